@@ -1,0 +1,53 @@
+#include "platform/os/clock.h"
+
+#include <atomic>
+#include <ctime>
+
+namespace qel {
+namespace {
+
+constexpr int64_t kTicksPerSecond = 1'000'000'000;  // CLOCK_MONOTONIC is read in nanoseconds
+
+std::atomic<bool> s_testClockSet{false};
+std::atomic<int64_t> s_testClockTicks{0};
+
+int64_t RealTicks() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * kTicksPerSecond + ts.tv_nsec;
+}
+
+}  // namespace
+
+int64_t QueryClockTicks() {
+    if (s_testClockSet.load(std::memory_order_acquire)) return s_testClockTicks.load(std::memory_order_acquire);
+    return RealTicks();
+}
+
+int64_t QueryClockFrequency() { return kTicksPerSecond; }
+
+int64_t ClockTicksToMicroseconds(int64_t ticks) {
+    // ticks x 1,000,000 would overflow 64 bits after a few hours of nanosecond
+    // ticks; split into whole seconds and the remainder instead.
+    const int64_t whole = ticks / kTicksPerSecond;
+    const int64_t rest = ticks % kTicksPerSecond;
+    return whole * 1'000'000 + rest * 1'000'000 / kTicksPerSecond;
+}
+
+void SetTestClockTicks(int64_t ticks) {
+    s_testClockTicks.store(ticks, std::memory_order_release);
+    s_testClockSet.store(true, std::memory_order_release);
+}
+
+void SetTestClockMicroseconds(int64_t microseconds) { SetTestClockTicks(microseconds * (kTicksPerSecond / 1'000'000)); }
+
+void AdvanceTestClockMicroseconds(int64_t microseconds) {
+    if (!s_testClockSet.load(std::memory_order_acquire)) SetTestClockTicks(RealTicks());
+    s_testClockTicks.fetch_add(microseconds * (kTicksPerSecond / 1'000'000), std::memory_order_acq_rel);
+}
+
+void ClearTestClock() { s_testClockSet.store(false, std::memory_order_release); }
+
+bool IsTestClockSet() { return s_testClockSet.load(std::memory_order_acquire); }
+
+}  // namespace qel

@@ -1,0 +1,28 @@
+// The high-resolution monotonic clock, read as a performance counter: a tick count
+// and the ticks per second. Tests may drive it by hand through the test clock.
+#pragma once
+#include <cstdint>
+
+namespace qel {
+
+// Current tick count of the monotonic clock (CLOCK_MONOTONIC), or of the test clock
+// while one is set. Never steps back on its own; the test clock may be set back.
+int64_t QueryClockTicks();
+
+// Ticks per second; constant for the life of the process.
+int64_t QueryClockFrequency();
+
+// Converts a tick count to microseconds without overflowing for any tick count
+// the clock can return.
+int64_t ClockTicksToMicroseconds(int64_t ticks);
+
+// Test clock: while set, QueryClockTicks returns its value instead of the real
+// clock. Meant for tests only; not for use while other threads read the clock
+// expecting real time.
+void SetTestClockTicks(int64_t ticks);
+void SetTestClockMicroseconds(int64_t microseconds);
+void AdvanceTestClockMicroseconds(int64_t microseconds);  // sets the test clock if unset
+void ClearTestClock();
+bool IsTestClockSet();
+
+}  // namespace qel
