@@ -1,37 +1,115 @@
 #include "app/fatal/fatal_error.h"
 
+#include "app/fatal/failure_dialog.h"
+#include "app/fatal/fatal_guard.h"
+#include "platform/os/thread.h"
+
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
-#include <vector>
 
 namespace {
-char g_fatalErrorBuffer[1024];
+
+char g_fatalErrorBuffer[kFatalErrorMaxLength + 1];
+// Kernel id of the thread that owns the fatal path; 0 while nobody does.
+std::atomic<int32_t> g_fatalOwner{0};
+std::atomic<FatalErrorHook> g_hideWindowHook{nullptr};
+std::atomic<FatalErrorHook> g_releaseHooks[static_cast<int>(FatalReleaseStep::Count)];
+
+// True when the calling thread has just taken the fatal path; false when it held
+// it already (a fatal error raised while handling one). A thread that finds
+// another thread on the path waits there for that thread to end the process.
+bool ClaimFatalPath() {
+    const int32_t self = qel::CurrentThreadId();
+    int32_t expected = 0;
+    if (g_fatalOwner.compare_exchange_strong(expected, self)) return true;
+    if (expected == self) return false;
+    qel::ParkCurrentThreadForever();
 }
 
-void ShowFatalErrorAndExit(const char* message) {
-    std::fprintf(stderr, "Fatal error\n%s\n", message);
-    std::fflush(stderr);
-    std::_Exit(3);
+[[noreturn]] void EndProcessNow() {
+    if (qel::IsMainThread()) _exit(kFatalExitCodeMainThread);
+    qel::SuspendMainThread();
+    _exit(kFatalExitCodeOtherThread);
 }
+
+// A fatal error inside a hook of the fatal path ends that hook; outside any hook
+// there is nothing left to run but the exit.
+[[noreturn]] void NestedFatalError(const char* message) {
+    fatal_detail::WriteStderr("vemra: further fatal error while ending: ", message, "\n");
+    fatal_detail::LeaveActiveGuard();
+    EndProcessNow();
+}
+
+void RunHook(FatalErrorHook hook) {
+    if (hook == nullptr) return;
+    fatal_detail::RunGuarded([](void* raw) { (*static_cast<FatalErrorHook*>(raw))(); }, &hook);
+}
+
+[[noreturn]] void FinishFatalError() {
+    RunHook(g_hideWindowHook.load());
+    ShowFailureDialog(g_fatalErrorBuffer, nullptr);
+    TerminateAfterFatalError();
+}
+
+[[noreturn]] void FatalErrorV(const char* format, va_list args) {
+    if (format == nullptr) format = "";
+    if (!ClaimFatalPath()) {
+        char nested[kFatalErrorMaxLength + 1];
+        std::vsnprintf(nested, sizeof nested, format, args);
+        NestedFatalError(nested);
+    }
+    std::vsnprintf(g_fatalErrorBuffer, sizeof g_fatalErrorBuffer, format, args);
+    FinishFatalError();
+}
+
+}  // namespace
 
 void FatalError(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(g_fatalErrorBuffer, sizeof g_fatalErrorBuffer, format, args);
-    va_end(args);
-    ShowFatalErrorAndExit(g_fatalErrorBuffer);
+    FatalErrorV(format, args);
 }
 
 void FatalErrorAnyLength(const char* format, ...) {
+    // The text ends cut to the same buffer either way, so it is formatted straight
+    // into it: measuring first and formatting into a stack copy of the full length
+    // would only risk the stack for long messages.
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::vector<char> text(n > 0 ? static_cast<size_t>(n) + 1 : 1, '\0');
-    if (n > 0) std::vsnprintf(text.data(), text.size(), format, args);
-    va_end(args);
-    FatalError("%s", text.data());
+    FatalErrorV(format, args);
+}
+
+void ShowFatalErrorAndExit(const char* message) {
+    if (message == nullptr) message = "";
+    if (!ClaimFatalPath()) NestedFatalError(message);
+    if (message != g_fatalErrorBuffer) {
+        size_t i = 0;
+        for (; message[i] != '\0' && i < sizeof g_fatalErrorBuffer - 1; ++i) g_fatalErrorBuffer[i] = message[i];
+        g_fatalErrorBuffer[i] = '\0';
+    }
+    FinishFatalError();
+}
+
+void TerminateAfterFatalError() {
+    ClaimFatalPath();  // whoever gets here holds the path from now on
+    if (!qel::IsMainThread()) {
+        // No teardown from here: it would race with the main thread, which is
+        // stopped first so it runs nothing further.
+        qel::SuspendMainThread();
+        _exit(kFatalExitCodeOtherThread);
+    }
+    for (int step = 0; step < static_cast<int>(FatalReleaseStep::Count); ++step) RunHook(g_releaseHooks[step].load());
+    std::fflush(nullptr);
+    _exit(kFatalExitCodeMainThread);
+}
+
+void SetFatalErrorHideWindowHook(FatalErrorHook hook) { g_hideWindowHook.store(hook); }
+
+void SetFatalErrorReleaseHook(FatalReleaseStep step, FatalErrorHook hook) {
+    const int index = static_cast<int>(step);
+    if (index < 0 || index >= static_cast<int>(FatalReleaseStep::Count)) return;
+    g_releaseHooks[index].store(hook);
 }
