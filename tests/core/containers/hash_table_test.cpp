@@ -1,0 +1,109 @@
+#include "core/containers/hash_table.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "core/containers/recording_allocator.h"
+
+namespace qel {
+namespace {
+
+// Hashes to the key itself so tests can place nodes in chosen buckets.
+struct IdentityHash {
+    uint32_t operator()(uint32_t key) const { return key; }
+};
+using Table = HashTable<uint32_t, int, IdentityHash>;
+
+TEST(HashTable, BucketCountFor_TakesSmallestPrimeNotBelowRequest) {
+    struct Case {
+        uint32_t request;
+        uint32_t buckets;
+    };
+    for (Case c : {Case{0, 53}, Case{1, 53}, Case{53, 53}, Case{54, 97}, Case{60, 97}, Case{100, 193},
+                   Case{786433, 786433}, Case{786434, 1572869}, Case{1610612741u, 1610612741u}}) {
+        EXPECT_EQ(HashTable_BucketCountFor(c.request), c.buckets) << "request " << c.request;
+    }
+}
+
+TEST(HashTable, InitBuckets_AppendsPrimeCountOfNullBucketsTaggedContainer) {
+    test::RecordingAllocator spy;
+    Table t;
+    t.InitBuckets(60);
+    EXPECT_EQ(t.BucketCount(), 97u);
+    EXPECT_EQ(spy.Last().tag, kMemTagContainer);
+    EXPECT_EQ(spy.Last().size, 97 * sizeof(void*));
+    EXPECT_EQ(t.Begin(), t.end()) << "every bucket empty";
+    Table exact;
+    exact.InitBuckets(53);
+    EXPECT_EQ(exact.BucketCount(), 53u);
+}
+
+TEST(HashTable, Resize_RelinksEveryNodeUnderItsStoredHash) {
+    Table t;
+    t.SetMayGrow(false);
+    t.InitBuckets(97);
+    for (uint32_t k = 0; k < 150; ++k) t.Insert(k * 7919u, static_cast<int>(k));
+    EXPECT_EQ(t.BucketCount(), 97u) << "may-grow clear: no growth on insert";
+    t.Resize(100);
+    EXPECT_EQ(t.BucketCount(), 97u);
+    t.SetMayGrow(true);
+    t.Resize(100);
+    EXPECT_EQ(t.BucketCount(), 193u);
+    t.Resize(50);
+    EXPECT_EQ(t.BucketCount(), 193u) << "never shrinks";
+    for (uint32_t k = 0; k < 150; ++k) {
+        const int* v = t.Find(k * 7919u);
+        ASSERT_NE(v, nullptr) << k;
+        EXPECT_EQ(*v, static_cast<int>(k));
+    }
+    int visited = 0;
+    for (auto it = t.Begin(); it != t.end(); ++it) {
+        EXPECT_EQ(it.GetNode()->hash, it->key);
+        ++visited;
+    }
+    EXPECT_EQ(visited, 150);
+}
+
+TEST(HashTable, Begin_FindsANodeInTheLastBucket) {
+    Table t;
+    t.InitBuckets(53);
+    t.Insert(52, 1);
+    auto it = t.Begin();
+    ASSERT_NE(it, t.end());
+    EXPECT_EQ(it->key, 52u);
+    ++it;
+    EXPECT_EQ(it, t.end());
+}
+
+TEST(HashTable, InsertGrowsPastOneElementPerBucketAndEraseFreesNodes) {
+    test::RecordingAllocator spy;
+    {
+        HashTable<uint64_t, uint64_t> t;
+        for (uint64_t k = 1; k <= 54; ++k) EXPECT_TRUE(t.Insert(k << 33, k).second);
+        EXPECT_EQ(t.BucketCount(), 97u);
+        auto again = t.Insert(uint64_t{5} << 33, 0);
+        EXPECT_FALSE(again.second);
+        EXPECT_EQ(*again.first, 5u) << "an existing value is kept";
+        EXPECT_TRUE(t.Erase(uint64_t{5} << 33));
+        EXPECT_FALSE(t.Erase(uint64_t{5} << 33));
+        EXPECT_EQ(t.Find(uint64_t{5} << 33), nullptr);
+        EXPECT_EQ(t.Count(), 53);
+    }
+    EXPECT_EQ(spy.live, 0);
+}
+
+TEST(HashTableDeath, RequestAboveTheLargestUsablePrimeIsFatal) {
+    for (uint32_t request : {1610612742u, 3221225473u, 4294967295u}) {
+        EXPECT_EXIT(
+            {
+                Table t;
+                t.InitBuckets(request);
+            },
+            testing::ExitedWithCode(3), "HashTable: [0-9]+ buckets requested, but a table holds at most 1610612741")
+            << request;
+    }
+}
+
+}  // namespace
+}  // namespace qel
