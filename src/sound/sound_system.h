@@ -1,0 +1,49 @@
+// The sound layer's entry points used by the shell, the data-folder names the
+// stream layers read from, and the multiplexed streams. Main thread only.
+#pragma once
+#include <string>
+
+void SOUND_Init();
+// Advances voices, emitters and music by `seconds`.
+void SOUND_Update(float seconds);
+// The update run while the game is held inactive: no time passes.
+void SOUND_UpdateNoStep();
+void SOUND_StopAllSounds();
+void SOUND_ReleaseStreams();
+void SOUND_Shutdown();
+// Pauses and resumes the master output; a second pause does nothing.
+void SOUND_PauseOutput();
+void SOUND_ResumeOutput();
+bool SOUND_IsOutputPaused();
+void SOUND_SetVoiceVolume(int volume);
+void SOUND_SetMusicVolume(int volume);
+void SOUND_SetSfxVolume(int volume);
+int SOUND_GetVoiceVolume();
+int SOUND_GetMusicVolume();
+int SOUND_GetSfxVolume();
+
+// Selects the language data folder: the data prefix "<folder>\", the audio
+// stream folder "<prefix>audio\streams\" and the cinematic stream folder
+// "<prefix>cinstream\". Names longer than 200 characters are cut.
+void SetDataFolder(const char* folder);
+const std::string& GetDataFolderName();
+const std::string& GetDataFolderPrefix();
+const std::string& GetAudioStreamFolder();
+const std::string& GetCinematicStreamFolder();
+
+// Plays a movie by name in its own frames; returns when it ends.
+void MOVIE_Play(const char* name, int flag);
+
+namespace qel {
+
+class MultiplexStream {
+public:
+    // Advances every open multiplexed stream by `seconds`.
+    static void UpdateAll(float seconds);
+};
+
+// The cinematic stream reader; none exists until a cinematic plays.
+class CinematicStreamReader;
+CinematicStreamReader* GetCinematicStreamReader();
+
+}  // namespace qel

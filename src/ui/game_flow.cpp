@@ -1,0 +1,59 @@
+#include "ui/game_flow.h"
+
+#include <memory>
+
+namespace {
+bool g_quitRequested = false;
+bool g_statesCreated = false;
+std::unique_ptr<UiMenuStateManager> g_menuStateManager;
+}  // namespace
+
+void SetQuitRequest(bool on) { g_quitRequested = on; }
+bool IsQuitRequested() { return g_quitRequested; }
+
+namespace GameFlow {
+void CreateStates() {
+    g_statesCreated = true;
+    g_quitRequested = false;
+}
+bool StatesCreated() { return g_statesCreated; }
+void DestroyStates() { g_statesCreated = false; }
+}  // namespace GameFlow
+
+void GameFlowDispatch(GameTracker*) {}
+
+void UpdateWidgets() {}
+
+void UiMenuStateManager::Update() {
+    if (m_pending >= 0) {
+        m_current = m_pending;
+        m_pending = -1;
+    }
+}
+
+void UiMenuStateManager::RequestState(int32_t id) {
+    if (id < 0 || id > kMaxStateId || id == m_current || id == m_pending) return;
+    m_pending = id;
+}
+
+UiMenuStateManager* GetUiMenuStateManager() { return g_menuStateManager.get(); }
+void CreateUiMenuStateManager() {
+    if (!g_menuStateManager) g_menuStateManager = std::make_unique<UiMenuStateManager>();
+}
+void DestroyUiMenuStateManager() { g_menuStateManager.reset(); }
+
+namespace PopupQueue {
+void Update(float) {}
+}  // namespace PopupQueue
+
+namespace MenuScreenTable {
+void Destroy() {}
+}  // namespace MenuScreenTable
+
+void LeaveLeaderboardsMenuState() {}
+void DestroyHudMenuScreen() {}
+void ReleaseUiManagers() { DestroyUiMenuStateManager(); }
+
+void FrameUpdateFrontEndSystems(float) {}
+void RenderFrontEndFrame() {}
+void RefreshPlayerDevices() {}
