@@ -168,7 +168,7 @@ public:
     float GetProgress() override { return 0.0f; }
 
     uint32_t GetSize() const { return m_size; }
-    uint32_t GetBytesDelivered() const { return m_delivered; }
+    uint64_t GetBytesDelivered() const { return m_delivered; }
     int32_t GetPriority() const { return m_priority; }
 
 private:
@@ -181,12 +181,13 @@ private:
     int32_t m_priority = kFilePriorityNormal;
     bool m_ownsHandle = false;
     bool m_cancel = false;
+    bool m_wholeFile = false;  // size follows the file (SetSize(0))
     MSFileSystem::File* m_file = nullptr;
     FileReceiver* m_receiver = nullptr;
     int32_t m_status = kFileRequestIdle;
     int32_t m_refCount = 0;
     uint64_t m_read = 0;       // bytes read from disk (and seeked over)
-    uint32_t m_delivered = 0;  // bytes consumed or skipped
+    uint64_t m_delivered = 0;  // bytes consumed or skipped
     int32_t m_state = 0;       // request machine state
     uint32_t m_offset = 0;
     uint32_t m_size = 0;

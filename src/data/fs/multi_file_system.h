@@ -2,6 +2,7 @@
 // back, serving each name from the first layer that has it. The game reads
 // everything through GetMultiFileSystem().
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
