@@ -1,0 +1,39 @@
+#include "core/math/random.h"
+
+#include <cmath>
+
+#include "core/math/scalar.h"
+
+namespace qel {
+
+uint32_t RandomGenerator::Next() {
+    // An owner that never seeded the positions would index outside the table.
+    if (i < 1 || i > 55) i = 55;
+    if (j < 1 || j > 55) j = 55;
+    table[j] += table[i];
+    const uint32_t result = table[j];
+    --j;
+    --i;
+    if (j == 0)
+        j = 55;
+    else if (i == 0)
+        i = 55;
+    return result;
+}
+
+namespace {
+uint32_t s_randomSineSeed = 0;
+}  // namespace
+
+void SetRandomSineSeed(uint32_t seed) { s_randomSineSeed = seed; }
+
+uint32_t GetRandomSineSeed() { return s_randomSineSeed; }
+
+float RandomSine(float lo, float hi) {
+    s_randomSineSeed = s_randomSineSeed * 1103515245u + 12345u;
+    const double u = static_cast<double>((s_randomSineSeed >> 16) & 0x7FFFu) / 32767.0;
+    const float s = static_cast<float>(std::sin(u * kPi));
+    return lo + (hi - lo) * s;
+}
+
+}  // namespace qel

@@ -1,0 +1,24 @@
+// The two small random sources of gameplay code. Neither is thread-safe; both are
+// driven from the game thread.
+#pragma once
+#include <cstdint>
+
+namespace qel {
+
+// Additive lagged Fibonacci generator over table[1..55]. Its owner seeds the
+// table and places i and j at different positions before the first call.
+struct RandomGenerator {
+    int32_t i = 0;
+    int32_t j = 0;
+    uint32_t table[56] = {};
+
+    uint32_t Next();
+};
+
+// lo + (hi - lo) * sin(u * pi), u uniform in [0, 1]: values near hi are the most
+// likely. Advances one shared seed.
+float RandomSine(float lo, float hi);
+void SetRandomSineSeed(uint32_t seed);
+uint32_t GetRandomSineSeed();
+
+}  // namespace qel

@@ -1,0 +1,41 @@
+// Scalar helpers, angle wrapping and the polynomial arctangent. Angles are radians.
+#pragma once
+
+namespace qel {
+
+// pi, pi/2 and 2*pi as the doubles nearest to their float values, as every angle
+// routine uses them.
+inline constexpr double kPi = static_cast<double>(3.1415927f);
+inline constexpr double kHalfPi = static_cast<double>(1.5707964f);
+inline constexpr double kTwoPi = static_cast<double>(6.2831855f);
+
+float FloatAbs(float x);
+float FloatFloor(float x);
+float FloatSign(float x);        // 1 for x >= 0 (also -0), -1 otherwise and for NaN
+float FloatMin(float a, float b);
+float FloatMax(float a, float b);
+float FloatMin3(float a, float b, float c);
+float FloatClamp(float x, float lo, float hi);
+float FloatClampToRange(float x, float lo, float hi);
+bool FloatNearlyEqual(float a, float b);   // within 0.001
+float SafeAcos(float x);                   // argument clamped into [-1, 1]
+float SafeAsin(float x);
+
+float AngleWrapTwoPi(float a);             // [0, 2*pi)
+float AngleWrapPi(float a);                // (-pi, pi]
+float AngleDifference(float a, float b);   // AngleWrapPi(b - a)
+// Moves angle toward target by step the shorter way round; lands exactly on
+// target (unwrapped) when within one step.
+void AngleApproach(float& angle, float target, float step);
+
+// Eight-term polynomial arctangent of y/x in (-pi, pi]; finite near the origin.
+float FastAtan2(float y, float x);
+
+// Cosine ease used as the interpolation callback of user-interface timelines.
+struct CosineInterpolation {
+    float start = 0.0f;
+    const float* target = nullptr;
+};
+float InterpolateCosine(const CosineInterpolation& record, float t);
+
+}  // namespace qel
