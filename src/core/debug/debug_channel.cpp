@@ -33,12 +33,21 @@ int32_t LogThreshold() {
 
 DebugChannel::DebugChannel(const char* name, DebugChannel* parent, int32_t defaultLevel)
     : m_parent(parent), m_name(name ? name : ""), m_defaultLevel(defaultLevel) {
-    ++s_channelCounter;
-    // Bound the first candidate too, so a counter at the table size cannot index
-    // past the end.
-    int32_t candidate = s_channelCounter % kDebugChannelSlots;
-    for (int32_t tries = 0; s_slots[candidate] != nullptr && tries < kDebugChannelSlots; ++tries)
+    // The first candidate is the incremented counter, bounded to the table, then
+    // the next free slot after it.
+    int32_t candidate = (s_channelCounter + 1) % kDebugChannelSlots;
+    int32_t tries = 0;
+    while (s_slots[candidate] != nullptr && tries < kDebugChannelSlots) {
         candidate = (candidate + 1) % kDebugChannelSlots;
+        ++tries;
+    }
+    if (s_slots[candidate] != nullptr) {
+        // Every slot is taken: this channel stays unregistered and silent rather
+        // than taking another channel's slot.
+        m_index = -1;
+        return;
+    }
+    ++s_channelCounter;
     m_index = candidate;
     s_slots[candidate] = this;
     // A parent not yet registered (a static of another module) hands its level down
@@ -48,14 +57,14 @@ DebugChannel::DebugChannel(const char* name, DebugChannel* parent, int32_t defau
 }
 
 DebugChannel::~DebugChannel() {
+    if (m_index < 0 || m_index >= kDebugChannelSlots || s_slots[m_index] != this) return;
     --s_channelCounter;
-    if (s_slots[m_index] == this) {
-        s_slots[m_index] = nullptr;
-        s_levels[m_index] = 0;
-    }
+    s_slots[m_index] = nullptr;
+    s_levels[m_index] = 0;
 }
 
 void DebugChannel::PropagateLevel(int32_t inheritedLevel) {
+    if (m_index < 0 || m_index >= kDebugChannelSlots || s_slots[m_index] != this) return;
     const int32_t effective = m_defaultLevel != 0 ? m_defaultLevel : inheritedLevel;
     s_levels[m_index] = static_cast<uint8_t>(effective);
     for (int32_t i = 0; i < kDebugChannelSlots; ++i) {

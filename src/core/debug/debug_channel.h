@@ -20,13 +20,14 @@ public:
     // and hands it to every registered child.
     void PropagateLevel(int32_t inheritedLevel);
 
-    int32_t m_index = 0;
+    int32_t m_index = 0;  // slot in the registry; -1 when all 1,024 slots were taken
     DebugChannel* m_parent = nullptr;
     const char* m_name = "";
     int32_t m_defaultLevel = 0;
 };
 
-// Effective level of the channel in a slot; 0 for a free slot.
+// Effective level of the channel in a slot; 0 for a free slot or an index outside
+// the table.
 int32_t DebugChannelLevel(int32_t index);
 DebugChannel* DebugChannelAt(int32_t index);
 int32_t DebugChannelCount();

@@ -1,0 +1,64 @@
+#include "core/debug/debug_channels.h"
+
+// Registration order is definition order: keep it, it fixes each channel's slot.
+// Parents named before their definition are inherited from once they register.
+
+qel::DebugChannel g_dcIKBlend("IKBlend", &g_dcRoot, 0);
+qel::DebugChannel g_dcIKSystem("IKSystem", &g_dcRoot, 0);
+qel::DebugChannel g_dcCine("Cine", &g_dcRoot, 0);
+qel::DebugChannel g_dcPlanner("Planner", &g_dcRoot, 0);
+qel::DebugChannel g_dcQelMovie("qelMovie", &g_dcRoot, 0);
+qel::DebugChannel g_dcMulticore("Multicore", &g_dcRoot, 0);
+qel::DebugChannel g_dcScriptLog("ScriptLog", &g_dcScriptCritical, 0);
+qel::DebugChannel g_dcMultibodySystem("MultibodySystem", &g_dcRoot, 0);
+qel::DebugChannel g_dcContactManager("CONTACTMANAGER", &g_dcRoot, 2);
+qel::DebugChannel g_dcRender("Render", nullptr, 1);
+qel::DebugChannel g_dcResource("Resource", &g_dcRoot, 0);
+qel::DebugChannel g_dcQelScriptSection("qelScriptSection", &g_dcRoot, 2);
+qel::DebugChannel g_dcSave("Save", &g_dcRoot, 0);
+qel::DebugChannel g_dcSceneLayer("SceneLayer", &g_dcRoot, 0);
+qel::DebugChannel g_dcScriptCritical("ScriptCritical", &g_dcRoot, 1);
+qel::DebugChannel g_dcScriptOptional("ScriptOptional", &g_dcRoot, 2);
+qel::DebugChannel g_dcScriptRemove("ScriptRemove", &g_dcRoot, 2);
+qel::DebugChannel g_dcScriptBuildTiming("ScriptBuildTiming", &g_dcRoot, 2);
+qel::DebugChannel g_dcScriptDtpStructCreated("ScriptDtpStructCreated", &g_dcRoot, 2);
+qel::DebugChannel g_dcScriptDtpStructIgnored("ScriptDtpStructIgnored", &g_dcRoot, 2);
+qel::DebugChannel g_dcScriptDebugger("ScriptDebugger", &g_dcScriptOptional, 1);
+qel::DebugChannel g_dcMultiplexStream("MultiplexStream", &g_dcSound, 0);
+qel::DebugChannel g_dcSound("Sound", &g_dcRoot, 0);
+qel::DebugChannel g_dcAllocator("Allocator", &g_dcRoot, 0);
+qel::DebugChannel g_dcRoot("", nullptr, 1);
+qel::DebugChannel g_dcCellPrediction("CellPrediction", &g_dcSceneLayer, 0);
+qel::DebugChannel g_dcInstance("Instance", &g_dcRoot, 0);
+qel::DebugChannel g_dcIntroDepsManager("IntroDepsManager", &g_dcRoot, 0);
+qel::DebugChannel g_dcMarkup("Markup", &g_dcRoot, 1);
+qel::DebugChannel g_dcStream("Stream", &g_dcRoot, 0);
+qel::DebugChannel g_dcWayPoints("WayPoints", &g_dcRoot, 1);
+qel::DebugChannel g_dcSteamLeaderboards("Steam-Leaderboards", nullptr, 1);
+qel::DebugChannel g_dcOnlineMP("OnlineMP", &g_dcRoot, 1);
+qel::DebugChannel g_dcReuseBuffer("ReuseBuffer", &g_dcRoot, 0);
+qel::DebugChannel g_dcSplineVehicle("SplineVehicle", &g_dcRoot, 1);
+qel::DebugChannel g_dcPCAchievements("PCAchievements", nullptr, 1);
+qel::DebugChannel g_dcPCSave("PCSAVE", nullptr, 1);
+qel::DebugChannel g_dcInventory("Inventory", &g_dcRoot, 0);
+qel::DebugChannel g_dcSteering("Steering", &g_dcRoot, 0);
+qel::DebugChannel g_dcMarkUpDet("MarkUpDet", &g_dcRoot, 0);
+qel::DebugChannel g_dcMarkUpDetPotTarget("MarkUpDetPotTarget", &g_dcMarkUpDet, 0);
+qel::DebugChannel g_dcMarkUpDetSearch("MarkUpDetSearch", &g_dcMarkUpDet, 0);
+qel::DebugChannel g_dcMarkUpDetTests("MarkUpDetTests", &g_dcMarkUpDet, 0);
+qel::DebugChannel g_dcMarkUpDetQuery("MarkUpDetQuery", &g_dcMarkUpDet, 0);
+qel::DebugChannel g_dcMarkUpDetHeuristics("MarkUpDetHeuristics", &g_dcMarkUpDet, 0);
+qel::DebugChannel g_dcLadder("Ladder", &g_dcStateControl, 0);
+qel::DebugChannel g_dcLedge("Ledge", &g_dcStateControl, 0);
+qel::DebugChannel g_dcPerch("Perch", &g_dcStateControl, 0);
+qel::DebugChannel g_dcPillar("Pillar", &g_dcStateControl, 0);
+qel::DebugChannel g_dcWallJump("WallJump", &g_dcStateControl, 0);
+qel::DebugChannel g_dcStateControl("StateControl", &g_dcRoot, 0);
+qel::DebugChannel g_dcSCState("SC State", &g_dcStateControl, 0);
+qel::DebugChannel g_dcSCTransition("SC Transition", &g_dcStateControl, 0);
+qel::DebugChannel g_dcSCProperty("SC Property", &g_dcSCState, 0);
+qel::DebugChannel g_dcSCActivity("SC Activity", &g_dcSCState, 0);
+qel::DebugChannel g_dcSCCondition("SC Condition", &g_dcSCTransition, 0);
+qel::DebugChannel g_dcSCEnumTree("SC EnumTree", &g_dcStateControl, 0);
+qel::DebugChannel g_dcAsyncTaskMgr("AsyncTaskMgr", &g_dcRoot, 0);
+qel::DebugChannel g_dcUILog("UILOG", &g_dcRoot, 0);
