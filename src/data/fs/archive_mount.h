@@ -1,0 +1,67 @@
+// Start-up mounting of the archives as layers of the multi file system: the main
+// archive last, patches and content packs in front of it, so that a file in a
+// later archive hides the main archive's copy.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "data/fs/archive_file_system.h"
+
+namespace qel {
+
+class MultiFileSystem;
+
+// Slots of the content-pack table: 0 is the multi file system itself, 1-5 the
+// packs "PACK%i.000", 6 "PATCH.000", 7 the patch "PATCH.%03d" numbered 1.
+constexpr int32_t kContentPackSlots = 8;
+constexpr int32_t kFirstPackSlot = 1;
+constexpr int32_t kLastPackSlot = 5;
+constexpr int32_t kPatchSlot = 6;
+constexpr int32_t kNumberedPatchSlot = 7;
+
+// A mounted (or attempted) pack: its archive, null when it failed to open.
+struct ContentPackRecord {
+    ArchiveFileSystem* archive = nullptr;
+    int32_t slot = 0;
+};
+
+// Made by the shell together with the multi file system. Owns the archives it
+// mounts; destroying it takes their layers out of the multi file system first.
+class ContentPackTable {
+public:
+    explicit ContentPackTable(MultiFileSystem* multiFileSystem);
+    ~ContentPackTable();
+    ContentPackTable(const ContentPackTable&) = delete;
+    ContentPackTable& operator=(const ContentPackTable&) = delete;
+
+    MultiFileSystem* GetMultiFileSystem() const { return m_multiFileSystem; }
+    ArchiveFileSystem* GetMainArchive() const { return m_mainArchive.get(); }
+    // Null for slot 0, an empty slot or a slot outside the table.
+    const ContentPackRecord* GetRecord(int32_t slot) const;
+    // Slot 0 always; another slot when it holds a pack whose archive opened.
+    bool IsLayerMounted(int32_t slot) const;
+
+private:
+    friend void MountArchives(ContentPackTable& table, FileSystem* diskFileSystem);
+    void MountPack(FileSystem* diskFileSystem, int32_t slot, const char* fileName);
+
+    MultiFileSystem* m_multiFileSystem;
+    std::unique_ptr<ArchiveFileSystem> m_mainArchive;
+    std::unique_ptr<ContentPackRecord> m_records[kContentPackSlots];
+};
+
+// Mounts "GAMEDATA.000" (multi-part, the last layer), then in front of it
+// "PATCH.000", "PACK1.000" to "PACK5.000" and "PATCH.001", each single-part and
+// only when the disk file system has it. Resulting search order: PATCH.001,
+// PACK5 ... PACK1, PATCH.000, GAMEDATA.000. A missing or broken main archive,
+// or a broken pack, ends the process through FatalError. Called once.
+void MountArchives(ContentPackTable& table, FileSystem* diskFileSystem);
+
+// Slot 0 always; else IsLayerMounted of the table most recently mounted.
+bool IsArchiveLayerMounted(int32_t slot);
+
+}  // namespace qel
+
+using qel::ContentPackTable;
+using qel::IsArchiveLayerMounted;
+using qel::MountArchives;

@@ -1,0 +1,92 @@
+#include "datagen/demo_data.h"
+
+#include "datagen/text_table_writer.h"
+
+namespace datagen {
+
+const std::map<int32_t, std::string>& ShellTexts() {
+    static const std::map<int32_t, std::string> texts = {
+        // Message box caption and the failure dialog.
+        {5000, "Vemra"},
+        {5001, "Details"},
+        {5002, "The game ran into an error it cannot recover from and has to close."},
+        {5003, "Show details >>"},
+        {5004, "<< Hide details"},
+        // Start-up failures.
+        {5005, "This user account is not allowed to run the game. Check the parental control settings."},
+        {5006, "The game is already running."},
+        {5007, "No usable graphics device was found. The game cannot run in a remote desktop "
+               "session; start it on the computer itself."},
+        {5008, "No usable graphics device was found. Please install up-to-date graphics drivers."},
+        {5009, "This processor lacks the SSE instructions the game needs."},
+        {5010, "This processor lacks the MMX instructions the game needs."},
+        {5011, "This version of the operating system is too old to run the game."},
+        {5012, "The graphics device could not be started with these settings. Please choose "
+               "different display settings."},
+        {5013, "No input device was found for the first player. Connect a keyboard or a "
+               "controller and start the game again."},
+        {5014, "The graphics debug runtime is selected, so the game will run slowly."},
+        {5015, "The graphics device was lost and could not be restored. Please choose your "
+               "display settings again."},
+        // Names of the first three mouse buttons.
+        {5050, "Left mouse button"},
+        {5051, "Middle mouse button"},
+        {5052, "Right mouse button"},
+        // Settings dialog: caption (the version follows), resolution format
+        // (width, height), labels, buttons and list items.
+        {5100, "Vemra setup"},
+        {5101, "%d x %d"},
+        {5102, "Display adapter"},
+        {5103, "Cancel"},
+        {5104, "Resolution"},
+        {5105, "Refresh rate"},
+        {5106, "Antialiasing"},
+        {5107, "Display"},
+        {5108, "Enable fullscreen effects"},
+        {5109, "Effects"},
+        {5110, "Enable shadows"},
+        {5111, "Enable VSync"},
+        {5112, "Enable water effects"},
+        {5113, "Quality"},
+        {5114, "OK"},
+        {5115, "Brightness"},
+        {5116, "Contrast"},
+        {5117, "Texture filtering"},
+        {5118, "Set to default"},
+        {5119, "Aspect ratio"},
+        {5120, "Texture detail"},
+        {5121, "Display settings"},
+        {5122, "Rendering options"},
+        {5123, "Enable triple buffering"},
+        {5124, "Enable volumetric effects"},
+        {5125, "Low"},
+        {5126, "Medium"},
+        {5127, "High"},
+        {5128, "Point"},
+        {5129, "Bilinear"},
+        {5130, "Trilinear"},
+        {5131, "1x anisotropic"},
+        {5132, "2x anisotropic"},
+        {5133, "4x anisotropic"},
+        {5134, "8x anisotropic"},
+        {5135, "16x anisotropic"},
+        // The online service failed to start.
+        {5136, "Online service unavailable"},
+        {5137, "The online service could not be started. Start its client, then start the game again."},
+    };
+    return texts;
+}
+
+void AddDemoFiles(ArchiveWriter& archive) {
+    // Until translated tables exist the English one serves every language, so a
+    // player whose system language is not English still gets a table.
+    archive.AddFile(kDemoTextTablePath, BuildTextTable(ShellTexts()), qel::kArchiveAllLanguages);
+}
+
+bool WriteDemoData(const std::filesystem::path& dir, std::string* error) {
+    ArchiveWriter archive;
+    AddDemoFiles(archive);
+    return archive.WriteMultiPart(dir / kDemoMainArchive, error);
+}
+
+}  // namespace datagen

@@ -1,0 +1,31 @@
+// The demo data set the game runs on when no other data is given: written by
+// vemra-datagen and by tests that start the game on it.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "datagen/archive_writer.h"
+
+namespace datagen {
+
+// Language folder the demo texts live in: the one start-up settles on when the
+// folders it tries before it hold no table.
+inline constexpr const char* kDemoLanguageFolder = "PCENGLISH";
+// Archived path of the demo text table.
+inline constexpr const char* kDemoTextTablePath = "PCENGLISH\\local\\locals.bin";
+// The main archive's first part.
+inline constexpr const char* kDemoMainArchive = "GAMEDATA.000";
+
+// English texts of the shell: message boxes, failure and settings dialogs and
+// the mouse button names.
+const std::map<int32_t, std::string>& ShellTexts();
+
+// Fills the main archive with the demo files (later subsystems add theirs here).
+void AddDemoFiles(ArchiveWriter& archive);
+
+// Writes the demo data set into `dir` (created when missing).
+bool WriteDemoData(const std::filesystem::path& dir, std::string* error = nullptr);
+
+}  // namespace datagen
