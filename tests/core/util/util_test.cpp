@@ -1,0 +1,169 @@
+#include "core/util/crc32.h"
+#include "core/util/routines.h"
+#include "core/util/text_util.h"
+#include "core/util/time_util.h"
+#include "platform/os/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace qel;
+
+TEST(ComputeCrc32, CheckValuesOfTheBzip2Variant) {
+    struct Case { std::string text; uint32_t crc; } cases[] = {
+        {"", 0x00000000u},
+        {"123456789", 0xFC891918u},
+        {"a", 0x19939B6Bu},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ComputeCrc32(c.text.data(), c.text.size()), c.crc) << c.text;
+    const uint8_t zeros[4] = {};
+    EXPECT_NE(ComputeCrc32(zeros, 4), ComputeCrc32(zeros, 3)) << "every byte counts, zeros too";
+}
+
+TEST(ComputeCrc32, ThreadsCallingFirstAgree) {
+    const std::string text = "Position";
+    const uint32_t expected = ComputeCrc32(text.data(), text.size());
+    std::vector<std::thread> threads;
+    std::vector<uint32_t> results(8);
+    for (size_t i = 0; i < results.size(); ++i)
+        threads.emplace_back([&, i] { results[i] = ComputeCrc32(text.data(), text.size()); });
+    for (auto& t : threads) t.join();
+    for (uint32_t r : results) EXPECT_EQ(r, expected);
+}
+
+TEST(SafeSnprintf, AlwaysTerminatesAndReportsCuts) {
+    struct Case { size_t size; const char* text; const char* expected; bool cut; } cases[] = {
+        {4, "hello", "hel", true},
+        {6, "hello", "hello", false},
+        {5, "hello", "hell", true},    // no room for the terminator: cut
+        {1, "hello", "", true},
+        {4, "", "", false},
+    };
+    for (const auto& c : cases) {
+        char buffer[8];
+        std::memset(buffer, 'x', sizeof buffer);
+        const int32_t result = SafeSnprintf(buffer, c.size, "%s", c.text);
+        EXPECT_STREQ(buffer, c.expected) << c.size << " " << c.text;
+        if (c.cut)
+            EXPECT_LT(result, 0);
+        else
+            EXPECT_EQ(result, static_cast<int32_t>(std::strlen(c.text)));
+        EXPECT_EQ(buffer[c.size], 'x') << "nothing written past the buffer";
+    }
+    char guarded[3] = {'g', 'b', 'g'};
+    EXPECT_LT(SafeSnprintf(guarded + 1, 0, "%d", 42), 0);
+    EXPECT_EQ(guarded[0], 'g') << "a size of 0 writes nothing in front of the buffer";
+    EXPECT_EQ(guarded[1], 'b');
+    EXPECT_EQ(SafeSnprintf(nullptr, 0, "%s", ""), 0);
+    char formatted[16];
+    EXPECT_EQ(SafeSnprintf(formatted, sizeof formatted, "%d-%s", 7, "ab"), 4);
+    EXPECT_STREQ(formatted, "7-ab");
+}
+
+TEST(Utf8ByteLength, CountsByLeadByte) {
+    struct Case { const char* text; int32_t count; int32_t bytes; } cases[] = {
+        {"a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", 4, 10},   // one, two, three and four bytes
+        {"a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", 2, 3},
+        {"abc", 0, 0},
+        {"\x80" "abc", 3, 0},            // continuation byte: counts 0, no advance
+        {"\xF8" "abc", 2, 0},
+        {"ab", 5, 2},                    // stops at the terminator
+        {"a\xE2\x82", 2, 3},             // cut-off sequence: only the bytes present
+    };
+    for (const auto& c : cases) {
+        const char* cursor = c.text;
+        EXPECT_EQ(Utf8ByteLength(cursor, c.count), c.bytes) << c.count;
+        EXPECT_EQ(cursor, c.text + c.bytes);
+    }
+}
+
+TEST(GetTimeMilliseconds, FollowsTheMonotonicClock) {
+    SetTestClockMicroseconds(5'000'999);
+    EXPECT_EQ(GetTimeMilliseconds(), 5000u);
+    AdvanceTestClockMicroseconds(1);
+    EXPECT_EQ(GetTimeMilliseconds(), 5001u);
+    ClearTestClock();
+    const uint64_t a = GetTimeMilliseconds();
+    EXPECT_GE(GetTimeMilliseconds(), a);
+}
+
+TEST(ColorFromARGB, UnpacksChannels) {
+    Vector4 c;
+    EXPECT_EQ(&ColorFromARGB(c, 0x80FF0000u), &c);
+    EXPECT_FLOAT_EQ(c.x, 1.0f);
+    EXPECT_EQ(c.y, 0.0f);
+    EXPECT_EQ(c.z, 0.0f);
+    EXPECT_FLOAT_EQ(c.w, 128.0f / 255.0f);
+    ColorFromARGB(c, 0x00010203u);
+    EXPECT_EQ(c.x, 1.0f * 0.003921568859368563f);
+    EXPECT_EQ(c.z, 3.0f * 0.003921568859368563f);
+}
+
+TEST(CounterPair, FractionAndComparison) {
+    EXPECT_EQ(CounterPair_GetFraction(CounterPair{5, 0}), 0.0f);
+    EXPECT_EQ(CounterPair_GetFraction(CounterPair{1, 4}), 0.25f);
+    EXPECT_EQ(CounterPair_GetFraction(CounterPair{0xFFFFFFFFu, 0xFFFFFFFFu}), 1.0f) << "read as unsigned";
+    EXPECT_TRUE(UInt64IsGreater(1, 0x100000000ull));
+    EXPECT_FALSE(UInt64IsGreater(0x100000000ull, 1));
+    EXPECT_FALSE(UInt64IsGreater(7, 7));
+}
+
+TEST(BoundingBox, ExtendGrowsBothCorners) {
+    BoundingBox box{Vector3(0, 0, 0), Vector3(1, 1, 1)};
+    box.Extend(Vector3(2, -1, 0.5f));
+    EXPECT_EQ(box.maximum.x, 2);
+    EXPECT_EQ(box.minimum.y, -1);
+    EXPECT_EQ(box.minimum.z, 0);
+    EXPECT_EQ(box.maximum.z, 1);
+}
+
+TEST(ClosestPointOnLine, ClampsToTheEndsExactly) {
+    const Vector3 a(1, 1, 0), b(3, 1, 0);
+    struct Case { Vector3 p; bool clamp; float t; Vector3 point; } cases[] = {
+        {{5, 4, 0}, true, 1.0f, b},
+        {{5, 4, 0}, false, 2.0f, {5, 1, 0}},
+        {{-1, 0, 0}, true, 0.0f, a},
+        {{-1, 0, 0}, false, -1.0f, {-1, 1, 0}},
+        {{2, 7, 0}, true, 0.5f, {2, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        Vector3 out;
+        EXPECT_FLOAT_EQ(ClosestPointOnLine(out, a, b, c.p, c.clamp), c.t);
+        EXPECT_FLOAT_EQ(out.x, c.point.x);
+        EXPECT_FLOAT_EQ(out.y, c.point.y);
+    }
+    Vector3 out;
+    EXPECT_EQ(ClosestPointOnLine(out, a, a, Vector3(9, 9, 9), false), 0.0f) << "zero-length line";
+    EXPECT_EQ(out.x, a.x);
+}
+
+TEST(WaveSet, HeightSumsFourLanesBelowZero) {
+    WaveSet w;
+    w.waveNumberX = Vector4(1, 0, 0, 0);
+    w.waveNumberY = Vector4(0, 1, 0, 0);
+    w.amplitude = Vector4(2, 3, 0, 0);
+    w.phase = Vector4(0, 0, 0, 1.5707964f);
+    const float h = WaveSet_GetHeight(w, Vector3(0.5f, 0.25f, 99));
+    EXPECT_NEAR(h, 2 * (std::sin(0.5f) - 1) + 3 * (std::sin(0.25f) - 1), 1e-6);
+    EXPECT_EQ(WaveSet_GetHeight(WaveSet{}, Vector3(1, 2, 3)), 0.0f);
+}
+
+TEST(Records, PositionChangedAndAccumulation) {
+    EXPECT_FALSE(PositionChanged(Vector3(1, 2, 3, 4), Vector3(1, 2, 3, 5)));
+    EXPECT_TRUE(PositionChanged(Vector3(1, 2, 3), Vector3(1, 2, 3.5f)));
+    AccumulationRecord a, b;
+    a.values[5] = 1;
+    b.values[5] = 2;
+    b.vectors[1] = Vector4(1, 2, 3, 4);
+    a.flags[2] = 0x1;
+    b.flags[2] = 0x4;
+    a.Add(b).Add(b);
+    EXPECT_EQ(a.values[5], 5);
+    EXPECT_EQ(a.vectors[1].w, 8);
+    EXPECT_EQ(a.flags[2], 0x5);
+}
