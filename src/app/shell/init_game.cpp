@@ -1,0 +1,17 @@
+#include "app/shell/init_game.h"
+
+#include "app/shell/main_loop.h"
+#include "input/input_devices.h"
+#include "script/script_manager.h"
+#include "sound/sound_system.h"
+#include "ui/game_flow.h"
+
+bool InitGame() {
+    GameFlow::CreateStates();
+    CreateScriptManager();
+    SOUND_Init();
+    if (!InitInput()) return false;
+    CreateUiMenuStateManager();
+    FrameUpdate(0.5f);
+    return true;
+}

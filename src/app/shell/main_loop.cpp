@@ -1,0 +1,440 @@
+#include "app/shell/main_loop.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "ai/sensors.h"
+#include "app/settings/registry_settings.h"
+#include "app/shell/init_game.h"
+#include "app/shell/main_window.h"
+#include "camera/camera_manager.h"
+#include "input/input_devices.h"
+#include "instance/game_notifier.h"
+#include "net/network_manager.h"
+#include "render/backend/pc_device_manager.h"
+#include "render/layer/render_layer.h"
+#include "script/script_manager.h"
+#include "sound/sound_system.h"
+#include "ui/game_flow.h"
+
+namespace {
+
+FrameServices g_defaultServices;
+FrameServices* g_services = nullptr;
+uint32_t g_passLimit = 0;
+bool g_mainMenu = false;
+bool g_scriptsRunning = false;
+bool g_fullCollectionRequested = false;
+bool g_keepRunning = true;
+float g_delayedNotice = 0.0f;
+IndicatorPulse g_pulse;
+
+struct PendingMovie {
+    char name[128] = {};
+    int32_t flag = 0;
+    bool pending = false;
+} g_movie;
+
+FrameServices& S() { return GetFrameServices(); }
+
+}  // namespace
+
+// ---- default service bodies: the subsystems' own entry points ----
+
+float FrameServices::FrameStep() { return 1.0f; }
+float FrameServices::FrameTime() { return 1.0f; }
+uint8_t FrameServices::GameMode() { return 0; }
+bool FrameServices::InitGame() { return ::InitGame(); }
+void FrameServices::RequestMenuState(int32_t id) {
+    if (UiMenuStateManager* m = GetUiMenuStateManager()) m->RequestState(id);
+}
+void FrameServices::MoviePlay(const char* name, int32_t flag) { MOVIE_Play(name, flag); }
+int32_t FrameServices::PresentMode() { return qel::GetRenderDevice().presentMode; }
+void FrameServices::SetPresentMode(int32_t mode) { qel::GetRenderDevice().presentMode = mode; }
+void FrameServices::FireFrameNotifyList() {}
+void FrameServices::UserManagerUpdate() { GetUserManager()->Update(); }
+void FrameServices::PollPendingLevelLoad() {}
+void FrameServices::AsyncTaskManagerUpdate() { AsyncTaskManager::Get().Update(); }
+void FrameServices::GameFlowDispatch() { ::GameFlowDispatch(nullptr); }
+int32_t FrameServices::FileSystemStatus() { return 0; }
+void FrameServices::FileSystemProcess() {}
+void FrameServices::NetworkManagerUpdate() {
+    if (NetworkManagerPC* n = GetNetworkManager()) n->Update();
+}
+void FrameServices::MultiplexStreamUpdateAll(float seconds) { qel::MultiplexStream::UpdateAll(seconds); }
+void FrameServices::FeedCinematicStream() {
+    // Nothing to feed until a cinematic stream reader exists.
+    if (!qel::GetCinematicStreamReader()) return;
+}
+void FrameServices::SoundUpdate(float seconds) { SOUND_Update(seconds); }
+void FrameServices::UpdateWidgets() { ::UpdateWidgets(); }
+void FrameServices::MenuStateManagerUpdate() {
+    if (UiMenuStateManager* m = GetUiMenuStateManager()) m->Update();
+}
+void FrameServices::LeaderboardsPoll() { GetLeaderboardsManager()->Poll(); }
+void FrameServices::LeaderboardsProcessResults() { GetLeaderboardsManager()->ProcessResults(); }
+void FrameServices::LeaderboardsSend() { GetLeaderboardsManager()->Send(); }
+void FrameServices::PopupQueueUpdate(float seconds) { PopupQueue::Update(seconds); }
+void FrameServices::DispatchPlayerSensorEvents() { ::DispatchPlayerSensorEvents(); }
+void FrameServices::DispatchInputActionEvents() {}
+void FrameServices::DumpQueuedUnits() {}
+void FrameServices::UpdateSensorNotifications() { ::UpdateSensorNotifications(); }
+bool FrameServices::ScriptManagerIsLocked() {
+    qel::ScriptManager* m = GetScriptManager();
+    return m && m->IsLocked();
+}
+void FrameServices::ScriptManagerUpdate(float seconds) {
+    if (qel::ScriptManager* m = GetScriptManager()) m->Update(seconds);
+}
+void FrameServices::GcFullCollection() { GetGarbageCollector()->FullCollection(); }
+int32_t FrameServices::GcLiveObjectCount() { return GetGarbageCollector()->LiveObjectCount(); }
+void FrameServices::GcBeginIncremental() { GetGarbageCollector()->BeginIncremental(); }
+void FrameServices::GcVisit(int32_t count) { GetGarbageCollector()->Visit(count); }
+void FrameServices::UpdateUserDataRequest() {}
+void FrameServices::RunStepProgram() {}
+void FrameServices::FireDelayedNotice() {}
+bool FrameServices::PumpFrameMessages(float step) { return ::PumpFrameMessages(step); }
+void FrameServices::FrameUpdateFrontEndSystems(float step) { ::FrameUpdateFrontEndSystems(step); }
+float FrameServices::ScreenTextScaleX() { return 1.0f; }
+void FrameServices::SetScreenTextScale(float, float) {}
+void FrameServices::SetScreenTextColor(uint32_t) {}
+void FrameServices::SetIndicatorAlpha(uint8_t alpha) { qelRenderLayer::GetInstance()->SetIndicatorAlpha(alpha); }
+void FrameServices::InputUpdateAllControllers() { INPUT_UpdateAllControllers(); }
+void FrameServices::FrameTimerUpdate() {}
+void FrameServices::ClearWeightedRenderQueue() { ::ClearWeightedRenderQueue(); }
+void FrameServices::RenderLayerFrame() { qelRenderLayer::GetInstance()->RenderFrame(nullptr, 0); }
+void FrameServices::StopAllSounds() { SOUND_StopAllSounds(); }
+void FrameServices::ReleaseSoundStreams() { SOUND_ReleaseStreams(); }
+void FrameServices::ClearCurrentScreen() {}
+void FrameServices::ReleaseVoiceSound() {
+    if (NetworkManagerPC* n = GetNetworkManager()) n->ReleaseVoiceSound();
+}
+void FrameServices::SoundShutdown() { SOUND_Shutdown(); }
+void FrameServices::WriteUserSettings() { ::WriteUserSettings(); }
+void FrameServices::DestroyNamedObjectList() {}
+void FrameServices::LeaveLeaderboardsMenuState() { ::LeaveLeaderboardsMenuState(); }
+void FrameServices::DestroyMenuScreenTable() { MenuScreenTable::Destroy(); }
+void FrameServices::DestroyHudMenuScreen() { ::DestroyHudMenuScreen(); }
+void FrameServices::DumpAllLevels() {}
+void FrameServices::FreeUnitResources() {}
+void FrameServices::ReleaseTrackedObjects() {}
+void FrameServices::EngineCoreRelease(int32_t) {}
+void FrameServices::FreeMiscBlock() {}
+void FrameServices::DestroyErrorDisplayManager() {}
+void FrameServices::DestroyUnitDumpQueue() {}
+void FrameServices::ReleaseNavigationData() { ::ReleaseNavigationData(); }
+void FrameServices::ResetModalState() {}
+void FrameServices::DestroyRenderItems() {}
+void FrameServices::ResetEffects() {
+    FX_ResetAll();
+    ::ClearWeightedRenderQueue();
+}
+void FrameServices::DestroyLevelPhysics() {}
+void FrameServices::DestroySaveBuffers() {}
+void FrameServices::ReleaseTextFonts() {}
+void FrameServices::DestroyScene() {}
+void FrameServices::DestroyNetworkBuffers() {}
+void FrameServices::ReleaseInstanceModel() { ::ReleaseInstanceModel(); }
+void FrameServices::ReleaseNavigationSystem() { ::ReleaseNavigationSystem(); }
+void FrameServices::ReleaseShaderLibrary() {}
+void FrameServices::InputSaveRemapSettings() { ::InputSaveRemapSettings(); }
+void FrameServices::InputRelease() { ::InputRelease(); }
+void FrameServices::ReleasePlayerScripts() {}
+void FrameServices::DestroyResourceFiles() {}
+void FrameServices::DestroyStreamHeaps() {}
+void FrameServices::ReleaseUiManagers() { ::ReleaseUiManagers(); }
+void FrameServices::FinishAllScriptThreads() {
+    if (qel::ScriptManager* m = GetScriptManager()) m->FinishAllThreads();
+}
+void FrameServices::ReleaseGarbageCollector() { ::ReleaseGarbageCollector(); }
+void FrameServices::DeleteScriptManager() { ::DeleteScriptManager(); }
+void FrameServices::DestroyIntroUnitLists() {}
+void FrameServices::DestroyEnemyNavList() {}
+void FrameServices::DestroyArrayHolder() {}
+void FrameServices::DestroyLookupTables() {}
+void FrameServices::DestroyDispatcherList() {}
+void FrameServices::DestroyFrameList() {}
+void FrameServices::DeleteCameraManager() { ::DeleteCameraManager(); }
+void FrameServices::FreeLocalizationTable() {}
+
+// ---- the loop ----
+
+void SetFrameServices(FrameServices* services) { g_services = services; }
+FrameServices& GetFrameServices() { return g_services ? *g_services : g_defaultServices; }
+void SetMainLoopPassLimit(uint32_t passes) { g_passLimit = passes; }
+
+void SetMainMenuFlag(bool on) { g_mainMenu = on; }
+bool MainMenuFlag() { return g_mainMenu; }
+void SetScriptsRunning(bool on) { g_scriptsRunning = on; }
+bool ScriptsRunning() { return g_scriptsRunning; }
+void RequestFullCollection() { g_fullCollectionRequested = true; }
+void SetDelayedNoticeCountdown(float seconds) { g_delayedNotice = seconds; }
+float DelayedNoticeCountdown() { return g_delayedNotice; }
+IndicatorPulse& GetIndicatorPulse() { return g_pulse; }
+bool GAMELOOP_IsRunning() { return g_keepRunning; }
+
+void RequestMovie(const char* name, int32_t flag) {
+    std::snprintf(g_movie.name, sizeof g_movie.name, "%s", name ? name : "");
+    g_movie.flag = flag;
+    g_movie.pending = true;
+}
+
+void PlayPendingMovie() {
+    if (!g_movie.pending) return;
+    FrameServices& s = S();
+    const int32_t presentMode = s.PresentMode();
+    s.SetPresentMode(1);
+    s.MoviePlay(g_movie.name, g_movie.flag);
+    s.SetPresentMode(presentMode);
+    s.FireFrameNotifyList();
+    g_movie.pending = false;
+}
+
+int32_t GarbageCollectionBudget(int32_t liveObjects) {
+    const int32_t budget = liveObjects / 5;
+    return budget < 50 ? 50 : budget;
+}
+
+void GarbageCollectionStep() {
+    FrameServices& s = S();
+    if (g_fullCollectionRequested) {
+        g_fullCollectionRequested = false;
+        s.GcFullCollection();
+        return;
+    }
+    const int32_t budget = GarbageCollectionBudget(s.GcLiveObjectCount());
+    s.GcBeginIncremental();
+    s.GcVisit(budget);
+}
+
+namespace {
+
+void UpdateLeaderboards() {
+    FrameServices& s = S();
+    s.LeaderboardsPoll();
+    s.LeaderboardsProcessResults();
+    s.LeaderboardsSend();
+}
+
+void UpdateDeferredWork() {
+    FrameServices& s = S();
+    for (int i = 0; i < 5; ++i) s.UpdateUserDataRequest();
+    s.RunStepProgram();
+    if (g_delayedNotice > 0.0f) {
+        g_delayedNotice -= static_cast<float>(s.FrameTime() * kFrameSeconds);
+        if (g_delayedNotice <= 0.0f) {
+            g_delayedNotice = 0.0f;
+            s.FireDelayedNotice();
+        }
+    }
+}
+
+}  // namespace
+
+bool FrameUpdate(float step) {
+    FrameServices& s = S();
+    const float seconds = static_cast<float>(step * kFrameSeconds);
+    s.MultiplexStreamUpdateAll(seconds);
+    s.FeedCinematicStream();
+    s.SoundUpdate(seconds);
+    s.UpdateWidgets();
+    s.MenuStateManagerUpdate();
+    UpdateLeaderboards();
+    s.PopupQueueUpdate(seconds);
+    if (s.GameMode() == 0) s.DispatchPlayerSensorEvents();
+    s.DispatchInputActionEvents();
+    s.DumpQueuedUnits();
+    s.UpdateSensorNotifications();
+    if (g_scriptsRunning) s.ScriptManagerUpdate(static_cast<float>(s.FrameTime() * kFrameSeconds));
+    GarbageCollectionStep();
+    UpdateDeferredWork();
+    s.AsyncTaskManagerUpdate();
+    g_keepRunning = s.PumpFrameMessages(seconds);
+    return g_keepRunning;
+}
+
+bool TickBackgroundSystems(float step) {
+    FrameServices& s = S();
+    s.FrameUpdateFrontEndSystems(step);
+    if (!s.ScriptManagerIsLocked()) {
+        s.DispatchInputActionEvents();
+        s.ScriptManagerUpdate(static_cast<float>(kFrameSeconds));
+        GarbageCollectionStep();
+    }
+    g_keepRunning = s.PumpFrameMessages(step);
+    return g_keepRunning;
+}
+
+int32_t AdvanceIndicatorPulse(IndicatorPulse& p, float frameTime) {
+    p.alpha += static_cast<int32_t>(static_cast<float>(p.speed) * frameTime);
+    if (p.speed < 1 && p.alpha < 64) {
+        p.alpha = 64;
+        p.speed = -p.speed;
+    } else if (p.speed >= 1 && p.alpha >= 129) {
+        p.alpha = 128;
+        p.speed = -p.speed;
+    }
+    return p.alpha;
+}
+
+namespace Gameloop {
+
+void UpdateWhileWaiting(bool full) {
+    FrameServices& s = S();
+    s.SetIndicatorAlpha(static_cast<uint8_t>(AdvanceIndicatorPulse(g_pulse, s.FrameTime()) & 0xFF));
+    const float scaleX = s.ScreenTextScaleX();
+    s.SetScreenTextScale(scaleX, 1.5f);
+    s.SetScreenTextColor(0x80808080u);
+    if (full) {
+        TickBackgroundSystems(s.FrameStep());
+    } else {
+        s.FrameUpdateFrontEndSystems(s.FrameStep());
+        g_keepRunning = s.PumpFrameMessages(s.FrameStep());
+    }
+    s.UserManagerUpdate();
+    s.PollPendingLevelLoad();
+    s.AsyncTaskManagerUpdate();
+    s.InputUpdateAllControllers();
+    s.FrameTimerUpdate();
+    s.ClearWeightedRenderQueue();
+    s.RenderLayerFrame();
+    s.SetScreenTextScale(s.ScreenTextScaleX(), 1.0f);
+}
+
+bool ServiceFileSystem() {
+    FrameServices& s = S();
+    const int32_t before = s.FileSystemStatus();
+    s.FileSystemProcess();
+    s.NetworkManagerUpdate();
+    const int32_t after = s.FileSystemStatus();
+    return before == 1 || after == 1;
+}
+
+}  // namespace Gameloop
+
+void ShutdownGame() {
+    FrameServices& s = S();
+    s.StopAllSounds();
+    s.WriteUserSettings();
+    s.DestroyNamedObjectList();
+    s.LeaveLeaderboardsMenuState();
+    s.DestroyMenuScreenTable();
+    s.DestroyHudMenuScreen();
+    s.StopAllSounds();
+    s.ReleaseSoundStreams();
+    s.ClearCurrentScreen();
+    s.DumpAllLevels();
+    s.FreeUnitResources();
+    s.ReleaseTrackedObjects();
+    s.EngineCoreRelease(1);
+    s.FreeMiscBlock();
+    s.EngineCoreRelease(2);
+    s.DestroyErrorDisplayManager();
+    s.DestroyUnitDumpQueue();
+    s.EngineCoreRelease(3);
+    s.EngineCoreRelease(4);
+    s.ReleaseNavigationData();
+    s.ResetModalState();
+    s.DestroyRenderItems();
+    s.ResetEffects();
+    s.DestroyLevelPhysics();
+    s.DestroySaveBuffers();
+    s.ReleaseTextFonts();
+    s.EngineCoreRelease(5);
+    s.DestroyScene();
+    s.DestroyNetworkBuffers();
+    s.ReleaseInstanceModel();
+    s.EngineCoreRelease(6);
+    s.ReleaseNavigationSystem();
+    s.ReleaseShaderLibrary();
+    s.InputSaveRemapSettings();
+    s.InputRelease();
+    s.ReleasePlayerScripts();
+    s.DestroyResourceFiles();
+    s.DestroyStreamHeaps();
+    s.ReleaseSoundStreams();
+    s.SoundShutdown();
+    s.ReleaseUiManagers();
+    s.EngineCoreRelease(7);
+    s.FinishAllScriptThreads();
+    s.ReleaseGarbageCollector();
+    s.DeleteScriptManager();
+    s.DestroyIntroUnitLists();
+    s.DestroyEnemyNavList();
+    s.DestroyArrayHolder();
+    s.EngineCoreRelease(8);
+    s.DestroyLookupTables();
+    s.EngineCoreRelease(9);
+    s.DestroyDispatcherList();
+    s.EngineCoreRelease(10);
+    s.DestroyFrameList();
+    s.EngineCoreRelease(11);
+    s.DeleteCameraManager();
+    s.FreeLocalizationTable();
+}
+
+int MainLoop() {
+    FrameServices& s = S();
+    if (!s.InitGame()) {
+        s.StopAllSounds();
+        s.ReleaseSoundStreams();
+        s.ClearCurrentScreen();
+        s.ReleaseVoiceSound();
+        s.SoundShutdown();
+        return 0;
+    }
+    if (g_mainMenu) s.RequestMenuState(0);
+    uint32_t passes = 0;
+    for (;;) {
+        PlayPendingMovie();
+        s.UserManagerUpdate();
+        s.PollPendingLevelLoad();
+        s.AsyncTaskManagerUpdate();
+        s.GameFlowDispatch();
+        Gameloop::ServiceFileSystem();
+        if (g_passLimit != 0 && ++passes >= g_passLimit) SetQuitRequest(true);
+        const bool keepRunning = FrameUpdate(s.FrameStep());
+        if (!keepRunning || IsQuitRequested()) break;
+    }
+    ShutdownGame();
+    return 0;
+}
+
+// ---- the deferred task queue ----
+
+AsyncTaskManager& AsyncTaskManager::Get() {
+    static AsyncTaskManager manager;
+    return manager;
+}
+
+void AsyncTaskManager::Queue(std::unique_ptr<AsyncTask> task) {
+    if (task) m_queue.push_back(std::move(task));
+}
+
+void AsyncTaskManager::Update() {
+    auto takeNext = [this] {
+        if (m_queue.empty()) return;
+        m_current = std::move(m_queue.front());
+        m_queue.pop_front();
+    };
+    if (!m_current) takeNext();
+    if (!m_current) return;
+    switch (m_current->state) {
+        case 0:
+            m_current->state = 1;
+            m_current->Start();
+            break;
+        case 1:
+            m_current->Update();
+            break;
+        default:
+            m_current.reset();
+            takeNext();
+            break;
+    }
+}
+
+void AsyncTaskManager::Clear() {
+    m_current.reset();
+    m_queue.clear();
+}
