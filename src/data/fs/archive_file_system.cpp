@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/fatal/fatal_error.h"
+#include "core/debug/debug_channels.h"
 
 namespace qel {
 namespace {
@@ -83,7 +84,7 @@ uint32_t ArchiveFileSystem::ReadIndexBytes(qel::File* firstPart, const char* par
 }
 
 bool ArchiveFileSystem::OpenArchive(const char* name, bool multiPart) {
-    QEL_DPRINTF(g_debugFileSystem, "Opening distributed archive %s...\n", name);
+    QEL_DPRINTF(g_dcRoot, "Opening distributed archive %s...\n", name);
     m_multiPart = multiPart;
     const std::string firstName = ArchivePartName(name, 0, multiPart);
 
@@ -98,7 +99,7 @@ bool ArchiveFileSystem::OpenArchive(const char* name, bool multiPart) {
     if (ReadIndexBytes(first, firstName.c_str(), header, sizeof header) != sizeof header)
         ArchiveCorrupt(firstName, "the table of contents could not be read");
     const uint32_t count = LoadArchiveWord(header);
-    QEL_DPRINTF(g_debugFileSystem, "Num of files in big file %d\n", static_cast<int32_t>(count));
+    QEL_DPRINTF(g_dcRoot, "Num of files in big file %d\n", static_cast<int32_t>(count));
 
     // Checked before allocating: a damaged count must not ask for gigabytes.
     const uint64_t indexBytes = ArchiveIndexBytes(count);
@@ -134,7 +135,7 @@ bool ArchiveFileSystem::OpenArchive(const char* name, bool multiPart) {
 const ArchiveEntry* ArchiveFileSystem::Lookup(const char* name) const {
     const ArchiveLookup found = m_index.Find(ArchivePathHash(name), m_languageMask);
     if (!found.hashFound) {
-        QEL_DPRINTF(g_debugFileSystem, "* Archived file '%s' NOT found *\n", name);
+        QEL_DPRINTF(g_dcRoot, "* Archived file '%s' NOT found *\n", name);
         return nullptr;
     }
     return found.index < 0 ? nullptr : &m_index.EntryAt(static_cast<uint32_t>(found.index));

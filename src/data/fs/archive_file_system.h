@@ -50,7 +50,7 @@ public:
     void UnlockRequestBuffer(FileRequest* request) override;
 
     // The entry serving the name in the current language, or null. A name whose
-    // hash is not in the table at all is reported on the file-system channel
+    // hash is not in the table at all is reported on the root debug channel
     // ("* Archived file '%s' NOT found *\n").
     const ArchiveEntry* Lookup(const char* name) const;
 

@@ -10,6 +10,7 @@
 
 #include "archive_test_support.h"
 #include "core/debug/debug_channel.h"
+#include "core/debug/debug_channels.h"
 #include "data/fs/archive_file_system.h"
 #include "datagen/archive_writer.h"
 
@@ -146,7 +147,11 @@ TEST_F(ArchiveFileSystemTest, LanguageMaskSelectsTheVersionOfAFile) {
 
 namespace {
 std::string g_diagnostics;
-void CaptureDiagnostic(const qel::DebugChannel*, const char* text) { g_diagnostics += text; }
+// Diagnostics of the root channel come out as they are; others carry their name.
+void CaptureDiagnostic(const qel::DebugChannel* channel, const char* text) {
+    if (channel != &g_dcRoot) g_diagnostics += std::string("[") + (channel ? channel->m_name : "?") + "] ";
+    g_diagnostics += text;
+}
 }  // namespace
 
 TEST_F(ArchiveFileSystemTest, MissingFileIsReportedOnlyWhenItsHashIsAbsent) {
@@ -168,7 +173,8 @@ TEST_F(ArchiveFileSystemTest, MissingFileIsReportedOnlyWhenItsHashIsAbsent) {
     qel::SetDebugLogThreshold(threshold);
     qel::SetDebugSink(previous);
 
-    EXPECT_NE(missing.find("* Archived file '\\zev\\nothing.txt' NOT found *\n"), std::string::npos) << missing;
+    EXPECT_EQ(missing, "* Archived file '\\zev\\nothing.txt' NOT found *\n"
+                       "* Archived file '\\zev\\nothing.txt' NOT found *\n");
     EXPECT_EQ(otherLanguage, "");
 }
 
