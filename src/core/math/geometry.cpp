@@ -1,5 +1,6 @@
 #include "core/math/geometry.h"
 
+#include "core/math/quat.h"
 #include "core/math/scalar.h"
 
 namespace qel {
@@ -91,6 +92,32 @@ bool PointInRange(const Vector3& from, const Vector3& to, const RangeLimits& ran
     if (range.maxHeight > 0.0f && FloatAbs(to.z - from.z) > range.maxHeight) return false;
     if (direction && dist > 0.0f) Vector3GetNormalized(d, *direction);
     return true;
+}
+
+namespace {
+Vector3 TravelDirection(const Vector3& direction) {
+    Vector3 d = direction;
+    if (!Vector3IsZero(d)) Vector3Normalize(d);
+    return d;
+}
+}  // namespace
+
+void ResolveCrossingOrder(CrossingMover& a, const CrossingMover& b) {
+    const Vector3 da = TravelDirection(a.travelDirection);
+    const Vector3 db = TravelDirection(b.travelDirection);
+    const Vector3 apart = a.position - b.position;
+    if (Vector3Dot(apart, apart) >= 1000000.0f) {
+        const float reach = a.lookAheadLength;
+        if (!SegmentsCrossXY(a.position, a.position + da * reach, b.position, b.position + db * reach)) return;
+    }
+    const Vector3 mean = TravelDirection(da + db);
+    const float heading = Vector3ToYaw(mean);
+    Quat turn;
+    QuatFromAxisAngle(turn, kWorldUp, -heading);
+    Vector3 ra, rb;
+    QuatRotateVector(turn, ra, a.position);
+    QuatRotateVector(turn, rb, b.position);
+    a.crossingOrderFlags |= rb.x > ra.x ? kCrossingOrderOtherLeft : kCrossingOrderOtherRight;
 }
 
 }  // namespace qel

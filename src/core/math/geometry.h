@@ -34,4 +34,23 @@ struct RangeLimits {
 // points differ.
 bool PointInRange(const Vector3& from, const Vector3& to, const RangeLimits& range, Vector3* direction);
 
+// One of two moving objects whose paths may cross: its position, travel
+// direction, look-ahead length and crossing-order flag word (owned by the
+// physics-driven object family).
+struct CrossingMover {
+    Vector3 position;
+    Vector3 travelDirection;
+    float lookAheadLength = 0.0f;
+    uint32_t crossingOrderFlags = 0;
+};
+
+// Seen facing along the mean travel heading (Z up):
+inline constexpr uint32_t kCrossingOrderOtherLeft = 1;    // b lies to the left of a
+inline constexpr uint32_t kCrossingOrderOtherRight = 2;   // b lies to the right, or level with a
+
+// Orders a against b across their mean heading and sets one of the two bits in
+// a's flags. Pairs 1000 units or more apart are ordered only when their
+// look-ahead paths (a's look-ahead length for both) cross in the ground plane.
+void ResolveCrossingOrder(CrossingMover& a, const CrossingMover& b);
+
 }  // namespace qel

@@ -120,3 +120,33 @@ TEST(PointInRange, DistanceIsExclusiveHeightOptional) {
     EXPECT_TRUE(PointInRange(Vector3(1, 1, 1), Vector3(1, 1, 1), RangeLimits{1, 0}, &dir));
     EXPECT_EQ(dir.x, 9) << "same point: direction left alone";
 }
+
+TEST(ResolveCrossingOrder, OrdersAcrossTheMeanHeading) {
+    struct Case {
+        Vector3 pa, da, pb, db;
+        float lookAhead;
+        uint32_t flags;
+    } cases[] = {
+        // Both head along -Y (heading 0): left of the heading is +X.
+        {{0, 0, 0}, {0, -1, 0}, {10, 0, 0}, {0, -1, 0}, 0, kCrossingOrderOtherLeft},
+        {{0, 0, 0}, {0, -1, 0}, {-10, 0, 0}, {0, -1, 0}, 0, kCrossingOrderOtherRight},
+        {{0, 0, 0}, {0, -1, 0}, {0, -10, 0}, {0, -1, 0}, 0, kCrossingOrderOtherRight},   // level: tie
+        // Both head along +X (heading pi/2): left is +Y. Directions need not be unit.
+        {{0, 0, 0}, {5, 0, 0}, {0, 10, 0}, {3, 0, 0}, 0, kCrossingOrderOtherLeft},
+        // Far apart with crossing look-ahead paths: ordered (mean heading +Y, b on the right).
+        {{0, 0, 0}, {1, 1, 0}, {2000, 0, 0}, {-1, 1, 0}, 3000, kCrossingOrderOtherRight},
+        // Far apart, paths too short to cross: nothing set.
+        {{0, 0, 0}, {1, 1, 0}, {2000, 0, 0}, {-1, 1, 0}, 100, 0},
+        // Exactly 1000 apart counts as far.
+        {{0, 0, 0}, {0, -1, 0}, {1000, 0, 0}, {0, -1, 0}, 5000, 0},
+    };
+    for (const auto& c : cases) {
+        CrossingMover a{c.pa, c.da, c.lookAhead, 0};
+        const CrossingMover b{c.pb, c.db, 0.0f, 0};
+        ResolveCrossingOrder(a, b);
+        EXPECT_EQ(a.crossingOrderFlags, c.flags) << c.pb.x << "," << c.pb.y << " look-ahead " << c.lookAhead;
+    }
+    CrossingMover a{{0, 0, 0}, {0, -1, 0}, 0, 0x10};
+    ResolveCrossingOrder(a, CrossingMover{{10, 0, 0}, {0, -1, 0}, 0, 0});
+    EXPECT_EQ(a.crossingOrderFlags, 0x11u) << "other flag bits kept";
+}

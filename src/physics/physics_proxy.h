@@ -1,0 +1,41 @@
+// Least form of the physics records the engine core's range tests read: a body's
+// position, a geometry's closest point and a proxy's body offset. The physics
+// subsystem grows these into the full world.
+#pragma once
+#include <cstdint>
+
+#include "core/math/quat.h"
+#include "core/math/vector.h"
+
+class Body {
+public:
+    qel::Vector3 position;
+};
+
+class Geometry {
+public:
+    static constexpr int32_t kTypeSphere = 3;
+
+    // Makes the geometry a sphere of that radius centred on the world position.
+    void InitSphere(float radius, const qel::Vector3& position);
+    // Closest point of the geometry to a point. A sphere answers its surface
+    // point toward the point (and the outward normal), or the point itself with
+    // normal (1, 0, 0, 0) when it lies inside; other kinds answer the point itself.
+    void ClosestPoint(qel::Vector3& outPoint, qel::Vector3& outNormal, const qel::Vector3& point) const;
+
+    int32_t type = 0;
+    float radius = 0.0f;
+    qel::Vector3 position;
+};
+
+class PhysicsProxy {
+public:
+    // The body's position minus the reference offset turned by the base
+    // orientation; zero without a body.
+    void GetBodyOffset(qel::Vector3& out) const;
+
+    Body* body = nullptr;
+    Geometry* geometry = nullptr;   // collision shape, or null
+    qel::Vector3 currentOffset;
+    qel::Quat baseOrientationUsed;
+};
