@@ -1,0 +1,303 @@
+#include "core/jobs/job_chain.h"
+
+#include "app/fatal/fatal_error.h"
+#include "core/jobs/job_ring.h"
+#include "core/jobs/job_system.h"
+
+#include <new>
+
+namespace qel {
+
+namespace {
+
+bool IsReady(int32_t type) { return type == kJobEntryJob || type == kJobEntrySignal; }
+
+void CheckRecord(const JobRecord& record) {
+    if (record.m_function.m_function == nullptr) FatalError("Job record without a job function\n");
+}
+
+}  // namespace
+
+JobChainImpl::~JobChainImpl() = default;
+
+// ---------------------------------------------------------------------------
+// Threaded chain
+
+JobChainImplWithThreads::JobChainImplWithThreads() : m_queue{} {}
+
+JobChainImplWithThreads::~JobChainImplWithThreads() { WaitUntilDone(); }
+
+void JobChainImplWithThreads::NotifyLocked() {
+    // Under the chain lock, so that a waiter can only return, and free the chain,
+    // after this thread has let go of it.
+    if (m_sleepers != 0) m_changed.notify_all();
+}
+
+void JobChainImplWithThreads::WaitForChangeLocked(std::unique_lock<std::mutex>& lock) {
+    ++m_sleepers;
+    m_changed.wait(lock);
+    --m_sleepers;
+}
+
+// Writes a job or signal straight into the ring when this chain holds nothing
+// back; otherwise queues it behind what is held back.
+void JobChainImplWithThreads::AddToRing(int32_t type, const JobRecord* record, JobChainImpl* chain) {
+    jobs_detail::JobRing& ring = jobs_detail::GetJobRing();
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;) {
+        if (QueueEmpty()) {
+            std::unique_lock<std::mutex> ringLock(ring.m_lock);
+            if (!ring.FullLocked()) {
+                JobRingEntry& slot = ring.PushSlotLocked();
+                slot.m_type = type;
+                if (record != nullptr) slot.m_record = *record;
+                slot.m_waitCount = 0;
+                slot.m_chain = chain;
+                ringLock.unlock();
+                if (type == kJobEntryJob) ++m_pending;
+                ring.m_jobs.release();
+                return;
+            }
+            if (!IsJobWorkerThread()) {
+                // Wait holding no lock: workers need the chain locks to finish jobs.
+                ringLock.unlock();
+                lock.unlock();
+                jobs_detail::WaitForJobRingSpace();
+                lock.lock();
+                continue;
+            }
+            // A worker never waits for the ring: the entry is queued and released
+            // by the next worker that takes an entry from the ring.
+        } else if (QueueFull()) {
+            WaitForChangeLocked(lock);
+            continue;
+        }
+        JobRingEntry& entry = m_queue[m_tail];
+        entry.m_type = type;
+        if (record != nullptr) entry.m_record = *record;
+        entry.m_waitCount = 0;
+        entry.m_chain = chain;
+        m_tail = (m_tail + 1) % kQueueSize;
+        if (IsReady(m_queue[m_head].m_type)) ReleaseReadyEntriesLocked();
+        return;
+    }
+}
+
+void JobChainImplWithThreads::AddJob(const JobRecord& record) {
+    CheckRecord(record);
+    AddToRing(kJobEntryJob, &record, this);
+}
+
+void JobChainImplWithThreads::AddSignal(JobChainImpl* target) {
+    if (target == nullptr) return;
+    AddToRing(kJobEntrySignal, nullptr, target);
+}
+
+void JobChainImplWithThreads::AddBarrier() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    while (QueueFull()) WaitForChangeLocked(lock);
+    // Nothing queued and nothing pending: there is nothing to wait for.
+    if (QueueEmpty() && m_pending == 0) return;
+    JobRingEntry& entry = m_queue[m_tail];
+    entry.m_type = kJobEntryBarrier;
+    entry.m_chain = nullptr;
+    m_tail = (m_tail + 1) % kQueueSize;
+}
+
+void JobChainImplWithThreads::AddWait(int32_t count) {
+    if (count < 1) return;
+    std::unique_lock<std::mutex> lock(m_lock);
+    while (QueueFull()) WaitForChangeLocked(lock);
+    JobRingEntry& entry = m_queue[m_tail];
+    entry.m_type = kJobEntryWait;
+    entry.m_waitCount = count;
+    entry.m_chain = nullptr;
+    m_tail = (m_tail + 1) % kQueueSize;
+}
+
+void JobChainImplWithThreads::WaitUntilDone() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    while (!Done()) WaitForChangeLocked(lock);
+}
+
+// Moves the jobs and signals at the head into the ring, skipping waits that have
+// had all their signals; stops at a barrier or an open wait. When the ring is
+// full the chain goes on the stalled list instead.
+void JobChainImplWithThreads::ReleaseReadyEntriesLocked() {
+    jobs_detail::JobRing& ring = jobs_detail::GetJobRing();
+    ptrdiff_t released = 0;
+    bool moved = false;
+    {
+        std::lock_guard<std::mutex> ringLock(ring.m_lock);
+        while (!QueueEmpty()) {
+            JobRingEntry& head = m_queue[m_head];
+            if (head.m_type == kJobEntryWait && head.m_waitCount <= 0) {
+                m_head = (m_head + 1) % kQueueSize;
+                moved = true;
+                continue;
+            }
+            if (!IsReady(head.m_type)) break;
+            if (ring.FullLocked()) {
+                if (!m_stalled) {
+                    m_stalled = true;
+                    m_nextStalled = ring.m_stalledHead;
+                    ring.m_stalledHead = this;
+                    ++m_pending;
+                }
+                break;
+            }
+            ring.PushSlotLocked() = head;
+            if (head.m_type == kJobEntryJob) ++m_pending;
+            m_head = (m_head + 1) % kQueueSize;
+            moved = true;
+            ++released;
+        }
+    }
+    if (released != 0) ring.m_jobs.release(released);
+    if (moved) NotifyLocked();
+}
+
+// Passes barriers once nothing before them is pending and releases what follows.
+// Signals released here are not pending, so a barrier behind them is passed at
+// once rather than left waiting for a job that will never finish.
+void JobChainImplWithThreads::AdvanceLocked() {
+    for (;;) {
+        if (m_pending == 0) {
+            while (!QueueEmpty() && m_queue[m_head].m_type == kJobEntryBarrier) {
+                m_head = (m_head + 1) % kQueueSize;
+            }
+        }
+        ReleaseReadyEntriesLocked();
+        if (m_pending != 0 || QueueEmpty() || m_queue[m_head].m_type != kJobEntryBarrier) break;
+    }
+    NotifyLocked();
+}
+
+void JobChainImplWithThreads::FinishJob() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    --m_pending;
+    AdvanceLocked();
+}
+
+void JobChainImplWithThreads::ServiceStall() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    --m_pending;  // the count the chain held while listed
+    AdvanceLocked();
+}
+
+void JobChainImplWithThreads::ReceiveSignal() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    // Entries before the first open wait are only ready entries the full ring has
+    // not taken yet (or waits already satisfied): logically the wait is the head.
+    for (uint32_t i = m_head; i != m_tail; i = (i + 1) % kQueueSize) {
+        JobRingEntry& entry = m_queue[i];
+        if (IsReady(entry.m_type) || (entry.m_type == kJobEntryWait && entry.m_waitCount <= 0)) continue;
+        if (entry.m_type == kJobEntryWait && --entry.m_waitCount == 0) AdvanceLocked();
+        break;
+    }
+    NotifyLocked();
+}
+
+// ---------------------------------------------------------------------------
+// Unthreaded chain
+
+JobChainImplWithoutThreads::JobChainImplWithoutThreads() : m_queue{} {}
+
+JobChainImplWithoutThreads::~JobChainImplWithoutThreads() {
+    // Jobs still waiting for a signal never got it: drop them.
+    for (; m_head != m_tail; m_head = (m_head + 1) % kQueueSize) {
+        if (m_queue[m_head].m_type == kJobEntryJob) delete static_cast<JobRecord*>(m_queue[m_head].m_pointer);
+    }
+}
+
+void JobChainImplWithoutThreads::CheckRoom() const {
+    if ((m_tail + 1) % kQueueSize == m_head) {
+        FatalError("Job chain queue full: %u entries wait for a signal\n", kQueueSize - 1);
+    }
+}
+
+void JobChainImplWithoutThreads::Append(int32_t type, int32_t waitCount, void* pointer) {
+    CheckRoom();
+    m_queue[m_tail] = Entry{type, waitCount, pointer};
+    m_tail = (m_tail + 1) % kQueueSize;
+}
+
+void JobChainImplWithoutThreads::AddJob(const JobRecord& record) {
+    CheckRecord(record);
+    if (m_head == m_tail) {
+        // The job gets its own copy, as on a worker.
+        JobRecord copy = record;
+        copy.m_function.m_function(&copy);
+        return;
+    }
+    CheckRoom();
+    Append(kJobEntryJob, 0, new JobRecord(record));
+}
+
+void JobChainImplWithoutThreads::AddWait(int32_t count) {
+    if (count < 1) return;
+    Append(kJobEntryWait, count, nullptr);
+}
+
+void JobChainImplWithoutThreads::AddSignal(JobChainImpl* target) {
+    if (target == nullptr) return;
+    if (m_head == m_tail) {
+        target->ReceiveSignal();
+        return;
+    }
+    Append(kJobEntrySignal, 0, target);
+}
+
+void JobChainImplWithoutThreads::ReceiveSignal() {
+    if (m_head == m_tail || m_queue[m_head].m_type != kJobEntryWait) return;
+    if (--m_queue[m_head].m_waitCount != 0) return;
+    m_head = (m_head + 1) % kQueueSize;
+    // The head moves before each entry runs, so that a job or signal that adds to
+    // this chain sees the queue as it now is.
+    while (m_head != m_tail && m_queue[m_head].m_type != kJobEntryWait) {
+        const Entry entry = m_queue[m_head];
+        m_head = (m_head + 1) % kQueueSize;
+        if (entry.m_type == kJobEntryJob) {
+            auto* record = static_cast<JobRecord*>(entry.m_pointer);
+            record->m_function.m_function(record);
+            delete record;
+        } else if (entry.m_type == kJobEntrySignal) {
+            static_cast<JobChainImpl*>(entry.m_pointer)->ReceiveSignal();
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Handle
+
+JobChain::JobChain() {
+    if (JobWorkersExist()) {
+        m_impl = new (std::nothrow) JobChainImplWithThreads();
+    } else {
+        m_impl = new (std::nothrow) JobChainImplWithoutThreads();
+    }
+}
+
+void JobChain::AddJob(const JobRecord& record) {
+    if (m_impl == nullptr) FatalError("Job added to a job chain that has no implementation\n");
+    m_impl->AddJob(record);
+}
+
+void JobChain::AddBarrier() {
+    if (m_impl != nullptr) m_impl->AddBarrier();
+}
+
+void JobChain::Reset() {
+    if (m_impl != nullptr) m_impl->Reset();
+}
+
+void JobChain::Wait() {
+    if (m_impl != nullptr) m_impl->WaitUntilDone();
+}
+
+void JobChain::Destroy() {
+    delete m_impl;
+    m_impl = nullptr;
+}
+
+}  // namespace qel

@@ -1,0 +1,171 @@
+// Job chains order the jobs handed to them: jobs of one chain run in any order
+// and in parallel unless a barrier or a wait stands between them; chains are
+// independent of each other, and one chain can release another with a signal.
+//
+// With worker threads a chain is a JobChainImplWithThreads; without (one
+// processor, or a worker count of 0) it is a JobChainImplWithoutThreads that runs
+// each job on the calling thread before AddJob returns.
+#pragma once
+#include "core/jobs/job_record.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace qel {
+
+class JobChainImpl;
+
+enum JobEntryType : int32_t {
+    kJobEntryNone = 0,
+    kJobEntryJob = 1,
+    kJobEntryWait = 2,
+    kJobEntrySignal = 3,
+    kJobEntryBarrier = 4,
+};
+
+// One slot of the global ring or of a threaded chain's queue.
+struct JobRingEntry {
+    int32_t m_type;
+    JobRecord m_record;   // kJobEntryJob
+    int32_t m_waitCount;  // kJobEntryWait: signals still awaited
+    JobChainImpl* m_chain;  // kJobEntryJob: the owning chain; kJobEntrySignal: the chain to signal
+};
+
+class JobChainImpl {
+public:
+    virtual ~JobChainImpl();
+    // The record is copied; the caller may reuse or drop it at once. It must name
+    // a job function.
+    virtual void AddJob(const JobRecord& record) = 0;
+    // Entries added after the barrier start only when every job added before it
+    // has finished.
+    virtual void AddBarrier() = 0;
+    // Called after Wait, before the chain is filled again.
+    virtual void Reset() = 0;
+    // Holds back the entries added after it until `count` signals have arrived.
+    // A count below 1 waits for nothing and is not queued.
+    virtual void AddWait(int32_t count) = 0;
+    // Sends one signal to `target`; at once when this chain holds nothing back,
+    // else when the entries before it are released. The signal is not a job: a
+    // barrier before it is needed to signal only after this chain's jobs. The
+    // target must outlive the signal. A signal that finds no wait at the head of
+    // the target's queue has no effect.
+    virtual void AddSignal(JobChainImpl* target) = 0;
+    // Returns when nothing is queued and no job is pending.
+    virtual void WaitUntilDone() = 0;
+    // Delivery of one signal sent by AddSignal.
+    virtual void ReceiveSignal() = 0;
+};
+
+class JobChainImplWithThreads final : public JobChainImpl {
+public:
+    static constexpr uint32_t kQueueSize = 32;
+
+    JobChainImplWithThreads();
+    // Waits until the chain is done.
+    ~JobChainImplWithThreads() override;
+
+    // AddJob, AddSignal, AddWait and AddBarrier wait while this chain's queue is
+    // full; AddJob and AddSignal called off the workers also wait while the
+    // global ring is full. Jobs may add to chains, but a job that waits for room
+    // in a queue only other jobs can empty may stall every worker.
+    void AddJob(const JobRecord& record) override;
+    void AddBarrier() override;
+    void Reset() override {}
+    void AddWait(int32_t count) override;
+    void AddSignal(JobChainImpl* target) override;
+    void WaitUntilDone() override;
+    void ReceiveSignal() override;
+
+    // Worker side: one job of this chain has run.
+    void FinishJob();
+    // Worker side: retry releasing entries that found the ring full.
+    void ServiceStall();
+
+    // Guarded by the ring lock: the list of chains with released entries that
+    // found the ring full.
+    JobChainImplWithThreads* m_nextStalled = nullptr;
+    bool m_stalled = false;
+
+private:
+    bool QueueEmpty() const { return m_head == m_tail; }
+    bool QueueFull() const { return ((m_tail + 1) % kQueueSize) == m_head; }
+    bool Done() const { return QueueEmpty() && m_pending == 0; }
+    void AddToRing(int32_t type, const JobRecord* record, JobChainImpl* chain);
+    JobRingEntry& AppendLocked(std::unique_lock<std::mutex>& lock, int32_t type);
+    void WaitForChangeLocked(std::unique_lock<std::mutex>& lock);
+    void ReleaseReadyEntriesLocked();
+    void AdvanceLocked();
+    void NotifyLocked();
+
+    JobRingEntry m_queue[kQueueSize];
+    uint32_t m_head = 0;
+    uint32_t m_tail = 0;
+    // Jobs of this chain in the ring or running, plus one while the chain is on
+    // the stalled list, so that a chain is never done while a worker may still
+    // reach it.
+    int32_t m_pending = 0;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int32_t m_sleepers = 0;
+};
+
+// Everything runs on the calling thread; no locks.
+class JobChainImplWithoutThreads final : public JobChainImpl {
+public:
+    static constexpr uint32_t kQueueSize = 32;
+
+    JobChainImplWithoutThreads();
+    // Jobs still queued behind a wait are dropped without running.
+    ~JobChainImplWithoutThreads() override;
+
+    // A full queue (31 entries held behind a wait) ends the process: nothing on
+    // this thread could ever empty it.
+    void AddJob(const JobRecord& record) override;
+    void AddBarrier() override {}
+    void Reset() override {}
+    void AddWait(int32_t count) override;
+    void AddSignal(JobChainImpl* target) override;
+    void WaitUntilDone() override {}
+    void ReceiveSignal() override;
+
+private:
+    struct Entry {
+        int32_t m_type;
+        int32_t m_waitCount;  // kJobEntryWait
+        void* m_pointer;      // kJobEntryJob: heap copy of the record; kJobEntrySignal: the target
+    };
+    void CheckRoom() const;
+    void Append(int32_t type, int32_t waitCount, void* pointer);
+
+    Entry m_queue[kQueueSize];
+    uint32_t m_head = 0;
+    uint32_t m_tail = 0;
+};
+
+// The handle subsystems hold.
+class JobChain {
+public:
+    // Threaded when workers exist, else unthreaded.
+    JobChain();
+    ~JobChain() { Destroy(); }
+    JobChain(const JobChain&) = delete;
+    JobChain& operator=(const JobChain&) = delete;
+
+    void AddJob(const JobRecord& record);
+    void AddBarrier();
+    void Reset();
+    // Returns when the chain has nothing queued and no job pending.
+    void Wait();
+    // Waits for the chain, then frees it; later Wait and Reset do nothing.
+    void Destroy();
+
+    // For AddWait and AddSignal, which have no forwarder. Null after Destroy.
+    JobChainImpl* GetImpl() const { return m_impl; }
+
+private:
+    JobChainImpl* m_impl = nullptr;
+};
+
+}  // namespace qel

@@ -1,0 +1,43 @@
+// The global job ring shared by the chains and the workers. Internal to core_jobs.
+#pragma once
+#include "core/jobs/job_chain.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <semaphore>
+
+namespace qel::jobs_detail {
+
+constexpr uint32_t kJobRingSize = 128;
+
+// Lock order: a chain lock, then the ring lock; never two chain locks.
+struct JobRing {
+    std::mutex m_lock;
+    JobRingEntry m_entries[kJobRingSize]{};
+    uint32_t m_read = 0;
+    uint32_t m_write = 0;
+    // Chains whose ready entries found the ring full; each holds one pending
+    // count while listed. The next worker to take an entry retries one of them.
+    JobChainImplWithThreads* m_stalledHead = nullptr;
+    // Producers off the workers that wait for the ring to have room.
+    int32_t m_spaceWaiters = 0;
+    std::condition_variable m_space;
+    // Released once for every entry written; workers sleep on it.
+    std::counting_semaphore<> m_jobs{0};
+
+    bool EmptyLocked() const { return m_read == m_write; }
+    bool FullLocked() const { return (m_write + 1) % kJobRingSize == m_read; }
+    JobRingEntry& PushSlotLocked() {
+        JobRingEntry& slot = m_entries[m_write];
+        m_write = (m_write + 1) % kJobRingSize;
+        return slot;
+    }
+};
+
+JobRing& GetJobRing();
+
+// Blocks, holding no lock, until the ring has room for one entry.
+void WaitForJobRingSpace();
+
+}  // namespace qel::jobs_detail

@@ -1,0 +1,255 @@
+#include "core/jobs/job_system.h"
+
+#include "core/jobs/job_chain.h"
+#include "core/jobs/job_ring.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+namespace qel {
+
+namespace {
+
+std::atomic<int32_t> g_workerCountSetting{kJobWorkerCountAutomatic};
+std::atomic<size_t> g_workerStackSize{kDefaultJobWorkerStackSize};
+std::atomic<bool> g_workersExist{false};
+std::atomic<bool> g_quit{false};
+int32_t g_workerCount = 0;
+pthread_t g_threads[kMaxJobWorkers];
+bool g_threadStarted[kMaxJobWorkers];
+thread_local bool t_isWorker = false;
+
+void RunEntry(JobRingEntry& entry) {
+    if (entry.m_type == kJobEntryJob) {
+        entry.m_record.m_function.m_function(&entry.m_record);
+        static_cast<JobChainImplWithThreads*>(entry.m_chain)->FinishJob();
+    } else if (entry.m_type == kJobEntrySignal) {
+        entry.m_chain->ReceiveSignal();
+    }
+}
+
+// Takes the entry at the read index, and one stalled chain to retry, or returns
+// false when the ring is empty.
+bool PopEntry(JobRingEntry& entry, JobChainImplWithThreads*& stalled) {
+    jobs_detail::JobRing& ring = jobs_detail::GetJobRing();
+    std::lock_guard<std::mutex> lock(ring.m_lock);
+    if (ring.EmptyLocked()) return false;
+    entry = ring.m_entries[ring.m_read];
+    ring.m_read = (ring.m_read + 1) % jobs_detail::kJobRingSize;
+    stalled = ring.m_stalledHead;
+    if (stalled != nullptr) {
+        ring.m_stalledHead = stalled->m_nextStalled;
+        stalled->m_nextStalled = nullptr;
+        stalled->m_stalled = false;
+    }
+    if (ring.m_spaceWaiters != 0) ring.m_space.notify_all();
+    return true;
+}
+
+void* JobWorkerThreadProc(void*) {
+    t_isWorker = true;
+    jobs_detail::JobRing& ring = jobs_detail::GetJobRing();
+    for (;;) {
+        ring.m_jobs.acquire();
+        if (g_quit.load(std::memory_order_acquire)) return reinterpret_cast<void*>(1);
+        // One wake-up drains every entry it finds; later wake-ups may find none.
+        for (;;) {
+            JobRingEntry entry;
+            JobChainImplWithThreads* stalled = nullptr;
+            if (!PopEntry(entry, stalled)) break;
+            if (stalled != nullptr) stalled->ServiceStall();
+            RunEntry(entry);
+        }
+    }
+}
+
+CpuMask MaskFromSet(const cpu_set_t& set) {
+    CpuMask mask;
+    for (int cpu = 0; cpu < CPU_SETSIZE && cpu < static_cast<int>(mask.size()); ++cpu) {
+        if (CPU_ISSET(cpu, &set)) mask.set(cpu);
+    }
+    return mask;
+}
+
+// Processors the system has online: the kernel's list ("0-3,6,8-9"), else the
+// first N processors.
+CpuMask SystemCpuMask() {
+    CpuMask mask;
+    if (FILE* file = std::fopen("/sys/devices/system/cpu/online", "r")) {
+        char text[512] = {};
+        const bool read = std::fgets(text, sizeof(text), file) != nullptr;
+        std::fclose(file);
+        const char* p = text;
+        while (read && *p >= '0' && *p <= '9') {
+            char* end = nullptr;
+            long first = std::strtol(p, &end, 10);
+            long last = first;
+            p = end;
+            if (*p == '-') {
+                last = std::strtol(p + 1, &end, 10);
+                p = end;
+            }
+            for (long cpu = first; cpu <= last && cpu < static_cast<long>(mask.size()); ++cpu) {
+                if (cpu >= 0) mask.set(static_cast<size_t>(cpu));
+            }
+            if (*p != ',') break;
+            ++p;
+        }
+    }
+    if (mask.none()) {
+        const long online = sysconf(_SC_NPROCESSORS_ONLN);
+        for (long cpu = 0; cpu < online && cpu < static_cast<long>(mask.size()); ++cpu) mask.set(cpu);
+    }
+    return mask;
+}
+
+}  // namespace
+
+namespace jobs_detail {
+
+JobRing& GetJobRing() {
+    static JobRing s_ring;
+    return s_ring;
+}
+
+void WaitForJobRingSpace() {
+    JobRing& ring = GetJobRing();
+    std::unique_lock<std::mutex> lock(ring.m_lock);
+    ++ring.m_spaceWaiters;
+    ring.m_space.wait(lock, [&ring] { return !ring.FullLocked(); });
+    --ring.m_spaceWaiters;
+}
+
+}  // namespace jobs_detail
+
+void SetJobWorkerCountSetting(int32_t count) { g_workerCountSetting.store(count); }
+int32_t GetJobWorkerCountSetting() { return g_workerCountSetting.load(); }
+
+void SetJobWorkerStackSize(size_t bytes) {
+    g_workerStackSize.store(std::max(bytes, kMinJobWorkerStackSize));
+}
+size_t GetJobWorkerStackSize() { return g_workerStackSize.load(); }
+
+bool JobWorkersExist() { return g_workersExist.load(std::memory_order_acquire); }
+int32_t GetJobWorkerCount() { return JobWorkersExist() ? g_workerCount : 0; }
+bool IsJobWorkerThread() { return t_isWorker; }
+
+int32_t JobWorkerCountFor(int32_t setting, int32_t logicalProcessors) {
+    const int32_t count = setting < 0 ? logicalProcessors - 1 : setting;
+    return std::clamp(count, 0, kMaxJobWorkers);
+}
+
+int32_t CountProcessorsFromMasks(const CpuMask& process, const CpuMask& system,
+                                 const std::function<bool(int32_t cpu)>& pin) {
+    if (process != system) return 1;
+    int32_t count = 0;
+    for (size_t cpu = 0; cpu < system.size(); ++cpu) {
+        // Single-bit masks up to the system mask's highest processor.
+        if ((system >> cpu).none()) break;
+        if (pin(static_cast<int32_t>(cpu))) ++count;
+    }
+    // The calling thread runs somewhere: never fewer than one processor.
+    return std::max(count, 1);
+}
+
+int32_t CountLogicalProcessors() {
+    cpu_set_t processSet;
+    CPU_ZERO(&processSet);
+    if (sched_getaffinity(0, sizeof(processSet), &processSet) != 0) return 1;
+    const CpuMask process = MaskFromSet(processSet);
+    const CpuMask system = SystemCpuMask();
+    if (process != system) return 1;
+    const int32_t count = CountProcessorsFromMasks(process, system, [](int32_t cpu) {
+        if (cpu >= CPU_SETSIZE) return false;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        if (pthread_setaffinity_np(pthread_self(), sizeof(one), &one) != 0) return false;
+        sched_yield();
+        return true;
+    });
+    pthread_setaffinity_np(pthread_self(), sizeof(processSet), &processSet);
+    sched_yield();
+    return count;
+}
+
+bool InitJobSystem() {
+    const int32_t setting = GetJobWorkerCountSetting();
+    // The processors are only counted when the setting asks for it.
+    const int32_t processors = setting < 0 ? CountLogicalProcessors() : 1;
+    const int32_t count = JobWorkerCountFor(setting, processors);
+    if (count != 0) {
+        StartJobWorkers(count);
+    } else {
+        g_workersExist.store(false, std::memory_order_release);
+    }
+    return true;
+}
+
+bool StartJobWorkers(int32_t count) {
+    if (JobWorkersExist()) return true;
+    count = std::clamp(count, 0, kMaxJobWorkers);
+    jobs_detail::JobRing& ring = jobs_detail::GetJobRing();
+    {
+        std::lock_guard<std::mutex> lock(ring.m_lock);
+        ring.m_read = ring.m_write = 0;
+        ring.m_stalledHead = nullptr;
+    }
+    while (ring.m_jobs.try_acquire()) {
+    }
+    g_quit.store(false, std::memory_order_release);
+
+    const long page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
+    const size_t stack = (GetJobWorkerStackSize() + page - 1) / page * page;
+    int32_t started = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        g_threadStarted[i] = false;
+        pthread_attr_t attr;
+        if (pthread_attr_init(&attr) != 0) continue;
+        if (pthread_attr_setstacksize(&attr, stack) == 0 &&
+            pthread_create(&g_threads[i], &attr, &JobWorkerThreadProc, nullptr) == 0) {
+            g_threadStarted[i] = true;
+            ++started;
+        }
+        pthread_attr_destroy(&attr);
+    }
+    g_workerCount = count;
+    // Without a single running worker a threaded chain would wait for ever.
+    if (started == 0) {
+        g_workerCount = 0;
+        g_workersExist.store(false, std::memory_order_release);
+        return true;
+    }
+    g_workersExist.store(true, std::memory_order_release);
+    return true;
+}
+
+void StopJobWorkers() {
+    if (!JobWorkersExist()) return;
+    g_quit.store(true, std::memory_order_release);
+    jobs_detail::JobRing& ring = jobs_detail::GetJobRing();
+    ring.m_jobs.release(g_workerCount);
+    for (int32_t i = 0; i < g_workerCount; ++i) {
+        if (!g_threadStarted[i]) continue;
+        pthread_join(g_threads[i], nullptr);
+        g_threadStarted[i] = false;
+    }
+    g_workerCount = 0;
+    // Chains created from now on run their jobs on the calling thread.
+    g_workersExist.store(false, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> lock(ring.m_lock);
+        ring.m_read = ring.m_write = 0;
+        ring.m_stalledHead = nullptr;
+    }
+    while (ring.m_jobs.try_acquire()) {
+    }
+}
+
+}  // namespace qel
