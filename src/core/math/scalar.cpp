@@ -6,23 +6,7 @@
 
 namespace qel {
 
-float FloatAbs(float x) { return std::fabs(x); }
-
 float FloatFloor(float x) { return static_cast<float>(std::floor(static_cast<double>(x))); }
-
-float FloatSign(float x) { return (x > 0.0f || x == 0.0f) ? 1.0f : -1.0f; }
-
-float FloatMin(float a, float b) { return a > b ? b : a; }
-
-float FloatMax(float a, float b) { return b > a ? b : a; }
-
-float FloatMin3(float a, float b, float c) { return FloatMin(FloatMin(a, b), c); }
-
-float FloatClamp(float x, float lo, float hi) { return FloatMax(lo, FloatMin(x, hi)); }
-
-float FloatClampToRange(float x, float lo, float hi) { return lo > x ? lo : FloatMin(hi, x); }
-
-bool FloatNearlyEqual(float a, float b) { return std::fabs(a - b) < 0.001f; }
 
 float SafeAcos(float x) { return static_cast<float>(std::acos(static_cast<double>(FloatClamp(x, -1.0f, 1.0f)))); }
 

@@ -1,5 +1,6 @@
 // Scalar helpers, angle wrapping and the polynomial arctangent. Angles are radians.
 #pragma once
+#include <cmath>
 
 namespace qel {
 
@@ -9,15 +10,17 @@ inline constexpr double kPi = static_cast<double>(3.1415927f);
 inline constexpr double kHalfPi = static_cast<double>(1.5707964f);
 inline constexpr double kTwoPi = static_cast<double>(6.2831855f);
 
-float FloatAbs(float x);
+inline float FloatAbs(float x) { return std::fabs(x); }
 float FloatFloor(float x);
-float FloatSign(float x);        // 1 for x >= 0 (also -0), -1 otherwise and for NaN
-float FloatMin(float a, float b);
-float FloatMax(float a, float b);
-float FloatMin3(float a, float b, float c);
-float FloatClamp(float x, float lo, float hi);
-float FloatClampToRange(float x, float lo, float hi);
-bool FloatNearlyEqual(float a, float b);   // within 0.001
+// 1 for x >= 0 (also -0), -1 otherwise and for NaN.
+inline float FloatSign(float x) { return (x > 0.0f || x == 0.0f) ? 1.0f : -1.0f; }
+inline float FloatMin(float a, float b) { return a > b ? b : a; }
+inline float FloatMax(float a, float b) { return b > a ? b : a; }
+inline float FloatMin3(float a, float b, float c) { return FloatMin(FloatMin(a, b), c); }
+inline float FloatClamp(float x, float lo, float hi) { return FloatMax(lo, FloatMin(x, hi)); }
+inline float FloatClampToRange(float x, float lo, float hi) { return lo > x ? lo : FloatMin(hi, x); }
+// Within 0.001.
+inline bool FloatNearlyEqual(float a, float b) { return FloatAbs(a - b) < 0.001f; }
 float SafeAcos(float x);                   // argument clamped into [-1, 1]
 float SafeAsin(float x);
 

@@ -47,24 +47,11 @@ void Vector3Negate(Vector3& out, const Vector3& v) { out = v * -1.0f; }
 
 void Vector3Abs(Vector3& out, const Vector3& v) { out = Vector3(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z), 0.0f); }
 
-float Vector3Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-float Vector3DotXY(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y; }
-
-float Vector3LengthSquared(const Vector3& v) { return SquaredLength3(v); }
-
 float Vector3Length(const Vector3& v) { return std::sqrt(SquaredLength3(v)); }
 
 float Vector3LengthXY(const Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
 float Vector3Distance(const Vector3& a, const Vector3& b) { return Vector3Length(a - b); }
-
-void Vector3Cross(Vector3& out, const Vector3& a, const Vector3& b) {
-    const float x = a.y * b.z - a.z * b.y;
-    const float y = a.z * b.x - a.x * b.z;
-    const float z = a.x * b.y - a.y * b.x;
-    out = Vector3(x, y, z, 0.0f);
-}
 
 bool Vector3Equal(const Vector3& a, const Vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 

@@ -51,13 +51,20 @@ void Vector3MulFloat(Vector3& out, const Vector3& v, float s);
 void FloatMulVector3(Vector3& out, float s, const Vector3& v);
 void Vector3Negate(Vector3& out, const Vector3& v);           // four lanes
 void Vector3Abs(Vector3& out, const Vector3& v);              // w = 0
-float Vector3Dot(const Vector3& a, const Vector3& b);
-float Vector3DotXY(const Vector3& a, const Vector3& b);
-float Vector3LengthSquared(const Vector3& v);
+inline float Vector3Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float Vector3DotXY(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y; }
+// Summed as x*x + (y*y + z*z), the order every normalisation uses.
+inline float Vector3LengthSquared(const Vector3& v) { return v.x * v.x + (v.y * v.y + v.z * v.z); }
 float Vector3Length(const Vector3& v);
 float Vector3LengthXY(const Vector3& v);
 float Vector3Distance(const Vector3& a, const Vector3& b);
-void Vector3Cross(Vector3& out, const Vector3& a, const Vector3& b);  // out.w = 0; out may alias
+// a x b with out.w = 0; out may alias either input.
+inline void Vector3Cross(Vector3& out, const Vector3& a, const Vector3& b) {
+    const float x = a.y * b.z - a.z * b.y;
+    const float y = a.z * b.x - a.x * b.z;
+    const float z = a.x * b.y - a.y * b.x;
+    out = Vector3(x, y, z, 0.0f);
+}
 bool Vector3Equal(const Vector3& a, const Vector3& b);        // exact on x, y, z
 
 // Strictly inside (-2^-14, 2^-14) on every tested lane.
