@@ -103,7 +103,7 @@ struct AllocGlobals {
     virtual FixedAllocator* CreateFixedAllocator(uint32_t blockSize, uint32_t initialCount,
                                                  uint32_t growthCount, uint32_t maxAlignment);
 
-    // Room for an object in the storage area; fatal when the area is full.
+    // Room for an object in the storage area, or null when it no longer fits.
     void* Carve(size_t size, size_t alignment);
 
     uint32_t m_version = 0;
@@ -121,10 +121,28 @@ struct AllocGlobals {
     size_t m_storageUsed = 0;
 };
 
+// Takes the fatal path ("Mismatching allocator settings! Check compile flags!")
+// when a registry handed over from elsewhere was built with other settings.
+void CheckAllocatorSettings(const AllocGlobals& registry);
+
 namespace detail {
 // Set once the registry is built; the allocation path reads it without a call.
 extern std::atomic<Allocator*> g_defaultAllocator;
 Allocator* BuildDefaultAllocator();
+
+// One guard in every unit that includes this header: the first one to run in
+// static initialisation builds the registry, so it exists (and its exit-time
+// destructor is registered) before any static of the engine allocates.
+extern std::atomic<unsigned char> g_allocatorGuardByte;
+struct AllocatorGuard {
+    AllocatorGuard() noexcept {
+        if (!g_allocatorGuardByte.load(std::memory_order_relaxed)) {
+            g_allocatorGuardByte.store(1, std::memory_order_relaxed);
+            AllocGlobals::Get();
+        }
+    }
+};
+[[maybe_unused]] static const AllocatorGuard s_allocatorGuard;
 }  // namespace detail
 
 // The allocator behind operator new, the containers and the subsystems. Safe to

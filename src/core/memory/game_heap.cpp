@@ -1,0 +1,478 @@
+#include "core/memory/game_heap.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <cstring>
+#include <new>
+
+#include "core/memory/allocator_channel.h"
+
+namespace qel {
+
+// ---------------------------------------------------------------------------
+// Per-thread caches of the registry's game heap. Plain static TLS with a
+// trivial type: usable from the first allocation of any thread, including the
+// runtime's own, with no construction or registration of its own.
+
+namespace {
+
+constexpr uint32_t kPool0CacheMax = 256;   // blocks kept per thread
+constexpr uint32_t kPool0Batch = 64;       // moved per refill or overflow
+constexpr uint32_t kClassCount = 130;      // pool 1 chunk sizes 16..2064 in 16-byte steps
+constexpr uint32_t kFirstCachedClass = 2;  // 32-byte chunks; 16-byte ones are pool 0's overflow
+constexpr size_t kPool1CacheBytes = 256 * 1024;
+
+enum : uint32_t { kCacheFresh = 0, kCacheActive = 1, kCacheRetired = 2 };
+
+inline void* LoadLink(const void* block) {
+    void* next;
+    std::memcpy(&next, block, sizeof next);
+    return next;
+}
+inline void StoreLink(void* block, void* next) { std::memcpy(block, &next, sizeof next); }
+
+constexpr uint32_t ClassLimit(uint32_t cls) {
+    const uint32_t byBytes = 16384 / (cls * 16);
+    return byBytes > 64 ? 64 : (byBytes < 4 ? 4 : byBytes);
+}
+
+inline uint32_t Pool1ChunkSize(size_t size) {
+    const uint32_t nb = uint32_t((size + 4 + 15) & ~size_t(15));
+    return nb < 16 ? 16 : nb;
+}
+
+}  // namespace
+
+struct GameHeapThreadCache {
+    void* pool0Head;
+    uint32_t pool0Count;
+    uint32_t state;
+    size_t pool1Bytes;
+    struct Class {
+        void* head;
+        uint32_t count;
+    } classes[kClassCount];
+};
+
+namespace {
+constinit thread_local GameHeapThreadCache t_cache{};
+OSHeapWithSmallPoolAllocator* s_cacheOwner = nullptr;
+pthread_key_t s_cacheKey;
+}  // namespace
+
+void FlushGameHeapThreadCache(void* cache) {
+    auto* tc = static_cast<GameHeapThreadCache*>(cache);
+    OSHeapWithSmallPoolAllocator* heap = s_cacheOwner;
+    if (!tc || !heap) return;
+    {
+        std::lock_guard<std::mutex> hold(heap->m_lock);
+        for (void* b = tc->pool0Head; b;) {
+            void* next = LoadLink(b);
+            heap->m_pool0->Free(b);
+            b = next;
+        }
+        for (auto& cls : tc->classes) {
+            for (void* b = cls.head; b;) {
+                void* next = LoadLink(b);
+                heap->m_pool1->Free(b);
+                b = next;
+            }
+            cls.head = nullptr;
+            cls.count = 0;
+        }
+    }
+    tc->pool0Head = nullptr;
+    tc->pool0Count = 0;
+    tc->pool1Bytes = 0;
+}
+
+namespace {
+
+void ThreadCacheExit(void* cache) {
+    FlushGameHeapThreadCache(cache);
+    // Frees later in this thread's exit go straight to the pools.
+    static_cast<GameHeapThreadCache*>(cache)->state = kCacheRetired;
+}
+
+// Returns whether the calling thread may keep blocks in its cache.
+inline bool CacheUsable(GameHeapThreadCache& tc) {
+    if (tc.state == kCacheActive) return true;
+    if (tc.state == kCacheRetired) return false;
+    tc.state = kCacheActive;
+    pthread_setspecific(s_cacheKey, &tc);
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+OSHeapWithSmallPoolAllocator::OSHeapWithSmallPoolAllocator(uint32_t alignmentRequest, size_t reservation,
+                                                           bool threadCache)
+    : OSHeapAllocator(alignmentRequest, reservation), m_useThreadCache(threadCache) {
+    m_reservationBase = GetOSHeap().GetReservationBase();
+    m_reservationSize = GetOSHeap().GetCapacity();
+    if (m_useThreadCache) {
+        s_cacheOwner = this;
+        pthread_key_create(&s_cacheKey, &ThreadCacheExit);
+        // A child forked while another thread holds the lock would never get it.
+        pthread_atfork([] { s_cacheOwner->m_lock.lock(); }, [] { s_cacheOwner->m_lock.unlock(); },
+                       [] { s_cacheOwner->m_lock.unlock(); });
+    }
+}
+
+OSHeapWithSmallPoolAllocator::~OSHeapWithSmallPoolAllocator() {
+    FixedAllocator* pool0 = m_pool0;
+    MemHeapAllocator* pool1 = m_pool1;
+    m_poolsState.store(0);
+    m_pool0Span.store(0);
+    m_pool1Span.store(0);
+    m_pool0 = nullptr;
+    m_pool1 = nullptr;
+    if (pool0) pool0->~FixedAllocator();  // its chunk goes back to the OS heap
+    if (pool1) pool1->~MemHeapAllocator();
+    if (m_pool1Block) GameHeapAllocator::Free(m_pool1Block);
+}
+
+void OSHeapWithSmallPoolAllocator::CreateSmallBlockPools() {
+    int expected = 0;
+    if (!m_poolsState.compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) {
+        while (m_poolsState.load(std::memory_order_acquire) != 2) sched_yield();
+        return;
+    }
+    // Both pools take their memory from this heap's large path, so building them
+    // needs no pool.
+    auto* pool0 = new (m_pool0Storage) FixedAllocator(kPool0MaxRequest, kPool0BlockCount, 0, 16, this);
+    m_pool0 = pool0;
+    if (pool0->GetNewestChunkFirstBlock()) {
+        m_pool0Begin.store(reinterpret_cast<uintptr_t>(pool0->GetNewestChunkFirstBlock()), std::memory_order_relaxed);
+        m_pool0Span.store(pool0->GetNewestChunkBytes(), std::memory_order_relaxed);
+    }
+    m_pool1Block = AllocAligned(16, kPool1Bytes, kMemTagAlloc);
+    if (m_pool1Block) {
+        m_pool1 = new (m_pool1Storage) MemHeapAllocator(m_pool1Block, kPool1Bytes, 16);
+        m_pool1Begin.store(reinterpret_cast<uintptr_t>(m_pool1Block), std::memory_order_relaxed);
+        m_pool1Span.store(kPool1Bytes, std::memory_order_relaxed);
+    }
+    m_poolsState.store(2, std::memory_order_release);
+}
+
+void OSHeapWithSmallPoolAllocator::EmitReport(const PendingReport& report) const {
+    if (report.pool == 0)
+        QEL_DPRINTF(AllocatorChannel(), "Small block allocator %d is out of space.\n", 0);
+    else if (report.pool == 1)
+        QEL_DPRINTF(AllocatorChannel(), "Small block allocator %d is out of space - tried alloc %zu, free space %zu\n",
+                    1, report.size, report.freeSpace);
+}
+
+void* OSHeapWithSmallPoolAllocator::OSHeapAllocLocked(size_t size) {
+    return GameHeapAllocator::TryAlloc(size, kMemTagMisc);
+}
+
+void* OSHeapWithSmallPoolAllocator::RouteLocked(size_t size, MemTag tag, PendingReport* report) {
+    if (size <= kPool0MaxRequest && m_pool0) {
+        if (void* block = m_pool0->Alloc(size, tag)) return block;
+        if (!m_pool0Reported) {
+            m_pool0Reported = true;
+            report->pool = 0;
+        }
+    }
+    if (size <= kPool1MaxRequest && m_pool1) {
+        if (void* block = m_pool1->Alloc(size, tag)) return block;
+        if (!m_pool1Reported) {
+            m_pool1Reported = true;
+            report->pool = 1;
+            report->size = size;
+            const size_t capacity = m_pool1->GetCapacity();
+            const size_t inUse = m_pool1->GetBytesInUse();
+            report->freeSpace = capacity > inUse ? capacity - inUse : 0;
+        }
+    }
+    return OSHeapAllocLocked(size);
+}
+
+void* OSHeapWithSmallPoolAllocator::LockedAlloc(size_t size, MemTag tag) {
+    if (size <= kPool1MaxRequest) EnsurePools();
+    PendingReport report;
+    void* block;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        block = RouteLocked(size, tag, &report);
+    }
+    EmitReport(report);
+    return block;
+}
+
+void* OSHeapWithSmallPoolAllocator::TryAlloc(size_t size, MemTag tag) {
+    return m_useThreadCache ? CachedAlloc(size) : LockedAlloc(size, tag);
+}
+
+void* OSHeapWithSmallPoolAllocator::RefillPool0(size_t size) {
+    EnsurePools();
+    GameHeapThreadCache& tc = t_cache;
+    const bool cacheUsable = CacheUsable(tc);
+    PendingReport report;
+    void* block = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_pool0) block = m_pool0->Alloc(size, kMemTagMisc);
+        if (block && cacheUsable) {
+            for (uint32_t i = 1; i < kPool0Batch; ++i) {
+                void* extra = m_pool0->Alloc(size, kMemTagMisc);
+                if (!extra) break;
+                StoreLink(extra, tc.pool0Head);
+                tc.pool0Head = extra;
+                ++tc.pool0Count;
+            }
+        }
+        if (!block) block = RouteLocked(size, kMemTagMisc, &report);
+    }
+    EmitReport(report);
+    return block;
+}
+
+void* OSHeapWithSmallPoolAllocator::Pool1Miss(size_t size) {
+    EnsurePools();
+    GameHeapThreadCache& tc = t_cache;
+    PendingReport report;
+    void* block = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_pool1) {
+            block = m_pool1->Alloc(size, kMemTagMisc);
+            if (!block && tc.pool1Bytes != 0) {
+                // Blocks this thread holds may be what the pool lacks.
+                for (auto& cls : tc.classes) {
+                    for (void* b = cls.head; b;) {
+                        void* next = LoadLink(b);
+                        m_pool1->Free(b);
+                        b = next;
+                    }
+                    cls.head = nullptr;
+                    cls.count = 0;
+                }
+                tc.pool1Bytes = 0;
+                block = m_pool1->Alloc(size, kMemTagMisc);
+            }
+        }
+        if (!block) block = RouteLocked(size, kMemTagMisc, &report);
+    }
+    EmitReport(report);
+    return block;
+}
+
+void* OSHeapWithSmallPoolAllocator::CachedAlloc(size_t size) {
+    GameHeapThreadCache& tc = t_cache;
+    if (size <= kPool0MaxRequest) {
+        if (void* block = tc.pool0Head) {
+            tc.pool0Head = LoadLink(block);
+            --tc.pool0Count;
+            return block;
+        }
+        return RefillPool0(size);
+    }
+    if (size <= kPool1MaxRequest) {
+        const uint32_t nb = Pool1ChunkSize(size);
+        auto& cls = tc.classes[nb >> 4];
+        if (void* block = cls.head) {
+            cls.head = LoadLink(block);
+            --cls.count;
+            tc.pool1Bytes -= nb;
+            return block;
+        }
+        return Pool1Miss(size);
+    }
+    std::lock_guard<std::mutex> hold(m_lock);
+    return OSHeapAllocLocked(size);
+}
+
+void OSHeapWithSmallPoolAllocator::FreeLocked(void* block) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(block);
+    if (InPool0(a))
+        m_pool0->Free(block);
+    else if (InPool1(a))
+        m_pool1->Free(block);
+    else
+        GameHeapAllocator::Free(block);
+}
+
+void OSHeapWithSmallPoolAllocator::CachedFree(void* block) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(block);
+    GameHeapThreadCache& tc = t_cache;
+    if (InPool0(a)) {
+        if (!CacheUsable(tc)) {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_pool0->Free(block);
+            return;
+        }
+        StoreLink(block, tc.pool0Head);
+        tc.pool0Head = block;
+        if (++tc.pool0Count <= kPool0CacheMax) return;
+        std::lock_guard<std::mutex> hold(m_lock);
+        for (uint32_t i = 0; i < kPool0Batch; ++i) {
+            void* b = tc.pool0Head;
+            tc.pool0Head = LoadLink(b);
+            m_pool0->Free(b);
+        }
+        tc.pool0Count -= kPool0Batch;
+        return;
+    }
+    if (InPool1(a)) {
+        const uint32_t nb = Heap::ChunkSizeOfBlock(block);
+        const uint32_t index = nb >> 4;
+        if (index >= kFirstCachedClass && index < kClassCount && CacheUsable(tc)) {
+            auto& cls = tc.classes[index];
+            if (cls.count < ClassLimit(index) && tc.pool1Bytes + nb <= kPool1CacheBytes) {
+                StoreLink(block, cls.head);
+                cls.head = block;
+                ++cls.count;
+                tc.pool1Bytes += nb;
+                return;
+            }
+        }
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_pool1->Free(block);
+        return;
+    }
+    std::lock_guard<std::mutex> hold(m_lock);
+    GameHeapAllocator::Free(block);
+}
+
+void OSHeapWithSmallPoolAllocator::Free(void* block) {
+    if (!block) return;
+#if defined(VEMRA_SANITIZE)
+    // Sanitizer builds keep the system allocator behind operator new; a block
+    // from there handed to the default allocator goes back where it came from.
+    if (!InReservation(reinterpret_cast<uintptr_t>(block))) {
+        ::operator delete(block);
+        return;
+    }
+#endif
+    if (m_useThreadCache) {
+        CachedFree(block);
+        return;
+    }
+    std::lock_guard<std::mutex> hold(m_lock);
+    FreeLocked(block);
+}
+
+void* OSHeapWithSmallPoolAllocator::AllocDefault(size_t size) {
+    void* block = CachedAlloc(size);
+    return block ? block : ReportOutOfMemory(size);
+}
+
+void OSHeapWithSmallPoolAllocator::FreeDefault(void* block) {
+    if (block) CachedFree(block);
+}
+
+void OSHeapWithSmallPoolAllocator::ReleaseThreadCache() {
+    if (m_useThreadCache && s_cacheOwner == this) FlushGameHeapThreadCache(&t_cache);
+}
+
+void* OSHeapWithSmallPoolAllocator::TryAllocAligned(size_t alignment, size_t size) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    void* block = m_heap->AllocateAligned(alignment, size);
+    if (block) {
+        ++m_liveBlocks;
+        m_bytesInUse += ChunkBytes(block);
+    }
+    return block;
+}
+
+void* OSHeapWithSmallPoolAllocator::AllocAligned(size_t alignment, size_t size, MemTag) {
+    void* block = TryAllocAligned(alignment, size);
+    return block ? block : ReportOutOfMemory(size);
+}
+
+void* OSHeapWithSmallPoolAllocator::Realloc(void* block, size_t size) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(block);
+    if (block && InPool0(a)) {
+        if (size != 0 && size <= kPool0MaxRequest) return block;
+        void* moved = Alloc(size, kMemTagMisc);
+        // The new block may be a 12-byte pool-1 chunk: copy what fits.
+        const size_t room = GetBlockSize(moved);
+        std::memcpy(moved, block, room < kPool0MaxRequest ? room : kPool0MaxRequest);
+        Free(block);
+        return moved;
+    }
+    if (block && InPool1(a)) {
+        if (size <= kPool1MaxRequest) {
+            std::lock_guard<std::mutex> hold(m_lock);
+            return m_pool1->Realloc(block, size);
+        }
+        const size_t oldUsable = GetBlockSize(block);
+        void* moved = Alloc(size, kMemTagMisc);
+        std::memcpy(moved, block, oldUsable);
+        Free(block);
+        return moved;
+    }
+    std::lock_guard<std::mutex> hold(m_lock);
+    return GameHeapAllocator::Realloc(block, size);
+}
+
+bool OSHeapWithSmallPoolAllocator::IsAllocatedBlock(const void* address) const {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(address);
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (InPool0(a)) return m_pool0->IsAllocatedBlock(address);
+    if (InPool1(a)) return m_pool1->IsAllocatedBlock(address);
+    return GameHeapAllocator::IsAllocatedBlock(address);
+}
+
+size_t OSHeapWithSmallPoolAllocator::GetBlockSize(const void* block) const {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(block);
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (InPool0(a)) return m_pool0->GetBlockSize(block);
+    if (InPool1(a)) return m_pool1->GetBlockSize(block);
+    return GameHeapAllocator::GetBlockSize(block);
+}
+
+size_t OSHeapWithSmallPoolAllocator::GetLargestFree() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return GameHeapAllocator::GetLargestFree();
+}
+
+size_t OSHeapWithSmallPoolAllocator::GetTotalSize() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return GameHeapAllocator::GetTotalSize();
+}
+
+bool OSHeapWithSmallPoolAllocator::Contains(const void* address) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return GameHeapAllocator::Contains(address);
+}
+
+bool OSHeapWithSmallPoolAllocator::IsEmpty() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return GameHeapAllocator::IsEmpty();
+}
+
+uintptr_t OSHeapWithSmallPoolAllocator::NextBlock(uintptr_t handle) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return GameHeapAllocator::NextBlock(handle);
+}
+
+void* OSHeapWithSmallPoolAllocator::GetHeapEnd() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return GameHeapAllocator::GetHeapEnd();
+}
+
+size_t OSHeapWithSmallPoolAllocator::GetBytesInUse() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return GameHeapAllocator::GetBytesInUse();
+}
+
+OSHeapWithSmallPoolAllocator::Usage OSHeapWithSmallPoolAllocator::GetUsage() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    Usage u{};
+    u.osCommitted = m_heap->GetCommittedBytes();
+    u.osPeakCommitted = m_heap->GetPeakCommittedBytes();
+    if (m_pool1) {
+        u.pool1Committed = m_pool1->GetHeap()->GetCommittedBytes();
+        u.pool1PeakCommitted = m_pool1->GetHeap()->GetPeakCommittedBytes();
+    }
+    if (m_pool0) u.pool0FreeBlocks = m_pool0->GetFreeCount();
+    return u;
+}
+
+}  // namespace qel

@@ -1,0 +1,130 @@
+// The game heap: the default allocator of the whole engine. Requests of up to
+// 16 bytes come from a pool of 16-byte blocks, up to 2048 bytes from an 8 MB
+// small-block heap, everything else from the OS heap whose reservation is the
+// engine arena. A failed request on the registry's instance ends the process.
+//
+// Unlike the other heap allocators it is safe to use from any thread: one lock
+// guards the pools and the OS heap, and the registry's instance keeps per-thread
+// caches of recently freed pool blocks in front of that lock. A block sitting in
+// a thread's cache still counts as live for the pool's IsAllocatedBlock and
+// statistics until the cache gives it back (when it overflows, when its thread
+// ends, or on ReleaseThreadCache).
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+#include "core/memory/fixed_allocator.h"
+#include "core/memory/heap_allocator.h"
+
+namespace qel {
+
+class OSHeapWithSmallPoolAllocator final : public OSHeapAllocator {
+public:
+    // The small-block pool table.
+    static constexpr uint32_t kPool0MaxRequest = 16;
+    static constexpr uint32_t kPool0BlockCount = 32768;
+    static constexpr uint32_t kPool1MaxRequest = 2048;
+    static constexpr uint32_t kPool1Pages = 4096;
+    static constexpr size_t kPool1Bytes = size_t(kPool1MaxRequest) * kPool1Pages;  // 8 MB
+
+    // threadCache: only for an instance that lives until the process ends (the
+    // registry's); private instances serialise everything on the lock.
+    explicit OSHeapWithSmallPoolAllocator(uint32_t alignmentRequest,
+                                          size_t reservation = OSHeap::kDefaultReservation,
+                                          bool threadCache = false);
+    ~OSHeapWithSmallPoolAllocator() override;
+
+    size_t GetLargestFree() const override;
+    size_t GetTotalSize() const override;
+    bool Contains(const void* address) const override;
+    bool IsAllocatedBlock(const void* address) const override;
+    size_t GetBlockSize(const void* block) const override;
+    void Free(void* block) override;
+    bool IsEmpty() const override;
+    uintptr_t NextBlock(uintptr_t handle) const override;
+    void* GetHeapEnd() const override;
+    size_t GetBytesInUse() const override;
+    void* TryAlloc(size_t size, MemTag tag) override;
+    void* AllocAligned(size_t alignment, size_t size, MemTag tag) override;
+    void* Realloc(void* block, size_t size) override;
+
+    // Creates pool 0 (a FixedAllocator of 32768 16-byte blocks whose chunk comes
+    // from this heap) and pool 1 (a MemHeapAllocator over an 8 MB block of this
+    // heap). Runs on the first request of 2048 bytes or less; idempotent.
+    void CreateSmallBlockPools();
+    FixedAllocator* GetPool0() const { return m_pool0; }
+    MemHeapAllocator* GetPool1() const { return m_pool1; }
+
+    // The operator new / delete paths of the registry's instance.
+    void* AllocDefault(size_t size);
+    void FreeDefault(void* block);
+    // AllocAligned without the out-of-memory report.
+    void* TryAllocAligned(size_t alignment, size_t size);
+
+    // Gives the calling thread's cached blocks back to the pools.
+    void ReleaseThreadCache();
+
+    struct Usage {
+        size_t osCommitted;      // committed bytes of the OS heap (pool blocks included)
+        size_t osPeakCommitted;
+        size_t pool1Committed;   // bytes of pool 1's block in use by its heap
+        size_t pool1PeakCommitted;
+        size_t pool0FreeBlocks;
+    };
+    Usage GetUsage() const;
+
+private:
+    struct PendingReport {
+        int pool = -1;
+        size_t size = 0;
+        size_t freeSpace = 0;
+    };
+
+    bool PoolsReady() const { return m_poolsState.load(std::memory_order_acquire) == 2; }
+    void EnsurePools() {
+        if (!PoolsReady()) CreateSmallBlockPools();
+    }
+    bool InPool0(uintptr_t a) const {
+        return a - m_pool0Begin.load(std::memory_order_relaxed) < m_pool0Span.load(std::memory_order_relaxed);
+    }
+    bool InReservation(uintptr_t a) const {
+        return a - m_reservationBase < m_reservationSize;
+    }
+    bool InPool1(uintptr_t a) const {
+        return a - m_pool1Begin.load(std::memory_order_relaxed) < m_pool1Span.load(std::memory_order_relaxed);
+    }
+    // The routing of one request with the lock held.
+    void* RouteLocked(size_t size, MemTag tag, PendingReport* report);
+    void* OSHeapAllocLocked(size_t size);
+    void FreeLocked(void* block);
+    void EmitReport(const PendingReport& report) const;
+    void* LockedAlloc(size_t size, MemTag tag);
+    void* CachedAlloc(size_t size);
+    void CachedFree(void* block);
+    void* RefillPool0(size_t size);
+    void* Pool1Miss(size_t size);
+
+    friend struct GameHeapThreadCache;
+    friend void FlushGameHeapThreadCache(void*);
+
+    mutable std::mutex m_lock;
+    bool m_useThreadCache;
+    std::atomic<int> m_poolsState{0};  // 0 none, 1 being built, 2 ready
+    FixedAllocator* m_pool0 = nullptr;
+    MemHeapAllocator* m_pool1 = nullptr;
+    void* m_pool1Block = nullptr;
+    std::atomic<uintptr_t> m_pool0Begin{0};
+    std::atomic<uintptr_t> m_pool0Span{0};
+    std::atomic<uintptr_t> m_pool1Begin{0};
+    std::atomic<uintptr_t> m_pool1Span{0};
+    uintptr_t m_reservationBase;
+    size_t m_reservationSize;
+    bool m_pool0Reported = false;
+    bool m_pool1Reported = false;
+    alignas(FixedAllocator) unsigned char m_pool0Storage[sizeof(FixedAllocator)];
+    alignas(MemHeapAllocator) unsigned char m_pool1Storage[sizeof(MemHeapAllocator)];
+};
+
+}  // namespace qel
