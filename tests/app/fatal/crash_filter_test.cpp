@@ -62,6 +62,7 @@ void SetOrUnset(const char* name, const std::string& value) {
     std::_Exit(0);  // not reached
 }
 
+#if !defined(VEMRA_SANITIZE)
 // Recurses until the stack runs out: the report must run on the alternate stack.
 int Recurse(volatile int* depth) {
     volatile char frame[4096];
@@ -77,6 +78,7 @@ int Recurse(volatile int* depth) {
     Recurse(&depth);
     std::_Exit(0);
 }
+#endif
 
 class CrashFilterSignal : public ::testing::TestWithParam<int> {};
 
