@@ -12,6 +12,16 @@ namespace qel::container_detail {
 void* AllocBlock(size_t bytes, MemTag tag);
 void FreeBlock(void* block);
 
+// Sees every block the containers take and give back, for tests and
+// diagnostics; must not allocate. One at a time; null removes it.
+class AllocationObserver {
+public:
+    virtual ~AllocationObserver() = default;
+    virtual void OnAlloc(void* block, size_t bytes, MemTag tag) = 0;
+    virtual void OnFree(void* block) = 0;
+};
+void SetAllocationObserver(AllocationObserver* observer);
+
 // Ends the process: a container was asked to hold more elements than an int32
 // count can describe.
 [[noreturn]] void CountOverflow(const char* container, int64_t requested);

@@ -63,9 +63,10 @@ public:
     T* end() { return Data() + m_count; }
     const T* begin() const { return Data(); }
     const T* end() const { return Data() + m_count; }
-    T& operator[](int32_t i) { return Data()[i]; }
-    const T& operator[](int32_t i) const { return Data()[i]; }
-    T& Back() { return Data()[m_count - 1]; }
+    // i in [0, count): the data word then always holds the elements.
+    T& operator[](int32_t i) { return reinterpret_cast<T*>(m_word)[i]; }
+    const T& operator[](int32_t i) const { return reinterpret_cast<const T*>(m_word)[i]; }
+    T& Back() { return (*this)[m_count - 1]; }
 
     // Capacity becomes at least n; exactly n when it grows.
     void Reserve(int32_t n);
@@ -141,6 +142,8 @@ private:
     }
     template <class Source>
     T* InsertN(int32_t index, int32_t n, Source source);
+    template <class... Args>
+    T& GrowAndEmplace(Args&&... args);
 
     int32_t m_count = 0;
     int32_t m_capacity = 0;
@@ -238,12 +241,18 @@ void DynArray<T>::Reserve(int32_t n) {
 template <class T>
 template <class... Args>
 T& DynArray<T>::Emplace(Args&&... args) {
-    if (m_count < m_capacity) {
-        T* slot = Data() + m_count;
+    if (m_count < m_capacity) [[likely]] {
+        T* slot = reinterpret_cast<T*>(m_word) + m_count;
         ::new (static_cast<void*>(slot)) T(std::forward<Args>(args)...);
         ++m_count;
         return *slot;
     }
+    return GrowAndEmplace(std::forward<Args>(args)...);
+}
+
+template <class T>
+template <class... Args>
+__attribute__((noinline)) T& DynArray<T>::GrowAndEmplace(Args&&... args) {
     const int32_t grown = m_capacity == 0 ? 1 : CheckedCount(int64_t{m_capacity} * 2);
     const int32_t newCapacity = std::max(grown, CheckedCount(int64_t{m_count} + 1));
     T* fresh = AllocElements(newCapacity, FirstTag());

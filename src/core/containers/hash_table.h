@@ -142,7 +142,7 @@ public:
         const uint32_t hash = Hasher()(key);
         if (Node* node = FindNode(key, hash)) return {&node->payload.value, false};
         if (m_buckets.Count() == 0) InitBuckets(static_cast<uint32_t>(m_count) + 1);
-        Resize(static_cast<uint32_t>(m_count) + 1);
+        if (static_cast<uint32_t>(m_count) >= BucketCount()) Resize(static_cast<uint32_t>(m_count) + 1);
         Node* node = static_cast<Node*>(container_detail::AllocBlock(sizeof(Node), kMemTagMisc));
         ::new (static_cast<void*>(&node->payload)) Entry{key, value};
         node->hash = hash;
@@ -191,8 +191,9 @@ private:
         return nullptr;
     }
     Node* FindNode(const Key& key, uint32_t hash) const {
-        if (m_buckets.Count() == 0) return nullptr;
-        for (Node* node = m_buckets[static_cast<int32_t>(BucketOf(hash))]; node != nullptr; node = node->next) {
+        const uint32_t count = BucketCount();
+        if (count == 0) return nullptr;
+        for (Node* node = m_buckets[static_cast<int32_t>(hash % count)]; node != nullptr; node = node->next) {
             if (node->hash == hash && KeyEqual()(node->payload.key, key)) return node;
         }
         return nullptr;

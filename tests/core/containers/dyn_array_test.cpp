@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/containers/recording_allocator.h"
+#include "core/containers/allocation_recorder.h"
 
 namespace qel {
 namespace {
@@ -47,7 +47,7 @@ TEST(DynArray, Append_GrowsCapacityByDoublingFromOne) {
 }
 
 TEST(DynArray, FirstAllocation_PassesTheTagInTheDataWordThenOwnsStorage) {
-    test::RecordingAllocator spy;
+    test::AllocationRecorder spy;
     DynArray<int> a(kMemTagContainer);
     EXPECT_EQ(a.DataWord(), kMemTagContainer);
     EXPECT_EQ(a.Data(), nullptr);
@@ -169,7 +169,7 @@ TEST(DynArray, Resize_GrowsExactlyAndShrinkingKeepsCapacityButDestroys) {
 }
 
 TEST(DynArray, Copy_TakesExactCapacityOrCarriesTheUnownedDataWord) {
-    test::RecordingAllocator spy;
+    test::AllocationRecorder spy;
     DynArray<int> owned = Make({1, 2, 3}, 8);
     DynArray<int> copy(owned);
     EXPECT_EQ(copy.Count(), 3);
@@ -203,7 +203,7 @@ TEST(DynArray, Copy_TakesExactCapacityOrCarriesTheUnownedDataWord) {
 }
 
 TEST(DynArray, CountValueConstructor_AllocatesExactlyWithTheTag) {
-    test::RecordingAllocator spy;
+    test::AllocationRecorder spy;
     DynArray<int> a(4, 9, kMemTagContainer);
     EXPECT_EQ(spy.Last().tag, kMemTagContainer);
     EXPECT_EQ(Items(a), (std::vector<int>{9, 9, 9, 9}));
@@ -213,7 +213,7 @@ TEST(DynArray, CountValueConstructor_AllocatesExactlyWithTheTag) {
 }
 
 TEST(DynArray, Destruction_FreesOwnedStorageAndDestroysElements) {
-    test::RecordingAllocator spy;
+    test::AllocationRecorder spy;
     {
         DynArray<Tracked> a;
         for (int i = 0; i < 5; ++i) a.Append(Tracked(i));

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/fatal/fatal_error.h"
+
 #include <set>
 
-#include "core/containers/recording_allocator.h"
+#include "core/containers/allocation_recorder.h"
 
 namespace qel {
 namespace {
@@ -27,7 +29,7 @@ TEST(HashTable, BucketCountFor_TakesSmallestPrimeNotBelowRequest) {
 }
 
 TEST(HashTable, InitBuckets_AppendsPrimeCountOfNullBucketsTaggedContainer) {
-    test::RecordingAllocator spy;
+    test::AllocationRecorder spy;
     Table t;
     t.InitBuckets(60);
     EXPECT_EQ(t.BucketCount(), 97u);
@@ -77,7 +79,7 @@ TEST(HashTable, Begin_FindsANodeInTheLastBucket) {
 }
 
 TEST(HashTable, InsertGrowsPastOneElementPerBucketAndEraseFreesNodes) {
-    test::RecordingAllocator spy;
+    test::AllocationRecorder spy;
     {
         HashTable<uint64_t, uint64_t> t;
         for (uint64_t k = 1; k <= 54; ++k) EXPECT_TRUE(t.Insert(k << 33, k).second);
@@ -100,7 +102,7 @@ TEST(HashTableDeath, RequestAboveTheLargestUsablePrimeIsFatal) {
                 Table t;
                 t.InitBuckets(request);
             },
-            testing::ExitedWithCode(3), "HashTable: [0-9]+ buckets requested, but a table holds at most 1610612741")
+            testing::ExitedWithCode(kFatalExitCodeMainThread), "HashTable: [0-9]+ buckets requested, but a table holds at most 1610612741")
             << request;
     }
 }

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <vector>
 
-#include "core/containers/recording_allocator.h"
+#include "core/containers/allocation_recorder.h"
 #include "script/gc_handle.h"
 
 namespace qel {
@@ -22,7 +22,7 @@ TEST(LinkedList, UnusedListHoldsNoMemoryAndIteratesNothing) {
 }
 
 TEST(LinkedList, FirstPushBackAllocatesSentinelAndNode) {
-    test::RecordingAllocator spy;
+    test::AllocationRecorder spy;
     LinkedList<int> list;
     auto before = list.PushBack(5);
     EXPECT_EQ(spy.live, 2);
@@ -43,7 +43,7 @@ TEST(LinkedList, ValuesComeBackInInsertionOrder) {
 }
 
 TEST(LinkedList, EraseReturnsSuccessorAndTheLastEraseFreesTheSentinel) {
-    test::RecordingAllocator spy;
+    test::AllocationRecorder spy;
     LinkedList<int> list;
     list.PushBack(1);
     list.PushBack(2);
@@ -65,7 +65,7 @@ TEST(LinkedList, EraseReturnsSuccessorAndTheLastEraseFreesTheSentinel) {
 }
 
 TEST(LinkedList, ClearFreesEverythingAndTheListCanBeUsedAgain) {
-    test::RecordingAllocator spy;
+    test::AllocationRecorder spy;
     LinkedList<int> list;
     for (int i = 0; i < 4; ++i) list.PushBack(i);
     list.Clear();
@@ -79,7 +79,7 @@ TEST(LinkedList, ClearFreesEverythingAndTheListCanBeUsedAgain) {
 }
 
 TEST(LinkedList, ListOfListsClearsItsInnerLists) {
-    test::RecordingAllocator spy;
+    test::AllocationRecorder spy;
     {
         LinkedList<LinkedList<int>> outer;
         for (int i = 0; i < 3; ++i) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/fatal/fatal_error.h"
+
 namespace qel {
 namespace {
 
@@ -100,20 +102,20 @@ TEST(ScratchStack, AllocationsAreReleasedLastInFirstOut) {
 }
 
 TEST(ScratchDeath, OverrunsAreFatal) {
-    EXPECT_EXIT(ScratchRing_Alloc(kScratchRingSize + 1), testing::ExitedWithCode(3),
+    EXPECT_EXIT(ScratchRing_Alloc(kScratchRingSize + 1), testing::ExitedWithCode(kFatalExitCodeMainThread),
                 "Scratch ring request of 65537 bytes is larger than the ring");
     EXPECT_EXIT(
         {
             ScratchStack_Alloc(65000);
             ScratchStack_Alloc(600);
         },
-        testing::ExitedWithCode(3), "Scratch stack overflow: 600 bytes requested with 536 of 65536 free");
+        testing::ExitedWithCode(kFatalExitCodeMainThread), "Scratch stack overflow: 600 bytes requested with 536 of 65536 free");
     EXPECT_EXIT(
         {
             ScratchStack_Alloc(10);
             ScratchStack_Free(11);
         },
-        testing::ExitedWithCode(3), "Scratch stack underflow: 11 bytes freed with only 10 in use");
+        testing::ExitedWithCode(kFatalExitCodeMainThread), "Scratch stack underflow: 11 bytes freed with only 10 in use");
 }
 
 }  // namespace

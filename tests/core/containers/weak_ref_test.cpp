@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/fatal/fatal_error.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -42,7 +44,7 @@ TEST(WeakRefDeath, InitSlotTableReturnsUsableSlotCount) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(static_cast<int>(WeakRef::InitSlotTable(100))), testing::ExitedWithCode(99), "");
     EXPECT_EXIT(std::_Exit(static_cast<int>(WeakRef::InitSlotTable(1))), testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(WeakRef::InitSlotTable(1u << 29), testing::ExitedWithCode(3),
+    EXPECT_EXIT(WeakRef::InitSlotTable(1u << 29), testing::ExitedWithCode(kFatalExitCodeMainThread),
                 "slot indices are 16-bit");
 }
 
@@ -107,7 +109,7 @@ TEST(WeakRefDeath, FullSlotTableIsFatal) {
             static int object;
             for (uint32_t i = 0; i < kWeakRefSlotCount; ++i) WeakRef::AllocSlot(&object);
         },
-        testing::ExitedWithCode(3), "Weak reference slot table is full: all 8191 slots are in use");
+        testing::ExitedWithCode(kFatalExitCodeMainThread), "Weak reference slot table is full: all 8191 slots are in use");
 }
 
 }  // namespace
