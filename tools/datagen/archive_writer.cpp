@@ -1,6 +1,7 @@
 #include "datagen/archive_writer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <numeric>
 
@@ -100,6 +101,18 @@ bool ArchiveWriter::WriteMultiPart(const std::filesystem::path& firstPart, std::
 bool ArchiveWriter::WriteSinglePart(const std::filesystem::path& file, std::string* error) const {
     const ArchiveImage image = Build(false);
     return WriteFileBytes(file, image.parts[0], error);
+}
+
+std::string PatchArchiveName(int number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "PATCH.%03d", number);
+    return name;
+}
+
+std::string ContentPackArchiveName(int pack) {
+    char name[32];
+    std::snprintf(name, sizeof name, "PACK%i.000", pack);
+    return name;
 }
 
 bool WriteFileBytes(const std::filesystem::path& file, const Bytes& bytes, std::string* error) {

@@ -58,6 +58,11 @@ private:
     std::vector<File> m_files;
 };
 
+// Names of the archives the game mounts beside "GAMEDATA.000": patches
+// "PATCH.%03d" (numbers 0 and 1) and content packs "PACK%i.000" (packs 1 to 5).
+std::string PatchArchiveName(int number);
+std::string ContentPackArchiveName(int pack);
+
 // Writes bytes to a file, replacing it; creates missing parent folders.
 bool WriteFileBytes(const std::filesystem::path& file, const Bytes& bytes, std::string* error = nullptr);
 

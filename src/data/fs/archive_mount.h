@@ -27,6 +27,8 @@ struct ContentPackRecord {
 
 // Made by the shell together with the multi file system. Owns the archives it
 // mounts; destroying it takes their layers out of the multi file system first.
+// Destroy it before the multi and the disk file systems: its archives hold open
+// files of the disk file system.
 class ContentPackTable {
 public:
     explicit ContentPackTable(MultiFileSystem* multiFileSystem);
