@@ -46,7 +46,7 @@ bool IsMainThread();
 // Stops the main thread where it stands so it runs no further code (used by the
 // fatal path of other threads before they end the process). Returns once the main
 // thread is parked, or after a short bounded wait if it cannot be reached. Does
-// nothing on the main thread itself.
+// nothing on the main thread itself. Uses the real-time signal SIGRTMIN + 1.
 void SuspendMainThread();
 
 // Parks the calling thread for good: it runs no further code and handles no

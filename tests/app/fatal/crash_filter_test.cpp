@@ -1,4 +1,5 @@
 #include "app/fatal/crash_filter.h"
+#include "platform/os/thread.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -72,10 +73,21 @@ int Recurse(volatile int* depth) {
     return Recurse(depth) + frame[0];
 }
 
-[[noreturn]] void OverflowTheStack() {
-    InstallCrashFilter();
+void Overflow(void*) {
     volatile int depth = 0;
     Recurse(&depth);
+}
+
+[[noreturn]] void OverflowTheStack(bool onWorker) {
+    InstallCrashFilter();
+    if (onWorker) {
+        // Threads started through qel::Thread get an alternate stack of their own.
+        qel::Thread worker;
+        worker.Start("overflow", &Overflow, nullptr);
+        worker.Join();
+    } else {
+        Overflow(nullptr);
+    }
     std::_Exit(0);
 }
 #endif
@@ -115,10 +127,13 @@ TEST(CrashFilter, CrashFilter_ReportsAStackOverflowFromItsAlternateStack) {
 #if defined(VEMRA_SANITIZE)
     GTEST_SKIP() << "the sanitizer reports stack overflows itself";
 #else
-    TempFolder state;
-    setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
-    EXPECT_EXIT(OverflowTheStack(), ::testing::KilledBySignal(SIGSEGV), "crash log written to ");
-    EXPECT_EQ(CrashLogsIn(state.Path() + "/vemra").size(), 1u);
+    for (const bool onWorker : {false, true}) {
+        SCOPED_TRACE(onWorker ? "worker thread" : "main thread");
+        TempFolder state;
+        setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
+        EXPECT_EXIT(OverflowTheStack(onWorker), ::testing::KilledBySignal(SIGSEGV), "crash log written to ");
+        EXPECT_EQ(CrashLogsIn(state.Path() + "/vemra").size(), 1u);
+    }
 #endif
 }
 
