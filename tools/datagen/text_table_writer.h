@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "app/text/text_table.h"
 #include "datagen/archive_writer.h"
 
 namespace datagen {

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr uint32_t kTableHeaderSize = 8;
+constexpr uint32_t kTableHeaderSize = sizeof(TextTableHeader);
 
 uint32_t LoadWord(const char* p) {
     const auto* b = reinterpret_cast<const uint8_t*>(p);
@@ -49,18 +49,18 @@ std::string ParseTextTable(const char* buffer, uint32_t size, std::vector<const 
         std::snprintf(reason, sizeof reason, "%u bytes are too few for the table header", size);
         return reason;
     }
-    const int32_t count = static_cast<int32_t>(LoadWord(buffer + 4));
+    const int32_t count = static_cast<int32_t>(LoadWord(buffer + offsetof(TextTableHeader, count)));
     if (count < 0) {
         std::snprintf(reason, sizeof reason, "the entry count %d is negative", count);
         return reason;
     }
-    if (kTableHeaderSize + static_cast<uint64_t>(count) * 4 > size) {
+    if (kTableHeaderSize + static_cast<uint64_t>(count) * kTextTableOffsetSize > size) {
         std::snprintf(reason, sizeof reason, "the offsets of %d entries run past the end", count);
         return reason;
     }
     std::vector<const char*> result(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
-        const uint32_t offset = LoadWord(buffer + kTableHeaderSize + static_cast<size_t>(i) * 4);
+        const uint32_t offset = LoadWord(buffer + kTableHeaderSize + static_cast<size_t>(i) * kTextTableOffsetSize);
         if (offset == 0) {
             result[i] = "";
             continue;

@@ -3,10 +3,20 @@
 // empty text), then NUL-terminated UTF-8 texts. Pure, so loaders and fuzzers
 // share it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+
+// The fixed start of a table file (little-endian); N offset words follow it.
+struct TextTableHeader {
+    uint32_t unused;  // written as 0, never read
+    int32_t count;    // N
+};
+static_assert(sizeof(TextTableHeader) == 8);
+static_assert(offsetof(TextTableHeader, count) == 4);
+constexpr uint32_t kTextTableOffsetSize = 4;
 
 // Shown in place of a text that is not valid UTF-8.
 inline constexpr const char* kInvalidUtf8Text = "Invalid UTF8 encoding";
