@@ -78,7 +78,7 @@ void JobChainImplWithThreads::AddToRing(int32_t type, const JobRecord* record, J
         entry.m_waitCount = 0;
         entry.m_chain = chain;
         m_tail = (m_tail + 1) % kQueueSize;
-        if (IsReady(m_queue[m_head].m_type)) ReleaseReadyEntriesLocked();
+        if (IsReady(m_queue[m_head].m_type)) ReleaseReadyEntries();
         return;
     }
 }
@@ -123,7 +123,7 @@ void JobChainImplWithThreads::WaitUntilDone() {
 // Moves the jobs and signals at the head into the ring, skipping waits that have
 // had all their signals; stops at a barrier or an open wait. When the ring is
 // full the chain goes on the stalled list instead.
-void JobChainImplWithThreads::ReleaseReadyEntriesLocked() {
+void JobChainImplWithThreads::ReleaseReadyEntries() {
     jobs_detail::JobRing& ring = jobs_detail::GetJobRing();
     ptrdiff_t released = 0;
     bool moved = false;
@@ -167,7 +167,7 @@ void JobChainImplWithThreads::AdvanceLocked() {
                 m_head = (m_head + 1) % kQueueSize;
             }
         }
-        ReleaseReadyEntriesLocked();
+        ReleaseReadyEntries();
         if (m_pending != 0 || QueueEmpty() || m_queue[m_head].m_type != kJobEntryBarrier) break;
     }
     NotifyLocked();

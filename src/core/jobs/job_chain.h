@@ -80,7 +80,8 @@ public:
 
     // Worker side: one job of this chain has run.
     void FinishJob();
-    // Worker side: retry releasing entries that found the ring full.
+    // Worker side: retry releasing entries that found the ring full; called by
+    // the worker that took the chain off the stalled list.
     void ServiceStall();
 
     // Guarded by the ring lock: the list of chains with released entries that
@@ -93,9 +94,9 @@ private:
     bool QueueFull() const { return ((m_tail + 1) % kQueueSize) == m_head; }
     bool Done() const { return QueueEmpty() && m_pending == 0; }
     void AddToRing(int32_t type, const JobRecord* record, JobChainImpl* chain);
-    JobRingEntry& AppendLocked(std::unique_lock<std::mutex>& lock, int32_t type);
+    // The rest run with the chain lock held.
     void WaitForChangeLocked(std::unique_lock<std::mutex>& lock);
-    void ReleaseReadyEntriesLocked();
+    void ReleaseReadyEntries();
     void AdvanceLocked();
     void NotifyLocked();
 

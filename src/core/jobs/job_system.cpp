@@ -20,12 +20,13 @@ std::atomic<int32_t> g_workerCountSetting{kJobWorkerCountAutomatic};
 std::atomic<size_t> g_workerStackSize{kDefaultJobWorkerStackSize};
 std::atomic<bool> g_workersExist{false};
 std::atomic<bool> g_quit{false};
-int32_t g_workerCount = 0;
+int32_t g_workerCount = 0;    // entries of the handle table in use
+int32_t g_runningWorkers = 0;  // threads that did start
 pthread_t g_threads[kMaxJobWorkers];
 bool g_threadStarted[kMaxJobWorkers];
 thread_local bool t_isWorker = false;
 
-void RunEntry(JobRingEntry& entry) {
+void JobWorkerRunEntry(JobRingEntry& entry) {
     if (entry.m_type == kJobEntryJob) {
         entry.m_record.m_function.m_function(&entry.m_record);
         static_cast<JobChainImplWithThreads*>(entry.m_chain)->FinishJob();
@@ -64,7 +65,7 @@ void* JobWorkerThreadProc(void*) {
             JobChainImplWithThreads* stalled = nullptr;
             if (!PopEntry(entry, stalled)) break;
             if (stalled != nullptr) stalled->ServiceStall();
-            RunEntry(entry);
+            JobWorkerRunEntry(entry);
         }
     }
 }
@@ -137,7 +138,7 @@ void SetJobWorkerStackSize(size_t bytes) {
 size_t GetJobWorkerStackSize() { return g_workerStackSize.load(); }
 
 bool JobWorkersExist() { return g_workersExist.load(std::memory_order_acquire); }
-int32_t GetJobWorkerCount() { return JobWorkersExist() ? g_workerCount : 0; }
+int32_t GetJobWorkerCount() { return JobWorkersExist() ? g_runningWorkers : 0; }
 bool IsJobWorkerThread() { return t_isWorker; }
 
 int32_t JobWorkerCountFor(int32_t setting, int32_t logicalProcessors) {
@@ -220,9 +221,11 @@ bool StartJobWorkers(int32_t count) {
         pthread_attr_destroy(&attr);
     }
     g_workerCount = count;
+    g_runningWorkers = started;
     // Without a single running worker a threaded chain would wait for ever.
     if (started == 0) {
         g_workerCount = 0;
+        g_runningWorkers = 0;
         g_workersExist.store(false, std::memory_order_release);
         return true;
     }
@@ -241,6 +244,7 @@ void StopJobWorkers() {
         g_threadStarted[i] = false;
     }
     g_workerCount = 0;
+    g_runningWorkers = 0;
     // Chains created from now on run their jobs on the calling thread.
     g_workersExist.store(false, std::memory_order_release);
     {
