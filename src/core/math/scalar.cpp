@@ -4,6 +4,12 @@
 #include <cmath>
 #include <cstdint>
 
+// Angles, the arctangent polynomial and Euler extraction must round the same way
+// on every build; fast-math would reorder and fuse them.
+#if defined(__FAST_MATH__)
+#error "core maths must be built without fast-math"
+#endif
+
 namespace qel {
 
 float FloatFloor(float x) { return static_cast<float>(std::floor(static_cast<double>(x))); }

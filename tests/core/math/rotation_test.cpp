@@ -11,7 +11,6 @@
 using namespace qel;
 
 namespace {
-const float kPiF = 3.1415927f;
 const float kHalfPiF = 1.5707964f;
 
 void ExpectQuatNear(const Quat& a, const Quat& b, float tol) {
@@ -33,14 +32,20 @@ void ExpectRotationNear(const Matrix4& a, const Matrix4& b, float tol) {
 
 Quat RandomUnitQuat(std::mt19937& rng) {
     std::normal_distribution<float> n;
-    Quat q(n(rng), n(rng), n(rng), n(rng));
+    Quat q;
+    q.x = n(rng);
+    q.y = n(rng);
+    q.z = n(rng);
+    q.w = n(rng);
     QuatNormalize(q);
     return q;
 }
 
 Vector3 RandomAngles(std::mt19937& rng, float limitY) {
     std::uniform_real_distribution<float> a(-3.1f, 3.1f), y(-limitY, limitY);
-    return Vector3(a(rng), y(rng), a(rng));
+    const float x = a(rng);   // drawn in a fixed order on every compiler
+    const float middle = y(rng);
+    return Vector3(x, middle, a(rng));
 }
 }  // namespace
 
@@ -489,12 +494,17 @@ TEST(Euler, EveryOrderRoundTripsThroughRotateByOrder) {
     ExpectRotationNear(built, xyz, 1e-6);
 
     std::mt19937 rng(19);
+    const int middleAxis[6] = {1, 2, 0, 2, 0, 1};
+    const auto lane = [](Vector3& v, int axis) -> float& { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; };
     for (int32_t order = 1; order <= 5; ++order) {
         for (int k = 0; k < 200; ++k) {
-            // Every fourth case sits in or next to gimbal lock.
-            Vector3 angles = RandomAngles(rng, 1.55f);
+            // Middle angles up to 1.5 keep the decomposition well conditioned;
+            // exact lock is covered below.
+            const Vector3 drawn = RandomAngles(rng, 1.5f);
+            Vector3 angles(drawn.x, drawn.z, drawn.x - drawn.z);
+            lane(angles, middleAxis[order]) = drawn.y;
             if (k % 4 == 0) angles.x = angles.y = angles.z = 0.0f;
-            if (k % 8 == 1) (order == 1 || order == 4 ? angles.x : (order == 2 || order == 5 ? angles.y : angles.z)) = 0;
+            if (k % 8 == 1) lane(angles, (middleAxis[order] + 1) % 3) = 0.0f;
             Matrix4 m;
             Matrix4RotateByOrder(angles, order, 3, m);
             Vector3 e;
@@ -502,10 +512,9 @@ TEST(Euler, EveryOrderRoundTripsThroughRotateByOrder) {
             EXPECT_EQ(e.w, static_cast<float>(expectedCode[order]));
             Matrix4 back;
             Matrix4RotateByOrder(e, order, 3, back);
-            ExpectRotationNear(back, m, 5e-6);
+            ExpectRotationNear(back, m, 3e-6);
         }
         // Exactly locked middle axis: the rotation is still rebuilt.
-        const int middleAxis[6] = {1, 2, 0, 2, 0, 1};
         for (float sign : {1.0f, -1.0f}) {
             Vector3 angles(0.4f, 0.3f, -0.2f);
             (middleAxis[order] == 0 ? angles.x : middleAxis[order] == 1 ? angles.y : angles.z) = sign * kHalfPiF;

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 
 using namespace qel;
 
@@ -286,4 +289,40 @@ TEST(Interpolation, CosineEaseAndBlendRecord) {
     EXPECT_EQ(b.target.w, 4.0f);
     EXPECT_EQ(b.parameter, 0.25f);
     EXPECT_EQ(b.active, 1);
+}
+
+namespace {
+// FastAtan2 step by step, every intermediate forced through a float store so
+// nothing can be fused or kept wider than single precision.
+float ReferenceFastAtan2(float y, float x) {
+    const float ax = std::fabs(x), ay = std::fabs(y);
+    const float big = ax >= ay ? ax : ay, small = ax >= ay ? ay : ax;
+    volatile float diff = ax - ay;
+    volatile float r = small / (big > 0.0001f ? big : 0.0001f);
+    if ((std::signbit(y) != std::signbit(x)) != std::signbit(diff)) r = -r;
+    const double h = diff >= 0.0f ? 1.0 : 0.0, l = std::signbit(x) ? 1.0 : 0.0;
+    volatile float base = static_cast<float>((static_cast<double>(3.1415927f) * h * l + (1.0 - h) * static_cast<double>(1.5707964f)) *
+                                             (std::signbit(y) ? -1.0 : 1.0));
+    const float c[8] = {-0.0040540580f, 0.0218612288f, -0.0559098861f, 0.0964200441f,
+                        -0.1390853351f, 0.1994653599f, -0.3332985605f, 0.9999993329f};
+    volatile float r2 = r * r;
+    volatile float p = c[0];
+    for (int i = 1; i < 8; ++i) {
+        volatile float product = r2 * p;
+        p = c[i] + product;
+    }
+    volatile float scaled = r * p;
+    return base + scaled;
+}
+}  // namespace
+
+TEST(FastAtan2, BitExactWithoutFusedMultiplyAdd) {
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<float> d(-50.0f, 50.0f);
+    for (int k = 0; k < 20000; ++k) {
+        float y = d(rng), x = d(rng);
+        if (k % 5 == 0) y *= 1e-6f;
+        const float a = FastAtan2(y, x), b = ReferenceFastAtan2(y, x);
+        ASSERT_EQ(std::bit_cast<uint32_t>(a), std::bit_cast<uint32_t>(b)) << y << ", " << x;
+    }
 }
