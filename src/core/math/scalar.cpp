@@ -20,7 +20,9 @@ float SafeAsin(float x) { return static_cast<float>(std::asin(static_cast<double
 
 float AngleWrapTwoPi(float a) {
     const double angle = a;
-    return static_cast<float>(angle - kTwoPi * std::floor(angle / kTwoPi));
+    const float wrapped = static_cast<float>(angle - kTwoPi * std::floor(angle / kTwoPi));
+    // A tiny negative angle lands a hair below 2*pi and rounds up to it; that is 0.
+    return wrapped >= kTwoPi ? 0.0f : wrapped;
 }
 
 float AngleWrapPi(float a) {

@@ -146,6 +146,11 @@ TEST(Angle, WrapRanges) {
         EXPECT_NEAR(AngleWrapTwoPi(c.in), c.twoPi, 1e-6) << c.in;
         EXPECT_NEAR(AngleWrapPi(c.in), c.pi, 1e-6) << c.in;
     }
+    for (float tiny : {-1e-9f, -1e-7f, -1e-30f}) {
+        const float w = AngleWrapTwoPi(tiny);
+        EXPECT_GE(w, 0.0f) << tiny;
+        EXPECT_LT(w, 6.2831855f) << tiny << " stays below 2*pi";
+    }
     EXPECT_EQ(AngleWrapPi(kPiF), kPiF) << "pi stays pi";
     EXPECT_EQ(AngleWrapPi(-kPiF), kPiF) << "-pi becomes pi";
     EXPECT_NEAR(AngleDifference(6.2f, 0.1f), 0.1f + 6.2831855f - 6.2f, 1e-6);
