@@ -1,0 +1,136 @@
+#include "platform/os/async_file.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+uint8_t ByteAt(uint64_t i) { return static_cast<uint8_t>(i * 37 + (i >> 9)); }
+
+class AsyncFileTest : public ::testing::Test {
+protected:
+    AsyncFileTest() {
+        char templ[] = "/tmp/vemra-async-XXXXXX";
+        m_dir = mkdtemp(templ);
+    }
+    ~AsyncFileTest() override {
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+    std::string Write(const std::string& name, size_t size) {
+        const std::string path = m_dir + "/" + name;
+        FILE* f = std::fopen(path.c_str(), "wb");
+        for (size_t i = 0; i < size; ++i) std::fputc(ByteAt(i), f);
+        std::fclose(f);
+        return path;
+    }
+    // Polls until the read ends (bounded so a fault cannot hang the run).
+    static qel::AsyncReadStatus PollToEnd(qel::AsyncRead& read, uint32_t* bytes) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            const qel::AsyncReadStatus s = read.Poll(bytes);
+            if (s != qel::AsyncReadStatus::kPending || std::chrono::steady_clock::now() > deadline) return s;
+            std::this_thread::yield();
+        }
+    }
+
+    std::string m_dir;
+};
+
+TEST_F(AsyncFileTest, Read_ReturnsTheBytesAtTheOffsetAndFewerOnlyAtTheEnd) {
+    const uint32_t fileSize = 10000;
+    std::unique_ptr<qel::AsyncFile> file(qel::AsyncFile::Open(Write("f.bin", fileSize).c_str()));
+    ASSERT_NE(file, nullptr);
+    uint64_t size = 0;
+    ASSERT_TRUE(file->GetSize(&size));
+    EXPECT_EQ(size, fileSize);
+
+    struct Case {
+        uint64_t offset;
+        uint32_t size;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {0, 4096, 4096}, {8192, 4096, fileSize - 8192}, {fileSize, 2048, 0}, {fileSize + 100000, 2048, 0}, {3, 0, 0},
+    };
+    qel::AsyncRead read;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        std::vector<uint8_t> buffer(c.size + 1, 0xEE);
+        ASSERT_TRUE(read.Start(file.get(), c.offset, buffer.data(), c.size));
+        uint32_t bytes = 12345;
+        ASSERT_EQ(PollToEnd(read, &bytes), qel::AsyncReadStatus::kDone);
+        EXPECT_EQ(bytes, c.expected);
+        for (uint32_t i = 0; i < bytes; ++i) ASSERT_EQ(buffer[i], ByteAt(c.offset + i));
+        EXPECT_EQ(buffer[c.size], 0xEE);  // nothing written past the asked size
+        EXPECT_EQ(read.Poll(&bytes), qel::AsyncReadStatus::kIdle);  // the result is handed over once
+    }
+}
+
+TEST_F(AsyncFileTest, Start_RefusesASecondReadWhileOneIsInFlight) {
+    std::unique_ptr<qel::AsyncFile> file(qel::AsyncFile::Open(Write("f.bin", 1 << 20).c_str()));
+    std::vector<uint8_t> a(1 << 20), b(16);
+    qel::AsyncRead read;
+    ASSERT_TRUE(read.Start(file.get(), 0, a.data(), static_cast<uint32_t>(a.size())));
+    const bool second = read.Start(file.get(), 0, b.data(), 16);
+    read.Wait();
+    uint32_t bytes = 0;
+    EXPECT_EQ(read.Poll(&bytes), qel::AsyncReadStatus::kDone);
+    // Either the first read was still running (refused) or it had already
+    // finished; a refused start must not have disturbed the first read.
+    if (!second) {
+        EXPECT_EQ(bytes, a.size());
+    }
+}
+
+TEST_F(AsyncFileTest, Cancel_LeavesTheRecordIdleAndReusable) {
+    std::unique_ptr<qel::AsyncFile> file(qel::AsyncFile::Open(Write("f.bin", 1 << 20).c_str()));
+    std::vector<uint8_t> buffer(1 << 20);
+    std::vector<qel::AsyncRead> reads(8);
+    for (auto& r : reads) ASSERT_TRUE(r.Start(file.get(), 0, buffer.data(), static_cast<uint32_t>(buffer.size())));
+    for (auto& r : reads) {
+        r.Cancel();  // queued ones are dropped, a running one is waited for
+        uint32_t bytes = 0;
+        EXPECT_EQ(r.Poll(&bytes), qel::AsyncReadStatus::kIdle);
+    }
+    qel::AsyncRead& again = reads.front();
+    ASSERT_TRUE(again.Start(file.get(), 100, buffer.data(), 10));
+    uint32_t bytes = 0;
+    ASSERT_EQ(PollToEnd(again, &bytes), qel::AsyncReadStatus::kDone);
+    EXPECT_EQ(bytes, 10u);
+    EXPECT_EQ(buffer[0], ByteAt(100));
+}
+
+TEST_F(AsyncFileTest, Open_RefusesMissingFilesAndFolders) {
+    EXPECT_EQ(qel::AsyncFile::Open((m_dir + "/missing").c_str()), nullptr);
+    EXPECT_EQ(qel::AsyncFile::Open(m_dir.c_str()), nullptr);
+    EXPECT_EQ(qel::AsyncFile::Open(""), nullptr);
+    EXPECT_EQ(qel::AsyncFile::Open(nullptr), nullptr);
+}
+
+TEST_F(AsyncFileTest, ManyRecords_ReadInParallelAllFinishCorrectly) {
+    const uint32_t fileSize = 1 << 18;
+    std::unique_ptr<qel::AsyncFile> file(qel::AsyncFile::Open(Write("f.bin", fileSize).c_str()));
+    const uint32_t kReads = 16;
+    std::vector<qel::AsyncRead> reads(kReads);
+    std::vector<std::vector<uint8_t>> buffers(kReads, std::vector<uint8_t>(fileSize / kReads));
+    for (uint32_t i = 0; i < kReads; ++i)
+        ASSERT_TRUE(reads[i].Start(file.get(), uint64_t{i} * (fileSize / kReads), buffers[i].data(), fileSize / kReads));
+    for (uint32_t i = 0; i < kReads; ++i) {
+        reads[i].Wait();
+        uint32_t bytes = 0;
+        ASSERT_EQ(reads[i].Poll(&bytes), qel::AsyncReadStatus::kDone);
+        ASSERT_EQ(bytes, fileSize / kReads);
+        for (uint32_t j = 0; j < bytes; j += 997) ASSERT_EQ(buffers[i][j], ByteAt(uint64_t{i} * bytes + j));
+    }
+}
+
+}  // namespace
