@@ -197,7 +197,8 @@ TEST(DynArray, Copy_TakesExactCapacityOrCarriesTheUnownedDataWord) {
     // Assignment frees the old storage; self-assignment changes nothing.
     const int64_t liveBefore = spy.live;
     copy = owned;
-    copy = copy;
+    const DynArray<int>& same = copy;
+    copy = same;
     EXPECT_EQ(spy.live, liveBefore);
     EXPECT_EQ(Items(copy), (std::vector<int>{1, 2, 3}));
 }

@@ -224,7 +224,8 @@ TEST(Utf8String, CopyAndAssignTakeTheBytesAndCount) {
     b = a;
     EXPECT_STREQ(b.CStr(), a.CStr());
     EXPECT_EQ(b.CharacterCount(), 3);
-    b = b;
+    const Utf8String& same = b;
+    b = same;
     EXPECT_EQ(b.CharacterCount(), 3);
     Utf8String c(a);
     EXPECT_EQ(c.ByteCapacity(), c.ByteCount());
