@@ -25,6 +25,8 @@
 
 // ---------------------------------------------------------------------------
 // Allocation counting: every global operator new of this program is counted.
+// The replacements are weak: when the engine's own operator new is linked in,
+// it wins, nothing is counted and the figures read "n/a".
 
 namespace {
 std::atomic<uint64_t> g_allocations{0};
@@ -38,17 +40,17 @@ __attribute__((noinline)) void* CountedAlloc(std::size_t size) {
 __attribute__((noinline)) void CountedFree(void* p) { std::free(p); }
 }  // namespace
 
-void* operator new(std::size_t size) {
+__attribute__((weak)) void* operator new(std::size_t size) {
     if (void* p = CountedAlloc(size)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
-void operator delete(void* p) noexcept { CountedFree(p); }
-void operator delete[](void* p) noexcept { CountedFree(p); }
-void operator delete(void* p, std::size_t) noexcept { CountedFree(p); }
-void operator delete[](void* p, std::size_t) noexcept { CountedFree(p); }
+__attribute__((weak)) void* operator new[](std::size_t size) { return operator new(size); }
+__attribute__((weak)) void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
+__attribute__((weak)) void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
+__attribute__((weak)) void operator delete(void* p) noexcept { CountedFree(p); }
+__attribute__((weak)) void operator delete[](void* p) noexcept { CountedFree(p); }
+__attribute__((weak)) void operator delete(void* p, std::size_t) noexcept { CountedFree(p); }
+__attribute__((weak)) void operator delete[](void* p, std::size_t) noexcept { CountedFree(p); }
 
 namespace {
 
@@ -147,7 +149,19 @@ public:
         m_jobs += jobs;
     }
     void Report(benchmark::State& state) const {
+        if (!CountingWorks()) {
+            state.counters["allocs_per_job"] = -1.0;
+            return;
+        }
         state.counters["allocs_per_job"] = m_jobs ? static_cast<double>(m_allocations) / static_cast<double>(m_jobs) : 0.0;
+    }
+    static bool CountingWorks() {
+        const uint64_t before = g_allocations.load();
+        // Through a volatile pointer: a new and delete pair the compiler sees may
+        // be left out altogether.
+        void* (*volatile allocate)(std::size_t) = &::operator new;
+        ::operator delete(allocate(16));
+        return g_allocations.load() != before;
     }
 
 private:
@@ -298,8 +312,12 @@ public:
             const std::string chain = std::string("BM_") + name + "_JobChain";
             const std::string pool = std::string("BM_") + name + "_ThreadPool";
             if (!m_times.count(chain) || !m_times.count(pool) || m_times[pool] <= 0) continue;
-            std::printf("%-22s %12.3f %14.3f %14.3f\n", name, m_times[chain] / m_times[pool], m_allocs[chain],
-                        m_allocs[pool]);
+            if (m_allocs[chain] < 0 || m_allocs[pool] < 0) {
+                std::printf("%-22s %12.3f %14s %14s\n", name, m_times[chain] / m_times[pool], "n/a", "n/a");
+            } else {
+                std::printf("%-22s %12.3f %14.3f %14.3f\n", name, m_times[chain] / m_times[pool], m_allocs[chain],
+                            m_allocs[pool]);
+            }
         }
     }
 

@@ -78,7 +78,7 @@ void JobChainImplWithThreads::AddToRing(int32_t type, const JobRecord* record, J
         entry.m_waitCount = 0;
         entry.m_chain = chain;
         m_tail = (m_tail + 1) % kQueueSize;
-        if (IsReady(m_queue[m_head].m_type)) ReleaseReadyEntries();
+        if (IsReady(m_queue[m_head].m_type) && ReleaseReadyEntries()) NotifyLocked();
         return;
     }
 }
@@ -123,7 +123,7 @@ void JobChainImplWithThreads::WaitUntilDone() {
 // Moves the jobs and signals at the head into the ring, skipping waits that have
 // had all their signals; stops at a barrier or an open wait. When the ring is
 // full the chain goes on the stalled list instead.
-void JobChainImplWithThreads::ReleaseReadyEntries() {
+bool JobChainImplWithThreads::ReleaseReadyEntries() {
     jobs_detail::JobRing& ring = jobs_detail::GetJobRing();
     ptrdiff_t released = 0;
     bool moved = false;
@@ -154,23 +154,26 @@ void JobChainImplWithThreads::ReleaseReadyEntries() {
         }
     }
     if (released != 0) ring.m_jobs.release(released);
-    if (moved) NotifyLocked();
+    return moved;
 }
 
 // Passes barriers once nothing before them is pending and releases what follows.
 // Signals released here are not pending, so a barrier behind them is passed at
 // once rather than left waiting for a job that will never finish.
 void JobChainImplWithThreads::AdvanceLocked() {
+    bool moved = false;
     for (;;) {
         if (m_pending == 0) {
             while (!QueueEmpty() && m_queue[m_head].m_type == kJobEntryBarrier) {
                 m_head = (m_head + 1) % kQueueSize;
+                moved = true;
             }
         }
-        ReleaseReadyEntries();
+        moved = ReleaseReadyEntries() || moved;
         if (m_pending != 0 || QueueEmpty() || m_queue[m_head].m_type != kJobEntryBarrier) break;
     }
-    NotifyLocked();
+    // Sleepers wait either for the chain to be done or for room in its queue.
+    if (moved || Done()) NotifyLocked();
 }
 
 void JobChainImplWithThreads::FinishJob() {
@@ -195,7 +198,6 @@ void JobChainImplWithThreads::ReceiveSignal() {
         if (entry.m_type == kJobEntryWait && --entry.m_waitCount == 0) AdvanceLocked();
         break;
     }
-    NotifyLocked();
 }
 
 // ---------------------------------------------------------------------------

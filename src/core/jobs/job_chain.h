@@ -96,7 +96,7 @@ private:
     void AddToRing(int32_t type, const JobRecord* record, JobChainImpl* chain);
     // The rest run with the chain lock held.
     void WaitForChangeLocked(std::unique_lock<std::mutex>& lock);
-    void ReleaseReadyEntries();
+    bool ReleaseReadyEntries();  // true when the head moved
     void AdvanceLocked();
     void NotifyLocked();
 
