@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/containers/allocation_recorder.h"
+
 namespace qel {
 namespace {
 
@@ -167,6 +169,22 @@ TEST(Utf8String, Concatenation_JoinsTextsAndLeavesOperandsAlone) {
     EXPECT_EQ(name.CharacterCount(), left.CharacterCount() + 2);
     EXPECT_STREQ(left.CStr(), "Hat \xC3\xA9");
     EXPECT_STREQ((empty + left).CStr(), left.CStr());
+}
+
+TEST(Utf8String, OwnBytesAreTaggedMiscAndTheJoinScratchContainer) {
+    const Utf8String left("ab");
+    const Utf8String right("cde");
+    test::AllocationRecorder spy;
+    const Utf8String joined = left + right;
+    ASSERT_EQ(spy.requestCount, 2u);
+    EXPECT_EQ(spy.requests[0].tag, kMemTagContainer) << "scratch";
+    EXPECT_EQ(spy.requests[0].size, 6u);
+    EXPECT_EQ(spy.requests[1].tag, kMemTagMisc) << "the result's own bytes";
+    EXPECT_EQ(spy.requests[1].size, 6u);
+    EXPECT_EQ(spy.live, 1) << "the scratch array is given back";
+    const Utf8String empty;
+    EXPECT_EQ(spy.Last().size, 1u);
+    EXPECT_EQ(spy.Last().tag, kMemTagMisc);
 }
 
 TEST(Utf8String, AppendFormat_ReportsBytesAppendedOrTruncation) {
