@@ -192,6 +192,14 @@ TEST_P(JobChainBothDeathTest, RecordWithoutFunctionEndsTheProcess) {
     EXPECT_EXIT(chain.AddJob(record), testing::ExitedWithCode(kFatalExitCodeMainThread), "without a job function");
 }
 
+TEST_P(JobChainBothDeathTest, JobAddedAfterDestroyEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const Task task = [] {};
+    qel::JobChain chain;
+    chain.Destroy();
+    EXPECT_EXIT(chain.AddJob(TaskRecord(task)), testing::ExitedWithCode(kFatalExitCodeMainThread), "no implementation");
+}
+
 TEST(JobChainUnthreadedDeathTest, QueueOverflowEndsTheProcess) {
     WorkerScope none(0);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
