@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include "app/tracker/frame_timer.h"
+#include "render/layer/render_layer.h"
+
 namespace {
 bool g_quitRequested = false;
 bool g_statesCreated = false;
@@ -20,7 +23,13 @@ bool StatesCreated() { return g_statesCreated; }
 void DestroyStates() { g_statesCreated = false; }
 }  // namespace GameFlow
 
-void GameFlowDispatch(GameTracker*) {}
+// Until the game-flow states exist, the running state draws an empty frame and
+// measures it, as the game step does.
+void GameFlowDispatch(GameTracker* tracker) {
+    if (!g_statesCreated) return;
+    qelRenderLayer::GetInstance()->RenderFrame(tracker, 0);
+    FrameTimer_Update();
+}
 
 void UpdateWidgets() {}
 

@@ -2,12 +2,14 @@
 
 #include "app/shell/main_loop.h"
 #include "input/input_devices.h"
+#include "instance/game_clock.h"
 #include "script/script_manager.h"
 #include "sound/sound_system.h"
 #include "ui/game_flow.h"
 
 bool InitGame() {
     GameFlow::CreateStates();
+    InitGameClock();
     CreateScriptManager();
     SOUND_Init();
     if (!InitInput()) return false;

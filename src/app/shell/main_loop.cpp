@@ -7,6 +7,10 @@
 #include "app/settings/registry_settings.h"
 #include "app/shell/init_game.h"
 #include "app/shell/main_window.h"
+#include "app/text/local_str.h"
+#include "app/tracker/frame_timer.h"
+#include "app/tracker/game_tracker.h"
+#include "data/fs/multi_file_system.h"
 #include "camera/camera_manager.h"
 #include "input/input_devices.h"
 #include "instance/game_notifier.h"
@@ -41,9 +45,9 @@ FrameServices& S() { return GetFrameServices(); }
 
 // ---- default service bodies: the subsystems' own entry points ----
 
-float FrameServices::FrameStep() { return 1.0f; }
-float FrameServices::FrameTime() { return 1.0f; }
-uint8_t FrameServices::GameMode() { return 0; }
+float FrameServices::FrameStep() { return gGT.frameStep; }
+float FrameServices::FrameTime() { return gGT.frameTime; }
+uint8_t FrameServices::GameMode() { return gGT.gameMode; }
 bool FrameServices::InitGame() { return ::InitGame(); }
 void FrameServices::RequestMenuState(int32_t id) {
     if (UiMenuStateManager* m = GetUiMenuStateManager()) m->RequestState(id);
@@ -55,9 +59,14 @@ void FrameServices::FireFrameNotifyList() {}
 void FrameServices::UserManagerUpdate() { GetUserManager()->Update(); }
 void FrameServices::PollPendingLevelLoad() {}
 void FrameServices::AsyncTaskManagerUpdate() { AsyncTaskManager::Get().Update(); }
-void FrameServices::GameFlowDispatch() { ::GameFlowDispatch(nullptr); }
-int32_t FrameServices::FileSystemStatus() { return 0; }
-void FrameServices::FileSystemProcess() {}
+void FrameServices::GameFlowDispatch() { ::GameFlowDispatch(&gGT); }
+int32_t FrameServices::FileSystemStatus() {
+    qel::FileSystem* fs = GetMultiFileSystem();
+    return fs ? fs->GetStatus() : 0;
+}
+void FrameServices::FileSystemProcess() {
+    if (qel::FileSystem* fs = GetMultiFileSystem()) fs->Process();
+}
 void FrameServices::NetworkManagerUpdate() {
     if (NetworkManagerPC* n = GetNetworkManager()) n->Update();
 }
@@ -100,9 +109,9 @@ void FrameServices::SetScreenTextScale(float, float) {}
 void FrameServices::SetScreenTextColor(uint32_t) {}
 void FrameServices::SetIndicatorAlpha(uint8_t alpha) { qelRenderLayer::GetInstance()->SetIndicatorAlpha(alpha); }
 void FrameServices::InputUpdateAllControllers() { INPUT_UpdateAllControllers(); }
-void FrameServices::FrameTimerUpdate() {}
+void FrameServices::FrameTimerUpdate() { FrameTimer_Update(); }
 void FrameServices::ClearWeightedRenderQueue() { ::ClearWeightedRenderQueue(); }
-void FrameServices::RenderLayerFrame() { qelRenderLayer::GetInstance()->RenderFrame(nullptr, 0); }
+void FrameServices::RenderLayerFrame() { qelRenderLayer::GetInstance()->RenderFrame(&gGT, 0); }
 void FrameServices::StopAllSounds() { SOUND_StopAllSounds(); }
 void FrameServices::ReleaseSoundStreams() { SOUND_ReleaseStreams(); }
 void FrameServices::ClearCurrentScreen() {}
@@ -155,7 +164,7 @@ void FrameServices::DestroyLookupTables() {}
 void FrameServices::DestroyDispatcherList() {}
 void FrameServices::DestroyFrameList() {}
 void FrameServices::DeleteCameraManager() { ::DeleteCameraManager(); }
-void FrameServices::FreeLocalizationTable() {}
+void FrameServices::FreeLocalizationTable() { ResetLocalization(); }
 
 // ---- the loop ----
 

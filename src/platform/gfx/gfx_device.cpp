@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <thread>
+
 namespace qel {
 namespace {
 
@@ -36,6 +38,7 @@ std::unique_ptr<GfxDevice> GfxDevice::Create(WindowHandle window, bool openGLWin
         return device;
     }
     device->m_context = context;
+    SDL_GL_SetSwapInterval(1);
     using GetString = const unsigned char* (*)(uint32_t);
     auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
     device->m_clearColor = reinterpret_cast<void (*)(float, float, float, float)>(SDL_GL_GetProcAddress("glClearColor"));
@@ -51,12 +54,17 @@ GfxDevice::~GfxDevice() {
 
 void GfxDevice::PresentBlack() {
     ++m_presents;
-    if (!m_context) return;
-    if (m_clearColor && m_clear) {
-        m_clearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        m_clear(kGlColorBufferBit);
+    if (m_context) {
+        if (m_clearColor && m_clear) {
+            m_clearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            m_clear(kGlColorBufferBit);
+        }
+        SDL_GL_SwapWindow(m_window);
     }
-    SDL_GL_SwapWindow(m_window);
+    const auto frame = std::chrono::microseconds(16667);
+    const auto now = std::chrono::steady_clock::now();
+    if (m_presents > 1 && now - m_lastPresent < frame) std::this_thread::sleep_for(frame - (now - m_lastPresent));
+    m_lastPresent = std::chrono::steady_clock::now();
 }
 
 }  // namespace qel

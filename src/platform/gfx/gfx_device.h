@@ -3,6 +3,7 @@
 // gives one (a display, or the offscreen driver over EGL) and the null device
 // otherwise. Main thread only.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,6 +36,8 @@ public:
     bool IsNull() const { return m_context == nullptr; }
     const std::string& Renderer() const { return m_renderer; }
     // Clears the back buffer to black and shows it. The null device counts.
+    // Presents are paced to at most 60 a second (vertical sync does it when
+    // the display has it; a sleep stands in otherwise).
     void PresentBlack();
     uint64_t PresentCount() const { return m_presents; }
 
@@ -44,6 +47,7 @@ private:
     void* m_context = nullptr;
     std::string m_renderer = "Null device";
     uint64_t m_presents = 0;
+    std::chrono::steady_clock::time_point m_lastPresent{};
     void (*m_clearColor)(float, float, float, float) = nullptr;
     void (*m_clear)(uint32_t) = nullptr;
 };

@@ -1,0 +1,38 @@
+// The game's entry point.
+#include <cstdlib>
+#include <string>
+
+#include "app/main/startup_host.h"
+#include "app/shell/main_loop.h"
+#include "app/shell/startup.h"
+
+namespace {
+
+// VEMRA_FRAMES=N ends the game after N main-loop passes, as if its window had
+// been closed. Anything but 1 to 9 digits is ignored.
+uint32_t FrameLimitFromEnvironment() {
+    const char* text = std::getenv("VEMRA_FRAMES");
+    if (!text || !*text) return 0;
+    uint32_t value = 0;
+    int digits = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '9' || ++digits > 9) return 0;
+        value = value * 10 + static_cast<uint32_t>(*p - '0');
+    }
+    return value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) commandLine += ' ';
+        commandLine += argv[i];
+    }
+    const char* data = std::getenv("VEMRA_DATA");
+    StartupHost::InstallFatalErrorHooks();
+    SetMainLoopPassLimit(FrameLimitFromEnvironment());
+    StartupHost host(data ? data : "");
+    return WinMain(std::move(commandLine), host);
+}

@@ -1,0 +1,288 @@
+#include "app/main/startup_host.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/fatal/crash_filter.h"
+#include "app/fatal/failure_dialog.h"
+#include "app/fatal/fatal_error.h"
+#include "app/settings/device_settings_store.h"
+#include "app/settings/registry_settings.h"
+#include "app/settings/setup_dialog.h"
+#include "app/shell/main_loop.h"
+#include "app/shell/main_window.h"
+#include "app/shell/shell_text.h"
+#include "app/shell/version.h"
+#include "app/text/local_str.h"
+#include "app/tracker/frame_timer.h"
+#include "core/debug/debug_channels.h"
+#include "core/jobs/job_system.h"
+#include "data/fs/archive_mount.h"
+#include "data/fs/ms_file_system.h"
+#include "data/fs/multi_file_system.h"
+#include "input/input_devices.h"
+#include "net/network_manager.h"
+#include "platform/online/online_platform.h"
+#include "platform/os/settings_store.h"
+#include "platform/os/thread.h"
+#include "platform/window/window_system.h"
+#include "render/backend/pc_device_manager.h"
+#include "render/layer/render_layer.h"
+#include "sound/sound_system.h"
+
+namespace {
+
+constexpr const char* kInstanceLockName = "VEMRAMUTEX";
+
+qel::InstanceLock* g_publishedLock = nullptr;
+bool g_shutDown = false;
+
+void PublishWindow(bool exists) {
+    if (g_publishedLock) g_publishedLock->PublishWindow(exists);
+}
+
+const char* LocalText(int id) { return GetLocalStr(id); }
+
+void HideMainWindow() { qel::ShowNativeWindow(GetMainWindow(), false); }
+
+bool ShowFailureBox(const FailureDialogTexts& texts, const char* message, void* parent) {
+    std::string text = std::string(texts.messageLabel) + "\n\n" + message;
+    qel::ShowMessageBox(texts.caption, text.c_str(), qel::MessageBoxKind::Error, static_cast<qel::WindowHandle>(parent));
+    return false;
+}
+
+void ReleaseDeviceManagerOnFatal() {
+    if (qel::PCDeviceManager* dm = qel::GetDeviceManager()) dm->Release();
+}
+
+}  // namespace
+
+uint16_t LocaleLanguageId() {
+    const char* locale = "";
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* v = std::getenv(var);
+        if (v && *v) {
+            locale = v;
+            break;
+        }
+    }
+    static const struct {
+        const char* code;
+        uint16_t id;
+    } kIds[] = {{"de", 0x07}, {"es", 0x0A}, {"fr", 0x0C}, {"it", 0x10}};
+    for (const auto& k : kIds)
+        if (std::strncmp(locale, k.code, 2) == 0) return k.id;
+    return 0x09;
+}
+
+StartupHost::StartupHost(std::string dataRoot) : m_dataRoot(std::move(dataRoot)) {}
+
+StartupHost::~StartupHost() {
+    if (g_publishedLock == &m_lock) g_publishedLock = nullptr;
+}
+
+void StartupHost::InstallFatalErrorHooks() {
+    SetFatalErrorHideWindowHook(HideMainWindow);
+    SetFatalErrorDialogHook(ShowFailureBox);
+    SetFatalErrorReleaseHook(FatalReleaseStep::DeviceManager, ReleaseDeviceManagerOnFatal);
+    SetFatalErrorReleaseHook(FatalReleaseStep::Sound, SOUND_Shutdown);
+    SetFatalErrorReleaseHook(FatalReleaseStep::Input, ShutdownInputDevices);
+    SetFatalErrorReleaseHook(FatalReleaseStep::DestroyWindow, ::DestroyMainWindow);
+}
+
+bool StartupHost::OnlineInit() { return qel::OnlineInit(); }
+bool StartupHost::OnlineIsRunning() { return qel::OnlineIsRunning(); }
+void StartupHost::Diagnostic(const char* text) { QEL_DPRINTF(g_dcRoot, "%s", text); }
+void StartupHost::RecordMainThread() { qel::SetMainThread(); }
+void StartupHost::InitVersionStrings() { ::InitVersionStrings(); }
+
+bool StartupHost::ReadRegistrySettings() {
+    const std::string machine =
+        (m_dataRoot.empty() ? std::string() : m_dataRoot + "/") + qel::kMachineSettingsFileName;
+    OpenSettingsStores(qel::UserSettingsPath(), machine);
+    return ::ReadRegistrySettings();
+}
+
+void StartupHost::ReadUserSettings() { ::ReadUserSettings(); }
+void StartupHost::InitTimer() { ::InitTimer(); }
+
+void StartupHost::CreateFileSystems() {
+    m_disk = std::make_unique<qel::MSFileSystem>(m_dataRoot.c_str());
+    m_multi = std::make_unique<qel::MultiFileSystem>();
+    qel::SetDiskFileSystem(m_disk.get());
+    qel::SetMultiFileSystem(m_multi.get());
+    m_packs = std::make_unique<qel::ContentPackTable>(m_multi.get());
+    qel::MountArchives(*m_packs, m_disk.get());
+}
+
+void StartupHost::DestroyFileSystems() {
+    qel::SetMultiFileSystemWrapper(nullptr);
+    m_packs.reset();
+    qel::SetMultiFileSystem(nullptr);
+    m_multi.reset();
+    qel::SetDiskFileSystem(nullptr);
+    m_disk.reset();
+}
+
+void StartupHost::SelectDataFolder(const char* folder) {
+    ::SetDataFolder(folder);
+    SetLocalizationFolder(folder);
+}
+
+bool StartupHost::DataFileExists(const char* path) {
+    qel::FileSystem* fs = GetMultiFileSystem();
+    return fs && fs->FileExists(path);
+}
+
+void StartupHost::InstallCrashFilter() { ::InstallCrashFilter(); }
+bool StartupHost::OnlineHasApps() { return qel::OnlineHasApps(); }
+std::string StartupHost::OnlineGameLanguage() { return qel::OnlineGameLanguage(); }
+uint16_t StartupHost::UserDefaultLanguageId() { return LocaleLanguageId(); }
+uint16_t StartupHost::UserDefaultUILanguage() { return LocaleLanguageId(); }
+void StartupHost::SetLanguage(int32_t index) { ::SetLanguage(index); }
+
+void StartupHost::LoadLocalizationTable() {
+    ::LoadLocalizationTable();
+    SetFatalErrorTextSource(::LocalText);
+    SetShellTextSource(::LocalText);
+}
+
+std::string StartupHost::LocalText(int32_t id) { return GetLocalStr(id); }
+
+void StartupHost::ShowMessageBox(const std::string& caption, const std::string& text, bool errorIcon) {
+    qel::ShowMessageBox(caption.c_str(), text.c_str(), errorIcon ? qel::MessageBoxKind::Error : qel::MessageBoxKind::Warning,
+                        GetMainWindow());
+}
+
+void StartupHost::LocalizeSetupDialog() { ::LocalizeSetupDialog(::LocalText, GetShortVersionText()); }
+
+InstanceLockResult StartupHost::AcquireInstanceLock() {
+    switch (m_lock.Acquire(kInstanceLockName)) {
+        case qel::InstanceLock::Result::Acquired:
+            g_publishedLock = &m_lock;
+            SetMainWindowListener(PublishWindow);
+            return InstanceLockResult::Acquired;
+        case qel::InstanceLock::Result::HeldByOther: return InstanceLockResult::HeldByOther;
+        default: return InstanceLockResult::Failed;
+    }
+}
+
+bool StartupHost::BringRunningWindowToFront() { return qel::InstanceLock::RequestRaise(kInstanceLockName); }
+
+void StartupHost::ReleaseInstanceLock() {
+    SetMainWindowListener(nullptr);
+    g_publishedLock = nullptr;
+    m_lock.Release();
+}
+
+bool StartupHost::CreateNetworkManager() { return ::CreateNetworkManager() != nullptr; }
+void StartupHost::NetworkManagerInit() { GetNetworkManager()->Init(); }
+void StartupHost::SetMainMenuFlag(bool on) { ::SetMainMenuFlag(on); }
+bool StartupHost::IsValidLobbyId(uint64_t id) { return IsValidSteamId(id); }
+
+void StartupHost::JoinLobbyAtStart(uint64_t id) {
+    if (NetworkManagerPC* net = GetNetworkManager()) net->SetJoinLobbyAtStart(id);
+}
+
+bool StartupHost::CheckGameExplorerAccess() { return true; }
+
+bool StartupHost::ProbeSystemCapabilities() {
+    qel::InitWindowSystem();
+    if (!m_ownsDeviceManager) m_ownsDeviceManager = qel::AcquireDeviceManager() != nullptr;
+    return m_ownsDeviceManager;
+}
+
+bool StartupHost::IsRemoteSession() { return false; }
+
+bool StartupHost::HasSse() {
+#if defined(__x86_64__) || defined(__i386__)
+    return __builtin_cpu_supports("sse");
+#else
+    return true;
+#endif
+}
+
+bool StartupHost::HasMmx() {
+#if defined(__x86_64__) || defined(__i386__)
+    return __builtin_cpu_supports("mmx");
+#else
+    return true;
+#endif
+}
+
+bool StartupHost::OsVersionSupported() { return true; }
+
+bool StartupHost::DebugRuntimeSelected() {
+    qel::PCDeviceManager* dm = qel::GetDeviceManager();
+    return dm && dm->LoadDebugRuntime();
+}
+
+bool StartupHost::ChooseDeviceSettings(bool showDialog) { return ::ChooseDeviceSettings(showDialog); }
+
+void StartupHost::ReleaseDeviceManager() {
+    if (!m_ownsDeviceManager) return;
+    m_ownsDeviceManager = false;
+    if (qel::PCDeviceManager* dm = qel::GetDeviceManager()) dm->Release();
+}
+
+void StartupHost::InitJobSystem() { m_jobsStarted = qel::InitJobSystem(); }
+
+void StartupHost::SetMainThreadAffinity() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(0, &set);
+    pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+}
+
+// No platform-wide keyboard accessibility state to save on this system.
+void StartupHost::SaveStickyKeys() {}
+void StartupHost::RestoreStickyKeys() {}
+
+bool StartupHost::CreateMainWindow() { return ::CreateMainWindow(); }
+
+bool StartupHost::InitRenderDevice() {
+    qel::PCDeviceManager* dm = qel::GetDeviceManager();
+    if (!dm || !dm->CreateDevice(GetMainWindow(), MainWindowIsOpenGL(), GetRegistrySettings().device)) return false;
+    qelRenderLayer::GetInstance()->SetWindow(GetMainWindow());
+    m_deviceCallback = std::make_unique<qel::DeviceCallback>(dm->CallbackWord());
+    return true;
+}
+
+void StartupHost::DestroyMainWindow() {
+    if (qel::PCDeviceManager* dm = qel::GetDeviceManager()) dm->DestroyDevice();
+    ::DestroyMainWindow();
+}
+
+// The engine core's global release list is filled by later subsystems.
+void StartupHost::EmptyGlobalReleaseList() {}
+void StartupHost::SetNormalPriority() {}
+int32_t StartupHost::MainLoop() { return ::MainLoop(); }
+
+void StartupHost::ShutdownRenderDevice() {
+    m_deviceCallback.reset();
+    ::ShutdownRenderDevice();
+    DeleteRenderLayer();
+    DestroyMainWindow();
+}
+
+void StartupHost::WriteRegistrySettings() {
+    if (!::WriteRegistrySettings()) Diagnostic("Could not write the settings store\n");
+}
+
+void StartupHost::StopJobWorkers() {
+    if (m_jobsStarted) qel::StopJobWorkers();
+    m_jobsStarted = false;
+}
+
+void StartupHost::OnlineShutdown() { qel::OnlineShutdown(); }
+
+void StartupHost::SetShutDownFlag() {
+    g_shutDown = true;
+    qel::ShutdownWindowSystem();
+}
+
+// Nothing to relaunch on this system: the switch is accepted and ignored.
+void StartupHost::RelaunchMediaCenter() {}
