@@ -49,8 +49,9 @@ public:
     // Sends one signal to `target`; at once when this chain holds nothing back,
     // else when the entries before it are released. The signal is not a job: a
     // barrier before it is needed to signal only after this chain's jobs. The
-    // target must outlive the signal. A signal that finds no wait at the head of
-    // the target's queue has no effect.
+    // target must outlive the signal and be of the same kind as this chain (all
+    // chains made while workers run are threaded). A signal that finds no wait at
+    // the head of the target's queue has no effect.
     virtual void AddSignal(JobChainImpl* target) = 0;
     // Returns when nothing is queued and no job is pending.
     virtual void WaitUntilDone() = 0;
