@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,6 +43,7 @@ private:
 
 namespace {
 
+std::atomic<bool> s_cacheShortcut{true};
 std::mutex s_instanceMutex;
 AsyncIoThread* s_instance = nullptr;
 pid_t s_instancePid = 0;
@@ -149,7 +151,7 @@ void AsyncIoThread::Run() {
 
 void AsyncIoThread::Perform(AsyncRead* read) {
     auto* out = static_cast<uint8_t*>(read->m_buffer);
-    uint32_t done = 0;
+    uint32_t done = read->m_bytes;  // Start may have copied a cached part already
     int error = 0;
     while (done < read->m_size) {
         const ssize_t n = pread(read->m_fd, out + done, read->m_size - done,
@@ -166,6 +168,8 @@ void AsyncIoThread::Perform(AsyncRead* read) {
     read->m_error = error;
     read->m_state.store(error ? AsyncRead::kStateFailed : AsyncRead::kStateDone);
 }
+
+void SetAsyncReadCacheShortcut(bool enabled) { s_cacheShortcut.store(enabled); }
 
 AsyncFile* AsyncFile::Open(const char* path) {
     if (!path || !*path) return nullptr;
@@ -201,6 +205,28 @@ bool AsyncRead::Start(AsyncFile* file, uint64_t offset, void* buffer, uint32_t s
     m_size = size;
     m_bytes = 0;
     m_error = 0;
+    // Whatever the page cache already holds is copied here and now: that never
+    // waits for the disk, and saves the hand-over to the I/O thread and the trip
+    // of the data between cores. Only the rest goes to the thread.
+    bool endOfFile = false;
+#ifdef RWF_NOWAIT
+    auto* out = static_cast<uint8_t*>(buffer);
+    while (m_bytes < size && s_cacheShortcut.load(std::memory_order_relaxed)) {
+        iovec piece{out + m_bytes, size - m_bytes};
+        const ssize_t n = preadv2(m_fd, &piece, 1, static_cast<off_t>(offset + m_bytes), RWF_NOWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;  // not cached, not supported, or an error the thread will report
+        if (n == 0) {
+            endOfFile = true;
+            break;
+        }
+        m_bytes += static_cast<uint32_t>(n);
+    }
+#endif
+    if (m_bytes == size || endOfFile) {
+        m_state.store(kStateDone);
+        return true;
+    }
     m_state.store(kStateQueued);
     AsyncIoThread::Get().Push(this);
     return true;

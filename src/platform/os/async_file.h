@@ -71,4 +71,8 @@ private:
     AsyncRead* m_next = nullptr;  // I/O thread queue link
 };
 
+// On by default: Start copies what the page cache already holds at once and only
+// hands the rest to the I/O thread. Tests switch it off to drive the thread path.
+void SetAsyncReadCacheShortcut(bool enabled);
+
 }  // namespace qel

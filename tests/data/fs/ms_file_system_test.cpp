@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "data/fs/fs_test_util.h"
+#include "platform/os/async_file.h"
 
 using namespace qel;
 using namespace fstest;
@@ -14,9 +15,10 @@ namespace {
 
 constexpr uint32_t kMiB = 1024 * 1024;
 
-class DiskFileSystemTest : public ::testing::Test {
+class DiskFileSystemBase : public ::testing::Test {
 protected:
-    DiskFileSystemTest() : m_source(new RecordingSource(m_dir.Path().c_str())), m_fs(m_source) {}
+    DiskFileSystemBase() : m_source(new RecordingSource(m_dir.Path().c_str())), m_fs(m_source) {}
+    ~DiskFileSystemBase() override { SetAsyncReadCacheShortcut(true); }
 
     // Reads `name` with a fresh receiver to the end and returns the receiver.
     std::unique_ptr<RecordingReceiver> ReadAll(const char* name, uint32_t offset = 0,
@@ -41,7 +43,20 @@ protected:
     MSFileSystem m_fs;
 };
 
-TEST_F(DiskFileSystemTest, DiskRead_DeliversExactlyTheFileBytesForAwkwardSizes) {
+// Every case runs twice: with cached data copied at once when a read starts, and
+// with every read left to the I/O thread (reads then finish while the receiver is
+// being offered held-back bytes in place).
+class DiskFileSystemTest : public DiskFileSystemBase, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override { SetAsyncReadCacheShortcut(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(, DiskFileSystemTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "CachedAtStart" : "ThreadOnly");
+                         });
+
+TEST_P(DiskFileSystemTest, DiskRead_DeliversExactlyTheFileBytesForAwkwardSizes) {
     const uint32_t sizes[] = {1, 2047, 2048, 2049, 0x80000 - 1, 0x80000, 0x80000 + 1, 0x80800 + 3,
                               3 * kMiB + 5};
     for (uint32_t size : sizes) {
@@ -59,7 +74,7 @@ TEST_F(DiskFileSystemTest, DiskRead_DeliversExactlyTheFileBytesForAwkwardSizes) 
     EXPECT_EQ(m_fs.GetStatus(), 0);
 }
 
-TEST_F(DiskFileSystemTest, DiskRead_ReadsAreWholeSectorsOnSectorBoundariesAndAtMostHalfAMegabyte) {
+TEST_P(DiskFileSystemTest, DiskRead_ReadsAreWholeSectorsOnSectorBoundariesAndAtMostHalfAMegabyte) {
     m_dir.WritePattern("f.bin", 2 * kMiB + 100);
     ReadAll("f.bin");
     ASSERT_FALSE(m_source->m_reads.empty());
@@ -71,7 +86,7 @@ TEST_F(DiskFileSystemTest, DiskRead_ReadsAreWholeSectorsOnSectorBoundariesAndAtM
     EXPECT_EQ(m_source->m_reads.size(), 5u);  // four full reads and the tail
 }
 
-TEST_F(DiskFileSystemTest, EmptyFile_FinishesWithoutAnyReadAndCountsAsAbsent) {
+TEST_P(DiskFileSystemTest, EmptyFile_FinishesWithoutAnyReadAndCountsAsAbsent) {
     m_dir.Write("empty.bin", {});
     EXPECT_FALSE(m_fs.FileExists("empty.bin"));
     EXPECT_EQ(m_fs.GetFileSize("empty.bin"), 0u);
@@ -83,7 +98,7 @@ TEST_F(DiskFileSystemTest, EmptyFile_FinishesWithoutAnyReadAndCountsAsAbsent) {
     EXPECT_TRUE(m_source->m_reads.empty());
 }
 
-TEST_F(DiskFileSystemTest, DiskRead_FromAnOffsetRunsToTheEndOfTheFile) {
+TEST_P(DiskFileSystemTest, DiskRead_FromAnOffsetRunsToTheEndOfTheFile) {
     const uint32_t size = 5000 + 2 * 2048;
     m_dir.WritePattern("f.bin", size);
     struct Case {
@@ -108,7 +123,7 @@ TEST_F(DiskFileSystemTest, DiskRead_FromAnOffsetRunsToTheEndOfTheFile) {
     }
 }
 
-TEST_F(DiskFileSystemTest, Receiver_TakingNothingIsOfferedTheSameBytesAgainWithNewBytesAppended) {
+TEST_P(DiskFileSystemTest, Receiver_TakingNothingIsOfferedTheSameBytesAgainWithNewBytesAppended) {
     m_dir.WritePattern("f.bin", 2 * kMiB);
     // Keeps the last 10000 bytes of the first offer, then takes nothing until it
     // has been offered more than those twice, then everything.
@@ -143,7 +158,7 @@ TEST_F(DiskFileSystemTest, Receiver_TakingNothingIsOfferedTheSameBytesAgainWithN
     EXPECT_TRUE(r->TakenIsContiguousFrom(0));
 }
 
-TEST_F(DiskFileSystemTest, Receiver_TakingPiecesSeesEveryByteOnceInOrder) {
+TEST_P(DiskFileSystemTest, Receiver_TakingPiecesSeesEveryByteOnceInOrder) {
     struct Case {
         uint32_t fileSize;
         uint32_t piece;
@@ -160,7 +175,7 @@ TEST_F(DiskFileSystemTest, Receiver_TakingPiecesSeesEveryByteOnceInOrder) {
     }
 }
 
-TEST_F(DiskFileSystemTest, Receiver_TakingMoreThanOfferedSkipsTheFollowingBytes) {
+TEST_P(DiskFileSystemTest, Receiver_TakingMoreThanOfferedSkipsTheFollowingBytes) {
     const uint32_t size = 4 * kMiB;
     m_dir.WritePattern("f.bin", size);
     struct Case {
@@ -200,7 +215,7 @@ TEST_F(DiskFileSystemTest, Receiver_TakingMoreThanOfferedSkipsTheFollowingBytes)
     }
 }
 
-TEST_F(DiskFileSystemTest, Receiver_SkippingPastTheEndFinishesTheRead) {
+TEST_P(DiskFileSystemTest, Receiver_SkippingPastTheEndFinishesTheRead) {
     m_dir.WritePattern("f.bin", 2 * kMiB);
     auto r = ReadAll("f.bin", 0, [](size_t, uint32_t s, uint32_t) { return s + 8 * kMiB; });
     EXPECT_EQ(r->m_completed, 1);
@@ -208,7 +223,7 @@ TEST_F(DiskFileSystemTest, Receiver_SkippingPastTheEndFinishesTheRead) {
     EXPECT_EQ(m_source->m_reads.size(), 1u);
 }
 
-TEST_F(DiskFileSystemTest, UrgentRequest_InterruptsABackgroundReadWhichThenGoesOnWithoutGapOrRepeat) {
+TEST_P(DiskFileSystemTest, UrgentRequest_InterruptsABackgroundReadWhichThenGoesOnWithoutGapOrRepeat) {
     const uint32_t bigSize = 3 * kMiB + 17;
     m_dir.WritePattern("big.bin", bigSize);
     m_dir.WritePattern("small.bin", kMiB + 5);
@@ -249,7 +264,7 @@ TEST_F(DiskFileSystemTest, UrgentRequest_InterruptsABackgroundReadWhichThenGoesO
     EXPECT_EQ(m_fs.GetRequestsInUse(), 0);
 }
 
-TEST_F(DiskFileSystemTest, Queue_OrdersByPriorityInSubmissionOrderWithUrgentReadsFirst) {
+TEST_P(DiskFileSystemTest, Queue_OrdersByPriorityInSubmissionOrderWithUrgentReadsFirst) {
     m_dir.WritePattern("f.bin", 4096);
     std::vector<std::string> log;
     struct Item {
@@ -275,7 +290,7 @@ TEST_F(DiskFileSystemTest, Queue_OrdersByPriorityInSubmissionOrderWithUrgentRead
     for (FileRequest* r : requests) r->Release();
 }
 
-TEST_F(DiskFileSystemTest, Cancel_EndsARequestWithOneCancelledCallAndNoFurtherData) {
+TEST_P(DiskFileSystemTest, Cancel_EndsARequestWithOneCancelledCallAndNoFurtherData) {
     m_dir.WritePattern("f.bin", 3 * kMiB);
     enum When { kNeverSubmitted, kQueuedBehindAnother, kWhileReading };
     for (When when : {kNeverSubmitted, kQueuedBehindAnother, kWhileReading}) {
@@ -312,7 +327,7 @@ TEST_F(DiskFileSystemTest, Cancel_EndsARequestWithOneCancelledCallAndNoFurtherDa
     }
 }
 
-TEST_F(DiskFileSystemTest, MissingFile_IsAbsentAndARequestForItWaitsUntilItAppears) {
+TEST_P(DiskFileSystemTest, MissingFile_IsAbsentAndARequestForItWaitsUntilItAppears) {
     EXPECT_FALSE(m_fs.FileExists("late.bin"));
     EXPECT_EQ(m_fs.GetFileSize("late.bin"), 0u);
     RecordingReceiver r;
@@ -328,7 +343,7 @@ TEST_F(DiskFileSystemTest, MissingFile_IsAbsentAndARequestForItWaitsUntilItAppea
     request->Release();
 }
 
-TEST_F(DiskFileSystemTest, Lookup_IgnoresCaseAndTakesBackslashes) {
+TEST_P(DiskFileSystemTest, Lookup_IgnoresCaseAndTakesBackslashes) {
     m_dir.WritePattern("Data/Sub/File.BIN", 3000);
     const char* names[] = {"data\\sub\\file.bin", "DATA/SUB/FILE.BIN", "Data\\Sub/File.BIN"};
     for (const char* name : names) {
@@ -339,7 +354,7 @@ TEST_F(DiskFileSystemTest, Lookup_IgnoresCaseAndTakesBackslashes) {
     }
 }
 
-TEST_F(DiskFileSystemTest, OpenFile_ReadsThroughItsHandleFromAnyOffset) {
+TEST_P(DiskFileSystemTest, OpenFile_ReadsThroughItsHandleFromAnyOffset) {
     m_dir.WritePattern("part.000", 10000);
     std::unique_ptr<qel::File> file(m_fs.OpenFile("PART.000"));
     ASSERT_NE(file, nullptr);
@@ -360,7 +375,7 @@ TEST_F(DiskFileSystemTest, OpenFile_ReadsThroughItsHandleFromAnyOffset) {
     request->Release();
 }
 
-TEST_F(DiskFileSystemTest, OpenFile_DeletedWhileItsReadIsQueuedLetsTheReadFinish) {
+TEST_P(DiskFileSystemTest, OpenFile_DeletedWhileItsReadIsQueuedLetsTheReadFinish) {
     m_dir.WritePattern("part.000", kMiB + 1);
     qel::File* file = m_fs.OpenFile("part.000");
     RecordingReceiver r;
@@ -374,7 +389,7 @@ TEST_F(DiskFileSystemTest, OpenFile_DeletedWhileItsReadIsQueuedLetsTheReadFinish
     request->Release();
 }
 
-TEST_F(DiskFileSystemTest, Suspend_StopsReadingUntilResumedAndNests) {
+TEST_P(DiskFileSystemTest, Suspend_StopsReadingUntilResumedAndNests) {
     m_dir.WritePattern("f.bin", 2 * kMiB);
     std::unique_ptr<qel::File> file(m_fs.OpenFile("f.bin"));
     RecordingReceiver byName, byFile;
@@ -406,7 +421,7 @@ TEST_F(DiskFileSystemTest, Suspend_StopsReadingUntilResumedAndNests) {
     b->Release();
 }
 
-TEST_F(DiskFileSystemTest, Resume_AfterAFailedReopenStaysSuspendedOneLevel) {
+TEST_P(DiskFileSystemTest, Resume_AfterAFailedReopenStaysSuspendedOneLevel) {
     m_dir.WritePattern("f.bin", 4096);
     std::unique_ptr<qel::File> file(m_fs.OpenFile("f.bin"));
     m_fs.Suspend();
@@ -419,7 +434,7 @@ TEST_F(DiskFileSystemTest, Resume_AfterAFailedReopenStaysSuspendedOneLevel) {
     EXPECT_EQ(file->GetSize(), 4096u);
 }
 
-TEST_F(DiskFileSystemTest, LockRequestBuffer_LendsTheBytesTheReceiverKeptBack) {
+TEST_P(DiskFileSystemTest, LockRequestBuffer_LendsTheBytesTheReceiverKeptBack) {
     m_dir.WritePattern("f.bin", 100000);
     m_dir.WritePattern("g.bin", 100);
     RecordingReceiver r;
@@ -449,7 +464,7 @@ TEST_F(DiskFileSystemTest, LockRequestBuffer_LendsTheBytesTheReceiverKeptBack) {
     otherRequest->Release();
 }
 
-TEST_F(DiskFileSystemTest, Pool_RefusesARequestBeyondTheLastRecordAndRefillsOnRelease) {
+TEST_P(DiskFileSystemTest, Pool_RefusesARequestBeyondTheLastRecordAndRefillsOnRelease) {
     m_dir.WritePattern("f.bin", 10);
     RecordingReceiver r;
     std::vector<FileRequest*> requests;
@@ -464,13 +479,13 @@ TEST_F(DiskFileSystemTest, Pool_RefusesARequestBeyondTheLastRecordAndRefillsOnRe
     EXPECT_NE(m_fs.RequestRead(&r, "f.bin", 0), nullptr);
 }
 
-TEST_F(DiskFileSystemTest, RequestRead_RefusesANameTooLongForTheRequestRecord) {
+TEST_P(DiskFileSystemTest, RequestRead_RefusesANameTooLongForTheRequestRecord) {
     RecordingReceiver r;
     EXPECT_EQ(m_fs.RequestRead(&r, std::string(300, 'a').c_str(), 0), nullptr);
     EXPECT_EQ(m_fs.GetRequestsInUse(), 0);
 }
 
-TEST_F(DiskFileSystemTest, Synchronize_WaitsForEveryQueuedRead) {
+TEST_P(DiskFileSystemTest, Synchronize_WaitsForEveryQueuedRead) {
     m_dir.WritePattern("a.bin", kMiB);
     m_dir.WritePattern("b.bin", 3000);
     RecordingReceiver ra, rb;
@@ -489,7 +504,7 @@ TEST_F(DiskFileSystemTest, Synchronize_WaitsForEveryQueuedRead) {
 }
 
 // Death tests re-run the binary: the I/O thread does not survive a fork.
-class DiskFileSystemDeathTest : public DiskFileSystemTest {
+class DiskFileSystemDeathTest : public DiskFileSystemBase {
 protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };

@@ -22,6 +22,7 @@ protected:
         m_dir = mkdtemp(templ);
     }
     ~AsyncFileTest() override {
+        qel::SetAsyncReadCacheShortcut(true);
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
     }
@@ -62,20 +63,25 @@ TEST_F(AsyncFileTest, Read_ReturnsTheBytesAtTheOffsetAndFewerOnlyAtTheEnd) {
         {0, 4096, 4096}, {8192, 4096, fileSize - 8192}, {fileSize, 2048, 0}, {fileSize + 100000, 2048, 0}, {3, 0, 0},
     };
     qel::AsyncRead read;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.offset);
-        std::vector<uint8_t> buffer(c.size + 1, 0xEE);
-        ASSERT_TRUE(read.Start(file.get(), c.offset, buffer.data(), c.size));
-        uint32_t bytes = 12345;
-        ASSERT_EQ(PollToEnd(read, &bytes), qel::AsyncReadStatus::kDone);
-        EXPECT_EQ(bytes, c.expected);
-        for (uint32_t i = 0; i < bytes; ++i) ASSERT_EQ(buffer[i], ByteAt(c.offset + i));
-        EXPECT_EQ(buffer[c.size], 0xEE);  // nothing written past the asked size
-        EXPECT_EQ(read.Poll(&bytes), qel::AsyncReadStatus::kIdle);  // the result is handed over once
+    // Cached bytes copied when the read starts, or everything on the I/O thread.
+    for (bool shortcut : {true, false}) {
+        qel::SetAsyncReadCacheShortcut(shortcut);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "offset " << c.offset << (shortcut ? " cached" : " thread"));
+            std::vector<uint8_t> buffer(c.size + 1, 0xEE);
+            ASSERT_TRUE(read.Start(file.get(), c.offset, buffer.data(), c.size));
+            uint32_t bytes = 12345;
+            ASSERT_EQ(PollToEnd(read, &bytes), qel::AsyncReadStatus::kDone);
+            EXPECT_EQ(bytes, c.expected);
+            for (uint32_t i = 0; i < bytes; ++i) ASSERT_EQ(buffer[i], ByteAt(c.offset + i));
+            EXPECT_EQ(buffer[c.size], 0xEE);  // nothing written past the asked size
+            EXPECT_EQ(read.Poll(&bytes), qel::AsyncReadStatus::kIdle);  // handed over once
+        }
     }
 }
 
 TEST_F(AsyncFileTest, Start_RefusesASecondReadWhileOneIsInFlight) {
+    qel::SetAsyncReadCacheShortcut(false);
     std::unique_ptr<qel::AsyncFile> file(qel::AsyncFile::Open(Write("f.bin", 1 << 20).c_str()));
     std::vector<uint8_t> a(1 << 20), b(16);
     qel::AsyncRead read;
@@ -92,6 +98,7 @@ TEST_F(AsyncFileTest, Start_RefusesASecondReadWhileOneIsInFlight) {
 }
 
 TEST_F(AsyncFileTest, Cancel_LeavesTheRecordIdleAndReusable) {
+    qel::SetAsyncReadCacheShortcut(false);  // so that reads are queued and running
     std::unique_ptr<qel::AsyncFile> file(qel::AsyncFile::Open(Write("f.bin", 1 << 20).c_str()));
     std::vector<uint8_t> buffer(1 << 20);
     std::vector<qel::AsyncRead> reads(8);
@@ -117,6 +124,7 @@ TEST_F(AsyncFileTest, Open_RefusesMissingFilesAndFolders) {
 }
 
 TEST_F(AsyncFileTest, ManyRecords_ReadInParallelAllFinishCorrectly) {
+    qel::SetAsyncReadCacheShortcut(false);
     const uint32_t fileSize = 1 << 18;
     std::unique_ptr<qel::AsyncFile> file(qel::AsyncFile::Open(Write("f.bin", fileSize).c_str()));
     const uint32_t kReads = 16;
