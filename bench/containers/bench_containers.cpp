@@ -1,5 +1,6 @@
 // Engine containers against their standard counterparts, run side by side; the
-// summary prints each one's time as a ratio to its baseline (below 1.0 = faster).
+// summary prints each one's CPU time as a ratio to its baseline's (below 1.0 =
+// faster; with --benchmark_repetitions the medians are compared).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -206,8 +207,11 @@ BENCHMARK(Baseline_StdWeakPtr_Lock);
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
+        // Single runs, or the median when repetitions are asked for.
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) m_times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
+                m_times[run.run_name.str()] = run.GetAdjustedCPUTime();
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
