@@ -18,6 +18,37 @@ struct InstanceRefArray {
     void Init(Instance* ownerInstance, int32_t capacity);
 };
 
+// A list of at most `limit` records with a companion array of 32-bit values.
+// The record storage is reserved once, exactly, at construction.
+template <class Record>
+struct BoundedRecordList {
+    DynArray<Record> records;
+    int32_t limit;
+    DynArray<uint32_t> companion;
+    int32_t sizeFigure = 0;
+
+    // Reserves exactly capacity records (none in use); with capacity 0 the tag
+    // waits in the record array's data word.
+    BoundedRecordList(int32_t capacity, MemTag tag) : records(tag), limit(capacity) { records.Reserve(capacity); }
+    // Members go in reverse order: the companion's storage, then the records'.
+};
+
+// A BoundedRecordList with a bit buffer of (bitCount + 7) / 8 zeroed bytes.
+template <class Record>
+struct BoundedBitSet {
+    BoundedRecordList<Record> list;
+    uint32_t bitCount;
+    uint32_t bitCountCopy;
+    DynArray<uint8_t> bytes;
+
+    BoundedBitSet(int32_t capacity, uint32_t bits, MemTag tag)
+        : list(capacity, tag), bitCount(bits), bitCountCopy(bits) {
+        bytes.Resize(static_cast<int32_t>((uint64_t{bits} + 7) / 8), 0);
+    }
+    int32_t ByteLength() const { return bytes.Count(); }
+    // Members go in reverse order: the byte buffer, then the record storage.
+};
+
 // A pool of equal-sized items handed out by index: the free indices are kept in
 // an array of 16-bit values.
 struct IndexPool {

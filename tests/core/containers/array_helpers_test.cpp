@@ -21,6 +21,30 @@ TEST(IndexPool, InitFillsTheFreeIndicesInOrder) {
     EXPECT_EQ(empty.items, nullptr);
 }
 
+struct Record12 {
+    uint32_t a, b, c;
+};
+
+TEST(BoundedRecordList, ReservesExactlyAndFreesBothArrays) {
+    test::AllocationRecorder spy;
+    {
+        BoundedRecordList<Record12> list(10, kMemTagContainer);
+        EXPECT_EQ(list.records.Count(), 0);
+        EXPECT_EQ(list.records.Capacity(), 10);
+        EXPECT_EQ(spy.Last().tag, kMemTagContainer);
+        EXPECT_EQ(spy.Last().size, 10 * sizeof(Record12));
+        list.companion.Append(1);
+        BoundedRecordList<Record12> none(0, kMemTagContainer);
+        EXPECT_EQ(none.records.DataWord(), kMemTagContainer);
+
+        BoundedBitSet<Record12> bits(4, 17, kMemTagMisc);
+        EXPECT_EQ(bits.ByteLength(), 3);
+        EXPECT_EQ(bits.bytes[2], 0);
+        EXPECT_EQ(bits.list.records.Capacity(), 4);
+    }
+    EXPECT_EQ(spy.live, 0);
+}
+
 TEST(InstanceRefArray, InitReservesTaggedStorageForTheOwner) {
     test::AllocationRecorder spy;
     auto* owner = reinterpret_cast<Instance*>(&spy);
