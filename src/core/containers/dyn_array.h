@@ -87,7 +87,10 @@ public:
         m_count = std::clamp(n, 0, m_capacity);
     }
     // Destroys every element; the storage stays.
-    void Clear() { Resize(0); }
+    void Clear() {
+        if (m_capacity != 0) Destroy(Data(), Data() + m_count);
+        m_count = 0;
+    }
     // Inserts copies of [first, last) before position (the range may lie in this
     // array). Returns the first inserted element, in the new storage when it moved.
     T* InsertRange(T* position, const T* first, const T* last);

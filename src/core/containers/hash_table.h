@@ -140,13 +140,24 @@ public:
     // whether it was inserted (an existing value is left unchanged).
     std::pair<Value*, bool> Insert(const Key& key, const Value& value) {
         const uint32_t hash = Hasher()(key);
-        if (Node* node = FindNode(key, hash)) return {&node->payload.value, false};
-        if (m_buckets.Count() == 0) InitBuckets(static_cast<uint32_t>(m_count) + 1);
+        uint32_t buckets = BucketCount();
+        uint32_t index = 0;
+        if (buckets != 0) {
+            index = hash % buckets;
+            for (Node* node = m_buckets[static_cast<int32_t>(index)]; node != nullptr; node = node->next) {
+                if (node->hash == hash && KeyEqual()(node->payload.key, key)) return {&node->payload.value, false};
+            }
+        }
+        if (buckets == 0) InitBuckets(static_cast<uint32_t>(m_count) + 1);
         if (static_cast<uint32_t>(m_count) >= BucketCount()) Resize(static_cast<uint32_t>(m_count) + 1);
+        if (BucketCount() != buckets) {
+            buckets = BucketCount();
+            index = hash % buckets;
+        }
         Node* node = static_cast<Node*>(container_detail::AllocBlock(sizeof(Node), kMemTagMisc));
         ::new (static_cast<void*>(&node->payload)) Entry{key, value};
         node->hash = hash;
-        Node*& bucket = m_buckets[static_cast<int32_t>(BucketOf(hash))];
+        Node*& bucket = m_buckets[static_cast<int32_t>(index)];
         node->next = bucket;
         bucket = node;
         ++m_count;
