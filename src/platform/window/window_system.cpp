@@ -235,6 +235,8 @@ void PostQuitEvent() {
     g_pending.push_back(e);
 }
 
+void QueueWindowEvent(const WindowEvent& event) { g_pending.push_back(event); }
+
 void SetCursorClip(WindowHandle window, bool clipped) {
     if (window) SDL_SetWindowGrab(window, clipped ? SDL_TRUE : SDL_FALSE);
 }

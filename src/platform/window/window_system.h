@@ -83,6 +83,9 @@ struct WindowEvent {
 bool PollWindowEvent(WindowEvent& out);
 // Queues a Quit event.
 void PostQuitEvent();
+// Queues any event behind those already taken from the window system (tests
+// and scripted input drive the game this way).
+void QueueWindowEvent(const WindowEvent& event);
 
 void SetCursorClip(WindowHandle window, bool clipped);
 void SetCursorVisible(bool visible);
