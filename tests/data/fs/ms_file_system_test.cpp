@@ -224,14 +224,14 @@ TEST_P(DiskFileSystemTest, Receiver_SkippingPastTheEndFinishesTheRead) {
 }
 
 TEST_P(DiskFileSystemTest, UrgentRequest_InterruptsABackgroundReadWhichThenGoesOnWithoutGapOrRepeat) {
-    const uint32_t bigSize = 3 * kMiB + 17;
+    constexpr uint32_t bigSize = 3 * kMiB + 17;
     m_dir.WritePattern("big.bin", bigSize);
     m_dir.WritePattern("small.bin", kMiB + 5);
     std::vector<std::string> log;
     RecordingReceiver big(&log, "big");
     // The background reader keeps back part of each offer, so the interruption
     // catches it holding bytes.
-    big.m_policy = [bigSize](size_t, uint32_t s, uint32_t offset) -> uint32_t {
+    big.m_policy = [](size_t, uint32_t s, uint32_t offset) -> uint32_t {
         if (offset + s >= bigSize) return s;  // the last bytes
         return s > 3000 ? s - 3000 : 0;
     };
