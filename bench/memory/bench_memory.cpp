@@ -1,14 +1,18 @@
 // The default allocator (global operator new on the game heap) against glibc
 // malloc/free, and the fixed-size allocator against the standard library's
 // unsynchronised pool resource, in one run. The summary prints each engine time
-// as a ratio to its baseline (below 1.0 = faster) and the peak committed memory
-// of each workload beside glibc's.
+// as a ratio to its baseline (below 1.0 = faster) and the memory each workload
+// commits at its peak (growth of resident memory in a fresh child process)
+// beside glibc's.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory_resource>
 #include <new>
@@ -66,45 +70,55 @@ void RunBatch(const Workload& w, std::vector<void*>& blocks) {
     for (uint32_t i : w.freeOrder) A::Release(blocks[i]);
 }
 
-size_t GlibcCommitted() {
-    const struct mallinfo2 mi = mallinfo2();
-    return mi.arena + mi.hblkhd;
+// Resident bytes of this process, read without allocating.
+size_t ResidentBytes() {
+    char text[128] = {};
+    const int fd = open("/proc/self/statm", O_RDONLY);
+    if (fd < 0) return 0;
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0) return 0;
+    unsigned long long total = 0, resident = 0;
+    std::sscanf(text, "%llu %llu", &total, &resident);
+    return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
 }
 
-// Bytes the game heap holds from the system, counting pool 1 by what its own
-// heap uses rather than its whole 8 MB block.
-size_t EngineCommitted() {
-    auto* heap = static_cast<OSHeapWithSmallPoolAllocator*>(AllocGlobals::Get()->m_gameHeapAllocator);
-    const auto u = heap->GetUsage();
-    const size_t pool1Block = heap->GetPool1() ? OSHeapWithSmallPoolAllocator::kPool1Bytes : 0;
-    return u.osCommitted - pool1Block + u.pool1Committed;
-}
-
-// Committed memory at the peak of one batch, above what was committed before.
+// Growth of resident memory at the peak of one batch, run once in a child
+// process forked before any benchmark warmed either allocator up.
 template <class A>
-double PeakCommittedKB(const Workload& w, size_t (*committed)()) {
-    std::vector<void*> blocks(w.sizes.size());
-    const size_t before = committed();
-    size_t peak = before;
-    for (size_t i = 0; i < w.sizes.size(); ++i) {
-        blocks[i] = A::Allocate(w.sizes[i]);
-        static_cast<char*>(blocks[i])[0] = 1;
-        if ((i & 63) == 0) peak = std::max(peak, committed());
+double PeakResidentKB(const Workload& w) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        std::vector<void*> blocks(w.sizes.size());
+        const size_t before = ResidentBytes();
+        size_t peak = before;
+        for (size_t i = 0; i < w.sizes.size(); ++i) {
+            blocks[i] = A::Allocate(w.sizes[i]);
+            std::memset(blocks[i], 1, w.sizes[i]);
+            if ((i & 63) == 0) peak = std::max(peak, ResidentBytes());
+        }
+        peak = std::max(peak, ResidentBytes());
+        const double kb = double(peak - before) / 1024.0;
+        const ssize_t ignored = write(fds[1], &kb, sizeof kb);
+        (void)ignored;
+        _exit(0);
     }
-    peak = std::max(peak, committed());
-    for (uint32_t i : w.freeOrder) A::Release(blocks[i]);
-    return double(peak - std::min(peak, before)) / 1024.0;
+    double kb = -1;
+    close(fds[1]);
+    if (read(fds[0], &kb, sizeof kb) != sizeof kb) kb = -1;
+    close(fds[0]);
+    waitpid(child, nullptr, 0);
+    return kb;
 }
 
 template <class A>
-void BatchBenchmark(benchmark::State& state, const Workload& w, bool engine) {
+void BatchBenchmark(benchmark::State& state, const Workload& w) {
     std::vector<void*> blocks(w.sizes.size());
     RunBatch<A>(w, blocks);  // warm up
     for (auto _ : state) RunBatch<A>(w, blocks);
     state.SetItemsProcessed(state.iterations() * int64_t(w.sizes.size()));
-    if (state.threads() > 1) return;  // other threads' blocks would blur the figure
-    state.counters["peak_committed_KB"] =
-        engine ? PeakCommittedKB<A>(w, &EngineCommitted) : PeakCommittedKB<A>(w, &GlibcCommitted);
 }
 
 const Workload& Small8Lifo() {
@@ -132,11 +146,33 @@ const Workload& Large() {
     return w;
 }
 
+struct Footprint {
+    double engineKB;
+    double glibcKB;
+};
+std::map<std::string, Footprint>& Footprints() {
+    static std::map<std::string, Footprint> footprints;
+    return footprints;
+}
+std::vector<std::pair<std::string, const Workload& (*)()>>& FootprintWorkloads() {
+    static std::vector<std::pair<std::string, const Workload& (*)()>> workloads;
+    return workloads;
+}
+bool AddFootprintWorkload(const char* name, const Workload& (*make)()) {
+    FootprintWorkloads().emplace_back(name, make);
+    return true;
+}
+void MeasureFootprints() {
+    for (const auto& [name, make] : FootprintWorkloads())
+        Footprints()[name] = {PeakResidentKB<EngineNew>(make()), PeakResidentKB<GlibcMalloc>(make())};
+}
+
 #define MEMORY_PAIR(Name, WorkloadFn)                                                                           \
-    void Engine_##Name(benchmark::State& state) { BatchBenchmark<EngineNew>(state, WorkloadFn(), true); }      \
-    void Baseline_Glibc_##Name(benchmark::State& state) { BatchBenchmark<GlibcMalloc>(state, WorkloadFn(), false); } \
+    void Engine_##Name(benchmark::State& state) { BatchBenchmark<EngineNew>(state, WorkloadFn()); }      \
+    void Baseline_Glibc_##Name(benchmark::State& state) { BatchBenchmark<GlibcMalloc>(state, WorkloadFn()); } \
     BENCHMARK(Engine_##Name);                                                                                   \
-    BENCHMARK(Baseline_Glibc_##Name)
+    BENCHMARK(Baseline_Glibc_##Name);                                                                           \
+    const bool kFootprint_##Name = AddFootprintWorkload(#Name, &WorkloadFn)
 
 MEMORY_PAIR(New8_Lifo, Small8Lifo);
 MEMORY_PAIR(New8_Random, Small8Random);
@@ -148,10 +184,10 @@ MEMORY_PAIR(Large2KTo1M, Large);
 // The same mixed workload on several threads at once: the cost of making the
 // default allocator safe for concurrent use.
 void Engine_Mixed17To2048_Threads(benchmark::State& state) {
-    BatchBenchmark<EngineNew>(state, Mixed(), true);
+    BatchBenchmark<EngineNew>(state, Mixed());
 }
 void Baseline_Glibc_Mixed17To2048_Threads(benchmark::State& state) {
-    BatchBenchmark<GlibcMalloc>(state, Mixed(), false);
+    BatchBenchmark<GlibcMalloc>(state, Mixed());
 }
 BENCHMARK(Engine_Mixed17To2048_Threads)->Threads(4)->UseRealTime();
 BENCHMARK(Baseline_Glibc_Mixed17To2048_Threads)->Threads(4)->UseRealTime();
@@ -192,20 +228,20 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration) continue;
-            Entry& e = m_entries[run.benchmark_name()];
-            e.time = run.GetAdjustedRealTime();
-            auto it = run.counters.find("peak_committed_KB");
-            e.peakKB = it == run.counters.end() ? -1.0 : double(it->second);
+            // Threaded runs compare wall time; single-threaded ones CPU time,
+            // which other load on the machine disturbs less.
+            const std::string name = run.benchmark_name();
+            m_entries[name] = name.find("real_time") != std::string::npos ? run.GetAdjustedRealTime()
+                                                                          : run.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
-        std::printf("\n%-40s %-48s %10s %14s %14s\n", "engine", "baseline", "time ratio", "engine peak KB",
-                    "baseline KB");
+        std::printf("\n%-40s %-48s %10s\n", "engine", "baseline", "time ratio");
         for (const auto& [name, engine] : m_entries) {
             if (name.rfind("Engine_", 0) != 0) continue;
             const std::string rest = name.substr(7);
-            const Entry* base = nullptr;
+            const double* base = nullptr;
             std::string baseName;
             for (const auto& [candidate, entry] : m_entries) {
                 if (candidate.rfind("Baseline_", 0) != 0) continue;
@@ -216,20 +252,16 @@ public:
                 }
             }
             if (!base) continue;
-            std::printf("%-40s %-48s %10.3f", name.c_str(), baseName.c_str(), engine.time / base->time);
-            if (engine.peakKB >= 0)
-                std::printf(" %14.0f %14.0f", engine.peakKB, base->peakKB);
-            std::printf("\n");
+            std::printf("%-40s %-48s %10.3f\n", name.c_str(), baseName.c_str(), engine / *base);
         }
+        std::printf("\n%-24s %22s %22s\n", "workload (one batch)", "engine peak KB", "glibc peak KB");
+        for (const auto& [name, f] : Footprints())
+            std::printf("%-24s %22.0f %22.0f\n", name.c_str(), f.engineKB, f.glibcKB);
         ConsoleReporter::Finalize();
     }
 
 private:
-    struct Entry {
-        double time = 0;
-        double peakKB = -1;
-    };
-    std::map<std::string, Entry> m_entries;
+    std::map<std::string, double> m_entries;
 };
 
 }  // namespace
@@ -237,6 +269,7 @@ private:
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    MeasureFootprints();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

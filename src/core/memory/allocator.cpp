@@ -6,6 +6,7 @@
 #include <new>
 
 #include "app/fatal/fatal_error.h"
+#include "core/debug/debug_channels.h"
 #include "core/memory/allocator_channel.h"
 #include "core/memory/arena.h"
 #include "core/memory/fixed_allocator.h"
@@ -198,10 +199,6 @@ void* Allocator::BlockPointer(uintptr_t handle) const {
 
 // ---------------------------------------------------------------------------
 
-DebugChannel& AllocatorChannel() {
-    // Without a parent the channel holds level 0 until a level is handed to it.
-    static DebugChannel channel("Allocator", nullptr, 0);
-    return channel;
-}
+DebugChannel& AllocatorChannel() { return g_dcAllocator; }
 
 }  // namespace qel

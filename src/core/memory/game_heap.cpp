@@ -69,13 +69,13 @@ void FlushGameHeapThreadCache(void* cache) {
         std::lock_guard<std::mutex> hold(heap->m_lock);
         for (void* b = tc->pool0Head; b;) {
             void* next = LoadLink(b);
-            heap->m_pool0->Free(b);
+            heap->m_pool0->FixedAllocator::Free(b);
             b = next;
         }
         for (auto& cls : tc->classes) {
             for (void* b = cls.head; b;) {
                 void* next = LoadLink(b);
-                heap->m_pool1->Free(b);
+                heap->m_pool1->GameHeapAllocator::Free(b);
                 b = next;
             }
             cls.head = nullptr;
@@ -172,14 +172,14 @@ void* OSHeapWithSmallPoolAllocator::OSHeapAllocLocked(size_t size) {
 
 void* OSHeapWithSmallPoolAllocator::RouteLocked(size_t size, MemTag tag, PendingReport* report) {
     if (size <= kPool0MaxRequest && m_pool0) {
-        if (void* block = m_pool0->Alloc(size, tag)) return block;
+        if (void* block = m_pool0->FixedAllocator::Alloc(size, tag)) return block;
         if (!m_pool0Reported) {
             m_pool0Reported = true;
             report->pool = 0;
         }
     }
     if (size <= kPool1MaxRequest && m_pool1) {
-        if (void* block = m_pool1->Alloc(size, tag)) return block;
+        if (void* block = m_pool1->GameHeapAllocator::TryAlloc(size, tag)) return block;
         if (!m_pool1Reported) {
             m_pool1Reported = true;
             report->pool = 1;
@@ -216,10 +216,10 @@ void* OSHeapWithSmallPoolAllocator::RefillPool0(size_t size) {
     void* block = nullptr;
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        if (m_pool0) block = m_pool0->Alloc(size, kMemTagMisc);
+        if (m_pool0) block = m_pool0->FixedAllocator::Alloc(size, kMemTagMisc);
         if (block && cacheUsable) {
             for (uint32_t i = 1; i < kPool0Batch; ++i) {
-                void* extra = m_pool0->Alloc(size, kMemTagMisc);
+                void* extra = m_pool0->FixedAllocator::Alloc(size, kMemTagMisc);
                 if (!extra) break;
                 StoreLink(extra, tc.pool0Head);
                 tc.pool0Head = extra;
@@ -240,20 +240,20 @@ void* OSHeapWithSmallPoolAllocator::Pool1Miss(size_t size) {
     {
         std::lock_guard<std::mutex> hold(m_lock);
         if (m_pool1) {
-            block = m_pool1->Alloc(size, kMemTagMisc);
+            block = m_pool1->GameHeapAllocator::TryAlloc(size, kMemTagMisc);
             if (!block && tc.pool1Bytes != 0) {
                 // Blocks this thread holds may be what the pool lacks.
                 for (auto& cls : tc.classes) {
                     for (void* b = cls.head; b;) {
                         void* next = LoadLink(b);
-                        m_pool1->Free(b);
+                        m_pool1->GameHeapAllocator::Free(b);
                         b = next;
                     }
                     cls.head = nullptr;
                     cls.count = 0;
                 }
                 tc.pool1Bytes = 0;
-                block = m_pool1->Alloc(size, kMemTagMisc);
+                block = m_pool1->GameHeapAllocator::TryAlloc(size, kMemTagMisc);
             }
         }
         if (!block) block = RouteLocked(size, kMemTagMisc, &report);
@@ -290,9 +290,9 @@ void* OSHeapWithSmallPoolAllocator::CachedAlloc(size_t size) {
 void OSHeapWithSmallPoolAllocator::FreeLocked(void* block) {
     const uintptr_t a = reinterpret_cast<uintptr_t>(block);
     if (InPool0(a))
-        m_pool0->Free(block);
+        m_pool0->FixedAllocator::Free(block);
     else if (InPool1(a))
-        m_pool1->Free(block);
+        m_pool1->GameHeapAllocator::Free(block);
     else
         GameHeapAllocator::Free(block);
 }
@@ -303,7 +303,7 @@ void OSHeapWithSmallPoolAllocator::CachedFree(void* block) {
     if (InPool0(a)) {
         if (!CacheUsable(tc)) {
             std::lock_guard<std::mutex> hold(m_lock);
-            m_pool0->Free(block);
+            m_pool0->FixedAllocator::Free(block);
             return;
         }
         StoreLink(block, tc.pool0Head);
@@ -313,7 +313,7 @@ void OSHeapWithSmallPoolAllocator::CachedFree(void* block) {
         for (uint32_t i = 0; i < kPool0Batch; ++i) {
             void* b = tc.pool0Head;
             tc.pool0Head = LoadLink(b);
-            m_pool0->Free(b);
+            m_pool0->FixedAllocator::Free(b);
         }
         tc.pool0Count -= kPool0Batch;
         return;
@@ -332,7 +332,7 @@ void OSHeapWithSmallPoolAllocator::CachedFree(void* block) {
             }
         }
         std::lock_guard<std::mutex> hold(m_lock);
-        m_pool1->Free(block);
+        m_pool1->GameHeapAllocator::Free(block);
         return;
     }
     std::lock_guard<std::mutex> hold(m_lock);
