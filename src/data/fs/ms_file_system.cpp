@@ -174,7 +174,7 @@ FileRequest* MSFileSystem::RequestRead(FileReceiver* receiver, const char* name,
 
 qel::File* MSFileSystem::OpenFile(const char* name) {
     if (!name) return nullptr;
-    auto* f = new File(this, name);
+    auto* f = new File(this);
     if (!CopyName(f->m_name, sizeof f->m_name, name)) {
         delete f;
         FatalError("Failed to open %s\n", name);
@@ -459,6 +459,10 @@ void MSFileSystem::Process() {
 }
 
 void MSFileSystem::Synchronize() {
+    if (m_processing) {
+        QEL_DPRINTF(g_debugFileSystem, "[MSFileSystem::Synchronize] called from a receiver, not waiting\n");
+        return;
+    }
     while (GetStatus() == 1) {
         if (IsSuspended()) {
             QEL_DPRINTF(g_debugFileSystem, "[MSFileSystem::Synchronize] suspended, not waiting\n");
@@ -559,8 +563,6 @@ void MSFileSystem::DetachFile(File* file) {
     }
 }
 
-void MSFileSystem::Release(Request* r) { r->Release(); }
-
 void MSFileSystem::CancelIdle(Request* r) {
     // Never queued, so no Process would ever end it: end it now.
     r->m_status = kFileRequestCancelled;
@@ -623,10 +625,6 @@ void MSFileSystem::Request::Cancel() {
 
 // ---------------------------------------------------------------------------
 // Open files
-
-MSFileSystem::File::File(MSFileSystem* fileSystem, const char* name) : m_fileSystem(fileSystem) {
-    (void)name;
-}
 
 MSFileSystem::File::~File() {
     if (!m_fileSystem) return;  // the file system went first and closed the handle

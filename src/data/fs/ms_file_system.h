@@ -103,7 +103,12 @@ public:
     void SetLanguageMask(uint32_t) override {}
     uint32_t GetLanguageMask() override { return 0; }
     int32_t GetStatus() override;
+    // Receivers are called from here; a call made from inside a receiver returns
+    // at once.
     void Process() override;
+    // Ends the process ("Failed to open %s\n") when the request it waits for
+    // cannot open its file; returns at once while suspended or when called from
+    // inside a receiver (nothing could move on).
     void Synchronize() override;
     void Suspend() override;
     bool Resume() override;
@@ -137,7 +142,6 @@ private:
     bool StepDeliver(Request* r, uint8_t* half);
     void Finish(Request* r);
     void Interrupt(Request* r);
-    void Release(Request* r);
     void CancelIdle(Request* r);
     void DetachFile(File* file);
     uint8_t* HalfFor(const Request* r);
@@ -207,7 +211,7 @@ public:
 
 private:
     friend class MSFileSystem;
-    File(MSFileSystem* fileSystem, const char* name);
+    explicit File(MSFileSystem* fileSystem) : m_fileSystem(fileSystem) {}
 
     MSFileSystem* m_fileSystem;
     MSFileHandle m_handle = nullptr;

@@ -121,7 +121,7 @@ void AsyncIoThread::Run() {
     for (;;) {
         // A caller streaming a file starts the next read right after taking the
         // last one: spin a little before sleeping so that hand-over stays cheap.
-        for (int spin = 0; spin < 20000 && !m_hasWork.load(std::memory_order_acquire); ++spin) {
+        for (int spin = 0; spin < 2000 && !m_hasWork.load(std::memory_order_acquire); ++spin) {
 #if defined(__x86_64__) || defined(__i386__)
             __builtin_ia32_pause();
 #endif
