@@ -74,7 +74,9 @@ public:
     // Queues the request (status 1). Lower priorities are more urgent.
     virtual void Submit(int32_t priority) = 0;
     // Status becomes 4 at once; the file system finishes the request (and calls
-    // ReceiveCancelled) at its next Process.
+    // ReceiveCancelled) at its next Process, once a read in flight has landed. A
+    // request that was never submitted ends at once: cancel one you will not
+    // submit, or its record is never given back. No effect on an ended request.
     virtual void Cancel() = 0;
     // 0.0 for disk requests.
     virtual float GetProgress() = 0;
