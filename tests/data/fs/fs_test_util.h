@@ -2,7 +2,9 @@
 // a receiver that records what it is offered and can keep back or skip bytes, and
 // a disk source that logs the reads it is asked for.
 #pragma once
+#include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,11 +30,24 @@ inline std::vector<uint8_t> Pattern(uint64_t size, uint64_t from = 0) {
     return bytes;
 }
 
+// A death test's child process ends through the fatal path, which runs no
+// destructors: its folders are named after the parent test process, which removes
+// them (RemoveDeathTestDirs).
+inline std::string DeathTestDirPrefix(pid_t parent) { return "vemra-fs-death-" + std::to_string(parent) + "-"; }
+
+inline void RemoveDeathTestDirs() {
+    const std::string prefix = DeathTestDirPrefix(getpid());
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/tmp", ec))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) std::filesystem::remove_all(entry.path(), ec);
+}
+
 class TempDir {
 public:
     TempDir() {
-        char templ[] = "/tmp/vemra-fs-XXXXXX";
-        m_path = mkdtemp(templ);
+        const bool deathTestChild = !GTEST_FLAG_GET(internal_run_death_test).empty();
+        std::string templ = "/tmp/" + (deathTestChild ? DeathTestDirPrefix(getppid()) : "vemra-fs-") + "XXXXXX";
+        m_path = mkdtemp(templ.data());
     }
     ~TempDir() {
         std::error_code ec;

@@ -243,6 +243,13 @@ TEST_P(DiskFileSystemTest, UrgentRequest_InterruptsABackgroundReadWhichThenGoesO
 
     FileRequest* smallRequest = m_fs.RequestRead(&small, "small.bin", 0);
     smallRequest->Submit(kFilePriorityUrgent);
+    ASSERT_TRUE(PumpUntil(m_fs, [&small] { return small.m_started == 1; }));
+    // Interrupted, the background read still lends the bytes its receiver kept.
+    uint32_t kept = 0;
+    const auto* lent = static_cast<const uint8_t*>(m_fs.LockRequestBuffer(bigRequest, &kept));
+    ASSERT_EQ(kept, 3000u);
+    EXPECT_EQ(std::vector<uint8_t>(lent, lent + kept), Pattern(kept, big.m_taken.size()));
+    m_fs.UnlockRequestBuffer(bigRequest);
     ASSERT_TRUE(PumpUntilEnded(m_fs, smallRequest));
     ASSERT_TRUE(PumpUntilEnded(m_fs, bigRequest));
 
@@ -507,6 +514,7 @@ TEST_P(DiskFileSystemTest, Synchronize_WaitsForEveryQueuedRead) {
 class DiskFileSystemDeathTest : public DiskFileSystemBase {
 protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+    void TearDown() override { RemoveDeathTestDirs(); }
 };
 
 TEST_F(DiskFileSystemDeathTest, ReadEndingBeforeItsSize_IsADiscErrorNotAnEndlessLoop) {
