@@ -166,8 +166,15 @@ TEST(MultiFileSystem, NoLayers_FindsNothingAndReportsEveryLanguage) {
     EXPECT_FALSE(multi.IsSuspended());
     EXPECT_TRUE(multi.Resume());
     EXPECT_EQ(LoadWholeFile("x", &multi), nullptr);
+    FakeLayer other;
+    FakeLayer::Request stranger(&other, &r, "");
+    uint32_t size = 5;
+    EXPECT_EQ(multi.LockRequestBuffer(&stranger, &size), nullptr);  // empty request map
+    EXPECT_EQ(size, 0u);
+    multi.UnlockRequestBuffer(&stranger);
     multi.Process();
     multi.Synchronize();
+    multi.Suspend();
 }
 
 TEST(MultiFileSystem, Layers_AreCappedAtThirtyFive) {
