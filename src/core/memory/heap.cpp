@@ -511,7 +511,7 @@ bool Heap::IsAllocatedBlock(const void* address) const {
     Chunk* c = ChunkOf(address);
     const uintptr_t end = reinterpret_cast<uintptr_t>(c) + ChunkSizeOf(c);
     if (end <= reinterpret_cast<uintptr_t>(c) || end > top) return false;
-    if (!(Head(reinterpret_cast<Chunk*>(end)) & 1u)) return false;
+    if (!(uint32_t(Head(reinterpret_cast<Chunk*>(end))) & 1u)) return false;
 
     for (Chunk* w = ChunkOf(m_firstBlock); reinterpret_cast<uintptr_t>(w) < top;) {
         if (w == c) return true;

@@ -95,14 +95,29 @@ private:
     static Chunk* ChunkOf(const void* block) { return const_cast<Chunk*>(static_cast<const Chunk*>(block)) - 8; }
     static void* BlockOf(Chunk* c) { return c + 8; }
     static uint32_t& PrevSize(Chunk* c) { return *reinterpret_cast<uint32_t*>(c); }
-    static uint32_t& Head(Chunk* c) { return *reinterpret_cast<uint32_t*>(c + 4); }
+    // Size words are read and written as relaxed atomics: a thread may read the
+    // size of a block it owns while the lock holder flips that word's bit 0 for
+    // the neighbouring chunk. Plain loads and stores on the usual targets.
+    struct HeadRef {
+        uint32_t* word;
+        operator uint32_t() const { return __atomic_load_n(word, __ATOMIC_RELAXED); }
+        HeadRef& operator=(uint32_t v) {
+            __atomic_store_n(word, v, __ATOMIC_RELAXED);
+            return *this;
+        }
+        HeadRef& operator|=(uint32_t v) { return *this = uint32_t(*this) | v; }
+        HeadRef& operator&=(uint32_t v) { return *this = uint32_t(*this) & v; }
+    };
+    static HeadRef Head(Chunk* c) { return HeadRef{reinterpret_cast<uint32_t*>(c + 4)}; }
     static uint32_t& Fd(Chunk* c) { return *reinterpret_cast<uint32_t*>(c + 8); }
     static uint32_t& Bk(Chunk* c) { return *reinterpret_cast<uint32_t*>(c + 12); }
-    static uint32_t ChunkSizeOf(const Chunk* c) { return *reinterpret_cast<const uint32_t*>(c + 4) & ~3u; }
-    static bool PrevInUse(Chunk* c) { return Head(c) & 1u; }
-    static void SetHeadSize(Chunk* c, uint32_t s) { Head(c) = (Head(c) & 1u) | s; }
+    static uint32_t ChunkSizeOf(const Chunk* c) {
+        return __atomic_load_n(reinterpret_cast<const uint32_t*>(c + 4), __ATOMIC_RELAXED) & ~3u;
+    }
+    static bool PrevInUse(Chunk* c) { return uint32_t(Head(c)) & 1u; }
+    static void SetHeadSize(Chunk* c, uint32_t s) { Head(c) = (uint32_t(Head(c)) & 1u) | s; }
     static void SetFoot(Chunk* c, uint32_t s) { PrevSize(c + s) = s; }
-    static bool InUseAt(Chunk* c, uint32_t offset) { return Head(c + offset) & 1u; }
+    static bool InUseAt(Chunk* c, uint32_t offset) { return uint32_t(Head(c + offset)) & 1u; }
     static void SetInUseAt(Chunk* c, uint32_t offset) { Head(c + offset) |= 1u; }
     static void ClearInUseAt(Chunk* c, uint32_t offset) { Head(c + offset) &= ~1u; }
     static uint32_t BinIndex(uint32_t size);

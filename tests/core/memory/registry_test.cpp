@@ -147,7 +147,7 @@ TEST(GlobalNew, EveryFormUsesTheGameHeap) {
     delete[] wideArray;
     ::operator delete(aligned, std::align_val_t(4096));
     ::operator delete(alignedNothrow, std::align_val_t(256), std::nothrow);
-    ::operator delete(zero, size_t(0));
+    ::operator delete(zero);
 }
 
 TEST(GlobalNew, NothrowReturnsNullWhenTheArenaCannotServe) {
@@ -192,6 +192,9 @@ TEST(OutOfMemory, FullMemHeapAllocatorReturnsNullWithoutReport) {
 }
 
 TEST(OutOfMemory, UnreservableAddressSpaceEndsTheProcess) {
+#if defined(VEMRA_TSAN)
+    GTEST_SKIP() << "the thread sanitizer's own mappings need more address space than the limit leaves";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto reserveWithLittleAddressSpace = [] {
         const rlimit limit = {size_t(64) << 20, size_t(64) << 20};
