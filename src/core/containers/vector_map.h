@@ -35,20 +35,21 @@ public:
     // Index of the entry with this key when present, else where it would be
     // inserted (0 for an empty map).
     int32_t LowerBound(int32_t key) const {
-        // Halving without an early exit on equality: with unique keys the first
-        // entry not below the key is the entry itself, and the loop compiles to
-        // conditional moves instead of unpredictable branches.
-        const int32_t count = m_entries.Count();
-        if (count == 0) return 0;
         const Entry* entries = m_entries.Data();
-        const Entry* first = entries;
-        int32_t length = count;
-        while (length > 1) {
-            const int32_t half = length / 2;
-            first = (first[half - 1].key < key) ? first + half : first;
-            length -= half;
+        int32_t lo = 0;
+        int32_t hi = m_entries.Count();
+        while (lo < hi) {
+            const int32_t mid = lo + (hi - lo) / 2;
+            const int32_t k = entries[mid].key;
+            if (k < key) {
+                lo = mid + 1;
+            } else if (k == key) {
+                return mid;
+            } else {
+                hi = mid;
+            }
         }
-        return static_cast<int32_t>(first - entries) + (first->key < key ? 1 : 0);
+        return lo;
     }
 
     V* Find(int32_t key) {
