@@ -1,0 +1,230 @@
+// The real vemra binary on vemra-datagen's demo data, headless, each run with
+// its own settings folder and lock folder.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/os/settings_store.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "vemra-run-XXXXXX").string();
+        m_path = ::mkdtemp(pattern.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    const fs::path& Path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct GameProcess {
+    pid_t pid = -1;
+    fs::path errorLog;
+};
+
+class GameRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data = dir.Path() / "data";
+        config = dir.Path() / "config";
+        runtime = dir.Path() / "runtime";
+        fs::create_directories(runtime);
+        const std::string command = std::string("'") + VEMRA_DATAGEN_EXE + "' '" + data.string() + "' >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+
+    // Starts vemra in the data folder with the test's environment.
+    GameProcess Start(const std::vector<std::string>& args, const std::map<std::string, std::string>& extra = {},
+              const fs::path& cwd = {}) {
+        std::map<std::string, std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            const size_t eq = entry.find('=');
+            if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
+        }
+        env["VEMRA_HEADLESS"] = "1";
+        env["SDL_VIDEODRIVER"] = "dummy";
+        env["SDL_AUDIODRIVER"] = "dummy";
+        env["VEMRA_CONFIG_DIR"] = config.string();
+        env["XDG_RUNTIME_DIR"] = runtime.string();
+        env["XDG_STATE_HOME"] = (dir.Path() / "state").string();
+        env["VEMRA_FRAMES"] = "5";
+        env.erase("VEMRA_ONLINE");
+        env.erase("VEMRA_DATA");
+        for (const auto& [k, v] : extra) {
+            if (v.empty()) env.erase(k);
+            else env[k] = v;
+        }
+        std::vector<std::string> envText;
+        for (const auto& [k, v] : env) envText.push_back(k + "=" + v);
+        std::vector<char*> envp;
+        for (auto& s : envText) envp.push_back(s.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> argText = {VEMRA_EXE};
+        argText.insert(argText.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& s : argText) argv.push_back(s.data());
+        argv.push_back(nullptr);
+
+        GameProcess run;
+        run.errorLog = dir.Path() / ("stderr-" + std::to_string(++m_runs) + ".txt");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, run.errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const std::string workDir = (cwd.empty() ? data : cwd).string();
+        posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+        if (posix_spawn(&run.pid, VEMRA_EXE, &actions, nullptr, argv.data(), envp.data()) != 0) run.pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        return run;
+    }
+
+    // Waits for the run; its exit code (-1 shows as 255), or -1000 - signal.
+    int Wait(const GameProcess& run, int timeoutSeconds = 60) {
+        if (run.pid <= 0) return -2000;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+        int status = 0;
+        while (::waitpid(run.pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(run.pid, SIGKILL);
+                ::waitpid(run.pid, &status, 0);
+                return -3000;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1000 - WTERMSIG(status);
+    }
+
+    int RunToEnd(const std::vector<std::string>& args, const std::map<std::string, std::string>& extra = {},
+                 std::string* errors = nullptr, const fs::path& cwd = {}) {
+        const GameProcess run = Start(args, extra, cwd);
+        const int code = Wait(run);
+        if (errors) *errors = ReadFile(run.errorLog);
+        return code;
+    }
+
+    bool StoreConfirmed() {
+        qel::SettingsStore store;
+        uint32_t had = 0;
+        return store.Load((config / "settings.txt").string()) &&
+               store.ReadDword("SOFTWARE\\Vantorel\\Quarrystone\\Graphics", "HadRunDialog", had) && had == 1;
+    }
+
+    TempDir dir;
+    fs::path data, config, runtime;
+
+private:
+    int m_runs = 0;
+};
+
+}  // namespace
+
+TEST_F(GameRunTest, StartsOnTheDemoDataRunsFiveFramesAndExitsCleanly) {
+    std::string errors;
+    EXPECT_EQ(RunToEnd({}, {}, &errors), 0) << errors;
+    // The first run confirmed the settings dialog's choice and stored it.
+    EXPECT_TRUE(StoreConfirmed());
+    // The next start reads them back and runs again.
+    EXPECT_EQ(RunToEnd({}, {}, &errors), 0) << errors;
+}
+
+TEST_F(GameRunTest, DataFolderComesFromTheEnvironment) {
+    std::string errors;
+    EXPECT_EQ(RunToEnd({}, {{"VEMRA_DATA", data.string()}}, &errors, dir.Path()), 0) << errors;
+}
+
+TEST_F(GameRunTest, MissingMainArchiveEndsThroughTheFatalPathNamingIt) {
+    std::string errors;
+    const int code = RunToEnd({}, {}, &errors, dir.Path());
+    EXPECT_NE(code, 0);
+    EXPECT_GT(code, -1000) << "must exit, not crash";
+    EXPECT_NE(errors.find("GAMEDATA.000"), std::string::npos) << errors;
+}
+
+TEST_F(GameRunTest, OnlinePlatformNotRunningShowsItsTextAndFails) {
+    std::string errors;
+    const int code = RunToEnd({}, {{"VEMRA_ONLINE", "offline"}}, &errors);
+    EXPECT_NE(code, 0);
+    EXPECT_GT(code, 0);
+    EXPECT_NE(errors.find("The online service could not be started."), std::string::npos) << errors;
+}
+
+TEST_F(GameRunTest, SetupOnlyShowsTheDialogAndEndsWithoutPlaying) {
+    std::string errors;
+    EXPECT_EQ(RunToEnd({"-SETUP"}, {{"VEMRA_FRAMES", ""}}, &errors), 0) << errors;
+    EXPECT_TRUE(StoreConfirmed());
+}
+
+TEST_F(GameRunTest, SecondInstanceEndsWithOne) {
+    // The first runs until the second has tried its luck.
+    const GameProcess first = Start({}, {{"VEMRA_FRAMES", "100000"}});
+    const fs::path lock = runtime / "VEMRAMUTEX.lock";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline && ReadFile(lock).find(" 1") == std::string::npos)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(ReadFile(lock).find(" 1"), std::string::npos) << "the first instance never showed its window";
+    std::string errors;
+    EXPECT_EQ(RunToEnd({}, {}, &errors), 1);
+    // Its window was found and raised: no message.
+    EXPECT_EQ(errors.find("already running"), std::string::npos) << errors;
+    ::kill(first.pid, SIGKILL);
+    Wait(first);
+}
+
+TEST_F(GameRunTest, SecondInstanceWithoutAWindowToRaiseSaysSoAndEndsWithOne) {
+    // This test process holds the lock and publishes no window.
+    const fs::path lock = runtime / "VEMRAMUTEX.lock";
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const std::string holder = std::to_string(::getpid()) + " 0\n";
+    ASSERT_EQ(::write(fd, holder.data(), holder.size()), static_cast<ssize_t>(holder.size()));
+    std::string errors;
+    EXPECT_EQ(RunToEnd({}, {}, &errors), 1);
+    EXPECT_NE(errors.find("The game is already running."), std::string::npos) << errors;
+    ::close(fd);
+    // Released: the next start plays.
+    EXPECT_EQ(RunToEnd({}, {}, &errors), 0) << errors;
+}
+
+TEST_F(GameRunTest, CommandLinesOfAnyContentAreHarmless) {
+    std::string errors;
+    EXPECT_EQ(RunToEnd({"+connect_lobby", "%s%n%x", std::string(5000, 'A'), "-main_menu", "+connect_lobby "}, {},
+                       &errors),
+              0)
+        << errors;
+    EXPECT_EQ(RunToEnd({"-relaunchmce", "+connect_lobby 0000000000000abc"}, {}, &errors), 0) << errors;
+}
