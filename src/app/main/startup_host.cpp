@@ -32,6 +32,7 @@
 #include "render/backend/pc_device_manager.h"
 #include "render/layer/render_layer.h"
 #include "sound/sound_system.h"
+#include "ui/game_flow.h"
 
 namespace {
 
@@ -142,7 +143,12 @@ bool StartupHost::OnlineHasApps() { return qel::OnlineHasApps(); }
 std::string StartupHost::OnlineGameLanguage() { return qel::OnlineGameLanguage(); }
 uint16_t StartupHost::UserDefaultLanguageId() { return LocaleLanguageId(); }
 uint16_t StartupHost::UserDefaultUILanguage() { return LocaleLanguageId(); }
-void StartupHost::SetLanguage(int32_t index) { ::SetLanguage(index); }
+void StartupHost::SetLanguage(int32_t index) {
+    LanguageChangeHooks hooks;
+    hooks.renderFrontEndFrame = RenderFrontEndFrame;
+    SetLanguageChangeHooks(hooks);
+    ::SetLanguage(index);
+}
 
 void StartupHost::LoadLocalizationTable() {
     ::LoadLocalizationTable();

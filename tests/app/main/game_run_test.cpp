@@ -161,6 +161,25 @@ TEST_F(GameRunTest, StartsOnTheDemoDataRunsFiveFramesAndExitsCleanly) {
     EXPECT_EQ(RunToEnd({}, {}, &errors), 0) << errors;
 }
 
+TEST_F(GameRunTest, BrokenSettingsFileIsReadAsFarAsValidAndRewritten) {
+    fs::create_directories(config);
+    std::ofstream(config / "settings.txt", std::ios::binary)
+        << "[SOFTWARE\\Vantorel\\Quarrystone\\Graphics]\nHadRunDialog = dword:1\nAdapterID = dword:99999999999\n"
+           "FullscreenModeID = sz:big\n\x01\x02garbage\n[SOFTWARE\\Vantorel\\Quarrystone]\nMouseSensitivity = dword:7\n"
+           "Unknown = blob:1\n";
+    std::string errors;
+    EXPECT_EQ(RunToEnd({}, {}, &errors), 0) << errors;
+    qel::SettingsStore store;
+    ASSERT_TRUE(store.Load((config / "settings.txt").string()));
+    uint32_t value = 0;
+    EXPECT_TRUE(store.ReadDword("SOFTWARE\\Vantorel\\Quarrystone", "MouseSensitivity", value));
+    EXPECT_EQ(value, 7u);
+    // The stored record did not fit: the dialog chose a mode again.
+    EXPECT_TRUE(store.ReadDword("SOFTWARE\\Vantorel\\Quarrystone\\Graphics", "FullscreenModeID", value));
+    EXPECT_NE(value, 0u);
+    EXPECT_TRUE(StoreConfirmed());
+}
+
 TEST_F(GameRunTest, DataFolderComesFromTheEnvironment) {
     std::string errors;
     EXPECT_EQ(RunToEnd({}, {{"VEMRA_DATA", data.string()}}, &errors, dir.Path()), 0) << errors;
