@@ -31,8 +31,8 @@ inline std::vector<uint8_t> Pattern(uint64_t size, uint64_t from = 0) {
 }
 
 // A death test's child process ends through the fatal path, which runs no
-// destructors: its folders are named after the parent test process, which removes
-// them (RemoveDeathTestDirs).
+// destructors: its folders are named after the parent test process, whose own
+// folders remove them when they go.
 inline std::string DeathTestDirPrefix(pid_t parent) { return "vemra-fs-death-" + std::to_string(parent) + "-"; }
 
 inline void RemoveDeathTestDirs() {
@@ -44,15 +44,17 @@ inline void RemoveDeathTestDirs() {
 
 class TempDir {
 public:
-    TempDir() {
-        const bool deathTestChild = !GTEST_FLAG_GET(internal_run_death_test).empty();
-        std::string templ = "/tmp/" + (deathTestChild ? DeathTestDirPrefix(getppid()) : "vemra-fs-") + "XXXXXX";
+    TempDir() : m_deathTestChild(!GTEST_FLAG_GET(internal_run_death_test).empty()) {
+        std::string templ = "/tmp/" + (m_deathTestChild ? DeathTestDirPrefix(getppid()) : "vemra-fs-") + "XXXXXX";
         m_path = mkdtemp(templ.data());
     }
     ~TempDir() {
         std::error_code ec;
         std::filesystem::remove_all(m_path, ec);
+        if (!m_deathTestChild) RemoveDeathTestDirs();
     }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
     const std::string& Path() const { return m_path; }
     std::string operator/(const std::string& rel) const { return m_path + "/" + rel; }
 
@@ -67,6 +69,7 @@ public:
     void WritePattern(const std::string& rel, uint64_t size) const { Write(rel, Pattern(size)); }
 
 private:
+    bool m_deathTestChild;
     std::string m_path;
 };
 

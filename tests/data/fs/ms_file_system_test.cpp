@@ -514,7 +514,6 @@ TEST_P(DiskFileSystemTest, Synchronize_WaitsForEveryQueuedRead) {
 class DiskFileSystemDeathTest : public DiskFileSystemBase {
 protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
-    void TearDown() override { RemoveDeathTestDirs(); }
 };
 
 TEST_F(DiskFileSystemDeathTest, ReadEndingBeforeItsSize_IsADiscErrorNotAnEndlessLoop) {
