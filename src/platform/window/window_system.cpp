@@ -187,13 +187,15 @@ WindowHandle CreateNativeWindow(const char* title, const WindowRect& rect, bool 
     if (!InitWindowSystem()) return nullptr;
     const int w = rect.Width() > 0 ? rect.Width() : 800;
     const int h = rect.Height() > 0 ? rect.Height() : 600;
-    const Uint32 base = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN;
+    const Uint32 base = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN | SDL_WINDOW_ALWAYS_ON_TOP;
     SDL_Window* window = nullptr;
     if (wantOpenGL) {
         window = SDL_CreateWindow(title, rect.left, rect.top, w, h, base | SDL_WINDOW_OPENGL);
         if (window && openGL) *openGL = true;
     }
     if (!window) window = SDL_CreateWindow(title, rect.left, rect.top, w, h, base);
+    // The game keeps the screen awake while its window exists.
+    if (window) SDL_DisableScreenSaver();
     return window;
 }
 

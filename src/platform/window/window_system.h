@@ -39,7 +39,8 @@ bool GetDisplayRect(int32_t display, WindowRect& out);
 std::vector<VideoMode> ListVideoModes(int32_t display);
 bool GetDesktopVideoMode(int32_t display, VideoMode& out);
 
-// Creates a borderless window at `rect`. With `wantOpenGL` it first asks for
+// Creates a borderless, top-most window at `rect` and keeps the screen saver
+// off. With `wantOpenGL` it first asks for
 // an OpenGL-capable window and falls back to a plain one; `openGL` tells
 // which one it got. Null on failure.
 WindowHandle CreateNativeWindow(const char* title, const WindowRect& rect, bool wantOpenGL, bool* openGL);
