@@ -226,11 +226,12 @@ BENCHMARK(Baseline_PmrPool_FixedAllocator64);
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
+        // Single runs, or the median when repetitions are asked for. Threaded
+        // runs compare wall time; single-threaded ones CPU time, which other
+        // load on the machine disturbs less.
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            // Threaded runs compare wall time; single-threaded ones CPU time,
-            // which other load on the machine disturbs less.
-            const std::string name = run.benchmark_name();
+            if (run.run_type != Run::RT_Iteration && run.aggregate_name != "median") continue;
+            const std::string name = run.run_name.str();
             m_entries[name] = name.find("real_time") != std::string::npos ? run.GetAdjustedRealTime()
                                                                           : run.GetAdjustedCPUTime();
         }

@@ -75,7 +75,7 @@ void FlushGameHeapThreadCache(void* cache) {
         for (auto& cls : tc->classes) {
             for (void* b = cls.head; b;) {
                 void* next = LoadLink(b);
-                heap->m_pool1->GameHeapAllocator::Free(b);
+                heap->Pool1FreeLocked(b);
                 b = next;
             }
             cls.head = nullptr;
@@ -170,6 +170,21 @@ void* OSHeapWithSmallPoolAllocator::OSHeapAllocLocked(size_t size) {
     return GameHeapAllocator::TryAlloc(size, kMemTagMisc);
 }
 
+void* OSHeapWithSmallPoolAllocator::Pool1TryLocked(size_t size, MemTag tag) {
+    // A full pool fails every request at least as large as one it failed, until
+    // something goes back to it: skip the walk of its bins for those.
+    const uint32_t nb = Pool1ChunkSize(size);
+    if (nb >= m_pool1FailedChunk) return nullptr;
+    void* block = m_pool1->GameHeapAllocator::TryAlloc(size, tag);
+    if (!block) m_pool1FailedChunk = nb;
+    return block;
+}
+
+void OSHeapWithSmallPoolAllocator::Pool1FreeLocked(void* block) {
+    m_pool1FailedChunk = kNoFailedChunk;
+    m_pool1->GameHeapAllocator::Free(block);
+}
+
 void* OSHeapWithSmallPoolAllocator::RouteLocked(size_t size, MemTag tag, PendingReport* report) {
     if (size <= kPool0MaxRequest && m_pool0) {
         if (void* block = m_pool0->FixedAllocator::Alloc(size, tag)) return block;
@@ -179,7 +194,7 @@ void* OSHeapWithSmallPoolAllocator::RouteLocked(size_t size, MemTag tag, Pending
         }
     }
     if (size <= kPool1MaxRequest && m_pool1) {
-        if (void* block = m_pool1->GameHeapAllocator::TryAlloc(size, tag)) return block;
+        if (void* block = Pool1TryLocked(size, tag)) return block;
         if (!m_pool1Reported) {
             m_pool1Reported = true;
             report->pool = 1;
@@ -240,20 +255,20 @@ void* OSHeapWithSmallPoolAllocator::Pool1Miss(size_t size) {
     {
         std::lock_guard<std::mutex> hold(m_lock);
         if (m_pool1) {
-            block = m_pool1->GameHeapAllocator::TryAlloc(size, kMemTagMisc);
+            block = Pool1TryLocked(size, kMemTagMisc);
             if (!block && tc.pool1Bytes != 0) {
                 // Blocks this thread holds may be what the pool lacks.
                 for (auto& cls : tc.classes) {
                     for (void* b = cls.head; b;) {
                         void* next = LoadLink(b);
-                        m_pool1->GameHeapAllocator::Free(b);
+                        Pool1FreeLocked(b);
                         b = next;
                     }
                     cls.head = nullptr;
                     cls.count = 0;
                 }
                 tc.pool1Bytes = 0;
-                block = m_pool1->GameHeapAllocator::TryAlloc(size, kMemTagMisc);
+                block = Pool1TryLocked(size, kMemTagMisc);
             }
         }
         if (!block) block = RouteLocked(size, kMemTagMisc, &report);
@@ -292,7 +307,7 @@ void OSHeapWithSmallPoolAllocator::FreeLocked(void* block) {
     if (InPool0(a))
         m_pool0->FixedAllocator::Free(block);
     else if (InPool1(a))
-        m_pool1->GameHeapAllocator::Free(block);
+        Pool1FreeLocked(block);
     else
         GameHeapAllocator::Free(block);
 }
@@ -332,7 +347,7 @@ void OSHeapWithSmallPoolAllocator::CachedFree(void* block) {
             }
         }
         std::lock_guard<std::mutex> hold(m_lock);
-        m_pool1->GameHeapAllocator::Free(block);
+        Pool1FreeLocked(block);
         return;
     }
     std::lock_guard<std::mutex> hold(m_lock);
@@ -399,6 +414,7 @@ void* OSHeapWithSmallPoolAllocator::Realloc(void* block, size_t size) {
     if (block && InPool1(a)) {
         if (size <= kPool1MaxRequest) {
             std::lock_guard<std::mutex> hold(m_lock);
+            m_pool1FailedChunk = kNoFailedChunk;  // a shrink may free room
             return m_pool1->Realloc(block, size);
         }
         const size_t oldUsable = GetBlockSize(block);

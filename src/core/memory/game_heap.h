@@ -98,6 +98,8 @@ private:
     // The routing of one request with the lock held.
     void* RouteLocked(size_t size, MemTag tag, PendingReport* report);
     void* OSHeapAllocLocked(size_t size);
+    void* Pool1TryLocked(size_t size, MemTag tag);
+    void Pool1FreeLocked(void* block);
     void FreeLocked(void* block);
     void EmitReport(const PendingReport& report) const;
     void* LockedAlloc(size_t size, MemTag tag);
@@ -121,6 +123,8 @@ private:
     std::atomic<uintptr_t> m_pool1Span{0};
     uintptr_t m_reservationBase;
     size_t m_reservationSize;
+    static constexpr uint32_t kNoFailedChunk = ~0u;
+    uint32_t m_pool1FailedChunk = kNoFailedChunk;  // smallest chunk pool 1 could not serve since its last release
     bool m_pool0Reported = false;
     bool m_pool1Reported = false;
     alignas(FixedAllocator) unsigned char m_pool0Storage[sizeof(FixedAllocator)];

@@ -129,7 +129,7 @@ void* Heap::AllocateChunk(uint32_t nb) {
         idx = (nb >> 3) + 2;
     } else {
         idx = BinIndex(nb);
-        for (Chunk* victim = FromLink(m_bins[idx].last); victim; victim = FromLink(Bk(victim))) {
+        for (Chunk* victim = LastIfAnyFits(idx, nb); victim; victim = FromLink(Bk(victim))) {
             const uint32_t victimSize = ChunkSizeOf(victim);
             const int64_t remainder = int64_t(victimSize) - nb;
             if (remainder >= kMinChunk) {
@@ -179,7 +179,7 @@ void* Heap::AllocateChunk(uint32_t nb) {
             uint32_t startIdx = idx;
             uint32_t q = idx;
             do {
-                for (Chunk* victim = FromLink(m_bins[idx].last); victim; victim = FromLink(Bk(victim))) {
+                for (Chunk* victim = LastIfAnyFits(idx, nb); victim; victim = FromLink(Bk(victim))) {
                     const uint32_t victimSize = ChunkSizeOf(victim);
                     const int64_t remainder = int64_t(victimSize) - nb;
                     if (remainder >= kMinChunk) {

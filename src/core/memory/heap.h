@@ -129,6 +129,14 @@ private:
     Chunk* InitialTop() { return reinterpret_cast<Chunk*>(m_initialTop); }
     bool TopIsInitial() const { return m_top == reinterpret_cast<const Chunk*>(m_initialTop); }
 
+    // The bin's smallest chunk to start a fitting walk from, or null when even
+    // its largest (bins are sorted, largest first) is too small: the walk would
+    // find nothing.
+    Chunk* LastIfAnyFits(uint32_t index, uint32_t nb) const {
+        const Bin& bin = m_bins[index];
+        if (!bin.first || ChunkSizeOf(FromLink(bin.first)) < nb) return nullptr;
+        return FromLink(bin.last);
+    }
     void* AllocateChunk(uint32_t nb);
     void ReleaseChunk(Chunk* p);
     void UnlinkFromBin(Chunk* c, uint32_t index);
