@@ -1,6 +1,8 @@
 // The engine arena: the address-space reservation behind the game heap. Every
 // block the engine allocators hand out lives inside it, so a pointer slot in a
-// data layout can hold a 32-bit offset from its base (see Ref32).
+// data layout can hold a 32-bit offset from its base (see Ref32). It reserves
+// 256 MB; VEMRA_ARENA_MB in the environment raises that (up to 3840), read once
+// when the first allocation builds the registry.
 #pragma once
 #include <cstddef>
 #include <cstdint>
