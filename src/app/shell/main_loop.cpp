@@ -6,7 +6,9 @@
 #include "ai/sensors.h"
 #include "app/settings/registry_settings.h"
 #include "app/shell/init_game.h"
+#include "app/fatal/failure_dialog.h"
 #include "app/shell/main_window.h"
+#include "app/shell/shell_text.h"
 #include "app/text/local_str.h"
 #include "app/tracker/frame_timer.h"
 #include "app/tracker/game_tracker.h"
@@ -164,7 +166,13 @@ void FrameServices::DestroyLookupTables() {}
 void FrameServices::DestroyDispatcherList() {}
 void FrameServices::DestroyFrameList() {}
 void FrameServices::DeleteCameraManager() { ::DeleteCameraManager(); }
-void FrameServices::FreeLocalizationTable() { ResetLocalization(); }
+void FrameServices::FreeLocalizationTable() {
+    // Nothing may look texts up in the freed table: the shell's and the fatal
+    // path's messages fall back to their built-in texts.
+    SetShellTextSource(nullptr);
+    SetFatalErrorTextSource(nullptr);
+    ResetLocalization();
+}
 
 // ---- the loop ----
 
