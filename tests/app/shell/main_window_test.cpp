@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "app/settings/setup_dialog.h"
 #include "app/shell/main_window.h"
+#include "sound/sound_system.h"
 #include "input/input_devices.h"
 #include "render/backend/pc_device_manager.h"
 #include "ui/game_flow.h"
@@ -161,4 +163,37 @@ TEST_F(MainWindowTest, QuitMessageEndsThePumpForGood) {
     // The event behind the quit message stays queued for no one.
     WindowEvent rest;
     EXPECT_TRUE(qel::PollWindowEvent(rest));
+}
+
+namespace {
+bool g_pausedDuringDialog = false;
+int g_dialogs = 0;
+}  // namespace
+
+TEST_F(MainWindowTest, LostDeviceHoldsTheFrameWithSoundPausedAndOffersTheDialog) {
+    SetSetupDialogRunner([](qel::PCDeviceManager::Settings&, qel::WindowHandle, bool) {
+        ++g_dialogs;
+        g_pausedDuringDialog = SOUND_IsOutputPaused();
+        qel::QueueWindowEvent(Event(WindowEventKind::FocusGained));
+        return true;
+    });
+    g_dialogs = 0;
+    manager->SetState(qel::PCDeviceManager::kStateLostNotRestorable);
+    EXPECT_EQ(PumpMessages(), 0);  // notices the inactive window
+    EXPECT_EQ(g_dialogs, 0);
+    EXPECT_EQ(PumpMessages(), 0);  // holds until focus returns
+    EXPECT_EQ(g_dialogs, 1);
+    EXPECT_TRUE(g_pausedDuringDialog);
+    EXPECT_FALSE(SOUND_IsOutputPaused());
+    EXPECT_EQ(manager->State(), qel::PCDeviceManager::kStateRunning);
+    SetSetupDialogRunner(nullptr);
+}
+
+TEST_F(MainWindowTest, CancellingTheLostDeviceDialogQuits) {
+    SetSetupDialogRunner([](qel::PCDeviceManager::Settings&, qel::WindowHandle, bool) { return false; });
+    manager->SetState(qel::PCDeviceManager::kStateLostNotResettable);
+    EXPECT_EQ(PumpMessages(), 0);
+    EXPECT_EQ(PumpMessages(), 1);
+    EXPECT_FALSE(SOUND_IsOutputPaused());
+    SetSetupDialogRunner(nullptr);
 }
