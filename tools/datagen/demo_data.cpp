@@ -1,5 +1,6 @@
 #include "datagen/demo_data.h"
 
+#include "datagen/object_list_writer.h"
 #include "datagen/text_table_writer.h"
 
 namespace datagen {
@@ -81,6 +82,7 @@ void AddDemoFiles(ArchiveWriter& archive) {
     // Until translated tables exist the English one serves every language, so a
     // player whose system language is not English still gets a table.
     archive.AddFile(kDemoTextTablePath, BuildTextTable(ShellTexts()), qel::kArchiveAllLanguages);
+    AddDemoObjectLists(archive, kDemoLanguageFolder);
 }
 
 bool WriteDemoData(const std::filesystem::path& dir, std::string* error) {

@@ -45,6 +45,8 @@ public:
     // Drops a reference; the last one releases every section resource and the
     // dependencies, and cancels a read still going. Returns the references left.
     int32_t Release();
+    // One more reference to an object already held.
+    void AddRef() { ++m_refCount; }
 
     // Only listed sections are loaded, and the object is never shared by name.
     // Set before the header is parsed.

@@ -1,0 +1,103 @@
+// The object tracker: the 504 object definitions loaded or loading, each in a
+// resource file of its own named after the object, requested by id and shared.
+// ObjectSection (section type 11) keeps a definition's bytes in its entry and
+// tears the object down when its last section reference goes.
+//
+// What a definition holds beyond its flags word belongs to the instance model;
+// it plugs in through ObjectTrackerHooks.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "data/res/resolve_section.h"
+
+class ResolveObject;
+
+constexpr int32_t kObjectTrackerSize = 504;
+constexpr int32_t kObjectMaxRequirers = 16;
+
+constexpr uint16_t kObjectStateFree = 0;
+constexpr uint16_t kObjectStateLoading = 1;
+constexpr uint16_t kObjectStateLoaded = 2;
+
+// Flags in the second word of a definition.
+constexpr uint32_t kObjectFlagCheckInstances = 0x10000000u;
+constexpr uint32_t kObjectFlagDestroyModelUsers = 0x20000000u;
+
+struct ObjectTrackerEntry {
+    ResolveObject* resolveObject = nullptr;
+    const char* name = nullptr;
+    void* objectData = nullptr;
+    int16_t objectId = 0;
+    uint16_t state = kObjectStateFree;
+    uint16_t sectionRefs = 0;
+    int16_t requirerCount = 0;
+    int16_t requirers[kObjectMaxRequirers] = {};
+};
+
+// What the instance model does with definitions. Every hook may be null.
+struct ObjectTrackerHooks {
+    // The object's section has loaded (set-up: runtime lists, needed objects
+    // requested with their requirer lists, the notifier's event). The tracker
+    // has already named the entry, stored it in the well-known table and set
+    // state 2 when this runs.
+    void (*objectLoaded)(int32_t index) = nullptr;
+    // The object goes away (runtime lists, effects, the notifier's event).
+    void (*objectReleased)(int32_t index) = nullptr;
+    // The ids the definition needs (its 0-ended list); none when null.
+    void (*neededObjects)(const void* objectData, uint32_t size, std::vector<int32_t>* ids) = nullptr;
+};
+void SetObjectTrackerHooks(const ObjectTrackerHooks& hooks);
+
+ObjectTrackerEntry* ObjectTracker_GetEntry(int32_t index);
+// Empties every entry (start of streaming); object data is not freed.
+void ObjectTracker_Clear();
+// Points every tracked entry's name at the current object table and the table
+// at the entries (after the object list was read again).
+void ObjectTracker_Relink();
+// Records `requirer` in `index`'s requirer list: once, and at most 16.
+bool ObjectTracker_AddRequirer(int32_t index, int32_t requirer);
+// The flags word of a definition (its second word); 0 for shorter data.
+uint32_t ObjectTracker_GetFlags(int32_t index);
+
+// The class name an object is looked up under: "physical" (flag bit 1), "enemy"
+// (bit 2), "player" (bit 0), else its own name.
+const char* ObjectClassName(uint32_t objectFlags, const char* ownName);
+
+// Tracker index of `id`, loading "%s%s.res" (data root, name) when it is not
+// tracked yet; with addRef an existing entry's file gains a reference. -1, with
+// a diagnostic, for an id the object list does not name or a file that cannot
+// be read. A full tracker is fatal ("Out of objecttracker space!").
+int32_t STREAM_RequestObject(int32_t id, bool addRef);
+// The entry of the object named `name`; an unknown name is fatal ("Unable to
+// get ID for object: %s"). Null when the request fails.
+ObjectTrackerEntry* STREAM_RequestObjectByName(const char* name);
+// Drops one use of the entry tracking `id`.
+int32_t STREAM_ReleaseObject(int32_t id);
+void STREAM_DumpObject(int32_t id);
+void DumpObjectTracker();
+
+// The 25 well-known objects, by name; their data once loaded.
+constexpr int32_t kWellKnownObjectCount = 25;
+const char* WellKnownObjectName(int32_t row);
+void* WellKnownObjectData(int32_t row);
+void ClearWellKnownObjects();
+
+// Section type 11; the handle is the tracker index.
+class ObjectSection : public ResolveSection {
+public:
+    int32_t StartResource(uint32_t id, uint16_t arg, uint32_t size, bool* doNotLoad) override;
+    void ReleaseResource(int32_t index) override;
+    uint32_t HandleResourceData(int32_t index, const void* bytes, uint32_t count, uint32_t offset) override;
+    int32_t HandleResourceEnd(int32_t, const ResSectionRecord&) override { return 0; }
+    void HandleResourceLoaded(int32_t index, const ResSectionRecord& record) override;
+    void* GetBaseResourcePointer(int32_t index) override;
+    uint32_t GetResourceSize(int32_t index) override;
+    int32_t GetRefCount(int32_t index) override;
+    int32_t FindResource(uint32_t id) override;
+    void SetResolveObject(int32_t index, ResolveObject* object) override;
+};
+
+// Creates the object section and registers it as type 11 (and removes it again).
+void RegisterObjectSection();
+void UnregisterObjectSection();

@@ -1,0 +1,305 @@
+// Object lists, the object tracker and the object section.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "data/objects/object_list.h"
+#include "data/objects/object_tracker.h"
+#include "data/res/resolve_object.h"
+#include "datagen/demo_data.h"
+#include "datagen/object_list_writer.h"
+#include "datagen/res_writer.h"
+#include "../res/res_test_support.h"
+
+namespace {
+
+using datagen::Bytes;
+
+TEST(ObjectListText, ParsesIdsAndNamesAndLeavesGaps) {
+    const std::string text = "3\r\n2,crate\r\n7,enemy_a,extra\r\n10,Door\n";
+    qel::ObjectTable table;
+    std::string error;
+    ASSERT_TRUE(qel::ParseObjectListText(text.data(), text.size(), &table, &error)) << error;
+    EXPECT_EQ(table.highestId, 10);
+    ASSERT_EQ(table.entries.size(), 11u);
+    EXPECT_STREQ(table.entries[2].name, "crate");
+    EXPECT_STREQ(table.entries[7].name, "enemy_a");
+    EXPECT_STREQ(table.entries[10].name, "Door");
+    for (int id : {0, 1, 3, 6, 8, 9}) EXPECT_EQ(table.entries[id].name, nullptr) << id;
+    for (const auto& e : table.entries) EXPECT_EQ(e.trackerIndex, -1);
+}
+
+TEST(ObjectListText, RejectsBadLinesWithAReason) {
+    struct Case {
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {"", "entry count"},
+        {"x\n1,a\n", "entry count"},
+        {"3\n1,a\n", "the file has 1 lines"},
+        {"1\n0,zero\n", "outside 1 to 32767"},
+        {"1\n32768,big\n", "outside 1 to 32767"},
+        {"1\n-4,neg\n", "outside 1 to 32767"},
+        {"1\nname_only\n", "does not start with an id"},
+        {"1\n12 crate\n", "does not start with an id"},
+        {"1\n5,\n", "names no object"},
+    };
+    for (const Case& c : cases) {
+        qel::ObjectTable table;
+        std::string error;
+        EXPECT_FALSE(qel::ParseObjectListText(c.text, std::strlen(c.text), &table, &error)) << c.text;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << " -> " << error;
+    }
+}
+
+TEST(ObjectListBinary, RoundTripsAndRejectsTruncation) {
+    std::map<int32_t, datagen::ObjectListEntry> objects = {{1, {"a", {}}}, {3, {"c", {1, 2}}}};
+    const Bytes b = datagen::BuildObjectListBinary(objects);
+    std::vector<qel::ObjListRecord> records;
+    std::string error;
+    ASSERT_TRUE(qel::ParseObjectListBinary(b.data(), b.size(), &records, &error)) << error;
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[1].name, "a");
+    EXPECT_TRUE(records[2].name.empty());
+    EXPECT_EQ(records[3].dependencies, (std::vector<uint16_t>{1, 2}));
+    for (size_t cut : {size_t{2}, size_t{4 + 132}, b.size() - 1}) {
+        EXPECT_FALSE(qel::ParseObjectListBinary(b.data(), cut, &records, &error)) << cut;
+    }
+    Bytes unterminated = b;
+    std::memset(&unterminated[4 + 132], 'x', 128);
+    EXPECT_FALSE(qel::ParseObjectListBinary(unterminated.data(), unterminated.size(), &records, &error));
+}
+
+TEST(ObjectClass, FollowsTheFlagOrder) {
+    struct Case {
+        uint32_t flags;
+        const char* expected;
+    } cases[] = {{0, "crate"}, {1, "player"}, {2, "physical"}, {4, "enemy"}, {7, "physical"}, {5, "enemy"}};
+    for (const Case& c : cases) EXPECT_STREQ(ObjectClassName(c.flags, "crate"), c.expected) << c.flags;
+}
+
+// The game's read stack with the demo archive mounted, resolve handlers and the
+// object section registered, and the object list read.
+class TrackerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitResolveSections("");
+        RegisterObjectSection();
+        ObjectTracker_Clear();
+        ClearWellKnownObjects();
+        OBJLIST_Clear();
+        OBJLIST_SetFolderName("PCENGLISH");
+    }
+    void TearDown() override {
+        m_stack.Drain();
+        while (ResolveObject* o = FirstResolveObject()) {
+            while (o->Release() > 0) {
+            }
+        }
+        m_stack.Drain();
+        ObjectTracker_Clear();
+        UnregisterObjectSection();
+        ShutdownResolveSections();
+        OBJLIST_Clear();
+        SetObjectTrackerHooks(ObjectTrackerHooks{});
+    }
+
+    // Object list (ids 2 "crate", 7 "particle", 9 "box") and one file per object
+    // holding its definition.
+    void WriteObjects() {
+        std::map<int32_t, datagen::ObjectListEntry> objects = {{2, {"crate", {}}}, {7, {"particle", {}}},
+                                                               {9, {"box", {}}}};
+        datagen::ArchiveWriter archive;
+        archive.AddText(datagen::ObjectListTextPath("PCENGLISH"), datagen::BuildObjectListText(objects));
+        m_stack.MountArchive(archive, 1);
+        for (const auto& [id, o] : objects) {
+            datagen::ResFileSpec spec;
+            datagen::ResSectionSpec s;
+            s.type = 11;
+            s.id = static_cast<uint32_t>(id);
+            s.data = Bytes(32, static_cast<uint8_t>(id));
+            spec.sections = {s};
+            m_stack.Write(o.name + ".res", datagen::BuildResFile(spec));
+        }
+        ReadObjectListText();
+    }
+    static Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+    int32_t RequestAndWait(int32_t id, bool addRef) {
+        const int32_t index = STREAM_RequestObject(id, addRef);
+        EXPECT_TRUE(fstest::PumpUntilIdle(m_stack.Fs()));
+        return index;
+    }
+
+    restest::FsStack m_stack;
+};
+
+TEST_F(TrackerTest, ObjectListFromTheDemoArchive) {
+    datagen::ArchiveWriter archive;
+    datagen::AddDemoFiles(archive);
+    m_stack.MountArchive(archive, 1);
+    ReadObjectListText();
+    ASSERT_TRUE(ReadObjectListBinary());
+    EXPECT_EQ(OBJLIST_FindObjectId("WATERFX"), 3);
+    EXPECT_EQ(OBJLIST_FindObjectId("nothing"), 0);
+    EXPECT_STREQ(OBJLIST_GetObjectName(2), "particle");
+    EXPECT_EQ(OBJLIST_GetObjectName(0), nullptr);
+    ASSERT_NE(OBJLIST_GetDependencies(3), nullptr);
+    EXPECT_EQ(*OBJLIST_GetDependencies(3), (std::vector<uint16_t>{2}));
+}
+
+TEST_F(TrackerTest, RequestLoadsOnceAndSharesTheEntry) {
+    WriteObjects();
+    const int32_t a = RequestAndWait(7, false);
+    ASSERT_GE(a, 0);
+    ObjectTrackerEntry* e = ObjectTracker_GetEntry(a);
+    EXPECT_EQ(e->state, kObjectStateLoaded);
+    EXPECT_STREQ(e->name, "particle");
+    ASSERT_NE(e->objectData, nullptr);
+    EXPECT_EQ(static_cast<uint8_t*>(e->objectData)[31], 7);
+    EXPECT_EQ(OBJLIST_GetTable().entries[7].trackerIndex, a);
+    EXPECT_EQ(WellKnownObjectData(2), e->objectData);  // "particle" is well known
+    ASSERT_NE(e->resolveObject, nullptr);
+    EXPECT_EQ(e->resolveObject->GetRefCount(), 1);
+    EXPECT_EQ(RequestAndWait(7, false), a);
+    EXPECT_EQ(e->resolveObject->GetRefCount(), 1);
+    EXPECT_EQ(RequestAndWait(7, true), a);
+    EXPECT_EQ(e->resolveObject->GetRefCount(), 2);
+    STREAM_ReleaseObject(7);
+    EXPECT_EQ(e->state, kObjectStateLoaded);
+    STREAM_ReleaseObject(7);
+    EXPECT_EQ(e->state, kObjectStateFree);
+    EXPECT_EQ(WellKnownObjectData(2), nullptr);
+    EXPECT_EQ(OBJLIST_GetTable().entries[7].trackerIndex, -1);
+}
+
+TEST_F(TrackerTest, RequestOfAnUnnamedIdIsRefused) {
+    WriteObjects();
+    EXPECT_EQ(STREAM_RequestObject(3, false), -1);
+    EXPECT_EQ(STREAM_RequestObject(40000, false), -1);
+}
+
+TEST_F(TrackerTest, ObjectArrivingInsideAnotherFileIsNotLoadedTwice) {
+    WriteObjects();
+    datagen::ResFileSpec level;
+    datagen::ResSectionSpec s;
+    s.type = 11;
+    s.id = 9;
+    s.data = Bytes(16, 0x99);
+    level.sections = {s};
+    m_stack.Write("level.res", datagen::BuildResFile(level));
+    m_stack.Write("level2.res", datagen::BuildResFile(level));
+    ResolveObject* first = ResolveObject::Load("level.res", nullptr, nullptr, nullptr, nullptr, 2);
+    m_stack.Drain();
+    const int32_t index = ObjectSection().FindResource(9);
+    ASSERT_GE(index, 0);
+    ObjectTrackerEntry* e = ObjectTracker_GetEntry(index);
+    EXPECT_EQ(e->resolveObject, nullptr);
+    EXPECT_EQ(e->sectionRefs, 1);
+    void* data = e->objectData;
+    ResolveObject* second = ResolveObject::Load("level2.res", nullptr, nullptr, nullptr, nullptr, 2);
+    m_stack.Drain();
+    EXPECT_EQ(e->sectionRefs, 2);
+    EXPECT_EQ(e->objectData, data);
+    second->Release();
+    EXPECT_EQ(e->state, kObjectStateLoaded);
+    first->Release();
+    EXPECT_EQ(e->state, kObjectStateFree);
+}
+
+TEST_F(TrackerTest, ReleaseRemovesTheObjectFromEveryRequirerList) {
+    WriteObjects();
+    const int32_t crate = RequestAndWait(2, false);
+    const int32_t box = RequestAndWait(9, false);
+    const int32_t particle = RequestAndWait(7, false);
+    ASSERT_TRUE(ObjectTracker_AddRequirer(particle, box));
+    ASSERT_TRUE(ObjectTracker_AddRequirer(crate, box));
+    ASSERT_TRUE(ObjectTracker_AddRequirer(crate, particle));
+    STREAM_ReleaseObject(9);
+    EXPECT_EQ(ObjectTracker_GetEntry(particle)->requirerCount, 0);
+    ASSERT_EQ(ObjectTracker_GetEntry(crate)->requirerCount, 1);
+    EXPECT_EQ(ObjectTracker_GetEntry(crate)->requirers[0], particle);
+}
+
+TEST_F(TrackerTest, RequirerListsHoldEachIndexOnceAndAtMostSixteen) {
+    ObjectSection section;
+    bool skip = false;
+    const int32_t index = section.StartResource(100, 0, 8, &skip);
+    EXPECT_TRUE(ObjectTracker_AddRequirer(index, 5));
+    EXPECT_FALSE(ObjectTracker_AddRequirer(index, 5));
+    for (int32_t r = 6; r < 6 + 15; ++r) EXPECT_TRUE(ObjectTracker_AddRequirer(index, r));
+    EXPECT_FALSE(ObjectTracker_AddRequirer(index, 99));
+    EXPECT_EQ(ObjectTracker_GetEntry(index)->requirerCount, kObjectMaxRequirers);
+    section.ReleaseResource(index);
+}
+
+TEST_F(TrackerTest, ReleaseDumpsTheObjectsTheDefinitionNeeds) {
+    WriteObjects();
+    ObjectTrackerHooks hooks;
+    hooks.neededObjects = [](const void*, uint32_t, std::vector<int32_t>* ids) { *ids = {2, 9}; };
+    SetObjectTrackerHooks(hooks);
+    const int32_t crate = RequestAndWait(2, false);
+    RequestAndWait(7, false);
+    ASSERT_EQ(ObjectTracker_GetEntry(crate)->state, kObjectStateLoaded);
+    STREAM_ReleaseObject(7);
+    // Its own id (2 is crate's, not particle's) is dumped; 9 is not loaded.
+    EXPECT_EQ(ObjectTracker_GetEntry(crate)->state, kObjectStateFree);
+}
+
+TEST_F(TrackerTest, ReleasingAnObjectStillLoadingFreesItsEntry) {
+    WriteObjects();
+    const int32_t index = STREAM_RequestObject(2, false);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(ObjectTracker_GetEntry(index)->state, kObjectStateLoading);
+    STREAM_ReleaseObject(2);
+    m_stack.Drain();
+    EXPECT_EQ(ObjectTracker_GetEntry(index)->state, kObjectStateFree);
+    EXPECT_EQ(FindResolveObject("crate.res"), nullptr);
+}
+
+TEST_F(TrackerTest, ObjectListRereadKeepsTrackedEntriesLinked) {
+    WriteObjects();
+    const int32_t index = RequestAndWait(7, false);
+    ReadObjectListText();
+    EXPECT_EQ(OBJLIST_GetTable().entries[7].trackerIndex, index);
+    EXPECT_STREQ(ObjectTracker_GetEntry(index)->name, "particle");
+}
+
+using TrackerDeathTest = TrackerTest;
+
+TEST_F(TrackerDeathTest, FullTrackerIsFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ObjectSection section;
+            bool skip = false;
+            for (uint32_t id = 1; id <= kObjectTrackerSize; ++id) section.StartResource(id, 0, 4, &skip);
+            section.StartResource(kObjectTrackerSize + 1, 0, 4, &skip);
+        },
+        restest::ExitedWithFailure, "Out of objecttracker space!");
+}
+
+TEST_F(TrackerDeathTest, UnknownObjectNameIsFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            WriteObjects();
+            STREAM_RequestObjectByName("no_such_thing");
+        },
+        restest::ExitedWithFailure, "Unable to get ID for object: no_such_thing");
+}
+
+TEST_F(TrackerDeathTest, DamagedObjectListIsFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            datagen::ArchiveWriter archive;
+            archive.AddText(datagen::ObjectListTextPath("PCENGLISH"), "1\n0,zero\n");
+            m_stack.MountArchive(archive, 1);
+            ReadObjectListText();
+        },
+        restest::ExitedWithFailure, "Corrupt object list .*objectlist.txt: line 2 has id 0");
+}
+
+}  // namespace

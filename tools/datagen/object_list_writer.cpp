@@ -1,0 +1,61 @@
+#include "datagen/object_list_writer.h"
+
+#include <cstring>
+
+namespace datagen {
+namespace {
+
+void Put32(Bytes& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void Put16(Bytes& out, uint16_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+}  // namespace
+
+std::string BuildObjectListText(const std::map<int32_t, ObjectListEntry>& objects) {
+    std::string text = std::to_string(objects.size()) + "\r\n";
+    for (const auto& [id, entry] : objects) text += std::to_string(id) + "," + entry.name + "\r\n";
+    return text;
+}
+
+Bytes BuildObjectListBinary(const std::map<int32_t, ObjectListEntry>& objects) {
+    const int32_t highest = objects.empty() ? 0 : objects.rbegin()->first;
+    const uint32_t count = static_cast<uint32_t>(highest) + 1;
+    Bytes out;
+    Put32(out, count);
+    for (uint32_t id = 0; id < count; ++id) {
+        Bytes record(132, 0);
+        auto it = objects.find(static_cast<int32_t>(id));
+        if (it != objects.end())
+            std::memcpy(record.data(), it->second.name.data(), std::min<size_t>(it->second.name.size(), 127));
+        out.insert(out.end(), record.begin(), record.end());
+    }
+    for (uint32_t id = 0; id < count; ++id) {
+        auto it = objects.find(static_cast<int32_t>(id));
+        if (it == objects.end() || it->second.name.empty()) continue;
+        Put16(out, static_cast<uint16_t>(it->second.dependencies.size()));
+        for (uint16_t d : it->second.dependencies) Put16(out, d);
+    }
+    return out;
+}
+
+std::string ObjectListTextPath(const std::string& folder) { return "\\zev\\" + folder + "\\objectlist.txt"; }
+std::string ObjectListBinaryPath(const std::string& folder) { return "\\zev\\" + folder + "\\objlist.dat"; }
+
+const std::map<int32_t, ObjectListEntry>& DemoObjects() {
+    static const std::map<int32_t, ObjectListEntry> objects = {
+        {1, {"generalbank", {}}}, {2, {"particle", {}}}, {3, {"waterfx", {2}}}, {4, {"rainfx", {2}}},
+        {5, {"bullet_hit", {2}}},
+    };
+    return objects;
+}
+
+void AddDemoObjectLists(ArchiveWriter& archive, const std::string& folder) {
+    archive.AddText(ObjectListTextPath(folder), BuildObjectListText(DemoObjects()));
+    archive.AddFile(ObjectListBinaryPath(folder), BuildObjectListBinary(DemoObjects()));
+}
+
+}  // namespace datagen

@@ -1,0 +1,33 @@
+// Writes the object lists: the text list "\zev\%s\objectlist.txt" and the
+// binary list "\zev\%s\objlist.dat".
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "datagen/archive_writer.h"
+
+namespace datagen {
+
+struct ObjectListEntry {
+    std::string name;
+    std::vector<uint16_t> dependencies;  // binary list only
+};
+
+// "N\r\n" then "id,name\r\n" per object in id order.
+std::string BuildObjectListText(const std::map<int32_t, ObjectListEntry>& objects);
+// Records for ids 0 .. highest id (empty names for ids not listed), then the
+// dependency lists of the named records.
+Bytes BuildObjectListBinary(const std::map<int32_t, ObjectListEntry>& objects);
+
+// Archived paths of both lists for a language folder.
+std::string ObjectListTextPath(const std::string& folder);
+std::string ObjectListBinaryPath(const std::string& folder);
+
+// The demo's objects: the well-known ones the game looks up by name.
+const std::map<int32_t, ObjectListEntry>& DemoObjects();
+// Adds both demo lists for `folder` to the archive.
+void AddDemoObjectLists(ArchiveWriter& archive, const std::string& folder);
+
+}  // namespace datagen
