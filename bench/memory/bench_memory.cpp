@@ -141,6 +141,10 @@ const Workload& Mixed() {
     static const Workload w = MakeWorkload(4096, 17, 2048, true, 5);
     return w;
 }
+const Workload& MixedShortLived() {
+    static const Workload w = MakeWorkload(64, 17, 2048, true, 7);
+    return w;
+}
 const Workload& Large() {
     static const Workload w = MakeWorkload(64, 2048, 1u << 20, true, 6);
     return w;
@@ -179,10 +183,13 @@ MEMORY_PAIR(New8_Random, Small8Random);
 MEMORY_PAIR(New16_Lifo, Small16Lifo);
 MEMORY_PAIR(New16_Random, Small16Random);
 MEMORY_PAIR(Mixed17To2048, Mixed);
+MEMORY_PAIR(Mixed17To2048_ShortLived, MixedShortLived);
 MEMORY_PAIR(Large2KTo1M, Large);
 
-// The same mixed workload on several threads at once: the cost of making the
-// default allocator safe for concurrent use.
+// The mixed workloads on several threads at once: the cost of making the
+// default allocator safe for concurrent use. Short-lived batches stay within
+// the per-thread caches; 4 x 4096 live blocks overflow them and pool 1, so
+// every request meets the shared lock.
 void Engine_Mixed17To2048_Threads(benchmark::State& state) {
     BatchBenchmark<EngineNew>(state, Mixed());
 }
@@ -191,6 +198,14 @@ void Baseline_Glibc_Mixed17To2048_Threads(benchmark::State& state) {
 }
 BENCHMARK(Engine_Mixed17To2048_Threads)->Threads(4)->UseRealTime();
 BENCHMARK(Baseline_Glibc_Mixed17To2048_Threads)->Threads(4)->UseRealTime();
+void Engine_Mixed17To2048_ShortLived_Threads(benchmark::State& state) {
+    BatchBenchmark<EngineNew>(state, MixedShortLived());
+}
+void Baseline_Glibc_Mixed17To2048_ShortLived_Threads(benchmark::State& state) {
+    BatchBenchmark<GlibcMalloc>(state, MixedShortLived());
+}
+BENCHMARK(Engine_Mixed17To2048_ShortLived_Threads)->Threads(4)->UseRealTime();
+BENCHMARK(Baseline_Glibc_Mixed17To2048_ShortLived_Threads)->Threads(4)->UseRealTime();
 
 // Fixed-size blocks: the engine's fixed allocator against the standard pool.
 constexpr int kFixedCount = 4096;

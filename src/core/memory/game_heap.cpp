@@ -66,7 +66,7 @@ void FlushGameHeapThreadCache(void* cache) {
     OSHeapWithSmallPoolAllocator* heap = s_cacheOwner;
     if (!tc || !heap) return;
     {
-        std::lock_guard<std::mutex> hold(heap->m_lock);
+        std::lock_guard<HeapLock> hold(heap->m_lock);
         for (void* b = tc->pool0Head; b;) {
             void* next = LoadLink(b);
             heap->m_pool0->FixedAllocator::Free(b);
@@ -212,7 +212,7 @@ void* OSHeapWithSmallPoolAllocator::LockedAlloc(size_t size, MemTag tag) {
     PendingReport report;
     void* block;
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        std::lock_guard<HeapLock> hold(m_lock);
         block = RouteLocked(size, tag, &report);
     }
     EmitReport(report);
@@ -230,7 +230,7 @@ void* OSHeapWithSmallPoolAllocator::RefillPool0(size_t size) {
     PendingReport report;
     void* block = nullptr;
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        std::lock_guard<HeapLock> hold(m_lock);
         if (m_pool0) block = m_pool0->FixedAllocator::Alloc(size, kMemTagMisc);
         if (block && cacheUsable) {
             for (uint32_t i = 1; i < kPool0Batch; ++i) {
@@ -253,7 +253,7 @@ void* OSHeapWithSmallPoolAllocator::Pool1Miss(size_t size) {
     PendingReport report;
     void* block = nullptr;
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        std::lock_guard<HeapLock> hold(m_lock);
         if (m_pool1) {
             block = Pool1TryLocked(size, kMemTagMisc);
             if (!block && tc.pool1Bytes != 0) {
@@ -298,7 +298,7 @@ void* OSHeapWithSmallPoolAllocator::CachedAlloc(size_t size) {
         }
         return Pool1Miss(size);
     }
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::lock_guard<HeapLock> hold(m_lock);
     return OSHeapAllocLocked(size);
 }
 
@@ -317,14 +317,14 @@ void OSHeapWithSmallPoolAllocator::CachedFree(void* block) {
     GameHeapThreadCache& tc = t_cache;
     if (InPool0(a)) {
         if (!CacheUsable(tc)) {
-            std::lock_guard<std::mutex> hold(m_lock);
+            std::lock_guard<HeapLock> hold(m_lock);
             m_pool0->FixedAllocator::Free(block);
             return;
         }
         StoreLink(block, tc.pool0Head);
         tc.pool0Head = block;
         if (++tc.pool0Count <= kPool0CacheMax) return;
-        std::lock_guard<std::mutex> hold(m_lock);
+        std::lock_guard<HeapLock> hold(m_lock);
         for (uint32_t i = 0; i < kPool0Batch; ++i) {
             void* b = tc.pool0Head;
             tc.pool0Head = LoadLink(b);
@@ -346,11 +346,11 @@ void OSHeapWithSmallPoolAllocator::CachedFree(void* block) {
                 return;
             }
         }
-        std::lock_guard<std::mutex> hold(m_lock);
+        std::lock_guard<HeapLock> hold(m_lock);
         Pool1FreeLocked(block);
         return;
     }
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::lock_guard<HeapLock> hold(m_lock);
     GameHeapAllocator::Free(block);
 }
 
@@ -368,7 +368,7 @@ void OSHeapWithSmallPoolAllocator::Free(void* block) {
         CachedFree(block);
         return;
     }
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::lock_guard<HeapLock> hold(m_lock);
     FreeLocked(block);
 }
 
@@ -386,7 +386,7 @@ void OSHeapWithSmallPoolAllocator::ReleaseThreadCache() {
 }
 
 void* OSHeapWithSmallPoolAllocator::TryAllocAligned(size_t alignment, size_t size) {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::lock_guard<HeapLock> hold(m_lock);
     void* block = m_heap->AllocateAligned(alignment, size);
     if (block) {
         ++m_liveBlocks;
@@ -413,7 +413,7 @@ void* OSHeapWithSmallPoolAllocator::Realloc(void* block, size_t size) {
     }
     if (block && InPool1(a)) {
         if (size <= kPool1MaxRequest) {
-            std::lock_guard<std::mutex> hold(m_lock);
+            std::lock_guard<HeapLock> hold(m_lock);
             m_pool1FailedChunk = kNoFailedChunk;  // a shrink may free room
             return m_pool1->Realloc(block, size);
         }
@@ -423,13 +423,13 @@ void* OSHeapWithSmallPoolAllocator::Realloc(void* block, size_t size) {
         Free(block);
         return moved;
     }
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::lock_guard<HeapLock> hold(m_lock);
     return GameHeapAllocator::Realloc(block, size);
 }
 
 bool OSHeapWithSmallPoolAllocator::IsAllocatedBlock(const void* address) const {
     const uintptr_t a = reinterpret_cast<uintptr_t>(address);
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::lock_guard<HeapLock> hold(m_lock);
     if (InPool0(a)) return m_pool0->IsAllocatedBlock(address);
     if (InPool1(a)) return m_pool1->IsAllocatedBlock(address);
     return GameHeapAllocator::IsAllocatedBlock(address);
@@ -437,49 +437,49 @@ bool OSHeapWithSmallPoolAllocator::IsAllocatedBlock(const void* address) const {
 
 size_t OSHeapWithSmallPoolAllocator::GetBlockSize(const void* block) const {
     const uintptr_t a = reinterpret_cast<uintptr_t>(block);
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::lock_guard<HeapLock> hold(m_lock);
     if (InPool0(a)) return m_pool0->GetBlockSize(block);
     if (InPool1(a)) return m_pool1->GetBlockSize(block);
     return GameHeapAllocator::GetBlockSize(block);
 }
 
 size_t OSHeapWithSmallPoolAllocator::GetLargestFree() const {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::lock_guard<HeapLock> hold(m_lock);
     return GameHeapAllocator::GetLargestFree();
 }
 
 size_t OSHeapWithSmallPoolAllocator::GetTotalSize() const {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::lock_guard<HeapLock> hold(m_lock);
     return GameHeapAllocator::GetTotalSize();
 }
 
 bool OSHeapWithSmallPoolAllocator::Contains(const void* address) const {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::lock_guard<HeapLock> hold(m_lock);
     return GameHeapAllocator::Contains(address);
 }
 
 bool OSHeapWithSmallPoolAllocator::IsEmpty() const {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::lock_guard<HeapLock> hold(m_lock);
     return GameHeapAllocator::IsEmpty();
 }
 
 uintptr_t OSHeapWithSmallPoolAllocator::NextBlock(uintptr_t handle) const {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::lock_guard<HeapLock> hold(m_lock);
     return GameHeapAllocator::NextBlock(handle);
 }
 
 void* OSHeapWithSmallPoolAllocator::GetHeapEnd() const {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::lock_guard<HeapLock> hold(m_lock);
     return GameHeapAllocator::GetHeapEnd();
 }
 
 size_t OSHeapWithSmallPoolAllocator::GetBytesInUse() const {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::lock_guard<HeapLock> hold(m_lock);
     return GameHeapAllocator::GetBytesInUse();
 }
 
 OSHeapWithSmallPoolAllocator::Usage OSHeapWithSmallPoolAllocator::GetUsage() const {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::lock_guard<HeapLock> hold(m_lock);
     Usage u{};
     u.osCommitted = m_heap->GetCommittedBytes();
     u.osPeakCommitted = m_heap->GetPeakCommittedBytes();

@@ -15,10 +15,27 @@
 #include <cstdint>
 #include <mutex>
 
+#include <pthread.h>
+
 #include "core/memory/fixed_allocator.h"
 #include "core/memory/heap_allocator.h"
 
 namespace qel {
+
+// The game heap's lock: critical sections are a few hundred instructions, so a
+// waiter spins briefly before it sleeps.
+class HeapLock {
+public:
+    HeapLock() = default;
+    HeapLock(const HeapLock&) = delete;
+    HeapLock& operator=(const HeapLock&) = delete;
+    ~HeapLock() { pthread_mutex_destroy(&m_mutex); }
+    void lock() { pthread_mutex_lock(&m_mutex); }
+    void unlock() { pthread_mutex_unlock(&m_mutex); }
+
+private:
+    pthread_mutex_t m_mutex = PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP;
+};
 
 class OSHeapWithSmallPoolAllocator final : public OSHeapAllocator {
 public:
@@ -111,7 +128,7 @@ private:
     friend struct GameHeapThreadCache;
     friend void FlushGameHeapThreadCache(void*);
 
-    mutable std::mutex m_lock;
+    mutable HeapLock m_lock;
     bool m_useThreadCache;
     std::atomic<int> m_poolsState{0};  // 0 none, 1 being built, 2 ready
     FixedAllocator* m_pool0 = nullptr;

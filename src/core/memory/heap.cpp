@@ -98,8 +98,19 @@ void Heap::FrontLink(Chunk* c, uint32_t size) {
         return;
     }
     // Largest first: insert before the first chunk not larger than this one.
-    uint32_t fd = bin.first;
-    while (fd && size < ChunkSizeOf(FromLink(fd))) fd = Fd(FromLink(fd));
+    // The ends answer most cases without walking: at least as large as the
+    // first goes in front, smaller than the last goes behind it.
+    const uint32_t largest = ChunkSizeOf(FromLink(bin.first));
+    const uint32_t smallest = ChunkSizeOf(FromLink(bin.last));
+    uint32_t fd;
+    if (size >= largest) {
+        fd = bin.first;
+    } else if (size < smallest) {
+        fd = 0;
+    } else {
+        fd = bin.first;
+        while (fd && size < ChunkSizeOf(FromLink(fd))) fd = Fd(FromLink(fd));
+    }
     const uint32_t bk = fd ? Bk(FromLink(fd)) : bin.last;
     Fd(c) = fd;
     Bk(c) = bk;
