@@ -255,7 +255,8 @@ void ObjectSection::ReleaseResource(int32_t index) {
 
 uint32_t ObjectSection::HandleResourceData(int32_t index, const void* bytes, uint32_t count, uint32_t offset) {
     ObjectTrackerEntry* e = ObjectTracker_GetEntry(index);
-    if (e && e->objectData) std::memcpy(static_cast<uint8_t*>(e->objectData) + offset, bytes, count);
+    if (e && e->objectData && uint64_t{offset} + count <= GetResourceSize(index))
+        std::memcpy(static_cast<uint8_t*>(e->objectData) + offset, bytes, count);
     return count;
 }
 

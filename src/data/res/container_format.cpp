@@ -57,6 +57,8 @@ bool CheckContainerTable(const uint8_t* table, uint32_t count, uint32_t paddingL
         if (error) *error = std::move(why);
         return false;
     };
+    if (kContainerHeaderSize + uint64_t{kContainerTableEntrySize} * count + paddingLength > fileSize)
+        return fail("block table or padding runs past the end of the file");
     uint64_t position = RoundUp16(kContainerHeaderSize + uint64_t{kContainerTableEntrySize} * count + paddingLength);
     uint64_t output = 0;
     for (uint32_t i = 0; i < count; ++i) {

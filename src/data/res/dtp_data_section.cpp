@@ -67,7 +67,10 @@ void DTPDataSection::ReleaseResource(int32_t id) {
 }
 
 uint32_t DTPDataSection::HandleResourceData(int32_t id, const void* bytes, uint32_t count, uint32_t offset) {
-    if (DTPEntryHeader* e = Entry(id)) std::memcpy(DataOf(e) + offset, bytes, count);
+    DTPEntryHeader* e = Entry(id);
+    // A shared item keeps the size its first file gave it: never write past it.
+    if (e && uint64_t{offset} + count + sizeof(DTPEntryHeader) <= GetResourceAllocator()->GetBlockSize(e))
+        std::memcpy(DataOf(e) + offset, bytes, count);
     return count;
 }
 

@@ -532,6 +532,10 @@ uint32_t ResolveReceiver::ReceiveData(const void* data, uint32_t size, uint32_t 
                 continue;
             }
             case kSkip: {
+                // A skip past the end of the file ends the file (and keeps the
+                // consumption within 32 bits).
+                if (m_totalKnown && m_partEnd > std::max<uint64_t>(m_totalSize, end))
+                    m_partEnd = std::max<uint64_t>(m_totalSize, end);
                 if (m_partEnd > end) {
                     // Not all offered: the file system skips the rest unread.
                     m_pos = m_partEnd;
@@ -653,7 +657,10 @@ void ResolveReceiver::ReceiveCompleted(qel::FileRequest* request) {
         ReceiveCancelled(request);
         return;
     }
-    if (m_state != kDone || !m_parsing) {
+    bool whole = m_handles.size() == m_header.sectionCount && !m_headerBytes.empty() && m_state != kHeader;
+    for (uint32_t i = 0; whole && i < m_header.sectionCount; ++i)
+        whole = m_records[i].DoNotLoad() || m_complete[i];
+    if (!whole) {
         Corrupt("the file ended before its last section", false);
         // The read is over; a handler that returned gets the cancel path.
         ReceiveCancelled(request);
@@ -686,6 +693,8 @@ void ResolveReceiver::ReceiveCompleted(qel::FileRequest* request) {
         if (len == 0) continue;
         char path[512];
         std::snprintf(path, sizeof path, "%s%.*s.res", GetResolveDataRoot(), static_cast<int>(len), name);
+        // A file naming itself would hold its own last reference.
+        if (FindResolveObject(path) == object) continue;
         if (ResolveObject* dependency = ResolveObject::Load(path, &DependencyLoaded, nullptr, nullptr, nullptr,
                                                             qel::kFilePriorityNormal))
             object->m_dependencies.push_back(dependency);

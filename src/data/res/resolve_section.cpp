@@ -49,7 +49,8 @@ void GenericSection::ReleaseResource(int32_t handle) {
 }
 
 uint32_t GenericSection::HandleResourceData(int32_t handle, const void* bytes, uint32_t count, uint32_t offset) {
-    std::memcpy(static_cast<uint8_t*>(GetBaseResourcePointer(handle)) + offset, bytes, count);
+    if (uint64_t{offset} + count <= GetResourceSize(handle))
+        std::memcpy(static_cast<uint8_t*>(GetBaseResourcePointer(handle)) + offset, bytes, count);
     return count;
 }
 

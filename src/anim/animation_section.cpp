@@ -1,0 +1,1 @@
+#include "anim/animation_section.h"

@@ -1,0 +1,1 @@
+#include "render/backend/render_resource_sections.h"
