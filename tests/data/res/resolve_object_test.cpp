@@ -284,6 +284,37 @@ TEST_F(ResolveTest, Container_ResourceFileStoredCompressedLoadsTheSame) {
     EXPECT_EQ(0, std::memcmp(m_rec.Data(2), spec.sections[1].data.data(), 5000));
 }
 
+TEST_F(ResolveTest, Load_HeaderSpanningSeveralOffersIsGathered) {
+    restest::WorkerScope workers(0);
+    // 300 section records (6 KB) arrive as the output of many 16-byte blocks,
+    // a few KB per offer.
+    ResFileSpec spec;
+    for (uint32_t i = 0; i < 300; ++i) spec.sections.push_back(Section(kRecType, 1000 + i, Filled(20, uint8_t(i))));
+    const Bytes plain = datagen::BuildResFile(spec);
+    m_stack.Write("many.res", datagen::BuildContainer(plain, 16, datagen::ContainerPacking::Stored));
+    ResolveObject* o = LoadAndWait("many.res");
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->GetResourceTable().size(), 300u);
+    EXPECT_EQ(m_rec.Count("loaded"), 300);
+    EXPECT_EQ(0, std::memcmp(m_rec.Data(1299), spec.sections[299].data.data(), 20));
+}
+
+TEST_F(ResolveTest, SectionFilter_LoadsOnlyListedSectionsAndIsNotShared) {
+    ResFileSpec spec;
+    spec.sections = {Section(kRecType, 1, Filled(8, 1)), Section(kRecType, 2, Filled(8, 2)),
+                     Section(0, 3, Filled(8, 3))};
+    Write("f.res", spec);
+    ResolveObject* o = ResolveObject::Load("f.res", nullptr, nullptr, nullptr, nullptr, 2);
+    ASSERT_NE(o, nullptr);
+    o->SetSectionFilter({{2, kRecType}});
+    EXPECT_EQ(FindResolveObject("f.res"), nullptr);
+    m_stack.Drain();
+    EXPECT_EQ(m_rec.log, (std::vector<std::string>{"start:2", "end:2", "loaded:2"}));
+    ASSERT_EQ(o->GetResourceTable().size(), 1u);
+    EXPECT_EQ(o->Release(), 0);
+    EXPECT_TRUE(m_rec.resources.empty());
+}
+
 TEST_F(ResolveTest, Reload_OneTypeReadsItsSectionsAgain) {
     ResFileSpec spec;
     spec.sections = {Section(kRecType, 1, Filled(10, 1)), Section(0, 0, Filled(10, 2))};
