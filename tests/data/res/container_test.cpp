@@ -155,11 +155,11 @@ TEST(Container, SkippedOutputIsSkippedOnDiskNotInflated) {
     const uint32_t block = 0x40000;
     const Bytes data = Payload(4 << 20);
     stack.Write("s.res", datagen::BuildContainer(data, block, ContainerPacking::Zlib));
-    const uint32_t skip = 3 << 20;
+    constexpr uint32_t skip = 3 << 20;
     ReadResult r;
     // Takes the first offer and skips 3 MB after it.
     uint32_t firstOffer = 0;
-    Read(stack, "s.res", r, 0, [skip, &firstOffer](size_t call, uint32_t size, uint32_t) -> uint32_t {
+    Read(stack, "s.res", r, 0, [&firstOffer](size_t call, uint32_t size, uint32_t) -> uint32_t {
         if (call != 0) return size;
         firstOffer = size;
         return size + skip;
