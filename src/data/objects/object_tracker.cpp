@@ -125,8 +125,9 @@ int32_t STREAM_RequestObject(int32_t id, bool addRef) {
     SetTableIndex(id, index);
     char path[256];
     std::snprintf(path, sizeof path, "%s%s.res", GetResolveDataRoot(), name);
-    ResolveObject* object =
-        ResolveObject::Load(path, &ObjectFileLoaded, &e, nullptr, &e.objectData, 2);
+    // The entry's data comes from its object section, wherever that lies in the
+    // file; the first section's pointer (another type's, perhaps) is not wanted.
+    ResolveObject* object = ResolveObject::Load(path, &ObjectFileLoaded, &e, nullptr, nullptr, 2);
     if (!object) {
         QEL_DPRINTF(g_dcStream, "STREAM_RequestObject: cannot read %s\n", path);
         e = ObjectTrackerEntry{};

@@ -174,6 +174,31 @@ TEST_F(TrackerTest, RequestLoadsOnceAndSharesTheEntry) {
     EXPECT_EQ(OBJLIST_GetTable().entries[7].trackerIndex, -1);
 }
 
+TEST_F(TrackerTest, DefinitionAfterAnotherSectionStillFillsTheEntry) {
+    std::map<int32_t, datagen::ObjectListEntry> objects = {{4, {"lamp", {}}}};
+    datagen::ArchiveWriter archive;
+    archive.AddText(datagen::ObjectListTextPath("PCENGLISH"), datagen::BuildObjectListText(objects));
+    m_stack.MountArchive(archive, 1);
+    ReadObjectListText();
+    datagen::ResFileSpec spec;
+    datagen::ResSectionSpec first, definition;
+    first.type = 0;
+    first.data = Bytes(8, 0x11);
+    definition.type = 11;
+    definition.id = 4;
+    definition.data = Bytes(24, 0x44);
+    spec.sections = {first, definition};
+    m_stack.Write("lamp.res", datagen::BuildResFile(spec));
+    const int32_t index = RequestAndWait(4, false);
+    ASSERT_GE(index, 0);
+    ObjectTrackerEntry* e = ObjectTracker_GetEntry(index);
+    EXPECT_EQ(e->state, kObjectStateLoaded);
+    ASSERT_NE(e->objectData, nullptr);
+    EXPECT_EQ(static_cast<uint8_t*>(e->objectData)[0], 0x44);
+    STREAM_ReleaseObject(4);
+    EXPECT_EQ(e->state, kObjectStateFree);
+}
+
 TEST_F(TrackerTest, RequestOfAnUnnamedIdIsRefused) {
     WriteObjects();
     EXPECT_EQ(STREAM_RequestObject(3, false), -1);
