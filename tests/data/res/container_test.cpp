@@ -199,6 +199,21 @@ TEST(Container, ABatchHoldsAtMost254Jobs) {
     EXPECT_EQ(stack.Decompressor().GetLargestBatch(), qel::ResolveDecompressor::kMaxBatchJobs);
 }
 
+TEST(Container, BlocksOfOtherKindsGiveNoOutput) {
+    FsStack stack;
+    const Bytes a = Payload(4096, 1), b = Payload(100, 2);
+    datagen::ContainerBlockImage other{7, 64, Payload(64, 3)};
+    stack.Write("k.res", datagen::BuildContainerFromBlocks(
+                             {datagen::ZlibBlock(a.data(), a.size()), other, datagen::StoredBlock(b.data(), b.size())}));
+    ReadResult r;
+    Read(stack, "k.res", r);
+    Bytes expected = a;
+    expected.insert(expected.end(), b.begin(), b.end());
+    EXPECT_EQ(r.receiver.m_completed, 1);
+    EXPECT_EQ(r.receiver.m_total, expected.size());
+    EXPECT_EQ(r.receiver.m_taken, expected);
+}
+
 TEST(Container, TwoOverlappingContainerReadsKeepTheirOwnOutput) {
     WorkerScope workers(2);
     FsStack stack;

@@ -101,10 +101,13 @@ TEST_F(ResolveTest, Load_SameNameIsSharedAndCounted) {
     EXPECT_EQ(first, second);
     EXPECT_EQ(first->GetRefCount(), 2);
     EXPECT_EQ(m_rec.Count("start"), 1);
-    EXPECT_EQ(first->Release(), 1);
+    ResolveObject* holder = first;
+    ReleaseResolveObjectRef(&holder);
+    EXPECT_EQ(holder, first);  // still alive: the holder keeps pointing at it
     EXPECT_EQ(FindResolveObject("a.res"), first);
     EXPECT_EQ(m_rec.Count("release"), 0);
-    EXPECT_EQ(first->Release(), 0);
+    ReleaseResolveObjectRef(&holder);
+    EXPECT_EQ(holder, nullptr);
     EXPECT_EQ(FindResolveObject("a.res"), nullptr);
     EXPECT_EQ(m_rec.Count("release"), 1);
 }
