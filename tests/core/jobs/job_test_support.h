@@ -1,6 +1,7 @@
 // Small fixtures for the job tests: worker set-up, records that run a callable,
 // and bounded waits that turn a hang into a failure.
 #pragma once
+#include "support/worker_scope.h"
 #include "core/jobs/job_chain.h"
 #include "core/jobs/job_record.h"
 #include "core/jobs/job_system.h"
@@ -14,21 +15,7 @@
 
 namespace jobs_test {
 
-// Starts `workers` workers (0: none, chains unthreaded) for one test.
-class WorkerScope {
-public:
-    explicit WorkerScope(int32_t workers) {
-        qel::StopJobWorkers();
-        qel::SetJobWorkerCountSetting(workers);
-        qel::InitJobSystem();
-    }
-    ~WorkerScope() {
-        qel::StopJobWorkers();
-        qel::SetJobWorkerCountSetting(qel::kJobWorkerCountAutomatic);
-    }
-    WorkerScope(const WorkerScope&) = delete;
-    WorkerScope& operator=(const WorkerScope&) = delete;
-};
+using testsupport::WorkerScope;
 
 using Task = std::function<void()>;
 

@@ -2,6 +2,7 @@
 // the decompressing wrapper installed (the stack the game reads through), an
 // optional archive layer with a language mask, and the job workers.
 #pragma once
+#include "support/worker_scope.h"
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -18,19 +19,7 @@
 
 namespace restest {
 
-// Starts `workers` job workers (0: none, jobs run where they are queued).
-class WorkerScope {
-public:
-    explicit WorkerScope(int32_t workers) {
-        qel::StopJobWorkers();
-        qel::SetJobWorkerCountSetting(workers);
-        qel::InitJobSystem();
-    }
-    ~WorkerScope() {
-        qel::StopJobWorkers();
-        qel::SetJobWorkerCountSetting(qel::kJobWorkerCountAutomatic);
-    }
-};
+using testsupport::WorkerScope;
 
 // The game's read stack over a temporary folder. Files written to the folder
 // are served by the disk layer; an archive mounted with MountArchive sits in
