@@ -4,25 +4,12 @@
 
 namespace qel::container_detail {
 
-namespace {
-AllocationObserver* s_observer = nullptr;
-}
+AllocationObserver* g_allocationObserver = nullptr;
 
-void SetAllocationObserver(AllocationObserver* observer) { s_observer = observer; }
+void SetAllocationObserver(AllocationObserver* observer) { g_allocationObserver = observer; }
 
-void* AllocBlock(size_t bytes, MemTag tag) {
-    void* block = GetDefaultAllocator()->Alloc(bytes, tag);
-    if (block == nullptr && bytes != 0) {
-        FatalError("Out of memory: a container could not get %zu bytes (category %u)", bytes, tag);
-    }
-    if (s_observer != nullptr) s_observer->OnAlloc(block, bytes, tag);
-    return block;
-}
-
-void FreeBlock(void* block) {
-    if (block == nullptr) return;
-    if (s_observer != nullptr) s_observer->OnFree(block);
-    GetDefaultAllocator()->Free(block);
+void OutOfMemory(size_t bytes, MemTag tag) {
+    FatalError("Out of memory: a container could not get %zu bytes (category %u)", bytes, tag);
 }
 
 void CountOverflow(const char* container, int64_t requested) {

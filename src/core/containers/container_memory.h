@@ -7,11 +7,6 @@
 
 namespace qel::container_detail {
 
-// A block from the default allocator; never null (an allocator that returns
-// null ends the process with an out-of-memory report naming the request).
-void* AllocBlock(size_t bytes, MemTag tag);
-void FreeBlock(void* block);
-
 // Sees every block the containers take and give back, for tests and
 // diagnostics; must not allocate. One at a time; null removes it.
 class AllocationObserver {
@@ -21,6 +16,28 @@ public:
     virtual void OnFree(void* block) = 0;
 };
 void SetAllocationObserver(AllocationObserver* observer);
+
+// Read inline by every container allocation; set only through SetAllocationObserver.
+extern AllocationObserver* g_allocationObserver;
+
+// Ends the process with an out-of-memory report naming the request.
+[[noreturn]] void OutOfMemory(size_t bytes, MemTag tag);
+
+// A block from the default allocator; never null (an allocator that returns
+// null ends the process with an out-of-memory report naming the request).
+// Inline: the containers' growth paths are as short as operator new's.
+inline void* AllocBlock(size_t bytes, MemTag tag) {
+    void* block = GetDefaultAllocator()->Alloc(bytes, tag);
+    if (block == nullptr && bytes != 0) [[unlikely]] OutOfMemory(bytes, tag);
+    if (AllocationObserver* observer = g_allocationObserver) [[unlikely]] observer->OnAlloc(block, bytes, tag);
+    return block;
+}
+
+inline void FreeBlock(void* block) {
+    if (block == nullptr) return;
+    if (AllocationObserver* observer = g_allocationObserver) [[unlikely]] observer->OnFree(block);
+    GetDefaultAllocator()->Free(block);
+}
 
 // Ends the process: a container was asked to hold more elements than an int32
 // count can describe.

@@ -57,7 +57,12 @@ public:
     }
 
     // Null for an empty array that owns nothing, so a tag is never dereferenced.
-    T* Data() { return (m_capacity != 0 || m_count != 0) ? reinterpret_cast<T*>(m_word) : nullptr; }
+    // (Tested field by field: one wide test of both counts right after an append
+    // has written the count stalls on store forwarding.)
+    T* Data() {
+        if (m_capacity != 0) return Storage();
+        return m_count != 0 ? Storage() : nullptr;
+    }
     const T* Data() const { return const_cast<DynArray*>(this)->Data(); }
     T* begin() { return Data(); }
     T* end() { return Data() + m_count; }
@@ -103,6 +108,12 @@ public:
 
 private:
     static constexpr bool kTrivial = std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>;
+    // Small trivial elements go to the growth path by value, so the append fast
+    // path never has to keep its argument in memory.
+    static constexpr bool kPassByValue = kTrivial && sizeof(T) <= 2 * sizeof(void*);
+
+    // The data word as storage: only for an array that owns storage or lends it.
+    T* Storage() const { return reinterpret_cast<T*>(m_word); }
 
     static T* AllocElements(int32_t n, MemTag tag) {
         return static_cast<T*>(container_detail::AllocBlock(static_cast<size_t>(n) * sizeof(T), tag));
@@ -131,7 +142,7 @@ private:
     }
     void ReleaseStorage() {
         if (m_capacity == 0) return;  // lent storage and tags are not ours
-        T* data = Data();
+        T* data = Storage();
         Destroy(data, data + m_count);
         container_detail::FreeBlock(data);
         m_word = 0;
@@ -147,6 +158,11 @@ private:
     T* InsertN(int32_t index, int32_t n, Source source);
     template <class... Args>
     T& GrowAndEmplace(Args&&... args);
+    T& GrowAndAppendValue(T value)
+        requires kPassByValue;
+    // New storage of newCapacity elements holding the count elements, the old
+    // storage freed when owned; the caller sets the count.
+    T* GrowTo(int32_t newCapacity);
 
     int32_t m_count = 0;
     int32_t m_capacity = 0;
@@ -228,49 +244,79 @@ DynArray<T>& DynArray<T>::operator=(DynArray&& other) noexcept {
 template <class T>
 void DynArray<T>::Reserve(int32_t n) {
     if (n <= m_capacity) return;
-    T* fresh = AllocElements(n, FirstTag());
-    T* old = Data();
-    if (m_capacity != 0) {
-        Relocate(fresh, old, m_count);
-        container_detail::FreeBlock(old);
-    } else if (m_count > 0) {
-        // Lent storage: copy the elements, leave the lender's alone.
-        for (int32_t i = 0; i < m_count; ++i) ::new (static_cast<void*>(fresh + i)) T(old[i]);
-    }
-    m_word = reinterpret_cast<uintptr_t>(fresh);
-    m_capacity = n;
+    GrowTo(n);
 }
 
 template <class T>
 template <class... Args>
 T& DynArray<T>::Emplace(Args&&... args) {
-    if (m_count < m_capacity) [[likely]] {
-        T* slot = reinterpret_cast<T*>(m_word) + m_count;
+    // Fields are read once: a store of an int32-sized element may alias them.
+    const int32_t count = m_count;
+    if (count < m_capacity) [[likely]] {
+        T* slot = Storage() + count;
         ::new (static_cast<void*>(slot)) T(std::forward<Args>(args)...);
-        ++m_count;
+        m_count = count + 1;
         return *slot;
     }
-    return GrowAndEmplace(std::forward<Args>(args)...);
+    if constexpr (kPassByValue && sizeof...(Args) == 1 &&
+                  (std::is_same_v<std::remove_cvref_t<Args>, T> && ...)) {
+        return GrowAndAppendValue(args...);
+    } else {
+        return GrowAndEmplace(std::forward<Args>(args)...);
+    }
+}
+
+template <class T>
+T* DynArray<T>::GrowTo(int32_t newCapacity) {
+    const int32_t count = m_count;
+    const int32_t capacity = m_capacity;
+    T* old = Storage();
+    T* fresh = AllocElements(newCapacity, capacity == 0 ? container_detail::TagFromWord(m_word) : kMemTagMisc);
+    if (capacity != 0) {
+        Relocate(fresh, old, count);
+        container_detail::FreeBlock(old);
+    } else {
+        // Lent storage (count > 0): copy the elements, leave the lender's alone.
+        for (int32_t i = 0; i < count; ++i) ::new (static_cast<void*>(fresh + i)) T(old[i]);
+    }
+    m_word = reinterpret_cast<uintptr_t>(fresh);
+    m_capacity = newCapacity;
+    return fresh;
+}
+
+template <class T>
+__attribute__((noinline)) T& DynArray<T>::GrowAndAppendValue(T value)
+    requires kPassByValue
+{
+    const int32_t count = m_count;
+    const int32_t grown = m_capacity == 0 ? 1 : CheckedCount(int64_t{m_capacity} * 2);
+    T* fresh = GrowTo(std::max(grown, CheckedCount(int64_t{count} + 1)));
+    ::new (static_cast<void*>(fresh + count)) T(value);
+    m_count = count + 1;
+    return fresh[count];
 }
 
 template <class T>
 template <class... Args>
 __attribute__((noinline)) T& DynArray<T>::GrowAndEmplace(Args&&... args) {
-    const int32_t grown = m_capacity == 0 ? 1 : CheckedCount(int64_t{m_capacity} * 2);
-    const int32_t newCapacity = std::max(grown, CheckedCount(int64_t{m_count} + 1));
-    T* fresh = AllocElements(newCapacity, FirstTag());
+    const int32_t count = m_count;
+    const int32_t capacity = m_capacity;
+    const int32_t grown = capacity == 0 ? 1 : CheckedCount(int64_t{capacity} * 2);
+    const int32_t newCapacity = std::max(grown, CheckedCount(int64_t{count} + 1));
+    T* old = Storage();
+    T* fresh = AllocElements(newCapacity, capacity == 0 ? container_detail::TagFromWord(m_word) : kMemTagMisc);
     // Construct the new element first: the arguments may refer to the old storage.
-    ::new (static_cast<void*>(fresh + m_count)) T(std::forward<Args>(args)...);
-    T* old = Data();
-    if (m_capacity != 0) {
-        Relocate(fresh, old, m_count);
+    ::new (static_cast<void*>(fresh + count)) T(std::forward<Args>(args)...);
+    if (capacity != 0) {
+        Relocate(fresh, old, count);
         container_detail::FreeBlock(old);
     } else {
-        for (int32_t i = 0; i < m_count; ++i) ::new (static_cast<void*>(fresh + i)) T(old[i]);
+        for (int32_t i = 0; i < count; ++i) ::new (static_cast<void*>(fresh + i)) T(old[i]);
     }
     m_word = reinterpret_cast<uintptr_t>(fresh);
     m_capacity = newCapacity;
-    return fresh[m_count++];
+    m_count = count + 1;
+    return fresh[count];
 }
 
 template <class T>

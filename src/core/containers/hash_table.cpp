@@ -15,4 +15,13 @@ uint32_t HashTable_BucketCountFor(uint32_t request) {
     return kHashTableMaxBuckets;  // not reached: the request is at most the largest usable prime
 }
 
+uint32_t HashNodeOffset(const void* node) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(node);
+    const uintptr_t base = detail::g_arenaBase;
+    if (a <= base || a - base >= detail::g_arenaSize) {
+        FatalError("HashTable: node at 0x%llx lies outside the engine arena", static_cast<unsigned long long>(a));
+    }
+    return static_cast<uint32_t>(a - base);
+}
+
 }  // namespace qel

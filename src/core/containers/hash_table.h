@@ -1,6 +1,9 @@
 // A chained hash table whose bucket counts come from a fixed table of primes.
 // Every node carries its 32-bit hash, so growing re-links nodes into the new
-// buckets without hashing a key again or moving a node. The table grows (never
+// buckets without hashing a key again or moving a node. A node links to the next
+// of its bucket by a 32-bit arena offset, so the link and the hash share one
+// 8-byte word: a table of 4-byte keys and values has 16-byte nodes, which come
+// from the game heap's 16-byte pool. The table grows (never
 // shrinks) when an insertion would put more elements than buckets, unless its
 // may-grow flag is cleared. Buckets and nodes come from the default allocator.
 //
@@ -13,6 +16,7 @@
 #include <utility>
 
 #include "core/containers/dyn_array.h"
+#include "core/memory/arena.h"
 
 namespace qel {
 
@@ -48,11 +52,21 @@ struct HashTableHasher {
     }
 };
 
+// Where a node at an arena offset lies; never called with 0. Nodes exist only
+// after the default allocator (and so the arena) is built.
+inline void* HashNodeAt(uint32_t offset) { return reinterpret_cast<void*>(detail::g_arenaBase + offset); }
+// The arena offset of a node, checked: nodes come from the default allocator,
+// whose blocks all lie in the arena above its base.
+uint32_t HashNodeOffset(const void* node);
+
 template <class Payload>
 struct HashNode {
-    HashNode* next;
+    uint32_t nextOffset;  // arena offset of the next node of the bucket; 0 at its end
     uint32_t hash;
     Payload payload;
+
+    HashNode* Next() const { return nextOffset ? static_cast<HashNode*>(HashNodeAt(nextOffset)) : nullptr; }
+    void SetNext(const HashNode* node) { nextOffset = node ? HashNodeOffset(node) : 0; }
 };
 
 template <class Key, class Value, class Hasher = HashTableHasher<Key>, class KeyEqual = std::equal_to<Key>>
@@ -72,8 +86,8 @@ public:
         Entry* operator->() const { return &m_node->payload; }
         Node* GetNode() const { return m_node; }
         Iterator& operator++() {
-            if (m_node->next != nullptr) {
-                m_node = m_node->next;
+            if (HashTable::Node* next = m_node->Next()) {
+                m_node = next;
             } else {
                 m_node = m_table->FirstNodeFrom(m_table->BucketOf(m_node->hash) + 1);
             }
@@ -117,9 +131,9 @@ public:
         for (Node* head : fresh) {
             while (head != nullptr) {
                 Node* node = head;
-                head = node->next;
+                head = node->Next();
                 Node*& bucket = m_buckets[static_cast<int32_t>(node->hash % count)];
-                node->next = bucket;
+                node->SetNext(bucket);
                 bucket = node;
             }
         }
@@ -144,7 +158,7 @@ public:
         uint32_t index = 0;
         if (buckets != 0) {
             index = hash % buckets;
-            for (Node* node = m_buckets[static_cast<int32_t>(index)]; node != nullptr; node = node->next) {
+            for (Node* node = m_buckets[static_cast<int32_t>(index)]; node != nullptr; node = node->Next()) {
                 if (node->hash == hash && KeyEqual()(node->payload.key, key)) return {&node->payload.value, false};
             }
         }
@@ -158,7 +172,7 @@ public:
         ::new (static_cast<void*>(&node->payload)) Entry{key, value};
         node->hash = hash;
         Node*& bucket = m_buckets[static_cast<int32_t>(index)];
-        node->next = bucket;
+        node->SetNext(bucket);
         bucket = node;
         ++m_count;
         return {&node->payload.value, true};
@@ -168,10 +182,15 @@ public:
     bool Erase(const Key& key) {
         if (m_buckets.Count() == 0) return false;
         const uint32_t hash = Hasher()(key);
-        Node** link = &m_buckets[static_cast<int32_t>(BucketOf(hash))];
-        for (Node* node = *link; node != nullptr; link = &node->next, node = node->next) {
+        Node* previous = nullptr;
+        Node*& head = m_buckets[static_cast<int32_t>(BucketOf(hash))];
+        for (Node* node = head; node != nullptr; previous = node, node = node->Next()) {
             if (node->hash == hash && KeyEqual()(node->payload.key, key)) {
-                *link = node->next;
+                if (previous != nullptr) {
+                    previous->nextOffset = node->nextOffset;
+                } else {
+                    head = node->Next();
+                }
                 FreeNode(node);
                 --m_count;
                 return true;
@@ -185,7 +204,7 @@ public:
         for (Node*& head : m_buckets) {
             while (head != nullptr) {
                 Node* node = head;
-                head = node->next;
+                head = node->Next();
                 FreeNode(node);
             }
         }
@@ -204,7 +223,7 @@ private:
     Node* FindNode(const Key& key, uint32_t hash) const {
         const uint32_t count = BucketCount();
         if (count == 0) return nullptr;
-        for (Node* node = m_buckets[static_cast<int32_t>(hash % count)]; node != nullptr; node = node->next) {
+        for (Node* node = m_buckets[static_cast<int32_t>(hash % count)]; node != nullptr; node = node->Next()) {
             if (node->hash == hash && KeyEqual()(node->payload.key, key)) return node;
         }
         return nullptr;

@@ -223,6 +223,11 @@ void* OSHeapWithSmallPoolAllocator::TryAlloc(size_t size, MemTag tag) {
     return m_useThreadCache ? CachedAlloc(size) : LockedAlloc(size, tag);
 }
 
+void* OSHeapWithSmallPoolAllocator::Alloc(size_t size, MemTag tag) {
+    void* block = m_useThreadCache ? CachedAlloc(size) : LockedAlloc(size, tag);
+    return block ? block : ReportOutOfMemory(size);
+}
+
 void* OSHeapWithSmallPoolAllocator::RefillPool0(size_t size) {
     EnsurePools();
     GameHeapThreadCache& tc = t_cache;

@@ -58,6 +58,9 @@ public:
     bool Contains(const void* address) const override;
     bool IsAllocatedBlock(const void* address) const override;
     size_t GetBlockSize(const void* block) const override;
+    // TryAlloc and the out-of-memory report in one call, without a second
+    // virtual dispatch: the containers' blocks all come this way.
+    void* Alloc(size_t size, MemTag tag) override;
     void Free(void* block) override;
     bool IsEmpty() const override;
     uintptr_t NextBlock(uintptr_t handle) const override;
