@@ -1,7 +1,10 @@
 #include "core/memory/game_heap.h"
 
 #include <pthread.h>
+#include <linux/futex.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <new>
@@ -22,6 +25,10 @@ constexpr uint32_t kPool0Batch = 64;       // moved per refill or overflow
 constexpr uint32_t kClassCount = 130;      // pool 1 chunk sizes 16..2064 in 16-byte steps
 constexpr uint32_t kFirstCachedClass = 2;  // 32-byte chunks; 16-byte ones are pool 0's overflow
 constexpr size_t kPool1CacheBytes = 256 * 1024;
+// Pool-1 blocks the class caches cannot take wait here and go back to the pool
+// together, under one hold of the lock: the heap's bins and bitmap then move to
+// this core once per batch rather than once per block.
+constexpr uint32_t kPendingFreeMax = 64;
 
 enum : uint32_t { kCacheFresh = 0, kCacheActive = 1, kCacheRetired = 2 };
 
@@ -53,6 +60,8 @@ struct GameHeapThreadCache {
         void* head;
         uint32_t count;
     } classes[kClassCount];
+    uint32_t pendingCount;
+    void* pending[kPendingFreeMax];
 };
 
 namespace {
@@ -81,6 +90,7 @@ void FlushGameHeapThreadCache(void* cache) {
             cls.head = nullptr;
             cls.count = 0;
         }
+        heap->ReleasePendingLocked(*tc);
     }
     tc->pool0Head = nullptr;
     tc->pool0Count = 0;
@@ -105,6 +115,41 @@ inline bool CacheUsable(GameHeapThreadCache& tc) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// Spin rounds before a waiter sleeps; the pause per round doubles up to the cap.
+constexpr int kSpinRounds = 400;
+constexpr int kMaxPausesPerRound = 32;
+
+}  // namespace
+
+void HeapLock::LockContended() {
+    int pauses = 1;
+    for (int round = 0; round < kSpinRounds; ++round) {
+        for (int i = 0; i < pauses; ++i) CpuRelax();
+        if (pauses < kMaxPausesPerRound) pauses <<= 1;
+        int expected = kFree;
+        if (m_state.load(std::memory_order_relaxed) == kFree &&
+            m_state.compare_exchange_weak(expected, kLocked, std::memory_order_acquire))
+            return;
+    }
+    // Marked as having sleepers from here on: the owner's unlock wakes one.
+    while (m_state.exchange(kLockedWithSleepers, std::memory_order_acquire) != kFree)
+        syscall(SYS_futex, &m_state, FUTEX_WAIT_PRIVATE, kLockedWithSleepers, nullptr, nullptr, 0);
+}
+
+void HeapLock::WakeOne() { syscall(SYS_futex, &m_state, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0); }
 
 // ---------------------------------------------------------------------------
 
@@ -185,6 +230,11 @@ void OSHeapWithSmallPoolAllocator::Pool1FreeLocked(void* block) {
     m_pool1->GameHeapAllocator::Free(block);
 }
 
+void OSHeapWithSmallPoolAllocator::ReleasePendingLocked(GameHeapThreadCache& tc) {
+    for (uint32_t i = 0; i < tc.pendingCount; ++i) Pool1FreeLocked(tc.pending[i]);
+    tc.pendingCount = 0;
+}
+
 void* OSHeapWithSmallPoolAllocator::RouteLocked(size_t size, MemTag tag, PendingReport* report) {
     if (size <= kPool0MaxRequest && m_pool0) {
         if (void* block = m_pool0->FixedAllocator::Alloc(size, tag)) return block;
@@ -261,8 +311,9 @@ void* OSHeapWithSmallPoolAllocator::Pool1Miss(size_t size) {
         std::lock_guard<HeapLock> hold(m_lock);
         if (m_pool1) {
             block = Pool1TryLocked(size, kMemTagMisc);
-            if (!block && tc.pool1Bytes != 0) {
+            if (!block && (tc.pool1Bytes != 0 || tc.pendingCount != 0)) {
                 // Blocks this thread holds may be what the pool lacks.
+                ReleasePendingLocked(tc);
                 for (auto& cls : tc.classes) {
                     for (void* b = cls.head; b;) {
                         void* next = LoadLink(b);
@@ -350,6 +401,13 @@ void OSHeapWithSmallPoolAllocator::CachedFree(void* block) {
                 tc.pool1Bytes += nb;
                 return;
             }
+        }
+        if (CacheUsable(tc)) {
+            tc.pending[tc.pendingCount++] = block;
+            if (tc.pendingCount < kPendingFreeMax) return;
+            std::lock_guard<HeapLock> hold(m_lock);
+            ReleasePendingLocked(tc);
+            return;
         }
         std::lock_guard<HeapLock> hold(m_lock);
         Pool1FreeLocked(block);

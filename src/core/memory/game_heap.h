@@ -22,19 +22,31 @@
 
 namespace qel {
 
-// The game heap's lock: critical sections are a few hundred instructions, so a
-// waiter spins briefly before it sleeps.
+struct GameHeapThreadCache;
+
+// The game heap's lock. A critical section is a few hundred instructions on
+// its own and a few microseconds when other cores hold the heap's cache lines,
+// so a waiter spins with growing pauses for a while before it sleeps on the
+// futex: a waiter that sleeps early turns every hand-over into a wake-up, and
+// the lock then sits free while the next owner is being scheduled (a convoy).
 class HeapLock {
 public:
     HeapLock() = default;
     HeapLock(const HeapLock&) = delete;
     HeapLock& operator=(const HeapLock&) = delete;
-    ~HeapLock() { pthread_mutex_destroy(&m_mutex); }
-    void lock() { pthread_mutex_lock(&m_mutex); }
-    void unlock() { pthread_mutex_unlock(&m_mutex); }
+    void lock() {
+        int expected = kFree;
+        if (!m_state.compare_exchange_strong(expected, kLocked, std::memory_order_acquire)) LockContended();
+    }
+    void unlock() {
+        if (m_state.exchange(kFree, std::memory_order_release) == kLockedWithSleepers) WakeOne();
+    }
 
 private:
-    pthread_mutex_t m_mutex = PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP;
+    enum : int { kFree = 0, kLocked = 1, kLockedWithSleepers = 2 };
+    void LockContended();
+    void WakeOne();
+    std::atomic<int> m_state{kFree};
 };
 
 class OSHeapWithSmallPoolAllocator final : public OSHeapAllocator {
@@ -120,6 +132,8 @@ private:
     void* OSHeapAllocLocked(size_t size);
     void* Pool1TryLocked(size_t size, MemTag tag);
     void Pool1FreeLocked(void* block);
+    // Gives the thread cache's pending pool-1 blocks back.
+    void ReleasePendingLocked(GameHeapThreadCache& tc);
     void FreeLocked(void* block);
     void EmitReport(const PendingReport& report) const;
     void* LockedAlloc(size_t size, MemTag tag);

@@ -331,5 +331,23 @@ TEST(GameHeap, ThreadCacheGivesBlocksBackWhenItsThreadEnds) {
     EXPECT_GE(heap->GetUsage().pool0FreeBlocks, freeBefore);
 }
 
+TEST(GameHeap, ThreadCacheGivesPoolOneBlocksBackWhenItsThreadEnds) {
+    auto* heap = static_cast<OSHeapWithSmallPoolAllocator*>(AllocGlobals::Get()->m_gameHeapAllocator);
+    heap->ReleaseThreadCache();
+    std::thread([&] {
+        void* warm = heap->Alloc(8, kMemTagMisc);
+        heap->Free(warm);
+    }).join();
+    const size_t inUseBefore = heap->GetPool1()->GetBytesInUse();
+    std::thread([&] {
+        // More blocks of each size than the per-size caches hold, so most of
+        // them wait to go back to the pool in batches.
+        std::vector<void*> blocks;
+        for (int i = 0; i < 600; ++i) blocks.push_back(heap->Alloc(200 + 300 * (i % 6), kMemTagMisc));
+        for (void* b : blocks) heap->Free(b);
+    }).join();
+    EXPECT_LE(heap->GetPool1()->GetBytesInUse(), inUseBefore);
+}
+
 }  // namespace
 }  // namespace qel
