@@ -289,9 +289,17 @@ __attribute__((noinline)) T& DynArray<T>::GrowAndAppendValue(T value)
     requires kPassByValue
 {
     const int32_t count = m_count;
-    const int32_t grown = m_capacity == 0 ? 1 : CheckedCount(int64_t{m_capacity} * 2);
-    T* fresh = GrowTo(std::max(grown, CheckedCount(int64_t{count} + 1)));
-    ::new (static_cast<void*>(fresh + count)) T(value);
+    const int32_t capacity = m_capacity;
+    // The first allocation (tag, lent storage) and doublings near the int32
+    // limit take the general path.
+    if (capacity == 0 || capacity > INT32_MAX / 2) [[unlikely]] return GrowAndEmplace(value);
+    T* old = Storage();
+    T* fresh = AllocElements(capacity * 2, kMemTagMisc);
+    std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(old), static_cast<size_t>(count) * sizeof(T));
+    container_detail::FreeBlock(old);
+    fresh[count] = value;
+    m_word = reinterpret_cast<uintptr_t>(fresh);
+    m_capacity = capacity * 2;
     m_count = count + 1;
     return fresh[count];
 }
