@@ -46,6 +46,31 @@ TEST(DynArray, Append_GrowsCapacityByDoublingFromOne) {
     EXPECT_EQ(Items(a), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
+// A record too large to be handed to the growth path by value.
+struct Wide {
+    int64_t words[4];
+    bool operator==(const Wide& o) const { return words[0] == o.words[0] && words[3] == o.words[3]; }
+};
+
+template <class T>
+void AppendOwnElementWhileFull(T (*make)(int)) {
+    test::AllocationRecorder spy;
+    DynArray<T> a;
+    for (int i = 1; i <= 4; ++i) a.Append(make(i));
+    ASSERT_EQ(a.Capacity(), 4);
+    a.Append(a[0]);  // the source lives in the storage the append replaces
+    a.Append(a.Back());
+    EXPECT_EQ(a.Capacity(), 8);
+    EXPECT_EQ(Items(a), (std::vector<T>{make(1), make(2), make(3), make(4), make(1), make(1)}));
+    EXPECT_EQ(spy.live, 1) << "the outgrown storage is freed";
+}
+
+TEST(DynArray, Append_OfItsOwnElementWhileFullCopiesItBeforeTheStorageMoves) {
+    AppendOwnElementWhileFull<int>([](int i) { return i; });
+    AppendOwnElementWhileFull<Wide>([](int i) { return Wide{{i, 0, 0, -i}}; });
+    AppendOwnElementWhileFull<std::string>([](int i) { return std::string(static_cast<size_t>(i) + 20, 'a'); });
+}
+
 TEST(DynArray, FirstAllocation_PassesTheTagInTheDataWordThenOwnsStorage) {
     test::AllocationRecorder spy;
     DynArray<int> a(kMemTagContainer);

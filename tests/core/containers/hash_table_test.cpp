@@ -95,6 +95,34 @@ TEST(HashTable, InsertGrowsPastOneElementPerBucketAndEraseFreesNodes) {
     EXPECT_EQ(spy.live, 0);
 }
 
+TEST(HashTable, Erase_UnlinksANodeFromAnyPlaceInItsBucketChain) {
+    // Keys 1, 54 and 107 share bucket 1 of 53; the chain runs newest first.
+    for (uint32_t erased : {107u, 54u, 1u}) {
+        Table t;
+        t.InitBuckets(53);
+        for (uint32_t k : {1u, 54u, 107u}) t.Insert(k, static_cast<int>(k));
+        ASSERT_TRUE(t.Erase(erased));
+        std::set<uint32_t> left;
+        for (auto it = t.Begin(); it != t.end(); ++it) left.insert(it->key);
+        std::set<uint32_t> expected{1u, 54u, 107u};
+        expected.erase(erased);
+        EXPECT_EQ(left, expected) << "erased " << erased;
+        for (uint32_t k : expected) EXPECT_NE(t.Find(k), nullptr) << k;
+        EXPECT_EQ(t.Find(erased), nullptr);
+    }
+}
+
+TEST(HashTable, NodesHoldTheHashBesideTheLinkInOneWord) {
+    // 4-byte keys and values make 16-byte nodes, the game heap's smallest pool.
+    test::AllocationRecorder spy;
+    HashTable<uint32_t, uint32_t> small;
+    small.Insert(1, 2);
+    EXPECT_EQ(spy.Last().size, 16u);
+    HashTable<uint64_t, uint64_t> wide;
+    wide.Insert(1, 2);
+    EXPECT_EQ(spy.Last().size, 24u);
+}
+
 TEST(HashTableDeath, RequestAboveTheLargestUsablePrimeIsFatal) {
     for (uint32_t request : {1610612742u, 3221225473u, 4294967295u}) {
         EXPECT_EXIT(
@@ -105,6 +133,13 @@ TEST(HashTableDeath, RequestAboveTheLargestUsablePrimeIsFatal) {
             testing::ExitedWithCode(kFatalExitCodeMainThread), "HashTable: [0-9]+ buckets requested, but a table holds at most 1610612741")
             << request;
     }
+}
+
+TEST(HashTableDeath, LinkingANodeFromOutsideTheArenaIsFatal) {
+    // Nodes come from the default allocator; anything else cannot be linked.
+    uint64_t onTheStack[3] = {};
+    EXPECT_EXIT(HashNodeOffset(onTheStack), testing::ExitedWithCode(kFatalExitCodeMainThread),
+                "HashTable: node at 0x[0-9a-f]+ lies outside the engine arena");
 }
 
 }  // namespace
