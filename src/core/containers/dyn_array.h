@@ -158,8 +158,8 @@ private:
     T* InsertN(int32_t index, int32_t n, Source source);
     template <class... Args>
     T& GrowAndEmplace(Args&&... args);
-    T& GrowAndAppendValue(T value)
-        requires kPassByValue;
+    // Only for kPassByValue elements (instantiated only where they use it).
+    T& GrowAndAppendValue(T value);
     // New storage of newCapacity elements holding the count elements, the old
     // storage freed when owned; the caller sets the count.
     T* GrowTo(int32_t newCapacity);
@@ -285,9 +285,7 @@ T* DynArray<T>::GrowTo(int32_t newCapacity) {
 }
 
 template <class T>
-__attribute__((noinline)) T& DynArray<T>::GrowAndAppendValue(T value)
-    requires kPassByValue
-{
+__attribute__((noinline)) T& DynArray<T>::GrowAndAppendValue(T value) {
     const int32_t count = m_count;
     const int32_t capacity = m_capacity;
     // The first allocation (tag, lent storage) and doublings near the int32
