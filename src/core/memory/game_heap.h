@@ -145,18 +145,22 @@ private:
     friend struct GameHeapThreadCache;
     friend void FlushGameHeapThreadCache(void*);
 
-    mutable HeapLock m_lock;
-    bool m_useThreadCache;
+    // Read by every request without the lock. Kept off the cache lines that
+    // each hold of the lock writes (the lock word, the heaps' bins and
+    // statistics), so other threads' cached requests do not miss on them.
+    alignas(64) bool m_useThreadCache;
     std::atomic<int> m_poolsState{0};  // 0 none, 1 being built, 2 ready
     FixedAllocator* m_pool0 = nullptr;
     MemHeapAllocator* m_pool1 = nullptr;
-    void* m_pool1Block = nullptr;
     std::atomic<uintptr_t> m_pool0Begin{0};
     std::atomic<uintptr_t> m_pool0Span{0};
     std::atomic<uintptr_t> m_pool1Begin{0};
     std::atomic<uintptr_t> m_pool1Span{0};
     uintptr_t m_reservationBase;
     size_t m_reservationSize;
+    // The lock and what only its holder touches.
+    alignas(64) mutable HeapLock m_lock;
+    void* m_pool1Block = nullptr;
     static constexpr uint32_t kNoFailedChunk = ~0u;
     uint32_t m_pool1FailedChunk = kNoFailedChunk;  // smallest chunk pool 1 could not serve since its last release
     bool m_pool0Reported = false;
