@@ -52,24 +52,11 @@ public:
         return lo;
     }
 
-    // The same halving as LowerBound: a match ends the search, a miss is known
-    // as soon as the range is empty, so no entry is compared twice.
     V* Find(int32_t key) {
-        Entry* entries = m_entries.Data();
-        int32_t lo = 0;
-        int32_t hi = m_entries.Count();
-        while (lo < hi) {
-            const int32_t mid = lo + (hi - lo) / 2;
-            const int32_t k = entries[mid].key;
-            if (k < key) {
-                lo = mid + 1;
-            } else if (k == key) {
-                return &entries[mid].value;
-            } else {
-                hi = mid;
-            }
-        }
-        return nullptr;
+        const int32_t i = LowerBound(key);
+        if (i >= Count()) return nullptr;
+        Entry& e = m_entries[i];
+        return e.key == key ? &e.value : nullptr;
     }
     const V* Find(int32_t key) const { return const_cast<VectorMap*>(this)->Find(key); }
 
