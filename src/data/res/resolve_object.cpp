@@ -156,6 +156,19 @@ ResolveObject* FindResolveObject(const char* name) {
 
 ResolveObject* FirstResolveObject() { return s_resolveObjects; }
 
+void ResolveReceiver::StartReload(qel::FileSystem* fs, ResolveReceiver* receiver, int32_t priority) {
+    ResolveObject* o = receiver->m_object;
+    qel::FileRequest* request = fs->RequestRead(receiver, o->GetName(), 0);
+    if (!request) {
+        delete receiver;
+        return;
+    }
+    receiver->m_request = request;
+    o->m_request = request;
+    o->m_receiver = receiver;
+    request->Submit(priority);
+}
+
 void ReloadResolveObjects(uint8_t type, bool wait) {
     qel::FileSystem* fs = GetMultiFileSystem();
     if (!fs) return;
@@ -167,15 +180,7 @@ void ReloadResolveObjects(uint8_t type, bool wait) {
         // read reaches them; a second reader would take over its request.
         if (o->m_request) continue;
         auto* receiver = new ResolveReceiver(o, type);
-        qel::FileRequest* request = fs->RequestRead(receiver, o->GetName(), 0);
-        if (!request) {
-            delete receiver;
-            continue;
-        }
-        receiver->m_request = request;
-        o->m_request = request;
-        o->m_receiver = receiver;
-        request->Submit(qel::kFilePriorityBackground);
+        ResolveReceiver::StartReload(fs, receiver, qel::kFilePriorityBackground);
     }
     if (wait) fs->Synchronize();
 }
@@ -193,15 +198,7 @@ void ReloadResolveObjectsForLanguage(uint32_t oldMask, uint32_t newMask) {
         receiver->m_reload = true;
         receiver->m_oldMask = oldMask;
         receiver->m_oldTable = o->m_table;
-        qel::FileRequest* request = fs->RequestRead(receiver, o->GetName(), 0);
-        if (!request) {
-            delete receiver;
-            continue;
-        }
-        receiver->m_request = request;
-        o->m_request = request;
-        o->m_receiver = receiver;
-        request->Submit(qel::kFilePriorityNormal);
+        ResolveReceiver::StartReload(fs, receiver, qel::kFilePriorityNormal);
     }
 }
 

@@ -117,6 +117,10 @@ private:
     friend void ReloadResolveObjects(uint8_t type, bool wait);
     friend void ReloadResolveObjectsForLanguage(uint32_t oldMask, uint32_t newMask);
 
+    // Starts a reload's read of its object's file; a file that can no longer be
+    // read keeps what it has and the receiver is deleted.
+    static void StartReload(qel::FileSystem* fs, ResolveReceiver* receiver, int32_t priority);
+
     enum State : int32_t {
         kHeader = 0, kNames = 1, kSkip = 2, kNextSection = 3, kBeginSection = 4, kFixups = 5,
         kData = 7, kSkipData = 8, kDone = 9,
