@@ -1,7 +1,6 @@
-// The game clock's first values in the game tracker.
+// The instance model's start-up: the game clock's first values.
 #pragma once
 
-// Sets the tracker's time fields to their first values: time multiplier 1,
-// frame time 1, variable step on, unscaled step 1, lock mode 1, frame step 1,
-// time scale 4096, speed target 1, clock ready, no pending state.
+// Gives the game tracker's time fields their first values (GameTracker_InitClock
+// on gGT); the instance model's initialiser runs it during game initialisation.
 void InitGameClock();

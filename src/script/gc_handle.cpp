@@ -1,6 +1,6 @@
 #include "script/gc_handle.h"
 
-#include "app/fatal/fatal_error.h"
+#include "core/fatal/fatal_error.h"
 
 namespace qel {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/tracker/frame_timer.h"
+#include "core/tracker/frame_timer.h"
 #include "render/layer/render_layer.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "app/fatal/crash_filter.h"
-#include "app/fatal/failure_dialog.h"
-#include "app/fatal/fatal_error.h"
+#include "core/fatal/failure_dialog.h"
+#include "core/fatal/fatal_error.h"
 #include "app/settings/device_settings_store.h"
 #include "app/settings/registry_settings.h"
 #include "app/settings/setup_dialog.h"
@@ -17,7 +17,7 @@
 #include "app/shell/shell_text.h"
 #include "app/shell/version.h"
 #include "app/text/local_str.h"
-#include "app/tracker/frame_timer.h"
+#include "core/tracker/frame_timer.h"
 #include "core/debug/debug_channels.h"
 #include "core/jobs/job_system.h"
 #include "data/fs/archive_mount.h"

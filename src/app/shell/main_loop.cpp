@@ -6,12 +6,13 @@
 #include "ai/sensors.h"
 #include "app/settings/registry_settings.h"
 #include "app/shell/init_game.h"
-#include "app/fatal/failure_dialog.h"
+#include "core/fatal/failure_dialog.h"
+#include "core/shell/shell_services.h"
 #include "app/shell/main_window.h"
 #include "app/shell/shell_text.h"
 #include "app/text/local_str.h"
-#include "app/tracker/frame_timer.h"
-#include "app/tracker/game_tracker.h"
+#include "core/tracker/frame_timer.h"
+#include "core/tracker/game_tracker.h"
 #include "data/fs/multi_file_system.h"
 #include "camera/camera_manager.h"
 #include "input/input_devices.h"
@@ -390,7 +391,24 @@ void ShutdownGame() {
     s.FreeLocalizationTable();
 }
 
+namespace {
+
+// The shell's side of what the subsystems below may ask of it.
+class ShellServicesImpl final : public IShellServices {
+public:
+    void UpdateWhileWaiting(bool full) override { Gameloop::UpdateWhileWaiting(full); }
+    bool ServiceFileSystem() override { return Gameloop::ServiceFileSystem(); }
+    bool FrameUpdate(float step) override { return ::FrameUpdate(step); }
+};
+
+ShellServicesImpl s_shellServices;
+
+}  // namespace
+
+void InstallShellServices() { SetShellServices(&s_shellServices); }
+
 int MainLoop() {
+    InstallShellServices();
     FrameServices& s = S();
     if (!s.InitGame()) {
         s.StopAllSounds();

@@ -128,6 +128,9 @@ FrameServices& GetFrameServices();
 // (0: no limit).
 void SetMainLoopPassLimit(uint32_t passes);
 
+// Makes the waiting frame, the file-system service and the frame update reachable
+// from the subsystems (IShellServices); MainLoop does it first.
+void InstallShellServices();
 int MainLoop();
 bool FrameUpdate(float step);
 bool TickBackgroundSystems(float step);

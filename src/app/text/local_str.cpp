@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/fatal/fatal_error.h"
+#include "core/fatal/fatal_error.h"
 #include "app/text/text_table.h"
 #include "data/fs/multi_file_system.h"
 

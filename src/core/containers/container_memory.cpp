@@ -1,6 +1,6 @@
 #include "core/containers/container_memory.h"
 
-#include "app/fatal/fatal_error.h"
+#include "core/fatal/fatal_error.h"
 
 namespace qel::container_detail {
 

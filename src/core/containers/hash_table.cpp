@@ -1,6 +1,6 @@
 #include "core/containers/hash_table.h"
 
-#include "app/fatal/fatal_error.h"
+#include "core/fatal/fatal_error.h"
 
 namespace qel {
 

@@ -1,6 +1,6 @@
 #include "core/containers/weak_ref.h"
 
-#include "app/fatal/fatal_error.h"
+#include "core/fatal/fatal_error.h"
 #include "core/containers/container_memory.h"
 
 namespace qel {

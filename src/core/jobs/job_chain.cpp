@@ -1,6 +1,6 @@
 #include "core/jobs/job_chain.h"
 
-#include "app/fatal/fatal_error.h"
+#include "core/fatal/fatal_error.h"
 #include "core/jobs/job_ring.h"
 #include "core/jobs/job_system.h"
 

@@ -1,6 +1,6 @@
 #include "core/jobs/job_record.h"
 
-#include "app/fatal/fatal_error.h"
+#include "core/fatal/fatal_error.h"
 
 #include <cstring>
 

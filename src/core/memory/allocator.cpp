@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "app/fatal/fatal_error.h"
+#include "core/fatal/fatal_error.h"
 #include "core/debug/debug_channels.h"
 #include "core/memory/allocator_channel.h"
 #include "core/memory/arena.h"

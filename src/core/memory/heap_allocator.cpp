@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "app/fatal/fatal_error.h"
+#include "core/fatal/fatal_error.h"
 #include "core/memory/game_heap.h"
 
 namespace qel {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/fatal/fatal_error.h"
+#include "core/fatal/fatal_error.h"
 
 namespace qel {
 

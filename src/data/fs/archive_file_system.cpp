@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/fatal/fatal_error.h"
+#include "core/fatal/fatal_error.h"
 #include "core/debug/debug_channels.h"
 
 namespace qel {

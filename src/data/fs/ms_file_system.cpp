@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "app/fatal/fatal_error.h"
+#include "core/fatal/fatal_error.h"
 #include "platform/os/async_file.h"
 #include "platform/os/path.h"
 

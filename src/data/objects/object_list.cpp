@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/fatal/fatal_error.h"
+#include "core/fatal/fatal_error.h"
 #include "core/debug/debug_channels.h"
 #include "data/fs/multi_file_system.h"
 #include "data/objects/object_tracker.h"

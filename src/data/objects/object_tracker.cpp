@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/fatal/fatal_error.h"
+#include "core/fatal/fatal_error.h"
 #include "core/memory/allocator.h"
 #include "core/debug/debug_channels.h"
 #include "data/objects/object_list.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/fatal/fatal_error.h"
+#include "core/fatal/fatal_error.h"
 #include "core/memory/allocator.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/fatal/fatal_error.h"
+#include "core/fatal/fatal_error.h"
 #include "core/debug/debug_channels.h"
 #include "core/jobs/job_chain.h"
 #include "core/memory/allocator.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/fatal/fatal_error.h"
+#include "core/fatal/fatal_error.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "app/fatal/fatal_error.h"
+#include "core/fatal/fatal_error.h"
 #include "core/jobs/job_chain.h"
 #include "core/jobs/job_system.h"
 #include "job_test_support.h"

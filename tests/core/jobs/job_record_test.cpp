@@ -1,4 +1,4 @@
-#include "app/fatal/fatal_error.h"
+#include "core/fatal/fatal_error.h"
 #include "core/jobs/job_harness.h"
 #include "core/jobs/job_record.h"
 #include "job_test_support.h"

@@ -1,7 +1,8 @@
-#include "core/worldquery/world_queries.h"
+#include "physics/body_range.h"
+#include "camera/viewer_query.h"
 
-#include "app/tracker/game_tracker.h"
-#include "app/tracker/level_play_time.h"
+#include "core/tracker/game_tracker.h"
+#include "core/tracker/level_play_time.h"
 #include "core/math/quat.h"
 #include "instance/anchor.h"
 #include "physics/physics_proxy.h"

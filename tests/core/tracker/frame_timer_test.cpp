@@ -1,5 +1,5 @@
-#include "app/tracker/frame_timer.h"
-#include "app/tracker/game_tracker.h"
+#include "core/tracker/frame_timer.h"
+#include "core/tracker/game_tracker.h"
 #include "platform/os/clock.h"
 
 #include <gtest/gtest.h>

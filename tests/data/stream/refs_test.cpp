@@ -3,8 +3,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "core/refs/instance_handle.h"
-#include "core/refs/unit_ref.h"
+#include "instance/instance_handle.h"
+#include "data/stream/unit_ref.h"
 #include "data/stream/stream_unit.h"
 
 namespace qel {

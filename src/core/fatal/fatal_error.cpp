@@ -1,7 +1,7 @@
-#include "app/fatal/fatal_error.h"
+#include "core/fatal/fatal_error.h"
 
-#include "app/fatal/failure_dialog.h"
-#include "app/fatal/fatal_guard.h"
+#include "core/fatal/failure_dialog.h"
+#include "core/fatal/fatal_guard.h"
 #include "platform/os/thread.h"
 
 #include <unistd.h>

@@ -1,6 +1,6 @@
-#include "app/fatal/failure_dialog.h"
+#include "core/fatal/failure_dialog.h"
 
-#include "app/fatal/fatal_guard.h"
+#include "core/fatal/fatal_guard.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "app/fatal/fatal_guard.h"
+#include "core/fatal/fatal_guard.h"
 
 #include <setjmp.h>
 #include <signal.h>

@@ -1,5 +1,5 @@
 // Guarded calls for the fatal path: a hook that throws, faults, aborts or raises
-// a further fatal error ends only its own call. Internal to app_fatal.
+// a further fatal error ends only its own call. Internal to core_fatal.
 #pragma once
 
 namespace fatal_detail {

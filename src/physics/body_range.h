@@ -1,16 +1,12 @@
-// Geometric queries that involve the camera or a physics body.
+// Range tests measured from a physics body.
 #pragma once
 
 #include "core/math/geometry.h"
 #include "core/math/vector.h"
 
-struct Instance;
 class PhysicsProxy;
 
 namespace qel {
-
-// The point in the view space of the camera that views the instance.
-void TransformPointByViewerCamera(Vector3& out, const Instance* instance, const Vector3& p);
 
 // Range test from the proxy's body to a point: measured from the closest point
 // of the body's collision shape when it has one, else from the body offset.

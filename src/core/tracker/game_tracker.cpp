@@ -1,4 +1,4 @@
-#include "app/tracker/game_tracker.h"
+#include "core/tracker/game_tracker.h"
 
 GameTracker gGT;
 

@@ -1,6 +1,6 @@
-#include "app/tracker/level_play_time.h"
+#include "core/tracker/level_play_time.h"
 
-#include "app/tracker/game_tracker.h"
+#include "core/tracker/game_tracker.h"
 
 uint64_t g_levelPlayTimeOverrideMs = 0;
 

@@ -1,5 +1,5 @@
-#include "app/fatal/failure_dialog.h"
-#include "app/fatal/fatal_error.h"
+#include "core/fatal/failure_dialog.h"
+#include "core/fatal/fatal_error.h"
 #include "platform/os/thread.h"
 
 #include <gtest/gtest.h>

@@ -1,15 +1,8 @@
-#include "core/worldquery/world_queries.h"
+#include "physics/body_range.h"
 
-#include "camera/camera_view.h"
-#include "core/math/matrix.h"
 #include "physics/physics_proxy.h"
 
 namespace qel {
-
-void TransformPointByViewerCamera(Vector3& out, const Instance* instance, const Vector3& p) {
-    const Matrix4 view = CAMERA_GetInstanceCurrentViewMatrix(instance);
-    Matrix4TransformPoint(out, view, p);
-}
 
 bool BodyPointInRange(const PhysicsProxy& proxy, const Vector3& point, const RangeLimits& range, Vector3* direction) {
     Vector3 from;

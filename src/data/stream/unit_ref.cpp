@@ -1,4 +1,4 @@
-#include "core/refs/unit_ref.h"
+#include "data/stream/unit_ref.h"
 
 #include "core/string/utf8_string.h"
 #include "data/stream/stream_unit.h"

@@ -1,0 +1,24 @@
+// What the subsystems may ask of the application shell, which sits above them:
+// the waiting frame a level load runs while it waits, the file-system service
+// step and the frame update. The shell installs its implementation at start-up;
+// until then (and in tests that install none) every call does nothing and
+// reports "nothing happened".
+#pragma once
+
+class IShellServices {
+public:
+    virtual ~IShellServices() = default;
+    // One waiting frame: the loading indicator, the systems that must keep
+    // running, and a drawn frame. `full` also ticks the background systems.
+    virtual void UpdateWhileWaiting(bool full) = 0;
+    // Pumps the file system and the network once; true when the file system
+    // reported status 1 before or after the pump.
+    virtual bool ServiceFileSystem() = 0;
+    // The frame update with the step in frames; false once the game should quit.
+    virtual bool FrameUpdate(float step) = 0;
+};
+
+// Installs the shell's services (null restores the do-nothing form). Main thread,
+// at start-up.
+void SetShellServices(IShellServices* services);
+IShellServices& GetShellServices();
