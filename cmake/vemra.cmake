@@ -28,15 +28,34 @@ function(vemra_library NAME)
   endif()
 endfunction()
 
-# vemra_test(NAME LIBS lib...)
+# Every test binary labelled e2e or gl, so that a build can make just those.
+if(NOT TARGET vemra_e2e_tests)
+  add_custom_target(vemra_e2e_tests)
+endif()
+# Every benchmark program, so that CI can check they still build.
+if(NOT TARGET vemra_benches)
+  add_custom_target(vemra_benches)
+endif()
+
+# vemra_test(NAME LIBS lib... [LABELS label...])
 # One GoogleTest binary of every .cpp in the calling folder, registered with ctest.
+# Labels say which CI stage runs a binary's tests (scripts/test):
+#   e2e  starts the real programs (vemra, vemra-datagen) on generated data;
+#   gl   needs a real OpenGL context (llvmpipe pixel read-back).
+# The sanitizer build runs every test but the gl ones; the plain build makes and
+# runs only the e2e and gl binaries.
 function(vemra_test NAME)
-  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "LIBS;LABELS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${NAME} ${_src})
   target_include_directories(${NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${NAME} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  gtest_discover_tests(${NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
+  set(_props TIMEOUT 300)
+  if(A_LABELS)
+    list(APPEND _props LABELS "${A_LABELS}")
+    add_dependencies(vemra_e2e_tests ${NAME})
+  endif()
+  gtest_discover_tests(${NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${_props}
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
 
@@ -47,6 +66,7 @@ function(vemra_bench NAME)
   add_executable(${NAME} ${_src})
   target_include_directories(${NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tools)
   target_link_libraries(${NAME} PRIVATE ${A_LIBS} benchmark::benchmark Threads::Threads)
+  add_dependencies(vemra_benches ${NAME})
 endfunction()
 
 # vemra_fuzz(NAME SOURCE file LIBS lib...)  libFuzzer target, clang only.
