@@ -139,6 +139,11 @@ float Vector3PitchAngle(const Vector3& v) {
 
 float Vector3PitchAngleBetween(const Vector3& a, const Vector3& b) { return Vector3PitchAngle(b - a); }
 
+bool Vector3IsTiltedFromUp(const Vector3& v, float angle, bool isSigned) {
+    const float z = isSigned ? v.z : std::fabs(v.z);
+    return static_cast<float>(std::cos(static_cast<double>(angle))) >= z;
+}
+
 void TriangleNormal(const Vector3 tri[3], Vector3& out) {
     Vector3 n;
     Vector3Cross(n, tri[1] - tri[0], tri[2] - tri[0]);

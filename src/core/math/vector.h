@@ -96,6 +96,10 @@ float Vector3ToYaw(const Vector3& v);
 // -atan2(z, |xy|) wrapped into [0, 2*pi): upward vectors give values just below 2*pi.
 float Vector3PitchAngle(const Vector3& v);
 float Vector3PitchAngleBetween(const Vector3& a, const Vector3& b);
+// Tilt of a direction against world up: true when cos(angle) >= v.z (|v.z| when
+// unsigned), so a unit vector at least `angle` from up (from up and down alike
+// when unsigned) passes.
+bool Vector3IsTiltedFromUp(const Vector3& v, float angle, bool isSigned);
 // Unit normal of three consecutive points: (p1 - p0) x (p2 - p0), normalised.
 void TriangleNormal(const Vector3 tri[3], Vector3& out);
 

@@ -12,6 +12,10 @@ namespace qel {
 inline void DoNothing(...) {}
 inline void DoNothing2Args(void*, void*) {}
 inline void DoNothingCallback(void*) {}
+// A member operation of one argument that does nothing.
+inline void DoNothing1Arg(void* /*object*/, uintptr_t /*argument*/) {}
+// A script native entry taking one float that does nothing.
+inline void ScriptNativeNoOpFloat(void* /*scriptContext*/, void* /*unused*/, const float* /*argument*/) {}
 
 // A constant result whatever the arguments: &ReturnValue<true, void*, int>.
 template <auto Value, class... Args>

@@ -1,0 +1,25 @@
+#include "ai/enemy_services.h"
+
+#include "instance/markup_item.h"
+
+bool ENEMY_IsPointOutOfReach(const Instance* /*enemy*/, const qel::Vector3& from, const qel::Vector3& to,
+                             float distance) {
+    return !(qel::Vector3LengthXY(to - from) < distance);
+}
+
+bool SegmentPlaneIntersect(qel::Vector3& out, const qel::Vector3& start, const qel::Vector3& end,
+                           const qel::Vector3& n, float d) {
+    const qel::Vector3 c = end - start;
+    const float k = qel::Vector3Dot(n, c);
+    if (k == 0.0f) return false;
+    const float t = -(qel::Vector3Dot(n, start) - d) / k;
+    if (t < 0.0f || t > 1.0f) return false;
+    out.x = start.x + t * c.x;
+    out.y = start.y + t * c.y;
+    out.z = start.z + t * c.z;
+    return true;
+}
+
+bool EnemyDataBlock::AcceptsMarkup(const MarkupItem* item) {
+    return item != nullptr && (item->flags & 0x0E000000u) != 0;
+}

@@ -1,0 +1,39 @@
+// Overlap test of two convex shapes by portal refinement on their Minkowski
+// difference B - A, using only the shapes' support points and centres.
+#pragma once
+#include <cstdint>
+
+#include "core/math/vector.h"
+#include "physics/geom.h"
+
+namespace qel {
+
+// Tolerance and iteration budget callers normally pass.
+inline constexpr float kPortalDefaultTolerance = 0.001f;
+inline constexpr int32_t kPortalDefaultBudget = 20;
+
+// True when shapes a and b overlap. On a true result writes each output that is
+// not null: the unit contact normal (from A toward B), a contact point on each
+// shape and the penetration (0 or less). On a false result nothing is written.
+// interiorDirection, when given, replaces centre(B) - centre(A) as the start.
+// Discovery and refinement share the iteration budget. Never allocates; every
+// written value is finite.
+bool GeomIntersectPortal(Vector3* normal, Vector3* pointOnA, Vector3* pointOnB, float* penetration, const Geom& a,
+                         const Geom& b, const Vector3* interiorDirection, float tolerance, int32_t budget);
+
+// A vertex of the portal: a point of the difference B - A and the support points
+// of A and of B that formed it.
+struct PortalVertex {
+    Vector3 v;
+    Vector3 a;
+    Vector3 b;
+};
+
+// Contact points of a final portal (v1, v2, v3): the barycentric weights of the
+// origin's projection along p0 applied to each shape's support points. A portal
+// seen edge-on along p0 (weights summing to 0), or weights that overflow, give
+// the support points of v1 instead.
+void PortalContactPoints(Vector3& pointOnA, Vector3& pointOnB, const Vector3& p0, const PortalVertex& v1,
+                         const PortalVertex& v2, const PortalVertex& v3);
+
+}  // namespace qel
