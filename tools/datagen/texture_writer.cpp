@@ -1,0 +1,70 @@
+#include "datagen/texture_writer.h"
+
+namespace datagen {
+
+namespace {
+
+Bytes Pattern(uint64_t size, uint32_t seed) {
+    Bytes out(size);
+    uint32_t x = seed * 2654435761u + 12345u;
+    for (auto& b : out) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(x >> 16);
+    }
+    return out;
+}
+
+}  // namespace
+
+uint64_t TextureSpecDataSize(const TextureSpec& spec) {
+    qel::TextureHeader h;
+    h.format = spec.format;
+    h.width = spec.width;
+    h.height = spec.cube ? spec.width : spec.height;
+    h.mipCountMinusOne = static_cast<uint8_t>(spec.mipCount - 1);
+    h.flags = static_cast<uint16_t>(spec.flags | (spec.cube ? qel::kTextureFlagCube : 0));
+    return qel::TextureDataSize(h);
+}
+
+Bytes BuildTextureBlob(const TextureSpec& spec) {
+    qel::TextureHeader h;
+    h.format = spec.format;
+    h.width = spec.width;
+    h.height = spec.cube ? spec.width : spec.height;
+    h.mipCountMinusOne = static_cast<uint8_t>(spec.mipCount - 1);
+    h.flags = static_cast<uint16_t>(spec.flags | (spec.cube ? qel::kTextureFlagCube : 0));
+    const uint64_t size = qel::TextureDataSize(h);
+    Bytes texels = spec.texels.empty() ? Pattern(size, spec.format ^ spec.width) : spec.texels;
+    if (texels.size() < size) texels.resize(size, 0);
+    h.dataSize = static_cast<uint32_t>(texels.size());
+    Bytes out(qel::kTextureHeaderSize);
+    qel::StoreTextureHeader(out.data(), h);
+    out.insert(out.end(), texels.begin(), texels.end());
+    return out;
+}
+
+Bytes BuildSolidTexture(uint16_t width, uint16_t height, uint32_t argb) {
+    TextureSpec spec;
+    spec.width = width;
+    spec.height = height;
+    for (uint32_t i = 0; i < static_cast<uint32_t>(width) * height; ++i)
+        for (int b = 0; b < 4; ++b) spec.texels.push_back(static_cast<uint8_t>(argb >> (8 * b)));
+    return BuildTextureBlob(spec);
+}
+
+Bytes BuildRenderImage(uint32_t formatIndex, uint32_t width, uint32_t height, const Bytes& texels) {
+    Bytes out(qel::kRenderImageHeaderSize);
+    qel::StoreRenderImageHeader(out.data(), {formatIndex, width, height});
+    if (!texels.empty()) {
+        out.insert(out.end(), texels.begin(), texels.end());
+        return out;
+    }
+    uint32_t format = 0;
+    if (qel::RenderImageFormat(formatIndex, &format) && width <= 4096 && height <= 4096) {
+        const Bytes pattern = Pattern(qel::TextureLevelSize(format, width, height), formatIndex);
+        out.insert(out.end(), pattern.begin(), pattern.end());
+    }
+    return out;
+}
+
+}  // namespace datagen
