@@ -36,4 +36,15 @@ float RandomSine(float lo, float hi) {
     return lo + (hi - lo) * s;
 }
 
+namespace {
+uint32_t s_randSeed = 1;
+}  // namespace
+
+int32_t Rand() {
+    s_randSeed = s_randSeed * 214013u + 2531011u;
+    return static_cast<int32_t>((s_randSeed >> 16) & 0x7FFFu);
+}
+
+void SeedRand(uint32_t seed) { s_randSeed = seed; }
+
 }  // namespace qel

@@ -1,4 +1,4 @@
-// The two small random sources of gameplay code. Neither is thread-safe; both are
+// The small random sources of gameplay code. Neither is thread-safe; both are
 // driven from the game thread.
 #pragma once
 #include <cstdint>
@@ -20,5 +20,13 @@ struct RandomGenerator {
 float RandomSine(float lo, float hi);
 void SetRandomSineSeed(uint32_t seed);
 uint32_t GetRandomSineSeed();
+
+// The C run time's generator as the game was built against it (seed x 214013 +
+// 2531011, bits 16-30 of the new seed), so that code which draws with rand()
+// gets the same range (0 to kRandMax) and the same sequence on every platform.
+// Game thread only.
+inline constexpr int32_t kRandMax = 0x7FFF;
+int32_t Rand();
+void SeedRand(uint32_t seed);
 
 }  // namespace qel

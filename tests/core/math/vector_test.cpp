@@ -259,6 +259,17 @@ TEST(RandomSine, FollowsTheSharedSeed) {
     }
 }
 
+TEST(Rand, GivesTheRunTimeSequenceWithinRandMax) {
+    SeedRand(1);
+    const int32_t expected[] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358};
+    for (int32_t value : expected) EXPECT_EQ(Rand(), value);
+    for (int k = 0; k < 1000; ++k) {
+        const int32_t v = Rand();
+        ASSERT_GE(v, 0);
+        ASSERT_LE(v, kRandMax);
+    }
+}
+
 TEST(VectorHistory, AverageCountsSamplesButNotTheBase) {
     VectorHistory h;
     h.capacity = 4;

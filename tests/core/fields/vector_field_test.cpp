@@ -1,0 +1,235 @@
+#include "core/fields/vector_field.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/memory/allocator.h"
+
+using namespace qel;
+
+namespace {
+
+// A definition whose element table lives in the engine arena, as level data does.
+struct DefFixture {
+    VectorFieldDef def{};
+    VectorFieldElementParams* params = nullptr;
+
+    explicit DefFixture(int32_t count) {
+        const size_t bytes = sizeof(VectorFieldElementParams) * static_cast<size_t>(count > 0 ? count : 1);
+        params = static_cast<VectorFieldElementParams*>(GetDefaultAllocator()->Alloc(bytes, kMemTagMisc));
+        std::memset(params, 0, bytes);
+        def.strength = 1.0f;
+        def.elementCount = count;
+        def.elements = params;
+        for (int32_t k = 0; k < count; ++k) {
+            VectorFieldElementParams& p = params[k];
+            p.enabled = 1;
+            p.intervalLow = p.intervalHigh = 1.0f;
+            p.outerRadius = 10.0f;
+            p.innerRadius = 2.0f;
+        }
+    }
+    ~DefFixture() { GetDefaultAllocator()->Free(params); }
+    // A steady element: strength s along heading h (radians), no pulse, no drift.
+    void Steady(int32_t k, float s, float h) {
+        VectorFieldElementParams& p = params[k];
+        p.strength = p.strengthTarget = s;
+        p.heading = p.headingTarget = h;
+        p.strengthLow = p.strengthHigh = s / kVectorFieldStrengthScale;
+        p.headingLow = p.headingHigh = h / kVectorFieldDegreesToRadians;
+        p.countdown = 1000000;
+    }
+};
+
+struct VectorFieldTest : ::testing::Test {
+    VectorFieldSet set;
+    void SetUp() override { set.Clear(); }
+};
+
+}  // namespace
+
+TEST_F(VectorFieldTest, AllocElementsRefusesLongChainsAndShortSupply) {
+    EXPECT_EQ(set.AllocElements(20), -1);
+    EXPECT_EQ(set.AllocElements(19), 0);
+    for (int32_t i = 0; i < 30; ++i) set.elements[i].inUse = 1;
+    VectorFieldSet before = set;
+    EXPECT_EQ(set.AllocElements(2), -1);
+    EXPECT_EQ(std::memcmp(&before, &set, sizeof(set)), 0) << "a refused request changes nothing";
+    EXPECT_EQ(set.AllocElements(1), 30);
+    EXPECT_EQ(set.elements[30].next, -1);
+}
+
+TEST_F(VectorFieldTest, AllocElementsLinksFreeElementsInIndexOrder) {
+    set.elements[1].inUse = 1;
+    set.elements[3].inUse = 1;
+    ASSERT_EQ(set.AllocElements(3), 0);
+    EXPECT_EQ(set.elements[0].next, 2);
+    EXPECT_EQ(set.elements[2].next, 4);
+    EXPECT_EQ(set.elements[4].next, -1);
+    EXPECT_EQ(set.elements[0].inUse, 0) << "claiming is AddRegion's business";
+}
+
+TEST_F(VectorFieldTest, AddRegionClaimsSlotsAndRemoveRegionsFreesThem) {
+    DefFixture a(2), b(1);
+    const Vector3 at(1, 2, 3);
+    EXPECT_EQ(set.AddRegion(7, kVectorFieldUnit, &a.def, &at, nullptr, nullptr), 0);
+    EXPECT_EQ(set.AddRegion(8, kVectorFieldRadial, &b.def, &at, nullptr, nullptr), 1);
+    EXPECT_EQ(set.regionCount, 2);
+    EXPECT_EQ(set.elementCount, 3);
+    EXPECT_EQ(set.kindCount[kVectorFieldUnit], 1);
+    EXPECT_EQ(set.regions[0].lastUpdate, 0) << "updated once at the current clock";
+    EXPECT_EQ(set.regions[0].ElementCount(), 2);
+    EXPECT_EQ(set.kindMask[kVectorFieldUnit], 1u);
+    EXPECT_EQ(set.activeMask, 3u);
+    EXPECT_TRUE(Vector3Equal(set.elements[1].position, at));
+
+    set.RemoveRegions(7, nullptr);
+    EXPECT_EQ(set.regionCount, 1);
+    EXPECT_EQ(set.elementCount, 1);
+    EXPECT_EQ(set.regions[0].def, nullptr);
+    EXPECT_EQ(set.elements[0].inUse, 0);
+    EXPECT_EQ(set.elements[1].inUse, 0);
+    EXPECT_EQ(set.elements[2].inUse, 1);
+    set.RemoveRegions(8, &a.def);
+    EXPECT_EQ(set.regionCount, 1) << "another definition of the owner stays";
+}
+
+TEST_F(VectorFieldTest, AddRegionRefusesA32ndRegionAndEmptyDefinitions) {
+    DefFixture one(1), none(0);
+    EXPECT_EQ(set.AddRegion(1, kVectorFieldUnit, &none.def, nullptr, nullptr, nullptr), -1);
+    EXPECT_EQ(set.regionCount, 0);
+    EXPECT_EQ(set.elements[0].inUse, 0);
+    // 31 regions need 31 elements: the set is full after them.
+    for (int32_t i = 0; i < kVectorFieldMaxRegions; ++i)
+        ASSERT_EQ(set.AddRegion(1, kVectorFieldUnit, &one.def, nullptr, nullptr, nullptr), i);
+    set.elements[30].inUse = 0;  // an element is free, but no region slot is
+    VectorFieldSet before = set;
+    EXPECT_EQ(set.AddRegion(1, kVectorFieldUnit, &one.def, nullptr, nullptr, nullptr), -1);
+    EXPECT_EQ(std::memcmp(&before, &set, sizeof(set)), 0);
+}
+
+TEST_F(VectorFieldTest, SteadyElementGivesItsFullStrengthAlongItsHeading) {
+    DefFixture d(1);
+    d.Steady(0, 3.0f, 0.5f);
+    ASSERT_EQ(set.AddRegion(1, kVectorFieldUnit, &d.def, nullptr, nullptr, nullptr), 0);
+    for (int32_t clock : {1, 50, 977}) {
+        set.clock = clock;
+        set.UpdateAll(clock);
+        Vector3 v;
+        VectorFieldUniformVector(v, set, 0, Vector3(123.0f, -45.0f, 6.0f));
+        EXPECT_NEAR(v.x, 3.0f * std::cos(0.5f), 1e-5f);
+        EXPECT_NEAR(v.y, 3.0f * std::sin(0.5f), 1e-5f);
+        EXPECT_EQ(v.z, 0.0f);
+    }
+}
+
+TEST_F(VectorFieldTest, PhaseAndDivisorPulseBetweenZeroAndFullStrength) {
+    VectorFieldElement e{};
+    e.enabled = 1;
+    e.strength = 2.0f;
+    e.cosHeading = 1.0f;
+    e.phaseSpeed = 0.25f;
+    e.divisor = 4.0f;
+    set.clock = 2;  // phase 0.5 from the clock
+    Vector3 v;
+    VectorFieldElement::GetVector(v, set, e, Vector3(1.0f, 1.0f, 0.0f));  // + 2/4
+    EXPECT_NEAR(v.x, 2.0f * std::sin(1.0f), 1e-5f);
+    e.enabled = 0;
+    VectorFieldElement::GetVector(v, set, e, Vector3());
+    EXPECT_EQ(v.x, 0.0f);
+}
+
+TEST_F(VectorFieldTest, RadialAndVortexFallOffBetweenTheRadii) {
+    DefFixture d(1);
+    d.Steady(0, 1.0f, 0.0f);
+    const Vector3 centre(10.0f, 0.0f, 0.0f);
+    ASSERT_EQ(set.AddRegion(-1, kVectorFieldRadial, &d.def, &centre, nullptr, nullptr), 0);
+    struct Case { Vector3 point; float x; float y; } cases[] = {
+        {Vector3(20.0f, 0.0f, 0.0f), 0.0f, 0.0f},    // at the outer radius
+        {Vector3(12.0f, 0.0f, 0.0f), 1.0f, 0.0f},    // at the inner radius
+        {Vector3(10.0f, -6.0f, 0.0f), 0.0f, -0.5f},  // half way, pointing outward
+    };
+    for (const Case& c : cases) {
+        Vector3 v;
+        VectorFieldRadialVector(v, set, 0, c.point);
+        EXPECT_NEAR(v.x, c.x, 1e-5f);
+        EXPECT_NEAR(v.y, c.y, 1e-5f);
+    }
+    Vector3 v;
+    VectorFieldVortexVector(v, set, 0, Vector3(12.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(v.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(v.y, 1.0f, 1e-5f) << "counter-clockwise about the element";
+}
+
+TEST_F(VectorFieldTest, TubeBlendsTheEndElementsEquallyBesideTheMiddle) {
+    DefFixture d(2);
+    d.Steady(0, 2.0f, 0.0f);
+    d.Steady(1, 4.0f, 0.0f);
+    ASSERT_EQ(set.AddRegion(-1, kVectorFieldUnit, &d.def, nullptr, nullptr, nullptr), 0);
+    // Lay the chain out by hand as a markup polyline would: (0,0) to (10,0).
+    VectorFieldElement& a = set.elements[0];
+    VectorFieldElement& b = set.elements[1];
+    a.position = Vector3(0, 0, 0);
+    b.position = Vector3(10, 0, 0);
+    a.direction = Vector3(1, 0, 0);
+    a.midpoint = Vector3(5, 0, 0);
+    a.length = 10.0f;
+    a.bounding = 5.0f + 10.0f;
+    Vector3 v;
+    VectorFieldTubeVector(v, set, 0, Vector3(5.0f, 1.0f, 0.0f));
+    EXPECT_NEAR(v.x, 3.0f, 1e-5f);
+    VectorFieldTubeVector(v, set, 0, Vector3(5.0f, 6.0f, 0.0f));   // radius 6 of 2..10
+    EXPECT_NEAR(v.x, 3.0f * 0.5f, 1e-5f);
+    VectorFieldTubeVector(v, set, 0, Vector3(5.0f, 30.0f, 0.0f));  // outside the bound
+    EXPECT_EQ(v.x, 0.0f);
+}
+
+TEST_F(VectorFieldTest, IntervalOfOneRetargetsEvery60Ticks) {
+    DefFixture d(1);
+    d.params[0].strengthLow = 0.0f;
+    d.params[0].strengthHigh = 1.0f;
+    ASSERT_EQ(set.AddRegion(1, kVectorFieldUnit, &d.def, nullptr, nullptr, nullptr), 0);
+    std::vector<int32_t> draws;
+    for (int32_t clock = 1; clock <= 200; ++clock) {
+        const int32_t before = d.params[0].countdown;
+        set.clock = clock;
+        set.UpdateAll(clock);
+        if (d.params[0].countdown > before) draws.push_back(clock);
+    }
+    ASSERT_EQ(draws.size(), 4u);
+    for (size_t k = 1; k < draws.size(); ++k) EXPECT_EQ(draws[k] - draws[k - 1], 60);
+    EXPECT_EQ(d.params[0].accumulatedTicks, 200);
+    // The strength reaches its target exactly when the next one is drawn.
+    EXPECT_GE(d.params[0].strength, 0.0f);
+    EXPECT_LE(d.params[0].strength, kVectorFieldStrengthScale);
+}
+
+TEST_F(VectorFieldTest, DisabledElementsLeaveTheRegionInactive) {
+    DefFixture d(1);
+    d.params[0].enabled = 0;
+    d.params[0].strength = 5.0f;
+    ASSERT_EQ(set.AddRegion(kVectorFieldOwnerEffect, kVectorFieldUnit, &d.def, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(set.activeMask, 0u);
+    EXPECT_EQ(set.effectMask, 0u);
+    EXPECT_EQ(d.params[0].strength, 0.0f);
+    d.params[0].enabled = 1;
+    set.UpdateAll(1);
+    EXPECT_EQ(set.activeMask, 1u);
+    EXPECT_EQ(set.effectMask, 1u);
+}
+
+TEST_F(VectorFieldTest, SumRegionsAddsTheRegionsOfTheMask) {
+    DefFixture a(1), b(1);
+    a.Steady(0, 1.0f, 0.0f);
+    b.Steady(0, 2.0f, 0.0f);
+    set.AddRegion(1, kVectorFieldUnit, &a.def, nullptr, nullptr, nullptr);
+    set.AddRegion(1, kVectorFieldCell, &b.def, nullptr, nullptr, nullptr);
+    Vector3 v;
+    set.SumRegions(v, 3u, Vector3());
+    EXPECT_NEAR(v.x, 3.0f, 1e-5f);
+    set.SumRegions(v, 0x80000002u, Vector3());
+    EXPECT_NEAR(v.x, 2.0f, 1e-5f) << "bit 31 is ignored";
+}
