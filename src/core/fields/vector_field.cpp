@@ -12,7 +12,10 @@ VectorFieldSet gVectorFieldSet;
 
 namespace {
 
-VectorFieldHooks s_hooks;
+struct Hooks {
+    VectorFieldMarkupPointFn markupPolylinePoint = nullptr;
+    VectorFieldObjectPositionFn objectPosition = nullptr;
+} s_hooks;
 
 constexpr float kPiF = 3.1415927f;
 
@@ -43,7 +46,9 @@ bool ValidElement(int32_t index) { return index >= 0 && index < kVectorFieldMaxE
 
 }  // namespace
 
-void SetVectorFieldHooks(const VectorFieldHooks& hooks) { s_hooks = hooks; }
+void SetVectorFieldMarkupHook(VectorFieldMarkupPointFn hook) { s_hooks.markupPolylinePoint = hook; }
+
+void SetVectorFieldObjectHook(VectorFieldObjectPositionFn hook) { s_hooks.objectPosition = hook; }
 
 void VectorFieldSet::Clear() {
     std::memset(static_cast<void*>(this), 0, sizeof(*this));

@@ -141,11 +141,10 @@ struct VectorFieldRegion {
 // Positions the set asks of other subsystems: a markup item's polyline point
 // (world space) and the position a source object (a cell) reports. Installed by
 // their owners at start; while a hook is missing the point is the origin.
-struct VectorFieldHooks {
-    void (*markupPolylinePoint)(const MarkupItem* item, Vector3& out, int32_t index) = nullptr;
-    void (*objectPosition)(const void* object, Vector3& out) = nullptr;
-};
-void SetVectorFieldHooks(const VectorFieldHooks& hooks);
+using VectorFieldMarkupPointFn = void (*)(const MarkupItem* item, Vector3& out, int32_t index);
+using VectorFieldObjectPositionFn = void (*)(const void* object, Vector3& out);
+void SetVectorFieldMarkupHook(VectorFieldMarkupPointFn hook);
+void SetVectorFieldObjectHook(VectorFieldObjectPositionFn hook);
 
 struct VectorFieldSet {
     int32_t clock;
