@@ -3,11 +3,28 @@
 #pragma once
 #include <cstdint>
 
+#include "core/containers/vector_map.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
+#include "render/backend/model.h"
 
 struct Instance;
 struct MarkupList;
+class InstanceModelSet;
+struct PointMassSetList;
+
+// First flag word (Instance::flags).
+constexpr uint32_t kInstanceFlagTimeScaled = 0x8;        // runs on the speed-changed clock
+constexpr uint32_t kInstanceFlagSwayAlways = 0x80;       // sway bones update whatever their threshold
+constexpr uint32_t kInstanceFlagClothAlways = 0x40000;   // cloth simulates even when not scheduled
+// Second flag word (Instance::flags2).
+constexpr uint32_t kInstanceFlag2PointMasses = 0x20000000;
+// Instance::visibility.
+constexpr uint8_t kInstanceVisibleCurrentBones = 0x2;
+constexpr uint8_t kInstanceVisiblePreviousBones = 0x4;
+
+// Component types of the component map.
+constexpr int32_t kComponentCloth = 14;
 
 // Answers a numbered question about an instance; 0 means "no answer".
 using InstanceQueryHandler = uintptr_t (*)(Instance* instance, int32_t query);
@@ -30,4 +47,62 @@ struct Instance {
     InstanceQueryHandler queryHandler = nullptr;
     MarkupList* markup = nullptr;   // markup owned by the instance's model
     void* familyData = nullptr;     // per-family data (objects/family_data.h)
+
+    // Secondary motion (cloth, point masses, sway bones).
+    // Last frame's bone matrices. Both buffers hold one more matrix before the
+    // first (boneMatrices[-1]): the copy of bone 0 the skinning reads as the root.
+    qel::Matrix4* oldBoneMatrices = nullptr;
+    const Model* model = nullptr;           // the current model, or null
+    InstanceModelSet* modelSet = nullptr;   // what the renderer reads of the models
+    uint8_t visibility = 0;                 // kInstanceVisible...
+    uint32_t regionMask = 0;                // cached vector-field regions of the instance
+    qel::VectorMap<void*>* components = nullptr;   // component by type, or null
+    PointMassSetList* pointMassSets = nullptr;
+    // Not negative: the point-mass write-back only writes bone 1.
+    int32_t singleBoneIndex = -1;
+    // The two transform sets the pose rebuild writes, chosen by bufferIndex.
+    void* currentTransformSet = nullptr;
+    void* previousTransformSet = nullptr;
+    void* transformSets[2] = {nullptr, nullptr};
+    uint8_t bufferIndex = 0;
+    uint16_t modelUpdateFlags = 0;
 };
+
+// Bone matrices in each buffer: the model's segment count, or the override
+// while there is no model.
+inline int32_t INSTANCE_GetBoneCount(const Instance* instance) {
+    return instance->model ? instance->model->segmentCount : instance->boneCountOverride;
+}
+
+// The component of that type, or null.
+void* INSTANCE_GetComponentFromMap(const Instance* instance, int32_t type);
+
+// The sum of the vector-field regions selected for a point (the instance's
+// position when null): every active region of the world's set or-ed with the
+// instance's cached mask, each evaluated by its kind. `flag` is kept for the
+// callers' signature.
+void INSTANCE_GetRegionVector(qel::Vector3& out, Instance* instance, const qel::Vector3* point, int32_t flag);
+
+// The world matrix of the instance's marker whose first id is `key`, from the
+// current or the previous bone matrices. Least form: instances carry no markers
+// yet, so it is always false.
+bool INSTANCE_GetMarkerMatrixByFirstId(const Instance* instance, int32_t key, qel::Matrix4& out, bool previous);
+
+// Runs the object's event instructions for an event id at a position. Least
+// form: records the call (INSTANCE_GetEventLog) until the instructions exist.
+struct InstanceEventCall {
+    const Instance* instance;
+    int32_t eventId;
+    int32_t subId;
+    qel::Vector3 position;
+};
+void INSTANCE_RunEventInstructions(Instance* instance, const void* object, int32_t eventId, int32_t subId,
+                                   const qel::Vector3* position, const void* instructions);
+// Calls since the last clear (count) and the last few of them.
+struct InstanceEventLog {
+    static constexpr int32_t kKept = 8;
+    int32_t count = 0;
+    InstanceEventCall calls[kKept] = {};
+};
+const InstanceEventLog& INSTANCE_GetEventLog();
+void INSTANCE_ClearEventLog();

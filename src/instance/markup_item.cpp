@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/fields/vector_field.h"
 #include "core/math/scalar.h"
 
 namespace {
@@ -103,3 +104,16 @@ uint16_t VQMarkupManager::SweepQuery(const qel::Vector3& start, const qel::Vecto
 
 VQMarkupManager* GetMarkupManager() { return s_markupManager; }
 void SetMarkupManager(VQMarkupManager* manager) { s_markupManager = manager; }
+
+void MarkupItem::GetWorldPolylinePoint(const MarkupItem* item, qel::Vector3& out, int32_t i) {
+    out = qel::Vector3();
+    if (item == nullptr || item->points == nullptr || i < 0 || i > item->segmentCount) return;
+    out = item->points[i];
+    out.w = 0.0f;
+}
+
+void MARKUP_InstallVectorFieldHook() {
+    qel::SetVectorFieldMarkupHook([](const MarkupItem* item, qel::Vector3& out, int32_t index) {
+        MarkupItem::GetWorldPolylinePoint(item, out, index);
+    });
+}

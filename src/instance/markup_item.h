@@ -45,7 +45,14 @@ struct MarkupItem {
     // same); wraps on closed items, -1 at an open end, always -1 for items with
     // flag 0x400000 or of type 22.
     static int32_t GetAdjacentSegment(const MarkupItem* item, int32_t segment, int32_t direction);
+    // Point i of the polyline in the world (the points are kept placed); the
+    // origin for an index outside 0..segmentCount.
+    static void GetWorldPolylinePoint(const MarkupItem* item, qel::Vector3& out, int32_t i);
 };
+
+// Makes the vector-field set place markup-made fields on their items' polyline
+// points; run once at start.
+void MARKUP_InstallVectorFieldHook();
 
 // Called for each markup segment near a swept segment; reference packs the item
 // index (low 16 bits) and the segment number (high 16 bits). True accepts it.

@@ -18,6 +18,15 @@ public:
 
     // Makes the geometry a sphere of that radius centred on the world position.
     void InitSphere(float radius, const qel::Vector3& position);
+    // Moves the geometry; a position with a non-finite lane is ignored.
+    void SetLocalPosition(const qel::Vector3& position);
+    void SetUserData(void* data) { userData = data; }
+    // A geometry on a body cannot take class 0: the request is ignored.
+    void SetCollisionClass(int32_t cls) {
+        if (cls == 0 && body) return;
+        collisionClass = cls;
+    }
+    void SetFlags(uint32_t value) { flags = value; }
     // Closest point of the geometry to a point. A sphere answers its surface
     // point toward the point (and the outward normal), or the point itself with
     // normal (1, 0, 0, 0) when it lies inside; other kinds answer the point itself.
@@ -26,6 +35,11 @@ public:
     int32_t type = 0;
     float radius = 0.0f;
     qel::Vector3 position;
+    void* userData = nullptr;
+    int32_t collisionClass = 0;
+    uint32_t flags = 0;
+    Body* body = nullptr;
+    bool inUse = false;
 };
 
 class PhysicsProxy {

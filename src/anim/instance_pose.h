@@ -1,0 +1,24 @@
+// The animation side's services to secondary motion: rebuilding an instance's
+// segment transforms and the two first-update steps of a cloth component. Least
+// forms: each counts its calls until the animation graph takes them over.
+#pragma once
+#include <cstdint>
+
+struct Instance;
+class Cloth;
+
+// Rebuilds the instance's segment transforms into its current transform set.
+void INSTANCE_RebuildTransforms(Instance* instance);
+
+// First update of a cloth component: pins every flagged piece to its bones, then
+// builds the initial pose and marks the component ready.
+void AnimCloth_PinPiecesToBones(Cloth* cloth);
+void AnimCloth_BuildInitialPose(Cloth* cloth);
+
+struct AnimPoseCallCounts {
+    int32_t rebuildTransforms = 0;
+    int32_t clothPin = 0;
+    int32_t clothInitialPose = 0;
+};
+const AnimPoseCallCounts& GetAnimPoseCallCounts();
+void ClearAnimPoseCallCounts();

@@ -1,0 +1,39 @@
+#include "instance/instance.h"
+
+#include "core/fields/vector_field.h"
+
+void* INSTANCE_GetComponentFromMap(const Instance* instance, int32_t type) {
+    if (!instance || !instance->components) return nullptr;
+    void* const* component = instance->components->Find(type);
+    return component ? *component : nullptr;
+}
+
+void INSTANCE_GetRegionVector(qel::Vector3& out, Instance* instance, const qel::Vector3* point, int32_t) {
+    out = qel::Vector3();
+    if (!instance) return;
+    const qel::Vector3 at = point ? *point : instance->position;
+    // Every region's own query already gives nothing outside its reach, so all
+    // active regions stand for the regions containing the point.
+    const uint32_t mask = qel::gVectorFieldSet.activeMask | instance->regionMask;
+    qel::gVectorFieldSet.SumRegions(out, mask, at);
+}
+
+namespace {
+InstanceEventLog s_eventLog;
+}  // namespace
+
+void INSTANCE_RunEventInstructions(Instance* instance, const void*, int32_t eventId, int32_t subId,
+                                   const qel::Vector3* position, const void*) {
+    InstanceEventCall& call = s_eventLog.calls[s_eventLog.count % InstanceEventLog::kKept];
+    call.instance = instance;
+    call.eventId = eventId;
+    call.subId = subId;
+    call.position = position ? *position : qel::Vector3();
+    ++s_eventLog.count;
+}
+
+const InstanceEventLog& INSTANCE_GetEventLog() { return s_eventLog; }
+
+void INSTANCE_ClearEventLog() { s_eventLog = InstanceEventLog{}; }
+
+bool INSTANCE_GetMarkerMatrixByFirstId(const Instance*, int32_t, qel::Matrix4&, bool) { return false; }

@@ -1,0 +1,29 @@
+// The instance's model set: what the renderer and skinning read of the
+// instance's models. Least form: the current model and the per-bone vector cache
+// that sway bones write.
+#pragma once
+#include <cstdint>
+
+#include "core/math/vector.h"
+
+struct Model;
+
+class InstanceModelSet {
+public:
+    InstanceModelSet() = default;
+    ~InstanceModelSet();
+    InstanceModelSet(const InstanceModelSet&) = delete;
+    InstanceModelSet& operator=(const InstanceModelSet&) = delete;
+
+    // Stores one vector per bone of the current model from `vectors` (count
+    // entries; bones past them keep their cached values). Mask 15 copies whole
+    // vectors; any other mask copies only the lanes whose bits are set (1 x, 2 y,
+    // 4 z, 8 w) and keeps the others. The cache is resized (and its old values
+    // cleared) whenever the model's bone count changes.
+    static void SetBoneVectorsMasked(InstanceModelSet* set, const qel::Vector4* vectors, int32_t count,
+                                     uint32_t mask);
+
+    const Model* model = nullptr;
+    qel::Vector4* boneVectors = nullptr;
+    int32_t boneVectorCount = 0;
+};

@@ -1,0 +1,88 @@
+#include "physics/multibody_system.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/math/scalar.h"
+
+namespace {
+CollisionRayQueryLog s_rayLog;
+}  // namespace
+
+void Geometry::SetLocalPosition(const qel::Vector3& p) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return;
+    position = qel::Vector3(p.x, p.y, p.z, 0.0f);
+}
+
+Geometry* MultibodySystemImpl::CreateGeometry() {
+    if (locked) return nullptr;
+    for (Geometry& g : geometries) {
+        if (g.inUse) continue;
+        g = Geometry{};
+        g.inUse = true;
+        ++liveCount;
+        return &g;
+    }
+    std::fprintf(stderr, "WARNING: Out of space for Geometries!\n");
+    return nullptr;
+}
+
+void MultibodySystemImpl::DestroyGeometry(Geometry* geometry) {
+    if (!geometry || !geometry->inUse) return;
+    *geometry = Geometry{};
+    --liveCount;
+}
+
+void MultibodySystemImpl::Reset() {
+    for (Geometry& g : geometries) g = Geometry{};
+    liveCount = 0;
+    locked = false;
+}
+
+MultibodySystemImpl& GetMultibodySystem() {
+    static MultibodySystemImpl world;
+    return world;
+}
+
+bool CollisionRayQuery(uint32_t classMask, CollisionRayRecord& record, const Instance* filter) {
+    ++s_rayLog.count;
+    s_rayLog.lastMask = classMask;
+    s_rayLog.lastFilter = filter;
+    record.hitKind = CollisionRayRecord::kHitNone;
+    const qel::Vector3 start = record.start;
+    qel::Vector3 d = record.end - start;
+    d.w = 0.0f;
+    const float a = qel::Vector3Dot(d, d);
+    if (!(a > 0.0f)) return false;
+    float best = 2.0f;
+    const Geometry* hit = nullptr;
+    for (const Geometry& g : GetMultibodySystem().geometries) {
+        if (!g.inUse || g.type != Geometry::kTypeSphere) continue;
+        if (g.collisionClass < 0 || g.collisionClass > 31 || !(classMask & (1u << g.collisionClass))) continue;
+        if (filter && g.userData && static_cast<const GeometryUserRecord*>(g.userData)->owner == filter) continue;
+        qel::Vector3 m = start - g.position;
+        m.w = 0.0f;
+        const float b = qel::Vector3Dot(m, d);
+        const float c = qel::Vector3Dot(m, m) - g.radius * g.radius;
+        const float disc = b * b - a * c;
+        if (disc < 0.0f) continue;
+        const float t = (-b - std::sqrt(disc)) / a;  // entering the sphere
+        if (t < 0.0f || t > 1.0f || t >= best) continue;
+        best = t;
+        hit = &g;
+    }
+    if (!hit) return false;
+    record.end = start + d * best;
+    record.end.w = 0.0f;
+    qel::Vector3 n = record.end - hit->position;
+    n.w = 0.0f;
+    qel::Vector3Normalize(n);
+    record.normal = n;
+    record.hitKind = CollisionRayRecord::kHitGeometry;
+    record.geometry = hit;
+    return true;
+}
+
+const CollisionRayQueryLog& GetCollisionRayQueryLog() { return s_rayLog; }
+
+void ClearCollisionRayQueryLog() { s_rayLog = CollisionRayQueryLog{}; }

@@ -1,0 +1,64 @@
+// The physics world: its pool of collision geometries and the ray query the
+// gameplay code casts against them. Least form: free geometries and sphere
+// tests; the rigid-body solver grows it into the full world.
+#pragma once
+#include <cstdint>
+
+#include "core/math/vector.h"
+#include "physics/physics_proxy.h"
+
+struct Instance;
+
+// What the world's user data of a gameplay geometry points at.
+struct GeometryUserRecord {
+    Instance* owner;
+    void* data;
+};
+
+class MultibodySystemImpl {
+public:
+    static constexpr int32_t kMaxGeometries = 256;
+
+    // A free geometry, initialised (no shape, class 0) and linked into the world;
+    // null with "WARNING: Out of space for Geometries!" when none is free, or
+    // while the world is locked.
+    Geometry* CreateGeometry();
+    // Back to the free list.
+    void DestroyGeometry(Geometry* geometry);
+    // Frees every geometry (level change, tests).
+    void Reset();
+
+    bool locked = false;
+    int32_t liveCount = 0;
+    Geometry geometries[kMaxGeometries];
+};
+
+MultibodySystemImpl& GetMultibodySystem();
+
+// A ray cast from record.start to record.end against the world's geometries of
+// the collision classes in `classMask` (bit n = class n), skipping those whose
+// user record names `filter`. On a hit the end becomes the hit point and the hit
+// fields are filled; returns whether it hit.
+struct CollisionRayRecord {
+    static constexpr int32_t kHitNone = 0;
+    static constexpr int32_t kHitGeometry = 1;
+    static constexpr int32_t kHitStaticFace = 3;
+
+    qel::Vector3 start;
+    qel::Vector3 end;
+    int32_t hitKind = kHitNone;
+    int32_t face = -1;
+    qel::Vector3 normal;
+    const void* mesh = nullptr;
+    const Geometry* geometry = nullptr;
+};
+bool CollisionRayQuery(uint32_t classMask, CollisionRayRecord& record, const Instance* filter);
+
+// Calls made so far and the mask of the last one (what callers asked the world).
+struct CollisionRayQueryLog {
+    int32_t count = 0;
+    uint32_t lastMask = 0;
+    const Instance* lastFilter = nullptr;
+};
+const CollisionRayQueryLog& GetCollisionRayQueryLog();
+void ClearCollisionRayQueryLog();

@@ -1,0 +1,53 @@
+#include "sound/sound_owner.h"
+
+#include <cmath>
+
+namespace {
+constexpr int32_t kOwnerCount = 64;
+qel::SoundOwner s_owners[kOwnerCount];
+uint32_t s_nextSerial = 1;
+}  // namespace
+
+namespace qel {
+
+bool SoundOwner::SetPosition(SoundOwner* owner, const Vector3& p) {
+    if (!owner) return false;
+    const bool finite = std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    owner->position = finite ? Vector3(p.x, p.y, p.z, 0.0f) : Vector3();
+    owner->hasPosition = true;
+    return finite;
+}
+
+}  // namespace qel
+
+qel::SoundOwner* SoundHandle::Get() const {
+    if (!owner || !owner->live || owner->serial != serial) return nullptr;
+    return owner;
+}
+
+void SoundHandle::Release() {
+    if (qel::SoundOwner* o = Get()) o->live = false;
+    owner = nullptr;
+    serial = 0;
+}
+
+void SOUND_PlayWithHandle(SoundHandle& out, int32_t soundId) {
+    out = SoundHandle{};
+    if (soundId < 0) return;
+    for (qel::SoundOwner& o : s_owners) {
+        if (o.live) continue;
+        o = qel::SoundOwner{};
+        o.live = true;
+        o.soundId = soundId;
+        o.serial = s_nextSerial++;
+        out.owner = &o;
+        out.serial = o.serial;
+        return;
+    }
+}
+
+int32_t SOUND_GetLiveOwnerCount() {
+    int32_t n = 0;
+    for (const qel::SoundOwner& o : s_owners) n += o.live ? 1 : 0;
+    return n;
+}

@@ -1,0 +1,45 @@
+// Sound owners and the weak handles gameplay code keeps on the sounds it starts.
+// Least form: a fixed pool of owners with a position, a volume and a live flag,
+// until the sound system's voices take them over.
+#pragma once
+#include <cstdint>
+
+#include "core/math/vector.h"
+
+namespace qel {
+
+class SoundOwner {
+public:
+    // Sets the position and the has-position flag; a non-finite position becomes
+    // zero. Returns whether it was finite.
+    static bool SetPosition(SoundOwner* owner, const Vector3& position);
+    void SetVolume(float value) { volume = value; }
+
+    int32_t soundId = -1;
+    uint32_t serial = 0;         // changes each time the owner is reused
+    bool live = false;
+    bool hasPosition = false;
+    float volume = 1.0f;
+    Vector3 position;
+};
+
+}  // namespace qel
+
+// A weak handle: names a sound owner for as long as that owner plays the sound
+// the handle was made for.
+struct SoundHandle {
+    qel::SoundOwner* owner = nullptr;
+    uint32_t serial = 0;
+
+    // The owner while the sound lives, else null.
+    qel::SoundOwner* Get() const;
+    bool IsEmpty() const { return owner == nullptr; }
+    // Stops the sound (when it still plays) and empties the handle.
+    void Release();
+};
+
+// Starts a sound and hands back a weak handle to its owner; the handle stays
+// empty when the sound did not start (no such id, no free owner).
+void SOUND_PlayWithHandle(SoundHandle& out, int32_t soundId);
+// Sounds playing now (all owners in use).
+int32_t SOUND_GetLiveOwnerCount();
