@@ -106,3 +106,6 @@ struct InstanceEventLog {
 };
 const InstanceEventLog& INSTANCE_GetEventLog();
 void INSTANCE_ClearEventLog();
+// Bits of the first flag word.
+constexpr uint32_t kInstanceFlagHidden = 0x200;
+constexpr uint32_t kInstanceFlagKeepDisplay = 0x4000;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "core/options/game_options.h"
+#include "data/save/save_buffer.h"
+
 namespace {
 
 struct SoundState {
@@ -10,6 +13,8 @@ struct SoundState {
     int voiceVolume = 128;
     int musicVolume = 128;
     int sfxVolume = 128;
+    int reverbPreset = 0;
+    float reverbValue = 0.0f;
     std::string folder;
     std::string prefix;
     std::string audioStreams;
@@ -22,6 +27,14 @@ SoundState& State() {
 }
 
 int ClampVolume(int v) { return std::clamp(v, 0, 128); }
+
+template <void (*Set)(int), uint32_t FieldOffset>
+int32_t ApplyVolumeOption(float value) {
+    const int32_t volume = GameOptionToInt(value);
+    Set(volume);
+    ProfileStoreU16(SAVE_GetFirstLiveProfile(), ProfileField{FieldOffset, 2}, static_cast<uint16_t>(volume));
+    return 0;
+}
 
 }  // namespace
 
@@ -40,6 +53,23 @@ bool SOUND_IsOutputPaused() { return State().outputPaused; }
 void SOUND_SetVoiceVolume(int volume) { State().voiceVolume = ClampVolume(volume); }
 void SOUND_SetMusicVolume(int volume) { State().musicVolume = ClampVolume(volume); }
 void SOUND_SetSfxVolume(int volume) { State().sfxVolume = ClampVolume(volume); }
+void SOUND_SetReverb(int preset, float value) {
+    State().reverbPreset = preset >= 0 && preset <= 9 ? preset : 0;
+    State().reverbValue = value;
+}
+int SOUND_GetReverbPreset() { return State().reverbPreset; }
+float SOUND_GetReverbValue() { return State().reverbValue; }
+bool Cinematic_IsPlaying(const void*) { return false; }
+
+void SOUND_RegisterGameOptions() {
+    static const GameOptionRoutine kRoutines[] = {
+        {1, &ApplyVolumeOption<&SOUND_SetSfxVolume, profile::kSfxVolume.offset>},
+        {2, &ApplyVolumeOption<&SOUND_SetMusicVolume, profile::kMusicVolume.offset>},
+        {3, &ApplyVolumeOption<&SOUND_SetVoiceVolume, profile::kVoiceVolume.offset>},
+    };
+    RegisterGameOptionRoutines(kRoutines);
+}
+
 int SOUND_GetVoiceVolume() { return State().voiceVolume; }
 int SOUND_GetMusicVolume() { return State().musicVolume; }
 int SOUND_GetSfxVolume() { return State().sfxVolume; }

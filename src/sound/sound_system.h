@@ -18,6 +18,15 @@ bool SOUND_IsOutputPaused();
 void SOUND_SetVoiceVolume(int volume);
 void SOUND_SetMusicVolume(int volume);
 void SOUND_SetSfxVolume(int volume);
+// Selects a reverb preset (outside 0-9: preset 0) with its value.
+void SOUND_SetReverb(int preset, float value);
+int SOUND_GetReverbPreset();
+float SOUND_GetReverbValue();
+// Whether a cinematic plays; no cinematic player exists yet, so none does.
+bool Cinematic_IsPlaying(const void* cinematic);
+// Registers the apply routines of the volume options (1 effects, 2 music,
+// 3 voice): each sets the volume and keeps it in the first player's profile.
+void SOUND_RegisterGameOptions();
 int SOUND_GetVoiceVolume();
 int SOUND_GetMusicVolume();
 int SOUND_GetSfxVolume();

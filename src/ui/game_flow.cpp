@@ -66,3 +66,4 @@ void ReleaseUiManagers() { DestroyUiMenuStateManager(); }
 void FrameUpdateFrontEndSystems(float) {}
 void RenderFrontEndFrame() {}
 void RefreshPlayerDevices() {}
+void RefreshMenus() {}

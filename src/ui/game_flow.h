@@ -54,5 +54,7 @@ void ReleaseUiManagers();
 
 void FrameUpdateFrontEndSystems(float step);
 void RenderFrontEndFrame();
+// Refreshes the open menus after a profile's options were restored.
+void RefreshMenus();
 // Refreshes both players' device assignment after a pad connection change.
 void RefreshPlayerDevices();

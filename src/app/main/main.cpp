@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/main/startup_host.h"
+#include "app/shell/game_options_setup.h"
 #include "app/shell/main_loop.h"
 #include "app/shell/startup.h"
 
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     }
     const char* data = std::getenv("VEMRA_DATA");
     StartupHost::InstallFatalErrorHooks();
+    InstallGameOptions();
     SetMainLoopPassLimit(FrameLimitFromEnvironment());
     StartupHost host(data ? data : "");
     return WinMain(std::move(commandLine), host);

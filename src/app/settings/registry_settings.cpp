@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/settings/device_settings_store.h"
+#include "core/options/game_options.h"
 #include "input/input_devices.h"
 #include "sound/sound_system.h"
 
@@ -169,18 +170,18 @@ bool WriteRegistrySettings() {
 bool WriteUserSettings() {
     RegistrySettings& r = g_settings;
     if (qel::PCDeviceManager* manager = qel::GetDeviceManager()) r.device = manager->CurrentSettings();
-    r.SubtitleLanguage = static_cast<int32_t>(GetOption(11, static_cast<float>(r.SubtitleLanguage)));
-    r.MouseSensitivity = static_cast<uint32_t>(GetOption(150, static_cast<float>(r.MouseSensitivity)));
+    r.SubtitleLanguage = GameOptionToInt(GetOption(11, static_cast<float>(r.SubtitleLanguage)));
+    r.MouseSensitivity = static_cast<uint32_t>(GameOptionToInt(GetOption(150, static_cast<float>(r.MouseSensitivity))));
     r.VoVolume = static_cast<uint32_t>(SOUND_GetVoiceVolume());
     r.MusicVolume = static_cast<uint32_t>(SOUND_GetMusicVolume());
     r.SfxVolume = static_cast<uint32_t>(SOUND_GetSfxVolume());
     if (InputDevice* d = InputGetPlayerDevice(false)) r.Vibration_0 = d->vibration;
     if (InputDevice* d = InputGetPlayerDevice(true)) r.Vibration_1 = d->vibration;
-    r.CombatMode = static_cast<uint32_t>(GetOption(17, static_cast<float>(r.CombatMode)));
-    r.CameraXInverted = static_cast<uint32_t>(GetOption(12, static_cast<float>(r.CameraXInverted)));
-    r.CameraYInverted = static_cast<uint32_t>(GetOption(13, static_cast<float>(r.CameraYInverted)));
-    r.AimXInverted = static_cast<uint32_t>(GetOption(14, static_cast<float>(r.AimXInverted)));
-    r.AimYInverted = static_cast<uint32_t>(GetOption(15, static_cast<float>(r.AimYInverted)));
+    r.CombatMode = static_cast<uint32_t>(GameOptionToInt(GetOption(17, static_cast<float>(r.CombatMode))));
+    r.CameraXInverted = static_cast<uint32_t>(GameOptionToInt(GetOption(12, static_cast<float>(r.CameraXInverted))));
+    r.CameraYInverted = static_cast<uint32_t>(GameOptionToInt(GetOption(13, static_cast<float>(r.CameraYInverted))));
+    r.AimXInverted = static_cast<uint32_t>(GameOptionToInt(GetOption(14, static_cast<float>(r.AimXInverted))));
+    r.AimYInverted = static_cast<uint32_t>(GameOptionToInt(GetOption(15, static_cast<float>(r.AimYInverted))));
     qel::SettingsStore& s = g_userStore;
     s.CreateKey(kSettingsKey);
     s.WriteDword(kSettingsKey, "Language", static_cast<uint32_t>(r.language));

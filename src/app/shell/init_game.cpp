@@ -13,6 +13,7 @@ bool InitGame() {
     CreateScriptManager();
     SOUND_Init();
     if (!InitInput()) return false;
+    InputLoadRemapSettings();
     CreateUiMenuStateManager();
     FrameUpdate(0.5f);
     return true;

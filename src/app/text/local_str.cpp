@@ -6,6 +6,8 @@
 
 #include "core/fatal/fatal_error.h"
 #include "app/text/text_table.h"
+#include "core/options/game_options.h"
+#include "data/save/save_buffer.h"
 #include "data/fs/multi_file_system.h"
 
 namespace {
@@ -98,9 +100,22 @@ void SetLanguage(int32_t index) {
 }
 
 void SetLanguageFromOption(float value) {
-    const int32_t index = static_cast<int32_t>(value);
+    const int32_t index = GameOptionToInt(value);
     SetLanguage(index);
     if (s_hooks.storeProfileLanguage) s_hooks.storeProfileLanguage(index);
+}
+
+namespace {
+int32_t ApplyLanguageOption(float value) {
+    SetLanguageFromOption(value);
+    ProfileStoreU16(SAVE_GetFirstLiveProfile(), profile::kLanguage, static_cast<uint16_t>(GameOptionToInt(value)));
+    return 0;
+}
+}  // namespace
+
+void TEXT_RegisterGameOptions() {
+    static const GameOptionRoutine kRoutines[] = {{149, &ApplyLanguageOption}};
+    RegisterGameOptionRoutines(kRoutines);
 }
 
 void ChangeLanguageMask(uint32_t mask) {

@@ -63,6 +63,9 @@ void SetLanguage(int32_t index);
 // The apply callback of the language game option: SetLanguage with the value
 // truncated, then the value is stored as the first player's profile language.
 void SetLanguageFromOption(float value);
+// Registers the language option's (149) apply routine: SetLanguageFromOption,
+// then the language is kept in the first player's profile record.
+void TEXT_RegisterGameOptions();
 
 // The file-system side of a language change: when `mask` differs from the
 // multi file system's, waits until it is idle, sets the mask on every layer and

@@ -26,6 +26,11 @@ void Unref(WeakRefSlot* slot) {
 }
 }  // namespace
 
+void RCWeakRef::Release(WeakRefSlot* slot) {
+    if (slot == nullptr || slot->count <= 0) return;
+    Unref(slot);
+}
+
 uint32_t WeakRef::InitSlotTable(uint32_t count) {
     if (s_slots != nullptr) return 0;
     if (count > 65536) {

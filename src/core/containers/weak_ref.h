@@ -90,4 +90,12 @@ private:
     WeakRefSlot* m_slot = nullptr;
 };
 
+// A counted hold on a weak-reference slot kept without a WeakRef object (the
+// slot pointer stored in a record).
+struct RCWeakRef {
+    // Drops one count; at 0 the slot goes back to the front of the free list.
+    // Null, or a slot whose count is already 0, is left alone.
+    static void Release(WeakRefSlot* slot);
+};
+
 }  // namespace qel

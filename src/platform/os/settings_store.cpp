@@ -296,6 +296,15 @@ bool SettingsStore::HasKey(std::string_view key) const {
     return false;
 }
 
+std::vector<std::string> SettingsStore::ValueNames(std::string_view key) const {
+    std::vector<std::string> names;
+    for (const Key& k : m_keys) {
+        if (!EqualNoCase(k.name, key)) continue;
+        for (const Value& v : k.values) names.push_back(v.name);
+    }
+    return names;
+}
+
 void SettingsStore::CreateKey(std::string_view key) {
     if (HasKey(key)) return;
     m_keys.push_back(Key{std::string(key), {}});

@@ -37,6 +37,8 @@ public:
 
     bool HasKey(std::string_view key) const;
     void CreateKey(std::string_view key);
+    // Names of the key's values in store order (empty when the key is missing).
+    std::vector<std::string> ValueNames(std::string_view key) const;
 
     // Each read fails when the key or value is missing or has another type.
     bool ReadDword(std::string_view key, std::string_view name, uint32_t& out) const;

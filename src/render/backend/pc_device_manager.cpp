@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/options/game_options.h"
+
 namespace qel {
 namespace {
 
@@ -157,6 +159,42 @@ PCDeviceManager* AcquireDeviceManager() {
 }
 
 PCDeviceManager* GetDeviceManager() { return g_deviceManager; }
+
+void PCDeviceManager::UpdateGammaRamp() {
+    m_gammaRamp.brightness = m_settings.brightness;
+    m_gammaRamp.contrast = m_settings.contrast;
+    ++m_gammaRamp.updates;
+}
+
+namespace {
+
+float ClampUnit(float v) {
+    if (!(v >= 0.0f)) return 0.0f;  // NaN too
+    return v > 1.0f ? 1.0f : v;
+}
+
+int32_t ApplyBrightnessOption(float value) {
+    if (PCDeviceManager* m = GetDeviceManager()) {
+        m->CurrentSettings().brightness = ClampUnit(value);
+        m->UpdateGammaRamp();
+    }
+    return 0;
+}
+
+int32_t ApplyContrastOption(float value) {
+    if (PCDeviceManager* m = GetDeviceManager()) {
+        m->CurrentSettings().contrast = ClampUnit(value);
+        m->UpdateGammaRamp();
+    }
+    return 0;
+}
+
+}  // namespace
+
+void PCDeviceManager_RegisterGameOptions() {
+    static const GameOptionRoutine kRoutines[] = {{4, &ApplyBrightnessOption}, {5, &ApplyContrastOption}};
+    RegisterGameOptionRoutines(kRoutines);
+}
 
 PCRenderDevice& GetRenderDevice() { return g_renderDevice; }
 

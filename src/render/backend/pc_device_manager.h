@@ -132,7 +132,19 @@ public:
     Settings& CurrentSettings() { return m_settings; }
     uint32_t CallbackWord() const { return m_callbackWord; }
 
+    // Rebuilds the display's gamma ramp from the current settings' brightness
+    // and contrast. The window layer has no gamma control yet: the ramp's
+    // inputs are kept (and counted) for when it does.
+    void UpdateGammaRamp();
+    struct GammaRampInputs {
+        float brightness = 0.5f;
+        float contrast = 0.5f;
+        uint32_t updates = 0;
+    };
+    const GammaRampInputs& GammaRamp() const { return m_gammaRamp; }
+
 private:
+    GammaRampInputs m_gammaRamp;
     int32_t m_refCount = 1;
     int32_t m_state = kStateRunning;
     uint32_t m_callbackWord = 0;
@@ -146,6 +158,11 @@ private:
 PCDeviceManager* AcquireDeviceManager();
 // The manager, or null before it exists and after its last release.
 PCDeviceManager* GetDeviceManager();
+
+// Registers the apply routines of the game options the device manager owns:
+// brightness (4) and contrast (5), each held to 0-1 before it reaches the
+// settings and the gamma ramp.
+void PCDeviceManager_RegisterGameOptions();
 
 // Builds one adapter record from what the graphics layer reports.
 PCDeviceManager::Adapter DescribeAdapter(const GfxAdapterInfo& info);

@@ -1,0 +1,43 @@
+#include "app/shell/game_options_setup.h"
+
+#include "app/profile/profile_options.h"
+#include "app/remap/remap_settings.h"
+#include "app/settings/registry_settings.h"
+#include "app/shell/main_window.h"
+#include "app/text/local_str.h"
+#include "core/options/game_options.h"
+#include "input/input_devices.h"
+#include "render/backend/pc_device_manager.h"
+#include "sound/sound_system.h"
+
+namespace {
+
+int32_t s_mouseSensitivity = 10;
+
+int32_t ApplyMouseSensitivity(float value) {
+    s_mouseSensitivity = GameOptionToInt(value);
+    GetMouseState().sensitivity = MouseScaleForSensitivity(s_mouseSensitivity);
+    return 0;
+}
+
+void SetOptionFromSettings(int32_t index, float value, bool apply) { SetGameOption(index, value, apply); }
+
+}  // namespace
+
+int32_t GetMouseSensitivitySetting() { return s_mouseSensitivity; }
+
+float MouseScaleForSensitivity(int32_t setting) {
+    return static_cast<float>(setting) / 20.0f * 1.6f + 0.4f;
+}
+
+void InstallGameOptions() {
+    SOUND_RegisterGameOptions();
+    qel::PCDeviceManager_RegisterGameOptions();
+    INPUT_RegisterGameOptions();
+    TEXT_RegisterGameOptions();
+    ProfileOptions_RegisterGameOptions();
+    static const GameOptionRoutine kShellRoutines[] = {{150, &ApplyMouseSensitivity}};
+    RegisterGameOptionRoutines(kShellRoutines);
+    SetGameOptionAccess(&SetOptionFromSettings, &GetGameOption);
+    InstallInputRemapStore(GetUserSettingsStore());
+}

@@ -1,0 +1,180 @@
+// The player profile record: 26064 bytes (record header included) kept in the
+// save buffer for each player, saved with the game and sent to a joining
+// partner byte for byte. Several subsystems own fields in it; every field the
+// engine reads or writes is placed here, once, so they never overlap.
+//
+// Offsets are from the start of the record (its 32-bit record header at 0).
+// Fields are little-endian and read and written only through the helpers below,
+// never by casting the record to a struct.
+//
+//   offset  size  field
+//   0       4     record header (type 6, size in words << 8)
+//   10      2     version (kProfileVersionCurrent in a valid record)
+//   17      1     save icon digit ('0'-'7')
+//   148     1     level-state byte, cleared when the buffers are rebuilt
+//   276     4     level-state word, cleared when the buffers are rebuilt
+//   336     24    six time-stamp words
+//   552     8     64-bit time stamp (low word at 552, high at 556)
+//   848     2     level-state word, cleared when the buffers are rebuilt
+//   852     2     level-state word, -1 when the buffers are rebuilt
+//   856     2     subtitle language (game option 11, -1 none)
+//   866     2     a 16-bit value kept across levels
+//   872     4     level-state word, 0x40000000 when the buffers are rebuilt
+//   888     4     flag word (kProfileFlagVibration: vibration on)
+//   1084    12    three 32-bit values kept across levels
+//   1104    3     three option bytes kept across levels
+//   1108    2     game language (game option 149)
+//   1110    1     camera X inverted (option 12)
+//   1111    1     camera Y inverted (option 13)
+//   1112    1     aim X inverted (option 14)
+//   1113    1     aim Y inverted (option 15)
+//   1114    1     vibration byte, read back into option 16
+//   1115    1     combat mode (option 17, low 8 bits)
+//   1116    2     first option-34 word
+//   1118    2     second option-34 word
+//   1120    1     option-34 selector: the second word is used when not 0
+//   1121    1     option 47
+//   1122    1     option 68
+//   1123    1     option 160
+//   1124    2     control layout (option 19)
+//   1126    2     effects volume (option 1)
+//   1128    2     music volume (option 2)
+//   1130    2     voice volume (option 3)
+//   1132    4     reverb preset (0-9)
+//   1136    4     reverb value (float)
+//   1140    32    reward bit set: reward i is bit i % 32 of word i / 32
+//   21488   516   block kept across levels
+//   22008   24    level-result words (22008, 22012, 22020, 22024, 22028)
+//   22032   1     level-result byte
+//   22033   1     level-result byte
+//   26056   1     level last reached alone (level index + 1)
+//   26057   1     level last reached with two players (level index + 1)
+//
+// The first 832 bytes are the current level state; the level progression
+// record has the same layout for them.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+constexpr uint32_t kProfileRecordSize = 26064;
+constexpr uint16_t kProfileVersionCurrent = 3150;
+constexpr uint32_t kProfileLevelStateSize = 832;
+
+struct ProfileField {
+    uint32_t offset;
+    uint32_t size;
+};
+
+namespace profile {
+constexpr ProfileField kHeader{0, 4};
+constexpr ProfileField kVersion{10, 2};
+constexpr ProfileField kIconDigit{17, 1};
+constexpr ProfileField kLevelByte148{148, 1};
+constexpr ProfileField kLevelWord276{276, 4};
+constexpr ProfileField kTimeStampWords{336, 24};
+constexpr ProfileField kTimeStamp{552, 8};
+constexpr ProfileField kLevelWord848{848, 2};
+constexpr ProfileField kLevelWord852{852, 2};
+constexpr ProfileField kSubtitleLanguage{856, 2};
+constexpr ProfileField kKeptWord866{866, 2};
+constexpr ProfileField kLevelWord872{872, 4};
+constexpr ProfileField kFlags{888, 4};
+constexpr ProfileField kKeptValues1084{1084, 12};
+constexpr ProfileField kOptionBytes1104{1104, 3};
+constexpr ProfileField kLanguage{1108, 2};
+constexpr ProfileField kCameraXInverted{1110, 1};
+constexpr ProfileField kCameraYInverted{1111, 1};
+constexpr ProfileField kAimXInverted{1112, 1};
+constexpr ProfileField kAimYInverted{1113, 1};
+constexpr ProfileField kVibration{1114, 1};
+constexpr ProfileField kCombatMode{1115, 1};
+constexpr ProfileField kOption34First{1116, 2};
+constexpr ProfileField kOption34Second{1118, 2};
+constexpr ProfileField kOption34Selector{1120, 1};
+constexpr ProfileField kOption47{1121, 1};
+constexpr ProfileField kOption68{1122, 1};
+constexpr ProfileField kOption160{1123, 1};
+constexpr ProfileField kControlLayout{1124, 2};
+constexpr ProfileField kSfxVolume{1126, 2};
+constexpr ProfileField kMusicVolume{1128, 2};
+constexpr ProfileField kVoiceVolume{1130, 2};
+constexpr ProfileField kReverbPreset{1132, 4};
+constexpr ProfileField kReverbValue{1136, 4};
+constexpr ProfileField kRewardBits{1140, 32};
+constexpr ProfileField kKeptBlock21488{21488, 516};
+constexpr ProfileField kLevelResults{22008, 24};
+constexpr ProfileField kLevelResultByte0{22032, 1};
+constexpr ProfileField kLevelResultByte1{22033, 1};
+constexpr ProfileField kLastLevelAlone{26056, 1};
+constexpr ProfileField kLastLevelTwoPlayers{26057, 1};
+
+constexpr ProfileField kAllFields[] = {
+    kHeader,          kVersion,          kIconDigit,      kLevelByte148,      kLevelWord276,   kTimeStampWords,
+    kTimeStamp,       kLevelWord848,     kLevelWord852,   kSubtitleLanguage,  kKeptWord866,    kLevelWord872,
+    kFlags,           kKeptValues1084,   kOptionBytes1104, kLanguage,         kCameraXInverted, kCameraYInverted,
+    kAimXInverted,    kAimYInverted,     kVibration,      kCombatMode,        kOption34First,  kOption34Second,
+    kOption34Selector, kOption47,        kOption68,       kOption160,         kControlLayout,  kSfxVolume,
+    kMusicVolume,     kVoiceVolume,      kReverbPreset,   kReverbValue,       kRewardBits,     kKeptBlock21488,
+    kLevelResults,    kLevelResultByte0, kLevelResultByte1, kLastLevelAlone,  kLastLevelTwoPlayers,
+};
+
+constexpr bool FieldsFitAndDoNotOverlap() {
+    constexpr size_t n = sizeof kAllFields / sizeof kAllFields[0];
+    for (size_t i = 0; i < n; ++i) {
+        if (kAllFields[i].size == 0 || kAllFields[i].offset + kAllFields[i].size > kProfileRecordSize) return false;
+        for (size_t j = i + 1; j < n; ++j) {
+            const ProfileField a = kAllFields[i], b = kAllFields[j];
+            if (a.offset < b.offset + b.size && b.offset < a.offset + a.size) return false;
+        }
+    }
+    return true;
+}
+static_assert(FieldsFitAndDoNotOverlap(), "profile record fields overlap or leave the record");
+static_assert(kTimeStamp.offset == 552 && kVersion.offset == 10 && kFlags.offset == 888);
+}  // namespace profile
+
+// Bit of the flag word: force feedback on.
+constexpr uint32_t kProfileFlagVibration = 0x2;
+// Rewards the bit set can hold.
+constexpr uint32_t kProfileRewardCapacity = profile::kRewardBits.size * 8;
+
+// Little-endian access to a field of a profile record (`record` points at the
+// record header).
+inline uint8_t ProfileLoadU8(const uint8_t* record, ProfileField f) { return record[f.offset]; }
+inline void ProfileStoreU8(uint8_t* record, ProfileField f, uint8_t v) { record[f.offset] = v; }
+inline uint16_t ProfileLoadU16(const uint8_t* record, ProfileField f) {
+    return static_cast<uint16_t>(record[f.offset] | record[f.offset + 1] << 8);
+}
+inline void ProfileStoreU16(uint8_t* record, ProfileField f, uint16_t v) {
+    record[f.offset] = static_cast<uint8_t>(v);
+    record[f.offset + 1] = static_cast<uint8_t>(v >> 8);
+}
+inline uint32_t ProfileLoadU32(const uint8_t* record, uint32_t offset) {
+    return static_cast<uint32_t>(record[offset]) | static_cast<uint32_t>(record[offset + 1]) << 8 |
+           static_cast<uint32_t>(record[offset + 2]) << 16 | static_cast<uint32_t>(record[offset + 3]) << 24;
+}
+inline void ProfileStoreU32(uint8_t* record, uint32_t offset, uint32_t v) {
+    for (int i = 0; i < 4; ++i) record[offset + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+inline uint32_t ProfileLoadU32(const uint8_t* record, ProfileField f) { return ProfileLoadU32(record, f.offset); }
+inline void ProfileStoreU32(uint8_t* record, ProfileField f, uint32_t v) { ProfileStoreU32(record, f.offset, v); }
+inline float ProfileLoadF32(const uint8_t* record, ProfileField f) {
+    const uint32_t bits = ProfileLoadU32(record, f);
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+inline void ProfileStoreF32(uint8_t* record, ProfileField f, float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    ProfileStoreU32(record, f, bits);
+}
+inline uint64_t ProfileLoadU64(const uint8_t* record, ProfileField f) {
+    return static_cast<uint64_t>(ProfileLoadU32(record, f.offset)) |
+           static_cast<uint64_t>(ProfileLoadU32(record, f.offset + 4)) << 32;
+}
+inline void ProfileStoreU64(uint8_t* record, ProfileField f, uint64_t v) {
+    ProfileStoreU32(record, f.offset, static_cast<uint32_t>(v));
+    ProfileStoreU32(record, f.offset + 4, static_cast<uint32_t>(v >> 32));
+}

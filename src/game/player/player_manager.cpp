@@ -1,0 +1,38 @@
+#include "game/player/player_manager.h"
+
+#include <memory>
+
+namespace {
+std::unique_ptr<PlayerManager> s_manager;
+
+bool ListInRange(int32_t list) { return list >= 0 && list < 32; }
+}  // namespace
+
+void Inventory::SetListInstancesFlag200(int32_t list, int32_t) {
+    if (ListInRange(list)) m_hiddenLists |= 1u << list;
+}
+
+void Inventory::ClearListInstancesFlag200(int32_t list) {
+    if (ListInRange(list)) m_hiddenLists &= ~(1u << list);
+}
+
+PlayerManager* PlayerManager::Create() {
+    if (!s_manager) s_manager = std::make_unique<PlayerManager>();
+    return s_manager.get();
+}
+
+void PlayerManager::Destroy() { s_manager.reset(); }
+
+PlayerManager* PlayerManager::Get() { return s_manager.get(); }
+
+Player* PlayerManager::GetPlayer(int32_t index) {
+    if (!s_manager || index < 0 || index >= s_manager->m_count) return nullptr;
+    return &s_manager->m_players[index];
+}
+
+int32_t PlayerManager::GetSessionPlayerCount() { return s_manager ? s_manager->m_count : 0; }
+
+void PlayerManager::SetSessionPlayerCount(int32_t count) {
+    m_count = count < 0 ? 0 : (count > kMaxPlayers ? kMaxPlayers : count);
+    for (int32_t i = 0; i < kMaxPlayers; ++i) m_players[i].padIndex = i;
+}

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/options/game_options.h"
+#include "data/save/save_buffer.h"
+#include "input/input_devices.h"
+
+namespace {
+
+// The sources of a button up to its terminator.
+std::vector<int> Sources(const InputDevice& d, uint32_t button) {
+    std::vector<int> out;
+    for (const ButtonMapping& m : d.buttonMap[button]) {
+        if (m.source == button && m.fixed == 1) break;
+        out.push_back(m.source);
+    }
+    return out;
+}
+
+std::vector<int32_t> AxisSources(const InputDevice& d, uint32_t axis) {
+    std::vector<int32_t> out;
+    for (int32_t s : d.axisMap[axis]) {
+        if (s == static_cast<int32_t>(axis)) break;
+        out.push_back(s);
+    }
+    return out;
+}
+
+class InputDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override { device.ResetMappings(); }
+    InputDevice device;
+};
+
+}  // namespace
+
+TEST_F(InputDeviceTest, KeyboardAndMouseDefaultsOfPlayerOne) {
+    device.name = kNoPadDeviceName;
+    device.ApplyDefaultMapping(false);
+    EXPECT_EQ(Sources(device, 5), (std::vector<int>{96, 147}));
+    EXPECT_EQ(Sources(device, 16), (std::vector<int>{333, 160}));
+    EXPECT_EQ(Sources(device, 22), (std::vector<int>{148}));
+    EXPECT_EQ(device.buttonMap[22][0].pad, 1);
+    EXPECT_EQ(device.buttonMap[16][0].fixed, 1);
+    EXPECT_EQ(device.buttonMap[16][1].fixed, 0);
+    // The arrow keys drive a virtual stick on axes 0 and 1; no pad, no pad axes.
+    EXPECT_EQ(AxisSources(device, 0), (std::vector<int32_t>{0x8000}));
+    EXPECT_EQ(AxisSources(device, 1), (std::vector<int32_t>{0xC000}));
+    EXPECT_TRUE(AxisSources(device, 2).empty());
+}
+
+TEST_F(InputDeviceTest, PadLayoutsFollowTheDeviceName) {
+    device.name = "xbox 360 controller";  // compared without case
+    device.ApplyDefaultMapping(true);
+    EXPECT_EQ(Sources(device, 0), (std::vector<int>{64}));
+    EXPECT_EQ(Sources(device, 15), (std::vector<int>{79}));
+    EXPECT_EQ(AxisSources(device, 0), (std::vector<int32_t>{8}));
+    EXPECT_EQ(AxisSources(device, 3), (std::vector<int32_t>{11}));
+    EXPECT_TRUE(Sources(device, 22).empty());  // no keyboard for a pad-only device
+
+    device.ResetMappings();
+    device.name = "028e045e-0000-0000-0000-504944564944";
+    device.ApplyDefaultMapping(true);
+    EXPECT_TRUE(Sources(device, 6).empty());
+    EXPECT_EQ(AxisSources(device, 3), (std::vector<int32_t>{12}));
+
+    device.ResetMappings();
+    device.name = "Some other pad";
+    device.ApplyDefaultMapping(true);
+    EXPECT_TRUE(Sources(device, 0).empty());
+    EXPECT_EQ(AxisSources(device, 1), (std::vector<int32_t>{9}));
+}
+
+TEST_F(InputDeviceTest, ListsHoldThreeExtraButtonsAndTwoExtraAxes) {
+    EXPECT_TRUE(device.AddButtonMapping(30, 100, false, false));
+    EXPECT_TRUE(device.AddButtonMapping(30, 101, false, false));
+    EXPECT_TRUE(device.AddButtonMapping(30, 102, false, false));
+    EXPECT_FALSE(device.AddButtonMapping(30, 103, false, false));
+    EXPECT_EQ(Sources(device, 30), (std::vector<int>{100, 101, 102}));
+    EXPECT_FALSE(device.AddButtonMapping(384, 1, false, false));
+    EXPECT_FALSE(device.AddButtonMapping(1, 384, false, false));
+
+    EXPECT_TRUE(device.MapAxis(4, 10));
+    EXPECT_TRUE(device.MapAxis(4, 11));
+    EXPECT_FALSE(device.MapAxis(4, 12));
+    EXPECT_FALSE(device.MapAxis(36, 1));
+    EXPECT_FALSE(device.MapAxis(1, 36));
+    EXPECT_TRUE(device.UnmapAxis(4, 10));
+    EXPECT_EQ(AxisSources(device, 4), (std::vector<int32_t>{11}));
+    EXPECT_EQ(device.axisMap[4][2], 4);  // the last slot takes the end marker
+    EXPECT_FALSE(device.UnmapAxis(4, 10));
+}
+
+TEST_F(InputDeviceTest, RemovingButtonMappingsKeepsTheOtherKindsInOrder) {
+    device.AddButtonMapping(40, 1, false, false);
+    device.AddButtonMapping(40, 2, true, false);
+    device.AddButtonMapping(40, 3, false, false);
+    device.RemoveButtonMappings(40, false, false);
+    EXPECT_EQ(Sources(device, 40), (std::vector<int>{2}));
+    EXPECT_TRUE(device.AddButtonMapping(40, 4, false, false));
+    EXPECT_TRUE(device.AddButtonMapping(40, 5, false, false));
+    EXPECT_EQ(Sources(device, 40), (std::vector<int>{2, 4, 5}));
+}
+
+TEST(InputOptions, AxisInversionAndControlLayoutOptionsReachTheDevices) {
+    ResetGameOptions();
+    INPUT_RegisterGameOptions();
+    ASSERT_TRUE(InitInput());
+    SetGameOption(151, 1.0f, true);
+    SetGameOption(154, 2.0f, true);
+    EXPECT_EQ(InputGetPlayerDevice(false)->inverted[2], 1);
+    EXPECT_EQ(InputGetPlayerDevice(false)->inverted[3], 0);
+    EXPECT_EQ(InputGetPlayerDevice(true)->inverted[3], 1);
+    SetGameOption(151, 0.0f, true);
+    EXPECT_EQ(InputGetPlayerDevice(false)->inverted[2], 0);
+    SetInputAxisInverted(false, 5, true);  // only axes 2 and 3
+    EXPECT_EQ(InputGetPlayerDevice(false)->inverted[5], 0);
+
+    SetGameOption(19, 3.0f, true);
+    EXPECT_EQ(INPUT_GetBindingTable(), 3);
+    EXPECT_EQ(ProfileLoadU16(SAVE_GetFirstLiveProfile(), profile::kControlLayout), 3);
+    InputRelease();
+    SetGameOption(19, 5.0f, true);  // input not ready: only stored
+    EXPECT_EQ(INPUT_GetBindingTable(), 3);
+    EXPECT_EQ(ProfileLoadU16(SAVE_GetFirstLiveProfile(), profile::kControlLayout), 5);
+    SetGameOption(151, 1.0f, true);  // no device: nothing to do
+    ResetGameOptions();
+}
+
+TEST(Padshock, ShocksAreRecordedPerPadAndStopAllClearsOrSuspends) {
+    PadshockStopAll(0);
+    const uint32_t before = PadshockGetRecord(1)->starts;
+    PadshockStartShock1(1, 180, 15);
+    EXPECT_EQ(PadshockGetRecord(1)->starts, before + 1);
+    EXPECT_EQ(PadshockGetRecord(1)->strength, 180);
+    PadshockStartShock1(7, 180, 15);  // no such pad
+    EXPECT_EQ(PadshockGetRecord(7), nullptr);
+    PadshockStopAll(1);
+    EXPECT_TRUE(PadshockGetRecord(1)->suspended);
+    PadshockStopAll(0);
+    EXPECT_EQ(PadshockGetRecord(1)->duration, 0);
+    EXPECT_FALSE(PadshockGetRecord(1)->suspended);
+}
