@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/main/startup_host.h"
+#include "app/shell/frame_timer_services.h"
 #include "app/shell/game_options_setup.h"
 #include "app/shell/main_loop.h"
 #include "app/shell/startup.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     const char* data = std::getenv("VEMRA_DATA");
     StartupHost::InstallFatalErrorHooks();
     InstallGameOptions();
+    InstallFrameTimerServices();
     SetMainLoopPassLimit(FrameLimitFromEnvironment());
     StartupHost host(data ? data : "");
     return WinMain(std::move(commandLine), host);

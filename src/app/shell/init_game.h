@@ -6,3 +6,8 @@
 // states (which clears the quit request), the script manager, input, sound and
 // one frame update.
 bool InitGame();
+
+// Hands the per-user settings to the sound layer, the mouse, the input devices
+// and the game options table (whose routines must be in place). A subtitle
+// language outside -1..12, or 6 or 8, becomes -1.
+void ApplyUserSettings();

@@ -180,6 +180,39 @@ TEST_F(GameRunTest, BrokenSettingsFileIsReadAsFarAsValidAndRewritten) {
     EXPECT_TRUE(StoreConfirmed());
 }
 
+TEST_F(GameRunTest, ControlRemappingIsStoredAndAnEditedBindingIsHonouredAndKept) {
+    const std::string input = "SOFTWARE\\Vantorel\\Quarrystone\\Input";
+    const std::string device = input + "\\Unknown";
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {}, &errors), 0) << errors;
+    qel::SettingsStore store;
+    ASSERT_TRUE(store.Load((config / "settings.txt").string()));
+    EXPECT_TRUE(store.HasKey(input));
+    uint32_t version = 0;
+    EXPECT_TRUE(store.ReadDword(device, "PatchVersion", version));
+    EXPECT_EQ(version, 1u);
+    std::string text;
+    EXPECT_TRUE(store.ReadString(device, "22", text));
+    EXPECT_EQ(text, "148");
+    EXPECT_TRUE(store.ReadString(device, "23", text));
+    EXPECT_EQ(text, "146");
+    EXPECT_TRUE(store.ReadString(input, "5", text));
+    EXPECT_EQ(text, "96,147");
+
+    // Edit the file as a user would, then run again: the edit is read back
+    // (and so survives the write at the end).
+    store.WriteString(input, "5", "150,151");
+    store.WriteString(device, "22", "149");
+    ASSERT_TRUE(store.Save());
+    ASSERT_EQ(RunToEnd({}, {}, &errors), 0) << errors;
+    qel::SettingsStore after;
+    ASSERT_TRUE(after.Load((config / "settings.txt").string()));
+    EXPECT_TRUE(after.ReadString(input, "5", text));
+    EXPECT_EQ(text, "150,151");
+    EXPECT_TRUE(after.ReadString(device, "22", text));
+    EXPECT_EQ(text, "149");
+}
+
 TEST_F(GameRunTest, DataFolderComesFromTheEnvironment) {
     std::string errors;
     EXPECT_EQ(RunToEnd({}, {{"VEMRA_DATA", data.string()}}, &errors, dir.Path()), 0) << errors;

@@ -158,6 +158,8 @@ TEST(RemapNumbers, OnlyPlainDecimalNumbersThatFitParse) {
     for (const auto& c : kCases) {
         int32_t v = 0;
         EXPECT_EQ(ParseRemapNumber(c.text, v), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
     }
 }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/text/local_str.h"
+#include "core/options/game_options.h"
+#include "data/save/save_buffer.h"
 #include "data/archive/archive_test_support.h"
 #include "data/fs/archive_mount.h"
 #include "datagen/archive_writer.h"
@@ -156,6 +158,20 @@ TEST_F(LocalStrTest, SwitchingLanguageReloadsTheTableForItsMask) {
     EXPECT_STREQ(GetLocalStr(0), "hello");
     EXPECT_EQ(g_fontLanguages, (std::vector<int32_t>{0, 1, 2, 0, 0}));
     EXPECT_EQ(g_frames, 5);
+}
+
+TEST_F(LocalStrTest, LanguageOptionSelectsTheTruncatedLanguageAndKeepsItInTheProfile) {
+    Mount({{"PCENGLISH", {{0, "hello"}}, 0x1}, {"PCENGLISH", {{0, "hallo"}}, 0x4}});
+    SetLanguageChangeHooks(LanguageChangeHooks{});
+    ChooseLanguageFolder(fs->multi.get());
+    ResetGameOptions();
+    TEXT_RegisterGameOptions();
+    SetGameOption(149, 2.7f, true);
+    EXPECT_EQ(GetLanguage(), kLanguageGerman);
+    EXPECT_STREQ(GetLocalStr(0), "hallo");
+    EXPECT_FLOAT_EQ(GetGameOption(149), 2.7f);
+    EXPECT_EQ(ProfileLoadU16(SAVE_GetFirstLiveProfile(), profile::kLanguage), 2);
+    ResetGameOptions();
 }
 
 TEST_F(LocalStrTest, FirstSwitchSetsTheMaskEvenWhenItIsAlreadyInPlace) {

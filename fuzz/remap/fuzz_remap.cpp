@@ -1,0 +1,47 @@
+// The input remapping read from an arbitrary settings file: loading must stay
+// inside the binding tables, and what it keeps must save, load and save again
+// to the same text.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/remap/remap_settings.h"
+
+namespace {
+
+std::unique_ptr<InputDevice> LoadedDevice(qel::SettingsStore& store, bool player2) {
+    auto device = std::make_unique<InputDevice>();
+    device->name = kNoPadDeviceName;
+    device->player2 = player2;
+    LoadRemapSettings(*device, store, kInputRemapKey);
+    return device;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    // The bytes become the values of the base key and, after the first NUL, of
+    // the device key, so the fuzzer need not find the key names itself.
+    const bool player2 = (data[0] & 1) != 0;
+    const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    const size_t split = bytes.find('\0');
+    const std::string base = kInputRemapKey;
+    std::string text = "[" + base + "]\n" + std::string(bytes.substr(0, split));
+    if (split != std::string_view::npos)
+        text += "\n[" + base + "\\" + kNoPadDeviceName + "]\n" + std::string(bytes.substr(split + 1));
+    qel::SettingsStore input;
+    input.Parse(text);
+    auto first = LoadedDevice(input, player2);
+
+    qel::SettingsStore saved;
+    SaveRemapSettings(*first, saved, kInputRemapKey);
+    auto second = LoadedDevice(saved, player2);
+    qel::SettingsStore again;
+    SaveRemapSettings(*second, again, kInputRemapKey);
+    if (again.Serialize() != saved.Serialize()) std::abort();
+    return 0;
+}

@@ -1,0 +1,33 @@
+#include "app/shell/frame_timer_services.h"
+
+#include "core/fade/fade_channel.h"
+#include "core/options/game_options.h"
+#include "core/tracker/frame_timer.h"
+#include "sound/sound_system.h"
+
+namespace {
+
+constexpr int32_t kCyclePhaseOption = 77;
+
+class GameFrameTimerServices final : public IFrameTimerServices {
+public:
+    bool IsCinematicPlaying(const void* cinematic) override { return Cinematic_IsPlaying(cinematic); }
+    // No cinematic carries a time curve until cinematics are played.
+    bool GetCinematicTimeCurveValue(const void*, float*) override { return false; }
+    // The game-flow states have no play state yet: play time waits for it.
+    bool IsGameFlowInPlayState() override { return false; }
+    float GetFadeChannelValue(int channel) override { return ::GetFadeChannelValue(channel); }
+    bool CurrentMenuStateHasObject() override { return false; }
+    void ApplyCyclePhaseOption(float phase) override {
+        SetGameOption(kCyclePhaseOption, phase, true);
+        SetGameOption(kCyclePhaseOption, 0.0f, false);
+    }
+    // The profiles' play-time bookkeeping comes with level progress.
+    void AccountPlayTime(uint32_t) override {}
+};
+
+GameFrameTimerServices s_services;
+
+}  // namespace
+
+void InstallFrameTimerServices() { FrameTimer_SetServices(&s_services); }
