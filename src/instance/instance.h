@@ -17,6 +17,8 @@ struct PointMassSetList;
 constexpr uint32_t kInstanceFlagTimeScaled = 0x8;        // runs on the speed-changed clock
 constexpr uint32_t kInstanceFlagSwayAlways = 0x80;       // sway bones update whatever their threshold
 constexpr uint32_t kInstanceFlagClothAlways = 0x40000;   // cloth simulates even when not scheduled
+constexpr uint32_t kInstanceFlagHidden = 0x200;          // not drawn
+constexpr uint32_t kInstanceFlagKeepDisplay = 0x4000;    // its owner decides whether it is drawn
 // Second flag word (Instance::flags2).
 constexpr uint32_t kInstanceFlag2PointMasses = 0x20000000;
 // Instance::visibility.
@@ -106,6 +108,3 @@ struct InstanceEventLog {
 };
 const InstanceEventLog& INSTANCE_GetEventLog();
 void INSTANCE_ClearEventLog();
-// Bits of the first flag word.
-constexpr uint32_t kInstanceFlagHidden = 0x200;
-constexpr uint32_t kInstanceFlagKeepDisplay = 0x4000;
