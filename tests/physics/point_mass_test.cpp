@@ -354,3 +354,63 @@ TEST(PointMassWriteBack, OrientationRulesBuildTheBoneFrameFromPoints) {
     EXPECT_NEAR(angles.z, 0.5f, 1e-4f) << "a quarter turn clamped";
     ExpectNear(Vector3(m.m[3][0], m.m[3][1], m.m[3][2]), Vector3(0, 2, 0));
 }
+
+TEST(PointMassSet, ContactDampsTheNextStepAndWindPushesFreePoints) {
+    StateFixture f(1, {Link(0, 0), Link(0, 0)});
+    PointMassSet::Init(f.state);
+    // Both points move one unit a step; point 1 was in contact during the last step.
+    for (int32_t i = 0; i < 2; ++i) {
+        f.state.position[i] = Vector3(0, 0, 0, 1.0f);
+        f.state.previous[i] = Vector3(-1, 0, 0, 1.0f);
+    }
+    f.state.contact[0] = 2u;
+    f.Step();
+    EXPECT_FLOAT_EQ(f.state.position[0].x, 1.0f);
+    EXPECT_FLOAT_EQ(f.state.position[1].x, 0.95f);
+    EXPECT_EQ(f.state.contact[0], 0u) << "contacts are kept for one step only";
+
+    // At clock 0 the gust terms are 0: what is left is the jitter, which with
+    // RAND_MAX 0x7FFF lies in [-0.2, -0.1) times the strength. It moves the point
+    // before the integration, so it also counts as the step's velocity: twice.
+    for (int32_t i = 0; i < 2; ++i) f.state.previous[i] = f.state.position[i] = Vector3();
+    f.state.windStrength = 1.0f;
+    gGT.gameClock = -4096;
+    f.Step();  // clock 0
+    for (int32_t i = 0; i < 2; ++i) {
+        EXPECT_LT(f.state.position[i].x, -0.2f + 1e-6f);
+        EXPECT_GE(f.state.position[i].x, -0.4f);
+    }
+}
+
+TEST(PointMassSet, CollidersPushPointsOutOfCapsulesPlanesAndVolumes) {
+    StateFixture f(2, {Link(0, 0), Link(0, 0), Link(0, 0), Link(0, 0)});
+    PointMassSet::Init(f.state);
+    f.bones.SetBone(1, Vector3(10, 0, 0));
+    PointMassCapsule capsule{1, Vector3(0, 0, -5), Vector3(0, 0, 5), 2.0f};
+    PointMassBonePlane plane{0, Vector3(0, 0, 1), 1.0f};   // z >= 1 at bone 0
+    PointMassVolume volume{{0, 1, 2, 3}};
+    auto place = [&](const Vector3 (&at)[4]) {
+        for (int32_t i = 0; i < 4; ++i) f.state.position[i] = f.state.previous[i] = at[i];
+    };
+    f.state.capsules = &capsule;
+    f.state.capsuleCount = 1;
+    place({Vector3(10.5f, 0, 3), Vector3(0, 0, 5), Vector3(1, 0, 5), Vector3(0, 1, 5)});
+    f.Step();
+    EXPECT_NEAR(f.state.position[0].x, 12.0f, 1e-5f) << "onto the capsule's surface";
+    EXPECT_NEAR(f.state.position[0].z, 3.0f, 1e-5f);
+    f.state.capsuleCount = 0;
+
+    f.state.planes = &plane;
+    f.state.planeCount = 1;
+    place({Vector3(3, 3, -2), Vector3(0, 0, 5), Vector3(1, 0, 5), Vector3(0, 1, 5)});
+    f.Step();
+    ExpectNear(f.state.position[0], Vector3(3, 3, 1));
+    f.state.planeCount = 0;
+
+    f.state.volumes = &volume;
+    f.state.volumeCount = 1;
+    place({Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0.2f, 0.2f, -0.5f)});
+    f.Step();
+    EXPECT_NEAR(f.state.position[3].z, 0.5f, 1e-5f) << "reflected in front of the triangle";
+    EXPECT_NEAR(f.state.previous[3].z, 0.5f, 1e-5f) << "its previous position too";
+}

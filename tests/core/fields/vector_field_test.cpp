@@ -233,3 +233,30 @@ TEST_F(VectorFieldTest, SumRegionsAddsTheRegionsOfTheMask) {
     set.SumRegions(v, 0x80000002u, Vector3());
     EXPECT_NEAR(v.x, 2.0f, 1e-5f) << "bit 31 is ignored";
 }
+
+TEST_F(VectorFieldTest, TubeEndsUseTheirOwnElementAndChainsCanSteerTheHeading) {
+    DefFixture d(2);
+    d.Steady(0, 2.0f, 0.0f);
+    d.Steady(1, 4.0f, 0.0f);
+    d.params[0].aimAlongChain = 1;
+    d.params[0].countdown = 0;            // new targets on the next tick
+    d.params[0].headingLow = d.params[0].headingHigh = 0.0f;
+    ASSERT_EQ(set.AddRegion(-1, kVectorFieldTube, &d.def, nullptr, nullptr, nullptr), 0);
+    VectorFieldElement& a = set.elements[0];
+    VectorFieldElement& b = set.elements[1];
+    a.position = Vector3(0, 0, 0);
+    b.position = Vector3(0, 10, 0);
+    a.direction = Vector3(0, 1, 0);
+    a.midpoint = Vector3(0, 5, 0);
+    a.length = 10.0f;
+    a.bounding = 15.0f;
+    Vector3 v;
+    VectorFieldTubeVector(v, set, 0, Vector3(0, 11, 0));  // past the far end, inside b's radius
+    EXPECT_NEAR(v.x, 4.0f, 1e-5f);
+    VectorFieldTubeVector(v, set, 0, Vector3(0, -1, 0));  // before the near end
+    EXPECT_NEAR(v.x, 2.0f, 1e-5f);
+
+    set.clock = 1;
+    set.UpdateAll(1);
+    EXPECT_NEAR(d.params[0].headingTarget, 1.5707964f, 1e-5f) << "aimed along the chain (+y)";
+}
