@@ -2,6 +2,7 @@
 
 #include "datagen/object_list_writer.h"
 #include "datagen/text_table_writer.h"
+#include "datagen/texture_writer.h"
 
 namespace datagen {
 
@@ -83,6 +84,7 @@ void AddDemoFiles(ArchiveWriter& archive) {
     // player whose system language is not English still gets a table.
     archive.AddFile(kDemoTextTablePath, BuildTextTable(ShellTexts()), qel::kArchiveAllLanguages);
     AddDemoObjectLists(archive, kDemoLanguageFolder);
+    archive.AddFile(kDemoTexturesPath, BuildDemoTextureResFile());
 }
 
 bool WriteDemoData(const std::filesystem::path& dir, std::string* error) {

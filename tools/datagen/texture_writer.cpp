@@ -1,5 +1,7 @@
 #include "datagen/texture_writer.h"
 
+#include "datagen/res_writer.h"
+
 namespace datagen {
 
 namespace {
@@ -65,6 +67,41 @@ Bytes BuildRenderImage(uint32_t formatIndex, uint32_t width, uint32_t height, co
         out.insert(out.end(), pattern.begin(), pattern.end());
     }
     return out;
+}
+
+Bytes BuildDemoTextureResFile() {
+    TextureSpec dxt1;
+    dxt1.format = qel::kTexFmtDXT1;
+    dxt1.width = dxt1.height = 64;
+    dxt1.mipCount = 7;
+    dxt1.flags = 0x3;
+    TextureSpec dxt5 = dxt1;
+    dxt5.format = qel::kTexFmtDXT5;
+    dxt5.width = 32;
+    dxt5.height = 16;
+    dxt5.mipCount = 6;
+    TextureSpec a8;
+    a8.format = qel::kTexFmtA8;
+    a8.width = a8.height = 16;
+    a8.mipCount = 5;
+    TextureSpec cube;
+    cube.format = qel::kTexFmtA8R8G8B8;
+    cube.width = 8;
+    cube.mipCount = 4;
+    cube.cube = true;
+    const Bytes blobs[] = {BuildSolidTexture(4, 4, 0xFF8090A0u), BuildTextureBlob(dxt1), BuildTextureBlob(dxt5),
+                           BuildTextureBlob(a8), BuildTextureBlob(cube)};
+    ResFileSpec file;
+    uint32_t id = 1;
+    for (const Bytes& blob : blobs) {
+        ResSectionSpec section;
+        section.type = kTextureSectionType;
+        section.subType = kTextureSectionSubType;
+        section.id = id++;
+        section.data = blob;
+        file.sections.push_back(std::move(section));
+    }
+    return BuildResFile(file);
 }
 
 }  // namespace datagen

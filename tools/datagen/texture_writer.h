@@ -33,4 +33,13 @@ Bytes BuildSolidTexture(uint16_t width, uint16_t height, uint32_t argb);
 // `texels` is empty and the format is known).
 Bytes BuildRenderImage(uint32_t formatIndex, uint32_t width, uint32_t height, const Bytes& texels = {});
 
+// The demo data's resource file of textures: render-resource sections (type
+// 12, sub-type 5) with ids 1 to 5: a one-colour A8R8G8B8 texture (the demo
+// model's), a "DXT1" and a "DXT5" texture with mip chains, an A8 texture and a
+// cube map.
+inline constexpr const char* kDemoTexturesPath = "\\zev\\game\\pc\\textures\\demo_textures.res";
+inline constexpr uint8_t kTextureSectionType = 12;
+inline constexpr uint8_t kTextureSectionSubType = 5;
+Bytes BuildDemoTextureResFile();
+
 }  // namespace datagen

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/fatal/fatal_error.h"
+#include "data/res/res_format.h"
 #include "datagen/texture_writer.h"
 #include "render/backend/formats/pixel_format.h"
 #include "render/backend/formats/render_image_format.h"
@@ -326,6 +327,43 @@ TEST(TextureWriter, HeadersOfEveryBlobFormat) {
     }
     const auto solid = datagen::BuildSolidTexture(1, 1, 0xFF102030u);
     EXPECT_EQ(std::vector<uint8_t>(solid.begin() + 24, solid.end()), (std::vector<uint8_t>{0x30, 0x20, 0x10, 0xFF}));
+}
+
+}  // namespace
+}  // namespace qel
+
+namespace qel {
+namespace {
+
+// Every texture of the demo data streams through the loader in small chunks.
+TEST(DemoTextures, EverySectionIsATextureTheLoaderTakes) {
+    const auto file = datagen::BuildDemoTextureResFile();
+    const ResHeader header = LoadResHeader(file.data());
+    ASSERT_EQ(header.sectionCount, 5u);
+    std::vector<ResSectionRecord> records;
+    for (uint32_t i = 0; i < header.sectionCount; ++i)
+        records.push_back(LoadResSectionRecord(file.data() + kResHeaderSize + i * kResSectionRecordSize));
+    std::string why;
+    ASSERT_TRUE(CheckResLayout(header, records, file.size(), &why)) << why;
+    uint64_t at = ResSectionsStart(header);
+    std::vector<uint32_t> formats;
+    for (uint32_t i = 0; i < records.size(); ++i) {
+        const ResSectionRecord& r = records[i];
+        EXPECT_EQ(r.type, datagen::kTextureSectionType);
+        EXPECT_EQ(r.SubType(), datagen::kTextureSectionSubType);
+        const uint8_t* blob = file.data() + ResSectionDataStart(at, r, true);
+        const TextureHeader h = LoadTextureHeader(blob);
+        ASSERT_EQ(CheckTextureHeader(h), nullptr);
+        EXPECT_EQ(r.dataSize, kTextureHeaderSize + TextureDataSize(h));
+        formats.push_back(h.IsCube() ? 0 : h.format);
+        TextureBlobReceiver receiver;
+        Recorder target;
+        for (uint32_t o = 0; o < r.dataSize; o += 13)
+            receiver.ReceiveData(blob + o, std::min<uint32_t>(13, r.dataSize - o), o, 0, target);
+        EXPECT_EQ(target.texels, std::vector<uint8_t>(blob + 24, blob + r.dataSize));
+        at = ResSectionEnd(at, r, i + 1 == records.size(), true);
+    }
+    EXPECT_EQ(formats, (std::vector<uint32_t>{kTexFmtA8R8G8B8, kTexFmtDXT1, kTexFmtDXT5, kTexFmtA8, 0}));
 }
 
 }  // namespace
