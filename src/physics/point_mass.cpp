@@ -357,14 +357,16 @@ void PointMassSet::Update(PointMassSet& s) {
 
     PinToBones(s, false);
 
-    if (s.impulseLow >= 0.0f && s.impulseHigh > s.impulseLow && now - s.nextImpulse >= 0) {
+    // The clock wraps: compare and advance stamps in modular arithmetic.
+    const int32_t sinceImpulse = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(s.nextImpulse));
+    if (s.impulseLow >= 0.0f && s.impulseHigh > s.impulseLow && sinceImpulse >= 0) {
         for (int32_t k = 0; k < s.impulsePoints; ++k) {
             const int32_t i = qel::Rand() % s.pointCount;
             if (Pinned(s, i)) continue;
             const float r = static_cast<float>(qel::Rand()) / 32768.0f;
             s.position[i].z -= s.impulseLow + (s.impulseHigh - s.impulseLow) * r;
         }
-        s.nextImpulse = now + s.impulseInterval;
+        s.nextImpulse = static_cast<int32_t>(static_cast<uint32_t>(now) + static_cast<uint32_t>(s.impulseInterval));
     }
 
     if (s.windStrength != 0.0f) {

@@ -228,7 +228,7 @@ TEST(ClothUpdateInstance, StepsPointMassSetsFirstAndScalesTimeScaledInstances) {
     f.bones.instance.pointMassSets = &list;
     f.bones.instance.flags2 = kInstanceFlag2PointMasses;
     f.bones.instance.flags = kInstanceFlagTimeScaled;
-    gGT.gameClock += 4096;
+    gGT.gameClock = static_cast<int32_t>(static_cast<uint32_t>(gGT.gameClock) + 4096u);
     gGT.frameTime = 1.0f;
     gGT.speedMultiplierTarget = 0.5f;
     f.cloth.scheduled = 1;

@@ -35,7 +35,7 @@ struct StateFixture {
     }
     ~StateFixture() { PointMassSet::FreeBuffers(state); }
     void Step(float frameTime = 1.0f) {
-        gGT.gameClock += 4096;
+        gGT.gameClock = static_cast<int32_t>(static_cast<uint32_t>(gGT.gameClock) + 4096u);  // wraps like the game clock
         gGT.frameTime = frameTime;
         PointMassSet::Update(state);
     }
@@ -171,6 +171,20 @@ TEST(PointMassSet, RandomImpulseOnlyWithAValidRange) {
     SeedRand(7);
     f.Step();
     EXPECT_LE(std::fmin(f.state.position[0].z, f.state.position[1].z), -1.0f);
+
+    // Across the clock's wrap the next impulse is still due one interval later.
+    for (int32_t i = 0; i < 2; ++i) f.state.position[i] = f.state.previous[i] = Vector3();
+    f.state.impulseInterval = 8192;
+    gGT.gameClock = 0x7FFFF000;
+    f.Step();   // wraps to a negative clock value; the stamp before it is long past
+    const float kicked = std::fmin(f.state.position[0].z, f.state.position[1].z);
+    EXPECT_LT(kicked, 0.0f);
+    for (int32_t i = 0; i < 2; ++i) f.state.position[i] = f.state.previous[i] = Vector3();
+    f.Step();   // half an interval later: not yet
+    ExpectNear(f.state.position[0], Vector3());
+    ExpectNear(f.state.position[1], Vector3());
+    f.Step();
+    EXPECT_LT(std::fmin(f.state.position[0].z, f.state.position[1].z), 0.0f);
 }
 
 TEST(PointMassSet, DistanceConstraintsHoldTheFreePointAtTheLimit) {
