@@ -69,12 +69,63 @@ function(vemra_bench NAME)
   add_dependencies(vemra_benches ${NAME})
 endfunction()
 
-# vemra_fuzz(NAME SOURCE file LIBS lib...)  libFuzzer target, clang only.
+# vemra_fuzz(NAME SOURCE file SEEDS file LIBS lib...)
+# A libFuzzer target: the only kind of program that links the libFuzzer driver
+# (the libraries under it are instrumented by the fuzz build's own flags).
+# SEEDS is the file that writes the target's seed corpus and dictionary from the
+# project's writers (VEMRA_FUZZ_SEEDS, fuzz/seeds/seed_registry.h); it is built
+# into vemra-fuzz-seeds, which scripts/fuzz runs before the fuzzers.
 function(vemra_fuzz NAME)
-  cmake_parse_arguments(A "" "SOURCE" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "SOURCE;SEEDS" "LIBS" ${ARGN})
+  if(NOT A_SEEDS)
+    message(FATAL_ERROR "vemra_fuzz(${NAME}): SEEDS names the file that writes its seed corpus")
+  endif()
   add_executable(${NAME} ${A_SOURCE})
   target_include_directories(${NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tools)
-  target_compile_options(${NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_options(${NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_compile_options(${NAME} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${NAME} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${NAME} PRIVATE ${A_LIBS})
+
+  if(NOT TARGET vemra-fuzz-seeds)
+    add_executable(vemra-fuzz-seeds ${CMAKE_SOURCE_DIR}/fuzz/seeds/seeds_main.cpp)
+    target_include_directories(vemra-fuzz-seeds PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tools
+                               ${CMAKE_SOURCE_DIR}/fuzz)
+    target_link_libraries(vemra-fuzz-seeds PRIVATE datagen)
+    set_target_properties(vemra-fuzz-seeds PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  endif()
+  target_sources(vemra-fuzz-seeds PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${A_SEEDS})
+  target_link_libraries(vemra-fuzz-seeds PRIVATE ${A_LIBS})
+endfunction()
+
+function(_vemra_collect_targets DIR OUT)
+  get_property(_targets DIRECTORY ${DIR} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(_subdirs DIRECTORY ${DIR} PROPERTY SUBDIRECTORIES)
+  foreach(_s IN LISTS _subdirs)
+    _vemra_collect_targets(${_s} _more)
+    list(APPEND _targets ${_more})
+  endforeach()
+  set(${OUT} ${_targets} PARENT_SCOPE)
+endfunction()
+
+# The fuzz build fails when an object of any library of the project was compiled
+# without coverage instrumentation or AddressSanitizer: such a library gives the
+# fuzzer no feedback and hides its overreads (scripts/check-fuzz-libs).
+function(vemra_check_fuzz_instrumentation)
+  _vemra_collect_targets(${CMAKE_SOURCE_DIR} _all)
+  set(_libs)
+  set(_files)
+  foreach(_t IN LISTS _all)
+    get_target_property(_type ${_t} TYPE)
+    if(_type MATCHES "^(STATIC|SHARED|MODULE)_LIBRARY$")
+      list(APPEND _libs ${_t})
+      list(APPEND _files $<TARGET_FILE:${_t}>)
+    endif()
+  endforeach()
+  set(_stamp ${CMAKE_BINARY_DIR}/fuzz/instrumentation.checked)
+  add_custom_command(OUTPUT ${_stamp}
+                     COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-fuzz-libs ${_files}
+                     COMMAND ${CMAKE_COMMAND} -E touch ${_stamp}
+                     DEPENDS ${_libs} ${CMAKE_SOURCE_DIR}/scripts/check-fuzz-libs
+                     COMMENT "Checking that every library is instrumented for fuzzing" VERBATIM)
+  add_custom_target(vemra_fuzz_instrumentation ALL DEPENDS ${_stamp})
 endfunction()

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../container/memory_file_system.h"
+#include "core/memory/arena.h"
 #include "data/fs/multi_file_system.h"
 #include "data/res/keyed_block_section.h"
 #include "data/res/resolve_object.h"
@@ -72,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size) {
     bool present[kSectionTypeCount];
     GetSectionHandlerPresence(present);
     std::string why;
-    if (qel::ValidateResFile(data, size, present, &why) && !loaded) __builtin_trap();
+    if (qel::ValidateResFile(data, size, present, &why, qel::ArenaSize()) && !loaded) __builtin_trap();
 
     qel::SetMultiFileSystemWrapper(nullptr);
     SetResolveCorruptHandler(nullptr);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -29,10 +30,24 @@ bool ClaimFatalPath() {
     qel::ParkCurrentThreadForever();
 }
 
+// Ends the process with `code`. In the fuzz build a fuzz target that reaches
+// the fatal path has found an input the parser should have turned away: the
+// process aborts instead, after the message was written, so that the fuzzer
+// (which cannot see an _exit) keeps the input.
+[[noreturn]] void ExitProcess(int code) {
+#if defined(VEMRA_FUZZ)
+    (void)code;
+    std::fflush(nullptr);
+    std::abort();
+#else
+    _exit(code);
+#endif
+}
+
 [[noreturn]] void EndProcessNow() {
-    if (qel::IsMainThread()) _exit(kFatalExitCodeMainThread);
+    if (qel::IsMainThread()) ExitProcess(kFatalExitCodeMainThread);
     qel::SuspendMainThread();
-    _exit(kFatalExitCodeOtherThread);
+    ExitProcess(kFatalExitCodeOtherThread);
 }
 
 // A fatal error inside a hook of the fatal path ends that hook; outside any hook
@@ -99,11 +114,11 @@ void TerminateAfterFatalError() {
         // No teardown from here: it would race with the main thread, which is
         // stopped first so it runs nothing further.
         qel::SuspendMainThread();
-        _exit(kFatalExitCodeOtherThread);
+        ExitProcess(kFatalExitCodeOtherThread);
     }
     for (int step = 0; step < static_cast<int>(FatalReleaseStep::Count); ++step) RunHook(g_releaseHooks[step].load());
     std::fflush(nullptr);
-    _exit(kFatalExitCodeMainThread);
+    ExitProcess(kFatalExitCodeMainThread);
 }
 
 void SetFatalErrorHideWindowHook(FatalErrorHook hook) { g_hideWindowHook.store(hook); }

@@ -1,5 +1,6 @@
 #include "data/res/res_format.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace qel {
@@ -139,8 +140,16 @@ bool DecodeFixupBlock(const uint8_t* block, uint32_t size, uint32_t self, const 
     return true;
 }
 
+bool CheckFixupWord(const ResFixup& fixup, uint32_t word, uint64_t arenaSize, std::string* error) {
+    if (fixup.table != 4 || fixup.type != 0 || word == 0xFFFFFFFFu) return true;  // all ones: "not found"
+    if (word < arenaSize) return true;
+    char why[96];
+    std::snprintf(why, sizeof why, "table 4 names offset 0x%x, outside the arena", word);
+    return Fail(error, why);
+}
+
 bool ValidateResFile(const uint8_t* data, size_t size, const bool (&hasHandler)[kSectionTypeCount],
-                     std::string* error) {
+                     std::string* error, uint64_t arenaSize) {
     if (size < kResHeaderSize) return Fail(error, "shorter than the header");
     const ResHeader h = LoadResHeader(data);
     if (h.version != kResVersion) return Fail(error, "wrong version");
@@ -157,6 +166,9 @@ bool ValidateResFile(const uint8_t* data, size_t size, const bool (&hasHandler)[
         const ResSectionRecord& r = records[i];
         if (!hasHandler[r.type]) return Fail(error, "section type " + std::to_string(r.type) + " has no handler");
         if (!DecodeFixupBlock(data + pos, r.FixupSize(), i, records, hasHandler, &fixups, error)) return false;
+        const uint8_t* sectionData = data + ResSectionDataStart(pos, r, aligned);
+        for (const ResFixup& f : fixups)
+            if (!CheckFixupWord(f, LoadLE32(sectionData + f.patchOffset), arenaSize, error)) return false;
         pos = ResSectionEnd(pos, r, i + 1 == h.sectionCount, aligned);
     }
     return true;

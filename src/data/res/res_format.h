@@ -96,14 +96,22 @@ bool DecodeFixupBlock(const uint8_t* block, uint32_t size, uint32_t self,
                       const std::vector<ResSectionRecord>& records, const bool (&hasHandler)[kSectionTypeCount],
                       std::vector<ResFixup>* fixups, std::string* error);
 
+// A table-4 fixup of type 0 reads the word it patches as an arena offset (the
+// type's identifiers are offsets) and stores the address behind it: a word at or
+// past the arena's end names nothing, and the file is corrupt. `word` is the
+// value at the patch when the fixup is applied.
+bool CheckFixupWord(const ResFixup& fixup, uint32_t word, uint64_t arenaSize, std::string* error);
+
 // Runs every check the loader makes on a whole file held in memory; tools and
-// fuzzing use it. `hasHandler` as above.
+// fuzzing use it. `hasHandler` as above; `arenaSize` for CheckFixupWord, which
+// it applies to the words as the file holds them.
 bool ValidateResFile(const uint8_t* data, size_t size, const bool (&hasHandler)[kSectionTypeCount],
-                     std::string* error);
+                     std::string* error, uint64_t arenaSize);
 
 }  // namespace qel
 
 // The section classes live in the global namespace.
+using qel::CheckFixupWord;
 using qel::CheckResLayout;
 using qel::DecodeFixupBlock;
 using qel::kSectionDoNotLoad;

@@ -427,6 +427,10 @@ bool ResolveReceiver::ApplyFixups() {
             }
             case 4: {
                 const uint32_t id = qel::LoadLE32(word);
+                if (!CheckFixupWord(f, id, qel::ArenaSize(), &why)) {
+                    Reject("section " + std::to_string(m_current) + ": " + why);
+                    return false;
+                }
                 ResolveSection* h = GetSectionHandler(f.type);
                 const int32_t handle = h->FindResource(id);
                 if (handle == kResHandleNew) {

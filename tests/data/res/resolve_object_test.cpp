@@ -479,6 +479,16 @@ INSTANTIATE_TEST_SUITE_P(
                        return WithSection(s);
                    },
                    "type 12, which has no handler"},
+        // Type 0's identifiers are arena offsets; one past the arena's end names
+        // nothing and once ended the process through the arena's range check.
+        DamageCase{"LookupOfOffsetOutsideTheArena",
+                   [] {
+                       ResSectionSpec s = Section(0, 2, Filled(16, 1));
+                       datagen::PutWord(s.data, 4, 0xF0000000u);
+                       s.table4 = {{1, 0}};
+                       return WithSection(s);
+                   },
+                   "outside the arena"},
         DamageCase{"FixupCountsPastTheBlock",
                    [] {
                        ResSectionSpec s = Section(0, 2, Filled(16, 1));
