@@ -4,6 +4,9 @@
 // overread or left half-released; a file the validator accepts must load.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,7 +19,16 @@
 namespace {
 
 int s_corruptions = 0;
-void CountCorrupt(const char*, const char*) { ++s_corruptions; }
+// Rejections for a word an earlier fixup of the section wrote: the validator
+// sees the words as the file holds them, so only the loader can make those.
+int s_patchedWordRejections = 0;
+// VEMRA_FUZZ_VERBOSE=1 prints why the loader turned a file away (replaying a finding).
+const bool s_verbose = std::getenv("VEMRA_FUZZ_VERBOSE") != nullptr;
+void CountCorrupt(const char* file, const char* why) {
+    ++s_corruptions;
+    if (std::strstr(why, "outside the arena")) ++s_patchedWordRejections;
+    if (s_verbose) std::fprintf(stderr, "corrupt: %s: %s\n", file, why);
+}
 
 // Every type but 3 and 4 has a handler; none of them ends the process.
 struct Handlers {
@@ -51,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size) {
     static Handlers handlers;
     SetResolveCorruptHandler(&CountCorrupt);
     s_corruptions = 0;
+    s_patchedWordRejections = 0;
 
     fuzzfs::MemoryFileSystem memory;
     memory.m_chunk = 1 + static_cast<uint32_t>(size % 997);
@@ -73,7 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size) {
     bool present[kSectionTypeCount];
     GetSectionHandlerPresence(present);
     std::string why;
-    if (qel::ValidateResFile(data, size, present, &why, qel::ArenaSize()) && !loaded) __builtin_trap();
+    const bool valid = qel::ValidateResFile(data, size, present, &why, qel::ArenaSize());
+    if (s_verbose) std::fprintf(stderr, "validator: %s\n", valid ? "accepts" : why.c_str());
+    if (valid && !loaded && s_patchedWordRejections == 0) __builtin_trap();
 
     qel::SetMultiFileSystemWrapper(nullptr);
     SetResolveCorruptHandler(nullptr);

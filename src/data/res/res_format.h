@@ -104,7 +104,8 @@ bool CheckFixupWord(const ResFixup& fixup, uint32_t word, uint64_t arenaSize, st
 
 // Runs every check the loader makes on a whole file held in memory; tools and
 // fuzzing use it. `hasHandler` as above; `arenaSize` for CheckFixupWord, which
-// it applies to the words as the file holds them.
+// it applies to the words as the file holds them (a word an earlier fixup of
+// the section rewrites is checked by the loader only).
 bool ValidateResFile(const uint8_t* data, size_t size, const bool (&hasHandler)[kSectionTypeCount],
                      std::string* error, uint64_t arenaSize);
 
