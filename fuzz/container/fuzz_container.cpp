@@ -38,6 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size) {
     if (size >= 4 && size % 3 != 0) std::copy(qel::kContainerMagic, qel::kContainerMagic + 4, bytes.begin());
     const uint8_t* data = bytes.data();
     qel::ResolveDecompressor::SetCorruptHandler(&IgnoreCorrupt);
+    // The 1 MB output window lives while any decompressor does; one kept for the
+    // whole run spares each input its allocation and fill, which took nearly all
+    // of the time.
+    static fuzzfs::MemoryFileSystem s_idle;
+    static qel::ResolveDecompressor s_holdsWindow(&s_idle);
     fuzzfs::MemoryFileSystem memory;
     memory.m_chunk = 16 + static_cast<uint32_t>(size % 4093);
     memory.m_files["c"] = std::vector<uint8_t>(data, data + size);
