@@ -29,6 +29,7 @@
 #include "platform/os/settings_store.h"
 #include "platform/os/thread.h"
 #include "platform/window/window_system.h"
+#include "render/backend/device_callback.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/layer/render_layer.h"
 #include "sound/sound_system.h"
@@ -195,8 +196,20 @@ void StartupHost::JoinLobbyAtStart(uint64_t id) {
 
 bool StartupHost::CheckGameExplorerAccess() { return true; }
 
+namespace {
+
+// Machine-wide values the device manager reads ("LoadDebugRuntime").
+bool ReadMachineDword(const char* key, const char* name, uint32_t& out) {
+    return GetMachineSettingsStore().ReadDword(key, name, out);
+}
+
+void CopyDeviceSettings(const qel::PCDeviceManager::Settings& settings) { GetRegistrySettings().device = settings; }
+
+}  // namespace
+
 bool StartupHost::ProbeSystemCapabilities() {
     qel::InitWindowSystem();
+    qel::SetMachineDwordReader(&ReadMachineDword);
     if (!m_ownsDeviceManager) m_ownsDeviceManager = qel::AcquireDeviceManager() != nullptr;
     return m_ownsDeviceManager;
 }
@@ -226,7 +239,12 @@ bool StartupHost::DebugRuntimeSelected() {
     return dm && dm->LoadDebugRuntime();
 }
 
-bool StartupHost::ChooseDeviceSettings(bool showDialog) { return ::ChooseDeviceSettings(showDialog); }
+bool StartupHost::ChooseDeviceSettings(bool showDialog) {
+    // Without a display nobody can pick other settings: a device that could
+    // not be made with these is not retried with the same ones for ever.
+    if (m_deviceFailed && qel::IsHeadless()) return false;
+    return ::ChooseDeviceSettings(showDialog);
+}
 
 void StartupHost::ReleaseDeviceManager() {
     if (!m_ownsDeviceManager) return;
@@ -251,9 +269,17 @@ bool StartupHost::CreateMainWindow() { return ::CreateMainWindow(); }
 
 bool StartupHost::InitRenderDevice() {
     qel::PCDeviceManager* dm = qel::GetDeviceManager();
-    if (!dm || !dm->CreateDevice(GetMainWindow(), MainWindowIsOpenGL(), GetRegistrySettings().device)) return false;
+    if (!dm) return false;
+    dm->SetFocusWindow(GetMainWindow());
+    if (!dm->CreateDevice(GetRegistrySettings().device)) {
+        m_deviceFailed = true;
+        return false;
+    }
     qelRenderLayer::GetInstance()->SetWindow(GetMainWindow());
-    m_deviceCallback = std::make_unique<qel::DeviceCallback>(dm->CallbackWord());
+    qel::DeviceCallbackHooks hooks;
+    hooks.copySettings = &CopyDeviceSettings;
+    qel::SetDeviceCallbackHooks(hooks);
+    m_deviceCallback = std::make_unique<qel::DeviceCallback>();
     return true;
 }
 

@@ -88,6 +88,7 @@ private:
     std::unique_ptr<qel::DeviceCallback> m_deviceCallback;
     qel::InstanceLock m_lock;
     bool m_ownsDeviceManager = false;
+    bool m_deviceFailed = false;
     bool m_jobsStarted = false;
 };
 

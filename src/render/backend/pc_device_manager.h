@@ -1,16 +1,27 @@
-// The device manager: the display adapters and their modes, the device
-// settings record, and the device on the main window. Reference counted;
-// main thread only.
+// The device manager: the one owner of the graphics system for the whole
+// program. It lists the adapters once (identifier, capabilities, formats,
+// multisample modes, display modes), validates a settings record against
+// them, builds the presentation parameters, and creates or releases the
+// device. Device-owned resources (PCInternalResource) are told about device
+// creation and loss through its list. Reference counted; main thread only,
+// except that the submission job draws with the device while its busy flag is
+// raised.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/gfx/gfx_api.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/window/window_system.h"
 
 namespace qel {
+
+class PCInternalResource;
+class PCStateManager;
 
 // Packs a full-screen mode: width bits 0-11, height 12-23, refresh rate 24-31.
 constexpr uint32_t MakeFullscreenModeId(int32_t width, int32_t height, int32_t refreshRate) {
@@ -27,8 +38,8 @@ public:
         uint32_t fullscreenModeId = 0;
         int32_t aspectRatio = 13333;  // width / height x 10,000
         int32_t enableVSync = 1;
-        int32_t antiAliasing = 0;
-        int32_t textureDetail = 0;
+        int32_t antiAliasing = 0;     // one multisample bit (see kMultisampleRows)
+        int32_t textureDetail = 0;    // top mip levels to drop
         uint8_t enableTripleBuffer = 1;
         uint8_t enableFullscreenEffects = 1;
         uint8_t enableDepthOfField = 1;
@@ -58,84 +69,155 @@ public:
         uint8_t adapterIdentifier[16] = {};
         int32_t bestTextureFilter = 2;
 
+        // Floats compare by value here; the settings-change logic compares bits.
         bool operator==(const Settings&) const = default;
     };
 
+    // One refresh rate of a resolution.
     struct DisplayMode {
         uint32_t modeId = 0;
-        int32_t refreshRate = 0;
+        int32_t refreshRate = 0;  // Hz, low 8 bits
     };
+    // A display-mode group: one resolution and its refresh rates, in the
+    // order the system lists them.
     struct Resolution {
         int32_t width = 0;
         int32_t height = 0;
-        std::vector<DisplayMode> modes;  // by rising refresh rate
+        std::vector<DisplayMode> modes;
     };
+    // One usable adapter.
     struct Adapter {
-        uint8_t identifier[16] = {};
-        std::string description;
-        uint32_t capabilityFlags = 0;   // bit 3: full-screen effects possible
-        int32_t maxFilterLevel = 0;
-        uint32_t multisampleFlags = 0;  // bit n: the n-th anti-aliasing mode
-        uint32_t vertexShaderVersion = 0;  // major << 8 | minor
-        uint32_t pixelShaderVersion = 0;
-        WindowRect rect;
+        uint32_t ordinal = 0;
+        std::string description;                 // display name: "%s" or "%s (%d)" with two or more adapters
+        gfx::AdapterIdentifier gfxIdentifier;    // driver, description, vendor and device ids
+        uint8_t identifier[16] = {};             // the device identifier GUID
+        uint32_t capabilityFlags = 0;            // kCaps* bits
+        int32_t maxFilterLevel = 0;              // best texture filter: 0, 1, 2, or 2 + anisotropy degree
+        uint32_t displayFormat = 0;
+        uint32_t backBufferFormat = 0;
+        uint32_t depthFormat = 0;
+        uint32_t readableDepthFormat = 0;        // "INTZ", "RAWZ" or 0
+        uint32_t multisampleFlags = 0;           // one bit per usable kMultisampleRows row
+        uint32_t stretchFilter = 0;              // 2 linear, 1 point, 0 none
+        WindowRect rect;                         // the monitor
         int32_t desktopWidth = 0, desktopHeight = 0, desktopRefreshRate = 0;
-        std::vector<Resolution> resolutions;  // by rising width, then height
+        std::vector<Resolution> resolutions;
+        uint32_t vertexShaderVersion = 0;        // major << 8 | minor
+        uint32_t pixelShaderVersion = 0;
     };
 
-    static constexpr uint32_t kCapsFullscreenEffects = 1u << 3;
-    // Device state words: 0 running; non-zero suspended.
-    static constexpr int32_t kStateRunning = 0;
-    static constexpr int32_t kStateInactive = 1;
-    static constexpr int32_t kStateLostNotRestorable = -3;
-    static constexpr int32_t kStateLostNotResettable = -4;
+    struct MultisampleRow {
+        uint32_t bit;
+        gfx::MultisampleType type;
+        uint32_t quality;
+        uint32_t onlyVendor;  // 0: any
+        uint32_t notVendor;   // 0: none
+    };
+    static const MultisampleRow kMultisampleRows[8];
+    static constexpr uint32_t kVendorWorkaround = 0x10DE;
+    static constexpr uint32_t kFourCCCopm = gfx::MakeFourCC('C', 'O', 'P', 'M');
 
-    PCDeviceManager();
+    static constexpr uint32_t kCapsNonPow2 = 1u << 0;
+    static constexpr uint32_t kCapsMipmaps = 1u << 1;
+    static constexpr uint32_t kCapsDynamicTextures = 1u << 2;
+    static constexpr uint32_t kCapsFullscreenEffects = 1u << 3;
+
+    // Device state words.
+    static constexpr int32_t kStateRunning = 0;
+    static constexpr int32_t kStateInactive = 1;       // the window lost focus
+    static constexpr int32_t kStateNoDevice = -1;      // none yet, or being created
+    static constexpr int32_t kStateLost = -2;          // waiting for reset
+    static constexpr int32_t kStateLostNotRestorable = -3;  // creation, reset or validation failed
+    static constexpr int32_t kStateLostNotResettable = -4;  // creation refused by the graphics system
+    static constexpr int32_t kStateNoSystem = -5;      // no graphics system object
+
+    // Takes ownership of `system` (must list at least one adapter). Lists the
+    // adapters; reads "LoadDebugRuntime" through the machine-settings hook.
+    explicit PCDeviceManager(std::unique_ptr<gfx::IGfxSystem> system);
     ~PCDeviceManager();
+    PCDeviceManager(const PCDeviceManager&) = delete;
+    PCDeviceManager& operator=(const PCDeviceManager&) = delete;
 
     void AddRef() { ++m_refCount; }
-    // Deletes the manager when the last reference goes; clears the global.
+    // Deletes the manager when the last reference goes; clears the accessor.
     void Release();
     int32_t RefCount() const { return m_refCount; }
 
-    // Re-reads the adapter information (the settings dialog asks before filling).
-    void EnumerateAdapters();
-    // Replaces the adapters (tests and tools describe hardware this way).
-    void SetAdapters(std::vector<Adapter> adapters) { m_adapters = std::move(adapters); }
+    // Adapters.
+    void EnumerateAdapters(bool force16Bit = false);
+    int32_t GetAdapterCount() const { return static_cast<int32_t>(m_adapters.size()); }
+    // The row's display name, or "<invalid>".
+    const char* GetAdapterName(int32_t adapter) const;
     const std::vector<Adapter>& Adapters() const { return m_adapters; }
-
-    int32_t GetModeCount(int32_t adapter) const;
-    const Resolution* GetMode(int32_t adapter, int32_t index) const;
-    // The mode id of (width, height, refresh rate); a rate of 0 takes any
-    // rate (the first listed). 0 when the adapter has no such mode.
+    // Replaces the adapter table (tests describe hardware this way).
+    void SetAdapters(std::vector<Adapter> adapters);
+    bool IsModeAvailable(int32_t adapter, uint32_t modeId) const;
+    // A refresh of 0, or one no variant has, gives the group's first variant.
     uint32_t FindDisplayMode(int32_t adapter, int32_t width, int32_t height, int32_t refreshRate) const;
-    bool GetAdapterRect(int32_t adapter, WindowRect& out) const;
+    int32_t GetDisplayModeCount(int32_t adapter) const;
+    // Null for a bad adapter or group index.
+    const Resolution* GetDisplayMode(int32_t adapter, int32_t group) const;
+    int32_t GetModeCount(int32_t adapter) const { return GetDisplayModeCount(adapter); }
+    const Resolution* GetMode(int32_t adapter, int32_t group) const { return GetDisplayMode(adapter, group); }
+    bool GetAdapterMonitorRect(int32_t adapter, WindowRect& out) const;
+    bool GetAdapterRect(int32_t adapter, WindowRect& out) const { return GetAdapterMonitorRect(adapter, out); }
 
+    // Settings and device.
     bool ValidateSettings(const Settings& settings) const;
-
-    // Makes (or remakes) the device on `window` with `settings`.
+    bool BuildPresentParameters(const Settings& settings);
+    bool CheckDepthStencilMatch(uint32_t renderTargetFormat) const;
+    bool CheckFormatSupport(uint32_t format, uint32_t resourceType, uint32_t usage);
+    // Creates the device on the focus window. The result is in State().
+    bool CreateDevice(const Settings& settings);
+    // Sets the focus window, then CreateDevice(settings).
     bool CreateDevice(WindowHandle window, bool openGLWindow, const Settings& settings);
-    // Applies new settings to the existing device.
+    // Stores `state` and releases the device, unless the submission job has it busy.
+    void ReleaseDevice(int32_t state);
+    void DestroyDevice() { ReleaseDevice(kStateNoDevice); }
+    // Re-creates the device with `settings` (a full re-creation).
     bool ResetDevice(const Settings& settings);
-    // Restores a lost device when it can; nothing is ever lost here.
-    void CheckDevice();
-    void DestroyDevice();
-    GfxDevice* Device() const { return m_device.get(); }
+    // Nothing is lost between frames yet.
+    void CheckDevice() {}
+    // Builds the gamma ramp of the current brightness and contrast and applies
+    // it (nothing without a device). Both at 0.5 give the identity.
+    void UpdateGammaRamp();
+    static void BuildGammaRamp(const Settings& settings, gfx::GammaRamp& ramp);
+    // Waits for the submission chain, only on the creating thread.
+    void WaitForSubmission();
+    // Installed by the render device: waits for its submission chain.
+    void SetSubmissionWaiter(std::function<void()> wait) { m_waitSubmission = std::move(wait); }
+    void SetSubmissionBusy(bool busy) { m_submissionBusy = busy; }
+    bool SubmissionBusy() const { return m_submissionBusy; }
 
+    // Device-owned resources.
+    void RegisterResource(PCInternalResource* resource);
+    void UnregisterResource(PCInternalResource* resource);
+    bool CreateAttachedResources(bool full);
+    void DestroyAttachedResources(bool full);
+    bool IsCreatingAttachedResources() const { return m_creatingAttached; }
+    PCInternalResource* FirstResource() const { return m_firstResource; }
+
+    gfx::IGfxSystem* System() const { return m_system.get(); }
+    gfx::IGfxDevice* Device() const { return m_device; }
+    PCStateManager* StateManager() const { return m_stateManager; }
+    // Made by the accessor right after construction.
+    void CreateStateManager();
     int32_t State() const { return m_state; }
+    void SetState(int32_t state) { m_state = state; }
     // The window layer reports focus changes: an inactive window suspends the device.
     void SetWindowActive(bool active);
-    void SetState(int32_t state) { m_state = state; }
-
-    bool LoadDebugRuntime() const { return false; }
+    WindowHandle FocusWindow() const { return m_focusWindow; }
+    void SetFocusWindow(WindowHandle window) { m_focusWindow = window; }
+    bool LoadDebugRuntime() const { return m_debugRuntime; }
     const Settings& CurrentSettings() const { return m_settings; }
     Settings& CurrentSettings() { return m_settings; }
-    uint32_t CallbackWord() const { return m_callbackWord; }
+    const gfx::PresentParameters& PresentParameters() const { return m_presentParams; }
+    const gfx::Caps& DeviceCaps() const { return m_caps; }
+    uint32_t DeviceType() const { return m_deviceType; }
+    uint32_t BehaviorFlags() const { return m_flags; }
+    const Adapter* CurrentAdapter() const { return m_currentAdapter < 0 ? nullptr : &m_adapters[static_cast<size_t>(m_currentAdapter)]; }
 
-    // Rebuilds the display's gamma ramp from the current settings' brightness
-    // and contrast. The window layer has no gamma control yet: the ramp's
-    // inputs are kept (and counted) for when it does.
-    void UpdateGammaRamp();
+    // The inputs of the last gamma-ramp build (UpdateGammaRamp), counted.
     struct GammaRampInputs {
         float brightness = 0.5f;
         float contrast = 0.5f;
@@ -145,17 +227,37 @@ public:
 
 private:
     GammaRampInputs m_gammaRamp;
-    int32_t m_refCount = 1;
-    int32_t m_state = kStateRunning;
-    uint32_t m_callbackWord = 0;
+    std::unique_ptr<gfx::IGfxSystem> m_system;
+    PCInternalResource* m_firstResource = nullptr;
+    PCInternalResource* m_lastResource = nullptr;
+    int32_t m_refCount = 0;
+    int32_t m_state = kStateNoDevice;
+    WindowHandle m_focusWindow = nullptr;
+    gfx::IGfxDevice* m_device = nullptr;
+    bool m_debugRuntime = false;
+    gfx::Caps m_caps;
+    bool m_creatingAttached = false;
+    bool m_submissionBusy = false;
     Settings m_settings;
+    Settings m_pendingSettings;
+    bool m_settingsPending = false;
+    gfx::PresentParameters m_presentParams;
+    uint32_t m_deviceType = gfx::kDeviceHardware;
+    uint32_t m_flags = 0;
+    std::vector<void*> m_colorSurfaceStack;
+    std::vector<void*> m_depthSurfaceStack;
+    PCStateManager* m_stateManager = nullptr;
     std::vector<Adapter> m_adapters;
-    std::unique_ptr<GfxDevice> m_device;
+    int32_t m_currentAdapter = -1;
+    std::thread::id m_creatingThread;
+    std::function<void()> m_waitSubmission;
 };
 
-// Creates the device manager (one reference) or adds a reference to it. Null
-// when no adapter can be found.
+// Creates the device manager on first use (null when the graphics system
+// cannot start or no adapter can run pixel shader 3.0), then adds a reference.
 PCDeviceManager* AcquireDeviceManager();
+// Drops one reference.
+void ReleaseDeviceManager();
 // The manager, or null before it exists and after its last release.
 PCDeviceManager* GetDeviceManager();
 
@@ -164,18 +266,19 @@ PCDeviceManager* GetDeviceManager();
 // settings and the gamma ramp.
 void PCDeviceManager_RegisterGameOptions();
 
-// Builds one adapter record from what the graphics layer reports.
+// Where the manager's graphics system comes from (tests install the null
+// backend with scripted adapters). Null restores gfx::CreateGfxSystem.
+using GfxSystemFactory = std::function<std::unique_ptr<gfx::IGfxSystem>()>;
+void SetGfxSystemFactory(GfxSystemFactory factory);
+
+// Machine-wide settings the manager reads (installed by the application):
+// a 32-bit value under a key, false when missing.
+using MachineDwordReader = bool (*)(const char* key, const char* name, uint32_t& out);
+void SetMachineDwordReader(MachineDwordReader reader);
+
+// Builds one adapter record from what the window layer reports (tests and
+// tools describe hardware this way).
 PCDeviceManager::Adapter DescribeAdapter(const GfxAdapterInfo& info);
-
-// Listens to the device manager for device loss and reset.
-class DeviceCallback {
-public:
-    explicit DeviceCallback(uint32_t callbackWord) : m_callbackWord(callbackWord) {}
-    uint32_t CallbackWord() const { return m_callbackWord; }
-
-private:
-    uint32_t m_callbackWord;
-};
 
 // The render device's shell-facing words.
 class PCRenderDevice {

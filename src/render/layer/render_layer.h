@@ -1,5 +1,6 @@
 // The world render layer's entry points used by the shell. Main thread only.
 #pragma once
+#include <chrono>
 #include <cstdint>
 
 #include "platform/window/window_system.h"
@@ -22,6 +23,8 @@ private:
     qel::WindowHandle m_window = nullptr;
     uint8_t m_indicatorAlpha = 0;
     bool m_paused = false;
+    uint64_t m_presents = 0;
+    std::chrono::steady_clock::time_point m_lastPresent{};
 };
 
 // Deletes the render layer at shutdown.
