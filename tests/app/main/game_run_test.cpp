@@ -280,3 +280,28 @@ TEST_F(GameRunTest, CommandLinesOfAnyContentAreHarmless) {
         << errors;
     EXPECT_EQ(RunToEnd({"-relaunchmce", "+connect_lobby 0000000000000abc"}, {}, &errors), 0) << errors;
 }
+
+TEST_F(GameRunTest, TheDeviceIsCreatedOnTheOpenGLAdapterAndNamesIt) {
+    std::string errors;
+    EXPECT_EQ(RunToEnd({}, {{"VEMRA_GFX", "gl"}, {"VEMRA_LOG", "1"}}, &errors), 0) << errors;
+    EXPECT_NE(errors.find("PCDeviceManager: Behavior flags:"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("PCDeviceManager: Adapter: "), std::string::npos) << errors;
+    // The OpenGL renderer is named, not the null device.
+    EXPECT_EQ(errors.find("PCDeviceManager: Adapter: Null device"), std::string::npos) << errors;
+}
+
+TEST_F(GameRunTest, ARefusedDeviceEndsStartUpWithAFailure) {
+    std::string errors;
+    const int code = RunToEnd({}, {{"VEMRA_GFX_FAULT", "create"}, {"VEMRA_LOG", "1"}}, &errors);
+    EXPECT_NE(code, 0) << errors;
+    EXPECT_NE(errors.find("Could not create Direct3D device."), std::string::npos) << errors;
+}
+
+TEST_F(GameRunTest, TheNullDeviceWritesItsCallLog) {
+    const fs::path trace = dir.Path() / "calls.txt";
+    std::string errors;
+    EXPECT_EQ(RunToEnd({}, {{"VEMRA_GFX", "null"}, {"VEMRA_GFX_TRACE", trace.string()}}, &errors), 0) << errors;
+    const std::string log = ReadFile(trace);
+    EXPECT_NE(log.find("\nPresent\n"), std::string::npos) << log.substr(0, 2000);
+    EXPECT_NE(log.find("SetRenderState 137 0\n"), std::string::npos);
+}

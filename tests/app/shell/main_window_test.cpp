@@ -4,6 +4,7 @@
 #include "app/shell/main_window.h"
 #include "sound/sound_system.h"
 #include "input/input_devices.h"
+#include "platform/gfx/null_gfx.h"
 #include "render/backend/pc_device_manager.h"
 #include "ui/game_flow.h"
 
@@ -33,15 +34,20 @@ protected:
         ResetMessagePumpState();
         SetQuitRequest(false);
         InitInput();
+        qel::SetGfxSystemFactory([] { return std::unique_ptr<qel::gfx::IGfxSystem>(new qel::gfx::NullGfxSystem()); });
         manager = qel::AcquireDeviceManager();
         ASSERT_NE(manager, nullptr);
         // One adapter of 1000 x 500 pixels at the origin.
         qel::PCDeviceManager::Adapter adapter;
         adapter.rect = {0, 0, 1000, 500};
+        adapter.resolutions = {{1000, 500, {{qel::MakeFullscreenModeId(1000, 500, 60), 60}}}};
         manager->SetAdapters({adapter});
+        // As after a successful device creation.
+        manager->SetState(qel::PCDeviceManager::kStateRunning);
     }
     void TearDown() override {
         while (qel::GetDeviceManager()) qel::GetDeviceManager()->Release();
+        qel::SetGfxSystemFactory(nullptr);
         InputRelease();
         ResetMessagePumpState();
         SetQuitRequest(false);
