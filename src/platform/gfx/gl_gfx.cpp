@@ -20,6 +20,8 @@
 namespace qel::gfx {
 namespace {
 
+constexpr float kHalfPixelY = 0.0f;
+
 // ---------------------------------------------------------------------------
 // Contexts
 
@@ -183,23 +185,65 @@ void ArgbToFloats(uint32_t c, float* out) {
 
 class GlDevice;
 
-// Every call of an object enters the device: lock, context current.
-struct DeviceScope {
-    explicit DeviceScope(GlDevice* d);
-    ~DeviceScope();
-    GlDevice* device;
+// The context and its lock, shared by the device and every object made from
+// it, so that an object released after its device still finds the context.
+struct GlCore {
+    std::recursive_mutex lock;
+    SDL_Window* window = nullptr;
+    SDL_GLContext sdl = nullptr;
+    EglContext egl;
+    MOJOSHADER_glContext* mojo = nullptr;
+    GlDevice* device = nullptr;  // null once the device is gone
+    static thread_local GlCore* current;
+
+    void MakeCurrent() {
+        if (sdl) SDL_GL_MakeCurrent(window, sdl);
+        else eglMakeCurrent(egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl.context);
+        if (mojo) MOJOSHADER_glMakeContextCurrent(mojo);
+        current = this;
+    }
+    void Enter() {
+        lock.lock();
+        if (current != this) MakeCurrent();
+    }
+    void Leave() { lock.unlock(); }
+    ~GlCore() {
+        if (sdl || egl.context != EGL_NO_CONTEXT) MakeCurrent();
+        if (mojo) {
+            MOJOSHADER_glMakeContextCurrent(nullptr);
+            MOJOSHADER_glDestroyContext(mojo);
+        }
+        if (sdl) {
+            SDL_GL_MakeCurrent(window, nullptr);
+            SDL_GL_DeleteContext(sdl);
+        } else if (egl.context != EGL_NO_CONTEXT) {
+            eglMakeCurrent(egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+            eglDestroyContext(egl.display, egl.context);
+        }
+        if (current == this) current = nullptr;
+    }
 };
+thread_local GlCore* GlCore::current = nullptr;
+
+// Every call of an object enters the context: lock, context current.
+struct DeviceScope {
+    explicit DeviceScope(GlCore* c) : core(c) { c->Enter(); }
+    ~DeviceScope() { core->Leave(); }
+    GlCore* core;
+};
+
+std::shared_ptr<GlCore> CoreOf(GlDevice* d);
 
 class GlSurface final : public IGfxSurface {
 public:
     enum class Kind { TextureLevel, Renderbuffer, SystemMemory };
-    GlSurface(GlDevice* d, Kind kind, SurfaceDesc desc) : device(d), kind(kind), desc(desc) {}
+    GlSurface(GlDevice* d, Kind kind, SurfaceDesc desc) : core(CoreOf(d)), kind(kind), desc(desc) {}
     ~GlSurface() override;
     SurfaceDesc GetDesc() const override { return desc; }
     GfxResult LockRect(LockedRect& out, uint32_t flags) override;
     GfxResult UnlockRect() override;
 
-    GlDevice* device;
+    std::shared_ptr<GlCore> core;
     Kind kind;
     SurfaceDesc desc;
     GLuint texture = 0;  // TextureLevel: the texture (not owned), Renderbuffer: the renderbuffer (owned)
@@ -213,7 +257,7 @@ public:
 
 class GlTexture final : public IGfxTexture {
 public:
-    GlTexture(GlDevice* d, bool cube) : device(d), cube(cube) {}
+    GlTexture(GlDevice* d, bool cube) : core(CoreOf(d)), cube(cube) {}
     ~GlTexture() override;
     uint32_t GetLevelCount() const override { return static_cast<uint32_t>(levels.size()); }
     bool IsCube() const override { return cube; }
@@ -229,7 +273,7 @@ public:
     }
     GfxResult UnlockRect(uint32_t level) override { return level < levels.size() ? levels[level]->UnlockRect() : kErrInvalidCall; }
 
-    GlDevice* device;
+    std::shared_ptr<GlCore> core;
     bool cube;
     GLuint texture = 0;
     std::vector<GlSurface*> levels;
@@ -237,13 +281,13 @@ public:
 
 class GlVertexBuffer final : public IGfxVertexBuffer {
 public:
-    GlVertexBuffer(GlDevice* d, uint32_t length) : device(d), shadow(length) {}
+    GlVertexBuffer(GlDevice* d, uint32_t length) : core(CoreOf(d)), shadow(length) {}
     ~GlVertexBuffer() override;
     GfxResult Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) override;
     GfxResult Unlock() override;
     uint32_t Length() const override { return static_cast<uint32_t>(shadow.size()); }
 
-    GlDevice* device;
+    std::shared_ptr<GlCore> core;
     GLuint buffer = 0;
     std::vector<uint8_t> shadow;
     uint32_t lockOffset = 0, lockSize = 0;
@@ -251,14 +295,14 @@ public:
 
 class GlIndexBuffer final : public IGfxIndexBuffer {
 public:
-    GlIndexBuffer(GlDevice* d, uint32_t length, uint32_t format) : device(d), shadow(length), format(format) {}
+    GlIndexBuffer(GlDevice* d, uint32_t length, uint32_t format) : core(CoreOf(d)), shadow(length), format(format) {}
     ~GlIndexBuffer() override;
     GfxResult Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) override;
     GfxResult Unlock() override;
     uint32_t Length() const override { return static_cast<uint32_t>(shadow.size()); }
     uint32_t IndexFormat() const override { return format; }
 
-    GlDevice* device;
+    std::shared_ptr<GlCore> core;
     GLuint buffer = 0;
     std::vector<uint8_t> shadow;
     uint32_t format;
@@ -272,25 +316,25 @@ public:
 
 class GlVertexShader final : public IGfxVertexShader {
 public:
-    GlVertexShader(GlDevice* d, MOJOSHADER_glShader* s) : device(d), shader(s) {}
+    GlVertexShader(GlDevice* d, MOJOSHADER_glShader* s) : core(CoreOf(d)), shader(s) {}
     ~GlVertexShader() override;
-    GlDevice* device;
+    std::shared_ptr<GlCore> core;
     MOJOSHADER_glShader* shader;
 };
 
 class GlPixelShader final : public IGfxPixelShader {
 public:
-    GlPixelShader(GlDevice* d, MOJOSHADER_glShader* s) : device(d), shader(s) {}
+    GlPixelShader(GlDevice* d, MOJOSHADER_glShader* s) : core(CoreOf(d)), shader(s) {}
     ~GlPixelShader() override;
-    GlDevice* device;
+    std::shared_ptr<GlCore> core;
     MOJOSHADER_glShader* shader;
 };
 
 class GlStateBlock final : public IGfxStateBlock {
 public:
-    explicit GlStateBlock(GlDevice* d) : device(d) {}
+    explicit GlStateBlock(GlDevice* d) : core(CoreOf(d)) {}
     GfxResult Apply() override;
-    GlDevice* device;
+    std::shared_ptr<GlCore> core;
     std::vector<std::function<void(IGfxDevice&)>> calls;
 };
 
@@ -313,16 +357,7 @@ public:
     ~GlDevice() override;
 
     bool Init(SDL_Window* window, const PresentParameters& params, std::string& error);
-    void Enter() {
-        m_lock.lock();
-        if (t_current != this) {
-            if (m_sdlContext) SDL_GL_MakeCurrent(m_window, m_sdlContext);
-            else eglMakeCurrent(m_egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_egl.context);
-            MOJOSHADER_glMakeContextCurrent(m_mojo);
-            t_current = this;
-        }
-    }
-    void Leave() { m_lock.unlock(); }
+    const std::shared_ptr<GlCore>& Core() const { return m_core; }
 
     GfxResult TestCooperativeLevel() override { return kOk; }
     GfxResult Reset(PresentParameters& params) override;
@@ -406,22 +441,22 @@ public:
         return kOk;
     }
     GfxResult SetVertexShaderConstantF(uint32_t reg, const float* data, uint32_t count) override {
-        DeviceScope s(this);
+        DeviceScope s(m_core.get());
         MOJOSHADER_glSetVertexShaderUniformF(reg, data, count);
         return kOk;
     }
     GfxResult SetPixelShaderConstantF(uint32_t reg, const float* data, uint32_t count) override {
-        DeviceScope s(this);
+        DeviceScope s(m_core.get());
         MOJOSHADER_glSetPixelShaderUniformF(reg, data, count);
         return kOk;
     }
     GfxResult SetVertexShaderConstantB(uint32_t reg, const int32_t* data, uint32_t count) override {
-        DeviceScope s(this);
+        DeviceScope s(m_core.get());
         MOJOSHADER_glSetVertexShaderUniformB(reg, data, count);
         return kOk;
     }
     GfxResult SetPixelShaderConstantB(uint32_t reg, const int32_t* data, uint32_t count) override {
-        DeviceScope s(this);
+        DeviceScope s(m_core.get());
         MOJOSHADER_glSetPixelShaderUniformB(reg, data, count);
         return kOk;
     }
@@ -485,12 +520,7 @@ private:
                    int32_t baseVertex);
     bool SetShaderAttributes(GLuint buffer, size_t offset, uint32_t stride, std::vector<GLint>& enabled);
 
-    static thread_local GlDevice* t_current;
-    std::recursive_mutex m_lock;
-    SDL_Window* m_window = nullptr;
-    SDL_GLContext m_sdlContext = nullptr;
-    EglContext m_egl;
-    MOJOSHADER_glContext* m_mojo = nullptr;
+    std::shared_ptr<GlCore> m_core = std::make_shared<GlCore>();
     std::string m_lastError;
     PresentParameters m_params;
 
@@ -518,14 +548,11 @@ private:
     GlStateBlock* m_recording = nullptr;
 };
 
-thread_local GlDevice* GlDevice::t_current = nullptr;
-
-DeviceScope::DeviceScope(GlDevice* d) : device(d) { d->Enter(); }
-DeviceScope::~DeviceScope() { device->Leave(); }
+std::shared_ptr<GlCore> CoreOf(GlDevice* d) { return d->Core(); }
 
 GlSurface::~GlSurface() {
-    DeviceScope s(device);
-    device->Forget(this);
+    DeviceScope s(core.get());
+    if (core->device) core->device->Forget(this);
     if (kind == Kind::Renderbuffer && texture) glDeleteRenderbuffers(1, &texture);
     if (kind == Kind::TextureLevel && ownsTexture && texture) glDeleteTextures(1, &texture);
 }
@@ -537,7 +564,7 @@ GfxResult GlSurface::LockRect(LockedRect& out, uint32_t) {
     if (kind == Kind::Renderbuffer) return kErrInvalidCall;
     bytes.resize(static_cast<size_t>(pitch) * LevelRows(g, desc.height));
     if (kind == Kind::TextureLevel && !g.compressed && !g.depth) {
-        DeviceScope s(device);
+        DeviceScope s(core.get());
         glBindTexture(target, texture);
         const GLenum face = target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X : target;
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -555,7 +582,7 @@ GfxResult GlSurface::UnlockRect() {
     if (kind != Kind::TextureLevel) return kOk;
     GlFormat g;
     LookupFormat(desc.format, g);
-    DeviceScope s(device);
+    DeviceScope s(core.get());
     glBindTexture(target, texture);
     const GLenum face = target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X : target;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -572,7 +599,7 @@ GfxResult GlSurface::UnlockRect() {
 
 GlTexture::~GlTexture() {
     for (GlSurface* l : levels) l->Release();
-    DeviceScope s(device);
+    DeviceScope s(core.get());
     if (texture) glDeleteTextures(1, &texture);
 }
 
@@ -587,7 +614,7 @@ GfxResult GlVertexBuffer::Lock(uint32_t offset, uint32_t size, void** out, uint3
 }
 
 GfxResult GlVertexBuffer::Unlock() {
-    DeviceScope s(device);
+    DeviceScope s(core.get());
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     glBufferSubData(GL_ARRAY_BUFFER, lockOffset, lockSize, shadow.data() + lockOffset);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -595,7 +622,7 @@ GfxResult GlVertexBuffer::Unlock() {
 }
 
 GlVertexBuffer::~GlVertexBuffer() {
-    DeviceScope s(device);
+    DeviceScope s(core.get());
     glDeleteBuffers(1, &buffer);
 }
 
@@ -610,7 +637,7 @@ GfxResult GlIndexBuffer::Lock(uint32_t offset, uint32_t size, void** out, uint32
 }
 
 GfxResult GlIndexBuffer::Unlock() {
-    DeviceScope s(device);
+    DeviceScope s(core.get());
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
     glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, lockOffset, lockSize, shadow.data() + lockOffset);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -618,22 +645,23 @@ GfxResult GlIndexBuffer::Unlock() {
 }
 
 GlIndexBuffer::~GlIndexBuffer() {
-    DeviceScope s(device);
+    DeviceScope s(core.get());
     glDeleteBuffers(1, &buffer);
 }
 
 GlVertexShader::~GlVertexShader() {
-    DeviceScope s(device);
+    DeviceScope s(core.get());
     MOJOSHADER_glDeleteShader(shader);
 }
 
 GlPixelShader::~GlPixelShader() {
-    DeviceScope s(device);
+    DeviceScope s(core.get());
     MOJOSHADER_glDeleteShader(shader);
 }
 
 GfxResult GlStateBlock::Apply() {
-    for (auto& call : calls) call(*device);
+    if (!core->device) return kErrInvalidCall;
+    for (auto& call : calls) call(*static_cast<IGfxDevice*>(core->device));
     return kOk;
 }
 
@@ -688,25 +716,24 @@ bool GlDevice::Init(SDL_Window* window, const PresentParameters& params, std::st
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-        m_sdlContext = SDL_GL_CreateContext(window);
-        if (m_sdlContext) m_window = window;
+        m_core->sdl = SDL_GL_CreateContext(window);
+        if (m_core->sdl) m_core->window = window;
     }
-    if (!m_sdlContext && !MakeEglContext(m_egl)) {
+    if (!m_core->sdl && !MakeEglContext(m_core->egl)) {
         error = "no OpenGL context";
         return false;
     }
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
-    if (m_sdlContext) SDL_GL_MakeCurrent(m_window, m_sdlContext);
-    else eglMakeCurrent(m_egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_egl.context);
-    MOJOSHADER_glGetProcAddress lookup = m_sdlContext ? LookupSdl : LookupGl;
-    m_mojo = MOJOSHADER_glCreateContext(MOJOSHADER_PROFILE_GLSL, lookup, nullptr, nullptr, nullptr, nullptr);
-    if (!m_mojo) {
+    std::lock_guard<std::recursive_mutex> lock(m_core->lock);
+    m_core->MakeCurrent();
+    MOJOSHADER_glGetProcAddress lookup = m_core->sdl ? LookupSdl : LookupGl;
+    m_core->mojo = MOJOSHADER_glCreateContext(MOJOSHADER_PROFILE_GLSL, lookup, nullptr, nullptr, nullptr, nullptr);
+    if (!m_core->mojo) {
         error = std::string("shader translator: ") + MOJOSHADER_glGetError();
         return false;
     }
-    MOJOSHADER_glMakeContextCurrent(m_mojo);
-    t_current = this;
-    if (m_sdlContext)
+    m_core->MakeCurrent();
+    m_core->device = this;
+    if (m_core->sdl)
         SDL_GL_SetSwapInterval(params.presentationInterval == kPresentIntervalImmediate ? 0
                                : params.presentationInterval == kPresentIntervalTwo     ? 2
                                                                                          : 1);
@@ -747,7 +774,7 @@ bool GlDevice::Init(SDL_Window* window, const PresentParameters& params, std::st
     GammaRamp identity;
     for (int i = 0; i < 256; ++i) identity.red[i] = identity.green[i] = identity.blue[i] = static_cast<uint16_t>(i * 257);
     SetGammaRamp(identity);
-    if (m_sdlContext) {
+    if (m_core->sdl) {
         m_presentProgram = CompileProgram();
         glGenVertexArrays(1, &m_presentVao);
     }
@@ -761,7 +788,7 @@ bool GlDevice::Init(SDL_Window* window, const PresentParameters& params, std::st
 
 GlDevice::~GlDevice() {
     {
-        DeviceScope s(this);
+        DeviceScope s(m_core.get());
         for (GlTexture*& t : m_textures) Hold(t, static_cast<GlTexture*>(nullptr));
         Hold(m_decl, static_cast<GlDecl*>(nullptr));
         Hold(m_stream, static_cast<GlVertexBuffer*>(nullptr));
@@ -778,17 +805,8 @@ GlDevice::~GlDevice() {
         glDeleteTextures(1, &m_gammaTexture);
         if (m_presentProgram) glDeleteProgram(m_presentProgram);
         if (m_presentVao) glDeleteVertexArrays(1, &m_presentVao);
-        MOJOSHADER_glMakeContextCurrent(nullptr);
-        MOJOSHADER_glDestroyContext(m_mojo);
+        m_core->device = nullptr;
     }
-    if (m_sdlContext) {
-        SDL_GL_MakeCurrent(m_window, nullptr);
-        SDL_GL_DeleteContext(m_sdlContext);
-    } else if (m_egl.context != EGL_NO_CONTEXT) {
-        eglMakeCurrent(m_egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        eglDestroyContext(m_egl.display, m_egl.context);
-    }
-    if (t_current == this) t_current = nullptr;
 }
 
 GlSurface* GlDevice::MakeColorTarget(uint32_t w, uint32_t h, uint32_t format) {
@@ -821,7 +839,7 @@ void GlDevice::DestroyBackBuffer() {
 }
 
 GfxResult GlDevice::Reset(PresentParameters& params) {
-    DeviceScope s(this);
+    DeviceScope s(m_core.get());
     DestroyBackBuffer();
     if (!MakeBackBuffer(params)) return kErrDeviceLost;
     m_params = params;
@@ -829,7 +847,7 @@ GfxResult GlDevice::Reset(PresentParameters& params) {
 }
 
 void GlDevice::SetGammaRamp(const GammaRamp& ramp) {
-    DeviceScope s(this);
+    DeviceScope s(m_core.get());
     uint16_t texels[256 * 3];
     for (int i = 0; i < 256; ++i) {
         texels[i * 3] = ramp.red[i];
@@ -845,13 +863,13 @@ void GlDevice::SetGammaRamp(const GammaRamp& ramp) {
 }
 
 GfxResult GlDevice::Present() {
-    DeviceScope s(this);
-    if (!m_window || !m_presentProgram) {
+    DeviceScope s(m_core.get());
+    if (!m_core->window || !m_presentProgram) {
         glFlush();
         return kOk;
     }
     int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(m_window, &w, &h);
+    SDL_GL_GetDrawableSize(m_core->window, &w, &h);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, w, h);
     glDisable(GL_SCISSOR_TEST);
@@ -874,7 +892,7 @@ GfxResult GlDevice::Present() {
     glBindVertexArray(0);
     glUseProgram(0);
     glActiveTexture(GL_TEXTURE0);
-    SDL_GL_SwapWindow(m_window);
+    SDL_GL_SwapWindow(m_core->window);
     return kOk;
 }
 
@@ -883,7 +901,7 @@ GfxResult GlDevice::MakeTexture(uint32_t w, uint32_t h, uint32_t levels, uint32_
     *out = nullptr;
     GlFormat g;
     if (w == 0 || h == 0 || !LookupFormat(format, g)) return kErrInvalidCall;
-    DeviceScope s(this);
+    DeviceScope s(m_core.get());
     if (levels == 0) {
         levels = 1;
         for (uint32_t x = std::max(w, h); x > 1; x /= 2) ++levels;
@@ -927,7 +945,7 @@ GfxResult GlDevice::MakeTexture(uint32_t w, uint32_t h, uint32_t levels, uint32_
 GfxResult GlDevice::CreateVertexBuffer(uint32_t length, uint32_t, uint32_t, uint32_t, IGfxVertexBuffer** out) {
     *out = nullptr;
     if (length == 0) return kErrInvalidCall;
-    DeviceScope s(this);
+    DeviceScope s(m_core.get());
     auto* b = new GlVertexBuffer(this, length);
     glGenBuffers(1, &b->buffer);
     glBindBuffer(GL_ARRAY_BUFFER, b->buffer);
@@ -940,7 +958,7 @@ GfxResult GlDevice::CreateVertexBuffer(uint32_t length, uint32_t, uint32_t, uint
 GfxResult GlDevice::CreateIndexBuffer(uint32_t length, uint32_t, uint32_t format, uint32_t, IGfxIndexBuffer** out) {
     *out = nullptr;
     if (length == 0 || (format != kFmtIndex16 && format != kFmtIndex32)) return kErrInvalidCall;
-    DeviceScope s(this);
+    DeviceScope s(m_core.get());
     auto* b = new GlIndexBuffer(this, length, format);
     glGenBuffers(1, &b->buffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b->buffer);
@@ -954,7 +972,7 @@ GfxResult GlDevice::CreateRenderTarget(uint32_t w, uint32_t h, uint32_t format, 
                                        IGfxSurface** out) {
     *out = nullptr;
     if (w == 0 || h == 0) return kErrInvalidCall;
-    DeviceScope s(this);
+    DeviceScope s(m_core.get());
     GlSurface* surface = MakeColorTarget(w, h, format);
     if (!surface) return kErrNotAvailable;
     *out = surface;
@@ -966,7 +984,7 @@ GfxResult GlDevice::CreateDepthStencilSurface(uint32_t w, uint32_t h, uint32_t f
     *out = nullptr;
     GlFormat g;
     if (w == 0 || h == 0 || !LookupFormat(format, g) || !g.depth) return kErrNotAvailable;
-    DeviceScope s(this);
+    DeviceScope s(m_core.get());
     auto* surface = new GlSurface(this, GlSurface::Kind::Renderbuffer, {format, kUsageDepthStencil, kPoolDefault, w, h});
     glGenRenderbuffers(1, &surface->texture);
     glBindRenderbuffer(GL_RENDERBUFFER, surface->texture);
@@ -1011,7 +1029,7 @@ GfxResult GlDevice::CreateVertexShader(const uint32_t* tokens, IGfxVertexShader*
         m_lastError = "not a vertex shader token stream";
         return kErrCreateFailed;
     }
-    DeviceScope s(this);
+    DeviceScope s(m_core.get());
     MOJOSHADER_glShader* shader =
         MOJOSHADER_glCompileShader(reinterpret_cast<const unsigned char*>(tokens), bytes, nullptr, 0, nullptr, 0);
     if (!shader) {
@@ -1029,7 +1047,7 @@ GfxResult GlDevice::CreatePixelShader(const uint32_t* tokens, IGfxPixelShader** 
         m_lastError = "not a pixel shader token stream";
         return kErrCreateFailed;
     }
-    DeviceScope s(this);
+    DeviceScope s(m_core.get());
     MOJOSHADER_glShader* shader =
         MOJOSHADER_glCompileShader(reinterpret_cast<const unsigned char*>(tokens), bytes, nullptr, 0, nullptr, 0);
     if (!shader) {
@@ -1058,7 +1076,7 @@ GfxResult GlDevice::SetSamplerState(uint32_t sampler, uint32_t type, uint32_t va
     const uint32_t slot = SlotOf(sampler);
     if (slot >= kSamplerSlots || type >= kSamplerStates) return kErrInvalidCall;
     if (Recording([=](IGfxDevice& d) { d.SetSamplerState(sampler, type, value); })) return kOk;
-    DeviceScope s(this);
+    DeviceScope s(m_core.get());
     m_sampler[slot][type] = value;
     const GLuint so = m_samplers[slot];
     auto wrap = [](uint32_t a) -> GLint {
@@ -1141,8 +1159,10 @@ bool GlDevice::PrepareDraw() {
     AttachDepth(m_drawFbo, m_depth);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
     const Viewport& v = m_viewport;
-    // Pixel centres on integer coordinates: the viewport moves by half a pixel.
-    glViewportIndexedf(0, static_cast<float>(v.x) + 0.5f, static_cast<float>(v.y) + 0.5f, static_cast<float>(v.width),
+    // Pixel centres on integer coordinates: the picture moves half a pixel
+    // right. Rows need no shift: with the upper-left origin the rasteriser
+    // already samples rows where the device model expects them.
+    glViewportIndexedf(0, static_cast<float>(v.x) + 0.5f, static_cast<float>(v.y) + kHalfPixelY, static_cast<float>(v.width),
                        static_cast<float>(v.height));
     glDepthRange(v.minZ, v.maxZ);
     glDisable(GL_SCISSOR_TEST);
@@ -1172,12 +1192,13 @@ bool GlDevice::PrepareDraw() {
     } else {
         glDisable(GL_DEPTH_TEST);
     }
-    // Faces clockwise on screen are front faces (the upper-left origin keeps
-    // the screen's sense of rotation).
+    // Faces clockwise on screen are front faces; under the upper-left origin
+    // those are the ones GL calls front with counter-clockwise winding, so the
+    // device's "cull counter-clockwise" culls GL's front faces.
     glFrontFace(GL_CCW);
     switch (m_rs[kRsCullMode]) {
-        case kCullCCW: glEnable(GL_CULL_FACE); glCullFace(GL_BACK); break;
-        case kCullCW: glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); break;
+        case kCullCCW: glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); break;
+        case kCullCW: glEnable(GL_CULL_FACE); glCullFace(GL_BACK); break;
         default: glDisable(GL_CULL_FACE); break;
     }
     if (m_rs[kRsStencilEnable]) glEnable(GL_STENCIL_TEST);
@@ -1437,7 +1458,7 @@ GfxResult GlDevice::Draw(uint32_t type, uint32_t count, const uint8_t* cpuVertic
 }
 
 GfxResult GlDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t count) {
-    DeviceScope s(this);
+    DeviceScope s(m_core.get());
     if (!m_stream || m_streamStride == 0) return kErrInvalidCall;
     uint32_t vertices = 0;
     GlPrimitive(type, count, vertices);
@@ -1448,7 +1469,7 @@ GfxResult GlDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t 
 
 GfxResult GlDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t, uint32_t numVertices,
                                          uint32_t startIndex, uint32_t count) {
-    DeviceScope s(this);
+    DeviceScope s(m_core.get());
     if (!m_stream || !m_indices || m_streamStride == 0) return kErrInvalidCall;
     uint32_t indices = 0;
     GlPrimitive(type, count, indices);
@@ -1473,7 +1494,7 @@ GfxResult GlDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint
 }
 
 GfxResult GlDevice::DrawPrimitiveUP(uint32_t type, uint32_t count, const void* vertices, uint32_t stride) {
-    DeviceScope s(this);
+    DeviceScope s(m_core.get());
     Hold(m_stream, static_cast<GlVertexBuffer*>(nullptr));
     if (!vertices || stride == 0) return kErrInvalidCall;
     uint32_t n = 0;
@@ -1486,7 +1507,7 @@ GfxResult GlDevice::DrawPrimitiveUP(uint32_t type, uint32_t count, const void* v
 }
 
 GfxResult GlDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) {
-    DeviceScope s(this);
+    DeviceScope s(m_core.get());
     if (!m_rt) return kErrInvalidCall;
     AttachColor(m_drawFbo, m_rt);
     AttachDepth(m_drawFbo, m_depth);
@@ -1520,7 +1541,7 @@ GfxResult GlDevice::StretchRect(IGfxSurface* src, const Rect* srcRect, IGfxSurfa
     auto* a = static_cast<GlSurface*>(src);
     auto* b = static_cast<GlSurface*>(dst);
     if (!a || !b || a->kind != GlSurface::Kind::TextureLevel || b->kind != GlSurface::Kind::TextureLevel) return kErrInvalidCall;
-    DeviceScope s(this);
+    DeviceScope s(m_core.get());
     const Rect ra = srcRect ? *srcRect : Rect{0, 0, static_cast<int32_t>(a->desc.width), static_cast<int32_t>(a->desc.height)};
     const Rect rb = dstRect ? *dstRect : Rect{0, 0, static_cast<int32_t>(b->desc.width), static_cast<int32_t>(b->desc.height)};
     AttachColor(m_readFbo, a);
@@ -1540,7 +1561,7 @@ GfxResult GlDevice::GetRenderTargetData(IGfxSurface* renderTarget, IGfxSurface* 
     if (!a || !b || a->kind != GlSurface::Kind::TextureLevel || b->kind != GlSurface::Kind::SystemMemory ||
         a->desc.width != b->desc.width || a->desc.height != b->desc.height || !LookupFormat(b->desc.format, g) || g.compressed)
         return kErrInvalidCall;
-    DeviceScope s(this);
+    DeviceScope s(m_core.get());
     AttachColor(m_readFbo, a);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
