@@ -44,6 +44,15 @@ void ForChain(const VectorFieldSet& set, int32_t first, Fn&& fn) {
 
 bool ValidElement(int32_t index) { return index >= 0 && index < kVectorFieldMaxElements; }
 
+// Level data can hold any number: values outside [lo, hi] (and NaN, as lo) are
+// clamped before the conversion to an integer, which would otherwise be undefined.
+constexpr int32_t kMaxCountdown = 1 << 30;
+int32_t TruncClamped(float value, int32_t lo, int32_t hi) {
+    if (!(value > static_cast<float>(lo))) return lo;
+    if (!(value < static_cast<float>(hi))) return hi;
+    return static_cast<int32_t>(value);
+}
+
 }  // namespace
 
 void SetVectorFieldMarkupHook(VectorFieldMarkupPointFn hook) { s_hooks.markupPolylinePoint = hook; }
@@ -174,7 +183,7 @@ void VectorFieldSet::UpdateRegion(int32_t index, int32_t now) {
     const int32_t count = def->elementCount;
     const int32_t kind = region.Kind();
     region.flags = static_cast<uint16_t>((region.flags & 0xF) | ((count & 0x1F) << 4) | ((def->flagC & 1) << 9));
-    region.strengthByte = static_cast<uint8_t>(static_cast<int32_t>(def->strength * 255.0f));
+    region.strengthByte = static_cast<uint8_t>(TruncClamped(def->strength * 255.0f, 0, 255));
     const uint32_t bit = 1u << index;
     if (kind > 0 && kind < kVectorFieldKindCount) kindMask[kind] |= bit;
 
@@ -222,8 +231,9 @@ void VectorFieldElement::Animate(VectorFieldSet& set, VectorFieldElement& elemen
         // runs out, the next targets are due (every 60 ticks for an interval of 1).
         const bool due = params.countdown <= 0;
         if (due) {
-            params.countdown = static_cast<int32_t>(RandomSine(params.intervalLow, params.intervalHigh) *
-                                                    kVectorFieldIntervalScale);
+            params.countdown = TruncClamped(RandomSine(params.intervalLow, params.intervalHigh) *
+                                                kVectorFieldIntervalScale,
+                                            0, kMaxCountdown);
         }
         // A countdown of 0 reaches the targets at once rather than dividing by 0.
         const float ticks = static_cast<float>(params.countdown > 0 ? params.countdown : 1);

@@ -260,3 +260,22 @@ TEST_F(VectorFieldTest, TubeEndsUseTheirOwnElementAndChainsCanSteerTheHeading) {
     set.UpdateAll(1);
     EXPECT_NEAR(d.params[0].headingTarget, 1.5707964f, 1e-5f) << "aimed along the chain (+y)";
 }
+
+TEST_F(VectorFieldTest, NumbersOutOfRangeInLevelDataAreClamped) {
+    struct Case { float strength; float interval; uint8_t byte; int32_t countdown; } cases[] = {
+        {0.5f, 1.0f, 127, 60},
+        {2.0f, 1e20f, 255, 1 << 30},
+        {-1.0f, -3.0f, 0, 0},
+        {std::nanf(""), std::nanf(""), 0, 0},
+    };
+    for (const Case& c : cases) {
+        set.Clear();
+        DefFixture d(1);
+        d.def.strength = c.strength;
+        d.params[0].intervalLow = d.params[0].intervalHigh = c.interval;
+        ASSERT_EQ(set.AddRegion(1, kVectorFieldUnit, &d.def, nullptr, nullptr, nullptr), 0);
+        set.UpdateAll(1);
+        EXPECT_EQ(set.regions[0].strengthByte, c.byte) << c.strength;
+        EXPECT_EQ(d.params[0].countdown, c.countdown) << c.interval;
+    }
+}
