@@ -1,58 +1,104 @@
-// References into the script collector's node table. This is the least form the
-// engine core needs of the collector: the node words that strong roots
-// (GCRoot) and weak handles (GCHandle) count in, and the flags a dropped root
-// raises. Marking, sweeping and the script objects themselves belong to the
-// script system.
+// Garbage-collected script objects and the references native code holds to
+// them: strong roots (GCRoot) and handles by node index (GCHandle), both counted
+// in the object's collector node, and the write barrier every store of a
+// reference into script data goes through. The collector itself is in
+// garbage_collector.h. Main thread only.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+
+#include "core/memory/ref32.h"
 
 namespace qel {
 
-// Node flag word: bit 0 in use, bit 1 destroyed, bits 2-15 handle count (steps
-// of 4), bits 19-31 root count (steps of 0x80000).
+// Node word 0 while in use: bit 0 in use, bit 1 destroyed (finalised and deleted,
+// or condemned by the finalise scan), bits 2-15 handle count (steps of 4), bit 16
+// marked, bit 17 traced, bit 18 finalised, bits 19-31 root count (steps of
+// 0x80000).
 constexpr uint32_t kGCNodeInUse = 0x1;
 constexpr uint32_t kGCNodeDestroyed = 0x2;
 constexpr uint32_t kGCHandleStep = 4;
 constexpr uint32_t kGCHandleMask = 0xFFFC;
+constexpr uint32_t kGCNodeMarked = 0x10000;
+constexpr uint32_t kGCNodeTraced = 0x20000;
+constexpr uint32_t kGCNodeFinalised = 0x40000;
 constexpr uint32_t kGCRootStep = 0x80000;
+constexpr uint32_t kGCRootMask = 0xFFF80000u;
 constexpr uint32_t kGCNodeCount = 7168;
-
-class GCObject;
-
-struct GCNode {
-    uint32_t flags;
-    GCObject* object;
-};
-
-class GCObject {
-public:
-    GCObject();
-    // The node stays (handles may still name it) with the destroyed bit set.
-    virtual ~GCObject();
-    GCObject(const GCObject&) = delete;
-    GCObject& operator=(const GCObject&) = delete;
-    // This object's node in the collector's table.
-    uint32_t GetGCNode() const { return m_gcNode; }
-
-private:
-    uint32_t m_gcNode;
-};
+constexpr uint32_t kGCNodeGrowth = 1024;
 
 // Collector phases.
 constexpr int32_t kGCPhaseIdle = 0;
 constexpr int32_t kGCPhaseMarking = 1;
 constexpr int32_t kGCPhaseSweeping = 2;
 
-// Node 1 .. kGCNodeCount - 1; null otherwise.
-GCNode* GC_GetNode(uint32_t index);
+class GCObject;
+
+// One entry of the collector's node table. In use: `flags` as above and the
+// object (null once the object was deleted while handles remain). Free: `flags`
+// is the next free node's index x 2 (0 ends the list); the first node of a run
+// of free nodes keeps the index of the next node in use after the run in
+// `runEnd`, the last node of a run the run's first index in `runStart`.
+struct GCNode {
+    uint32_t flags;
+    uint32_t runEnd;
+    uint32_t runStart;
+    uint8_t runHead;
+    GCObject* object;
+
+    bool InUse() const { return (flags & kGCNodeInUse) != 0; }
+    uint32_t HandleCount() const { return (flags & kGCHandleMask) >> 2; }
+    uint32_t RootCount() const { return flags >> 19; }
+};
+
+class GCObject {
+public:
+    // Registers the object with the collector (which must exist).
+    GCObject();
+    virtual ~GCObject();
+    GCObject(const GCObject&) = delete;
+    GCObject& operator=(const GCObject&) = delete;
+
+    // Shades every reference the object holds (base: none).
+    virtual void Trace() {}
+    // Called once before the collector deletes an unreachable object.
+    virtual void Finalize() {}
+    virtual const char* GetTypeName() const { return "EmptySymbol"; }
+
+    // Index of this object's node.
+    uint32_t GetGCNode() const { return m_gcWord >> 1; }
+    bool IsMarked() const { return (m_gcWord & 1) != 0; }
+
+    // Collected objects live in the engine arena, so script data can hold them
+    // as Ref32.
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+
+private:
+    friend class GarbageCollectorImpl;
+    uint32_t m_gcWord = 0;  // node index x 2, bit 0 = marked
+};
+
+// Sets the object's mark and queues it for tracing; null or marked does nothing.
+void ShadeGCObject(GCObject* object);
+// The write barrier: stores the reference into the slot and shades it while the
+// collector marks.
+void StoreReference(Ref32<GCObject>* slot, GCObject* object);
+template <class T>
+void StoreReference(Ref32<T>* slot, T* object) {
+    StoreReference(reinterpret_cast<Ref32<GCObject>*>(slot), static_cast<GCObject*>(object));
+}
+
 int32_t GC_GetPhase();
+// For tests of code that drops roots: the phase as a collection would leave it,
+// and the flag a root dropped during a collection raises.
 void GC_SetPhase(int32_t phase);
-// Set when the last root of an object went while a collection ran, so the
-// collector rescans its roots.
 bool GC_RootDropped();
 void GC_ClearRootDropped();
+// Node of an index; null outside the table.
+GCNode* GC_GetNode(uint32_t index);
 
-// A strong reference held by native code: one word, the object (or null).
+// A strong reference held by native code: keeps the object alive.
 class GCRoot {
 public:
     GCRoot() = default;
@@ -64,21 +110,27 @@ public:
     }
     ~GCRoot() { Release(); }
 
-    // Holds object strongly, releasing the previous one.
+    // Holds object strongly (shaded while marking), releasing the previous one.
+    // More than 8,191 roots on one object is fatal.
     void Assign(GCObject* object);
-    // Drops the root count of the object's node; null does nothing.
+    // Drops the root; the last root dropped during a collection makes the
+    // collector run another one afterwards.
     void Release();
     GCObject* Get() const { return m_object; }
+    template <class T>
+    T* Get() const {
+        return static_cast<T*>(m_object);
+    }
 
 private:
     GCObject* m_object = nullptr;
 };
 
-// A reference by collector node index that does not keep the object alive; 0 is
-// no handle.
+// A reference by node index that does not keep the object alive; 0 is none.
 class GCHandle {
 public:
     GCHandle() = default;
+    explicit GCHandle(GCObject* object) { Assign(object); }
     GCHandle(const GCHandle& other) { AssignNode(other.m_node); }
     GCHandle& operator=(const GCHandle& other) {
         if (this != &other) AssignNode(other.m_node);
@@ -86,11 +138,12 @@ public:
     }
     ~GCHandle() { Release(); }
 
-    // Points the handle at object's node (null clears it), adjusting handle counts.
+    // Points the handle at the object's node (null clears it). More than 16,383
+    // handles on one node is fatal.
     void Assign(GCObject* object);
-    // Drops one handle count of the node and clears the handle; 0 does nothing.
+    // Drops the handle; the last handle of a node whose object is gone frees it.
     void Release();
-    // The object, or null once it is destroyed or gone.
+    // The object, or null once it is destroyed (or condemned) or gone.
     GCObject* Get() const;
     uint32_t GetNode() const { return m_node; }
 

@@ -1,44 +1,100 @@
-// The script manager and garbage collector entry points used by the shell.
-// Main thread only.
+// The script manager: owner of the script virtual machine's global state (the
+// packages of loaded types, the registry of native types, the running threads
+// and the live objects). Main thread only.
 #pragma once
 #include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "core/containers/rc_object.h"
+#include "script/gc_handle.h"
 
 namespace qel {
 
-class ScriptManager {
+class DefaultNativeScript;
+class DefaultNativeType;
+class NativeBuiltIn;
+class NativeScriptType;
+class Package;
+class ScriptObject;
+class ScriptThread;
+class ScriptType;
+struct ScriptPackageDesc;
+
+class ScriptManager : public RCObject {
 public:
-    // Advances every running script thread by `seconds`.
-    void Update(float seconds);
-    // While locked, the waiting frames leave scripts alone.
-    bool IsLocked() const { return m_locked; }
-    void SetLocked(bool locked) { m_locked = locked; }
-    // Finishes and removes every thread, then clears the pending list.
+    ScriptManager();
+    ~ScriptManager() override;
+
+    // Updates every running thread once; a thread that is no longer alive is
+    // finished and removed in the same pass. A nested call is fatal.
+    void Update(float dt);
+    bool IsUpdating() const { return m_lockCount != 0; }
+    // The shell's name for IsUpdating.
+    bool IsLocked() const { return IsUpdating(); }
+    void AddThread(ScriptThread* thread);
+    void RemoveThread(ScriptThread* thread);
+    void PauseThreads();
+    void ResumeThreads();
     void FinishAllThreads();
+    // Stops every object and starts the survivors again (game globals first).
+    void StopAllObjects();
+
+    Package* FindPackage(uint16_t packageId) const;
+    // Finds the package or creates it in order.
+    Package* FindOrCreatePackage(uint16_t packageId);
+    // Removes an empty package from the vector and releases it.
+    void RemovePackage(Package* package);
+    const std::vector<Package*>& GetPackages() const { return m_packages; }
+    ScriptType* FindType(uint16_t packageId, uint16_t scriptId) const;
+    // A new unstarted object; null for a missing, unlinked or value type.
+    ScriptObject* CreateObject(uint16_t packageId, uint16_t scriptId);
+
+    void RegisterNativeScriptType(NativeScriptType* native);
+    NativeScriptType* FindNativeType(const char* name, const char* packagePath) const;
+    NativeScriptType* FindNativeType(const char* name, const ScriptPackageDesc* package) const;
+    NativeScriptType* GetDefaultNativeScript() const;
+    NativeScriptType* GetDefaultNativeType() const;
+    NativeBuiltIn* GetBuiltIn() const { return m_builtIn; }
+
+    // The loaded type of a resource id; when `requiredBase` is given the type
+    // must derive from it ("Script %d/%d must inherit from %s\n"); a missing type
+    // logs "Could not find %s script with runtime ID %d\n". Null on failure.
+    ScriptType* FindScriptTypeByRuntimeId(uint32_t resourceId, const char* kindText, const ScriptType* requiredBase,
+                                          const char* baseName = "");
+
+    // Creates and starts the game-globals object from the type the general
+    // bank names; false with "Could not find GameGlobals script.\n" when missing.
+    bool CreateGameGlobalsObject(uint32_t globalsResourceId);
+    ScriptObject* GetGameGlobalsObject() const;
+    void ReleaseGameGlobalsObject() { m_gameGlobals.Release(); }
+
+    // Live objects (not counted).
+    void AddObject(ScriptObject* object) { m_objects.insert(object); }
+    void RemoveObject(ScriptObject* object) { m_objects.erase(object); }
+    size_t GetObjectCount() const { return m_objects.size(); }
+    size_t GetThreadCount() const { return m_threads.size(); }
 
 private:
-    bool m_locked = false;
-};
-
-class GarbageCollector {
-public:
-    // Runs every collection phase to completion.
-    void FullCollection();
-    int32_t LiveObjectCount() const { return m_liveObjects; }
-    void BeginIncremental();
-    // Visits at most `count` objects of the running incremental pass.
-    void Visit(int32_t count);
-    void SetLiveObjectCountForTest(int32_t count) { m_liveObjects = count; }
-
-private:
-    int32_t m_liveObjects = 0;
+    std::vector<Package*> m_packages;  // sorted by id
+    // package path -> (name -> native type), names in byte order.
+    std::map<std::string, std::map<std::string, NativeScriptType*>> m_registry;
+    DefaultNativeScript* m_defaultScript;
+    DefaultNativeType* m_defaultType;
+    NativeBuiltIn* m_builtIn;
+    std::vector<ScriptThread*> m_threads;  // counted; insertion order
+    std::unordered_set<ScriptObject*> m_objects;
+    int32_t m_lockCount = 0;
+    GCRoot m_gameGlobals;
 };
 
 }  // namespace qel
 
 // The global script manager: null before game initialisation creates it.
 qel::ScriptManager* GetScriptManager();
+// Creates the collector (when missing), the manager and the native type
+// registry; does nothing when the manager exists.
 void CreateScriptManager();
 void DeleteScriptManager();
-qel::GarbageCollector* GetGarbageCollector();
-// The collector's release at shutdown.
-void ReleaseGarbageCollector();

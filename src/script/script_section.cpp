@@ -1,1 +1,327 @@
 #include "script/script_section.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/fatal/fatal_error.h"
+#include "core/debug/debug_channels.h"
+#include "core/memory/allocator.h"
+#include "core/memory/arena.h"
+#include "script/native_built_in.h"
+#include "script/native_script_type.h"
+#include "script/script_manager.h"
+#include "script/script_type.h"
+#include "script/script_verify.h"
+
+using qel::ScriptType;
+
+namespace {
+
+constexpr const char* kVersionMessage = "Invalid script type version; try rebuilding resources\n";
+
+struct MapEntry {
+    qel::WeakRef type;
+    int32_t handle;
+};
+
+struct SectionState {
+    std::map<uint32_t, MapEntry> byId;
+    std::map<int32_t, uint32_t> idOfHandle;
+    struct Pending {
+        ScriptType* type;
+        uint16_t order;
+    };
+    std::vector<Pending> pending;
+};
+
+SectionState& State() {
+    static SectionState state;
+    return state;
+}
+
+ScriptSection* s_section = nullptr;
+
+void DefaultFailure(uint32_t id, const char* reason) {
+    if (std::strcmp(reason, kVersionMessage) == 0) FatalErrorAnyLength("%s", kVersionMessage);
+    FatalErrorAnyLength("Script type %u is corrupt (%s); try rebuilding resources", id, reason);
+}
+ScriptImageFailureHandler s_failure = &DefaultFailure;
+
+ScriptType* TypeOfHandle(int32_t handle, uint32_t* idOut = nullptr) {
+    SectionState& s = State();
+    auto h = s.idOfHandle.find(handle);
+    if (h == s.idOfHandle.end()) return nullptr;
+    auto e = s.byId.find(h->second);
+    if (e == s.byId.end() || e->second.handle != handle) return nullptr;
+    if (idOut) *idOut = h->second;
+    return e->second.type.Get<ScriptType>();
+}
+
+void EraseId(uint32_t id) {
+    SectionState& s = State();
+    auto e = s.byId.find(id);
+    if (e == s.byId.end()) return;
+    s.idOfHandle.erase(e->second.handle);
+    s.byId.erase(e);
+}
+
+void RemovePending(ScriptType* type, bool log) {
+    auto& pending = State().pending;
+    for (auto it = pending.begin(); it != pending.end(); ++it) {
+        if (it->type != type) continue;
+        if (log) QEL_DPRINTF(g_dcScriptOptional, "Removed script '%d' from linking\n", type->GetScriptId());
+        pending.erase(it);
+        return;
+    }
+}
+
+// A type word of a linked image: the native type id of the referenced type.
+uint32_t NativeIdOf(uint32_t typeWord) {
+    if (typeWord == 0 || typeWord >= qel::ArenaSize()) return 0;
+    void* p = qel::ArenaPointer(typeWord);
+    if (!ScriptType::IsLiveType(p)) return 0;
+    qel::NativeScriptType* native = static_cast<ScriptType*>(p)->GetNativeType();
+    return native ? native->GetId() : 0;
+}
+
+void PatchCode(ScriptType* type, qel::ScriptFunctionEntry& entry) {
+    const uint32_t n = qel::CountedLength(entry.code);
+    uint32_t* words = entry.code.Get();
+    qel::ScriptManager* manager = GetScriptManager();
+    for (uint32_t pc = 0; pc < n;) {
+        const uint32_t code = qel::OpCode(words[pc]);
+        const uint32_t extra = qel::OpExtraWords(code);
+        if (pc + extra >= n) break;
+        if (code == 52 || code == 59) {
+            words[pc + 1] = NativeIdOf(words[pc + 1]);
+        } else if (code == 101 && (words[pc + 1] & qel::kBuiltInMethodBit)) {
+            const uint32_t kind = qel::BuiltInMethodKind(words[pc + 1]);
+            const uint32_t index = qel::BuiltInMethodIndex(words[pc + 1]);
+            qel::NativeBuiltIn* builtIn = manager ? manager->GetBuiltIn() : nullptr;
+            if (builtIn && index < qel::NativeBuiltIn::MethodCount(kind))
+                words[pc + 1] = qel::ArenaOffsetOf(builtIn->GetMethodTable(kind) + index);
+            else
+                words[pc + 1] = 0;
+        }
+        (void)type;
+        pc += 1 + extra;
+    }
+}
+
+}  // namespace
+
+ScriptSection::ScriptSection() = default;
+ScriptSection::~ScriptSection() = default;
+
+ScriptSection* GetScriptSection() { return s_section; }
+
+ScriptSection* InitScriptSection() {
+    if (!s_section) {
+        s_section = new ScriptSection();
+        RegisterSectionHandler(qel::kScriptSectionType, s_section);
+    }
+    return s_section;
+}
+
+void ShutdownScriptSection() {
+    if (!s_section) return;
+    if (GetSectionHandler(qel::kScriptSectionType) == s_section) RegisterSectionHandler(qel::kScriptSectionType, nullptr);
+    delete s_section;
+    s_section = nullptr;
+    State().byId.clear();
+    State().idOfHandle.clear();
+    State().pending.clear();
+}
+
+void SetScriptImageFailureHandler(ScriptImageFailureHandler handler) { s_failure = handler ? handler : &DefaultFailure; }
+
+void ScriptSection_Forget(ScriptType* type) {
+    RemovePending(type, false);
+    SectionState& s = State();
+    for (auto it = s.byId.begin(); it != s.byId.end(); ++it) {
+        if (it->second.handle == static_cast<int32_t>(qel::ArenaOffsetOf(type))) {
+            s.idOfHandle.erase(it->second.handle);
+            s.byId.erase(it);
+            return;
+        }
+    }
+}
+
+ScriptType* ScriptSection::FindScriptType(uint32_t id) {
+    SectionState& s = State();
+    auto e = s.byId.find(id);
+    if (e == s.byId.end()) return nullptr;
+    ScriptType* type = e->second.type.Get<ScriptType>();
+    if (!type) EraseId(id);
+    return type;
+}
+
+int32_t ScriptSection::StartResource(uint32_t id, uint16_t, uint32_t size, bool* doNotLoad) {
+    if (ScriptType* live = FindScriptType(id)) {
+        if (doNotLoad) *doNotLoad = true;
+        live->AddRef();
+        return State().byId[id].handle;
+    }
+    void* image = qel::GetDefaultAllocator()->Alloc(size ? size : 1, qel::kMemTagMisc);
+    std::memset(image, 0, size ? size : 1);
+    auto* type = new ScriptType(image, size);
+    const auto handle = static_cast<int32_t>(qel::ArenaOffsetOf(type));
+    EraseId(id);
+    MapEntry& entry = State().byId[id];
+    entry.type.Assign(type);
+    entry.handle = handle;
+    State().idOfHandle[handle] = id;
+    if (doNotLoad) *doNotLoad = false;
+    return handle;
+}
+
+uint32_t ScriptSection::HandleResourceData(int32_t handle, const void* bytes, uint32_t count, uint32_t offset) {
+    ScriptType* type = TypeOfHandle(handle);
+    if (!type) return count;
+    if (uint64_t{offset} + count > type->GetImageSize()) {
+        type->m_dataOverrun = true;
+        return count;
+    }
+    std::memcpy(type->GetImageBytes() + offset, bytes, count);
+    return count;
+}
+
+int32_t ScriptSection::HandleResourceEnd(int32_t handle, const ResSectionRecord&) {
+    uint32_t id = 0;
+    ScriptType* type = TypeOfHandle(handle, &id);
+    if (!type) return 0;
+    std::string why;
+    const bool versionOk = type->GetImageSize() >= 4 && type->GetImage()->version == qel::kScriptImageVersion;
+    const bool ok = versionOk && qel::VerifyScriptImage(*type, &why);
+    if (!ok) {
+        s_failure(id, versionOk ? why.c_str() : kVersionMessage);
+        // A handler that returns: the type is dropped, its image cleared so that
+        // nothing reads it.
+        std::memset(type->GetImageBytes(), 0, type->GetImageSize());
+        EraseId(id);
+        if (type->GetRefCount() <= 0) delete type;
+        return 0;
+    }
+    qel::ScriptTypeImage* image = type->GetImage();
+    image->owner = type;
+    const uint32_t deps = qel::CountedLength(image->dependencies);
+    for (uint32_t i = 0; i < deps; ++i)
+        if (ScriptType* dep = image->dependencies.Get()[i].Get()) dep->AddDependent(type);
+    if (qel::ScriptManager* manager = GetScriptManager()) {
+        manager->FindOrCreatePackage(image->packageId)->Insert(type);
+        type->m_registeredInPackage = true;
+    }
+    State().pending.push_back(SectionState::Pending{type, image->linkOrder});
+    type->m_ended = true;
+    type->AddRef();
+    return 0;
+}
+
+void ScriptSection::HandleResourceCancel(int32_t handle) {
+    uint32_t id = 0;
+    ScriptType* type = TypeOfHandle(handle, &id);
+    if (!type) {
+        QEL_DPRINTF(g_dcQelScriptSection,
+                    "ScriptSection::HandleResourceCancel(%d) on script that as already been garbage collected!\n",
+                    handle);
+        return;
+    }
+    if (type->m_ended) {
+        // This file's reference is counted: drop only that one.
+        ReleaseResource(handle);
+        return;
+    }
+    // Created by this file and never finished: nobody can use it.
+    EraseId(id);
+    RemovePending(type, false);
+    if (type->GetRefCount() <= 0) {
+        delete type;
+        return;
+    }
+    // Other files that started the same id hold references to it; they drop
+    // them when they are released. Its image stays empty.
+    std::memset(type->GetImageBytes(), 0, type->GetImageSize());
+}
+
+void ScriptSection::ReleaseResource(int32_t handle) {
+    uint32_t id = 0;
+    ScriptType* type = TypeOfHandle(handle, &id);
+    if (!type) return;
+    RemovePending(type, true);
+    qel::WeakRef watch(type);
+    if (type->GetRefCount() > 0) {
+        type->Release();
+    } else {
+        // Never finished (a failed image): nothing counted it.
+        EraseId(id);
+        delete type;
+        return;
+    }
+    if (!watch.Get()) EraseId(id);
+}
+
+void ScriptSection::HandleResourceLoaded(int32_t, const ResSectionRecord&) { LinkPending(); }
+
+size_t ScriptSection::GetPendingCount() const { return State().pending.size(); }
+
+void ScriptSection::LinkPending() {
+    auto& pending = State().pending;
+    if (pending.empty()) return;
+    // Stable: equal orders keep the order in which their sections ended.
+    std::stable_sort(pending.begin(), pending.end(), [](const SectionState::Pending& a, const SectionState::Pending& b) {
+        return (a.order & 0xFF) < (b.order & 0xFF);
+    });
+    std::vector<SectionState::Pending> list;
+    list.swap(pending);
+    qel::ScriptManager* manager = GetScriptManager();
+    for (auto& p : list) {
+        ScriptType* type = p.type;
+        qel::ScriptTypeImage* image = type->GetImage();
+        qel::NativeScriptType* native =
+            manager ? manager->FindNativeType(type->GetName(), image->package.Get()) : nullptr;
+        if (native) {
+            native->Bind(type);
+        } else {
+            ScriptType* base = type->GetBaseType();
+            qel::NativeScriptType* inherited = base ? base->GetNativeType() : nullptr;
+            if (!inherited && manager)
+                inherited = type->IsValueType() ? manager->GetDefaultNativeType() : manager->GetDefaultNativeScript();
+            type->SetNativeType(inherited);
+        }
+        QEL_DPRINTF(g_dcQelScriptSection, "Linked script %d/%d (%s)\n", type->GetPackageId(), type->GetScriptId(),
+                    type->GetName() ? type->GetName() : "");
+    }
+    for (auto& p : list) {
+        ScriptType* type = p.type;
+        qel::ScriptTypeImage* image = type->GetImage();
+        const uint32_t rows = qel::CountedLength(image->functions);
+        for (uint32_t i = 0; i < rows; ++i) {
+            qel::ScriptFunctionEntry& entry = image->functions.Get()[i];
+            const uint32_t locals = qel::CountedLength(entry.nativeLocals);
+            for (uint32_t l = 0; l < locals; ++l)
+                entry.nativeLocals.Get()[l].typeWord = NativeIdOf(entry.nativeLocals.Get()[l].typeWord);
+            if (!(entry.flags & qel::kFunctionNative)) PatchCode(type, entry);
+        }
+        const uint32_t members = qel::CountedLength(image->nativeMembers);
+        for (uint32_t i = 0; i < members; ++i)
+            image->nativeMembers.Get()[i].typeWord = NativeIdOf(image->nativeMembers.Get()[i].typeWord);
+        image->linkState = qel::kScriptLinkStateLinked;
+    }
+}
+
+void* ScriptSection::GetBaseResourcePointer(int32_t handle) { return TypeOfHandle(handle); }
+
+void* ScriptSection::GetResourceDataPointer(int32_t handle) {
+    ScriptType* type = TypeOfHandle(handle);
+    return type ? type->GetImageBytes() : nullptr;
+}
+
+int32_t ScriptSection::GetRefCount(int32_t handle) {
+    ScriptType* type = TypeOfHandle(handle);
+    return type ? type->GetRefCount() : 0;
+}
+
+int32_t ScriptSection::FindResource(uint32_t id) {
+    if (!FindScriptType(id)) return -1;
+    return State().byId[id].handle;
+}

@@ -20,6 +20,7 @@
 #include "net/network_manager.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/layer/render_layer.h"
+#include "script/garbage_collector.h"
 #include "script/script_manager.h"
 #include "sound/sound_system.h"
 #include "ui/game_flow.h"
@@ -31,7 +32,6 @@ FrameServices* g_services = nullptr;
 uint32_t g_passLimit = 0;
 bool g_mainMenu = false;
 bool g_scriptsRunning = false;
-bool g_fullCollectionRequested = false;
 bool g_keepRunning = true;
 float g_delayedNotice = 0.0f;
 IndicatorPulse g_pulse;
@@ -98,10 +98,19 @@ bool FrameServices::ScriptManagerIsLocked() {
 void FrameServices::ScriptManagerUpdate(float seconds) {
     if (qel::ScriptManager* m = GetScriptManager()) m->Update(seconds);
 }
-void FrameServices::GcFullCollection() { GetGarbageCollector()->FullCollection(); }
-int32_t FrameServices::GcLiveObjectCount() { return GetGarbageCollector()->LiveObjectCount(); }
-void FrameServices::GcBeginIncremental() { GetGarbageCollector()->BeginIncremental(); }
-void FrameServices::GcVisit(int32_t count) { GetGarbageCollector()->Visit(count); }
+void FrameServices::GcFullCollection() {
+    if (qel::GarbageCollector* gc = qel::GetGarbageCollector()) gc->FullCollect();
+}
+int32_t FrameServices::GcLiveObjectCount() {
+    qel::GarbageCollector* gc = qel::GetGarbageCollector();
+    return gc ? gc->GetLiveCount() : 0;
+}
+void FrameServices::GcBeginIncremental() {
+    if (qel::GarbageCollector* gc = qel::GetGarbageCollector()) gc->Start();
+}
+void FrameServices::GcVisit(int32_t count) {
+    if (qel::GarbageCollector* gc = qel::GetGarbageCollector()) gc->Step(count);
+}
 void FrameServices::UpdateUserDataRequest() {}
 void FrameServices::RunStepProgram() {}
 void FrameServices::FireDelayedNotice() {}
@@ -158,7 +167,7 @@ void FrameServices::ReleaseUiManagers() { ::ReleaseUiManagers(); }
 void FrameServices::FinishAllScriptThreads() {
     if (qel::ScriptManager* m = GetScriptManager()) m->FinishAllThreads();
 }
-void FrameServices::ReleaseGarbageCollector() { ::ReleaseGarbageCollector(); }
+void FrameServices::ReleaseGarbageCollector() { qel::ReleaseGarbageCollector(); }
 void FrameServices::DeleteScriptManager() { ::DeleteScriptManager(); }
 void FrameServices::DestroyIntroUnitLists() {}
 void FrameServices::DestroyEnemyNavList() {}
@@ -185,7 +194,7 @@ void SetMainMenuFlag(bool on) { g_mainMenu = on; }
 bool MainMenuFlag() { return g_mainMenu; }
 void SetScriptsRunning(bool on) { g_scriptsRunning = on; }
 bool ScriptsRunning() { return g_scriptsRunning; }
-void RequestFullCollection() { g_fullCollectionRequested = true; }
+void RequestFullCollection() { qel::GC_RequestFullCollection(true); }
 void SetDelayedNoticeCountdown(float seconds) { g_delayedNotice = seconds; }
 float DelayedNoticeCountdown() { return g_delayedNotice; }
 IndicatorPulse& GetIndicatorPulse() { return g_pulse; }
@@ -215,8 +224,8 @@ int32_t GarbageCollectionBudget(int32_t liveObjects) {
 
 void GarbageCollectionStep() {
     FrameServices& s = S();
-    if (g_fullCollectionRequested) {
-        g_fullCollectionRequested = false;
+    if (qel::GC_FullCollectionRequested()) {
+        qel::GC_RequestFullCollection(false);
         s.GcFullCollection();
         return;
     }

@@ -1,0 +1,598 @@
+#include "script/garbage_collector.h"
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "core/fatal/fatal_error.h"
+#include "core/debug/debug_channels.h"
+#include "core/memory/allocator.h"
+#include "script/script_exec.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
+
+namespace qel {
+
+namespace {
+
+constexpr uint32_t kGreyStackSize = 512;
+
+uint64_t ReadCycles() {
+#if defined(__x86_64__) || defined(__i386__)
+    return __rdtsc();
+#else
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+#endif
+}
+
+int32_t s_phase = kGCPhaseIdle;
+bool s_greyOverflow = false;
+bool s_rootDropped = false;
+bool s_fullRequested = false;
+std::vector<uint32_t> s_deferred;  // node indices, each holding one handle
+
+}  // namespace
+
+class GarbageCollectorImpl final : public GarbageCollector {
+public:
+    GarbageCollectorImpl();
+    ~GarbageCollectorImpl() override;
+
+    int32_t FullCollect() override;
+    int32_t CollectUntilStable() override;
+    void Start() override;
+    int32_t Step(int32_t budget) override;
+    void Destroy(GCObject* object) override;
+    int32_t GetLiveCount() const override { return m_live; }
+    void Dump() override;
+    bool Teardown() override;
+    void RegisterObject(GCObject* object) override;
+
+    GCNode* Node(uint32_t index) { return (m_nodes && index > 0 && index < m_count) ? &m_nodes[index] : nullptr; }
+    void Shade(GCObject* object);
+    void FreeNode(uint32_t index);
+    void Unregister(GCObject* object);
+
+private:
+    void MarkUnit(uint32_t index);
+    uint32_t NextRoot();
+    void Grow();
+    void FreeTable();
+    // The time check: true once more cycles than the budget have passed.
+    bool OutOfTime() const { return ReadCycles() - m_stepStart > m_timeBudget; }
+
+    GCNode* m_nodes = nullptr;
+    uint32_t m_count = 0;
+    uint32_t m_freeHead = 0;
+    int32_t m_live = 0;
+    uint32_t m_cursor = 1;
+    uint32_t m_freeHint = 0;  // last free node at or before the sweep cursor
+    bool m_registered = false;
+    bool m_finaliseScan = false;
+    bool m_rescan = false;
+    uint64_t m_timeBudget = 0;
+    uint64_t m_stepStart = 0;
+    uint32_t m_grey[kGreyStackSize] = {};
+    uint32_t m_greyTop = kGreyStackSize;
+};
+
+namespace {
+GarbageCollectorImpl* s_collector = nullptr;
+
+// The collector is created by game initialisation; an object registered before
+// that (tools, tests) creates it.
+GarbageCollectorImpl* Collector() {
+    if (!s_collector) CreateGarbageCollector();
+    return s_collector;
+}
+}  // namespace
+
+GarbageCollector::~GarbageCollector() = default;
+
+uint64_t GC_CyclesPerMicrosecond() {
+    static const uint64_t perMicro = [] {
+        const auto t0 = std::chrono::steady_clock::now();
+        const uint64_t c0 = ReadCycles();
+        while (std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(10)) {
+        }
+        const uint64_t v = (ReadCycles() - c0) / 9999;
+        return v == 0 ? uint64_t{500} : v;
+    }();
+    return perMicro;
+}
+
+GarbageCollectorImpl::GarbageCollectorImpl() {
+    m_count = kGCNodeCount;
+    m_nodes = static_cast<GCNode*>(GetDefaultAllocator()->Alloc(sizeof(GCNode) * m_count, kMemTagMisc));
+    if (!m_nodes) FatalError("Script collector: no memory for %u nodes", m_count);
+    std::memset(static_cast<void*>(m_nodes), 0, sizeof(GCNode) * m_count);
+    for (uint32_t i = 1; i < m_count; ++i) m_nodes[i].flags = (i + 1 < m_count ? i + 1 : 0) * 2;
+    m_nodes[1].runHead = 1;
+    m_nodes[1].runEnd = m_count;
+    m_nodes[m_count - 1].runStart = 1;
+    m_freeHead = 1;
+    m_timeBudget = 100 * GC_CyclesPerMicrosecond();
+}
+
+GarbageCollectorImpl::~GarbageCollectorImpl() { FreeTable(); }
+
+void GarbageCollectorImpl::FreeTable() {
+    if (m_nodes) GetDefaultAllocator()->Free(m_nodes);
+    m_nodes = nullptr;
+    m_count = 0;
+    m_freeHead = 0;
+}
+
+void GarbageCollectorImpl::Grow() {
+    const uint64_t newCount = uint64_t{m_count} + kGCNodeGrowth;
+    if (newCount > 0x7FFFFFFFu) FatalError("Script collector: node table cannot grow past %u nodes", m_count);
+    auto* nodes = static_cast<GCNode*>(GetDefaultAllocator()->Alloc(sizeof(GCNode) * newCount, kMemTagMisc));
+    if (!nodes) FatalError("Script collector: no memory to grow the node table past %u nodes", m_count);
+    std::memcpy(static_cast<void*>(nodes), m_nodes, sizeof(GCNode) * m_count);
+    std::memset(static_cast<void*>(nodes + m_count), 0, sizeof(GCNode) * kGCNodeGrowth);
+    const auto n = static_cast<uint32_t>(newCount);
+    for (uint32_t i = m_count; i < n; ++i) nodes[i].flags = (i + 1 < n ? i + 1 : 0) * 2;
+    nodes[m_count].runHead = 1;
+    nodes[m_count].runEnd = n;
+    nodes[n - 1].runStart = m_count;
+    // Every old node is in use (the free list was empty), so the new run stands
+    // alone at the end of the list.
+    m_freeHead = m_count;
+    GetDefaultAllocator()->Free(m_nodes);
+    m_nodes = nodes;
+    m_count = n;
+}
+
+void GarbageCollectorImpl::RegisterObject(GCObject* object) {
+    if (m_freeHead == 0) Grow();
+    const uint32_t index = m_freeHead;
+    GCNode& node = m_nodes[index];
+    const uint32_t next = node.flags >> 1;
+    if (node.runEnd > index + 1) {
+        GCNode& second = m_nodes[index + 1];
+        second.runHead = 1;
+        second.runEnd = node.runEnd;
+        m_nodes[node.runEnd - 1].runStart = index + 1;
+    }
+    m_freeHead = next;
+    if (m_freeHint == index) m_freeHint = 0;
+    const bool bornMarked = s_phase == kGCPhaseMarking || (s_phase == kGCPhaseSweeping && index >= m_cursor);
+    node.flags = kGCNodeInUse | (bornMarked ? kGCNodeMarked : 0);
+    node.runHead = 0;
+    node.runEnd = node.runStart = 0;
+    node.object = object;
+    object->m_gcWord = index * 2 | (bornMarked ? 1u : 0u);
+    ++m_live;
+    m_registered = true;
+}
+
+void GarbageCollectorImpl::FreeNode(uint32_t index) {
+    GCNode& node = m_nodes[index];
+    --m_live;
+    // The last free node below this one: walk the free list run by run, from
+    // the sweep's hint when it lies below.
+    uint32_t prev = 0;
+    uint32_t p = m_freeHead;
+    if (m_freeHint != 0 && m_freeHint < index && !m_nodes[m_freeHint].InUse()) {
+        prev = m_freeHint;
+        p = m_nodes[m_freeHint].flags >> 1;
+    }
+    while (p != 0 && p < index) {
+        uint32_t last = p;
+        if (m_nodes[p].runHead && m_nodes[p].runEnd - 1 < index) last = m_nodes[p].runEnd - 1;
+        prev = last;
+        p = m_nodes[last].flags >> 1;
+    }
+    const uint32_t next = prev ? (m_nodes[prev].flags >> 1) : m_freeHead;
+    node.flags = next * 2;
+    node.object = nullptr;
+    node.runHead = 0;
+    if (prev)
+        m_nodes[prev].flags = index * 2;
+    else
+        m_freeHead = index;
+
+    const bool left = prev != 0 && prev == index - 1;
+    const bool right = next != 0 && next == index + 1;
+    if (left && right) {
+        const uint32_t head = m_nodes[index - 1].runStart;
+        const uint32_t end = m_nodes[index + 1].runEnd;
+        m_nodes[head].runEnd = end;
+        m_nodes[end - 1].runStart = head;
+        m_nodes[index + 1].runHead = 0;
+    } else if (left) {
+        const uint32_t head = m_nodes[index - 1].runStart;
+        m_nodes[head].runEnd = index + 1;
+        node.runStart = head;
+    } else if (right) {
+        const uint32_t end = m_nodes[index + 1].runEnd;
+        node.runHead = 1;
+        node.runEnd = end;
+        m_nodes[end - 1].runStart = index;
+        m_nodes[index + 1].runHead = 0;
+    } else {
+        node.runHead = 1;
+        node.runEnd = index + 1;
+        node.runStart = index;
+    }
+    if (s_phase == kGCPhaseSweeping && index <= m_cursor && index > m_freeHint) m_freeHint = index;
+}
+
+void GarbageCollectorImpl::Shade(GCObject* object) {
+    if (!object || (object->m_gcWord & 1)) return;
+    const uint32_t index = object->GetGCNode();
+    GCNode* node = Node(index);
+    if (!node) return;
+    object->m_gcWord |= 1;
+    node->flags |= kGCNodeMarked;
+    if (m_greyTop == 0) {
+        s_greyOverflow = true;
+        return;
+    }
+    m_grey[--m_greyTop] = index;
+}
+
+void GarbageCollectorImpl::MarkUnit(uint32_t index) {
+    GCNode& node = m_nodes[index];
+    if ((node.flags & kGCNodeTraced) && node.object) node.object->Trace();
+}
+
+uint32_t GarbageCollectorImpl::NextRoot() {
+    while (m_cursor < m_count) {
+        GCNode& node = m_nodes[m_cursor];
+        if (!node.InUse()) {
+            m_cursor = node.runHead ? node.runEnd : m_cursor + 1;
+            continue;
+        }
+        const uint32_t index = m_cursor++;
+        if (!node.object) continue;
+        if (node.flags & kGCNodeMarked) {
+            if (m_rescan) return index;
+            continue;
+        }
+        if (node.RootCount() != 0) {
+            node.flags |= kGCNodeMarked;
+            node.object->m_gcWord |= 1;
+            return index;
+        }
+    }
+    return 0;
+}
+
+void GarbageCollectorImpl::Start() {
+    if (s_phase != kGCPhaseIdle) return;
+    s_phase = kGCPhaseMarking;
+    m_cursor = 1;
+}
+
+int32_t GarbageCollectorImpl::Step(int32_t budget) {
+    m_stepStart = ReadCycles();
+    while (s_phase != kGCPhaseIdle && budget > 0) {
+        int32_t units = 0;
+        bool outOfTime = false;
+        if (s_phase == kGCPhaseMarking && !m_finaliseScan) {
+            uint32_t index = 0;
+            if (m_greyTop < kGreyStackSize) {
+                index = m_grey[m_greyTop++];
+            } else {
+                index = NextRoot();
+                if (index == 0) {
+                    m_cursor = 1;
+                    m_finaliseScan = true;
+                    continue;
+                }
+            }
+            MarkUnit(index);
+            units = 1;
+            outOfTime = OutOfTime();
+        } else if (s_phase == kGCPhaseMarking) {
+            if (m_greyTop < kGreyStackSize) {
+                MarkUnit(m_grey[m_greyTop++]);
+                units = 1;
+                outOfTime = OutOfTime();
+            } else if (s_greyOverflow) {
+                s_greyOverflow = false;
+                m_finaliseScan = false;
+                m_rescan = true;
+                m_cursor = 1;
+                continue;
+            } else if (m_cursor >= m_count) {
+                m_finaliseScan = false;
+                m_rescan = false;
+                m_cursor = 1;
+                m_freeHint = 0;
+                s_phase = kGCPhaseSweeping;
+                continue;
+            } else {
+                // Walk up to 32 nodes (free runs count as one), finalising the
+                // unmarked ones.
+                for (int walked = 0; walked < 32 && m_cursor < m_count && !outOfTime; ++walked) {
+                    GCNode& node = m_nodes[m_cursor];
+                    if (!node.InUse()) {
+                        m_cursor = node.runHead ? node.runEnd : m_cursor + 1;
+                        continue;
+                    }
+                    ++m_cursor;
+                    if (node.flags & kGCNodeMarked) continue;
+                    if (node.flags & kGCNodeDestroyed) continue;
+                    node.flags |= kGCNodeDestroyed;
+                    ++units;
+                    if ((node.flags & kGCNodeFinalised) && node.object) {
+                        node.object->Finalize();
+                        outOfTime = OutOfTime();
+                    }
+                    // Finalize may shade objects: trace them before walking on.
+                    if (m_greyTop < kGreyStackSize) break;
+                }
+                if (!outOfTime) outOfTime = OutOfTime();
+                if (units == 0) units = 1;
+            }
+        } else {  // sweeping
+            int32_t swept = 0;
+            while (m_cursor < m_count && swept < 32) {
+                GCNode& node = m_nodes[m_cursor];
+                if (!node.InUse()) {
+                    const uint32_t end = node.runHead ? node.runEnd : m_cursor + 1;
+                    m_freeHint = end - 1;
+                    m_cursor = end;
+                    continue;
+                }
+                const uint32_t index = m_cursor++;
+                if (node.flags & kGCNodeMarked) {
+                    node.flags &= ~kGCNodeMarked;
+                    if (node.object) node.object->m_gcWord &= ~1u;
+                    ++swept;
+                    continue;
+                }
+                GCObject* object = node.object;
+                if (!object) continue;  // kept by handles, already deleted
+                node.object = nullptr;
+                node.flags |= kGCNodeDestroyed;
+                if (node.HandleCount() == 0) FreeNode(index);
+                object->m_gcWord = 0;
+                delete object;
+                ++swept;
+                break;  // a destructor may have changed the table: re-read it
+            }
+            units = swept > 0 ? swept : 1;
+            outOfTime = OutOfTime();
+            if (m_cursor >= m_count) {
+                s_phase = kGCPhaseIdle;
+                m_cursor = 1;
+                m_freeHint = 0;
+                if (s_rootDropped) {
+                    s_rootDropped = false;
+                    Start();
+                }
+            }
+        }
+        budget -= units;
+        if (outOfTime) budget = 0;
+    }
+    return s_phase;
+}
+
+int32_t GarbageCollectorImpl::FullCollect() {
+    bool wasRunning = s_phase != kGCPhaseIdle;
+    for (;;) {
+        Start();
+        m_registered = false;
+        while (s_phase != kGCPhaseIdle) {
+            // An unlimited budget: the time check only ends this call, not the
+            // collection.
+            Step(INT32_MAX);
+        }
+        if (m_registered || wasRunning) {
+            wasRunning = false;
+            continue;
+        }
+        break;
+    }
+    return 0;
+}
+
+int32_t GarbageCollectorImpl::CollectUntilStable() {
+    int32_t previous = -1;
+    while (m_live != 0 && m_live != previous) {
+        previous = m_live;
+        FullCollect();
+    }
+    return m_live;
+}
+
+void GarbageCollectorImpl::Destroy(GCObject* object) {
+    if (!object) return;
+    const uint32_t index = object->GetGCNode();
+    GCNode* node = Node(index);
+    if (!node || node->object != object) return;
+    object->m_gcWord &= ~1u;
+    node->flags = (node->flags & ~kGCNodeMarked) | kGCNodeDestroyed;
+    if (node->flags & kGCNodeFinalised) object->Finalize();
+    object->m_gcWord = 0;
+    delete object;
+    node = Node(index);  // the destructor may have grown the table
+    node->object = nullptr;
+    if (node->HandleCount() == 0) FreeNode(index);
+}
+
+void GarbageCollectorImpl::Unregister(GCObject* object) {
+    // An object deleted outside the collector (only while tearing down): its
+    // node must not keep a dangling pointer.
+    GCNode* node = Node(object->GetGCNode());
+    if (!node || node->object != object) return;
+    node->object = nullptr;
+    node->flags |= kGCNodeDestroyed;
+    if (node->HandleCount() == 0) FreeNode(object->GetGCNode());
+}
+
+void GarbageCollectorImpl::Dump() {
+    QEL_DPRINTF(g_dcScriptCritical, "GarbageCollector: %d allocated nodes\n", m_live);
+    for (uint32_t i = 1; i < m_count; ++i) {
+        const GCNode& node = m_nodes[i];
+        if (!node.InUse()) continue;
+        const char* name = node.object ? node.object->GetTypeName() : "";
+        if (node.flags & (kGCNodeMarked | kGCNodeDestroyed) && !(node.flags & kGCNodeMarked))
+            QEL_DPRINTF(g_dcScriptCritical, "Node %u - Garbage: Roots=%u, Handles=%u, Name=%s\n", i, node.RootCount(),
+                        node.HandleCount(), name);
+        else
+            QEL_DPRINTF(g_dcScriptCritical, "Node %u - Active:  Roots=%u, Handles=%u, Name=%s\n", i, node.RootCount(),
+                        node.HandleCount(), name);
+    }
+}
+
+bool GarbageCollectorImpl::Teardown() {
+    if (m_live != 0) FullCollect();
+    if (m_live != 0) {
+        Dump();
+        return false;
+    }
+    FreeTable();
+    return true;
+}
+
+// --- free functions --------------------------------------------------------
+
+GarbageCollector* CreateGarbageCollector() {
+    if (!s_collector) {
+        s_collector = new GarbageCollectorImpl();
+        s_phase = kGCPhaseIdle;
+        s_greyOverflow = s_rootDropped = false;
+    }
+    return s_collector;
+}
+
+GarbageCollector* GetGarbageCollector() { return s_collector; }
+
+void ReleaseGarbageCollector() {
+    if (!s_collector) return;
+    ProcessDeferredDestructions();
+    const bool clean = s_collector->Teardown();
+    if (clean) {
+        delete s_collector;
+        s_collector = nullptr;
+        s_deferred.clear();
+        s_phase = kGCPhaseIdle;
+    }
+}
+
+bool GC_FullCollectionRequested() { return s_fullRequested; }
+void GC_RequestFullCollection(bool request) { s_fullRequested = request; }
+
+void ProcessDeferredDestructions() {
+    if (ScriptExec_GetDepth() != 0 || !s_collector) return;
+    while (!s_deferred.empty()) {
+        std::vector<uint32_t> list;
+        list.swap(s_deferred);
+        for (uint32_t index : list) {
+            GCNode* node = s_collector->Node(index);
+            if (!node) continue;
+            GCObject* object = (node->flags & kGCNodeDestroyed) ? nullptr : node->object;
+            node->flags -= kGCHandleStep;
+            if (object) {
+                s_collector->Destroy(object);
+            } else if (node->HandleCount() == 0 && node->InUse() && !node->object) {
+                s_collector->FreeNode(index);
+            }
+        }
+    }
+}
+
+void DeferDestruction(GCObject* object) {
+    GCNode* node = object ? Collector()->Node(object->GetGCNode()) : nullptr;
+    if (!node) return;
+    if ((node->flags & kGCHandleMask) == kGCHandleMask) FatalError("Script collector: handle count overflow");
+    node->flags += kGCHandleStep;
+    s_deferred.push_back(object->GetGCNode());
+}
+
+// --- objects, roots, handles -----------------------------------------------
+
+GCObject::GCObject() { Collector()->RegisterObject(this); }
+
+GCObject::~GCObject() {
+    if (m_gcWord != 0 && s_collector) s_collector->Unregister(this);
+}
+
+void* GCObject::operator new(size_t size) { return GetDefaultAllocator()->Alloc(size, kMemTagMisc); }
+void GCObject::operator delete(void* block) { GetDefaultAllocator()->Free(block); }
+
+void ShadeGCObject(GCObject* object) {
+    // Marks only mean something while marking: a mark set at another time would
+    // keep the object from being traced in the next collection.
+    if (object && s_collector && s_phase == kGCPhaseMarking) s_collector->Shade(object);
+}
+
+void StoreReference(Ref32<GCObject>* slot, GCObject* object) {
+    *slot = object;
+    if (object && s_phase == kGCPhaseMarking) ShadeGCObject(object);
+}
+
+int32_t GC_GetPhase() { return s_phase; }
+void GC_SetPhase(int32_t phase) { s_phase = phase; }
+bool GC_RootDropped() { return s_rootDropped; }
+void GC_ClearRootDropped() { s_rootDropped = false; }
+GCNode* GC_GetNode(uint32_t index) { return s_collector ? s_collector->Node(index) : nullptr; }
+
+void GCRoot::Assign(GCObject* object) {
+    if (object) {
+        GCNode* node = GC_GetNode(object->GetGCNode());
+        if (node) {
+            if ((node->flags & kGCRootMask) == kGCRootMask)
+                FatalError("Script collector: more than 8191 roots on one object");
+            node->flags += kGCRootStep;
+            if (s_phase == kGCPhaseMarking) ShadeGCObject(object);
+        }
+    }
+    Release();
+    m_object = object;
+}
+
+void GCRoot::Release() {
+    if (!m_object) return;
+    GCNode* node = GC_GetNode(m_object->GetGCNode());
+    if (node && node->object == m_object && (node->flags & kGCRootMask) != 0) {
+        node->flags -= kGCRootStep;
+        if ((node->flags & kGCRootMask) == 0 && s_phase != kGCPhaseIdle) s_rootDropped = true;
+    }
+    m_object = nullptr;
+}
+
+void GCHandle::AssignNode(uint32_t index) {
+    if (index != 0) {
+        GCNode* node = GC_GetNode(index);
+        if (!node || !node->InUse()) {
+            index = 0;
+        } else {
+            if ((node->flags & kGCHandleMask) == kGCHandleMask)
+                FatalError("Script collector: more than 16383 handles on one object");
+            node->flags += kGCHandleStep;
+        }
+    }
+    Release();
+    m_node = index;
+}
+
+void GCHandle::Assign(GCObject* object) { AssignNode(object ? object->GetGCNode() : 0); }
+
+void GCHandle::Release() {
+    if (m_node == 0) return;
+    GCNode* node = GC_GetNode(m_node);
+    if (node && node->InUse() && node->HandleCount() != 0) {
+        node->flags -= kGCHandleStep;
+        if (node->HandleCount() == 0 && !node->object) s_collector->FreeNode(m_node);
+    }
+    m_node = 0;
+}
+
+GCObject* GCHandle::Get() const {
+    if (m_node == 0) return nullptr;
+    const GCNode* node = GC_GetNode(m_node);
+    if (!node || (node->flags & kGCNodeDestroyed)) return nullptr;
+    return node->object;
+}
+
+}  // namespace qel

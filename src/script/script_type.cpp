@@ -1,0 +1,186 @@
+#include "script/script_type.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+#include "core/debug/debug_channels.h"
+#include "core/memory/allocator.h"
+#include "script/garbage_collector.h"
+#include "script/script_manager.h"
+#include "script/script_object.h"
+#include "script/script_section.h"
+
+namespace qel {
+
+namespace {
+std::unordered_set<const void*>& LiveSet() {
+    static std::unordered_set<const void*> types;
+    return types;
+}
+std::vector<ScriptType*>& LiveList() {
+    static std::vector<ScriptType*> types;
+    return types;
+}
+
+// Clears the in-progress mark of a type and of every in-progress type it
+// depends on.
+void KeepWithDependencies(ScriptType* type) {
+    std::vector<ScriptType*> stack{type};
+    while (!stack.empty()) {
+        ScriptType* t = stack.back();
+        stack.pop_back();
+        if (!t->m_releaseInProgress) continue;
+        t->m_releaseInProgress = false;
+        ScriptTypeImage* image = t->GetImage();
+        const uint32_t n = CountedLength(image->dependencies);
+        for (uint32_t i = 0; i < n; ++i) {
+            ScriptType* dep = image->dependencies.Get()[i].Get();
+            if (dep && dep->m_releaseInProgress) stack.push_back(dep);
+        }
+    }
+}
+}  // namespace
+
+ScriptType::ScriptType(void* image, uint32_t size) : m_image(static_cast<ScriptTypeImage*>(image)), m_imageSize(size) {
+    if (m_imageSize >= kScriptImageMinSize) m_image->owner = this;
+    LiveSet().insert(this);
+    LiveList().push_back(this);
+}
+
+ScriptType::~ScriptType() {
+    LiveSet().erase(this);
+    auto& list = LiveList();
+    list.erase(std::find(list.begin(), list.end(), this));
+    ScriptSection_Forget(this);
+    GetDefaultAllocator()->Free(m_image);
+}
+
+bool ScriptType::IsLiveType(const void* address) { return LiveSet().count(address) != 0; }
+const std::vector<ScriptType*>& ScriptType::LiveTypes() { return LiveList(); }
+
+const char* ScriptType::GetPackagePath() const {
+    ScriptPackageDesc* desc = m_image->package.Get();
+    return desc ? desc->path.Get() : nullptr;
+}
+
+bool ScriptType::DerivesFrom(const ScriptType* base) const {
+    for (const ScriptType* t = this; t; t = t->GetBaseType())
+        if (t == base) return true;
+    return false;
+}
+
+void ScriptType::RemoveObject(ScriptObject* object) {
+    auto it = std::find(m_objects.begin(), m_objects.end(), object);
+    if (it != m_objects.end()) m_objects.erase(it);
+}
+
+void ScriptType::AddDependent(ScriptType* type) {
+    if (std::find(m_dependents.begin(), m_dependents.end(), type) == m_dependents.end()) m_dependents.push_back(type);
+}
+
+void ScriptType::RemoveDependent(ScriptType* type) {
+    auto it = std::find(m_dependents.begin(), m_dependents.end(), type);
+    if (it != m_dependents.end()) m_dependents.erase(it);
+}
+
+void ScriptType::Unbind() {
+    if (m_imageSize < kScriptImageMinSize) return;
+    const uint32_t n = CountedLength(m_image->dependencies);
+    for (uint32_t i = 0; i < n; ++i)
+        if (ScriptType* dep = m_image->dependencies.Get()[i].Get()) dep->RemoveDependent(this);
+    m_image->typeFlags = 0;
+    std::memset(GetImageBytes() + 24, 0, 76 - 24);
+    m_image->flags63 &= ~0x03;
+}
+
+void ScriptType::Release() {
+    DropRef();
+    if (GetRefCount() > 0 || m_releaseInProgress) return;
+
+    QEL_DPRINTF(g_dcScriptRemove, "Checking if can delete scripts type '%d'\n", GetScriptId());
+    m_releaseInProgress = true;
+    std::vector<ScriptType*> candidates{this};
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        ScriptType* c = candidates[i];
+        if (!c->m_registeredInPackage || c->m_imageSize < kScriptImageMinSize) continue;
+        ScriptTypeImage* image = c->GetImage();
+        const uint32_t n = CountedLength(image->dependencies);
+        for (uint32_t d = 0; d < n; ++d) {
+            ScriptType* dep = image->dependencies.Get()[d].Get();
+            if (!dep || dep->m_releaseInProgress) continue;
+            if (dep->GetRefCount() > 0) {
+                QEL_DPRINTF(g_dcScriptRemove, "    Marking recursive dependency '%d' as non-garbage\n",
+                            dep->GetScriptId());
+                continue;
+            }
+            QEL_DPRINTF(g_dcScriptRemove, "  Marking recursive dependency '%d' as potential garbage\n",
+                        dep->GetScriptId());
+            dep->m_releaseInProgress = true;
+            candidates.push_back(dep);
+        }
+    }
+    // A candidate that a type outside the group depends on stays, and so does
+    // everything it depends on.
+    for (ScriptType* c : candidates) {
+        for (ScriptType* dependent : c->m_dependents) {
+            if (!dependent->m_releaseInProgress) {
+                KeepWithDependencies(c);
+                break;
+            }
+        }
+    }
+    for (ScriptType* c : candidates) {
+        if (!c->m_releaseInProgress) continue;
+        if (c->IsLinked()) {
+            c->m_image->linkState = 0;
+            std::vector<ScriptObject*> objects = c->m_objects;
+            for (ScriptObject* object : objects) {
+                if (!object->GetData()) continue;
+                object->StopObject();
+                object->FreeData();
+            }
+            if (!c->m_objects.empty())
+                if (GarbageCollector* gc = GetGarbageCollector()) gc->FullCollect();
+        }
+        c->Unbind();
+    }
+    for (ScriptType* c : candidates) {
+        if (!c->m_releaseInProgress) continue;
+        if (c->m_registeredInPackage) {
+            if (ScriptManager* manager = GetScriptManager()) {
+                if (Package* package = manager->FindPackage(c->GetPackageId())) {
+                    if (package->Remove(c)) manager->RemovePackage(package);
+                }
+            }
+            c->m_registeredInPackage = false;
+        }
+        delete c;
+    }
+}
+
+void Package::Insert(ScriptType* type) {
+    const uint16_t id = type->GetScriptId();
+    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), id,
+                               [](const Entry& e, uint16_t key) { return e.scriptId < key; });
+    if (it != m_entries.end() && it->scriptId == id) {
+        if (it->type != type && it->type) it->type->m_registeredInPackage = false;
+        it->type = type;
+        return;
+    }
+    m_entries.insert(it, Entry{id, type});
+}
+
+bool Package::Remove(ScriptType* type) {
+    auto it = std::find_if(m_entries.begin(), m_entries.end(), [type](const Entry& e) { return e.type == type; });
+    if (it != m_entries.end()) m_entries.erase(it);
+    return m_entries.empty();
+}
+
+ScriptType* Package::FindByScriptId(uint16_t scriptId) const {
+    for (const Entry& e : m_entries)
+        if (e.type && e.type->GetImage()->scriptId == scriptId) return e.type;
+    return nullptr;
+}
+
+}  // namespace qel
