@@ -1,6 +1,7 @@
 #include "script/script_manager.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/fatal/fatal_error.h"
@@ -239,6 +240,16 @@ qel::ScriptManager* GetScriptManager() { return g_scriptManager; }
 
 void CreateScriptManager() {
     if (g_scriptManager) return;
+    // A run that ends without the shutdown path (tools, tests) still releases
+    // the script system, before any static is destroyed.
+    static const bool s_atExit = [] {
+        std::atexit([] {
+            DeleteScriptManager();
+            qel::ReleaseGarbageCollector();
+        });
+        return true;
+    }();
+    (void)s_atExit;
     qel::CreateGarbageCollector();
     g_scriptManager = new qel::ScriptManager();
     g_scriptManager->AddRef();

@@ -389,7 +389,6 @@ bool Verifier::Function(uint32_t index, ScriptFunctionEntry& entry) {
     const auto* info = entry.info.Get();
     if (!Members(info->params.Offset(), entry.frameSize, 0, "parameter")) return false;
     if (!Spec(info->returnType, 0, "return type")) return false;
-    if (returns && entry.frameSize < 4) return Fail("function %u: no room for the result slot", index);
     entry.nativeFunction = 0;
     uint32_t rows = 0;
     if (!Counted(entry.nativeLocals.Offset(), sizeof(ScriptNativeRow), &rows, "native locals")) return false;
@@ -400,6 +399,7 @@ bool Verifier::Function(uint32_t index, ScriptFunctionEntry& entry) {
     }
     if (!Members(entry.locals.Offset(), entry.frameSize, 0, "local")) return false;
     if (entry.flags & kFunctionNative) return true;
+    if (returns && entry.frameSize < 4) return Fail("function %u: no room for the result slot", index);
     return Code(index, entry);
 }
 
