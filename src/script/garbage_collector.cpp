@@ -354,9 +354,8 @@ int32_t GarbageCollectorImpl::Step(int32_t budget) {
                 node.flags |= kGCNodeDestroyed;
                 if (node.HandleCount() == 0) FreeNode(index);
                 object->m_gcWord = 0;
-                delete object;
+                delete object;  // may grow the table: nodes are re-read by index
                 ++swept;
-                break;  // a destructor may have changed the table: re-read it
             }
             units = swept > 0 ? swept : 1;
             outOfTime = OutOfTime();

@@ -103,7 +103,7 @@ bool NativeScriptType::Bind(ScriptType* type) {
 }
 
 ScriptObject* NativeScriptType::CreateObject(ScriptType* type) {
-    if (m_valueType) return nullptr;
+    if (m_valueType || !type->LayoutIsSound()) return nullptr;
     return new ScriptObject(type);
 }
 

@@ -32,6 +32,10 @@ struct SectionState {
         uint16_t order;
     };
     std::vector<Pending> pending;
+    // Types refused or never finished. Other types of their file may already
+    // refer to them (types are shared by id before their data arrives), so they
+    // stay, with an empty image, until the section handler shuts down.
+    std::vector<ScriptType*> broken;
 };
 
 SectionState& State() {
@@ -63,6 +67,15 @@ void EraseId(uint32_t id) {
     if (e == s.byId.end()) return;
     s.idOfHandle.erase(e->second.handle);
     s.byId.erase(e);
+}
+
+// Takes a type out of use for good: no id leads to it, nothing links it, and
+// its image reads as empty.
+void Bury(ScriptType* type, uint32_t id) {
+    EraseId(id);
+    std::memset(type->GetImageBytes(), 0, type->GetImageSize());
+    type->m_broken = true;
+    State().broken.push_back(type);
 }
 
 void RemovePending(ScriptType* type, bool log) {
@@ -128,6 +141,9 @@ void ShutdownScriptSection() {
     if (GetSectionHandler(qel::kScriptSectionType) == s_section) RegisterSectionHandler(qel::kScriptSectionType, nullptr);
     delete s_section;
     s_section = nullptr;
+    std::vector<ScriptType*> broken;
+    broken.swap(State().broken);
+    for (ScriptType* type : broken) delete type;
     State().byId.clear();
     State().idOfHandle.clear();
     State().pending.clear();
@@ -162,9 +178,14 @@ int32_t ScriptSection::StartResource(uint32_t id, uint16_t, uint32_t size, bool*
         live->AddRef();
         return State().byId[id].handle;
     }
-    void* image = qel::GetDefaultAllocator()->Alloc(size ? size : 1, qel::kMemTagMisc);
-    std::memset(image, 0, size ? size : 1);
-    auto* type = new ScriptType(image, size);
+    // A size no block can hold comes from a damaged file: the type gets an empty
+    // image, takes no data and is refused when its section ends.
+    const bool fits = size <= qel::GetDefaultAllocator()->GetLargestFree();
+    const uint32_t bytes = fits ? size : 0;
+    void* image = qel::GetDefaultAllocator()->Alloc(bytes ? bytes : 1, qel::kMemTagMisc);
+    std::memset(image, 0, bytes ? bytes : 1);
+    auto* type = new ScriptType(image, bytes);
+    type->m_dataOverrun = !fits;
     const auto handle = static_cast<int32_t>(qel::ArenaOffsetOf(type));
     EraseId(id);
     MapEntry& entry = State().byId[id];
@@ -195,11 +216,8 @@ int32_t ScriptSection::HandleResourceEnd(int32_t handle, const ResSectionRecord&
     const bool ok = versionOk && qel::VerifyScriptImage(*type, &why);
     if (!ok) {
         s_failure(id, versionOk ? why.c_str() : kVersionMessage);
-        // A handler that returns: the type is dropped, its image cleared so that
-        // nothing reads it.
-        std::memset(type->GetImageBytes(), 0, type->GetImageSize());
-        EraseId(id);
-        if (type->GetRefCount() <= 0) delete type;
+        // A handler that returns: the type is dropped.
+        Bury(type, id);
         return 0;
     }
     qel::ScriptTypeImage* image = type->GetImage();
@@ -207,6 +225,8 @@ int32_t ScriptSection::HandleResourceEnd(int32_t handle, const ResSectionRecord&
     const uint32_t deps = qel::CountedLength(image->dependencies);
     for (uint32_t i = 0; i < deps; ++i)
         if (ScriptType* dep = image->dependencies.Get()[i].Get()) dep->AddDependent(type);
+    // A base type is depended on too: the objects of this type walk its members.
+    if (ScriptType* base = image->baseType.Get()) base->AddDependent(type);
     if (qel::ScriptManager* manager = GetScriptManager()) {
         manager->FindOrCreatePackage(image->packageId)->Insert(type);
         type->m_registeredInPackage = true;
@@ -232,15 +252,8 @@ void ScriptSection::HandleResourceCancel(int32_t handle) {
         return;
     }
     // Created by this file and never finished: nobody can use it.
-    EraseId(id);
     RemovePending(type, false);
-    if (type->GetRefCount() <= 0) {
-        delete type;
-        return;
-    }
-    // Other files that started the same id hold references to it; they drop
-    // them when they are released. Its image stays empty.
-    std::memset(type->GetImageBytes(), 0, type->GetImageSize());
+    Bury(type, id);
 }
 
 void ScriptSection::ReleaseResource(int32_t handle) {
@@ -248,15 +261,14 @@ void ScriptSection::ReleaseResource(int32_t handle) {
     ScriptType* type = TypeOfHandle(handle, &id);
     if (!type) return;
     RemovePending(type, true);
-    qel::WeakRef watch(type);
-    if (type->GetRefCount() > 0) {
-        type->Release();
-    } else {
-        // Never finished (a failed image): nothing counted it.
-        EraseId(id);
-        delete type;
+    if (type->GetRefCount() <= 0) {
+        // Never finished: nothing counted it.
+        RemovePending(type, false);
+        Bury(type, id);
         return;
     }
+    qel::WeakRef watch(type);
+    type->Release();
     if (!watch.Get()) EraseId(id);
 }
 

@@ -8,6 +8,7 @@
 #include "core/memory/allocator.h"
 #include "script/garbage_collector.h"
 #include "script/script_manager.h"
+#include "script/script_data.h"
 #include "script/script_object.h"
 #include "script/script_section.h"
 
@@ -23,6 +24,18 @@ std::vector<ScriptType*>& LiveList() {
     return types;
 }
 
+// The types a type depends on: its dependency list and its base type (objects
+// of a type walk their base's members, so the base must live as long).
+template <class Fn>
+void ForEachDependency(const ScriptType* type, Fn fn) {
+    if (type->GetImageSize() < kScriptImageMinSize) return;
+    ScriptTypeImage* image = type->GetImage();
+    const uint32_t n = CountedLength(image->dependencies);
+    for (uint32_t i = 0; i < n; ++i)
+        if (ScriptType* dep = image->dependencies.Get()[i].Get()) fn(dep);
+    if (ScriptType* base = image->baseType.Get()) fn(base);
+}
+
 // Clears the in-progress mark of a type and of every in-progress type it
 // depends on.
 void KeepWithDependencies(ScriptType* type) {
@@ -32,12 +45,9 @@ void KeepWithDependencies(ScriptType* type) {
         stack.pop_back();
         if (!t->m_releaseInProgress) continue;
         t->m_releaseInProgress = false;
-        ScriptTypeImage* image = t->GetImage();
-        const uint32_t n = CountedLength(image->dependencies);
-        for (uint32_t i = 0; i < n; ++i) {
-            ScriptType* dep = image->dependencies.Get()[i].Get();
-            if (dep && dep->m_releaseInProgress) stack.push_back(dep);
-        }
+        ForEachDependency(t, [&stack](ScriptType* dep) {
+            if (dep->m_releaseInProgress) stack.push_back(dep);
+        });
     }
 }
 }  // namespace
@@ -86,9 +96,7 @@ void ScriptType::RemoveDependent(ScriptType* type) {
 
 void ScriptType::Unbind() {
     if (m_imageSize < kScriptImageMinSize) return;
-    const uint32_t n = CountedLength(m_image->dependencies);
-    for (uint32_t i = 0; i < n; ++i)
-        if (ScriptType* dep = m_image->dependencies.Get()[i].Get()) dep->RemoveDependent(this);
+    ForEachDependency(this, [this](ScriptType* dep) { dep->RemoveDependent(this); });
     m_image->typeFlags = 0;
     std::memset(GetImageBytes() + 24, 0, 76 - 24);
     m_image->flags63 &= ~0x03;
@@ -96,29 +104,26 @@ void ScriptType::Unbind() {
 
 void ScriptType::Release() {
     DropRef();
-    if (GetRefCount() > 0 || m_releaseInProgress) return;
+    if (GetRefCount() > 0 || m_releaseInProgress || m_broken) return;
 
     QEL_DPRINTF(g_dcScriptRemove, "Checking if can delete scripts type '%d'\n", GetScriptId());
     m_releaseInProgress = true;
     std::vector<ScriptType*> candidates{this};
     for (size_t i = 0; i < candidates.size(); ++i) {
         ScriptType* c = candidates[i];
-        if (!c->m_registeredInPackage || c->m_imageSize < kScriptImageMinSize) continue;
-        ScriptTypeImage* image = c->GetImage();
-        const uint32_t n = CountedLength(image->dependencies);
-        for (uint32_t d = 0; d < n; ++d) {
-            ScriptType* dep = image->dependencies.Get()[d].Get();
-            if (!dep || dep->m_releaseInProgress) continue;
+        if (!c->m_registeredInPackage) continue;
+        ForEachDependency(c, [&candidates](ScriptType* dep) {
+            if (dep->m_releaseInProgress || dep->m_broken) return;
             if (dep->GetRefCount() > 0) {
                 QEL_DPRINTF(g_dcScriptRemove, "    Marking recursive dependency '%d' as non-garbage\n",
                             dep->GetScriptId());
-                continue;
+                return;
             }
             QEL_DPRINTF(g_dcScriptRemove, "  Marking recursive dependency '%d' as potential garbage\n",
                         dep->GetScriptId());
             dep->m_releaseInProgress = true;
             candidates.push_back(dep);
-        }
+        });
     }
     // A candidate that a type outside the group depends on stays, and so does
     // everything it depends on.
@@ -157,6 +162,65 @@ void ScriptType::Release() {
         }
         delete c;
     }
+}
+
+namespace {
+
+// Byte ranges [begin, end) of values that must not share bytes.
+bool Disjoint(std::vector<std::pair<uint64_t, uint64_t>>& ranges) {
+    std::sort(ranges.begin(), ranges.end());
+    for (size_t i = 1; i < ranges.size(); ++i)
+        if (ranges[i].first < ranges[i - 1].second) return false;
+    return true;
+}
+
+bool StructIsSound(const ScriptTypeSpec& spec, int depth);
+
+bool ValueIsSound(const ScriptTypeSpec& spec, int depth) {
+    if (depth > 16) return false;
+    const uint32_t kind = spec.kindWord & kKindMask;
+    if (kind == kKindFixedArray) {
+        const auto* element = static_cast<const ScriptTypeSpec*>(spec.target.Get());
+        return element && ValueIsSound(*element, depth + 1);
+    }
+    if (kind == kKindStruct) return StructIsSound(spec, depth + 1);
+    return true;
+}
+
+bool StructIsSound(const ScriptTypeSpec& spec, int depth) {
+    const auto* desc = static_cast<const ScriptStructDesc*>(spec.target.Get());
+    if (!desc) return false;
+    std::vector<std::pair<uint64_t, uint64_t>> ranges;
+    const ScriptMemberDesc* members = desc->members.Get();
+    for (uint32_t i = 0; i < CountedLength(desc->members); ++i) {
+        const uint64_t size = ScriptValueSize(members[i].type);
+        if (size == 0) continue;
+        if (members[i].offset + size > desc->size || !ValueIsSound(members[i].type, depth)) return false;
+        ranges.emplace_back(members[i].offset, members[i].offset + size);
+    }
+    return Disjoint(ranges);
+}
+
+}  // namespace
+
+bool ScriptType::LayoutIsSound() {
+    if (m_layout >= 0) return m_layout == 1;
+    const uint64_t block = m_image->dataSize < 4 ? 4 : m_image->dataSize;
+    std::vector<std::pair<uint64_t, uint64_t>> ranges;
+    bool sound = true;
+    for (ScriptUniqueDataCursor c(this); !c.AtEnd() && sound; c.Next()) {
+        const ScriptMemberDesc* d = c.Get();
+        const uint64_t size = ScriptValueSize(d->type);
+        if (size == 0) continue;
+        if (d->offset == 0 || d->offset + size > block || !ValueIsSound(d->type, 0)) sound = false;
+        ranges.emplace_back(d->offset, d->offset + size);
+    }
+    sound = sound && Disjoint(ranges);
+    if (!sound)
+        QEL_DPRINTF(g_dcScriptCritical, "Script %d/%d: members overlap or lie outside the data block\n",
+                    GetPackageId(), GetScriptId());
+    m_layout = sound ? 1 : 0;
+    return sound;
 }
 
 void Package::Insert(ScriptType* type) {

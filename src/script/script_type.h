@@ -55,6 +55,14 @@ public:
     bool m_ended = false;
     // The resource loader's data went past the image (refused when it ends).
     bool m_dataOverrun = false;
+    // Refused or never finished: its image is empty and it is never released.
+    bool m_broken = false;
+
+    // Whether objects of the type can be laid out: every member (own and
+    // inherited, each data offset once) within the data block, past the state
+    // byte, and no two members (nor two members of a structure) sharing bytes.
+    // Checked once, at the first object, when native value sizes are known.
+    bool LayoutIsSound();
 
     // Stops this type's objects, leaves the dependents lists of its
     // dependencies and clears the image's table fields.
@@ -71,6 +79,7 @@ private:
     NativeScriptType* m_nativeType = nullptr;
     std::vector<ScriptObject*> m_objects;
     std::vector<ScriptType*> m_dependents;
+    int8_t m_layout = -1;  // -1 unchecked, 0 broken, 1 sound
 };
 
 class Package : public RCObject {

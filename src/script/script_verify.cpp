@@ -412,6 +412,9 @@ bool Verifier::Run(std::string* why) {
     if (m_type.GetImageSize() < kScriptImageMinSize)
         return done(Fail("image of %u bytes is shorter than %u", m_type.GetImageSize(), kScriptImageMinSize));
     ScriptTypeImage& img = *m_image;
+    // Code reaches an object's data through 24-bit offsets: a larger block
+    // cannot be meant and would only exhaust memory.
+    if (img.dataSize > 0x1000000) return done(Fail("data size %u is past 16 MB", img.dataSize));
     if (img.name.Offset() != 0 && !String(img.name.Offset(), "type name")) return done(false);
     if (img.package.Offset() != 0) {
         if (!InImage(img.package.Offset(), 4)) return done(Fail("package descriptor outside the image"));

@@ -95,7 +95,7 @@ TEST_F(Collector, HandleOnlyObjectIsReclaimedButItsNodeStaysUntilTheLastHandle) 
 
 TEST_F(Collector, RootDroppedWhileSweepingStartsAnotherCollection) {
     GCRoot root(new Node);
-    new Node;
+    for (int i = 0; i < 100; ++i) new Node;  // more than one step of sweeping
     gc->Start();
     while (GC_GetPhase() == kGCPhaseMarking) gc->Step(1);
     ASSERT_EQ(GC_GetPhase(), kGCPhaseSweeping);

@@ -270,6 +270,18 @@ TEST_F(Objects, MembersTakeTheirInitialValues) {
     EXPECT_EQ(ref->Get()->GetRecord(), nullptr);
 }
 
+TEST_F(Objects, TypesWhoseMembersShareBytesMakeNoObjects) {
+    ScriptTypeBuilder overlap = PlainType(915, 1);
+    overlap.Member(ScriptMember{ScriptSpec::Kind(qel::kKindString), 4, ScriptInitial::Text("x")});
+    overlap.Member(ScriptMember{ScriptSpec::Kind(qel::kKindInt), 6, ScriptInitial::Word(0x41414141)});
+    ScriptTypeBuilder onState = PlainType(916, 2);
+    onState.Member(ScriptMember{ScriptSpec::Kind(qel::kKindInt), 0, {}});
+    Load({Build(overlap), Build(onState)});
+    EXPECT_EQ(Create(915), nullptr);
+    EXPECT_EQ(Create(916), nullptr) << "byte 0 holds the state";
+    EXPECT_TRUE(Logged("members overlap"));
+}
+
 TEST_F(Objects, ObjectMemberWithATypeHoldsAStartedObjectOfIt) {
     ScriptTypeBuilder owner = PlainType(921, 2);
     owner.Member(ScriptMember{ScriptSpec::Object(900), 4, ScriptInitial::Type(900)});

@@ -41,6 +41,11 @@ ScriptSpec ScriptSpec::Container(uint32_t kind, const ScriptSpec& element) {
     return s;
 }
 
+ScriptInitial::ScriptInitial() = default;
+ScriptInitial::ScriptInitial(const ScriptInitial&) = default;
+ScriptInitial& ScriptInitial::operator=(const ScriptInitial&) = default;
+ScriptInitial::~ScriptInitial() = default;
+
 ScriptInitial ScriptInitial::Word(uint32_t w) {
     ScriptInitial i;
     i.form = kWord;
@@ -65,14 +70,14 @@ ScriptInitial ScriptInitial::Float(float f) {
     return Word(w);
 }
 
-ScriptInitial ScriptInitial::List(std::vector<std::pair<uint32_t, ScriptInitial>> l) {
+ScriptInitial ScriptInitial::List(std::vector<Item> l) {
     ScriptInitial i;
     i.form = kList;
     i.list = std::move(l);
     return i;
 }
 
-ScriptInitial ScriptInitial::Keyed(std::vector<std::pair<std::string, ScriptInitial>> l) {
+ScriptInitial ScriptInitial::Keyed(std::vector<KeyedItem> l) {
     ScriptInitial i;
     i.form = kKeyedList;
     i.keyed = std::move(l);
@@ -319,7 +324,8 @@ public:
                 w.Put32(list, static_cast<uint32_t>(init.list.size()));
                 w.Ptr(at, list);
                 for (size_t i = 0; i < init.list.size(); ++i) {
-                    const auto& [index, value] = init.list[i];
+                    const uint32_t index = init.list[i].index;
+                    const ScriptInitial& value = init.list[i].value;
                     w.Put32(list + 4 + 8 * static_cast<uint32_t>(i), index);
                     const ScriptSpec* element = MemberSpec(spec, index);
                     if (!element) return Fail("initial list names a missing element");
@@ -332,9 +338,9 @@ public:
                 w.Put32(list, static_cast<uint32_t>(init.keyed.size()));
                 w.Ptr(at, list);
                 for (size_t i = 0; i < init.keyed.size(); ++i) {
-                    w.Ptr(list + 4 + 8 * static_cast<uint32_t>(i), w.Text(init.keyed[i].first));
+                    w.Ptr(list + 4 + 8 * static_cast<uint32_t>(i), w.Text(init.keyed[i].key));
                     if (!spec.element) return Fail("keyed list without an element type");
-                    if (!Initial(list + 8 + 8 * static_cast<uint32_t>(i), *spec.element, init.keyed[i].second))
+                    if (!Initial(list + 8 + 8 * static_cast<uint32_t>(i), *spec.element, init.keyed[i].value))
                         return false;
                 }
                 return true;

@@ -34,18 +34,35 @@ struct ScriptSpec {
 // A compiled initial value.
 struct ScriptInitial {
     enum Form { kNone, kWord, kText, kList, kKeyedList, kType };
+    struct Item;       // {element or member index, value}
+    struct KeyedItem;  // {key, value}
+    ScriptInitial();
+    ScriptInitial(const ScriptInitial&);
+    ScriptInitial& operator=(const ScriptInitial&);
+    ~ScriptInitial();
+
     Form form = kNone;
     uint32_t word = 0;  // kWord; kType: the resource id
     std::string text;   // kText
-    std::vector<std::pair<uint32_t, ScriptInitial>> list;        // kList: index -> value
-    std::vector<std::pair<std::string, ScriptInitial>> keyed;    // kKeyedList: key -> value
+    std::vector<Item> list;        // kList
+    std::vector<KeyedItem> keyed;  // kKeyedList
 
     static ScriptInitial Word(uint32_t w);
     static ScriptInitial Float(float f);
     static ScriptInitial Text(std::string t);
     static ScriptInitial Type(uint32_t id);
-    static ScriptInitial List(std::vector<std::pair<uint32_t, ScriptInitial>> l);
-    static ScriptInitial Keyed(std::vector<std::pair<std::string, ScriptInitial>> l);
+    static ScriptInitial List(std::vector<Item> l);
+    static ScriptInitial Keyed(std::vector<KeyedItem> l);
+};
+
+struct ScriptInitial::Item {
+    uint32_t index;
+    ScriptInitial value;
+};
+
+struct ScriptInitial::KeyedItem {
+    std::string key;
+    ScriptInitial value;
 };
 
 struct ScriptMember {

@@ -1,0 +1,121 @@
+// Feeds compiled script types through the resource-file loader: either the
+// input as a whole resource file, or (most inputs) a valid file of linked types
+// with the input's byte patches applied, so that the search starts inside the
+// image checks. A broken image must be refused (reported, never read past its
+// end); an accepted one must link, and objects of its types must be created,
+// started and collected.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "../container/memory_file_system.h"
+#include "data/fs/multi_file_system.h"
+#include "data/res/resolve_object.h"
+#include "datagen/script_writer.h"
+#include "script/garbage_collector.h"
+#include "script/script_manager.h"
+#include "script/script_object.h"
+#include "script/script_section.h"
+#include "script/script_type.h"
+
+namespace {
+
+using namespace datagen;
+
+int s_refused = 0;
+void CountRefused(uint32_t, const char*) { ++s_refused; }
+void IgnoreCorrupt(const char*, const char*) {}
+
+std::vector<uint8_t> BuildSeed() {
+    ScriptTypeBuilder base(11, 3, 1);
+    base.Name("base").PackagePath("test/script/test/test").States({0, 1}).DataSize(32);
+    base.Member(ScriptMember{ScriptSpec::Kind(qel::kKindInt), 4, ScriptInitial::Word(7)});
+    ScriptStructSpec pair;
+    pair.size = 8;
+    pair.flags = qel::kStructNeedsRelease;
+    pair.members.push_back(ScriptMember{ScriptSpec::Kind(qel::kKindString), 0, ScriptInitial::Text("a")});
+    pair.members.push_back(ScriptMember{ScriptSpec::Kind(qel::kKindFloat), 4, ScriptInitial::Float(1.5f)});
+    const int32_t s = base.Struct(pair);
+    base.Member(ScriptMember{ScriptSpec::Struct(s), 8, ScriptInitial::List({{1, ScriptInitial::Float(2.0f)}})});
+    base.Member(ScriptMember{ScriptSpec::FixedArray(ScriptSpec::Kind(qel::kKindInt), 3), 16,
+                             ScriptInitial::List({{2, ScriptInitial::Word(9)}})});
+    ScriptFunctionSpec f;
+    f.frameSize = 8;
+    f.stackDepth = 3;
+    std::string why;
+    AssembleFunction("pushi 1\nldf.w 4\nadd.i\njf @end\nlds.w 4\npop\nend:\nret\n", &f.code, &why);
+    const uint32_t row = base.Function(f);
+    base.StateEntry(1, row).Slot(0, {static_cast<int32_t>(row)});
+
+    ScriptTypeBuilder derived(12, 3, 2);
+    derived.Name("derived").PackagePath("test/script/test/test").Base(11).Dependency(11).States({0, 1}).DataSize(40);
+    derived.Member(ScriptMember{ScriptSpec::Object(11), 32, ScriptInitial::Type(11)});
+    derived.Member(ScriptMember{ScriptSpec::Kind(qel::kKindDtpRef), 36, {}});
+    ScriptFunctionSpec g;
+    g.stackDepth = 2;
+    g.code.Op(11).Op(106).InfoWord(0).Op(123);
+    derived.Function(g);
+
+    ResFileSpec file;
+    file.sections.push_back(base.Build());
+    file.sections.push_back(derived.Build());
+    return BuildResFile(file);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1u << 20)) return 0;
+    static const std::vector<uint8_t> seed = BuildSeed();
+    // A fresh script system per input: what one input leaves behind is found.
+    CreateScriptManager();
+    InitScriptSection();
+    SetScriptImageFailureHandler(&CountRefused);
+    SetResolveCorruptHandler(&IgnoreCorrupt);
+
+    std::vector<uint8_t> file;
+    if (size > 0 && (data[0] & 7) == 0) {
+        file.assign(data + 1, data + size);
+    } else {
+        file = seed;
+        for (size_t i = 1; i + 2 < size; i += 3) {
+            const size_t at = (size_t{data[i]} | size_t{data[i + 1]} << 8) % file.size();
+            file[at] ^= data[i + 2];
+        }
+    }
+
+    fuzzfs::MemoryFileSystem memory;
+    memory.m_chunk = 1 + static_cast<uint32_t>(size % 509);
+    memory.m_files["s.res"] = file;
+    memory.SetLanguageMask(0);
+    qel::SetMultiFileSystemWrapper(&memory);
+    ResolveObject* object = ResolveObject::Load("s.res", nullptr, nullptr, nullptr, nullptr, 2);
+    if (!object) __builtin_trap();
+    for (int i = 0; i < 2000000 && memory.GetStatus() == 1; ++i) memory.Process();
+
+    // Objects of every linked type: data blocks from the initial values, a start,
+    // a collection.
+    qel::ScriptManager* manager = GetScriptManager();
+    std::vector<qel::GCRoot> roots;
+    for (qel::Package* p : manager->GetPackages())
+        for (const qel::Package::Entry& e : p->GetEntries())
+            if (qel::ScriptObject* o = manager->CreateObject(p->GetId(), e.scriptId)) {
+                roots.emplace_back(o);
+                o->StartObject();
+            }
+    roots.clear();
+    qel::GetGarbageCollector()->CollectUntilStable();
+
+    while (object->Release() > 0) {
+    }
+    memory.Process();
+    qel::GetGarbageCollector()->CollectUntilStable();
+    if (!manager->GetPackages().empty()) __builtin_trap();  // every type went with its file
+    qel::SetMultiFileSystemWrapper(nullptr);
+    DeleteScriptManager();
+    qel::ReleaseGarbageCollector();
+    if (qel::GetGarbageCollector()) __builtin_trap();  // objects outlived their types
+    ShutdownScriptSection();
+    return 0;
+}
