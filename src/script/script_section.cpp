@@ -123,24 +123,30 @@ void PatchCode(ScriptType* type, qel::ScriptFunctionEntry& entry) {
 
 }  // namespace
 
-ScriptSection::ScriptSection() = default;
-ScriptSection::~ScriptSection() = default;
+// The first handler made is the one GetScriptSection answers; every handler
+// shares the process-wide type map.
+ScriptSection::ScriptSection() {
+    if (!s_section) s_section = this;
+}
+ScriptSection::~ScriptSection() {
+    if (s_section == this) s_section = nullptr;
+}
 
 ScriptSection* GetScriptSection() { return s_section; }
 
+static ScriptSection* s_owned = nullptr;
+
 ScriptSection* InitScriptSection() {
-    if (!s_section) {
-        s_section = new ScriptSection();
-        RegisterSectionHandler(qel::kScriptSectionType, s_section);
-    }
+    if (!s_section) s_owned = new ScriptSection();
+    RegisterSectionHandler(qel::kScriptSectionType, s_section);
     return s_section;
 }
 
 void ShutdownScriptSection() {
-    if (!s_section) return;
-    if (GetSectionHandler(qel::kScriptSectionType) == s_section) RegisterSectionHandler(qel::kScriptSectionType, nullptr);
-    delete s_section;
-    s_section = nullptr;
+    if (s_section && GetSectionHandler(qel::kScriptSectionType) == s_section)
+        RegisterSectionHandler(qel::kScriptSectionType, nullptr);
+    delete s_owned;
+    s_owned = nullptr;
     std::vector<ScriptType*> broken;
     broken.swap(State().broken);
     for (ScriptType* type : broken) delete type;

@@ -45,10 +45,12 @@ public:
     size_t GetPendingCount() const;
 };
 
-// The section handler created by InitScriptSection (null before).
+// The first section handler made (null before).
 ScriptSection* GetScriptSection();
-// Creates the handler and registers it for section type 8 (once).
+// Makes a handler unless one exists and registers it for section type 8.
 ScriptSection* InitScriptSection();
+// Unregisters the handler, deletes the one InitScriptSection made, forgets
+// every type and deletes the refused ones.
 void ShutdownScriptSection();
 
 // Called by a type's destructor: forgets its map entry and pending link.
