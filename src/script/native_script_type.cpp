@@ -12,14 +12,16 @@ namespace qel {
 
 namespace {
 
+// Process-wide tables that are never destroyed: the script system may be
+// released from an exit handler, after function-local statics are gone.
 std::vector<NativeFunction>& Functions() {
-    static std::vector<NativeFunction> functions(1);  // index 0: unbound
-    return functions;
+    static auto* functions = new std::vector<NativeFunction>(1);  // index 0: unbound
+    return *functions;
 }
 
 std::vector<NativeScriptType*>& TypeIds() {
-    static std::vector<NativeScriptType*> ids(1);  // id 0: none
-    return ids;
+    static auto* ids = new std::vector<NativeScriptType*>(1);  // id 0: none
+    return *ids;
 }
 
 const NativeTypeRow kRows[] = {

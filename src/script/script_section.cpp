@@ -38,9 +38,10 @@ struct SectionState {
     std::vector<ScriptType*> broken;
 };
 
+// Never destroyed: types may go from an exit handler.
 SectionState& State() {
-    static SectionState state;
-    return state;
+    static auto* state = new SectionState;
+    return *state;
 }
 
 ScriptSection* s_section = nullptr;

@@ -15,13 +15,14 @@
 namespace qel {
 
 namespace {
+// Never destroyed: types may go from an exit handler.
 std::unordered_set<const void*>& LiveSet() {
-    static std::unordered_set<const void*> types;
-    return types;
+    static auto* types = new std::unordered_set<const void*>;
+    return *types;
 }
 std::vector<ScriptType*>& LiveList() {
-    static std::vector<ScriptType*> types;
-    return types;
+    static auto* types = new std::vector<ScriptType*>;
+    return *types;
 }
 
 // The types a type depends on: its dependency list and its base type (objects
