@@ -190,6 +190,8 @@ bool ReadObjectListBinary() {
     return true;
 }
 
+bool OBJLIST_IsBinaryLoaded() { return s_binaryLoaded; }
+
 void OBJLIST_Clear() {
     s_table = qel::ObjectTable{};
     s_binary.clear();

@@ -62,6 +62,8 @@ void ReadObjectListText();
 // lists); a damaged one is fatal.
 bool ReadObjectListBinary();
 void OBJLIST_Clear();
+// Whether objlist.dat has been read.
+bool OBJLIST_IsBinaryLoaded();
 
 // The object id whose name equals `name` ignoring case (ids 1 upward); 0 when none.
 int32_t OBJLIST_FindObjectId(const char* name);

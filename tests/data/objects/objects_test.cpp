@@ -6,6 +6,8 @@
 
 #include "data/objects/object_list.h"
 #include "data/objects/object_tracker.h"
+#include "data/objects/stream_objects.h"
+#include "data/stream/stream_unit.h"
 #include "data/res/resolve_object.h"
 #include "datagen/demo_data.h"
 #include "datagen/object_list_writer.h"
@@ -289,6 +291,82 @@ TEST_F(TrackerTest, ObjectListRereadKeepsTrackedEntriesLinked) {
     ReadObjectListText();
     EXPECT_EQ(OBJLIST_GetTable().entries[7].trackerIndex, index);
     EXPECT_STREQ(ObjectTracker_GetEntry(index)->name, "particle");
+}
+
+TEST_F(TrackerTest, LoadingObjectIsFreedOnlyAtItsLastReferenceWithoutData) {
+    WriteObjects();
+    ObjectTrackerEntry* e = STREAM_RequestObjectEntry(2);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(STREAM_RequestObjectEntry(2), e);
+    EXPECT_EQ(e->resolveObject->GetRefCount(), 2);
+    EXPECT_EQ(STREAM_GetObjectEntry(2), e);  // no reference added
+    EXPECT_EQ(e->resolveObject->GetRefCount(), 2);
+    EXPECT_EQ(e->state, kObjectStateLoading);
+    EXPECT_EQ(STREAM_GetLoadedObjectData(2), nullptr);
+    STREAM_ReleaseObject(2);
+    EXPECT_EQ(e->state, kObjectStateLoading);
+    STREAM_ReleaseObject(2);
+    EXPECT_EQ(e->state, kObjectStateFree);
+    m_stack.Drain();
+}
+
+TEST_F(TrackerTest, LoadedDataIsFoundByIdOnceLoaded) {
+    WriteObjects();
+    const int32_t index = RequestAndWait(9, false);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(STREAM_GetLoadedObjectData(9), ObjectTracker_GetEntry(index)->objectData);
+    EXPECT_EQ(STREAM_GetLoadedObjectData(2), nullptr);
+    STREAM_DumpObject(9);
+    EXPECT_EQ(STREAM_GetLoadedObjectData(9), nullptr);
+    STREAM_DumpObject(0);  // "maybe the player": nothing to release
+}
+
+TEST_F(TrackerTest, CancellingForgetsALoadingObjectAndReleasesALoadedOneUnlessKept) {
+    WriteObjects();
+    ObjectTrackerEntry* loading = STREAM_GetObjectEntry(9);
+    ASSERT_NE(loading, nullptr);
+    STREAM_CancelObjectLoad(loading);
+    EXPECT_EQ(loading->state, kObjectStateFree);
+    EXPECT_EQ(OBJLIST_GetTable().entries[9].trackerIndex, -1);
+    m_stack.Drain();
+
+    ObjectTrackerEntry* loaded = ObjectTracker_GetEntry(RequestAndWait(2, false));
+    ASSERT_EQ(loaded->state, kObjectStateLoaded);
+    STREAM_CancelObjectLoad(loaded);  // flags word 0x02020202: not kept
+    EXPECT_EQ(loaded->state, kObjectStateFree);
+
+    ObjectTrackerEntry* kept = ObjectTracker_GetEntry(RequestAndWait(7, false));
+    STREAM_CancelObjectLoad(kept);  // flags word 0x07070707 carries 0x100
+    EXPECT_EQ(kept->state, kObjectStateLoaded);
+    STREAM_ReleaseObject(7);
+    STREAM_CancelObjectLoad(nullptr);
+}
+
+TEST(PermanentObjects, HoldEachIdOnceUpToTheirCapacity) {
+    STREAM_ClearPermanentObjects();
+    EXPECT_TRUE(STREAM_AddPermanentObject(5));
+    EXPECT_TRUE(STREAM_AddPermanentObject(5));
+    EXPECT_TRUE(STREAM_IsPermanentObject(5));
+    EXPECT_FALSE(STREAM_IsPermanentObject(6));
+    for (uint16_t id = 100; id < 100 + kPermanentObjectCapacity - 1; ++id) EXPECT_TRUE(STREAM_AddPermanentObject(id));
+    EXPECT_FALSE(STREAM_AddPermanentObject(1));
+    STREAM_ClearPermanentObjects();
+    EXPECT_FALSE(STREAM_IsPermanentObject(5));
+}
+
+TEST_F(TrackerTest, StreamInitClearsTheTablesAndReadsTheListsOnce) {
+    datagen::ArchiveWriter archive;
+    datagen::AddDemoFiles(archive);
+    m_stack.MountArchive(archive, 1);
+    STREAM_GetUnitSlot(3)->unitId = 12;
+    STREAM_Init();
+    EXPECT_EQ(STREAM_GetUnitSlot(3)->unitId, -1);
+    EXPECT_TRUE(OBJLIST_IsBinaryLoaded());
+    EXPECT_EQ(OBJLIST_FindObjectId("waterfx"), 3);
+    STREAM_GetUnitSlot(3)->unitId = 12;
+    STREAM_Init();  // objlist.dat already read: nothing more
+    EXPECT_EQ(STREAM_GetUnitSlot(3)->unitId, 12);
+    STREAM_GetUnitSlot(3)->unitId = -1;
 }
 
 using TrackerDeathTest = TrackerTest;

@@ -1,0 +1,88 @@
+#include "data/objects/stream_objects.h"
+
+#include "core/debug/debug_channels.h"
+#include "data/objects/object_list.h"
+#include "data/res/container_format.h"
+#include "data/res/resolve_object.h"
+#include "data/stream/stream_unit.h"
+
+namespace {
+
+// The object data flag that keeps a loaded object when its load is cancelled.
+constexpr uint32_t kObjectFlagKept = 0x100;
+
+struct PermanentObjects {
+    uint16_t count = 0;
+    uint16_t ids[kPermanentObjectCapacity] = {};
+};
+PermanentObjects s_permanent;
+
+int32_t IndexOf(const ObjectTrackerEntry* entry) {
+    const ObjectTrackerEntry* first = ObjectTracker_GetEntry(0);
+    if (!entry || entry < first || entry >= first + kObjectTrackerSize) return -1;
+    return static_cast<int32_t>(entry - first);
+}
+
+void SetTableIndex(int32_t id, int32_t index) {
+    qel::ObjectTable& table = OBJLIST_GetTable();
+    if (id > 0 && id <= table.highestId) table.entries[static_cast<size_t>(id)].trackerIndex = index;
+}
+
+}  // namespace
+
+ObjectTrackerEntry* STREAM_RequestObjectEntry(int32_t id) {
+    return ObjectTracker_GetEntry(STREAM_RequestObject(id, true));
+}
+
+ObjectTrackerEntry* STREAM_GetObjectEntry(int32_t id) { return ObjectTracker_GetEntry(STREAM_RequestObject(id, false)); }
+
+void* STREAM_GetLoadedObjectData(int32_t id) {
+    for (int32_t i = 0; i < kObjectTrackerSize; ++i) {
+        const ObjectTrackerEntry* e = ObjectTracker_GetEntry(i);
+        if (e->state == kObjectStateLoaded && e->objectId == id) return e->objectData;
+    }
+    return nullptr;
+}
+
+void STREAM_CancelObjectLoad(ObjectTrackerEntry* entry) {
+    const int32_t index = IndexOf(entry);
+    if (index < 0 || !entry->resolveObject) return;
+    if (entry->state == kObjectStateLoading) {
+        QEL_DPRINTF(g_dcStream, "Cancelling load of object: %s\n", entry->name ? entry->name : "(unnamed)");
+        SetTableIndex(entry->objectId, -1);
+        if (entry->resolveObject->Release() == 0) {
+            entry->resolveObject = nullptr;
+            if (!entry->objectData) *entry = ObjectTrackerEntry{};
+        }
+        return;
+    }
+    if (entry->state == kObjectStateLoaded && (ObjectTracker_GetFlags(index) & kObjectFlagKept) == 0) {
+        SetTableIndex(entry->objectId, -1);
+        entry->resolveObject->Release();
+    }
+}
+
+bool STREAM_AddPermanentObject(uint16_t id) {
+    if (STREAM_IsPermanentObject(id)) return true;
+    if (s_permanent.count >= kPermanentObjectCapacity) return false;
+    s_permanent.ids[s_permanent.count++] = id;
+    return true;
+}
+
+bool STREAM_IsPermanentObject(int32_t id) {
+    for (uint16_t i = 0; i < s_permanent.count; ++i)
+        if (s_permanent.ids[i] == id) return true;
+    return false;
+}
+
+void STREAM_ClearPermanentObjects() { s_permanent = PermanentObjects{}; }
+
+void STREAM_Init() {
+    QEL_DPRINTF(g_dcStream, "STREAM_Init\n");
+    if (OBJLIST_IsBinaryLoaded()) return;
+    for (int32_t i = 0; i < kStreamUnitSlotCount; ++i) *STREAM_GetUnitSlot(i) = StreamUnit{};
+    ObjectTracker_Clear();
+    ClearWellKnownObjects();
+    ReadObjectListText();
+    ReadObjectListBinary();
+}
