@@ -15,6 +15,18 @@ void SetQuitRequest(bool on) { g_quitRequested = on; }
 bool IsQuitRequested() { return g_quitRequested; }
 
 namespace GameFlow {
+namespace {
+StartRequest s_startRequest;
+}  // namespace
+
+StartRequest& GetStartRequest() { return s_startRequest; }
+
+bool RequestState(int32_t id) {
+    if (id == s_startRequest.currentState || id == s_startRequest.requestedState) return false;
+    s_startRequest.requestedState = id;
+    return true;
+}
+
 void CreateStates() {
     g_statesCreated = true;
     g_quitRequested = false;

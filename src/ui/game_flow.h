@@ -10,6 +10,24 @@ void SetQuitRequest(bool on);
 bool IsQuitRequested();
 
 namespace GameFlow {
+// Game-flow state ids used by the start-up request.
+constexpr int32_t kStateLoadLevel = 2;
+constexpr int32_t kStateMovie = 4;
+constexpr int32_t kStateStaticScreen = 8;
+
+// The first-state request storage: the requested and current state ids, the
+// front-end mode word and the start-screen word.
+struct StartRequest {
+    int32_t requestedState = -1;
+    int32_t currentState = -1;
+    int32_t frontEndMode = 0;
+    int32_t startScreen = 0;
+};
+StartRequest& GetStartRequest();
+// Stores the request unless the state is current or already requested; true
+// when stored.
+bool RequestState(int32_t id);
+
 // Creates the game-flow states; clears the quit request.
 void CreateStates();
 bool StatesCreated();

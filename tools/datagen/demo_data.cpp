@@ -1,6 +1,7 @@
 #include "datagen/demo_data.h"
 
 #include "datagen/object_list_writer.h"
+#include "datagen/res_writer.h"
 #include "datagen/text_table_writer.h"
 #include "datagen/texture_writer.h"
 
@@ -85,6 +86,28 @@ void AddDemoFiles(ArchiveWriter& archive) {
     archive.AddFile(kDemoTextTablePath, BuildTextTable(ShellTexts()), qel::kArchiveAllLanguages);
     AddDemoObjectLists(archive, kDemoLanguageFolder);
     archive.AddFile(kDemoTexturesPath, BuildDemoTextureResFile());
+    AddDemoGlobalBanks(archive);
+}
+
+void AddDemoGlobalBanks(ArchiveWriter& archive) {
+    static const char* const kBanks[] = {
+        "generalbank",          "playerweaponsbank", "playerartifactsbank", "playerrelicsbank",
+        "playercharactersbank", "menulistbank",      "menuitemsbank",       "onlinedatabank",
+        "levelinfosbank",       "globalsoundinfo",   "globalaniminfo",      "globalfingerprint",
+    };
+    for (const char* name : kBanks) {
+        int32_t id = 0;
+        for (const auto& [objectId, entry] : DemoObjects())
+            if (entry.name == name) id = objectId;
+        ResSectionSpec section;
+        section.type = 11;  // object definition
+        section.id = static_cast<uint32_t>(id);
+        // The general bank holds its records past the first 512 bytes.
+        section.data = Bytes(std::string(name) == "generalbank" ? 1024 : 64, 0);
+        ResFileSpec file;
+        file.sections = {section};
+        archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + name + ".res", BuildResFile(file));
+    }
 }
 
 bool WriteDemoData(const std::filesystem::path& dir, std::string* error) {

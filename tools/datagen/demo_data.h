@@ -24,6 +24,8 @@ const std::map<int32_t, std::string>& ShellTexts();
 
 // Fills the main archive with the demo files (later subsystems add theirs here).
 void AddDemoFiles(ArchiveWriter& archive);
+// The twelve global data banks as "PCENGLISH\\<name>.res", each one object section.
+void AddDemoGlobalBanks(ArchiveWriter& archive);
 
 // Writes the demo data set into `dir` (created when missing).
 bool WriteDemoData(const std::filesystem::path& dir, std::string* error = nullptr);

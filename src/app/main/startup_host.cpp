@@ -1,5 +1,7 @@
 #include "app/main/startup_host.h"
 
+#include "app/shell/init_game.h"
+
 #include <pthread.h>
 #include <sched.h>
 
@@ -121,6 +123,7 @@ void StartupHost::CreateFileSystems() {
 }
 
 void StartupHost::DestroyFileSystems() {
+    DestroyDecompressingFileSystem();
     qel::SetMultiFileSystemWrapper(nullptr);
     m_packs.reset();
     qel::SetMultiFileSystem(nullptr);

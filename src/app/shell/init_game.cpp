@@ -1,12 +1,34 @@
 #include "app/shell/init_game.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
 #include "app/remap/remap_settings.h"
 #include "app/settings/registry_settings.h"
 #include "app/shell/game_options_setup.h"
 #include "app/shell/main_loop.h"
 #include "app/shell/main_window.h"
+#include "app/shell/startup.h"
 #include "app/text/local_str.h"
+#include "core/debug/debug_channels.h"
+#include "core/math/random.h"
 #include "core/options/game_options.h"
+#include "core/tracker/game_tracker.h"
+#include "data/fs/ms_file_system.h"
+#include "data/fs/multi_file_system.h"
+#include "data/objects/global_banks.h"
+#include "data/objects/stream_objects.h"
+#include "data/res/resolve_decompressor.h"
+#include "data/res/resolve_object.h"
+#include "game/player/player_manager.h"
+#include "instance/game_notifier.h"
+#include "platform/window/window_system.h"
+#include "render/backend/pc_device_manager.h"
+#include "ai/sensors.h"
+#include "sound/sound_resource_types.h"
+#include "ui/pda_map_section.h"
 #include "input/input_devices.h"
 #include "instance/game_clock.h"
 #include "script/script_manager.h"
@@ -58,18 +80,162 @@ void ApplyUserSettings() {
     SetGameOption(154, AxisInvertedOption(player2, 3), false);
 }
 
-bool InitGame() {
-    GameFlow::CreateStates();
-    InitGameClock();
-    CreateScriptManager();
-    SOUND_Init();
-    if (!InitInput()) return false;
-    InputLoadRemapSettings();
-    if (InputGetPlayerDevice(false)) {
-        ReadUserSettings();
-        ApplyUserSettings();
-    }
-    CreateUiMenuStateManager();
-    FrameUpdate(0.5f);
+
+namespace {
+
+char s_startLevel[256] = {};
+std::unique_ptr<qel::ResolveDecompressor> s_decompressor;
+ResolveObject* s_shaderLibrary = nullptr;
+
+// The game's own event hooks (the engine's defaults until game events exist).
+class VQGameNotifier final : public IGameNotifier {};
+VQGameNotifier s_notifier;
+
+bool NoCollider(void*) { return false; }
+
+// Reports one argument file; false when it cannot be read.
+bool ReportArgumentFile(const char* name, qel::FileSystem* fileSystem) {
+    if (!fileSystem) return false;
+    uint32_t size = 0;
+    char* text = qel::LoadWholeFile(name, fileSystem, &size);
+    if (!text) return false;
+    QEL_DPRINTF(g_dcRoot, "%s: %.*s\n", name, static_cast<int>(size), text);
+    delete[] text;
     return true;
+}
+
+}  // namespace
+
+const char* GetStartLevelName() { return s_startLevel; }
+void SetStartLevelName(const char* name) { std::snprintf(s_startLevel, sizeof s_startLevel, "%s", name ? name : ""); }
+
+int32_t ReadArgumentFile() {
+    if (ReportArgumentFile(kArgumentFileDisk, qel::GetDiskFileSystem())) return 0;
+    if (ReportArgumentFile(kArgumentFileArchive, GetMultiFileSystem())) return 0;
+    QEL_DPRINTF(g_dcRoot, "%s: NOT FOUND!\n", kArgumentFileDisk);
+    return 0;
+}
+
+void RequestStartState(bool mainMenu) {
+    GameFlow::StartRequest& request = GameFlow::GetStartRequest();
+    if (!mainMenu) {
+        GameFlow::RequestState(GameFlow::kStateLoadLevel);
+        return;
+    }
+    request.frontEndMode = 2;
+    GameFlow::RequestState(request.startScreen == 1 ? GameFlow::kStateStaticScreen : GameFlow::kStateMovie);
+}
+
+void CreateDecompressingFileSystem() {
+    qel::MultiFileSystem* layers = qel::GetMultiFileSystemLayers();
+    if (!layers || s_decompressor) return;
+    s_decompressor = std::make_unique<qel::ResolveDecompressor>(layers);
+    qel::SetMultiFileSystemWrapper(s_decompressor.get());
+}
+
+void DestroyDecompressingFileSystem() {
+    if (!s_decompressor) return;
+    qel::SetMultiFileSystemWrapper(nullptr);
+    s_decompressor.reset();
+}
+
+// ---------------------------------------------------------------------------
+// The real services.
+
+void GameInitServices::ClearLevelLoadRequest() { gGT.levelRequestMode = 0; }
+void GameInitServices::InstallGameNotifier() { SetGameNotifier(&s_notifier); }
+void GameInitServices::CreateDecompressingFileSystem() { ::CreateDecompressingFileSystem(); }
+void GameInitServices::SetRenderFrameMode(int32_t mode) { qel::GetRenderDevice().frameMode = mode; }
+int32_t GameInitServices::ReadArgumentFile() { return ::ReadArgumentFile(); }
+void GameInitServices::RegisterSoundAndLightResourceTypes() {
+    ::RegisterSoundAndLightResourceTypes(GetDataFolderPrefix().c_str());
+}
+void GameInitServices::RegisterMapSection() { RegisterPDAMapSection(); }
+void GameInitServices::CreateGameFlowStates() { GameFlow::CreateStates(); }
+bool GameInitServices::HasPlayerOneInputDevice() { return InputGetPlayerDevice(false) != nullptr; }
+void GameInitServices::ReadUserSettings() { ::ReadUserSettings(); }
+void GameInitServices::ApplyUserSettings() { ::ApplyUserSettings(); }
+bool GameInitServices::MainMenuFlag() { return ::MainMenuFlag(); }
+void GameInitServices::RequestStartState(bool mainMenu) { ::RequestStartState(mainMenu); }
+void GameInitServices::FrameUpdate(float step) { ::FrameUpdate(step); }
+void GameInitServices::RequestGlobalPreloadList() {
+    for (int32_t id : GetGlobalPreloadList()) STREAM_RequestObjectEntry(id);
+}
+void GameInitServices::StartNavigationSystem() { ::StartNavigationSystem(&NoCollider); }
+void GameInitServices::ReportNoInputDevice() {
+    char caption[1024], text[1024];
+    std::snprintf(caption, sizeof caption, "%s", GetLocalStr(kTextCaption));
+    std::snprintf(text, sizeof text, "%s", GetLocalStr(kTextNoInputDevice));
+    qel::ShowMessageBox(caption, text, qel::MessageBoxKind::Error, GetMainWindow());
+    std::exit(-1);
+}
+
+void GameInitServices::CreateScriptManager() { ::CreateScriptManager(); }
+void GameInitServices::StreamInit() { STREAM_Init(); }
+void GameInitServices::SoundInit() { SOUND_Init(); }
+void GameInitServices::LoadShaderLibrary() {
+    const std::string path = GetDataFolderPrefix() + "shaderlib.res";
+    qel::FileSystem* fs = GetMultiFileSystem();
+    if (!s_shaderLibrary && fs && fs->FileExists(path.c_str()))
+        s_shaderLibrary = ResolveObject::Load(path.c_str(), nullptr, nullptr, nullptr, nullptr, 2);
+}
+void GameInitServices::LoadGlobalBanks() { ::LoadGlobalBanks(); }
+// The text fonts come with the text renderer.
+void GameInitServices::InitTextFonts() {}
+void GameInitServices::InitGameClock() { ::InitGameClock(); }
+void GameInitServices::SeedRandom() { qel::SeedRand(0); }
+bool GameInitServices::InitInput() { return ::InitInput(); }
+void GameInitServices::LoadRemapSettings() { InputLoadRemapSettings(); }
+// Control names come with the input layer's device names.
+void GameInitServices::RegisterInputNames() {}
+void GameInitServices::RenderFrontEndFrame() { ::RenderFrontEndFrame(); }
+void GameInitServices::CreateUiMenuStateManager() { ::CreateUiMenuStateManager(); }
+void GameInitServices::CreatePlayerManager() { PlayerManager::Create(); }
+
+void CreateGlobalData(GameInitServices& s) {
+    s.CreateScriptManager();
+    s.StreamInit();
+    s.SoundInit();
+    s.LoadShaderLibrary();
+    s.LoadGlobalBanks();
+    s.InitTextFonts();
+    s.InitGameClock();
+    s.SeedRandom();
+    if (!s.InitInput()) return;
+    s.LoadRemapSettings();
+    s.RegisterInputNames();
+    s.RenderFrontEndFrame();
+    s.CreateUiMenuStateManager();
+    s.CreatePlayerManager();
+}
+
+bool InitGame(GameInitServices& s) {
+    s.ClearLevelLoadRequest();
+    s.InstallGameNotifier();
+    s.CreateDecompressingFileSystem();
+    s.SetRenderFrameMode(2);
+    if (s.ReadArgumentFile() != 0) return false;
+    s.RegisterSoundAndLightResourceTypes();
+    s.RegisterMapSection();
+    s.CreateGameFlowStates();
+    CreateGlobalData(s);
+    if (!s.HasPlayerOneInputDevice()) {
+        s.ReportNoInputDevice();
+        return false;
+    }
+    s.ReadUserSettings();
+    s.ApplyUserSettings();
+    const bool mainMenu = s.MainMenuFlag();
+    if (std::strlen(s_startLevel) < 2 && !mainMenu) SetStartLevelName(kDefaultStartLevel);
+    std::snprintf(gGT.levelName, sizeof gGT.levelName, "%s", s_startLevel);
+    s.RequestStartState(mainMenu);
+    s.FrameUpdate(0.5f);
+    s.RequestGlobalPreloadList();
+    s.StartNavigationSystem();
+    return true;
+}
+
+bool InitGame() {
+    GameInitServices services;
+    return InitGame(services);
 }

@@ -1,11 +1,84 @@
-// Game initialisation, run once at the start of the main loop.
+// Game initialisation, run once at the start of the main loop: InitGame in its
+// fixed order, the global data it creates (CreateGlobalData), the user
+// settings handed to the running game and the first game-flow request. The
+// services go through GameInitServices, whose default bodies call the
+// subsystems; tests derive recording forms from it.
 #pragma once
+#include <cstdint>
 
-// Makes the game ready; false when it cannot start (the main loop then runs
-// its short clean-up). This form sets up what the loop needs: the game-flow
-// states (which clears the quit request), the script manager, input, sound and
-// one frame update.
+// The built-in start level.
+constexpr const char* kDefaultStartLevel = "Obn_1_aa_beginning";
+// Text shown when player 1 has no input device.
+constexpr int32_t kTextNoInputDevice = 5013;
+// Argument file names: on disk, then in the archives.
+constexpr const char* kArgumentFileDisk = "zev.arg";
+constexpr const char* kArgumentFileArchive = "\\zev\\game\\pc\\zev.arg";
+
+class GameInitServices {
+public:
+    virtual ~GameInitServices() = default;
+
+    // InitGame.
+    virtual void ClearLevelLoadRequest();
+    virtual void InstallGameNotifier();
+    virtual void CreateDecompressingFileSystem();
+    virtual void SetRenderFrameMode(int32_t mode);
+    virtual int32_t ReadArgumentFile();
+    virtual void RegisterSoundAndLightResourceTypes();
+    virtual void RegisterMapSection();
+    virtual void CreateGameFlowStates();
+    virtual bool HasPlayerOneInputDevice();
+    virtual void ReadUserSettings();
+    virtual void ApplyUserSettings();
+    virtual bool MainMenuFlag();
+    virtual void RequestStartState(bool mainMenu);
+    virtual void FrameUpdate(float step);
+    virtual void RequestGlobalPreloadList();
+    virtual void StartNavigationSystem();
+    // Message box with text 5013 and caption 5000, then exit(-1). Does not return.
+    virtual void ReportNoInputDevice();
+
+    // CreateGlobalData.
+    virtual void CreateScriptManager();
+    virtual void StreamInit();
+    virtual void SoundInit();
+    virtual void LoadShaderLibrary();
+    virtual void LoadGlobalBanks();
+    virtual void InitTextFonts();
+    virtual void InitGameClock();
+    virtual void SeedRandom();
+    virtual bool InitInput();
+    virtual void LoadRemapSettings();
+    virtual void RegisterInputNames();
+    virtual void RenderFrontEndFrame();
+    virtual void CreateUiMenuStateManager();
+    virtual void CreatePlayerManager();
+};
+
+// Makes the game ready; false when the argument step fails. Without an input
+// device for player 1 it ends the process (exit code -1).
+bool InitGame(GameInitServices& services);
 bool InitGame();
+// Creates the global services and loads the global data; stops after input
+// start-up when input cannot start.
+void CreateGlobalData(GameInitServices& services);
+
+// Reports "zev.arg" (on disk, else in the archives) as a diagnostic, bounded
+// by its length, or "NOT FOUND!". Its contents are not used; returns 0.
+int32_t ReadArgumentFile();
+
+// The first game-flow request: with the main-menu flag the front-end mode
+// becomes 2 and the static screen (start-screen word 1) or the movie state is
+// requested, else the level-load state.
+void RequestStartState(bool mainMenu);
+
+// The start level name (empty until the argument file names one).
+const char* GetStartLevelName();
+void SetStartLevelName(const char* name);
+
+// The decompressing layer over the multi file system; destroyed first at exit.
+void CreateDecompressingFileSystem();
+void DestroyDecompressingFileSystem();
 
 // Hands the per-user settings to the sound layer, the mouse, the input devices
 // and the game options table (whose routines must be in place). A subtitle

@@ -213,6 +213,20 @@ TEST_F(GameRunTest, ControlRemappingIsStoredAndAnEditedBindingIsHonouredAndKept)
     EXPECT_EQ(text, "149");
 }
 
+TEST_F(GameRunTest, InitialisationLoadsTheGlobalBanksInBothStartModes) {
+    const char* kBanks[] = {"generalbank",     "playerweaponsbank", "playerartifactsbank", "playerrelicsbank",
+                            "playercharactersbank", "menulistbank", "menuitemsbank",       "onlinedatabank",
+                            "levelinfosbank",  "globalsoundinfo",   "globalaniminfo",      "globalfingerprint"};
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"-main_menu"}}) {
+        std::string errors;
+        ASSERT_EQ(RunToEnd(args, {{"VEMRA_LOG", "3"}}, &errors), 0) << errors;
+        EXPECT_NE(errors.find("STREAM_Init"), std::string::npos);
+        for (const char* bank : kBanks)
+            EXPECT_NE(errors.find(std::string("Loaded object: ") + bank + "\n"), std::string::npos) << bank;
+        EXPECT_NE(errors.find("zev.arg: NOT FOUND!"), std::string::npos);
+    }
+}
+
 TEST_F(GameRunTest, DataFolderComesFromTheEnvironment) {
     std::string errors;
     EXPECT_EQ(RunToEnd({}, {{"VEMRA_DATA", data.string()}}, &errors, dir.Path()), 0) << errors;

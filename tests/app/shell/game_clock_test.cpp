@@ -9,13 +9,21 @@
 
 namespace {
 
+// The real initialisation without the data it would read: no archives here.
+class InitWithoutData : public GameInitServices {
+public:
+    void StreamInit() override {}
+    void LoadGlobalBanks() override {}
+};
+
 // The game's own initialisation must leave the clocks running: a speed
 // multiplier left at zero would give every frame a step of zero.
 TEST(RunningGame, FrameStepIsAboveZeroAfterAFewFramesOfTheRealInitialisation) {
     qel::SetTestClockMicroseconds(5'000'000);
     std::memset(&gGT, 0, sizeof gGT);
     InitTimer();
-    ASSERT_TRUE(InitGame());
+    InitWithoutData services;
+    ASSERT_TRUE(InitGame(services));
     for (int frame = 0; frame < 4; ++frame) {
         qel::AdvanceTestClockMicroseconds(33'333);
         FrameTimer_Update();

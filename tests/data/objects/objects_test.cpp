@@ -6,6 +6,7 @@
 
 #include "data/objects/object_list.h"
 #include "data/objects/object_tracker.h"
+#include "data/objects/global_banks.h"
 #include "data/objects/stream_objects.h"
 #include "data/stream/stream_unit.h"
 #include "data/res/resolve_object.h"
@@ -406,3 +407,53 @@ TEST_F(TrackerDeathTest, DamagedObjectListIsFatal) {
 }
 
 }  // namespace
+
+namespace {
+
+// The twelve banks in the object list, each in its own file but `missing`.
+void WriteBanks(restest::FsStack& stack, const std::string& missing) {
+    std::map<int32_t, datagen::ObjectListEntry> objects;
+    for (int32_t i = 0; i < kGlobalBankCount; ++i) objects[30 + i] = {kGlobalBankNames[i], {}};
+    datagen::ArchiveWriter archive;
+    archive.AddText(datagen::ObjectListTextPath("PCENGLISH"), datagen::BuildObjectListText(objects));
+    stack.MountArchive(archive, 1);
+    for (const auto& [id, o] : objects) {
+        if (o.name == missing) continue;
+        datagen::ResSectionSpec s;
+        s.type = 11;
+        s.id = static_cast<uint32_t>(id);
+        s.data = Bytes(o.name == "generalbank" ? 1024 : 16, 0);
+        datagen::ResFileSpec spec;
+        spec.sections = {s};
+        stack.Write(o.name + ".res", datagen::BuildResFile(spec));
+    }
+    ReadObjectListText();
+}
+
+}  // namespace
+
+TEST_F(TrackerTest, GlobalBanksLoadAndKeepTheirDataBlocks) {
+    WriteBanks(m_stack, "");
+    LoadGlobalBanks();
+    m_stack.Drain();
+    const GlobalBanks& banks = GetGlobalBanks();
+    ASSERT_NE(banks.general.data, nullptr);
+    EXPECT_EQ(banks.general.data, STREAM_GetLoadedObjectData(30));
+    EXPECT_EQ(banks.onlineData.data, STREAM_GetLoadedObjectData(37));
+    ASSERT_EQ(banks.levelInfoEntries.size(), 2u);
+    EXPECT_EQ(banks.levelInfoEntries[1], nullptr);
+    EXPECT_EQ(banks.levelInfoData[0], STREAM_GetLoadedObjectData(38));
+    EXPECT_EQ(banks.fingerprint, STREAM_GetLoadedObjectData(41));
+    EXPECT_EQ(WellKnownObjectData(6), banks.general.data);  // "generalbank" is well known
+    GetGlobalBanks() = GlobalBanks{};
+}
+
+TEST_F(TrackerDeathTest, BankThatDoesNotLoadEndsTheGameNamingItsFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            WriteBanks(m_stack, "menulistbank");
+            LoadGlobalBanks();
+        },
+        restest::ExitedWithFailure, "Global data bank menulistbank.res could not be loaded");
+}

@@ -1,0 +1,42 @@
+#include "data/objects/global_banks.h"
+
+#include "core/fatal/fatal_error.h"
+#include "data/fs/multi_file_system.h"
+#include "data/res/resolve_section.h"
+
+const char* const kGlobalBankNames[kGlobalBankCount] = {
+    "generalbank",          "playerweaponsbank", "playerartifactsbank", "playerrelicsbank",
+    "playercharactersbank", "menulistbank",      "menuitemsbank",       "onlinedatabank",
+    "levelinfosbank",       "globalsoundinfo",   "globalaniminfo",      "globalfingerprint",
+};
+
+namespace {
+GlobalBanks s_banks;
+std::vector<int32_t> s_preload;
+
+void* LoadedData(ObjectTrackerEntry* entry, const char* name) {
+    if (!entry || entry->state != kObjectStateLoaded || !entry->objectData)
+        FatalError("Global data bank %s%s.res could not be loaded", GetResolveDataRoot(), name);
+    return entry->objectData;
+}
+}  // namespace
+
+GlobalBanks& GetGlobalBanks() { return s_banks; }
+std::vector<int32_t>& GetGlobalPreloadList() { return s_preload; }
+
+void LoadGlobalBanks() {
+    ObjectTrackerEntry* entries[kGlobalBankCount];
+    for (int32_t i = 0; i < kGlobalBankCount; ++i) entries[i] = STREAM_RequestObjectByName(kGlobalBankNames[i]);
+    if (qel::FileSystem* fs = GetMultiFileSystem()) fs->Synchronize();
+    void* data[kGlobalBankCount];
+    for (int32_t i = 0; i < kGlobalBankCount; ++i) data[i] = LoadedData(entries[i], kGlobalBankNames[i]);
+    GlobalBank* pairs[] = {&s_banks.general,      &s_banks.playerWeapons, &s_banks.playerArtifacts,
+                           &s_banks.playerRelics, &s_banks.playerCharacters, &s_banks.menuList,
+                           &s_banks.menuItems,    &s_banks.onlineData};
+    for (int32_t i = 0; i < 8; ++i) *pairs[i] = {entries[i], data[i]};
+    s_banks.levelInfoEntries = {entries[8], nullptr};
+    s_banks.levelInfoData = {data[8]};
+    s_banks.globalSoundInfo = data[9];
+    s_banks.globalAnimInfo = data[10];
+    s_banks.fingerprint = data[11];
+}

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/shell/init_game.h"
+#include "core/tracker/game_tracker.h"
+#include "ui/game_flow.h"
+
+namespace {
+
+// Records every step; the data, device and flow answers are set per test.
+class RecordingInit : public GameInitServices {
+public:
+    std::vector<std::string> calls;
+    int32_t argumentResult = 0;
+    bool inputStarts = true;
+    bool playerOneDevice = true;
+    bool mainMenu = false;
+    bool requestedMainMenu = false;
+
+    void Record(const char* name) { calls.push_back(name); }
+    void ClearLevelLoadRequest() override { Record("ClearLevelLoadRequest"); }
+    void InstallGameNotifier() override { Record("InstallGameNotifier"); }
+    void CreateDecompressingFileSystem() override { Record("CreateDecompressingFileSystem"); }
+    void SetRenderFrameMode(int32_t mode) override { Record(mode == 2 ? "SetRenderFrameMode(2)" : "SetRenderFrameMode"); }
+    int32_t ReadArgumentFile() override { return Record("ReadArgumentFile"), argumentResult; }
+    void RegisterSoundAndLightResourceTypes() override { Record("RegisterSoundAndLightResourceTypes"); }
+    void RegisterMapSection() override { Record("RegisterMapSection"); }
+    void CreateGameFlowStates() override { Record("CreateGameFlowStates"); }
+    bool HasPlayerOneInputDevice() override { return Record("HasPlayerOneInputDevice"), playerOneDevice; }
+    void ReadUserSettings() override { Record("ReadUserSettings"); }
+    void ApplyUserSettings() override { Record("ApplyUserSettings"); }
+    bool MainMenuFlag() override { return mainMenu; }
+    void RequestStartState(bool m) override { Record("RequestStartState"), requestedMainMenu = m; }
+    void FrameUpdate(float step) override { Record(step == 0.5f ? "FrameUpdate(0.5)" : "FrameUpdate"); }
+    void RequestGlobalPreloadList() override { Record("RequestGlobalPreloadList"); }
+    void StartNavigationSystem() override { Record("StartNavigationSystem"); }
+    void ReportNoInputDevice() override { Record("ReportNoInputDevice"); }
+
+    void CreateScriptManager() override { Record("CreateScriptManager"); }
+    void StreamInit() override { Record("StreamInit"); }
+    void SoundInit() override { Record("SoundInit"); }
+    void LoadShaderLibrary() override { Record("LoadShaderLibrary"); }
+    void LoadGlobalBanks() override { Record("LoadGlobalBanks"); }
+    void InitTextFonts() override { Record("InitTextFonts"); }
+    void InitGameClock() override { Record("InitGameClock"); }
+    void SeedRandom() override { Record("SeedRandom"); }
+    bool InitInput() override { return Record("InitInput"), inputStarts; }
+    void LoadRemapSettings() override { Record("LoadRemapSettings"); }
+    void RegisterInputNames() override { Record("RegisterInputNames"); }
+    void RenderFrontEndFrame() override { Record("RenderFrontEndFrame"); }
+    void CreateUiMenuStateManager() override { Record("CreateUiMenuStateManager"); }
+    void CreatePlayerManager() override { Record("CreatePlayerManager"); }
+};
+
+const std::vector<std::string> kBeforeGlobalData = {
+    "ClearLevelLoadRequest",  "InstallGameNotifier",  "CreateDecompressingFileSystem", "SetRenderFrameMode(2)",
+    "ReadArgumentFile",       "RegisterSoundAndLightResourceTypes", "RegisterMapSection", "CreateGameFlowStates"};
+const std::vector<std::string> kGlobalDataUpToInput = {
+    "CreateScriptManager", "StreamInit",    "SoundInit",  "LoadShaderLibrary", "LoadGlobalBanks",
+    "InitTextFonts",       "InitGameClock", "SeedRandom", "InitInput"};
+const std::vector<std::string> kGlobalDataAfterInput = {"LoadRemapSettings", "RegisterInputNames", "RenderFrontEndFrame",
+                                                        "CreateUiMenuStateManager", "CreatePlayerManager"};
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+class InitGameTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetStartLevelName(""); }
+    void TearDown() override { SetStartLevelName(""); }
+};
+
+}  // namespace
+
+TEST_F(InitGameTest, RunsItsStepsAndTheGlobalDataStepsInOrder) {
+    RecordingInit s;
+    ASSERT_TRUE(InitGame(s));
+    EXPECT_EQ(s.calls, Join({kBeforeGlobalData, kGlobalDataUpToInput, kGlobalDataAfterInput,
+                             {"HasPlayerOneInputDevice", "ReadUserSettings", "ApplyUserSettings", "RequestStartState",
+                              "FrameUpdate(0.5)", "RequestGlobalPreloadList", "StartNavigationSystem"}}));
+    EXPECT_FALSE(s.requestedMainMenu);
+    EXPECT_STREQ(GetStartLevelName(), kDefaultStartLevel);
+    EXPECT_STREQ(gGT.levelName, kDefaultStartLevel);
+}
+
+TEST_F(InitGameTest, MainMenuKeepsTheStartLevelEmpty) {
+    RecordingInit s;
+    s.mainMenu = true;
+    ASSERT_TRUE(InitGame(s));
+    EXPECT_TRUE(s.requestedMainMenu);
+    EXPECT_STREQ(GetStartLevelName(), "");
+}
+
+TEST_F(InitGameTest, FailingArgumentStepStopsEarly) {
+    RecordingInit s;
+    s.argumentResult = 1;
+    EXPECT_FALSE(InitGame(s));
+    EXPECT_EQ(s.calls.back(), "ReadArgumentFile");
+    EXPECT_EQ(s.calls.size(), 5u);
+}
+
+TEST_F(InitGameTest, InputThatCannotStartEndsTheGlobalDataAndReportsTheMissingDevice) {
+    RecordingInit s;
+    s.inputStarts = false;
+    s.playerOneDevice = false;
+    EXPECT_FALSE(InitGame(s));
+    EXPECT_EQ(s.calls, Join({kBeforeGlobalData, kGlobalDataUpToInput, {"HasPlayerOneInputDevice", "ReportNoInputDevice"}}));
+}
+
+TEST(InitGameDeathTest, NoInputDeviceForPlayerOneShowsItsTextAndExitsWithMinusOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GameInitServices real;
+    EXPECT_EXIT(real.ReportNoInputDevice(), ::testing::ExitedWithCode(255), "");
+}
+
+TEST(StartState, MainMenuAsksForTheFrontEndElseTheLevelLoad) {
+    const struct {
+        bool mainMenu;
+        int32_t startScreen;
+        int32_t expectedState;
+        int32_t expectedMode;
+    } kCases[] = {{false, 0, GameFlow::kStateLoadLevel, 0},
+                  {true, 1, GameFlow::kStateStaticScreen, 2},
+                  {true, 0, GameFlow::kStateMovie, 2}};
+    for (const auto& c : kCases) {
+        GameFlow::GetStartRequest() = GameFlow::StartRequest{};
+        GameFlow::GetStartRequest().startScreen = c.startScreen;
+        RequestStartState(c.mainMenu);
+        EXPECT_EQ(GameFlow::GetStartRequest().requestedState, c.expectedState) << c.mainMenu;
+        EXPECT_EQ(GameFlow::GetStartRequest().frontEndMode, c.expectedMode) << c.mainMenu;
+    }
+    // A state that is current is not requested again.
+    GameFlow::GetStartRequest() = GameFlow::StartRequest{};
+    GameFlow::GetStartRequest().currentState = GameFlow::kStateLoadLevel;
+    RequestStartState(false);
+    EXPECT_EQ(GameFlow::GetStartRequest().requestedState, -1);
+    GameFlow::GetStartRequest() = GameFlow::StartRequest{};
+}
+
+TEST(ArgumentFile, MissingFileIsNoError) { EXPECT_EQ(ReadArgumentFile(), 0); }
