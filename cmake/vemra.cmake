@@ -74,11 +74,12 @@ endfunction()
 # (the libraries under it are instrumented by the fuzz build's own flags).
 # SEEDS is the file that writes the target's seed corpus and dictionary from the
 # project's writers (VEMRA_FUZZ_SEEDS, fuzz/seeds/seed_registry.h); it is built
-# into vemra-fuzz-seeds, which scripts/fuzz runs before the fuzzers.
+# into vemra-fuzz-seeds, which scripts/fuzz runs before the fuzzers. A target
+# without SEEDS still builds, with a warning, and starts from an empty corpus.
 function(vemra_fuzz NAME)
   cmake_parse_arguments(A "" "SOURCE;SEEDS" "LIBS" ${ARGN})
   if(NOT A_SEEDS)
-    message(FATAL_ERROR "vemra_fuzz(${NAME}): SEEDS names the file that writes its seed corpus")
+    message(WARNING "vemra_fuzz(${NAME}): no SEEDS file; give it one that writes its seed corpus from the datagen writers")
   endif()
   add_executable(${NAME} ${A_SOURCE})
   target_include_directories(${NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tools)
@@ -93,8 +94,10 @@ function(vemra_fuzz NAME)
     target_link_libraries(vemra-fuzz-seeds PRIVATE datagen)
     set_target_properties(vemra-fuzz-seeds PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   endif()
-  target_sources(vemra-fuzz-seeds PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${A_SEEDS})
-  target_link_libraries(vemra-fuzz-seeds PRIVATE ${A_LIBS})
+  if(A_SEEDS)
+    target_sources(vemra-fuzz-seeds PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${A_SEEDS})
+    target_link_libraries(vemra-fuzz-seeds PRIVATE ${A_LIBS})
+  endif()
 endfunction()
 
 function(_vemra_collect_targets DIR OUT)
