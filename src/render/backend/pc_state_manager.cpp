@@ -181,10 +181,10 @@ void PCStateManager::SetTexture(uint32_t sampler, const PCTexture* texture, int3
     const int slot = SamplerSlot(sampler);
     if (!m_device || slot < 0 || m_textures[slot] == texture) return;
     m_textures[slot] = texture;
-    if (texture && texture->m_texture) {
-        m_device->SetTexture(sampler, texture->m_texture);
-        SetFilter(sampler, std::min(texture->m_filterLevel, maxFilterLevel));
-        const uint32_t bias = FloatBits(texture->m_lodBias + extraBias);
+    if (texture && texture->GetD3DTexture()) {
+        m_device->SetTexture(sampler, texture->GetD3DTexture());
+        SetFilter(sampler, std::min(texture->FilterLevel(), maxFilterLevel));
+        const uint32_t bias = FloatBits(texture->LodBias() + extraBias);
         if (m_cache[kCacheLodBias + slot] != bias) {
             m_cache[kCacheLodBias + slot] = bias;
             m_device->SetSamplerState(sampler, gfx::kSampMipMapLodBias, bias);

@@ -137,12 +137,11 @@ TEST_F(StateManagerTest, FilterIsLimitedByTheDeviceSetting) {
 }
 
 TEST_F(StateManagerTest, TexturesBindWithTheirFilterBiasAndAddressBits) {
-    IGfxTexture* t = nullptr;
-    ASSERT_EQ(manager->Device()->CreateTexture(4, 4, 1, 0, kFmtA8R8G8B8, kPoolManaged, &t), kOk);
-    qel::PCTexture tex;
-    tex.m_texture = t;
-    tex.m_filterLevel = 2;
-    tex.m_lodBias = 0.5f;
+    // Filter level 2; two levels, so the global bias of 0.5 applies.
+    qel::PCDeviceTexture::SetGlobalLodBias(0.5f);
+    qel::PCTexture tex(new qel::PCDeviceTexture(4, 4, kFmtA8R8G8B8, 2, qel::kTextureManaged, 2), 0);
+    IGfxTexture* t = tex.GetD3DTexture();
+    ASSERT_NE(t, nullptr);
     Calls();
     sm->SetTexture(1, &tex, 18, 0.25f);
     const auto calls = Calls();
@@ -154,7 +153,7 @@ TEST_F(StateManagerTest, TexturesBindWithTheirFilterBiasAndAddressBits) {
     EXPECT_EQ(Calls(), (std::vector<std::string>{"SetSamplerState 1 1 1", "SetSamplerState 1 2 1", "SetSamplerState 1 3 3"}));
     sm->SetTexture(1, nullptr, 18, 0.0f);
     EXPECT_EQ(Calls(), std::vector<std::string>{"SetTexture 1 0"});
-    t->Release();
+    qel::PCDeviceTexture::SetGlobalLodBias(0.0f);
 }
 
 TEST_F(StateManagerTest, BlendModesFollowTheTable) {

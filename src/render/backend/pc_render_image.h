@@ -1,0 +1,41 @@
+// User-interface pictures streamed from render image blobs (a 128-byte header,
+// then one level of texels): a one-level managed texture and the image's own
+// size (the texture may be raised to powers of two). Main thread only.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "render/backend/formats/render_image_format.h"
+#include "render/backend/pc_texture.h"
+
+namespace qel {
+
+class PCRenderImage : public RenderResource, private RenderImageReceiver::ITarget {
+public:
+    PCRenderImage() = default;
+    ~PCRenderImage() override = default;
+
+    // Consecutive chunks; offset 0 starts the image. See RenderImageReceiver.
+    void ReceiveData(const uint8_t* data, uint32_t size, uint32_t offset);
+    // Releases the texture and deletes the image at once.
+    void Release() { delete this; }
+    void GetSize(uint32_t* width, uint32_t* height) const {
+        *width = m_width;
+        *height = m_height;
+    }
+    // Null when the header named no usable format or size.
+    PCTexture* GetTexture() const { return m_texture.get(); }
+    // The texture-coordinate extent of the image within its texture: below 1
+    // when the texture was raised to a power of two.
+    void GetUvExtent(float* u, float* v) const;
+
+private:
+    void CreateImageTexture(uint32_t width, uint32_t height, uint32_t format) override;
+    void ReceiveTexels(const uint8_t* data, uint64_t texelOffset, uint32_t size) override;
+
+    RenderImageReceiver m_receiver;
+    std::unique_ptr<PCTexture> m_texture;
+    uint32_t m_width = 0, m_height = 0;
+};
+
+}  // namespace qel
