@@ -85,6 +85,21 @@ void JobChainImplWithThreads::AddToRing(int32_t type, const JobRecord* record, J
 
 void JobChainImplWithThreads::AddJob(const JobRecord& record) {
     CheckRecord(record);
+    if (!JobWorkersExist()) {
+        // The workers were stopped after this chain was made: nothing would ever
+        // take the job from the ring. With nothing held back the job runs here,
+        // on its own copy as on a worker; behind a wait or unfinished jobs it
+        // could only hang.
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (!Done())
+                FatalError("Job added to a threaded job chain after the worker threads stopped, behind work that "
+                           "can no longer run\n");
+        }
+        JobRecord copy = record;
+        copy.m_function.m_function(&copy);
+        return;
+    }
     AddToRing(kJobEntryJob, &record, this);
 }
 
@@ -117,7 +132,12 @@ void JobChainImplWithThreads::AddWait(int32_t count) {
 
 void JobChainImplWithThreads::WaitUntilDone() {
     std::unique_lock<std::mutex> lock(m_lock);
-    while (!Done()) WaitForChangeLocked(lock);
+    while (!Done()) {
+        // Work left behind when the workers stopped never finishes.
+        if (!JobWorkersExist())
+            FatalError("Job chain waited for after the worker threads stopped with %d jobs unfinished\n", m_pending);
+        WaitForChangeLocked(lock);
+    }
 }
 
 // Moves the jobs and signals at the head into the ring, skipping waits that have

@@ -193,6 +193,12 @@ bool InitJobSystem() {
     return true;
 }
 
+namespace {
+std::atomic<bool (*)(int32_t)> g_startFilter{nullptr};
+}  // namespace
+
+void SetJobWorkerStartFilter(bool (*mayStart)(int32_t index)) { g_startFilter.store(mayStart); }
+
 bool StartJobWorkers(int32_t count) {
     if (JobWorkersExist()) return true;
     count = std::clamp(count, 0, kMaxJobWorkers);
@@ -213,7 +219,8 @@ bool StartJobWorkers(int32_t count) {
         g_threadStarted[i] = false;
         pthread_attr_t attr;
         if (pthread_attr_init(&attr) != 0) continue;
-        if (pthread_attr_setstacksize(&attr, stack) == 0 &&
+        bool (*mayStart)(int32_t) = g_startFilter.load();
+        if ((!mayStart || mayStart(i)) && pthread_attr_setstacksize(&attr, stack) == 0 &&
             pthread_create(&g_threads[i], &attr, &JobWorkerThreadProc, nullptr) == 0) {
             g_threadStarted[i] = true;
             ++started;

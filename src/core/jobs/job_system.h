@@ -31,8 +31,13 @@ bool InitJobSystem();
 // Starts `count` workers (clamped to kMaxJobWorkers). Workers whose thread cannot
 // be created are left out; when none starts, chains stay unthreaded. Always true.
 bool StartJobWorkers(int32_t count);
+// Tests: decides for each worker index whether its thread may be created, as if
+// the others failed to start (null, the default: every one may).
+void SetJobWorkerStartFilter(bool (*mayStart)(int32_t index));
 // Called once by shutdown after every chain has been waited for. Entries still
-// in the ring are dropped, not run. Does nothing when no worker runs.
+// in the ring are dropped, not run. Does nothing when no worker runs. A threaded
+// chain used afterwards runs a job on the caller when it holds nothing back;
+// otherwise (and when waited for with jobs unfinished) it ends the process.
 void StopJobWorkers();
 
 // Whether workers run; chains created while this holds are threaded.

@@ -144,7 +144,17 @@ void EulerAnglesCanonicalize(Vector3& angles) {
     Vector3CopyXYZ(angles, result);
 }
 
-void EulerFromMatrix4ByOrder(const Matrix4& m, int32_t order, Vector3& out) { EulerFromMatrix4(out, m, EulerCodeForOrder(order)); }
+void EulerFromMatrix4ByOrder(const Matrix4& m, int32_t order, Vector3& out) {
+    // Order 0 (and every order outside 1-5) keeps code 21 as its public code,
+    // but code 21's angles rebuild as Z, Y, X while the order builds X, Y, Z:
+    // its angles come from its own decomposition.
+    if (ClampOrder(order) == 0) {
+        DecomposeOrder(out, m, 0);
+        out.w = static_cast<float>(kEulerCodeZYX);
+        return;
+    }
+    EulerFromMatrix4(out, m, EulerCodeForOrder(order));
+}
 
 void Matrix4RotateByOrder(const Vector3& angles, int32_t order, int32_t count, Matrix4& m) {
     if (count <= 0) return;

@@ -29,7 +29,8 @@ void EulerFromQuat(Vector3& out, const Quat& q);                 // XYZ angles, 
 // Rewrites XYZ angles as the code-21 angles of the same rotation; w untouched.
 void EulerAnglesCanonicalize(Vector3& angles);
 // EulerFromMatrix4 with the code of a rotation order (1->9, 2->17, 3->5, 4->13,
-// 5->1, any other order -> 21).
+// 5->1, any other order -> 21), angles that Matrix4RotateByOrder rebuilds with
+// the same order. Order 0 writes w = 21 but its angles are the X, Y, Z ones.
 void EulerFromMatrix4ByOrder(const Matrix4& m, int32_t order, Vector3& out);
 int32_t EulerCodeForOrder(int32_t order);
 // Post-multiplies m by the last `count` axes (1-3; 0 does nothing) of the order's

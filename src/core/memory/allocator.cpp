@@ -30,6 +30,27 @@ void ArenaRangeError(uintptr_t address, uint64_t offset) {
 }
 }  // namespace detail
 
+size_t ArenaReservationFromText(const char* text) {
+    constexpr size_t kDefault = OSHeap::kDefaultReservation;
+    constexpr size_t kMaxMegabytes = OSHeap::kMaxReservation >> 20;
+    // Plain decimal digits only (surrounding blanks allowed): a sign, a unit or
+    // anything else is not a size. Digits are read with the value clamped as it
+    // grows, so no count of them can wrap it.
+    if (!text) return kDefault;
+    while (*text == ' ' || *text == '\t') ++text;
+    if (*text < '0' || *text > '9') return kDefault;
+    size_t megabytes = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        megabytes = megabytes * 10 + size_t(*text - '0');
+        if (megabytes > kMaxMegabytes) megabytes = kMaxMegabytes + 1;
+    }
+    while (*text == ' ' || *text == '\t') ++text;
+    if (*text != '\0') return kDefault;
+    if (megabytes > kMaxMegabytes) megabytes = kMaxMegabytes;
+    const size_t bytes = megabytes << 20;
+    return bytes > kDefault ? bytes : kDefault;
+}
+
 namespace {
 
 constexpr uint32_t kStackFirstBlock = 32752;
@@ -56,17 +77,7 @@ struct RegistryLock {
 // The registry is never torn down: its exit-time destructor does nothing.
 void RegistryExitDestructor() {}
 
-size_t ArenaReservationSetting() {
-    size_t bytes = OSHeap::kDefaultReservation;
-    // getenv does not allocate: safe before anything else exists.
-    if (const char* text = std::getenv("VEMRA_ARENA_MB")) {
-        char* end = nullptr;
-        const unsigned long long mb = std::strtoull(text, &end, 10);
-        if (end != text && mb > (bytes >> 20)) bytes = size_t(mb) << 20;
-        if (bytes > OSHeap::kMaxReservation) bytes = OSHeap::kMaxReservation;
-    }
-    return bytes;
-}
+size_t ArenaReservationSetting() { return ArenaReservationFromText(std::getenv("VEMRA_ARENA_MB")); }
 
 void BuildRegistry() {
     AllocGlobals& g = s_globals;

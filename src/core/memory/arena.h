@@ -17,6 +17,11 @@ extern size_t g_arenaSize;
 [[noreturn]] void ArenaRangeError(uintptr_t address, uint64_t offset);
 }  // namespace detail
 
+// The arena size a VEMRA_ARENA_MB text asks for: decimal megabytes, used only
+// to raise the 256 MB default and clamped to 3840. Null, empty, negative or
+// non-numeric text gives the default.
+size_t ArenaReservationFromText(const char* text);
+
 // Base address and reserved size; valid from the first allocation on (calling
 // them builds the default allocator when nothing has yet).
 inline uintptr_t ArenaBase() {

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "core/memory/allocator_channel.h"
+#include "core/memory/heap_poison.h"
 
 namespace qel {
 
@@ -158,6 +159,14 @@ OSHeapWithSmallPoolAllocator::OSHeapWithSmallPoolAllocator(uint32_t alignmentReq
     : OSHeapAllocator(alignmentRequest, reservation), m_useThreadCache(threadCache) {
     m_reservationBase = GetOSHeap().GetReservationBase();
     m_reservationSize = GetOSHeap().GetCapacity();
+    // Only the registry's heap marks its memory: private instances (tests) keep
+    // their exact sizes and routes.
+    m_poison = threadCache && heap_poison::Active();
+    if (m_poison) {
+        OSHeap& os = GetOSHeap();
+        os.SetPoisonCommitted(true);
+        heap_poison::Poison(reinterpret_cast<void*>(m_reservationBase), os.GetCommittedEnd() - m_reservationBase);
+    }
     if (m_useThreadCache) {
         s_cacheOwner = this;
         pthread_key_create(&s_cacheKey, &ThreadCacheExit);
@@ -199,6 +208,14 @@ void OSHeapWithSmallPoolAllocator::CreateSmallBlockPools() {
         m_pool1 = new (m_pool1Storage) MemHeapAllocator(m_pool1Block, kPool1Bytes, 16);
         m_pool1Begin.store(reinterpret_cast<uintptr_t>(m_pool1Block), std::memory_order_relaxed);
         m_pool1Span.store(kPool1Bytes, std::memory_order_relaxed);
+    }
+    // The pools' memory came out as blocks; until the pools hand it out again
+    // none of it is addressable.
+    if (m_poison) {
+        if (m_pool0Span.load(std::memory_order_relaxed))
+            heap_poison::Poison(reinterpret_cast<void*>(m_pool0Begin.load(std::memory_order_relaxed)),
+                                m_pool0Span.load(std::memory_order_relaxed));
+        if (m_pool1Block) heap_poison::Poison(m_pool1Block, kPool1Bytes);
     }
     m_poolsState.store(2, std::memory_order_release);
 }
@@ -269,12 +286,44 @@ void* OSHeapWithSmallPoolAllocator::LockedAlloc(size_t size, MemTag tag) {
     return block;
 }
 
+size_t OSHeapWithSmallPoolAllocator::Padded(size_t size) const {
+    if (!m_poison) return size;
+    // A request too large for its red zone fails as any too-large one does.
+    return size > ~size_t(0) - heap_poison::kRedZone ? ~size_t(0) : size + heap_poison::kRedZone;
+}
+
+size_t OSHeapWithSmallPoolAllocator::UsableBytes(const void* block) const {
+    return InPool0(reinterpret_cast<uintptr_t>(block)) ? kPool0MaxRequest : Heap::UsableSize(block);
+}
+
+void* OSHeapWithSmallPoolAllocator::HandOut(void* block, size_t size) const {
+    if (!m_poison || !block) return block;
+    const size_t usable = UsableBytes(block);
+    heap_poison::Poison(static_cast<uint8_t*>(block) + size, usable - size);
+    heap_poison::Unpoison(block, size);
+    return block;
+}
+
+void OSHeapWithSmallPoolAllocator::Retire(void* block) const {
+    if (m_poison) heap_poison::Poison(block, UsableBytes(block));
+}
+
+void* OSHeapWithSmallPoolAllocator::MovingRealloc(void* block, size_t size) {
+    const size_t old = heap_poison::AddressablePrefix(block, UsableBytes(block));
+    void* moved = TryAlloc(size, kMemTagMisc);
+    if (!moved) return nullptr;
+    std::memcpy(moved, block, old < size ? old : size);
+    Free(block);
+    return moved;
+}
+
 void* OSHeapWithSmallPoolAllocator::TryAlloc(size_t size, MemTag tag) {
-    return m_useThreadCache ? CachedAlloc(size) : LockedAlloc(size, tag);
+    const size_t padded = Padded(size);
+    return HandOut(m_useThreadCache ? CachedAlloc(padded) : LockedAlloc(padded, tag), size);
 }
 
 void* OSHeapWithSmallPoolAllocator::Alloc(size_t size, MemTag tag) {
-    void* block = m_useThreadCache ? CachedAlloc(size) : LockedAlloc(size, tag);
+    void* block = TryAlloc(size, tag);
     return block ? block : ReportOutOfMemory(size);
 }
 
@@ -427,6 +476,7 @@ void OSHeapWithSmallPoolAllocator::Free(void* block) {
         return;
     }
 #endif
+    Retire(block);
     if (m_useThreadCache) {
         CachedFree(block);
         return;
@@ -436,12 +486,14 @@ void OSHeapWithSmallPoolAllocator::Free(void* block) {
 }
 
 void* OSHeapWithSmallPoolAllocator::AllocDefault(size_t size) {
-    void* block = CachedAlloc(size);
+    void* block = HandOut(CachedAlloc(Padded(size)), size);
     return block ? block : ReportOutOfMemory(size);
 }
 
 void OSHeapWithSmallPoolAllocator::FreeDefault(void* block) {
-    if (block) CachedFree(block);
+    if (!block) return;
+    Retire(block);
+    CachedFree(block);
 }
 
 void OSHeapWithSmallPoolAllocator::ReleaseThreadCache() {
@@ -449,13 +501,16 @@ void OSHeapWithSmallPoolAllocator::ReleaseThreadCache() {
 }
 
 void* OSHeapWithSmallPoolAllocator::TryAllocAligned(size_t alignment, size_t size) {
-    std::lock_guard<HeapLock> hold(m_lock);
-    void* block = m_heap->AllocateAligned(alignment, size);
-    if (block) {
-        ++m_liveBlocks;
-        m_bytesInUse += ChunkBytes(block);
+    void* block;
+    {
+        std::lock_guard<HeapLock> hold(m_lock);
+        block = m_heap->AllocateAligned(alignment, Padded(size));
+        if (block) {
+            ++m_liveBlocks;
+            m_bytesInUse += ChunkBytes(block);
+        }
     }
-    return block;
+    return HandOut(block, size);
 }
 
 void* OSHeapWithSmallPoolAllocator::AllocAligned(size_t alignment, size_t size, MemTag) {
@@ -464,6 +519,12 @@ void* OSHeapWithSmallPoolAllocator::AllocAligned(size_t alignment, size_t size, 
 }
 
 void* OSHeapWithSmallPoolAllocator::Realloc(void* block, size_t size) {
+    // A reallocation of nothing is an allocation, which takes the lock itself:
+    // it must not be reached with the lock already held.
+    if (!block) return TryAlloc(size, kMemTagMisc);
+    // Growing or shrinking in place would have to move the red zone over bytes
+    // the heap itself uses: a marking heap always moves the block.
+    if (m_poison) return MovingRealloc(block, size);
     const uintptr_t a = reinterpret_cast<uintptr_t>(block);
     if (block && InPool0(a)) {
         if (size != 0 && size <= kPool0MaxRequest) return block;
@@ -500,6 +561,8 @@ bool OSHeapWithSmallPoolAllocator::IsAllocatedBlock(const void* address) const {
 
 size_t OSHeapWithSmallPoolAllocator::GetBlockSize(const void* block) const {
     const uintptr_t a = reinterpret_cast<uintptr_t>(block);
+    // What was asked for: the bytes behind it are the red zone.
+    if (m_poison && block && InReservation(a)) return heap_poison::AddressablePrefix(block, UsableBytes(block));
     std::lock_guard<HeapLock> hold(m_lock);
     if (InPool0(a)) return m_pool0->GetBlockSize(block);
     if (InPool1(a)) return m_pool1->GetBlockSize(block);

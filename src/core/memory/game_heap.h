@@ -9,6 +9,11 @@
 // a thread's cache still counts as live for the pool's IsAllocatedBlock and
 // statistics until the cache gives it back (when it overflows, when its thread
 // ends, or on ReleaseThreadCache).
+//
+// In builds with VEMRA_HEAP_POISON the registry's instance marks what it does
+// not hand out for the sanitizer (heap_poison.h): each request gets a red zone
+// behind it, GetBlockSize reports the bytes asked for, and Realloc always moves
+// the block.
 #pragma once
 #include <atomic>
 #include <cstddef>
@@ -98,6 +103,9 @@ public:
     // Gives the calling thread's cached blocks back to the pools.
     void ReleaseThreadCache();
 
+    // Whether this instance marks its free memory for the sanitizer.
+    bool IsPoisoning() const { return m_poison; }
+
     struct Usage {
         size_t osCommitted;      // committed bytes of the OS heap (pool blocks included)
         size_t osPeakCommitted;
@@ -141,6 +149,12 @@ private:
     void CachedFree(void* block);
     void* RefillPool0(size_t size);
     void* Pool1Miss(size_t size);
+    // Marking of blocks (no-ops unless m_poison).
+    size_t Padded(size_t size) const;
+    size_t UsableBytes(const void* block) const;
+    void* HandOut(void* block, size_t size) const;
+    void Retire(void* block) const;
+    void* MovingRealloc(void* block, size_t size);
 
     friend struct GameHeapThreadCache;
     friend void FlushGameHeapThreadCache(void*);
@@ -149,6 +163,7 @@ private:
     // each hold of the lock writes (the lock word, the heaps' bins and
     // statistics), so other threads' cached requests do not miss on them.
     alignas(64) bool m_useThreadCache;
+    bool m_poison = false;
     std::atomic<int> m_poolsState{0};  // 0 none, 1 being built, 2 ready
     FixedAllocator* m_pool0 = nullptr;
     MemHeapAllocator* m_pool1 = nullptr;

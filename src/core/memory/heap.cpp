@@ -1,5 +1,7 @@
 #include "core/memory/heap.h"
 
+#include "core/memory/heap_poison.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -593,6 +595,8 @@ uintptr_t OSHeap::Extend(intptr_t delta) {
             if (mprotect(reinterpret_cast<void*>(m_committedEnd), commitTo - m_committedEnd,
                          PROT_READ | PROT_WRITE) != 0)
                 return kNoBreak;
+            if (m_poisonCommitted)
+                heap_poison::Poison(reinterpret_cast<void*>(m_committedEnd), commitTo - m_committedEnd);
             m_committedEnd = commitTo;
         }
         const uintptr_t old = m_break;

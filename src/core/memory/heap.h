@@ -13,6 +13,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// Functions that read or write chunk headers and free chunks: in sanitizer
+// builds that memory is marked unaddressable (heap_poison.h), and these inline
+// copies may be the ones the linker keeps from an instrumented file.
+#define QEL_HEAP_RAW __attribute__((no_sanitize_address))
+
 namespace qel {
 
 class Heap {
@@ -57,8 +62,8 @@ public:
     void* NextAllocatedBlock(const void* block) const;
 
     // Usable bytes of a block handed out (chunk size - 4).
-    static size_t UsableSize(const void* block) { return ChunkSizeOf(ChunkOf(block)) - 4; }
-    static uint32_t ChunkSizeOfBlock(const void* block) { return ChunkSizeOf(ChunkOf(block)); }
+    QEL_HEAP_RAW static size_t UsableSize(const void* block) { return ChunkSizeOf(ChunkOf(block)) - 4; }
+    QEL_HEAP_RAW static uint32_t ChunkSizeOfBlock(const void* block) { return ChunkSizeOf(ChunkOf(block)); }
     // Whether the block's chunk carries the in-use bit (in the next chunk's header).
     static bool IsBlockInUse(const void* block);
     // The chunk size a request needs in this heap; false when it cannot be served.
@@ -94,32 +99,32 @@ private:
 
     static Chunk* ChunkOf(const void* block) { return const_cast<Chunk*>(static_cast<const Chunk*>(block)) - 8; }
     static void* BlockOf(Chunk* c) { return c + 8; }
-    static uint32_t& PrevSize(Chunk* c) { return *reinterpret_cast<uint32_t*>(c); }
+    QEL_HEAP_RAW static uint32_t& PrevSize(Chunk* c) { return *reinterpret_cast<uint32_t*>(c); }
     // Size words are read and written as relaxed atomics: a thread may read the
     // size of a block it owns while the lock holder flips that word's bit 0 for
     // the neighbouring chunk. Plain loads and stores on the usual targets.
     struct HeadRef {
         uint32_t* word;
-        operator uint32_t() const { return __atomic_load_n(word, __ATOMIC_RELAXED); }
-        HeadRef& operator=(uint32_t v) {
+        QEL_HEAP_RAW operator uint32_t() const { return __atomic_load_n(word, __ATOMIC_RELAXED); }
+        QEL_HEAP_RAW HeadRef& operator=(uint32_t v) {
             __atomic_store_n(word, v, __ATOMIC_RELAXED);
             return *this;
         }
-        HeadRef& operator|=(uint32_t v) { return *this = uint32_t(*this) | v; }
-        HeadRef& operator&=(uint32_t v) { return *this = uint32_t(*this) & v; }
+        QEL_HEAP_RAW HeadRef& operator|=(uint32_t v) { return *this = uint32_t(*this) | v; }
+        QEL_HEAP_RAW HeadRef& operator&=(uint32_t v) { return *this = uint32_t(*this) & v; }
     };
     static HeadRef Head(Chunk* c) { return HeadRef{reinterpret_cast<uint32_t*>(c + 4)}; }
     static uint32_t& Fd(Chunk* c) { return *reinterpret_cast<uint32_t*>(c + 8); }
     static uint32_t& Bk(Chunk* c) { return *reinterpret_cast<uint32_t*>(c + 12); }
-    static uint32_t ChunkSizeOf(const Chunk* c) {
+    QEL_HEAP_RAW static uint32_t ChunkSizeOf(const Chunk* c) {
         return __atomic_load_n(reinterpret_cast<const uint32_t*>(c + 4), __ATOMIC_RELAXED) & ~3u;
     }
-    static bool PrevInUse(Chunk* c) { return uint32_t(Head(c)) & 1u; }
-    static void SetHeadSize(Chunk* c, uint32_t s) { Head(c) = (uint32_t(Head(c)) & 1u) | s; }
-    static void SetFoot(Chunk* c, uint32_t s) { PrevSize(c + s) = s; }
-    static bool InUseAt(Chunk* c, uint32_t offset) { return uint32_t(Head(c + offset)) & 1u; }
-    static void SetInUseAt(Chunk* c, uint32_t offset) { Head(c + offset) |= 1u; }
-    static void ClearInUseAt(Chunk* c, uint32_t offset) { Head(c + offset) &= ~1u; }
+    QEL_HEAP_RAW static bool PrevInUse(Chunk* c) { return uint32_t(Head(c)) & 1u; }
+    QEL_HEAP_RAW static void SetHeadSize(Chunk* c, uint32_t s) { Head(c) = (uint32_t(Head(c)) & 1u) | s; }
+    QEL_HEAP_RAW static void SetFoot(Chunk* c, uint32_t s) { PrevSize(c + s) = s; }
+    QEL_HEAP_RAW static bool InUseAt(Chunk* c, uint32_t offset) { return uint32_t(Head(c + offset)) & 1u; }
+    QEL_HEAP_RAW static void SetInUseAt(Chunk* c, uint32_t offset) { Head(c + offset) |= 1u; }
+    QEL_HEAP_RAW static void ClearInUseAt(Chunk* c, uint32_t offset) { Head(c + offset) &= ~1u; }
     static uint32_t BinIndex(uint32_t size);
 
     uint32_t ToLink(Chunk* c) const { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(c) - m_linkBase); }
@@ -132,7 +137,7 @@ private:
     // The bin's smallest chunk to start a fitting walk from, or null when even
     // its largest (bins are sorted, largest first) is too small: the walk would
     // find nothing.
-    Chunk* LastIfAnyFits(uint32_t index, uint32_t nb) const {
+    QEL_HEAP_RAW Chunk* LastIfAnyFits(uint32_t index, uint32_t nb) const {
         const Bin& bin = m_bins[index];
         if (!bin.first || ChunkSizeOf(FromLink(bin.first)) < nb) return nullptr;
         return FromLink(bin.last);
@@ -184,8 +189,14 @@ public:
 
     uintptr_t GetReservationBase() const { return m_reservationBase; }
     uintptr_t GetBreak() const { return m_break; }
+    // End of the pages that are read-write now.
+    uintptr_t GetCommittedEnd() const { return m_committedEnd; }
+    // Marks pages unaddressable for the sanitizer as they are committed (see
+    // heap_poison.h); what was committed before stays as it is.
+    void SetPoisonCommitted(bool on) { m_poisonCommitted = on; }
 
 private:
+    bool m_poisonCommitted = false;
     uintptr_t m_break = 0;
     uintptr_t m_reservationBase = 0;
     size_t m_reservationSize = 0;

@@ -121,12 +121,20 @@ bool ParseObjectListBinary(const uint8_t* data, size_t size, std::vector<ObjList
         if (length == kObjListNameSize) return Fail(error, "record " + std::to_string(i) + " has no name end");
         (*records)[i].name.assign(name, length);
         if (length == 0) continue;
+        // Record i is object i: ids are 1..32767, as everywhere else.
+        if (i < 1 || i > 0x7FFF) return Fail(error, "record " + std::to_string(i) + " names an object outside ids 1..32767");
         if (size - at < 2) return Fail(error, "dependency list " + std::to_string(i) + " runs past the end");
         const uint16_t n = LoadLE16(data + at);
         at += 2;
         if ((size - at) / 2 < n) return Fail(error, "dependency list " + std::to_string(i) + " runs past the end");
         auto& deps = (*records)[i].dependencies;
-        for (uint16_t k = 0; k < n; ++k) deps.push_back(LoadLE16(data + at + 2 * size_t{k}));
+        for (uint16_t k = 0; k < n; ++k) {
+            const uint16_t id = LoadLE16(data + at + 2 * size_t{k});
+            if (id < 1 || id > 0x7FFF)
+                return Fail(error, "dependency list " + std::to_string(i) + " names id " + std::to_string(id) +
+                                       ", outside 1..32767");
+            deps.push_back(id);
+        }
         at += 2 * size_t{n};
     }
     return true;

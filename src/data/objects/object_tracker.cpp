@@ -1,5 +1,7 @@
 #include "data/objects/object_tracker.h"
 
+#include <string>
+
 #include <strings.h>
 
 #include <algorithm>
@@ -203,6 +205,14 @@ void ClearWellKnownObjects() {
 
 int32_t ObjectSection::StartResource(uint32_t id, uint16_t, uint32_t size, bool* doNotLoad) {
     if (doNotLoad) *doNotLoad = false;
+    // The tracker keeps ids as signed 16-bit values; anything else would be
+    // cut to another object's id.
+    if (id < 1 || id > 0x7FFF) {
+        const std::string why = "object section id " + std::to_string(id) + " is outside 1..32767";
+        ResolveRejectLoadingFile(why.c_str());
+        if (doNotLoad) *doNotLoad = true;
+        return kResHandleNew;
+    }
     int32_t index = FindInUse(static_cast<int32_t>(id));
     if (index >= 0) {
         ObjectTrackerEntry& e = s_tracker[index];

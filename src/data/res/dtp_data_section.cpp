@@ -106,6 +106,11 @@ uint32_t DTPDataSection::GetResourceSize(int32_t id) {
     return e ? static_cast<uint32_t>(GetResourceAllocator()->GetBlockSize(e)) : 0;
 }
 
+uint32_t DTPDataSection::GetResourceDataSize(int32_t id) {
+    const uint32_t size = GetResourceSize(id);
+    return size > sizeof(DTPEntryHeader) ? static_cast<uint32_t>(size - sizeof(DTPEntryHeader)) : 0;
+}
+
 int32_t DTPDataSection::GetRefCount(int32_t id) {
     DTPEntryHeader* e = Entry(id);
     return e ? e->refCount : 0;

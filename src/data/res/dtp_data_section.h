@@ -36,6 +36,8 @@ public:
     bool CanReplaceResource(const ResSectionRecord&) override { return true; }
     void* GetBaseResourcePointer(int32_t id) override;
     uint32_t GetResourceSize(int32_t id) override;
+    // The item's data, behind its header.
+    uint32_t GetResourceDataSize(int32_t id) override;
     int32_t GetRefCount(int32_t id) override;
     uint16_t GetResourceArg(int32_t id) override;
     int32_t FindResource(uint32_t id) override;

@@ -20,6 +20,9 @@ void DefaultCorruptHandler(const char* fileName, const char* reason) {
 }
 
 ResolveCorruptHandler s_corruptHandler = &DefaultCorruptHandler;
+// Set by a handler's start call through ResolveRejectLoadingFile.
+std::string s_startRejection;
+bool s_startRejected = false;
 ResolveDiagnosticHook s_diagnosticHook = nullptr;
 
 void Diagnostic(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -60,6 +63,12 @@ void SetResolveCorruptHandler(ResolveCorruptHandler handler) {
 }
 
 void SetResolveDiagnosticHook(ResolveDiagnosticHook hook) { s_diagnosticHook = hook; }
+
+void ResolveRejectLoadingFile(const char* why) {
+    if (s_startRejected) return;  // the first fault found is the one reported
+    s_startRejected = true;
+    s_startRejection = why ? why : "rejected by its section handler";
+}
 
 // ---------------------------------------------------------------------------
 // ResolveObject
@@ -130,7 +139,10 @@ int32_t ResolveObject::Release() {
     if (m_refCount == 1 && m_request) {
         // The read's receiver releases what it began when it hears of the cancel.
         m_request->Cancel();
-        if (m_receiver) m_receiver->m_object = nullptr;
+        if (m_receiver) {
+            m_receiver->DropReleasedFromObjectTable();
+            m_receiver->m_object = nullptr;
+        }
         m_request = nullptr;
         m_receiver = nullptr;
     }
@@ -251,6 +263,7 @@ int32_t ResolveReceiver::StartSection(uint32_t i, bool* doNotLoad) {
     ResolveSection* handler = GetSectionHandler(r.type);
     *doNotLoad = false;
     handler->SetLoadingFileName(NameOf(m_object));
+    s_startRejected = false;
     int32_t handle;
     if (m_typeFilter == 6) {
         handle = handler->StartDeviceResource(r.id, r.handlerArg, r.dataSize, doNotLoad);
@@ -258,8 +271,15 @@ int32_t ResolveReceiver::StartSection(uint32_t i, bool* doNotLoad) {
         handle = handler->StartTypedResource(r.id, r.SubType(), r.handlerArg, r.dataSize, doNotLoad);
     }
     handler->SetLoadingFileName(nullptr);
-    // A single-type reload reads its sections whatever the handler answers.
-    if (m_typeFilter != kSectionFilterAll) *doNotLoad = false;
+    if (s_startRejected) {
+        s_startRejected = false;
+        Reject("section " + std::to_string(i) + ": " + s_startRejection);
+        return handle;
+    }
+    // A single-type reload reads its sections whatever the handler answers,
+    // except a device reload: a shared device resource another file created is
+    // not this file's to overwrite.
+    if (m_typeFilter != kSectionFilterAll && m_typeFilter != 6) *doNotLoad = false;
     return handle;
 }
 
@@ -349,7 +369,10 @@ void ResolveReceiver::SelectAndStartForLanguageReload() {
                     break;
                 }
             }
-            if (!replaced) ReleaseEntry(ResolveTableEntry{oldHandle[i], r.type});
+            if (!replaced) {
+                ReleaseEntry(ResolveTableEntry{oldHandle[i], r.type});
+                m_releasedOld.push_back(ResolveTableEntry{oldHandle[i], r.type});
+            }
         }
     }
     for (uint32_t i = 0; i < n && !m_corrupt; ++i) {
@@ -389,6 +412,16 @@ bool ResolveReceiver::ApplyFixups() {
     ResolveSection* handler = GetSectionHandler(self.type);
     auto* data = static_cast<uint8_t*>(handler->GetResourceDataPointer(m_handles[m_current]));
     if (!data) return true;  // nothing in memory to patch
+    // The record's size bounded the patches above; the resource the handler
+    // gave may be smaller (one shared with another file): both must hold them.
+    const uint64_t room = handler->GetResourceDataSize(m_handles[m_current]);
+    for (const ResFixup& f : fixups) {
+        if (uint64_t{f.patchOffset} + 4 > room) {
+            Reject("section " + std::to_string(m_current) + ": table " + std::to_string(f.table) +
+                   " patches outside its resource (" + std::to_string(room) + " bytes)");
+            return false;
+        }
+    }
     const char* name = NameOf(m_object);
     for (const ResFixup& f : fixups) {
         uint8_t* word = data + f.patchOffset;
@@ -628,7 +661,20 @@ uint32_t ResolveReceiver::ReceiveData(const void* data, uint32_t size, uint32_t 
     }
 }
 
+void ResolveReceiver::DropReleasedFromObjectTable() {
+    if (!m_object) return;
+    auto& table = m_object->m_table;
+    for (const ResolveTableEntry& gone : m_releasedOld) {
+        auto it = std::find_if(table.begin(), table.end(), [&gone](const ResolveTableEntry& e) {
+            return e.type == gone.type && e.handle == gone.handle;
+        });
+        if (it != table.end()) table.erase(it);
+    }
+    m_releasedOld.clear();
+}
+
 void ResolveReceiver::ReceiveCancelled(qel::FileRequest* request) {
+    DropReleasedFromObjectTable();
     if (m_parsing) {
         m_fixups.clear();
         for (uint32_t i = 0; i < m_started.size(); ++i) {

@@ -99,6 +99,12 @@ void ReloadResolveObjectsForLanguage(uint32_t oldMask, uint32_t newMask);
 using ResolveCorruptHandler = void (*)(const char* fileName, const char* reason);
 void SetResolveCorruptHandler(ResolveCorruptHandler handler);
 
+// For a section handler's start call: the section cannot be right (an
+// identifier its type cannot have, ...). The file being parsed is then rejected
+// as damaged, as if the loader had found the fault itself.
+void ResolveRejectLoadingFile(const char* why);
+
+
 // Diagnostics of the loader: the fixup-miss message goes here.
 using ResolveDiagnosticHook = void (*)(const char* text);
 void SetResolveDiagnosticHook(ResolveDiagnosticHook hook);
@@ -133,6 +139,9 @@ private:
     bool ApplyFixups();
     void FinishSection();
     void NextSectionOrDone();
+    // A language reload that ends early: the object's table forgets the old
+    // sections this reload already released, so nothing releases them twice.
+    void DropReleasedFromObjectTable();
     // A damaged file: the handler (fatal by default), then the read is dropped.
     void Corrupt(const char* why, bool cancelRead = true);
     void BadVersion(uint32_t version);
@@ -147,6 +156,7 @@ private:
     uint32_t m_oldMask = 0;
     uint32_t m_newMask = 0;
     std::vector<ResolveTableEntry> m_oldTable;
+    std::vector<ResolveTableEntry> m_releasedOld;  // old-only sections released by this reload
     int32_t m_state = kHeader;
     uint32_t m_current = 0;
     ResHeader m_header{};

@@ -31,6 +31,7 @@ void ResolveSection::HandleResourceLoaded(int32_t, const ResSectionRecord&) {}
 bool ResolveSection::CanReplaceResource(const ResSectionRecord&) { return false; }
 bool ResolveSection::SecondResourceQuery(const ResSectionRecord&) { return false; }
 void* ResolveSection::GetResourceDataPointer(int32_t handle) { return GetBaseResourcePointer(handle); }
+uint32_t ResolveSection::GetResourceDataSize(int32_t handle) { return GetResourceSize(handle); }
 uint16_t ResolveSection::GetResourceArg(int32_t) { return 0; }
 void ResolveSection::SetLoadingFileName(const char*) {}
 void ResolveSection::SetResolveObject(int32_t, ResolveObject*) {}

@@ -48,6 +48,8 @@ public:
     // data size in bytes.
     virtual void* GetResourceDataPointer(int32_t handle);
     virtual uint32_t GetResourceSize(int32_t handle) = 0;
+    // Bytes at GetResourceDataPointer that fixups may patch. Base: GetResourceSize.
+    virtual uint32_t GetResourceDataSize(int32_t handle);
     virtual int32_t GetRefCount(int32_t handle) = 0;
     virtual uint16_t GetResourceArg(int32_t handle);
     // -1 when not loaded.

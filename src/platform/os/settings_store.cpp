@@ -19,16 +19,11 @@ constexpr size_t kMaxStoreBytes = 1u << 20;
 constexpr size_t kMaxStringBytes = 4096;
 constexpr size_t kMaxBinaryBytes = 4096;
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
+std::string Folded(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
 }
 
 std::string_view Trim(std::string_view s) {
@@ -171,7 +166,7 @@ bool WriteAll(int fd, const std::string& text) {
 
 bool SettingsStore::Load(const std::string& path) {
     m_path = path;
-    m_keys.clear();
+    Clear();
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     std::string text;
@@ -186,7 +181,7 @@ bool SettingsStore::Load(const std::string& path) {
 }
 
 void SettingsStore::Parse(std::string_view text) {
-    m_keys.clear();
+    Clear();
     Key* current = nullptr;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -200,9 +195,7 @@ void SettingsStore::Parse(std::string_view text) {
             if (line.back() != ']') continue;
             const std::string_view name = Trim(line.substr(1, line.size() - 2));
             if (!ValidName(name)) continue;
-            CreateKey(name);
-            for (Key& k : m_keys)
-                if (EqualNoCase(k.name, name)) current = &k;
+            current = &KeySlot(name);
             continue;
         }
         if (!current) continue;
@@ -228,14 +221,12 @@ void SettingsStore::Parse(std::string_view text) {
         } else {
             continue;
         }
-        bool replaced = false;
-        for (Value& old : current->values) {
-            if (EqualNoCase(old.name, v.name)) {
-                old = v;
-                replaced = true;
-            }
-        }
-        if (!replaced) current->values.push_back(std::move(v));
+        // A later line of the same name replaces the earlier one.
+        auto [at, added] = current->valueIndex.try_emplace(Folded(v.name), current->values.size());
+        if (added)
+            current->values.push_back(std::move(v));
+        else
+            current->values[at->second] = std::move(v);
     }
 }
 
@@ -290,51 +281,48 @@ bool SettingsStore::Save() const {
     return true;
 }
 
-bool SettingsStore::HasKey(std::string_view key) const {
-    for (const Key& k : m_keys)
-        if (EqualNoCase(k.name, key)) return true;
-    return false;
+SettingsStore::Key* SettingsStore::FindKey(std::string_view key) {
+    auto it = m_keyIndex.find(Folded(key));
+    return it == m_keyIndex.end() ? nullptr : &m_keys[it->second];
 }
 
 std::vector<std::string> SettingsStore::ValueNames(std::string_view key) const {
     std::vector<std::string> names;
-    for (const Key& k : m_keys) {
-        if (!EqualNoCase(k.name, key)) continue;
-        for (const Value& v : k.values) names.push_back(v.name);
-    }
+    if (const Key* k = FindKey(key))
+        for (const Value& v : k->values) names.push_back(v.name);
     return names;
 }
 
-void SettingsStore::CreateKey(std::string_view key) {
-    if (HasKey(key)) return;
-    m_keys.push_back(Key{std::string(key), {}});
+const SettingsStore::Key* SettingsStore::FindKey(std::string_view key) const {
+    auto it = m_keyIndex.find(Folded(key));
+    return it == m_keyIndex.end() ? nullptr : &m_keys[it->second];
 }
 
+SettingsStore::Key& SettingsStore::KeySlot(std::string_view key) {
+    auto [at, added] = m_keyIndex.try_emplace(Folded(key), m_keys.size());
+    if (added) m_keys.push_back(Key{std::string(key), {}, {}});
+    return m_keys[at->second];
+}
+
+bool SettingsStore::HasKey(std::string_view key) const { return FindKey(key) != nullptr; }
+
+void SettingsStore::CreateKey(std::string_view key) { KeySlot(key); }
+
 const SettingsStore::Value* SettingsStore::Find(std::string_view key, std::string_view name) const {
-    for (const Key& k : m_keys) {
-        if (!EqualNoCase(k.name, key)) continue;
-        for (const Value& v : k.values)
-            if (EqualNoCase(v.name, name)) return &v;
-    }
-    return nullptr;
+    const Key* k = FindKey(key);
+    if (!k) return nullptr;
+    auto it = k->valueIndex.find(Folded(name));
+    return it == k->valueIndex.end() ? nullptr : &k->values[it->second];
 }
 
 SettingsStore::Value& SettingsStore::Slot(std::string_view key, std::string_view name) {
-    CreateKey(key);
-    for (Key& k : m_keys) {
-        if (!EqualNoCase(k.name, key)) continue;
-        for (Value& v : k.values)
-            if (EqualNoCase(v.name, name)) {
-                v = Value{};
-                v.name = std::string(name);
-                return v;
-            }
-        k.values.push_back(Value{});
-        k.values.back().name = std::string(name);
-        return k.values.back();
-    }
-    // Not reached: CreateKey made the key.
-    std::abort();
+    Key& k = KeySlot(key);
+    auto [at, added] = k.valueIndex.try_emplace(Folded(name), k.values.size());
+    if (added) k.values.push_back(Value{});
+    Value& v = k.values[at->second];
+    v = Value{};
+    v.name = std::string(name);
+    return v;
 }
 
 bool SettingsStore::ReadDword(std::string_view key, std::string_view name, uint32_t& out) const {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qel {
@@ -28,7 +29,10 @@ public:
     // Sets the file that Save writes without reading it.
     void SetPath(const std::string& path) { m_path = path; }
     const std::string& Path() const { return m_path; }
-    void Clear() { m_keys.clear(); }
+    void Clear() {
+        m_keys.clear();
+        m_keyIndex.clear();
+    }
 
     // Writes the whole store to a temporary file beside the target, flushes it
     // to disk and renames it over the target. Creates missing folders (0700).
@@ -63,15 +67,22 @@ private:
         std::string text;           // String
         std::vector<uint8_t> bytes;  // Binary
     };
+    // Names are looked up through indexes by lower-cased name, so a store of n
+    // values loads in time proportional to n; the vectors keep file order.
     struct Key {
         std::string name;
         std::vector<Value> values;
+        std::unordered_map<std::string, size_t> valueIndex;
     };
+    Key* FindKey(std::string_view key);
+    const Key* FindKey(std::string_view key) const;
+    Key& KeySlot(std::string_view key);
     const Value* Find(std::string_view key, std::string_view name) const;
     Value& Slot(std::string_view key, std::string_view name);
 
     std::string m_path;
     std::vector<Key> m_keys;
+    std::unordered_map<std::string, size_t> m_keyIndex;
 };
 
 // Folder of the per-user store: $VEMRA_CONFIG_DIR, else $XDG_CONFIG_HOME/vemra,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -91,6 +92,37 @@ TEST(SettingsStore, GarbageWrongTypesAndOutOfRangeNumbersReadAsMissing) {
     EXPECT_FALSE(s.ReadString("K", "Good", text));
     EXPECT_FALSE(s.ReadString("K", "BadEscape", text));
     EXPECT_FALSE(s.ReadBinary("K", "OddHex", bytes));
+}
+
+TEST(SettingsStoreDeathTest, AMegabyteOfDistinctNamesLoadsWithoutStalling) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Half the text is distinct keys, half distinct values in one key: a store
+    // that compares every name with every other one takes minutes over this,
+    // and the watchdog's signal fails the expectation.
+    std::string text;
+    for (int i = 0; text.size() < (1u << 19); ++i) text += "[k" + std::to_string(i) + "]\n";
+    text += "[Values]\n";
+    for (int i = 0; text.size() < (1u << 20) - 32; ++i) text += "v" + std::to_string(i) + " = dword:" + std::to_string(i) + "\n";
+    EXPECT_EXIT(
+        {
+            alarm(20);
+            qel::SettingsStore store;
+            store.Parse(text);
+            uint32_t last = 0;
+            const bool ok = store.HasKey("K77") && store.ReadDword("values", "V1234", last) && last == 1234;
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(SettingsStore, LaterLinesReplaceEarlierOnesOfTheSameName) {
+    qel::SettingsStore store;
+    store.Parse("[Graphics]\nWidth = dword:640\n[graphics]\nwidth = dword:800\nHeight = dword:480\n");
+    uint32_t v = 0;
+    ASSERT_TRUE(store.ReadDword("GRAPHICS", "WIDTH", v));
+    EXPECT_EQ(v, 800u);
+    // One key, two values, in the order first seen.
+    EXPECT_EQ(store.Serialize(), "# vemra settings: rewritten by the game\n[Graphics]\nwidth = dword:800\nHeight = dword:480\n");
 }
 
 TEST(SettingsStore, MissingFileIsAnEmptyStore) {

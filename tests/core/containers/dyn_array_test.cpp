@@ -261,5 +261,32 @@ TEST(DynArray, UninitializedCopy_ConstructsIntoRawStorage) {
     for (int i = 0; i < 3; ++i) dst[i].~basic_string();
 }
 
+TEST(DynArrayDeathTest, GrowthPastTheInt32CountIsFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Asked for before any storage is taken: nothing near 2 GB is allocated.
+    EXPECT_DEATH(
+        {
+            DynArray<char> a;
+            a.Resize(10, 'a');
+            a.InsertCopies(a.end(), INT32_MAX - 5, 'x');
+        },
+        "DynArray cannot hold 2147483652 elements");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST(DynArrayDeathTest, ReadPastTheStorageIsReportedBySanitizer) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    DynArray<int32_t> a;
+    for (int32_t i = 0; i < 3; ++i) a.Append(i);  // capacity 4
+    const volatile int32_t* data = a.Data();
+    EXPECT_EQ(data[3 - 1], 2);
+    EXPECT_DEATH((void)data[a.Capacity()], "use-after-poison");
+    int32_t* stale = a.Data();
+    a.Append(3);
+    a.Append(4);  // moves to new storage: the old block is free
+    EXPECT_DEATH((void)*static_cast<volatile int32_t*>(stale), "use-after-poison");
+}
+#endif
+
 }  // namespace
 }  // namespace qel

@@ -41,6 +41,21 @@ TEST(HashTable, InitBuckets_AppendsPrimeCountOfNullBucketsTaggedContainer) {
     EXPECT_EQ(exact.BucketCount(), 53u);
 }
 
+TEST(HashTable, InitBuckets_OnATableWithBucketsChangesNothing) {
+    Table t;
+    t.InitBuckets(53);
+    for (uint32_t k = 1; k <= 20; ++k) t.Insert(k, int(k * 10));
+    const uint32_t buckets = t.BucketCount();
+    test::AllocationRecorder spy;
+    t.InitBuckets(1000);
+    EXPECT_EQ(t.BucketCount(), buckets);
+    EXPECT_EQ(spy.requestCount, 0u) << "nothing allocated";
+    for (uint32_t k = 1; k <= 20; ++k) {
+        ASSERT_NE(t.Find(k), nullptr) << k;
+        EXPECT_EQ(*t.Find(k), int(k * 10));
+    }
+}
+
 TEST(HashTable, Resize_RelinksEveryNodeUnderItsStoredHash) {
     Table t;
     t.SetMayGrow(false);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <vector>
 
@@ -129,4 +132,59 @@ TEST(WorkerStart, RestartsAfterStop) {
         chain.Wait();
         EXPECT_EQ(ran.load(), 50) << "round " << round;
     }
+}
+
+TEST(WorkerStart, SomeThreadsFailingToStartLeavesTheOthersWorking) {
+    qel::SetJobWorkerStartFilter([](int32_t index) { return index != 1 && index != 3; });
+    {
+        WorkerScope workers(4);
+        qel::SetJobWorkerStartFilter(nullptr);
+        EXPECT_TRUE(qel::JobWorkersExist());
+        EXPECT_EQ(qel::GetJobWorkerCount(), 2);
+        std::atomic<int> ran{0};
+        const jobs_test::Task task = [&ran] { ran.fetch_add(1); };
+        qel::JobChain chain;
+        EXPECT_NE(dynamic_cast<qel::JobChainImplWithThreads*>(chain.GetImpl()), nullptr);
+        for (int i = 0; i < 100; ++i) chain.AddJob(TaskRecord(task));
+        chain.Wait();
+        EXPECT_EQ(ran.load(), 100);
+    }
+    // Stopping joined only the threads that started.
+    EXPECT_FALSE(qel::JobWorkersExist());
+    qel::SetJobWorkerStartFilter(nullptr);
+}
+
+TEST(WorkerStopDeathTest, ThreadedChainAfterStopRunsOnTheCallerOrEndsWithAMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A chain that was threaded when made: an empty one runs the job here.
+    EXPECT_EXIT(
+        {
+            alarm(20);
+            qel::JobChain* chain = nullptr;
+            {
+                WorkerScope workers(2);
+                chain = new qel::JobChain();
+            }
+            std::atomic<int> ran{0};
+            const jobs_test::Task task = [&ran] { ran.fetch_add(1); };
+            chain->AddJob(TaskRecord(task));
+            chain->Wait();
+            delete chain;
+            std::_Exit(ran.load() == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    // One held back behind a wait no signal can reach any more: a message, not a hang.
+    EXPECT_EXIT(
+        {
+            alarm(20);
+            qel::JobChain* chain = nullptr;
+            {
+                WorkerScope workers(2);
+                chain = new qel::JobChain();
+                chain->GetImpl()->AddWait(1);
+            }
+            const jobs_test::Task task = [] {};
+            chain->AddJob(TaskRecord(task));
+        },
+        [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }, "after the worker threads stopped");
 }

@@ -496,20 +496,22 @@ TEST(Euler, EveryOrderRoundTripsThroughRotateByOrder) {
     std::mt19937 rng(19);
     const int middleAxis[6] = {1, 2, 0, 2, 0, 1};
     const auto lane = [](Vector3& v, int axis) -> float& { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; };
-    for (int32_t order = 1; order <= 5; ++order) {
+    // Order 7 is outside 1-5 and behaves as order 0.
+    for (int32_t order : {0, 1, 2, 3, 4, 5, 7}) {
+        const int32_t row = order > 5 ? 0 : order;
         for (int k = 0; k < 200; ++k) {
             // Middle angles up to 1.5 keep the decomposition well conditioned;
             // exact lock is covered below.
             const Vector3 drawn = RandomAngles(rng, 1.5f);
             Vector3 angles(drawn.x, drawn.z, drawn.x - drawn.z);
-            lane(angles, middleAxis[order]) = drawn.y;
+            lane(angles, middleAxis[row]) = drawn.y;
             if (k % 4 == 0) angles.x = angles.y = angles.z = 0.0f;
-            if (k % 8 == 1) lane(angles, (middleAxis[order] + 1) % 3) = 0.0f;
+            if (k % 8 == 1) lane(angles, (middleAxis[row] + 1) % 3) = 0.0f;
             Matrix4 m;
             Matrix4RotateByOrder(angles, order, 3, m);
             Vector3 e;
             EulerFromMatrix4ByOrder(m, order, e);
-            EXPECT_EQ(e.w, static_cast<float>(expectedCode[order]));
+            EXPECT_EQ(e.w, static_cast<float>(expectedCode[row]));
             Matrix4 back;
             Matrix4RotateByOrder(e, order, 3, back);
             ExpectRotationNear(back, m, 3e-6);
@@ -517,7 +519,7 @@ TEST(Euler, EveryOrderRoundTripsThroughRotateByOrder) {
         // Exactly locked middle axis: the rotation is still rebuilt.
         for (float sign : {1.0f, -1.0f}) {
             Vector3 angles(0.4f, 0.3f, -0.2f);
-            (middleAxis[order] == 0 ? angles.x : middleAxis[order] == 1 ? angles.y : angles.z) = sign * kHalfPiF;
+            (middleAxis[row] == 0 ? angles.x : middleAxis[row] == 1 ? angles.y : angles.z) = sign * kHalfPiF;
             Matrix4 m;
             Matrix4RotateByOrder(angles, order, 3, m);
             Vector3 e;
@@ -556,4 +558,15 @@ TEST(Euler, RotateByOrderPartAppliesTheLastAxes) {
     EXPECT_NEAR(two.x, expected.x, 1e-6);
     EXPECT_NEAR(two.y, expected.y, 1e-6);
     EXPECT_NEAR(two.z, expected.z, 1e-6);
+    // Order 0 is X, Y, Z: count 1 keeps only the Z rotation.
+    Matrix4SetIdentity(m);
+    Matrix4RotateByOrder(angles, 0, 3, m);
+    Vector3 alongX(1, 0, 0);
+    Vector3RotateByOrderPart(m, 0, 1, alongX);
+    Matrix4 z;
+    Matrix4RotateByOrder(angles, 0, 1, z);
+    Matrix4TransformVector(expected, z, Vector3(1, 0, 0));
+    EXPECT_NEAR(alongX.x, expected.x, 1e-6);
+    EXPECT_NEAR(alongX.y, expected.y, 1e-6);
+    EXPECT_NEAR(alongX.z, expected.z, 1e-6);
 }

@@ -25,15 +25,31 @@ TEST(ComputeCrc32, CheckValuesOfTheBzip2Variant) {
     EXPECT_NE(ComputeCrc32(zeros, 4), ComputeCrc32(zeros, 3)) << "every byte counts, zeros too";
 }
 
-TEST(ComputeCrc32, ThreadsCallingFirstAgree) {
-    const std::string text = "Position";
-    const uint32_t expected = ComputeCrc32(text.data(), text.size());
+// The definition bit by bit: polynomial 0x04C11DB7, most significant bit first,
+// initial value and final complement.
+uint32_t BitwiseCrc32(const uint8_t* p, size_t n) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) {
+        crc ^= uint32_t{p[i]} << 24;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return ~crc;
+}
+
+TEST(ComputeCrc32, MatchesTheBitwiseDefinitionOnManyThreadsAtOnce) {
+    // Every byte value at every length up to 300, computed on eight threads at
+    // the same time with nothing computed first on this one.
+    std::vector<uint8_t> bytes(300);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37 + (i >> 3));
     std::vector<std::thread> threads;
-    std::vector<uint32_t> results(8);
-    for (size_t i = 0; i < results.size(); ++i)
-        threads.emplace_back([&, i] { results[i] = ComputeCrc32(text.data(), text.size()); });
-    for (auto& t : threads) t.join();
-    for (uint32_t r : results) EXPECT_EQ(r, expected);
+    std::vector<int> mismatches(8, 0);
+    for (size_t t = 0; t < mismatches.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (size_t n = t; n <= bytes.size(); n += 1)
+                if (ComputeCrc32(bytes.data(), n) != BitwiseCrc32(bytes.data(), n)) ++mismatches[t];
+        });
+    for (auto& th : threads) th.join();
+    for (int m : mismatches) EXPECT_EQ(m, 0);
 }
 
 TEST(SafeSnprintf, AlwaysTerminatesAndReportsCuts) {

@@ -74,6 +74,31 @@ TEST(ObjectListBinary, RoundTripsAndRejectsTruncation) {
     EXPECT_FALSE(qel::ParseObjectListBinary(unterminated.data(), unterminated.size(), &records, &error));
 }
 
+TEST(ObjectListBinary, IdsOutsideOneTo32767AreRejected) {
+    struct Case {
+        const char* label;
+        std::map<int32_t, datagen::ObjectListEntry> objects;
+        const char* reason;
+    } cases[] = {
+        {"record 0 named", {{0, {"zero", {}}}}, "record 0 names an object outside ids 1..32767"},
+        {"record past 32767", {{0x8000, {"far", {}}}}, "record 32768 names an object"},
+        {"dependency 0", {{1, {"a", {0}}}}, "names id 0, outside 1..32767"},
+        {"dependency 40000", {{1, {"a", {2, 40000}}}}, "names id 40000"},
+    };
+    for (const Case& c : cases) {
+        const Bytes b = datagen::BuildObjectListBinary(c.objects);
+        std::vector<qel::ObjListRecord> records;
+        std::string error;
+        EXPECT_FALSE(qel::ParseObjectListBinary(b.data(), b.size(), &records, &error)) << c.label;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.label << " -> " << error;
+    }
+    // The edges themselves are fine.
+    const Bytes b = datagen::BuildObjectListBinary({{1, {"first", {0x7FFF}}}, {0x7FFF, {"last", {1}}}});
+    std::vector<qel::ObjListRecord> records;
+    std::string error;
+    EXPECT_TRUE(qel::ParseObjectListBinary(b.data(), b.size(), &records, &error)) << error;
+}
+
 TEST(ObjectClass, FollowsTheFlagOrder) {
     struct Case {
         uint32_t flags;
@@ -206,6 +231,37 @@ TEST_F(TrackerTest, RequestOfAnUnnamedIdIsRefused) {
     WriteObjects();
     EXPECT_EQ(STREAM_RequestObject(3, false), -1);
     EXPECT_EQ(STREAM_RequestObject(40000, false), -1);
+}
+
+struct ObjectFileRejections {
+    static inline std::vector<std::string> reasons;
+    static void Handler(const char*, const char* reason) { reasons.push_back(reason); }
+};
+
+TEST_F(TrackerTest, ObjectSectionIdOutsideOneTo32767RejectsTheFile) {
+    ObjectFileRejections::reasons.clear();
+    SetResolveCorruptHandler(&ObjectFileRejections::Handler);
+    // 0x10009 was cut to 16 bits and became object 9.
+    for (uint32_t id : {0u, 0x8000u, 0x10009u}) {
+        datagen::ResFileSpec spec;
+        datagen::ResSectionSpec s;
+        s.type = 11;
+        s.id = id;
+        s.data = Bytes(16, 0x42);
+        spec.sections = {s};
+        const std::string name = "odd" + std::to_string(id) + ".res";
+        m_stack.Write(name, datagen::BuildResFile(spec));
+        ResolveObject* o = ResolveObject::Load(name.c_str(), nullptr, nullptr, nullptr, nullptr, 2);
+        ASSERT_NE(o, nullptr);
+        m_stack.Drain();
+        EXPECT_EQ(ObjectSection().FindResource(id & 0xFFFFu), -1) << id;
+        EXPECT_TRUE(o->GetResourceTable().empty()) << id;
+        EXPECT_EQ(o->Release(), 0);
+    }
+    SetResolveCorruptHandler(nullptr);
+    ASSERT_EQ(ObjectFileRejections::reasons.size(), 3u);
+    EXPECT_EQ(ObjectFileRejections::reasons[0], "section 0: object section id 0 is outside 1..32767");
+    EXPECT_EQ(ObjectFileRejections::reasons[2], "section 0: object section id 65545 is outside 1..32767");
 }
 
 TEST_F(TrackerTest, ObjectArrivingInsideAnotherFileIsNotLoadedTwice) {

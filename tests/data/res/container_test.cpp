@@ -2,6 +2,7 @@
 // or without workers, with skips, partial takes and damaged input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -233,6 +234,34 @@ TEST(Container, TwoOverlappingContainerReadsKeepTheirOwnOutput) {
     qb->Release();
     EXPECT_EQ(ra.m_taken, a);
     EXPECT_EQ(rb.m_taken, b);
+}
+
+TEST(Container, CancelWhileInflateJobsRunWaitsForThemAndEndsOnce) {
+    WorkerScope workers(3);
+    // Many large blocks: each offer has a batch of inflate jobs behind it.
+    for (int round = 0; round < 4; ++round) {
+        FsStack stack;
+        const Bytes data = Payload(6 << 20, round + 1);
+        stack.Write("c.res", datagen::BuildContainer(data, 0x40000, ContainerPacking::Zlib));
+        fstest::RecordingReceiver r;
+        r.m_keepOfferBytes = false;
+        qel::FileRequest* request = stack.Fs().RequestRead(&r, "c.res", 0);
+        ASSERT_NE(request, nullptr);
+        request->Submit(qel::kFilePriorityNormal);
+        // Cancels once some output has come, while the next blocks are being inflated.
+        ASSERT_TRUE(fstest::PumpUntil(stack.Fs(), [&r, round] { return r.m_calls > static_cast<size_t>(round); }));
+        request->Cancel();
+        const size_t callsAtCancel = r.m_calls;
+        ASSERT_TRUE(fstest::PumpUntil(stack.Fs(), [&r] { return r.m_completed + r.m_cancelled > 0; }));
+        stack.Drain();
+        request->Release();
+        stack.Drain();
+        EXPECT_EQ(r.m_cancelled, 1) << round;
+        EXPECT_EQ(r.m_completed, 0) << round;
+        EXPECT_EQ(r.m_calls, callsAtCancel) << "nothing is offered after the cancel";
+        EXPECT_LT(r.m_taken.size(), data.size());
+        EXPECT_TRUE(std::equal(r.m_taken.begin(), r.m_taken.end(), data.begin()));
+    }
 }
 
 TEST(ContainerDeathTest, BlockCountNotBelowAnEighthOfTheSizeIsFatal) {

@@ -2,11 +2,13 @@
 // while reading, reloads and damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "core/memory/ref32.h"
 #include "data/res/dtp_data_section.h"
+#include "data/res/keyed_block_section.h"
 #include "data/res/resolve_object.h"
 #include "datagen/container_writer.h"
 #include "datagen/res_writer.h"
@@ -46,6 +48,34 @@ struct Corruptions {
 struct Diagnostics {
     static inline std::vector<std::string> lines;
     static void Hook(const char* text) { lines.push_back(text); }
+};
+
+// Small handles that differ from the identifiers they answer for (table-3
+// fixups keep only 16 bits of a handle).
+class IndexSection : public ResolveSection {
+public:
+    void ReleaseResource(int32_t) override {}
+    uint32_t HandleResourceData(int32_t, const void*, uint32_t count, uint32_t) override { return count; }
+    int32_t HandleResourceEnd(int32_t, const ResSectionRecord&) override { return 0; }
+    void* GetBaseResourcePointer(int32_t) override { return nullptr; }
+    uint32_t GetResourceSize(int32_t) override { return 0; }
+    int32_t GetRefCount(int32_t) override { return 1; }
+    int32_t FindResource(uint32_t id) override { return id == 42 ? 7 : -1; }
+};
+
+// A keyed block handler that also serves device reloads (type 6).
+class DeviceSection : public KeyedBlockSection {
+public:
+    int32_t StartDeviceResource(uint32_t id, uint16_t arg, uint32_t size, bool* doNotLoad) override {
+        ++deviceStarts;
+        return StartResource(id, arg, size, doNotLoad);
+    }
+    uint32_t HandleResourceData(int32_t handle, const void* bytes, uint32_t count, uint32_t offset) override {
+        ++dataCalls;
+        return KeyedBlockSection::HandleResourceData(handle, bytes, count, offset);
+    }
+    int deviceStarts = 0;
+    int dataCalls = 0;
 };
 
 class ResolveTest : public ::testing::Test {
@@ -193,15 +223,19 @@ TEST_F(ResolveTest, Fixups_EveryTableIsApplied) {
     Write("lib.res", lib);
     ASSERT_NE(LoadAndWait("lib.res"), nullptr);
 
+    // Identifier 42 of type 9 has handle 7: the patched word shows which was used.
+    IndexSection index;
+    RegisterSectionHandler(9, &index);
     ResSectionSpec a = Section(0, 0, Bytes(64, 0));
     datagen::PutWord(a.data, 8, 77);                 // table 2: id -> handle
     datagen::PutWord(a.data, 12, 0xABCD0000u | 42);  // table 3: low half of id 42
     datagen::PutWord(a.data, 16, 77);                // table 4: id -> base pointer
     datagen::PutWord(a.data, 20, 999);               // table 4 miss
+    datagen::PutWord(a.data, 24, 0x12340000u | 43);  // table 3 miss
     a.table0 = {{0, 16}};
     a.table1 = {{1, 1, 8}};
     a.table2 = {{2, kRecType}};
-    a.table3 = {{7, 0, 12}};
+    a.table3 = {{9, 0, 12}, {9, 0, 24}};
     a.table4 = {{4, kRecType}, {5, kRecType}};
     a.id = 500;
     ResFileSpec spec;
@@ -214,9 +248,12 @@ TEST_F(ResolveTest, Fixups_EveryTableIsApplied) {
     EXPECT_EQ(qel::LoadLE32(data + 0), qel::ArenaOffsetOf(data + 16));
     EXPECT_EQ(qel::LoadLE32(data + 4), qel::ArenaOffsetOf(other + 8));
     EXPECT_EQ(static_cast<int32_t>(qel::LoadLE32(data + 8)), m_rec.FindResource(77));
-    EXPECT_EQ(qel::LoadLE32(data + 12), 0xABCD0000u | 42u);
+    EXPECT_EQ(qel::LoadLE32(data + 12), 0xABCD0000u | 7u);
+    // A miss ORs the "not loaded" handle (-1) into the word.
+    EXPECT_EQ(qel::LoadLE32(data + 24), 0xFFFFFFFFu);
     EXPECT_EQ(qel::LoadLE32(data + 16), qel::ArenaOffsetOf(m_rec.Data(77)));
     EXPECT_EQ(qel::LoadLE32(data + 20), 0u);
+    RegisterSectionHandler(9, nullptr);
     // The patched word is a Ref32 that leads back to the target.
     EXPECT_EQ(qel::Ref32<uint8_t>::FromOffset(qel::LoadLE32(data + 16)).Get(), m_rec.Data(77));
     ASSERT_EQ(Diagnostics::lines.size(), 1u);
@@ -355,6 +392,140 @@ TEST_F(ResolveTest, Reload_LanguageChangeReplacesOnlyLanguageSections) {
     EXPECT_EQ(0, std::memcmp(m_rec.Data(5), spec.sections[3].data.data(), 8));
     EXPECT_NE(m_rec.Data(6), nullptr);
     EXPECT_EQ(o->GetResourceTable().size(), 3u);
+}
+
+TEST_F(ResolveTest, Reload_LanguageChangeEndingEarlyReleasesEverySectionOnce) {
+    NonFatal();
+    // Resource 5 exists once per language; section 4 is read only for language 2.
+    ResFileSpec spec;
+    spec.sections = {Section(kRecType, 5, Filled(8, 3), 1), Section(kRecType, 5, Filled(8, 4), 2),
+                     Section(kRecType, 6, Filled(8, 5), 3), Section(0, 9, Filled(16, 6), 2)};
+    // The archive in front gives the stack its language mask; the file itself
+    // is read from the folder behind it, where the test can change it.
+    datagen::ArchiveWriter archive;
+    archive.AddFile("unused.bin", Bytes(4, 0));
+    m_stack.MountArchive(archive, 1);
+    Write("l.res", spec);
+    ResolveObject* o = LoadAndWait("l.res");
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(o->GetResourceTable().size(), 2u);
+    // The file changes on disk: the language-2 section now patches outside itself.
+    spec.sections[3].table0 = {{13, 0}};
+    Write("l.res", spec);
+    m_rec.log.clear();
+    m_stack.Multi().SetLanguageMask(2);
+    ReloadResolveObjectsForLanguage(1, 2);
+    m_stack.Drain();
+    ASSERT_EQ(Corruptions::reasons.size(), 1u);
+    EXPECT_EQ(o->Release(), 0);
+    m_stack.Drain();
+    // Every resource went exactly once: none was released after it was gone.
+    const auto calls = [this](const char* entry) { return std::count(m_rec.log.begin(), m_rec.log.end(), entry); };
+    EXPECT_EQ(calls("release:4294967295"), 0) << ::testing::PrintToString(m_rec.log);
+    EXPECT_EQ(calls("cancel:4294967295"), 0);
+    EXPECT_EQ(calls("release:5"), 2) << "the old and the new resource 5, once each";
+    EXPECT_TRUE(m_rec.resources.empty());
+}
+
+TEST_F(ResolveTest, Reload_OneTypeBoundsPatchesByTheSharedResource) {
+    NonFatal();
+    KeyedBlockSection keyed;
+    RegisterSectionHandler(9, &keyed);
+    // a.res creates resource 1 with 16 bytes; b.res names the same resource with
+    // 240 bytes and a fixup near its end, and shares a.res's block.
+    ResFileSpec a;
+    a.sections = {Section(9, 1, Filled(16, 1))};
+    Write("a.res", a);
+    ResFileSpec b;
+    b.sections = {Section(9, 1, Filled(240, 2)), Section(0, 2, Filled(16, 3))};
+    b.sections[0].table0 = {{228, 0}};
+    Write("b.res", b);
+    ASSERT_NE(LoadAndWait("a.res"), nullptr);
+    ASSERT_NE(LoadAndWait("b.res"), nullptr);
+    EXPECT_TRUE(Corruptions::reasons.empty());
+    const int32_t handle = keyed.FindResource(1);
+    ASSERT_EQ(keyed.GetRefCount(handle), 2);
+    // The reload reads every section of the type again, the shared one too: its
+    // data does not fit and its patch lies outside the 16 bytes.
+    ReloadResolveObjects(9, true);
+    m_stack.Drain();
+    ASSERT_EQ(Corruptions::reasons.size(), 1u);
+    EXPECT_EQ(Corruptions::reasons[0], "section 0: table 0 patches outside its resource (16 bytes)");
+    EXPECT_EQ(0, std::memcmp(keyed.GetBaseResourcePointer(handle), a.sections[0].data.data(), 16));
+    EXPECT_EQ(keyed.GetRefCount(handle), 2);
+    while (ResolveObject* o = FirstResolveObject()) {
+        while (o->Release() > 0) {
+        }
+    }
+    EXPECT_EQ(keyed.GetResourceCount(), 0u);
+    RegisterSectionHandler(9, nullptr);
+}
+
+TEST_F(ResolveTest, Reload_DeviceTypeHonoursTheHandlersDoNotLoad) {
+    DeviceSection device;
+    RegisterSectionHandler(6, &device);
+    ResFileSpec a;
+    a.sections = {Section(6, 1, Filled(16, 1))};
+    Write("a.res", a);
+    ResFileSpec b;
+    b.sections = {Section(6, 1, Filled(16, 2))};
+    Write("b.res", b);
+    ASSERT_NE(LoadAndWait("a.res"), nullptr);
+    ASSERT_NE(LoadAndWait("b.res"), nullptr);
+    const int32_t handle = device.FindResource(1);
+    device.dataCalls = 0;
+    ReloadResolveObjects(6, true);
+    m_stack.Drain();
+    EXPECT_EQ(device.deviceStarts, 2);
+    EXPECT_EQ(device.dataCalls, 0) << "the shared resource is not read again";
+    // Both files share a.res's resource: b.res's bytes never land in it.
+    EXPECT_EQ(0, std::memcmp(device.GetBaseResourcePointer(handle), a.sections[0].data.data(), 16));
+    EXPECT_EQ(device.GetRefCount(handle), 2);
+    while (ResolveObject* o = FirstResolveObject()) {
+        while (o->Release() > 0) {
+        }
+    }
+    EXPECT_EQ(device.GetResourceCount(), 0u);
+    RegisterSectionHandler(6, nullptr);
+}
+
+TEST_F(ResolveTest, Dependencies_AFileNamingItselfIsNotItsOwnDependency) {
+    ResFileSpec spec;
+    spec.dependencies = {"self", "other"};
+    spec.sections = {Section(kRecType, 1, Filled(4, 1))};
+    Write("self.res", spec);
+    ResFileSpec other;
+    other.sections = {Section(kRecType, 2, Filled(4, 2))};
+    Write("other.res", other);
+    ResolveObject* o = LoadAndWait("self.res");
+    ASSERT_NE(o, nullptr);
+    EXPECT_TRUE(fstest::PumpUntilIdle(m_stack.Fs()));
+    ASSERT_EQ(o->GetDependencies().size(), 1u);
+    EXPECT_STREQ(o->GetDependencies()[0]->GetName(), "other.res");
+    EXPECT_EQ(o->GetRefCount(), 1);
+    // Its last release destroys it and its dependency.
+    EXPECT_EQ(o->Release(), 0);
+    EXPECT_EQ(FirstResolveObject(), nullptr);
+    EXPECT_TRUE(m_rec.resources.empty());
+}
+
+TEST_F(ResolveTest, Skip_PastTheEndOfTheFileEndsIt) {
+    NonFatal();
+    // The header's skip size reaches far beyond the file (beyond 32 bits of
+    // consumption, with the name block): the parse ends at the file's end and
+    // no read is left hanging.
+    ResFileSpec spec;
+    spec.dependencies = {"x"};
+    Bytes bytes = datagen::BuildResFile(spec);
+    datagen::PutWord(bytes, 8, 0xFFFFFFF0u);
+    m_stack.Write("skip.res", bytes);
+    ResolveObject* o = ResolveObject::Load("skip.res", nullptr, nullptr, nullptr, nullptr, 2);
+    ASSERT_NE(o, nullptr);
+    EXPECT_TRUE(fstest::PumpUntil(m_stack.Fs(), [o] { return !o->IsLoading(); }));
+    m_stack.Drain();
+    EXPECT_TRUE(Corruptions::reasons.empty());
+    EXPECT_TRUE(o->GetResourceTable().empty());
+    EXPECT_EQ(o->Release(), 0);
 }
 
 TEST(ResolveDeathTest, WrongVersionNamesTheFile) {

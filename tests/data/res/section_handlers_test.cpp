@@ -70,8 +70,12 @@ TEST(SectionHandlers, KeyedSectionSharesByIdAndCountsReferences) {
     EXPECT_EQ(keyed.GetRefCount(h), 2);
     EXPECT_EQ(keyed.GetResourceArg(h), 77);
     EXPECT_EQ(keyed.FindResource(5), h);
-    // Bytes beyond the resource are not written.
-    keyed.HandleResourceData(h, "0123456789abcdefXYZ", 19, 0);
+    // Bytes that do not fit the resource are taken but not written: the 16 bytes
+    // stay as they were (and in sanitizer builds a write past them is reported).
+    keyed.HandleResourceData(h, "0123456789abcdef", 16, 0);
+    EXPECT_EQ(keyed.HandleResourceData(h, "ABCDEFGHIJKLMNOPXYZ", 19, 0), 19u);
+    EXPECT_EQ(keyed.HandleResourceData(h, "XY", 2, 15), 2u);
+    EXPECT_EQ(std::memcmp(keyed.GetBaseResourcePointer(h), "0123456789abcdef", 16), 0);
     keyed.ReleaseResource(h);
     EXPECT_EQ(keyed.FindResource(5), h);
     keyed.ReleaseResource(h);
