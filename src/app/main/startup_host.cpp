@@ -52,10 +52,22 @@ const char* LocalText(int id) { return GetLocalStr(id); }
 
 void HideMainWindow() { qel::ShowNativeWindow(GetMainWindow(), false); }
 
+// The failure dialog on a display: its pages as message boxes with OK and the
+// details toggle.
+FailureDialogAction ShowFailurePage(const FailureDialogPage& page, void* parent) {
+    const std::vector<std::string> buttons = {"OK", page.detailsButton};
+    const int32_t choice =
+        qel::ShowChoiceBox(page.caption, page.body, buttons, 0, static_cast<qel::WindowHandle>(parent));
+    return choice == 1 ? FailureDialogAction::ToggleDetails : FailureDialogAction::Close;
+}
+
+void ReleaseCursorForDialog(void* parent) {
+    qel::SetCursorClip(static_cast<qel::WindowHandle>(parent), false);
+    qel::SetCursorVisible(true);
+}
+
 bool ShowFailureBox(const FailureDialogTexts& texts, const char* message, void* parent) {
-    std::string text = std::string(texts.messageLabel) + "\n\n" + message;
-    qel::ShowMessageBox(texts.caption, text.c_str(), qel::MessageBoxKind::Error, static_cast<qel::WindowHandle>(parent));
-    return false;
+    return RunFailureDialogPages(texts, message, ShowFailurePage, ReleaseCursorForDialog, parent);
 }
 
 void ReleaseDeviceManagerOnFatal() {
@@ -148,15 +160,16 @@ std::string StartupHost::OnlineGameLanguage() { return qel::OnlineGameLanguage()
 uint16_t StartupHost::UserDefaultLanguageId() { return LocaleLanguageId(); }
 uint16_t StartupHost::UserDefaultUILanguage() { return LocaleLanguageId(); }
 void StartupHost::SetLanguage(int32_t index) {
-    LanguageChangeHooks hooks;
-    hooks.renderFrontEndFrame = RenderFrontEndFrame;
-    SetLanguageChangeHooks(hooks);
+    // Other subsystems' hooks (fonts, profile) stay installed.
+    SetLanguageRenderHook(RenderFrontEndFrame);
     ::SetLanguage(index);
 }
 
 void StartupHost::LoadLocalizationTable() {
     ::LoadLocalizationTable();
-    SetFatalErrorTextSource(::LocalText);
+    // Texts the table lacks (or all, after a failed reload freed it) come from
+    // the dialog's own English texts, never as the out-of-range marker.
+    SetFatalErrorTextSource(GetLocalStrOrNull);
     SetShellTextSource(::LocalText);
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/settings/device_settings_store.h"
+#include "app/settings/setup_dialog_window.h"
 
 namespace {
 
@@ -117,10 +118,38 @@ void SetupDialog::FillSettingsControls() {
     // "Fullscreen" is ticked in the extended one.
     if (!m_extended) m_checks[kFullscreen].checked = true;
     else if (m_checks.find(kFullscreen) == m_checks.end()) m_checks[kFullscreen].checked = true;
-    const bool fullscreen = m_checks[kFullscreen].checked;
+    ApplyFullscreenEnabling();
+}
+
+void SetupDialog::ApplyFullscreenEnabling() {
+    const bool fullscreen = !m_extended || m_checks[kFullscreen].checked;
     for (int32_t id : {kAdapterList, kResolutionList, kRefreshList}) m_lists[id].enabled = fullscreen;
+    m_tracksEnabled = fullscreen;
     m_lists[kWindowResolutionList].enabled = !fullscreen;
     m_checks[kLockWindowResolution].enabled = !fullscreen;
+    m_checks[kLockWindowAspect].enabled = !fullscreen;
+    m_checks[kLockWindowSize].enabled = !fullscreen && m_checks[kLockWindowResolution].checked;
+}
+
+void SetupDialog::SetChecked(int32_t id, bool checked) {
+    CheckControl& c = m_checks[id];
+    if (!c.enabled) return;
+    c.checked = checked;
+    if (id == kFullscreen && m_extended) ApplyFullscreenEnabling();
+    if (id == kLockWindowResolution) m_checks[kLockWindowSize].enabled = checked;
+}
+
+void SetupDialog::ToggleDeveloperBlock() {
+    if (m_extended) m_developerShown = !m_developerShown;
+}
+
+const std::vector<int32_t>& SetupDialog::DeveloperControls() {
+    static const std::vector<int32_t> kIds = [] {
+        std::vector<int32_t> ids;
+        for (const DeveloperFlag& f : kDeveloperFlags) ids.push_back(f.control);
+        return ids;
+    }();
+    return kIds;
 }
 
 void SetupDialog::FillAdapterLists() {
@@ -297,6 +326,12 @@ bool ShowSetupDialog(qel::PCDeviceManager::Settings& record, qel::WindowHandle p
     dialog.Open();
     if (qel::IsHeadless()) {
         record = dialog.Confirm();
+        return true;
+    }
+    const SetupWindowOutcome outcome = RunSetupDialogWindow(dialog, g_caption.empty() ? "Settings" : g_caption.c_str());
+    if (outcome != SetupWindowOutcome::NoWindow) {
+        if (outcome != SetupWindowOutcome::Ok) return false;
+        record = dialog.Working();
         return true;
     }
     auto text = [&](int32_t id, const char* fallback) {

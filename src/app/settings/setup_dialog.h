@@ -1,7 +1,8 @@
 // The settings dialog: a model of its controls over a working copy of the
-// device settings record, and its front end. With a display the front end is
-// a message box that shows the chosen settings with "OK", "Cancel" and "Set To
-// Default"; headless it confirms what the dialog pre-selects.
+// device settings record, and its front end. With a display the front end is a
+// window with every control (setup_dialog_window.h); where no such window can
+// be made, a message box that shows the chosen settings with "OK", "Cancel" and
+// "Set To Default". Headless it confirms what the dialog pre-selects.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -50,6 +51,15 @@ public:
     void SelectAdapter(int32_t index);
     void SelectResolution(int32_t index);
     void SetToDefault();
+    // A check box the user clicked: "Fullscreen" re-applies the fullscreen
+    // enabling, "Lock Window Resolution to" enables "Lock Window Size".
+    void SetChecked(int32_t id, bool checked);
+    // The developer options block (extended layout): shown or hidden by 1011.
+    void ToggleDeveloperBlock();
+    bool DeveloperBlockShown() const { return m_developerShown; }
+    bool IsExtended() const { return m_extended; }
+    // Developer option controls in their order.
+    static const std::vector<int32_t>& DeveloperControls();
     // OK: the working record takes the controls' values; returns it.
     const Settings& Confirm();
 
@@ -66,12 +76,18 @@ public:
     static void SelectListItemByKey(ListControl& list, int32_t key);
     static int32_t GetSelectedKey(const ListControl& list);
 
+    // Whether the brightness and contrast track bars can be moved.
+    bool TracksEnabled() const { return m_tracksEnabled; }
+
 private:
     void AddListItem(int32_t control, const char* defaultText, int32_t key);
+    void ApplyFullscreenEnabling();
 
     qel::PCDeviceManager& m_manager;
     Settings m_working;
     bool m_extended;
+    bool m_developerShown = false;
+    bool m_tracksEnabled = true;
     std::map<int32_t, ListControl> m_lists;
     std::map<int32_t, CheckControl> m_checks;
     std::map<int32_t, int32_t> m_tracks;

@@ -11,6 +11,7 @@
 #include "app/shell/main_window.h"
 #include "app/shell/shell_text.h"
 #include "app/text/local_str.h"
+#include "core/memory/stream_heaps.h"
 #include "core/tracker/frame_timer.h"
 #include "core/tracker/game_tracker.h"
 #include "data/fs/multi_file_system.h"
@@ -162,7 +163,7 @@ void FrameServices::InputSaveRemapSettings() { ::InputSaveRemapSettings(); }
 void FrameServices::InputRelease() { ::InputRelease(); }
 void FrameServices::ReleasePlayerScripts() {}
 void FrameServices::DestroyResourceFiles() {}
-void FrameServices::DestroyStreamHeaps() {}
+void FrameServices::DestroyStreamHeaps() { qel::DestroyStreamHeaps(); }
 void FrameServices::ReleaseUiManagers() { ::ReleaseUiManagers(); }
 void FrameServices::FinishAllScriptThreads() {
     if (qel::ScriptManager* m = GetScriptManager()) m->FinishAllThreads();

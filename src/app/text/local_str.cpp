@@ -33,6 +33,11 @@ const char* GetLocalStr(int id) {
     return s_texts[static_cast<size_t>(id)];
 }
 
+const char* GetLocalStrOrNull(int id) {
+    if (id < 0 || static_cast<size_t>(id) >= s_texts.size()) return nullptr;
+    return s_texts[static_cast<size_t>(id)];
+}
+
 int32_t GetLocalStrCount() { return static_cast<int32_t>(s_texts.size()); }
 
 void LoadLocalizationTable() {
@@ -85,6 +90,8 @@ LanguageChangeHooks s_hooks;
 int32_t GetLanguage() { return s_language; }
 
 void SetLanguageChangeHooks(const LanguageChangeHooks& hooks) { s_hooks = hooks; }
+
+void SetLanguageRenderHook(void (*renderFrontEndFrame)()) { s_hooks.renderFrontEndFrame = renderFrontEndFrame; }
 
 void SetLanguage(int32_t index) {
     if (index == s_language) return;

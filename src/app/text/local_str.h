@@ -17,6 +17,11 @@ inline constexpr const char* kOutOfTableRangeText = "ERROR OUT OF TABLE RANGE";
 // entries that are not valid UTF-8 give "Invalid UTF8 encoding".
 const char* GetLocalStr(int id);
 
+// GetLocalStr for users with texts of their own (the fatal path's dialog):
+// null for an identifier outside the loaded table, or while none is loaded
+// (a failed reload has freed it).
+const char* GetLocalStrOrNull(int id);
+
 // Number of entries of the loaded table (0 before the first load).
 int32_t GetLocalStrCount();
 
@@ -84,6 +89,8 @@ struct LanguageChangeHooks {
     void (*storeProfileLanguage)(int32_t language) = nullptr;
 };
 void SetLanguageChangeHooks(const LanguageChangeHooks& hooks);
+// Installs only the front-end frame hook, keeping the others.
+void SetLanguageRenderHook(void (*renderFrontEndFrame)());
 
 // Drops the loaded table and the language state (shutdown and tests).
 void ResetLocalization();

@@ -30,6 +30,27 @@ uint16_t IndexPool::Init(IndexPool* pool, uint16_t capacity, uint16_t itemSize) 
     return capacity;
 }
 
+void ThreeBufferRecord::Reset() {
+    id = -1;
+    for (uint8_t& f : flags) f = 0;
+    word = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (owned[i]) container_detail::FreeBlock(buffers[i]);
+        buffers[i] = nullptr;
+        owned[i] = false;
+    }
+    trailing = 0;
+}
+
+void ReleaseThreeBufferRange(ThreeBufferRecord* first, ThreeBufferRecord* last) {
+    for (; first != last; ++first) {
+        for (void*& buffer : first->buffers) {
+            if (buffer) container_detail::FreeBlock(buffer);
+            buffer = nullptr;
+        }
+    }
+}
+
 void OwnedBlock::Destroy(uint32_t flags) {
     if (owns) container_detail::FreeBlock(block);
     block = nullptr;

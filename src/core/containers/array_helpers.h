@@ -78,6 +78,48 @@ struct OwnedBlock {
     void Destroy(uint32_t flags);
 };
 
+// A record with three heap buffers, each with an owned flag.
+struct ThreeBufferRecord {
+    int32_t id = -1;
+    uint8_t flags[13] = {};
+    uint32_t word = 0;
+    void* buffers[3] = {nullptr, nullptr, nullptr};
+    bool owned[3] = {false, false, false};
+    uint32_t trailing = 0;
+
+    // Back to the empty record: identifier -1, flags and words cleared; each
+    // buffer it owns is freed (through the default allocator), the others are
+    // only forgotten.
+    void Reset();
+};
+
+// Frees every non-null buffer of each record of [first, last) (owned or not:
+// these records always own theirs) and clears it.
+void ReleaseThreeBufferRange(ThreeBufferRecord* first, ThreeBufferRecord* last);
+
+// A 64-byte record of words whose word 7 is a counted handle (a navigation area
+// handle): copying the record moves the handle's reference with Handle's own
+// assignment, which gives the old target up and takes the new one.
+template <class Handle>
+struct CountedRefRecord {
+    uint32_t head[7] = {};
+    Handle handle{};
+    uint32_t tail[8] = {};
+
+    // Words 0-6 and 8-15 copied, the handle assigned.
+    void Assign(const CountedRefRecord& other) {
+        if (this == &other) return;
+        for (int i = 0; i < 7; ++i) head[i] = other.head[i];
+        handle = other.handle;
+        for (int i = 0; i < 8; ++i) tail[i] = other.tail[i];
+    }
+    // Assigns the default record (zero words, an empty handle) to every record.
+    static void ClearRange(CountedRefRecord* first, CountedRefRecord* last) {
+        const CountedRefRecord empty{};
+        for (; first != last; ++first) first->Assign(empty);
+    }
+};
+
 // Deletes every pointer of the array, then gives back the array's storage.
 template <class T>
 void DeleteOwnedPointerArray(DynArray<T*>& array) {

@@ -423,11 +423,22 @@ T* DynArray<T>::EraseRange(T* first, T* last) {
 }
 
 // Copy-constructs [first, last) into raw storage at destination; returns the end
-// of the destination.
+// of the destination. A null destination (no storage) constructs nothing and
+// gives null back.
 template <class T>
 T* UninitializedCopy(T* destination, const T* first, const T* last) {
+    if (destination == nullptr) return nullptr;
     for (; first != last; ++first, ++destination) ::new (static_cast<void*>(destination)) T(*first);
     return destination;
+}
+
+// Constructs a copy of value in every slot of the raw storage [first, last);
+// returns last. A null range start (no storage) constructs nothing.
+template <class T>
+T* UninitializedFill(T* first, T* last, const T& value) {
+    if (first == nullptr) return last;
+    for (T* slot = first; slot != last; ++slot) ::new (static_cast<void*>(slot)) T(value);
+    return last;
 }
 
 }  // namespace qel

@@ -86,3 +86,48 @@ bool ShowFailureDialog(const char* message, void* parent) {
     fatal_detail::WriteStderr(message, "\n");
     return false;
 }
+
+namespace {
+
+// Appends text to the page body; cut at the body's end, always terminated.
+void AppendBody(FailureDialogPage* page, size_t* used, const char* text) {
+    const size_t room = sizeof page->body - 1;
+    for (; text && *text && *used < room; ++text) page->body[(*used)++] = *text;
+    page->body[*used] = '\0';
+}
+
+}  // namespace
+
+void BuildFailureDialogPage(const FailureDialogLayout& layout, const FailureDialogTexts& texts, const char* message,
+                            FailureDialogPage* page) {
+    page->caption = texts.caption;
+    page->extended = layout.IsExtended();
+    page->detailsButton = page->extended ? texts.hideDetails : texts.showDetails;
+    page->width = layout.Width();
+    page->height = layout.Height();
+    size_t used = 0;
+    page->body[0] = '\0';
+    AppendBody(page, &used, texts.messageLabel);
+    if (!page->extended) return;
+    AppendBody(page, &used, "\n\n");
+    AppendBody(page, &used, texts.detailsGroup);
+    AppendBody(page, &used, ":\n");
+    AppendBody(page, &used, message ? message : "");
+}
+
+bool RunFailureDialogPages(const FailureDialogTexts& texts, const char* message, FailureDialogPageShow show,
+                           void (*releaseCursor)(void* context), void* context) {
+    if (releaseCursor) releaseCursor(context);
+    FailureDialogLayout layout(kFailureDialogWidth, kFailureDialogFullHeight, kFailureDialogCollapsedHeight);
+    // On the stack: the dialog may be shown because memory ran out.
+    FailureDialogPage page;
+    for (;;) {
+        BuildFailureDialogPage(layout, texts, message, &page);
+        switch (show(page, context)) {
+            case FailureDialogAction::ToggleDetails: layout.ToggleDetails(); break;
+            case FailureDialogAction::Debug: return true;
+            case FailureDialogAction::Close:
+            default: return false;
+        }
+    }
+}

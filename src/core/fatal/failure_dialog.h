@@ -58,3 +58,37 @@ private:
     int m_collapsedHeight;
     bool m_extended = false;
 };
+
+// One page of the windowed dialog as its layout shows it: collapsed, the label
+// above the message is all; extended, the details group follows with the
+// message in it. The second button toggles the details and carries the
+// layout's label for it.
+struct FailureDialogPage {
+    const char* caption;
+    const char* detailsButton;
+    bool extended;
+    int width;
+    int height;
+    char body[2048];
+};
+
+enum class FailureDialogAction { Close, ToggleDetails, Debug };
+
+// Shows one page and returns what the user did.
+using FailureDialogPageShow = FailureDialogAction (*)(const FailureDialogPage& page, void* context);
+
+// Fills the page for the layout's current state. Allocates nothing.
+void BuildFailureDialogPage(const FailureDialogLayout& layout, const FailureDialogTexts& texts, const char* message,
+                            FailureDialogPage* page);
+
+// The windowed dialog: `releaseCursor` first (the game may hold the cursor
+// clipped and hidden), then pages from a collapsed layout until the user
+// closes the dialog; a details toggle shows the page again in the other
+// state. Returns true when it ended with Debug.
+bool RunFailureDialogPages(const FailureDialogTexts& texts, const char* message, FailureDialogPageShow show,
+                           void (*releaseCursor)(void* context), void* context);
+
+// The layout the windowed dialog starts from.
+constexpr int kFailureDialogWidth = 420;
+constexpr int kFailureDialogFullHeight = 320;
+constexpr int kFailureDialogCollapsedHeight = 140;

@@ -2,8 +2,6 @@
 
 namespace qel {
 
-DebugChannel g_debugFileSystem("FileSystem", nullptr, 2);
-
 FileReceiver::~FileReceiver() = default;
 void FileReceiver::ReceiveStarted(FileRequest*, uint32_t) {}
 void FileReceiver::ReceiveCancelled(FileRequest*) {}

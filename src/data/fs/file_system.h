@@ -16,9 +16,6 @@ namespace qel {
 
 class FileRequest;
 
-// Diagnostics of the file systems.
-extern DebugChannel g_debugFileSystem;
-
 // Submit priorities: lower is more urgent. Priority 0 interrupts a running read of
 // any other priority.
 constexpr int32_t kFilePriorityUrgent = 0;

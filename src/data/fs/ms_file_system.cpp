@@ -1,5 +1,7 @@
 #include "data/fs/ms_file_system.h"
 
+#include "core/debug/debug_channels.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -146,13 +148,13 @@ MSFileSystem::Request* MSFileSystem::TakeRecord(FileReceiver* receiver, const ch
     if (!name || !receiver) return nullptr;
     Request* r = m_free;
     if (!r) {
-        QEL_DPRINTF(g_debugFileSystem, "[MSFileSystem::RequestRead] all %d requests in use, cannot read %s\n",
+        QEL_DPRINTF(g_dcResource, "[MSFileSystem::RequestRead] all %d requests in use, cannot read %s\n",
                     kRequestCount, name);
         return nullptr;
     }
     Request fresh;
     if (!CopyName(fresh.m_name, sizeof fresh.m_name, name)) {
-        QEL_DPRINTF(g_debugFileSystem, "[MSFileSystem::RequestRead] name too long: %s\n", name);
+        QEL_DPRINTF(g_dcResource, "[MSFileSystem::RequestRead] name too long: %s\n", name);
         return nullptr;
     }
     m_free = r->m_next;
@@ -460,12 +462,12 @@ void MSFileSystem::Process() {
 
 void MSFileSystem::Synchronize() {
     if (m_processing) {
-        QEL_DPRINTF(g_debugFileSystem, "[MSFileSystem::Synchronize] called from a receiver, not waiting\n");
+        QEL_DPRINTF(g_dcResource, "[MSFileSystem::Synchronize] called from a receiver, not waiting\n");
         return;
     }
     while (GetStatus() == 1) {
         if (IsSuspended()) {
-            QEL_DPRINTF(g_debugFileSystem, "[MSFileSystem::Synchronize] suspended, not waiting\n");
+            QEL_DPRINTF(g_dcResource, "[MSFileSystem::Synchronize] suspended, not waiting\n");
             return;
         }
         Process();
@@ -578,7 +580,7 @@ void MSFileSystem::Request::AddRef() { ++m_refCount; }
 
 void MSFileSystem::Request::Release() {
     if (m_refCount <= 0) {
-        QEL_DPRINTF(g_debugFileSystem, "[MSFileSystem::Request::Release] released too often: %s\n", m_name);
+        QEL_DPRINTF(g_dcResource, "[MSFileSystem::Request::Release] released too often: %s\n", m_name);
         return;
     }
     if (--m_refCount > 0) return;
@@ -607,7 +609,7 @@ void MSFileSystem::Request::SetSize(uint32_t size) {
 
 void MSFileSystem::Request::Submit(int32_t priority) {
     if (!m_inUse || m_status != kFileRequestIdle || m_state != kStateStart) {
-        QEL_DPRINTF(g_debugFileSystem, "[MSFileSystem::Request::Submit] not idle: %s\n", m_name);
+        QEL_DPRINTF(g_dcResource, "[MSFileSystem::Request::Submit] not idle: %s\n", m_name);
         return;
     }
     m_status = kFileRequestQueued;

@@ -1,5 +1,7 @@
 #include "data/fs/multi_file_system.h"
 
+#include "core/debug/debug_channels.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -27,7 +29,7 @@ MultiFileSystem::~MultiFileSystem() {
 bool MultiFileSystem::AddLayer(FileSystem* fileSystem, bool atFront) {
     if (!fileSystem) return false;
     if (m_layerCount >= kMaxLayers) {
-        QEL_DPRINTF(g_debugFileSystem, "[MultiFileSystem::AddLayer] all %d layers in use\n", kMaxLayers);
+        QEL_DPRINTF(g_dcResource, "[MultiFileSystem::AddLayer] all %d layers in use\n", kMaxLayers);
         return false;
     }
     const int32_t at = atFront ? 0 : m_layerCount;
@@ -250,7 +252,7 @@ char* LoadWholeFile(const char* name, FileSystem* fileSystem, uint32_t* size) {
     request->Release();
     if (!receiver.m_completed) return nullptr;
     if (receiver.m_overflow || receiver.m_received != receiver.m_capacity) {
-        QEL_DPRINTF(g_debugFileSystem, "[LoadWholeFile] %s: read %llu of %u bytes%s\n", name,
+        QEL_DPRINTF(g_dcResource, "[LoadWholeFile] %s: read %llu of %u bytes%s\n", name,
                     static_cast<unsigned long long>(receiver.m_received), receiver.m_capacity,
                     receiver.m_overflow ? ", more than announced" : "");
         return nullptr;

@@ -125,6 +125,26 @@ TEST(SettingsStore, LaterLinesReplaceEarlierOnesOfTheSameName) {
     EXPECT_EQ(store.Serialize(), "# vemra settings: rewritten by the game\n[Graphics]\nwidth = dword:800\nHeight = dword:480\n");
 }
 
+TEST(SettingsStore, LoadingAgainForgetsEveryName) {
+    TempFolder dir;
+    const std::string path = dir.File("s.txt");
+    {
+        std::ofstream out(path);
+        out << "[Graphics]\nWidth = dword:640\n";
+    }
+    qel::SettingsStore store;
+    store.WriteDword("Input", "Pad", 1);
+    ASSERT_TRUE(store.Load(path));
+    EXPECT_FALSE(store.HasKey("Input"));
+    store.WriteDword("Input", "Pad", 2);
+    ASSERT_TRUE(store.Load(path));
+    store.WriteDword("Graphics", "Height", 480);
+    uint32_t v = 0;
+    EXPECT_TRUE(store.ReadDword("graphics", "width", v));
+    EXPECT_EQ(v, 640u);
+    EXPECT_FALSE(store.ReadDword("Input", "Pad", v));
+}
+
 TEST(SettingsStore, MissingFileIsAnEmptyStore) {
     TempFolder dir;
     qel::SettingsStore s;

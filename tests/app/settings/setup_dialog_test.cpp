@@ -221,3 +221,48 @@ TEST_F(SetupDialogTest, ValidationRejectsWhatTheAdapterCannotDo) {
     filter256.bestTextureFilter = 256;
     EXPECT_TRUE(manager->ValidateSettings(filter256));
 }
+
+TEST_F(SetupDialogTest, ExtendedLayoutRulesFollowTheFullscreenAndLockBoxes) {
+    Settings record;
+    InitDeviceSettings(record);
+    SetupDialog d(*manager, record, true);
+    d.FillSettingsControls();
+    EXPECT_TRUE(d.Check(SetupDialog::kFullscreen).checked);
+    EXPECT_TRUE(d.List(SetupDialog::kResolutionList).enabled);
+    EXPECT_TRUE(d.TracksEnabled());
+    EXPECT_FALSE(d.List(SetupDialog::kWindowResolutionList).enabled);
+    EXPECT_FALSE(d.Check(SetupDialog::kLockWindowResolution).enabled);
+
+    // Windowed: the fullscreen group and the track bars go, the windowed group comes.
+    d.SetChecked(SetupDialog::kFullscreen, false);
+    for (int32_t id : {SetupDialog::kAdapterList, SetupDialog::kResolutionList, SetupDialog::kRefreshList})
+        EXPECT_FALSE(d.List(id).enabled) << id;
+    EXPECT_FALSE(d.TracksEnabled());
+    EXPECT_TRUE(d.List(SetupDialog::kWindowResolutionList).enabled);
+    EXPECT_TRUE(d.Check(SetupDialog::kLockWindowResolution).enabled);
+    EXPECT_TRUE(d.Check(SetupDialog::kLockWindowAspect).enabled);
+    EXPECT_FALSE(d.Check(SetupDialog::kLockWindowSize).enabled) << "follows the lock box, unticked";
+    d.SetChecked(SetupDialog::kLockWindowResolution, true);
+    EXPECT_TRUE(d.Check(SetupDialog::kLockWindowSize).enabled);
+    d.SetChecked(SetupDialog::kLockWindowResolution, false);
+    EXPECT_FALSE(d.Check(SetupDialog::kLockWindowSize).enabled);
+
+    d.SetChecked(SetupDialog::kFullscreen, true);
+    EXPECT_TRUE(d.List(SetupDialog::kResolutionList).enabled);
+    EXPECT_FALSE(d.Check(SetupDialog::kLockWindowResolution).enabled);
+    // A disabled box does not change.
+    d.SetChecked(SetupDialog::kLockWindowResolution, true);
+    EXPECT_FALSE(d.Check(SetupDialog::kLockWindowResolution).checked);
+
+    // The developer block opens and closes in the extended layout only.
+    EXPECT_FALSE(d.DeveloperBlockShown());
+    d.ToggleDeveloperBlock();
+    EXPECT_TRUE(d.DeveloperBlockShown());
+    d.ToggleDeveloperBlock();
+    EXPECT_FALSE(d.DeveloperBlockShown());
+    SetupDialog compact = Dialog(record);
+    compact.ToggleDeveloperBlock();
+    EXPECT_FALSE(compact.DeveloperBlockShown());
+    EXPECT_TRUE(compact.TracksEnabled()) << "the compact layout is always fullscreen";
+    EXPECT_EQ(SetupDialog::DeveloperControls().size(), 17u);
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/memory/stream_heaps.h"
+
 #include <cmath>
 
 #include "app/shell/main_loop.h"
@@ -175,6 +177,17 @@ TEST_F(MainLoopTest, ShutdownReleasesEverythingInItsOrder) {
         "DestroyLookupTables", "EngineCoreRelease9", "DestroyDispatcherList", "EngineCoreRelease10", "DestroyFrameList",
         "EngineCoreRelease11", "DeleteCameraManager", "FreeLocalizationTable"};
     EXPECT_EQ(services.calls, expected);
+}
+
+TEST(ShutdownSteps, StreamHeapsStepReleasesTheHeaps) {
+    // The shell's own step, not a recording of it.
+    FrameServices real;
+    ASSERT_TRUE(qel::CreateStreamHeaps());
+    ASSERT_NE(qel::GetMultiplexStreamHeap(), nullptr);
+    real.DestroyStreamHeaps();
+    EXPECT_EQ(qel::GetMultiplexStreamHeap(), nullptr);
+    real.DestroyStreamHeaps();  // a second release does nothing
+    EXPECT_EQ(qel::GetMultiplexStreamHeap(), nullptr);
 }
 
 TEST_F(MainLoopTest, BackgroundTickSkipsScriptsWhileTheManagerIsLocked) {

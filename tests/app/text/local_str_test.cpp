@@ -10,6 +10,8 @@
 #include "app/text/local_str.h"
 #include "core/options/game_options.h"
 #include "data/save/save_buffer.h"
+#include "core/fatal/failure_dialog.h"
+#include "core/fatal/fatal_error.h"
 #include "data/archive/archive_test_support.h"
 #include "data/fs/archive_mount.h"
 #include "datagen/archive_writer.h"
@@ -172,6 +174,46 @@ TEST_F(LocalStrTest, LanguageOptionSelectsTheTruncatedLanguageAndKeepsItInThePro
     EXPECT_FLOAT_EQ(GetGameOption(149), 2.7f);
     EXPECT_EQ(ProfileLoadU16(SAVE_GetFirstLiveProfile(), profile::kLanguage), 2);
     ResetGameOptions();
+}
+
+TEST_F(LocalStrTest, RenderHookJoinsTheOtherHooksWithoutReplacingThem) {
+    Mount({{"PCENGLISH", {{0, "hello"}}, 0x1}, {"PCENGLISH", {{0, "bonjour"}}, 0x2}});
+    g_frames = 0;
+    g_fontLanguages.clear();
+    LanguageChangeHooks hooks;
+    hooks.reloadTextFonts = [](int32_t language) { g_fontLanguages.push_back(language); };
+    SetLanguageChangeHooks(hooks);
+    // What start-up installs before its first switch.
+    SetLanguageRenderHook([] { ++g_frames; });
+    ChooseLanguageFolder(fs->multi.get());
+    SetLanguage(kLanguageFrench);
+    EXPECT_EQ(g_frames, 1);
+    EXPECT_EQ(g_fontLanguages, std::vector<int32_t>{1});
+}
+
+TEST_F(LocalStrTest, TextsOutsideTheTableAreMissingForTheFatalPath) {
+    EXPECT_EQ(GetLocalStrOrNull(5000), nullptr) << "no table yet";
+    Mount({{"PCENGLISH", {{0, "hello"}, {2, "two"}}, 0x1}});
+    ChooseLanguageFolder(fs->multi.get());
+    SetLanguage(kLanguageEnglish);
+    EXPECT_STREQ(GetLocalStrOrNull(2), "two");
+    EXPECT_EQ(GetLocalStrOrNull(3), nullptr);
+    EXPECT_EQ(GetLocalStrOrNull(-1), nullptr);
+    EXPECT_STREQ(GetLocalStr(3), kOutOfTableRangeText);
+}
+
+TEST_F(LocalStrTest, FailedReloadShowsTheDialogsOwnTextsNotTheRangeMarker) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Only language 1 has a table: switching to language 2 frees it, fails to load
+    // another and ends through the failure dialog.
+    Mount({{"PCENGLISH", {{5000, "Kaption"}, {5002, "Label"}}, 0x1}});
+    ChooseLanguageFolder(fs->multi.get());
+    SetLanguage(kLanguageEnglish);
+    SetFatalErrorTextSource(GetLocalStrOrNull);
+    EXPECT_STREQ(FailureDialogText(kFailureTextCaption), "Kaption");
+    EXPECT_EXIT(SetLanguage(kLanguageFrench), FailedExit,
+                "vemra\nvemra has run into a problem[^\n]*\nERROR: Could Not Load Localization Table");
+    SetFatalErrorTextSource(nullptr);
 }
 
 TEST_F(LocalStrTest, FirstSwitchSetsTheMaskEvenWhenItIsAlreadyInPlace) {

@@ -262,6 +262,58 @@ TEST_F(FailureDialogTest, ShowFailureDialog_FallsBackToStderrWhenTheWindowedDial
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), kDialogHead + "still shown\n");
 }
 
+// Records the pages the windowed dialog shows and answers from a script.
+struct PageScript {
+    std::vector<FailureDialogAction> answers;
+    std::vector<std::string> events;
+    std::vector<FailureDialogPage> pages;
+
+    static FailureDialogAction Show(const FailureDialogPage& page, void* context) {
+        auto* self = static_cast<PageScript*>(context);
+        self->events.push_back(page.extended ? "page:extended" : "page:collapsed");
+        self->pages.push_back(page);
+        const size_t at = self->pages.size() - 1;
+        return at < self->answers.size() ? self->answers[at] : FailureDialogAction::Close;
+    }
+    static void Release(void* context) { static_cast<PageScript*>(context)->events.push_back("cursor"); }
+};
+
+TEST(FailureDialogPages, CursorFirstThenDetailsToggleFromTheLayout) {
+    const FailureDialogTexts texts{"Cap", "Details", "It broke.", "Show details >>", "<< Hide details"};
+    PageScript script;
+    script.answers = {FailureDialogAction::ToggleDetails, FailureDialogAction::ToggleDetails,
+                      FailureDialogAction::Close};
+    EXPECT_FALSE(RunFailureDialogPages(texts, "Disc error while reading x.res", &PageScript::Show,
+                                       &PageScript::Release, &script));
+    EXPECT_EQ(script.events,
+              (std::vector<std::string>{"cursor", "page:collapsed", "page:extended", "page:collapsed"}));
+    ASSERT_EQ(script.pages.size(), 3u);
+    const FailureDialogPage& collapsed = script.pages[0];
+    EXPECT_STREQ(collapsed.caption, "Cap");
+    EXPECT_STREQ(collapsed.body, "It broke.");
+    EXPECT_STREQ(collapsed.detailsButton, "Show details >>");
+    EXPECT_EQ(collapsed.height, kFailureDialogCollapsedHeight);
+    const FailureDialogPage& extended = script.pages[1];
+    EXPECT_STREQ(extended.body, "It broke.\n\nDetails:\nDisc error while reading x.res");
+    EXPECT_STREQ(extended.detailsButton, "<< Hide details");
+    EXPECT_EQ(extended.height, kFailureDialogFullHeight);
+    EXPECT_EQ(extended.width, kFailureDialogWidth);
+
+    PageScript debug;
+    debug.answers = {FailureDialogAction::Debug};
+    EXPECT_TRUE(RunFailureDialogPages(texts, "m", &PageScript::Show, nullptr, &debug));
+}
+
+TEST(FailureDialogPages, ALongMessageIsCutToThePage) {
+    const FailureDialogTexts texts{"Cap", "Details", "Label", "Show", "Hide"};
+    const std::string longMessage(5000, 'x');
+    FailureDialogLayout layout(1, 2, 1);
+    layout.ToggleDetails();
+    FailureDialogPage page;
+    BuildFailureDialogPage(layout, texts, longMessage.c_str(), &page);
+    EXPECT_EQ(std::strlen(page.body), sizeof page.body - 1);
+}
+
 TEST(FailureDialogLayout, ShowDetails_TwiceReturnsToTheCollapsedHeightAndFirstLabel) {
     FailureDialogLayout layout(400, 300, 120);
     EXPECT_FALSE(layout.IsExtended());

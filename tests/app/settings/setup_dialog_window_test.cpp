@@ -1,0 +1,67 @@
+// The settings dialog's window: every control drawn for both layouts through
+// Dear ImGui without a display (the window itself: tests/platform/gui).
+#include <gtest/gtest.h>
+
+#include "app/settings/device_settings_store.h"
+#include "app/settings/setup_dialog_window.h"
+#include "imgui.h"
+
+namespace {
+
+using Settings = qel::PCDeviceManager::Settings;
+
+class SetupWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        manager = qel::AcquireDeviceManager();
+        ASSERT_NE(manager, nullptr);
+        qel::GfxAdapterInfo info;
+        info.description = "Test adapter";
+        info.desktop = {1280, 720, 60};
+        info.rect = {0, 0, 1280, 720};
+        info.modes = {{800, 600, 60}, {1280, 720, 60}};
+        manager->SetAdapters({qel::DescribeAdapter(info)});
+        InitDeviceSettings(record);
+    }
+    void TearDown() override {
+        while (qel::GetDeviceManager()) qel::GetDeviceManager()->Release();
+    }
+
+    qel::PCDeviceManager* manager = nullptr;
+    Settings record;
+};
+
+// A frame of an ImGui context with no window behind it.
+void DrawFrames(SetupDialog& dialog, int frames) {
+    ImGuiContext* context = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(560, 720);
+    io.DeltaTime = 1.0f / 60.0f;
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    for (int i = 0; i < frames; ++i) {
+        ImGui::NewFrame();
+        ImGui::Begin("dialog");
+        bool done = false;
+        EXPECT_EQ(DrawSetupDialogFrame(dialog, &done), SetupWindowOutcome::Cancel);
+        EXPECT_FALSE(done) << "no button was pressed";
+        ImGui::End();
+        ImGui::Render();
+    }
+    ImGui::DestroyContext(context);
+}
+
+TEST_F(SetupWindowTest, EveryControlOfBothLayoutsDraws) {
+    for (bool extended : {false, true}) {
+        SetupDialog dialog(*manager, record, extended);
+        dialog.FillSettingsControls();
+        dialog.ToggleDeveloperBlock();
+        DrawFrames(dialog, 3);
+        // Drawing changes nothing the user did not choose.
+        EXPECT_EQ(dialog.List(SetupDialog::kResolutionList).selected, 1) << extended;
+    }
+}
+
+}  // namespace
