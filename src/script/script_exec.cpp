@@ -1,34 +1,847 @@
 #include "script/script_exec.h"
 
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
+#include "core/debug/debug_channels.h"
+#include "core/fatal/fatal_error.h"
+#include "core/memory/allocator.h"
+#include "script/garbage_collector.h"
+#include "script/native_script_type.h"
+#include "script/script_data.h"
+#include "script/script_image.h"
 #include "script/script_object.h"
+#include "script/script_type.h"
 
 namespace qel {
 
 namespace {
+
+constexpr uint32_t kFrameArenaSize = 16384;
+constexpr int32_t kMaxExecutions = 100;
+constexpr uint32_t kMaxFramesPerExecution = 1000;
+constexpr float kFloatMax = 3.4028235e38f;
+
 std::vector<ScriptExec*> s_executions;
+uint32_t s_counters[256];
+uint8_t* s_arena = nullptr;
+uint32_t s_arenaTop = 0;
+
+uint32_t Round16(uint32_t n) { return (n + 15u) & ~15u; }
+
+void* ArenaTake(uint32_t bytes) {
+    if (!s_arena) s_arena = static_cast<uint8_t*>(GetDefaultAllocator()->Alloc(kFrameArenaSize, kMemTagMisc));
+    bytes = Round16(bytes);
+    if (bytes > kFrameArenaSize - s_arenaTop) return nullptr;
+    void* p = s_arena + s_arenaTop;
+    s_arenaTop += bytes;
+    return p;
+}
+
+void* Take(uint32_t bytes) { return GetDefaultAllocator()->Alloc(bytes ? bytes : 4, kMemTagMisc); }
+
+uint32_t F2W(float f) {
+    uint32_t w;
+    std::memcpy(&w, &f, 4);
+    return w;
+}
+float W2F(uint32_t w) {
+    float f;
+    std::memcpy(&f, &w, 4);
+    return f;
+}
+uint8_t* At(uint32_t offset) { return static_cast<uint8_t*>(ArenaPointer(offset)); }
+uint32_t Load(uint32_t offset, uint32_t width) {
+    if (offset == 0) return 0;
+    const uint8_t* p = At(offset);
+    if (width == 1) return *p;
+    if (width == 2) {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+uint32_t Width(uint32_t code, uint32_t first) {
+    const uint32_t i = code - first;  // byte, 16-bit, word, (address), word
+    return i == 0 ? 1 : i == 1 ? 2 : 4;
+}
+
+ScriptFunctionInfo* InfoOf(const ScriptFunctionEntry* entry) { return entry ? entry->info.Get() : nullptr; }
+bool Returns(const ScriptFunctionInfo* info) {
+    return info && (info->returnType.kindWord & kKindMask) != kKindNone;
+}
+
+// Copies argument i into the frame data: kinds 6, 10 and 12 arrive as
+// addresses, the others by value in their slot.
+void CopyArgument(const ScriptMemberDesc& param, uint8_t* data, uint32_t slot) {
+    uint8_t* to = data + param.offset;
+    const uint32_t kind = param.type.kindWord & kKindMask;
+    switch (kind) {
+        case kKindFixedArray: case kKindNativeValue: case kKindStruct:
+            CopyConstructValue(param.type, to, slot ? At(slot) : nullptr);
+            return;
+        case kKindBool: case kKindByte5: case kKindByte9: case kKindByte15:
+            *to = static_cast<uint8_t>(slot);
+            return;
+        default:
+            CopyConstructValue(param.type, to, reinterpret_cast<const uint8_t*>(&slot));
+            return;
+    }
+}
+
+void ReleaseMembers(Ref32<ScriptMemberDesc> members, uint8_t* data) {
+    const uint32_t n = CountedLength(members);
+    for (uint32_t i = 0; i < n; ++i) {
+        const ScriptMemberDesc& m = members.Get()[i];
+        if (ScriptValueNeedsRelease(m.type)) ReleaseValue(m.type, data + m.offset);
+    }
+}
+
+void TraceMembers(Ref32<ScriptMemberDesc> members, uint8_t* data) {
+    const uint32_t n = CountedLength(members);
+    for (uint32_t i = 0; i < n; ++i) TraceValue(members.Get()[i].type, data + members.Get()[i].offset);
+}
+
+void DumpCallStack() {
+    QEL_DPRINTF(g_dcScriptCritical, "\n============================================================\n");
+    QEL_DPRINTF(g_dcScriptCritical, "============================================================\n");
+    QEL_DPRINTF(g_dcScriptCritical, "Script call stack:\n");
+    for (size_t e = s_executions.size(); e-- > 0;) {
+        ScriptExec* exec = s_executions[e];
+        if (!exec) continue;
+        std::vector<ScriptFrame*> frames;
+        for (ScriptFrame* f = exec->TopFrame(); f; f = f->next) frames.push_back(f);
+        for (size_t i = frames.size(); i-- > 0;) {
+            const ScriptFrame* f = frames[i];
+            const ScriptTypeImage* image = f->self ? f->self->GetType()->GetImage() : nullptr;
+            uint32_t stateId = 0;
+            if (image && f->state < CountedLength(image->states)) stateId = image->states.Get()[f->state].id;
+            const ScriptFunctionInfo* info = InfoOf(f->function);
+            QEL_DPRINTF(g_dcScriptCritical, "Obj=%p, PC=%d, Func=%d.%d.%d%s", static_cast<void*>(f->self),
+                        static_cast<int32_t>(f->pc), image ? image->instantiatedId : 0, stateId,
+                        info ? info->dumpNumber : 0, f->aborted ? " -- TERMINATED\n" : "\n");
+        }
+    }
+    QEL_DPRINTF(g_dcScriptCritical, "============================================================\n");
+    QEL_DPRINTF(g_dcScriptCritical, "============================================================\n");
+}
+
+[[noreturn]] void Overflow() {
+    DumpCallStack();
+    FatalError("FATAL ERROR: Script callstack overflowed... see log for stack.");
+}
+
+// A frame for a call; null for an unknown function kind.
+ScriptFrame* MakeFrame(ScriptObject* self, ScriptFunctionEntry* entry, int32_t argc, const uint32_t* args,
+                       Ref32<void> result) {
+    const ScriptFunctionInfo* info = InfoOf(entry);
+    if (!info || info->kind > kFunctionLatentTop) return nullptr;
+    auto* f = new (Take(sizeof(ScriptFrame))) ScriptFrame();
+    f->kind = info->kind == kFunctionImmediate ? 2 : info->kind == kFunctionLatent ? 3 : 0;
+    f->self = self;
+    if (GC_GetPhase() == kGCPhaseMarking) ShadeGCObject(self);
+    f->state = self ? self->GetState() : 0;
+    f->function = entry;
+    const uint32_t frameSize = entry->frameSize < 4 ? 4 : entry->frameSize;
+    if (f->kind == 2) {
+        const uint32_t stackBytes = Round16(entry->stackDepth * 4u);
+        const uint32_t total = Round16(stackBytes + frameSize);
+        f->savedTop = s_arenaTop;
+        void* block = ArenaTake(total);
+        f->arena = block != nullptr;
+        if (!block) block = Take(total);
+        std::memset(block, 0, total);
+        f->stack = static_cast<uint32_t*>(block);
+        f->data = static_cast<uint8_t*>(block) + stackBytes;
+    } else {
+        f->data = static_cast<uint8_t*>(Take(frameSize));
+        std::memset(f->data, 0, frameSize);
+        f->dataOwned = true;
+    }
+    if (Returns(info)) std::memcpy(f->data, &result, 4);
+    const uint32_t params = CountedLength(info->params);
+    for (uint32_t i = 0; i < params; ++i)
+        CopyArgument(info->params.Get()[i], f->data, i < static_cast<uint32_t>(argc) && args ? args[i] : 0);
+    const uint32_t locals = CountedLength(entry->locals);
+    for (uint32_t i = 0; i < locals; ++i) {
+        const ScriptMemberDesc& m = entry->locals.Get()[i];
+        InitialiseValue(m.type, f->data + m.offset, m.initial);
+    }
+    const uint32_t natives = CountedLength(entry->nativeLocals);
+    for (uint32_t i = 0; i < natives; ++i) {
+        const ScriptNativeRow& row = entry->nativeLocals.Get()[i];
+        if (NativeScriptType* native = NativeScriptType::FromId(row.typeWord))
+            native->StartMember(f->data + row.offset, self, entry);
+    }
+    for (uint32_t i = 0; i < locals; ++i) {
+        const ScriptMemberDesc& m = entry->locals.Get()[i];
+        StartNestedValues(m.type, f->data + m.offset, self);
+    }
+    return f;
+}
+
+void GiveBackStack(ScriptFrame* f) {
+    if (!f->stack || f->kind == 2) return;
+    if (f->stackInArena)
+        s_arenaTop = f->savedTop;
+    else
+        GetDefaultAllocator()->Free(f->stack);
+    f->stack = nullptr;
+    f->stackInArena = false;
+    f->sp = -1;
+}
+
+void TakeStack(ScriptFrame* f) {
+    if (f->stack || f->kind == 2) return;
+    const uint32_t bytes = f->function->stackDepth * 4u;
+    f->savedTop = s_arenaTop;
+    void* block = ArenaTake(bytes ? bytes : 4);
+    f->stackInArena = block != nullptr;
+    if (!block) block = Take(bytes);
+    f->stack = static_cast<uint32_t*>(block);
+    f->sp = -1;
+}
+
+void DestroyFrame(ScriptFrame* f) {
+    if (f->kind != 1 && f->function) {
+        if (const ScriptFunctionInfo* info = InfoOf(f->function)) ReleaseMembers(info->params, f->data);
+        ReleaseMembers(f->function->locals, f->data);
+    }
+    if (f->kind == 2) {
+        if (f->arena)
+            s_arenaTop = f->savedTop;
+        else
+            GetDefaultAllocator()->Free(f->stack);
+    } else {
+        GiveBackStack(f);
+        if (f->dataOwned) GetDefaultAllocator()->Free(f->data);
+    }
+    f->~ScriptFrame();
+    GetDefaultAllocator()->Free(f);
+}
+
+// Moves a kind-2 frame's arena block to the allocator, so the frame can live
+// past the update (an immediate function suspended) while the arena unwinds.
+void Evacuate(ScriptFrame* f) {
+    if (f->kind != 2 || !f->arena) return;
+    const uint32_t stackBytes = Round16(f->function->stackDepth * 4u);
+    const uint32_t frameSize = f->function->frameSize < 4 ? 4 : f->function->frameSize;
+    const uint32_t total = Round16(stackBytes + frameSize);
+    auto* block = static_cast<uint8_t*>(Take(total));
+    std::memcpy(block, f->stack, total);
+    f->stack = reinterpret_cast<uint32_t*>(block);
+    f->data = block + stackBytes;
+    f->arena = false;
+}
+
 }  // namespace
 
-ScriptExec::ScriptExec(ScriptObject* self, ScriptFunctionEntry* entry, int32_t, const uint32_t*, Ref32<void>)
-    : m_self(self), m_running(false) {
-    (void)entry;
-    if (GCNode* node = GC_GetNode(GetGCNode())) node->flags |= kGCNodeTraced;
-    ShadeGCObject(self);
+// --- arithmetic ----------------------------------------------------------------
+
+int32_t ScriptIntDivide(int32_t a, int32_t b) {
+    if (b == 0) return a < 0 ? INT32_MIN : a == 0 ? 0 : INT32_MAX;
+    if (a == INT32_MIN && b == -1) return INT32_MIN;
+    return a / b;
 }
 
-void ScriptExec::Update(float) {
-    // No code runs yet: an execution ends in its first update.
-    m_running = false;
+int32_t ScriptIntRemainder(int32_t a, int32_t b) {
+    if (b == 0 || (a == INT32_MIN && b == -1)) return 0;
+    return a % b;
 }
 
-void ScriptExec::Trace() { ShadeGCObject(m_self); }
+float ScriptFloatDivide(float a, float b) {
+    if (b == 0.0f) return a < 0.0f ? -kFloatMax : a == 0.0f ? 0.0f : kFloatMax;
+    return a / b;
+}
+
+int32_t ScriptFloatToInt(float f) {
+    if (!(f > -2147483904.0f && f < 2147483648.0f)) return INT32_MIN;  // NaN or out of range
+    return static_cast<int32_t>(f);
+}
+
+int32_t ScriptStringToInt(const char* text) {
+    if (!text) return 0;
+    errno = 0;
+    const long long v = std::strtoll(text, nullptr, 10);
+    if (v > INT32_MAX) return INT32_MAX;
+    if (v < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+// --- executions ------------------------------------------------------------------
 
 int32_t ScriptExec_GetDepth() { return static_cast<int32_t>(s_executions.size()); }
-void ScriptExec_EnterExecution(ScriptExec* exec) { s_executions.push_back(exec); }
+
+void ScriptExec_EnterExecution(ScriptExec* exec) {
+    s_executions.push_back(exec);
+    if (static_cast<int32_t>(s_executions.size()) > kMaxExecutions) Overflow();
+}
+
 void ScriptExec_LeaveExecution() {
     if (!s_executions.empty()) s_executions.pop_back();
 }
-void ScriptExec_AbortFramesOf(ScriptObject*) {}
+
+void ScriptExec_AbortFramesOf(ScriptObject* object) {
+    for (ScriptExec* e : s_executions)
+        if (e)
+            for (ScriptFrame* f = e->TopFrame(); f; f = f->next)
+                if (f->self == object) f->aborted = true;
+}
+
+const uint32_t* ScriptExec_OpcodeCounters() { return s_counters; }
+void ScriptExec_ResetOpcodeCounters() { std::memset(s_counters, 0, sizeof s_counters); }
+void ScriptExec_LogOpcodeCounters() {
+    for (uint32_t i = 0; i < 256; ++i)
+        if (s_counters[i]) QEL_DPRINTF(g_dcScriptOptional, "opcode %d: %u\n", static_cast<int32_t>(i), s_counters[i]);
+}
+
+ScriptExec::ScriptExec(ScriptObject* self, ScriptFunctionEntry* entry, int32_t argc, const uint32_t* args,
+                       Ref32<void> result) {
+    if (GCNode* node = GC_GetNode(GetGCNode())) node->flags |= kGCNodeTraced;
+    if (ScriptFrame* f = MakeFrame(self, entry, argc, args, result)) PushFrame(f);
+}
+
+ScriptExec::ScriptExec(const ScriptFrame& parent) {
+    if (GCNode* node = GC_GetNode(GetGCNode())) node->flags |= kGCNodeTraced;
+    auto* f = new (Take(sizeof(ScriptFrame))) ScriptFrame();
+    f->kind = 1;
+    f->self = parent.self;
+    if (GC_GetPhase() == kGCPhaseMarking) ShadeGCObject(f->self);
+    f->pc = parent.pc;
+    f->data = parent.data;
+    f->function = parent.function;
+    f->state = f->self ? f->self->GetState() : 0;
+    PushFrame(f);
+}
+
+ScriptExec::~ScriptExec() {
+    while (m_frames) PopFrame();
+    while (m_children) {
+        Child* c = m_children;
+        m_children = c->next;
+        GetDefaultAllocator()->Free(c);
+    }
+}
+
+void ScriptExec::PushFrame(ScriptFrame* frame) {
+    if (++m_depth > kMaxFramesPerExecution) {
+        // Unbounded recursion inside one execution: the same stop as too many
+        // nested executions, with the call stack written first.
+        frame->next = m_frames;
+        m_frames = frame;
+        Overflow();
+    }
+    frame->next = m_frames;
+    m_frames = frame;
+}
+
+void ScriptExec::PopFrame() {
+    ScriptFrame* f = m_frames;
+    m_frames = f->next;
+    --m_depth;
+    DestroyFrame(f);
+}
+
+void ScriptExec::AddChild(ScriptSequence* child) {
+    if (!child) return;
+    if (GC_GetPhase() == kGCPhaseMarking) ShadeGCObject(child);
+    auto* c = static_cast<Child*>(Take(sizeof(Child)));
+    c->next = m_children;
+    c->sequence = child;
+    m_children = c;
+}
+
+void ScriptExec::Stop() {
+    for (ScriptExec* e : s_executions) {
+        if (e != this) continue;
+        // Running further up: the aborted top frame ends it there.
+        if (m_frames && !m_frames->aborted) DumpCallStack();
+        return;
+    }
+    while (m_children) {
+        Child* c = m_children;
+        m_children = c->next;
+        ScriptSequence* s = c->sequence;
+        GetDefaultAllocator()->Free(c);
+        DestroySequence(s);
+    }
+    while (m_frames) PopFrame();
+}
+
+void ScriptExec::Trace() {
+    for (ScriptFrame* f = m_frames; f; f = f->next) {
+        if (f->kind != 1 && f->function) {
+            if (const ScriptFunctionInfo* info = InfoOf(f->function)) TraceMembers(info->params, f->data);
+            TraceMembers(f->function->locals, f->data);
+        }
+        ShadeGCObject(f->self);
+    }
+    for (Child* c = m_children; c; c = c->next) ShadeGCObject(c->sequence);
+}
+
+void ScriptExec::Update(float dt) {
+    if (!IsRunning()) return;
+    if (m_frames->aborted) {
+        Stop();
+        return;
+    }
+    ScriptExec_EnterExecution(this);
+    const uint32_t arenaTop = s_arenaTop;
+    for (Child** link = &m_children; *link;) {
+        Child* c = *link;
+        c->sequence->Update(dt);
+        if (!c->sequence->IsRunning()) {
+            *link = c->next;
+            ScriptSequence* s = c->sequence;
+            GetDefaultAllocator()->Free(c);
+            DestroySequence(s);
+        } else {
+            link = &c->next;
+        }
+        if (m_frames && m_frames->aborted) {
+            ScriptExec_LeaveExecution();
+            Stop();
+            return;
+        }
+    }
+    if (m_children) {
+        ScriptExec_LeaveExecution();
+        return;
+    }
+    m_wait -= dt;
+    if (m_wait > 0.0f) {
+        ScriptExec_LeaveExecution();
+        return;
+    }
+    TakeStack(m_frames);
+    while (m_frames) {
+        ScriptFrame* top = m_frames;
+        if (!top->aborted) {
+            if (!RunFrame()) break;
+            if (m_frames != top) {
+                TakeStack(m_frames);
+                continue;
+            }
+        }
+        PopFrame();
+        if (m_frames) TakeStack(m_frames);
+    }
+    // Operand stacks go back; a suspended immediate frame keeps its data.
+    for (ScriptFrame* f = m_frames; f; f = f->next) {
+        GiveBackStack(f);
+        Evacuate(f);
+    }
+    s_arenaTop = arenaTop;
+    if (m_wait < 0.0f) m_wait = 0.0f;
+    ScriptExec_LeaveExecution();
+    if (!m_frames && m_children) Stop();
+}
+
+bool ScriptExec::RunFrame() {
+    ScriptFrame* f = m_frames;
+    ScriptFunctionEntry* fn = f->function;
+    const uint32_t* code = fn->code.Get();
+    const uint32_t n = CountedLength(fn->code);
+    uint32_t* st = f->stack;
+    const int32_t depth = fn->stackDepth;
+    auto push = [&](uint32_t v) {
+        if (f->sp + 1 < depth) st[++f->sp] = v;
+    };
+    auto pop = [&]() -> uint32_t { return f->sp >= 0 ? st[f->sp--] : 0; };
+    auto top = [&]() -> uint32_t& {
+        static uint32_t none;
+        none = 0;
+        return f->sp >= 0 ? st[f->sp] : none;
+    };
+    auto self = [&]() { return f->self; };
+    auto dataOf = [](ScriptObject* o) -> uint32_t { return o && o->GetData() ? ArenaOffsetOf(o->GetData()) : 0; };
+    const uint32_t frameData = ArenaOffsetOf(f->data);
+
+    while (f->pc < n) {
+        const uint32_t w = code[f->pc];
+        const uint32_t op = OpCode(w);
+        const uint32_t operand = OpOperand(w);
+        const uint32_t* x = code + f->pc + 1;
+        ++s_counters[op];
+        f->pc += 1 + OpExtraWords(op);
+        switch (op) {
+            case 1: pop(); break;
+            case 2: case 5: push(x[0]); break;
+            case 3: push(static_cast<uint32_t>(OpOperandSigned(w))); break;
+            case 4: push(operand & 0xFF); break;
+            case 6: case 7: case 8: case 10: push(Load(frameData + operand, Width(op, 6))); break;
+            case 9: push(frameData + operand); break;
+            case 11: push(self() ? ArenaOffsetOf(self()) : 0); break;
+            case 12: case 13: case 14: case 16: {
+                const uint32_t d = dataOf(self());
+                push(d ? Load(d + operand, Width(op, 12)) : 0);
+                break;
+            }
+            case 15: {
+                const uint32_t d = dataOf(self());
+                push(d ? d + operand : 0);
+                break;
+            }
+            case 17: case 18: case 19: case 21: {
+                const uint32_t d = dataOf(static_cast<ScriptObject*>(ArenaPointer(top())));
+                top() = d ? Load(d + operand, Width(op, 17)) : 0;
+                break;
+            }
+            case 20: {
+                const uint32_t d = dataOf(static_cast<ScriptObject*>(ArenaPointer(top())));
+                top() = d ? d + operand : 0;
+                break;
+            }
+            case 22: case 23: case 24: case 26: top() = top() ? Load(top() + operand, Width(op, 22)) : 0; break;
+            case 25: top() = top() ? top() + operand : 0; break;
+            case 27: case 28: case 29: case 31: {
+                const uint32_t index = pop();
+                const uint32_t width = Width(op, 27);
+                if (top()) top() = Load(top() + index * width, width);
+                break;
+            }
+            case 30: {
+                const uint32_t index = pop();
+                if (top()) top() = top() + operand * index;
+                break;
+            }
+            case 32: top() = 0; push(0); break;  // containers hold null until they exist
+            case 33: {
+                const uint32_t index = pop();
+                if (index >= operand) top() = 0;
+                push(index);
+                break;
+            }
+            case 34: {
+                const uint32_t index = pop();
+                const uint32_t count = pop();
+                if (index < count) {
+                    push(index);
+                } else {
+                    top() = 0;
+                    push(0);
+                }
+                break;
+            }
+            case 35: case 36: case 37: case 38: case 39: case 40:
+            case 41: case 42: case 43: case 44: case 45: pop(); top() = 0; break;
+            case 46: case 47: {
+                const uint32_t v = pop();
+                const uint32_t a = pop();
+                if (a) {
+                    if (op == 46) *At(a) = static_cast<uint8_t>(v);
+                    else std::memcpy(At(a), &v, 4);
+                }
+                break;
+            }
+            case 48: {
+                const uint32_t o = pop();
+                const uint32_t a = pop();
+                if (a) StoreReference(reinterpret_cast<Ref32<GCObject>*>(At(a)), static_cast<GCObject*>(ArenaPointer(o)));
+                break;
+            }
+            case 49: {
+                const uint32_t s = pop();
+                const uint32_t a = pop();
+                if (a) {
+                    auto* slot = reinterpret_cast<Ref32<char>*>(At(a));
+                    char* copy = ScriptStringCopy(static_cast<const char*>(ArenaPointer(s)));
+                    ScriptStringFree(slot->Get());
+                    *slot = copy;
+                }
+                break;
+            }
+            case 50: case 51: pop(); pop(); break;
+            case 52: case 59: {
+                const uint32_t s = pop();
+                const uint32_t d = pop();
+                NativeScriptType* native = NativeScriptType::FromId(x[0]);
+                if (!d || !s || !native || (op == 59 && d == s)) break;
+                if (op == 52) {
+                    native->CopyValue(At(d), At(s));
+                } else {
+                    const uint32_t size = native->GetValueSize();
+                    for (uint32_t i = 0; i < operand; ++i) native->CopyValue(At(d + i * size), At(s + i * size));
+                }
+                break;
+            }
+            case 53: case 60: {
+                const uint32_t s = pop();
+                const uint32_t d = pop();
+                const auto* desc = static_cast<const ScriptStructDesc*>(ArenaPointer(x[0]));
+                if (!d || !s || !desc || (op == 60 && d == s) || d == s) break;
+                const uint32_t count = op == 53 ? 1 : operand;
+                for (uint32_t k = 0; k < count; ++k) {
+                    uint8_t* to = At(d + k * desc->size);
+                    const uint8_t* from = At(s + k * desc->size);
+                    for (uint32_t i = 0; i < CountedLength(desc->members); ++i) {
+                        const ScriptMemberDesc& m = desc->members.Get()[i];
+                        if (ScriptValueNeedsRelease(m.type)) ReleaseValue(m.type, to + m.offset);
+                        CopyConstructValue(m.type, to + m.offset, from + m.offset);
+                    }
+                }
+                break;
+            }
+            case 54: {
+                const uint32_t s = pop();
+                const uint32_t d = pop();
+                if (d && s) std::memmove(At(d), At(s), operand);
+                break;
+            }
+            case 55: {
+                const uint32_t s = pop();
+                const uint32_t d = pop();
+                if (!d || !s || d == s) break;
+                for (uint32_t i = 0; i < operand; ++i)
+                    StoreReference(reinterpret_cast<Ref32<GCObject>*>(At(d + 4 * i)),
+                                   reinterpret_cast<Ref32<GCObject>*>(At(s + 4 * i))->Get());
+                break;
+            }
+            case 56: {
+                const uint32_t s = pop();
+                const uint32_t d = pop();
+                if (!d || !s || d == s) break;
+                for (uint32_t i = 0; i < operand; ++i) {
+                    auto* to = reinterpret_cast<Ref32<char>*>(At(d + 4 * i));
+                    char* copy = ScriptStringCopy(reinterpret_cast<Ref32<char>*>(At(s + 4 * i))->Get());
+                    ScriptStringFree(to->Get());
+                    *to = copy;
+                }
+                break;
+            }
+            case 57: case 58: {
+                const uint32_t s = pop();
+                const uint32_t d = pop();
+                if (d && s && d != s) std::memmove(At(d), At(s), size_t{operand} * 4);
+                break;
+            }
+            case 61: top() = 0u - top(); break;
+            case 62: { const uint32_t b = pop(); top() = top() + b; break; }
+            case 63: { const uint32_t b = pop(); top() = top() - b; break; }
+            case 64: { const uint32_t b = pop(); top() = top() * b; break; }
+            case 65: { const int32_t b = static_cast<int32_t>(pop()); top() = static_cast<uint32_t>(ScriptIntDivide(static_cast<int32_t>(top()), b)); break; }
+            case 66: { const int32_t b = static_cast<int32_t>(pop()); top() = static_cast<uint32_t>(ScriptIntRemainder(static_cast<int32_t>(top()), b)); break; }
+            case 67: { const int32_t b = static_cast<int32_t>(pop()); top() = static_cast<int32_t>(top()) < b; break; }
+            case 68: { const int32_t b = static_cast<int32_t>(pop()); top() = static_cast<int32_t>(top()) <= b; break; }
+            case 69: { const uint32_t b = pop(); top() = top() == b; break; }
+            case 70: { const uint32_t b = pop(); top() = (top() & 0xFF) == (b & 0xFF); break; }
+            case 71: top() = F2W(-W2F(top())); break;
+            case 72: { const float b = W2F(pop()); top() = F2W(W2F(top()) + b); break; }
+            case 73: { const float b = W2F(pop()); top() = F2W(W2F(top()) - b); break; }
+            case 74: { const float b = W2F(pop()); top() = F2W(W2F(top()) * b); break; }
+            case 75: { const float b = W2F(pop()); top() = F2W(ScriptFloatDivide(W2F(top()), b)); break; }
+            case 76: { const float b = W2F(pop()); top() = W2F(top()) < b; break; }
+            case 77: { const float b = W2F(pop()); top() = W2F(top()) <= b; break; }
+            case 78: { const float b = W2F(pop()); top() = W2F(top()) == b; break; }
+            case 79: {
+                const auto* b = static_cast<const char*>(ArenaPointer(pop()));
+                const auto* a = static_cast<const char*>(ArenaPointer(top()));
+                top() = (a && b) ? std::strcmp(a, b) == 0 : a == b;
+                break;
+            }
+            case 80: top() = (top() & 0xFF) == 0; break;
+            case 81: { const bool b = (pop() & 0xFF) != 0; top() = ((top() & 0xFF) != 0) && b; break; }
+            case 82: { const bool b = (pop() & 0xFF) != 0; top() = ((top() & 0xFF) != 0) || b; break; }
+            case 83: { const bool b = (pop() & 0xFF) != 0; top() = ((top() & 0xFF) != 0) != b; break; }
+            case 84: { const uint32_t b = pop(); top() &= b; break; }
+            case 85: { const uint32_t b = pop(); top() |= b; break; }
+            case 86: { const uint32_t b = pop(); top() ^= b; break; }
+            case 87: { const uint32_t b = pop() & 31; top() <<= b; break; }
+            case 88: { const uint32_t b = pop() & 31; top() = static_cast<uint32_t>(static_cast<int32_t>(top()) >> b); break; }
+            case 89: top() = ~top(); break;
+            case 90: top() = static_cast<uint32_t>(ScriptFloatToInt(W2F(top()))); break;
+            case 91: top() = W2F(top()) != 0.0f; break;
+            case 92: top() = F2W(static_cast<float>(static_cast<int32_t>(top()))); break;
+            case 93: case 98: top() = top() != 0; break;
+            case 94: top() = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(top() & 0xFF))); break;
+            case 95: top() = F2W(static_cast<float>(static_cast<int8_t>(top() & 0xFF))); break;
+            case 96: top() = static_cast<uint32_t>(ScriptStringToInt(static_cast<const char*>(ArenaPointer(top())))); break;
+            case 97: {
+                const auto* s = static_cast<const char*>(ArenaPointer(top()));
+                top() = F2W(s ? std::strtof(s, nullptr) : 0.0f);
+                break;
+            }
+            case 99: f->pc = static_cast<uint32_t>(static_cast<int64_t>(f->pc) + OpOperandSigned(w)); break;
+            case 100:
+                if ((pop() & 0xFF) == 0) f->pc = static_cast<uint32_t>(static_cast<int64_t>(f->pc) + OpOperandSigned(w));
+                break;
+            case 120: case 121: {
+                ScriptFrame copy = *f;
+                auto* fork = new ScriptExec(copy);
+                AddChild(fork);
+                fork->Update(0.0f);
+                if (op == 120 || f->aborted) return false;
+                break;
+            }
+            case 122:
+                if (!m_children) return true;
+                f->pc -= 1;
+                return false;
+            case 123: return true;
+            case 124: return f->aborted;
+            case 125: {
+                const int32_t state = static_cast<int32_t>(pop());
+                if (self()) self()->ChangeState(state);
+                return true;
+            }
+            case 126: {
+                auto* type = static_cast<ScriptType*>(ArenaPointer(x[0]));
+                auto* o = static_cast<ScriptObject*>(ArenaPointer(top()));
+                if (o && !(type && o->GetType()->DerivesFrom(type))) top() = 0;
+                break;
+            }
+            case 127: {
+                auto* type = static_cast<ScriptType*>(ArenaPointer(x[0]));
+                ScriptObject* o = nullptr;
+                if (type && type->IsLinked() && type->GetNativeType()) o = type->GetNativeType()->CreateObject(type);
+                if (o) o->StartObject();
+                push(o ? ArenaOffsetOf(o) : 0);
+                break;
+            }
+            case 128:
+                m_wait += W2F(pop());
+                if (m_wait > 0.0f) return false;
+                break;
+            case 129: case 130: case 131: case 132: {
+                auto* ref = static_cast<ScriptDtpStructRef*>(ArenaPointer(top()));
+                void* record = ref ? ref->GetRecord() : nullptr;
+                if (!record || !ArenaContains(record)) {
+                    top() = 0;
+                } else {
+                    const uint32_t base = ArenaOffsetOf(record);
+                    top() = op == 132 ? base + operand : Load(base + operand, op == 129 ? 1 : op == 130 ? 2 : 4);
+                }
+                break;
+            }
+            case 133: {
+                const uint32_t r = pop();
+                const uint32_t a = pop();
+                if (!a) break;
+                auto* slot = reinterpret_cast<Ref32<ScriptDtpStructRef>*>(At(a));
+                auto* ref = static_cast<ScriptDtpStructRef*>(ArenaPointer(r));
+                if (ref) ref->AddRef();
+                if (ScriptDtpStructRef* old = slot->Get()) old->Release();
+                *slot = ref;
+                break;
+            }
+            default:
+                if (op >= 101 && op <= 119) {
+                    const int r = Call(op, operand, x);
+                    if (r == 1) return true;   // a frame was pushed
+                    if (r == 2) return false;  // suspend
+                }
+                break;  // 0 and 134-255: ignored
+        }
+    }
+    return true;  // past the last instruction: the frame finishes
+}
+
+int ScriptExec::Call(uint32_t code, uint32_t operand, const uint32_t* x) {
+    ScriptFrame* f = m_frames;
+    uint32_t* st = f->stack;
+    auto pop = [&]() -> uint32_t { return f->sp >= 0 ? st[f->sp--] : 0; };
+    const bool onObject =
+        code == 101 || code == 105 || code == 106 || code == 111 || code == 112 || code == 117 || code == 118;
+    const bool needsData = onObject && code != 101;
+    const bool immediate = code <= 106;
+    const bool suspends = (code >= 107 && code <= 112) || (code == 119 && operand == 0);
+    if (code == 119 && x[0] == 0) return 0;
+
+    ScriptObject* target = f->self;
+    if (onObject) target = static_cast<ScriptObject*>(ArenaPointer(pop()));
+    const ScriptFunctionInfo* info = nullptr;
+    ScriptFunctionEntry* entry = nullptr;
+    auto slotEntry = [](ScriptObject* o, uint32_t slot) -> ScriptFunctionEntry* {
+        return o && o->GetData() ? o->GetStateFunction(o->GetState(), slot) : nullptr;
+    };
+    switch (code) {
+        case 104: case 110: case 116:
+            info = static_cast<const ScriptFunctionInfo*>(ArenaPointer(x[0]));
+            entry = info ? slotEntry(f->self, info->slot) : nullptr;
+            break;
+        case 106: case 112: case 118:
+            info = static_cast<const ScriptFunctionInfo*>(ArenaPointer(x[0]));
+            entry = info ? slotEntry(target, info->slot) : nullptr;
+            break;
+        case 103: case 109: case 115: {
+            info = static_cast<const ScriptFunctionInfo*>(ArenaPointer(x[1]));
+            auto* type = static_cast<ScriptType*>(ArenaPointer(x[0]));
+            const ScriptTypeImage* image = type ? type->GetImage() : nullptr;
+            if (info && image && info->slot < image->slotCount && !image->slots.IsNull() && f->self) {
+                if (ScriptSlotBlock* block = image->slots.Get()[info->slot].Get()) {
+                    const uint32_t state = f->self->GetState();
+                    if (block->count) entry = block->Entries()[state < block->count ? state : 0].Get();
+                }
+            }
+            break;
+        }
+        default:
+            entry = static_cast<ScriptFunctionEntry*>(ArenaPointer(x[0]));
+            info = InfoOf(entry);
+            break;
+    }
+    // Arguments, then the result address below them.
+    const uint32_t argc = info ? CountedLength(info->params) : 0;
+    std::vector<uint32_t> args(argc);
+    for (uint32_t i = argc; i-- > 0;) args[i] = pop();
+    const uint32_t result = immediate && Returns(info) ? pop() : 0;
+    const Ref32<void> resultRef = Ref32<void>::FromOffset(result);
+
+    bool skip = !entry || !target || (needsData && !target->GetData());
+    const bool native = code == 101 || code == 107 || code == 113 || (entry && (entry->flags & kFunctionNative));
+    NativeFunction nf;
+    if (!skip && native) {
+        nf = GetNativeFunction(entry->nativeFunction);
+        if (!nf.immediate && !nf.latent) {
+            QEL_DPRINTF(g_dcScriptCritical, "Call of an unbound native function (code %u)\n", code);
+            skip = true;
+        }
+    }
+    if (skip) return suspends ? 2 : 0;
+
+    if (immediate) {
+        if (native) {
+            if (code == 101 && Returns(info) && result == 0) return 0;
+            if (nf.immediate) nf.immediate(target, static_cast<int32_t>(argc), args.data(), resultRef);
+            return 0;
+        }
+        if (code == 101) return 0;
+        if (info->kind == kFunctionImmediate) {
+            if (ScriptFrame* frame = MakeFrame(target, entry, static_cast<int32_t>(argc), args.data(), resultRef)) {
+                PushFrame(frame);
+                return 1;
+            }
+            return 0;
+        }
+        auto* exec = new ScriptExec(target, entry, static_cast<int32_t>(argc), args.data(), resultRef);
+        GCRoot hold(exec);
+        exec->Update(0.0f);
+        hold.Release();
+        if (exec->IsRunning())
+            target->AddSequence(exec);
+        else
+            DestroySequence(exec);
+        return 0;
+    }
+    ScriptSequence* child = nullptr;
+    if (native) {
+        if (nf.latent) child = nf.latent(target, static_cast<int32_t>(argc), args.data());
+    } else {
+        child = new ScriptExec(target, entry, static_cast<int32_t>(argc), args.data(), Ref32<void>());
+    }
+    if (child) {
+        AddChild(child);
+        child->Update(0.0f);
+    }
+    if (suspends) return 2;
+    return f->aborted ? 2 : 0;
+}
 
 }  // namespace qel

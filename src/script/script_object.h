@@ -30,8 +30,11 @@ public:
     virtual void StopObject();
     virtual void Update(float dt);
     virtual void Flush();
-    // Makes sure a thread updates this object's sequences (base: nothing).
+    // Makes sure a thread updates this object's sequences (base: nothing;
+    // object types with a native base make an ObjectThread).
     virtual void EnsureThread() {}
+    // Called by the object's ObjectThread when it finishes (base: nothing).
+    virtual void ThreadFinished(class ObjectThread*) {}
 
     ScriptType* GetType() const { return m_type; }
     uint8_t* GetData() const { return m_data; }

@@ -22,6 +22,7 @@
 #include "render/backend/pc_device_manager.h"
 #include "render/layer/render_layer.h"
 #include "script/garbage_collector.h"
+#include "script/script_exec.h"
 #include "script/script_manager.h"
 #include "sound/sound_system.h"
 #include "ui/game_flow.h"
@@ -169,7 +170,10 @@ void FrameServices::FinishAllScriptThreads() {
     if (qel::ScriptManager* m = GetScriptManager()) m->FinishAllThreads();
 }
 void FrameServices::ReleaseGarbageCollector() { qel::ReleaseGarbageCollector(); }
-void FrameServices::DeleteScriptManager() { ::DeleteScriptManager(); }
+void FrameServices::DeleteScriptManager() {
+    qel::ScriptExec_LogOpcodeCounters();
+    ::DeleteScriptManager();
+}
 void FrameServices::DestroyIntroUnitLists() {}
 void FrameServices::DestroyEnemyNavList() {}
 void FrameServices::DestroyArrayHolder() {}

@@ -1,0 +1,289 @@
+// The interpreter: arithmetic with its defined edge values, memory access,
+// calls and their frames, waits, forks and joins, and the nesting limits.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "core/memory/allocator.h"
+#include "script/native_script_type.h"
+#include "script/script_exec.h"
+#include "script/script_object.h"
+#include "script/script_thread.h"
+#include "script_fixture.h"
+
+namespace scripttest {
+namespace {
+
+using datagen::ScriptFunctionSpec;
+using datagen::ScriptMember;
+using datagen::ScriptSpec;
+using datagen::ScriptTypeBuilder;
+using qel::ScriptObject;
+
+TEST(ScriptArithmetic, DefinedValuesWhereHardwareWouldTrap) {
+    struct Case {
+        int32_t a, b, quotient, remainder;
+    };
+    for (const Case& c : {Case{7, 0, INT32_MAX, 0}, Case{-7, 0, INT32_MIN, 0}, Case{0, 0, 0, 0},
+                          Case{INT32_MIN, -1, INT32_MIN, 0}, Case{7, 2, 3, 1}, Case{-7, 2, -3, -1}}) {
+        EXPECT_EQ(qel::ScriptIntDivide(c.a, c.b), c.quotient) << c.a << " / " << c.b;
+        EXPECT_EQ(qel::ScriptIntRemainder(c.a, c.b), c.remainder) << c.a << " % " << c.b;
+    }
+    EXPECT_EQ(qel::ScriptFloatDivide(1.0f, 0.0f), 3.4028235e38f);
+    EXPECT_EQ(qel::ScriptFloatDivide(-1.0f, 0.0f), -3.4028235e38f);
+    EXPECT_EQ(qel::ScriptFloatDivide(0.0f, 0.0f), 0.0f);
+    EXPECT_EQ(qel::ScriptFloatToInt(std::nanf("")), INT32_MIN);
+    EXPECT_EQ(qel::ScriptFloatToInt(3e9f), INT32_MIN);
+    EXPECT_EQ(qel::ScriptFloatToInt(-2.9f), -2);
+    EXPECT_EQ(qel::ScriptStringToInt("12abc"), 12);
+    EXPECT_EQ(qel::ScriptStringToInt("99999999999"), INT32_MAX);
+    EXPECT_EQ(qel::ScriptStringToInt("-99999999999"), INT32_MIN);
+    EXPECT_EQ(qel::ScriptStringToInt(nullptr), 0);
+}
+
+int g_nativeCalls = 0;
+
+class Interpreter : public ScriptWorld {
+protected:
+    void SetUp() override {
+        ScriptWorld::SetUp();
+        g_nativeCalls = 0;
+        m_result = static_cast<int32_t*>(qel::GetDefaultAllocator()->Alloc(16, qel::kMemTagMisc));
+        *m_result = 0;
+    }
+    void TearDown() override {
+        m_hold.Release();
+        qel::GetDefaultAllocator()->Free(m_result);
+        ScriptWorld::TearDown();
+    }
+    // One immediate function returning an int: frame word 0 is the result
+    // address, the code ends storing its top into it.
+    static ScriptFunctionSpec IntFunction(const std::string& body, uint16_t stack = 8, uint16_t frame = 16) {
+        ScriptFunctionSpec f;
+        f.returnType = ScriptSpec::Kind(qel::kKindInt);
+        f.frameSize = frame;
+        f.stackDepth = stack;
+        std::string why;
+        EXPECT_TRUE(datagen::AssembleFunction(body, &f.code, &why)) << why;
+        return f;
+    }
+    ScriptObject* Make(ScriptTypeBuilder& b) {
+        Load({Build(b)});
+        qel::ScriptType* t = Type(b.GetResourceId());
+        EXPECT_NE(t, nullptr);
+        ScriptObject* o = t ? GetScriptManager()->CreateObject(t->GetPackageId(), t->GetScriptId()) : nullptr;
+        m_hold.Assign(o);
+        return o;
+    }
+    int32_t Run(ScriptObject* o, uint32_t row, std::vector<uint32_t> args = {}) {
+        *m_result = 0;
+        o->CallFunction(&o->GetType()->GetImage()->functions.Get()[row], static_cast<int32_t>(args.size()),
+                        args.data(), qel::Ref32<void>(m_result));
+        return *m_result;
+    }
+    int32_t* m_result = nullptr;
+    qel::GCRoot m_hold;
+};
+
+// "ldf.w 0" loads the result address; the value to return goes on top; st.w.
+TEST_F(Interpreter, ComputesAndStoresTheResult) {
+    ScriptTypeBuilder b = PlainType(500, 1);
+    struct Case {
+        const char* body;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"pushi 7\npushi 0\ndiv.i", INT32_MAX},
+        {"pushi -7\npushi 0\ndiv.i", INT32_MIN},
+        {"pushi 7\npushi 0\nrem.i", 0},
+        {"push 0x80000000\npushi -1\ndiv.i", INT32_MIN},
+        {"push 0x7fffffff\npushi 1\nadd.i", INT32_MIN},
+        {"pushi 1\npushi 33\nshl", 2},
+        {"pushi -16\npushi 2\nsar", -4},
+        {"pushi 5\npushi 3\nlt.i\nb2i", 0},
+        {"push 0x40400000\nf2i", 3},
+        {"pushi 3\njmp @skip\npop\npushi 9\nskip:", 3},
+        {"pushi 0\njf @no\npushi 1\njmp @end\nno:\npushi 2\nend:", 2},
+    };
+    std::vector<uint32_t> rows;
+    for (const Case& c : cases)
+        rows.push_back(b.Function(IntFunction(std::string("ldf.w 0\n") + c.body + "\nst.w\nret")));
+    ScriptObject* o = Make(b);
+    ASSERT_NE(o, nullptr);
+    for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(Run(o, rows[i]), cases[i].expected) << cases[i].body;
+}
+
+TEST_F(Interpreter, ArgumentsMembersAndImmediateCalls) {
+    ScriptTypeBuilder b = PlainType(510, 1);
+    b.Member(ScriptMember{ScriptSpec::Kind(qel::kKindInt), 4, datagen::ScriptInitial::Word(40)});
+    // add(a, b): result slot at 0, a at 4, b at 8.
+    ScriptFunctionSpec add = IntFunction("ldf.w 0\nldf.w 4\nldf.w 8\nadd.i\nst.w\nret");
+    add.params = {ScriptMember{ScriptSpec::Kind(qel::kKindInt), 4, {}}, ScriptMember{ScriptSpec::Kind(qel::kKindInt), 8, {}}};
+    const uint32_t addRow = b.Function(add);
+    // main: return add(member, 2) through a local result slot at 4.
+    ScriptFunctionSpec main = IntFunction("");
+    main.code = {};
+    main.code.Op(9, 4).Op(14, 4).Op(3, 2).Op(102).EntryWord(addRow);
+    main.code.Op(8, 0).Op(8, 4).Op(47).Op(123);
+    const uint32_t mainRow = b.Function(main);
+    ScriptObject* o = Make(b);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(Run(o, addRow, {5, 6}), 11);
+    EXPECT_EQ(Run(o, mainRow), 42);
+}
+
+TEST_F(Interpreter, CallOnANullObjectPopsItsArgumentsAndResult) {
+    ScriptTypeBuilder b = PlainType(520, 1);
+    ScriptFunctionSpec callee = IntFunction("ldf.w 0\npushi 99\nst.w\nret");
+    callee.params = {ScriptMember{ScriptSpec::Kind(qel::kKindInt), 4, {}}};
+    const uint32_t calleeRow = b.Function(callee);
+    // push 7 (stays), result address, argument, null object: the call does nothing.
+    ScriptFunctionSpec main = IntFunction("");
+    main.code.Op(3, 7).Op(9, 4).Op(3, 1).Op(3, 0).Op(105).EntryWord(calleeRow);
+    main.code.Op(8, 0).Op(1).Op(47);  // store the 7 that was below
+    main.code = {};
+    main.code.Op(8, 0).Op(9, 4).Op(3, 1).Op(3, 0).Op(105).EntryWord(calleeRow).Op(3, 7).Op(47).Op(123);
+    const uint32_t mainRow = b.Function(main);
+    ScriptObject* o = Make(b);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(Run(o, mainRow), 7) << "the stack below the call is as it was";
+}
+
+TEST_F(Interpreter, WaitResumesInTheThirdUpdateOfAFifthOfItsTime) {
+    ScriptTypeBuilder b = PlainType(530, 1);
+    b.Member(ScriptMember{ScriptSpec::Kind(qel::kKindInt), 4, {}});
+    ScriptFunctionSpec f;
+    f.kind = qel::kFunctionLatent;
+    f.frameSize = 4;
+    f.stackDepth = 3;
+    std::string why;
+    ASSERT_TRUE(datagen::AssembleFunction("push 0x3f000000\nwait\nlda.s 4\npushi 1\nst.w\nret", &f.code, &why)) << why;
+    const uint32_t row = b.Function(f);
+    ScriptObject* o = Make(b);
+    ASSERT_NE(o, nullptr);
+    auto* exec = new qel::ScriptExec(o, &o->GetType()->GetImage()->functions.Get()[row], 0, nullptr, {});
+    qel::GCRoot hold(exec);
+    exec->Update(0.0f);  // 0.5 s to wait
+    exec->Update(0.2f);
+    exec->Update(0.2f);
+    EXPECT_EQ(o->GetData()[4], 0);
+    exec->Update(0.2f);
+    EXPECT_EQ(o->GetData()[4], 1);
+    EXPECT_FALSE(exec->IsRunning());
+    EXPECT_EQ(exec->GetWaitTime(), 0.0f) << "the negative rest is cleared";
+}
+
+TEST_F(Interpreter, OpcodeCountersCountEveryFetch) {
+    ScriptTypeBuilder b = PlainType(540, 1);
+    const uint32_t row = b.Function(IntFunction("ldf.w 0\npushi 1\npushi 2\nadd.i\nst.w\nret"));
+    ScriptObject* o = Make(b);
+    qel::ScriptExec_ResetOpcodeCounters();
+    Run(o, row);
+    EXPECT_EQ(qel::ScriptExec_OpcodeCounters()[3], 2u);
+    EXPECT_EQ(qel::ScriptExec_OpcodeCounters()[62], 1u);
+    qel::ScriptExec_LogOpcodeCounters();
+    EXPECT_TRUE(Logged("opcode 3: 2\n"));
+}
+
+// An object type whose objects get an ObjectThread, as native bases give them.
+class ThreadedObject : public ScriptObject {
+public:
+    using ScriptObject::ScriptObject;
+    void EnsureThread() override {
+        if (m_thread) return;
+        m_thread = new qel::ObjectThread(this);
+        GetScriptManager()->AddThread(m_thread);
+        ++s_threadsMade;
+    }
+    void ThreadFinished(qel::ObjectThread*) override { m_thread = nullptr; }
+    qel::ObjectThread* m_thread = nullptr;
+    static int s_threadsMade;
+};
+int ThreadedObject::s_threadsMade = 0;
+
+class ThreadedType : public qel::NativeScriptType {
+public:
+    ThreadedType() : NativeScriptType("test/script/test/test", "threaded") {}
+    ScriptObject* CreateObject(qel::ScriptType* type) override { return new ThreadedObject(type); }
+};
+
+TEST_F(Interpreter, WaitingEntryGetsOneObjectThreadGoneWithItsLastSequence) {
+    GetScriptManager()->RegisterNativeScriptType(new ThreadedType);
+    ThreadedObject::s_threadsMade = 0;
+    ScriptTypeBuilder b(560, 7, 1);
+    b.Name("threaded").PackagePath("test/script/test/test").States({0, 1}).DataSize(8);
+    ScriptFunctionSpec entry;
+    entry.kind = qel::kFunctionLatentTop;
+    entry.frameSize = 4;
+    entry.stackDepth = 2;
+    std::string why;
+    ASSERT_TRUE(datagen::AssembleFunction("yield\nyield\nret", &entry.code, &why)) << why;
+    b.StateEntry(0, b.Function(entry));
+    ScriptObject* o = Make(b);
+    ASSERT_NE(o, nullptr);
+    o->StartObject();
+    EXPECT_EQ(ThreadedObject::s_threadsMade, 1);
+    EXPECT_EQ(GetScriptManager()->GetThreadCount(), 1u);
+    GetScriptManager()->PauseThreads();  // object threads cannot pause
+    GetScriptManager()->Update(0.1f);
+    EXPECT_EQ(GetScriptManager()->GetThreadCount(), 1u) << "still waiting";
+    GetScriptManager()->Update(0.1f);
+    EXPECT_EQ(GetScriptManager()->GetThreadCount(), 0u) << "the last sequence ended: the thread went";
+    EXPECT_FALSE(o->HasSequences());
+    EXPECT_EQ(ThreadedObject::s_threadsMade, 1);
+}
+
+qel::ScriptSequence* NoSequence(ScriptObject*, int32_t, const uint32_t*) { return nullptr; }
+
+TEST_F(Interpreter, SequenceThreadsRunTheStartUpFunction) {
+    ScriptTypeBuilder b = PlainType(570, 1);
+    ScriptFunctionSpec startup;
+    startup.kind = qel::kFunctionLatent;
+    startup.functionId = 33;
+    startup.frameSize = 4;
+    startup.stackDepth = 1;
+    std::string why;
+    ASSERT_TRUE(datagen::AssembleFunction("yield\nret", &startup.code, &why)) << why;
+    b.Function(startup);
+    ScriptObject* o = Make(b);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(qel::StartScriptSequenceThread(o, 34), nullptr) << "no function with that id";
+    EXPECT_TRUE(Logged("has no start-up function 34"));
+    ASSERT_NE(qel::StartScriptSequenceThread(o, 33), nullptr);
+    EXPECT_EQ(GetScriptManager()->GetThreadCount(), 1u);
+    GetScriptManager()->Update(0.1f);
+    EXPECT_EQ(GetScriptManager()->GetThreadCount(), 0u);
+
+    // A sequence thread without a sequence is finished in the next update.
+    GetScriptManager()->AddThread(new qel::ScriptSequenceThread(NoSequence(o, 0, nullptr)));
+    GetScriptManager()->Update(0.1f);
+    EXPECT_EQ(GetScriptManager()->GetThreadCount(), 0u);
+    GetScriptManager()->FinishAllThreads();
+}
+
+using InterpreterDeath = Interpreter;
+
+TEST_F(InterpreterDeath, RecursionOfAThousandAndOneFramesStopsTheGame) {
+    ScriptTypeBuilder b = PlainType(550, 1);
+    ScriptFunctionSpec f;
+    f.frameSize = 4;
+    f.stackDepth = 1;
+    f.code.Op(102).EntryWord(0).Op(123);  // calls itself
+    b.Function(f);
+    ScriptObject* o = Make(b);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EXIT(Run(o, 0), ::testing::ExitedWithCode(3), "Script callstack overflowed");
+}
+
+TEST_F(InterpreterDeath, ExecutionsNestedPastOneHundredStopTheGame) {
+    EXPECT_EXIT(
+        {
+            for (int i = 0; i < 101; ++i) qel::ScriptExec_EnterExecution(nullptr);
+        },
+        ::testing::ExitedWithCode(3), "FATAL ERROR: Script callstack overflowed... see log for stack.");
+}
+
+}  // namespace
+}  // namespace scripttest
