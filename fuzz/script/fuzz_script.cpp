@@ -2,8 +2,8 @@
 // input as a whole resource file, or (most inputs) a valid file of linked types
 // with the input's byte patches applied, so that the search starts inside the
 // image checks. A broken image must be refused (reported, never read past its
-// end); an accepted one must link, and objects of its types must be created,
-// started and collected.
+// end); an accepted one must link, and objects of its types must be created
+// and collected.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -94,16 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!object) __builtin_trap();
     for (int i = 0; i < 2000000 && memory.GetStatus() == 1; ++i) memory.Process();
 
-    // Objects of every linked type: data blocks from the initial values, a start,
-    // a collection.
+    // Objects of every linked type: data blocks from the initial values, then a
+    // collection. They are not started: script code reads and writes where its
+    // own values point, which no load-time check can bound.
     qel::ScriptManager* manager = GetScriptManager();
     std::vector<qel::GCRoot> roots;
     for (qel::Package* p : manager->GetPackages())
         for (const qel::Package::Entry& e : p->GetEntries())
-            if (qel::ScriptObject* o = manager->CreateObject(p->GetId(), e.scriptId)) {
-                roots.emplace_back(o);
-                o->StartObject();
-            }
+            if (qel::ScriptObject* o = manager->CreateObject(p->GetId(), e.scriptId)) roots.emplace_back(o);
     roots.clear();
     qel::GetGarbageCollector()->CollectUntilStable();
 
