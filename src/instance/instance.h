@@ -10,6 +10,15 @@
 
 struct Instance;
 struct MarkupList;
+struct ObjectTrackerEntry;
+struct NetworkController;
+struct SoundComponent;
+class PhysicsProxy;
+class Player;
+namespace qel {
+class HealthComponent;
+class ScriptObject;
+}  // namespace qel
 class InstanceModelSet;
 struct PointMassSetList;
 
@@ -30,8 +39,13 @@ constexpr int32_t kComponentCloth = 14;
 
 // Answers a numbered question about an instance; 0 means "no answer".
 using InstanceQueryHandler = uintptr_t (*)(Instance* instance, int32_t query);
+// Receives a message (id and one data word) and answers it.
+using InstanceMessageHandler = uintptr_t (*)(Instance* instance, int32_t message, uintptr_t data);
 
 struct Instance {
+    Instance* next = nullptr;   // active-list links
+    Instance* prev = nullptr;
+    const ObjectTrackerEntry* object = nullptr;   // the object it was born from
     // Instance flag words (first: 0x8 player, 0x200 switched off at introduction;
     // second: 0x200000 switched off). The sign bit of the first marks a dead one.
     uint32_t flags = 0;
@@ -41,12 +55,22 @@ struct Instance {
     // Given at allocation from the pool's counter: non-zero while the instance is
     // live, 0 while the record is free, different each time the record is reused.
     uint32_t serial = 0;
+    Instance* parent = nullptr;
+    uint32_t introUniqueID = 0;
+    qel::ScriptObject* scriptObject = nullptr;
     void* objectData = nullptr;   // the object's data block (objects/object_data.h)
     // Current bone matrices; boneCountOverride of them while the model data is
     // not there to give the count.
     qel::Matrix4* boneMatrices = nullptr;
     uint8_t boneCountOverride = 0;
     InstanceQueryHandler queryHandler = nullptr;
+    InstanceMessageHandler messageHandler = nullptr;
+    qel::HealthComponent* health = nullptr;   // the health component slot
+    Player* player = nullptr;                 // the player record of a player instance
+    SoundComponent* sound = nullptr;          // sounds attached to the instance
+    PhysicsProxy* physicsProxy = nullptr;
+    NetworkController* netController = nullptr;
+    NetworkController* localController = nullptr;   // preferred when present
     MarkupList* markup = nullptr;   // markup owned by the instance's model
     void* familyData = nullptr;     // per-family data (objects/family_data.h)
 

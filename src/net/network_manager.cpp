@@ -20,3 +20,54 @@ bool IsValidSteamId(uint64_t id) { return (id & 0xFFFFFFFFull) != 0; }
 
 UserManagerPC* GetUserManager() { return &g_userManager; }
 Leaderboards_ManagerPC* GetLeaderboardsManager() { return &g_leaderboards; }
+
+void NetworkManagerPC::SetSession(bool online, bool host, int32_t remotePlayers) {
+    m_online = online;
+    m_host = online && host;
+    m_remotePlayers = online ? remotePlayers : 0;
+}
+
+int32_t NetworkManagerPC::BroadcastPacket(std::unique_ptr<Packet> packet) {
+    if (packet == nullptr || m_remotePlayers <= 0) return 0;
+    m_sent.push_back(std::move(packet));
+    return m_remotePlayers;
+}
+
+void NetworkManagerPC::SendToAllPlayers(std::unique_ptr<Packet> packet) {
+    if (packet == nullptr) return;
+    if (m_remotePlayers > 0) m_sent.push_back(packet->Clone());
+    m_loopBack.push_back(std::move(packet));
+}
+
+void NetworkManagerPC::DeliverLocalPackets() {
+    // Receiving may send again; those wait for the next update.
+    std::vector<std::unique_ptr<Packet>> arrived;
+    arrived.swap(m_loopBack);
+    for (const std::unique_ptr<Packet>& packet : arrived) packet->Receive();
+}
+
+std::vector<std::unique_ptr<Packet>> NetworkManagerPC::TakeSentPackets() {
+    std::vector<std::unique_ptr<Packet>> sent;
+    sent.swap(m_sent);
+    return sent;
+}
+
+void NetworkManagerPC::RegisterInstance(uint16_t networkId, Instance* instance) {
+    UnregisterInstance(networkId);
+    if (networkId != 0 && instance != nullptr) m_instances.push_back({networkId, instance});
+}
+
+void NetworkManagerPC::UnregisterInstance(uint16_t networkId) {
+    for (size_t i = 0; i < m_instances.size(); ++i) {
+        if (m_instances[i].networkId == networkId) {
+            m_instances.erase(m_instances.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+
+Instance* NetworkManagerPC::FindInstance(uint16_t networkId) const {
+    for (const Registered& r : m_instances)
+        if (r.networkId == networkId) return r.instance;
+    return nullptr;
+}

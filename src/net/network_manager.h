@@ -2,14 +2,46 @@
 // shell. Main thread only.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "net/packets.h"
+
+struct Instance;
 
 class NetworkManagerPC {
 public:
     void Init() { m_initialised = true; }
     bool Initialised() const { return m_initialised; }
     // The per-frame update.
-    void Update() {}
-    bool IsInOnlineSession() const { return false; }
+    void Update() { DeliverLocalPackets(); }
+    bool IsInOnlineSession() const { return m_online; }
+    bool IsHost() const { return m_host; }
+    // The session as the online stand-in sets it up: online or not, this
+    // machine's role and the number of remote players.
+    void SetSession(bool online, bool host, int32_t remotePlayers);
+
+    // Sends to every remote player; returns their count.
+    int32_t BroadcastPacket(std::unique_ptr<Packet> packet);
+    // Sends to every remote player, then to every local player: the local copy is
+    // received at the next update, like one that came over the wire.
+    void SendToAllPlayers(std::unique_ptr<Packet> packet);
+    // Receives the packets looped back to this machine (part of the update).
+    void DeliverLocalPackets();
+    // What went out to the remote players since the last call; the online
+    // stand-in hands them to the partner.
+    std::vector<std::unique_ptr<Packet>> TakeSentPackets();
+
+    // Instances known by their 16-bit network identifier.
+    void RegisterInstance(uint16_t networkId, Instance* instance);
+    void UnregisterInstance(uint16_t networkId);
+    Instance* FindInstance(uint16_t networkId) const;
+
+    // Set when the loading display closes (with the gate time 1000 ms later),
+    // cleared by the player death reset: attacks of gated sources on players
+    // count only once the gate time is reached.
+    uint8_t m_inGame = 0;
+    uint32_t m_inGameGateTime = 0;
     bool IsJoiningSession() const { return false; }
     // Remembers a lobby to join once the game runs.
     void SetJoinLobbyAtStart(uint64_t lobby) {
@@ -22,6 +54,16 @@ public:
 
 private:
     bool m_initialised = false;
+    bool m_online = false;
+    bool m_host = false;
+    int32_t m_remotePlayers = 0;
+    std::vector<std::unique_ptr<Packet>> m_sent;
+    std::vector<std::unique_ptr<Packet>> m_loopBack;
+    struct Registered {
+        uint16_t networkId;
+        Instance* instance;
+    };
+    std::vector<Registered> m_instances;
     bool m_joinAtStart = false;
     uint64_t m_pendingLobby = 0;
 };

@@ -51,3 +51,8 @@ int32_t SOUND_GetLiveOwnerCount() {
     for (const qel::SoundOwner& o : s_owners) n += o.live ? 1 : 0;
     return n;
 }
+
+void SOUND_StopAllOwners() {
+    for (qel::SoundOwner& o : s_owners)
+        if (o.live) o.Stop(0);
+}

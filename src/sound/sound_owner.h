@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/containers/dyn_array.h"
 #include "core/math/vector.h"
 
 namespace qel {
@@ -14,6 +15,12 @@ public:
     // zero. Returns whether it was finite.
     static bool SetPosition(SoundOwner* owner, const Vector3& position);
     void SetVolume(float value) { volume = value; }
+    // Stops the voice with a fade argument; handles to it go empty.
+    void Stop(int32_t fade) {
+        stopFade = fade;
+        live = false;
+    }
+    void ClearVelocity() { velocity = Vector3(); }
 
     int32_t soundId = -1;
     uint32_t serial = 0;         // changes each time the owner is reused
@@ -21,6 +28,9 @@ public:
     bool hasPosition = false;
     float volume = 1.0f;
     Vector3 position;
+    Vector3 velocity;
+    bool positioned = false;     // placed by its starter (not left at the listener)
+    int32_t stopFade = -1;       // fade argument of the last stop; -1 before one
 };
 
 }  // namespace qel
@@ -43,3 +53,14 @@ struct SoundHandle {
 void SOUND_PlayWithHandle(SoundHandle& out, int32_t soundId);
 // Sounds playing now (all owners in use).
 int32_t SOUND_GetLiveOwnerCount();
+// Stops every playing sound (part of stopping all sounds).
+void SOUND_StopAllOwners();
+
+// The sounds attached to an instance, each with the anchor point it is placed at.
+struct SoundComponent {
+    struct Attached {
+        SoundHandle handle;
+        uint16_t anchor = 0;
+    };
+    qel::DynArray<Attached> sounds;
+};

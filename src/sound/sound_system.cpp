@@ -4,6 +4,8 @@
 
 #include "core/options/game_options.h"
 #include "data/save/save_buffer.h"
+#include "sound/bark_speaker.h"
+#include "sound/sound_owner.h"
 
 namespace {
 
@@ -41,9 +43,13 @@ int32_t ApplyVolumeOption(float value) {
 void SOUND_Init() { State().initialised = true; }
 void SOUND_Update(float) {}
 void SOUND_UpdateNoStep() {}
-void SOUND_StopAllSounds() {}
+void SOUND_StopAllSounds() {
+    SOUND_StopAllOwners();
+    BarkSharedCooldowns().Clear();
+}
 void SOUND_ReleaseStreams() {}
 void SOUND_Shutdown() {
+    BarkSharedCooldowns().Clear();
     State().initialised = false;
     State().outputPaused = false;
 }

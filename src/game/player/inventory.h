@@ -1,0 +1,50 @@
+// The player's inventory as the shared helpers read it. Least form: lists of
+// entries, each a pair of display instances, with the current list and each
+// list's selected entry; the player subsystem adds the items and counters.
+#pragma once
+#include <cstdint>
+
+#include "core/containers/dyn_array.h"
+#include "instance/instance_handle.h"
+
+class Player;
+
+struct InventoryEntry {
+    qel::InstanceHandle first;
+    qel::InstanceHandle second;
+};
+
+struct InventoryList {
+    qel::DynArray<InventoryEntry> entries;
+    int32_t selected = -1;
+};
+
+// Instance flag 0x200 hides an inventory display instance.
+inline constexpr uint32_t kInventoryHidden = 0x200;
+inline constexpr int32_t kInventoryListCount = 10;
+
+class Inventory {
+public:
+    // Sets (option 0 or any) flag 0x200 on both live instances of every entry of
+    // the list; a list out of range does nothing.
+    void SetListInstancesFlag200(int32_t list, int32_t option);
+    void ClearListInstancesFlag200(int32_t list);
+
+    // With list 1 current: hides every instance of list 1, then, unless the
+    // player's flags carry 0x208, shows both instances of entry i. Returns the
+    // second instance, or null (also for an entry index outside the list).
+    static Instance* ShowSelectedEntry(Player* player, int32_t i);
+
+    int32_t currentList = -1;
+    InventoryList lists[kInventoryListCount];
+};
+
+// A value that counts only while the selected entry of its owner player's
+// current list has a live instance.
+struct InventoryValueRecord {
+    Instance* instance = nullptr;
+    float value = 0.0f;
+};
+// The record's value, or 0.0 when there is no current list, the selected index
+// is outside the list, or the selected entry's first instance is gone.
+float InventoryValueWhileSelected(const InventoryValueRecord* record);

@@ -1,0 +1,101 @@
+#include "net/packets.h"
+
+#include <cstring>
+
+namespace {
+
+void StoreBE16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v >> 8);
+    p[1] = static_cast<uint8_t>(v);
+}
+void StoreBE32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v >> 24);
+    p[1] = static_cast<uint8_t>(v >> 16);
+    p[2] = static_cast<uint8_t>(v >> 8);
+    p[3] = static_cast<uint8_t>(v);
+}
+uint16_t LoadBE16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+uint32_t LoadBE32(const uint8_t* p) {
+    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+           (static_cast<uint32_t>(p[2]) << 8) | p[3];
+}
+void StoreFloat(uint8_t* p, float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    StoreBE32(p, bits);
+}
+float LoadFloat(const uint8_t* p) {
+    const uint32_t bits = LoadBE32(p);
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+int32_t s_achievements[64] = {};
+
+}  // namespace
+
+void DamageResponsePayload::Store(uint8_t out[kSize]) const {
+    StoreBE16(out + 0, sourceId);
+    StoreBE16(out + 2, ownerId);
+    out[4] = ownerSubPart;
+    out[5] = sourceSubPart;
+    StoreBE32(out + 6, static_cast<uint32_t>(amount));
+    StoreBE32(out + 10, static_cast<uint32_t>(resultHitPoints));
+    out[14] = damageType;
+    out[15] = kind;
+    StoreFloat(out + 16, hit[0]);
+    StoreFloat(out + 20, hit[1]);
+    StoreFloat(out + 24, hit[2]);
+    StoreBE16(out + 28, static_cast<uint16_t>(repeatDelay));
+    out[30] = impactAngle;
+    out[31] = extra[0];
+    out[32] = extra[1];
+}
+
+DamageResponsePayload DamageResponsePayload::Load(const uint8_t in[kSize]) {
+    DamageResponsePayload p;
+    p.sourceId = LoadBE16(in + 0);
+    p.ownerId = LoadBE16(in + 2);
+    p.ownerSubPart = in[4];
+    p.sourceSubPart = in[5];
+    p.amount = static_cast<int32_t>(LoadBE32(in + 6));
+    p.resultHitPoints = static_cast<int32_t>(LoadBE32(in + 10));
+    p.damageType = in[14];
+    p.kind = in[15];
+    p.hit[0] = LoadFloat(in + 16);
+    p.hit[1] = LoadFloat(in + 20);
+    p.hit[2] = LoadFloat(in + 24);
+    p.repeatDelay = static_cast<int16_t>(LoadBE16(in + 28));
+    p.impactAngle = in[30];
+    p.extra[0] = in[31];
+    p.extra[1] = in[32];
+    return p;
+}
+
+DamageResponsePacket::ReceiveHandler DamageResponsePacket::s_receiveHandler = nullptr;
+
+DamageResponsePacket::DamageResponsePacket(const DamageResponsePayload& payload) { payload.Store(m_bytes); }
+
+int32_t DamageResponsePacket::ResultHitPoints() const { return static_cast<int32_t>(LoadBE32(m_bytes + 10)); }
+
+void DamageResponsePacket::Receive() {
+    if (s_receiveHandler != nullptr) s_receiveHandler(*this);
+}
+
+HealthSetPacket::HealthSetPacket(uint16_t networkId, uint8_t subPart, int32_t health) {
+    StoreBE16(m_bytes, networkId);
+    m_bytes[2] = subPart;
+    StoreBE32(m_bytes + 3, static_cast<uint32_t>(health));
+}
+
+uint16_t HealthSetPacket::NetworkId() const { return LoadBE16(m_bytes); }
+int32_t HealthSetPacket::Health() const { return static_cast<int32_t>(LoadBE32(m_bytes + 3)); }
+
+void ACHIEVEMENT_GiveAchievement(Instance* /*player*/, int32_t id) {
+    if (id >= 0 && id < 64) ++s_achievements[id];
+}
+int32_t ACHIEVEMENT_TimesGiven(int32_t id) { return id >= 0 && id < 64 ? s_achievements[id] : 0; }
+void ACHIEVEMENT_ResetCounts() {
+    for (int32_t& count : s_achievements) count = 0;
+}

@@ -1,0 +1,81 @@
+// Packets of the co-op session. Least form: a packet is an object the network
+// manager queues and delivers; the packet catalogue, batching and the wire come
+// with the networking issue. Payload layouts are fixed-width byte records in
+// network byte order, written and read with explicit helpers.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+struct Instance;
+
+class Packet {
+public:
+    virtual ~Packet() = default;
+    virtual std::unique_ptr<Packet> Clone() const = 0;
+    // Runs the packet's receive handler on the receiving machine.
+    virtual void Receive() = 0;
+};
+
+// The damage response (33 bytes): multi-byte fields in network byte order.
+struct DamageResponsePayload {
+    uint16_t sourceId = 0;       // 16-bit network identifier of the attacker
+    uint16_t ownerId = 0;        // of the victim
+    uint8_t ownerSubPart = 0;    // 255: none
+    uint8_t sourceSubPart = 0;
+    int32_t amount = 0;
+    int32_t resultHitPoints = 0;
+    uint8_t damageType = 0;
+    uint8_t kind = 0;
+    float hit[3] = {0.0f, 0.0f, 0.0f};
+    int16_t repeatDelay = 0;
+    uint8_t impactAngle = 0;     // fraction of a turn x 255
+    uint8_t extra[2] = {0, 0};
+
+    static constexpr int32_t kSize = 33;
+    void Store(uint8_t out[kSize]) const;
+    static DamageResponsePayload Load(const uint8_t in[kSize]);
+};
+
+class DamageResponsePacket : public Packet {
+public:
+    explicit DamageResponsePacket(const DamageResponsePayload& payload);
+    DamageResponsePayload Payload() const { return DamageResponsePayload::Load(m_bytes); }
+    // The hit points the host decided, read in network byte order.
+    int32_t ResultHitPoints() const;
+    void Receive() override;
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<DamageResponsePacket>(*this); }
+
+    // Installed by the damage code: rebuilds the damage and hands it to the
+    // victim's health component.
+    using ReceiveHandler = void (*)(const DamageResponsePacket& packet);
+    static ReceiveHandler s_receiveHandler;
+
+private:
+    uint8_t m_bytes[DamageResponsePayload::kSize];
+};
+
+// {16-bit network identifier, sub-part index (255 = the instance itself),
+// 32-bit health}.
+class HealthSetPacket : public Packet {
+public:
+    HealthSetPacket(uint16_t networkId, uint8_t subPart, int32_t health);
+    uint16_t NetworkId() const;
+    uint8_t SubPart() const { return m_bytes[2]; }
+    int32_t Health() const;
+    void Receive() override {}
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<HealthSetPacket>(*this); }
+
+private:
+    uint8_t m_bytes[7];
+};
+
+// A replication controller of an instance: its 16-bit network identifier.
+struct NetworkController {
+    uint16_t networkId = 0;
+};
+
+// Gives an achievement to a player. Least form: counted per id for the
+// online-services layer to pick up.
+void ACHIEVEMENT_GiveAchievement(Instance* player, int32_t id);
+int32_t ACHIEVEMENT_TimesGiven(int32_t id);
+void ACHIEVEMENT_ResetCounts();

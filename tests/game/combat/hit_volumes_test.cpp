@@ -1,0 +1,118 @@
+#include "game/combat/attack_hit_volumes.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/combat/health_component.h"
+#include "instance/instance_message.h"
+#include "net/packets.h"
+#include "objects/area_effect.h"
+#include "objects/object_data.h"
+
+using namespace qel;
+
+namespace {
+
+std::vector<int32_t> g_reactions;
+
+uintptr_t RecordReaction(Instance*, int32_t message, uintptr_t) {
+    if (message == kMessageHitReaction) g_reactions.push_back(message);
+    return 0;
+}
+
+struct Target {
+    Instance instance;
+    HealthComponent health;
+    HealthData data{10, 10, nullptr, 0};
+    ObjectData objectData;
+    Target(const Vector3& at, bool countsKills) {
+        instance.serial = 9;
+        instance.position = at;
+        instance.health = &health;
+        instance.messageHandler = &RecordReaction;
+        objectData.flags = countsKills ? 0x4 : 0;
+        instance.objectData = &objectData;
+        health.Init(&instance, &data);
+    }
+};
+
+class HitVolumeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ACHIEVEMENT_ResetCounts();
+        g_reactions.clear();
+        attacker.serial = 1;
+        INSTANCE_AddActive(&attacker);
+        AreaEffectRecord discard[16];
+        AREAEFFECT_TakeRecorded(discard, 16);
+    }
+    void TearDown() override {
+        while (Instance* i = INSTANCE_FirstActive()) INSTANCE_RemoveActive(i);
+    }
+    Instance attacker;
+};
+
+}  // namespace
+
+TEST_F(HitVolumeTest, ThreeKillsGiveAchievementFiveOnceTwoDoNot) {
+    struct Case {
+        int32_t targets;
+        int32_t achievements;
+    } cases[] = {{2, 0}, {3, 1}, {4, 1}};
+    for (const Case& c : cases) {
+        ACHIEVEMENT_ResetCounts();
+        std::vector<std::unique_ptr<Target>> targets;
+        for (int32_t i = 0; i < c.targets; ++i) {
+            targets.push_back(std::make_unique<Target>(Vector3(10.0f * i, 0, 0), true));
+            INSTANCE_AddActive(&targets.back()->instance);
+        }
+        AttackHitVolume volume;
+        volume.amount = 50;
+        volume.radius = 100.0f;
+        Attack attack;
+        attack.attacker.Set(&attacker);
+        attack.volumes = &volume;
+        attack.volumeCount = 1;
+        ApplyAttackHitVolumes(attack);
+        for (auto& t : targets) {
+            EXPECT_EQ(t->health.m_health, 0);
+            INSTANCE_RemoveActive(&t->instance);
+        }
+        EXPECT_EQ(ACHIEVEMENT_TimesGiven(kAchievementMultiKill), c.achievements) << c.targets;
+    }
+}
+
+TEST_F(HitVolumeTest, IgnoredOutOfReachAndExcludedTargetsAreUntouched) {
+    Target ignored(Vector3(5, 0, 0), false), far(Vector3(500, 0, 0), false), player(Vector3(5, 5, 0), false),
+        hit(Vector3(0, 5, 0), false);
+    player.instance.flags = 0x8;
+    for (Target* t : {&ignored, &far, &player, &hit}) INSTANCE_AddActive(&t->instance);
+    InstanceHandle ignoredHandle;
+    ignoredHandle.Set(&ignored.instance);
+    AttackHitVolume volume;
+    volume.amount = 3;
+    volume.radius = 20.0f;
+    volume.extent = 2.0f;
+    volume.flags = kHitVolumeSkipPlayers;
+    volume.offset = Vector3(0, 1, 0);   // pushes: hit reactions follow
+    Attack attack;
+    attack.attacker.Set(&attacker);
+    attack.ignored = &ignoredHandle;
+    attack.ignoredCount = 1;
+    attack.volumes = &volume;
+    attack.volumeCount = 1;
+    ApplyAttackHitVolumes(attack);
+    EXPECT_EQ(ignored.health.m_health, 10);
+    EXPECT_EQ(far.health.m_health, 10);
+    EXPECT_EQ(player.health.m_health, 10);
+    EXPECT_EQ(hit.health.m_health, 7);
+    EXPECT_EQ(g_reactions.size(), 1u);
+    EXPECT_EQ(attacker.health, nullptr);
+
+    AreaEffectRecord effects[16];
+    ASSERT_EQ(AREAEFFECT_TakeRecorded(effects, 16), 1);
+    EXPECT_EQ(effects[0].kind, 9);
+    EXPECT_EQ(effects[0].amount, 3);
+    EXPECT_EQ(effects[0].radius, 20.0f);
+}
