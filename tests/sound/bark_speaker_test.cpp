@@ -53,14 +53,16 @@ TEST_F(BarkTest, BarkEntryInitStartsBothCooldownsInMilliseconds) {
 TEST_F(BarkTest, BarkWhilePlayingOnlyAMoreImportantOneInterrupts) {
     BarkSpeaker speaker(&owner);
     ASSERT_TRUE(speaker.TryPlayBark(100, Entry(5)));
-    qel::SoundOwner* first = speaker.Voice().Get();
-    ASSERT_NE(first, nullptr);
-    EXPECT_TRUE(first->positioned);
+    const SoundHandle first = speaker.Voice();
+    ASSERT_NE(first.Get(), nullptr);
+    EXPECT_TRUE(first.Get()->positioned);
+    ASSERT_NE(owner.sound, nullptr);
+    EXPECT_EQ(owner.sound->sounds.Count(), 1);
     EXPECT_FALSE(speaker.TryPlayBark(101, Entry(5)));
     EXPECT_FALSE(speaker.TryPlayBark(101, Entry(6)));
     EXPECT_TRUE(speaker.TryPlayBark(101, Entry(4)));
-    EXPECT_FALSE(first->live);
-    EXPECT_EQ(first->stopFade, kBarkStopFade);
+    EXPECT_EQ(first.Get(), nullptr);   // the interrupted line was stopped
+    EXPECT_NE(speaker.Voice().Get(), nullptr);
     EXPECT_EQ(speaker.CurrentBark().priority, 4u);
     BarkSpeaker stubborn(&other);
     ASSERT_TRUE(stubborn.TryPlayBark(200, Entry(kBarkUninterruptible)));
