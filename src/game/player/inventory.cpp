@@ -1,6 +1,6 @@
 #include "game/player/inventory.h"
 
-#include "game/player/player.h"
+#include "game/player/player_manager.h"
 #include "instance/instance.h"
 
 namespace {
@@ -21,9 +21,12 @@ void SetHidden(const qel::InstanceHandle& handle, bool hidden) {
     }
 }
 
+bool RemembersList(int32_t list) { return list >= 0 && list < 32; }
+
 }  // namespace
 
 void Inventory::SetListInstancesFlag200(int32_t list, int32_t /*option*/) {
+    if (RemembersList(list)) m_hiddenLists |= 1u << list;
     if (list < 0 || list >= kInventoryListCount) return;
     for (const InventoryEntry& entry : lists[list].entries) {
         SetHidden(entry.first, true);
@@ -32,6 +35,7 @@ void Inventory::SetListInstancesFlag200(int32_t list, int32_t /*option*/) {
 }
 
 void Inventory::ClearListInstancesFlag200(int32_t list) {
+    if (RemembersList(list)) m_hiddenLists &= ~(1u << list);
     if (list < 0 || list >= kInventoryListCount) return;
     for (const InventoryEntry& entry : lists[list].entries) {
         SetHidden(entry.first, false);
@@ -40,8 +44,8 @@ void Inventory::ClearListInstancesFlag200(int32_t list) {
 }
 
 Instance* Inventory::ShowSelectedEntry(Player* player, int32_t i) {
-    if (player == nullptr || player->inventory == nullptr) return nullptr;
-    Inventory& inventory = *player->inventory;
+    if (player == nullptr) return nullptr;
+    Inventory& inventory = player->inventory;
     if (inventory.currentList != kSelectableList) return nullptr;
     inventory.SetListInstancesFlag200(kSelectableList, 0);
     if ((player->flags & kPlayerKeepsInventoryHidden) != 0) return nullptr;
@@ -54,10 +58,9 @@ Instance* Inventory::ShowSelectedEntry(Player* player, int32_t i) {
 
 float InventoryValueWhileSelected(const InventoryValueRecord* record) {
     if (record == nullptr || record->instance == nullptr || record->instance->player == nullptr) return 0.0f;
-    const Inventory* inventory = record->instance->player->inventory;
-    if (inventory == nullptr || inventory->currentList < 0 || inventory->currentList >= kInventoryListCount)
-        return 0.0f;
-    const InventoryList& list = inventory->lists[inventory->currentList];
+    const Inventory& inventory = record->instance->player->inventory;
+    if (inventory.currentList < 0 || inventory.currentList >= kInventoryListCount) return 0.0f;
+    const InventoryList& list = inventory.lists[inventory.currentList];
     const InventoryEntry* entry = EntryAt(list, list.selected);
     if (entry == nullptr || entry->first.Get() == nullptr) return 0.0f;
     return record->value;

@@ -1,6 +1,7 @@
-// The player's inventory as the shared helpers read it. Least form: lists of
-// entries, each a pair of display instances, with the current list and each
-// list's selected entry; the player subsystem adds the items and counters.
+// The player's inventory as the shared services read it. Least form: lists of
+// entries, each a pair of display instances, with the current list, each list's
+// selected entry and which lists were last hidden; the player code adds the
+// items and counters. Main thread only.
 #pragma once
 #include <cstdint>
 
@@ -25,10 +26,13 @@ inline constexpr int32_t kInventoryListCount = 10;
 
 class Inventory {
 public:
-    // Sets (option 0 or any) flag 0x200 on both live instances of every entry of
-    // the list; a list out of range does nothing.
+    // Sets (or clears) the hidden flag 0x200 on both live instances of every
+    // entry of inventory list `list` (lists 0-31 are remembered in HiddenLists;
+    // others do nothing).
     void SetListInstancesFlag200(int32_t list, int32_t option);
     void ClearListInstancesFlag200(int32_t list);
+    // Bit n set: list n's instances carry the flag.
+    uint32_t HiddenLists() const { return m_hiddenLists; }
 
     // With list 1 current: hides every instance of list 1, then, unless the
     // player's flags carry 0x208, shows both instances of entry i. Returns the
@@ -37,6 +41,9 @@ public:
 
     int32_t currentList = -1;
     InventoryList lists[kInventoryListCount];
+
+private:
+    uint32_t m_hiddenLists = 0;
 };
 
 // A value that counts only while the selected entry of its owner player's

@@ -5,16 +5,7 @@
 namespace {
 std::unique_ptr<PlayerManager> s_manager;
 
-bool ListInRange(int32_t list) { return list >= 0 && list < 32; }
 }  // namespace
-
-void Inventory::SetListInstancesFlag200(int32_t list, int32_t) {
-    if (ListInRange(list)) m_hiddenLists |= 1u << list;
-}
-
-void Inventory::ClearListInstancesFlag200(int32_t list) {
-    if (ListInRange(list)) m_hiddenLists &= ~(1u << list);
-}
 
 PlayerManager* PlayerManager::Create() {
     if (!s_manager) s_manager = std::make_unique<PlayerManager>();

@@ -3,23 +3,12 @@
 #pragma once
 #include <cstdint>
 
-class Inventory {
-public:
-    // Sets (or clears) the hidden flag 0x200 on both live instances of every
-    // entry of inventory list `list`. No list holds instances yet; the last
-    // request is kept.
-    void SetListInstancesFlag200(int32_t list, int32_t option);
-    void ClearListInstancesFlag200(int32_t list);
-    // Bit n set: list n's instances carry the flag.
-    uint32_t HiddenLists() const { return m_hiddenLists; }
-
-private:
-    uint32_t m_hiddenLists = 0;
-};
+#include "game/player/inventory.h"
 
 class Player {
 public:
     int32_t padIndex = 0;
+    uint32_t flags = 0;   // 0x208: the inventory's display instances stay hidden
     Inventory inventory;
 };
 

@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "game/player/player.h"
+#include "game/player/player_manager.h"
 #include "instance/instance.h"
 
 namespace {
 
 struct Shelf {
     Instance items[6];
-    Inventory inventory;
     Player player;
+    Inventory& inventory = player.inventory;
     Instance owner;
     Shelf() {
         for (uint32_t i = 0; i < 6; ++i) items[i].serial = i + 1;
@@ -20,7 +20,6 @@ struct Shelf {
             entry.second.Set(&items[2 * e + 1]);
             inventory.lists[1].entries.Append(entry);
         }
-        player.inventory = &inventory;
         owner.player = &player;
     }
     bool Hidden(int32_t i) const { return (items[i].flags & kInventoryHidden) != 0; }
@@ -50,8 +49,7 @@ TEST(InventoryShowSelectedEntry, OtherListChangesNoFlags) {
     shelf.inventory.currentList = 0;
     EXPECT_EQ(Inventory::ShowSelectedEntry(&shelf.player, 1), nullptr);
     for (int32_t i = 0; i < 6; ++i) EXPECT_FALSE(shelf.Hidden(i)) << i;
-    Player nobody;
-    EXPECT_EQ(Inventory::ShowSelectedEntry(&nobody, 1), nullptr);
+    EXPECT_EQ(Inventory::ShowSelectedEntry(nullptr, 1), nullptr);
 }
 
 TEST(InventoryValueWhileSelected, ValueOnlyWhileTheSelectedInstanceLives) {
