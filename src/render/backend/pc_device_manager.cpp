@@ -1,6 +1,7 @@
 #include "render/backend/pc_device_manager.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -445,10 +446,171 @@ void PCDeviceManager::ReleaseDevice(int32_t state) {
     SetCursorVisible(true);
 }
 
-bool PCDeviceManager::ResetDevice(const Settings& settings) {
+bool PCDeviceManager::SameSettings(const Settings& a, const Settings& b) {
+    Settings x = a, y = b;
+    x.brightness = y.brightness = 0.0f;
+    x.contrast = y.contrast = 0.0f;
+    return x == y && std::bit_cast<uint32_t>(a.brightness) == std::bit_cast<uint32_t>(b.brightness) &&
+           std::bit_cast<uint32_t>(a.contrast) == std::bit_cast<uint32_t>(b.contrast);
+}
+
+namespace {
+
+void CopySoft(PCDeviceManager::Settings& to, const PCDeviceManager::Settings& from) {
+    to.bestTextureFilter = from.bestTextureFilter;
+    to.aspectRatio = from.aspectRatio;
+    to.brightness = from.brightness;
+    to.contrast = from.contrast;
+}
+
+void CopyResource(PCDeviceManager::Settings& to, const PCDeviceManager::Settings& from) {
+    to.enableFullscreenEffects = from.enableFullscreenEffects;
+    to.enableDepthOfField = from.enableDepthOfField;
+    to.enableShadows = from.enableShadows;
+    to.disable32BitTextures = from.disable32BitTextures;
+    to.disableHardwareDXTC = from.disableHardwareDXTC;
+    to.enableReflection = from.enableReflection;
+    to.enableWaterFX = from.enableWaterFX;
+    to.enableVolumetricFX = from.enableVolumetricFX;
+    to.disableHardwareShadowMaps = from.disableHardwareShadowMaps;
+    to.disableNullRenderTargets = from.disableNullRenderTargets;
+    to.dontDeferShaderCreation = from.dontDeferShaderCreation;
+    to.textureDetail = from.textureDetail;
+}
+
+void CopyReset(PCDeviceManager::Settings& to, const PCDeviceManager::Settings& from) {
+    to.fullscreenModeId = from.fullscreenModeId;
+    to.enableVSync = from.enableVSync;
+    to.enableTripleBuffer = from.enableTripleBuffer;
+    to.presentationIntervalTwo = from.presentationIntervalTwo;
+    to.antiAliasing = from.antiAliasing;
+}
+
+}  // namespace
+
+bool PCDeviceManager::Init(WindowHandle window, const Settings& settings) {
     WaitForSubmission();
-    ReleaseDevice(kStateNoDevice);
-    return CreateDevice(settings);
+    if (window) m_focusWindow = window;
+    CheckDeviceLost();
+    if (m_state == kStateLost) {
+        m_pendingSettings = settings;
+        m_settingsPending = true;
+        return true;
+    }
+    if (!ValidateSettings(settings)) {
+        QEL_DPRINTF(g_dcRender, "ERROR: (PCDeviceManager) Settings failed to validate.\n");
+        return false;
+    }
+    if (m_device && SameSettings(settings, m_settings)) return true;
+
+    const Settings backup = m_settings;
+    Settings work = m_settings;
+    CopySoft(work, settings);
+    if (m_device && SameSettings(work, settings)) {
+        m_settings = settings;
+        UpdateGammaRamp();
+        return true;
+    }
+    CopyResource(work, settings);
+    const bool resetChanged = !SameSettings(work, settings);
+    CopyReset(work, settings);
+    if (m_device && SameSettings(work, settings)) {
+        m_settings = settings;
+        DestroyAttachedResources(false);
+        if (resetChanged) {
+            if (!BuildPresentParameters(m_settings)) {
+                m_state = kStateLostNotRestorable;
+            } else {
+                m_state = gfx::Succeeded(m_device->Reset(m_presentParams)) ? kStateRunning : kStateLost;
+            }
+        }
+        if (m_state == kStateRunning) {
+            QEL_DPRINTF(g_dcRender, "--- ResetDevice : Create Resources ---\n");
+            CreateAttachedResources(false);
+        }
+        if (m_state != kStateRunning) {
+            m_settings = backup;
+            ReleaseDevice(kStateNoDevice);
+            CreateDevice(backup);
+            if (m_state != kStateRunning) {
+                m_state = kStateLostNotRestorable;
+                return false;
+            }
+        }
+    } else {
+        const bool hadDevice = m_device != nullptr;
+        if (hadDevice) ReleaseDevice(kStateNoDevice);
+        m_settings = settings;
+        if (!CreateDevice(settings)) {
+            QEL_DPRINTF(g_dcRender, "ERROR: (PCDeviceManager) CreateDevice() failed.\n");
+            m_settings = backup;
+            if (!hadDevice || !CreateDevice(backup)) {
+                m_state = kStateLostNotRestorable;
+                return false;
+            }
+        }
+    }
+    UpdateGammaRamp();
+    return true;
+}
+
+bool PCDeviceManager::CheckDeviceLost() {
+    if (!m_device) return false;
+    const gfx::GfxResult level = m_device->TestCooperativeLevel();
+    if (level == gfx::kOk) return true;
+    if (level == gfx::kErrDeviceLost) {
+        WaitForSubmission();
+        m_state = kStateLost;
+        SetCursorVisible(true);
+        return false;
+    }
+    if (level != gfx::kErrDeviceNotReset) return false;
+    WaitForSubmission();
+    bool recreate = false;
+    if (m_settingsPending) {
+        m_settings = m_pendingSettings;
+        m_settingsPending = false;
+        recreate = true;
+    } else {
+        DestroyAttachedResources(false);
+        if (gfx::Succeeded(m_device->Reset(m_presentParams))) {
+            m_state = kStateRunning;
+            if (CreateAttachedResources(false) && m_state == kStateRunning) {
+                UpdateGammaRamp();
+                return false;
+            }
+        }
+        recreate = true;
+    }
+    if (recreate) {
+        if (m_device) DestroyAttachedResources(true);
+        // The resources are already told: release without a second walk.
+        if (m_device && !m_submissionBusy) {
+            m_device->Release();
+            m_device = nullptr;
+        }
+        m_state = kStateNoDevice;
+        CreateDevice(m_settings);
+        UpdateGammaRamp();
+    }
+    return false;
+}
+
+bool PCDeviceManager::RestoreDevice() {
+    if (m_state == kStateRunning || m_state == kStateLost) return true;
+    m_state = kStateNoDevice;
+    CreateDevice(m_settings);
+    return m_state == kStateRunning;
+}
+
+void PCDeviceManager::SetBrightness(float value) {
+    m_settings.brightness = std::clamp(value, 0.0f, 1.0f);
+    UpdateGammaRamp();
+}
+
+void PCDeviceManager::SetContrast(float value) {
+    m_settings.contrast = std::clamp(value, 0.0f, 1.0f);
+    UpdateGammaRamp();
 }
 
 void PCDeviceManager::BuildGammaRamp(const Settings& s, gfx::GammaRamp& ramp) {

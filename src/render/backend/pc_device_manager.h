@@ -174,10 +174,30 @@ public:
     // Stores `state` and releases the device, unless the submission job has it busy.
     void ReleaseDevice(int32_t state);
     void DestroyDevice() { ReleaseDevice(kStateNoDevice); }
-    // Re-creates the device with `settings` (a full re-creation).
-    bool ResetDevice(const Settings& settings);
-    // Nothing is lost between frames yet.
-    void CheckDevice() {}
+    // Applies a changed settings record with the least disruption: soft fields
+    // (filter, aspect, brightness, contrast) only re-apply the gamma ramp;
+    // resource fields re-make the device resources around the device; reset
+    // fields also reset the device; any other field re-creates it. A failed
+    // change falls back to the previous record. While the device is lost the
+    // record waits as pending settings, applied by full re-creation at the
+    // reset. A null window keeps the stored one.
+    bool Init(WindowHandle window, const Settings& settings);
+    // Called once a frame: true when the device can be used this frame. A
+    // lost device moves the state to -2; a resettable one is reset (or
+    // re-created) and the frame is still skipped.
+    bool CheckDeviceLost();
+    // Re-creates a failed device; true at once when the state is 0 or -2.
+    bool RestoreDevice();
+    // The apply routines of the brightness and contrast options: clamped to 0-1.
+    void SetBrightness(float value);
+    void SetContrast(float value);
+    bool SettingsPending() const { return m_settingsPending; }
+    const Settings& PendingSettings() const { return m_pendingSettings; }
+    // Applies `settings` (Init with the stored window).
+    bool ResetDevice(const Settings& settings) { return Init(nullptr, settings); }
+    void CheckDevice() { CheckDeviceLost(); }
+    // Equal field by field, floats by their bit patterns.
+    static bool SameSettings(const Settings& a, const Settings& b);
     // Builds the gamma ramp of the current brightness and contrast and applies
     // it (nothing without a device). Both at 0.5 give the identity.
     void UpdateGammaRamp();

@@ -319,3 +319,18 @@ TEST_F(GameRunTest, TheNullDeviceWritesItsCallLog) {
     EXPECT_NE(log.find("\nPresent\n"), std::string::npos) << log.substr(0, 2000);
     EXPECT_NE(log.find("SetRenderState 137 0\n"), std::string::npos);
 }
+
+TEST_F(GameRunTest, ALostDeviceDropsFramesResetsAndPresentsAgain) {
+    const fs::path trace = dir.Path() / "lost.txt";
+    std::string errors;
+    EXPECT_EQ(RunToEnd({}, {{"VEMRA_GFX", "null"}, {"VEMRA_GFX_FAULT", "lost:3"}, {"VEMRA_FRAMES", "30"},
+                            {"VEMRA_GFX_TRACE", trace.string()}},
+                       &errors),
+              0)
+        << errors;
+    const std::string log = ReadFile(trace);
+    const size_t reset = log.find("\nReset ");
+    ASSERT_NE(reset, std::string::npos) << log.substr(0, 3000);
+    EXPECT_NE(log.find("TestCooperativeLevel 1\n"), std::string::npos);
+    EXPECT_NE(log.find("\nPresent\n", reset), std::string::npos) << "presents after the reset";
+}

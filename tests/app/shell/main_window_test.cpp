@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/settings/registry_settings.h"
 #include "app/settings/setup_dialog.h"
 #include "app/shell/main_window.h"
 #include "sound/sound_system.h"
@@ -41,9 +42,15 @@ protected:
         qel::PCDeviceManager::Adapter adapter;
         adapter.rect = {0, 0, 1000, 500};
         adapter.resolutions = {{1000, 500, {{qel::MakeFullscreenModeId(1000, 500, 60), 60}}}};
+        adapter.maxFilterLevel = 18;
+        adapter.capabilityFlags = qel::PCDeviceManager::kCapsFullscreenEffects;
+        adapter.vertexShaderVersion = adapter.pixelShaderVersion = 0x300;
         manager->SetAdapters({adapter});
         // As after a successful device creation.
         manager->SetState(qel::PCDeviceManager::kStateRunning);
+        // Settings the adapter accepts, for the re-creation after a lost device.
+        GetRegistrySettings().device = {};
+        GetRegistrySettings().device.fullscreenModeId = qel::MakeFullscreenModeId(1000, 500, 60);
     }
     void TearDown() override {
         while (qel::GetDeviceManager()) qel::GetDeviceManager()->Release();

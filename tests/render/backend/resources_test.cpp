@@ -155,7 +155,7 @@ TEST_F(ResourcesTest, DeviceCallbackCopiesSettingsAndReloadsOnceOnATextureDetail
         EXPECT_EQ(g_copied.textureDetail, 2);
         ASSERT_TRUE(manager->ResetDevice(s));
         EXPECT_EQ(g_reloads, 1);
-        EXPECT_GE(g_flushes, 4);
+        EXPECT_GE(g_flushes, 3);
     }
     qel::SetDeviceCallbackHooks({});
 }

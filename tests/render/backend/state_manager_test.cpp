@@ -28,6 +28,11 @@ protected:
         ASSERT_NE(sm, nullptr);
         system_->Log().Clear();
     }
+    // Releases the device and makes it again.
+    void Recreate() {
+        manager->ReleaseDevice(PCDeviceManager::kStateNoDevice);
+        ASSERT_TRUE(manager->CreateDevice(ValidSettings(*manager)));
+    }
     std::vector<std::string> Calls() {
         auto lines = Log();
         system_->Log().Clear();
@@ -55,7 +60,7 @@ TEST_F(StateManagerTest, ARenderStateReachesTheDeviceOnceAndAgainAfterAReset) {
     sm->SetRenderState(kRsZFunc, kCmpLess);
     sm->SetRenderState(kRsZFunc, kCmpLess);
     EXPECT_EQ(Count("SetRenderState 23 2"), 1);
-    ASSERT_TRUE(manager->ResetDevice(ValidSettings(*manager)));
+    Recreate();
     sm->SetRenderState(kRsZFunc, kCmpLess);
     EXPECT_EQ(Count("SetRenderState 23 2"), 2);
     sm->SetRenderState(kRsZFunc, 0xFFFFFFFFu);  // -1 always goes through
@@ -225,7 +230,7 @@ TEST_F(StateManagerTest, PresetsAreRecordedOnceThenApplied) {
     EXPECT_GE(Find("SetTextureStageState 0 4 3"), 0);  // alpha select diffuse
     EXPECT_GE(Find("SetTextureStageState 2 1 1"), 0);
     // A reset drops the blocks: the next use records again.
-    ASSERT_TRUE(manager->ResetDevice(ValidSettings(*manager)));
+    Recreate();
     Calls();
     sm->SetTextureStagePreset(9);
     EXPECT_EQ(Count("BeginStateBlock"), 1);
