@@ -603,13 +603,20 @@ bool PCDeviceManager::RestoreDevice() {
     return m_state == kStateRunning;
 }
 
+namespace {
+float ClampUnitValue(float v) {
+    if (!(v >= 0.0f)) return 0.0f;  // NaN too
+    return v > 1.0f ? 1.0f : v;
+}
+}  // namespace
+
 void PCDeviceManager::SetBrightness(float value) {
-    m_settings.brightness = std::clamp(value, 0.0f, 1.0f);
+    m_settings.brightness = ClampUnitValue(value);
     UpdateGammaRamp();
 }
 
 void PCDeviceManager::SetContrast(float value) {
-    m_settings.contrast = std::clamp(value, 0.0f, 1.0f);
+    m_settings.contrast = ClampUnitValue(value);
     UpdateGammaRamp();
 }
 
@@ -759,24 +766,13 @@ PCDeviceManager* GetDeviceManager() { return g_deviceManager; }
 
 namespace {
 
-float ClampUnit(float v) {
-    if (!(v >= 0.0f)) return 0.0f;  // NaN too
-    return v > 1.0f ? 1.0f : v;
-}
-
 int32_t ApplyBrightnessOption(float value) {
-    if (PCDeviceManager* m = GetDeviceManager()) {
-        m->CurrentSettings().brightness = ClampUnit(value);
-        m->UpdateGammaRamp();
-    }
+    if (PCDeviceManager* m = GetDeviceManager()) m->SetBrightness(value);
     return 0;
 }
 
 int32_t ApplyContrastOption(float value) {
-    if (PCDeviceManager* m = GetDeviceManager()) {
-        m->CurrentSettings().contrast = ClampUnit(value);
-        m->UpdateGammaRamp();
-    }
+    if (PCDeviceManager* m = GetDeviceManager()) m->SetContrast(value);
     return 0;
 }
 
