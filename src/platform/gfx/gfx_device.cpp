@@ -17,8 +17,11 @@ GfxAdapterInfo QueryGfxAdapter() {
     GfxAdapterInfo info;
     info.description = "vemra display (" + (VideoDriverName().empty() ? std::string("none") : VideoDriverName()) + ")";
     info.modes = ListVideoModes(0);
+    const bool desktopKnown = GetDesktopVideoMode(0, info.desktop) && info.desktop.width > 0 && info.desktop.height > 0;
+    if (!desktopKnown) info.desktop = {1024, 768, 60};
+    // A display that lists no usable mode still has its desktop size; stand-ins only without one.
+    if (info.modes.empty() && desktopKnown) info.modes.push_back(info.desktop);
     if (info.modes.empty()) info.modes.assign(std::begin(kStandInModes), std::end(kStandInModes));
-    if (!GetDesktopVideoMode(0, info.desktop)) info.desktop = {1024, 768, 60};
     if (!GetDisplayRect(0, info.rect)) info.rect = {0, 0, info.desktop.width, info.desktop.height};
     return info;
 }

@@ -170,7 +170,8 @@ std::vector<VideoMode> ListVideoModes(int32_t display) {
     const int n = SDL_GetNumDisplayModes(display);
     for (int i = 0; i < n; ++i) {
         SDL_DisplayMode m;
-        if (SDL_GetDisplayMode(display, i, &m) == 0) modes.push_back({m.w, m.h, m.refresh_rate});
+        // Some drivers without a screen (SDL's offscreen one) list a 0x0 mode: no mode at all.
+        if (SDL_GetDisplayMode(display, i, &m) == 0 && m.w > 0 && m.h > 0) modes.push_back({m.w, m.h, m.refresh_rate});
     }
     return modes;
 }

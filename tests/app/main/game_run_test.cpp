@@ -304,6 +304,19 @@ TEST_F(GameRunTest, TheDeviceIsCreatedOnTheOpenGLAdapterAndNamesIt) {
     EXPECT_EQ(errors.find("PCDeviceManager: Adapter: Null device"), std::string::npos) << errors;
 }
 
+// SDL's offscreen driver lists one 0x0 display mode; the adapter must not offer it
+// to the device as the chosen mode.
+TEST_F(GameRunTest, ScreenlessVideoDriversStartTheDevice) {
+    for (const char* driver : {"offscreen", "dummy"}) {
+        for (const char* backend : {"gl", "null"}) {
+            std::string errors;
+            EXPECT_EQ(RunToEnd({}, {{"SDL_VIDEODRIVER", driver}, {"VEMRA_GFX", backend}, {"VEMRA_LOG", "1"}}, &errors), 0)
+                << driver << "/" << backend << "\n" << errors;
+            EXPECT_NE(errors.find("PCDeviceManager: Behavior flags:"), std::string::npos) << driver << "/" << backend;
+        }
+    }
+}
+
 TEST_F(GameRunTest, ARefusedDeviceEndsStartUpWithAFailure) {
     std::string errors;
     const int code = RunToEnd({}, {{"VEMRA_GFX_FAULT", "create"}, {"VEMRA_LOG", "1"}}, &errors);
