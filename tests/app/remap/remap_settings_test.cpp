@@ -5,29 +5,15 @@
 #include <vector>
 
 #include "app/remap/remap_settings.h"
+#include "support/input_mapping.h"
 
 namespace {
 
 const std::string kBase = kInputRemapKey;
 const std::string kDevice = kBase + "\\Unknown";
 
-std::vector<int> Sources(const InputDevice& d, uint32_t button) {
-    std::vector<int> out;
-    for (const ButtonMapping& m : d.buttonMap[button]) {
-        if (m.source == button && m.fixed == 1) break;
-        out.push_back(m.source);
-    }
-    return out;
-}
-
-std::vector<int32_t> AxisSources(const InputDevice& d, uint32_t axis) {
-    std::vector<int32_t> out;
-    for (int32_t s : d.axisMap[axis]) {
-        if (s == static_cast<int32_t>(axis)) break;
-        out.push_back(s);
-    }
-    return out;
-}
+using testsupport::AxisSources;
+using testsupport::Sources;
 
 class RemapSettingsTest : public ::testing::Test {
 protected:
