@@ -12,47 +12,15 @@
 #include "core/math/quat.h"
 #include "core/math/vector.h"
 #include "core/memory/ref32.h"
+#include "data/objects/object_definition.h"
 #include "physics/multibody_system.h"
 #include "sound/sound_owner.h"
 
 struct Instance;
 class Geometry;
 
-// Object data: one bone's spring (18 floats; the others are the family's own).
-struct SwayBoneParams {
-    float reserved0[2];
-    float mass;                  // m
-    float gain1;                 // G1: displacement gain of the output
-    float gain2;                 // G2: squared-displacement gain of the output
-    float frequency;             // natural frequency w, radians per second
-    float damping;               // damping ratio z
-    float reserved7[3];
-    float fieldScale;            // vector-field force scale
-    float reserved11;
-    float gustRate;              // gust phase per thirtieth of a second
-    float gustStrength;
-    float reserved14[2];
-    float swingLimit;            // past it the instance runs event 13
-    float reserved17;
-};
-static_assert(sizeof(SwayBoneParams) == 72);
-static_assert(offsetof(SwayBoneParams, mass) == 8);
-static_assert(offsetof(SwayBoneParams, frequency) == 20);
-static_assert(offsetof(SwayBoneParams, fieldScale) == 40);
-static_assert(offsetof(SwayBoneParams, gustRate) == 48);
-static_assert(offsetof(SwayBoneParams, swingLimit) == 64);
-
-// Object data of the family (read only).
-struct SwayBonesObjectData {
-    uint8_t sphereWanted;
-    uint8_t pad[3];
-    float updateThreshold;       // updates run while this is 0 or more (or the instance has flag 0x80)
-    int32_t soundId;
-    qel::Ref32<const SwayBoneParams> params;   // [boneCount]
-    uint32_t boneCount;
-};
-static_assert(sizeof(SwayBonesObjectData) == 20);
-static_assert(offsetof(SwayBonesObjectData, params) == 12);
+// The family's data records (SwayBoneParams, SwayBonesObjectData) are in the
+// object definition header.
 
 struct SwayBoneState {
     int32_t bone;                // model bone index

@@ -12,73 +12,13 @@
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "core/memory/ref32.h"
+#include "data/objects/object_definition.h"
 
 struct Instance;
 struct Model;
 
-// ---- Definition data (object definitions) --------------------------------
-// Layouts of the object data; Ref32 slots point into the loaded definition.
-
-struct PointConstraintPoint {
-    int16_t bone;                // negative -v: virtual segment v of the model
-    int16_t field2;              // kept as read
-    int32_t field3;              // kept as read
-    float offset[3];             // from the bone, in its frame
-};
-static_assert(sizeof(PointConstraintPoint) == 20);
-static_assert(offsetof(PointConstraintPoint, offset) == 8);
-
-// Per-point runtime record; binding clears its state.
-struct PointConstraintRuntime {
-    uint32_t words[2];
-    float state[6];
-};
-static_assert(sizeof(PointConstraintRuntime) == 32);
-
-struct PointConstraint {
-    int16_t a;
-    int16_t b;
-    float lower;                 // distance; negative: the rest length. Squared once bound.
-    float upper;
-};
-static_assert(sizeof(PointConstraint) == 12);
-
-// A segment cast against the world from `first` to `second` each step.
-struct PointConstraintCheck {
-    int16_t first;
-    int16_t second;
-};
-static_assert(sizeof(PointConstraintCheck) == 4);
-
-// Orientation of a bone from simulated points (see PointMassSet::WriteBack).
-struct PointConstraintRule {
-    int16_t bone;
-    uint8_t kind;                // 0 to 8
-    uint8_t flags;               // bits 0-2 clamp the x, y, z angle relative to the parent
-    int16_t points[4];           // direction points (kinds 3-5 use the first two)
-    int16_t positionPoint;       // the bone's translation; -1: rest offset from the parent
-    uint16_t order;              // Euler order of the clamp
-    float lower[3];
-    float upper[3];
-};
-static_assert(sizeof(PointConstraintRule) == 40);
-static_assert(offsetof(PointConstraintRule, lower) == 16);
-
-struct PointConstraintSet {
-    uint16_t pointCount;
-    uint16_t runtimeCount;
-    uint16_t constraintCount;
-    uint16_t checkCount;
-    uint16_t ruleCount;
-    uint16_t pad;
-    qel::Ref32<PointConstraintPoint> points;
-    qel::Ref32<PointConstraintRuntime> runtime;
-    qel::Ref32<PointConstraint> constraints;
-    qel::Ref32<PointConstraintCheck> checks;
-    qel::Ref32<PointConstraintRule> rules;
-};
-static_assert(sizeof(PointConstraintSet) == 32);
-static_assert(offsetof(PointConstraintSet, points) == 12);
+// Definition data (the point-constraint set layouts) is in the object
+// definition header.
 
 // ---- Simulation state (per instance, in memory) --------------------------
 

@@ -1,6 +1,8 @@
 #include "datagen/demo_data.h"
 
+#include "datagen/level_writer.h"
 #include "datagen/object_list_writer.h"
+#include "datagen/object_writer.h"
 #include "datagen/res_writer.h"
 #include "datagen/text_table_writer.h"
 #include "datagen/texture_writer.h"
@@ -87,6 +89,7 @@ void AddDemoFiles(ArchiveWriter& archive) {
     AddDemoObjectLists(archive, kDemoLanguageFolder);
     archive.AddFile(kDemoTexturesPath, BuildDemoTextureResFile());
     AddDemoGlobalBanks(archive);
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoStartUnitPath, BuildLevelResFile(DemoStartLevel()));
 }
 
 void AddDemoGlobalBanks(ArchiveWriter& archive) {
@@ -99,11 +102,16 @@ void AddDemoGlobalBanks(ArchiveWriter& archive) {
         int32_t id = 0;
         for (const auto& [objectId, entry] : DemoObjects())
             if (entry.name == name) id = objectId;
+        // Banks are object definitions without models; the general bank adds
+        // its record words, binding table 0 at byte 512 and the font list.
         ResSectionSpec section;
-        section.type = 11;  // object definition
-        section.id = static_cast<uint32_t>(id);
-        // The general bank holds its records past the first 512 bytes.
-        section.data = Bytes(std::string(name) == "generalbank" ? 1024 : 64, 0);
+        if (std::string(name) == "generalbank") {
+            GeneralBankSpec bank;
+            bank.fontIds = {kDemoFontId};
+            section = BuildGeneralBankSection(static_cast<uint32_t>(id), bank);
+        } else {
+            section = BuildObjectSection(static_cast<uint32_t>(id), ObjectDefinitionSpec{});
+        }
         ResFileSpec file;
         file.sections = {section};
         archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + name + ".res", BuildResFile(file));

@@ -24,6 +24,8 @@ const std::map<int32_t, std::string>& ShellTexts();
 
 // Fills the main archive with the demo files (later subsystems add theirs here).
 void AddDemoFiles(ArchiveWriter& archive);
+// The font data id the demo's general bank lists (no font item carries it yet).
+inline constexpr uint32_t kDemoFontId = 1;
 // The twelve global data banks as "PCENGLISH\\<name>.res", each one object section.
 void AddDemoGlobalBanks(ArchiveWriter& archive);
 

@@ -14,6 +14,7 @@
 #include "data/objects/object_list.h"
 #include "data/res/container_format.h"
 #include "data/res/resolve_object.h"
+#include "data/res/section_span.h"
 
 namespace {
 
@@ -96,8 +97,12 @@ bool ObjectTracker_AddRequirer(int32_t index, int32_t requirer) {
 
 uint32_t ObjectTracker_GetFlags(int32_t index) {
     ObjectTrackerEntry* e = ObjectTracker_GetEntry(index);
-    if (!e || !e->objectData || GetResourceAllocator()->GetBlockSize(e->objectData) < 8) return 0;
-    return qel::LoadLE32(static_cast<const uint8_t*>(e->objectData) + 4);
+    if (!e || !e->objectData) return 0;
+    const uint32_t size = static_cast<uint32_t>(GetResourceAllocator()->GetBlockSize(e->objectData));
+    if (size < sizeof(ObjectDefinition)) return 0;
+    const auto* def = static_cast<const ObjectDefinition*>(e->objectData);
+    if (!SectionSpan(def, size).Holds(def->block.Offset(), 1, sizeof(ObjectDefinitionBlock), 4)) return 0;
+    return def->block.IsNull() ? 0 : def->block->flags2;
 }
 
 const char* ObjectClassName(uint32_t flags, const char* ownName) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "data/objects/object_definition.h"
 #include "data/res/resolve_section.h"
 
 class ResolveObject;
@@ -20,9 +21,6 @@ constexpr uint16_t kObjectStateFree = 0;
 constexpr uint16_t kObjectStateLoading = 1;
 constexpr uint16_t kObjectStateLoaded = 2;
 
-// Flags in the second word of a definition.
-constexpr uint32_t kObjectFlagCheckInstances = 0x10000000u;
-constexpr uint32_t kObjectFlagDestroyModelUsers = 0x20000000u;
 
 struct ObjectTrackerEntry {
     ResolveObject* resolveObject = nullptr;
@@ -57,7 +55,8 @@ void ObjectTracker_Clear();
 void ObjectTracker_Relink();
 // Records `requirer` in `index`'s requirer list: once, and at most 16.
 bool ObjectTracker_AddRequirer(int32_t index, int32_t requirer);
-// The flags word of a definition (its second word); 0 for shorter data.
+// The second flag word of a definition (kObjectFlag* bits, in its definition
+// block); 0 without one.
 uint32_t ObjectTracker_GetFlags(int32_t index);
 
 // The class name an object is looked up under: "physical" (flag bit 1), "enemy"

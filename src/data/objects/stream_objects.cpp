@@ -8,9 +8,6 @@
 
 namespace {
 
-// The object data flag that keeps a loaded object when its load is cancelled.
-constexpr uint32_t kObjectFlagKept = 0x100;
-
 struct PermanentObjects {
     uint16_t count = 0;
     uint16_t ids[kPermanentObjectCapacity] = {};

@@ -6,12 +6,14 @@
 
 #include "data/objects/object_list.h"
 #include "data/objects/object_tracker.h"
+#include "data/objects/general_bank.h"
 #include "data/objects/global_banks.h"
 #include "data/objects/stream_objects.h"
 #include "data/stream/stream_unit.h"
 #include "data/res/resolve_object.h"
 #include "datagen/demo_data.h"
 #include "datagen/object_list_writer.h"
+#include "datagen/object_writer.h"
 #include "datagen/res_writer.h"
 #include "../res/res_test_support.h"
 
@@ -143,11 +145,12 @@ protected:
         m_stack.MountArchive(archive, 1);
         for (const auto& [id, o] : objects) {
             datagen::ResFileSpec spec;
-            datagen::ResSectionSpec s;
-            s.type = 11;
-            s.id = static_cast<uint32_t>(id);
-            s.data = Bytes(32, static_cast<uint8_t>(id));
-            spec.sections = {s};
+            // Each definition carries its id in value16; "particle" (7) is kept
+            // when its load is cancelled.
+            datagen::ObjectDefinitionSpec def;
+            def.value16 = static_cast<int16_t>(id);
+            if (id == 7) def.flags2 = kObjectFlagKept;
+            spec.sections = {datagen::BuildObjectSection(static_cast<uint32_t>(id), def)};
             m_stack.Write(o.name + ".res", datagen::BuildResFile(spec));
         }
         ReadObjectListText();
@@ -185,7 +188,7 @@ TEST_F(TrackerTest, RequestLoadsOnceAndSharesTheEntry) {
     EXPECT_EQ(e->state, kObjectStateLoaded);
     EXPECT_STREQ(e->name, "particle");
     ASSERT_NE(e->objectData, nullptr);
-    EXPECT_EQ(static_cast<uint8_t*>(e->objectData)[31], 7);
+    EXPECT_EQ(static_cast<ObjectDefinition*>(e->objectData)->value16, 7);
     EXPECT_EQ(OBJLIST_GetTable().entries[7].trackerIndex, a);
     EXPECT_EQ(WellKnownObjectData(2), e->objectData);  // "particle" is well known
     ASSERT_NE(e->resolveObject, nullptr);
@@ -389,11 +392,11 @@ TEST_F(TrackerTest, CancellingForgetsALoadingObjectAndReleasesALoadedOneUnlessKe
 
     ObjectTrackerEntry* loaded = ObjectTracker_GetEntry(RequestAndWait(2, false));
     ASSERT_EQ(loaded->state, kObjectStateLoaded);
-    STREAM_CancelObjectLoad(loaded);  // flags word 0x02020202: not kept
+    STREAM_CancelObjectLoad(loaded);  // not kept
     EXPECT_EQ(loaded->state, kObjectStateFree);
 
     ObjectTrackerEntry* kept = ObjectTracker_GetEntry(RequestAndWait(7, false));
-    STREAM_CancelObjectLoad(kept);  // flags word 0x07070707 carries 0x100
+    STREAM_CancelObjectLoad(kept);  // its second flag word carries 0x100
     EXPECT_EQ(kept->state, kObjectStateLoaded);
     STREAM_ReleaseObject(7);
     STREAM_CancelObjectLoad(nullptr);
@@ -467,7 +470,7 @@ TEST_F(TrackerDeathTest, DamagedObjectListIsFatal) {
 namespace {
 
 // The twelve banks in the object list, each in its own file but `missing`.
-void WriteBanks(restest::FsStack& stack, const std::string& missing) {
+void WriteBanks(restest::FsStack& stack, const std::string& missing, size_t generalSize = 1024) {
     std::map<int32_t, datagen::ObjectListEntry> objects;
     for (int32_t i = 0; i < kGlobalBankCount; ++i) objects[30 + i] = {kGlobalBankNames[i], {}};
     datagen::ArchiveWriter archive;
@@ -478,7 +481,7 @@ void WriteBanks(restest::FsStack& stack, const std::string& missing) {
         datagen::ResSectionSpec s;
         s.type = 11;
         s.id = static_cast<uint32_t>(id);
-        s.data = Bytes(o.name == "generalbank" ? 1024 : 16, 0);
+        s.data = Bytes(o.name == "generalbank" ? generalSize : 16, 0);
         datagen::ResFileSpec spec;
         spec.sections = {s};
         stack.Write(o.name + ".res", datagen::BuildResFile(spec));
@@ -512,4 +515,14 @@ TEST_F(TrackerDeathTest, BankThatDoesNotLoadEndsTheGameNamingItsFile) {
             LoadGlobalBanks();
         },
         restest::ExitedWithFailure, "Global data bank menulistbank.res could not be loaded");
+}
+
+TEST_F(TrackerDeathTest, GeneralBankTooShortForItsBindingTableIsCorrupt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            WriteBanks(m_stack, "", kGeneralBankMinSize - 4);
+            LoadGlobalBanks();
+        },
+        restest::ExitedWithFailure, "Global data bank generalbank.res is corrupt: too short for its binding table");
 }

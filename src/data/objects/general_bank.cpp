@@ -1,0 +1,45 @@
+#include "data/objects/general_bank.h"
+
+#include "data/res/section_span.h"
+
+namespace {
+bool Fail(std::string* why, const char* text) {
+    if (why) *why = text;
+    return false;
+}
+
+bool TableInside(const SectionSpan& span, const BindingTableHeader& table) {
+    return span.Holds(table.entries.Offset(), table.entryCount, kBindingEntrySize, 4) &&
+           span.Holds(table.conditions.Offset(), table.conditionCount, kBindingConditionSize, 4);
+}
+}  // namespace
+
+bool GeneralBank_Check(const GeneralBankRecord* bank, uint32_t size, std::string* why) {
+    if (!bank || size < kGeneralBankMinSize) return Fail(why, "too short for its binding table");
+    const SectionSpan span(bank, size);
+    if (!span.Holds(bank->fontIds.Offset(), bank->fontCount, 4, 4)) return Fail(why, "font list outside the bank");
+    if (!TableInside(span, bank->binding)) return Fail(why, "binding table outside the bank");
+    const qel::Ref32<void> tables = bank->definition.ownTables;
+    if (!span.Holds(tables.Offset(), bank->bindingTableCount, 4, 4))
+        return Fail(why, "binding-table references outside the bank");
+    const auto* refs = static_cast<const qel::Ref32<BindingTableHeader>*>(tables.Get());
+    for (uint32_t i = 0; i < bank->bindingTableCount; ++i) {
+        if (!span.Holds(refs[i].Offset(), 1, sizeof(BindingTableHeader), 4) || refs[i].IsNull())
+            return Fail(why, "binding table outside the bank");
+        if (!TableInside(span, *refs[i])) return Fail(why, "binding table outside the bank");
+    }
+    return true;
+}
+
+GeneralBankFonts GeneralBank_SelectFonts(const GeneralBankRecord* bank, int32_t language) {
+    GeneralBankFonts fonts;
+    if (!bank || bank->fontCount == 0 || bank->fontIds.IsNull()) return fonts;
+    const uint32_t* ids = bank->fontIds.Get();
+    if (language == 5 && bank->fontCount > 1) {
+        fonts.main = ids[1];
+        if (bank->fontCount > 2) fonts.secondary = ids[2];
+    } else {
+        fonts.main = ids[0];
+    }
+    return fonts;
+}

@@ -1,0 +1,68 @@
+// The general data bank's record: the object definition data of the object
+// "generalbank" (a type-11 section whose bytes are this record instead of an
+// ObjectDefinition). The demo builder writes it from this header and the game
+// reads it; this is the one definition.
+//
+// Layout rules: little-endian, fixed width; pointer slots are Ref32 written by
+// table-0 fixups of the same section. The first 512 bytes are the bank's header
+// words (an object definition first); the input binding table 0 starts at byte
+// 512. A bank shorter than the
+// binding table, or whose font list or binding-table references leave the
+// section, is corrupt (GeneralBank_Check).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/memory/ref32.h"
+#include "data/objects/object_definition.h"
+
+// A binding table's header: entries of 4 bytes and conditions of 24 bytes.
+struct BindingTableHeader {
+    uint32_t entryCount;
+    qel::Ref32<uint8_t> entries;
+    uint32_t conditionCount;
+    qel::Ref32<uint8_t> conditions;
+};
+static_assert(sizeof(BindingTableHeader) == 16);
+inline constexpr uint32_t kBindingEntrySize = 4;
+inline constexpr uint32_t kBindingConditionSize = 24;
+
+inline constexpr uint32_t kGeneralBankBindingOffset = 512;
+
+struct GeneralBankRecord {
+    // The bank is an object definition: the loader runs its object-loaded steps
+    // over these words like any other. Its `ownTables` (byte 28) references the
+    // array of binding-table references; table 0 is the one at byte 512.
+    ObjectDefinition definition;                 // 0
+    uint32_t bindingTableCount;                  // 164: entries of definition.ownTables
+    // 168: the text fonts, as data-table ids of the font data items.
+    uint32_t fontCount;
+    qel::Ref32<uint32_t> fontIds;                // 172: [fontCount]
+    uint8_t reserved176[44];
+    int32_t gameGlobalsClassId;                  // 220: script class of the game-globals object
+    uint8_t reserved224[288];
+    BindingTableHeader binding;                  // 512: binding table 0
+};
+static_assert(sizeof(GeneralBankRecord) == kGeneralBankBindingOffset + sizeof(BindingTableHeader));
+static_assert(offsetof(GeneralBankRecord, bindingTableCount) == 164);
+static_assert(offsetof(GeneralBankRecord, fontCount) == 168);
+static_assert(offsetof(GeneralBankRecord, fontIds) == 172);
+static_assert(offsetof(GeneralBankRecord, gameGlobalsClassId) == 220);
+static_assert(offsetof(GeneralBankRecord, binding) == kGeneralBankBindingOffset);
+
+inline constexpr uint32_t kGeneralBankMinSize = sizeof(GeneralBankRecord);
+
+// Checks a fixed-up general bank of `size` bytes at `bank` (in the arena): long
+// enough for the binding table at 512, the font list and the binding-table
+// references with their entries and conditions inside the section. False with
+// `why` set ("too short for its binding table", ...).
+bool GeneralBank_Check(const GeneralBankRecord* bank, uint32_t size, std::string* why);
+
+// Language 5 takes the second and third fonts when the list has more than one;
+// every other language the first alone. Font data ids; -1: no font.
+struct GeneralBankFonts {
+    int64_t main = -1;
+    int64_t secondary = -1;
+};
+GeneralBankFonts GeneralBank_SelectFonts(const GeneralBankRecord* bank, int32_t language);

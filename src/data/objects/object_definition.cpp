@@ -1,0 +1,113 @@
+#include "data/objects/object_definition.h"
+
+#include <cstring>
+
+#include "data/res/section_span.h"
+
+namespace {
+
+uint16_t Word(uint32_t offset) {
+    uint16_t w;
+    std::memcpy(&w, qel::ArenaPointer(offset), sizeof w);
+    return w;
+}
+
+bool Fail(std::string* why, const char* text) {
+    if (why) *why = text;
+    return false;
+}
+
+// A list of 16-bit words ended by `end` that lies inside the section.
+bool EndedList(const SectionSpan& span, uint32_t offset, uint16_t end) {
+    if (offset == 0) return true;
+    if (!span.Holds(offset, 0, 1, 2)) return false;
+    const uint32_t words = span.Remaining(offset) / 2;
+    for (uint32_t i = 0; i < words; ++i)
+        if (Word(offset + 2 * i) == end) return true;
+    return false;
+}
+
+bool EventsEnded(const SectionSpan& span, uint32_t offset) {
+    if (offset == 0) return true;
+    if (!span.Holds(offset, 0, 1, 2)) return false;
+    const uint32_t words = span.Remaining(offset) / 2;
+    uint32_t i = 0;
+    while (i < words) {
+        const uint16_t w = Word(offset + 2 * i);
+        if (w == kObjectEventEnd) return true;
+        i += (w >> 12) + 2u;
+    }
+    return false;
+}
+
+bool PointSetInside(const SectionSpan& span, const PointConstraintSet& set) {
+    return span.Holds(set.points.Offset(), set.pointCount, sizeof(PointConstraintPoint), 4) &&
+           span.Holds(set.runtime.Offset(), set.runtimeCount, sizeof(PointConstraintRuntime), 4) &&
+           span.Holds(set.constraints.Offset(), set.constraintCount, sizeof(PointConstraint), 4) &&
+           span.Holds(set.checks.Offset(), set.checkCount, sizeof(PointConstraintCheck), 2) &&
+           span.Holds(set.rules.Offset(), set.ruleCount, sizeof(PointConstraintRule), 4);
+}
+
+}  // namespace
+
+bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::string* why) {
+    if (!def || size < sizeof(ObjectDefinition)) return Fail(why, "shorter than an object definition");
+    const SectionSpan span(def, size);
+    const ObjectDefinition& d = *def;
+    if (!span.Holds(d.block.Offset(), 1, sizeof(ObjectDefinitionBlock), 4) && !d.block.IsNull())
+        return Fail(why, "definition block outside the object");
+    if (!span.Holds(d.familyData.Offset(), 1, sizeof(ObjectFamilyHeader), 4) && !d.familyData.IsNull())
+        return Fail(why, "family data outside the object");
+    if (d.modelCount < 0 || d.animCount < 0) return Fail(why, "negative model or animation count");
+    if (!span.Holds(d.models.Offset(), static_cast<uint32_t>(d.modelCount), 4, 4))
+        return Fail(why, "model list outside the object");
+    int32_t firstModelAnims = -1;
+    for (int16_t m = 0; m < d.modelCount; ++m) {
+        const qel::Ref32<ObjectModelHeader> model = d.models.Get()[m];
+        if (model.IsNull()) continue;
+        if (!span.Holds(model.Offset(), 1, sizeof(ObjectModelHeader), 4)) return Fail(why, "model outside the object");
+        if (m == 0) firstModelAnims = model->animCount;
+    }
+    if (!span.Holds(d.anims.Offset(), static_cast<uint32_t>(d.animCount), sizeof(ObjectAnimEntry), 4))
+        return Fail(why, "animation table outside the object");
+    if (!span.Holds(d.remaps.Offset(), d.remapCount, sizeof(ObjectAnimRemapList), 4))
+        return Fail(why, "remap lists outside the object");
+    for (uint32_t r = 0; r < d.remapCount; ++r) {
+        const ObjectAnimRemapList& list = d.remaps.Get()[r];
+        if (!span.Holds(list.entries.Offset(), list.count, sizeof(ObjectAnimRemapEntry), 4))
+            return Fail(why, "remap entries outside the object");
+        for (uint32_t e = 0; e < list.count; ++e) {
+            const ObjectAnimRemapEntry& run = list.entries.Get()[e];
+            if (run.first < 0 || run.last < run.first || run.last >= firstModelAnims)
+                return Fail(why, "remap run past the first model's animation count");
+        }
+    }
+    if (!span.Holds(d.sharedRefs.Offset(), d.sharedRefCount, 2, 2))
+        return Fail(why, "shared-resource list outside the object");
+    if (!EventsEnded(span, d.events.Offset())) return Fail(why, "event instructions without their end word");
+    if (!EndedList(span, d.dependencies.Offset(), 0)) return Fail(why, "dependency list without its 0");
+    if (!EndedList(span, d.spawnIds.Offset(), 0)) return Fail(why, "spawn list without its 0");
+    if (!span.Holds(d.secondResources.Offset(), d.secondResourceCount, 4, 4))
+        return Fail(why, "second resource list outside the object");
+    if (!span.Holds(d.pairs.Offset(), d.pairCount, sizeof(ObjectPairEntry), 4))
+        return Fail(why, "pair list outside the object");
+    if (!span.Holds(d.pointSets.Offset(), d.pointSetCount, sizeof(PointConstraintSet), 4))
+        return Fail(why, "point-constraint sets outside the object");
+    for (uint32_t s = 0; s < d.pointSetCount; ++s)
+        if (!PointSetInside(span, d.pointSets.Get()[s])) return Fail(why, "point-constraint table outside the object");
+    for (const ObjectIdRecordTable& table : d.idTables) {
+        if (table.count != 0 && (table.stride < 2 || table.idOffset > table.stride - 2u || table.idOffset % 2 != 0))
+            return Fail(why, "id table record too small for its id");
+        if (!span.Holds(table.records.Offset(), table.count, table.stride, 2))
+            return Fail(why, "id table outside the object");
+    }
+    if (!span.Holds(d.idRecords46.Offset(), d.idRecord46Count, sizeof(ObjectIdRecord46), 4))
+        return Fail(why, "id records outside the object");
+    if (!span.Holds(d.idLists.Offset(), d.idListCount, sizeof(ObjectIdList), 4))
+        return Fail(why, "id lists outside the object");
+    for (uint32_t l = 0; l < d.idListCount; ++l) {
+        const ObjectIdList& list = d.idLists.Get()[l];
+        if (!span.Holds(list.ids.Offset(), list.count, 2, 2)) return Fail(why, "id list outside the object");
+    }
+    return true;
+}

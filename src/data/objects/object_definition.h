@@ -1,0 +1,306 @@
+// The object definition: the data of a section of type 11, one per kind of game
+// object, in a resource file named after the object. The demo builder
+// (tools/datagen) writes it from this header and the object loader reads it;
+// this is the one definition, and the families' data records live here too.
+//
+// Layout rules: little-endian, fixed width, 4-byte aligned; every pointer slot is
+// a Ref32 written by a table-0 fixup of the same section (0 = none), so all the
+// records of a definition lie inside its section. The loader checks every count
+// and reference against the section (ObjectDefinition_Check) before the
+// object-loaded steps run; a definition that fails is refused naming the object.
+//
+// The fixed points other code relies on: the definition block reference is the
+// first word; the family data starts with the family header (the family id at +2,
+// the tag 0xB00B at +4); every model record starts with the version word
+// kObjectModelVersion.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/memory/ref32.h"
+
+// ---- Definition block -------------------------------------------------------
+
+// The definition's flag record: two flag words, then values the instance code
+// reads at birth.
+struct ObjectDefinitionBlock {
+    uint32_t flags;              // first flag word: kObjectClass* bits, category bits
+    uint32_t flags2;             // second flag word: kObjectFlag* bits
+    float scale[3];
+    uint32_t animFlags;          // animation processor flags
+    int32_t scriptId;            // script type of the instances; 0 = none
+    int16_t defaultAnim;         // -1 = none
+    uint16_t pad;
+    float defaultFade;
+};
+static_assert(sizeof(ObjectDefinitionBlock) == 36);
+static_assert(offsetof(ObjectDefinitionBlock, flags2) == 4);
+static_assert(offsetof(ObjectDefinitionBlock, scriptId) == 24);
+
+// Class bits of the first flag word (the class name looked up for the object).
+inline constexpr uint32_t kObjectClassPlayer = 0x1;
+inline constexpr uint32_t kObjectClassPhysical = 0x2;
+inline constexpr uint32_t kObjectClassEnemy = 0x4;
+
+// Bits of the second flag word.
+inline constexpr uint32_t kObjectFlagKept = 0x100;              // a cancelled load keeps the object
+inline constexpr uint32_t kObjectFlagCheckInstances = 0x10000000u;
+inline constexpr uint32_t kObjectFlagDestroyModelUsers = 0x20000000u;
+inline constexpr uint32_t kObjectFlagHasSlot = 0x80000000u;     // set on load when the slot is not -1
+
+// ---- Family data ------------------------------------------------------------
+
+inline constexpr uint16_t kObjectFamilyTag = 0xB00B;
+
+// The first eight bytes of every family's data record.
+struct ObjectFamilyHeader {
+    uint16_t reserved;
+    uint16_t familyId;           // +2
+    uint16_t tag;                // +4: kObjectFamilyTag
+    uint16_t pad;
+};
+static_assert(sizeof(ObjectFamilyHeader) == 8);
+static_assert(offsetof(ObjectFamilyHeader, familyId) == 2);
+static_assert(offsetof(ObjectFamilyHeader, tag) == 4);
+
+// ---- Models -----------------------------------------------------------------
+
+inline constexpr uint32_t kObjectModelVersion = 0x4C20453;
+inline constexpr uint32_t kObjectModelFlagNoSecondList = 0x800;
+
+// The first words of a model record: what the object loader checks and marks.
+// The render backend's model data follows.
+struct ObjectModelHeader {
+    uint32_t version;            // kObjectModelVersion
+    uint32_t flags;
+    int32_t segmentCount;
+    int32_t animCount;           // animations the object's remap lists index
+};
+static_assert(sizeof(ObjectModelHeader) == 16);
+
+// ---- Animation tables -------------------------------------------------------
+
+struct ObjectAnimEntry {
+    int32_t animId;
+    uint16_t flags;
+    uint16_t blend;
+    float speed;
+};
+static_assert(sizeof(ObjectAnimEntry) == 12);
+
+// One run of a remap list: `value` for the animation indices first..last.
+struct ObjectAnimRemapEntry {
+    float value;
+    int16_t first;
+    int16_t last;
+};
+static_assert(sizeof(ObjectAnimRemapEntry) == 8);
+
+struct ObjectAnimRemapList {
+    uint32_t count;
+    qel::Ref32<ObjectAnimRemapEntry> entries;
+};
+static_assert(sizeof(ObjectAnimRemapList) == 8);
+
+// ---- Pairs and id tables ----------------------------------------------------
+
+struct ObjectPairEntry {
+    int32_t first;
+    int32_t second;
+};
+static_assert(sizeof(ObjectPairEntry) == 8);
+
+// Records of `stride` bytes, each with a 16-bit object id at `idOffset`.
+struct ObjectIdRecordTable {
+    uint16_t count;
+    uint16_t stride;
+    uint16_t idOffset;
+    uint16_t pad;
+    qel::Ref32<uint8_t> records;
+};
+static_assert(sizeof(ObjectIdRecordTable) == 12);
+
+// 46-word records; the low 16 bits of word 0 hold an object id.
+inline constexpr uint32_t kObjectIdRecord46Words = 46;
+struct ObjectIdRecord46 {
+    uint32_t words[kObjectIdRecord46Words];
+};
+static_assert(sizeof(ObjectIdRecord46) == 184);
+
+// A counted list of object ids.
+struct ObjectIdList {
+    uint16_t count;
+    uint16_t pad;
+    qel::Ref32<uint16_t> ids;
+};
+static_assert(sizeof(ObjectIdList) == 8);
+
+inline constexpr uint32_t kObjectFixedIdTables = 4;
+inline constexpr uint16_t kObjectIdMask = 0x1FFF;
+
+// ---- Event instructions -----------------------------------------------------
+
+// 16-bit words; an instruction is (first word >> 12) + 2 words long.
+inline constexpr uint16_t kObjectEventEnd = 0xFFFF;
+
+// ---- The definition ---------------------------------------------------------
+
+struct PointConstraintSet;
+
+struct ObjectDefinition {
+    qel::Ref32<ObjectDefinitionBlock> block;                 // 0
+    qel::Ref32<ObjectFamilyHeader> familyData;               // 4: 0 = no family
+    qel::Ref32<qel::Ref32<ObjectModelHeader>> models;        // 8: [modelCount]; a 0 slot takes the default model
+    int16_t modelCount;                                      // 12
+    int16_t animCount;                                       // 14
+    qel::Ref32<ObjectAnimEntry> anims;                       // 16: [animCount]
+    uint32_t remapCount;                                     // 20
+    qel::Ref32<ObjectAnimRemapList> remaps;                  // 24: [remapCount]
+    qel::Ref32<void> ownTables;                              // 28: the object's own tables (data banks); not read on load
+    uint32_t sharedRefCount;                                 // 32
+    qel::Ref32<int16_t> sharedRefs;                          // 36: ids; the loader writes table rows
+    qel::Ref32<uint16_t> events;                             // 40: ended by kObjectEventEnd
+    qel::Ref32<uint16_t> dependencies;                       // 44: object ids ended by 0
+    float scaleValues[2];                                    // 48: whole numbers at run time
+    uint8_t options[3];                                      // 56
+    uint8_t pad59;
+    int16_t value16;                                         // 60
+    uint16_t pad62;
+    int32_t value32;                                         // 64
+    int32_t slot;                                            // 68: -1 = none
+    uint32_t secondResourceCount;                            // 72
+    qel::Ref32<uint32_t> secondResources;                    // 76: [secondResourceCount]
+    uint32_t pairCount;                                      // 80
+    qel::Ref32<ObjectPairEntry> pairs;                       // 84: [pairCount]
+    uint32_t pointSetCount;                                  // 88
+    qel::Ref32<PointConstraintSet> pointSets;                // 92: [pointSetCount]
+    ObjectIdRecordTable idTables[kObjectFixedIdTables];      // 96
+    uint32_t idRecord46Count;                                // 144
+    qel::Ref32<ObjectIdRecord46> idRecords46;                // 148
+    uint32_t idListCount;                                    // 152
+    qel::Ref32<ObjectIdList> idLists;                        // 156
+    qel::Ref32<uint16_t> spawnIds;                           // 160: allowed spawn objects, ended by 0
+};
+static_assert(sizeof(ObjectDefinition) == 164);
+static_assert(offsetof(ObjectDefinition, familyData) == 4);
+static_assert(offsetof(ObjectDefinition, modelCount) == 12);
+static_assert(offsetof(ObjectDefinition, ownTables) == 28);
+static_assert(offsetof(ObjectDefinition, events) == 40);
+static_assert(offsetof(ObjectDefinition, scaleValues) == 48);
+static_assert(offsetof(ObjectDefinition, slot) == 68);
+static_assert(offsetof(ObjectDefinition, pointSets) == 92);
+static_assert(offsetof(ObjectDefinition, idTables) == 96);
+static_assert(offsetof(ObjectDefinition, idLists) == 156);
+
+// ---- Point-mass secondary motion --------------------------------------------
+// Point-constraint sets: parts of the object simulated as points on distance
+// constraints, pinned to bones of its first model (bound when the object loads).
+
+struct PointConstraintPoint {
+    int16_t bone;                // negative -v: virtual segment v of the model
+    int16_t field2;              // kept as read
+    int32_t field3;              // kept as read
+    float offset[3];             // from the bone, in its frame
+};
+static_assert(sizeof(PointConstraintPoint) == 20);
+static_assert(offsetof(PointConstraintPoint, offset) == 8);
+
+// Per-point runtime record; binding clears its state.
+struct PointConstraintRuntime {
+    uint32_t words[2];
+    float state[6];
+};
+static_assert(sizeof(PointConstraintRuntime) == 32);
+
+struct PointConstraint {
+    int16_t a;
+    int16_t b;
+    float lower;                 // distance; negative: the rest length. Squared once bound.
+    float upper;
+};
+static_assert(sizeof(PointConstraint) == 12);
+
+// A segment cast against the world from `first` to `second` each step.
+struct PointConstraintCheck {
+    int16_t first;
+    int16_t second;
+};
+static_assert(sizeof(PointConstraintCheck) == 4);
+
+// Orientation of a bone from simulated points (see PointMassSet::WriteBack).
+struct PointConstraintRule {
+    int16_t bone;
+    uint8_t kind;                // 0 to 8
+    uint8_t flags;               // bits 0-2 clamp the x, y, z angle relative to the parent
+    int16_t points[4];           // direction points (kinds 3-5 use the first two)
+    int16_t positionPoint;       // the bone's translation; -1: rest offset from the parent
+    uint16_t order;              // Euler order of the clamp
+    float lower[3];
+    float upper[3];
+};
+static_assert(sizeof(PointConstraintRule) == 40);
+static_assert(offsetof(PointConstraintRule, lower) == 16);
+
+struct PointConstraintSet {
+    uint16_t pointCount;
+    uint16_t runtimeCount;
+    uint16_t constraintCount;
+    uint16_t checkCount;
+    uint16_t ruleCount;
+    uint16_t pad;
+    qel::Ref32<PointConstraintPoint> points;
+    qel::Ref32<PointConstraintRuntime> runtime;
+    qel::Ref32<PointConstraint> constraints;
+    qel::Ref32<PointConstraintCheck> checks;
+    qel::Ref32<PointConstraintRule> rules;
+};
+static_assert(sizeof(PointConstraintSet) == 32);
+static_assert(offsetof(PointConstraintSet, points) == 12);
+
+// ---- Sway-bone family data --------------------------------------------------
+
+// One bone's spring (18 floats; the others are the family's own).
+struct SwayBoneParams {
+    float reserved0[2];
+    float mass;                  // m
+    float gain1;                 // G1: displacement gain of the output
+    float gain2;                 // G2: squared-displacement gain of the output
+    float frequency;             // natural frequency w, radians per second
+    float damping;               // damping ratio z
+    float reserved7[3];
+    float fieldScale;            // vector-field force scale
+    float reserved11;
+    float gustRate;              // gust phase per thirtieth of a second
+    float gustStrength;
+    float reserved14[2];
+    float swingLimit;            // past it the instance runs event 13
+    float reserved17;
+};
+static_assert(sizeof(SwayBoneParams) == 72);
+static_assert(offsetof(SwayBoneParams, mass) == 8);
+static_assert(offsetof(SwayBoneParams, frequency) == 20);
+static_assert(offsetof(SwayBoneParams, fieldScale) == 40);
+static_assert(offsetof(SwayBoneParams, gustRate) == 48);
+static_assert(offsetof(SwayBoneParams, swingLimit) == 64);
+
+// The sway-bone component's record (read only).
+struct SwayBonesObjectData {
+    uint8_t sphereWanted;
+    uint8_t pad[3];
+    float updateThreshold;       // updates run while this is 0 or more (or the instance has flag 0x80)
+    int32_t soundId;
+    qel::Ref32<const SwayBoneParams> params;   // [boneCount]
+    uint32_t boneCount;
+};
+static_assert(sizeof(SwayBonesObjectData) == 20);
+static_assert(offsetof(SwayBonesObjectData, params) == 12);
+
+// ---- Checks -----------------------------------------------------------------
+
+// Checks a fixed-up definition of `size` bytes at `def` (in the arena): the
+// definition itself, every list its counts and references name, the event
+// instructions ending with kObjectEventEnd, the dependency and spawn lists ending
+// with 0, the remap runs within the first model's animation count, and the
+// point-constraint sets' tables, all inside the section. False with `why` set.
+bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::string* why);

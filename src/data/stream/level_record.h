@@ -1,0 +1,123 @@
+// The level record: the data of one stream unit, the first section of the
+// unit's resource file (type 0, a generic section), so the resolve object hands
+// its address to the unit slot. The demo builder (tools/datagen) writes it from
+// this header and the streaming code reads it; this is the one definition.
+//
+// Layout rules: little-endian, fixed width, every pointer slot a Ref32 written by
+// a table-0 fixup of the level section (0 = none). A list is a count and a
+// reference to its first record. Readers check each count and reference against
+// the section before they use it (LevelRecord_Check).
+//
+// Record types the streaming code reads whole are defined here; the ones only
+// counted so far are declared and get their bodies with the code that reads them.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/fields/vector_field.h"
+#include "core/memory/ref32.h"
+
+// The version word every level record starts with; any other value is refused.
+inline constexpr uint32_t kLevelRecordVersion = 0x4C204BC;
+
+// A placed object of the level (an intro); 160 bytes. Only the members the
+// streaming and introduction code read are named; the rest is kept as read.
+struct LevelIntro {
+    uint8_t reserved0[80];
+    uint16_t objectId;           // 80: the object to instance; 0 = none
+    uint16_t reserved82;
+    qel::Ref32<char> name;       // 84: NUL-terminated intro name
+    int32_t uniqueId;            // 88: the intro's unique id
+    uint8_t reserved92[6];
+    uint8_t options;             // 98: bit 0x10 waits while a level is loading
+    uint8_t reserved99[15];
+    uint8_t state;               // 114: kIntroState* bits
+    uint8_t reserved115[45];
+};
+static_assert(sizeof(LevelIntro) == 160);
+static_assert(offsetof(LevelIntro, objectId) == 80);
+static_assert(offsetof(LevelIntro, name) == 84);
+static_assert(offsetof(LevelIntro, uniqueId) == 88);
+static_assert(offsetof(LevelIntro, options) == 98);
+static_assert(offsetof(LevelIntro, state) == 114);
+
+// Bits of LevelIntro::state.
+inline constexpr uint8_t kIntroStateNotTracked = 0x2;   // its object has no tracker entry
+inline constexpr uint8_t kIntroStateHandledCopy = 0x8;  // mirrors kIntroStateHandled at request time
+inline constexpr uint8_t kIntroStateHandled = 0x80;
+
+// Records counted by the level but read by code that defines them.
+struct LevelSignal;          // signal records
+struct LevelPortal;          // stream portals, 256 bytes each
+struct LevelTerrainGroup;    // terrain groups with their collision entries
+struct LevelPlacement;       // the 144-byte placement records
+struct LevelPath;            // path records with their nodes
+struct LevelMarkupBox;       // markup boxes
+struct LevelMarkupPolyline;  // markup polylines
+struct LevelPointGroup;      // records holding a list of points
+struct LevelLight;           // light records
+struct LevelCell;            // cells with their stream-group names
+struct LevelSoundMarker;     // sound markers
+struct LevelAreaBlend;       // the level's own area-blend block
+struct LevelOptionalRecord;  // registered handle and effect records
+
+// Settings block: copied into the unit slot at load end; the flags word steers
+// the load (bit 0: no height plane lies above the level).
+struct LevelSettings {
+    float values[3];
+    uint8_t bytes[3];
+    uint8_t pad;                 // the slot's copy sets it to 0
+    uint32_t flags;
+    qel::Ref32<qel::VectorFieldDef> environment;   // the level-wide wind field; 0 = none
+    qel::Ref32<LevelAreaBlend> areaBlend;          // 0 = none
+};
+static_assert(sizeof(LevelSettings) == 28);
+static_assert(offsetof(LevelSettings, flags) == 16);
+static_assert(offsetof(LevelSettings, environment) == 20);
+
+inline constexpr uint32_t kLevelFlagNoPlaneAbove = 0x1;
+
+// A count and the first of `count` records.
+template <class T>
+struct LevelList {
+    uint32_t count;
+    qel::Ref32<T> first;
+};
+static_assert(sizeof(LevelList<LevelIntro>) == 8);
+
+struct LevelRecord {
+    uint32_t version;                        // 0: kLevelRecordVersion
+    int32_t unitId;                          // 4
+    LevelSettings settings;                  // 8
+    float heightPlane;                       // 36: a z value; 0 = none
+    float baseOffset[3];                     // 40: subtracted from intro and path positions
+    float basePosition[4];                   // 52
+    LevelList<LevelIntro> intros;            // 68
+    LevelList<LevelSignal> signals;          // 76
+    LevelList<LevelPortal> portals;          // 84
+    LevelList<LevelTerrainGroup> terrainGroups;  // 92
+    LevelList<LevelPlacement> placements;    // 100
+    LevelList<LevelPath> paths;              // 108
+    LevelList<LevelMarkupBox> markupBoxes;   // 116
+    LevelList<LevelMarkupPolyline> markupPolylines;  // 124
+    LevelList<LevelPointGroup> pointGroups;  // 132
+    LevelList<LevelLight> lights;            // 140
+    LevelList<LevelCell> cells;              // 148
+    LevelList<LevelSoundMarker> soundMarkers;  // 156
+    LevelList<LevelOptionalRecord> handleRecords;  // 164
+    LevelList<LevelOptionalRecord> effectRecords;  // 172
+    qel::Ref32<void> optionalData[2];        // 180
+};
+static_assert(sizeof(LevelRecord) == 188);
+static_assert(offsetof(LevelRecord, settings) == 8);
+static_assert(offsetof(LevelRecord, heightPlane) == 36);
+static_assert(offsetof(LevelRecord, intros) == 68);
+static_assert(offsetof(LevelRecord, portals) == 84);
+static_assert(offsetof(LevelRecord, optionalData) == 180);
+
+// Checks the members the streaming code reads so far against a level section of
+// `size` bytes at `level` (already fixed up): the version, and every intro lies
+// inside the section with its name NUL-terminated there. False with `why` set
+// otherwise.
+bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why);

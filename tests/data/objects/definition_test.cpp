@@ -1,0 +1,201 @@
+// Object definitions, the general bank and the level record as the writers lay
+// them out and the checks judge them once loaded into the arena.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/memory/allocator.h"
+#include "data/objects/general_bank.h"
+#include "data/objects/object_definition.h"
+#include "data/stream/level_record.h"
+#include "datagen/demo_data.h"
+#include "datagen/level_writer.h"
+#include "datagen/object_writer.h"
+
+namespace {
+
+// A section's bytes copied into the arena with its table-0 fixups applied, as
+// the resource loader leaves them.
+class LoadedSection {
+public:
+    explicit LoadedSection(const datagen::ResSectionSpec& section, size_t cut = 0) {
+        m_size = static_cast<uint32_t>(section.data.size() - cut);
+        m_data = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(m_size ? m_size : 4, qel::kMemTagMisc));
+        std::memcpy(m_data, section.data.data(), m_size);
+        for (const auto& f : section.table0) {
+            if (f.patchOffset + 4 > m_size) continue;
+            const uint32_t word = qel::ArenaOffsetOf(m_data + f.targetOffset);
+            std::memcpy(m_data + f.patchOffset, &word, 4);
+        }
+    }
+    ~LoadedSection() { qel::GetDefaultAllocator()->Free(m_data); }
+    template <class T>
+    T* As() const {
+        return reinterpret_cast<T*>(m_data);
+    }
+    uint32_t Size() const { return m_size; }
+
+private:
+    uint8_t* m_data = nullptr;
+    uint32_t m_size = 0;
+};
+
+datagen::ObjectDefinitionSpec FullDefinition() {
+    datagen::ObjectDefinitionSpec spec;
+    spec.family = 12;
+    spec.modelRecords = {{kObjectModelVersion, 0, 3, 6}};
+    spec.modelSlots = {0};
+    spec.animCount = 6;
+    spec.remaps = {{{0.5f, 0, 2}, {1.0f, 3, 5}}};
+    spec.sharedRefs = {4, 0};
+    spec.events = {0x1001, 7, 9, 0x0002, 3};
+    spec.dependencies = {5, 6};
+    spec.pairs = {{1, 2}};
+    spec.idTables = {{6, 2, {0x2003, 4}}};
+    spec.idRecords46 = {0x4005};
+    spec.idLists = {{0x8001, 2}};
+    spec.spawnIds = {9};
+    return spec;
+}
+
+TEST(ObjectDefinitionLayout, WriterOutputPassesTheChecksWithItsFixedPoints) {
+    LoadedSection s(datagen::BuildObjectSection(3, FullDefinition()));
+    const auto* def = s.As<ObjectDefinition>();
+    std::string why;
+    ASSERT_TRUE(ObjectDefinition_Check(def, s.Size(), &why)) << why;
+    ASSERT_FALSE(def->familyData.IsNull());
+    EXPECT_EQ(def->familyData->familyId, 12);
+    EXPECT_EQ(def->familyData->tag, kObjectFamilyTag);
+    EXPECT_EQ(def->models.Get()[0]->version, kObjectModelVersion);
+    EXPECT_EQ(def->slot, -1);
+    EXPECT_EQ(def->events.Get()[5], kObjectEventEnd);
+}
+
+TEST(ObjectDefinitionLayout, DamagedDefinitionsAreRefusedWithAReason) {
+    struct Case {
+        const char* label;
+        void (*change)(datagen::ObjectDefinitionSpec&);
+        const char* reason;
+    } cases[] = {
+        {"events without their end", [](datagen::ObjectDefinitionSpec& d) { d.endEvents = false; },
+         "event instructions"},
+        {"instruction longer than the list", [](datagen::ObjectDefinitionSpec& d) { d.events = {0xF000}; },
+         "event instructions"},
+        {"dependencies without 0 up to the section's end",
+         [](datagen::ObjectDefinitionSpec& d) {
+             d = datagen::ObjectDefinitionSpec{};
+             d.dependencies = {5, 6};
+             d.endDependencies = false;
+         },
+         "dependency list"},
+        {"remap past the animations", [](datagen::ObjectDefinitionSpec& d) { d.remaps = {{{1.0f, 4, 6}}}; },
+         "remap run"},
+        {"remap backwards", [](datagen::ObjectDefinitionSpec& d) { d.remaps = {{{1.0f, 3, 2}}}; }, "remap run"},
+        {"remap without a model",
+         [](datagen::ObjectDefinitionSpec& d) {
+             d.modelSlots.clear();
+             d.modelRecords.clear();
+         },
+         "remap run"},
+        {"id record without room for its id", [](datagen::ObjectDefinitionSpec& d) { d.idTables = {{4, 4, {1}}}; },
+         "id table"},
+    };
+    for (const Case& c : cases) {
+        datagen::ObjectDefinitionSpec spec = FullDefinition();
+        c.change(spec);
+        LoadedSection s(datagen::BuildObjectSection(3, spec));
+        std::string why;
+        EXPECT_FALSE(ObjectDefinition_Check(s.As<ObjectDefinition>(), s.Size(), &why)) << c.label;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << c.label << " -> " << why;
+    }
+}
+
+TEST(ObjectDefinitionLayout, CountsPastTheSectionAreRefused) {
+    // The same definition cut short: its last records leave the section.
+    const datagen::ResSectionSpec section = datagen::BuildObjectSection(3, FullDefinition());
+    for (size_t cut : {size_t{2}, size_t{12}, section.data.size() - sizeof(ObjectDefinition)}) {
+        LoadedSection s(section, cut);
+        std::string why;
+        EXPECT_FALSE(ObjectDefinition_Check(s.As<ObjectDefinition>(), s.Size(), &why)) << cut;
+    }
+    LoadedSection shorter(section, section.data.size() - 20);
+    std::string why;
+    EXPECT_FALSE(ObjectDefinition_Check(shorter.As<ObjectDefinition>(), shorter.Size(), &why));
+    EXPECT_EQ(why, "shorter than an object definition");
+}
+
+TEST(GeneralBankLayout, BindingTableAt512AndFontsByLanguage) {
+    datagen::GeneralBankSpec spec;
+    spec.fontIds = {11, 22, 33};
+    spec.bindingEntryCount = 3;
+    spec.definition.dependencies = {4};
+    LoadedSection s(datagen::BuildGeneralBankSection(1, spec));
+    const auto* bank = s.As<GeneralBankRecord>();
+    std::string why;
+    ASSERT_TRUE(GeneralBank_Check(bank, s.Size(), &why)) << why;
+    ASSERT_TRUE(ObjectDefinition_Check(&bank->definition, s.Size(), &why)) << why;
+    EXPECT_EQ(bank->binding.entryCount, 3u);
+    const auto* tables = static_cast<const qel::Ref32<BindingTableHeader>*>(bank->definition.ownTables.Get());
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(tables[0].Get()) - reinterpret_cast<const uint8_t*>(bank),
+              kGeneralBankBindingOffset);
+    struct Case {
+        int32_t language;
+        int64_t main, secondary;
+    } cases[] = {{0, 11, -1}, {5, 22, 33}, {4, 11, -1}};
+    for (const Case& c : cases) {
+        const GeneralBankFonts fonts = GeneralBank_SelectFonts(bank, c.language);
+        EXPECT_EQ(fonts.main, c.main) << c.language;
+        EXPECT_EQ(fonts.secondary, c.secondary) << c.language;
+    }
+}
+
+TEST(GeneralBankLayout, ShortBanksAndStrayFontListsAreCorrupt) {
+    datagen::GeneralBankSpec spec;
+    spec.fontIds = {11, 22};
+    const datagen::ResSectionSpec section = datagen::BuildGeneralBankSection(1, spec);
+    {
+        LoadedSection s(section, section.data.size() - (kGeneralBankMinSize - 1));
+        std::string why;
+        EXPECT_FALSE(GeneralBank_Check(s.As<GeneralBankRecord>(), s.Size(), &why));
+        EXPECT_EQ(why, "too short for its binding table");
+    }
+    LoadedSection s(section);
+    auto* bank = s.As<GeneralBankRecord>();
+    bank->fontCount = 1000;
+    std::string why;
+    EXPECT_FALSE(GeneralBank_Check(bank, s.Size(), &why));
+    EXPECT_EQ(why, "font list outside the bank");
+    // A single font serves Japanese too.
+    bank->fontCount = 1;
+    EXPECT_EQ(GeneralBank_SelectFonts(bank, 5).main, 11);
+}
+
+TEST(LevelRecordLayout, VersionAndIntrosAreChecked) {
+    datagen::LevelSpec spec;
+    spec.intros = {{5, 100, "crate_1", 0, 0}, {0, 101, "", 0, 0x80}};
+    LoadedSection good(datagen::BuildLevelSection(spec));
+    const auto* level = good.As<LevelRecord>();
+    std::string why;
+    ASSERT_TRUE(LevelRecord_Check(level, good.Size(), &why)) << why;
+    ASSERT_EQ(level->intros.count, 2u);
+    EXPECT_EQ(level->intros.first.Get()[0].objectId, 5);
+    EXPECT_STREQ(level->intros.first.Get()[0].name.Get(), "crate_1");
+    EXPECT_EQ(level->intros.first.Get()[1].state, kIntroStateHandled);
+
+    spec.version = kLevelRecordVersion ^ 0x10;
+    LoadedSection wrong(datagen::BuildLevelSection(spec));
+    EXPECT_FALSE(LevelRecord_Check(wrong.As<LevelRecord>(), wrong.Size(), &why));
+    EXPECT_EQ(why, "wrong version");
+
+    spec.version = kLevelRecordVersion;
+    const datagen::ResSectionSpec section = datagen::BuildLevelSection(spec);
+    // Cut inside the second intro, and inside the first intro's name.
+    for (size_t cut : {section.data.size() - sizeof(LevelRecord) - 200, size_t{3}}) {
+        LoadedSection s(section, cut);
+        EXPECT_FALSE(LevelRecord_Check(s.As<LevelRecord>(), s.Size(), &why)) << cut;
+    }
+}
+
+}  // namespace
