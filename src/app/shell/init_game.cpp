@@ -31,6 +31,7 @@
 #include "ui/pda_map_section.h"
 #include "input/input_devices.h"
 #include "instance/game_clock.h"
+#include "script/script_dispatcher_manager.h"
 #include "script/script_manager.h"
 #include "sound/sound_system.h"
 #include "ui/game_flow.h"
@@ -170,7 +171,12 @@ void GameInitServices::ReportNoInputDevice() {
     std::exit(-1);
 }
 
-void GameInitServices::CreateScriptManager() { ::CreateScriptManager(); }
+void GameInitServices::CreateScriptManager() {
+    // The dispatcher manager comes first: natives registered with the script
+    // manager may register dispatchers.
+    qel::CreateDispatcherManager();
+    ::CreateScriptManager();
+}
 void GameInitServices::StreamInit() { STREAM_Init(); }
 void GameInitServices::SoundInit() { SOUND_Init(); }
 void GameInitServices::LoadShaderLibrary() {

@@ -22,6 +22,8 @@
 #include "render/backend/pc_device_manager.h"
 #include "render/layer/render_layer.h"
 #include "script/garbage_collector.h"
+#include "script/script_caller.h"
+#include "script/script_dispatcher_manager.h"
 #include "script/script_exec.h"
 #include "script/script_manager.h"
 #include "sound/sound_system.h"
@@ -60,7 +62,7 @@ void FrameServices::RequestMenuState(int32_t id) {
 void FrameServices::MoviePlay(const char* name, int32_t flag) { MOVIE_Play(name, flag); }
 int32_t FrameServices::PresentMode() { return qel::GetRenderDevice().presentMode; }
 void FrameServices::SetPresentMode(int32_t mode) { qel::GetRenderDevice().presentMode = mode; }
-void FrameServices::FireFrameNotifyList() {}
+void FrameServices::FireFrameNotifyList() { qel::FireFrameNotifyList(); }
 void FrameServices::UserManagerUpdate() { GetUserManager()->Update(); }
 void FrameServices::PollPendingLevelLoad() {}
 void FrameServices::AsyncTaskManagerUpdate() { AsyncTaskManager::Get().Update(); }
@@ -178,8 +180,8 @@ void FrameServices::DestroyIntroUnitLists() {}
 void FrameServices::DestroyEnemyNavList() {}
 void FrameServices::DestroyArrayHolder() {}
 void FrameServices::DestroyLookupTables() {}
-void FrameServices::DestroyDispatcherList() {}
-void FrameServices::DestroyFrameList() {}
+void FrameServices::DestroyDispatcherList() { qel::DeleteDispatcherManager(); }
+void FrameServices::DestroyFrameList() { qel::ClearFrameNotifyList(); }
 void FrameServices::DeleteCameraManager() { ::DeleteCameraManager(); }
 void FrameServices::FreeLocalizationTable() {
     // Nothing may look texts up in the freed table: the shell's and the fatal

@@ -11,6 +11,8 @@
 #include "net/packets.h"
 #include "objects/network_identity.h"
 #include "objects/object_data.h"
+#include "script/script_caller.h"
+#include "script/script_dispatcher_manager.h"
 #include "data/objects/object_tracker.h"
 
 namespace qel {
@@ -199,6 +201,13 @@ bool HealthComponent::ApplyDamage(DamageInfo& damage, const DamageResponsePacket
     }
     data.amount = damage.amount;
 
+    if (qel::ScriptObject* victim = m_owner->scriptObject) {
+        qel::ScriptObject* attacker = damage.source != nullptr ? damage.source->scriptObject : nullptr;
+        const float amount = static_cast<float>(damage.amount);
+        if (attacker != nullptr) qel::ScriptCaller(attacker).CallDamageFunction(attacker, victim, amount, damage.damageType);
+        qel::ScriptCaller(victim).CallDamageFunction(attacker, victim, amount, damage.damageType);
+    }
+
     if (m_postDamageCallback != nullptr) m_postDamageCallback(m_owner, &data);
     return true;
 }
@@ -243,6 +252,15 @@ void HealthComponent::SetExpiryAfter(int32_t milliseconds) { m_invulnerableUntil
 
 void HealthComponent::NotifyDeath(int32_t damageType) {
     INSTANCE_PostMessage(m_owner, kMessageDeath, static_cast<uintptr_t>(static_cast<uint32_t>(damageType)));
+    if (m_owner->scriptObject != nullptr) FireScriptDeathEvent(m_owner->scriptObject);
+}
+
+void FireScriptDeathEvent(qel::ScriptObject* scriptObject) {
+    if (scriptObject == nullptr) return;
+    qel::ScriptCaller(scriptObject).CallDeathFunction();
+    if (qel::ScriptDispatcherManager* dispatchers = qel::GetDispatcherManager()) {
+        dispatchers->BroadcastInstanceDied(scriptObject);
+    }
 }
 
 bool HealthComponent::SendHealthSetPacket() {

@@ -94,6 +94,10 @@ struct SpecialDamageEntry {
 // Installs the table the damage code scans (null, 0 for none).
 void SetSpecialDamageTable(const SpecialDamageEntry* entries, int32_t count);
 
+// The script object's death function, then the instance-died notification of
+// every registered dispatcher with that object. Null does nothing.
+void FireScriptDeathEvent(ScriptObject* scriptObject);
+
 // Installs the receive handler of damage responses (done at start-up).
 void RegisterDamageResponseHandler();
 

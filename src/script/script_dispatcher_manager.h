@@ -1,0 +1,40 @@
+// The dispatcher manager: the one list of started dispatcher script objects,
+// which code that observes a game-wide happening walks to tell each of them.
+// This holds the registration and the instance-died broadcast that the damage
+// and removal code raise; the dispatcher script class registers its objects
+// while they are started. Main thread only.
+#pragma once
+#include "core/containers/linked_list.h"
+
+namespace qel {
+
+class ScriptObject;
+
+class ScriptDispatcherManager {
+public:
+    virtual ~ScriptDispatcherManager();
+
+    // Appended in the order of starting; an object started twice is listed twice.
+    void Register(ScriptObject* dispatcher);
+    // Removes the first entry of the object; logs when there is none.
+    void Unregister(ScriptObject* dispatcher);
+    bool IsRegistered(const ScriptObject* dispatcher) const;
+
+    // Raises the instance-died event (the dispatcher death notification) on every
+    // dispatcher, in list order, with the dying object. Dispatchers unregistered
+    // by a handler during the walk are skipped; ones registered meanwhile wait
+    // for the next broadcast.
+    void BroadcastInstanceDied(ScriptObject* dying);
+
+    LinkedList<ScriptObject*> m_dispatchers;
+};
+
+class VQDispatcherManager : public ScriptDispatcherManager {};
+
+// Creates the one manager (again only after DeleteDispatcherManager).
+void CreateDispatcherManager();
+// Deletes the manager; its list is cleared.
+void DeleteDispatcherManager();
+ScriptDispatcherManager* GetDispatcherManager();
+
+}  // namespace qel
