@@ -26,6 +26,7 @@
 #include "instance/game_notifier.h"
 #include "platform/window/window_system.h"
 #include "render/backend/pc_device_manager.h"
+#include "render/backend/pc_render_device.h"
 #include "ai/sensors.h"
 #include "sound/sound_resource_types.h"
 #include "ui/pda_map_section.h"

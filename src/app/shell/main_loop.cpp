@@ -20,6 +20,7 @@
 #include "instance/game_notifier.h"
 #include "net/network_manager.h"
 #include "render/backend/pc_device_manager.h"
+#include "render/backend/pc_render_device.h"
 #include "render/layer/render_layer.h"
 #include "script/garbage_collector.h"
 #include "script/script_caller.h"

@@ -11,6 +11,7 @@
 #include "net/network_manager.h"
 #include "platform/os/instance_lock.h"
 #include "render/backend/pc_device_manager.h"
+#include "render/backend/pc_render_device.h"
 #include "sound/sound_system.h"
 #include "ui/game_flow.h"
 

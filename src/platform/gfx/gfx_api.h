@@ -51,10 +51,16 @@ public:
     virtual uint32_t GetLevelCount() const = 0;
     virtual bool IsCube() const = 0;
     virtual SurfaceDesc GetLevelDesc(uint32_t level) const = 0;
-    // A new reference to the level's surface (face 0 of a cube).
-    virtual GfxResult GetSurfaceLevel(uint32_t level, IGfxSurface** out) = 0;
-    virtual GfxResult LockRect(uint32_t level, LockedRect& out, uint32_t flags) = 0;
-    virtual GfxResult UnlockRect(uint32_t level) = 0;
+    // A new reference to one face's level surface. Faces 0-5 of a cube are
+    // +x, -x, +y, -y, +z, -z; a 2D texture has face 0 only.
+    virtual GfxResult GetFaceSurface(uint32_t face, uint32_t level, IGfxSurface** out) = 0;
+    virtual GfxResult LockFaceRect(uint32_t face, uint32_t level, LockedRect& out, uint32_t flags) = 0;
+    virtual GfxResult UnlockFaceRect(uint32_t face, uint32_t level) = 0;
+
+    // Face 0 (the whole of a 2D texture).
+    GfxResult GetSurfaceLevel(uint32_t level, IGfxSurface** out) { return GetFaceSurface(0, level, out); }
+    GfxResult LockRect(uint32_t level, LockedRect& out, uint32_t flags) { return LockFaceRect(0, level, out, flags); }
+    GfxResult UnlockRect(uint32_t level) { return UnlockFaceRect(0, level); }
 };
 
 class IGfxVertexBuffer : public GfxObject {

@@ -249,6 +249,11 @@ public:
     GLuint texture = 0;  // TextureLevel: the texture (not owned), Renderbuffer: the renderbuffer (owned)
     GLenum target = GL_TEXTURE_2D;
     uint32_t level = 0;
+    uint32_t face = 0;  // of a cube map
+    // The GL image this surface is: the texture, or one face of a cube map.
+    GLenum ImageTarget() const {
+        return target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : target;
+    }
     IGfxTexture* owner = nullptr;  // the texture a level surface belongs to (not referenced)
     bool ownsTexture = false;      // render targets made as single-level textures
     std::vector<uint8_t> bytes;    // system memory, or the lock shadow
@@ -257,34 +262,66 @@ public:
 
 class GlTexture final : public IGfxTexture {
 public:
-    GlTexture(GlDevice* d, bool cube) : core(CoreOf(d)), cube(cube) {}
+    GlTexture(GlDevice* d, bool cube) : core(CoreOf(d)), faces(cube ? 6 : 1) {}
     ~GlTexture() override;
-    uint32_t GetLevelCount() const override { return static_cast<uint32_t>(levels.size()); }
-    bool IsCube() const override { return cube; }
-    SurfaceDesc GetLevelDesc(uint32_t level) const override { return level < levels.size() ? levels[level]->desc : SurfaceDesc{}; }
-    GfxResult GetSurfaceLevel(uint32_t level, IGfxSurface** out) override {
-        if (level >= levels.size()) return kErrInvalidCall;
-        levels[level]->AddRef();
-        *out = levels[level];
+    uint32_t GetLevelCount() const override { return levelCount; }
+    bool IsCube() const override { return faces == 6; }
+    SurfaceDesc GetLevelDesc(uint32_t level) const override {
+        return level < levelCount ? surfaces[level * faces]->desc : SurfaceDesc{};
+    }
+    GfxResult GetFaceSurface(uint32_t face, uint32_t level, IGfxSurface** out) override {
+        GlSurface* s = Find(face, level);
+        if (!s) return kErrInvalidCall;
+        s->AddRef();
+        *out = s;
         return kOk;
     }
-    GfxResult LockRect(uint32_t level, LockedRect& out, uint32_t flags) override {
-        return level < levels.size() ? levels[level]->LockRect(out, flags) : kErrInvalidCall;
+    GfxResult LockFaceRect(uint32_t face, uint32_t level, LockedRect& out, uint32_t flags) override {
+        GlSurface* s = Find(face, level);
+        return s ? s->LockRect(out, flags) : kErrInvalidCall;
     }
-    GfxResult UnlockRect(uint32_t level) override { return level < levels.size() ? levels[level]->UnlockRect() : kErrInvalidCall; }
+    GfxResult UnlockFaceRect(uint32_t face, uint32_t level) override {
+        GlSurface* s = Find(face, level);
+        return s ? s->UnlockRect() : kErrInvalidCall;
+    }
+    GlSurface* Find(uint32_t face, uint32_t level) const {
+        return face < faces && level < levelCount ? surfaces[level * faces + face] : nullptr;
+    }
 
     std::shared_ptr<GlCore> core;
-    bool cube;
+    uint32_t faces;
+    uint32_t levelCount = 0;
     GLuint texture = 0;
-    std::vector<GlSurface*> levels;
+    std::vector<GlSurface*> surfaces;  // level-major: every face of level 0, then level 1, ...
 };
 
-class GlVertexBuffer final : public IGfxVertexBuffer {
+// A vertex or index buffer: locked through a CPU copy, whose locked range the
+// unlock uploads (draws that expand indices read the copy too).
+template <class Base, GLenum Target>
+class GlBuffer : public Base {
 public:
-    GlVertexBuffer(GlDevice* d, uint32_t length) : core(CoreOf(d)), shadow(length) {}
-    ~GlVertexBuffer() override;
-    GfxResult Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) override;
-    GfxResult Unlock() override;
+    GlBuffer(GlDevice* d, uint32_t length) : core(CoreOf(d)), shadow(length) {}
+    ~GlBuffer() override {
+        DeviceScope s(core.get());
+        glDeleteBuffers(1, &buffer);
+    }
+    GfxResult Lock(uint32_t offset, uint32_t size, void** out, uint32_t) override {
+        if (offset > shadow.size()) return kErrInvalidCall;
+        if (size == 0) size = static_cast<uint32_t>(shadow.size()) - offset;
+        if (size > shadow.size() - offset) return kErrInvalidCall;
+        lockOffset = offset;
+        lockSize = size;
+        *out = shadow.data() + offset;
+        return kOk;
+    }
+    GfxResult Unlock() override {
+        DeviceScope s(core.get());
+        glBindBuffer(Target, buffer);
+        glBufferSubData(Target, lockOffset, lockSize, shadow.data() + lockOffset);
+        glBindBuffer(Target, 0);
+        lockSize = 0;
+        return kOk;
+    }
     uint32_t Length() const override { return static_cast<uint32_t>(shadow.size()); }
 
     std::shared_ptr<GlCore> core;
@@ -293,20 +330,16 @@ public:
     uint32_t lockOffset = 0, lockSize = 0;
 };
 
-class GlIndexBuffer final : public IGfxIndexBuffer {
+class GlVertexBuffer final : public GlBuffer<IGfxVertexBuffer, GL_ARRAY_BUFFER> {
 public:
-    GlIndexBuffer(GlDevice* d, uint32_t length, uint32_t format) : core(CoreOf(d)), shadow(length), format(format) {}
-    ~GlIndexBuffer() override;
-    GfxResult Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) override;
-    GfxResult Unlock() override;
-    uint32_t Length() const override { return static_cast<uint32_t>(shadow.size()); }
+    using GlBuffer::GlBuffer;
+};
+
+class GlIndexBuffer final : public GlBuffer<IGfxIndexBuffer, GL_ELEMENT_ARRAY_BUFFER> {
+public:
+    GlIndexBuffer(GlDevice* d, uint32_t length, uint32_t format) : GlBuffer(d, length), format(format) {}
     uint32_t IndexFormat() const override { return format; }
-
-    std::shared_ptr<GlCore> core;
-    GLuint buffer = 0;
-    std::vector<uint8_t> shadow;
     uint32_t format;
-    uint32_t lockOffset = 0, lockSize = 0;
 };
 
 class GlDecl final : public IGfxVertexDeclaration {
@@ -566,9 +599,8 @@ GfxResult GlSurface::LockRect(LockedRect& out, uint32_t) {
     if (kind == Kind::TextureLevel && !g.compressed && !g.depth) {
         DeviceScope s(core.get());
         glBindTexture(target, texture);
-        const GLenum face = target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X : target;
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glGetTexImage(face, static_cast<GLint>(level), g.format, g.type, bytes.data());
+        glGetTexImage(ImageTarget(), static_cast<GLint>(level), g.format, g.type, bytes.data());
     }
     locked = true;
     out.pitch = static_cast<int32_t>(pitch);
@@ -584,7 +616,7 @@ GfxResult GlSurface::UnlockRect() {
     LookupFormat(desc.format, g);
     DeviceScope s(core.get());
     glBindTexture(target, texture);
-    const GLenum face = target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X : target;
+    const GLenum face = ImageTarget();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (g.compressed)
         glCompressedTexSubImage2D(face, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(desc.width),
@@ -598,55 +630,9 @@ GfxResult GlSurface::UnlockRect() {
 }
 
 GlTexture::~GlTexture() {
-    for (GlSurface* l : levels) l->Release();
+    for (GlSurface* l : surfaces) l->Release();
     DeviceScope s(core.get());
     if (texture) glDeleteTextures(1, &texture);
-}
-
-GfxResult GlVertexBuffer::Lock(uint32_t offset, uint32_t size, void** out, uint32_t) {
-    if (offset > shadow.size()) return kErrInvalidCall;
-    if (size == 0) size = static_cast<uint32_t>(shadow.size()) - offset;
-    if (size > shadow.size() - offset) return kErrInvalidCall;
-    lockOffset = offset;
-    lockSize = size;
-    *out = shadow.data() + offset;
-    return kOk;
-}
-
-GfxResult GlVertexBuffer::Unlock() {
-    DeviceScope s(core.get());
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glBufferSubData(GL_ARRAY_BUFFER, lockOffset, lockSize, shadow.data() + lockOffset);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    return kOk;
-}
-
-GlVertexBuffer::~GlVertexBuffer() {
-    DeviceScope s(core.get());
-    glDeleteBuffers(1, &buffer);
-}
-
-GfxResult GlIndexBuffer::Lock(uint32_t offset, uint32_t size, void** out, uint32_t) {
-    if (offset > shadow.size()) return kErrInvalidCall;
-    if (size == 0) size = static_cast<uint32_t>(shadow.size()) - offset;
-    if (size > shadow.size() - offset) return kErrInvalidCall;
-    lockOffset = offset;
-    lockSize = size;
-    *out = shadow.data() + offset;
-    return kOk;
-}
-
-GfxResult GlIndexBuffer::Unlock() {
-    DeviceScope s(core.get());
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
-    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, lockOffset, lockSize, shadow.data() + lockOffset);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    return kOk;
-}
-
-GlIndexBuffer::~GlIndexBuffer() {
-    DeviceScope s(core.get());
-    glDeleteBuffers(1, &buffer);
 }
 
 GlVertexShader::~GlVertexShader() {
@@ -913,9 +899,9 @@ GfxResult GlDevice::MakeTexture(uint32_t w, uint32_t h, uint32_t levels, uint32_
     glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
     if (!g.depth) glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, g.swizzle);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const int faces = cube ? 6 : 1;
     for (uint32_t l = 0; l < levels; ++l) {
         const uint32_t lw = std::max(1u, w >> l), lh = std::max(1u, h >> l);
-        const int faces = cube ? 6 : 1;
         for (int f = 0; f < faces; ++f) {
             const GLenum face = cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(f) : GL_TEXTURE_2D;
             if (g.compressed) {
@@ -927,13 +913,17 @@ GfxResult GlDevice::MakeTexture(uint32_t w, uint32_t h, uint32_t levels, uint32_
                              static_cast<GLsizei>(lh), 0, g.format, g.type, nullptr);
             }
         }
-        auto* surface = new GlSurface(this, GlSurface::Kind::TextureLevel, {format, usage, pool, lw, lh});
-        surface->texture = t->texture;
-        surface->target = target;
-        surface->level = l;
-        surface->owner = t;
-        t->levels.push_back(surface);
+        for (int f = 0; f < faces; ++f) {
+            auto* surface = new GlSurface(this, GlSurface::Kind::TextureLevel, {format, usage, pool, lw, lh});
+            surface->texture = t->texture;
+            surface->target = target;
+            surface->level = l;
+            surface->face = static_cast<uint32_t>(f);
+            surface->owner = t;
+            t->surfaces.push_back(surface);
+        }
     }
+    t->levelCount = levels;
     if (glGetError() != GL_NO_ERROR) {
         t->Release();
         return kErrOutOfMemory;
@@ -1132,11 +1122,7 @@ GfxResult GlDevice::SetTexture(uint32_t sampler, IGfxTexture* texture) {
 
 void GlDevice::AttachColor(GLuint fbo, GlSurface* s) {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    if (s->target == GL_TEXTURE_CUBE_MAP)
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X, s->texture,
-                               static_cast<GLint>(s->level));
-    else
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->texture, static_cast<GLint>(s->level));
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, s->ImageTarget(), s->texture, static_cast<GLint>(s->level));
 }
 
 void GlDevice::AttachDepth(GLuint fbo, GlSurface* s) {
@@ -1207,8 +1193,8 @@ bool GlDevice::PrepareDraw() {
     for (uint32_t slot = 0; slot < kSamplerSlots; ++slot) {
         glActiveTexture(GL_TEXTURE0 + slot);
         GlTexture* t = m_textures[slot];
-        glBindTexture(GL_TEXTURE_2D, t && !t->cube ? t->texture : 0);
-        glBindTexture(GL_TEXTURE_CUBE_MAP, t && t->cube ? t->texture : 0);
+        glBindTexture(GL_TEXTURE_2D, t && !t->IsCube() ? t->texture : 0);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, t && t->IsCube() ? t->texture : 0);
         glBindSampler(slot, m_samplers[slot]);
     }
     glActiveTexture(GL_TEXTURE0);
@@ -1266,7 +1252,7 @@ void GlDevice::ApplyFixedFunction() {
             // A stage without a texture passes its input on.
             continue;
         }
-        glEnable(t->cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D);
+        glEnable(t->IsCube() ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
         glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, tf);
         for (int part = 0; part < 2; ++part) {

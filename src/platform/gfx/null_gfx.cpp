@@ -66,46 +66,53 @@ private:
 
 class NullTexture final : public IGfxTexture {
 public:
-    NullTexture(Shared s, SurfaceDesc top, uint32_t levels, bool cube) : m_s(std::move(s)), m_cube(cube) {
+    NullTexture(Shared s, SurfaceDesc top, uint32_t levels, bool cube) : m_s(std::move(s)), m_faces(cube ? 6 : 1) {
         if (levels == 0) {
             levels = 1;
             for (uint32_t w = top.width, h = top.height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2))
                 ++levels;
         }
+        m_levelCount = levels;
+        // Level-major: every face of level 0, then level 1, ...
         for (uint32_t i = 0; i < levels; ++i) {
             SurfaceDesc d = top;
             d.width = std::max(1u, top.width >> i);
             d.height = std::max(1u, top.height >> i);
-            m_levels.push_back(m_s.Make(new NullSurface(m_s, d)));
+            for (uint32_t f = 0; f < m_faces; ++f) m_surfaces.push_back(m_s.Make(new NullSurface(m_s, d)));
         }
     }
     ~NullTexture() override {
-        for (IGfxSurface* l : m_levels) l->Release();
+        for (IGfxSurface* l : m_surfaces) l->Release();
     }
-    uint32_t GetLevelCount() const override { return static_cast<uint32_t>(m_levels.size()); }
-    bool IsCube() const override { return m_cube; }
+    uint32_t GetLevelCount() const override { return m_levelCount; }
+    bool IsCube() const override { return m_faces == 6; }
     SurfaceDesc GetLevelDesc(uint32_t level) const override {
-        return level < m_levels.size() ? m_levels[level]->GetDesc() : SurfaceDesc{};
+        return level < m_levelCount ? m_surfaces[level * m_faces]->GetDesc() : SurfaceDesc{};
     }
-    GfxResult GetSurfaceLevel(uint32_t level, IGfxSurface** out) override {
-        if (level >= m_levels.size()) return kErrInvalidCall;
-        m_levels[level]->AddRef();
-        *out = m_levels[level];
+    GfxResult GetFaceSurface(uint32_t face, uint32_t level, IGfxSurface** out) override {
+        IGfxSurface* s = Find(face, level);
+        if (!s) return kErrInvalidCall;
+        s->AddRef();
+        *out = s;
         return kOk;
     }
-    GfxResult LockRect(uint32_t level, LockedRect& out, uint32_t flags) override {
-        if (level >= m_levels.size()) return kErrInvalidCall;
-        return m_levels[level]->LockRect(out, flags);
+    GfxResult LockFaceRect(uint32_t face, uint32_t level, LockedRect& out, uint32_t flags) override {
+        IGfxSurface* s = Find(face, level);
+        return s ? s->LockRect(out, flags) : kErrInvalidCall;
     }
-    GfxResult UnlockRect(uint32_t level) override {
-        if (level >= m_levels.size()) return kErrInvalidCall;
-        return m_levels[level]->UnlockRect();
+    GfxResult UnlockFaceRect(uint32_t face, uint32_t level) override {
+        IGfxSurface* s = Find(face, level);
+        return s ? s->UnlockRect() : kErrInvalidCall;
     }
 
 private:
+    IGfxSurface* Find(uint32_t face, uint32_t level) const {
+        return face < m_faces && level < m_levelCount ? m_surfaces[level * m_faces + face] : nullptr;
+    }
     Shared m_s;
-    bool m_cube;
-    std::vector<IGfxSurface*> m_levels;
+    uint32_t m_faces;
+    uint32_t m_levelCount = 0;
+    std::vector<IGfxSurface*> m_surfaces;
 };
 
 template <class Base>

@@ -6,17 +6,11 @@
 
 #include "platform/gfx/gfx_api.h"
 #include "render/backend/pc_internal_resource.h"
+#include "render/backend/pc_surface.h"
 
 namespace qel {
 
 class PCDeviceTexture;
-
-// What can be bound as a target: one device surface.
-class PCSurface {
-public:
-    virtual ~PCSurface() = default;
-    virtual gfx::IGfxSurface* GetD3DSurface() const = 0;
-};
 
 class PCDepthSurface final : public PCInternalResource, public PCSurface {
 public:
@@ -33,6 +27,7 @@ public:
     void SetSurface(gfx::IGfxSurface* surface);
     uint32_t Width() const { return m_width; }
     uint32_t Height() const { return m_height; }
+    PCDeviceTexture* Owner() const { return m_owner; }
 
 private:
     PCDeviceTexture* m_owner = nullptr;

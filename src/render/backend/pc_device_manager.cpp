@@ -14,7 +14,6 @@ namespace qel {
 namespace {
 
 PCDeviceManager* g_deviceManager = nullptr;
-PCRenderDevice g_renderDevice;
 GfxSystemFactory g_factory;
 MachineDwordReader g_machineReader = nullptr;
 
@@ -440,6 +439,7 @@ void PCDeviceManager::ReleaseDevice(int32_t state) {
     if (!m_device || m_submissionBusy) return;
     m_colorSurfaceStack.clear();
     m_depthSurfaceStack.clear();
+    ForgetBinding();
     DestroyAttachedResources(true);
     m_device->Release();
     m_device = nullptr;
@@ -783,6 +783,5 @@ void PCDeviceManager_RegisterGameOptions() {
     RegisterGameOptionRoutines(kRoutines);
 }
 
-PCRenderDevice& GetRenderDevice() { return g_renderDevice; }
 
 }  // namespace qel

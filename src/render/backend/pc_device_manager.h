@@ -20,8 +20,12 @@
 
 namespace qel {
 
+class PCColorSurface;
+class PCDepthSurface;
 class PCInternalResource;
+class PCRenderContext;
 class PCStateManager;
+class PCSurface;
 
 // Packs a full-screen mode: width bits 0-11, height 12-23, refresh rate 24-31.
 constexpr uint32_t MakeFullscreenModeId(int32_t width, int32_t height, int32_t refreshRate) {
@@ -237,6 +241,38 @@ public:
     uint32_t BehaviorFlags() const { return m_flags; }
     const Adapter* CurrentAdapter() const { return m_currentAdapter < 0 ? nullptr : &m_adapters[static_cast<size_t>(m_currentAdapter)]; }
 
+    // Surface binding: colour target 0 and the depth-stencil surface the
+    // device draws into. A set that names the bound device surface succeeds
+    // at once; a failed set leaves nothing bound, so the next one sets again.
+    bool SetRenderContext(PCRenderContext* context);
+    bool SetColorSurface(PCColorSurface* surface);
+    // Null unbinds.
+    bool SetDepthSurface(PCDepthSurface* surface);
+    void PushColorSurface(PCColorSurface* surface);
+    // False (and nothing changes) on an empty stack.
+    bool PopColorSurface();
+    void PushDepthSurface(PCDepthSurface* surface);
+    // Pops each stack that is not empty.
+    void PopSurfaces();
+    void RestoreContextColorSurface();
+    void RestoreContextDepthSurface();
+    // Forgets what is bound (a context or surface going away, a device reset).
+    void ForgetBinding();
+    // A surface object about to go: forgotten wherever it is bound or stacked.
+    void ForgetSurface(const PCSurface* surface);
+    // A depth surface is bound and the adapter's depth format has stencil.
+    bool HasStencil() const;
+    // Clears the whole target; depth and stencil flags are dropped without a
+    // bound depth surface, the stencil flag without stencil.
+    void Clear(uint32_t flags, uint32_t color, float depth, uint32_t stencil);
+    // Filtered copies use the adapter's stretch filter, others none.
+    void StretchRect(PCSurface* source, const gfx::Rect* sourceRect, PCSurface* destination,
+                     const gfx::Rect* destinationRect, bool filtered);
+    PCColorSurface* CurrentColorSurface() const { return m_boundColor; }
+    PCDepthSurface* CurrentDepthSurface() const { return m_boundDepth; }
+    PCRenderContext* CurrentRenderContext() const { return m_boundContext; }
+    size_t ColorStackDepth() const { return m_colorSurfaceStack.size(); }
+
     // The inputs of the last gamma-ramp build (UpdateGammaRamp), counted.
     struct GammaRampInputs {
         float brightness = 0.5f;
@@ -264,8 +300,13 @@ private:
     gfx::PresentParameters m_presentParams;
     uint32_t m_deviceType = gfx::kDeviceHardware;
     uint32_t m_flags = 0;
-    std::vector<void*> m_colorSurfaceStack;
-    std::vector<void*> m_depthSurfaceStack;
+    std::vector<PCColorSurface*> m_colorSurfaceStack;
+    std::vector<PCDepthSurface*> m_depthSurfaceStack;
+    PCRenderContext* m_boundContext = nullptr;
+    PCColorSurface* m_boundColor = nullptr;
+    gfx::IGfxSurface* m_boundColorDevice = nullptr;  // not referenced: compared only
+    PCDepthSurface* m_boundDepth = nullptr;
+    gfx::IGfxSurface* m_boundDepthDevice = nullptr;
     PCStateManager* m_stateManager = nullptr;
     std::vector<Adapter> m_adapters;
     int32_t m_currentAdapter = -1;
@@ -299,16 +340,5 @@ void SetMachineDwordReader(MachineDwordReader reader);
 // Builds one adapter record from what the window layer reports (tests and
 // tools describe hardware this way).
 PCDeviceManager::Adapter DescribeAdapter(const GfxAdapterInfo& info);
-
-// The render device's shell-facing words.
-class PCRenderDevice {
-public:
-    int32_t presentMode = 0;
-    int32_t frameMode = 0;
-    // Raised while the device is inside its present: the pump then leaves the
-    // device check alone.
-    uint8_t inPresent = 0;
-};
-PCRenderDevice& GetRenderDevice();
 
 }  // namespace qel

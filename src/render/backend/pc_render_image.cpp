@@ -1,5 +1,9 @@
 #include "render/backend/pc_render_image.h"
 
+#include <algorithm>
+
+#include "render/backend/pc_render_device.h"
+
 namespace qel {
 
 void PCRenderImage::ReceiveData(const uint8_t* data, uint32_t size, uint32_t offset) {
@@ -30,6 +34,29 @@ void PCRenderImage::GetUvExtent(float* u, float* v) const {
     const gfx::SurfaceDesc d = t->GetLevelDesc(0);
     if (d.width) *u = static_cast<float>(m_width) / static_cast<float>(d.width);
     if (d.height) *v = static_cast<float>(m_height) / static_cast<float>(d.height);
+}
+
+namespace {
+uint32_t ColorByte(float v) {
+    // NaN and out-of-range channels are held to 0-255 before the conversion.
+    const float scaled = v * 255.0f;
+    if (!(scaled > 0.0f)) return 0;
+    return scaled >= 255.0f ? 255u : static_cast<uint32_t>(scaled);
+}
+}  // namespace
+
+void PCRenderImage::Draw(float x, float y, float width, float height, float depth, float red, float green,
+                         float blue, float alpha, bool mode) {
+    if (!m_device || !m_texture) return;
+    float u, v;
+    GetUvExtent(&u, &v);
+    const uint32_t color = ColorByte(alpha) << 24 | ColorByte(red) << 16 | ColorByte(green) << 8 | ColorByte(blue);
+    QuadVertex* q = m_device->QuadVertices();
+    q[0] = {x, y, depth, color, 0.0f, 0.0f};
+    q[1] = {x + width, y, depth, color, u, 0.0f};
+    q[2] = {x + width, y + height, depth, color, u, v};
+    q[3] = {x, y + height, depth, color, 0.0f, v};
+    m_device->DrawPrimitive(m_texture.get(), q, 1, mode ? 0x10010044u : 0x10010040u);
 }
 
 }  // namespace qel

@@ -10,9 +10,11 @@
 
 namespace qel {
 
+class PCRenderDevice;
+
 class PCRenderImage : public RenderResource, private RenderImageReceiver::ITarget {
 public:
-    PCRenderImage() = default;
+    explicit PCRenderImage(PCRenderDevice* device = nullptr) : m_device(device) {}
     ~PCRenderImage() override = default;
 
     // Consecutive chunks; offset 0 starts the image. See RenderImageReceiver.
@@ -28,11 +30,18 @@ public:
     // The texture-coordinate extent of the image within its texture: below 1
     // when the texture was raised to a power of two.
     void GetUvExtent(float* u, float* v) const;
+    // One screen quad from (x, y) to (x + width, y + height) at `depth`,
+    // tinted by the colour (0-1 each), through the render device's primitive
+    // path; `mode` picks the second of its two blends. Nothing without a
+    // texture or a device.
+    void Draw(float x, float y, float width, float height, float depth, float red, float green, float blue,
+              float alpha, bool mode);
 
 private:
     void CreateImageTexture(uint32_t width, uint32_t height, uint32_t format) override;
     void ReceiveTexels(const uint8_t* data, uint64_t texelOffset, uint32_t size) override;
 
+    PCRenderDevice* m_device;
     RenderImageReceiver m_receiver;
     std::unique_ptr<PCTexture> m_texture;
     uint32_t m_width = 0, m_height = 0;

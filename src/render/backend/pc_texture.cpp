@@ -37,8 +37,11 @@ void PCTexture::DropDeviceTexture() {
 }
 
 void PCTexture::CreateDeviceTexture(const TextureHeader& h) {
-    // Cube maps come with the cube texture; until then they stay without a device object.
-    if (h.IsCube()) return;
+    if (h.IsCube()) {
+        m_device = new (std::nothrow) PCDeviceCubeTexture(h.width, h.format, h.MipCount(), kTextureManaged,
+                                                          kTextureFilterLoaded);
+        return;
+    }
     m_device = new (std::nothrow) PCDeviceTexture(h.width, h.height, h.format, h.MipCount(), kTextureManaged,
                                                   kTextureFilterLoaded);
 }

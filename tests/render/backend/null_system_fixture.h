@@ -26,6 +26,14 @@ protected:
         manager = qel::AcquireDeviceManager();
         return manager;
     }
+    // One adapter, a device made with `settings` (their mode made valid).
+    qel::PCDeviceManager* StartDevice(qel::gfx::NullAdapter adapter, qel::PCDeviceManager::Settings settings = {}) {
+        Use({std::move(adapter)});
+        if (!Acquire()) return nullptr;
+        settings.fullscreenModeId = manager->Adapters()[0].resolutions[0].modes[0].modeId;
+        if (!manager->CreateDevice(nullptr, false, settings)) return nullptr;
+        return manager->State() == qel::PCDeviceManager::kStateRunning ? manager : nullptr;
+    }
     void TearDown() override {
         while (qel::GetDeviceManager()) qel::GetDeviceManager()->Release();
         qel::SetGfxSystemFactory(nullptr);

@@ -107,3 +107,30 @@ TEST_F(GlTextureTest, ManagedTextureSurvivesAFullDeviceRecreation) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every face of a cube map is its own image: what each face was given reads
+// back from that face (and survives a full re-creation through the kept copy).
+TEST_F(GlTextureTest, CubeFacesHoldTheirOwnTexels) {
+    Start(false, false);
+    const auto data = Pattern(6 * (4 * 4 * 4 + 2 * 2 * 4));
+    PCDeviceCubeTexture cube(4, kTexFmtA8R8G8B8, 2, kTextureManaged, kTextureFilterLoaded);
+    cube.ReceiveData(data.data(), 0, static_cast<uint32_t>(data.size()));
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "made" : "re-made");
+        ASSERT_NE(cube.GetD3DTexture(), nullptr);
+        for (uint32_t face = 0; face < 6; ++face) {
+            gfx::LockedRect r;
+            ASSERT_EQ(cube.GetD3DTexture()->LockFaceRect(face, 1, r, gfx::kLockReadOnly), gfx::kOk);
+            const uint8_t* expected = data.data() + 6 * 64 + face * 16;
+            for (uint32_t y = 0; y < 2; ++y)
+                EXPECT_EQ(0, std::memcmp(static_cast<const uint8_t*>(r.bits) + y * r.pitch, expected + y * 8, 8))
+                    << face;
+            cube.GetD3DTexture()->UnlockFaceRect(face, 1);
+        }
+        ASSERT_TRUE(manager->ResetDevice(manager->CurrentSettings()));
+    }
+}
+
+}  // namespace
