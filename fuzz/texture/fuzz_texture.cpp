@@ -1,5 +1,7 @@
 // Streams arbitrary bytes as a texture blob or a render image, in random
-// chunkings, into levels held in memory: directly, converted into a
+// chunkings, twice: into levels held in memory (with padded rows), and
+// through the texture and render-image objects into device textures of the
+// null graphics device. Either way texels go in directly, converted into a
 // substitute, or decoded from blocks, on an adapter whose sampleable formats
 // the input chooses. No write may land outside a level or the kept copy, and
 // nothing may be read past a chunk. Headers the loader ends the process on are
@@ -15,6 +17,10 @@
 #include "render/backend/formats/render_image_format.h"
 #include "render/backend/formats/texel_upload.h"
 #include "render/backend/formats/texture_blob_receiver.h"
+#include "platform/gfx/null_gfx.h"
+#include "render/backend/pc_device_manager.h"
+#include "render/backend/pc_render_image.h"
+#include "render/backend/pc_texture.h"
 
 namespace {
 
@@ -90,6 +96,60 @@ void MendTextureHeader(uint8_t* b) {
     StoreTextureHeader(b, h);
 }
 
+// One null device for the whole run; each input scripts the formats the
+// adapter can sample before its first texture chooses the substitutes.
+gfx::NullGfxSystem* s_system = nullptr;
+
+PCDeviceManager* NullDevice() {
+    static PCDeviceManager* manager = [] {
+        SetGfxSystemFactory([]() -> std::unique_ptr<gfx::IGfxSystem> {
+            auto system = std::make_unique<gfx::NullGfxSystem>();
+            s_system = system.get();
+            return system;
+        });
+        PCDeviceManager* dm = AcquireDeviceManager();
+        if (!dm) return dm;
+        PCDeviceManager::Settings settings;
+        settings.fullscreenModeId = dm->Adapters()[0].resolutions[0].modes[0].modeId;
+        dm->CreateDevice(nullptr, false, settings);
+        return dm;
+    }();
+    return manager && manager->State() == PCDeviceManager::kStateRunning ? manager : nullptr;
+}
+
+void StreamOnDevice(const std::vector<uint8_t>& bytes, uint8_t mode, uint32_t seed) {
+    PCDeviceManager* dm = NullDevice();
+    if (!dm) return;
+    std::vector<uint32_t>& formats = s_system->Adapters()[0].textureFormats;
+    formats.assign({kTexFmtX8R8G8B8});
+    for (uint32_t i = 0; i < sizeof(kCandidates) / sizeof(kCandidates[0]); ++i)
+        if ((s_supported >> i) & 1) formats.push_back(kCandidates[i]);
+    PCDeviceManager::Settings& settings = dm->CurrentSettings();
+    settings.disable32BitTextures = (mode & 2) != 0;
+    settings.disableHardwareDXTC = (mode & 4) != 0;
+    settings.disableNonPow2Textures = (mode & 8) != 0;
+    PCTexture::SetTextureDetailOverride((mode >> 6) & 3);
+    s_system->Log().Clear();
+
+    const bool image = (mode & 1) != 0;
+    PCTexture texture;
+    PCRenderImage* renderImage = new PCRenderImage;
+    uint32_t at = 0;
+    const uint32_t total = static_cast<uint32_t>(bytes.size());
+    while (at < total) {
+        seed = seed * 1103515245u + 12345u;
+        const uint32_t n = std::min<uint32_t>(total - at, 1 + (seed >> 16) % 97);
+        std::vector<uint8_t> chunk(bytes.begin() + at, bytes.begin() + at + n);
+        if (image)
+            renderImage->ReceiveData(chunk.data(), n, at);
+        else
+            texture.ReceiveData(chunk.data(), n, at);
+        at += n;
+    }
+    texture.Resolve();
+    renderImage->Release();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size) {
@@ -126,5 +186,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size) {
     }
     texture.Resolve();
     ClearTextureFormats();
+
+    // Device textures are bounded like the memory levels: a mended header
+    // stays within 300 x 300, a render image is cut to the same.
+    if (image && bytes.size() >= kRenderImageHeaderSize) {
+        RenderImageHeader h = LoadRenderImageHeader(bytes.data());
+        h.width = 1 + h.width % 300;
+        h.height = 1 + h.height % 300;
+        StoreRenderImageHeader(bytes.data(), h);
+    }
+    StreamOnDevice(bytes, mode, raw[3] | 1);
     return 0;
 }

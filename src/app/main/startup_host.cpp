@@ -33,6 +33,7 @@
 #include "platform/window/window_system.h"
 #include "render/backend/device_callback.h"
 #include "render/backend/pc_device_manager.h"
+#include "render/backend/pc_render_device.h"
 #include "render/layer/render_layer.h"
 #include "sound/sound_system.h"
 #include "ui/game_flow.h"
@@ -292,6 +293,7 @@ bool StartupHost::InitRenderDevice() {
         return false;
     }
     qelRenderLayer::GetInstance()->SetWindow(GetMainWindow());
+    qel::GetRenderDevice().Startup(GetMainWindow(), 0, 0, true);
     qel::DeviceCallbackHooks hooks;
     hooks.copySettings = &CopyDeviceSettings;
     qel::SetDeviceCallbackHooks(hooks);

@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "render/backend/pc_device_manager.h"
+#include "render/backend/pc_render_context.h"
+#include "render/backend/pc_render_device.h"
 
 namespace {
 std::unique_ptr<qelRenderLayer> g_renderLayer;
@@ -18,9 +20,18 @@ qelRenderLayer* qelRenderLayer::GetInstance() {
 void qelRenderLayer::RenderFrame(GameTracker*, int) {
     qel::PCDeviceManager* manager = qel::GetDeviceManager();
     if (!manager || !manager->Device() || manager->State() != qel::PCDeviceManager::kStateRunning) return;
-    qel::gfx::IGfxDevice* device = manager->Device();
-    device->Clear(qel::gfx::kClearTarget, 0xFF000000u, 1.0f, 0);
-    device->Present();
+    qel::PCRenderDevice& renderDevice = qel::GetRenderDevice();
+    if (!renderDevice.IsStarted()) renderDevice.Startup(m_window, 0, 0, true);
+    renderDevice.BeginFrame();
+    // With no world to draw yet, the frame is the default context cleared black.
+    qel::PCRenderContext* context = renderDevice.ContextInUse();
+    if (context && manager->SetRenderContext(context)) {
+        manager->Clear(qel::gfx::kClearTarget, 0xFF000000u, 1.0f, 0);
+        context->Present(nullptr, nullptr, m_window);
+    } else {
+        manager->Device()->Clear(qel::gfx::kClearTarget, 0xFF000000u, 1.0f, 0);
+        manager->Device()->Present();
+    }
     ++m_presents;
     // Presents are paced to at most 60 a second (vertical sync does it when
     // the display has it; a sleep stands in otherwise).
@@ -33,6 +44,7 @@ void qelRenderLayer::RenderFrame(GameTracker*, int) {
 void DeleteRenderLayer() { g_renderLayer.reset(); }
 
 void ShutdownRenderDevice() {
+    qel::GetRenderDevice().Shutdown();
     if (g_renderLayer) g_renderLayer->SetWindow(nullptr);
 }
 

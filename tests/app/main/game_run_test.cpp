@@ -331,6 +331,8 @@ TEST_F(GameRunTest, TheNullDeviceWritesItsCallLog) {
     const std::string log = ReadFile(trace);
     EXPECT_NE(log.find("\nPresent\n"), std::string::npos) << log.substr(0, 2000);
     EXPECT_NE(log.find("SetRenderState 137 0\n"), std::string::npos);
+    // The default render context samples depth from its INTZ depth buffer.
+    EXPECT_NE(log.find("SetPixelShaderConstantF 3 0 1 0 0\n"), std::string::npos);
 }
 
 TEST_F(GameRunTest, ALostDeviceDropsFramesResetsAndPresentsAgain) {
