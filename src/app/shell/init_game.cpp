@@ -22,6 +22,7 @@
 #include "data/objects/stream_objects.h"
 #include "data/res/resolve_decompressor.h"
 #include "data/res/resolve_object.h"
+#include "data/save/save_buffer.h"
 #include "game/player/player_manager.h"
 #include "instance/game_notifier.h"
 #include "platform/window/window_system.h"
@@ -180,6 +181,7 @@ void GameInitServices::CreateScriptManager() {
 }
 void GameInitServices::StreamInit() { STREAM_Init(); }
 void GameInitServices::SoundInit() { SOUND_Init(); }
+void GameInitServices::CreateSaveBuffers() { ::CreateSaveBuffers(); }
 void GameInitServices::LoadShaderLibrary() {
     const std::string path = GetDataFolderPrefix() + "shaderlib.res";
     qel::FileSystem* fs = GetMultiFileSystem();
@@ -203,6 +205,7 @@ void CreateGlobalData(GameInitServices& s) {
     s.CreateScriptManager();
     s.StreamInit();
     s.SoundInit();
+    s.CreateSaveBuffers();
     s.LoadShaderLibrary();
     s.LoadGlobalBanks();
     s.InitTextFonts();

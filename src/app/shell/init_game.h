@@ -42,6 +42,7 @@ public:
     virtual void CreateScriptManager();
     virtual void StreamInit();
     virtual void SoundInit();
+    virtual void CreateSaveBuffers();
     virtual void LoadShaderLibrary();
     virtual void LoadGlobalBanks();
     virtual void InitTextFonts();

@@ -15,6 +15,7 @@
 #include "core/tracker/frame_timer.h"
 #include "core/tracker/game_tracker.h"
 #include "data/fs/multi_file_system.h"
+#include "data/save/save_buffer.h"
 #include "camera/camera_manager.h"
 #include "input/input_devices.h"
 #include "instance/game_notifier.h"
@@ -156,7 +157,7 @@ void FrameServices::ResetEffects() {
     ::ClearWeightedRenderQueue();
 }
 void FrameServices::DestroyLevelPhysics() {}
-void FrameServices::DestroySaveBuffers() {}
+void FrameServices::DestroySaveBuffers() { ::DestroySaveBuffers(); }
 void FrameServices::ReleaseTextFonts() {}
 void FrameServices::DestroyScene() {}
 void FrameServices::DestroyNetworkBuffers() {}

@@ -12,6 +12,13 @@
 //   10      2     version (kProfileVersionCurrent in a valid record)
 //   17      1     save icon digit ('0'-'7')
 //   148     1     level-state byte, cleared when the buffers are rebuilt
+//   160     4     continue checkpoint: intro unique id of the last checkpoint
+//   164     64    continue unit: name of the unit that checkpoint stands in
+//   228     4     saved level index (-1 none)
+//   232     4     session counter
+//   240     20    ten 16-bit level counters of the current attempt
+//   260     4     game time in milliseconds
+//   264     4     total play time in milliseconds
 //   276     4     level-state word, cleared when the buffers are rebuilt
 //   336     24    six time-stamp words
 //   552     8     64-bit time stamp (low word at 552, high at 556)
@@ -43,6 +50,10 @@
 //   1132    4     reverb preset (0-9)
 //   1136    4     reverb value (float)
 //   1140    32    reward bit set: reward i is bit i % 32 of word i / 32
+//   2000    360   best level counters: ten 16-bit counters for each of 18 levels
+//   2360    18    level completed bytes, one for each of those levels
+//   2378    1     local save areas present (bit 0 first area, bit 1 second)
+//   2380    8     two progress flag words (one per player), re-set on a new game
 //   21488   516   block kept across levels
 //   22008   24    level-result words (22008, 22012, 22020, 22024, 22028)
 //   22032   1     level-result byte
@@ -72,6 +83,13 @@ constexpr ProfileField kVersion{10, 2};
 constexpr ProfileField kIconDigit{17, 1};
 constexpr ProfileField kLevelByte148{148, 1};
 constexpr ProfileField kLevelWord276{276, 4};
+constexpr ProfileField kContinueCheckpointId{160, 4};
+constexpr ProfileField kContinueUnitName{164, 64};
+constexpr ProfileField kSavedLevelIndex{228, 4};
+constexpr ProfileField kSessionCounter{232, 4};
+constexpr ProfileField kLevelCounters{240, 20};
+constexpr ProfileField kGameTimeMs{260, 4};
+constexpr ProfileField kTotalPlayTimeMs{264, 4};
 constexpr ProfileField kTimeStampWords{336, 24};
 constexpr ProfileField kTimeStamp{552, 8};
 constexpr ProfileField kLevelWord848{848, 2};
@@ -102,6 +120,10 @@ constexpr ProfileField kVoiceVolume{1130, 2};
 constexpr ProfileField kReverbPreset{1132, 4};
 constexpr ProfileField kReverbValue{1136, 4};
 constexpr ProfileField kRewardBits{1140, 32};
+constexpr ProfileField kBestLevelCounters{2000, 360};
+constexpr ProfileField kLevelCompleted{2360, 18};
+constexpr ProfileField kSaveAreasPresent{2378, 1};
+constexpr ProfileField kProgressFlags{2380, 8};
 constexpr ProfileField kKeptBlock21488{21488, 516};
 constexpr ProfileField kLevelResults{22008, 24};
 constexpr ProfileField kLevelResultByte0{22032, 1};
@@ -113,6 +135,8 @@ constexpr ProfileField kAllFields[] = {
     kHeader,          kVersion,          kIconDigit,      kLevelByte148,      kLevelWord276,   kTimeStampWords,
     kTimeStamp,       kLevelWord848,     kLevelWord852,   kSubtitleLanguage,  kKeptWord866,    kLevelWord872,
     kFlags,           kKeptValues1084,   kOptionBytes1104, kLanguage,         kCameraXInverted, kCameraYInverted,
+    kContinueCheckpointId, kContinueUnitName, kSavedLevelIndex, kSessionCounter, kLevelCounters, kGameTimeMs,
+    kTotalPlayTimeMs, kBestLevelCounters, kLevelCompleted, kSaveAreasPresent, kProgressFlags,
     kAimXInverted,    kAimYInverted,     kVibration,      kCombatMode,        kOption34First,  kOption34Second,
     kOption34Selector, kOption47,        kOption68,       kOption160,         kControlLayout,  kSfxVolume,
     kMusicVolume,     kVoiceVolume,      kReverbPreset,   kReverbValue,       kRewardBits,     kKeptBlock21488,
@@ -136,6 +160,12 @@ static_assert(kTimeStamp.offset == 552 && kVersion.offset == 10 && kFlags.offset
 
 // Bit of the flag word: force feedback on.
 constexpr uint32_t kProfileFlagVibration = 0x2;
+// Flag word bits: the level last reached was stored for one or two players.
+constexpr uint32_t kProfileFlagReachedAlone = 0x10;
+constexpr uint32_t kProfileFlagReachedTwoPlayers = 0x100;
+// Levels with best counters and a completed byte; counters per level.
+constexpr int32_t kProfileTrackedLevels = 18;
+constexpr int32_t kProfileLevelCounterCount = 10;
 // Rewards the bit set can hold.
 constexpr uint32_t kProfileRewardCapacity = profile::kRewardBits.size * 8;
 

@@ -229,6 +229,7 @@ TEST(ProfileRecord, VersionAndTimeStamp) {
     EXPECT_EQ(ProfileLoadU32(record, 552u), 2u);
     EXPECT_EQ(ProfileLoadU32(record, 556u), 1u);
     int32_t size = 0;
+    CreateSaveBuffers();  // the fixed records live in the save buffers
     EXPECT_NE(SAVE_GetFixedRecord(&size, 1, 1), nullptr);
     EXPECT_EQ(size, 26064);
     EXPECT_EQ(SAVE_GetFixedRecord(&size, 2, 0), nullptr);

@@ -41,6 +41,7 @@ public:
     void CreateScriptManager() override { Record("CreateScriptManager"); }
     void StreamInit() override { Record("StreamInit"); }
     void SoundInit() override { Record("SoundInit"); }
+    void CreateSaveBuffers() override { Record("CreateSaveBuffers"); }
     void LoadShaderLibrary() override { Record("LoadShaderLibrary"); }
     void LoadGlobalBanks() override { Record("LoadGlobalBanks"); }
     void InitTextFonts() override { Record("InitTextFonts"); }
@@ -58,7 +59,7 @@ const std::vector<std::string> kBeforeGlobalData = {
     "ClearLevelLoadRequest",  "InstallGameNotifier",  "CreateDecompressingFileSystem", "SetRenderFrameMode(2)",
     "ReadArgumentFile",       "RegisterSoundAndLightResourceTypes", "RegisterMapSection", "CreateGameFlowStates"};
 const std::vector<std::string> kGlobalDataUpToInput = {
-    "CreateScriptManager", "StreamInit",    "SoundInit",  "LoadShaderLibrary", "LoadGlobalBanks",
+    "CreateScriptManager", "StreamInit",    "SoundInit",  "CreateSaveBuffers", "LoadShaderLibrary", "LoadGlobalBanks",
     "InitTextFonts",       "InitGameClock", "SeedRandom", "InitInput"};
 const std::vector<std::string> kGlobalDataAfterInput = {"LoadRemapSettings", "RegisterInputNames", "RenderFrontEndFrame",
                                                         "CreateUiMenuStateManager", "CreatePlayerManager"};
