@@ -57,6 +57,9 @@ struct Instance {
     uint32_t serial = 0;
     Instance* parent = nullptr;
     uint32_t introUniqueID = 0;
+    int32_t unitId = 0;          // unit the instance is in
+    int32_t homeUnitId = 0;      // unit whose intro brought it in
+    uint32_t ownerIntroID = 0;   // intro unique id of its owner, 0 when none
     qel::ScriptObject* scriptObject = nullptr;
     void* objectData = nullptr;   // the object's data block (objects/object_data.h)
     // Current bone matrices; boneCountOverride of them while the model data is
@@ -92,6 +95,19 @@ struct Instance {
     void* transformSets[2] = {nullptr, nullptr};
     uint8_t bufferIndex = 0;
     uint16_t modelUpdateFlags = 0;
+};
+
+// Queries the save code asks (InstanceQueryHandler).
+constexpr int32_t kInstanceQueryScriptData = 23;   // answers a pointer to InstanceScriptData, or 0
+constexpr int32_t kInstanceQueryWantsSave = 95;    // 0: nothing of it is worth saving
+// Messages the save code sends (InstanceMessageHandler).
+constexpr int32_t kInstanceMessageScriptData = 35; // data: pointer to InstanceScriptData
+constexpr int32_t kInstanceMessageRestored = 42;
+constexpr int32_t kInstanceMessageDeactivate = 407;
+// The instance's script data as the save code keeps it.
+struct InstanceScriptData {
+    int32_t size = 0;
+    const uint8_t* data = nullptr;
 };
 
 // Bone matrices in each buffer: the model's segment count, or the override

@@ -20,3 +20,20 @@ struct FamilyData {
     FamilyChainNode chain;       // head of the family-data chain
     int32_t attackSlot = 0;      // slot number within the target's attach point
 };
+
+// What the checkpoint family keeps of a checkpoint instance: the save code
+// reads and updates it when the checkpoint is touched.
+constexpr uint32_t kCheckpointFamilyActive = 0x4000000;
+struct CheckpointFamilyData {
+    int32_t dataKind = 0;          // 11 and 12 are checkpoints that save
+    uint32_t familyFlags = 0;      // kCheckpointFamilyActive while it is the active one
+    uint8_t stateByte = 0;         // bit 0: touched
+    uint8_t stateByte2 = 0;
+    int32_t idleAnimation = 0;
+    int32_t activeAnimation = 0;
+    bool hasSoundSetting = false;  // its intro carries a sound setting
+    bool soundFlag = false;        // the setting's level is 100 when set, else 0
+    int32_t reverbPreset = 0;
+    float reverbValue = 0.0f;
+    bool levelInfoScript = false;  // its script object is of the level-info checkpoint type
+};
