@@ -4,6 +4,7 @@
 #include "datagen/object_list_writer.h"
 #include "datagen/object_writer.h"
 #include "datagen/res_writer.h"
+#include "datagen/save_writer.h"
 #include "datagen/text_table_writer.h"
 #include "datagen/texture_writer.h"
 
@@ -90,6 +91,7 @@ void AddDemoFiles(ArchiveWriter& archive) {
     archive.AddFile(kDemoTexturesPath, BuildDemoTextureResFile());
     AddDemoGlobalBanks(archive);
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoStartUnitPath, BuildLevelResFile(DemoStartLevel()));
+    AddDemoSaveIcons(archive);
 }
 
 void AddDemoGlobalBanks(ArchiveWriter& archive) {

@@ -7,6 +7,7 @@
 #include "app/shell/game_options_setup.h"
 #include "app/shell/main_loop.h"
 #include "app/shell/startup.h"
+#include "app/shell/user_data_request.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     InstallGameOptions();
     InstallFrameTimerServices();
     SetMainLoopPassLimit(FrameLimitFromEnvironment());
+    UserDataHarness_ReadEnvironment();
     StartupHost host(data ? data : "");
     return WinMain(std::move(commandLine), host);
 }

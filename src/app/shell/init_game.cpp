@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "app/remap/remap_settings.h"
 #include "app/settings/registry_settings.h"
@@ -22,6 +23,7 @@
 #include "data/objects/stream_objects.h"
 #include "data/res/resolve_decompressor.h"
 #include "data/res/resolve_object.h"
+#include "data/save/local_save.h"
 #include "data/save/save_buffer.h"
 #include "game/player/player_manager.h"
 #include "instance/game_notifier.h"
@@ -182,6 +184,19 @@ void GameInitServices::CreateScriptManager() {
 void GameInitServices::StreamInit() { STREAM_Init(); }
 void GameInitServices::SoundInit() { SOUND_Init(); }
 void GameInitServices::CreateSaveBuffers() { ::CreateSaveBuffers(); }
+void GameInitServices::SaveSystemSetup() {
+    LocalSaveHooks hooks;
+    hooks.readGuid = [](uint8_t out[16]) {
+        std::vector<uint8_t> guid;
+        if (!GetMachineSettingsStore().ReadBinary(kSettingsKey, "GUID", guid) || guid.size() != 16) return false;
+        std::memcpy(out, guid.data(), 16);
+        return true;
+    };
+    hooks.titleText = [] { return GetLocalStr(5000); };
+    hooks.levelDisplayName = [] { return static_cast<const char*>(gGT.levelName); };
+    SAVE_SetLocalSaveHooks(hooks);
+    SAVE_RegisterSlotTypes();
+}
 void GameInitServices::LoadShaderLibrary() {
     const std::string path = GetDataFolderPrefix() + "shaderlib.res";
     qel::FileSystem* fs = GetMultiFileSystem();
@@ -215,6 +230,7 @@ void CreateGlobalData(GameInitServices& s) {
     s.LoadRemapSettings();
     s.RegisterInputNames();
     s.RenderFrontEndFrame();
+    s.SaveSystemSetup();
     s.CreateUiMenuStateManager();
     s.CreatePlayerManager();
 }

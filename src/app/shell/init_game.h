@@ -52,6 +52,7 @@ public:
     virtual void LoadRemapSettings();
     virtual void RegisterInputNames();
     virtual void RenderFrontEndFrame();
+    virtual void SaveSystemSetup();
     virtual void CreateUiMenuStateManager();
     virtual void CreatePlayerManager();
 };

@@ -10,6 +10,7 @@
 #include "core/shell/shell_services.h"
 #include "app/shell/main_window.h"
 #include "app/shell/shell_text.h"
+#include "app/shell/user_data_request.h"
 #include "app/text/local_str.h"
 #include "core/memory/stream_heaps.h"
 #include "core/tracker/frame_timer.h"
@@ -117,8 +118,11 @@ void FrameServices::GcBeginIncremental() {
 void FrameServices::GcVisit(int32_t count) {
     if (qel::GarbageCollector* gc = qel::GetGarbageCollector()) gc->Step(count);
 }
-void FrameServices::UpdateUserDataRequest() {}
-void FrameServices::RunStepProgram() {}
+void FrameServices::UpdateUserDataRequest() { ::UpdateUserDataRequest(); }
+void FrameServices::RunStepProgram() {
+    UserDataHarness_Tick();
+    ::RunStepProgram();
+}
 void FrameServices::FireDelayedNotice() {}
 bool FrameServices::PumpFrameMessages(float step) { return ::PumpFrameMessages(step); }
 void FrameServices::FrameUpdateFrontEndSystems(float step) { ::FrameUpdateFrontEndSystems(step); }

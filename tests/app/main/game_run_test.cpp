@@ -349,3 +349,45 @@ TEST_F(GameRunTest, ALostDeviceDropsFramesResetsAndPresentsAgain) {
     EXPECT_NE(log.find("TestCooperativeLevel 1\n"), std::string::npos);
     EXPECT_NE(log.find("\nPresent\n", reset), std::string::npos) << "presents after the reset";
 }
+
+TEST_F(GameRunTest, AutosaveIsWrittenAndLoadedBackAndADamagedSaveIsRefused) {
+    const fs::path saves = dir.Path() / "saves";
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_SAVE_DIR", saves.string()}, {"VEMRA_AUTOSAVE_AT", "2"}, {"VEMRA_FRAMES", "40"},
+                            {"VEMRA_LOG", "1"}},
+                       &errors),
+              0)
+        << errors;
+    const fs::path file = saves / "autosave.vemrasave";
+    ASSERT_TRUE(fs::exists(file)) << errors;
+    EXPECT_NE(errors.find("wrote"), std::string::npos) << errors;
+    const std::string bytes = ReadFile(file);
+    ASSERT_GT(bytes.size(), 8232u + 40 + 0x180000u);
+    EXPECT_EQ(bytes.substr(0, 4), "RGMH");
+    EXPECT_EQ(bytes.substr(8232, 4), "PCUD");
+    EXPECT_EQ(bytes.substr(8240, 4), "JOWK");
+    // The level icon became the thumbnail.
+    const uint32_t thumbnail = static_cast<uint8_t>(bytes[20]) | static_cast<uint8_t>(bytes[21]) << 8;
+    EXPECT_GT(thumbnail, 0u);
+    EXPECT_EQ(bytes.substr(8232 + 40 + 1, 3), "PNG");
+
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_SAVE_DIR", saves.string()}, {"VEMRA_LOAD_SAVE", "autosave"}, {"VEMRA_FRAMES", "20"},
+                            {"VEMRA_LOG", "1"}},
+                       &errors),
+              0)
+        << errors;
+    EXPECT_NE(errors.find("loaded"), std::string::npos) << errors;
+
+    // A byte changed inside the part fails its CRC: the load is refused, the
+    // game runs on.
+    std::string damaged = bytes;
+    damaged[damaged.size() - 100] ^= 0x5A;
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_SAVE_DIR", saves.string()}, {"VEMRA_LOAD_SAVE", "autosave"}, {"VEMRA_FRAMES", "20"},
+                            {"VEMRA_LOG", "1"}},
+                       &errors),
+              0)
+        << errors;
+    EXPECT_EQ(errors.find("loaded"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("could not load"), std::string::npos) << errors;
+}

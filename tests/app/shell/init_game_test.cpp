@@ -51,6 +51,7 @@ public:
     void LoadRemapSettings() override { Record("LoadRemapSettings"); }
     void RegisterInputNames() override { Record("RegisterInputNames"); }
     void RenderFrontEndFrame() override { Record("RenderFrontEndFrame"); }
+    void SaveSystemSetup() override { Record("SaveSystemSetup"); }
     void CreateUiMenuStateManager() override { Record("CreateUiMenuStateManager"); }
     void CreatePlayerManager() override { Record("CreatePlayerManager"); }
 };
@@ -62,7 +63,7 @@ const std::vector<std::string> kGlobalDataUpToInput = {
     "CreateScriptManager", "StreamInit",    "SoundInit",  "CreateSaveBuffers", "LoadShaderLibrary", "LoadGlobalBanks",
     "InitTextFonts",       "InitGameClock", "SeedRandom", "InitInput"};
 const std::vector<std::string> kGlobalDataAfterInput = {"LoadRemapSettings", "RegisterInputNames", "RenderFrontEndFrame",
-                                                        "CreateUiMenuStateManager", "CreatePlayerManager"};
+                                                        "SaveSystemSetup", "CreateUiMenuStateManager", "CreatePlayerManager"};
 
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
     std::vector<std::string> out;

@@ -1,0 +1,59 @@
+// Feeds arbitrary bytes to the save file reader as a load would: the header,
+// part table and CRCs are checked (in memory and through the local worker
+// reading the same bytes from a file), then part 0 is checked and every save
+// area it claims is built into a save buffer and walked. A damaged file must
+// come back as a refusal, never a crash or an overread.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "data/save/local_save.h"
+#include "net/userdata/pc_user_data_manager.h"
+#include "net/userdata/user_data_file.h"
+
+namespace {
+
+const std::string& TempFile() {
+    static const std::string path = "/tmp/vemra-fuzz-savefile-" + std::to_string(::getpid()) + ".vemrasave";
+    return path;
+}
+
+void CheckPart(const uint8_t* part, size_t size) {
+    std::string why;
+    if (!SAVE_CheckLocalSavePart(part, size, &why)) return;
+    static std::vector<uint8_t> buffer(kSaveBufferSize);
+    for (int32_t area = 0; area < 2; ++area) SAVE_BufferFromLocalSavePart(part, size, area, buffer.data(), &why);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    UserDataHeader header;
+    std::vector<UserDataPart> parts;
+    const UserDataResult parsed = UserData_ParseFile(data, size, &header, &parts);
+    if (parsed == UserDataResult::Ok && header.partCount == 1 && parts[0].size == kLocalSavePartSize)
+        CheckPart(data + parts[0].offset, parts[0].size);
+
+    // The worker reads the same bytes from a file, step by step.
+    std::FILE* f = std::fopen(TempFile().c_str(), "wb");
+    if (f == nullptr) return 0;
+    if (size) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    static PCUserDataManager manager;
+    SaveFileRequest request;
+    request.SetFileNameUtf8(TempFile().c_str());
+    manager.BeginFileOperation(&request);
+    for (int i = 0; i < 16 && manager.Mode() != PCUserDataManager::kModeIdle; ++i) manager.Update();
+    if (manager.Result() == UserDataResult::Ok && request.complete && request.parts.size() == 1 &&
+        request.parts[0].size == kLocalSavePartSize) {
+        static std::vector<uint8_t> part(kLocalSavePartSize);
+        manager.BeginReadEntry(&request, 0, part.data(), kLocalSavePartSize);
+        for (int i = 0; i < 16 && manager.Mode() != PCUserDataManager::kModeIdle; ++i) manager.Update();
+        if (manager.Result() == UserDataResult::Ok) CheckPart(part.data(), part.size());
+    }
+    return 0;
+}
