@@ -396,6 +396,20 @@ bool SAVE_RestoreUnitRecord(int32_t unitId, SaveUnitLevelState& level) {
     return true;
 }
 
+void SAVE_RebufferUnitIntros(uint8_t* buffer, int32_t unitId) {
+    if (buffer == nullptr) return;
+    uint8_t* const saved = State().current;
+    State().current = buffer;
+    for (uint32_t offset = 0; offset < Used(buffer); offset += SaveRecordSize(buffer + offset)) {
+        uint8_t* record = buffer + offset;
+        const int32_t type = SaveRecordType(record);
+        if ((type == kSaveTypeInstance || type == kSaveTypeMoved) &&
+            static_cast<int32_t>(SaveLoadU32(record + 4)) == unitId)
+            SAVE_BufferIntro(record);
+    }
+    State().current = saved;
+}
+
 void SAVE_DeleteInstanceRecords() {
     SaveState& s = State();
     if (s.working) DeleteInstanceRecordsOf(s.working);

@@ -184,6 +184,9 @@ uint8_t* SAVE_SaveUnitRecord(int32_t unitId, const SaveUnitLevelState& level);
 // Applies the unit's record to its level at the end of its load; false when
 // the unit has none.
 bool SAVE_RestoreUnitRecord(int32_t unitId, SaveUnitLevelState& level);
+// Buffers again every type 3 or 4 record of `buffer` whose second word is the
+// unit's id (the unit's saved instances wait to come back).
+void SAVE_RebufferUnitIntros(uint8_t* buffer, int32_t unitId);
 // Deletes every record of types 2-5 from both buffers.
 void SAVE_DeleteInstanceRecords();
 

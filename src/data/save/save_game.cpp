@@ -82,6 +82,7 @@ void ISaveGameHost::CommitLevelProgress(int32_t, int32_t, int32_t, int32_t) {}
 void ISaveGameHost::CommitResults(int32_t) {}
 int32_t ISaveGameHost::CurrentLevelIndex() { return GameOptionToInt(GetGameOption(35)); }
 void ISaveGameHost::StorePlayerResults() {}
+void ISaveGameHost::FireGameBaseEvent(Instance*, int32_t) {}
 int32_t ISaveGameHost::LevelDisplayNumber(int32_t) { return 0; }
 const char* ISaveGameHost::DefaultContinueLevel() { return ""; }
 void ISaveGameHost::RaiseRestoreSwitch() {}
@@ -227,6 +228,11 @@ void SAVE_CommitAtLevelEnd() {
     }
     gGT.gameMode = kGameModeRunning;
 }
+
+void SAVE_StorePlayerResults() { s_host->StorePlayerResults(); }
+void FireCheckpointEventA(Instance* holder) { s_host->FireCheckpointEventA(holder); }
+void FireCheckpointEventB(Instance* holder) { s_host->FireCheckpointEventB(holder); }
+void FireGameBaseEvent(Instance* holder, int32_t value) { s_host->FireGameBaseEvent(holder, value); }
 
 char* GameTracker_SetLevelName(GameTracker* tracker, const char* name) {
     const size_t n = strnlen(name, sizeof tracker->levelName - 1);

@@ -86,7 +86,11 @@ public:
     virtual void CommitLevelProgress(int32_t flags, int32_t mode, int32_t apply, int32_t objectId);
     virtual void CommitResults(int32_t which);
     virtual int32_t CurrentLevelIndex();
+    // Per player: inventory, level result and health into the progress data;
+    // SAVE_SetLastLevelReached on the player's live profile.
     virtual void StorePlayerResults();
+    // NsGameBase's event with one value argument.
+    virtual void FireGameBaseEvent(Instance* holder, int32_t value);
 
     // Restoring.
     // Display number of a level index (0: the table has none).
@@ -123,6 +127,12 @@ bool SAVE_CommitProgression(bool alreadySaved);
 bool SAVE_UpdateTimeStamp(uint8_t* record, uint32_t low, uint32_t high);
 void SAVE_SetLastLevelReached(uint8_t* record, int32_t playerCount, int32_t levelIndex);
 void SAVE_CommitAtLevelEnd();
+// The players' results written at a checkpoint (through the host).
+void SAVE_StorePlayerResults();
+// The checkpoint script's save events and the game-base event (through the host).
+void FireCheckpointEventA(Instance* holder);
+void FireCheckpointEventB(Instance* holder);
+void FireGameBaseEvent(Instance* holder, int32_t value);
 
 // Copies name into the tracker's level name (cut to fit, terminated); returns
 // the position just after the copied text's NUL.

@@ -212,6 +212,21 @@ TEST_F(SaveBufferTest, UnitRecordsSaveTheMovedGroupsAndRestoreThem) {
     EXPECT_EQ(target.heightPlane, -kSaveNoHeightPlane);
 }
 
+TEST_F(SaveBufferTest, RebufferingAUnitQueuesItsFullAndMovedRecordsOnly) {
+    uint8_t* full = Instance(1, 0);
+    SaveStoreU32(full + 4, 8);
+    uint8_t* moved = SAVE_AllocRecord(kSaveTypeMoved, 28);
+    SaveStoreU32(moved + 4, 8);
+    uint8_t* other = Instance(2, 0);
+    SaveStoreU32(other + 4, 9);
+    uint8_t* spline = SAVE_AllocRecord(kSaveTypeSpline, 20);
+    SaveStoreU32(spline + 4, 8);
+    SAVE_RebufferUnitIntros(SAVE_GetWorkingBuffer(), 8);
+    ASSERT_EQ(SAVE_GetPendingIntroCount(), 2);
+    EXPECT_EQ(SAVE_GetPendingIntro(kMaxBufferedIntros - 1), full);
+    EXPECT_EQ(SAVE_GetPendingIntro(kMaxBufferedIntros - 2), moved);
+}
+
 TEST_F(SaveBufferTest, InstanceRecordsLeaveBothBuffers) {
     SAVE_AllocRecord(kSaveTypeUnit, 16);
     Instance(1, 0);
