@@ -66,6 +66,16 @@ bool PCRenderDevice::Startup(void* window, uint32_t width, uint32_t height, bool
     m_effectsAllowed = effectsAllowed;
     m_started = true;
     CreateBuiltinTextures();
+    m_staticPool =
+        std::make_unique<PCStaticPool>(PCStaticPool::kVertexBlockSize, PCStaticPool::kIndexBlockSize, false);
+    for (int i = 0; i < 2; ++i) {
+        m_vertexPools[i] = std::make_unique<PCVertexBufferMemPool>(PCVertexBufferMemPool::kChunkSize, 1);
+        m_indexPools[i] = std::make_unique<PCIndexPool>(16);
+    }
+    m_poolIndex = 0;
+    m_streamDecls = std::make_unique<PCStreamDeclCache>(m_staticPool.get());
+    for (int i = 0; i < 4; ++i) m_layouts[i] = BuildBuiltinVertexLayout(static_cast<BuiltinVertexLayout>(i));
+    for (int i = 0; i < 2; ++i) m_builtinDecls[i] = m_streamDecls->GetStreamDecl(m_layouts[i]);
     m_hooks = std::make_unique<DeviceHooks>(this);
     m_defaultContext = std::make_unique<PCRenderContext>(window, width, height, 1);
     return true;
@@ -78,6 +88,17 @@ void PCRenderDevice::Shutdown() {
     m_overrideContext = nullptr;
     m_defaultContext.reset();
     for (auto& t : m_builtin) t.reset();
+    m_builtinDecls[0] = m_builtinDecls[1] = nullptr;
+    m_streamDecls.reset();  // its default buffers live in the static pool
+    for (VertexLayout*& l : m_layouts) {
+        FreeVertexLayout(l);
+        l = nullptr;
+    }
+    for (int i = 0; i < 2; ++i) {
+        m_vertexPools[i].reset();
+        m_indexPools[i].reset();
+    }
+    m_staticPool.reset();
     m_hooks.reset();
     ReleaseBufferTexturePool();
     m_poolShape = PoolShape{};
@@ -107,6 +128,10 @@ void PCRenderDevice::BeginFrame() {
     ++m_frameNumber;
     m_heap = m_heap == &m_heapA ? &m_heapB : &m_heapA;
     m_heap->Reset();
+    // The other pool set: what it held was drawn two frames ago.
+    m_poolIndex ^= 1;
+    if (m_vertexPools[m_poolIndex]) m_vertexPools[m_poolIndex]->NextFrame();
+    if (m_indexPools[m_poolIndex]) m_indexPools[m_poolIndex]->NextFrame();
 }
 
 void* PCRenderDevice::AllocFrame(size_t size, size_t alignment) { return m_heap->Alloc(size, alignment); }

@@ -3,7 +3,8 @@
 // matrix states need of it: the frame counter and the two frame heaps, the
 // default and override render contexts, the buffer texture pool, the lists of
 // render targets, the four built-in textures and the primitive path that
-// render images draw through. Frame submission, scenes and the resource
+// render images draw through, the static and per-frame geometry pools, the
+// stream declarations and the built-in vertex layouts. Frame submission, scenes and the resource
 // factories join it with the frame-submission work.
 #pragma once
 #include <cstdint>
@@ -12,6 +13,9 @@
 
 #include "render/backend/buffer_texture_pool.h"
 #include "render/backend/frame_heap.h"
+#include "render/backend/pc_buffer_pools.h"
+#include "render/backend/pc_stream_decl.h"
+#include "render/backend/vertex_layout.h"
 #include "render/backend/pc_internal_resource.h"
 #include "render/backend/pc_texture.h"
 
@@ -111,6 +115,18 @@ public:
     // The shared screen quad that render images fill.
     QuadVertex* QuadVertices() { return m_quad; }
 
+    // Geometry: the static pool, the per-frame pools of the frame being
+    // built (two sets, switched at BeginFrame), the declaration list.
+    PCStaticPool* StaticPool() const { return m_staticPool.get(); }
+    PCVertexBufferMemPool* VertexPool() const { return m_vertexPools[m_poolIndex].get(); }
+    PCIndexPool* IndexPool() const { return m_indexPools[m_poolIndex].get(); }
+    PCStreamDeclCache* StreamDecls() const { return m_streamDecls.get(); }
+    VertexLayout* GetBuiltinLayout(BuiltinVertexLayout which) const { return m_layouts[which]; }
+    // Declarations of layouts A and B, made at start.
+    PCStreamDecl* GetBuiltinStreamDecl(BuiltinVertexLayout which) const {
+        return which <= kLayoutB ? m_builtinDecls[which] : nullptr;
+    }
+
     // Built-in 1x1 textures.
     enum BuiltinTexture { kWhite = 0, kTransparentBlack = 1, kFlatNormal = 2, kCubeMap = 3, kBuiltinCount = 4 };
     PCTexture* GetBuiltinTexture(BuiltinTexture which) const { return m_builtin[which].get(); }
@@ -138,6 +154,13 @@ private:
     std::unique_ptr<PCTexture> m_builtin[kBuiltinCount];
     std::unique_ptr<DeviceHooks> m_hooks;
     PrimitiveCall m_lastPrimitive;
+    std::unique_ptr<PCStaticPool> m_staticPool;
+    std::unique_ptr<PCVertexBufferMemPool> m_vertexPools[2];
+    std::unique_ptr<PCIndexPool> m_indexPools[2];
+    uint32_t m_poolIndex = 0;
+    std::unique_ptr<PCStreamDeclCache> m_streamDecls;
+    VertexLayout* m_layouts[4] = {};
+    PCStreamDecl* m_builtinDecls[2] = {};
     QuadVertex m_quad[4] = {};
 };
 

@@ -308,5 +308,23 @@ TEST_F(RenderSurfaces, RenderImagesDrawOneQuadThroughThePrimitivePath) {
     image->Release();
 }
 
+TEST_F(RenderSurfaces, TheDeviceKeepsBuiltinLayoutsAndOnePoolSetPerFrameInFlight) {
+    PCRenderDevice& device = Start();
+    ASSERT_NE(device.GetBuiltinStreamDecl(kLayoutA), nullptr);
+    EXPECT_EQ(device.GetBuiltinStreamDecl(kLayoutB)->Elements().size(), 2u);
+    EXPECT_EQ(device.GetBuiltinStreamDecl(kLayoutC), nullptr);
+    EXPECT_EQ(device.GetBuiltinLayout(kLayoutD)->stride0, 48);
+    EXPECT_EQ(device.StreamDecls()->GetStreamDecl(device.GetBuiltinLayout(kLayoutA)),
+              device.GetBuiltinStreamDecl(kLayoutA));
+    PCVertexBufferMemPool* first = device.VertexPool();
+    PCDynamicVertexBuffer vertices(first, 16, 4);
+    ASSERT_NE(vertices.Data(), nullptr);
+    device.BeginFrame();
+    EXPECT_NE(device.VertexPool(), first);
+    device.BeginFrame();
+    EXPECT_EQ(device.VertexPool(), first);
+    EXPECT_EQ(PCDynamicVertexBuffer(first, 16, 4).GetBaseVertex(), 0u);  // emptied for this frame
+}
+
 }  // namespace
 }  // namespace qel
