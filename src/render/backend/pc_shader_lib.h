@@ -1,0 +1,102 @@
+// Shader tables and libraries. A table is a numbered array of shader variants
+// of one family: a u32 offset-array size (the variant count x 4), a u32 total
+// size, the offsets (0xFFFFFFFF: no shader; entries may be shared), then the
+// entries (a 16-byte header and a shader token stream). A library is a table
+// streamed from a resource file behind a u32 kind word (0 vertex, else pixel).
+// The shader manager shares shaders with the same non-zero hash across tables
+// and counts references. Main thread only.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "render/backend/pc_shader.h"
+
+namespace qel {
+
+class PCShaderManager {
+public:
+    // One more reference to the shader of `entry` (`size` bytes): the listed
+    // one with the same non-zero hash, else a new one.
+    PCPixelShader* AcquirePixelShader(const uint8_t* entry, uint32_t size, bool hasHeader);
+    PCVertexShader* AcquireVertexShader(const uint8_t* entry, uint32_t size, bool hasHeader);
+    // One reference less; at 0 the shader is deleted. Unknown shaders change nothing.
+    void ReleasePixelShader(PCPixelShader* shader);
+    void ReleaseVertexShader(PCVertexShader* shader);
+
+    struct Counters {
+        int32_t references = 0;
+        int32_t created = 0;
+        int32_t highestReferences = 0;
+    };
+    const Counters& PixelCounters() const { return m_pixel; }
+    const Counters& VertexCounters() const { return m_vertex; }
+
+private:
+    template <class Shader>
+    Shader* Acquire(std::vector<Shader*>& list, Counters& counters, const uint8_t* entry, uint32_t size,
+                    bool hasHeader);
+    template <class Shader>
+    void Release(std::vector<Shader*>& list, Counters& counters, Shader* shader);
+
+    Counters m_pixel, m_vertex;
+    std::vector<PCPixelShader*> m_pixelShaders;    // newest first
+    std::vector<PCVertexShader*> m_vertexShaders;
+};
+
+PCShaderManager& GetShaderManager();
+
+class PCShaderTable {
+public:
+    // Checks the table before anything is built: a variant count past the
+    // data, an offset or entry outside it, an entry length below 16 or past
+    // the data, or code that does not start with a shader version token give
+    // a table of 0 variants (and false from Valid). Pixel tables with
+    // `copy` toggle each entry's family id by bit 0 of its variant index, in
+    // place.
+    PCShaderTable(uint8_t* data, uint32_t size, bool pixel, bool copy, uint32_t resourceId);
+    virtual ~PCShaderTable();
+    PCShaderTable(const PCShaderTable&) = delete;
+    PCShaderTable& operator=(const PCShaderTable&) = delete;
+
+    uint32_t VariantCount() const { return static_cast<uint32_t>(m_vertex.size() + m_pixel.size()); }
+    bool Valid() const { return m_valid; }
+    bool IsPixel() const { return m_isPixel; }
+    // Null for a variant without a shader and for an index at or past the count.
+    PCVertexShader* GetVertexShaderVariant(uint32_t index) const {
+        return index < m_vertex.size() ? m_vertex[index] : nullptr;
+    }
+    PCPixelShader* GetPixelShaderVariant(uint32_t index) const {
+        return index < m_pixel.size() ? m_pixel[index] : nullptr;
+    }
+    PCShaderBase* GetShaderVariant(uint32_t index) const;
+
+private:
+    bool Check(const uint8_t* data, uint32_t size, uint32_t resourceId) const;
+
+    bool m_isPixel;
+    bool m_valid = false;
+    std::vector<PCVertexShader*> m_vertex;
+    std::vector<PCPixelShader*> m_pixel;
+};
+
+class PCShaderLib {
+public:
+    // `dataSize` bytes will arrive; `resourceId` names it in messages.
+    PCShaderLib(uint32_t dataSize, uint32_t resourceId = 0);
+    ~PCShaderLib();
+    // Copies the bytes at `offset` (bytes past the data size are refused);
+    // with `last` builds the table over the bytes after the kind word.
+    bool ReceiveData(const uint8_t* data, uint32_t offset, uint32_t size, bool last);
+    void Release() { delete this; }
+    // Null until the data is complete.
+    const PCShaderTable* Table() const { return m_table.get(); }
+    uint32_t DataSize() const { return static_cast<uint32_t>(m_data.size()); }
+
+private:
+    std::vector<uint8_t> m_data;
+    std::unique_ptr<PCShaderTable> m_table;
+    uint32_t m_resourceId;
+};
+
+}  // namespace qel
