@@ -37,3 +37,20 @@ const InstanceEventLog& INSTANCE_GetEventLog() { return s_eventLog; }
 void INSTANCE_ClearEventLog() { s_eventLog = InstanceEventLog{}; }
 
 bool INSTANCE_GetMarkerMatrixByFirstId(const Instance*, int32_t, qel::Matrix4&, bool) { return false; }
+
+void INSTANCE_SetPoseBoneMatrices(Instance* instance, const Model* model) {
+    if (!instance || !instance->boneMatrices) return;
+    qel::Matrix4 pose;
+    qel::Matrix4BuildRotationZYX(pose, instance->rotation);
+    qel::Matrix4SetTranslation(pose, instance->position);
+    pose.m[3][3] = 1.0f;
+    // The buffer holds INSTANCE_GetBoneCount matrices: never more than that.
+    int32_t count = INSTANCE_GetBoneCount(instance);
+    if (model && model->segmentCount < count) count = model->segmentCount;
+    for (int32_t i = 0; i < count; ++i) {
+        qel::Matrix4 bone;
+        if (model && model->segments && i < model->segmentCount) qel::Matrix4SetTranslation(bone, model->segments[i].localTranslation);
+        bone.m[3][3] = 1.0f;
+        qel::Matrix4Multiply(instance->boneMatrices[i], bone, pose);
+    }
+}

@@ -28,6 +28,11 @@ constexpr uint32_t kInstanceFlagSwayAlways = 0x80;       // sway bones update wh
 constexpr uint32_t kInstanceFlagClothAlways = 0x40000;   // cloth simulates even when not scheduled
 constexpr uint32_t kInstanceFlagHidden = 0x200;          // not drawn
 constexpr uint32_t kInstanceFlagKeepDisplay = 0x4000;    // its owner decides whether it is drawn
+constexpr uint32_t kInstanceFlagKilled = 0x4;
+constexpr uint32_t kInstanceFlagNoAnimation = 0x1000;    // a particle child that plays nothing
+constexpr uint32_t kInstanceFlagIgnoreFade = 0x80000;    // its lights ignore its fade value
+// Instance::markerBits.
+constexpr uint32_t kInstanceMarkerEffects = 0x2;         // effects or particles refer to it
 // Second flag word (Instance::flags2).
 constexpr uint32_t kInstanceFlag2PointMasses = 0x20000000;
 // Instance::visibility.
@@ -95,6 +100,12 @@ struct Instance {
     void* transformSets[2] = {nullptr, nullptr};
     uint8_t bufferIndex = 0;
     uint16_t modelUpdateFlags = 0;
+
+    // Effects and lights.
+    qel::Vector3 previousPosition;
+    int32_t fadeValue = 0;      // 0 (opaque) to 4096 (faded out)
+    uint32_t markerBits = 0;    // kInstanceMarker...
+    uint8_t spawnArg = 0;       // what a particle that made it hit (collision class)
 };
 
 // Queries the save code asks (InstanceQueryHandler).
@@ -148,3 +159,9 @@ struct InstanceEventLog {
 };
 const InstanceEventLog& INSTANCE_GetEventLog();
 void INSTANCE_ClearEventLog();
+
+// Rebuilds the bone matrices of a rigid (non-animated) instance from its own
+// pose (rotation built Z, Y, X from its Euler angles, translation = its
+// position): each bone is its rest translation carried into that frame. At
+// most INSTANCE_GetBoneCount bones (the buffer's size) are written.
+void INSTANCE_SetPoseBoneMatrices(Instance* instance, const Model* model);

@@ -102,3 +102,15 @@ void MultiplexStream::UpdateAll(float) {}
 CinematicStreamReader* GetCinematicStreamReader() { return nullptr; }
 
 }  // namespace qel
+
+namespace {
+int32_t s_multiplexCloses = 0;
+}
+
+void MultiplexStream_Close(qel::MultiplexStream* stream) {
+    if (!stream) return;
+    ++s_multiplexCloses;
+    delete stream;
+}
+
+int32_t MultiplexStream_CloseCount() { return s_multiplexCloses; }

@@ -1,6 +1,7 @@
 // The sound layer's entry points used by the shell, the data-folder names the
 // stream layers read from, and the multiplexed streams. Main thread only.
 #pragma once
+#include <cstdint>
 #include <string>
 
 void SOUND_Init();
@@ -49,6 +50,10 @@ class MultiplexStream {
 public:
     // Advances every open multiplexed stream by `seconds`.
     static void UpdateAll(float seconds);
+    // Whether the stream has played to its end.
+    bool IsFinished() const { return m_finished; }
+
+    bool m_finished = false;
 };
 
 // The cinematic stream reader; none exists until a cinematic plays.
@@ -56,3 +61,8 @@ class CinematicStreamReader;
 CinematicStreamReader* GetCinematicStreamReader();
 
 }  // namespace qel
+
+// Stops and closes a multiplexed stream made with new. Least form: no stream
+// reads are in flight yet, so it is deleted at once; the count is kept.
+void MultiplexStream_Close(qel::MultiplexStream* stream);
+int32_t MultiplexStream_CloseCount();

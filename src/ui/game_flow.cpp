@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/tracker/frame_timer.h"
+#include "data/frame/gameplay_frame.h"
 #include "render/layer/render_layer.h"
 
 namespace {
@@ -35,11 +36,12 @@ bool StatesCreated() { return g_statesCreated; }
 void DestroyStates() { g_statesCreated = false; }
 }  // namespace GameFlow
 
-// Until the game-flow states exist, the running state draws an empty frame and
-// measures it, as the game step does.
+// Until the game-flow states exist, the running state runs the game step (the
+// gameplay frame's passes that exist and the render layer's frame) and
+// measures it.
 void GameFlowDispatch(GameTracker* tracker) {
     if (!g_statesCreated) return;
-    qelRenderLayer::GetInstance()->RenderFrame(tracker, 0);
+    Gameloop::GameStep(tracker);
     FrameTimer_Update();
 }
 

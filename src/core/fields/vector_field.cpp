@@ -9,6 +9,7 @@
 namespace qel {
 
 VectorFieldSet gVectorFieldSet;
+int32_t gVectorFieldSetEnable = 1;
 
 namespace {
 

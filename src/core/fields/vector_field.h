@@ -188,6 +188,9 @@ struct VectorFieldSet {
 
 // The one set of the game.
 extern VectorFieldSet gVectorFieldSet;
+// The set's enable word: while 0 the frame does not advance the regions.
+// Starts at 1.
+extern int32_t gVectorFieldSetEnable;
 
 // 0 at or beyond the outer radius, 1 within the inner radius, linear between.
 float VectorFieldFalloff(float distance, const VectorFieldElement& element);

@@ -14,3 +14,10 @@ StreamUnit* STREAM_GetStreamUnitWithID(int32_t id) {
     }
     return nullptr;
 }
+
+void* STREAM_GetLevelWithID(int32_t id) {
+    StreamUnit* unit = STREAM_GetStreamUnitWithID(id);
+    return unit ? unit->level : nullptr;
+}
+
+float STREAM_SampleUnitHeightField(const void*, const qel::Vector3&) { return kNoHeightField; }

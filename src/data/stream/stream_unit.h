@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/math/vector.h"
+
 constexpr int32_t kStreamUnitSlotCount = 32;
 
 // Load states of a slot.
@@ -27,3 +29,13 @@ struct StreamUnit {
 StreamUnit* STREAM_GetUnitSlot(int32_t index);
 // The loaded slot with this unit id (visited in slot order), or null.
 StreamUnit* STREAM_GetStreamUnitWithID(int32_t id);
+
+// The level record of the loaded slot with this unit id, or null.
+void* STREAM_GetLevelWithID(int32_t id);
+
+// No height-field value at a point.
+constexpr float kNoHeightField = -8000000.0f;
+// The terrain height under a point: the level's own height field first, then
+// the other loaded units' (the larger of the two when both cover it). Least
+// form: levels carry no height fields yet, so it is always kNoHeightField.
+float STREAM_SampleUnitHeightField(const void* level, const qel::Vector3& point);

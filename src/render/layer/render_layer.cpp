@@ -7,6 +7,8 @@
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_context.h"
 #include "render/backend/pc_render_device.h"
+#include "render/layer/fx_instance.h"
+#include "render/layer/particle_system.h"
 
 namespace {
 std::unique_ptr<qelRenderLayer> g_renderLayer;
@@ -49,4 +51,15 @@ void ShutdownRenderDevice() {
 }
 
 void ClearWeightedRenderQueue() {}
-void FX_ResetAll() {}
+// Stops every effect and empties the particle pools; the particle jobs are
+// waited for and their chains freed, so nothing runs once the workers stop.
+void FX_ResetAll() {
+    if (ParticleSystem* system = PeekParticleSystem()) {
+        system->ReleaseChains();
+        system->Reset();
+    }
+    GetEffectPool().Reset();
+    gActiveEffects = nullptr;
+    for (FXInstance*& slot : gEffectTable) slot = nullptr;
+    gDecalChain = -1;
+}

@@ -391,3 +391,10 @@ TEST_F(GameRunTest, AutosaveIsWrittenAndLoadedBackAndADamagedSaveIsRefused) {
     EXPECT_EQ(errors.find("loaded"), std::string::npos) << errors;
     EXPECT_NE(errors.find("could not load"), std::string::npos) << errors;
 }
+
+TEST_F(GameRunTest, TheGameStepRunsTheEffectPassesEveryFrame) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "130"}, {"VEMRA_LOG", "1"}}, &errors), 0) << errors;
+    EXPECT_NE(errors.find("[Render] Effects frame 60: "), std::string::npos) << errors;
+    EXPECT_NE(errors.find("[Render] Effects frame 120: "), std::string::npos) << errors;
+}

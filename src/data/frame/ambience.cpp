@@ -1,0 +1,106 @@
+#include "data/frame/ambience.h"
+
+#include <cmath>
+
+#include "camera/camera_view.h"
+#include "core/util/global_byte_vars.h"
+#include "data/objects/stream_objects.h"
+#include "instance/instance.h"
+#include "render/layer/dynamic_light.h"
+
+int32_t gAmbienceModeA = 0;
+int32_t gAmbienceModeB = 0;
+int32_t gAmbienceModeC = 0;
+int32_t gAmbienceLightSwitch = 1;
+int32_t gAmbienceLightFlag = 0;
+int32_t gAmbienceSecondFlag = 0;
+AmbienceLightMemory gAmbienceLight;
+
+namespace {
+const AmbienceRecord* s_default = nullptr;
+AmbienceIdFn s_levelAmbienceId = nullptr;
+AmbienceRecordFn s_recordOf = nullptr;
+AmbienceLightItemFn s_lightItem = nullptr;
+// One-entry cache of the last ambience object looked up.
+uint16_t s_cachedId = 0;
+const ObjectTrackerEntry* s_cachedEntry = nullptr;
+}  // namespace
+
+void AMBIENCE_SetDefault(const AmbienceRecord* record) { s_default = record; }
+
+void AMBIENCE_SetSources(AmbienceIdFn levelAmbienceId, AmbienceRecordFn recordOf) {
+    s_levelAmbienceId = levelAmbienceId;
+    s_recordOf = recordOf;
+    s_cachedId = 0;
+    s_cachedEntry = nullptr;
+}
+
+void AMBIENCE_SetLightItemSource(AmbienceLightItemFn source) { s_lightItem = source; }
+
+const AmbienceRecord* AMBIENCE_GetCurrent() {
+    const uint16_t id = s_levelAmbienceId ? s_levelAmbienceId() : 0;
+    if (id != 0 && s_recordOf) {
+        if (id != s_cachedId || !s_cachedEntry) {
+            s_cachedEntry = STREAM_GetObjectEntry(id);
+            s_cachedId = s_cachedEntry ? id : 0;
+        }
+        if (s_cachedEntry && s_cachedEntry->state == kObjectStateLoaded && s_cachedEntry->objectData) {
+            if (const AmbienceRecord* record = s_recordOf(s_cachedEntry->objectData)) return record;
+        }
+    }
+    return s_default;
+}
+
+DynamicLightSlot* AddAmbienceLight(Instance* instance) {
+    const AmbienceRecord* record = AMBIENCE_GetCurrent();
+    if (!instance || !record) return nullptr;
+    if (!(record->flags & kAmbienceLightEnabled) || record->lightItemId == 0 || gAmbienceLightSwitch == 0)
+        return nullptr;
+    const LightDefinition* light = s_lightItem ? s_lightItem(record->lightItemId) : nullptr;
+    if (!light) return nullptr;   // still pending, or not a light
+    const int32_t mode = (record->placement & 1) ? 7 : 3;
+    DynamicLightSlot* slot = INSTANCE_AddDynamicLight(
+        instance, -1, static_cast<uint8_t>(record->colour), static_cast<uint8_t>(record->colour >> 8),
+        static_cast<uint8_t>(record->colour >> 16), record->intensity, record->radius, -1, mode, light);
+    if (!slot) return nullptr;
+    // Out from the instance toward the viewer, in the horizontal plane.
+    const ViewerData viewer = GetViewerPosition(instance);
+    float dx = viewer.position.x - instance->position.x;
+    float dy = viewer.position.y - instance->position.y;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    if (length > 0.0f && std::isfinite(length)) {
+        dx /= length;
+        dy /= length;
+    } else {
+        dx = 0.0f;
+        dy = 0.0f;
+    }
+    slot->position = qel::Vector3(instance->position.x + dx * record->distance,
+                                  instance->position.y + dy * record->distance,
+                                  instance->position.z + record->height, 0.0f);
+    gAmbienceLight.light = slot;
+    gAmbienceLight.lightId = slot->creation;
+    gAmbienceLight.colour = record->colour;
+    gAmbienceLight.position = slot->position;
+    gAmbienceLight.extra = record->extra;
+    gAmbienceLightFlag = (record->flags & kAmbienceLightEnabled) ? 1 : 0;
+    gAmbienceSecondFlag = (record->flags & kAmbienceSecondFlag) ? 1 : 0;
+    INSTANCE_RunEventInstructions(instance, instance->object, 48, 0, &slot->position, nullptr);
+    return slot;
+}
+
+void SetAmbienceModeC(int32_t percent) {
+    gAmbienceModeC = percent * 1024 / 100;
+    if (percent != 0) {
+        if (gAmbienceModeB != 0) SetGlobalByteVar(2, 0);
+        gAmbienceModeA = 0;
+        gAmbienceModeB = 0;
+    }
+}
+
+void Vector3Copy(float* destination, const float* source) {
+    if (!destination || !source) return;
+    destination[0] = source[0];
+    destination[1] = source[1];
+    destination[2] = source[2];
+}

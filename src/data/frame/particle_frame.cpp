@@ -1,0 +1,530 @@
+#include "data/frame/particle_frame.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "camera/camera_view.h"
+#include "core/fields/vector_field.h"
+#include "core/jobs/job_chain.h"
+#include "core/math/vector.h"
+#include "core/tracker/game_tracker.h"
+#include "data/frame/weather.h"
+#include "data/stream/stream_unit.h"
+#include "instance/instance.h"
+#include "objects/object_class.h"
+#include "objects/water_volume.h"
+#include "physics/multibody_system.h"
+#include "render/layer/dynamic_light.h"
+#include "render/layer/fx_instance.h"
+#include "render/layer/particle_system.h"
+#include "render/layer/view_queries.h"
+
+int32_t gParticleWholeFrames = 0;
+ParticleApproachValue gParticleApproach;
+
+namespace {
+
+uint32_t s_decalSeed = 0;
+
+bool IsActive(const uint32_t* mask, int32_t i) { return (mask[i >> 5] & (1u << (i & 31))) != 0; }
+
+float WaterSurfaceAt(const void* water, const qel::Vector3& point) {
+    const auto* volume = static_cast<const WaterVolume*>(water);
+    return WaterVolumeQuery(volume, kWaterQuerySurfaceHeight) + WaterVolumeGetWaveHeight(volume, point);
+}
+
+// Child fields of the spawn-state word: state, mode and flag F of the first
+// (bits 10-12, 13-14, 15) or second child (bits 4-6, 7-8, 9).
+int32_t ChildState(uint32_t word, bool second) { return static_cast<int32_t>((word >> (second ? 4 : 10)) & 7); }
+void SetChildState(uint32_t& word, bool second, uint32_t state) {
+    const int32_t shift = second ? 4 : 10;
+    word = (word & ~(7u << shift)) | ((state & 7u) << shift);
+}
+int32_t ChildMode(uint32_t word, bool second) { return static_cast<int32_t>((word >> (second ? 7 : 13)) & 3); }
+bool ChildFlagF(uint32_t word, bool second) { return ((word >> (second ? 9 : 15)) & 1) != 0; }
+
+}  // namespace
+
+void SeedDecalAngles(uint32_t seed) { s_decalSeed = seed; }
+
+void ApproachValue_Step(ParticleApproachValue& value, float frameTime) {
+    if (value.rate == 0.0f) return;
+    const float step = value.rate * frameTime;
+    if (std::fabs(step) >= std::fabs(value.target - value.current)) {
+        value.current = value.target;
+        value.rate = 0.0f;
+    } else {
+        value.current += step;
+    }
+}
+
+void ParticleSystem::UpdateFrame(Instance* player) {
+    // 1. Steps. A frame time that is negative or not a number advances nothing.
+    const float scaled = gGT.frameTime * 4096.0f;
+    const int32_t a = (scaled > 0.0f && scaled < 1.0e9f) ? static_cast<int32_t>(scaled) : 0;
+    accumulator[0] += a;
+    wholeSteps = accumulator[0] / 4096;
+    accumulator[0] -= wholeSteps * 4096;
+    accumulator[1] += a;
+    wholeSteps2 = accumulator[1] / 4096;
+    accumulator[1] -= wholeSteps2 * 4096;
+    accumulator[2] += a;
+    halfSteps = accumulator[2] / 2048;
+    accumulator[2] -= halfSteps * 2048;
+    halfStepsF = static_cast<float>(halfSteps);
+    gParticleWholeFrames = wholeSteps;
+    if (debugCounter >= 0) debugCounter += halfSteps;
+    const void* level = STREAM_GetLevelWithID(gGT.currentUnitId);
+
+    // 1a. Wind and current regions.
+    if (qel::gVectorFieldSetEnable != 0 && halfSteps > 0) {
+        qel::gVectorFieldSet.clock += halfSteps;
+        qel::gVectorFieldSet.UpdateAll(qel::gVectorFieldSet.clock);
+    }
+
+    // 2. Attached emitters follow their owners' bones or markers.
+    FxNode* previousNode = nullptr;
+    for (FxNode* node = attachedEmitters; node;) {
+        FxNode* next = node->next;
+        if (!(node->flags & kEmitterNodeAttached) || !node->owner) {
+            node->owner = nullptr;
+            node->source = kEmitterSourceNone;
+            node->flags = 0;
+            if (previousNode) {
+                previousNode->next = next;
+            } else {
+                attachedEmitters = next;
+            }
+            node->next = freeEmitters;
+            freeEmitters = node;
+            node = next;
+            continue;
+        }
+        Instance* owner = node->owner;
+        if (owner->serial == node->ownerSerial) {
+            if (node->source >= 0) {
+                if (node->source < INSTANCE_GetBoneCount(owner) && owner->boneMatrices && owner->oldBoneMatrices) {
+                    node->current = owner->boneMatrices[node->source];
+                    node->previous = owner->oldBoneMatrices[node->source];
+                }
+            } else {
+                INSTANCE_GetMarkerMatrixByFirstId(owner, -node->source, node->current, false);
+                INSTANCE_GetMarkerMatrixByFirstId(owner, -node->source, node->previous, true);
+            }
+        } else {
+            node->flags = kEmitterNodeOwnerLost;
+        }
+        previousNode = node;
+        node = next;
+    }
+
+    // 3. Chains, made once workers may exist. The last frame's draw sort has
+    // long finished; it is waited for before its list is refilled.
+    if (!m_chains[0]) m_chains[0] = new qel::JobChain;
+    if (!m_chains[1]) m_chains[1] = new qel::JobChain;
+    WaitForDrawSort();
+
+    // 4. The parameter block.
+    params.frameTime = gGT.frameTime;
+    params.frameTime2 = 2.0f * gGT.frameTime;
+    params.wholeSteps = wholeSteps;
+    params.wholeSteps2 = wholeSteps2;
+    params.halfSteps = halfSteps;
+    params.halfStepsF = halfStepsF;
+    params.cameraTransform = CAMERA_GetInstanceCameraTransform(player);
+    params.viewMatrix = CAMERA_GetInstanceCurrentViewMatrix(player);
+    params.instanceViewMatrix = GetInstanceViewMatrix(player);
+    const qel::Matrix4& camera = params.cameraTransform;
+    params.cameraForward = qel::Vector3(camera.m[2][0], camera.m[2][1], camera.m[2][2], 0.0f);
+    params.cameraHeight = camera.m[3][2];
+    float levelHeight = 0.0f;
+    if (level) std::memcpy(&levelHeight, static_cast<const uint8_t*>(level) + 4, sizeof(float));
+    params.levelHeight = levelHeight;
+    params.wind = gWindEffect ? gWindEffect->strength * gWindEffect->factor : 0.0f;
+    if (player) {
+        params.playerPosition = player->position;
+        params.playerVelocity = player->position - player->previousPosition;
+    } else {
+        params.playerPosition = qel::Vector3();
+        params.playerVelocity = qel::Vector3();
+    }
+    params.viewDirection = params.cameraForward;
+    params.viewOffset = -(camera.m[3][0] * camera.m[2][0] + camera.m[3][1] * camera.m[2][1] + camera.m[3][2] * camera.m[2][2]);
+    params.fields = &qel::gVectorFieldSet;
+    params.activeMask = activeMask;
+    params.writer = writer;
+    std::memset(activeMask, 0, sizeof(activeMask));
+    writer->Clear();
+    chainHead[0] = chainHead[1] = chainHead[2] = -1;
+    gDecalChain = -1;
+    frameEmitterCount = 0;
+
+    // 5. Active mask.
+    int32_t m = 0;
+    for (int32_t i = 0; i < kParticleCount; ++i) {
+        if (!live[i]) continue;
+        activeMask[i >> 5] |= 1u << (i & 31);
+        ++m;
+    }
+    const int32_t w = m / 20 > 32 ? m / 20 : 32;
+
+    // 6. Batches of w live particles spanning at most 1,025 indices each.
+    jobsQueued = 0;
+    auto queue = [this](int32_t first, int32_t last) {
+        JobRecord record;
+        JobHarness_fxParticleUpdate::BuildRecord(record, &params, particles, first, last);
+        m_chains[0]->AddJob(record);
+        ++jobsQueued;
+    };
+    int32_t start = -1;
+    int32_t held = 0;
+    int32_t lastLive = -1;
+    for (int32_t i = 0; i < kParticleCount; ++i) {
+        const bool isLive = IsActive(activeMask, i);
+        if (start < 0) {
+            if (!isLive) continue;
+            start = i;
+            held = 0;
+        }
+        if (isLive) {
+            ++held;
+            lastLive = i;
+        }
+        if (held >= w || i - start >= 1025) {
+            queue(start, i);
+            start = -1;
+        }
+    }
+    if (start >= 0) queue(start, lastLive);
+
+    // 7. Effects.
+    FXInstance* kept = nullptr;
+    for (FXInstance* effect = gActiveEffects; effect;) {
+        FXInstance* next = effect->next;
+        if (effect->kind & kFxEnding) {
+            FXInstance::Release(effect, kept);
+        } else if (!effect->owner || effect->owner->serial == effect->ownerSerial) {
+            if (effect->owner) effect->owner->markerBits |= kInstanceMarkerEffects;
+            if (effect->update) effect->update(effect, this, player);
+            if ((effect->kind & kFxEmitterKinds) && frameEmitterCount < kMaxFrameEmitters)
+                frameEmitters[frameEmitterCount++] = effect;
+            kept = effect;
+        } else {
+            const uint8_t kind = effect->kind & static_cast<uint8_t>(~kFxEnding);
+            if (kind == kFxKindLight) INSTANCE_RemoveDynamicLightByID(effect->lightId);
+            if (kind == kFxKindParticleChain) ReleaseNodeChain(effect->particleChain);
+            effect->kind |= kFxEnding;
+            FXInstance::Release(effect, kept);
+        }
+        effect = next;
+    }
+
+    // 8. Ambience and weather.
+    AMBIENCE_Update(this, player);
+    WEATHER_UpdateSplashes(this, player);
+
+    // 9. The jobs' results, then the post-update on this thread.
+    if (m > 0) {
+        m_chains[0]->Wait();
+        m_chains[0]->Reset();
+        PostUpdate(params, kParticleCount);
+        ++postUpdates;
+    }
+
+    // 10. Hand-off lists.
+    for (int32_t list = 0; list < ParticleWriter::kLists; ++list) {
+        int32_t count = writer->listCount[list].load(std::memory_order_relaxed);
+        if (count > kParticleCount) count = kParticleCount;
+        for (int32_t k = 0; k < count; ++k) {
+            const int32_t index = writer->lists[list][k];
+            if (index < 0 || index >= kParticleCount || !live[index]) continue;
+            Particle& p = particles[index];
+            switch (list) {
+            case 0:
+                AddDrawEntry(p, params.viewDirection, params.viewOffset);
+                p.chainNext = chainHead[0];
+                chainHead[0] = static_cast<int16_t>(index);
+                break;
+            case 1:
+                AddDrawEntry(p, params.viewDirection, params.viewOffset);
+                p.chainNext = gDecalChain;
+                gDecalChain = static_cast<int16_t>(index);
+                break;
+            case 2:
+                p.chainNext = chainHead[2];
+                chainHead[2] = static_cast<int16_t>(index);
+                break;
+            default:
+                FX_ReleaseInstance(&p, *this);
+                break;
+            }
+        }
+    }
+
+    // 11. Draw sort on the second chain; the render layer waits for it.
+    const int32_t drawn = writer->drawCount.load(std::memory_order_relaxed);
+    if (drawn > 0) {
+        JobRecord record;
+        record.Clear();
+        record.AddBuffer(writer->draw, static_cast<uint32_t>((drawn * sizeof(ParticleDrawEntry) + 15) & ~size_t{15}));
+        record.AddInt64(static_cast<int64_t>(drawn));
+        record.SetFunction(JobFunction(&JobHarness_fxParticleDraw::Entry, 0));
+        record.SetFlag0();
+        m_chains[1]->AddJob(record);
+    }
+
+    // 12. Approach value.
+    ApproachValue_Step(gParticleApproach, gGT.frameTime);
+}
+
+void ParticleSystem::AddDrawEntry(const Particle& p, const qel::Vector3& direction, float offset) {
+    float depth = qel::Vector3Dot(p.position, direction) + offset;
+    if (p.flags & kParticleDepthBias) depth += p.depthBias;
+    const float half = depth * 0.5f;
+    if (!(half >= 3.0f)) return;   // below 3 (or not a number): not drawn
+    const int32_t code = half >= 65535.0f ? 0xFFFF : static_cast<int32_t>(half);
+    const int32_t slot = writer->drawCount.fetch_add(1, std::memory_order_relaxed);
+    if (slot >= kParticleCount) {
+        writer->drawCount.fetch_sub(1, std::memory_order_relaxed);
+        return;
+    }
+    writer->draw[slot] = ParticleDrawEntry{(static_cast<uint32_t>(p.layer) << 16) | static_cast<uint32_t>(0xFFFF - code),
+                                           p.reference};
+}
+
+void ParticleSystem::PostUpdate(ParticleParams& block, int32_t count) {
+    if (count > kParticleCount) count = kParticleCount;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!IsActive(block.activeMask, i) || !live[i]) continue;
+        Particle& p = particles[i];
+        // 1. A carried instance rides along while it is the same instance.
+        if (p.flags & kParticleCarries) {
+            if (p.carried && p.carried->serial == p.carriedSerial) {
+                p.carried->previousPosition = p.carried->position;
+                p.carried->position = p.position;
+                INSTANCE_SetPoseBoneMatrices(p.carried, p.carried->model);
+            } else {
+                p.flags &= ~kParticleCarries;
+                p.carried = nullptr;
+                p.flags |= kParticleDead;
+            }
+        }
+        // 2. Dead: its forced children, then back to the pool.
+        if (p.flags & kParticleDead) {
+            if (p.flags & kParticleHasChildren) {
+                const qel::Vector3 at = p.position;
+                if (ChildState(p.spawnState, false) == 7) Particle::SpawnChild(&p, at, 0, true, false);
+                if (ChildState(p.spawnState, true) == 7) Particle::SpawnChild(&p, at, 0, true, true);
+            }
+            FX_ReleaseInstance(&p, *this);
+            continue;
+        }
+        // 3. Floating, pending spawns, collisions of the step's motion.
+        if ((p.flags & kParticleFloats) && (p.emitterFlags & kEmitterFloatsOnWater) && p.water)
+            p.position.z = WaterSurfaceAt(p.water, p.position) + p.surfaceOffset;
+        if (p.flags & kParticleSpawnPending) {
+            for (int32_t k = 0; k < 2; ++k) {
+                const bool second = k == 1;
+                const int32_t state = ChildState(p.spawnState, second);
+                if (state == 2 || state == 4) {
+                    Particle::SpawnChild(&p, p.position, 0, false, second);
+                    if (state == 2) SetChildState(p.spawnState, second, 0);
+                } else if (state == 3) {
+                    SetChildState(p.spawnState, second, 2);
+                }
+            }
+            p.flags &= ~kParticleSpawnPending;
+        }
+        if (p.flags & kParticleMoved) {
+            const qel::Vector3 from = p.position - p.velocity * (block.frameTime * 2.0f);
+            p.flags &= ~kParticleMoved;
+            Particle::Collide(&p, from);
+        }
+    }
+}
+
+int32_t Particle::Collide(Particle* p, const qel::Vector3& from) {
+    qel::Vector3 end = p->position;
+    qel::Vector3 motion = end - from;
+    motion.w = 0.0f;
+    const bool bouncing = (p->flags & kParticleBouncing) != 0;
+    const float radius = static_cast<float>(p->radius);
+    if (bouncing && p->radius) {
+        if (motion.x == 0.0f && motion.y == 0.0f && motion.z == 0.0f) return 1;
+        const float length = qel::Vector3Length(motion);
+        if (length > 0.0f) end = end + motion * (radius / length);
+    }
+    CollisionRayRecord ray;
+    ray.start = from;
+    ray.end = end;
+    if (!CollisionRayQuery(kParticleCollisionClasses, ray, nullptr)) {
+        if (bouncing && (p->flags & kParticleFloorStop) && p->floorHeight > radius + p->position.z)
+            p->flags &= ~kParticleBouncing;
+        return 1;
+    }
+    qel::Vector3 hit = ray.end;
+    const int32_t hitClass = ray.geometry ? ray.geometry->collisionClass : 0;
+    const uint32_t faceFlags = ray.geometry ? ray.geometry->flags : 0;
+    qel::Vector3 normal = ray.normal;
+    normal.w = 0.0f;
+
+    // Children on impact, first then second.
+    if (p->flags & kParticleHasChildren) {
+        for (int32_t k = 0; k < 2; ++k) {
+            const bool second = k == 1;
+            const int32_t state = ChildState(p->spawnState, second);
+            if (state == 5) {
+                if (p->water) {
+                    hit.z = WaterSurfaceAt(p->water, hit);
+                    WaterDisturbanceList_Add(hit, p->rippleRadius);
+                }
+                SetChildState(p->spawnState, second, 0);
+            }
+            if (state == 5 || state == 6) Particle::SpawnChild(p, hit, hitClass, !bouncing, second);
+        }
+    }
+
+    if (!bouncing) {
+        if (!(faceFlags & kFaceNoDecal)) {
+            float angle;
+            if (p->flags & kParticleOrientFirst) {
+                angle = -std::atan2(motion.x, motion.y);
+            } else if (p->emitterFlags & kEmitterFixedDecalAngle) {
+                angle = 0.0f;
+            } else {
+                s_decalSeed = s_decalSeed * 1103515245u + 12345u;
+                angle = static_cast<float>((s_decalSeed >> 16) & 0xFFF) * 0.000244140625f;
+            }
+            Particle::SpawnDecal(hit, normal, angle, p->decal, 2.0f * radius, p);
+        }
+        if (p->home) FX_ReleaseInstance(p, *p->home);
+        return 0;
+    }
+
+    const float speed = qel::Vector3Length(p->velocity) * p->restitution;
+    if (speed > 5.0f) {
+        qel::Vector3 v = p->velocity;
+        v.w = 0.0f;
+        qel::Vector3SafeNormalize(v);
+        const float d = qel::Vector3Dot(v, normal);
+        v = v - normal * (2.0f * d);
+        p->velocity = v * speed;
+        p->velocity.w = 0.0f;
+        const uint32_t bounces = p->spawnState & 0xF;
+        if (bounces > 1) {
+            p->spawnState = (p->spawnState & ~0xFu) | (bounces - 1);
+        } else {
+            p->flags &= ~kParticleBouncing;
+        }
+    } else {
+        p->flags &= ~(kParticleBouncing | kParticleRolling);
+        p->flags |= kParticleResting;
+        p->velocity = qel::Vector3();
+    }
+    p->position = hit + normal * radius;
+    p->position.w = 0.0f;
+    return 1;
+}
+
+void Particle::SpawnDecal(const qel::Vector3& position, const qel::Vector3& normal, float angle, uint16_t decal,
+                          float size, const Particle* source) {
+    ParticleSystem* system = source ? source->home : nullptr;
+    if (!system) return;
+    Particle* d = system->NewParticle();
+    if (!d) return;
+    // Two axes across the surface, turned by the angle about the normal.
+    qel::Vector3 n = normal;
+    n.w = 0.0f;
+    if (!qel::Vector3CanNormalize(n)) n = qel::Vector3(0.0f, 0.0f, 1.0f);
+    qel::Vector3SafeNormalize(n);
+    const qel::Vector3 reference = std::fabs(n.z) < 0.9f ? qel::Vector3(0.0f, 0.0f, 1.0f) : qel::Vector3(1.0f, 0.0f, 0.0f);
+    qel::Vector3 t1;
+    qel::Vector3Cross(t1, reference, n);
+    qel::Vector3SafeNormalize(t1);
+    qel::Vector3 t2;
+    qel::Vector3Cross(t2, n, t1);
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    const qel::Vector3 a = (t1 * c + t2 * s) * size;
+    const qel::Vector3 b = (t2 * c - t1 * s) * size;
+    d->corners[0] = position + a + b;
+    d->corners[1] = position - a + b;
+    d->corners[2] = position - a - b;
+    d->corners[3] = position + a - b;
+    d->position = position;
+    d->flags = kParticleDecalFlags;
+    d->layer = source->layer;
+    d->decal = decal;
+    const int32_t life = source->decalLife >= 1 ? source->decalLife : 1;
+    d->fadeRate = 8192 / life;
+    d->lifetime = 2 * life - 1;
+    d->life = d->lifetime;
+    d->kind = kParticleKindDecal;
+    d->chainNext = gDecalChain;
+    gDecalChain = static_cast<int16_t>(d->reference);
+}
+
+Instance* Particle::SpawnChild(Particle* p, const qel::Vector3& position, int32_t arg, bool forced, bool second) {
+    const int32_t k = second ? 1 : 0;
+    const int32_t givenMode = forced ? 0 : ChildMode(p->spawnState, second);
+    int32_t mode = givenMode;
+    const bool flagF = ChildFlagF(p->spawnState, second);
+    const uint32_t orientFlag = second ? kParticleOrientSecond : kParticleOrientFirst;
+    if ((p->flags & kParticleCarries) && p->carried) {
+        if (mode == 2) return nullptr;
+        if (mode == 3) {
+            p->carried->flags |= kInstanceFlagKilled;
+            p->flags &= ~kParticleCarries;
+            p->carried = nullptr;
+            mode = 2;
+        }
+    }
+    if (mode == 3) mode = 2;   // nothing carried: carry the new one
+
+    qel::Vector3 orientation;
+    if ((p->flags & kParticleFollowsEmitter) && p->emitter) {
+        const qel::Matrix4& m = p->emitter->current;
+        orientation = qel::Vector3(m.m[3][0], m.m[3][1], m.m[3][2], 0.0f);
+    } else if ((p->flags & orientFlag) && !qel::Vector3IsZero(p->velocity)) {
+        const qel::Vector3 v(p->velocity.x, p->velocity.z, p->velocity.y, 0.0f);
+        orientation = qel::Vector3(qel::Vector3PitchAngle(v), 0.0f, qel::Vector3ToYaw(v), 0.0f);
+    }
+    Instance* child = ObjectClass_Create(-1, position, orientation, p->childObject[k]);
+    if (!child) return nullptr;
+    child->flags |= kInstanceFlagKeepDisplay;
+    child->markerBits |= kInstanceMarkerEffects;
+    child->spawnArg = static_cast<uint8_t>(arg);
+    uint8_t animation = p->childAnimation[k];
+    if (animation == 255) animation = 0;
+    const bool carrying = givenMode == 2 || givenMode == 3;
+    const uint16_t effect = p->childEffect[k];
+    if (effect) {
+        FXInstance::CreateFromDtp(child, effect, nullptr, arg, mode != 2 ? 1 : 0, (flagF && carrying) ? -1 : 0);
+    } else {
+        INSTANCE_PlayAnimChildStart(child, animation, (flagF && carrying) ? 2 : 1);
+    }
+    if (mode == 2) {
+        p->flags |= kParticleCarries;
+        p->carried = child;
+        p->carriedSerial = child->serial;
+        return child;
+    }
+    if (!effect) child->flags |= kInstanceFlagNoAnimation;
+    if (mode == 1) {
+        if ((p->flags & kParticleChained) && p->home) {
+            ParticleSystem& system = *p->home;
+            int32_t next = p->next;
+            p->next = -1;
+            // A link outside the pool ends the walk.
+            while (next >= 0 && next < kParticleCount && system.live[next] &&
+                   (system.particles[next].flags & kParticleChained)) {
+                Particle& q = system.particles[next];
+                q.life = 0;
+                next = q.next;
+                q.next = -1;
+            }
+        }
+        p->life = 0;
+    }
+    return child;
+}

@@ -1,0 +1,106 @@
+// Ambience and weather effects run inside the particle update: drops in front
+// of the viewer (mode A), falling streaks and lightning flashes (mode B), the
+// wandering weather wind, and the splash events streaks fire on water and
+// ground. Game thread only; every draw uses the engine's generator (qel::Rand).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "core/math/vector.h"
+
+struct Instance;
+class ParticleSystem;
+struct AmbienceRecord;
+namespace qel {
+class MultiplexStream;
+}
+
+// The level's weather settings (level record data): fixed little-endian layout.
+struct LevelWeather {
+    uint32_t flags;                   // bit 1: weather sound variable; kLevelWeatherFarStreaks
+    int32_t flashMin;                 // whole frames between flashes; max < min: no flashes
+    int32_t flashMax;
+    float dropRowThreshold;           // viewer speed from which drops start anywhere on screen
+    int32_t streakDepthThreshold;     // depth beyond which streaks fall slower
+    int32_t farStreakDepthThreshold;  // the same for far-streak levels
+};
+static_assert(sizeof(LevelWeather) == 24);
+static_assert(offsetof(LevelWeather, dropRowThreshold) == 12);
+constexpr uint32_t kLevelWeatherFarStreaks = 0x20000;
+
+// One record of the weather pool (28 bytes).
+struct WeatherParticle {
+    int32_t position[3];
+    int32_t floor;                    // kWeatherNoFloor: none
+    int16_t velocity[3];              // x, y sideways, z fall, per half frame
+    int16_t life;
+    uint8_t variant;                  // sound variant
+    uint8_t alpha[2];
+    uint8_t kind;                     // kWeatherDrop or kWeatherStreak
+};
+static_assert(sizeof(WeatherParticle) == 28);
+constexpr int32_t kWeatherPoolSize = 512;
+constexpr int32_t kWeatherNoFloor = -30000;
+constexpr uint8_t kWeatherDrop = 1;
+constexpr uint8_t kWeatherStreak = 2;
+constexpr float kWeatherOpenSky = -29968.0f;     // height fields below this are open sky
+constexpr float kWeatherNoWater = -16384000.0f;
+
+struct WeatherScreenPoint {
+    float x;                          // 0 .. 511, centre 256
+    float y;                          // 0 .. 447, centre 224
+    float depth;
+};
+
+struct WeatherState {
+    WeatherParticle pool[kWeatherPoolSize];
+    uint32_t mask[kWeatherPoolSize / 32];
+    int32_t liveDrops = 0;
+    int32_t liveStreaks = 0;
+    // Flashes.
+    int32_t flashCountdown = 0;       // whole frames
+    int32_t flashPattern = 0;         // 1 to 6, 0 none
+    int32_t flashPosition = 0;
+    int32_t flashLightId = 0;
+    int32_t flashLightActive = 0;
+    float flashIntensity = 0.0f;
+    int32_t intenseCountdown = 0;     // while 1 streaks spawn without the limit of 32
+    // Wind.
+    float windStrength = 10.0f;       // 10 .. 30
+    int32_t windAngle = 1024;         // 768 .. 1280 of 4096
+    float windX = 0.0f;
+    float windY = 0.0f;
+    // Streaks and drops.
+    float fadeIn = 0.0f;              // 0 .. 4096
+    float depthFactor = 1.0f;         // of the last streak spawn
+    float fallFactor = 0.0f;          // copied from the ambience each frame
+    float lastViewerHeight = 0.0f;
+    qel::Vector3 intenseCameraPosition;
+    qel::MultiplexStream* stream = nullptr;   // the ambience stream, or null
+};
+extern WeatherState gWeather;
+// Back to the start state (no records, no flash, calm wind).
+void WEATHER_Reset();
+
+// The level's weather settings, or null. Levels carry none yet (the level
+// record is read by the streaming code): null until it installs a source.
+using LevelWeatherFn = const LevelWeather* (*)(const void* level);
+void WEATHER_SetLevelSource(LevelWeatherFn source);
+const LevelWeather* LEVEL_GetWeather(const void* level);
+
+void AMBIENCE_Update(ParticleSystem* system, Instance* player);
+void WEATHER_UpdateWind();
+void WEATHER_SpawnDrops(ParticleSystem* system, Instance* instance);
+void WEATHER_UpdateDrops(int32_t steps, Instance* instance);
+void WEATHER_SpawnStreaks(ParticleSystem* system, Instance* instance);
+void WEATHER_UpdateStreaks(int32_t steps);
+void WEATHER_UpdateFlash(const AmbienceRecord& ambience);
+void WEATHER_EndFlash();
+void WEATHER_UpdateSplashes(ParticleSystem* system, Instance* instance);
+
+WeatherParticle* WEATHER_AllocParticle();
+void WEATHER_FreeParticle(WeatherParticle* record);
+void WEATHER_RandomScreenPoint(WeatherScreenPoint& out);
+void WEATHER_RandomAlpha(WeatherParticle& record);
+void WEATHER_ScreenToWorld(const WeatherScreenPoint& p, const Instance* instance, qel::Vector3& out);
+float WEATHER_WaterHeightAt(const qel::Vector3& point);

@@ -1,0 +1,30 @@
+// The object-class operations the effects code calls: creating an instance of
+// an object at a position, and starting a child's animation. Least form: the
+// instance model installs the creator once its pool exists; until then nothing
+// is created (as with a full pool).
+#pragma once
+#include <cstdint>
+
+#include "core/math/vector.h"
+
+struct Instance;
+
+using ObjectCreateFn = Instance* (*)(int32_t unitId, const qel::Vector3& position, const qel::Vector3& rotation,
+                                     uint16_t objectId);
+void SetObjectClassCreator(ObjectCreateFn creator);
+
+// A new instance of the object at the position (null when none can be made).
+Instance* ObjectClass_Create(int32_t unitId, const qel::Vector3& position, const qel::Vector3& rotation,
+                             uint16_t objectId);
+
+// Creates the instance's animation component when missing, then, unless the
+// index is 255, plays the animation on processor 0 with play mode 1 (2 for a
+// twin). Least form: records the last call.
+void INSTANCE_PlayAnimChildStart(Instance* instance, int32_t animation, int32_t playMode);
+struct ChildAnimationCall {
+    int32_t count = 0;
+    const Instance* instance = nullptr;
+    int32_t animation = -1;
+    int32_t playMode = 0;
+};
+ChildAnimationCall& GetChildAnimationLog();

@@ -1,0 +1,86 @@
+// The 16 dynamic light slots: short-lived scene lights attached to instances.
+// Other subsystems add and remove them here; the gameplay frame moves, fades and
+// expires them once a frame. Slots hold pointers: 16 is a capacity.
+#pragma once
+#include <cstdint>
+
+#include "core/math/matrix.h"
+#include "core/math/vector.h"
+
+struct Instance;
+
+// The scene's light object. Least form: it keeps what it was given so that
+// the frame's effect on it can be seen; the scene graph later draws with it.
+class ISceneLight {
+public:
+    virtual ~ISceneLight() = default;
+    virtual void SetMatrix(const qel::Matrix4& m) { matrix = m; ++moves; }
+    virtual void SetIntensity(float value) { intensity = value; }
+    virtual void SetFade(float value) { fade = value; }
+    virtual void SetEnabled(bool on) { enabled = on; }
+    // Puts the light into a cell group of the scene (null: none).
+    virtual void SetCellGroup(const void* group) { cellGroup = group; ++cellGroupSets; }
+    // Deletes the light.
+    virtual void Release() { delete this; }
+
+    qel::Matrix4 matrix = qel::kMatrix4Identity;
+    float intensity = 0.0f;
+    float fade = 0.0f;
+    bool enabled = true;
+    const void* cellGroup = nullptr;
+    int32_t moves = 0;
+    int32_t cellGroupSets = 0;
+    uint32_t colour = 0;              // red bits 0-7, green 8-15, blue 16-23
+    float brightness = 0.0f;          // the intensity it was made with
+    float radius = 0.0f;
+};
+
+// A light definition's parameters (render light resources).
+struct LightDefinition {
+    int32_t kind = 0;                 // 1 spot
+    float intensityFactor = 1.0f;
+};
+constexpr int32_t kLightKindSpot = 1;
+
+constexpr int16_t kLightSourceInstance = -127;   // the instance position
+constexpr int32_t kDynamicLightSlots = 16;
+
+struct DynamicLightSlot {
+    qel::Vector3 position;
+    float fade = 0.0f;
+    Instance* instance = nullptr;      // null: free
+    int32_t age = 0;
+    int32_t life = -1;                 // -1 unlimited
+    int8_t priority = 0;
+    int16_t source = kLightSourceInstance;   // bone (>= 0), marker key (negated) or the instance
+    uint8_t flags = 0;
+    int16_t fadeIn = 0;
+    int16_t fadeOut = 0;
+    int16_t direction[3] = {0, 0, 0};
+    int32_t creation = 0;              // creation number, also the light's id; 0 when free
+    float baseIntensity = 1.0f;
+    ISceneLight* light = nullptr;
+    const LightDefinition* definition = nullptr;
+    uint8_t mode = 0;
+};
+
+extern DynamicLightSlot gDynamicLights[kDynamicLightSlots];
+// Slots with an instance, recounted by the frame update.
+extern int32_t gDynamicLightCount;
+
+// Adds a light to the instance: on a bone (segment >= 0), on a marker (marker
+// key, given when segment is negative and marker is not -1) or at its position.
+// A full table replaces the first light of lower priority (the mode is the
+// priority); null when none can be replaced. The slot's scene light is made
+// here; `renderLight` (the light resource) becomes its definition.
+DynamicLightSlot* INSTANCE_AddDynamicLight(Instance* instance, int32_t segment, uint8_t red, uint8_t green,
+                                           uint8_t blue, float intensity, float radius, int32_t marker,
+                                           int32_t mode, const LightDefinition* renderLight);
+// Removes the light with that id (the slot's creation number); 0 removes nothing.
+void INSTANCE_RemoveDynamicLightByID(int32_t id);
+// Removes every light of the instance, or only the one with `id` when it is not 0.
+void INSTANCE_RemoveDynamicLights(const Instance* instance, int32_t id);
+// Frees one slot: scene light released, fields cleared.
+void DynamicLight_Free(DynamicLightSlot& slot);
+// Frees every slot (level change, tests).
+void DynamicLight_ResetAll();

@@ -1,0 +1,202 @@
+#include "render/layer/particle_system.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "core/jobs/job_chain.h"
+#include "instance/instance.h"
+
+int16_t gDecalChain = -1;
+
+void ParticleWriter::Clear() {
+    for (auto& count : listCount) count.store(0, std::memory_order_relaxed);
+    drawCount.store(0, std::memory_order_relaxed);
+}
+
+bool ParticleWriter::Push(int32_t list, int32_t particle) {
+    if (list < 0 || list >= kLists) return false;
+    const int32_t slot = listCount[list].fetch_add(1, std::memory_order_relaxed);
+    if (slot >= kParticleCount) {
+        listCount[list].fetch_sub(1, std::memory_order_relaxed);
+        return false;
+    }
+    lists[list][slot] = static_cast<int16_t>(particle);
+    return true;
+}
+
+ParticleSystem::ParticleSystem() : writer(new ParticleWriter) {
+    writer->Clear();
+    Reset();
+}
+
+ParticleSystem::~ParticleSystem() {
+    ReleaseChains();
+    delete writer;
+}
+
+void ParticleSystem::ReleaseChains() {
+    for (qel::JobChain*& chain : m_chains) {
+        delete chain;   // waits for what it still runs
+        chain = nullptr;
+    }
+}
+
+void ParticleSystem::WaitForDrawSort() {
+    if (m_chains[1]) {
+        m_chains[1]->Wait();
+        m_chains[1]->Reset();
+    }
+}
+
+void ParticleSystem::Reset() {
+    for (int32_t i = 0; i < kParticleCount; ++i) {
+        particles[i] = Particle{};
+        particles[i].reference = i;
+        particles[i].home = this;
+        live[i] = 0;
+    }
+    auto chainUp = [this](FxNode* nodes, int32_t count, uint8_t pool) {
+        for (int32_t i = 0; i < count; ++i) {
+            nodes[i] = FxNode{};
+            nodes[i].pool = pool;
+            nodes[i].home = this;
+            nodes[i].next = i + 1 < count ? &nodes[i + 1] : nullptr;
+        }
+        return count > 0 ? &nodes[0] : nullptr;
+    };
+    freeEmitters = chainUp(emitterNodes, kEmitterNodeCount, 0);
+    freeChainNodes = chainUp(chainNodes, kChainNodeCount, 1);
+    attachedEmitters = nullptr;
+    chainHead[0] = chainHead[1] = chainHead[2] = -1;
+    frameEmitterCount = 0;
+    std::memset(activeMask, 0, sizeof(activeMask));
+    WaitForDrawSort();
+    writer->Clear();
+}
+
+Particle* ParticleSystem::NewParticle() {
+    for (int32_t i = 0; i < kParticleCount; ++i) {
+        if (live[i]) continue;
+        particles[i] = Particle{};
+        particles[i].reference = i;
+        particles[i].home = this;
+        live[i] = 1;
+        return &particles[i];
+    }
+    return nullptr;
+}
+
+FxNode* ParticleSystem::NewNode(uint8_t pool) {
+    FxNode*& head = pool == 0 ? freeEmitters : freeChainNodes;
+    FxNode* node = head;
+    if (!node) return nullptr;
+    head = node->next;
+    *node = FxNode{};
+    node->pool = pool;
+    node->home = this;
+    if (pool == 0) node->flags = kEmitterNodeAttached;
+    return node;
+}
+
+int32_t ParticleSystem::LiveCount() const {
+    int32_t n = 0;
+    for (uint8_t b : live) n += b ? 1 : 0;
+    return n;
+}
+
+void FX_ReleaseInstance(Particle* particle, ParticleSystem& system) {
+    if (!particle) return;
+    const int32_t index = static_cast<int32_t>(particle - system.particles);
+    if (index < 0 || index >= kParticleCount || !system.live[index]) return;
+    system.live[index] = 0;
+    particle->flags = 0;
+    particle->carried = nullptr;
+    particle->emitter = nullptr;
+}
+
+void ReleaseNodeChain(FxNode*& head) {
+    FxNode* node = head;
+    head = nullptr;
+    while (node) {
+        FxNode* next = node->next;
+        ParticleSystem* system = node->home;
+        if (system) {
+            FxNode*& freeHead = node->pool == 0 ? system->freeEmitters : system->freeChainNodes;
+            node->owner = nullptr;
+            node->flags = 0;
+            node->source = kEmitterSourceNone;
+            node->next = freeHead;
+            freeHead = node;
+        }
+        node = next;
+    }
+}
+
+namespace {
+std::unique_ptr<ParticleSystem> s_system;
+}
+
+ParticleSystem& GetParticleSystem() {
+    if (!s_system) s_system = std::make_unique<ParticleSystem>();
+    return *s_system;
+}
+
+ParticleSystem* PeekParticleSystem() { return s_system.get(); }
+
+// --- jobs -------------------------------------------------------------------
+
+void JobHarness_fxParticleUpdate::Entry(JobRecord* record) { qel::JobHarnessEntry<JobHarness_fxParticleUpdate>(record); }
+
+void JobHarness_fxParticleUpdate::BuildRecord(JobRecord& record, ParticleParams* params, Particle* particles,
+                                              int32_t first, int32_t last) {
+    record.Clear();
+    record.AddInt64(static_cast<int64_t>(first));
+    record.AddInt64(static_cast<int64_t>(last));
+    record.AddBuffer(params, sizeof(ParticleParams));
+    record.AddBuffer(particles + first, static_cast<uint32_t>(sizeof(Particle) * (last - first + 1)));
+    record.SetFunction(JobFunction(&JobHarness_fxParticleUpdate::Entry, 0));
+    record.SetFlag0();
+}
+
+void JobHarness_fxParticleUpdate::Execute() {
+    const int32_t first = static_cast<int32_t>(m_record.m_ints[0]);
+    const int32_t last = static_cast<int32_t>(m_record.m_ints[1]);
+    const ParticleParams& params = *static_cast<const ParticleParams*>(m_record.m_buffers[0].m_pointer);
+    Particle* range = static_cast<Particle*>(m_record.m_buffers[1].m_pointer);
+    const uint32_t maxCount = m_record.m_buffers[1].m_size / sizeof(Particle);
+    if (first < 0 || last >= kParticleCount || last < first || static_cast<uint32_t>(last - first + 1) > maxCount)
+        return;
+    for (int32_t i = first; i <= last; ++i) {
+        // The mask was built before the jobs started; the live bytes may change
+        // under the main thread meanwhile, the mask does not.
+        if (!(params.activeMask[i >> 5] & (1u << (i & 31)))) continue;
+        Particle& p = range[i - first];
+        if (p.flags & kParticleDead) continue;
+        if (p.velocity.x != 0.0f || p.velocity.y != 0.0f || p.velocity.z != 0.0f) {
+            p.position.x += p.velocity.x * params.frameTime2;
+            p.position.y += p.velocity.y * params.frameTime2;
+            p.position.z += p.velocity.z * params.frameTime2;
+            p.flags |= kParticleMoved;
+        }
+        if (p.life > 0) p.life = std::max(0, p.life - params.wholeSteps);
+        if (p.life == 0) {
+            params.writer->Push(3, i);
+        } else if (p.kind == kParticleKindDecal) {
+            params.writer->Push(1, i);
+        } else {
+            params.writer->Push(0, i);
+        }
+    }
+}
+
+void JobHarness_fxParticleDraw::Entry(JobRecord* record) { qel::JobHarnessEntry<JobHarness_fxParticleDraw>(record); }
+
+void JobHarness_fxParticleDraw::Execute() {
+    if (m_record.m_bufferCount < 1 || m_record.m_intCount < 1) return;
+    auto* entries = static_cast<ParticleDrawEntry*>(m_record.m_buffers[0].m_pointer);
+    const int64_t count = m_record.m_ints[0];
+    if (count <= 0 || static_cast<uint64_t>(count) * sizeof(ParticleDrawEntry) > m_record.m_buffers[0].m_size) return;
+    std::stable_sort(entries, entries + count,
+                     [](const ParticleDrawEntry& a, const ParticleDrawEntry& b) { return a.key < b.key; });
+}
