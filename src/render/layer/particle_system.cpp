@@ -25,6 +25,18 @@ bool ParticleWriter::Push(int32_t list, int32_t particle) {
     return true;
 }
 
+int32_t ParticleWriter::PushBlock(int32_t list, const int16_t* indices, int32_t count) {
+    if (list < 0 || list >= kLists || count <= 0) return 0;
+    const int32_t first = listCount[list].fetch_add(count, std::memory_order_relaxed);
+    int32_t taken = count;
+    if (first + count > kParticleCount) {
+        taken = first < kParticleCount ? kParticleCount - first : 0;
+        listCount[list].fetch_sub(count - taken, std::memory_order_relaxed);
+    }
+    if (taken > 0) std::memcpy(&lists[list][first], indices, sizeof(int16_t) * static_cast<size_t>(taken));
+    return taken;
+}
+
 ParticleSystem::ParticleSystem() : writer(new ParticleWriter) {
     writer->Clear();
     Reset();
@@ -159,6 +171,10 @@ void JobHarness_fxParticleUpdate::BuildRecord(JobRecord& record, ParticleParams*
     record.SetFlag0();
 }
 
+namespace {
+constexpr int32_t kMaxJobRange = 1040;   // a batch spans at most 1,026 indices
+}
+
 void JobHarness_fxParticleUpdate::Execute() {
     const int32_t first = static_cast<int32_t>(m_record.m_ints[0]);
     const int32_t last = static_cast<int32_t>(m_record.m_ints[1]);
@@ -167,6 +183,17 @@ void JobHarness_fxParticleUpdate::Execute() {
     const uint32_t maxCount = m_record.m_buffers[1].m_size / sizeof(Particle);
     if (first < 0 || last >= kParticleCount || last < first || static_cast<uint32_t>(last - first + 1) > maxCount)
         return;
+    // Each list's entries are gathered here and claimed once, so the jobs do not
+    // fight over the list counters particle by particle.
+    int16_t filed[ParticleWriter::kLists][kMaxJobRange];
+    int32_t filedCount[ParticleWriter::kLists] = {};
+    auto file = [&](int32_t list, int32_t index) {
+        filed[list][filedCount[list]++] = static_cast<int16_t>(index);
+        if (filedCount[list] == kMaxJobRange) {
+            params.writer->PushBlock(list, filed[list], filedCount[list]);
+            filedCount[list] = 0;
+        }
+    };
     for (int32_t i = first; i <= last; ++i) {
         // The mask was built before the jobs started; the live bytes may change
         // under the main thread meanwhile, the mask does not.
@@ -181,13 +208,15 @@ void JobHarness_fxParticleUpdate::Execute() {
         }
         if (p.life > 0) p.life = std::max(0, p.life - params.wholeSteps);
         if (p.life == 0) {
-            params.writer->Push(3, i);
+            file(3, i);
         } else if (p.kind == kParticleKindDecal) {
-            params.writer->Push(1, i);
+            file(1, i);
         } else {
-            params.writer->Push(0, i);
+            file(0, i);
         }
     }
+    for (int32_t list = 0; list < ParticleWriter::kLists; ++list)
+        params.writer->PushBlock(list, filed[list], filedCount[list]);
 }
 
 void JobHarness_fxParticleDraw::Entry(JobRecord* record) { qel::JobHarnessEntry<JobHarness_fxParticleDraw>(record); }

@@ -134,6 +134,9 @@ struct ParticleWriter {
     void Clear();
     // False when the list is full (every particle is already on it).
     bool Push(int32_t list, int32_t particle);
+    // Appends `count` indices with one claim (what fits when the list is nearly
+    // full); returns how many were taken.
+    int32_t PushBlock(int32_t list, const int16_t* indices, int32_t count);
 };
 
 // The block handed to every update job. Jobs only read it (the writer and the
