@@ -1,7 +1,7 @@
 // The built-in methods of the script containers (dynamic arrays and maps),
 // described as native function-table rows so that code 101 calls them like any
-// native method. The rows exist from the start, so that the link step can
-// patch operands to them; their functions arrive with the containers.
+// native method. One instance exists for the process, made by the script
+// manager; the link step patches code 101's operands to its rows.
 #pragma once
 #include <cstdint>
 
@@ -30,6 +30,8 @@ public:
     ~NativeBuiltInImpl() override;
     ScriptFunctionEntry* GetMethodTable(uint32_t kind) override;
     bool FindMethod(const ScriptFunctionEntry* entry, uint32_t* kind, uint32_t* index) override;
+    // "Size", "Push" ...; null for a row that does not exist.
+    static const char* MethodName(uint32_t kind, uint32_t index);
 
 private:
     // One arena block: the array rows, then the map rows, then the info rows.

@@ -5,6 +5,7 @@
 #include "core/memory/allocator.h"
 #include "script/gc_handle.h"
 #include "script/native_script_type.h"
+#include "script/script_containers.h"
 #include "script/script_object.h"
 #include "script/script_type.h"
 
@@ -81,6 +82,38 @@ NativeScriptType* NativeOf(const ScriptTypeSpec& spec) {
     return type ? type->GetNativeType() : nullptr;
 }
 Ref32<void>& Slot(uint8_t* address) { return *reinterpret_cast<Ref32<void>*>(address); }
+
+// The element spec of a container, or the empty type.
+const ScriptTypeSpec& ContainerElement(const ScriptTypeSpec& spec) {
+    static const ScriptTypeSpec empty{};
+    const ScriptTypeSpec* element = ElementSpec(spec);
+    return element ? *element : empty;
+}
+
+void StoreContainer(uint8_t* address, GCObject* container) {
+    auto* slot = reinterpret_cast<Ref32<GCObject>*>(address);
+    *slot = nullptr;
+    StoreReference(slot, container);
+}
+
+// A new container for a kind-7 or kind-8 value, filled from a compiled
+// initial list (0 = none).
+void InitialiseContainer(const ScriptTypeSpec& spec, uint8_t* address, uint32_t initial) {
+    const ScriptTypeSpec& element = ContainerElement(spec);
+    const auto* list = initial ? static_cast<const uint32_t*>(ArenaPointer(initial)) : nullptr;
+    const uint32_t listed = list ? list[0] : 0;
+    if (Kind(spec) == kKindDynArray) {
+        auto* array = new ScriptDynArrayImpl(element);
+        StoreContainer(address, array);
+        if (listed) array->Reserve(listed);
+        for (uint32_t i = 0; i < listed; ++i) array->SetAt(list[1 + 2 * i], list[2 + 2 * i]);
+        return;
+    }
+    auto* map = new ScriptMapImpl(element);
+    StoreContainer(address, map);
+    for (uint32_t i = 0; i < listed; ++i)
+        map->InsertWithInitialValue(static_cast<const char*>(ArenaPointer(list[1 + 2 * i])), list[2 + 2 * i]);
+}
 
 }  // namespace
 
@@ -165,7 +198,7 @@ void InitialiseValue(const ScriptTypeSpec& spec, uint8_t* address, uint32_t init
             return;
         }
         case kKindDynArray: case kKindMap:
-            Slot(address) = nullptr;
+            InitialiseContainer(spec, address, initial);
             return;
         case kKindNativeValue:
             if (NativeScriptType* native = NativeOf(spec)) native->ConstructValue(address, ArenaPointer(initial));
@@ -212,9 +245,22 @@ void CopyConstructValue(const ScriptTypeSpec& spec, uint8_t* address, const uint
                 CopyConstructValue(*element, address + i * size, source + i * size);
             return;
         }
-        case kKindDynArray: case kKindMap:
-            Slot(address) = nullptr;
+        case kKindDynArray: {
+            GCObject* from = reinterpret_cast<const Ref32<GCObject>*>(source)->Get();
+            if (auto* array = dynamic_cast<ScriptDynArrayImpl*>(from))
+                StoreContainer(address, new ScriptDynArrayImpl(*array));
+            else
+                StoreContainer(address, new ScriptDynArrayImpl(ContainerElement(spec)));
             return;
+        }
+        case kKindMap: {
+            GCObject* from = reinterpret_cast<const Ref32<GCObject>*>(source)->Get();
+            if (auto* map = dynamic_cast<ScriptMapImpl*>(from))
+                StoreContainer(address, new ScriptMapImpl(*map));
+            else
+                StoreContainer(address, new ScriptMapImpl(ContainerElement(spec)));
+            return;
+        }
         case kKindNativeValue:
             if (NativeScriptType* native = NativeOf(spec)) {
                 native->ConstructValue(address, nullptr);
@@ -339,6 +385,20 @@ void StartNestedValues(const ScriptTypeSpec& spec, uint8_t* address, ScriptObjec
             const ScriptMemberDesc* members = desc->members.Get();
             for (uint32_t i = 0; i < CountedLength(desc->members); ++i)
                 StartNestedValues(members[i].type, address + members[i].offset, owner);
+            return;
+        }
+        case kKindDynArray: {
+            auto* array = dynamic_cast<ScriptDynArrayImpl*>(reinterpret_cast<Ref32<GCObject>*>(address)->Get());
+            if (!array) return;
+            for (uint32_t i = 0; i < array->GetCount(); ++i)
+                StartNestedValues(array->GetElementType(), array->At(i), owner);
+            return;
+        }
+        case kKindMap: {
+            auto* map = dynamic_cast<ScriptMapImpl*>(reinterpret_cast<Ref32<GCObject>*>(address)->Get());
+            if (!map) return;
+            for (uint32_t i = 0; i < map->GetCount(); ++i)
+                StartNestedValues(map->GetValueType(), map->ValueAt(static_cast<int32_t>(i)), owner);
             return;
         }
         default: return;

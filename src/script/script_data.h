@@ -76,8 +76,6 @@ void TraceValue(const ScriptTypeSpec& spec, uint8_t* address);
 // the start flag.
 void StartNestedValues(const ScriptTypeSpec& spec, uint8_t* address, ScriptObject* owner);
 
-// Kinds 7 and 8 (containers) hold null until the containers exist.
-
 // Strings of script data (kind 4) live in the engine arena.
 char* ScriptStringCopy(const char* text);
 void ScriptStringFree(char* text);

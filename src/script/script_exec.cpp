@@ -12,6 +12,7 @@
 #include "core/memory/allocator.h"
 #include "script/garbage_collector.h"
 #include "script/native_script_type.h"
+#include "script/script_containers.h"
 #include "script/script_data.h"
 #include "script/script_image.h"
 #include "script/script_object.h"
@@ -72,6 +73,14 @@ uint32_t Width(uint32_t code, uint32_t first) {
     const uint32_t i = code - first;  // byte, 16-bit, word, (address), word
     return i == 0 ? 1 : i == 1 ? 2 : 4;
 }
+
+// The container a reference on the operand stack designates (null when none
+// or of the other kind).
+template <class T>
+T* ContainerRef(uint32_t reference) {
+    return reference ? dynamic_cast<T*>(static_cast<GCObject*>(ArenaPointer(reference))) : nullptr;
+}
+uint32_t AddressOf(const uint8_t* p) { return p ? ArenaOffsetOf(p) : 0; }
 
 ScriptFunctionInfo* InfoOf(const ScriptFunctionEntry* entry) { return entry ? entry->info.Get() : nullptr; }
 bool Returns(const ScriptFunctionInfo* info) {
@@ -512,7 +521,12 @@ bool ScriptExec::RunFrame() {
                 if (top()) top() = top() + operand * index;
                 break;
             }
-            case 32: top() = 0; push(0); break;  // containers hold null until they exist
+            case 32: {
+                const ScriptDynArrayImpl* array = ContainerRef<ScriptDynArrayImpl>(top());
+                top() = array ? AddressOf(array->GetStorage()) : 0;
+                push(array && array->GetStorage() ? array->GetCount() : 0);
+                break;
+            }
             case 33: {
                 const uint32_t index = pop();
                 if (index >= operand) top() = 0;
@@ -530,8 +544,20 @@ bool ScriptExec::RunFrame() {
                 }
                 break;
             }
-            case 35: case 36: case 37: case 38: case 39: case 40:
-            case 41: case 42: case 43: case 44: case 45: pop(); top() = 0; break;
+            case 35: case 36: case 37: case 38: case 39: case 40: {
+                const auto* key = static_cast<const char*>(ArenaPointer(pop()));
+                ScriptMapImpl* map = ContainerRef<ScriptMapImpl>(top());
+                const uint8_t* value = !map ? nullptr : op == 40 ? map->FindOrInsert(key) : map->Lookup(key);
+                top() = op >= 38 && op != 39 ? AddressOf(value) : value ? Load(AddressOf(value), Width(op, 35)) : 0;
+                break;
+            }
+            case 41: case 42: case 43: case 44: case 45: {
+                const int32_t index = static_cast<int32_t>(pop());
+                ScriptMapImpl* map = ContainerRef<ScriptMapImpl>(top());
+                const uint8_t* value = map ? map->ValueAt(index) : nullptr;
+                top() = op == 44 ? AddressOf(value) : value ? Load(AddressOf(value), Width(op, 41)) : 0;
+                break;
+            }
             case 46: case 47: {
                 const uint32_t v = pop();
                 const uint32_t a = pop();
@@ -558,7 +584,18 @@ bool ScriptExec::RunFrame() {
                 }
                 break;
             }
-            case 50: case 51: pop(); pop(); break;
+            case 50: {
+                ScriptMapImpl* source = ContainerRef<ScriptMapImpl>(pop());
+                ScriptMapImpl* to = ScriptMapAt(pop());
+                if (to && source) to->Assign(*source);
+                break;
+            }
+            case 51: {
+                ScriptDynArrayImpl* source = ContainerRef<ScriptDynArrayImpl>(pop());
+                ScriptDynArrayImpl* to = ScriptArrayAt(pop());
+                if (to && source) to->Assign(*source);
+                break;
+            }
             case 52: case 59: {
                 const uint32_t s = pop();
                 const uint32_t d = pop();

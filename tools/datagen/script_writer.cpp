@@ -541,6 +541,25 @@ const char* const kMnemonics[qel::kOpCodeCount] = {
     "yield", "state", "cast", "new", "wait", "dtp.b", "dtp.h", "dtp.w", "dtp.a", "st.dtp",         // 124-133
 };
 
+// Built-in container methods by name, in row order.
+const char* const kArrayMethods[] = {"Size", "Clear", "Resize", "Remove", "Push", "Pop"};
+const char* const kMapMethods[] = {"Size", "Clear", "Find", "Erase"};
+
+// "array:Push" or "map:Find" -> code 101's built-in operand word.
+bool ParseBuiltIn(const std::string& w, uint32_t* word) {
+    auto match = [&](const char* prefix, const char* const* names, uint32_t count, uint32_t kind) {
+        const size_t n = std::strlen(prefix);
+        if (w.compare(0, n, prefix) != 0) return false;
+        for (uint32_t i = 0; i < count; ++i)
+            if (w.substr(n) == names[i]) {
+                *word = BuiltInMethodWord(kind, i);
+                return true;
+            }
+        return false;
+    };
+    return match("array:", kArrayMethods, 6, qel::kKindDynArray) || match("map:", kMapMethods, 4, qel::kKindMap);
+}
+
 bool ParseNumber(const std::string& s, int64_t* v) {
     if (s.empty()) return false;
     char* end = nullptr;
@@ -621,6 +640,8 @@ bool AssembleFunction(const std::string& text, FunctionBuilder* out, std::string
                 out->InfoWord(static_cast<uint32_t>(n));
             else if (w.rfind("struct:", 0) == 0 && value(7, &n))
                 out->StructWord(static_cast<uint32_t>(n));
+            else if (uint32_t builtIn = 0; code == 101 && ParseBuiltIn(w, &builtIn))
+                out->Word(builtIn);
             else if (ParseNumber(w, &n))
                 out->Word(static_cast<uint32_t>(n));
             else
@@ -642,7 +663,16 @@ std::string DisassembleCode(const std::vector<uint32_t>& words) {
         const int32_t operand = (code == 3 || code == 99 || code == 100) ? qel::OpOperandSigned(words[pc])
                                                                           : static_cast<int32_t>(qel::OpOperand(words[pc]));
         if (operand != 0) out << ' ' << operand;
-        for (uint32_t i = 0; i < extra && pc + 1 + i < words.size(); ++i) out << " 0x" << std::hex << words[pc + 1 + i] << std::dec;
+        for (uint32_t i = 0; i < extra && pc + 1 + i < words.size(); ++i) {
+            const uint32_t w = words[pc + 1 + i];
+            const uint32_t kind = qel::BuiltInMethodKind(w), index = qel::BuiltInMethodIndex(w);
+            if (code == 101 && (w & qel::kBuiltInMethodBit) && kind == qel::kKindDynArray && index < 6)
+                out << " array:" << kArrayMethods[index];
+            else if (code == 101 && (w & qel::kBuiltInMethodBit) && kind == qel::kKindMap && index < 4)
+                out << " map:" << kMapMethods[index];
+            else
+                out << " 0x" << std::hex << w << std::dec;
+        }
         out << '\n';
         pc += 1 + extra;
     }

@@ -179,11 +179,19 @@ private:
     std::vector<std::vector<int32_t>> m_slots;
 };
 
+// Code 101's operand word naming built-in container method `index` of `kind`
+// (7 dynamic array, 8 map); the link step turns it into that method's row.
+inline uint32_t BuiltInMethodWord(uint32_t kind, uint32_t index) {
+    return qel::kBuiltInMethodBit | (kind & 0xFF) << 8 | index << 16;
+}
+
 // Text assembly, one instruction per line:
 //   name:                    a label
 //   <mnemonic|code> [operand] [extra words]
 // Operands and words: integers, @label (jumps), type:<id>, entry:<row>,
-// info:<row>, struct:<index>. '#' starts a comment.
+// info:<row>, struct:<index>; code 101 also takes a built-in container method
+// (array:Size, array:Clear, array:Resize, array:Remove, array:Push, array:Pop,
+// map:Size, map:Clear, map:Find, map:Erase). '#' starts a comment.
 bool AssembleFunction(const std::string& text, FunctionBuilder* out, std::string* error);
 // One line per instruction: "<index>: <mnemonic> [operand] [words]".
 std::string DisassembleCode(const std::vector<uint32_t>& words);
