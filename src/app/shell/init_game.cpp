@@ -27,6 +27,7 @@
 #include "data/save/save_buffer.h"
 #include "game/player/player_manager.h"
 #include "instance/game_notifier.h"
+#include "objects/family_scratch.h"
 #include "platform/window/window_system.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
@@ -183,7 +184,10 @@ void GameInitServices::CreateScriptManager() {
 }
 void GameInitServices::StreamInit() { STREAM_Init(); }
 void GameInitServices::SoundInit() { SOUND_Init(); }
-void GameInitServices::CreateSaveBuffers() { ::CreateSaveBuffers(); }
+void GameInitServices::CreateSaveBuffers() {
+    ResetObjectFamilyScratch();
+    ::CreateSaveBuffers();
+}
 void GameInitServices::SaveSystemSetup() {
     LocalSaveHooks hooks;
     hooks.readGuid = [](uint8_t out[16]) {

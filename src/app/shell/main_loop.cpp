@@ -21,6 +21,7 @@
 #include "input/input_devices.h"
 #include "instance/game_notifier.h"
 #include "net/network_manager.h"
+#include "objects/family_scratch.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
 #include "render/layer/render_layer.h"
@@ -161,7 +162,10 @@ void FrameServices::ResetEffects() {
     ::ClearWeightedRenderQueue();
 }
 void FrameServices::DestroyLevelPhysics() {}
-void FrameServices::DestroySaveBuffers() { ::DestroySaveBuffers(); }
+void FrameServices::DestroySaveBuffers() {
+    ReleaseObjectFamilyScratch();
+    ::DestroySaveBuffers();
+}
 void FrameServices::ReleaseTextFonts() {}
 void FrameServices::DestroyScene() {}
 void FrameServices::DestroyNetworkBuffers() {}
