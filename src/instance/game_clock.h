@@ -2,5 +2,6 @@
 #pragma once
 
 // Gives the game tracker's time fields their first values (GameTracker_InitClock
-// on gGT); the instance model's initialiser runs it during game initialisation.
+// on gGT), then initialises the instance tables: the pools and the intro
+// override handlers. Runs during game initialisation.
 void InitGameClock();

@@ -1,9 +1,19 @@
 // The engine-to-game event hooks and the instance model's shutdown release.
 #pragma once
 
+struct Instance;
+
+// What the engine tells the game about its instances. Every operation does
+// nothing by default.
 class IGameNotifier {
 public:
     virtual ~IGameNotifier() = default;
+    // An instance was set up from its object (after the created notice).
+    virtual void OnInstanceInitialised(Instance*) {}
+    // A record was just initialised from its object.
+    virtual void OnInstanceCreated(Instance*) {}
+    // The last notice of the initialisation from an object.
+    virtual void OnInstanceBirthStep(Instance*) {}
 };
 
 // Installs the game's notifier; null installs the default one.

@@ -6,6 +6,7 @@
 #include "core/containers/vector_map.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
+#include "script/gc_handle.h"
 #include "render/backend/model.h"
 
 struct Instance;
@@ -23,17 +24,38 @@ class InstanceModelSet;
 struct PointMassSetList;
 
 // First flag word (Instance::flags).
+constexpr uint32_t kInstanceFlagPostBirth = 0x2;          // post-birth set-up has started
+constexpr uint32_t kInstanceFlagKilled = 0x4;             // destroyed by the next destroy pass
 constexpr uint32_t kInstanceFlagTimeScaled = 0x8;        // runs on the speed-changed clock
+constexpr uint32_t kInstanceFlagPlayer = 0x8;            // the same bit: the instance is a player
+constexpr uint32_t kInstanceFlagSetupDone = 0x2000;       // the class set-up routine has run
+constexpr uint32_t kInstanceFlagTearingDown = 0x4000;     // the class set-up is undoing itself
+constexpr uint32_t kInstanceFlagNoSpline = 0x20000;
+constexpr uint32_t kInstanceFlagMini = 0x80000;           // bone data only, owned by its owner
+constexpr uint32_t kInstanceFlagMoving = 0x400000;
+constexpr uint32_t kInstanceFlagDefinitionByte42 = 0x2000000;
+constexpr uint32_t kInstanceFlagDefinition800000 = 0x4000000;
 constexpr uint32_t kInstanceFlagSwayAlways = 0x80;       // sway bones update whatever their threshold
 constexpr uint32_t kInstanceFlagClothAlways = 0x40000;   // cloth simulates even when not scheduled
 constexpr uint32_t kInstanceFlagHidden = 0x200;          // not drawn
 constexpr uint32_t kInstanceFlagKeepDisplay = 0x4000;    // its owner decides whether it is drawn
-constexpr uint32_t kInstanceFlagKilled = 0x4;
 constexpr uint32_t kInstanceFlagNoAnimation = 0x1000;    // a particle child that plays nothing
 constexpr uint32_t kInstanceFlagIgnoreFade = 0x80000;    // its lights ignore its fade value
 // Instance::markerBits.
 constexpr uint32_t kInstanceMarkerEffects = 0x2;         // effects or particles refer to it
 // Second flag word (Instance::flags2).
+constexpr uint32_t kInstanceFlag2KeepSaved = 0x200;        // destroying keeps the saved record
+constexpr uint32_t kInstanceFlag2ClassSetupRun = 0x2000;
+constexpr uint32_t kInstanceFlag2Definition40000000 = 0x8000;
+constexpr uint32_t kInstanceFlag2SwitchedOff = 0x200000;
+constexpr uint32_t kInstanceFlag2Intro114Bit0 = 0x8000000;
+constexpr uint32_t kInstanceFlag2Intro113Bit6 = 0x10000000;
+// Third flag word (Instance::flags3).
+constexpr uint32_t kInstanceFlag3Intro112Bit1 = 0x40;
+// Instance::matrixFlags.
+constexpr uint8_t kMatrixFlagDoubleBuffered = 0x2;
+constexpr uint8_t kMatrixFlagFlippedWhileDoubleBuffered = 0x4;
+constexpr uint8_t kMatrixFlagDefinitionBit11 = 0x8;
 constexpr uint32_t kInstanceFlag2PointMasses = 0x20000000;
 // Instance::visibility.
 constexpr uint8_t kInstanceVisibleCurrentBones = 0x2;
@@ -41,56 +63,124 @@ constexpr uint8_t kInstanceVisiblePreviousBones = 0x4;
 
 // Component types of the component map.
 constexpr int32_t kComponentCloth = 14;
+constexpr int32_t kComponentWatchers = 28;   // {instance, first node} watcher list
+constexpr int32_t kComponentSixWords = 30;   // {instance, 0, 0, 2, 0, 0}
 
+struct InstanceChains;
+// A one-word block naming the instance whose per-family data applies.
+struct InstanceExtraBlock {
+    Instance* instance;
+};
+
+// Per-frame process, collide and extra routines.
+using InstanceProcessHandler = void (*)(Instance* instance);
 // Answers a numbered question about an instance; 0 means "no answer".
 using InstanceQueryHandler = uintptr_t (*)(Instance* instance, int32_t query);
 // Receives a message (id and one data word) and answers it.
 using InstanceMessageHandler = uintptr_t (*)(Instance* instance, int32_t message, uintptr_t data);
 
+// One placed or spawned game object: a plain record taken from the instance
+// pool (instance_pool.h). Memory only: fields keep the order of the record the
+// game code was written against, with native pointers; nothing stored reads it
+// raw. A default-constructed record is free (serial 0).
 struct Instance {
-    Instance* next = nullptr;   // active-list links
+    Instance* chainNext = nullptr;   // links in the category chain
+    Instance* chainPrev = nullptr;
+    Instance* next = nullptr;   // active-list links (free-list links while free)
     Instance* prev = nullptr;
     const ObjectTrackerEntry* object = nullptr;   // the object it was born from
-    // Instance flag words (first: 0x8 player, 0x200 switched off at introduction;
-    // second: 0x200000 switched off). The sign bit of the first marks a dead one.
+    // Instance flag words (kInstanceFlag..., kInstanceFlag2...). The sign bit of
+    // the first marks a dead one.
     uint32_t flags = 0;
     uint32_t flags2 = 0;
+    uint32_t flags3 = 0;
     qel::Vector3 position;
     qel::Vector3 rotation;      // Euler angles in radians
+    Instance* owner = nullptr;  // of a mini instance: the instance that owns it
+    Instance* parent = nullptr; // the instance that birthed this one, else null
     // Given at allocation from the pool's counter: non-zero while the instance is
     // live, 0 while the record is free, different each time the record is reused.
     uint32_t serial = 0;
-    Instance* parent = nullptr;
+    uint32_t nameNumber = 0;    // printed after the object's name as "%s%02d"
     uint32_t introUniqueID = 0;
-    int32_t unitId = 0;          // unit the instance is in
-    int32_t homeUnitId = 0;      // unit whose intro brought it in
-    uint32_t ownerIntroID = 0;   // intro unique id of its owner, 0 when none
-    qel::ScriptObject* scriptObject = nullptr;
+    uint32_t regionMask = 0;    // cached vector-field regions of the instance
     void* objectData = nullptr;   // the object's data block (objects/object_data.h)
-    // Current bone matrices; boneCountOverride of them while the model data is
-    // not there to give the count.
+    qel::ScriptObject* scriptObject = nullptr;   // held by scriptHold while bound
+    qel::GCRoot scriptHold;
+    void* sceneEntity = nullptr;
+    qel::VectorMap<void*>* components = nullptr;   // component by type, or null
+    qel::Vector3 scale{1.0f, 1.0f, 1.0f};
+    // Current bone matrices and last frame's, each pointing into one of the two
+    // bone buffers. Both buffers hold one more matrix before the first
+    // (boneMatrices[-1]): the copy of bone 0 the skinning reads as the root.
     qel::Matrix4* boneMatrices = nullptr;
+    qel::Matrix4* oldBoneMatrices = nullptr;
+    qel::Matrix4* boneBufferA = nullptr;
+    qel::Matrix4* boneBufferB = nullptr;
+    uint8_t boneBufferIndex = 0;
+    uint8_t animByte = 0;
+    // Bone matrices in each buffer while the model data is not there to give the
+    // count (mini instances, objects without animation); 0 = the model's.
     uint8_t boneCountOverride = 0;
+    uint8_t matrixFlags = 0;     // kMatrixFlag...
+    int32_t value1 = 0;          // per-instance numbers from the object, overridable
+    int32_t value2 = 0;
+    float modelRadius = 0.0f;
+    qel::Vector3 prevPosition;   // at the end of the previous update
+    qel::Vector3 prevRotation;
+    int32_t unitId = 0;          // the stream unit it lives in now
+    int32_t homeUnitId = 0;      // the stream unit whose intro or spawn brought it in
+    uint32_t ownerIntroID = 0;   // intro unique id of its owner, 0 when none
+    qel::Vector3 lastPosition;   // a further copy kept with position
+    const void* intro = nullptr;       // the intro record it came from, or null
+    const void* overrides = nullptr;   // the intro's overrides block, or null
+    InstanceProcessHandler processHandler = nullptr;
+    InstanceProcessHandler collideHandler = nullptr;
+    InstanceProcessHandler extraHandler = nullptr;
     InstanceQueryHandler queryHandler = nullptr;
     InstanceMessageHandler messageHandler = nullptr;
-    qel::HealthComponent* health = nullptr;   // the health component slot
-    Player* player = nullptr;                 // the player record of a player instance
-    SoundComponent* sound = nullptr;          // sounds attached to the instance
+    void* modelRecords = nullptr;      // per-model records of primitives and markers
+    void* collisionBlock = nullptr;    // freed with the record
+    uint8_t category = 0;              // 0 to 63: the category chain it is linked in
+    uint8_t animVariant = 0xFF;        // read by event filters; 255 = none
+    qel::Vector3 groundProbePosition;
+    void* data = nullptr;              // an owned block freed at tear-down
+    float blend = 0.0f;                // clamped to [0, 1] at introduction
+    uint8_t moved = 0;                 // set by every translation
+    Instance* self = nullptr;          // points back at the record
+    Instance* modelHolder = nullptr;   // through which model data are reached
+    uint8_t modelIndex = 0;
+    uint8_t animModelIndex = 0;
+    uint32_t hiddenParts = 0;          // one bit per hidden part
+    void* drawable = nullptr;          // the instance's drawable
+    SoundComponent* sound = nullptr;   // sounds attached to the instance
+    void* rigidBody = nullptr;
+    void* anim = nullptr;              // the animation component, or null
+    void* spline = nullptr;
     PhysicsProxy* physicsProxy = nullptr;
+    InstanceChains* chains = nullptr;  // the instance's particle chains, or null
+    void* ragdoll = nullptr;
+    float motion[12] = {};
+    InstanceExtraBlock* extra = nullptr;    // names the instance whose familyData applies
+    InstanceExtraBlock* extra2 = nullptr;
+    MarkupList* markup = nullptr;   // markup owned by the instance's model
+    void* geometryHolder = nullptr;
+    void* boneChains = nullptr;
+    void* boneSprings = nullptr;
+    void* animGraph = nullptr;
     NetworkController* netController = nullptr;
     NetworkController* localController = nullptr;   // preferred when present
-    MarkupList* markup = nullptr;   // markup owned by the instance's model
+    // 0 not networked, 1 created on the host with a controller, 2 on a client;
+    // kept across the clear at birth.
+    int32_t netOrigin = 0;
     void* familyData = nullptr;     // per-family data (objects/family_data.h)
 
-    // Secondary motion (cloth, point masses, sway bones).
-    // Last frame's bone matrices. Both buffers hold one more matrix before the
-    // first (boneMatrices[-1]): the copy of bone 0 the skinning reads as the root.
-    qel::Matrix4* oldBoneMatrices = nullptr;
+    // Kept by gameplay code beside the record's own fields.
+    qel::HealthComponent* health = nullptr;   // the health component slot
+    Player* player = nullptr;                 // the player record of a player instance
     const Model* model = nullptr;           // the current model, or null
     InstanceModelSet* modelSet = nullptr;   // what the renderer reads of the models
     uint8_t visibility = 0;                 // kInstanceVisible...
-    uint32_t regionMask = 0;                // cached vector-field regions of the instance
-    qel::VectorMap<void*>* components = nullptr;   // component by type, or null
     PointMassSetList* pointMassSets = nullptr;
     // Not negative: the point-mass write-back only writes bone 1.
     int32_t singleBoneIndex = -1;

@@ -9,7 +9,8 @@
 // 0 for a null instance or one without a handler.
 uintptr_t INSTANCE_PostMessage(Instance* instance, int32_t message, uintptr_t data);
 
-// The active list, in insertion order.
+// The active list (instance_pool.cpp): pool records are pushed at the head,
+// records made outside the pool appended.
 void INSTANCE_AddActive(Instance* instance);
 void INSTANCE_RemoveActive(Instance* instance);
 Instance* INSTANCE_FirstActive();

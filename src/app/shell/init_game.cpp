@@ -36,6 +36,8 @@
 #include "ui/pda_map_section.h"
 #include "input/input_devices.h"
 #include "instance/game_clock.h"
+#include "instance/instance_birth.h"
+#include "physics/instance_physics_hooks.h"
 #include "script/script_dispatcher_manager.h"
 #include "script/script_manager.h"
 #include "sound/sound_system.h"
@@ -210,7 +212,11 @@ void GameInitServices::LoadShaderLibrary() {
 void GameInitServices::LoadGlobalBanks() { ::LoadGlobalBanks(); }
 // The text fonts come with the text renderer.
 void GameInitServices::InitTextFonts() {}
-void GameInitServices::InitGameClock() { ::InitGameClock(); }
+void GameInitServices::InitGameClock() {
+    ::InitGameClock();
+    PHYSICS_InstallInstanceHooks();
+    INSTANCE_SetObjectLookup(&STREAM_GetObjectEntry);
+}
 void GameInitServices::SeedRandom() { qel::SeedRand(0); }
 bool GameInitServices::InitInput() { return ::InitInput(); }
 void GameInitServices::LoadRemapSettings() { InputLoadRemapSettings(); }

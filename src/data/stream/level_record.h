@@ -21,31 +21,82 @@
 // The version word every level record starts with; any other value is refused.
 inline constexpr uint32_t kLevelRecordVersion = 0x4C204BC;
 
+// The payload of an intro's overrides block of kinds 12 and 16 (the block is a
+// 32-bit kind followed by the payload). Kind 16 ignores the part mask.
+struct IntroOverridePayload {
+    float value1;                // 0: replaces the instance's value1 when not 0
+    float value2;                // 4
+    uint8_t modelIndex;          // 8: selects that model when not 0 and in range
+    uint8_t reserved9[35];
+    qel::Ref32<uint32_t> partMask;   // 44: the part mask word; 0 = none
+};
+static_assert(sizeof(IntroOverridePayload) == 48);
+static_assert(offsetof(IntroOverridePayload, partMask) == 44);
+
+struct IntroOverrides {
+    int32_t kind;
+    IntroOverridePayload payload;
+};
+static_assert(offsetof(IntroOverrides, payload) == 4);
+
 // A placed object of the level (an intro); 160 bytes. Only the members the
 // streaming and introduction code read are named; the rest is kept as read.
 struct LevelIntro {
-    uint8_t reserved0[80];
+    float rotation[4];           // 0: Euler angles x, y, z (radians), fourth word kept
+    float position[4];           // 16
+    uint8_t reserved32[32];
+    float miniScale[4];          // 64: the scale of a mini instance (flags113 0x10)
     uint16_t objectId;           // 80: the object to instance; 0 = none
-    uint16_t reserved82;
+    uint16_t nameNumber;         // 82
     qel::Ref32<char> name;       // 84: NUL-terminated intro name
     int32_t uniqueId;            // 88: the intro's unique id
-    uint8_t reserved92[6];
-    uint8_t options;             // 98: bit 0x10 waits while a level is loading
-    uint8_t reserved99[15];
+    uint8_t reserved92[4];
+    uint16_t initialAnim;        // 96: 0xFFFF = none
+    uint8_t options;             // 98: spline flags; bit 0x10 waits while a level is loading
+    uint8_t reserved99;
+    uint32_t splineMode;         // 100: low 4 bits
+    qel::Ref32<void> spline;     // 104: spline data; 0 = none
+    uint16_t splineClipStart;    // 108
+    int16_t splineFrame;         // 110
+    uint8_t flags112;            // 112: kIntro112* bits
+    uint8_t flags113;            // 113: kIntro113* bits
     uint8_t state;               // 114: kIntroState* bits
-    uint8_t reserved115[45];
+    uint8_t reserved115[5];
+    float scale[3];              // 120: used with kIntro113Scale
+    uint8_t reserved132[4];
+    qel::Ref32<IntroOverrides> overrides;   // 136: 0 = none
+    uint32_t scriptId;           // 140: intro script type id; 0 = none
+    uint8_t reserved144[16];
 };
 static_assert(sizeof(LevelIntro) == 160);
+static_assert(offsetof(LevelIntro, miniScale) == 64);
 static_assert(offsetof(LevelIntro, objectId) == 80);
 static_assert(offsetof(LevelIntro, name) == 84);
 static_assert(offsetof(LevelIntro, uniqueId) == 88);
+static_assert(offsetof(LevelIntro, initialAnim) == 96);
 static_assert(offsetof(LevelIntro, options) == 98);
+static_assert(offsetof(LevelIntro, spline) == 104);
+static_assert(offsetof(LevelIntro, flags112) == 112);
 static_assert(offsetof(LevelIntro, state) == 114);
+static_assert(offsetof(LevelIntro, scale) == 120);
+static_assert(offsetof(LevelIntro, overrides) == 136);
+static_assert(offsetof(LevelIntro, scriptId) == 140);
+
+inline constexpr uint8_t kIntro112Backwards = 0x1;
+inline constexpr uint8_t kIntro112Flags3 = 0x2;
+inline constexpr uint8_t kIntro113Scale = 0x10;
+inline constexpr uint8_t kIntro113Mini = 0x20;
+inline constexpr uint8_t kIntro113Flags2High = 0x40;
+inline constexpr uint8_t kIntro113KeepSaved = 0x80;
 
 // Bits of LevelIntro::state.
 inline constexpr uint8_t kIntroStateNotTracked = 0x2;   // its object has no tracker entry
 inline constexpr uint8_t kIntroStateHandledCopy = 0x8;  // mirrors kIntroStateHandled at request time
-inline constexpr uint8_t kIntroStateHandled = 0x80;
+inline constexpr uint8_t kIntroStateHandled = 0x80;        // introduced
+inline constexpr uint8_t kIntroStateFlags2 = 0x1;
+inline constexpr uint8_t kIntroStateAtSplineEnd = 0x4;
+inline constexpr uint8_t kIntroStateSwitchedOff = 0x10;
+inline constexpr uint8_t kIntroStateClearAfterSetup = 0x20;
 
 // Records counted by the level but read by code that defines them.
 struct LevelSignal;          // signal records

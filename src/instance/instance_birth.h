@@ -1,0 +1,126 @@
+// Birth of instances from objects: the shared initialisation of a record from
+// an object, spawned and child births, the post-birth and class set-up steps,
+// the object-class table with its handler slots and the default handlers, the
+// birth watchers and the intro override handlers. Game thread only.
+#pragma once
+#include <cstdint>
+
+#include "core/math/vector.h"
+#include "instance/instance.h"
+
+struct ObjectDefinition;
+struct ObjectDefinitionBlock;
+struct LevelIntro;
+
+using InstanceSetupHandler = void (*)(Instance* instance, void* context);
+
+// One row of the object-class table: name, then the handler slots.
+struct ObjectClass {
+    const char* name;
+    InstanceSetupHandler setup;
+    InstanceProcessHandler process;
+    InstanceProcessHandler collide;
+    InstanceQueryHandler query;
+    InstanceMessageHandler message;
+    InstanceProcessHandler extra;
+};
+constexpr int32_t kObjectClassCount = 4;
+constexpr int32_t kObjectClassPhysicalRow = 0;
+constexpr int32_t kObjectClassParticleRow = 1;
+constexpr int32_t kObjectClassEnemyRow = 2;
+constexpr int32_t kObjectClassPlayerRow = 3;
+// The table's row; null outside it.
+ObjectClass* INSTANCE_GetObjectClass(int32_t row);
+// Class index of an instance's object: the row, or -1 for an object without a
+// class. Installed by the object loader; without it every object has no class.
+using InstanceClassIndexFunction = int32_t (*)(const Instance* instance);
+void INSTANCE_SetClassIndexFunction(InstanceClassIndexFunction function);
+int32_t INSTANCE_GetClassIndex(const Instance* instance);
+
+// Default handlers of an object without a class.
+void INSTANCE_DefaultProcess(Instance* instance);
+void INSTANCE_DefaultCollide(Instance* instance);
+uintptr_t INSTANCE_DefaultQuery(Instance* instance, int32_t query);
+uintptr_t INSTANCE_DefaultMessage(Instance* instance, int32_t message, uintptr_t data);
+void INSTANCE_DefaultSetup(Instance* instance, void* context);
+
+// Each copies one word of the class row, or the default without a class.
+void INSTANCE_InstallProcessHandler(Instance* instance);
+void INSTANCE_InstallCollideHandler(Instance* instance);
+void INSTANCE_SetQueryHandlerFromClass(Instance* instance);
+void INSTANCE_SetMessageHandlerFromClass(Instance* instance);
+void INSTANCE_SetClassExtraHandler(Instance* instance);
+
+// The object definition of an instance's object (its definition block), or null.
+const ObjectDefinition* INSTANCE_GetDefinition(const Instance* instance);
+const ObjectDefinitionBlock* INSTANCE_GetDefinitionBlock(const Instance* instance);
+
+// The shared initialisation of every birth but the mini one.
+void INSTANCE_InitFromObject(Instance* instance, const ObjectTrackerEntry* object, int32_t modelIndex,
+                             uint32_t uniqueID, const void* intro, const void* overrides,
+                             const qel::Vector3& position, const qel::Vector3& rotation);
+// Spawns an instance of an object; null for no object, one never instanced, or
+// a full pool. A unique id of 0 takes the next of the spawned-id counter.
+Instance* INSTANCE_BirthObject(int32_t unitID, const qel::Vector3& position, const qel::Vector3& rotation,
+                               const void* overrides, const ObjectTrackerEntry* object, int32_t modelIndex,
+                               bool runEvents, int32_t netOrigin, uint32_t uniqueID);
+// Spawns a child at its parent: the parent's intro, place and unit; scale is the
+// parent's times the definition's.
+Instance* INSTANCE_BirthChildObject(Instance* parent, const ObjectTrackerEntry* object, int32_t modelIndex,
+                                    bool runEvents, int32_t netOrigin, uint32_t uniqueID);
+// Introduces an intro of a loaded unit. Null, with the intro marked introduced,
+// when its unique id is live (unless `force`, which births a second instance
+// the id tables then name), when its object has no first model or is never
+// instanced; null with the intro unmarked when the object is not loaded or the
+// pool is full. `scriptData` is not used yet.
+// The object tracker entry of an object id (the streaming code's lookup, which
+// sits above this folder and is installed at start-up); none: no object loads.
+using InstanceObjectLookup = ObjectTrackerEntry* (*)(int32_t objectId);
+void INSTANCE_SetObjectLookup(InstanceObjectLookup lookup);
+struct IntroduceRequest {
+    LevelIntro* intro = nullptr;
+    int32_t unitID = 0;
+    void* scriptData = nullptr;
+    int32_t netOrigin = 0;
+    bool force = false;
+};
+Instance* INSTANCE_IntroduceFromIntro(const IntroduceRequest& request);
+Instance* INSTANCE_Introduce(LevelIntro* intro, int32_t unitID, int32_t netOrigin, bool force);
+// A mini instance from the mini pool: bone data only, no handlers or script.
+Instance* INSTANCE_IntroduceMini(LevelIntro* intro, int32_t unitID);
+void INSTANCE_PostBirth(Instance* instance, bool runEvents);
+void INSTANCE_SetupClass(Instance* instance);
+void INSTANCE_RunClassSetup(Instance* instance);
+// The next unique id of spawned instances, and its reset (a new game).
+uint32_t INSTANCE_NextSpawnedUniqueID();
+void INSTANCE_ResetSpawnedUniqueIDs(uint32_t next);
+
+// Birth watchers: 64 entries, each waiting for the birth of one intro unique id.
+constexpr int32_t kBirthWatcherCount = 64;
+using BirthWatcherCallback = void (*)(Instance* watcher, Instance* born, uintptr_t userData);
+// False when the table is full (the registration is dropped).
+bool INSTANCE_AddBirthWatcher(Instance* watcher, uint32_t awaitedID, BirthWatcherCallback callback,
+                              uintptr_t userData);
+// Calls and clears every entry whose watcher lives and awaits this instance's id.
+void INSTANCE_NotifyBirthWatchers(Instance* instance);
+void INSTANCE_ClearBirthWatchers();
+
+// Intro override handlers by block kind; called with the payload address.
+using IntroOverrideHandler = void (*)(Instance* instance, const uint8_t* payload);
+constexpr int32_t kIntroOverrideModelAndParts = 12;
+constexpr int32_t kIntroOverrideModel = 16;
+void INSTANCE_RegisterOverrideHandler(int32_t kind, IntroOverrideHandler handler);
+// Registers kinds 12 and 16 (game initialisation).
+void INSTANCE_RegisterDefaultOverrideHandlers();
+void INSTANCE_ClearOverrideHandlers();
+// The handler of the overrides block's kind; an unregistered kind does nothing.
+void INSTANCE_ApplyIntroOverrides(Instance* instance);
+// Payload of kinds 12 and 16: model index and the two values (0 keeps each).
+void INSTANCE_ApplyModelOverrides(Instance* instance, const uint8_t* payload);
+// Kind 12: model overrides, then the part mask the payload names at offset 44.
+void INSTANCE_ApplyModelAndPartOverrides(Instance* instance, const uint8_t* payload);
+// Hides the parts whose bits are clear in the mask.
+void INSTANCE_ApplyPartMask(Instance* instance, uint32_t mask);
+// Float to int as the script interpreter converts: NaN and values outside the
+// int range give INT_MIN.
+int32_t INSTANCE_FloatToInt(float value);

@@ -1,0 +1,416 @@
+#include "instance/instance_pool.h"
+
+#include <cstring>
+#include <new>
+
+#include "core/containers/scratch.h"
+#include "core/memory/allocator.h"
+#include "instance/instance_message.h"
+#include "objects/object_data.h"
+
+namespace {
+
+constexpr uint32_t kInstanceMessageMoved = 33;
+
+// One pool: the records, their free list and the active list's links.
+struct Pool {
+    Instance* records = nullptr;
+    int32_t size = 0;
+    Instance* freeHead = nullptr;
+    int32_t liveCount = 0;
+    uint32_t serialCounter = 1;
+};
+
+Pool s_main;
+Pool s_mini;
+// The active list of main-pool records (and of records tests add by hand).
+Instance* s_activeHead = nullptr;
+Instance* s_activeTail = nullptr;
+Instance* s_miniActiveHead = nullptr;
+
+int16_t s_slotByUniqueID[kInstanceUniqueIDTableSize];
+uint32_t s_uniqueIDBySlot[kInstancePoolSize];
+Instance* s_categoryChains[kInstanceCategoryCount];
+// Mini slots keep their ids in 32 bits: a signed 16-bit entry would give ids
+// above 0x7FFF back wrong.
+uint32_t s_miniIntroUniqueID[kMiniInstancePoolSize];
+int32_t s_miniUnitID[kMiniInstancePoolSize];
+
+InstancePhysicsHooks s_physics;
+
+void InitRecords(Pool& pool, int32_t size, uint32_t firstSerial) {
+    if (pool.records == nullptr) {
+        void* block = qel::GetDefaultAllocator()->Alloc(sizeof(Instance) * static_cast<size_t>(size), qel::kMemTagMisc);
+        pool.records = static_cast<Instance*>(block);
+        for (int32_t i = 0; i < size; ++i) ::new (static_cast<void*>(&pool.records[i])) Instance();
+    }
+    pool.size = size;
+    for (int32_t i = 0; i < size; ++i) {
+        Instance& r = pool.records[i];
+        r = Instance();
+        r.next = i + 1 < size ? &pool.records[i + 1] : nullptr;
+        r.prev = i > 0 ? &pool.records[i - 1] : nullptr;
+    }
+    pool.freeHead = size > 0 ? &pool.records[0] : nullptr;
+    pool.liveCount = 0;
+    pool.serialCounter = firstSerial;
+}
+
+Instance* Take(Pool& pool, Instance*& activeHead, Instance** activeTail) {
+    Instance* r = pool.freeHead;
+    if (r == nullptr) return nullptr;
+    pool.freeHead = r->next;
+    if (pool.freeHead != nullptr) pool.freeHead->prev = nullptr;
+    r->next = activeHead;
+    r->prev = nullptr;
+    if (activeHead != nullptr) activeHead->prev = r;
+    activeHead = r;
+    if (activeTail != nullptr && *activeTail == nullptr) *activeTail = r;
+    r->serial = pool.serialCounter++;
+    ++pool.liveCount;
+    return r;
+}
+
+void Unlink(Instance* r, Instance*& head, Instance** tail) {
+    if (r->prev != nullptr) r->prev->next = r->next;
+    else head = r->next;
+    if (r->next != nullptr) r->next->prev = r->prev;
+    else if (tail != nullptr) *tail = r->prev;
+    r->next = r->prev = nullptr;
+}
+
+void GiveBack(Pool& pool, Instance* r, Instance*& activeHead, Instance** activeTail) {
+    Unlink(r, activeHead, activeTail);
+    r->serial = 0;
+    r->next = pool.freeHead;
+    if (pool.freeHead != nullptr) pool.freeHead->prev = r;
+    pool.freeHead = r;
+    --pool.liveCount;
+}
+
+bool InPool(const Pool& pool, const Instance* r) {
+    if (pool.records == nullptr || r == nullptr) return false;
+    const auto first = reinterpret_cast<uintptr_t>(pool.records);
+    const auto at = reinterpret_cast<uintptr_t>(r);
+    return at >= first && at < first + sizeof(Instance) * static_cast<size_t>(pool.size) &&
+           (at - first) % sizeof(Instance) == 0;
+}
+
+bool OnActiveList(const Instance* r) { return r->prev != nullptr || s_activeHead == r; }
+
+void MoveChains(Instance* instance, const qel::Vector3& delta) {
+    InstanceChains* chains = instance->chains;
+    if (chains == nullptr || chains->chains == nullptr) return;
+    for (int32_t c = 0; c < chains->count; ++c) {
+        InstanceChain& chain = chains->chains[c];
+        if ((chain.flags & kInstanceChainActive) == 0) continue;
+        for (int32_t p = 0; p < chain.particleCount; ++p) {
+            if (chain.current) chain.current[p] = chain.current[p] + delta;
+            if (chain.previous) chain.previous[p] = chain.previous[p] + delta;
+        }
+    }
+}
+
+void TurnChains(Instance* instance, const qel::Matrix4& undo, const qel::Matrix4& apply) {
+    InstanceChains* chains = instance->chains;
+    if (chains == nullptr || chains->chains == nullptr) return;
+    for (int32_t c = 0; c < chains->count; ++c) {
+        InstanceChain& chain = chains->chains[c];
+        if ((chain.flags & kInstanceChainActive) == 0) continue;
+        for (qel::Vector3* set : {chain.current, chain.previous}) {
+            for (int32_t p = 0; set != nullptr && p < chain.particleCount; ++p) {
+                qel::Vector3 local;
+                qel::Matrix4TransformVectorCopy(local, undo, set[p]);
+                qel::Matrix4TransformVectorCopy(set[p], apply, local);
+            }
+        }
+    }
+}
+
+void MoveCloth(Instance* instance, const qel::Vector3& delta) {
+    void* cloth = INSTANCE_GetComponentFromMap(instance, kComponentCloth);
+    if (cloth != nullptr && s_physics.translateCloth != nullptr) s_physics.translateCloth(cloth, delta);
+}
+
+}  // namespace
+
+void INSTANCE_SetPhysicsHooks(const InstancePhysicsHooks& hooks) { s_physics = hooks; }
+
+void INSTANCE_InitPool() {
+    InitRecords(s_main, kInstancePoolSize, 1);
+    InitRecords(s_mini, kMiniInstancePoolSize, kMiniInstanceFirstSerial);
+    s_activeHead = s_activeTail = nullptr;
+    s_miniActiveHead = nullptr;
+    std::memset(s_slotByUniqueID, 0, sizeof s_slotByUniqueID);
+    std::memset(s_uniqueIDBySlot, 0, sizeof s_uniqueIDBySlot);
+    std::memset(s_miniIntroUniqueID, 0, sizeof s_miniIntroUniqueID);
+    std::memset(s_miniUnitID, 0, sizeof s_miniUnitID);
+    for (Instance*& head : s_categoryChains) head = nullptr;
+}
+
+bool INSTANCE_PoolReady() { return s_main.records != nullptr; }
+
+Instance* INSTANCE_Alloc() { return Take(s_main, s_activeHead, &s_activeTail); }
+
+void INSTANCE_ReturnToPool(Instance* instance) {
+    if (!InPool(s_main, instance) || instance->serial == 0) return;
+    GiveBack(s_main, instance, s_activeHead, &s_activeTail);
+}
+
+int32_t INSTANCE_GetLiveCount() { return s_main.liveCount; }
+
+int32_t INSTANCE_GetSlot(const Instance* instance) {
+    return InPool(s_main, instance) ? static_cast<int32_t>(instance - s_main.records) : -1;
+}
+
+Instance* INSTANCE_GetPoolRecord(int32_t slot) {
+    return (s_main.records != nullptr && slot >= 0 && slot < s_main.size) ? &s_main.records[slot] : nullptr;
+}
+
+void INSTANCE_RegisterUniqueID(Instance* instance, uint32_t id) {
+    const int32_t slot = INSTANCE_GetSlot(instance);
+    if (slot < 0) return;
+    s_uniqueIDBySlot[slot] = id;
+    if (id < kInstanceUniqueIDTableSize) s_slotByUniqueID[id] = static_cast<int16_t>(slot + 1);
+}
+
+void INSTANCE_UnregisterUniqueID(Instance* instance) {
+    const int32_t slot = INSTANCE_GetSlot(instance);
+    if (slot < 0) return;
+    const uint32_t id = s_uniqueIDBySlot[slot];
+    if (id < kInstanceUniqueIDTableSize && s_slotByUniqueID[id] == slot + 1) s_slotByUniqueID[id] = 0;
+    s_uniqueIDBySlot[slot] = 0;
+    instance->regionMask = 0;
+}
+
+Instance* INSTANCE_FindByIntroUniqueID(uint32_t id) {
+    if (s_main.records == nullptr) return nullptr;
+    Instance* found = nullptr;
+    if (id < kInstanceUniqueIDTableSize) {
+        const int16_t s = s_slotByUniqueID[id];
+        if (s <= 0) return nullptr;
+        found = &s_main.records[s - 1];
+    } else {
+        for (int32_t slot = 0; slot < s_main.size && found == nullptr; ++slot) {
+            if (s_uniqueIDBySlot[slot] == id) found = &s_main.records[slot];
+        }
+        if (found == nullptr) return nullptr;
+    }
+    return (found->flags & kInstanceFlagKilled) ? nullptr : found;
+}
+
+uint8_t INSTANCE_CategoryFromFlags(uint32_t w) {
+    return static_cast<uint8_t>(((w & 0x2000) ? 1 : 0) | ((w & 0x4000) ? 2 : 0) | ((w & 0x8000) ? 4 : 0) |
+                                ((w & 0x10) ? 8 : 0) | ((w & 0x1000) ? 16 : 0) | ((w & 0x800) ? 32 : 0));
+}
+
+void INSTANCE_LinkCategory(Instance* instance, uint8_t category) {
+    if (instance == nullptr || category >= kInstanceCategoryCount) return;
+    INSTANCE_UnlinkCategory(instance);
+    instance->category = category;
+    Instance*& head = s_categoryChains[category];
+    instance->chainPrev = nullptr;
+    instance->chainNext = head;
+    if (head != nullptr) head->chainPrev = instance;
+    head = instance;
+}
+
+void INSTANCE_UnlinkCategory(Instance* instance) {
+    if (instance == nullptr) return;
+    Instance*& head = s_categoryChains[instance->category % kInstanceCategoryCount];
+    if (instance->chainPrev == nullptr && head != instance) return;   // not linked
+    if (instance->chainPrev != nullptr) instance->chainPrev->chainNext = instance->chainNext;
+    else head = instance->chainNext;
+    if (instance->chainNext != nullptr) instance->chainNext->chainPrev = instance->chainPrev;
+    instance->chainNext = instance->chainPrev = nullptr;
+}
+
+Instance* INSTANCE_FirstInCategory(int32_t category) {
+    return (category >= 0 && category < kInstanceCategoryCount) ? s_categoryChains[category] : nullptr;
+}
+
+Instance* INSTANCE_AllocMini() { return Take(s_mini, s_miniActiveHead, nullptr); }
+
+void INSTANCE_ReturnMiniToPool(Instance* instance) {
+    if (!InPool(s_mini, instance) || instance->serial == 0) return;
+    const int32_t slot = INSTANCE_GetMiniSlot(instance);
+    s_miniIntroUniqueID[slot] = 0;
+    s_miniUnitID[slot] = 0;
+    GiveBack(s_mini, instance, s_miniActiveHead, nullptr);
+}
+
+int32_t INSTANCE_GetMiniSlot(const Instance* instance) {
+    return InPool(s_mini, instance) ? static_cast<int32_t>(instance - s_mini.records) : -1;
+}
+
+int32_t INSTANCE_GetMiniLiveCount() { return s_mini.liveCount; }
+
+uint32_t INSTANCE_GetMiniIntroUniqueID(int32_t slot) {
+    return (slot >= 0 && slot < kMiniInstancePoolSize) ? s_miniIntroUniqueID[slot] : 0;
+}
+
+int32_t INSTANCE_GetMiniUnitID(int32_t slot) {
+    return (slot >= 0 && slot < kMiniInstancePoolSize) ? s_miniUnitID[slot] : 0;
+}
+
+void INSTANCE_SetMiniIds(Instance* instance, uint32_t introUniqueID, int32_t unitID) {
+    const int32_t slot = INSTANCE_GetMiniSlot(instance);
+    if (slot < 0) return;
+    s_miniIntroUniqueID[slot] = introUniqueID;
+    s_miniUnitID[slot] = unitID;
+}
+
+// The active list. Pool allocation pushes at the head; records made outside the
+// pool (tests, tools) are appended.
+void INSTANCE_AddActive(Instance* instance) {
+    if (instance == nullptr || OnActiveList(instance)) return;
+    instance->next = nullptr;
+    instance->prev = s_activeTail;
+    if (s_activeTail != nullptr) s_activeTail->next = instance;
+    else s_activeHead = instance;
+    s_activeTail = instance;
+}
+
+void INSTANCE_RemoveActive(Instance* instance) {
+    if (instance == nullptr || !OnActiveList(instance)) return;
+    Unlink(instance, s_activeHead, &s_activeTail);
+}
+
+Instance* INSTANCE_FirstActive() { return s_activeHead; }
+Instance* INSTANCE_NextActive(const Instance* instance) { return instance != nullptr ? instance->next : nullptr; }
+
+void INSTANCE_GetPosition(const Instance* instance, qel::Vector3* out) { *out = instance->position; }
+void INSTANCE_GetPositionCopy(qel::Vector3* out, const Instance* instance) { *out = instance->position; }
+
+void INSTANCE_OffsetBoneMatrices(Instance* instance, const qel::Vector3& delta) {
+    const int32_t count = INSTANCE_GetBoneCount(instance);
+    qel::Matrix4* sets[2] = {instance->boneMatrices, instance->oldBoneMatrices};
+    for (int32_t s = 0; s < 2; ++s) {
+        if (sets[s] == nullptr || (s == 1 && sets[1] == sets[0])) continue;
+        for (int32_t b = 0; b < count; ++b) {
+            float* row = sets[s][b].m[3];
+            row[0] += delta.x;
+            row[1] += delta.y;
+            row[2] += delta.z;
+        }
+    }
+}
+
+void INSTANCE_Translate(Instance* instance, const qel::Vector3& delta) {
+    instance->position = instance->position + delta;
+    instance->lastPosition = instance->lastPosition + delta;
+    instance->prevPosition = instance->prevPosition + delta;
+    instance->groundProbePosition = instance->groundProbePosition + delta;
+    instance->moved = 1;
+    INSTANCE_OffsetBoneMatrices(instance, delta);
+    MoveChains(instance, delta);
+    MoveCloth(instance, delta);
+}
+
+uintptr_t INSTANCE_SetPosition(Instance* instance, const qel::Vector3* newPosition) {
+    if (instance == nullptr || newPosition == nullptr) return 0;
+    const qel::Vector3 delta = *newPosition - instance->position;
+    // The translation moves the cloth; moving it again as a separate step would
+    // carry it twice the distance.
+    INSTANCE_Translate(instance, delta);
+    if (instance->physicsProxy != nullptr && s_physics.setProxyPosition != nullptr) {
+        const qel::Vector3 at = instance->position;
+        s_physics.setProxyPosition(instance->physicsProxy, at);
+    }
+    if (instance->rigidBody != nullptr && s_physics.setBodyPosition != nullptr) {
+        s_physics.setBodyPosition(instance->rigidBody, instance->position);
+    }
+    if (auto* watchers = static_cast<InstanceWatcherList*>(INSTANCE_GetComponentFromMap(instance, kComponentWatchers))) {
+        for (InstanceWatcherNode* n = watchers->first; n != nullptr; n = n->next) n->state = kInstanceWatcherMoved;
+    }
+    if ((instance->flags & kInstanceFlagPlayer) == 0) return 0;
+    auto* moved = static_cast<qel::Vector3*>(qel::ScratchRing_Alloc(sizeof(qel::Vector3)));
+    *moved = delta;
+    return INSTANCE_PostMessage(instance, kInstanceMessageMoved, reinterpret_cast<uintptr_t>(moved));
+}
+
+void INSTANCE_SetRotation(Instance* instance, const qel::Vector3* newRotation) {
+    if (instance == nullptr || newRotation == nullptr) return;
+    const qel::Vector3 toOrigin = qel::Vector3() - instance->position;
+    MoveChains(instance, toOrigin);
+    MoveCloth(instance, toOrigin);
+    qel::Matrix4 undo, apply;
+    qel::Matrix4BuildRotationXYZ(undo, qel::Vector3() - instance->rotation);
+    qel::Matrix4BuildRotationZYX(apply, *newRotation);
+    TurnChains(instance, undo, apply);
+    MoveChains(instance, instance->position);
+    MoveCloth(instance, instance->position);
+    instance->rotation = *newRotation;
+    if (instance->rigidBody != nullptr && s_physics.setBodyOrientation != nullptr) {
+        s_physics.setBodyOrientation(instance->rigidBody, apply);
+    }
+}
+
+void INSTANCE_GetRotationQuat(const Instance* instance, qel::Quat* out) {
+    qel::Matrix4 m;
+    qel::Matrix4BuildRotationZYX(m, instance->rotation);
+    qel::QuatFromMatrix4(*out, m);
+}
+
+void INSTANCE_FlipBoneBuffers(Instance* instance, int32_t boneOffset) {
+    instance->oldBoneMatrices = instance->boneMatrices;
+    instance->boneBufferIndex ^= 1;
+    qel::Matrix4* buffer = instance->boneBufferIndex ? instance->boneBufferB : instance->boneBufferA;
+    instance->boneMatrices = buffer != nullptr ? buffer + boneOffset : nullptr;
+    if (instance->matrixFlags & kMatrixFlagDoubleBuffered) instance->matrixFlags |= kMatrixFlagFlippedWhileDoubleBuffered;
+}
+
+void* INSTANCE_GetFamilyData(const Instance* instance) {
+    if (instance == nullptr || instance->extra == nullptr || instance->extra->instance == nullptr) return nullptr;
+    return instance->extra->instance->familyData;
+}
+
+bool INSTANCE_HasFamily(const Instance* instance, int16_t family) {
+    if (instance == nullptr || instance->objectData == nullptr) return false;
+    const auto* header = static_cast<const ObjectData*>(instance->objectData);
+    return header->tag == kObjectDataTag && static_cast<int16_t>(header->familyId) == family;
+}
+
+InstanceExtraBlock* INSTANCE_EnsureExtraBlock(Instance* instance) {
+    if (instance->extra == nullptr) {
+        void* block = qel::GetDefaultAllocator()->Alloc(sizeof(InstanceExtraBlock), qel::kMemTagMisc);
+        instance->extra = ::new (block) InstanceExtraBlock{instance};
+    }
+    return instance->extra;
+}
+
+NetworkController* INSTANCE_GetNetController(const Instance* instance) {
+    return instance->localController != nullptr ? instance->localController : instance->netController;
+}
+
+void* INSTANCE_StoreComponentInMap(Instance* instance, int32_t type, void* component) {
+    if (instance == nullptr) return nullptr;
+    if (component == nullptr) return INSTANCE_RemoveComponentFromMap(instance, type);
+    if (instance->components == nullptr) {
+        void* block = qel::GetDefaultAllocator()->Alloc(sizeof(qel::VectorMap<void*>), qel::kMemTagMisc);
+        instance->components = ::new (block) qel::VectorMap<void*>();
+    }
+    instance->components->Insert(type, component);
+    return component;
+}
+
+void* INSTANCE_RemoveComponentFromMap(Instance* instance, int32_t type) {
+    void* stored = INSTANCE_GetComponentFromMap(instance, type);
+    if (stored != nullptr) instance->components->Erase(type);
+    return stored;
+}
+
+void INSTANCE_FreeAuxData(Instance* instance) {
+    if (instance == nullptr) return;
+    qel::Allocator* heap = qel::GetDefaultAllocator();
+    if (instance->data != nullptr) heap->Free(instance->data);
+    instance->data = nullptr;
+    if (instance->collisionBlock != nullptr) heap->Free(instance->collisionBlock);
+    instance->collisionBlock = nullptr;
+    if (instance->components != nullptr) {
+        instance->components->~VectorMap();
+        heap->Free(instance->components);
+        instance->components = nullptr;
+    }
+    instance->scriptHold.Release();
+}

@@ -1,0 +1,130 @@
+// The instance pool: 1,700 records in one array (a record's slot is its index
+// and never changes) with their free and active lists, the serial counter, the
+// lookup of an instance by its intro unique id, the 64 category chains, and a
+// second pool of 512 mini records (bone data only). Also the accessors the rest
+// of the game uses on every instance and the moves that carry what follows an
+// instance. Game thread only.
+#pragma once
+#include <cstdint>
+
+#include "core/math/matrix.h"
+#include "core/math/quat.h"
+#include "core/math/vector.h"
+#include "instance/instance.h"
+
+constexpr int32_t kInstancePoolSize = 1700;
+constexpr int32_t kMiniInstancePoolSize = 512;
+constexpr uint32_t kInstanceUniqueIDTableSize = 0x4000;
+constexpr int32_t kInstanceCategoryCount = 64;
+constexpr uint32_t kMiniInstanceFirstSerial = 0x40000000u;
+
+// One particle chain of an instance. Only the chains whose active bit is set
+// follow the instance when it moves or turns.
+constexpr uint32_t kInstanceChainActive = 0x1;
+struct InstanceChain {
+    uint32_t flags = 0;
+    int32_t particleCount = 0;
+    qel::Vector3* current = nullptr;    // particleCount positions
+    qel::Vector3* previous = nullptr;
+};
+struct InstanceChains {
+    int32_t count = 0;
+    InstanceChain* chains = nullptr;
+};
+
+// A node of the component-28 watcher list; a move sets every node's state to 4.
+struct InstanceWatcherNode {
+    InstanceWatcherNode* next = nullptr;
+    int32_t state = 0;
+};
+struct InstanceWatcherList {
+    Instance* instance = nullptr;
+    InstanceWatcherNode* first = nullptr;
+};
+constexpr int32_t kInstanceWatcherMoved = 4;
+
+// What a move or turn asks of the physics layer, which sits above this one and
+// installs these at start-up; a null entry does nothing.
+struct InstancePhysicsHooks {
+    void (*translateCloth)(void* cloth, const qel::Vector3& delta) = nullptr;
+    // Places the proxy's body at the position and re-syncs the proxy.
+    void (*setProxyPosition)(PhysicsProxy* proxy, const qel::Vector3& position) = nullptr;
+    void (*setBodyPosition)(void* body, const qel::Vector3& position) = nullptr;
+    void (*setBodyOrientation)(void* body, const qel::Matrix4& rotation) = nullptr;
+};
+void INSTANCE_SetPhysicsHooks(const InstancePhysicsHooks& hooks);
+
+// Game initialisation: every record free in slot order, both lists empty, the
+// id tables and category chains cleared, serial counters at 1 and 0x40000000.
+// Calling it again resets the pools (records are not torn down).
+void INSTANCE_InitPool();
+bool INSTANCE_PoolReady();
+
+// The head of the free list moved to the head of the active list with the next
+// serial; null when the pool is exhausted (or not initialised).
+Instance* INSTANCE_Alloc();
+// The end of the destroy path: the record leaves the active list and goes to
+// the head of the free list with serial 0.
+void INSTANCE_ReturnToPool(Instance* instance);
+int32_t INSTANCE_GetLiveCount();
+// Slot of a pool record; -1 for any other record.
+int32_t INSTANCE_GetSlot(const Instance* instance);
+Instance* INSTANCE_GetPoolRecord(int32_t slot);
+
+// Registration under an intro unique id (the table only for ids below 0x4000).
+void INSTANCE_RegisterUniqueID(Instance* instance, uint32_t id);
+// Clears the instance's entries; the table entry only while it still names this
+// slot, so an older instance of a forced birth cannot clear the newer's.
+void INSTANCE_UnregisterUniqueID(Instance* instance);
+// Ids below 0x4000 by the table, others by scanning the slots; killed instances
+// are absent.
+Instance* INSTANCE_FindByIntroUniqueID(uint32_t id);
+
+// Category of an object definition's first flag word (0 to 63).
+uint8_t INSTANCE_CategoryFromFlags(uint32_t firstWord);
+// Stores the category and links the record before the head of its chain.
+void INSTANCE_LinkCategory(Instance* instance, uint8_t category);
+void INSTANCE_UnlinkCategory(Instance* instance);
+Instance* INSTANCE_FirstInCategory(int32_t category);
+
+// The mini pool: records with flag 0x80000, serials from 0x40000000; their intro
+// unique ids and unit ids are kept per mini slot.
+Instance* INSTANCE_AllocMini();
+void INSTANCE_ReturnMiniToPool(Instance* instance);
+int32_t INSTANCE_GetMiniSlot(const Instance* instance);
+int32_t INSTANCE_GetMiniLiveCount();
+uint32_t INSTANCE_GetMiniIntroUniqueID(int32_t miniSlot);
+int32_t INSTANCE_GetMiniUnitID(int32_t miniSlot);
+void INSTANCE_SetMiniIds(Instance* instance, uint32_t introUniqueID, int32_t unitID);
+
+void INSTANCE_GetPosition(const Instance* instance, qel::Vector3* out);
+void INSTANCE_GetPositionCopy(qel::Vector3* out, const Instance* instance);
+// Moves the instance and what follows it; the player's answer to message 33
+// (the move) or 0.
+uintptr_t INSTANCE_SetPosition(Instance* instance, const qel::Vector3* newPosition);
+// Moves every position the instance keeps, its bone matrices, particle chains
+// and cloth by delta, and sets `moved`.
+void INSTANCE_Translate(Instance* instance, const qel::Vector3& delta);
+// Turns the particle chains about the instance position from the old rotation to
+// the new, stores it and orients the rigid body.
+void INSTANCE_SetRotation(Instance* instance, const qel::Vector3* newRotation);
+void INSTANCE_GetRotationQuat(const Instance* instance, qel::Quat* out);
+// Adds delta to the translation row of every current and previous bone matrix.
+void INSTANCE_OffsetBoneMatrices(Instance* instance, const qel::Vector3& delta);
+// previous = current; the buffer index toggles; current = the now-current buffer
+// plus boneOffset matrices.
+void INSTANCE_FlipBoneBuffers(Instance* instance, int32_t boneOffset);
+
+void* INSTANCE_GetFamilyData(const Instance* instance);
+bool INSTANCE_HasFamily(const Instance* instance, int16_t family);
+InstanceExtraBlock* INSTANCE_EnsureExtraBlock(Instance* instance);
+NetworkController* INSTANCE_GetNetController(const Instance* instance);
+
+// Inserts or replaces; a null component removes the type and returns what was
+// stored (null otherwise).
+void* INSTANCE_StoreComponentInMap(Instance* instance, int32_t type, void* component);
+void* INSTANCE_RemoveComponentFromMap(Instance* instance, int32_t type);
+
+// Frees the record's owned blocks (`data`, `collisionBlock`, the component map
+// storage) and releases the script object's hold.
+void INSTANCE_FreeAuxData(Instance* instance);

@@ -1,0 +1,386 @@
+// Birth from objects: spawned and child births, the notices and first message,
+// the class table and default handlers, birth watchers and intro overrides.
+#include "instance/instance_birth.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/memory/allocator.h"
+#include "data/objects/object_definition.h"
+#include "data/objects/object_tracker.h"
+#include "data/stream/level_record.h"
+#include "instance/game_notifier.h"
+#include "instance/instance_pool.h"
+
+using qel::Vector3;
+
+namespace {
+
+std::vector<std::string> g_events;
+
+class RecordingNotifier : public IGameNotifier {
+public:
+    void OnInstanceInitialised(Instance*) override { g_events.push_back("initialised"); }
+    void OnInstanceCreated(Instance*) override { g_events.push_back("created"); }
+    void OnInstanceBirthStep(Instance*) override { g_events.push_back("birth step"); }
+};
+
+uintptr_t RecordMessage(Instance*, int32_t message, uintptr_t) {
+    g_events.push_back("message " + std::to_string(message));
+    return 0;
+}
+
+// An object definition in the engine arena (its references are Ref32s).
+struct TestObject {
+    ObjectTrackerEntry entry;
+    ObjectDefinition* def = nullptr;
+    ObjectDefinitionBlock* block = nullptr;
+
+    explicit TestObject(uint32_t flags = 0, uint32_t flags2 = 0, Vector3 scale = Vector3(1, 1, 1)) {
+        qel::Allocator* heap = qel::GetDefaultAllocator();
+        def = static_cast<ObjectDefinition*>(heap->Alloc(sizeof(ObjectDefinition), qel::kMemTagMisc));
+        block = static_cast<ObjectDefinitionBlock*>(heap->Alloc(sizeof(ObjectDefinitionBlock), qel::kMemTagMisc));
+        *def = ObjectDefinition{};
+        *block = ObjectDefinitionBlock{};
+        block->flags = flags;
+        block->flags2 = flags2;
+        block->scale[0] = scale.x;
+        block->scale[1] = scale.y;
+        block->scale[2] = scale.z;
+        def->block = qel::Ref32<ObjectDefinitionBlock>(block);
+        def->modelCount = 3;
+        entry.objectData = def;
+        entry.state = kObjectStateLoaded;
+    }
+    ~TestObject() {
+        qel::GetDefaultAllocator()->Free(block);
+        qel::GetDefaultAllocator()->Free(def);
+    }
+};
+
+ObjectClass g_savedRow;
+
+class Birth : public ::testing::Test {
+protected:
+    void SetUp() override {
+        INSTANCE_InitPool();
+        INSTANCE_ClearBirthWatchers();
+        INSTANCE_ClearOverrideHandlers();
+        INSTANCE_RegisterDefaultOverrideHandlers();
+        INSTANCE_ResetSpawnedUniqueIDs(0x4000);
+        g_events.clear();
+        SetGameNotifier(&notifier);
+        g_savedRow = *INSTANCE_GetObjectClass(kObjectClassPlayerRow);
+    }
+    void TearDown() override {
+        SetGameNotifier(nullptr);
+        INSTANCE_SetClassIndexFunction(nullptr);
+        *INSTANCE_GetObjectClass(kObjectClassPlayerRow) = g_savedRow;
+        INSTANCE_ClearBirthWatchers();
+        INSTANCE_InitPool();
+    }
+    RecordingNotifier notifier;
+};
+
+void RecordingSetup(Instance* instance, void*) {
+    g_events.push_back("player setup");
+    instance->flags |= kInstanceFlagSetupDone;
+}
+
+}  // namespace
+
+TEST_F(Birth, SpawnedInstanceIsNotifiedInOrderSetUpAndGetsMessage41) {
+    TestObject object(0x2000 | 0x10, 0, Vector3(2, 3, 4));
+    ObjectClass* player = INSTANCE_GetObjectClass(kObjectClassPlayerRow);
+    player->setup = &RecordingSetup;
+    player->message = &RecordMessage;
+    INSTANCE_SetClassIndexFunction([](const Instance*) { return kObjectClassPlayerRow; });
+
+    Instance* i = INSTANCE_BirthObject(9, Vector3(1, 2, 3), Vector3(0, 0, 1), nullptr, &object.entry, 0, true, 0, 0);
+    ASSERT_NE(i, nullptr);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"created", "initialised", "birth step", "player setup",
+                                                  "message 41"}));
+    EXPECT_EQ(i->introUniqueID, 0x4000u) << "uniqueID 0 takes the spawned-id counter";
+    EXPECT_EQ(INSTANCE_FindByIntroUniqueID(0x4000), i);
+    EXPECT_EQ(i->scale.y, 3.0f) << "the definition's scale";
+    EXPECT_EQ(i->prevPosition.z, 3.0f);
+    EXPECT_EQ(i->unitId, 9);
+    EXPECT_EQ(i->homeUnitId, 9);
+    EXPECT_EQ(i->category, 9) << "category bits 0x2000 and 0x10";
+    EXPECT_EQ(INSTANCE_FirstInCategory(9), i);
+    EXPECT_NE(i->flags & kInstanceFlagPostBirth, 0u);
+    EXPECT_NE(i->flags & kInstanceFlagMoving, 0u);
+    EXPECT_NE(i->flags2 & kInstanceFlag2ClassSetupRun, 0u);
+    EXPECT_EQ(i->self, i);
+    EXPECT_EQ(i->messageHandler, &RecordMessage);
+    EXPECT_EQ(i->processHandler, nullptr) << "an empty class slot stays empty";
+}
+
+TEST_F(Birth, ChildTakesParentPlaceUnitAndScaleTimesItsOwn) {
+    TestObject parentObject(0, 0, Vector3(2, 2, 2));
+    TestObject childObject(0, 0, Vector3(0.5f, 3, 1));
+    Instance* parent = INSTANCE_BirthObject(4, Vector3(5, 6, 7), Vector3(), nullptr, &parentObject.entry, 0, true, 0, 0);
+    ASSERT_NE(parent, nullptr);
+    parent->unitId = 11;
+    Instance* child = INSTANCE_BirthChildObject(parent, &childObject.entry, 0, true, 0, 0);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->parent, parent);
+    EXPECT_EQ(child->position.y, 6.0f);
+    EXPECT_EQ(child->scale.x, 1.0f);
+    EXPECT_EQ(child->scale.y, 6.0f);
+    EXPECT_EQ(child->homeUnitId, 11);
+    EXPECT_EQ(child->introUniqueID, 0x4001u);
+    Instance* spawned = INSTANCE_BirthObject(4, Vector3(), Vector3(), nullptr, &childObject.entry, 0, true, 0, 77);
+    EXPECT_EQ(spawned->scale.y, 3.0f) << "a spawned instance takes the definition scale alone";
+    EXPECT_EQ(spawned->introUniqueID, 77u);
+}
+
+TEST_F(Birth, RefusedBirthsLeaveThePoolAlone) {
+    TestObject never(0, 0x8000000);
+    EXPECT_EQ(INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &never.entry, 0, true, 0, 0), nullptr);
+    EXPECT_EQ(INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, nullptr, 0, true, 0, 0), nullptr);
+    EXPECT_EQ(INSTANCE_GetLiveCount(), 0);
+    TestObject ok;
+    for (int32_t n = 0; n < kInstancePoolSize; ++n) ASSERT_NE(INSTANCE_Alloc(), nullptr);
+    EXPECT_EQ(INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &ok.entry, 0, true, 0, 5), nullptr);
+    EXPECT_EQ(INSTANCE_FindByIntroUniqueID(5), nullptr);
+}
+
+TEST_F(Birth, ClassRowsGiveTheirHandlersAndNoClassGivesTheDefaults) {
+    TestObject object;
+    Instance* plain = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &object.entry, 0, true, 0, 0);
+    EXPECT_EQ(plain->processHandler, &INSTANCE_DefaultProcess);
+    EXPECT_EQ(plain->collideHandler, &INSTANCE_DefaultCollide);
+    EXPECT_EQ(plain->queryHandler, &INSTANCE_DefaultQuery);
+    EXPECT_EQ(plain->messageHandler, &INSTANCE_DefaultMessage);
+    EXPECT_EQ(plain->extraHandler, nullptr);
+    EXPECT_NE(plain->flags & kInstanceFlagSetupDone, 0u) << "the default set-up ran";
+
+    INSTANCE_SetClassIndexFunction([](const Instance*) { return kObjectClassParticleRow; });
+    Instance* particle = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &object.entry, 0, true, 0, 0);
+    EXPECT_EQ(particle->processHandler, nullptr);
+    EXPECT_EQ(particle->queryHandler, nullptr);
+    EXPECT_EQ(particle->messageHandler, nullptr);
+    EXPECT_EQ(particle->flags & kInstanceFlagSetupDone, 0u) << "the particle row has no set-up";
+    EXPECT_NE(particle->flags2 & kInstanceFlag2ClassSetupRun, 0u);
+}
+
+TEST_F(Birth, ClassIndexComesFromTheDefinitionClassBits) {
+    struct Case {
+        uint32_t flags;
+        int32_t row;
+    };
+    for (const Case& c : {Case{0, -1}, Case{kObjectClassPhysical, kObjectClassPhysicalRow},
+                          Case{kObjectClassEnemy, kObjectClassEnemyRow}, Case{kObjectClassPlayer, kObjectClassPlayerRow}}) {
+        TestObject object(c.flags);
+        Instance i;
+        i.object = &object.entry;
+        EXPECT_EQ(INSTANCE_GetClassIndex(&i), c.row) << c.flags;
+    }
+    Instance bare;
+    EXPECT_EQ(INSTANCE_GetClassIndex(&bare), -1);
+}
+
+TEST_F(Birth, WatchersHearTheBirthTheyAwaitOnceAndDeadWatchersNothing) {
+    TestObject object;
+    static std::vector<std::pair<Instance*, uintptr_t>> heard;
+    heard.clear();
+    auto callback = [](Instance* watcher, Instance*, uintptr_t data) { heard.emplace_back(watcher, data); };
+    Instance* watcher = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &object.entry, 0, true, 0, 1);
+    Instance* dead = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &object.entry, 0, true, 0, 2);
+    ASSERT_TRUE(INSTANCE_AddBirthWatcher(watcher, 50, callback, 7));
+    ASSERT_TRUE(INSTANCE_AddBirthWatcher(dead, 50, callback, 8));
+    INSTANCE_ReturnToPool(dead);
+    INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &object.entry, 0, true, 0, 49);
+    EXPECT_TRUE(heard.empty());
+    INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &object.entry, 0, true, 0, 50);
+    INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &object.entry, 0, true, 0, 50);
+    ASSERT_EQ(heard.size(), 1u) << "the entry is cleared after its call";
+    EXPECT_EQ(heard[0].first, watcher);
+    EXPECT_EQ(heard[0].second, 7u);
+
+    for (int32_t n = 0; n < kBirthWatcherCount; ++n) ASSERT_TRUE(INSTANCE_AddBirthWatcher(watcher, 99, callback, 0));
+    EXPECT_FALSE(INSTANCE_AddBirthWatcher(watcher, 99, callback, 0)) << "a full table drops the registration";
+}
+
+TEST_F(Birth, OverridesOfKind12SetModelValuesAndPartsAndOtherKindsAreIgnored) {
+    TestObject object;
+    qel::Allocator* heap = qel::GetDefaultAllocator();
+    auto* block = static_cast<IntroOverrides*>(heap->Alloc(sizeof(IntroOverrides), qel::kMemTagMisc));
+    auto* mask = static_cast<uint32_t*>(heap->Alloc(4, qel::kMemTagMisc));
+    *block = IntroOverrides{};
+    *mask = 0xFFFFFFF0u;
+    block->kind = kIntroOverrideModelAndParts;
+    block->payload.value1 = 12.75f;
+    block->payload.value2 = std::numeric_limits<float>::quiet_NaN();
+    block->payload.modelIndex = 2;
+    block->payload.partMask = qel::Ref32<uint32_t>(mask);
+
+    Instance* i = INSTANCE_BirthObject(0, Vector3(), Vector3(), block, &object.entry, 0, true, 0, 0);
+    EXPECT_EQ(i->value1, 12);
+    EXPECT_EQ(i->value2, INT_MIN) << "NaN converts as the interpreter does";
+    EXPECT_EQ(i->modelIndex, 2);
+    EXPECT_EQ(i->hiddenParts, 0xFu);
+
+    block->kind = 77;
+    block->payload.value1 = 3.0f;
+    Instance* ignored = INSTANCE_BirthObject(0, Vector3(), Vector3(), block, &object.entry, 0, true, 0, 0);
+    EXPECT_EQ(ignored->value1, 0) << "an unregistered kind is ignored";
+
+    block->kind = kIntroOverrideModel;
+    block->payload.modelIndex = 3;   // the object has three models: out of range
+    Instance* model = INSTANCE_BirthObject(0, Vector3(), Vector3(), block, &object.entry, 0, true, 0, 0);
+    EXPECT_EQ(model->modelIndex, 0);
+    EXPECT_EQ(model->value1, 3);
+    EXPECT_EQ(model->hiddenParts, 0u) << "kind 16 ignores the part mask";
+    heap->Free(mask);
+    heap->Free(block);
+}
+
+TEST(InstanceFloatToInt, TruncatesAndGivesIntMinOutsideTheRange) {
+    struct Case {
+        float in;
+        int32_t out;
+    };
+    for (const Case& c : {Case{1.9f, 1}, Case{-1.9f, -1}, Case{2147483520.0f, 2147483520},
+                          Case{2147483648.0f, INT_MIN}, Case{-2147483648.0f, INT_MIN}, Case{-1e20f, INT_MIN},
+                          Case{std::numeric_limits<float>::infinity(), INT_MIN},
+                          Case{std::numeric_limits<float>::quiet_NaN(), INT_MIN}}) {
+        EXPECT_EQ(INSTANCE_FloatToInt(c.in), c.out) << c.in;
+    }
+}
+
+namespace {
+
+// Tracker entries the introduction finds by object id.
+ObjectTrackerEntry* g_byId[8] = {};
+ObjectTrackerEntry* LookUp(int32_t id) { return (id >= 0 && id < 8) ? g_byId[id] : nullptr; }
+
+class Introduce : public Birth {
+protected:
+    void SetUp() override {
+        Birth::SetUp();
+        for (auto& e : g_byId) e = nullptr;
+        INSTANCE_SetObjectLookup(&LookUp);
+        models = static_cast<qel::Ref32<ObjectModelHeader>*>(
+            qel::GetDefaultAllocator()->Alloc(sizeof(qel::Ref32<ObjectModelHeader>) * 3, qel::kMemTagMisc));
+        object.def->models = qel::Ref32<qel::Ref32<ObjectModelHeader>>(models);
+        g_byId[1] = &object.entry;
+    }
+    void TearDown() override {
+        INSTANCE_SetObjectLookup(nullptr);
+        qel::GetDefaultAllocator()->Free(models);
+        Birth::TearDown();
+    }
+    static LevelIntro Intro(int32_t uniqueId, uint16_t objectId = 1) {
+        LevelIntro intro{};
+        intro.uniqueId = uniqueId;
+        intro.objectId = objectId;
+        intro.position[0] = 3.0f;
+        intro.rotation[2] = 0.5f;
+        intro.nameNumber = 4;
+        return intro;
+    }
+    TestObject object{0, 0, Vector3(2, 2, 2)};
+    qel::Ref32<ObjectModelHeader>* models = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Introduce, IntroBecomesAnInstanceMarkedIntroducedWithMessage42) {
+    LevelIntro intro = Intro(10);
+    intro.flags112 = kIntro112Flags3;
+    intro.flags113 = kIntro113KeepSaved | kIntro113Scale;
+    intro.scale[0] = 5.0f;
+    intro.scale[1] = 6.0f;
+    intro.scale[2] = 7.0f;
+    INSTANCE_SetClassIndexFunction([](const Instance*) { return kObjectClassPlayerRow; });
+    INSTANCE_GetObjectClass(kObjectClassPlayerRow)->message = &RecordMessage;
+    Instance* i = INSTANCE_Introduce(&intro, 3, 0, false);
+    ASSERT_NE(i, nullptr);
+    EXPECT_NE(intro.state & kIntroStateHandled, 0);
+    EXPECT_EQ(INSTANCE_FindByIntroUniqueID(10), i);
+    EXPECT_EQ(i->intro, &intro);
+    EXPECT_EQ(i->position.x, 3.0f);
+    EXPECT_EQ(i->rotation.z, 0.5f);
+    EXPECT_EQ(i->nameNumber, 4u);
+    EXPECT_EQ(i->homeUnitId, 3);
+    EXPECT_EQ(i->scale.y, 6.0f) << "the intro's scale at 120";
+    EXPECT_NE(i->flags3 & kInstanceFlag3Intro112Bit1, 0u);
+    EXPECT_NE(i->flags2 & kInstanceFlag2KeepSaved, 0u);
+    ASSERT_NE(i->extra, nullptr);
+    EXPECT_EQ(i->extra->instance, i);
+    EXPECT_EQ(g_events.back(), "message 42");
+    qel::GetDefaultAllocator()->Free(i->extra);
+    qel::GetDefaultAllocator()->Free(i->extra2);
+}
+
+TEST_F(Introduce, LiveIdIsNotBornTwiceUnlessForcedAndThenTheTablesNameTheNewer) {
+    LevelIntro first = Intro(1);
+    LevelIntro repeat = Intro(1);
+    Instance* a = INSTANCE_Introduce(&first, 0, 0, false);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(INSTANCE_Introduce(&repeat, 0, 0, false), nullptr);
+    EXPECT_NE(repeat.state & kIntroStateHandled, 0) << "marked introduced";
+    EXPECT_EQ(INSTANCE_GetLiveCount(), 1);
+    Instance* b = INSTANCE_Introduce(&repeat, 0, 0, true);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(INSTANCE_FindByIntroUniqueID(1), b);
+    for (Instance* i : {a, b}) {
+        qel::GetDefaultAllocator()->Free(i->extra);
+        qel::GetDefaultAllocator()->Free(i->extra2);
+    }
+}
+
+TEST_F(Introduce, RefusalsMarkTheIntroOnlyWhenARetryCannotHelp) {
+    struct Case {
+        const char* what;
+        uint16_t objectId;
+        uint32_t flags2;
+        bool noModels;
+        bool fullPool;
+        bool marked;
+    };
+    for (const Case& c : {Case{"no tracker entry", 5, 0, false, false, false},
+                          Case{"never instanced", 1, 0x8000000, false, false, true},
+                          Case{"no first model", 1, 0, true, false, true},
+                          Case{"full pool", 1, 0, false, true, false}}) {
+        INSTANCE_InitPool();
+        object.block->flags2 = c.flags2;
+        object.def->modelCount = c.noModels ? 0 : 3;
+        if (c.fullPool) {
+            for (int32_t n = 0; n < kInstancePoolSize; ++n) INSTANCE_Alloc();
+        }
+        LevelIntro intro = Intro(20, c.objectId);
+        EXPECT_EQ(INSTANCE_Introduce(&intro, 0, 0, false), nullptr) << c.what;
+        EXPECT_EQ((intro.state & kIntroStateHandled) != 0, c.marked) << c.what;
+    }
+    object.entry.state = kObjectStateLoading;
+    object.block->flags2 = 0;
+    object.def->modelCount = 3;
+    INSTANCE_InitPool();
+    LevelIntro loading = Intro(21);
+    EXPECT_EQ(INSTANCE_Introduce(&loading, 0, 0, false), nullptr);
+    EXPECT_EQ(loading.state & kIntroStateHandled, 0) << "object still loading";
+}
+
+TEST_F(Introduce, MiniIntroTakesTheMiniPoolAndItsOwnScale) {
+    LevelIntro intro = Intro(0x9000);
+    intro.flags113 = kIntro113Mini | kIntro113Scale;
+    intro.miniScale[0] = 0.25f;
+    intro.scale[0] = 9.0f;
+    Instance* m = INSTANCE_Introduce(&intro, 6, 0, false);
+    ASSERT_NE(m, nullptr);
+    EXPECT_NE(m->flags & kInstanceFlagMini, 0u);
+    EXPECT_GE(m->serial, kMiniInstanceFirstSerial);
+    EXPECT_EQ(m->scale.x, 0.25f) << "a mini instance reads the scale at 64";
+    EXPECT_EQ(INSTANCE_GetMiniIntroUniqueID(INSTANCE_GetMiniSlot(m)), 0x9000u);
+    EXPECT_EQ(INSTANCE_GetMiniUnitID(INSTANCE_GetMiniSlot(m)), 6);
+    EXPECT_EQ(m->messageHandler, nullptr);
+    EXPECT_EQ(INSTANCE_GetLiveCount(), 0);
+}

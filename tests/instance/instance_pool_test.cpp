@@ -1,0 +1,311 @@
+// The instance pool: allocation and reuse, lookup by intro unique id, category
+// chains, the mini pool, the moves that carry what follows an instance, the
+// bone-buffer flip and the component map.
+#include "instance/instance_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/memory/allocator.h"
+#include "instance/instance_message.h"
+
+using qel::Matrix4;
+using qel::Vector3;
+
+namespace {
+
+class InstancePool : public ::testing::Test {
+protected:
+    void SetUp() override { INSTANCE_InitPool(); }
+    void TearDown() override {
+        INSTANCE_SetPhysicsHooks(InstancePhysicsHooks{});
+        INSTANCE_InitPool();
+    }
+};
+
+void ExpectNear(const Vector3& a, const Vector3& b, const char* what) {
+    EXPECT_NEAR(a.x, b.x, 1e-4f) << what;
+    EXPECT_NEAR(a.y, b.y, 1e-4f) << what;
+    EXPECT_NEAR(a.z, b.z, 1e-4f) << what;
+}
+
+}  // namespace
+
+TEST_F(InstancePool, AllocTakesEveryRecordOnceThenReusesAFreedOneWithALargerSerial) {
+    std::vector<Instance*> taken;
+    for (int32_t i = 0; i < kInstancePoolSize; ++i) {
+        Instance* r = INSTANCE_Alloc();
+        ASSERT_NE(r, nullptr) << i;
+        taken.push_back(r);
+    }
+    EXPECT_EQ(INSTANCE_Alloc(), nullptr) << "the 1,701st";
+    EXPECT_EQ(INSTANCE_GetLiveCount(), kInstancePoolSize);
+    EXPECT_EQ(taken[0]->serial, 1u);
+    EXPECT_EQ(INSTANCE_GetSlot(taken[0]), 0) << "the free list runs in slot order";
+    EXPECT_EQ(INSTANCE_GetSlot(taken[1699]), 1699);
+    EXPECT_EQ(INSTANCE_FirstActive(), taken[1699]) << "allocation pushes at the head";
+
+    Instance* freed = taken[42];
+    const uint32_t old = freed->serial;
+    INSTANCE_ReturnToPool(freed);
+    EXPECT_EQ(freed->serial, 0u);
+    Instance* again = INSTANCE_Alloc();
+    EXPECT_EQ(again, freed);
+    EXPECT_GT(again->serial, old);
+    EXPECT_EQ(INSTANCE_Alloc(), nullptr);
+}
+
+TEST_F(InstancePool, FindByIntroUniqueIdUsesTheTableBelow0x4000AndScansAbove) {
+    Instance* low = INSTANCE_Alloc();
+    Instance* high = INSTANCE_Alloc();
+    INSTANCE_RegisterUniqueID(low, 0x3FFF);
+    INSTANCE_RegisterUniqueID(high, 0x4000);
+    EXPECT_EQ(INSTANCE_FindByIntroUniqueID(0x3FFF), low);
+    EXPECT_EQ(INSTANCE_FindByIntroUniqueID(0x4000), high) << "found by the scan";
+    EXPECT_EQ(INSTANCE_FindByIntroUniqueID(0x4001), nullptr);
+    EXPECT_EQ(INSTANCE_FindByIntroUniqueID(12), nullptr);
+
+    low->flags |= kInstanceFlagKilled;
+    high->flags |= kInstanceFlagKilled;
+    EXPECT_EQ(INSTANCE_FindByIntroUniqueID(0x3FFF), nullptr) << "killed: absent though still active";
+    EXPECT_EQ(INSTANCE_FindByIntroUniqueID(0x4000), nullptr);
+}
+
+TEST_F(InstancePool, ForcedSecondRegistrationNamesTheNewerAndTheOlderCannotClearIt) {
+    Instance* older = INSTANCE_Alloc();
+    Instance* newer = INSTANCE_Alloc();
+    INSTANCE_RegisterUniqueID(older, 7);
+    INSTANCE_RegisterUniqueID(newer, 7);
+    EXPECT_EQ(INSTANCE_FindByIntroUniqueID(7), newer);
+    INSTANCE_UnregisterUniqueID(older);
+    EXPECT_EQ(INSTANCE_FindByIntroUniqueID(7), newer);
+
+    // The other order: the table entry goes, and the older record's slot still
+    // holding the id does not bring it back (below 0x4000 only the table counts).
+    INSTANCE_RegisterUniqueID(older, 7);
+    INSTANCE_UnregisterUniqueID(older);
+    INSTANCE_RegisterUniqueID(older, 7);
+    INSTANCE_RegisterUniqueID(newer, 7);
+    INSTANCE_UnregisterUniqueID(newer);
+    EXPECT_EQ(INSTANCE_FindByIntroUniqueID(7), nullptr);
+}
+
+TEST_F(InstancePool, CategoryComesFromSixDefinitionBitsAndChainsHoldTheNewestFirst) {
+    struct Case {
+        uint32_t word;
+        uint8_t category;
+    };
+    for (const Case& c : {Case{0, 0}, Case{0x2000, 1}, Case{0x4000, 2}, Case{0x8000, 4}, Case{0x10, 8},
+                          Case{0x1000, 16}, Case{0x800, 32}, Case{0xF810 | 0x1, 63}, Case{0xFFFF0000u, 0}}) {
+        EXPECT_EQ(INSTANCE_CategoryFromFlags(c.word), c.category) << std::hex << c.word;
+    }
+    Instance* a = INSTANCE_Alloc();
+    Instance* b = INSTANCE_Alloc();
+    Instance* c = INSTANCE_Alloc();
+    for (Instance* i : {a, b, c}) INSTANCE_LinkCategory(i, 5);
+    EXPECT_EQ(INSTANCE_FirstInCategory(5), c);
+    EXPECT_EQ(c->chainNext, b);
+    INSTANCE_UnlinkCategory(b);
+    EXPECT_EQ(c->chainNext, a);
+    EXPECT_EQ(a->chainPrev, c);
+    INSTANCE_UnlinkCategory(b);   // not linked: nothing
+    INSTANCE_UnlinkCategory(c);
+    EXPECT_EQ(INSTANCE_FirstInCategory(5), a);
+    EXPECT_EQ(INSTANCE_FirstInCategory(64), nullptr);
+}
+
+TEST_F(InstancePool, MiniPoolHasItsOwnSerialsAndKeepsIdsAbove0x7FFF) {
+    Instance* m = INSTANCE_AllocMini();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->serial, kMiniInstanceFirstSerial);
+    EXPECT_EQ(INSTANCE_GetSlot(m), -1) << "not a main-pool record";
+    EXPECT_EQ(INSTANCE_GetLiveCount(), 0);
+    INSTANCE_SetMiniIds(m, 0x9001, 12);
+    const int32_t slot = INSTANCE_GetMiniSlot(m);
+    EXPECT_EQ(INSTANCE_GetMiniIntroUniqueID(slot), 0x9001u);
+    EXPECT_EQ(INSTANCE_GetMiniUnitID(slot), 12);
+    for (int32_t i = 1; i < kMiniInstancePoolSize; ++i) ASSERT_NE(INSTANCE_AllocMini(), nullptr);
+    EXPECT_EQ(INSTANCE_AllocMini(), nullptr);
+    INSTANCE_ReturnMiniToPool(m);
+    EXPECT_EQ(INSTANCE_GetMiniIntroUniqueID(slot), 0u);
+    EXPECT_GT(INSTANCE_AllocMini()->serial, kMiniInstanceFirstSerial);
+}
+
+namespace {
+
+int32_t g_clothMoves = 0;
+Vector3 g_clothDelta;
+std::vector<std::pair<int32_t, Vector3>> g_playerMessages;
+
+uintptr_t PlayerHandler(Instance*, int32_t message, uintptr_t data) {
+    const auto* delta = reinterpret_cast<const Vector3*>(data);
+    g_playerMessages.emplace_back(message, *delta);
+    return 77;
+}
+
+// An instance with two bones in both buffers, one active chain of two
+// particles, an inactive chain, a cloth and a watcher list.
+struct Moving {
+    Instance* instance;
+    Matrix4 bones[2][3];
+    Vector3 current[2] = {Vector3(1, 0, 0), Vector3(2, 0, 0)};
+    Vector3 previous[2] = {Vector3(1, 1, 0), Vector3(2, 1, 0)};
+    Vector3 idle[1] = {Vector3(5, 5, 5)};
+    InstanceChain chain[2];
+    InstanceChains chains;
+    InstanceWatcherNode nodes[2];
+    InstanceWatcherList watchers;
+    int cloth = 0;
+
+    explicit Moving(Instance* i) : instance(i) {
+        i->boneCountOverride = 2;
+        i->boneBufferA = bones[0] + 1;
+        i->boneBufferB = bones[1] + 1;
+        i->boneMatrices = i->boneBufferA;
+        i->oldBoneMatrices = i->boneBufferB;
+        chain[0] = InstanceChain{kInstanceChainActive, 2, current, previous};
+        chain[1] = InstanceChain{0, 1, idle, idle};
+        chains = InstanceChains{2, chain};
+        nodes[0].next = &nodes[1];
+        watchers = InstanceWatcherList{i, &nodes[0]};
+    }
+    void Attach() {
+        instance->chains = &chains;
+        INSTANCE_StoreComponentInMap(instance, kComponentCloth, &cloth);
+        INSTANCE_StoreComponentInMap(instance, kComponentWatchers, &watchers);
+    }
+};
+
+}  // namespace
+
+TEST_F(InstancePool, SetPositionWithNothingAttachedMovesOnlyPositionsAndBones) {
+    g_playerMessages.clear();
+    Instance* i = INSTANCE_Alloc();
+    Moving m(i);
+    i->position = Vector3(1, 2, 3);
+    i->lastPosition = i->prevPosition = i->groundProbePosition = Vector3(1, 2, 3);
+    i->messageHandler = &PlayerHandler;
+    const Vector3 to(11, 2, -1);
+    EXPECT_EQ(INSTANCE_SetPosition(i, &to), 0u) << "not a player: no message";
+    ExpectNear(i->position, to, "position");
+    ExpectNear(i->lastPosition, to, "last");
+    ExpectNear(i->prevPosition, to, "previous");
+    ExpectNear(i->groundProbePosition, to, "ground probe");
+    EXPECT_EQ(i->moved, 1);
+    for (int32_t buffer = 0; buffer < 2; ++buffer) {
+        EXPECT_EQ(m.bones[buffer][1].m[3][0], 10.0f);
+        EXPECT_EQ(m.bones[buffer][2].m[3][2], -4.0f);
+        EXPECT_EQ(m.bones[buffer][1].m[0][0], 1.0f) << "rotation untouched";
+    }
+    EXPECT_TRUE(g_playerMessages.empty());
+}
+
+TEST_F(InstancePool, SetPositionCarriesChainsClothOnceWatchersAndTellsAPlayer) {
+    g_clothMoves = 0;
+    g_playerMessages.clear();
+    InstancePhysicsHooks hooks;
+    hooks.translateCloth = [](void*, const Vector3& d) {
+        ++g_clothMoves;
+        g_clothDelta = d;
+    };
+    INSTANCE_SetPhysicsHooks(hooks);
+    Instance* i = INSTANCE_Alloc();
+    Moving m(i);
+    m.Attach();
+    i->flags |= kInstanceFlagPlayer;
+    i->messageHandler = &PlayerHandler;
+    const Vector3 to(0, 0, 4);
+    EXPECT_EQ(INSTANCE_SetPosition(i, &to), 77u) << "the player's answer";
+    EXPECT_EQ(g_clothMoves, 1) << "a teleport moves the cloth once";
+    ExpectNear(g_clothDelta, to, "cloth delta");
+    ExpectNear(m.current[1], Vector3(2, 0, 4), "active chain");
+    ExpectNear(m.previous[0], Vector3(1, 1, 4), "active chain, previous");
+    ExpectNear(m.idle[0], Vector3(5, 5, 5), "inactive chain stays");
+    EXPECT_EQ(m.nodes[0].state, kInstanceWatcherMoved);
+    EXPECT_EQ(m.nodes[1].state, kInstanceWatcherMoved);
+    ASSERT_EQ(g_playerMessages.size(), 1u);
+    EXPECT_EQ(g_playerMessages[0].first, 33);
+    ExpectNear(g_playerMessages[0].second, to, "message delta");
+    INSTANCE_FreeAuxData(i);
+}
+
+TEST_F(InstancePool, SetRotationTurnsChainsAboutThePositionAndLeavesTheClothWhereItWas) {
+    g_clothMoves = 0;
+    InstancePhysicsHooks hooks;
+    hooks.translateCloth = [](void*, const Vector3& d) {
+        ++g_clothMoves;
+        g_clothDelta = g_clothDelta + d;
+    };
+    INSTANCE_SetPhysicsHooks(hooks);
+    g_clothDelta = Vector3();
+    Instance* i = INSTANCE_Alloc();
+    Moving m(i);
+    m.Attach();
+    i->position = Vector3(1, 0, 0);
+    m.current[0] = Vector3(2, 0, 0);   // one unit along x from the instance
+    const float quarter = static_cast<float>(M_PI / 2);
+    const Vector3 turned(0, 0, quarter);
+    INSTANCE_SetRotation(i, &turned);
+    EXPECT_EQ(i->rotation.z, quarter);
+    EXPECT_NEAR(std::fabs(m.current[0].y), 1.0f, 1e-4f) << "a quarter turn about z takes x to y";
+    EXPECT_NEAR(m.current[0].x, 1.0f, 1e-4f);
+    ExpectNear(m.idle[0], Vector3(5, 5, 5), "inactive chain stays");
+    EXPECT_EQ(g_clothMoves, 2);
+    ExpectNear(g_clothDelta, Vector3(), "cloth back where it was");
+
+    // Turning back restores the particles.
+    const Vector3 zero;
+    INSTANCE_SetRotation(i, &zero);
+    ExpectNear(m.current[0], Vector3(2, 0, 0), "turned back");
+    INSTANCE_FreeAuxData(i);
+}
+
+TEST_F(InstancePool, BoneFlipSwapsBuffersAndMarksAFlipWhileDoubleBuffered) {
+    Matrix4 a[4], b[4];
+    Instance i;
+    i.boneBufferA = a;
+    i.boneBufferB = b;
+    i.boneMatrices = a + 1;
+    INSTANCE_FlipBoneBuffers(&i, 1);
+    EXPECT_EQ(i.oldBoneMatrices, a + 1);
+    EXPECT_EQ(i.boneMatrices, b + 1);
+    EXPECT_EQ(i.matrixFlags, 0);
+    i.matrixFlags = kMatrixFlagDoubleBuffered;
+    INSTANCE_FlipBoneBuffers(&i, 1);
+    EXPECT_EQ(i.boneMatrices, a + 1);
+    EXPECT_EQ(i.oldBoneMatrices, b + 1);
+    EXPECT_EQ(i.matrixFlags, kMatrixFlagDoubleBuffered | kMatrixFlagFlippedWhileDoubleBuffered);
+}
+
+TEST_F(InstancePool, ComponentMapStoresReplacesAndRemoves) {
+    Instance* i = INSTANCE_Alloc();
+    int first = 0, second = 0;
+    EXPECT_EQ(INSTANCE_GetComponentFromMap(i, 30), nullptr);
+    INSTANCE_StoreComponentInMap(i, 30, &first);
+    INSTANCE_StoreComponentInMap(i, 30, &second);
+    EXPECT_EQ(INSTANCE_GetComponentFromMap(i, 30), &second);
+    EXPECT_EQ(INSTANCE_RemoveComponentFromMap(i, 30), &second);
+    EXPECT_EQ(INSTANCE_RemoveComponentFromMap(i, 30), nullptr);
+    INSTANCE_FreeAuxData(i);
+    EXPECT_EQ(i->components, nullptr);
+}
+
+TEST_F(InstancePool, FamilyDataComesThroughTheExtraBlock) {
+    Instance* i = INSTANCE_Alloc();
+    Instance* other = INSTANCE_Alloc();
+    int family = 0;
+    other->familyData = &family;
+    EXPECT_EQ(INSTANCE_GetFamilyData(i), nullptr);
+    INSTANCE_EnsureExtraBlock(i)->instance = other;
+    EXPECT_EQ(INSTANCE_EnsureExtraBlock(i)->instance, other) << "made once";
+    EXPECT_EQ(INSTANCE_GetFamilyData(i), &family);
+    NetworkController* a = reinterpret_cast<NetworkController*>(&family);
+    NetworkController* b = reinterpret_cast<NetworkController*>(&i);
+    i->netController = a;
+    EXPECT_EQ(INSTANCE_GetNetController(i), a);
+    i->localController = b;
+    EXPECT_EQ(INSTANCE_GetNetController(i), b);
+    qel::GetDefaultAllocator()->Free(i->extra);
+}
