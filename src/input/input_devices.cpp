@@ -194,6 +194,9 @@ bool INPUT_IsInitialised() { return g_inputEnabled; }
 
 int INPUT_UpdateAllControllers() { return 0; }
 
+// The controllers keep no pending input between frames yet: nothing to clear.
+void INPUT_ClearAllControllers() {}
+
 void InputSetRemapStore(const InputRemapStore& store) { g_remapStore = store; }
 
 void InputLoadRemapSettings() {

@@ -70,6 +70,8 @@ InputDevice* InputGetPlayerDevice(bool player2);
 bool INPUT_IsInitialised();
 // Updates both players' controllers while input runs; returns 0.
 int INPUT_UpdateAllControllers();
+// Clears the input-pending flag and both players' controller state.
+void INPUT_ClearAllControllers();
 
 // Base keys of the two players' remapping in the per-user settings.
 constexpr const char* kInputRemapKey = "SOFTWARE\\Vantorel\\Quarrystone\\Input";

@@ -89,6 +89,14 @@ HealthSetPacket::HealthSetPacket(uint16_t networkId, uint8_t subPart, int32_t he
     StoreBE32(m_bytes + 3, static_cast<uint32_t>(health));
 }
 
+RandomSeedPacket::ReceiveHandler RandomSeedPacket::s_receiveHandler = nullptr;
+
+RandomSeedPacket::RandomSeedPacket(uint32_t seed) { StoreBE32(m_bytes, seed); }
+uint32_t RandomSeedPacket::Seed() const { return LoadBE32(m_bytes); }
+void RandomSeedPacket::Receive() {
+    if (s_receiveHandler) s_receiveHandler(Seed());
+}
+
 uint16_t HealthSetPacket::NetworkId() const { return LoadBE16(m_bytes); }
 int32_t HealthSetPacket::Health() const { return static_cast<int32_t>(LoadBE32(m_bytes + 3)); }
 

@@ -69,6 +69,25 @@ private:
     uint8_t m_bytes[7];
 };
 
+// The host's script random seed for its partner: {32-bit seed} in network
+// byte order.
+class RandomSeedPacket : public Packet {
+public:
+    static constexpr uint8_t kWireId = 95;
+    explicit RandomSeedPacket(uint32_t seed);
+    uint32_t Seed() const;
+    const uint8_t* Bytes() const { return m_bytes; }
+    void Receive() override;
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<RandomSeedPacket>(*this); }
+
+    // Installed by the script system: seeds the shared script generator.
+    using ReceiveHandler = void (*)(uint32_t seed);
+    static ReceiveHandler s_receiveHandler;
+
+private:
+    uint8_t m_bytes[4];
+};
+
 // A replication controller of an instance: its 16-bit network identifier.
 struct NetworkController {
     uint16_t networkId = 0;

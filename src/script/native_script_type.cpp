@@ -1,5 +1,7 @@
 #include "script/native_script_type.h"
 
+#include "script/native_classes.h"
+
 #include <vector>
 
 #include "core/fatal/fatal_error.h"
@@ -137,7 +139,10 @@ bool NativeScriptType::SetNative(uint32_t row, uint32_t function) {
 void RegisterNativeScriptTypes() {
     ScriptManager* manager = GetScriptManager();
     if (!manager) FatalError("Native script types registered before the script manager exists");
-    for (const NativeTypeRow& row : kRows) manager->RegisterNativeScriptType(new RegisteredNativeType(row));
+    for (const NativeTypeRow& row : kRows) {
+        NativeScriptType* native = CreateNativeClassType(row);
+        manager->RegisterNativeScriptType(native ? native : new RegisteredNativeType(row));
+    }
 }
 
 }  // namespace qel

@@ -1,5 +1,9 @@
 #include "script/script_manager.h"
 
+#include "net/packets.h"
+#include "script/core_base.h"
+#include "script/script_dispatcher.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -253,6 +257,8 @@ void CreateScriptManager() {
     qel::CreateGarbageCollector();
     g_scriptManager = new qel::ScriptManager();
     g_scriptManager->AddRef();
+    qel::CreateDispatcherManager();
+    RandomSeedPacket::s_receiveHandler = qel::ReceiveScriptRandomSeed;
     qel::RegisterNativeScriptTypes();
 }
 
@@ -261,4 +267,5 @@ void DeleteScriptManager() {
     qel::ScriptManager* m = g_scriptManager;
     g_scriptManager = nullptr;
     m->Release();
+    qel::DestroyDispatcherManager();
 }

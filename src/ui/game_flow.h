@@ -24,6 +24,19 @@ struct StartRequest {
     int32_t startScreen = 0;
 };
 StartRequest& GetStartRequest();
+// The flow's mode word; mode 6 is the paused game, in which script objects
+// are not updated. Header-only, so that lower subsystems can read it.
+constexpr int32_t kModePaused = 6;
+inline int32_t& Mode() {
+    static int32_t mode = 0;
+    return mode;
+}
+// The byte a script native sets and the front end reads (cleared by the game
+// notifier and the game initialisation).
+inline uint8_t& ScriptFlag() {
+    static uint8_t flag = 0;
+    return flag;
+}
 // Stores the request unless the state is current or already requested; true
 // when stored.
 bool RequestState(int32_t id);

@@ -113,6 +113,7 @@ TEST_F(Objects, RegistryHoldsTheTwoHundredNativeTypes) {
     const qel::NativeTypeRow* rows = qel::GetNativeTypeRows();
     std::map<std::string, int> perPackage;
     int objects = 0;
+    int named = 0;
     for (uint32_t i = 0; i < qel::kNativeTypeRowCount; ++i) {
         qel::NativeScriptType* t = m->FindNativeType(rows[i].name, rows[i].package);
         ASSERT_NE(t, nullptr) << rows[i].name;
@@ -120,7 +121,11 @@ TEST_F(Objects, RegistryHoldsTheTwoHundredNativeTypes) {
         EXPECT_EQ(t->GetValueAlignment(), rows[i].alignment) << rows[i].name;
         EXPECT_EQ(t->HasStartFlag(), rows[i].startFlag != 0) << rows[i].name;
         EXPECT_EQ(t->IsValueType(), !rows[i].object) << rows[i].name;
-        EXPECT_EQ(t->GetName(), nullptr);
+        // Types whose classes are built answer their name; the others null.
+        if (t->GetName()) {
+            EXPECT_STREQ(t->GetName(), rows[i].name);
+            ++named;
+        }
         ++perPackage[rows[i].package];
         objects += rows[i].object;
     }
@@ -129,6 +134,7 @@ TEST_F(Objects, RegistryHoldsTheTwoHundredNativeTypes) {
     EXPECT_EQ(perPackage["game/script/game/game"], 110);
     EXPECT_EQ(perPackage["game/script/ui/ui"], 75);
     EXPECT_EQ(objects, 28);
+    EXPECT_EQ(named, 9) << "core, game, globals, instance, dispatcher, vector, rotation, position, channel";
     struct Sample {
         const char* name;
         const char* package;

@@ -1,5 +1,6 @@
 #include "datagen/script_writer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -81,6 +82,13 @@ ScriptInitial ScriptInitial::Keyed(std::vector<KeyedItem> l) {
     ScriptInitial i;
     i.form = kKeyedList;
     i.keyed = std::move(l);
+    return i;
+}
+
+ScriptInitial ScriptInitial::Record(std::vector<ScriptInitial> fields) {
+    ScriptInitial i;
+    i.form = kRecord;
+    i.fields = std::move(fields);
     return i;
 }
 
@@ -331,6 +339,13 @@ public:
                     if (!element) return Fail("initial list names a missing element");
                     if (!Initial(list + 8 + 8 * static_cast<uint32_t>(i), *element, value)) return false;
                 }
+                return true;
+            }
+            case ScriptInitial::kRecord: {
+                const uint32_t record = w.Append(4 * std::max<size_t>(init.fields.size(), 1));
+                w.Ptr(at, record);
+                for (size_t i = 0; i < init.fields.size(); ++i)
+                    if (!Initial(record + 4 * static_cast<uint32_t>(i), spec, init.fields[i])) return false;
                 return true;
             }
             case ScriptInitial::kKeyedList: {

@@ -33,7 +33,7 @@ struct ScriptSpec {
 
 // A compiled initial value.
 struct ScriptInitial {
-    enum Form { kNone, kWord, kText, kList, kKeyedList, kType };
+    enum Form { kNone, kWord, kText, kList, kKeyedList, kType, kRecord };
     struct Item;       // {element or member index, value}
     struct KeyedItem;  // {key, value}
     ScriptInitial();
@@ -46,6 +46,7 @@ struct ScriptInitial {
     std::string text;   // kText
     std::vector<Item> list;        // kList
     std::vector<KeyedItem> keyed;  // kKeyedList
+    std::vector<ScriptInitial> fields;  // kRecord: one word each (words, texts)
 
     static ScriptInitial Word(uint32_t w);
     static ScriptInitial Float(float f);
@@ -53,6 +54,8 @@ struct ScriptInitial {
     static ScriptInitial Type(uint32_t id);
     static ScriptInitial List(std::vector<Item> l);
     static ScriptInitial Keyed(std::vector<KeyedItem> l);
+    // A native value's initial data: a pointer to consecutive words.
+    static ScriptInitial Record(std::vector<ScriptInitial> fields);
 };
 
 struct ScriptInitial::Item {

@@ -14,11 +14,36 @@ uint32_t RandomGenerator::Next() {
     const uint32_t result = table[j];
     --j;
     --i;
-    if (j == 0)
+    if (j == 0) {
         j = 55;
-    else if (i == 0)
+        // Seeds that start both indices together bring them to 0 together.
+        if (i == 0) i = 55;
+    } else if (i == 0) {
         i = 55;
+    }
     return result;
+}
+
+void RandomGenerator::Seed(uint32_t s) {
+    i = static_cast<int32_t>(s % 55 + 1);
+    j = static_cast<int32_t>(s % 18 + 1);
+    lastSeed = s;
+    uint64_t x = s;
+    for (int k = 55; k >= 1; --k) {
+        table[k] = static_cast<uint32_t>(x);
+        x = (x * 16807u) % 2147483647u;
+    }
+}
+
+int32_t RandomGenerator::NextInt(int32_t min, int32_t max) {
+    const uint32_t span = static_cast<uint32_t>(max) - static_cast<uint32_t>(min) + 1u;
+    const uint32_t n = Next();
+    return static_cast<int32_t>(static_cast<uint32_t>(min) + (span ? n % span : n));
+}
+
+float RandomGenerator::NextFloat(float min, float max) {
+    const float fraction = static_cast<float>(Next() & 0x7FFFFFu) / 8388607.0f;
+    return min + (max - min) * fraction;
 }
 
 namespace {

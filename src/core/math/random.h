@@ -6,13 +6,22 @@
 namespace qel {
 
 // Additive lagged Fibonacci generator over table[1..55]. Its owner seeds the
-// table and places i and j at different positions before the first call.
+// table and places i and j before the first call.
 struct RandomGenerator {
     int32_t i = 0;
     int32_t j = 0;
     uint32_t table[56] = {};
+    uint32_t lastSeed = 0;
 
     uint32_t Next();
+    // i = s mod 55 + 1, j = s mod 18 + 1, table[55] down to table[1] = s,
+    // s * 16807, ... (mod 2^31 - 1).
+    void Seed(uint32_t s);
+    // min + Next() mod (max - min + 1) in unsigned 32-bit arithmetic; over the
+    // full 32-bit range (a divisor of 0) min + Next().
+    int32_t NextInt(int32_t min, int32_t max);
+    // min + (max - min) * (low 23 bits of Next()) / 8388607: max is reachable.
+    float NextFloat(float min, float max);
 };
 
 // lo + (hi - lo) * sin(u * pi), u uniform in [0, 1]: values near hi are the most

@@ -1,0 +1,56 @@
+// Decoding a native's argument words and writing its result slot. Arguments
+// are 32-bit words in the order the script lists them: ints and floats inline,
+// a bool in the low byte, a string or a value larger than a word (vector,
+// rotation, channel) as the Ref32 address of the caller's value (0 = absent).
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+#include "core/memory/ref32.h"
+#include "script/script_data.h"
+
+namespace qel {
+
+inline uint32_t ArgWord(int32_t argc, const uint32_t* args, int32_t i) {
+    return args && i < argc ? args[i] : 0;
+}
+inline int32_t ArgI(int32_t argc, const uint32_t* args, int32_t i) {
+    return static_cast<int32_t>(ArgWord(argc, args, i));
+}
+inline float ArgF(int32_t argc, const uint32_t* args, int32_t i) {
+    const uint32_t w = ArgWord(argc, args, i);
+    float f;
+    std::memcpy(&f, &w, 4);
+    return f;
+}
+inline bool ArgB(int32_t argc, const uint32_t* args, int32_t i) { return (ArgWord(argc, args, i) & 0xFF) != 0; }
+inline const char* ArgStr(int32_t argc, const uint32_t* args, int32_t i) {
+    return static_cast<const char*>(ArenaPointer(ArgWord(argc, args, i)));
+}
+template <class T>
+T* ArgRef(int32_t argc, const uint32_t* args, int32_t i) {
+    return static_cast<T*>(ArenaPointer(ArgWord(argc, args, i)));
+}
+
+inline void ResultI(Ref32<void> result, int32_t v) {
+    if (!result.IsNull()) std::memcpy(result.Get(), &v, 4);
+}
+inline void ResultF(Ref32<void> result, float v) {
+    if (!result.IsNull()) std::memcpy(result.Get(), &v, 4);
+}
+inline void ResultB(Ref32<void> result, bool v) {
+    if (!result.IsNull()) *static_cast<uint8_t*>(result.Get()) = v ? 1 : 0;
+}
+// A returned string replaces the slot's string with a new copy.
+inline void ResultStr(Ref32<void> result, const char* text) {
+    if (result.IsNull()) return;
+    auto* slot = static_cast<Ref32<char>*>(result.Get());
+    char* copy = ScriptStringCopy(text);
+    ScriptStringFree(slot->Get());
+    *slot = copy;
+}
+inline void ResultWords(Ref32<void> result, const void* value, uint32_t bytes) {
+    if (!result.IsNull()) std::memcpy(result.Get(), value, bytes);
+}
+
+}  // namespace qel

@@ -1,0 +1,60 @@
+// The small value types of the core script package: vector (x, y, z, w),
+// rotation (Euler angles x, y, z in radians, w) and position (x, y, z and a
+// link into the world's list of shiftable positions). Their layouts are the
+// contract with compiled member and local offsets: 16 bytes aligned 16,
+// pointer-free. Main thread only.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "physics/position_list.h"
+#include "script/native_script_type.h"
+
+namespace qel {
+
+struct alignas(16) ScriptVector {
+    float x, y, z, w;
+};
+static_assert(sizeof(ScriptVector) == 16 && alignof(ScriptVector) == 16);
+using ScriptRotation = ScriptVector;
+
+struct alignas(16) ScriptPosition {
+    PositionListEntry entry;  // x, y, z and the list link
+};
+static_assert(sizeof(ScriptPosition) == 16 && alignof(ScriptPosition) == 16);
+
+class NtVectorScriptType : public NativeScriptType {
+public:
+    NtVectorScriptType(const char* package, const char* name, bool rotation)
+        : NativeScriptType(package, name, 16, 16, false), m_rotation(rotation) {}
+    const char* GetName() const override { return m_name; }
+    bool Bind(ScriptType* type) override;
+    // With a source, its first word leads to three floats (w is left as it was).
+    void ConstructValue(void* address, const void* source) override;
+    void CopyValue(void* destination, const void* source) override;
+
+private:
+    bool m_rotation;
+};
+
+class NtPositionScriptType : public NativeScriptType {
+public:
+    NtPositionScriptType(const char* package, const char* name) : NativeScriptType(package, name, 16, 16, false) {}
+    const char* GetName() const override { return m_name; }
+    bool Bind(ScriptType* type) override;
+    // Links the value into the world's list; coordinates start at 0.
+    void ConstructValue(void* address, const void* source) override;
+    void DestructValue(void* address) override;
+    // Copies x, y, z; the destination keeps its own link.
+    void CopyValue(void* destination, const void* source) override;
+};
+
+// The natives by index of each type.
+const std::vector<std::pair<uint32_t, uint32_t>>& VectorNatives();
+const std::vector<std::pair<uint32_t, uint32_t>>& RotationNatives();
+const std::vector<std::pair<uint32_t, uint32_t>>& PositionNatives();
+
+// Sets the native rows (row, function) a bound type's table holds.
+void BindNativeRows(NativeScriptType* native, const std::vector<std::pair<uint32_t, uint32_t>>& natives);
+
+}  // namespace qel
