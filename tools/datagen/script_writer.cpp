@@ -109,6 +109,12 @@ FunctionBuilder& FunctionBuilder::TypeWord(uint32_t id) {
     return Word(id);
 }
 
+FunctionBuilder& FunctionBuilder::ForeignEntryWord(uint32_t typeResourceId, uint32_t row) {
+    m_fixups.push_back(Fixup{static_cast<uint32_t>(m_words.size()), Fix::kForeignEntry, typeResourceId, row});
+    m_words.push_back(row);
+    return *this;
+}
+
 FunctionBuilder& FunctionBuilder::EntryWord(uint32_t row) {
     m_fixups.push_back(Fixup{static_cast<uint32_t>(m_words.size()), Fix::kEntry, row});
     return Word(0);
@@ -392,6 +398,7 @@ private:
 }  // namespace
 
 ResSectionSpec ScriptTypeBuilder::Build(std::string* error) const {
+    m_foreign.clear();
     ResSectionSpec section;
     section.type = qel::kScriptSectionType;
     section.id = m_resourceId;
@@ -494,6 +501,9 @@ ResSectionSpec ScriptTypeBuilder::Build(std::string* error) const {
                 case FunctionBuilder::Fix::kStruct:
                     if (fx.value >= m_structs.size()) return fail("code names a missing structure");
                     w.Ptr(at, layout.structs + 16 * fx.value);
+                    break;
+                case FunctionBuilder::Fix::kForeignEntry:
+                    m_foreign.push_back(ForeignEntry{at / 4, fx.value, fx.row});
                     break;
             }
         }
@@ -647,7 +657,13 @@ bool AssembleFunction(const std::string& text, FunctionBuilder* out, std::string
         for (size_t i = next; i < t.size(); ++i) {
             const std::string& w = t[i];
             auto value = [&](size_t prefix, int64_t* v) { return ParseNumber(w.substr(prefix), v) && *v >= 0; };
-            if (w.rfind("type:", 0) == 0 && value(5, &n))
+            if (const size_t atSign = w.find('@'); w.rfind("entry:", 0) == 0 && atSign != std::string::npos) {
+                int64_t row = 0, type = 0;
+                if (!ParseNumber(w.substr(6, atSign - 6), &row) || !ParseNumber(w.substr(atSign + 1), &type) ||
+                    row < 0 || type <= 0)
+                    return fail("bad word '" + w + "'");
+                out->ForeignEntryWord(static_cast<uint32_t>(type), static_cast<uint32_t>(row));
+            } else if (w.rfind("type:", 0) == 0 && value(5, &n))
                 out->TypeWord(static_cast<uint32_t>(n));
             else if (w.rfind("entry:", 0) == 0 && value(6, &n))
                 out->EntryWord(static_cast<uint32_t>(n));
@@ -692,6 +708,39 @@ std::string DisassembleCode(const std::vector<uint32_t>& words) {
         pc += 1 + extra;
     }
     return out.str();
+}
+
+std::vector<ResSectionSpec> BuildScriptFile(const std::vector<const ScriptTypeBuilder*>& types, std::string* error) {
+    std::vector<ResSectionSpec> sections;
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return std::vector<ResSectionSpec>{};
+    };
+    for (const ScriptTypeBuilder* t : types) {
+        std::string why;
+        sections.push_back(t->Build(&why));
+        if (!why.empty()) return fail(why);
+    }
+    for (size_t i = 0; i < types.size(); ++i) {
+        for (const ScriptTypeBuilder::ForeignEntry& f : types[i]->ForeignEntries()) {
+            size_t target = types.size();
+            for (size_t k = 0; k < types.size(); ++k)
+                if (types[k]->GetResourceId() == f.typeResourceId) target = k;
+            if (target == types.size()) return fail("code names a function of a type outside the file");
+            // The target image's function table: its slot at 56 holds the
+            // table's in-image offset before the fixups run.
+            const Bytes& image = sections[target].data;
+            if (image.size() < qel::kScriptImageMinSize) return fail("a type without an image");
+            uint32_t table = 0;
+            std::memcpy(&table, image.data() + 56, 4);
+            uint32_t rows = 0;
+            if (table >= 4 && table <= image.size()) std::memcpy(&rows, image.data() + table - 4, 4);
+            if (table == 0 || f.row >= rows) return fail("code names a missing function of another type");
+            sections[i].table1.push_back(
+                ResSectionSpec::Cross{static_cast<uint32_t>(target), f.patchWord, table + 28 * f.row});
+        }
+    }
+    return sections;
 }
 
 }  // namespace datagen

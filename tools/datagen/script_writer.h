@@ -91,6 +91,8 @@ public:
     FunctionBuilder& Word(uint32_t word);
     FunctionBuilder& TypeWord(uint32_t typeResourceId);  // a type reference
     FunctionBuilder& EntryWord(uint32_t row);             // a function entry of this type
+    // A function entry of another type written to the same file (BuildScriptFile).
+    FunctionBuilder& ForeignEntryWord(uint32_t typeResourceId, uint32_t row);
     FunctionBuilder& InfoWord(uint32_t row);              // a function description of this type
     FunctionBuilder& StructWord(uint32_t index);          // a structure descriptor of this type
     Label NewLabel();
@@ -101,11 +103,12 @@ public:
     // The words with jumps resolved; fails (empty, with `error`) on an unbound label.
     std::vector<uint32_t> Words(std::string* error = nullptr) const;
 
-    enum class Fix { kType, kEntry, kInfo, kStruct };
+    enum class Fix { kType, kEntry, kInfo, kStruct, kForeignEntry };
     struct Fixup {
         uint32_t word;  // index of the word
         Fix kind;
-        uint32_t value;
+        uint32_t value;    // kForeignEntry: the type's resource id
+        uint32_t row = 0;  // kForeignEntry: the row of its function table
     };
     const std::vector<Fixup>& Fixups() const { return m_fixups; }
     size_t Size() const { return m_words.size(); }
@@ -159,6 +162,13 @@ public:
     ScriptTypeBuilder& Slot(uint32_t slot, std::vector<int32_t> rowsByState);
 
     uint32_t GetResourceId() const { return m_resourceId; }
+    // Words of the last Build that name another type's function entry.
+    struct ForeignEntry {
+        uint32_t patchWord;
+        uint32_t typeResourceId;
+        uint32_t row;
+    };
+    const std::vector<ForeignEntry>& ForeignEntries() const { return m_foreign; }
     // The section (type 8) with its fix-ups; empty data and `error` on a bad
     // label or reference.
     ResSectionSpec Build(std::string* error = nullptr) const;
@@ -180,7 +190,14 @@ private:
     std::vector<ScriptFunctionSpec> m_functions;
     std::vector<int32_t> m_stateEntries;
     std::vector<std::vector<int32_t>> m_slots;
+    mutable std::vector<ForeignEntry> m_foreign;
 };
+
+// The sections of types written to one file, with each reference to another
+// type's function entry resolved to that type's section (a table-1 fixup).
+// Empty with `error` when a type fails or names a type outside the list.
+std::vector<ResSectionSpec> BuildScriptFile(const std::vector<const ScriptTypeBuilder*>& types,
+                                            std::string* error = nullptr);
 
 // Code 101's operand word naming built-in container method `index` of `kind`
 // (7 dynamic array, 8 map); the link step turns it into that method's row.
@@ -192,7 +209,8 @@ inline uint32_t BuiltInMethodWord(uint32_t kind, uint32_t index) {
 //   name:                    a label
 //   <mnemonic|code> [operand] [extra words]
 // Operands and words: integers, @label (jumps), type:<id>, entry:<row>,
-// info:<row>, struct:<index>; code 101 also takes a built-in container method
+// info:<row>, struct:<index>, entry:<row>@<type id> (another type's entry, for
+// BuildScriptFile); code 101 also takes a built-in container method
 // (array:Size, array:Clear, array:Resize, array:Remove, array:Push, array:Pop,
 // map:Size, map:Clear, map:Find, map:Erase). '#' starts a comment.
 bool AssembleFunction(const std::string& text, FunctionBuilder* out, std::string* error);

@@ -1,0 +1,193 @@
+#include "datagen/demo_scripts.h"
+
+#include "datagen/script_writer.h"
+#include "script/script_image.h"
+
+namespace datagen {
+
+namespace {
+
+constexpr uint32_t kVectorId = 9002;
+constexpr uint32_t kChannelId = 9003;
+constexpr uint32_t kGameBaseId = 9010;
+constexpr uint32_t kGlobalsBaseId = 9011;
+constexpr uint32_t kUnitId = 9012;
+constexpr uint32_t kInstanceId = 9013;
+
+constexpr const char* kCorePath = "game/script/core/core";
+constexpr const char* kGamePath = "game/script/game/game";
+constexpr const char* kDemoPath = "demo/script/demo/demo";
+
+ScriptFunctionSpec NativeRow(std::vector<uint32_t> params, ScriptSpec result = ScriptSpec::Kind(0)) {
+    ScriptFunctionSpec f;
+    f.native = true;
+    uint16_t offset = 4;
+    for (uint32_t kind : params) {
+        f.params.push_back(ScriptMember{ScriptSpec::Kind(kind), offset, {}});
+        offset += 4;
+    }
+    f.frameSize = offset;
+    f.returnType = result;
+    return f;
+}
+
+bool ScriptRow(ScriptFunctionSpec* f, const std::string& text, uint16_t frame, uint16_t stack, std::string* error) {
+    f->frameSize = frame;
+    f->stackDepth = stack;
+    return AssembleFunction(text, &f->code, error);
+}
+
+ScriptTypeBuilder Stub(uint32_t id, uint16_t package, uint16_t scriptId, const char* name, const char* path,
+                       uint32_t base) {
+    ScriptTypeBuilder b(id, package, scriptId);
+    b.Name(name).PackagePath(path).States({0}).DataSize(4);
+    if (base) b.Base(base).Dependency(base);
+    return b;
+}
+
+}  // namespace
+
+std::vector<ResSectionSpec> BuildDemoScriptSections(std::string* error) {
+    std::string why;
+    auto fail = [&]() {
+        if (error) *error = "demo scripts: " + why;
+        return std::vector<ResSectionSpec>{};
+    };
+    const uint32_t I = qel::kKindInt, F = qel::kKindFloat, B = qel::kKindBool, S = qel::kKindString;
+
+    // corebase: its natives by index, the events 25 (a channel message) and
+    // 26 (a clock) as empty script functions on slots 25 and 26.
+    ScriptTypeBuilder core(kDemoCoreBaseScriptId, 1, 1);
+    core.Name("corebase").PackagePath(kCorePath).States({0}).DataSize(4).Dependency(kVectorId).Dependency(kChannelId);
+    const ScriptSpec vector = ScriptSpec::Native(kVectorId);
+    for (uint32_t row = 0; row < 39; ++row) {
+        ScriptFunctionSpec f;
+        switch (row) {
+            case 0: f = NativeRow({I, F, B}); break;
+            case 1: f = NativeRow({B, F, B}); break;
+            case 2: f = NativeRow({F, F, B}); break;
+            case 3: f = NativeRow({S, F, B}); break;
+            case 4: f = NativeRow({I, B}); break;
+            case 5: f = NativeRow({B, B}); break;
+            case 6: f = NativeRow({F, B}); break;
+            case 7: f = NativeRow({S, B}); break;
+            case 8: f = NativeRow({I, I}, ScriptSpec::Kind(I)); break;
+            case 9: case 10: f = NativeRow({F, F}, ScriptSpec::Kind(F)); break;
+            case 11: case 12: f = NativeRow({F}, ScriptSpec::Kind(F)); break;
+            case 13: f = NativeRow({I}, ScriptSpec::Kind(B)); break;
+            case 14: f = NativeRow({S}, ScriptSpec::Kind(S)); break;
+            case 15: case 16: case 17: case 18: case 19: case 33: f = NativeRow({}, ScriptSpec::Kind(B)); break;
+            case 21: case 22: case 23: case 24: f = NativeRow({F, F, F}, vector); break;
+            case 30: f = NativeRow({}, ScriptSpec::Object(0)); break;
+            case 34: f = NativeRow({B}); break;
+            case 35: f = NativeRow({S, I}, ScriptSpec::Kind(S)); break;
+            case 36: f = NativeRow({S}, ScriptSpec::Kind(I)); break;
+            case 38: f = NativeRow({I}, ScriptSpec::Kind(I)); break;
+            case 20: case 25: case 26:
+                if (!ScriptRow(&f, "ret", 32, 1, &why)) return fail();
+                if (row == 25)
+                    f.params = {ScriptMember{ScriptSpec::Kind(I), 4, {}}, ScriptMember{ScriptSpec::Kind(I), 8, {}},
+                                ScriptMember{ScriptSpec::Kind(S), 12, {}}};
+                if (row == 26) f.params = {ScriptMember{ScriptSpec::Kind(I), 4, {}}};
+                break;
+            default: f = NativeRow({}); break;
+        }
+        f.slot = static_cast<uint16_t>(row);
+        core.Function(f);
+    }
+    core.Slot(25, {25}).Slot(26, {26});
+
+    ScriptTypeBuilder vectorType(kVectorId, 1, 2);
+    vectorType.Name("vector").PackagePath(kCorePath).ValueType().States({0}).DataSize(16);
+    for (uint32_t row = 0; row < 15; ++row) {
+        if (row == 11)
+            vectorType.Function(NativeRow({}, ScriptSpec::Kind(F)));
+        else
+            vectorType.Function(NativeRow({F, F, F}));
+    }
+    ScriptTypeBuilder channel(kChannelId, 1, 3);
+    channel.Name("messagechannel").PackagePath(kCorePath).ValueType().States({0}).DataSize(20);
+    channel.Function(NativeRow({B}));
+    channel.Function(NativeRow({F, B}));
+    channel.Function(NativeRow({I, S}));
+    channel.Function(NativeRow({I}, ScriptSpec::Kind(B)));
+
+    ScriptTypeBuilder game = Stub(kGameBaseId, 2, 1, "gamebase", kGamePath, kDemoCoreBaseScriptId);
+    ScriptTypeBuilder globalsBase = Stub(kGlobalsBaseId, 2, 2, "gameglobalsbase", kGamePath, kGameBaseId);
+    ScriptTypeBuilder unit = Stub(kUnitId, 2, 3, "unit", kGamePath, kGameBaseId);
+    ScriptTypeBuilder instance = Stub(kInstanceId, 2, 4, "instance", kGamePath, kGameBaseId);
+
+    const std::string core7 = "entry:7@" + std::to_string(kDemoCoreBaseScriptId);
+    const std::string coreN = "@" + std::to_string(kDemoCoreBaseScriptId);
+
+    // demolistener: channel "demo" in mode 1 at 4; two texts at 24 and 28.
+    // Event 25 prints "demo: listener got <value> <text>".
+    ScriptTypeBuilder listener(kDemoListenerScriptId, 3, 2);
+    listener.Name("demolistener").PackagePath(kDemoPath).Base(kDemoCoreBaseScriptId);
+    listener.Dependency(kDemoCoreBaseScriptId).Dependency(kChannelId).States({0}).DataSize(32);
+    listener.Member(ScriptMember{ScriptSpec::Native(kChannelId), 4,
+                                 ScriptInitial::Record({ScriptInitial::Word(1), ScriptInitial::Text("demo")})});
+    listener.NativeMember(kChannelId, 4);
+    listener.Member(ScriptMember{ScriptSpec::Kind(S), 24, ScriptInitial::Text("demo: listener got ")});
+    listener.Member(ScriptMember{ScriptSpec::Kind(S), 28, ScriptInitial::Text(" ")});
+    ScriptFunctionSpec heard;
+    if (!ScriptRow(&heard,
+                   "lds.w 24\npush 0\npushi 0\ncall entry:3" + coreN + "\n"
+                   "ldf.w 8\npush 0\npushi 0\ncall entry:0" + coreN + "\n"
+                   "lds.w 28\npush 0\npushi 0\ncall entry:3" + coreN + "\n"
+                   "ldf.w 12\npushi 0\ncall " + core7 + "\nret",
+                   32, 4, &why))
+        return fail();
+    heard.slot = 25;
+    heard.params = {ScriptMember{ScriptSpec::Kind(I), 4, {}}, ScriptMember{ScriptSpec::Kind(I), 8, {}},
+                    ScriptMember{ScriptSpec::Kind(S), 12, {}}};
+    const uint32_t heardRow = listener.Function(heard);
+    listener.Slot(25, {static_cast<int32_t>(heardRow)});
+
+    // demoglobals: count at 4, array at 8, map at 12 ({"answer": 42}), the
+    // sending channel (mode 0) at 16, the listener at 36, texts from 40.
+    ScriptTypeBuilder globals(kDemoGlobalsScriptId, 3, 1);
+    globals.Name("demoglobals").PackagePath(kDemoPath).Base(kGlobalsBaseId).States({0}).DataSize(56);
+    for (uint32_t dep : {kGlobalsBaseId, kDemoCoreBaseScriptId, kVectorId, kChannelId, kDemoListenerScriptId})
+        globals.Dependency(dep);
+    globals.Member(ScriptMember{ScriptSpec::Kind(I), 4, {}});
+    globals.Member(ScriptMember{ScriptSpec::Container(qel::kKindDynArray, ScriptSpec::Kind(I)), 8, {}});
+    globals.Member(ScriptMember{ScriptSpec::Container(qel::kKindMap, ScriptSpec::Kind(I)), 12,
+                                ScriptInitial::Keyed({{"answer", ScriptInitial::Word(42)}})});
+    globals.Member(ScriptMember{ScriptSpec::Native(kChannelId), 16,
+                                ScriptInitial::Record({ScriptInitial::Word(0), ScriptInitial::Text("demo")})});
+    globals.NativeMember(kChannelId, 16);
+    globals.Member(ScriptMember{ScriptSpec::Object(kDemoListenerScriptId), 36,
+                                ScriptInitial::Type(kDemoListenerScriptId)});
+    globals.Member(ScriptMember{ScriptSpec::Kind(S), 40, ScriptInitial::Text("demo: globals started")});
+    globals.Member(ScriptMember{ScriptSpec::Kind(S), 44, ScriptInitial::Text("demo channel hello")});
+    globals.Member(ScriptMember{ScriptSpec::Kind(S), 48, ScriptInitial::Text("demo: after suspend")});
+    globals.Member(ScriptMember{ScriptSpec::Kind(S), 52, ScriptInitial::Text("answer")});
+    // Frame: a vector local at 16, Length's result at 32.
+    ScriptFunctionSpec entry;
+    entry.kind = qel::kFunctionLatentTop;
+    entry.locals = {ScriptMember{ScriptSpec::Native(kVectorId), 16, {}}};
+    const std::string text =
+        "lds.w 40\npushi 0\ncall " + core7 + "\n"
+        "lda.f 16\npush 0x40400000\npush 0x40800000\npush 0\ncall entry:21" + coreN + "\n"
+        "lda.f 32\nlda.f 16\ncallm entry:11@" + std::to_string(kVectorId) + "\n"
+        "ldf.w 32\npushi 0\ncall entry:6" + coreN + "\n"
+        "pushi 42\nlds.w 44\nlda.s 16\ncallm entry:2@" + std::to_string(kChannelId) + "\n"
+        "yield\n"
+        "lds.w 48\npushi 0\ncall " + core7 + "\n"
+        "loop:\n"
+        "lda.s 4\nlds.w 4\npushi 1\nadd.i\nst.w\n"
+        "lds.w 4\nlds.r 8\ncallm array:Push\n"
+        "lds.r 12\nlds.w 52\nmap.w\npop\n"
+        "yield\njmp @loop\n";
+    if (!ScriptRow(&entry, text, 48, 8, &why)) return fail();
+    globals.StateEntry(0, globals.Function(entry));
+
+    std::vector<ResSectionSpec> sections =
+        BuildScriptFile({&vectorType, &channel, &core, &game, &globalsBase, &unit, &instance, &listener, &globals},
+                        &why);
+    if (sections.empty()) return fail();
+    return sections;
+}
+
+}  // namespace datagen

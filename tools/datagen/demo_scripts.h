@@ -1,0 +1,29 @@
+// The demo's compiled script types, written into the general bank's resource
+// file: the core and game base classes' script side ("corebase" with its
+// natives and events, "gamebase", "gameglobalsbase", "unit", "instance"), the
+// value types "vector" and "messagechannel", and the demo classes
+// "demoglobals" (the game-globals class) and "demolistener".
+//
+// demoglobals prints "demo: globals started", the length of MakeVector(3, 4, 0),
+// sends (42, "demo channel hello") on channel "demo" to its demolistener
+// (which prints what it receives), suspends once, prints "demo: after
+// suspend" and then loops: once per update it counts in a member, pushes the
+// count into an array member, reads a map member and suspends.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "datagen/res_writer.h"
+
+namespace datagen {
+
+// Resource ids of the demo's script types (script sections).
+constexpr uint32_t kDemoCoreBaseScriptId = 9001;
+constexpr uint32_t kDemoGlobalsScriptId = 9020;
+constexpr uint32_t kDemoListenerScriptId = 9021;
+
+// The sections in link order; empty with `error` on a writer failure.
+std::vector<ResSectionSpec> BuildDemoScriptSections(std::string* error = nullptr);
+
+}  // namespace datagen
