@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "core/debug/debug_channels.h"
+#include "script/gc_handle.h"
 #include "script/script_caller.h"
+#include "script/script_dispatcher.h"
 
 namespace qel {
 namespace {
@@ -38,6 +40,34 @@ void ScriptDispatcherManager::BroadcastInstanceDied(ScriptObject* dying) {
         if (IsRegistered(d)) ScriptCaller(d).CallDispatcherDeathNotification(dying);
     }
 }
+
+void ScriptDispatcherManager::Broadcast(uint32_t event, int32_t argc, const uint32_t* args) {
+    std::vector<ScriptObject*> snapshot;
+    for (ScriptObject* d : m_dispatchers) snapshot.push_back(d);
+    for (ScriptObject* d : snapshot) {
+        if (!IsRegistered(d)) continue;
+        GCRoot hold(d);
+        RaiseScriptEvent(d, NsDispatcherBaseType::Events(), event, argc, args);
+    }
+}
+
+void ScriptDispatcherManager::BroadcastAnimationFinished(ScriptObject* owner, uint32_t animationValue) {
+    const uint32_t args[2] = {owner ? ArenaOffsetOf(owner) : 0, animationValue};
+    Broadcast(0, 2, args);
+}
+
+void ScriptDispatcherManager::BroadcastMarkupAttach(uint32_t markupValue) {
+    const uint32_t args[2] = {0, markupValue};
+    Broadcast(1, 2, args);
+}
+
+void ScriptDispatcherManager::BroadcastMarkupDetach(uint32_t markupValue) {
+    const uint32_t args[2] = {0, markupValue};
+    Broadcast(2, 2, args);
+}
+
+void ScriptDispatcherManager::BroadcastCamera7(uint32_t record) { Broadcast(7, 1, &record); }
+void ScriptDispatcherManager::BroadcastCamera8(uint32_t record) { Broadcast(8, 1, &record); }
 
 void CreateDispatcherManager() {
     if (g_dispatcherManager == nullptr) g_dispatcherManager = new VQDispatcherManager();

@@ -25,8 +25,21 @@ public:
     // by a handler during the walk are skipped; ones registered meanwhile wait
     // for the next broadcast.
     void BroadcastInstanceDied(ScriptObject* dying);
+    // The dispatcher events raised the same way, each with the same arguments
+    // for every dispatcher: 0 an animated value finished playing (its owner and
+    // the animation value's address), 1 and 2 a character attached to or left a
+    // markup item (0 and the markup value's address), 7 and 8 the two camera
+    // notifications (the address of the camera's two-word record).
+    void BroadcastAnimationFinished(ScriptObject* owner, uint32_t animationValue);
+    void BroadcastMarkupAttach(uint32_t markupValue);
+    void BroadcastMarkupDetach(uint32_t markupValue);
+    void BroadcastCamera7(uint32_t record);
+    void BroadcastCamera8(uint32_t record);
 
     LinkedList<ScriptObject*> m_dispatchers;
+
+private:
+    void Broadcast(uint32_t event, int32_t argc, const uint32_t* args);
 };
 
 class VQDispatcherManager : public ScriptDispatcherManager {};

@@ -2,7 +2,6 @@
 
 #include "net/packets.h"
 #include "script/core_base.h"
-#include "script/script_dispatcher.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -257,7 +256,6 @@ void CreateScriptManager() {
     qel::CreateGarbageCollector();
     g_scriptManager = new qel::ScriptManager();
     g_scriptManager->AddRef();
-    qel::CreateDispatcherManager();
     RandomSeedPacket::s_receiveHandler = qel::ReceiveScriptRandomSeed;
     qel::RegisterNativeScriptTypes();
 }
@@ -267,5 +265,4 @@ void DeleteScriptManager() {
     qel::ScriptManager* m = g_scriptManager;
     g_scriptManager = nullptr;
     m->Release();
-    qel::DestroyDispatcherManager();
 }

@@ -335,6 +335,11 @@ void* ScriptSection::GetResourceDataPointer(int32_t handle) {
     return type ? type->GetImageBytes() : nullptr;
 }
 
+uint32_t ScriptSection::GetResourceDataSize(int32_t handle) {
+    ScriptType* type = TypeOfHandle(handle);
+    return type && type->GetImageBytes() ? type->GetImageSize() : 0;
+}
+
 int32_t ScriptSection::GetRefCount(int32_t handle) {
     ScriptType* type = TypeOfHandle(handle);
     return type ? type->GetRefCount() : 0;

@@ -34,6 +34,8 @@ public:
     void* GetBaseResourcePointer(int32_t handle) override;
     void* GetResourceDataPointer(int32_t handle) override;
     uint32_t GetResourceSize(int32_t) override { return 0; }
+    // The image: fixups patch inside it.
+    uint32_t GetResourceDataSize(int32_t handle) override;
     int32_t GetRefCount(int32_t handle) override;
     int32_t FindResource(uint32_t id) override;
 

@@ -18,6 +18,7 @@
 #include "script/message_channel.h"
 #include "script/script_data.h"
 #include "script/script_dispatcher.h"
+#include "script/script_dispatcher_manager.h"
 #include "script/script_thread.h"
 #include "script/script_values.h"
 #include "script_fixture.h"
@@ -186,6 +187,7 @@ protected:
             const uint32_t r = dispatcher.Function(f);
             dispatcher.Slot(row, {static_cast<int32_t>(r), static_cast<int32_t>(r)});
         }
+        qel::CreateDispatcherManager();
         Load({Build(ValueType(kChannelId, 2, "messagechannel", 4)), Build(ValueType(kVectorId, 3, "vector", 15)),
               Build(ValueType(kPositionId, 4, "position", 8)), Build(ValueType(kRotationId, 5, "rotation", 18)),
               Build(CoreBaseType()), Build(game), Build(dispatcher)});
@@ -197,6 +199,7 @@ protected:
         qel::GetDefaultAllocator()->Free(m_value);
         ::GameFlow::Mode() = 0;
         ScriptWorld::TearDown();
+        qel::DeleteDispatcherManager();
     }
     ScriptObject* Create(uint32_t id) {
         qel::ScriptType* t = Type(id);
@@ -223,6 +226,11 @@ protected:
         uint32_t w;
         std::memcpy(&w, &f, 4);
         return w;
+    }
+    static size_t Dispatchers() {
+        size_t n = 0;
+        for (ScriptObject* d : qel::GetDispatcherManager()->m_dispatchers) n += d != nullptr;
+        return n;
     }
     static int32_t Member(ScriptObject* o, uint32_t offset) {
         int32_t v;
@@ -540,22 +548,22 @@ TEST_F(CoreClasses, SendSurvivesHandlersThatDestroyListeners) {
 TEST_F(CoreClasses, DispatchersHearBroadcastsWhileStarted) {
     qel::ScriptDispatcherManager* manager = qel::GetDispatcherManager();
     ASSERT_NE(manager, nullptr);
-    manager->BroadcastObjectDeath(nullptr);  // nobody listens: nothing happens
+    manager->BroadcastInstanceDied(nullptr);  // nobody listens: nothing happens
     ScriptObject* d = Create(kDispatcherId);
     ScriptObject* e = Create(kDispatcherId);
     ASSERT_NE(d, nullptr);
     d->StartObject();
     d->StartObject();
     e->StartObject();
-    EXPECT_EQ(manager->GetCount(), 3u);
-    manager->BroadcastObjectDeath(d);
+    EXPECT_EQ(Dispatchers(), 3u);
+    manager->BroadcastInstanceDied(d);
     EXPECT_EQ(Member(d, 4), 2) << "started twice: heard twice";
     EXPECT_EQ(Member(e, 4), 1);
     d->StopObject();
-    EXPECT_EQ(manager->GetCount(), 2u) << "one stop removes one entry";
+    EXPECT_EQ(Dispatchers(), 2u) << "one stop removes one entry";
     d->StopObject();
     e->StopObject();
-    EXPECT_EQ(manager->GetCount(), 0u);
+    EXPECT_EQ(Dispatchers(), 0u);
     d->StopObject();
     EXPECT_TRUE(Logged("An attempt was made to Unregister() an NsDispatcherBase instance"));
 }
@@ -583,10 +591,10 @@ TEST_F(CoreClasses, ADispatcherStoppedDuringABroadcastIsNotVisited) {
     ScriptObject* last = Create(kDispatcherId);
     for (ScriptObject* o : {s, next, last}) o->StartObject();
     g_stopTarget = next;
-    qel::GetDispatcherManager()->BroadcastObjectDeath(nullptr);
+    qel::GetDispatcherManager()->BroadcastInstanceDied(nullptr);
     EXPECT_EQ(Member(next, 4), 0) << "stopped before its turn";
     EXPECT_EQ(Member(last, 4), 1);
-    EXPECT_EQ(qel::GetDispatcherManager()->GetCount(), 2u);
+    EXPECT_EQ(Dispatchers(), 2u);
     for (ScriptObject* o : {s, last}) o->StopObject();
 }
 

@@ -1,5 +1,7 @@
 #include "datagen/demo_data.h"
 
+#include "datagen/demo_scripts.h"
+
 #include "datagen/level_writer.h"
 #include "datagen/object_list_writer.h"
 #include "datagen/object_writer.h"
@@ -110,12 +112,16 @@ void AddDemoGlobalBanks(ArchiveWriter& archive) {
         if (std::string(name) == "generalbank") {
             GeneralBankSpec bank;
             bank.fontIds = {kDemoFontId};
+            bank.gameGlobalsClassId = static_cast<int32_t>(kDemoGlobalsScriptId);
             section = BuildGeneralBankSection(static_cast<uint32_t>(id), bank);
         } else {
             section = BuildObjectSection(static_cast<uint32_t>(id), ObjectDefinitionSpec{});
         }
         ResFileSpec file;
         file.sections = {section};
+        // The general bank's file also carries the game's compiled script types.
+        if (std::string(name) == "generalbank")
+            for (ResSectionSpec& script : BuildDemoScriptSections(1)) file.sections.push_back(std::move(script));
         archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + name + ".res", BuildResFile(file));
     }
 }

@@ -47,7 +47,7 @@ ScriptTypeBuilder Stub(uint32_t id, uint16_t package, uint16_t scriptId, const c
 
 }  // namespace
 
-std::vector<ResSectionSpec> BuildDemoScriptSections(std::string* error) {
+std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::string* error) {
     std::string why;
     auto fail = [&]() {
         if (error) *error = "demo scripts: " + why;
@@ -185,7 +185,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(std::string* error) {
 
     std::vector<ResSectionSpec> sections =
         BuildScriptFile({&vectorType, &channel, &core, &game, &globalsBase, &unit, &instance, &listener, &globals},
-                        &why);
+                        &why, firstSection);
     if (sections.empty()) return fail();
     return sections;
 }

@@ -23,7 +23,8 @@ constexpr uint32_t kDemoCoreBaseScriptId = 9001;
 constexpr uint32_t kDemoGlobalsScriptId = 9020;
 constexpr uint32_t kDemoListenerScriptId = 9021;
 
-// The sections in link order; empty with `error` on a writer failure.
-std::vector<ResSectionSpec> BuildDemoScriptSections(std::string* error = nullptr);
+// The sections in link order, placed in their file from section index
+// `firstSection` on; empty with `error` on a writer failure.
+std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::string* error = nullptr);
 
 }  // namespace datagen

@@ -710,7 +710,8 @@ std::string DisassembleCode(const std::vector<uint32_t>& words) {
     return out.str();
 }
 
-std::vector<ResSectionSpec> BuildScriptFile(const std::vector<const ScriptTypeBuilder*>& types, std::string* error) {
+std::vector<ResSectionSpec> BuildScriptFile(const std::vector<const ScriptTypeBuilder*>& types, std::string* error,
+                                            uint32_t firstSection) {
     std::vector<ResSectionSpec> sections;
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
@@ -737,7 +738,7 @@ std::vector<ResSectionSpec> BuildScriptFile(const std::vector<const ScriptTypeBu
             if (table >= 4 && table <= image.size()) std::memcpy(&rows, image.data() + table - 4, 4);
             if (table == 0 || f.row >= rows) return fail("code names a missing function of another type");
             sections[i].table1.push_back(
-                ResSectionSpec::Cross{static_cast<uint32_t>(target), f.patchWord, table + 28 * f.row});
+                ResSectionSpec::Cross{firstSection + static_cast<uint32_t>(target), f.patchWord, table + 28 * f.row});
         }
     }
     return sections;

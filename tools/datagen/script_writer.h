@@ -195,9 +195,10 @@ private:
 
 // The sections of types written to one file, with each reference to another
 // type's function entry resolved to that type's section (a table-1 fixup).
+// The sections go into the file from index `firstSection` on, in list order.
 // Empty with `error` when a type fails or names a type outside the list.
 std::vector<ResSectionSpec> BuildScriptFile(const std::vector<const ScriptTypeBuilder*>& types,
-                                            std::string* error = nullptr);
+                                            std::string* error = nullptr, uint32_t firstSection = 0);
 
 // Code 101's operand word naming built-in container method `index` of `kind`
 // (7 dynamic array, 8 map); the link step turns it into that method's row.

@@ -19,6 +19,7 @@
 #include "core/tracker/game_tracker.h"
 #include "data/fs/ms_file_system.h"
 #include "data/fs/multi_file_system.h"
+#include "data/objects/general_bank.h"
 #include "data/objects/global_banks.h"
 #include "data/objects/stream_objects.h"
 #include "data/res/resolve_decompressor.h"
@@ -40,6 +41,7 @@
 #include "physics/instance_physics_hooks.h"
 #include "script/script_dispatcher_manager.h"
 #include "script/script_manager.h"
+#include "script/script_section.h"
 #include "sound/sound_system.h"
 #include "ui/game_flow.h"
 
@@ -183,6 +185,8 @@ void GameInitServices::CreateScriptManager() {
     // manager may register dispatchers.
     qel::CreateDispatcherManager();
     ::CreateScriptManager();
+    // Compiled script types arrive in resource files from the first bank on.
+    InitScriptSection();
 }
 void GameInitServices::StreamInit() { STREAM_Init(); }
 void GameInitServices::SoundInit() { SOUND_Init(); }
@@ -209,7 +213,15 @@ void GameInitServices::LoadShaderLibrary() {
     if (!s_shaderLibrary && fs && fs->FileExists(path.c_str()))
         s_shaderLibrary = ResolveObject::Load(path.c_str(), nullptr, nullptr, nullptr, nullptr, 2);
 }
-void GameInitServices::LoadGlobalBanks() { ::LoadGlobalBanks(); }
+void GameInitServices::LoadGlobalBanks() {
+    ::LoadGlobalBanks();
+    // The game-globals object, of the class the general bank names; once it
+    // runs, the main loop updates the script threads every frame.
+    const auto* bank = static_cast<const GeneralBankRecord*>(GetGlobalBanks().general.data);
+    qel::ScriptManager* scripts = GetScriptManager();
+    if (bank && scripts && scripts->CreateGameGlobalsObject(static_cast<uint32_t>(bank->gameGlobalsClassId)))
+        SetScriptsRunning(true);
+}
 // The text fonts come with the text renderer.
 void GameInitServices::InitTextFonts() {}
 void GameInitServices::InitGameClock() {

@@ -30,6 +30,7 @@
 #include "script/script_dispatcher_manager.h"
 #include "script/script_exec.h"
 #include "script/script_manager.h"
+#include "script/script_object.h"
 #include "sound/sound_system.h"
 #include "ui/game_flow.h"
 
@@ -179,7 +180,12 @@ void FrameServices::DestroyResourceFiles() {}
 void FrameServices::DestroyStreamHeaps() { qel::DestroyStreamHeaps(); }
 void FrameServices::ReleaseUiManagers() { ::ReleaseUiManagers(); }
 void FrameServices::FinishAllScriptThreads() {
-    if (qel::ScriptManager* m = GetScriptManager()) m->FinishAllThreads();
+    qel::ScriptManager* m = GetScriptManager();
+    if (!m) return;
+    // The game-globals object stops and lets go before its threads finish.
+    if (qel::ScriptObject* globals = m->GetGameGlobalsObject()) globals->StopObject();
+    m->ReleaseGameGlobalsObject();
+    m->FinishAllThreads();
 }
 void FrameServices::ReleaseGarbageCollector() { qel::ReleaseGarbageCollector(); }
 void FrameServices::DeleteScriptManager() {

@@ -213,6 +213,39 @@ TEST_F(GameRunTest, ControlRemappingIsStoredAndAnEditedBindingIsHonouredAndKept)
     EXPECT_EQ(text, "149");
 }
 
+// The demo's script types link at start; the game-globals script prints what
+// it computes once each, its listener hears it on a message channel, and its
+// loop suspends once per frame.
+TEST_F(GameRunTest, GameGlobalsScriptRunsEveryFrame) {
+    const char* kLines[] = {"[ScriptLog] demo: globals started\n", "[ScriptLog] 5.000000\n",
+                            "[ScriptLog] demo: listener got 42 demo channel hello\n",
+                            "[ScriptLog] demo: after suspend\n"};
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_LOG", "1"}, {"VEMRA_FRAMES", "10"}}, &errors), 0) << errors;
+    for (const char* line : kLines) {
+        const size_t at = errors.find(line);
+        EXPECT_NE(at, std::string::npos) << line;
+        if (at != std::string::npos) {
+            EXPECT_EQ(errors.find(line, at + 1), std::string::npos) << "once: " << line;
+        }
+    }
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_LOG", "0"}, {"VEMRA_FRAMES", "10"}}, &errors), 0) << errors;
+    EXPECT_EQ(errors.find("demo:"), std::string::npos) << "silent without a log level";
+
+    // The suspensions counted at shutdown grow with the frames.
+    auto suspensions = [&](const char* frames) {
+        std::string log;
+        EXPECT_EQ(RunToEnd({}, {{"VEMRA_LOG", "2"}, {"VEMRA_FRAMES", frames}}, &log), 0) << log;
+        EXPECT_NE(log.find("Linked script 3/1 (demoglobals)"), std::string::npos);
+        const size_t at = log.find("opcode 124: ");
+        return at == std::string::npos ? -1L : std::strtol(log.c_str() + at + 12, nullptr, 10);
+    };
+    const long few = suspensions("10");
+    const long more = suspensions("40");
+    EXPECT_GT(few, 0);
+    EXPECT_EQ(more - few, 30) << "one suspension per frame";
+}
+
 TEST_F(GameRunTest, InitialisationLoadsTheGlobalBanksInBothStartModes) {
     const char* kBanks[] = {"generalbank",     "playerweaponsbank", "playerartifactsbank", "playerrelicsbank",
                             "playercharactersbank", "menulistbank", "menuitemsbank",       "onlinedatabank",
