@@ -10,7 +10,6 @@
 #endif
 
 #include "core/debug/debug_channels.h"
-#include "input/input_devices.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "script/gc_handle.h"
@@ -28,6 +27,7 @@ RandomGenerator* s_random = nullptr;
 int32_t s_liveCount = 0;
 bool s_seedSent = false;
 std::string s_pendingPrint;
+void (*s_clearInputs)() = nullptr;
 
 uint32_t TimeStampCounter() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -186,6 +186,7 @@ void ReceiveScriptRandomSeed(uint32_t seed) {
 // --- core natives ------------------------------------------------------------------
 
 const std::string& PendingScriptPrint() { return s_pendingPrint; }
+void SetScriptClearInputsHook(void (*hook)()) { s_clearInputs = hook; }
 
 namespace {
 
@@ -286,7 +287,9 @@ void StringLength(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>
     const char* text = ArgStr(argc, args, 0);
     ResultI(result, text ? static_cast<int32_t>(std::strlen(text)) : 0);
 }
-void ClearInputs(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) { INPUT_ClearAllControllers(); }
+void ClearInputs(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {
+    if (s_clearInputs) s_clearInputs();
+}
 void ReturnMinusOne(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) { ResultI(result, -1); }
 // No screenshot service and no global screen object exist yet: 27, 31 and 32
 // do nothing and 33 answers false.

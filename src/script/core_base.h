@@ -134,6 +134,11 @@ bool SendScriptRandomSeed();
 // The partner's side of RandomSeedPacket.
 void ReceiveScriptRandomSeed(uint32_t seed);
 
+// What native 37 (ClearInputs) calls: the input layer's clear of both
+// players' controllers, installed by the game at start (the input library
+// sits above the script library).
+void SetScriptClearInputsHook(void (*hook)());
+
 // Text the print natives have formatted but not yet ended with a line.
 const std::string& PendingScriptPrint();
 

@@ -143,6 +143,14 @@ ScriptSection* InitScriptSection() {
     return s_section;
 }
 
+void ScriptSection_ReleaseLoadedTypes() {
+    if (!s_section) return;
+    std::vector<int32_t> handles;
+    for (const auto& [id, entry] : State().byId) handles.push_back(entry.handle);
+    for (int32_t h : handles)
+        if (State().idOfHandle.count(h)) s_section->ReleaseResource(h);
+}
+
 void ShutdownScriptSection() {
     if (s_section && GetSectionHandler(qel::kScriptSectionType) == s_section)
         RegisterSectionHandler(qel::kScriptSectionType, nullptr);

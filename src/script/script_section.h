@@ -51,6 +51,10 @@ public:
 ScriptSection* GetScriptSection();
 // Makes a handler unless one exists and registers it for section type 8.
 ScriptSection* InitScriptSection();
+// At shutdown, when the resource files that brought the types are not released
+// one by one: drops each loaded type's file reference (types still used by
+// live objects stay until those go).
+void ScriptSection_ReleaseLoadedTypes();
 // Unregisters the handler, deletes the one InitScriptSection made, forgets
 // every type and deletes the refused ones.
 void ShutdownScriptSection();

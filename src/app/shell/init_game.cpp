@@ -40,6 +40,7 @@
 #include "instance/instance_birth.h"
 #include "physics/instance_physics_hooks.h"
 #include "script/script_dispatcher_manager.h"
+#include "script/core_base.h"
 #include "script/script_manager.h"
 #include "script/script_section.h"
 #include "sound/sound_system.h"
@@ -187,6 +188,7 @@ void GameInitServices::CreateScriptManager() {
     ::CreateScriptManager();
     // Compiled script types arrive in resource files from the first bank on.
     InitScriptSection();
+    qel::SetScriptClearInputsHook(INPUT_ClearAllControllers);
 }
 void GameInitServices::StreamInit() { STREAM_Init(); }
 void GameInitServices::SoundInit() { SOUND_Init(); }

@@ -31,6 +31,7 @@
 #include "script/script_exec.h"
 #include "script/script_manager.h"
 #include "script/script_object.h"
+#include "script/script_section.h"
 #include "sound/sound_system.h"
 #include "ui/game_flow.h"
 
@@ -190,7 +191,11 @@ void FrameServices::FinishAllScriptThreads() {
 void FrameServices::ReleaseGarbageCollector() { qel::ReleaseGarbageCollector(); }
 void FrameServices::DeleteScriptManager() {
     qel::ScriptExec_LogOpcodeCounters();
+    // The resource files are not released one by one at exit: the script
+    // types they brought go here, before their packages are checked.
+    ScriptSection_ReleaseLoadedTypes();
     ::DeleteScriptManager();
+    ShutdownScriptSection();
 }
 void FrameServices::DestroyIntroUnitLists() {}
 void FrameServices::DestroyEnemyNavList() {}
