@@ -90,6 +90,7 @@ void AddDemoFiles(ArchiveWriter& archive) {
     AddDemoObjectLists(archive, kDemoLanguageFolder);
     archive.AddFile(kDemoTexturesPath, BuildDemoTextureResFile());
     AddDemoGlobalBanks(archive);
+    AddDemoEffectObjects(archive);
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoStartUnitPath, BuildLevelResFile(DemoStartLevel()));
     AddDemoSaveIcons(archive);
 }
@@ -114,6 +115,23 @@ void AddDemoGlobalBanks(ArchiveWriter& archive) {
         } else {
             section = BuildObjectSection(static_cast<uint32_t>(id), ObjectDefinitionSpec{});
         }
+        ResFileSpec file;
+        file.sections = {section};
+        archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + name + ".res", BuildResFile(file));
+    }
+}
+
+void AddDemoEffectObjects(ArchiveWriter& archive) {
+    // "rainfx" is the default ambience (and the one the demo level names); it
+    // needs "particle", which carries nothing of its own yet.
+    ObjectDefinitionSpec rain;
+    rain.ambience = DemoAmbience();
+    rain.dependencies = {2};
+    const std::pair<const char*, ResSectionSpec> objects[] = {
+        {"particle", BuildObjectSection(2, ObjectDefinitionSpec{})},
+        {"rainfx", BuildObjectSection(4, rain)},
+    };
+    for (const auto& [name, section] : objects) {
         ResFileSpec file;
         file.sections = {section};
         archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + name + ".res", BuildResFile(file));
