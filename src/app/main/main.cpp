@@ -8,6 +8,7 @@
 #include "app/shell/main_loop.h"
 #include "app/shell/startup.h"
 #include "app/shell/user_data_request.h"
+#include "render/layer/render_layer.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
     InstallFrameTimerServices();
     SetMainLoopPassLimit(FrameLimitFromEnvironment());
     UserDataHarness_ReadEnvironment();
+    // VEMRA_SHOT=FILE writes the last presented picture to FILE at exit.
+    if (const char* shot = std::getenv("VEMRA_SHOT"); shot && *shot) qelRenderLayer::GetInstance()->SetShotFile(shot);
     StartupHost host(data ? data : "");
     return WinMain(std::move(commandLine), host);
 }

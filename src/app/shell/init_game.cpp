@@ -156,7 +156,9 @@ void DestroyDecompressingFileSystem() {
 void GameInitServices::ClearLevelLoadRequest() { gGT.levelRequestMode = 0; }
 void GameInitServices::InstallGameNotifier() { SetGameNotifier(&s_notifier); }
 void GameInitServices::CreateDecompressingFileSystem() { ::CreateDecompressingFileSystem(); }
-void GameInitServices::SetRenderFrameMode(int32_t mode) { qel::GetRenderDevice().frameMode = mode; }
+void GameInitServices::SetRenderFrameMode(int32_t mode) {
+    if (qel::PCRenderDevice* device = qel::GetPCRenderDevice()) device->frameMode = mode;
+}
 int32_t GameInitServices::ReadArgumentFile() { return ::ReadArgumentFile(); }
 void GameInitServices::RegisterSoundAndLightResourceTypes() {
     ::RegisterSoundAndLightResourceTypes(GetDataFolderPrefix().c_str());
