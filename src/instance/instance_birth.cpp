@@ -510,10 +510,6 @@ void FinishIntroduce(Instance* instance, uint32_t second) {
 
 void INSTANCE_SetObjectLookup(InstanceObjectLookup lookup) { s_objectLookup = lookup; }
 
-bool INSTANCE_IsTrackedObject(int32_t objectId) {
-    return s_objectLookup != nullptr && s_objectLookup(objectId) != nullptr;
-}
-
 Instance* INSTANCE_IntroduceMini(LevelIntro* intro, int32_t unitID) {
     const ObjectTrackerEntry* object = LoadedObject(intro);
     if (object == nullptr) return nullptr;
@@ -677,4 +673,8 @@ Instance* INSTANCE_SpawnForGenerator(const ObjectTrackerEntry* object, const voi
                           : DefinitionScale(instance);
     instance->scale.w = 0.0f;
     return instance;
+}
+
+bool INSTANCE_IsTrackedObject(int32_t objectId) {
+    return s_objectLookup != nullptr && s_objectLookup(objectId) != nullptr;
 }

@@ -77,8 +77,6 @@ Instance* INSTANCE_BirthChildObject(Instance* parent, const ObjectTrackerEntry* 
 // sits above this folder and is installed at start-up); none: no object loads.
 using InstanceObjectLookup = ObjectTrackerEntry* (*)(int32_t objectId);
 void INSTANCE_SetObjectLookup(InstanceObjectLookup lookup);
-// The lookup knows the object id (loaded or not).
-bool INSTANCE_IsTrackedObject(int32_t objectId);
 struct IntroduceRequest {
     LevelIntro* intro = nullptr;
     int32_t unitID = 0;
@@ -95,6 +93,8 @@ Instance* INSTANCE_IntroduceMini(LevelIntro* intro, int32_t unitID);
 // one. Null as INSTANCE_BirthObject.
 Instance* INSTANCE_SpawnForGenerator(const ObjectTrackerEntry* object, const void* overrides, uint32_t scriptID,
                                      Instance* generator, const qel::Vector3& position, uint32_t uniqueID);
+// The object lookup knows the object id (loaded or not).
+bool INSTANCE_IsTrackedObject(int32_t objectId);
 // Live, saved (a type 3 or 4 record) or dead.
 bool INSTANCE_IsIntroKnown(uint32_t uniqueID);
 // Clears the dead-intro bit of the instance's unique id.

@@ -1,10 +1,10 @@
 #include "data/frame/gameplay_frame.h"
 
 #include "core/debug/debug_channels.h"
+#include "instance/instance_kill.h"
 #include "core/tracker/game_tracker.h"
 #include "data/frame/dynamic_lights.h"
 #include "data/frame/weather.h"
-#include "instance/instance_kill.h"
 #include "physics/cloth.h"
 #include "render/layer/dynamic_light.h"
 #include "render/layer/particle_system.h"
