@@ -38,6 +38,10 @@
 #include "input/input_devices.h"
 #include "instance/game_clock.h"
 #include "instance/instance_birth.h"
+#include "instance/instance_script.h"
+#include "instance/instance_services.h"
+#include "data/objects/general_bank.h"
+#include "render/layer/dynamic_light.h"
 #include "physics/instance_physics_hooks.h"
 #include "script/script_dispatcher_manager.h"
 #include "script/core_base.h"
@@ -232,6 +236,13 @@ void GameInitServices::InitGameClock() {
     ::InitGameClock();
     PHYSICS_InstallInstanceHooks();
     INSTANCE_SetObjectLookup(&STREAM_GetObjectEntry);
+    InstanceServiceHooks hooks;
+    hooks.removeDynamicLights = [](Instance* instance) { INSTANCE_RemoveDynamicLights(instance, 0); };
+    INSTANCE_SetServiceHooks(hooks);
+    // Instances whose intro and object name no script get the general bank's
+    // default instance class.
+    const auto* bank = static_cast<const GeneralBankRecord*>(GetGlobalBanks().general.data);
+    INSTANCE_SetDefaultScriptId(bank != nullptr ? bank->instanceClassId : 0);
 }
 void GameInitServices::SeedRandom() { qel::SeedRand(0); }
 bool GameInitServices::InitInput() { return ::InitInput(); }

@@ -1,6 +1,7 @@
 #include "data/frame/gameplay_frame.h"
 
 #include "core/debug/debug_channels.h"
+#include "instance/instance_kill.h"
 #include "core/tracker/game_tracker.h"
 #include "data/frame/dynamic_lights.h"
 #include "data/frame/weather.h"
@@ -26,6 +27,8 @@ void Process(GameTracker* tracker) {
     ParticleSystem& particles = GetParticleSystem();
     if (!(gt.levelFlags & kLevelFlagFrameFreeze)) particles.UpdateFrame(GAMELOOP_GetPlayerInstance(0));
     ClothRegistry::WaitForJobs();
+    // The destroy pass: instances killed during the frame are torn down now.
+    INSTANCE_DestroyKilled();
     qelRenderLayer::GetInstance()->SetPaused(false);
     if (gt.gameplayFrameCounter % 60 == 0) {
         QEL_DPRINTF(g_dcRender, "Effects frame %d: %d particles live, %d lights, wind %.1f at %d\n",
