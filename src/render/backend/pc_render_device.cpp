@@ -14,6 +14,8 @@
 #include "render/backend/formats/texture_format.h"
 #include "render/backend/pc_render_context.h"
 #include "render/backend/pc_render_image.h"
+#include "render/backend/pc_render_model.h"
+#include "render/backend/pc_terrain.h"
 #include "render/backend/pc_render_target.h"
 #include "render/backend/pc_color_surface.h"
 #include "render/backend/pc_shader.h"
@@ -814,6 +816,12 @@ void PCRenderDevice::ReleaseBufferTexturePool() {
 }
 
 PCRenderImage* PCRenderDevice::CreateRenderImage() { return new PCRenderImage(this); }
+
+PCTexture* PCRenderDevice::CreateTexture() { return new PCTexture(); }
+
+PCTerrain* PCRenderDevice::CreateTerrain(uint32_t size) { return new PCTerrain(size); }
+
+PCRenderModel* PCRenderDevice::CreateRenderModel(uint32_t size) { return new PCRenderModel(this, size); }
 
 void PCRenderDevice::DrawPrimitive(const PCBaseTexture* texture, const QuadVertex* vertices, uint32_t primitiveCount,
                                    uint32_t flags) {

@@ -32,6 +32,8 @@ namespace qel {
 class PCBaseRenderTarget;
 class PCPixelShader;
 class PCRenderImage;
+class PCRenderModel;
+class PCTerrain;
 class PCScene;
 class IRenderTarget;
 
@@ -170,6 +172,11 @@ public:
 
     // Render images (user-interface pictures).
     PCRenderImage* CreateRenderImage();
+    // The resource section's factories: an empty texture to stream into,
+    // terrain and render models with a data block of `size` bytes.
+    PCTexture* CreateTexture();
+    PCTerrain* CreateTerrain(uint32_t size);
+    PCRenderModel* CreateRenderModel(uint32_t size);
     // The primitive path: one screen quad with a texture. The drawables of
     // the primitive path do not exist yet, so the last call is only kept.
     struct PrimitiveCall {
