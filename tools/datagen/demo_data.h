@@ -28,6 +28,8 @@ void AddDemoFiles(ArchiveWriter& archive);
 inline constexpr uint32_t kDemoFontId = 1;
 // The twelve global data banks as "PCENGLISH\\<name>.res", each one object section.
 void AddDemoGlobalBanks(ArchiveWriter& archive);
+// The effect objects: "particle" and the ambience object "rainfx".
+void AddDemoEffectObjects(ArchiveWriter& archive);
 
 // Writes the demo data set into `dir` (created when missing).
 bool WriteDemoData(const std::filesystem::path& dir, std::string* error = nullptr);

@@ -13,7 +13,9 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
     level.settings.flags = spec.flags;
     level.heightPlane = spec.heightPlane;
     level.intros.count = static_cast<uint32_t>(spec.intros.size());
+    level.ambienceObjectId = spec.ambienceObjectId;
     layout.Put(base, level);
+    if (spec.weather) layout.Ref(base + offsetof(LevelRecord, weather), layout.AddRecord(*spec.weather));
     if (!spec.intros.empty()) {
         const uint32_t intros = layout.Reserve(sizeof(LevelIntro) * spec.intros.size());
         layout.Ref(base + offsetof(LevelRecord, intros) + offsetof(LevelList<LevelIntro>, first), intros);

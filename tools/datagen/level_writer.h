@@ -2,6 +2,7 @@
 // as the file's first section (type 0).
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct LevelSpec {
     uint32_t flags = 0;
     float heightPlane = 0.0f;
     std::vector<LevelIntroSpec> intros;
+    uint16_t ambienceObjectId = 0;
+    std::optional<LevelWeather> weather;
 };
 
 // The level section alone (records laid out in `layout`, returned as a section).

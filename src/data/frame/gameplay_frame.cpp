@@ -4,6 +4,7 @@
 #include "core/tracker/game_tracker.h"
 #include "data/frame/dynamic_lights.h"
 #include "data/frame/weather.h"
+#include "instance/instance_message.h"
 #include "physics/cloth.h"
 #include "render/layer/dynamic_light.h"
 #include "render/layer/particle_system.h"
@@ -17,6 +18,10 @@ void Process(GameTracker* tracker) {
     GameTracker& gt = *tracker;
     ++gt.gameplayFrameCounter;
     ClothRegistry::Schedule();
+    if (!(gt.levelFlags & kLevelFlagFrameFreeze)) {
+        for (Instance* instance = INSTANCE_FirstActive(); instance; instance = INSTANCE_NextActive(instance))
+            Cloth::UpdateInstance(instance);
+    }
     INSTANCE_UpdateDynamicLights(gt);
     ParticleSystem& particles = GetParticleSystem();
     if (!(gt.levelFlags & kLevelFlagFrameFreeze)) particles.UpdateFrame(GAMELOOP_GetPlayerInstance(0));

@@ -296,6 +296,48 @@ struct SwayBonesObjectData {
 static_assert(sizeof(SwayBonesObjectData) == 20);
 static_assert(offsetof(SwayBonesObjectData, params) == 12);
 
+// ---- Ambience family data ---------------------------------------------------
+// An ambience object (the level names one; "rainfx" is the default) carries the
+// settings of the ambience light and the weather as its family data.
+
+inline constexpr uint16_t kObjectFamilyAmbience = 42;
+
+struct AmbienceRecord {
+    uint8_t flags;               // kAmbienceLightEnabled, kAmbienceSecondFlag
+    uint8_t placement;           // bit 0: light mode 7, else 3
+    uint16_t pad;
+    uint32_t colour;             // red bits 0-7, green 8-15, blue 16-23
+    uint32_t lightItemId;        // data-table id of a light item (sub-type 17); 0 none
+    float intensity;
+    float radius;
+    float extra;                 // kept with the light for the view code
+    float distance;              // horizontal distance of the light from the instance
+    float height;                // height of the light above the instance
+    float fallFactor;            // streak drift from the wind regions
+    float fadeInRate;            // streak fade-in per frame (x 4096 x frame time)
+    float depthLifeFactor;       // streak life lost per depth unit
+    int16_t flashPatterns[32];   // flash intensities x 4096; -1 ends a pattern
+};
+static_assert(sizeof(AmbienceRecord) == 108);
+static_assert(offsetof(AmbienceRecord, colour) == 4);
+static_assert(offsetof(AmbienceRecord, intensity) == 12);
+static_assert(offsetof(AmbienceRecord, fallFactor) == 32);
+static_assert(offsetof(AmbienceRecord, flashPatterns) == 44);
+inline constexpr int32_t kFlashPatternEntries = 32;
+inline constexpr uint8_t kAmbienceLightEnabled = 0x2;
+inline constexpr uint8_t kAmbienceSecondFlag = 0x4;
+
+struct AmbienceFamilyData {
+    ObjectFamilyHeader header;   // familyId kObjectFamilyAmbience
+    AmbienceRecord settings;
+};
+static_assert(sizeof(AmbienceFamilyData) == 116);
+static_assert(offsetof(AmbienceFamilyData, settings) == 8);
+
+// The ambience settings of a loaded definition, or null when its family data is
+// not an ambience record. The definition must have passed ObjectDefinition_Check.
+const AmbienceRecord* ObjectDefinition_GetAmbience(const ObjectDefinition* def);
+
 // ---- Checks -----------------------------------------------------------------
 
 // Checks a fixed-up definition of `size` bytes at `def` (in the arena): the

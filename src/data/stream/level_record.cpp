@@ -21,5 +21,7 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
         if (room == 0 || !span.Holds(name.Offset(), 1, 1) || std::memchr(name.Get(), 0, room) == nullptr)
             return fail("intro name outside the level");
     }
+    if (!span.Holds(level->weather.Offset(), 1, sizeof(LevelWeather), 4) && !level->weather.IsNull())
+        return fail("weather settings outside the level");
     return true;
 }

@@ -129,6 +129,19 @@ static_assert(offsetof(LevelSettings, environment) == 20);
 
 inline constexpr uint32_t kLevelFlagNoPlaneAbove = 0x1;
 
+// The level's weather settings.
+struct LevelWeather {
+    uint32_t flags;                   // bit 1: weather sound variable; kLevelWeatherFarStreaks
+    int32_t flashMin;                 // whole frames between flashes; max < min: no flashes
+    int32_t flashMax;
+    float dropRowThreshold;           // viewer speed from which drops start anywhere on screen
+    int32_t streakDepthThreshold;     // depth beyond which streaks fall slower
+    int32_t farStreakDepthThreshold;  // the same for far-streak levels
+};
+static_assert(sizeof(LevelWeather) == 24);
+static_assert(offsetof(LevelWeather, dropRowThreshold) == 12);
+inline constexpr uint32_t kLevelWeatherFarStreaks = 0x20000;
+
 // A count and the first of `count` records.
 template <class T>
 struct LevelList {
@@ -159,8 +172,13 @@ struct LevelRecord {
     LevelList<LevelOptionalRecord> handleRecords;  // 164
     LevelList<LevelOptionalRecord> effectRecords;  // 172
     qel::Ref32<void> optionalData[2];        // 180
+    uint16_t ambienceObjectId;               // 188: the level's ambience object; 0 = the default
+    uint16_t pad190;
+    qel::Ref32<LevelWeather> weather;        // 192: 0 = no weather settings
 };
-static_assert(sizeof(LevelRecord) == 188);
+static_assert(sizeof(LevelRecord) == 196);
+static_assert(offsetof(LevelRecord, ambienceObjectId) == 188);
+static_assert(offsetof(LevelRecord, weather) == 192);
 static_assert(offsetof(LevelRecord, settings) == 8);
 static_assert(offsetof(LevelRecord, heightPlane) == 36);
 static_assert(offsetof(LevelRecord, intros) == 68);
