@@ -44,6 +44,7 @@ constexpr uint32_t kInstanceFlagIgnoreFade = 0x80000;    // its lights ignore it
 // Instance::markerBits.
 constexpr uint32_t kInstanceMarkerEffects = 0x2;         // effects or particles refer to it
 // Second flag word (Instance::flags2).
+constexpr uint32_t kInstanceFlag2PhysicsObject = 0x80;     // a physics object (its shapes are hit-tested)
 constexpr uint32_t kInstanceFlag2KeepSaved = 0x200;        // destroying keeps the saved record
 constexpr uint32_t kInstanceFlag2ClassSetupRun = 0x2000;
 constexpr uint32_t kInstanceFlag2Definition40000000 = 0x8000;
