@@ -25,3 +25,8 @@ struct Model {
     int32_t segmentCount = 0;
     const ModelSegment* segments = nullptr;
 };
+
+struct ObjectModelHeader;
+// The segment model of an object's model record. Least form: model records
+// carry no segment table yet, so there is none.
+inline const Model* MODEL_FromObjectModel(const ObjectModelHeader*) { return nullptr; }
