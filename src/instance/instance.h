@@ -50,6 +50,7 @@ constexpr uint32_t kInstanceFlagIgnoreFade = 0x80000;    // its lights ignore it
 // Instance::markerBits.
 constexpr uint32_t kInstanceMarkerEffects = 0x2;         // effects or particles refer to it
 // Second flag word (Instance::flags2).
+constexpr uint32_t kInstanceFlag2PhysicsObject = 0x80;     // a physics object (its shapes are hit-tested)
 constexpr uint32_t kInstanceFlag2KeepSaved = 0x200;        // destroying keeps the saved record
 constexpr uint32_t kInstanceFlag2SaveState = 0x1;      // query 23 answers its flag words
 constexpr uint32_t kInstanceFlag2Attached = 0x2;

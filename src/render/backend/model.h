@@ -43,3 +43,8 @@ struct Model {
         return segment;
     }
 };
+
+struct ObjectModelHeader;
+// The segment model of an object's model record. Least form: model records
+// carry no segment table yet, so there is none.
+inline const Model* MODEL_FromObjectModel(const ObjectModelHeader*) { return nullptr; }
