@@ -117,7 +117,9 @@ Instance* RebuildFromRecord(const SavedIntroRequest& request, bool* restored) {
 Instance* RebuildFromIntro(const SavedIntroRequest& request, bool* restored) {
     LevelIntro* intro = FindLevelIntro(request.unitId, request.introUniqueId);
     if (intro == nullptr) return nullptr;
-    Instance* instance = INSTANCE_Introduce(intro, request.unitId, 0, false);
+    // Forced: the introduction keeps out intros that have a saved record, and
+    // this is the record coming back (the caller found no live instance).
+    Instance* instance = INSTANCE_Introduce(intro, request.unitId, 0, true);
     if (instance == nullptr) return nullptr;
     const qel::Vector3 position = Plus(request.position, BaseOf(LevelOf(request.unitId)));
     const qel::Vector3 delta(position.x - instance->position.x, position.y - instance->position.y,
