@@ -10,11 +10,14 @@
 #include "data/save/save_game.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
+#include "game/player/player_manager.h"
+#include "game/player/player_progress.h"
 #include "instance/game_notifier.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
+#include "ui/game_flow.h"
 
 namespace {
 
@@ -183,7 +186,7 @@ Instance* ISaveGameHost::Introduce(const SavedIntroRequest& request, bool* resto
 
 bool ISaveGameHost::ObjectReady(int32_t objectId) { return LoadedEntry(objectId) != nullptr; }
 
-int32_t ISaveGameHost::GameFlowState() { return -1; }
+int32_t ISaveGameHost::GameFlowState() { return GameFlow::GetStartRequest().currentState; }
 bool ISaveGameHost::SavingDisabled() { return false; }
 void ISaveGameHost::PostMessage(uint32_t introUniqueId, int32_t message) {
     INSTANCE_PostMessage(INSTANCE_FindByIntroUniqueID(introUniqueId), message, 0);
@@ -199,9 +202,24 @@ const char* ISaveGameHost::UnitName(int32_t unitId) {
     return unit ? unit->name : "";
 }
 void ISaveGameHost::CommitLevelProgress(int32_t, int32_t, int32_t, int32_t) {}
-void ISaveGameHost::CommitResults(int32_t) {}
+void ISaveGameHost::CommitResults(int32_t which) { PROGRESSION_CommitResults(which); }
 int32_t ISaveGameHost::CurrentLevelIndex() { return GameOptionToInt(GetGameOption(35)); }
-void ISaveGameHost::StorePlayerResults() {}
+void ISaveGameHost::StorePlayerResults() {
+    const int32_t level = CurrentLevelIndex();
+    const int32_t players = PlayerManager::GetSessionPlayerCount();
+    for (int32_t i = 0; i < players; ++i) {
+        Player* player = PlayerManager::GetPlayer(i);
+        const int32_t index = PLAYER_GetResolvedIndex(player);
+        PlayerProgressData* progress = PLAYER_GetProgressData(index);
+        if (progress == nullptr) continue;
+        player->inventory.WriteToProgress(*progress);
+        player->levelResult.StoreToProgress(*progress);
+        // Players carry no instance (and so no health component) yet: full health.
+        progress->SetPlayerStat1(1.0f);
+        uint8_t* live = SAVE_GetFixedRecord(nullptr, index, 0);
+        if (level >= 0 && live != nullptr) SAVE_SetLastLevelReached(live, players, level);
+    }
+}
 void ISaveGameHost::FireGameBaseEvent(Instance*, int32_t) {}
 int32_t ISaveGameHost::LevelDisplayNumber(int32_t) { return 0; }
 const char* ISaveGameHost::DefaultContinueLevel() { return ""; }

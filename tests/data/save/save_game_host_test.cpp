@@ -6,9 +6,12 @@
 #include "core/memory/allocator.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
+#include "core/options/game_options.h"
+#include "data/save/profile_record.h"
 #include "data/save/save_game.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
+#include "game/player/player_manager.h"
 #include "instance/game_notifier.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_message.h"
@@ -185,4 +188,23 @@ TEST_F(SaveHost, RecordsWaitForTheirObjectAndAreDroppedWithTheirUnit) {
     STREAM_GetUnitSlot(0)->loadState = kStreamUnitFree;
     EXPECT_EQ(SAVE_IntroducePendingInstances(), nullptr);
     EXPECT_EQ(SAVE_GetPendingIntroCount(), 0);
+}
+
+TEST_F(SaveHost, PlayerResultsGoIntoEachPlayersProgressAndTheLastLevelReached) {
+    PlayerManager::Create()->SetSessionPlayerCount(2);
+    SetGameOption(35, 4.0f, true);
+    Player* second = PlayerManager::GetPlayer(1);
+    second->levelResult.value = 7;
+    second->inventory.lists[2].entries.Append(InventoryEntry{});
+    SAVE_StorePlayerResults();
+    const PlayerProgressData* progress = PLAYER_GetProgressData(PLAYER_GetResolvedIndex(second));
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->levelResult, 7);
+    EXPECT_EQ(progress->inventoryCounts[2], 1);
+    EXPECT_EQ(progress->GetPlayerStat1(), 1.0f);
+    for (int32_t which : {0, 1}) {
+        const uint8_t* live = SAVE_GetFixedRecord(nullptr, which, 0);
+        EXPECT_EQ(ProfileLoadU8(live, profile::kLastLevelTwoPlayers), 5) << which;
+    }
+    PlayerManager::Destroy();
 }
