@@ -27,6 +27,10 @@ public:
     virtual void UnitRelocated(StreamUnit*, const float* /*offset*/) {}
     virtual void InstanceRelocated(Instance*, const float* /*offset*/) {}
     virtual void WorldRelocated(const float* /*offset*/) {}
+    // A level's main unit is in place (offset {x, y, z}), and the level is open
+    // for play.
+    virtual void LevelLoadedWithStartData(const float* /*offset*/) {}
+    virtual void LevelLoadCompleted() {}
 };
 
 // Installs the game's notifier; null installs the default one.

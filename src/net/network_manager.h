@@ -32,6 +32,8 @@ public:
     void Update() { DeliverLocalPackets(); }
     bool IsInOnlineSession() const { return m_online; }
     bool IsHost() const { return m_host; }
+    // A co-op partner is in the session.
+    bool HasPartner() const { return m_remotePlayers > 0; }
     // The session as the online stand-in sets it up: online or not, this
     // machine's role and the number of remote players.
     void SetSession(bool online, bool host, int32_t remotePlayers);

@@ -1,5 +1,7 @@
 #include "datagen/level_writer.h"
 
+#include "datagen/object_list_writer.h"
+
 #include <cstddef>
 #include <cstring>
 
@@ -49,12 +51,24 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
         intros[i].uniqueId = s.uniqueId;
         intros[i].options = s.options;
         intros[i].state = s.state;
+        for (int k = 0; k < 3; ++k) intros[i].position[k] = s.position[k];
+        intros[i].position[3] = 1.0f;
+        intros[i].initialAnim = 0xFFFF;
+        intros[i].dependencyCount = static_cast<int32_t>(s.dependencies.size());
     }
     const uint32_t introsAt = PutList(layout, base, offsetof(LevelRecord, intros), intros);
     for (size_t i = 0; i < intros.size(); ++i) {
+        const uint32_t at = introsAt + static_cast<uint32_t>(i * sizeof(LevelIntro));
+        if (!spec.intros[i].dependencies.empty()) {
+            std::vector<LevelIntroDependency> deps(spec.intros[i].dependencies.size());
+            for (size_t d = 0; d < deps.size(); ++d) {
+                deps[d] = LevelIntroDependency{};
+                deps[d].uniqueId = spec.intros[i].dependencies[d];
+            }
+            layout.Ref(at + offsetof(LevelIntro, dependencies), layout.AddArray(deps));
+        }
         const std::string& name = spec.intros[i].name;
         if (name.empty()) continue;
-        const uint32_t at = introsAt + static_cast<uint32_t>(i * sizeof(LevelIntro));
         layout.Ref(at + offsetof(LevelIntro, name), layout.Add(name.c_str(), name.size() + 1, 1));
     }
 
@@ -169,6 +183,18 @@ LevelSpec DemoStartLevel() {
     cell.name = "main";
     spec.cells = {cell};
     spec.streamGroups = {"obn_1_aa_beginning_main"};
+    // Two crates; the second waits until the first is in.
+    LevelIntroSpec first;
+    first.objectId = kDemoCrateObjectId;
+    first.uniqueId = 101;
+    first.name = "crate_a";
+    first.position[0] = 10.0f;
+    LevelIntroSpec second = first;
+    second.uniqueId = 102;
+    second.name = "crate_b";
+    second.position[0] = 20.0f;
+    second.dependencies = {101};
+    spec.intros = {first, second};
     return spec;
 }
 

@@ -16,6 +16,8 @@ struct LevelIntroSpec {
     std::string name;
     uint8_t options = 0;
     uint8_t state = 0;
+    float position[3] = {0, 0, 0};
+    std::vector<int32_t> dependencies;   // unique ids of the intros it waits for
 };
 
 struct LevelPortalSpec {

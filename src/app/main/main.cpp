@@ -1,4 +1,5 @@
 // The game's entry point.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -40,5 +41,8 @@ int main(int argc, char** argv) {
     SetMainLoopPassLimit(FrameLimitFromEnvironment());
     UserDataHarness_ReadEnvironment();
     StartupHost host(data ? data : "");
-    return WinMain(std::move(commandLine), host);
+    const int code = WinMain(std::move(commandLine), host);
+    // The headless harness reads how far the run got from this line.
+    if (*MainLoopExitSummary() != '\0') std::fprintf(stderr, "%s\n", MainLoopExitSummary());
+    return code;
 }

@@ -138,6 +138,7 @@ void RequestStartState(bool mainMenu) {
         return;
     }
     request.frontEndMode = 2;
+    GameFlow::SetStartAtFrontEnd(true);
     GameFlow::RequestState(request.startScreen == 1 ? GameFlow::kStateStaticScreen : GameFlow::kStateMovie);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "ai/sensors.h"
 #include "app/settings/registry_settings.h"
@@ -37,15 +38,16 @@
 #include "data/stream/stream_groups.h"
 #include "data/stream/stream_unit.h"
 #include "data/stream/unit_dump_queue.h"
+#include "data/frame/level_load.h"
 #include "render/scene/scene_cells.h"
 
 namespace {
+std::string g_exitSummary;
 
 FrameServices g_defaultServices;
 FrameServices* g_services = nullptr;
 uint32_t g_passLimit = 0;
 bool g_mainMenu = false;
-bool g_scriptsRunning = false;
 bool g_keepRunning = true;
 float g_delayedNotice = 0.0f;
 IndicatorPulse g_pulse;
@@ -74,7 +76,7 @@ int32_t FrameServices::PresentMode() { return qel::GetRenderDevice().presentMode
 void FrameServices::SetPresentMode(int32_t mode) { qel::GetRenderDevice().presentMode = mode; }
 void FrameServices::FireFrameNotifyList() { qel::FireFrameNotifyList(); }
 void FrameServices::UserManagerUpdate() { GetUserManager()->Update(); }
-void FrameServices::PollPendingLevelLoad() {}
+void FrameServices::PollPendingLevelLoad() { ::PollPendingLevelLoad(); }
 void FrameServices::AsyncTaskManagerUpdate() { AsyncTaskManager::Get().Update(); }
 void FrameServices::GameFlowDispatch() { ::GameFlowDispatch(&gGT); }
 int32_t FrameServices::FileSystemStatus() {
@@ -228,8 +230,8 @@ void SetMainLoopPassLimit(uint32_t passes) { g_passLimit = passes; }
 
 void SetMainMenuFlag(bool on) { g_mainMenu = on; }
 bool MainMenuFlag() { return g_mainMenu; }
-void SetScriptsRunning(bool on) { g_scriptsRunning = on; }
-bool ScriptsRunning() { return g_scriptsRunning; }
+void SetScriptsRunning(bool on) { GameFlow::SetScriptsRunning(on); }
+bool ScriptsRunning() { return GameFlow::ScriptsRunning(); }
 void RequestFullCollection() { qel::GC_RequestFullCollection(true); }
 void SetDelayedNoticeCountdown(float seconds) { g_delayedNotice = seconds; }
 float DelayedNoticeCountdown() { return g_delayedNotice; }
@@ -308,7 +310,7 @@ bool FrameUpdate(float step) {
     s.DispatchInputActionEvents();
     s.DumpQueuedUnits();
     s.UpdateSensorNotifications();
-    if (g_scriptsRunning) s.ScriptManagerUpdate(static_cast<float>(s.FrameTime() * kFrameSeconds));
+    if (ScriptsRunning()) s.ScriptManagerUpdate(static_cast<float>(s.FrameTime() * kFrameSeconds));
     GarbageCollectionStep();
     UpdateDeferredWork();
     s.AsyncTaskManagerUpdate();
@@ -444,6 +446,7 @@ public:
     void UpdateWhileWaiting(bool full) override { Gameloop::UpdateWhileWaiting(full); }
     bool ServiceFileSystem() override { return Gameloop::ServiceFileSystem(); }
     bool FrameUpdate(float step) override { return ::FrameUpdate(step); }
+    bool IsRunning() override { return GAMELOOP_IsRunning(); }
 };
 
 ShellServicesImpl s_shellServices;
@@ -451,6 +454,8 @@ ShellServicesImpl s_shellServices;
 }  // namespace
 
 void InstallShellServices() { SetShellServices(&s_shellServices); }
+
+const char* MainLoopExitSummary() { return g_exitSummary.c_str(); }
 
 int MainLoop() {
     InstallShellServices();
@@ -475,6 +480,14 @@ int MainLoop() {
         if (g_passLimit != 0 && ++passes >= g_passLimit) SetQuitRequest(true);
         const bool keepRunning = FrameUpdate(s.FrameStep());
         if (!keepRunning || IsQuitRequested()) break;
+    }
+    if (g_passLimit != 0) {
+        const StreamUnit* mainUnit = STREAM_GetStreamUnitWithID(gGT.currentUnitId);
+        char line[256];
+        std::snprintf(line, sizeof line, "vemra: passes %u, gameplay frames %d, flow state %d, main unit %s", passes,
+                      gGT.gameplayFrameCounter, GameFlow::GetCurrentStateId(),
+                      mainUnit != nullptr ? mainUnit->name : "none");
+        g_exitSummary = line;
     }
     ShutdownGame();
     return 0;

@@ -38,7 +38,12 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
     if (!span.Holds(level->intros.first.Offset(), level->intros.count, sizeof(LevelIntro), 4))
         return fail("intros outside the level");
     for (uint32_t i = 0; i < level->intros.count; ++i) {
-        const qel::Ref32<char> name = level->intros.first.Get()[i].name;
+        const LevelIntro& intro = level->intros.first.Get()[i];
+        if (intro.dependencyCount < 0 ||
+            !span.Holds(intro.dependencies.Offset(), static_cast<uint32_t>(intro.dependencyCount),
+                        sizeof(LevelIntroDependency), 4))
+            return fail("intro dependencies outside the level");
+        const qel::Ref32<char> name = intro.name;
         if (name.IsNull()) continue;
         const uint32_t room = span.Remaining(name.Offset());
         if (room == 0 || !span.Holds(name.Offset(), 1, 1) || std::memchr(name.Get(), 0, room) == nullptr)

@@ -62,12 +62,15 @@ struct LevelIntro {
     uint8_t flags112;            // 112: kIntro112* bits
     uint8_t flags113;            // 113: kIntro113* bits
     uint8_t state;               // 114: kIntroState* bits
-    uint8_t reserved115[5];
+    uint8_t options2;            // 115: kIntro115* bits
+    uint8_t reserved116[4];
     float scale[3];              // 120: used with kIntro113Scale
     uint8_t reserved132[4];
     qel::Ref32<IntroOverrides> overrides;   // 136: 0 = none
     uint32_t scriptId;           // 140: intro script type id; 0 = none
-    uint8_t reserved144[16];
+    int32_t dependencyCount;     // 144: intros this one waits for
+    qel::Ref32<struct LevelIntroDependency> dependencies;   // 148: dependencyCount entries
+    uint8_t reserved152[8];
 };
 static_assert(sizeof(LevelIntro) == 160);
 static_assert(offsetof(LevelIntro, miniScale) == 64);
@@ -84,6 +87,22 @@ static_assert(offsetof(LevelIntro, state) == 114);
 static_assert(offsetof(LevelIntro, scale) == 120);
 static_assert(offsetof(LevelIntro, overrides) == 136);
 static_assert(offsetof(LevelIntro, scriptId) == 140);
+static_assert(offsetof(LevelIntro, options2) == 115);
+static_assert(offsetof(LevelIntro, dependencyCount) == 144);
+static_assert(offsetof(LevelIntro, dependencies) == 148);
+
+// One intro an intro waits for: the unique id of that intro at 8.
+struct LevelIntroDependency {
+    uint8_t reserved0[8];
+    int32_t uniqueId;
+};
+static_assert(sizeof(LevelIntroDependency) == 12);
+
+// Bits of LevelIntro::options.
+inline constexpr uint8_t kIntroOptionWaitWhileLoading = 0x10;
+// Bits of LevelIntro::options2.
+inline constexpr uint8_t kIntro115HomeIsParent = 0x8;     // an overlay's instance calls the parent home
+inline constexpr uint8_t kIntro115WaitingForDeps = 0x20;  // held by the intro dependency manager
 
 inline constexpr uint8_t kIntro112Backwards = 0x1;
 inline constexpr uint8_t kIntro112Flags3 = 0x2;
@@ -288,6 +307,7 @@ static_assert(offsetof(LevelSettings, environment) == 20);
 
 inline constexpr uint32_t kLevelFlagNoPlaneAbove = 0x1;
 inline constexpr uint32_t kLevelFlagAlwaysVisibleCell = 0x2;       // with no cells
+inline constexpr uint32_t kLevelFlagFastLoad = 0x40;              // neighbours may load after the level opens
 inline constexpr uint32_t kLevelFlagPlaceByNeighbour = 0x100000;   // hooks to any neighbour place this unit
 
 // A count and the first of `count` records.

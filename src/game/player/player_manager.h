@@ -4,12 +4,14 @@
 #include <cstdint>
 
 #include "game/player/inventory.h"
+#include "game/player/player_score.h"
 
 class Player {
 public:
     int32_t padIndex = 0;
     uint32_t flags = 0;   // 0x208: the inventory's display instances stay hidden
     Inventory inventory;
+    PlayerScore score;
 };
 
 class PlayerManager {

@@ -63,6 +63,12 @@ public:
     void Shutdown();
     bool IsStarted() const { return m_started; }
 
+    // The shader-usage list of the level about to play (null: none). Shaders
+    // are still created on first use; the list's size is kept for the
+    // diagnostics.
+    void PrecreateShaders(const void* list, size_t size) { m_precreateListSize = list != nullptr ? size : 0; }
+    size_t PrecreateListSize() const { return m_precreateListSize; }
+
     // Frames. BeginFrame switches and empties the frame heap, counts the
     // frame and gives back the textures of the targets bound last frame.
     void BeginFrame();
@@ -136,6 +142,7 @@ private:
     void CreateBuiltinTextures();
 
     bool m_started = false;
+    size_t m_precreateListSize = 0;
     bool m_effectsAllowed = false;
     uint32_t m_frameNumber = 0;
     FrameHeap m_heapA{kFrameHeapSize, false, "RenderDevice"};

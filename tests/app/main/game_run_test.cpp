@@ -431,3 +431,22 @@ TEST_F(GameRunTest, TheGameStepRunsTheEffectPassesEveryFrame) {
     EXPECT_NE(errors.find("[Render] Effects frame 60: "), std::string::npos) << errors;
     EXPECT_NE(errors.find("[Render] Effects frame 120: "), std::string::npos) << errors;
 }
+
+TEST_F(GameRunTest, TheDemoLevelLoadsWithItsNeighbourAndPlays) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_LOG", "1"}}, &errors), 0) << errors;
+    EXPECT_NE(errors.find("Loaded unit: Obn_1_aa_beginning"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("Loaded unit: obn_1_aa_corridor"), std::string::npos) << errors;
+    // The level opens after the loading passes; every later pass is a gameplay frame.
+    EXPECT_NE(errors.find("vemra: passes 30, gameplay frames 29, flow state 1, main unit Obn_1_aa_beginning"),
+              std::string::npos)
+        << errors;
+}
+
+TEST_F(GameRunTest, TheMainMenuStartLoadsNoLevel) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({"-main_menu"}, {{"VEMRA_FRAMES", "10"}, {"VEMRA_LOG", "1"}}, &errors), 0) << errors;
+    EXPECT_EQ(errors.find("Loaded unit:"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("vemra: passes 10, gameplay frames 0, flow state 7, main unit none"), std::string::npos)
+        << errors;
+}

@@ -159,9 +159,25 @@ TEST_F(StreamUnits, CountsAndReferencesOutsideTheLevelAreRefused) {
          "cell stream group index out of range"},
         {"record cut short", [](datagen::ResSectionSpec& s) { s.data.resize(40); s.table0.clear(); },
          "shorter than a level record"},
+        // The intros follow the record; the first one's dependency list has
+        // one entry.
+        {"intro dependency count",
+         [](datagen::ResSectionSpec& s) {
+             datagen::PutWord(s.data, sizeof(LevelRecord) + offsetof(LevelIntro, dependencyCount), 5000);
+         },
+         "intro dependencies outside the level"},
+        {"negative intro dependency count",
+         [](datagen::ResSectionSpec& s) {
+             datagen::PutWord(s.data, sizeof(LevelRecord) + offsetof(LevelIntro, dependencyCount), 0xFFFFFFFFu);
+         },
+         "intro dependencies outside the level"},
     };
     for (const Case& c : cases) {
         datagen::LevelSpec spec = Level(12);
+        datagen::LevelIntroSpec intro;
+        intro.uniqueId = 7;
+        intro.dependencies = {8};
+        spec.intros.push_back(intro);
         spec.signals.push_back({1, 0});
         spec.portals.push_back({"next", 13, 1, 1, {0, 0, 0}});
         datagen::ResSectionSpec section = datagen::BuildLevelSection(spec);

@@ -1,0 +1,49 @@
+#include "data/frame/unit_intros.h"
+
+#include "data/objects/stream_objects.h"
+#include "data/stream/intro_deps_manager.h"
+#include "data/stream/level_record.h"
+#include "data/stream/stream_unit.h"
+#include "instance/instance.h"
+#include "instance/instance_birth.h"
+#include "net/network_manager.h"
+
+namespace {
+NetworkedObjectTest s_networkedTest = nullptr;
+}  // namespace
+
+void STREAM_SetNetworkedObjectTest(NetworkedObjectTest test) { s_networkedTest = test; }
+
+void STREAM_IntroduceUnitInstances(StreamUnit* unit, int32_t unitId) {
+    if (unit == nullptr || unit->level == nullptr) return;
+    if (unit->IsOverlay() && unit->overlayHold != 0) return;
+    IntroDepsManager* deps = GetIntroDepsManager();
+    if (deps == nullptr) deps = CreateIntroDepsManager();
+    deps->AddUnit(unit);
+
+    LevelRecord* level = unit->level;
+    LevelIntro* intros = level->intros.first.Get();
+    NetworkManagerPC* network = GetNetworkManager();
+    const bool session = network != nullptr && network->IsInOnlineSession();
+    for (uint32_t i = 0; intros != nullptr && i < level->intros.count; ++i) {
+        LevelIntro* intro = &intros[i];
+        if ((intro->state & (kIntroStateHandled | kIntroStateNotTracked)) != 0) continue;
+        if (IntroDepsManager::MustWait(intro)) continue;
+        const ObjectTrackerEntry* object = STREAM_GetObjectEntry(intro->objectId);
+        Instance* instance = nullptr;
+        if (session && s_networkedTest != nullptr && s_networkedTest(object)) {
+            // A client leaves networked intros to the host's replication and goes
+            // on with the rest of the unit.
+            if (!network->IsHost()) continue;
+            instance = INSTANCE_Introduce(intro, unitId, 1, false);
+            if (instance == nullptr) instance = INSTANCE_Introduce(intro, unitId, 0, false);
+        } else {
+            instance = INSTANCE_Introduce(intro, unitId, 0, false);
+        }
+        if (instance == nullptr) continue;
+        if (unit->IsOverlay()) {
+            instance->unitId = unit->parent->unitId;
+            if ((intro->options2 & kIntro115HomeIsParent) != 0) instance->homeUnitId = unit->parent->unitId;
+        }
+    }
+}
