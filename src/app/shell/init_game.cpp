@@ -8,6 +8,7 @@
 
 #include "app/remap/remap_settings.h"
 #include "app/settings/registry_settings.h"
+#include "data/frame/unit_intros.h"
 #include "app/shell/game_options_setup.h"
 #include "app/shell/main_loop.h"
 #include "app/shell/main_window.h"
@@ -237,6 +238,7 @@ void GameInitServices::InitGameClock() {
     ::InitGameClock();
     PHYSICS_InstallInstanceHooks();
     INSTANCE_SetObjectLookup(&STREAM_GetObjectEntry);
+    STREAM_InstallUnitHooks();
 }
 void GameInitServices::SeedRandom() { qel::SeedRand(0); }
 bool GameInitServices::InitInput() { return ::InitInput(); }

@@ -1,6 +1,7 @@
 #include "data/frame/unit_intros.h"
 
 #include "data/objects/stream_objects.h"
+#include "data/save/save_buffer.h"
 #include "data/stream/intro_deps_manager.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
@@ -13,6 +14,35 @@ NetworkedObjectTest s_networkedTest = nullptr;
 }  // namespace
 
 void STREAM_SetNetworkedObjectTest(NetworkedObjectTest test) { s_networkedTest = test; }
+
+namespace {
+SaveUnitLevelState LevelState(const StreamUnit* unit) {
+    SaveUnitLevelState state;
+    state.heightPlane = unit->level->heightPlane;
+    state.baseHeight = unit->level->basePosition[2];
+    return state;
+}
+
+void QueueSavedInstances(StreamUnit* unit) { SAVE_RebufferUnitIntros(SAVE_GetWorkingBuffer(), unit->unitId); }
+
+void ApplySavedUnit(StreamUnit* unit) {
+    if (unit->level == nullptr) return;
+    SaveUnitLevelState state = LevelState(unit);
+    if (SAVE_RestoreUnitRecord(unit->unitId, state)) unit->level->heightPlane = state.heightPlane;
+}
+
+void SaveUnit(StreamUnit* unit) {
+    if (unit->level != nullptr) SAVE_SaveUnitRecord(unit->unitId, LevelState(unit));
+}
+}  // namespace
+
+void STREAM_InstallUnitHooks() {
+    StreamUnitHooks hooks;
+    hooks.queueSavedInstances = &QueueSavedInstances;
+    hooks.applySavedUnit = &ApplySavedUnit;
+    hooks.saveUnit = &SaveUnit;
+    STREAM_SetUnitHooks(hooks);
+}
 
 void STREAM_IntroduceUnitInstances(StreamUnit* unit, int32_t unitId) {
     if (unit == nullptr || unit->level == nullptr) return;

@@ -16,3 +16,7 @@ void STREAM_IntroduceUnitInstances(StreamUnit* unit, int32_t unitId);
 // install their test.
 using NetworkedObjectTest = bool (*)(const ObjectTrackerEntry* object);
 void STREAM_SetNetworkedObjectTest(NetworkedObjectTest test);
+
+// Installs the streaming code's unit hooks: the saved instances and unit
+// record of a unit that loads, its record when a dump saves it.
+void STREAM_InstallUnitHooks();

@@ -27,6 +27,7 @@ namespace {
 
 StreamUnit s_streamUnits[kStreamUnitSlotCount];
 bool s_setupOff = false;
+StreamUnitHooks s_unitHooks;
 int32_t s_passCounter = 0;
 bool s_dumpInProgress = false;
 StreamCorruptHandler s_corruptHandler = nullptr;
@@ -348,6 +349,7 @@ void STREAM_UnitLoaded(StreamUnit* unit) {
 
     unit->loadState = kStreamUnitLoaded;
     GetGameNotifier()->UnitLoaded(unit);
+    if (!s_setupOff && s_unitHooks.requestObjects != nullptr) s_unitHooks.requestObjects(unit);
 
     float& height = level->heightPlane;
     if (height != 0.0f) {
@@ -372,6 +374,8 @@ void STREAM_UnitLoaded(StreamUnit* unit) {
     unit->settings.bytes[3] = 0;
     unit->flags |= kStreamUnitStreamedIn;
     if (unit->unitId == gGT.currentUnitId) unit->flags |= kStreamUnitMain | kStreamUnitStreamedIn;
+    if (!s_setupOff && s_unitHooks.queueSavedInstances != nullptr) s_unitHooks.queueSavedInstances(unit);
+    if (s_unitHooks.applySavedUnit != nullptr) s_unitHooks.applySavedUnit(unit);
 
     unit->flags |= kStreamUnitSetUp;
     GetGameNotifier()->UnitSetUp(unit);
@@ -386,7 +390,9 @@ void STREAM_UnitLoaded(StreamUnit* unit) {
     RegisterEnvironment(unit);
 }
 
-void STREAM_DumpUnit(StreamUnit* unit, bool /*save*/) {
+void STREAM_SetUnitHooks(const StreamUnitHooks& hooks) { s_unitHooks = hooks; }
+
+void STREAM_DumpUnit(StreamUnit* unit, bool save) {
     if (unit == nullptr || !unit->InUse()) return;
     s_dumpInProgress = true;
     GetGameNotifier()->UnitAboutToBeDumped(unit);
@@ -415,6 +421,8 @@ void STREAM_DumpUnit(StreamUnit* unit, bool /*save*/) {
         return;
     }
 
+    if (save && s_unitHooks.saveUnit != nullptr) s_unitHooks.saveUnit(unit);
+    if (s_unitHooks.releaseObjects != nullptr) s_unitHooks.releaseObjects(unit);
     StreamOutUnit(unit);
     GetGameNotifier()->UnitDumped(unit);
     qel::gVectorFieldSet.RemoveRegions(unit->unitId, nullptr);

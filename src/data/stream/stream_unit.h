@@ -121,5 +121,16 @@ bool STREAM_IsDumpInProgress();
 using StreamCorruptHandler = void (*)(const char* unitName, const char* message);
 void STREAM_SetCorruptHandler(StreamCorruptHandler handler);
 
+// What the load-end steps and the dump ask of the code above the streaming
+// (objects, saves); installed at start-up, none until then.
+struct StreamUnitHooks {
+    void (*requestObjects)(StreamUnit* unit) = nullptr;        // the objects of its intros
+    void (*releaseObjects)(StreamUnit* unit) = nullptr;
+    void (*queueSavedInstances)(StreamUnit* unit) = nullptr;   // saved instances wait to come back
+    void (*applySavedUnit)(StreamUnit* unit) = nullptr;        // the unit's saved record
+    void (*saveUnit)(StreamUnit* unit) = nullptr;              // a dump that saves
+};
+void STREAM_SetUnitHooks(const StreamUnitHooks& hooks);
+
 // Tests: clears every slot and the streaming state without releasing anything.
 void STREAM_ResetUnitTable();

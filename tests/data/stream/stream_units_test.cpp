@@ -353,3 +353,41 @@ TEST_F(StreamUnits, EnvironmentBlocksAreRegisteredByUnitAndRemovedWhenItIsDumped
 
 }  // namespace
 }  // namespace streamtest
+
+namespace streamtest {
+namespace {
+
+std::vector<std::string>& HookCalls() {
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+TEST_F(StreamTest, UnitHooksRunAtLoadEndAndDumpAndSetUpOffSkipsTheRequests) {
+    StreamUnitHooks hooks;
+    hooks.requestObjects = [](StreamUnit* u) { HookCalls().push_back(std::string("request ") + u->name); };
+    hooks.releaseObjects = [](StreamUnit* u) { HookCalls().push_back(std::string("release ") + u->name); };
+    hooks.queueSavedInstances = [](StreamUnit* u) { HookCalls().push_back(std::string("queue ") + u->name); };
+    hooks.applySavedUnit = [](StreamUnit* u) { HookCalls().push_back(std::string("apply ") + u->name); };
+    hooks.saveUnit = [](StreamUnit* u) { HookCalls().push_back(std::string("save ") + u->name); };
+    STREAM_SetUnitHooks(hooks);
+    HookCalls().clear();
+    WriteUnit("a", Level(1));
+    WriteUnit("b", Level(2));
+    StreamUnit* a = LoadMain("a");
+    EXPECT_EQ(HookCalls(), (std::vector<std::string>{"request a", "queue a", "apply a"}));
+    HookCalls().clear();
+    STREAM_DumpUnit(a, true);
+    EXPECT_EQ(HookCalls(), (std::vector<std::string>{"save a", "release a"}));
+
+    HookCalls().clear();
+    StreamUnit* b = STREAM_LoadUnit("b", nullptr, false);
+    m_stack.Drain();
+    EXPECT_EQ(HookCalls(), (std::vector<std::string>{"apply b"}));
+    HookCalls().clear();
+    STREAM_DumpUnit(b, false);
+    EXPECT_EQ(HookCalls(), (std::vector<std::string>{"release b"}));
+    STREAM_SetUnitHooks(StreamUnitHooks{});
+}
+
+}  // namespace
+}  // namespace streamtest
