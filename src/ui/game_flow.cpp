@@ -161,6 +161,7 @@ void CreateStates() {
     hooks.requestState = &RequestStateHook;
     hooks.closeLoadingDisplay = &CloseLoadingDisplay;
     hooks.setLoadingSaveGame = &SetLoadingSaveGame;
+    hooks.currentState = &GetCurrentStateId;
     SetLevelFlowHooks(hooks);
 }
 bool StatesCreated() { return g_statesCreated; }

@@ -81,3 +81,20 @@ TEST_F(GameFlowTest, AMissingMainUnitEndsThroughTheFatalPathNamingItsFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameFlowTest, StartingALevelLoadsItFromTheFrontEndAndAsksPlayForMode4) {
+    Gameloop::StartLevel("start", false, true, false, false);
+    EXPECT_EQ(GameFlow::GetStartRequest().requestedState, GameFlow::kStateLoadLevel);
+    EXPECT_EQ(gGT.requireImmediateAdjacentUnitLoad, 1);
+    GameFlowDispatch(&gGT);
+    ASSERT_EQ(GameFlow::GetCurrentStateId(), GameFlow::kStatePlayGame);
+    Gameloop::StartLevel("other", true, false, false, false);
+    EXPECT_EQ(gGT.levelRequestMode, 4);
+    EXPECT_STREQ(gGT.levelName, "other");
+    EXPECT_TRUE(Gameloop::StartLevelToStateTen());
+    EXPECT_EQ(GameFlow::GetStartRequest().requestedState, -1);
+}
+
+}  // namespace

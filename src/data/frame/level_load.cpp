@@ -15,6 +15,7 @@
 #include "data/frame/unit_intros.h"
 #include "data/fs/multi_file_system.h"
 #include "data/objects/object_tracker.h"
+#include "data/save/save_buffer.h"
 #include "data/save/save_game.h"
 #include "data/stream/intro_deps_manager.h"
 #include "data/stream/level_record.h"
@@ -43,6 +44,7 @@ int32_t s_levelTableCount = 0;
 int32_t s_lastLoadState = 1;
 int32_t s_loadState = 1;
 LevelFlowHooks s_hooks;
+bool s_toStateTen = false;
 
 constexpr uint32_t kSleepMs = 5;
 constexpr uint64_t kMinimumWaitMs = 15000;
@@ -178,6 +180,27 @@ bool STREAM_IsUnitInRestoreList(int32_t unitId) {
 }
 
 namespace Gameloop {
+
+bool StartLevelToStateTen() { return s_toStateTen; }
+
+void StartLevel(const char* name, bool toStateTen, bool requireImmediateAdjacent, bool carryOver, bool /*grantItems*/) {
+    s_toStateTen = toStateTen;
+    if (SAVE_GetWorkingBuffer() != nullptr) {
+        if (carryOver) {
+            SAVE_ResetBuffers(true);
+        } else {
+            SAVE_DeleteInstanceRecords();
+        }
+    }
+    CopyName(gGT.levelName, sizeof gGT.levelName, name);
+    gGT.requireImmediateAdjacentUnitLoad = requireImmediateAdjacent ? 1 : 0;
+    const int32_t state = s_hooks.currentState != nullptr ? s_hooks.currentState() : 0;
+    if (state == 1) {
+        gGT.levelRequestMode = 4;
+    } else {
+        LevelFlow_RequestState(2);
+    }
+}
 
 bool _WaitOnLoad() {
     QEL_DPRINTF(g_dcStream, "[Gameloop::_WaitOnLoad()] start waiting\n");

@@ -10,6 +10,13 @@ struct GameTracker;
 struct StreamUnit;
 
 namespace Gameloop {
+// Starts a level from a menu or a partner's request: what survives the change
+// (with carryOver the live profiles, else only the instance records go), then
+// the level name and the adjacency switch, and the game flow asked to load it
+// (from play: the level request mode 4).
+void StartLevel(const char* name, bool toStateTen, bool requireImmediateAdjacent, bool carryOver, bool grantItems);
+// Whether the game flow goes to state 10 instead of 2 after the load.
+bool StartLevelToStateTen();
 // The level about to be loaded: resets the per-level systems, raises the
 // loading switch and loads the main unit. Null when the game stopped while
 // waiting or the main unit could not be loaded.
@@ -77,6 +84,7 @@ struct LevelFlowHooks {
     void (*requestState)(int32_t id) = nullptr;
     void (*closeLoadingDisplay)() = nullptr;
     void (*setLoadingSaveGame)(bool on) = nullptr;
+    int32_t (*currentState)() = nullptr;
 };
 void SetLevelFlowHooks(const LevelFlowHooks& hooks);
 void LevelFlow_CloseLoadingDisplay();
