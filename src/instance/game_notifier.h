@@ -1,10 +1,12 @@
 // The engine-to-game event hooks and the instance model's shutdown release.
 #pragma once
 
+#include <cstdint>
+
 struct Instance;
 
-// What the engine tells the game about its instances. Every operation does
-// nothing by default.
+// What the engine tells the game about its objects and instances. Every
+// operation does nothing by default.
 class IGameNotifier {
 public:
     virtual ~IGameNotifier() = default;
@@ -14,6 +16,10 @@ public:
     virtual void OnInstanceCreated(Instance*) {}
     // The last notice of the initialisation from an object.
     virtual void OnInstanceBirthStep(Instance*) {}
+    // An object definition has been set up (its data, its tracker index).
+    virtual void ObjectLoaded(void* /*objectData*/, int32_t /*trackerIndex*/) {}
+    // An object definition goes away; its data is freed right after.
+    virtual void ObjectReleased(void* /*objectData*/, int32_t /*trackerIndex*/) {}
 };
 
 // Installs the game's notifier; null installs the default one.

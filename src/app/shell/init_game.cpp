@@ -20,6 +20,8 @@
 #include "data/fs/ms_file_system.h"
 #include "data/fs/multi_file_system.h"
 #include "data/objects/global_banks.h"
+#include "data/objects/object_loaded.h"
+#include "data/objects/shared_resources.h"
 #include "data/objects/stream_objects.h"
 #include "data/res/resolve_decompressor.h"
 #include "data/res/resolve_object.h"
@@ -178,6 +180,10 @@ void GameInitServices::ReportNoInputDevice() {
     std::exit(-1);
 }
 
+void GameInitServices::StreamBookkeeping() {
+    STREAM_InstallObjectHooks();
+    SharedResource_Reset();
+}
 void GameInitServices::CreateScriptManager() {
     // The dispatcher manager comes first: natives registered with the script
     // manager may register dispatchers.
@@ -227,6 +233,7 @@ void GameInitServices::CreateUiMenuStateManager() { ::CreateUiMenuStateManager()
 void GameInitServices::CreatePlayerManager() { PlayerManager::Create(); }
 
 void CreateGlobalData(GameInitServices& s) {
+    s.StreamBookkeeping();
     s.CreateScriptManager();
     s.StreamInit();
     s.SoundInit();
@@ -263,7 +270,8 @@ bool InitGame(GameInitServices& s) {
     s.ApplyUserSettings();
     const bool mainMenu = s.MainMenuFlag();
     if (std::strlen(s_startLevel) < 2 && !mainMenu) SetStartLevelName(kDefaultStartLevel);
-    std::snprintf(gGT.levelName, sizeof gGT.levelName, "%s", s_startLevel);
+    // The tracker's name is shorter than the start level's buffer: cut to fit.
+    std::snprintf(gGT.levelName, sizeof gGT.levelName, "%.*s", static_cast<int>(sizeof gGT.levelName - 1), s_startLevel);
     s.RequestStartState(mainMenu);
     s.FrameUpdate(0.5f);
     s.RequestGlobalPreloadList();

@@ -39,6 +39,8 @@ public:
     virtual void ReportNoInputDevice();
 
     // CreateGlobalData.
+    // The streaming bookkeeping: object hooks, shared-resource table, resets.
+    virtual void StreamBookkeeping();
     virtual void CreateScriptManager();
     virtual void StreamInit();
     virtual void SoundInit();

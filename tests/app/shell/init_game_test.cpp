@@ -38,6 +38,7 @@ public:
     void StartNavigationSystem() override { Record("StartNavigationSystem"); }
     void ReportNoInputDevice() override { Record("ReportNoInputDevice"); }
 
+    void StreamBookkeeping() override { Record("StreamBookkeeping"); }
     void CreateScriptManager() override { Record("CreateScriptManager"); }
     void StreamInit() override { Record("StreamInit"); }
     void SoundInit() override { Record("SoundInit"); }
@@ -60,7 +61,7 @@ const std::vector<std::string> kBeforeGlobalData = {
     "ClearLevelLoadRequest",  "InstallGameNotifier",  "CreateDecompressingFileSystem", "SetRenderFrameMode(2)",
     "ReadArgumentFile",       "RegisterSoundAndLightResourceTypes", "RegisterMapSection", "CreateGameFlowStates"};
 const std::vector<std::string> kGlobalDataUpToInput = {
-    "CreateScriptManager", "StreamInit",    "SoundInit",  "CreateSaveBuffers", "LoadShaderLibrary", "LoadGlobalBanks",
+    "StreamBookkeeping",   "CreateScriptManager", "StreamInit",    "SoundInit",  "CreateSaveBuffers", "LoadShaderLibrary", "LoadGlobalBanks",
     "InitTextFonts",       "InitGameClock", "SeedRandom", "InitInput"};
 const std::vector<std::string> kGlobalDataAfterInput = {"LoadRemapSettings", "RegisterInputNames", "RenderFrontEndFrame",
                                                         "SaveSystemSetup", "CreateUiMenuStateManager", "CreatePlayerManager"};
