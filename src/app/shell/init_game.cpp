@@ -19,6 +19,8 @@
 #include "core/tracker/game_tracker.h"
 #include "data/fs/ms_file_system.h"
 #include "data/fs/multi_file_system.h"
+#include "data/objects/game_data_startup.h"
+#include "data/objects/general_bank.h"
 #include "data/objects/global_banks.h"
 #include "data/objects/object_loaded.h"
 #include "data/objects/shared_resources.h"
@@ -36,7 +38,10 @@
 #include "ai/sensors.h"
 #include "sound/sound_resource_types.h"
 #include "ui/pda_map_section.h"
+#include "input/control_names.h"
 #include "input/input_devices.h"
+#include "render/layer/overlay_state.h"
+#include "ui/text_fonts.h"
 #include "instance/game_clock.h"
 #include "instance/instance_birth.h"
 #include "physics/instance_physics_hooks.h"
@@ -116,6 +121,14 @@ bool ReportArgumentFile(const char* name, qel::FileSystem* fileSystem) {
 
 }  // namespace
 
+void CreateFontsFromGeneralBank(int32_t language) {
+    const auto* bank = static_cast<const GeneralBankRecord*>(GetGlobalBanks().general.data);
+    if (!bank) return;
+    const GeneralBankFonts fonts = GeneralBank_SelectFonts(bank, language);
+    ReleaseTextFonts();
+    InitTextFonts(fonts.main, fonts.secondary);
+}
+
 const char* GetStartLevelName() { return s_startLevel; }
 void SetStartLevelName(const char* name) { std::snprintf(s_startLevel, sizeof s_startLevel, "%s", name ? name : ""); }
 
@@ -182,7 +195,16 @@ void GameInitServices::ReportNoInputDevice() {
 
 void GameInitServices::StreamBookkeeping() {
     STREAM_InstallObjectHooks();
-    SharedResource_Reset();
+    GameData_ResetTables();
+    SetIdentityCallback();
+}
+void GameInitServices::CreateGameDataObjects() {
+    GameData_CreateStartupObjects();
+    ResetRenderOverlayState();
+}
+void GameInitServices::BindLevelBank() {
+    const GlobalBanks& banks = GetGlobalBanks();
+    GameData_BindLevelBank(banks.levelInfoEntries.empty() ? nullptr : banks.levelInfoEntries[0]);
 }
 void GameInitServices::CreateScriptManager() {
     // The dispatcher manager comes first: natives registered with the script
@@ -216,8 +238,10 @@ void GameInitServices::LoadShaderLibrary() {
         s_shaderLibrary = ResolveObject::Load(path.c_str(), nullptr, nullptr, nullptr, nullptr, 2);
 }
 void GameInitServices::LoadGlobalBanks() { ::LoadGlobalBanks(); }
-// The text fonts come with the text renderer.
-void GameInitServices::InitTextFonts() {}
+void GameInitServices::InitTextFonts() {
+    CreateFontsFromGeneralBank(GetLanguage());
+    SetLanguageFontHook(&CreateFontsFromGeneralBank);
+}
 void GameInitServices::InitGameClock() {
     ::InitGameClock();
     PHYSICS_InstallInstanceHooks();
@@ -226,8 +250,11 @@ void GameInitServices::InitGameClock() {
 void GameInitServices::SeedRandom() { qel::SeedRand(0); }
 bool GameInitServices::InitInput() { return ::InitInput(); }
 void GameInitServices::LoadRemapSettings() { InputLoadRemapSettings(); }
-// Control names come with the input layer's device names.
-void GameInitServices::RegisterInputNames() {}
+void GameInitServices::RegisterInputNames() {
+    INPUT_SetButtonName(0, 96, GetLocalStr(5050));
+    INPUT_SetButtonName(0, 97, GetLocalStr(5052));
+    INPUT_SetButtonName(0, 98, GetLocalStr(5051));
+}
 void GameInitServices::RenderFrontEndFrame() { ::RenderFrontEndFrame(); }
 void GameInitServices::CreateUiMenuStateManager() { ::CreateUiMenuStateManager(); }
 void GameInitServices::CreatePlayerManager() { PlayerManager::Create(); }
@@ -235,11 +262,13 @@ void GameInitServices::CreatePlayerManager() { PlayerManager::Create(); }
 void CreateGlobalData(GameInitServices& s) {
     s.StreamBookkeeping();
     s.CreateScriptManager();
+    s.CreateGameDataObjects();
     s.StreamInit();
     s.SoundInit();
     s.CreateSaveBuffers();
     s.LoadShaderLibrary();
     s.LoadGlobalBanks();
+    s.BindLevelBank();
     s.InitTextFonts();
     s.InitGameClock();
     s.SeedRandom();
