@@ -5,12 +5,20 @@
 #include <cstdint>
 #include <vector>
 
+#include "script/gc_handle.h"
+
 namespace qel {
 
 class ScriptObject;
 
+// Holds its object strongly, so the collector keeps it while it is held. Clear
+// holders before the collector is released.
 struct ScriptObjectHolder {
     ScriptObject* object = nullptr;
+    GCRoot root;
+
+    void Set(ScriptObject* o);
+    void Clear();
 };
 
 // A list of holders that receive one event together (for example the unit-ready

@@ -16,6 +16,7 @@
 #include "core/tracker/frame_timer.h"
 #include "core/tracker/game_tracker.h"
 #include "data/fs/multi_file_system.h"
+#include "data/objects/game_data_startup.h"
 #include "data/save/save_buffer.h"
 #include "camera/camera_manager.h"
 #include "input/input_devices.h"
@@ -181,7 +182,11 @@ void FrameServices::ReleaseUiManagers() { ::ReleaseUiManagers(); }
 void FrameServices::FinishAllScriptThreads() {
     if (qel::ScriptManager* m = GetScriptManager()) m->FinishAllThreads();
 }
-void FrameServices::ReleaseGarbageCollector() { qel::ReleaseGarbageCollector(); }
+void FrameServices::ReleaseGarbageCollector() {
+    // The start-up holders' roots go while the collector still exists.
+    GameData_ReleaseScriptObjects();
+    qel::ReleaseGarbageCollector();
+}
 void FrameServices::DeleteScriptManager() {
     qel::ScriptExec_LogOpcodeCounters();
     ::DeleteScriptManager();

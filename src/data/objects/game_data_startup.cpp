@@ -13,7 +13,9 @@
 
 namespace {
 
-std::unique_ptr<GameDataObjects> s_objects;
+// Made once and never destroyed at exit: its holders keep script objects, and the
+// collector may be gone by then. GameData_DestroyStartupObjects releases it.
+GameDataObjects* s_objects = nullptr;
 StreamScratchStack s_scratch;
 std::vector<int32_t> s_lookupTable;   // cleared with its length at start-up
 
@@ -29,20 +31,28 @@ NodeTransformCallback s_nodeTransform = nullptr;
 void GameData_CreateStartupObjects() {
     GetStickyVariables();   // the registry lives for the whole run; the save code uses it too
     CreateIntroDepsManager();
-    if (!s_objects) s_objects = std::make_unique<GameDataObjects>();
+    if (!s_objects) s_objects = new GameDataObjects;
 }
 
-GameDataObjects* GameData_GetObjects() { return s_objects.get(); }
+GameDataObjects* GameData_GetObjects() { return s_objects; }
+
+void GameData_ReleaseScriptObjects() {
+    if (!s_objects) return;
+    for (qel::ScriptObjectHolder& holder : s_objects->holders) holder.Clear();
+    s_objects->levelScript.Clear();
+}
 
 void GameData_DestroyStartupObjects() {
-    s_objects.reset();
+    GameData_ReleaseScriptObjects();
+    delete s_objects;
+    s_objects = nullptr;
     DestroyIntroDepsManager();
 }
 
 void GameData_BindLevelBank(ObjectTrackerEntry* levelInfoBank) {
     if (!s_objects) return;
     s_objects->levelBankNode = LevelBankNode{nullptr, levelInfoBank};
-    s_objects->levelScript.object = nullptr;
+    s_objects->levelScript.Clear();
     if (!levelInfoBank || !levelInfoBank->objectData || levelInfoBank->dataSize < sizeof(ObjectDefinition)) return;
     const auto* def = static_cast<const ObjectDefinition*>(levelInfoBank->objectData);
     if (!SectionSpan(def, levelInfoBank->dataSize).Holds(def->block.Offset(), 1, sizeof(ObjectDefinitionBlock), 4)) return;
@@ -52,7 +62,7 @@ void GameData_BindLevelBank(ObjectTrackerEntry* levelInfoBank) {
     const auto packageId = static_cast<uint16_t>(static_cast<uint32_t>(block->scriptId) >> 16);
     const auto scriptId = static_cast<uint16_t>(block->scriptId);
     if (!manager->FindType(packageId, scriptId)) return;
-    s_objects->levelScript.object = manager->CreateObject(packageId, scriptId);
+    s_objects->levelScript.Set(manager->CreateObject(packageId, scriptId));
 }
 
 void GameData_ResetTables() {

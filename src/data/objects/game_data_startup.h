@@ -37,6 +37,8 @@ struct GameDataObjects {
 // lists and holders above (empty). Once; later calls keep what exists.
 void GameData_CreateStartupObjects();
 GameDataObjects* GameData_GetObjects();   // null before creation
+// Drops the script objects the holders keep (before the collector goes).
+void GameData_ReleaseScriptObjects();
 void GameData_DestroyStartupObjects();
 
 // After the banks have loaded: the level-bank node holds the level-info bank's
