@@ -176,6 +176,11 @@ void ObjectReleased(int32_t index) {
 }
 
 void NeededObjects(const void* data, uint32_t size, std::vector<int32_t>* ids) {
+    for (const ObjectRuntime& rt : s_runtime) {
+        if (!rt.valid || rt.definition != data) continue;
+        for (uint16_t id : rt.dependencyIds) ids->push_back(id);
+        return;
+    }
     const auto* def = static_cast<const ObjectDefinition*>(data);
     std::string why;
     if (!ObjectDefinition_Check(def, size, &why) || def->dependencies.IsNull()) return;
@@ -205,6 +210,11 @@ void OBJECT_Loaded(int32_t index) {
     }
     ObjectRuntime& rt = s_runtime[index];
     FillRuntime(rt, def, index);                                   // 1, 3
+    // The walks over words ended by a mark run before any step writes into the
+    // definition: a crafted definition may let the written words overlap them.
+    const int32_t eventCount = CountEvents(rt.events);
+    if (rt.dependencies)
+        for (const uint16_t* id = rt.dependencies; *id != 0; ++id) rt.dependencyIds.push_back(*id);
     BuildRunTables(rt, def);                                       // 2
     if (ObjectDefinitionBlock* block = def->block.Get()) {         // 4
         if (def->slot != -1)
@@ -226,15 +236,13 @@ void OBJECT_Loaded(int32_t index) {
     }
     if (def->secondResourceCount == 0 && !rt.models.empty() && rt.models[0] != &s_defaultModel)  // 8
         rt.models[0]->flags |= kObjectModelFlagNoSecondList;
-    rt.eventCount = CountEvents(rt.events);                        // 9
-    if (rt.dependencies) {                                         // 10
-        for (const uint16_t* id = rt.dependencies; *id != 0; ++id) {
-            // Naming itself would hold its own file forever: the release path
-            // dumps every needed object but its own id.
-            if (*id == static_cast<uint16_t>(e->objectId)) continue;
-            ObjectTrackerEntry* needed = STREAM_RequestObjectEntry(*id);
-            if (needed) ObjectTracker_AddRequirer(static_cast<int32_t>(needed - ObjectTracker_GetEntry(0)), index);
-        }
+    rt.eventCount = eventCount;                                    // 9
+    for (uint16_t id : rt.dependencyIds) {                         // 10
+        // Naming itself would hold its own file forever: the release path
+        // dumps every needed object but its own id.
+        if (id == static_cast<uint16_t>(e->objectId)) continue;
+        ObjectTrackerEntry* needed = STREAM_RequestObjectEntry(id);
+        if (needed) ObjectTracker_AddRequirer(static_cast<int32_t>(needed - ObjectTracker_GetEntry(0)), index);
     }
     CutIds(def);                                                   // 11
     ObjectTracker_StoreWellKnown(index);                           // 12

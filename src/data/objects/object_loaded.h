@@ -41,6 +41,8 @@ struct ObjectRuntime {
     const uint16_t* events = nullptr;
     int32_t eventCount = 0;                   // instructions before the end word
     const uint16_t* dependencies = nullptr;
+    // The dependency ids as loaded (later steps may rewrite words the list shares).
+    std::vector<uint16_t> dependencyIds;
     int32_t scale[2] = {};
     uint8_t options[3] = {};
     int16_t value16 = 0;

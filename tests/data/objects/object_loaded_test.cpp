@@ -1,6 +1,7 @@
 // The object-loaded steps run on definitions read through the real loader.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -249,6 +250,37 @@ TEST_F(ObjectLoadedTest, ReleaseDropsTheRuntimeAndTheDependencies) {
     m_stack.Drain();
     EXPECT_EQ(OBJECT_GetRuntime(index), nullptr);
     EXPECT_EQ(box->state, kObjectStateFree);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ObjectLoadedTest, WalksRunBeforeTheStepsThatRewriteWordsTheyMayShare) {
+    // A crafted definition whose shared-resource list is its event list: step 7
+    // turns the end word 0xFFFF into a row index, which must not leave the event
+    // count walking past the list.
+    SharedResourceRow* row = SharedResource_GetRow(3);
+    row->useCount = 1;
+    row->id = 0xFFFF;
+    datagen::ObjectDefinitionSpec spec;
+    spec.events = {0x0001, 7};
+    spec.sharedRefs = {0, 0, 0};
+    datagen::ResSectionSpec section = datagen::BuildObjectSection(2, spec);
+    uint32_t eventsTarget = 0;
+    for (const auto& f : section.table0)
+        if (f.patchOffset == offsetof(ObjectDefinition, events)) eventsTarget = f.targetOffset;
+    for (auto& f : section.table0)
+        if (f.patchOffset == offsetof(ObjectDefinition, sharedRefs)) f.targetOffset = eventsTarget;
+    Write({{2, {"crate", {}}}});
+    datagen::ResFileSpec file;
+    file.sections = {section};
+    m_stack.Write("crate.res", datagen::BuildResFile(file));
+    const int32_t index = Load(2);
+    const ObjectRuntime* rt = OBJECT_GetRuntime(index);
+    ASSERT_NE(rt, nullptr);
+    EXPECT_EQ(rt->eventCount, 1);
+    EXPECT_EQ(rt->events[2], 3);  // the end word became row 3
 }
 
 }  // namespace
