@@ -5,8 +5,8 @@
 struct Instance;
 struct StreamUnit;
 
-// What the engine tells the game about its instances and units. Every
-// operation does nothing by default.
+// What the engine tells the game about its objects, instances and units.
+// Every operation does nothing by default.
 class IGameNotifier {
 public:
     virtual ~IGameNotifier() = default;
@@ -31,6 +31,10 @@ public:
     // for play.
     virtual void LevelLoadedWithStartData(const float* /*offset*/) {}
     virtual void LevelLoadCompleted() {}
+    // An object definition has been set up (its data, its tracker index).
+    virtual void ObjectLoaded(void* /*objectData*/, int32_t /*trackerIndex*/) {}
+    // An object definition goes away; its data is freed right after.
+    virtual void ObjectReleased(void* /*objectData*/, int32_t /*trackerIndex*/) {}
 };
 
 // Installs the game's notifier; null installs the default one.

@@ -20,8 +20,11 @@
 #include "core/tracker/game_tracker.h"
 #include "data/fs/ms_file_system.h"
 #include "data/fs/multi_file_system.h"
+#include "data/objects/game_data_startup.h"
 #include "data/objects/general_bank.h"
 #include "data/objects/global_banks.h"
+#include "data/objects/object_loaded.h"
+#include "data/objects/shared_resources.h"
 #include "data/objects/stream_objects.h"
 #include "data/res/resolve_decompressor.h"
 #include "data/res/resolve_object.h"
@@ -36,7 +39,10 @@
 #include "ai/sensors.h"
 #include "sound/sound_resource_types.h"
 #include "ui/pda_map_section.h"
+#include "input/control_names.h"
 #include "input/input_devices.h"
+#include "render/layer/overlay_state.h"
+#include "ui/text_fonts.h"
 #include "instance/game_clock.h"
 #include "instance/instance_birth.h"
 #include "physics/instance_physics_hooks.h"
@@ -122,6 +128,14 @@ bool ReportArgumentFile(const char* name, qel::FileSystem* fileSystem) {
 
 }  // namespace
 
+void CreateFontsFromGeneralBank(int32_t language) {
+    const auto* bank = static_cast<const GeneralBankRecord*>(GetGlobalBanks().general.data);
+    if (!bank) return;
+    const GeneralBankFonts fonts = GeneralBank_SelectFonts(bank, language);
+    ReleaseTextFonts();
+    InitTextFonts(fonts.main, fonts.secondary);
+}
+
 const char* GetStartLevelName() { return s_startLevel; }
 void SetStartLevelName(const char* name) { std::snprintf(s_startLevel, sizeof s_startLevel, "%s", name ? name : ""); }
 
@@ -187,6 +201,19 @@ void GameInitServices::ReportNoInputDevice() {
     std::exit(-1);
 }
 
+void GameInitServices::StreamBookkeeping() {
+    STREAM_InstallObjectHooks();
+    GameData_ResetTables();
+    SetIdentityCallback();
+}
+void GameInitServices::CreateGameDataObjects() {
+    GameData_CreateStartupObjects();
+    ResetRenderOverlayState();
+}
+void GameInitServices::BindLevelBank() {
+    const GlobalBanks& banks = GetGlobalBanks();
+    GameData_BindLevelBank(banks.levelInfoEntries.empty() ? nullptr : banks.levelInfoEntries[0]);
+}
 void GameInitServices::CreateScriptManager() {
     // The dispatcher manager comes first: natives registered with the script
     // manager may register dispatchers.
@@ -232,8 +259,10 @@ void GameInitServices::LoadGlobalBanks() {
     if (bank && scripts && scripts->CreateGameGlobalsObject(static_cast<uint32_t>(bank->gameGlobalsClassId)))
         SetScriptsRunning(true);
 }
-// The text fonts come with the text renderer.
-void GameInitServices::InitTextFonts() {}
+void GameInitServices::InitTextFonts() {
+    CreateFontsFromGeneralBank(GetLanguage());
+    SetLanguageFontHook(&CreateFontsFromGeneralBank);
+}
 void GameInitServices::InitGameClock() {
     ::InitGameClock();
     PHYSICS_InstallInstanceHooks();
@@ -243,14 +272,19 @@ void GameInitServices::InitGameClock() {
 void GameInitServices::SeedRandom() { qel::SeedRand(0); }
 bool GameInitServices::InitInput() { return ::InitInput(); }
 void GameInitServices::LoadRemapSettings() { InputLoadRemapSettings(); }
-// Control names come with the input layer's device names.
-void GameInitServices::RegisterInputNames() {}
+void GameInitServices::RegisterInputNames() {
+    INPUT_SetButtonName(0, 96, GetLocalStr(5050));
+    INPUT_SetButtonName(0, 97, GetLocalStr(5052));
+    INPUT_SetButtonName(0, 98, GetLocalStr(5051));
+}
 void GameInitServices::RenderFrontEndFrame() { ::RenderFrontEndFrame(); }
 void GameInitServices::CreateUiMenuStateManager() { ::CreateUiMenuStateManager(); }
 void GameInitServices::CreatePlayerManager() { PlayerManager::Create(); }
 
 void CreateGlobalData(GameInitServices& s) {
+    s.StreamBookkeeping();
     s.CreateScriptManager();
+    s.CreateGameDataObjects();
     s.StreamInit();
     s.CreateUnitDumpQueue();
     s.InstallStreamingCallback();
@@ -258,6 +292,7 @@ void CreateGlobalData(GameInitServices& s) {
     s.CreateSaveBuffers();
     s.LoadShaderLibrary();
     s.LoadGlobalBanks();
+    s.BindLevelBank();
     s.InitTextFonts();
     s.InitGameClock();
     s.SeedRandom();
@@ -288,7 +323,8 @@ bool InitGame(GameInitServices& s) {
     s.ApplyUserSettings();
     const bool mainMenu = s.MainMenuFlag();
     if (std::strlen(s_startLevel) < 2 && !mainMenu) SetStartLevelName(kDefaultStartLevel);
-    std::snprintf(gGT.levelName, sizeof gGT.levelName, "%s", s_startLevel);
+    // The tracker's name is shorter than the start level's buffer: cut to fit.
+    std::snprintf(gGT.levelName, sizeof gGT.levelName, "%.*s", static_cast<int>(sizeof gGT.levelName - 1), s_startLevel);
     s.RequestStartState(mainMenu);
     s.FrameUpdate(0.5f);
     s.RequestGlobalPreloadList();

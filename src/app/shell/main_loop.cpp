@@ -17,6 +17,7 @@
 #include "core/tracker/frame_timer.h"
 #include "core/tracker/game_tracker.h"
 #include "data/fs/multi_file_system.h"
+#include "data/objects/game_data_startup.h"
 #include "data/save/save_buffer.h"
 #include "camera/camera_manager.h"
 #include "input/input_devices.h"
@@ -198,7 +199,11 @@ void FrameServices::FinishAllScriptThreads() {
     m->ReleaseGameGlobalsObject();
     m->FinishAllThreads();
 }
-void FrameServices::ReleaseGarbageCollector() { qel::ReleaseGarbageCollector(); }
+void FrameServices::ReleaseGarbageCollector() {
+    // The start-up holders' roots go while the collector still exists.
+    GameData_ReleaseScriptObjects();
+    qel::ReleaseGarbageCollector();
+}
 void FrameServices::DeleteScriptManager() {
     qel::ScriptExec_LogOpcodeCounters();
     // The resource files are not released one by one at exit: the script

@@ -1,5 +1,6 @@
 #include "data/frame/unit_intros.h"
 
+#include "core/debug/debug_channels.h"
 #include "data/objects/stream_objects.h"
 #include "data/save/save_buffer.h"
 #include "data/stream/intro_deps_manager.h"
@@ -38,6 +39,8 @@ void SaveUnit(StreamUnit* unit) {
 
 void STREAM_InstallUnitHooks() {
     StreamUnitHooks hooks;
+    hooks.requestObjects = &STREAM_RequestUnitObjects;
+    hooks.releaseObjects = &STREAM_ReleaseUnitObjects;
     hooks.queueSavedInstances = &QueueSavedInstances;
     hooks.applySavedUnit = &ApplySavedUnit;
     hooks.saveUnit = &SaveUnit;
@@ -71,6 +74,9 @@ void STREAM_IntroduceUnitInstances(StreamUnit* unit, int32_t unitId) {
             instance = INSTANCE_Introduce(intro, unitId, 0, false);
         }
         if (instance == nullptr) continue;
+        const char* name = intro->name.Get();
+        QEL_DPRINTF(g_dcStream, "Introduced %s (intro %d) in %s\n", name != nullptr ? name : "(unnamed)", intro->uniqueId,
+                    unit->name);
         if (unit->IsOverlay()) {
             instance->unitId = unit->parent->unitId;
             if ((intro->options2 & kIntro115HomeIsParent) != 0) instance->homeUnitId = unit->parent->unitId;

@@ -17,6 +17,7 @@ void STREAM_IntroduceUnitInstances(StreamUnit* unit, int32_t unitId);
 using NetworkedObjectTest = bool (*)(const ObjectTrackerEntry* object);
 void STREAM_SetNetworkedObjectTest(NetworkedObjectTest test);
 
-// Installs the streaming code's unit hooks: the saved instances and unit
-// record of a unit that loads, its record when a dump saves it.
+// Installs the streaming code's unit hooks: the objects of a unit's intros,
+// requested when it loads and released when it is dumped, the saved instances
+// and unit record of a unit that loads, its record when a dump saves it.
 void STREAM_InstallUnitHooks();
