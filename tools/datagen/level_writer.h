@@ -17,7 +17,7 @@ struct LevelIntroSpec {
     uint8_t options = 0;
     uint8_t state = 0;
     float position[3] = {0, 0, 0};
-    std::vector<int32_t> dependencies;   // unique ids of the intros it waits for
+    std::vector<int32_t> dependencies = {};   // unique ids of the intros it waits for
 };
 
 struct LevelPortalSpec {
