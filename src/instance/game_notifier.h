@@ -14,6 +14,11 @@ public:
     virtual void OnInstanceInitialised(Instance*) {}
     // A record was just initialised from its object.
     virtual void OnInstanceCreated(Instance*) {}
+    // An intro introduced switched off: true when the notifier switched the
+    // instance (and its children) off itself.
+    virtual bool OnInstanceSwitchedOff(Instance*) { return false; }
+    // The instance is being torn down.
+    virtual void OnInstanceRemoved(Instance*) {}
     // The last notice of the initialisation from an object.
     virtual void OnInstanceBirthStep(Instance*) {}
     // A unit's load-end steps: after it is marked loaded, and after it is set up.

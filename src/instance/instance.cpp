@@ -36,7 +36,6 @@ const InstanceEventLog& INSTANCE_GetEventLog() { return s_eventLog; }
 
 void INSTANCE_ClearEventLog() { s_eventLog = InstanceEventLog{}; }
 
-bool INSTANCE_GetMarkerMatrixByFirstId(const Instance*, int32_t, qel::Matrix4&, bool) { return false; }
 
 void INSTANCE_SetPoseBoneMatrices(Instance* instance, const Model* model) {
     if (!instance || !instance->boneMatrices) return;

@@ -14,6 +14,7 @@ struct MarkupList;
 struct ObjectTrackerEntry;
 struct NetworkController;
 struct SoundComponent;
+struct AnimComponent;
 class PhysicsProxy;
 class Player;
 namespace qel {
@@ -31,6 +32,11 @@ constexpr uint32_t kInstanceFlagPlayer = 0x8;            // the same bit: the in
 constexpr uint32_t kInstanceFlagSetupDone = 0x2000;       // the class set-up routine has run
 constexpr uint32_t kInstanceFlagTearingDown = 0x4000;     // the class set-up is undoing itself
 constexpr uint32_t kInstanceFlagNoSpline = 0x20000;
+constexpr uint32_t kInstanceFlagKeptInPlay = 0x100;       // the destroy pass clears its kill
+constexpr uint32_t kInstanceFlagSwitchedOffSaved = 0x8000;
+constexpr uint32_t kInstanceFlagDying = 0x100000;         // its intro is dead once it is destroyed
+constexpr uint32_t kInstanceFlagSuspended = 0x20000000;   // resumed (message 19) by the next message
+constexpr uint32_t kInstanceFlagHeld = 0x40000000;        // another instance holds it
 constexpr uint32_t kInstanceFlagMini = 0x80000;           // bone data only, owned by its owner
 constexpr uint32_t kInstanceFlagMoving = 0x400000;
 constexpr uint32_t kInstanceFlagDefinitionByte42 = 0x2000000;
@@ -44,7 +50,12 @@ constexpr uint32_t kInstanceFlagIgnoreFade = 0x80000;    // its lights ignore it
 // Instance::markerBits.
 constexpr uint32_t kInstanceMarkerEffects = 0x2;         // effects or particles refer to it
 // Second flag word (Instance::flags2).
+constexpr uint32_t kInstanceFlag2PhysicsObject = 0x80;     // a physics object (its shapes are hit-tested)
 constexpr uint32_t kInstanceFlag2KeepSaved = 0x200;        // destroying keeps the saved record
+constexpr uint32_t kInstanceFlag2SaveState = 0x1;      // query 23 answers its flag words
+constexpr uint32_t kInstanceFlag2Attached = 0x2;
+constexpr uint32_t kInstanceFlag2NoModelRecords = 0x400;
+constexpr uint32_t kInstanceFlag2SwitchedOffBy7 = 0x100000;
 constexpr uint32_t kInstanceFlag2ClassSetupRun = 0x2000;
 constexpr uint32_t kInstanceFlag2Definition40000000 = 0x8000;
 constexpr uint32_t kInstanceFlag2SwitchedOff = 0x200000;
@@ -67,9 +78,25 @@ constexpr int32_t kComponentWatchers = 28;   // {instance, first node} watcher l
 constexpr int32_t kComponentSixWords = 30;   // {instance, 0, 0, 2, 0, 0}
 
 struct InstanceChains;
+struct InstanceModelRecord;
 // A one-word block naming the instance whose per-family data applies.
 struct InstanceExtraBlock {
     Instance* instance;
+};
+
+// How an instance hangs on another (every instance has one; memory only).
+constexpr uint8_t kAttachModeLinked = 1;   // through a keyed slot of the parent's model record
+struct AttachmentRecord {
+    qel::Matrix4 linkMatrices[2];     // rotation relative to the parent segment, and the link code's
+    Instance* ownerInstance = nullptr;
+    Instance* parentInstance = nullptr;
+    Instance* firstChild = nullptr;
+    Instance* nextSibling = nullptr;
+    uint8_t mode = 0;
+    uint8_t mode2 = 0;
+    int16_t segment = -1;             // parent bone, or in mode 1 the keyed slot's key; -1 none
+    int32_t attachID = -1;            // -1: the parent is not told (message 32)
+    uint32_t heldID = 0;              // intro unique id of the instance this one holds
 };
 
 // Per-frame process, collide and extra routines.
@@ -117,6 +144,7 @@ struct Instance {
     qel::Matrix4* oldBoneMatrices = nullptr;
     qel::Matrix4* boneBufferA = nullptr;
     qel::Matrix4* boneBufferB = nullptr;
+    void* boneBlock = nullptr;   // the one allocation holding both buffers, freed at tear-down
     uint8_t boneBufferIndex = 0;
     uint8_t animByte = 0;
     // Bone matrices in each buffer while the model data is not there to give the
@@ -139,7 +167,7 @@ struct Instance {
     InstanceProcessHandler extraHandler = nullptr;
     InstanceQueryHandler queryHandler = nullptr;
     InstanceMessageHandler messageHandler = nullptr;
-    void* modelRecords = nullptr;      // per-model records of primitives and markers
+    InstanceModelRecord* modelRecords = nullptr;   // per model: primitives, markers, keyed slots
     void* collisionBlock = nullptr;    // freed with the record
     uint8_t category = 0;              // 0 to 63: the category chain it is linked in
     uint8_t animVariant = 0xFF;        // read by event filters; 255 = none
@@ -155,7 +183,7 @@ struct Instance {
     void* drawable = nullptr;          // the instance's drawable
     SoundComponent* sound = nullptr;   // sounds attached to the instance
     void* rigidBody = nullptr;
-    void* anim = nullptr;              // the animation component, or null
+    AnimComponent* anim = nullptr;     // the animation component, or null
     void* spline = nullptr;
     PhysicsProxy* physicsProxy = nullptr;
     InstanceChains* chains = nullptr;  // the instance's particle chains, or null
@@ -174,6 +202,8 @@ struct Instance {
     // kept across the clear at birth.
     int32_t netOrigin = 0;
     void* familyData = nullptr;     // per-family data (objects/family_data.h)
+    AttachmentRecord attachment;
+    uint8_t collisionWords[2] = {0, 0};   // cleared at attach and model selection
 
     // Kept by gameplay code beside the record's own fields.
     qel::HealthComponent* health = nullptr;   // the health component slot
@@ -232,9 +262,9 @@ void* INSTANCE_GetComponentFromMap(const Instance* instance, int32_t type);
 // callers' signature.
 void INSTANCE_GetRegionVector(qel::Vector3& out, Instance* instance, const qel::Vector3* point, int32_t flag);
 
-// The world matrix of the instance's marker whose first id is `key`, from the
-// current or the previous bone matrices. Least form: instances carry no markers
-// yet, so it is always false.
+// The world matrix of the instance's marker whose first id is `key` (or of
+// its current model's keyed slot with that key), from the current or the
+// previous bone matrices; not found: identity at the instance position, false.
 bool INSTANCE_GetMarkerMatrixByFirstId(const Instance* instance, int32_t key, qel::Matrix4& out, bool previous);
 
 // Runs the object's event instructions for an event id at a position. Least

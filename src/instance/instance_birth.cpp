@@ -1,6 +1,7 @@
 #include "instance/instance_birth.h"
 
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <new>
 
@@ -12,15 +13,29 @@
 #include "instance/game_notifier.h"
 #include "instance/instance_handle.h"
 #include "instance/instance_message.h"
+#include "instance/instance_attach.h"
+#include "instance/instance_kill.h"
 #include "instance/instance_pool.h"
+#include "instance/instance_script.h"
+#include "instance/instance_services.h"
+#include "anim/anim_component.h"
+#include "core/containers/scratch.h"
+#include "data/save/save_buffer.h"
 
 namespace {
 
 constexpr int32_t kMessageSpawned = 41;
 constexpr int32_t kMessageIntroduced = 42;
+constexpr int32_t kMessageRestoreState = 35;
 constexpr uint32_t kDefinitionMini = 0x10;
 // Second flag word of a definition.
 constexpr uint32_t kDefinitionMatrixBit11 = 0x800;
+constexpr uint32_t kDefinitionNoEvents = 0x100;
+constexpr uint32_t kDefinitionFlipBoneBuffers = 0x400;
+constexpr uint32_t kDefinitionMiniAnimated = 0x20;
+constexpr uint32_t kDefinitionAnimFive = 0x8000;
+constexpr uint32_t kDefinitionAnim2000 = 0x2000;
+constexpr uint32_t kDefinitionAnim4000 = 0x4000;
 constexpr uint32_t kDefinitionPoseBuffers = 0x20000;
 constexpr uint32_t kDefinitionNotMoving = 0x1000000;
 constexpr uint32_t kDefinitionNeverInstanced = 0x8000000;
@@ -28,6 +43,9 @@ constexpr uint32_t kDefinitionNeverInstanced = 0x8000000;
 constexpr uint32_t kDefinitionFirst800000 = 0x800000;
 constexpr uint32_t kDefinitionFirstSwitchedOffBit = 0x80000;
 constexpr uint32_t kDefinitionFirst40000000 = 0x40000000;
+constexpr uint32_t kDefinitionFirstTrackedByFlag = 0x40000;
+constexpr uint8_t kDefinitionFirstByteThreeProcessors = 0x4;
+constexpr uint8_t kDefinitionFirstByteExtraProcessors = 0x1;
 constexpr uint8_t kDefinitionFirstByteNoSpline = 0x20;
 
 ObjectClass s_classes[kObjectClassCount] = {
@@ -85,6 +103,38 @@ bool IntroHasSpline(const Instance* instance) {
     return intro != nullptr && !intro->spline.IsNull();
 }
 
+void AllocBoneBuffers(Instance* instance, int32_t bones);
+void SetPoseMatrices(Instance* instance);
+int32_t ModelBoneCount(const ObjectTrackerEntry* object, int32_t modelIndex);
+
+// Processor count of the animation component from the definition's bits.
+int32_t ProcessorCount(uint32_t second, uint8_t firstByte) {
+    if (second & kDefinitionAnimFive) return 5;
+    const bool a = (second & kDefinitionAnim2000) != 0;
+    const bool b = (second & kDefinitionAnim4000) != 0;
+    if (a && b) return 4;
+    if (a) return 2;
+    if (b) return 3;
+    return (firstByte & kDefinitionFirstByteThreeProcessors) ? 3 : 1;
+}
+
+// The animation component of an object with an animation set: every
+// processor on the model, the default animation on section 0.
+void CreateAnimComponent(Instance* instance, int32_t modelIndex) {
+    const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
+    const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
+    // No definition names an animation graph yet, so every object has an
+    // animation set.
+    if (block == nullptr || def == nullptr) return;
+    const uint8_t firstByte = static_cast<uint8_t>(block->flags);
+    AnimComponent* anim = AnimComponent::Create(ProcessorCount(block->flags2, firstByte));
+    instance->anim = anim;
+    if (block->flags2 & kDefinitionMatrixBit11) return;
+    for (int32_t p = 0; p < anim->processorCount; ++p) anim->processors[p].modelIndex = modelIndex;
+    const int32_t defaultAnim = block->defaultAnim < 0 ? 0 : block->defaultAnim;
+    INSTANCE_PlayAnim(instance, 0, defaultAnim, 0, 0);
+}
+
 }  // namespace
 
 ObjectClass* INSTANCE_GetObjectClass(int32_t row) {
@@ -109,8 +159,6 @@ const ObjectDefinitionBlock* INSTANCE_GetDefinitionBlock(const Instance* instanc
 
 void INSTANCE_DefaultProcess(Instance*) {}
 void INSTANCE_DefaultCollide(Instance*) {}
-uintptr_t INSTANCE_DefaultQuery(Instance*, int32_t) { return 0; }
-uintptr_t INSTANCE_DefaultMessage(Instance*, int32_t, uintptr_t) { return 0; }
 
 void INSTANCE_DefaultSetup(Instance* instance, void*) {
     if (instance->flags & kInstanceFlagTearingDown) return;
@@ -138,7 +186,7 @@ void INSTANCE_SetClassExtraHandler(Instance* instance) {
     instance->extraHandler = c != nullptr ? c->extra : nullptr;
 }
 
-void INSTANCE_InitFromObject(Instance* instance, const ObjectTrackerEntry* object, int32_t /*modelIndex*/,
+void INSTANCE_InitFromObject(Instance* instance, const ObjectTrackerEntry* object, int32_t modelIndex,
                              uint32_t uniqueID, const void* intro, const void* overrides,
                              const qel::Vector3& position, const qel::Vector3& rotation) {
     // The record is cleared from `object` onward; its place in the lists, its
@@ -174,17 +222,30 @@ void INSTANCE_InitFromObject(Instance* instance, const ObjectTrackerEntry* objec
     instance->intro = intro;
     instance->overrides = overrides;
     instance->self = instance;
+    instance->attachment.ownerInstance = instance;
     instance->modelHolder = instance;
     instance->boneCountOverride = 0;
     const uint32_t second = SecondWord(instance);
     const uint32_t first = FirstWord(instance);
     if (second & kDefinitionMatrixBit11) instance->matrixFlags |= kMatrixFlagDefinitionBit11;
+    if (def != nullptr) {
+        instance->value1 = static_cast<int32_t>(def->scaleValues[0]);
+        instance->value2 = static_cast<int32_t>(def->scaleValues[1]);
+    }
+    instance->modelIndex = static_cast<uint8_t>(modelIndex);
+    // Selecting the model gives the record its bone buffers, at its pose.
+    AllocBoneBuffers(instance, ModelBoneCount(object, modelIndex));
+    SetPoseMatrices(instance);
+    instance->collisionWords[0] = instance->collisionWords[1] = 0;
+    CreateAnimComponent(instance, modelIndex);
 
     if ((second & kDefinitionNotMoving) == 0) instance->flags |= kInstanceFlagMoving;
     if (first & kDefinitionFirst40000000) instance->flags2 |= kInstanceFlag2Definition40000000;
     if (first & kDefinitionFirst800000) instance->flags |= kInstanceFlagDefinition800000;
+    INSTANCE_BuildModelRecords(instance);
     if (second & kDefinitionPoseBuffers) instance->flags2 |= kInstanceFlag2PointMasses;
     GetGameNotifier()->OnInstanceInitialised(instance);
+    if (first & kDefinitionFirstTrackedByFlag) INSTANCE_GetTrackedByFlagList().Append(instance);
     GetGameNotifier()->OnInstanceBirthStep(instance);
     instance->netController = nullptr;
     instance->localController = nullptr;
@@ -208,7 +269,8 @@ Instance* INSTANCE_BirthObject(int32_t unitID, const qel::Vector3& position, con
     instance->position = position;
     instance->rotation = rotation;
     instance->scale = DefinitionScale(instance);
-    instance->unitId = unitID;
+    instance->scale.w = 0.0f;
+    INSTANCE_SetStreamUnitID(instance, unitID);
     instance->homeUnitId = unitID;
     instance->parent = nullptr;
     INSTANCE_PostBirth(instance, runEvents);
@@ -234,7 +296,7 @@ Instance* INSTANCE_BirthChildObject(Instance* parent, const ObjectTrackerEntry* 
     instance->rotation = parent->rotation;
     const qel::Vector3 own = DefinitionScale(instance);
     instance->scale = qel::Vector3(parent->scale.x * own.x, parent->scale.y * own.y, parent->scale.z * own.z);
-    instance->unitId = parent->unitId;
+    INSTANCE_SetStreamUnitID(instance, parent->unitId);
     instance->homeUnitId = parent->unitId;
     instance->parent = parent;
     INSTANCE_PostBirth(instance, runEvents);
@@ -243,7 +305,7 @@ Instance* INSTANCE_BirthChildObject(Instance* parent, const ObjectTrackerEntry* 
     return instance;
 }
 
-void INSTANCE_PostBirth(Instance* instance, bool /*runEvents*/) {
+void INSTANCE_PostBirth(Instance* instance, bool runEvents) {
     instance->flags |= kInstanceFlagPostBirth;
     instance->lastPosition = instance->position;
     instance->prevPosition = instance->position;
@@ -254,6 +316,9 @@ void INSTANCE_PostBirth(Instance* instance, bool /*runEvents*/) {
         instance->flags |= kInstanceFlagNoSpline;
     }
     INSTANCE_SetupClass(instance);
+    const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
+    if (runEvents && block != nullptr && !(block->flags2 & kDefinitionNoEvents) && def != nullptr && !def->events.IsNull())
+        INSTANCE_RunEventInstructions(instance, instance->object, 0, 0, &instance->position, def->events.Get());
 }
 
 void INSTANCE_SetupClass(Instance* instance) {
@@ -297,6 +362,12 @@ void INSTANCE_NotifyBirthWatchers(Instance* instance) {
         if (watcher == nullptr || w.awaitedID != instance->introUniqueID) continue;
         if (w.callback != nullptr) w.callback(watcher, instance, w.userData);
         w.watcher = qel::InstanceHandle{};
+    }
+}
+
+void INSTANCE_ClearBirthWatchersOf(const Instance* watcher) {
+    for (BirthWatcher& w : s_watchers) {
+        if (w.watcher.instance == watcher) w = BirthWatcher{};
     }
 }
 
@@ -354,7 +425,6 @@ void INSTANCE_ApplyModelAndPartOverrides(Instance* instance, const uint8_t* byte
     if (const uint32_t* mask = payload->partMask.Get()) INSTANCE_ApplyPartMask(instance, *mask);
 }
 
-void INSTANCE_ApplyPartMask(Instance* instance, uint32_t mask) { instance->hiddenParts = ~mask; }
 
 namespace {
 
@@ -384,6 +454,58 @@ InstanceExtraBlock* NewExtraBlock(Instance* instance) {
     return ::new (block) InstanceExtraBlock{instance};
 }
 
+void* FamilyDataOf(const ObjectTrackerEntry* object) {
+    const auto* def = static_cast<const ObjectDefinition*>(object->objectData);
+    return def != nullptr ? static_cast<void*>(def->familyData.Get()) : nullptr;
+}
+
+// Bones of one of the object's models (at least one: the pose itself).
+int32_t ModelBoneCount(const ObjectTrackerEntry* object, int32_t modelIndex) {
+    const auto* def = static_cast<const ObjectDefinition*>(object->objectData);
+    if (def == nullptr || modelIndex < 0 || modelIndex >= def->modelCount || def->models.IsNull()) return 1;
+    const ObjectModelHeader* model = def->models.Get()[modelIndex].Get();
+    if (model == nullptr || model->segmentCount < 1) return 1;
+    return model->segmentCount;
+}
+
+// One block holding both bone buffers, each with the extra matrix in front of
+// bone 0. The count override is what the buffers hold (at most 255 bones).
+void AllocBoneBuffers(Instance* instance, int32_t bones) {
+    if (bones > 255) bones = 255;
+    const size_t perBuffer = static_cast<size_t>(bones) + 1;
+    auto* block = static_cast<qel::Matrix4*>(
+        qel::GetDefaultAllocator()->Alloc(sizeof(qel::Matrix4) * perBuffer * 2, qel::kMemTagMisc));
+    for (size_t i = 0; i < perBuffer * 2; ++i) qel::Matrix4SetIdentity(block[i]);
+    instance->boneBlock = block;
+    instance->boneBufferA = block;
+    instance->boneBufferB = block + perBuffer;
+    instance->boneMatrices = instance->boneBufferA + 1;
+    instance->oldBoneMatrices = instance->boneBufferB + 1;
+    instance->boneCountOverride = static_cast<uint8_t>(bones);
+}
+
+// Every bone (and the front matrix) at the instance's pose.
+void SetPoseMatrices(Instance* instance) {
+    qel::Matrix4 pose;
+    qel::Matrix4BuildRotationZYX(pose, instance->rotation);
+    qel::Matrix4SetTranslation(pose, instance->position);
+    const int32_t count = INSTANCE_GetBoneCount(instance);
+    for (qel::Matrix4* set : {instance->boneMatrices, instance->oldBoneMatrices}) {
+        if (set == nullptr) continue;
+        for (int32_t b = -1; b < count; ++b) qel::Matrix4Copy(set[b], pose);
+    }
+}
+
+// The end of an introduction before the script: the object's event
+// instructions of key 0 and a blend value kept in [0, 1].
+void FinishIntroduce(Instance* instance, uint32_t second) {
+    const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
+    if (!(second & kDefinitionNoEvents) && def != nullptr && !def->events.IsNull())
+        INSTANCE_RunEventInstructions(instance, instance->object, 0, 0, &instance->position, def->events.Get());
+    if (!(instance->blend >= 0.0f)) instance->blend = 0.0f;
+    if (instance->blend > 1.0f) instance->blend = 1.0f;
+}
+
 }  // namespace
 
 void INSTANCE_SetObjectLookup(InstanceObjectLookup lookup) { s_objectLookup = lookup; }
@@ -411,13 +533,22 @@ Instance* INSTANCE_IntroduceMini(LevelIntro* intro, int32_t unitID) {
     instance->prevRotation = instance->rotation;
     instance->lastPosition = instance->position;
     instance->object = object;
+    instance->objectData = FamilyDataOf(object);
     instance->scale = (intro->flags113 & kIntro113Scale) ? IntroVector(intro->miniScale) : DefinitionScale(instance);
     instance->unitId = unitID;
     instance->homeUnitId = unitID;
     instance->animVariant = 0xFF;
     instance->self = instance;
+    instance->attachment.ownerInstance = instance;
     instance->modelHolder = instance;
+    if (const ObjectDefinition* def = INSTANCE_GetDefinition(instance)) {
+        instance->value1 = static_cast<int32_t>(def->scaleValues[0]);
+        instance->value2 = static_cast<int32_t>(def->scaleValues[1]);
+    }
+    AllocBoneBuffers(instance, ModelBoneCount(object, 0));
+    SetPoseMatrices(instance);
     instance->flags |= kInstanceFlagMini;
+    INSTANCE_BuildModelRecords(instance);
     return instance;
 }
 
@@ -425,7 +556,9 @@ Instance* INSTANCE_IntroduceFromIntro(const IntroduceRequest& request) {
     LevelIntro* intro = request.intro;
     if (intro == nullptr) return nullptr;
     const uint32_t id = static_cast<uint32_t>(intro->uniqueId);
-    if (INSTANCE_FindByIntroUniqueID(id) != nullptr) {
+    // Introduced at most once per game: a live instance, a saved one (the
+    // save restore re-introduces it) or a dead one keeps the intro out.
+    if (INSTANCE_IsIntroKnown(id)) {
         intro->state |= kIntroStateHandled;
         if (!request.force) return nullptr;
     }
@@ -454,24 +587,49 @@ Instance* INSTANCE_IntroduceFromIntro(const IntroduceRequest& request) {
     const qel::Vector3 position = IntroVector(intro->position);
     const qel::Vector3 rotation = IntroVector(intro->rotation);
     INSTANCE_InitFromObject(instance, object, 0, id, intro, intro->overrides.Get(), position, rotation);
+    if (!(second & kDefinitionMatrixBit11) && intro->initialAnim != 0xFFFF)
+        INSTANCE_PlayAnim(instance, 0, intro->initialAnim, 0, 0);
     instance->extra = NewExtraBlock(instance);
     instance->extra2 = NewExtraBlock(instance);
     instance->nameNumber = intro->nameNumber;
     instance->homeUnitId = request.unitID;
-    instance->unitId = request.unitID;
+    INSTANCE_SetStreamUnitID(instance, request.unitID);
+    instance->position = position;
+    instance->rotation = rotation;
+    instance->prevPosition = position;
+    instance->prevRotation = rotation;
     instance->scale = (intro->flags113 & kIntro113Scale) ? qel::Vector3(intro->scale[0], intro->scale[1], intro->scale[2])
                                                          : DefinitionScale(instance);
+    instance->scale.w = 0.0f;
+    INSTANCE_ClearIntroDead(instance);
     if (intro->flags112 & kIntro112Flags3) instance->flags3 |= kInstanceFlag3Intro112Bit1;
     if (intro->flags113 & kIntro113Flags2High) instance->flags2 |= kInstanceFlag2Intro113Bit6;
     if (intro->flags113 & kIntro113KeepSaved) instance->flags2 |= kInstanceFlag2KeepSaved;
     if (intro->state & kIntroStateFlags2) instance->flags2 |= kInstanceFlag2Intro114Bit0;
     if (block != nullptr && (block->flags & kDefinitionFirstSwitchedOffBit)) instance->flags |= kInstanceFlagHidden;
     INSTANCE_SetupClass(instance);
-    if (intro->state & kIntroStateSwitchedOff) {
+    if (second & kDefinitionFlipBoneBuffers) {
+        INSTANCE_FlipBoneBuffers(instance, 0);
+        INSTANCE_FlipBoneBuffers(instance, 0);
+    }
+    if ((intro->state & kIntroStateSwitchedOff) && !GetGameNotifier()->OnInstanceSwitchedOff(instance)) {
         instance->flags |= kInstanceFlagHidden;
         instance->flags2 |= kInstanceFlag2SwitchedOff;
     }
+    FinishIntroduce(instance, second);
+    INSTANCE_BindScriptObject(instance, intro->scriptId, request.scriptData);
     INSTANCE_ApplyIntroOverrides(instance);
+    if (const uint8_t* state = SAVE_FindStateRecord(id)) {
+        // The saved words after the record's 12-byte head, in the scratch ring.
+        const int32_t bytes = static_cast<int32_t>(SaveRecordSize(state)) - 12;
+        if (bytes > 0) {
+            auto* words = static_cast<uint8_t*>(qel::ScratchRing_Alloc(static_cast<size_t>(bytes)));
+            std::memcpy(words, state + 12, static_cast<size_t>(bytes));
+            auto* saved = static_cast<InstanceScriptData*>(qel::ScratchRing_Alloc(sizeof(InstanceScriptData)));
+            *saved = InstanceScriptData{bytes, words};
+            INSTANCE_PostMessage(instance, kMessageRestoreState, reinterpret_cast<uintptr_t>(saved));
+        }
+    }
     INSTANCE_PostMessage(instance, kMessageIntroduced, 1);
     INSTANCE_NotifyBirthWatchers(instance);
     return instance;
@@ -484,4 +642,39 @@ Instance* INSTANCE_Introduce(LevelIntro* intro, int32_t unitID, int32_t netOrigi
     request.netOrigin = netOrigin;
     request.force = force;
     return INSTANCE_IntroduceFromIntro(request);
+}
+
+bool INSTANCE_IsIntroKnown(uint32_t uniqueID) {
+    return INSTANCE_FindByIntroUniqueID(uniqueID) != nullptr || SAVE_FindInstanceRecord(uniqueID) != nullptr ||
+           SAVE_IsIntroDead(uniqueID);
+}
+
+void INSTANCE_ClearIntroDead(Instance* instance) {
+    if (instance != nullptr) SAVE_ClearIntroDead(instance->introUniqueID);
+}
+
+Instance* INSTANCE_SpawnForGenerator(const ObjectTrackerEntry* object, const void* overrides, uint32_t scriptID,
+                                     Instance* generator, const qel::Vector3& position, uint32_t uniqueID) {
+    if (object == nullptr || generator == nullptr) return nullptr;
+    const InstanceServiceHooks& hooks = INSTANCE_GetServiceHooks();
+    const bool online = hooks.isOnline != nullptr && hooks.isOnline();
+    const bool host = hooks.isHost != nullptr && hooks.isHost();
+    Instance* instance = INSTANCE_BirthObject(generator->unitId, position, generator->rotation, overrides, object, 0,
+                                              true, 0, uniqueID);
+    if (instance == nullptr) return nullptr;
+    // Replicated kinds spawned by the host are networked; their controllers
+    // come from the network layer's birth hook.
+    if (online && host && hooks.isNetworkedKind != nullptr && hooks.isNetworkedKind(instance)) instance->netOrigin = 1;
+    INSTANCE_SetPosition(instance, &position);
+    INSTANCE_BindScriptObject(instance, scriptID, nullptr);
+    const auto* intro = static_cast<const LevelIntro*>(generator->intro);
+    instance->scale = (intro != nullptr && (intro->flags113 & kIntro113Scale))
+                          ? qel::Vector3(intro->scale[0], intro->scale[1], intro->scale[2])
+                          : DefinitionScale(instance);
+    instance->scale.w = 0.0f;
+    return instance;
+}
+
+bool INSTANCE_IsTrackedObject(int32_t objectId) {
+    return s_objectLookup != nullptr && s_objectLookup(objectId) != nullptr;
 }

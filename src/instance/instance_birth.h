@@ -72,7 +72,7 @@ Instance* INSTANCE_BirthChildObject(Instance* parent, const ObjectTrackerEntry* 
 // when its unique id is live (unless `force`, which births a second instance
 // the id tables then name), when its object has no first model or is never
 // instanced; null with the intro unmarked when the object is not loaded or the
-// pool is full. `scriptData` is not used yet.
+// pool is full. A saved or dead id counts as live.
 // The object tracker entry of an object id (the streaming code's lookup, which
 // sits above this folder and is installed at start-up); none: no object loads.
 using InstanceObjectLookup = ObjectTrackerEntry* (*)(int32_t objectId);
@@ -88,6 +88,17 @@ Instance* INSTANCE_IntroduceFromIntro(const IntroduceRequest& request);
 Instance* INSTANCE_Introduce(LevelIntro* intro, int32_t unitID, int32_t netOrigin, bool force);
 // A mini instance from the mini pool: bone data only, no handlers or script.
 Instance* INSTANCE_IntroduceMini(LevelIntro* intro, int32_t unitID);
+// Spawned by a generator at its unit with its rotation, events on; bound to
+// the script type `scriptID`; scale from the generator's intro when it carries
+// one. Null as INSTANCE_BirthObject.
+Instance* INSTANCE_SpawnForGenerator(const ObjectTrackerEntry* object, const void* overrides, uint32_t scriptID,
+                                     Instance* generator, const qel::Vector3& position, uint32_t uniqueID);
+// The object lookup knows the object id (loaded or not).
+bool INSTANCE_IsTrackedObject(int32_t objectId);
+// Live, saved (a type 3 or 4 record) or dead.
+bool INSTANCE_IsIntroKnown(uint32_t uniqueID);
+// Clears the dead-intro bit of the instance's unique id.
+void INSTANCE_ClearIntroDead(Instance* instance);
 void INSTANCE_PostBirth(Instance* instance, bool runEvents);
 void INSTANCE_SetupClass(Instance* instance);
 void INSTANCE_RunClassSetup(Instance* instance);
@@ -104,6 +115,8 @@ bool INSTANCE_AddBirthWatcher(Instance* watcher, uint32_t awaitedID, BirthWatche
 // Calls and clears every entry whose watcher lives and awaits this instance's id.
 void INSTANCE_NotifyBirthWatchers(Instance* instance);
 void INSTANCE_ClearBirthWatchers();
+// Clears the entries whose watcher is this instance (its tear-down).
+void INSTANCE_ClearBirthWatchersOf(const Instance* watcher);
 
 // Intro override handlers by block kind; called with the payload address.
 using IntroOverrideHandler = void (*)(Instance* instance, const uint8_t* payload);
@@ -119,7 +132,8 @@ void INSTANCE_ApplyIntroOverrides(Instance* instance);
 void INSTANCE_ApplyModelOverrides(Instance* instance, const uint8_t* payload);
 // Kind 12: model overrides, then the part mask the payload names at offset 44.
 void INSTANCE_ApplyModelAndPartOverrides(Instance* instance, const uint8_t* payload);
-// Hides the parts whose bits are clear in the mask.
+// For k = 32 down to 1 the lowest remaining mask bit shows (1) or hides (0)
+// part k mod 32: bit 0 drives part 0, bit j (1 to 31) part 32 - j.
 void INSTANCE_ApplyPartMask(Instance* instance, uint32_t mask);
 // Float to int as the script interpreter converts: NaN and values outside the
 // int range give INT_MIN.

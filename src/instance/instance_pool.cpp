@@ -11,6 +11,7 @@
 namespace {
 
 constexpr uint32_t kInstanceMessageMoved = 33;
+constexpr uint32_t kInstanceMessageBonesOffset = 37;
 
 // One pool: the records, their free list and the active list's links.
 struct Pool {
@@ -37,6 +38,9 @@ uint32_t s_miniIntroUniqueID[kMiniInstancePoolSize];
 int32_t s_miniUnitID[kMiniInstancePoolSize];
 
 InstancePhysicsHooks s_physics;
+// Raised while an instance is torn down: its record is already on the free
+// list, so an allocation then would hand it out again half torn down.
+int32_t s_allocationBlocked = 0;
 
 void InitRecords(Pool& pool, int32_t size, uint32_t firstSerial) {
     if (pool.records == nullptr) {
@@ -150,7 +154,15 @@ void INSTANCE_InitPool() {
 
 bool INSTANCE_PoolReady() { return s_main.records != nullptr; }
 
-Instance* INSTANCE_Alloc() { return Take(s_main, s_activeHead, &s_activeTail); }
+Instance* INSTANCE_Alloc() {
+    if (s_allocationBlocked > 0) return nullptr;
+    return Take(s_main, s_activeHead, &s_activeTail);
+}
+
+void INSTANCE_BlockAllocation(bool block) {
+    s_allocationBlocked += block ? 1 : -1;
+    if (s_allocationBlocked < 0) s_allocationBlocked = 0;
+}
 
 void INSTANCE_ReturnToPool(Instance* instance) {
     if (!InPool(s_main, instance) || instance->serial == 0) return;
@@ -283,17 +295,24 @@ void INSTANCE_GetPosition(const Instance* instance, qel::Vector3* out) { *out = 
 void INSTANCE_GetPositionCopy(qel::Vector3* out, const Instance* instance) { *out = instance->position; }
 
 void INSTANCE_OffsetBoneMatrices(Instance* instance, const qel::Vector3& delta) {
+    // Animated instances also carry the extra matrix in front of bone 0.
+    const bool mini = (instance->flags & kInstanceFlagMini) != 0;
+    const int32_t first = (!mini && instance->anim != nullptr) ? -1 : 0;
     const int32_t count = INSTANCE_GetBoneCount(instance);
     qel::Matrix4* sets[2] = {instance->boneMatrices, instance->oldBoneMatrices};
     for (int32_t s = 0; s < 2; ++s) {
         if (sets[s] == nullptr || (s == 1 && sets[1] == sets[0])) continue;
-        for (int32_t b = 0; b < count; ++b) {
+        for (int32_t b = first; b < count; ++b) {
             float* row = sets[s][b].m[3];
             row[0] += delta.x;
             row[1] += delta.y;
             row[2] += delta.z;
         }
     }
+    if (mini) return;
+    auto* moved = static_cast<qel::Vector3*>(qel::ScratchRing_Alloc(sizeof(qel::Vector3)));
+    *moved = delta;
+    INSTANCE_PostMessage(instance, kInstanceMessageBonesOffset, reinterpret_cast<uintptr_t>(moved));
 }
 
 void INSTANCE_Translate(Instance* instance, const qel::Vector3& delta) {
@@ -305,6 +324,9 @@ void INSTANCE_Translate(Instance* instance, const qel::Vector3& delta) {
     INSTANCE_OffsetBoneMatrices(instance, delta);
     MoveChains(instance, delta);
     MoveCloth(instance, delta);
+    // Attached children follow (attaching refuses cycles, so this ends).
+    for (Instance* c = instance->attachment.firstChild; c != nullptr; c = c->attachment.nextSibling)
+        INSTANCE_Translate(c, delta);
 }
 
 uintptr_t INSTANCE_SetPosition(Instance* instance, const qel::Vector3* newPosition) {

@@ -63,6 +63,8 @@ bool INSTANCE_PoolReady();
 // The head of the free list moved to the head of the active list with the next
 // serial; null when the pool is exhausted (or not initialised).
 Instance* INSTANCE_Alloc();
+// While blocked (a tear-down runs), INSTANCE_Alloc answers null. Calls nest.
+void INSTANCE_BlockAllocation(bool block);
 // The end of the destroy path: the record leaves the active list and goes to
 // the head of the free list with serial 0.
 void INSTANCE_ReturnToPool(Instance* instance);
@@ -109,7 +111,9 @@ void INSTANCE_Translate(Instance* instance, const qel::Vector3& delta);
 // the new, stores it and orients the rigid body.
 void INSTANCE_SetRotation(Instance* instance, const qel::Vector3* newRotation);
 void INSTANCE_GetRotationQuat(const Instance* instance, qel::Quat* out);
-// Adds delta to the translation row of every current and previous bone matrix.
+// Adds delta to the translation row of every current and previous bone matrix
+// (from the extra front matrix on for animated instances), then tells the
+// instance (message 37 with the delta) unless it is a mini instance.
 void INSTANCE_OffsetBoneMatrices(Instance* instance, const qel::Vector3& delta);
 // previous = current; the buffer index toggles; current = the now-current buffer
 // plus boneOffset matrices.

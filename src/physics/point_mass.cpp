@@ -569,3 +569,16 @@ void PointMassSet_UpdateInstance(Instance* instance) {
         PointMassSet::WriteBack(set);
     }
 }
+
+int32_t PointMassSet_BindDefinition(ObjectDefinition& def, const Model* model) {
+    PointConstraintSet* sets = def.pointSets.Get();
+    int32_t bound = 0;
+    for (uint32_t i = 0; sets && i < def.pointSetCount; ++i) {
+        if (!model || model->segmentCount <= 0 || !model->segments) {
+            Disable(sets[i]);
+            continue;
+        }
+        if (PointMassSet::Bind(sets[i], model)) ++bound;
+    }
+    return bound;
+}

@@ -138,3 +138,8 @@ struct PointMassSetList {
 
 // Steps every active set of the instance's list and writes each back.
 void PointMassSet_UpdateInstance(Instance* instance);
+
+// Binds every point-constraint set of a loaded definition to the object's first
+// model; without a model to pin to, every set is disabled. Returns the number of
+// sets left enabled.
+int32_t PointMassSet_BindDefinition(ObjectDefinition& def, const Model* model);

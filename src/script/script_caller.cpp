@@ -73,6 +73,10 @@ void ScriptCaller::CallDispatcherDeathNotification(ScriptObject* dying) const {
 
 void ScriptCaller::CallFrameFunction() const { Call(ScriptFixedFunction::Frame, 0, nullptr); }
 
+void ScriptCaller::CallInstanceRemoved() const { Call(ScriptFixedFunction::InstanceRemoved, 0, nullptr); }
+
+void ScriptCaller::CallInstanceDestroyed() const { Call(ScriptFixedFunction::InstanceDestroyed, 0, nullptr); }
+
 void ScriptCaller::CallIntFunction(int32_t value) const {
     const uint32_t args[1] = {IntWord(value)};
     Call(ScriptFixedFunction::IntArgument, 1, args);

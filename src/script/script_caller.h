@@ -24,6 +24,8 @@ enum class ScriptFixedFunction : int32_t {
     ObjectArgument,      // one object
     PointerInt,          // an arena address and an integer
     SixInts,             // six integers
+    InstanceRemoved,     // none: the instance was taken out of play
+    InstanceDestroyed,   // none: the instance is being torn down
     Count,
 };
 
@@ -48,6 +50,8 @@ public:
     void CallObjectFunction(ScriptObject* object) const;
     void CallPointerIntFunction(Ref32<void> pointer, int32_t value) const;
     void CallSixIntFunction(const int32_t (&values)[6]) const;
+    void CallInstanceRemoved() const;
+    void CallInstanceDestroyed() const;
 
 private:
     void Call(ScriptFixedFunction function, int32_t argc, const uint32_t* args) const;

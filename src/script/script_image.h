@@ -31,6 +31,10 @@ class ScriptType;
 
 constexpr uint32_t kScriptImageVersion = 4;
 constexpr uint32_t kScriptImageMinSize = 80;
+// Event rows of the "instance" base type that the instance model raises, both
+// without arguments: taken out of play, and being torn down.
+constexpr uint32_t kInstanceEventDestroyed = 31;
+constexpr uint32_t kInstanceEventRemoved = 45;
 // Section type of compiled script types in resource files.
 constexpr uint8_t kScriptSectionType = 8;
 

@@ -225,7 +225,8 @@ TEST_F(Birth, OverridesOfKind12SetModelValuesAndPartsAndOtherKindsAreIgnored) {
     EXPECT_EQ(i->value1, 12);
     EXPECT_EQ(i->value2, INT_MIN) << "NaN converts as the interpreter does";
     EXPECT_EQ(i->modelIndex, 2);
-    EXPECT_EQ(i->hiddenParts, 0xFu);
+    // Mask bits 0-3 are clear: parts 0, 31, 30 and 29 are hidden.
+    EXPECT_EQ(i->hiddenParts, 0xE0000001u);
 
     block->kind = 77;
     block->payload.value1 = 3.0f;
@@ -269,6 +270,7 @@ protected:
         INSTANCE_SetObjectLookup(&LookUp);
         models = static_cast<qel::Ref32<ObjectModelHeader>*>(
             qel::GetDefaultAllocator()->Alloc(sizeof(qel::Ref32<ObjectModelHeader>) * 3, qel::kMemTagMisc));
+        for (int32_t m = 0; m < 3; ++m) models[m] = qel::Ref32<ObjectModelHeader>();
         object.def->models = qel::Ref32<qel::Ref32<ObjectModelHeader>>(models);
         g_byId[1] = &object.entry;
     }

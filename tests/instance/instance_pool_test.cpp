@@ -199,7 +199,10 @@ TEST_F(InstancePool, SetPositionWithNothingAttachedMovesOnlyPositionsAndBones) {
         EXPECT_EQ(m.bones[buffer][2].m[3][2], -4.0f);
         EXPECT_EQ(m.bones[buffer][1].m[0][0], 1.0f) << "rotation untouched";
     }
-    EXPECT_TRUE(g_playerMessages.empty());
+    // Only the bones-offset notice (37); a non-player gets no move message (33).
+    ASSERT_EQ(g_playerMessages.size(), 1u);
+    EXPECT_EQ(g_playerMessages[0].first, 37);
+    ExpectNear(g_playerMessages[0].second, Vector3(10, 0, -4), "bones offset delta");
 }
 
 TEST_F(InstancePool, SetPositionCarriesChainsClothOnceWatchersAndTellsAPlayer) {
@@ -225,9 +228,10 @@ TEST_F(InstancePool, SetPositionCarriesChainsClothOnceWatchersAndTellsAPlayer) {
     ExpectNear(m.idle[0], Vector3(5, 5, 5), "inactive chain stays");
     EXPECT_EQ(m.nodes[0].state, kInstanceWatcherMoved);
     EXPECT_EQ(m.nodes[1].state, kInstanceWatcherMoved);
-    ASSERT_EQ(g_playerMessages.size(), 1u);
-    EXPECT_EQ(g_playerMessages[0].first, 33);
-    ExpectNear(g_playerMessages[0].second, to, "message delta");
+    ASSERT_EQ(g_playerMessages.size(), 2u);
+    EXPECT_EQ(g_playerMessages[0].first, 37) << "the bones moved first";
+    EXPECT_EQ(g_playerMessages[1].first, 33);
+    ExpectNear(g_playerMessages[1].second, to, "message delta");
     INSTANCE_FreeAuxData(i);
 }
 

@@ -428,3 +428,35 @@ TEST(PointMassSet, CollidersPushPointsOutOfCapsulesPlanesAndVolumes) {
     EXPECT_NEAR(f.state.position[3].z, 0.5f, 1e-5f) << "reflected in front of the triangle";
     EXPECT_NEAR(f.state.previous[3].z, 0.5f, 1e-5f) << "its previous position too";
 }
+
+// Binding at load goes over every set of the definition: a sound set binds, a
+// broken one is disabled, and without a model to pin to none stays enabled.
+TEST(PointMassBind, BindDefinitionBindsEachSetAndDisablesAllWithoutAModel) {
+    BoneFixture bones(2);
+    bones.segments[1].localTranslation = Vector3(0, 0, 3);
+    for (bool withModel : {true, false}) {
+        PointConstraintPoint* p = ArenaCopy(std::vector<PointConstraintPoint>{{0, 0, 0, {}}, {1, 0, 0, {}}});
+        PointConstraintPoint* bad = ArenaCopy(std::vector<PointConstraintPoint>{{5, 0, 0, {}}});
+        PointConstraint* c = ArenaCopy(std::vector<PointConstraint>{{0, 1, -1.0f, 4.0f}});
+        std::vector<PointConstraintSet> sets(2);
+        std::memset(static_cast<void*>(sets.data()), 0, sizeof(PointConstraintSet) * 2);
+        sets[0].pointCount = 2;
+        sets[0].constraintCount = 1;
+        sets[0].points = p;
+        sets[0].constraints = c;
+        sets[1].pointCount = 1;
+        sets[1].points = bad;
+        PointConstraintSet* arenaSets = ArenaCopy(sets);
+        ObjectDefinition def{};
+        def.pointSetCount = 2;
+        def.pointSets = arenaSets;
+
+        EXPECT_EQ(PointMassSet_BindDefinition(def, withModel ? &bones.model : nullptr), withModel ? 1 : 0);
+        EXPECT_EQ(arenaSets[0].pointCount, withModel ? 2 : 0);
+        EXPECT_EQ(arenaSets[1].pointCount, 0);
+        if (withModel) EXPECT_FLOAT_EQ(c[0].lower, 9.0f) << "rest length squared";
+        for (void* block : {static_cast<void*>(p), static_cast<void*>(bad), static_cast<void*>(c),
+                            static_cast<void*>(arenaSets)})
+            GetDefaultAllocator()->Free(block);
+    }
+}

@@ -92,6 +92,7 @@ void AddDemoFiles(ArchiveWriter& archive) {
     AddDemoObjectLists(archive, kDemoLanguageFolder);
     archive.AddFile(kDemoTexturesPath, BuildDemoTextureResFile());
     AddDemoGlobalBanks(archive);
+    AddDemoEffectObjects(archive);
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoStartUnitPath, BuildLevelResFile(DemoStartLevel()));
     AddDemoSaveIcons(archive);
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoCorridorUnitPath,
@@ -135,6 +136,23 @@ void AddDemoGlobalBanks(ArchiveWriter& archive) {
         // The general bank's file also carries the game's compiled script types.
         if (std::string(name) == "generalbank")
             for (ResSectionSpec& script : BuildDemoScriptSections(1)) file.sections.push_back(std::move(script));
+        archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + name + ".res", BuildResFile(file));
+    }
+}
+
+void AddDemoEffectObjects(ArchiveWriter& archive) {
+    // "rainfx" is the default ambience (and the one the demo level names); it
+    // needs "particle", which carries nothing of its own yet.
+    ObjectDefinitionSpec rain;
+    rain.ambience = DemoAmbience();
+    rain.dependencies = {2};
+    const std::pair<const char*, ResSectionSpec> objects[] = {
+        {"particle", BuildObjectSection(2, ObjectDefinitionSpec{})},
+        {"rainfx", BuildObjectSection(4, rain)},
+    };
+    for (const auto& [name, section] : objects) {
+        ResFileSpec file;
+        file.sections = {section};
         archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + name + ".res", BuildResFile(file));
     }
 }

@@ -30,6 +30,8 @@ inline constexpr uint32_t kDemoFontId = 1;
 // The object files the demo level places.
 void AddDemoLevelObjects(ArchiveWriter& archive);
 void AddDemoGlobalBanks(ArchiveWriter& archive);
+// The effect objects: "particle" and the ambience object "rainfx".
+void AddDemoEffectObjects(ArchiveWriter& archive);
 
 // Writes the demo data set into `dir` (created when missing).
 bool WriteDemoData(const std::filesystem::path& dir, std::string* error = nullptr);

@@ -41,7 +41,9 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
         level.baseOffset[k] = spec.baseOffset[k];
     }
     level.heightPlane = spec.heightPlane;
+    level.ambienceObjectId = spec.ambienceObjectId;
     layout.Put(base, level);
+    if (spec.weather) layout.Ref(base + offsetof(LevelRecord, weather), layout.AddRecord(*spec.weather));
 
     std::vector<LevelIntro> intros(spec.intros.size());
     for (size_t i = 0; i < intros.size(); ++i) {

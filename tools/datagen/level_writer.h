@@ -2,6 +2,7 @@
 // as the file's first section (type 0), and the stream-group files beside them.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,8 @@ struct LevelSpec {
     std::vector<LevelLight> lights;
     // A level-wide environment field with this many elements (0: none).
     int32_t environmentElements = 0;
+    uint16_t ambienceObjectId = 0;
+    std::optional<LevelWeather> weather;
 };
 
 // The level section alone (records laid out in `layout`, returned as a section).

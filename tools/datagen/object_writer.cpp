@@ -51,7 +51,13 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
         block.defaultFade = 1.0f;
         layout.Ref(at(offsetof(ObjectDefinition, block)), layout.AddRecord(block));
     }
-    if (spec.family) {
+    if (spec.ambience) {
+        AmbienceFamilyData data{};
+        data.header.familyId = kObjectFamilyAmbience;
+        data.header.tag = kObjectFamilyTag;
+        data.settings = *spec.ambience;
+        layout.Ref(at(offsetof(ObjectDefinition, familyData)), layout.AddRecord(data));
+    } else if (spec.family) {
         ObjectFamilyHeader header{};
         header.familyId = *spec.family;
         header.tag = kObjectFamilyTag;
@@ -172,6 +178,27 @@ ResSectionSpec BuildGeneralBankSection(uint32_t id, const GeneralBankSpec& spec)
     layout.Ref(base + offsetof(ObjectDefinition, ownTables), tables);
     layout.Put(base + offsetof(GeneralBankRecord, bindingTableCount), uint32_t{1});
     return layout.Section(11, id);
+}
+
+}  // namespace datagen
+
+namespace datagen {
+
+AmbienceRecord DemoAmbience() {
+    AmbienceRecord a{};
+    a.colour = 0x00B0A090;
+    a.intensity = 1.0f;
+    a.radius = 2000.0f;
+    a.distance = 300.0f;
+    a.height = 400.0f;
+    a.fallFactor = 0.5f;
+    a.fadeInRate = 16.0f;
+    a.depthLifeFactor = 0.01f;
+    // A flash that rises and falls, then the end of the table.
+    const int16_t flash[] = {1024, 4096, 2048, 1024, 512, 0};
+    for (int32_t i = 0; i < kFlashPatternEntries; ++i) a.flashPatterns[i] = -1;
+    for (size_t i = 0; i < sizeof flash / sizeof flash[0]; ++i) a.flashPatterns[i] = flash[i];
+    return a;
 }
 
 }  // namespace datagen

@@ -31,6 +31,8 @@ struct ObjectDefinitionSpec {
     uint32_t flags = 0;
     uint32_t flags2 = 0;
     std::optional<uint16_t> family;
+    // Ambience settings: written as the family data (family kObjectFamilyAmbience).
+    std::optional<AmbienceRecord> ambience;
     // Model records, and the definition's slots as indices into them (-1: an
     // empty slot; two slots may name one record).
     std::vector<ObjectModelSpec> modelRecords;
@@ -62,6 +64,10 @@ struct ObjectDefinitionSpec {
 // Lays the definition out at offset 0 of `layout` (which must be empty).
 void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& spec);
 ResSectionSpec BuildObjectSection(uint32_t id, const ObjectDefinitionSpec& spec);
+
+// The demo's ambience: a light item id of 0 (no light), falling streaks with a
+// short flash pattern.
+AmbienceRecord DemoAmbience();
 
 struct GeneralBankSpec {
     ObjectDefinitionSpec definition;

@@ -9,6 +9,7 @@
 #include "app/shell/main_loop.h"
 #include "app/shell/startup.h"
 #include "app/shell/user_data_request.h"
+#include "render/layer/render_layer.h"
 
 namespace {
 
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
     InstallFrameTimerServices();
     SetMainLoopPassLimit(FrameLimitFromEnvironment());
     UserDataHarness_ReadEnvironment();
+    // VEMRA_SHOT=FILE writes the last presented picture to FILE at exit.
+    if (const char* shot = std::getenv("VEMRA_SHOT"); shot && *shot) qelRenderLayer::GetInstance()->SetShotFile(shot);
     StartupHost host(data ? data : "");
     const int code = WinMain(std::move(commandLine), host);
     // The headless harness reads how far the run got from this line.

@@ -292,8 +292,10 @@ bool StartupHost::InitRenderDevice() {
         m_deviceFailed = true;
         return false;
     }
-    qelRenderLayer::GetInstance()->SetWindow(GetMainWindow());
-    qel::GetRenderDevice().Startup(GetMainWindow(), 0, 0, true);
+    if (!qelRenderLayer::GetInstance()->CreateRenderDevice(GetMainWindow())) {
+        m_deviceFailed = true;
+        return false;
+    }
     qel::DeviceCallbackHooks hooks;
     hooks.copySettings = &CopyDeviceSettings;
     qel::SetDeviceCallbackHooks(hooks);

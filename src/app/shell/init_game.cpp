@@ -45,6 +45,10 @@
 #include "ui/text_fonts.h"
 #include "instance/game_clock.h"
 #include "instance/instance_birth.h"
+#include "instance/instance_script.h"
+#include "instance/instance_services.h"
+#include "data/objects/general_bank.h"
+#include "render/layer/dynamic_light.h"
 #include "physics/instance_physics_hooks.h"
 #include "script/script_dispatcher_manager.h"
 #include "script/core_base.h"
@@ -176,7 +180,9 @@ void DestroyDecompressingFileSystem() {
 void GameInitServices::ClearLevelLoadRequest() { gGT.levelRequestMode = 0; }
 void GameInitServices::InstallGameNotifier() { SetGameNotifier(&s_notifier); }
 void GameInitServices::CreateDecompressingFileSystem() { ::CreateDecompressingFileSystem(); }
-void GameInitServices::SetRenderFrameMode(int32_t mode) { qel::GetRenderDevice().frameMode = mode; }
+void GameInitServices::SetRenderFrameMode(int32_t mode) {
+    if (qel::PCRenderDevice* device = qel::GetPCRenderDevice()) device->frameMode = mode;
+}
 int32_t GameInitServices::ReadArgumentFile() { return ::ReadArgumentFile(); }
 void GameInitServices::RegisterSoundAndLightResourceTypes() {
     ::RegisterSoundAndLightResourceTypes(GetDataFolderPrefix().c_str());
@@ -268,6 +274,13 @@ void GameInitServices::InitGameClock() {
     PHYSICS_InstallInstanceHooks();
     INSTANCE_SetObjectLookup(&STREAM_GetObjectEntry);
     STREAM_InstallUnitHooks();
+    InstanceServiceHooks hooks;
+    hooks.removeDynamicLights = [](Instance* instance) { INSTANCE_RemoveDynamicLights(instance, 0); };
+    INSTANCE_SetServiceHooks(hooks);
+    // Instances whose intro and object name no script get the general bank's
+    // default instance class.
+    const auto* bank = static_cast<const GeneralBankRecord*>(GetGlobalBanks().general.data);
+    INSTANCE_SetDefaultScriptId(bank != nullptr ? bank->instanceClassId : 0);
 }
 void GameInitServices::SeedRandom() { qel::SeedRand(0); }
 bool GameInitServices::InitInput() { return ::InitInput(); }

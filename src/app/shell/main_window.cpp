@@ -207,7 +207,9 @@ int PumpMessages() {
     int result = 0;
     for (;;) {
         qel::PCDeviceManager* dm = qel::GetDeviceManager();
-        if (dm && !qel::GetRenderDevice().inPresent) dm->CheckDevice();
+        // Not while the submission job draws or presents: it owns the device then.
+        qel::PCRenderDevice* device = qel::GetPCRenderDevice();
+        if (dm && !(device && (device->inPresent.load() || device->JobPending()))) dm->CheckDevice();
         bool suspended = IsRenderDeviceSuspended();
         if (!online && suspended && settings.DontSleepOnFocusLoss)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -4,7 +4,11 @@
 
 #include "camera/camera_view.h"
 #include "core/util/global_byte_vars.h"
+#include "core/tracker/game_tracker.h"
+#include "data/objects/object_tracker.h"
 #include "data/objects/stream_objects.h"
+#include "data/stream/level_record.h"
+#include "data/stream/stream_unit.h"
 #include "instance/instance.h"
 #include "render/layer/dynamic_light.h"
 
@@ -17,9 +21,8 @@ int32_t gAmbienceSecondFlag = 0;
 AmbienceLightMemory gAmbienceLight;
 
 namespace {
+constexpr int32_t kDefaultAmbienceRow = 1;   // "rainfx" in the well-known object table
 const AmbienceRecord* s_default = nullptr;
-AmbienceIdFn s_levelAmbienceId = nullptr;
-AmbienceRecordFn s_recordOf = nullptr;
 AmbienceLightItemFn s_lightItem = nullptr;
 // One-entry cache of the last ambience object looked up.
 uint16_t s_cachedId = 0;
@@ -28,27 +31,30 @@ const ObjectTrackerEntry* s_cachedEntry = nullptr;
 
 void AMBIENCE_SetDefault(const AmbienceRecord* record) { s_default = record; }
 
-void AMBIENCE_SetSources(AmbienceIdFn levelAmbienceId, AmbienceRecordFn recordOf) {
-    s_levelAmbienceId = levelAmbienceId;
-    s_recordOf = recordOf;
-    s_cachedId = 0;
-    s_cachedEntry = nullptr;
+uint16_t AMBIENCE_GetLevelAmbienceId() {
+    const auto* level = static_cast<const LevelRecord*>(STREAM_GetLevelWithID(gGT.currentUnitId));
+    return level ? level->ambienceObjectId : 0;
 }
 
 void AMBIENCE_SetLightItemSource(AmbienceLightItemFn source) { s_lightItem = source; }
 
 const AmbienceRecord* AMBIENCE_GetCurrent() {
-    const uint16_t id = s_levelAmbienceId ? s_levelAmbienceId() : 0;
-    if (id != 0 && s_recordOf) {
-        if (id != s_cachedId || !s_cachedEntry) {
+    const uint16_t id = AMBIENCE_GetLevelAmbienceId();
+    if (id != 0) {
+        // A cached entry freed and taken by another object no longer counts.
+        if (id != s_cachedId || !s_cachedEntry || static_cast<uint16_t>(s_cachedEntry->objectId) != id) {
             s_cachedEntry = STREAM_GetObjectEntry(id);
             s_cachedId = s_cachedEntry ? id : 0;
         }
+        // The cache keeps the entry, not the data, which goes when the object
+        // is dumped: the state is checked each time.
         if (s_cachedEntry && s_cachedEntry->state == kObjectStateLoaded && s_cachedEntry->objectData) {
-            if (const AmbienceRecord* record = s_recordOf(s_cachedEntry->objectData)) return record;
+            const auto* def = static_cast<const ObjectDefinition*>(s_cachedEntry->objectData);
+            if (const AmbienceRecord* record = ObjectDefinition_GetAmbience(def)) return record;
         }
     }
-    return s_default;
+    if (s_default) return s_default;
+    return ObjectDefinition_GetAmbience(static_cast<const ObjectDefinition*>(WellKnownObjectData(kDefaultAmbienceRow)));
 }
 
 DynamicLightSlot* AddAmbienceLight(Instance* instance) {

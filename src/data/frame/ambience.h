@@ -6,36 +6,11 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
+#include "data/objects/object_definition.h"
 
 struct Instance;
 struct DynamicLightSlot;
 
-// The ambience settings record (object data of an ambience object): fixed
-// little-endian layout, read in place.
-struct AmbienceRecord {
-    uint8_t flags;               // bit 1 light enabled, bit 2 second global flag
-    uint8_t placement;           // bit 0: light mode 7, else 3
-    uint16_t pad;
-    uint32_t colour;             // red bits 0-7, green 8-15, blue 16-23
-    uint32_t lightItemId;        // data-table id of a light resource (sub-type 17); 0 none
-    float intensity;
-    float radius;
-    float extra;                 // kept with the light for the view code
-    float distance;              // horizontal distance of the light from the instance
-    float height;                // height of the light above the instance
-    float fallFactor;            // streak drift from the wind regions
-    float fadeInRate;            // streak fade-in per frame (x 4096 x frame time)
-    float depthLifeFactor;       // streak life lost per depth unit
-    int16_t flashPatterns[32];   // flash intensities x 4096; -1 ends a pattern
-};
-static_assert(sizeof(AmbienceRecord) == 108);
-static_assert(offsetof(AmbienceRecord, colour) == 4);
-static_assert(offsetof(AmbienceRecord, intensity) == 12);
-static_assert(offsetof(AmbienceRecord, fallFactor) == 32);
-static_assert(offsetof(AmbienceRecord, flashPatterns) == 44);
-constexpr int32_t kFlashPatternEntries = 32;
-constexpr uint8_t kAmbienceLightEnabled = 0x2;
-constexpr uint8_t kAmbienceSecondFlag = 0x4;
 
 // Mode levels A, B and C: 0 off, up to 1024; at most one is on.
 extern int32_t gAmbienceModeA;
@@ -57,16 +32,13 @@ struct AmbienceLightMemory {
 extern AmbienceLightMemory gAmbienceLight;
 
 // The ambience record in force: the current level's ambience object when it is
-// loaded, else the default ambience; null when neither exists.
+// loaded and holds ambience settings, else the default ambience (the override
+// below when set, else the "rainfx" well-known object's); null when none exists.
 const AmbienceRecord* AMBIENCE_GetCurrent();
-// The default ambience (of the global object table); null clears it.
+// Overrides the default ambience; null goes back to the well-known object's.
 void AMBIENCE_SetDefault(const AmbienceRecord* record);
-// The current level's ambience object id (0 none) and the record an ambience
-// object's data holds (null when it holds none). Installed by the streaming
-// code once the level record and object definitions are read.
-using AmbienceIdFn = uint16_t (*)();
-using AmbienceRecordFn = const AmbienceRecord* (*)(const void* objectData);
-void AMBIENCE_SetSources(AmbienceIdFn levelAmbienceId, AmbienceRecordFn recordOf);
+// The current level's ambience object id; 0 without a level or ambience object.
+uint16_t AMBIENCE_GetLevelAmbienceId();
 
 // The light item's render light, when loaded (data-table sub-type 17).
 struct LightDefinition;

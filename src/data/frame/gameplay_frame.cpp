@@ -8,6 +8,7 @@
 #include "core/debug/debug_channels.h"
 #include "core/shell/shell_services.h"
 #include "core/tracker/frame_timer.h"
+#include "instance/instance_kill.h"
 #include "core/tracker/game_tracker.h"
 #include "data/frame/death_reset.h"
 #include "data/frame/dynamic_lights.h"
@@ -23,6 +24,7 @@
 #include "input/input_mode.h"
 #include "instance/instance.h"
 #include "net/network_manager.h"
+#include "instance/instance_message.h"
 #include "physics/cloth.h"
 #include "render/layer/dynamic_light.h"
 #include "render/layer/particle_system.h"
@@ -160,6 +162,11 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
         case FrameStep::PlayerDeathReset: PlayerDeathReset(&gt); break;
         case FrameStep::ClothSchedule: ClothRegistry::Schedule(); break;
         case FrameStep::InstanceDynamicLights: INSTANCE_UpdateDynamicLights(gt); break;
+        case FrameStep::ClothUpdateActive:
+            for (Instance* instance = INSTANCE_FirstActive(); instance; instance = INSTANCE_NextActive(instance))
+                Cloth::UpdateInstance(instance);
+            break;
+        case FrameStep::DestroyKilled: INSTANCE_DestroyKilled(); break;
         case FrameStep::ParticleUpdate: GetParticleSystem().UpdateFrame(arg != 0 ? PlayerInstance(0) : nullptr); break;
         case FrameStep::ClothWait: ClothRegistry::WaitForJobs(); break;
         case FrameStep::RenderLayerResume:

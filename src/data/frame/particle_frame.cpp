@@ -9,6 +9,7 @@
 #include "core/math/vector.h"
 #include "core/tracker/game_tracker.h"
 #include "data/frame/weather.h"
+#include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "instance/instance.h"
 #include "objects/object_class.h"
@@ -32,6 +33,9 @@ float WaterSurfaceAt(const void* water, const qel::Vector3& point) {
     const auto* volume = static_cast<const WaterVolume*>(water);
     return WaterVolumeQuery(volume, kWaterQuerySurfaceHeight) + WaterVolumeGetWaveHeight(volume, point);
 }
+
+// What the unit load resolves a missing height plane to (the level has none below).
+constexpr float kNoHeightPlane = -16384000.0f;
 
 // Child fields of the spawn-state word: state, mode and flag F of the first
 // (bits 10-12, 13-14, 15) or second child (bits 4-6, 7-8, 9).
@@ -74,7 +78,7 @@ void ParticleSystem::UpdateFrame(Instance* player) {
     halfStepsF = static_cast<float>(halfSteps);
     gParticleWholeFrames = wholeSteps;
     if (debugCounter >= 0) debugCounter += halfSteps;
-    const void* level = STREAM_GetLevelWithID(gGT.currentUnitId);
+    const auto* level = static_cast<const LevelRecord*>(STREAM_GetLevelWithID(gGT.currentUnitId));
 
     // 1a. Wind and current regions.
     if (qel::gVectorFieldSetEnable != 0 && halfSteps > 0) {
@@ -137,9 +141,8 @@ void ParticleSystem::UpdateFrame(Instance* player) {
     const qel::Matrix4& camera = params.cameraTransform;
     params.cameraForward = qel::Vector3(camera.m[2][0], camera.m[2][1], camera.m[2][2], 0.0f);
     params.cameraHeight = camera.m[3][2];
-    float levelHeight = 0.0f;
-    if (level) std::memcpy(&levelHeight, static_cast<const uint8_t*>(level) + 4, sizeof(float));
-    params.levelHeight = levelHeight;
+    // The height plane as the unit load resolved it; without a level, none below.
+    params.levelHeight = level ? level->heightPlane : kNoHeightPlane;
     params.wind = gWindEffect ? gWindEffect->strength * gWindEffect->factor : 0.0f;
     if (player) {
         params.playerPosition = player->position;

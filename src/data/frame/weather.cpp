@@ -26,8 +26,6 @@ WeatherState gWeather;
 
 namespace {
 
-LevelWeatherFn s_levelWeather = nullptr;
-
 int32_t Random() { return qel::Rand(); }
 
 const void* CurrentLevel() { return STREAM_GetLevelWithID(gGT.currentUnitId); }
@@ -81,10 +79,8 @@ void WEATHER_Reset() {
     std::memset(gWeather.mask, 0, sizeof(gWeather.mask));
 }
 
-void WEATHER_SetLevelSource(LevelWeatherFn source) { s_levelWeather = source; }
-
 const LevelWeather* LEVEL_GetWeather(const void* level) {
-    return (level && s_levelWeather) ? s_levelWeather(level) : nullptr;
+    return level ? static_cast<const LevelRecord*>(level)->weather.Get() : nullptr;
 }
 
 WeatherParticle* WEATHER_AllocParticle() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
+#include "data/stream/level_record.h"
 
 struct Instance;
 class ParticleSystem;
@@ -15,18 +16,6 @@ namespace qel {
 class MultiplexStream;
 }
 
-// The level's weather settings (level record data): fixed little-endian layout.
-struct LevelWeather {
-    uint32_t flags;                   // bit 1: weather sound variable; kLevelWeatherFarStreaks
-    int32_t flashMin;                 // whole frames between flashes; max < min: no flashes
-    int32_t flashMax;
-    float dropRowThreshold;           // viewer speed from which drops start anywhere on screen
-    int32_t streakDepthThreshold;     // depth beyond which streaks fall slower
-    int32_t farStreakDepthThreshold;  // the same for far-streak levels
-};
-static_assert(sizeof(LevelWeather) == 24);
-static_assert(offsetof(LevelWeather, dropRowThreshold) == 12);
-constexpr uint32_t kLevelWeatherFarStreaks = 0x20000;
 
 // One record of the weather pool (28 bytes).
 struct WeatherParticle {
@@ -82,10 +71,7 @@ extern WeatherState gWeather;
 // Back to the start state (no records, no flash, calm wind).
 void WEATHER_Reset();
 
-// The level's weather settings, or null. Levels carry none yet (the level
-// record is read by the streaming code): null until it installs a source.
-using LevelWeatherFn = const LevelWeather* (*)(const void* level);
-void WEATHER_SetLevelSource(LevelWeatherFn source);
+// The weather settings of a level record (checked at load), or null.
 const LevelWeather* LEVEL_GetWeather(const void* level);
 
 void AMBIENCE_Update(ParticleSystem* system, Instance* player);

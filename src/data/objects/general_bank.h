@@ -41,7 +41,12 @@ struct GeneralBankRecord {
     qel::Ref32<uint32_t> fontIds;                // 172: [fontCount]
     uint8_t reserved176[44];
     int32_t gameGlobalsClassId;                  // 220: script class of the game-globals object
-    uint8_t reserved224[288];
+    uint8_t reserved224[34];
+    // 16-bit class entries n at byte 2n: 129 the unit class, 130 the default
+    // instance class (script resource ids; 0 = none).
+    uint16_t unitClassId;                        // 258: entry 129
+    uint16_t instanceClassId;                    // 260: entry 130
+    uint8_t reserved262[250];
     BindingTableHeader binding;                  // 512: binding table 0
 };
 static_assert(sizeof(GeneralBankRecord) == kGeneralBankBindingOffset + sizeof(BindingTableHeader));
@@ -49,6 +54,8 @@ static_assert(offsetof(GeneralBankRecord, bindingTableCount) == 164);
 static_assert(offsetof(GeneralBankRecord, fontCount) == 168);
 static_assert(offsetof(GeneralBankRecord, fontIds) == 172);
 static_assert(offsetof(GeneralBankRecord, gameGlobalsClassId) == 220);
+static_assert(offsetof(GeneralBankRecord, unitClassId) == 2 * 129);
+static_assert(offsetof(GeneralBankRecord, instanceClassId) == 2 * 130);
 static_assert(offsetof(GeneralBankRecord, binding) == kGeneralBankBindingOffset);
 
 inline constexpr uint32_t kGeneralBankMinSize = sizeof(GeneralBankRecord);

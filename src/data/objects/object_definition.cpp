@@ -48,7 +48,17 @@ bool PointSetInside(const SectionSpan& span, const PointConstraintSet& set) {
            span.Holds(set.rules.Offset(), set.ruleCount, sizeof(PointConstraintRule), 4);
 }
 
+bool IsAmbience(const ObjectDefinition& d) {
+    const ObjectFamilyHeader* header = d.familyData.Get();
+    return header && header->tag == kObjectFamilyTag && header->familyId == kObjectFamilyAmbience;
+}
+
 }  // namespace
+
+const AmbienceRecord* ObjectDefinition_GetAmbience(const ObjectDefinition* def) {
+    if (!def || !IsAmbience(*def)) return nullptr;
+    return &reinterpret_cast<const AmbienceFamilyData*>(def->familyData.Get())->settings;
+}
 
 bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::string* why) {
     if (!def || size < sizeof(ObjectDefinition)) return Fail(why, "shorter than an object definition");
@@ -58,6 +68,8 @@ bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::str
         return Fail(why, "definition block outside the object");
     if (!span.Holds(d.familyData.Offset(), 1, sizeof(ObjectFamilyHeader), 4) && !d.familyData.IsNull())
         return Fail(why, "family data outside the object");
+    if (IsAmbience(d) && !span.Holds(d.familyData.Offset(), 1, sizeof(AmbienceFamilyData), 4))
+        return Fail(why, "ambience settings outside the object");
     if (d.modelCount < 0 || d.animCount < 0) return Fail(why, "negative model or animation count");
     if (!span.Holds(d.models.Offset(), static_cast<uint32_t>(d.modelCount), 4, 4))
         return Fail(why, "model list outside the object");

@@ -79,6 +79,62 @@ struct ObjectModelHeader {
 };
 static_assert(sizeof(ObjectModelHeader) == 16);
 
+// ---- Model bones: collision primitives and markers --------------------------
+// A model whose header has kObjectModelFlagBones is followed, at byte 16, by
+// its bone table: per bone the collision primitives and markers the instance
+// model builds its per-model records from. Records are fixed width; meshes
+// are 16-byte records whose first word is the mesh's tree root.
+
+inline constexpr uint32_t kObjectModelFlagBones = 0x1000;
+inline constexpr uint8_t kObjectBoneNoPrimitives = 0x08;
+inline constexpr uint32_t kObjectSphereSize = 36;
+inline constexpr uint32_t kObjectBoxSize = 80;
+inline constexpr uint32_t kObjectCapsuleSize = 64;
+inline constexpr uint32_t kObjectMeshSize = 16;
+
+struct ObjectModelBone {
+    uint8_t flags;               // kObjectBoneNoPrimitives
+    uint8_t sphereCount;
+    uint8_t boxCount;
+    uint8_t markerCount;
+    uint8_t capsuleCount;
+    uint8_t meshCount;
+    uint16_t pad;
+    qel::Ref32<uint8_t> spheres;     // [sphereCount] x kObjectSphereSize
+    qel::Ref32<uint8_t> boxes;       // [boxCount] x kObjectBoxSize
+    qel::Ref32<uint8_t> markers;     // [markerCount] ObjectMarkerRecord
+    qel::Ref32<uint8_t> capsules;    // [capsuleCount] x kObjectCapsuleSize
+    qel::Ref32<uint8_t> meshes;      // [meshCount] x kObjectMeshSize
+};
+static_assert(sizeof(ObjectModelBone) == 28);
+static_assert(offsetof(ObjectModelBone, spheres) == 8);
+
+struct ObjectModelBoneTable {
+    uint32_t boneCount;
+    qel::Ref32<ObjectModelBone> bones;   // [boneCount]
+};
+static_assert(sizeof(ObjectModelBoneTable) == 8);
+
+// A named point on a bone: its two ids, offset and angles (radians) in the
+// bone's frame.
+struct ObjectMarkerRecord {
+    uint32_t reserved;
+    uint16_t id;
+    uint16_t secondId;
+    float offset[3];
+    float angles[3];
+};
+static_assert(sizeof(ObjectMarkerRecord) == 32);
+static_assert(offsetof(ObjectMarkerRecord, id) == 4);
+static_assert(offsetof(ObjectMarkerRecord, offset) == 8);
+static_assert(offsetof(ObjectMarkerRecord, angles) == 20);
+
+// The bone table of a model, or null when it has none.
+inline const ObjectModelBoneTable* ObjectModel_GetBones(const ObjectModelHeader* model) {
+    if (model == nullptr || (model->flags & kObjectModelFlagBones) == 0) return nullptr;
+    return reinterpret_cast<const ObjectModelBoneTable*>(reinterpret_cast<const uint8_t*>(model) + sizeof(*model));
+}
+
 // ---- Animation tables -------------------------------------------------------
 
 struct ObjectAnimEntry {
@@ -295,6 +351,48 @@ struct SwayBonesObjectData {
 };
 static_assert(sizeof(SwayBonesObjectData) == 20);
 static_assert(offsetof(SwayBonesObjectData, params) == 12);
+
+// ---- Ambience family data ---------------------------------------------------
+// An ambience object (the level names one; "rainfx" is the default) carries the
+// settings of the ambience light and the weather as its family data.
+
+inline constexpr uint16_t kObjectFamilyAmbience = 42;
+
+struct AmbienceRecord {
+    uint8_t flags;               // kAmbienceLightEnabled, kAmbienceSecondFlag
+    uint8_t placement;           // bit 0: light mode 7, else 3
+    uint16_t pad;
+    uint32_t colour;             // red bits 0-7, green 8-15, blue 16-23
+    uint32_t lightItemId;        // data-table id of a light item (sub-type 17); 0 none
+    float intensity;
+    float radius;
+    float extra;                 // kept with the light for the view code
+    float distance;              // horizontal distance of the light from the instance
+    float height;                // height of the light above the instance
+    float fallFactor;            // streak drift from the wind regions
+    float fadeInRate;            // streak fade-in per frame (x 4096 x frame time)
+    float depthLifeFactor;       // streak life lost per depth unit
+    int16_t flashPatterns[32];   // flash intensities x 4096; -1 ends a pattern
+};
+static_assert(sizeof(AmbienceRecord) == 108);
+static_assert(offsetof(AmbienceRecord, colour) == 4);
+static_assert(offsetof(AmbienceRecord, intensity) == 12);
+static_assert(offsetof(AmbienceRecord, fallFactor) == 32);
+static_assert(offsetof(AmbienceRecord, flashPatterns) == 44);
+inline constexpr int32_t kFlashPatternEntries = 32;
+inline constexpr uint8_t kAmbienceLightEnabled = 0x2;
+inline constexpr uint8_t kAmbienceSecondFlag = 0x4;
+
+struct AmbienceFamilyData {
+    ObjectFamilyHeader header;   // familyId kObjectFamilyAmbience
+    AmbienceRecord settings;
+};
+static_assert(sizeof(AmbienceFamilyData) == 116);
+static_assert(offsetof(AmbienceFamilyData, settings) == 8);
+
+// The ambience settings of a loaded definition, or null when its family data is
+// not an ambience record. The definition must have passed ObjectDefinition_Check.
+const AmbienceRecord* ObjectDefinition_GetAmbience(const ObjectDefinition* def);
 
 // ---- Checks -----------------------------------------------------------------
 

@@ -300,9 +300,44 @@ void SAVE_MarkIntroDead(uint32_t id) {
 
 bool SAVE_IsIntroDead(uint32_t id) {
     const uint8_t* buffer = State().current;
-    if (buffer == nullptr || id > 0x3FFFFFFF || id / 8 >= kSaveDeadBitsSize) return false;
+    if (buffer == nullptr || id > 0x3FFFFFFF) return false;
+    if (id / 8 >= kSaveDeadBitsSize) {
+        QEL_DPRINTF(g_dcSave, "Ran out of dead bits, size = %d, uniqueID = %d\n", static_cast<int>(kSaveDeadBitsSize),
+                    static_cast<int>(id));
+        return false;
+    }
     return (buffer[kSaveDeadBitsOffset + id / 8] >> (id & 7) & 1) != 0;
 }
+
+void SAVE_ClearIntroDead(uint32_t id) {
+    uint8_t* buffer = State().current;
+    if (buffer == nullptr || id > 0x3FFFFFFF) return;
+    if (id / 8 >= kSaveDeadBitsSize) {
+        QEL_DPRINTF(g_dcSave, "Ran out of dead bits, size = %d, uniqueID = %d\n", static_cast<int>(kSaveDeadBitsSize),
+                    static_cast<int>(id));
+        return;
+    }
+    buffer[kSaveDeadBitsOffset + id / 8] &= static_cast<uint8_t>(~(1u << (id & 7)));
+}
+
+namespace {
+// The first record of one of the types whose key is the intro unique id.
+uint8_t* FindIntroRecord(uint32_t id, int32_t typeA, int32_t typeB) {
+    uint8_t* buffer = State().current;
+    if (buffer == nullptr) return nullptr;
+    for (uint32_t offset = 0; offset < Used(buffer); offset += SaveRecordSize(buffer + offset)) {
+        uint8_t* record = buffer + offset;
+        if (SaveRecordSize(record) == 0) return nullptr;
+        const int32_t type = SaveRecordType(record);
+        if ((type == typeA || type == typeB) && RecordIntroId(record) == id) return record;
+    }
+    return nullptr;
+}
+}  // namespace
+
+uint8_t* SAVE_FindInstanceRecord(uint32_t id) { return FindIntroRecord(id, kSaveTypeInstance, kSaveTypeMoved); }
+uint8_t* SAVE_FindStateRecord(uint32_t id) { return FindIntroRecord(id, kSaveTypeScriptData, kSaveTypeScriptData); }
+uint8_t* SAVE_FindSplineRecord(uint32_t id) { return FindIntroRecord(id, kSaveTypeSpline, kSaveTypeSpline); }
 
 void SAVE_BufferIntro(uint8_t* record) {
     SaveState& s = State();

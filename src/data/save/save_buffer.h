@@ -152,6 +152,13 @@ void SAVE_RemoveIntroRecord(uint32_t introUniqueId);
 // ignored).
 void SAVE_MarkIntroDead(uint32_t introUniqueId);
 bool SAVE_IsIntroDead(uint32_t introUniqueId);
+void SAVE_ClearIntroDead(uint32_t introUniqueId);
+// The first record of the intro in the current buffer, scanned from the start:
+// a full or moved saved instance (types 3, 4), a saved state (2), a saved
+// spline state (5). Null when there is none.
+uint8_t* SAVE_FindInstanceRecord(uint32_t introUniqueId);
+uint8_t* SAVE_FindStateRecord(uint32_t introUniqueId);
+uint8_t* SAVE_FindSplineRecord(uint32_t introUniqueId);
 
 // The pending saved-intro table: record offsets in the current buffer.
 void SAVE_BufferIntro(uint8_t* record);

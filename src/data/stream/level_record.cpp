@@ -106,5 +106,7 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
     if (!span.Holds(level->soundItems[0].first.Offset(), level->soundItems[0].count, 48, 4) ||
         !span.Holds(level->soundItems[1].first.Offset(), level->soundItems[1].count, 64, 4))
         return fail("sound geometry outside the level");
+    if (!span.Holds(level->weather.Offset(), 1, sizeof(LevelWeather), 4) && !level->weather.IsNull())
+        return fail("weather settings outside the level");
     return true;
 }

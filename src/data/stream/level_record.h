@@ -310,6 +310,19 @@ inline constexpr uint32_t kLevelFlagAlwaysVisibleCell = 0x2;       // with no ce
 inline constexpr uint32_t kLevelFlagFastLoad = 0x40;              // neighbours may load after the level opens
 inline constexpr uint32_t kLevelFlagPlaceByNeighbour = 0x100000;   // hooks to any neighbour place this unit
 
+// The level's weather settings.
+struct LevelWeather {
+    uint32_t flags;                   // bit 1: weather sound variable; kLevelWeatherFarStreaks
+    int32_t flashMin;                 // whole frames between flashes; max < min: no flashes
+    int32_t flashMax;
+    float dropRowThreshold;           // viewer speed from which drops start anywhere on screen
+    int32_t streakDepthThreshold;     // depth beyond which streaks fall slower
+    int32_t farStreakDepthThreshold;  // the same for far-streak levels
+};
+static_assert(sizeof(LevelWeather) == 24);
+static_assert(offsetof(LevelWeather, dropRowThreshold) == 12);
+inline constexpr uint32_t kLevelWeatherFarStreaks = 0x20000;
+
 // A count and the first of `count` records.
 template <class T>
 struct LevelList {
@@ -345,10 +358,15 @@ struct LevelRecord {
     qel::Ref32<LevelCollisionRecord> collision;  // 204: 0 = none
     // Sound geometry: 48-byte and 64-byte items.
     LevelList<uint8_t> soundItems[2];        // 208
+    uint16_t ambienceObjectId;               // 224: the level's ambience object; 0 = the default
+    uint16_t pad226;
+    qel::Ref32<LevelWeather> weather;        // 228: 0 = no weather settings
 };
-static_assert(sizeof(LevelRecord) == 224);
+static_assert(sizeof(LevelRecord) == 232);
 static_assert(offsetof(LevelRecord, streamGroups) == 188);
 static_assert(offsetof(LevelRecord, soundItems) == 208);
+static_assert(offsetof(LevelRecord, ambienceObjectId) == 224);
+static_assert(offsetof(LevelRecord, weather) == 228);
 static_assert(offsetof(LevelRecord, settings) == 8);
 static_assert(offsetof(LevelRecord, heightPlane) == 36);
 static_assert(offsetof(LevelRecord, intros) == 68);

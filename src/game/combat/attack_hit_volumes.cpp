@@ -7,6 +7,7 @@
 #include "net/packets.h"
 #include "objects/area_effect.h"
 #include "objects/object_data.h"
+#include "objects/uber_object.h"
 #include "physics/body_range.h"
 
 namespace {
@@ -16,6 +17,10 @@ constexpr uint8_t kObjectDataCountsKills = 0x4;
 
 bool HasDataFlag(const Instance* instance, uint8_t flag) {
     return instance->objectData != nullptr && (static_cast<const ObjectData*>(instance->objectData)->flags & flag) != 0;
+}
+
+bool IsPhysicsObject(const Instance* instance) {
+    return instance != nullptr && (instance->flags2 & kInstanceFlag2PhysicsObject) != 0;
 }
 
 bool IsIgnored(const Attack& attack, const Instance* instance) {
@@ -48,6 +53,11 @@ void ApplyAttackHitVolumes(const Attack& attack) {
             qel::Vector3 centre, direction;
             AttackVolumeCenter(centre, attack.attacker, volume);
             if (!VolumeHits(target, centre, volume, direction)) continue;
+            // One physics object striking another credits the struck section
+            // with the attacker.
+            if (IsPhysicsObject(attacker) && IsPhysicsObject(target)) {
+                if (UberObjectSection* section = GetUberObjectSection(target)) section->dibs.Set(attacker);
+            }
 
             const bool withForce = !qel::Vector3IsZero(volume.offset);
             qel::DamageInfo damage;

@@ -98,6 +98,15 @@ public:
     virtual void SetGammaRamp(const GammaRamp& ramp) = 0;
     virtual GfxResult GetBackBuffer(IGfxSurface** out) = 0;
 
+    // Handing the device between threads. A context can be current on one
+    // thread only: BeginThreadUse makes the device the calling thread's until
+    // EndThreadUse (calls from other threads wait meanwhile), and DetachThread
+    // lets a thread that used it give it up. Once either has been called, a
+    // thread's single calls give the context up again when they return.
+    virtual void BeginThreadUse() {}
+    virtual void EndThreadUse() {}
+    virtual void DetachThread() {}
+
     virtual GfxResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
                                     uint32_t pool, IGfxTexture** out) = 0;
     virtual GfxResult CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,

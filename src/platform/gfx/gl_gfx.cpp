@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/gfx/gfx_device.h"
@@ -202,11 +203,33 @@ struct GlCore {
         if (mojo) MOJOSHADER_glMakeContextCurrent(mojo);
         current = this;
     }
+    // The context leaves the calling thread, so another thread can take it.
+    void ReleaseCurrent() {
+        if (current != this) return;
+        if (sdl) {
+            SDL_GL_MakeCurrent(window, nullptr);
+            // SDL keeps the current window in thread-local storage it frees only
+            // for its own threads; a job worker gives its storage back here.
+            if (std::this_thread::get_id() != creator) SDL_TLSCleanup();
+        } else if (egl.context != EGL_NO_CONTEXT) {
+            eglMakeCurrent(egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        }
+        current = nullptr;
+    }
+    std::thread::id creator = std::this_thread::get_id();
     void Enter() {
         lock.lock();
+        ++depth;
         if (current != this) MakeCurrent();
     }
-    void Leave() { lock.unlock(); }
+    void Leave() {
+        if (--depth == 0 && shared) ReleaseCurrent();
+        lock.unlock();
+    }
+    // Guarded by the lock: nesting of Enter on the owning thread, and whether
+    // more than one thread uses the context.
+    int depth = 0;
+    bool shared = false;
     ~GlCore() {
         if (sdl || egl.context != EGL_NO_CONTEXT) MakeCurrent();
         if (mojo) {
@@ -393,6 +416,16 @@ public:
     const std::shared_ptr<GlCore>& Core() const { return m_core; }
 
     GfxResult TestCooperativeLevel() override { return kOk; }
+    void BeginThreadUse() override {
+        m_core->Enter();
+        m_core->shared = true;
+    }
+    void EndThreadUse() override { m_core->Leave(); }
+    void DetachThread() override {
+        std::lock_guard<std::recursive_mutex> hold(m_core->lock);
+        m_core->shared = true;
+        if (m_core->depth == 0) m_core->ReleaseCurrent();
+    }
     GfxResult Reset(PresentParameters& params) override;
     GfxResult Present() override;
     void SetGammaRamp(const GammaRamp& ramp) override;

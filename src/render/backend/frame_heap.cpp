@@ -1,46 +1,89 @@
 #include "render/backend/frame_heap.h"
 
-#include "core/debug/debug_channels.h"
+#include <cstring>
+
+#include "core/memory/allocator.h"
 
 namespace qel {
 
 namespace {
-constexpr size_t kBlockAlignment = 16;
+constexpr size_t RoundUp16(size_t n) { return (n + 15) & ~static_cast<size_t>(15); }
+}  // namespace
+
+// Blocks come from the game heap, which aligns every block of this size to 16.
+void* FrameHeap::NewBlock(uint32_t size) {
+    void* block = GetDefaultAllocator()->Alloc(size, kMemTagMisc);
+    if (block) std::memset(block, 0, kChainHeader);
+    return block;
 }
 
-FrameHeap::FrameHeap(uint32_t blockSize, bool chained, const char* name)
-    : m_blockSize(blockSize ? blockSize : kDefaultBlockSize), m_chained(chained), m_name(name) {
-    m_blocks.emplace_back(new uint8_t[m_blockSize + kBlockAlignment]);
+FrameHeap::FrameHeap(uint32_t blockSize, bool chained, DebugChannel* channel, const char* name)
+    : m_blockSize(blockSize == 0 ? kDefaultBlockSize : (blockSize & ~(kAlignment - 1))),
+      m_chained(chained),
+      m_channel(channel),
+      m_name(name) {
+    if (m_chained && m_blockSize <= kChainHeader) m_blockSize = kChainHeader + kAlignment;
+    m_first = static_cast<uint8_t*>(NewBlock(m_blockSize));
+    Reset();
 }
 
-uint8_t* FrameHeap::BlockBase(size_t index) const {
-    const auto raw = reinterpret_cast<uintptr_t>(m_blocks[index].get());
-    return reinterpret_cast<uint8_t*>((raw + kBlockAlignment - 1) & ~(kBlockAlignment - 1));
-}
-
-void* FrameHeap::Alloc(size_t size, size_t alignment) {
-    if (alignment == 0 || (alignment & (alignment - 1)) != 0) alignment = kBlockAlignment;
-    for (;;) {
-        uint8_t* base = BlockBase(m_block);
-        const auto at = reinterpret_cast<uintptr_t>(base) + m_used;
-        const size_t pad = (alignment - at % alignment) % alignment;
-        if (size <= m_blockSize && m_used + pad <= m_blockSize - size) {
-            m_used += pad + size;
-            return reinterpret_cast<void*>(at + pad);
-        }
-        if (!m_chained || size > m_blockSize) {
-            QEL_DPRINTF(g_dcRender, "%s: frame heap full (%zu bytes asked, %zu of %u used)\n", m_name, size, m_used,
-                        m_blockSize);
-            return nullptr;
-        }
-        if (++m_block == m_blocks.size()) m_blocks.emplace_back(new uint8_t[m_blockSize + kBlockAlignment]);
-        m_used = 0;
+FrameHeap::~FrameHeap() {
+    void* block = m_first;
+    while (block) {
+        void* next = m_chained ? NextOf(block) : nullptr;
+        GetDefaultAllocator()->Free(block);
+        block = next;
     }
 }
 
 void FrameHeap::Reset() {
-    m_block = 0;
-    m_used = 0;
+    m_current = m_first;
+    m_used = m_chained ? kChainHeader : 0;
+}
+
+uint32_t FrameHeap::BlockCount() const {
+    if (!m_first) return 0;
+    if (!m_chained) return 1;
+    uint32_t n = 0;
+    for (void* b = m_first; b; b = NextOf(b)) ++n;
+    return n;
+}
+
+void* FrameHeap::Alloc(size_t size) {
+    if (!m_current) return nullptr;
+    const size_t start = m_chained ? kChainHeader : 0;
+    const size_t capacity = m_blockSize - start;
+    // Checked before rounding, so a size near the top of the range cannot
+    // wrap into a small request.
+    if (size > capacity) {
+        if (m_channel) QEL_DPRINTF(*m_channel, "%s: frame heap request of %zu bytes is larger than a block\n", m_name, size);
+        return nullptr;
+    }
+    const size_t rounded = RoundUp16(size == 0 ? 1 : size);
+    if (m_used + rounded > m_blockSize) {
+        if (!m_chained) return nullptr;
+        void* next = NextOf(m_current);
+        if (!next) {
+            next = NewBlock(m_blockSize);
+            if (!next) return nullptr;
+            NextOf(m_current) = next;
+            static_cast<void**>(next)[1] = m_current;
+        }
+        m_current = static_cast<uint8_t*>(next);
+        m_used = start;
+    }
+    void* out = m_current + m_used;
+    m_used += rounded;
+    return out;
+}
+
+void* FrameHeap::Alloc(size_t size, size_t alignment) {
+    if (alignment <= kAlignment) return Alloc(size);
+    if (size > m_blockSize || (alignment & (alignment - 1)) != 0 || alignment > m_blockSize) return nullptr;
+    uint8_t* p = static_cast<uint8_t*>(Alloc(size + alignment - kAlignment));
+    if (!p) return nullptr;
+    const uintptr_t a = (reinterpret_cast<uintptr_t>(p) + alignment - 1) & ~(static_cast<uintptr_t>(alignment) - 1);
+    return reinterpret_cast<void*>(a);
 }
 
 }  // namespace qel

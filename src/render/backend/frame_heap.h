@@ -1,35 +1,61 @@
-// A bump allocator for one frame's data: reset as a whole, never freed item
-// by item. A heap that is not chained fails (null) when its one block is
-// full; a chained one moves on to further blocks, made on first need and
-// kept for later frames.
+// The per-frame bump allocator: memory handed out during a frame is never
+// freed item by item; Reset gives all of it back at once. The render device
+// keeps two and switches at every frame, so the frame the submission job
+// draws stays untouched while the next one is built.
+//
+// One thread at a time; the owner switches heaps only after the job that read
+// the other one has finished.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <vector>
+
+#include "core/debug/debug_channel.h"
 
 namespace qel {
 
 class FrameHeap {
 public:
-    static constexpr uint32_t kDefaultBlockSize = 10485760;  // used for a block size of 0
+    static constexpr uint32_t kDefaultBlockSize = 10485760;
+    static constexpr uint32_t kAlignment = 16;
+    // A chained block starts with {next block, previous link}.
+    static constexpr uint32_t kChainHeader = 16;
 
-    FrameHeap(uint32_t blockSize, bool chained, const char* name);
-    // `alignment` is a power of two; null when the heap is full.
-    void* Alloc(size_t size, size_t alignment = 16);
+    // A block size of 0 takes kDefaultBlockSize. The first block comes from the
+    // game heap at once. A chained heap adds blocks when one is full and keeps
+    // them for later frames; an unchained heap fails instead.
+    FrameHeap(uint32_t blockSize, bool chained, DebugChannel* channel, const char* name);
+    FrameHeap(uint32_t blockSize, bool chained, const char* name) : FrameHeap(blockSize, chained, nullptr, name) {}
+    ~FrameHeap();
+    FrameHeap(const FrameHeap&) = delete;
+    FrameHeap& operator=(const FrameHeap&) = delete;
+
+    // 16-byte aligned memory of at least `size` bytes (the size is raised to a
+    // multiple of 16), or null when the request cannot fit in a block. Never
+    // wraps: a size near the top of the range fails.
+    void* Alloc(size_t size);
+    // The same with a power-of-two alignment above 16.
+    void* Alloc(size_t size, size_t alignment);
+    // Everything handed out since the last reset becomes free.
     void Reset();
+
+    size_t BytesUsed() const { return m_used; }
     size_t Used() const { return m_used; }
     uint32_t BlockSize() const { return m_blockSize; }
+    bool Chained() const { return m_chained; }
+    const char* Name() const { return m_name; }
+    uint32_t BlockCount() const;
 
 private:
-    uint8_t* BlockBase(size_t index) const;
+    static void* NewBlock(uint32_t size);
+    static void*& NextOf(void* block) { return *static_cast<void**>(block); }
 
-    uint32_t m_blockSize;
-    bool m_chained;
-    const char* m_name;
-    std::vector<std::unique_ptr<uint8_t[]>> m_blocks;
-    size_t m_block = 0;  // index of the block in use
-    size_t m_used = 0;   // bytes used in it
+    uint8_t* m_current = nullptr;  // block in use
+    size_t m_used = 0;             // bytes used in it
+    uint32_t m_blockSize = 0;
+    bool m_chained = false;
+    DebugChannel* m_channel = nullptr;
+    const char* m_name = nullptr;
+    uint8_t* m_first = nullptr;
 };
 
 }  // namespace qel

@@ -21,7 +21,30 @@ struct ModelSegment {
     const ModelVirtualSegment* virtuals = nullptr;
 };
 
+// Mirror pairs of segment ranges: {first a, first b, count}, ended by count 0.
+struct ModelMirrorEntry {
+    int16_t a;
+    int16_t b;
+    int16_t count;
+};
+
 struct Model {
     int32_t segmentCount = 0;
     const ModelSegment* segments = nullptr;
+    const ModelMirrorEntry* mirrorTable = nullptr;   // null: no segment has a mirror
+
+    // A segment inside [a, a + count) maps to b + (segment - a) and back; others
+    // to themselves.
+    int32_t MirrorSegment(int32_t segment) const {
+        for (const ModelMirrorEntry* e = mirrorTable; e != nullptr && e->count != 0; ++e) {
+            if (segment >= e->a && segment < e->a + e->count) return e->b + (segment - e->a);
+            if (segment >= e->b && segment < e->b + e->count) return e->a + (segment - e->b);
+        }
+        return segment;
+    }
 };
+
+struct ObjectModelHeader;
+// The segment model of an object's model record. Least form: model records
+// carry no segment table yet, so there is none.
+inline const Model* MODEL_FromObjectModel(const ObjectModelHeader*) { return nullptr; }

@@ -7,6 +7,7 @@
 // except that the submission job draws with the device while its busy flag is
 // raised.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -287,13 +288,14 @@ private:
     PCInternalResource* m_firstResource = nullptr;
     PCInternalResource* m_lastResource = nullptr;
     int32_t m_refCount = 0;
-    int32_t m_state = kStateNoDevice;
+    // Read by the submission job.
+    std::atomic<int32_t> m_state{kStateNoDevice};
     WindowHandle m_focusWindow = nullptr;
     gfx::IGfxDevice* m_device = nullptr;
     bool m_debugRuntime = false;
     gfx::Caps m_caps;
     bool m_creatingAttached = false;
-    bool m_submissionBusy = false;
+    std::atomic<bool> m_submissionBusy{false};
     Settings m_settings;
     Settings m_pendingSettings;
     bool m_settingsPending = false;

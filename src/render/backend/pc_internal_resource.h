@@ -65,10 +65,24 @@ private:
     PCExternalResource* m_deferredNext = nullptr;
 };
 
-// Root of the render resources handed to other subsystems.
+// Root of the render resources handed to other subsystems. The resource
+// section streams a resource's bytes in, then resolves it once its fixups are
+// applied; the defaults suit resources that are not made from data.
 class RenderResource {
 public:
     virtual ~RenderResource() = default;
+    // Gives the resource up; resources the submission job may still read
+    // queue themselves for a later, safe deletion instead.
+    virtual void Release() { delete this; }
+    virtual uint32_t GetMemorySize() const { return 0; }
+    // Consecutive chunks of the resource's bytes at `offset`.
+    virtual void ReceiveData(const uint8_t*, uint32_t, uint32_t) {}
+    // The streamed bytes, where fixups patch; null when none are kept.
+    virtual uint8_t* GetData() { return nullptr; }
+    // Every byte is in and every fixup applied.
+    virtual void Resolve() {}
+    // A load of the resource is started again; nothing needs it yet.
+    virtual void OnRestart() {}
 };
 
 }  // namespace qel

@@ -1,15 +1,80 @@
 #include "render/backend/pc_render_device.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <ctime>
+#include <new>
 
-#include "render/backend/formats/texture_format.h"
+#include "core/debug/debug_channels.h"
+#include "core/fatal/fatal_error.h"
+#include "core/math/random.h"
 #include "render/backend/pc_device_manager.h"
+#include "render/backend/pc_primitive.h"
+#include "render/backend/formats/texture_format.h"
 #include "render/backend/pc_render_context.h"
 #include "render/backend/pc_render_image.h"
+#include "render/backend/pc_render_model.h"
+#include "render/backend/pc_terrain.h"
 #include "render/backend/pc_render_target.h"
+#include "render/backend/pc_color_surface.h"
+#include "render/backend/pc_shader.h"
+#include "render/backend/pc_state_manager.h"
+#include "render/scene/pc_scene.h"
 
 namespace qel {
+
+namespace {
+RenderDevice* g_renderDevice = nullptr;
+RenderDevice* g_secondDevice = nullptr;
+
+// Depth-bias render state.
+constexpr uint32_t kRsDepthBias = 195;
+// The vertex layout of a batched line end: position, colour.
+constexpr uint32_t kLineVertexFloats = 4;
+
+gfx::IGfxDevice* UsableDevice(PCDeviceManager* dm) {
+    if (!dm || dm->State() != PCDeviceManager::kStateRunning) return nullptr;
+    return dm->Device();
+}
+}  // namespace
+
+const float kDefaultIrradiance[9][4] = {
+    {0.38f, 0.43f, 0.45f, 0.0f},   {0.29f, 0.36f, 0.41f, 0.0f},   {0.04f, 0.03f, 0.01f, 0.0f},
+    {-0.10f, -0.10f, -0.09f, 0.0f}, {-0.06f, -0.06f, -0.04f, 0.0f}, {0.01f, -0.01f, -0.05f, 0.0f},
+    {-0.09f, -0.13f, -0.15f, 0.0f}, {-0.06f, -0.05f, -0.04f, 0.0f}, {0.02f, 0.00f, -0.05f, 0.0f},
+};
+
+RenderDevice* GetGlobalRenderDevice() { return g_renderDevice; }
+PCRenderDevice* GetPCRenderDevice() { return static_cast<PCRenderDevice*>(g_renderDevice); }
+
+float GetCurrentViewNearPlane() {
+    PCRenderDevice* d = GetPCRenderDevice();
+    return d && d->CurrentScene() ? d->CurrentScene()->NearPlane() : PCRenderDevice::kDefaultNearPlane;
+}
+
+float GetCurrentViewFarPlane() {
+    PCRenderDevice* d = GetPCRenderDevice();
+    return d && d->CurrentScene() ? d->CurrentScene()->FarPlane() : PCRenderDevice::kDefaultFarPlane;
+}
+
+PCRenderDevice* CreateRenderDevice(WindowHandle window, uint32_t width, uint32_t height, bool fullScreenEffectsAllowed) {
+    PCDeviceManager* dm = AcquireDeviceManager();
+    if (!dm) return nullptr;
+    if (dm->State() == PCDeviceManager::kStateNoDevice && !dm->Device()) {
+        if (!dm->Init(window, PCDeviceManager::Settings{})) {
+            ReleaseDeviceManager();
+            return nullptr;
+        }
+    }
+    PCRenderDevice& device = GetRenderDevice();
+    if (device.IsStarted() || !device.Startup(window, width, height, fullScreenEffectsAllowed)) {
+        ReleaseDeviceManager();
+        return nullptr;
+    }
+    g_renderDevice = &device;
+    return &device;
+}
 
 // The device's place on the device-owned resource list: the pool is prepared
 // for the back buffer and persistent targets take their textures again when
@@ -21,7 +86,7 @@ public:
         PCDeviceManager* dm = GetDeviceManager();
         if (!dm || dm->State() != PCDeviceManager::kStateRunning) return true;
         const gfx::PresentParameters& pp = dm->PresentParameters();
-        m_device->RebuildBufferTexturePool(pp.backBufferWidth, pp.backBufferHeight, m_device->m_effectsAllowed);
+        m_device->RebuildBufferTexturePool(pp.backBufferWidth, pp.backBufferHeight, m_device->m_fullScreenEffectsAllowed);
         for (PCBaseRenderTarget* t : m_device->m_registeredTargets) t->AcquireTextures();
         return dm->State() == PCDeviceManager::kStateRunning;
     }
@@ -56,15 +121,28 @@ std::vector<uint8_t> BuiltinBlob(const uint8_t* texels, uint32_t texelBytes, uin
 PCRenderDevice::PCRenderDevice() {
     m_frameTargets.reserve(64);
     m_registeredTargets.reserve(64);
+    m_targetOwners.reserve(64);
 }
 
 PCRenderDevice::~PCRenderDevice() = default;
 
 bool PCRenderDevice::Startup(void* window, uint32_t width, uint32_t height, bool effectsAllowed) {
     if (m_started) return true;
-    if (!GetDeviceManager()) return false;
-    m_effectsAllowed = effectsAllowed;
+    PCDeviceManager* dm = GetDeviceManager();
+    if (!dm) return false;
     m_started = true;
+    m_fullScreenEffectsAllowed = effectsAllowed;
+    m_window = static_cast<WindowHandle>(window);
+    m_lineVertices = std::make_unique<float[]>(static_cast<size_t>(kLineBatch) * 2 * kLineVertexFloats);
+    m_internalHeap = std::make_unique<ThreadSafeMemHeapAllocator>(m_internalMemory, kInternalHeapSize, 16,
+                                                                  "ThreadSafeMemHeapAllocator");
+    m_submission = std::make_unique<JobChain>();
+    dm->SetSubmissionWaiter([this] {
+        if (m_submission) m_submission->Wait();
+    });
+    SeedRand(static_cast<uint32_t>(std::time(nullptr)));
+    m_requestedWidth = std::max<uint32_t>(width, 1);
+    m_requestedHeight = std::max<uint32_t>(height, 1);
     CreateBuiltinTextures();
     m_staticPool =
         std::make_unique<PCStaticPool>(PCStaticPool::kVertexBlockSize, PCStaticPool::kIndexBlockSize, false);
@@ -77,12 +155,33 @@ bool PCRenderDevice::Startup(void* window, uint32_t width, uint32_t height, bool
     for (int i = 0; i < 4; ++i) m_layouts[i] = BuildBuiltinVertexLayout(static_cast<BuiltinVertexLayout>(i));
     for (int i = 0; i < 2; ++i) m_builtinDecls[i] = m_streamDecls->GetStreamDecl(m_layouts[i]);
     m_hooks = std::make_unique<DeviceHooks>(this);
+    // Sizes of 0 take the back buffer's.
     m_defaultContext = std::make_unique<PCRenderContext>(window, width, height, 1);
+    SetIrradiance(kDefaultIrradiance);
+
+    // Two triangles per quad, the second set split along the other diagonal.
+    m_quadIndices = std::make_unique<uint16_t[]>(kQuadIndexCount);
+    for (int32_t i = 0; i < kQuadCount; ++i) {
+        const uint16_t v = static_cast<uint16_t>(4 * i);
+        uint16_t* a = &m_quadIndices[6 * i];
+        uint16_t* b = &m_quadIndices[6000 + 6 * i];
+        const uint16_t first[6] = {v, uint16_t(v + 1), uint16_t(v + 2), v, uint16_t(v + 2), uint16_t(v + 3)};
+        const uint16_t second[6] = {v, uint16_t(v + 1), uint16_t(v + 3), v, uint16_t(v + 3), uint16_t(v + 2)};
+        std::memcpy(a, first, sizeof first);
+        std::memcpy(b, second, sizeof second);
+    }
+    m_currentHeap = &m_heapA;
     return true;
 }
 
 void PCRenderDevice::Shutdown() {
     if (!m_started) return;
+    if (m_submission) m_submission->Wait();
+    PCDeviceManager* dm = GetDeviceManager();
+    if (dm) dm->SetSubmissionWaiter({});
+    m_submission.reset();
+    for (int i = 0; i < 3; ++i) RotateDeferredRelease();
+    while (m_externalResources) delete m_externalResources;
     ReleaseFrameTargets();
     for (PCBaseRenderTarget* t : m_registeredTargets) t->GiveBackTextures();
     m_overrideContext = nullptr;
@@ -104,7 +203,524 @@ void PCRenderDevice::Shutdown() {
     m_poolShape = PoolShape{};
     m_heapA.Reset();
     m_heapB.Reset();
+    m_internalHeap.reset();
+    m_quadIndices.reset();
+    m_lineVertices.reset();
+    m_inFrame = m_inScene = m_frameDropped = false;
+    m_currentScene = m_lastEndedScene = m_mainScene = m_jobScene = m_jobMainScene = nullptr;
+    m_endedScenes = m_jobEndedScenes = nullptr;
+    m_environmentInUse = m_environment;
+    m_frameCounter = 0;
+    m_totalTime = 0;
+    m_frameTime = 0.0f;
+    m_sceneDepth = 0;
+    m_openRefused.clear();
+    m_distanceOverride = false;
+    m_state = SceneStateBlock{};
+    {
+        std::lock_guard<std::mutex> lock(m_warmUpLock);
+        m_warmUpQueue.clear();
+    }
+    m_warmUpEnabled.store(true);
+    if (g_secondDevice == this) g_secondDevice = nullptr;
+    if (g_renderDevice == this) g_renderDevice = nullptr;
     m_started = false;
+}
+
+void PCRenderDevice::Release() {
+    if (!m_started) return;
+    Shutdown();
+    ReleaseDeviceManager();
+}
+
+bool PCRenderDevice::IsReady() const {
+    PCDeviceManager* dm = GetDeviceManager();
+    return dm && dm->State() == PCDeviceManager::kStateRunning && !m_inFrame;
+}
+
+void PCRenderDevice::TimeConstant(uint32_t totalTimeMs, float frameTime, float out[4]) {
+    out[0] = static_cast<float>(totalTimeMs % 1000000u) * 0.001f;
+    out[1] = frameTime;
+    out[2] = 0.0f;
+    out[3] = 0.0f;
+}
+
+bool PCRenderDevice::BeginFrame(float frameTime) {
+    if (m_inFrame && m_frameDropped) EndFrame();
+    ++m_frameCounter;
+    m_frameDropped = true;
+    m_currentScene = m_lastEndedScene = m_mainScene = nullptr;
+    m_sceneCount = 0;
+    m_sceneDepth = 0;
+    m_openRefused.clear();
+    m_inScene = false;
+    m_lineCount = 0;
+    m_lineFlags = 0xFFFFFFFFu;
+    m_currentHeap = m_currentHeap == &m_heapA ? &m_heapB : &m_heapA;
+    m_currentHeap->Reset();
+    // The other pool set: what it held was drawn two frames ago.
+    m_poolIndex ^= 1;
+    if (m_vertexPools[m_poolIndex]) m_vertexPools[m_poolIndex]->NextFrame();
+    if (m_indexPools[m_poolIndex]) m_indexPools[m_poolIndex]->NextFrame();
+    m_targetOwners.clear();
+    m_endedScenes = nullptr;
+    if (void* memory = AllocFrame(sizeof(DrawList))) {
+        m_endedScenes = new (memory) DrawList();
+        m_endedScenes->Init(m_currentHeap);
+    }
+    m_frameTime = frameTime;
+    // Truncated milliseconds; a negative or absurd step adds nothing.
+    const double ms = static_cast<double>(frameTime) * 1000.0;
+    if (ms >= 1.0 && ms < 4294967296.0) m_totalTime += static_cast<uint32_t>(ms);
+    m_flatView = true;
+    m_inFrame = true;
+    m_distanceOverride = false;
+    if (!UsableDevice(GetDeviceManager())) return false;
+    m_frameDropped = false;
+    return true;
+}
+
+void PCRenderDevice::EndFrame() {
+    m_state.constantWords[0] = 0;
+    m_inFrame = false;
+    // The block in use may live in the frame heap that is about to be reused.
+    if (m_environmentInUse != m_environment) std::memcpy(m_environment, m_environmentInUse, sizeof m_environment);
+    m_environmentInUse = m_environment;
+    if (m_submission) m_submission->Wait();
+    m_lightManager.EndFrame();
+    PCDeviceManager* dm = GetDeviceManager();
+    if (!dm || !dm->CheckDeviceLost()) m_frameDropped = true;
+    RotateDeferredRelease();
+    m_jobScene = m_currentScene;
+    m_jobMainScene = m_mainScene;
+    m_jobFrameNumber = m_frameCounter;
+    m_jobEndedScenes = m_endedScenes;
+    m_jobTotalTime = m_totalTime;
+    m_jobFrameTime = m_frameTime;
+    // The targets bound this frame are given back after the job has drawn with them.
+    m_jobFrameTargets.swap(m_frameTargets);
+    m_frameTargets.clear();
+    if (m_frameDropped || !m_submission) ReleaseJobFrameTargets();
+    if (!m_frameDropped && m_submission) {
+        m_submitting = true;
+        m_jobPending.store(true, std::memory_order_release);
+        // The job's thread takes the graphics context over from here.
+        if (gfx::IGfxDevice* device = dm->Device()) device->DetachThread();
+        JobRecord record;
+        record.Clear();
+        record.SetFunction(JobFunction(&PCRenderDevice::SubmissionEntry, 0));
+        record.AddBuffer(this, 0);
+        m_submission->AddJob(record);
+        m_submitting = false;
+    }
+    m_frameDropped = false;
+}
+
+void PCRenderDevice::SubmissionEntry(JobRecord* record) {
+    static_cast<PCRenderDevice*>(record->m_buffers[0].m_pointer)->Submit();
+}
+
+void PCRenderDevice::Submit() {
+    PCDeviceManager* dm = GetDeviceManager();
+    gfx::IGfxDevice* device = UsableDevice(dm);
+    if (device) {
+        device->BeginThreadUse();
+        dm->SetSubmissionBusy(true);
+        PCStateManager* sm = dm->StateManager();
+        PCRenderContext* context = GetCurrentContext();
+        if (context) dm->SetRenderContext(context);
+        if (sm) {
+            float time[4];
+            TimeConstant(m_jobTotalTime, m_jobFrameTime, time);
+            sm->SetPixelConstants(53, time, 1);
+            sm->SetVertexConstants(23, time, 1);
+        }
+        ShaderWarmUpEntry warmUp{nullptr, 0};
+        bool warmUpRuns = false;
+        if (m_warmUpEnabled.load()) {
+            std::lock_guard<std::mutex> lock(m_warmUpLock);
+            if (!m_warmUpQueue.empty()) {
+                warmUp = m_warmUpQueue.back();
+                m_warmUpQueue.pop_back();
+                warmUpRuns = true;
+            }
+        }
+        m_lightManager.PrepareFrame(warmUpRuns);
+        if (warmUpRuns && sm && warmUp.table) {
+            sm->SetDepthState(gfx::kCmpEqual, false);
+            sm->SetBlendMode(0, 128);
+            sm->WarmUpShader(warmUp.table[warmUp.index], nullptr, nullptr);
+        }
+        if (context) dm->SetRenderContext(context);
+        if (m_jobEndedScenes) {
+            m_jobEndedScenes->SortByClass(1);
+            m_jobEndedScenes->DrawAll(1);
+        }
+        if (sm)
+            for (uint32_t s = 0; s < 16; ++s) sm->SetTexture(s, nullptr, 0, 0.0f);
+        dm->SetSubmissionBusy(false);
+        if (dm->State() == PCDeviceManager::kStateRunning) {
+            if (m_overrideContext) {
+                m_overrideContext->SetFrameReady(true);
+            } else if (m_defaultContext) {
+                inPresent.store(1);
+                m_defaultContext->Present(nullptr, nullptr, nullptr);
+                inPresent.store(0);
+            }
+        }
+        device->EndThreadUse();
+    }
+    ReleaseJobFrameTargets();
+    m_jobPending.store(false, std::memory_order_release);
+}
+
+void PCRenderDevice::RotateDeferredRelease() {
+    PCExternalResource* doomed = m_destroying;
+    m_destroying = m_waiting;
+    m_waiting = m_collecting;
+    m_collecting = m_collectingTail = nullptr;
+    while (doomed) {
+        PCExternalResource* next = doomed->DeferredReleaseLink();
+        delete doomed;
+        doomed = next;
+    }
+}
+
+void PCRenderDevice::DeferRelease(PCExternalResource* resource) {
+    if (!resource) return;
+    resource->SetDeferredReleaseLink(nullptr);
+    if (m_collectingTail) m_collectingTail->SetDeferredReleaseLink(resource);
+    else m_collecting = resource;
+    m_collectingTail = resource;
+}
+
+void PCRenderDevice::FlushFrames() {
+    if (PCDeviceManager* dm = GetDeviceManager()) dm->WaitForSubmission();
+    while (m_destroying || m_waiting || m_collecting) RotateDeferredRelease();
+}
+
+void PCRenderDevice::QueueShaderWarmUp(PCPixelShader* const* table, int32_t index) {
+    std::lock_guard<std::mutex> lock(m_warmUpLock);
+    m_warmUpQueue.push_back({table, index});
+}
+
+bool PCRenderDevice::WarmUpQueueEmpty() const {
+    std::lock_guard<std::mutex> lock(m_warmUpLock);
+    return m_warmUpQueue.empty();
+}
+
+size_t PCRenderDevice::WarmUpQueueSize() const {
+    std::lock_guard<std::mutex> lock(m_warmUpLock);
+    return m_warmUpQueue.size();
+}
+
+// Scene state.
+
+void PCRenderDevice::SetSceneFloats(float a, float b, float c) {
+    m_state.sceneFloats[0] = a;
+    m_state.sceneFloats[1] = b;
+    m_state.sceneFloats[2] = c;
+    m_state.sceneFloats[3] = 0.0f;
+}
+
+void PCRenderDevice::SetIrradiance(const float coefficients[9][4]) {
+    // During a frame the block goes into the frame heap, so the job drawing the
+    // previous frame keeps reading its own; EndFrame copies it out.
+    float (*block)[4] = m_environment;
+    if (m_inFrame) {
+        block = static_cast<float (*)[4]>(AllocFrame(sizeof m_environment));
+        if (!block) return;
+    }
+    ComputeIrradianceConstants(coefficients, block);
+    m_environmentInUse = block;
+}
+
+void PCRenderDevice::SetLightLists(bool colorPass, RenderLight* const* lights, int32_t count,
+                                   RenderLight* const* shadowLights, int32_t shadowCount, uint32_t shadowViewMask,
+                                   bool subScene) {
+    m_lightManager.SetActiveLights(lights, count, shadowLights, shadowCount, shadowViewMask);
+    m_colorPass = colorPass;
+    m_subSceneLights = subScene;
+}
+
+void PCRenderDevice::SetGlobalDevice() { g_secondDevice = this; }
+
+void PCRenderDevice::SetFogParams(float start, float end, float red, float green, float blue, bool enabled) {
+    m_state.fogStart = start;
+    m_state.fogEnd = end;
+    m_state.fogColor[0] = red;
+    m_state.fogColor[1] = green;
+    m_state.fogColor[2] = blue;
+    m_state.fogEnabled = enabled ? 1u : 0u;
+}
+
+void PCRenderDevice::SetDistanceOverride(float a, float b, float c) {
+    m_overrideDistances[0] = std::max(0.0f, a);
+    m_overrideDistances[1] = std::max(a, b);
+    m_overrideDistances[2] = std::max(b, c);
+    m_distanceOverride = true;
+}
+
+void PCRenderDevice::SetConstants(int32_t first, int32_t count, const float* data) {
+    if (!data || first < 0 || count < 0 || first > 16 || count > 16 - first) return;
+    std::memcpy(m_state.constants[first], data, sizeof(float) * 4 * static_cast<size_t>(count));
+}
+
+void PCRenderDevice::SetConstantWord(int32_t index, uint32_t value) {
+    if (index < 0 || index > 6) return;
+    m_state.constantWords[index] = value;
+}
+
+// Memory.
+
+void* PCRenderDevice::AllocResourceData(size_t size, uint32_t alignment, MemTag tag) {
+    Allocator* heap = GetDefaultAllocator();
+    if (alignment > heap->GetAlignment()) {
+        if (auto* game = dynamic_cast<GameHeapAllocator*>(heap)) return game->AllocAligned(alignment, size, tag);
+    }
+    return heap->Alloc(size, tag);
+}
+
+void PCRenderDevice::FreeResourceData(void* block) { GetDefaultAllocator()->Free(block); }
+
+void* PCRenderDevice::AllocFrame(size_t size) { return m_currentHeap ? m_currentHeap->Alloc(size) : nullptr; }
+
+void* PCRenderDevice::AllocFrame(size_t size, size_t alignment) {
+    return m_currentHeap ? m_currentHeap->Alloc(size, alignment) : nullptr;
+}
+
+void* PCRenderDevice::AllocInternal(size_t size) {
+    void* block = m_internalHeap->TryAlloc(size, kMemTagMisc);
+    if (!block) FatalError("PS3RenderDevice: Internal heap is out of memory!");
+    return block;
+}
+
+void PCRenderDevice::FreeInternal(void* block) { m_internalHeap->Free(block); }
+
+uint8_t* PCRenderDevice::CaptureBackBuffer(uint32_t& width, uint32_t& height) {
+    width = height = 0;
+    PCDeviceManager* dm = GetDeviceManager();
+    // The job may still be drawing into the surface.
+    if (dm) dm->WaitForSubmission();
+    gfx::IGfxDevice* device = UsableDevice(dm);
+    PCRenderContext* context = GetCurrentContext();
+    gfx::IGfxSurface* surface = context && context->ColorSurface() ? context->ColorSurface()->GetD3DSurface() : nullptr;
+    if (!device || !surface) return nullptr;
+    const gfx::SurfaceDesc desc = surface->GetDesc();
+    if (desc.width == 0 || desc.height == 0) return nullptr;
+    gfx::IGfxSurface* copy = nullptr;
+    if (!gfx::Succeeded(device->CreateOffscreenPlainSurface(desc.width, desc.height, gfx::kFmtA8R8G8B8,
+                                                            gfx::kPoolSystemMem, &copy)) ||
+        !copy)
+        return nullptr;
+    uint8_t* pixels = nullptr;
+    gfx::LockedRect locked;
+    if (gfx::Succeeded(device->GetRenderTargetData(surface, copy)) &&
+        gfx::Succeeded(copy->LockRect(locked, gfx::kLockReadOnly))) {
+        const size_t row = static_cast<size_t>(desc.width) * 4;
+        if (locked.bits && locked.pitch >= static_cast<int32_t>(row)) {
+            pixels = static_cast<uint8_t*>(AllocResourceData(row * desc.height, 16, kMemTagMisc));
+            if (pixels) {
+                for (uint32_t y = 0; y < desc.height; ++y)
+                    std::memcpy(pixels + row * y, static_cast<const uint8_t*>(locked.bits) + static_cast<size_t>(locked.pitch) * y, row);
+                width = desc.width;
+                height = desc.height;
+            }
+        }
+        copy->UnlockRect();
+    }
+    copy->Release();
+    return pixels;
+}
+
+// Contexts.
+
+PCRenderContext* PCRenderDevice::GetCurrentContext() const {
+    return m_overrideContext ? m_overrideContext : m_defaultContext.get();
+}
+
+void PCRenderDevice::SetOverrideContext(PCRenderContext* context) {
+    if (m_inFrame && !m_frameDropped) return;
+    // The job reads the context in use.
+    if (PCDeviceManager* dm = GetDeviceManager()) dm->WaitForSubmission();
+    m_overrideContext = context;
+    RebuildSizeDependentTargets();
+}
+
+void PCRenderDevice::Resize(uint32_t width, uint32_t height) {
+    m_requestedWidth = std::max<uint32_t>(width, 1);
+    m_requestedHeight = std::max<uint32_t>(height, 1);
+    if (PCDeviceManager* dm = GetDeviceManager()) dm->WaitForSubmission();
+    if (m_defaultContext) m_defaultContext->Resize(m_requestedWidth, m_requestedHeight);
+    RebuildSizeDependentTargets();
+}
+
+// Outside a drawable frame and with a usable device: the pool follows the
+// colour surface of the context in use (post effects do not exist yet).
+void PCRenderDevice::RebuildSizeDependentTargets() {
+    PCRenderContext* context = GetCurrentContext();
+    if (!context || !UsableDevice(GetDeviceManager())) return;
+    RebuildBufferTexturePool(context->Width(), context->Height(), m_fullScreenEffectsAllowed);
+    for (PCBaseRenderTarget* t : m_registeredTargets) t->AcquireTextures();
+}
+
+void PCRenderDevice::ProjectLightsToSH(const SHLight* lights, int32_t count, const float ambient[4], float out[9][4]) {
+    qel::ProjectLightsToSH(lights, count, ambient, out);
+}
+
+
+// Scenes.
+
+PCScene* PCRenderDevice::TargetOwner(const PCRenderTarget* target) const {
+    if (!target) return nullptr;
+    for (auto it = m_targetOwners.rbegin(); it != m_targetOwners.rend(); ++it)
+        if (it->target == target) return it->scene;
+    return nullptr;
+}
+
+PCScene* PCRenderDevice::NewScene(const RenderViewDesc& view, PCRenderTarget* target, PCRenderTarget* colorSource,
+                                  PCRenderTarget* depthSource) {
+    void* memory = AllocFrame(sizeof(PCScene));
+    if (!memory) return nullptr;
+    RenderViewDesc copy = view;
+    copy.camera.m[0][3] = copy.camera.m[1][3] = copy.camera.m[2][3] = 0.0f;
+    copy.camera.m[3][3] = 1.0f;
+    auto* scene = new (memory) PCScene(this, m_sceneCount, copy, target, colorSource, depthSource);
+    ++m_sceneCount;
+    m_inScene = true;
+    if (target) m_targetOwners.push_back({target, scene});
+    return scene;
+}
+
+bool PCRenderDevice::BeginScene(const RenderViewDesc& view, PCRenderTarget* target, PCRenderTarget* colorSource,
+                                PCRenderTarget* depthSource) {
+    // A scene that cannot be held (a full stack or a full frame heap) is refused:
+    // the current scene stays current and the matching EndScene does nothing.
+    PCScene* scene = nullptr;
+    if (!m_currentScene || m_sceneDepth < kSceneStackDepth) scene = NewScene(view, target, colorSource, depthSource);
+    if (!scene) {
+        QEL_DPRINTF(g_dcRender, "BeginScene refused: %s\n", m_currentScene ? "scene stack or frame heap full" : "frame heap full");
+        m_openRefused.push_back(true);
+        return false;
+    }
+    m_openRefused.push_back(false);
+    if (m_currentScene) {
+        m_currentScene->m_state = m_state;
+        m_sceneStack[m_sceneDepth++] = m_currentScene;
+    }
+    m_currentScene = scene;
+    if (!target && !m_mainScene) m_mainScene = scene;
+    m_lightManager.BeginScene(scene);
+    const bool orthographic = scene->m_view.IsOrthographic();
+    m_flatView = orthographic;
+    return orthographic;
+}
+
+bool PCRenderDevice::BeginSubScene(const RenderViewDesc& view, PCRenderTarget* target, PCRenderTarget* colorSource,
+                                   PCRenderTarget* depthSource) {
+    PCScene* parent = m_currentScene;
+    if (!parent) return false;
+    PCScene* scene = NewScene(view, target, colorSource, depthSource);
+    if (!scene) return false;
+    scene->m_parent = parent;
+    scene->m_firstSubScene = parent->m_firstSubScene;
+    scene->m_newestSubScene = true;
+    if (parent->m_firstSubScene) parent->m_firstSubScene->m_newestSubScene = false;
+    parent->m_firstSubScene = scene;
+    m_lightManager.BeginScene(scene);
+    return scene->m_view.IsOrthographic();
+}
+
+const RenderViewDesc* PCRenderDevice::GetViewParams() const {
+    return m_currentScene ? &m_currentScene->m_view : nullptr;
+}
+
+void PCRenderDevice::CloseScene(PCScene* scene) {
+    FlushLineBatch();
+    if (!scene->m_parent) m_lightManager.EndScene(scene);
+    scene->m_state = m_state;
+    FileScene(scene);
+    m_lastEndedScene = scene;
+}
+
+void PCRenderDevice::EndScene() {
+    if (m_openRefused.empty()) return;
+    const bool refused = m_openRefused.back();
+    m_openRefused.pop_back();
+    PCScene* scene = m_currentScene;
+    if (refused || !scene) return;
+    if (scene->m_firstSubScene && !scene->m_parent) {
+        for (PCScene* sub = scene->m_firstSubScene; sub; sub = sub->m_firstSubScene) {
+            m_currentScene = sub;
+            CloseScene(sub);
+        }
+        m_currentScene = scene;
+    }
+    CloseScene(scene);
+    if (m_sceneDepth > 0) {
+        m_currentScene = m_sceneStack[--m_sceneDepth];
+        m_state = m_currentScene->m_state;
+    } else {
+        m_currentScene = nullptr;
+        m_inScene = false;
+    }
+}
+
+void PCRenderDevice::FileScene(PCScene* scene) {
+    PCScene* owner = TargetOwner(scene->m_depthSource);
+    bool suspended = false;
+    for (int32_t i = 0; owner && i < m_sceneDepth; ++i) suspended |= m_sceneStack[i] == owner;
+    if (suspended) {
+        owner->m_childScenes.Append(scene);
+        scene->m_nestedIn = owner;
+    } else if (!scene->m_target || scene->m_parent) {
+        if (m_endedScenes) m_endedScenes->Append(scene);
+    } else if (m_lastEndedScene && m_lastEndedScene->m_nestedIn) {
+        m_lastEndedScene->m_nestedIn->m_childScenes.Append(scene);
+    } else if (m_endedScenes) {
+        m_endedScenes->Append(scene);
+    }
+}
+
+void PCRenderDevice::ProjectPoint(float point[4]) const {
+    if (m_currentScene) m_currentScene->ProjectPoint(point);
+}
+
+void PCRenderDevice::DrawLines(const Matrix4& matrix, const LinePoint* points, int32_t lineCount, uint32_t flags) {
+    if (!m_inFrame || m_frameDropped || !points || lineCount <= 0) return;
+    flags |= 0x30000u;
+    while (lineCount > 0) {
+        const int32_t run = std::min(lineCount, kLineBatch);
+        if (m_lineCount > 0 && (flags != m_lineFlags || m_lineCount + run > kLineBatch)) FlushLineBatch();
+        m_lineFlags = flags;
+        float* out = &m_lineVertices[static_cast<size_t>(m_lineCount) * 2 * kLineVertexFloats];
+        for (int32_t i = 0; i < run * 2; ++i) {
+            const LinePoint& p = points[i];
+            for (int c = 0; c < 3; ++c)
+                out[c] = p.x * matrix.m[0][c] + p.y * matrix.m[1][c] + p.z * matrix.m[2][c] + matrix.m[3][c];
+            std::memcpy(&out[3], &p.color, sizeof(uint32_t));
+            out += kLineVertexFloats;
+        }
+        m_lineCount += run;
+        points += 2 * run;
+        lineCount -= run;
+    }
+}
+
+void PCRenderDevice::FlushLineBatch() {
+    if (m_lineCount == 0) return;
+    const int32_t count = m_lineCount;
+    const uint32_t flags = m_lineFlags;
+    m_lineCount = 0;
+    m_lineFlags = 0xFFFFFFFFu;
+    if (!m_currentScene) return;
+    const size_t bytes = static_cast<size_t>(count) * 2 * kLineVertexFloats * sizeof(float);
+    void* vertices = AllocFrame(bytes);
+    void* memory = vertices ? AllocFrame(sizeof(PCLinePrimitive)) : nullptr;
+    if (!memory) return;
+    std::memcpy(vertices, m_lineVertices.get(), bytes);
+    auto* primitive = new (memory) PCLinePrimitive(static_cast<const float*>(vertices), count, flags);
+    primitive->AddTo(*m_currentScene);
 }
 
 void PCRenderDevice::CreateBuiltinTextures() {
@@ -123,28 +739,9 @@ void PCRenderDevice::CreateBuiltinTextures() {
     }
 }
 
-void PCRenderDevice::BeginFrame() {
-    ReleaseFrameTargets();
-    ++m_frameNumber;
-    m_heap = m_heap == &m_heapA ? &m_heapB : &m_heapA;
-    m_heap->Reset();
-    // The other pool set: what it held was drawn two frames ago.
-    m_poolIndex ^= 1;
-    if (m_vertexPools[m_poolIndex]) m_vertexPools[m_poolIndex]->NextFrame();
-    if (m_indexPools[m_poolIndex]) m_indexPools[m_poolIndex]->NextFrame();
-}
-
-void* PCRenderDevice::AllocFrame(size_t size, size_t alignment) { return m_heap->Alloc(size, alignment); }
-
 PCRenderContext* PCRenderDevice::CreateRenderContext(void* window, uint32_t width, uint32_t height, uint32_t flags) {
     if (!GetDeviceManager()) return nullptr;
     return new PCRenderContext(window, width, height, flags);
-}
-
-void PCRenderDevice::SetOverrideContext(PCRenderContext* context) { m_overrideContext = context; }
-
-PCRenderContext* PCRenderDevice::ContextInUse() const {
-    return m_overrideContext ? m_overrideContext : m_defaultContext.get();
 }
 
 IRenderTarget* PCRenderDevice::CreateRenderTarget(uint32_t width, uint32_t height, uint32_t flags) {
@@ -220,6 +817,12 @@ void PCRenderDevice::ReleaseBufferTexturePool() {
 
 PCRenderImage* PCRenderDevice::CreateRenderImage() { return new PCRenderImage(this); }
 
+PCTexture* PCRenderDevice::CreateTexture() { return new PCTexture(); }
+
+PCTerrain* PCRenderDevice::CreateTerrain(uint32_t size) { return new PCTerrain(size); }
+
+PCRenderModel* PCRenderDevice::CreateRenderModel(uint32_t size) { return new PCRenderModel(this, size); }
+
 void PCRenderDevice::DrawPrimitive(const PCBaseTexture* texture, const QuadVertex* vertices, uint32_t primitiveCount,
                                    uint32_t flags) {
     m_lastPrimitive.texture = texture;
@@ -227,6 +830,14 @@ void PCRenderDevice::DrawPrimitive(const PCBaseTexture* texture, const QuadVerte
     m_lastPrimitive.primitiveCount = primitiveCount;
     m_lastPrimitive.flags = flags;
     ++m_lastPrimitive.calls;
+}
+
+void PCRenderDevice::ReleaseJobFrameTargets() {
+    std::vector<PCBaseRenderTarget*> targets;
+    targets.swap(m_jobFrameTargets);
+    for (PCBaseRenderTarget* t : targets) t->GiveBackTextures();
+    for (PCBaseRenderTarget* t : targets)
+        if (t->Flags() & kRenderTargetTransient) t->~PCBaseRenderTarget();
 }
 
 PCRenderDevice& GetRenderDevice() {

@@ -1,29 +1,40 @@
-// The render device: the renderer's one entry point for the rest of the
-// engine. This form holds what textures, surfaces, targets, contexts and
-// matrix states need of it: the frame counter and the two frame heaps, the
-// default and override render contexts, the buffer texture pool, the lists of
-// render targets, the four built-in textures and the primitive path that
-// render images draw through, the static and per-frame geometry pools, the
-// stream declarations and the built-in vertex layouts. Frame submission, scenes and the resource
-// factories join it with the frame-submission work.
+// The render device over the graphics layer. Frame N is drawn by a job on
+// the device's submission chain while the game thread builds frame N+1 in the
+// other frame heap; EndFrame waits for the previous job before it hands over.
+//
+// Threads: everything here is game-thread only except what the submission
+// job reads, which EndFrame copies into the job's fields before it queues
+// the job and which the game thread leaves alone until the next wait.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
+#include "core/jobs/job_chain.h"
 #include "render/backend/buffer_texture_pool.h"
+#include "render/backend/pc_texture.h"
+#include "core/memory/heap_allocator.h"
+#include "platform/window/window_system.h"
+#include "core/debug/debug_channels.h"
 #include "render/backend/frame_heap.h"
 #include "render/backend/pc_buffer_pools.h"
 #include "render/backend/pc_stream_decl.h"
 #include "render/backend/vertex_layout.h"
 #include "render/backend/pc_internal_resource.h"
-#include "render/backend/pc_texture.h"
+#include "render/backend/pc_light_manager.h"
+#include "render/backend/render_device.h"
+#include "render/scene/draw_list.h"
 
 namespace qel {
 
 class PCBaseRenderTarget;
-class PCRenderContext;
+class PCPixelShader;
 class PCRenderImage;
+class PCRenderModel;
+class PCTerrain;
+class PCScene;
 class IRenderTarget;
 
 // Render target flags.
@@ -42,23 +53,43 @@ struct QuadVertex {
     float u, v;
 };
 
-class PCRenderDevice {
+// State saved and restored around nested scenes and copied into each scene.
+struct SceneStateBlock {
+    float sceneFloats[4] = {};  // SetSceneFloats, then a zero word
+    float fogStart = 0.0f;
+    float fogEnd = 0.0f;
+    float fogColor[3] = {};
+    uint32_t fogEnabled = 0;
+    uint32_t constantWords[7] = {};
+    float constants[16][4] = {};
+};
+
+// One entry of the shader warm-up queue: a pixel shader of a registered table.
+struct ShaderWarmUpEntry {
+    PCPixelShader* const* table;
+    int32_t index;
+};
+
+// One device for the whole run (GetRenderDevice); Startup makes its parts
+// once the device manager exists and Shutdown releases them.
+class PCRenderDevice final : public RenderDevice {
 public:
     static constexpr uint32_t kFrameHeapSize = 5242880;
+    static constexpr size_t kInternalHeapSize = 524288;
+    static constexpr int32_t kSceneStackDepth = 16;
+    static constexpr int32_t kLineBatch = 2000;
+    static constexpr int32_t kQuadCount = 1000;
+    static constexpr int32_t kQuadIndexCount = 12000;
+    static constexpr float kDefaultNearPlane = 16.0f;
+    static constexpr float kDefaultFarPlane = 1600000.0f;
 
     PCRenderDevice();
-    ~PCRenderDevice();
+    ~PCRenderDevice() override;
 
-    // The shell's words.
-    int32_t presentMode = 0;
-    int32_t frameMode = 0;
-    // Raised while the device is inside its present: the pump then leaves the
-    // device check alone.
-    uint8_t inPresent = 0;
-
-    // Makes the device-side parts (built-in textures, buffer texture pool,
-    // the default render context on `window`) once the device manager has a
-    // device; Shutdown releases them. False when there is no device manager.
+    // Makes the device-side parts (frame memory, submission chain, built-in
+    // textures, buffer texture pool, the default render context on `window`);
+    // false when there is no device manager. Shutdown waits for the job and
+    // releases them.
     bool Startup(void* window, uint32_t width, uint32_t height, bool effectsAllowed);
     void Shutdown();
     bool IsStarted() const { return m_started; }
@@ -69,19 +100,60 @@ public:
     void PrecreateShaders(const void* list, size_t size) { m_precreateListSize = list != nullptr ? size : 0; }
     size_t PrecreateListSize() const { return m_precreateListSize; }
 
-    // Frames. BeginFrame switches and empties the frame heap, counts the
-    // frame and gives back the textures of the targets bound last frame.
-    void BeginFrame();
-    uint32_t GetFrameNumber() const { return m_frameNumber; }
-    // Frame memory (16-byte aligned); null when the frame heap is full.
-    void* AllocFrame(size_t size, size_t alignment = 16);
-
-    // Render contexts.
-    PCRenderContext* CreateRenderContext(void* window, uint32_t width, uint32_t height, uint32_t flags);
+    // RenderDevice.
+    void Release() override;
+    bool IsReady() const override;
+    bool BeginFrame(float frameTime) override;
+    // A frame without a time step; gives back the targets of the frames
+    // before when no job still draws with them.
+    void BeginFrame() {
+        if (!JobPending()) {
+            ReleaseFrameTargets();
+            ReleaseJobFrameTargets();
+        }
+        BeginFrame(0.0f);
+    }
+    void EndFrame() override;
+    bool IsInFrame() const override { return m_inFrame; }
+    uint32_t GetFrameNumber() const override { return m_frameCounter; }
+    uint32_t GetTotalTime() const override { return m_totalTime; }
+    bool BeginScene(const RenderViewDesc& view, PCRenderTarget* target, PCRenderTarget* colorSource,
+                    PCRenderTarget* depthSource) override;
+    const RenderViewDesc* GetViewParams() const override;
+    void EndScene() override;
+    bool BeginSubScene(const RenderViewDesc& view, PCRenderTarget* target, PCRenderTarget* colorSource,
+                       PCRenderTarget* depthSource) override;
+    bool IsInScene() const override { return m_inScene; }
+    void ProjectPoint(float point[4]) const override;
+    void DrawLines(const Matrix4& matrix, const LinePoint* points, int32_t lineCount, uint32_t flags) override;
+    void SetSceneFloats(float a, float b, float c) override;
+    void SetIrradiance(const float coefficients[9][4]) override;
+    void SetLightLists(bool colorPass, RenderLight* const* lights, int32_t count, RenderLight* const* shadowLights,
+                       int32_t shadowCount, uint32_t shadowViewMask, bool subScene) override;
+    void SetGlobalDevice() override;
+    void SetFogParams(float start, float end, float red, float green, float blue, bool enabled) override;
+    void SetDistanceOverride(float a, float b, float c) override;
+    void SetConstants(int32_t first, int32_t count, const float* data) override;
+    void SetConstantWord(int32_t index, uint32_t value) override;
+    void* AllocResourceData(size_t size, uint32_t alignment, MemTag tag) override;
+    void FreeResourceData(void* block) override;
+    void* AllocFrame(size_t size) override;
+    // `alignment` is a power of two.
+    void* AllocFrame(size_t size, size_t alignment);
+    // Fatal ("PS3RenderDevice: Internal heap is out of memory!") when the internal heap is full.
+    void* AllocInternal(size_t size) override;
+    void FreeInternal(void* block) override;
+    uint8_t* CaptureBackBuffer(uint32_t& width, uint32_t& height) override;
+    void FlushFrames() override;
+    PCRenderContext* GetDefaultContext() const override { return m_defaultContext.get(); }
     PCRenderContext* DefaultContext() const { return m_defaultContext.get(); }
-    void SetOverrideContext(PCRenderContext* context);
-    // The override context when set, else the default one.
-    PCRenderContext* ContextInUse() const;
+    PCRenderContext* ContextInUse() const { return GetCurrentContext(); }
+    PCRenderContext* CreateRenderContext(void* window, uint32_t width, uint32_t height, uint32_t flags);
+    PCRenderContext* GetCurrentContext() const override;
+    PCRenderContext* GetOverrideContext() const override { return m_overrideContext; }
+    void SetOverrideContext(PCRenderContext* context) override;
+    void ProjectLightsToSH(const SHLight* lights, int32_t count, const float ambient[4], float out[9][4]) override;
+    void Resize(uint32_t width, uint32_t height) override;
 
     // Render targets. Transient targets (flag 0x20) live in the frame heap
     // (null when it is full) and lose flag 0x8.
@@ -106,6 +178,11 @@ public:
 
     // Render images (user-interface pictures).
     PCRenderImage* CreateRenderImage();
+    // The resource section's factories: an empty texture to stream into,
+    // terrain and render models with a data block of `size` bytes.
+    PCTexture* CreateTexture();
+    PCTerrain* CreateTerrain(uint32_t size);
+    PCRenderModel* CreateRenderModel(uint32_t size);
     // The primitive path: one screen quad with a texture. The drawables of
     // the primitive path do not exist yet, so the last call is only kept.
     struct PrimitiveCall {
@@ -118,7 +195,6 @@ public:
     void DrawPrimitive(const PCBaseTexture* texture, const QuadVertex* vertices, uint32_t primitiveCount,
                        uint32_t flags);
     const PrimitiveCall& LastPrimitive() const { return m_lastPrimitive; }
-    // The shared screen quad that render images fill.
     QuadVertex* QuadVertices() { return m_quad; }
 
     // Geometry: the static pool, the per-frame pools of the frame being
@@ -137,20 +213,148 @@ public:
     enum BuiltinTexture { kWhite = 0, kTransparentBlack = 1, kFlatNormal = 2, kCubeMap = 3, kBuiltinCount = 4 };
     PCTexture* GetBuiltinTexture(BuiltinTexture which) const { return m_builtin[which].get(); }
 
+    // Deferred release: an object queued during frame N is deleted at frame
+    // N+2's EndFrame, when no job can still read it.
+    void DeferRelease(PCExternalResource* resource);
+    PCExternalResource** ExternalResourceList() { return &m_externalResources; }
+
+    // Shader warm-up: one queued shader is drawn per submitted frame while enabled.
+    void QueueShaderWarmUp(PCPixelShader* const* table, int32_t index);
+    bool WarmUpQueueEmpty() const;
+    size_t WarmUpQueueSize() const;
+    void SetWarmUpEnabled(bool enabled) { m_warmUpEnabled.store(enabled); }
+    bool WarmUpEnabled() const { return m_warmUpEnabled.load(); }
+
+    // What scenes and drawables read.
+    FrameHeap* CurrentFrameHeap() const { return m_currentHeap; }
+    SceneStateBlock& StateBlock() { return m_state; }
+    bool DistanceOverride() const { return m_distanceOverride; }
+    const float* OverrideDistances() const { return m_overrideDistances; }
+    PCScene* CurrentScene() const { return m_currentScene; }
+    PCScene* MainScene() const { return m_mainScene; }
+    PCScene* JobMainScene() const { return m_jobMainScene; }
+    PCScene* DrawScene() const { return m_drawScene; }
+    void SetDrawScene(PCScene* scene) { m_drawScene = scene; }
+    const float (*EnvironmentConstants() const)[4] { return m_environmentInUse; }
+    PCLightManager& LightManager() { return m_lightManager; }
+    const uint16_t* QuadIndices() const { return m_quadIndices.get(); }
+    bool FrameDropped() const { return m_frameDropped; }
+    bool FlatView() const { return m_flatView; }
+    bool ColorPass() const { return m_colorPass; }
+    bool SubSceneLights() const { return m_subSceneLights; }
+    int32_t SceneStackDepth() const { return m_sceneDepth; }
+    int32_t SceneCount() const { return m_sceneCount; }
+    bool JobPending() const { return m_jobPending.load(std::memory_order_acquire); }
+    uint32_t FrameTimeMs() const { return m_totalTime; }
+    float FrameTime() const { return m_frameTime; }
+    // The time constant of a total time: (seconds in a 1000-second cycle, frame time, 0, 0).
+    static void TimeConstant(uint32_t totalTimeMs, float frameTime, float out[4]);
+    // The frame's ended scenes (null before the first BeginFrame).
+    DrawList* EndedScenes() const { return m_endedScenes; }
+    // The scene that last drew into `target` this frame, or null.
+    PCScene* TargetOwner(const PCRenderTarget* target) const;
+
+    // The shell's words: present and frame modes; raised while presenting.
+    int32_t presentMode = 0;
+    int32_t frameMode = 0;
+    std::atomic<uint8_t> inPresent{0};
+
 private:
     class DeviceHooks;
     void CreateBuiltinTextures();
+    void ReleaseJobFrameTargets();
+    static void SubmissionEntry(JobRecord* record);
+    void Submit();
+    void RotateDeferredRelease();
+    void FlushLineBatch();
+    PCScene* NewScene(const RenderViewDesc& view, PCRenderTarget* target, PCRenderTarget* colorSource,
+                      PCRenderTarget* depthSource);
+    void CloseScene(PCScene* scene);
+    void FileScene(PCScene* scene);
+    void RebuildSizeDependentTargets();
+
+    // Line batch.
+    std::unique_ptr<float[]> m_lineVertices;  // kLineBatch x 2 x (x, y, z, colour bits)
+    int32_t m_lineCount = 0;
+    uint32_t m_lineFlags = 0xFFFFFFFFu;
+
+    bool m_inScene = false;
+    bool m_inFrame = false;
+    bool m_submitting = false;
+    bool m_frameDropped = false;
+    std::atomic<bool> m_jobPending{false};
+    float m_frameTime = 0.0f;
+    uint32_t m_totalTime = 0;
+
+    PCScene* m_currentScene = nullptr;
+    PCScene* m_jobScene = nullptr;
+    PCScene* m_lastEndedScene = nullptr;
+    PCScene* m_mainScene = nullptr;
+    PCScene* m_jobMainScene = nullptr;
+    PCScene* m_drawScene = nullptr;
+    int32_t m_sceneCount = 0;
+    bool m_flatView = true;
+    PCScene* m_sceneStack[kSceneStackDepth] = {};
+    int32_t m_sceneDepth = 0;
+    // One entry per BeginScene still open: whether it was refused.
+    std::vector<bool> m_openRefused;
+    DrawList* m_endedScenes = nullptr;
+    DrawList* m_jobEndedScenes = nullptr;
+    uint32_t m_jobFrameNumber = 0;
+    uint32_t m_jobTotalTime = 0;
+    float m_jobFrameTime = 0.0f;
+    uint32_t m_frameCounter = 0;
+
+    // Render targets drawn into this frame and the scene that drew them.
+    struct TargetOwnerEntry {
+        const PCRenderTarget* target;
+        PCScene* scene;
+    };
+    std::vector<TargetOwnerEntry> m_targetOwners;
+
+    bool m_distanceOverride = false;
+    float m_overrideDistances[3] = {};
+
+    SceneStateBlock m_state;
+    float m_environment[7][4] = {};
+    const float (*m_environmentInUse)[4] = m_environment;
+
+    PCRenderContext* m_overrideContext = nullptr;
+    std::unique_ptr<PCRenderContext> m_defaultContext;
+
+    FrameHeap m_heapA{kFrameHeapSize, false, &g_dcRender, "RenderDevice"};
+    FrameHeap m_heapB{kFrameHeapSize, false, &g_dcRender, "RenderDevice"};
+    FrameHeap* m_currentHeap = &m_heapA;
+
+    PCExternalResource* m_destroying = nullptr;
+    PCExternalResource* m_waiting = nullptr;
+    PCExternalResource* m_collecting = nullptr;
+    PCExternalResource* m_collectingTail = nullptr;
+
+    alignas(16) uint8_t m_internalMemory[kInternalHeapSize];
+    std::unique_ptr<ThreadSafeMemHeapAllocator> m_internalHeap;
+
+    PCExternalResource* m_externalResources = nullptr;
+    bool m_fullScreenEffectsAllowed = false;
+    std::unique_ptr<uint16_t[]> m_quadIndices;
+    PCLightManager m_lightManager;
+    bool m_colorPass = false;
+    bool m_subSceneLights = false;
+
+    mutable std::mutex m_warmUpLock;
+    std::vector<ShaderWarmUpEntry> m_warmUpQueue;
+    std::atomic<bool> m_warmUpEnabled{true};
+
+    uint32_t m_requestedWidth = 1;
+    uint32_t m_requestedHeight = 1;
+    WindowHandle m_window = nullptr;
+    // Made at Startup, so that it is threaded when the job workers run.
+    std::unique_ptr<JobChain> m_submission;
 
     bool m_started = false;
     size_t m_precreateListSize = 0;
-    bool m_effectsAllowed = false;
-    uint32_t m_frameNumber = 0;
-    FrameHeap m_heapA{kFrameHeapSize, false, "RenderDevice"};
-    FrameHeap m_heapB{kFrameHeapSize, false, "RenderDevice"};
-    FrameHeap* m_heap = &m_heapA;
-    std::unique_ptr<PCRenderContext> m_defaultContext;
-    PCRenderContext* m_overrideContext = nullptr;
     std::vector<PCBaseRenderTarget*> m_frameTargets;
+    std::vector<PCBaseRenderTarget*> m_jobFrameTargets;  // given back by the job after drawing
     std::vector<PCBaseRenderTarget*> m_registeredTargets;
     BufferTexturePool m_pool;
     struct PoolShape {
@@ -171,6 +375,17 @@ private:
     QuadVertex m_quad[4] = {};
 };
 
+// The one render device, started or not.
 PCRenderDevice& GetRenderDevice();
+
+// Starts the device (null without a device manager, or when the manager has
+// no device and cannot make one), takes a manager reference and publishes it
+// as the global device.
+PCRenderDevice* CreateRenderDevice(WindowHandle window, uint32_t width, uint32_t height, bool fullScreenEffectsAllowed);
+// The global device as the backend's own type, or null when not started.
+PCRenderDevice* GetPCRenderDevice();
+
+// The default irradiance coefficients every device starts with.
+extern const float kDefaultIrradiance[9][4];
 
 }  // namespace qel

@@ -12,16 +12,24 @@ namespace qel {
 
 class PCRenderDevice;
 
-class PCRenderImage : public RenderResource, private RenderImageReceiver::ITarget {
+// What the user interface holds of a render image.
+class IRenderImage : public RenderResource {
+public:
+    virtual void GetSize(uint32_t* width, uint32_t* height) const = 0;
+    virtual void Draw(float x, float y, float width, float height, float depth, float red, float green, float blue,
+                      float alpha, bool mode) = 0;
+};
+
+class PCRenderImage final : public IRenderImage, private RenderImageReceiver::ITarget {
 public:
     explicit PCRenderImage(PCRenderDevice* device = nullptr) : m_device(device) {}
     ~PCRenderImage() override = default;
 
     // Consecutive chunks; offset 0 starts the image. See RenderImageReceiver.
-    void ReceiveData(const uint8_t* data, uint32_t size, uint32_t offset);
+    void ReceiveData(const uint8_t* data, uint32_t size, uint32_t offset) override;
     // Releases the texture and deletes the image at once.
-    void Release() { delete this; }
-    void GetSize(uint32_t* width, uint32_t* height) const {
+    void Release() override { delete this; }
+    void GetSize(uint32_t* width, uint32_t* height) const override {
         *width = m_width;
         *height = m_height;
     }
@@ -35,7 +43,7 @@ public:
     // path; `mode` picks the second of its two blends. Nothing without a
     // texture or a device.
     void Draw(float x, float y, float width, float height, float depth, float red, float green, float blue,
-              float alpha, bool mode);
+              float alpha, bool mode) override;
 
 private:
     void CreateImageTexture(uint32_t width, uint32_t height, uint32_t format) override;

@@ -50,6 +50,14 @@ PCBaseTexture* PCBaseRenderTarget::GetDepthTexture() {
     return (m_flags & kRenderTargetDepth) ? &m_depthView : nullptr;
 }
 
+PCRenderColorSurface* PCBaseRenderTarget::GetColorSurfaceView() {
+    return (m_flags & kRenderTargetColor) ? &m_colorSurfaceView : nullptr;
+}
+
+PCRenderDepthSurface* PCBaseRenderTarget::GetDepthSurfaceView() {
+    return (m_flags & kRenderTargetDepth) ? &m_depthSurfaceView : nullptr;
+}
+
 void PCBaseRenderTarget::AcquireTextures() {
     if (HoldsTextures()) return;
     BufferTexturePool& pool = m_device->BufferTextures();

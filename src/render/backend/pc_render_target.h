@@ -19,8 +19,8 @@ class PCRenderDevice;
 
 class IRenderTarget : public RenderResource {
 public:
-    virtual void Release() = 0;
-    virtual uint32_t GetMemorySize() const { return 4; }
+    void Release() override = 0;
+    uint32_t GetMemorySize() const override { return 4; }
     // The colour views answer only with flag 0x1, the depth views only with
     // flag 0x2; null otherwise.
     virtual PCColorSurface* GetColorSurface() const = 0;
@@ -29,6 +29,40 @@ public:
     virtual PCBaseTexture* GetDepthTexture() = 0;
     virtual uint32_t GetWidth() const = 0;
     virtual uint32_t GetHeight() const = 0;
+};
+
+class PCBaseRenderTarget;
+
+// A render target's colour or depth texture seen as something to draw into:
+// {owner target, texture view, one word}. The word is carried for the
+// target's users and is 0 from construction.
+class PCRenderColorSurface {
+public:
+    PCRenderColorSurface(PCBaseRenderTarget* owner, PCTransientTexture* view) : m_owner(owner), m_view(view) {}
+    // The texture view (its device texture is null while the target holds none).
+    PCBaseTexture* GetTexture() const { return m_view; }
+    PCBaseRenderTarget* Owner() const { return m_owner; }
+    uint32_t Word() const { return m_word; }
+    void SetWord(uint32_t word) { m_word = word; }
+
+private:
+    PCBaseRenderTarget* m_owner;
+    PCTransientTexture* m_view;
+    uint32_t m_word = 0;
+};
+
+class PCRenderDepthSurface {
+public:
+    PCRenderDepthSurface(PCBaseRenderTarget* owner, PCTransientTexture* view) : m_owner(owner), m_view(view) {}
+    PCBaseTexture* GetTexture() const { return m_view; }
+    PCBaseRenderTarget* Owner() const { return m_owner; }
+    uint32_t Word() const { return m_word; }
+    void SetWord(uint32_t word) { m_word = word; }
+
+private:
+    PCBaseRenderTarget* m_owner;
+    PCTransientTexture* m_view;
+    uint32_t m_word = 0;
 };
 
 class PCBaseRenderTarget : public IRenderTarget {
@@ -42,6 +76,10 @@ public:
     PCBaseTexture* GetColorTexture() override;
     PCDepthSurface* GetDepthSurface() const override;
     PCBaseTexture* GetDepthTexture() override;
+    // The surface views of the colour and depth textures, by the same flags
+    // as the textures.
+    PCRenderColorSurface* GetColorSurfaceView();
+    PCRenderDepthSurface* GetDepthSurfaceView();
     // Pixels: with flag 0x10 the stored percentages of the render context's size.
     uint32_t GetWidth() const override;
     uint32_t GetHeight() const override;
@@ -70,6 +108,8 @@ private:
     PCDepthSurface* m_depthSurface = nullptr;
     PCTransientTexture m_colorView;
     PCTransientTexture m_depthView;
+    PCRenderColorSurface m_colorSurfaceView{this, &m_colorView};
+    PCRenderDepthSurface m_depthSurfaceView{this, &m_depthView};
     uint32_t m_width, m_height;
     uint32_t m_flags;
     bool m_depthFromPool = false;

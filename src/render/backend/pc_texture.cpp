@@ -1,8 +1,14 @@
 #include "render/backend/pc_texture.h"
 
+#include "core/memory/allocator.h"
+
 #include "render/backend/pc_device_manager.h"
 
 namespace qel {
+
+void* TextureMap::operator new(size_t size) { return GetDefaultAllocator()->Alloc(size, kMemTagMisc); }
+void TextureMap::operator delete(void* block) { GetDefaultAllocator()->Free(block); }
+
 
 namespace {
 int32_t s_detailOverride = -1;

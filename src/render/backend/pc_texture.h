@@ -1,6 +1,7 @@
 // The texture resource the rest of the engine holds: parses a streamed
 // "PCD9" blob and owns the device texture made from it. Main thread only.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "render/backend/formats/texture_blob_receiver.h"
@@ -11,6 +12,10 @@ namespace qel {
 
 class TextureMap : public RenderResource {
 public:
+    // Textures live in the engine arena: other resources refer to them by Ref32.
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+
     virtual uint32_t GetWidth() const = 0;
     virtual uint32_t GetHeight() const = 0;
     // The flags word's low three bits: wrap u, v, w (clear: clamp).
@@ -47,9 +52,9 @@ public:
     PCTexture(PCDeviceBaseTexture* device, uint16_t flags);
 
     // Consecutive chunks of a "PCD9" blob (see TextureBlobReceiver).
-    void ReceiveData(const uint8_t* data, uint32_t size, uint32_t offset);
-    const uint8_t* GetData() const { return m_receiver.GetData(); }
-    void Resolve() { m_receiver.Resolve(); }
+    void ReceiveData(const uint8_t* data, uint32_t size, uint32_t offset) override;
+    uint8_t* GetData() override { return const_cast<uint8_t*>(m_receiver.GetData()); }
+    void Resolve() override { m_receiver.Resolve(); }
     uint64_t SkippedBytes() const { return m_receiver.SkippedBytes(); }
 
     // A managed A8R8G8B8 texture of `mipCount` levels; wraps u and v unless `clamp`.

@@ -7,7 +7,7 @@
 
 namespace qel {
 
-class RenderResourceSection : public KeyedBlockSection {};
+class RenderResourceSection;  // render_resource_section.h
 
 }  // namespace qel
 
@@ -16,5 +16,7 @@ class MaterialSection : public KeyedBlockSection {};
 
 // Builds light resources from data-table items of sub-type 17.
 class LightResourceType : public qel::ResourceTypeHandler {};
+
+#include "render/backend/render_resource_section.h"
 
 using qel::RenderResourceSection;

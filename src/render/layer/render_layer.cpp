@@ -1,23 +1,40 @@
 #include "render/layer/render_layer.h"
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <thread>
 
 #include "data/stream/stream_unit.h"
+#include "core/debug/debug_channels.h"
 #include "render/backend/pc_device_manager.h"
-#include "render/backend/pc_render_context.h"
 #include "render/backend/pc_render_device.h"
 #include "render/layer/fx_instance.h"
 #include "render/layer/particle_system.h"
+#include "render/scene/render_view_desc.h"
 
 namespace {
 std::unique_ptr<qelRenderLayer> g_renderLayer;
-}
+
+// Presents are paced to at most 60 a second (vertical sync does it when the
+// display has it; a sleep stands in otherwise).
+constexpr auto kFramePeriod = std::chrono::microseconds(16667);
+}  // namespace
 
 qelRenderLayer* qelRenderLayer::GetInstance() {
     if (!g_renderLayer) g_renderLayer = std::make_unique<qelRenderLayer>();
     return g_renderLayer.get();
+}
+
+bool qelRenderLayer::CreateRenderDevice(qel::WindowHandle window) {
+    qel::PCDeviceManager* dm = qel::GetDeviceManager();
+    if (!dm) return false;
+    const auto& params = dm->PresentParameters();
+    if (!qel::CreateRenderDevice(window, params.backBufferWidth, params.backBufferHeight, true)) return false;
+    m_window = window;
+    return true;
 }
 
 void qelRenderLayer::RenderFrame(GameTracker* tracker, int mode) {
@@ -27,34 +44,79 @@ void qelRenderLayer::RenderFrame(GameTracker* tracker, int mode) {
 }
 
 void qelRenderLayer::DrawFrame(GameTracker*, int) {
-    qel::PCDeviceManager* manager = qel::GetDeviceManager();
-    if (!manager || !manager->Device() || manager->State() != qel::PCDeviceManager::kStateRunning) return;
-    qel::PCRenderDevice& renderDevice = qel::GetRenderDevice();
-    if (!renderDevice.IsStarted()) renderDevice.Startup(m_window, 0, 0, true);
-    renderDevice.BeginFrame();
-    // With no world to draw yet, the frame is the default context cleared black.
-    qel::PCRenderContext* context = renderDevice.ContextInUse();
-    if (context && manager->SetRenderContext(context)) {
-        manager->Clear(qel::gfx::kClearTarget, 0xFF000000u, 1.0f, 0);
-        context->Present(nullptr, nullptr, m_window);
-    } else {
-        manager->Device()->Clear(qel::gfx::kClearTarget, 0xFF000000u, 1.0f, 0);
-        manager->Device()->Present();
-    }
-    ++m_presents;
-    // Presents are paced to at most 60 a second (vertical sync does it when
-    // the display has it; a sleep stands in otherwise).
-    const auto frame = std::chrono::microseconds(16667);
+    qel::PCRenderDevice* device = qel::GetPCRenderDevice();
+    if (!device) return;
     const auto now = std::chrono::steady_clock::now();
-    if (m_presents > 1 && now - m_lastPresent < frame) std::this_thread::sleep_for(frame - (now - m_lastPresent));
-    m_lastPresent = std::chrono::steady_clock::now();
+    float dt = 1.0f / 60.0f;
+    if (m_frames > 0) dt = std::chrono::duration<float>(now - m_lastFrame).count();
+    if (m_frames > 0 && now - m_lastFrame < kFramePeriod) {
+        std::this_thread::sleep_for(kFramePeriod - (now - m_lastFrame));
+        dt = 1.0f / 60.0f;
+    }
+    m_lastFrame = std::chrono::steady_clock::now();
+    ++m_frames;
+
+    if (device->BeginFrame(dt)) ++m_framesDrawn;
+    qel::RenderViewDesc view;
+    const auto& params = qel::GetDeviceManager() ? qel::GetDeviceManager()->PresentParameters() : qel::gfx::PresentParameters{};
+    view.fieldOfView = 1.0471976f;  // 60 degrees
+    view.aspect = params.backBufferHeight ? static_cast<float>(params.backBufferWidth) / params.backBufferHeight : 4.0f / 3.0f;
+    view.nearPlane = 1.0f;
+    view.farPlane = 10000.0f;
+    view.clearMode = 3;
+    for (int i = 0; i < 4; ++i) view.clearColor[i] = kClearColor[i];
+    device->SetFogParams(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, false);
+    device->BeginScene(view, nullptr, nullptr, nullptr);
+    device->EndScene();
+    device->EndFrame();
+}
+
+bool qelRenderLayer::WriteShot(const char* path) {
+    qel::PCRenderDevice* device = qel::GetPCRenderDevice();
+    qel::PCDeviceManager* dm = qel::GetDeviceManager();
+    if (!device || !dm) return false;
+    device->FlushFrames();
+    if (dm->System() && std::strcmp(dm->System()->BackendName(), "null") == 0) {
+        QEL_DPRINTF(g_dcRender, "VEMRA_SHOT: the null graphics device draws nothing; no picture written to %s\n", path);
+        return false;
+    }
+    uint32_t width = 0, height = 0;
+    uint8_t* pixels = device->CaptureBackBuffer(width, height);
+    if (!pixels) {
+        QEL_DPRINTF(g_dcRender, "VEMRA_SHOT: the back buffer could not be read back; no picture written to %s\n", path);
+        return false;
+    }
+    bool ok = false;
+    if (FILE* f = std::fopen(path, "wb")) {
+        std::fprintf(f, "P6\n%u %u\n255\n", width, height);
+        ok = true;
+        std::unique_ptr<uint8_t[]> row = std::make_unique<uint8_t[]>(static_cast<size_t>(width) * 3);
+        for (uint32_t y = 0; y < height && ok; ++y) {
+            const uint8_t* src = pixels + static_cast<size_t>(y) * width * 4;
+            for (uint32_t x = 0; x < width; ++x) {
+                row[x * 3 + 0] = src[x * 4 + 2];
+                row[x * 3 + 1] = src[x * 4 + 1];
+                row[x * 3 + 2] = src[x * 4 + 0];
+            }
+            ok = std::fwrite(row.get(), 3, width, f) == width;
+        }
+        ok = std::fclose(f) == 0 && ok;
+    }
+    if (!ok) QEL_DPRINTF(g_dcRender, "VEMRA_SHOT: could not write %s\n", path);
+    device->FreeResourceData(pixels);
+    return ok;
 }
 
 void DeleteRenderLayer() { g_renderLayer.reset(); }
 
 void ShutdownRenderDevice() {
-    qel::GetRenderDevice().Shutdown();
-    if (g_renderLayer) g_renderLayer->SetWindow(nullptr);
+    if (!g_renderLayer) {
+        if (qel::PCRenderDevice* device = qel::GetPCRenderDevice()) device->Release();
+        return;
+    }
+    if (!g_renderLayer->m_shotFile.empty()) g_renderLayer->WriteShot(g_renderLayer->m_shotFile.c_str());
+    if (qel::PCRenderDevice* device = qel::GetPCRenderDevice()) device->Release();
+    g_renderLayer->SetWindow(nullptr);
 }
 
 void ClearWeightedRenderQueue() {}

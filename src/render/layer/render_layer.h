@@ -2,6 +2,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 #include "platform/window/window_system.h"
 
@@ -13,26 +14,44 @@ public:
     // Receives the main window once the device exists.
     void SetWindow(qel::WindowHandle window) { m_window = window; }
     qel::WindowHandle Window() const { return m_window; }
-    // Draws one frame (with no world to draw, a black picture), then frees the
-    // resources of the units dumped before it.
+    // Creates the render device for the main window (the device manager
+    // already holds the graphics device); false when it cannot be made.
+    bool CreateRenderDevice(qel::WindowHandle window);
+    // Draws one frame: with no world to draw yet, one scene of a fixed view
+    // that clears to the layer's clear colour; then frees the resources of the
+    // units dumped before it.
     void RenderFrame(GameTracker* tracker, int mode);
+    // The drawing part of RenderFrame.
+    void DrawFrame(GameTracker* tracker, int mode);
     void SetIndicatorAlpha(uint8_t alpha) { m_indicatorAlpha = alpha; }
     uint8_t IndicatorAlpha() const { return m_indicatorAlpha; }
     void SetPaused(bool paused) { m_paused = paused; }
+    // At shutdown, the last presented picture is written to this file as a
+    // binary PPM (empty: none). Needs the OpenGL backend.
+    void SetShotFile(std::string path) { m_shotFile = std::move(path); }
+    // Writes the last presented picture as a binary PPM (P6); false (and a
+    // "Render" message) when there is none to read back.
+    bool WriteShot(const char* path);
+    uint64_t FramesDrawn() const { return m_framesDrawn; }
+
+    // The fixed view's clear colour.
+    static constexpr float kClearColor[4] = {0.25f, 0.5f, 0.75f, 1.0f};
 
 private:
-    void DrawFrame(GameTracker* tracker, int mode);
-
+    friend void ShutdownRenderDevice();
     qel::WindowHandle m_window = nullptr;
     uint8_t m_indicatorAlpha = 0;
     bool m_paused = false;
-    uint64_t m_presents = 0;
-    std::chrono::steady_clock::time_point m_lastPresent{};
+    uint64_t m_framesDrawn = 0;
+    uint64_t m_frames = 0;
+    std::string m_shotFile;
+    std::chrono::steady_clock::time_point m_lastFrame{};
 };
 
 // Deletes the render layer at shutdown.
 void DeleteRenderLayer();
-// Shuts the render layer's device side down: drops the window it was given.
+// Shuts the render layer's device side down: writes the shot file when one is
+// asked for, releases the render device and drops the window.
 void ShutdownRenderDevice();
 void ClearWeightedRenderQueue();
 void FX_ResetAll();

@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -368,10 +370,39 @@ TEST_F(GameRunTest, TheNullDeviceWritesItsCallLog) {
     EXPECT_NE(log.find("SetPixelShaderConstantF 3 0 1 0 0\n"), std::string::npos);
 }
 
+TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheClearColourOfTheFixedView) {
+    const fs::path shot = dir.Path() / "s.ppm";
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "gl"}, {"VEMRA_FRAMES", "30"}, {"VEMRA_SHOT", shot.string()}}, &errors), 0)
+        << errors;
+    const std::string image = ReadFile(shot);
+    unsigned width = 0, height = 0, depth = 0;
+    int header = 0;
+    ASSERT_EQ(std::sscanf(image.c_str(), "P6 %u %u %u%n", &width, &height, &depth, &header), 3) << image.substr(0, 40);
+    ASSERT_EQ(depth, 255u);
+    ASSERT_GT(width * height, 0u);
+    const size_t start = static_cast<size_t>(header) + 1;
+    ASSERT_EQ(image.size(), start + size_t{3} * width * height);
+    // Every pixel, sampled across the picture: (0.25, 0.5, 0.75) truncated to bytes.
+    for (size_t i = 0; i < size_t{width} * height; i += 4099) {
+        const auto* p = reinterpret_cast<const unsigned char*>(image.data() + start + 3 * i);
+        ASSERT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), (std::array<int, 3>{63, 127, 191})) << "pixel " << i;
+    }
+}
+
+TEST_F(GameRunTest, ShotOnTheNullDeviceWritesNothingAndSaysSo) {
+    const fs::path shot = dir.Path() / "null.ppm";
+    std::string errors;
+    EXPECT_EQ(RunToEnd({}, {{"VEMRA_GFX", "null"}, {"VEMRA_SHOT", shot.string()}, {"VEMRA_LOG", "1"}}, &errors), 0)
+        << errors;
+    EXPECT_FALSE(fs::exists(shot));
+    EXPECT_NE(errors.find("[Render] VEMRA_SHOT: the null graphics device draws nothing"), std::string::npos) << errors;
+}
+
 TEST_F(GameRunTest, ALostDeviceDropsFramesResetsAndPresentsAgain) {
     const fs::path trace = dir.Path() / "lost.txt";
     std::string errors;
-    EXPECT_EQ(RunToEnd({}, {{"VEMRA_GFX", "null"}, {"VEMRA_GFX_FAULT", "lost:3"}, {"VEMRA_FRAMES", "30"},
+    EXPECT_EQ(RunToEnd({}, {{"VEMRA_GFX", "null"}, {"VEMRA_GFX_FAULT", "lost:10"}, {"VEMRA_FRAMES", "30"},
                             {"VEMRA_GFX_TRACE", trace.string()}},
                        &errors),
               0)

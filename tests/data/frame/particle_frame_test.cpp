@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/tracker/game_tracker.h"
+#include "data/stream/level_record.h"
+#include "data/stream/stream_unit.h"
 #include "instance/instance.h"
 #include "objects/object_class.h"
 #include "physics/multibody_system.h"
@@ -49,6 +51,32 @@ TEST_F(ParticleFrameTest, ParticleUpdateFrame_NoLiveParticlesQueuesNoJobAndSkips
     system->UpdateFrame(nullptr);
     EXPECT_EQ(system->jobsQueued, 0);
     EXPECT_EQ(system->postUpdates, 0);
+}
+
+// The jobs get the current unit's height plane; the unit id in the record's
+// second word must not be read in its place.
+TEST_F(ParticleFrameTest, ParticleUpdateFrame_LevelHeightIsTheCurrentUnitsHeightPlane) {
+    LevelRecord level{};
+    level.version = kLevelRecordVersion;
+    level.unitId = 7;
+    level.heightPlane = -250.5f;
+    StreamUnit* slot = STREAM_GetUnitSlot(3);
+    const StreamUnit saved = *slot;
+    slot->unitId = 7;
+    slot->loadState = kStreamUnitLoaded;
+    slot->level = &level;
+    const int32_t savedCurrent = gGT.currentUnitId;
+
+    gGT.currentUnitId = 7;
+    system->UpdateFrame(nullptr);
+    EXPECT_EQ(system->params.levelHeight, -250.5f);
+
+    gGT.currentUnitId = 8;   // not loaded: no plane below anything
+    system->UpdateFrame(nullptr);
+    EXPECT_EQ(system->params.levelHeight, -16384000.0f);
+
+    gGT.currentUnitId = savedCurrent;
+    *slot = saved;
 }
 
 // Every live particle is moved by exactly one job (velocity x 2 x frame time),

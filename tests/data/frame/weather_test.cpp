@@ -60,7 +60,6 @@ struct WeatherTest : ::testing::Test {
     void TearDown() override {
         AMBIENCE_SetDefault(nullptr);
         AMBIENCE_SetLightItemSource(nullptr);
-        WEATHER_SetLevelSource(nullptr);
         WEATHER_Reset();
         DynamicLight_ResetAll();
         SetViewerOverride(nullptr);

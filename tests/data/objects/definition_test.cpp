@@ -146,6 +146,47 @@ TEST(GeneralBankLayout, ShortBanksAndStrayFontListsAreCorrupt) {
     EXPECT_EQ(GeneralBank_SelectFonts(bank, 5).main, 11);
 }
 
+TEST(ObjectDefinitionLayout, AmbienceSettingsAreReadOnlyFromAWholeAmbienceRecord) {
+    datagen::ObjectDefinitionSpec spec;
+    spec.ambience = datagen::DemoAmbience();
+    const datagen::ResSectionSpec section = datagen::BuildObjectSection(4, spec);
+    LoadedSection good(section);
+    std::string why;
+    ASSERT_TRUE(ObjectDefinition_Check(good.As<ObjectDefinition>(), good.Size(), &why)) << why;
+    const AmbienceRecord* ambience = ObjectDefinition_GetAmbience(good.As<ObjectDefinition>());
+    ASSERT_NE(ambience, nullptr);
+    EXPECT_EQ(ambience->fallFactor, spec.ambience->fallFactor);
+    EXPECT_EQ(ambience->flashPatterns[1], spec.ambience->flashPatterns[1]);
+
+    // The settings are the definition's last record: a cut that keeps the
+    // family header but not the whole record is refused.
+    LoadedSection cut(section, sizeof(AmbienceRecord) / 2);
+    EXPECT_FALSE(ObjectDefinition_Check(cut.As<ObjectDefinition>(), cut.Size(), &why));
+    EXPECT_EQ(why, "ambience settings outside the object");
+
+    // Another family's data is no ambience.
+    LoadedSection other(datagen::BuildObjectSection(3, FullDefinition()));
+    EXPECT_EQ(ObjectDefinition_GetAmbience(other.As<ObjectDefinition>()), nullptr);
+}
+
+TEST(LevelRecordLayout, WeatherSettingsAndAmbienceObjectAreWrittenAndChecked) {
+    datagen::LevelSpec spec;
+    spec.ambienceObjectId = 4;
+    spec.weather = LevelWeather{0x2, 30, 90, 12.0f, 4000, 6000};
+    const datagen::ResSectionSpec section = datagen::BuildLevelSection(spec);
+    LoadedSection good(section);
+    const auto* level = good.As<LevelRecord>();
+    std::string why;
+    ASSERT_TRUE(LevelRecord_Check(level, good.Size(), &why)) << why;
+    EXPECT_EQ(level->ambienceObjectId, 4);
+    ASSERT_FALSE(level->weather.IsNull());
+    EXPECT_EQ(level->weather->flashMax, 90);
+
+    LoadedSection cut(section, 8);
+    EXPECT_FALSE(LevelRecord_Check(cut.As<LevelRecord>(), cut.Size(), &why));
+    EXPECT_EQ(why, "weather settings outside the level");
+}
+
 TEST(LevelRecordLayout, VersionAndIntrosAreChecked) {
     datagen::LevelSpec spec;
     spec.intros = {{5, 100, "crate_1", 0, 0}, {0, 101, "", 0, 0x80}};

@@ -9,6 +9,7 @@
 #include "net/packets.h"
 #include "objects/area_effect.h"
 #include "objects/object_data.h"
+#include "objects/uber_object.h"
 
 using namespace qel;
 
@@ -115,4 +116,45 @@ TEST_F(HitVolumeTest, IgnoredOutOfReachAndExcludedTargetsAreUntouched) {
     EXPECT_EQ(effects[0].kind, 9);
     EXPECT_EQ(effects[0].amount, 3);
     EXPECT_EQ(effects[0].radius, 20.0f);
+}
+
+// Only a physics object struck by a physics object credits its uber-object
+// section with the attacker; other hits leave the section alone.
+TEST_F(HitVolumeTest, PhysicsObjectStruckByPhysicsObjectCreditsItsSectionWithTheAttacker) {
+    struct Case {
+        bool attackerPhysical, targetPhysical, credited;
+    } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+    for (const Case& c : cases) {
+        Target target(Vector3(5, 0, 0), false);
+        UberObjectSection section;
+        target.instance.familyData = &section;
+        target.instance.flags2 = c.targetPhysical ? kInstanceFlag2PhysicsObject : 0;
+        attacker.flags2 = c.attackerPhysical ? kInstanceFlag2PhysicsObject : 0;
+        INSTANCE_AddActive(&target.instance);
+        AttackHitVolume volume;
+        volume.amount = 1;
+        volume.radius = 20.0f;
+        Attack attack;
+        attack.attacker.Set(&attacker);
+        attack.volumes = &volume;
+        attack.volumeCount = 1;
+        ApplyAttackHitVolumes(attack);
+        EXPECT_EQ(section.dibs.Get(), c.credited ? &attacker : nullptr)
+            << c.attackerPhysical << c.targetPhysical;
+        EXPECT_EQ(target.health.m_health, 9);
+        INSTANCE_RemoveActive(&target.instance);
+    }
+    attacker.flags2 = 0;
+}
+
+TEST(UberObjectSection, OnlyAFamilyRecordWithTheSectionTagIsASection) {
+    Instance instance;
+    EXPECT_EQ(GetUberObjectSection(&instance), nullptr);
+    UberObjectSection section;
+    instance.familyData = &section;
+    EXPECT_EQ(GetUberObjectSection(&instance), &section);
+    uint32_t otherRecord[4] = {0xFEA51B1Eu, 0, 0, 0};
+    instance.familyData = otherRecord;
+    EXPECT_EQ(GetUberObjectSection(&instance), nullptr);
+    EXPECT_EQ(GetUberObjectSection(nullptr), nullptr);
 }

@@ -220,10 +220,12 @@ TEST_F(DeviceTexture, RenderImagesStreamIntoAOneLevelTexture) {
     Start(adapter);
     const auto blob = datagen::BuildRenderImage(3, 100, 30);  // A8R8G8B8
     auto* image = new PCRenderImage;
+    // The user interface streams and measures it through its interface.
+    IRenderImage* held = image;
     for (uint32_t at = 0; at < blob.size(); at += 50)
-        image->ReceiveData(blob.data() + at, std::min<uint32_t>(50, static_cast<uint32_t>(blob.size()) - at), at);
+        held->ReceiveData(blob.data() + at, std::min<uint32_t>(50, static_cast<uint32_t>(blob.size()) - at), at);
     uint32_t w = 0, h = 0;
-    image->GetSize(&w, &h);
+    held->GetSize(&w, &h);
     EXPECT_EQ(w, 100u);
     EXPECT_EQ(h, 30u);
     ASSERT_NE(image->GetTexture(), nullptr);

@@ -188,6 +188,14 @@ TEST_F(RenderSurfaces, FrameTargetsGetTheirOwnTexturesAndReuseThemNextFrame) {
     EXPECT_EQ(c->GetDepthTexture(), nullptr);
     EXPECT_EQ(c->GetDepthSurface(), nullptr);
     EXPECT_NE(c->TargetDepthSurface(), nullptr);  // the shared surface of the size
+    // The surface views hand out the target's texture views, by the same flags.
+    ASSERT_NE(a->GetColorSurfaceView(), nullptr);
+    EXPECT_EQ(a->GetColorSurfaceView()->GetTexture(), a->GetColorTexture());
+    EXPECT_EQ(a->GetColorSurfaceView()->Owner(), a);
+    ASSERT_NE(a->GetDepthSurfaceView(), nullptr);
+    EXPECT_EQ(a->GetDepthSurfaceView()->GetTexture(), a->GetDepthTexture());
+    EXPECT_EQ(c->GetDepthSurfaceView(), nullptr);
+    EXPECT_EQ(c->GetColorSurfaceView()->GetTexture()->GetDeviceTexture(), c->ColorBuffer());
     a->Release();
     b->Release();
     c->Release();

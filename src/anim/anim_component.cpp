@@ -1,0 +1,33 @@
+#include "anim/anim_component.h"
+
+#include <new>
+
+#include "core/memory/allocator.h"
+
+void AnimProcessor::StartAnimRequest(int32_t section, int32_t animIndex, int32_t param1, int32_t param2) {
+    AnimSection* s = GetSection(section);
+    if (s == nullptr) return;
+    s->playState = 1;
+    s->holdBits = 0;
+    s->currentTime = 0.0f;
+    s->flags &= ~kAnimSectionFinished;
+    s->animIndex = animIndex;
+    s->param1 = param1;
+    s->param2 = param2;
+    if (section == 0) m_tracks[0].animIndex = animIndex;
+}
+
+AnimComponent* AnimComponent::Create(int32_t count) {
+    if (count < 1) count = 1;
+    if (count > kMaxProcessors) count = kMaxProcessors;
+    void* block = qel::GetDefaultAllocator()->Alloc(sizeof(AnimComponent), qel::kMemTagMisc);
+    auto* component = ::new (block) AnimComponent();
+    component->processorCount = count;
+    return component;
+}
+
+void AnimComponent::Destroy(AnimComponent* component) {
+    if (component == nullptr) return;
+    component->~AnimComponent();
+    qel::GetDefaultAllocator()->Free(component);
+}

@@ -1,0 +1,110 @@
+// Instances hanging on instances: attach and detach, links to a parent's bone
+// that keep the child's pose, the unit change of a tree of instances, the
+// per-model records of collision primitives and markers, marker and bone
+// lookups, hidden parts, mirror segments and the release of a held instance.
+// Game thread only.
+#pragma once
+#include <cstdint>
+
+#include "core/math/matrix.h"
+#include "core/math/vector.h"
+#include "instance/instance.h"
+
+// Primitive types of a model's bones and the collision class and mask each gets.
+constexpr uint8_t kPrimitiveSphere = 1;
+constexpr uint8_t kPrimitiveBox = 5;
+constexpr uint8_t kPrimitiveMarker = 8;
+constexpr uint8_t kPrimitiveCapsule = 10;
+constexpr uint8_t kPrimitiveMesh = 13;
+
+struct InstancePrimitive {
+    uint8_t collisionClass;
+    uint8_t collisionMask;
+    uint8_t type;
+    uint8_t segment;             // bone index
+    const uint8_t* data;         // the primitive's record in the object data
+};
+
+// A slot a linked child hangs on: a bone (or none) with an offset and angles.
+struct InstanceKeyedSlot {
+    int32_t segment = -1;
+    uint16_t key = 0;
+    int16_t spare = -1;
+    float offset[3] = {0.0f, 0.0f, 0.0f};
+    float angles[3] = {0.0f, 0.0f, 0.0f};
+};
+
+// One per model of the object; all records and primitive entries share one block.
+constexpr int32_t kInstanceKeyedSlotCount = 8;
+struct InstanceModelRecord {
+    InstancePrimitive* primitives = nullptr;
+    int32_t primitiveCount = 0;
+    InstanceKeyedSlot slots[kInstanceKeyedSlotCount];
+    int32_t slotCount = 0;
+};
+
+// Children are pushed at the head of the parent's list. Attaching a child that
+// hangs elsewhere detaches it first; attaching to itself or a descendant is
+// refused (logged on "Instance").
+void INSTANCE_AttachTo(AttachmentRecord* child, Instance* parent, uint8_t mode, int16_t segment, uint8_t mode2,
+                       int32_t attachID);
+void INSTANCE_Detach(AttachmentRecord* child);
+void INSTANCE_DetachChildren(AttachmentRecord* parent);
+class InstanceLink {
+public:
+    // Attaches in mode 1 through a new keyed slot of the parent's current model
+    // record that keeps the child where it is relative to the parent's bone.
+    static void LinkToSegment(AttachmentRecord* child, Instance* parent, int32_t segment, uint8_t mode2,
+                              int32_t attachID);
+};
+// Message 257: the owner's handler stores the instance whose bone matrices
+// carry model `modelIndex` in *out.
+struct InstanceMarkerRequest {
+    int32_t modelIndex;
+    Instance** out;
+    int32_t zero;
+};
+// The unit of the instance and of every attached child, depth first; the scene
+// entity follows its unit.
+void INSTANCE_SetStreamUnitID(Instance* instance, int32_t unitID);
+
+// A keyed slot in the current model record; its key (never 0 or 0xFFFF), or 0
+// when none is free.
+uint16_t INSTANCE_AddKeyedSlot(Instance* instance, const InstanceKeyedSlot& slot);
+bool INSTANCE_RemoveModelEntryByKey(Instance* instance, int32_t key);
+
+// Builds the per-model records from the object's model bones; none: flags2
+// 0x400 and no records.
+void INSTANCE_BuildModelRecords(Instance* instance);
+
+bool INSTANCE_GetMarkerMatrix(Instance* instance, int32_t key, qel::Matrix4& out, bool usePrevious);
+bool INSTANCE_GetMarkerMatrixFromHandler(Instance* instance, int32_t key, qel::Matrix4& out, bool usePrevious,
+                                         bool matchSecondId);
+// n < 0: marker -n by first id; n below the bone count: bone n.
+bool INSTANCE_GetBoneOrMarkerMatrix(qel::Matrix4& out, Instance* instance, int32_t n);
+// n > 0: bone n's translation; n < 0: marker -n's; 0 or a missing marker: the
+// instance position.
+void INSTANCE_GetBoneOrMarkerPosition(qel::Vector3& out, Instance* instance, int32_t n);
+
+// Show clears part's bit, hide sets it; the part's low five bits choose the bit.
+void INSTANCE_SetHiddenPartBit(Instance* instance, int32_t part, bool show);
+
+// The current model's mirror of a segment (Model::MirrorSegment).
+int32_t INSTANCE_MirrorSegment(const Instance* instance, int32_t segment);
+
+// The instance held by this one loses its held bit (a player also hands its
+// held object back to the previous-held slot).
+void INSTANCE_ReleaseHeld(Instance* instance);
+
+// Engine side of the script natives.
+void INSTANCE_NativeSetPartVisible(Instance* instance, int32_t part, bool visible);
+// An anchor's rotation when the anchor names a loaded unit; else "Can't WarpTo
+// a non-existent unit." on "Instance". unitID 0 = no anchor.
+void INSTANCE_NativeRotateToAnchor(Instance* instance, int32_t unitID, const qel::Vector3& rotation);
+// Family 50 objects only: to the target's marker (first id) when one is given
+// and found, else to the target; message 358 with {instance, target}.
+void INSTANCE_NativeWarpToMarker(Instance* instance, Instance* target, int32_t markerId);
+struct InstanceWarpData {
+    Instance* instance;
+    Instance* target;
+};

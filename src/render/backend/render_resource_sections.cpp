@@ -1,1 +1,0 @@
-#include "render/backend/render_resource_sections.h"

@@ -1,0 +1,204 @@
+// Kill, the destroy pass, the tear-down order and the unit unload.
+#include "instance/instance_kill.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/save/save_buffer.h"
+#include "game/player/tracked_instances.h"
+#include "instance/game_notifier.h"
+#include "instance/instance_attach.h"
+#include "instance/instance_birth.h"
+#include "instance/instance_message.h"
+#include "instance/instance_pool.h"
+#include "instance/instance_services.h"
+#include "instance_test_support.h"
+
+using instance_test::Log;
+using instance_test::TestObject;
+using qel::Vector3;
+
+namespace {
+
+class RecordingNotifier : public IGameNotifier {
+public:
+    void OnInstanceRemoved(Instance* i) override { Log().push_back("removed " + std::to_string(i->introUniqueID)); }
+};
+
+uintptr_t Recording(Instance* instance, int32_t message, uintptr_t) {
+    Log().push_back(std::to_string(instance->introUniqueID) + ":" + std::to_string(message));
+    return 0;
+}
+
+class Kill : public ::testing::Test {
+protected:
+    void SetUp() override {
+        INSTANCE_InitPool();
+        INSTANCE_ClearServiceHooks();
+        CreateSaveBuffers();
+        Log().clear();
+        SetGameNotifier(&notifier);
+    }
+    void TearDown() override {
+        SetGameNotifier(nullptr);
+        INSTANCE_SetClassIndexFunction(nullptr);
+        for (Instance* i = INSTANCE_FirstActive(); i != nullptr;) {
+            Instance* next = INSTANCE_NextActive(i);
+            INSTANCE_Destroy(i, true);
+            i = next;
+        }
+        DestroySaveBuffers();
+        INSTANCE_ClearServiceHooks();
+        INSTANCE_InitPool();
+    }
+    Instance* Spawn(uint32_t id, int32_t unit = 1) {
+        Instance* i = INSTANCE_BirthObject(unit, Vector3(), Vector3(), nullptr, &object.entry, 0, false, 0, id);
+        if (i != nullptr) i->messageHandler = &Recording;
+        return i;
+    }
+    RecordingNotifier notifier;
+    TestObject object;
+};
+
+uintptr_t KillsOthers(Instance* instance, int32_t message, uintptr_t) {
+    if (message == 70) {
+        for (Instance* i = INSTANCE_FirstActive(); i != nullptr; i = INSTANCE_NextActive(i))
+            if (i != instance) INSTANCE_Kill(i);
+    }
+    Log().push_back(std::to_string(instance->introUniqueID) + ":" + std::to_string(message));
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(Kill, KilledDuringABroadcastSurvivesUntilTheDestroyPass) {
+    Instance* a = Spawn(1);
+    Instance* b = Spawn(2);
+    Instance* c = Spawn(3);
+    c->messageHandler = &KillsOthers;
+    INSTANCE_BroadcastMessage(nullptr, kClassMaskDefault, 70, 0);
+    EXPECT_EQ(Log().size(), 3u) << "every instance still heard the broadcast";
+    EXPECT_NE(a->serial, 0u);
+    EXPECT_NE(b->serial, 0u);
+    EXPECT_EQ(INSTANCE_FindByIntroUniqueID(1), nullptr) << "killed instances are not found";
+    INSTANCE_DestroyKilled();
+    EXPECT_EQ(a->serial, 0u);
+    EXPECT_EQ(b->serial, 0u);
+    EXPECT_EQ(INSTANCE_FindByIntroUniqueID(3), c);
+    EXPECT_EQ(INSTANCE_GetLiveCount(), 1);
+}
+
+TEST_F(Kill, KeptInPlaySurvivesThePassWithTheKillCleared) {
+    Instance* kept = Spawn(1);
+    kept->flags |= kInstanceFlagKeptInPlay | kInstanceFlagKilled;
+    INSTANCE_DestroyKilled();
+    EXPECT_NE(kept->serial, 0u);
+    EXPECT_EQ(kept->flags & kInstanceFlagKilled, 0u);
+    INSTANCE_Remove(kept);
+    EXPECT_EQ(kept->flags & kInstanceFlagKeptInPlay, 0u) << "removal clears the kept bit first";
+    INSTANCE_DestroyKilled();
+    EXPECT_EQ(kept->serial, 0u);
+}
+
+TEST_F(Kill, DyingMarksTheIntroDeadAndAMereKillDoesNot) {
+    Instance* dying = Spawn(100);
+    Instance* killed = Spawn(101);
+    INSTANCE_Remove(dying);
+    INSTANCE_Kill(killed);
+    INSTANCE_RemoveIfAlive(killed);
+    EXPECT_EQ(killed->flags & kInstanceFlagDying, 0u) << "already killed: removing does nothing";
+    INSTANCE_DestroyKilled();
+    EXPECT_TRUE(SAVE_IsIntroDead(100));
+    EXPECT_FALSE(SAVE_IsIntroDead(101));
+    EXPECT_TRUE(INSTANCE_IsIntroKnown(100));
+    EXPECT_FALSE(INSTANCE_IsIntroKnown(101));
+}
+
+TEST_F(Kill, TearDownRunsInItsOrder) {
+    Instance* parent = Spawn(1);
+    Instance* child = Spawn(2);
+    Instance* grandchild = Spawn(3);
+    INSTANCE_AttachTo(&child->attachment, parent, 0, -1, 0, 5);
+    INSTANCE_AttachTo(&grandchild->attachment, child, 0, -1, 0, -1);
+    Log().clear();
+    INSTANCE_Kill(child);
+    INSTANCE_DestroyKilled();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"removed 2", "2:34", "1:36", "2:36"}))
+        << "notifier, message 34, detach from the parent, then the children";
+    EXPECT_EQ(parent->attachment.firstChild, nullptr);
+    EXPECT_EQ(grandchild->attachment.parentInstance, nullptr);
+    EXPECT_EQ(INSTANCE_FindByIntroUniqueID(2), nullptr);
+    EXPECT_EQ(child->serial, 0u);
+    EXPECT_EQ(child->extra, nullptr);
+}
+
+TEST_F(Kill, ForcedBirthPairIsDestroyedInEitherOrder) {
+    for (bool olderFirst : {true, false}) {
+        Instance* older = Spawn(7);
+        Instance* newer = Spawn(7);
+        ASSERT_EQ(INSTANCE_FindByIntroUniqueID(7), newer);
+        INSTANCE_Destroy(olderFirst ? older : newer, false);
+        EXPECT_EQ(INSTANCE_FindByIntroUniqueID(7), olderFirst ? newer : nullptr) << olderFirst;
+        INSTANCE_Destroy(olderFirst ? newer : older, false);
+        EXPECT_EQ(INSTANCE_FindByIntroUniqueID(7), nullptr);
+    }
+}
+
+namespace {
+Instance* g_allocatedDuringTearDown = reinterpret_cast<Instance*>(1);
+void AllocatingSetup(Instance* instance, void*) {
+    if (instance->flags & kInstanceFlagTearingDown) {
+        g_allocatedDuringTearDown = INSTANCE_Alloc();
+        return;
+    }
+    instance->flags |= kInstanceFlagSetupDone;
+}
+}  // namespace
+
+TEST_F(Kill, AllocationDuringATearDownGetsNothing) {
+    ObjectClass saved = *INSTANCE_GetObjectClass(kObjectClassPlayerRow);
+    INSTANCE_GetObjectClass(kObjectClassPlayerRow)->setup = &AllocatingSetup;
+    INSTANCE_SetClassIndexFunction([](const Instance*) { return kObjectClassPlayerRow; });
+    Instance* i = Spawn(1);
+    INSTANCE_Destroy(i, false);
+    *INSTANCE_GetObjectClass(kObjectClassPlayerRow) = saved;
+    EXPECT_EQ(g_allocatedDuringTearDown, nullptr);
+    EXPECT_NE(INSTANCE_Alloc(), nullptr) << "allocation works again afterwards";
+}
+
+TEST_F(Kill, UnitUnloadDestroysWhatLivesThereAndForgetsIntrosOfEmigrants) {
+    static std::vector<bool> broadcasts;
+    broadcasts.clear();
+    InstanceServiceHooks hooks;
+    hooks.dropControllers = [](Instance*, bool broadcast) { broadcasts.push_back(broadcast); };
+    INSTANCE_SetServiceHooks(hooks);
+    Instance* immigrant = Spawn(1, 2);   // born in unit 2, lives in unit 5
+    INSTANCE_SetStreamUnitID(immigrant, 5);
+    Instance* emigrant = Spawn(2, 5);    // born in unit 5, lives in unit 3
+    INSTANCE_SetStreamUnitID(emigrant, 3);
+    emigrant->intro = &object;
+    Instance* bystander = Spawn(3, 4);
+    uint8_t* record = SAVE_AllocRecord(kSaveTypeScriptData, 16);
+    SaveStoreU32(record + 8, 1);
+
+    INSTANCE_RemoveUnitInstances(5, false);
+    EXPECT_EQ(immigrant->serial, 0u);
+    EXPECT_NE(emigrant->serial, 0u);
+    EXPECT_EQ(emigrant->intro, nullptr);
+    EXPECT_NE(bystander->serial, 0u);
+    EXPECT_NE(SAVE_FindStateRecord(1), nullptr) << "a unit unload keeps the saved record";
+    EXPECT_EQ(broadcasts, std::vector<bool>{false}) << "and does not broadcast the removal";
+}
+
+TEST_F(Kill, TrackedInstancesAreDetachedRemovedAndForgotten) {
+    Instance* holder = Spawn(1);
+    Instance* held = Spawn(2);
+    INSTANCE_AttachTo(&held->attachment, holder, 0, -1, 0, -1);
+    TrackedInstances_Add(held);
+    TrackedInstances_KillAll();
+    EXPECT_EQ(held->attachment.parentInstance, nullptr);
+    EXPECT_NE(held->flags & kInstanceFlagKilled, 0u);
+    EXPECT_TRUE(GetTrackedInstances().IsEmpty());
+}

@@ -1,0 +1,93 @@
+// Frames drawn by the submission job on a worker thread while the game thread
+// builds the next one. Part of the ThreadSanitizer run.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <new>
+#include <thread>
+
+#include "core/jobs/job_system.h"
+#include "render/backend/null_system_fixture.h"
+#include "render/backend/pc_render_device.h"
+#include "render/scene/pc_scene.h"
+#include "render/scene/render_view_desc.h"
+
+namespace {
+
+using testing_gfx::NullSystemTest;
+using testing_gfx::ValidSettings;
+
+std::atomic<int> g_draws{0};
+std::atomic<int> g_drawsOnWorker{0};
+
+// A drawable whose data lives in the frame heap and is read by the job.
+struct FrameCounter final : qel::RenderDrawable {
+    explicit FrameCounter(uint32_t frame) : frame(frame) {}
+    void Draw(uint32_t, qel::RenderDrawable*) override {
+        if (frame == 0) return;
+        ++g_draws;
+        if (qel::IsJobWorkerThread()) ++g_drawsOnWorker;
+    }
+    bool Compare(uint32_t, const qel::RenderDrawable* other) const override {
+        return frame < static_cast<const FrameCounter*>(other)->frame;
+    }
+    uint32_t frame;
+};
+
+struct Doomed final : qel::PCExternalResource {
+    Doomed(qel::PCExternalResource** list, std::atomic<int>* count) : PCExternalResource(list), m_count(count) {}
+    ~Doomed() override { ++*m_count; }
+    std::atomic<int>* m_count;
+};
+
+class SubmissionThreads : public NullSystemTest {
+protected:
+    void SetUp() override {
+        qel::StartJobWorkers(2);
+        ASSERT_TRUE(qel::JobWorkersExist());
+        Use({qel::gfx::DefaultNullAdapter()});
+        ASSERT_NE(Acquire(), nullptr);
+        ASSERT_TRUE(manager->Init(nullptr, ValidSettings(*manager)));
+        device = qel::CreateRenderDevice(nullptr, 640, 480, true);
+        ASSERT_NE(device, nullptr);
+    }
+    void TearDown() override {
+        if (device) device->Release();
+        NullSystemTest::TearDown();
+        qel::StopJobWorkers();
+    }
+    qel::PCRenderDevice* device = nullptr;
+};
+
+TEST_F(SubmissionThreads, AHundredFramesAreDrawnOnAWorkerWhileTheNextIsBuilt) {
+    g_draws = 0;
+    g_drawsOnWorker = 0;
+    std::atomic<int> destroyed{0};
+    qel::RenderViewDesc view;
+    view.fieldOfView = 1.0f;
+    const qel::LinePoint line[2] = {{0, 0, 1, 0xFFFFFFFFu}, {1, 1, 2, 0xFF00FF00u}};
+    for (uint32_t frame = 1; frame <= 100; ++frame) {
+        ASSERT_TRUE(device->BeginFrame(1.0f / 60.0f));
+        device->SetConstants(0, 1, view.clearColor);
+        device->BeginScene(view, nullptr, nullptr, nullptr);
+        for (int i = 0; i < 3; ++i) {
+            void* memory = device->AllocFrame(sizeof(FrameCounter));
+            ASSERT_NE(memory, nullptr);
+            device->CurrentScene()->m_lists[1].Add(new (memory) FrameCounter(frame));
+        }
+        device->DrawLines(qel::Matrix4{}, line, 1, 0);
+        device->BeginScene(view, nullptr, nullptr, nullptr);
+        device->EndScene();
+        device->EndScene();
+        device->DeferRelease(new Doomed(device->ExternalResourceList(), &destroyed));
+        device->EndFrame();
+    }
+    device->FlushFrames();
+    EXPECT_EQ(g_draws.load(), 300);
+    EXPECT_EQ(g_drawsOnWorker.load(), 300);
+    EXPECT_EQ(destroyed.load(), 100);
+    EXPECT_EQ(Count("Present"), 100);
+    EXPECT_EQ(CountPrefix("DrawPrimitiveUP 2 1 "), 100);
+}
+
+}  // namespace

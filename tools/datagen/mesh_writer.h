@@ -1,0 +1,76 @@
+// Writes render-model resources: the four record slots, the texture and
+// material reference tables, the "Mesh" header, its group and vertex rows,
+// the vertex layout records, vertex data, bone palettes, the bone table and
+// the indices (layout in render/backend/formats/mesh_format.h).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "datagen/res_writer.h"
+#include "render/backend/formats/mesh_format.h"
+
+namespace datagen {
+
+struct MeshGroupSpec {
+    float centre[4] = {};
+    uint32_t firstIndex = 0;
+    uint32_t triangleCount = 0;
+    uint32_t flags = 0;
+    uint32_t materialId = 0;
+    uint32_t sortKey = 0;
+    uint32_t material = 0;  // index into the material table
+    uint32_t textures[4] = {qel::kMeshNoTexture, qel::kMeshNoTexture, qel::kMeshNoTexture, qel::kMeshNoTexture};
+};
+
+// One level of detail; its groups follow the previous level's.
+struct MeshRowSpec {
+    float nearDistance = 0.0f;
+    float farDistance = 1.0e9f;
+    uint32_t groupCount = 0;
+    uint8_t stride = 0;
+    uint32_t vertexCount = 0;
+    Bytes vertices;                    // vertexCount x stride bytes (zeros when shorter)
+    std::vector<uint8_t> elements;     // the layout's 8-byte elements, as they are
+    std::vector<uint32_t> palette;     // skinned meshes
+};
+
+struct MeshSpec {
+    uint32_t flags = 0;
+    int32_t kind = 0;
+    float sphereCentre[4] = {};
+    float sphereRadius = 1.0f;
+    float boxMin[4] = {};
+    float boxMax[4] = {};
+    float sortBias = 0.0f;
+    std::vector<MeshGroupSpec> groups;
+    std::vector<MeshRowSpec> rows;
+    std::vector<uint16_t> indices;
+    std::vector<uint32_t> bones;       // skinned meshes
+    uint32_t extraWord = 0;            // record slot 3, as it is
+    // Resource ids the reference tables name (textures: render resources of
+    // type 12; materials: type 10).
+    std::vector<uint32_t> textureIds;
+    std::vector<uint32_t> materialIds;
+};
+
+// The data and where its parts are; the record slots hold data positions and
+// the table entries the ids (the loader's fixups replace both).
+struct MeshBlob {
+    Bytes data;
+    uint32_t headerPos = 0;
+    uint32_t textureTablePos = 0;
+    uint32_t materialTablePos = 0;
+};
+MeshBlob BuildMeshBlob(const MeshSpec& spec);
+
+// A render-resource section (type 12, sub-type 26) with the fixups that
+// point the record slots at their parts and the table entries at the
+// resources of those ids.
+ResSectionSpec BuildMeshSection(const MeshSpec& spec, uint32_t id);
+
+// The demo model: a square of two triangles facing the render layer's
+// camera, mesh kind 0, one group using texture `textureId` and material
+// `materialId`. Vertices: position (x, y, z), then texture coordinates (u, v).
+MeshSpec DemoModelSpec(uint32_t textureId, uint32_t materialId);
+
+}  // namespace datagen
