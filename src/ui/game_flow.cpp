@@ -4,6 +4,7 @@
 
 #include "core/tracker/frame_timer.h"
 #include "data/frame/gameplay_frame.h"
+#include "data/stream/stream_unit.h"
 #include "render/layer/render_layer.h"
 
 namespace {
@@ -78,6 +79,9 @@ void DestroyHudMenuScreen() {}
 void ReleaseUiManagers() { DestroyUiMenuStateManager(); }
 
 void FrameUpdateFrontEndSystems(float) {}
-void RenderFrontEndFrame() {}
+void RenderFrontEndFrame() {
+    // No world is drawn here; units dumped before this frame can go.
+    STREAM_FreeUnitResources();
+}
 void RefreshPlayerDevices() {}
 void RefreshMenus() {}

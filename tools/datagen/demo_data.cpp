@@ -92,6 +92,9 @@ void AddDemoFiles(ArchiveWriter& archive) {
     AddDemoGlobalBanks(archive);
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoStartUnitPath, BuildLevelResFile(DemoStartLevel()));
     AddDemoSaveIcons(archive);
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoCorridorUnitPath,
+                    BuildLevelResFile(DemoCorridorLevel()));
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoStreamGroupPath, BuildStreamGroupFile(1));
 }
 
 void AddDemoGlobalBanks(ArchiveWriter& archive) {

@@ -42,6 +42,10 @@
 #include "script/script_manager.h"
 #include "sound/sound_system.h"
 #include "ui/game_flow.h"
+#include "data/stream/stream_groups.h"
+#include "data/stream/stream_unit.h"
+#include "data/stream/unit_dump_queue.h"
+#include "render/scene/scene_cells.h"
 
 namespace {
 
@@ -185,6 +189,8 @@ void GameInitServices::CreateScriptManager() {
     ::CreateScriptManager();
 }
 void GameInitServices::StreamInit() { STREAM_Init(); }
+void GameInitServices::CreateUnitDumpQueue() { ::CreateUnitDumpQueue(); }
+void GameInitServices::InstallStreamingCallback() { STREAM_SetStreamingCallback(GetCSPCallback()); }
 void GameInitServices::SoundInit() { SOUND_Init(); }
 void GameInitServices::CreateSaveBuffers() {
     ResetObjectFamilyScratch();
@@ -229,6 +235,8 @@ void GameInitServices::CreatePlayerManager() { PlayerManager::Create(); }
 void CreateGlobalData(GameInitServices& s) {
     s.CreateScriptManager();
     s.StreamInit();
+    s.CreateUnitDumpQueue();
+    s.InstallStreamingCallback();
     s.SoundInit();
     s.CreateSaveBuffers();
     s.LoadShaderLibrary();

@@ -41,6 +41,9 @@ public:
     // CreateGlobalData.
     virtual void CreateScriptManager();
     virtual void StreamInit();
+    // The unit dump queue, then the streaming callback (CSPCallback).
+    virtual void CreateUnitDumpQueue();
+    virtual void InstallStreamingCallback();
     virtual void SoundInit();
     virtual void CreateSaveBuffers();
     virtual void LoadShaderLibrary();

@@ -32,6 +32,10 @@
 #include "script/script_manager.h"
 #include "sound/sound_system.h"
 #include "ui/game_flow.h"
+#include "data/stream/stream_groups.h"
+#include "data/stream/stream_unit.h"
+#include "data/stream/unit_dump_queue.h"
+#include "render/scene/scene_cells.h"
 
 namespace {
 
@@ -97,7 +101,7 @@ void FrameServices::LeaderboardsSend() { GetLeaderboardsManager()->Send(); }
 void FrameServices::PopupQueueUpdate(float seconds) { PopupQueue::Update(seconds); }
 void FrameServices::DispatchPlayerSensorEvents() { ::DispatchPlayerSensorEvents(); }
 void FrameServices::DispatchInputActionEvents() {}
-void FrameServices::DumpQueuedUnits() {}
+void FrameServices::DumpQueuedUnits() { ::DumpQueuedUnits(); }
 void FrameServices::UpdateSensorNotifications() { ::UpdateSensorNotifications(); }
 bool FrameServices::ScriptManagerIsLocked() {
     qel::ScriptManager* m = GetScriptManager();
@@ -147,13 +151,13 @@ void FrameServices::DestroyNamedObjectList() {}
 void FrameServices::LeaveLeaderboardsMenuState() { ::LeaveLeaderboardsMenuState(); }
 void FrameServices::DestroyMenuScreenTable() { MenuScreenTable::Destroy(); }
 void FrameServices::DestroyHudMenuScreen() { ::DestroyHudMenuScreen(); }
-void FrameServices::DumpAllLevels() {}
-void FrameServices::FreeUnitResources() {}
+void FrameServices::DumpAllLevels() { STREAM_DumpAllLevels(nullptr, true); }
+void FrameServices::FreeUnitResources() { STREAM_FreeUnitResources(); }
 void FrameServices::ReleaseTrackedObjects() {}
 void FrameServices::EngineCoreRelease(int32_t) {}
 void FrameServices::FreeMiscBlock() {}
 void FrameServices::DestroyErrorDisplayManager() {}
-void FrameServices::DestroyUnitDumpQueue() {}
+void FrameServices::DestroyUnitDumpQueue() { ::DestroyUnitDumpQueue(); }
 void FrameServices::ReleaseNavigationData() { ::ReleaseNavigationData(); }
 void FrameServices::ResetModalState() {}
 void FrameServices::DestroyRenderItems() {}
@@ -167,7 +171,11 @@ void FrameServices::DestroySaveBuffers() {
     ::DestroySaveBuffers();
 }
 void FrameServices::ReleaseTextFonts() {}
-void FrameServices::DestroyScene() {}
+void FrameServices::DestroyScene() {
+    STREAM_SetStreamingCallback(nullptr);
+    STREAM_ResetStreamGroups();
+    Scene_Reset();
+}
 void FrameServices::DestroyNetworkBuffers() {}
 void FrameServices::ReleaseInstanceModel() { ::ReleaseInstanceModel(); }
 void FrameServices::ReleaseNavigationSystem() { ::ReleaseNavigationSystem(); }

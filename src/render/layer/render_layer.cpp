@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include "data/stream/stream_unit.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_context.h"
 #include "render/backend/pc_render_device.h"
@@ -19,7 +20,13 @@ qelRenderLayer* qelRenderLayer::GetInstance() {
     return g_renderLayer.get();
 }
 
-void qelRenderLayer::RenderFrame(GameTracker*, int) {
+void qelRenderLayer::RenderFrame(GameTracker* tracker, int mode) {
+    DrawFrame(tracker, mode);
+    // The frame that could still read a dumped unit's data is drawn now.
+    STREAM_FreeUnitResources();
+}
+
+void qelRenderLayer::DrawFrame(GameTracker*, int) {
     qel::PCDeviceManager* manager = qel::GetDeviceManager();
     if (!manager || !manager->Device() || manager->State() != qel::PCDeviceManager::kStateRunning) return;
     qel::PCRenderDevice& renderDevice = qel::GetRenderDevice();

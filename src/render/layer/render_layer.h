@@ -13,13 +13,16 @@ public:
     // Receives the main window once the device exists.
     void SetWindow(qel::WindowHandle window) { m_window = window; }
     qel::WindowHandle Window() const { return m_window; }
-    // Draws one frame: with no world to draw, a black picture.
+    // Draws one frame (with no world to draw, a black picture), then frees the
+    // resources of the units dumped before it.
     void RenderFrame(GameTracker* tracker, int mode);
     void SetIndicatorAlpha(uint8_t alpha) { m_indicatorAlpha = alpha; }
     uint8_t IndicatorAlpha() const { return m_indicatorAlpha; }
     void SetPaused(bool paused) { m_paused = paused; }
 
 private:
+    void DrawFrame(GameTracker* tracker, int mode);
+
     qel::WindowHandle m_window = nullptr;
     uint8_t m_indicatorAlpha = 0;
     bool m_paused = false;

@@ -8,6 +8,7 @@ std::vector<ScenePortalLink> s_pending;
 std::vector<ScenePortalLink> s_linked;
 float s_entityShift[3] = {0, 0, 0};
 int32_t s_preparations = 0;
+std::vector<SceneLight*> s_lights;
 
 bool Involves(const ScenePortalLink& link, const SceneCellGroup* group) {
     return link.a.group == group || link.b.group == group;
@@ -75,7 +76,22 @@ void ShiftEntities(const float delta[3]) {
 
 const float* Scene_EntityShift() { return s_entityShift; }
 
+SceneLight* Scene_CreateLight() {
+    s_lights.push_back(new SceneLight);
+    return s_lights.back();
+}
+
+void Scene_DestroyLight(SceneLight* light) {
+    if (light == nullptr) return;
+    s_lights.erase(std::remove(s_lights.begin(), s_lights.end(), light), s_lights.end());
+    delete light;
+}
+
+int32_t Scene_LightCount() { return static_cast<int32_t>(s_lights.size()); }
+
 void Scene_Reset() {
+    for (SceneLight* l : s_lights) delete l;
+    s_lights.clear();
     for (SceneCellGroup* g : s_groups) delete g;
     s_groups.clear();
     s_pending.clear();

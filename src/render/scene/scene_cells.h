@@ -70,3 +70,27 @@ const float* Scene_EntityShift();
 
 // Drops every group and link (shutdown and tests).
 void Scene_Reset();
+
+// Least form of a scene light: what the streaming code sets on it.
+struct SceneLight {
+    bool enabled = false;
+    float colour[4] = {1, 1, 1, 1};
+    float intensity = 1.0f;
+    float radius[3] = {0, 0, 0};
+    uint32_t falloff = 0;
+    uint8_t attenuationMode[2] = {0, 0};
+    float attenuation[2][3] = {};
+    uint8_t group = 0;
+    uint32_t flagWords[2] = {0, 0};
+    float fade = 0.0f;
+    bool inGlobalCell = false;
+    SceneCellGroup* cellGroup = nullptr;
+    int32_t modes[2] = {0, 0};
+    uint8_t draw = 0;
+    uint32_t sort = 0;
+    float matrix[4][4] = {};
+    uint32_t entityFlags = 0;
+};
+SceneLight* Scene_CreateLight();
+void Scene_DestroyLight(SceneLight* light);
+int32_t Scene_LightCount();

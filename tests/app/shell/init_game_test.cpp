@@ -40,6 +40,8 @@ public:
 
     void CreateScriptManager() override { Record("CreateScriptManager"); }
     void StreamInit() override { Record("StreamInit"); }
+    void CreateUnitDumpQueue() override { Record("CreateUnitDumpQueue"); }
+    void InstallStreamingCallback() override { Record("InstallStreamingCallback"); }
     void SoundInit() override { Record("SoundInit"); }
     void CreateSaveBuffers() override { Record("CreateSaveBuffers"); }
     void LoadShaderLibrary() override { Record("LoadShaderLibrary"); }
@@ -60,7 +62,8 @@ const std::vector<std::string> kBeforeGlobalData = {
     "ClearLevelLoadRequest",  "InstallGameNotifier",  "CreateDecompressingFileSystem", "SetRenderFrameMode(2)",
     "ReadArgumentFile",       "RegisterSoundAndLightResourceTypes", "RegisterMapSection", "CreateGameFlowStates"};
 const std::vector<std::string> kGlobalDataUpToInput = {
-    "CreateScriptManager", "StreamInit",    "SoundInit",  "CreateSaveBuffers", "LoadShaderLibrary", "LoadGlobalBanks",
+    "CreateScriptManager", "StreamInit",    "CreateUnitDumpQueue", "InstallStreamingCallback", "SoundInit",
+    "CreateSaveBuffers",   "LoadShaderLibrary", "LoadGlobalBanks",
     "InitTextFonts",       "InitGameClock", "SeedRandom", "InitInput"};
 const std::vector<std::string> kGlobalDataAfterInput = {"LoadRemapSettings", "RegisterInputNames", "RenderFrontEndFrame",
                                                         "SaveSystemSetup", "CreateUiMenuStateManager", "CreatePlayerManager"};
