@@ -146,7 +146,12 @@ bool QueueLoad(StreamUnit* unit, ResolveCallback callback) {
     char path[512];
     STREAM_MakeResPath(path, sizeof path, unit->name);
     unit->resource = ResolveObject::Load(path, callback, unit, nullptr, reinterpret_cast<void**>(&unit->level), 2);
-    if (unit->resource != nullptr) return true;
+    if (unit->resource != nullptr) {
+        // A file still held (by a dumped slot waiting to be freed) is shared and
+        // complete: no read runs, so its load ends here.
+        if (!unit->resource->IsLoading()) callback(unit->level, unit, nullptr, unit->resource);
+        return true;
+    }
     QEL_DPRINTF(g_dcStream, "Unit file %s could not be read\n", path);
     ClearSlot(unit);
     return false;

@@ -74,6 +74,20 @@ TEST_F(StreamUnits, ADumpedUnitKeepsItsResourcesUntilTheNextFree) {
     EXPECT_EQ(FirstResolveObject(), nullptr);
 }
 
+TEST_F(StreamUnits, AUnitLoadedAgainBeforeItsDumpIsFreedSharesTheHeldFile) {
+    WriteUnit("hall", Level(12));
+    StreamUnit* first = LoadMain("hall");
+    STREAM_DumpUnit(first, false);
+    StreamUnit* again = STREAM_LoadUnit("hall", nullptr, true);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, first);
+    EXPECT_EQ(again->loadState, kStreamUnitLoaded);
+    EXPECT_EQ(again->resource, first->resource);
+    STREAM_FreeUnitResources();
+    EXPECT_EQ(first->loadState, kStreamUnitFree);
+    EXPECT_EQ(again->level->version, kLevelRecordVersion);
+}
+
 TEST_F(StreamUnits, AMissingFileOrAFullTableGivesNoSlot) {
     EXPECT_EQ(STREAM_LoadUnit("nowhere", nullptr, true), nullptr);
     for (int32_t i = 0; i < kStreamUnitSlotCount; ++i) EXPECT_EQ(STREAM_GetUnitSlot(i)->loadState, kStreamUnitFree);
