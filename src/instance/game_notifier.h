@@ -10,6 +10,8 @@ struct StreamUnit;
 class IGameNotifier {
 public:
     virtual ~IGameNotifier() = default;
+    // Every instance and loaded unit has just written its saved record.
+    virtual void OnSaving() {}
     // An instance was set up from its object (after the created notice).
     virtual void OnInstanceInitialised(Instance*) {}
     // A record was just initialised from its object.

@@ -438,11 +438,7 @@ const char* IntroName(const LevelIntro* intro) {
 // The loaded tracker entry of the intro's object, or null.
 InstanceObjectLookup s_objectLookup = nullptr;
 
-const ObjectTrackerEntry* LoadedObject(const LevelIntro* intro) {
-    const ObjectTrackerEntry* entry = s_objectLookup != nullptr ? s_objectLookup(intro->objectId) : nullptr;
-    if (entry == nullptr || entry->state != kObjectStateLoaded || entry->objectData == nullptr) return nullptr;
-    return entry;
-}
+const ObjectTrackerEntry* LoadedObject(const LevelIntro* intro) { return INSTANCE_GetLoadedObject(intro->objectId); }
 
 bool HasFirstModel(const ObjectTrackerEntry* entry) {
     const auto* def = static_cast<const ObjectDefinition*>(entry->objectData);
@@ -509,6 +505,12 @@ void FinishIntroduce(Instance* instance, uint32_t second) {
 }  // namespace
 
 void INSTANCE_SetObjectLookup(InstanceObjectLookup lookup) { s_objectLookup = lookup; }
+
+const ObjectTrackerEntry* INSTANCE_GetLoadedObject(int32_t objectId) {
+    const ObjectTrackerEntry* entry = s_objectLookup != nullptr ? s_objectLookup(objectId) : nullptr;
+    if (entry == nullptr || entry->state != kObjectStateLoaded || entry->objectData == nullptr) return nullptr;
+    return entry;
+}
 
 Instance* INSTANCE_IntroduceMini(LevelIntro* intro, int32_t unitID) {
     const ObjectTrackerEntry* object = LoadedObject(intro);

@@ -77,6 +77,9 @@ Instance* INSTANCE_BirthChildObject(Instance* parent, const ObjectTrackerEntry* 
 // sits above this folder and is installed at start-up); none: no object loads.
 using InstanceObjectLookup = ObjectTrackerEntry* (*)(int32_t objectId);
 void INSTANCE_SetObjectLookup(InstanceObjectLookup lookup);
+// The tracker entry of an object through that lookup when its data is loaded,
+// else null.
+const ObjectTrackerEntry* INSTANCE_GetLoadedObject(int32_t objectId);
 struct IntroduceRequest {
     LevelIntro* intro = nullptr;
     int32_t unitID = 0;

@@ -76,6 +76,11 @@ int32_t GetLeavePlayCode();
 // Closes the loading display: the tracker's loading-display byte and restore
 // mode are cleared.
 void CloseLoadingDisplay();
+// Commits the players' level results to the progression screens (0: at a
+// checkpoint). Least form: the progression screens are not built, so nothing
+// is shown; the count of commits is kept.
+void PROGRESSION_CommitResults(int32_t which);
+int32_t PROGRESSION_CommittedResults();
 
 // Runs the current game-flow state's per-frame operation.
 void GameFlowDispatch(GameTracker* tracker);

@@ -81,6 +81,22 @@ const std::map<int32_t, std::string>& ShellTexts() {
         // The online service failed to start.
         {5136, "Online service unavailable"},
         {5137, "The online service could not be started. Start its client, then start the game again."},
+        // The save flows' questions and reports (message ids 0-14).
+        {5300, "Save the game?"},
+        {5301, "Overwrite this saved game?"},
+        {5302, "Load this saved game? Progress since your last save will be lost."},
+        {5303, "Delete this saved game?"},
+        {5304, "Saving. Please do not turn off the computer."},
+        {5305, "The game was saved."},
+        {5306, "The game could not be saved."},
+        {5307, "Loading."},
+        {5308, "This saved game is damaged and cannot be loaded."},
+        {5309, "The saved game was deleted."},
+        {5310, "The saved game could not be deleted."},
+        {5311, "There is not enough free disk space to save the game."},
+        {5312, "No saved games were found."},
+        {5313, "Checkpoint reached."},
+        {5314, "Continue without saving?"},
     };
     return texts;
 }

@@ -15,6 +15,7 @@
 #include "data/save/local_save.h"
 #include "data/save/save_game.h"
 #include "net/userdata/user_data_file.h"
+#include "platform/os/path.h"
 
 namespace {
 
@@ -218,8 +219,7 @@ int32_t UpdateUserDataRequest() {
         SetState(16);
         break;
     case 13: {
-        std::error_code ec;
-        q.deleteResult = std::filesystem::remove(Utf16ToUtf8(SAVE_GetFileRequest().fileName), ec) && !ec ? 1 : 0;
+        q.deleteResult = qel::DeleteFileW(SAVE_GetFileRequest().fileName) ? 1 : 0;
         StartListing();
         SetState(14);
         break;

@@ -105,7 +105,7 @@ void CreateSaveBuffers() {
     SaveState& s = State();
     qel::Allocator* a = qel::GetDefaultAllocator();
     for (uint8_t** slot : {&s.committed, &s.working}) {
-        if (*slot == nullptr) *slot = static_cast<uint8_t*>(a->Alloc(kSaveBufferSize, qel::kMemTagMisc));
+        if (*slot == nullptr) *slot = static_cast<uint8_t*>(a->Alloc(sizeof(SaveBuffer), qel::kMemTagMisc));
         if (*slot == nullptr) continue;
         std::memset(*slot, 0, kSaveBufferSize);
         SaveStoreU32(*slot + kSaveEndMarkerOffset, kSaveEndMarker);

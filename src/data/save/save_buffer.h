@@ -69,6 +69,12 @@ static_assert(kSaveStickyRegions[2].valuesOffset == kSaveStickyRegions[0].listOf
 static_assert(kSaveStickyRegions[2].listOffset == kSaveStickyRegions[2].valuesOffset + 512);
 static_assert(kSaveEndMarkerOffset == kSaveStickyRegions[2].listOffset + 4 + 128 * 8);
 static_assert(kSaveBufferSize == kSaveEndMarkerOffset + 4);
+// The whole buffer as one block (working, committed and backup copies are
+// each one); its regions are reached through the offsets above.
+struct SaveBuffer {
+    uint8_t bytes[kSaveBufferSize];
+};
+static_assert(sizeof(SaveBuffer) == kSaveBufferSize);
 
 // Record types.
 constexpr int32_t kSaveTypeUnit = 1;

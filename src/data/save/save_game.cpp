@@ -51,45 +51,6 @@ void CopyName(uint8_t* field, uint32_t size, const char* name) {
 
 }  // namespace
 
-// The least host: no instance list, units or intros to report yet, so saves
-// write unit-free buffers and pending records wait.
-void ISaveGameHost::ForEachSavableInstance(InstanceVisitor, void*) {}
-void ISaveGameHost::ForEachLoadedUnit(UnitVisitor, void*) {}
-bool ISaveGameHost::FindIntro(const Instance*, SaveIntroPlacement*) { return false; }
-bool ISaveGameHost::FindUnitIntro(int32_t, uint32_t, SaveIntroPlacement*) { return false; }
-bool ISaveGameHost::RunningSpline(const Instance*, SaveSplineState*) { return false; }
-void ISaveGameHost::NotifySaving() {}
-bool ISaveGameHost::IsUnitLoaded(int32_t unitId) { return STREAM_GetStreamUnitWithID(unitId) != nullptr; }
-Instance* ISaveGameHost::FindInstanceByIntro(uint32_t) { return nullptr; }
-Instance* ISaveGameHost::Introduce(const SavedIntroRequest&, bool* restored) {
-    if (restored) *restored = false;
-    return nullptr;
-}
-int32_t ISaveGameHost::GameFlowState() { return -1; }
-bool ISaveGameHost::SavingDisabled() { return false; }
-void ISaveGameHost::PostMessage(uint32_t, int32_t) {}
-void ISaveGameHost::PlayAnimation(Instance*, int32_t, int32_t) {}
-void ISaveGameHost::FireCheckpointEventA(Instance*) {}
-void ISaveGameHost::FireCheckpointEventB(Instance*) {}
-void ISaveGameHost::ClearPlayerStateWords() {}
-void ISaveGameHost::ApplySoundSetting(int32_t, int32_t, float) {}
-void ISaveGameHost::RefreshPlayerProgress(int32_t) {}
-const char* ISaveGameHost::UnitName(int32_t unitId) {
-    const StreamUnit* unit = STREAM_GetStreamUnitWithID(unitId);
-    return unit ? unit->name : "";
-}
-void ISaveGameHost::CommitLevelProgress(int32_t, int32_t, int32_t, int32_t) {}
-void ISaveGameHost::CommitResults(int32_t) {}
-int32_t ISaveGameHost::CurrentLevelIndex() { return GameOptionToInt(GetGameOption(35)); }
-void ISaveGameHost::StorePlayerResults() {}
-void ISaveGameHost::FireGameBaseEvent(Instance*, int32_t) {}
-int32_t ISaveGameHost::LevelDisplayNumber(int32_t) { return 0; }
-const char* ISaveGameHost::DefaultContinueLevel() { return ""; }
-void ISaveGameHost::RaiseRestoreSwitch() {}
-void ISaveGameHost::SetLevelCounter(int32_t, int32_t) {}
-void ISaveGameHost::SetSessionCounter(int32_t) {}
-bool ISaveGameHost::ObjectReady(int32_t) { return false; }
-
 void SAVE_SetGameHost(ISaveGameHost* host) { s_host = host ? host : &s_defaultHost; }
 ISaveGameHost& SAVE_GetGameHost() { return *s_host; }
 

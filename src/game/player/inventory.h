@@ -9,6 +9,7 @@
 #include "instance/instance_handle.h"
 
 class Player;
+class PlayerProgressData;
 
 struct InventoryEntry {
     qel::InstanceHandle first;
@@ -38,6 +39,8 @@ public:
     // player's flags carry 0x208, shows both instances of entry i. Returns the
     // second instance, or null (also for an entry index outside the list).
     static Instance* ShowSelectedEntry(Player* player, int32_t i);
+    // Writes the inventory's state into the player's progress data.
+    void WriteToProgress(PlayerProgressData& progress) const;
 
     int32_t currentList = -1;
     InventoryList lists[kInventoryListCount];

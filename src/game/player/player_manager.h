@@ -5,6 +5,7 @@
 
 #include "game/player/inventory.h"
 #include "game/player/player_score.h"
+#include "game/player/player_progress.h"
 
 class Player {
 public:
@@ -12,6 +13,7 @@ public:
     uint32_t flags = 0;   // 0x208: the inventory's display instances stay hidden
     Inventory inventory;
     PlayerScore score;
+    LevelResult levelResult;
 };
 
 class PlayerManager {

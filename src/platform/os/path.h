@@ -36,4 +36,9 @@ std::vector<FoundFile> FindFiles(const std::string& root, const std::string& pat
 // Whether `name` matches the wildcard pattern, ignoring ASCII case.
 bool MatchWildcard(const char* pattern, const char* name);
 
+// Removes the regular file named by a NUL-terminated UTF-16 path (taken as it
+// is, no case mapping); false when it does not exist, is not a regular file or
+// cannot be removed. Unpaired surrogates become U+FFFD.
+bool DeleteFileW(const char16_t* path);
+
 }  // namespace qel

@@ -131,3 +131,25 @@ TEST(FindFiles, ListsMatchingEntriesOfAFolderFoundIgnoringCase) {
 }
 
 }  // namespace
+
+namespace {
+std::u16string Utf16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+}  // namespace
+
+TEST(DeleteFileW, RemovesRegularFilesOnlyAndTakesNonAsciiNames) {
+    PathDir dir;
+    dir.Touch("save one.vemrasave");
+    dir.Touch("folder/inner");
+    const std::u16string plain = Utf16(dir / "save one.vemrasave");
+    EXPECT_TRUE(qel::DeleteFileW(plain.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(dir / "save one.vemrasave"));
+    EXPECT_FALSE(qel::DeleteFileW(plain.c_str()));             // already gone
+    EXPECT_FALSE(qel::DeleteFileW(Utf16(dir / "folder").c_str()));
+    EXPECT_TRUE(std::filesystem::exists(dir / "folder/inner"));
+    EXPECT_FALSE(qel::DeleteFileW(u""));
+
+    dir.Touch("\xC3\xA9t\xC3\xA9.vemrasave");   // "été" in UTF-8
+    const std::u16string accented = Utf16(dir.Root() + "/") + u"\u00E9t\u00E9.vemrasave";
+    EXPECT_TRUE(qel::DeleteFileW(accented.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(dir / "\xC3\xA9t\xC3\xA9.vemrasave"));
+}

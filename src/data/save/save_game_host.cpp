@@ -1,0 +1,228 @@
+// The game host of the save code: the live instances come from the instance
+// pool, the units and their intros from the stream-unit table, and saved
+// records are rebuilt through the instance model's births. What has no owner
+// yet (splines, script events, player progress, the level table) does the
+// least that is sound.
+#include <cstring>
+
+#include "core/debug/debug_channels.h"
+#include "core/options/game_options.h"
+#include "data/save/save_game.h"
+#include "data/stream/level_record.h"
+#include "data/stream/stream_unit.h"
+#include "game/player/player_manager.h"
+#include "game/player/player_progress.h"
+#include "instance/game_notifier.h"
+#include "instance/instance.h"
+#include "instance/instance_birth.h"
+#include "instance/instance_message.h"
+#include "instance/instance_pool.h"
+#include "ui/game_flow.h"
+
+namespace {
+
+constexpr uint32_t kRecordFlag2Dropped = 0x20000000;   // never taken from a record
+constexpr uint32_t kFlag2RestoredFromRecord = 0x20000;
+constexpr uint32_t kFlag2OwnerResumed = 0x40000000;
+constexpr uint32_t kFlag2ClearedOnRestore = 0x400000 | 0x8000;
+constexpr uint32_t kFlag2CarriedBit = 0x8000;
+constexpr uint32_t kFlag1CarriedBit = 0x200000;
+constexpr uint32_t kFlag2KillAtBirth = 0x4;
+constexpr uint32_t kFlag1AlreadyRestored = 0x200;
+
+const LevelRecord* LevelOf(int32_t unitId) { return static_cast<const LevelRecord*>(STREAM_GetLevelWithID(unitId)); }
+
+qel::Vector3 BaseOf(const LevelRecord* level) {
+    return level ? qel::Vector3(level->basePosition[0], level->basePosition[1], level->basePosition[2])
+                 : qel::Vector3();
+}
+
+qel::Vector3 Plus(const qel::Vector3& a, const qel::Vector3& b) { return qel::Vector3(a.x + b.x, a.y + b.y, a.z + b.z); }
+
+SaveIntroPlacement PlacementOf(const LevelIntro& intro, const qel::Vector3& base) {
+    SaveIntroPlacement out;
+    out.position = qel::Vector3(intro.position[0] - base.x, intro.position[1] - base.y, intro.position[2] - base.z);
+    out.rotation = qel::Vector3(intro.rotation[0], intro.rotation[1], intro.rotation[2]);
+    out.objectId = intro.objectId;
+    return out;
+}
+
+LevelIntro* FindLevelIntro(int32_t unitId, uint32_t introUniqueId) {
+    const LevelRecord* level = LevelOf(unitId);
+    if (level == nullptr) return nullptr;
+    LevelIntro* intros = level->intros.first.Get();
+    if (intros == nullptr) return nullptr;
+    for (uint32_t i = 0; i < level->intros.count; ++i)
+        if (static_cast<uint32_t>(intros[i].uniqueId) == introUniqueId) return &intros[i];
+    return nullptr;
+}
+
+const ObjectTrackerEntry* LoadedEntry(int32_t objectId) {
+    return objectId > 0 ? INSTANCE_GetLoadedObject(objectId) : nullptr;
+}
+
+// The steps both rebuilds share once the instance stands: the record's flags,
+// the owner, the script data, the kill and already-restored cases, then the
+// restored message and the birth watchers.
+Instance* FinishRestore(Instance* instance, const SavedIntroRequest& request, bool* restored) {
+    const uint32_t bornFlags = instance->flags;
+    const uint32_t bornFlags2 = instance->flags2;
+    instance->ownerIntroID = request.ownerIntroId;
+    instance->flags2 = request.flags2 & ~kRecordFlag2Dropped;
+    instance->flags = request.flags1;
+    if (request.ownerIntroId != 0) {
+        if (Instance* owner = INSTANCE_FindByIntroUniqueID(request.ownerIntroId)) owner->flags2 |= kFlag2OwnerResumed;
+    }
+    if ((instance->flags2 & kFlag2CarriedBit) != 0) instance->flags |= kFlag1CarriedBit;
+    instance->flags2 = (instance->flags2 | kFlag2RestoredFromRecord) & ~kFlag2ClearedOnRestore;
+    if (request.scriptSize > 0 && request.scriptData != nullptr) {
+        // A copy, since the record moves when records before it are deleted;
+        // the handler takes what it keeps during the message.
+        auto* copy = new uint8_t[static_cast<size_t>(request.scriptSize)];
+        std::memcpy(copy, request.scriptData, static_cast<size_t>(request.scriptSize));
+        InstanceScriptData data;
+        data.size = request.scriptSize;
+        data.data = copy;
+        INSTANCE_PostMessage(instance, kInstanceMessageScriptData, reinterpret_cast<uintptr_t>(&data));
+        delete[] copy;
+    }
+    if ((bornFlags2 & kFlag2KillAtBirth) != 0) instance->flags |= kInstanceFlagKilled;
+    if ((bornFlags & kFlag1AlreadyRestored) != 0) {
+        instance->flags |= kFlag1AlreadyRestored;
+        SAVE_RemoveIntroRecord(request.introUniqueId);
+        if (restored) *restored = true;
+    }
+    INSTANCE_PostMessage(instance, kInstanceMessageRestored, 0);
+    INSTANCE_NotifyBirthWatchers(instance);
+    return instance;
+}
+
+Instance* RebuildFromRecord(const SavedIntroRequest& request, bool* restored) {
+    const ObjectTrackerEntry* object = LoadedEntry(request.objectId);
+    if (object == nullptr) return nullptr;
+    Instance* instance = INSTANCE_Alloc();
+    if (instance == nullptr) {
+        QEL_DPRINTF(g_dcSave, "Out of instances restoring saved instance %u\n", request.introUniqueId);
+        return nullptr;
+    }
+    const qel::Vector3 position = Plus(request.position, BaseOf(LevelOf(request.unitId)));
+    INSTANCE_InitFromObject(instance, object, 0, request.introUniqueId, nullptr, nullptr, position, request.rotation);
+    instance->position = position;
+    instance->rotation = request.rotation;
+    instance->prevPosition = position;
+    instance->prevRotation = request.rotation;
+    instance->unitId = request.unitId;
+    instance->homeUnitId = request.homeUnitId;
+    INSTANCE_SetupClass(instance);
+    return FinishRestore(instance, request, restored);
+}
+
+Instance* RebuildFromIntro(const SavedIntroRequest& request, bool* restored) {
+    LevelIntro* intro = FindLevelIntro(request.unitId, request.introUniqueId);
+    if (intro == nullptr) return nullptr;
+    // Forced: the introduction keeps out intros that have a saved record, and
+    // this is the record coming back (the caller found no live instance).
+    Instance* instance = INSTANCE_Introduce(intro, request.unitId, 0, true);
+    if (instance == nullptr) return nullptr;
+    const qel::Vector3 position = Plus(request.position, BaseOf(LevelOf(request.unitId)));
+    const qel::Vector3 delta(position.x - instance->position.x, position.y - instance->position.y,
+                             position.z - instance->position.z);
+    if (delta.x != 0.0f || delta.y != 0.0f || delta.z != 0.0f) INSTANCE_Translate(instance, delta);
+    instance->rotation = request.rotation;
+    instance->prevPosition = instance->position;
+    instance->prevRotation = request.rotation;
+    return FinishRestore(instance, request, restored);
+}
+
+}  // namespace
+
+void ISaveGameHost::ForEachSavableInstance(InstanceVisitor fn, void* context) {
+    for (Instance* instance = INSTANCE_FirstActive(); instance != nullptr;) {
+        Instance* next = INSTANCE_NextActive(instance);
+        if (const LevelRecord* level = LevelOf(instance->unitId)) fn(instance, BaseOf(level), context);
+        instance = next;
+    }
+}
+
+// Terrain groups and their moved flags are not defined by the level record
+// yet, so a unit's state carries its height plane only and writes no record.
+void ISaveGameHost::ForEachLoadedUnit(UnitVisitor fn, void* context) {
+    for (int32_t i = 0; i < kStreamUnitSlotCount; ++i) {
+        StreamUnit* unit = STREAM_GetUnitSlot(i);
+        if (unit == nullptr || unit->loadState != kStreamUnitLoaded || unit->level == nullptr) continue;
+        SaveUnitLevelState state;
+        state.heightPlane = static_cast<const LevelRecord*>(unit->level)->heightPlane;
+        fn(unit->unitId, state, context);
+    }
+}
+
+bool ISaveGameHost::FindIntro(const Instance* instance, SaveIntroPlacement* out) {
+    const auto* intro = static_cast<const LevelIntro*>(instance->intro);
+    if (intro == nullptr) return false;
+    if (out) *out = PlacementOf(*intro, BaseOf(LevelOf(instance->homeUnitId)));
+    return true;
+}
+
+bool ISaveGameHost::FindUnitIntro(int32_t unitId, uint32_t introUniqueId, SaveIntroPlacement* out) {
+    const LevelIntro* intro = FindLevelIntro(unitId, introUniqueId);
+    if (intro == nullptr) return false;
+    if (out) *out = PlacementOf(*intro, BaseOf(LevelOf(unitId)));
+    return true;
+}
+
+// No spline player exists yet: nothing runs along a spline.
+bool ISaveGameHost::RunningSpline(const Instance*, SaveSplineState*) { return false; }
+void ISaveGameHost::NotifySaving() { GetGameNotifier()->OnSaving(); }
+bool ISaveGameHost::IsUnitLoaded(int32_t unitId) { return STREAM_GetStreamUnitWithID(unitId) != nullptr; }
+Instance* ISaveGameHost::FindInstanceByIntro(uint32_t introUniqueId) {
+    return INSTANCE_FindByIntroUniqueID(introUniqueId);
+}
+
+Instance* ISaveGameHost::Introduce(const SavedIntroRequest& request, bool* restored) {
+    if (restored) *restored = false;
+    return request.type == kSaveTypeInstance ? RebuildFromRecord(request, restored)
+                                              : RebuildFromIntro(request, restored);
+}
+
+bool ISaveGameHost::ObjectReady(int32_t objectId) { return LoadedEntry(objectId) != nullptr; }
+
+int32_t ISaveGameHost::GameFlowState() { return GameFlow::GetStartRequest().currentState; }
+bool ISaveGameHost::SavingDisabled() { return false; }
+void ISaveGameHost::PostMessage(uint32_t introUniqueId, int32_t message) {
+    INSTANCE_PostMessage(INSTANCE_FindByIntroUniqueID(introUniqueId), message, 0);
+}
+void ISaveGameHost::PlayAnimation(Instance*, int32_t, int32_t) {}
+void ISaveGameHost::FireCheckpointEventA(Instance*) {}
+void ISaveGameHost::FireCheckpointEventB(Instance*) {}
+void ISaveGameHost::ClearPlayerStateWords() {}
+void ISaveGameHost::ApplySoundSetting(int32_t, int32_t, float) {}
+void ISaveGameHost::RefreshPlayerProgress(int32_t) {}
+const char* ISaveGameHost::UnitName(int32_t unitId) {
+    const StreamUnit* unit = STREAM_GetStreamUnitWithID(unitId);
+    return unit ? unit->name : "";
+}
+void ISaveGameHost::CommitLevelProgress(int32_t, int32_t, int32_t, int32_t) {}
+void ISaveGameHost::CommitResults(int32_t which) { PROGRESSION_CommitResults(which); }
+int32_t ISaveGameHost::CurrentLevelIndex() { return GameOptionToInt(GetGameOption(35)); }
+void ISaveGameHost::StorePlayerResults() {
+    const int32_t level = CurrentLevelIndex();
+    const int32_t players = PlayerManager::GetSessionPlayerCount();
+    for (int32_t i = 0; i < players; ++i) {
+        Player* player = PlayerManager::GetPlayer(i);
+        const int32_t index = PLAYER_GetResolvedIndex(player);
+        PlayerProgressData* progress = PLAYER_GetProgressData(index);
+        if (progress == nullptr) continue;
+        player->inventory.WriteToProgress(*progress);
+        player->levelResult.StoreToProgress(*progress);
+        // Players carry no instance (and so no health component) yet: full health.
+        progress->SetPlayerStat1(1.0f);
+        uint8_t* live = SAVE_GetFixedRecord(nullptr, index, 0);
+        if (level >= 0 && live != nullptr) SAVE_SetLastLevelReached(live, players, level);
+    }
+}
+void ISaveGameHost::FireGameBaseEvent(Instance*, int32_t) {}
+int32_t ISaveGameHost::LevelDisplayNumber(int32_t) { return 0; }
+const char* ISaveGameHost::DefaultContinueLevel() { return ""; }
+void ISaveGameHost::RaiseRestoreSwitch() {}
+void ISaveGameHost::SetLevelCounter(int32_t, int32_t) {}
+void ISaveGameHost::SetSessionCounter(int32_t) {}

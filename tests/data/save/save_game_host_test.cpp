@@ -1,0 +1,210 @@
+// The save code over the real instance pool and unit table: what a save walk
+// writes for pool instances of a loaded unit, and how saved records come back
+// through the instance model's births.
+#include <gtest/gtest.h>
+
+#include "core/memory/allocator.h"
+#include "data/objects/object_definition.h"
+#include "data/objects/object_tracker.h"
+#include "core/options/game_options.h"
+#include "data/save/profile_record.h"
+#include "data/save/save_game.h"
+#include "data/stream/level_record.h"
+#include "data/stream/stream_unit.h"
+#include "game/player/player_manager.h"
+#include "instance/game_notifier.h"
+#include "instance/instance_birth.h"
+#include "instance/instance_message.h"
+#include "instance/instance_pool.h"
+#include "objects/object_data.h"
+
+using qel::Vector3;
+
+namespace {
+
+constexpr int32_t kUnit = 5;
+constexpr uint16_t kObjectId = 3;
+
+struct CountingNotifier : IGameNotifier {
+    int saving = 0;
+    void OnSaving() override { ++saving; }
+};
+
+ObjectTrackerEntry* g_object = nullptr;
+ObjectTrackerEntry* LookUp(int32_t id) { return id == kObjectId ? g_object : nullptr; }
+
+template <class T>
+T* ArenaNew(size_t count = 1) {
+    auto* p = static_cast<T*>(qel::GetDefaultAllocator()->Alloc(sizeof(T) * count, qel::kMemTagMisc));
+    for (size_t i = 0; i < count; ++i) p[i] = T{};
+    return p;
+}
+
+class SaveHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        INSTANCE_InitPool();
+        INSTANCE_ClearBirthWatchers();
+        SetGameNotifier(&notifier);
+        CreateSaveBuffers();
+        SAVE_SetGameHost(nullptr);
+
+        def = ArenaNew<ObjectDefinition>();
+        block = ArenaNew<ObjectDefinitionBlock>();
+        data = ArenaNew<ObjectData>();
+        models = ArenaNew<qel::Ref32<ObjectModelHeader>>(1);
+        block->scale[0] = block->scale[1] = block->scale[2] = 1.0f;
+        def->block = qel::Ref32<ObjectDefinitionBlock>(block);
+        def->familyData = qel::Ref32<ObjectFamilyHeader>(reinterpret_cast<ObjectFamilyHeader*>(data));
+        def->models = qel::Ref32<qel::Ref32<ObjectModelHeader>>(models);
+        def->modelCount = 1;
+        entry.objectId = kObjectId;
+        entry.objectData = def;
+        entry.state = kObjectStateLoaded;
+        g_object = &entry;
+        INSTANCE_SetObjectLookup(&LookUp);
+
+        intro = ArenaNew<LevelIntro>();
+        intro->uniqueId = 9;
+        intro->objectId = kObjectId;
+        intro->position[0] = 103.0f;
+        level = ArenaNew<LevelRecord>();
+        level->unitId = kUnit;
+        level->basePosition[0] = 100.0f;
+        level->intros.count = 1;
+        level->intros.first = qel::Ref32<LevelIntro>(intro);
+        StreamUnit* slot = STREAM_GetUnitSlot(0);
+        slot->unitId = kUnit;
+        slot->loadState = kStreamUnitLoaded;
+        slot->level = level;
+    }
+    void TearDown() override {
+        *STREAM_GetUnitSlot(0) = StreamUnit{};
+        INSTANCE_SetObjectLookup(nullptr);
+        SetGameNotifier(nullptr);
+        DestroySaveBuffers();
+        INSTANCE_InitPool();
+        for (void* p : {static_cast<void*>(def), static_cast<void*>(block), static_cast<void*>(data),
+                        static_cast<void*>(models), static_cast<void*>(intro), static_cast<void*>(level)})
+            qel::GetDefaultAllocator()->Free(p);
+    }
+    static void Forget(Instance* instance) {
+        INSTANCE_UnregisterUniqueID(instance);
+        INSTANCE_ReturnToPool(instance);
+    }
+    static uint8_t* LastRecord() {
+        uint8_t* b = SAVE_GetCurrentBuffer();
+        uint8_t* last = nullptr;
+        const uint32_t used = SaveLoadU32(b + kSaveUsedOffset);
+        for (uint32_t o = 0; o < used; o += SaveRecordSize(b + o)) last = b + o;
+        return last;
+    }
+
+    CountingNotifier notifier;
+    ObjectTrackerEntry entry;
+    ObjectDefinition* def = nullptr;
+    ObjectDefinitionBlock* block = nullptr;
+    ObjectData* data = nullptr;
+    qel::Ref32<ObjectModelHeader>* models = nullptr;
+    LevelIntro* intro = nullptr;
+    LevelRecord* level = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SaveHost, MovedIntroInstanceIsSavedRelativeToItsUnitAndComesBackWhereItWas) {
+    data->flags = 0x04;   // not brought back by its intro alone
+    Instance* placed = INSTANCE_Introduce(intro, kUnit, 0, false);
+    ASSERT_NE(placed, nullptr);
+    INSTANCE_Translate(placed, Vector3(7.0f, 2.0f, 0.0f));
+    SAVE_SaveAllInstances();
+    EXPECT_EQ(notifier.saving, 1);
+    uint8_t* record = LastRecord();
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(SaveRecordType(record), kSaveTypeMoved);
+    EXPECT_EQ(SaveLoadU16(record + 24), 1);   // position changed
+    EXPECT_EQ(SaveLoadU16(record + 26), 0);   // rotation did not
+    EXPECT_EQ(SaveLoadF32(record + 28), 10.0f);
+    EXPECT_EQ(SaveLoadF32(record + 32), 2.0f);
+
+    Forget(placed);
+    bool restored = false;
+    Instance* back = INSTANCE_IntroduceSavedInstanceWithIntro(record, kUnit, &restored);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->introUniqueID, 9u);
+    EXPECT_EQ(back->position.x, 110.0f);
+    EXPECT_EQ(back->position.y, 2.0f);
+    EXPECT_EQ(back->prevPosition.x, 110.0f);
+    EXPECT_EQ(back->unitId, kUnit);
+    EXPECT_NE(back->flags2 & 0x20000u, 0u);
+    // A live intro is not introduced twice.
+    EXPECT_EQ(INSTANCE_IntroduceSavedInstanceWithIntro(record, kUnit, &restored), nullptr);
+    EXPECT_TRUE(restored);
+}
+
+TEST_F(SaveHost, FullRecordIsRebuiltFromItsObjectWithTheSavedFlags) {
+    uint8_t* r = SAVE_AllocRecord(kSaveTypeInstance, 56 + 4);
+    SaveStoreU32(r + 4, kUnit);
+    SaveStoreU32(r + 8, kObjectId);
+    SaveStoreU32(r + 12, 2);              // home unit
+    SaveStoreU32(r + 20, 0x5000);         // a spawned id
+    SaveStoreU32(r + 24, 0x20000000u | 0x400000u | 0x8000u | 0x10u);
+    SaveStoreU32(r + 28, 0x40u);
+    SaveStoreF32(r + 32, 1.0f);
+    SaveStoreF32(r + 36, 2.0f);
+    SaveStoreF32(r + 40, 3.0f);
+    SaveStoreF32(r + 52, 0.5f);
+    bool restored = false;
+    Instance* made = INSTANCE_IntroduceSavedInstance(r, kUnit, &restored);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(INSTANCE_FindByIntroUniqueID(0x5000), made);
+    EXPECT_EQ(made->position.x, 101.0f);
+    EXPECT_EQ(made->position.z, 3.0f);
+    EXPECT_EQ(made->rotation.z, 0.5f);
+    EXPECT_EQ(made->homeUnitId, 2);
+    EXPECT_EQ(made->flags2, 0x10u | 0x20000u);
+    EXPECT_EQ(made->flags & (0x40u | 0x200000u), 0x40u | 0x200000u);
+}
+
+TEST_F(SaveHost, RecordsWaitForTheirObjectAndAreDroppedWithTheirUnit) {
+    entry.state = kObjectStateLoading;
+    uint8_t* r = SAVE_AllocRecord(kSaveTypeInstance, 56);
+    SaveStoreU32(r + 4, kUnit);
+    SaveStoreU32(r + 8, kObjectId);
+    SaveStoreU32(r + 20, 0x5001);
+    bool restored = false;
+    EXPECT_EQ(INSTANCE_IntroduceSavedInstance(r, kUnit, &restored), nullptr);
+    EXPECT_EQ(SAVE_GetPendingIntroCount(), 1);
+    EXPECT_EQ(SAVE_IntroducePendingInstances(), nullptr);
+    EXPECT_EQ(SAVE_GetPendingIntroCount(), 1);
+
+    entry.state = kObjectStateLoaded;
+    Instance* made = SAVE_IntroducePendingInstances();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->introUniqueID, 0x5001u);
+    EXPECT_EQ(SAVE_GetPendingIntroCount(), 0);
+
+    SAVE_BufferIntro(r);
+    STREAM_GetUnitSlot(0)->loadState = kStreamUnitFree;
+    EXPECT_EQ(SAVE_IntroducePendingInstances(), nullptr);
+    EXPECT_EQ(SAVE_GetPendingIntroCount(), 0);
+}
+
+TEST_F(SaveHost, PlayerResultsGoIntoEachPlayersProgressAndTheLastLevelReached) {
+    PlayerManager::Create()->SetSessionPlayerCount(2);
+    SetGameOption(35, 4.0f, true);
+    Player* second = PlayerManager::GetPlayer(1);
+    second->levelResult.value = 7;
+    second->inventory.lists[2].entries.Append(InventoryEntry{});
+    SAVE_StorePlayerResults();
+    const PlayerProgressData* progress = PLAYER_GetProgressData(PLAYER_GetResolvedIndex(second));
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->levelResult, 7);
+    EXPECT_EQ(progress->inventoryCounts[2], 1);
+    EXPECT_EQ(progress->GetPlayerStat1(), 1.0f);
+    for (int32_t which : {0, 1}) {
+        const uint8_t* live = SAVE_GetFixedRecord(nullptr, which, 0);
+        EXPECT_EQ(ProfileLoadU8(live, profile::kLastLevelTwoPlayers), 5) << which;
+    }
+    PlayerManager::Destroy();
+}
