@@ -226,6 +226,12 @@ struct Instance {
     int32_t fadeValue = 0;      // 0 (opaque) to 4096 (faded out)
     uint32_t markerBits = 0;    // kInstanceMarker...
     uint8_t spawnArg = 0;       // what a particle that made it hit (collision class)
+
+    // Placement in the streamed world.
+    qel::Vector3 attachReferencePosition;
+    qel::Vector3 storedPosition;
+    uint8_t relocated = 0;                    // set when a unit relocation moved it
+    int32_t matricesFixedCount = 0;           // previous matrices kept when not 0
 };
 
 // Queries the save code asks (InstanceQueryHandler).

@@ -2,12 +2,27 @@
 // shell. Main thread only.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "core/containers/sorted_record_map.h"
 #include "net/packets.h"
 
 struct Instance;
+
+// Per-unit records of the session, keyed by unit id: the offset {x, y, z, w} by
+// which the unit was relocated, which a joining partner receives. A new record
+// holds a zero offset.
+struct NetworkUnitRecordTraits : qel::SignedKeyOrder {
+    static constexpr size_t kRecordSize = 32;
+    static constexpr size_t kValueOffset = 16;
+    static void FillDefault(uint8_t* record, uint32_t key) {
+        std::memset(record, 0, kRecordSize);
+        std::memcpy(record, &key, 4);
+    }
+};
+using NetworkUnitRecordMap = qel::SortedRecordMap<NetworkUnitRecordTraits>;
 
 class NetworkManagerPC {
 public:
@@ -17,6 +32,8 @@ public:
     void Update() { DeliverLocalPackets(); }
     bool IsInOnlineSession() const { return m_online; }
     bool IsHost() const { return m_host; }
+    // A co-op partner is in the session.
+    bool HasPartner() const { return m_remotePlayers > 0; }
     // The session as the online stand-in sets it up: online or not, this
     // machine's role and the number of remote players.
     void SetSession(bool online, bool host, int32_t remotePlayers);
@@ -52,6 +69,12 @@ public:
     uint64_t PendingLobby() const { return m_pendingLobby; }
     void ReleaseVoiceSound() {}
 
+    // The relocation offset stored for a unit (created zero when missing).
+    float* LookupUnitRecord(int32_t unitId) {
+        return reinterpret_cast<float*>(m_unitRecords.FindOrInsert(static_cast<uint32_t>(unitId)));
+    }
+    NetworkUnitRecordMap& UnitRecords() { return m_unitRecords; }
+
 private:
     bool m_initialised = false;
     bool m_online = false;
@@ -66,6 +89,7 @@ private:
     std::vector<Registered> m_instances;
     bool m_joinAtStart = false;
     uint64_t m_pendingLobby = 0;
+    NetworkUnitRecordMap m_unitRecords;
 };
 
 // Creates the singleton once (later calls return it).

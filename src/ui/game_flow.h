@@ -10,10 +10,15 @@ void SetQuitRequest(bool on);
 bool IsQuitRequested();
 
 namespace GameFlow {
-// Game-flow state ids used by the start-up request.
+// Game-flow state ids.
+constexpr int32_t kStatePlayGame = 1;
 constexpr int32_t kStateLoadLevel = 2;
+constexpr int32_t kStatePostLoad = 3;
 constexpr int32_t kStateMovie = 4;
+constexpr int32_t kStateMainMenu = 7;
 constexpr int32_t kStateStaticScreen = 8;
+constexpr int32_t kStateQuit = 9;
+constexpr int32_t kStateLoadWaitOnInput = 10;
 
 // The first-state request storage: the requested and current state ids, the
 // front-end mode word and the start-screen word.
@@ -45,8 +50,32 @@ bool RequestState(int32_t id);
 void CreateStates();
 bool StatesCreated();
 void DestroyStates();
+
+// Leaves the current state for the requested one (Exit, then Enter); false
+// when nothing different is requested.
+bool SwitchPending();
+// The switch, then the current state's per-pass update.
+void Run(GameTracker* tracker);
+// The current state id (0 none).
+int32_t GetCurrentStateId();
+
+// The gameplay-scripts flag: the frame update runs the script manager only
+// while it is set. Set at start; the post-load wait clears it while it waits.
+void SetScriptsRunning(bool on);
+bool ScriptsRunning();
+// Set while a saved game is being loaded.
+void SetLoadingSaveGame(bool on);
+bool LoadingSaveGame();
+// The start-at-front-end flag ("-main_menu").
+void SetStartAtFrontEnd(bool on);
+// The leave-play code StatePlayGame reads (0 and 7 keep playing).
+void SetLeavePlayCode(int32_t code);
+int32_t GetLeavePlayCode();
 }  // namespace GameFlow
 
+// Closes the loading display: the tracker's loading-display byte and restore
+// mode are cleared.
+void CloseLoadingDisplay();
 // Commits the players' level results to the progression screens (0: at a
 // checkpoint). Least form: the progression screens are not built, so nothing
 // is shown; the count of commits is kept.

@@ -111,6 +111,19 @@ void AddDemoFiles(ArchiveWriter& archive) {
     AddDemoEffectObjects(archive);
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoStartUnitPath, BuildLevelResFile(DemoStartLevel()));
     AddDemoSaveIcons(archive);
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoCorridorUnitPath,
+                    BuildLevelResFile(DemoCorridorLevel()));
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoStreamGroupPath, BuildStreamGroupFile(1));
+    AddDemoLevelObjects(archive);
+}
+
+void AddDemoLevelObjects(ArchiveWriter& archive) {
+    ObjectDefinitionSpec crate;
+    crate.modelRecords = {ObjectModelSpec{}};
+    crate.modelSlots = {0};
+    ResFileSpec file;
+    file.sections = {BuildObjectSection(kDemoCrateObjectId, crate)};
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_crate.res", BuildResFile(file));
 }
 
 void AddDemoGlobalBanks(ArchiveWriter& archive) {

@@ -27,6 +27,8 @@ void AddDemoFiles(ArchiveWriter& archive);
 // The font data id the demo's general bank lists (no font item carries it yet).
 inline constexpr uint32_t kDemoFontId = 1;
 // The twelve global data banks as "PCENGLISH\\<name>.res", each one object section.
+// The object files the demo level places.
+void AddDemoLevelObjects(ArchiveWriter& archive);
 void AddDemoGlobalBanks(ArchiveWriter& archive);
 // The effect objects: "particle" and the ambience object "rainfx".
 void AddDemoEffectObjects(ArchiveWriter& archive);

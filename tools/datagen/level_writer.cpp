@@ -1,8 +1,32 @@
 #include "datagen/level_writer.h"
 
+#include "datagen/object_list_writer.h"
+
 #include <cstddef>
+#include <cstring>
 
 namespace datagen {
+
+namespace {
+
+template <class T>
+constexpr uint32_t ListFirst(size_t listOffset) {
+    return static_cast<uint32_t>(listOffset + offsetof(LevelList<T>, first));
+}
+
+// Appends records and points the list at `listOffset` of the record at `base` at them.
+template <class T>
+uint32_t PutList(SectionLayout& layout, uint32_t base, size_t listOffset, const std::vector<T>& records) {
+    LevelList<T> list{};
+    list.count = static_cast<uint32_t>(records.size());
+    std::memcpy(layout.Data().data() + base + listOffset, &list.count, 4);
+    if (records.empty()) return 0;
+    const uint32_t at = layout.AddArray(records, 4);
+    layout.Ref(base + ListFirst<T>(listOffset), at);
+    return at;
+}
+
+}  // namespace
 
 ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
     SectionLayout layout;
@@ -11,26 +35,126 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
     level.version = spec.version;
     level.unitId = spec.unitId;
     level.settings.flags = spec.flags;
+    for (int k = 0; k < 3; ++k) {
+        level.settings.values[k] = spec.settingValues[k];
+        level.settings.bytes[k] = spec.settingBytes[k];
+        level.baseOffset[k] = spec.baseOffset[k];
+    }
     level.heightPlane = spec.heightPlane;
-    level.intros.count = static_cast<uint32_t>(spec.intros.size());
     level.ambienceObjectId = spec.ambienceObjectId;
     layout.Put(base, level);
     if (spec.weather) layout.Ref(base + offsetof(LevelRecord, weather), layout.AddRecord(*spec.weather));
-    if (!spec.intros.empty()) {
-        const uint32_t intros = layout.Reserve(sizeof(LevelIntro) * spec.intros.size());
-        layout.Ref(base + offsetof(LevelRecord, intros) + offsetof(LevelList<LevelIntro>, first), intros);
-        for (size_t i = 0; i < spec.intros.size(); ++i) {
-            const LevelIntroSpec& s = spec.intros[i];
-            const uint32_t at = intros + static_cast<uint32_t>(i * sizeof(LevelIntro));
-            LevelIntro intro{};
-            intro.objectId = s.objectId;
-            intro.uniqueId = s.uniqueId;
-            intro.options = s.options;
-            intro.state = s.state;
-            layout.Put(at, intro);
-            if (!s.name.empty())
-                layout.Ref(at + offsetof(LevelIntro, name), layout.Add(s.name.c_str(), s.name.size() + 1, 1));
+
+    std::vector<LevelIntro> intros(spec.intros.size());
+    for (size_t i = 0; i < intros.size(); ++i) {
+        const LevelIntroSpec& s = spec.intros[i];
+        intros[i] = LevelIntro{};
+        intros[i].objectId = s.objectId;
+        intros[i].uniqueId = s.uniqueId;
+        intros[i].options = s.options;
+        intros[i].state = s.state;
+        for (int k = 0; k < 3; ++k) intros[i].position[k] = s.position[k];
+        intros[i].position[3] = 1.0f;
+        intros[i].initialAnim = 0xFFFF;
+        intros[i].dependencyCount = static_cast<int32_t>(s.dependencies.size());
+    }
+    const uint32_t introsAt = PutList(layout, base, offsetof(LevelRecord, intros), intros);
+    for (size_t i = 0; i < intros.size(); ++i) {
+        const uint32_t at = introsAt + static_cast<uint32_t>(i * sizeof(LevelIntro));
+        if (!spec.intros[i].dependencies.empty()) {
+            std::vector<LevelIntroDependency> deps(spec.intros[i].dependencies.size());
+            for (size_t d = 0; d < deps.size(); ++d) {
+                deps[d] = LevelIntroDependency{};
+                deps[d].uniqueId = spec.intros[i].dependencies[d];
+            }
+            layout.Ref(at + offsetof(LevelIntro, dependencies), layout.AddArray(deps));
         }
+        const std::string& name = spec.intros[i].name;
+        if (name.empty()) continue;
+        layout.Ref(at + offsetof(LevelIntro, name), layout.Add(name.c_str(), name.size() + 1, 1));
+    }
+
+    PutList(layout, base, offsetof(LevelRecord, signals), spec.signals);
+
+    std::vector<LevelPortal> portals(spec.portals.size());
+    for (size_t i = 0; i < portals.size(); ++i) {
+        LevelPortal& p = portals[i];
+        std::memset(&p, 0, sizeof p);
+        const LevelPortalSpec& s = spec.portals[i];
+        std::memcpy(p.unitName, s.unitName.data(), std::min(s.unitName.size(), sizeof p.unitName));
+        p.unitId = s.unitId;
+        p.targetSignal = s.targetSignal;
+        p.ownSignal = s.ownSignal;
+        for (int k = 0; k < 3; ++k) p.position[k] = s.position[k];
+    }
+    PutList(layout, base, offsetof(LevelRecord, portals), portals);
+
+    std::vector<LevelStreamGroup> groups(spec.streamGroups.size());
+    for (size_t i = 0; i < groups.size(); ++i) {
+        std::memset(&groups[i], 0, sizeof groups[i]);
+        std::strncpy(groups[i].name, spec.streamGroups[i].c_str(), sizeof groups[i].name - 1);
+        groups[i].hasResource = 1;
+    }
+    PutList(layout, base, offsetof(LevelRecord, streamGroups), groups);
+
+    std::vector<LevelCell> cells(spec.cells.size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+        LevelCell& c = cells[i];
+        std::memset(&c, 0, sizeof c);
+        const LevelCellSpec& s = spec.cells[i];
+        for (int k = 0; k < 3; ++k) {
+            c.boxMin[k] = s.boxMin[k];
+            c.boxMax[k] = s.boxMax[k];
+        }
+        c.streamGroup = s.streamGroup;
+        c.itemCount = static_cast<uint16_t>(s.items.size());
+        c.crossRefCount = static_cast<uint16_t>(s.crossRefs.size());
+        std::strncpy(c.name, s.name.c_str(), sizeof c.name - 1);
+    }
+    const uint32_t cellsAt = PutList(layout, base, offsetof(LevelRecord, cells), cells);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const uint32_t cellAt = cellsAt + static_cast<uint32_t>(i * sizeof(LevelCell));
+        if (!spec.cells[i].items.empty())
+            layout.Ref(cellAt + offsetof(LevelCell, items), layout.AddArray(spec.cells[i].items));
+        if (!spec.cells[i].crossRefs.empty())
+            layout.Ref(cellAt + offsetof(LevelCell, crossRefs), layout.AddArray(spec.cells[i].crossRefs));
+    }
+
+    std::vector<LevelPointGroup> pointGroups(spec.pointGroups.size());
+    for (size_t i = 0; i < pointGroups.size(); ++i) {
+        std::memset(&pointGroups[i], 0, sizeof pointGroups[i]);
+        for (int k = 0; k < 3; ++k) pointGroups[i].position[k] = spec.pointGroups[i].centre[k];
+        pointGroups[i].pointCount = static_cast<int32_t>(spec.pointGroups[i].points.size());
+    }
+    const uint32_t groupsAt = PutList(layout, base, offsetof(LevelRecord, pointGroups), pointGroups);
+    for (size_t i = 0; i < pointGroups.size(); ++i) {
+        std::vector<float> flat;
+        for (const auto& p : spec.pointGroups[i].points) flat.insert(flat.end(), {p[0], p[1], p[2], 0.0f});
+        if (flat.empty()) continue;
+        const uint32_t at = groupsAt + static_cast<uint32_t>(i * sizeof(LevelPointGroup));
+        layout.Ref(at + offsetof(LevelPointGroup, points), layout.AddArray(flat));
+    }
+
+    PutList(layout, base, offsetof(LevelRecord, boxes), spec.boxes);
+    PutList(layout, base, offsetof(LevelRecord, placements), spec.placements);
+    PutList(layout, base, offsetof(LevelRecord, lights), spec.lights);
+
+    if (spec.environmentElements > 0) {
+        std::vector<qel::VectorFieldElementParams> elements(static_cast<size_t>(spec.environmentElements));
+        for (auto& e : elements) {
+            std::memset(&e, 0, sizeof e);
+            e.enabled = 1;
+            e.intervalLow = e.intervalHigh = 1.0f;
+            e.strengthLow = e.strengthHigh = 0.5f;
+            e.divisorLow = e.divisorHigh = 1.0f;
+            e.outerRadius = 1000.0f;
+        }
+        qel::VectorFieldDef def{};
+        def.strength = 1.0f;
+        def.elementCount = spec.environmentElements;
+        const uint32_t defAt = layout.AddRecord(def);
+        layout.Ref(defAt + offsetof(qel::VectorFieldDef, elements), layout.AddArray(elements));
+        layout.Ref(base + offsetof(LevelRecord, settings) + offsetof(LevelSettings, environment), defAt);
     }
     return layout.Section(0, static_cast<uint32_t>(spec.unitId));
 }
@@ -41,9 +165,49 @@ Bytes BuildLevelResFile(const LevelSpec& spec) {
     return BuildResFile(file);
 }
 
+Bytes BuildStreamGroupFile(uint32_t id) {
+    ResFileSpec file;
+    ResSectionSpec section;
+    section.type = 0;
+    section.id = id;
+    section.data.assign(64, 0);
+    file.sections.push_back(section);
+    return BuildResFile(file);
+}
+
 LevelSpec DemoStartLevel() {
     LevelSpec spec;
     spec.unitId = 1;
+    spec.signals = {{1, kSignalFlagLoadWithUnit}};
+    spec.portals = {{"obn_1_aa_corridor", 2, 2, 1, {0.0f, 500.0f, 0.0f}}};
+    LevelCellSpec cell;
+    cell.streamGroup = 0;
+    cell.name = "main";
+    spec.cells = {cell};
+    spec.streamGroups = {"obn_1_aa_beginning_main"};
+    // Two crates; the second waits until the first is in.
+    LevelIntroSpec first;
+    first.objectId = kDemoCrateObjectId;
+    first.uniqueId = 101;
+    first.name = "crate_a";
+    first.position[0] = 10.0f;
+    LevelIntroSpec second = first;
+    second.uniqueId = 102;
+    second.name = "crate_b";
+    second.position[0] = 20.0f;
+    second.dependencies = {101};
+    spec.intros = {first, second};
+    return spec;
+}
+
+LevelSpec DemoCorridorLevel() {
+    LevelSpec spec;
+    spec.unitId = 2;
+    spec.signals = {{2, kSignalFlagLoadWithUnit}};
+    spec.portals = {{"obn_1_aa_beginning", 1, 1, 2, {0.0f, 0.0f, 0.0f}}};
+    LevelCellSpec cell;
+    cell.name = "corridor";
+    spec.cells = {cell};
     return spec;
 }
 

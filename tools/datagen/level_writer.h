@@ -1,5 +1,5 @@
 // Writes unit resource files: the level record of data/stream/level_record.h
-// as the file's first section (type 0).
+// as the file's first section (type 0), and the stream-group files beside them.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -17,14 +17,51 @@ struct LevelIntroSpec {
     std::string name;
     uint8_t options = 0;
     uint8_t state = 0;
+    float position[3] = {0, 0, 0};
+    std::vector<int32_t> dependencies = {};   // unique ids of the intros it waits for
+};
+
+struct LevelPortalSpec {
+    std::string unitName;
+    int16_t unitId = 0;
+    int16_t targetSignal = 0;
+    int16_t ownSignal = 0;
+    float position[3] = {0, 0, 0};
+};
+
+struct LevelCellSpec {
+    float boxMin[3] = {-1000, -1000, -1000};
+    float boxMax[3] = {1000, 1000, 1000};
+    int32_t streamGroup = -1;
+    std::vector<LevelCellItem> items;
+    std::vector<LevelCellCrossRef> crossRefs;
+    std::string name;
+};
+
+struct LevelPointGroupSpec {
+    float centre[3] = {0, 0, 0};
+    std::vector<std::vector<float>> points;   // {x, y, z}
 };
 
 struct LevelSpec {
     uint32_t version = kLevelRecordVersion;
     int32_t unitId = 1;
-    uint32_t flags = 0;
+    uint32_t flags = 0;                       // settings flag word
     float heightPlane = 0.0f;
+    float baseOffset[3] = {0, 0, 0};
+    float settingValues[3] = {0, 0, 0};
+    uint8_t settingBytes[3] = {0, 0, 0};
     std::vector<LevelIntroSpec> intros;
+    std::vector<LevelSignal> signals;
+    std::vector<LevelPortalSpec> portals;
+    std::vector<LevelCellSpec> cells;
+    std::vector<std::string> streamGroups;    // names; every group has a file
+    std::vector<LevelPointGroupSpec> pointGroups;
+    std::vector<LevelBox> boxes;              // collision lists not written
+    std::vector<LevelPlacement> placements;   // collision lists not written
+    std::vector<LevelLight> lights;
+    // A level-wide environment field with this many elements (0: none).
+    int32_t environmentElements = 0;
     uint16_t ambienceObjectId = 0;
     std::optional<LevelWeather> weather;
 };
@@ -33,9 +70,16 @@ struct LevelSpec {
 ResSectionSpec BuildLevelSection(const LevelSpec& spec);
 // A whole unit file holding that section.
 Bytes BuildLevelResFile(const LevelSpec& spec);
+// A stream group's file ("StreamGroups\<name>.res"): one small generic section.
+Bytes BuildStreamGroupFile(uint32_t id);
 
-// The demo's start unit, archived as "obn_1_aa_beginning.res" in the data root.
+// The demo's start unit, archived as "obn_1_aa_beginning.res" in the data root,
+// and the unit its stream portal leads to, "obn_1_aa_corridor.res"; each
+// portal's target signal is the other's own signal, loaded with the unit.
 inline constexpr const char* kDemoStartUnitPath = "obn_1_aa_beginning.res";
+inline constexpr const char* kDemoCorridorUnitPath = "obn_1_aa_corridor.res";
+inline constexpr const char* kDemoStreamGroupPath = "StreamGroups\\obn_1_aa_beginning_main.res";
 LevelSpec DemoStartLevel();
+LevelSpec DemoCorridorLevel();
 
 }  // namespace datagen

@@ -54,6 +54,8 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         {13, {"playercharactersbank", {}}}, {14, {"menulistbank", {}}}, {15, {"menuitemsbank", {}}},
         {16, {"onlinedatabank", {}}}, {17, {"levelinfosbank", {}}}, {18, {"globalsoundinfo", {}}},
         {19, {"globalaniminfo", {}}}, {20, {"globalfingerprint", {}}},
+        // The object the demo level places.
+        {kDemoCrateObjectId, {"demo_crate", {}}},
     };
     return objects;
 }

@@ -27,6 +27,8 @@ std::string ObjectListBinaryPath(const std::string& folder);
 
 // The demo's objects: the well-known ones the game looks up by name.
 const std::map<int32_t, ObjectListEntry>& DemoObjects();
+// The demo level's placed object: one model, no family.
+inline constexpr uint16_t kDemoCrateObjectId = 30;
 // Adds both demo lists for `folder` to the archive.
 void AddDemoObjectLists(ArchiveWriter& archive, const std::string& folder);
 

@@ -1,4 +1,5 @@
 // The game's entry point.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -43,5 +44,8 @@ int main(int argc, char** argv) {
     // VEMRA_SHOT=FILE writes the last presented picture to FILE at exit.
     if (const char* shot = std::getenv("VEMRA_SHOT"); shot && *shot) qelRenderLayer::GetInstance()->SetShotFile(shot);
     StartupHost host(data ? data : "");
-    return WinMain(std::move(commandLine), host);
+    const int code = WinMain(std::move(commandLine), host);
+    // The headless harness reads how far the run got from this line.
+    if (*MainLoopExitSummary() != '\0') std::fprintf(stderr, "%s\n", MainLoopExitSummary());
+    return code;
 }

@@ -8,6 +8,7 @@
 
 #include "app/remap/remap_settings.h"
 #include "app/settings/registry_settings.h"
+#include "data/frame/unit_intros.h"
 #include "app/shell/game_options_setup.h"
 #include "app/shell/main_loop.h"
 #include "app/shell/main_window.h"
@@ -19,8 +20,11 @@
 #include "core/tracker/game_tracker.h"
 #include "data/fs/ms_file_system.h"
 #include "data/fs/multi_file_system.h"
+#include "data/objects/game_data_startup.h"
 #include "data/objects/general_bank.h"
 #include "data/objects/global_banks.h"
+#include "data/objects/object_loaded.h"
+#include "data/objects/shared_resources.h"
 #include "data/objects/stream_objects.h"
 #include "data/res/resolve_decompressor.h"
 #include "data/res/resolve_object.h"
@@ -35,7 +39,10 @@
 #include "ai/sensors.h"
 #include "sound/sound_resource_types.h"
 #include "ui/pda_map_section.h"
+#include "input/control_names.h"
 #include "input/input_devices.h"
+#include "render/layer/overlay_state.h"
+#include "ui/text_fonts.h"
 #include "instance/game_clock.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_script.h"
@@ -49,6 +56,10 @@
 #include "script/script_section.h"
 #include "sound/sound_system.h"
 #include "ui/game_flow.h"
+#include "data/stream/stream_groups.h"
+#include "data/stream/stream_unit.h"
+#include "data/stream/unit_dump_queue.h"
+#include "render/scene/scene_cells.h"
 
 namespace {
 
@@ -121,6 +132,14 @@ bool ReportArgumentFile(const char* name, qel::FileSystem* fileSystem) {
 
 }  // namespace
 
+void CreateFontsFromGeneralBank(int32_t language) {
+    const auto* bank = static_cast<const GeneralBankRecord*>(GetGlobalBanks().general.data);
+    if (!bank) return;
+    const GeneralBankFonts fonts = GeneralBank_SelectFonts(bank, language);
+    ReleaseTextFonts();
+    InitTextFonts(fonts.main, fonts.secondary);
+}
+
 const char* GetStartLevelName() { return s_startLevel; }
 void SetStartLevelName(const char* name) { std::snprintf(s_startLevel, sizeof s_startLevel, "%s", name ? name : ""); }
 
@@ -138,6 +157,7 @@ void RequestStartState(bool mainMenu) {
         return;
     }
     request.frontEndMode = 2;
+    GameFlow::SetStartAtFrontEnd(true);
     GameFlow::RequestState(request.startScreen == 1 ? GameFlow::kStateStaticScreen : GameFlow::kStateMovie);
 }
 
@@ -187,6 +207,19 @@ void GameInitServices::ReportNoInputDevice() {
     std::exit(-1);
 }
 
+void GameInitServices::StreamBookkeeping() {
+    STREAM_InstallObjectHooks();
+    GameData_ResetTables();
+    SetIdentityCallback();
+}
+void GameInitServices::CreateGameDataObjects() {
+    GameData_CreateStartupObjects();
+    ResetRenderOverlayState();
+}
+void GameInitServices::BindLevelBank() {
+    const GlobalBanks& banks = GetGlobalBanks();
+    GameData_BindLevelBank(banks.levelInfoEntries.empty() ? nullptr : banks.levelInfoEntries[0]);
+}
 void GameInitServices::CreateScriptManager() {
     // The dispatcher manager comes first: natives registered with the script
     // manager may register dispatchers.
@@ -197,6 +230,8 @@ void GameInitServices::CreateScriptManager() {
     qel::SetScriptClearInputsHook(INPUT_ClearAllControllers);
 }
 void GameInitServices::StreamInit() { STREAM_Init(); }
+void GameInitServices::CreateUnitDumpQueue() { ::CreateUnitDumpQueue(); }
+void GameInitServices::InstallStreamingCallback() { STREAM_SetStreamingCallback(GetCSPCallback()); }
 void GameInitServices::SoundInit() { SOUND_Init(); }
 void GameInitServices::CreateSaveBuffers() {
     ResetObjectFamilyScratch();
@@ -230,12 +265,15 @@ void GameInitServices::LoadGlobalBanks() {
     if (bank && scripts && scripts->CreateGameGlobalsObject(static_cast<uint32_t>(bank->gameGlobalsClassId)))
         SetScriptsRunning(true);
 }
-// The text fonts come with the text renderer.
-void GameInitServices::InitTextFonts() {}
+void GameInitServices::InitTextFonts() {
+    CreateFontsFromGeneralBank(GetLanguage());
+    SetLanguageFontHook(&CreateFontsFromGeneralBank);
+}
 void GameInitServices::InitGameClock() {
     ::InitGameClock();
     PHYSICS_InstallInstanceHooks();
     INSTANCE_SetObjectLookup(&STREAM_GetObjectEntry);
+    STREAM_InstallUnitHooks();
     InstanceServiceHooks hooks;
     hooks.removeDynamicLights = [](Instance* instance) { INSTANCE_RemoveDynamicLights(instance, 0); };
     INSTANCE_SetServiceHooks(hooks);
@@ -247,19 +285,27 @@ void GameInitServices::InitGameClock() {
 void GameInitServices::SeedRandom() { qel::SeedRand(0); }
 bool GameInitServices::InitInput() { return ::InitInput(); }
 void GameInitServices::LoadRemapSettings() { InputLoadRemapSettings(); }
-// Control names come with the input layer's device names.
-void GameInitServices::RegisterInputNames() {}
+void GameInitServices::RegisterInputNames() {
+    INPUT_SetButtonName(0, 96, GetLocalStr(5050));
+    INPUT_SetButtonName(0, 97, GetLocalStr(5052));
+    INPUT_SetButtonName(0, 98, GetLocalStr(5051));
+}
 void GameInitServices::RenderFrontEndFrame() { ::RenderFrontEndFrame(); }
 void GameInitServices::CreateUiMenuStateManager() { ::CreateUiMenuStateManager(); }
 void GameInitServices::CreatePlayerManager() { PlayerManager::Create(); }
 
 void CreateGlobalData(GameInitServices& s) {
+    s.StreamBookkeeping();
     s.CreateScriptManager();
+    s.CreateGameDataObjects();
     s.StreamInit();
+    s.CreateUnitDumpQueue();
+    s.InstallStreamingCallback();
     s.SoundInit();
     s.CreateSaveBuffers();
     s.LoadShaderLibrary();
     s.LoadGlobalBanks();
+    s.BindLevelBank();
     s.InitTextFonts();
     s.InitGameClock();
     s.SeedRandom();
@@ -290,7 +336,8 @@ bool InitGame(GameInitServices& s) {
     s.ApplyUserSettings();
     const bool mainMenu = s.MainMenuFlag();
     if (std::strlen(s_startLevel) < 2 && !mainMenu) SetStartLevelName(kDefaultStartLevel);
-    std::snprintf(gGT.levelName, sizeof gGT.levelName, "%s", s_startLevel);
+    // The tracker's name is shorter than the start level's buffer: cut to fit.
+    std::snprintf(gGT.levelName, sizeof gGT.levelName, "%.*s", static_cast<int>(sizeof gGT.levelName - 1), s_startLevel);
     s.RequestStartState(mainMenu);
     s.FrameUpdate(0.5f);
     s.RequestGlobalPreloadList();

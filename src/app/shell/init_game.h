@@ -39,12 +39,22 @@ public:
     virtual void ReportNoInputDevice();
 
     // CreateGlobalData.
+    // The streaming bookkeeping: object hooks, shared-resource table, resets.
+    virtual void StreamBookkeeping();
     virtual void CreateScriptManager();
+    // Sticky variables, intro dependencies, notification lists and holders,
+    // and the render overlay's reset.
+    virtual void CreateGameDataObjects();
     virtual void StreamInit();
+    // The unit dump queue, then the streaming callback (CSPCallback).
+    virtual void CreateUnitDumpQueue();
+    virtual void InstallStreamingCallback();
     virtual void SoundInit();
     virtual void CreateSaveBuffers();
     virtual void LoadShaderLibrary();
     virtual void LoadGlobalBanks();
+    // The level-bank node and the level script object.
+    virtual void BindLevelBank();
     virtual void InitTextFonts();
     virtual void InitGameClock();
     virtual void SeedRandom();
@@ -81,6 +91,11 @@ void SetStartLevelName(const char* name);
 // The decompressing layer over the multi file system; destroyed first at exit.
 void CreateDecompressingFileSystem();
 void DestroyDecompressingFileSystem();
+
+// Takes the text fonts from the general bank's font list for the language: for
+// language 5 with more than one font the second and third, else the first.
+// Nothing without a general bank.
+void CreateFontsFromGeneralBank(int32_t language);
 
 // Hands the per-user settings to the sound layer, the mouse, the input devices
 // and the game options table (whose routines must be in place). A subtitle

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "ai/sensors.h"
 #include "app/settings/registry_settings.h"
@@ -16,6 +17,7 @@
 #include "core/tracker/frame_timer.h"
 #include "core/tracker/game_tracker.h"
 #include "data/fs/multi_file_system.h"
+#include "data/objects/game_data_startup.h"
 #include "data/save/save_buffer.h"
 #include "camera/camera_manager.h"
 #include "input/input_devices.h"
@@ -34,14 +36,19 @@
 #include "script/script_section.h"
 #include "sound/sound_system.h"
 #include "ui/game_flow.h"
+#include "data/stream/stream_groups.h"
+#include "data/stream/stream_unit.h"
+#include "data/stream/unit_dump_queue.h"
+#include "data/frame/level_load.h"
+#include "render/scene/scene_cells.h"
 
 namespace {
+std::string g_exitSummary;
 
 FrameServices g_defaultServices;
 FrameServices* g_services = nullptr;
 uint32_t g_passLimit = 0;
 bool g_mainMenu = false;
-bool g_scriptsRunning = false;
 bool g_keepRunning = true;
 float g_delayedNotice = 0.0f;
 IndicatorPulse g_pulse;
@@ -70,7 +77,7 @@ int32_t FrameServices::PresentMode() { return qel::GetRenderDevice().presentMode
 void FrameServices::SetPresentMode(int32_t mode) { qel::GetRenderDevice().presentMode = mode; }
 void FrameServices::FireFrameNotifyList() { qel::FireFrameNotifyList(); }
 void FrameServices::UserManagerUpdate() { GetUserManager()->Update(); }
-void FrameServices::PollPendingLevelLoad() {}
+void FrameServices::PollPendingLevelLoad() { ::PollPendingLevelLoad(); }
 void FrameServices::AsyncTaskManagerUpdate() { AsyncTaskManager::Get().Update(); }
 void FrameServices::GameFlowDispatch() { ::GameFlowDispatch(&gGT); }
 int32_t FrameServices::FileSystemStatus() {
@@ -99,7 +106,7 @@ void FrameServices::LeaderboardsSend() { GetLeaderboardsManager()->Send(); }
 void FrameServices::PopupQueueUpdate(float seconds) { PopupQueue::Update(seconds); }
 void FrameServices::DispatchPlayerSensorEvents() { ::DispatchPlayerSensorEvents(); }
 void FrameServices::DispatchInputActionEvents() {}
-void FrameServices::DumpQueuedUnits() {}
+void FrameServices::DumpQueuedUnits() { ::DumpQueuedUnits(); }
 void FrameServices::UpdateSensorNotifications() { ::UpdateSensorNotifications(); }
 bool FrameServices::ScriptManagerIsLocked() {
     qel::ScriptManager* m = GetScriptManager();
@@ -149,13 +156,13 @@ void FrameServices::DestroyNamedObjectList() {}
 void FrameServices::LeaveLeaderboardsMenuState() { ::LeaveLeaderboardsMenuState(); }
 void FrameServices::DestroyMenuScreenTable() { MenuScreenTable::Destroy(); }
 void FrameServices::DestroyHudMenuScreen() { ::DestroyHudMenuScreen(); }
-void FrameServices::DumpAllLevels() {}
-void FrameServices::FreeUnitResources() {}
+void FrameServices::DumpAllLevels() { STREAM_DumpAllLevels(nullptr, true); }
+void FrameServices::FreeUnitResources() { STREAM_FreeUnitResources(); }
 void FrameServices::ReleaseTrackedObjects() {}
 void FrameServices::EngineCoreRelease(int32_t) {}
 void FrameServices::FreeMiscBlock() {}
 void FrameServices::DestroyErrorDisplayManager() {}
-void FrameServices::DestroyUnitDumpQueue() {}
+void FrameServices::DestroyUnitDumpQueue() { ::DestroyUnitDumpQueue(); }
 void FrameServices::ReleaseNavigationData() { ::ReleaseNavigationData(); }
 void FrameServices::ResetModalState() {}
 void FrameServices::DestroyRenderItems() {}
@@ -169,7 +176,11 @@ void FrameServices::DestroySaveBuffers() {
     ::DestroySaveBuffers();
 }
 void FrameServices::ReleaseTextFonts() {}
-void FrameServices::DestroyScene() {}
+void FrameServices::DestroyScene() {
+    STREAM_SetStreamingCallback(nullptr);
+    STREAM_ResetStreamGroups();
+    Scene_Reset();
+}
 void FrameServices::DestroyNetworkBuffers() {}
 void FrameServices::ReleaseInstanceModel() { ::ReleaseInstanceModel(); }
 void FrameServices::ReleaseNavigationSystem() { ::ReleaseNavigationSystem(); }
@@ -188,7 +199,11 @@ void FrameServices::FinishAllScriptThreads() {
     m->ReleaseGameGlobalsObject();
     m->FinishAllThreads();
 }
-void FrameServices::ReleaseGarbageCollector() { qel::ReleaseGarbageCollector(); }
+void FrameServices::ReleaseGarbageCollector() {
+    // The start-up holders' roots go while the collector still exists.
+    GameData_ReleaseScriptObjects();
+    qel::ReleaseGarbageCollector();
+}
 void FrameServices::DeleteScriptManager() {
     qel::ScriptExec_LogOpcodeCounters();
     // The resource files are not released one by one at exit: the script
@@ -220,8 +235,8 @@ void SetMainLoopPassLimit(uint32_t passes) { g_passLimit = passes; }
 
 void SetMainMenuFlag(bool on) { g_mainMenu = on; }
 bool MainMenuFlag() { return g_mainMenu; }
-void SetScriptsRunning(bool on) { g_scriptsRunning = on; }
-bool ScriptsRunning() { return g_scriptsRunning; }
+void SetScriptsRunning(bool on) { GameFlow::SetScriptsRunning(on); }
+bool ScriptsRunning() { return GameFlow::ScriptsRunning(); }
 void RequestFullCollection() { qel::GC_RequestFullCollection(true); }
 void SetDelayedNoticeCountdown(float seconds) { g_delayedNotice = seconds; }
 float DelayedNoticeCountdown() { return g_delayedNotice; }
@@ -300,7 +315,7 @@ bool FrameUpdate(float step) {
     s.DispatchInputActionEvents();
     s.DumpQueuedUnits();
     s.UpdateSensorNotifications();
-    if (g_scriptsRunning) s.ScriptManagerUpdate(static_cast<float>(s.FrameTime() * kFrameSeconds));
+    if (ScriptsRunning()) s.ScriptManagerUpdate(static_cast<float>(s.FrameTime() * kFrameSeconds));
     GarbageCollectionStep();
     UpdateDeferredWork();
     s.AsyncTaskManagerUpdate();
@@ -436,6 +451,7 @@ public:
     void UpdateWhileWaiting(bool full) override { Gameloop::UpdateWhileWaiting(full); }
     bool ServiceFileSystem() override { return Gameloop::ServiceFileSystem(); }
     bool FrameUpdate(float step) override { return ::FrameUpdate(step); }
+    bool IsRunning() override { return GAMELOOP_IsRunning(); }
 };
 
 ShellServicesImpl s_shellServices;
@@ -443,6 +459,8 @@ ShellServicesImpl s_shellServices;
 }  // namespace
 
 void InstallShellServices() { SetShellServices(&s_shellServices); }
+
+const char* MainLoopExitSummary() { return g_exitSummary.c_str(); }
 
 int MainLoop() {
     InstallShellServices();
@@ -467,6 +485,14 @@ int MainLoop() {
         if (g_passLimit != 0 && ++passes >= g_passLimit) SetQuitRequest(true);
         const bool keepRunning = FrameUpdate(s.FrameStep());
         if (!keepRunning || IsQuitRequested()) break;
+    }
+    if (g_passLimit != 0) {
+        const StreamUnit* mainUnit = STREAM_GetStreamUnitWithID(gGT.currentUnitId);
+        char line[256];
+        std::snprintf(line, sizeof line, "vemra: passes %u, gameplay frames %d, flow state %d, main unit %s", passes,
+                      gGT.gameplayFrameCounter, GameFlow::GetCurrentStateId(),
+                      mainUnit != nullptr ? mainUnit->name : "none");
+        g_exitSummary = line;
     }
     ShutdownGame();
     return 0;

@@ -132,6 +132,9 @@ void SetMainLoopPassLimit(uint32_t passes);
 // from the subsystems (IShellServices); MainLoop does it first.
 void InstallShellServices();
 int MainLoop();
+// With a pass limit set: "vemra: passes P, gameplay frames G, flow state S,
+// main unit NAME" as the loop ended; empty otherwise.
+const char* MainLoopExitSummary();
 bool FrameUpdate(float step);
 bool TickBackgroundSystems(float step);
 namespace Gameloop {

@@ -92,6 +92,7 @@ int32_t GetLanguage() { return s_language; }
 void SetLanguageChangeHooks(const LanguageChangeHooks& hooks) { s_hooks = hooks; }
 
 void SetLanguageRenderHook(void (*renderFrontEndFrame)()) { s_hooks.renderFrontEndFrame = renderFrontEndFrame; }
+void SetLanguageFontHook(void (*reloadTextFonts)(int32_t language)) { s_hooks.reloadTextFonts = reloadTextFonts; }
 
 void SetLanguage(int32_t index) {
     if (index == s_language) return;

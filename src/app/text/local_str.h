@@ -91,6 +91,8 @@ struct LanguageChangeHooks {
 void SetLanguageChangeHooks(const LanguageChangeHooks& hooks);
 // Installs only the front-end frame hook, keeping the others.
 void SetLanguageRenderHook(void (*renderFrontEndFrame)());
+// Installs only the font hook, keeping the others.
+void SetLanguageFontHook(void (*reloadTextFonts)(int32_t language));
 
 // Drops the loaded table and the language state (shutdown and tests).
 void ResetLocalization();

@@ -1,6 +1,8 @@
 #include "core/fields/vector_field.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstring>
 
 #include "core/math/random.h"
@@ -48,6 +50,10 @@ bool ValidElement(int32_t index) { return index >= 0 && index < kVectorFieldMaxE
 // Level data can hold any number: values outside [lo, hi] (and NaN, as lo) are
 // clamped before the conversion to an integer, which would otherwise be undefined.
 constexpr int32_t kMaxCountdown = 1 << 30;
+// Ticks from `since` to `now` on a clock that wraps at 2^32.
+int32_t ClockTicksSince(int32_t now, int32_t since) {
+    return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(since));
+}
 int32_t TruncClamped(float value, int32_t lo, int32_t hi) {
     if (!(value > static_cast<float>(lo))) return lo;
     if (!(value < static_cast<float>(hi))) return hi;
@@ -225,9 +231,13 @@ void VectorFieldElement::Animate(VectorFieldSet& set, VectorFieldElement& elemen
         params.countdown = 0;
         params.strength = 0.0f;
         params.strengthTarget = 0.0f;
-    } else if (const int32_t dt = clock - params.lastStep; dt > 0) {
-        params.accumulatedTicks += dt;
-        params.countdown -= dt;
+    } else if (const int32_t dt = ClockTicksSince(clock, params.lastStep); dt > 0) {
+        // The running words come from level data as stored: added modulo 2^32,
+        // and a countdown cannot pass below the smallest integer.
+        params.accumulatedTicks =
+            static_cast<int32_t>(static_cast<uint32_t>(params.accumulatedTicks) + static_cast<uint32_t>(dt));
+        params.countdown =
+            static_cast<int32_t>(std::max<int64_t>(int64_t{params.countdown} - dt, std::numeric_limits<int32_t>::min()));
         // The countdown counts the ticks until the targets are reached: when it
         // runs out, the next targets are due (every 60 ticks for an interval of 1).
         const bool due = params.countdown <= 0;

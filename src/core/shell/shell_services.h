@@ -16,6 +16,8 @@ public:
     virtual bool ServiceFileSystem() = 0;
     // The frame update with the step in frames; false once the game should quit.
     virtual bool FrameUpdate(float step) = 0;
+    // False once the message pump has seen the quit request; a wait ends then.
+    virtual bool IsRunning() { return true; }
 };
 
 // Installs the shell's services (null restores the do-nothing form). Main thread,

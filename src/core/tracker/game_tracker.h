@@ -81,6 +81,7 @@ struct GameTracker {
     float unitWordsValue;
     int32_t pendingStateWord;       // set by the UI flow and the gameplay frame
     uint8_t pendingStateByte;
+    int32_t pendingLevelIndex;      // level-table index of a pending in-game level load
 };
 
 // The one game tracker: zero at start until GameTracker_InitClock.

@@ -1,45 +1,370 @@
 #include "data/frame/gameplay_frame.h"
 
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+
 #include "core/debug/debug_channels.h"
+#include "core/shell/shell_services.h"
+#include "core/tracker/frame_timer.h"
 #include "instance/instance_kill.h"
 #include "core/tracker/game_tracker.h"
+#include "data/frame/death_reset.h"
 #include "data/frame/dynamic_lights.h"
+#include "data/frame/level_load.h"
+#include "data/frame/navigation_codes.h"
+#include "data/frame/pause.h"
+#include "data/frame/unit_intros.h"
 #include "data/frame/weather.h"
+#include "data/save/save_game.h"
+#include "data/stream/stream_groups.h"
+#include "data/stream/stream_unit.h"
+#include "input/input_devices.h"
+#include "input/input_mode.h"
+#include "instance/instance.h"
+#include "net/network_manager.h"
 #include "instance/instance_message.h"
 #include "physics/cloth.h"
 #include "render/layer/dynamic_light.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/render_layer.h"
 
+namespace {
+
+GameplayFrameServices s_defaultServices;
+GameplayFrameServices* s_services = &s_defaultServices;
+bool s_levelStateHold = false;
+const DeathResetEntry* s_deathTable = nullptr;
+uint32_t s_deathTableCount = 0;
+char s_checkpointUnit[128] = {};
+char s_startLevel[128] = {};
+
+// The render layer draws only the first player's view while this is set;
+// nothing in the game clears it.
+constexpr int kSingleView = 1;
+constexpr uint32_t kPlayerCount = 2;
+
+bool Frozen(const GameTracker& gt) { return (gt.levelFlags & kLevelFlagFrameFreeze) != 0; }
+bool Cinematic(const GameTracker& gt) { return (gt.featureFlagsA & kFeatureFlagCinematicFrame) != 0; }
+
+void ForEachLoadedSlot(GameplayFrameServices& s, FrameStep step, GameTracker& gt) {
+    for (int32_t slot = 0; slot < kStreamUnitSlotCount; ++slot) {
+        const StreamUnit* unit = STREAM_GetUnitSlot(slot);
+        if (unit != nullptr && unit->loadState == kStreamUnitLoaded) s.Run(step, slot, gt);
+    }
+}
+
+void IntroduceInstances(GameplayFrameServices& s, GameTracker& gt) {
+    s.Run(FrameStep::IntroducePendingInstances, 0, gt);
+    ForEachLoadedSlot(s, FrameStep::IntroduceUnitInstances, gt);
+}
+
+// The frame's slot loop: the moving terrain of each loaded unit, then its
+// per-frame bits cleared.
+void UpdateUnits(GameplayFrameServices& s, GameTracker& gt) {
+    for (int32_t slot = 0; slot < kStreamUnitSlotCount; ++slot) {
+        StreamUnit* unit = STREAM_GetUnitSlot(slot);
+        if (unit == nullptr || unit->loadState != kStreamUnitLoaded) continue;
+        s.Run(FrameStep::MovingTerrainUpdate, slot, gt);
+        unit->flags &= static_cast<uint16_t>(~kStreamUnitFrameBits);
+    }
+}
+
+// Player 0 walked into another unit: that unit becomes the current one.
+void UnitSwitch(GameplayFrameServices& s, GameTracker& gt) {
+    Instance* player = s.PlayerInstance(0);
+    if (player == nullptr || player->unitId == gt.currentUnitId) return;
+    if (gt.currentCinematic != nullptr && s.PlayerCameraStateCode(0) == 11) return;
+    const int32_t newUnit = player->unitId;
+    s.Run(FrameStep::NotifyUnitChanged, newUnit, gt);
+    s.Run(FrameStep::LevelLoadAndInit, newUnit, gt);
+    gt.currentUnitId = newUnit;
+    s.Run(FrameStep::ApplyLevelSettings, newUnit, gt);
+    s.Run(FrameStep::EnvironmentBlendReset, 0, gt);
+    for (int32_t i = 0; i < s.PlayerCount(); ++i) s.Run(FrameStep::SetPlayerStreamUnit, i, gt);
+}
+
+// The end of the frame, also reached by the paused modes.
+void Tail(GameplayFrameServices& s, GameTracker& gt) {
+    const StreamUnit* current = STREAM_GetStreamUnitWithID(gt.currentUnitId);
+    if (gt.currentCinematic != nullptr && s.CinematicPlaying() && STREAM_IsDeferredAdjacency() && current != nullptr) {
+        QEL_DPRINTF(g_dcStream, "Gameloop::Process load adjacent units during cine\n");
+        s.Run(FrameStep::LoadAdjacentUnits, gt.currentUnitId, gt);
+        STREAM_SetDeferredAdjacency(false);
+        QEL_DPRINTF(g_dcStream, "[Gameloop::Process] closing loading display. cine done\n");
+        s.Run(FrameStep::CloseLoadingDisplay, 0, gt);
+        gt.stateFlags &= ~kStateFlagDeferredAdjacencyLoad;
+    }
+    if (GetNetworkManager() != nullptr) s.Run(FrameStep::NetworkUpdate, 0, gt);
+}
+
+void LogEffects(const GameTracker& gt) {
+    if (gt.gameplayFrameCounter % 60 != 0) return;
+    QEL_DPRINTF(g_dcRender, "Effects frame %d: %d particles live, %d lights, wind %.1f at %d\n",
+                gt.gameplayFrameCounter, GetParticleSystem().LiveCount(), gDynamicLightCount,
+                static_cast<double>(gWeather.windStrength), gWeather.windAngle);
+}
+
+}  // namespace
+
+const char* FrameStepName(FrameStep step) {
+    static const char* const kNames[] = {
+        "UpdateAllControllers", "ResetStepOverlays", "ServiceFileSystem", "RenderFrame", "UpdateStreamGroups",
+        "FrameTimerUpdate", "CheckPause", "MenuUpdateNavigationInput", "UpdateInputMode",
+        "IntroducePendingInstances", "IntroduceUnitInstances", "NotifyUnitChanged", "LevelLoadAndInit",
+        "ApplyLevelSettings", "EnvironmentBlendReset", "SetPlayerStreamUnit", "PlayerDeathReset",
+        "MovingTerrainUpdate", "CineUpdateStreams", "SignalHitAging", "SoundTriggerUpdate", "EnemyPhase",
+        "ClothSchedule", "UpdateInstanceAnimations", "SecondaryInstancePass", "DestroyKilled", "DistanceCulling",
+        "ResumeCinematicActors", "EffectClocks", "WaterClock", "ActiveMatrixUpdate", "HeldItemPlacement",
+        "UpdatePhysicsWorld", "BodyPairTracking", "SyncFromPhysics", "SecondaryPhysicsSync",
+        "MarkupInstanceUpdate", "PathFindingUpdate", "InstanceProcessPass", "ClothUpdateActive",
+        "StreamSignalCrossing", "InstanceDynamicLights", "AnimationOutputPass", "UpdatePlayerCamera",
+        "ParticleUpdate", "ClothWait", "ClothPoseCopy", "RenderLayerResume", "LoadAdjacentUnits",
+        "CloseLoadingDisplay", "NetworkUpdate",
+    };
+    static_assert(sizeof kNames / sizeof kNames[0] == static_cast<size_t>(FrameStep::NetworkUpdate) + 1);
+    const auto index = static_cast<size_t>(step);
+    return index < sizeof kNames / sizeof kNames[0] ? kNames[index] : "?";
+}
+
+// Steps of subsystems that do not exist yet have no body here; they join as
+// their owners are built.
+void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
+    switch (step) {
+        case FrameStep::UpdateAllControllers: INPUT_UpdateAllControllers(); break;
+        case FrameStep::ServiceFileSystem: GetShellServices().ServiceFileSystem(); break;
+        case FrameStep::RenderFrame:
+            if (qelRenderLayer* layer = qelRenderLayer::GetInstance()) layer->RenderFrame(&gt, kSingleView);
+            break;
+        case FrameStep::UpdateStreamGroups:
+            if (Instance* player = PlayerInstance(0)) {
+                const float position[3] = {player->position.x, player->position.y, player->position.z};
+                STREAM_UpdateStreamGroups(STREAM_GetStreamUnitWithID(gt.currentUnitId), position);
+            }
+            break;
+        case FrameStep::FrameTimerUpdate: FrameTimer_Update(); break;
+        case FrameStep::CheckPause: Gameloop::CheckPause(); break;
+        case FrameStep::MenuUpdateNavigationInput: MENU_UpdateNavigationInput(); break;
+        case FrameStep::UpdateInputMode: INPUT_UpdateInputMode(); break;
+        case FrameStep::IntroducePendingInstances: SAVE_IntroducePendingInstances(); break;
+        case FrameStep::IntroduceUnitInstances:
+            if (StreamUnit* unit = STREAM_GetUnitSlot(arg)) STREAM_IntroduceUnitInstances(unit, unit->unitId);
+            break;
+        case FrameStep::LevelLoadAndInit:
+            if (StreamUnit* unit = STREAM_GetStreamUnitWithID(arg)) {
+                char name[sizeof unit->name];
+                std::snprintf(name, sizeof name, "%s", unit->name);
+                STREAM_LevelLoadAndInit(name, &gt);
+            }
+            break;
+        case FrameStep::ApplyLevelSettings: STREAM_ApplyLevelSettings(arg); break;
+        case FrameStep::PlayerDeathReset: PlayerDeathReset(&gt); break;
+        case FrameStep::ClothSchedule: ClothRegistry::Schedule(); break;
+        case FrameStep::InstanceDynamicLights: INSTANCE_UpdateDynamicLights(gt); break;
+        case FrameStep::ClothUpdateActive:
+            for (Instance* instance = INSTANCE_FirstActive(); instance; instance = INSTANCE_NextActive(instance))
+                Cloth::UpdateInstance(instance);
+            break;
+        case FrameStep::DestroyKilled: INSTANCE_DestroyKilled(); break;
+        case FrameStep::ParticleUpdate: GetParticleSystem().UpdateFrame(arg != 0 ? PlayerInstance(0) : nullptr); break;
+        case FrameStep::ClothWait: ClothRegistry::WaitForJobs(); break;
+        case FrameStep::RenderLayerResume:
+            if (qelRenderLayer* layer = qelRenderLayer::GetInstance()) layer->SetPaused(false);
+            break;
+        case FrameStep::LoadAdjacentUnits: STREAM_LoadAdjacentUnits(STREAM_GetStreamUnitWithID(arg)); break;
+        case FrameStep::CloseLoadingDisplay: LevelFlow_CloseLoadingDisplay(); break;
+        case FrameStep::NetworkUpdate:
+            if (NetworkManagerPC* network = GetNetworkManager()) network->Update();
+            break;
+        default: break;
+    }
+}
+
+Instance* GameplayFrameServices::PlayerInstance(int32_t index) { return GAMELOOP_GetPlayerInstance(index); }
+int32_t GameplayFrameServices::PlayerCount() { return static_cast<int32_t>(kPlayerCount); }
+int32_t GameplayFrameServices::PlayerCameraStateCode(int32_t) { return -1; }
+bool GameplayFrameServices::CinematicPlaying() { return false; }
+bool GameplayFrameServices::IsDeathResetAllowed() { return STREAM_IsDeathResetAllowed(); }
+bool GameplayFrameServices::CanRestartFromCheckpoint(GameTracker& gt) { return STREAM_CanRestartFromCheckpoint(&gt); }
+
+void SetGameplayFrameServices(GameplayFrameServices* services) {
+    s_services = services != nullptr ? services : &s_defaultServices;
+}
+GameplayFrameServices& GetGameplayFrameServices() { return *s_services; }
+
 Instance* GAMELOOP_GetPlayerInstance(int) { return nullptr; }
+void GAMELOOP_SetLevelStateHold(bool on) { s_levelStateHold = on; }
+
+bool STREAM_SetDeathResetTable(const void* table, uint32_t count, uint32_t bytes) {
+    if (table == nullptr || count == 0) {
+        s_deathTable = nullptr;
+        s_deathTableCount = 0;
+        return table == nullptr || count == 0;
+    }
+    if (static_cast<uint64_t>(count) * sizeof(DeathResetEntry) > bytes) return false;
+    s_deathTable = static_cast<const DeathResetEntry*>(table);
+    s_deathTableCount = count;
+    return true;
+}
+
+bool STREAM_IsDeathResetAllowed() {
+    for (uint32_t i = 0; i < s_deathTableCount; ++i) {
+        if (s_deathTable[i].unitId == static_cast<uint16_t>(gGT.currentUnitId)) return s_deathTable[i].allowed != 0;
+    }
+    return true;
+}
+
+void STREAM_SetCheckpointUnitName(const char* name) {
+    std::snprintf(s_checkpointUnit, sizeof s_checkpointUnit, "%s", name != nullptr ? name : "");
+}
+void STREAM_SetStartLevelName(const char* name) {
+    std::snprintf(s_startLevel, sizeof s_startLevel, "%s", name != nullptr ? name : "");
+}
+
+bool STREAM_CanRestartFromCheckpoint(GameTracker* tracker) {
+    const GameTracker& gt = tracker != nullptr ? *tracker : gGT;
+    if (gt.clockReady == 0) return false;
+    const char* name = s_checkpointUnit[0] != '\0' ? s_checkpointUnit : s_startLevel;
+    return STREAM_GetStreamUnitByName(name) != nullptr;
+}
 
 namespace Gameloop {
 
 void Process(GameTracker* tracker) {
     GameTracker& gt = *tracker;
-    ++gt.gameplayFrameCounter;
-    ClothRegistry::Schedule();
-    if (!(gt.levelFlags & kLevelFlagFrameFreeze)) {
-        for (Instance* instance = INSTANCE_FirstActive(); instance; instance = INSTANCE_NextActive(instance))
-            Cloth::UpdateInstance(instance);
+    GameplayFrameServices& s = GetGameplayFrameServices();
+    if ((gt.stateFlags & kStateFlagFrameHold) != 0 || s_levelStateHold) {
+        gt.levelRequestMode = 3;
+        return;
     }
-    INSTANCE_UpdateDynamicLights(gt);
-    ParticleSystem& particles = GetParticleSystem();
-    if (!(gt.levelFlags & kLevelFlagFrameFreeze)) particles.UpdateFrame(GAMELOOP_GetPlayerInstance(0));
-    ClothRegistry::WaitForJobs();
-    // The destroy pass: instances killed during the frame are torn down now.
-    INSTANCE_DestroyKilled();
-    qelRenderLayer::GetInstance()->SetPaused(false);
-    if (gt.gameplayFrameCounter % 60 == 0) {
-        QEL_DPRINTF(g_dcRender, "Effects frame %d: %d particles live, %d lights, wind %.1f at %d\n",
-                    gt.gameplayFrameCounter, particles.LiveCount(), gDynamicLightCount,
-                    static_cast<double>(gWeather.windStrength), gWeather.windAngle);
+    const bool paused = gt.gameMode == kGameModePausedMenu;
+    if (!paused && !Frozen(gt)) gt.interpolationClockMs += static_cast<uint32_t>(gt.frameMilliseconds);
+    s.Run(FrameStep::CheckPause, 0, gt);
+    if (gt.gameMode == kGameModePausedMenu || gt.gameMode == kGameModeTimeStopped) {
+        s.Run(FrameStep::MenuUpdateNavigationInput, 0, gt);
+        Tail(s, gt);
+        return;
     }
+    s.Run(FrameStep::UpdateInputMode, 0, gt);
+    IntroduceInstances(s, gt);
+    UnitSwitch(s, gt);
+
+    if (!Frozen(gt)) {
+        if ((gt.levelFlags & kLevelFlagDeathReset) != 0 && s.IsDeathResetAllowed()) {
+            gt.levelFlags &= ~kLevelFlagDeathReset;
+            if (s.CanRestartFromCheckpoint(gt)) {
+                s.Run(FrameStep::PlayerDeathReset, 0, gt);
+            } else {
+                gt.levelRequestMode = 6;
+            }
+        }
+        UpdateUnits(s, gt);
+        s.Run(FrameStep::CineUpdateStreams, 0, gt);
+        s.Run(FrameStep::SignalHitAging, 0, gt);
+    }
+    ForEachLoadedSlot(s, FrameStep::SoundTriggerUpdate, gt);
+    const bool enemies = !Cinematic(gt) && !Frozen(gt);
+    if (enemies) {
+        s.Run(FrameStep::EnemyPhase, 0, gt);
+        s.Run(FrameStep::EnemyPhase, 1, gt);
+    }
+    s.Run(FrameStep::ClothSchedule, 0, gt);
+    s.Run(FrameStep::UpdateInstanceAnimations, 0, gt);
+    s.Run(FrameStep::SecondaryInstancePass, 0, gt);
+    s.Run(FrameStep::DestroyKilled, 0, gt);
+    if (!Frozen(gt)) {
+        s.Run(FrameStep::DistanceCulling, 0, gt);
+        if (gt.currentCinematic != nullptr) s.Run(FrameStep::ResumeCinematicActors, 0, gt);
+    }
+    s.Run(FrameStep::EffectClocks, 0, gt);
+    s.Run(FrameStep::WaterClock, 0, gt);
+    s.Run(FrameStep::ActiveMatrixUpdate, 0, gt);
+    s.Run(FrameStep::HeldItemPlacement, 0, gt);
+    if (enemies) s.Run(FrameStep::EnemyPhase, 2, gt);
+    s.Run(FrameStep::UpdatePhysicsWorld, 0, gt);
+    s.Run(FrameStep::BodyPairTracking, 0, gt);
+    s.Run(FrameStep::SyncFromPhysics, 0, gt);
+    s.Run(FrameStep::SecondaryPhysicsSync, 0, gt);
+    s.Run(FrameStep::MarkupInstanceUpdate, 0, gt);
+    s.Run(FrameStep::PathFindingUpdate, 0, gt);
+    if (!Frozen(gt)) {
+        s.Run(FrameStep::InstanceProcessPass, 0, gt);
+        if (!Cinematic(gt)) s.Run(FrameStep::EnemyPhase, 3, gt);
+        s.Run(FrameStep::DestroyKilled, 0, gt);
+        s.Run(FrameStep::ClothUpdateActive, 0, gt);
+        s.Run(FrameStep::StreamSignalCrossing, 0, gt);
+        s.Run(FrameStep::InstanceDynamicLights, 0, gt);
+    }
+    s.Run(FrameStep::AnimationOutputPass, 0, gt);
+    if (gt.currentCinematic != nullptr) s.Run(FrameStep::UpdatePlayerCamera, 0, gt);
+    if (!Frozen(gt)) s.Run(FrameStep::ParticleUpdate, 1, gt);
+    s.Run(FrameStep::MenuUpdateNavigationInput, 0, gt);
+    s.Run(FrameStep::ClothWait, 0, gt);
+    s.Run(FrameStep::ClothPoseCopy, 0, gt);
+    s.Run(FrameStep::RenderLayerResume, 0, gt);
+    LogEffects(gt);
+    Tail(s, gt);
+}
+
+void ProcessCinematic(GameTracker* tracker) {
+    GameTracker& gt = *tracker;
+    GameplayFrameServices& s = GetGameplayFrameServices();
+    if (gt.gameMode == kGameModePausedMenu) {
+        s.Run(FrameStep::AnimationOutputPass, 0, gt);
+        return;
+    }
+    if (!Frozen(gt)) gt.interpolationClockMs += static_cast<uint32_t>(gt.frameMilliseconds);
+    if (gt.gameMode == kGameModeTimeStopped) {
+        s.Run(FrameStep::AnimationOutputPass, 0, gt);
+        return;
+    }
+    IntroduceInstances(s, gt);
+    if (!Frozen(gt)) {
+        UpdateUnits(s, gt);
+        s.Run(FrameStep::CineUpdateStreams, 0, gt);
+        s.Run(FrameStep::SignalHitAging, 0, gt);
+    }
+    ForEachLoadedSlot(s, FrameStep::SoundTriggerUpdate, gt);
+    s.Run(FrameStep::ClothSchedule, 0, gt);
+    s.Run(FrameStep::UpdateInstanceAnimations, 0, gt);
+    s.Run(FrameStep::SecondaryInstancePass, 0, gt);
+    s.Run(FrameStep::DestroyKilled, 0, gt);
+    if (!Frozen(gt)) s.Run(FrameStep::DistanceCulling, 0, gt);
+    s.Run(FrameStep::ActiveMatrixUpdate, 0, gt);
+    s.Run(FrameStep::UpdatePhysicsWorld, 0, gt);
+    s.Run(FrameStep::BodyPairTracking, 0, gt);
+    s.Run(FrameStep::SyncFromPhysics, 0, gt);
+    s.Run(FrameStep::SecondaryPhysicsSync, 0, gt);
+    if (!Frozen(gt)) {
+        s.Run(FrameStep::InstanceProcessPass, 0, gt);
+        s.Run(FrameStep::ClothUpdateActive, 0, gt);
+        s.Run(FrameStep::InstanceDynamicLights, 0, gt);
+        s.Run(FrameStep::DestroyKilled, 0, gt);
+    }
+    s.Run(FrameStep::UpdatePlayerCamera, 0, gt);
+    if (!Frozen(gt)) s.Run(FrameStep::ParticleUpdate, 0, gt);
+    s.Run(FrameStep::AnimationOutputPass, 0, gt);
+    s.Run(FrameStep::ClothWait, 0, gt);
+    s.Run(FrameStep::ClothPoseCopy, 0, gt);
+    s.Run(FrameStep::RenderLayerResume, 0, gt);
 }
 
 void GameStep(GameTracker* tracker) {
-    Process(tracker);
-    qelRenderLayer::GetInstance()->RenderFrame(tracker, 0);
+    GameTracker& gt = *tracker;
+    GameplayFrameServices& s = GetGameplayFrameServices();
+    s.Run(FrameStep::UpdateAllControllers, 0, gt);
+    s.Run(FrameStep::ResetStepOverlays, 0, gt);
+    if (Cinematic(gt)) {
+        ProcessCinematic(tracker);
+    } else {
+        Process(tracker);
+    }
+    s.Run(FrameStep::ServiceFileSystem, 0, gt);
+    s.Run(FrameStep::RenderFrame, 0, gt);
+    if (s.PlayerInstance(0) != nullptr) s.Run(FrameStep::UpdateStreamGroups, 0, gt);
+    s.Run(FrameStep::FrameTimerUpdate, 0, gt);
+    ++gt.gameplayFrameCounter;
 }
 
 }  // namespace Gameloop

@@ -75,6 +75,19 @@ void MountArchives(ContentPackTable& table, FileSystem* diskFileSystem) {
     s_mountedTable = &table;
 }
 
+ArchiveFileSystem* MountExtraArchive(FileSystem* source, int32_t atFront, const char* name) {
+    MultiFileSystem* multi = GetMultiFileSystemLayers();
+    if (!source || !name || !multi || source == multi || source == GetMultiFileSystem()) return nullptr;
+    if (!source->FileExists(name)) return nullptr;
+    auto* archive = new ArchiveFileSystem(source);
+    if (!archive->OpenArchive(name, false) || !multi->AddLayer(archive, atFront != 0)) {
+        delete archive;
+        return nullptr;
+    }
+    multi->SetLayerName(archive, "%s", name);
+    return archive;
+}
+
 bool IsArchiveLayerMounted(int32_t slot) {
     if (slot == 0) return true;
     return s_mountedTable && s_mountedTable->IsLayerMounted(slot);

@@ -59,6 +59,18 @@ private:
 // or a broken pack, ends the process through FatalError. Called once.
 void MountArchives(ContentPackTable& table, FileSystem* diskFileSystem);
 
+// An archive mounted later (content delivered after start): an archive file
+// system reading `name` from `source`, added as a layer of the game's multi file
+// system (in front when `atFront` is non-zero) and named after the archive; the
+// name is taken as text, never as a format, and cut to 31 characters. The
+// source must lie below the multi file system (the disk file system): one that
+// reads through the multi file system itself would make every read and pump
+// call itself. Null, with nothing mounted, when the source is the multi file
+// system, the source has no such file or no layer is free; an archive that is
+// there but broken ends the game as a broken pack does. The caller owns the
+// result (RemoveLayer, then delete).
+ArchiveFileSystem* MountExtraArchive(FileSystem* source, int32_t atFront, const char* name);
+
 // Slot 0 always; else IsLayerMounted of the table most recently mounted.
 bool IsArchiveLayerMounted(int32_t slot);
 
@@ -67,3 +79,4 @@ bool IsArchiveLayerMounted(int32_t slot);
 using qel::ContentPackTable;
 using qel::IsArchiveLayerMounted;
 using qel::MountArchives;
+using qel::MountExtraArchive;

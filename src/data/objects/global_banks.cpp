@@ -3,7 +3,6 @@
 #include <string>
 
 #include "core/fatal/fatal_error.h"
-#include "core/memory/allocator.h"
 #include "data/fs/multi_file_system.h"
 #include "data/objects/general_bank.h"
 #include "data/res/resolve_section.h"
@@ -36,7 +35,7 @@ void LoadGlobalBanks() {
     for (int32_t i = 0; i < kGlobalBankCount; ++i) data[i] = LoadedData(entries[i], kGlobalBankNames[i]);
     // Input and the fonts read the general bank's record unchecked from here on.
     std::string why;
-    const uint32_t generalSize = static_cast<uint32_t>(GetResourceAllocator()->GetBlockSize(data[0]));
+    const uint32_t generalSize = entries[0]->dataSize;
     if (!GeneralBank_Check(static_cast<const GeneralBankRecord*>(data[0]), generalSize, &why))
         FatalError("Global data bank %s%s.res is corrupt: %s", GetResolveDataRoot(), kGlobalBankNames[0], why.c_str());
     GlobalBank* pairs[] = {&s_banks.general,      &s_banks.playerWeapons, &s_banks.playerArtifacts,

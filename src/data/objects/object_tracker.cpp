@@ -69,6 +69,8 @@ void ObjectFileLoaded(void*, void*, void*, ResolveObject*) {}
 
 void SetObjectTrackerHooks(const ObjectTrackerHooks& hooks) { s_hooks = hooks; }
 
+int32_t ObjectTracker_FindInUse(int32_t id) { return FindInUse(id); }
+
 ObjectTrackerEntry* ObjectTracker_GetEntry(int32_t index) {
     return (index >= 0 && index < kObjectTrackerSize) ? &s_tracker[index] : nullptr;
 }
@@ -98,7 +100,7 @@ bool ObjectTracker_AddRequirer(int32_t index, int32_t requirer) {
 uint32_t ObjectTracker_GetFlags(int32_t index) {
     ObjectTrackerEntry* e = ObjectTracker_GetEntry(index);
     if (!e || !e->objectData) return 0;
-    const uint32_t size = static_cast<uint32_t>(GetResourceAllocator()->GetBlockSize(e->objectData));
+    const uint32_t size = e->dataSize;
     if (size < sizeof(ObjectDefinition)) return 0;
     const auto* def = static_cast<const ObjectDefinition*>(e->objectData);
     if (!SectionSpan(def, size).Holds(def->block.Offset(), 1, sizeof(ObjectDefinitionBlock), 4)) return 0;
@@ -236,6 +238,7 @@ int32_t ObjectSection::StartResource(uint32_t id, uint16_t, uint32_t size, bool*
         e.state = kObjectStateLoading;
     }
     s_tracker[index].objectData = GetResourceAllocator()->Alloc(size ? size : 4, qel::kMemTagMisc);
+    s_tracker[index].dataSize = size;
     return index;
 }
 
@@ -252,7 +255,7 @@ void ObjectSection::ReleaseResource(int32_t index) {
         }
         if (s_hooks.neededObjects && e->objectData) {
             std::vector<int32_t> ids;
-            s_hooks.neededObjects(e->objectData, GetResourceSize(index), &ids);
+            s_hooks.neededObjects(e->objectData, e->dataSize, &ids);
             for (int32_t id : ids)
                 if (id != e->objectId) STREAM_DumpObject(id);
         }
@@ -276,21 +279,34 @@ uint32_t ObjectSection::HandleResourceData(int32_t index, const void* bytes, uin
     return count;
 }
 
-void ObjectSection::HandleResourceLoaded(int32_t index, const ResSectionRecord&) {
+void ObjectTracker_MarkLoaded(int32_t index) {
     ObjectTrackerEntry* e = ObjectTracker_GetEntry(index);
-    if (!e || !e->objectData) return;
+    if (!e) return;
     e->name = OBJLIST_GetTextName(e->objectId);
     SetTableIndex(e->objectId, index);
     e->state = kObjectStateLoaded;
-    if (e->name) {
-        for (WellKnownObject& w : s_wellKnown) {
-            if (strcasecmp(w.name, e->name) != 0) continue;
-            w.data = e->objectData;
-            break;
-        }
-    }
     QEL_DPRINTF(g_dcStream, "Loaded object: %s\n", e->name ? e->name : "(unnamed)");
-    if (s_hooks.objectLoaded) s_hooks.objectLoaded(index);
+}
+
+void ObjectTracker_StoreWellKnown(int32_t index) {
+    ObjectTrackerEntry* e = ObjectTracker_GetEntry(index);
+    if (!e || !e->name) return;
+    for (WellKnownObject& w : s_wellKnown) {
+        if (strcasecmp(w.name, e->name) != 0) continue;
+        w.data = e->objectData;
+        break;
+    }
+}
+
+void ObjectSection::HandleResourceLoaded(int32_t index, const ResSectionRecord&) {
+    ObjectTrackerEntry* e = ObjectTracker_GetEntry(index);
+    if (!e || !e->objectData) return;
+    if (s_hooks.objectLoaded) {
+        s_hooks.objectLoaded(index);
+        return;
+    }
+    ObjectTracker_MarkLoaded(index);
+    ObjectTracker_StoreWellKnown(index);
 }
 
 void* ObjectSection::GetBaseResourcePointer(int32_t index) {

@@ -26,6 +26,7 @@ struct ObjectTrackerEntry {
     ResolveObject* resolveObject = nullptr;
     const char* name = nullptr;
     void* objectData = nullptr;
+    uint32_t dataSize = 0;       // bytes of the section in objectData (its block may be larger)
     int16_t objectId = 0;
     uint16_t state = kObjectStateFree;
     uint16_t sectionRefs = 0;
@@ -35,10 +36,10 @@ struct ObjectTrackerEntry {
 
 // What the instance model does with definitions. Every hook may be null.
 struct ObjectTrackerHooks {
-    // The object's section has loaded (set-up: runtime lists, needed objects
-    // requested with their requirer lists, the notifier's event). The tracker
-    // has already named the entry, stored it in the well-known table and set
-    // state 2 when this runs.
+    // The object's section has loaded: the whole set-up, including naming the
+    // entry and setting state 2 (ObjectTracker_MarkLoaded) and the well-known
+    // table (ObjectTracker_StoreWellKnown). Without it the tracker does just
+    // those two.
     void (*objectLoaded)(int32_t index) = nullptr;
     // The object goes away (runtime lists, effects, the notifier's event).
     void (*objectReleased)(int32_t index) = nullptr;
@@ -48,6 +49,13 @@ struct ObjectTrackerHooks {
 void SetObjectTrackerHooks(const ObjectTrackerHooks& hooks);
 
 ObjectTrackerEntry* ObjectTracker_GetEntry(int32_t index);
+// Index of the entry in use (loading or loaded) with that id, or -1.
+int32_t ObjectTracker_FindInUse(int32_t id);
+// Names the entry from the object list, links the list to it, sets state 2 and
+// logs "Loaded object: %s".
+void ObjectTracker_MarkLoaded(int32_t index);
+// Stores the entry's data in the well-known table row of its name, if any.
+void ObjectTracker_StoreWellKnown(int32_t index);
 // Empties every entry (start of streaming); object data is not freed.
 void ObjectTracker_Clear();
 // Points every tracked entry's name at the current object table and the table

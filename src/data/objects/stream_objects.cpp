@@ -4,6 +4,7 @@
 #include "data/objects/object_list.h"
 #include "data/res/container_format.h"
 #include "data/res/resolve_object.h"
+#include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 
 namespace {
@@ -73,6 +74,42 @@ bool STREAM_IsPermanentObject(int32_t id) {
 }
 
 void STREAM_ClearPermanentObjects() { s_permanent = PermanentObjects{}; }
+
+namespace {
+LevelIntro* UnitIntros(StreamUnit* unit, uint32_t* count) {
+    const auto* level = unit ? static_cast<const LevelRecord*>(unit->level) : nullptr;
+    *count = level ? level->intros.count : 0;
+    return (level && *count) ? level->intros.first.Get() : nullptr;
+}
+}  // namespace
+
+void STREAM_RequestUnitObjects(StreamUnit* unit) {
+    uint32_t count = 0;
+    LevelIntro* intros = UnitIntros(unit, &count);
+    if (!intros) return;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint16_t id = intros[i].objectId;
+        if (id != 0 && !STREAM_IsPermanentObject(id)) STREAM_RequestObject(id, true);
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        LevelIntro& intro = intros[i];
+        if (intro.objectId == 0) continue;
+        if (ObjectTracker_FindInUse(intro.objectId) < 0)
+            intro.state |= kIntroStateNotTracked;
+        else
+            intro.state &= static_cast<uint8_t>(~kIntroStateNotTracked);
+        if (intro.state & kIntroStateHandled) intro.state |= kIntroStateHandledCopy;
+    }
+}
+
+void STREAM_ReleaseUnitObjects(StreamUnit* unit) {
+    uint32_t count = 0;
+    LevelIntro* intros = UnitIntros(unit, &count);
+    for (uint32_t i = 0; intros && i < count; ++i) {
+        const uint16_t id = intros[i].objectId;
+        if (id != 0 && !STREAM_IsPermanentObject(id)) STREAM_ReleaseObject(id);
+    }
+}
 
 void STREAM_Init() {
     QEL_DPRINTF(g_dcStream, "STREAM_Init\n");

@@ -24,6 +24,17 @@ bool STREAM_AddPermanentObject(uint16_t id);
 bool STREAM_IsPermanentObject(int32_t id);
 void STREAM_ClearPermanentObjects();
 
+struct StreamUnit;
+
+// The objects of a unit's intros (its level record, already checked by the unit
+// load): every non-zero object id not on the permanent list is requested with a
+// reference; then each intro with an object id is marked not tracked (state bit
+// 0x2) when no tracker entry holds its object, and a handled intro (0x80) gets
+// 0x8.
+void STREAM_RequestUnitObjects(StreamUnit* unit);
+// Releases what STREAM_RequestUnitObjects requested.
+void STREAM_ReleaseUnitObjects(StreamUnit* unit);
+
 // Once before the first level: clears the unit slots, the tracker and the
 // well-known objects and reads the object lists. Nothing happens once
 // objlist.dat has been read.

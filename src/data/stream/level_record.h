@@ -43,8 +43,9 @@ static_assert(offsetof(IntroOverrides, payload) == 4);
 // streaming and introduction code read are named; the rest is kept as read.
 struct LevelIntro {
     float rotation[4];           // 0: Euler angles x, y, z (radians), fourth word kept
-    float position[4];           // 16
-    uint8_t reserved32[32];
+    float position[4];           // 16: moved by the base offset at load and by relocations
+    float position2[4];          // 32: the second position vector, moved with it
+    uint8_t reserved48[16];
     float miniScale[4];          // 64: the scale of a mini instance (flags113 0x10)
     uint16_t objectId;           // 80: the object to instance; 0 = none
     uint16_t nameNumber;         // 82
@@ -61,15 +62,20 @@ struct LevelIntro {
     uint8_t flags112;            // 112: kIntro112* bits
     uint8_t flags113;            // 113: kIntro113* bits
     uint8_t state;               // 114: kIntroState* bits
-    uint8_t reserved115[5];
+    uint8_t options2;            // 115: kIntro115* bits
+    uint8_t reserved116[4];
     float scale[3];              // 120: used with kIntro113Scale
     uint8_t reserved132[4];
     qel::Ref32<IntroOverrides> overrides;   // 136: 0 = none
     uint32_t scriptId;           // 140: intro script type id; 0 = none
-    uint8_t reserved144[16];
+    int32_t dependencyCount;     // 144: intros this one waits for
+    qel::Ref32<struct LevelIntroDependency> dependencies;   // 148: dependencyCount entries
+    uint8_t reserved152[8];
 };
 static_assert(sizeof(LevelIntro) == 160);
 static_assert(offsetof(LevelIntro, miniScale) == 64);
+static_assert(offsetof(LevelIntro, position) == 16);
+static_assert(offsetof(LevelIntro, position2) == 32);
 static_assert(offsetof(LevelIntro, objectId) == 80);
 static_assert(offsetof(LevelIntro, name) == 84);
 static_assert(offsetof(LevelIntro, uniqueId) == 88);
@@ -81,6 +87,22 @@ static_assert(offsetof(LevelIntro, state) == 114);
 static_assert(offsetof(LevelIntro, scale) == 120);
 static_assert(offsetof(LevelIntro, overrides) == 136);
 static_assert(offsetof(LevelIntro, scriptId) == 140);
+static_assert(offsetof(LevelIntro, options2) == 115);
+static_assert(offsetof(LevelIntro, dependencyCount) == 144);
+static_assert(offsetof(LevelIntro, dependencies) == 148);
+
+// One intro an intro waits for: the unique id of that intro at 8.
+struct LevelIntroDependency {
+    uint8_t reserved0[8];
+    int32_t uniqueId;
+};
+static_assert(sizeof(LevelIntroDependency) == 12);
+
+// Bits of LevelIntro::options.
+inline constexpr uint8_t kIntroOptionWaitWhileLoading = 0x10;
+// Bits of LevelIntro::options2.
+inline constexpr uint8_t kIntro115HomeIsParent = 0x8;     // an overlay's instance calls the parent home
+inline constexpr uint8_t kIntro115WaitingForDeps = 0x20;  // held by the intro dependency manager
 
 inline constexpr uint8_t kIntro112Backwards = 0x1;
 inline constexpr uint8_t kIntro112Flags3 = 0x2;
@@ -99,19 +121,175 @@ inline constexpr uint8_t kIntroStateSwitchedOff = 0x10;
 inline constexpr uint8_t kIntroStateClearAfterSetup = 0x20;
 
 // Records counted by the level but read by code that defines them.
-struct LevelSignal;          // signal records
-struct LevelPortal;          // stream portals, 256 bytes each
 struct LevelTerrainGroup;    // terrain groups with their collision entries
-struct LevelPlacement;       // the 144-byte placement records
-struct LevelPath;            // path records with their nodes
 struct LevelMarkupBox;       // markup boxes
 struct LevelMarkupPolyline;  // markup polylines
-struct LevelPointGroup;      // records holding a list of points
-struct LevelLight;           // light records
-struct LevelCell;            // cells with their stream-group names
 struct LevelSoundMarker;     // sound markers
 struct LevelAreaBlend;       // the level's own area-blend block
 struct LevelOptionalRecord;  // registered handle and effect records
+
+// Heights meaning "no plane".
+inline constexpr float kLevelNoHeightHigh = 16384000.0f;
+inline constexpr float kLevelNoHeightLow = -16384000.0f;
+
+// Signals: an id and a flag word.
+inline constexpr uint16_t kSignalFlagLoadWithUnit = 0x100;  // the neighbour loads with this unit
+inline constexpr uint16_t kSignalFlagNoPortalCell = 0x200;  // never linked in the scene
+struct LevelSignal {
+    int16_t id;
+    uint16_t flags;
+};
+static_assert(sizeof(LevelSignal) == 4);
+
+// A stream portal: where this unit meets a neighbour.
+struct LevelPortal {
+    char unitName[128];       // 0: the neighbour; cut at 128 when not terminated
+    int16_t targetSignal;     // 128: signal id in the neighbour to hook to
+    int16_t ownSignal;        // 130: this portal's signal id in this unit
+    int16_t unitId;           // 132: the neighbour's unit id
+    uint8_t pad0[6];
+    uint32_t link;            // 140: run time: the neighbour's slot index + 1 while loaded, else 0
+    float position[4];        // 144
+    float direction[4];       // 160: moves with the position
+    float corners[4][4];      // 176: the portal's cell description
+    uint8_t pad1[16];
+};
+static_assert(sizeof(LevelPortal) == 256);
+static_assert(offsetof(LevelPortal, targetSignal) == 128);
+static_assert(offsetof(LevelPortal, ownSignal) == 130);
+static_assert(offsetof(LevelPortal, unitId) == 132);
+static_assert(offsetof(LevelPortal, link) == 140);
+static_assert(offsetof(LevelPortal, position) == 144);
+static_assert(offsetof(LevelPortal, corners) == 176);
+
+// A stream group: heavy data of a group of cells, in "StreamGroups\<name>.res".
+struct LevelStreamGroup {
+    char name[48];
+    uint32_t hasResource;     // 0: the group has no file and is never requested
+    int32_t itemCount;
+    uint8_t pad[8];
+};
+static_assert(sizeof(LevelStreamGroup) == 64);
+
+// A cell's sub-item that names a stream group of its own.
+struct LevelCellItem {
+    int32_t key;              // requesting key (the owning unit's id)
+    int32_t streamGroup;      // index into the unit's group table, -1 none
+};
+static_assert(sizeof(LevelCellItem) == 8);
+
+// A cell's reference to a group of another unit.
+struct LevelCellCrossRef {
+    int16_t unitId;
+    int16_t groupIndex;
+};
+static_assert(sizeof(LevelCellCrossRef) == 4);
+
+struct LevelCell {
+    float boxMin[3];
+    float boxMax[3];
+    int32_t streamGroup;      // 24: index into the group table, -1 none
+    uint16_t itemCount;
+    uint16_t crossRefCount;
+    qel::Ref32<LevelCellItem> items;                // 32
+    qel::Ref32<LevelCellCrossRef> crossRefs;
+    qel::Ref32<qel::VectorFieldDef> environment;   // kind 2 region; 0 = none
+    uint32_t flags;
+    char name[16];
+};
+static_assert(sizeof(LevelCell) == 64);
+static_assert(offsetof(LevelCell, streamGroup) == 24);
+static_assert(offsetof(LevelCell, items) == 32);
+
+// A record holding a list of points: centre and radius are computed at load.
+struct LevelPointGroup {
+    float position[4];        // centre
+    int32_t unitId;           // written at load
+    float radius;             // written at load
+    int32_t pointCount;
+    qel::Ref32<float> points;  // pointCount x {x, y, z, w}
+    uint8_t pad[112];
+};
+static_assert(sizeof(LevelPointGroup) == 144);
+
+// Collision primitives of a placed record or box: the second vector of each
+// entry moves with the unit, the third and fourth too when the list has flag 0x8.
+inline constexpr uint32_t kCollisionListMovesAll = 0x8;
+struct LevelCollisionPrimitive {
+    float v[4][4];
+};
+static_assert(sizeof(LevelCollisionPrimitive) == 64);
+struct LevelCollisionList {
+    int32_t count;
+    uint32_t flags;
+    qel::Ref32<LevelCollisionPrimitive> entries;
+    uint32_t pad;
+};
+static_assert(sizeof(LevelCollisionList) == 16);
+
+// A box record: 16-bit world coordinates.
+struct LevelBox {
+    int16_t min[3];
+    int16_t max[3];
+    qel::Ref32<LevelCollisionList> collision;
+};
+static_assert(sizeof(LevelBox) == 16);
+
+// A record of the 144-byte placement list.
+struct LevelPlacement {
+    float position[4];
+    float position2[4];
+    qel::Ref32<LevelCollisionList> collision;
+    uint8_t pad[108];
+};
+static_assert(sizeof(LevelPlacement) == 144);
+
+// A path: the first vector is its origin; nodes follow.
+struct LevelPath {
+    float position[4];
+    int32_t nodeCount;
+    qel::Ref32<float> nodes;    // nodeCount x {x, y, z, w}
+    uint8_t pad[8];
+};
+static_assert(sizeof(LevelPath) == 32);
+
+// The level's collision record: its position and its signal tree's.
+struct LevelCollisionRecord {
+    float position[4];
+    float signalTreePosition[4];
+};
+static_assert(sizeof(LevelCollisionRecord) == 32);
+
+// A light of the level; the scene light made from it at stream-in is kept by
+// the streaming code, not in the record.
+inline constexpr int32_t kLightResourcePlaced = 2;   // placed by its resource; keeps its own cell
+struct LevelLight {
+    float matrix[4][4];
+    int32_t resourceKind;         // 0: no light resource
+    uint16_t resourceAttenuation; // the resource's attenuation word
+    uint8_t colourEnable;
+    uint8_t colour[3];            // R, G, B
+    uint8_t intensityEnable;
+    uint8_t fadeEnable;
+    float intensity;
+    float fade;
+    uint8_t attenuationMode[2];
+    uint8_t group;
+    uint8_t ownCell;              // put into the scene's global cell
+    float attenuation[2][3];
+    uint8_t castFlags[32];        // two blocks of 16 bool bytes
+    uint8_t sharedFlags[3];       // 0x1000000, 0x2000000 and 0x80000000 of both words
+    uint8_t firstOption;          // entity flags 2 when set
+    float radius[3];
+    uint32_t falloff;
+    uint8_t modeBytes[2];
+    uint8_t draw;
+    uint8_t pad;
+    uint32_t sort;
+};
+static_assert(sizeof(LevelLight) == 172);
+static_assert(offsetof(LevelLight, castFlags) == 112);
+static_assert(offsetof(LevelLight, radius) == 148);
 
 // Settings block: copied into the unit slot at load end; the flags word steers
 // the load (bit 0: no height plane lies above the level).
@@ -128,6 +306,9 @@ static_assert(offsetof(LevelSettings, flags) == 16);
 static_assert(offsetof(LevelSettings, environment) == 20);
 
 inline constexpr uint32_t kLevelFlagNoPlaneAbove = 0x1;
+inline constexpr uint32_t kLevelFlagAlwaysVisibleCell = 0x2;       // with no cells
+inline constexpr uint32_t kLevelFlagFastLoad = 0x40;              // neighbours may load after the level opens
+inline constexpr uint32_t kLevelFlagPlaceByNeighbour = 0x100000;   // hooks to any neighbour place this unit
 
 // The level's weather settings.
 struct LevelWeather {
@@ -172,21 +353,30 @@ struct LevelRecord {
     LevelList<LevelOptionalRecord> handleRecords;  // 164
     LevelList<LevelOptionalRecord> effectRecords;  // 172
     qel::Ref32<void> optionalData[2];        // 180
-    uint16_t ambienceObjectId;               // 188: the level's ambience object; 0 = the default
-    uint16_t pad190;
-    qel::Ref32<LevelWeather> weather;        // 192: 0 = no weather settings
+    LevelList<LevelStreamGroup> streamGroups;  // 188: the groups the cells name by index
+    LevelList<LevelBox> boxes;               // 196
+    qel::Ref32<LevelCollisionRecord> collision;  // 204: 0 = none
+    // Sound geometry: 48-byte and 64-byte items.
+    LevelList<uint8_t> soundItems[2];        // 208
+    uint16_t ambienceObjectId;               // 224: the level's ambience object; 0 = the default
+    uint16_t pad226;
+    qel::Ref32<LevelWeather> weather;        // 228: 0 = no weather settings
 };
-static_assert(sizeof(LevelRecord) == 196);
-static_assert(offsetof(LevelRecord, ambienceObjectId) == 188);
-static_assert(offsetof(LevelRecord, weather) == 192);
+static_assert(sizeof(LevelRecord) == 232);
+static_assert(offsetof(LevelRecord, streamGroups) == 188);
+static_assert(offsetof(LevelRecord, soundItems) == 208);
+static_assert(offsetof(LevelRecord, ambienceObjectId) == 224);
+static_assert(offsetof(LevelRecord, weather) == 228);
 static_assert(offsetof(LevelRecord, settings) == 8);
 static_assert(offsetof(LevelRecord, heightPlane) == 36);
 static_assert(offsetof(LevelRecord, intros) == 68);
 static_assert(offsetof(LevelRecord, portals) == 84);
 static_assert(offsetof(LevelRecord, optionalData) == 180);
 
-// Checks the members the streaming code reads so far against a level section of
-// `size` bytes at `level` (already fixed up): the version, and every intro lies
-// inside the section with its name NUL-terminated there. False with `why` set
-// otherwise.
+// Checks the level section of `size` bytes at `level` (already fixed up): the
+// version, and every count and reference the streaming code reads (intros with
+// their names, signals, portals, cells with their items, references and
+// fields, stream-group indices, point groups, placements, paths, boxes, lights,
+// the collision record, sound geometry, the environment field) lies inside the
+// section. False with `why` set otherwise.
 bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "game/player/inventory.h"
+#include "game/player/player_score.h"
 #include "game/player/player_progress.h"
 
 class Player {
@@ -11,6 +12,7 @@ public:
     int32_t padIndex = 0;
     uint32_t flags = 0;   // 0x208: the inventory's display instances stay hidden
     Inventory inventory;
+    PlayerScore score;
     LevelResult levelResult;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/os/clock.h"
 
 #include <atomic>
+#include <cerrno>
 #include <ctime>
 
 namespace qel {
@@ -49,5 +50,15 @@ void AdvanceTestClockMicroseconds(int64_t microseconds) {
 void ClearTestClock() { s_testClockSet.store(false, std::memory_order_release); }
 
 bool IsTestClockSet() { return s_testClockSet.load(std::memory_order_acquire); }
+
+void SleepMilliseconds(uint32_t milliseconds) {
+    if (IsTestClockSet()) {
+        AdvanceTestClockMicroseconds(static_cast<int64_t>(milliseconds) * 1000);
+        return;
+    }
+    timespec wait{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1'000'000L};
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+}
 
 }  // namespace qel

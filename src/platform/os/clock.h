@@ -25,4 +25,8 @@ void AdvanceTestClockMicroseconds(int64_t microseconds);  // sets the test clock
 void ClearTestClock();
 bool IsTestClockSet();
 
+// Waits `milliseconds`. While the test clock is set it only advances that clock,
+// so code that waits for time to pass runs at once under a driven clock.
+void SleepMilliseconds(uint32_t milliseconds);
+
 }  // namespace qel

@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "data/stream/stream_unit.h"
 #include "core/debug/debug_channels.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
@@ -36,7 +37,13 @@ bool qelRenderLayer::CreateRenderDevice(qel::WindowHandle window) {
     return true;
 }
 
-void qelRenderLayer::RenderFrame(GameTracker*, int) {
+void qelRenderLayer::RenderFrame(GameTracker* tracker, int mode) {
+    DrawFrame(tracker, mode);
+    // The frame that could still read a dumped unit's data is drawn now.
+    STREAM_FreeUnitResources();
+}
+
+void qelRenderLayer::DrawFrame(GameTracker*, int) {
     qel::PCRenderDevice* device = qel::GetPCRenderDevice();
     if (!device) return;
     const auto now = std::chrono::steady_clock::now();

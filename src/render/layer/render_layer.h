@@ -18,8 +18,11 @@ public:
     // already holds the graphics device); false when it cannot be made.
     bool CreateRenderDevice(qel::WindowHandle window);
     // Draws one frame: with no world to draw yet, one scene of a fixed view
-    // that clears to the layer's clear colour.
+    // that clears to the layer's clear colour; then frees the resources of the
+    // units dumped before it.
     void RenderFrame(GameTracker* tracker, int mode);
+    // The drawing part of RenderFrame.
+    void DrawFrame(GameTracker* tracker, int mode);
     void SetIndicatorAlpha(uint8_t alpha) { m_indicatorAlpha = alpha; }
     uint8_t IndicatorAlpha() const { return m_indicatorAlpha; }
     void SetPaused(bool paused) { m_paused = paused; }

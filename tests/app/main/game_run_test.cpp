@@ -462,3 +462,30 @@ TEST_F(GameRunTest, TheGameStepRunsTheEffectPassesEveryFrame) {
     EXPECT_NE(errors.find("[Render] Effects frame 60: "), std::string::npos) << errors;
     EXPECT_NE(errors.find("[Render] Effects frame 120: "), std::string::npos) << errors;
 }
+
+TEST_F(GameRunTest, TheDemoLevelLoadsWithItsNeighbourAndPlays) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_LOG", "1"}}, &errors), 0) << errors;
+    EXPECT_NE(errors.find("Loaded unit: Obn_1_aa_beginning"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("Loaded unit: obn_1_aa_corridor"), std::string::npos) << errors;
+    // The second crate waits for the first; it comes in with the first gameplay frame.
+    const size_t first = errors.find("Introduced crate_a (intro 101) in Obn_1_aa_beginning");
+    const size_t opened = errors.find("Local instances introduced");
+    const size_t second = errors.find("Introduced crate_b (intro 102) in Obn_1_aa_beginning");
+    ASSERT_NE(first, std::string::npos) << errors;
+    ASSERT_NE(second, std::string::npos) << errors;
+    EXPECT_LT(first, opened);
+    EXPECT_GT(second, opened);
+    // The level opens after the loading passes; every later pass is a gameplay frame.
+    EXPECT_NE(errors.find("vemra: passes 30, gameplay frames 29, flow state 1, main unit Obn_1_aa_beginning"),
+              std::string::npos)
+        << errors;
+}
+
+TEST_F(GameRunTest, TheMainMenuStartLoadsNoLevel) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({"-main_menu"}, {{"VEMRA_FRAMES", "10"}, {"VEMRA_LOG", "1"}}, &errors), 0) << errors;
+    EXPECT_EQ(errors.find("Loaded unit:"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("vemra: passes 10, gameplay frames 0, flow state 7, main unit none"), std::string::npos)
+        << errors;
+}

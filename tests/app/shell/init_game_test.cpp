@@ -4,6 +4,11 @@
 #include <vector>
 
 #include "app/shell/init_game.h"
+#include "data/objects/general_bank.h"
+#include "data/objects/global_banks.h"
+#include "data/objects/loaded_section.h"
+#include "datagen/object_writer.h"
+#include "ui/text_fonts.h"
 #include "core/tracker/game_tracker.h"
 #include "ui/game_flow.h"
 
@@ -38,8 +43,13 @@ public:
     void StartNavigationSystem() override { Record("StartNavigationSystem"); }
     void ReportNoInputDevice() override { Record("ReportNoInputDevice"); }
 
+    void StreamBookkeeping() override { Record("StreamBookkeeping"); }
     void CreateScriptManager() override { Record("CreateScriptManager"); }
+    void CreateGameDataObjects() override { Record("CreateGameDataObjects"); }
+    void BindLevelBank() override { Record("BindLevelBank"); }
     void StreamInit() override { Record("StreamInit"); }
+    void CreateUnitDumpQueue() override { Record("CreateUnitDumpQueue"); }
+    void InstallStreamingCallback() override { Record("InstallStreamingCallback"); }
     void SoundInit() override { Record("SoundInit"); }
     void CreateSaveBuffers() override { Record("CreateSaveBuffers"); }
     void LoadShaderLibrary() override { Record("LoadShaderLibrary"); }
@@ -60,7 +70,8 @@ const std::vector<std::string> kBeforeGlobalData = {
     "ClearLevelLoadRequest",  "InstallGameNotifier",  "CreateDecompressingFileSystem", "SetRenderFrameMode(2)",
     "ReadArgumentFile",       "RegisterSoundAndLightResourceTypes", "RegisterMapSection", "CreateGameFlowStates"};
 const std::vector<std::string> kGlobalDataUpToInput = {
-    "CreateScriptManager", "StreamInit",    "SoundInit",  "CreateSaveBuffers", "LoadShaderLibrary", "LoadGlobalBanks",
+    "StreamBookkeeping", "CreateScriptManager", "CreateGameDataObjects", "StreamInit", "CreateUnitDumpQueue",
+    "InstallStreamingCallback", "SoundInit", "CreateSaveBuffers", "LoadShaderLibrary", "LoadGlobalBanks", "BindLevelBank",
     "InitTextFonts",       "InitGameClock", "SeedRandom", "InitInput"};
 const std::vector<std::string> kGlobalDataAfterInput = {"LoadRemapSettings", "RegisterInputNames", "RenderFrontEndFrame",
                                                         "SaveSystemSetup", "CreateUiMenuStateManager", "CreatePlayerManager"};
@@ -145,3 +156,23 @@ TEST(StartState, MainMenuAsksForTheFrontEndElseTheLevelLoad) {
 }
 
 TEST(ArgumentFile, MissingFileIsNoError) { EXPECT_EQ(ReadArgumentFile(), 0); }
+
+TEST(TextFontsFromGeneralBank, LanguageFiveTakesTheSecondAndThirdFonts) {
+    datagen::GeneralBankSpec spec;
+    spec.fontIds = {11, 22, 33};
+    LoadedSection bank(datagen::BuildGeneralBankSection(1, spec));
+    GetGlobalBanks().general.data = bank.As<GeneralBankRecord>();
+    const struct {
+        int32_t language;
+        int64_t main, secondary;
+    } kCases[] = {{0, 11, -1}, {5, 22, 33}, {2, 11, -1}};
+    for (const auto& c : kCases) {
+        CreateFontsFromGeneralBank(c.language);
+        EXPECT_EQ(GetTextFonts().mainId, c.main) << c.language;
+        EXPECT_EQ(GetTextFonts().secondaryId, c.secondary) << c.language;
+    }
+    GetGlobalBanks() = GlobalBanks{};
+    ReleaseTextFonts();
+    CreateFontsFromGeneralBank(5);  // no bank: nothing
+    EXPECT_EQ(GetTextFonts().mainId, -1);
+}

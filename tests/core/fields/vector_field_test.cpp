@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "core/memory/allocator.h"
@@ -277,5 +278,27 @@ TEST_F(VectorFieldTest, NumbersOutOfRangeInLevelDataAreClamped) {
         set.UpdateAll(1);
         EXPECT_EQ(set.regions[0].strengthByte, c.byte) << c.strength;
         EXPECT_EQ(d.params[0].countdown, c.countdown) << c.interval;
+    }
+}
+
+TEST_F(VectorFieldTest, RunningWordsFromLevelDataStepAcrossTheClockWrapWithoutOverflow) {
+    struct Case { int32_t lastStep; int32_t clock; int32_t countdown; int32_t accumulated; int32_t ticks; } cases[] = {
+        {-50, 46, 10, 0, 96},                                   // the step stamp lies before the clock's wrap
+        {-2084501497, 1000, std::numeric_limits<int32_t>::min() + 5, 2147483647, 2084502497},
+        {2147483600, 100, 10, 5, 0},                            // a stamp "ahead" of the clock: no step
+    };
+    for (const Case& c : cases) {
+        set.Clear();
+        DefFixture d(1);
+        d.params[0].lastStep = c.lastStep;
+        d.params[0].countdown = c.countdown;
+        d.params[0].accumulatedTicks = c.accumulated;
+        set.clock = c.clock;   // adding a region animates it at the set's clock
+        ASSERT_EQ(set.AddRegion(1, kVectorFieldUnit, &d.def, nullptr, nullptr, nullptr), 0);
+        EXPECT_EQ(d.params[0].accumulatedTicks,
+                  static_cast<int32_t>(static_cast<uint32_t>(c.accumulated) + static_cast<uint32_t>(c.ticks)))
+            << c.lastStep;
+        // Whatever the stored countdown, a step that runs it out draws a new one in range.
+        if (c.ticks > 0) EXPECT_GE(d.params[0].countdown, 0) << c.lastStep;
     }
 }

@@ -104,3 +104,30 @@ TEST(MountArchivesDeathTest, MissingMainArchiveEndsTheProcessNamingIt) {
         },
         [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }, "GAMEDATA.000");
 }
+
+TEST(MountExtraArchive, NamesItsLayerWithTheTextNotAFormatAndCutsIt) {
+    TempDir dir;
+    // A name with conversions in it and longer than a layer name holds.
+    const std::string name = "%s%n%x_downloaded_content_pack.000";
+    WriteTaggedArchive(dir, name, false);
+    WriteTaggedArchive(dir, "GAMEDATA.000", true);
+    FileSystems fs(dir.Path());
+    ContentPackTable table(fs.multi.get());
+    MountArchives(table, fs.disk.get());
+    // An archive cannot read through the file system it is a layer of.
+    EXPECT_EQ(MountExtraArchive(fs.multi.get(), 1, name.c_str()), nullptr);
+    qel::ArchiveFileSystem* archive = MountExtraArchive(fs.disk.get(), 1, name.c_str());
+    ASSERT_NE(archive, nullptr);
+    ASSERT_EQ(fs.multi->GetLayerCount(), 2);
+    EXPECT_EQ(fs.multi->GetLayer(0), archive);
+    EXPECT_EQ(std::string(fs.multi->GetLayerName(0)), name.substr(0, 31));
+    std::string read;
+    ASSERT_TRUE(ReadWhole(fs.multi.get(), "\\shared.txt", &read));
+    EXPECT_EQ(read, name);
+
+    // A missing archive mounts nothing.
+    EXPECT_EQ(MountExtraArchive(fs.disk.get(), 0, "PACK9.000"), nullptr);
+    EXPECT_EQ(fs.multi->GetLayerCount(), 2);
+    fs.multi->RemoveLayer(archive);
+    delete archive;
+}

@@ -1,24 +1,261 @@
-// The gameplay frame's own steps over the active instances.
-#include "data/frame/gameplay_frame.h"
-
+// The gameplay frame's fixed order and the conditions that skip its steps,
+// recorded through a services form that runs nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/tracker/game_tracker.h"
+#include "data/frame/gameplay_frame.h"
+#include "data/frame/navigation_codes.h"
+#include "data/stream/stream_unit.h"
+#include "input/input_mode.h"
 #include "anim/instance_pose.h"
 #include "core/containers/vector_map.h"
-#include "core/tracker/game_tracker.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "physics/cloth.h"
 
-using namespace qel;
-
 namespace {
+
+class Recorder : public GameplayFrameServices {
+public:
+    std::vector<std::string> calls;
+    Instance* player = nullptr;
+    int32_t cameraCode = -1;
+    bool deathResetAllowed = true;
+    bool canRestart = true;
+
+    void Run(FrameStep step, int32_t arg, GameTracker&) override {
+        std::string name = FrameStepName(step);
+        if (arg != 0) name += ":" + std::to_string(arg);
+        calls.push_back(name);
+    }
+    Instance* PlayerInstance(int32_t index) override { return index == 0 ? player : nullptr; }
+    int32_t PlayerCount() override { return 1; }
+    int32_t PlayerCameraStateCode(int32_t) override { return cameraCode; }
+    bool IsDeathResetAllowed() override { return deathResetAllowed; }
+    bool CanRestartFromCheckpoint(GameTracker&) override { return canRestart; }
+
+    bool Has(const std::string& name) const { return std::find(calls.begin(), calls.end(), name) != calls.end(); }
+    bool HasPrefix(const std::string& prefix) const {
+        return std::any_of(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
+    }
+};
+
+class GameplayFrame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        STREAM_ResetUnitTable();
+        gt = GameTracker{};
+        gt.currentUnitId = 1;
+        gt.frameMilliseconds = 33;
+        SetGameplayFrameServices(&recorder);
+    }
+    void TearDown() override {
+        SetGameplayFrameServices(nullptr);
+        GAMELOOP_SetLevelStateHold(false);
+    }
+    GameTracker gt{};
+    Recorder recorder;
+};
+
+TEST_F(GameplayFrame, NormalPlayRunsEveryStepInItsOrder) {
+    Gameloop::Process(&gt);
+    const std::vector<std::string> expected = {
+        "CheckPause", "UpdateInputMode", "IntroducePendingInstances", "CineUpdateStreams", "SignalHitAging",
+        "EnemyPhase", "EnemyPhase:1", "ClothSchedule", "UpdateInstanceAnimations", "SecondaryInstancePass",
+        "DestroyKilled", "DistanceCulling", "EffectClocks", "WaterClock", "ActiveMatrixUpdate", "HeldItemPlacement",
+        "EnemyPhase:2", "UpdatePhysicsWorld", "BodyPairTracking", "SyncFromPhysics", "SecondaryPhysicsSync",
+        "MarkupInstanceUpdate", "PathFindingUpdate", "InstanceProcessPass", "EnemyPhase:3", "DestroyKilled",
+        "ClothUpdateActive", "StreamSignalCrossing", "InstanceDynamicLights", "AnimationOutputPass",
+        "ParticleUpdate:1", "MenuUpdateNavigationInput", "ClothWait", "ClothPoseCopy", "RenderLayerResume",
+    };
+    EXPECT_EQ(recorder.calls, expected);
+    EXPECT_EQ(gt.interpolationClockMs, 33u);
+}
+
+TEST_F(GameplayFrame, TheGameStepWrapsTheFrameAndCountsIt) {
+    Gameloop::GameStep(&gt);
+    ASSERT_GE(recorder.calls.size(), 5u);
+    EXPECT_EQ(recorder.calls[0], "UpdateAllControllers");
+    EXPECT_EQ(recorder.calls[1], "ResetStepOverlays");
+    const std::vector<std::string> tail(recorder.calls.end() - 3, recorder.calls.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"ServiceFileSystem", "RenderFrame", "FrameTimerUpdate"}));
+    EXPECT_EQ(gt.gameplayFrameCounter, 1);
+}
+
+TEST_F(GameplayFrame, PausedModesRunOnlyTheMenuInputAndTheTail) {
+    for (uint8_t mode : {kGameModePausedMenu, kGameModeTimeStopped}) {
+        recorder.calls.clear();
+        gt.gameMode = mode;
+        gt.interpolationClockMs = 0;
+        Gameloop::Process(&gt);
+        EXPECT_EQ(recorder.calls, (std::vector<std::string>{"CheckPause", "MenuUpdateNavigationInput"})) << int(mode);
+        EXPECT_EQ(gt.interpolationClockMs, mode == kGameModePausedMenu ? 0u : 33u) << int(mode);
+    }
+}
+
+TEST_F(GameplayFrame, AHeldFrameDoesNothingButAskForMode3) {
+    gt.stateFlags = kStateFlagFrameHold;
+    Gameloop::Process(&gt);
+    EXPECT_TRUE(recorder.calls.empty());
+    EXPECT_EQ(gt.levelRequestMode, 3);
+    gt.stateFlags = 0;
+    gt.levelRequestMode = 0;
+    GAMELOOP_SetLevelStateHold(true);
+    Gameloop::Process(&gt);
+    EXPECT_TRUE(recorder.calls.empty());
+    EXPECT_EQ(gt.levelRequestMode, 3);
+}
+
+TEST_F(GameplayFrame, TheFreezeStopsTheClockEnemiesCullingAndParticlesButNotPhysics) {
+    gt.levelFlags = kLevelFlagFrameFreeze;
+    Gameloop::Process(&gt);
+    EXPECT_EQ(gt.interpolationClockMs, 0u);
+    for (const char* skipped : {"EnemyPhase", "DistanceCulling", "InstanceProcessPass", "CineUpdateStreams"})
+        EXPECT_FALSE(recorder.HasPrefix(skipped)) << skipped;
+    EXPECT_FALSE(recorder.HasPrefix("ParticleUpdate"));
+    for (const char* kept : {"UpdateInstanceAnimations", "UpdatePhysicsWorld", "MarkupInstanceUpdate",
+                             "PathFindingUpdate", "AnimationOutputPass"})
+        EXPECT_TRUE(recorder.Has(kept)) << kept;
+}
+
+TEST_F(GameplayFrame, TheCinematicFrameRunsInsteadWithoutPauseInputOrEnemies) {
+    gt.featureFlagsA = kFeatureFlagCinematicFrame;
+    Gameloop::GameStep(&gt);
+    for (const char* skipped : {"CheckPause", "UpdateInputMode", "EnemyPhase", "EffectClocks", "MarkupInstanceUpdate",
+                                "MenuUpdateNavigationInput"})
+        EXPECT_FALSE(recorder.HasPrefix(skipped)) << skipped;
+    EXPECT_TRUE(recorder.Has("UpdatePlayerCamera"));
+    EXPECT_TRUE(recorder.Has("ParticleUpdate"));   // around no player
+}
+
+TEST_F(GameplayFrame, Player0EnteringAnotherUnitSwitchesUnlessTheCinematicCameraHoldsIt) {
+    Instance player;
+    player.unitId = 5;
+    recorder.player = &player;
+    Gameloop::Process(&gt);
+    EXPECT_TRUE(recorder.Has("NotifyUnitChanged:5"));
+    EXPECT_TRUE(recorder.Has("LevelLoadAndInit:5"));
+    EXPECT_TRUE(recorder.Has("ApplyLevelSettings:5"));
+    EXPECT_TRUE(recorder.Has("EnvironmentBlendReset"));
+    EXPECT_EQ(gt.currentUnitId, 5);
+
+    recorder.calls.clear();
+    gt.currentUnitId = 1;
+    int cinematic = 0;
+    gt.currentCinematic = &cinematic;
+    recorder.cameraCode = 11;
+    Gameloop::Process(&gt);
+    EXPECT_FALSE(recorder.HasPrefix("NotifyUnitChanged"));
+    EXPECT_EQ(gt.currentUnitId, 1);
+    recorder.cameraCode = 6;
+    Gameloop::Process(&gt);
+    EXPECT_EQ(gt.currentUnitId, 5);
+}
+
+TEST_F(GameplayFrame, APendingDeathResetRunsWaitsOrIsRefused) {
+    struct Case {
+        bool allowed, canRestart;
+        bool flagKept, resetRuns;
+        uint8_t requestMode;
+    } cases[] = {
+        {true, true, false, true, 0},
+        {false, true, true, false, 0},   // the unit forbids it: stays pending
+        {true, false, false, false, 6},  // no checkpoint unit: refused
+    };
+    for (const Case& c : cases) {
+        recorder.calls.clear();
+        recorder.deathResetAllowed = c.allowed;
+        recorder.canRestart = c.canRestart;
+        gt.levelFlags = kLevelFlagDeathReset;
+        gt.levelRequestMode = 0;
+        Gameloop::Process(&gt);
+        EXPECT_EQ((gt.levelFlags & kLevelFlagDeathReset) != 0, c.flagKept);
+        EXPECT_EQ(recorder.Has("PlayerDeathReset"), c.resetRuns);
+        EXPECT_EQ(gt.levelRequestMode, c.requestMode);
+    }
+}
+
+TEST_F(GameplayFrame, LoadedSlotsGetTheirPassesAndLoseTheirFrameBits) {
+    StreamUnit* unit = STREAM_GetUnitSlot(3);
+    unit->loadState = kStreamUnitLoaded;
+    unit->unitId = 1;
+    unit->flags = kStreamUnitFrameBits | kStreamUnitIntrosRegistered;
+    STREAM_GetUnitSlot(4)->loadState = kStreamUnitLoading;
+    Gameloop::Process(&gt);
+    EXPECT_TRUE(recorder.Has("IntroduceUnitInstances:3"));
+    EXPECT_TRUE(recorder.Has("MovingTerrainUpdate:3"));
+    EXPECT_TRUE(recorder.Has("SoundTriggerUpdate:3"));
+    EXPECT_FALSE(recorder.Has("MovingTerrainUpdate:4"));
+    EXPECT_EQ(unit->flags, kStreamUnitIntrosRegistered);
+    STREAM_ResetUnitTable();
+}
+
+TEST(NavigationCodes, AtMostFourCodesInTheirOrder) {
+    NavigationInput input;
+    input.pressed[14] = true;   // 1
+    input.pressed[6] = true;    // 4
+    input.pressed[7] = true;    // 5
+    input.pressed[19] = true;   // 10
+    input.pressed[12] = true;   // loses to 14
+    MENU_ReadNavigationCodesFrom(input);
+    ASSERT_EQ(MENU_GetNavigationCodeCount(), 4);
+    const int32_t* codes = MENU_GetNavigationCodes();
+    EXPECT_EQ((std::vector<int32_t>(codes, codes + 4)), (std::vector<int32_t>{1, 4, 5, 10}));
+    MENU_PushNavigationCode(99);
+    EXPECT_EQ(MENU_GetNavigationCodeCount(), 4);
+
+    NavigationInput sticks;
+    sticks.axis[1] = 0.6f;
+    sticks.axis[0] = -0.6f;
+    MENU_ReadNavigationCodesFrom(sticks);
+    EXPECT_EQ((std::vector<int32_t>(MENU_GetNavigationCodes(), MENU_GetNavigationCodes() + 2)),
+              (std::vector<int32_t>{6, 5}));
+}
+
+TEST(InputMode, PadActivityTakesThePadModeAndKeyboardTakesItBack) {
+    InputModeFlags& f = INPUT_GetModeFlags();
+    f = InputModeFlags{};
+    f.cursorEnabled = 1;
+    f.cursorSeen = 0;
+    INPUT_GetPointerDevice() = PointerDeviceState{true, 1, 0};
+    INPUT_UpdateInputModeFrom(InputActivity{});
+    EXPECT_EQ(f.gamepadMode, 0);
+    EXPECT_EQ(f.constantWord, 1);
+    INPUT_UpdateInputModeFrom(InputActivity{false, true, false});
+    EXPECT_EQ(f.gamepadMode, 1);
+    EXPECT_EQ(f.cursorSeen, 0);
+    INPUT_UpdateInputModeFrom(InputActivity{true, false, false});
+    EXPECT_EQ(f.gamepadMode, 0);
+    EXPECT_EQ(f.cursorSeen, 1);
+    INPUT_GetPointerDevice() = PointerDeviceState{};
+    f = InputModeFlags{};
+}
+
+TEST(DeathResetTable, TheFirstEntryForTheUnitDecidesAndAShortTableIsRefused) {
+    const DeathResetEntry table[] = {{7, 0, 0}, {8, 1, 0}, {7, 1, 0}};
+    ASSERT_TRUE(STREAM_SetDeathResetTable(table, 3, sizeof table));
+    gGT.currentUnitId = 7;
+    EXPECT_FALSE(STREAM_IsDeathResetAllowed());
+    gGT.currentUnitId = 9;
+    EXPECT_TRUE(STREAM_IsDeathResetAllowed());
+    // A count the bank data cannot hold installs nothing.
+    EXPECT_FALSE(STREAM_SetDeathResetTable(table, 4, sizeof table));
+    gGT.currentUnitId = 7;
+    EXPECT_FALSE(STREAM_IsDeathResetAllowed());   // the earlier table stays
+    STREAM_SetDeathResetTable(nullptr, 0, 0);
+    EXPECT_TRUE(STREAM_IsDeathResetAllowed());
+    gGT.currentUnitId = 0;
+}
 
 // Every active instance gets its cloth update each frame (the first one sets
 // the cloth up), except while the gameplay is frozen.
 TEST(GameloopProcess, ClothOfEveryActiveInstanceUpdatesUnlessFrozen) {
     Instance owners[2];
-    VectorMap<void*> components[2];
+    qel::VectorMap<void*> components[2];
     Cloth cloths[2];
     for (int32_t i = 0; i < 2; ++i) {
         owners[i].serial = 1;

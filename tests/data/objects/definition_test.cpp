@@ -6,41 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "core/memory/allocator.h"
 #include "data/objects/general_bank.h"
 #include "data/objects/object_definition.h"
 #include "data/stream/level_record.h"
 #include "datagen/demo_data.h"
 #include "datagen/level_writer.h"
 #include "datagen/object_writer.h"
+#include "loaded_section.h"
 
 namespace {
-
-// A section's bytes copied into the arena with its table-0 fixups applied, as
-// the resource loader leaves them.
-class LoadedSection {
-public:
-    explicit LoadedSection(const datagen::ResSectionSpec& section, size_t cut = 0) {
-        m_size = static_cast<uint32_t>(section.data.size() - cut);
-        m_data = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(m_size ? m_size : 4, qel::kMemTagMisc));
-        std::memcpy(m_data, section.data.data(), m_size);
-        for (const auto& f : section.table0) {
-            if (f.patchOffset + 4 > m_size) continue;
-            const uint32_t word = qel::ArenaOffsetOf(m_data + f.targetOffset);
-            std::memcpy(m_data + f.patchOffset, &word, 4);
-        }
-    }
-    ~LoadedSection() { qel::GetDefaultAllocator()->Free(m_data); }
-    template <class T>
-    T* As() const {
-        return reinterpret_cast<T*>(m_data);
-    }
-    uint32_t Size() const { return m_size; }
-
-private:
-    uint8_t* m_data = nullptr;
-    uint32_t m_size = 0;
-};
 
 datagen::ObjectDefinitionSpec FullDefinition() {
     datagen::ObjectDefinitionSpec spec;

@@ -13,7 +13,9 @@
 #include "data/res/resolve_object.h"
 #include "datagen/demo_data.h"
 #include "datagen/object_list_writer.h"
+#include "datagen/level_writer.h"
 #include "datagen/object_writer.h"
+#include "loaded_section.h"
 #include "datagen/res_writer.h"
 #include "../res/res_test_support.h"
 
@@ -400,6 +402,40 @@ TEST_F(TrackerTest, CancellingForgetsALoadingObjectAndReleasesALoadedOneUnlessKe
     EXPECT_EQ(kept->state, kObjectStateLoaded);
     STREAM_ReleaseObject(7);
     STREAM_CancelObjectLoad(nullptr);
+}
+
+TEST_F(TrackerTest, UnitObjectsAreRequestedAndReleasedExceptPermanentOnes) {
+    WriteObjects();
+    STREAM_ClearPermanentObjects();
+    ASSERT_TRUE(STREAM_AddPermanentObject(7));
+    datagen::LevelSpec spec;
+    spec.intros = {{2, 1, "crate_a", 0, kIntroStateNotTracked},
+                   {2, 2, "crate_b", 0, kIntroStateHandled},
+                   {7, 3, "particle", 0, 0},
+                   {0, 4, "marker", 0, kIntroStateHandled},
+                   {55, 5, "unlisted", 0, 0}};
+    LoadedSection level(datagen::BuildLevelSection(spec));
+    StreamUnit unit;
+    unit.level = level.As<LevelRecord>();
+    STREAM_RequestUnitObjects(&unit);
+    const LevelIntro* intros = level.As<LevelRecord>()->intros.first.Get();
+    // Two intros of crate: two references to its file.
+    ObjectTrackerEntry* crate = STREAM_GetObjectEntry(2);
+    ASSERT_NE(crate, nullptr);
+    EXPECT_EQ(crate->resolveObject->GetRefCount(), 2);
+    EXPECT_EQ(intros[0].state, 0);                                            // tracked now
+    EXPECT_EQ(intros[1].state, kIntroStateHandled | kIntroStateHandledCopy);
+    EXPECT_EQ(OBJLIST_GetTable().entries[7].trackerIndex, -1);                // permanent: not requested
+    EXPECT_EQ(intros[2].state, kIntroStateNotTracked);
+    EXPECT_EQ(intros[3].state, kIntroStateHandled);                           // no object: untouched
+    EXPECT_EQ(intros[4].state, kIntroStateNotTracked);
+
+    STREAM_ReleaseUnitObjects(&unit);
+    EXPECT_EQ(crate->state, kObjectStateFree);
+    STREAM_ClearPermanentObjects();
+    StreamUnit empty;
+    STREAM_RequestUnitObjects(&empty);  // no level record: nothing
+    STREAM_ReleaseUnitObjects(nullptr);
 }
 
 TEST(PermanentObjects, HoldEachIdOnceUpToTheirCapacity) {

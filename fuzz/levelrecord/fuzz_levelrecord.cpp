@@ -1,0 +1,71 @@
+// Feeds arbitrary bytes as a unit's resource file through the unit load: the
+// resource loader, then the level record's checks and the load-end steps, then
+// a dump and the free. A damaged level must be refused with a message, never
+// read outside its section; nothing may stay loaded afterwards.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "../container/memory_file_system.h"
+#include "data/fs/multi_file_system.h"
+#include "data/res/resolve_object.h"
+#include "data/res/resolve_section.h"
+#include "data/stream/stream_groups.h"
+#include "data/stream/stream_relocation.h"
+#include "data/stream/stream_unit.h"
+#include "data/stream/unit_dump_queue.h"
+#include "render/scene/scene_cells.h"
+
+namespace {
+
+const bool s_verbose = std::getenv("VEMRA_FUZZ_VERBOSE") != nullptr;
+void Report(const char* what, const char* why) {
+    if (s_verbose) std::fprintf(stderr, "%s: %s\n", what, why);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1u << 20)) return 0;
+    static const bool ready = [] {
+        InitResolveSections("");
+        CreateUnitDumpQueue();
+        STREAM_SetStreamingCallback(GetCSPCallback());
+        return true;
+    }();
+    (void)ready;
+    SetResolveCorruptHandler([](const char* f, const char* why) { Report(f, why); });
+    STREAM_SetCorruptHandler([](const char* u, const char* why) { Report(u, why); });
+    STREAM_SetHookFailureHandler([](const char* why) { Report("hook", why); });
+
+    fuzzfs::MemoryFileSystem memory;
+    memory.m_chunk = 1 + static_cast<uint32_t>(size % 997);
+    memory.m_files["unit.res"] = std::vector<uint8_t>(data, data + size);
+    memory.SetLanguageMask(0);
+    qel::SetMultiFileSystemWrapper(&memory);
+
+    StreamUnit* unit = STREAM_LoadUnit("unit", nullptr, true);
+    for (int i = 0; i < 2000000 && memory.GetStatus() == 1; ++i) memory.Process();
+    if (memory.GetStatus() == 1) __builtin_trap();  // a stall
+    if (unit != nullptr && unit->loadState == kStreamUnitLoaded) {
+        const float inside[3] = {0, 0, 0};
+        STREAM_UpdateStreamGroups(unit, inside);
+        const float offset[3] = {3.5f, -2.5f, 1.0f};
+        STREAM_RelocateUnit(unit, offset);
+    }
+    if (unit != nullptr) STREAM_DumpUnit(unit, false);
+    STREAM_FreeUnitResources();
+    STREAM_ResetStreamGroups();
+    memory.Process();
+    if (FirstResolveObject() != nullptr) __builtin_trap();
+    for (int32_t i = 0; i < kStreamUnitSlotCount; ++i)
+        if (STREAM_GetUnitSlot(i)->loadState != kStreamUnitFree) __builtin_trap();
+
+    STREAM_ResetUnitTable();
+    STREAM_ResetRelocation();
+    Scene_Reset();
+    qel::SetMultiFileSystemWrapper(nullptr);
+    return 0;
+}

@@ -1,0 +1,35 @@
+// Seeds of the unit load: units the level writer lays out, with portals,
+// signals, cells naming stream groups, point groups, boxes, placements, lights
+// and an environment field, and the demo units.
+#include "data/stream/level_record.h"
+#include "datagen/level_writer.h"
+#include "seeds/seed_registry.h"
+
+VEMRA_FUZZ_SEEDS(levelrecord) {
+    seeds.Input("demo-start", datagen::BuildLevelResFile(datagen::DemoStartLevel()));
+    seeds.Input("demo-corridor", datagen::BuildLevelResFile(datagen::DemoCorridorLevel()));
+
+    datagen::LevelSpec full;
+    full.unitId = 7;
+    full.baseOffset[0] = 4.0f;
+    full.intros = {{5, 100, "crate_1", 0, 0}};
+    full.signals = {{1, kSignalFlagLoadWithUnit}, {2, kSignalFlagNoPortalCell}};
+    full.portals = {{"next", 8, 3, 1, {10, 0, 0}}, {"other", 9, 4, 2, {0, 10, 0}}};
+    datagen::LevelCellSpec cell;
+    cell.streamGroup = 0;
+    cell.items = {{7, 1}};
+    cell.crossRefs = {{8, 0}};
+    cell.name = "room";
+    full.cells = {cell};
+    full.streamGroups = {"g0", "g1"};
+    full.pointGroups = {{{0, 0, 0}, {{1, 2, 3}, {4, 5, 6}}}, {{1, 1, 1}, {}}};
+    full.boxes = {{{1, 2, 3}, {4, 5, 6}, {}}};
+    full.placements.resize(1);
+    full.lights.resize(2);
+    full.lights[1].resourceKind = kLightResourcePlaced;
+    full.environmentElements = 2;
+    seeds.Input("every-list", datagen::BuildLevelResFile(full));
+
+    seeds.Word32("level-version", kLevelRecordVersion);
+    seeds.Word32("signal-load-with-unit", kSignalFlagLoadWithUnit);
+}

@@ -1,0 +1,43 @@
+// Seeds of the object-definition target: every kind of list a definition can
+// hold, a general bank, and the damaged forms the loader must refuse.
+#include <string>
+
+#include "data/objects/object_definition.h"
+#include "datagen/object_writer.h"
+#include "objectdef_input.h"
+#include "seeds/seed_registry.h"
+
+VEMRA_FUZZ_SEEDS(objectdef) {
+    datagen::ObjectDefinitionSpec full;
+    full.family = 12;
+    full.modelRecords = {{kObjectModelVersion, 0, 3, 6}, {kObjectModelVersion, 0, 2, 0}};
+    full.modelSlots = {0, -1, 1};
+    full.animCount = 6;
+    full.remaps = {{{0.5f, 0, 2}, {1.0f, 3, 5}}, {}};
+    full.sharedRefs = {4, 0};
+    full.events = {0x1001, 7, 9, 0x0002, 3};
+    full.dependencies = {5, 6};
+    full.pairs = {{1, 2}};
+    full.idTables = {{6, 2, {0x2003, 4}}, {4, 0, {7}}};
+    full.idRecords46 = {0x4005};
+    full.idLists = {{0x8001, 2}};
+    full.spawnIds = {9};
+    full.slot = 3;
+    full.secondResources = {1, 2};
+    seeds.Input("full", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, full)));
+    seeds.Input("empty", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, {})));
+    datagen::GeneralBankSpec bank;
+    bank.fontIds = {1, 2, 3};
+    seeds.Input("general-bank", objectdef_fuzz::Encode(datagen::BuildGeneralBankSection(2, bank)));
+    datagen::ObjectDefinitionSpec duplicated = full;
+    duplicated.modelSlots = {0, 0};
+    seeds.Input("duplicated-models", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, duplicated)));
+    datagen::ObjectDefinitionSpec unended = full;
+    unended.endEvents = false;
+    seeds.Input("events-unended", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, unended)));
+
+    seeds.Word32("model_version", kObjectModelVersion);
+    seeds.Word("event_end", std::string("\xFF\xFF", 2));
+    seeds.Word("family_tag", std::string("\x0B\xB0", 2));
+    seeds.Word32("no_slot", 0xFFFFFFFFu);
+}

@@ -1,0 +1,179 @@
+#include "data/frame/death_reset.h"
+
+#include <strings.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/debug/debug_channels.h"
+#include "core/fatal/fatal_error.h"
+#include "core/shell/shell_services.h"
+#include "core/tracker/game_tracker.h"
+#include "core/util/time_util.h"
+#include "data/frame/gameplay_frame.h"
+#include "data/frame/level_load.h"
+#include "data/frame/pause.h"
+#include "data/frame/unit_intros.h"
+#include "data/save/save_buffer.h"
+#include "data/save/save_game.h"
+#include "data/stream/level_record.h"
+#include "data/stream/stream_relocation.h"
+#include "data/stream/stream_unit.h"
+#include "game/player/player_manager.h"
+#include "instance/instance_message.h"
+#include "net/network_manager.h"
+#include "platform/os/clock.h"
+#include "render/layer/particle_system.h"
+#include "script/garbage_collector.h"
+#include "script/script_manager.h"
+#include "sound/sound_system.h"
+
+namespace {
+bool s_running = false;
+uint8_t s_deathResetByte = 0;
+constexpr int32_t kMessagePlayerLevelReady = 35;
+constexpr uint32_t kLevelFlagRestoredFromSaveBit = kLevelFlagRestoredFromSave;
+
+bool HostWithPartner(const NetworkManagerPC* network) {
+    return network != nullptr && network->IsInOnlineSession() && network->IsHost() && network->HasPartner();
+}
+
+// A unit stays when the current unit's portal to it loads it with the unit,
+// or when the restore lists it.
+bool KeptThroughReset(StreamUnit* current, const StreamUnit* unit) {
+    if (current != nullptr && current->level != nullptr) {
+        LevelRecord* level = current->level;
+        for (uint32_t i = 0; i < level->portals.count; ++i) {
+            const LevelPortal& portal = level->portals.first.Get()[i];
+            if (strncasecmp(portal.unitName, unit->name, sizeof portal.unitName) != 0) continue;
+            const LevelSignal* own = STREAM_FindSignalWithID(level, portal.ownSignal);
+            if (own != nullptr && (own->flags & kSignalFlagLoadWithUnit) != 0) return true;
+        }
+    }
+    return STREAM_IsUnitInRestoreList(unit->unitId);
+}
+
+void WaitStep() {
+    qel::SleepMilliseconds(5);
+    GetShellServices().UpdateWhileWaiting(true);
+}
+}  // namespace
+
+void UI_SetDeathResetByte(uint8_t value) { s_deathResetByte = value; }
+uint8_t UI_GetDeathResetByte() { return s_deathResetByte; }
+bool PlayerDeathResetRunning() { return s_running; }
+
+void UNIT_ResetEffectGroupList(UnitEffectGroup* groups, int32_t count, int32_t unitId) {
+    for (int32_t g = 0; groups != nullptr && g < count; ++g) {
+        UnitEffectGroup& group = groups[g];
+        group.unitId = unitId;
+        if (group.pointCount <= 0 || group.points == nullptr) {
+            // The mean of no points is undefined: the group stays where it is.
+            group.radius = group.margin;
+            continue;
+        }
+        float sum[3] = {0.0f, 0.0f, 0.0f};
+        for (int32_t p = 0; p < group.pointCount; ++p) {
+            for (int k = 0; k < 3; ++k) sum[k] += group.points[p][k];
+        }
+        for (int k = 0; k < 3; ++k) group.centre[k] = sum[k] / static_cast<float>(group.pointCount);
+        float farthest = 0.0f;
+        for (int32_t p = 0; p < group.pointCount; ++p) {
+            float d2 = 0.0f;
+            for (int k = 0; k < 3; ++k) d2 += (group.points[p][k] - group.centre[k]) * (group.points[p][k] - group.centre[k]);
+            farthest = std::fmax(farthest, std::sqrt(d2));
+        }
+        group.radius = farthest + group.margin;
+    }
+}
+
+void SOUND_RearmUnitTriggers() {}
+
+void PlayerDeathReset(GameTracker* tracker) {
+    GameTracker& gt = tracker != nullptr ? *tracker : gGT;
+    NetworkManagerPC* network = GetNetworkManager();
+    s_running = true;
+    uint32_t keptPenalty[PlayerManager::kMaxPlayers] = {};
+    for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i) {
+        if (Player* player = PlayerManager::GetPlayer(i)) keptPenalty[i] = player->score.penalty;
+    }
+    UI_SetDeathResetByte(HostWithPartner(network) ? 0 : 1);
+    gt.loadingDisplayMode = 2;
+    SOUND_StopAllSounds();
+    if (qel::ScriptManager* scripts = GetScriptManager()) scripts->FinishAllThreads();
+    qel::GC_RequestFullCollection(true);
+    gt.stateFlags &= ~kStateFlagFrameHold;
+    if (network != nullptr) network->m_inGame = 0;
+
+    SAVE_RestoreGame(false, true);
+    StreamUnit* current = STREAM_GetStreamUnitWithID(gt.currentUnitId);
+    for (int32_t slot = 0; slot < kStreamUnitSlotCount; ++slot) {
+        StreamUnit* unit = STREAM_GetUnitSlot(slot);
+        if (unit == nullptr || unit->loadState != kStreamUnitLoaded) continue;
+        if (!KeptThroughReset(current, unit)) STREAM_DumpUnit(unit, false);
+    }
+    GetParticleSystem().Reset();
+    SOUND_RearmUnitTriggers();
+    if (qel::ScriptManager* scripts = GetScriptManager()) scripts->StopAllObjects();
+
+    char name[sizeof gt.levelName];
+    std::snprintf(name, sizeof name, "%s", gt.levelName);
+    BeginLoadingScreen(name);
+    for (int32_t slot = 0; slot < kStreamUnitSlotCount; ++slot) {
+        StreamUnit* unit = STREAM_GetUnitSlot(slot);
+        if (unit == nullptr || unit->loadState != kStreamUnitLoaded || unit->level == nullptr) continue;
+        LevelIntro* intros = unit->level->intros.first.Get();
+        for (uint32_t i = 0; intros != nullptr && i < unit->level->intros.count; ++i) {
+            if ((intros[i].state & kIntroStateHandledCopy) == 0) intros[i].state &= static_cast<uint8_t>(~kIntroStateHandled);
+        }
+        SAVE_RebufferUnitIntros(SAVE_GetWorkingBuffer(), unit->unitId);
+    }
+
+    StreamUnit* unit = STREAM_LevelLoadAndInit(name, &gt);
+    STREAM_ClearRestoring();
+    if (unit == nullptr && GetShellServices().IsRunning()) FatalError("Can't load checkpoint unit %s", name);
+
+    const uint64_t start = qel::GetTimeMilliseconds();
+    for (;;) {
+        const bool busy = GetShellServices().ServiceFileSystem();
+        if (busy && GetShellServices().IsRunning()) {
+            WaitStep();
+            continue;
+        }
+        if (qel::GetTimeMilliseconds() - start >= kDeathResetMinimumMs || !GetShellServices().IsRunning()) break;
+        WaitStep();
+    }
+
+    if (unit != nullptr) {
+        STREAM_ApplyLevelSettings(unit->unitId);
+        unit->flags |= kStreamUnitLevelUnit;
+    }
+    SAVE_IntroducePendingInstances();
+    for (int32_t slot = 0; slot < kStreamUnitSlotCount; ++slot) {
+        StreamUnit* loaded = STREAM_GetUnitSlot(slot);
+        if (loaded != nullptr && loaded->loadState == kStreamUnitLoaded) STREAM_IntroduceUnitInstances(loaded, loaded->unitId);
+    }
+    for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i) {
+        if (Instance* player = GAMELOOP_GetPlayerInstance(i)) INSTANCE_PostMessage(player, kMessagePlayerLevelReady, 0);
+    }
+    const bool session = network != nullptr && network->IsInOnlineSession();
+    if (!session) {
+        QEL_DPRINTF(g_dcStream, "[PlayerDeathReset] closing loading display. not online game and not waiting for cine\n");
+        LevelFlow_CloseLoadingDisplay();
+    }
+    gt.levelFlags &= ~kLevelFlagRestoredFromSaveBit;
+    UI_SetDeathResetByte(0);
+    if (!HostWithPartner(network)) {
+        QEL_DPRINTF(g_dcStream, "[PlayerDeathReset] Do death penalty\n");
+        for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i) {
+            Player* player = PlayerManager::GetPlayer(i);
+            if (player == nullptr) continue;
+            player->score.penalty = keptPenalty[i];
+            PlayerScore_AddPenaltyIncrement(&player->score);
+            PlayerScore_ApplyDeathPenalty(&player->score, player);
+        }
+    }
+    if (session) LevelFlow_RequestState(3);
+    s_running = false;
+}

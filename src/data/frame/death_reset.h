@@ -1,0 +1,38 @@
+// The player death reset: the level goes back to the last committed save
+// state without the front end (instances removed, save restored, units that
+// do not belong to the checkpoint area dumped, the level reloaded behind at
+// least three seconds of loading frames, instances introduced again, each
+// player's death penalty charged). Main thread only.
+#pragma once
+#include <cstdint>
+
+struct GameTracker;
+
+void PlayerDeathReset(GameTracker* tracker);
+// 1 while the reset runs.
+bool PlayerDeathResetRunning();
+
+// The interface's death-reset byte (shown while a reset runs).
+void UI_SetDeathResetByte(uint8_t value);
+uint8_t UI_GetDeathResetByte();
+
+// An effect group of a unit: a carrier of one effect spread over points.
+struct UnitEffectGroup {
+    int32_t unitId;
+    float centre[4];        // w kept
+    float radius;
+    int32_t effectId;       // 0 = none
+    int32_t pointCount;
+    const float (*points)[4];   // the point positions
+    float margin;
+};
+// Recomputes each group's unit, centre (the points' mean) and radius (the
+// farthest point plus the margin). A group without points keeps its centre
+// with radius = the margin.
+void UNIT_ResetEffectGroupList(UnitEffectGroup* groups, int32_t count, int32_t unitId);
+// Re-arms every sound trigger of every loaded unit (levels carry no sound
+// triggers yet).
+void SOUND_RearmUnitTriggers();
+
+// How long the reset shows its loading frames at least.
+constexpr uint64_t kDeathResetMinimumMs = 3000;

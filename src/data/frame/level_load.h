@@ -1,0 +1,91 @@
+// The level-load flows: starting a level, loading its main unit and
+// neighbours while waiting frames run, and opening it for play once every
+// piece has streamed in; loading another level from the level table during
+// play. Every wait sleeps 5 ms, updates the network manager and runs one
+// waiting frame. Main thread only.
+#pragma once
+#include <cstdint>
+
+struct GameTracker;
+struct StreamUnit;
+
+namespace Gameloop {
+// Starts a level from a menu or a partner's request: what survives the change
+// (with carryOver the live profiles, else only the instance records go), then
+// the level name and the adjacency switch, and the game flow asked to load it
+// (from play: the level request mode 4).
+void StartLevel(const char* name, bool toStateTen, bool requireImmediateAdjacent, bool carryOver, bool grantItems);
+// Whether the game flow goes to state 10 instead of 2 after the load.
+bool StartLevelToStateTen();
+// The level about to be loaded: resets the per-level systems, raises the
+// loading switch and loads the main unit. Null when the game stopped while
+// waiting or the main unit could not be loaded.
+StreamUnit* PrepareAndLoadLevel(const char* name, GameTracker* tracker);
+// Waits until every piece of the level has streamed in, introduces the local
+// instances and opens the level for play. Returns 0.
+int32_t CompleteLevelLoadAndInit(const char* name, GameTracker* tracker);
+// Waits while the file system is busy; at least one waiting frame. False when
+// the game stopped running.
+bool _WaitOnLoad();
+}  // namespace Gameloop
+
+// Loads (or finds) the main unit `name`, drops what is no longer wanted and
+// loads its neighbours, unless a fast level load defers them. Null when the
+// unit's file is missing or cannot be loaded.
+StreamUnit* STREAM_LevelLoadAndInit(const char* name, GameTracker* tracker);
+// Loads the neighbours whose portal signal loads with the unit (or that the
+// restore lists); the others are hooked when already resident.
+void STREAM_LoadAdjacentUnits(StreamUnit* unit);
+// Takes the unit's level settings for the running game; the settings' mode
+// byte, or 0 without player 0 or without that loaded level.
+int32_t STREAM_ApplyLevelSettings(int32_t unitId);
+
+// The shader-usage name of a level ("level_01" for "obn_1_aa_beginning"), or
+// null when none matches.
+const char* SHADER_UsageNameForLevel(const char* levelName);
+
+// Level-load state.
+bool STREAM_IsDeferredAdjacency();
+void STREAM_SetDeferredAdjacency(bool on);
+bool STREAM_IsRestoring();
+void STREAM_SetRestoring(bool on);
+void STREAM_ClearRestoring();
+// The one-shot switch that holds the next level completion at least 15 s.
+void STREAM_SetMinimumWait(bool on);
+// The unit slot the last main-unit load returned.
+StreamUnit* STREAM_GetLevelUnit();
+// The unit ids of the live first profile's resident-unit list (none until the
+// profile record carries it).
+void STREAM_SetResidentUnitList(const int32_t* ids, int32_t count);
+// Whether the restore is running and the unit is listed as resident.
+bool STREAM_IsUnitInRestoreList(int32_t unitId);
+
+// The level table that in-game level loads index: a name and a value each.
+struct LevelTableEntry {
+    const char* name;
+    float value;
+};
+void InGame_SetLevelTable(const LevelTableEntry* entries, int32_t count);
+// Starts a level from the table (or by `name`) during play: 1 when started, 0
+// for an index outside the table without a name.
+int32_t InGame_LoadLevel(int32_t index, const char* name);
+// Dumps every unit and the players' objects before an in-game level change.
+void InGame_UnloadLevel();
+
+// The modal loading state the main loop polls: when it turns 6, the level kept
+// in the game tracker (index and name) is loaded once. Returns the state, or
+// the load's result.
+void PollPendingLevelLoad_SetState(int32_t state);
+int32_t PollPendingLevelLoad();
+
+// What the level flows ask of the game flow, which sits above them; installed
+// by the game flow, every call does nothing until then.
+struct LevelFlowHooks {
+    void (*requestState)(int32_t id) = nullptr;
+    void (*closeLoadingDisplay)() = nullptr;
+    void (*setLoadingSaveGame)(bool on) = nullptr;
+    int32_t (*currentState)() = nullptr;
+};
+void SetLevelFlowHooks(const LevelFlowHooks& hooks);
+void LevelFlow_CloseLoadingDisplay();
+void LevelFlow_RequestState(int32_t id);

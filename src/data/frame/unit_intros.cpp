@@ -1,0 +1,85 @@
+#include "data/frame/unit_intros.h"
+
+#include "core/debug/debug_channels.h"
+#include "data/objects/stream_objects.h"
+#include "data/save/save_buffer.h"
+#include "data/stream/intro_deps_manager.h"
+#include "data/stream/level_record.h"
+#include "data/stream/stream_unit.h"
+#include "instance/instance.h"
+#include "instance/instance_birth.h"
+#include "net/network_manager.h"
+
+namespace {
+NetworkedObjectTest s_networkedTest = nullptr;
+}  // namespace
+
+void STREAM_SetNetworkedObjectTest(NetworkedObjectTest test) { s_networkedTest = test; }
+
+namespace {
+SaveUnitLevelState LevelState(const StreamUnit* unit) {
+    SaveUnitLevelState state;
+    state.heightPlane = unit->level->heightPlane;
+    state.baseHeight = unit->level->basePosition[2];
+    return state;
+}
+
+void QueueSavedInstances(StreamUnit* unit) { SAVE_RebufferUnitIntros(SAVE_GetWorkingBuffer(), unit->unitId); }
+
+void ApplySavedUnit(StreamUnit* unit) {
+    if (unit->level == nullptr) return;
+    SaveUnitLevelState state = LevelState(unit);
+    if (SAVE_RestoreUnitRecord(unit->unitId, state)) unit->level->heightPlane = state.heightPlane;
+}
+
+void SaveUnit(StreamUnit* unit) {
+    if (unit->level != nullptr) SAVE_SaveUnitRecord(unit->unitId, LevelState(unit));
+}
+}  // namespace
+
+void STREAM_InstallUnitHooks() {
+    StreamUnitHooks hooks;
+    hooks.requestObjects = &STREAM_RequestUnitObjects;
+    hooks.releaseObjects = &STREAM_ReleaseUnitObjects;
+    hooks.queueSavedInstances = &QueueSavedInstances;
+    hooks.applySavedUnit = &ApplySavedUnit;
+    hooks.saveUnit = &SaveUnit;
+    STREAM_SetUnitHooks(hooks);
+}
+
+void STREAM_IntroduceUnitInstances(StreamUnit* unit, int32_t unitId) {
+    if (unit == nullptr || unit->level == nullptr) return;
+    if (unit->IsOverlay() && unit->overlayHold != 0) return;
+    IntroDepsManager* deps = GetIntroDepsManager();
+    if (deps == nullptr) deps = CreateIntroDepsManager();
+    deps->AddUnit(unit);
+
+    LevelRecord* level = unit->level;
+    LevelIntro* intros = level->intros.first.Get();
+    NetworkManagerPC* network = GetNetworkManager();
+    const bool session = network != nullptr && network->IsInOnlineSession();
+    for (uint32_t i = 0; intros != nullptr && i < level->intros.count; ++i) {
+        LevelIntro* intro = &intros[i];
+        if ((intro->state & (kIntroStateHandled | kIntroStateNotTracked)) != 0) continue;
+        if (IntroDepsManager::MustWait(intro)) continue;
+        const ObjectTrackerEntry* object = STREAM_GetObjectEntry(intro->objectId);
+        Instance* instance = nullptr;
+        if (session && s_networkedTest != nullptr && s_networkedTest(object)) {
+            // A client leaves networked intros to the host's replication and goes
+            // on with the rest of the unit.
+            if (!network->IsHost()) continue;
+            instance = INSTANCE_Introduce(intro, unitId, 1, false);
+            if (instance == nullptr) instance = INSTANCE_Introduce(intro, unitId, 0, false);
+        } else {
+            instance = INSTANCE_Introduce(intro, unitId, 0, false);
+        }
+        if (instance == nullptr) continue;
+        const char* name = intro->name.Get();
+        QEL_DPRINTF(g_dcStream, "Introduced %s (intro %d) in %s\n", name != nullptr ? name : "(unnamed)", intro->uniqueId,
+                    unit->name);
+        if (unit->IsOverlay()) {
+            instance->unitId = unit->parent->unitId;
+            if ((intro->options2 & kIntro115HomeIsParent) != 0) instance->homeUnitId = unit->parent->unitId;
+        }
+    }
+}

@@ -1,0 +1,36 @@
+#include "input/input_mode.h"
+
+namespace {
+InputModeFlags s_flags;
+PointerDeviceState s_pointer;
+}  // namespace
+
+InputModeFlags& INPUT_GetModeFlags() { return s_flags; }
+PointerDeviceState& INPUT_GetPointerDevice() { return s_pointer; }
+
+void INPUT_UpdateInputModeFrom(const InputActivity& activity) {
+    InputModeFlags& f = s_flags;
+    const bool pointerReady = s_pointer.present && s_pointer.available != 0 && s_pointer.reset == 0;
+    if (!(f.cursorEnabled && pointerReady) && (f.cursorSeen || !f.cursorEnabled)) {
+        f.cursorEnabled = 1;
+        f.cursorSeen = 1;
+        if (s_pointer.present) s_pointer.reset = 0;
+        f.gamepadMode = 1;
+    }
+    f.constantWord = 1;
+    bool keyboard = activity.keyboardOrMouse;
+    const bool pad = !keyboard && activity.pad;
+    if (!keyboard && !pad) keyboard = f.mouseMoved != 0;
+    if (f.gamepadMode == 0) {
+        if (pad || activity.remoteInput) f.gamepadMode = 1;
+    } else if (keyboard) {
+        f.gamepadMode = 0;
+    }
+    if (f.cursorSeen) {
+        if (f.gamepadMode == 1) f.cursorSeen = 0;
+    } else if (f.gamepadMode == 0) {
+        f.cursorSeen = f.cursorEnabled;
+    }
+}
+
+void INPUT_UpdateInputMode() { INPUT_UpdateInputModeFrom(InputActivity{}); }

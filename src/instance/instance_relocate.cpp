@@ -1,0 +1,70 @@
+#include "instance/instance_relocate.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+std::vector<Instance*> s_secondary;
+
+void Move(qel::Vector3& v, const float offset[3]) {
+    v.x += offset[0];
+    v.y += offset[1];
+    v.z += offset[2];
+}
+
+void MoveTranslation(qel::Matrix4& m, const float offset[3]) {
+    m.m[3][0] += offset[0];
+    m.m[3][1] += offset[1];
+    m.m[3][2] += offset[2];
+}
+}  // namespace
+
+void INSTANCE_OffsetBoneMatrices(Instance* instance, const float offset[3]) {
+    if (instance == nullptr || instance->boneMatrices == nullptr) return;
+    const int32_t count = INSTANCE_GetBoneCount(instance);
+    for (int32_t i = 0; i < count; ++i) MoveTranslation(instance->boneMatrices[i], offset);
+}
+
+void INSTANCE_ShiftPreviousMatrices(Instance* instance, const float offset[3]) {
+    if (instance == nullptr || instance->boneMatrices == nullptr || instance->oldBoneMatrices == nullptr) return;
+    const int32_t bones = INSTANCE_GetBoneCount(instance);
+    if ((instance->flags & kInstanceFlagFixedPreviousMatrices) != 0) {
+        const int32_t count = instance->matricesFixedCount != 0 ? instance->matricesFixedCount : bones;
+        for (int32_t i = 0; i < count; ++i) MoveTranslation(instance->oldBoneMatrices[i], offset);
+        return;
+    }
+    // The buffer keeps one matrix before the first (the skinning's root copy).
+    for (int32_t i = -1; i < bones; ++i) MoveTranslation(instance->oldBoneMatrices[i], offset);
+}
+
+void INSTANCE_ShiftModelRecord(Instance*, const float*) {}
+
+void INSTANCE_Relocate(Instance* instance, const float offset[3]) {
+    if (instance == nullptr) return;
+    Move(instance->position, offset);
+    Move(instance->previousPosition, offset);
+    Move(instance->attachReferencePosition, offset);
+    Move(instance->storedPosition, offset);
+    instance->relocated = 1;
+    INSTANCE_OffsetBoneMatrices(instance, offset);
+    INSTANCE_ShiftPreviousMatrices(instance, offset);
+    INSTANCE_ShiftModelRecord(instance, offset);
+}
+
+void INSTANCE_RelocateSecondaryUnit(const float offset[3], int32_t unitId) {
+    for (Instance* instance : s_secondary) {
+        if (instance->unitId != unitId) continue;
+        Move(instance->position, offset);
+        INSTANCE_OffsetBoneMatrices(instance, offset);
+        INSTANCE_ShiftPreviousMatrices(instance, offset);
+    }
+}
+
+void INSTANCE_AddSecondary(Instance* instance) {
+    if (instance != nullptr && std::find(s_secondary.begin(), s_secondary.end(), instance) == s_secondary.end())
+        s_secondary.push_back(instance);
+}
+
+void INSTANCE_RemoveSecondary(Instance* instance) {
+    s_secondary.erase(std::remove(s_secondary.begin(), s_secondary.end(), instance), s_secondary.end());
+}

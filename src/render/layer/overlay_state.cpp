@@ -1,0 +1,22 @@
+#include "render/layer/overlay_state.h"
+
+namespace {
+RenderOverlayState s_overlay;
+}  // namespace
+
+RenderOverlayState& GetRenderOverlayState() { return s_overlay; }
+
+void ResetRenderOverlayState() {
+    for (int32_t& slot : s_overlay.slots) slot = -1;
+    s_overlay.meshTable.clear();
+    for (auto& list : s_overlay.lists) list.clear();
+    int32_t n = 0;
+    for (int32_t dy = -1; dy <= 1; ++dy) {
+        for (int32_t dx = -1; dx <= 1; ++dx) {
+            if (dx == 0 && dy == 0) continue;
+            s_overlay.neighbourOffsets[n][0] = static_cast<float>(dx) * RenderOverlayState::kPixelWidth;
+            s_overlay.neighbourOffsets[n][1] = static_cast<float>(dy) * RenderOverlayState::kPixelHeight;
+            ++n;
+        }
+    }
+}

@@ -1,0 +1,23 @@
+// The overlay pass's state as the game-data start-up resets it: eight slots,
+// the mesh table, seven overlay lists, and the screen offsets of the eight
+// neighbours of a 3x3 kernel (used by the overlay's outline filter).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+struct RenderOverlayState {
+    static constexpr int32_t kSlotCount = 8;
+    static constexpr int32_t kListCount = 7;
+    static constexpr float kPixelWidth = 1.0f / 320.0f;
+    static constexpr float kPixelHeight = 1.0f / 180.0f;
+
+    int32_t slots[kSlotCount] = {};
+    std::vector<void*> meshTable;
+    std::vector<void*> lists[kListCount];
+    // {x, y} per neighbour, row by row, the centre left out.
+    float neighbourOffsets[8][2] = {};
+};
+
+RenderOverlayState& GetRenderOverlayState();
+// Slots to -1, the mesh table and the lists emptied, the offsets filled.
+void ResetRenderOverlayState();

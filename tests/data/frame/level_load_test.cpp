@@ -1,0 +1,285 @@
+// The level-load flows, the death reset and the pause on a small unit
+// fixture, with the waits run against a driven clock.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/fade/fade_channel.h"
+#include "core/tracker/game_tracker.h"
+#include "core/util/time_util.h"
+#include "data/frame/death_reset.h"
+#include "data/frame/level_load.h"
+#include "data/frame/pause.h"
+#include "data/stream/intro_deps_manager.h"
+#include "game/player/player_manager.h"
+#include "platform/os/clock.h"
+#include "../stream/stream_test_support.h"
+
+namespace {
+
+using streamtest::StreamTest;
+
+datagen::LevelSpec Unit(int32_t id, const char* neighbour, int16_t neighbourId, uint16_t signalFlags) {
+    datagen::LevelSpec spec;
+    spec.unitId = id;
+    spec.cells.push_back({});
+    spec.signals = {{static_cast<int16_t>(id), signalFlags}};
+    if (neighbour != nullptr) {
+        spec.portals = {{neighbour, neighbourId, neighbourId, static_cast<int16_t>(id), {0, 0, 0}}};
+    }
+    return spec;
+}
+
+class LevelLoad : public StreamTest {
+protected:
+    void SetUp() override {
+        StreamTest::SetUp();
+        qel::SetTestClockMicroseconds(1'000'000);
+        gGT.requireImmediateAdjacentUnitLoad = 0;
+    }
+    void TearDown() override {
+        qel::ClearTestClock();
+        STREAM_SetDeferredAdjacency(false);
+        STREAM_SetMinimumWait(false);
+        STREAM_SetLevelLoading(false);
+        StreamTest::TearDown();
+    }
+    static bool Resident(const char* name) {
+        const StreamUnit* unit = STREAM_GetStreamUnitByName(name);
+        return unit != nullptr && unit->InUse();
+    }
+};
+
+TEST(ShaderUsage, TheFirstMatchingRowNamesTheUsage) {
+    const struct {
+        const char* level;
+        const char* usage;
+    } cases[] = {
+        {"obn_5_ae_side_area", "side_area"},
+        {"OBN_5_AE_other", "level_05"},
+        {"obn_bossfight_fire_beast", "bossfight_fire_beast"},
+        {"obn_bossfight_beast", "bossfight_beast"},
+        {"obn_bossfight_gaxmor_arena", "bossfight_gaxmor"},
+        {"obn_1_aa_beginning", "level_01"},
+        {"obn_10_x", "level_10"},
+        {"combat_05_b", "combat_05"},
+        {"obn_7_zz", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        const char* usage = SHADER_UsageNameForLevel(c.level);
+        if (c.usage == nullptr) {
+            EXPECT_EQ(usage, nullptr) << c.level;
+        } else {
+            ASSERT_NE(usage, nullptr) << c.level;
+            EXPECT_STREQ(usage, c.usage) << c.level;
+        }
+    }
+}
+
+TEST_F(LevelLoad, TheMainUnitLoadsWithTheNeighboursItsSignalsLoad) {
+    WriteUnit("a", Unit(1, "b", 2, kSignalFlagLoadWithUnit));
+    WriteUnit("b", Unit(2, "a", 1, kSignalFlagLoadWithUnit));
+    StreamUnit* unit = STREAM_LevelLoadAndInit("a", &gGT);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->loadState, kStreamUnitLoaded);
+    EXPECT_NE(unit->flags & kStreamUnitLevelUnit, 0);
+    EXPECT_EQ(gGT.currentUnitId, 1);
+    EXPECT_TRUE(Resident("b"));
+    EXPECT_FALSE(STREAM_IsDeferredAdjacency());
+}
+
+TEST_F(LevelLoad, AFastLoadDefersTheNeighboursButAResidentUnitAlwaysLoadsThem) {
+    datagen::LevelSpec a = Unit(1, "b", 2, kSignalFlagLoadWithUnit);
+    a.flags = kLevelFlagFastLoad;
+    WriteUnit("a", a);
+    WriteUnit("b", Unit(2, "a", 1, kSignalFlagLoadWithUnit));
+    ASSERT_NE(STREAM_LevelLoadAndInit("a", &gGT), nullptr);
+    EXPECT_FALSE(Resident("b"));
+    EXPECT_TRUE(STREAM_IsDeferredAdjacency());
+    STREAM_SetDeferredAdjacency(false);
+    ASSERT_NE(STREAM_LevelLoadAndInit("a", &gGT), nullptr);
+    EXPECT_TRUE(Resident("b"));
+}
+
+TEST_F(LevelLoad, ANeighbourWhoseSignalDoesNotLoadIsOnlyHookedWhenResident) {
+    WriteUnit("a", Unit(1, "b", 2, 0));
+    WriteUnit("b", Unit(2, "a", 1, 0));
+    ASSERT_NE(STREAM_LevelLoadAndInit("a", &gGT), nullptr);
+    EXPECT_FALSE(Resident("b"));
+}
+
+TEST_F(LevelLoad, AMissingOrDamagedMainUnitGivesNoUnit) {
+    EXPECT_EQ(STREAM_LevelLoadAndInit("nowhere", &gGT), nullptr);
+    datagen::LevelSpec bad = Unit(1, nullptr, 0, 0);
+    bad.version ^= 1;
+    WriteUnit("bad", bad);
+    EXPECT_EQ(STREAM_LevelLoadAndInit("bad", &gGT), nullptr);
+    EXPECT_EQ(STREAM_GetStreamUnitByName("bad"), nullptr);
+}
+
+TEST_F(LevelLoad, TheMinimumWaitHoldsTheCompletionFifteenSeconds) {
+    WriteUnit("a", Unit(1, nullptr, 0, 0));
+    ASSERT_NE(STREAM_LevelLoadAndInit("a", &gGT), nullptr);
+    uint64_t start = qel::GetTimeMilliseconds();
+    Gameloop::CompleteLevelLoadAndInit("a", &gGT);
+    EXPECT_LT(qel::GetTimeMilliseconds() - start, 1000u);
+
+    STREAM_SetMinimumWait(true);
+    start = qel::GetTimeMilliseconds();
+    Gameloop::CompleteLevelLoadAndInit("a", &gGT);
+    EXPECT_GE(qel::GetTimeMilliseconds() - start, 15000u);
+    EXPECT_LT(qel::GetTimeMilliseconds() - start, 15100u);
+    // The switch is one-shot.
+    start = qel::GetTimeMilliseconds();
+    Gameloop::CompleteLevelLoadAndInit("a", &gGT);
+    EXPECT_LT(qel::GetTimeMilliseconds() - start, 1000u);
+}
+
+TEST_F(LevelLoad, InGameLoadsTakeTheTableOrAName) {
+    const LevelTableEntry table[] = {{"zero", 0.0f}, {"one", 1.0f}};
+    InGame_SetLevelTable(table, 2);
+    EXPECT_EQ(InGame_LoadLevel(5, nullptr), 0);
+    EXPECT_EQ(InGame_LoadLevel(1, nullptr), 1);
+    EXPECT_STREQ(gGT.levelName, "one");
+    EXPECT_NE(gGT.levelFlags & kLevelFlagInGameLevelLoad, 0u);
+    EXPECT_EQ(gGT.requireImmediateAdjacentUnitLoad, 1);
+    EXPECT_EQ(InGame_LoadLevel(1, "named"), 1);
+    EXPECT_STREQ(gGT.levelName, "named");
+    EXPECT_EQ(gGT.levelFlags & kLevelFlagInGameLevelLoad, 0u);
+    // A name longer than the tracker's buffer is cut and terminated.
+    const std::string longName(400, 'x');
+    EXPECT_EQ(InGame_LoadLevel(9, longName.c_str()), 1);
+    EXPECT_EQ(std::strlen(gGT.levelName), sizeof gGT.levelName - 1);
+    InGame_SetLevelTable(nullptr, 0);
+    gGT.levelFlags = 0;
+    gGT.requireImmediateAdjacentUnitLoad = 0;
+}
+
+TEST_F(LevelLoad, APendingLevelLoadStartsOnceWhenTheStateTurnsSix) {
+    const LevelTableEntry table[] = {{"zero", 0.0f}, {"one", 1.0f}};
+    InGame_SetLevelTable(table, 2);
+    gGT.pendingLevelIndex = 1;
+    gGT.levelName[0] = '\0';
+    PollPendingLevelLoad_SetState(6);
+    EXPECT_EQ(PollPendingLevelLoad(), 1);
+    EXPECT_STREQ(gGT.levelName, "one");
+    EXPECT_EQ(PollPendingLevelLoad(), 6);   // still 6: not started again
+    PollPendingLevelLoad_SetState(1);
+    EXPECT_EQ(PollPendingLevelLoad(), 1);
+    InGame_SetLevelTable(nullptr, 0);
+    gGT.levelFlags = 0;
+    gGT.requireImmediateAdjacentUnitLoad = 0;
+}
+
+class DeathReset : public LevelLoad {
+protected:
+    void SetUp() override {
+        LevelLoad::SetUp();
+        PlayerManager::Create()->SetSessionPlayerCount(2);
+    }
+    void TearDown() override {
+        PlayerManager::Destroy();
+        LevelLoad::TearDown();
+    }
+};
+
+TEST_F(DeathReset, ReloadsTheLevelBehindThreeSecondsAndChargesThePenalty) {
+    WriteUnit("a", Unit(1, "b", 2, kSignalFlagLoadWithUnit));
+    WriteUnit("b", Unit(2, "a", 1, kSignalFlagLoadWithUnit));
+    WriteUnit("c", Unit(3, nullptr, 0, 0));
+    ASSERT_NE(STREAM_LevelLoadAndInit("a", &gGT), nullptr);
+    m_stack.Drain();
+    LoadNeighbour("c", 3);   // not reached from a's portals: dumped by the reset
+    ASSERT_TRUE(Resident("c"));
+
+    const int32_t increment = 10;
+    Player* first = PlayerManager::GetPlayer(0);
+    first->score = PlayerScore{100, 0, 30, 2.5f, 1, &increment};
+    Player* second = PlayerManager::GetPlayer(1);
+    second->score = PlayerScore{15, 0, 30, 0.0f, 0, &increment};
+
+    const uint64_t start = qel::GetTimeMilliseconds();
+    PlayerDeathReset(&gGT);
+    EXPECT_GE(qel::GetTimeMilliseconds() - start, kDeathResetMinimumMs);
+    EXPECT_FALSE(PlayerDeathResetRunning());
+    EXPECT_EQ(UI_GetDeathResetByte(), 0);
+    EXPECT_TRUE(Resident("a"));
+    EXPECT_TRUE(Resident("b"));
+    EXPECT_FALSE(Resident("c"));
+    EXPECT_EQ(first->score.penalty, 40u);
+    EXPECT_EQ(first->score.score, 60u);
+    EXPECT_EQ(first->score.changed, 1);
+    EXPECT_EQ(first->score.value, 0.0f);
+    EXPECT_EQ(second->score.score, 0u);   // never below 0
+}
+
+TEST(EffectGroups, CentreAndRadiusFromThePointsAndAGroupWithoutPointsStays) {
+    const float points[2][4] = {{0, 0, 0, 1}, {4, 0, 0, 1}};
+    UnitEffectGroup groups[2] = {};
+    groups[0].pointCount = 2;
+    groups[0].points = points;
+    groups[0].margin = 1.0f;
+    groups[1].centre[0] = 7.0f;
+    groups[1].margin = 2.0f;
+    UNIT_ResetEffectGroupList(groups, 2, 9);
+    EXPECT_EQ(groups[0].unitId, 9);
+    EXPECT_FLOAT_EQ(groups[0].centre[0], 2.0f);
+    EXPECT_FLOAT_EQ(groups[0].radius, 3.0f);
+    EXPECT_FLOAT_EQ(groups[1].centre[0], 7.0f);
+    EXPECT_FLOAT_EQ(groups[1].radius, 2.0f);
+}
+
+class PauseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gGT.gameMode = kGameModeRunning;
+        std::snprintf(gGT.levelName, sizeof gGT.levelName, "%s", "level");
+        FadeChannel_ResetAll();
+        Pause_SetCooldown(0);
+    }
+    void TearDown() override {
+        Gameloop::Resume();
+        FadeChannel_ResetAll();
+        gGT = GameTracker{};
+    }
+};
+
+TEST_F(PauseTest, AStartPressPausesAndResumeRestoresTheKeptAllowedValue) {
+    Pause_SetAllowedValue(7);
+    Pause_RequestStart();
+    Gameloop::CheckPause();
+    EXPECT_EQ(gGT.gameMode, kGameModePausedMenu);
+    EXPECT_EQ(GetRenderPaused(), 1);
+    EXPECT_EQ(Pause_GetAllowedValue(), 0);
+    EXPECT_NE(gGT.stateFlags & kStateFlagPaused, 0u);
+    // No menu is open: the next check resumes and puts the value back.
+    Gameloop::CheckPause();
+    EXPECT_EQ(gGT.gameMode, kGameModeRunning);
+    EXPECT_EQ(GetRenderPaused(), 0);
+    EXPECT_EQ(Pause_GetAllowedValue(), 7);
+    EXPECT_EQ(gGT.stateFlags & kStateFlagPaused, 0u);
+}
+
+TEST_F(PauseTest, AFadeCoveringTheScreenBlocksThePause) {
+    FadeChannel_Start(0, 100, 30, 0);
+    Pause_RequestStart();
+    Gameloop::CheckPause();
+    EXPECT_EQ(gGT.gameMode, kGameModeRunning);
+    FadeChannel_ResetAll();
+    Pause_RequestStart();
+    Gameloop::CheckPause();
+    EXPECT_EQ(gGT.gameMode, kGameModePausedMenu);
+}
+
+TEST_F(PauseTest, PauseForMenuRefusesTwiceAndWhenTheInterfaceForbidsIt) {
+    EXPECT_TRUE(Gameloop::PauseForMenu());
+    EXPECT_FALSE(Gameloop::PauseForMenu());
+    Gameloop::Resume();
+    SetPauseDisabledByUI(true);
+    EXPECT_FALSE(Gameloop::PauseForMenu());
+    SetPauseDisabledByUI(false);
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// Stream groups chosen by the cell player 0 stands in, and the streaming
+// callback that keeps their list consistent.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "stream_test_support.h"
+
+namespace streamtest {
+namespace {
+
+class StreamGroups : public StreamTest {
+protected:
+    // Unit 1: cell "west" (x 0..100) names group "a" and, through an item,
+    // group "b"; cell "east" (x 100..200) names "c" and "b"; cell "north" names
+    // nothing of its own.
+    StreamUnit* LoadCells() {
+        datagen::LevelSpec spec;
+        spec.unitId = 1;
+        spec.streamGroups = {"a", "b", "c"};
+        datagen::LevelCellSpec west;
+        west.boxMin[0] = 0;
+        west.boxMax[0] = 100;
+        west.streamGroup = 0;
+        west.items = {{1, 1}};   // requested under the unit's key
+        west.name = "west";
+        datagen::LevelCellSpec east = west;
+        east.boxMin[0] = 100.5f;
+        east.boxMax[0] = 200;
+        east.streamGroup = 2;
+        east.name = "east";
+        datagen::LevelCellSpec north = west;
+        north.boxMin[0] = 300;
+        north.boxMax[0] = 400;
+        north.streamGroup = -1;
+        north.items.clear();
+        north.name = "north";
+        spec.cells = {west, east, north};
+        WriteUnit("cells", spec);
+        for (const char* g : {"a", "b", "c"}) m_stack.Write(std::string("StreamGroups/") + g + ".res", datagen::BuildStreamGroupFile(1));
+        return LoadMain("cells");
+    }
+    static std::string Names() {
+        std::string out;
+        for (int32_t i = 0; i < STREAM_StreamGroupCount(); ++i) {
+            const StreamGroupEntry* e = STREAM_StreamGroupAt(i);
+            out += e->group->name;
+            out += e->loaded ? "+" : "-";
+        }
+        return out;
+    }
+};
+
+TEST_F(StreamGroups, ANewCellRequestsItsGroupsAndDumpsOnlyThoseItNoLongerNames) {
+    StreamUnit* unit = LoadCells();
+    ASSERT_EQ(unit->loadState, kStreamUnitLoaded);
+    const float west[3] = {50, 0, 0};
+    STREAM_UpdateStreamGroups(unit, west);
+    EXPECT_EQ(Names(), "a-b-");
+    EXPECT_FALSE(STREAM_AllStreamGroupsLoaded());
+    m_stack.Drain();
+    EXPECT_EQ(Names(), "a+b+");
+    EXPECT_TRUE(STREAM_AllStreamGroupsLoaded());
+    ResolveObject* kept = STREAM_StreamGroupAt(1)->resource;
+
+    // Moving inside the cell changes nothing.
+    const float stillWest[3] = {90, 0, 0};
+    STREAM_UpdateStreamGroups(unit, stillWest);
+    EXPECT_EQ(Names(), "a+b+");
+
+    // East: "a" goes (the last entry moves into its place), "b" stays loaded.
+    const float east[3] = {150, 0, 0};
+    STREAM_UpdateStreamGroups(unit, east);
+    EXPECT_EQ(Names(), "c-b+");
+    EXPECT_EQ(STREAM_StreamGroupAt(1)->resource, kept);
+    m_stack.Drain();
+    EXPECT_EQ(Names(), "c+b+");
+
+    // A cell without groups of its own dumps them all.
+    const float north[3] = {350, 0, 0};
+    STREAM_UpdateStreamGroups(unit, north);
+    EXPECT_EQ(Names(), "");
+    EXPECT_TRUE(STREAM_AllStreamGroupsLoaded());
+}
+
+TEST_F(StreamGroups, FrozenGroupsAndPositionsOutsideEveryCellChooseNothing) {
+    StreamUnit* unit = LoadCells();
+    const float nowhere[3] = {-50, 0, 0};
+    STREAM_UpdateStreamGroups(unit, nowhere);
+    EXPECT_EQ(Names(), "");
+    STREAM_FreezeStreamGroups(true);
+    const float west[3] = {50, 0, 0};
+    STREAM_UpdateStreamGroups(unit, west);
+    EXPECT_EQ(Names(), "");
+    STREAM_FreezeStreamGroups(false);
+    STREAM_UpdateStreamGroups(unit, west);
+    EXPECT_EQ(Names(), "a-b-");
+}
+
+TEST_F(StreamGroups, AUnitStreamingOutRemovesEveryGroupItRequestedInOneCall) {
+    StreamUnit* unit = LoadCells();
+    LevelStreamGroup other{};
+    std::snprintf(other.name, sizeof other.name, "x");
+    other.hasResource = 1;
+    const float west[3] = {50, 0, 0};
+    STREAM_UpdateStreamGroups(unit, west);
+    STREAM_RequestStreamGroup(&other, 9);   // another unit's group (its file never comes)
+    LevelStreamGroup* c = unit->level->streamGroups.first.Get() + 2;
+    STREAM_RequestStreamGroup(c, 1);
+    m_stack.Drain();
+    ASSERT_EQ(Names(), "a+b+x-c+");
+    ASSERT_NE(STREAM_GetCurrentStreamingCell(), nullptr);
+
+    GetCSPCallback()->UnitStreamedOut(unit);
+    EXPECT_EQ(Names(), "x-");
+    EXPECT_EQ(STREAM_GetCurrentStreamingCell(), nullptr);
+}
+
+TEST_F(StreamGroups, CallbackNoticesForUnknownGroupsChangeNothingAndStreamingInChoosesAgain) {
+    StreamUnit* unit = LoadCells();
+    const float west[3] = {50, 0, 0};
+    STREAM_UpdateStreamGroups(unit, west);
+    LevelStreamGroup stranger{};
+    GetCSPCallback()->StreamGroupLoaded(&stranger);
+    GetCSPCallback()->StreamGroupDumped(&stranger);
+    EXPECT_EQ(Names(), "a-b-");
+    ASSERT_NE(STREAM_GetCurrentStreamingCell(), nullptr);
+
+    // Dumping the current cell's own group forgets the cell.
+    GetCSPCallback()->StreamGroupDumped(unit->level->streamGroups.first.Get());
+    EXPECT_EQ(Names(), "b-");
+    EXPECT_EQ(STREAM_GetCurrentStreamingCell(), nullptr);
+
+    STREAM_UpdateStreamGroups(unit, west);
+    ASSERT_NE(STREAM_GetCurrentStreamingCell(), nullptr);
+    GetCSPCallback()->UnitStreamedIn(unit);
+    EXPECT_EQ(STREAM_GetCurrentStreamingCell(), nullptr);
+    m_stack.Drain();
+}
+
+TEST_F(StreamGroups, ZoneBitsNameTheFirstMatchingKindTwoEntry) {
+    StreamUnit* unit = LoadCells();
+    const LevelCell* east = unit->level->cells.first.Get() + 1;
+    StreamZoneEntry* zones = STREAM_GetZoneTable();
+    zones[2] = {1, 0x13, {}, east};   // kind 3: not a cell zone
+    zones[4] = {1, 0x02, {}, east};
+    zones[6] = {1, 0x02, {}, east};
+    const float inEast[3] = {150, 0, 0};
+    const float inWest[3] = {50, 0, 0};
+    EXPECT_EQ(STREAM_GetCellZoneBit(1, inEast), 1u << 4);
+    EXPECT_EQ(STREAM_GetCellZoneBit(1, inWest), 0u);
+    EXPECT_EQ(STREAM_GetCellZoneBit(2, inEast), 0u);
+}
+
+TEST_F(StreamGroups, AUnitWithoutCellsIsNonOccluding) {
+    datagen::LevelSpec spec;
+    spec.unitId = 4;
+    WriteUnit("open", spec);
+    StreamUnit* open = LoadMain("open");
+    ASSERT_EQ(open->loadState, kStreamUnitLoaded);
+    EXPECT_TRUE(open->cellGroup->nonOccluding);
+    EXPECT_TRUE(open->cellGroup->streamedIn);
+    StreamUnit* cells = LoadCells();
+    EXPECT_FALSE(cells->cellGroup->nonOccluding);
+}
+
+}  // namespace
+}  // namespace streamtest
+
+namespace streamtest {
+namespace {
+
+TEST(LightFlagWord, EachBoolByteSetsItsBitAndTheSharedBytesSetTheHighBits) {
+    const uint32_t expected[16] = {0x8,  0x4,  0x2,  0x1,  0x1000, 0x2000, 0x4000, 0x8000,
+                                   0x10, 0x20, 0x40, 0x80, 0x100,  0x200,  0x400,  0x800};
+    const uint8_t none[3] = {0, 0, 0};
+    for (int i = 0; i < 16; ++i) {
+        uint8_t block[16] = {};
+        block[i] = 1;
+        EXPECT_EQ(LightFlagWord(block, none), expected[i]) << i;
+    }
+    const uint8_t block[16] = {};
+    const uint8_t shared[3] = {1, 1, 1};
+    EXPECT_EQ(LightFlagWord(block, shared), 0x83000000u);
+}
+
+using StreamLights = StreamTest;
+
+TEST_F(StreamLights, LightsAreMadeAtStreamInPlacedByTheGroupAndMoveWithTheUnit) {
+    datagen::LevelSpec spec;
+    spec.unitId = 1;
+    spec.cells.push_back({});
+    spec.baseOffset[0] = 10.0f;
+    LevelLight cellLight{};
+    cellLight.colourEnable = 1;
+    cellLight.colour[0] = 255;
+    cellLight.intensityEnable = 1;
+    cellLight.intensity = 2.0f;
+    cellLight.castFlags[16 + 3] = 1;   // second word, 0x1
+    cellLight.firstOption = 1;
+    cellLight.modeBytes[1] = 1;
+    cellLight.matrix[3][0] = 5.0f;
+    LevelLight placed = cellLight;
+    placed.resourceKind = kLightResourcePlaced;
+    placed.resourceAttenuation = 9;
+    spec.lights = {cellLight, placed};
+    WriteUnit("lit", spec);
+    StreamUnit* unit = LoadMain("lit");
+    ASSERT_EQ(unit->loadState, kStreamUnitLoaded);
+    UnitCellGroupRecord* record = GetUnitCellGroupRecord(unit);
+    ASSERT_EQ(record->lights.size(), 2u);
+    const SceneLight& a = *record->lights[0];
+    const SceneLight& b = *record->lights[1];
+    EXPECT_FALSE(a.enabled);
+    EXPECT_EQ(a.colour[0], 1.0f);
+    EXPECT_EQ(a.intensity, 2.0f);
+    EXPECT_EQ(a.flagWords[0], 0u);
+    EXPECT_EQ(a.flagWords[1], 0x1u);
+    EXPECT_EQ(a.entityFlags, 2u);
+    EXPECT_EQ(a.modes[0], 1);
+    EXPECT_EQ(a.cellGroup, unit->cellGroup);
+    EXPECT_EQ(a.matrix[3][0], 15.0f);
+    EXPECT_TRUE(b.inGlobalCell);
+    EXPECT_EQ(b.modes[1], 9);
+    EXPECT_EQ(b.matrix[3][0], 5.0f);
+
+    const float offset[3] = {1.0f, 0.0f, 0.0f};
+    STREAM_RelocateUnit(unit, offset);
+    EXPECT_EQ(a.matrix[3][0], 16.0f);
+    EXPECT_EQ(b.matrix[3][0], 5.0f);
+    STREAM_DumpUnit(unit, false);
+    EXPECT_EQ(Scene_LightCount(), 0);
+}
+
+}  // namespace
+}  // namespace streamtest

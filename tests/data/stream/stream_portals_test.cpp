@@ -1,0 +1,256 @@
+// Hooking units at their stream portals and moving units and the world.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "stream_test_support.h"
+
+namespace streamtest {
+namespace {
+
+datagen::LevelSpec Level(int32_t id) {
+    datagen::LevelSpec spec;
+    spec.unitId = id;
+    spec.cells.push_back({});
+    return spec;
+}
+
+// A portal of `spec` toward unit `id` named `name`, with its own signal.
+void AddPortal(datagen::LevelSpec& spec, const char* name, int16_t id, int16_t own, int16_t target, float x,
+               uint16_t signalFlags = kSignalFlagLoadWithUnit) {
+    spec.signals.push_back({own, signalFlags});
+    spec.portals.push_back({name, id, target, own, {x, 0, 0}});
+}
+
+using StreamPortals = StreamTest;
+
+TEST_F(StreamPortals, ANeighbourOfTheMainUnitMovesSoThatThePortalsMeetAndBothLink) {
+    datagen::LevelSpec m = Level(1);
+    AddPortal(m, "b", 2, 10, 20, 100.0f);
+    datagen::LevelSpec b = Level(2);
+    AddPortal(b, "m", 1, 20, 10, 0.0f);
+    WriteUnit("m", m);
+    WriteUnit("b", b);
+    CreateNetworkManager();
+    StreamUnit* mu = LoadMain("m");
+    StreamUnit* bu = LoadNeighbour("b", 2);
+    ASSERT_EQ(bu->loadState, kStreamUnitLoaded);
+    EXPECT_EQ(bu->cellGroup->offset[0], 100.0f);
+    // The partner of a session receives the offset the unit moved by.
+    EXPECT_EQ(GetNetworkManager()->LookupUnitRecord(2)[0], 100.0f);
+    DestroyNetworkManager();
+    EXPECT_EQ(bu->level->portals.first->position[0], 100.0f);
+    EXPECT_EQ(notifier.relocations, 1);
+    EXPECT_EQ(mu->level->portals.first->link, static_cast<uint32_t>(STREAM_GetUnitSlotIndex(bu) + 1));
+    EXPECT_EQ(bu->level->portals.first->link, static_cast<uint32_t>(STREAM_GetUnitSlotIndex(mu) + 1));
+    EXPECT_EQ(Scene_LinkedPortals().size(), 1u);
+    EXPECT_FALSE(STREAM_IsRelocationPending(bu));
+
+    // Dumping the neighbour clears the links that point at it.
+    STREAM_DumpUnit(bu, false);
+    EXPECT_EQ(mu->level->portals.first->link, 0u);
+    EXPECT_TRUE(Scene_LinkedPortals().empty());
+}
+
+TEST_F(StreamPortals, TwoPortalsToOneNeighbourRelocateItOnce) {
+    datagen::LevelSpec m = Level(1);
+    AddPortal(m, "b", 2, 10, 20, 100.0f);
+    AddPortal(m, "b", 2, 11, 21, 50.0f);
+    datagen::LevelSpec b = Level(2);
+    AddPortal(b, "m", 1, 20, 10, 0.0f);
+    AddPortal(b, "m", 1, 21, 11, 0.0f);
+    WriteUnit("m", m);
+    WriteUnit("b", b);
+    LoadMain("m");
+    StreamUnit* bu = LoadNeighbour("b", 2);
+    EXPECT_EQ(bu->cellGroup->offset[0], 100.0f);
+    EXPECT_EQ(notifier.relocations, 1);
+    EXPECT_TRUE(Rejections().empty());
+}
+
+TEST_F(StreamPortals, ANeighbourOfANonMainUnitLinksButMovesOnlyWhenItsLevelAsks) {
+    for (bool placed : {false, true}) {
+        datagen::LevelSpec m = Level(1);
+        AddPortal(m, "n", 2, 10, 20, 0.0f);
+        datagen::LevelSpec n = Level(2);
+        AddPortal(n, "m", 1, 20, 10, 0.0f);
+        AddPortal(n, "c", 3, 21, 30, 40.0f);
+        datagen::LevelSpec c = Level(3);
+        AddPortal(c, "n", 2, 30, 21, 0.0f);
+        if (placed) c.flags |= kLevelFlagPlaceByNeighbour;
+        WriteUnit("m", m);
+        WriteUnit("n", n);
+        WriteUnit("c", c);
+        LoadMain("m");
+        StreamUnit* nu = LoadNeighbour("n", 2);
+        StreamUnit* cu = LoadNeighbour("c", 3);
+        ASSERT_EQ(cu->loadState, kStreamUnitLoaded);
+        EXPECT_EQ(cu->cellGroup->offset[0], placed ? 40.0f : 0.0f) << placed;
+        EXPECT_EQ(cu->level->portals.first->link, static_cast<uint32_t>(STREAM_GetUnitSlotIndex(nu) + 1)) << placed;
+        EXPECT_EQ(nu->level->portals.first.Get()[1].link, static_cast<uint32_t>(STREAM_GetUnitSlotIndex(cu) + 1)) << placed;
+        EXPECT_EQ(nu->cellGroup->offset[0], 0.0f);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(StreamPortals, AMissingSignalStopsTheHookOnlyWhenItMustPlaceTheUnit) {
+    datagen::LevelSpec m = Level(1);
+    AddPortal(m, "b", 2, 10, 20, 100.0f);
+    datagen::LevelSpec b = Level(2);
+    AddPortal(b, "m", 1, 20, 99, 0.0f);
+    WriteUnit("m", m);
+    WriteUnit("b", b);
+    LoadMain("m");
+    StreamUnit* bu = LoadNeighbour("b", 2);
+    ASSERT_FALSE(Rejections().empty());
+    EXPECT_EQ(Rejections()[0], "Can't find signal99 in unit m.\nUnit b is trying to hook up to it at signal20\n");
+    // The main unit's own portal still places it in the second pass.
+    EXPECT_EQ(bu->cellGroup->offset[0], 100.0f);
+
+    // A detached unit is never hooked.
+    Rejections().clear();
+    bu->flags |= kStreamUnitDetached;
+    STREAM_HookUnitSignals(bu, STREAM_GetStreamUnitWithID(1));
+    EXPECT_TRUE(Rejections().empty());
+}
+
+TEST_F(StreamPortals, AMissingSignalEndsTheGameByDefault) {
+    datagen::LevelSpec m = Level(1);
+    AddPortal(m, "b", 2, 10, 20, 100.0f);
+    datagen::LevelSpec b = Level(2);
+    AddPortal(b, "m", 1, 20, 99, 0.0f);
+    WriteUnit("m", m);
+    WriteUnit("b", b);
+    LoadMain("m");
+    STREAM_SetHookFailureHandler(nullptr);
+    EXPECT_EXIT(LoadNeighbour("b", 2), ::testing::ExitedWithCode(3), "Can't find signal99 in unit m");
+}
+
+TEST_F(StreamPortals, RelocatingByTheCurrentWorldShiftDoesNothing) {
+    WriteUnit("m", Level(1));
+    StreamUnit* unit = LoadMain("m");
+    const float shift[3] = {10.0f, 0.0f, 0.0f};
+    RelocateWorld(shift);
+    EXPECT_EQ(Scene_EntityShift()[0], 10.0f);
+    STREAM_TakeStaticLightFlush();
+    RelocateUnit(unit, shift);
+    EXPECT_EQ(unit->cellGroup->offset[0], 0.0f);
+    EXPECT_FALSE(STREAM_TakeStaticLightFlush());
+    const float more[3] = {15.0f, 0.0f, 0.0f};
+    RelocateUnit(unit, more);
+    EXPECT_EQ(unit->cellGroup->offset[0], 5.0f);
+    EXPECT_TRUE(STREAM_TakeStaticLightFlush());
+    const float zero[3] = {0, 0, 0};
+    STREAM_RelocateUnit(unit, zero);
+    EXPECT_EQ(notifier.relocations, 0);
+}
+
+TEST_F(StreamPortals, UnitDataMovesWithBoxesByWholeUnitsAndNoPlaneHeightsKept) {
+    struct Case {
+        float offset[3];
+        int16_t expected[3];
+    } cases[] = {{{2.7f, -2.7f, 0.0f}, {12, 8, 10}}, {{-0.5f, 0.9f, 3.0f}, {10, 10, 13}}};
+    for (const Case& c : cases) {
+        for (float height : {kLevelNoHeightHigh, kLevelNoHeightLow, 7.0f}) {
+            datagen::LevelSpec spec = Level(1);
+            spec.boxes.push_back({{10, 10, 10}, {20, 20, 20}, {}});
+            spec.heightPlane = height;
+            WriteUnit("m", spec);
+            StreamUnit* unit = LoadMain("m");
+            ASSERT_EQ(unit->loadState, kStreamUnitLoaded);
+            STREAM_RelocateUnit(unit, c.offset);
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(unit->level->boxes.first->min[k], c.expected[k]) << k;
+            EXPECT_EQ(unit->level->heightPlane, height == 7.0f ? 7.0f + c.offset[2] : height);
+            STREAM_DumpUnit(unit, false);
+            STREAM_FreeUnitResources();
+            m_stack.Drain();
+        }
+    }
+}
+
+TEST_F(StreamPortals, OverlayLevelDataMovesWithItsParent) {
+    WriteUnit("base", Level(1));
+    datagen::LevelSpec over = Level(5);
+    LevelPlacement placement{};
+    placement.position[0] = 3.0f;
+    over.placements.push_back(placement);
+    WriteUnit("top_base", over);
+    StreamUnit* base = LoadMain("base");
+    StreamUnit* overlay = STREAM_LoadOverlayUnit("top_base", base);
+    m_stack.Drain();
+    ASSERT_EQ(overlay->loadState, kStreamUnitLoaded);
+    const float offset[3] = {0.0f, 6.0f, 0.0f};
+    STREAM_RelocateUnit(base, offset);
+    EXPECT_EQ(overlay->level->placements.first->position[1], 6.0f);
+    EXPECT_EQ(notifier.relocations, 2);
+}
+
+TEST_F(StreamPortals, InstancesOfTheUnitMoveWithIt) {
+    WriteUnit("m", Level(1));
+    StreamUnit* unit = LoadMain("m");
+    Instance inside, outside;
+    inside.unitId = 1;
+    outside.unitId = 2;
+    INSTANCE_AddActive(&inside);
+    INSTANCE_AddActive(&outside);
+    const float offset[3] = {1.0f, 2.0f, 3.0f};
+    STREAM_RelocateUnit(unit, offset);
+    EXPECT_EQ(inside.position.y, 2.0f);
+    EXPECT_EQ(inside.previousPosition.z, 3.0f);
+    EXPECT_EQ(inside.relocated, 1);
+    EXPECT_EQ(outside.position.y, 0.0f);
+    INSTANCE_RemoveActive(&inside);
+    INSTANCE_RemoveActive(&outside);
+}
+
+}  // namespace
+}  // namespace streamtest
+
+namespace streamtest {
+namespace {
+
+TEST(RelocateGlobals, MovesEveryListAndKeepsNoPlaneHeightsAndFixedBounds) {
+    RelocationGlobals& g = STREAM_GetRelocationGlobals();
+    MovingObjectRecord cachedMover{{1, 0, 0, 0}, kMovingObjectCachedTriples, {}};
+    MovingObjectRecord plainMover{{1, 0, 0, 0}, kMovingObjectCachedTriples | kMovingObjectNoCachedShift, {}};
+    EmitterRecord high{{}, 0, kEmitterNoHeightHigh};
+    EmitterRecord low{{}, 0, -kEmitterNoHeightHigh};
+    EmitterRecord normal{{}, 0, 100.0f};
+    EmitterRecord otherKind{{}, 1, 100.0f};
+    float transform[4] = {0, 0, 0, 7};
+    NodeRecord points{0, 0, {}, {1, 1, 1, 2, 2, 2}};
+    NodeRecord unattached{1, 0, {0, 0, 0}, {}};
+    NodeRecord flagged{130, 0x20, {0, 0, 0}, {}};
+    g.movingObjects = {&cachedMover, &plainMover};
+    g.emitters = {&high, &low, &normal, &otherKind};
+    g.effectKinds = {6, 2};
+    g.transforms = {transform};
+    g.nodes = {&points, &unattached, &flagged};
+    g.boundsSwitches[0] = true;
+    g.bounds = {{true, false, {0, 0}, {0, 1}}, {true, true, {0, 0}, {0, 1}}, {false, false, {0, 0}, {0, 1}}};
+
+    const float offset[3] = {1, 2, 3};
+    STREAM_RelocateGlobals(offset);
+    EXPECT_EQ(cachedMover.position[0], 2.0f);
+    EXPECT_EQ(cachedMover.cached[3][2], 3.0f);
+    EXPECT_EQ(plainMover.cached[3][2], 0.0f);
+    EXPECT_EQ(high.height, kEmitterNoHeightHigh);
+    EXPECT_EQ(low.height, -kEmitterNoHeightHigh);
+    EXPECT_EQ(normal.height, 103.0f);
+    EXPECT_EQ(otherKind.height, 100.0f);
+    EXPECT_EQ(normal.position[1], 2.0f);
+    EXPECT_EQ(transform[2], 3.0f);
+    EXPECT_EQ(transform[3], 7.0f);
+    EXPECT_EQ(points.points[3], 3.0f);
+    EXPECT_EQ(unattached.position[0], 0.0f);
+    EXPECT_EQ(flagged.position[0], 1.0f);
+    EXPECT_EQ(g.accumulatedOffset[2], 3.0f);
+    EXPECT_EQ(g.bounds[0].position[1], 2.0f);
+    EXPECT_EQ(g.bounds[1].position[1], 0.0f);
+    EXPECT_EQ(g.bounds[2].heightRange[0], 0.0f);
+    g = RelocationGlobals{};
+}
+
+}  // namespace
+}  // namespace streamtest

@@ -1,0 +1,109 @@
+// Fixtures for the streaming tests: the game's read stack over a temporary
+// folder, the generic section handlers, a recording game notifier and a unit
+// table, stream-group list and scene that start and end empty.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/fields/vector_field.h"
+#include "core/tracker/game_tracker.h"
+#include "data/res/resolve_object.h"
+#include "data/stream/level_record.h"
+#include "data/stream/relocation_globals.h"
+#include "data/stream/stream_groups.h"
+#include "data/stream/stream_relocation.h"
+#include "data/stream/stream_unit.h"
+#include "data/stream/unit_dump_queue.h"
+#include "data/stream/unit_scene.h"
+#include "datagen/level_writer.h"
+#include "instance/game_notifier.h"
+#include "render/scene/scene_cells.h"
+#include "instance/instance_message.h"
+#include "net/network_manager.h"
+#include "../res/res_test_support.h"
+
+namespace streamtest {
+
+class RecordingNotifier : public IGameNotifier {
+public:
+    std::vector<std::string> events;
+    int32_t relocations = 0;
+    void UnitLoaded(StreamUnit* u) override { events.push_back(std::string("loaded ") + u->name); }
+    void UnitSetUp(StreamUnit* u) override { events.push_back(std::string("set up ") + u->name); }
+    void UnitDumped(StreamUnit* u) override { events.push_back(std::string("dumped ") + u->name); }
+    void UnitDumpedWhileLoading(StreamUnit* u) override {
+        events.push_back(std::string("dumped while loading ") + u->name);
+    }
+    void UnitRelocated(StreamUnit*, const float*) override { ++relocations; }
+};
+
+// Messages the corrupt-level and hook-failure handlers received.
+inline std::vector<std::string>& Rejections() {
+    static std::vector<std::string> s;
+    return s;
+}
+
+class StreamTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitResolveSections("");
+        Reset();
+        SetGameNotifier(&notifier);
+        STREAM_SetStreamingCallback(GetCSPCallback());
+        STREAM_SetCorruptHandler([](const char*, const char* m) { Rejections().push_back(m); });
+        STREAM_SetHookFailureHandler([](const char* m) { Rejections().push_back(m); });
+        CreateUnitDumpQueue();
+    }
+    void TearDown() override {
+        for (int32_t i = 0; i < kStreamUnitSlotCount; ++i) STREAM_DumpUnit(STREAM_GetUnitSlot(i), false);
+        STREAM_FreeUnitResources();
+        STREAM_ResetStreamGroups();
+        m_stack.Drain();
+        while (ResolveObject* o = FirstResolveObject()) {
+            while (o->Release() > 0) {
+            }
+        }
+        m_stack.Drain();
+        DestroyUnitDumpQueue();
+        Reset();
+        SetGameNotifier(nullptr);
+        STREAM_SetStreamingCallback(nullptr);
+        STREAM_SetCorruptHandler(nullptr);
+        ShutdownResolveSections();
+    }
+    static void Reset() {
+        STREAM_ResetUnitTable();
+        STREAM_ResetStreamGroups();
+        STREAM_ResetRelocation();
+        Scene_Reset();
+        Rejections().clear();
+        gGT.currentUnitId = -1;
+        gGT.levelName[0] = '\0';
+        qel::gVectorFieldSet = qel::VectorFieldSet{};
+    }
+
+    void WriteUnit(const std::string& name, const datagen::LevelSpec& spec) {
+        m_stack.Write(name + ".res", datagen::BuildLevelResFile(spec));
+    }
+    // Loads a main unit (no portal) and waits for its read.
+    StreamUnit* LoadMain(const std::string& name) {
+        StreamUnit* unit = STREAM_LoadUnit(name.c_str(), nullptr, true);
+        EXPECT_TRUE(m_stack.Drain());
+        return unit;
+    }
+    // Loads a neighbour through a portal naming its id.
+    StreamUnit* LoadNeighbour(const std::string& name, int16_t id) {
+        LevelPortal portal{};
+        portal.unitId = id;
+        StreamUnit* unit = STREAM_LoadUnit(name.c_str(), &portal, true);
+        EXPECT_TRUE(m_stack.Drain());
+        return unit;
+    }
+
+    RecordingNotifier notifier;
+    restest::FsStack m_stack;
+};
+
+}  // namespace streamtest

@@ -1,0 +1,393 @@
+// Stream units: loading by name, the load-end steps, dumping and freeing,
+// overlays, damaged level records and the unit dump queue.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "core/fatal/fatal_error.h"
+#include "stream_test_support.h"
+
+namespace streamtest {
+namespace {
+
+datagen::LevelSpec Level(int32_t id) {
+    datagen::LevelSpec spec;
+    spec.unitId = id;
+    spec.cells.push_back({});
+    return spec;
+}
+
+using StreamUnits = StreamTest;
+
+TEST_F(StreamUnits, AMainUnitLoadsBecomesMainAndIsFoundAgainByName) {
+    WriteUnit("hall", Level(12));
+    StreamUnit* unit = LoadMain("hall");
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->loadState, kStreamUnitLoaded);
+    EXPECT_EQ(unit->unitId, 12);
+    EXPECT_EQ(gGT.currentUnitId, 12);
+    EXPECT_STREQ(gGT.levelName, "hall");
+    EXPECT_EQ(unit->flags & (kStreamUnitSetUp | kStreamUnitMain | kStreamUnitStreamedIn),
+              kStreamUnitSetUp | kStreamUnitMain | kStreamUnitStreamedIn);
+    EXPECT_EQ(notifier.events, (std::vector<std::string>{"loaded hall", "set up hall"}));
+    EXPECT_EQ(STREAM_GetLevelWithID(12), unit->level);
+
+    // The same name again (any case) starts no read and makes it the main unit.
+    gGT.currentUnitId = 99;
+    const int32_t refs = unit->resource->GetRefCount();
+    EXPECT_EQ(STREAM_LoadUnit("HALL", nullptr, true), unit);
+    EXPECT_EQ(unit->resource->GetRefCount(), refs);
+    EXPECT_EQ(gGT.currentUnitId, 12);
+}
+
+TEST_F(StreamUnits, DumpingAUnitStillLoadingFreesItsSlotAtOnce) {
+    WriteUnit("hall", Level(12));
+    StreamUnit* unit = STREAM_LoadUnit("hall", nullptr, true);
+    ASSERT_NE(unit, nullptr);
+    ASSERT_EQ(unit->loadState, kStreamUnitLoading);
+    STREAM_DumpUnit(unit, true);
+    EXPECT_EQ(unit->loadState, kStreamUnitFree);
+    EXPECT_EQ(unit->resource, nullptr);
+    m_stack.Drain();
+    EXPECT_EQ(notifier.events, (std::vector<std::string>{"dumped while loading hall"}));
+    EXPECT_EQ(FirstResolveObject(), nullptr);
+}
+
+TEST_F(StreamUnits, ADumpedUnitKeepsItsResourcesUntilTheNextFree) {
+    WriteUnit("hall", Level(12));
+    StreamUnit* unit = LoadMain("hall");
+    ASSERT_EQ(unit->loadState, kStreamUnitLoaded);
+    ResolveObject* resource = unit->resource;
+    const LevelRecord* level = unit->level;
+    STREAM_DumpUnit(unit, true);
+    EXPECT_EQ(unit->loadState, kStreamUnitFreeing);
+    EXPECT_EQ(notifier.events.back(), "dumped hall");
+    EXPECT_EQ(STREAM_GetStreamUnitByName("hall"), nullptr);
+    // The frame in flight may still read the level.
+    EXPECT_EQ(FirstResolveObject(), resource);
+    EXPECT_EQ(level->version, kLevelRecordVersion);
+    STREAM_FreeUnitResources();
+    EXPECT_EQ(unit->loadState, kStreamUnitFree);
+    EXPECT_EQ(unit->level, nullptr);
+    EXPECT_EQ(FirstResolveObject(), nullptr);
+}
+
+TEST_F(StreamUnits, AUnitLoadedAgainBeforeItsDumpIsFreedSharesTheHeldFile) {
+    WriteUnit("hall", Level(12));
+    StreamUnit* first = LoadMain("hall");
+    STREAM_DumpUnit(first, false);
+    StreamUnit* again = STREAM_LoadUnit("hall", nullptr, true);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, first);
+    EXPECT_EQ(again->loadState, kStreamUnitLoaded);
+    EXPECT_EQ(again->resource, first->resource);
+    STREAM_FreeUnitResources();
+    EXPECT_EQ(first->loadState, kStreamUnitFree);
+    EXPECT_EQ(again->level->version, kLevelRecordVersion);
+}
+
+TEST_F(StreamUnits, AMissingFileOrAFullTableGivesNoSlot) {
+    EXPECT_EQ(STREAM_LoadUnit("nowhere", nullptr, true), nullptr);
+    for (int32_t i = 0; i < kStreamUnitSlotCount; ++i) EXPECT_EQ(STREAM_GetUnitSlot(i)->loadState, kStreamUnitFree);
+
+    for (int32_t i = 0; i <= kStreamUnitSlotCount; ++i) WriteUnit("u" + std::to_string(i), Level(i + 1));
+    for (int32_t i = 0; i < kStreamUnitSlotCount; ++i)
+        ASSERT_NE(STREAM_LoadUnit(("u" + std::to_string(i)).c_str(), nullptr, true), nullptr) << i;
+    EXPECT_EQ(STREAM_LoadUnit("u32", nullptr, true), nullptr);
+    EXPECT_EQ(STREAM_LoadOverlayUnit("u32", STREAM_GetUnitSlot(0)), nullptr);
+    m_stack.Drain();
+}
+
+TEST_F(StreamUnits, AVersionDifferingInAnyBitIsRejectedBeforeAnythingMoves) {
+    for (uint32_t bit : {0u, 7u, 16u, 31u}) {
+        datagen::LevelSpec spec = Level(12);
+        spec.version = kLevelRecordVersion ^ (1u << bit);
+        spec.baseOffset[0] = 100.0f;
+        LevelPlacement placement{};
+        placement.position[0] = 150.0f;
+        spec.placements.push_back(placement);
+        WriteUnit("bad", spec);
+        Rejections().clear();
+        StreamUnit* unit = LoadMain("bad");
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(unit->loadState, kStreamUnitFree) << bit;
+        ASSERT_EQ(Rejections().size(), 1u) << bit;
+        char expected[160];
+        std::snprintf(expected, sizeof expected, "Wrong version number (%X) for unit bad, code is at version 4c204bc.\n",
+                      spec.version);
+        EXPECT_EQ(Rejections()[0], expected);
+        EXPECT_TRUE(notifier.events.empty());
+        m_stack.Drain();
+    }
+}
+
+TEST_F(StreamUnits, AWrongVersionEndsTheGameByDefault) {
+    datagen::LevelSpec spec = Level(12);
+    spec.version = kLevelRecordVersion + 1;
+    WriteUnit("bad", spec);
+    STREAM_SetCorruptHandler(nullptr);
+    EXPECT_EXIT(LoadMain("bad"), ::testing::ExitedWithCode(kFatalExitCodeMainThread), "Wrong version number");
+}
+
+// Damaged counts and references: each is refused naming the unit, before use.
+TEST_F(StreamUnits, CountsAndReferencesOutsideTheLevelAreRefused) {
+    struct Case {
+        const char* what;
+        void (*damage)(datagen::ResSectionSpec&);
+        const char* reason;
+    } cases[] = {
+        {"portal count", [](datagen::ResSectionSpec& s) { datagen::PutWord(s.data, offsetof(LevelRecord, portals), 0xFF); },
+         "portals outside the level"},
+        {"signal count", [](datagen::ResSectionSpec& s) { datagen::PutWord(s.data, offsetof(LevelRecord, signals), 0x7F00); },
+         "signals outside the level"},
+        {"cell count",
+         [](datagen::ResSectionSpec& s) { datagen::PutWord(s.data, offsetof(LevelRecord, cells), 100000); },
+         "cells outside the level"},
+        {"negative point groups",
+         [](datagen::ResSectionSpec& s) { datagen::PutWord(s.data, offsetof(LevelRecord, pointGroups), 0xFFFFFFFFu); },
+         "point records outside the level"},
+        {"boxes without a table",
+         [](datagen::ResSectionSpec& s) { datagen::PutWord(s.data, offsetof(LevelRecord, boxes), 3); },
+         "boxes outside the level"},
+        {"cell naming a missing group",
+         [](datagen::ResSectionSpec& s) {
+             const uint32_t cell = static_cast<uint32_t>(s.data.size() - sizeof(LevelCell));
+             datagen::PutWord(s.data, cell + offsetof(LevelCell, streamGroup), 3);
+         },
+         "cell stream group index out of range"},
+        {"record cut short", [](datagen::ResSectionSpec& s) { s.data.resize(40); s.table0.clear(); },
+         "shorter than a level record"},
+        // The intros follow the record; the first one's dependency list has
+        // one entry.
+        {"intro dependency count",
+         [](datagen::ResSectionSpec& s) {
+             datagen::PutWord(s.data, sizeof(LevelRecord) + offsetof(LevelIntro, dependencyCount), 5000);
+         },
+         "intro dependencies outside the level"},
+        {"negative intro dependency count",
+         [](datagen::ResSectionSpec& s) {
+             datagen::PutWord(s.data, sizeof(LevelRecord) + offsetof(LevelIntro, dependencyCount), 0xFFFFFFFFu);
+         },
+         "intro dependencies outside the level"},
+    };
+    for (const Case& c : cases) {
+        datagen::LevelSpec spec = Level(12);
+        datagen::LevelIntroSpec intro;
+        intro.uniqueId = 7;
+        intro.dependencies = {8};
+        spec.intros.push_back(intro);
+        spec.signals.push_back({1, 0});
+        spec.portals.push_back({"next", 13, 1, 1, {0, 0, 0}});
+        datagen::ResSectionSpec section = datagen::BuildLevelSection(spec);
+        c.damage(section);
+        datagen::ResFileSpec file;
+        file.sections.push_back(section);
+        m_stack.Write("bad.res", datagen::BuildResFile(file));
+        Rejections().clear();
+        StreamUnit* unit = LoadMain("bad");
+        ASSERT_NE(unit, nullptr) << c.what;
+        EXPECT_EQ(unit->loadState, kStreamUnitFree) << c.what;
+        ASSERT_EQ(Rejections().size(), 1u) << c.what;
+        EXPECT_EQ(Rejections()[0], std::string("Unit bad is corrupt: ") + c.reason) << c.what;
+        m_stack.Drain();
+        while (ResolveObject* o = FirstResolveObject()) {
+            while (o->Release() > 0) {
+            }
+        }
+    }
+}
+
+TEST_F(StreamUnits, PortalNamesWithoutTerminatorAreCut) {
+    datagen::LevelSpec spec = Level(12);
+    spec.portals.push_back({std::string(200, 'x'), 13, 1, 1, {0, 0, 0}});
+    WriteUnit("hall", spec);
+    StreamUnit* unit = LoadMain("hall");
+    ASSERT_EQ(unit->loadState, kStreamUnitLoaded);
+    EXPECT_EQ(std::strlen(unit->level->portals.first->unitName), 127u);
+}
+
+TEST_F(StreamUnits, PointGroupsGetCentreAndRadiusAndAnEmptyGroupKeepsItsCentre) {
+    datagen::LevelSpec spec = Level(12);
+    spec.pointGroups.push_back({{0, 0, 0}, {{0, 0, 0}, {4, 0, 0}, {2, 3, 0}}});
+    spec.pointGroups.push_back({{7, 8, 9}, {}});
+    WriteUnit("hall", spec);
+    StreamUnit* unit = LoadMain("hall");
+    ASSERT_EQ(unit->loadState, kStreamUnitLoaded);
+    const LevelPointGroup* groups = unit->level->pointGroups.first.Get();
+    EXPECT_FLOAT_EQ(groups[0].position[0], 2.0f);
+    EXPECT_FLOAT_EQ(groups[0].position[1], 1.0f);
+    EXPECT_FLOAT_EQ(groups[0].radius, std::sqrt(5.0f));
+    EXPECT_EQ(groups[0].unitId, 12);
+    EXPECT_EQ(groups[1].position[0], 7.0f);
+    EXPECT_EQ(groups[1].position[2], 9.0f);
+    EXPECT_EQ(groups[1].radius, 0.0f);
+}
+
+TEST_F(StreamUnits, HeightPlaneResolvesToItsNoPlaneValueOrMovesWithTheBase) {
+    struct Case {
+        float height;
+        uint32_t flags;
+        float expected;
+    } cases[] = {{0.0f, 0, kLevelNoHeightLow}, {0.0f, kLevelFlagNoPlaneAbove, kLevelNoHeightHigh}, {5.0f, 0, 5.0f}};
+    for (const Case& c : cases) {
+        datagen::LevelSpec spec = Level(12);
+        spec.heightPlane = c.height;
+        spec.flags = c.flags;
+        WriteUnit("hall", spec);
+        StreamUnit* unit = LoadMain("hall");
+        ASSERT_EQ(unit->loadState, kStreamUnitLoaded);
+        EXPECT_EQ(unit->level->heightPlane, c.expected);
+        STREAM_DumpUnit(unit, false);
+        STREAM_FreeUnitResources();
+        m_stack.Drain();
+    }
+}
+
+TEST_F(StreamUnits, AnOverlayRequestStartsWhenAUnitItEndsWithLoads) {
+    WriteUnit("base", Level(12));
+    WriteUnit("extra_base", Level(40));
+    UnitOverlayList* list = STREAM_GetUnitDumpQueue()->RegisterList(1);
+    list->requests.push_back({kOverlayRequestStart | kOverlayRequestClearHold, nullptr, "extra_base"});
+    list->requests.push_back({kOverlayRequestStart, nullptr, "ghost_base"});   // no file
+
+    StreamUnit* base = LoadMain("base");
+    ASSERT_EQ(base->loadState, kStreamUnitLoaded);
+    StreamUnit* overlay = list->requests[0].unit;
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(list->requests[1].unit, nullptr);
+    EXPECT_EQ(overlay->parent, base);
+    EXPECT_EQ(overlay->overlayHold, 0);
+    EXPECT_EQ(STREAM_GetUnitDumpQueue()->loadingUnitId, -1);
+    m_stack.Drain();
+    EXPECT_EQ(overlay->loadState, kStreamUnitLoaded);
+    // An overlay shares its parent's cell group and places itself by it.
+    EXPECT_EQ(overlay->cellGroup, nullptr);
+    EXPECT_EQ(overlay->level->baseOffset[0], -base->cellGroup->offset[0]);
+
+    // Wanted marks reach the overlays of the marked unit.
+    STREAM_NewPass();
+    STREAM_MarkUnitWanted(12);
+    EXPECT_EQ(base->wantedStamp, STREAM_GetPassCounter());
+    EXPECT_EQ(overlay->wantedStamp, STREAM_GetPassCounter());
+}
+
+TEST_F(StreamUnits, TheAdjacencySweepDumpsOnlyUnwantedAttachedUnits) {
+    WriteUnit("a", Level(1));
+    WriteUnit("b", Level(2));
+    WriteUnit("c", Level(3));
+    StreamUnit* a = LoadMain("a");
+    StreamUnit* b = LoadNeighbour("b", 2);
+    StreamUnit* c = LoadNeighbour("c", 3);
+    c->flags |= kStreamUnitDetached;
+    STREAM_NewPass();
+    STREAM_MarkUnitWanted(1);
+    STREAM_DumpUnwantedUnits();
+    EXPECT_EQ(a->loadState, kStreamUnitLoaded);
+    EXPECT_EQ(b->loadState, kStreamUnitFreeing);
+    EXPECT_EQ(c->loadState, kStreamUnitLoaded);
+
+    STREAM_DumpAllLevels(nullptr, true);
+    for (StreamUnit* u : {a, c}) EXPECT_EQ(u->loadState, kStreamUnitFreeing);
+}
+
+TEST_F(StreamUnits, AbortingAnAreaLoadReleasesOnlyAReadStillGoing) {
+    WriteUnit("a", Level(1));
+    WriteUnit("b", Level(2));
+    StreamUnit* a = LoadMain("a");
+    StreamUnit* b = STREAM_LoadUnit("b", nullptr, true);
+    ASSERT_NE(b, nullptr);
+    STREAM_AbortAreaLoad("a");
+    EXPECT_NE(a->resource, nullptr);
+    STREAM_AbortAreaLoad("B");
+    EXPECT_EQ(b->resource, nullptr);
+    m_stack.Drain();
+}
+
+TEST_F(StreamUnits, TheDumpQueueStartsEmptyDumpsQueuedUnitsAndFlushesItsLists) {
+    UnitDumpQueue* queue = STREAM_GetUnitDumpQueue();
+    ASSERT_NE(queue, nullptr);
+    EXPECT_TRUE(queue->lists.empty());
+    EXPECT_TRUE(queue->dumpList.empty());
+    EXPECT_EQ(queue->loadingUnitId, -1);
+
+    WriteUnit("a", Level(1));
+    StreamUnit* a = LoadMain("a");
+    queue->QueueDump(a);
+    queue->QueueDump(a);
+    DumpQueuedUnits();
+    EXPECT_EQ(a->loadState, kStreamUnitFreeing);
+    EXPECT_TRUE(queue->IsEmpty());
+
+    static int dropped = 0;
+    static int flushed = 0;
+    dropped = flushed = 0;
+    for (bool dirty : {false, true}) {
+        UnitOverlayList* list = queue->RegisterList(3);
+        list->dirty = dirty;
+        list->onDropped = [](UnitOverlayList*) { ++dropped; };
+        list->onFlushed = [](UnitOverlayList*) { ++flushed; };
+    }
+    STREAM_TakeDumpPending();
+    DestroyUnitDumpQueue();
+    EXPECT_EQ(STREAM_GetUnitDumpQueue(), nullptr);
+    EXPECT_EQ(dropped, 2);
+    EXPECT_EQ(flushed, 1);
+    EXPECT_TRUE(STREAM_TakeDumpPending());
+    DumpQueuedUnits();   // no queue: nothing happens
+    CreateUnitDumpQueue();
+}
+
+TEST_F(StreamUnits, EnvironmentBlocksAreRegisteredByUnitAndRemovedWhenItIsDumped) {
+    datagen::LevelSpec spec = Level(12);
+    spec.environmentElements = 2;
+    WriteUnit("windy", spec);
+    StreamUnit* unit = LoadMain("windy");
+    ASSERT_EQ(unit->loadState, kStreamUnitLoaded);
+    EXPECT_EQ(qel::gVectorFieldSet.regionCount, 1);
+    EXPECT_EQ(qel::gVectorFieldSet.regions[0].owner, 12);
+    STREAM_DumpUnit(unit, false);
+    EXPECT_EQ(qel::gVectorFieldSet.regionCount, 0);
+}
+
+}  // namespace
+}  // namespace streamtest
+
+namespace streamtest {
+namespace {
+
+std::vector<std::string>& HookCalls() {
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+TEST_F(StreamTest, UnitHooksRunAtLoadEndAndDumpAndSetUpOffSkipsTheRequests) {
+    StreamUnitHooks hooks;
+    hooks.requestObjects = [](StreamUnit* u) { HookCalls().push_back(std::string("request ") + u->name); };
+    hooks.releaseObjects = [](StreamUnit* u) { HookCalls().push_back(std::string("release ") + u->name); };
+    hooks.queueSavedInstances = [](StreamUnit* u) { HookCalls().push_back(std::string("queue ") + u->name); };
+    hooks.applySavedUnit = [](StreamUnit* u) { HookCalls().push_back(std::string("apply ") + u->name); };
+    hooks.saveUnit = [](StreamUnit* u) { HookCalls().push_back(std::string("save ") + u->name); };
+    STREAM_SetUnitHooks(hooks);
+    HookCalls().clear();
+    WriteUnit("a", Level(1));
+    WriteUnit("b", Level(2));
+    StreamUnit* a = LoadMain("a");
+    EXPECT_EQ(HookCalls(), (std::vector<std::string>{"request a", "queue a", "apply a"}));
+    HookCalls().clear();
+    STREAM_DumpUnit(a, true);
+    EXPECT_EQ(HookCalls(), (std::vector<std::string>{"save a", "release a"}));
+
+    HookCalls().clear();
+    StreamUnit* b = STREAM_LoadUnit("b", nullptr, false);
+    m_stack.Drain();
+    EXPECT_EQ(HookCalls(), (std::vector<std::string>{"apply b"}));
+    HookCalls().clear();
+    STREAM_DumpUnit(b, false);
+    EXPECT_EQ(HookCalls(), (std::vector<std::string>{"release b"}));
+    STREAM_SetUnitHooks(StreamUnitHooks{});
+}
+
+}  // namespace
+}  // namespace streamtest
