@@ -155,6 +155,7 @@ bool PCRenderDevice::Startup(void* window, uint32_t width, uint32_t height, bool
     for (int i = 0; i < 4; ++i) m_layouts[i] = BuildBuiltinVertexLayout(static_cast<BuiltinVertexLayout>(i));
     for (int i = 0; i < 2; ++i) m_builtinDecls[i] = m_streamDecls->GetStreamDecl(m_layouts[i]);
     m_hooks = std::make_unique<DeviceHooks>(this);
+    CreateBuiltinShaderTables();
     // Sizes of 0 take the back buffer's.
     m_defaultContext = std::make_unique<PCRenderContext>(window, width, height, 1);
     SetIrradiance(kDefaultIrradiance);
@@ -187,6 +188,7 @@ void PCRenderDevice::Shutdown() {
     m_overrideContext = nullptr;
     m_defaultContext.reset();
     for (auto& t : m_builtin) t.reset();
+    ReleaseBuiltinShaderTables();
     m_builtinDecls[0] = m_builtinDecls[1] = nullptr;
     m_streamDecls.reset();  // its default buffers live in the static pool
     for (VertexLayout*& l : m_layouts) {

@@ -14,6 +14,8 @@
 
 #include "core/jobs/job_chain.h"
 #include "render/backend/buffer_texture_pool.h"
+#include "render/backend/builtin_shader_tables.h"
+#include "render/backend/pc_shader_lib.h"
 #include "render/backend/pc_texture.h"
 #include "core/memory/heap_allocator.h"
 #include "platform/window/window_system.h"
@@ -218,6 +220,31 @@ public:
     size_t WarmUpQueueSize() const;
     void SetWarmUpEnabled(bool enabled) { m_warmUpEnabled.store(enabled); }
     bool WarmUpEnabled() const { return m_warmUpEnabled.load(); }
+    void ClearShaderWarmUp();
+
+    // Shader tables. Tables register here while the DontDeferShaderCreation
+    // setting is on; PrecreateShaders walks them. The render device's own
+    // built-in tables (modulate, primitive, warm-up and solid-colour vertex
+    // tables; depth, shadow, far and solid-colour pixel tables) are made at
+    // Startup.
+    void RegisterShaderTable(PCShaderTable* table);
+    void UnregisterShaderTable(PCShaderTable* table);
+    size_t RegisteredShaderTableCount(bool pixel) const { return pixel ? m_pixelTables.size() : m_vertexTables.size(); }
+    // Null for the post effects' tables, which their owner builds.
+    const PCShaderTable* GetBuiltinShaderTable(BuiltinShaderTable which) const {
+        return which < kBuiltinShaderTableCount ? m_builtinTables[which].get() : nullptr;
+    }
+    // The shadow variant (bits 1-2 of a pixel variant index) that levels draw
+    // with when shadows are on.
+    static constexpr uint32_t kShadowVariant = 2;
+    // Loads the level's usage list (null: none) into the usage table, drops
+    // every registered table's device shaders and queues for warm-up the pixel
+    // variants of the current shadow variant whose family the table lists.
+    void PrecreateShaders(const uint8_t* usage, size_t size);
+    // Binds the solid-colour vertex table's `vertexVariant` and pixel variant
+    // 0, with `color` as errorColor (c5): the fallback for geometry without a
+    // usable material.
+    void BindSolidColorShaders(uint32_t vertexVariant, const float color[4]);
 
     // What scenes and drawables read.
     FrameHeap* CurrentFrameHeap() const { return m_currentHeap; }
@@ -334,6 +361,12 @@ private:
     PCLightManager m_lightManager;
     bool m_colorPass = false;
     bool m_subSceneLights = false;
+
+    std::vector<PCShaderTable*> m_vertexTables;
+    std::vector<PCShaderTable*> m_pixelTables;
+    std::unique_ptr<PCShaderTable> m_builtinTables[kBuiltinShaderTableCount];
+    void CreateBuiltinShaderTables();
+    void ReleaseBuiltinShaderTables();
 
     mutable std::mutex m_warmUpLock;
     std::vector<ShaderWarmUpEntry> m_warmUpQueue;
