@@ -4,6 +4,7 @@
 
 #include "core/debug/debug_channels.h"
 #include "render/backend/pc_material.h"
+#include "render/backend/pc_render_device.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ int32_t MaterialSection::StartResource(uint32_t id, uint16_t arg, uint32_t size,
         if (doNotLoad) *doNotLoad = true;
         return static_cast<int32_t>(id);
     }
-    auto* material = new (std::nothrow) qel::PCMaterial();
+    qel::PCRenderDevice* device = qel::GetPCRenderDevice();
+    qel::PCMaterial* material = device ? device->CreateMaterial() : new (std::nothrow) qel::PCMaterial();
     const uint32_t buckets = s_MaterialDB.BucketCount();
     s_MaterialDB.Insert(id, Entry{material, qel::AllocMaterialData(size), 1, size, arg});
     if (s_MaterialDB.BucketCount() != buckets && buckets != 0)

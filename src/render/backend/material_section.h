@@ -4,6 +4,13 @@
 // material, which owns it from then on. The handle of a resource is its id,
 // so ids 0 and 0xFFFFFFFF (the loader's "not loaded" and "new") are refused.
 // Main thread only.
+//
+// The loader's operations under the names the renderer uses for them:
+// ReceiveResourceData is HandleResourceData, ResolveResource is
+// HandleResourceEnd (the fix-ups are applied by then), RestartResource is
+// ReplaceResource, FirstLoaderQuery is CanReplaceResource (true here),
+// SecondLoaderQuery is SecondResourceQuery (the base's false), GetRequestValue
+// is GetResourceArg and GetResourceData is GetResourceDataPointer.
 #pragma once
 #include <cstdint>
 

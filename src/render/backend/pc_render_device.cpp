@@ -171,6 +171,9 @@ bool PCRenderDevice::Startup(void* window, uint32_t width, uint32_t height, bool
         std::memcpy(a, first, sizeof first);
         std::memcpy(b, second, sizeof second);
     }
+    // Filled now, or when the device comes back if it is lost.
+    m_quadIndexBuffer = std::make_unique<PCStaticIndexBuffer>(m_staticPool.get());
+    m_quadIndexBuffer->Init(m_quadIndices.get(), kQuadIndexCount);
     m_currentHeap = &m_heapA;
     return true;
 }
@@ -189,6 +192,7 @@ void PCRenderDevice::Shutdown() {
     m_defaultContext.reset();
     for (auto& t : m_builtin) t.reset();
     ReleaseBuiltinShaderTables();
+    m_quadIndexBuffer.reset();  // before the static pool it lives in
     m_builtinDecls[0] = m_builtinDecls[1] = nullptr;
     m_streamDecls.reset();  // its default buffers live in the static pool
     for (VertexLayout*& l : m_layouts) {
@@ -351,7 +355,11 @@ void PCRenderDevice::Submit() {
         if (warmUpRuns && sm && warmUp.table) {
             sm->SetDepthState(gfx::kCmpEqual, false);
             sm->SetBlendMode(0, 128);
-            sm->WarmUpShader(warmUp.table[warmUp.index], nullptr, nullptr);
+            // Warm-up draws one triangle of layout B with the warm-up vertex shader.
+            if (const PCShaderTable* vs = m_builtinTables[kWarmUpVertexTable].get())
+                sm->SetVertexShader(vs->GetVertexShaderVariant(0));
+            if (PCStreamDecl* decl = m_builtinDecls[kLayoutB]) decl->Apply(sm);
+            sm->WarmUpShader(warmUp.table[warmUp.index], m_builtin[kWhite].get(), m_builtin[kCubeMap].get());
         }
         if (context) dm->SetRenderContext(context);
         if (m_jobEndedScenes) {

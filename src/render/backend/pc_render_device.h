@@ -32,6 +32,7 @@
 namespace qel {
 
 class PCBaseRenderTarget;
+class PCMaterial;
 class PCPixelShader;
 class PCRenderImage;
 class PCRenderModel;
@@ -227,6 +228,10 @@ public:
     // built-in tables (modulate, primitive, warm-up and solid-colour vertex
     // tables; depth, shadow, far and solid-colour pixel tables) are made at
     // Startup.
+    // A shader library that will receive `dataSize` bytes, and an empty
+    // material; null when out of memory. Both join this device's resource list.
+    PCShaderLib* CreateShaderLib(uint32_t dataSize, uint32_t resourceId);
+    PCMaterial* CreateMaterial();
     void RegisterShaderTable(PCShaderTable* table);
     void UnregisterShaderTable(PCShaderTable* table);
     size_t RegisteredShaderTableCount(bool pixel) const { return pixel ? m_pixelTables.size() : m_vertexTables.size(); }
@@ -259,6 +264,8 @@ public:
     const float (*EnvironmentConstants() const)[4] { return m_environmentInUse; }
     PCLightManager& LightManager() { return m_lightManager; }
     const uint16_t* QuadIndices() const { return m_quadIndices.get(); }
+    // The quad indices in the static pool, for drawing quads from the per-frame pools.
+    PCStaticIndexBuffer* QuadIndexBuffer() const { return m_quadIndexBuffer.get(); }
     bool FrameDropped() const { return m_frameDropped; }
     bool FlatView() const { return m_flatView; }
     bool ColorPass() const { return m_colorPass; }
@@ -358,6 +365,7 @@ private:
     PCExternalResource* m_externalResources = nullptr;
     bool m_fullScreenEffectsAllowed = false;
     std::unique_ptr<uint16_t[]> m_quadIndices;
+    std::unique_ptr<PCStaticIndexBuffer> m_quadIndexBuffer;  // reads m_quadIndices
     PCLightManager m_lightManager;
     bool m_colorPass = false;
     bool m_subSceneLights = false;

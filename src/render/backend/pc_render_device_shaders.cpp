@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "render/backend/pc_device_manager.h"
+#include "render/backend/pc_material.h"
 #include "render/backend/pc_render_device.h"
 #include "render/backend/pc_shader_lib.h"
 #include "render/backend/pc_state_manager.h"
@@ -16,10 +17,19 @@ void PCRenderDevice::CreateBuiltinShaderTables() {
     for (uint32_t i = 0; i < kFourTapPixelTable; ++i) {
         const BuiltinShaderTableData d = GetBuiltinShaderTableData(static_cast<BuiltinShaderTable>(i));
         // Registered by hand: the device is not yet the run's device while it starts.
-        m_builtinTables[i] = std::make_unique<PCShaderTable>(d.data, d.size, d.pixel, 0, true);
+        if (d.pixel)
+            m_builtinTables[i] = std::make_unique<PCPixelShaderTable>(d.data, d.size, 0, true);
+        else
+            m_builtinTables[i] = std::make_unique<PCVertexShaderTable>(d.data, d.size, 0, true);
         if (registerTables) RegisterShaderTable(m_builtinTables[i].get());
     }
 }
+
+PCShaderLib* PCRenderDevice::CreateShaderLib(uint32_t dataSize, uint32_t resourceId) {
+    return new (std::nothrow) PCShaderLib(dataSize, resourceId);
+}
+
+PCMaterial* PCRenderDevice::CreateMaterial() { return new (std::nothrow) PCMaterial(); }
 
 void PCRenderDevice::ReleaseBuiltinShaderTables() {
     for (auto& table : m_builtinTables) {

@@ -207,7 +207,10 @@ bool PCShaderLib::ReceiveData(const uint8_t* data, uint32_t offset, uint32_t siz
     const bool pixel = m_data.size() >= 4 && Load32(m_data.data()) != 0;
     uint8_t* table = m_data.size() >= 4 ? m_data.data() + 4 : nullptr;
     const uint32_t tableSize = m_data.size() >= 4 ? static_cast<uint32_t>(m_data.size() - 4) : 0;
-    m_table = std::make_unique<PCShaderTable>(table, tableSize, pixel, true, m_resourceId);
+    if (pixel)
+        m_table = std::make_unique<PCPixelShaderTable>(table, tableSize, true, m_resourceId);
+    else
+        m_table = std::make_unique<PCVertexShaderTable>(table, tableSize, true, m_resourceId);
     return true;
 }
 

@@ -96,9 +96,33 @@ private:
     std::vector<PCPixelShader*> m_pixel;
 };
 
+// The two kinds of table.
+class PCVertexShaderTable final : public PCShaderTable {
+public:
+    PCVertexShaderTable(uint8_t* data, uint32_t size, bool copy, uint32_t resourceId, bool doNotRegister = false)
+        : PCShaderTable(data, size, false, copy, resourceId, doNotRegister) {}
+    PCVertexShaderTable(const uint8_t* data, uint32_t size, uint32_t resourceId, bool doNotRegister)
+        : PCShaderTable(data, size, false, resourceId, doNotRegister) {}
+};
+
+class PCPixelShaderTable final : public PCShaderTable {
+public:
+    PCPixelShaderTable(uint8_t* data, uint32_t size, bool copy, uint32_t resourceId, bool doNotRegister = false)
+        : PCShaderTable(data, size, true, copy, resourceId, doNotRegister) {}
+    PCPixelShaderTable(const uint8_t* data, uint32_t size, uint32_t resourceId, bool doNotRegister)
+        : PCShaderTable(data, size, true, resourceId, doNotRegister) {}
+};
+
+class IShaderLib {
+public:
+    virtual ~IShaderLib() = default;
+    virtual bool ReceiveData(const uint8_t* data, uint32_t offset, uint32_t size, bool last) = 0;
+    virtual void Release() = 0;
+};
+
 // A shader library resource. Lives in the engine arena, so that material
 // records can point at it through their Ref32 slots.
-class PCShaderLib final : public PCExternalResource {
+class PCShaderLib final : public IShaderLib, public PCExternalResource {
 public:
     static void* operator new(size_t size);
     static void* operator new(size_t size, const std::nothrow_t&) noexcept;
@@ -110,10 +134,10 @@ public:
     ~PCShaderLib() override;
     // Copies the bytes at `offset` (bytes past the data size are refused);
     // with `last` builds the table over the bytes after the kind word.
-    bool ReceiveData(const uint8_t* data, uint32_t offset, uint32_t size, bool last);
+    bool ReceiveData(const uint8_t* data, uint32_t offset, uint32_t size, bool last) override;
     // Deleted two frames later by the started render device (a frame being
     // drawn may still bind its shaders); at once without one.
-    void Release();
+    void Release() override;
     // Null until the data is complete.
     const PCShaderTable* Table() const { return m_table.get(); }
     uint32_t DataSize() const { return static_cast<uint32_t>(m_data.size()); }

@@ -1,6 +1,7 @@
 #include "render/backend/shader_lib_section.h"
 
 #include "core/debug/debug_channels.h"
+#include "render/backend/pc_render_device.h"
 #include "render/backend/pc_shader_lib.h"
 
 namespace {
@@ -13,7 +14,8 @@ bool UsableId(uint32_t id) { return id != 0 && id != 0xFFFFFFFFu; }
 ShaderLibSection::Entry* Lookup(int32_t handle) { return s_ShaderLibDB.Find(static_cast<uint32_t>(handle)); }
 
 qel::PCShaderLib* NewLibrary(uint32_t id, uint32_t size) {
-    qel::PCShaderLib* library = new (std::nothrow) qel::PCShaderLib(size, id);
+    qel::PCRenderDevice* device = qel::GetPCRenderDevice();
+    qel::PCShaderLib* library = device ? device->CreateShaderLib(size, id) : new (std::nothrow) qel::PCShaderLib(size, id);
     if (!library) QEL_DPRINTF(g_dcRender, "Shader library %u: out of memory for %u bytes\n", id, size);
     return library;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,44 @@ TEST_F(ShaderTablesTest, SolidColorShadersBindTheirVariantsAndTheColour) {
     EXPECT_EQ(CountPrefix("SetPixelShaderConstantF 5"), 1);
     // A variant past the table binds no vertex shader rather than reading past it.
     device->BindSolidColorShaders(40, red);
+}
+
+}  // namespace
+}  // namespace qel
+
+namespace qel {
+namespace {
+
+TEST_F(ShaderTablesTest, WarmUpDrawsWithTheWarmUpVertexShaderAndLayoutB) {
+    Start(false);
+    // The far table's family with one mask: precreation queues its one variant.
+    const uint32_t farFamily = device->GetBuiltinShaderTable(kFarPixelTable)->VariantFamilyId(0);
+    const datagen::Bytes usage = datagen::BuildShaderUsageList({{farFamily, {3}}});
+    device->PrecreateShaders(usage.data(), usage.size());
+    ASSERT_EQ(device->WarmUpQueueSize(), 1u);
+    system_->Log().Clear();
+    device->BeginFrame(1.0f / 60.0f);
+    device->EndFrame();
+    device->FlushFrames();
+    EXPECT_TRUE(device->WarmUpQueueEmpty());
+    const PCVertexShader* vs = device->GetBuiltinShaderTable(kWarmUpVertexTable)->GetVertexShaderVariant(0);
+    EXPECT_NE(vs->DeviceShader(), nullptr);
+    EXPECT_NE(device->GetBuiltinShaderTable(kFarPixelTable)->GetPixelShaderVariant(0)->DeviceShader(), nullptr);
+    EXPECT_GE(CountPrefix("SetVertexDeclaration"), 1);
+    EXPECT_EQ(CountPrefix("DrawPrimitiveUP"), 1);
+}
+
+TEST_F(ShaderTablesTest, QuadIndicesLiveInTheStaticPool) {
+    Start(false);
+    PCStaticIndexBuffer* quads = device->QuadIndexBuffer();
+    ASSERT_NE(quads, nullptr);
+    ASSERT_NE(quads->GetD3DBuffer(), nullptr);
+    EXPECT_EQ(quads->GetIndexCount(), static_cast<uint32_t>(PCRenderDevice::kQuadIndexCount));
+    void* bits = nullptr;
+    ASSERT_TRUE(gfx::Succeeded(quads->GetD3DBuffer()->Lock(quads->FirstIndex() * 2, 2 * PCRenderDevice::kQuadIndexCount,
+                                                           &bits, gfx::kLockReadOnly)));
+    EXPECT_EQ(std::memcmp(bits, device->QuadIndices(), 2 * PCRenderDevice::kQuadIndexCount), 0);
+    quads->GetD3DBuffer()->Unlock();
 }
 
 }  // namespace
