@@ -55,7 +55,7 @@ TEST(ShaderMaterialSections, TheDemoBankLoadsItsLibrariesAndMaterial) {
     const qel::MaterialSlotBlock* block = material->SlotBlock(0);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->count, 3u);
-    EXPECT_EQ(block->hash, qel::Hash64(&block->count, block->HashedSize()) & ~uint64_t{1});
+    EXPECT_EQ(uint64_t{block->hash}, qel::Hash64(&block->count, block->HashedSize()) & ~uint64_t{1});
 
     while (bank->Release() > 0) {
     }

@@ -136,7 +136,7 @@ TEST_F(MaterialTest, ARecordIsFixedUpPreparedAndOwnedByItsMaterial) {
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->count, 3u);
     EXPECT_EQ(block->Entries()[2].defaults[0], 1.0f);
-    EXPECT_EQ(block->hash, Hash64(&block->count, 8 + 3 * 28) & ~uint64_t{1});
+    EXPECT_EQ(uint64_t{block->hash}, Hash64(&block->count, 8 + 3 * 28) & ~uint64_t{1});
     EXPECT_EQ(m->SlotBlock(1), nullptr);
     EXPECT_EQ(m->Record()->pixelConstants.Get()[5], 6.0f);
     // A second request shares the material.
@@ -170,7 +170,7 @@ TEST_F(MaterialTest, AnEmptySlotBlockHashesItsEightHeaderBytes) {
     const MaterialSlotBlock* block = m->SlotBlock(3);
     ASSERT_NE(block, nullptr);
     const uint8_t header[8] = {0, 0, 0, 0, 0x34, 0x12, 0, 0};
-    EXPECT_EQ(block->hash, Hash64(header, 8) & ~uint64_t{1});
+    EXPECT_EQ(uint64_t{block->hash}, Hash64(header, 8) & ~uint64_t{1});
 }
 
 TEST(Material, SetDataTwiceFreesTheFirstRecord) {
@@ -253,6 +253,22 @@ TEST_F(MaterialTest, BytesPastTheDataSizeAreRefused) {
     EXPECT_EQ(materials.HandleResourceData(h, bytes, 32, 0xA0 - 16), 32u);
     EXPECT_TRUE(messages.Contains("refused"));
     EXPECT_EQ(materials.HandleResourceData(h, bytes, 16, 0xA0 - 16), 16u);
+}
+
+TEST(VertexLayoutRecord, AWrittenLayoutFinalisesLikeTheBuiltInOne) {
+    const VertexLayoutElement elements[] = {{VertexAttributeKey(kAttrPosition), 0, 2, 0},
+                                            {VertexAttributeKey(kAttrColor1), 0, 4, 0}};
+    const datagen::Bytes bytes = datagen::BuildVertexLayoutRecord({elements[0], elements[1]});
+    ASSERT_EQ(bytes.size(), 16u + 2 * 8);
+    alignas(8) uint8_t memory[32];
+    std::memcpy(memory, bytes.data(), bytes.size());
+    auto* layout = reinterpret_cast<VertexLayout*>(memory);
+    ASSERT_TRUE(FinaliseVertexLayout(layout));
+    VertexLayout* builtIn = BuildBuiltinVertexLayout(kLayoutB);
+    EXPECT_EQ(layout->stride0, 16);
+    EXPECT_EQ(layout->Elements()[1].offset, 12);
+    EXPECT_EQ(layout->hash, builtIn->hash);
+    FreeVertexLayout(builtIn);
 }
 
 TEST(ShaderLibSection, LibrariesAreSharedByIdAndReleasedWithTheirLastReference) {
