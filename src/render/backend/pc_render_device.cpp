@@ -15,6 +15,7 @@
 #include "render/backend/pc_render_context.h"
 #include "render/backend/pc_render_image.h"
 #include "render/backend/pc_render_model.h"
+#include "render/backend/pc_render_model_instance.h"
 #include "render/backend/pc_terrain.h"
 #include "render/backend/pc_render_target.h"
 #include "render/backend/pc_color_surface.h"
@@ -274,6 +275,7 @@ bool PCRenderDevice::BeginFrame(float frameTime) {
         m_endedScenes = new (memory) DrawList();
         m_endedScenes->Init(m_currentHeap);
     }
+    WalkFrameCopies();
     m_frameTime = frameTime;
     // Truncated milliseconds; a negative or absurd step adds nothing.
     const double ms = static_cast<double>(frameTime) * 1000.0;
@@ -832,6 +834,35 @@ PCTexture* PCRenderDevice::CreateTexture() { return new PCTexture(); }
 PCTerrain* PCRenderDevice::CreateTerrain(uint32_t size) { return new PCTerrain(size); }
 
 PCRenderModel* PCRenderDevice::CreateRenderModel(uint32_t size) { return new PCRenderModel(this, size); }
+
+PCRenderModelInstance* PCRenderDevice::CreateModelInstance(PCRenderModel* model) {
+    return new PCRenderModelInstance(model, this);
+}
+
+void PCRenderDevice::AddFrameCopy(PCRenderModelInstance* instance) {
+    instance->SetNextFrameCopy(m_frameCopies);
+    m_frameCopies = instance;
+}
+
+void PCRenderDevice::RemoveFrameCopy(PCRenderModelInstance* instance) {
+    for (PCRenderModelInstance** at = &m_frameCopies; *at; at = &(*at)->NextFrameCopyLink()) {
+        if (*at == instance) {
+            *at = instance->NextFrameCopy();
+            return;
+        }
+    }
+}
+
+void PCRenderDevice::WalkFrameCopies() {
+    PCRenderModelInstance** at = &m_frameCopies;
+    while (PCRenderModelInstance* instance = *at) {
+        if (instance->RefreshFrameCopy()) {
+            at = &instance->NextFrameCopyLink();
+        } else {
+            *at = instance->NextFrameCopy();
+        }
+    }
+}
 
 void PCRenderDevice::DrawPrimitive(const PCBaseTexture* texture, const QuadVertex* vertices, uint32_t primitiveCount,
                                    uint32_t flags) {

@@ -36,6 +36,7 @@ class PCMaterial;
 class PCPixelShader;
 class PCRenderImage;
 class PCRenderModel;
+class PCRenderModelInstance;
 class PCTerrain;
 class PCScene;
 class IRenderTarget;
@@ -180,6 +181,13 @@ public:
     PCTexture* CreateTexture();
     PCTerrain* CreateTerrain(uint32_t size);
     PCRenderModel* CreateRenderModel(uint32_t size);
+    PCRenderModelInstance* CreateModelInstance(PCRenderModel* model);
+    // Instances whose active state lives in frame memory; walked at each
+    // frame start (see PCRenderModelInstance::RefreshFrameCopy).
+    void AddFrameCopy(PCRenderModelInstance* instance);
+    void RemoveFrameCopy(PCRenderModelInstance* instance);
+    // Set: model instances draw nothing.
+    bool skipModels = false;
     // The primitive path: one screen quad with a texture. The drawables of
     // the primitive path do not exist yet, so the last call is only kept.
     struct PrimitiveCall {
@@ -399,6 +407,8 @@ private:
     std::unique_ptr<PCTexture> m_builtin[kBuiltinCount];
     std::unique_ptr<DeviceHooks> m_hooks;
     PrimitiveCall m_lastPrimitive;
+    PCRenderModelInstance* m_frameCopies = nullptr;
+    void WalkFrameCopies();
     std::unique_ptr<PCStaticPool> m_staticPool;
     std::unique_ptr<PCVertexBufferMemPool> m_vertexPools[2];
     std::unique_ptr<PCIndexPool> m_indexPools[2];
