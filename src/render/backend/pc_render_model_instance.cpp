@@ -18,17 +18,13 @@ namespace qel {
 
 namespace {
 
+// Every material a model names comes from the material section: a PCMaterial.
 const MaterialRecord* RecordOf(const IMaterial* material) {
-    auto* pc = dynamic_cast<const PCMaterial*>(material);
-    return pc ? pc->Record() : nullptr;
+    return material ? static_cast<const PCMaterial*>(material)->Record() : nullptr;
 }
 uint32_t PassWordOf(const IMaterial* m) {
     const MaterialRecord* r = RecordOf(m);
     return r ? r->passWord : 0;
-}
-uint32_t FlagWordOf(const IMaterial* m) {
-    const MaterialRecord* r = RecordOf(m);
-    return r ? r->flags : 0;
 }
 int32_t BlendModeOf(const IMaterial* m) {
     const MaterialRecord* r = RecordOf(m);
@@ -363,8 +359,7 @@ void PCRenderModelInstance::Draw(const ModelDrawContext& context) {
         d->packed = ((far && record && record->detailMode == 1) ? 1u : 0u) | ((triangles & 0x3FFFFFFFu) << 1);
         d->sortDepth = mesh->sortBias + state.sortBias + depth;
         d->sortWord = d->group->sortKey;
-        const uint32_t pass = PassWordOf(state.material);
-        d->environment = (pass & 1u) ? device->EnvironmentConstants() : nullptr;
+        d->environment = (record && (record->passWord & 1u)) ? device->EnvironmentConstants() : nullptr;
         return d;
     };
 
@@ -392,10 +387,10 @@ void PCRenderModelInstance::Draw(const ModelDrawContext& context) {
             const MeshGroupRow& grp = m_model->GroupRows()[g];
             const PrimGroupState& state = m_activeStates[g];
             // The pass choice follows the material the row names.
-            const IMaterial* rowMaterial = m_model->GetPrimGroupDefaults()[g].material;
-            const uint32_t pass = PassWordOf(rowMaterial);
-            const uint32_t flagWord = FlagWordOf(rowMaterial);
-            const int32_t blend = BlendModeOf(rowMaterial);
+            const MaterialRecord* rowRecord = RecordOf(m_model->GetPrimGroupDefaults()[g].material);
+            const uint32_t pass = rowRecord ? rowRecord->passWord : 0;
+            const uint32_t flagWord = rowRecord ? rowRecord->flags : 0;
+            const int32_t blend = rowRecord ? rowRecord->blendMode : 0;
             uint32_t bits = 0;
             float depth = meshDepth;
             if (state.fade > 0.0f && !(state.visibility & 1u)) {
@@ -418,7 +413,9 @@ void PCRenderModelInstance::Draw(const ModelDrawContext& context) {
                 }
             }
             const uint32_t* stencil = state.stencil;
-            const MaterialRecord* record = RecordOf(state.material);
+            const MaterialRecord* record = state.material == m_model->GetPrimGroupDefaults()[g].material
+                                               ? rowRecord
+                                               : RecordOf(state.material);
             if (!stencil && record) stencil = record->stencil;
             const uint32_t switches = stencil ? (stencil[10] & 0xFFFFu) : 0;
             const bool batchable = !(flagWord & 0x88u) && !(pass & 2u) && !(state.renderFlags & 0x40u) &&

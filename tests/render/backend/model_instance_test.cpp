@@ -45,7 +45,7 @@ protected:
     }
     PCMaterial* Material(uint32_t id, uint32_t passWord = kPassOpaque, int32_t blend = 0, uint32_t flags = 0) {
         auto* record = static_cast<MaterialRecord*>(AllocMaterialData(sizeof(MaterialRecord)));
-        std::memset(record, 0, sizeof(MaterialRecord));
+        *record = MaterialRecord{};
         record->id = id;
         record->passWord = passWord;
         record->blendMode = blend;
