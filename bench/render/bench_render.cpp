@@ -6,6 +6,7 @@
 //   - sorting 10,000 drawables of four classes by class and Compare, against
 //     std::stable_sort of a vector of the same pointers in the same order
 //     (goal: at most 1.5 times its time).
+//   - model instances filing their drawables (bench_model_draw.cpp).
 // The summary prints each engine time as a ratio to its baseline.
 #include <benchmark/benchmark.h>
 
@@ -139,17 +140,18 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-12s %-26s %10s %8s\n", "case", "engine / baseline", "ratio", "goal");
+        std::printf("\n%-12s %-32s %10s %8s\n", "case", "engine / baseline", "ratio", "goal");
         const struct {
             const char *name, *engine, *baseline, *goal;
         } rows[] = {
             {"FrameAlloc", "BM_FrameAlloc_FrameHeap", "BM_FrameAlloc_Malloc", "<= 0.1"},
             {"ListSort", "BM_ListSort_DrawList", "BM_ListSort_StableSort", "<= 1.5"},
+            {"ModelDraw", "BM_ModelDraw_Instances", "BM_ModelDraw_PlainLoop", "<= 3"},
         };
         for (const auto& r : rows) {
             if (!m_times.count(r.engine) || !m_times.count(r.baseline) || m_times[r.baseline] <= 0) continue;
             const std::string pair = std::string(r.engine).substr(3) + " / " + std::string(r.baseline).substr(3);
-            std::printf("%-12s %-26s %10.3f %8s\n", r.name, pair.c_str(), m_times[r.engine] / m_times[r.baseline], r.goal);
+            std::printf("%-12s %-32s %10.3f %8s\n", r.name, pair.c_str(), m_times[r.engine] / m_times[r.baseline], r.goal);
         }
     }
 

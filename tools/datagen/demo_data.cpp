@@ -1,6 +1,7 @@
 #include "datagen/demo_data.h"
 
 #include "datagen/demo_scripts.h"
+#include "datagen/material_writer.h"
 
 #include "datagen/level_writer.h"
 #include "datagen/object_list_writer.h"
@@ -109,6 +110,7 @@ void AddDemoFiles(ArchiveWriter& archive) {
     archive.AddFile(kDemoTexturesPath, BuildDemoTextureResFile());
     AddDemoGlobalBanks(archive);
     AddDemoEffectObjects(archive);
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\shaderlib.res", BuildDemoShaderLibResFile());
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoStartUnitPath, BuildLevelResFile(DemoStartLevel()));
     AddDemoSaveIcons(archive);
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoCorridorUnitPath,

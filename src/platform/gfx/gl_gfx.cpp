@@ -485,8 +485,16 @@ public:
         if (decl) m_fvf = 0;
         return kOk;
     }
+    // Streams 0 and 1. Stream 1 with stride 0 gives every vertex the same
+    // values (the defaults of attributes a layout lacks).
     GfxResult SetStreamSource(uint32_t stream, IGfxVertexBuffer* buffer, uint32_t offset, uint32_t stride) override {
-        if (stream != 0) return kErrInvalidCall;
+        if (stream > 1) return kErrInvalidCall;
+        if (stream == 1) {
+            Hold(m_stream1, static_cast<GlVertexBuffer*>(buffer));
+            m_stream1Offset = offset;
+            m_stream1Stride = stride;
+            return kOk;
+        }
         Hold(m_stream, static_cast<GlVertexBuffer*>(buffer));
         m_streamOffset = offset;
         m_streamStride = stride;
@@ -585,6 +593,8 @@ private:
                    uint32_t stride, uint32_t vertexCount, const void* indexData, GLenum indexType, GLuint indexBuffer,
                    int32_t baseVertex);
     bool SetShaderAttributes(GLuint buffer, size_t offset, uint32_t stride, std::vector<GLint>& enabled);
+    void SetStream1Attribute(const VertexElement& e, std::vector<GLint>& enabled);
+    MOJOSHADER_glShader* CompileShader(const uint32_t* tokens, uint32_t kind, const char* notKindError);
 
     std::shared_ptr<GlCore> m_core = std::make_shared<GlCore>();
     std::string m_lastError;
@@ -607,6 +617,8 @@ private:
     GlDecl* m_decl = nullptr;
     GlVertexBuffer* m_stream = nullptr;
     uint32_t m_streamOffset = 0, m_streamStride = 0;
+    GlVertexBuffer* m_stream1 = nullptr;
+    uint32_t m_stream1Offset = 0, m_stream1Stride = 0;
     GlIndexBuffer* m_indices = nullptr;
     GlVertexShader* m_vs = nullptr;
     GlPixelShader* m_ps = nullptr;
@@ -811,6 +823,7 @@ GlDevice::~GlDevice() {
         for (GlTexture*& t : m_textures) Hold(t, static_cast<GlTexture*>(nullptr));
         Hold(m_decl, static_cast<GlDecl*>(nullptr));
         Hold(m_stream, static_cast<GlVertexBuffer*>(nullptr));
+        Hold(m_stream1, static_cast<GlVertexBuffer*>(nullptr));
         Hold(m_indices, static_cast<GlIndexBuffer*>(nullptr));
         Hold(m_vs, static_cast<GlVertexShader*>(nullptr));
         Hold(m_ps, static_cast<GlPixelShader*>(nullptr));
@@ -1045,38 +1058,33 @@ uint32_t TokenBytes(const uint32_t* tokens) {
     return 0;
 }
 
-GfxResult GlDevice::CreateVertexShader(const uint32_t* tokens, IGfxVertexShader** out) {
-    *out = nullptr;
+// Compiles a token stream whose version token carries `kind` (0xFFFE vertex,
+// 0xFFFF pixel); null with the reason in m_lastError.
+MOJOSHADER_glShader* GlDevice::CompileShader(const uint32_t* tokens, uint32_t kind, const char* notKindError) {
     const uint32_t bytes = tokens ? TokenBytes(tokens) : 0;
-    if (!bytes || (tokens[0] & 0xFFFF0000u) != 0xFFFE0000u) {
-        m_lastError = "not a vertex shader token stream";
-        return kErrCreateFailed;
+    if (!bytes || (tokens[0] & 0xFFFF0000u) != kind << 16) {
+        m_lastError = notKindError;
+        return nullptr;
     }
     DeviceScope s(m_core.get());
     MOJOSHADER_glShader* shader =
         MOJOSHADER_glCompileShader(reinterpret_cast<const unsigned char*>(tokens), bytes, nullptr, 0, nullptr, 0);
-    if (!shader) {
-        m_lastError = MOJOSHADER_glGetError();
-        return kErrCreateFailed;
-    }
+    if (!shader) m_lastError = MOJOSHADER_glGetError();
+    return shader;
+}
+
+GfxResult GlDevice::CreateVertexShader(const uint32_t* tokens, IGfxVertexShader** out) {
+    *out = nullptr;
+    MOJOSHADER_glShader* shader = CompileShader(tokens, 0xFFFE, "not a vertex shader token stream");
+    if (!shader) return kErrCreateFailed;
     *out = new GlVertexShader(this, shader);
     return kOk;
 }
 
 GfxResult GlDevice::CreatePixelShader(const uint32_t* tokens, IGfxPixelShader** out) {
     *out = nullptr;
-    const uint32_t bytes = tokens ? TokenBytes(tokens) : 0;
-    if (!bytes || (tokens[0] & 0xFFFF0000u) != 0xFFFF0000u) {
-        m_lastError = "not a pixel shader token stream";
-        return kErrCreateFailed;
-    }
-    DeviceScope s(m_core.get());
-    MOJOSHADER_glShader* shader =
-        MOJOSHADER_glCompileShader(reinterpret_cast<const unsigned char*>(tokens), bytes, nullptr, 0, nullptr, 0);
-    if (!shader) {
-        m_lastError = MOJOSHADER_glGetError();
-        return kErrCreateFailed;
-    }
+    MOJOSHADER_glShader* shader = CompileShader(tokens, 0xFFFF, "not a pixel shader token stream");
+    if (!shader) return kErrCreateFailed;
     *out = new GlPixelShader(this, shader);
     return kOk;
 }
@@ -1358,6 +1366,10 @@ bool GlDevice::SetShaderAttributes(GLuint buffer, size_t offset, uint32_t stride
     };
     if (m_decl) {
         for (const VertexElement& e : m_decl->elements) {
+            if (e.stream == 1) {
+                SetStream1Attribute(e, enabled);
+                continue;
+            }
             if (e.stream != 0) continue;
             switch (e.type) {
                 case kDeclFloat1: attrib(e.usage, e.usageIndex, 1, GL_FLOAT, false, e.offset); break;
@@ -1385,6 +1397,45 @@ bool GlDevice::SetShaderAttributes(GLuint buffer, size_t offset, uint32_t stride
     if (m_fvf & kFvfSpecular) attrib(kUsageColor, 1, GL_BGRA, GL_UNSIGNED_BYTE, true, l.specular);
     for (uint32_t t = 0; t < l.texCount; ++t) attrib(kUsageTexCoord, static_cast<int>(t), 2, GL_FLOAT, false, l.tex + t * 8);
     return true;
+}
+
+void GlDevice::SetStream1Attribute(const VertexElement& e, std::vector<GLint>& enabled) {
+    if (!m_stream1) return;
+    const GLint loc = MOJOSHADER_glGetVertexAttribLocation(static_cast<MOJOSHADER_usage>(e.usage), e.usageIndex);
+    if (loc < 0) return;
+    const GLuint index = static_cast<GLuint>(loc);
+    GLint size = 0;
+    GLenum type = GL_FLOAT;
+    bool normalized = false;
+    switch (e.type) {
+        case kDeclFloat1: size = 1; break;
+        case kDeclFloat2: size = 2; break;
+        case kDeclFloat3: size = 3; break;
+        case kDeclFloat4: size = 4; break;
+        case kDeclColor: size = GL_BGRA, type = GL_UNSIGNED_BYTE, normalized = true; break;
+        default: return;  // the defaults stream holds floats and colours only
+    }
+    const size_t at = static_cast<size_t>(m_stream1Offset) + e.offset;
+    if (m_stream1Stride != 0) {
+        glBindBuffer(GL_ARRAY_BUFFER, m_stream1->buffer);
+        glVertexAttribPointer(index, size, type, normalized ? GL_TRUE : GL_FALSE, static_cast<GLsizei>(m_stream1Stride),
+                              reinterpret_cast<const void*>(at));
+        glEnableVertexAttribArray(index);
+        enabled.push_back(loc);
+        return;
+    }
+    // Stride 0: one value for every vertex, as a constant attribute.
+    const size_t bytes = type == GL_FLOAT ? 4 * static_cast<size_t>(size) : 4;
+    if (at > m_stream1->shadow.size() || bytes > m_stream1->shadow.size() - at) return;
+    glDisableVertexAttribArray(index);
+    const uint8_t* p = m_stream1->shadow.data() + at;
+    if (type == GL_FLOAT) {
+        float v[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        std::memcpy(v, p, bytes);
+        glVertexAttrib4fv(index, v);
+    } else {
+        glVertexAttrib4Nub(index, p[2], p[1], p[0], p[3]);  // stored B, G, R, A
+    }
 }
 
 GfxResult GlDevice::Draw(uint32_t type, uint32_t count, const uint8_t* cpuVertices, GLuint buffer, size_t bufferOffset,

@@ -20,6 +20,9 @@ struct MaterialSlotEntry {
 };
 static_assert(sizeof(MaterialSlotEntry) == 28);
 
+// Packed to 4: slot blocks follow each other in a record at multiples of 4
+// (28-byte entries), so the 64-bit hash may sit on a 4-byte boundary.
+#pragma pack(push, 4)
 struct MaterialSlotBlock {
     uint64_t hash;  // Hash64 of the count word onward, bit 0 clear
     uint32_t count;
@@ -29,6 +32,8 @@ struct MaterialSlotBlock {
     // Bytes the hash covers: the count and the word, then the entries.
     size_t HashedSize() const { return 8 + sizeof(MaterialSlotEntry) * static_cast<size_t>(count); }
 };
+#pragma pack(pop)
 static_assert(sizeof(MaterialSlotBlock) == 16 && offsetof(MaterialSlotBlock, count) == 8);
+static_assert(alignof(MaterialSlotBlock) == 4);
 
 }  // namespace qel

@@ -19,11 +19,23 @@ public:
         m_shadowCount = shadowCount;
     }
     // Swaps the double-buffered light lists at the end of a frame.
-    void EndFrame() { ++m_framesEnded; }
+    void EndFrame() {
+        ++m_framesEnded;
+        m_casters = m_blendedCasters = 0;
+    }
     // On the submission job, before the scenes draw.
     void PrepareFrame(bool warmUpRuns) { (void)warmUpRuns; }
     void BeginScene(PCScene* scene) { (void)scene; }
     void EndScene(PCScene* scene) { (void)scene; }
+
+    // A drawable that casts a shadow this frame; `blended` when its material blends.
+    void AddShadowCaster(const void* drawable, bool blended) {
+        (void)drawable;
+        ++m_casters;
+        if (blended) ++m_blendedCasters;
+    }
+    int32_t CasterCount() const { return m_casters; }
+    int32_t BlendedCasterCount() const { return m_blendedCasters; }
 
     int32_t ActiveCount() const { return m_activeCount; }
     int32_t ShadowCount() const { return m_shadowCount; }
@@ -33,6 +45,8 @@ private:
     int32_t m_activeCount = 0;
     int32_t m_shadowCount = 0;
     uint32_t m_framesEnded = 0;
+    int32_t m_casters = 0;
+    int32_t m_blendedCasters = 0;
 };
 
 }  // namespace qel

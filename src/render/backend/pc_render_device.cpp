@@ -15,6 +15,7 @@
 #include "render/backend/pc_render_context.h"
 #include "render/backend/pc_render_image.h"
 #include "render/backend/pc_render_model.h"
+#include "render/backend/pc_render_model_instance.h"
 #include "render/backend/pc_terrain.h"
 #include "render/backend/pc_render_target.h"
 #include "render/backend/pc_color_surface.h"
@@ -155,6 +156,7 @@ bool PCRenderDevice::Startup(void* window, uint32_t width, uint32_t height, bool
     for (int i = 0; i < 4; ++i) m_layouts[i] = BuildBuiltinVertexLayout(static_cast<BuiltinVertexLayout>(i));
     for (int i = 0; i < 2; ++i) m_builtinDecls[i] = m_streamDecls->GetStreamDecl(m_layouts[i]);
     m_hooks = std::make_unique<DeviceHooks>(this);
+    CreateBuiltinShaderTables();
     // Sizes of 0 take the back buffer's.
     m_defaultContext = std::make_unique<PCRenderContext>(window, width, height, 1);
     SetIrradiance(kDefaultIrradiance);
@@ -170,6 +172,9 @@ bool PCRenderDevice::Startup(void* window, uint32_t width, uint32_t height, bool
         std::memcpy(a, first, sizeof first);
         std::memcpy(b, second, sizeof second);
     }
+    // Filled now, or when the device comes back if it is lost.
+    m_quadIndexBuffer = std::make_unique<PCStaticIndexBuffer>(m_staticPool.get());
+    m_quadIndexBuffer->Init(m_quadIndices.get(), kQuadIndexCount);
     m_currentHeap = &m_heapA;
     return true;
 }
@@ -187,6 +192,8 @@ void PCRenderDevice::Shutdown() {
     m_overrideContext = nullptr;
     m_defaultContext.reset();
     for (auto& t : m_builtin) t.reset();
+    ReleaseBuiltinShaderTables();
+    m_quadIndexBuffer.reset();  // before the static pool it lives in
     m_builtinDecls[0] = m_builtinDecls[1] = nullptr;
     m_streamDecls.reset();  // its default buffers live in the static pool
     for (VertexLayout*& l : m_layouts) {
@@ -268,6 +275,7 @@ bool PCRenderDevice::BeginFrame(float frameTime) {
         m_endedScenes = new (memory) DrawList();
         m_endedScenes->Init(m_currentHeap);
     }
+    WalkFrameCopies();
     m_frameTime = frameTime;
     // Truncated milliseconds; a negative or absurd step adds nothing.
     const double ms = static_cast<double>(frameTime) * 1000.0;
@@ -349,7 +357,11 @@ void PCRenderDevice::Submit() {
         if (warmUpRuns && sm && warmUp.table) {
             sm->SetDepthState(gfx::kCmpEqual, false);
             sm->SetBlendMode(0, 128);
-            sm->WarmUpShader(warmUp.table[warmUp.index], nullptr, nullptr);
+            // Warm-up draws one triangle of layout B with the warm-up vertex shader.
+            if (const PCShaderTable* vs = m_builtinTables[kWarmUpVertexTable].get())
+                sm->SetVertexShader(vs->GetVertexShaderVariant(0));
+            if (PCStreamDecl* decl = m_builtinDecls[kLayoutB]) decl->Apply(sm);
+            sm->WarmUpShader(warmUp.table[warmUp.index], m_builtin[kWhite].get(), m_builtin[kCubeMap].get());
         }
         if (context) dm->SetRenderContext(context);
         if (m_jobEndedScenes) {
@@ -822,6 +834,35 @@ PCTexture* PCRenderDevice::CreateTexture() { return new PCTexture(); }
 PCTerrain* PCRenderDevice::CreateTerrain(uint32_t size) { return new PCTerrain(size); }
 
 PCRenderModel* PCRenderDevice::CreateRenderModel(uint32_t size) { return new PCRenderModel(this, size); }
+
+PCRenderModelInstance* PCRenderDevice::CreateModelInstance(PCRenderModel* model) {
+    return new PCRenderModelInstance(model, this);
+}
+
+void PCRenderDevice::AddFrameCopy(PCRenderModelInstance* instance) {
+    instance->SetNextFrameCopy(m_frameCopies);
+    m_frameCopies = instance;
+}
+
+void PCRenderDevice::RemoveFrameCopy(PCRenderModelInstance* instance) {
+    for (PCRenderModelInstance** at = &m_frameCopies; *at; at = &(*at)->NextFrameCopyLink()) {
+        if (*at == instance) {
+            *at = instance->NextFrameCopy();
+            return;
+        }
+    }
+}
+
+void PCRenderDevice::WalkFrameCopies() {
+    PCRenderModelInstance** at = &m_frameCopies;
+    while (PCRenderModelInstance* instance = *at) {
+        if (instance->RefreshFrameCopy()) {
+            at = &instance->NextFrameCopyLink();
+        } else {
+            *at = instance->NextFrameCopy();
+        }
+    }
+}
 
 void PCRenderDevice::DrawPrimitive(const PCBaseTexture* texture, const QuadVertex* vertices, uint32_t primitiveCount,
                                    uint32_t flags) {

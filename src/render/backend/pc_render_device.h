@@ -14,6 +14,8 @@
 
 #include "core/jobs/job_chain.h"
 #include "render/backend/buffer_texture_pool.h"
+#include "render/backend/builtin_shader_tables.h"
+#include "render/backend/pc_shader_lib.h"
 #include "render/backend/pc_texture.h"
 #include "core/memory/heap_allocator.h"
 #include "platform/window/window_system.h"
@@ -30,9 +32,11 @@
 namespace qel {
 
 class PCBaseRenderTarget;
+class PCMaterial;
 class PCPixelShader;
 class PCRenderImage;
 class PCRenderModel;
+class PCRenderModelInstance;
 class PCTerrain;
 class PCScene;
 class IRenderTarget;
@@ -183,6 +187,13 @@ public:
     PCTexture* CreateTexture();
     PCTerrain* CreateTerrain(uint32_t size);
     PCRenderModel* CreateRenderModel(uint32_t size);
+    PCRenderModelInstance* CreateModelInstance(PCRenderModel* model);
+    // Instances whose active state lives in frame memory; walked at each
+    // frame start (see PCRenderModelInstance::RefreshFrameCopy).
+    void AddFrameCopy(PCRenderModelInstance* instance);
+    void RemoveFrameCopy(PCRenderModelInstance* instance);
+    // Set: model instances draw nothing.
+    bool skipModels = false;
     // The primitive path: one screen quad with a texture. The drawables of
     // the primitive path do not exist yet, so the last call is only kept.
     struct PrimitiveCall {
@@ -224,6 +235,35 @@ public:
     size_t WarmUpQueueSize() const;
     void SetWarmUpEnabled(bool enabled) { m_warmUpEnabled.store(enabled); }
     bool WarmUpEnabled() const { return m_warmUpEnabled.load(); }
+    void ClearShaderWarmUp();
+
+    // Shader tables. Tables register here while the DontDeferShaderCreation
+    // setting is on; PrecreateShaders walks them. The render device's own
+    // built-in tables (modulate, primitive, warm-up and solid-colour vertex
+    // tables; depth, shadow, far and solid-colour pixel tables) are made at
+    // Startup.
+    // A shader library that will receive `dataSize` bytes, and an empty
+    // material; null when out of memory. Both join this device's resource list.
+    PCShaderLib* CreateShaderLib(uint32_t dataSize, uint32_t resourceId);
+    PCMaterial* CreateMaterial();
+    void RegisterShaderTable(PCShaderTable* table);
+    void UnregisterShaderTable(PCShaderTable* table);
+    size_t RegisteredShaderTableCount(bool pixel) const { return pixel ? m_pixelTables.size() : m_vertexTables.size(); }
+    // Null for the post effects' tables, which their owner builds.
+    const PCShaderTable* GetBuiltinShaderTable(BuiltinShaderTable which) const {
+        return which < kBuiltinShaderTableCount ? m_builtinTables[which].get() : nullptr;
+    }
+    // The shadow variant (bits 1-2 of a pixel variant index) that levels draw
+    // with when shadows are on.
+    static constexpr uint32_t kShadowVariant = 2;
+    // Loads the level's usage list (null: none) into the usage table, drops
+    // every registered table's device shaders and queues for warm-up the pixel
+    // variants of the current shadow variant whose family the table lists.
+    void PrecreateShaders(const uint8_t* usage, size_t size);
+    // Binds the solid-colour vertex table's `vertexVariant` and pixel variant
+    // 0, with `color` as errorColor (c5): the fallback for geometry without a
+    // usable material.
+    void BindSolidColorShaders(uint32_t vertexVariant, const float color[4]);
 
     // What scenes and drawables read.
     FrameHeap* CurrentFrameHeap() const { return m_currentHeap; }
@@ -238,6 +278,8 @@ public:
     const float (*EnvironmentConstants() const)[4] { return m_environmentInUse; }
     PCLightManager& LightManager() { return m_lightManager; }
     const uint16_t* QuadIndices() const { return m_quadIndices.get(); }
+    // The quad indices in the static pool, for drawing quads from the per-frame pools.
+    PCStaticIndexBuffer* QuadIndexBuffer() const { return m_quadIndexBuffer.get(); }
     bool FrameDropped() const { return m_frameDropped; }
     bool FlatView() const { return m_flatView; }
     bool ColorPass() const { return m_colorPass; }
@@ -337,9 +379,16 @@ private:
     PCExternalResource* m_externalResources = nullptr;
     bool m_fullScreenEffectsAllowed = false;
     std::unique_ptr<uint16_t[]> m_quadIndices;
+    std::unique_ptr<PCStaticIndexBuffer> m_quadIndexBuffer;  // reads m_quadIndices
     PCLightManager m_lightManager;
     bool m_colorPass = false;
     bool m_subSceneLights = false;
+
+    std::vector<PCShaderTable*> m_vertexTables;
+    std::vector<PCShaderTable*> m_pixelTables;
+    std::unique_ptr<PCShaderTable> m_builtinTables[kBuiltinShaderTableCount];
+    void CreateBuiltinShaderTables();
+    void ReleaseBuiltinShaderTables();
 
     mutable std::mutex m_warmUpLock;
     std::vector<ShaderWarmUpEntry> m_warmUpQueue;
@@ -365,6 +414,8 @@ private:
     std::unique_ptr<PCTexture> m_builtin[kBuiltinCount];
     std::unique_ptr<DeviceHooks> m_hooks;
     PrimitiveCall m_lastPrimitive;
+    PCRenderModelInstance* m_frameCopies = nullptr;
+    void WalkFrameCopies();
     std::unique_ptr<PCStaticPool> m_staticPool;
     std::unique_ptr<PCVertexBufferMemPool> m_vertexPools[2];
     std::unique_ptr<PCIndexPool> m_indexPools[2];

@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "core/debug/debug_channels.h"
+#include "core/memory/allocator.h"
+#include "render/backend/pc_device_manager.h"
+#include "render/backend/pc_render_device.h"
 
 namespace qel {
 
@@ -104,10 +107,24 @@ bool PCShaderTable::Check(const uint8_t* data, uint32_t size, uint32_t id) const
     return true;
 }
 
-PCShaderTable::PCShaderTable(uint8_t* data, uint32_t size, bool pixel, bool copy, uint32_t resourceId)
+PCShaderTable::PCShaderTable(const uint8_t* data, uint32_t size, bool pixel, uint32_t resourceId, bool doNotRegister)
+    // Without the copy flag nothing is written through the pointer.
+    : PCShaderTable(const_cast<uint8_t*>(data), size, pixel, false, resourceId, doNotRegister) {}
+
+PCShaderTable::PCShaderTable(uint8_t* data, uint32_t size, bool pixel, bool copy, uint32_t resourceId,
+                             bool doNotRegister)
     : m_isPixel(pixel) {
+    if (!doNotRegister) {
+        PCRenderDevice* device = GetPCRenderDevice();
+        PCDeviceManager* dm = GetDeviceManager();
+        if (device && dm && dm->CurrentSettings().dontDeferShaderCreation) {
+            device->RegisterShaderTable(this);
+            m_registered = true;
+        }
+    }
     if (!Check(data, size, resourceId)) return;
     m_valid = true;
+    m_data = data;
     const uint32_t count = Load32(data) / 4;
     auto offsetOf = [data](uint32_t i) { return Load32(data + 8 + 4 * i); };
     if (pixel && copy)
@@ -127,9 +144,17 @@ PCShaderTable::PCShaderTable(uint8_t* data, uint32_t size, bool pixel, bool copy
 }
 
 PCShaderTable::~PCShaderTable() {
+    if (m_registered)
+        if (PCRenderDevice* device = GetPCRenderDevice()) device->UnregisterShaderTable(this);
     PCShaderManager& manager = GetShaderManager();
     for (PCPixelShader* s : m_pixel) manager.ReleasePixelShader(s);
     for (PCVertexShader* s : m_vertex) manager.ReleaseVertexShader(s);
+}
+
+uint32_t PCShaderTable::VariantFamilyId(uint32_t index) const {
+    if (!m_data || index >= VariantCount()) return 0;
+    const uint32_t offset = Load32(m_data + 8 + 4 * index);
+    return offset == kNoShader ? 0 : Load32(m_data + offset);
 }
 
 PCShaderBase* PCShaderTable::GetShaderVariant(uint32_t index) const {
@@ -140,9 +165,35 @@ PCShaderBase* PCShaderTable::GetShaderVariant(uint32_t index) const {
 // ---------------------------------------------------------------------------
 // Libraries
 
-PCShaderLib::PCShaderLib(uint32_t dataSize, uint32_t resourceId) : m_data(dataSize), m_resourceId(resourceId) {}
+void* PCShaderLib::operator new(size_t size) {
+    void* p = GetDefaultAllocator()->Alloc(size, kMemTagMisc);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+void* PCShaderLib::operator new(size_t size, const std::nothrow_t&) noexcept {
+    return GetDefaultAllocator()->Alloc(size, kMemTagMisc);
+}
+void PCShaderLib::operator delete(void* p) { GetDefaultAllocator()->Free(p); }
+
+namespace {
+PCExternalResource** DeviceResourceList() {
+    PCRenderDevice* device = GetPCRenderDevice();
+    return device ? device->ExternalResourceList() : nullptr;
+}
+}  // namespace
+
+PCShaderLib::PCShaderLib(uint32_t dataSize, uint32_t resourceId)
+    : PCExternalResource(DeviceResourceList()), m_data(dataSize), m_resourceId(resourceId) {}
 
 PCShaderLib::~PCShaderLib() { m_table.reset(); }
+
+void PCShaderLib::Release() {
+    if (PCRenderDevice* device = GetPCRenderDevice()) {
+        device->DeferRelease(this);
+        return;
+    }
+    delete this;
+}
 
 bool PCShaderLib::ReceiveData(const uint8_t* data, uint32_t offset, uint32_t size, bool last) {
     if (offset > m_data.size() || size > m_data.size() - offset) {
@@ -156,7 +207,10 @@ bool PCShaderLib::ReceiveData(const uint8_t* data, uint32_t offset, uint32_t siz
     const bool pixel = m_data.size() >= 4 && Load32(m_data.data()) != 0;
     uint8_t* table = m_data.size() >= 4 ? m_data.data() + 4 : nullptr;
     const uint32_t tableSize = m_data.size() >= 4 ? static_cast<uint32_t>(m_data.size() - 4) : 0;
-    m_table = std::make_unique<PCShaderTable>(table, tableSize, pixel, true, m_resourceId);
+    if (pixel)
+        m_table = std::make_unique<PCPixelShaderTable>(table, tableSize, true, m_resourceId);
+    else
+        m_table = std::make_unique<PCVertexShaderTable>(table, tableSize, true, m_resourceId);
     return true;
 }
 

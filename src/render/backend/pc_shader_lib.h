@@ -8,8 +8,10 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
+#include "render/backend/pc_internal_resource.h"
 #include "render/backend/pc_shader.h"
 
 namespace qel {
@@ -53,8 +55,14 @@ public:
     // the data, or code that does not start with a shader version token give
     // a table of 0 variants (and false from Valid). Pixel tables with
     // `copy` toggle each entry's family id by bit 0 of its variant index, in
-    // place.
-    PCShaderTable(uint8_t* data, uint32_t size, bool pixel, bool copy, uint32_t resourceId);
+    // place. Registers with the render device (for PrecreateShaders) unless
+    // `doNotRegister`, the DontDeferShaderCreation setting is off or no device
+    // has started.
+    PCShaderTable(uint8_t* data, uint32_t size, bool pixel, bool copy, uint32_t resourceId,
+                  bool doNotRegister = false);
+    // A table whose shaders point into data that outlives it and is never
+    // written (the built-in tables): copy flag 0.
+    PCShaderTable(const uint8_t* data, uint32_t size, bool pixel, uint32_t resourceId, bool doNotRegister);
     virtual ~PCShaderTable();
     PCShaderTable(const PCShaderTable&) = delete;
     PCShaderTable& operator=(const PCShaderTable&) = delete;
@@ -70,25 +78,66 @@ public:
         return index < m_pixel.size() ? m_pixel[index] : nullptr;
     }
     PCShaderBase* GetShaderVariant(uint32_t index) const;
+    // The pixel shader of every variant (VariantCount entries; null where a
+    // variant has none); null for a vertex table.
+    PCPixelShader* const* PixelShaders() const { return m_isPixel ? m_pixel.data() : nullptr; }
+    // The family id of a variant's entry as it is now (pixel libraries toggle
+    // it by the variant's bit 0); 0 without a shader.
+    uint32_t VariantFamilyId(uint32_t index) const;
 
 private:
     bool Check(const uint8_t* data, uint32_t size, uint32_t resourceId) const;
 
     bool m_isPixel;
     bool m_valid = false;
+    bool m_registered = false;
+    const uint8_t* m_data = nullptr;
     std::vector<PCVertexShader*> m_vertex;
     std::vector<PCPixelShader*> m_pixel;
 };
 
-class PCShaderLib {
+// The two kinds of table.
+class PCVertexShaderTable final : public PCShaderTable {
 public:
-    // `dataSize` bytes will arrive; `resourceId` names it in messages.
+    PCVertexShaderTable(uint8_t* data, uint32_t size, bool copy, uint32_t resourceId, bool doNotRegister = false)
+        : PCShaderTable(data, size, false, copy, resourceId, doNotRegister) {}
+    PCVertexShaderTable(const uint8_t* data, uint32_t size, uint32_t resourceId, bool doNotRegister)
+        : PCShaderTable(data, size, false, resourceId, doNotRegister) {}
+};
+
+class PCPixelShaderTable final : public PCShaderTable {
+public:
+    PCPixelShaderTable(uint8_t* data, uint32_t size, bool copy, uint32_t resourceId, bool doNotRegister = false)
+        : PCShaderTable(data, size, true, copy, resourceId, doNotRegister) {}
+    PCPixelShaderTable(const uint8_t* data, uint32_t size, uint32_t resourceId, bool doNotRegister)
+        : PCShaderTable(data, size, true, resourceId, doNotRegister) {}
+};
+
+class IShaderLib {
+public:
+    virtual ~IShaderLib() = default;
+    virtual bool ReceiveData(const uint8_t* data, uint32_t offset, uint32_t size, bool last) = 0;
+    virtual void Release() = 0;
+};
+
+// A shader library resource. Lives in the engine arena, so that material
+// records can point at it through their Ref32 slots.
+class PCShaderLib final : public IShaderLib, public PCExternalResource {
+public:
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* p);
+
+    // `dataSize` bytes will arrive; `resourceId` names it in messages. Joins
+    // the started render device's resource list.
     PCShaderLib(uint32_t dataSize, uint32_t resourceId = 0);
-    ~PCShaderLib();
+    ~PCShaderLib() override;
     // Copies the bytes at `offset` (bytes past the data size are refused);
     // with `last` builds the table over the bytes after the kind word.
-    bool ReceiveData(const uint8_t* data, uint32_t offset, uint32_t size, bool last);
-    void Release() { delete this; }
+    bool ReceiveData(const uint8_t* data, uint32_t offset, uint32_t size, bool last) override;
+    // Deleted two frames later by the started render device (a frame being
+    // drawn may still bind its shaders); at once without one.
+    void Release() override;
     // Null until the data is complete.
     const PCShaderTable* Table() const { return m_table.get(); }
     uint32_t DataSize() const { return static_cast<uint32_t>(m_data.size()); }

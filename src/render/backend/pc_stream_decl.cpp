@@ -96,7 +96,7 @@ void PCStreamDecl::Apply(PCStateManager* sm) {
     sm->SetStreamLayout(m_declaration);
     if (m_defaultsBuffer && m_defaultsBuffer->GetD3DBuffer() && sm->Device())
         sm->Device()->SetStreamSource(1, m_defaultsBuffer->GetD3DBuffer(),
-                                      m_defaultsBuffer->GetBaseVertex() * kDefaultStride, kDefaultStride);
+                                      m_defaultsBuffer->GetBaseVertex() * kDefaultStride, 0);
     sm->SetVertexConstants(254, m_scales, 1);
     sm->SetVertexConstants(21, m_normal, 1);
 }

@@ -9,36 +9,6 @@
 
 namespace qel {
 
-namespace {
-
-constexpr const char* kNames[kAttrCount] = {
-    "Position",    "Normal",      "Tangent",      "Binormal",      "PackedNTB",     "SkinWeights", "SkinIndices",
-    "Color1",      "Color2",      "Texcoord1",    "Texcoord2",     "Texcoord3",     "Texcoord4",   "PBPosition",
-    "PBNormal",    "PBTangent",   "PBBinormal",   "PBSkinWeights", "PBSkinIndices", "PBColor1",    "PBColor2",
-    "PBTexcoord1", "PBTexcoord2", "PBTexcoord3",  "PBTexcoord4"};
-
-struct Keys {
-    uint32_t key[kAttrCount];
-    Keys() {
-        for (uint32_t i = 0; i < kAttrCount; ++i) key[i] = ComputeCrc32(kNames[i], std::strlen(kNames[i]));
-    }
-};
-
-const Keys& AttributeKeys() {
-    static const Keys keys;
-    return keys;
-}
-
-}  // namespace
-
-const char* VertexAttributeName(VertexAttribute attribute) {
-    return attribute < kAttrCount ? kNames[attribute] : "";
-}
-
-uint32_t VertexAttributeKey(VertexAttribute attribute) {
-    return attribute < kAttrCount ? AttributeKeys().key[attribute] : 0;
-}
-
 uint32_t VertexTypeSize(uint32_t type) {
     switch (type) {
         case 1: case 10: case 13: case 15: case 20: return 8;

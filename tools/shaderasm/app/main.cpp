@@ -1,14 +1,44 @@
 // vemra-shaderasm IN.asm OUT.bin: assembles one shader into little-endian tokens.
+// vemra-shaderasm --table IN.shtab OUT.cpp NAMESPACE SYMBOL: builds a shader
+// table from its text and writes it as C++ data (the renderer's built-in tables).
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "shaderasm/shader_asm.h"
+#include "shaderasm/shader_table.h"
+
+namespace {
+
+int BuildTableSource(const char* in, const char* outPath, const char* ns, const char* symbol) {
+    std::ifstream file(in, std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "vemra-shaderasm: cannot read %s\n", in);
+        return 1;
+    }
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const shaderasm::TableResult r = shaderasm::BuildTable(text);
+    if (!r.error.empty()) {
+        std::fprintf(stderr, "vemra-shaderasm: %s: %s\n", in, r.error.c_str());
+        return 1;
+    }
+    std::ofstream out(outPath, std::ios::binary);
+    out << shaderasm::TableSource(r.bytes, ns, symbol);
+    if (!out) {
+        std::fprintf(stderr, "vemra-shaderasm: cannot write %s\n", outPath);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 6 && std::string(argv[1]) == "--table") return BuildTableSource(argv[2], argv[3], argv[4], argv[5]);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: vemra-shaderasm IN.asm OUT.bin\n");
+        std::fprintf(stderr, "usage: vemra-shaderasm IN.asm OUT.bin\n"
+                             "       vemra-shaderasm --table IN.shtab OUT.cpp NAMESPACE SYMBOL\n");
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);

@@ -1,0 +1,152 @@
+// Model instances filing their drawables: Draw of 1,000 instances of a
+// two-level, four-group model into one scene on the null graphics device,
+// against a plain loop that transforms each instance's sphere centre and
+// pushes one pointer per group into a reserved vector (goal: at most 3 times
+// its time).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/memory/arena.h"
+#include "datagen/mesh_writer.h"
+#include "platform/gfx/null_gfx.h"
+#include "render/backend/pc_device_manager.h"
+#include "render/backend/pc_material.h"
+#include "render/backend/pc_matrix_state.h"
+#include "render/backend/pc_render_device.h"
+#include "render/backend/pc_render_model_instance.h"
+#include "render/scene/pc_scene.h"
+
+namespace {
+
+constexpr int kInstances = 1000;
+
+datagen::MeshSpec TwoLevelFourGroups() {
+    datagen::MeshSpec spec;
+    spec.sphereCentre[2] = 50.0f;
+    spec.materialIds = {1};
+    for (int g = 0; g < 4; ++g) {
+        datagen::MeshGroupSpec group;
+        group.triangleCount = 1;
+        spec.groups.push_back(group);
+    }
+    for (int r = 0; r < 2; ++r) {
+        datagen::MeshRowSpec row;
+        row.groupCount = 2;
+        row.stride = 12;
+        row.vertexCount = 3;
+        row.nearDistance = r == 0 ? 0.0f : 40.0f;
+        row.farDistance = r == 0 ? 60.0f : 1000.0f;
+        spec.rows.push_back(row);
+    }
+    spec.indices = {0, 1, 2};
+    return spec;
+}
+
+// A started render device on the null backend with one model and its instances.
+struct Scene {
+    Scene() {
+        qel::SetGfxSystemFactory([] {
+            return std::make_unique<qel::gfx::NullGfxSystem>(
+                std::vector<qel::gfx::NullAdapter>{qel::gfx::DefaultNullAdapter()});
+        });
+        manager = qel::AcquireDeviceManager();
+        qel::PCDeviceManager::Settings settings;
+        settings.fullscreenModeId = manager->Adapters()[0].resolutions[0].modes[0].modeId;
+        manager->Init(nullptr, settings);
+        device = qel::CreateRenderDevice(nullptr, 64, 64, false);
+        auto* record = static_cast<qel::MaterialRecord*>(qel::AllocMaterialData(sizeof(qel::MaterialRecord)));
+        *record = qel::MaterialRecord{};
+        record->id = 1;
+        record->passWord = 1u | (1u << 30) | (1u << 31);
+        material = new qel::PCMaterial();
+        material->SetData(record, sizeof(qel::MaterialRecord));
+        const datagen::MeshBlob blob = datagen::BuildMeshBlob(TwoLevelFourGroups());
+        model = device->CreateRenderModel(static_cast<uint32_t>(blob.data.size()));
+        model->ReceiveData(blob.data.data(), static_cast<uint32_t>(blob.data.size()), 0);
+        uint8_t* data = model->GetData();
+        auto put = [&](uint32_t pos, uint32_t value) { std::memcpy(data + pos, &value, 4); };
+        put(0, qel::ArenaOffsetOf(data + blob.headerPos));
+        put(4, qel::ArenaOffsetOf(data + blob.textureTablePos));
+        put(8, qel::ArenaOffsetOf(data + blob.materialTablePos));
+        put(blob.materialTablePos + 4, qel::ArenaOffsetOf(static_cast<qel::IMaterial*>(material)));
+        model->Resolve();
+        for (int i = 0; i < kInstances; ++i) instances.push_back(device->CreateModelInstance(model));
+    }
+    ~Scene() {
+        for (qel::PCRenderModelInstance* i : instances) i->Release();
+        model->Release();
+        material->Release();
+        device->FlushFrames();
+        device->Release();
+        while (qel::GetDeviceManager()) qel::GetDeviceManager()->Release();
+        qel::SetGfxSystemFactory(nullptr);
+    }
+    qel::PCDeviceManager* manager = nullptr;
+    qel::PCRenderDevice* device = nullptr;
+    qel::PCMaterial* material = nullptr;
+    qel::PCRenderModel* model = nullptr;
+    std::vector<qel::PCRenderModelInstance*> instances;
+};
+
+void BM_ModelDraw_Instances(benchmark::State& state) {
+    Scene s;
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.device->BeginFrame(0.0f);
+        qel::RenderViewDesc view;
+        s.device->BeginScene(view, nullptr, nullptr, nullptr);
+        s.device->SetLightLists(true, nullptr, 0, nullptr, 0, 0, false);
+        qel::PCMatrixState matrices(s.device);
+        matrices.Allocate(1);
+        matrices.SetMatrices(identity, 0, 1);
+        qel::ModelDrawContext context;
+        context.matrices = &matrices;
+        state.ResumeTiming();
+        for (qel::PCRenderModelInstance* i : s.instances) i->Draw(context);
+        state.PauseTiming();
+        benchmark::DoNotOptimize(s.device->CurrentScene()->m_lists[0].Count());
+        s.device->EndScene();
+        s.device->EndFrame();
+        s.device->FlushFrames();  // the job's sorting and drawing stay out of the measure
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kInstances);
+}
+
+void BM_ModelDraw_PlainLoop(benchmark::State& state) {
+    struct Item {
+        float centre[4];
+        float world[16];
+        const void* groups[4];
+    };
+    std::vector<Item> items(kInstances);
+    for (Item& it : items) {
+        it.centre[2] = 50.0f;
+        for (int i = 0; i < 16; ++i) it.world[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+        for (int g = 0; g < 4; ++g) it.groups[g] = &it.groups[g];
+    }
+    std::vector<const void*> pushed;
+    pushed.reserve(kInstances * 4);
+    for (auto _ : state) {
+        pushed.clear();
+        for (const Item& it : items) {
+            float c[3];
+            for (int k = 0; k < 3; ++k)
+                c[k] = it.centre[0] * it.world[k] + it.centre[1] * it.world[4 + k] + it.centre[2] * it.world[8 + k] +
+                       it.world[12 + k];
+            benchmark::DoNotOptimize(c);
+            for (const void* g : it.groups) pushed.push_back(g);
+        }
+        benchmark::DoNotOptimize(pushed.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kInstances);
+}
+
+BENCHMARK(BM_ModelDraw_Instances);
+BENCHMARK(BM_ModelDraw_PlainLoop);
+
+}  // namespace

@@ -1,0 +1,145 @@
+#include "render/backend/pc_material.h"
+
+#include "core/debug/debug_channels.h"
+#include "core/memory/allocator.h"
+#include "render/backend/hash64.h"
+#include "render/backend/pc_render_device.h"
+#include "render/backend/pc_shader_lib.h"
+#include "render/backend/shader_lib_section.h"
+
+namespace qel {
+
+namespace {
+
+PCExternalResource** DeviceResourceList() {
+    PCRenderDevice* device = GetPCRenderDevice();
+    return device ? device->ExternalResourceList() : nullptr;
+}
+
+}  // namespace
+
+void* AllocMaterialData(uint32_t size) {
+    if (PCRenderDevice* device = GetPCRenderDevice()) return device->AllocResourceData(size ? size : 1, 4, kMemTagMisc);
+    return GetDefaultAllocator()->Alloc(size ? size : 1, kMemTagMisc);
+}
+
+void FreeMaterialData(void* block) {
+    if (!block) return;
+    if (PCRenderDevice* device = GetPCRenderDevice()) {
+        device->FreeResourceData(block);
+        return;
+    }
+    GetDefaultAllocator()->Free(block);
+}
+
+uint32_t CommonMaterial::GetId() const { return m_record && m_size >= 8 ? m_record->id : 0; }
+
+void* PCMaterial::operator new(size_t size) {
+    void* p = GetDefaultAllocator()->Alloc(size, kMemTagMisc);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+void* PCMaterial::operator new(size_t size, const std::nothrow_t&) noexcept {
+    return GetDefaultAllocator()->Alloc(size, kMemTagMisc);
+}
+void PCMaterial::operator delete(void* p) { GetDefaultAllocator()->Free(p); }
+
+PCMaterial::PCMaterial() : PCExternalResource(DeviceResourceList()) {}
+
+PCMaterial::~PCMaterial() { FreeMaterialData(m_record); }
+
+void PCMaterial::Release() {
+    if (PCRenderDevice* device = GetPCRenderDevice()) {
+        device->DeferRelease(this);
+        return;
+    }
+    delete this;
+}
+
+void PCMaterial::DropLibraries() {
+    m_record->depthPixelLib = nullptr;
+    m_record->shadowPixelLib = nullptr;
+    m_record->colorPixelLib = nullptr;
+    m_record->vertexLib = nullptr;
+}
+
+// Every pointer the record holds must land inside it (what its own fix-ups
+// point at) with room for what its counts say, and every library slot must
+// name a loaded library. What fails is cleared so that nothing reads it.
+bool PCMaterial::Check() {
+    // Compared as arena offsets: a word that never went through a fix-up may
+    // hold anything.
+    const uint64_t begin = ArenaOffsetOf(m_record);
+    const uint64_t size = m_size;
+    auto inside = [&](uint32_t offset, uint64_t bytes) {
+        if (offset == 0) return bytes == 0;
+        return offset >= begin && offset - begin <= size && bytes <= size - (offset - begin) &&
+               (offset - begin) % 4 == 0;
+    };
+    bool ok = true;
+    for (Ref32<MaterialSlotBlock>& slot : m_record->slots) {
+        if (!slot) continue;
+        // The header first, then the entries its count names.
+        if (!inside(slot.Offset(), sizeof(MaterialSlotBlock)) || !inside(slot.Offset(), slot->HashedSize() + 8)) {
+            slot = nullptr;
+            ok = false;
+        }
+    }
+    if (!inside(m_record->bindings.Offset(), uint64_t{m_record->BindingCount()} * sizeof(MaterialTextureBinding)) ||
+        !inside(m_record->pixelConstants.Offset(), uint64_t{m_record->pixelConstantCount} * 16) ||
+        !inside(m_record->vertexConstants.Offset(), uint64_t{m_record->vertexConstantCount} * 16))
+        ok = false;
+    for (Ref32<PCShaderLib>* lib : {&m_record->vertexLib, &m_record->depthPixelLib, &m_record->shadowPixelLib,
+                                    &m_record->colorPixelLib})
+        if (*lib && (lib->Offset() >= ArenaSize() ||
+                     !ShaderLibSection::IsLoadedLibrary(static_cast<PCShaderLib*>(ArenaPointer(lib->Offset())))))
+            ok = false;
+    if (!ok) {
+        QEL_DPRINTF(g_dcRender, "Material %u: its record reaches outside its %u bytes; drawn with the fallback\n",
+                    m_record->id, m_size);
+        DropLibraries();
+        m_record->groupBindingCount = m_record->fixedBindingCount = m_record->globalBindingCount = 0;
+        m_record->bindings = nullptr;
+        m_record->pixelConstantCount = m_record->vertexConstantCount = 0;
+        m_record->pixelConstants = nullptr;
+        m_record->vertexConstants = nullptr;
+    }
+    return ok;
+}
+
+void PCMaterial::SetData(void* record, uint32_t size) {
+    if (m_record && m_record != record) FreeMaterialData(m_record);
+    m_record = static_cast<MaterialRecord*>(record);
+    m_size = record ? size : 0;
+    if (!m_record) return;
+    if (m_size < sizeof(MaterialRecord)) {
+        QEL_DPRINTF(g_dcRender, "Material record of %u bytes is shorter than %u; drawn with the fallback\n", m_size,
+                    static_cast<uint32_t>(sizeof(MaterialRecord)));
+        return;
+    }
+    Check();
+    for (Ref32<PCShaderLib> lib : {m_record->vertexLib, m_record->depthPixelLib, m_record->shadowPixelLib,
+                                   m_record->colorPixelLib}) {
+        const PCShaderTable* table = lib ? lib->Table() : nullptr;
+        if (lib && (!table || table->VariantCount() == 0)) {
+            DropLibraries();
+            break;
+        }
+    }
+    for (Ref32<MaterialSlotBlock> slot : m_record->slots) {
+        if (!slot) continue;
+        MaterialSlotBlock* block = slot.Get();
+        block->hash = Hash64(&block->count, block->HashedSize()) & ~uint64_t{1};
+    }
+}
+
+const MaterialSlotBlock* PCMaterial::SlotBlock(uint32_t meshKind) const {
+    const MaterialRecord* r = Record();
+    return r && meshKind < MaterialRecord::kSlotCount ? r->slots[meshKind].Get() : nullptr;
+}
+PCShaderLib* PCMaterial::VertexLibrary() const { return Record() ? Record()->vertexLib.Get() : nullptr; }
+PCShaderLib* PCMaterial::ColorPixelLibrary() const { return Record() ? Record()->colorPixelLib.Get() : nullptr; }
+PCShaderLib* PCMaterial::DepthPixelLibrary() const { return Record() ? Record()->depthPixelLib.Get() : nullptr; }
+PCShaderLib* PCMaterial::ShadowPixelLibrary() const { return Record() ? Record()->shadowPixelLib.Get() : nullptr; }
+
+}  // namespace qel

@@ -1,0 +1,157 @@
+// Model instances: one drawn copy of a render model with its own look per
+// primitive group (materials, textures, fades, hiding, stencil records, sort
+// biases), eight shader parameters, an overall fade and a depth scale. Draw
+// chooses the levels of detail and passes and files per-frame drawables into
+// the current scene; the submission job draws them a frame later.
+//
+// Threads: changes and Draw run on the game thread. Drawables read the
+// instance's active state arrays on the job, so a change made while the
+// instance may still be drawn goes to a copy in the current frame's memory
+// (the device refreshes or retires those copies at each frame start).
+#pragma once
+#include <cstdint>
+
+#include "render/backend/pc_render_model.h"
+#include "render/scene/draw_list.h"
+
+namespace qel {
+
+class IMatrixState;
+class PCMatrixState;
+class PCScene;
+
+// Per-instance shader parameters.
+struct ModelInstanceParams {
+    float params[8][4] = {};
+    float depthScale = 0.0f;  // 0 = none
+    float fade = 1.0f;
+};
+
+// What the game's drawables pass to Draw: the matrix state's first matrix is
+// the world matrix.
+struct ModelDrawContext {
+    uint32_t word0 = 0;
+    PCMatrixState* matrices = nullptr;
+};
+
+constexpr uint32_t kStencilRecordWords = 11;
+constexpr uint32_t kMaterialIdAll = 0xFFFFFFFFu;
+
+// Scene list bits a drawable is filed under, in filing order.
+constexpr uint32_t kModelListBits[6] = {0x1, 0x200, 0x100, 0x80, 0x800, 0x400};
+
+class PCRenderModelInstance;
+
+// One primitive group (or a run of batched groups) of one instance for one frame.
+class PCModelDrawable final : public RenderDrawable {
+public:
+    void Draw(uint32_t passMask, RenderDrawable* previous) override;
+    bool Compare(uint32_t passMask, const RenderDrawable* other) const override;
+
+    PCRenderModel* model = nullptr;
+    const ModelInstanceParams* params = nullptr;
+    const MeshVertexRow* row = nullptr;
+    const MeshGroupRow* group = nullptr;
+    const PrimGroupState* state = nullptr;
+    PCMatrixState* matrices = nullptr;
+    uint32_t packed = 0;  // bit 0 far variant; bits 1-30 triangle count
+    uint32_t sortWord = 0;
+    const float (*environment)[4] = nullptr;
+    const void* lightSet = nullptr;
+
+    bool FarVariant() const { return (packed & 1) != 0; }
+    uint32_t TriangleCount() const { return (packed >> 1) & 0x3FFFFFFFu; }
+};
+
+class PCRenderModelInstance final : public RenderResource, public PCExternalResource {
+public:
+    PCRenderModelInstance(PCRenderModel* model, PCRenderDevice* device);
+    ~PCRenderModelInstance() override;
+    // Lives in the engine arena, like the resources it refers to.
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+
+    // Queued on the device's deferred-release list (deleted at once without a device).
+    void Release() override;
+    uint32_t GetMemorySize() const override { return sizeof(*this); }
+
+    PCRenderModel* GetModel() const { return m_model; }
+    // Word `index` (0-3 textures as arena offsets, 4 fade bits, 5 render
+    // flags) of each matching group; an index outside 0-5 is ignored.
+    void SetMaterialWord(uint32_t materialId, uint32_t index, uint32_t value);
+    // Clamped to 0..1.
+    void SetMaterialFade(uint32_t materialId, float fade);
+    // Resets each matching group to `material` (null: the row's own) with the
+    // row's textures and fade 1; recomputes the pass mask.
+    void ReplaceMaterial(uint32_t materialId, IMaterial* material);
+    IMaterial* FindMaterial(uint32_t materialId) const;
+    void SetMaterialHidden(uint32_t materialId, bool hidden);
+    void SetUserFlag(uint8_t flag) { m_userFlag = flag; }
+    uint8_t UserFlag() const { return m_userFlag; }
+    void SetFade(float fade);
+    float GetFade() const { return m_activeParams ? m_activeParams->fade : 1.0f; }
+    // Copies the eleven words into each matching group's record, or drops it (null).
+    void SetMaterialStencil(uint32_t materialId, const uint32_t* record);
+    // The model's foreground flag: every instance of the model changes.
+    void SetForeground(bool on);
+    void SetDepthScale(float value);
+    float GetDepthScale() const { return m_activeParams ? m_activeParams->depthScale : 0.0f; }
+    void SetMaterialSortBias(uint32_t materialId, float bias);
+    void SetMaterialPath(uint8_t flag) { m_materialPath = flag; }
+    // Indices outside 0-7 are ignored.
+    void SetParam(uint32_t index, const float value[4]);
+    void GetParam(uint32_t index, float value[4]) const;
+    // Files this frame's drawables into the current scene.
+    void Draw(const ModelDrawContext& context);
+    const uint8_t* GetModelData() const { return m_model->GetMesh() ? m_model->GetMesh()->modelData : nullptr; }
+    PCRenderModelInstance* GetNext() const { return m_next; }
+    void SetNext(PCRenderModelInstance* next) { m_next = next; }
+    PCRenderDevice* GetDevice() const { return m_device; }
+
+    uint32_t PassMask() const { return m_passMask; }
+    const PrimGroupState* ActiveStates() const { return m_activeStates; }
+    const ModelInstanceParams* ActiveParams() const { return m_activeParams; }
+    bool OwnsStates() const { return m_ownStates != nullptr; }
+    bool OnFrameCopyList() const { return m_onFrameCopyList; }
+    uint32_t LastDrawnFrame() const { return m_lastDrawnFrame; }
+
+    // At each frame start, for the instances on the device's frame-copy list:
+    // one not drawn in the last two frames takes its data back into its own
+    // arrays and leaves the list (false); otherwise it gets a copy in the
+    // new frame's memory (true).
+    bool RefreshFrameCopy();
+    PCRenderModelInstance* NextFrameCopy() const { return m_nextFrameCopy; }
+    void SetNextFrameCopy(PCRenderModelInstance* next) { m_nextFrameCopy = next; }
+    PCRenderModelInstance*& NextFrameCopyLink() { return m_nextFrameCopy; }
+
+private:
+    bool Usable() const { return m_model && m_model->IsUsable(); }
+    bool Matches(uint32_t group, uint32_t materialId) const;
+    bool RecentlyDrawn() const;
+    PrimGroupState* MutableStates();
+    ModelInstanceParams* MutableParams();
+    // Copies of the active arrays in the current frame's memory.
+    bool MakeFrameCopy();
+    void CopyBack();
+    void ComputePassMask();
+    void FreeOwnStencils();
+
+    PCRenderModel* m_model;
+    PCRenderDevice* m_device;
+    uint8_t m_userFlag = 0;
+    uint32_t m_passMask = 0;
+    PrimGroupState* m_ownStates = nullptr;
+    const PrimGroupState* m_activeStates = nullptr;
+    ModelInstanceParams* m_ownParams = nullptr;
+    ModelInstanceParams* m_activeParams = nullptr;
+    uint32_t m_lastDrawnFrame = 0;
+    bool m_drawn = false;
+    bool m_onFrameCopyList = false;
+    bool m_frameCopyThisFrame = false;
+    uint32_t m_frameCopyFrame = 0;
+    PCRenderModelInstance* m_nextFrameCopy = nullptr;
+    uint8_t m_materialPath = 1;
+    PCRenderModelInstance* m_next = nullptr;
+};
+
+}  // namespace qel

@@ -1,0 +1,180 @@
+#include "datagen/material_writer.h"
+
+#include <cstring>
+
+namespace datagen {
+
+namespace {
+
+template <class T>
+void Append(Bytes& out, const T& value) {
+    const size_t at = out.size();
+    out.resize(at + sizeof(T));
+    std::memcpy(out.data() + at, &value, sizeof(T));
+}
+
+}  // namespace
+
+ResSectionSpec BuildMaterialSection(const MaterialSpec& spec) {
+    ResSectionSpec section;
+    section.type = 10;
+    section.id = spec.id;
+    qel::MaterialRecord r{};
+    r.id = spec.id;
+    r.blendMode = spec.blendMode;
+    r.detailMode = spec.detailMode;
+    r.flags = spec.flags;
+    r.passWord = spec.passWord;
+    r.extraBlendMode = spec.extraBlendMode;
+    r.alphaRef = spec.alphaRef;
+    r.groupBindingCount = spec.groupBindings;
+    r.fixedBindingCount = spec.fixedBindings;
+    r.globalBindingCount = spec.globalBindings;
+    r.pixelConstantCount = static_cast<uint32_t>(spec.pixelConstants.size());
+    r.vertexConstantCount = static_cast<uint32_t>(spec.vertexConstants.size());
+    r.instancePixelFirst = spec.instancePixelFirst;
+    r.instancePixelCount = spec.instancePixelCount;
+    r.instanceVertexFirst = spec.instanceVertexFirst;
+    r.instanceVertexCount = spec.instanceVertexCount;
+    std::memcpy(r.stencil, spec.stencil.data(), sizeof r.stencil);
+    Bytes& out = section.data;
+    Append(out, r);  // pointer slots stay 0 until the fix-ups fill them
+
+    auto local = [&](uint32_t slotOffset) {
+        section.table0.push_back({slotOffset, static_cast<uint32_t>(out.size())});
+    };
+    for (uint32_t kind = 0; kind < qel::MaterialRecord::kSlotCount; ++kind) {
+        if (!spec.slots[kind]) continue;
+        local(qel::kMaterialSlotOffset + 4 * kind);
+        Append(out, uint64_t{0});
+        Append(out, static_cast<uint32_t>(spec.slots[kind]->entries.size()));
+        Append(out, spec.slots[kind]->word);
+        for (const qel::MaterialSlotEntry& e : spec.slots[kind]->entries) Append(out, e);
+    }
+    if (!spec.bindings.empty()) {
+        local(qel::kMaterialBindingsOffset);
+        for (const qel::MaterialTextureBinding& b : spec.bindings) Append(out, b);
+    }
+    if (!spec.pixelConstants.empty()) {
+        local(qel::kMaterialPixelConstantsOffset);
+        for (const auto& c : spec.pixelConstants) Append(out, c);
+    }
+    if (!spec.vertexConstants.empty()) {
+        local(qel::kMaterialVertexConstantsOffset);
+        for (const auto& c : spec.vertexConstants) Append(out, c);
+    }
+    const std::pair<uint32_t, uint32_t> libraries[] = {{qel::kMaterialDepthLibOffset, spec.depthLib},
+                                                       {qel::kMaterialShadowLibOffset, spec.shadowLib},
+                                                       {qel::kMaterialColorLibOffset, spec.colorLib},
+                                                       {qel::kMaterialVertexLibOffset, spec.vertexLib}};
+    for (const auto& [offset, id] : libraries) {
+        if (id == 0) continue;
+        PutWord(out, offset, id);
+        section.table4.push_back({offset / 4, 9});
+    }
+    return section;
+}
+
+qel::MaterialSlotEntry SlotEntry(qel::VertexAttribute attribute, uint16_t usage, std::array<float, 4> defaults,
+                                 uint8_t modeMask, uint32_t fallback) {
+    qel::MaterialSlotEntry e{};
+    e.attributeId = qel::VertexAttributeKey(attribute);
+    e.fallback = fallback;
+    e.usage = usage;
+    e.modeMask = modeMask;
+    std::memcpy(e.defaults, defaults.data(), sizeof e.defaults);
+    return e;
+}
+
+Bytes BuildVertexLayoutRecord(const std::vector<qel::VertexLayoutElement>& elements, uint8_t stride) {
+    Bytes out;
+    qel::VertexLayout header{};
+    header.count = static_cast<uint16_t>(elements.size());
+    header.stride0 = stride;
+    Append(out, header);
+    for (const qel::VertexLayoutElement& e : elements) Append(out, e);
+    return out;
+}
+
+Bytes BuildShaderUsageList(const std::vector<std::pair<uint32_t, std::vector<uint32_t>>>& families) {
+    Bytes out;
+    for (const auto& [family, masks] : families) {
+        Append(out, family);
+        for (uint32_t m : masks) Append(out, m);
+        Append(out, uint32_t{255});
+    }
+    Append(out, uint32_t{0});
+    return out;
+}
+
+}  // namespace datagen
+
+#include <stdexcept>
+
+#include "datagen/shader_lib_writer.h"
+#include "shaderasm/shader_asm.h"
+
+namespace datagen {
+
+namespace {
+
+std::vector<uint32_t> Assembled(const char* text) {
+    shaderasm::Result r = shaderasm::Assemble(text);
+    if (!r.error.empty()) throw std::runtime_error("demo shader: " + r.error);
+    return r.tokens;
+}
+
+// Position through WorldViewProject (c0-c3); texcoord 0 and colour passed on.
+constexpr const char* kDemoVertexShader = R"(vs_3_0
+dcl_position v0
+dcl_texcoord0 v1
+dcl_color v2
+dcl_position o0
+dcl_texcoord0 o1
+dcl_color o2
+m4x4 o0, v0, c0
+mov o1, v1
+mov o2, v2
+)";
+
+// The texture's colour (sampler 0 at texcoord 0).
+constexpr const char* kDemoPixelShader = R"(ps_3_0
+dcl_texcoord0 v0.xy
+dcl_2d s0
+texld r0, v0, s0
+mov oC0, r0
+)";
+
+}  // namespace
+
+Bytes BuildDemoVertexLibrary() {
+    std::vector<int> variants(0x21, -1);
+    variants[0] = variants[0x20] = 0;
+    return BuildShaderLibrary(0, BuildShaderTable({{kDemoVertexFamily, 0, Assembled(kDemoVertexShader)}}, variants));
+}
+
+Bytes BuildDemoPixelLibrary() {
+    return BuildShaderLibrary(1, BuildShaderTable({{kDemoPixelFamily, 0, Assembled(kDemoPixelShader)}}, {0, 0}));
+}
+
+Bytes BuildDemoShaderLibResFile() {
+    ResFileSpec file;
+    ResSectionSpec vertex;
+    vertex.type = 9;
+    vertex.id = kDemoVertexLibraryId;
+    vertex.data = BuildDemoVertexLibrary();
+    ResSectionSpec pixel;
+    pixel.type = 9;
+    pixel.id = kDemoPixelLibraryId;
+    pixel.data = BuildDemoPixelLibrary();
+    MaterialSpec material;
+    material.id = kDemoMaterialId;
+    material.vertexLib = kDemoVertexLibraryId;
+    material.colorLib = kDemoPixelLibraryId;
+    material.slots[0] = MaterialSlotSpec{0, {SlotEntry(qel::kAttrPosition, 1), SlotEntry(qel::kAttrTexcoord1, 9),
+                                             SlotEntry(qel::kAttrColor1, 7, {1, 1, 1, 1})}};
+    file.sections = {vertex, pixel, BuildMaterialSection(material)};
+    return BuildResFile(file);
+}
+
+}  // namespace datagen
