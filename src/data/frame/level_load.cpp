@@ -126,7 +126,7 @@ void PrecreateLevelShaders(const char* name) {
         qel::FileSystem* fs = GetMultiFileSystem();
         if (fs != nullptr && fs->FileExists(path)) data = qel::LoadWholeFile(path, fs, &size);
     }
-    qel::GetRenderDevice().PrecreateShaders(data, size);
+    qel::GetRenderDevice().PrecreateShaders(reinterpret_cast<const uint8_t*>(data), size);
     delete[] data;
 }
 

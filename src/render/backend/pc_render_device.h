@@ -98,12 +98,6 @@ public:
     void Shutdown();
     bool IsStarted() const { return m_started; }
 
-    // The shader-usage list of the level about to play (null: none). Shaders
-    // are still created on first use; the list's size is kept for the
-    // diagnostics.
-    void PrecreateShaders(const void* list, size_t size) { m_precreateListSize = list != nullptr ? size : 0; }
-    size_t PrecreateListSize() const { return m_precreateListSize; }
-
     // RenderDevice.
     void Release() override;
     bool IsReady() const override;
@@ -401,7 +395,6 @@ private:
     std::unique_ptr<JobChain> m_submission;
 
     bool m_started = false;
-    size_t m_precreateListSize = 0;
     std::vector<PCBaseRenderTarget*> m_frameTargets;
     std::vector<PCBaseRenderTarget*> m_jobFrameTargets;  // given back by the job after drawing
     std::vector<PCBaseRenderTarget*> m_registeredTargets;
