@@ -163,13 +163,18 @@ void VectorFieldSet::RemoveRegions(int32_t owner, const VectorFieldDef* def) {
         if (region.def == nullptr || region.owner != owner) continue;
         if (def && region.def != def) continue;
         const int32_t count = region.def->elementCount;
-        int32_t k = 0;
+        int32_t released = 0;
         ForChain(*this, region.firstElement, [&](int32_t index) {
-            if (k++ < count) elements[index].inUse = 0;
+            if (released < count) {
+                elements[index].inUse = 0;
+                ++released;
+            }
         });
         const int32_t kind = region.Kind();
         --regionCount;
-        elementCount -= count;
+        // Counts what the chain really held, so the total stays right even if
+        // the definition's count no longer matches what was linked.
+        elementCount -= released;
         if (kind > 0 && kind < kVectorFieldKindCount) --kindCount[kind];
         const uint32_t keep = ~(1u << i);
         activeMask &= keep;

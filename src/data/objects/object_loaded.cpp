@@ -8,6 +8,7 @@
 
 #include "core/debug/debug_channels.h"
 #include "core/fatal/fatal_error.h"
+#include "core/memory/arena.h"
 #include "data/objects/object_list.h"
 #include "data/objects/object_tracker.h"
 #include "data/objects/shared_resources.h"
@@ -142,8 +143,19 @@ int32_t CountEvents(const uint16_t* words) {
 }
 
 // Step 11: every object id the tables hold, cut to 13 bits.
-void CutIds(ObjectDefinition* def) {
+void CutIds(ObjectDefinition* def, uint32_t size) {
+    // The earlier steps write into the definition, so each table is checked
+    // against the object's bytes again right before it is written through.
+    const uint64_t begin = qel::ArenaOffsetOf(def);
     for (ObjectIdRecordTable& table : def->idTables) {
+        if (table.count == 0 || table.records.IsNull()) continue;
+        const uint64_t at = table.records.Offset();
+        const uint64_t bytes = uint64_t{table.count} * table.stride;
+        if (table.stride < 2 || table.idOffset > table.stride - 2u || at < begin || at - begin > size ||
+            bytes > size - (at - begin)) {
+            QEL_DPRINTF(g_dcStream, "Object id table outside its object; its ids are left as they are\n");
+            continue;
+        }
         uint8_t* records = table.records.Get();
         for (uint16_t r = 0; r < table.count; ++r) {
             uint16_t id;
@@ -244,7 +256,7 @@ void OBJECT_Loaded(int32_t index) {
         ObjectTrackerEntry* needed = STREAM_RequestObjectEntry(id);
         if (needed) ObjectTracker_AddRequirer(static_cast<int32_t>(needed - ObjectTracker_GetEntry(0)), index);
     }
-    CutIds(def);                                                   // 11
+    CutIds(def, size);                                             // 11
     ObjectTracker_StoreWellKnown(index);                           // 12
     GetGameNotifier()->ObjectLoaded(e->objectData, index);
 }

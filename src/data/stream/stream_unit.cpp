@@ -423,9 +423,10 @@ void STREAM_DumpUnit(StreamUnit* unit, bool save) {
 
     if (save && s_unitHooks.saveUnit != nullptr) s_unitHooks.saveUnit(unit);
     if (s_unitHooks.releaseObjects != nullptr) s_unitHooks.releaseObjects(unit);
+    // The unit's field regions point into its level data: they go before it does.
+    qel::gVectorFieldSet.RemoveRegions(unit->unitId, nullptr);
     StreamOutUnit(unit);
     GetGameNotifier()->UnitDumped(unit);
-    qel::gVectorFieldSet.RemoveRegions(unit->unitId, nullptr);
     s_dumpInProgress = false;
 }
 

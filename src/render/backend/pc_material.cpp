@@ -126,8 +126,15 @@ void PCMaterial::SetData(void* record, uint32_t size) {
             break;
         }
     }
-    for (Ref32<MaterialSlotBlock> slot : m_record->slots) {
+    const uint64_t begin = ArenaOffsetOf(m_record);
+    for (Ref32<MaterialSlotBlock>& slot : m_record->slots) {
         if (!slot) continue;
+        // Checked again here: a slot the check kept must still lie in the record.
+        const uint64_t at = slot.Offset();
+        if (at < begin || at - begin > m_size || sizeof(MaterialSlotBlock) > m_size - (at - begin)) {
+            slot = nullptr;
+            continue;
+        }
         MaterialSlotBlock* block = slot.Get();
         block->hash = Hash64(&block->count, block->HashedSize()) & ~uint64_t{1};
     }
