@@ -611,8 +611,9 @@ Instance* INSTANCE_IntroduceFromIntro(const IntroduceRequest& request) {
     if (block != nullptr && (block->flags & kDefinitionFirstSwitchedOffBit)) instance->flags |= kInstanceFlagHidden;
     INSTANCE_SetupClass(instance);
     if (second & kDefinitionFlipBoneBuffers) {
-        INSTANCE_FlipBoneBuffers(instance, 0);
-        INSTANCE_FlipBoneBuffers(instance, 0);
+        // Bone 0 follows the extra front matrix in each buffer.
+        INSTANCE_FlipBoneBuffers(instance, 1);
+        INSTANCE_FlipBoneBuffers(instance, 1);
     }
     if ((intro->state & kIntroStateSwitchedOff) && !GetGameNotifier()->OnInstanceSwitchedOff(instance)) {
         instance->flags |= kInstanceFlagHidden;

@@ -7,6 +7,7 @@
 #include "instance/instance_message.h"
 #include "script/native_script_type.h"
 #include "script/script_image.h"
+#include "script/script_dispatcher.h"
 #include "script/script_manager.h"
 #include "script/script_object.h"
 #include "script/script_section.h"
@@ -81,6 +82,11 @@ void INSTANCE_CreateScriptObject(Instance* instance, uint32_t scriptID, void* /*
     object->StartObject();
 }
 
-void INSTANCE_BindScriptInstance(qel::ScriptObject*, Instance*) {}
+void INSTANCE_BindScriptInstance(qel::ScriptObject* object, Instance* instance) {
+    if (auto* bound = dynamic_cast<qel::NsInstance*>(object)) bound->BindInstance(instance);
+}
 
-Instance* INSTANCE_GetScriptInstance(const qel::ScriptObject*) { return nullptr; }
+Instance* INSTANCE_GetScriptInstance(const qel::ScriptObject* object) {
+    const auto* bound = dynamic_cast<const qel::NsInstance*>(object);
+    return bound != nullptr ? bound->m_instance : nullptr;
+}

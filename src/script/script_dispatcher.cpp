@@ -1,12 +1,18 @@
 #include "script/script_dispatcher.h"
 
 #include "script/script_caller.h"
+#include "script/script_image.h"
 #include "script/script_dispatcher_manager.h"
 
 namespace qel {
 
 namespace {
 ScriptEventCache s_events;
+ScriptEventCache s_instanceEvents;
+
+void SetFixed(ScriptFixedFunction function, int32_t id) {
+    ScriptCaller_SetFixedSlot(function, id < 0 ? kScriptNoFixedSlot : static_cast<uint32_t>(id));
+}
 }  // namespace
 
 void NsDispatcherBase::StartObject() {
@@ -31,5 +37,15 @@ bool NsDispatcherBaseType::Bind(ScriptType* type) {
 }
 
 const ScriptEventCache& NsDispatcherBaseType::Events() { return s_events; }
+
+bool NsInstanceType::Bind(ScriptType* type) {
+    NsGameBaseType::Bind(type);
+    s_instanceEvents.Cache(type, {kInstanceEventDestroyed, kInstanceEventRemoved});
+    SetFixed(ScriptFixedFunction::InstanceDestroyed, s_instanceEvents.Get(kInstanceEventDestroyed));
+    SetFixed(ScriptFixedFunction::InstanceRemoved, s_instanceEvents.Get(kInstanceEventRemoved));
+    return true;
+}
+
+const ScriptEventCache& NsInstanceType::Events() { return s_instanceEvents; }
 
 }  // namespace qel

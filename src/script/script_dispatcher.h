@@ -18,6 +18,8 @@ namespace qel {
 class NsInstance : public NsGameBase {
 public:
     explicit NsInstance(ScriptType* type) : NsGameBase(type) {}
+    // Stores the instance the object belongs to; null unbinds it (tear-down).
+    virtual void BindInstance(Instance* instance) { m_instance = instance; }
     Instance* m_instance = nullptr;
 };
 
@@ -54,6 +56,10 @@ protected:
 class NsInstanceType : public NsGameBaseType {
 public:
     using NsGameBaseType::NsGameBaseType;
+    // Caches the events the instance model raises (removed, destroyed) as the
+    // script caller's fixed functions.
+    bool Bind(ScriptType* type) override;
+    static const ScriptEventCache& Events();
 
 protected:
     ScriptObject* MakeObject(ScriptType* type) override { return new NsInstance(type); }

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "core/memory/allocator.h"
+#include "data/save/save_buffer.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "data/stream/level_record.h"
@@ -385,4 +387,43 @@ TEST_F(Introduce, MiniIntroTakesTheMiniPoolAndItsOwnScale) {
     EXPECT_EQ(INSTANCE_GetMiniUnitID(INSTANCE_GetMiniSlot(m)), 6);
     EXPECT_EQ(m->messageHandler, nullptr);
     EXPECT_EQ(INSTANCE_GetLiveCount(), 0);
+}
+
+TEST_F(Introduce, SavedOrDeadIdsAreKnownAndASavedStateComesBackAsMessage35) {
+    CreateSaveBuffers();
+    INSTANCE_SetClassIndexFunction([](const Instance*) { return kObjectClassPlayerRow; });
+    static std::vector<uint32_t> restored;
+    restored.clear();
+    INSTANCE_GetObjectClass(kObjectClassPlayerRow)->message = [](Instance*, int32_t message, uintptr_t data) -> uintptr_t {
+        if (message == 35) {
+            const auto* saved = reinterpret_cast<const InstanceScriptData*>(data);
+            for (int32_t w = 0; w + 4 <= saved->size; w += 4) {
+                uint32_t word;
+                std::memcpy(&word, saved->data + w, 4);
+                restored.push_back(word);
+            }
+        }
+        return 0;
+    };
+    uint8_t* full = SAVE_AllocRecord(kSaveTypeInstance, 56);
+    SaveStoreU32(full + 20, 30);
+    SAVE_MarkIntroDead(31);
+    for (int32_t id : {30, 31}) {
+        LevelIntro intro = Intro(id);
+        EXPECT_EQ(INSTANCE_Introduce(&intro, 0, 0, false), nullptr) << id;
+        EXPECT_NE(intro.state & kIntroStateHandled, 0) << id;
+    }
+    LevelIntro dead = Intro(31);
+    Instance* forced = INSTANCE_Introduce(&dead, 0, 0, true);
+    ASSERT_NE(forced, nullptr);
+    EXPECT_FALSE(SAVE_IsIntroDead(31)) << "a forced introduction clears the dead bit";
+
+    uint8_t* state = SAVE_AllocRecord(kSaveTypeScriptData, 20);
+    SaveStoreU32(state + 8, 32);
+    SaveStoreU32(state + 12, 0x44);
+    SaveStoreU32(state + 16, 0x55);
+    LevelIntro stateful = Intro(32);
+    ASSERT_NE(INSTANCE_Introduce(&stateful, 0, 0, false), nullptr);
+    EXPECT_EQ(restored, (std::vector<uint32_t>{0x44, 0x55}));
+    DestroySaveBuffers();
 }

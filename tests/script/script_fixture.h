@@ -93,6 +93,13 @@ protected:
                 for (const auto& f : sec.table0)
                     if (f.patchOffset + 4 <= sec.data.size())
                         qel::StoreLE32(image + f.patchOffset, qel::ArenaOffsetOf(image + f.targetOffset));
+                // Table 1: into another section of the same file (its index in
+                // the list given here).
+                for (const auto& f : sec.table1) {
+                    if (f.patchWord * 4 + 4 > sec.data.size() || f.section >= file->handles.size()) continue;
+                    auto* target = static_cast<uint8_t*>(s->GetResourceDataPointer(file->handles[f.section]));
+                    if (target) qel::StoreLE32(image + f.patchWord * 4, qel::ArenaOffsetOf(target + f.targetOffset));
+                }
                 for (const auto& f : sec.table4) {
                     if (f.patchWord * 4 + 4 > sec.data.size()) continue;
                     uint8_t* word = image + f.patchWord * 4;

@@ -145,6 +145,7 @@ void AddDemoGlobalBanks(ArchiveWriter& archive) {
             GeneralBankSpec bank;
             bank.fontIds = {kDemoFontId};
             bank.gameGlobalsClassId = static_cast<int32_t>(kDemoGlobalsScriptId);
+            bank.instanceClassId = static_cast<uint16_t>(kDemoInstanceScriptId);
             section = BuildGeneralBankSection(static_cast<uint32_t>(id), bank);
         } else {
             section = BuildObjectSection(static_cast<uint32_t>(id), ObjectDefinitionSpec{});

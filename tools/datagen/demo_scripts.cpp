@@ -12,7 +12,7 @@ constexpr uint32_t kChannelId = 9003;
 constexpr uint32_t kGameBaseId = 9010;
 constexpr uint32_t kGlobalsBaseId = 9011;
 constexpr uint32_t kUnitId = 9012;
-constexpr uint32_t kInstanceId = 9013;
+constexpr uint32_t kInstanceId = kDemoInstanceScriptId;
 
 constexpr const char* kCorePath = "game/script/core/core";
 constexpr const char* kGamePath = "game/script/game/game";
@@ -116,6 +116,13 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     ScriptTypeBuilder globalsBase = Stub(kGlobalsBaseId, 2, 2, "gameglobalsbase", kGamePath, kGameBaseId);
     ScriptTypeBuilder unit = Stub(kUnitId, 2, 3, "unit", kGamePath, kGameBaseId);
     ScriptTypeBuilder instance = Stub(kInstanceId, 2, 4, "instance", kGamePath, kGameBaseId);
+    // Its event rows: 31 (destroyed) and 45 (removed) are events the instance
+    // model raises; the other rows stand for the class's natives.
+    for (uint32_t row = 0; row <= qel::kInstanceEventRemoved; ++row) {
+        ScriptFunctionSpec f = NativeRow({});
+        f.slot = static_cast<uint16_t>(row);
+        instance.Function(f);
+    }
 
     const std::string core7 = "entry:7@" + std::to_string(kDemoCoreBaseScriptId);
     const std::string coreN = "@" + std::to_string(kDemoCoreBaseScriptId);
@@ -183,8 +190,33 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     if (!ScriptRow(&entry, text, 48, 8, &why)) return fail();
     globals.StateEntry(0, globals.Function(entry));
 
+    // spinner: texts at 4 and 8, the angle at 12; Sine's result in the frame at 16.
+    ScriptTypeBuilder spinner(kDemoSpinnerScriptId, 3, 3);
+    spinner.Name("spinner").PackagePath(kDemoPath).Base(kInstanceId).States({0}).DataSize(16);
+    spinner.Dependency(kInstanceId).Dependency(kDemoCoreBaseScriptId);
+    spinner.Member(ScriptMember{ScriptSpec::Kind(S), 4, ScriptInitial::Text("demo: spinner started")});
+    spinner.Member(ScriptMember{ScriptSpec::Kind(S), 8, ScriptInitial::Text("demo: spinner destroyed")});
+    spinner.Member(ScriptMember{ScriptSpec::Kind(F), 12, {}});
+    ScriptFunctionSpec spin;
+    spin.kind = qel::kFunctionLatentTop;
+    const std::string tenth = "0x3DCCCCCD";
+    if (!ScriptRow(&spin,
+                   "lds.w 4\npushi 0\ncall " + core7 + "\n"
+                   "loop:\n"
+                   "lda.f 16\nlds.w 12\ncall entry:12" + coreN + "\n"
+                   "lda.s 12\nlds.w 12\npush " + tenth + "\nadd.f\nst.w\n"
+                   "push " + tenth + "\nwait\njmp @loop\n",
+                   32, 8, &why))
+        return fail();
+    spinner.StateEntry(0, spinner.Function(spin));
+    ScriptFunctionSpec destroyed;
+    if (!ScriptRow(&destroyed, "lds.w 8\npushi 0\ncall " + core7 + "\nret", 32, 4, &why)) return fail();
+    destroyed.slot = static_cast<uint16_t>(qel::kInstanceEventDestroyed);
+    spinner.Slot(qel::kInstanceEventDestroyed, {static_cast<int32_t>(spinner.Function(destroyed))});
+
     std::vector<ResSectionSpec> sections =
-        BuildScriptFile({&vectorType, &channel, &core, &game, &globalsBase, &unit, &instance, &listener, &globals},
+        BuildScriptFile({&vectorType, &channel, &core, &game, &globalsBase, &unit, &instance, &listener, &globals,
+                         &spinner},
                         &why, firstSection);
     if (sections.empty()) return fail();
     return sections;

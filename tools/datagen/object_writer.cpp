@@ -162,6 +162,7 @@ ResSectionSpec BuildGeneralBankSection(uint32_t id, const GeneralBankSpec& spec)
     layout.Put(base + offsetof(GeneralBankRecord, fontCount), static_cast<uint32_t>(spec.fontIds.size()));
     RefArray(layout, base + offsetof(GeneralBankRecord, fontIds), spec.fontIds);
     layout.Put(base + offsetof(GeneralBankRecord, gameGlobalsClassId), spec.gameGlobalsClassId);
+    layout.Put(base + offsetof(GeneralBankRecord, instanceClassId), spec.instanceClassId);
 
     const uint32_t binding = base + offsetof(GeneralBankRecord, binding);
     layout.Put(binding + offsetof(BindingTableHeader, entryCount), spec.bindingEntryCount);

@@ -75,6 +75,7 @@ struct GeneralBankSpec {
     uint32_t bindingEntryCount = 1;
     uint32_t bindingConditionCount = 1;
     int32_t gameGlobalsClassId = 0;
+    uint16_t instanceClassId = 0;   // entry 130: the default instance class
 };
 ResSectionSpec BuildGeneralBankSection(uint32_t id, const GeneralBankSpec& spec);
 

@@ -53,6 +53,27 @@ bool IsAmbience(const ObjectDefinition& d) {
     return header && header->tag == kObjectFamilyTag && header->familyId == kObjectFamilyAmbience;
 }
 
+// A model's bone table (when its flags name one) and every primitive and
+// marker list of its bones inside the section.
+bool ModelBonesInside(const SectionSpan& span, uint32_t modelOffset) {
+    const auto* model = static_cast<const ObjectModelHeader*>(qel::ArenaPointer(modelOffset));
+    if ((model->flags & kObjectModelFlagBones) == 0) return true;
+    const uint32_t tableOffset = modelOffset + sizeof(ObjectModelHeader);
+    if (!span.Holds(tableOffset, 1, sizeof(ObjectModelBoneTable), 4)) return false;
+    const ObjectModelBoneTable* table = ObjectModel_GetBones(model);
+    if (!span.Holds(table->bones.Offset(), table->boneCount, sizeof(ObjectModelBone), 4)) return false;
+    for (uint32_t b = 0; b < table->boneCount; ++b) {
+        const ObjectModelBone& bone = table->bones.Get()[b];
+        if (!span.Holds(bone.spheres.Offset(), bone.sphereCount, kObjectSphereSize, 4) ||
+            !span.Holds(bone.boxes.Offset(), bone.boxCount, kObjectBoxSize, 4) ||
+            !span.Holds(bone.markers.Offset(), bone.markerCount, sizeof(ObjectMarkerRecord), 4) ||
+            !span.Holds(bone.capsules.Offset(), bone.capsuleCount, kObjectCapsuleSize, 4) ||
+            !span.Holds(bone.meshes.Offset(), bone.meshCount, kObjectMeshSize, 4))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 const AmbienceRecord* ObjectDefinition_GetAmbience(const ObjectDefinition* def) {
@@ -79,6 +100,7 @@ bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::str
         if (model.IsNull()) continue;
         if (!span.Holds(model.Offset(), 1, sizeof(ObjectModelHeader), 4)) return Fail(why, "model outside the object");
         if (m == 0) firstModelAnims = model->animCount;
+        if (!ModelBonesInside(span, model.Offset())) return Fail(why, "model bone table outside the object");
     }
     if (!span.Holds(d.anims.Offset(), static_cast<uint32_t>(d.animCount), sizeof(ObjectAnimEntry), 4))
         return Fail(why, "animation table outside the object");

@@ -21,6 +21,7 @@
 #include "data/stream/unit_dump_queue.h"
 #include "data/stream/unit_scene.h"
 #include "instance/game_notifier.h"
+#include "instance/instance_kill.h"
 #include "render/scene/scene_cells.h"
 
 namespace {
@@ -421,6 +422,9 @@ void STREAM_DumpUnit(StreamUnit* unit, bool save) {
         return;
     }
 
+    // The instances living in the unit go with it (saved first when asked);
+    // those born here but living elsewhere forget the unit's intros.
+    INSTANCE_RemoveUnitInstances(unit->unitId, save);
     if (save && s_unitHooks.saveUnit != nullptr) s_unitHooks.saveUnit(unit);
     if (s_unitHooks.releaseObjects != nullptr) s_unitHooks.releaseObjects(unit);
     // The unit's field regions point into its level data: they go before it does.

@@ -214,3 +214,42 @@ TEST(LevelRecordLayout, VersionAndIntrosAreChecked) {
 }
 
 }  // namespace
+
+// A definition with one model whose bone table lists a marker, laid out by
+// hand in one arena block; each case moves one reference out of the block.
+TEST(ObjectDefinitionCheck, ModelBoneTablesMustLieInsideTheObject) {
+    struct Layout {
+        ObjectDefinition def;
+        qel::Ref32<ObjectModelHeader> slot;
+        uint32_t pad[3];
+        ObjectModelHeader model;
+        ObjectModelBoneTable table;
+        ObjectModelBone bones[2];
+        ObjectMarkerRecord marker;
+    };
+    enum Spoil { kNone, kBonesOutside, kMarkersOutside, kTooManyMarkers, kTooManyBones };
+    for (Spoil spoil : {kNone, kBonesOutside, kMarkersOutside, kTooManyMarkers, kTooManyBones}) {
+        auto* l = static_cast<Layout*>(qel::GetDefaultAllocator()->Alloc(sizeof(Layout), qel::kMemTagMisc));
+        auto* elsewhere = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(64, qel::kMemTagMisc));
+        std::memset(l, 0, sizeof(Layout));
+        l->def.modelCount = 1;
+        l->def.models = qel::Ref32<qel::Ref32<ObjectModelHeader>>(&l->slot);
+        l->slot = qel::Ref32<ObjectModelHeader>(&l->model);
+        l->model.version = kObjectModelVersion;
+        l->model.flags = kObjectModelFlagBones;
+        l->model.segmentCount = 2;
+        l->table.boneCount = 2;
+        l->table.bones = qel::Ref32<ObjectModelBone>(l->bones);
+        l->bones[1].markerCount = 1;
+        l->bones[1].markers = qel::Ref32<uint8_t>(reinterpret_cast<uint8_t*>(&l->marker));
+        if (spoil == kBonesOutside) l->table.bones = qel::Ref32<ObjectModelBone>(reinterpret_cast<ObjectModelBone*>(elsewhere));
+        if (spoil == kMarkersOutside) l->bones[1].markers = qel::Ref32<uint8_t>(elsewhere);
+        if (spoil == kTooManyMarkers) l->bones[1].markerCount = 2;
+        if (spoil == kTooManyBones) l->table.boneCount = 100;
+        std::string why;
+        EXPECT_EQ(ObjectDefinition_Check(&l->def, sizeof(Layout), &why), spoil == kNone) << spoil << " " << why;
+        if (spoil != kNone) EXPECT_EQ(why, "model bone table outside the object");
+        qel::GetDefaultAllocator()->Free(elsewhere);
+        qel::GetDefaultAllocator()->Free(l);
+    }
+}
