@@ -159,7 +159,7 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
 
     if (!spec.signalFaces.empty()) {
         const uint32_t at = layout.AddRecord(LevelCollisionRecord{});
-        PutList(layout, at, offsetof(LevelCollisionRecord, signalFaces), spec.signalFaces);
+        PutList(layout, at, offsetof(LevelCollisionRecord, signalFaceCount), spec.signalFaces);
         layout.Ref(base + offsetof(LevelRecord, collision), at);
     }
     if (spec.environmentKey != 0) {

@@ -104,11 +104,11 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
     if (!level->collision.IsNull()) {
         if (!span.Holds(level->collision.Offset(), 1, sizeof(LevelCollisionRecord), 4))
             return fail("collision record outside the level");
-        const LevelList<LevelSignalFace>& faces = level->collision->signalFaces;
-        if (!span.Holds(faces.first.Offset(), faces.count, sizeof(LevelSignalFace), 4))
+        const LevelCollisionRecord& c = *level->collision;
+        if (!span.Holds(c.signalFaces.Offset(), c.signalFaceCount, sizeof(LevelSignalFace), 4))
             return fail("signal faces outside the level");
-        for (uint32_t i = 0; i < faces.count; ++i) {
-            const uint16_t index = faces.first.Get()[i].signalIndex;
+        for (uint32_t i = 0; i < c.signalFaceCount; ++i) {
+            const uint16_t index = c.signalFaces.Get()[i].signalIndex;
             if (index != kNoSignal && index >= level->signals.count) return fail("signal face names no signal");
         }
     }

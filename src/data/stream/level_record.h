@@ -120,14 +120,6 @@ inline constexpr uint8_t kIntroStateAtSplineEnd = 0x4;
 inline constexpr uint8_t kIntroStateSwitchedOff = 0x10;
 inline constexpr uint8_t kIntroStateClearAfterSetup = 0x20;
 
-// A count and the first of `count` records.
-template <class T>
-struct LevelList {
-    uint32_t count;
-    qel::Ref32<T> first;
-};
-static_assert(sizeof(LevelList<LevelIntro>) == 8);
-
 // Records counted by the level but read by code that defines them.
 struct LevelTerrainGroup;    // terrain groups with their collision entries
 struct LevelMarkupBox;       // markup boxes
@@ -346,7 +338,8 @@ static_assert(sizeof(LevelPath) == 32);
 struct LevelCollisionRecord {
     float position[4];
     float signalTreePosition[4];
-    LevelList<LevelSignalFace> signalFaces;   // 32
+    uint32_t signalFaceCount;                 // 32
+    qel::Ref32<LevelSignalFace> signalFaces;  // 36
 };
 static_assert(sizeof(LevelCollisionRecord) == 40);
 

@@ -65,10 +65,10 @@ int32_t STREAM_FindCrossedSignals(CrossedSignal* out, const qel::Vector3& from, 
         if (unit == nullptr || unit->loadState != kStreamUnitLoaded || unit->level == nullptr) continue;
         LevelRecord* level = unit->level;
         const LevelCollisionRecord* collision = level->collision.Get();
-        if (collision == nullptr || collision->signalFaces.count == 0) continue;
-        const LevelSignalFace* faces = collision->signalFaces.first.Get();
+        if (collision == nullptr || collision->signalFaceCount == 0) continue;
+        const LevelSignalFace* faces = collision->signalFaces.Get();
         SignalTreeHit hits[kMaxCrossedSignals];
-        const int32_t found = SignalTree_QuerySegment(&faces[0].corners[0][0], collision->signalFaces.count,
+        const int32_t found = SignalTree_QuerySegment(&faces[0].corners[0][0], collision->signalFaceCount,
                                                       sizeof(LevelSignalFace), from, to, hits, kMaxCrossedSignals);
         LevelSignal* signals = level->signals.first.Get();
         for (int32_t h = 0; h < found && n < kMaxCrossedSignals; ++h) {
