@@ -75,15 +75,17 @@ void Joint::Measure(JointFeedbackRecord* record, uint32_t pass) {
     }
 }
 
+// Made once and kept to the end: freeing its chunk at exit could reach a heap
+// the shutdown has already torn down.
 qel::FixedAllocator& BodyPairRecordPool() {
-    static qel::FixedAllocator pool(sizeof(JointFeedbackRecord), kBodyPairRecordCount, 0,
-                                    alignof(JointFeedbackRecord));
-    return pool;
+    static auto* pool = new qel::FixedAllocator(kBodyPairBlockSize, kBodyPairRecordCount, 0,
+                                                alignof(JointFeedbackRecord));
+    return *pool;
 }
 
 JointFeedbackRecord* BodyPairList::Add(Body*, Body*, const JointFeedbackHandler* handler) {
     if (count >= capacity || records == nullptr) return nullptr;
-    void* block = BodyPairRecordPool().Alloc(sizeof(JointFeedbackRecord), qel::kMemTagMisc);
+    void* block = BodyPairRecordPool().Alloc(kBodyPairBlockSize, qel::kMemTagMisc);
     if (block == nullptr) return nullptr;
     auto* record = new (block) JointFeedbackRecord;
     if (handler != nullptr) {
@@ -172,8 +174,6 @@ void FinishJointFeedback(BodyPairList& previous, BodyPairList& current) {
 }
 
 JointFeedback::JointFeedback(int32_t capacity) {
-    // The pool must outlive every manager that hands records back to it.
-    BodyPairRecordPool();
     capacity = std::max(capacity, 0);
     current.capacity = previous.capacity = capacity;
     current.records = new JointFeedbackRecord*[static_cast<size_t>(capacity) + 1]();
@@ -321,6 +321,6 @@ void JointFeedback::RunPass(JointFeedback& m) {
 }
 
 JointFeedback& GetJointFeedback() {
-    static JointFeedback manager;
-    return manager;
+    static auto* manager = new JointFeedback();   // kept to the end, like the pool
+    return *manager;
 }

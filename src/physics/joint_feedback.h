@@ -5,6 +5,7 @@
 // and up to two looping effects. Records live one frame longer and are freed
 // with the stop of their linear loop. Main thread only.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "core/memory/fixed_allocator.h"
@@ -78,10 +79,13 @@ struct JointFeedbackRecord {
     uint8_t wasMoving = 0;
 };
 
-// The fixed pool of body-pair records: 300 blocks, no growth.
+// The fixed pool of body-pair records: 300 blocks, no growth. A record holds
+// native pointers and eight weak references, so its block is sized from the
+// record, not from a byte count.
 constexpr uint32_t kBodyPairRecordCount = 300;
+constexpr size_t kBodyPairBlockSize = sizeof(JointFeedbackRecord);
+static_assert(kBodyPairBlockSize % alignof(JointFeedbackRecord) == 0);
 qel::FixedAllocator& BodyPairRecordPool();
-static_assert(sizeof(JointFeedbackRecord) % alignof(JointFeedbackRecord) == 0);
 
 // A list of record pointers with a fixed capacity.
 struct BodyPairList {
@@ -135,5 +139,5 @@ public:
     uint32_t pass = 0;
 };
 
-// The one manager of the physics world, made on first use.
+// The one manager of the physics world, made on first use and kept.
 JointFeedback& GetJointFeedback();
