@@ -2,7 +2,8 @@
 // source, placed while the motion lasts, with an intensity and two values, and
 // stopped when the motion ends. Least form of the render layer's effect
 // operations: stopping ends the effect at once, so weak references to it go
-// dead. Main thread only.
+// dead, and an effect no reference names any more ends when the next one is
+// made. Main thread only.
 #pragma once
 #include <cstdint>
 
@@ -30,4 +31,5 @@ public:
     static int32_t CreatedCount();
     static int32_t StoppedCount();
     static int32_t LastStopArgument();
+    static int32_t LiveCount();
 };
