@@ -264,6 +264,10 @@ LevelSpec DemoStartLevel() {
     unknown.flags = 7u << kTriggerActionShift;
     marker.triggers = {setVariable, unknown};
     spec.soundMarkers = {marker};
+    // A level-wide wind, the "rainfx" ambience and its weather.
+    spec.environmentElements = 1;
+    spec.ambienceObjectId = 4;
+    spec.weather = LevelWeather{0, 90, 300, 8.0f, 6000, 9000};
     return spec;
 }
 
