@@ -32,6 +32,11 @@ void INSTANCE_RunEventInstructions(Instance* instance, const void*, int32_t even
     ++s_eventLog.count;
 }
 
+void INSTANCE_TriggerAnimEvent(Instance* instance, int32_t eventId, int32_t mask, int32_t, const qel::Vector3* position) {
+    if (instance == nullptr) return;
+    INSTANCE_RunEventInstructions(instance, nullptr, eventId, mask, position, nullptr);
+}
+
 const InstanceEventLog& INSTANCE_GetEventLog() { return s_eventLog; }
 
 void INSTANCE_ClearEventLog() { s_eventLog = InstanceEventLog{}; }

@@ -232,6 +232,7 @@ struct Instance {
     qel::Vector3 storedPosition;
     uint8_t relocated = 0;                    // set when a unit relocation moved it
     int32_t matricesFixedCount = 0;           // previous matrices kept when not 0
+    int16_t signalBone = 0;                   // the bone whose path crosses stream signals
 };
 
 // Queries the save code asks (InstanceQueryHandler).
@@ -277,6 +278,11 @@ struct InstanceEventCall {
 };
 void INSTANCE_RunEventInstructions(Instance* instance, const void* object, int32_t eventId, int32_t subId,
                                    const qel::Vector3* position, const void* instructions);
+// An animation event raised from outside the animation (a joint that starts to
+// move): runs the instance's event instructions for it. `mask` and `flags`
+// travel with the event (255, 0 from the joint pass).
+void INSTANCE_TriggerAnimEvent(Instance* instance, int32_t eventId, int32_t mask, int32_t flags,
+                               const qel::Vector3* position);
 // Calls since the last clear (count) and the last few of them.
 struct InstanceEventLog {
     static constexpr int32_t kKept = 8;

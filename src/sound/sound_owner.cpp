@@ -31,6 +31,22 @@ void SoundHandle::Release() {
     serial = 0;
 }
 
+SoundHandlePacked SOUND_PackHandle(const SoundHandle& handle) {
+    SoundHandlePacked packed;
+    if (handle.owner == nullptr || handle.owner < s_owners || handle.owner >= s_owners + kOwnerCount) return packed;
+    packed.owner = static_cast<uint32_t>(handle.owner - s_owners) + 1;
+    packed.serial = handle.serial;
+    return packed;
+}
+
+SoundHandle SOUND_UnpackHandle(const SoundHandlePacked& packed) {
+    SoundHandle handle;
+    if (packed.owner == 0 || packed.owner > static_cast<uint32_t>(kOwnerCount)) return handle;
+    handle.owner = &s_owners[packed.owner - 1];
+    handle.serial = packed.serial;
+    return handle;
+}
+
 void SOUND_PlayWithHandle(SoundHandle& out, int32_t soundId) {
     out = SoundHandle{};
     if (soundId < 0) return;

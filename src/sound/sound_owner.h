@@ -48,6 +48,16 @@ struct SoundHandle {
     void Release();
 };
 
+// A handle as fixed-width data keeps it (level records): the owner's pool
+// index + 1 (0 = none) and the serial. An index outside the pool unpacks to an
+// empty handle.
+struct SoundHandlePacked {
+    uint32_t owner = 0;
+    uint32_t serial = 0;
+};
+SoundHandlePacked SOUND_PackHandle(const SoundHandle& handle);
+SoundHandle SOUND_UnpackHandle(const SoundHandlePacked& packed);
+
 // Starts a sound and hands back a weak handle to its owner; the handle stays
 // empty when the sound did not start (no such id, no free owner).
 void SOUND_PlayWithHandle(SoundHandle& out, int32_t soundId);

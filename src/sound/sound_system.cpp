@@ -41,6 +41,12 @@ int32_t ApplyVolumeOption(float value) {
 }  // namespace
 
 void SOUND_Init() { State().initialised = true; }
+
+namespace {
+qel::Vector3 s_listener;
+}  // namespace
+void SOUND_SetListenerPosition(const qel::Vector3& position) { s_listener = position; }
+qel::Vector3 SOUND_GetListenerPosition() { return s_listener; }
 void SOUND_Update(float) {}
 void SOUND_UpdateNoStep() {}
 void SOUND_StopAllSounds() {

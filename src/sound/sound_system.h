@@ -4,7 +4,13 @@
 #include <cstdint>
 #include <string>
 
+#include "core/math/vector.h"
+
 void SOUND_Init();
+// The listener's position as the frame's camera placed it (the origin until
+// one does); sound triggers measure from it.
+void SOUND_SetListenerPosition(const qel::Vector3& position);
+qel::Vector3 SOUND_GetListenerPosition();
 // Advances voices, emitters and music by `seconds`.
 void SOUND_Update(float seconds);
 // The update run while the game is held inactive: no time passes.

@@ -156,6 +156,60 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
         layout.Ref(defAt + offsetof(qel::VectorFieldDef, elements), layout.AddArray(elements));
         layout.Ref(base + offsetof(LevelRecord, settings) + offsetof(LevelSettings, environment), defAt);
     }
+
+    if (!spec.signalFaces.empty()) {
+        const uint32_t at = layout.AddRecord(LevelCollisionRecord{});
+        PutList(layout, at, offsetof(LevelCollisionRecord, signalFaceCount), spec.signalFaces);
+        layout.Ref(base + offsetof(LevelRecord, collision), at);
+    }
+    if (spec.environmentKey != 0) {
+        LevelEnvironmentBlock block{};
+        block.key = spec.environmentKey;
+        block.enabled = 1;
+        const uint32_t blockAt = layout.AddRecord(block);
+        LevelAreaBlend blend{};
+        blend.count = 1;
+        const uint32_t blendAt = layout.AddRecord(blend);
+        layout.Ref(blendAt + offsetof(LevelAreaBlend, block), blockAt);
+        layout.Ref(base + offsetof(LevelRecord, settings) + offsetof(LevelSettings, areaBlend), blendAt);
+    }
+
+    std::vector<LevelSoundMarker> markers(spec.soundMarkers.size());
+    for (size_t i = 0; i < markers.size(); ++i) {
+        std::memset(&markers[i], 0, sizeof markers[i]);
+        const LevelSoundMarkerSpec& m = spec.soundMarkers[i];
+        for (int k = 0; k < 3; ++k) markers[i].position[k] = m.position[k];
+        markers[i].soundCount = static_cast<int32_t>(m.soundIds.size());
+        markers[i].triggerCount = static_cast<int32_t>(m.triggers.size());
+    }
+    const uint32_t markersAt = PutList(layout, base, offsetof(LevelRecord, soundMarkers), markers);
+    for (size_t i = 0; i < markers.size(); ++i) {
+        const LevelSoundMarkerSpec& m = spec.soundMarkers[i];
+        const uint32_t at = markersAt + static_cast<uint32_t>(i * sizeof(LevelSoundMarker));
+        if (!m.soundIds.empty()) {
+            layout.Ref(at + offsetof(LevelSoundMarker, soundIds), layout.AddArray(m.soundIds, 4));
+            std::vector<LevelSoundHandleSlot> slots(m.soundIds.size(), LevelSoundHandleSlot{0, 0});
+            layout.Ref(at + offsetof(LevelSoundMarker, handles), layout.AddArray(slots, 4));
+        }
+        if (m.triggers.empty()) continue;
+        std::vector<LevelSoundTrigger> triggers(m.triggers.size());
+        for (size_t t = 0; t < triggers.size(); ++t) {
+            std::memset(&triggers[t], 0, sizeof triggers[t]);
+            triggers[t].flags = m.triggers[t].flags;
+            triggers[t].radius = m.triggers[t].radius;
+            triggers[t].state = m.triggers[t].state;
+            triggers[t].stopParameter = m.triggers[t].stopParameter;
+            triggers[t].soundCount = static_cast<uint16_t>(m.triggers[t].sounds.size());
+        }
+        const uint32_t triggersAt = layout.AddArray(triggers, 4);
+        layout.Ref(at + offsetof(LevelSoundMarker, triggers), triggersAt);
+        for (size_t t = 0; t < triggers.size(); ++t) {
+            if (m.triggers[t].sounds.empty()) continue;
+            layout.Ref(triggersAt + static_cast<uint32_t>(t * sizeof(LevelSoundTrigger)) +
+                           offsetof(LevelSoundTrigger, sounds),
+                       layout.AddArray(m.triggers[t].sounds, 4));
+        }
+    }
     return layout.Section(0, static_cast<uint32_t>(spec.unitId));
 }
 
@@ -197,6 +251,23 @@ LevelSpec DemoStartLevel() {
     second.position[0] = 20.0f;
     second.dependencies = {101};
     spec.intros = {first, second};
+    // One sound marker: a trigger that sets sound variable 7 to 3 when the unit
+    // loads, and one whose action code (7) names no action.
+    LevelSoundMarkerSpec marker;
+    marker.position[0] = 100.0f;
+    marker.position[1] = 200.0f;
+    marker.position[2] = 300.0f;
+    LevelSoundTriggerSpec setVariable;
+    setVariable.flags = 2u << kTriggerActionShift;
+    setVariable.stopParameter = 7 | 3 << 8;
+    LevelSoundTriggerSpec unknown;
+    unknown.flags = 7u << kTriggerActionShift;
+    marker.triggers = {setVariable, unknown};
+    spec.soundMarkers = {marker};
+    // A level-wide wind, the "rainfx" ambience and its weather.
+    spec.environmentElements = 1;
+    spec.ambienceObjectId = 4;
+    spec.weather = LevelWeather{0, 90, 300, 8.0f, 6000, 9000};
     return spec;
 }
 

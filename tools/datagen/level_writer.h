@@ -43,6 +43,20 @@ struct LevelPointGroupSpec {
     std::vector<std::vector<float>> points;   // {x, y, z}
 };
 
+struct LevelSoundTriggerSpec {
+    uint32_t flags = 0;            // kind and action bits (armed stays clear)
+    float radius = 0.0f;
+    uint32_t state = 0;            // kTriggerRepeatable
+    uint16_t stopParameter = 0;    // low byte variable index, high byte operand
+    std::vector<int32_t> sounds;   // indices of the marker's sounds
+};
+
+struct LevelSoundMarkerSpec {
+    float position[3] = {0, 0, 0};
+    std::vector<int32_t> soundIds;
+    std::vector<LevelSoundTriggerSpec> triggers;
+};
+
 struct LevelSpec {
     uint32_t version = kLevelRecordVersion;
     int32_t unitId = 1;
@@ -62,6 +76,11 @@ struct LevelSpec {
     std::vector<LevelLight> lights;
     // A level-wide environment field with this many elements (0: none).
     int32_t environmentElements = 0;
+    std::vector<LevelSoundMarkerSpec> soundMarkers;
+    // Signal faces, written in a collision record (none: no record).
+    std::vector<LevelSignalFace> signalFaces;
+    // The unit's own area-blend block key (0: the level has none).
+    int32_t environmentKey = 0;
     uint16_t ambienceObjectId = 0;
     std::optional<LevelWeather> weather;
 };

@@ -109,7 +109,18 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
     }
     RefArray(layout, at(offsetof(ObjectDefinition, secondResources)), spec.secondResources);
     RefArray(layout, at(offsetof(ObjectDefinition, pairs)), spec.pairs);
-    RefArray(layout, at(offsetof(ObjectDefinition, pointSets)), spec.pointSets);
+    std::vector<PointConstraintSet> sets = spec.pointSets;
+    for (size_t i = 0; i < sets.size() && i < spec.pointSetPoints.size(); ++i)
+        sets[i].pointCount = static_cast<uint16_t>(spec.pointSetPoints[i].size());
+    if (!sets.empty()) {
+        const uint32_t setsAt = layout.AddArray(sets);
+        layout.Ref(at(offsetof(ObjectDefinition, pointSets)), setsAt);
+        for (size_t i = 0; i < sets.size() && i < spec.pointSetPoints.size(); ++i) {
+            if (spec.pointSetPoints[i].empty()) continue;
+            const uint32_t set = setsAt + static_cast<uint32_t>(i * sizeof(PointConstraintSet));
+            layout.Ref(set + offsetof(PointConstraintSet, points), layout.AddArray(spec.pointSetPoints[i]));
+        }
+    }
     for (size_t t = 0; t < spec.idTables.size() && t < kObjectFixedIdTables; ++t) {
         const ObjectIdTableSpec& table = spec.idTables[t];
         if (table.ids.empty()) continue;

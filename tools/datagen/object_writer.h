@@ -55,6 +55,8 @@ struct ObjectDefinitionSpec {
     std::vector<uint32_t> secondResources;
     std::vector<ObjectPairEntry> pairs;
     std::vector<PointConstraintSet> pointSets;  // tables not written; counts 0 unless set
+    // Points of the sets, by set index (their counts are set to match).
+    std::vector<std::vector<PointConstraintPoint>> pointSetPoints;
     std::vector<ObjectIdTableSpec> idTables;    // at most four
     std::vector<uint16_t> idRecords46;          // one 46-word record each, the id in word 0
     std::vector<std::vector<uint16_t>> idLists;

@@ -59,7 +59,9 @@
 #include "data/stream/stream_groups.h"
 #include "data/stream/stream_unit.h"
 #include "data/stream/unit_dump_queue.h"
+#include "data/stream/stream_signals.h"
 #include "render/scene/scene_cells.h"
+#include "game/player/player_signals.h"
 
 namespace {
 
@@ -274,6 +276,7 @@ void GameInitServices::InitGameClock() {
     PHYSICS_InstallInstanceHooks();
     INSTANCE_SetObjectLookup(&STREAM_GetObjectEntry);
     STREAM_InstallUnitHooks();
+    STREAM_SetSignalHandler(&PLAYER_HandleStreamSignal);
     InstanceServiceHooks hooks;
     hooks.removeDynamicLights = [](Instance* instance) { INSTANCE_RemoveDynamicLights(instance, 0); };
     INSTANCE_SetServiceHooks(hooks);

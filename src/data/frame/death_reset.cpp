@@ -28,6 +28,7 @@
 #include "script/garbage_collector.h"
 #include "script/script_manager.h"
 #include "sound/sound_system.h"
+#include "sound/sound_triggers.h"
 
 namespace {
 bool s_running = false;
@@ -87,8 +88,6 @@ void UNIT_ResetEffectGroupList(UnitEffectGroup* groups, int32_t count, int32_t u
         group.radius = farthest + group.margin;
     }
 }
-
-void SOUND_RearmUnitTriggers() {}
 
 void PlayerDeathReset(GameTracker* tracker) {
     GameTracker& gt = tracker != nullptr ? *tracker : gGT;

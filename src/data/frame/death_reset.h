@@ -30,9 +30,6 @@ struct UnitEffectGroup {
 // farthest point plus the margin). A group without points keeps its centre
 // with radius = the margin.
 void UNIT_ResetEffectGroupList(UnitEffectGroup* groups, int32_t count, int32_t unitId);
-// Re-arms every sound trigger of every loaded unit (levels carry no sound
-// triggers yet).
-void SOUND_RearmUnitTriggers();
 
 // How long the reset shows its loading frames at least.
 constexpr uint64_t kDeathResetMinimumMs = 3000;

@@ -12,13 +12,17 @@
 #include "core/tracker/game_tracker.h"
 #include "data/frame/death_reset.h"
 #include "data/frame/dynamic_lights.h"
+#include "data/frame/effect_clock.h"
 #include "data/frame/level_load.h"
 #include "data/frame/navigation_codes.h"
 #include "data/frame/pause.h"
 #include "data/frame/unit_intros.h"
+#include "data/frame/water_clock.h"
 #include "data/frame/weather.h"
 #include "data/save/save_game.h"
 #include "data/stream/stream_groups.h"
+#include "data/stream/level_record.h"
+#include "data/stream/stream_signals.h"
 #include "data/stream/stream_unit.h"
 #include "input/input_devices.h"
 #include "input/input_mode.h"
@@ -26,9 +30,11 @@
 #include "net/network_manager.h"
 #include "instance/instance_message.h"
 #include "physics/cloth.h"
+#include "physics/joint_feedback.h"
 #include "render/layer/dynamic_light.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/render_layer.h"
+#include "sound/sound_triggers.h"
 
 namespace {
 
@@ -160,6 +166,18 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
             break;
         case FrameStep::ApplyLevelSettings: STREAM_ApplyLevelSettings(arg); break;
         case FrameStep::PlayerDeathReset: PlayerDeathReset(&gt); break;
+        case FrameStep::SignalHitAging: STREAM_AgeSignalHits(); break;
+        case FrameStep::SoundTriggerUpdate:
+            if (StreamUnit* unit = STREAM_GetUnitSlot(arg); unit != nullptr && unit->level != nullptr) {
+                LevelSoundMarker* markers = unit->level->soundMarkers.first.Get();
+                for (uint32_t i = 0; markers != nullptr && i < unit->level->soundMarkers.count; ++i)
+                    SOUND_UpdateMarkerTriggers(&markers[i]);
+            }
+            break;
+        case FrameStep::EffectClocks: FX_UpdateEffectClock(gt.frameTime * static_cast<float>(0.0333333)); break;
+        case FrameStep::WaterClock: WATER_UpdateClock(gt.frameTime * static_cast<float>(0.0333333)); break;
+        case FrameStep::BodyPairTracking: JointFeedback::RunPass(GetJointFeedback()); break;
+        case FrameStep::StreamSignalCrossing: STREAM_UpdateSignalCrossings(); break;
         case FrameStep::ClothSchedule: ClothRegistry::Schedule(); break;
         case FrameStep::InstanceDynamicLights: INSTANCE_UpdateDynamicLights(gt); break;
         case FrameStep::ClothUpdateActive:

@@ -15,6 +15,8 @@
 #include "data/objects/stream_objects.h"
 #include "data/res/resolve_section.h"
 #include "instance/game_notifier.h"
+#include "physics/point_mass.h"
+#include "render/backend/model.h"
 
 namespace {
 
@@ -242,6 +244,9 @@ void OBJECT_Loaded(int32_t index) {
         return;
     }
     rt.valid = true;
+    // The point-constraint sets are pinned to the first model's bones once, here.
+    if (def->pointSetCount != 0)
+        PointMassSet_BindDefinition(*def, MODEL_FromObjectModel(rt.models.empty() ? nullptr : rt.models[0]));
     for (int32_t i = 0; i < rt.sharedRowCount; ++i) {              // 7
         int16_t& ref = rt.sharedRows[i];
         if (ref != 0) ref = static_cast<int16_t>(SharedResource_FindRow(static_cast<uint16_t>(ref)));

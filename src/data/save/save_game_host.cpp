@@ -131,7 +131,11 @@ Instance* RebuildFromIntro(const SavedIntroRequest& request, bool* restored) {
     instance->rotation = request.rotation;
     instance->prevPosition = instance->position;
     instance->prevRotation = request.rotation;
-    return FinishRestore(instance, request, restored);
+    SavedIntroRequest rest = request;
+    // The introduction itself hands a script-data record's state to the
+    // instance; it is not sent twice.
+    if (request.type == kSaveTypeScriptData) rest.scriptSize = 0;
+    return FinishRestore(instance, rest, restored);
 }
 
 }  // namespace

@@ -101,8 +101,46 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
     }
     if (!span.Holds(level->lights.first.Offset(), level->lights.count, sizeof(LevelLight), 4))
         return fail("lights outside the level");
-    if (!level->collision.IsNull() && !span.Holds(level->collision.Offset(), 1, sizeof(LevelCollisionRecord), 4))
-        return fail("collision record outside the level");
+    if (!level->collision.IsNull()) {
+        if (!span.Holds(level->collision.Offset(), 1, sizeof(LevelCollisionRecord), 4))
+            return fail("collision record outside the level");
+        const LevelCollisionRecord& c = *level->collision;
+        if (!span.Holds(c.signalFaces.Offset(), c.signalFaceCount, sizeof(LevelSignalFace), 4))
+            return fail("signal faces outside the level");
+        for (uint32_t i = 0; i < c.signalFaceCount; ++i) {
+            const uint16_t index = c.signalFaces.Get()[i].signalIndex;
+            if (index != kNoSignal && index >= level->signals.count) return fail("signal face names no signal");
+        }
+    }
+    const LevelAreaBlend* blend = level->settings.areaBlend.Get();
+    if (!level->settings.areaBlend.IsNull()) {
+        if (!span.Holds(level->settings.areaBlend.Offset(), 1, sizeof(LevelAreaBlend), 4))
+            return fail("area blend outside the level");
+        if (!span.Holds(blend->block.Offset(), blend->block.IsNull() ? 0 : 1, sizeof(LevelEnvironmentBlock), 4))
+            return fail("environment block outside the level");
+    }
+    if (!span.Holds(level->soundMarkers.first.Offset(), level->soundMarkers.count, sizeof(LevelSoundMarker), 4))
+        return fail("sound markers outside the level");
+    for (uint32_t i = 0; i < level->soundMarkers.count; ++i) {
+        const LevelSoundMarker& m = level->soundMarkers.first.Get()[i];
+        if (m.soundCount < 0 || m.triggerCount < 0) return fail("sound marker with a negative count");
+        const uint32_t sounds = static_cast<uint32_t>(m.soundCount);
+        if (!span.Holds(m.handles.Offset(), sounds, sizeof(LevelSoundHandleSlot), 4) ||
+            !span.Holds(m.soundIds.Offset(), sounds, 4, 4))
+            return fail("sound marker sounds outside the level");
+        if (!span.Holds(m.triggers.Offset(), static_cast<uint32_t>(m.triggerCount), sizeof(LevelSoundTrigger), 4))
+            return fail("sound triggers outside the level");
+        for (int32_t t = 0; t < m.triggerCount; ++t) {
+            const LevelSoundTrigger& trigger = m.triggers.Get()[t];
+            if (!span.Holds(trigger.sounds.Offset(), trigger.soundCount, 4, 4))
+                return fail("sound trigger indices outside the level");
+            for (uint32_t k = 0; k < trigger.soundCount; ++k) {
+                // Negative means "none"; anything else indexes the marker's sounds.
+                if (trigger.sounds.Get()[k] >= m.soundCount)
+                    return fail("sound trigger names a sound its marker does not have");
+            }
+        }
+    }
     if (!span.Holds(level->soundItems[0].first.Offset(), level->soundItems[0].count, 48, 4) ||
         !span.Holds(level->soundItems[1].first.Offset(), level->soundItems[1].count, 64, 4))
         return fail("sound geometry outside the level");

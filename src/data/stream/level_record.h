@@ -124,22 +124,102 @@ inline constexpr uint8_t kIntroStateClearAfterSetup = 0x20;
 struct LevelTerrainGroup;    // terrain groups with their collision entries
 struct LevelMarkupBox;       // markup boxes
 struct LevelMarkupPolyline;  // markup polylines
-struct LevelSoundMarker;     // sound markers
-struct LevelAreaBlend;       // the level's own area-blend block
 struct LevelOptionalRecord;  // registered handle and effect records
 
 // Heights meaning "no plane".
 inline constexpr float kLevelNoHeightHigh = 16384000.0f;
 inline constexpr float kLevelNoHeightLow = -16384000.0f;
 
-// Signals: an id and a flag word.
+// Signals: an id and a flag word, the area blend a crossing applies, and the
+// words the running game keeps in the record (zero in the file).
 inline constexpr uint16_t kSignalFlagLoadWithUnit = 0x100;  // the neighbour loads with this unit
 inline constexpr uint16_t kSignalFlagNoPortalCell = 0x200;  // never linked in the scene
+inline constexpr uint16_t kSignalFlagUnitEnvironment = 0x800;  // blends the unit's own environment block
+inline constexpr uint16_t kSignalStateCrossed = 0x1;        // crossed forwards this frame
 struct LevelSignal {
-    int16_t id;
-    uint16_t flags;
+    int16_t id;                // 0
+    uint16_t flags;            // 2
+    uint16_t state;            // 4: run time, kSignalState* bits
+    int16_t portalIndex;       // 6: run time: the portal whose own signal this is; -1 none
+    int32_t environmentKey;    // 8: area-blend block key applied without kSignalFlagUnitEnvironment
+    int16_t unitFade;          // 12: fade distance with kSignalFlagUnitEnvironment
+    int16_t fade;              // 14: fade distance otherwise
+    int16_t portalUnit;        // 16: run time: that portal's neighbour unit id
+    uint16_t pad;
 };
-static_assert(sizeof(LevelSignal) == 4);
+static_assert(sizeof(LevelSignal) == 20);
+static_assert(offsetof(LevelSignal, state) == 4);
+static_assert(offsetof(LevelSignal, environmentKey) == 8);
+static_assert(offsetof(LevelSignal, portalUnit) == 16);
+
+// A face of the level's signal geometry: a triangle (x, y, z, w corners) tied to
+// a signal of the level's list. Crossed forwards when a segment passes from the
+// side its winding faces (a, b, c counter-clockwise seen from there) to the
+// other.
+inline constexpr uint16_t kNoSignal = 0xFFFF;
+struct LevelSignalFace {
+    float corners[3][4];
+    uint16_t signalIndex;      // 48: kNoSignal = plain collision face
+    uint8_t pad[14];
+};
+static_assert(sizeof(LevelSignalFace) == 64);
+static_assert(offsetof(LevelSignalFace, signalIndex) == 48);
+
+// The unit's own area-blend environment: a count and its block, whose first
+// word is the block key.
+struct LevelEnvironmentBlock {
+    int32_t key;               // 0: 0 = none
+    uint8_t enabled;           // 4
+    uint8_t pad[11];
+};
+static_assert(sizeof(LevelEnvironmentBlock) == 16);
+struct LevelAreaBlend {
+    uint32_t count;
+    qel::Ref32<LevelEnvironmentBlock> block;   // 0 = none
+};
+static_assert(sizeof(LevelAreaBlend) == 8);
+
+// A sound marker: a point with its sounds and the trigger spheres around it.
+// Each sound index has a sound id and a handle slot the running game fills.
+struct LevelSoundHandleSlot {
+    uint32_t owner;            // run time: the playing sound's owner + 1; 0 = none
+    uint32_t serial;
+};
+static_assert(sizeof(LevelSoundHandleSlot) == 8);
+
+// Trigger flags (word 0) and state (word 12).
+inline constexpr uint32_t kTriggerArmed = 0x1;
+inline constexpr uint32_t kTriggerKindMask = 0x6;        // 0 at once, 2 enter, 4 leave, 6 enter
+inline constexpr uint32_t kTriggerActionShift = 3;       // bits 3-6
+inline constexpr uint32_t kTriggerRepeatable = 0x1;
+inline constexpr uint32_t kTriggerInside = 0x2;
+inline constexpr uint32_t kTriggerFireCountShift = 2;    // bits 2-7
+struct LevelSoundTrigger {
+    uint32_t flags;            // 0
+    float radius;              // 4
+    uint32_t unused;           // 8
+    uint32_t state;            // 12
+    uint16_t stopParameter;    // 16: low byte: variable index; high byte (17): operand
+    uint16_t soundCount;       // 18: entries of `sounds`
+    qel::Ref32<int32_t> sounds;  // 20: sound indices of the marker; negative = none
+};
+static_assert(sizeof(LevelSoundTrigger) == 24);
+static_assert(offsetof(LevelSoundTrigger, state) == 12);
+static_assert(offsetof(LevelSoundTrigger, stopParameter) == 16);
+static_assert(offsetof(LevelSoundTrigger, sounds) == 20);
+
+struct LevelSoundMarker {
+    float position[4];                           // 0
+    qel::Ref32<LevelSoundHandleSlot> handles;    // 16: soundCount slots
+    qel::Ref32<int32_t> soundIds;                // 20: soundCount ids
+    int32_t triggerCount;                        // 24
+    qel::Ref32<LevelSoundTrigger> triggers;      // 28
+    int32_t soundCount;                          // 32: entries of handles and soundIds
+    uint8_t pad[12];
+};
+static_assert(sizeof(LevelSoundMarker) == 48);
+static_assert(offsetof(LevelSoundMarker, triggerCount) == 24);
+static_assert(offsetof(LevelSoundMarker, soundCount) == 32);
 
 // A stream portal: where this unit meets a neighbour.
 struct LevelPortal {
@@ -253,12 +333,15 @@ struct LevelPath {
 };
 static_assert(sizeof(LevelPath) == 32);
 
-// The level's collision record: its position and its signal tree's.
+// The level's collision record: its position and its signal tree's, and the
+// tree's faces.
 struct LevelCollisionRecord {
     float position[4];
     float signalTreePosition[4];
+    uint32_t signalFaceCount;                 // 32
+    qel::Ref32<LevelSignalFace> signalFaces;  // 36
 };
-static_assert(sizeof(LevelCollisionRecord) == 32);
+static_assert(sizeof(LevelCollisionRecord) == 40);
 
 // A light of the level; the scene light made from it at stream-in is kept by
 // the streaming code, not in the record.

@@ -1,4 +1,5 @@
 #include "data/stream/stream_unit.h"
+#include "data/stream/stream_signals.h"
 
 #include <strings.h>
 
@@ -363,6 +364,7 @@ void STREAM_UnitLoaded(StreamUnit* unit) {
     if (unit->IsOverlay()) {
         PreStreamIn(unit);
     } else {
+        IndexLevelSignals(level);
         PreStreamIn(unit);
         StreamUnit* mainUnit = STREAM_GetStreamUnitWithID(gGT.currentUnitId);
         if (unit->unitId != gGT.currentUnitId) STREAM_HookUnitSignals(unit, mainUnit);

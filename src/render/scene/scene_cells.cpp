@@ -28,6 +28,21 @@ int32_t SceneCellGroup::CellAt(const float position[3]) const {
     return -1;
 }
 
+int32_t SceneCellGroup::CellNear(const float position[3], float radius) const {
+    if (!(radius >= 0.0f)) return -1;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const SceneCell& c = cells[i];
+        float squared = 0.0f;
+        for (int k = 0; k < 3; ++k) {
+            const float p = position[k] - offset[k];
+            const float d = p < c.boxMin[k] ? c.boxMin[k] - p : (p > c.boxMax[k] ? p - c.boxMax[k] : 0.0f);
+            squared += d * d;
+        }
+        if (squared <= radius * radius) return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
 void SceneCellGroup::Translate(const float delta[3]) {
     for (int k = 0; k < 3; ++k) offset[k] += delta[k];
 }

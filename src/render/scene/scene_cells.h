@@ -30,6 +30,9 @@ public:
     // Index of the first cell whose box (moved by the group's offset) holds the
     // point, or -1.
     int32_t CellAt(const float position[3]) const;
+    // Index of the first cell whose box (moved by the offset) lies within
+    // `radius` of the point, or -1.
+    int32_t CellNear(const float position[3], float radius) const;
     void Translate(const float delta[3]);
 };
 

@@ -489,3 +489,12 @@ TEST_F(GameRunTest, TheMainMenuStartLoadsNoLevel) {
     EXPECT_NE(errors.find("vemra: passes 10, gameplay frames 0, flow state 7, main unit none"), std::string::npos)
         << errors;
 }
+
+TEST_F(GameRunTest, TheDemoSoundTriggersFireOnceWhenTheLevelLoads) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_LOG", "2"}}, &errors), 0) << errors;
+    const std::string line = "Unknown Trigger Action 7 at 100.000000, 200.000000, 300.000000\n";
+    const size_t at = errors.find(line);
+    ASSERT_NE(at, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(line, at + 1), std::string::npos) << "logged once";
+}

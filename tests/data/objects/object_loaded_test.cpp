@@ -131,6 +131,22 @@ TEST_F(ObjectLoadedTest, SetsUpTheRuntimeRecordAndTheDefinition) {
     EXPECT_EQ(box->resolveObject->GetRefCount(), 2);
 }
 
+// The point-constraint sets are bound when the definition loads. Model records
+// carry no segment table to pin them to yet, so binding disables them: no set
+// of a loaded object can step against bones it does not have.
+TEST_F(ObjectLoadedTest, PointConstraintSetsAreBoundOnLoad) {
+    datagen::ObjectDefinitionSpec spec = Crate();
+    spec.dependencies.clear();
+    spec.pointSets.resize(1);
+    spec.pointSetPoints = {{{0, 0, 0, {0, 0, 0}}, {1, 0, 0, {0, 0, 0}}}};
+    Write({{2, {"strap", spec}}});
+    const int32_t index = Load(2);
+    ASSERT_EQ(ObjectTracker_GetEntry(index)->state, kObjectStateLoaded);
+    const auto* def = static_cast<const ObjectDefinition*>(ObjectTracker_GetEntry(index)->objectData);
+    ASSERT_EQ(def->pointSetCount, 1u);
+    EXPECT_EQ(def->pointSets.Get()[0].pointCount, 0) << "disabled for good";
+}
+
 TEST_F(ObjectLoadedTest, SlotFlagIsClearedWithoutASlotAndKeptModelsUnmarkedWithASecondList) {
     datagen::ObjectDefinitionSpec spec = Crate();
     spec.dependencies.clear();

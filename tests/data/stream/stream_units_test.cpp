@@ -339,6 +339,28 @@ TEST_F(StreamUnits, TheDumpQueueStartsEmptyDumpsQueuedUnitsAndFlushesItsLists) {
     CreateUnitDumpQueue();
 }
 
+// The demo's start unit as datagen writes it: its wind field is live once the
+// unit is in, and the level names its ambience object and weather settings.
+TEST_F(StreamUnits, DemoStartUnitBringsItsWindAmbienceAndWeather) {
+    const datagen::LevelSpec spec = datagen::DemoStartLevel();
+    WriteUnit("obn_1_aa_beginning", spec);
+    for (const std::string& g : spec.streamGroups)
+        m_stack.Write("StreamGroups/" + g + ".res", datagen::BuildStreamGroupFile(1));
+    StreamUnit* unit = LoadMain("obn_1_aa_beginning");
+    ASSERT_NE(unit, nullptr);
+    ASSERT_EQ(unit->loadState, kStreamUnitLoaded);
+    ASSERT_EQ(qel::gVectorFieldSet.regionCount, 1);
+    EXPECT_EQ(qel::gVectorFieldSet.regions[0].owner, spec.unitId);
+    EXPECT_EQ(qel::gVectorFieldSet.regions[0].Kind(), qel::kVectorFieldUnit);
+    EXPECT_EQ(qel::gVectorFieldSet.regions[0].ElementCount(), 1);
+    const auto* level = static_cast<const LevelRecord*>(STREAM_GetLevelWithID(spec.unitId));
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->ambienceObjectId, 4);
+    ASSERT_FALSE(level->weather.IsNull());
+    EXPECT_EQ(level->weather->flashMax, 300);
+    EXPECT_TRUE(Rejections().empty());
+}
+
 TEST_F(StreamUnits, EnvironmentBlocksAreRegisteredByUnitAndRemovedWhenItIsDumped) {
     datagen::LevelSpec spec = Level(12);
     spec.environmentElements = 2;

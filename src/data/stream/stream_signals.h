@@ -1,0 +1,72 @@
+// Stream signals: faces of a unit's signal geometry that fire when an
+// instance's tracked point crosses them, the area blend a crossing applies,
+// the index of portal signals, and the link of a portal's cell to the scene
+// cell beyond it. Main thread only.
+#pragma once
+#include <cstdint>
+
+#include "core/math/vector.h"
+
+struct Instance;
+struct LevelRecord;
+struct LevelSignal;
+struct LevelPortal;
+struct StreamUnit;
+class SceneCellGroup;
+
+// Signals crossed forwards, remembered so their crossed bit clears next frame.
+constexpr int32_t kSignalHitCapacity = 48;
+struct SignalHit {
+    LevelSignal* signal = nullptr;
+    int32_t framesLeft = 0;   // 0 = free entry
+};
+const SignalHit* STREAM_GetSignalHits();
+int32_t STREAM_GetSignalHitCount();
+void STREAM_ClearSignalHits();
+
+// One crossed face: where along the segment, its signal and the level.
+constexpr int32_t kMaxCrossedSignals = 8;
+struct CrossedSignal {
+    float t = 0.0f;
+    LevelSignal* signal = nullptr;
+    LevelRecord* level = nullptr;
+};
+
+// The player side's answer to a crossing (installed at start-up; none: no one
+// listens).
+using StreamSignalHandler = void (*)(Instance* instance, LevelRecord* level, LevelSignal* signal, int32_t id);
+void STREAM_SetSignalHandler(StreamSignalHandler handler);
+
+// The per-frame pass over the active instances.
+void STREAM_UpdateSignalCrossings();
+// Once per frame: entries count down; at 0 the signal's crossed bit clears.
+void STREAM_AgeSignalHits();
+// Faces crossed forwards from `from` to `to` in every loaded unit, slot order,
+// at most eight.
+int32_t STREAM_FindCrossedSignals(CrossedSignal* out, const qel::Vector3& from, const qel::Vector3& to);
+// A flag-8 instance crossing a signal takes the signal's area blend.
+void STREAM_ApplySignalEnvironment(Instance* instance, LevelRecord* level, LevelSignal* signal, int32_t id);
+
+// Activates the area-blend slot of (key, unit): fades it in over `fade`, or
+// gives it full weight at once with -1.0. A key of 0 does nothing; with four
+// other slots in use the key is dropped.
+void AreaBlend_Activate(int32_t key, int32_t unitId, float fade);
+
+// Stores in each signal the index of the portal whose own signal it is and the
+// neighbour unit id of that portal (-1 and 0 for signals without a portal).
+void IndexLevelSignals(LevelRecord* level);
+
+// Links the portal cell of `unit`'s portal `index` to the scene cell of `other`
+// that holds it; logs when there is none.
+void STREAM_LinkPortalCell(StreamUnit* unit, int32_t index, StreamUnit* other);
+// The cell of `group` near the portal's centre (within a quarter of its smaller
+// side, at most 5000), as a cell index; -1 when none.
+int32_t STREAM_FindPortalCell(const SceneCellGroup* group, const LevelPortal& portal);
+// Portal cells linked so far, each once (group and cell index).
+struct LinkedPortalCell {
+    const SceneCellGroup* group = nullptr;
+    int32_t cell = -1;
+};
+int32_t STREAM_GetLinkedPortalCellCount();
+const LinkedPortalCell* STREAM_GetLinkedPortalCells();
+void STREAM_ClearLinkedPortalCells();
