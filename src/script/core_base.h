@@ -68,6 +68,21 @@ public:
     using NsGameBase::NsGameBase;
 };
 
+// A stream unit's script object; its natives and events come with units.
+class NeUnit : public NeGameBase {
+public:
+    explicit NeUnit(ScriptObject* owner) : NeGameBase(owner), m_unitObject(owner) {}
+    ScriptObject* m_unitObject;
+};
+
+class NsUnit : public NsGameBase {
+public:
+    using NsGameBase::NsGameBase;
+    // The stream unit slot the object belongs to; set when the unit's object
+    // is made.
+    void* m_unit = nullptr;
+};
+
 // Event identifiers a native type caches when it binds a compiled type: the
 // function slot of event n of that type's event table.
 class ScriptEventCache {
@@ -122,6 +137,15 @@ public:
 
 protected:
     ScriptObject* MakeObject(ScriptType* type) override { return new NsGameGlobalsBase(type); }
+};
+
+class NsUnitType : public NsGameBaseType {
+public:
+    using NsGameBaseType::NsGameBaseType;
+
+protected:
+    ScriptObject* MakeObject(ScriptType* type) override { return new NsUnit(type); }
+    NeCoreBase* MakeProxy(ScriptObject* object) override { return new NeUnit(object); }
 };
 
 // The core natives by index (0-38; 20, 25 and 26 are not natives).

@@ -15,6 +15,7 @@ NativeScriptType* CreateNativeClassType(const NativeTypeRow& row) {
     if (is("NsCoreBase")) return new NsCoreBaseType(row.package, row.name);
     if (is("NsGameBase")) return new NsGameBaseType(row.package, row.name);
     if (is("NsGameGlobalsBase")) return new NsGameGlobalsBaseType(row.package, row.name);
+    if (is("NsUnit")) return new NsUnitType(row.package, row.name);
     if (is("NsInstance")) return new NsInstanceType(row.package, row.name);
     if (is("NsDispatcherBase")) return new NsDispatcherBaseType(row.package, row.name);
     if (is("NtVector")) return new NtVectorScriptType(row.package, row.name, false);

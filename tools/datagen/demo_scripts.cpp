@@ -9,9 +9,9 @@ namespace {
 
 constexpr uint32_t kVectorId = 9002;
 constexpr uint32_t kChannelId = 9003;
-constexpr uint32_t kGameBaseId = 9010;
+constexpr uint32_t kGameBaseId = kDemoGameBaseScriptId;
 constexpr uint32_t kGlobalsBaseId = 9011;
-constexpr uint32_t kUnitId = 9012;
+constexpr uint32_t kUnitId = kDemoUnitScriptId;
 constexpr uint32_t kInstanceId = kDemoInstanceScriptId;
 
 constexpr const char* kCorePath = "game/script/core/core";

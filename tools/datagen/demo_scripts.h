@@ -28,6 +28,8 @@ constexpr uint32_t kDemoListenerScriptId = 9021;
 // its destroyed event prints "demo: spinner destroyed".
 constexpr uint32_t kDemoInstanceScriptId = 9013;
 constexpr uint32_t kDemoSpinnerScriptId = 9022;
+constexpr uint32_t kDemoGameBaseScriptId = 9010;
+constexpr uint32_t kDemoUnitScriptId = 9012;
 
 // The sections in link order, placed in their file from section index
 // `firstSection` on; empty with `error` on a writer failure.
