@@ -5,6 +5,7 @@
 // index. Main thread only.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,12 @@ public:
     // The stream unit slot the object belongs to; set when the unit's object
     // is made.
     void* m_unit = nullptr;
+    // The slot's first word is its unit id; -1 without a slot.
+    int32_t GetUnitId() const {
+        int32_t id = -1;
+        if (m_unit) std::memcpy(&id, m_unit, 4);
+        return id;
+    }
 };
 
 // Event identifiers a native type caches when it binds a compiled type: the
@@ -123,6 +130,7 @@ class NsGameBaseType : public NsCoreBaseType {
 public:
     using NsCoreBaseType::NsCoreBaseType;
     bool Bind(ScriptType* type) override;
+    static const ScriptEventCache& Events();
 
 protected:
     ScriptObject* MakeObject(ScriptType* type) override { return new NsGameBase(type); }

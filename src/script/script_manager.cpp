@@ -16,6 +16,7 @@
 #include "script/script_object.h"
 #include "script/script_scope.h"
 #include "script/script_section.h"
+#include "script/sticky_values.h"
 #include "script/script_sequence.h"
 #include "script/script_type.h"
 
@@ -246,6 +247,11 @@ bool ScriptManager::CreateUiScreenObject(uint32_t screenResourceId) {
     return true;
 }
 
+bool ScriptManager::DerivesFromClass(const ScriptObject* object, uint32_t classResourceId) {
+    const ScriptType* base = classResourceId ? ScriptSection::FindScriptType(classResourceId) : nullptr;
+    return object && base && object->GetType() && object->GetType()->DerivesFrom(base);
+}
+
 ScriptObject* ScriptManager::GetUiScreenObject() const { return m_uiScreen.Get<ScriptObject>(); }
 
 void ScriptManager::ReleaseUiScreenObject() {
@@ -314,4 +320,5 @@ void DeleteScriptManager() {
     g_scriptManager = nullptr;
     qel::ScriptScope::ReleaseGlobal();
     m->Release();
+    qel::Stickies::ReleaseListeners();
 }

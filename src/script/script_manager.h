@@ -86,6 +86,17 @@ public:
         m_unitBaseClass = unitBaseResourceId;
         m_defaultUnitClass = defaultUnitResourceId;
     }
+    // The instance (entry 130) and game-base (entry 131) classes class tests
+    // compare with.
+    void SetGameClasses(uint32_t instanceResourceId, uint32_t gameBaseResourceId) {
+        m_instanceClass = instanceResourceId;
+        m_gameBaseClass = gameBaseResourceId;
+    }
+    // Whether the object's class derives from the unit, instance or game-base
+    // class (false when that class is not loaded).
+    bool IsUnitObject(const ScriptObject* object) const { return DerivesFromClass(object, m_unitBaseClass); }
+    bool IsInstanceObject(const ScriptObject* object) const { return DerivesFromClass(object, m_instanceClass); }
+    bool IsGameBaseObject(const ScriptObject* object) const { return DerivesFromClass(object, m_gameBaseClass); }
     // A stream unit's script object, made when the unit has loaded: of the
     // unit's class (`unitResourceId`, which must derive from the unit class),
     // else of the default unit class; stored in `holder` (the unit's strong
@@ -120,6 +131,9 @@ private:
     GCRoot m_uiScreen;
     uint32_t m_unitBaseClass = 0;
     uint32_t m_defaultUnitClass = 0;
+    uint32_t m_instanceClass = 0;
+    uint32_t m_gameBaseClass = 0;
+    static bool DerivesFromClass(const ScriptObject* object, uint32_t classResourceId);
     uint16_t m_startupFunctionId = 0;
 };
 

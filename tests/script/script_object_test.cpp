@@ -135,7 +135,8 @@ TEST_F(Objects, RegistryHoldsTheTwoHundredNativeTypes) {
     EXPECT_EQ(perPackage["game/script/game/game"], 110);
     EXPECT_EQ(perPackage["game/script/ui/ui"], 75);
     EXPECT_EQ(objects, 28);
-    EXPECT_EQ(named, 10) << "core, game, globals, unit, instance, dispatcher, vector, rotation, position, channel";
+    EXPECT_EQ(named, 17) << "core, game, globals, unit, instance, dispatcher, vector, rotation, position, channel, "
+                            "three stickies, game value, limit, difficulty, symbol";
     struct Sample {
         const char* name;
         const char* package;

@@ -264,6 +264,7 @@ void GameInitServices::LoadGlobalBanks() {
     qel::ScriptManager* scripts = GetScriptManager();
     if (!bank || !scripts) return;
     scripts->SetUnitClasses(bank->unitClassId, static_cast<uint32_t>(bank->defaultUnitClassId));
+    scripts->SetGameClasses(bank->instanceClassId, bank->gameBaseClassId);
     scripts->SetStartupFunctionId(bank->startupFunctionId);
     if (scripts->CreateGameGlobalsObject(static_cast<uint32_t>(bank->gameGlobalsClassId))) SetScriptsRunning(true);
     // The front end's screen object; the handle stays empty without its class.
