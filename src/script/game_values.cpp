@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "core/options/game_options.h"
+#include "script/gc_handle.h"
 #include "script/native_args.h"
 #include "script/script_exec.h"
 #include "script/script_image.h"
+#include "script/script_manager.h"
+#include "script/script_object.h"
 #include "script/script_type.h"
 
 namespace qel {
@@ -57,7 +60,8 @@ void SetValue(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void
 }
 
 // --- NtGameDifficulty ---
-void DifficultyEquals(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
+// Equality of two one-word values; nothing is written for a null argument.
+void WordEquals(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const auto* other = ArgRef<uint32_t>(argc, args, 0);
     if (!self || !other) return;
     uint32_t word;
@@ -83,6 +87,31 @@ void IsSameSymbol(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<
     ResultB(result, symbol == *other);
 }
 
+// --- NtLevelInfo ---
+int32_t LevelOf(const ScriptObject* self) {
+    int32_t level = kLevelInfoUnset;
+    if (self) std::memcpy(&level, self, 4);
+    return level;
+}
+// Only an unset value takes an index, and only a real one.
+void SetIndex(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+    const int32_t index = ArgI(argc, args, 0);
+    if (self && index >= 0 && LevelOf(self) == kLevelInfoUnset) std::memcpy(static_cast<void*>(self), &index, 4);
+}
+void GetIndex(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) { ResultI(result, LevelOf(self)); }
+void IsSet(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    ResultB(result, LevelOf(self) != kLevelInfoUnset);
+}
+
+// --- NtGlobalsRef ---
+void GetGlobals(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) {
+    ScriptManager* m = GetScriptManager();
+    ScriptObject* globals = m ? m->GetGameGlobalsObject() : nullptr;
+    // Handed to script data: shaded so a running mark does not miss it.
+    if (GC_GetPhase() == kGCPhaseMarking) ShadeGCObject(globals);
+    if (!result.IsNull()) StoreReference(static_cast<Ref32<GCObject>*>(result.Get()), static_cast<GCObject*>(globals));
+}
+
 using Rows = std::vector<std::pair<uint32_t, uint32_t>>;
 
 const Rows& RowsOf(NtGameValueScriptType::Kind kind) {
@@ -97,13 +126,21 @@ const Rows& RowsOf(NtGameValueScriptType::Kind kind) {
         for (uint32_t row = 0; row <= 6; ++row) r.emplace_back(row, RegisterNativeFunction(Nothing));
         return r;
     }();
-    static const Rows difficulty = {{0, RegisterNativeFunction(DifficultyEquals)},
+    static const Rows difficulty = {{0, RegisterNativeFunction(WordEquals)},
                                     {1, RegisterNativeFunction(MakeCurrent)}};
     static const Rows symbol = {{0, RegisterNativeFunction(IsSameSymbol)}};
+    // The level-set readers come with the level-info bank; these need none.
+    static const Rows levelInfo = {{0, RegisterNativeFunction(SetIndex)},
+                                   {1, RegisterNativeFunction(GetIndex)},
+                                   {2, RegisterNativeFunction(WordEquals)},
+                                   {3, RegisterNativeFunction(IsSet)}};
+    static const Rows globalsRef = {{0, RegisterNativeFunction(GetGlobals)}};
     switch (kind) {
         case NtGameValueScriptType::Kind::GameValue: return gameValue;
         case NtGameValueScriptType::Kind::Limit: return limit;
         case NtGameValueScriptType::Kind::Difficulty: return difficulty;
+        case NtGameValueScriptType::Kind::LevelInfo: return levelInfo;
+        case NtGameValueScriptType::Kind::GlobalsRef: return globalsRef;
         case NtGameValueScriptType::Kind::Symbol: break;
     }
     return symbol;
@@ -134,6 +171,12 @@ void NtGameValueScriptType::ConstructValue(void* address, const void* source) {
             std::memcpy(address, source ? source : &symbol, 2);
             break;
         }
+        case Kind::LevelInfo: {
+            const int32_t unset = kLevelInfoUnset;
+            std::memcpy(address, source ? source : &unset, 4);
+            break;
+        }
+        case Kind::GlobalsRef: std::memset(address, 0, 4); break;
     }
 }
 

@@ -1,7 +1,8 @@
 // Small value types that give scripts handles on game state: a game option
 // (NtGameValue), one axis of an instance's physics joint (NtLimit), a
-// difficulty value that can be made current (NtGameDifficulty) and a 16-bit
-// script symbol (NtSymbol). Main thread only.
+// difficulty value that can be made current (NtGameDifficulty), a 16-bit
+// script symbol (NtSymbol), a level's index (NtLevelInfo) and a reference to
+// the game-globals object (NtGlobalsRef). Main thread only.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -25,6 +26,9 @@ struct NtLimit {
 };
 static_assert(sizeof(NtLimit) == 12);
 
+// A level of the current level set; -1 is unset.
+constexpr int32_t kLevelInfoUnset = -1;
+
 // The text of NtGameValue's Format: decimals <= 0 give the value truncated
 // toward zero ("%d", with the interpreter's float-to-int rule); otherwise fixed
 // point with that many decimals, at most kGameValueMaxDecimals, and never more
@@ -40,7 +44,7 @@ void SetCurrentScriptDifficulty(int32_t value);
 // and copy follow its kind, and whose natives are bound by index.
 class NtGameValueScriptType : public NativeScriptType {
 public:
-    enum class Kind { GameValue, Limit, Difficulty, Symbol };
+    enum class Kind { GameValue, Limit, Difficulty, Symbol, LevelInfo, GlobalsRef };
     NtGameValueScriptType(const char* package, const char* name, Kind kind, uint32_t size, uint32_t alignment)
         : NativeScriptType(package, name, size, alignment, false), m_kind(kind) {}
     const char* GetName() const override { return m_name; }

@@ -32,6 +32,8 @@ NativeScriptType* CreateNativeClassType(const NativeTypeRow& row) {
     if (is("NtLimit")) return new GV(row.package, row.name, GV::Kind::Limit, row.size, row.alignment);
     if (is("NtGameDifficulty")) return new GV(row.package, row.name, GV::Kind::Difficulty, row.size, row.alignment);
     if (is("NtSymbol")) return new GV(row.package, row.name, GV::Kind::Symbol, row.size, row.alignment);
+    if (is("NtLevelInfo")) return new GV(row.package, row.name, GV::Kind::LevelInfo, row.size, row.alignment);
+    if (is("NtGlobalsRef")) return new GV(row.package, row.name, GV::Kind::GlobalsRef, row.size, row.alignment);
     return nullptr;
 }
 

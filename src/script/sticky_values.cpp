@@ -28,17 +28,41 @@ StickyList* ListOf(uint32_t table) {
 }
 
 // The listeners beside the saved lists, as collector handles: a listener that
-// dies leaves an empty handle, never a dangling pointer.
+// dies leaves an empty handle, never a dangling pointer. Each remembers the
+// entry it listens to, since a loaded save replaces the lists underneath.
+struct Listening {
+    GCHandle handle;
+    int32_t key = 0;
+    uint16_t id = 0;
+    uint8_t kind = 0;
+};
 struct ListenerTables {
-    GCHandle lists[3][4096];
+    Listening lists[3][4096];
 };
 ListenerTables* s_listeners = nullptr;
 
-GCHandle* ListenerSlot(uint32_t table, int32_t index) {
+Listening* ListeningAt(uint32_t table, int32_t index) {
     StickyList* list = ListOf(table);
     if (!list || index < 0 || index >= list->capacity) return nullptr;
     if (!s_listeners) s_listeners = new ListenerTables();
     return &s_listeners->lists[kListOfTable[table]][index];
+}
+
+GCHandle* ListenerSlot(uint32_t table, int32_t index) {
+    Listening* l = ListeningAt(table, index);
+    return l ? &l->handle : nullptr;
+}
+
+// Records `owner` as the listener of the entry at (table, index).
+void Listen(uint32_t table, int32_t index, ScriptObject* owner) {
+    Listening* l = ListeningAt(table, index);
+    StickyList* list = ListOf(table);
+    if (!l || index >= list->count) return;
+    const StickyEntry& e = list->entries[index];
+    l->handle.Assign(owner);
+    l->key = e.id;
+    l->id = static_cast<uint16_t>(e.slot);
+    l->kind = e.current;
 }
 
 // Entries whose listener is being told of a change, innermost last; an Unbind
@@ -170,9 +194,16 @@ void ReleaseListeners() {
 namespace {
 
 void Notify(uint32_t table, int32_t index, uint32_t word) {
-    GCHandle* slot = ListenerSlot(table, index);
+    Listening* l = ListeningAt(table, index);
+    GCHandle* slot = l ? &l->handle : nullptr;
     auto* listener = slot ? static_cast<ScriptObject*>(slot->Get()) : nullptr;
     if (!listener) return;
+    // A listener of an entry that is no longer at this index hears nothing.
+    const StickyEntry& current = ListOf(table)->entries[index];
+    if (l->key != current.id || l->id != static_cast<uint16_t>(current.slot) || l->kind != current.current) {
+        slot->Release();
+        return;
+    }
     // The listener is taken off for the call, so a Set from its own handler
     // does not call it again.
     GCHandle saved(listener);
@@ -225,8 +256,8 @@ void NtStickyScriptType::StartMember(void* address, ScriptObject* owner, ScriptF
     auto* v = static_cast<NtSticky*>(address);
     Stickies::KeyOf(owner, &v->key, &v->kind);
     if (!StillBound(v)) Stickies::Bind(v, m_table);
-    if (GCHandle* slot = ListenerSlot(v->table, v->index)) {
-        slot->Assign(owner);
+    if (StillBound(v)) {
+        Listen(v->table, v->index, owner);
         v->bound = 1;
     }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/memory/allocator.h"
 #include "core/options/game_options.h"
 #include "script/core_base.h"
 #include "script/game_values.h"
@@ -28,7 +29,8 @@ using datagen::ScriptTypeBuilder;
 using qel::NtSticky;
 using qel::ScriptObject;
 
-constexpr uint32_t kGameId = 3000, kStickyIntId = 3001, kStickyBoolId = 3002, kOwnerId = 3010, kPlainId = 3011;
+constexpr uint32_t kGameId = 3000, kStickyIntId = 3001, kStickyBoolId = 3002, kOwnerId = 3010, kPlainId = 3011,
+                   kLevelInfoId = 3003, kGlobalsRefId = 3004;
 constexpr const char* kGamePath = "game/script/game/game";
 // Owner data: event count at 4, last value at 8, a sticky int at 12.
 constexpr uint32_t kCountAt = 4, kLastAt = 8, kStickyAt = 12;
@@ -113,6 +115,7 @@ protected:
         ScriptTypeBuilder plain(kPlainId, 7, 2);
         plain.Name("plain").PackagePath("test/script/test/test").States({0}).DataSize(4);
         Load({Build(StickyType(kStickyIntId, 40, "stickyint")), Build(StickyType(kStickyBoolId, 41, "stickybool")),
+              Build(StickyType(kLevelInfoId, 42, "levelinfo")), Build(StickyType(kGlobalsRefId, 43, "globalsref")),
               Build(game), Build(owner), Build(plain)});
         auto* functions = Type(kOwnerId)->GetImage()->functions.Get();
         functions[0].nativeFunction = qel::RegisterNativeFunction(OnIntChanged);
@@ -208,6 +211,63 @@ TEST_F(StickyValues, KeysAndKindsSeparateEntriesAndBoolsTakeOneBitEach) {
     GetStickyVariables().Reset();
     EXPECT_EQ(qel::Stickies::Get(&otherId, qel::kStickyBool), 0u);
     EXPECT_EQ(GetStickyVariables().List(1).count, 1);
+}
+
+TEST_F(StickyValues, AListenerOfAnEntryThatWasReplacedHearsNothing) {
+    ScriptObject* o = Start(kOwnerId);
+    // A loaded save puts another entry at the same index.
+    GetStickyVariables().Reset();
+    ASSERT_TRUE(GetStickyVariables().Add(0, 1234, 9, qel::kStickyOwnerScript));
+    NtSticky other = Sticky(1234, 9, qel::kStickyOwnerScript);
+    qel::Stickies::Set(&other, qel::kStickyInt, 5);
+    EXPECT_EQ(other.index, StickyOf(o)->index);
+    EXPECT_EQ(Word(o, kCountAt), 0);
+    EXPECT_EQ(qel::Stickies::Listener(qel::kStickyInt, other.index), nullptr);
+}
+
+// Calls native `row` of the value type `typeId` on `value`, with a result slot.
+uint32_t CallValueNative(uint32_t typeId, uint32_t row, void* value, std::vector<uint32_t> args) {
+    qel::ScriptType* type = ScriptSection::FindScriptType(typeId);
+    qel::NativeFunction f = qel::GetNativeFunction(type->GetImage()->functions.Get()[row].nativeFunction);
+    EXPECT_NE(f.immediate, nullptr) << typeId << "/" << row;
+    auto* slot = static_cast<uint32_t*>(qel::GetDefaultAllocator()->Alloc(4, qel::kMemTagMisc));
+    *slot = 0;
+    if (f.immediate)
+        f.immediate(static_cast<ScriptObject*>(value), static_cast<int32_t>(args.size()), args.data(),
+                    qel::Ref32<void>(slot));
+    const uint32_t word = *slot;
+    qel::GetDefaultAllocator()->Free(slot);
+    return word;
+}
+
+TEST_F(StickyValues, LevelInfoTakesOneRealIndexOnce) {
+    auto* levels = static_cast<int32_t*>(qel::GetDefaultAllocator()->Alloc(8, qel::kMemTagMisc));
+    qel::NativeScriptType* native = Type(kLevelInfoId)->GetNativeType();
+    native->ConstructValue(&levels[0], nullptr);
+    native->ConstructValue(&levels[1], nullptr);
+    EXPECT_EQ(levels[0], qel::kLevelInfoUnset);
+    EXPECT_EQ(CallValueNative(kLevelInfoId, 3, &levels[0], {}) & 0xFF, 0u) << "not set";
+    struct Case {
+        int32_t argument, expected;
+    } cases[] = {{-5, -1}, {3, 3}, {5, 3}};
+    for (const Case& c : cases) {
+        CallValueNative(kLevelInfoId, 0, &levels[0], {static_cast<uint32_t>(c.argument)});
+        EXPECT_EQ(static_cast<int32_t>(CallValueNative(kLevelInfoId, 1, &levels[0], {})), c.expected) << c.argument;
+    }
+    EXPECT_EQ(CallValueNative(kLevelInfoId, 3, &levels[0], {}) & 0xFF, 1u);
+    const uint32_t second = qel::ArenaOffsetOf(&levels[1]);
+    EXPECT_EQ(CallValueNative(kLevelInfoId, 2, &levels[0], {second}) & 0xFF, 0u);
+    CallValueNative(kLevelInfoId, 0, &levels[1], {3});
+    EXPECT_EQ(CallValueNative(kLevelInfoId, 2, &levels[0], {second}) & 0xFF, 1u);
+    qel::GetDefaultAllocator()->Free(levels);
+}
+
+TEST_F(StickyValues, GlobalsReferenceGivesTheGameGlobalsObject) {
+    uint32_t value = 0;
+    EXPECT_EQ(CallValueNative(kGlobalsRefId, 0, &value, {}), 0u) << "none yet";
+    ASSERT_TRUE(GetScriptManager()->CreateGameGlobalsObject(kOwnerId));
+    EXPECT_EQ(CallValueNative(kGlobalsRefId, 0, &value, {}),
+              qel::ArenaOffsetOf(GetScriptManager()->GetGameGlobalsObject()));
 }
 
 using StickyValuesDeath = StickyValues;
