@@ -65,13 +65,13 @@ void WordEquals(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<vo
     const auto* other = ArgRef<uint32_t>(argc, args, 0);
     if (!self || !other) return;
     uint32_t word;
-    std::memcpy(&word, self, 4);
+    std::memcpy(&word, static_cast<const void*>(self), 4);
     ResultB(result, word == *other);
 }
 void MakeCurrent(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
     if (!self) return;
     int32_t word;
-    std::memcpy(&word, self, 4);
+    std::memcpy(&word, static_cast<const void*>(self), 4);
     s_currentDifficulty = word;
 }
 
@@ -83,14 +83,14 @@ void IsSameSymbol(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<
         return;
     }
     uint16_t symbol;
-    std::memcpy(&symbol, self, 2);
+    std::memcpy(&symbol, static_cast<const void*>(self), 2);
     ResultB(result, symbol == *other);
 }
 
 // --- NtLevelInfo ---
 int32_t LevelOf(const ScriptObject* self) {
     int32_t level = kLevelInfoUnset;
-    if (self) std::memcpy(&level, self, 4);
+    if (self) std::memcpy(&level, static_cast<const void*>(self), 4);
     return level;
 }
 // Only an unset value takes an index, and only a real one.
