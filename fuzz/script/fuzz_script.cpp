@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "../container/memory_file_system.h"
+#include "script_seed.h"
 #include "data/fs/multi_file_system.h"
 #include "data/res/resolve_object.h"
-#include "datagen/script_writer.h"
 #include "script/garbage_collector.h"
 #include "script/script_manager.h"
 #include "script/script_object.h"
@@ -21,53 +21,15 @@
 
 namespace {
 
-using namespace datagen;
-
 int s_refused = 0;
 void CountRefused(uint32_t, const char*) { ++s_refused; }
 void IgnoreCorrupt(const char*, const char*) {}
-
-std::vector<uint8_t> BuildSeed() {
-    ScriptTypeBuilder base(11, 3, 1);
-    base.Name("base").PackagePath("test/script/test/test").States({0, 1}).DataSize(32);
-    base.Member(ScriptMember{ScriptSpec::Kind(qel::kKindInt), 4, ScriptInitial::Word(7)});
-    ScriptStructSpec pair;
-    pair.size = 8;
-    pair.flags = qel::kStructNeedsRelease;
-    pair.members.push_back(ScriptMember{ScriptSpec::Kind(qel::kKindString), 0, ScriptInitial::Text("a")});
-    pair.members.push_back(ScriptMember{ScriptSpec::Kind(qel::kKindFloat), 4, ScriptInitial::Float(1.5f)});
-    const int32_t s = base.Struct(pair);
-    base.Member(ScriptMember{ScriptSpec::Struct(s), 8, ScriptInitial::List({{1, ScriptInitial::Float(2.0f)}})});
-    base.Member(ScriptMember{ScriptSpec::FixedArray(ScriptSpec::Kind(qel::kKindInt), 3), 16,
-                             ScriptInitial::List({{2, ScriptInitial::Word(9)}})});
-    ScriptFunctionSpec f;
-    f.frameSize = 8;
-    f.stackDepth = 3;
-    std::string why;
-    AssembleFunction("pushi 1\nldf.w 4\nadd.i\njf @end\nlds.w 4\npop\nend:\nret\n", &f.code, &why);
-    const uint32_t row = base.Function(f);
-    base.StateEntry(1, row).Slot(0, {static_cast<int32_t>(row)});
-
-    ScriptTypeBuilder derived(12, 3, 2);
-    derived.Name("derived").PackagePath("test/script/test/test").Base(11).Dependency(11).States({0, 1}).DataSize(40);
-    derived.Member(ScriptMember{ScriptSpec::Object(11), 32, ScriptInitial::Type(11)});
-    derived.Member(ScriptMember{ScriptSpec::Kind(qel::kKindDtpRef), 36, {}});
-    ScriptFunctionSpec g;
-    g.stackDepth = 2;
-    g.code.Op(11).Op(106).InfoWord(0).Op(123);
-    derived.Function(g);
-
-    ResFileSpec file;
-    file.sections.push_back(base.Build());
-    file.sections.push_back(derived.Build());
-    return BuildResFile(file);
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
-    static const std::vector<uint8_t> seed = BuildSeed();
+    static const std::vector<uint8_t> seed = scriptfuzz::BuildSeed();
     // A fresh script system per input: what one input leaves behind is found.
     CreateScriptManager();
     InitScriptSection();
@@ -75,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetResolveCorruptHandler(&IgnoreCorrupt);
 
     std::vector<uint8_t> file;
-    if (size > 0 && (data[0] & 7) == 0) {
+    if (size > 0 && (data[0] & 7) == scriptfuzz::kWholeFile) {
         file.assign(data + 1, data + size);
     } else {
         file = seed;

@@ -39,6 +39,7 @@ uint32_t TimeStampCounter() {
 
 ScriptEventCache s_coreEvents;
 ScriptEventCache s_globalsEvents;
+ScriptEventCache s_gameEvents;
 
 }  // namespace
 
@@ -136,10 +137,14 @@ bool NsCoreBaseType::Bind(ScriptType* type) {
 }
 
 bool NsGameBaseType::Bind(ScriptType* type) {
-    // The game natives and events come with their own classes.
+    // The game natives come with their own classes; the sticky change events
+    // (13 bool, 14 int, 15 float) are raised by the sticky values.
     NativeScriptType::Bind(type);
+    s_gameEvents.Cache(type, {13, 14, 15});
     return true;
 }
+
+const ScriptEventCache& NsGameBaseType::Events() { return s_gameEvents; }
 
 bool NsGameGlobalsBaseType::Bind(ScriptType* type) {
     NativeScriptType::Bind(type);

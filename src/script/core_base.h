@@ -5,6 +5,7 @@
 // index. Main thread only.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,27 @@ public:
     using NsGameBase::NsGameBase;
 };
 
+// A stream unit's script object; its natives and events come with units.
+class NeUnit : public NeGameBase {
+public:
+    explicit NeUnit(ScriptObject* owner) : NeGameBase(owner), m_unitObject(owner) {}
+    ScriptObject* m_unitObject;
+};
+
+class NsUnit : public NsGameBase {
+public:
+    using NsGameBase::NsGameBase;
+    // The stream unit slot the object belongs to; set when the unit's object
+    // is made.
+    void* m_unit = nullptr;
+    // The slot's first word is its unit id; -1 without a slot.
+    int32_t GetUnitId() const {
+        int32_t id = -1;
+        if (m_unit) std::memcpy(&id, m_unit, 4);
+        return id;
+    }
+};
+
 // Event identifiers a native type caches when it binds a compiled type: the
 // function slot of event n of that type's event table.
 class ScriptEventCache {
@@ -108,6 +130,7 @@ class NsGameBaseType : public NsCoreBaseType {
 public:
     using NsCoreBaseType::NsCoreBaseType;
     bool Bind(ScriptType* type) override;
+    static const ScriptEventCache& Events();
 
 protected:
     ScriptObject* MakeObject(ScriptType* type) override { return new NsGameBase(type); }
@@ -122,6 +145,15 @@ public:
 
 protected:
     ScriptObject* MakeObject(ScriptType* type) override { return new NsGameGlobalsBase(type); }
+};
+
+class NsUnitType : public NsGameBaseType {
+public:
+    using NsGameBaseType::NsGameBaseType;
+
+protected:
+    ScriptObject* MakeObject(ScriptType* type) override { return new NsUnit(type); }
+    NeCoreBase* MakeProxy(ScriptObject* object) override { return new NeUnit(object); }
 };
 
 // The core natives by index (0-38; 20, 25 and 26 are not natives).

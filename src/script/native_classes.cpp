@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "script/core_base.h"
+#include "script/game_values.h"
+#include "script/sticky_values.h"
 #include "script/message_channel.h"
 #include "script/script_dispatcher.h"
 #include "script/script_values.h"
@@ -15,12 +17,23 @@ NativeScriptType* CreateNativeClassType(const NativeTypeRow& row) {
     if (is("NsCoreBase")) return new NsCoreBaseType(row.package, row.name);
     if (is("NsGameBase")) return new NsGameBaseType(row.package, row.name);
     if (is("NsGameGlobalsBase")) return new NsGameGlobalsBaseType(row.package, row.name);
+    if (is("NsUnit")) return new NsUnitType(row.package, row.name);
     if (is("NsInstance")) return new NsInstanceType(row.package, row.name);
     if (is("NsDispatcherBase")) return new NsDispatcherBaseType(row.package, row.name);
     if (is("NtVector")) return new NtVectorScriptType(row.package, row.name, false);
     if (is("NtRotation")) return new NtVectorScriptType(row.package, row.name, true);
     if (is("NtPosition")) return new NtPositionScriptType(row.package, row.name);
     if (is("NtMessageChannel")) return new NtMessageChannelScriptType(row.package, row.name);
+    if (is("NtStickyBool")) return new NtStickyScriptType(row.package, row.name, kStickyBool);
+    if (is("NtStickyInt")) return new NtStickyScriptType(row.package, row.name, kStickyInt);
+    if (is("NtStickyFloat")) return new NtStickyScriptType(row.package, row.name, kStickyFloat);
+    using GV = NtGameValueScriptType;
+    if (is("NtGameValue")) return new GV(row.package, row.name, GV::Kind::GameValue, row.size, row.alignment);
+    if (is("NtLimit")) return new GV(row.package, row.name, GV::Kind::Limit, row.size, row.alignment);
+    if (is("NtGameDifficulty")) return new GV(row.package, row.name, GV::Kind::Difficulty, row.size, row.alignment);
+    if (is("NtSymbol")) return new GV(row.package, row.name, GV::Kind::Symbol, row.size, row.alignment);
+    if (is("NtLevelInfo")) return new GV(row.package, row.name, GV::Kind::LevelInfo, row.size, row.alignment);
+    if (is("NtGlobalsRef")) return new GV(row.package, row.name, GV::Kind::GlobalsRef, row.size, row.alignment);
     return nullptr;
 }
 

@@ -12,8 +12,11 @@
 #include "script/garbage_collector.h"
 #include "script/native_built_in.h"
 #include "script/native_script_type.h"
+#include "script/script_data.h"
 #include "script/script_object.h"
+#include "script/script_scope.h"
 #include "script/script_section.h"
+#include "script/sticky_values.h"
 #include "script/script_sequence.h"
 #include "script/script_type.h"
 
@@ -32,6 +35,7 @@ ScriptManager::~ScriptManager() {
         QEL_DPRINTF(g_dcScriptCritical, "Script package '%d' not destroyed at exit!\n", p->GetId());
     delete m_builtIn;
     m_gameGlobals.Release();
+    m_uiScreen.Release();
     m_objects.clear();
     std::vector<ScriptThread*> threads;
     threads.swap(m_threads);
@@ -233,6 +237,55 @@ bool ScriptManager::CreateGameGlobalsObject(uint32_t globalsResourceId) {
     return true;
 }
 
+bool ScriptManager::CreateUiScreenObject(uint32_t screenResourceId) {
+    if (screenResourceId == 0) return false;
+    ScriptType* type = ScriptSection::FindScriptType(screenResourceId);
+    ScriptObject* object = type ? CreateObject(type->GetPackageId(), type->GetImage()->instantiatedId) : nullptr;
+    if (!object) return false;
+    m_uiScreen.Assign(object);
+    object->StartObject();
+    return true;
+}
+
+bool ScriptManager::DerivesFromClass(const ScriptObject* object, uint32_t classResourceId) {
+    const ScriptType* base = classResourceId ? ScriptSection::FindScriptType(classResourceId) : nullptr;
+    return object && base && object->GetType() && object->GetType()->DerivesFrom(base);
+}
+
+ScriptObject* ScriptManager::GetUiScreenObject() const { return m_uiScreen.Get<ScriptObject>(); }
+
+void ScriptManager::ReleaseUiScreenObject() {
+    if (ScriptObject* screen = GetUiScreenObject()) screen->StopObject();
+    m_uiScreen.Release();
+}
+
+ScriptObject* ScriptManager::CreateUnitObject(uint32_t unitResourceId, void* unit, void* levelData, GCRoot& holder,
+                                              ScriptDtpStructRef** dataRef) {
+    ScriptType* base = m_unitBaseClass ? ScriptSection::FindScriptType(m_unitBaseClass) : nullptr;
+    if (!base) {
+        QEL_DPRINTF(g_dcScriptCritical, "Could not find script game/script/game/unit\n");
+        return nullptr;
+    }
+    // A unit that names no class gets the default one without a complaint.
+    ScriptType* type = unitResourceId ? FindScriptTypeByRuntimeId(unitResourceId, "unit", base, "Unit") : nullptr;
+    if (!type && m_defaultUnitClass) type = ScriptSection::FindScriptType(m_defaultUnitClass);
+    const uint16_t package = type ? type->GetPackageId() : 0;
+    const uint16_t scriptId = type ? type->GetImage()->instantiatedId : static_cast<uint16_t>(unitResourceId);
+    ScriptObject* object = type ? CreateObject(package, scriptId) : nullptr;
+    if (!object) {
+        QEL_DPRINTF(g_dcScriptCritical, "Could not load script %d/%d\n", package, scriptId);
+        return nullptr;
+    }
+    holder.Assign(object);
+    if (auto* unitObject = dynamic_cast<NsUnit*>(object)) unitObject->m_unit = unit;
+    if (dataRef) {
+        auto* ref = new ScriptDtpStructRef(levelData);
+        ref->AddRef();
+        *dataRef = ref;
+    }
+    return object;
+}
+
 }  // namespace qel
 
 namespace {
@@ -258,11 +311,14 @@ void CreateScriptManager() {
     g_scriptManager->AddRef();
     RandomSeedPacket::s_receiveHandler = qel::ReceiveScriptRandomSeed;
     qel::RegisterNativeScriptTypes();
+    qel::ScriptScope::CreateGlobal();
 }
 
 void DeleteScriptManager() {
     if (!g_scriptManager) return;
     qel::ScriptManager* m = g_scriptManager;
     g_scriptManager = nullptr;
+    qel::ScriptScope::ReleaseGlobal();
     m->Release();
+    qel::Stickies::ReleaseListeners();
 }

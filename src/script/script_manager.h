@@ -18,6 +18,7 @@ class DefaultNativeType;
 class NativeBuiltIn;
 class NativeScriptType;
 class Package;
+class ScriptDtpStructRef;
 class ScriptObject;
 class ScriptThread;
 class ScriptType;
@@ -71,6 +72,45 @@ public:
     ScriptObject* GetGameGlobalsObject() const;
     void ReleaseGameGlobalsObject() { m_gameGlobals.Release(); }
 
+    // The front-end screen object: of the class the general bank names at byte
+    // 492, held by the UI screen handle and started. False, with the handle
+    // left empty, when that class is not loaded.
+    bool CreateUiScreenObject(uint32_t screenResourceId);
+    ScriptObject* GetUiScreenObject() const;
+    // Stops the front-end object and empties the handle.
+    void ReleaseUiScreenObject();
+
+    // The general bank's unit classes: the class every unit script derives
+    // from (entry 129) and the one a unit that names no loaded class gets.
+    void SetUnitClasses(uint32_t unitBaseResourceId, uint32_t defaultUnitResourceId) {
+        m_unitBaseClass = unitBaseResourceId;
+        m_defaultUnitClass = defaultUnitResourceId;
+    }
+    // The instance (entry 130) and game-base (entry 131) classes class tests
+    // compare with.
+    void SetGameClasses(uint32_t instanceResourceId, uint32_t gameBaseResourceId) {
+        m_instanceClass = instanceResourceId;
+        m_gameBaseClass = gameBaseResourceId;
+    }
+    // Whether the object's class derives from the unit, instance or game-base
+    // class (false when that class is not loaded).
+    bool IsUnitObject(const ScriptObject* object) const { return DerivesFromClass(object, m_unitBaseClass); }
+    bool IsInstanceObject(const ScriptObject* object) const { return DerivesFromClass(object, m_instanceClass); }
+    bool IsGameBaseObject(const ScriptObject* object) const { return DerivesFromClass(object, m_gameBaseClass); }
+    // A stream unit's script object, made when the unit has loaded: of the
+    // unit's class (`unitResourceId`, which must derive from the unit class),
+    // else of the default unit class; stored in `holder` (the unit's strong
+    // reference), told its unit, not started. `dataRef` receives a new counted
+    // reference on the unit's level data. Null (and nothing stored) with
+    // "Could not find script game/script/game/unit\n" when the unit class is
+    // not loaded, "Could not load script %d/%d\n" when the object cannot be made.
+    ScriptObject* CreateUnitObject(uint32_t unitResourceId, void* unit, void* levelData, GCRoot& holder,
+                                   ScriptDtpStructRef** dataRef);
+
+    // Function id of a script screen's start-up function (general bank).
+    void SetStartupFunctionId(uint16_t id) { m_startupFunctionId = id; }
+    uint16_t GetStartupFunctionId() const { return m_startupFunctionId; }
+
     // Live objects (not counted).
     void AddObject(ScriptObject* object) { m_objects.insert(object); }
     void RemoveObject(ScriptObject* object) { m_objects.erase(object); }
@@ -88,6 +128,13 @@ private:
     std::unordered_set<ScriptObject*> m_objects;
     int32_t m_lockCount = 0;
     GCRoot m_gameGlobals;
+    GCRoot m_uiScreen;
+    uint32_t m_unitBaseClass = 0;
+    uint32_t m_defaultUnitClass = 0;
+    uint32_t m_instanceClass = 0;
+    uint32_t m_gameBaseClass = 0;
+    static bool DerivesFromClass(const ScriptObject* object, uint32_t classResourceId);
+    uint16_t m_startupFunctionId = 0;
 };
 
 }  // namespace qel

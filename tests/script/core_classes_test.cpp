@@ -598,5 +598,50 @@ TEST_F(CoreClasses, ADispatcherStoppedDuringABroadcastIsNotVisited) {
     for (ScriptObject* o : {s, last}) o->StopObject();
 }
 
+TEST_F(CoreClasses, UnitObjectsTakeTheirOwnClassOrTheDefaultOne) {
+    ScriptTypeBuilder unit(2500, 2, 9);
+    unit.Name("unit").PackagePath("game/script/game/game").Base(kGameId).Dependency(kGameId).States({0});
+    ScriptTypeBuilder cave(2501, 7, 71);
+    cave.Name("caveunit").PackagePath("test/script/test/test").Base(2500).Dependency(2500).States({0});
+    ScriptTypeBuilder fallback(2502, 7, 72);
+    fallback.Name("plainunit").PackagePath("test/script/test/test").Base(2500).Dependency(2500).States({0});
+    qel::ScriptManager* m = GetScriptManager();
+    int unitSlot = 0;
+    int levelData = 0;
+    qel::GCRoot holder;
+    qel::ScriptDtpStructRef* ref = nullptr;
+
+    m->SetUnitClasses(2500, 2502);
+    EXPECT_EQ(m->CreateUnitObject(2501, &unitSlot, &levelData, holder, &ref), nullptr);
+    EXPECT_TRUE(Logged("Could not find script game/script/game/unit\n")) << "no unit class loaded";
+    EXPECT_EQ(holder.Get<ScriptObject>(), nullptr);
+    EXPECT_EQ(ref, nullptr);
+
+    Load({Build(unit), Build(cave), Build(fallback)});
+    struct Case {
+        uint32_t classId;
+        uint32_t expected;
+    } cases[] = {{2501, 2501}, {0, 2502}, {9999, 2502}, {kGameId, 2502}};
+    for (const Case& c : cases) {
+        ScriptObject* o = m->CreateUnitObject(c.classId, &unitSlot, &levelData, holder, &ref);
+        ASSERT_NE(o, nullptr) << c.classId;
+        EXPECT_EQ(o->GetType(), Type(c.expected)) << c.classId;
+        EXPECT_EQ(holder.Get<ScriptObject>(), o);
+        auto* nsUnit = dynamic_cast<qel::NsUnit*>(o);
+        ASSERT_NE(nsUnit, nullptr) << "the unit class's native base";
+        EXPECT_EQ(nsUnit->m_unit, &unitSlot);
+        ASSERT_NE(ref, nullptr);
+        EXPECT_EQ(ref->GetRecord(), &levelData);
+        ref->Release();
+        ref = nullptr;
+    }
+    EXPECT_TRUE(Logged("Script 2/1 must inherit from Unit\n")) << "a game-base class is no unit class";
+
+    m->SetUnitClasses(2500, 0);
+    EXPECT_EQ(m->CreateUnitObject(9999, &unitSlot, &levelData, holder, &ref), nullptr);
+    EXPECT_TRUE(Logged("Could not load script 0/"));
+    holder.Release();
+}
+
 }  // namespace
 }  // namespace scripttest

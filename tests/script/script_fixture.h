@@ -60,7 +60,10 @@ protected:
         qel::SetDebugSink(m_oldSink);
         qel::SetDebugLogThreshold(m_oldThreshold);
         SetScriptImageFailureHandler(nullptr);
-        if (qel::ScriptManager* m = GetScriptManager()) m->ReleaseGameGlobalsObject();
+        if (qel::ScriptManager* m = GetScriptManager()) {
+            m->ReleaseGameGlobalsObject();
+            m->ReleaseUiScreenObject();
+        }
         for (LoadedFile* f : m_files) Release(*f);
         qel::GetGarbageCollector()->CollectUntilStable();
         DeleteScriptManager();

@@ -10,6 +10,7 @@
 #include "script/script_data.h"
 #include "script/script_exec.h"
 #include "script/script_object.h"
+#include "script/script_scope.h"
 #include "script/script_sequence.h"
 #include "script_fixture.h"
 
@@ -134,7 +135,8 @@ TEST_F(Objects, RegistryHoldsTheTwoHundredNativeTypes) {
     EXPECT_EQ(perPackage["game/script/game/game"], 110);
     EXPECT_EQ(perPackage["game/script/ui/ui"], 75);
     EXPECT_EQ(objects, 28);
-    EXPECT_EQ(named, 9) << "core, game, globals, instance, dispatcher, vector, rotation, position, channel";
+    EXPECT_EQ(named, 19) << "core, game, globals, unit, instance, dispatcher, vector, rotation, position, channel, "
+                            "three stickies, game value, limit, difficulty, symbol, level info, globals reference";
     struct Sample {
         const char* name;
         const char* package;
@@ -373,6 +375,39 @@ TEST_F(Objects, GameGlobalsObjectIsCreatedAndStarted) {
     m->StopAllObjects();
     EXPECT_EQ(g_calls["entry0"], 2) << "restarted";
     EXPECT_NE(m->GetGameGlobalsObject()->GetData(), nullptr);
+}
+
+TEST_F(Objects, FrontEndScreenObjectIsMadeOnlyWhenItsClassIsLoaded) {
+    qel::ScriptManager* m = GetScriptManager();
+    EXPECT_FALSE(m->CreateUiScreenObject(0));
+    EXPECT_FALSE(m->CreateUiScreenObject(901));
+    EXPECT_EQ(m->GetUiScreenObject(), nullptr);
+    Load({Build(ActorType(900, 1)), Build(ActorType(901, 2))});
+    ASSERT_TRUE(m->CreateGameGlobalsObject(900));
+    ASSERT_TRUE(m->CreateUiScreenObject(901));
+    ScriptObject* screen = m->GetUiScreenObject();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_NE(screen, m->GetGameGlobalsObject()) << "a second object";
+    EXPECT_EQ(screen->GetType(), Type(901));
+    EXPECT_EQ(g_calls["entry0"], 2) << "both started";
+    m->ReleaseUiScreenObject();
+    EXPECT_EQ(m->GetUiScreenObject(), nullptr);
+}
+
+TEST_F(Objects, ScriptScopesLeaveTheirSharedSetWhenDestroyed) {
+    auto* first = new qel::ScriptScope(3, 0);
+    first->AddRef();
+    qel::ScriptScopeSet* set = first->GetSet();
+    auto* second = new qel::ScriptScope(5, 1, set);
+    second->AddRef();
+    EXPECT_EQ(set->keys, (std::unordered_set<uint16_t>{3, 5}));
+    set->AddRef();
+    first->Release();
+    EXPECT_EQ(set->keys, (std::unordered_set<uint16_t>{5}));
+    second->Release();
+    EXPECT_TRUE(set->keys.empty());
+    EXPECT_EQ(set->GetRefCount(), 1) << "the scopes let go of the set";
+    set->Release();
 }
 
 using ObjectsDeath = Objects;

@@ -145,7 +145,12 @@ void AddDemoGlobalBanks(ArchiveWriter& archive) {
             GeneralBankSpec bank;
             bank.fontIds = {kDemoFontId};
             bank.gameGlobalsClassId = static_cast<int32_t>(kDemoGlobalsScriptId);
+            bank.unitClassId = static_cast<uint16_t>(kDemoUnitScriptId);
             bank.instanceClassId = static_cast<uint16_t>(kDemoInstanceScriptId);
+            bank.gameBaseClassId = static_cast<uint16_t>(kDemoGameBaseScriptId);
+            bank.defaultUnitClassId = static_cast<int32_t>(kDemoUnitScriptId);
+            // The demo has no front-end screen class (byte 492 stays 0), so the
+            // front-end object is not made.
             section = BuildGeneralBankSection(static_cast<uint32_t>(id), bank);
         } else {
             section = BuildObjectSection(static_cast<uint32_t>(id), ObjectDefinitionSpec{});

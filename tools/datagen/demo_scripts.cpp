@@ -9,10 +9,11 @@ namespace {
 
 constexpr uint32_t kVectorId = 9002;
 constexpr uint32_t kChannelId = 9003;
-constexpr uint32_t kGameBaseId = 9010;
+constexpr uint32_t kGameBaseId = kDemoGameBaseScriptId;
 constexpr uint32_t kGlobalsBaseId = 9011;
-constexpr uint32_t kUnitId = 9012;
+constexpr uint32_t kUnitId = kDemoUnitScriptId;
 constexpr uint32_t kInstanceId = kDemoInstanceScriptId;
+constexpr uint32_t kStickyIntId = 9004;
 
 constexpr const char* kCorePath = "game/script/core/core";
 constexpr const char* kGamePath = "game/script/game/game";
@@ -127,6 +128,40 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     const std::string core7 = "entry:7@" + std::to_string(kDemoCoreBaseScriptId);
     const std::string coreN = "@" + std::to_string(kDemoCoreBaseScriptId);
 
+    // stickyint: Set (0), Get (1, 2), IsSameSticky (3), Unbind (4).
+    ScriptTypeBuilder stickyInt(kStickyIntId, 2, 5);
+    stickyInt.Name("stickyint").PackagePath(kGamePath).ValueType().States({0}).DataSize(28);
+    stickyInt.Function(NativeRow({I}));
+    stickyInt.Function(NativeRow({}, ScriptSpec::Kind(I)));
+    stickyInt.Function(NativeRow({}, ScriptSpec::Kind(I)));
+    stickyInt.Function(NativeRow({I}, ScriptSpec::Kind(B)));
+    stickyInt.Function(NativeRow({}));
+    const std::string stickyN = "@" + std::to_string(kStickyIntId);
+
+    // demosticky: sticky int 1 at 4, texts at 32 and 36. Row 0 stores its
+    // argument in the sticky; row 1 prints "demo: sticky <value>".
+    ScriptTypeBuilder demoSticky(kDemoStickyScriptId, 3, 4);
+    demoSticky.Name("demosticky").PackagePath(kDemoPath).Base(kGameBaseId).States({0}).DataSize(40);
+    for (uint32_t dep : {kGameBaseId, kDemoCoreBaseScriptId, kStickyIntId}) demoSticky.Dependency(dep);
+    demoSticky.Member(ScriptMember{ScriptSpec::Native(kStickyIntId), 4, ScriptInitial::Record({ScriptInitial::Word(1)})});
+    demoSticky.NativeMember(kStickyIntId, 4);
+    demoSticky.Member(ScriptMember{ScriptSpec::Kind(S), 32, ScriptInitial::Text("demo: sticky ")});
+    demoSticky.Member(ScriptMember{ScriptSpec::Kind(S), 36, ScriptInitial::Text("")});
+    ScriptFunctionSpec store;
+    if (!ScriptRow(&store, "ldf.w 4\nlda.s 4\ncallm entry:0" + stickyN + "\nret", 8, 3, &why)) return fail();
+    store.params = {ScriptMember{ScriptSpec::Kind(I), 4, {}}};
+    demoSticky.Function(store);
+    ScriptFunctionSpec report;
+    if (!ScriptRow(&report,
+                   "lds.w 32\npush 0\npushi 0\ncall entry:3" + coreN + "\n"
+                   "lda.f 8\nlda.s 4\ncallm entry:1" + stickyN + "\n"
+                   "ldf.w 8\npush 0\npushi 0\ncall entry:0" + coreN + "\n"
+                   "lds.w 36\npushi 0\ncall " + core7 + "\nret",
+                   16, 4, &why))
+        return fail();
+    demoSticky.Function(report);
+    const std::string demoStickyN = "@" + std::to_string(kDemoStickyScriptId);
+
     // demolistener: channel "demo" in mode 1 at 4; two texts at 24 and 28.
     // Event 25 prints "demo: listener got <value> <text>".
     ScriptTypeBuilder listener(kDemoListenerScriptId, 3, 2);
@@ -154,8 +189,9 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     // demoglobals: count at 4, array at 8, map at 12 ({"answer": 42}), the
     // sending channel (mode 0) at 16, the listener at 36, texts from 40.
     ScriptTypeBuilder globals(kDemoGlobalsScriptId, 3, 1);
-    globals.Name("demoglobals").PackagePath(kDemoPath).Base(kGlobalsBaseId).States({0}).DataSize(56);
-    for (uint32_t dep : {kGlobalsBaseId, kDemoCoreBaseScriptId, kVectorId, kChannelId, kDemoListenerScriptId})
+    globals.Name("demoglobals").PackagePath(kDemoPath).Base(kGlobalsBaseId).States({0}).DataSize(64);
+    for (uint32_t dep :
+         {kGlobalsBaseId, kDemoCoreBaseScriptId, kVectorId, kChannelId, kDemoListenerScriptId, kDemoStickyScriptId})
         globals.Dependency(dep);
     globals.Member(ScriptMember{ScriptSpec::Kind(I), 4, {}});
     globals.Member(ScriptMember{ScriptSpec::Container(qel::kKindDynArray, ScriptSpec::Kind(I)), 8, {}});
@@ -170,6 +206,10 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     globals.Member(ScriptMember{ScriptSpec::Kind(S), 44, ScriptInitial::Text("demo channel hello")});
     globals.Member(ScriptMember{ScriptSpec::Kind(S), 48, ScriptInitial::Text("demo: after suspend")});
     globals.Member(ScriptMember{ScriptSpec::Kind(S), 52, ScriptInitial::Text("answer")});
+    // Two objects of one class: they share their sticky.
+    for (uint16_t at : {56, 60})
+        globals.Member(
+            ScriptMember{ScriptSpec::Object(kDemoStickyScriptId), at, ScriptInitial::Type(kDemoStickyScriptId)});
     // Frame: a vector local at 16, Length's result at 32.
     ScriptFunctionSpec entry;
     entry.kind = qel::kFunctionLatentTop;
@@ -182,6 +222,8 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         "pushi 42\nlds.w 44\nlda.s 16\ncallm entry:2@" + std::to_string(kChannelId) + "\n"
         "yield\n"
         "lds.w 48\npushi 0\ncall " + core7 + "\n"
+        "pushi 7\nlds.r 56\ncallo entry:0" + demoStickyN + "\n"
+        "lds.r 60\ncallo entry:1" + demoStickyN + "\n"
         "loop:\n"
         "lda.s 4\nlds.w 4\npushi 1\nadd.i\nst.w\n"
         "lds.w 4\nlds.r 8\ncallm array:Push\n"
@@ -215,8 +257,8 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     spinner.Slot(qel::kInstanceEventDestroyed, {static_cast<int32_t>(spinner.Function(destroyed))});
 
     std::vector<ResSectionSpec> sections =
-        BuildScriptFile({&vectorType, &channel, &core, &game, &globalsBase, &unit, &instance, &listener, &globals,
-                         &spinner},
+        BuildScriptFile({&vectorType, &channel, &core, &game, &globalsBase, &unit, &instance, &stickyInt, &listener,
+                         &demoSticky, &globals, &spinner},
                         &why, firstSection);
     if (sections.empty()) return fail();
     return sections;

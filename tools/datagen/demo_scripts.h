@@ -7,7 +7,8 @@
 // demoglobals prints "demo: globals started", the length of MakeVector(3, 4, 0),
 // sends (42, "demo channel hello") on channel "demo" to its demolistener
 // (which prints what it receives), suspends once, prints "demo: after
-// suspend" and then loops: once per update it counts in a member, pushes the
+// suspend", stores 7 in the sticky int of one "demosticky" member and has the
+// other (same class, so the same sticky) print "demo: sticky 7", and then loops: once per update it counts in a member, pushes the
 // count into an array member, reads a map member and suspends.
 #pragma once
 #include <cstdint>
@@ -28,6 +29,9 @@ constexpr uint32_t kDemoListenerScriptId = 9021;
 // its destroyed event prints "demo: spinner destroyed".
 constexpr uint32_t kDemoInstanceScriptId = 9013;
 constexpr uint32_t kDemoSpinnerScriptId = 9022;
+constexpr uint32_t kDemoStickyScriptId = 9023;
+constexpr uint32_t kDemoGameBaseScriptId = 9010;
+constexpr uint32_t kDemoUnitScriptId = 9012;
 
 // The sections in link order, placed in their file from section index
 // `firstSection` on; empty with `error` on a writer failure.

@@ -173,7 +173,14 @@ ResSectionSpec BuildGeneralBankSection(uint32_t id, const GeneralBankSpec& spec)
     layout.Put(base + offsetof(GeneralBankRecord, fontCount), static_cast<uint32_t>(spec.fontIds.size()));
     RefArray(layout, base + offsetof(GeneralBankRecord, fontIds), spec.fontIds);
     layout.Put(base + offsetof(GeneralBankRecord, gameGlobalsClassId), spec.gameGlobalsClassId);
+    layout.Put(base + offsetof(GeneralBankRecord, unitClassId), spec.unitClassId);
     layout.Put(base + offsetof(GeneralBankRecord, instanceClassId), spec.instanceClassId);
+    layout.Put(base + offsetof(GeneralBankRecord, gameBaseClassId), spec.gameBaseClassId);
+    layout.Put(base + offsetof(GeneralBankRecord, uiScreenClassId), spec.uiScreenClassId);
+    layout.Put(base + offsetof(GeneralBankRecord, rewardTableDataId), spec.rewardTableDataId);
+    layout.Put(base + offsetof(GeneralBankRecord, frontEndScreenClassId), spec.frontEndScreenClassId);
+    layout.Put(base + offsetof(GeneralBankRecord, defaultUnitClassId), spec.defaultUnitClassId);
+    layout.Put(base + offsetof(GeneralBankRecord, startupFunctionId), spec.startupFunctionId);
 
     const uint32_t binding = base + offsetof(GeneralBankRecord, binding);
     layout.Put(binding + offsetof(BindingTableHeader, entryCount), spec.bindingEntryCount);

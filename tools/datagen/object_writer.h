@@ -77,7 +77,14 @@ struct GeneralBankSpec {
     uint32_t bindingEntryCount = 1;
     uint32_t bindingConditionCount = 1;
     int32_t gameGlobalsClassId = 0;
-    uint16_t instanceClassId = 0;   // entry 130: the default instance class
+    uint16_t unitClassId = 0;
+    uint16_t instanceClassId = 0;
+    uint16_t gameBaseClassId = 0;
+    uint16_t uiScreenClassId = 0;
+    int32_t rewardTableDataId = 0;
+    int32_t frontEndScreenClassId = 0;
+    int32_t defaultUnitClassId = 0;
+    uint16_t startupFunctionId = 0;
 };
 ResSectionSpec BuildGeneralBankSection(uint32_t id, const GeneralBankSpec& spec);
 

@@ -264,8 +264,13 @@ void GameInitServices::LoadGlobalBanks() {
     // runs, the main loop updates the script threads every frame.
     const auto* bank = static_cast<const GeneralBankRecord*>(GetGlobalBanks().general.data);
     qel::ScriptManager* scripts = GetScriptManager();
-    if (bank && scripts && scripts->CreateGameGlobalsObject(static_cast<uint32_t>(bank->gameGlobalsClassId)))
-        SetScriptsRunning(true);
+    if (!bank || !scripts) return;
+    scripts->SetUnitClasses(bank->unitClassId, static_cast<uint32_t>(bank->defaultUnitClassId));
+    scripts->SetGameClasses(bank->instanceClassId, bank->gameBaseClassId);
+    scripts->SetStartupFunctionId(bank->startupFunctionId);
+    if (scripts->CreateGameGlobalsObject(static_cast<uint32_t>(bank->gameGlobalsClassId))) SetScriptsRunning(true);
+    // The front end's screen object; the handle stays empty without its class.
+    if (scripts->CreateUiScreenObject(static_cast<uint32_t>(bank->frontEndScreenClassId))) SetScriptsRunning(true);
 }
 void GameInitServices::InitTextFonts() {
     CreateFontsFromGeneralBank(GetLanguage());

@@ -197,6 +197,7 @@ void FrameServices::FinishAllScriptThreads() {
     // The game-globals object stops and lets go before its threads finish.
     if (qel::ScriptObject* globals = m->GetGameGlobalsObject()) globals->StopObject();
     m->ReleaseGameGlobalsObject();
+    m->ReleaseUiScreenObject();
     m->FinishAllThreads();
 }
 void FrameServices::ReleaseGarbageCollector() {

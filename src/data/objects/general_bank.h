@@ -42,11 +42,21 @@ struct GeneralBankRecord {
     uint8_t reserved176[44];
     int32_t gameGlobalsClassId;                  // 220: script class of the game-globals object
     uint8_t reserved224[34];
-    // 16-bit class entries n at byte 2n: 129 the unit class, 130 the default
-    // instance class (script resource ids; 0 = none).
+    // 258: the 16-bit class entries 129 ... 133 of the bank's words, the script
+    // classes that class tests compare with (resource ids; 0 = none).
     uint16_t unitClassId;                        // 258: entry 129
     uint16_t instanceClassId;                    // 260: entry 130
-    uint8_t reserved262[250];
+    uint16_t gameBaseClassId;                    // 262: entry 131
+    uint16_t reserved264;                        // 264: entry 132
+    uint16_t uiScreenClassId;                    // 266: entry 133
+    uint8_t reserved268[196];
+    int32_t rewardTableDataId;                   // 464: data id of the reward table
+    uint8_t reserved468[24];
+    int32_t frontEndScreenClassId;               // 492: script class of the front-end screen object
+    // Two words the bank's users leave to us, in bytes nothing else reads.
+    int32_t defaultUnitClassId;                  // 496: unit script class of units that name none
+    uint16_t startupFunctionId;                  // 500: function id of a script screen's start-up function
+    uint8_t reserved502[10];
     BindingTableHeader binding;                  // 512: binding table 0
 };
 static_assert(sizeof(GeneralBankRecord) == kGeneralBankBindingOffset + sizeof(BindingTableHeader));
@@ -56,6 +66,12 @@ static_assert(offsetof(GeneralBankRecord, fontIds) == 172);
 static_assert(offsetof(GeneralBankRecord, gameGlobalsClassId) == 220);
 static_assert(offsetof(GeneralBankRecord, unitClassId) == 2 * 129);
 static_assert(offsetof(GeneralBankRecord, instanceClassId) == 2 * 130);
+static_assert(offsetof(GeneralBankRecord, gameBaseClassId) == 2 * 131);
+static_assert(offsetof(GeneralBankRecord, uiScreenClassId) == 2 * 133);
+static_assert(offsetof(GeneralBankRecord, rewardTableDataId) == 464);
+static_assert(offsetof(GeneralBankRecord, frontEndScreenClassId) == 492);
+static_assert(offsetof(GeneralBankRecord, defaultUnitClassId) == 496);
+static_assert(offsetof(GeneralBankRecord, startupFunctionId) == 500);
 static_assert(offsetof(GeneralBankRecord, binding) == kGeneralBankBindingOffset);
 
 inline constexpr uint32_t kGeneralBankMinSize = sizeof(GeneralBankRecord);

@@ -105,8 +105,25 @@ TEST(GeneralBankLayout, BindingTableAt512AndFontsByLanguage) {
     spec.fontIds = {11, 22, 33};
     spec.bindingEntryCount = 3;
     spec.definition.dependencies = {4};
+    spec.unitClassId = 129;
+    spec.instanceClassId = 130;
+    spec.gameBaseClassId = 131;
+    spec.uiScreenClassId = 133;
+    spec.rewardTableDataId = 464;
+    spec.frontEndScreenClassId = 492;
+    spec.defaultUnitClassId = 496;
+    spec.startupFunctionId = 500;
     LoadedSection s(datagen::BuildGeneralBankSection(1, spec));
     const auto* bank = s.As<GeneralBankRecord>();
+    // The script-id words sit where their readers look, each a distinct value.
+    const auto* words = reinterpret_cast<const uint16_t*>(bank);
+    for (uint16_t entry : {129, 130, 131, 133}) EXPECT_EQ(words[entry], entry);
+    for (uint32_t byte : {464u, 492u, 496u}) {
+        uint32_t word = 0;
+        std::memcpy(&word, reinterpret_cast<const uint8_t*>(bank) + byte, 4);
+        EXPECT_EQ(word, byte);
+    }
+    EXPECT_EQ(bank->startupFunctionId, 500);
     std::string why;
     ASSERT_TRUE(GeneralBank_Check(bank, s.Size(), &why)) << why;
     ASSERT_TRUE(ObjectDefinition_Check(&bank->definition, s.Size(), &why)) << why;
