@@ -240,7 +240,7 @@ PCNGAPrimitive::PCNGAPrimitive(PCRenderDevice* device, PCScene* scene, const Mat
     } else {
         m_lists = 0x201;
     }
-    if (materialFlags & 2u) m_lists |= 0x800;
+    if ((materialFlags & 2u) && !(flags & kPrimEnvironment)) m_lists |= 0x800;
     m_lightSet = device->LightManager().GetLightSet();
     File(scene, this, m_lists);
     if (pass & (1u << 30)) {
