@@ -380,12 +380,12 @@ void LightResourceType::BuildItem(int32_t item) {
     uint32_t size = 0;
     LightDataRecord* record = ItemRecord(item, &size);
     if (!record) return;
-    record->builtResource = 0;
     if (size < sizeof(LightDataRecord)) {
         QEL_DPRINTF(g_dcRender, "Light item %d: %u bytes, a light needs %u\n", item, size,
                     static_cast<uint32_t>(sizeof(LightDataRecord)));
         return;
     }
+    record->builtResource = 0;
     if (record->kind > kLightDirectional) {
         QEL_DPRINTF(g_dcRender, "Light item %d: unknown kind %u\n", item, record->kind);
         return;

@@ -149,8 +149,6 @@ void PCPrimitive::Draw(uint32_t passMask, RenderDrawable*) {
     sm->SetVertexBuffer(m_vertices.buffer, m_vertices.stride);
     if (m_layout) m_layout->Apply(sm);
     sm->SetVertexShader(m_shader);
-    // The pixel stage: texture x vertex colour.
-    sm->SetPixelShader(m_device->PrimitivePixelShader());
     sm->SetCullPreset((m_flags & kPrimNoCull) ? 0 : 1);
     sm->SetRenderState(gfx::kRsStencilEnable, 0);
     if (passMask != 1) {
@@ -163,17 +161,21 @@ void PCPrimitive::Draw(uint32_t passMask, RenderDrawable*) {
     const PCTexture* texture = m_texture ? m_texture : m_device->GetBuiltinTexture(PCRenderDevice::kWhite);
     sm->SetTexture(0, texture, 256, 0.0f);
     sm->SetTextureStagePreset((m_flags & kPrimStagePreset0) ? 0 : 7);
+    // The stage presets are fixed-function; the graphics layer draws the
+    // same texture x vertex colour with this pixel shader behind a vertex shader.
+    sm->SetPixelShader(m_device->PrimitivePixelShader());
     sm->SetRenderState(kRsDepthBias, (m_flags & kPrimDepthBias) ? FloatBits(kMaterialDepthBias) : 0u);
-    if (m_flags & kPrimNoMatrix) {
-        Matrix4 viewProjection;
-        std::memcpy(viewProjection.m, sm->ViewProjection(), sizeof viewProjection.m);
-        Matrix4 m;
-        Matrix4Multiply(m, viewProjection, m_world);
-        sm->SetVertexConstants(16, m.m[0], 4);
-    } else {
-        sm->SetWorldMatrix(m_world.m[0], 0.0f);
-        sm->UploadMatrices();
-    }
+    // The primitive shaders take their matrix with m4x4 (one register per
+    // output coordinate): the rows of the transposed world x view-projection.
+    sm->SetWorldMatrix(m_world.m[0], 0.0f);
+    sm->UploadMatrices();  // brings the view-projection up to date
+    Matrix4 viewProjection;
+    std::memcpy(viewProjection.m, sm->ViewProjection(), sizeof viewProjection.m);
+    Matrix4 m;
+    Matrix4Multiply(m, viewProjection, m_world);
+    Matrix4 columns;
+    Matrix4CopyTransposed(columns, m);
+    sm->SetVertexConstants((m_flags & kPrimNoMatrix) ? 16 : 0, columns.m[0], 4);
     if ((m_flags & kPrimEnvironment) && m_environment) sm->SetVertexConstants(26, m_environment[0], 7);
     sm->SetPixelShaderBoolMask(0);
     DrawVertices(device, sm, m_device, m_vertices, m_kind, m_type, m_primitiveCount, m_flags);
