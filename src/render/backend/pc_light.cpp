@@ -179,10 +179,6 @@ void PCRenderLight::SetShadowCasting(bool on) {
     m_dirty = true;
 }
 
-bool PCRenderLight::CastsShadows() const {
-    return (m_state & kStateShadows) && m_resource && m_resource->Record().castsShadows;
-}
-
 bool PCRenderLight::SetEnabled(bool on) {
     const bool was = IsEnabled();
     m_state = on ? (m_state | kStateEnabled) : (m_state & ~kStateEnabled);
@@ -203,8 +199,6 @@ void PCRenderLight::SetSecondaryFlag(bool on, float a, float b, float c) {
     m_dirty = true;
 }
 
-bool PCRenderLight::HasProjectedTexture() const { return m_resource && m_resource->ProjectedTexture(); }
-
 void PCRenderLight::FlickerPhase(uint32_t timeMs, int32_t& index, float& fraction) const {
     index = 0;
     fraction = 0.0f;
@@ -224,7 +218,7 @@ float PCRenderLight::AnimatedIntensity(uint32_t timeMs) const {
     return m_intensity * (curve[i] * (1.0f - f) + curve[(i + 1) % 256] * f);
 }
 
-LightRecord* PCRenderLight::GetRecord() {
+LightRecord* PCRenderLight::BuildOrKeepRecord() {
     PCScene* scene = m_device ? m_device->CurrentScene() : nullptr;
     if (m_record && !(m_dirty && m_record->scene != scene)) return m_record;
     if (!m_device || !m_resource) return nullptr;

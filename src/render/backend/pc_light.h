@@ -142,7 +142,9 @@ public:
     void ApplyResource(uint32_t mask) override;
     void SetShadowParams(bool on, float a, float b, float c) override;
     void SetShadowCasting(bool on) override;
-    bool CastsShadows() const override;
+    bool CastsShadows() const override {
+        return (m_state & kStateShadows) && m_resource && m_resource->Record().castsShadows;
+    }
     bool SetEnabled(bool on) override;
     bool IsEnabled() const override { return (m_state & kStateEnabled) != 0; }
     bool IsShadowReady() const override;
@@ -155,7 +157,7 @@ public:
     // This frame's record, built when there is none or when the light is
     // dirty and the record was built for another scene; null when frame
     // memory is exhausted.
-    LightRecord* GetRecord();
+    LightRecord* GetRecord() { return (m_record && !m_dirty) ? m_record : BuildOrKeepRecord(); }
     LightRecord* CurrentRecord() const { return m_record; }
     // The device starts a frame: records of the last one are gone.
     void ForgetRecord() { m_record = nullptr; }
@@ -176,9 +178,10 @@ public:
     bool Dirty() const { return m_dirty; }
     const Matrix4& WorldMatrix() const { return m_world; }
     PCLightResource* Resource() const { return m_resource; }
-    bool HasProjectedTexture() const;
+    bool HasProjectedTexture() const { return m_resource && m_resource->ProjectedTexture(); }
 
 private:
+    LightRecord* BuildOrKeepRecord();
     void BuildRecord(LightRecord* record);
 
     PCRenderDevice* m_device;

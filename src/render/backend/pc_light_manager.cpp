@@ -116,12 +116,14 @@ void PCLightManager::ForgetResource(PCLightResource* resource) {
 
 void PCLightManager::SetActiveLights(PCRenderLight* const* lights, int32_t count, PCRenderLight* const* shadowLights,
                                      int32_t shadowCount, uint32_t shadowViewMask) {
-    m_current.clear();
-    m_shadowLights.clear();
-    for (int32_t i = 0; lights && i < count; ++i)
-        if (lights[i]) m_current.push_back(lights[i]);
-    for (int32_t i = 0; shadowLights && i < shadowCount; ++i)
-        if (shadowLights[i]) m_shadowLights.push_back(shadowLights[i]);
+    auto take = [](std::vector<PCRenderLight*>& list, PCRenderLight* const* given, int32_t n) {
+        list.clear();
+        if (!given || n <= 0) return;
+        list.assign(given, given + n);
+        list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+    };
+    take(m_current, lights, count);
+    take(m_shadowLights, shadowLights, shadowCount);
     m_shadowViewMask = shadowViewMask & 15u;
     if (lights && count > 0) m_cached = nullptr;
     if (m_current.empty()) m_cached = nullptr;
@@ -165,8 +167,7 @@ LightSet* PCLightManager::GetLightSet() {
     LightRecord* taken[LightSet::kMaxLights];
     int32_t n = 0, special = 0, plain = 0, projected = 0;
     bool directional = false, fallback = false;
-    const PCDeviceManager* dm = GetDeviceManager();
-    const bool shadowsOff = dm && !dm->CurrentSettings().enableShadows;
+    const bool shadowsOff = m_shadowsOff;
     for (PCRenderLight* light : m_current) {
         if (n >= LightSet::kMaxLights) break;
         LightRecord* record = light->GetRecord();
@@ -194,11 +195,18 @@ LightSet* PCLightManager::GetLightSet() {
             taken[n++] = record;
         }
     }
-    // Sorted and hashed by arena offset, so neither depends on pointer width.
+    // Sorted and hashed by arena offset, so neither depends on pointer width
+    // (records live in frame memory, inside the arena; address order is
+    // offset order).
+    for (int32_t i = 1; i < n; ++i) {
+        LightRecord* v = taken[i];
+        int32_t j = i;
+        for (; j > 0 && v < taken[j - 1]; --j) taken[j] = taken[j - 1];
+        taken[j] = v;
+    }
+    const uintptr_t base = ArenaBase();
     uint32_t offsets[LightSet::kMaxLights];
-    for (int32_t i = 0; i < n; ++i) offsets[i] = ArenaOffsetOf(taken[i]);
-    std::sort(offsets, offsets + n);
-    for (int32_t i = 0; i < n; ++i) taken[i] = static_cast<LightRecord*>(ArenaPointer(offsets[i]));
+    for (int32_t i = 0; i < n; ++i) offsets[i] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(taken[i]) - base);
     uint8_t bytes[4 * LightSet::kMaxLights];
     for (int32_t i = 0; i < n; ++i)
         for (int b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<uint8_t>(offsets[i] >> (8 * b));
@@ -286,6 +294,8 @@ void PCLightManager::BeginFrame() {
     t.recordCount = t.resourceCount = t.sceneCount = 0;
     t.reported = false;
     std::memset(m_chains, 0, sizeof m_chains);
+    const PCDeviceManager* dm = GetDeviceManager();
+    m_shadowsOff = dm && !dm->CurrentSettings().enableShadows;
     m_setCount = 0;
     ++m_generation;
     m_cached = nullptr;

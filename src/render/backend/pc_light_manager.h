@@ -147,6 +147,7 @@ private:
     int32_t m_casters = 0;
     int32_t m_blendedCasters = 0;
     uint32_t m_framesEnded = 0;
+    bool m_shadowsOff = false;  // the device setting, read at each frame start
 };
 
 }  // namespace qel

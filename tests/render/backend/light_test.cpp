@@ -230,7 +230,7 @@ TEST_F(LightTest, FlickerPhaseIndexesTheCurveForAnyPeriodSeedOrTime) {
         light->FlickerPhase(c.time, index, fraction);
         EXPECT_GE(index, 0);
         EXPECT_LE(index, 255);
-        if (c.index >= 0) EXPECT_EQ(index, c.index) << c.period;
+        EXPECT_EQ(index, c.index) << c.period;
         EXPECT_GE(fraction, 0.0f);
         EXPECT_LT(fraction, 1.0f);
         EXPECT_TRUE(std::isfinite(light->AnimatedIntensity(c.time)));
