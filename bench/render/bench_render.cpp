@@ -147,6 +147,7 @@ public:
             {"FrameAlloc", "BM_FrameAlloc_FrameHeap", "BM_FrameAlloc_Malloc", "<= 0.1"},
             {"ListSort", "BM_ListSort_DrawList", "BM_ListSort_StableSort", "<= 1.5"},
             {"ModelDraw", "BM_ModelDraw_Instances", "BM_ModelDraw_PlainLoop", "<= 3"},
+            {"LightSet", "BM_LightSet_Interned", "BM_LightSet_UnorderedMapBaseline", "<= 0.5"},
         };
         for (const auto& r : rows) {
             if (!m_times.count(r.engine) || !m_times.count(r.baseline) || m_times[r.baseline] <= 0) continue;

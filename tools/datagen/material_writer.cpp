@@ -1,5 +1,7 @@
 #include "datagen/material_writer.h"
 
+#include "datagen/light_writer.h"
+
 #include <cstring>
 
 namespace datagen {
@@ -173,7 +175,9 @@ Bytes BuildDemoShaderLibResFile() {
     material.colorLib = kDemoPixelLibraryId;
     material.slots[0] = MaterialSlotSpec{0, {SlotEntry(qel::kAttrPosition, 1), SlotEntry(qel::kAttrTexcoord1, 9),
                                              SlotEntry(qel::kAttrColor1, 7, {1, 1, 1, 1})}};
-    file.sections = {vertex, pixel, BuildMaterialSection(material)};
+    // The demo's light item travels in the same bank: a red omni light.
+    file.sections = {vertex, pixel, BuildMaterialSection(material),
+                     BuildLightItemSection(kDemoLightItemId, PlainLightRecord(qel::kLightOmni, 255, 0, 0, 0.5f, 1000.0f))};
     return BuildResFile(file);
 }
 

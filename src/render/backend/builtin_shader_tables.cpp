@@ -2,10 +2,10 @@
 
 namespace qel::builtin_shaders {
 extern const uint8_t kModulateVsTable[], kPrimitiveVsTable[], kWarmupVsTable[], kSolidColorVsTable[],
-    kDepthPsTable[], kShadowPsTable[], kFarPsTable[], kSolidColorPsTable[], kFourTapPsTable[], kPostEffectPsTable[];
+    kDepthPsTable[], kShadowPsTable[], kFarPsTable[], kSolidColorPsTable[], kFourTapPsTable[], kPostEffectPsTable[], kPrimitivePsTable[];
 extern const uint32_t kModulateVsTableSize, kPrimitiveVsTableSize, kWarmupVsTableSize, kSolidColorVsTableSize,
     kDepthPsTableSize, kShadowPsTableSize, kFarPsTableSize, kSolidColorPsTableSize, kFourTapPsTableSize,
-    kPostEffectPsTableSize;
+    kPostEffectPsTableSize, kPrimitivePsTableSize;
 }  // namespace qel::builtin_shaders
 
 namespace qel {
@@ -23,6 +23,7 @@ BuiltinShaderTableData GetBuiltinShaderTableData(BuiltinShaderTable table) {
         case kSolidColorPixelTable: return {kSolidColorPsTable, kSolidColorPsTableSize, true};
         case kFourTapPixelTable: return {kFourTapPsTable, kFourTapPsTableSize, true};
         case kPostEffectPixelTable: return {kPostEffectPsTable, kPostEffectPsTableSize, true};
+        case kPrimitivePixelTable: return {kPrimitivePsTable, kPrimitivePsTableSize, true};
         case kBuiltinShaderTableCount: break;
     }
     return {nullptr, 0, false};

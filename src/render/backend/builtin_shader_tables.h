@@ -17,6 +17,7 @@ enum BuiltinShaderTable : uint32_t {
     kSolidColorPixelTable,    // 1: the solid-colour fallback (errorColor c5)
     kFourTapPixelTable,       // 1: post effects
     kPostEffectPixelTable,    // 16: post effects
+    kPrimitivePixelTable,     // 1: 3D primitives and lines (texture x colour)
     kBuiltinShaderTableCount
 };
 

@@ -261,7 +261,9 @@ void* PCVertexBufferMemPool::Alloc(uint32_t size, uint32_t alignment, gfx::IGfxV
     }
     if (!chunk->locked) {
         void* bits = nullptr;
-        if (!gfx::Succeeded(chunk->buffer->Lock(0, 0, &bits, gfx::kLockDiscard))) {
+        // Only a fresh chunk may be discarded: an unlocked one still holds this frame's vertices.
+        const uint32_t lockFlags = chunk->used == 0 ? gfx::kLockDiscard : gfx::kLockNoOverwrite;
+        if (!gfx::Succeeded(chunk->buffer->Lock(0, 0, &bits, lockFlags))) {
             FailDevice();
             return nullptr;
         }
@@ -272,6 +274,13 @@ void* PCVertexBufferMemPool::Alloc(uint32_t size, uint32_t alignment, gfx::IGfxV
     *buffer = chunk->buffer;
     *offset = static_cast<uint32_t>(at);
     return chunk->locked + at;
+}
+
+void PCVertexBufferMemPool::Unlock() {
+    for (Chunk* c = m_ring[m_ringIndex]; c; c = c->next) {
+        if (c->locked && c->buffer) c->buffer->Unlock();
+        c->locked = nullptr;
+    }
 }
 
 void PCVertexBufferMemPool::NextFrame() {

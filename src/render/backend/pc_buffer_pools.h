@@ -143,6 +143,9 @@ public:
     // locked.
     void* Alloc(uint32_t size, uint32_t alignment, gfx::IGfxVertexBuffer** buffer, uint32_t* offset);
     void NextFrame();
+    // Unlocks what this frame wrote, so that it can be drawn; a later Alloc
+    // of the same frame locks again without discarding.
+    void Unlock();
     uint32_t ChunkCount() const;
 
 private:

@@ -1,52 +1,153 @@
-// The render device's light manager: the lights of the frame, their
-// double-buffered lists and the shadow atlas. This form keeps only the calls
-// the device and its scenes make each frame; none of them has work to do
-// until lights exist.
+// The render device's light manager: the lights that affect the drawables
+// being submitted, interned light sets of at most seven lights, the loading
+// of a set into shader constants and the falloff texture with one row per
+// light resource and per scene.
+//
+// Threads: lights, records and sets are built on the game thread into the
+// frame table of the frame being built; the submission job reads only the
+// other table (the one EndFrame handed over).
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "render/backend/pc_light.h"
 
 namespace qel {
 
 class PCScene;
-class RenderLight;
+class PCStateManager;
+class PCTexture;
+
+// An interned set of lights (frame memory).
+struct LightSet {
+    static constexpr int32_t kMaxLights = 7;
+    // Category bits: 0-1 special count, 2-3 plain count, 4-5 projected count,
+    // 6 directional present, 7 built with shadows off and a fallback light.
+    uint16_t generation;
+    uint8_t count;
+    uint8_t flags;
+    LightRecord* records[kMaxLights];
+    LightSet* next;
+
+    int32_t SpecialCount() const { return flags & 3; }
+    int32_t PlainCount() const { return (flags >> 2) & 3; }
+    int32_t ProjectedCount() const { return (flags >> 4) & 3; }
+    bool HasDirectional() const { return (flags & 0x40) != 0; }
+    bool ShadowFallback() const { return (flags & 0x80) != 0; }
+};
+
+// The hash light sets are interned by: lookup2 over `length` bytes with an initial value.
+uint32_t Lookup2Hash(const uint8_t* bytes, uint32_t length, uint32_t initial);
 
 class PCLightManager {
 public:
-    void SetActiveLights(RenderLight* const* lights, int32_t count, RenderLight* const* shadowLights,
-                         int32_t shadowCount, uint32_t shadowViewMask) {
-        (void)lights, (void)shadowLights, (void)shadowViewMask;
-        m_activeCount = count;
-        m_shadowCount = shadowCount;
-    }
-    // Swaps the double-buffered light lists at the end of a frame.
-    void EndFrame() {
-        ++m_framesEnded;
-        m_casters = m_blendedCasters = 0;
-    }
-    // On the submission job, before the scenes draw.
-    void PrepareFrame(bool warmUpRuns) { (void)warmUpRuns; }
-    void BeginScene(PCScene* scene) { (void)scene; }
+    static constexpr int32_t kMaxRecords = 1024;
+    static constexpr int32_t kMaxResources = 96;
+    static constexpr int32_t kMaxScenes = 32;
+    static constexpr int32_t kChains = 256;
+    static constexpr int32_t kMaxSetsPerFrame = 256;
+    static constexpr uint32_t kFalloffWidth = 256;
+    static constexpr uint32_t kFalloffHeight = 128;
+    // The row every scene past the table's room shares.
+    static constexpr int32_t kSharedSceneRow = 127;
+
+    // One frame's registrations.
+    struct FrameTable {
+        LightRecord* records[kMaxRecords];
+        int32_t recordCount;
+        PCLightResource* resources[kMaxResources];
+        int32_t resourceCount;
+        PCScene* scenes[kMaxScenes];
+        int32_t sceneCount;
+        bool reported;  // one "Render" message a frame when a table is full
+    };
+
+    explicit PCLightManager(PCRenderDevice* device);
+    ~PCLightManager();
+
+    // Replaces the lights for the drawables that follow; the cached set is
+    // dropped when lights were given.
+    void SetActiveLights(PCRenderLight* const* lights, int32_t count, PCRenderLight* const* shadowLights,
+                         int32_t shadowCount, uint32_t shadowViewMask);
+    // The interned set for the current lights (cached until they change).
+    LightSet* GetLightSet();
+    // Loads a set into the pixel constants, projected textures and the
+    // Boolean mask (submission job).
+    void SelectLightSet(const LightSet* set);
+    // A drawable that casts a shadow this frame; `blended` when its material blends.
+    void AddShadowCaster(RenderDrawable* drawable, bool blended);
+    // Gives the resource a falloff row in this frame's table once per frame;
+    // false when the table is full.
+    bool RegisterLightResource(PCLightResource* resource);
+    // Enters a record into this frame's table; its 1-based index, 0 when the
+    // record or its resource finds no room.
+    int32_t RegisterRecord(LightRecord* record);
+
+    // A resource going away leaves both frame tables.
+    void ForgetResource(PCLightResource* resource);
+    void AddLight(PCRenderLight* light) { m_lights.push_back(light); }
+    void RemoveLight(PCRenderLight* light);
+
+    // Frame boundaries: BeginFrame starts the table of the new frame (on the
+    // game thread, after the job of two frames ago); EndFrame hands the table
+    // to the job.
+    void BeginFrame();
+    void EndFrame();
+    // On the submission job, before the scenes draw: writes the falloff rows
+    // of the job's table and binds the texture on sampler 15.
+    void PrepareFrame(bool warmUpRuns);
+    // Every scene gets a falloff row (96 + its index, shared row 127 past 32).
+    void BeginScene(PCScene* scene);
     void EndScene(PCScene* scene) { (void)scene; }
 
-    // A drawable that casts a shadow this frame; `blended` when its material blends.
-    void AddShadowCaster(const void* drawable, bool blended) {
-        (void)drawable;
-        ++m_casters;
-        if (blended) ++m_blendedCasters;
-    }
+    // The falloff row of a scene (written into the scene at BeginScene).
+    static void WriteSceneRow(PCScene* scene, uint32_t* row);
+
+    // Device objects (made with the device).
+    void CreateDeviceObjects();
+    void ReleaseDeviceObjects();
+
+    int32_t ActiveCount() const { return static_cast<int32_t>(m_current.size()); }
+    int32_t ShadowCount() const { return static_cast<int32_t>(m_shadowLights.size()); }
+    uint32_t ShadowViewMask() const { return m_shadowViewMask; }
     int32_t CasterCount() const { return m_casters; }
     int32_t BlendedCasterCount() const { return m_blendedCasters; }
-
-    int32_t ActiveCount() const { return m_activeCount; }
-    int32_t ShadowCount() const { return m_shadowCount; }
     uint32_t FramesEnded() const { return m_framesEnded; }
+    const FrameTable& BuildTable() const { return *m_tables[m_buildIndex]; }
+    const FrameTable& JobTable() const { return *m_tables[m_buildIndex ^ 1]; }
+    int32_t SetsThisFrame() const { return m_setCount; }
+    const LightSet* EmptySet() const { return &m_emptySet; }
+    size_t LightCount() const { return m_lights.size(); }
+    PCTexture* FalloffTexture() const { return m_falloff.get(); }
+    // The texels written by the last PrepareFrame (256 x 128).
+    const uint32_t* FalloffTexels() const { return m_falloffTexels.get(); }
+    // The slot each light of a set takes (directional 6, projected 0-1,
+    // shadow casters after the projected ones, others 3-5); -1 when none.
+    static void AssignSlots(const LightSet* set, int32_t slots[LightSet::kMaxLights]);
 
 private:
-    int32_t m_activeCount = 0;
-    int32_t m_shadowCount = 0;
-    uint32_t m_framesEnded = 0;
+    void ReportFull(const char* what);
+
+    PCRenderDevice* m_device;
+    std::vector<PCRenderLight*> m_lights;
+    std::unique_ptr<FrameTable> m_tables[2];
+    int32_t m_buildIndex = 0;
+    std::unique_ptr<PCTexture> m_falloff;
+    std::unique_ptr<uint32_t[]> m_falloffTexels;
+    std::vector<PCRenderLight*> m_current;
+    std::vector<PCRenderLight*> m_shadowLights;
+    uint32_t m_shadowViewMask = 0;
+    LightSet* m_chains[kChains] = {};
+    uint16_t m_generation = 0;
+    int32_t m_setCount = 0;
+    LightSet* m_cached = nullptr;
+    const LightSet* m_loaded = nullptr;
+    LightSet m_emptySet{};
     int32_t m_casters = 0;
     int32_t m_blendedCasters = 0;
+    uint32_t m_framesEnded = 0;
+    bool m_shadowsOff = false;  // the device setting, read at each frame start
 };
 
 }  // namespace qel

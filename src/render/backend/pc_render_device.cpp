@@ -175,6 +175,7 @@ bool PCRenderDevice::Startup(void* window, uint32_t width, uint32_t height, bool
     // Filled now, or when the device comes back if it is lost.
     m_quadIndexBuffer = std::make_unique<PCStaticIndexBuffer>(m_staticPool.get());
     m_quadIndexBuffer->Init(m_quadIndices.get(), kQuadIndexCount);
+    m_lightManager.CreateDeviceObjects();
     m_currentHeap = &m_heapA;
     return true;
 }
@@ -192,6 +193,7 @@ void PCRenderDevice::Shutdown() {
     m_overrideContext = nullptr;
     m_defaultContext.reset();
     for (auto& t : m_builtin) t.reset();
+    m_lightManager.ReleaseDeviceObjects();
     ReleaseBuiltinShaderTables();
     m_quadIndexBuffer.reset();  // before the static pool it lives in
     m_builtinDecls[0] = m_builtinDecls[1] = nullptr;
@@ -276,6 +278,7 @@ bool PCRenderDevice::BeginFrame(float frameTime) {
         m_endedScenes->Init(m_currentHeap);
     }
     WalkFrameCopies();
+    m_lightManager.BeginFrame();
     m_frameTime = frameTime;
     // Truncated milliseconds; a negative or absurd step adds nothing.
     const double ms = static_cast<double>(frameTime) * 1000.0;
@@ -295,6 +298,8 @@ void PCRenderDevice::EndFrame() {
     if (m_environmentInUse != m_environment) std::memcpy(m_environment, m_environmentInUse, sizeof m_environment);
     m_environmentInUse = m_environment;
     if (m_submission) m_submission->Wait();
+    // The job draws from what the frame wrote into its pool.
+    if (m_vertexPools[m_poolIndex]) m_vertexPools[m_poolIndex]->Unlock();
     m_lightManager.EndFrame();
     PCDeviceManager* dm = GetDeviceManager();
     if (!dm || !dm->CheckDeviceLost()) m_frameDropped = true;
@@ -447,8 +452,8 @@ void PCRenderDevice::SetIrradiance(const float coefficients[9][4]) {
     m_environmentInUse = block;
 }
 
-void PCRenderDevice::SetLightLists(bool colorPass, RenderLight* const* lights, int32_t count,
-                                   RenderLight* const* shadowLights, int32_t shadowCount, uint32_t shadowViewMask,
+void PCRenderDevice::SetLightLists(bool colorPass, PCRenderLight* const* lights, int32_t count,
+                                   PCRenderLight* const* shadowLights, int32_t shadowCount, uint32_t shadowViewMask,
                                    bool subScene) {
     m_lightManager.SetActiveLights(lights, count, shadowLights, shadowCount, shadowViewMask);
     m_colorPass = colorPass;
@@ -726,13 +731,16 @@ void PCRenderDevice::FlushLineBatch() {
     m_lineCount = 0;
     m_lineFlags = 0xFFFFFFFFu;
     if (!m_currentScene) return;
-    const size_t bytes = static_cast<size_t>(count) * 2 * kLineVertexFloats * sizeof(float);
-    void* vertices = AllocFrame(bytes);
-    void* memory = vertices ? AllocFrame(sizeof(PCLinePrimitive)) : nullptr;
+    // Lines are a 3D primitive of layout B (no texture coordinates) with the
+    // vertex-colour variant of the primitive vertex table, through the
+    // scene's matrices unless the points are already in screen space.
+    const PCShaderTable* table = m_builtinTables[kPrimitiveVertexTable].get();
+    const uint32_t variant = ((flags & kPrimNoMatrix) ? 0u : 1u) | 4u;
+    PCVertexShader* shader = table ? table->GetVertexShaderVariant(variant) : nullptr;
+    void* memory = AllocFrame(sizeof(PCPrimitive), alignof(PCPrimitive));
     if (!memory) return;
-    std::memcpy(vertices, m_lineVertices.get(), bytes);
-    auto* primitive = new (memory) PCLinePrimitive(static_cast<const float*>(vertices), count, flags);
-    primitive->AddTo(*m_currentScene);
+    new (memory) PCPrimitive(this, m_currentScene, Matrix4{}, nullptr, m_lineVertices.get(), count, flags, 0.0f,
+                             shader, m_builtinDecls[kLayoutB], kLineVertexFloats * sizeof(float));
 }
 
 void PCRenderDevice::CreateBuiltinTextures() {
@@ -864,13 +872,51 @@ void PCRenderDevice::WalkFrameCopies() {
     }
 }
 
-void PCRenderDevice::DrawPrimitive(const PCBaseTexture* texture, const QuadVertex* vertices, uint32_t primitiveCount,
-                                   uint32_t flags) {
-    m_lastPrimitive.texture = texture;
-    std::copy(vertices, vertices + 4, m_lastPrimitive.vertices);
-    m_lastPrimitive.primitiveCount = primitiveCount;
-    m_lastPrimitive.flags = flags;
-    ++m_lastPrimitive.calls;
+PCPixelShader* PCRenderDevice::PrimitivePixelShader() const {
+    const PCShaderTable* table = m_builtinTables[kPrimitivePixelTable].get();
+    return table ? table->GetPixelShaderVariant(0) : nullptr;
+}
+
+PCPrimitive* PCRenderDevice::DrawPrimitive(const Matrix4& world, const PCTexture* texture,
+                                           const PrimitiveVertex* vertices, int32_t primitiveCount, uint32_t flags,
+                                           float depth) {
+    if (skipModels || !m_inFrame || m_frameDropped || !m_currentScene) return nullptr;
+    PCScene* scene = m_currentScene;
+    if (scene->m_firstSubScene && m_subSceneLights) scene = scene->m_firstSubScene;
+    const PCShaderTable* table = m_builtinTables[kPrimitiveVertexTable].get();
+    // Layout A always carries texture coordinates and colour, so the
+    // variant always passes both on (bits 1 and 2 of the table); the matrix
+    // and the environment lighting follow the flags.
+    const uint32_t variant = ((flags & kPrimNoMatrix) ? 0u : 1u) | 2u | 4u | ((flags & kPrimEnvironment) ? 8u : 0u);
+    PCVertexShader* shader = table ? table->GetVertexShaderVariant(variant) : nullptr;
+    void* memory = AllocFrame(sizeof(PCPrimitive), alignof(PCPrimitive));
+    if (!memory) return nullptr;
+    return new (memory) PCPrimitive(this, scene, world, texture, vertices, primitiveCount, flags, depth, shader,
+                                    m_builtinDecls[kLayoutA], sizeof(PrimitiveVertex));
+}
+
+PCNGAPrimitive* PCRenderDevice::DrawNGAPrimitive(const Matrix4& world, const void* vertices, const VertexLayout* format,
+                                                 int32_t primitiveCount, uint32_t flags, PCMaterial* material,
+                                                 const NGAPrimitiveParams* params, float depth, float depthScale) {
+    if (!m_inFrame || m_frameDropped || !m_currentScene) return nullptr;
+    PCScene* scene = m_currentScene;
+    if (scene->m_firstSubScene && m_subSceneLights) scene = scene->m_firstSubScene;
+    void* memory = AllocFrame(sizeof(PCNGAPrimitive), alignof(PCNGAPrimitive));
+    if (!memory) return nullptr;
+    return new (memory) PCNGAPrimitive(this, scene, world, vertices, format, primitiveCount, flags, material, params,
+                                       depth, depthScale);
+}
+
+PCLightResource* PCRenderDevice::CreateLightResource(const LightDataRecord& record) {
+    auto* resource = new (std::nothrow) PCLightResource();
+    if (!resource) return nullptr;
+    resource->ReceiveData(reinterpret_cast<const uint8_t*>(&record), sizeof record, 0);
+    resource->Resolve();
+    return resource;
+}
+
+PCRenderLight* PCRenderDevice::CreateRenderLight(PCLightResource* resource) {
+    return new (std::nothrow) PCRenderLight(this, resource);
 }
 
 void PCRenderDevice::ReleaseJobFrameTargets() {

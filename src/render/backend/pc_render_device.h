@@ -26,6 +26,7 @@
 #include "render/backend/vertex_layout.h"
 #include "render/backend/pc_internal_resource.h"
 #include "render/backend/pc_light_manager.h"
+#include "render/backend/pc_primitive.h"
 #include "render/backend/render_device.h"
 #include "render/scene/draw_list.h"
 
@@ -50,12 +51,8 @@ enum RenderTargetFlags : uint32_t {
     kRenderTargetTransient = 0x20,  // made in the frame heap; never persistent
 };
 
-// One vertex of the shared screen quad: position, A8R8G8B8 colour, texcoord.
-struct QuadVertex {
-    float x, y, z;
-    uint32_t color;
-    float u, v;
-};
+// One vertex of the shared screen quad (a 3D primitive's vertex).
+using QuadVertex = PrimitiveVertex;
 
 // State saved and restored around nested scenes and copied into each scene.
 struct SceneStateBlock {
@@ -126,7 +123,7 @@ public:
     void DrawLines(const Matrix4& matrix, const LinePoint* points, int32_t lineCount, uint32_t flags) override;
     void SetSceneFloats(float a, float b, float c) override;
     void SetIrradiance(const float coefficients[9][4]) override;
-    void SetLightLists(bool colorPass, RenderLight* const* lights, int32_t count, RenderLight* const* shadowLights,
+    void SetLightLists(bool colorPass, PCRenderLight* const* lights, int32_t count, PCRenderLight* const* shadowLights,
                        int32_t shadowCount, uint32_t shadowViewMask, bool subScene) override;
     void SetGlobalDevice() override;
     void SetFogParams(float start, float end, float red, float green, float blue, bool enabled) override;
@@ -188,19 +185,23 @@ public:
     void RemoveFrameCopy(PCRenderModelInstance* instance);
     // Set: model instances draw nothing.
     bool skipModels = false;
-    // The primitive path: one screen quad with a texture. The drawables of
-    // the primitive path do not exist yet, so the last call is only kept.
-    struct PrimitiveCall {
-        const PCBaseTexture* texture = nullptr;
-        QuadVertex vertices[4] = {};
-        uint32_t primitiveCount = 0;
-        uint32_t flags = 0;
-        uint32_t calls = 0;
-    };
-    void DrawPrimitive(const PCBaseTexture* texture, const QuadVertex* vertices, uint32_t primitiveCount,
-                       uint32_t flags);
-    const PrimitiveCall& LastPrimitive() const { return m_lastPrimitive; }
+    // A 3D primitive of layout A vertices, drawn in the current scene with
+    // the primitive shader the flags pick; nothing outside a drawn frame,
+    // without a scene, while models are skipped, or when frame memory is
+    // exhausted. The drawable, or null.
+    PCPrimitive* DrawPrimitive(const Matrix4& world, const PCTexture* texture, const PrimitiveVertex* vertices,
+                               int32_t primitiveCount, uint32_t flags, float depth);
+    // A primitive of `format` vertices drawn through `material`.
+    PCNGAPrimitive* DrawNGAPrimitive(const Matrix4& world, const void* vertices, const VertexLayout* format,
+                                     int32_t primitiveCount, uint32_t flags, PCMaterial* material,
+                                     const NGAPrimitiveParams* params, float depth, float depthScale);
     QuadVertex* QuadVertices() { return m_quad; }
+    // The pixel shader behind 3D primitives and lines (texture x colour).
+    PCPixelShader* PrimitivePixelShader() const;
+
+    // Lights: a resource around a light record, and a placed light made from one.
+    PCLightResource* CreateLightResource(const LightDataRecord& record);
+    PCRenderLight* CreateRenderLight(PCLightResource* resource);
 
     // Geometry: the static pool, the per-frame pools of the frame being
     // built (two sets, switched at BeginFrame), the declaration list.
@@ -374,7 +375,7 @@ private:
     bool m_fullScreenEffectsAllowed = false;
     std::unique_ptr<uint16_t[]> m_quadIndices;
     std::unique_ptr<PCStaticIndexBuffer> m_quadIndexBuffer;  // reads m_quadIndices
-    PCLightManager m_lightManager;
+    PCLightManager m_lightManager{this};
     bool m_colorPass = false;
     bool m_subSceneLights = false;
 
@@ -406,7 +407,6 @@ private:
     } m_poolShape;
     std::unique_ptr<PCTexture> m_builtin[kBuiltinCount];
     std::unique_ptr<DeviceHooks> m_hooks;
-    PrimitiveCall m_lastPrimitive;
     PCRenderModelInstance* m_frameCopies = nullptr;
     void WalkFrameCopies();
     std::unique_ptr<PCStaticPool> m_staticPool;

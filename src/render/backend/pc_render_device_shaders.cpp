@@ -23,6 +23,9 @@ void PCRenderDevice::CreateBuiltinShaderTables() {
             m_builtinTables[i] = std::make_unique<PCVertexShaderTable>(d.data, d.size, 0, true);
         if (registerTables) RegisterShaderTable(m_builtinTables[i].get());
     }
+    // Primitives' pixel stage: made here, not registered (no level lists it).
+    const BuiltinShaderTableData p = GetBuiltinShaderTableData(kPrimitivePixelTable);
+    m_builtinTables[kPrimitivePixelTable] = std::make_unique<PCPixelShaderTable>(p.data, p.size, 0, true);
 }
 
 PCShaderLib* PCRenderDevice::CreateShaderLib(uint32_t dataSize, uint32_t resourceId) {

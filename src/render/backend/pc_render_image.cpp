@@ -52,11 +52,11 @@ void PCRenderImage::Draw(float x, float y, float width, float height, float dept
     GetUvExtent(&u, &v);
     const uint32_t color = ColorByte(alpha) << 24 | ColorByte(red) << 16 | ColorByte(green) << 8 | ColorByte(blue);
     QuadVertex* q = m_device->QuadVertices();
-    q[0] = {x, y, depth, color, 0.0f, 0.0f};
-    q[1] = {x + width, y, depth, color, u, 0.0f};
-    q[2] = {x + width, y + height, depth, color, u, v};
-    q[3] = {x, y + height, depth, color, 0.0f, v};
-    m_device->DrawPrimitive(m_texture.get(), q, 1, mode ? 0x10010044u : 0x10010040u);
+    q[0] = {x, y, depth, color, 0.0f, 0.0f, 0.0f, 0.0f};
+    q[1] = {x + width, y, depth, color, u, 0.0f, 0.0f, 0.0f};
+    q[2] = {x + width, y + height, depth, color, u, v, 0.0f, 0.0f};
+    q[3] = {x, y + height, depth, color, 0.0f, v, 0.0f, 0.0f};
+    m_device->DrawPrimitive(Matrix4{}, m_texture.get(), q, 1, mode ? 0x10010044u : 0x10010040u, 0.0f);
 }
 
 }  // namespace qel

@@ -14,7 +14,7 @@ namespace qel {
 
 class PCRenderContext;
 class PCRenderTarget;
-class RenderLight;
+class PCRenderLight;
 struct RenderViewDesc;
 struct SHLight;
 
@@ -60,7 +60,7 @@ public:
     virtual void SetSceneFloats(float a, float b, float c) = 0;
     // Nine colour coefficients (L00, L1-1, L10, L11, L2-2, L2-1, L20, L21, L22).
     virtual void SetIrradiance(const float coefficients[9][4]) = 0;
-    virtual void SetLightLists(bool colorPass, RenderLight* const* lights, int32_t count, RenderLight* const* shadowLights,
+    virtual void SetLightLists(bool colorPass, PCRenderLight* const* lights, int32_t count, PCRenderLight* const* shadowLights,
                                int32_t shadowCount, uint32_t shadowViewMask, bool subScene) = 0;
     virtual void SetGlobalDevice() {}
     // Fog colour channels are 0-1.

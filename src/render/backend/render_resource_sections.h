@@ -14,8 +14,7 @@ class RenderResourceSection;  // render_resource_section.h
 }  // namespace qel
 
 
-// Builds light resources from data-table items of sub-type 17.
-class LightResourceType : public qel::ResourceTypeHandler {};
+#include "render/backend/pc_light.h"  // LightResourceType: light items of sub-type 17
 
 #include "render/backend/render_resource_section.h"
 

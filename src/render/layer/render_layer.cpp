@@ -9,6 +9,7 @@
 
 #include "data/stream/stream_unit.h"
 #include "core/debug/debug_channels.h"
+#include "data/res/dtp_data_section.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
 #include "render/layer/fx_instance.h"
@@ -17,6 +18,11 @@
 
 namespace {
 std::unique_ptr<qelRenderLayer> g_renderLayer;
+
+// The demo's light item (see the demo data) and where the light stands:
+// between the camera and the demo square in front of it.
+constexpr uint32_t kDemoLightItem = 0x0701;
+constexpr float kDemoLightDepth = 50.0f;
 
 // Presents are paced to at most 60 a second (vertical sync does it when the
 // display has it; a sleep stands in otherwise).
@@ -67,8 +73,43 @@ void qelRenderLayer::DrawFrame(GameTracker*, int) {
     for (int i = 0; i < 4; ++i) view.clearColor[i] = kClearColor[i];
     device->SetFogParams(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, false);
     device->BeginScene(view, nullptr, nullptr, nullptr);
+    PlaceLight(device);
+    qel::PCRenderLight* lights[] = {m_light.get()};
+    device->SetLightLists(true, lights, m_light ? 1 : 0, nullptr, 0, 0, false);
+    DrawTopBand(device, view);
     device->EndScene();
     device->EndFrame();
+}
+
+void qelRenderLayer::PlaceLight(qel::PCRenderDevice* device) {
+    if (m_light) return;
+    auto* handler = dynamic_cast<LightResourceType*>(GetResourceTypeHandler(qel::kLightItemSubType));
+    qel::PCLightResource* resource = handler ? handler->Built(static_cast<int32_t>(kDemoLightItem)) : nullptr;
+    if (!resource) return;
+    m_light.reset(device->CreateRenderLight(resource));
+    if (!m_light) return;
+    qel::Matrix4 place;
+    place.m[3][2] = kDemoLightDepth;
+    m_light->SetMatrix(place);
+    m_light->SetEnabled(true);
+}
+
+// A yellow band along the top of the view (x from a quarter to three
+// quarters of the width, the top sixteenth of the height), drawn on top of
+// everything: a 3D primitive of four vertices at depth 10 before the camera.
+void qelRenderLayer::DrawTopBand(qel::PCRenderDevice* device, const qel::RenderViewDesc& view) {
+    const float depth = 10.0f;
+    const float halfHeight = depth * std::tan(view.fieldOfView * 0.5f);
+    const float halfWidth = halfHeight * view.aspect;
+    const float left = -0.5f * halfWidth, right = 0.5f * halfWidth;
+    const float top = 1.1f * halfHeight, bottom = (1.0f - 2.0f / 16.0f) * halfHeight;
+    const uint32_t yellow = 0xFFFFFF00u;
+    const qel::PrimitiveVertex quad[4] = {{left, top, depth, yellow, 0, 0, 0, 0},
+                                          {right, top, depth, yellow, 1, 0, 0, 0},
+                                          {right, bottom, depth, yellow, 1, 1, 0, 0},
+                                          {left, bottom, depth, yellow, 0, 1, 0, 0}};
+    const uint32_t flags = qel::kPrimAlwaysOnTop | qel::kPrimNoCull | (qel::kPrimKindQuads << qel::kPrimKindShift);
+    device->DrawPrimitive(qel::Matrix4{}, nullptr, quad, 1, flags, 0.0f);
 }
 
 bool qelRenderLayer::WriteShot(const char* path) {
@@ -115,6 +156,8 @@ void ShutdownRenderDevice() {
         return;
     }
     if (!g_renderLayer->m_shotFile.empty()) g_renderLayer->WriteShot(g_renderLayer->m_shotFile.c_str());
+    if (qel::PCRenderDevice* device = qel::GetPCRenderDevice()) device->FlushFrames();
+    g_renderLayer->m_light.reset();
     if (qel::PCRenderDevice* device = qel::GetPCRenderDevice()) device->Release();
     g_renderLayer->SetWindow(nullptr);
 }

@@ -2,9 +2,16 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/window/window_system.h"
+#include "render/backend/pc_light.h"
+
+namespace qel {
+class PCRenderDevice;
+struct RenderViewDesc;
+}  // namespace qel
 
 struct GameTracker;
 
@@ -45,6 +52,10 @@ private:
     uint64_t m_framesDrawn = 0;
     uint64_t m_frames = 0;
     std::string m_shotFile;
+    // The demo's light, made from its item once the item has loaded.
+    std::unique_ptr<qel::PCRenderLight> m_light;
+    void PlaceLight(qel::PCRenderDevice* device);
+    void DrawTopBand(qel::PCRenderDevice* device, const qel::RenderViewDesc& view);
     std::chrono::steady_clock::time_point m_lastFrame{};
 };
 

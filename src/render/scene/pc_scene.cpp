@@ -106,10 +106,7 @@ PCScene::PCScene(PCRenderDevice* device, int32_t sceneIndex, const RenderViewDes
         float mixed[3];
         for (int i = 0; i < 3; ++i) mixed[i] = m_fogColor[i] * t + clear[i] * (1.0f - t);
         m_clearColor = PackColor(mixed[0], mixed[1], mixed[2], t + clear[3] * (1.0f - t));
-        // Without environment volumes the fog itself is the accumulation.
-        m_environment.color = PackColor(m_fogColor[0], m_fogColor[1], m_fogColor[2], 1.0f);
-        m_environment.fogRange[0] = m_fogStart;
-        m_environment.fogRange[1] = m_fogEnd;
+        m_fogColor[3] = 1.0f;
     }
     if (device->DistanceOverride()) {
         const float* d = device->OverrideDistances();

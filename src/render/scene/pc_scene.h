@@ -20,6 +20,9 @@ struct SceneEnvironment {
     uint32_t color = 0;         // packed A8R8G8B8
     float fogRange[2] = {};     // start, end
     float secondRange[2] = {};  // start, end
+    float weight = 0.0f;        // how much of the scene the volumes covered
+    uint8_t first[256] = {};    // red channel of the scene's falloff row
+    uint8_t second[256] = {};   // green channel
 };
 
 class PCScene final : public RenderDrawable {

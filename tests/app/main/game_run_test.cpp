@@ -371,7 +371,7 @@ TEST_F(GameRunTest, TheNullDeviceWritesItsCallLog) {
     EXPECT_NE(log.find("SetPixelShaderConstantF 3 0 1 0 0\n"), std::string::npos);
 }
 
-TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheClearColourOfTheFixedView) {
+TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheClearColourAndTheYellowBandOnTop) {
     const fs::path shot = dir.Path() / "s.ppm";
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "gl"}, {"VEMRA_FRAMES", "30"}, {"VEMRA_SHOT", shot.string()}}, &errors), 0)
@@ -384,11 +384,22 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheClearColourOfTheFixedView) {
     ASSERT_GT(width * height, 0u);
     const size_t start = static_cast<size_t>(header) + 1;
     ASSERT_EQ(image.size(), start + size_t{3} * width * height);
-    // Every pixel, sampled across the picture: (0.25, 0.5, 0.75) truncated to bytes.
-    for (size_t i = 0; i < size_t{width} * height; i += 4099) {
+    // Pixels sampled across the picture: the clear colour (0.25, 0.5, 0.75)
+    // truncated to bytes, except the yellow band the layer draws on top
+    // (x from a quarter to three quarters of the width, the top sixteenth);
+    // two pixels either side of its edges are not judged.
+    auto near = [](size_t v, size_t edge) { return v + 2 >= edge && v <= edge + 2; };
+    int yellow = 0;
+    for (size_t i = 0; i < size_t{width} * height; i += 997) {
+        const size_t x = i % width, y = i / width;
+        if (near(x, width / 4) || near(x, 3 * width / 4) || near(y, height / 16)) continue;
+        const bool band = x > width / 4 && x < 3 * width / 4 && y < height / 16;
         const auto* p = reinterpret_cast<const unsigned char*>(image.data() + start + 3 * i);
-        ASSERT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), (std::array<int, 3>{63, 127, 191})) << "pixel " << i;
+        const std::array<int, 3> expected = band ? std::array<int, 3>{255, 255, 0} : std::array<int, 3>{63, 127, 191};
+        ASSERT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), expected) << "pixel " << x << ", " << y;
+        yellow += band;
     }
+    EXPECT_GT(yellow, 0);
 }
 
 TEST_F(GameRunTest, ShotOnTheNullDeviceWritesNothingAndSaysSo) {

@@ -16,6 +16,8 @@
 #include "render/backend/pc_render_device.h"
 #include "render/backend/pc_render_image.h"
 #include "render/backend/pc_render_target.h"
+#include "render/scene/pc_scene.h"
+#include "render/scene/render_view_desc.h"
 
 namespace qel {
 namespace {
@@ -300,19 +302,30 @@ TEST_F(RenderSurfaces, RenderImagesDrawOneQuadThroughThePrimitivePath) {
     PCRenderImage* image = device.CreateRenderImage();
     const auto blob = datagen::BuildRenderImage(3, 100, 30);
     image->ReceiveData(blob.data(), static_cast<uint32_t>(blob.size()), 0);
+    device.BeginFrame(0.0f);
+    RenderViewDesc view;
+    device.BeginScene(view, nullptr, nullptr, nullptr);
+    PCScene* scene = device.CurrentScene();
     image->Draw(10, 20, 100, 30, 0.5f, 1.0f, 0.5f, 0.0f, 1.0f, true);
-    const PCRenderDevice::PrimitiveCall& call = device.LastPrimitive();
-    EXPECT_EQ(call.flags, 0x10010044u);
-    EXPECT_EQ(call.primitiveCount, 1u);
-    EXPECT_EQ(call.texture, image->GetTexture());
-    EXPECT_EQ(call.vertices[0].color, 0xFFFF7F00u);
-    EXPECT_FLOAT_EQ(call.vertices[2].x, 110.0f);
-    EXPECT_FLOAT_EQ(call.vertices[2].y, 50.0f);
-    EXPECT_FLOAT_EQ(call.vertices[2].u, 100.0f / 128.0f);
-    EXPECT_FLOAT_EQ(call.vertices[2].v, 30.0f / 32.0f);
-    EXPECT_FLOAT_EQ(call.vertices[3].z, 0.5f);
+    // Blend mode 4 is blended: the one quad goes to list 0x80.
+    ASSERT_EQ(scene->m_lists[3].Count(), 1);
+    const auto* quad = static_cast<const PCPrimitive*>(scene->m_lists[3].First()->drawable);
+    EXPECT_EQ(quad->Flags(), 0x10010040u);
+    EXPECT_EQ(quad->BlendMode(), 4);
+    EXPECT_EQ(quad->PrimitiveCount(), 1u);
+    const QuadVertex* q = device.QuadVertices();
+    EXPECT_EQ(q[0].color, 0xFFFF7F00u);
+    EXPECT_FLOAT_EQ(q[2].x, 110.0f);
+    EXPECT_FLOAT_EQ(q[2].y, 50.0f);
+    EXPECT_FLOAT_EQ(q[2].u, 100.0f / 128.0f);
+    EXPECT_FLOAT_EQ(q[2].v, 30.0f / 32.0f);
+    EXPECT_FLOAT_EQ(q[3].z, 0.5f);
+    // Mode off: blend 0, opaque list and depth pre-pass.
     image->Draw(0, 0, 1, 1, 0, 0, 0, 0, 0, false);
-    EXPECT_EQ(device.LastPrimitive().flags, 0x10010040u);
+    EXPECT_EQ(scene->m_lists[0].Count(), 1);
+    EXPECT_EQ(scene->m_lists[2].Count(), 1);
+    device.EndScene();
+    device.EndFrame();
     image->Release();
 }
 

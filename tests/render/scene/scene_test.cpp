@@ -327,13 +327,15 @@ TEST_F(SceneTest, LinesAreBatchedInTwoThousandsAndFlushedAsPrimitives) {
     device->DrawLines(shift, points.data(), 2001, 0);
     device->EndScene();
     device->EndFrame();
+    // Line lists (type 2) of 2,000 and 1, each in the depth pre-pass and the opaque pass.
     int twoThousand = 0, one = 0;
     for (const std::string& l : Log()) {
-        twoThousand += l.rfind("DrawPrimitiveUP 2 2000 ", 0) == 0;
-        one += l.rfind("DrawPrimitiveUP 2 1 ", 0) == 0;
+        if (l.rfind("DrawPrimitive 2 ", 0) != 0) continue;
+        twoThousand += l.size() > 5 && l.compare(l.size() - 5, 5, " 2000") == 0;
+        one += l.size() > 2 && l.compare(l.size() - 2, 2, " 1") == 0;
     }
-    EXPECT_EQ(twoThousand, 1);
-    EXPECT_EQ(one, 1);
+    EXPECT_EQ(twoThousand, 2);
+    EXPECT_EQ(one, 2);
     // In a dropped frame nothing is batched.
     system_->Faults().lost = true;
     manager->CheckDeviceLost();
@@ -341,7 +343,8 @@ TEST_F(SceneTest, LinesAreBatchedInTwoThousandsAndFlushedAsPrimitives) {
     device->BeginFrame(0.0f);
     device->BeginScene(view, nullptr, nullptr, nullptr);
     device->DrawLines(shift, points.data(), 3, 0);
-    EXPECT_TRUE(device->CurrentScene()->m_lists[1].Empty());
+    EXPECT_TRUE(device->CurrentScene()->m_lists[0].Empty());
+    EXPECT_TRUE(device->CurrentScene()->m_lists[2].Empty());
     device->EndScene();
     device->EndFrame();
 }
@@ -368,7 +371,7 @@ TEST_F(SceneTest, ViewConstantsMatchTheirGoldenValues) {
     device->EndScene();
     device->EndFrame();
     // No fog, no environment: only the light-texture row coordinate.
-    EXPECT_EQ(Last("SetPixelShaderConstantF 54"), (std::vector<float>{0, 0, 0.00390625f, 0}));
+    EXPECT_EQ(Last("SetPixelShaderConstantF 54"), (std::vector<float>{0, 0, 0.75390625f, 0}));
     // Depth range 0 to 0.98 of a projection with near 1 and far 101.
     const std::vector<float> c77 = Last("SetPixelShaderConstantF 77");
     ASSERT_EQ(c77.size(), 4u);
@@ -389,7 +392,7 @@ TEST_F(SceneTest, FogRangesShorterThanOneAreWidenedAndAnEmptySecondRangeGivesNoS
     device->BeginScene(view, nullptr, nullptr, nullptr);
     device->EndScene();
     device->EndFrame();
-    EXPECT_EQ(Last("SetPixelShaderConstantF 54"), (std::vector<float>{0, 0, 0.00390625f, 0}));
+    EXPECT_EQ(Last("SetPixelShaderConstantF 54"), (std::vector<float>{0, 0, 0.75390625f, 0}));
     const std::vector<float> vs22 = Last("SetVertexShaderConstantF 22");
     ASSERT_EQ(vs22.size(), 4u);
     EXPECT_FLOAT_EQ(vs22[0], -10.0f);

@@ -87,7 +87,10 @@ TEST_F(SubmissionThreads, AHundredFramesAreDrawnOnAWorkerWhileTheNextIsBuilt) {
     EXPECT_EQ(g_drawsOnWorker.load(), 300);
     EXPECT_EQ(destroyed.load(), 100);
     EXPECT_EQ(Count("Present"), 100);
-    EXPECT_EQ(CountPrefix("DrawPrimitiveUP 2 1 "), 100);
+    // Each frame's line: one line list in the depth pre-pass and one in the opaque pass.
+    int lines = 0;
+    for (const std::string& l : Log()) lines += l.rfind("DrawPrimitive 2 ", 0) == 0 && l.compare(l.size() - 2, 2, " 1") == 0;
+    EXPECT_EQ(lines, 200);
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+// The light definition as a data-table item stores it (little-endian, 32-bit
+// layout, 5,348 bytes). Written by tools/datagen and copied whole into a
+// light resource. The two run-time slots hold 32-bit values only: the
+// projected texture's resource id on disk (the texture's arena offset once
+// the item is built) and the arena offset of the light resource built from
+// the item.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace qel {
+
+enum LightKind : uint32_t { kLightOmni = 0, kLightSpot = 1, kLightDirectional = 2 };
+
+struct LightDataRecord {
+    static constexpr uint32_t kFalloffTexels = 255;
+    static constexpr uint32_t kFlickerSamples = 256;
+
+    uint32_t kind;
+    float range;
+    float intensity;
+    float spotInner;         // full angle, radians
+    float spotOuter;         // full angle, radians
+    float sourceRadius;      // moves a spot light's apex back
+    uint8_t color[3];        // red, green, blue
+    uint8_t unused1B;
+    float falloff[kFalloffTexels];  // 0..1
+    uint32_t unused418;
+    uint8_t flickerOn;
+    uint8_t randomPhase;
+    uint8_t pad41E[2];
+    float flickerPeriod;
+    float flickerCurve[kFlickerSamples];
+    uint8_t hasProjectedTexture;
+    uint8_t pad825[3];
+    uint32_t projectedTexture;  // resource id on disk, texture arena offset once built
+    float projectedSize;
+    float projectedRotationSpeed;  // degrees per second
+    float projectedScrollU;        // per second
+    float projectedScrollV;
+    uint8_t unused83C[0x144C - 0x83C];
+    uint8_t castsShadows;
+    uint8_t shadowFallback;
+    uint8_t pad144E[6];
+    uint32_t shadowMapSize;
+    uint32_t unused1458;
+    uint32_t motionOn;
+    float positionWobble[3][4];  // per axis: sine amplitude, sine frequency, cosine amplitude, cosine frequency
+    float rotationWobble[3][4];  // per axis: minimum, maximum (degrees), speed, randomness
+    uint32_t builtResource;      // arena offset of the light resource built from the item
+    uint8_t unused14C4[0x14E4 - 0x14C4];
+};
+
+static_assert(sizeof(LightDataRecord) == 5348);
+static_assert(offsetof(LightDataRecord, color) == 0x18);
+static_assert(offsetof(LightDataRecord, falloff) == 0x1C);
+static_assert(offsetof(LightDataRecord, flickerOn) == 0x41C);
+static_assert(offsetof(LightDataRecord, randomPhase) == 0x41D);
+static_assert(offsetof(LightDataRecord, flickerPeriod) == 0x420);
+static_assert(offsetof(LightDataRecord, flickerCurve) == 0x424);
+static_assert(offsetof(LightDataRecord, hasProjectedTexture) == 0x824);
+static_assert(offsetof(LightDataRecord, projectedTexture) == 0x828);
+static_assert(offsetof(LightDataRecord, projectedScrollV) == 0x838);
+static_assert(offsetof(LightDataRecord, castsShadows) == 0x144C);
+static_assert(offsetof(LightDataRecord, shadowFallback) == 0x144D);
+static_assert(offsetof(LightDataRecord, shadowMapSize) == 0x1454);
+static_assert(offsetof(LightDataRecord, motionOn) == 0x145C);
+static_assert(offsetof(LightDataRecord, positionWobble) == 0x1460);
+static_assert(offsetof(LightDataRecord, rotationWobble) == 0x1490);
+static_assert(offsetof(LightDataRecord, builtResource) == 0x14C0);
+
+// The data-table sub-type of light items.
+constexpr uint8_t kLightItemSubType = 17;
+
+}  // namespace qel

@@ -1,0 +1,23 @@
+// Writes light definitions: the 5,348-byte light record and the data-table
+// item (section type 7, sub-type 17) that carries it.
+#pragma once
+#include <cstdint>
+
+#include "datagen/res_writer.h"
+#include "render/backend/formats/light_format.h"
+
+namespace datagen {
+
+// A light of `kind` with a colour, intensity and range, a falloff curve of
+// all 1.0, and no flicker, motion, projected texture or shadows.
+qel::LightDataRecord PlainLightRecord(uint32_t kind, uint8_t red, uint8_t green, uint8_t blue, float intensity,
+                                      float range);
+// The record's bytes, little-endian, field by field.
+Bytes BuildLightRecord(const qel::LightDataRecord& record);
+// The data-table item of a light record.
+ResSectionSpec BuildLightItemSection(uint32_t id, const qel::LightDataRecord& record);
+
+// The demo's omni light item: red (255, 0, 0), intensity 0.5, range 1,000.
+constexpr uint32_t kDemoLightItemId = 0x0701;
+
+}  // namespace datagen
