@@ -30,6 +30,8 @@
 #include "data/res/resolve_object.h"
 #include "data/save/local_save.h"
 #include "data/save/save_buffer.h"
+#include "data/save/user_data_storage.h"
+#include "input/pad_assignment.h"
 #include "game/player/player_manager.h"
 #include "instance/game_notifier.h"
 #include "objects/family_scratch.h"
@@ -296,6 +298,11 @@ void GameInitServices::RegisterInputNames() {
     INPUT_SetButtonName(0, 98, GetLocalStr(5051));
 }
 void GameInitServices::RenderFrontEndFrame() { ::RenderFrontEndFrame(); }
+void GameInitServices::AssignGamepadsFromSettings() {
+    const RegistrySettings& settings = GetRegistrySettings();
+    ::AssignGamepadsFromSettings(settings.Gamepad, settings.SecondaryGamepad);
+}
+void GameInitServices::ResetUserDataStorage() { ::ResetUserDataStorage(); }
 void GameInitServices::CreateUiMenuStateManager() { ::CreateUiMenuStateManager(); }
 void GameInitServices::CreatePlayerManager() { PlayerManager::Create(); }
 
@@ -318,6 +325,8 @@ void CreateGlobalData(GameInitServices& s) {
     s.LoadRemapSettings();
     s.RegisterInputNames();
     s.RenderFrontEndFrame();
+    s.AssignGamepadsFromSettings();
+    s.ResetUserDataStorage();
     s.SaveSystemSetup();
     s.CreateUiMenuStateManager();
     s.CreatePlayerManager();
