@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/debug/debug_channels.h"
+
 namespace {
 
 int32_t s_assigned[2] = {};
@@ -37,8 +39,13 @@ void AssignGamepadsFromSettings(const char* firstName, const char* secondName) {
     const std::string first = StoredName(firstName), second = StoredName(secondName);
     InputDevice* player1 = InputGetPlayerDevice(false);
     InputDevice* player2 = InputGetPlayerDevice(true);
-    if (strcasecmp(first.c_str(), "Disabled") == 0 && player1) player1->AssignPad(kPadModeNone, nullptr);
-    if (strcasecmp(second.c_str(), "Disabled") == 0 && player2) player2->AssignPad(kPadModeNone, nullptr);
+    InputDevice* devices[2] = {player1, player2};
+    const std::string* names[2] = {&first, &second};
+    for (int32_t p = 0; p < 2; ++p) {
+        if (strcasecmp(names[p]->c_str(), "Disabled") != 0 || !devices[p]) continue;
+        devices[p]->AssignPad(kPadModeNone, nullptr);
+        QEL_DPRINTF(g_dcRoot, "Player %d pad disabled by the settings\n", p + 1);
+    }
     for (int32_t i = 0; i < INPUT_GetControllerCount(); ++i) {
         const InputGuid* guid = INPUT_GetControllerGuid(i);
         char text[64];
@@ -47,9 +54,11 @@ void AssignGamepadsFromSettings(const char* firstName, const char* secondName) {
         if (first == text) {
             if (player1) player1->AssignPad(kPadModeGuid, guid);
             s_assigned[0] = i + 1;
+            QEL_DPRINTF(g_dcRoot, "Player 1 pad: controller %d (%s)\n", i + 1, text);
         } else if (second == text) {
             if (player2) player2->AssignPad(kPadModeGuid, guid);
             s_assigned[1] = i + 1;
+            QEL_DPRINTF(g_dcRoot, "Player 2 pad: controller %d (%s)\n", i + 1, text);
         }
     }
     s_padsAssigned = true;

@@ -32,6 +32,7 @@
 #include "data/save/save_buffer.h"
 #include "data/save/user_data_storage.h"
 #include "input/pad_assignment.h"
+#include "script/reward_system.h"
 #include "game/player/player_manager.h"
 #include "instance/game_notifier.h"
 #include "objects/family_scratch.h"
@@ -288,6 +289,10 @@ void GameInitServices::InitGameClock() {
     // default instance class.
     const auto* bank = static_cast<const GeneralBankRecord*>(GetGlobalBanks().general.data);
     INSTANCE_SetDefaultScriptId(bank != nullptr ? bank->instanceClassId : 0);
+    // The unlockables table is found through the bank's reward-table word the
+    // first time a reward query needs it; progress is the first profile's.
+    RewardSystem_SetTableDataId(bank != nullptr ? bank->rewardTableDataId : 0);
+    RewardSystem_SetProgressSource(&SAVE_GetFirstLiveProfile);
 }
 void GameInitServices::SeedRandom() { qel::SeedRand(0); }
 bool GameInitServices::InitInput() { return ::InitInput(); }
