@@ -56,11 +56,12 @@ const RewardGroupRecord* Group(int64_t index) {
     return reinterpret_cast<const RewardGroupRecord*>(RewardSystem_Entry(kUnlockRewardGroups, static_cast<int32_t>(index)));
 }
 
-// The group's reward indices, checked against the item; null when they leave it.
+// The group's reward indices, checked against the item; null when they leave
+// it or are not word-aligned.
 const uint32_t* GroupRewards(const RewardTable& t, const RewardGroupRecord& g) {
     if (g.rewardCount == 0) return nullptr;
     uint64_t at = 0;
-    if (!Inside(t, g.rewards.Offset(), uint64_t{4} * g.rewardCount, &at)) return nullptr;
+    if (!Inside(t, g.rewards.Offset(), uint64_t{4} * g.rewardCount, &at) || at % 4 != 0) return nullptr;
     return reinterpret_cast<const uint32_t*>(t.base + at);
 }
 

@@ -128,6 +128,18 @@ TEST_F(RewardTest, EntriesThatWouldWriteOutsideTheTalliesAreSkipped) {
     for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(RewardSystem_GetTotalTally(k, 0), k == 0 || k == 3 ? 1 : 0);
 }
 
+TEST_F(RewardTest, AGroupWhoseRewardsAreNotWordAlignedIsNotCounted) {
+    UnlockablesSpec spec;
+    spec.rewardCategories = {1, 1};
+    spec.groups = {{0, 0, {0, 1}}, {0, 0, {1}}};
+    Load(spec);
+    // Before the first query tallies: the first group's array one byte off.
+    auto* groups = reinterpret_cast<RewardGroupRecord*>(RewardSystem_GetTable()->arrays[kUnlockRewardGroups]);
+    groups[0].rewards = qel::Ref32<uint32_t>::FromOffset(groups[0].rewards.Offset() + 1);
+    EXPECT_EQ(RewardSystem_GetTotalTally(0, 1), 1) << "only the second group counts";
+    EXPECT_EQ(RewardSystem_Tallied()->totalRewards, 1);
+}
+
 TEST_F(RewardTest, ArraysAndTextsThatLeaveTheTableAreDropped) {
     UnlockablesSpec spec;
     spec.rewardCategories = {1};

@@ -19,6 +19,7 @@
 #include "data/fs/multi_file_system.h"
 #include "data/objects/game_data_startup.h"
 #include "data/save/save_buffer.h"
+#include "data/save/user_data_storage.h"
 #include "camera/camera_control.h"
 #include "camera/camera_manager.h"
 #include "game/player/player_manager.h"
@@ -176,6 +177,7 @@ void FrameServices::DestroyLevelPhysics() {}
 void FrameServices::DestroySaveBuffers() {
     ReleaseObjectFamilyScratch();
     ::DestroySaveBuffers();
+    SAVE_FreeRemoteProgressTable();
 }
 void FrameServices::ReleaseTextFonts() {}
 void FrameServices::DestroyScene() {
