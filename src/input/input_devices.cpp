@@ -6,6 +6,7 @@
 
 #include "core/options/game_options.h"
 #include "data/save/save_buffer.h"
+#include "platform/window/window_system.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ InputRemapStore g_remapStore;
 int32_t g_bindingTable = 0;
 bool g_rumbleEnabled = true;
 PadshockRecord g_padshock[kPadshockPads] = {};
+std::vector<InputGuid> g_controllers;
 
 struct DefaultBinding {
     uint16_t button;
@@ -170,7 +172,41 @@ void InputDevice::ApplyDefaultMapping(bool padOnly) {
     // buttons, so only the left stick is mapped.
 }
 
+InputGuid InputGuidFromBytes(const uint8_t bytes[16]) {
+    InputGuid g;
+    g.data1 = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+              static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+    g.data2 = static_cast<uint16_t>(bytes[4] | bytes[5] << 8);
+    g.data3 = static_cast<uint16_t>(bytes[6] | bytes[7] << 8);
+    for (int i = 0; i < 8; ++i) g.data4[i] = bytes[8 + i];
+    return g;
+}
+
+void InputDevice::AssignPad(int32_t mode, const InputGuid* guid) {
+    if (mode == kPadModeGuid && guid) {
+        padMode = kPadModeGuid;
+        padGuid = *guid;
+    } else {
+        padMode = kPadModeNone;
+        padGuid = InputGuid{};
+    }
+    INPUT_UpdateAllControllers();
+}
+
+int32_t INPUT_GetControllerCount() { return static_cast<int32_t>(g_controllers.size()); }
+
+const InputGuid* INPUT_GetControllerGuid(int32_t index) {
+    return index >= 0 && index < INPUT_GetControllerCount() ? &g_controllers[static_cast<size_t>(index)] : nullptr;
+}
+
+void INPUT_SetControllers(const std::vector<InputGuid>& guids) { g_controllers = guids; }
+
 bool InitInput() {
+    if (!g_inputEnabled) {
+        g_controllers.clear();
+        for (const std::array<uint8_t, 16>& bytes : qel::ListJoystickGuids())
+            g_controllers.push_back(InputGuidFromBytes(bytes.data()));
+    }
     if (!g_player1) {
         g_player1 = std::make_unique<InputDevice>();
         g_player1->name = kNoPadDeviceName;

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Index space of a player's device: 384 buttons (64-95 pad, 96-127 mouse,
 // 128-383 keyboard scan codes + 128) and 36 axes (8-15 pad, 16-19 mouse);
@@ -25,8 +26,27 @@ struct ButtonMapping {
 constexpr uint32_t kNotRealAxisBits = 0x80008000u;
 constexpr int kMaxVirtualSticks = 2;
 
+// A game controller's instance GUID.
+struct InputGuid {
+    uint32_t data1 = 0;
+    uint16_t data2 = 0;
+    uint16_t data3 = 0;
+    uint8_t data4[8] = {};
+    friend bool operator==(const InputGuid&, const InputGuid&) = default;
+};
+// The GUID fields of a window-system joystick GUID (16 bytes, the first three
+// fields little-endian), so the text made from it stays stable per device.
+InputGuid InputGuidFromBytes(const uint8_t bytes[16]);
+
+// Pad modes of a player device.
+constexpr int32_t kPadModeAsSetUp = -1;  // as the input layer set it up
+constexpr int32_t kPadModeNone = 0;      // switched off: reads no pad
+constexpr int32_t kPadModeGuid = 1;      // reads the controller with padGuid
+
 struct InputDevice {
     std::string name;
+    int32_t padMode = kPadModeAsSetUp;
+    InputGuid padGuid;
     uint8_t vibration = 1;       // force feedback on
     uint8_t relativeMouse = 0;   // the combined keyboard-and-mouse device steers by relative motion
     bool player2 = false;
@@ -56,10 +76,20 @@ struct InputDevice {
     // Removes the button's entries with the given flags (before the terminator).
     void RemoveButtonMappings(uint32_t button, bool pad, bool fixed);
     bool AddVirtualStick(uint32_t axisX, uint32_t axisY);
+    // Mode 1 with a GUID: read the controller with that instance GUID (copied);
+    // mode 0 (or no GUID): no pad. Then both controllers are refreshed.
+    void AssignPad(int32_t mode, const InputGuid* guid);
 };
 
 // The device name of a player device without a pad.
 constexpr const char* kNoPadDeviceName = "Unknown";
+
+// The attached game controllers, in list order. InitInput fills the list from
+// the window system; INPUT_SetControllers replaces it (headless runs, tests).
+int32_t INPUT_GetControllerCount();
+// Entry i's instance GUID; null outside the list.
+const InputGuid* INPUT_GetControllerGuid(int32_t index);
+void INPUT_SetControllers(const std::vector<InputGuid>& guids);
 
 // Starts the input devices: player 1 gets the keyboard and mouse, player 2 a
 // device that waits for a pad. False when input cannot start.

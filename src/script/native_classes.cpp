@@ -8,6 +8,7 @@
 #include "script/message_channel.h"
 #include "script/script_dispatcher.h"
 #include "script/script_values.h"
+#include "script/unlockable_values.h"
 
 namespace qel {
 
@@ -34,6 +35,25 @@ NativeScriptType* CreateNativeClassType(const NativeTypeRow& row) {
     if (is("NtSymbol")) return new GV(row.package, row.name, GV::Kind::Symbol, row.size, row.alignment);
     if (is("NtLevelInfo")) return new GV(row.package, row.name, GV::Kind::LevelInfo, row.size, row.alignment);
     if (is("NtGlobalsRef")) return new GV(row.package, row.name, GV::Kind::GlobalsRef, row.size, row.alignment);
+    static const struct {
+        const char* className;
+        UnlockValueKind kind;
+    } kUnlockTypes[] = {
+        {"NtUnlockable", UnlockValueKind::Unlockable},
+        {"NtUnlockableCinematic", UnlockValueKind::Cinematic},
+        {"NtUnlockableConceptImage", UnlockValueKind::ConceptImage},
+        {"NtUnlockableCharacterImage", UnlockValueKind::CharacterImage},
+        {"NtUnlockableEnvironmentImage", UnlockValueKind::EnvironmentImage},
+        {"NtUnlockableGearImage", UnlockValueKind::GearImage},
+        {"NtUnlockableCostume", UnlockValueKind::Costume},
+        {"NtUnlockableMovie", UnlockValueKind::Movie},
+        {"NtUnlockableMusic", UnlockValueKind::Music},
+        {"NtUnlockablesSystem", UnlockValueKind::System},
+        {"NtRewardSystem", UnlockValueKind::RewardSystem},
+        {"NtAward", UnlockValueKind::Award},
+    };
+    for (const auto& t : kUnlockTypes)
+        if (is(t.className)) return new NtUnlockValueScriptType(row.package, row.name, t.kind);
     return nullptr;
 }
 

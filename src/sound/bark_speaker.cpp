@@ -64,10 +64,13 @@ void TimerMap::Clear() {
     m_count = 0;
 }
 
-TimerMap& BarkSharedCooldowns() {
-    static TimerMap shared(10);
-    return shared;
-}
+namespace {
+// Built before main with room for 100 barks (the table rounds that up to its
+// next prime), released at exit after everything constructed later.
+TimerMap s_sharedCooldowns(qel::HashTable_BucketCountFor(kBarkSharedCooldownRequest));
+}  // namespace
+
+TimerMap& BarkSharedCooldowns() { return s_sharedCooldowns; }
 
 bool BarkSpeaker::TryPlayBark(uint32_t barkId, const BarkEntry& entry) {
     // 1. Busy: only a more important bark interrupts one that still plays.

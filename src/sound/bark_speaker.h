@@ -62,6 +62,8 @@ private:
     int32_t m_count = 0;
 };
 
+// The bucket count the shared cooldown map is made for.
+inline constexpr uint32_t kBarkSharedCooldownRequest = 100;
 // The cooldowns shared by all speakers; cleared when all sounds stop and at
 // sound shutdown.
 TimerMap& BarkSharedCooldowns();

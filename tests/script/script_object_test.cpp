@@ -135,8 +135,9 @@ TEST_F(Objects, RegistryHoldsTheTwoHundredNativeTypes) {
     EXPECT_EQ(perPackage["game/script/game/game"], 110);
     EXPECT_EQ(perPackage["game/script/ui/ui"], 75);
     EXPECT_EQ(objects, 28);
-    EXPECT_EQ(named, 19) << "core, game, globals, unit, instance, dispatcher, vector, rotation, position, channel, "
-                            "three stickies, game value, limit, difficulty, symbol, level info, globals reference";
+    EXPECT_EQ(named, 31) << "core, game, globals, unit, instance, dispatcher, vector, rotation, position, channel, "
+                            "three stickies, game value, limit, difficulty, symbol, level info, globals reference, "
+                            "the twelve unlockable, reward and award values";
     struct Sample {
         const char* name;
         const char* package;

@@ -115,3 +115,8 @@ TEST(TimerMap, GrowsByThePrimeRuleAndKeepsEveryKey) {
     EXPECT_EQ(map.Count(), 0);
     EXPECT_EQ(map.Find(7), nullptr);
 }
+
+TEST(TimerMap, SharedCooldownsAreMadeBeforeMainForAHundredBarks) {
+    // 100 requested buckets round up to the next prime of the table's list.
+    EXPECT_EQ(BarkSharedCooldowns().BucketCount(), 193u);
+}

@@ -1,5 +1,7 @@
 #include "datagen/demo_data.h"
 
+#include <cstring>
+
 #include "datagen/demo_scripts.h"
 #include "datagen/material_writer.h"
 
@@ -10,6 +12,7 @@
 #include "datagen/save_writer.h"
 #include "datagen/text_table_writer.h"
 #include "datagen/texture_writer.h"
+#include "datagen/unlockables_writer.h"
 
 namespace datagen {
 
@@ -128,6 +131,19 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_crate.res", BuildResFile(file));
 }
 
+static ResSectionSpec DemoUnlockablesSection() {
+    UnlockablesSpec table;
+    table.rewardCategories = {3, 9};
+    table.groups = {UnlockablesSpec::Group{1, 0, {0, 1}}, UnlockablesSpec::Group{0, 0, {}}};
+    // Every other byte 0: it links group 0 and its reward 0, so on a fresh
+    // profile only the mode byte's 0x40 grants it.
+    UnlockEntryRecord outright;
+    std::memset(&outright, 0, sizeof outright);
+    outright.outright = 1;
+    table.entries = {outright};
+    return BuildUnlockablesSection(kDemoUnlockablesId, table);
+}
+
 void AddDemoGlobalBanks(ArchiveWriter& archive) {
     static const char* const kBanks[] = {
         "generalbank",          "playerweaponsbank", "playerartifactsbank", "playerrelicsbank",
@@ -151,6 +167,7 @@ void AddDemoGlobalBanks(ArchiveWriter& archive) {
             bank.defaultUnitClassId = static_cast<int32_t>(kDemoUnitScriptId);
             // The demo has no front-end screen class (byte 492 stays 0), so the
             // front-end object is not made.
+            bank.rewardTableDataId = static_cast<int32_t>(kDemoUnlockablesId);
             section = BuildGeneralBankSection(static_cast<uint32_t>(id), bank);
         } else {
             section = BuildObjectSection(static_cast<uint32_t>(id), ObjectDefinitionSpec{});
@@ -160,6 +177,7 @@ void AddDemoGlobalBanks(ArchiveWriter& archive) {
         // The general bank's file also carries the game's compiled script types.
         if (std::string(name) == "generalbank")
             for (ResSectionSpec& script : BuildDemoScriptSections(1)) file.sections.push_back(std::move(script));
+        if (std::string(name) == "generalbank") file.sections.push_back(DemoUnlockablesSection());
         archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + name + ".res", BuildResFile(file));
     }
 }

@@ -26,6 +26,10 @@ const std::map<int32_t, std::string>& ShellTexts();
 void AddDemoFiles(ArchiveWriter& archive);
 // The font data id the demo's general bank lists (no font item carries it yet).
 inline constexpr uint32_t kDemoFontId = 1;
+// The data item of the demo's unlockables table, carried by the general
+// bank's file: a kind-1 group of rewards of categories 3 and 9, an empty
+// group, and one unlock entry granted only outright.
+inline constexpr uint32_t kDemoUnlockablesId = 200;
 // The twelve global data banks as "PCENGLISH\\<name>.res", each one object section.
 // The object files the demo level places.
 void AddDemoLevelObjects(ArchiveWriter& archive);

@@ -14,6 +14,8 @@ constexpr uint32_t kGlobalsBaseId = 9011;
 constexpr uint32_t kUnitId = kDemoUnitScriptId;
 constexpr uint32_t kInstanceId = kDemoInstanceScriptId;
 constexpr uint32_t kStickyIntId = 9004;
+constexpr uint32_t kRewardSystemId = 9005;
+constexpr uint32_t kUnlockableId = 9006;
 
 constexpr const char* kCorePath = "game/script/core/core";
 constexpr const char* kGamePath = "game/script/game/game";
@@ -162,6 +164,58 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     demoSticky.Function(report);
     const std::string demoStickyN = "@" + std::to_string(kDemoStickyScriptId);
 
+    // rewardsystem (its nine natives) and unlockable (Equals, IsUnlocked, Unlock).
+    ScriptTypeBuilder rewardSystem(kRewardSystemId, 2, 6);
+    rewardSystem.Name("rewardsystem").PackagePath(kGamePath).ValueType().States({0}).DataSize(4);
+    for (uint32_t row = 0; row < 9; ++row) {
+        if (row <= 2) rewardSystem.Function(NativeRow({}, ScriptSpec::Kind(I)));
+        if (row == 3 || row == 6) rewardSystem.Function(NativeRow({I}, ScriptSpec::Kind(B)));
+        if (row == 4) rewardSystem.Function(NativeRow({I}, ScriptSpec::Kind(I)));
+        if (row == 5) rewardSystem.Function(NativeRow({I, I}, ScriptSpec::Kind(B)));
+        if (row >= 7) rewardSystem.Function(NativeRow({I, I}, ScriptSpec::Kind(I)));
+    }
+    ScriptTypeBuilder unlockable(kUnlockableId, 2, 7);
+    unlockable.Name("unlockable").PackagePath(kGamePath).ValueType().States({0}).DataSize(4);
+    unlockable.Function(NativeRow({I}, ScriptSpec::Kind(B)));
+    unlockable.Function(NativeRow({}, ScriptSpec::Kind(B)));
+    unlockable.Function(NativeRow({}));
+    const std::string rewardsN = "@" + std::to_string(kRewardSystemId);
+
+    // demorewards: a reward system at 4, unlock entry 0 at 8, texts from 12.
+    // Row 0 prints "demo: tally <(1, 15)> <(3, 15)> <(1, 0)>", "demo: empty
+    // group <IsGroupComplete(1)>" and "demo: outright <IsUnlocked>".
+    ScriptTypeBuilder demoRewards(kDemoRewardsScriptId, 3, 5);
+    demoRewards.Name("demorewards").PackagePath(kDemoPath).Base(kGameBaseId).States({0}).DataSize(28);
+    for (uint32_t dep : {kGameBaseId, kDemoCoreBaseScriptId, kRewardSystemId, kUnlockableId})
+        demoRewards.Dependency(dep);
+    demoRewards.Member(ScriptMember{ScriptSpec::Native(kRewardSystemId), 4, {}});
+    demoRewards.NativeMember(kRewardSystemId, 4);
+    demoRewards.Member(
+        ScriptMember{ScriptSpec::Native(kUnlockableId), 8, ScriptInitial::Record({ScriptInitial::Word(0)})});
+    demoRewards.NativeMember(kUnlockableId, 8);
+    demoRewards.Member(ScriptMember{ScriptSpec::Kind(S), 12, ScriptInitial::Text("demo: tally ")});
+    demoRewards.Member(ScriptMember{ScriptSpec::Kind(S), 16, ScriptInitial::Text(" ")});
+    demoRewards.Member(ScriptMember{ScriptSpec::Kind(S), 20, ScriptInitial::Text("demo: empty group ")});
+    demoRewards.Member(ScriptMember{ScriptSpec::Kind(S), 24, ScriptInitial::Text("demo: outright ")});
+    auto printText = [&](int at) { return "lds.w " + std::to_string(at) + "\npush 0\npushi 0\ncall entry:3" + coreN + "\n"; };
+    auto tally = [&](int kind, int category) {
+        return "lda.f 8\npushi " + std::to_string(kind) + "\npushi " + std::to_string(category) +
+               "\nlda.s 4\ncallm entry:8" + rewardsN + "\n";
+    };
+    const std::string printInt = "ldf.w 8\npush 0\npushi 0\ncall entry:0" + coreN + "\n";
+    const std::string printIntLine = "pushi 0\ncall entry:4" + coreN + "\n";
+    ScriptFunctionSpec rewardsReport;
+    if (!ScriptRow(&rewardsReport,
+                   printText(12) + tally(1, 15) + printInt + printText(16) + tally(3, 15) + printInt + printText(16) + tally(1, 0) +
+                       "ldf.w 8\n" + printIntLine +
+                   printText(20) + "lda.f 8\npushi 1\nlda.s 4\ncallm entry:6" + rewardsN + "\nldf.b 8\nb2i\n" +
+                       printIntLine +
+                   printText(24) + "lda.f 8\nlda.s 8\ncallm entry:1@" + std::to_string(kUnlockableId) +
+                       "\nldf.b 8\nb2i\n" + printIntLine + "ret",
+                   16, 6, &why))
+        return fail();
+    demoRewards.Function(rewardsReport);
+
     // demolistener: channel "demo" in mode 1 at 4; two texts at 24 and 28.
     // Event 25 prints "demo: listener got <value> <text>".
     ScriptTypeBuilder listener(kDemoListenerScriptId, 3, 2);
@@ -189,10 +243,11 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     // demoglobals: count at 4, array at 8, map at 12 ({"answer": 42}), the
     // sending channel (mode 0) at 16, the listener at 36, texts from 40.
     ScriptTypeBuilder globals(kDemoGlobalsScriptId, 3, 1);
-    globals.Name("demoglobals").PackagePath(kDemoPath).Base(kGlobalsBaseId).States({0}).DataSize(64);
+    globals.Name("demoglobals").PackagePath(kDemoPath).Base(kGlobalsBaseId).States({0}).DataSize(68);
     for (uint32_t dep :
          {kGlobalsBaseId, kDemoCoreBaseScriptId, kVectorId, kChannelId, kDemoListenerScriptId, kDemoStickyScriptId})
         globals.Dependency(dep);
+    globals.Dependency(kDemoRewardsScriptId);
     globals.Member(ScriptMember{ScriptSpec::Kind(I), 4, {}});
     globals.Member(ScriptMember{ScriptSpec::Container(qel::kKindDynArray, ScriptSpec::Kind(I)), 8, {}});
     globals.Member(ScriptMember{ScriptSpec::Container(qel::kKindMap, ScriptSpec::Kind(I)), 12,
@@ -210,6 +265,9 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     for (uint16_t at : {56, 60})
         globals.Member(
             ScriptMember{ScriptSpec::Object(kDemoStickyScriptId), at, ScriptInitial::Type(kDemoStickyScriptId)});
+    // The rewards reporter at 64.
+    globals.Member(
+        ScriptMember{ScriptSpec::Object(kDemoRewardsScriptId), 64, ScriptInitial::Type(kDemoRewardsScriptId)});
     // Frame: a vector local at 16, Length's result at 32.
     ScriptFunctionSpec entry;
     entry.kind = qel::kFunctionLatentTop;
@@ -224,6 +282,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         "lds.w 48\npushi 0\ncall " + core7 + "\n"
         "pushi 7\nlds.r 56\ncallo entry:0" + demoStickyN + "\n"
         "lds.r 60\ncallo entry:1" + demoStickyN + "\n"
+        "lds.r 64\ncallo entry:0@" + std::to_string(kDemoRewardsScriptId) + "\n"
         "loop:\n"
         "lda.s 4\nlds.w 4\npushi 1\nadd.i\nst.w\n"
         "lds.w 4\nlds.r 8\ncallm array:Push\n"
@@ -257,8 +316,8 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     spinner.Slot(qel::kInstanceEventDestroyed, {static_cast<int32_t>(spinner.Function(destroyed))});
 
     std::vector<ResSectionSpec> sections =
-        BuildScriptFile({&vectorType, &channel, &core, &game, &globalsBase, &unit, &instance, &stickyInt, &listener,
-                         &demoSticky, &globals, &spinner},
+        BuildScriptFile({&vectorType, &channel, &core, &game, &globalsBase, &unit, &instance, &stickyInt,
+                         &rewardSystem, &unlockable, &listener, &demoSticky, &demoRewards, &globals, &spinner},
                         &why, firstSection);
     if (sections.empty()) return fail();
     return sections;

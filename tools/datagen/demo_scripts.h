@@ -8,7 +8,10 @@
 // sends (42, "demo channel hello") on channel "demo" to its demolistener
 // (which prints what it receives), suspends once, prints "demo: after
 // suspend", stores 7 in the sticky int of one "demosticky" member and has the
-// other (same class, so the same sticky) print "demo: sticky 7", and then loops: once per update it counts in a member, pushes the
+// other (same class, so the same sticky) print "demo: sticky 7", has its
+// "demorewards" member print the reward lines ("demo: tally 2 2 1", "demo:
+// empty group 1", "demo: outright 0" on a fresh profile) and then loops: once
+// per update it counts in a member, pushes the
 // count into an array member, reads a map member and suspends.
 #pragma once
 #include <cstdint>
@@ -32,6 +35,8 @@ constexpr uint32_t kDemoSpinnerScriptId = 9022;
 constexpr uint32_t kDemoStickyScriptId = 9023;
 constexpr uint32_t kDemoGameBaseScriptId = 9010;
 constexpr uint32_t kDemoUnitScriptId = 9012;
+// Prints the demo's reward tallies, an empty group and an outright-only entry.
+constexpr uint32_t kDemoRewardsScriptId = 9024;
 
 // The sections in link order, placed in their file from section index
 // `firstSection` on; empty with `error` on a writer failure.

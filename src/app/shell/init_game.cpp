@@ -30,6 +30,9 @@
 #include "data/res/resolve_object.h"
 #include "data/save/local_save.h"
 #include "data/save/save_buffer.h"
+#include "data/save/user_data_storage.h"
+#include "input/pad_assignment.h"
+#include "script/reward_system.h"
 #include "game/player/player_manager.h"
 #include "instance/game_notifier.h"
 #include "objects/family_scratch.h"
@@ -289,6 +292,10 @@ void GameInitServices::InitGameClock() {
     // default instance class.
     const auto* bank = static_cast<const GeneralBankRecord*>(GetGlobalBanks().general.data);
     INSTANCE_SetDefaultScriptId(bank != nullptr ? bank->instanceClassId : 0);
+    // The unlockables table is found through the bank's reward-table word the
+    // first time a reward query needs it; progress is the first profile's.
+    RewardSystem_SetTableDataId(bank != nullptr ? bank->rewardTableDataId : 0);
+    RewardSystem_SetProgressSource(&SAVE_GetFirstLiveProfile);
 }
 void GameInitServices::SeedRandom() { qel::SeedRand(0); }
 bool GameInitServices::InitInput() { return ::InitInput(); }
@@ -299,6 +306,11 @@ void GameInitServices::RegisterInputNames() {
     INPUT_SetButtonName(0, 98, GetLocalStr(5051));
 }
 void GameInitServices::RenderFrontEndFrame() { ::RenderFrontEndFrame(); }
+void GameInitServices::AssignGamepadsFromSettings() {
+    const RegistrySettings& settings = GetRegistrySettings();
+    ::AssignGamepadsFromSettings(settings.Gamepad, settings.SecondaryGamepad);
+}
+void GameInitServices::ResetUserDataStorage() { ::ResetUserDataStorage(); }
 void GameInitServices::CreateUiMenuStateManager() { ::CreateUiMenuStateManager(); }
 void GameInitServices::CreatePlayerManager() { PlayerManager::Create(); }
 
@@ -321,6 +333,8 @@ void CreateGlobalData(GameInitServices& s) {
     s.LoadRemapSettings();
     s.RegisterInputNames();
     s.RenderFrontEndFrame();
+    s.AssignGamepadsFromSettings();
+    s.ResetUserDataStorage();
     s.SaveSystemSetup();
     s.CreateUiMenuStateManager();
     s.CreatePlayerManager();

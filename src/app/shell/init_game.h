@@ -62,6 +62,8 @@ public:
     virtual void LoadRemapSettings();
     virtual void RegisterInputNames();
     virtual void RenderFrontEndFrame();
+    virtual void AssignGamepadsFromSettings();
+    virtual void ResetUserDataStorage();
     virtual void SaveSystemSetup();
     virtual void CreateUiMenuStateManager();
     virtual void CreatePlayerManager();

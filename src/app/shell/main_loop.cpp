@@ -19,7 +19,10 @@
 #include "data/fs/multi_file_system.h"
 #include "data/objects/game_data_startup.h"
 #include "data/save/save_buffer.h"
+#include "data/save/user_data_storage.h"
+#include "camera/camera_control.h"
 #include "camera/camera_manager.h"
+#include "game/player/player_manager.h"
 #include "input/input_devices.h"
 #include "instance/game_notifier.h"
 #include "net/network_manager.h"
@@ -174,6 +177,7 @@ void FrameServices::DestroyLevelPhysics() {}
 void FrameServices::DestroySaveBuffers() {
     ReleaseObjectFamilyScratch();
     ::DestroySaveBuffers();
+    SAVE_FreeRemoteProgressTable();
 }
 void FrameServices::ReleaseTextFonts() {}
 void FrameServices::DestroyScene() {
@@ -219,6 +223,10 @@ void FrameServices::DestroyArrayHolder() {}
 void FrameServices::DestroyLookupTables() {}
 void FrameServices::DestroyDispatcherList() { qel::DeleteDispatcherManager(); }
 void FrameServices::DestroyFrameList() { qel::ClearFrameNotifyList(); }
+void FrameServices::DeactivateCameraControls() {
+    for (int32_t i = 0; PlayerManager::GetPlayer(i) != nullptr; ++i) DeactivatePlayerCameraControl(PlayerManager::GetPlayer(i));
+    if (gGT.stateFlags & kStateFlagDebugCamera) DeactivatePlayerCameraControl(nullptr);
+}
 void FrameServices::DeleteCameraManager() { ::DeleteCameraManager(); }
 void FrameServices::FreeLocalizationTable() {
     // Nothing may look texts up in the freed table: the shell's and the fatal
@@ -440,6 +448,7 @@ void ShutdownGame() {
     s.EngineCoreRelease(10);
     s.DestroyFrameList();
     s.EngineCoreRelease(11);
+    s.DeactivateCameraControls();
     s.DeleteCameraManager();
     s.FreeLocalizationTable();
 }

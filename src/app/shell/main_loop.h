@@ -116,6 +116,7 @@ public:
     virtual void DestroyLookupTables();
     virtual void DestroyDispatcherList();
     virtual void DestroyFrameList();
+    virtual void DeactivateCameraControls();
     virtual void DeleteCameraManager();
     virtual void FreeLocalizationTable();
 };

@@ -12,6 +12,7 @@ constexpr uint32_t kStateFlagDeferredAdjacencyLoad = 0x80;
 constexpr uint32_t kStateFlagFrameHold = 0x100;
 constexpr uint32_t kStateFlagEnemiesPuppeted = 0x4000;
 constexpr uint32_t kStateFlagGroundCollisionOverride = 0x8000;
+constexpr uint32_t kStateFlagDebugCamera = 0x100000;
 constexpr uint32_t kStateFlagPaused = 0x10000000;
 constexpr uint32_t kStateFlagUiHold = 0x20000000;
 constexpr uint32_t kStateFlagLeaveGameplay = 0x40000000;

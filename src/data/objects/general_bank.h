@@ -6,7 +6,8 @@
 // Layout rules: little-endian, fixed width; pointer slots are Ref32 written by
 // table-0 fixups of the same section. The first 512 bytes are the bank's header
 // words (an object definition first); the input binding table 0 starts at byte
-// 512. A bank shorter than the
+// 512. The reward-table word names the data item holding the unlockables
+// table (script/unlockables_table.h; 0: none). A bank shorter than the
 // binding table, or whose font list or binding-table references leave the
 // section, is corrupt (GeneralBank_Check).
 #pragma once

@@ -131,6 +131,13 @@ void* DTP_GetLoadedData(uint32_t id) {
     return (e && !e->pending) ? DataOf(e) : nullptr;
 }
 
+uint32_t DTP_GetLoadedDataSize(uint32_t id) {
+    DTPEntryHeader* e = Entry(id);
+    if (!e || e->pending) return 0;
+    const uint64_t block = GetResourceAllocator()->GetBlockSize(e);
+    return block > sizeof(DTPEntryHeader) ? static_cast<uint32_t>(block - sizeof(DTPEntryHeader)) : 0;
+}
+
 void DTP_ClearStore() {
     for (auto& e : s_store) {
         if (e) GetResourceAllocator()->Free(e);

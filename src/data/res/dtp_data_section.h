@@ -45,6 +45,9 @@ public:
 
 // The item's data, or null when there is none or it is still loading.
 void* DTP_GetLoadedData(uint32_t id);
+// The bytes a loaded item's data may be read over (at least what its file
+// gave); 0 when there is none or it is still loading.
+uint32_t DTP_GetLoadedDataSize(uint32_t id);
 // Frees every item without hooks and empties the store.
 void DTP_ClearStore();
 

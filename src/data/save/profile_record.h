@@ -50,6 +50,10 @@
 //   1132    4     reverb preset (0-9)
 //   1136    4     reverb value (float)
 //   1140    32    reward bit set: reward i is bit i % 32 of word i / 32
+//   1172    1     extras mode byte (0x40 everything granted, 0x80 second mode)
+//   1176    32    unlock bit set: unlock entry i granted is bit i % 32 of word i / 32
+//   1208    256   collected reward tally: 32-bit counts, kind x 16 + category
+//   1464    18    second completion flag of each tracked level
 //   2000    360   best level counters: ten 16-bit counters for each of 18 levels
 //   2360    18    level completed bytes, one for each of those levels
 //   2378    1     local save areas present (bit 0 first area, bit 1 second)
@@ -120,6 +124,10 @@ constexpr ProfileField kVoiceVolume{1130, 2};
 constexpr ProfileField kReverbPreset{1132, 4};
 constexpr ProfileField kReverbValue{1136, 4};
 constexpr ProfileField kRewardBits{1140, 32};
+constexpr ProfileField kExtrasMode{1172, 1};
+constexpr ProfileField kUnlockBits{1176, 32};
+constexpr ProfileField kCollectedTally{1208, 256};
+constexpr ProfileField kLevelSecondFlags{1464, 18};
 constexpr ProfileField kBestLevelCounters{2000, 360};
 constexpr ProfileField kLevelCompleted{2360, 18};
 constexpr ProfileField kSaveAreasPresent{2378, 1};
@@ -141,6 +149,7 @@ constexpr ProfileField kAllFields[] = {
     kOption34Selector, kOption47,        kOption68,       kOption160,         kControlLayout,  kSfxVolume,
     kMusicVolume,     kVoiceVolume,      kReverbPreset,   kReverbValue,       kRewardBits,     kKeptBlock21488,
     kLevelResults,    kLevelResultByte0, kLevelResultByte1, kLastLevelAlone,  kLastLevelTwoPlayers,
+    kExtrasMode,      kUnlockBits,       kCollectedTally, kLevelSecondFlags,
 };
 
 constexpr bool FieldsFitAndDoNotOverlap() {
@@ -168,6 +177,8 @@ constexpr int32_t kProfileTrackedLevels = 18;
 constexpr int32_t kProfileLevelCounterCount = 10;
 // Rewards the bit set can hold.
 constexpr uint32_t kProfileRewardCapacity = profile::kRewardBits.size * 8;
+// Unlock entries the unlock bit set can hold.
+constexpr uint32_t kProfileUnlockCapacity = profile::kUnlockBits.size * 8;
 
 // Little-endian access to a field of a profile record (`record` points at the
 // record header).

@@ -142,8 +142,23 @@ bool InitWindowSystem() {
 
 void ShutdownWindowSystem() {
     if (g_initState > 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_JOYSTICK) != 0) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     g_initState = 0;
     g_pending.clear();
+}
+
+std::vector<std::array<uint8_t, 16>> ListJoystickGuids() {
+    std::vector<std::array<uint8_t, 16>> guids;
+    if (IsHeadless()) return guids;
+    if (SDL_WasInit(SDL_INIT_JOYSTICK) == 0 && SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return guids;
+    const int count = SDL_NumJoysticks();
+    for (int i = 0; i < count; ++i) {
+        const SDL_JoystickGUID guid = SDL_JoystickGetDeviceGUID(i);
+        std::array<uint8_t, 16> bytes;
+        std::memcpy(bytes.data(), guid.data, bytes.size());
+        guids.push_back(bytes);
+    }
+    return guids;
 }
 
 std::string VideoDriverName() {

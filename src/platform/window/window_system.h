@@ -6,6 +6,7 @@
 // SDL_VIDEODRIVER names), and message boxes print to stderr and take their
 // default button.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,6 +34,11 @@ bool InitWindowSystem();
 void ShutdownWindowSystem();
 // Name of the video driver in use ("x11", "offscreen", "dummy", ...), "" before init.
 std::string VideoDriverName();
+
+// The 16-byte GUIDs of the attached joysticks and game controllers, in the
+// system's order; stable per kind of device. Empty when headless or when the
+// joystick side cannot start.
+std::vector<std::array<uint8_t, 16>> ListJoystickGuids();
 
 int32_t DisplayCount();
 bool GetDisplayRect(int32_t display, WindowRect& out);

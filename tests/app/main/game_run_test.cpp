@@ -182,6 +182,23 @@ TEST_F(GameRunTest, BrokenSettingsFileIsReadAsFarAsValidAndRewritten) {
     EXPECT_TRUE(StoreConfirmed());
 }
 
+TEST_F(GameRunTest, AStoredDisabledPadSwitchesTheFirstPlayerOffAndIsWrittenBackUnchanged) {
+    fs::create_directories(config);
+    std::ofstream(config / "settings.txt", std::ios::binary)
+        << "[SOFTWARE\\Vantorel\\Quarrystone]\nGamepad = sz:DISABLED\nSecondaryGamepad = sz:Disabled\\s\n";
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_LOG", "1"}}, &errors), 0) << errors;
+    EXPECT_NE(errors.find("Player 1 pad disabled by the settings"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Player 2 pad disabled"), std::string::npos) << "\"Disabled \" names nothing";
+    qel::SettingsStore store;
+    ASSERT_TRUE(store.Load((config / "settings.txt").string()));
+    std::string text;
+    EXPECT_TRUE(store.ReadString("SOFTWARE\\Vantorel\\Quarrystone", "Gamepad", text));
+    EXPECT_EQ(text, "DISABLED");
+    EXPECT_TRUE(store.ReadString("SOFTWARE\\Vantorel\\Quarrystone", "SecondaryGamepad", text));
+    EXPECT_EQ(text, "Disabled ");
+}
+
 TEST_F(GameRunTest, ControlRemappingIsStoredAndAnEditedBindingIsHonouredAndKept) {
     const std::string input = "SOFTWARE\\Vantorel\\Quarrystone\\Input";
     const std::string device = input + "\\Unknown";
@@ -222,7 +239,9 @@ TEST_F(GameRunTest, ControlRemappingIsStoredAndAnEditedBindingIsHonouredAndKept)
 TEST_F(GameRunTest, GameGlobalsScriptRunsEveryFrame) {
     const char* kLines[] = {"[ScriptLog] demo: globals started\n", "[ScriptLog] 5.000000\n",
                             "[ScriptLog] demo: listener got 42 demo channel hello\n",
-                            "[ScriptLog] demo: after suspend\n", "[ScriptLog] demo: sticky 7\n"};
+                            "[ScriptLog] demo: after suspend\n", "[ScriptLog] demo: sticky 7\n",
+                            "[ScriptLog] demo: tally 2 2 1\n", "[ScriptLog] demo: empty group 1\n",
+                            "[ScriptLog] demo: outright 0\n"};
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_LOG", "1"}, {"VEMRA_FRAMES", "10"}}, &errors), 0) << errors;
     for (const char* line : kLines) {

@@ -61,6 +61,8 @@ public:
     void LoadRemapSettings() override { Record("LoadRemapSettings"); }
     void RegisterInputNames() override { Record("RegisterInputNames"); }
     void RenderFrontEndFrame() override { Record("RenderFrontEndFrame"); }
+    void AssignGamepadsFromSettings() override { Record("AssignGamepadsFromSettings"); }
+    void ResetUserDataStorage() override { Record("ResetUserDataStorage"); }
     void SaveSystemSetup() override { Record("SaveSystemSetup"); }
     void CreateUiMenuStateManager() override { Record("CreateUiMenuStateManager"); }
     void CreatePlayerManager() override { Record("CreatePlayerManager"); }
@@ -74,6 +76,7 @@ const std::vector<std::string> kGlobalDataUpToInput = {
     "InstallStreamingCallback", "SoundInit", "CreateSaveBuffers", "LoadShaderLibrary", "LoadGlobalBanks", "BindLevelBank",
     "InitTextFonts",       "InitGameClock", "SeedRandom", "InitInput"};
 const std::vector<std::string> kGlobalDataAfterInput = {"LoadRemapSettings", "RegisterInputNames", "RenderFrontEndFrame",
+                                                        "AssignGamepadsFromSettings", "ResetUserDataStorage",
                                                         "SaveSystemSetup", "CreateUiMenuStateManager", "CreatePlayerManager"};
 
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {

@@ -175,7 +175,7 @@ TEST_F(MainLoopTest, ShutdownReleasesEverythingInItsOrder) {
         "EngineCoreRelease7", "FinishAllScriptThreads", "ReleaseGarbageCollector", "DeleteScriptManager",
         "DestroyIntroUnitLists", "DestroyEnemyNavList", "DestroyArrayHolder", "EngineCoreRelease8",
         "DestroyLookupTables", "EngineCoreRelease9", "DestroyDispatcherList", "EngineCoreRelease10", "DestroyFrameList",
-        "EngineCoreRelease11", "DeleteCameraManager", "FreeLocalizationTable"};
+        "EngineCoreRelease11", "DeactivateCameraControls", "DeleteCameraManager", "FreeLocalizationTable"};
     EXPECT_EQ(services.calls, expected);
 }
 

@@ -133,6 +133,7 @@ public:
     REC0(DestroyLookupTables)
     REC0(DestroyDispatcherList)
     REC0(DestroyFrameList)
+    REC0(DeactivateCameraControls)
     REC0(DeleteCameraManager)
     REC0(FreeLocalizationTable)
 #undef REC0

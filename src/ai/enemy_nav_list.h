@@ -1,0 +1,9 @@
+// The process-wide list the enemy code and the navigation adapter keep their
+// navigating instances in. Built before main and released at process exit.
+// Main thread only.
+#pragma once
+#include "core/containers/linked_list.h"
+
+struct Instance;
+
+qel::LinkedList<Instance*>& AI_GetNavigationList();

@@ -1,0 +1,47 @@
+// The user-data storage state and the remote player's progress table. The
+// state is reset while the game initialises its global data, before the file
+// kinds (save games, screenshots, the profile) are registered again. Main
+// thread only.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+// A player's progress table kept for the partner of a network session: forty
+// level entries of 240 bytes, item counters, flag bits and further words.
+constexpr int32_t kProgressTableLevels = 40;
+constexpr int32_t kProgressLevelEntrySize = 240;
+struct PlayerProgressTable {
+    uint8_t levels[kProgressTableLevels][kProgressLevelEntrySize];
+    int32_t itemCounters[8];
+    uint32_t flagBits;
+    int32_t flagWord;  // the word right after the flag bits
+    int32_t further[8];
+
+    void SetFlag(int32_t bit) {
+        if (bit >= 0 && bit < 32) flagBits |= 1u << bit;
+    }
+};
+
+struct UserDataStorageState {
+    int32_t state = 1;          // 1 idle, 2 ready, 7 while a request is pending
+    int32_t requestType = 0;
+    int32_t requestStatus = 1;  // 1 nothing pending, 2 posted
+    void* requestData = nullptr;
+    int32_t block[4] = {};
+    uint64_t startTimeMs = 0;
+    uint8_t byteFlag = 0;
+    int32_t word = 0;
+    int32_t registeredKinds = 0;
+};
+UserDataStorageState& USERDATA_GetStorageState();
+
+// State 1 while it runs: the request fields cleared, the start time taken,
+// every file kind removed, the remote progress table made when there is none
+// (zeroed, flag bits 0 and 1 set, the word after them 4; an existing table
+// keeps what it holds), the UI reader back at its start; then state 2.
+void ResetUserDataStorage();
+
+// The remote player's progress table; null until the first reset made it.
+PlayerProgressTable* SAVE_GetRemoteProgressTable();
+// Frees the remote table (shutdown).
+void SAVE_FreeRemoteProgressTable();

@@ -1,0 +1,62 @@
+#include "data/save/user_data_storage.h"
+
+#include <gtest/gtest.h>
+
+#include "data/save/local_save.h"
+#include "net/userdata/user_data_slots.h"
+#include "ui/ui_tables.h"
+
+namespace {
+
+TEST(UserDataStorage, ResetClearsTheStateButKeepsAnExistingRemoteTable) {
+    SAVE_FreeRemoteProgressTable();
+    UserDataStorageState& s = USERDATA_GetStorageState();
+    s.state = 7;
+    s.requestType = 3;
+    s.requestStatus = 2;
+    s.block[2] = 9;
+    s.byteFlag = 1;
+    s.word = 4;
+    s.registeredKinds = 3;
+    SAVE_RegisterSlotTypes();
+    const uint8_t buffer[4] = {};
+    UI_GetReaderPosition().buffer = buffer;
+    UI_GetReaderPosition().cursor = buffer + 2;
+
+    ResetUserDataStorage();
+    EXPECT_EQ(s.state, 2);
+    EXPECT_EQ(s.requestType, 0);
+    EXPECT_EQ(s.requestStatus, 1);
+    EXPECT_EQ(s.requestData, nullptr);
+    EXPECT_EQ(s.block[2], 0);
+    EXPECT_EQ(s.byteFlag, 0);
+    EXPECT_EQ(s.word, 0);
+    EXPECT_EQ(s.registeredKinds, 0);
+    EXPECT_GT(s.startTimeMs, 0u);
+    EXPECT_TRUE(USERDATA_GetSlotTypes().empty());
+    EXPECT_EQ(UI_GetReaderPosition().cursor, buffer);
+
+    PlayerProgressTable* remote = SAVE_GetRemoteProgressTable();
+    ASSERT_NE(remote, nullptr);
+    EXPECT_EQ(remote->flagBits, 3u);
+    EXPECT_EQ(remote->flagWord, 4);
+    EXPECT_EQ(remote->levels[39][239], 0);
+    EXPECT_EQ(remote->itemCounters[0], 0);
+
+    // A second reset keeps the table and whatever it holds.
+    remote->levels[5][10] = 0x55;
+    remote->flagWord = 11;
+    s.requestType = 8;
+    SAVE_RegisterSlotTypes();
+    ResetUserDataStorage();
+    EXPECT_EQ(SAVE_GetRemoteProgressTable(), remote);
+    EXPECT_EQ(remote->levels[5][10], 0x55);
+    EXPECT_EQ(remote->flagWord, 11);
+    EXPECT_EQ(s.requestType, 0);
+    EXPECT_TRUE(USERDATA_GetSlotTypes().empty());
+
+    SAVE_FreeRemoteProgressTable();
+    UI_GetReaderPosition() = UiReaderPosition{};
+}
+
+}  // namespace
