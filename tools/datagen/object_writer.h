@@ -22,6 +22,9 @@ struct ClothStrandSpec {
 };
 
 struct ObjectModelSpec {
+    ObjectModelSpec(uint32_t version_ = kObjectModelVersion, uint32_t flags_ = 0, int32_t segmentCount_ = 1,
+                    int32_t animCount_ = 0)
+        : version(version_), flags(flags_), segmentCount(segmentCount_), animCount(animCount_) {}
     uint32_t version = kObjectModelVersion;
     uint32_t flags = 0;
     int32_t segmentCount = 1;
