@@ -23,7 +23,9 @@ using qel::Vector3;
 namespace {
 
 std::vector<std::string> g_lines;
-void Capture(const qel::DebugChannel*, const char* text) { g_lines.push_back(text); }
+void Capture(const qel::DebugChannel* channel, const char* text) {
+    if (std::string(channel->m_name) == "Instance") g_lines.push_back(text);
+}
 
 // The demo cloth object, changed as a case needs, loaded and given to an
 // instance at (10, 20, 30).
