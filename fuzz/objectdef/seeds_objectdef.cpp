@@ -36,6 +36,12 @@ VEMRA_FUZZ_SEEDS(objectdef) {
     unended.endEvents = false;
     seeds.Input("events-unended", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, unended)));
 
+    // Pose-sample descriptors, cloth set-up and a model with cloth strands.
+    datagen::ObjectDefinitionSpec cloth = datagen::DemoClothDefinition();
+    cloth.poseSamples = datagen::DemoCrateDefinition().poseSamples;
+    seeds.Input("pose-samples-and-cloth", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, cloth)));
+    seeds.Input("crate-with-marker", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, datagen::DemoCrateDefinition())));
+
     seeds.Word32("model_version", kObjectModelVersion);
     seeds.Word("event_end", std::string("\xFF\xFF", 2));
     seeds.Word("family_tag", std::string("\x0B\xB0", 2));

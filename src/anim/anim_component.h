@@ -5,6 +5,20 @@
 #pragma once
 #include <cstdint>
 
+#include "core/math/matrix.h"
+#include "core/math/quat.h"
+#include "core/math/vector.h"
+
+struct Model;
+
+// One bone's local pose: rotation as axis times angle, scale per axis and the
+// offset from its parent.
+struct AnimLocalPose {
+    qel::Vector3 rotation;
+    qel::Vector3 scale{1.0f, 1.0f, 1.0f};
+    qel::Vector3 translation;
+};
+
 // One section of a processor: what it plays now.
 struct AnimSection {
     uint32_t playState = 0;    // non-zero while a request plays
@@ -15,13 +29,27 @@ struct AnimSection {
     int32_t animIndex = -1;
     int32_t param1 = 0;
     int32_t param2 = 0;
+    qel::Quat rootRotation;    // the root rotation slot the pose evaluation extracts from
+    uint8_t changed = 0;       // bit 0 this evaluation, bit 1 the one before
 };
 constexpr uint32_t kAnimSectionFinished = 0x200;
+constexpr uint32_t kAnimSectionRootTouched = 0x80;   // cleared after every evaluation
 
 struct AnimTrack {
     int32_t animIndex = -1;
     int32_t playMode = 0;      // 0 hold, 1 run, 2 rewind and play
+    float blendRate = 0.0f;
 };
+
+// Model flag bits that say which root motion the processor extracts.
+constexpr uint32_t kAnimModelRootTranslationMask = 0x88;
+constexpr uint32_t kAnimModelRootRotationMask = 0x180;
+constexpr uint32_t kAnimModelRootExtract = 0x80;
+// Processor flag word.
+constexpr uint32_t kAnimProcessorUseMarkerB = 0x20;          // bit 5 of the flag byte
+constexpr uint32_t kAnimProcessorRootTranslationZero = 0x40;
+constexpr uint32_t kAnimProcessorRootRotation = 0x80;
+constexpr uint16_t kBoneControllerNone = 0xFFFF;
 
 class AnimProcessor {
 public:
@@ -42,7 +70,43 @@ public:
         return (section >= 0 && section < kSectionCount) ? m_sections[section].currentTime : 0.0f;
     }
 
+    // The local pose of every bone of the model into `poses` (at least the
+    // model's bone count). Least form until the animation graph samples tracks:
+    // each bone at its rest offset, unrotated and unscaled, plus what the test
+    // or the caller set in `poseOverride`.
+    void ComputeLocalPose(AnimLocalPose* poses, int32_t count) const;
+    // World bone matrices from local poses, walking the first `count` bones of
+    // the model in order (at most its bone count); a bone whose bit is clear in
+    // `mask` (null: all bones) keeps its matrix. `bones` must keep the root slot
+    // bones[-1], the parent of bone 0.
+    void BuildBoneMatrices(const AnimLocalPose* poses, qel::Matrix4* bones, int32_t count, const uint32_t* mask);
+    // The same walk; bones with enabled controllers go through them.
+    void BuildBoneMatricesWithControllers(const AnimLocalPose* poses, qel::Matrix4* bones, int32_t count,
+                                          const uint32_t* mask, float frameTime);
+    // Timed controllers move toward their targets; finished ones are released
+    // or report their completion once.
+    void UpdateBoneControllers(float frameTime);
+
+    bool ExtractsRootTranslation() const {
+        return (modelFlags & kAnimModelRootTranslationMask) == kAnimModelRootExtract;
+    }
+    bool ExtractsRootRotation() const {
+        return (modelFlags & kAnimModelRootRotationMask) == kAnimModelRootExtract;
+    }
+    int32_t BoneCount() const;
+
     int32_t modelIndex = 0;
+    const Model* model = nullptr;      // the bones the processor poses; null: none
+    uint32_t modelFlags = 0;           // kAnimModelRoot...
+    uint32_t flags = 0;                // kAnimProcessor...
+    qel::Vector3 extractedTranslation;
+    qel::Quat extractedRotation;
+    float blendParams[2] = {0.0f, 0.0f};
+    uint16_t controllerHead = kBoneControllerNone;   // ordered by bone, in the controller pool
+    uint16_t controllerTail = kBoneControllerNone;
+    void* callbackContext = nullptr;   // handed to controller completions
+    const AnimLocalPose* poseOverride = nullptr;   // per bone, replaces the rest pose when set
+    int32_t poseOverrideCount = 0;
 
 private:
     AnimSection m_sections[kSectionCount];

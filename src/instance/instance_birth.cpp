@@ -18,6 +18,7 @@
 #include "instance/instance_pool.h"
 #include "instance/instance_script.h"
 #include "instance/instance_services.h"
+#include "instance/pose_model.h"
 #include "anim/anim_component.h"
 #include "core/containers/scratch.h"
 #include "data/save/save_buffer.h"
@@ -130,7 +131,15 @@ void CreateAnimComponent(Instance* instance, int32_t modelIndex) {
     AnimComponent* anim = AnimComponent::Create(ProcessorCount(block->flags2, firstByte));
     instance->anim = anim;
     if (block->flags2 & kDefinitionMatrixBit11) return;
-    for (int32_t p = 0; p < anim->processorCount; ++p) anim->processors[p].modelIndex = modelIndex;
+    // Which root motion a processor extracts is a property of its model record.
+    const ObjectModelHeader* header = (modelIndex >= 0 && modelIndex < def->modelCount && !def->models.IsNull())
+                                          ? def->models.Get()[modelIndex].Get()
+                                          : nullptr;
+    for (int32_t p = 0; p < anim->processorCount; ++p) {
+        anim->processors[p].modelIndex = modelIndex;
+        anim->processors[p].model = instance->model;
+        anim->processors[p].modelFlags = header != nullptr ? header->flags : 0;
+    }
     const int32_t defaultAnim = block->defaultAnim < 0 ? 0 : block->defaultAnim;
     INSTANCE_PlayAnim(instance, 0, defaultAnim, 0, 0);
 }
@@ -244,8 +253,13 @@ void INSTANCE_InitFromObject(Instance* instance, const ObjectTrackerEntry* objec
     if (first & kDefinitionFirst800000) instance->flags |= kInstanceFlagDefinition800000;
     INSTANCE_BuildModelRecords(instance);
     if (second & kDefinitionPoseBuffers) instance->flags2 |= kInstanceFlag2PointMasses;
+    const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
+    if (block != nullptr && !block->cloth.IsNull() && INSTANCE_GetServiceHooks().createCloth != nullptr)
+        INSTANCE_GetServiceHooks().createCloth(instance);
     GetGameNotifier()->OnInstanceInitialised(instance);
     if (first & kDefinitionFirstTrackedByFlag) INSTANCE_GetTrackedByFlagList().Append(instance);
+    // The object's pose models are fitted once, on its first instance.
+    if (block != nullptr && block->poseSampleCount > 0) PoseModels::Create(instance);
     GetGameNotifier()->OnInstanceBirthStep(instance);
     instance->netController = nullptr;
     instance->localController = nullptr;

@@ -23,7 +23,12 @@ public:
     static void SetBoneVectorsMasked(InstanceModelSet* set, const qel::Vector4* vectors, int32_t count,
                                      uint32_t mask);
 
+    // One bit per bone of the current model: the bones the pose evaluation
+    // rebuilds; null (or no set) means every bone.
+    static const uint32_t* GetBoneMask(const InstanceModelSet* set) { return set != nullptr ? set->boneMask : nullptr; }
+
     const Model* model = nullptr;
+    const uint32_t* boneMask = nullptr;
     qel::Vector4* boneVectors = nullptr;
     int32_t boneVectorCount = 0;
 };

@@ -22,6 +22,7 @@ void INSTANCE_SetServiceHooks(const InstanceServiceHooks& h) {
     Merge(s_hooks.releaseSceneEntity, h.releaseSceneEntity);
     Merge(s_hooks.moveSceneEntity, h.moveSceneEntity);
     Merge(s_hooks.destroyCloth, h.destroyCloth);
+    Merge(s_hooks.createCloth, h.createCloth);
     Merge(s_hooks.removeDistanceWeighted, h.removeDistanceWeighted);
     Merge(s_hooks.destroyRagdoll, h.destroyRagdoll);
     Merge(s_hooks.isOnline, h.isOnline);

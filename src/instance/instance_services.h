@@ -32,6 +32,9 @@ struct InstanceServiceHooks {
     // Physics: cloth (component 14) with its strands, the distance-weighted
     // registry, the ragdoll's bone bodies.
     void (*destroyCloth)(Instance* instance, void* cloth) = nullptr;
+    // At birth: the cloth component of an object with cloth, stored by the
+    // physics side in the component map and registered by distance.
+    void (*createCloth)(Instance* instance) = nullptr;
     void (*removeDistanceWeighted)(Instance* instance) = nullptr;
     void (*destroyRagdoll)(Instance* instance, void* ragdoll) = nullptr;
     // Networking: the session's state and the drop of an instance's controllers.

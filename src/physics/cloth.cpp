@@ -234,6 +234,13 @@ void Cloth::FollowBones(Cloth* cloth, float dt) {
 
 void Cloth::Translate(Cloth* cloth, const Vector3& offset) {
     if (!cloth) return;
+    for (int32_t s = 0; s < cloth->strandCount && cloth->strands; ++s) {
+        if (cloth->strands[s] == nullptr) continue;
+        for (ClothStrandParticle& particle : cloth->strands[s]->particles) {
+            particle.offset = particle.offset + offset;
+            particle.offset.w = 0.0f;
+        }
+    }
     const int32_t pieceCount = cloth->data ? cloth->data->pieceCount : 0;
     for (int32_t i = 0; i < pieceCount && cloth->pieces; ++i) {
         ClothPieceHeader& h = cloth->pieces[i].header;

@@ -1,7 +1,9 @@
 #include "physics/instance_physics_hooks.h"
 
 #include "instance/instance_pool.h"
+#include "instance/instance_services.h"
 #include "physics/cloth.h"
+#include "physics/cloth_setup.h"
 #include "physics/physics_proxy.h"
 
 void PHYSICS_InstallInstanceHooks() {
@@ -18,4 +20,24 @@ void PHYSICS_InstallInstanceHooks() {
     // Bodies carry no orientation yet.
     hooks.setBodyOrientation = nullptr;
     INSTANCE_SetPhysicsHooks(hooks);
+
+    // Cloth components made at birth are this layer's to free.
+    InstanceServiceHooks services;
+    services.createCloth = [](Instance* instance) {
+        Cloth* cloth = CLOTH_CreateForInstance(instance);
+        if (cloth == nullptr) return;
+        // The registry weighs the cloth by the limits of its first active strand.
+        float nearDistance = 0.0f, farDistance = 0.0f;
+        for (int32_t s = 0; s < cloth->strandCount; ++s) {
+            const ClothStrand* strand = cloth->strands[s];
+            if (strand == nullptr || !(strand->flags & ClothStrand::kFlagActive)) continue;
+            nearDistance = strand->limits[0];
+            farDistance = strand->limits[1];
+            break;
+        }
+        GetDistanceWeightedInstances().Add(instance, nearDistance, farDistance);
+    };
+    services.destroyCloth = [](Instance*, void* cloth) { CLOTH_Destroy(static_cast<Cloth*>(cloth)); };
+    services.removeDistanceWeighted = [](Instance* instance) { GetDistanceWeightedInstances().Remove(instance); };
+    INSTANCE_SetServiceHooks(services);
 }

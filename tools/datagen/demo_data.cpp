@@ -123,12 +123,12 @@ void AddDemoFiles(ArchiveWriter& archive) {
 }
 
 void AddDemoLevelObjects(ArchiveWriter& archive) {
-    ObjectDefinitionSpec crate;
-    crate.modelRecords = {ObjectModelSpec{}};
-    crate.modelSlots = {0};
     ResFileSpec file;
-    file.sections = {BuildObjectSection(kDemoCrateObjectId, crate)};
+    file.sections = {BuildObjectSection(kDemoCrateObjectId, DemoCrateDefinition())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_crate.res", BuildResFile(file));
+    ResFileSpec cloth;
+    cloth.sections = {BuildObjectSection(kDemoClothObjectId, DemoClothDefinition())};
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_cloth.res", BuildResFile(cloth));
 }
 
 static ResSectionSpec DemoUnlockablesSection() {

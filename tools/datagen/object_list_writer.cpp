@@ -56,6 +56,8 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         {19, {"globalaniminfo", {}}}, {20, {"globalfingerprint", {}}},
         // The object the demo level places.
         {kDemoCrateObjectId, {"demo_crate", {}}},
+        // An object with cloth (not placed).
+        {kDemoClothObjectId, {"demo_cloth", {}}},
     };
     return objects;
 }

@@ -29,6 +29,7 @@ std::string ObjectListBinaryPath(const std::string& folder);
 const std::map<int32_t, ObjectListEntry>& DemoObjects();
 // The demo level's placed object: one model, no family.
 inline constexpr uint16_t kDemoCrateObjectId = 30;
+inline constexpr uint16_t kDemoClothObjectId = 31;
 // Adds both demo lists for `folder` to the archive.
 void AddDemoObjectLists(ArchiveWriter& archive, const std::string& folder);
 

@@ -14,6 +14,105 @@ void RefArray(SectionLayout& layout, uint32_t patch, const std::vector<T>& items
     layout.Ref(patch, layout.AddArray(items, align));
 }
 
+void LayoutPoseSamples(SectionLayout& layout, uint32_t patch, const std::vector<PoseSampleSpec>& samples) {
+    if (samples.empty()) return;
+    std::vector<PoseSampleDescriptor> descriptors;
+    for (const PoseSampleSpec& p : samples) {
+        PoseSampleDescriptor d = p.descriptor;
+        d.featureCount = static_cast<int32_t>(p.features.size());
+        descriptors.push_back(d);
+    }
+    const uint32_t first = layout.AddArray(descriptors);
+    layout.Ref(patch, first);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const uint32_t d = first + static_cast<uint32_t>(i * sizeof(PoseSampleDescriptor));
+        RefArray(layout, d + offsetof(PoseSampleDescriptor, features), samples[i].features);
+        RefArray(layout, d + offsetof(PoseSampleDescriptor, coefficients), samples[i].coefficients);
+    }
+}
+
+void LayoutCloth(SectionLayout& layout, uint32_t patch, const ClothSetupSpec& spec) {
+    ClothSetupData data{};
+    data.defaultConfiguration = spec.defaultConfiguration;
+    data.configurationCount = static_cast<uint32_t>(spec.configurations.size());
+    data.groupCount = static_cast<uint32_t>(spec.groups.size());
+    data.collisionSetCount = static_cast<uint32_t>(spec.collisionSets.size());
+    const uint32_t at = layout.AddRecord(data);
+    layout.Ref(patch, at);
+    if (!spec.configurations.empty()) {
+        std::vector<ClothConfiguration> configs(spec.configurations.size());
+        for (size_t i = 0; i < configs.size(); ++i) configs[i].groupCount = static_cast<uint32_t>(spec.configurations[i].size());
+        const uint32_t first = layout.AddArray(configs);
+        layout.Ref(at + offsetof(ClothSetupData, configurations), first);
+        for (size_t i = 0; i < configs.size(); ++i)
+            RefArray(layout, first + static_cast<uint32_t>(i * sizeof(ClothConfiguration) + offsetof(ClothConfiguration, groups)),
+                     spec.configurations[i], 2);
+    }
+    if (!spec.groups.empty()) {
+        std::vector<ClothGroup> groups;
+        for (const ClothGroupSpec& g : spec.groups) {
+            ClothGroup group = g.group;
+            group.strandCount = static_cast<uint32_t>(g.strands.size());
+            groups.push_back(group);
+        }
+        const uint32_t first = layout.AddArray(groups);
+        layout.Ref(at + offsetof(ClothSetupData, groups), first);
+        for (size_t i = 0; i < groups.size(); ++i)
+            RefArray(layout, first + static_cast<uint32_t>(i * sizeof(ClothGroup) + offsetof(ClothGroup, strands)),
+                     spec.groups[i].strands, 2);
+    }
+    if (!spec.collisionSets.empty()) {
+        std::vector<ClothCollisionSet> sets(spec.collisionSets.size());
+        for (size_t i = 0; i < sets.size(); ++i) sets[i].count = static_cast<uint32_t>(spec.collisionSets[i].size());
+        const uint32_t first = layout.AddArray(sets);
+        layout.Ref(at + offsetof(ClothSetupData, collisionSets), first);
+        for (size_t i = 0; i < sets.size(); ++i)
+            RefArray(layout, first + static_cast<uint32_t>(i * sizeof(ClothCollisionSet) + offsetof(ClothCollisionSet, colliders)),
+                     spec.collisionSets[i]);
+    }
+}
+
+// The model record: its header, then the bone table and the strand table its
+// flags name, one after the other.
+uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
+    uint32_t flags = m.flags;
+    if (!m.markers.empty()) flags |= kObjectModelFlagBones;
+    if (!m.strands.empty()) flags |= kObjectModelFlagClothStrands;
+    const ObjectModelHeader header{m.version, flags, m.segmentCount, m.animCount};
+    size_t size = sizeof(ObjectModelHeader);
+    if (flags & kObjectModelFlagBones) size += sizeof(ObjectModelBoneTable);
+    if (flags & kObjectModelFlagClothStrands) size += sizeof(ObjectModelStrandTable);
+    const uint32_t at = layout.Reserve(size);
+    layout.Put(at, header);
+    uint32_t next = at + sizeof(ObjectModelHeader);
+    if (flags & kObjectModelFlagBones) {
+        layout.Put(next, uint32_t{1});
+        ObjectModelBone bone{};
+        bone.markerCount = static_cast<uint8_t>(m.markers.size());
+        const uint32_t boneAt = layout.AddRecord(bone);
+        layout.Ref(next + offsetof(ObjectModelBoneTable, bones), boneAt);
+        RefArray(layout, boneAt + offsetof(ObjectModelBone, markers), m.markers);
+        next += sizeof(ObjectModelBoneTable);
+    }
+    if (flags & kObjectModelFlagClothStrands) {
+        layout.Put(next, static_cast<uint32_t>(m.strands.size()));
+        std::vector<ClothStrandDescriptor> strands(m.strands.size());
+        for (size_t i = 0; i < strands.size(); ++i) {
+            strands[i].particleCount = static_cast<uint16_t>(m.strands[i].particles.size());
+            strands[i].constraintCount = static_cast<uint16_t>(m.strands[i].constraints.size() / 2);
+            strands[i].levelCount = m.strands[i].levelCount;
+        }
+        const uint32_t first = layout.AddArray(strands);
+        layout.Ref(next + offsetof(ObjectModelStrandTable, strands), first);
+        for (size_t i = 0; i < strands.size(); ++i) {
+            const uint32_t d = first + static_cast<uint32_t>(i * sizeof(ClothStrandDescriptor));
+            RefArray(layout, d + offsetof(ClothStrandDescriptor, particles), m.strands[i].particles);
+            RefArray(layout, d + offsetof(ClothStrandDescriptor, constraints), m.strands[i].constraints, 2);
+        }
+    }
+    return at;
+}
+
 }  // namespace
 
 void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& spec) {
@@ -49,7 +148,11 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
         block.scale[0] = block.scale[1] = block.scale[2] = 1.0f;
         block.defaultAnim = -1;
         block.defaultFade = 1.0f;
-        layout.Ref(at(offsetof(ObjectDefinition, block)), layout.AddRecord(block));
+        block.poseSampleCount = static_cast<uint32_t>(spec.poseSamples.size());
+        const uint32_t blockAt = layout.AddRecord(block);
+        layout.Ref(at(offsetof(ObjectDefinition, block)), blockAt);
+        LayoutPoseSamples(layout, blockAt + offsetof(ObjectDefinitionBlock, poseSamples), spec.poseSamples);
+        if (spec.cloth) LayoutCloth(layout, blockAt + offsetof(ObjectDefinitionBlock, cloth), *spec.cloth);
     }
     if (spec.ambience) {
         AmbienceFamilyData data{};
@@ -65,10 +168,7 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
     }
     if (!spec.modelSlots.empty()) {
         std::vector<uint32_t> records;
-        for (const ObjectModelSpec& m : spec.modelRecords) {
-            ObjectModelHeader header{m.version, m.flags, m.segmentCount, m.animCount};
-            records.push_back(layout.AddRecord(header));
-        }
+        for (const ObjectModelSpec& m : spec.modelRecords) records.push_back(LayoutModel(layout, m));
         const uint32_t slots = layout.Reserve(4 * spec.modelSlots.size());
         layout.Ref(at(offsetof(ObjectDefinition, models)), slots);
         for (size_t s = 0; s < spec.modelSlots.size(); ++s) {
@@ -202,6 +302,72 @@ ResSectionSpec BuildGeneralBankSection(uint32_t id, const GeneralBankSpec& spec)
 }  // namespace datagen
 
 namespace datagen {
+
+ObjectDefinitionSpec DemoCrateDefinition() {
+    ObjectDefinitionSpec crate;
+    ObjectModelSpec model;
+    ObjectMarkerRecord marker{};
+    marker.id = kDemoCrateMarkerId;
+    marker.offset[1] = 50.0f;
+    marker.offset[2] = 100.0f;
+    model.markers = {marker};
+    model.animCount = 1;
+    crate.modelRecords = {model};
+    crate.modelSlots = {0};
+    crate.animCount = 1;
+    // Heading and pitch of the marker over a 3 x 3 grid of the aim blend.
+    PoseSampleSpec sampled;
+    sampled.descriptor.degreeKind = 2;
+    sampled.descriptor.firstCount = 3;
+    sampled.descriptor.secondCount = 3;
+    sampled.descriptor.directionCount = 1;
+    sampled.descriptor.pointSource = 0;
+    sampled.descriptor.idA = kDemoCrateMarkerId;
+    sampled.features = {PoseSampleFeature{3, {}, 1.0f}, PoseSampleFeature{5, {}, 1.0f}};
+    // The same inputs, linear, with its coefficients given.
+    PoseSampleSpec given;
+    given.descriptor.given = 1;
+    given.descriptor.idA = kDemoCrateMarkerId;
+    given.features = sampled.features;
+    given.coefficients = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f};
+    crate.poseSamples = {sampled, given};
+    return crate;
+}
+
+ObjectDefinitionSpec DemoClothDefinition() {
+    ObjectDefinitionSpec cloth;
+    ObjectModelSpec model;
+    ClothStrandSpec strand;
+    for (uint32_t i = 0; i < 4; ++i) {
+        ClothModelParticle p{};
+        p.rest[2] = -10.0f * static_cast<float>(i);
+        p.flags = i == 0 ? 1u : 0u;
+        p.level = i;
+        strand.particles.push_back(p);
+    }
+    strand.constraints = {0, 1, 1, 2, 2, 3};
+    strand.levelCount = 4;
+    model.strands = {strand};
+    cloth.modelRecords = {model};
+    cloth.modelSlots = {0};
+    ClothSetupSpec setup;
+    setup.defaultConfiguration = 0;
+    setup.configurations = {{0}};
+    ClothGroupSpec group;
+    group.group.gravityScale = 1.0f;
+    group.group.collision = 1;
+    group.group.limits[0] = 500.0f;
+    group.group.limits[1] = 2000.0f;
+    group.strands = {0};
+    setup.groups = {group};
+    ClothColliderDescriptor collider{};
+    collider.kind = 0;
+    collider.firstIndex = 0;
+    collider.radius = 5.0f;
+    setup.collisionSets = {{collider}};
+    cloth.cloth = setup;
+    return cloth;
+}
 
 AmbienceRecord DemoAmbience() {
     AmbienceRecord a{};

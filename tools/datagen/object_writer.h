@@ -13,11 +13,47 @@
 
 namespace datagen {
 
+// A cloth strand of a model: its particles, constraint pairs (two particle
+// indices each, flattened) and level count.
+struct ClothStrandSpec {
+    std::vector<ClothModelParticle> particles;
+    std::vector<uint16_t> constraints;
+    uint16_t levelCount = 0;
+};
+
 struct ObjectModelSpec {
+    ObjectModelSpec(uint32_t version_ = kObjectModelVersion, uint32_t flags_ = 0, int32_t segmentCount_ = 1,
+                    int32_t animCount_ = 0)
+        : version(version_), flags(flags_), segmentCount(segmentCount_), animCount(animCount_) {}
     uint32_t version = kObjectModelVersion;
     uint32_t flags = 0;
     int32_t segmentCount = 1;
     int32_t animCount = 0;
+    // Markers of bone 0: a bone table (one bone) is written when there are any.
+    std::vector<ObjectMarkerRecord> markers;
+    // Cloth strands: a strand table is written when there are any.
+    std::vector<ClothStrandSpec> strands;
+};
+
+// A pose-sample descriptor with its feature list and given coefficients (one
+// pair per term); the counts and references are filled in.
+struct PoseSampleSpec {
+    PoseSampleDescriptor descriptor{};
+    std::vector<PoseSampleFeature> features;
+    std::vector<float> coefficients;
+};
+
+struct ClothGroupSpec {
+    ClothGroup group{};
+    std::vector<uint16_t> strands;
+};
+
+// The definition's cloth set-up.
+struct ClothSetupSpec {
+    int32_t defaultConfiguration = 0;
+    std::vector<std::vector<uint16_t>> configurations;   // group indices
+    std::vector<ClothGroupSpec> groups;
+    std::vector<std::vector<ClothColliderDescriptor>> collisionSets;
 };
 
 struct ObjectIdTableSpec {
@@ -61,6 +97,8 @@ struct ObjectDefinitionSpec {
     std::vector<uint16_t> idRecords46;          // one 46-word record each, the id in word 0
     std::vector<std::vector<uint16_t>> idLists;
     std::vector<uint16_t> spawnIds;             // the ending 0 is appended
+    std::vector<PoseSampleSpec> poseSamples;    // in the definition block
+    std::optional<ClothSetupSpec> cloth;        // in the definition block
 };
 
 // Lays the definition out at offset 0 of `layout` (which must be empty).
@@ -70,6 +108,16 @@ ResSectionSpec BuildObjectSection(uint32_t id, const ObjectDefinitionSpec& spec)
 // The demo's ambience: a light item id of 0 (no light), falling streaks with a
 // short flash pattern.
 AmbienceRecord DemoAmbience();
+
+// The demo crate's marker (first id) its pose models sample.
+inline constexpr uint16_t kDemoCrateMarkerId = 7;
+// The demo crate: one bone with its marker, one animation, a pose-sample
+// descriptor that samples it (heading and pitch of the marker, cubic terms,
+// 3 x 3 samples) and one with given coefficients.
+ObjectDefinitionSpec DemoCrateDefinition();
+// The demo cloth object: one strand of four particles (the first pinned) in
+// one group of the default configuration.
+ObjectDefinitionSpec DemoClothDefinition();
 
 struct GeneralBankSpec {
     ObjectDefinitionSpec definition;

@@ -74,6 +74,49 @@ bool ModelBonesInside(const SectionSpan& span, uint32_t modelOffset) {
     return true;
 }
 
+// A model's strand table (when its flags name one) with each strand's particles
+// and constraint pairs inside the section.
+bool ModelStrandsInside(const SectionSpan& span, uint32_t modelOffset) {
+    const auto* model = static_cast<const ObjectModelHeader*>(qel::ArenaPointer(modelOffset));
+    if ((model->flags & kObjectModelFlagClothStrands) == 0) return true;
+    if (!span.Holds(modelOffset + ObjectModel_StrandTableOffset(model), 1, sizeof(ObjectModelStrandTable), 4))
+        return false;
+    const ObjectModelStrandTable* table = ObjectModel_GetStrands(model);
+    if (!span.Holds(table->strands.Offset(), table->strandCount, sizeof(ClothStrandDescriptor), 4)) return false;
+    for (uint32_t i = 0; i < table->strandCount; ++i) {
+        const ClothStrandDescriptor& strand = table->strands.Get()[i];
+        if (!span.Holds(strand.particles.Offset(), strand.particleCount, sizeof(ClothModelParticle), 4) ||
+            !span.Holds(strand.constraints.Offset(), uint64_t{strand.constraintCount} * 2, 2, 2))
+            return false;
+    }
+    return true;
+}
+
+// The cloth set-up's lists inside the section; the indices they hold are
+// checked where they are used (a bad one is skipped there).
+bool ClothInside(const SectionSpan& span, uint32_t offset) {
+    if (offset == 0) return true;
+    if (!span.Holds(offset, 1, sizeof(ClothSetupData), 4)) return false;
+    const auto* cloth = static_cast<const ClothSetupData*>(qel::ArenaPointer(offset));
+    if (!span.Holds(cloth->configurations.Offset(), cloth->configurationCount, sizeof(ClothConfiguration), 4) ||
+        !span.Holds(cloth->groups.Offset(), cloth->groupCount, sizeof(ClothGroup), 4) ||
+        !span.Holds(cloth->collisionSets.Offset(), cloth->collisionSetCount, sizeof(ClothCollisionSet), 4))
+        return false;
+    for (uint32_t i = 0; i < cloth->configurationCount; ++i) {
+        const ClothConfiguration& c = cloth->configurations.Get()[i];
+        if (!span.Holds(c.groups.Offset(), c.groupCount, 2, 2)) return false;
+    }
+    for (uint32_t i = 0; i < cloth->groupCount; ++i) {
+        const ClothGroup& g = cloth->groups.Get()[i];
+        if (!span.Holds(g.strands.Offset(), g.strandCount, 2, 2)) return false;
+    }
+    for (uint32_t i = 0; i < cloth->collisionSetCount; ++i) {
+        const ClothCollisionSet& c = cloth->collisionSets.Get()[i];
+        if (!span.Holds(c.colliders.Offset(), c.count, sizeof(ClothColliderDescriptor), 4)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 const AmbienceRecord* ObjectDefinition_GetAmbience(const ObjectDefinition* def) {
@@ -91,6 +134,10 @@ bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::str
         return Fail(why, "family data outside the object");
     if (IsAmbience(d) && !span.Holds(d.familyData.Offset(), 1, sizeof(AmbienceFamilyData), 4))
         return Fail(why, "ambience settings outside the object");
+    if (!d.familyData.IsNull() && d.familyData->tag == kObjectFamilyTag &&
+        d.familyData->familyId == kObjectFamilyPersonalLight &&
+        !span.Holds(d.familyData.Offset(), 1, sizeof(PersonalLightFamilyRecord), 4))
+        return Fail(why, "personal-light settings outside the object");
     if (d.modelCount < 0 || d.animCount < 0) return Fail(why, "negative model or animation count");
     if (!span.Holds(d.models.Offset(), static_cast<uint32_t>(d.modelCount), 4, 4))
         return Fail(why, "model list outside the object");
@@ -101,6 +148,7 @@ bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::str
         if (!span.Holds(model.Offset(), 1, sizeof(ObjectModelHeader), 4)) return Fail(why, "model outside the object");
         if (m == 0) firstModelAnims = model->animCount;
         if (!ModelBonesInside(span, model.Offset())) return Fail(why, "model bone table outside the object");
+        if (!ModelStrandsInside(span, model.Offset())) return Fail(why, "model cloth strands outside the object");
     }
     if (!span.Holds(d.anims.Offset(), static_cast<uint32_t>(d.animCount), sizeof(ObjectAnimEntry), 4))
         return Fail(why, "animation table outside the object");
@@ -134,6 +182,11 @@ bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::str
             return Fail(why, "id table record too small for its id");
         if (!span.Holds(table.records.Offset(), table.count, table.stride, 2))
             return Fail(why, "id table outside the object");
+    }
+    if (const ObjectDefinitionBlock* block = d.block.Get()) {
+        if (!span.Holds(block->poseSamples.Offset(), block->poseSampleCount, sizeof(PoseSampleDescriptor), 4))
+            return Fail(why, "pose-sample descriptors outside the object");
+        if (!ClothInside(span, block->cloth.Offset())) return Fail(why, "cloth set-up outside the object");
     }
     if (!span.Holds(d.idRecords46.Offset(), d.idRecord46Count, sizeof(ObjectIdRecord46), 4))
         return Fail(why, "id records outside the object");

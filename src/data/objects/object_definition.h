@@ -22,6 +22,9 @@
 
 // ---- Definition block -------------------------------------------------------
 
+struct PoseSampleDescriptor;
+struct ClothSetupData;
+
 // The definition's flag record: two flag words, then values the instance code
 // reads at birth.
 struct ObjectDefinitionBlock {
@@ -33,8 +36,12 @@ struct ObjectDefinitionBlock {
     int16_t defaultAnim;         // -1 = none
     uint16_t pad;
     float defaultFade;
+    uint32_t poseSampleCount;                            // 36
+    qel::Ref32<PoseSampleDescriptor> poseSamples;        // 40: [poseSampleCount]
+    qel::Ref32<ClothSetupData> cloth;                    // 44: 0 = no cloth
 };
-static_assert(sizeof(ObjectDefinitionBlock) == 36);
+static_assert(sizeof(ObjectDefinitionBlock) == 48);
+static_assert(offsetof(ObjectDefinitionBlock, poseSamples) == 40);
 static_assert(offsetof(ObjectDefinitionBlock, flags2) == 4);
 static_assert(offsetof(ObjectDefinitionBlock, scriptId) == 24);
 
@@ -199,6 +206,172 @@ inline constexpr uint16_t kObjectIdMask = 0x1FFF;
 
 // 16-bit words; an instruction is (first word >> 12) + 2 words long.
 inline constexpr uint16_t kObjectEventEnd = 0xFFFF;
+
+// ---- Pose-sample descriptors ------------------------------------------------
+// How to fit a model from pose features (a marker's or bone's position,
+// heading, pitch, distance) to the two blend parameters of an aiming blend: the
+// object's own animation is sampled over a grid of parameter values at the
+// first birth, or the coefficients are given.
+struct PoseSampleFeature {
+    uint8_t kind;                // 0-2 x, y, z; 3 heading; 4 heading by the first parameter's sign; 5 pitch; 6 distance
+    uint8_t pad[3];
+    float weight;
+};
+static_assert(sizeof(PoseSampleFeature) == 8);
+static_assert(offsetof(PoseSampleFeature, weight) == 4);
+
+struct PoseSampleDescriptor {
+    uint8_t reserved0;
+    uint8_t source;                          // 1: no model
+    uint16_t pad2;
+    int32_t animEntry;                       // 4: the object's animation to sample
+    uint8_t degreeKind;                      // 8: 1 or 2 add quadratic and cubic terms (1 leaves cubic 0)
+    uint8_t pad9[3];
+    int32_t featureCount;                    // 12
+    qel::Ref32<PoseSampleFeature> features;  // 16: [featureCount]
+    int32_t keepAnimByte;                    // 20: 0 replaces the animation's loop byte while sampling
+    uint8_t animByteValue;                   // 24
+    uint8_t pad25[3];
+    int32_t firstRange;                      // 28: 0 [-1, 1], 1 [0, 1]
+    uint8_t firstCount;                      // 32
+    uint8_t pad33[3];
+    int32_t secondRange;                     // 36
+    uint8_t secondCount;                     // 40
+    uint8_t pad41[3];
+    uint8_t directionCount;                  // 44: samples along the pointing direction
+    uint8_t pad45[3];
+    float directionStep;                     // 48
+    uint32_t reserved52;
+    uint8_t zeroConstant;                    // 56: coefficient (0, 0) forced to 0
+    uint8_t pointSource;                     // 57: 0 marker A, 1 A and B, 2 B by the processor flag, 3 bone A, 4 bone B - A
+    uint8_t pad58[6];
+    uint16_t idA;                            // 64: marker first id or bone index
+    uint16_t idB;                            // 66
+    uint8_t given;                           // 68: coefficients given
+    uint8_t pad69[7];
+    qel::Ref32<float> coefficients;          // 76: one pair per term
+};
+static_assert(sizeof(PoseSampleDescriptor) == 80);
+static_assert(offsetof(PoseSampleDescriptor, features) == 16);
+static_assert(offsetof(PoseSampleDescriptor, firstRange) == 28);
+static_assert(offsetof(PoseSampleDescriptor, directionStep) == 48);
+static_assert(offsetof(PoseSampleDescriptor, pointSource) == 57);
+static_assert(offsetof(PoseSampleDescriptor, idA) == 64);
+static_assert(offsetof(PoseSampleDescriptor, given) == 68);
+static_assert(offsetof(PoseSampleDescriptor, coefficients) == 76);
+inline constexpr int32_t kPoseSampleMaxFeatures = 16;
+
+// Terms of a fit with n inputs: the constant, the linear terms, then (degree
+// kinds 1 and 2) every product x_i x_j (i <= j) and x_i x_j x_k (i <= j <= k).
+inline int32_t PoseModel_QuadraticTerms(int32_t n, int32_t degreeKind) {
+    return (degreeKind == 1 || degreeKind == 2) ? n * (n + 1) / 2 : 0;
+}
+inline int32_t PoseModel_CubicTerms(int32_t n, int32_t degreeKind) {
+    return (degreeKind == 1 || degreeKind == 2) ? n * (n + 1) * (n + 2) / 6 : 0;
+}
+inline int32_t PoseModel_TermCount(int32_t n, int32_t degreeKind) {
+    return 1 + n + PoseModel_QuadraticTerms(n, degreeKind) + PoseModel_CubicTerms(n, degreeKind);
+}
+
+// ---- Cloth set-up -----------------------------------------------------------
+// Which of the model's cloth strands simulate, grouped with their physical
+// values, and the colliders the groups hang on bones.
+struct ClothColliderDescriptor {
+    uint8_t kind;                // copied to the collider
+    uint8_t pad1[3];
+    uint32_t word;               // 4: copied; its low byte too
+    uint8_t firstMode;           // 8: 2 = the index names a marker (stored complemented)
+    uint8_t pad9;
+    uint16_t firstIndex;         // 10
+    uint8_t secondMode;          // 12
+    uint8_t pad13;
+    uint16_t secondIndex;        // 14
+    float radius;                // 16
+};
+static_assert(sizeof(ClothColliderDescriptor) == 20);
+static_assert(offsetof(ClothColliderDescriptor, firstIndex) == 10);
+static_assert(offsetof(ClothColliderDescriptor, secondIndex) == 14);
+
+struct ClothCollisionSet {
+    uint32_t count;
+    qel::Ref32<ClothColliderDescriptor> colliders;
+};
+static_assert(sizeof(ClothCollisionSet) == 8);
+
+struct ClothGroup {
+    float gravityScale;
+    uint32_t damping;
+    uint32_t stiffness[3];
+    uint32_t collision;          // the collision sets it uses, one bit per set index
+    float limits[2];
+    uint32_t flags;
+    uint32_t strandCount;
+    qel::Ref32<uint16_t> strands;    // model strand indices
+};
+static_assert(sizeof(ClothGroup) == 44);
+
+struct ClothConfiguration {
+    uint32_t groupCount;
+    qel::Ref32<uint16_t> groups;     // group indices
+};
+static_assert(sizeof(ClothConfiguration) == 8);
+
+struct ClothSetupData {
+    int32_t defaultConfiguration;    // -1: none
+    uint32_t configurationCount;
+    qel::Ref32<ClothConfiguration> configurations;
+    uint32_t groupCount;
+    qel::Ref32<ClothGroup> groups;
+    uint32_t collisionSetCount;
+    qel::Ref32<ClothCollisionSet> collisionSets;
+};
+static_assert(sizeof(ClothSetupData) == 28);
+
+// A cloth strand of a model: particles (48-byte records: rest position in the
+// first 16 bytes, flag word at 28, level at 32) and constraint pairs (two
+// particle indices each).
+struct ClothModelParticle {
+    float rest[4];
+    uint32_t reserved16[3];
+    uint32_t flags;              // 28: non-zero pins the particle
+    uint32_t level;              // 32: distance from the root in links
+    uint32_t reserved36[3];
+};
+static_assert(sizeof(ClothModelParticle) == 48);
+static_assert(offsetof(ClothModelParticle, flags) == 28);
+static_assert(offsetof(ClothModelParticle, level) == 32);
+
+struct ClothStrandDescriptor {
+    qel::Ref32<ClothModelParticle> particles;    // 0: [particleCount]
+    qel::Ref32<uint16_t> constraints;            // 4: [constraintCount * 2]
+    uint32_t reserved8;
+    uint16_t particleCount;                      // 12
+    uint16_t constraintCount;                    // 14
+    uint16_t levelCount;                         // 16
+    uint16_t pad18;
+};
+static_assert(sizeof(ClothStrandDescriptor) == 20);
+static_assert(offsetof(ClothStrandDescriptor, particleCount) == 12);
+static_assert(offsetof(ClothStrandDescriptor, levelCount) == 16);
+
+// A model whose header has kObjectModelFlagClothStrands carries its strand
+// table after its bone table (at byte 16 without one).
+inline constexpr uint32_t kObjectModelFlagClothStrands = 0x2000;
+struct ObjectModelStrandTable {
+    uint32_t strandCount;
+    qel::Ref32<ClothStrandDescriptor> strands;   // [strandCount]
+};
+static_assert(sizeof(ObjectModelStrandTable) == 8);
+
+inline uint32_t ObjectModel_StrandTableOffset(const ObjectModelHeader* model) {
+    return sizeof(ObjectModelHeader) + ((model->flags & kObjectModelFlagBones) ? sizeof(ObjectModelBoneTable) : 0);
+}
+// The strand table of a model, or null when it has none.
+inline const ObjectModelStrandTable* ObjectModel_GetStrands(const ObjectModelHeader* model) {
+    if (model == nullptr || (model->flags & kObjectModelFlagClothStrands) == 0) return nullptr;
+    return reinterpret_cast<const ObjectModelStrandTable*>(reinterpret_cast<const uint8_t*>(model) +
+                                                           ObjectModel_StrandTableOffset(model));
+}
 
 // ---- The definition ---------------------------------------------------------
 
@@ -389,6 +562,29 @@ struct AmbienceFamilyData {
 };
 static_assert(sizeof(AmbienceFamilyData) == 116);
 static_assert(offsetof(AmbienceFamilyData, settings) == 8);
+
+// ---- Personal-light family data ----------------------------------------------
+inline constexpr uint16_t kObjectFamilyPersonalLight = 43;
+// A move between the light's modes: the animation it plays (-1: none) and the
+// value it leaves in the instance's family data.
+struct PersonalLightTransition {
+    int32_t value;
+    int32_t animation;
+};
+static_assert(sizeof(PersonalLightTransition) == 8);
+// Transition slots: 0 to 1, 0 to another, 1 to 0, 1 to another, 2 to 0, 2 to another.
+inline constexpr int32_t kPersonalLightTransitions = 6;
+struct PersonalLightFamilyRecord {
+    ObjectFamilyHeader header;   // familyId kObjectFamilyPersonalLight
+    int16_t fadeOutFrames;       // 8
+    int16_t fadeInFrames;        // 10
+    int16_t duration;            // 12: on-time in frames; -1 unlimited
+    int16_t pad14;
+    uint32_t holderWord;         // 16: handed to the holder message
+    PersonalLightTransition transitions[kPersonalLightTransitions];   // 20
+};
+static_assert(sizeof(PersonalLightFamilyRecord) == 68);
+static_assert(offsetof(PersonalLightFamilyRecord, transitions) == 20);
 
 // The ambience settings of a loaded definition, or null when its family data is
 // not an ambience record. The definition must have passed ObjectDefinition_Check.

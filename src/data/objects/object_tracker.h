@@ -7,6 +7,7 @@
 // it plugs in through ObjectTrackerHooks.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "data/objects/object_definition.h"
@@ -32,6 +33,9 @@ struct ObjectTrackerEntry {
     uint16_t sectionRefs = 0;
     int16_t requirerCount = 0;
     int16_t requirers[kObjectMaxRequirers] = {};
+    // What the instance model fits once per object at its first birth (the pose
+    // models); freed when the entry is.
+    mutable std::shared_ptr<void> poseModels;
 };
 
 // What the instance model does with definitions. Every hook may be null.

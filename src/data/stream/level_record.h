@@ -378,7 +378,7 @@ static_assert(offsetof(LevelLight, radius) == 148);
 // the load (bit 0: no height plane lies above the level).
 struct LevelSettings {
     float values[3];
-    uint8_t bytes[3];
+    uint8_t bytes[3];            // [1]: the level's light mode (carried lights use the player's setting)
     uint8_t pad;                 // the slot's copy sets it to 0
     uint32_t flags;
     qel::Ref32<qel::VectorFieldDef> environment;   // the level-wide wind field; 0 = none

@@ -9,11 +9,30 @@
 
 class Player {
 public:
+    static constexpr int32_t kSCPropertyCount = 512;
+    static constexpr uint32_t kControlPlayerLight = 0x800;   // the player's light setting is on
+
+    // A state-control property of one of the player's two agents (0 or 1);
+    // false for properties or agents it does not have. Least form: a table the
+    // state code sets until it exists.
+    bool GetSCPropertyBool(int32_t property, int32_t agent) const {
+        if (property < 0 || property >= kSCPropertyCount || agent < 0 || agent > 1) return false;
+        return m_scProperties[agent][property] != 0;
+    }
+    void SetSCPropertyBool(int32_t property, int32_t agent, bool value) {
+        if (property < 0 || property >= kSCPropertyCount || agent < 0 || agent > 1) return;
+        m_scProperties[agent][property] = value ? 1 : 0;
+    }
+
     int32_t padIndex = 0;
     uint32_t flags = 0;   // 0x208: the inventory's display instances stay hidden
+    uint32_t controlFlags = 0;   // kControl...
     Inventory inventory;
     PlayerScore score;
     LevelResult levelResult;
+
+private:
+    uint8_t m_scProperties[2][kSCPropertyCount] = {};
 };
 
 class PlayerManager {

@@ -529,3 +529,23 @@ TEST_F(GameRunTest, TheDemoSoundTriggersFireOnceWhenTheLevelLoads) {
     ASSERT_NE(at, std::string::npos) << errors;
     EXPECT_EQ(errors.find(line, at + 1), std::string::npos) << "logged once";
 }
+
+TEST_F(GameRunTest, TheDemoCratesFirstBirthPrintsItsFittedPoseModel) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_LOG", "3"}}, &errors), 0) << errors;
+    // One line per coefficient row: two "%.6f " values.
+    int32_t rows = 0;
+    size_t at = 0;
+    while ((at = errors.find("[Instance] ", at)) != std::string::npos) {
+        const size_t end = errors.find('\n', at);
+        const std::string line = errors.substr(at + 11, end - at - 11);
+        at = end;
+        float a = 0.0f, b = 0.0f;
+        char rest = 0;
+        if (std::sscanf(line.c_str(), "%f %f %c", &a, &b, &rest) != 2) continue;
+        EXPECT_EQ(line.find("nan"), std::string::npos) << line;
+        EXPECT_EQ(line.find("inf"), std::string::npos) << line;
+        ++rows;
+    }
+    EXPECT_EQ(rows, 10) << errors;
+}

@@ -270,3 +270,54 @@ TEST(ObjectDefinitionCheck, ModelBoneTablesMustLieInsideTheObject) {
         qel::GetDefaultAllocator()->Free(l);
     }
 }
+
+TEST(ObjectDefinitionLayout, PoseSamplesClothAndPersonalLightSettingsMustLieInTheSection) {
+    datagen::ObjectDefinitionSpec full = datagen::DemoClothDefinition();
+    full.poseSamples = datagen::DemoCrateDefinition().poseSamples;
+    {
+        LoadedSection s(datagen::BuildObjectSection(3, full));
+        std::string why;
+        ASSERT_TRUE(ObjectDefinition_Check(s.As<ObjectDefinition>(), s.Size(), &why)) << why;
+        const ObjectDefinitionBlock* block = s.As<ObjectDefinition>()->block.Get();
+        EXPECT_EQ(block->poseSampleCount, 2u);
+        EXPECT_EQ(block->cloth->groupCount, 1u);
+        const ObjectModelStrandTable* strands = ObjectModel_GetStrands(s.As<ObjectDefinition>()->models.Get()[0].Get());
+        ASSERT_NE(strands, nullptr);
+        EXPECT_EQ(strands->strands.Get()[0].particleCount, 4);
+    }
+    struct Case {
+        const char* label;
+        void (*damage)(ObjectDefinition&);
+        const char* reason;
+    } cases[] = {
+        {"descriptor count past the section", [](ObjectDefinition& d) { d.block->poseSampleCount = 100000; },
+         "pose-sample descriptors"},
+        {"configuration count past the section",
+         [](ObjectDefinition& d) { d.block->cloth->configurationCount = 100000; }, "cloth set-up"},
+        {"group strand list past the section",
+         [](ObjectDefinition& d) { d.block->cloth->groups.Get()[0].strandCount = 100000; }, "cloth set-up"},
+        {"collider count past the section",
+         [](ObjectDefinition& d) { d.block->cloth->collisionSets.Get()[0].count = 100000; }, "cloth set-up"},
+        {"strand particles past the section",
+         [](ObjectDefinition& d) {
+             const ObjectModelStrandTable* t = ObjectModel_GetStrands(d.models.Get()[0].Get());
+             const_cast<ClothStrandDescriptor&>(t->strands.Get()[0]).particleCount = 60000;
+         },
+         "cloth strands"},
+    };
+    for (const Case& c : cases) {
+        LoadedSection s(datagen::BuildObjectSection(3, full));
+        c.damage(*s.As<ObjectDefinition>());
+        std::string why;
+        EXPECT_FALSE(ObjectDefinition_Check(s.As<ObjectDefinition>(), s.Size(), &why)) << c.label;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << c.label << " -> " << why;
+    }
+    // A personal-light family whose settings run past the section's end.
+    datagen::ObjectDefinitionSpec light;
+    light.withBlock = false;
+    light.family = kObjectFamilyPersonalLight;
+    LoadedSection s(datagen::BuildObjectSection(3, light));
+    std::string why;
+    EXPECT_FALSE(ObjectDefinition_Check(s.As<ObjectDefinition>(), s.Size(), &why));
+    EXPECT_NE(why.find("personal-light settings"), std::string::npos) << why;
+}

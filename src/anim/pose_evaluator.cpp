@@ -1,0 +1,262 @@
+#include "anim/pose_evaluator.h"
+
+#include <cmath>
+
+#include "anim/bone_controllers.h"
+#include "instance/instance.h"
+#include "physics/ragdoll_physics.h"
+#include "render/backend/model.h"
+
+namespace {
+
+constexpr float kPoseIdentityEpsilon = 1.0f / 16384.0f;   // 2^-14
+
+thread_local AnimLocalPose t_poses[kPoseBufferBones + 1];
+
+bool NearZero(const qel::Vector3& v) {
+    return std::fabs(v.x) <= kPoseIdentityEpsilon && std::fabs(v.y) <= kPoseIdentityEpsilon &&
+           std::fabs(v.z) <= kPoseIdentityEpsilon;
+}
+
+bool IsIdentityPose(const AnimLocalPose& pose) {
+    return NearZero(pose.rotation) && NearZero(pose.translation) && pose.scale.x == 1.0f && pose.scale.y == 1.0f &&
+           pose.scale.z == 1.0f;
+}
+
+bool IsIdentity(const qel::Quat& q) { return q.x == 0.0f && q.y == 0.0f && q.z == 0.0f; }
+
+// Axis times angle of a unit quaternion (the shorter way round).
+qel::Vector3 RotationVectorFromQuat(const qel::Quat& in) {
+    qel::Quat q = in;
+    if (q.w < 0.0f) q = qel::Quat(-q.x, -q.y, -q.z, -q.w);
+    const float s = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
+    if (!(s > 1e-8f)) return qel::Vector3();
+    const float angle = 2.0f * std::atan2(s, q.w);
+    const float k = angle / s;
+    return qel::Vector3(q.x * k, q.y * k, q.z * k);
+}
+
+qel::Quat QuatFromRotationVector(const qel::Vector3& v) {
+    const float angle = qel::Vector3Length(v);
+    if (!(angle > 1e-8f)) return qel::kQuatIdentity;
+    const float s = std::sin(angle * 0.5f) / angle;
+    return qel::Quat(v.x * s, v.y * s, v.z * s, std::cos(angle * 0.5f));
+}
+
+// A parent index that does not lie before the bone cannot have been built yet:
+// such a bone hangs on the root slot.
+int32_t ParentOf(const Model* model, int32_t bone) {
+    const int32_t parent = model->segments[bone].parent;
+    return (parent >= 0 && parent < bone) ? parent : -1;
+}
+
+bool MaskHas(const uint32_t* mask, int32_t bone) {
+    return mask == nullptr || (mask[bone >> 5] >> (bone & 31)) & 1u;
+}
+
+qel::Matrix4 InstanceFrame(const Instance* owner) {
+    qel::Matrix4 m;
+    qel::Matrix4BuildRotationZYX(m, owner->rotation);
+    qel::Matrix4SetTranslation(m, owner->position);
+    return m;
+}
+
+}  // namespace
+
+AnimLocalPose* PoseEvaluator_LocalPoses() { return t_poses; }
+
+void BoneWorldMatrix(qel::Matrix4& world, qel::Matrix4& parent, bool rootTranslationExtracted,
+                     bool rootRotationExtracted, const AnimLocalPose& pose) {
+    if (IsIdentityPose(pose)) {
+        world = parent;
+    } else {
+        qel::Matrix4 local;
+        qel::Matrix4FromRotationVector(pose.rotation, local);
+        for (int r = 0; r < 3; ++r) {
+            local.m[r][0] *= pose.scale.x;
+            local.m[r][1] *= pose.scale.y;
+            local.m[r][2] *= pose.scale.z;
+        }
+        qel::Matrix4SetTranslation(local, pose.translation);
+        qel::Matrix4Multiply(world, parent, local);
+    }
+    if (rootTranslationExtracted && rootRotationExtracted) {
+        parent = world;
+    } else if (rootTranslationExtracted) {
+        for (int c = 0; c < 4; ++c) parent.m[3][c] = world.m[3][c];
+    } else if (rootRotationExtracted) {
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c) parent.m[r][c] = world.m[r][c];
+    }
+}
+
+int32_t AnimProcessor::BoneCount() const {
+    if (model == nullptr || model->segments == nullptr || model->segmentCount < 0) return 0;
+    return model->segmentCount < kPoseBufferBones ? model->segmentCount : kPoseBufferBones;
+}
+
+void AnimProcessor::ComputeLocalPose(AnimLocalPose* poses, int32_t count) const {
+    const int32_t bones = BoneCount() < count ? BoneCount() : count;
+    for (int32_t i = 0; i < bones; ++i) {
+        poses[i] = AnimLocalPose{};
+        poses[i].translation = model->segments[i].localTranslation;
+        poses[i].translation.w = 0.0f;
+        if (poseOverride != nullptr && i < poseOverrideCount) poses[i] = poseOverride[i];
+    }
+}
+
+void AnimProcessor::BuildBoneMatrices(const AnimLocalPose* poses, qel::Matrix4* bones, int32_t limit,
+                                      const uint32_t* mask) {
+    const int32_t count = BoneCount() < limit ? BoneCount() : limit;
+    bool first = true;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!MaskHas(mask, i)) continue;
+        const bool t = first && ExtractsRootTranslation();
+        const bool r = first && ExtractsRootRotation();
+        first = false;
+        BoneWorldMatrix(bones[i], bones[ParentOf(model, i)], t, r, poses[i]);
+    }
+}
+
+void AnimProcessor::BuildBoneMatricesWithControllers(const AnimLocalPose* poses, qel::Matrix4* bones, int32_t limit,
+                                                     const uint32_t* mask, float frameTime) {
+    const int32_t count = BoneCount() < limit ? BoneCount() : limit;
+    bool first = true;
+    uint16_t node = controllerHead;
+    int32_t steps = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        // Skip the controllers of bones before this one.
+        const BoneControllerNode* n = BoneController_Get(node);
+        while (n != nullptr && n->bone < i && steps < kBoneControllerPoolSize) {
+            node = n->next;
+            n = BoneController_Get(node);
+            ++steps;
+        }
+        if (!MaskHas(mask, i)) continue;
+        const bool t = first && ExtractsRootTranslation();
+        const bool r = first && ExtractsRootRotation();
+        first = false;
+        bool controlled = false;
+        for (const BoneControllerNode* c = n; c != nullptr && c->bone == i; c = BoneController_Get(c->next)) {
+            if (c->flags & kBoneControllerEnabled) {
+                controlled = true;
+                break;
+            }
+            if (++steps >= kBoneControllerPoolSize) break;
+        }
+        if (controlled)
+            ApplyBoneControllers(bones[i], bones[ParentOf(model, i)], node, t, 0, i, poses[i]);
+        else
+            BoneWorldMatrix(bones[i], bones[ParentOf(model, i)], t, r, poses[i]);
+    }
+    UpdateBoneControllers(frameTime);
+}
+
+void PoseEvaluator::UpdateProcessors(AnimLocalPose* bones, int32_t count) {
+    for (int32_t p = 0; p < component->processorCount; ++p) {
+        const AnimProcessor& processor = component->processors[p];
+        // Only the first processor poses the whole skeleton until the animation
+        // graph blends layers; the others add what they were given.
+        if (p == 0 || processor.poseOverride != nullptr) processor.ComputeLocalPose(bones, count);
+    }
+}
+
+void PoseEvaluator::ApplyRagdoll(AnimLocalPose* bones, int32_t count) {
+    if (ragdoll == nullptr || owner == nullptr) return;
+    const AnimProcessor& p0 = component->processors[0];
+    const int32_t modelBones = p0.BoneCount() < count ? p0.BoneCount() : count;
+    for (int32_t i = 0; i < modelBones; ++i) {
+        bones[i] = AnimLocalPose{};
+        bones[i].translation = p0.model->segments[i].localTranslation;
+        bones[i].translation.w = 0.0f;
+    }
+    const int32_t bodies = ragdoll->bodyCount < RagdollPhysics::kMaxBodies ? ragdoll->bodyCount : RagdollPhysics::kMaxBodies;
+    if (bodies <= 0) return;
+    const qel::Matrix4 frame = InstanceFrame(owner);
+    qel::Quat frameRotation;
+    qel::QuatFromMatrix4(frameRotation, frame);
+    for (int32_t b = 0; b < bodies; ++b) {
+        const RagdollBody& body = ragdoll->bodies[b];
+        if (body.bone < 0 || body.bone >= modelBones) continue;
+        const bool hasParent = body.parent >= 0 && body.parent < b;
+        const qel::Quat parentOrientation = hasParent ? ragdoll->bodies[body.parent].orientation : frameRotation;
+        qel::Quat conj, relative;
+        qel::QuatConjugate(conj, parentOrientation);
+        qel::QuatMultiply(relative, conj, body.orientation);
+        bones[body.bone].rotation = RotationVectorFromQuat(relative);
+    }
+    // The root bone sits where the first body is, in the instance's frame.
+    const RagdollBody& root = ragdoll->bodies[0];
+    if (root.bone >= 0 && root.bone < modelBones) {
+        qel::Matrix4 inverse;
+        qel::Matrix4InvertRigid(inverse, frame);
+        qel::Matrix4TransformPoint(bones[root.bone].translation, inverse, root.position);
+        bones[root.bone].translation.w = 0.0f;
+    }
+    if (ragdoll->flags & RagdollPhysics::kFlagRederivePoses) {
+        for (int32_t b = 1; b < bodies; ++b) {
+            const RagdollBody& body = ragdoll->bodies[b];
+            if (body.bone < 0 || body.bone >= modelBones || body.parent < 0 || body.parent >= b) continue;
+            const RagdollBody& parent = ragdoll->bodies[body.parent];
+            qel::Matrix4 parentWorld, inverse;
+            qel::Matrix4FromQuatAndPosition(parentWorld, parent.orientation, parent.position);
+            qel::Matrix4InvertRigid(inverse, parentWorld);
+            qel::Matrix4TransformPoint(bones[body.bone].translation, inverse, body.position);
+            bones[body.bone].translation.w = 0.0f;
+        }
+    }
+    if (ragdoll->completed != nullptr) ragdoll->completed(ragdoll->userData);
+}
+
+void PoseEvaluator::Evaluate() {
+    if (component == nullptr || component->processorCount <= 0 || owner == nullptr) return;
+    AnimLocalPose* all = PoseEvaluator_LocalPoses();
+    AnimLocalPose& rootPose = all[0];
+    AnimLocalPose* bones = all + 1;
+    AnimProcessor& p0 = component->processors[0];
+    // Bone matrices are written only as far as the owner's buffers reach.
+    int32_t count = p0.BoneCount();
+    if (owner->boneMatrices == nullptr) return;
+    if (count > INSTANCE_GetBoneCount(owner)) count = INSTANCE_GetBoneCount(owner);
+    if (count <= 0) return;
+    UpdateProcessors(bones, count);
+
+    // Root motion out of the pose.
+    if (p0.ExtractsRootTranslation()) {
+        p0.extractedTranslation = bones[0].translation;
+        bones[0].translation = qel::Vector3();
+    } else {
+        p0.extractedTranslation = qel::Vector3();
+    }
+    AnimSection& section = *p0.GetSection(0);
+    if (p0.ExtractsRootRotation()) {
+        p0.extractedRotation = QuatFromRotationVector(bones[0].rotation);
+        bones[0].rotation = qel::Vector3();
+        section.rootRotation = qel::kQuatIdentity;
+    } else {
+        p0.extractedRotation = qel::kQuatIdentity;
+    }
+    // Both flags describe this evaluation's root motion.
+    p0.flags &= ~(kAnimProcessorRootTranslationZero | kAnimProcessorRootRotation);
+    if (qel::Vector3IsZero(p0.extractedTranslation)) p0.flags |= kAnimProcessorRootTranslationZero;
+    rootPose = AnimLocalPose{};
+    rootPose.translation = p0.extractedTranslation * rootMotionScale;
+    rootPose.translation.w = 0.0f;
+    if (!IsIdentity(p0.extractedRotation)) {
+        rootPose.rotation = RotationVectorFromQuat(p0.extractedRotation);
+        p0.flags |= kAnimProcessorRootRotation;
+    }
+
+    ApplyRagdoll(bones, count);
+    if (p0.controllerHead != kBoneControllerNone)
+        p0.BuildBoneMatricesWithControllers(bones, owner->boneMatrices, count, boneMask, frameTime);
+    else
+        p0.BuildBoneMatrices(bones, owner->boneMatrices, count, boneMask);
+
+    section.rootRotation = p0.extractedRotation;
+    for (int32_t p = 0; p < component->processorCount; ++p) {
+        AnimSection& s = *component->processors[p].GetSection(0);
+        s.flags &= ~kAnimSectionRootTouched;
+        s.changed = static_cast<uint8_t>((s.changed & 1u) << 1);
+    }
+}

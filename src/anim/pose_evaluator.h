@@ -1,0 +1,42 @@
+// Pose evaluation: local poses of an instance's animation processors become
+// world bone matrices, with root motion taken out, a ragdoll's physical pose
+// laid over the animation and bone controllers applied.
+#pragma once
+#include <cstdint>
+
+#include "anim/anim_component.h"
+#include "core/math/matrix.h"
+
+struct Instance;
+struct RagdollPhysics;
+
+// Bones a pose buffer holds; models with more bones are posed up to this many.
+constexpr int32_t kPoseBufferBones = 256;
+
+// world := local pose carried into `parent` (row vectors). A local pose within
+// 2^-14 of the identity copies the parent exactly. For the first bone of an
+// extracted root the parent takes the result: whole, its translation row, or
+// its three rotation rows.
+void BoneWorldMatrix(qel::Matrix4& world, qel::Matrix4& parent, bool rootTranslationExtracted,
+                     bool rootRotationExtracted, const AnimLocalPose& pose);
+
+// The calling thread's pose buffer (kPoseBufferBones + 1 entries; entry 0 is the
+// root-motion record, bone i is entry i + 1). Each worker has its own.
+AnimLocalPose* PoseEvaluator_LocalPoses();
+
+class PoseEvaluator {
+public:
+    AnimComponent* component = nullptr;
+    Instance* owner = nullptr;
+    float rootMotionScale = 1.0f;
+    const uint32_t* boneMask = nullptr;      // null: every bone
+    const RagdollPhysics* ragdoll = nullptr;
+    float frameTime = 0.0f;
+
+    // Rebuilds the owner's bone matrices from the processors' poses.
+    void Evaluate();
+    void UpdateProcessors(AnimLocalPose* bones, int32_t count);
+    void ApplyRagdoll(AnimLocalPose* bones, int32_t count);
+    // The root-motion record of the last evaluation on this thread.
+    static const AnimLocalPose& RootPose() { return PoseEvaluator_LocalPoses()[0]; }
+};

@@ -1,0 +1,314 @@
+// Local poses into world bone matrices: the identity shortcut, root-motion
+// extraction, bone controllers and the evaluation of a whole instance.
+#include "anim/pose_evaluator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "anim/bone_controllers.h"
+#include "instance/instance.h"
+#include "physics/ragdoll_physics.h"
+#include "render/backend/model.h"
+
+using qel::Matrix4;
+using qel::Vector3;
+
+namespace {
+
+Matrix4 Sample(float seed) {
+    Matrix4 m;
+    qel::Matrix4BuildRotationXYZ(m, Vector3(0.3f * seed, -0.2f, 0.7f));
+    qel::Matrix4SetTranslation(m, Vector3(10.0f * seed, -4.0f, 2.5f));
+    return m;
+}
+
+void ExpectSame(const Matrix4& a, const Matrix4& b, float tolerance = 0.0f) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_NEAR(a.m[r][c], b.m[r][c], tolerance) << r << "," << c;
+}
+
+AnimLocalPose Turned(float angle, Vector3 translation) {
+    AnimLocalPose p;
+    p.rotation = Vector3(0.0f, 0.0f, angle);
+    p.translation = translation;
+    return p;
+}
+
+// A chain of three bones (the third names a parent after itself: damaged data).
+struct Skeleton {
+    ModelSegment segments[3];
+    Model model;
+    Skeleton() {
+        segments[0].parent = -1;
+        segments[1].parent = 0;
+        segments[1].localTranslation = Vector3(0.0f, 10.0f, 0.0f);
+        segments[2].parent = 2;
+        segments[2].localTranslation = Vector3(0.0f, 5.0f, 0.0f);
+        model.segmentCount = 3;
+        model.segments = segments;
+    }
+};
+
+}  // namespace
+
+TEST(BoneWorldMatrix, IdentityPoseCopiesTheParentExactlyAndNoExtractionLeavesItAlone) {
+    Matrix4 parent = Sample(1.0f);
+    const Matrix4 before = parent;
+    Matrix4 world;
+    AnimLocalPose nearIdentity;
+    nearIdentity.rotation = Vector3(1.0f / 32768.0f, 0.0f, 0.0f);   // inside 2^-14
+    BoneWorldMatrix(world, parent, false, false, nearIdentity);
+    ExpectSame(world, before);
+    BoneWorldMatrix(world, parent, false, false, Turned(0.5f, Vector3(1, 2, 3)));
+    ExpectSame(parent, before);
+}
+
+TEST(BoneWorldMatrix, LocalPoseIsCarriedByTheParentAsRowVectors) {
+    Matrix4 parent;
+    qel::Matrix4SetTranslation(parent, Vector3(100.0f, 0.0f, 0.0f));
+    Matrix4 world;
+    AnimLocalPose pose = Turned(static_cast<float>(M_PI / 2), Vector3(0.0f, 10.0f, 0.0f));
+    pose.scale = Vector3(2.0f, 1.0f, 1.0f);
+    BoneWorldMatrix(world, parent, false, false, pose);
+    EXPECT_NEAR(world.m[3][0], 100.0f, 1e-4f);
+    EXPECT_NEAR(world.m[3][1], 10.0f, 1e-4f);
+    // A quarter turn about z takes x to y; the scale lengthens the first column.
+    EXPECT_NEAR(world.m[0][1], 1.0f, 1e-6f);
+    EXPECT_NEAR(world.m[1][0], -2.0f, 1e-6f);
+}
+
+TEST(BoneWorldMatrix, ExtractedRootHandsItsPartsToTheParent) {
+    struct Case {
+        bool translation, rotation;
+    } cases[] = {{true, true}, {true, false}, {false, true}};
+    for (const Case& c : cases) {
+        Matrix4 parent = Sample(2.0f);
+        const Matrix4 before = parent;
+        Matrix4 world;
+        BoneWorldMatrix(world, parent, c.translation, c.rotation, Turned(0.4f, Vector3(3, 4, 5)));
+        for (int r = 0; r < 4; ++r) {
+            const bool fromWorld = r == 3 ? c.translation : c.rotation;
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(parent.m[r][k], fromWorld ? world.m[r][k] : before.m[r][k]) << c.translation << c.rotation;
+        }
+    }
+}
+
+TEST(BuildBoneMatrices, WalksTheMaskAndHangsBadParentsOnTheRoot) {
+    Skeleton s;
+    AnimProcessor processor;
+    processor.model = &s.model;
+    std::vector<Matrix4> buffer(4);
+    Matrix4* bones = buffer.data() + 1;
+    qel::Matrix4SetTranslation(bones[-1], Vector3(0.0f, 0.0f, 7.0f));
+    AnimLocalPose poses[3];
+    processor.ComputeLocalPose(poses, 3);
+    processor.BuildBoneMatrices(poses, bones, 3, nullptr);
+    EXPECT_FLOAT_EQ(bones[1].m[3][1], 10.0f);
+    EXPECT_FLOAT_EQ(bones[1].m[3][2], 7.0f);
+    EXPECT_FLOAT_EQ(bones[2].m[3][1], 5.0f) << "a parent at or after the bone is the root";
+
+    const uint32_t onlyBoneTwo = 0x4;
+    qel::Matrix4SetTranslation(bones[-1], Vector3(0.0f, 0.0f, 1.0f));
+    processor.BuildBoneMatrices(poses, bones, 3, &onlyBoneTwo);
+    EXPECT_FLOAT_EQ(bones[1].m[3][2], 7.0f) << "masked-out bones keep their matrix";
+    EXPECT_FLOAT_EQ(bones[2].m[3][2], 1.0f);
+}
+
+namespace {
+
+uint32_t WriteAndKeep(BoneControllerNode&, Matrix4& world, const Matrix4&, const AnimLocalPose&, uint32_t) {
+    qel::Matrix4SetTranslation(world, Vector3(42.0f, 0.0f, 0.0f));
+    return kBoneControllerKeepMatrix;
+}
+
+int g_completions = 0;
+BoneControllerCompletion g_last{};
+void CountCompletion(const BoneControllerCompletion& c) {
+    ++g_completions;
+    g_last = c;
+}
+
+class BoneControllers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BoneController_ResetPool();
+        g_completions = 0;
+    }
+    void TearDown() override {
+        BoneController_ResetPool();
+        BoneController_SetKind(1, BoneControllerKind{});
+        BoneController_SetKind(2, BoneControllerKind{});
+    }
+};
+
+}  // namespace
+
+TEST_F(BoneControllers, ControllersAnsweringKeepMatrixKeepWhatTheyWrote) {
+    BoneController_SetKind(1, BoneControllerKind{&WriteAndKeep, nullptr, 0});
+    Skeleton s;
+    AnimProcessor processor;
+    processor.model = &s.model;
+    BoneController_Add(processor, 1, 1, kBoneControllerEnabled);
+    BoneController_Add(processor, 1, 1, kBoneControllerEnabled);
+    std::vector<Matrix4> buffer(4);
+    Matrix4* bones = buffer.data() + 1;
+    bones[-1] = Sample(1.0f);
+    AnimLocalPose poses[3];
+    processor.ComputeLocalPose(poses, 3);
+    poses[1].scale = Vector3(3.0f, 3.0f, 3.0f);
+    processor.BuildBoneMatricesWithControllers(poses, bones, 3, nullptr, 1.0f);
+    Matrix4 expected;
+    qel::Matrix4SetTranslation(expected, Vector3(42.0f, 0.0f, 0.0f));
+    ExpectSame(bones[1], expected);
+}
+
+TEST_F(BoneControllers, ControllersClearingKeepMatrixGetTheFullBuildWithTheParentsTransform) {
+    BoneController_SetKind(1, BoneControllerKind{
+        [](BoneControllerNode&, Matrix4&, const Matrix4&, const AnimLocalPose&, uint32_t) { return 7u; }, nullptr, 0});
+    Skeleton s;
+    AnimProcessor processor;
+    processor.model = &s.model;
+    BoneController_Add(processor, 1, 1, kBoneControllerEnabled);
+    std::vector<Matrix4> buffer(4);
+    Matrix4* bones = buffer.data() + 1;
+    bones[-1] = Sample(1.0f);
+    AnimLocalPose poses[3];
+    processor.ComputeLocalPose(poses, 3);
+    processor.BuildBoneMatricesWithControllers(poses, bones, 3, nullptr, 1.0f);
+    std::vector<Matrix4> plainBuffer(4);
+    Matrix4* plain = plainBuffer.data() + 1;
+    plain[-1] = bones[-1];
+    AnimProcessor uncontrolled;
+    uncontrolled.model = &s.model;
+    uncontrolled.BuildBoneMatrices(poses, plain, 3, nullptr);
+    ExpectSame(bones[1], plain[1], 1e-4f);
+}
+
+TEST_F(BoneControllers, TimedControllerReachesItsTargetWithoutOvershootAndReportsOnce) {
+    BoneController_SetKind(2, BoneControllerKind{nullptr, &CountCompletion, 77});
+    AnimProcessor processor;
+    const uint16_t timed = BoneController_Add(processor, 0, 2, kBoneControllerEnabled | kBoneControllerTimed);
+    BoneControllerNode* node = BoneController_Get(timed);
+    node->target = 1.0f;
+    node->byte2 = 5;
+    node->word1 = 0x1234;
+    const uint16_t released =
+        BoneController_Add(processor, 3, 2, kBoneControllerEnabled | kBoneControllerTimed | kBoneControllerRelease);
+    BoneController_Get(released)->target = 0.4f;
+
+    processor.UpdateBoneControllers(0.004f);   // 0.4 a step
+    EXPECT_FLOAT_EQ(node->weight, 0.4f);
+    EXPECT_EQ(g_completions, 0);
+    EXPECT_EQ(BoneController_UsedCount(), 1) << "the releasing one reached its target and went back to the pool";
+    EXPECT_EQ(processor.controllerTail, timed);
+    for (int i = 0; i < 4; ++i) processor.UpdateBoneControllers(0.004f);
+    EXPECT_EQ(node->weight, 1.0f);
+    EXPECT_EQ(g_completions, 1);
+    EXPECT_EQ(g_last.kindValue, 77);
+    EXPECT_EQ(g_last.four, 4);
+    EXPECT_EQ(g_last.byte2, 5);
+    EXPECT_EQ(g_last.word1, 0x1234);
+}
+
+TEST_F(BoneControllers, ListStaysOrderedByBoneAndABrokenLinkEndsTheWalk) {
+    AnimProcessor processor;
+    const uint16_t b3 = BoneController_Add(processor, 3, 0, 0);
+    const uint16_t b1 = BoneController_Add(processor, 1, 0, 0);
+    const uint16_t b2 = BoneController_Add(processor, 2, 0, 0);
+    EXPECT_EQ(processor.controllerHead, b1);
+    EXPECT_EQ(BoneController_Get(b1)->next, b2);
+    EXPECT_EQ(BoneController_Get(b2)->next, b3);
+    // A loop in the links (damaged state) must not hang the update.
+    BoneController_Get(b3)->prev = b3;
+    processor.UpdateBoneControllers(1.0f);
+    SUCCEED();
+}
+
+namespace {
+
+struct PosedInstance {
+    Skeleton skeleton;
+    AnimComponent* anim = AnimComponent::Create(1);
+    std::vector<Matrix4> buffer = std::vector<Matrix4>(4);
+    Instance instance;
+    PosedInstance() {
+        anim->processors[0].model = &skeleton.model;
+        instance.anim = anim;
+        instance.boneMatrices = buffer.data() + 1;
+        instance.boneCountOverride = 3;
+        instance.position = Vector3(1.0f, 2.0f, 3.0f);
+    }
+    ~PosedInstance() { AnimComponent::Destroy(anim); }
+    PoseEvaluator Evaluator() {
+        PoseEvaluator e;
+        e.component = anim;
+        e.owner = &instance;
+        return e;
+    }
+};
+
+}  // namespace
+
+TEST(PoseEvaluator, RootMotionIsTakenOutOfTheExtractingModelsPose) {
+    PosedInstance p;
+    AnimProcessor& processor = p.anim->processors[0];
+    AnimLocalPose override[1];
+    override[0] = Turned(0.3f, Vector3(4.0f, 0.0f, 0.0f));
+    processor.poseOverride = override;
+    processor.poseOverrideCount = 1;
+    processor.modelFlags = 0x80 | 0x100;   // translation extracted, rotation not
+    processor.GetSection(0)->changed = 1;
+    processor.GetSection(0)->flags = kAnimSectionRootTouched;
+    PoseEvaluator e = p.Evaluator();
+    e.rootMotionScale = 0.5f;
+    e.Evaluate();
+    EXPECT_FLOAT_EQ(processor.extractedTranslation.x, 4.0f);
+    EXPECT_FLOAT_EQ(PoseEvaluator::RootPose().translation.x, 2.0f);
+    EXPECT_FALSE(processor.flags & kAnimProcessorRootTranslationZero);
+    EXPECT_FALSE(processor.flags & kAnimProcessorRootRotation) << "rotation is not extracted by this model";
+    EXPECT_FLOAT_EQ(p.instance.boneMatrices[0].m[3][0], 0.0f) << "bone 0 lost its translation to the root motion";
+    EXPECT_FLOAT_EQ(p.instance.boneMatrices[-1].m[3][0], 0.0f) << "the root slot took bone 0's translation";
+    EXPECT_EQ(processor.GetSection(0)->changed, 2);
+    EXPECT_EQ(processor.GetSection(0)->flags & kAnimSectionRootTouched, 0u);
+
+    processor.modelFlags = 0x80;   // both extracted
+    e.Evaluate();
+    EXPECT_TRUE(processor.flags & kAnimProcessorRootRotation);
+    EXPECT_NEAR(PoseEvaluator::RootPose().rotation.z, 0.3f, 1e-5f);
+}
+
+TEST(PoseEvaluator, WritesNoMoreBonesThanTheInstanceBufferHolds) {
+    PosedInstance p;
+    p.instance.boneCountOverride = 2;
+    p.instance.boneMatrices[1] = Sample(3.0f);
+    const Matrix4 third = p.instance.boneMatrices[2] = Sample(4.0f);
+    p.Evaluator().Evaluate();
+    ExpectSame(p.instance.boneMatrices[2], third);
+}
+
+TEST(PoseEvaluator, RagdollPoseIsLaidOverTheAnimationAndItsCallbackRuns) {
+    PosedInstance p;
+    p.instance.position = Vector3();
+    RagdollPhysics ragdoll;
+    ragdoll.bodyCount = 2;
+    ragdoll.bodies[0].bone = 0;
+    ragdoll.bodies[0].position = Vector3(0.0f, 0.0f, 30.0f);
+    ragdoll.bodies[1].bone = 1;
+    ragdoll.bodies[1].parent = 0;
+    qel::QuatFromAxisAngle(ragdoll.bodies[1].orientation, Vector3(0, 0, 1), 0.5f);
+    int called = 0;
+    ragdoll.completed = [](void* user) { ++*static_cast<int*>(user); };
+    ragdoll.userData = &called;
+    PoseEvaluator e = p.Evaluator();
+    e.ragdoll = &ragdoll;
+    e.Evaluate();
+    EXPECT_EQ(called, 1);
+    EXPECT_NEAR(p.instance.boneMatrices[0].m[3][2], 30.0f, 1e-4f);
+    Matrix4 expected;
+    qel::Matrix4FromAxisAngle(expected, Vector3(0, 0, 1), 0.5f);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(p.instance.boneMatrices[1].m[r][c], expected.m[r][c], 1e-5f);
+}
