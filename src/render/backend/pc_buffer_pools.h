@@ -34,6 +34,10 @@ public:
 
     bool OnCreateDevice() override { return true; }  // buffers are made on first use
     void OnDestroyDevice() override;
+    // Managed buffers outlive a reset, and the static buffers placed in them
+    // keep their places: releasing them here left those holding freed buffers.
+    void OnLostDevice() override {}
+    bool OnResetDevice() override { return true; }
 
     // Aligned to the stride within its buffer; null node when it does not fit
     // or its buffer cannot be made (the device then fails).
