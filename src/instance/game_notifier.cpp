@@ -1,5 +1,7 @@
 #include "instance/game_notifier.h"
 
+#include "instance/markup_manager.h"
+
 namespace {
 IGameNotifier g_defaultNotifier;
 IGameNotifier* g_notifier = &g_defaultNotifier;
@@ -7,4 +9,9 @@ IGameNotifier* g_notifier = &g_defaultNotifier;
 
 void SetGameNotifier(IGameNotifier* notifier) { g_notifier = notifier ? notifier : &g_defaultNotifier; }
 IGameNotifier* GetGameNotifier() { return g_notifier; }
-void ReleaseInstanceModel() {}
+
+void ReleaseInstanceModel() {
+    VQMarkupManager* markup = GetMarkupManager();
+    SetMarkupManager(nullptr);
+    delete markup;
+}

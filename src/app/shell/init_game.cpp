@@ -32,6 +32,7 @@
 #include "data/save/save_buffer.h"
 #include "game/player/player_manager.h"
 #include "instance/game_notifier.h"
+#include "instance/markup_manager.h"
 #include "objects/family_scratch.h"
 #include "platform/window/window_system.h"
 #include "render/backend/pc_device_manager.h"
@@ -216,6 +217,7 @@ void GameInitServices::StreamBookkeeping() {
 }
 void GameInitServices::CreateGameDataObjects() {
     GameData_CreateStartupObjects();
+    if (GetMarkupManager() == nullptr) SetMarkupManager(new VQMarkupManager);
     ResetRenderOverlayState();
 }
 void GameInitServices::BindLevelBank() {

@@ -21,7 +21,9 @@
 #include "data/stream/stream_relocation.h"
 #include "data/stream/unit_dump_queue.h"
 #include "data/stream/unit_scene.h"
+#include "data/res/section_span.h"
 #include "instance/game_notifier.h"
+#include "instance/markup_manager.h"
 #include "instance/instance_kill.h"
 #include "render/scene/scene_cells.h"
 
@@ -321,6 +323,39 @@ StreamUnit* STREAM_LoadOverlayUnit(const char* name, StreamUnit* parent) {
     return QueueLoad(unit, &OnStreamedUnitLoaded) ? unit : nullptr;
 }
 
+namespace {
+
+// The unit's markup records and sources become markup items; each record is
+// checked against the level section first, so a bad one is skipped alone.
+void AddUnitMarkup(StreamUnit* unit) {
+    VQMarkupManager* markup = GetMarkupManager();
+    LevelRecord* level = unit->level;
+    if (markup == nullptr || level == nullptr) return;
+    const SectionSpan span(level, unit->levelSize);
+    const int32_t records = static_cast<int32_t>(level->markupBoxes.count);
+    QEL_DPRINTF(g_dcStream, "Adding %d markup items for %s\n", records, unit->name);
+    markup->AddMarkupRecords(level->markupBoxes.first.Get(), records, 0xFFFFFFFFu, nullptr, &span, unit->name);
+    const int32_t sources = static_cast<int32_t>(level->markupPolylines.count);
+    QEL_DPRINTF(g_dcStream, "Adding %d markup2 items for %s\n", sources, unit->name);
+    for (int32_t i = 0; i < sources; ++i)
+        markup->AddMarkupSource(unit, &level->markupPolylines.first.Get()[i], &span, i);
+}
+
+void RemoveUnitMarkup(StreamUnit* unit) {
+    VQMarkupManager* markup = GetMarkupManager();
+    const LevelRecord* level = unit->level;
+    if (markup == nullptr || level == nullptr) return;
+    const int32_t records = static_cast<int32_t>(level->markupBoxes.count);
+    markup->ForgetRecordRange(level->markupBoxes.first.Get(), level->markupBoxes.count);
+    QEL_DPRINTF(g_dcStream, "Removing %d markup items for %s\n", records, unit->name);
+    markup->RemoveMarkupRecords(level->markupBoxes.first.Get(), records, nullptr);
+    const int32_t sources = static_cast<int32_t>(level->markupPolylines.count);
+    QEL_DPRINTF(g_dcStream, "Removing %d markup2 items for %s\n", sources, unit->name);
+    markup->RemoveMarkupSources(level->markupPolylines.first.Get(), sources);
+}
+
+}  // namespace
+
 void STREAM_UnitLoaded(StreamUnit* unit) {
     if (unit == nullptr || unit->loadState != kStreamUnitLoading) return;
     UnitDumpQueue* queue = STREAM_GetUnitDumpQueue();
@@ -379,6 +414,7 @@ void STREAM_UnitLoaded(StreamUnit* unit) {
     if (unit->unitId == gGT.currentUnitId) unit->flags |= kStreamUnitMain | kStreamUnitStreamedIn;
     if (!s_setupOff && s_unitHooks.queueSavedInstances != nullptr) s_unitHooks.queueSavedInstances(unit);
     if (s_unitHooks.applySavedUnit != nullptr) s_unitHooks.applySavedUnit(unit);
+    AddUnitMarkup(unit);
 
     unit->flags |= kStreamUnitSetUp;
     GetGameNotifier()->UnitSetUp(unit);
@@ -433,6 +469,7 @@ void STREAM_DumpUnit(StreamUnit* unit, bool save) {
     qel::gVectorFieldSet.RemoveRegions(unit->unitId, nullptr);
     StreamOutUnit(unit);
     GetGameNotifier()->UnitDumped(unit);
+    RemoveUnitMarkup(unit);
     s_dumpInProgress = false;
 }
 
