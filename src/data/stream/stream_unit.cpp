@@ -385,7 +385,7 @@ void STREAM_UnitLoaded(StreamUnit* unit) {
     for (uint32_t i = 0; i < level->paths.count; ++i) SubtractBaseOffset(level->paths.first.Get()[i].position, base);
 
     unit->loadState = kStreamUnitLoaded;
-    GetGameNotifier()->UnitLoaded(unit);
+    GetGameNotifier()->OnUnitDataLoaded(unit);
     if (!s_setupOff && s_unitHooks.requestObjects != nullptr) s_unitHooks.requestObjects(unit);
 
     float& height = level->heightPlane;
@@ -417,7 +417,7 @@ void STREAM_UnitLoaded(StreamUnit* unit) {
     AddUnitMarkup(unit);
 
     unit->flags |= kStreamUnitSetUp;
-    GetGameNotifier()->UnitSetUp(unit);
+    GetGameNotifier()->OnUnitLoaded(unit);
 
     ReleaseLoadBuffer(unit);
     ResolvePointGroups(unit);
@@ -434,7 +434,7 @@ void STREAM_SetUnitHooks(const StreamUnitHooks& hooks) { s_unitHooks = hooks; }
 void STREAM_DumpUnit(StreamUnit* unit, bool save) {
     if (unit == nullptr || !unit->InUse()) return;
     s_dumpInProgress = true;
-    GetGameNotifier()->UnitAboutToBeDumped(unit);
+    GetGameNotifier()->OnUnitAboutToBeDumped(unit);
     const uint8_t oldState = unit->loadState;
     unit->loadState = kStreamUnitFreeing;
     unit->scriptObject = nullptr;
@@ -453,7 +453,7 @@ void STREAM_DumpUnit(StreamUnit* unit, bool save) {
     if (oldState == kStreamUnitLoading) {
         QEL_DPRINTF(g_dcStream, "Dumping a level that is being loaded %s\n", unit->name);
         ReleaseResolveObjectRef(&unit->resource);
-        GetGameNotifier()->UnitDumpedWhileLoading(unit);
+        GetGameNotifier()->OnUnitDumpedWhileLoading(unit);
         ReleaseLoadBuffer(unit);
         ClearSlot(unit);
         s_dumpInProgress = false;
@@ -468,7 +468,7 @@ void STREAM_DumpUnit(StreamUnit* unit, bool save) {
     // The unit's field regions point into its level data: they go before it does.
     qel::gVectorFieldSet.RemoveRegions(unit->unitId, nullptr);
     StreamOutUnit(unit);
-    GetGameNotifier()->UnitDumped(unit);
+    GetGameNotifier()->OnUnitDumped(unit);
     RemoveUnitMarkup(unit);
     s_dumpInProgress = false;
 }
@@ -505,7 +505,7 @@ void STREAM_DumpAllLevels(StreamUnit* keep, bool save) {
     for (StreamUnit& unit : s_streamUnits) {
         if (unit.InUse() && (keep == nullptr || unit.parent != keep)) STREAM_DumpUnit(&unit, true);
     }
-    GetGameNotifier()->AllUnitsDumped(keep, save);
+    GetGameNotifier()->OnAllUnitsDumped(keep, save);
 }
 
 void STREAM_MarkUnitWanted(int32_t id) {
