@@ -16,6 +16,7 @@
 #include "data/stream/stream_relocation.h"
 #include "data/stream/stream_unit.h"
 #include "data/stream/unit_dump_queue.h"
+#include "instance/markup_manager.h"
 #include "render/scene/scene_cells.h"
 
 namespace {
@@ -33,6 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         InitResolveSections("");
         CreateUnitDumpQueue();
         STREAM_SetStreamingCallback(GetCSPCallback());
+        // The unit's markup records and sources go through the markup manager.
+        SetMarkupManager(new VQMarkupManager);
         return true;
     }();
     (void)ready;
@@ -62,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (FirstResolveObject() != nullptr) __builtin_trap();
     for (int32_t i = 0; i < kStreamUnitSlotCount; ++i)
         if (STREAM_GetUnitSlot(i)->loadState != kStreamUnitFree) __builtin_trap();
+    if (GetMarkupManager()->UsedCount() != 0) __builtin_trap();   // the dump took every markup item
 
     STREAM_ResetUnitTable();
     STREAM_ResetRelocation();

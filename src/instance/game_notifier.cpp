@@ -1,10 +1,22 @@
 #include "instance/game_notifier.h"
 
+#include "instance/markup_manager.h"
+
 namespace {
-IGameNotifier g_defaultNotifier;
-IGameNotifier* g_notifier = &g_defaultNotifier;
+// Null until a notifier is installed, so the game's notifier may install itself
+// from a static constructor whatever the order of initialisation.
+IGameNotifier* g_notifier = nullptr;
+IGameNotifier* DefaultNotifier() {
+    static DefaultGameNotifier notifier;
+    return &notifier;
+}
 }  // namespace
 
-void SetGameNotifier(IGameNotifier* notifier) { g_notifier = notifier ? notifier : &g_defaultNotifier; }
-IGameNotifier* GetGameNotifier() { return g_notifier; }
-void ReleaseInstanceModel() {}
+void SetGameNotifier(IGameNotifier* notifier) { g_notifier = notifier; }
+IGameNotifier* GetGameNotifier() { return g_notifier != nullptr ? g_notifier : DefaultNotifier(); }
+
+void ReleaseInstanceModel() {
+    VQMarkupManager* markup = GetMarkupManager();
+    SetMarkupManager(nullptr);
+    delete markup;
+}

@@ -2,51 +2,74 @@
 #pragma once
 #include <cstdint>
 
+#include "core/math/vector.h"
+
 struct Instance;
 struct StreamUnit;
+struct LevelRecord;
 
-// What the engine tells the game about its objects, instances and units.
-// Every operation does nothing by default.
+// What the streaming, object loading and instance code tell the game, without
+// knowing it. The base is the do-nothing default notifier: every event is
+// ignored and the two questions answer false. Operations are in slot order.
 class IGameNotifier {
 public:
     virtual ~IGameNotifier() = default;
-    // Every instance and loaded unit has just written its saved record.
-    virtual void OnSaving() {}
+    // The game is reset.
+    virtual void OnReset() {}
+    // The level load has completed.
+    virtual void OnLevelLoadCompleted() {}
+    // Every unit whose parent differs from keep was dumped (with save).
+    virtual void OnAllUnitsDumped(StreamUnit* /*keep*/, bool /*save*/) {}
+    // A unit finished loading (after its markup was added).
+    virtual void OnUnitLoaded(StreamUnit*) {}
+    // A unit's data just became loaded.
+    virtual void OnUnitDataLoaded(StreamUnit*) {}
+    virtual void OnUnitDumped(StreamUnit*) {}
+    // A unit is about to be dumped.
+    virtual void OnUnitAboutToBeDumped(StreamUnit*) {}
+    virtual void OnUnitDumpedWhileLoading(StreamUnit*) {}
+    // An object definition was set up (its data, its tracker index), or goes
+    // away (its data is freed right after).
+    virtual void OnObjectLoaded(void* /*objectData*/, int32_t /*trackerIndex*/) {}
+    virtual void OnObjectReleased(void* /*objectData*/, int32_t /*trackerIndex*/) {}
+    // Offsets are {x, y, z}.
+    virtual void OnWorldRelocated(const float* /*offset*/) {}
+    virtual void OnUnitRelocated(StreamUnit*, const float* /*offset*/) {}
+    // A level load starts.
+    virtual void OnLevelLoadAndInit(LevelRecord*) {}
+    // An instance of a relocated unit moved by the offset.
+    virtual void OnInstanceTranslated(Instance*, const float* /*offset*/) {}
+    // A level's main unit is in place (offset {x, y, z}) and the level opens.
+    virtual void OnLevelLoadedWithStartData(const float* /*offset*/) {}
+    // An intro was introduced switched off: true when the notifier switched
+    // the instance (and its children) off itself.
+    virtual bool ShouldSwitchOffIntroduced(Instance*) { return false; }
     // An instance was set up from its object (after the created notice).
     virtual void OnInstanceInitialised(Instance*) {}
+    virtual void OnInstanceRemoved(Instance*) {}
+    // After an active instance's per-frame process.
+    virtual void OnInstanceProcessed(Instance*) {}
     // A record was just initialised from its object.
     virtual void OnInstanceCreated(Instance*) {}
-    // An intro introduced switched off: true when the notifier switched the
-    // instance (and its children) off itself.
-    virtual bool OnInstanceSwitchedOff(Instance*) { return false; }
-    // The instance is being torn down.
-    virtual void OnInstanceRemoved(Instance*) {}
     // The last notice of the initialisation from an object.
     virtual void OnInstanceBirthStep(Instance*) {}
-    // A unit's load-end steps: after it is marked loaded, and after it is set up.
-    virtual void UnitLoaded(StreamUnit*) {}
-    virtual void UnitSetUp(StreamUnit*) {}
-    virtual void UnitAboutToBeDumped(StreamUnit*) {}
-    virtual void UnitDumped(StreamUnit*) {}
-    virtual void UnitDumpedWhileLoading(StreamUnit*) {}
-    virtual void AllUnitsDumped(StreamUnit* /*keep*/, bool /*save*/) {}
-    // Offsets are {x, y, z}.
-    virtual void UnitRelocated(StreamUnit*, const float* /*offset*/) {}
-    virtual void InstanceRelocated(Instance*, const float* /*offset*/) {}
-    virtual void WorldRelocated(const float* /*offset*/) {}
-    // A level's main unit is in place (offset {x, y, z}), and the level is open
-    // for play.
-    virtual void LevelLoadedWithStartData(const float* /*offset*/) {}
-    virtual void LevelLoadCompleted() {}
-    // An object definition has been set up (its data, its tracker index).
-    virtual void ObjectLoaded(void* /*objectData*/, int32_t /*trackerIndex*/) {}
-    // An object definition goes away; its data is freed right after.
-    virtual void ObjectReleased(void* /*objectData*/, int32_t /*trackerIndex*/) {}
+    virtual bool AnswersQuery(void*) { return false; }
+    // Object code hurts an instance; true when the damage was taken.
+    virtual bool DamageInstance(Instance* /*target*/, Instance* /*source*/, int32_t, int32_t, float /*amount*/,
+                                const qel::Vector3& /*vector*/, int32_t /*kind*/) {
+        return false;
+    }
+    // The game is being saved: every instance and loaded unit has written its
+    // saved record.
+    virtual void OnGameSaving() {}
 };
+
+// The engine's default: ignores everything.
+class DefaultGameNotifier final : public IGameNotifier {};
 
 // Installs the game's notifier; null installs the default one.
 void SetGameNotifier(IGameNotifier* notifier);
-// The registered notifier (the default one when none was installed).
+// The installed notifier (the default one when none was installed).
 IGameNotifier* GetGameNotifier();
 // Releases the instance model's global tables at shutdown.
 void ReleaseInstanceModel();

@@ -629,7 +629,7 @@ Instance* INSTANCE_IntroduceFromIntro(const IntroduceRequest& request) {
         INSTANCE_FlipBoneBuffers(instance, 1);
         INSTANCE_FlipBoneBuffers(instance, 1);
     }
-    if ((intro->state & kIntroStateSwitchedOff) && !GetGameNotifier()->OnInstanceSwitchedOff(instance)) {
+    if ((intro->state & kIntroStateSwitchedOff) && !GetGameNotifier()->ShouldSwitchOffIntroduced(instance)) {
         instance->flags |= kInstanceFlagHidden;
         instance->flags2 |= kInstanceFlag2SwitchedOff;
     }

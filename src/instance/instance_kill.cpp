@@ -1,4 +1,5 @@
 #include "instance/instance_kill.h"
+#include "instance/markup_manager.h"
 
 #include "anim/anim_component.h"
 #include "core/memory/allocator.h"
@@ -84,7 +85,7 @@ void ReleaseComponents(Instance* instance, const InstanceServiceHooks& hooks) {
     INSTANCE_DestroyRagdoll(instance, false);
     if (instance->drawable != nullptr && hooks.releaseDrawable != nullptr) hooks.releaseDrawable(instance);
     instance->drawable = nullptr;
-    instance->markup = nullptr;
+    MARKUP_FreeList(instance);
     instance->geometryHolder = nullptr;
     instance->boneChains = nullptr;
     instance->boneSprings = nullptr;
@@ -187,7 +188,10 @@ void INSTANCE_Destroy(Instance* instance, bool unitUnload) {
     const uint32_t second = block != nullptr ? block->flags2 : 0;
     if (!unitUnload && !(second & kDefinitionKeepSavedRecord) && !(instance->flags2 & kInstanceFlag2KeepSaved))
         SAVE_RemoveIntroRecord(instance->introUniqueID);
-    if (instance->markup != nullptr && hooks.removeMarkup != nullptr) hooks.removeMarkup(instance);
+    if (instance->markup != nullptr) {
+        if (VQMarkupManager* markup = GetMarkupManager()) markup->RemoveInstanceMarkup(instance);
+        if (hooks.removeMarkup != nullptr) hooks.removeMarkup(instance);
+    }
     INSTANCE_PostMessage(instance, kMsgDestroyed, 0);
     if (instance->attachment.parentInstance != nullptr) INSTANCE_Detach(&instance->attachment);
     if (instance->attachment.firstChild != nullptr) INSTANCE_DetachChildren(&instance->attachment);

@@ -1,52 +1,115 @@
-// Least form of the level's markup: items with a flag word, an owner and a
-// world-space polyline, and the manager that holds them in one array. The
-// markup manager proper (records, broad phase, attached items) replaces the
-// bodies; the names are the ones its callers use.
+// Markup items: the live form of the level's and the objects' markup records
+// (boxes and polylines that characters climb, hang from or balance on), taken
+// from the markup manager's fixed pool, with their geometry helpers.
 #pragma once
 #include <cstdint>
 
+#include "core/math/matrix.h"
 #include "core/math/vector.h"
+#include "data/stream/level_record.h"
 #include "instance/instance.h"
 
-// Item flag bits read here.
+struct SweepAndPruneBox;
+struct StreamUnit;
+struct MarkupFamilyBox;
+
+// Item flag bits.
 inline constexpr uint32_t kMarkupFlagDisabled = 0x80000000u;
+inline constexpr uint32_t kMarkupFlagPolyline = 0x1;
+inline constexpr uint32_t kMarkupFlagRope = 0x2;
 inline constexpr uint32_t kMarkupFlagClosed = 0x4;
+inline constexpr uint32_t kMarkupFlagFromSource = 0x8;
+inline constexpr uint32_t kMarkupFlagBoneTranslation = 0x10;   // follows the bone's translation only
+inline constexpr uint32_t kMarkupFlagTypes16To20 = 0x4000;
+inline constexpr uint32_t kMarkupFlagOriented = 0x100000;      // type 10: an oriented box
+inline constexpr uint32_t kMarkupFlagType11 = 0x80000;         // ends from the owner's line component
+inline constexpr uint32_t kMarkupFlagType4 = 0x8000000;
+inline constexpr uint32_t kMarkupFlagType9 = 0x400000;
 inline constexpr uint32_t kMarkupFlagNoNeighbours = 0x400000;
 inline constexpr uint32_t kMarkupPlanarKinds = 0x20404000;
 inline constexpr uint32_t kMarkupFlagFlipNormal = 0x4000;
-inline constexpr uint32_t kMarkupFlagType2 = 0x20000;
+inline constexpr uint32_t kMarkupFlagType2 = 0x20000000;
+inline constexpr uint32_t kMarkupSingleSegmentTypes = 0x7008000;   // types 5, 6, 7, 15
+inline constexpr uint32_t kMarkupVerticalTypes = 0x4488000;        // types 5, 9, 11, 15
+inline constexpr uint32_t kMarkupHorizontalTypes = 0x61870000;     // types 1, 2, 7, 8, 12, 13, 14
 
-// Markup owned by an instance's model; an owner that carries one moves its items.
-struct MarkupList {
-    Instance* owner = nullptr;
+// The instance query that answers an owner's line component (type-11 items).
+inline constexpr int32_t kInstanceQueryLineComponent = 228;
+// What that query's answer points at: the two end points of the line.
+struct MarkupLineComponent {
+    qel::Vector3 ends[2];
 };
 
-struct MarkupItem {
-    Instance* owner = nullptr;      // null for level markup
-    const void* shape = nullptr;    // the item's shape record; null for a query item
-    uint32_t flags = 0;
-    int32_t segmentCount = 0;       // polyline segments; 0 for a box
-    // segmentCount + 1 world-space points (the polyline's points as placed).
-    const qel::Vector3* points = nullptr;
-    uint8_t type = 0;               // markup type 0..24
+// The markup an instance's model owns: every item made with it as owner.
+struct MarkupList {
+    Instance* owner = nullptr;
+    struct MarkupItem** items = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
 
-    // World end points of segment i (points i and i + 1); the last segment for i
-    // past the end. False, outputs untouched, without segments or for i < 0.
-    static bool GetSegment(const MarkupItem* item, int32_t i, qel::Vector3& first, qel::Vector3& second);
-    // Outward normal of segment i: planar kinds from their first three points,
-    // others the segment turned a quarter turn clockwise about Z (not normalised).
-    static void GetNormal(qel::Vector3& out, const MarkupItem* item, int32_t i);
-    // False when disabled, or when the owner is dead, switched off, or carries
-    // markup and has flag 0x200.
-    static bool IsEnabled(const MarkupItem* item);
-    // The item has a shape and its owner carries markup: it moves with the owner.
+    void Append(MarkupItem* item);
+    void Remove(const MarkupItem* item);
+    // Clear (enable) or set (disable) the disabled bit of every item, then the
+    // same for the list of every active instance owned by this list's owner.
+    static void EnableAll(MarkupList* list);
+    static void DisableAll(MarkupList* list);
+    // Switches or tests item `index`; while index is not below a list's count
+    // the search moves to the list of the first active instance owned by that
+    // list's instance. Nothing found (or a negative index): nothing changes and
+    // the answer is false.
+    static bool SetItemEnabled(MarkupList* list, int32_t index, bool on);
+    static bool IsItemEnabled(MarkupList* list, int32_t index);
+};
+
+// Makes a list for the instance (the markup link) when it has none.
+MarkupList* MARKUP_GetOrCreateList(Instance* instance);
+// Frees the instance's markup link.
+void MARKUP_FreeList(Instance* instance);
+
+struct MarkupItem {
+    MarkupItem* next = nullptr;    // free or used chain
+    MarkupItem* prev = nullptr;
+    SweepAndPruneBox* firstBox = nullptr;   // further boxes chained through nextFree
+    Instance* owner = nullptr;     // null for unit markup
+    qel::Vector3 velocity;
+    MarkupRecord* shape = nullptr; // null for a query item
+    // The source the item was built from (flag 8), or for an item without owner
+    // a matrix used as its world matrix; null otherwise.
+    const void* source = nullptr;
+    uint32_t flags = 0;
+    float extra[2] = {0.0f, 0.0f};
+    int32_t segmentCount = 0;      // 0 for a box
+    MarkupItem** holder = nullptr; // a pointer elsewhere that points at this item
+    StreamUnit* streamUnit = nullptr;
+    Instance* parent = nullptr;    // the grapple rope's item only
+    qel::Matrix4 translationMatrix;
+    int32_t index = 0;             // position in the pool
+    bool inUse = false;            // on the used chain
+    MarkupFamilyBox* familyBox = nullptr;   // the box block of an object family's item
+
+    static MarkupRecord* GetShapeRecord(const MarkupItem* item) { return item ? item->shape : nullptr; }
+    // The source's type byte when built from one, else the record's type, else 0.
+    static int32_t GetMarkupType(const MarkupItem* item);
     static bool IsAttachedToInstance(const MarkupItem* item);
+    // False when disabled, or when the owner is dead, switched off, or carries
+    // markup and hides it (flag 0x200).
+    static bool IsEnabled(const MarkupItem* item);
+    static qel::Matrix4 GetWorldMatrix(const MarkupItem* item);
+    // Point i (0 .. segment count), placed by the world matrix when attached. An
+    // index outside is reported on "Markup" and clamped; false when the item
+    // has no polyline.
+    static bool GetPolylinePoint(qel::Vector3& out, const MarkupItem* item, int32_t i);
+    // End points of segment i; the last segment (after a report) for i past the
+    // end. Type-11 items give their owner's line, higher end first. False,
+    // outputs untouched, when there is nothing to give.
+    static bool GetSegment(const MarkupItem* item, int32_t i, qel::Vector3& first, qel::Vector3& second);
+    static void GetNormal(qel::Vector3& out, const MarkupItem* item, int32_t i);
     // Next segment index along the polyline in a direction (<0 back, >0 on, 0 the
     // same); wraps on closed items, -1 at an open end, always -1 for items with
     // flag 0x400000 or of type 22.
     static int32_t GetAdjacentSegment(const MarkupItem* item, int32_t segment, int32_t direction);
-    // Point i of the polyline in the world (the points are kept placed); the
-    // origin for an index outside 0..segmentCount.
+    // Point i of the polyline in the world; the origin for an index outside
+    // 0..segmentCount.
     static void GetWorldPolylinePoint(const MarkupItem* item, qel::Vector3& out, int32_t i);
 };
 
@@ -54,31 +117,12 @@ struct MarkupItem {
 // points; run once at start.
 void MARKUP_InstallVectorFieldHook();
 
-// Called for each markup segment near a swept segment; reference packs the item
-// index (low 16 bits) and the segment number (high 16 bits). True accepts it.
-using MarkupSweepCallback = bool (*)(const qel::Vector3& start, const qel::Vector3& sweep, uint32_t reference,
-                                     void* context);
+// The normal of segment i (the manager's GetSegmentNormal): planar kinds from
+// their first three points, others the segment turned a quarter turn clockwise
+// about Z (not normalised); turned by the world matrix when attached.
+void MARKUP_SegmentNormal(qel::Vector3& out, const MarkupItem* item, int32_t i);
 
-inline constexpr uint16_t kMarkupNoItem = 0xFFFF;
-
-class VQMarkupManager {
-public:
-    VQMarkupManager(MarkupItem* items, int32_t count) : m_items(items), m_itemCount(count) {}
-
-    // Calls the callback for every segment of every item whose bounds, widened by
-    // the query margin, meet the swept segment from start along sweep. Returns the
-    // index of the last item a callback accepted, kMarkupNoItem when none did.
-    uint16_t SweepQuery(const qel::Vector3& start, const qel::Vector3& sweep, int32_t queryKind,
-                        MarkupSweepCallback callback, void* context) const;
-
-    MarkupItem* Item(int32_t index) const { return index >= 0 && index < m_itemCount ? &m_items[index] : nullptr; }
-    int32_t ItemCount() const { return m_itemCount; }
-
-private:
-    MarkupItem* m_items;
-    int32_t m_itemCount;
-};
-
-// The game's one markup manager (null before it is created).
-VQMarkupManager* GetMarkupManager();
-void SetMarkupManager(VQMarkupManager* manager);
+// The point count of a polyline and point i of it (read without assuming the
+// data's alignment).
+int32_t MARKUP_PolylineCount(const MarkupPolyline* polyline);
+qel::Vector3 MARKUP_PolylinePoint(const MarkupPolyline* polyline, int32_t i);

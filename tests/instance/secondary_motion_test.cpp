@@ -8,6 +8,7 @@
 #include "core/memory/allocator.h"
 #include "instance/instance_model_set.h"
 #include "instance/markup_item.h"
+#include "markup_test_support.h"
 #include "render/backend/model.h"
 
 using namespace qel;
@@ -60,10 +61,10 @@ TEST(InstanceRegionVector, SumsTheActiveRegionsAtThePoint) {
 }
 
 TEST(MarkupItem, TubeFieldsSitOnThePolylinePoints) {
-    const Vector3 points[2] = {Vector3(1, 0, 0), Vector3(2, 0, 0)};
-    MarkupItem item;
-    item.points = points;
-    item.segmentCount = 1;
+    MarkupRecords records;
+    VQMarkupManager manager;
+    manager.AddMarkupRecords(records.One(1, {Vector3(1, 0, 0), Vector3(2, 0, 0)}), 1, 0xFFFFFFFFu, nullptr);
+    MarkupItem& item = *manager.FirstUsed();
     Vector3 p;
     MarkupItem::GetWorldPolylinePoint(&item, p, 1);
     EXPECT_EQ(p.x, 2.0f);

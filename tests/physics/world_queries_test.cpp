@@ -70,6 +70,10 @@ public:
     explicit FixedAnchor(const Vector3& p) : m_position(p) {}
     IAnchor* Clone() const override { return new FixedAnchor(m_position); }
     void GetPosition(Vector3& out) const override { out = m_position; }
+    void GetRotation(Vector3& out) const override { out = Vector3(); }
+    int32_t GetStreamUnitID() const override { return 0; }
+    void LinkAttach(Instance*) const override {}
+    void WarpAttach(Instance*) const override {}
     Vector3 m_position;
 };
 }  // namespace

@@ -26,6 +26,64 @@ uint32_t PutList(SectionLayout& layout, uint32_t base, size_t listOffset, const 
     return at;
 }
 
+std::vector<float> Flatten4(const std::vector<std::vector<float>>& points) {
+    std::vector<float> flat;
+    for (const auto& p : points) flat.insert(flat.end(), {p[0], p[1], p[2], 0.0f});
+    return flat;
+}
+
+void PutMarkup(SectionLayout& layout, uint32_t base, const LevelSpec& spec) {
+    std::vector<MarkupRecord> records;
+    for (const MarkupRecordSpec& r : spec.markup) records.push_back(r.record);
+    const uint32_t recordsAt = PutList(layout, base, offsetof(LevelRecord, markupBoxes), records);
+    for (size_t i = 0; i < spec.markup.size(); ++i) {
+        const auto& points = spec.markup[i].points;
+        if (points.empty()) continue;
+        MarkupPolyline header{};
+        header.count = static_cast<int32_t>(points.size());
+        const uint32_t at = layout.Add(&header, sizeof header, 16);
+        const std::vector<float> flat = Flatten4(points);
+        layout.Add(flat.data(), flat.size() * sizeof(float), 4);
+        layout.Ref(recordsAt + static_cast<uint32_t>(i * sizeof(MarkupRecord)) + offsetof(MarkupRecord, polyline), at);
+    }
+
+    std::vector<MarkupSource> sources;
+    for (const MarkupSourceSpec& s : spec.markupSources) {
+        sources.push_back(s.source);
+        sources.back().pointCount = static_cast<int32_t>(s.points.size());
+    }
+    const uint32_t sourcesAt = PutList(layout, base, offsetof(LevelRecord, markupPolylines), sources);
+    for (size_t i = 0; i < spec.markupSources.size(); ++i) {
+        const MarkupSourceSpec& s = spec.markupSources[i];
+        const uint32_t at = sourcesAt + static_cast<uint32_t>(i * sizeof(MarkupSource));
+        std::vector<MarkupSourcePoint> points(s.points.size());
+        for (size_t k = 0; k < points.size(); ++k) {
+            std::memset(&points[k], 0, sizeof points[k]);
+            for (int c = 0; c < 3; ++c) points[k].position[c] = s.points[k][c];
+        }
+        if (!points.empty()) layout.Ref(at + offsetof(MarkupSource, points), layout.AddArray(points));
+        if (s.source.kind != 1) continue;
+        MarkupChain chain{};
+        chain.type = s.chainType;
+        const uint32_t chainAt = layout.AddRecord(chain);
+        layout.Ref(at + offsetof(MarkupSource, chain), chainAt);
+        uint8_t block[kMarkupChainBlockSize] = {};
+        std::memcpy(block + 8, &s.chainWord8, 4);
+        layout.Ref(chainAt + offsetof(MarkupChain, chainBlock), layout.Add(block, sizeof block, 4));
+        std::vector<uint8_t> links(s.linkRadii.size() * kMarkupChainLinkSize, 0);
+        for (size_t k = 0; k < s.linkRadii.size(); ++k)
+            std::memcpy(links.data() + k * kMarkupChainLinkSize + kMarkupChainLinkRadius, &s.linkRadii[k], 4);
+        if (!links.empty()) layout.Ref(chainAt + offsetof(MarkupChain, links), layout.AddArray(links));
+    }
+
+    if (spec.markers.empty()) return;
+    LevelMarkerBlock block{};
+    block.markerCount = static_cast<uint32_t>(spec.markers.size());
+    const uint32_t blockAt = layout.AddRecord(block);
+    layout.Ref(base + offsetof(LevelRecord, markerBlock), blockAt);
+    layout.Ref(blockAt + offsetof(LevelMarkerBlock, markers), layout.AddArray(spec.markers));
+}
+
 }  // namespace
 
 ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
@@ -210,6 +268,7 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
                        layout.AddArray(m.triggers[t].sounds, 4));
         }
     }
+    PutMarkup(layout, base, spec);
     return layout.Section(0, static_cast<uint32_t>(spec.unitId));
 }
 
@@ -268,7 +327,49 @@ LevelSpec DemoStartLevel() {
     spec.environmentElements = 1;
     spec.ambienceObjectId = 4;
     spec.weather = LevelWeather{0, 90, 300, 8.0f, 6000, 9000};
+    AddDemoMarkup(spec);
     return spec;
+}
+
+void AddDemoMarkup(LevelSpec& spec) {
+    auto record = [](int8_t type, int16_t id, const std::vector<std::vector<float>>& points) {
+        MarkupRecordSpec r;
+        r.record.type = type;
+        r.record.markupId = id;
+        r.points = points;
+        return r;
+    };
+    // A ledge of three points (two segments, counted as one), a record of an
+    // unknown type, an oriented box and a two-point pole.
+    MarkupRecordSpec box = record(10, 7, {});
+    const float centre[3] = {0.0f, 100.0f, 50.0f};
+    for (int k = 0; k < 3; ++k) {
+        box.record.centre[k] = centre[k];
+        box.record.minOffset[k] = -10.0f;
+        box.record.maxOffset[k] = 10.0f;
+    }
+    spec.markup = {record(4, 1, {{0, 0, 100}, {50, 0, 100}, {100, 0, 100}}), record(25, 25, {}), box,
+                   record(9, 3, {{200, 0, 0}, {200, 0, 200}})};
+    // A mirrored ledge source (its x axis turned round).
+    MarkupSourceSpec source;
+    const float matrix[16] = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 300, 0, 1};
+    std::memcpy(source.source.matrix, matrix, sizeof matrix);
+    source.source.markupId = 11;
+    source.source.kind = 0;
+    source.source.type = 1;
+    source.points = {{0, 0, 50}, {40, 0, 50}, {80, 0, 50}};
+    spec.markupSources = {source};
+    LevelMarker five{};
+    five.id = 5;
+    five.number = 5;
+    five.position[0] = 100.0f;
+    five.position[1] = 200.0f;
+    five.position[2] = 300.0f;
+    five.position[3] = 1.0f;
+    LevelMarker six{};
+    six.id = 6;
+    six.number = 6;
+    spec.markers = {five, six};
 }
 
 LevelSpec DemoCorridorLevel() {

@@ -57,6 +57,20 @@ struct LevelSoundMarkerSpec {
     std::vector<LevelSoundTriggerSpec> triggers;
 };
 
+// A markup record with its polyline points (none: a box).
+struct MarkupRecordSpec {
+    MarkupRecord record{};
+    std::vector<std::vector<float>> points = {};   // {x, y, z}
+};
+// A markup source with its points and, for kind 1, its segment chain.
+struct MarkupSourceSpec {
+    MarkupSource source{};
+    std::vector<std::vector<float>> points = {};
+    std::vector<float> linkRadii = {};   // kind 1: one per point
+    uint8_t chainType = 0;
+    uint32_t chainWord8 = 0;             // non-zero: the chain animator takes it
+};
+
 struct LevelSpec {
     uint32_t version = kLevelRecordVersion;
     int32_t unitId = 1;
@@ -83,7 +97,13 @@ struct LevelSpec {
     int32_t environmentKey = 0;
     uint16_t ambienceObjectId = 0;
     std::optional<LevelWeather> weather;
+    std::vector<MarkupRecordSpec> markup;
+    std::vector<MarkupSourceSpec> markupSources;
+    std::vector<LevelMarker> markers;   // written with a markers-and-markup block when not empty
 };
+
+// The demo start unit's markup and markers.
+void AddDemoMarkup(LevelSpec& spec);
 
 // The level section alone (records laid out in `layout`, returned as a section).
 ResSectionSpec BuildLevelSection(const LevelSpec& spec);

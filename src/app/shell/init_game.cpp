@@ -35,6 +35,8 @@
 #include "script/reward_system.h"
 #include "game/player/player_manager.h"
 #include "instance/game_notifier.h"
+#include "instance/markup/vq_game_notifier.h"
+#include "instance/markup_manager.h"
 #include "objects/family_scratch.h"
 #include "platform/window/window_system.h"
 #include "render/backend/pc_device_manager.h"
@@ -118,10 +120,6 @@ char s_startLevel[256] = {};
 std::unique_ptr<qel::ResolveDecompressor> s_decompressor;
 ResolveObject* s_shaderLibrary = nullptr;
 
-// The game's own event hooks (the engine's defaults until game events exist).
-class VQGameNotifier final : public IGameNotifier {};
-VQGameNotifier s_notifier;
-
 bool NoCollider(void*) { return false; }
 
 // Reports one argument file; false when it cannot be read.
@@ -183,7 +181,7 @@ void DestroyDecompressingFileSystem() {
 // The real services.
 
 void GameInitServices::ClearLevelLoadRequest() { gGT.levelRequestMode = 0; }
-void GameInitServices::InstallGameNotifier() { SetGameNotifier(&s_notifier); }
+void GameInitServices::InstallGameNotifier() { SetGameNotifier(&GetVQGameNotifier()); }
 void GameInitServices::CreateDecompressingFileSystem() { ::CreateDecompressingFileSystem(); }
 void GameInitServices::SetRenderFrameMode(int32_t mode) {
     if (qel::PCRenderDevice* device = qel::GetPCRenderDevice()) device->frameMode = mode;
@@ -219,6 +217,7 @@ void GameInitServices::StreamBookkeeping() {
 }
 void GameInitServices::CreateGameDataObjects() {
     GameData_CreateStartupObjects();
+    if (GetMarkupManager() == nullptr) SetMarkupManager(new VQMarkupManager);
     ResetRenderOverlayState();
 }
 void GameInitServices::BindLevelBank() {

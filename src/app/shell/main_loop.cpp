@@ -25,6 +25,7 @@
 #include "game/player/player_manager.h"
 #include "input/input_devices.h"
 #include "instance/game_notifier.h"
+#include "instance/markup_manager.h"
 #include "net/network_manager.h"
 #include "objects/family_scratch.h"
 #include "render/backend/pc_device_manager.h"
@@ -499,9 +500,11 @@ int MainLoop() {
     if (g_passLimit != 0) {
         const StreamUnit* mainUnit = STREAM_GetStreamUnitWithID(gGT.currentUnitId);
         char line[256];
-        std::snprintf(line, sizeof line, "vemra: passes %u, gameplay frames %d, flow state %d, main unit %s", passes,
+        const VQMarkupManager* markup = GetMarkupManager();
+        std::snprintf(line, sizeof line,
+                      "vemra: passes %u, gameplay frames %d, flow state %d, main unit %s, markup items %d", passes,
                       gGT.gameplayFrameCounter, GameFlow::GetCurrentStateId(),
-                      mainUnit != nullptr ? mainUnit->name : "none");
+                      mainUnit != nullptr ? mainUnit->name : "none", markup != nullptr ? markup->UsedCount() : 0);
         g_exitSummary = line;
     }
     ShutdownGame();

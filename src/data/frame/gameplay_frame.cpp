@@ -29,6 +29,7 @@
 #include "instance/instance.h"
 #include "net/network_manager.h"
 #include "instance/instance_message.h"
+#include "instance/markup_manager.h"
 #include "physics/cloth.h"
 #include "physics/joint_feedback.h"
 #include "render/layer/dynamic_light.h"
@@ -185,6 +186,9 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
                 Cloth::UpdateInstance(instance);
             break;
         case FrameStep::DestroyKilled: INSTANCE_DestroyKilled(); break;
+        case FrameStep::MarkupInstanceUpdate:
+            if (VQMarkupManager* markup = GetMarkupManager()) markup->RefreshAttachedItems(gt.frameTime);
+            break;
         case FrameStep::ParticleUpdate: GetParticleSystem().UpdateFrame(arg != 0 ? PlayerInstance(0) : nullptr); break;
         case FrameStep::ClothWait: ClothRegistry::WaitForJobs(); break;
         case FrameStep::RenderLayerResume:

@@ -263,7 +263,7 @@ int32_t CompleteLevelLoadAndInit(const char* name, GameTracker* tracker) {
         if (Running()) {
             FadeChannel_Start(3, 100, 0, 0);
             FadeChannel_Start(3, 0, 30, 0);
-            GetGameNotifier()->LevelLoadCompleted();
+            GetGameNotifier()->OnLevelLoadCompleted();
         }
         STREAM_SetLevelLoading(false);
     }
@@ -318,7 +318,7 @@ StreamUnit* STREAM_LevelLoadAndInit(const char* name, GameTracker* tracker) {
             STREAM_RelocateUnit(unit, offset);
             STREAM_RelocateGlobals(offset);
         }
-        GetGameNotifier()->LevelLoadedWithStartData(offset);
+        GetGameNotifier()->OnLevelLoadedWithStartData(offset);
         QEL_DPRINTF(g_dcStream, "gGT->requireImmediateAdjacentUnitLoad = %s\n",
                     gt.requireImmediateAdjacentUnitLoad ? "TRUE" : "FALSE");
         const bool fastLoadAllowed = (unit->level->settings.flags & kLevelFlagFastLoad) != 0;

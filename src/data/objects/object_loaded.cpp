@@ -180,7 +180,7 @@ void CutIds(ObjectDefinition* def, uint32_t size) {
 void ObjectReleased(int32_t index) {
     ObjectRuntime* rt = OBJECT_GetRuntime(index);
     ObjectTrackerEntry* e = ObjectTracker_GetEntry(index);
-    if (e) GetGameNotifier()->ObjectReleased(e->objectData, index);
+    if (e) GetGameNotifier()->OnObjectReleased(e->objectData, index);
     if (e && e == s_globalAnimInfo) {
         s_globalAnimInfo = nullptr;
         s_animMapFilled = false;
@@ -263,7 +263,7 @@ void OBJECT_Loaded(int32_t index) {
     }
     CutIds(def, size);                                             // 11
     ObjectTracker_StoreWellKnown(index);                           // 12
-    GetGameNotifier()->ObjectLoaded(e->objectData, index);
+    GetGameNotifier()->OnObjectLoaded(e->objectData, index);
 }
 
 void STREAM_InstallObjectHooks() {

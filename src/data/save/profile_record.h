@@ -62,6 +62,7 @@
 //   22008   24    level-result words (22008, 22012, 22020, 22024, 22028)
 //   22032   1     level-result byte
 //   22033   1     level-result byte
+//   26040   16    the enemy code's state words A, B, C, D (32 bits each)
 //   26056   1     level last reached alone (level index + 1)
 //   26057   1     level last reached with two players (level index + 1)
 //
@@ -136,6 +137,7 @@ constexpr ProfileField kKeptBlock21488{21488, 516};
 constexpr ProfileField kLevelResults{22008, 24};
 constexpr ProfileField kLevelResultByte0{22032, 1};
 constexpr ProfileField kLevelResultByte1{22033, 1};
+constexpr ProfileField kEnemyStateWords{26040, 16};
 constexpr ProfileField kLastLevelAlone{26056, 1};
 constexpr ProfileField kLastLevelTwoPlayers{26057, 1};
 
@@ -150,6 +152,7 @@ constexpr ProfileField kAllFields[] = {
     kMusicVolume,     kVoiceVolume,      kReverbPreset,   kReverbValue,       kRewardBits,     kKeptBlock21488,
     kLevelResults,    kLevelResultByte0, kLevelResultByte1, kLastLevelAlone,  kLastLevelTwoPlayers,
     kExtrasMode,      kUnlockBits,       kCollectedTally, kLevelSecondFlags,
+    kEnemyStateWords,
 };
 
 constexpr bool FieldsFitAndDoNotOverlap() {

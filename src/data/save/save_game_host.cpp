@@ -176,7 +176,7 @@ bool ISaveGameHost::FindUnitIntro(int32_t unitId, uint32_t introUniqueId, SaveIn
 
 // No spline player exists yet: nothing runs along a spline.
 bool ISaveGameHost::RunningSpline(const Instance*, SaveSplineState*) { return false; }
-void ISaveGameHost::NotifySaving() { GetGameNotifier()->OnSaving(); }
+void ISaveGameHost::NotifySaving() { GetGameNotifier()->OnGameSaving(); }
 bool ISaveGameHost::IsUnitLoaded(int32_t unitId) { return STREAM_GetStreamUnitWithID(unitId) != nullptr; }
 Instance* ISaveGameHost::FindInstanceByIntro(uint32_t introUniqueId) {
     return INSTANCE_FindByIntroUniqueID(introUniqueId);

@@ -146,5 +146,22 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
         return fail("sound geometry outside the level");
     if (!span.Holds(level->weather.Offset(), 1, sizeof(LevelWeather), 4) && !level->weather.IsNull())
         return fail("weather settings outside the level");
+    // The markup lists themselves; each record's polyline, points and chain are
+    // checked when the record is added, so one bad record is skipped alone.
+    if (!span.Holds(level->markupBoxes.first.Offset(), level->markupBoxes.count, sizeof(MarkupRecord), 4))
+        return fail("markup records outside the level");
+    if (!span.Holds(level->markupPolylines.first.Offset(), level->markupPolylines.count, sizeof(MarkupSource), 4))
+        return fail("markup sources outside the level");
+    if (!level->markerBlock.IsNull()) {
+        if (!span.Holds(level->markerBlock.Offset(), 1, sizeof(LevelMarkerBlock), 4))
+            return fail("marker block outside the level");
+        const LevelMarkerBlock& block = *level->markerBlock;
+        if (!span.Holds(block.markers.Offset(), block.markerCount, sizeof(LevelMarker), 4))
+            return fail("markers outside the level");
+        if (!span.Holds(block.cameraViews.Offset(), block.cameraViewCount, kLevelCameraViewSize, 4))
+            return fail("camera views outside the level");
+        if (!span.Holds(block.underWaterRays.Offset(), block.underWaterRayCount, kLevelUnderWaterRaySize, 4))
+            return fail("under-water rays outside the level");
+    }
     return true;
 }

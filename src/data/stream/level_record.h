@@ -122,9 +122,131 @@ inline constexpr uint8_t kIntroStateClearAfterSetup = 0x20;
 
 // Records counted by the level but read by code that defines them.
 struct LevelTerrainGroup;    // terrain groups with their collision entries
-struct LevelMarkupBox;       // markup boxes
-struct LevelMarkupPolyline;  // markup polylines
 struct LevelOptionalRecord;  // registered handle and effect records
+
+
+// ---- Markup and markers ----
+// A markup record: a box or a polyline that characters climb, hang from or
+// balance on. Level units hold an array of them (the "markup items"), object
+// models and object families hold their own. 144 bytes.
+struct MarkupPolyline;
+struct MarkupRecord {
+    uint32_t sourceWord;        // 0: bit 2 of a source's flag byte when built from one
+    uint32_t words[2];          // 4
+    uint8_t reserved[80];       // 12
+    uint32_t flags;             // 92: 0 = derive from the type
+    int16_t introName;          // 96: the owning intro's unique id (low 16 bits)
+    int16_t markupId;           // 98
+    int16_t boneIndex;          // 100
+    int8_t kind;                // 102: 0 plain, 1 rides on a source's segment chain
+    int8_t type;                // 103: 0..24
+    float centre[3];            // 104
+    float minOffset[3];         // 116: relative to the centre
+    float maxOffset[3];         // 128
+    qel::Ref32<MarkupPolyline> polyline;   // 140: 0 = a box
+};
+static_assert(sizeof(MarkupRecord) == 144);
+static_assert(offsetof(MarkupRecord, flags) == 92);
+static_assert(offsetof(MarkupRecord, kind) == 102);
+static_assert(offsetof(MarkupRecord, centre) == 104);
+static_assert(offsetof(MarkupRecord, polyline) == 140);
+
+// A polyline: the point count, then `count` points of four floats (x, y, z, w)
+// from byte 16. n points make n - 1 segments.
+struct MarkupPolyline {
+    int32_t count;
+    uint32_t pad[3];
+};
+static_assert(sizeof(MarkupPolyline) == 16);
+inline constexpr uint32_t kMarkupPolylinePointSize = 16;
+
+// The segment chain a kind-1 source rides on: its first byte is the item type,
+// then the chain block handed to the chain animator (registered only when the
+// block's word at offset 8 is not 0) and the link array, one link per point,
+// each with its radius at link offset 44.
+struct MarkupChain {
+    uint8_t type;                    // 0
+    uint8_t pad1[3];
+    qel::Ref32<uint8_t> chainBlock;  // 4: kMarkupChainBlockSize bytes
+    uint32_t pad8[2];
+    qel::Ref32<uint8_t> links;       // 16: kMarkupChainLinkSize bytes each, one per source point
+};
+static_assert(sizeof(MarkupChain) == 20);
+static_assert(offsetof(MarkupChain, links) == 16);
+inline constexpr uint32_t kMarkupChainBlockSize = 12;
+inline constexpr uint32_t kMarkupChainLinkSize = 100;
+inline constexpr uint32_t kMarkupChainLinkRadius = 44;
+
+// A markup source (the unit's "markup2" list): points placed by a matrix,
+// turned into a markup record at load. 224 bytes; bytes not named are not read.
+struct MarkupSourcePoint {
+    float position[3];
+    uint8_t pad[20];
+};
+static_assert(sizeof(MarkupSourcePoint) == 32);
+struct MarkupSource {
+    float matrix[16];               // 0: rows 0-2 the axes, row 3 the translation
+    uint8_t pad64[8];               // 64
+    int16_t markupId;               // 72
+    int16_t secondId;               // 74
+    uint8_t kind;                   // 76
+    uint8_t type;                   // 77
+    uint8_t pad78[2];
+    uint8_t flags;                  // 80: bit 2 goes to the record's source word
+    uint8_t pad81[119];
+    qel::Ref32<MarkupChain> chain;  // 200: kind 1 only
+    int32_t pointCount;             // 204
+    qel::Ref32<MarkupSourcePoint> points;   // 208
+    uint8_t pad212[12];
+};
+static_assert(sizeof(MarkupSource) == 224);
+static_assert(offsetof(MarkupSource, markupId) == 72);
+static_assert(offsetof(MarkupSource, flags) == 80);
+static_assert(offsetof(MarkupSource, chain) == 200);
+static_assert(offsetof(MarkupSource, pointCount) == 204);
+static_assert(offsetof(MarkupSource, points) == 208);
+
+// A level marker: a named place. 144 bytes.
+struct LevelMarker {
+    float rotation[4];      // 0: Euler angles
+    float position[4];      // 16
+    uint8_t pad32[50];
+    int16_t number;         // 82
+    uint8_t pad84[4];
+    int32_t id;             // 88
+    uint8_t pad92[52];
+};
+static_assert(sizeof(LevelMarker) == 144);
+static_assert(offsetof(LevelMarker, number) == 82);
+static_assert(offsetof(LevelMarker, id) == 88);
+
+// The level's markers-and-markup block: markers, occupancy groups, camera
+// views and under-water rays as counts and references. (The markup records
+// and sources themselves are the level record's markupBoxes and
+// markupPolylines lists.) Bytes not named are reserved.
+struct LevelMarkerBlock {
+    uint8_t pad0[28];
+    uint32_t markerCount;                     // 28
+    qel::Ref32<LevelMarker> markers;          // 32
+    uint8_t pad36[244];
+    uint32_t occupancyCount;                  // 280
+    qel::Ref32<uint8_t> occupancyGroups;      // 284
+    uint8_t pad288[16];
+    uint32_t cameraViewCount;                 // 304: 96 bytes each
+    qel::Ref32<uint8_t> cameraViews;          // 308
+    uint8_t pad312[40];
+    uint32_t underWaterRayCount;              // 352: 256 bytes each
+    qel::Ref32<uint8_t> underWaterRays;       // 356
+};
+static_assert(sizeof(LevelMarkerBlock) == 360);
+static_assert(offsetof(LevelMarkerBlock, markerCount) == 28);
+static_assert(offsetof(LevelMarkerBlock, occupancyCount) == 280);
+static_assert(offsetof(LevelMarkerBlock, cameraViewCount) == 304);
+static_assert(offsetof(LevelMarkerBlock, underWaterRayCount) == 352);
+inline constexpr uint32_t kLevelCameraViewSize = 96;
+inline constexpr uint32_t kLevelUnderWaterRaySize = 256;
+inline constexpr uint32_t kUnderWaterRayFlags = 132;   // bit 0: drawn with the shared mesh
+inline constexpr uint32_t kUnderWaterRayBackRef = 232; // Ref32 to the game's item
 
 // Heights meaning "no plane".
 inline constexpr float kLevelNoHeightHigh = 16384000.0f;
@@ -427,8 +549,8 @@ struct LevelRecord {
     LevelList<LevelTerrainGroup> terrainGroups;  // 92
     LevelList<LevelPlacement> placements;    // 100
     LevelList<LevelPath> paths;              // 108
-    LevelList<LevelMarkupBox> markupBoxes;   // 116
-    LevelList<LevelMarkupPolyline> markupPolylines;  // 124
+    LevelList<MarkupRecord> markupBoxes;     // 116: the markup records
+    LevelList<MarkupSource> markupPolylines;  // 124: the markup sources
     LevelList<LevelPointGroup> pointGroups;  // 132
     LevelList<LevelLight> lights;            // 140
     LevelList<LevelCell> cells;              // 148
@@ -444,8 +566,10 @@ struct LevelRecord {
     uint16_t ambienceObjectId;               // 224: the level's ambience object; 0 = the default
     uint16_t pad226;
     qel::Ref32<LevelWeather> weather;        // 228: 0 = no weather settings
+    qel::Ref32<LevelMarkerBlock> markerBlock;  // 232: 0 = none
 };
-static_assert(sizeof(LevelRecord) == 232);
+static_assert(sizeof(LevelRecord) == 236);
+static_assert(offsetof(LevelRecord, markerBlock) == 232);
 static_assert(offsetof(LevelRecord, streamGroups) == 188);
 static_assert(offsetof(LevelRecord, soundItems) == 208);
 static_assert(offsetof(LevelRecord, ambienceObjectId) == 224);

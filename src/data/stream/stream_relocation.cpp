@@ -219,7 +219,7 @@ void RelocateWorld(const float offset[3]) {
     for (MovingObjectRecord* r : STREAM_GetRelocationGlobals().movingObjects) {
         for (int k = 0; k < 3; ++k) r->position[k] += offset[k];
     }
-    GetGameNotifier()->WorldRelocated(offset);
+    GetGameNotifier()->OnWorldRelocated(offset);
     for (int k = 0; k < 3; ++k) s_worldShift[k] = offset[k];
 }
 
@@ -259,7 +259,7 @@ void STREAM_ShiftUnitData(const float offset[3], StreamUnit* unit) {
         }
         ShiftCollisionList(b.collision.Get(), offset);
     }
-    GetGameNotifier()->UnitRelocated(unit, offset);
+    GetGameNotifier()->OnUnitRelocated(unit, offset);
     if (LevelCollisionRecord* c = level->collision.Get()) {
         Add(c->position, offset);
         Add(c->signalTreePosition, offset);
@@ -291,7 +291,7 @@ void STREAM_RelocateUnit(StreamUnit* unit, const float offset[3]) {
         if (instance->unitId != unit->unitId) continue;
         INSTANCE_Relocate(instance, offset);
         INSTANCE_PostMessage(instance, kMessageRelocated, reinterpret_cast<uintptr_t>(offset));
-        GetGameNotifier()->InstanceRelocated(instance, offset);
+        GetGameNotifier()->OnInstanceTranslated(instance, offset);
     }
     INSTANCE_RelocateSecondaryUnit(offset, unit->unitId);
 }

@@ -21,7 +21,9 @@
 #include "data/stream/stream_relocation.h"
 #include "data/stream/unit_dump_queue.h"
 #include "data/stream/unit_scene.h"
+#include "data/res/section_span.h"
 #include "instance/game_notifier.h"
+#include "instance/markup_manager.h"
 #include "instance/instance_kill.h"
 #include "render/scene/scene_cells.h"
 
@@ -321,6 +323,39 @@ StreamUnit* STREAM_LoadOverlayUnit(const char* name, StreamUnit* parent) {
     return QueueLoad(unit, &OnStreamedUnitLoaded) ? unit : nullptr;
 }
 
+namespace {
+
+// The unit's markup records and sources become markup items; each record is
+// checked against the level section first, so a bad one is skipped alone.
+void AddUnitMarkup(StreamUnit* unit) {
+    VQMarkupManager* markup = GetMarkupManager();
+    LevelRecord* level = unit->level;
+    if (markup == nullptr || level == nullptr) return;
+    const SectionSpan span(level, unit->levelSize);
+    const int32_t records = static_cast<int32_t>(level->markupBoxes.count);
+    QEL_DPRINTF(g_dcStream, "Adding %d markup items for %s\n", records, unit->name);
+    markup->AddMarkupRecords(level->markupBoxes.first.Get(), records, 0xFFFFFFFFu, nullptr, &span, unit->name);
+    const int32_t sources = static_cast<int32_t>(level->markupPolylines.count);
+    QEL_DPRINTF(g_dcStream, "Adding %d markup2 items for %s\n", sources, unit->name);
+    for (int32_t i = 0; i < sources; ++i)
+        markup->AddMarkupSource(unit, &level->markupPolylines.first.Get()[i], &span, i);
+}
+
+void RemoveUnitMarkup(StreamUnit* unit) {
+    VQMarkupManager* markup = GetMarkupManager();
+    const LevelRecord* level = unit->level;
+    if (markup == nullptr || level == nullptr) return;
+    const int32_t records = static_cast<int32_t>(level->markupBoxes.count);
+    markup->ForgetRecordRange(level->markupBoxes.first.Get(), level->markupBoxes.count);
+    QEL_DPRINTF(g_dcStream, "Removing %d markup items for %s\n", records, unit->name);
+    markup->RemoveMarkupRecords(level->markupBoxes.first.Get(), records, nullptr);
+    const int32_t sources = static_cast<int32_t>(level->markupPolylines.count);
+    QEL_DPRINTF(g_dcStream, "Removing %d markup2 items for %s\n", sources, unit->name);
+    markup->RemoveMarkupSources(level->markupPolylines.first.Get(), sources);
+}
+
+}  // namespace
+
 void STREAM_UnitLoaded(StreamUnit* unit) {
     if (unit == nullptr || unit->loadState != kStreamUnitLoading) return;
     UnitDumpQueue* queue = STREAM_GetUnitDumpQueue();
@@ -350,7 +385,7 @@ void STREAM_UnitLoaded(StreamUnit* unit) {
     for (uint32_t i = 0; i < level->paths.count; ++i) SubtractBaseOffset(level->paths.first.Get()[i].position, base);
 
     unit->loadState = kStreamUnitLoaded;
-    GetGameNotifier()->UnitLoaded(unit);
+    GetGameNotifier()->OnUnitDataLoaded(unit);
     if (!s_setupOff && s_unitHooks.requestObjects != nullptr) s_unitHooks.requestObjects(unit);
 
     float& height = level->heightPlane;
@@ -379,9 +414,10 @@ void STREAM_UnitLoaded(StreamUnit* unit) {
     if (unit->unitId == gGT.currentUnitId) unit->flags |= kStreamUnitMain | kStreamUnitStreamedIn;
     if (!s_setupOff && s_unitHooks.queueSavedInstances != nullptr) s_unitHooks.queueSavedInstances(unit);
     if (s_unitHooks.applySavedUnit != nullptr) s_unitHooks.applySavedUnit(unit);
+    AddUnitMarkup(unit);
 
     unit->flags |= kStreamUnitSetUp;
-    GetGameNotifier()->UnitSetUp(unit);
+    GetGameNotifier()->OnUnitLoaded(unit);
 
     ReleaseLoadBuffer(unit);
     ResolvePointGroups(unit);
@@ -398,7 +434,7 @@ void STREAM_SetUnitHooks(const StreamUnitHooks& hooks) { s_unitHooks = hooks; }
 void STREAM_DumpUnit(StreamUnit* unit, bool save) {
     if (unit == nullptr || !unit->InUse()) return;
     s_dumpInProgress = true;
-    GetGameNotifier()->UnitAboutToBeDumped(unit);
+    GetGameNotifier()->OnUnitAboutToBeDumped(unit);
     const uint8_t oldState = unit->loadState;
     unit->loadState = kStreamUnitFreeing;
     unit->scriptObject = nullptr;
@@ -417,7 +453,7 @@ void STREAM_DumpUnit(StreamUnit* unit, bool save) {
     if (oldState == kStreamUnitLoading) {
         QEL_DPRINTF(g_dcStream, "Dumping a level that is being loaded %s\n", unit->name);
         ReleaseResolveObjectRef(&unit->resource);
-        GetGameNotifier()->UnitDumpedWhileLoading(unit);
+        GetGameNotifier()->OnUnitDumpedWhileLoading(unit);
         ReleaseLoadBuffer(unit);
         ClearSlot(unit);
         s_dumpInProgress = false;
@@ -432,7 +468,8 @@ void STREAM_DumpUnit(StreamUnit* unit, bool save) {
     // The unit's field regions point into its level data: they go before it does.
     qel::gVectorFieldSet.RemoveRegions(unit->unitId, nullptr);
     StreamOutUnit(unit);
-    GetGameNotifier()->UnitDumped(unit);
+    GetGameNotifier()->OnUnitDumped(unit);
+    RemoveUnitMarkup(unit);
     s_dumpInProgress = false;
 }
 
@@ -468,7 +505,7 @@ void STREAM_DumpAllLevels(StreamUnit* keep, bool save) {
     for (StreamUnit& unit : s_streamUnits) {
         if (unit.InUse() && (keep == nullptr || unit.parent != keep)) STREAM_DumpUnit(&unit, true);
     }
-    GetGameNotifier()->AllUnitsDumped(keep, save);
+    GetGameNotifier()->OnAllUnitsDumped(keep, save);
 }
 
 void STREAM_MarkUnitWanted(int32_t id) {

@@ -513,6 +513,22 @@ TEST_F(GameRunTest, TheDemoLevelLoadsWithItsNeighbourAndPlays) {
         << errors;
 }
 
+TEST_F(GameRunTest, TheDemoUnitsMarkupComesAndGoesWithIt) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "120"}, {"VEMRA_LOG", "3"}}, &errors), 0) << errors;
+    auto count = [&errors](const std::string& part) {
+        int n = 0;
+        for (size_t at = errors.find(part); at != std::string::npos; at = errors.find(part, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("ERROR: Bad Markup Type, disabling markup: j:1 id:25 flag:80000000"), 1) << errors;
+    EXPECT_EQ(count("Adding 4 markup items for Obn_1_aa_beginning"), 1) << errors;
+    EXPECT_EQ(count("Adding 1 markup2 items for Obn_1_aa_beginning"), 1) << errors;
+    EXPECT_EQ(count("Removing 4 markup items for Obn_1_aa_beginning"), 1) << errors;
+    // Four records and one source make five items.
+    EXPECT_NE(errors.find("main unit Obn_1_aa_beginning, markup items 5"), std::string::npos) << errors;
+}
+
 TEST_F(GameRunTest, TheMainMenuStartLoadsNoLevel) {
     std::string errors;
     ASSERT_EQ(RunToEnd({"-main_menu"}, {{"VEMRA_FRAMES", "10"}, {"VEMRA_LOG", "1"}}, &errors), 0) << errors;

@@ -27,7 +27,7 @@ constexpr uint16_t kObjectId = 3;
 
 struct CountingNotifier : IGameNotifier {
     int saving = 0;
-    void OnSaving() override { ++saving; }
+    void OnGameSaving() override { ++saving; }
 };
 
 ObjectTrackerEntry* g_object = nullptr;

@@ -30,13 +30,13 @@ class RecordingNotifier : public IGameNotifier {
 public:
     std::vector<std::string> events;
     int32_t relocations = 0;
-    void UnitLoaded(StreamUnit* u) override { events.push_back(std::string("loaded ") + u->name); }
-    void UnitSetUp(StreamUnit* u) override { events.push_back(std::string("set up ") + u->name); }
-    void UnitDumped(StreamUnit* u) override { events.push_back(std::string("dumped ") + u->name); }
-    void UnitDumpedWhileLoading(StreamUnit* u) override {
+    void OnUnitDataLoaded(StreamUnit* u) override { events.push_back(std::string("loaded ") + u->name); }
+    void OnUnitLoaded(StreamUnit* u) override { events.push_back(std::string("set up ") + u->name); }
+    void OnUnitDumped(StreamUnit* u) override { events.push_back(std::string("dumped ") + u->name); }
+    void OnUnitDumpedWhileLoading(StreamUnit* u) override {
         events.push_back(std::string("dumped while loading ") + u->name);
     }
-    void UnitRelocated(StreamUnit*, const float*) override { ++relocations; }
+    void OnUnitRelocated(StreamUnit*, const float*) override { ++relocations; }
 };
 
 // Messages the corrupt-level and hook-failure handlers received.

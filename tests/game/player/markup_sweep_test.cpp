@@ -1,5 +1,8 @@
 #include "game/player/markup_sweep.h"
 
+#include <memory>
+#include "../../instance/markup_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,26 +14,25 @@ namespace {
 
 constexpr uint32_t kLedge = 0x40000000;
 constexpr uint32_t kEnemyMarkup = 0x08000000;
-const int kShape = 0;
-
 // Markup items with their own two-point polylines, in one manager.
 struct Level {
-    std::vector<Vector3> points;
-    std::vector<MarkupItem> items;
+    MarkupRecords records;
+    std::unique_ptr<VQMarkupManager> manager = std::make_unique<VQMarkupManager>();
+    std::vector<MarkupItem*> items;
 
-    void Add(const Vector3& a, const Vector3& b, uint32_t flags) {
-        items.emplace_back();
-        MarkupItem& item = items.back();
-        item.shape = &kShape;
-        item.flags = flags;
-        item.segmentCount = 1;
-        points.push_back(a);
-        points.push_back(b);
+    MarkupItem* Add(const Vector3& a, const Vector3& b, uint32_t flags) {
+        MarkupRecord* record = records.One(0, {a, b}, flags);
+        manager->AddMarkupRecords(record, 1, 0xFFFFFFFFu, nullptr);
+        items.push_back(manager->FirstUsed());
+        return items.back();
     }
-    VQMarkupManager Manager() {
-        for (size_t i = 0; i < items.size(); ++i) items[i].points = &points[2 * i];
-        return VQMarkupManager(items.data(), static_cast<int32_t>(items.size()));
+    MarkupItem* AddPoints(std::initializer_list<Vector3> points, uint32_t flags) {
+        MarkupRecord* record = records.One(0, points, flags);
+        manager->AddMarkupRecords(record, 1, 0xFFFFFFFFu, nullptr);
+        items.push_back(manager->FirstUsed());
+        return items.back();
     }
+    VQMarkupManager& Manager() { return *manager; }
 };
 
 MarkupSweepContext Context(float travel, uint32_t mask) {
@@ -56,11 +58,11 @@ TEST(MarkupSweep, FindsParallelAndCrossingSegmentsAhead) {
     level.Add({540, -10, 0}, {540, -300, 0}, kLedge);// crossing from the right: kind 4
     level.Add({300, 10, 0}, {300, 300, 0}, kLedge);  // behind the start
     level.Add({580, 10, 200}, {580, 300, 200}, kLedge);   // too high
-    VQMarkupManager manager = level.Manager();
+    VQMarkupManager& manager = level.Manager();
     MarkupSweepContext context = Context(200.0f, kLedge);
     const MarkupItem* found = MarkupSweep({500, 0, 0}, {600, 0, 0}, &manager, &context);
     ASSERT_EQ(context.candidateCount, 3);
-    EXPECT_EQ(found, &level.items[2]);
+    EXPECT_EQ(found, level.items[2]);
     EXPECT_EQ(context.candidates[0].hitKind, kMarkupHitParallel);
     EXPECT_FLOAT_EQ(context.candidates[0].distance, 100.0f);
     EXPECT_EQ(context.candidates[1].hitKind, kMarkupHitCrossLeft);
@@ -68,7 +70,7 @@ TEST(MarkupSweep, FindsParallelAndCrossingSegmentsAhead) {
     EXPECT_FLOAT_EQ(context.candidates[1].distance, 80.0f);
     EXPECT_EQ(context.candidates[2].hitKind, kMarkupHitCrossRight);
     EXPECT_FLOAT_EQ(context.candidates[2].distance, 40.0f);
-    EXPECT_EQ(context.candidates[1].flags, kLedge);
+    EXPECT_EQ(context.candidates[1].flags, kLedge | kMarkupFlagPolyline);
     EXPECT_NEAR(context.candidates[1].normal.x, 1.0f, 1e-6f);
 
     MarkupCandidatesSort(context.candidates, context.candidates + context.candidateCount);
@@ -79,18 +81,18 @@ TEST(MarkupSweep, FindsParallelAndCrossingSegmentsAhead) {
 TEST(MarkupSweep, EleventhCandidateIsDroppedAndSourceNeverCounts) {
     Level level;
     for (int i = 0; i < 12; ++i) level.Add({605, 0, static_cast<float>(i)}, {900, 0, 0}, kLedge);
-    VQMarkupManager manager = level.Manager();
+    VQMarkupManager& manager = level.Manager();
     MarkupSweepContext context = Context(200.0f, kLedge);
-    context.source = &level.items[0];
+    context.source = level.items[0];
     MarkupSweep({500, 0, 0}, {600, 0, 0}, &manager, &context);
     EXPECT_EQ(context.candidateCount, kMarkupSweepMaxCandidates);
-    for (int i = 0; i < context.candidateCount; ++i) EXPECT_NE(context.candidates[i].item, &level.items[0]);
+    for (int i = 0; i < context.candidateCount; ++i) EXPECT_NE(context.candidates[i].item, level.items[0]);
 }
 
 TEST(MarkupSweep, SweepIsCutToTheTravelAndAddsCoveredDistance) {
     Level level;
     level.Add({605, 0, 0}, {900, 0, 0}, kLedge);
-    VQMarkupManager manager = level.Manager();
+    VQMarkupManager& manager = level.Manager();
     MarkupSweepContext context = Context(100.0f, kLedge);
     MarkupSweep({500, 0, 0}, {900, 0, 0}, &manager, &context);
     ASSERT_EQ(context.candidateCount, 1);
@@ -109,17 +111,17 @@ TEST(MarkupSweep, VerticalSegmentIsRejected) {
     Level level;
     level.Add({605, 0, 0}, {605, 0, 50}, kEnemyMarkup);   // would pass every other test
     level.Add({605, 0, 0}, {900, 0, 0}, kEnemyMarkup);
-    VQMarkupManager manager = level.Manager();
+    VQMarkupManager& manager = level.Manager();
     MarkupSweepContext context = Context(200.0f, kEnemyMarkup);
     MarkupSweep({500, 0, 0}, {600, 0, 0}, &manager, &context);
     ASSERT_EQ(context.candidateCount, 1);
-    EXPECT_EQ(context.candidates[0].item, &level.items[1]);
+    EXPECT_EQ(context.candidates[0].item, level.items[1]);
 }
 
 TEST(MarkupSweep, BackwardTravelTakesTheOtherEndAndANegativeDistance) {
     Level level;
     level.Add({100, 0, 0}, {395, 0, 0}, kLedge);   // its far end lies 5 past the sweep end
-    VQMarkupManager manager = level.Manager();
+    VQMarkupManager& manager = level.Manager();
     MarkupSweepContext context = Context(-200.0f, kLedge);
     MarkupSweep({500, 0, 0}, {400, 0, 0}, &manager, &context);
     ASSERT_EQ(context.candidateCount, 1);
@@ -143,14 +145,20 @@ TEST(MarkupKindOrientation, KindTableBySlope) {
         {0x40080000, 0.0f, false},                                 // two kinds at once
         {0x80080000, 0.0f, false},                                 // disabled
     };
+    // Type-11 items take their segment from the owner's line component.
+    static MarkupLineComponent line;
+    Instance owner;
+    owner.queryHandler = [](Instance*, int32_t query) -> uintptr_t {
+        return query == kInstanceQueryLineComponent ? reinterpret_cast<uintptr_t>(&line) : 0;
+    };
     for (const Case& c : cases) {
         const Vector3 points[2] = {{0, 0, 0}, {100, 0, c.rise}};
-        MarkupItem item;
-        item.shape = &kShape;
-        item.flags = c.flags;
-        item.segmentCount = 1;
-        item.points = points;
-        EXPECT_EQ(MarkupKindOrientationOk(&item, 0), c.ok) << std::hex << c.flags << " rise " << c.rise;
+        line.ends[0] = points[0];
+        line.ends[1] = points[1];
+        Level level;
+        MarkupItem* item = level.Add(points[0], points[1], c.flags);
+        item->owner = &owner;
+        EXPECT_EQ(MarkupKindOrientationOk(item, 0), c.ok) << std::hex << c.flags << " rise " << c.rise;
     }
 }
 
@@ -186,16 +194,13 @@ TEST(MarkupCandidatesSort, NearTiesByKindOthersByDistance) {
 }
 
 TEST(MarkupSegmentEnds, StoredOrderOnlyForSignOne) {
-    const Vector3 points[3] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}};
-    MarkupItem item;
-    item.shape = &kShape;
-    item.segmentCount = 2;
-    item.points = points;
+    Level level;
+    MarkupItem* item = level.AddPoints({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}}, kLedge);
     Vector3 a, b;
-    ASSERT_TRUE(MarkupSegmentEnds(&item, 1, 1.0f, a, b));
+    ASSERT_TRUE(MarkupSegmentEnds(item, 1, 1.0f, a, b));
     EXPECT_EQ(a.y, 0.0f);
-    ASSERT_TRUE(MarkupSegmentEnds(&item, 1, 0.5f, a, b));
+    ASSERT_TRUE(MarkupSegmentEnds(item, 1, 0.5f, a, b));
     EXPECT_EQ(a.y, 10.0f);
-    EXPECT_EQ(MarkupAdjacentSegment(&item, 0, 1), 1);
-    EXPECT_EQ(MarkupAdjacentSegment(&item, 1, 1), -1);
+    EXPECT_EQ(MarkupAdjacentSegment(item, 0, 1), 1);
+    EXPECT_EQ(MarkupAdjacentSegment(item, 1, 1), -1);
 }

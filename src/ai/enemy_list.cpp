@@ -1,0 +1,43 @@
+#include "ai/enemy_list.h"
+
+namespace {
+EnemyList* s_list = nullptr;
+EnemyGlobalState s_state;
+}  // namespace
+
+EnemyList* EnemyList::Get() { return s_list; }
+void EnemyList::Set(EnemyList* list) { s_list = list; }
+EnemyGlobalState& ENEMY_GetGlobalState() { return s_state; }
+
+int32_t EnemyList::Find(const Instance* instance) const {
+    for (int32_t i = 0; i < m_count; ++i)
+        if (m_entries[i].handle.instance == instance) return i;
+    return -1;
+}
+
+bool EnemyList::Add(Instance* instance, const qel::Vector3& position) {
+    if (instance == nullptr || m_count >= kCapacity || Find(instance) >= 0) return false;
+    Entry& e = m_entries[m_count++];
+    e.handle.Set(instance);
+    e.position = position;
+    e.radius = -1.0f;
+    return true;
+}
+
+void EnemyList::Remove(const Instance* instance) {
+    const int32_t i = Find(instance);
+    if (i < 0) return;
+    m_entries[i] = m_entries[--m_count];
+    m_entries[m_count] = Entry{};
+}
+
+void EnemyList::Update(Instance* instance, const qel::Vector3& position, float radius) {
+    const int32_t i = Find(instance);
+    if (i < 0) return;
+    m_entries[i].position = position;
+    m_entries[i].radius = radius;
+}
+
+void EnemyList::ShiftOrigin(const qel::Vector3& offset) {
+    for (int32_t i = 0; i < m_count; ++i) m_entries[i].position = m_entries[i].position + offset;
+}

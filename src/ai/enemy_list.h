@@ -1,0 +1,50 @@
+// The enemy code's tracked-instance list and its global state record. Least
+// form: the calls the game notifier makes, over a fixed table of 128 entries;
+// the enemy code grows it (broad phase, active mask).
+#pragma once
+#include <cstdint>
+
+#include "core/math/vector.h"
+#include "instance/instance_handle.h"
+
+struct Instance;
+
+class EnemyList {
+public:
+    static constexpr int32_t kCapacity = 128;
+    struct Entry {
+        qel::InstanceHandle handle;
+        qel::Vector3 position;
+        float radius = -1.0f;
+    };
+
+    // The game's list (null before it is created).
+    static EnemyList* Get();
+    static void Set(EnemyList* list);
+
+    // False when the table is full or the instance is already in it.
+    bool Add(Instance* instance, const qel::Vector3& position);
+    void Remove(const Instance* instance);
+    // Moves the instance's entry (its index, position and radius).
+    void Update(Instance* instance, const qel::Vector3& position, float radius);
+    // Moves every entry by the offset.
+    void ShiftOrigin(const qel::Vector3& offset);
+    int32_t Find(const Instance* instance) const;
+    int32_t Count() const { return m_count; }
+    const Entry& At(int32_t i) const { return m_entries[i]; }
+
+private:
+    Entry m_entries[kCapacity];
+    int32_t m_count = 0;
+};
+
+// The enemy code's global state record: saved and restored with the game.
+struct EnemyGlobalState {
+    qel::InstanceHandle handle{nullptr, -1};
+    uint8_t byte0 = 0;
+    int32_t wordA = 0;
+    uint8_t byteB = 0;
+    int32_t wordC = 0;
+    uint8_t byteD = 0;
+};
+EnemyGlobalState& ENEMY_GetGlobalState();

@@ -1,0 +1,24 @@
+// The player tuning block: the numbers the player's movement reads (markup
+// clearances and tolerances among them), addressed by byte offset. Least form:
+// a zeroed block the tuning loader fills; the markup orientation tests read it.
+#pragma once
+#include <cstdint>
+
+struct MarkupItem;
+
+inline constexpr int32_t kPlayerTuningBlockSize = 256;
+// Tolerances of the markup orientation tests, in degrees.
+inline constexpr int32_t kTuningHorizontalTolerance = 212;
+inline constexpr int32_t kTuningVerticalTolerance = 216;
+
+// The block (kPlayerTuningBlockSize bytes).
+uint8_t* PLAYER_GetTuningBlock();
+// The float at `offset`; 0 outside the block.
+float PLAYER_GetTuningFloat(int32_t offset);
+
+// The first segment of the item slopes by no more than the horizontal
+// tolerance; false for items without a segment.
+bool MARKUP_IsHorizontalEnough(const MarkupItem* item);
+// The first segment of the item lies within the vertical tolerance of
+// vertical; false for items without a segment.
+bool MARKUP_IsVerticalEnough(const MarkupItem* item);

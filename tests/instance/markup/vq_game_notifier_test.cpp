@@ -1,0 +1,122 @@
+#include "instance/markup/vq_game_notifier.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "../instance_test_support.h"
+#include "ai/enemy_list.h"
+#include "core/memory/allocator.h"
+#include "data/save/profile_record.h"
+#include "data/save/save_buffer.h"
+#include "data/stream/level_record.h"
+#include "data/stream/stream_unit.h"
+#include "instance/instance.h"
+#include "render/layer/under_water_ray.h"
+
+using instance_test::ArenaZeroed;
+using instance_test::TestObject;
+
+namespace {
+
+// A unit whose level carries `rays` under-water ray records.
+struct RayUnit {
+    StreamUnit unit;
+    LevelRecord* level;
+    LevelMarkerBlock* block;
+    uint8_t* rays;
+    explicit RayUnit(uint32_t count) {
+        level = static_cast<LevelRecord*>(ArenaZeroed(sizeof(LevelRecord)));
+        block = static_cast<LevelMarkerBlock*>(ArenaZeroed(sizeof(LevelMarkerBlock)));
+        rays = static_cast<uint8_t*>(ArenaZeroed(kLevelUnderWaterRaySize * count));
+        block->underWaterRayCount = count;
+        block->underWaterRays = qel::Ref32<uint8_t>(rays);
+        level->markerBlock = qel::Ref32<LevelMarkerBlock>(block);
+        unit.level = level;
+    }
+    ~RayUnit() {
+        for (void* p : {static_cast<void*>(level), static_cast<void*>(block), static_cast<void*>(rays)})
+            qel::GetDefaultAllocator()->Free(p);
+    }
+};
+
+}  // namespace
+
+TEST(GameNotifier, DefaultIgnoresEverything) {
+    DefaultGameNotifier notifier;
+    Instance instance;
+    EXPECT_FALSE(notifier.ShouldSwitchOffIntroduced(&instance));
+    EXPECT_FALSE(notifier.DamageInstance(&instance, nullptr, 0, 0, 5.0f, qel::Vector3(), 0));
+    EXPECT_EQ(instance.flags, 0u);
+    // The game's notifier is installed before main.
+    EXPECT_EQ(GetGameNotifier(), &GetVQGameNotifier());
+}
+
+TEST(GameNotifier, SwitchOffReachesTheAttachedChildren) {
+    TestObject switching(0x4);
+    TestObject plain;
+    Instance parent, child, sibling;
+    parent.object = &switching.entry;
+    parent.attachment.firstChild = &child;
+    child.attachment.nextSibling = &sibling;
+    EXPECT_TRUE(GetVQGameNotifier().ShouldSwitchOffIntroduced(&parent));
+    for (const Instance* i : {&parent, &child, &sibling}) {
+        EXPECT_EQ(i->flags & 0x200u, 0x200u);
+        EXPECT_EQ(i->flags2 & 0x200000u, 0x200000u);
+    }
+    Instance other;
+    other.object = &plain.entry;
+    EXPECT_FALSE(GetVQGameNotifier().ShouldSwitchOffIntroduced(&other));
+    EXPECT_EQ(other.flags, 0u);
+}
+
+TEST(GameNotifier, DamageTypeByKind) {
+    const int32_t cases[][2] = {{1, 7}, {11, 14}, {0, 13}, {5, 13}};
+    for (const auto& c : cases) EXPECT_EQ(VQGameNotifier_DamageType(c[0]), c[1]) << c[0];
+    Instance killed;
+    killed.flags = 0x4;
+    EXPECT_FALSE(GetVQGameNotifier().DamageInstance(&killed, nullptr, 0, 0, 3.0f, qel::Vector3(), 11));
+    EXPECT_FALSE(GetVQGameNotifier().DamageInstance(nullptr, nullptr, 0, 0, 3.0f, qel::Vector3(), 11));
+}
+
+TEST(GameNotifier, UnitDumpRemovesOnlyItsRayItems) {
+    RayUnit a(2), b(1);
+    VQGameNotifier& notifier = GetVQGameNotifier();
+    const size_t before = VQGameNotifier::RayItems().size();
+    notifier.OnUnitLoaded(&a.unit);
+    notifier.OnUnitLoaded(&b.unit);
+    ASSERT_EQ(VQGameNotifier::RayItems().size(), before + 3);
+    uint32_t back = 0;
+    std::memcpy(&back, b.rays + kUnderWaterRayBackRef, 4);
+    EXPECT_NE(back, 0u) << "each ray record points back at its item";
+    notifier.OnUnitDumped(&a.unit);
+    ASSERT_EQ(VQGameNotifier::RayItems().size(), before + 1);
+    const UnderWaterRayItem* left = VQGameNotifier::RayItems().back();
+    EXPECT_EQ(left->unit, &b.unit);
+    EXPECT_EQ(left->index, 0);
+    EXPECT_EQ(left->drawable->m_fade[0], 1.0f);
+    notifier.OnUnitDumped(&b.unit);
+    EXPECT_EQ(VQGameNotifier::RayItems().size(), before);
+}
+
+TEST(GameNotifier, EnemyStateWordsTravelInTheProfileRecord) {
+    VQGameNotifier& notifier = GetVQGameNotifier();
+    EnemyGlobalState& state = ENEMY_GetGlobalState();
+    state.wordA = 11;
+    state.byteB = 22;
+    state.wordC = 33;
+    state.byteD = 44;
+    notifier.OnGameSaving();
+    const uint8_t* profile = SAVE_GetFirstLiveProfile();
+    EXPECT_EQ(ProfileLoadU32(profile, 26040), 11u);
+    EXPECT_EQ(ProfileLoadU32(profile, 26044), 22u);
+    EXPECT_EQ(ProfileLoadU32(profile, 26052), 44u);
+    notifier.OnReset();
+    EXPECT_EQ(state.wordA, 0);
+    EXPECT_EQ(state.handle.serial, -1);
+    notifier.OnLevelLoadCompleted();
+    EXPECT_EQ(state.wordA, 11);
+    EXPECT_EQ(state.wordC, 33);
+    EXPECT_EQ(state.byteD, 44);
+    EXPECT_EQ(state.byteB, 0) << "B is not restored";
+}

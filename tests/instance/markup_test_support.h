@@ -1,0 +1,50 @@
+// Markup records and polylines in the engine arena (their polyline slot is a
+// 32-bit arena reference), freed with the fixture.
+#pragma once
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+#include "core/memory/allocator.h"
+#include "instance/markup_manager.h"
+
+class MarkupRecords {
+public:
+    ~MarkupRecords() {
+        for (void* block : m_blocks) qel::GetDefaultAllocator()->Free(block);
+    }
+    // `count` zeroed records in one array.
+    MarkupRecord* Array(int32_t count) {
+        auto* records = static_cast<MarkupRecord*>(Alloc(sizeof(MarkupRecord) * static_cast<size_t>(count)));
+        for (int32_t i = 0; i < count; ++i) records[i] = MarkupRecord{};
+        return records;
+    }
+    // Gives the record a polyline of these points.
+    void SetPoints(MarkupRecord* record, std::initializer_list<qel::Vector3> points) {
+        auto* block = static_cast<uint8_t*>(Alloc(sizeof(MarkupPolyline) + points.size() * kMarkupPolylinePointSize));
+        auto* polyline = reinterpret_cast<MarkupPolyline*>(block);
+        *polyline = MarkupPolyline{};
+        polyline->count = static_cast<int32_t>(points.size());
+        size_t k = 0;
+        for (const qel::Vector3& p : points) {
+            const float v[4] = {p.x, p.y, p.z, 0.0f};
+            std::memcpy(block + sizeof(MarkupPolyline) + k++ * kMarkupPolylinePointSize, v, sizeof v);
+        }
+        record->polyline = polyline;
+    }
+    MarkupRecord* One(int8_t type, std::initializer_list<qel::Vector3> points, uint32_t flags = 0) {
+        MarkupRecord* record = Array(1);
+        record->type = type;
+        record->flags = flags;
+        if (points.size() > 0) SetPoints(record, points);
+        return record;
+    }
+
+private:
+    void* Alloc(size_t bytes) {
+        void* block = qel::GetDefaultAllocator()->Alloc(bytes, qel::kMemTagMisc);
+        m_blocks.push_back(block);
+        return block;
+    }
+    std::vector<void*> m_blocks;
+};
