@@ -54,9 +54,10 @@ MarkupItem* FindListItem(MarkupList* list, int32_t index) {
 
 // ---- the list ----
 
-void MarkupList::Append(MarkupItem* item) {
+void MarkupAppendPointer(MarkupItem**& items, int32_t& count, int32_t& capacity, int32_t firstCapacity,
+                         MarkupItem* item) {
     if (count == capacity) {
-        const int32_t grown = capacity == 0 ? 1 : capacity * 2;
+        const int32_t grown = capacity == 0 ? firstCapacity : capacity * 2;
         auto** bigger = new MarkupItem*[static_cast<size_t>(grown)];
         if (count > 0) std::memcpy(bigger, items, sizeof(MarkupItem*) * static_cast<size_t>(count));
         delete[] items;
@@ -65,6 +66,8 @@ void MarkupList::Append(MarkupItem* item) {
     }
     items[count++] = item;
 }
+
+void MarkupList::Append(MarkupItem* item) { MarkupAppendPointer(items, count, capacity, 1, item); }
 
 void MarkupList::Remove(const MarkupItem* item) {
     for (int32_t k = 0; k < count; ++k) {

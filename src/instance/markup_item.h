@@ -41,6 +41,11 @@ struct MarkupLineComponent {
 };
 
 // The markup an instance's model owns: every item made with it as owner.
+// Appends to a growable array of item pointers, doubling it when full (its
+// first size `firstCapacity`).
+void MarkupAppendPointer(struct MarkupItem**& items, int32_t& count, int32_t& capacity, int32_t firstCapacity,
+                         struct MarkupItem* item);
+
 struct MarkupList {
     Instance* owner = nullptr;
     struct MarkupItem** items = nullptr;

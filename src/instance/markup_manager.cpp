@@ -100,17 +100,7 @@ void SetMarkupManager(VQMarkupManager* manager) { s_markupManager = manager; }
 
 MarkupPointerArray::~MarkupPointerArray() { delete[] items; }
 
-void MarkupPointerArray::Append(MarkupItem* item) {
-    if (count == capacity) {
-        const int32_t grown = capacity == 0 ? 8 : capacity * 2;
-        auto** bigger = new MarkupItem*[static_cast<size_t>(grown)];
-        if (count > 0) std::memcpy(bigger, items, sizeof(MarkupItem*) * static_cast<size_t>(count));
-        delete[] items;
-        items = bigger;
-        capacity = grown;
-    }
-    items[count++] = item;
-}
+void MarkupPointerArray::Append(MarkupItem* item) { MarkupAppendPointer(items, count, capacity, 8, item); }
 
 bool MarkupPointerArray::Contains(const MarkupItem* item) const {
     for (int32_t i = 0; i < count; ++i)
