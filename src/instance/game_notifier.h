@@ -38,6 +38,8 @@ public:
     // for play.
     virtual void LevelLoadedWithStartData(const float* /*offset*/) {}
     virtual void LevelLoadCompleted() {}
+    // The frame's process pass visited the instance.
+    virtual void OnInstanceProcessed(Instance*) {}
     // An object definition has been set up (its data, its tracker index).
     virtual void ObjectLoaded(void* /*objectData*/, int32_t /*trackerIndex*/) {}
     // An object definition goes away; its data is freed right after.

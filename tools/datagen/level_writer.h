@@ -57,6 +57,14 @@ struct LevelSoundMarkerSpec {
     std::vector<LevelSoundTriggerSpec> triggers;
 };
 
+struct LevelTerrainGroupSpec {
+    float boundMin[3] = {0, 0, 0};
+    float boundMax[3] = {0, 0, 0};
+    int32_t linkIndex = -1;
+    int32_t introUniqueId = 0;
+    bool collision = true;   // with a collision record
+};
+
 struct LevelSpec {
     uint32_t version = kLevelRecordVersion;
     int32_t unitId = 1;
@@ -83,6 +91,7 @@ struct LevelSpec {
     int32_t environmentKey = 0;
     uint16_t ambienceObjectId = 0;
     std::optional<LevelWeather> weather;
+    std::vector<LevelTerrainGroupSpec> terrainGroups;
 };
 
 // The level section alone (records laid out in `layout`, returned as a section).

@@ -29,6 +29,7 @@
 #include "data/res/resolve_decompressor.h"
 #include "data/res/resolve_object.h"
 #include "data/save/local_save.h"
+#include "data/save/profile_record.h"
 #include "data/save/save_buffer.h"
 #include "game/player/player_manager.h"
 #include "instance/game_notifier.h"
@@ -50,8 +51,11 @@
 #include "data/objects/general_bank.h"
 #include "render/layer/dynamic_light.h"
 #include "physics/instance_physics_hooks.h"
+#include "net/session_state.h"
+#include "physics/physics_world.h"
 #include "script/script_dispatcher_manager.h"
 #include "script/core_base.h"
+#include "script/script_unit_manager.h"
 #include "script/script_manager.h"
 #include "script/script_section.h"
 #include "sound/sound_system.h"
@@ -223,8 +227,9 @@ void GameInitServices::BindLevelBank() {
     GameData_BindLevelBank(banks.levelInfoEntries.empty() ? nullptr : banks.levelInfoEntries[0]);
 }
 void GameInitServices::CreateScriptManager() {
-    // The dispatcher manager comes first: natives registered with the script
-    // manager may register dispatchers.
+    // The unit and dispatcher managers come first: natives registered with the
+    // script manager may register dispatchers.
+    ::CreateScriptUnitManager();
     qel::CreateDispatcherManager();
     ::CreateScriptManager();
     // Compiled script types arrive in resource files from the first bank on.
@@ -285,6 +290,16 @@ void GameInitServices::InitGameClock() {
     const auto* bank = static_cast<const GeneralBankRecord*>(GetGlobalBanks().general.data);
     INSTANCE_SetDefaultScriptId(bank != nullptr ? bank->instanceClassId : 0);
 }
+void GameInitServices::ResetSession() {
+    const uint8_t* profile = SAVE_GetFirstLiveProfile();
+    if (profile == nullptr) {
+        SessionState_Reset(nullptr);
+        return;
+    }
+    const uint32_t gameTime = ProfileLoadU32(profile, profile::kGameTimeMs.offset);
+    SessionState_Reset(&gameTime);
+}
+void GameInitServices::InitPhysicsWorld() { ::InitPhysicsWorld(); }
 void GameInitServices::SeedRandom() { qel::SeedRand(0); }
 bool GameInitServices::InitInput() { return ::InitInput(); }
 void GameInitServices::LoadRemapSettings() { InputLoadRemapSettings(); }
@@ -294,8 +309,16 @@ void GameInitServices::RegisterInputNames() {
     INPUT_SetButtonName(0, 98, GetLocalStr(5051));
 }
 void GameInitServices::RenderFrontEndFrame() { ::RenderFrontEndFrame(); }
+// The save system is one set of global routines: its handle is 0.
+void GameInitServices::CreateErrorDisplayManager() { ::CreateErrorDisplayManager(0); }
 void GameInitServices::CreateUiMenuStateManager() { ::CreateUiMenuStateManager(); }
+void GameInitServices::BuildMenuScreenTable() { MenuScreenTable::Build(); }
+void GameInitServices::CreateLeaderboardsInterface() { ::CreateLeaderboardsInterface(); }
 void GameInitServices::CreatePlayerManager() { PlayerManager::Create(); }
+void GameInitServices::CreateDialogScreens() {
+    GetDialogConfirm();
+    GetDialogYesNo();
+}
 
 void CreateGlobalData(GameInitServices& s) {
     s.StreamBookkeeping();
@@ -311,14 +334,20 @@ void CreateGlobalData(GameInitServices& s) {
     s.BindLevelBank();
     s.InitTextFonts();
     s.InitGameClock();
+    s.ResetSession();
+    s.InitPhysicsWorld();
     s.SeedRandom();
     if (!s.InitInput()) return;
     s.LoadRemapSettings();
     s.RegisterInputNames();
     s.RenderFrontEndFrame();
     s.SaveSystemSetup();
+    s.CreateErrorDisplayManager();
     s.CreateUiMenuStateManager();
+    s.BuildMenuScreenTable();
+    s.CreateLeaderboardsInterface();
     s.CreatePlayerManager();
+    s.CreateDialogScreens();
 }
 
 bool InitGame(GameInitServices& s) {

@@ -57,14 +57,21 @@ public:
     virtual void BindLevelBank();
     virtual void InitTextFonts();
     virtual void InitGameClock();
+    // The tracker's session counters (from the first profile's game time).
+    virtual void ResetSession();
+    virtual void InitPhysicsWorld();
     virtual void SeedRandom();
     virtual bool InitInput();
     virtual void LoadRemapSettings();
     virtual void RegisterInputNames();
     virtual void RenderFrontEndFrame();
     virtual void SaveSystemSetup();
+    virtual void CreateErrorDisplayManager();
     virtual void CreateUiMenuStateManager();
+    virtual void BuildMenuScreenTable();
+    virtual void CreateLeaderboardsInterface();
     virtual void CreatePlayerManager();
+    virtual void CreateDialogScreens();
 };
 
 // Makes the game ready; false when the argument step fails. Without an input

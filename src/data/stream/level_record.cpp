@@ -146,5 +146,12 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
         return fail("sound geometry outside the level");
     if (!span.Holds(level->weather.Offset(), 1, sizeof(LevelWeather), 4) && !level->weather.IsNull())
         return fail("weather settings outside the level");
+    if (!span.Holds(level->terrainGroups.first.Offset(), level->terrainGroups.count, sizeof(LevelTerrainGroup), 4))
+        return fail("terrain groups outside the level");
+    for (uint32_t i = 0; i < level->terrainGroups.count; ++i) {
+        const qel::Ref32<LevelTerrainCollision> collision = level->terrainGroups.first.Get()[i].collision;
+        if (!collision.IsNull() && !span.Holds(collision.Offset(), 1, sizeof(LevelTerrainCollision), 1))
+            return fail("terrain group collision record outside the level");
+    }
     return true;
 }

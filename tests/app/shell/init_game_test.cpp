@@ -62,6 +62,12 @@ public:
     void RegisterInputNames() override { Record("RegisterInputNames"); }
     void RenderFrontEndFrame() override { Record("RenderFrontEndFrame"); }
     void SaveSystemSetup() override { Record("SaveSystemSetup"); }
+    void ResetSession() override { Record("ResetSession"); }
+    void InitPhysicsWorld() override { Record("InitPhysicsWorld"); }
+    void CreateErrorDisplayManager() override { Record("CreateErrorDisplayManager"); }
+    void BuildMenuScreenTable() override { Record("BuildMenuScreenTable"); }
+    void CreateLeaderboardsInterface() override { Record("CreateLeaderboardsInterface"); }
+    void CreateDialogScreens() override { Record("CreateDialogScreens"); }
     void CreateUiMenuStateManager() override { Record("CreateUiMenuStateManager"); }
     void CreatePlayerManager() override { Record("CreatePlayerManager"); }
 };
@@ -72,9 +78,11 @@ const std::vector<std::string> kBeforeGlobalData = {
 const std::vector<std::string> kGlobalDataUpToInput = {
     "StreamBookkeeping", "CreateScriptManager", "CreateGameDataObjects", "StreamInit", "CreateUnitDumpQueue",
     "InstallStreamingCallback", "SoundInit", "CreateSaveBuffers", "LoadShaderLibrary", "LoadGlobalBanks", "BindLevelBank",
-    "InitTextFonts",       "InitGameClock", "SeedRandom", "InitInput"};
+    "InitTextFonts",       "InitGameClock", "ResetSession", "InitPhysicsWorld", "SeedRandom", "InitInput"};
 const std::vector<std::string> kGlobalDataAfterInput = {"LoadRemapSettings", "RegisterInputNames", "RenderFrontEndFrame",
-                                                        "SaveSystemSetup", "CreateUiMenuStateManager", "CreatePlayerManager"};
+                                                        "SaveSystemSetup", "CreateErrorDisplayManager", "CreateUiMenuStateManager",
+                                                        "BuildMenuScreenTable", "CreateLeaderboardsInterface", "CreatePlayerManager",
+                                                        "CreateDialogScreens"};
 
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
     std::vector<std::string> out;

@@ -1,0 +1,16 @@
+#include "net/session_state.h"
+
+#include "core/tracker/game_tracker.h"
+#include "net/network_manager.h"
+
+namespace {
+bool s_leaderboards = false;
+}  // namespace
+
+void SessionState_Reset(const uint32_t* profileGameTimeMs) { GameTracker_ResetSession(gGT, profileGameTimeMs); }
+
+void CreateLeaderboardsInterface() {
+    GetLeaderboardsManager();
+    s_leaderboards = true;
+}
+bool LeaderboardsInterfaceCreated() { return s_leaderboards; }
