@@ -14,3 +14,8 @@ void CreateLeaderboardsInterface() {
     s_leaderboards = true;
 }
 bool LeaderboardsInterfaceCreated() { return s_leaderboards; }
+bool ReleaseLeaderboardsInterface() {
+    const bool existed = s_leaderboards;
+    s_leaderboards = false;
+    return existed;
+}

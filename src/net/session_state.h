@@ -10,3 +10,5 @@ void SessionState_Reset(const uint32_t* profileGameTimeMs);
 // Creates the leaderboards interface (once) the menus and the frame use.
 void CreateLeaderboardsInterface();
 bool LeaderboardsInterfaceCreated();
+// Shutdown: drops the interface; true when it existed.
+bool ReleaseLeaderboardsInterface();

@@ -6,6 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "core/memory/stream_heaps.h"
+#include "render/scene/scene_cells.h"
+#include "script/script_globals.h"
 #include "app/remap/remap_settings.h"
 #include "app/settings/registry_settings.h"
 #include "data/frame/unit_intros.h"
@@ -240,6 +243,9 @@ void GameInitServices::StreamInit() { STREAM_Init(); }
 void GameInitServices::CreateUnitDumpQueue() { ::CreateUnitDumpQueue(); }
 void GameInitServices::InstallStreamingCallback() { STREAM_SetStreamingCallback(GetCSPCallback()); }
 void GameInitServices::SoundInit() { SOUND_Init(); }
+void GameInitServices::CreateStreamHeaps() { qel::CreateStreamHeaps(); }
+void GameInitServices::CreateScriptObjectHolder() { qel::CreateScriptObjectHolder(); }
+void GameInitServices::SceneSetUp() { CreateSceneMarker(); }
 void GameInitServices::CreateSaveBuffers() {
     ResetObjectFamilyScratch();
     ::CreateSaveBuffers();
@@ -328,6 +334,9 @@ void CreateGlobalData(GameInitServices& s) {
     s.CreateUnitDumpQueue();
     s.InstallStreamingCallback();
     s.SoundInit();
+    s.CreateStreamHeaps();
+    s.CreateScriptObjectHolder();
+    s.SceneSetUp();
     s.CreateSaveBuffers();
     s.LoadShaderLibrary();
     s.LoadGlobalBanks();

@@ -50,6 +50,11 @@ public:
     virtual void CreateUnitDumpQueue();
     virtual void InstallStreamingCallback();
     virtual void SoundInit();
+    // The engine core's set-up beside the sound start: the stream heaps and the
+    // shared script-object holder; then the world scene's set-up (its marker).
+    virtual void CreateStreamHeaps();
+    virtual void CreateScriptObjectHolder();
+    virtual void SceneSetUp();
     virtual void CreateSaveBuffers();
     virtual void LoadShaderLibrary();
     virtual void LoadGlobalBanks();

@@ -51,6 +51,9 @@ public:
     void CreateUnitDumpQueue() override { Record("CreateUnitDumpQueue"); }
     void InstallStreamingCallback() override { Record("InstallStreamingCallback"); }
     void SoundInit() override { Record("SoundInit"); }
+    void CreateStreamHeaps() override { Record("CreateStreamHeaps"); }
+    void CreateScriptObjectHolder() override { Record("CreateScriptObjectHolder"); }
+    void SceneSetUp() override { Record("SceneSetUp"); }
     void CreateSaveBuffers() override { Record("CreateSaveBuffers"); }
     void LoadShaderLibrary() override { Record("LoadShaderLibrary"); }
     void LoadGlobalBanks() override { Record("LoadGlobalBanks"); }
@@ -77,7 +80,7 @@ const std::vector<std::string> kBeforeGlobalData = {
     "ReadArgumentFile",       "RegisterSoundAndLightResourceTypes", "RegisterMapSection", "CreateGameFlowStates"};
 const std::vector<std::string> kGlobalDataUpToInput = {
     "StreamBookkeeping", "CreateScriptManager", "CreateGameDataObjects", "StreamInit", "CreateUnitDumpQueue",
-    "InstallStreamingCallback", "SoundInit", "CreateSaveBuffers", "LoadShaderLibrary", "LoadGlobalBanks", "BindLevelBank",
+    "InstallStreamingCallback", "SoundInit", "CreateStreamHeaps", "CreateScriptObjectHolder", "SceneSetUp", "CreateSaveBuffers", "LoadShaderLibrary", "LoadGlobalBanks", "BindLevelBank",
     "InitTextFonts",       "InitGameClock", "ResetSession", "InitPhysicsWorld", "SeedRandom", "InitInput"};
 const std::vector<std::string> kGlobalDataAfterInput = {"LoadRemapSettings", "RegisterInputNames", "RenderFrontEndFrame",
                                                         "SaveSystemSetup", "CreateErrorDisplayManager", "CreateUiMenuStateManager",
