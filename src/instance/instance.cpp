@@ -49,8 +49,9 @@ void INSTANCE_ClearEventLog() { s_eventLog = InstanceEventLog{}; }
 void INSTANCE_SetAttachedBoneMatrices(Instance* instance, const Model* model, const qel::Matrix4& attach) {
     if (!instance || instance->matricesFixed) return;
     // Records made without their two buffers (tests, stand-ins) are written in
-    // place: swapping would leave them without matrices.
-    if (instance->boneBufferA && instance->boneBufferB) INSTANCE_FlipBoneBuffers(instance, 0);
+    // place: swapping would leave them without matrices. Each buffer keeps its
+    // front matrix before bone 0, so the swapped-in one starts one further on.
+    if (instance->boneBufferA && instance->boneBufferB) INSTANCE_FlipBoneBuffers(instance, 1);
     if (!instance->boneMatrices) return;
     // The buffer holds INSTANCE_GetBoneCount matrices: never more than that.
     int32_t count = INSTANCE_GetBoneCount(instance);

@@ -69,6 +69,8 @@ struct MarkupSourceSpec {
     std::vector<float> linkRadii = {};   // kind 1: one per point
     uint8_t chainType = 0;
     uint32_t chainWord8 = 0;             // non-zero: the chain animator takes it
+};
+
 struct LevelTerrainGroupSpec {
     float boundMin[3] = {0, 0, 0};
     float boundMax[3] = {0, 0, 0};
