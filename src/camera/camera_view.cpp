@@ -13,6 +13,7 @@ qel::Matrix4 CAMERA_GetInstanceCurrentViewMatrix(const Instance*) {
 }
 
 qel::Matrix4 CAMERA_GetInstanceCameraTransform(const Instance*) { return s_cameraToWorld; }
+qel::Matrix4 CAMERA_GetPlayerCameraTransform(const Player*) { return s_cameraToWorld; }
 
 void SetDefaultCameraTransform(const qel::Matrix4& cameraToWorld) { s_cameraToWorld = cameraToWorld; }
 

@@ -13,6 +13,10 @@ qel::Matrix4 CAMERA_GetInstanceCurrentViewMatrix(const Instance* instance);
 // main camera). No camera modes exist yet: every instance is viewed by the one
 // default camera, the identity until SetDefaultCameraTransform moves it.
 qel::Matrix4 CAMERA_GetInstanceCameraTransform(const Instance* instance);
+// Camera-to-world matrix of the player's current camera: the one camera for
+// every player until camera modes exist.
+class Player;
+qel::Matrix4 CAMERA_GetPlayerCameraTransform(const Player* player);
 // Places the default camera (start-up, cinematics stand-ins and tests).
 void SetDefaultCameraTransform(const qel::Matrix4& cameraToWorld);
 

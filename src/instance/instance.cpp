@@ -1,5 +1,9 @@
 #include "instance/instance.h"
 
+#include "data/objects/object_definition.h"
+#include "instance/instance_birth.h"
+#include "instance/instance_pool.h"
+
 #include "core/fields/vector_field.h"
 
 void* INSTANCE_GetComponentFromMap(const Instance* instance, int32_t type) {
@@ -42,12 +46,13 @@ const InstanceEventLog& INSTANCE_GetEventLog() { return s_eventLog; }
 void INSTANCE_ClearEventLog() { s_eventLog = InstanceEventLog{}; }
 
 
-void INSTANCE_SetPoseBoneMatrices(Instance* instance, const Model* model) {
-    if (!instance || !instance->boneMatrices) return;
-    qel::Matrix4 pose;
-    qel::Matrix4BuildRotationZYX(pose, instance->rotation);
-    qel::Matrix4SetTranslation(pose, instance->position);
-    pose.m[3][3] = 1.0f;
+void INSTANCE_SetAttachedBoneMatrices(Instance* instance, const Model* model, const qel::Matrix4& attach) {
+    if (!instance || instance->matricesFixed) return;
+    // Records made without their two buffers (tests, stand-ins) are written in
+    // place: swapping would leave them without matrices. Each buffer keeps its
+    // front matrix before bone 0, so the swapped-in one starts one further on.
+    if (instance->boneBufferA && instance->boneBufferB) INSTANCE_FlipBoneBuffers(instance, 1);
+    if (!instance->boneMatrices) return;
     // The buffer holds INSTANCE_GetBoneCount matrices: never more than that.
     int32_t count = INSTANCE_GetBoneCount(instance);
     if (model && model->segmentCount < count) count = model->segmentCount;
@@ -55,6 +60,20 @@ void INSTANCE_SetPoseBoneMatrices(Instance* instance, const Model* model) {
         qel::Matrix4 bone;
         if (model && model->segments && i < model->segmentCount) qel::Matrix4SetTranslation(bone, model->segments[i].localTranslation);
         bone.m[3][3] = 1.0f;
-        qel::Matrix4Multiply(instance->boneMatrices[i], bone, pose);
+        qel::Matrix4Multiply(instance->boneMatrices[i], bone, attach);
     }
+}
+
+void INSTANCE_SetPoseBoneMatrices(Instance* instance, const Model* model) {
+    if (!instance) return;
+    qel::Matrix4 pose;
+    qel::Matrix4BuildRotationZYX(pose, instance->rotation);
+    qel::Matrix4SetTranslation(pose, instance->position);
+    pose.m[3][3] = 1.0f;
+    INSTANCE_SetAttachedBoneMatrices(instance, model, pose);
+}
+
+uint32_t INSTANCE_GetObjectClassFlags(const Instance* instance) {
+    const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
+    return block != nullptr ? block->flags : 0;
 }

@@ -47,8 +47,16 @@ constexpr uint32_t kInstanceFlagHidden = 0x200;          // not drawn
 constexpr uint32_t kInstanceFlagKeepDisplay = 0x4000;    // its owner decides whether it is drawn
 constexpr uint32_t kInstanceFlagNoAnimation = 0x1000;    // a particle child that plays nothing
 constexpr uint32_t kInstanceFlagIgnoreFade = 0x80000;    // its lights ignore its fade value
+// Flags the frame passes read (first word).
+constexpr uint32_t kInstanceFlagNearRange = 0x80;          // culled by the near range, not the far one
+constexpr uint32_t kInstanceFlagParentBody = 0x400;        // its body is its parent's
+constexpr uint32_t kInstanceFlagAnimateWhilePaused = 0x800;
+constexpr uint32_t kInstanceFlagOwnMatrixUpdate = 0x80000; // children of it update on their own
+constexpr uint32_t kInstanceFlagNeverCulled = 0x40000000;
 // Instance::markerBits.
 constexpr uint32_t kInstanceMarkerEffects = 0x2;         // effects or particles refer to it
+constexpr uint32_t kInstanceMarkerSeen = 0x2;            // secondary pool: marked this frame
+constexpr uint32_t kInstanceMarkerExpiring = 0x4;        // secondary pool: dies unless marked
 // Second flag word (Instance::flags2).
 constexpr uint32_t kInstanceFlag2PhysicsObject = 0x80;     // a physics object (its shapes are hit-tested)
 constexpr uint32_t kInstanceFlag2KeepSaved = 0x200;        // destroying keeps the saved record
@@ -58,6 +66,8 @@ constexpr uint32_t kInstanceFlag2NoModelRecords = 0x400;
 constexpr uint32_t kInstanceFlag2SwitchedOffBy7 = 0x100000;
 constexpr uint32_t kInstanceFlag2ClassSetupRun = 0x2000;
 constexpr uint32_t kInstanceFlag2Definition40000000 = 0x8000;
+constexpr uint32_t kInstanceFlag2NoProcess = 0x40000;        // the process callback does not run...
+constexpr uint32_t kInstanceFlag2ProcessAnyway = 0x80000;    // ...unless this is set too
 constexpr uint32_t kInstanceFlag2SwitchedOff = 0x200000;
 constexpr uint32_t kInstanceFlag2Intro114Bit0 = 0x8000000;
 constexpr uint32_t kInstanceFlag2Intro113Bit6 = 0x10000000;
@@ -233,6 +243,19 @@ struct Instance {
     uint8_t relocated = 0;                    // set when a unit relocation moved it
     int32_t matricesFixedCount = 0;           // previous matrices kept when not 0
     int16_t signalBone = 0;                   // the bone whose path crosses stream signals
+    // Frame passes: distances, culling ranges, attachment and standing.
+    float cameraDistanceSquared = 0.0f;   // to the camera that views it
+    float playerDistanceSquared = 0.0f;   // to the players' average position
+    int32_t nearRange = 0;                // with kInstanceFlagNearRange
+    int32_t farRange = 0;
+    uint8_t matricesFixed = 0;            // its bone matrices are not rebuilt
+    Instance* holdLink = nullptr;         // what holds it; standing only counts without one
+    int32_t standing = 0;                 // non-zero while it stands on a terrain group
+    int32_t standingWord = 0;
+    const void* standOnGroup = nullptr;   // the moving terrain group it stands on
+    const void* standOnOwner = nullptr;   // that group's owner
+    int32_t unitSwitchWords[2] = {0, 0};  // cleared by the unit switch and by suspension
+    int32_t suspendClearedWord = 0;
 };
 
 // Queries the save code asks (InstanceQueryHandler).
@@ -292,8 +315,17 @@ struct InstanceEventLog {
 const InstanceEventLog& INSTANCE_GetEventLog();
 void INSTANCE_ClearEventLog();
 
-// Rebuilds the bone matrices of a rigid (non-animated) instance from its own
-// pose (rotation built Z, Y, X from its Euler angles, translation = its
-// position): each bone is its rest translation carried into that frame. At
-// most INSTANCE_GetBoneCount bones (the buffer's size) are written.
+// Rebuilds the bone matrices of a rigid (non-animated) instance: nothing while
+// its matrices are fixed; otherwise the bone buffers swap and each bone is its
+// rest translation carried into the attach frame. At most
+// INSTANCE_GetBoneCount bones (the buffer's size) are written.
+void INSTANCE_SetAttachedBoneMatrices(Instance* instance, const Model* model, const qel::Matrix4& attach);
+// The same in the instance's own pose (rotation built Z, Y, X from its Euler
+// angles, translation = its position).
 void INSTANCE_SetPoseBoneMatrices(Instance* instance, const Model* model);
+
+// The first flag word of the instance's object definition (its class flags);
+// 0 without a readable definition.
+uint32_t INSTANCE_GetObjectClassFlags(const Instance* instance);
+constexpr uint32_t kObjectClassNeverCulled = 0x400000;
+constexpr uint32_t kObjectClassRunsInMenu = 0x800000;   // processed while the paused menu shows

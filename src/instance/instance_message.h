@@ -15,6 +15,7 @@ constexpr int32_t kMsgRemoveSpecial = 9;
 constexpr int32_t kMsgPlayObjectAnim = 11;
 constexpr int32_t kMsgSetPosition = 16;
 constexpr int32_t kMsgSetRotation = 17;
+constexpr int32_t kMsgSuspended = 18;
 constexpr int32_t kMsgResumed = 19;
 constexpr int32_t kMsgPlayAnim = 22;
 constexpr int32_t kMsgSetPlayMode = 25;

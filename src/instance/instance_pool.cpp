@@ -256,6 +256,7 @@ int32_t INSTANCE_GetMiniSlot(const Instance* instance) {
 }
 
 int32_t INSTANCE_GetMiniLiveCount() { return s_mini.liveCount; }
+Instance* INSTANCE_FirstMini() { return s_miniActiveHead; }
 
 uint32_t INSTANCE_GetMiniIntroUniqueID(int32_t slot) {
     return (slot >= 0 && slot < kMiniInstancePoolSize) ? s_miniIntroUniqueID[slot] : 0;

@@ -95,6 +95,8 @@ Instance* INSTANCE_AllocMini();
 void INSTANCE_ReturnMiniToPool(Instance* instance);
 int32_t INSTANCE_GetMiniSlot(const Instance* instance);
 int32_t INSTANCE_GetMiniLiveCount();
+// The head of the mini pool's live list (linked through next), or null.
+Instance* INSTANCE_FirstMini();
 uint32_t INSTANCE_GetMiniIntroUniqueID(int32_t miniSlot);
 int32_t INSTANCE_GetMiniUnitID(int32_t miniSlot);
 void INSTANCE_SetMiniIds(Instance* instance, uint32_t introUniqueID, int32_t unitID);
@@ -118,6 +120,8 @@ void INSTANCE_OffsetBoneMatrices(Instance* instance, const qel::Vector3& delta);
 // previous = current; the buffer index toggles; current = the now-current buffer
 // plus boneOffset matrices.
 void INSTANCE_FlipBoneBuffers(Instance* instance, int32_t boneOffset);
+// The frame passes' name for the same swap.
+inline void INSTANCE_SwapMatrixBuffers(Instance* instance, int32_t offset) { INSTANCE_FlipBoneBuffers(instance, offset); }
 
 void* INSTANCE_GetFamilyData(const Instance* instance);
 bool INSTANCE_HasFamily(const Instance* instance, int16_t family);

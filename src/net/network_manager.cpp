@@ -5,6 +5,7 @@
 namespace {
 std::unique_ptr<NetworkManagerPC> g_networkManager;
 UserManagerPC g_userManager;
+UserManagerPC* g_userManagerRef = &g_userManager;
 Leaderboards_ManagerPC g_leaderboards;
 }  // namespace
 
@@ -18,7 +19,8 @@ void DestroyNetworkManager() { g_networkManager.reset(); }
 
 bool IsValidSteamId(uint64_t id) { return (id & 0xFFFFFFFFull) != 0; }
 
-UserManagerPC* GetUserManager() { return &g_userManager; }
+UserManagerPC* GetUserManager() { return g_userManagerRef; }
+void ReleaseUserManager() { g_userManagerRef = nullptr; }
 Leaderboards_ManagerPC* GetLeaderboardsManager() { return &g_leaderboards; }
 
 void NetworkManagerPC::SetSession(bool online, bool host, int32_t remotePlayers) {

@@ -95,6 +95,7 @@ private:
 // Creates the singleton once (later calls return it).
 NetworkManagerPC* CreateNetworkManager();
 NetworkManagerPC* GetNetworkManager();
+// Deletes the singleton; safe to call again.
 void DestroyNetworkManager();
 
 // The identifier validity test: an account part (low 32 bits) of 0 is never valid.
@@ -104,7 +105,9 @@ class UserManagerPC {
 public:
     void Update() {}
 };
+// Null after ReleaseUserManager (shutdown).
 UserManagerPC* GetUserManager();
+void ReleaseUserManager();
 
 class Leaderboards_ManagerPC {
 public:

@@ -1,9 +1,31 @@
 #include "objects/object_class.h"
 
+#include "instance/instance_pool.h"
+
 namespace {
 ObjectCreateFn s_creator = nullptr;
 ChildAnimationCall s_animLog;
+ObjectFamilyCalls s_familyCalls;
 }  // namespace
+
+void ObjectClass_Kill(Instance* instance) {
+    if (instance == nullptr || instance->serial == 0) return;
+    ++s_familyCalls.kills;
+    s_familyCalls.lastKilled = instance;
+    if (INSTANCE_GetMiniSlot(instance) >= 0) {
+        INSTANCE_ReturnMiniToPool(instance);
+        return;
+    }
+    INSTANCE_UnregisterUniqueID(instance);
+    INSTANCE_UnlinkCategory(instance);
+    INSTANCE_ReturnToPool(instance);
+}
+
+void ObjectFamily_UpdateComponent(Instance*) { ++s_familyCalls.componentUpdates; }
+void INSTANCE_UpdateAnimation(Instance*, float) { ++s_familyCalls.animationUpdates; }
+
+const ObjectFamilyCalls& GetObjectFamilyCalls() { return s_familyCalls; }
+void ClearObjectFamilyCalls() { s_familyCalls = ObjectFamilyCalls{}; }
 
 void SetObjectClassCreator(ObjectCreateFn creator) { s_creator = creator; }
 

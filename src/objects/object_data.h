@@ -15,6 +15,7 @@ struct ObjectData {
     uint16_t tag = kObjectDataTag;    // +4
     uint8_t flags = 0;                // bit 0 and bit 2 are read by the damage code
     float attackHeightLimit = 0.0f;   // how far above its slot an attacker may stand
+    float delay = 0.0f;               // the family's repeat delay, in 1/30 s units
 };
 static_assert(offsetof(ObjectData, familyId) == offsetof(ObjectFamilyHeader, familyId));
 static_assert(offsetof(ObjectData, tag) == offsetof(ObjectFamilyHeader, tag));

@@ -9,7 +9,11 @@
 
 class Body {
 public:
+    bool IsAsleep() const { return asleep; }
+
     qel::Vector3 position;
+    qel::Vector3 rotation;   // Euler angles x, y, z (radians)
+    bool asleep = false;     // a sleeping body has not moved since it settled
 };
 
 class Geometry {

@@ -78,6 +78,10 @@ void DeleteDispatcherManager() {
     g_dispatcherManager = nullptr;
 }
 
+void DestroyDispatcherList() {
+    if (g_dispatcherManager != nullptr) g_dispatcherManager->m_dispatchers.Clear();
+}
+
 ScriptDispatcherManager* GetDispatcherManager() { return g_dispatcherManager; }
 
 }  // namespace qel

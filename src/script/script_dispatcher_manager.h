@@ -46,8 +46,10 @@ class VQDispatcherManager : public ScriptDispatcherManager {};
 
 // Creates the one manager (again only after DeleteDispatcherManager).
 void CreateDispatcherManager();
-// Deletes the manager; its list is cleared.
+// Deletes the manager; its list is cleared. Safe to call again.
 void DeleteDispatcherManager();
+// Empties the manager's list of registered dispatchers (no manager: nothing).
+void DestroyDispatcherList();
 ScriptDispatcherManager* GetDispatcherManager();
 
 }  // namespace qel

@@ -209,13 +209,42 @@ namespace PopupQueue {
 void Update(float) {}
 }  // namespace PopupQueue
 
+namespace {
+std::unique_ptr<ErrorDisplayManager> g_errorDisplay;
+bool g_menuScreenTableBuilt = false;
+std::unique_ptr<DialogScreen> g_dialogConfirm;
+std::unique_ptr<DialogScreen> g_dialogYesNo;
+}  // namespace
+
+ErrorDisplayManager* CreateErrorDisplayManager(int32_t saveHandle) {
+    if (!g_errorDisplay) g_errorDisplay = std::make_unique<ErrorDisplayManager>(saveHandle);
+    return g_errorDisplay.get();
+}
+ErrorDisplayManager* GetErrorDisplayManager() { return g_errorDisplay.get(); }
+void DestroyErrorDisplayManager() { g_errorDisplay.reset(); }
+
 namespace MenuScreenTable {
-void Destroy() {}
+void Build() { g_menuScreenTableBuilt = true; }
+bool IsBuilt() { return g_menuScreenTableBuilt; }
+void Destroy() { g_menuScreenTableBuilt = false; }
 }  // namespace MenuScreenTable
+
+DialogScreen* GetDialogConfirm() {
+    if (!g_dialogConfirm) g_dialogConfirm = std::make_unique<DialogScreen>(DialogScreen{kDialogConfirm, false});
+    return g_dialogConfirm.get();
+}
+DialogScreen* GetDialogYesNo() {
+    if (!g_dialogYesNo) g_dialogYesNo = std::make_unique<DialogScreen>(DialogScreen{kDialogYesNo, false});
+    return g_dialogYesNo.get();
+}
 
 void LeaveLeaderboardsMenuState() {}
 void DestroyHudMenuScreen() {}
-void ReleaseUiManagers() { DestroyUiMenuStateManager(); }
+void ReleaseUiManagers() {
+    DestroyUiMenuStateManager();
+    g_dialogConfirm.reset();
+    g_dialogYesNo.reset();
+}
 
 void FrameUpdateFrontEndSystems(float) {}
 void RenderFrontEndFrame() {

@@ -109,9 +109,35 @@ namespace PopupQueue {
 void Update(float seconds);
 }
 
+// Shows the errors the save system and the network report. Least form: made
+// once with the save system's handle and kept until shutdown.
+class ErrorDisplayManager {
+public:
+    explicit ErrorDisplayManager(int32_t saveHandle) : saveHandle(saveHandle) {}
+    int32_t saveHandle;
+};
+ErrorDisplayManager* CreateErrorDisplayManager(int32_t saveHandle);
+ErrorDisplayManager* GetErrorDisplayManager();
+void DestroyErrorDisplayManager();
+
+// The table of menu screens by id. Least form: built and destroyed with the
+// global data; the screens register in it as they are built.
 namespace MenuScreenTable {
+void Build();
+bool IsBuilt();
 void Destroy();
 }
+
+// The two dialog screens every menu may raise; made on first use, released
+// last with the UI managers.
+struct DialogScreen {
+    int32_t kind = 0;   // kDialogConfirm or kDialogYesNo
+    bool open = false;
+};
+constexpr int32_t kDialogConfirm = 1;
+constexpr int32_t kDialogYesNo = 2;
+DialogScreen* GetDialogConfirm();
+DialogScreen* GetDialogYesNo();
 
 void LeaveLeaderboardsMenuState();
 void DestroyHudMenuScreen();

@@ -269,6 +269,29 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
         }
     }
     PutMarkup(layout, base, spec);
+    if (!spec.terrainGroups.empty()) {
+        const uint32_t groups = layout.Reserve(sizeof(LevelTerrainGroup) * spec.terrainGroups.size());
+        layout.Ref(base + offsetof(LevelRecord, terrainGroups) + offsetof(LevelList<LevelTerrainGroup>, first), groups);
+        LevelRecord withGroups = layout.Get<LevelRecord>(base);
+        withGroups.terrainGroups.count = static_cast<uint32_t>(spec.terrainGroups.size());
+        layout.Put(base, withGroups);
+        for (size_t i = 0; i < spec.terrainGroups.size(); ++i) {
+            const LevelTerrainGroupSpec& s = spec.terrainGroups[i];
+            const uint32_t at = groups + static_cast<uint32_t>(i * sizeof(LevelTerrainGroup));
+            LevelTerrainGroup group{};
+            for (int k = 0; k < 3; ++k) {
+                group.boundMin[k] = s.boundMin[k];
+                group.boundMax[k] = s.boundMax[k];
+            }
+            group.linkIndex = s.linkIndex;
+            group.introUniqueId = s.introUniqueId;
+            layout.Put(at, group);
+            if (s.collision) {
+                const LevelTerrainCollision collision{};
+                layout.Ref(at + offsetof(LevelTerrainGroup, collision), layout.AddRecord(collision));
+            }
+        }
+    }
     return layout.Section(0, static_cast<uint32_t>(spec.unitId));
 }
 
@@ -328,6 +351,14 @@ LevelSpec DemoStartLevel() {
     spec.ambienceObjectId = 4;
     spec.weather = LevelWeather{0, 90, 300, 8.0f, 6000, 9000};
     AddDemoMarkup(spec);
+    // A platform that follows crate_a; it carries what stands on it when the crate moves.
+    LevelTerrainGroupSpec platform;
+    platform.boundMin[0] = platform.boundMin[1] = -200.0f;
+    platform.boundMax[0] = platform.boundMax[1] = 200.0f;
+    platform.boundMax[2] = 20.0f;
+    platform.linkIndex = 0;
+    platform.introUniqueId = 101;
+    spec.terrainGroups.push_back(platform);
     return spec;
 }
 

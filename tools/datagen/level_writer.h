@@ -71,6 +71,14 @@ struct MarkupSourceSpec {
     uint32_t chainWord8 = 0;             // non-zero: the chain animator takes it
 };
 
+struct LevelTerrainGroupSpec {
+    float boundMin[3] = {0, 0, 0};
+    float boundMax[3] = {0, 0, 0};
+    int32_t linkIndex = -1;
+    int32_t introUniqueId = 0;
+    bool collision = true;   // with a collision record
+};
+
 struct LevelSpec {
     uint32_t version = kLevelRecordVersion;
     int32_t unitId = 1;
@@ -100,6 +108,7 @@ struct LevelSpec {
     std::vector<MarkupRecordSpec> markup;
     std::vector<MarkupSourceSpec> markupSources;
     std::vector<LevelMarker> markers;   // written with a markers-and-markup block when not empty
+    std::vector<LevelTerrainGroupSpec> terrainGroups;
 };
 
 // The demo start unit's markup and markers.

@@ -6,6 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "core/memory/stream_heaps.h"
+#include "render/scene/scene_cells.h"
+#include "script/script_globals.h"
 #include "app/remap/remap_settings.h"
 #include "app/settings/registry_settings.h"
 #include "data/frame/unit_intros.h"
@@ -29,6 +32,7 @@
 #include "data/res/resolve_decompressor.h"
 #include "data/res/resolve_object.h"
 #include "data/save/local_save.h"
+#include "data/save/profile_record.h"
 #include "data/save/save_buffer.h"
 #include "data/save/user_data_storage.h"
 #include "input/pad_assignment.h"
@@ -55,8 +59,11 @@
 #include "data/objects/general_bank.h"
 #include "render/layer/dynamic_light.h"
 #include "physics/instance_physics_hooks.h"
+#include "net/session_state.h"
+#include "physics/physics_world.h"
 #include "script/script_dispatcher_manager.h"
 #include "script/core_base.h"
+#include "script/script_unit_manager.h"
 #include "script/script_manager.h"
 #include "script/script_section.h"
 #include "sound/sound_system.h"
@@ -225,8 +232,9 @@ void GameInitServices::BindLevelBank() {
     GameData_BindLevelBank(banks.levelInfoEntries.empty() ? nullptr : banks.levelInfoEntries[0]);
 }
 void GameInitServices::CreateScriptManager() {
-    // The dispatcher manager comes first: natives registered with the script
-    // manager may register dispatchers.
+    // The unit and dispatcher managers come first: natives registered with the
+    // script manager may register dispatchers.
+    ::CreateScriptUnitManager();
     qel::CreateDispatcherManager();
     ::CreateScriptManager();
     // Compiled script types arrive in resource files from the first bank on.
@@ -237,6 +245,9 @@ void GameInitServices::StreamInit() { STREAM_Init(); }
 void GameInitServices::CreateUnitDumpQueue() { ::CreateUnitDumpQueue(); }
 void GameInitServices::InstallStreamingCallback() { STREAM_SetStreamingCallback(GetCSPCallback()); }
 void GameInitServices::SoundInit() { SOUND_Init(); }
+void GameInitServices::CreateStreamHeaps() { qel::CreateStreamHeaps(); }
+void GameInitServices::CreateScriptObjectHolder() { qel::CreateScriptObjectHolder(); }
+void GameInitServices::SceneSetUp() { CreateSceneMarker(); }
 void GameInitServices::CreateSaveBuffers() {
     ResetObjectFamilyScratch();
     ::CreateSaveBuffers();
@@ -296,6 +307,16 @@ void GameInitServices::InitGameClock() {
     RewardSystem_SetTableDataId(bank != nullptr ? bank->rewardTableDataId : 0);
     RewardSystem_SetProgressSource(&SAVE_GetFirstLiveProfile);
 }
+void GameInitServices::ResetSession() {
+    const uint8_t* profile = SAVE_GetFirstLiveProfile();
+    if (profile == nullptr) {
+        SessionState_Reset(nullptr);
+        return;
+    }
+    const uint32_t gameTime = ProfileLoadU32(profile, profile::kGameTimeMs.offset);
+    SessionState_Reset(&gameTime);
+}
+void GameInitServices::InitPhysicsWorld() { ::InitPhysicsWorld(); }
 void GameInitServices::SeedRandom() { qel::SeedRand(0); }
 bool GameInitServices::InitInput() { return ::InitInput(); }
 void GameInitServices::LoadRemapSettings() { InputLoadRemapSettings(); }
@@ -310,8 +331,16 @@ void GameInitServices::AssignGamepadsFromSettings() {
     ::AssignGamepadsFromSettings(settings.Gamepad, settings.SecondaryGamepad);
 }
 void GameInitServices::ResetUserDataStorage() { ::ResetUserDataStorage(); }
+// The save system is one set of global routines: its handle is 0.
+void GameInitServices::CreateErrorDisplayManager() { ::CreateErrorDisplayManager(0); }
 void GameInitServices::CreateUiMenuStateManager() { ::CreateUiMenuStateManager(); }
+void GameInitServices::BuildMenuScreenTable() { MenuScreenTable::Build(); }
+void GameInitServices::CreateLeaderboardsInterface() { ::CreateLeaderboardsInterface(); }
 void GameInitServices::CreatePlayerManager() { PlayerManager::Create(); }
+void GameInitServices::CreateDialogScreens() {
+    GetDialogConfirm();
+    GetDialogYesNo();
+}
 
 void CreateGlobalData(GameInitServices& s) {
     s.StreamBookkeeping();
@@ -321,12 +350,17 @@ void CreateGlobalData(GameInitServices& s) {
     s.CreateUnitDumpQueue();
     s.InstallStreamingCallback();
     s.SoundInit();
+    s.CreateStreamHeaps();
+    s.CreateScriptObjectHolder();
+    s.SceneSetUp();
     s.CreateSaveBuffers();
     s.LoadShaderLibrary();
     s.LoadGlobalBanks();
     s.BindLevelBank();
     s.InitTextFonts();
     s.InitGameClock();
+    s.ResetSession();
+    s.InitPhysicsWorld();
     s.SeedRandom();
     if (!s.InitInput()) return;
     s.LoadRemapSettings();
@@ -335,8 +369,12 @@ void CreateGlobalData(GameInitServices& s) {
     s.AssignGamepadsFromSettings();
     s.ResetUserDataStorage();
     s.SaveSystemSetup();
+    s.CreateErrorDisplayManager();
     s.CreateUiMenuStateManager();
+    s.BuildMenuScreenTable();
+    s.CreateLeaderboardsInterface();
     s.CreatePlayerManager();
+    s.CreateDialogScreens();
 }
 
 bool InitGame(GameInitServices& s) {

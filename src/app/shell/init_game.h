@@ -50,6 +50,11 @@ public:
     virtual void CreateUnitDumpQueue();
     virtual void InstallStreamingCallback();
     virtual void SoundInit();
+    // The engine core's set-up beside the sound start: the stream heaps and the
+    // shared script-object holder; then the world scene's set-up (its marker).
+    virtual void CreateStreamHeaps();
+    virtual void CreateScriptObjectHolder();
+    virtual void SceneSetUp();
     virtual void CreateSaveBuffers();
     virtual void LoadShaderLibrary();
     virtual void LoadGlobalBanks();
@@ -57,6 +62,9 @@ public:
     virtual void BindLevelBank();
     virtual void InitTextFonts();
     virtual void InitGameClock();
+    // The tracker's session counters (from the first profile's game time).
+    virtual void ResetSession();
+    virtual void InitPhysicsWorld();
     virtual void SeedRandom();
     virtual bool InitInput();
     virtual void LoadRemapSettings();
@@ -65,8 +73,12 @@ public:
     virtual void AssignGamepadsFromSettings();
     virtual void ResetUserDataStorage();
     virtual void SaveSystemSetup();
+    virtual void CreateErrorDisplayManager();
     virtual void CreateUiMenuStateManager();
+    virtual void BuildMenuScreenTable();
+    virtual void CreateLeaderboardsInterface();
     virtual void CreatePlayerManager();
+    virtual void CreateDialogScreens();
 };
 
 // Makes the game ready; false when the argument step fails. Without an input

@@ -21,12 +21,15 @@
 #include "data/save/save_buffer.h"
 #include "data/save/user_data_storage.h"
 #include "camera/camera_control.h"
+#include "game/player/player_manager.h"
+#include "instance/handle_record_table.h"
 #include "camera/camera_manager.h"
 #include "game/player/player_manager.h"
 #include "input/input_devices.h"
 #include "instance/game_notifier.h"
 #include "instance/markup_manager.h"
 #include "net/network_manager.h"
+#include "net/session_state.h"
 #include "objects/family_scratch.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
@@ -35,9 +38,11 @@
 #include "script/script_caller.h"
 #include "script/script_dispatcher_manager.h"
 #include "script/script_exec.h"
+#include "script/script_globals.h"
 #include "script/script_manager.h"
 #include "script/script_object.h"
 #include "script/script_section.h"
+#include "script/script_unit_manager.h"
 #include "sound/sound_system.h"
 #include "ui/game_flow.h"
 #include "data/stream/stream_groups.h"
@@ -80,7 +85,9 @@ void FrameServices::MoviePlay(const char* name, int32_t flag) { MOVIE_Play(name,
 int32_t FrameServices::PresentMode() { return qel::GetRenderDevice().presentMode; }
 void FrameServices::SetPresentMode(int32_t mode) { qel::GetRenderDevice().presentMode = mode; }
 void FrameServices::FireFrameNotifyList() { qel::FireFrameNotifyList(); }
-void FrameServices::UserManagerUpdate() { GetUserManager()->Update(); }
+void FrameServices::UserManagerUpdate() {
+    if (UserManagerPC* users = GetUserManager()) users->Update();
+}
 void FrameServices::PollPendingLevelLoad() { ::PollPendingLevelLoad(); }
 void FrameServices::AsyncTaskManagerUpdate() { AsyncTaskManager::Get().Update(); }
 void FrameServices::GameFlowDispatch() { ::GameFlowDispatch(&gGT); }
@@ -163,9 +170,19 @@ void FrameServices::DestroyHudMenuScreen() { ::DestroyHudMenuScreen(); }
 void FrameServices::DumpAllLevels() { STREAM_DumpAllLevels(nullptr, true); }
 void FrameServices::FreeUnitResources() { STREAM_FreeUnitResources(); }
 void FrameServices::ReleaseTrackedObjects() {}
-void FrameServices::EngineCoreRelease(int32_t) {}
+void FrameServices::ReleaseGameFlowStates() { GameFlow::DestroyStates(); }
+void FrameServices::ReleaseStreamGroupCallback() { STREAM_SetStreamingCallback(nullptr); }
+void FrameServices::ReleaseNetworkManager() { DestroyNetworkManager(); }
+void FrameServices::ReleaseLeaderboardsInterface() { ::ReleaseLeaderboardsInterface(); }
+void FrameServices::ReleasePlayerManager() { PlayerManager::Destroy(); }
+void FrameServices::ReleaseScriptUnitManager() { DestroyScriptUnitManager(); }
+void FrameServices::ReleaseScriptSideSingleton() { qel::ReleaseScriptSideSingleton(); }
+void FrameServices::ReleaseHandleRecordTable() { ::ReleaseHandleRecordTable(); }
+void FrameServices::ReleaseUserManager() { ::ReleaseUserManager(); }
+void FrameServices::ReleaseDispatcherManager() { qel::DeleteDispatcherManager(); }
+void FrameServices::ReleaseRenderLists() { ::ReleaseRenderLists(); }
 void FrameServices::FreeMiscBlock() {}
-void FrameServices::DestroyErrorDisplayManager() {}
+void FrameServices::DestroyErrorDisplayManager() { ::DestroyErrorDisplayManager(); }
 void FrameServices::DestroyUnitDumpQueue() { ::DestroyUnitDumpQueue(); }
 void FrameServices::ReleaseNavigationData() { ::ReleaseNavigationData(); }
 void FrameServices::ResetModalState() {}
@@ -182,9 +199,8 @@ void FrameServices::DestroySaveBuffers() {
 }
 void FrameServices::ReleaseTextFonts() {}
 void FrameServices::DestroyScene() {
-    STREAM_SetStreamingCallback(nullptr);
     STREAM_ResetStreamGroups();
-    Scene_Reset();
+    ::DestroyScene();
 }
 void FrameServices::DestroyNetworkBuffers() {}
 void FrameServices::ReleaseInstanceModel() { ::ReleaseInstanceModel(); }
@@ -208,6 +224,7 @@ void FrameServices::FinishAllScriptThreads() {
 void FrameServices::ReleaseGarbageCollector() {
     // The start-up holders' roots go while the collector still exists.
     GameData_ReleaseScriptObjects();
+    if (qel::ScriptObjectHolder* shared = qel::GetScriptObjectHolder()) shared->Clear();
     qel::ReleaseGarbageCollector();
 }
 void FrameServices::DeleteScriptManager() {
@@ -222,7 +239,7 @@ void FrameServices::DestroyIntroUnitLists() {}
 void FrameServices::DestroyEnemyNavList() {}
 void FrameServices::DestroyArrayHolder() {}
 void FrameServices::DestroyLookupTables() {}
-void FrameServices::DestroyDispatcherList() { qel::DeleteDispatcherManager(); }
+void FrameServices::DestroyDispatcherList() { qel::DestroyDispatcherList(); }
 void FrameServices::DestroyFrameList() { qel::ClearFrameNotifyList(); }
 void FrameServices::DeactivateCameraControls() {
     for (int32_t i = 0; PlayerManager::GetPlayer(i) != nullptr; ++i) DeactivatePlayerCameraControl(PlayerManager::GetPlayer(i));
@@ -392,6 +409,14 @@ bool ServiceFileSystem() {
 
 }  // namespace Gameloop
 
+// The managers' releases sit where nothing later needs what they free: the
+// game-flow states first (their hooks reach into the level flow), the
+// stream-group callback before any streaming structure goes, the network
+// manager and the leaderboards once no frame runs, the players before the
+// instance model, the script unit manager and the script-side singleton
+// before the script threads finish, the handle records and the user manager
+// with the other tables, the dispatcher manager after its list was emptied,
+// and the render lists last of all.
 void ShutdownGame() {
     FrameServices& s = S();
     s.StopAllSounds();
@@ -406,13 +431,13 @@ void ShutdownGame() {
     s.DumpAllLevels();
     s.FreeUnitResources();
     s.ReleaseTrackedObjects();
-    s.EngineCoreRelease(1);
+    s.ReleaseGameFlowStates();
     s.FreeMiscBlock();
-    s.EngineCoreRelease(2);
+    s.ReleaseStreamGroupCallback();
     s.DestroyErrorDisplayManager();
     s.DestroyUnitDumpQueue();
-    s.EngineCoreRelease(3);
-    s.EngineCoreRelease(4);
+    s.ReleaseNetworkManager();
+    s.ReleaseLeaderboardsInterface();
     s.ReleaseNavigationData();
     s.ResetModalState();
     s.DestroyRenderItems();
@@ -420,11 +445,11 @@ void ShutdownGame() {
     s.DestroyLevelPhysics();
     s.DestroySaveBuffers();
     s.ReleaseTextFonts();
-    s.EngineCoreRelease(5);
+    s.ReleasePlayerManager();
     s.DestroyScene();
     s.DestroyNetworkBuffers();
     s.ReleaseInstanceModel();
-    s.EngineCoreRelease(6);
+    s.ReleaseScriptUnitManager();
     s.ReleaseNavigationSystem();
     s.ReleaseShaderLibrary();
     s.InputSaveRemapSettings();
@@ -435,20 +460,20 @@ void ShutdownGame() {
     s.ReleaseSoundStreams();
     s.SoundShutdown();
     s.ReleaseUiManagers();
-    s.EngineCoreRelease(7);
+    s.ReleaseScriptSideSingleton();
     s.FinishAllScriptThreads();
     s.ReleaseGarbageCollector();
     s.DeleteScriptManager();
     s.DestroyIntroUnitLists();
     s.DestroyEnemyNavList();
     s.DestroyArrayHolder();
-    s.EngineCoreRelease(8);
+    s.ReleaseHandleRecordTable();
     s.DestroyLookupTables();
-    s.EngineCoreRelease(9);
+    s.ReleaseUserManager();
     s.DestroyDispatcherList();
-    s.EngineCoreRelease(10);
+    s.ReleaseDispatcherManager();
     s.DestroyFrameList();
-    s.EngineCoreRelease(11);
+    s.ReleaseRenderLists();
     s.DeactivateCameraControls();
     s.DeleteCameraManager();
     s.FreeLocalizationTable();

@@ -84,8 +84,19 @@ public:
     virtual void DumpAllLevels();
     virtual void FreeUnitResources();
     virtual void ReleaseTrackedObjects();
-    // The engine core's unnamed releases, numbered in list order (1-11).
-    virtual void EngineCoreRelease(int32_t which);
+    // The managers' releases; ShutdownGame orders them so that none uses
+    // what an earlier one freed.
+    virtual void ReleaseGameFlowStates();
+    virtual void ReleaseStreamGroupCallback();
+    virtual void ReleaseNetworkManager();
+    virtual void ReleaseLeaderboardsInterface();
+    virtual void ReleasePlayerManager();
+    virtual void ReleaseScriptUnitManager();
+    virtual void ReleaseScriptSideSingleton();
+    virtual void ReleaseHandleRecordTable();
+    virtual void ReleaseUserManager();
+    virtual void ReleaseDispatcherManager();
+    virtual void ReleaseRenderLists();
     virtual void FreeMiscBlock();
     virtual void DestroyErrorDisplayManager();
     virtual void DestroyUnitDumpQueue();

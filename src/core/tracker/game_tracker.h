@@ -70,6 +70,13 @@ struct GameTracker {
     uint32_t lastClockReading;      // low 32 bits of the last monotonic reading (microseconds)
     uint32_t measuredFrameMicroseconds;  // averaged over the last frames, at most 1,000,000
     int32_t renderLayerWord;
+    // Written by the gameplay frame's instance passes.
+    int32_t suspendedInstanceCount;   // active instances distance culling suspended
+    int32_t farSecondaryCount;        // secondary instances beyond their range
+    // Written by the combat-variable step (and the enemies' engagement answers).
+    int32_t engagedEnemyCount;
+    int32_t combatCounters[2];        // published as byte variables 51 and 55
+    float nearestThreatDistanceSquared;   // reset to 1e12 each frame
     int32_t wholeFrame;             // 1 when a whole frame passed in the last update
     int32_t subFrameCounter;        // kept at or below 4096
     float frameTime;                // scaled frame time: what gameplay advances by

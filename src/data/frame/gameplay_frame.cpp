@@ -13,6 +13,8 @@
 #include "data/frame/death_reset.h"
 #include "data/frame/dynamic_lights.h"
 #include "data/frame/effect_clock.h"
+#include "data/frame/enemy_steps.h"
+#include "data/frame/instance_passes.h"
 #include "data/frame/level_load.h"
 #include "data/frame/navigation_codes.h"
 #include "data/frame/pause.h"
@@ -20,6 +22,7 @@
 #include "data/frame/water_clock.h"
 #include "data/frame/weather.h"
 #include "data/save/save_game.h"
+#include "data/stream/moving_terrain.h"
 #include "data/stream/stream_groups.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_signals.h"
@@ -30,6 +33,7 @@
 #include "net/network_manager.h"
 #include "instance/instance_message.h"
 #include "instance/markup_manager.h"
+#include "sound/cinematic.h"
 #include "physics/cloth.h"
 #include "physics/joint_feedback.h"
 #include "render/layer/dynamic_light.h"
@@ -53,7 +57,7 @@ constexpr int kSingleView = 1;
 constexpr uint32_t kPlayerCount = 2;
 
 bool Frozen(const GameTracker& gt) { return (gt.levelFlags & kLevelFlagFrameFreeze) != 0; }
-bool Cinematic(const GameTracker& gt) { return (gt.featureFlagsA & kFeatureFlagCinematicFrame) != 0; }
+bool CinematicFrame(const GameTracker& gt) { return (gt.featureFlagsA & kFeatureFlagCinematicFrame) != 0; }
 
 void ForEachLoadedSlot(GameplayFrameServices& s, FrameStep step, GameTracker& gt) {
     for (int32_t slot = 0; slot < kStreamUnitSlotCount; ++slot) {
@@ -179,7 +183,18 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
         case FrameStep::WaterClock: WATER_UpdateClock(gt.frameTime * static_cast<float>(0.0333333)); break;
         case FrameStep::BodyPairTracking: JointFeedback::RunPass(GetJointFeedback()); break;
         case FrameStep::StreamSignalCrossing: STREAM_UpdateSignalCrossings(); break;
+        case FrameStep::MovingTerrainUpdate: STREAM_UpdateMovingTerrain(arg); break;
+        case FrameStep::EnemyPhase: ENEMY_RunPhase(arg, gt); break;
         case FrameStep::ClothSchedule: ClothRegistry::Schedule(); break;
+        case FrameStep::SecondaryInstancePass: INSTANCE_UpdateSecondaryPool(gt); break;
+        case FrameStep::DistanceCulling: INSTANCE_CullByDistance(gt); break;
+        case FrameStep::ResumeCinematicActors:
+            if (gt.currentCinematic != nullptr) CINE_ResumeActors(static_cast<const Cinematic*>(gt.currentCinematic));
+            break;
+        case FrameStep::ActiveMatrixUpdate: INSTANCE_UpdateAllMatrices(INSTANCE_FirstActive()); break;
+        case FrameStep::HeldItemPlacement: PLAYER_PlaceHeldItems(); break;
+        case FrameStep::SecondaryPhysicsSync: INSTANCE_SyncSecondaryFromPhysics(); break;
+        case FrameStep::InstanceProcessPass: INSTANCE_RunProcessPass(gt); break;
         case FrameStep::InstanceDynamicLights: INSTANCE_UpdateDynamicLights(gt); break;
         case FrameStep::ClothUpdateActive:
             for (Instance* instance = INSTANCE_FirstActive(); instance; instance = INSTANCE_NextActive(instance))
@@ -286,7 +301,7 @@ void Process(GameTracker* tracker) {
         s.Run(FrameStep::SignalHitAging, 0, gt);
     }
     ForEachLoadedSlot(s, FrameStep::SoundTriggerUpdate, gt);
-    const bool enemies = !Cinematic(gt) && !Frozen(gt);
+    const bool enemies = !CinematicFrame(gt) && !Frozen(gt);
     if (enemies) {
         s.Run(FrameStep::EnemyPhase, 0, gt);
         s.Run(FrameStep::EnemyPhase, 1, gt);
@@ -312,7 +327,7 @@ void Process(GameTracker* tracker) {
     s.Run(FrameStep::PathFindingUpdate, 0, gt);
     if (!Frozen(gt)) {
         s.Run(FrameStep::InstanceProcessPass, 0, gt);
-        if (!Cinematic(gt)) s.Run(FrameStep::EnemyPhase, 3, gt);
+        if (!CinematicFrame(gt)) s.Run(FrameStep::EnemyPhase, 3, gt);
         s.Run(FrameStep::DestroyKilled, 0, gt);
         s.Run(FrameStep::ClothUpdateActive, 0, gt);
         s.Run(FrameStep::StreamSignalCrossing, 0, gt);
@@ -377,7 +392,7 @@ void GameStep(GameTracker* tracker) {
     GameplayFrameServices& s = GetGameplayFrameServices();
     s.Run(FrameStep::UpdateAllControllers, 0, gt);
     s.Run(FrameStep::ResetStepOverlays, 0, gt);
-    if (Cinematic(gt)) {
+    if (CinematicFrame(gt)) {
         ProcessCinematic(tracker);
     } else {
         Process(tracker);

@@ -65,11 +65,43 @@ void GameData_BindLevelBank(ObjectTrackerEntry* levelInfoBank) {
     s_objects->levelScript.Set(manager->CreateObject(packageId, scriptId));
 }
 
+namespace {
+StreamNode s_nodes[kStreamNodePoolSize];
+StreamNode* s_freeNodes = nullptr;
+int32_t s_freeNodeCount = 0;
+
+void LinkNodePool() {
+    for (int32_t i = 0; i < kStreamNodePoolSize; ++i) s_nodes[i].next = i + 1 < kStreamNodePoolSize ? &s_nodes[i + 1] : nullptr;
+    s_freeNodes = &s_nodes[0];
+    s_freeNodeCount = kStreamNodePoolSize;
+}
+}  // namespace
+
 void GameData_ResetTables() {
     SharedResource_Reset();
     s_scratch = StreamScratchStack{};
     s_lookupTable.clear();
+    LinkNodePool();
 }
+
+StreamNode* GameData_TakeNode() {
+    StreamNode* node = s_freeNodes;
+    if (node == nullptr) return nullptr;
+    s_freeNodes = node->next;
+    node->next = nullptr;
+    --s_freeNodeCount;
+    return node;
+}
+
+void GameData_GiveNode(StreamNode* node) {
+    // Only nodes of the pool go back on its list.
+    if (node == nullptr || node < s_nodes || node >= s_nodes + kStreamNodePoolSize) return;
+    node->next = s_freeNodes;
+    s_freeNodes = node;
+    ++s_freeNodeCount;
+}
+
+int32_t GameData_FreeNodeCount() { return s_freeNodeCount; }
 
 StreamScratchStack& GameData_GetScratchStack() { return s_scratch; }
 

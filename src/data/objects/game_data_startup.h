@@ -67,6 +67,19 @@ float GameData_StepValueShadow();
 int32_t GameData_StepTableLength();
 void GameData_StepTableAdd(int32_t value);
 
+// The streaming code's pool of 64-byte nodes, linked into a free list by the
+// start-up (GameData_ResetTables).
+struct StreamNode {
+    StreamNode* next;
+    uint8_t payload[64 - sizeof(void*)];
+};
+static_assert(sizeof(StreamNode) == 64);
+inline constexpr int32_t kStreamNodePoolSize = 256;
+// Takes a node off the free list (null when none is left) and gives one back.
+StreamNode* GameData_TakeNode();
+void GameData_GiveNode(StreamNode* node);
+int32_t GameData_FreeNodeCount();
+
 // The global node-transform callback (identity once SetIdentityCallback ran).
 using NodeTransformCallback = void* (*)(void*);
 void SetIdentityCallback();

@@ -282,3 +282,7 @@ void STREAM_InstallObjectHooks() {
 void SetObjectLoadFailureHandler(ObjectLoadFailureHandler handler) {
     s_failure = handler ? handler : &DefaultFailure;
 }
+
+void ObjectPairRecord_Clear(ObjectPairRecord* record) {
+    if (record != nullptr) std::memset(record, 0, 17);
+}

@@ -23,6 +23,9 @@ struct ObjectPairRecord {
     uint8_t state[20];
 };
 static_assert(sizeof(ObjectPairRecord) == 28);
+// Clears what the users of a pair write: its first 17 bytes (the two ids and
+// the first nine state bytes) go to 0; the rest is left as it is.
+void ObjectPairRecord_Clear(ObjectPairRecord* record);
 
 // Memory-only record of a loaded object (per tracker index).
 struct ObjectRuntime {

@@ -163,5 +163,12 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
         if (!span.Holds(block.underWaterRays.Offset(), block.underWaterRayCount, kLevelUnderWaterRaySize, 4))
             return fail("under-water rays outside the level");
     }
+    if (!span.Holds(level->terrainGroups.first.Offset(), level->terrainGroups.count, sizeof(LevelTerrainGroup), 4))
+        return fail("terrain groups outside the level");
+    for (uint32_t i = 0; i < level->terrainGroups.count; ++i) {
+        const qel::Ref32<LevelTerrainCollision> collision = level->terrainGroups.first.Get()[i].collision;
+        if (!collision.IsNull() && !span.Holds(collision.Offset(), 1, sizeof(LevelTerrainCollision), 1))
+            return fail("terrain group collision record outside the level");
+    }
     return true;
 }

@@ -496,6 +496,31 @@ static_assert(sizeof(LevelLight) == 172);
 static_assert(offsetof(LevelLight, castFlags) == 112);
 static_assert(offsetof(LevelLight, radius) == 148);
 
+// The collision record of a terrain group; only its flag byte is read here.
+struct LevelTerrainCollision {
+    uint8_t reserved0[2];
+    uint8_t flags;               // 2: kTerrainCollisionMoved
+    uint8_t reserved3;
+};
+static_assert(sizeof(LevelTerrainCollision) == 4);
+inline constexpr uint8_t kTerrainCollisionMoved = 0x80;   // the group moved this frame
+
+// A terrain group; 80 bytes. A group with a link index and an intro unique id
+// follows that instance: it moves by the instance's movement each frame and
+// carries the instances standing on it.
+struct LevelTerrainGroup {
+    float boundMin[4];           // 0
+    float boundMax[4];           // 16
+    int32_t linkIndex;           // 32: -1 = none
+    int32_t introUniqueId;       // 36: the instance it follows; 0 = none
+    qel::Ref32<LevelTerrainCollision> collision;   // 40: 0 = none
+    uint8_t reserved44[36];
+};
+static_assert(sizeof(LevelTerrainGroup) == 80);
+static_assert(offsetof(LevelTerrainGroup, linkIndex) == 32);
+static_assert(offsetof(LevelTerrainGroup, introUniqueId) == 36);
+static_assert(offsetof(LevelTerrainGroup, collision) == 40);
+
 // Settings block: copied into the unit slot at load end; the flags word steers
 // the load (bit 0: no height plane lies above the level).
 struct LevelSettings {
@@ -584,6 +609,7 @@ static_assert(offsetof(LevelRecord, optionalData) == 180);
 // version, and every count and reference the streaming code reads (intros with
 // their names, signals, portals, cells with their items, references and
 // fields, stream-group indices, point groups, placements, paths, boxes, lights,
-// the collision record, sound geometry, the environment field) lies inside the
-// section. False with `why` set otherwise.
+// terrain groups with their collision records, the collision record, sound
+// geometry, the environment field) lies inside the section. False with `why`
+// set otherwise.
 bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why);

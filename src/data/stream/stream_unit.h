@@ -44,6 +44,7 @@ struct StreamUnit {
     uint16_t flags = 0;
     LevelRecord* level = nullptr;
     uint32_t levelSize = 0;   // bytes of the level's section, for the record's checks
+    uint16_t terrainFlags = 0;   // kUnitTerrainMoved
     // Unit name without path or extension.
     char name[120] = {};
     ResolveObject* resource = nullptr;

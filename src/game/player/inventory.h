@@ -42,8 +42,16 @@ public:
     // Writes the inventory's state into the player's progress data.
     void WriteToProgress(PlayerProgressData& progress) const;
 
+    // The instance of the item in a gear slot (6: held gear, 7: the item that
+    // selects the camera-held mode); null when empty, gone or out of range.
+    static constexpr int32_t kGearSlotCount = 8;
+    Instance* GetItemInstance(int32_t slot) const {
+        return (slot >= 0 && slot < kGearSlotCount) ? gear[slot].Get() : nullptr;
+    }
+
     int32_t currentList = -1;
     InventoryList lists[kInventoryListCount];
+    qel::InstanceHandle gear[kGearSlotCount];
 
 private:
     uint32_t m_hiddenLists = 0;

@@ -21,6 +21,22 @@ Player* PlayerManager::GetPlayer(int32_t index) {
     return &s_manager->m_players[index];
 }
 
+qel::Vector3 PlayerManager::GetAveragePlayerPosition() {
+    qel::Vector3 sum(0.0f, 0.0f, 0.0f);
+    int32_t n = 0;
+    for (int32_t i = 0; i < GetSessionPlayerCount(); ++i) {
+        const Player* p = GetPlayer(i);
+        if (p == nullptr || p->instance == nullptr) continue;
+        sum.x += p->instance->position.x;
+        sum.y += p->instance->position.y;
+        sum.z += p->instance->position.z;
+        ++n;
+    }
+    if (n == 0) return qel::Vector3(0.0f, 0.0f, 0.0f);
+    const float inv = 1.0f / static_cast<float>(n);
+    return qel::Vector3(sum.x * inv, sum.y * inv, sum.z * inv);
+}
+
 int32_t PlayerManager::GetSessionPlayerCount() { return s_manager ? s_manager->m_count : 0; }
 
 void PlayerManager::SetSessionPlayerCount(int32_t count) {

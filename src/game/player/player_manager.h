@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/math/vector.h"
 #include "game/player/inventory.h"
 #include "game/player/player_score.h"
 #include "game/player/player_progress.h"
@@ -24,6 +25,8 @@ public:
         m_scProperties[agent][property] = value ? 1 : 0;
     }
 
+    Instance* instance = nullptr;   // the player's character, or null
+    qel::Vector3 aimPoint;          // where the player aims, in the world
     int32_t padIndex = 0;
     uint32_t flags = 0;   // 0x208: the inventory's display instances stay hidden
     uint32_t controlFlags = 0;   // kControl...
@@ -48,6 +51,8 @@ public:
     static Player* GetPlayer(int32_t index);
     // The number of players the game is set up for (0 without a manager).
     static int32_t GetSessionPlayerCount();
+    // The mean position of the players' instances; zero without any.
+    static qel::Vector3 GetAveragePlayerPosition();
     // Sets up `count` players (0-2), player i on pad i.
     void SetSessionPlayerCount(int32_t count);
 

@@ -163,6 +163,7 @@ void ShutdownRenderDevice() {
 }
 
 void ClearWeightedRenderQueue() {}
+void ReleaseRenderLists() { ClearWeightedRenderQueue(); }
 // Stops every effect and empties the particle pools; the particle jobs are
 // waited for and their chains freed, so nothing runs once the workers stop.
 void FX_ResetAll() {

@@ -65,4 +65,8 @@ void DeleteRenderLayer();
 // asked for, releases the render device and drops the window.
 void ShutdownRenderDevice();
 void ClearWeightedRenderQueue();
+// Shutdown: returns the nodes of the renderer's lists. The render device
+// itself is released by ShutdownRenderDevice after the main loop, which still
+// reads the last picture back for the shot file.
+void ReleaseRenderLists();
 void FX_ResetAll();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/memory/allocator.h"
+
 namespace {
 std::vector<SceneCellGroup*> s_groups;
 std::vector<ScenePortalLink> s_pending;
@@ -9,6 +11,7 @@ std::vector<ScenePortalLink> s_linked;
 float s_entityShift[3] = {0, 0, 0};
 int32_t s_preparations = 0;
 std::vector<SceneLight*> s_lights;
+void* s_marker = nullptr;
 
 bool Involves(const ScenePortalLink& link, const SceneCellGroup* group) {
     return link.a.group == group || link.b.group == group;
@@ -113,4 +116,16 @@ void Scene_Reset() {
     s_linked.clear();
     for (float& v : s_entityShift) v = 0;
     s_preparations = 0;
+}
+
+bool CreateSceneMarker() {
+    if (s_marker == nullptr) s_marker = qel::GetDefaultAllocator()->Alloc(1, qel::kMemTagMisc);
+    return s_marker != nullptr;
+}
+const void* GetSceneMarker() { return s_marker; }
+
+void DestroyScene() {
+    Scene_Reset();
+    if (s_marker != nullptr) qel::GetDefaultAllocator()->Free(s_marker);
+    s_marker = nullptr;
 }

@@ -74,6 +74,14 @@ const float* Scene_EntityShift();
 // Drops every group and link (shutdown and tests).
 void Scene_Reset();
 
+// The world scene's one-byte marker block, made when the scene is set up;
+// kept only when the allocation succeeds. Null before and after.
+bool CreateSceneMarker();
+const void* GetSceneMarker();
+// Releases the world scene (its groups, links and lights), then frees the
+// marker. Safe to call again.
+void DestroyScene();
+
 // Least form of a scene light: what the streaming code sets on it.
 struct SceneLight {
     bool enabled = false;

@@ -51,6 +51,9 @@ public:
     void CreateUnitDumpQueue() override { Record("CreateUnitDumpQueue"); }
     void InstallStreamingCallback() override { Record("InstallStreamingCallback"); }
     void SoundInit() override { Record("SoundInit"); }
+    void CreateStreamHeaps() override { Record("CreateStreamHeaps"); }
+    void CreateScriptObjectHolder() override { Record("CreateScriptObjectHolder"); }
+    void SceneSetUp() override { Record("SceneSetUp"); }
     void CreateSaveBuffers() override { Record("CreateSaveBuffers"); }
     void LoadShaderLibrary() override { Record("LoadShaderLibrary"); }
     void LoadGlobalBanks() override { Record("LoadGlobalBanks"); }
@@ -64,6 +67,12 @@ public:
     void AssignGamepadsFromSettings() override { Record("AssignGamepadsFromSettings"); }
     void ResetUserDataStorage() override { Record("ResetUserDataStorage"); }
     void SaveSystemSetup() override { Record("SaveSystemSetup"); }
+    void ResetSession() override { Record("ResetSession"); }
+    void InitPhysicsWorld() override { Record("InitPhysicsWorld"); }
+    void CreateErrorDisplayManager() override { Record("CreateErrorDisplayManager"); }
+    void BuildMenuScreenTable() override { Record("BuildMenuScreenTable"); }
+    void CreateLeaderboardsInterface() override { Record("CreateLeaderboardsInterface"); }
+    void CreateDialogScreens() override { Record("CreateDialogScreens"); }
     void CreateUiMenuStateManager() override { Record("CreateUiMenuStateManager"); }
     void CreatePlayerManager() override { Record("CreatePlayerManager"); }
 };
@@ -73,11 +82,13 @@ const std::vector<std::string> kBeforeGlobalData = {
     "ReadArgumentFile",       "RegisterSoundAndLightResourceTypes", "RegisterMapSection", "CreateGameFlowStates"};
 const std::vector<std::string> kGlobalDataUpToInput = {
     "StreamBookkeeping", "CreateScriptManager", "CreateGameDataObjects", "StreamInit", "CreateUnitDumpQueue",
-    "InstallStreamingCallback", "SoundInit", "CreateSaveBuffers", "LoadShaderLibrary", "LoadGlobalBanks", "BindLevelBank",
-    "InitTextFonts",       "InitGameClock", "SeedRandom", "InitInput"};
+    "InstallStreamingCallback", "SoundInit", "CreateStreamHeaps", "CreateScriptObjectHolder", "SceneSetUp", "CreateSaveBuffers", "LoadShaderLibrary", "LoadGlobalBanks", "BindLevelBank",
+    "InitTextFonts",       "InitGameClock", "ResetSession", "InitPhysicsWorld", "SeedRandom", "InitInput"};
 const std::vector<std::string> kGlobalDataAfterInput = {"LoadRemapSettings", "RegisterInputNames", "RenderFrontEndFrame",
                                                         "AssignGamepadsFromSettings", "ResetUserDataStorage",
-                                                        "SaveSystemSetup", "CreateUiMenuStateManager", "CreatePlayerManager"};
+                                                        "SaveSystemSetup", "CreateErrorDisplayManager", "CreateUiMenuStateManager",
+                                                        "BuildMenuScreenTable", "CreateLeaderboardsInterface", "CreatePlayerManager",
+                                                        "CreateDialogScreens"};
 
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
     std::vector<std::string> out;

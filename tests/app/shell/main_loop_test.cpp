@@ -165,17 +165,17 @@ TEST_F(MainLoopTest, ShutdownReleasesEverythingInItsOrder) {
     const Calls expected = {
         "StopAllSounds", "WriteUserSettings", "DestroyNamedObjectList", "LeaveLeaderboardsMenuState",
         "DestroyMenuScreenTable", "DestroyHudMenuScreen", "StopAllSounds", "ReleaseSoundStreams", "ClearCurrentScreen",
-        "DumpAllLevels", "FreeUnitResources", "ReleaseTrackedObjects", "EngineCoreRelease1", "FreeMiscBlock",
-        "EngineCoreRelease2", "DestroyErrorDisplayManager", "DestroyUnitDumpQueue", "EngineCoreRelease3",
-        "EngineCoreRelease4", "ReleaseNavigationData", "ResetModalState", "DestroyRenderItems", "ResetEffects",
-        "DestroyLevelPhysics", "DestroySaveBuffers", "ReleaseTextFonts", "EngineCoreRelease5", "DestroyScene",
-        "DestroyNetworkBuffers", "ReleaseInstanceModel", "EngineCoreRelease6", "ReleaseNavigationSystem",
+        "DumpAllLevels", "FreeUnitResources", "ReleaseTrackedObjects", "ReleaseGameFlowStates", "FreeMiscBlock",
+        "ReleaseStreamGroupCallback", "DestroyErrorDisplayManager", "DestroyUnitDumpQueue", "ReleaseNetworkManager",
+        "ReleaseLeaderboardsInterface", "ReleaseNavigationData", "ResetModalState", "DestroyRenderItems", "ResetEffects",
+        "DestroyLevelPhysics", "DestroySaveBuffers", "ReleaseTextFonts", "ReleasePlayerManager", "DestroyScene",
+        "DestroyNetworkBuffers", "ReleaseInstanceModel", "ReleaseScriptUnitManager", "ReleaseNavigationSystem",
         "ReleaseShaderLibrary", "InputSaveRemapSettings", "InputRelease", "ReleasePlayerScripts",
         "DestroyResourceFiles", "DestroyStreamHeaps", "ReleaseSoundStreams", "SoundShutdown", "ReleaseUiManagers",
-        "EngineCoreRelease7", "FinishAllScriptThreads", "ReleaseGarbageCollector", "DeleteScriptManager",
-        "DestroyIntroUnitLists", "DestroyEnemyNavList", "DestroyArrayHolder", "EngineCoreRelease8",
-        "DestroyLookupTables", "EngineCoreRelease9", "DestroyDispatcherList", "EngineCoreRelease10", "DestroyFrameList",
-        "EngineCoreRelease11", "DeactivateCameraControls", "DeleteCameraManager", "FreeLocalizationTable"};
+        "ReleaseScriptSideSingleton", "FinishAllScriptThreads", "ReleaseGarbageCollector", "DeleteScriptManager",
+        "DestroyIntroUnitLists", "DestroyEnemyNavList", "DestroyArrayHolder", "ReleaseHandleRecordTable",
+        "DestroyLookupTables", "ReleaseUserManager", "DestroyDispatcherList", "ReleaseDispatcherManager", "DestroyFrameList",
+        "ReleaseRenderLists", "DeactivateCameraControls", "DeleteCameraManager", "FreeLocalizationTable"};
     EXPECT_EQ(services.calls, expected);
 }
 

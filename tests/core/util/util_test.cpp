@@ -183,3 +183,17 @@ TEST(Records, PositionChangedAndAccumulation) {
     EXPECT_EQ(a.vectors[1].w, 8);
     EXPECT_EQ(a.flags[2], 0x5);
 }
+
+#include "core/util/tuning_table.h"
+
+namespace {
+TEST(TuningTable, FindsTheFirstRowWithTheKeyElseZero) {
+    const TuningRow rows[] = {{4, 1.5f, 2.5f}, {7, 3.0f, 4.0f}, {4, 9.0f, 9.0f}};
+    SetTuningTable(rows, 3);
+    EXPECT_FLOAT_EQ(TuningTableFindValue(4), 1.5f);
+    EXPECT_FLOAT_EQ(TuningTableFindSecondValue(7), 4.0f);
+    EXPECT_FLOAT_EQ(TuningTableFindValue(5), 0.0f);
+    SetTuningTable(nullptr, 3);
+    EXPECT_FLOAT_EQ(TuningTableFindValue(4), 0.0f);
+}
+}  // namespace

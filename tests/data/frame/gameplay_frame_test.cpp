@@ -11,10 +11,12 @@
 #include "data/frame/navigation_codes.h"
 #include "data/stream/stream_unit.h"
 #include "input/input_mode.h"
+#include "ai/enemy_phases.h"
 #include "anim/instance_pose.h"
 #include "core/containers/vector_map.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
+#include "instance/instance_pool.h"
 #include "physics/cloth.h"
 
 namespace {
@@ -285,6 +287,47 @@ TEST(GameloopProcess, ClothOfEveryActiveInstanceUpdatesUnlessFrozen) {
     INSTANCE_RemoveActive(&owners[0]);
     INSTANCE_RemoveActive(&owners[1]);
     gGT.levelFlags = savedFlags;
+}
+
+int g_processed = 0;
+void CountProcess(Instance*) { ++g_processed; }
+
+// The running game's frame (default services) reaches the enemy steps and the
+// process pass: each phase once in order, every live instance processed once;
+// the freeze stops both and the cinematic frame flag stops only the enemies.
+TEST(GameloopProcess, TheDefaultFrameRunsTheEnemyPhasesAndTheProcessPass) {
+    INSTANCE_InitPool();
+    Instance* a = INSTANCE_Alloc();
+    Instance* b = INSTANCE_Alloc();
+    a->processHandler = &CountProcess;
+    b->processHandler = &CountProcess;
+    const GameTracker saved = gGT;
+    struct Case {
+        uint32_t levelFlags;
+        uint32_t featureFlags;
+        std::vector<int32_t> phases;
+        int processed;
+    };
+    const Case cases[] = {
+        {0, 0, {0, 1, 2, 3}, 2},
+        {kLevelFlagFrameFreeze, 0, {}, 0},
+        {0, kFeatureFlagCinematicFrame, {}, 2},
+    };
+    for (const Case& c : cases) {
+        gGT = GameTracker{};
+        gGT.frameTime = 1.0f;
+        gGT.frameTime4096 = 4096.0f;
+        gGT.levelFlags = c.levelFlags;
+        gGT.featureFlagsA = c.featureFlags;
+        ClearEnemyPhaseLog();
+        g_processed = 0;
+        Gameloop::Process(&gGT);
+        const EnemyPhaseLog& log = GetEnemyPhaseLog();
+        EXPECT_EQ(std::vector<int32_t>(log.phases, log.phases + log.count), c.phases) << c.levelFlags << "/" << c.featureFlags;
+        EXPECT_EQ(g_processed, c.processed) << c.levelFlags << "/" << c.featureFlags;
+    }
+    gGT = saved;
+    INSTANCE_InitPool();
 }
 
 }  // namespace

@@ -230,6 +230,23 @@ TEST(LevelRecordLayout, VersionAndIntrosAreChecked) {
     }
 }
 
+TEST(LevelRecordLayout, TheDemoLevelsTerrainGroupIsWrittenAndChecked) {
+    const datagen::ResSectionSpec section = datagen::BuildLevelSection(datagen::DemoStartLevel());
+    LoadedSection good(section);
+    const auto* level = good.As<LevelRecord>();
+    std::string why;
+    ASSERT_TRUE(LevelRecord_Check(level, good.Size(), &why)) << why;
+    ASSERT_EQ(level->terrainGroups.count, 1u);
+    const LevelTerrainGroup& group = level->terrainGroups.first.Get()[0];
+    EXPECT_EQ(group.introUniqueId, 101);   // crate_a
+    EXPECT_EQ(group.linkIndex, 0);
+    EXPECT_FALSE(group.collision.IsNull());
+    // The collision record comes last: a level cut before its end is refused.
+    LoadedSection cut(section, 2);
+    EXPECT_FALSE(LevelRecord_Check(cut.As<LevelRecord>(), cut.Size(), &why));
+    EXPECT_EQ(why, "terrain group collision record outside the level");
+}
+
 }  // namespace
 
 // A definition with one model whose bone table lists a marker, laid out by

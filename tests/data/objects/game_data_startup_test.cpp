@@ -1,6 +1,9 @@
 // The game-data start-up objects, resets and callbacks.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "data/objects/game_data_startup.h"
 #include "data/objects/shared_resources.h"
 #include "data/stream/intro_deps_manager.h"
@@ -82,6 +85,38 @@ TEST(RenderOverlayReset, SlotsEmptyAndNeighbourOffsetsOfAThreeByThreeKernel) {
         EXPECT_FLOAT_EQ(overlay.neighbourOffsets[i][0], expected[i][0]) << i;
         EXPECT_FLOAT_EQ(overlay.neighbourOffsets[i][1], expected[i][1]) << i;
     }
+}
+
+}  // namespace
+
+#include "data/objects/object_loaded.h"
+
+namespace {
+
+TEST(GameDataStartup, TheResetLinksEveryNodeOfThePoolIntoTheFreeList) {
+    GameData_ResetTables();
+    ASSERT_EQ(GameData_FreeNodeCount(), kStreamNodePoolSize);
+    std::vector<StreamNode*> taken;
+    while (StreamNode* node = GameData_TakeNode()) taken.push_back(node);
+    EXPECT_EQ(taken.size(), static_cast<size_t>(kStreamNodePoolSize));
+    EXPECT_EQ(GameData_FreeNodeCount(), 0);
+    StreamNode outsider{};
+    GameData_GiveNode(&outsider);   // not of the pool: refused
+    GameData_GiveNode(nullptr);
+    EXPECT_EQ(GameData_FreeNodeCount(), 0);
+    GameData_GiveNode(taken[3]);
+    EXPECT_EQ(GameData_TakeNode(), taken[3]);
+    GameData_ResetTables();   // everything free again, whatever was taken
+    EXPECT_EQ(GameData_FreeNodeCount(), kStreamNodePoolSize);
+}
+
+TEST(GameDataStartup, PairClearZeroesSeventeenBytesOnly) {
+    ObjectPairRecord record;
+    std::memset(&record, 0xAB, sizeof record);
+    ObjectPairRecord_Clear(&record);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
+    for (size_t i = 0; i < sizeof record; ++i) EXPECT_EQ(bytes[i], i < 17 ? 0 : 0xAB) << i;
+    ObjectPairRecord_Clear(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+#include "anim/anim_processor.h"
+
+namespace {
+AnimMatrixCalls s_calls;
+// Outside the matrix pass the update works in this fixed area.
+alignas(16) unsigned char s_staticScratch[1024];
+void* s_matrixScratch = s_staticScratch;
+}  // namespace
+
+void* ANIM_SetMatrixScratch(void* area) {
+    void* before = s_matrixScratch;
+    s_matrixScratch = area != nullptr ? area : s_staticScratch;
+    return before;
+}
+void* ANIM_GetMatrixScratch() { return s_matrixScratch; }
+
+void AnimProcessor_Update(AnimProcessor* processor) {
+    if (processor != nullptr) ++s_calls.processorUpdates;
+}
+
+void INSTANCE_UpdateMatrices(Instance* instance) {
+    ++s_calls.updateMatrices;
+    s_calls.last = instance;
+}
+
+const AnimMatrixCalls& GetAnimMatrixCalls() { return s_calls; }
+void ClearAnimMatrixCalls() { s_calls = AnimMatrixCalls{}; }

@@ -1,0 +1,60 @@
+#include "game/player/player_support.h"
+
+#include "instance/instance.h"
+#include "instance/instance_message.h"
+#include "game/player/player_manager.h"
+
+namespace {
+int32_t s_pads[PlayerManager::kMaxPlayers] = {0, 1};
+bool (*s_inOnlineSession)() = nullptr;
+
+bool RowMet(const AmmoRequirementRow& row, const InventoryCounts& inventory) {
+    const int32_t n = row.requirementCount;
+    if (n < 0 || n > AmmoRequirementRow::kMaxRequirements) return false;   // a broken row never qualifies
+    for (int32_t r = 0; r < n; ++r) {
+        const AmmoRequirement& need = row.requirements[r];
+        if (need.item < 0 || need.item >= inventory.itemCount || inventory.counts == nullptr) return false;
+        if (inventory.counts[need.item] < need.count) return false;
+    }
+    return true;
+}
+}  // namespace
+
+int32_t GetPlayerPadIndex(int32_t player) {
+    if (player < 0 || player >= PlayerManager::kMaxPlayers) return -1;
+    if (s_inOnlineSession != nullptr && s_inOnlineSession() && player != 0) return -1;
+    return s_pads[player];
+}
+
+void SetPlayerPadIndex(int32_t player, int32_t pad) {
+    if (player >= 0 && player < PlayerManager::kMaxPlayers) s_pads[player] = pad;
+}
+
+void SetOnlineSessionCheck(bool (*inOnlineSession)()) { s_inOnlineSession = inOnlineSession; }
+
+void PlayerProgressTable::SetFlag(int32_t bit, bool on) {
+    if (bit < 0 || bit >= kFlagBytes * 8) return;
+    const auto mask = static_cast<uint8_t>(1u << (bit % 8));
+    if (on) flags[bit / 8] |= mask;
+    else flags[bit / 8] &= static_cast<uint8_t>(~mask);
+}
+
+bool PlayerProgressTable::GetFlag(int32_t bit) const {
+    return bit >= 0 && bit < kFlagBytes * 8 && (flags[bit / 8] >> (bit % 8)) & 1u;
+}
+
+int32_t AmmoRequirementTable::Select(Instance* instance, const AmmoRequirementTable* table) {
+    if (table == nullptr || table->rows == nullptr || table->rowCount <= 0) return 0;
+    const int32_t first = table->rows[0].result;
+    Instance* holder = instance != nullptr ? instance->attachment.parentInstance : nullptr;
+    if (holder == nullptr) return first;
+    const auto* inventory = reinterpret_cast<const InventoryCounts*>(INSTANCE_Query(holder, kInventoryCountsQuery));
+    if (inventory == nullptr) return first;
+    const AmmoRequirementRow* best = nullptr;
+    for (int32_t i = 0; i < table->rowCount; ++i) {
+        const AmmoRequirementRow& row = table->rows[i];
+        if (!RowMet(row, *inventory)) continue;
+        if (best == nullptr || row.score > best->score) best = &row;
+    }
+    return best != nullptr ? best->result : first;
+}

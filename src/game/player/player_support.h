@@ -1,0 +1,52 @@
+// Player-side records the gameplay support routines write: the pad of each
+// player, the progress flags, and the choice of an ammunition row by what the
+// holder carries. Every index is range-checked: a
+// value outside its record does nothing (or gives -1).
+#pragma once
+#include <cstdint>
+
+struct Instance;
+
+// The pad index of a player index; -1 outside the table, and during an online
+// session for any player but the local one (index 0).
+int32_t GetPlayerPadIndex(int32_t player);
+void SetPlayerPadIndex(int32_t player, int32_t pad);
+void SetOnlineSessionCheck(bool (*inOnlineSession)());
+
+// The progress flags of both players: two 32-bit words as bytes.
+struct PlayerProgressTable {
+    static constexpr int32_t kFlagBytes = 8;
+    uint8_t flags[kFlagBytes] = {};
+
+    // Sets or clears bit `bit` (byte bit / 8, bit bit % 8).
+    void SetFlag(int32_t bit, bool on);
+    bool GetFlag(int32_t bit) const;
+};
+
+// Inventory query (property 63): answers a pointer to these counts.
+constexpr int32_t kInventoryCountsQuery = 63;
+struct InventoryCounts {
+    int32_t itemCount = 0;
+    const int32_t* counts = nullptr;   // itemCount of them
+};
+
+struct AmmoRequirement {
+    int32_t item = 0;
+    int32_t count = 0;
+};
+struct AmmoRequirementRow {
+    static constexpr int32_t kMaxRequirements = 4;
+    int32_t result = 0;
+    float score = 0.0f;
+    int32_t requirementCount = 0;   // 0: always qualifies
+    AmmoRequirement requirements[kMaxRequirements];
+};
+struct AmmoRequirementTable {
+    int32_t rowCount = 0;
+    const AmmoRequirementRow* rows = nullptr;
+
+    // The result of the best-scoring row whose requirements the inventory of
+    // the instance's holder (its attach parent) meets; the first row's without such a row or without
+    // an answer. 0 for an empty table.
+    static int32_t Select(Instance* instance, const AmmoRequirementTable* table);
+};

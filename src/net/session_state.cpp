@@ -1,0 +1,21 @@
+#include "net/session_state.h"
+
+#include "core/tracker/game_tracker.h"
+#include "net/network_manager.h"
+
+namespace {
+bool s_leaderboards = false;
+}  // namespace
+
+void SessionState_Reset(const uint32_t* profileGameTimeMs) { GameTracker_ResetSession(gGT, profileGameTimeMs); }
+
+void CreateLeaderboardsInterface() {
+    GetLeaderboardsManager();
+    s_leaderboards = true;
+}
+bool LeaderboardsInterfaceCreated() { return s_leaderboards; }
+bool ReleaseLeaderboardsInterface() {
+    const bool existed = s_leaderboards;
+    s_leaderboards = false;
+    return existed;
+}

@@ -1,0 +1,29 @@
+#include "objects/family_queries.h"
+
+#include "core/tracker/game_tracker.h"
+#include "instance/instance.h"
+#include "instance/instance_pool.h"
+#include "objects/object_data.h"
+
+bool OBJECT_HasFamily(const void* objectData, uint16_t family) {
+    if (objectData == nullptr) return false;
+    const auto* header = static_cast<const ObjectData*>(objectData);
+    return header->tag == kObjectDataTag && header->familyId == family;
+}
+
+bool OBJECT_IsSpecialFamily(const Instance* instance) {
+    if (instance == nullptr || instance->objectData == nullptr) return false;
+    const auto* data = static_cast<const ObjectData*>(instance->objectData);
+    if (data->tag == kObjectDataTag && (data->familyId == 6 || data->familyId == 47 || data->familyId == 79)) return true;
+    return (data->flags & 0x4) != 0;
+}
+
+bool INSTANCE_FamilyDelayElapsed(const Instance* instance) {
+    const auto* record = static_cast<const FamilyStampRecord*>(INSTANCE_GetFamilyData(instance));
+    if (record == nullptr || instance->objectData == nullptr) return false;
+    const uint32_t since = gGT.gameTimeMs - record->stamp;   // unsigned: the counter may wrap
+    if (since == 0) return true;
+    const float frames = static_cast<float>(since) * 0.03f;
+    const float delay = static_cast<const ObjectData*>(instance->objectData)->delay;
+    return frames > 0.9f * delay;
+}

@@ -1,0 +1,141 @@
+// The shutdown path's release steps, run for real: each leaves its globals
+// null, and a second call does nothing (the sanitizer build catches a second
+// free).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "app/shell/main_loop.h"
+#include "data/save/save_buffer.h"
+#include "data/stream/stream_groups.h"
+#include "data/stream/unit_dump_queue.h"
+#include "game/player/player_manager.h"
+#include "instance/handle_record_table.h"
+#include "instance/instance.h"
+#include "net/network_manager.h"
+#include "net/session_state.h"
+#include "objects/family_scratch.h"
+#include "render/scene/scene_cells.h"
+#include "script/script_dispatcher_manager.h"
+#include "script/script_globals.h"
+#include "script/script_unit_manager.h"
+#include "ui/game_flow.h"
+
+namespace {
+
+struct ReleaseCase {
+    std::string name;
+    std::function<void()> create;
+    std::function<void(FrameServices&)> release;
+    std::function<bool()> released;
+};
+
+class CountingSingleton : public qel::ScriptSideSingleton {
+public:
+    explicit CountingSingleton(bool mayGo, int* deleted) : m_mayGo(mayGo), m_deleted(deleted) {}
+    ~CountingSingleton() override { ++*m_deleted; }
+    bool MayRelease() override { return m_mayGo; }
+
+private:
+    bool m_mayGo;
+    int* m_deleted;
+};
+
+Instance g_handleTarget;
+
+TEST(ReleaseSteps, EachLeavesItsGlobalsNullAndASecondCallDoesNothing) {
+    int singletonDeletes = 0;
+    const ReleaseCase cases[] = {
+        {"ReleaseGameFlowStates", [] { GameFlow::CreateStates(); },
+         [](FrameServices& s) { s.ReleaseGameFlowStates(); }, [] { return !GameFlow::StatesCreated(); }},
+        {"ReleaseStreamGroupCallback", [] { STREAM_SetStreamingCallback(GetCSPCallback()); },
+         [](FrameServices& s) { s.ReleaseStreamGroupCallback(); }, [] { return STREAM_GetStreamingCallback() == nullptr; }},
+        {"ReleaseNetworkManager", [] { CreateNetworkManager(); },
+         [](FrameServices& s) { s.ReleaseNetworkManager(); }, [] { return GetNetworkManager() == nullptr; }},
+        {"ReleaseLeaderboardsInterface", [] { CreateLeaderboardsInterface(); },
+         [](FrameServices& s) { s.ReleaseLeaderboardsInterface(); }, [] { return !LeaderboardsInterfaceCreated(); }},
+        {"ReleasePlayerManager", [] { PlayerManager::Create(); },
+         [](FrameServices& s) { s.ReleasePlayerManager(); }, [] { return PlayerManager::Get() == nullptr; }},
+        {"ReleaseScriptUnitManager", [] { CreateScriptUnitManager(); },
+         [](FrameServices& s) { s.ReleaseScriptUnitManager(); }, [] { return GetScriptUnitManager() == nullptr; }},
+        {"ReleaseScriptSideSingleton",
+         [&] { qel::SetScriptSideSingleton(new CountingSingleton(true, &singletonDeletes)); },
+         [](FrameServices& s) { s.ReleaseScriptSideSingleton(); },
+         [&] { return qel::GetScriptSideSingleton() == nullptr && singletonDeletes == 1; }},
+        {"ReleaseHandleRecordTable",
+         [] {
+             g_handleTarget.serial = 7;
+             GetHandleRecord(0)->first.Set(&g_handleTarget);
+             GetHandleRecord(55)->second.Set(&g_handleTarget);
+         },
+         [](FrameServices& s) { s.ReleaseHandleRecordTable(); },
+         [] { return GetHandleRecord(0)->first.instance == nullptr && GetHandleRecord(55)->second.instance == nullptr; }},
+        {"ReleaseDispatcherManager", [] { qel::CreateDispatcherManager(); },
+         [](FrameServices& s) { s.ReleaseDispatcherManager(); }, [] { return qel::GetDispatcherManager() == nullptr; }},
+        {"DestroyDispatcherList",
+         [] {
+             qel::CreateDispatcherManager();
+             qel::GetDispatcherManager()->Register(reinterpret_cast<qel::ScriptObject*>(&g_handleTarget));
+         },
+         [](FrameServices& s) { s.DestroyDispatcherList(); },
+         [] { return !qel::GetDispatcherManager()->IsRegistered(reinterpret_cast<qel::ScriptObject*>(&g_handleTarget)); }},
+        {"DestroyErrorDisplayManager", [] { CreateErrorDisplayManager(0); },
+         [](FrameServices& s) { s.DestroyErrorDisplayManager(); }, [] { return GetErrorDisplayManager() == nullptr; }},
+        {"DestroyScene", [] { ASSERT_TRUE(CreateSceneMarker()); },
+         [](FrameServices& s) { s.DestroyScene(); }, [] { return GetSceneMarker() == nullptr; }},
+        {"DestroySaveBuffers",
+         [] {
+             ResetObjectFamilyScratch();
+             CreateSaveBuffers();
+         },
+         [](FrameServices& s) { s.DestroySaveBuffers(); },
+         [] {
+             return SAVE_GetWorkingBuffer() == nullptr && SAVE_GetCommittedBuffer() == nullptr &&
+                    GetFamilyScratch().block == nullptr && GetFamilyScratch().size == 0;
+         }},
+        {"DestroyUnitDumpQueue", [] { CreateUnitDumpQueue(); },
+         [](FrameServices& s) { s.DestroyUnitDumpQueue(); }, [] { return STREAM_GetUnitDumpQueue() == nullptr; }},
+        {"ReleaseUserManager", [] {}, [](FrameServices& s) { s.ReleaseUserManager(); },
+         [] { return GetUserManager() == nullptr; }},
+    };
+    FrameServices real;
+    for (const ReleaseCase& c : cases) {
+        c.create();
+        c.release(real);
+        EXPECT_TRUE(c.released()) << c.name;
+        c.release(real);
+        EXPECT_TRUE(c.released()) << c.name << " (second call)";
+    }
+    qel::DeleteDispatcherManager();
+}
+
+TEST(ReleaseSteps, AScriptSideSingletonThatRefusesStays) {
+    int deletes = 0;
+    qel::SetScriptSideSingleton(new CountingSingleton(false, &deletes));
+    EXPECT_FALSE(qel::ReleaseScriptSideSingleton());
+    EXPECT_NE(qel::GetScriptSideSingleton(), nullptr);
+    EXPECT_EQ(deletes, 0);
+    qel::SetScriptSideSingleton(new CountingSingleton(true, &deletes));   // replaces and deletes the first
+    EXPECT_EQ(deletes, 1);
+    EXPECT_TRUE(qel::ReleaseScriptSideSingleton());
+    EXPECT_EQ(deletes, 2);
+    EXPECT_FALSE(qel::ReleaseScriptSideSingleton());   // nothing left to release
+}
+
+TEST(ReleaseSteps, TheLeaderboardsReleaseTellsWhetherTheInterfaceExisted) {
+    CreateLeaderboardsInterface();
+    EXPECT_TRUE(ReleaseLeaderboardsInterface());
+    EXPECT_FALSE(ReleaseLeaderboardsInterface());
+}
+
+TEST(ScriptObjectHolder, CreatedOnceAndEmpty) {
+    ASSERT_TRUE(qel::CreateScriptObjectHolder());
+    qel::ScriptObjectHolder* holder = qel::GetScriptObjectHolder();
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->object, nullptr);
+    ASSERT_TRUE(qel::CreateScriptObjectHolder());
+    EXPECT_EQ(qel::GetScriptObjectHolder(), holder);
+}
+
+}  // namespace

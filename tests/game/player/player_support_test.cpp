@@ -1,0 +1,85 @@
+// Pads, progress flags and the ammunition row choice.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "game/player/player_support.h"
+#include "instance/instance.h"
+
+namespace {
+
+bool g_online = false;
+bool Online() { return g_online; }
+
+TEST(PlayerRecords, IndicesOutsideTheirRecordsChangeNothing) {
+    SetOnlineSessionCheck(&Online);
+    g_online = false;
+    EXPECT_EQ(GetPlayerPadIndex(0), 0);
+    EXPECT_EQ(GetPlayerPadIndex(1), 1);
+    for (int32_t bad : {-1, 2, 1000}) EXPECT_EQ(GetPlayerPadIndex(bad), -1) << bad;
+    SetPlayerPadIndex(5, 9);   // ignored
+    g_online = true;   // online only the local player has a pad here
+    EXPECT_EQ(GetPlayerPadIndex(0), 0);
+    EXPECT_EQ(GetPlayerPadIndex(1), -1);
+    SetOnlineSessionCheck(nullptr);
+
+    PlayerProgressTable progress;
+    progress.SetFlag(0, true);
+    progress.SetFlag(13, true);
+    progress.SetFlag(63, true);
+    EXPECT_EQ(progress.flags[0], 0x01);
+    EXPECT_EQ(progress.flags[1], 0x20);
+    EXPECT_EQ(progress.flags[7], 0x80);
+    progress.SetFlag(13, false);
+    EXPECT_EQ(progress.flags[1], 0x00);
+    PlayerProgressTable untouched = progress;
+    for (int32_t bad : {-1, 64, 1 << 20}) {
+        progress.SetFlag(bad, true);
+        EXPECT_FALSE(progress.GetFlag(bad));
+    }
+    EXPECT_EQ(0, std::memcmp(untouched.flags, progress.flags, sizeof progress.flags));
+}
+
+int32_t g_counts[3] = {5, 0, 2};
+InventoryCounts g_inventory{3, g_counts};
+uintptr_t AnswerInventory(Instance*, int32_t query) {
+    return query == kInventoryCountsQuery ? reinterpret_cast<uintptr_t>(&g_inventory) : 0;
+}
+
+TEST(AmmoRequirementTable, PicksTheBestRowTheInventoryMeetsElseTheFirst) {
+    AmmoRequirementRow rows[4];
+    rows[0].result = 10;   // no requirements: always qualifies
+    rows[1].result = 11;
+    rows[1].score = 5.0f;
+    rows[1].requirementCount = 1;
+    rows[1].requirements[0] = {1, 1};   // needs item 1, which is at 0
+    rows[2].result = 12;
+    rows[2].score = 3.0f;
+    rows[2].requirementCount = 2;
+    rows[2].requirements[0] = {0, 5};
+    rows[2].requirements[1] = {2, 2};
+    rows[3].result = 13;
+    rows[3].score = 9.0f;
+    rows[3].requirementCount = 1;
+    rows[3].requirements[0] = {7, 1};   // an item the inventory does not list
+    AmmoRequirementTable table{4, rows};
+
+    Instance owner, weapon;
+    owner.queryHandler = &AnswerInventory;
+    weapon.attachment.parentInstance = &owner;
+    EXPECT_EQ(AmmoRequirementTable::Select(&weapon, &table), 12);
+    g_counts[2] = 1;
+    EXPECT_EQ(AmmoRequirementTable::Select(&weapon, &table), 10);
+    g_counts[2] = 2;
+
+    Instance silent;
+    weapon.attachment.parentInstance = &silent;   // no answer: the first row
+    EXPECT_EQ(AmmoRequirementTable::Select(&weapon, &table), 10);
+    EXPECT_EQ(AmmoRequirementTable::Select(nullptr, &table), 10);
+    EXPECT_EQ(AmmoRequirementTable::Select(&weapon, nullptr), 0);
+    rows[2].requirementCount = 99;   // broken row: never chosen
+    weapon.attachment.parentInstance = &owner;
+    EXPECT_EQ(AmmoRequirementTable::Select(&weapon, &table), 10);
+}
+
+}  // namespace
