@@ -440,8 +440,12 @@ void RefIsKnown(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result
 void RefIsDead(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     ResultB(result, self != nullptr && SAVE_IsIntroDead(RefId(self)));
 }
-qel::ScriptSequence* RefWaitUntilBirthed(ScriptObject* self, int32_t, const uint32_t*) {
-    return new ScriptInstanceRefIsUnBindableSequence(RefId(self));
+// Child calls pop no object: the compiled row passes the value as its first
+// argument, so that is read when present; a direct call gives it as self.
+qel::ScriptSequence* RefWaitUntilBirthed(ScriptObject* self, int32_t argc, const uint32_t* args) {
+    const auto* value = ArgRef<NtInstanceRef>(argc, args, 0);
+    const uint32_t id = value != nullptr ? value->introUniqueID : RefId(self);
+    return new ScriptInstanceRefIsUnBindableSequence(id);
 }
 void RefBind(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     const uint32_t id = RefId(self);
