@@ -38,6 +38,7 @@
 #include "input/pad_assignment.h"
 #include "script/reward_system.h"
 #include "game/player/player_manager.h"
+#include "instance/instance_natives.h"
 #include "instance/game_notifier.h"
 #include "instance/markup/vq_game_notifier.h"
 #include "instance/markup_manager.h"
@@ -236,6 +237,8 @@ void GameInitServices::CreateScriptManager() {
     // script manager may register dispatchers.
     ::CreateScriptUnitManager();
     qel::CreateDispatcherManager();
+    // The instance classes' natives and value types join the registry first.
+    INSTANCE_InstallScriptNatives();
     ::CreateScriptManager();
     // Compiled script types arrive in resource files from the first bank on.
     InitScriptSection();
