@@ -1706,6 +1706,11 @@ public:
         if (adapter != 0 || (adapterFormat != kFmtX8R8G8B8 && adapterFormat != kFmtR5G6B5)) return kErrNotAvailable;
         GlFormat g;
         if (!LookupFormat(format, g)) return kErrNotAvailable;
+        // The shader translator cannot sample a depth texture with a
+        // comparison: plain depth formats are no depth-stencil textures here
+        // (the readable INTZ / RAWZ ones are).
+        if ((usage & kUsageDepthStencil) && resourceType == kRtypeTexture && (format == kFmtD16 || format == kFmtD24S8))
+            return kErrNotAvailable;
         if (usage & kUsageDepthStencil) return g.depth ? kOk : kErrNotAvailable;
         if (g.depth) return kErrNotAvailable;
         if ((usage & kUsageRenderTarget) && (g.compressed || resourceType == kRtypeVertexBuffer)) return kErrNotAvailable;

@@ -175,7 +175,7 @@ bool PCRenderDevice::Startup(void* window, uint32_t width, uint32_t height, bool
     // Filled now, or when the device comes back if it is lost.
     m_quadIndexBuffer = std::make_unique<PCStaticIndexBuffer>(m_staticPool.get());
     m_quadIndexBuffer->Init(m_quadIndices.get(), kQuadIndexCount);
-    m_lightManager.CreateDeviceObjects();
+    m_lightManager.StartDeviceObjects();
     m_currentHeap = &m_heapA;
     return true;
 }
@@ -193,7 +193,7 @@ void PCRenderDevice::Shutdown() {
     m_overrideContext = nullptr;
     m_defaultContext.reset();
     for (auto& t : m_builtin) t.reset();
-    m_lightManager.ReleaseDeviceObjects();
+    m_lightManager.StopDeviceObjects();
     ReleaseBuiltinShaderTables();
     m_quadIndexBuffer.reset();  // before the static pool it lives in
     m_builtinDecls[0] = m_builtinDecls[1] = nullptr;
@@ -358,7 +358,7 @@ void PCRenderDevice::Submit() {
                 warmUpRuns = true;
             }
         }
-        m_lightManager.PrepareFrame(warmUpRuns);
+        m_lightManager.PrepareFrameLights(warmUpRuns);
         if (warmUpRuns && sm && warmUp.table) {
             sm->SetDepthState(gfx::kCmpEqual, false);
             sm->SetBlendMode(0, 128);

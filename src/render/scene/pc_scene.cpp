@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "platform/gfx/gfx_api.h"
 #include "render/backend/pc_color_surface.h"
@@ -320,6 +321,18 @@ void PCScene::Draw(uint32_t, RenderDrawable*) {
         for (int32_t l : {0, 1, 2, 3, 5, 6, 7}) m_parent->m_lists[l].Splice(m_lists[l]);
     }
     m_device->SetDrawScene(saved);
+}
+
+const ShadowFrustum* PCScene::ShadowFrustumOf() {
+    if (m_shadowFrustum) return m_shadowFrustum;
+    void* memory = m_device ? m_device->AllocFrame(sizeof(ShadowFrustum), alignof(ShadowFrustum)) : nullptr;
+    if (!memory) return nullptr;
+    auto* frustum = new (memory) ShadowFrustum;
+    Matrix4 viewProjection;
+    MatrixThen(viewProjection, m_viewMatrix, m_projection);
+    BuildShadowFrustum(*frustum, viewProjection);
+    m_shadowFrustum = frustum;
+    return frustum;
 }
 
 }  // namespace qel

@@ -7,6 +7,7 @@
 
 #include "core/math/matrix.h"
 #include "render/backend/pc_render_device.h"
+#include "render/backend/shadow_view.h"
 #include "render/scene/draw_list.h"
 #include "render/scene/render_view_desc.h"
 
@@ -49,6 +50,9 @@ public:
 
     // Uploads the view-dependent constants every shader of the scene reads.
     void LoadViewConstants();
+    // The view frustum shadow casters are clipped against, made in the
+    // scene's frame memory on first need; null when the heap is full.
+    const ShadowFrustum* ShadowFrustumOf();
 
     int32_t index;
     RenderViewDesc m_view;
@@ -77,6 +81,7 @@ public:
     bool m_needsSceneCopy = false;
     bool m_depthCopy = false;
     int32_t m_lightTextureRow = 0;
+    ShadowFrustum* m_shadowFrustum = nullptr;
     PCRenderDevice* m_device;
 
 private:
