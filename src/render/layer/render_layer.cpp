@@ -22,6 +22,8 @@ std::unique_ptr<qelRenderLayer> g_renderLayer;
 // The demo's light item (see the demo data) and where the light stands:
 // between the camera and the demo square in front of it.
 constexpr uint32_t kDemoLightItem = 0x0701;
+// The demo's environment item, blended in with weight 1 every frame.
+constexpr uint32_t kDemoEnvironmentItem = 0x0702;
 constexpr float kDemoLightDepth = 50.0f;
 
 // Presents are paced to at most 60 a second (vertical sync does it when the
@@ -73,6 +75,11 @@ void qelRenderLayer::DrawFrame(GameTracker*, int) {
     for (int i = 0; i < 4; ++i) view.clearColor[i] = kClearColor[i];
     device->SetFogParams(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, false);
     device->BeginScene(view, nullptr, nullptr, nullptr);
+    if (const qel::EnvironmentRecord* record = qel::EnvironmentItemRecord(kDemoEnvironmentItem)) {
+        // The record is submitted as a copy, which a volume's blending may adjust.
+        auto copy = std::make_unique<qel::EnvironmentRecord>(*record);
+        device->SubmitLight(*copy, 1.0f);
+    }
     PlaceLight(device);
     qel::PCRenderLight* lights[] = {m_light.get()};
     device->SetLightLists(true, lights, m_light ? 1 : 0, nullptr, 0, 0, false);

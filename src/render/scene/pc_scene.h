@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/math/matrix.h"
+#include "render/backend/formats/environment_format.h"
 #include "render/backend/pc_render_device.h"
 #include "render/backend/shadow_view.h"
 #include "render/scene/draw_list.h"
@@ -24,6 +25,10 @@ struct SceneEnvironment {
     float weight = 0.0f;        // how much of the scene the volumes covered
     uint8_t first[256] = {};    // red channel of the scene's falloff row
     uint8_t second[256] = {};   // green channel
+
+    // Adds one environment record's scene block x weight (nothing when the
+    // block is disabled or the weight is negative or not finite).
+    void Accumulate(const EnvSceneBlock& block, float weight);
 };
 
 class PCScene final : public RenderDrawable {

@@ -391,34 +391,54 @@ TEST_F(GameRunTest, TheNullDeviceWritesItsCallLog) {
 }
 
 TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheClearColourAndTheYellowBandOnTop) {
-    const fs::path shot = dir.Path() / "s.ppm";
+    // Pixels sampled across the picture of a 30-frame OpenGL run with the
+    // full-screen effects and depth of field set on or off in the settings store:
+    // the clear colour (0.25, 0.5, 0.75) truncated to bytes, except the yellow
+    // band the layer draws on top (x from a quarter to three quarters of the
+    // width, the top sixteenth); two pixels either side of its edges are not
+    // judged. With the effects on, the demo's environment record swaps red and
+    // blue over the whole picture.
+    auto check = [&](const fs::path& shot, bool effects) {
+        qel::SettingsStore store;
+        ASSERT_TRUE(store.Load((config / "settings.txt").string()));
+        const char* graphics = "SOFTWARE\\Vantorel\\Quarrystone\\Graphics";
+        store.WriteDword(graphics, "EnableFullscreenEffects", effects ? 1 : 0);
+        store.WriteDword(graphics, "EnableDepthOfField", effects ? 1 : 0);
+        ASSERT_TRUE(store.Save());
+        std::string errors;
+        ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "gl"}, {"VEMRA_FRAMES", "30"}, {"VEMRA_SHOT", shot.string()}}, &errors), 0)
+            << errors;
+        const std::string image = ReadFile(shot);
+        unsigned width = 0, height = 0, depth = 0;
+        int header = 0;
+        ASSERT_EQ(std::sscanf(image.c_str(), "P6 %u %u %u%n", &width, &height, &depth, &header), 3) << image.substr(0, 40);
+        ASSERT_EQ(depth, 255u);
+        ASSERT_GT(width * height, 0u);
+        const size_t start = static_cast<size_t>(header) + 1;
+        ASSERT_EQ(image.size(), start + size_t{3} * width * height);
+        auto near = [](size_t v, size_t edge) { return v + 2 >= edge && v <= edge + 2; };
+        const std::array<int, 3> clear = effects ? std::array<int, 3>{191, 127, 63} : std::array<int, 3>{63, 127, 191};
+        const std::array<int, 3> band = effects ? std::array<int, 3>{0, 255, 255} : std::array<int, 3>{255, 255, 0};
+        int yellow = 0;
+        for (size_t i = 0; i < size_t{width} * height; i += 997) {
+            const size_t x = i % width, y = i / width;
+            if (near(x, width / 4) || near(x, 3 * width / 4) || near(y, height / 16)) continue;
+            const bool inBand = x > width / 4 && x < 3 * width / 4 && y < height / 16;
+            const auto* p = reinterpret_cast<const unsigned char*>(image.data() + start + 3 * i);
+            ASSERT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), inBand ? band : clear)
+                << "pixel " << x << ", " << y << (effects ? " (effects on)" : " (effects off)");
+            yellow += inBand;
+        }
+        EXPECT_GT(yellow, 0);
+        const auto* corner = reinterpret_cast<const unsigned char*>(image.data() + start + 3 * (size_t{width} * height - 1));
+        EXPECT_EQ((std::array<int, 3>{corner[0], corner[1], corner[2]}), clear);
+    };
+
+    // A first run on the same backend writes the settings store the checks then edit.
     std::string errors;
-    ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "gl"}, {"VEMRA_FRAMES", "30"}, {"VEMRA_SHOT", shot.string()}}, &errors), 0)
-        << errors;
-    const std::string image = ReadFile(shot);
-    unsigned width = 0, height = 0, depth = 0;
-    int header = 0;
-    ASSERT_EQ(std::sscanf(image.c_str(), "P6 %u %u %u%n", &width, &height, &depth, &header), 3) << image.substr(0, 40);
-    ASSERT_EQ(depth, 255u);
-    ASSERT_GT(width * height, 0u);
-    const size_t start = static_cast<size_t>(header) + 1;
-    ASSERT_EQ(image.size(), start + size_t{3} * width * height);
-    // Pixels sampled across the picture: the clear colour (0.25, 0.5, 0.75)
-    // truncated to bytes, except the yellow band the layer draws on top
-    // (x from a quarter to three quarters of the width, the top sixteenth);
-    // two pixels either side of its edges are not judged.
-    auto near = [](size_t v, size_t edge) { return v + 2 >= edge && v <= edge + 2; };
-    int yellow = 0;
-    for (size_t i = 0; i < size_t{width} * height; i += 997) {
-        const size_t x = i % width, y = i / width;
-        if (near(x, width / 4) || near(x, 3 * width / 4) || near(y, height / 16)) continue;
-        const bool band = x > width / 4 && x < 3 * width / 4 && y < height / 16;
-        const auto* p = reinterpret_cast<const unsigned char*>(image.data() + start + 3 * i);
-        const std::array<int, 3> expected = band ? std::array<int, 3>{255, 255, 0} : std::array<int, 3>{63, 127, 191};
-        ASSERT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), expected) << "pixel " << x << ", " << y;
-        yellow += band;
-    }
-    EXPECT_GT(yellow, 0);
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "gl"}}, &errors), 0) << errors;
+    check(dir.Path() / "off.ppm", false);
+    check(dir.Path() / "on.ppm", true);
 }
 
 TEST_F(GameRunTest, ShotOnTheNullDeviceWritesNothingAndSaysSo) {

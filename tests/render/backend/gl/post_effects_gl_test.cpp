@@ -1,0 +1,88 @@
+// The colour transform of the post effects on OpenGL: a scene cleared to one
+// colour and an environment record whose first colour transform regrades it,
+// read back from the presented picture.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+#include "datagen/environment_writer.h"
+#include "platform/gfx/gl_gfx.h"
+#include "render/backend/pc_device_manager.h"
+#include "render/backend/pc_render_device.h"
+#include "render/scene/render_view_desc.h"
+
+namespace {
+
+using namespace qel;
+
+constexpr uint32_t kSize = 64;
+using Rgb = std::array<int, 3>;
+
+// Draws one frame cleared to (63, 127, 191) with `record` submitted at weight
+// 1 and returns the centre pixel.
+Rgb DrawWithRecord(PCRenderDevice* device, const EnvironmentRecord& record) {
+    EXPECT_TRUE(device->BeginFrame(1.0f / 60.0f));
+    RenderViewDesc view;
+    view.clearMode = 3;
+    const float clear[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    std::memcpy(view.clearColor, clear, sizeof clear);
+    device->BeginScene(view, nullptr, nullptr, nullptr);
+    device->SubmitLight(record, 1.0f);
+    device->EndScene();
+    device->EndFrame();
+    device->FlushFrames();
+    uint32_t w = 0, h = 0;
+    uint8_t* pixels = device->CaptureBackBuffer(w, h);
+    if (!pixels) return {-1, -1, -1};
+    const uint8_t* p = pixels + (static_cast<size_t>(h / 2) * w + w / 2) * 4;
+    const Rgb rgb{p[2], p[1], p[0]};
+    device->FreeResourceData(pixels);
+    return rgb;
+}
+
+TEST(PostEffectsGl, TheFirstColourTransformRegradesThePicture) {
+    SetGfxSystemFactory([] { return gfx::CreateGlGfxSystem(); });
+    PCDeviceManager* manager = AcquireDeviceManager();
+    if (!manager) {
+        SetGfxSystemFactory(nullptr);
+        GTEST_SKIP() << "no OpenGL context on this machine";
+    }
+    PCDeviceManager::Adapter& a = const_cast<PCDeviceManager::Adapter&>(manager->Adapters()[0]);
+    a.resolutions = {{static_cast<int32_t>(kSize), static_cast<int32_t>(kSize), {{MakeFullscreenModeId(kSize, kSize, 60), 60}}}};
+    PCDeviceManager::Settings s;
+    s.fullscreenModeId = MakeFullscreenModeId(kSize, kSize, 60);
+    s.enableFullscreenEffects = 1;
+    s.enableDepthOfField = 1;
+    ASSERT_TRUE(manager->CreateDevice(s));
+    PCRenderDevice* device = CreateRenderDevice(nullptr, kSize, kSize, true);
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(device->PostEffects(), nullptr);
+    ASSERT_TRUE(device->PostEffects()->Enabled());
+
+    EnvironmentRecord neutral = datagen::EmptyEnvironmentRecord();
+    neutral.colorDof[0].enabled = 1;
+    neutral.colorDof[0].hasFirstTransform = 1;
+    datagen::NeutralTransform(neutral.colorDof[0].firstTransform);
+    EnvironmentRecord whiteRed = neutral;
+    std::memset(whiteRed.colorDof[0].firstTransform[0], 255, sizeof whiteRed.colorDof[0].firstTransform[0]);
+    struct Case {
+        const char* name;
+        EnvironmentRecord record;
+        Rgb expected;
+    };
+    const Case cases[] = {
+        {"no record", datagen::EmptyEnvironmentRecord(), {63, 127, 191}},
+        {"neutral transform", neutral, {63, 127, 191}},
+        {"red and blue swapped", datagen::DemoEnvironmentRecord(), {191, 127, 63}},
+        {"red table of 255s", whiteRed, {255, 255, 255}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DrawWithRecord(device, c.record), c.expected) << c.name << ": " << manager->Device()->LastError();
+
+    device->Release();
+    while (GetDeviceManager()) GetDeviceManager()->Release();
+    SetGfxSystemFactory(nullptr);
+}
+
+}  // namespace
