@@ -437,3 +437,26 @@ TEST_F(InstanceNatives, BirthOnDemandOnlyForUnknownOrDeadIntrosOnTheHost) {
     EXPECT_FALSE(InstanceRef::Birth(999)) << "no loaded unit holds it";
     INSTANCE_SetObjectLookup(nullptr);
 }
+
+TEST_F(InstanceNatives, DeathSurvivesASaveAndReloadAndOnlyABirthOnDemandBringsItBack) {
+    g_object = &object.entry;
+    INSTANCE_SetObjectLookup(&LookUp);
+    StreamUnit* unit = LoadedUnit(3, 5, {70});
+    LevelIntro* intro = STREAM_FindIntroByUniqueId(unit->level, 70);
+    Instance* i = INSTANCE_Introduce(intro, 5, 0, false);
+    ASSERT_NE(i, nullptr);
+    INSTANCE_Remove(i);
+    INSTANCE_DestroyKilled();
+    ASSERT_TRUE(SAVE_IsIntroDead(70));
+    const std::vector<uint8_t> saved(SAVE_GetWorkingBuffer(), SAVE_GetWorkingBuffer() + kSaveBufferSize);
+    SAVE_ClearMemory();
+    EXPECT_FALSE(SAVE_IsIntroDead(70)) << "a new game";
+    std::memcpy(SAVE_GetWorkingBuffer(), saved.data(), saved.size());
+    SAVE_SetCurrentBuffer(SAVE_GetWorkingBuffer());
+    EXPECT_TRUE(SAVE_IsIntroDead(70)) << "the loaded game remembers the death";
+    intro->state = 0;
+    EXPECT_EQ(INSTANCE_Introduce(intro, 5, 0, false), nullptr) << "the unit's introduction keeps it out";
+    EXPECT_TRUE(InstanceRef::Birth(70));
+    EXPECT_FALSE(SAVE_IsIntroDead(70));
+    INSTANCE_SetObjectLookup(nullptr);
+}

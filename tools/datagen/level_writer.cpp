@@ -1,5 +1,6 @@
 #include "datagen/level_writer.h"
 
+#include "datagen/demo_scripts.h"
 #include "datagen/object_list_writer.h"
 
 #include <cstddef>
@@ -114,6 +115,7 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
         for (int k = 0; k < 3; ++k) intros[i].position[k] = s.position[k];
         intros[i].position[3] = 1.0f;
         intros[i].initialAnim = 0xFFFF;
+        intros[i].scriptId = s.scriptId;
         intros[i].dependencyCount = static_cast<int32_t>(s.dependencies.size());
     }
     const uint32_t introsAt = PutList(layout, base, offsetof(LevelRecord, intros), intros);
@@ -332,7 +334,18 @@ LevelSpec DemoStartLevel() {
     second.name = "crate_b";
     second.position[0] = 20.0f;
     second.dependencies = {101};
-    spec.intros = {first, second};
+    // Intro 2, a plain crate the game-globals script waits for and binds, and
+    // intro 10, whose "demoprobe" script reads two markers.
+    LevelIntroSpec target = first;
+    target.uniqueId = 2;
+    target.name = "crate_two";
+    target.position[0] = 30.0f;
+    LevelIntroSpec probe = first;
+    probe.uniqueId = 10;
+    probe.name = "probe";
+    probe.position[0] = 40.0f;
+    probe.scriptId = kDemoProbeScriptId;
+    spec.intros = {first, second, target, probe};
     // One sound marker: a trigger that sets sound variable 7 to 3 when the unit
     // loads, and one whose action code (7) names no action.
     LevelSoundMarkerSpec marker;
