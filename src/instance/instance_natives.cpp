@@ -339,6 +339,10 @@ using Rows = std::vector<std::pair<uint32_t, uint32_t>>;
 void Add(Rows& rows, uint32_t row, qel::ImmediateNative f) { rows.emplace_back(row, qel::RegisterNativeFunction(f)); }
 
 void BindInstanceNatives(qel::NativeScriptType* native, qel::ScriptType* type) {
+    // Native classes derived from the instance class bind through the same
+    // type code; only the instance class itself gets these rows, and only its
+    // entries are the ones recorded.
+    if (native == nullptr || std::strcmp(native->GetTypeName(), "instance") != 0) return;
     qel::BindNativeRows(native, INSTANCE_ScriptNativeRows());
     std::memset(s_entries, 0, sizeof s_entries);
     qel::ScriptTypeImage* image = type != nullptr ? type->GetImage() : nullptr;
