@@ -275,6 +275,19 @@ void PCFeedbackEffect::Submit(DrawList& list, PCScene* scene) {
     list.Add(d);
 }
 
+void PCFeedbackEffect::CornerCoordinates(float uRotation, float vRotation, float zoomX, float zoomY, float hu, float hv,
+                                         const float sx[4], const float sy[4], float out[4][2]) {
+    // A zoom of 0 would divide by zero.
+    const float zx = std::max(zoomX, 1.0f / 256.0f), zy = std::max(zoomY, 1.0f / 256.0f);
+    const float pi = 3.14159265358979f;
+    const float c1 = std::cos(pi * uRotation) / zx, s1 = std::sin(pi * uRotation) / zx;
+    const float c2 = std::cos(pi * vRotation) / zy, s2 = std::sin(pi * vRotation) / zy;
+    for (int i = 0; i < 4; ++i) {
+        out[i][0] = 0.5f + 0.5f * c1 * sx[i] + 0.375f * s1 * sy[i] + hu;
+        out[i][1] = 0.5f + 0.5f * c2 * sy[i] + 0.6667f * s2 * sx[i] + hv;
+    }
+}
+
 bool PCFeedbackEffect::TakeCaptureRequest() {
     const bool requested = m_captureRequest;
     m_captureRequest = false;
@@ -502,25 +515,19 @@ void PCFeedbackEffect::EffectDrawable::Draw(uint32_t, RenderDrawable*) {
     if (!blurred) return;
     const float hu = 0.5f / static_cast<float>(std::max<uint32_t>(1, blurred->GetWidth()));
     const float hv = 0.5f / static_cast<float>(std::max<uint32_t>(1, blurred->GetHeight()));
-    // A zoom of 0 would divide by zero.
-    const float zx = std::max(zoomX, 1.0f / 256.0f), zy = std::max(zoomY, 1.0f / 256.0f);
-    const float pi = 3.14159265358979f;
-    const float c1 = std::cos(pi * uRotation) / zx, s1 = std::sin(pi * uRotation) / zx;
-    const float c2 = std::cos(pi * vRotation) / zy, s2 = std::sin(pi * vRotation) / zy;
     struct Vertex {
         float x, y, z, rhw;
         uint32_t color;
         float u, v;
     };
     const uint32_t color = ColorWord(this->color, env::SaturateToUnsigned(alpha * 255.0f, 255));
-    auto corner = [&](float x, float y, float sx, float sy) {
-        Vertex v{x, y, 0.1f, 1.0f, color, 0.0f, 0.0f};
-        v.u = 0.5f + 0.5f * c1 * sx + 0.375f * s1 * sy + hu;
-        v.v = 0.5f + 0.5f * c2 * sy + 0.6667f * s2 * sx + hv;
-        return v;
-    };
-    const Vertex quad[4] = {corner(W, 0.0f, 1.0f, -1.0f), corner(0.0f, 0.0f, -1.0f, -1.0f),
-                            corner(W, H, 1.0f, 1.0f), corner(0.0f, H, -1.0f, 1.0f)};
+    // Strip order: (W, 0), (0, 0), (W, H), (0, H).
+    const float sx[4] = {1.0f, -1.0f, 1.0f, -1.0f}, sy[4] = {-1.0f, -1.0f, 1.0f, 1.0f};
+    float uv[4][2];
+    PCFeedbackEffect::CornerCoordinates(uRotation, vRotation, zoomX, zoomY, hu, hv, sx, sy, uv);
+    Vertex quad[4];
+    for (int i = 0; i < 4; ++i)
+        quad[i] = Vertex{sx[i] > 0.0f ? W : 0.0f, sy[i] > 0.0f ? H : 0.0f, 0.1f, 1.0f, color, uv[i][0], uv[i][1]};
     set->BindContext(context);
     set->BindTexture(0, blurred);
     sm->SetBlendMode(5, 128);

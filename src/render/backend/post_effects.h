@@ -107,6 +107,11 @@ public:
     void ReleaseImage();
     bool ImageValid() const { return m_imageValid; }
     PCBufferTexture* KeptImage() const { return m_image; }
+    // Texture coordinates of the screen corners (sx, sy = -1 or +1; left, top
+    // is -1) for rotations in half-turns, zooms (floored at 1/256) and the
+    // half-texel shift (hu, hv); out[i] = (u, v) of corner (sx[i], sy[i]).
+    static void CornerCoordinates(float uRotation, float vRotation, float zoomX, float zoomY, float hu, float hv,
+                                  const float sx[4], const float sy[4], float out[4][2]);
 
     float weight = 0.0f;
     float alpha = 0.0f, amount = 0.0f, blurRadius = 0.0f, zoomX = 0.0f, zoomY = 0.0f;

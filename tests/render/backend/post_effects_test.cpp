@@ -375,6 +375,36 @@ TEST_F(BlurTest, RadiiMapToPasses) {
     image->Destroy();
 }
 
+TEST(FeedbackCorners, RotationsTurnAndZoomsScaleTheTextureCoordinates) {
+    // Corners (W, 0), (0, 0), (W, H), (0, H).
+    const float sx[4] = {1, -1, 1, -1}, sy[4] = {-1, -1, 1, 1};
+    struct Case {
+        const char* name;
+        float uRotation, vRotation, zoomX, zoomY;
+        float expected[4][2];
+    };
+    const Case cases[] = {
+        {"still", 0, 0, 1, 1, {{1, 0}, {0, 0}, {1, 1}, {0, 1}}},
+        {"u half turn", 1, 0, 1, 1, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
+        {"v half turn", 0, -1, 1, 1, {{1, 1}, {0, 1}, {1, 0}, {0, 0}}},
+        {"zoom 2", 0, 0, 2, 2, {{0.75f, 0.25f}, {0.25f, 0.25f}, {0.75f, 0.75f}, {0.25f, 0.75f}}},
+        {"zoom 0 floored", 0, 0, 0, 1, {{128.5f, 0}, {-127.5f, 0}, {128.5f, 1}, {-127.5f, 1}}},
+    };
+    for (const Case& c : cases) {
+        float uv[4][2];
+        PCFeedbackEffect::CornerCoordinates(c.uRotation, c.vRotation, c.zoomX, c.zoomY, 0.0f, 0.0f, sx, sy, uv);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(uv[i][0], c.expected[i][0], 1e-5f) << c.name << " corner " << i;
+            EXPECT_NEAR(uv[i][1], c.expected[i][1], 1e-5f) << c.name << " corner " << i;
+        }
+    }
+    // The half-texel shift is added to every corner.
+    float uv[4][2];
+    PCFeedbackEffect::CornerCoordinates(0, 0, 1, 1, 0.25f, 0.125f, sx, sy, uv);
+    EXPECT_FLOAT_EQ(uv[1][0], 0.25f);
+    EXPECT_FLOAT_EQ(uv[1][1], 0.125f);
+}
+
 TEST_F(PostEffectsTest, PackArgbTakesTheLowByteOfEach) {
     EXPECT_EQ(PostEffectSet::PackArgb(0x112, 0x34, 0x56, 0x1FF), 0xFF123456u);
 }
