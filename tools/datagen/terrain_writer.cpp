@@ -9,7 +9,7 @@ namespace {
 
 void Put(Bytes& bytes, size_t offset, const void* value, size_t size) {
     if (bytes.size() < offset + size) bytes.resize(offset + size);
-    std::memcpy(bytes.data() + offset, value, size);
+    if (size) std::memcpy(bytes.data() + offset, value, size);
 }
 
 size_t Append(Bytes& bytes, const void* value, size_t size, size_t align = 4) {
