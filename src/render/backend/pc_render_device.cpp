@@ -16,7 +16,7 @@
 #include "render/backend/pc_render_image.h"
 #include "render/backend/pc_render_model.h"
 #include "render/backend/pc_render_model_instance.h"
-#include "render/backend/pc_terrain.h"
+#include "render/backend/pc_render_terrain.h"
 #include "render/backend/pc_render_target.h"
 #include "render/backend/pc_color_surface.h"
 #include "render/backend/pc_shader.h"
@@ -889,7 +889,7 @@ PCRenderImage* PCRenderDevice::CreateRenderImage() { return new PCRenderImage(th
 
 PCTexture* PCRenderDevice::CreateTexture() { return new PCTexture(); }
 
-PCTerrain* PCRenderDevice::CreateTerrain(uint32_t size) { return new PCTerrain(size); }
+PCRenderTerrain* PCRenderDevice::CreateTerrain(uint32_t size) { return new PCRenderTerrain(this, size); }
 
 PCRenderModel* PCRenderDevice::CreateRenderModel(uint32_t size) { return new PCRenderModel(this, size); }
 

@@ -39,7 +39,7 @@ class PCPixelShader;
 class PCRenderImage;
 class PCRenderModel;
 class PCRenderModelInstance;
-class PCTerrain;
+class PCRenderTerrain;
 class PCScene;
 class IRenderTarget;
 
@@ -183,7 +183,7 @@ public:
     // The resource section's factories: an empty texture to stream into,
     // terrain and render models with a data block of `size` bytes.
     PCTexture* CreateTexture();
-    PCTerrain* CreateTerrain(uint32_t size);
+    PCRenderTerrain* CreateTerrain(uint32_t size);
     PCRenderModel* CreateRenderModel(uint32_t size);
     PCRenderModelInstance* CreateModelInstance(PCRenderModel* model);
     // Instances whose active state lives in frame memory; walked at each
