@@ -1,4 +1,5 @@
 #include "instance/instance_kill.h"
+#include "instance/spline_player.h"
 
 #include "anim/anim_component.h"
 #include "core/memory/allocator.h"
@@ -98,7 +99,7 @@ void ReleaseComponents(Instance* instance, const InstanceServiceHooks& hooks) {
         hooks.destroyPhysics(instance);
     Free(instance->extra);
     instance->extra = nullptr;
-    instance->spline = nullptr;
+    INSTANCE_DestroySplinePlayer(instance);
     Free(instance->extra2);
     instance->extra2 = nullptr;
 }
