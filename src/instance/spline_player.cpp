@@ -24,6 +24,24 @@ constexpr uint8_t kIntroOptionClipRange = 0x2;
 
 SplineVehicleHooks s_vehicleHooks;
 
+// Players of pooled instances live in a table beside the pool, one per slot,
+// so a pool reset that drops its records cannot lose one; an instance outside
+// the pool gets its own. Never freed: the arena behind their marker maps may
+// be gone at exit.
+SplineAnimPlayer* s_slotPlayers = nullptr;
+
+SplineAnimPlayer* NewPlayer(Instance* instance) {
+    const int32_t slot = INSTANCE_GetSlot(instance);
+    if (slot < 0 || slot >= kInstancePoolSize) return new SplineAnimPlayer(instance);
+    if (s_slotPlayers == nullptr) s_slotPlayers = new SplineAnimPlayer[kInstancePoolSize];
+    s_slotPlayers[slot] = SplineAnimPlayer(instance);
+    return &s_slotPlayers[slot];
+}
+
+bool IsSlotPlayer(const SplineAnimPlayer* player) {
+    return s_slotPlayers != nullptr && player >= s_slotPlayers && player < s_slotPlayers + kInstancePoolSize;
+}
+
 const LevelSplineCurve* FirstCurve(const LevelSplineData* data, int32_t* which = nullptr) {
     if (data == nullptr) return nullptr;
     for (int32_t i = 0; i < 3; ++i)
@@ -337,14 +355,19 @@ SplineAnimPlayer* INSTANCE_GetSplinePlayer(const Instance* instance) {
 
 void INSTANCE_DestroySplinePlayer(Instance* instance) {
     if (instance == nullptr) return;
-    delete static_cast<SplineAnimPlayer*>(instance->spline);
+    auto* player = static_cast<SplineAnimPlayer*>(instance->spline);
     instance->spline = nullptr;
+    if (player == nullptr) return;
+    if (IsSlotPlayer(player))
+        *player = SplineAnimPlayer(nullptr);
+    else
+        delete player;
 }
 
 SplineAnimPlayer* INSTANCE_CreateSplinePlayer(Instance* instance) {
     if (instance == nullptr) return nullptr;
     INSTANCE_DestroySplinePlayer(instance);
-    auto* player = new SplineAnimPlayer(instance);
+    SplineAnimPlayer* player = NewPlayer(instance);
     instance->spline = player;
     const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
     const uint32_t firstByte = block != nullptr ? (block->flags & 0xFF) : 0;

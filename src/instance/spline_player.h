@@ -74,7 +74,7 @@ bool INSTANCE_CheckSplineData(const LevelSplineData* data, const SectionSpan& un
 
 class SplineAnimPlayer {
 public:
-    explicit SplineAnimPlayer(Instance* owner);
+    explicit SplineAnimPlayer(Instance* owner = nullptr);
 
     int32_t GetFrameCount() const { return SplineData::FrameCount(data); }
     int32_t GetFrame() const { return static_cast<int32_t>(SplineData::Time(data)); }
