@@ -1,4 +1,5 @@
 #include "instance/instance_kill.h"
+#include "instance/spawner.h"
 #include "instance/spline_player.h"
 
 #include "anim/anim_component.h"
@@ -100,6 +101,7 @@ void ReleaseComponents(Instance* instance, const InstanceServiceHooks& hooks) {
     Free(instance->extra);
     instance->extra = nullptr;
     INSTANCE_DestroySplinePlayer(instance);
+    SPAWNER_DestroyState(instance);
     Free(instance->extra2);
     instance->extra2 = nullptr;
 }

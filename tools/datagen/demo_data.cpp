@@ -1,6 +1,8 @@
 #include "datagen/demo_data.h"
 
 #include "datagen/demo_scripts.h"
+#include "instance/event_list_format.h"
+#include "instance/spawner.h"
 #include "datagen/material_writer.h"
 
 #include "datagen/level_writer.h"
@@ -126,6 +128,32 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     ResFileSpec file;
     file.sections = {BuildObjectSection(kDemoCrateObjectId, crate)};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_crate.res", BuildResFile(file));
+
+    // Birth events of key 0: an entry creating and starting "demoevent", and
+    // the same entry disabled (header bit 2) naming "demonever".
+    auto scriptEntry = [](uint16_t header, uint32_t scriptId) {
+        return std::vector<uint16_t>{header, 0, 0, 0, static_cast<uint16_t>(kEventOpCreateScript), 0,
+                                     static_cast<uint16_t>(scriptId & 0xFFFF), static_cast<uint16_t>(scriptId >> 16)};
+    };
+    ObjectDefinitionSpec probe = crate;
+    probe.events = scriptEntry(0x2001, kDemoEventScriptId);
+    const std::vector<uint16_t> never = scriptEntry(0x2005, kDemoNeverScriptId);
+    probe.events.insert(probe.events.end(), never.begin(), never.end());
+    ObjectDefinitionSpec generator = crate;
+    generator.family = kFamilySpawner;
+    generator.spawnIds = {kDemoSpawnedObjectId};
+    generator.dependencies = {kDemoSpawnedObjectId};
+    const std::pair<const char*, ResSectionSpec> objects[] = {
+        {"eventprobe", BuildObjectSection(kDemoEventProbeObjectId, probe)},
+        {"demo_generator", BuildObjectSection(kDemoGeneratorObjectId, generator)},
+        {"demo_spawned", BuildObjectSection(kDemoSpawnedObjectId, crate)},
+        {"demo_splinebox", BuildObjectSection(kDemoSplineObjectId, crate)},
+    };
+    for (const auto& [name, section] : objects) {
+        ResFileSpec one;
+        one.sections = {section};
+        archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + name + ".res", BuildResFile(one));
+    }
 }
 
 void AddDemoGlobalBanks(ArchiveWriter& archive) {

@@ -56,6 +56,11 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         {19, {"globalaniminfo", {}}}, {20, {"globalfingerprint", {}}},
         // The object the demo level places.
         {kDemoCrateObjectId, {"demo_crate", {}}},
+        // Objects of the event, spline and generator demo intros.
+        {kDemoEventProbeObjectId, {"eventprobe", {}}},
+        {kDemoGeneratorObjectId, {"demo_generator", {kDemoSpawnedObjectId}}},
+        {kDemoSpawnedObjectId, {"demo_spawned", {}}},
+        {kDemoSplineObjectId, {"demo_splinebox", {}}},
     };
     return objects;
 }

@@ -31,6 +31,7 @@
 #include "data/save/local_save.h"
 #include "data/save/save_buffer.h"
 #include "game/player/player_manager.h"
+#include "instance/spawner.h"
 #include "instance/game_notifier.h"
 #include "objects/family_scratch.h"
 #include "platform/window/window_system.h"
@@ -280,6 +281,11 @@ void GameInitServices::InitGameClock() {
     InstanceServiceHooks hooks;
     hooks.removeDynamicLights = [](Instance* instance) { INSTANCE_RemoveDynamicLights(instance, 0); };
     INSTANCE_SetServiceHooks(hooks);
+    // Generators check their tables against the unit data their intro lives in.
+    INSTANCE_SetUnitDataLookup([](int32_t unitId) {
+        const StreamUnit* unit = STREAM_GetStreamUnitWithID(unitId);
+        return unit != nullptr && unit->level != nullptr ? SectionSpan(unit->level, unit->levelSize) : SectionSpan();
+    });
     // Instances whose intro and object name no script get the general bank's
     // default instance class.
     const auto* bank = static_cast<const GeneralBankRecord*>(GetGlobalBanks().general.data);

@@ -8,6 +8,7 @@
 #include "core/debug/debug_channels.h"
 #include "core/shell/shell_services.h"
 #include "core/tracker/frame_timer.h"
+#include "instance/instance_process.h"
 #include "instance/instance_kill.h"
 #include "core/tracker/game_tracker.h"
 #include "data/frame/death_reset.h"
@@ -185,6 +186,7 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
                 Cloth::UpdateInstance(instance);
             break;
         case FrameStep::DestroyKilled: INSTANCE_DestroyKilled(); break;
+        case FrameStep::InstanceProcessPass: INSTANCE_RunProcessPass(); break;
         case FrameStep::ParticleUpdate: GetParticleSystem().UpdateFrame(arg != 0 ? PlayerInstance(0) : nullptr); break;
         case FrameStep::ClothWait: ClothRegistry::WaitForJobs(); break;
         case FrameStep::RenderLayerResume:
