@@ -40,7 +40,9 @@ const ScriptEventCache& NsDispatcherBaseType::Events() { return s_events; }
 
 bool NsInstanceType::Bind(ScriptType* type) {
     NsGameBaseType::Bind(type);
-    s_instanceEvents.Cache(type, {kInstanceEventDestroyed, kInstanceEventRemoved});
+    // 54-59: the spline player's range, style, direction and clip events and
+    // the event instructions' script event.
+    s_instanceEvents.Cache(type, {kInstanceEventDestroyed, kInstanceEventRemoved, 54, 55, 56, 57, 58, 59});
     SetFixed(ScriptFixedFunction::InstanceDestroyed, s_instanceEvents.Get(kInstanceEventDestroyed));
     SetFixed(ScriptFixedFunction::InstanceRemoved, s_instanceEvents.Get(kInstanceEventRemoved));
     return true;
