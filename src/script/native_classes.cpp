@@ -12,7 +12,25 @@
 
 namespace qel {
 
+namespace {
+constexpr int kMaxFactories = 8;
+NativeClassFactory s_factories[kMaxFactories] = {};
+}  // namespace
+
+void AddNativeClassFactory(NativeClassFactory factory) {
+    for (NativeClassFactory& slot : s_factories) {
+        if (slot == factory) return;
+        if (slot == nullptr) {
+            slot = factory;
+            return;
+        }
+    }
+}
+
 NativeScriptType* CreateNativeClassType(const NativeTypeRow& row) {
+    for (NativeClassFactory factory : s_factories)
+        if (factory != nullptr)
+            if (NativeScriptType* type = factory(row)) return type;
     const char* c = row.className;
     auto is = [&](const char* name) { return c && std::strcmp(c, name) == 0; };
     if (is("NsCoreBase")) return new NsCoreBaseType(row.package, row.name);
@@ -20,6 +38,7 @@ NativeScriptType* CreateNativeClassType(const NativeTypeRow& row) {
     if (is("NsGameGlobalsBase")) return new NsGameGlobalsBaseType(row.package, row.name);
     if (is("NsUnit")) return new NsUnitType(row.package, row.name);
     if (is("NsInstance")) return new NsInstanceType(row.package, row.name);
+    if (is("NsActor")) return new NsActorType(row.package, row.name);
     if (is("NsDispatcherBase")) return new NsDispatcherBaseType(row.package, row.name);
     if (is("NtVector")) return new NtVectorScriptType(row.package, row.name, false);
     if (is("NtRotation")) return new NtVectorScriptType(row.package, row.name, true);

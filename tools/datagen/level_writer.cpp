@@ -196,6 +196,7 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
         for (int k = 0; k < 3; ++k) intros[i].position[k] = s.position[k];
         intros[i].position[3] = 1.0f;
         intros[i].initialAnim = 0xFFFF;
+        intros[i].scriptId = s.scriptId;
         intros[i].dependencyCount = static_cast<int32_t>(s.dependencies.size());
         intros[i].scriptId = s.scriptId;
         intros[i].splineMode = s.splineMode;
@@ -419,11 +420,11 @@ LevelSpec DemoStartLevel() {
     second.position[0] = 20.0f;
     second.dependencies = {101};
     // The event, spline and generator demo intros (unique ids 12 to 14).
-    LevelIntroSpec probe;
-    probe.objectId = kDemoEventProbeObjectId;
-    probe.uniqueId = 12;
-    probe.name = "eventprobe";
-    probe.position[0] = -10.0f;
+    LevelIntroSpec eventProbe;
+    eventProbe.objectId = kDemoEventProbeObjectId;
+    eventProbe.uniqueId = 12;
+    eventProbe.name = "eventprobe";
+    eventProbe.position[0] = -10.0f;
     LevelIntroSpec spline;
     spline.objectId = kDemoSplineObjectId;
     spline.uniqueId = 13;
@@ -451,7 +452,18 @@ LevelSpec DemoStartLevel() {
     entry.positions = {{1, {0.0f, 5000.0f, 0.0f}}};
     settings.entries = {entry};
     generator.spawner = settings;
-    spec.intros = {first, second, probe, spline, generator};
+        // Intro 2, a plain crate the game-globals script waits for and binds, and
+    // intro 10, whose "demoprobe" script reads two markers.
+    LevelIntroSpec target = first;
+    target.uniqueId = 2;
+    target.name = "crate_two";
+    target.position[0] = 30.0f;
+    LevelIntroSpec probe = first;
+    probe.uniqueId = 10;
+    probe.name = "probe";
+    probe.position[0] = 40.0f;
+    probe.scriptId = kDemoProbeScriptId;
+    spec.intros = {first, second, target, probe, eventProbe, spline, generator};
     // One sound marker: a trigger that sets sound variable 7 to 3 when the unit
     // loads, and one whose action code (7) names no action.
     LevelSoundMarkerSpec marker;

@@ -45,7 +45,7 @@ struct LevelIntroSpec {
     uint8_t state = 0;
     float position[3] = {0, 0, 0};
     std::vector<int32_t> dependencies = {};   // unique ids of the intros it waits for
-    uint32_t scriptId = 0;                    // intro script type; 0 = the object's
+    uint32_t scriptId = 0;                    // the intro's own script type; 0 = the object's or the default
     // Spline data: translation keys at frames 0, 1, ... (none: no spline data)
     // and the play mode (offset 100).
     std::vector<std::array<float, 3>> splineTranslation = {};

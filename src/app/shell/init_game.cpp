@@ -39,6 +39,7 @@
 #include "script/reward_system.h"
 #include "game/player/player_manager.h"
 #include "instance/spawner.h"
+#include "instance/instance_natives.h"
 #include "instance/game_notifier.h"
 #include "instance/markup/vq_game_notifier.h"
 #include "instance/markup_manager.h"
@@ -237,6 +238,8 @@ void GameInitServices::CreateScriptManager() {
     // script manager may register dispatchers.
     ::CreateScriptUnitManager();
     qel::CreateDispatcherManager();
+    // The instance classes' natives and value types join the registry first.
+    INSTANCE_InstallScriptNatives();
     ::CreateScriptManager();
     // Compiled script types arrive in resource files from the first bank on.
     InitScriptSection();

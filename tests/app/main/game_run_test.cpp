@@ -268,6 +268,24 @@ TEST_F(GameRunTest, GameGlobalsScriptRunsEveryFrame) {
     EXPECT_EQ(more - few, 30) << "one suspension per frame";
 }
 
+TEST_F(GameRunTest, ScriptsReadMarkersAndHoldMarkupAndInstanceReferences) {
+    const char* kLines[] = {"[ScriptLog] demo: marker 5 at 100.000000 200.000000 300.000000\n",
+                            "[ScriptLog] demo: marker 999 at 0.000000 0.000000 0.000000\n",
+                            "[ScriptLog] demo: markup 7 enabled 1\n", "[ScriptLog] demo: markup 7 enabled 0\n",
+                            "[ScriptLog] demo: ref 0 equals 0\n", "[ScriptLog] demo: intro 2 known 1 dead 0\n",
+                            "[ScriptLog] demo: bound 2\n", "does not derive from script type Unit or Instance"};
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_LOG", "1"}, {"VEMRA_FRAMES", "120"}}, &errors), 0) << errors;
+    for (const char* line : kLines) {
+        const size_t at = errors.find(line);
+        EXPECT_NE(at, std::string::npos) << line;
+        if (at != std::string::npos) {
+            EXPECT_EQ(errors.find(line, at + 1), std::string::npos) << "once: " << line;
+        }
+    }
+    EXPECT_EQ(errors.find("Bind FAILED"), std::string::npos) << errors;
+}
+
 TEST_F(GameRunTest, InitialisationLoadsTheGlobalBanksInBothStartModes) {
     const char* kBanks[] = {"generalbank",     "playerweaponsbank", "playerartifactsbank", "playerrelicsbank",
                             "playercharactersbank", "menulistbank", "menuitemsbank",       "onlinedatabank",
