@@ -14,6 +14,7 @@
 #include "instance/instance_birth.h"
 #include "instance/instance_kill.h"
 #include "instance/instance_message.h"
+#include "instance/instance_natives.h"
 #include "instance/instance_pool.h"
 #include "objects/family_data.h"
 #include "script/core_base.h"
@@ -199,11 +200,6 @@ int32_t AnimEventVariant(Instance* instance, uint16_t header) {
 void INSTANCE_SetEventHooks(const InstanceEventHooks& hooks) { s_hooks = hooks; }
 const InstanceEventHooks& INSTANCE_GetEventHooks() { return s_hooks; }
 const qel::Vector3& INSTANCE_GetEventPosition() { return s_eventPosition; }
-
-void INSTANCE_RaiseScriptEvent(Instance* instance, uint32_t event, int32_t argc, const uint32_t* args) {
-    if (instance == nullptr || instance->scriptObject == nullptr) return;
-    qel::RaiseScriptEvent(instance->scriptObject, qel::NsInstanceType::Events(), event, argc, args);
-}
 
 int32_t INSTANCE_RunEventInstructions(Instance* instance, const void* object, int32_t key, int32_t variant,
                                       const qel::Vector3* position, const void* list) {

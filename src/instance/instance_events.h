@@ -113,6 +113,3 @@ void INSTANCE_SeedEventRandom(uint32_t seed);
 float RandomSpreadFloat(float value, float spread);
 // value + truncate(u x 2 x spread - spread + 0.5), clamped to [0, 127].
 int32_t RandomSpreadByte(int32_t value, int32_t spread);
-
-// Raises an event of the instance's script object with argument words.
-void INSTANCE_RaiseScriptEvent(Instance* instance, uint32_t event, int32_t argc, const uint32_t* args);

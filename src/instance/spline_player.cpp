@@ -11,6 +11,7 @@
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_events.h"
+#include "instance/instance_natives.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "objects/spline_vector_curve.h"
