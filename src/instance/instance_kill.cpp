@@ -1,5 +1,7 @@
 #include "instance/instance_kill.h"
 #include "instance/markup_manager.h"
+#include "instance/spawner.h"
+#include "instance/spline_player.h"
 
 #include "anim/anim_component.h"
 #include "core/memory/allocator.h"
@@ -99,7 +101,8 @@ void ReleaseComponents(Instance* instance, const InstanceServiceHooks& hooks) {
         hooks.destroyPhysics(instance);
     Free(instance->extra);
     instance->extra = nullptr;
-    instance->spline = nullptr;
+    INSTANCE_DestroySplinePlayer(instance);
+    SPAWNER_DestroyState(instance);
     Free(instance->extra2);
     instance->extra2 = nullptr;
 }

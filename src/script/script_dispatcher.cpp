@@ -55,6 +55,8 @@ void NsInstanceType::SetNativeBinder(NativeBinder binder) { s_binder = binder; }
 
 bool NsInstanceType::Bind(ScriptType* type) {
     NsGameBaseType::Bind(type);
+    // 54-59 include the spline player's range, style, direction and clip
+    // events and the event instructions' script event.
     std::vector<uint32_t> events = {11};
     for (uint32_t e = 31; e <= 59; ++e) events.push_back(e);
     for (uint32_t e = 67; e <= 76; ++e) events.push_back(e);

@@ -1,5 +1,7 @@
 #include "datagen/demo_scripts.h"
 
+#include <optional>
+
 #include "datagen/script_writer.h"
 #include "script/script_image.h"
 
@@ -382,6 +384,34 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     destroyed.slot = static_cast<uint16_t>(qel::kInstanceEventDestroyed);
     spinner.Slot(qel::kInstanceEventDestroyed, {static_cast<int32_t>(spinner.Function(destroyed))});
 
+    // Classes that print one text (at 4) when they start, or from their
+    // destroyed event.
+    auto printer = [&](uint32_t id, uint16_t scriptNumber, const char* name, uint32_t base, const char* text,
+                       bool onDestroyed) -> std::optional<ScriptTypeBuilder> {
+        ScriptTypeBuilder b(id, 3, scriptNumber);
+        b.Name(name).PackagePath(kDemoPath).Base(base).States({0}).DataSize(8);
+        b.Dependency(base);
+        if (base != kDemoCoreBaseScriptId) b.Dependency(kDemoCoreBaseScriptId);
+        b.Member(ScriptMember{ScriptSpec::Kind(S), 4, ScriptInitial::Text(text)});
+        ScriptFunctionSpec print;
+        if (!onDestroyed) print.kind = qel::kFunctionLatentTop;
+        if (!ScriptRow(&print, "lds.w 4\npushi 0\ncall " + core7 + "\nret", 32, 4, &why)) return std::nullopt;
+        if (onDestroyed) {
+            print.slot = static_cast<uint16_t>(qel::kInstanceEventDestroyed);
+            b.Slot(qel::kInstanceEventDestroyed, {static_cast<int32_t>(b.Function(print))});
+        } else {
+            b.StateEntry(0, b.Function(print));
+        }
+        return b;
+    };
+    auto event = printer(kDemoEventScriptId, 20, "demoevent", kDemoCoreBaseScriptId, "demo: birth event", false);
+    auto never = printer(kDemoNeverScriptId, 21, "demonever", kDemoCoreBaseScriptId, "demo: never", false);
+    auto spawned = printer(kDemoSpawnedScriptId, 22, "demospawned", kInstanceId, "demo: spawned", false);
+    auto generator =
+        printer(kDemoGeneratorScriptId, 23, "demogenerator", kInstanceId, "demo: generator destroyed", true);
+    if (!event || !never || !spawned || !generator) return fail();
+
+
     // demoprobe: markers 5 at 4 and 999 at 12, texts from 20. Its entry prints
     // "demo: marker <id> at x y z" for each through GetAnchor and GetPosition
     // (an anchor local at 4, a vector local at 16).
@@ -407,10 +437,11 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     if (!ScriptRow(&look, where(4, 20) + where(12, 28) + "ret", 48, 8, &why)) return fail();
     probe.StateEntry(0, probe.Function(look));
 
+
     std::vector<ResSectionSpec> sections =
         BuildScriptFile({&vectorType, &channel, &core, &game, &globalsBase, &unit, &instance, &stickyInt,
                          &rewardSystem, &unlockable, &anchor, &marker, &markup, &instanceRef, &listener, &demoSticky,
-                         &demoRewards, &globals, &spinner, &probe},
+                         &demoRewards, &globals, &spinner, &probe, &*event, &*never, &*spawned, &*generator},
                         &why, firstSection);
     if (sections.empty()) return fail();
     return sections;

@@ -41,6 +41,15 @@ constexpr uint32_t kDemoGameBaseScriptId = 9010;
 constexpr uint32_t kDemoUnitScriptId = 9012;
 // Prints the demo's reward tallies, an empty group and an outright-only entry.
 constexpr uint32_t kDemoRewardsScriptId = 9024;
+// Event-instruction demo: "demoevent" prints "demo: birth event" and
+// "demonever" prints "demo: never" when started (script objects an object's
+// birth events create); "demospawned", an instance class, prints "demo:
+// spawned" when started; "demogenerator", an instance class, prints "demo:
+// generator destroyed" from its destroyed event.
+constexpr uint32_t kDemoEventScriptId = 9060;
+constexpr uint32_t kDemoNeverScriptId = 9061;
+constexpr uint32_t kDemoSpawnedScriptId = 9062;
+constexpr uint32_t kDemoGeneratorScriptId = 9063;
 // "demoprobe", the script of the start unit's intro 10: prints where its
 // markers 5 and 999 are through their anchors.
 constexpr uint32_t kDemoProbeScriptId = 9350;

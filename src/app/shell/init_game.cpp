@@ -38,6 +38,7 @@
 #include "input/pad_assignment.h"
 #include "script/reward_system.h"
 #include "game/player/player_manager.h"
+#include "instance/spawner.h"
 #include "instance/instance_natives.h"
 #include "instance/game_notifier.h"
 #include "instance/markup/vq_game_notifier.h"
@@ -301,6 +302,11 @@ void GameInitServices::InitGameClock() {
     InstanceServiceHooks hooks;
     hooks.removeDynamicLights = [](Instance* instance) { INSTANCE_RemoveDynamicLights(instance, 0); };
     INSTANCE_SetServiceHooks(hooks);
+    // Generators check their tables against the unit data their intro lives in.
+    INSTANCE_SetUnitDataLookup([](int32_t unitId) {
+        const StreamUnit* unit = STREAM_GetStreamUnitWithID(unitId);
+        return unit != nullptr && unit->level != nullptr ? SectionSpan(unit->level, unit->levelSize) : SectionSpan();
+    });
     // Instances whose intro and object name no script get the general bank's
     // default instance class.
     const auto* bank = static_cast<const GeneralBankRecord*>(GetGlobalBanks().general.data);

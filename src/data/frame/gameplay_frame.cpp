@@ -8,6 +8,7 @@
 #include "core/debug/debug_channels.h"
 #include "core/shell/shell_services.h"
 #include "core/tracker/frame_timer.h"
+#include "instance/instance_process.h"
 #include "instance/instance_kill.h"
 #include "core/tracker/game_tracker.h"
 #include "data/frame/death_reset.h"

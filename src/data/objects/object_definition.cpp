@@ -35,7 +35,7 @@ bool EventsEnded(const SectionSpan& span, uint32_t offset) {
     while (i < words) {
         const uint16_t w = Word(offset + 2 * i);
         if (w == kObjectEventEnd) return true;
-        i += (w >> 12) + 2u;
+        i += 4u + 2u * (w >> 12u);   // 8 + 4 x (header >> 12) bytes
     }
     return false;
 }

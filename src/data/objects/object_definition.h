@@ -204,7 +204,8 @@ inline constexpr uint16_t kObjectIdMask = 0x1FFF;
 
 // ---- Event instructions -----------------------------------------------------
 
-// 16-bit words; an instruction is (first word >> 12) + 2 words long.
+// 16-bit words; an instruction is 8 + 4 x (first word >> 12) bytes long
+// (instance/event_list_format.h).
 inline constexpr uint16_t kObjectEventEnd = 0xFFFF;
 
 // ---- Pose-sample descriptors ------------------------------------------------

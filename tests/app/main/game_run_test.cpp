@@ -567,6 +567,23 @@ TEST_F(GameRunTest, TheDemoUnitsMarkupComesAndGoesWithIt) {
     EXPECT_NE(errors.find("main unit Obn_1_aa_beginning, markup items 5"), std::string::npos) << errors;
 }
 
+// Placed objects run their birth events (a disabled entry never), and the
+// generator spawns its quota one at a time, then goes itself.
+TEST_F(GameRunTest, BirthEventsRunAndTheGeneratorSpawnsItsQuota) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "300"}, {"VEMRA_LOG", "1"}}, &errors), 0) << errors;
+    auto count = [&](const std::string& line) {
+        int n = 0;
+        for (size_t at = errors.find(line); at != std::string::npos; at = errors.find(line, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("[ScriptLog] demo: birth event\n"), 1) << errors;
+    EXPECT_EQ(count("demo: never"), 0);
+    EXPECT_EQ(count("[ScriptLog] demo: spawned\n"), 3) << errors;
+    EXPECT_EQ(count("[ScriptLog] demo: generator destroyed\n"), 1) << errors;
+    EXPECT_GT(errors.find("demo: generator destroyed"), errors.rfind("demo: spawned"));
+}
+
 TEST_F(GameRunTest, TheMainMenuStartLoadsNoLevel) {
     std::string errors;
     ASSERT_EQ(RunToEnd({"-main_menu"}, {{"VEMRA_FRAMES", "10"}, {"VEMRA_LOG", "1"}}, &errors), 0) << errors;

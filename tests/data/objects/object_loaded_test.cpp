@@ -76,7 +76,7 @@ datagen::ObjectDefinitionSpec Crate() {
     spec.modelSlots = {0, -1};
     spec.animCount = 2;
     spec.sharedRefs = {4, 0, 77};
-    spec.events = {0x1001, 7, 9, 0x0002, 3};
+    spec.events = {0x1001, 7, 9, 0, 0, 0, 0x0002, 3, 0, 0};
     spec.dependencies = {9, 9};
     spec.scaleValues[0] = 2.75f;
     spec.scaleValues[1] = -1.5f;
@@ -280,8 +280,8 @@ TEST_F(ObjectLoadedTest, WalksRunBeforeTheStepsThatRewriteWordsTheyMayShare) {
     row->useCount = 1;
     row->id = 0xFFFF;
     datagen::ObjectDefinitionSpec spec;
-    spec.events = {0x0001, 7};
-    spec.sharedRefs = {0, 0, 0};
+    spec.events = {0x0001, 7, 0, 0};
+    spec.sharedRefs = {0, 0, 0, 0, 0};
     datagen::ResSectionSpec section = datagen::BuildObjectSection(2, spec);
     uint32_t eventsTarget = 0;
     for (const auto& f : section.table0)
@@ -296,7 +296,7 @@ TEST_F(ObjectLoadedTest, WalksRunBeforeTheStepsThatRewriteWordsTheyMayShare) {
     const ObjectRuntime* rt = OBJECT_GetRuntime(index);
     ASSERT_NE(rt, nullptr);
     EXPECT_EQ(rt->eventCount, 1);
-    EXPECT_EQ(rt->events[2], 3);  // the end word became row 3
+    EXPECT_EQ(rt->events[4], 3);  // the end word became row 3
 }
 
 }  // namespace
