@@ -1307,6 +1307,18 @@ bool GlDevice::PrepareDraw() {
     } else {
         glDisable(GL_DEPTH_TEST);
     }
+    // Depth bias (render state 195, a fraction of the depth range) and the
+    // slope-scaled bias (175), both float bits: the constant part becomes
+    // steps of a 24-bit depth buffer.
+    float depthBias, slopeBias;
+    std::memcpy(&depthBias, &m_rs[195], sizeof depthBias);
+    std::memcpy(&slopeBias, &m_rs[175], sizeof slopeBias);
+    if ((depthBias != 0.0f || slopeBias != 0.0f) && std::isfinite(depthBias) && std::isfinite(slopeBias)) {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(slopeBias, depthBias * 16777215.0f);
+    } else {
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
     // Faces clockwise on screen are front faces; under the upper-left origin
     // those are the ones GL calls front with counter-clockwise winding, so the
     // device's "cull counter-clockwise" culls GL's front faces.

@@ -17,6 +17,7 @@ constexpr int kMaxPolygon = 4 + 6;
 
 struct Point {
     float x, y, z;
+    bool made = false;  // made by a clip (not one of the volume's corners)
 };
 
 inline float Side(const float* plane, const Point& p) { return plane[0] * p.x + plane[1] * p.y + plane[2] * p.z + plane[3]; }
@@ -31,7 +32,7 @@ int ClipPolygon(const Point* in, int count, const float* plane, Point* out) {
         if (da > 0.0f) out[n++] = a;
         if ((da > 0.0f) != (db > 0.0f)) {
             const float t = da / (da - db);
-            out[n++] = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
+            out[n++] = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, true};
         }
     }
     return n;
@@ -48,7 +49,8 @@ struct BoundsWidener {
         float z = p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2];
         // At or behind the light the division would give infinities.
         if (!(z >= nearDistance)) z = nearDistance;
-        const float u = x / z, v = y / z;
+        const float r = 1.0f / z;
+        const float u = x * r, v = y * r;
         maxX = std::max(maxX, u);
         maxY = std::max(maxY, v);
         minX = std::min(minX, u);
@@ -56,20 +58,47 @@ struct BoundsWidener {
     }
 };
 
-// Clips each face of `corners` against all six `planes`; every vertex that
-// survives widens the bounds.
-void ClipFaces(const Point* corners, const float (*planes)[4], BoundsWidener& widen) {
-    for (const auto& face : kFaces) {
+// Clips each face of `corners` against the six `planes`; every vertex that
+// survives widens the bounds. A plane every corner lies inside cuts nothing
+// and is skipped; a face wholly outside one plane is dropped at once.
+// Per corner, one bit for each plane it does not lie inside.
+void ClassifyCorners(const Point* corners, const float (*planes)[4], uint8_t outside[8]) {
+    for (int c = 0; c < 8; ++c) {
+        uint8_t bits = 0;
+        for (int p = 0; p < 6; ++p)
+            if (!(Side(planes[p], corners[c]) > 0.0f)) bits |= static_cast<uint8_t>(1u << p);
+        outside[c] = bits;
+    }
+}
+
+// `faces` selects the faces to clip (bit f: kFaces[f]). A corner that
+// survives lies inside every plane: each is added once, the faces add only
+// the points their clipping made.
+void ClipFaces(const Point* corners, const uint8_t outside[8], const float (*planes)[4], uint32_t faces,
+               BoundsWidener& widen) {
+    uint32_t cutting = 0;
+    for (int c = 0; c < 8; ++c) {
+        cutting |= outside[c];
+        if (!outside[c]) widen.Add(corners[c]);
+    }
+    for (int f = 0; f < 6; ++f) {
+        if (!(faces & (1u << f))) continue;
+        const auto& face = kFaces[f];
+        const uint32_t allOut = outside[face[0]] & outside[face[1]] & outside[face[2]] & outside[face[3]];
+        if (allOut) continue;
         Point a[kMaxPolygon], b[kMaxPolygon];
         int n = 4;
         for (int i = 0; i < 4; ++i) a[i] = corners[face[i]];
         Point* in = a;
         Point* out = b;
+        const uint32_t faceCutting = cutting & (outside[face[0]] | outside[face[1]] | outside[face[2]] | outside[face[3]]);
         for (int p = 0; p < 6 && n > 0; ++p) {
+            if (!(faceCutting & (1u << p))) continue;
             n = ClipPolygon(in, n, planes[p], out);
             std::swap(in, out);
         }
-        for (int i = 0; i < n; ++i) widen.Add(in[i]);
+        for (int i = 0; i < n; ++i)
+            if (in[i].made) widen.Add(in[i]);
     }
 }
 
@@ -166,14 +195,31 @@ void WidenCasterBounds(const CasterBounds& bounds, const Matrix4& worldToLight, 
 
     // Most boxes lie wholly inside the frustum or wholly outside one of its
     // planes; both need no clipping.
-    bool allInside = true;
-    for (const auto& plane : frustum.planes) {
-        int inside = 0;
-        for (const Point& p : box) inside += Side(plane, p) > 0.0f;
-        if (inside == 0) return;
-        if (inside != 8) allInside = false;
+    // Along a plane's normal the box spans its centre's side +/- the sum of
+    // the axes' projections: whole-box answers without visiting corners.
+    bool straddles = false;
+    uint32_t straddled = 0;  // the frustum planes the box crosses
+    for (int f = 0; f < 6; ++f) {
+        const float* plane = frustum.planes[f];
+        const float side = plane[0] * c.x + plane[1] * c.y + plane[2] * c.z + plane[3];
+        const float extent = std::fabs(plane[0] * a1.x + plane[1] * a1.y + plane[2] * a1.z) +
+                             std::fabs(plane[0] * a2.x + plane[1] * a2.y + plane[2] * a2.z) +
+                             std::fabs(plane[0] * a3.x + plane[1] * a3.y + plane[2] * a3.z);
+        if (!(side + extent > 0.0f)) return;
+        if (!(side - extent > 0.0f)) {
+            straddles = true;
+            straddled |= 1u << f;
+        }
     }
-    if (allInside) {
+    uint8_t boxOutside[8] = {};
+    if (straddles) ClassifyCorners(box, frustum.planes, boxOutside);
+    uint8_t outsideAll = 0x3F, outsideAny = 0;
+    for (uint8_t bits : boxOutside) {
+        outsideAll &= bits;
+        outsideAny |= bits;
+    }
+    if (outsideAll) return;
+    if (!outsideAny) {
         for (const Point& p : box) widen.Add(p);
     } else {
         float boxPlanes[6][4];
@@ -190,9 +236,13 @@ void WidenCasterBounds(const CasterBounds& bounds, const Matrix4& worldToLight, 
         }
         Point frustumCorners[8];
         for (int i = 0; i < 8; ++i)
-            frustumCorners[i] = {frustum.corners[i][0], frustum.corners[i][1], frustum.corners[i][2]};
-        ClipFaces(box, frustum.planes, widen);
-        ClipFaces(frustumCorners, boxPlanes, widen);
+            frustumCorners[i] = {frustum.corners[i][0], frustum.corners[i][1], frustum.corners[i][2], false};
+        uint8_t frustumOutside[8];
+        ClassifyCorners(frustumCorners, boxPlanes, frustumOutside);
+        ClipFaces(box, boxOutside, frustum.planes, 0x3F, widen);
+        // A frustum face lies in its plane: only the planes the box crosses
+        // can hold a face that meets the box.
+        ClipFaces(frustumCorners, frustumOutside, boxPlanes, straddled, widen);
     }
     if (widen.maxX < widen.minX) return;
     bounds.max[0] = std::max(bounds.max[0], widen.maxX);

@@ -406,6 +406,16 @@ TEST_F(GameRunTest, TheNullDeviceWritesItsCallLog) {
     EXPECT_NE(log.find("SetRenderState 137 0\n"), std::string::npos);
     // The default render context samples depth from its INTZ depth buffer.
     EXPECT_NE(log.find("SetPixelShaderConstantF 3 0 1 0 0\n"), std::string::npos);
+    // Every drawn frame binds the shadow atlas on sampler 14 (the demo's spot
+    // light casts shadows, though nothing casts into it yet).
+    int presents = 0, atlasBinds = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        presents += line == "Present";
+        atlasBinds += line.rfind("SetTexture 14 ", 0) == 0 && line != "SetTexture 14 0";
+    }
+    EXPECT_GT(presents, 0);
+    EXPECT_GE(atlasBinds, presents);
 }
 
 TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheClearColourAndTheYellowBandOnTop) {
