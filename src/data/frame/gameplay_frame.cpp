@@ -34,6 +34,7 @@
 #include "instance/instance_message.h"
 #include "instance/markup_manager.h"
 #include "sound/cinematic.h"
+#include "instance/markup/enemy_occupancy_map.h"
 #include "physics/cloth.h"
 #include "physics/joint_feedback.h"
 #include "render/layer/dynamic_light.h"
@@ -201,6 +202,11 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
                 Cloth::UpdateInstance(instance);
             break;
         case FrameStep::DestroyKilled: INSTANCE_DestroyKilled(); break;
+        case FrameStep::EnemyPhase:
+            // After the enemy list's update: inserts left the occupancy boxes'
+            // indices stale.
+            if (EnemyOccupancyMap* map = EnemyOccupancyMap::Get(); map != nullptr && arg == 1) map->RenumberIfPending();
+            break;
         case FrameStep::MarkupInstanceUpdate:
             if (VQMarkupManager* markup = GetMarkupManager()) markup->RefreshAttachedItems(gt.frameTime);
             break;
