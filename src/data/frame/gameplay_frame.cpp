@@ -185,7 +185,12 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
         case FrameStep::BodyPairTracking: JointFeedback::RunPass(GetJointFeedback()); break;
         case FrameStep::StreamSignalCrossing: STREAM_UpdateSignalCrossings(); break;
         case FrameStep::MovingTerrainUpdate: STREAM_UpdateMovingTerrain(arg); break;
-        case FrameStep::EnemyPhase: ENEMY_RunPhase(arg, gt); break;
+        case FrameStep::EnemyPhase:
+            ENEMY_RunPhase(arg, gt);
+            // After the enemy list's update: inserts left the occupancy boxes'
+            // indices stale.
+            if (EnemyOccupancyMap* map = EnemyOccupancyMap::Get(); map != nullptr && arg == 1) map->RenumberIfPending();
+            break;
         case FrameStep::ClothSchedule: ClothRegistry::Schedule(); break;
         case FrameStep::SecondaryInstancePass: INSTANCE_UpdateSecondaryPool(gt); break;
         case FrameStep::DistanceCulling: INSTANCE_CullByDistance(gt); break;
@@ -202,11 +207,6 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
                 Cloth::UpdateInstance(instance);
             break;
         case FrameStep::DestroyKilled: INSTANCE_DestroyKilled(); break;
-        case FrameStep::EnemyPhase:
-            // After the enemy list's update: inserts left the occupancy boxes'
-            // indices stale.
-            if (EnemyOccupancyMap* map = EnemyOccupancyMap::Get(); map != nullptr && arg == 1) map->RenumberIfPending();
-            break;
         case FrameStep::MarkupInstanceUpdate:
             if (VQMarkupManager* markup = GetMarkupManager()) markup->RefreshAttachedItems(gt.frameTime);
             break;
