@@ -1,4 +1,5 @@
 #include "instance/instance_kill.h"
+#include "instance/trigger_watchers.h"
 #include "instance/markup_manager.h"
 #include "instance/spawner.h"
 #include "instance/spline_player.h"
@@ -91,7 +92,7 @@ void ReleaseComponents(Instance* instance, const InstanceServiceHooks& hooks) {
     instance->geometryHolder = nullptr;
     instance->boneChains = nullptr;
     instance->boneSprings = nullptr;
-    INSTANCE_RemoveComponentFromMap(instance, kComponentWatchers);
+    WATCHERS_ReleaseInstance(instance);
     if (instance->sound != nullptr && hooks.destroySoundComponent != nullptr) hooks.destroySoundComponent(instance);
     instance->sound = nullptr;
     Free(instance->modelRecords);

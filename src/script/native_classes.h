@@ -15,5 +15,8 @@ NativeScriptType* CreateNativeClassType(const NativeTypeRow& row);
 // adding one twice keeps one.
 using NativeClassFactory = NativeScriptType* (*)(const NativeTypeRow& row);
 void AddNativeClassFactory(NativeClassFactory factory);
+// Or register a maker for one class name before the native types are
+// registered (a later maker for the same class replaces it).
+void RegisterNativeClassFactory(const char* className, NativeClassFactory factory);
 
 }  // namespace qel

@@ -77,12 +77,40 @@ void PutMarkup(SectionLayout& layout, uint32_t base, const LevelSpec& spec) {
         if (!links.empty()) layout.Ref(chainAt + offsetof(MarkupChain, links), layout.AddArray(links));
     }
 
-    if (spec.markers.empty()) return;
+    if (spec.markers.empty() && spec.occupancyGroups.empty()) return;
     LevelMarkerBlock block{};
     block.markerCount = static_cast<uint32_t>(spec.markers.size());
+    block.occupancyCount = static_cast<uint32_t>(spec.occupancyGroups.size());
     const uint32_t blockAt = layout.AddRecord(block);
     layout.Ref(base + offsetof(LevelRecord, markerBlock), blockAt);
-    layout.Ref(blockAt + offsetof(LevelMarkerBlock, markers), layout.AddArray(spec.markers));
+    if (!spec.markers.empty())
+        layout.Ref(blockAt + offsetof(LevelMarkerBlock, markers), layout.AddArray(spec.markers));
+    if (spec.occupancyGroups.empty()) return;
+    auto placed = [](float* m, const float* p) {
+        for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+        for (int k = 0; k < 3; ++k) m[12 + k] = p[k];
+    };
+    std::vector<LevelOccupancyGroup> groups(spec.occupancyGroups.size());
+    for (size_t g = 0; g < groups.size(); ++g) {
+        std::memset(&groups[g], 0, sizeof groups[g]);
+        placed(groups[g].matrix, spec.occupancyGroups[g].position);
+        groups[g].pointCount = static_cast<uint32_t>(spec.occupancyGroups[g].points.size());
+    }
+    const uint32_t groupsAt = layout.AddArray(groups);
+    layout.Ref(blockAt + offsetof(LevelMarkerBlock, occupancyGroups), groupsAt);
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const auto& specPoints = spec.occupancyGroups[g].points;
+        if (specPoints.empty()) continue;
+        std::vector<LevelOccupancyPoint> points(specPoints.size());
+        for (size_t i = 0; i < points.size(); ++i) {
+            std::memset(&points[i], 0, sizeof points[i]);
+            placed(points[i].matrix, specPoints[i].position);
+            for (int k = 0; k < 3; ++k) points[i].values[k] = specPoints[i].values[k];
+            points[i].flags = specPoints[i].flags;
+        }
+        layout.Ref(groupsAt + static_cast<uint32_t>(g * sizeof(LevelOccupancyGroup)) + offsetof(LevelOccupancyGroup, points),
+                   layout.AddArray(points));
+    }
 }
 
 // The intro's spline data: an identity matrix and a translation set whose
@@ -532,6 +560,17 @@ void AddDemoMarkup(LevelSpec& spec) {
     six.id = 6;
     six.number = 6;
     spec.markers = {five, six};
+    // One occupancy group of two points; the enemy code keeps |a| capped at 85.
+    LevelSpec::OccupancyGroup group;
+    group.position[0] = 50.0f;
+    LevelSpec::OccupancyPoint first, second;
+    first.values[0] = -100.0f;
+    first.values[1] = -3.0f;
+    second.position[1] = 40.0f;
+    second.values[0] = -100.0f;
+    second.values[1] = -3.0f;
+    group.points = {first, second};
+    spec.occupancyGroups = {group};
 }
 
 LevelSpec DemoCorridorLevel() {

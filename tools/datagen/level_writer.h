@@ -142,6 +142,18 @@ struct LevelSpec {
     std::vector<MarkupSourceSpec> markupSources;
     std::vector<LevelMarker> markers;   // written with a markers-and-markup block when not empty
     std::vector<LevelTerrainGroupSpec> terrainGroups;
+    // Occupancy groups (written in the same block): each placed at its
+    // position, its points at theirs within it.
+    struct OccupancyPoint {
+        float position[3] = {};
+        float values[3] = {};
+        uint32_t flags = 0;
+    };
+    struct OccupancyGroup {
+        float position[3] = {};
+        std::vector<OccupancyPoint> points;
+    };
+    std::vector<OccupancyGroup> occupancyGroups;
 };
 
 // The demo start unit's markup and markers.

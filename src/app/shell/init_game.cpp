@@ -58,6 +58,8 @@
 #include "instance/instance_birth.h"
 #include "instance/instance_script.h"
 #include "instance/instance_services.h"
+#include "instance/markup/game_services.h"
+#include "instance/markup/placed_scripts.h"
 #include "data/objects/general_bank.h"
 #include "render/layer/dynamic_light.h"
 #include "physics/instance_physics_hooks.h"
@@ -226,7 +228,6 @@ void GameInitServices::StreamBookkeeping() {
 }
 void GameInitServices::CreateGameDataObjects() {
     GameData_CreateStartupObjects();
-    if (GetMarkupManager() == nullptr) SetMarkupManager(new VQMarkupManager);
     ResetRenderOverlayState();
 }
 void GameInitServices::BindLevelBank() {
@@ -240,6 +241,9 @@ void GameInitServices::CreateScriptManager() {
     qel::CreateDispatcherManager();
     // The instance classes' natives and value types join the registry first.
     INSTANCE_InstallScriptNatives();
+    // Classes built above the script library join the native class registry
+    // before the native types are registered.
+    qel::PLACED_RegisterNativeClasses();
     ::CreateScriptManager();
     // Compiled script types arrive in resource files from the first bank on.
     InitScriptSection();
@@ -277,6 +281,8 @@ void GameInitServices::LoadShaderLibrary() {
 }
 void GameInitServices::LoadGlobalBanks() {
     ::LoadGlobalBanks();
+    // The gameplay singletons, once the world's banks are in.
+    GAME_StartServices();
     // The game-globals object, of the class the general bank names; once it
     // runs, the main loop updates the script threads every frame.
     const auto* bank = static_cast<const GeneralBankRecord*>(GetGlobalBanks().general.data);

@@ -112,10 +112,11 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
             if (index != kNoSignal && index >= level->signals.count) return fail("signal face names no signal");
         }
     }
-    const LevelAreaBlend* blend = level->settings.areaBlend.Get();
     if (!level->settings.areaBlend.IsNull()) {
+        // Resolved only once it is known to lie inside the level.
         if (!span.Holds(level->settings.areaBlend.Offset(), 1, sizeof(LevelAreaBlend), 4))
             return fail("area blend outside the level");
+        const LevelAreaBlend* blend = level->settings.areaBlend.Get();
         if (!span.Holds(blend->block.Offset(), blend->block.IsNull() ? 0 : 1, sizeof(LevelEnvironmentBlock), 4))
             return fail("environment block outside the level");
     }

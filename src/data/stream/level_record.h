@@ -383,6 +383,31 @@ inline constexpr uint32_t kLevelUnderWaterRaySize = 256;
 inline constexpr uint32_t kUnderWaterRayFlags = 132;   // bit 0: drawn with the shared mesh
 inline constexpr uint32_t kUnderWaterRayBackRef = 232; // Ref32 to the game's item
 
+// An occupancy group of the marker block: its placement in the unit and its
+// points. 96 bytes; bytes not named are not read.
+struct LevelOccupancyGroup {
+    float matrix[16];                      // 0: rows 0-2 the axes, row 3 the translation
+    uint8_t pad64[12];
+    uint32_t pointCount;                   // 76
+    qel::Ref32<uint8_t> points;            // 80: pointCount x LevelOccupancyPoint
+    uint8_t pad84[12];
+};
+static_assert(sizeof(LevelOccupancyGroup) == 96);
+static_assert(offsetof(LevelOccupancyGroup, pointCount) == 76);
+static_assert(offsetof(LevelOccupancyGroup, points) == 80);
+// An occupancy point: its placement in the group, three values and a flag word
+// (only bit 0 is read). 96 bytes.
+struct LevelOccupancyPoint {
+    float matrix[16];                      // 0
+    uint8_t pad64[4];
+    float values[3];                       // 68, 72, 76
+    uint32_t flags;                        // 80
+    uint8_t pad84[12];
+};
+static_assert(sizeof(LevelOccupancyPoint) == 96);
+static_assert(offsetof(LevelOccupancyPoint, values) == 68);
+static_assert(offsetof(LevelOccupancyPoint, flags) == 80);
+
 // Heights meaning "no plane".
 inline constexpr float kLevelNoHeightHigh = 16384000.0f;
 inline constexpr float kLevelNoHeightLow = -16384000.0f;

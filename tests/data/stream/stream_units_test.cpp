@@ -157,6 +157,13 @@ TEST_F(StreamUnits, CountsAndReferencesOutsideTheLevelAreRefused) {
              datagen::PutWord(s.data, cell + offsetof(LevelCell, streamGroup), 3);
          },
          "cell stream group index out of range"},
+        {"area blend reference out of the arena",
+         [](datagen::ResSectionSpec& s) {
+             datagen::PutWord(s.data,
+                              offsetof(LevelRecord, settings) + offsetof(decltype(LevelRecord::settings), areaBlend),
+                              0x6E750000u);
+         },
+         "area blend outside the level"},
         {"record cut short", [](datagen::ResSectionSpec& s) { s.data.resize(40); s.table0.clear(); },
          "shorter than a level record"},
         // The intros follow the record; the first one's dependency list has
