@@ -163,10 +163,11 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
             if (index != kNoSignal && index >= level->signals.count) return fail("signal face names no signal");
         }
     }
-    const LevelAreaBlend* blend = level->settings.areaBlend.Get();
     if (!level->settings.areaBlend.IsNull()) {
         if (!Take(span, records, level->settings.areaBlend.Offset(), 1, sizeof(LevelAreaBlend), 4, kAreaBlend))
             return fail("area blend outside the level");
+        // Followed only once it is known to lie inside.
+        const LevelAreaBlend* blend = level->settings.areaBlend.Get();
         if (!Take(span, records, blend->block.Offset(), blend->block.IsNull() ? 0 : 1, sizeof(LevelEnvironmentBlock), 4,
                   kEnvironmentBlock))
             return fail("environment block outside the level");

@@ -159,6 +159,12 @@ TEST_F(StreamUnits, CountsAndReferencesOutsideTheLevelAreRefused) {
          "cell stream group index out of range"},
         {"record cut short", [](datagen::ResSectionSpec& s) { s.data.resize(40); s.table0.clear(); },
          "shorter than a level record"},
+        // A word no fix-up made, far outside the arena: refused, never followed.
+        {"area blend reference",
+         [](datagen::ResSectionSpec& s) {
+             datagen::PutWord(s.data, offsetof(LevelRecord, settings) + offsetof(LevelSettings, areaBlend), 0xFFFFFF00u);
+         },
+         "area blend outside the level"},
         // The intros follow the record; the first one's dependency list has
         // one entry.
         {"intro dependency count",
