@@ -1,5 +1,6 @@
 #include "datagen/level_writer.h"
 
+#include "datagen/demo_scripts.h"
 #include "datagen/object_list_writer.h"
 
 #include <cstddef>
@@ -115,6 +116,7 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
         intros[i].position[3] = 1.0f;
         intros[i].initialAnim = 0xFFFF;
         intros[i].dependencyCount = static_cast<int32_t>(s.dependencies.size());
+        intros[i].scriptId = s.scriptId;
     }
     const uint32_t introsAt = PutList(layout, base, offsetof(LevelRecord, intros), intros);
     for (size_t i = 0; i < intros.size(); ++i) {
@@ -321,18 +323,29 @@ LevelSpec DemoStartLevel() {
     cell.name = "main";
     spec.cells = {cell};
     spec.streamGroups = {"obn_1_aa_beginning_main"};
-    // Two crates; the second waits until the first is in.
+    // Two spinning crates; the second waits until the first is in. A third
+    // placement repeats the first one's unique id (it must not be born twice),
+    // and a fourth crate has no script of its own (it gets the default class).
     LevelIntroSpec first;
     first.objectId = kDemoCrateObjectId;
     first.uniqueId = 101;
     first.name = "crate_a";
     first.position[0] = 10.0f;
+    first.scriptId = kDemoSpinnerScriptId;
     LevelIntroSpec second = first;
     second.uniqueId = 102;
     second.name = "crate_b";
     second.position[0] = 20.0f;
     second.dependencies = {101};
-    spec.intros = {first, second};
+    LevelIntroSpec repeat = first;
+    repeat.name = "crate_a_again";
+    repeat.position[0] = 30.0f;
+    LevelIntroSpec plain = first;
+    plain.uniqueId = 103;
+    plain.name = "crate_c";
+    plain.position[0] = 40.0f;
+    plain.scriptId = 0;
+    spec.intros = {first, second, repeat, plain};
     // One sound marker: a trigger that sets sound variable 7 to 3 when the unit
     // loads, and one whose action code (7) names no action.
     LevelSoundMarkerSpec marker;

@@ -19,6 +19,7 @@ struct LevelIntroSpec {
     uint8_t state = 0;
     float position[3] = {0, 0, 0};
     std::vector<int32_t> dependencies = {};   // unique ids of the intros it waits for
+    uint32_t scriptId = 0;                    // the intro's script type; 0 = the object's
 };
 
 struct LevelPortalSpec {
