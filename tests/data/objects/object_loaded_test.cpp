@@ -300,15 +300,29 @@ TEST_F(ObjectLoadedTest, RecordsSharingBytesAreRefusedBeforeAnyStepWrites) {
          [](datagen::ResSectionSpec& s, decltype(retarget)& to, decltype(targetOf)& at) {
              to(s, offsetof(ObjectDefinition, sharedRefs), at(s, offsetof(ObjectDefinition, events)));
          }},
-        // Its second flag word is the definition's model reference.
+        // Its words are the definition's id tables (whose last table, all
+        // zero, reads as no pose samples and no cloth).
         {"the block over the definition's own references",
          [](datagen::ResSectionSpec& s, decltype(retarget)& to, decltype(targetOf)&) {
-             to(s, offsetof(ObjectDefinition, block), 4);
+             to(s, offsetof(ObjectDefinition, block), offsetof(ObjectDefinition, idTables));
          }},
         {"an id list's ids over the id list records",
          [](datagen::ResSectionSpec& s, decltype(retarget)& to, decltype(targetOf)& at) {
              const uint32_t lists = at(s, offsetof(ObjectDefinition, idLists));
              to(s, lists + offsetof(ObjectIdList, ids), lists);
+         }},
+        {"a cloth configuration's groups over the cloth set-up",
+         [](datagen::ResSectionSpec& s, decltype(retarget)& to, decltype(targetOf)& at) {
+             const uint32_t cloth = at(s, at(s, offsetof(ObjectDefinition, block)) + offsetof(ObjectDefinitionBlock, cloth));
+             const uint32_t configs = at(s, cloth + offsetof(ClothSetupData, configurations));
+             to(s, configs + offsetof(ClothConfiguration, groups), cloth);
+         }},
+        // The strand table follows the model header inside the model's record.
+        {"a strand's particles over its model's strand table",
+         [](datagen::ResSectionSpec& s, decltype(retarget)& to, decltype(targetOf)& at) {
+             const uint32_t model = at(s, at(s, offsetof(ObjectDefinition, models)));
+             const uint32_t strands = at(s, model + sizeof(ObjectModelHeader) + offsetof(ObjectModelStrandTable, strands));
+             to(s, strands + offsetof(ClothStrandDescriptor, particles), model);
          }},
     };
     Write({{2, {"crate", {}}}});
@@ -317,6 +331,14 @@ TEST_F(ObjectLoadedTest, RecordsSharingBytesAreRefusedBeforeAnyStepWrites) {
         spec.events = {0x0001, 7};
         spec.sharedRefs = {0, 0, 0};
         spec.idLists = {{0x8001, 2}};
+        datagen::ClothSetupSpec cloth;
+        cloth.configurations = {{0}};
+        cloth.groups = {datagen::ClothGroupSpec{}};
+        spec.cloth = cloth;
+        datagen::ObjectModelSpec model;
+        model.strands = {datagen::ClothStrandSpec{{ClothModelParticle{}, ClothModelParticle{}}, {0, 1}, 1}};
+        spec.modelRecords = {model};
+        spec.modelSlots = {0};
         datagen::ResSectionSpec section = datagen::BuildObjectSection(2, spec);
         const uint32_t events = targetOf(section, offsetof(ObjectDefinition, events));
         c.craft(section, retarget, targetOf);

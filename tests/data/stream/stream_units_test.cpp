@@ -218,7 +218,7 @@ TEST_F(StreamUnits, RecordsSharingBytesAreRefused) {
         return 0u;
     };
     struct At {
-        uint32_t placement, box, groups, cell;
+        uint32_t placement, box, groups, cell, markup, markerBlock;
     };
     struct Case {
         const char* what;
@@ -239,6 +239,18 @@ TEST_F(StreamUnits, RecordsSharingBytesAreRefused) {
              s.data[at.cell + offsetof(LevelCell, crossRefCount)] = 1;
              s.table0.push_back({static_cast<uint32_t>(at.cell + offsetof(LevelCell, crossRefs)), 0});
          }},
+        {"a markup record's polyline over a placement",
+         [](datagen::ResSectionSpec& s, const At& at) {
+             const uint32_t polyline = static_cast<uint32_t>(at.markup + offsetof(MarkupRecord, polyline));
+             std::erase_if(s.table0, [&](const auto& f) { return f.patchOffset == polyline; });
+             s.table0.push_back({polyline, at.placement});
+         }},
+        {"the markers over their own block",
+         [](datagen::ResSectionSpec& s, const At& at) {
+             const uint32_t markers = static_cast<uint32_t>(at.markerBlock + offsetof(LevelMarkerBlock, markers));
+             std::erase_if(s.table0, [&](const auto& f) { return f.patchOffset == markers; });
+             s.table0.push_back({markers, at.markerBlock});
+         }},
     };
     for (const Case& c : cases) {
         datagen::LevelSpec spec = Level(12);
@@ -246,11 +258,15 @@ TEST_F(StreamUnits, RecordsSharingBytesAreRefused) {
         spec.boxes.push_back(LevelBox{});
         spec.pointGroups.push_back({{0, 0, 0}, {{1, 2, 3}}});
         spec.pointGroups.push_back({{0, 0, 0}, {}});
+        spec.markup.push_back({MarkupRecord{}, {{0, 0, 0}, {1, 0, 0}}});
+        spec.markers.push_back(LevelMarker{});
         datagen::ResSectionSpec section = datagen::BuildLevelSection(spec);
         const At at{target(section, offsetof(LevelRecord, placements) + 4),
                     target(section, offsetof(LevelRecord, boxes) + 4),
                     target(section, offsetof(LevelRecord, pointGroups) + 4),
-                    target(section, offsetof(LevelRecord, cells) + 4)};
+                    target(section, offsetof(LevelRecord, cells) + 4),
+                    target(section, offsetof(LevelRecord, markupBoxes) + 4),
+                    target(section, offsetof(LevelRecord, markerBlock))};
         c.craft(section, at);
         datagen::ResFileSpec file;
         file.sections.push_back(section);
