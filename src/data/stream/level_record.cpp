@@ -94,7 +94,7 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
         if (end == nullptr) return fail("intro name outside the level");
         records.Add(name.Offset(), static_cast<const char*>(end) - name.Get() + 1, kIntroName);
     }
-    if (!Take(span, records, level->signals.first.Offset(), level->signals.count, sizeof(LevelSignal), 2, kSignals))
+    if (!Take(span, records, level->signals.first.Offset(), level->signals.count, sizeof(LevelSignal), 4, kSignals))
         return fail("signals outside the level");
     if (!Take(span, records, level->portals.first.Offset(), level->portals.count, sizeof(LevelPortal), 4, kPortals))
         return fail("portals outside the level");

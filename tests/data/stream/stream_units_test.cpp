@@ -142,6 +142,14 @@ TEST_F(StreamUnits, CountsAndReferencesOutsideTheLevelAreRefused) {
          "portals outside the level"},
         {"signal count", [](datagen::ResSectionSpec& s) { datagen::PutWord(s.data, offsetof(LevelRecord, signals), 0x7F00); },
          "signals outside the level"},
+        // Signals hold 32-bit words: a list two bytes off their alignment is
+        // refused rather than read unaligned.
+        {"signals off their alignment",
+         [](datagen::ResSectionSpec& s) {
+             for (auto& f : s.table0)
+                 if (f.patchOffset == offsetof(LevelRecord, signals) + 4) f.targetOffset += 2;
+         },
+         "signals outside the level"},
         {"cell count",
          [](datagen::ResSectionSpec& s) { datagen::PutWord(s.data, offsetof(LevelRecord, cells), 100000); },
          "cells outside the level"},
