@@ -436,12 +436,15 @@ LevelSpec DemoStartLevel() {
     cell.name = "main";
     spec.cells = {cell};
     spec.streamGroups = {"obn_1_aa_beginning_main"};
-    // Two crates; the second waits until the first is in.
+    // Two spinning crates; the second waits until the first is in. A third
+    // placement repeats the first one's unique id (it must not be born twice),
+    // and a fourth crate has no script of its own (it gets the default class).
     LevelIntroSpec first;
     first.objectId = kDemoCrateObjectId;
     first.uniqueId = 101;
     first.name = "crate_a";
     first.position[0] = 10.0f;
+    first.scriptId = kDemoSpinnerScriptId;
     LevelIntroSpec second = first;
     second.uniqueId = 102;
     second.name = "crate_b";
@@ -480,18 +483,27 @@ LevelSpec DemoStartLevel() {
     entry.positions = {{1, {0.0f, 5000.0f, 0.0f}}};
     settings.entries = {entry};
     generator.spawner = settings;
-        // Intro 2, a plain crate the game-globals script waits for and binds, and
+    // Intro 2, a plain crate the game-globals script waits for and binds, and
     // intro 10, whose "demoprobe" script reads two markers.
     LevelIntroSpec target = first;
     target.uniqueId = 2;
     target.name = "crate_two";
     target.position[0] = 30.0f;
+    target.scriptId = 0;   // the default class
     LevelIntroSpec probe = first;
     probe.uniqueId = 10;
     probe.name = "probe";
     probe.position[0] = 40.0f;
     probe.scriptId = kDemoProbeScriptId;
-    spec.intros = {first, second, target, probe, eventProbe, spline, generator};
+        LevelIntroSpec repeat = first;
+    repeat.name = "crate_a_again";
+    repeat.position[0] = 50.0f;
+    LevelIntroSpec plain = first;
+    plain.uniqueId = 103;
+    plain.name = "crate_c";
+    plain.position[0] = 60.0f;
+    plain.scriptId = 0;
+    spec.intros = {first, second, target, probe, eventProbe, spline, generator, repeat, plain};
     // One sound marker: a trigger that sets sound variable 7 to 3 when the unit
     // loads, and one whose action code (7) names no action.
     LevelSoundMarkerSpec marker;

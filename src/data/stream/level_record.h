@@ -770,6 +770,7 @@ static_assert(offsetof(LevelRecord, optionalData) == 180);
 // their names, signals, portals, cells with their items, references and
 // fields, stream-group indices, point groups, placements, paths, boxes, lights,
 // terrain groups with their collision records, the collision record, sound
-// geometry, the environment field) lies inside the section. False with `why`
+// geometry, the environment field) lies inside the section, and that no two of
+// these records share a byte (load steps write into them). False with `why`
 // set otherwise.
 bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why);

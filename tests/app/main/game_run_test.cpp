@@ -594,6 +594,26 @@ TEST_F(GameRunTest, BirthEventsRunAndTheGeneratorSpawnsItsQuota) {
     EXPECT_GT(errors.find("demo: generator destroyed"), errors.rfind("demo: spawned"));
 }
 
+// The demo level's two spinner crates each start once (the placement that
+// repeats the first one's unique id is not born again; the crate without a
+// script of its own gets the default class), and shutting down dumps the units,
+// which tears both spinners down after they started.
+TEST_F(GameRunTest, TheDemoSpinnersStartOnceEachAndAreTornDownAtShutdown) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_LOG", "1"}}, &errors), 0) << errors;
+    auto count = [&](const std::string& text) {
+        int n = 0;
+        for (size_t at = errors.find(text); at != std::string::npos; at = errors.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("demo: spinner started"), 2) << errors;
+    EXPECT_EQ(count("demo: spinner destroyed"), 2) << errors;
+    EXPECT_LT(errors.rfind("demo: spinner started"), errors.find("demo: spinner destroyed")) << errors;
+    EXPECT_NE(errors.find("Introduced crate_c (intro 103)"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("crate_a_again"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Could not find script"), std::string::npos) << errors;
+}
+
 TEST_F(GameRunTest, TheMainMenuStartLoadsNoLevel) {
     std::string errors;
     ASSERT_EQ(RunToEnd({"-main_menu"}, {{"VEMRA_FRAMES", "10"}, {"VEMRA_LOG", "1"}}, &errors), 0) << errors;
