@@ -19,7 +19,7 @@ ResSectionSpec BuildEnvironmentItemSection(uint32_t id, const qel::EnvironmentRe
 
 // The demo's environment item: the first colour block enabled with a first
 // transform that swaps red and blue, opacity 0; every other block disabled.
-constexpr uint32_t kDemoEnvironmentItemId = 0x0702;
+constexpr uint32_t kDemoEnvironmentItemId = 0x0703;
 qel::EnvironmentRecord DemoEnvironmentRecord();
 
 }  // namespace datagen

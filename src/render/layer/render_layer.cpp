@@ -23,7 +23,7 @@ std::unique_ptr<qelRenderLayer> g_renderLayer;
 // between the camera and the demo square in front of it.
 constexpr uint32_t kDemoLightItem = 0x0701;
 // The demo's environment item, blended in with weight 1 every frame.
-constexpr uint32_t kDemoEnvironmentItem = 0x0702;
+constexpr uint32_t kDemoEnvironmentItem = 0x0703;
 constexpr float kDemoLightDepth = 50.0f;
 // The demo's shadow-casting spot light: above the camera by the height of
 // the square in front of it (whose centre lies at the omni light's depth),
