@@ -6,7 +6,9 @@
 //   - sorting 10,000 drawables of four classes by class and Compare, against
 //     std::stable_sort of a vector of the same pointers in the same order
 //     (goal: at most 1.5 times its time).
-//   - model instances filing their drawables (bench_model_draw.cpp).
+//   - model instances filing their drawables (bench_model_draw.cpp);
+//   - the terrain's item sort (bench_terrain_sort.cpp);
+//   - caster bounds of a spot light (bench_prepare_shadow.cpp).
 // The summary prints each engine time as a ratio to its baseline.
 #include <benchmark/benchmark.h>
 
@@ -148,6 +150,8 @@ public:
             {"ListSort", "BM_ListSort_DrawList", "BM_ListSort_StableSort", "<= 1.5"},
             {"ModelDraw", "BM_ModelDraw_Instances", "BM_ModelDraw_PlainLoop", "<= 3"},
             {"LightSet", "BM_LightSet_Interned", "BM_LightSet_UnorderedMapBaseline", "<= 0.5"},
+            {"TerrainSort", "BM_TerrainSort_Radix", "BM_TerrainSort_StableSort", "<= 0.5"},
+            {"CasterBounds", "BM_PrepareShadow_Clipped", "BM_PrepareShadow_PlainCorners", "<= 6"},
         };
         for (const auto& r : rows) {
             if (!m_times.count(r.engine) || !m_times.count(r.baseline) || m_times[r.baseline] <= 0) continue;

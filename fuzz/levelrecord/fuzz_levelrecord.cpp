@@ -16,6 +16,7 @@
 #include "data/stream/stream_relocation.h"
 #include "data/stream/stream_unit.h"
 #include "data/stream/unit_dump_queue.h"
+#include "instance/markup/enemy_occupancy_map.h"
 #include "instance/markup_manager.h"
 #include "render/scene/scene_cells.h"
 
@@ -52,7 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StreamUnit* unit = STREAM_LoadUnit("unit", nullptr, true);
     for (int i = 0; i < 2000000 && memory.GetStatus() == 1; ++i) memory.Process();
     if (memory.GetStatus() == 1) __builtin_trap();  // a stall
+    // The unit's occupancy groups and points are read by the occupancy map.
+    static EnemyOccupancyMap* occupancy = new EnemyOccupancyMap;
     if (unit != nullptr && unit->loadState == kStreamUnitLoaded) {
+        occupancy->AddUnitRecords(unit);
+        occupancy->RemoveUnitRecords(unit->unitId);
+        if (occupancy->Count() != 0) __builtin_trap();   // every record of the unit went
         const float inside[3] = {0, 0, 0};
         STREAM_UpdateStreamGroups(unit, inside);
         const float offset[3] = {3.5f, -2.5f, 1.0f};

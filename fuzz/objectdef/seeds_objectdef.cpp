@@ -15,7 +15,7 @@ VEMRA_FUZZ_SEEDS(objectdef) {
     full.animCount = 6;
     full.remaps = {{{0.5f, 0, 2}, {1.0f, 3, 5}}, {}};
     full.sharedRefs = {4, 0};
-    full.events = {0x1001, 7, 9, 0x0002, 3};
+    full.events = {0x1001, 7, 9, 0, 0, 0, 0x0002, 3, 0, 0};
     full.dependencies = {5, 6};
     full.pairs = {{1, 2}};
     full.idTables = {{6, 2, {0x2003, 4}}, {4, 0, {7}}};

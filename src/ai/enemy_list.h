@@ -8,9 +8,14 @@
 #include "instance/instance_handle.h"
 
 struct Instance;
+class SweepAndPrune;
 
 class EnemyList {
 public:
+    // Its broad phase (128 boxes, 1,280 pairs), made and destroyed with it by
+    // the gameplay services.
+    SweepAndPrune* broadPhase = nullptr;
+
     static constexpr int32_t kCapacity = 128;
     struct Entry {
         qel::InstanceHandle handle;

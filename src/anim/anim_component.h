@@ -22,7 +22,12 @@ struct AnimLocalPose {
 // One section of a processor: what it plays now.
 struct AnimSection {
     uint32_t playState = 0;    // non-zero while a request plays
-    uint8_t suppress = 0;
+    uint8_t suppress = 0;      // non-zero: its event instructions do not run
+    // Bit 0x80 holds back effect and script instructions, 0x40 sounds.
+    uint8_t stateByte = 0;
+    // Receives its event instructions (a record of the instance model's event
+    // code); null: the instance's default callback.
+    void (*callback)(void* record) = nullptr;
     uint32_t holdBits = 0;     // cleared by every play
     float currentTime = 0.0f;
     uint32_t flags = 0;        // kAnimSectionFinished
@@ -107,6 +112,7 @@ public:
     void* callbackContext = nullptr;   // handed to controller completions
     const AnimLocalPose* poseOverride = nullptr;   // per bone, replaces the rest pose when set
     int32_t poseOverrideCount = 0;
+    bool mirrored = false;     // events it raises play mirrored
 
 private:
     AnimSection m_sections[kSectionCount];

@@ -1,12 +1,10 @@
 #include "instance/game_clock.h"
 
 #include "instance/instance_birth.h"
-#include "instance/instance_pool.h"
 
 #include "core/tracker/game_tracker.h"
 
 void InitGameClock() {
     GameTracker_InitClock(gGT);
-    INSTANCE_InitPool();
     INSTANCE_RegisterDefaultOverrideHandlers();
 }

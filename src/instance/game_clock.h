@@ -2,6 +2,6 @@
 #pragma once
 
 // Gives the game tracker's time fields their first values (GameTracker_InitClock
-// on gGT), then initialises the instance tables: the pools and the intro
-// override handlers. Runs during game initialisation.
+// on gGT), then registers the intro override handlers (the pools are made by
+// the gameplay service start-up). Runs during game initialisation.
 void InitGameClock();

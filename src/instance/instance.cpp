@@ -26,19 +26,13 @@ namespace {
 InstanceEventLog s_eventLog;
 }  // namespace
 
-void INSTANCE_RunEventInstructions(Instance* instance, const void*, int32_t eventId, int32_t subId,
-                                   const qel::Vector3* position, const void*) {
+void INSTANCE_RecordEventCall(const Instance* instance, int32_t eventId, int32_t subId, const qel::Vector3* position) {
     InstanceEventCall& call = s_eventLog.calls[s_eventLog.count % InstanceEventLog::kKept];
     call.instance = instance;
     call.eventId = eventId;
     call.subId = subId;
     call.position = position ? *position : qel::Vector3();
     ++s_eventLog.count;
-}
-
-void INSTANCE_TriggerAnimEvent(Instance* instance, int32_t eventId, int32_t mask, int32_t, const qel::Vector3* position) {
-    if (instance == nullptr) return;
-    INSTANCE_RunEventInstructions(instance, nullptr, eventId, mask, position, nullptr);
 }
 
 const InstanceEventLog& INSTANCE_GetEventLog() { return s_eventLog; }

@@ -291,20 +291,21 @@ void INSTANCE_GetRegionVector(qel::Vector3& out, Instance* instance, const qel::
 // previous bone matrices; not found: identity at the instance position, false.
 bool INSTANCE_GetMarkerMatrixByFirstId(const Instance* instance, int32_t key, qel::Matrix4& out, bool previous);
 
-// Runs the object's event instructions for an event id at a position. Least
-// form: records the call (INSTANCE_GetEventLog) until the instructions exist.
+// Runs the object's event instructions of an event key at a position
+// (instance_events.h). Every call is also recorded (INSTANCE_GetEventLog), so
+// tests can see which events game code raised.
 struct InstanceEventCall {
     const Instance* instance;
     int32_t eventId;
     int32_t subId;
     qel::Vector3 position;
 };
-void INSTANCE_RunEventInstructions(Instance* instance, const void* object, int32_t eventId, int32_t subId,
-                                   const qel::Vector3* position, const void* instructions);
+int32_t INSTANCE_RunEventInstructions(Instance* instance, const void* object, int32_t eventId, int32_t subId,
+                                      const qel::Vector3* position, const void* instructions);
 // An animation event raised from outside the animation (a joint that starts to
-// move): runs the instance's event instructions for it. `mask` and `flags`
-// travel with the event (255, 0 from the joint pass).
-void INSTANCE_TriggerAnimEvent(Instance* instance, int32_t eventId, int32_t mask, int32_t flags,
+// move): the instance's event instructions of that key on its animation
+// section (instance_events.h). Also recorded in the event log.
+void INSTANCE_TriggerAnimEvent(Instance* instance, int32_t key, int32_t parameter, uint32_t flags,
                                const qel::Vector3* position);
 // Calls since the last clear (count) and the last few of them.
 struct InstanceEventLog {
@@ -314,6 +315,7 @@ struct InstanceEventLog {
 };
 const InstanceEventLog& INSTANCE_GetEventLog();
 void INSTANCE_ClearEventLog();
+void INSTANCE_RecordEventCall(const Instance* instance, int32_t eventId, int32_t subId, const qel::Vector3* position);
 
 // Rebuilds the bone matrices of a rigid (non-animated) instance: nothing while
 // its matrices are fixed; otherwise the bone buffers swap and each bone is its

@@ -1,4 +1,5 @@
 #include "instance/instance_birth.h"
+#include "instance/spline_player.h"
 
 #include <climits>
 #include <cstring>
@@ -633,6 +634,8 @@ Instance* INSTANCE_IntroduceFromIntro(const IntroduceRequest& request) {
         instance->flags |= kInstanceFlagHidden;
         instance->flags2 |= kInstanceFlag2SwitchedOff;
     }
+    INSTANCE_CreateSplinePlayer(instance);
+    INSTANCE_ApplySplinePose(instance);
     FinishIntroduce(instance, second);
     INSTANCE_BindScriptObject(instance, intro->scriptId, request.scriptData);
     INSTANCE_ApplyIntroOverrides(instance);

@@ -1,5 +1,8 @@
 #include "instance/instance_kill.h"
+#include "instance/trigger_watchers.h"
 #include "instance/markup_manager.h"
+#include "instance/spawner.h"
+#include "instance/spline_player.h"
 
 #include "anim/anim_component.h"
 #include "core/memory/allocator.h"
@@ -89,7 +92,7 @@ void ReleaseComponents(Instance* instance, const InstanceServiceHooks& hooks) {
     instance->geometryHolder = nullptr;
     instance->boneChains = nullptr;
     instance->boneSprings = nullptr;
-    INSTANCE_RemoveComponentFromMap(instance, kComponentWatchers);
+    WATCHERS_ReleaseInstance(instance);
     if (instance->sound != nullptr && hooks.destroySoundComponent != nullptr) hooks.destroySoundComponent(instance);
     instance->sound = nullptr;
     Free(instance->modelRecords);
@@ -99,7 +102,8 @@ void ReleaseComponents(Instance* instance, const InstanceServiceHooks& hooks) {
         hooks.destroyPhysics(instance);
     Free(instance->extra);
     instance->extra = nullptr;
-    instance->spline = nullptr;
+    INSTANCE_DestroySplinePlayer(instance);
+    SPAWNER_DestroyState(instance);
     Free(instance->extra2);
     instance->extra2 = nullptr;
 }

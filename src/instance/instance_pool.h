@@ -32,14 +32,21 @@ struct InstanceChains {
     InstanceChain* chains = nullptr;
 };
 
-// A node of the component-28 watcher list; a move sets every node's state to 4.
+// A trigger's watch on an instance (instance/trigger_watchers.h): a node of
+// the trigger's list and of the watched instance's component-28 list at once.
+// A move of the instance sets every node's state to 4.
 struct InstanceWatcherNode {
-    InstanceWatcherNode* next = nullptr;
-    int32_t state = 0;
+    InstanceWatcherNode* next = nullptr;             // next in the instance's watcher list
+    int32_t state = 0;                               // 2 when the script object has an instance, else 0
+    InstanceWatcherNode* nextInTrigger = nullptr;    // next in the owning trigger's list
+    InstanceWatcherNode* prevInInstance = nullptr;   // previous in the instance's watcher list
+    qel::GCRoot root;                                // keeps the watched script object
+    InstanceWatcherNode** owner = nullptr;           // the owning trigger's list head; null while free
 };
 struct InstanceWatcherList {
     Instance* instance = nullptr;
     InstanceWatcherNode* first = nullptr;
+    bool pooled = false;   // made by the watcher pool, which frees it at tear-down
 };
 constexpr int32_t kInstanceWatcherMoved = 4;
 

@@ -5,6 +5,7 @@
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_message.h"
+#include "instance/instance_natives.h"
 #include "script/native_script_type.h"
 #include "script/script_image.h"
 #include "script/script_dispatcher.h"
@@ -33,6 +34,10 @@ qel::ScriptType* FindInstanceType(qel::ScriptManager* manager, uint32_t id, cons
     }
     return type;
 }
+
+// Any program that binds instances to scripts links this file: the natives and
+// value types join the script library's registry before a manager exists.
+const bool s_nativesInstalled = (INSTANCE_InstallScriptNatives(), true);
 
 }  // namespace
 

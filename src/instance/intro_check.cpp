@@ -5,6 +5,7 @@
 #include "core/debug/debug_channels.h"
 #include "data/stream/level_record.h"
 #include "instance/instance_birth.h"
+#include "instance/spline_player.h"
 
 namespace {
 
@@ -22,7 +23,10 @@ const char* Problem(const LevelIntro* intro, const SectionSpan& span) {
         const uint32_t room = span.Remaining(intro->name.Offset());
         if (room == 0 || std::memchr(intro->name.Get(), 0, room) == nullptr) return "its name leaves the unit";
     }
-    if (!intro->spline.IsNull() && !span.Holds(intro->spline.Offset(), 1, 4, 4)) return "its spline data leave the unit";
+    if (!intro->spline.IsNull() &&
+        (!span.Holds(intro->spline.Offset(), 1, sizeof(LevelSplineData), 4) ||
+         !INSTANCE_CheckSplineData(static_cast<const LevelSplineData*>(intro->spline.Get()), span)))
+        return "its spline data leave the unit";
     if (!intro->overrides.IsNull()) {
         if (!span.Holds(intro->overrides.Offset(), 1, sizeof(IntroOverrides), 4)) return "its overrides leave the unit";
         const qel::Ref32<uint32_t> mask = intro->overrides->payload.partMask;

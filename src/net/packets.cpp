@@ -97,6 +97,16 @@ void RandomSeedPacket::Receive() {
     if (s_receiveHandler) s_receiveHandler(Seed());
 }
 
+InstanceCreationNoControllerPacket::InstanceCreationNoControllerPacket(uint16_t networkId, uint32_t introUniqueId,
+                                                                       uint16_t objectId) {
+    StoreBE16(m_bytes, networkId);
+    StoreBE32(m_bytes + 2, introUniqueId);
+    StoreBE16(m_bytes + 6, objectId);
+}
+uint16_t InstanceCreationNoControllerPacket::NetworkId() const { return LoadBE16(m_bytes); }
+uint32_t InstanceCreationNoControllerPacket::IntroUniqueId() const { return LoadBE32(m_bytes + 2); }
+uint16_t InstanceCreationNoControllerPacket::ObjectId() const { return LoadBE16(m_bytes + 6); }
+
 uint16_t HealthSetPacket::NetworkId() const { return LoadBE16(m_bytes); }
 int32_t HealthSetPacket::Health() const { return static_cast<int32_t>(LoadBE32(m_bytes + 3)); }
 

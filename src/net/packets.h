@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/math/vector.h"
+
 struct Instance;
 
 class Packet {
@@ -86,6 +88,46 @@ public:
 
 private:
     uint8_t m_bytes[4];
+};
+
+// The host's warp of a replicated instance: {network id, sub-part 255, the
+// target unit, where it was, where it goes, its new rotation}. Least form: the
+// payload travels as it is; the receiving side comes with the networking code.
+struct WarpPacketPayload {
+    uint16_t networkId = 0;
+    uint8_t subPart = 255;
+    int32_t unitId = 0;
+    qel::Vector3 from;
+    qel::Vector3 to;
+    qel::Vector3 rotation;
+};
+class WarpPacket : public Packet {
+public:
+    explicit WarpPacket(const WarpPacketPayload& payload) : m_payload(payload) {}
+    const WarpPacketPayload& Payload() const { return m_payload; }
+    void Receive() override {}
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<WarpPacket>(*this); }
+
+private:
+    WarpPacketPayload m_payload;
+};
+
+// An instance born on the host without a controller: {network id 0, intro
+// unique id, object id} in network byte order.
+class InstanceCreationNoControllerPacket : public Packet {
+public:
+    static constexpr uint8_t kWireId = 106;
+    InstanceCreationNoControllerPacket(uint16_t networkId, uint32_t introUniqueId, uint16_t objectId);
+    uint16_t NetworkId() const;
+    uint32_t IntroUniqueId() const;
+    uint16_t ObjectId() const;
+    void Receive() override {}
+    std::unique_ptr<Packet> Clone() const override {
+        return std::make_unique<InstanceCreationNoControllerPacket>(*this);
+    }
+
+private:
+    uint8_t m_bytes[8];
 };
 
 // A replication controller of an instance: its 16-bit network identifier.

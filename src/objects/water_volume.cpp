@@ -7,7 +7,32 @@ namespace {
 std::vector<WaterVolume*> s_volumes;
 WaterDisturbance s_disturbances[kMaxWaterDisturbances];
 int32_t s_disturbanceCount = 0;
+struct VolumeDataEntry {
+    const Instance* instance;
+    WaterVolumeData* data;
+};
+std::vector<VolumeDataEntry> s_volumeData;
 }  // namespace
+
+void WATER_SetVolumeData(const Instance* instance, WaterVolumeData* data) {
+    for (size_t i = 0; i < s_volumeData.size(); ++i) {
+        if (s_volumeData[i].instance != instance) continue;
+        if (data != nullptr) {
+            s_volumeData[i].data = data;
+        } else {
+            s_volumeData[i] = s_volumeData.back();
+            s_volumeData.pop_back();
+        }
+        return;
+    }
+    if (instance != nullptr && data != nullptr) s_volumeData.push_back(VolumeDataEntry{instance, data});
+}
+
+WaterVolumeData* WATER_GetVolumeData(const Instance* instance) {
+    for (const VolumeDataEntry& e : s_volumeData)
+        if (e.instance == instance) return e.data;
+    return nullptr;
+}
 
 void WATER_RegisterVolume(WaterVolume* volume) {
     if (volume && std::find(s_volumes.begin(), s_volumes.end(), volume) == s_volumes.end()) s_volumes.push_back(volume);

@@ -19,6 +19,19 @@ constexpr int32_t kMaxWaterDisturbances = 128;
 // Markup kind of water volumes.
 constexpr uint32_t kMarkupKindWaterVolume = 0x100000;
 
+// What the water-volume family keeps of a volume instance's level, in internal
+// units; the family sets it up when the instance is placed.
+struct WaterVolumeData {
+    float bottom = 0.0f;
+    float top = 0.0f;
+    float currentLevel = 0.0f;
+    float targetLevel = 0.0f;
+};
+struct Instance;
+// The instance's water-volume data, or null; null data detaches it.
+void WATER_SetVolumeData(const Instance* instance, WaterVolumeData* data);
+WaterVolumeData* WATER_GetVolumeData(const Instance* instance);
+
 void WATER_RegisterVolume(WaterVolume* volume);
 void WATER_UnregisterVolume(WaterVolume* volume);
 // The markup manager's answer for kind kMarkupKindWaterVolume: the first

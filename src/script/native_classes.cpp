@@ -1,6 +1,7 @@
 #include "script/native_classes.h"
 
 #include <cstring>
+#include <vector>
 
 #include "script/core_base.h"
 #include "script/game_values.h"
@@ -12,14 +13,55 @@
 
 namespace qel {
 
+namespace {
+constexpr int kMaxFactories = 8;
+NativeClassFactory s_factories[kMaxFactories] = {};
+}  // namespace
+
+void AddNativeClassFactory(NativeClassFactory factory) {
+    for (NativeClassFactory& slot : s_factories) {
+        if (slot == factory) return;
+        if (slot == nullptr) {
+            slot = factory;
+            return;
+        }
+    }
+}
+
+namespace {
+struct RegisteredFactory {
+    const char* className;
+    NativeClassFactory factory;
+};
+std::vector<RegisteredFactory>& Factories() {
+    static std::vector<RegisteredFactory> factories;
+    return factories;
+}
+}  // namespace
+
+void RegisterNativeClassFactory(const char* className, NativeClassFactory factory) {
+    for (RegisteredFactory& f : Factories()) {
+        if (std::strcmp(f.className, className) != 0) continue;
+        f.factory = factory;
+        return;
+    }
+    Factories().push_back(RegisteredFactory{className, factory});
+}
+
 NativeScriptType* CreateNativeClassType(const NativeTypeRow& row) {
+    for (NativeClassFactory factory : s_factories)
+        if (factory != nullptr)
+            if (NativeScriptType* type = factory(row)) return type;
     const char* c = row.className;
     auto is = [&](const char* name) { return c && std::strcmp(c, name) == 0; };
+    for (const RegisteredFactory& f : Factories())
+        if (is(f.className)) return f.factory(row);
     if (is("NsCoreBase")) return new NsCoreBaseType(row.package, row.name);
     if (is("NsGameBase")) return new NsGameBaseType(row.package, row.name);
     if (is("NsGameGlobalsBase")) return new NsGameGlobalsBaseType(row.package, row.name);
     if (is("NsUnit")) return new NsUnitType(row.package, row.name);
     if (is("NsInstance")) return new NsInstanceType(row.package, row.name);
+    if (is("NsActor")) return new NsActorType(row.package, row.name);
     if (is("NsDispatcherBase")) return new NsDispatcherBaseType(row.package, row.name);
     if (is("NtVector")) return new NtVectorScriptType(row.package, row.name, false);
     if (is("NtRotation")) return new NtVectorScriptType(row.package, row.name, true);

@@ -1,5 +1,7 @@
 #include "script/script_dispatcher.h"
 
+#include <vector>
+
 #include "script/script_caller.h"
 #include "script/script_image.h"
 #include "script/script_dispatcher_manager.h"
@@ -38,11 +40,30 @@ bool NsDispatcherBaseType::Bind(ScriptType* type) {
 
 const ScriptEventCache& NsDispatcherBaseType::Events() { return s_events; }
 
+namespace {
+NsInstance::ResetFunction s_reset = nullptr;
+NsInstanceType::NativeBinder s_binder = nullptr;
+}  // namespace
+
+void NsInstance::Reset() {
+    if (s_reset) s_reset(this);
+}
+
+void NsInstance::SetResetFunction(ResetFunction function) { s_reset = function; }
+
+void NsInstanceType::SetNativeBinder(NativeBinder binder) { s_binder = binder; }
+
 bool NsInstanceType::Bind(ScriptType* type) {
     NsGameBaseType::Bind(type);
-    s_instanceEvents.Cache(type, {kInstanceEventDestroyed, kInstanceEventRemoved});
+    // 54-59 include the spline player's range, style, direction and clip
+    // events and the event instructions' script event.
+    std::vector<uint32_t> events = {11};
+    for (uint32_t e = 31; e <= 59; ++e) events.push_back(e);
+    for (uint32_t e = 67; e <= 76; ++e) events.push_back(e);
+    for (uint32_t e : events) s_instanceEvents.Cache(type, {e});
     SetFixed(ScriptFixedFunction::InstanceDestroyed, s_instanceEvents.Get(kInstanceEventDestroyed));
     SetFixed(ScriptFixedFunction::InstanceRemoved, s_instanceEvents.Get(kInstanceEventRemoved));
+    if (s_binder) s_binder(this, type);
     return true;
 }
 

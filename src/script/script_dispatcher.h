@@ -2,8 +2,11 @@
 // objects. Every started NsDispatcherBase is listed, in starting order, with
 // the one ScriptDispatcherManager (script_dispatcher_manager.h); the code that
 // observes a happening calls the manager's broadcast, which raises the
-// matching event on each dispatcher. Also the least form of NsInstance, the
-// instance script class dispatchers derive from. Main thread only.
+// matching event on each dispatcher. Also NsInstance, the script class of
+// instances that the dispatchers and the other instance classes derive from:
+// its natives and Reset live with the instance model, which installs them
+// (instance/instance_natives.h), since that library sits above this one.
+// Main thread only.
 #pragma once
 #include <cstdint>
 
@@ -13,19 +16,34 @@ struct Instance;
 
 namespace qel {
 
-// The instance script class; its instance link and natives come with the
-// instance model's script classes.
+// The instance script class: the object bound to one instance of the world.
 class NsInstance : public NsGameBase {
 public:
     explicit NsInstance(ScriptType* type) : NsGameBase(type) {}
-    // Stores the instance the object belongs to; null unbinds it (tear-down).
+    // Slot 11: stores the instance the object belongs to; null unbinds it
+    // (tear-down).
     virtual void BindInstance(Instance* instance) { m_instance = instance; }
+    // Slot 12: kills the bound instance and introduces its intro again, through
+    // the body the instance model installs (nothing before it does).
+    virtual void Reset();
+    using ResetFunction = void (*)(NsInstance* object);
+    static void SetResetFunction(ResetFunction function);
+
     Instance* m_instance = nullptr;
 };
 
+// An instance object with nothing of its own.
+class NsActor : public NsInstance {
+public:
+    using NsInstance::NsInstance;
+};
+
+// The proxy of an instance object; natives from index 60 on reach the instance
+// through it.
 class NeInstance : public NeGameBase {
 public:
-    using NeGameBase::NeGameBase;
+    explicit NeInstance(ScriptObject* owner) : NeGameBase(owner), m_instanceObject(owner) {}
+    ScriptObject* m_instanceObject;
 };
 
 class NeDispatcherBase : public NeInstance {
@@ -56,14 +74,27 @@ protected:
 class NsInstanceType : public NsGameBaseType {
 public:
     using NsGameBaseType::NsGameBaseType;
-    // Caches the events the instance model raises (removed, destroyed) as the
-    // script caller's fixed functions.
+    // Caches the instance events (11, 31-59, 67-76), gives removed and
+    // destroyed to the script caller's fixed functions, then lets the
+    // installed binder set the natives.
     bool Bind(ScriptType* type) override;
     static const ScriptEventCache& Events();
+    using NativeBinder = void (*)(NativeScriptType* native, ScriptType* type);
+    static void SetNativeBinder(NativeBinder binder);
 
 protected:
     ScriptObject* MakeObject(ScriptType* type) override { return new NsInstance(type); }
     NeCoreBase* MakeProxy(ScriptObject* object) override { return new NeInstance(object); }
+};
+
+// Binds no natives of its own; its objects are instance objects.
+class NsActorType : public NsInstanceType {
+public:
+    using NsInstanceType::NsInstanceType;
+    bool Bind(ScriptType* type) override { return NativeScriptType::Bind(type); }
+
+protected:
+    ScriptObject* MakeObject(ScriptType* type) override { return new NsActor(type); }
 };
 
 }  // namespace qel

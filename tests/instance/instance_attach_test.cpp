@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
+#include "datagen/demo_data.h"
+#include "datagen/object_list_writer.h"
+#include "datagen/object_writer.h"
 #include "instance_test_support.h"
 #include "render/backend/model.h"
 
@@ -138,6 +142,34 @@ TEST_F(Attach, LinkedChildHangsOnAKeyedSlotThatDetachingRemoves) {
     INSTANCE_Detach(&child->attachment);
     EXPECT_EQ(parent->modelRecords[0].slotCount, 0);
     DestroyAll();
+}
+
+// The demo crate as the demo data writes it: its one bone's sphere and marker
+// become the instance's per-model records, and the marker is found by its id.
+TEST_F(Attach, TheDemoCrateGivesItsInstancesASphereAndAMarker) {
+    const datagen::ResSectionSpec section =
+        datagen::BuildObjectSection(datagen::kDemoCrateObjectId, datagen::DemoCrateDefinition());
+    const auto size = static_cast<uint32_t>(section.data.size());
+    auto* bytes = static_cast<uint8_t*>(instance_test::ArenaZeroed(size));
+    std::memcpy(bytes, section.data.data(), size);
+    for (const auto& f : section.table0) {
+        const uint32_t offset = qel::ArenaOffsetOf(bytes + f.targetOffset);
+        std::memcpy(bytes + f.patchOffset, &offset, 4);
+    }
+    std::string why;
+    ASSERT_TRUE(ObjectDefinition_Check(reinterpret_cast<const ObjectDefinition*>(bytes), size, &why)) << why;
+    TestObject crate;
+    crate.entry.objectData = bytes;
+    Instance* i = Spawn(1, crate);
+    ASSERT_NE(i->modelRecords, nullptr);
+    EXPECT_EQ(i->modelRecords[0].primitiveCount, 2);
+    EXPECT_EQ(i->modelRecords[0].primitives[0].type, kPrimitiveSphere);
+    EXPECT_EQ(i->modelRecords[0].primitives[1].type, kPrimitiveMarker);
+    Matrix4 m;
+    EXPECT_TRUE(INSTANCE_GetMarkerMatrixByFirstId(i, datagen::kDemoCrateMarkerId, m, false));
+    EXPECT_FALSE(INSTANCE_GetMarkerMatrixByFirstId(i, datagen::kDemoCrateMarkerId + 1, m, false));
+    DestroyAll();
+    qel::GetDefaultAllocator()->Free(bytes);
 }
 
 TEST_F(Attach, MarkersAreFoundByEitherIdAndUnknownKeysGiveThePosition) {

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "datagen/demo_scripts.h"
+#include "instance/event_list_format.h"
+#include "instance/spawner.h"
 #include "datagen/material_writer.h"
 
 #include "datagen/level_writer.h"
@@ -129,6 +131,37 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     ResFileSpec cloth;
     cloth.sections = {BuildObjectSection(kDemoClothObjectId, DemoClothDefinition())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_cloth.res", BuildResFile(cloth));
+
+    // The event, spline and generator demo objects: one model, no family data
+    // of the crate's own (its pose samples and cloth stay with the crate).
+    ObjectDefinitionSpec crate;
+    crate.modelRecords = {ObjectModelSpec{}};
+    crate.modelSlots = {0};
+    // Birth events of key 0: an entry creating and starting "demoevent", and
+    // the same entry disabled (header bit 2) naming "demonever".
+    auto scriptEntry = [](uint16_t header, uint32_t scriptId) {
+        return std::vector<uint16_t>{header, 0, 0, 0, static_cast<uint16_t>(kEventOpCreateScript), 0,
+                                     static_cast<uint16_t>(scriptId & 0xFFFF), static_cast<uint16_t>(scriptId >> 16)};
+    };
+    ObjectDefinitionSpec probe = crate;
+    probe.events = scriptEntry(0x2001, kDemoEventScriptId);
+    const std::vector<uint16_t> never = scriptEntry(0x2005, kDemoNeverScriptId);
+    probe.events.insert(probe.events.end(), never.begin(), never.end());
+    ObjectDefinitionSpec generator = crate;
+    generator.family = kFamilySpawner;
+    generator.spawnIds = {kDemoSpawnedObjectId};
+    generator.dependencies = {kDemoSpawnedObjectId};
+    const std::pair<const char*, ResSectionSpec> objects[] = {
+        {"eventprobe", BuildObjectSection(kDemoEventProbeObjectId, probe)},
+        {"demo_generator", BuildObjectSection(kDemoGeneratorObjectId, generator)},
+        {"demo_spawned", BuildObjectSection(kDemoSpawnedObjectId, crate)},
+        {"demo_splinebox", BuildObjectSection(kDemoSplineObjectId, crate)},
+    };
+    for (const auto& [name, section] : objects) {
+        ResFileSpec one;
+        one.sections = {section};
+        archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + name + ".res", BuildResFile(one));
+    }
 }
 
 static ResSectionSpec DemoUnlockablesSection() {

@@ -1,5 +1,7 @@
 #include "datagen/demo_scripts.h"
 
+#include <optional>
+
 #include "datagen/script_writer.h"
 #include "script/script_image.h"
 
@@ -16,6 +18,10 @@ constexpr uint32_t kInstanceId = kDemoInstanceScriptId;
 constexpr uint32_t kStickyIntId = 9004;
 constexpr uint32_t kRewardSystemId = 9005;
 constexpr uint32_t kUnlockableId = 9006;
+constexpr uint32_t kMarkerId = 9351;
+constexpr uint32_t kAnchorId = 9352;
+constexpr uint32_t kMarkupId = 9353;
+constexpr uint32_t kInstanceRefId = 9354;
 
 constexpr const char* kCorePath = "game/script/core/core";
 constexpr const char* kGamePath = "game/script/game/game";
@@ -122,7 +128,8 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     // Its event rows: 31 (destroyed) and 45 (removed) are events the instance
     // model raises; the other rows stand for the class's natives.
     for (uint32_t row = 0; row <= qel::kInstanceEventRemoved; ++row) {
-        ScriptFunctionSpec f = NativeRow({});
+        // Row 14 answers the intro unique id.
+        ScriptFunctionSpec f = row == 14 ? NativeRow({}, ScriptSpec::Kind(I)) : NativeRow({});
         f.slot = static_cast<uint16_t>(row);
         instance.Function(f);
     }
@@ -180,6 +187,41 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     unlockable.Function(NativeRow({}, ScriptSpec::Kind(B)));
     unlockable.Function(NativeRow({}));
     const std::string rewardsN = "@" + std::to_string(kRewardSystemId);
+
+    // The world references: marker (Equals, GetAnchor), anchor (GetPosition
+    // ... GetAxisZ), markup (SetEnabled, IsEnabled, Equals) and instanceref
+    // (Equals ... Bind; WaitUntilBirthed takes the value as its argument).
+    // Value parameters are declared as words: natives get their addresses.
+    ScriptTypeBuilder marker(kMarkerId, 2, 35);
+    marker.Name("marker").PackagePath(kGamePath).ValueType().States({0}).DataSize(8).Dependency(kAnchorId);
+    marker.Function(NativeRow({I}, ScriptSpec::Kind(B)));
+    marker.Function(NativeRow({}, ScriptSpec::Native(kAnchorId)));
+    ScriptTypeBuilder anchor(kAnchorId, 2, 36);
+    anchor.Name("anchor").PackagePath(kGamePath).ValueType().States({0}).DataSize(4).Dependency(kVectorId);
+    anchor.Function(NativeRow({}, vector));
+    anchor.Function(NativeRow({I}, vector));
+    anchor.Function(NativeRow({I}, vector));
+    for (int axis = 0; axis < 3; ++axis) anchor.Function(NativeRow({}, vector));
+    ScriptTypeBuilder markup(kMarkupId, 2, 37);
+    markup.Name("markup").PackagePath(kGamePath).ValueType().States({0}).DataSize(8);
+    markup.Function(NativeRow({B}));
+    markup.Function(NativeRow({}, ScriptSpec::Kind(B)));
+    markup.Function(NativeRow({I}, ScriptSpec::Kind(B)));
+    ScriptTypeBuilder instanceRef(kInstanceRefId, 2, 38);
+    instanceRef.Name("instanceref").PackagePath(kGamePath).ValueType().States({0}).DataSize(4).Dependency(kInstanceId);
+    instanceRef.Function(NativeRow({I}, ScriptSpec::Kind(B)));   // 0 Equals
+    instanceRef.Function(NativeRow({}, ScriptSpec::Kind(I)));                        // 1 GetUnit
+    instanceRef.Function(NativeRow({I}, ScriptSpec::Kind(B)));   // 2 InUnit
+    instanceRef.Function(NativeRow({}));                                             // 3 Birth
+    instanceRef.Function(NativeRow({}, ScriptSpec::Kind(B)));                        // 4 IsKnown
+    instanceRef.Function(NativeRow({}, ScriptSpec::Kind(B)));                        // 5 IsDead
+    instanceRef.Function(NativeRow({I}));                        // 6 WaitUntilBirthed
+    instanceRef.Function(NativeRow({}, ScriptSpec::Object(kInstanceId)));            // 7 Bind
+    const std::string markerN = "@" + std::to_string(kMarkerId);
+    const std::string anchorN = "@" + std::to_string(kAnchorId);
+    const std::string markupN = "@" + std::to_string(kMarkupId);
+    const std::string refN = "@" + std::to_string(kInstanceRefId);
+    const std::string instanceN = "@" + std::to_string(kInstanceId);
 
     // demorewards: a reward system at 4, unlock entry 0 at 8, texts from 12.
     // Row 0 prints "demo: tally <(1, 15)> <(3, 15)> <(1, 0)>", "demo: empty
@@ -243,11 +285,11 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     // demoglobals: count at 4, array at 8, map at 12 ({"answer": 42}), the
     // sending channel (mode 0) at 16, the listener at 36, texts from 40.
     ScriptTypeBuilder globals(kDemoGlobalsScriptId, 3, 1);
-    globals.Name("demoglobals").PackagePath(kDemoPath).Base(kGlobalsBaseId).States({0}).DataSize(68);
+    globals.Name("demoglobals").PackagePath(kDemoPath).Base(kGlobalsBaseId).States({0}).DataSize(108);
     for (uint32_t dep :
          {kGlobalsBaseId, kDemoCoreBaseScriptId, kVectorId, kChannelId, kDemoListenerScriptId, kDemoStickyScriptId})
         globals.Dependency(dep);
-    globals.Dependency(kDemoRewardsScriptId);
+    globals.Dependency(kDemoRewardsScriptId).Dependency(kMarkupId).Dependency(kInstanceRefId).Dependency(kInstanceId);
     globals.Member(ScriptMember{ScriptSpec::Kind(I), 4, {}});
     globals.Member(ScriptMember{ScriptSpec::Container(qel::kKindDynArray, ScriptSpec::Kind(I)), 8, {}});
     globals.Member(ScriptMember{ScriptSpec::Container(qel::kKindMap, ScriptSpec::Kind(I)), 12,
@@ -268,10 +310,37 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     // The rewards reporter at 64.
     globals.Member(
         ScriptMember{ScriptSpec::Object(kDemoRewardsScriptId), 64, ScriptInitial::Type(kDemoRewardsScriptId)});
-    // Frame: a vector local at 16, Length's result at 32.
+    // A markup member of id 7 at 68 (this class is neither a unit nor an
+    // instance, so it belongs to no one), two id-0 instance references at 76
+    // and 80, one of intro 2 at 84, texts from 88.
+    globals.Member(ScriptMember{ScriptSpec::Native(kMarkupId), 68, ScriptInitial::Record({ScriptInitial::Word(7)})});
+    globals.NativeMember(kMarkupId, 68);
+    globals.Member(ScriptMember{ScriptSpec::Native(kInstanceRefId), 76, {}});
+    globals.Member(ScriptMember{ScriptSpec::Native(kInstanceRefId), 80, {}});
+    globals.Member(
+        ScriptMember{ScriptSpec::Native(kInstanceRefId), 84, ScriptInitial::Record({ScriptInitial::Word(2)})});
+    globals.Member(ScriptMember{ScriptSpec::Kind(S), 88, ScriptInitial::Text("demo: ref 0 equals ")});
+    globals.Member(ScriptMember{ScriptSpec::Kind(S), 92, ScriptInitial::Text("demo: markup 7 enabled ")});
+    globals.Member(ScriptMember{ScriptSpec::Kind(S), 96, ScriptInitial::Text("demo: intro 2 known ")});
+    globals.Member(ScriptMember{ScriptSpec::Kind(S), 100, ScriptInitial::Text(" dead ")});
+    globals.Member(ScriptMember{ScriptSpec::Kind(S), 104, ScriptInitial::Text("demo: bound ")});
+    // Frame: a vector local at 16, Length's result at 32, a bool or int
+    // result at 36, the bound object at 40, an int result at 44.
     ScriptFunctionSpec entry;
     entry.kind = qel::kFunctionLatentTop;
-    entry.locals = {ScriptMember{ScriptSpec::Native(kVectorId), 16, {}}};
+    entry.locals = {ScriptMember{ScriptSpec::Native(kVectorId), 16, {}},
+                    ScriptMember{ScriptSpec::Object(kInstanceId), 40, {}}};
+    auto print = [&](int at) { return "lds.w " + std::to_string(at) + "\npush 0\npushi 0\ncall entry:3" + coreN + "\n"; };
+    const std::string boolLine = "ldf.b 36\nb2i\npushi 0\ncall entry:4" + coreN + "\n";
+    const std::string markupEnabled = print(92) + "lda.f 36\nlda.s 68\ncallm entry:1" + markupN + "\n" + boolLine;
+    const std::string references =
+        print(88) + "lda.f 36\nlda.s 80\nlda.s 76\ncallm entry:0" + refN + "\n" + boolLine +
+        "lda.s 84\nchild.n entry:6" + refN + "\n" +
+        markupEnabled + "pushi 0\nlda.s 68\ncallm entry:0" + markupN + "\n" + markupEnabled +
+        print(96) + "lda.f 36\nlda.s 84\ncallm entry:4" + refN + "\nldf.b 36\nb2i\npush 0\npushi 0\ncall entry:0" + coreN + "\n" +
+        print(100) + "lda.f 36\nlda.s 84\ncallm entry:5" + refN + "\n" + boolLine +
+        "lda.f 40\nlda.s 84\ncallm entry:7" + refN + "\n" +
+        print(104) + "lda.f 44\nldf.r 40\ncallo entry:14" + instanceN + "\nldf.w 44\npushi 0\ncall entry:4" + coreN + "\n";
     const std::string text =
         "lds.w 40\npushi 0\ncall " + core7 + "\n"
         "lda.f 16\npush 0x40400000\npush 0x40800000\npush 0\ncall entry:21" + coreN + "\n"
@@ -282,13 +351,13 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         "lds.w 48\npushi 0\ncall " + core7 + "\n"
         "pushi 7\nlds.r 56\ncallo entry:0" + demoStickyN + "\n"
         "lds.r 60\ncallo entry:1" + demoStickyN + "\n"
-        "lds.r 64\ncallo entry:0@" + std::to_string(kDemoRewardsScriptId) + "\n"
+        "lds.r 64\ncallo entry:0@" + std::to_string(kDemoRewardsScriptId) + "\n" + references +
         "loop:\n"
         "lda.s 4\nlds.w 4\npushi 1\nadd.i\nst.w\n"
         "lds.w 4\nlds.r 8\ncallm array:Push\n"
         "lds.r 12\nlds.w 52\nmap.w\npop\n"
         "yield\njmp @loop\n";
-    if (!ScriptRow(&entry, text, 48, 8, &why)) return fail();
+    if (!ScriptRow(&entry, text, 64, 8, &why)) return fail();
     globals.StateEntry(0, globals.Function(entry));
 
     // spinner: texts at 4 and 8, the angle at 12; Sine's result in the frame at 16.
@@ -315,9 +384,64 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     destroyed.slot = static_cast<uint16_t>(qel::kInstanceEventDestroyed);
     spinner.Slot(qel::kInstanceEventDestroyed, {static_cast<int32_t>(spinner.Function(destroyed))});
 
+    // Classes that print one text (at 4) when they start, or from their
+    // destroyed event.
+    auto printer = [&](uint32_t id, uint16_t scriptNumber, const char* name, uint32_t base, const char* text,
+                       bool onDestroyed) -> std::optional<ScriptTypeBuilder> {
+        ScriptTypeBuilder b(id, 3, scriptNumber);
+        b.Name(name).PackagePath(kDemoPath).Base(base).States({0}).DataSize(8);
+        b.Dependency(base);
+        if (base != kDemoCoreBaseScriptId) b.Dependency(kDemoCoreBaseScriptId);
+        b.Member(ScriptMember{ScriptSpec::Kind(S), 4, ScriptInitial::Text(text)});
+        ScriptFunctionSpec print;
+        if (!onDestroyed) print.kind = qel::kFunctionLatentTop;
+        if (!ScriptRow(&print, "lds.w 4\npushi 0\ncall " + core7 + "\nret", 32, 4, &why)) return std::nullopt;
+        if (onDestroyed) {
+            print.slot = static_cast<uint16_t>(qel::kInstanceEventDestroyed);
+            b.Slot(qel::kInstanceEventDestroyed, {static_cast<int32_t>(b.Function(print))});
+        } else {
+            b.StateEntry(0, b.Function(print));
+        }
+        return b;
+    };
+    auto event = printer(kDemoEventScriptId, 20, "demoevent", kDemoCoreBaseScriptId, "demo: birth event", false);
+    auto never = printer(kDemoNeverScriptId, 21, "demonever", kDemoCoreBaseScriptId, "demo: never", false);
+    auto spawned = printer(kDemoSpawnedScriptId, 22, "demospawned", kInstanceId, "demo: spawned", false);
+    auto generator =
+        printer(kDemoGeneratorScriptId, 23, "demogenerator", kInstanceId, "demo: generator destroyed", true);
+    if (!event || !never || !spawned || !generator) return fail();
+
+
+    // demoprobe: markers 5 at 4 and 999 at 12, texts from 20. Its entry prints
+    // "demo: marker <id> at x y z" for each through GetAnchor and GetPosition
+    // (an anchor local at 4, a vector local at 16).
+    ScriptTypeBuilder probe(kDemoProbeScriptId, 3, 35);
+    probe.Name("demoprobe").PackagePath(kDemoPath).Base(kInstanceId).States({0}).DataSize(32);
+    for (uint32_t dep : {kInstanceId, kDemoCoreBaseScriptId, kMarkerId, kAnchorId, kVectorId}) probe.Dependency(dep);
+    probe.Member(ScriptMember{ScriptSpec::Native(kMarkerId), 4, ScriptInitial::Record({ScriptInitial::Word(5)})});
+    probe.Member(ScriptMember{ScriptSpec::Native(kMarkerId), 12, ScriptInitial::Record({ScriptInitial::Word(999)})});
+    probe.Member(ScriptMember{ScriptSpec::Kind(S), 20, ScriptInitial::Text("demo: marker 5 at ")});
+    probe.Member(ScriptMember{ScriptSpec::Kind(S), 24, ScriptInitial::Text(" ")});
+    probe.Member(ScriptMember{ScriptSpec::Kind(S), 28, ScriptInitial::Text("demo: marker 999 at ")});
+    auto where = [&](int markerAt, int textAt) {
+        auto text = [&](int at) { return "lds.w " + std::to_string(at) + "\npush 0\npushi 0\ncall entry:3" + coreN + "\n"; };
+        auto coordinate = [&](int at) { return "ldf.w " + std::to_string(at) + "\npush 0\npushi 0\ncall entry:2" + coreN + "\n"; };
+        return text(textAt) + "lda.f 4\nlda.s " + std::to_string(markerAt) + "\ncallm entry:1" + markerN + "\n" +
+               "lda.f 16\nlda.f 4\ncallm entry:0" + anchorN + "\n" + coordinate(16) + text(24) + coordinate(20) +
+               text(24) + "ldf.w 24\npushi 0\ncall entry:6" + coreN + "\n";
+    };
+    ScriptFunctionSpec look;
+    look.kind = qel::kFunctionLatentTop;
+    look.locals = {ScriptMember{ScriptSpec::Native(kAnchorId), 4, {}},
+                   ScriptMember{ScriptSpec::Native(kVectorId), 16, {}}};
+    if (!ScriptRow(&look, where(4, 20) + where(12, 28) + "ret", 48, 8, &why)) return fail();
+    probe.StateEntry(0, probe.Function(look));
+
+
     std::vector<ResSectionSpec> sections =
         BuildScriptFile({&vectorType, &channel, &core, &game, &globalsBase, &unit, &instance, &stickyInt,
-                         &rewardSystem, &unlockable, &listener, &demoSticky, &demoRewards, &globals, &spinner},
+                         &rewardSystem, &unlockable, &anchor, &marker, &markup, &instanceRef, &listener, &demoSticky,
+                         &demoRewards, &globals, &spinner, &probe, &*event, &*never, &*spawned, &*generator},
                         &why, firstSection);
     if (sections.empty()) return fail();
     return sections;

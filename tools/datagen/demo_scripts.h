@@ -10,7 +10,11 @@
 // suspend", stores 7 in the sticky int of one "demosticky" member and has the
 // other (same class, so the same sticky) print "demo: sticky 7", has its
 // "demorewards" member print the reward lines ("demo: tally 2 2 1", "demo:
-// empty group 1", "demo: outright 0" on a fresh profile) and then loops: once
+// empty group 1", "demo: outright 0" on a fresh profile), compares two id-0
+// instance references ("demo: ref 0 equals 0"), waits until intro 2 is born,
+// reports its markup member of id 7 (the start unit's box) before and after
+// switching it off, whether intro 2 is known and dead, and the intro id of
+// the object bound to it ("demo: bound 2"), and then loops: once
 // per update it counts in a member, pushes the
 // count into an array member, reads a map member and suspends.
 #pragma once
@@ -37,6 +41,18 @@ constexpr uint32_t kDemoGameBaseScriptId = 9010;
 constexpr uint32_t kDemoUnitScriptId = 9012;
 // Prints the demo's reward tallies, an empty group and an outright-only entry.
 constexpr uint32_t kDemoRewardsScriptId = 9024;
+// Event-instruction demo: "demoevent" prints "demo: birth event" and
+// "demonever" prints "demo: never" when started (script objects an object's
+// birth events create); "demospawned", an instance class, prints "demo:
+// spawned" when started; "demogenerator", an instance class, prints "demo:
+// generator destroyed" from its destroyed event.
+constexpr uint32_t kDemoEventScriptId = 9060;
+constexpr uint32_t kDemoNeverScriptId = 9061;
+constexpr uint32_t kDemoSpawnedScriptId = 9062;
+constexpr uint32_t kDemoGeneratorScriptId = 9063;
+// "demoprobe", the script of the start unit's intro 10: prints where its
+// markers 5 and 999 are through their anchors.
+constexpr uint32_t kDemoProbeScriptId = 9350;
 
 // The sections in link order, placed in their file from section index
 // `firstSection` on; empty with `error` on a writer failure.

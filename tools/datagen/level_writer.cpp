@@ -1,5 +1,6 @@
 #include "datagen/level_writer.h"
 
+#include "datagen/demo_scripts.h"
 #include "datagen/object_list_writer.h"
 
 #include <cstddef>
@@ -76,12 +77,121 @@ void PutMarkup(SectionLayout& layout, uint32_t base, const LevelSpec& spec) {
         if (!links.empty()) layout.Ref(chainAt + offsetof(MarkupChain, links), layout.AddArray(links));
     }
 
-    if (spec.markers.empty()) return;
+    if (spec.markers.empty() && spec.occupancyGroups.empty()) return;
     LevelMarkerBlock block{};
     block.markerCount = static_cast<uint32_t>(spec.markers.size());
+    block.occupancyCount = static_cast<uint32_t>(spec.occupancyGroups.size());
     const uint32_t blockAt = layout.AddRecord(block);
     layout.Ref(base + offsetof(LevelRecord, markerBlock), blockAt);
-    layout.Ref(blockAt + offsetof(LevelMarkerBlock, markers), layout.AddArray(spec.markers));
+    if (!spec.markers.empty())
+        layout.Ref(blockAt + offsetof(LevelMarkerBlock, markers), layout.AddArray(spec.markers));
+    if (spec.occupancyGroups.empty()) return;
+    auto placed = [](float* m, const float* p) {
+        for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+        for (int k = 0; k < 3; ++k) m[12 + k] = p[k];
+    };
+    std::vector<LevelOccupancyGroup> groups(spec.occupancyGroups.size());
+    for (size_t g = 0; g < groups.size(); ++g) {
+        std::memset(&groups[g], 0, sizeof groups[g]);
+        placed(groups[g].matrix, spec.occupancyGroups[g].position);
+        groups[g].pointCount = static_cast<uint32_t>(spec.occupancyGroups[g].points.size());
+    }
+    const uint32_t groupsAt = layout.AddArray(groups);
+    layout.Ref(blockAt + offsetof(LevelMarkerBlock, occupancyGroups), groupsAt);
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const auto& specPoints = spec.occupancyGroups[g].points;
+        if (specPoints.empty()) continue;
+        std::vector<LevelOccupancyPoint> points(specPoints.size());
+        for (size_t i = 0; i < points.size(); ++i) {
+            std::memset(&points[i], 0, sizeof points[i]);
+            placed(points[i].matrix, specPoints[i].position);
+            for (int k = 0; k < 3; ++k) points[i].values[k] = specPoints[i].values[k];
+            points[i].flags = specPoints[i].flags;
+        }
+        layout.Ref(groupsAt + static_cast<uint32_t>(g * sizeof(LevelOccupancyGroup)) + offsetof(LevelOccupancyGroup, points),
+                   layout.AddArray(points));
+    }
+}
+
+// The intro's spline data: an identity matrix and a translation set whose
+// key k sits at frame k.
+void WriteIntroSpline(SectionLayout& layout, uint32_t introAt, const LevelIntroSpec& s) {
+    if (s.splineTranslation.empty()) return;
+    LevelSplineData data{};
+    for (int k = 0; k < 4; ++k) data.matrix[k * 5] = 1.0f;
+    const uint32_t dataAt = layout.AddRecord(data);
+    LevelSplineCurve curve{};
+    curve.keyCount = static_cast<uint16_t>(s.splineTranslation.size());
+    std::vector<uint8_t> bytes(sizeof curve + s.splineTranslation.size() * sizeof(LevelSplineKey));
+    std::memcpy(bytes.data(), &curve, sizeof curve);
+    for (size_t k = 0; k < s.splineTranslation.size(); ++k) {
+        LevelSplineKey key{};
+        for (int c = 0; c < 3; ++c) key.value[c] = s.splineTranslation[k][c];
+        key.time = static_cast<float>(k);
+        key.inverseDuration = k + 1 < s.splineTranslation.size() ? 1.0f : 0.0f;
+        std::memcpy(bytes.data() + sizeof curve + k * sizeof key, &key, sizeof key);
+    }
+    const uint32_t curveAt = layout.Add(bytes.data(), bytes.size(), 4);
+    layout.Ref(dataAt + offsetof(LevelSplineData, curves), curveAt);
+    layout.Ref(introAt + offsetof(LevelIntro, spline), dataAt);
+}
+
+// A generator's overrides block: kind 0, the settings, its entry table, the
+// entries' position lists and records.
+void WriteIntroSpawner(SectionLayout& layout, uint32_t introAt, const LevelIntroSpec& s) {
+    if (!s.spawner) return;
+    const SpawnerSettingsSpec& g = *s.spawner;
+    struct Block {
+        int32_t kind;
+        SpawnerSettings settings;
+    } block{};
+    static_assert(sizeof(Block) == 4 + sizeof(SpawnerSettings));
+    block.settings.maxAlive = g.maxAlive;
+    block.settings.totalLimit = g.totalLimit;
+    block.settings.delayMin = g.delays[0];
+    block.settings.delayMax = g.delays[1];
+    block.settings.fullDelayMin = g.delays[2];
+    block.settings.fullDelayMax = g.delays[3];
+    block.settings.despawnFlagged = g.despawnFlagged;
+    block.settings.despawnOther = g.despawnOther;
+    block.settings.flags = g.flags;
+    block.settings.lifetime = g.lifetime;
+    block.settings.referenceId = g.referenceId;
+    const uint32_t blockAt = layout.AddRecord(block);
+    layout.Ref(introAt + offsetof(LevelIntro, overrides), blockAt);
+    const uint32_t settingsAt = blockAt + 4;
+    std::vector<uint8_t> table(4 + g.entries.size() * sizeof(SpawnerEntry));
+    const uint32_t count = static_cast<uint32_t>(g.entries.size());
+    std::memcpy(table.data(), &count, 4);
+    for (size_t i = 0; i < g.entries.size(); ++i) {
+        SpawnerEntry e{};
+        e.objectId = g.entries[i].objectId;
+        e.weight = g.entries[i].weight;
+        e.key = g.entries[i].key;
+        e.positionMode = g.entries[i].positionMode;
+        e.noPositionWeight = g.entries[i].noPositionWeight;
+        e.positionCount = static_cast<uint32_t>(g.entries[i].positions.size());
+        e.scriptId = g.entries[i].scriptId;
+        std::memcpy(table.data() + 4 + i * sizeof e, &e, sizeof e);
+    }
+    const uint32_t tableAt = layout.Add(table.data(), table.size(), 4);
+    layout.Ref(settingsAt + offsetof(SpawnerSettings, entries), tableAt);
+    for (size_t i = 0; i < g.entries.size(); ++i) {
+        const auto& positions = g.entries[i].positions;
+        if (positions.empty()) continue;
+        std::vector<SpawnerPosition> list(positions.size());
+        for (size_t p = 0; p < positions.size(); ++p) list[p] = SpawnerPosition{positions[p].weight, {}};
+        const uint32_t listAt = layout.AddArray(list);
+        layout.Ref(tableAt + 4 + static_cast<uint32_t>(i * sizeof(SpawnerEntry)) + offsetof(SpawnerEntry, positions),
+                   listAt);
+        for (size_t p = 0; p < positions.size(); ++p) {
+            SpawnerPositionRecord record{};
+            for (int c = 0; c < 3; ++c) record.position[c] = positions[p].position[c];
+            record.position[3] = 1.0f;
+            layout.Ref(listAt + static_cast<uint32_t>(p * sizeof(SpawnerPosition)) + offsetof(SpawnerPosition, record),
+                       layout.AddRecord(record));
+        }
+    }
 }
 
 }  // namespace
@@ -114,7 +224,10 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
         for (int k = 0; k < 3; ++k) intros[i].position[k] = s.position[k];
         intros[i].position[3] = 1.0f;
         intros[i].initialAnim = 0xFFFF;
+        intros[i].scriptId = s.scriptId;
         intros[i].dependencyCount = static_cast<int32_t>(s.dependencies.size());
+        intros[i].scriptId = s.scriptId;
+        intros[i].splineMode = s.splineMode;
     }
     const uint32_t introsAt = PutList(layout, base, offsetof(LevelRecord, intros), intros);
     for (size_t i = 0; i < intros.size(); ++i) {
@@ -127,6 +240,8 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
             }
             layout.Ref(at + offsetof(LevelIntro, dependencies), layout.AddArray(deps));
         }
+        WriteIntroSpline(layout, at, spec.intros[i]);
+        WriteIntroSpawner(layout, at, spec.intros[i]);
         const std::string& name = spec.intros[i].name;
         if (name.empty()) continue;
         layout.Ref(at + offsetof(LevelIntro, name), layout.Add(name.c_str(), name.size() + 1, 1));
@@ -321,18 +436,74 @@ LevelSpec DemoStartLevel() {
     cell.name = "main";
     spec.cells = {cell};
     spec.streamGroups = {"obn_1_aa_beginning_main"};
-    // Two crates; the second waits until the first is in.
+    // Two spinning crates; the second waits until the first is in. A third
+    // placement repeats the first one's unique id (it must not be born twice),
+    // and a fourth crate has no script of its own (it gets the default class).
     LevelIntroSpec first;
     first.objectId = kDemoCrateObjectId;
     first.uniqueId = 101;
     first.name = "crate_a";
     first.position[0] = 10.0f;
+    first.scriptId = kDemoSpinnerScriptId;
     LevelIntroSpec second = first;
     second.uniqueId = 102;
     second.name = "crate_b";
     second.position[0] = 20.0f;
     second.dependencies = {101};
-    spec.intros = {first, second};
+    // The event, spline and generator demo intros (unique ids 12 to 14).
+    LevelIntroSpec eventProbe;
+    eventProbe.objectId = kDemoEventProbeObjectId;
+    eventProbe.uniqueId = 12;
+    eventProbe.name = "eventprobe";
+    eventProbe.position[0] = -10.0f;
+    LevelIntroSpec spline;
+    spline.objectId = kDemoSplineObjectId;
+    spline.uniqueId = 13;
+    spline.name = "splinebox";
+    spline.splineTranslation = {{10.0f, 20.0f, 30.0f}, {10.0f, 20.0f, 60.0f}};
+    spline.splineMode = 3;   // no play style: it stays on frame 0
+    // Three spawns, one alive at a time, each put far from the generator so
+    // that the generator's despawn distance takes it away the next frame;
+    // then, its quota used and nothing alive, the generator kills itself.
+    LevelIntroSpec generator;
+    generator.objectId = kDemoGeneratorObjectId;
+    generator.uniqueId = 14;
+    generator.name = "generator";
+    generator.position[1] = 100.0f;
+    generator.scriptId = kDemoGeneratorScriptId;
+    SpawnerSettingsSpec settings;
+    settings.maxAlive = 1;
+    settings.totalLimit = 3;
+    settings.despawnOther = 10.0f;
+    settings.referenceId = 14;
+    SpawnerEntrySpec entry;
+    entry.objectId = kDemoSpawnedObjectId;
+    entry.positionMode = 1;
+    entry.scriptId = kDemoSpawnedScriptId;
+    entry.positions = {{1, {0.0f, 5000.0f, 0.0f}}};
+    settings.entries = {entry};
+    generator.spawner = settings;
+    // Intro 2, a plain crate the game-globals script waits for and binds, and
+    // intro 10, whose "demoprobe" script reads two markers.
+    LevelIntroSpec target = first;
+    target.uniqueId = 2;
+    target.name = "crate_two";
+    target.position[0] = 30.0f;
+    target.scriptId = 0;   // the default class
+    LevelIntroSpec probe = first;
+    probe.uniqueId = 10;
+    probe.name = "probe";
+    probe.position[0] = 40.0f;
+    probe.scriptId = kDemoProbeScriptId;
+        LevelIntroSpec repeat = first;
+    repeat.name = "crate_a_again";
+    repeat.position[0] = 50.0f;
+    LevelIntroSpec plain = first;
+    plain.uniqueId = 103;
+    plain.name = "crate_c";
+    plain.position[0] = 60.0f;
+    plain.scriptId = 0;
+    spec.intros = {first, second, target, probe, eventProbe, spline, generator, repeat, plain};
     // One sound marker: a trigger that sets sound variable 7 to 3 when the unit
     // loads, and one whose action code (7) names no action.
     LevelSoundMarkerSpec marker;
@@ -401,6 +572,17 @@ void AddDemoMarkup(LevelSpec& spec) {
     six.id = 6;
     six.number = 6;
     spec.markers = {five, six};
+    // One occupancy group of two points; the enemy code keeps |a| capped at 85.
+    LevelSpec::OccupancyGroup group;
+    group.position[0] = 50.0f;
+    LevelSpec::OccupancyPoint first, second;
+    first.values[0] = -100.0f;
+    first.values[1] = -3.0f;
+    second.position[1] = 40.0f;
+    second.values[0] = -100.0f;
+    second.values[1] = -3.0f;
+    group.points = {first, second};
+    spec.occupancyGroups = {group};
 }
 
 LevelSpec DemoCorridorLevel() {

@@ -1,6 +1,7 @@
 // Writes unit resource files: the level record of data/stream/level_record.h
 // as the file's first section (type 0), and the stream-group files beside them.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,31 @@
 
 namespace datagen {
 
+struct SpawnerPositionSpec {
+    uint32_t weight = 1;
+    float position[3] = {0, 0, 0};
+};
+struct SpawnerEntrySpec {
+    uint16_t objectId = 0;
+    uint8_t weight = 1;
+    uint8_t key = 0;
+    uint32_t positionMode = 0;
+    uint32_t noPositionWeight = 0;
+    uint32_t scriptId = 0;
+    std::vector<SpawnerPositionSpec> positions = {};
+};
+struct SpawnerSettingsSpec {
+    uint16_t maxAlive = 1;
+    int16_t totalLimit = -1;
+    float delays[4] = {0, 0, 0, 0};     // min, max while not full; min, max otherwise
+    float despawnFlagged = 0.0f;
+    float despawnOther = 0.0f;
+    uint8_t flags = 0;
+    float lifetime = 0.0f;
+    uint32_t referenceId = 0;
+    std::vector<SpawnerEntrySpec> entries = {};
+};
+
 struct LevelIntroSpec {
     uint16_t objectId = 0;
     int32_t uniqueId = 0;
@@ -19,6 +45,13 @@ struct LevelIntroSpec {
     uint8_t state = 0;
     float position[3] = {0, 0, 0};
     std::vector<int32_t> dependencies = {};   // unique ids of the intros it waits for
+    uint32_t scriptId = 0;                    // the intro's own script type; 0 = the object's or the default
+    // Spline data: translation keys at frames 0, 1, ... (none: no spline data)
+    // and the play mode (offset 100).
+    std::vector<std::array<float, 3>> splineTranslation = {};
+    uint32_t splineMode = 0;
+    // A generator's settings in its overrides block (kind 0).
+    std::optional<SpawnerSettingsSpec> spawner = {};
 };
 
 struct LevelPortalSpec {
@@ -109,6 +142,18 @@ struct LevelSpec {
     std::vector<MarkupSourceSpec> markupSources;
     std::vector<LevelMarker> markers;   // written with a markers-and-markup block when not empty
     std::vector<LevelTerrainGroupSpec> terrainGroups;
+    // Occupancy groups (written in the same block): each placed at its
+    // position, its points at theirs within it.
+    struct OccupancyPoint {
+        float position[3] = {};
+        float values[3] = {};
+        uint32_t flags = 0;
+    };
+    struct OccupancyGroup {
+        float position[3] = {};
+        std::vector<OccupancyPoint> points;
+    };
+    std::vector<OccupancyGroup> occupancyGroups;
 };
 
 // The demo start unit's markup and markers.

@@ -31,6 +31,16 @@ qel::LightDataRecord PlainLightRecord(uint32_t kind, uint8_t red, uint8_t green,
     return r;
 }
 
+qel::LightDataRecord ShadowSpotLightRecord(uint8_t red, uint8_t green, uint8_t blue, float intensity, float range,
+                                           float inner, float outer, uint32_t shadowMapSize) {
+    qel::LightDataRecord r = PlainLightRecord(qel::kLightSpot, red, green, blue, intensity, range);
+    r.spotInner = inner;
+    r.spotOuter = outer;
+    r.castsShadows = 1;
+    r.shadowMapSize = shadowMapSize;
+    return r;
+}
+
 Bytes BuildLightRecord(const qel::LightDataRecord& r) {
     using qel::LightDataRecord;
     Bytes b(sizeof(LightDataRecord), 0);

@@ -12,6 +12,10 @@ namespace datagen {
 // all 1.0, and no flicker, motion, projected texture or shadows.
 qel::LightDataRecord PlainLightRecord(uint32_t kind, uint8_t red, uint8_t green, uint8_t blue, float intensity,
                                       float range);
+// A shadow-casting spot light: a plain record of kind spot with the cone
+// (inner and outer angles, radians) and the shadow-map size it asks for.
+qel::LightDataRecord ShadowSpotLightRecord(uint8_t red, uint8_t green, uint8_t blue, float intensity, float range,
+                                           float inner, float outer, uint32_t shadowMapSize);
 // The record's bytes, little-endian, field by field.
 Bytes BuildLightRecord(const qel::LightDataRecord& record);
 // The data-table item of a light record.
@@ -19,5 +23,8 @@ ResSectionSpec BuildLightItemSection(uint32_t id, const qel::LightDataRecord& re
 
 // The demo's omni light item: red (255, 0, 0), intensity 0.5, range 1,000.
 constexpr uint32_t kDemoLightItemId = 0x0701;
+// The demo's shadow-casting spot light item: red, intensity 0.5, cone 1.0 /
+// 1.2 rad, range 1,000, a 1,024 shadow map.
+constexpr uint32_t kDemoSpotLightItemId = 0x0702;
 
 }  // namespace datagen

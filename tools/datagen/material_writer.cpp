@@ -1,5 +1,6 @@
 #include "datagen/material_writer.h"
 
+#include "datagen/environment_writer.h"
 #include "datagen/light_writer.h"
 
 #include <cstring>
@@ -175,9 +176,13 @@ Bytes BuildDemoShaderLibResFile() {
     material.colorLib = kDemoPixelLibraryId;
     material.slots[0] = MaterialSlotSpec{0, {SlotEntry(qel::kAttrPosition, 1), SlotEntry(qel::kAttrTexcoord1, 9),
                                              SlotEntry(qel::kAttrColor1, 7, {1, 1, 1, 1})}};
-    // The demo's light item travels in the same bank: a red omni light.
+    // The demo's light items travel in the same bank: a red omni light, a
+    // red spot light that casts shadows, and its environment item.
     file.sections = {vertex, pixel, BuildMaterialSection(material),
-                     BuildLightItemSection(kDemoLightItemId, PlainLightRecord(qel::kLightOmni, 255, 0, 0, 0.5f, 1000.0f))};
+                     BuildLightItemSection(kDemoLightItemId, PlainLightRecord(qel::kLightOmni, 255, 0, 0, 0.5f, 1000.0f)),
+                     BuildLightItemSection(kDemoSpotLightItemId,
+                                           ShadowSpotLightRecord(255, 0, 0, 0.5f, 1000.0f, 1.0f, 1.2f, 1024)),
+                     BuildEnvironmentItemSection(kDemoEnvironmentItemId, DemoEnvironmentRecord())};
     return BuildResFile(file);
 }
 

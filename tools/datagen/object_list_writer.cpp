@@ -58,6 +58,11 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         {kDemoCrateObjectId, {"demo_crate", {}}},
         // An object with cloth (not placed).
         {kDemoClothObjectId, {"demo_cloth", {}}},
+        // Objects of the event, spline and generator demo intros.
+        {kDemoEventProbeObjectId, {"eventprobe", {}}},
+        {kDemoGeneratorObjectId, {"demo_generator", {kDemoSpawnedObjectId}}},
+        {kDemoSpawnedObjectId, {"demo_spawned", {}}},
+        {kDemoSplineObjectId, {"demo_splinebox", {}}},
     };
     return objects;
 }

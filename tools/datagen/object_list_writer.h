@@ -30,6 +30,12 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects();
 // The demo level's placed object: one model, no family.
 inline constexpr uint16_t kDemoCrateObjectId = 30;
 inline constexpr uint16_t kDemoClothObjectId = 31;
+// "eventprobe" (birth events), "demo_generator" (a generator of
+// "demo_spawned") and "demo_splinebox" (rides its intro's spline).
+inline constexpr uint16_t kDemoEventProbeObjectId = 70;
+inline constexpr uint16_t kDemoGeneratorObjectId = 71;
+inline constexpr uint16_t kDemoSpawnedObjectId = 72;
+inline constexpr uint16_t kDemoSplineObjectId = 73;
 // Adds both demo lists for `folder` to the archive.
 void AddDemoObjectLists(ArchiveWriter& archive, const std::string& folder);
 

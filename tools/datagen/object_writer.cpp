@@ -76,7 +76,7 @@ void LayoutCloth(SectionLayout& layout, uint32_t patch, const ClothSetupSpec& sp
 // flags name, one after the other.
 uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
     uint32_t flags = m.flags;
-    if (!m.markers.empty()) flags |= kObjectModelFlagBones;
+    if (!m.markers.empty() || !m.spheres.empty()) flags |= kObjectModelFlagBones;
     if (!m.strands.empty()) flags |= kObjectModelFlagClothStrands;
     const ObjectModelHeader header{m.version, flags, m.segmentCount, m.animCount};
     size_t size = sizeof(ObjectModelHeader);
@@ -89,9 +89,18 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
         layout.Put(next, uint32_t{1});
         ObjectModelBone bone{};
         bone.markerCount = static_cast<uint8_t>(m.markers.size());
+        bone.sphereCount = static_cast<uint8_t>(m.spheres.size());
         const uint32_t boneAt = layout.AddRecord(bone);
         layout.Ref(next + offsetof(ObjectModelBoneTable, bones), boneAt);
         RefArray(layout, boneAt + offsetof(ObjectModelBone, markers), m.markers);
+        if (!m.spheres.empty()) {
+            std::vector<uint8_t> spheres;
+            for (std::vector<uint8_t> sphere : m.spheres) {
+                sphere.resize(kObjectSphereSize);
+                spheres.insert(spheres.end(), sphere.begin(), sphere.end());
+            }
+            layout.Ref(boneAt + offsetof(ObjectModelBone, spheres), layout.AddArray(spheres));
+        }
         next += sizeof(ObjectModelBoneTable);
     }
     if (flags & kObjectModelFlagClothStrands) {
@@ -311,6 +320,9 @@ ObjectDefinitionSpec DemoCrateDefinition() {
     marker.offset[1] = 50.0f;
     marker.offset[2] = 100.0f;
     model.markers = {marker};
+    // A sphere beside the marker, so instances build both kinds of per-model
+    // record (its fields have no reader yet).
+    model.spheres = {std::vector<uint8_t>(kObjectSphereSize, 0)};
     model.animCount = 1;
     crate.modelRecords = {model};
     crate.modelSlots = {0};

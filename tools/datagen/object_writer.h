@@ -29,8 +29,10 @@ struct ObjectModelSpec {
     uint32_t flags = 0;
     int32_t segmentCount = 1;
     int32_t animCount = 0;
-    // Markers of bone 0: a bone table (one bone) is written when there are any.
+    // Markers and spheres (kObjectSphereSize bytes each, cut or zero-filled)
+    // of bone 0: a bone table (one bone) is written when there are any.
     std::vector<ObjectMarkerRecord> markers;
+    std::vector<std::vector<uint8_t>> spheres;
     // Cloth strands: a strand table is written when there are any.
     std::vector<ClothStrandSpec> strands;
 };
@@ -111,7 +113,7 @@ AmbienceRecord DemoAmbience();
 
 // The demo crate's marker (first id) its pose models sample.
 inline constexpr uint16_t kDemoCrateMarkerId = 7;
-// The demo crate: one bone with its marker, one animation, a pose-sample
+// The demo crate: one bone with its marker and a sphere, one animation, a pose-sample
 // descriptor that samples it (heading and pitch of the marker, cubic terms,
 // 3 x 3 samples) and one with given coefficients.
 ObjectDefinitionSpec DemoCrateDefinition();

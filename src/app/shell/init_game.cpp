@@ -38,6 +38,8 @@
 #include "input/pad_assignment.h"
 #include "script/reward_system.h"
 #include "game/player/player_manager.h"
+#include "instance/spawner.h"
+#include "instance/instance_natives.h"
 #include "instance/game_notifier.h"
 #include "instance/markup/vq_game_notifier.h"
 #include "instance/markup_manager.h"
@@ -56,6 +58,8 @@
 #include "instance/instance_birth.h"
 #include "instance/instance_script.h"
 #include "instance/instance_services.h"
+#include "instance/markup/game_services.h"
+#include "instance/markup/placed_scripts.h"
 #include "data/objects/general_bank.h"
 #include "render/layer/dynamic_light.h"
 #include "physics/instance_physics_hooks.h"
@@ -224,7 +228,6 @@ void GameInitServices::StreamBookkeeping() {
 }
 void GameInitServices::CreateGameDataObjects() {
     GameData_CreateStartupObjects();
-    if (GetMarkupManager() == nullptr) SetMarkupManager(new VQMarkupManager);
     ResetRenderOverlayState();
 }
 void GameInitServices::BindLevelBank() {
@@ -236,6 +239,11 @@ void GameInitServices::CreateScriptManager() {
     // script manager may register dispatchers.
     ::CreateScriptUnitManager();
     qel::CreateDispatcherManager();
+    // The instance classes' natives and value types join the registry first.
+    INSTANCE_InstallScriptNatives();
+    // Classes built above the script library join the native class registry
+    // before the native types are registered.
+    qel::PLACED_RegisterNativeClasses();
     ::CreateScriptManager();
     // Compiled script types arrive in resource files from the first bank on.
     InitScriptSection();
@@ -273,6 +281,8 @@ void GameInitServices::LoadShaderLibrary() {
 }
 void GameInitServices::LoadGlobalBanks() {
     ::LoadGlobalBanks();
+    // The gameplay singletons, once the world's banks are in.
+    GAME_StartServices();
     // The game-globals object, of the class the general bank names; once it
     // runs, the main loop updates the script threads every frame.
     const auto* bank = static_cast<const GeneralBankRecord*>(GetGlobalBanks().general.data);
@@ -298,6 +308,11 @@ void GameInitServices::InitGameClock() {
     InstanceServiceHooks hooks;
     hooks.removeDynamicLights = [](Instance* instance) { INSTANCE_RemoveDynamicLights(instance, 0); };
     INSTANCE_SetServiceHooks(hooks);
+    // Generators check their tables against the unit data their intro lives in.
+    INSTANCE_SetUnitDataLookup([](int32_t unitId) {
+        const StreamUnit* unit = STREAM_GetStreamUnitWithID(unitId);
+        return unit != nullptr && unit->level != nullptr ? SectionSpan(unit->level, unit->levelSize) : SectionSpan();
+    });
     // Instances whose intro and object name no script get the general bank's
     // default instance class.
     const auto* bank = static_cast<const GeneralBankRecord*>(GetGlobalBanks().general.data);

@@ -27,6 +27,7 @@
 #include "game/player/player_manager.h"
 #include "input/input_devices.h"
 #include "instance/game_notifier.h"
+#include "instance/markup/game_services.h"
 #include "instance/markup_manager.h"
 #include "net/network_manager.h"
 #include "net/session_state.h"
@@ -167,7 +168,11 @@ void FrameServices::DestroyNamedObjectList() {}
 void FrameServices::LeaveLeaderboardsMenuState() { ::LeaveLeaderboardsMenuState(); }
 void FrameServices::DestroyMenuScreenTable() { MenuScreenTable::Destroy(); }
 void FrameServices::DestroyHudMenuScreen() { ::DestroyHudMenuScreen(); }
-void FrameServices::DumpAllLevels() { STREAM_DumpAllLevels(nullptr, true); }
+void FrameServices::DumpAllLevels() {
+    STREAM_DumpAllLevels(nullptr, true);
+    // With every unit gone, the gameplay singletons go.
+    GAME_ShutdownServices();
+}
 void FrameServices::FreeUnitResources() { STREAM_FreeUnitResources(); }
 void FrameServices::ReleaseTrackedObjects() {}
 void FrameServices::ReleaseGameFlowStates() { GameFlow::DestroyStates(); }

@@ -271,4 +271,11 @@ void Matrix4TransformVector4(Vector4& out, const Matrix4& mat, const Vector4& v)
                   x * m[0][2] + y * m[1][2] + z * m[2][2] + w * m[3][2], x * m[0][3] + y * m[1][3] + z * m[2][3] + w * m[3][3]);
 }
 
+void Matrix4MakeScale(Matrix4& m, const Vector3& v) {
+    m = Matrix4{};
+    m.m[0][0] = v.x;
+    m.m[1][1] = v.y;
+    m.m[2][2] = v.z;
+}
+
 }  // namespace qel

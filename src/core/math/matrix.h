@@ -27,6 +27,8 @@ void Matrix4SetTranslation(Matrix4& m, const Vector3& v);        // m33 kept
 void Matrix4FromAxes(Matrix4& m, const Vector3& x, const Vector3& y, const Vector3& z);
 void Matrix4FromAxesAndPosition(Matrix4& m, const Vector3& x, const Vector3& y, const Vector3& z, const Vector3& p);
 void Matrix4BuildTranslation(Matrix4& m, const Vector3& p);
+// v.x, v.y, v.z and 1 on the diagonal, 0 elsewhere (a scale along the axes).
+void Matrix4MakeScale(Matrix4& m, const Vector3& v);
 // Rotation of a unit quaternion; rotation only.
 void Matrix4FromQuat(Matrix4& m, const Quat& q);
 void Matrix4FromQuatAndPosition(Matrix4& m, const Quat& q, const Vector3& p);

@@ -8,6 +8,7 @@
 #include "core/debug/debug_channels.h"
 #include "core/shell/shell_services.h"
 #include "core/tracker/frame_timer.h"
+#include "instance/instance_process.h"
 #include "instance/instance_kill.h"
 #include "core/tracker/game_tracker.h"
 #include "data/frame/death_reset.h"
@@ -34,6 +35,7 @@
 #include "instance/instance_message.h"
 #include "instance/markup_manager.h"
 #include "sound/cinematic.h"
+#include "instance/markup/enemy_occupancy_map.h"
 #include "physics/cloth.h"
 #include "physics/joint_feedback.h"
 #include "render/layer/dynamic_light.h"
@@ -184,7 +186,12 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
         case FrameStep::BodyPairTracking: JointFeedback::RunPass(GetJointFeedback()); break;
         case FrameStep::StreamSignalCrossing: STREAM_UpdateSignalCrossings(); break;
         case FrameStep::MovingTerrainUpdate: STREAM_UpdateMovingTerrain(arg); break;
-        case FrameStep::EnemyPhase: ENEMY_RunPhase(arg, gt); break;
+        case FrameStep::EnemyPhase:
+            ENEMY_RunPhase(arg, gt);
+            // After the enemy list's update: inserts left the occupancy boxes'
+            // indices stale.
+            if (EnemyOccupancyMap* map = EnemyOccupancyMap::Get(); map != nullptr && arg == 1) map->RenumberIfPending();
+            break;
         case FrameStep::ClothSchedule: ClothRegistry::Schedule(); break;
         case FrameStep::SecondaryInstancePass: INSTANCE_UpdateSecondaryPool(gt); break;
         case FrameStep::DistanceCulling: INSTANCE_CullByDistance(gt); break;

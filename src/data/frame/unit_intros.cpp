@@ -8,6 +8,7 @@
 #include "data/stream/stream_unit.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
+#include "instance/intro_check.h"
 #include "net/network_manager.h"
 
 namespace {
@@ -58,20 +59,24 @@ void STREAM_IntroduceUnitInstances(StreamUnit* unit, int32_t unitId) {
     LevelIntro* intros = level->intros.first.Get();
     NetworkManagerPC* network = GetNetworkManager();
     const bool session = network != nullptr && network->IsInOnlineSession();
+    // The level check covered the intro array; what each intro refers to
+    // (name, spline, overrides) is checked as it is introduced.
+    const SectionSpan data(level, unit->levelSize);
     for (uint32_t i = 0; intros != nullptr && i < level->intros.count; ++i) {
         LevelIntro* intro = &intros[i];
         if ((intro->state & (kIntroStateHandled | kIntroStateNotTracked)) != 0) continue;
         if (IntroDepsManager::MustWait(intro)) continue;
         const ObjectTrackerEntry* object = STREAM_GetObjectEntry(intro->objectId);
+        const int32_t index = static_cast<int32_t>(i);
         Instance* instance = nullptr;
         if (session && s_networkedTest != nullptr && s_networkedTest(object)) {
             // A client leaves networked intros to the host's replication and goes
             // on with the rest of the unit.
             if (!network->IsHost()) continue;
-            instance = INSTANCE_Introduce(intro, unitId, 1, false);
-            if (instance == nullptr) instance = INSTANCE_Introduce(intro, unitId, 0, false);
+            instance = INSTANCE_IntroduceUnitIntro(intro, data, unitId, index, 1, false);
+            if (instance == nullptr) instance = INSTANCE_IntroduceUnitIntro(intro, data, unitId, index, 0, false);
         } else {
-            instance = INSTANCE_Introduce(intro, unitId, 0, false);
+            instance = INSTANCE_IntroduceUnitIntro(intro, data, unitId, index, 0, false);
         }
         if (instance == nullptr) continue;
         const char* name = intro->name.Get();

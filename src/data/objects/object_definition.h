@@ -204,7 +204,8 @@ inline constexpr uint16_t kObjectIdMask = 0x1FFF;
 
 // ---- Event instructions -----------------------------------------------------
 
-// 16-bit words; an instruction is (first word >> 12) + 2 words long.
+// 16-bit words; an instruction is 8 + 4 x (first word >> 12) bytes long
+// (instance/event_list_format.h).
 inline constexpr uint16_t kObjectEventEnd = 0xFFFF;
 
 // ---- Pose-sample descriptors ------------------------------------------------
@@ -596,5 +597,6 @@ const AmbienceRecord* ObjectDefinition_GetAmbience(const ObjectDefinition* def);
 // definition itself, every list its counts and references name, the event
 // instructions ending with kObjectEventEnd, the dependency and spawn lists ending
 // with 0, the remap runs within the first model's animation count, and the
-// point-constraint sets' tables, all inside the section. False with `why` set.
+// point-constraint sets' tables, all inside the section, no two of these
+// records sharing a byte (the loader writes into some). False with `why` set.
 bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::string* why);

@@ -140,7 +140,7 @@ bool CheckModels(ObjectRuntime& rt, const ObjectDefinition* def, const char* nam
 int32_t CountEvents(const uint16_t* words) {
     if (!words) return 0;
     int32_t count = 0;
-    for (uint32_t i = 0; words[i] != kObjectEventEnd; i += (words[i] >> 12) + 2u) ++count;
+    for (uint32_t i = 0; words[i] != kObjectEventEnd; i += 4u + 2u * (words[i] >> 12u)) ++count;
     return count;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/fatal/fatal_error.h"
+#include "data/res/resolve_object.h"
 #include "core/memory/allocator.h"
 
 namespace {
@@ -36,7 +36,14 @@ bool IsSoundSubType(uint8_t subType) {
 }  // namespace
 
 int32_t DTPDataSection::StartTypedResource(uint32_t id, uint8_t subType, uint16_t arg, uint32_t size, bool* doNotLoad) {
-    if (id < 1 || id > 0x7FFF) FatalError("Out of range DTPData ID!");
+    // The identifier comes from the file: the file is refused as damaged (by
+    // default the loader's fatal exit, naming the file and this reason), and
+    // the store, which has room for 1 .. 0x7FFF only, is never touched.
+    if (id < 1 || id > 0x7FFF) {
+        ResolveRejectLoadingFile("Out of range DTPData ID!");
+        if (doNotLoad) *doNotLoad = true;
+        return kResHandleNew;
+    }
     if (DTPEntryHeader* e = s_store[id]) {
         ++e->refCount;
         if (doNotLoad) *doNotLoad = true;

@@ -23,7 +23,9 @@ static_assert(sizeof(DTPEntryHeader) == 16);
 // Section type 7; the handle is the identifier itself.
 class DTPDataSection : public ResolveSection {
 public:
-    // An identifier outside 1 .. 0x7FFF is fatal ("Out of range DTPData ID!").
+    // An identifier outside 1 .. 0x7FFF rejects the file being loaded as
+    // damaged ("Out of range DTPData ID!"; fatal unless a corrupt-file handler
+    // returns) and loads nothing.
     int32_t StartTypedResource(uint32_t id, uint8_t subType, uint16_t arg, uint32_t size, bool* doNotLoad) override;
     int32_t StartResource(uint32_t, uint16_t, uint32_t, bool*) override { return -1; }
     int32_t StartDeviceResource(uint32_t, uint16_t, uint32_t, bool*) override { return -1; }

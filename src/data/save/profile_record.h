@@ -62,6 +62,8 @@
 //   22008   24    level-result words (22008, 22012, 22020, 22024, 22028)
 //   22032   1     level-result byte
 //   22033   1     level-result byte
+//   22036   4004  occupancy values kept by the enemy code: a count (at most 500)
+//                 then that many {s32 unit id, s32 point id} pairs
 //   26040   16    the enemy code's state words A, B, C, D (32 bits each)
 //   26056   1     level last reached alone (level index + 1)
 //   26057   1     level last reached with two players (level index + 1)
@@ -137,6 +139,7 @@ constexpr ProfileField kKeptBlock21488{21488, 516};
 constexpr ProfileField kLevelResults{22008, 24};
 constexpr ProfileField kLevelResultByte0{22032, 1};
 constexpr ProfileField kLevelResultByte1{22033, 1};
+constexpr ProfileField kOccupancySaved{22036, 4004};
 constexpr ProfileField kEnemyStateWords{26040, 16};
 constexpr ProfileField kLastLevelAlone{26056, 1};
 constexpr ProfileField kLastLevelTwoPlayers{26057, 1};
@@ -152,7 +155,7 @@ constexpr ProfileField kAllFields[] = {
     kMusicVolume,     kVoiceVolume,      kReverbPreset,   kReverbValue,       kRewardBits,     kKeptBlock21488,
     kLevelResults,    kLevelResultByte0, kLevelResultByte1, kLastLevelAlone,  kLastLevelTwoPlayers,
     kExtrasMode,      kUnlockBits,       kCollectedTally, kLevelSecondFlags,
-    kEnemyStateWords,
+    kEnemyStateWords, kOccupancySaved,
 };
 
 constexpr bool FieldsFitAndDoNotOverlap() {
@@ -167,6 +170,7 @@ constexpr bool FieldsFitAndDoNotOverlap() {
     return true;
 }
 static_assert(FieldsFitAndDoNotOverlap(), "profile record fields overlap or leave the record");
+static_assert(kOccupancySaved.offset + kOccupancySaved.size == kEnemyStateWords.offset);
 static_assert(kTimeStamp.offset == 552 && kVersion.offset == 10 && kFlags.offset == 888);
 }  // namespace profile
 

@@ -127,7 +127,9 @@ void SAVE_SaveInstance(Instance* instance, const qel::Vector3& levelBase) {
     SAVE_RemoveIntroRecord(instance->introUniqueID);
     SaveSplineState spline;
     if (!s_host->RunningSpline(instance, &spline)) return;
-    const uint16_t carried = static_cast<uint16_t>((instance->flags2 >> 21 & 3u) << 8);
+    // The player's backwards and moving bits as the instance mirrors them in
+    // its first flag word (0x200000, 0x400000).
+    const uint16_t carried = static_cast<uint16_t>((instance->flags >> 21 & 3u) << 8);
     spline.flags = static_cast<int16_t>((static_cast<uint16_t>(spline.flags) & ~0x300u) | carried);
     uint8_t* r = SAVE_AllocRecord(kSaveTypeSpline, 20);
     SaveStoreU32(r + 8, instance->introUniqueID);

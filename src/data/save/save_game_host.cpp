@@ -17,6 +17,7 @@
 #include "instance/instance_birth.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
+#include "instance/spline_player.h"
 #include "ui/game_flow.h"
 
 namespace {
@@ -174,8 +175,19 @@ bool ISaveGameHost::FindUnitIntro(int32_t unitId, uint32_t introUniqueId, SaveIn
     return true;
 }
 
-// No spline player exists yet: nothing runs along a spline.
-bool ISaveGameHost::RunningSpline(const Instance*, SaveSplineState*) { return false; }
+// The instance's spline player, when it plays spline data: its flags, frame
+// and clip range.
+bool ISaveGameHost::RunningSpline(const Instance* instance, SaveSplineState* out) {
+    const SplineAnimPlayer* player = INSTANCE_GetSplinePlayer(instance);
+    if (player == nullptr || player->data == nullptr) return false;
+    if (out != nullptr) {
+        out->flags = static_cast<int16_t>(player->flags);
+        out->frame = static_cast<int16_t>(player->GetFrame());
+        out->word0 = player->clipStart;
+        out->word1 = player->clipEnd;
+    }
+    return true;
+}
 void ISaveGameHost::NotifySaving() { GetGameNotifier()->OnGameSaving(); }
 bool ISaveGameHost::IsUnitLoaded(int32_t unitId) { return STREAM_GetStreamUnitWithID(unitId) != nullptr; }
 Instance* ISaveGameHost::FindInstanceByIntro(uint32_t introUniqueId) {

@@ -6,19 +6,61 @@
 
 namespace {
 
-bool FieldOk(const SectionSpan& span, qel::Ref32<qel::VectorFieldDef> def) {
-    if (def.IsNull()) return true;
-    if (!span.Holds(def.Offset(), 1, sizeof(qel::VectorFieldDef), 4)) return false;
-    const int32_t count = def->elementCount;
-    return count >= 0 &&
-           span.Holds(def->elements.Offset(), static_cast<uint32_t>(count), sizeof(qel::VectorFieldElementParams), 4);
+// Kinds of the records a level names, for SectionRecords.
+enum RecordKind : uint32_t {
+    kHeader, kIntros, kIntroDependencies, kIntroName, kSignals, kPortals, kField, kFieldElements, kStreamGroups,
+    kCells, kCellItems, kCellCrossRefs, kPointGroups, kPoints, kBoxes, kCollisionList, kCollisionEntries,
+    kPlacements, kPaths, kPathNodes, kLights, kCollisionRecord, kSignalFaces, kAreaBlend, kEnvironmentBlock,
+    kSoundMarkers, kSoundHandles, kSoundIds, kSoundTriggers, kSoundTriggerIndices, kSoundItems48, kSoundItems64,
+    kWeather, kMarkupRecords, kMarkupPolyline, kMarkupSources, kMarkupPoints, kMarkupChain, kMarkupChainBlock,
+    kMarkupChainLinks, kMarkerBlock, kMarkers, kCameraViews, kUnderWaterRays, kTerrainGroups, kTerrainCollision,
+};
+
+// `count` records of `stride` bytes inside the section, noted as one record of `kind`.
+bool Take(const SectionSpan& span, SectionRecords& records, uint32_t offset, uint64_t count, uint64_t stride,
+          uint32_t align, RecordKind kind) {
+    if (!span.Holds(offset, count, stride, align)) return false;
+    records.Add(offset, count * stride, kind);
+    return true;
 }
 
-bool CollisionOk(const SectionSpan& span, qel::Ref32<LevelCollisionList> list) {
+bool FieldOk(const SectionSpan& span, SectionRecords& records, qel::Ref32<qel::VectorFieldDef> def) {
+    if (def.IsNull()) return true;
+    if (!Take(span, records, def.Offset(), 1, sizeof(qel::VectorFieldDef), 4, kField)) return false;
+    const int32_t count = def->elementCount;
+    return count >= 0 && Take(span, records, def->elements.Offset(), static_cast<uint32_t>(count),
+                              sizeof(qel::VectorFieldElementParams), 4, kFieldElements);
+}
+
+bool CollisionOk(const SectionSpan& span, SectionRecords& records, qel::Ref32<LevelCollisionList> list) {
     if (list.IsNull()) return true;
-    if (!span.Holds(list.Offset(), 1, sizeof(LevelCollisionList), 4)) return false;
-    return list->count >= 0 &&
-           span.Holds(list->entries.Offset(), static_cast<uint32_t>(list->count), sizeof(LevelCollisionPrimitive), 4);
+    if (!Take(span, records, list.Offset(), 1, sizeof(LevelCollisionList), 4, kCollisionList)) return false;
+    return list->count >= 0 && Take(span, records, list->entries.Offset(), static_cast<uint32_t>(list->count),
+                                    sizeof(LevelCollisionPrimitive), 4, kCollisionEntries);
+}
+
+// A markup record's polyline (its header and points), when it lies inside; one
+// outside is skipped by the markup code and owns nothing.
+void NoteMarkupRecord(const SectionSpan& span, SectionRecords& records, const MarkupRecord& record) {
+    if (record.polyline.IsNull() || !span.Holds(record.polyline.Offset(), 1, sizeof(MarkupPolyline), 4)) return;
+    const int32_t count = record.polyline->count;
+    if (count < 0) return;
+    Take(span, records, record.polyline.Offset(), 1 + static_cast<uint64_t>(count), kMarkupPolylinePointSize, 4,
+         kMarkupPolyline);
+}
+
+// A markup source's points and, for a chain rider, its chain, chain block and
+// links: each noted when it lies inside, as the markup code accepts them.
+void NoteMarkupSource(const SectionSpan& span, SectionRecords& records, const MarkupSource& source) {
+    if (source.pointCount < 1) return;
+    const auto points = static_cast<uint32_t>(source.pointCount);
+    Take(span, records, source.points.Offset(), points, sizeof(MarkupSourcePoint), 4, kMarkupPoints);
+    if (source.kind != 1 || source.chain.IsNull() ||
+        !Take(span, records, source.chain.Offset(), 1, sizeof(MarkupChain), 4, kMarkupChain))
+        return;
+    const MarkupChain& chain = *source.chain;
+    Take(span, records, chain.links.Offset(), points, kMarkupChainLinkSize, 4, kMarkupChainLinks);
+    Take(span, records, chain.chainBlock.Offset(), 1, kMarkupChainBlockSize, 4, kMarkupChainBlock);
 }
 
 bool GroupIndexOk(int32_t index, uint32_t groupCount) {
@@ -35,104 +77,117 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
     if (!level || size < sizeof(LevelRecord)) return fail("shorter than a level record");
     if (level->version != kLevelRecordVersion) return fail("wrong version");
     const SectionSpan span(level, size);
-    if (!span.Holds(level->intros.first.Offset(), level->intros.count, sizeof(LevelIntro), 4))
+    SectionRecords records;
+    records.Add(span.begin, sizeof(LevelRecord), kHeader);
+    if (!Take(span, records, level->intros.first.Offset(), level->intros.count, sizeof(LevelIntro), 4, kIntros))
         return fail("intros outside the level");
     for (uint32_t i = 0; i < level->intros.count; ++i) {
         const LevelIntro& intro = level->intros.first.Get()[i];
         if (intro.dependencyCount < 0 ||
-            !span.Holds(intro.dependencies.Offset(), static_cast<uint32_t>(intro.dependencyCount),
-                        sizeof(LevelIntroDependency), 4))
+            !Take(span, records, intro.dependencies.Offset(), static_cast<uint32_t>(intro.dependencyCount),
+                  sizeof(LevelIntroDependency), 4, kIntroDependencies))
             return fail("intro dependencies outside the level");
         const qel::Ref32<char> name = intro.name;
         if (name.IsNull()) continue;
         const uint32_t room = span.Remaining(name.Offset());
-        if (room == 0 || !span.Holds(name.Offset(), 1, 1) || std::memchr(name.Get(), 0, room) == nullptr)
-            return fail("intro name outside the level");
+        const void* end = room == 0 || !span.Holds(name.Offset(), 1, 1) ? nullptr : std::memchr(name.Get(), 0, room);
+        if (end == nullptr) return fail("intro name outside the level");
+        records.Add(name.Offset(), static_cast<const char*>(end) - name.Get() + 1, kIntroName);
     }
-    if (!span.Holds(level->signals.first.Offset(), level->signals.count, sizeof(LevelSignal), 2))
+    if (!Take(span, records, level->signals.first.Offset(), level->signals.count, sizeof(LevelSignal), 4, kSignals))
         return fail("signals outside the level");
-    if (!span.Holds(level->portals.first.Offset(), level->portals.count, sizeof(LevelPortal), 4))
+    if (!Take(span, records, level->portals.first.Offset(), level->portals.count, sizeof(LevelPortal), 4, kPortals))
         return fail("portals outside the level");
-    if (!FieldOk(span, level->settings.environment)) return fail("environment block outside the level");
+    if (!FieldOk(span, records, level->settings.environment)) return fail("environment block outside the level");
 
     const uint32_t groupCount = level->streamGroups.count;
-    if (!span.Holds(level->streamGroups.first.Offset(), groupCount, sizeof(LevelStreamGroup), 4))
+    if (!Take(span, records, level->streamGroups.first.Offset(), groupCount, sizeof(LevelStreamGroup), 4,
+              kStreamGroups))
         return fail("stream groups outside the level");
-    if (!span.Holds(level->cells.first.Offset(), level->cells.count, sizeof(LevelCell), 4))
+    if (!Take(span, records, level->cells.first.Offset(), level->cells.count, sizeof(LevelCell), 4, kCells))
         return fail("cells outside the level");
     for (uint32_t i = 0; i < level->cells.count; ++i) {
         const LevelCell& cell = level->cells.first.Get()[i];
         if (!GroupIndexOk(cell.streamGroup, groupCount)) return fail("cell stream group index out of range");
-        if (!span.Holds(cell.items.Offset(), cell.itemCount, sizeof(LevelCellItem), 4))
+        if (!Take(span, records, cell.items.Offset(), cell.itemCount, sizeof(LevelCellItem), 4, kCellItems))
             return fail("cell items outside the level");
-        if (!span.Holds(cell.crossRefs.Offset(), cell.crossRefCount, sizeof(LevelCellCrossRef), 2))
+        if (!Take(span, records, cell.crossRefs.Offset(), cell.crossRefCount, sizeof(LevelCellCrossRef), 2,
+                  kCellCrossRefs))
             return fail("cell references outside the level");
         for (uint32_t k = 0; k < cell.itemCount; ++k) {
             if (!GroupIndexOk(cell.items.Get()[k].streamGroup, groupCount))
                 return fail("cell item stream group index out of range");
         }
-        if (!FieldOk(span, cell.environment)) return fail("cell environment block outside the level");
+        if (!FieldOk(span, records, cell.environment)) return fail("cell environment block outside the level");
     }
 
-    if (!span.Holds(level->pointGroups.first.Offset(), level->pointGroups.count, sizeof(LevelPointGroup), 4))
+    if (!Take(span, records, level->pointGroups.first.Offset(), level->pointGroups.count, sizeof(LevelPointGroup), 4,
+              kPointGroups))
         return fail("point records outside the level");
     for (uint32_t i = 0; i < level->pointGroups.count; ++i) {
         const LevelPointGroup& g = level->pointGroups.first.Get()[i];
-        if (g.pointCount < 0 || !span.Holds(g.points.Offset(), static_cast<uint32_t>(g.pointCount), 16, 4))
+        if (g.pointCount < 0 ||
+            !Take(span, records, g.points.Offset(), static_cast<uint32_t>(g.pointCount), 16, 4, kPoints))
             return fail("points outside the level");
     }
-    if (!span.Holds(level->boxes.first.Offset(), level->boxes.count, sizeof(LevelBox), 4))
+    if (!Take(span, records, level->boxes.first.Offset(), level->boxes.count, sizeof(LevelBox), 4, kBoxes))
         return fail("boxes outside the level");
     for (uint32_t i = 0; i < level->boxes.count; ++i) {
-        if (!CollisionOk(span, level->boxes.first.Get()[i].collision)) return fail("box collision outside the level");
+        if (!CollisionOk(span, records, level->boxes.first.Get()[i].collision)) return fail("box collision outside the level");
     }
-    if (!span.Holds(level->placements.first.Offset(), level->placements.count, sizeof(LevelPlacement), 4))
+    if (!Take(span, records, level->placements.first.Offset(), level->placements.count, sizeof(LevelPlacement), 4,
+              kPlacements))
         return fail("placements outside the level");
     for (uint32_t i = 0; i < level->placements.count; ++i) {
-        if (!CollisionOk(span, level->placements.first.Get()[i].collision))
+        if (!CollisionOk(span, records, level->placements.first.Get()[i].collision))
             return fail("placement collision outside the level");
     }
-    if (!span.Holds(level->paths.first.Offset(), level->paths.count, sizeof(LevelPath), 4))
+    if (!Take(span, records, level->paths.first.Offset(), level->paths.count, sizeof(LevelPath), 4, kPaths))
         return fail("paths outside the level");
     for (uint32_t i = 0; i < level->paths.count; ++i) {
         const LevelPath& p = level->paths.first.Get()[i];
-        if (p.nodeCount < 0 || !span.Holds(p.nodes.Offset(), static_cast<uint32_t>(p.nodeCount), 16, 4))
+        if (p.nodeCount < 0 ||
+            !Take(span, records, p.nodes.Offset(), static_cast<uint32_t>(p.nodeCount), 16, 4, kPathNodes))
             return fail("path nodes outside the level");
     }
-    if (!span.Holds(level->lights.first.Offset(), level->lights.count, sizeof(LevelLight), 4))
+    if (!Take(span, records, level->lights.first.Offset(), level->lights.count, sizeof(LevelLight), 4, kLights))
         return fail("lights outside the level");
     if (!level->collision.IsNull()) {
-        if (!span.Holds(level->collision.Offset(), 1, sizeof(LevelCollisionRecord), 4))
+        if (!Take(span, records, level->collision.Offset(), 1, sizeof(LevelCollisionRecord), 4, kCollisionRecord))
             return fail("collision record outside the level");
         const LevelCollisionRecord& c = *level->collision;
-        if (!span.Holds(c.signalFaces.Offset(), c.signalFaceCount, sizeof(LevelSignalFace), 4))
+        if (!Take(span, records, c.signalFaces.Offset(), c.signalFaceCount, sizeof(LevelSignalFace), 4, kSignalFaces))
             return fail("signal faces outside the level");
         for (uint32_t i = 0; i < c.signalFaceCount; ++i) {
             const uint16_t index = c.signalFaces.Get()[i].signalIndex;
             if (index != kNoSignal && index >= level->signals.count) return fail("signal face names no signal");
         }
     }
-    const LevelAreaBlend* blend = level->settings.areaBlend.Get();
     if (!level->settings.areaBlend.IsNull()) {
-        if (!span.Holds(level->settings.areaBlend.Offset(), 1, sizeof(LevelAreaBlend), 4))
+        if (!Take(span, records, level->settings.areaBlend.Offset(), 1, sizeof(LevelAreaBlend), 4, kAreaBlend))
             return fail("area blend outside the level");
-        if (!span.Holds(blend->block.Offset(), blend->block.IsNull() ? 0 : 1, sizeof(LevelEnvironmentBlock), 4))
+        // Followed only once it is known to lie inside.
+        const LevelAreaBlend* blend = level->settings.areaBlend.Get();
+        if (!Take(span, records, blend->block.Offset(), blend->block.IsNull() ? 0 : 1, sizeof(LevelEnvironmentBlock), 4,
+                  kEnvironmentBlock))
             return fail("environment block outside the level");
     }
-    if (!span.Holds(level->soundMarkers.first.Offset(), level->soundMarkers.count, sizeof(LevelSoundMarker), 4))
+    if (!Take(span, records, level->soundMarkers.first.Offset(), level->soundMarkers.count, sizeof(LevelSoundMarker), 4,
+              kSoundMarkers))
         return fail("sound markers outside the level");
     for (uint32_t i = 0; i < level->soundMarkers.count; ++i) {
         const LevelSoundMarker& m = level->soundMarkers.first.Get()[i];
         if (m.soundCount < 0 || m.triggerCount < 0) return fail("sound marker with a negative count");
         const uint32_t sounds = static_cast<uint32_t>(m.soundCount);
-        if (!span.Holds(m.handles.Offset(), sounds, sizeof(LevelSoundHandleSlot), 4) ||
-            !span.Holds(m.soundIds.Offset(), sounds, 4, 4))
+        if (!Take(span, records, m.handles.Offset(), sounds, sizeof(LevelSoundHandleSlot), 4, kSoundHandles) ||
+            !Take(span, records, m.soundIds.Offset(), sounds, 4, 4, kSoundIds))
             return fail("sound marker sounds outside the level");
-        if (!span.Holds(m.triggers.Offset(), static_cast<uint32_t>(m.triggerCount), sizeof(LevelSoundTrigger), 4))
+        if (!Take(span, records, m.triggers.Offset(), static_cast<uint32_t>(m.triggerCount), sizeof(LevelSoundTrigger), 4,
+                  kSoundTriggers))
             return fail("sound triggers outside the level");
         for (int32_t t = 0; t < m.triggerCount; ++t) {
             const LevelSoundTrigger& trigger = m.triggers.Get()[t];
-            if (!span.Holds(trigger.sounds.Offset(), trigger.soundCount, 4, 4))
+            if (!Take(span, records, trigger.sounds.Offset(), trigger.soundCount, 4, 4, kSoundTriggerIndices))
                 return fail("sound trigger indices outside the level");
             for (uint32_t k = 0; k < trigger.soundCount; ++k) {
                 // Negative means "none"; anything else indexes the marker's sounds.
@@ -141,34 +196,50 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
             }
         }
     }
-    if (!span.Holds(level->soundItems[0].first.Offset(), level->soundItems[0].count, 48, 4) ||
-        !span.Holds(level->soundItems[1].first.Offset(), level->soundItems[1].count, 64, 4))
+    if (!Take(span, records, level->soundItems[0].first.Offset(), level->soundItems[0].count, 48, 4, kSoundItems48) ||
+        !Take(span, records, level->soundItems[1].first.Offset(), level->soundItems[1].count, 64, 4, kSoundItems64))
         return fail("sound geometry outside the level");
-    if (!span.Holds(level->weather.Offset(), 1, sizeof(LevelWeather), 4) && !level->weather.IsNull())
+    if (!level->weather.IsNull() && !Take(span, records, level->weather.Offset(), 1, sizeof(LevelWeather), 4, kWeather))
         return fail("weather settings outside the level");
     // The markup lists themselves; each record's polyline, points and chain are
-    // checked when the record is added, so one bad record is skipped alone.
-    if (!span.Holds(level->markupBoxes.first.Offset(), level->markupBoxes.count, sizeof(MarkupRecord), 4))
+    // checked when the record is added, so one bad record is skipped alone. The
+    // parts that will be accepted there still join the records below.
+    if (!Take(span, records, level->markupBoxes.first.Offset(), level->markupBoxes.count, sizeof(MarkupRecord), 4,
+              kMarkupRecords))
         return fail("markup records outside the level");
-    if (!span.Holds(level->markupPolylines.first.Offset(), level->markupPolylines.count, sizeof(MarkupSource), 4))
+    for (uint32_t i = 0; i < level->markupBoxes.count; ++i)
+        NoteMarkupRecord(span, records, level->markupBoxes.first.Get()[i]);
+    if (!Take(span, records, level->markupPolylines.first.Offset(), level->markupPolylines.count, sizeof(MarkupSource),
+              4, kMarkupSources))
         return fail("markup sources outside the level");
+    for (uint32_t i = 0; i < level->markupPolylines.count; ++i)
+        NoteMarkupSource(span, records, level->markupPolylines.first.Get()[i]);
     if (!level->markerBlock.IsNull()) {
-        if (!span.Holds(level->markerBlock.Offset(), 1, sizeof(LevelMarkerBlock), 4))
+        if (!Take(span, records, level->markerBlock.Offset(), 1, sizeof(LevelMarkerBlock), 4, kMarkerBlock))
             return fail("marker block outside the level");
         const LevelMarkerBlock& block = *level->markerBlock;
-        if (!span.Holds(block.markers.Offset(), block.markerCount, sizeof(LevelMarker), 4))
+        if (!Take(span, records, block.markers.Offset(), block.markerCount, sizeof(LevelMarker), 4, kMarkers))
             return fail("markers outside the level");
-        if (!span.Holds(block.cameraViews.Offset(), block.cameraViewCount, kLevelCameraViewSize, 4))
+        if (!Take(span, records, block.cameraViews.Offset(), block.cameraViewCount, kLevelCameraViewSize, 4,
+                  kCameraViews))
             return fail("camera views outside the level");
-        if (!span.Holds(block.underWaterRays.Offset(), block.underWaterRayCount, kLevelUnderWaterRaySize, 4))
+        if (!Take(span, records, block.underWaterRays.Offset(), block.underWaterRayCount, kLevelUnderWaterRaySize, 4,
+                  kUnderWaterRays))
             return fail("under-water rays outside the level");
     }
-    if (!span.Holds(level->terrainGroups.first.Offset(), level->terrainGroups.count, sizeof(LevelTerrainGroup), 4))
+    // Terrain groups move each frame and mark their collision record.
+    if (!Take(span, records, level->terrainGroups.first.Offset(), level->terrainGroups.count, sizeof(LevelTerrainGroup),
+              4, kTerrainGroups))
         return fail("terrain groups outside the level");
     for (uint32_t i = 0; i < level->terrainGroups.count; ++i) {
         const qel::Ref32<LevelTerrainCollision> collision = level->terrainGroups.first.Get()[i].collision;
-        if (!collision.IsNull() && !span.Holds(collision.Offset(), 1, sizeof(LevelTerrainCollision), 1))
+        if (!collision.IsNull() &&
+            !Take(span, records, collision.Offset(), 1, sizeof(LevelTerrainCollision), 1, kTerrainCollision))
             return fail("terrain group collision record outside the level");
     }
+    // Load steps and relocations write into these records (positions, links,
+    // centres): one that shared bytes with another could rewrite a reference
+    // or a count after it was checked here.
+    if (!records.Disjoint()) return fail("records of the level share bytes");
     return true;
 }

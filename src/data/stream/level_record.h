@@ -98,6 +98,141 @@ struct LevelIntroDependency {
 };
 static_assert(sizeof(LevelIntroDependency) == 12);
 
+// ---- Spline key frames (LevelIntro::spline) --------------------------------
+// An intro's spline data: the current orientation and up to three curve sets
+// (translation, rotation, scale), each keeping its current time in the block.
+// Times are in frames (1.0 = one 30th of a second); a set of n keys has n
+// frames, and its time runs from 0 to n: past the last key's time a set keeps
+// the last key's value. All fields little-endian; the sets and their keys lie
+// in the unit's data (INSTANCE_CheckSplineData).
+
+// One key of a curve set, 32 bytes. Rotation keys hold a quaternion
+// {x, y, z, w}; translation and scale keys a vector {x, y, z} with the fourth
+// word kept. Between key k and k + 1 the set interpolates with
+// f = (t - time) x inverseDuration: spherical for rotations, linear otherwise.
+struct LevelSplineKey {
+    float value[4];              // 0
+    float time;                  // 16: the key's time in frames
+    uint8_t reserved20[8];       // 20: kept as read
+    float inverseDuration;       // 28: 1 / (next key's time - time); 0 on the last key
+};
+static_assert(sizeof(LevelSplineKey) == 32);
+static_assert(offsetof(LevelSplineKey, time) == 16);
+static_assert(offsetof(LevelSplineKey, inverseDuration) == 28);
+
+// A curve set's header; its keyCount keys follow at offset 16.
+inline constexpr uint8_t kSplineModeOnce = 1;
+inline constexpr uint8_t kSplineModeLoop = 2;
+inline constexpr uint8_t kSplineModeRepeat = 4;
+inline constexpr uint8_t kSplineModeMask = 7;
+struct LevelSplineCurve {
+    uint16_t keyCount;           // 0: the frame count; 0 = a set without keys
+    uint8_t mode;                // 2: low three bits kSplineMode*
+    uint8_t reserved3[13];       // 3: kept as read
+};
+static_assert(sizeof(LevelSplineCurve) == 16);
+inline LevelSplineKey* LevelSplineKeys(LevelSplineCurve* curve) {
+    return reinterpret_cast<LevelSplineKey*>(reinterpret_cast<uint8_t*>(curve) + sizeof(LevelSplineCurve));
+}
+inline const LevelSplineKey* LevelSplineKeys(const LevelSplineCurve* curve) {
+    return reinterpret_cast<const LevelSplineKey*>(reinterpret_cast<const uint8_t*>(curve) + sizeof(LevelSplineCurve));
+}
+
+// The current time of one curve set and the key whose interval holds it.
+struct LevelSplineTime {
+    float time;
+    uint32_t key;
+};
+static_assert(sizeof(LevelSplineTime) == 8);
+
+inline constexpr int32_t kSplineTranslation = 0;
+inline constexpr int32_t kSplineRotation = 1;
+inline constexpr int32_t kSplineScale = 2;
+struct LevelSplineData {
+    float matrix[16];                              // 0: the current orientation (row-major 4 x 4)
+    qel::Ref32<LevelSplineCurve> curves[3];        // 64, 68, 72: translation, rotation, scale; 0 = absent
+    LevelSplineTime times[3];                      // 76, 84, 92
+};
+static_assert(sizeof(LevelSplineData) == 100);
+static_assert(offsetof(LevelSplineData, curves) == 64);
+static_assert(offsetof(LevelSplineData, times) == 76);
+
+// ---- Generator settings (the overrides payload of a generator intro) -------
+// A generator intro's overrides block carries the common payload followed by
+// the spawner settings; offsets below are from the payload's start.
+
+// A spot an entry may spawn at: the position starts at offset 16.
+struct SpawnerPositionRecord {
+    uint8_t reserved0[16];
+    float position[4];           // 16
+};
+static_assert(sizeof(SpawnerPositionRecord) == 32);
+
+struct SpawnerPosition {
+    uint32_t weight;
+    qel::Ref32<SpawnerPositionRecord> record;
+};
+static_assert(sizeof(SpawnerPosition) == 8);
+
+// One entry of a spawn table, 28 bytes.
+struct SpawnerEntry {
+    uint16_t objectId;           // 0
+    uint8_t weight;              // 2: sequential: spawns in a row; by weight: its weight
+    uint8_t key;                 // 3
+    uint32_t positionMode;       // 4: 0 sequential, 1 weighted
+    uint32_t noPositionWeight;   // 8
+    uint32_t positionCount;      // 12
+    qel::Ref32<SpawnerPosition> positions;   // 16: [positionCount]
+    uint32_t scriptId;           // 20: script type of the spawned instance; 0 = its object's
+    qel::Ref32<IntroOverrides> overrides;    // 24: given to the spawned instance; 0 = none
+};
+static_assert(sizeof(SpawnerEntry) == 28);
+static_assert(offsetof(SpawnerEntry, positions) == 16);
+
+// A count, then count entries.
+struct SpawnerEntryTable {
+    uint32_t count;
+};
+static_assert(sizeof(SpawnerEntryTable) == 4);
+inline const SpawnerEntry* SpawnerEntries(const SpawnerEntryTable* table) {
+    return reinterpret_cast<const SpawnerEntry*>(reinterpret_cast<const uint8_t*>(table) + sizeof(SpawnerEntryTable));
+}
+
+inline constexpr uint8_t kSpawnerPauseWhileFlagged = 0x2;   // pause while the generator has flags bit 0x80
+inline constexpr uint8_t kSpawnerByWeight = 0x4;            // choose entries by weight
+struct SpawnerSettings {
+    IntroOverridePayload common;                          // 0
+    uint16_t maxAlive;                                    // 48
+    uint16_t reserved50;
+    int16_t totalLimit;                                   // 52: negative = unlimited
+    uint16_t reserved54;
+    uint8_t reserved56[4];
+    float delayMin;                                       // 60: while fewer than the maximum live
+    float delayMax;                                       // 64
+    float fullDelayMin;                                   // 68: otherwise
+    float fullDelayMax;                                   // 72
+    uint8_t reserved76[8];
+    float despawnFlagged;                                 // 84: spawned instances with flags bit 0x80; 0 = never
+    float despawnOther;                                   // 88
+    uint8_t flags;                                        // 92: kSpawner*
+    uint8_t reserved93[3];
+    qel::Ref32<qel::Ref32<SpawnerEntryTable>> fallback;   // 96
+    qel::Ref32<SpawnerEntryTable> entries;                // 100: a count of 0 uses the fallback
+    float lifetime;                                       // 104
+    uint32_t referenceId;                                 // 108: intro unique id of the despawn reference
+};
+static_assert(sizeof(SpawnerSettings) == 112);
+static_assert(offsetof(SpawnerSettings, maxAlive) == 48);
+static_assert(offsetof(SpawnerSettings, totalLimit) == 52);
+static_assert(offsetof(SpawnerSettings, delayMin) == 60);
+static_assert(offsetof(SpawnerSettings, fullDelayMin) == 68);
+static_assert(offsetof(SpawnerSettings, despawnFlagged) == 84);
+static_assert(offsetof(SpawnerSettings, flags) == 92);
+static_assert(offsetof(SpawnerSettings, fallback) == 96);
+static_assert(offsetof(SpawnerSettings, entries) == 100);
+static_assert(offsetof(SpawnerSettings, lifetime) == 104);
+static_assert(offsetof(SpawnerSettings, referenceId) == 108);
+
 // Bits of LevelIntro::options.
 inline constexpr uint8_t kIntroOptionWaitWhileLoading = 0x10;
 // Bits of LevelIntro::options2.
@@ -247,6 +382,31 @@ inline constexpr uint32_t kLevelCameraViewSize = 96;
 inline constexpr uint32_t kLevelUnderWaterRaySize = 256;
 inline constexpr uint32_t kUnderWaterRayFlags = 132;   // bit 0: drawn with the shared mesh
 inline constexpr uint32_t kUnderWaterRayBackRef = 232; // Ref32 to the game's item
+
+// An occupancy group of the marker block: its placement in the unit and its
+// points. 96 bytes; bytes not named are not read.
+struct LevelOccupancyGroup {
+    float matrix[16];                      // 0: rows 0-2 the axes, row 3 the translation
+    uint8_t pad64[12];
+    uint32_t pointCount;                   // 76
+    qel::Ref32<uint8_t> points;            // 80: pointCount x LevelOccupancyPoint
+    uint8_t pad84[12];
+};
+static_assert(sizeof(LevelOccupancyGroup) == 96);
+static_assert(offsetof(LevelOccupancyGroup, pointCount) == 76);
+static_assert(offsetof(LevelOccupancyGroup, points) == 80);
+// An occupancy point: its placement in the group, three values and a flag word
+// (only bit 0 is read). 96 bytes.
+struct LevelOccupancyPoint {
+    float matrix[16];                      // 0
+    uint8_t pad64[4];
+    float values[3];                       // 68, 72, 76
+    uint32_t flags;                        // 80
+    uint8_t pad84[12];
+};
+static_assert(sizeof(LevelOccupancyPoint) == 96);
+static_assert(offsetof(LevelOccupancyPoint, values) == 68);
+static_assert(offsetof(LevelOccupancyPoint, flags) == 80);
 
 // Heights meaning "no plane".
 inline constexpr float kLevelNoHeightHigh = 16384000.0f;
@@ -610,6 +770,7 @@ static_assert(offsetof(LevelRecord, optionalData) == 180);
 // their names, signals, portals, cells with their items, references and
 // fields, stream-group indices, point groups, placements, paths, boxes, lights,
 // terrain groups with their collision records, the collision record, sound
-// geometry, the environment field) lies inside the section. False with `why`
+// geometry, the environment field) lies inside the section, and that no two of
+// these records share a byte (load steps write into them). False with `why`
 // set otherwise.
 bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why);

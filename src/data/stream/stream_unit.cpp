@@ -67,13 +67,16 @@ void ReleaseLoadBuffer(StreamUnit* unit) {
     unit->loadBuffer = nullptr;
 }
 
-// Bytes of the section holding the level record, from the file's resource table.
+// Bytes of the section holding the level record, from the file's resource table:
+// the bytes at its data pointer (a handler's resource size may count a header
+// that lies before the data, as data-table items do).
 uint32_t LevelSectionSize(ResolveObject* resource, const void* level) {
     if (resource == nullptr || level == nullptr) return 0;
     for (const ResolveTableEntry& entry : resource->GetResourceTable()) {
         ResolveSection* handler = GetSectionHandler(entry.type);
         if (handler == nullptr || entry.handle == kResHandleNone || entry.handle == kResHandleNew) continue;
-        if (handler->GetBaseResourcePointer(entry.handle) == level) return handler->GetResourceSize(entry.handle);
+        if (handler->GetBaseResourcePointer(entry.handle) != level) continue;
+        return handler->GetResourceDataPointer(entry.handle) == level ? handler->GetResourceDataSize(entry.handle) : 0;
     }
     return 0;
 }

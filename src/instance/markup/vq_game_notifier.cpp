@@ -151,7 +151,7 @@ const std::vector<UnderWaterRayItem*>& VQGameNotifier::RayItems() { return Rays(
 void VQGameNotifier::OnReset() { ENEMY_GetGlobalState() = EnemyGlobalState{}; }
 
 void VQGameNotifier::OnLevelLoadCompleted() {
-    EnemyOccupancyMap::Get().RestoreValues();
+    if (EnemyOccupancyMap* map = EnemyOccupancyMap::Get()) map->RestoreValues();
     const uint8_t* profile = SAVE_GetFirstLiveProfile();
     EnemyGlobalState& state = ENEMY_GetGlobalState();
     state.wordA = static_cast<int32_t>(ProfileLoadU32(profile, kEnemyStateWordA));
@@ -160,7 +160,7 @@ void VQGameNotifier::OnLevelLoadCompleted() {
 }
 
 void VQGameNotifier::OnGameSaving() {
-    EnemyOccupancyMap::Get().SaveValues();
+    if (EnemyOccupancyMap* map = EnemyOccupancyMap::Get()) map->SaveValues();
     uint8_t* profile = SAVE_GetFirstLiveProfile();
     const EnemyGlobalState& state = ENEMY_GetGlobalState();
     ProfileStoreU32(profile, kEnemyStateWordA, static_cast<uint32_t>(state.wordA));
@@ -169,10 +169,12 @@ void VQGameNotifier::OnGameSaving() {
     ProfileStoreU32(profile, kEnemyStateByteD, state.byteD);
 }
 
-void VQGameNotifier::OnAllUnitsDumped(StreamUnit*, bool) { EnemyOccupancyMap::Get().ClearSavedValues(); }
+void VQGameNotifier::OnAllUnitsDumped(StreamUnit*, bool) {
+    if (EnemyOccupancyMap* map = EnemyOccupancyMap::Get()) map->ClearSavedValues();
+}
 
 void VQGameNotifier::OnUnitLoaded(StreamUnit* unit) {
-    EnemyOccupancyMap::Get().AddUnitRecords(unit);
+    if (EnemyOccupancyMap* map = EnemyOccupancyMap::Get()) map->AddUnitRecords(unit);
     if (unit == nullptr || unit->level == nullptr || unit->level->markerBlock.IsNull()) return;
     const LevelMarkerBlock& block = *unit->level->markerBlock;
     for (uint32_t i = 0; i < block.underWaterRayCount; ++i) {
@@ -192,7 +194,8 @@ void VQGameNotifier::OnUnitLoaded(StreamUnit* unit) {
 }
 
 void VQGameNotifier::OnUnitDumped(StreamUnit* unit) {
-    EnemyOccupancyMap::Get().RemoveUnitRecords(unit);
+    if (EnemyOccupancyMap* map = EnemyOccupancyMap::Get(); map != nullptr && unit != nullptr)
+        map->RemoveUnitRecords(unit->unitId);
     std::vector<UnderWaterRayItem*>& rays = Rays();
     for (size_t i = 0; i < rays.size();) {
         if (rays[i]->unit != unit) {
@@ -207,7 +210,8 @@ void VQGameNotifier::OnUnitDumped(StreamUnit* unit) {
 }
 
 void VQGameNotifier::OnWorldRelocated(const float* offset) {
-    if (offset != nullptr) EnemyOccupancyMap::Get().ShiftOrigin(qel::Vector3(offset[0], offset[1], offset[2]));
+    EnemyOccupancyMap* map = EnemyOccupancyMap::Get();
+    if (offset != nullptr && map != nullptr) map->ShiftOrigin(qel::Vector3(offset[0], offset[1], offset[2]));
 }
 
 void VQGameNotifier::OnUnitRelocated(StreamUnit* unit, const float* offset) {
@@ -218,7 +222,9 @@ void VQGameNotifier::OnUnitRelocated(StreamUnit* unit, const float* offset) {
     // The rays' effect objects come with the ray effect; none is placed yet.
 }
 
-void VQGameNotifier::OnLevelLoadAndInit(LevelRecord*) { EnemyOccupancyMap::Get().RecomputeNavigationPoints(); }
+void VQGameNotifier::OnLevelLoadAndInit(LevelRecord*) {
+    if (EnemyOccupancyMap* map = EnemyOccupancyMap::Get()) map->RecomputeNavAreas();
+}
 
 bool VQGameNotifier::ShouldSwitchOffIntroduced(Instance* instance) {
     if (instance == nullptr || (DefinitionFlags(instance) & kObjectIntroSwitchOff) == 0) return false;

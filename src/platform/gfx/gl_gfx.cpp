@@ -595,6 +595,11 @@ private:
     bool SetShaderAttributes(GLuint buffer, size_t offset, uint32_t stride, std::vector<GLint>& enabled);
     void SetStream1Attribute(const VertexElement& e, std::vector<GLint>& enabled);
     MOJOSHADER_glShader* CompileShader(const uint32_t* tokens, uint32_t kind, const char* notKindError);
+    // A pixel shader drawn without a vertex shader over pre-transformed
+    // vertices: the positions go to clip space on the CPU and a pass-through
+    // vertex shader hands colour and texture coordinates on.
+    GfxResult DrawPixelShaderOnly(GLenum mode, const uint8_t* cpuVertices, uint32_t stride, uint32_t vertexCount,
+                                  const void* indexData, GLenum indexType);
 
     std::shared_ptr<GlCore> m_core = std::make_shared<GlCore>();
     std::string m_lastError;
@@ -622,6 +627,7 @@ private:
     GlIndexBuffer* m_indices = nullptr;
     GlVertexShader* m_vs = nullptr;
     GlPixelShader* m_ps = nullptr;
+    MOJOSHADER_glShader* m_passThroughVs = nullptr;
     float m_clipPlanes[6][4] = {};
     GlStateBlock* m_recording = nullptr;
 };
@@ -827,6 +833,7 @@ GlDevice::~GlDevice() {
         Hold(m_indices, static_cast<GlIndexBuffer*>(nullptr));
         Hold(m_vs, static_cast<GlVertexShader*>(nullptr));
         Hold(m_ps, static_cast<GlPixelShader*>(nullptr));
+        if (m_passThroughVs) MOJOSHADER_glDeleteShader(m_passThroughVs);
         if (m_recording) m_recording->Release();
         DestroyBackBuffer();
         glDeleteFramebuffers(1, &m_drawFbo);
@@ -1081,8 +1088,89 @@ GfxResult GlDevice::CreateVertexShader(const uint32_t* tokens, IGfxVertexShader*
     return kOk;
 }
 
+namespace {
+
+// Instruction tokens after the opcode of the ps_1_x instructions the rewrite
+// below carries over.
+int Ps1OperandTokens(uint32_t opcode) {
+    switch (opcode) {
+        case 0: return 0;                             // nop
+        case 1: return 2;                             // mov
+        case 2: case 3: case 5: case 8: case 9: return 3;  // add sub mul dp3 dp4
+        case 4: case 18: return 4;                    // mad lrp
+        case 81: return 5;                            // def
+        default: return -1;
+    }
+}
+
+constexpr uint32_t kOpTex = 0x42, kOpTexReg2Ar = 0x45, kOpTexReg2Gb = 0x46;
+
+// A register token with the texture register N (type 3) of a ps_1_x program
+// turned into temporary 4 + N, which holds what was sampled into it.
+uint32_t MapPs1Register(uint32_t token) {
+    const uint32_t type = ((token >> 28) & 7) | ((token >> 8) & 0x18);
+    if (type != 3) return token;
+    const uint32_t number = token & 0x7FF;
+    return (token & ~(0x70000000u | 0x1800u | 0x7FFu)) | (4 + number);
+}
+
+}  // namespace
+
+// The translator has no dependent reads of ps_1_x (texreg2ar, texreg2gb):
+// such a program is rewritten into the equivalent ps_2_0 one, where each
+// dependent read is a swizzle of the first sample and a plain texld.
+// Empty when the program is something else or uses what the rewrite does not
+// know (the translator then reports it as it is).
+std::vector<uint32_t> RewriteDependentReads(const uint32_t* tokens, uint32_t count) {
+    std::vector<uint32_t> out;
+    if (count < 2 || (tokens[0] & 0xFFFFFF00u) != 0xFFFF0100u) return out;
+    bool dependent = false;
+    for (uint32_t i = 1; i < count && tokens[i] != 0x0000FFFFu;) {
+        const uint32_t op = tokens[i] & 0xFFFF;
+        if (op == kOpTexReg2Ar || op == kOpTexReg2Gb) dependent = true;
+        const int n = op == kOpTex ? 1 : (op == kOpTexReg2Ar || op == kOpTexReg2Gb) ? 2 : Ps1OperandTokens(op);
+        if (n < 0 || (tokens[i] & 0x40000000u)) return out;  // unknown, or co-issued
+        i += 1 + static_cast<uint32_t>(n);
+        if (i >= count) return out;
+    }
+    if (!dependent) return out;
+    out.push_back(0xFFFF0200u);
+    for (uint32_t t = 0; t < 4; ++t) {
+        out.insert(out.end(), {0x0200001Fu, 0x80000000u, 0xB0030000u | t});  // dcl tN.xy
+        out.insert(out.end(), {0x0200001Fu, 0x90000000u, 0xA00F0800u | t});  // dcl_2d sN
+    }
+    for (uint32_t i = 1; tokens[i] != 0x0000FFFFu;) {
+        const uint32_t op = tokens[i] & 0xFFFF;
+        if (op == kOpTex) {
+            const uint32_t n = tokens[i + 1] & 0x7FF;
+            // texld r(4+n), tn, sn
+            out.insert(out.end(), {0x03000042u, 0x800F0004u + n, 0xB0E40000u | n, 0xA0E40800u | n});
+            i += 2;
+        } else if (op == kOpTexReg2Ar || op == kOpTexReg2Gb) {
+            const uint32_t n = tokens[i + 1] & 0x7FF;
+            const uint32_t m = tokens[i + 2] & 0x7FF;
+            // mov r8.xy, r(4+m).wx (or .yz); texld r(4+n), r8, sn
+            const uint32_t swizzle = op == kOpTexReg2Ar ? 0x03u : 0xA9u;
+            out.insert(out.end(), {0x02000001u, 0x80030008u, 0x80000000u | swizzle << 16 | (4 + m)});
+            out.insert(out.end(), {0x03000042u, 0x800F0004u + n, 0x80E40008u, 0xA0E40800u | n});
+            i += 3;
+        } else {
+            const uint32_t n = static_cast<uint32_t>(Ps1OperandTokens(op));
+            out.push_back((tokens[i] & 0xFFFF) | n << 24);
+            for (uint32_t k = 1; k <= n; ++k) out.push_back(op == 81 ? tokens[i + k] : MapPs1Register(tokens[i + k]));
+            i += 1 + n;
+        }
+    }
+    out.insert(out.end(), {0x02000001u, 0x800F0800u, 0x80E40000u});  // mov oC0, r0
+    out.push_back(0x0000FFFFu);
+    return out;
+}
+
 GfxResult GlDevice::CreatePixelShader(const uint32_t* tokens, IGfxPixelShader** out) {
     *out = nullptr;
+    std::vector<uint32_t> rewritten;
+    if (const uint32_t bytes = tokens ? TokenBytes(tokens) : 0) rewritten = RewriteDependentReads(tokens, bytes / 4);
+    if (!rewritten.empty()) tokens = rewritten.data();
     MOJOSHADER_glShader* shader = CompileShader(tokens, 0xFFFF, "not a pixel shader token stream");
     if (!shader) return kErrCreateFailed;
     *out = new GlPixelShader(this, shader);
@@ -1218,6 +1306,18 @@ bool GlDevice::PrepareDraw() {
         glDepthMask(m_rs[kRsZWriteEnable] ? GL_TRUE : GL_FALSE);
     } else {
         glDisable(GL_DEPTH_TEST);
+    }
+    // Depth bias (render state 195, a fraction of the depth range) and the
+    // slope-scaled bias (175), both float bits: the constant part becomes
+    // steps of a 24-bit depth buffer.
+    float depthBias, slopeBias;
+    std::memcpy(&depthBias, &m_rs[195], sizeof depthBias);
+    std::memcpy(&slopeBias, &m_rs[175], sizeof slopeBias);
+    if ((depthBias != 0.0f || slopeBias != 0.0f) && std::isfinite(depthBias) && std::isfinite(slopeBias)) {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(slopeBias, depthBias * 16777215.0f);
+    } else {
+        glDisable(GL_POLYGON_OFFSET_FILL);
     }
     // Faces clockwise on screen are front faces; under the upper-left origin
     // those are the ones GL calls front with counter-clockwise winding, so the
@@ -1468,6 +1568,8 @@ GfxResult GlDevice::Draw(uint32_t type, uint32_t count, const uint8_t* cpuVertic
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         return kOk;
     }
+    if (m_ps && !m_vs && (m_fvf & kFvfXyzRhw) && cpuVertices)
+        return DrawPixelShaderOnly(mode, cpuVertices, stride, vertexCount, indexData, indexType);
     if (m_vs || m_ps || !m_fvf) {
         m_lastError = "a draw needs both shaders, or neither with a vertex format";
         return kErrInvalidCall;
@@ -1524,6 +1626,84 @@ GfxResult GlDevice::Draw(uint32_t type, uint32_t count, const uint8_t* cpuVertic
     }
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
+    return kOk;
+}
+
+GfxResult GlDevice::DrawPixelShaderOnly(GLenum mode, const uint8_t* cpuVertices, uint32_t stride,
+                                         uint32_t vertexCount, const void* indexData, GLenum indexType) {
+    if (!m_passThroughVs) {
+        // vs_2_0: position, colour and four texture coordinates passed on.
+        static const uint32_t kPassThrough[] = {
+            0xFFFE0200u,
+            0x0200001Fu, 0x80000000u, 0x900F0000u, 0x0200001Fu, 0x8000000Au, 0x900F0001u,
+            0x0200001Fu, 0x80000005u, 0x900F0002u, 0x0200001Fu, 0x80010005u, 0x900F0003u,
+            0x0200001Fu, 0x80020005u, 0x900F0004u, 0x0200001Fu, 0x80030005u, 0x900F0005u,
+            0x02000001u, 0xC00F0000u, 0x90E40000u, 0x02000001u, 0xD00F0000u, 0x90E40001u,
+            0x02000001u, 0xE00F0000u, 0x90E40002u, 0x02000001u, 0xE00F0001u, 0x90E40003u,
+            0x02000001u, 0xE00F0002u, 0x90E40004u, 0x02000001u, 0xE00F0003u, 0x90E40005u,
+            0x0000FFFFu};
+        m_passThroughVs = CompileShader(kPassThrough, 0xFFFE, "not a vertex shader token stream");
+        if (!m_passThroughVs) return kErrCreateFailed;
+    }
+    // Each vertex: clip position (4 floats), colour, four coordinate pairs.
+    struct Out {
+        float clip[4];
+        uint8_t color[4];
+        float tex[4][2];
+    };
+    const FvfLayout l = DescribeFvf(m_fvf);
+    std::vector<Out> v(vertexCount);
+    const float vx = static_cast<float>(m_viewport.x), vy = static_cast<float>(m_viewport.y);
+    const float vw = static_cast<float>(std::max(1u, m_viewport.width)), vh = static_cast<float>(std::max(1u, m_viewport.height));
+    for (uint32_t i = 0; i < vertexCount; ++i) {
+        const uint8_t* in = cpuVertices + static_cast<size_t>(i) * stride;
+        float p[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        std::memcpy(p, in, 16);
+        const float w = p[3] != 0.0f ? 1.0f / p[3] : 1.0f;
+        Out& o = v[i];
+        o.clip[0] = ((p[0] - vx) / vw * 2.0f - 1.0f) * w;
+        o.clip[1] = (1.0f - (p[1] - vy) / vh * 2.0f) * w;
+        o.clip[2] = p[2] * w;
+        o.clip[3] = w;
+        if (m_fvf & kFvfDiffuse) std::memcpy(o.color, in + l.diffuse, 4);
+        else std::memset(o.color, 0xFF, 4);
+        for (uint32_t t = 0; t < 4; ++t) {
+            if (t < l.texCount) std::memcpy(o.tex[t], in + l.tex + t * 8, 8);
+            else o.tex[t][0] = o.tex[t][1] = 0.0f;
+        }
+    }
+    MOJOSHADER_glBindShaders(m_passThroughVs, m_ps->shader);
+    MOJOSHADER_glProgramReady();
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    if (program == 0) {
+        const char* why = MOJOSHADER_glGetError();
+        m_lastError = why && *why ? why : "the pixel shader does not link with the pass-through vertex shader";
+        return kErrCreateFailed;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, m_streamBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(Out)), v.data(), GL_STREAM_DRAW);
+    std::vector<GLint> enabled;
+    auto attrib = [&](int usage, int index, GLint size, GLenum type, bool normalized, size_t at) {
+        const GLint loc = MOJOSHADER_glGetVertexAttribLocation(static_cast<MOJOSHADER_usage>(usage), index);
+        if (loc < 0) return;
+        glVertexAttribPointer(static_cast<GLuint>(loc), size, type, normalized ? GL_TRUE : GL_FALSE,
+                              static_cast<GLsizei>(sizeof(Out)), reinterpret_cast<const void*>(at));
+        glEnableVertexAttribArray(static_cast<GLuint>(loc));
+        enabled.push_back(loc);
+    };
+    attrib(kUsagePosition, 0, 4, GL_FLOAT, false, offsetof(Out, clip));
+    attrib(kUsageColor, 0, GL_BGRA, GL_UNSIGNED_BYTE, true, offsetof(Out, color));
+    for (int t = 0; t < 4; ++t) attrib(kUsageTexCoord, t, 2, GL_FLOAT, false, offsetof(Out, tex) + 8 * static_cast<size_t>(t));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    uint32_t drawn = vertexCount;
+    if (indexData) {
+        glDrawElements(mode, static_cast<GLsizei>(drawn), indexType, indexData);
+    } else {
+        glDrawArrays(mode, 0, static_cast<GLsizei>(drawn));
+    }
+    for (GLint loc : enabled) glDisableVertexAttribArray(static_cast<GLuint>(loc));
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     return kOk;
 }
 
@@ -1706,6 +1886,11 @@ public:
         if (adapter != 0 || (adapterFormat != kFmtX8R8G8B8 && adapterFormat != kFmtR5G6B5)) return kErrNotAvailable;
         GlFormat g;
         if (!LookupFormat(format, g)) return kErrNotAvailable;
+        // The shader translator cannot sample a depth texture with a
+        // comparison: plain depth formats are no depth-stencil textures here
+        // (the readable INTZ / RAWZ ones are).
+        if ((usage & kUsageDepthStencil) && resourceType == kRtypeTexture && (format == kFmtD16 || format == kFmtD24S8))
+            return kErrNotAvailable;
         if (usage & kUsageDepthStencil) return g.depth ? kOk : kErrNotAvailable;
         if (g.depth) return kErrNotAvailable;
         if ((usage & kUsageRenderTarget) && (g.compressed || resourceType == kRtypeVertexBuffer)) return kErrNotAvailable;

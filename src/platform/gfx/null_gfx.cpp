@@ -42,13 +42,14 @@ struct Shared {
 
 class NullSurface final : public IGfxSurface {
 public:
-    NullSurface(Shared s, SurfaceDesc desc) : m_s(std::move(s)), m_desc(desc) {
-        m_bytes.resize(static_cast<size_t>(desc.width) * desc.height * BytesPerPixel(desc.format));
-    }
+    NullSurface(Shared s, SurfaceDesc desc) : m_s(std::move(s)), m_desc(desc) {}
     SurfaceDesc GetDesc() const override { return m_desc; }
     GfxResult LockRect(LockedRect& out, uint32_t flags) override {
         m_s.log->Add("LockRect", Serial(), flags);
         if (Hit(m_s.faults->failLock)) return kErrInvalidCall;
+        // Memory only for surfaces that are locked: large targets never are.
+        if (m_bytes.empty())
+            m_bytes.resize(static_cast<size_t>(m_desc.width) * m_desc.height * BytesPerPixel(m_desc.format));
         out.pitch = static_cast<int32_t>(m_desc.width * BytesPerPixel(m_desc.format));
         out.bits = m_bytes.data();
         return kOk;

@@ -66,6 +66,8 @@ public:
     uint32_t GetWidth() const override { return m_width; }
     uint32_t GetHeight() const override { return m_height; }
     virtual void AddRef() {}
+    // Whether the global LOD bias applies to this texture (it does by default).
+    void SetGlobalBiasApplies(bool on) { m_flags = on ? (m_flags | 1u) : (m_flags & ~1u); }
     // Dynamic kind: writes lock with discard (the default) or without.
     void SetLockDiscard(bool discard) { m_lockDiscard = discard; }
 

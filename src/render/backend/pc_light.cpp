@@ -15,6 +15,7 @@
 #include "render/backend/pc_render_device.h"
 #include "render/backend/pc_texture.h"
 #include "render/backend/render_resource_section.h"
+#include "render/backend/shadow_view.h"
 #include "render/scene/pc_scene.h"
 
 namespace qel {
@@ -351,6 +352,60 @@ void PCRenderLight::BuildRecord(LightRecord* r) {
     r->boundsMax[0] = r->boundsMax[1] = -FLT_MAX;
     r->boundsMin[0] = r->boundsMin[1] = FLT_MAX;
     r->boundsMin[2] = 1.0f;
+
+    // Light space looks along the light's z axis from the spot's apex.
+    Matrix4 frame = m;
+    for (int i = 0; i < 3; ++i) frame.m[3][i] = position[i];
+    Matrix4InvertRigid(r->worldToLight, frame);
+    r->shadowMapSize = data.shadowMapSize;
+    r->secondary = (m_state & kStateSecondary) ? 1 : 0;
+    r->crop = (m_state & kStateCrop) ? 1 : 0;
+    r->shadowViews = static_cast<uint8_t>(m_shadowViews);
+    for (int i = 0; i < 3; ++i) {
+        r->secondaryThresholds[i] = m_secondary[i];
+        r->shadowParams[i] = m_shadowParams[i];
+    }
+}
+
+void PCRenderLight::SetCropToCasters(bool on) {
+    m_state = on ? (m_state | kStateCrop) : (m_state & ~kStateCrop);
+    m_dirty = true;
+}
+
+void PCRenderLight::PrepareShadow(const Vector3& centre, const Vector3& axis1, const Vector3& axis2,
+                                  const Vector3& axis3) {
+    if (LightRecord* record = GetRecord()) qel::PrepareShadow(record, centre, axis1, axis2, axis3);
+}
+
+bool PCRenderLight::ComputeCascadeBounds(Vector3& firstAxis, Vector3& secondAxis, float (*rects)[4]) {
+    LightRecord* record = GetRecord();
+    const PCScene* scene = record ? record->scene : nullptr;
+    if (!scene) return false;
+    const RenderViewDesc& view = scene->m_view;
+    const Vector3 direction{record->direction[0], record->direction[1], record->direction[2], 0.0f};
+    CascadeRectangles(view.camera, std::tan(view.fieldOfView * 0.5f), view.aspect, scene->m_rangeDistances,
+                      std::min(m_shadowViews, 4), direction, firstAxis, secondAxis, rects);
+    return true;
+}
+
+bool PCRenderLight::GetCascadeSplits(float splits[4]) const {
+    const PCScene* scene = m_device ? m_device->CurrentScene() : nullptr;
+    if (!scene) return false;
+    for (int i = 0; i < 4; ++i) splits[i] = scene->m_rangeDistances[i + 1];
+    return true;
+}
+
+void PrepareShadow(LightRecord* record, const Vector3& centre, const Vector3& axis1, const Vector3& axis2,
+                   const Vector3& axis3) {
+    PCScene* scene = record ? record->scene : nullptr;
+    if (!scene) return;
+    const ShadowFrustum* frustum = scene->ShadowFrustumOf();
+    if (!frustum) return;
+    // Spot lights see nothing nearer than their near plane; others divide
+    // by a small positive depth at least.
+    const float nearDistance = record->kind == kLightSpot ? std::max(record->nearOffset, record->range * 0.00001f) : 1e-3f;
+    WidenCasterBounds({record->boundsMax, record->boundsMin}, record->worldToLight,
+                      nearDistance > 1e-6f ? nearDistance : 1e-6f, *frustum, centre, axis1, axis2, axis3);
 }
 
 }  // namespace qel

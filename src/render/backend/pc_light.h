@@ -98,7 +98,22 @@ struct LightRecord {
     float cascade[4][16];
     float boundsMax[4];
     float boundsMin[4];
+    // What the submission job reads of the light, copied when the record is
+    // built so the job never reads a render light the game thread changes.
+    Matrix4 worldToLight;  // from the spot apex (or the light's place) into light space
+    uint32_t shadowMapSize;
+    uint8_t secondary;     // shadow-map size shrinks with the camera's distance
+    uint8_t crop;          // crop the spot projection to the caster bounds
+    uint8_t shadowViews;
+    uint8_t pad;
+    float secondaryThresholds[3];
+    float shadowParams[3];  // depth bias, slope-scaled bias, scale term
 };
+
+// Widens the record's caster bounds by a caster box (centre, half axes)
+// clipped against its scene's view frustum (made in frame memory on first use).
+void PrepareShadow(LightRecord* record, const Vector3& centre, const Vector3& axis1, const Vector3& axis2,
+                   const Vector3& axis3);
 
 class IRenderLight : public RenderResource {
 public:
@@ -121,7 +136,7 @@ public:
 
 class PCRenderLight final : public IRenderLight {
 public:
-    static constexpr uint32_t kStateEnabled = 1, kStateSecondary = 2, kStateShadows = 4;
+    static constexpr uint32_t kStateEnabled = 1, kStateSecondary = 2, kStateShadows = 4, kStateCrop = 8;
     static constexpr float kDefaultShadowParams[3] = {1.0f / 65536.0f, 2.2f, 0.0f};
 
     // Joins the device's light manager; `seedRandom` gives the random phase
@@ -149,6 +164,17 @@ public:
     bool IsEnabled() const override { return (m_state & kStateEnabled) != 0; }
     bool IsShadowReady() const override;
     void SetSecondaryFlag(bool on, float a, float b, float c) override;
+    // Spot lights: the shadow projection is cropped to what the casters cover.
+    void SetCropToCasters(bool on);
+    // Widens this frame's record's caster bounds by a caster's box; the
+    // record is built (or rebuilt for the current scene) first.
+    void PrepareShadow(const Vector3& centre, const Vector3& axis1, const Vector3& axis2, const Vector3& axis3);
+    // Directional lights: the axes across the light and each view's rectangle
+    // {min, max along the first axis, min, max along the second} of the
+    // current scene's cascade slices; false without a record or scene.
+    bool ComputeCascadeBounds(Vector3& firstAxis, Vector3& secondAxis, float (*rects)[4]);
+    // The current scene's cascade split distances from the second one (four).
+    bool GetCascadeSplits(float splits[4]) const;
 
     // The intensity at a device time (milliseconds), with flicker.
     float AnimatedIntensity(uint32_t timeMs) const;

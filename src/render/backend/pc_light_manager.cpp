@@ -2,14 +2,19 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 
 #include "core/debug/debug_channels.h"
 #include "core/memory/arena.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_device_texture.h"
+#include "render/backend/pc_color_surface.h"
+#include "render/backend/pc_depth_surface.h"
 #include "render/backend/pc_render_device.h"
+#include "render/backend/pc_shadow_map.h"
 #include "render/backend/pc_state_manager.h"
+#include "render/backend/shadow_view.h"
 #include "render/backend/pc_texture.h"
 #include "render/scene/pc_scene.h"
 
@@ -83,15 +88,6 @@ PCLightManager::PCLightManager(PCRenderDevice* device) : m_device(device) {
     m_falloffTexels = std::make_unique<uint32_t[]>(kFalloffWidth * kFalloffHeight);
 }
 
-PCLightManager::~PCLightManager() = default;
-
-void PCLightManager::CreateDeviceObjects() {
-    if (m_falloff) return;
-    auto* texture = new (std::nothrow) PCDynamicTexture(kFalloffWidth, kFalloffHeight, gfx::kFmtA8R8G8B8, 0, 1);
-    if (texture) m_falloff = std::make_unique<PCTexture>(texture, 0);
-}
-
-void PCLightManager::ReleaseDeviceObjects() { m_falloff.reset(); }
 
 void PCLightManager::RemoveLight(PCRenderLight* light) {
     auto drop = [light](std::vector<PCRenderLight*>& list) {
@@ -296,6 +292,7 @@ void PCLightManager::BeginFrame() {
     std::memset(m_chains, 0, sizeof m_chains);
     const PCDeviceManager* dm = GetDeviceManager();
     m_shadowsOff = dm && !dm->CurrentSettings().enableShadows;
+    t.shadowsOff = m_shadowsOff;
     m_setCount = 0;
     ++m_generation;
     m_cached = nullptr;
@@ -349,8 +346,201 @@ void PCLightManager::WriteSceneRow(PCScene* scene, uint32_t* row) {
     for (uint32_t k = 0; k < kFalloffWidth; ++k) row[k] = uint32_t{env.first[k]} << 16 | uint32_t{env.second[k]} << 8;
 }
 
-void PCLightManager::PrepareFrame(bool warmUpRuns) {
-    (void)warmUpRuns;
+// Shadow device objects.
+
+// Makes the manager's shadow objects at every device creation and reset and
+// drops them at every loss; a shadow failure never fails the device.
+class PCLightManager::DeviceObjectsHook final : public PCInternalResource {
+public:
+    explicit DeviceObjectsHook(PCLightManager* manager) : m_manager(manager) { CreateIfDeviceReady(); }
+    ~DeviceObjectsHook() override { m_manager->ReleaseDeviceObjects(); }
+    bool OnCreateDevice() override {
+        m_manager->CreateDeviceObjects();
+        return true;
+    }
+    void OnDestroyDevice() override { m_manager->ReleaseDeviceObjects(); }
+
+private:
+    PCLightManager* m_manager;
+};
+
+PCLightManager::~PCLightManager() {
+    m_hook.reset();
+    ReleaseDeviceObjects();
+}
+
+void PCLightManager::StartDeviceObjects() {
+    if (!m_falloff) {
+        auto* texture = new (std::nothrow) PCDynamicTexture(kFalloffWidth, kFalloffHeight, gfx::kFmtA8R8G8B8, 0, 1);
+        if (texture) m_falloff = std::make_unique<PCTexture>(texture, 0);
+    }
+    if (!m_hook && GetDeviceManager()) m_hook = std::make_unique<DeviceObjectsHook>(this);
+}
+
+void PCLightManager::StopDeviceObjects() {
+    m_hook.reset();
+    ReleaseDeviceObjects();
+    m_falloff.reset();
+}
+
+namespace {
+constexpr uint32_t kFmtG16R16 = 34, kFmtR16F = 111, kFmtG16R16F = 112;
+constexpr uint32_t kFmtDF16 = gfx::MakeFourCC('D', 'F', '1', '6');
+constexpr uint32_t kFmtDF24 = gfx::MakeFourCC('D', 'F', '2', '4');
+constexpr uint32_t kFmtGET4 = gfx::MakeFourCC('G', 'E', 'T', '4');
+constexpr uint32_t kRsSlopeScaleDepthBias = 175;
+constexpr uint32_t kRsDepthBias = 195;
+
+uint32_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+// Row-vector matrix to the four registers a shader reads it through (one
+// output coordinate each).
+void ToRegisters(float out[4][4], const Matrix4& m) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) out[r][c] = m.m[c][r];
+}
+}  // namespace
+
+bool PCLightManager::CreateDeviceObjects() {
+    ReleaseDeviceObjects();
+    PCDeviceManager* dm = GetDeviceManager();
+    const PCDeviceManager::Adapter* adapter = dm ? dm->CurrentAdapter() : nullptr;
+    if (!dm || !dm->Device() || !adapter || !dm->System()) return false;
+    const PCDeviceManager::Settings& settings = dm->CurrentSettings();
+
+    for (uint32_t f : {kFmtG16R16, kFmtR16F, kFmtG16R16F, static_cast<uint32_t>(gfx::kFmtR32F),
+                       static_cast<uint32_t>(gfx::kFmtA8R8G8B8)}) {
+        if (dm->CheckFormatSupport(f, gfx::kRtypeTexture, gfx::kUsageRenderTarget) && dm->CheckDepthStencilMatch(f)) {
+            m_colorFormat = f;
+            break;
+        }
+    }
+    m_depthFormat = m_colorFormat;
+    bool hardware = false, fourCC = false, triedHardware = false;
+    if (!settings.disableHardwareShadowMaps && !dm->LoadDebugRuntime()) {
+        triedHardware = true;
+        for (uint32_t f : {static_cast<uint32_t>(gfx::kFmtD16), static_cast<uint32_t>(gfx::kFmtD24S8)}) {
+            if (dm->CheckFormatSupport(f, gfx::kRtypeTexture, gfx::kUsageDepthStencil)) {
+                m_depthFormat = f;
+                hardware = true;
+                break;
+            }
+        }
+    }
+    if (settings.atiForceFetch4 || (triedHardware && !hardware)) {
+        for (uint32_t f : {kFmtDF16, kFmtDF24}) {
+            if (dm->CheckFormatSupport(f, gfx::kRtypeTexture, gfx::kUsageDepthStencil)) {
+                m_depthFormat = f;
+                hardware = false;
+                fourCC = true;
+                break;
+            }
+        }
+    }
+    if (!m_colorFormat || !m_depthFormat) {
+        ReleaseDeviceObjects();
+        return false;
+    }
+    m_depthTextureMode = hardware || fourCC;
+    m_fourCCDepth = fourCC;
+    if (hardware && !settings.disableNullRenderTargets &&
+        dm->CheckFormatSupport(gfx::kFmtNULL, gfx::kRtypeSurface, gfx::kUsageRenderTarget) &&
+        gfx::Succeeded(dm->System()->CheckDepthStencilMatch(adapter->ordinal, dm->DeviceType(), adapter->displayFormat,
+                                                            gfx::kFmtNULL, m_depthFormat)))
+        m_nullColorTargets = true;
+    m_filterMode = hardware ? kFilterHardware : (fourCC ? kFilterFourCC : kFilterColor);
+
+    const bool full = settings.enableShadows != 0;
+    m_shadowMap = new (std::nothrow) PCShadowMap(this, full ? ShadowAtlas::kFullWidth : 1024u,
+                                                 full ? ShadowAtlas::kFullHeight : 1024u);
+    if (!m_shadowMap || !m_shadowMap->CreateDeviceObjects()) {
+        QEL_DPRINTF(g_dcRender, "Light manager: the shadow map could not be made; shadows are not drawn\n");
+        ReleaseDeviceObjects();
+        return false;
+    }
+    return true;
+}
+
+void PCLightManager::ReleaseDeviceObjects() {
+    delete m_shadowMap;
+    m_shadowMap = nullptr;
+    for (PCColorSurface* s : m_sharedColor) delete s;
+    for (PCDepthSurface* s : m_sharedDepth) delete s;
+    m_sharedColor.clear();
+    m_sharedColorSizes.clear();
+    m_sharedDepth.clear();
+    m_depthTextureMode = m_fourCCDepth = m_nullColorTargets = false;
+    m_colorFormat = m_depthFormat = m_filterMode = 0;
+}
+
+PCColorSurface* PCLightManager::GetShadowColorSurface(uint32_t width, uint32_t height) {
+    for (size_t i = 0; i < m_sharedColor.size(); ++i)
+        if (m_sharedColorSizes[i][0] == width && m_sharedColorSizes[i][1] == height) return m_sharedColor[i];
+    // Four-character depth modes draw no colour: a 1 x 1 target stands in.
+    const uint32_t w = m_fourCCDepth ? 1 : width, h = m_fourCCDepth ? 1 : height;
+    auto* surface = new (std::nothrow)
+        PCColorSurface(w, h, false, PCColorSurface::kOwnTarget, m_nullColorTargets ? static_cast<uint32_t>(gfx::kFmtNULL) : 0u);
+    if (!surface) return nullptr;
+    m_sharedColor.push_back(surface);
+    // Remembered by the size asked for, which a 1 x 1 stand-in does not have.
+    m_sharedColorSizes.push_back({width, height});
+    return surface;
+}
+
+PCDepthSurface* PCLightManager::GetShadowDepthSurface(uint32_t width, uint32_t height) {
+    for (PCDepthSurface* s : m_sharedDepth)
+        if (s->Width() == width && s->Height() == height) return s;
+    auto* surface = new (std::nothrow) PCDepthSurface(width, height, false);
+    if (!surface) return nullptr;
+    m_sharedDepth.push_back(surface);
+    return surface;
+}
+
+// Shadow requests and the atlas.
+
+uint32_t PCLightManager::ShadowMapSize(const LightRecord& r) {
+    uint32_t size = ShadowAtlas::FloorPowerOfTwo(r.shadowMapSize);
+    if (!r.secondary || !r.scene || size == 0) return size;
+    const Matrix4& camera = r.scene->m_view.camera;
+    const Matrix4& light = r.lightToWorld;
+    float v[3], dir[3];
+    for (int i = 0; i < 3; ++i) {
+        v[i] = camera.m[3][i] - light.m[3][i];
+        dir[i] = light.m[2][i];
+    }
+    const float vv = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    const float a = v[0] * dir[0] + v[1] * dir[1] + v[2] * dir[2];
+    const float half = r.spotOuter * 0.5f;
+    const float side = std::sqrt(std::max(0.0f, vv - a * a));
+    const float d1 = std::max(0.0f, std::cos(half) * (side - a * std::tan(half)));
+    const float d2 = r.nearOffset - a;
+    const float d3 = std::sqrt(vv) - r.range;
+    const float d = std::max(d1, std::max(d2, d3));
+    const float* t = r.secondaryThresholds;
+    if (!(d > t[0])) return size;
+    if (d < t[1]) return size / 2;
+    if (d < t[2]) return size / 4;
+    return size / 8;
+}
+
+bool PCLightManager::RequestShadowMaps(LightRecord* record) {
+    if (!record) return false;
+    return m_atlas.RequestMaps(record, std::min(ShadowMapSize(*record), ShadowAtlas::kLargeSize), record->shadowViews);
+}
+
+void PCLightManager::PackShadowAtlas(uint32_t* width, uint32_t* height) {
+    m_atlas.Pack();
+    if (width) *width = m_atlas.Width();
+    if (height) *height = m_atlas.Height();
+}
+
+// The frame's preparation (submission job).
+
+void PCLightManager::WriteFalloffRows() {
     const FrameTable& t = *m_tables[m_buildIndex ^ 1];
     uint32_t* texels = m_falloffTexels.get();
     std::memset(texels, 0, sizeof(uint32_t) * kFalloffWidth * kFalloffHeight);
@@ -362,13 +552,206 @@ void PCLightManager::PrepareFrame(bool warmUpRuns) {
     }
     for (int32_t i = 0; i < t.sceneCount; ++i)
         WriteSceneRow(t.scenes[i], texels + static_cast<size_t>(96 + i) * kFalloffWidth);
-    PCDeviceManager* dm = GetDeviceManager();
-    PCStateManager* sm = dm ? dm->StateManager() : nullptr;
-    if (!m_falloff || !sm) return;
+    if (!m_falloff) return;
     if (PCDeviceBaseTexture* device = m_falloff->GetDeviceTexture())
         device->Upload(reinterpret_cast<const uint8_t*>(texels));
-    sm->SetTexture(15, m_falloff.get(), 0, 0.0f);
+}
+
+void PCLightManager::WriteNeutralConstants(PCStateManager* sm) {
+    static const float kPixel[6][4] = {{1, 1, 1, 1}, {0, 0, 0, 0}, {1, 1, 1, 1},
+                                       {0, 0, 0, 0}, {1, 1, 1, 1}, {0, 0, 0, 0}};
+    static const float kVertex[4][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, -1, 1}};
+    static const float kZero[4] = {0, 0, 0, 0};
+    sm->SetPixelConstants(80, kPixel[0], 6);
+    sm->SetVertexConstants(81, kVertex[0], 4);
+    sm->SetPixelConstants(96, kZero, 1);
+}
+
+void PCLightManager::PrepareFrameLights(bool warmUpRuns) {
+    WriteFalloffRows();
+    PCDeviceManager* dm = GetDeviceManager();
+    PCStateManager* sm = dm ? dm->StateManager() : nullptr;
     m_loaded = nullptr;
+    if (!sm) return;
+    sm->SetPixelShaderBoolMask(0);
+    sm->SetAddress(15, 0);
+    sm->SetTexture(15, m_falloff.get(), 0, 0.0f);
+    sm->SetTexture(14, nullptr, 0, 0.0f);
+    if (sm->CacheWord(PCStateManager::kCacheRenderState + gfx::kRsClipPlaneEnable) != 0) sm->SetClipPlane(false);
+    WriteNeutralConstants(sm);
+
+    const FrameTable& t = *m_tables[m_buildIndex ^ 1];
+    m_atlas.Reset(m_shadowMap ? m_shadowMap->Width() : 0, m_shadowMap ? m_shadowMap->Height() : 0);
+    if (!t.shadowsOff) {
+        for (int32_t i = 0; i < t.recordCount; ++i) {
+            LightRecord* r = t.records[i];
+            if (r->kind == kLightDirectional && r->hasCasters && r->inUse) RequestShadowMaps(r);
+        }
+    }
+    bool granted = false;
+    for (int32_t i = 0; i < t.recordCount; ++i) {
+        LightRecord* r = t.records[i];
+        if (r->kind == kLightDirectional) continue;
+        // Without shadows only the first light that falls back gets a map.
+        if (t.shadowsOff && (!r->fallback || granted)) continue;
+        if (r->hasCasters && r->inUse && RequestShadowMaps(r)) granted = true;
+    }
+    sm->SetDepthState(gfx::kCmpLessEqual, true);
+    sm->SetColorWrite(0xF);
+    DrawShadowAtlas(warmUpRuns);
+
+    if (m_shadowMap) {
+        sm->SetAddress(14, 0);
+        sm->SetTexture(14, m_shadowMap->SampledTexture(), m_depthTextureMode ? 1 : 0, 0.0f);
+        if (m_fourCCDepth && sm->Device()) sm->Device()->SetSamplerState(14, gfx::kSampMipMapLodBias, kFmtGET4);
+    }
+    if (sm->CacheWord(PCStateManager::kCacheRenderState + kRsDepthBias) != 0) sm->SetRenderState(kRsDepthBias, 0);
+    if (sm->CacheWord(PCStateManager::kCacheRenderState + kRsSlopeScaleDepthBias) != 0)
+        sm->SetRenderState(kRsSlopeScaleDepthBias, 0);
+}
+
+void PCLightManager::DrawShadowAtlas(bool warmUpRuns) {
+    PCDeviceManager* dm = GetDeviceManager();
+    PCStateManager* sm = dm ? dm->StateManager() : nullptr;
+    if (!sm || !m_shadowMap || !m_shadowMap->ColorSurface() || !m_shadowMap->DepthSurface()) return;
+    const bool any = m_atlas.RequestCount() > 0;
+    if (!any && !warmUpRuns) return;
+    dm->PushColorSurface(m_shadowMap->ColorSurface());
+    dm->PushDepthSurface(m_shadowMap->DepthSurface());
+    if (m_depthTextureMode) sm->SetColorWrite(0);
+    if (any) {
+        uint32_t width = 0, height = 0;
+        PackShadowAtlas(&width, &height);
+        for (int32_t i = 0; i < m_atlas.RequestCount(); ++i) {
+            const ShadowAtlas::Request& request = m_atlas.RequestAt(i);
+            ShadowAtlas::Tile tiles[4];
+            const int32_t n = std::min<int32_t>(request.count, 4);
+            for (int32_t k = 0; k < n; ++k) tiles[k] = m_atlas.SlotTile(request.firstSlot + k);
+            SetupShadowView(request.record, tiles, request.size, warmUpRuns);
+        }
+    }
+    dm->PopSurfaces();
+    sm->SetColorWrite(0xF);
+    if (PCRenderDevice* device = m_device) device->SetDrawScene(nullptr);
+}
+
+void PCLightManager::BindTile(const ShadowAtlas::Tile& tile) {
+    PCDeviceManager* dm = GetDeviceManager();
+    PCColorSurface* color = m_shadowMap->ColorSurface();
+    const float w = static_cast<float>(m_atlas.Width()), h = static_cast<float>(m_atlas.Height());
+    const float s = static_cast<float>(tile.size);
+    color->SetViewportAndDepth(static_cast<float>(tile.x) / w, static_cast<float>(tile.y) / h, s / w, s / h, 0.0f, 1.0f);
+    color->SetFullDepthRange(true);
+    color->ApplyViewport();
+    // White is the farthest depth in a colour shadow map.
+    dm->Clear(gfx::kClearTarget | gfx::kClearZBuffer, 0xFFFFFFFFu, 1.0f, 0);
+}
+
+void PCLightManager::SetupShadowView(LightRecord* record, const ShadowAtlas::Tile* tiles, uint32_t size,
+                                     bool warmUpRuns) {
+    (void)size;
+    PCDeviceManager* dm = GetDeviceManager();
+    PCStateManager* sm = dm ? dm->StateManager() : nullptr;
+    if (!record || !tiles || !sm || !m_shadowMap || !m_shadowMap->ColorSurface()) return;
+    m_device->SetDrawScene(record->scene);
+    m_shadowPass = {record->kind == kLightDirectional ? 24 : 16, -1, !warmUpRuns};
+    const float* p = record->shadowParams;
+    sm->SetRenderState(kRsDepthBias, Bits(p[0]));
+    sm->SetRenderState(kRsSlopeScaleDepthBias, Bits(p[1]));
+    sm->SetPixelConstant(4, p[0], p[1], 0.0f, 0.0f);
+    if (record->kind == kLightDirectional)
+        SetupCascadeViews(record, tiles, sm);
+    else
+        SetupSpotView(record, tiles[0], sm);
+}
+
+void PCLightManager::SetupSpotView(LightRecord* record, const ShadowAtlas::Tile& tile, PCStateManager* sm) {
+    const float nearDistance = std::max(record->nearOffset, record->range * 0.00001f);
+    Matrix4 projection;
+    PerspectiveFov(projection, record->spotOuter, 1.0f, nearDistance, record->range);
+    if (record->crop) CropToCasterBounds(projection, record->boundsMax, record->boundsMin);
+    BindTile(tile);
+    // Scaling light space pushes every caster back a little: the scale term
+    // acts as a bias that grows with the distance from the light.
+    const float k = record->shadowParams[2] + 1.0f;
+    Matrix4 scale, view;
+    Matrix4MakeScale(scale, Vector3{k, k, k, 0.0f});
+    MatrixThen(view, record->worldToLight, scale);
+    sm->SetViewMatrix(&view.m[0][0]);
+    sm->SetProjectionMatrix(&projection.m[0][0]);
+    record->casters[0].SortByClass(2);
+    record->casters[0].DrawAll(2);
+    Matrix4 texture, lightClip, shadow;
+    TileTextureMatrix(texture, tile.x, tile.y, tile.size, m_atlas.Width(), m_atlas.Height());
+    MatrixThen(lightClip, record->worldToLight, projection);
+    MatrixThen(shadow, lightClip, texture);
+    ToRegisters(record->shadow, shadow);
+}
+
+void PCLightManager::SetupCascadeViews(LightRecord* record, const ShadowAtlas::Tile* tiles, PCStateManager* sm) {
+    static constexpr float kCascadeNear[4] = {-120000.0f, -90000.0f, -60000.0f, -60000.0f};
+    const PCScene* scene = record->scene;
+    if (!scene) return;
+    const RenderViewDesc& view = scene->m_view;
+    const float tanHalf = std::tan(view.fieldOfView * 0.5f);
+    const Vector3 direction{record->direction[0], record->direction[1], record->direction[2], 0.0f};
+    const int32_t count = std::min<int32_t>(record->shadowViews, 4);
+    Matrix4 cascade[4];
+    for (int32_t i = 0; i < 4; ++i) cascade[i] = Matrix4{};
+    for (int32_t i = 0; i < count; ++i) {
+        const CascadeSphere sphere =
+            CascadeSliceSphere(tanHalf, view.aspect, scene->m_rangeDistances[i + 1], scene->m_rangeDistances[i]);
+        Vector3 centre;
+        Matrix4TransformPoint(centre, view.camera, Vector3{0.0f, 0.0f, sphere.centreZ, 0.0f});
+        Matrix4 lightView, projection;
+        CascadeLightView(lightView, direction, centre, sphere.radius);
+        OrthoOffCenter(projection, -512.0f, -512.0f, 512.0f, 512.0f, kCascadeNear[i], sphere.radius);
+        BindTile(tiles[i]);
+        // Every cascade draws its casters through its own view.
+        sm->SetViewMatrix(&lightView.m[0][0]);
+        sm->SetProjectionMatrix(&projection.m[0][0]);
+        if (i == 0) sm->UploadMatrices();
+        record->casters[i].SortByClass(2);
+        record->casters[i].DrawAll(2);
+        Matrix4 texture, lightClip;
+        TileTextureMatrix(texture, tiles[i].x, tiles[i].y, tiles[i].size, m_atlas.Width(), m_atlas.Height());
+        MatrixThen(lightClip, lightView, projection);
+        MatrixThen(cascade[i], lightClip, texture);
+        std::memcpy(record->cascade[i], &cascade[i].m[0][0], sizeof record->cascade[i]);
+    }
+    // Cascades 1-3 as a scale and offset of cascade 0's coordinates.
+    float v[4][3];
+    for (int i = 0; i < 4; ++i)
+        for (int c = 0; c < 3; ++c)
+            v[i][c] = std::max(std::fabs(cascade[i].m[0][c]), std::max(std::fabs(cascade[i].m[1][c]), std::fabs(cascade[i].m[2][c])));
+    float scaleOffset[6][4];
+    for (int i = 1; i < 4; ++i) {
+        float* a = scaleOffset[2 * (i - 1)];
+        float* b = scaleOffset[2 * (i - 1) + 1];
+        for (int c = 0; c < 3; ++c) {
+            a[c] = v[0][c] != 0.0f ? v[i][c] / v[0][c] : 0.0f;
+            b[c] = cascade[i].m[3][c] - cascade[0].m[3][c] * a[c];
+        }
+        a[3] = 0.0f;
+        b[3] = 1.0f;
+    }
+    Matrix4 m0 = cascade[0];
+    const Matrix4& camera = view.camera;
+    float depthOffset = 0.0f;
+    for (int c = 0; c < 3; ++c) {
+        m0.m[c][3] = camera.m[2][c];
+        depthOffset -= camera.m[2][c] * camera.m[3][c];
+    }
+    m0.m[3][3] = depthOffset;
+    float registers[4][4];
+    ToRegisters(registers, m0);
+    sm->SetVertexConstants(81, registers[0], 4);
+    sm->SetPixelConstants(80, scaleOffset[0], 6);
+    const float distances[4] = {scene->m_rangeDistances[0], scene->m_rangeDistances[1], scene->m_rangeDistances[2],
+                                scene->m_rangeDistances[3]};
+    sm->SetPixelConstants(96, distances, 1);
+    Matrix4 identity;
+    std::memcpy(record->shadow, &identity.m[0][0], sizeof record->shadow);
 }
 
 }  // namespace qel

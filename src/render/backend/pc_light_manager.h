@@ -7,15 +7,21 @@
 // frame table of the frame being built; the submission job reads only the
 // other table (the one EndFrame handed over).
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "render/backend/pc_light.h"
+#include "render/backend/shadow_atlas.h"
 
 namespace qel {
 
+class PCColorSurface;
+class PCDepthSurface;
+class PCInternalResource;
 class PCScene;
+class PCShadowMap;
 class PCStateManager;
 class PCTexture;
 
@@ -61,6 +67,7 @@ public:
         PCScene* scenes[kMaxScenes];
         int32_t sceneCount;
         bool reported;  // one "Render" message a frame when a table is full
+        bool shadowsOff;  // the device setting when the frame began
     };
 
     explicit PCLightManager(PCRenderDevice* device);
@@ -94,9 +101,10 @@ public:
     // to the job.
     void BeginFrame();
     void EndFrame();
-    // On the submission job, before the scenes draw: writes the falloff rows
-    // of the job's table and binds the texture on sampler 15.
-    void PrepareFrame(bool warmUpRuns);
+    // On the submission job, before the scenes draw: the falloff rows, the
+    // neutral light constants, the frame's shadow requests, the atlas drawn
+    // and bound on sampler 14, the depth biases reset.
+    void PrepareFrameLights(bool warmUpRuns);
     // Every scene gets a falloff row (96 + its index, shared row 127 past 32).
     void BeginScene(PCScene* scene);
     void EndScene(PCScene* scene) { (void)scene; }
@@ -104,9 +112,53 @@ public:
     // The falloff row of a scene (written into the scene at BeginScene).
     static void WriteSceneRow(PCScene* scene, uint32_t* row);
 
-    // Device objects (made with the device).
-    void CreateDeviceObjects();
+    // The render device starts and stops the manager's device objects: the
+    // falloff texture, and the shadow objects made again at every device
+    // creation and reset.
+    void StartDeviceObjects();
+    void StopDeviceObjects();
+    // Chooses the shadow formats and makes the shadow map; false (nothing
+    // made, shadows not drawn) without usable formats or device.
+    bool CreateDeviceObjects();
+    // Clears the choices, deletes the shadow map and the shared surfaces.
     void ReleaseDeviceObjects();
+    // The shared surface of a size, made on first request.
+    PCColorSurface* GetShadowColorSurface(uint32_t width, uint32_t height);
+    PCDepthSurface* GetShadowDepthSurface(uint32_t width, uint32_t height);
+
+    // Shadow filter modes (the pixel shaders' shadow variant).
+    static constexpr uint32_t kFilterHardware = 6, kFilterFourCC = 2, kFilterColor = 4;
+    PCShadowMap* ShadowMap() const { return m_shadowMap; }
+    bool DepthTextureMode() const { return m_depthTextureMode; }
+    bool FourCCDepthMode() const { return m_fourCCDepth; }
+    bool NullColorTargets() const { return m_nullColorTargets; }
+    uint32_t ShadowColorFormat() const { return m_colorFormat; }
+    uint32_t ShadowDepthFormat() const { return m_depthFormat; }
+    uint32_t ShadowFilterMode() const { return m_filterMode; }
+    size_t SharedColorSurfaceCount() const { return m_sharedColor.size(); }
+    size_t SharedDepthSurfaceCount() const { return m_sharedDepth.size(); }
+
+    // The size a record's light asks for this frame: its data's size (a power
+    // of two at most, 0 for none), shrunk with the camera's distance from the
+    // light's volume when its secondary flag is set.
+    static uint32_t ShadowMapSize(const LightRecord& record);
+    // Accepts the record's maps into this frame's atlas.
+    bool RequestShadowMaps(LightRecord* record);
+    // Places the accepted maps; the atlas's width and height.
+    void PackShadowAtlas(uint32_t* width, uint32_t* height);
+    const ShadowAtlas& Atlas() const { return m_atlas; }
+    // Draws one light's shadow view(s) into its tiles (submission job).
+    void SetupShadowView(LightRecord* record, const ShadowAtlas::Tile* tiles, uint32_t size, bool warmUpRuns);
+
+    // Read by the drawing of shadow casters while a shadow view draws:
+    // 16 for spot lights and 24 for directional ones, a word of -1, and
+    // whether the casters draw for real (no shader warm-up this frame).
+    struct ShadowPassValues {
+        int32_t count = 0;
+        int32_t word = 0;
+        bool drawing = false;
+    };
+    const ShadowPassValues& ShadowPass() const { return m_shadowPass; }
 
     int32_t ActiveCount() const { return static_cast<int32_t>(m_current.size()); }
     int32_t ShadowCount() const { return static_cast<int32_t>(m_shadowLights.size()); }
@@ -127,7 +179,14 @@ public:
     static void AssignSlots(const LightSet* set, int32_t slots[LightSet::kMaxLights]);
 
 private:
+    class DeviceObjectsHook;
     void ReportFull(const char* what);
+    void WriteFalloffRows();
+    void WriteNeutralConstants(PCStateManager* sm);
+    void DrawShadowAtlas(bool warmUpRuns);
+    void SetupSpotView(LightRecord* record, const ShadowAtlas::Tile& tile, PCStateManager* sm);
+    void SetupCascadeViews(LightRecord* record, const ShadowAtlas::Tile* tiles, PCStateManager* sm);
+    void BindTile(const ShadowAtlas::Tile& tile);
 
     PCRenderDevice* m_device;
     std::vector<PCRenderLight*> m_lights;
@@ -148,6 +207,21 @@ private:
     int32_t m_blendedCasters = 0;
     uint32_t m_framesEnded = 0;
     bool m_shadowsOff = false;  // the device setting, read at each frame start
+
+    // Shadow state.
+    std::unique_ptr<DeviceObjectsHook> m_hook;
+    PCShadowMap* m_shadowMap = nullptr;
+    std::vector<PCColorSurface*> m_sharedColor;
+    std::vector<std::array<uint32_t, 2>> m_sharedColorSizes;  // the size each was asked for
+    std::vector<PCDepthSurface*> m_sharedDepth;
+    bool m_depthTextureMode = false;
+    bool m_fourCCDepth = false;
+    bool m_nullColorTargets = false;
+    uint32_t m_colorFormat = 0;
+    uint32_t m_depthFormat = 0;
+    uint32_t m_filterMode = 0;
+    ShadowAtlas m_atlas;
+    ShadowPassValues m_shadowPass;
 };
 
 }  // namespace qel

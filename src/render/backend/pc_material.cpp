@@ -2,6 +2,7 @@
 
 #include "core/debug/debug_channels.h"
 #include "core/memory/allocator.h"
+#include "data/res/section_span.h"
 #include "render/backend/hash64.h"
 #include "render/backend/pc_render_device.h"
 #include "render/backend/pc_shader_lib.h"
@@ -94,6 +95,28 @@ bool PCMaterial::Check() {
         if (*lib && (lib->Offset() >= ArenaSize() ||
                      !ShaderLibSection::IsLoadedLibrary(static_cast<PCShaderLib*>(ArenaPointer(lib->Offset())))))
             ok = false;
+    // Slot hashes are written into the record: a block that shares bytes with
+    // the header (its pointer words), another block, the bindings or the
+    // constants would change them after this check. Bindings and constants
+    // that failed are dropped below, so only the slots count then.
+    enum Kind : uint32_t { kHeader, kSlot, kBindings, kPixelConstants, kVertexConstants };
+    SectionRecords records;
+    records.Add(static_cast<uint32_t>(begin), sizeof(MaterialRecord), kHeader);
+    for (const Ref32<MaterialSlotBlock>& slot : m_record->slots)
+        if (slot) records.Add(slot.Offset(), slot->HashedSize() + 8, kSlot);
+    if (ok) {
+        records.Add(m_record->bindings.Offset(), uint64_t{m_record->BindingCount()} * sizeof(MaterialTextureBinding),
+                    kBindings);
+        records.Add(m_record->pixelConstants.Offset(), uint64_t{m_record->pixelConstantCount} * 16, kPixelConstants);
+        records.Add(m_record->vertexConstants.Offset(), uint64_t{m_record->vertexConstantCount} * 16,
+                    kVertexConstants);
+    }
+    if (!records.Disjoint()) {
+        QEL_DPRINTF(g_dcRender, "Material %u: parts of its record share bytes; drawn with the fallback\n",
+                    m_record->id);
+        for (Ref32<MaterialSlotBlock>& slot : m_record->slots) slot = nullptr;
+        ok = false;
+    }
     if (!ok) {
         QEL_DPRINTF(g_dcRender, "Material %u: its record reaches outside its %u bytes; drawn with the fallback\n",
                     m_record->id, m_size);
@@ -126,18 +149,24 @@ void PCMaterial::SetData(void* record, uint32_t size) {
             break;
         }
     }
+    // Every hash is computed before any is written, so no write can change
+    // what a later hash reads, even if the blocks were not kept apart.
     const uint64_t begin = ArenaOffsetOf(m_record);
-    for (Ref32<MaterialSlotBlock>& slot : m_record->slots) {
+    uint64_t hashes[MaterialRecord::kSlotCount] = {};
+    for (uint32_t kind = 0; kind < MaterialRecord::kSlotCount; ++kind) {
+        Ref32<MaterialSlotBlock>& slot = m_record->slots[kind];
         if (!slot) continue;
         // Checked again here: a slot the check kept must still lie in the record.
         const uint64_t at = slot.Offset();
-        if (at < begin || at - begin > m_size || sizeof(MaterialSlotBlock) > m_size - (at - begin)) {
+        if (at < begin + sizeof(MaterialRecord) || at - begin > m_size ||
+            sizeof(MaterialSlotBlock) > m_size - (at - begin) || slot->HashedSize() + 8 > m_size - (at - begin)) {
             slot = nullptr;
             continue;
         }
-        MaterialSlotBlock* block = slot.Get();
-        block->hash = Hash64(&block->count, block->HashedSize()) & ~uint64_t{1};
+        hashes[kind] = Hash64(&slot->count, slot->HashedSize()) & ~uint64_t{1};
     }
+    for (uint32_t kind = 0; kind < MaterialRecord::kSlotCount; ++kind)
+        if (m_record->slots[kind]) m_record->slots[kind]->hash = hashes[kind];
 }
 
 const MaterialSlotBlock* PCMaterial::SlotBlock(uint32_t meshKind) const {

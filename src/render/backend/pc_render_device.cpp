@@ -16,7 +16,7 @@
 #include "render/backend/pc_render_image.h"
 #include "render/backend/pc_render_model.h"
 #include "render/backend/pc_render_model_instance.h"
-#include "render/backend/pc_terrain.h"
+#include "render/backend/pc_render_terrain.h"
 #include "render/backend/pc_render_target.h"
 #include "render/backend/pc_color_surface.h"
 #include "render/backend/pc_shader.h"
@@ -89,9 +89,16 @@ public:
         const gfx::PresentParameters& pp = dm->PresentParameters();
         m_device->RebuildBufferTexturePool(pp.backBufferWidth, pp.backBufferHeight, m_device->m_fullScreenEffectsAllowed);
         for (PCBaseRenderTarget* t : m_device->m_registeredTargets) t->AcquireTextures();
-        return dm->State() == PCDeviceManager::kStateRunning;
+        if (dm->State() == PCDeviceManager::kStateRunning)
+            m_device->CreatePostEffects(pp.backBufferWidth, pp.backBufferHeight);
+        if (dm->State() != PCDeviceManager::kStateRunning) {
+            m_device->DestroyPostEffects();
+            return false;
+        }
+        return true;
     }
     void OnDestroyDevice() override {
+        m_device->DestroyPostEffects();
         m_device->ReleaseFrameTargets();
         for (PCBaseRenderTarget* t : m_device->m_registeredTargets) t->GiveBackTextures();
     }
@@ -175,7 +182,7 @@ bool PCRenderDevice::Startup(void* window, uint32_t width, uint32_t height, bool
     // Filled now, or when the device comes back if it is lost.
     m_quadIndexBuffer = std::make_unique<PCStaticIndexBuffer>(m_staticPool.get());
     m_quadIndexBuffer->Init(m_quadIndices.get(), kQuadIndexCount);
-    m_lightManager.CreateDeviceObjects();
+    m_lightManager.StartDeviceObjects();
     m_currentHeap = &m_heapA;
     return true;
 }
@@ -187,13 +194,14 @@ void PCRenderDevice::Shutdown() {
     if (dm) dm->SetSubmissionWaiter({});
     m_submission.reset();
     for (int i = 0; i < 3; ++i) RotateDeferredRelease();
+    DestroyPostEffects();
     while (m_externalResources) delete m_externalResources;
     ReleaseFrameTargets();
     for (PCBaseRenderTarget* t : m_registeredTargets) t->GiveBackTextures();
     m_overrideContext = nullptr;
     m_defaultContext.reset();
     for (auto& t : m_builtin) t.reset();
-    m_lightManager.ReleaseDeviceObjects();
+    m_lightManager.StopDeviceObjects();
     ReleaseBuiltinShaderTables();
     m_quadIndexBuffer.reset();  // before the static pool it lives in
     m_builtinDecls[0] = m_builtinDecls[1] = nullptr;
@@ -310,6 +318,7 @@ void PCRenderDevice::EndFrame() {
     m_jobEndedScenes = m_endedScenes;
     m_jobTotalTime = m_totalTime;
     m_jobFrameTime = m_frameTime;
+    m_jobCapture = m_postEffects && m_postEffects->Enabled() && m_postEffects->TakeCaptureRequest();
     // The targets bound this frame are given back after the job has drawn with them.
     m_jobFrameTargets.swap(m_frameTargets);
     m_frameTargets.clear();
@@ -358,7 +367,7 @@ void PCRenderDevice::Submit() {
                 warmUpRuns = true;
             }
         }
-        m_lightManager.PrepareFrame(warmUpRuns);
+        m_lightManager.PrepareFrameLights(warmUpRuns);
         if (warmUpRuns && sm && warmUp.table) {
             sm->SetDepthState(gfx::kCmpEqual, false);
             sm->SetBlendMode(0, 128);
@@ -372,6 +381,11 @@ void PCRenderDevice::Submit() {
         if (m_jobEndedScenes) {
             m_jobEndedScenes->SortByClass(1);
             m_jobEndedScenes->DrawAll(1);
+        }
+        // The feedback effect keeps the finished picture for the next frame.
+        if (m_postEffects && m_postEffects->Enabled()) {
+            if (context) dm->SetRenderContext(context);
+            m_postEffects->CaptureFrame(m_jobCapture);
         }
         if (sm)
             for (uint32_t s = 0; s < 16; ++s) sm->SetTexture(s, nullptr, 0, 0.0f);
@@ -572,13 +586,46 @@ void PCRenderDevice::Resize(uint32_t width, uint32_t height) {
     RebuildSizeDependentTargets();
 }
 
-// Outside a drawable frame and with a usable device: the pool follows the
-// colour surface of the context in use (post effects do not exist yet).
+// Outside a drawable frame and with a usable device: the post effects and
+// the pool follow the colour surface of the context in use.
 void PCRenderDevice::RebuildSizeDependentTargets() {
     PCRenderContext* context = GetCurrentContext();
     if (!context || !UsableDevice(GetDeviceManager())) return;
+    const uint32_t width = std::max<uint32_t>(1, context->Width()), height = std::max<uint32_t>(1, context->Height());
+    if (m_overrideContext && m_postEffects && m_postEffects->Width() >= width && m_postEffects->Height() >= height)
+        return;
+    if (m_postEffects) {
+        m_postEffects->ReleaseFeedbackImage();
+        m_postEffects->ReleaseDownsampleTextures();
+        m_postEffects->SetSize(width, height);
+    }
     RebuildBufferTexturePool(context->Width(), context->Height(), m_fullScreenEffectsAllowed);
     for (PCBaseRenderTarget* t : m_registeredTargets) t->AcquireTextures();
+}
+
+void PCRenderDevice::CreatePostEffects(uint32_t width, uint32_t height) {
+    PCDeviceManager* dm = GetDeviceManager();
+    if (!dm || m_postEffects) return;
+    const PCDeviceManager::Settings& s = dm->CurrentSettings();
+    const bool enabled = m_fullScreenEffectsAllowed && s.enableFullscreenEffects && !s.disableNonPow2Textures;
+    m_postEffects = std::make_unique<PostEffectSet>(enabled, std::max<uint32_t>(1, width), std::max<uint32_t>(1, height), this);
+}
+
+void PCRenderDevice::DestroyPostEffects() {
+    if (!m_postEffects) return;
+    // The job may be drawing with the set's targets and shaders.
+    if (PCDeviceManager* dm = GetDeviceManager()) dm->WaitForSubmission();
+    m_postEffects.reset();
+}
+
+void PCRenderDevice::SubmitLight(const EnvironmentRecord& record, float weight) {
+    if (!env::UsableWeight(weight)) return;
+    if (m_postEffects) {
+        const PCDeviceManager* dm = GetDeviceManager();
+        const bool dof = dm && dm->CurrentSettings().enableDepthOfField && dm->CurrentSettings().enableFullscreenEffects;
+        m_postEffects->Accumulate(record, weight, dof);
+    }
+    if (m_currentScene) m_currentScene->m_environment.Accumulate(record.scene, weight);
 }
 
 void PCRenderDevice::ProjectLightsToSH(const SHLight* lights, int32_t count, const float ambient[4], float out[9][4]) {
@@ -628,6 +675,7 @@ bool PCRenderDevice::BeginScene(const RenderViewDesc& view, PCRenderTarget* targ
     m_currentScene = scene;
     if (!target && !m_mainScene) m_mainScene = scene;
     m_lightManager.BeginScene(scene);
+    if (m_postEffects && UsableDevice(GetDeviceManager())) m_postEffects->ResetAccumulators();
     const bool orthographic = scene->m_view.IsOrthographic();
     m_flatView = orthographic;
     return orthographic;
@@ -654,6 +702,7 @@ const RenderViewDesc* PCRenderDevice::GetViewParams() const {
 
 void PCRenderDevice::CloseScene(PCScene* scene) {
     FlushLineBatch();
+    if (!scene->m_parent && m_postEffects) m_postEffects->SubmitEffects(scene->m_lists[6], scene);
     if (!scene->m_parent) m_lightManager.EndScene(scene);
     scene->m_state = m_state;
     FileScene(scene);
@@ -828,6 +877,7 @@ void PCRenderDevice::RebuildBufferTexturePool(uint32_t width, uint32_t height, b
 
 void PCRenderDevice::ReleaseBufferTexturePool() {
     // Anything still holding a pooled texture lets it go first.
+    if (m_postEffects) m_postEffects->ReleaseFeedbackImage();
     for (PCBaseRenderTarget* t : m_registeredTargets) t->GiveBackTextures();
     ReleaseFrameTargets();
     if (m_defaultContext) m_defaultContext->ReleaseSceneColorTexture();
@@ -839,7 +889,7 @@ PCRenderImage* PCRenderDevice::CreateRenderImage() { return new PCRenderImage(th
 
 PCTexture* PCRenderDevice::CreateTexture() { return new PCTexture(); }
 
-PCTerrain* PCRenderDevice::CreateTerrain(uint32_t size) { return new PCTerrain(size); }
+PCRenderTerrain* PCRenderDevice::CreateTerrain(uint32_t size) { return new PCRenderTerrain(this, size); }
 
 PCRenderModel* PCRenderDevice::CreateRenderModel(uint32_t size) { return new PCRenderModel(this, size); }
 

@@ -17,6 +17,7 @@
 #include "render/backend/builtin_shader_tables.h"
 #include "render/backend/pc_shader_lib.h"
 #include "render/backend/pc_texture.h"
+#include "render/backend/post_effect_set.h"
 #include "core/memory/heap_allocator.h"
 #include "platform/window/window_system.h"
 #include "core/debug/debug_channels.h"
@@ -38,7 +39,7 @@ class PCPixelShader;
 class PCRenderImage;
 class PCRenderModel;
 class PCRenderModelInstance;
-class PCTerrain;
+class PCRenderTerrain;
 class PCScene;
 class IRenderTarget;
 
@@ -149,6 +150,12 @@ public:
     void SetOverrideContext(PCRenderContext* context) override;
     void ProjectLightsToSH(const SHLight* lights, int32_t count, const float ambient[4], float out[9][4]) override;
     void Resize(uint32_t width, uint32_t height) override;
+    // Adds an environment record x weight into the post effects (when the set
+    // exists) and then into the current scene. A negative or non-finite
+    // weight adds nothing.
+    void SubmitLight(const EnvironmentRecord& record, float weight);
+    // The post-effect set while the graphics device is usable, else null.
+    PostEffectSet* PostEffects() const { return m_postEffects.get(); }
 
     // Render targets. Transient targets (flag 0x20) live in the frame heap
     // (null when it is full) and lose flag 0x8.
@@ -176,7 +183,7 @@ public:
     // The resource section's factories: an empty texture to stream into,
     // terrain and render models with a data block of `size` bytes.
     PCTexture* CreateTexture();
-    PCTerrain* CreateTerrain(uint32_t size);
+    PCRenderTerrain* CreateTerrain(uint32_t size);
     PCRenderModel* CreateRenderModel(uint32_t size);
     PCRenderModelInstance* CreateModelInstance(PCRenderModel* model);
     // Instances whose active state lives in frame memory; walked at each
@@ -400,6 +407,10 @@ private:
     std::vector<PCBaseRenderTarget*> m_jobFrameTargets;  // given back by the job after drawing
     std::vector<PCBaseRenderTarget*> m_registeredTargets;
     BufferTexturePool m_pool;
+    std::unique_ptr<PostEffectSet> m_postEffects;
+    bool m_jobCapture = false;  // the feedback capture handed to the job
+    void CreatePostEffects(uint32_t width, uint32_t height);
+    void DestroyPostEffects();
     struct PoolShape {
         uint32_t width = 0, height = 0;
         bool antiAliasing = false, effects = false, reflection = false, depthOfField = false;

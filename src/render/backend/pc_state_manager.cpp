@@ -177,7 +177,7 @@ void PCStateManager::SetAddress(uint32_t sampler, uint32_t bits) {
     m_device->SetSamplerState(sampler, gfx::kSampAddressW, (bits & 4) ? gfx::kAddressWrap : gfx::kAddressClamp);
 }
 
-void PCStateManager::SetTexture(uint32_t sampler, const PCTexture* texture, int32_t maxFilterLevel, float extraBias) {
+void PCStateManager::SetTexture(uint32_t sampler, const PCBaseTexture* texture, int32_t maxFilterLevel, float extraBias) {
     const int slot = SamplerSlot(sampler);
     if (!m_device || slot < 0 || m_textures[slot] == texture) return;
     m_textures[slot] = texture;

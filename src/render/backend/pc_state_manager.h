@@ -34,6 +34,7 @@ namespace qel {
 
 class PCDeviceManager;
 class PCPixelShader;
+class PCBaseTexture;
 class PCTexture;
 class PCVertexShader;
 
@@ -72,7 +73,7 @@ public:
     void SetRenderState(uint32_t state, uint32_t value);
     void SetFilter(uint32_t sampler, int32_t level);
     void SetAddress(uint32_t sampler, uint32_t bits);
-    void SetTexture(uint32_t sampler, const PCTexture* texture, int32_t maxFilterLevel, float extraBias);
+    void SetTexture(uint32_t sampler, const PCBaseTexture* texture, int32_t maxFilterLevel, float extraBias);
     void SetColorWrite(uint32_t mask);
     void SetCullPreset(uint32_t index);
     // Mirrored views swap the standard and reversed presets.
@@ -137,7 +138,7 @@ private:
     bool m_pixelShaderKnown = false;
     bool m_vertexShaderKnown = false;
     uint32_t m_cache[kCacheWords];
-    const PCTexture* m_textures[kSamplers] = {};
+    const PCBaseTexture* m_textures[kSamplers] = {};
     bool m_textureKnown[kSamplers] = {};
     gfx::IGfxStateBlock* m_stateBlocks[kPresetCount] = {};
     float m_projection[16];

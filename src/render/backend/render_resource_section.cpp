@@ -3,7 +3,7 @@
 #include "core/debug/debug_channels.h"
 #include "render/backend/pc_render_device.h"
 #include "render/backend/pc_render_model.h"
-#include "render/backend/pc_terrain.h"
+#include "render/backend/pc_render_terrain.h"
 #include "render/backend/pc_texture.h"
 
 namespace qel {
@@ -15,8 +15,11 @@ RenderResource* CreateResource(uint8_t type, uint32_t size, const std::string& f
     switch (type) {
         case kRenderResourceTexture:
             return device ? device->CreateTexture() : new PCTexture();
-        case kRenderResourceTerrain:
-            return device ? device->CreateTerrain(size) : new PCTerrain(size);
+        case kRenderResourceTerrain: {
+            PCRenderTerrain* terrain = device ? device->CreateTerrain(size) : new PCRenderTerrain(nullptr, size);
+            terrain->SetSourceName(file.c_str());
+            return terrain;
+        }
         case kRenderResourceModel: {
             PCRenderModel* model = device ? device->CreateRenderModel(size) : new PCRenderModel(nullptr, size);
             model->SetSourceName(file.c_str());
@@ -29,13 +32,14 @@ RenderResource* CreateResource(uint8_t type, uint32_t size, const std::string& f
 
 }  // namespace
 
-// Resources still held at teardown are deleted, except models of a render
-// device: the device deletes those itself when it shuts down (possibly first).
+// Resources still held at teardown are deleted, except models and terrains of
+// a render device: the device deletes those itself when it shuts down (possibly first).
 RenderResourceSection::~RenderResourceSection() {
     for (auto& entry : m_renderResourceDB) {
         RenderResource* resource = entry.value.resource;
         auto* model = dynamic_cast<PCRenderModel*>(resource);
-        if (!model || !model->Device()) delete resource;
+        auto* terrain = dynamic_cast<PCRenderTerrain*>(resource);
+        if ((!model || !model->Device()) && (!terrain || !terrain->Device())) delete resource;
     }
     m_renderResourceDB.Clear();
 }

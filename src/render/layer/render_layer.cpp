@@ -22,7 +22,14 @@ std::unique_ptr<qelRenderLayer> g_renderLayer;
 // The demo's light item (see the demo data) and where the light stands:
 // between the camera and the demo square in front of it.
 constexpr uint32_t kDemoLightItem = 0x0701;
+// The demo's environment item, blended in with weight 1 every frame.
+constexpr uint32_t kDemoEnvironmentItem = 0x0703;
 constexpr float kDemoLightDepth = 50.0f;
+// The demo's shadow-casting spot light: above the camera by the height of
+// the square in front of it (whose centre lies at the omni light's depth),
+// aimed at the square's centre.
+constexpr uint32_t kDemoSpotItem = 0x0702;
+constexpr float kDemoSquareHeight = 20.0f;
 
 // Presents are paced to at most 60 a second (vertical sync does it when the
 // display has it; a sleep stands in otherwise).
@@ -73,9 +80,19 @@ void qelRenderLayer::DrawFrame(GameTracker*, int) {
     for (int i = 0; i < 4; ++i) view.clearColor[i] = kClearColor[i];
     device->SetFogParams(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, false);
     device->BeginScene(view, nullptr, nullptr, nullptr);
+    if (const qel::EnvironmentRecord* record = qel::EnvironmentItemRecord(kDemoEnvironmentItem)) {
+        // The record is submitted as a copy, which a volume's blending may adjust.
+        auto copy = std::make_unique<qel::EnvironmentRecord>(*record);
+        device->SubmitLight(*copy, 1.0f);
+    }
     PlaceLight(device);
-    qel::PCRenderLight* lights[] = {m_light.get()};
-    device->SetLightLists(true, lights, m_light ? 1 : 0, nullptr, 0, 0, false);
+    PlaceSpot(device);
+    qel::PCRenderLight* lights[2];
+    int32_t count = 0;
+    if (m_light) lights[count++] = m_light.get();
+    if (m_spot) lights[count++] = m_spot.get();
+    qel::PCRenderLight* shadowLights[] = {m_spot.get()};
+    device->SetLightLists(true, lights, count, shadowLights, m_spot ? 1 : 0, 0, false);
     DrawTopBand(device, view);
     device->EndScene();
     device->EndFrame();
@@ -92,6 +109,26 @@ void qelRenderLayer::PlaceLight(qel::PCRenderDevice* device) {
     place.m[3][2] = kDemoLightDepth;
     m_light->SetMatrix(place);
     m_light->SetEnabled(true);
+}
+
+void qelRenderLayer::PlaceSpot(qel::PCRenderDevice* device) {
+    if (m_spot) return;
+    auto* handler = dynamic_cast<LightResourceType*>(GetResourceTypeHandler(qel::kLightItemSubType));
+    qel::PCLightResource* resource = handler ? handler->Built(static_cast<int32_t>(kDemoSpotItem)) : nullptr;
+    if (!resource) return;
+    m_spot.reset(device->CreateRenderLight(resource));
+    if (!m_spot) return;
+    const qel::Vector3 position{0.0f, kDemoSquareHeight, 0.0f, 0.0f};
+    const qel::Vector3 target{0.0f, 0.0f, kDemoLightDepth, 0.0f};
+    qel::Vector3 forward = target - position;
+    qel::Vector3Normalize(forward);
+    const qel::Vector3 right{1.0f, 0.0f, 0.0f, 0.0f};
+    qel::Vector3 up;
+    qel::Vector3Cross(up, forward, right);
+    qel::Matrix4 place;
+    qel::Matrix4FromAxesAndPosition(place, right, up, forward, position);
+    m_spot->SetMatrix(place);
+    m_spot->SetEnabled(true);
 }
 
 // A yellow band along the top of the view (x from a quarter to three
@@ -158,6 +195,7 @@ void ShutdownRenderDevice() {
     if (!g_renderLayer->m_shotFile.empty()) g_renderLayer->WriteShot(g_renderLayer->m_shotFile.c_str());
     if (qel::PCRenderDevice* device = qel::GetPCRenderDevice()) device->FlushFrames();
     g_renderLayer->m_light.reset();
+    g_renderLayer->m_spot.reset();
     if (qel::PCRenderDevice* device = qel::GetPCRenderDevice()) device->Release();
     g_renderLayer->SetWindow(nullptr);
 }

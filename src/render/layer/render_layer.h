@@ -54,7 +54,9 @@ private:
     std::string m_shotFile;
     // The demo's light, made from its item once the item has loaded.
     std::unique_ptr<qel::PCRenderLight> m_light;
+    std::unique_ptr<qel::PCRenderLight> m_spot;
     void PlaceLight(qel::PCRenderDevice* device);
+    void PlaceSpot(qel::PCRenderDevice* device);
     void DrawTopBand(qel::PCRenderDevice* device, const qel::RenderViewDesc& view);
     std::chrono::steady_clock::time_point m_lastFrame{};
 };

@@ -3,12 +3,14 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "platform/gfx/gfx_api.h"
 #include "render/backend/pc_color_surface.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_context.h"
 #include "render/backend/pc_state_manager.h"
+#include "render/backend/post_effects.h"
 
 namespace qel {
 
@@ -59,6 +61,22 @@ void BuildProjection(Matrix4& p, const RenderViewDesc& v) {
 
 uint32_t PackColor(float red, float green, float blue, float alpha) {
     return ChannelByte(alpha) << 24 | ChannelByte(red) << 16 | ChannelByte(green) << 8 | ChannelByte(blue);
+}
+
+void SceneEnvironment::Accumulate(const EnvSceneBlock& block, float w) {
+    if (!block.enabled || !env::UsableWeight(w)) return;
+    used = true;
+    weight += w;
+    uint8_t bytes[3] = {static_cast<uint8_t>(color & 0xFF), static_cast<uint8_t>((color >> 8) & 0xFF),
+                        static_cast<uint8_t>((color >> 16) & 0xFF)};
+    env::AddBytes(bytes, block.color, 3, w);
+    color = (color & 0xFF000000u) | uint32_t{bytes[2]} << 16 | uint32_t{bytes[1]} << 8 | bytes[0];
+    for (int i = 0; i < 2; ++i) {
+        fogRange[i] = env::AddFloat(fogRange[i], block.fogRange[i], w, FLT_MAX);
+        secondRange[i] = env::AddFloat(secondRange[i], block.secondRange[i], w, FLT_MAX);
+    }
+    env::AddBytes(first, block.firstTable, sizeof first, w);
+    env::AddBytes(second, block.secondTable, sizeof second, w);
 }
 
 PCScene::PCScene(PCRenderDevice* device, int32_t sceneIndex, const RenderViewDesc& view, PCRenderTarget* target,
@@ -320,6 +338,18 @@ void PCScene::Draw(uint32_t, RenderDrawable*) {
         for (int32_t l : {0, 1, 2, 3, 5, 6, 7}) m_parent->m_lists[l].Splice(m_lists[l]);
     }
     m_device->SetDrawScene(saved);
+}
+
+const ShadowFrustum* PCScene::ShadowFrustumOf() {
+    if (m_shadowFrustum) return m_shadowFrustum;
+    void* memory = m_device ? m_device->AllocFrame(sizeof(ShadowFrustum), alignof(ShadowFrustum)) : nullptr;
+    if (!memory) return nullptr;
+    auto* frustum = new (memory) ShadowFrustum;
+    Matrix4 viewProjection;
+    MatrixThen(viewProjection, m_viewMatrix, m_projection);
+    BuildShadowFrustum(*frustum, viewProjection);
+    m_shadowFrustum = frustum;
+    return frustum;
 }
 
 }  // namespace qel

@@ -6,7 +6,9 @@
 #include <cstdint>
 
 #include "core/math/matrix.h"
+#include "render/backend/formats/environment_format.h"
 #include "render/backend/pc_render_device.h"
+#include "render/backend/shadow_view.h"
 #include "render/scene/draw_list.h"
 #include "render/scene/render_view_desc.h"
 
@@ -23,6 +25,10 @@ struct SceneEnvironment {
     float weight = 0.0f;        // how much of the scene the volumes covered
     uint8_t first[256] = {};    // red channel of the scene's falloff row
     uint8_t second[256] = {};   // green channel
+
+    // Adds one environment record's scene block x weight (nothing when the
+    // block is disabled or the weight is negative or not finite).
+    void Accumulate(const EnvSceneBlock& block, float weight);
 };
 
 class PCScene final : public RenderDrawable {
@@ -49,6 +55,9 @@ public:
 
     // Uploads the view-dependent constants every shader of the scene reads.
     void LoadViewConstants();
+    // The view frustum shadow casters are clipped against, made in the
+    // scene's frame memory on first need; null when the heap is full.
+    const ShadowFrustum* ShadowFrustumOf();
 
     int32_t index;
     RenderViewDesc m_view;
@@ -77,6 +86,7 @@ public:
     bool m_needsSceneCopy = false;
     bool m_depthCopy = false;
     int32_t m_lightTextureRow = 0;
+    ShadowFrustum* m_shadowFrustum = nullptr;
     PCRenderDevice* m_device;
 
 private:

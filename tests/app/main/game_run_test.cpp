@@ -268,6 +268,24 @@ TEST_F(GameRunTest, GameGlobalsScriptRunsEveryFrame) {
     EXPECT_EQ(more - few, 30) << "one suspension per frame";
 }
 
+TEST_F(GameRunTest, ScriptsReadMarkersAndHoldMarkupAndInstanceReferences) {
+    const char* kLines[] = {"[ScriptLog] demo: marker 5 at 100.000000 200.000000 300.000000\n",
+                            "[ScriptLog] demo: marker 999 at 0.000000 0.000000 0.000000\n",
+                            "[ScriptLog] demo: markup 7 enabled 1\n", "[ScriptLog] demo: markup 7 enabled 0\n",
+                            "[ScriptLog] demo: ref 0 equals 0\n", "[ScriptLog] demo: intro 2 known 1 dead 0\n",
+                            "[ScriptLog] demo: bound 2\n", "does not derive from script type Unit or Instance"};
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_LOG", "1"}, {"VEMRA_FRAMES", "120"}}, &errors), 0) << errors;
+    for (const char* line : kLines) {
+        const size_t at = errors.find(line);
+        EXPECT_NE(at, std::string::npos) << line;
+        if (at != std::string::npos) {
+            EXPECT_EQ(errors.find(line, at + 1), std::string::npos) << "once: " << line;
+        }
+    }
+    EXPECT_EQ(errors.find("Bind FAILED"), std::string::npos) << errors;
+}
+
 TEST_F(GameRunTest, InitialisationLoadsTheGlobalBanksInBothStartModes) {
     const char* kBanks[] = {"generalbank",     "playerweaponsbank", "playerartifactsbank", "playerrelicsbank",
                             "playercharactersbank", "menulistbank", "menuitemsbank",       "onlinedatabank",
@@ -388,37 +406,67 @@ TEST_F(GameRunTest, TheNullDeviceWritesItsCallLog) {
     EXPECT_NE(log.find("SetRenderState 137 0\n"), std::string::npos);
     // The default render context samples depth from its INTZ depth buffer.
     EXPECT_NE(log.find("SetPixelShaderConstantF 3 0 1 0 0\n"), std::string::npos);
+    // Every drawn frame binds the shadow atlas on sampler 14 (the demo's spot
+    // light casts shadows, though nothing casts into it yet).
+    int presents = 0, atlasBinds = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        presents += line == "Present";
+        atlasBinds += line.rfind("SetTexture 14 ", 0) == 0 && line != "SetTexture 14 0";
+    }
+    EXPECT_GT(presents, 0);
+    EXPECT_GE(atlasBinds, presents);
 }
 
 TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheClearColourAndTheYellowBandOnTop) {
-    const fs::path shot = dir.Path() / "s.ppm";
+    // Pixels sampled across the picture of a 30-frame OpenGL run with the
+    // full-screen effects and depth of field set on or off in the settings store:
+    // the clear colour (0.25, 0.5, 0.75) truncated to bytes, except the yellow
+    // band the layer draws on top (x from a quarter to three quarters of the
+    // width, the top sixteenth); two pixels either side of its edges are not
+    // judged. With the effects on, the demo's environment record swaps red and
+    // blue over the whole picture.
+    auto check = [&](const fs::path& shot, bool effects) {
+        qel::SettingsStore store;
+        ASSERT_TRUE(store.Load((config / "settings.txt").string()));
+        const char* graphics = "SOFTWARE\\Vantorel\\Quarrystone\\Graphics";
+        store.WriteDword(graphics, "EnableFullscreenEffects", effects ? 1 : 0);
+        store.WriteDword(graphics, "EnableDepthOfField", effects ? 1 : 0);
+        ASSERT_TRUE(store.Save());
+        std::string errors;
+        ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "gl"}, {"VEMRA_FRAMES", "30"}, {"VEMRA_SHOT", shot.string()}}, &errors), 0)
+            << errors;
+        const std::string image = ReadFile(shot);
+        unsigned width = 0, height = 0, depth = 0;
+        int header = 0;
+        ASSERT_EQ(std::sscanf(image.c_str(), "P6 %u %u %u%n", &width, &height, &depth, &header), 3) << image.substr(0, 40);
+        ASSERT_EQ(depth, 255u);
+        ASSERT_GT(width * height, 0u);
+        const size_t start = static_cast<size_t>(header) + 1;
+        ASSERT_EQ(image.size(), start + size_t{3} * width * height);
+        auto near = [](size_t v, size_t edge) { return v + 2 >= edge && v <= edge + 2; };
+        const std::array<int, 3> clear = effects ? std::array<int, 3>{191, 127, 63} : std::array<int, 3>{63, 127, 191};
+        const std::array<int, 3> band = effects ? std::array<int, 3>{0, 255, 255} : std::array<int, 3>{255, 255, 0};
+        int yellow = 0;
+        for (size_t i = 0; i < size_t{width} * height; i += 997) {
+            const size_t x = i % width, y = i / width;
+            if (near(x, width / 4) || near(x, 3 * width / 4) || near(y, height / 16)) continue;
+            const bool inBand = x > width / 4 && x < 3 * width / 4 && y < height / 16;
+            const auto* p = reinterpret_cast<const unsigned char*>(image.data() + start + 3 * i);
+            ASSERT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), inBand ? band : clear)
+                << "pixel " << x << ", " << y << (effects ? " (effects on)" : " (effects off)");
+            yellow += inBand;
+        }
+        EXPECT_GT(yellow, 0);
+        const auto* corner = reinterpret_cast<const unsigned char*>(image.data() + start + 3 * (size_t{width} * height - 1));
+        EXPECT_EQ((std::array<int, 3>{corner[0], corner[1], corner[2]}), clear);
+    };
+
+    // A first run on the same backend writes the settings store the checks then edit.
     std::string errors;
-    ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "gl"}, {"VEMRA_FRAMES", "30"}, {"VEMRA_SHOT", shot.string()}}, &errors), 0)
-        << errors;
-    const std::string image = ReadFile(shot);
-    unsigned width = 0, height = 0, depth = 0;
-    int header = 0;
-    ASSERT_EQ(std::sscanf(image.c_str(), "P6 %u %u %u%n", &width, &height, &depth, &header), 3) << image.substr(0, 40);
-    ASSERT_EQ(depth, 255u);
-    ASSERT_GT(width * height, 0u);
-    const size_t start = static_cast<size_t>(header) + 1;
-    ASSERT_EQ(image.size(), start + size_t{3} * width * height);
-    // Pixels sampled across the picture: the clear colour (0.25, 0.5, 0.75)
-    // truncated to bytes, except the yellow band the layer draws on top
-    // (x from a quarter to three quarters of the width, the top sixteenth);
-    // two pixels either side of its edges are not judged.
-    auto near = [](size_t v, size_t edge) { return v + 2 >= edge && v <= edge + 2; };
-    int yellow = 0;
-    for (size_t i = 0; i < size_t{width} * height; i += 997) {
-        const size_t x = i % width, y = i / width;
-        if (near(x, width / 4) || near(x, 3 * width / 4) || near(y, height / 16)) continue;
-        const bool band = x > width / 4 && x < 3 * width / 4 && y < height / 16;
-        const auto* p = reinterpret_cast<const unsigned char*>(image.data() + start + 3 * i);
-        const std::array<int, 3> expected = band ? std::array<int, 3>{255, 255, 0} : std::array<int, 3>{63, 127, 191};
-        ASSERT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), expected) << "pixel " << x << ", " << y;
-        yellow += band;
-    }
-    EXPECT_GT(yellow, 0);
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "gl"}}, &errors), 0) << errors;
+    check(dir.Path() / "off.ppm", false);
+    check(dir.Path() / "on.ppm", true);
 }
 
 TEST_F(GameRunTest, ShotOnTheNullDeviceWritesNothingAndSaysSo) {
@@ -527,6 +575,43 @@ TEST_F(GameRunTest, TheDemoUnitsMarkupComesAndGoesWithIt) {
     EXPECT_EQ(count("Removing 4 markup items for Obn_1_aa_beginning"), 1) << errors;
     // Four records and one source make five items.
     EXPECT_NE(errors.find("main unit Obn_1_aa_beginning, markup items 5"), std::string::npos) << errors;
+}
+
+// Placed objects run their birth events (a disabled entry never), and the
+// generator spawns its quota one at a time, then goes itself.
+TEST_F(GameRunTest, BirthEventsRunAndTheGeneratorSpawnsItsQuota) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "300"}, {"VEMRA_LOG", "1"}}, &errors), 0) << errors;
+    auto count = [&](const std::string& line) {
+        int n = 0;
+        for (size_t at = errors.find(line); at != std::string::npos; at = errors.find(line, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("[ScriptLog] demo: birth event\n"), 1) << errors;
+    EXPECT_EQ(count("demo: never"), 0);
+    EXPECT_EQ(count("[ScriptLog] demo: spawned\n"), 3) << errors;
+    EXPECT_EQ(count("[ScriptLog] demo: generator destroyed\n"), 1) << errors;
+    EXPECT_GT(errors.find("demo: generator destroyed"), errors.rfind("demo: spawned"));
+}
+
+// The demo level's two spinner crates each start once (the placement that
+// repeats the first one's unique id is not born again; the crate without a
+// script of its own gets the default class), and shutting down dumps the units,
+// which tears both spinners down after they started.
+TEST_F(GameRunTest, TheDemoSpinnersStartOnceEachAndAreTornDownAtShutdown) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_LOG", "1"}}, &errors), 0) << errors;
+    auto count = [&](const std::string& text) {
+        int n = 0;
+        for (size_t at = errors.find(text); at != std::string::npos; at = errors.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("demo: spinner started"), 2) << errors;
+    EXPECT_EQ(count("demo: spinner destroyed"), 2) << errors;
+    EXPECT_LT(errors.rfind("demo: spinner started"), errors.find("demo: spinner destroyed")) << errors;
+    EXPECT_NE(errors.find("Introduced crate_c (intro 103)"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("crate_a_again"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Could not find script"), std::string::npos) << errors;
 }
 
 TEST_F(GameRunTest, TheMainMenuStartLoadsNoLevel) {

@@ -24,7 +24,7 @@ datagen::ObjectDefinitionSpec FullDefinition() {
     spec.animCount = 6;
     spec.remaps = {{{0.5f, 0, 2}, {1.0f, 3, 5}}};
     spec.sharedRefs = {4, 0};
-    spec.events = {0x1001, 7, 9, 0x0002, 3};
+    spec.events = {0x1001, 7, 9, 0, 0, 0, 0x0002, 3, 0, 0};
     spec.dependencies = {5, 6};
     spec.pairs = {{1, 2}};
     spec.idTables = {{6, 2, {0x2003, 4}}};
@@ -44,7 +44,7 @@ TEST(ObjectDefinitionLayout, WriterOutputPassesTheChecksWithItsFixedPoints) {
     EXPECT_EQ(def->familyData->tag, kObjectFamilyTag);
     EXPECT_EQ(def->models.Get()[0]->version, kObjectModelVersion);
     EXPECT_EQ(def->slot, -1);
-    EXPECT_EQ(def->events.Get()[5], kObjectEventEnd);
+    EXPECT_EQ(def->events.Get()[10], kObjectEventEnd);
 }
 
 TEST(ObjectDefinitionLayout, DamagedDefinitionsAreRefusedWithAReason) {

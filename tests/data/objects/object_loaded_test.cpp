@@ -76,7 +76,7 @@ datagen::ObjectDefinitionSpec Crate() {
     spec.modelSlots = {0, -1};
     spec.animCount = 2;
     spec.sharedRefs = {4, 0, 77};
-    spec.events = {0x1001, 7, 9, 0x0002, 3};
+    spec.events = {0x1001, 7, 9, 0, 0, 0, 0x0002, 3, 0, 0};
     spec.dependencies = {9, 9};
     spec.scaleValues[0] = 2.75f;
     spec.scaleValues[1] = -1.5f;
@@ -272,31 +272,92 @@ TEST_F(ObjectLoadedTest, ReleaseDropsTheRuntimeAndTheDependencies) {
 
 namespace {
 
-TEST_F(ObjectLoadedTest, WalksRunBeforeTheStepsThatRewriteWordsTheyMayShare) {
-    // A crafted definition whose shared-resource list is its event list: step 7
-    // turns the end word 0xFFFF into a row index, which must not leave the event
-    // count walking past the list.
+// The loaded steps write into the block, the shared-resource rows, the first
+// model and the id tables. A record laid over another's bytes would have its
+// end word, reference or count rewritten after the check, so such a
+// definition is refused before any step writes.
+TEST_F(ObjectLoadedTest, RecordsSharingBytesAreRefusedBeforeAnyStepWrites) {
+    static std::string s_message;
+    SetObjectLoadFailureHandler([](const char* message) { s_message = message; });
+    // Row 3 answers id 0xFFFF: step 7 would turn the event list's end word into 3.
     SharedResourceRow* row = SharedResource_GetRow(3);
     row->useCount = 1;
     row->id = 0xFFFF;
-    datagen::ObjectDefinitionSpec spec;
-    spec.events = {0x0001, 7};
-    spec.sharedRefs = {0, 0, 0};
-    datagen::ResSectionSpec section = datagen::BuildObjectSection(2, spec);
-    uint32_t eventsTarget = 0;
-    for (const auto& f : section.table0)
-        if (f.patchOffset == offsetof(ObjectDefinition, events)) eventsTarget = f.targetOffset;
-    for (auto& f : section.table0)
-        if (f.patchOffset == offsetof(ObjectDefinition, sharedRefs)) f.targetOffset = eventsTarget;
+    auto retarget = [](datagen::ResSectionSpec& s, size_t patch, uint32_t target) {
+        for (auto& f : s.table0)
+            if (f.patchOffset == patch) f.targetOffset = target;
+    };
+    auto targetOf = [](const datagen::ResSectionSpec& s, size_t patch) {
+        for (const auto& f : s.table0)
+            if (f.patchOffset == patch) return f.targetOffset;
+        return 0u;
+    };
+    struct Case {
+        const char* label;
+        void (*craft)(datagen::ResSectionSpec&, decltype(retarget)&, decltype(targetOf)&);
+    } cases[] = {
+        {"shared-resource rows over the event list",
+         [](datagen::ResSectionSpec& s, decltype(retarget)& to, decltype(targetOf)& at) {
+             to(s, offsetof(ObjectDefinition, sharedRefs), at(s, offsetof(ObjectDefinition, events)));
+         }},
+        // Its words are the definition's id tables (whose last table, all
+        // zero, reads as no pose samples and no cloth).
+        {"the block over the definition's own references",
+         [](datagen::ResSectionSpec& s, decltype(retarget)& to, decltype(targetOf)&) {
+             to(s, offsetof(ObjectDefinition, block), offsetof(ObjectDefinition, idTables));
+         }},
+        {"an id list's ids over the id list records",
+         [](datagen::ResSectionSpec& s, decltype(retarget)& to, decltype(targetOf)& at) {
+             const uint32_t lists = at(s, offsetof(ObjectDefinition, idLists));
+             to(s, lists + offsetof(ObjectIdList, ids), lists);
+         }},
+        {"a cloth configuration's groups over the cloth set-up",
+         [](datagen::ResSectionSpec& s, decltype(retarget)& to, decltype(targetOf)& at) {
+             const uint32_t cloth = at(s, at(s, offsetof(ObjectDefinition, block)) + offsetof(ObjectDefinitionBlock, cloth));
+             const uint32_t configs = at(s, cloth + offsetof(ClothSetupData, configurations));
+             to(s, configs + offsetof(ClothConfiguration, groups), cloth);
+         }},
+        // The strand table follows the model header inside the model's record.
+        {"a strand's particles over its model's strand table",
+         [](datagen::ResSectionSpec& s, decltype(retarget)& to, decltype(targetOf)& at) {
+             const uint32_t model = at(s, at(s, offsetof(ObjectDefinition, models)));
+             const uint32_t strands = at(s, model + sizeof(ObjectModelHeader) + offsetof(ObjectModelStrandTable, strands));
+             to(s, strands + offsetof(ClothStrandDescriptor, particles), model);
+         }},
+    };
     Write({{2, {"crate", {}}}});
-    datagen::ResFileSpec file;
-    file.sections = {section};
-    m_stack.Write("crate.res", datagen::BuildResFile(file));
-    const int32_t index = Load(2);
-    const ObjectRuntime* rt = OBJECT_GetRuntime(index);
-    ASSERT_NE(rt, nullptr);
-    EXPECT_EQ(rt->eventCount, 1);
-    EXPECT_EQ(rt->events[2], 3);  // the end word became row 3
+    for (const Case& c : cases) {
+        datagen::ObjectDefinitionSpec spec;
+        spec.events = {0x0001, 7, 0, 0};   // one entry of 8 bytes, then the end word
+        spec.sharedRefs = {0, 0, 0};
+        spec.idLists = {{0x8001, 2}};
+        datagen::ClothSetupSpec cloth;
+        cloth.configurations = {{0}};
+        cloth.groups = {datagen::ClothGroupSpec{}};
+        spec.cloth = cloth;
+        datagen::ObjectModelSpec model;
+        model.strands = {datagen::ClothStrandSpec{{ClothModelParticle{}, ClothModelParticle{}}, {0, 1}, 1}};
+        spec.modelRecords = {model};
+        spec.modelSlots = {0};
+        datagen::ResSectionSpec section = datagen::BuildObjectSection(2, spec);
+        const uint32_t events = targetOf(section, offsetof(ObjectDefinition, events));
+        c.craft(section, retarget, targetOf);
+        datagen::ResFileSpec file;
+        file.sections = {section};
+        m_stack.Write("crate.res", datagen::BuildResFile(file));
+        s_message.clear();
+        const int32_t index = Load(2);
+        EXPECT_EQ(s_message, "Object crate is corrupt: records of the object share bytes") << c.label;
+        EXPECT_EQ(OBJECT_GetRuntime(index), nullptr) << c.label;
+        EXPECT_EQ(ObjectTracker_GetEntry(index)->state, kObjectStateLoading) << c.label;
+        // Nothing was written: the event list still ends where it did.
+        const auto* bytes = static_cast<const uint8_t*>(ObjectTracker_GetEntry(index)->objectData);
+        ASSERT_NE(bytes, nullptr) << c.label;
+        EXPECT_EQ(bytes[events + 8], 0xFF) << c.label;
+        EXPECT_EQ(bytes[events + 9], 0xFF) << c.label;
+        STREAM_ReleaseObject(2);
+        m_stack.Drain();
+    }
 }
 
 }  // namespace

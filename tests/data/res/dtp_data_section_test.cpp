@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "data/res/dtp_data_section.h"
 #include "data/res/resolve_object.h"
@@ -136,12 +137,40 @@ TEST_F(DTPTest, TwoFilesShareOneItem) {
     ShutdownResolveSections();
 }
 
-TEST_F(DTPTest, IdentifierOutOfRangeIsFatal) {
+// The identifier comes from the file: one outside 1 .. 0x7FFF refuses the file
+// as damaged (the loader's fatal exit by default) and stores nothing.
+TEST_F(DTPTest, IdentifierOutOfRangeRefusesTheFile) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (uint32_t id : {0u, 0x8000u}) {
-        bool skip = false;
-        EXPECT_EXIT(Start(id, 4, &skip), restest::ExitedWithFailure, "Out of range DTPData ID!") << id;
+    restest::FsStack stack;
+    InitResolveSections("");
+    for (uint32_t id : {0u, 0x8000u, 0xFFFFFFFFu}) {
+        datagen::ResFileSpec file;
+        datagen::ResSectionSpec s;
+        s.type = 7;
+        s.id = id;
+        s.data = {1, 2, 3, 4};
+        file.sections = {s};
+        stack.Write("bad.res", datagen::BuildResFile(file));
+        EXPECT_EXIT(
+            {
+                ResolveObject::Load("bad.res", nullptr, nullptr, nullptr, nullptr, 2);
+                stack.Drain();
+            },
+            restest::ExitedWithFailure, "Corrupt RES file bad.res: .*Out of range DTPData ID!")
+            << id;
+
+        static std::string s_reason;
+        s_reason.clear();
+        SetResolveCorruptHandler([](const char*, const char* why) { s_reason = why; });
+        ResolveObject* refused = ResolveObject::Load("bad.res", nullptr, nullptr, nullptr, nullptr, 2);
+        stack.Drain();
+        SetResolveCorruptHandler(nullptr);
+        if (refused) refused->Release();
+        EXPECT_NE(s_reason.find("Out of range DTPData ID!"), std::string::npos) << id;
+        EXPECT_EQ(FirstResolveObject(), nullptr) << id;
+        for (uint32_t near : {1u, 0x7FFFu}) EXPECT_EQ(m_dtp.GetRefCount(static_cast<int32_t>(near)), 0) << id;
     }
+    ShutdownResolveSections();
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "instance/instance_birth.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
+#include "instance/spline_player.h"
+#include "core/tracker/game_tracker.h"
 #include "objects/object_data.h"
 
 using qel::Vector3;
@@ -207,4 +209,44 @@ TEST_F(SaveHost, PlayerResultsGoIntoEachPlayersProgressAndTheLastLevelReached) {
         EXPECT_EQ(ProfileLoadU8(live, profile::kLastLevelTwoPlayers), 5) << which;
     }
     PlayerManager::Destroy();
+}
+
+// A running spline is saved as a type 5 record with the player's moving bit
+// and frame, and an intro introduced again resumes from it.
+TEST_F(SaveHost, RunningSplineIsSavedAndResumed) {
+    struct Spline {
+        LevelSplineData data;
+        LevelSplineCurve curve;
+        LevelSplineKey keys[3];
+    };
+    auto* spline = ArenaNew<Spline>();
+    spline->curve.keyCount = 3;
+    for (int k = 0; k < 3; ++k) {
+        spline->keys[k].value[0] = 10.0f * k;
+        spline->keys[k].time = static_cast<float>(k);
+        spline->keys[k].inverseDuration = 1.0f;
+    }
+    spline->data.curves[kSplineTranslation] = qel::Ref32<LevelSplineCurve>(&spline->curve);
+    intro->spline = qel::Ref32<void>(&spline->data);
+    intro->splineMode = 1;   // plays once
+    Instance* placed = INSTANCE_Introduce(intro, kUnit, 0, false);
+    ASSERT_NE(placed, nullptr);
+    gGT.frameTime = 1.0f;
+    INSTANCE_GetSplinePlayer(placed)->Update();
+    SAVE_SaveAllInstances();
+    uint8_t* record = SAVE_FindSplineRecord(9);
+    ASSERT_NE(record, nullptr);
+    EXPECT_NE(SaveLoadU16(record + 12) & kSplineMoving, 0);
+    EXPECT_EQ(SaveLoadU16(record + 14), 1);
+
+    Forget(placed);
+    Instance* back = INSTANCE_Introduce(intro, kUnit, 0, true);
+    ASSERT_NE(back, nullptr);
+    const SplineAnimPlayer* player = INSTANCE_GetSplinePlayer(back);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->GetFrame(), 1);
+    EXPECT_NE(back->flags & kInstanceFlagMoving, 0u);
+    EXPECT_EQ(back->position.x, 10.0f);
+    intro->spline = nullptr;
+    qel::GetDefaultAllocator()->Free(spline);
 }

@@ -142,6 +142,14 @@ TEST_F(StreamUnits, CountsAndReferencesOutsideTheLevelAreRefused) {
          "portals outside the level"},
         {"signal count", [](datagen::ResSectionSpec& s) { datagen::PutWord(s.data, offsetof(LevelRecord, signals), 0x7F00); },
          "signals outside the level"},
+        // Signals hold 32-bit words: a list two bytes off their alignment is
+        // refused rather than read unaligned.
+        {"signals off their alignment",
+         [](datagen::ResSectionSpec& s) {
+             for (auto& f : s.table0)
+                 if (f.patchOffset == offsetof(LevelRecord, signals) + 4) f.targetOffset += 2;
+         },
+         "signals outside the level"},
         {"cell count",
          [](datagen::ResSectionSpec& s) { datagen::PutWord(s.data, offsetof(LevelRecord, cells), 100000); },
          "cells outside the level"},
@@ -157,8 +165,21 @@ TEST_F(StreamUnits, CountsAndReferencesOutsideTheLevelAreRefused) {
              datagen::PutWord(s.data, cell + offsetof(LevelCell, streamGroup), 3);
          },
          "cell stream group index out of range"},
+        {"area blend reference out of the arena",
+         [](datagen::ResSectionSpec& s) {
+             datagen::PutWord(s.data,
+                              offsetof(LevelRecord, settings) + offsetof(decltype(LevelRecord::settings), areaBlend),
+                              0x6E750000u);
+         },
+         "area blend outside the level"},
         {"record cut short", [](datagen::ResSectionSpec& s) { s.data.resize(40); s.table0.clear(); },
          "shorter than a level record"},
+        // A word no fix-up made, far outside the arena: refused, never followed.
+        {"area blend reference",
+         [](datagen::ResSectionSpec& s) {
+             datagen::PutWord(s.data, offsetof(LevelRecord, settings) + offsetof(LevelSettings, areaBlend), 0xFFFFFF00u);
+         },
+         "area blend outside the level"},
         // The intros follow the record; the first one's dependency list has
         // one entry.
         {"intro dependency count",
@@ -197,6 +218,104 @@ TEST_F(StreamUnits, CountsAndReferencesOutsideTheLevelAreRefused) {
             }
         }
     }
+}
+
+// Load steps and relocations write into the level's records; a record laid
+// over another one's bytes would have its references rewritten after the check
+// (a box's collision list over a placement's position: the next relocation
+// turns the position into a count and a reference nobody checked).
+TEST_F(StreamUnits, RecordsSharingBytesAreRefused) {
+    // The section offset a table-0 fix-up at `patch` points at.
+    auto target = [](const datagen::ResSectionSpec& s, size_t patch) {
+        for (const auto& f : s.table0)
+            if (f.patchOffset == patch) return f.targetOffset;
+        ADD_FAILURE() << "no fix-up at " << patch;
+        return 0u;
+    };
+    struct At {
+        uint32_t placement, box, groups, cell, markup, markerBlock;
+    };
+    struct Case {
+        const char* what;
+        void (*craft)(datagen::ResSectionSpec&, const At&);
+    } cases[] = {
+        {"a box's collision list over a placement's position",
+         [](datagen::ResSectionSpec& s, const At& at) {
+             s.table0.push_back({static_cast<uint32_t>(at.box + offsetof(LevelBox, collision)), at.placement});
+         }},
+        {"one point group's points over the next group",
+         [](datagen::ResSectionSpec& s, const At& at) {
+             const uint32_t points = static_cast<uint32_t>(at.groups + offsetof(LevelPointGroup, points));
+             std::erase_if(s.table0, [&](const auto& f) { return f.patchOffset == points; });
+             s.table0.push_back({points, static_cast<uint32_t>(at.groups + sizeof(LevelPointGroup))});
+         }},
+        {"cell references over the level's own header",
+         [](datagen::ResSectionSpec& s, const At& at) {
+             s.data[at.cell + offsetof(LevelCell, crossRefCount)] = 1;
+             s.table0.push_back({static_cast<uint32_t>(at.cell + offsetof(LevelCell, crossRefs)), 0});
+         }},
+        {"a markup record's polyline over a placement",
+         [](datagen::ResSectionSpec& s, const At& at) {
+             const uint32_t polyline = static_cast<uint32_t>(at.markup + offsetof(MarkupRecord, polyline));
+             std::erase_if(s.table0, [&](const auto& f) { return f.patchOffset == polyline; });
+             s.table0.push_back({polyline, at.placement});
+         }},
+        {"the markers over their own block",
+         [](datagen::ResSectionSpec& s, const At& at) {
+             const uint32_t markers = static_cast<uint32_t>(at.markerBlock + offsetof(LevelMarkerBlock, markers));
+             std::erase_if(s.table0, [&](const auto& f) { return f.patchOffset == markers; });
+             s.table0.push_back({markers, at.markerBlock});
+         }},
+    };
+    for (const Case& c : cases) {
+        datagen::LevelSpec spec = Level(12);
+        spec.placements.push_back(LevelPlacement{});
+        spec.boxes.push_back(LevelBox{});
+        spec.pointGroups.push_back({{0, 0, 0}, {{1, 2, 3}}});
+        spec.pointGroups.push_back({{0, 0, 0}, {}});
+        spec.markup.push_back({MarkupRecord{}, {{0, 0, 0}, {1, 0, 0}}});
+        spec.markers.push_back(LevelMarker{});
+        datagen::ResSectionSpec section = datagen::BuildLevelSection(spec);
+        const At at{target(section, offsetof(LevelRecord, placements) + 4),
+                    target(section, offsetof(LevelRecord, boxes) + 4),
+                    target(section, offsetof(LevelRecord, pointGroups) + 4),
+                    target(section, offsetof(LevelRecord, cells) + 4),
+                    target(section, offsetof(LevelRecord, markupBoxes) + 4),
+                    target(section, offsetof(LevelRecord, markerBlock))};
+        c.craft(section, at);
+        datagen::ResFileSpec file;
+        file.sections.push_back(section);
+        m_stack.Write("bad.res", datagen::BuildResFile(file));
+        Rejections().clear();
+        StreamUnit* unit = LoadMain("bad");
+        ASSERT_NE(unit, nullptr) << c.what;
+        EXPECT_EQ(unit->loadState, kStreamUnitFree) << c.what;
+        ASSERT_EQ(Rejections().size(), 1u) << c.what;
+        EXPECT_EQ(Rejections()[0], "Unit bad is corrupt: records of the level share bytes") << c.what;
+        m_stack.Drain();
+        while (ResolveObject* o = FirstResolveObject()) {
+            while (o->Release() > 0) {
+            }
+        }
+    }
+}
+
+// A file whose first section is a one-byte data-table item: the level is
+// measured by the bytes at the item's data, not by its whole block (which
+// counts the item's header too), so nothing past that byte is read.
+TEST_F(StreamUnits, ALevelThatIsADataTableItemIsMeasuredByItsData) {
+    datagen::ResSectionSpec section;
+    section.type = 7;
+    section.id = 5;
+    section.data = {0xBC};
+    datagen::ResFileSpec file;
+    file.sections.push_back(section);
+    m_stack.Write("bad.res", datagen::BuildResFile(file));
+    Rejections().clear();
+    StreamUnit* unit = LoadMain("bad");
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->loadState, kStreamUnitFree);
+    EXPECT_EQ(Rejections().size(), 1u);
 }
 
 TEST_F(StreamUnits, PortalNamesWithoutTerminatorAreCut) {

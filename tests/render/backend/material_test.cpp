@@ -244,6 +244,59 @@ TEST_F(MaterialTest, RecordsThatReachOutsideThemselvesAreDrawnWithTheFallback) {
     EXPECT_EQ(m->GetId(), id);
 }
 
+// Slot hashes are written into the record, so a slot block may share no byte
+// with the header's pointer words, another block, the bindings or the
+// constants; one block named by two mesh kinds is still one block.
+TEST_F(MaterialTest, SlotBlocksThatShareBytesAreRefusedButOneBlockMayServeTwoKinds) {
+    auto slotFixup = [](datagen::ResSectionSpec& s, uint32_t kind) -> datagen::ResSectionSpec::Local& {
+        for (auto& f : s.table0)
+            if (f.patchOffset == kMaterialSlotOffset + 4 * kind) return f;
+        s.table0.push_back({kMaterialSlotOffset + 4 * kind, 0});
+        return s.table0.back();
+    };
+    struct Case {
+        const char* name;
+        void (*craft)(datagen::ResSectionSpec&, uint32_t block0);
+    } cases[] = {
+        // Its count word is the binding counts (1), so it fits the record.
+        {"a block inside the header", [](datagen::ResSectionSpec& s, uint32_t) {
+             for (auto& f : s.table0)
+                 if (f.patchOffset == kMaterialSlotOffset) f.targetOffset = 0x48;
+         }},
+        {"a block starting inside another", [](datagen::ResSectionSpec& s, uint32_t block0) {
+             s.table0.push_back({kMaterialSlotOffset + 4, block0 + 4});
+         }},
+    };
+    uint32_t id = 650;
+    for (const Case& c : cases) {
+        datagen::ResSectionSpec spec = datagen::BuildMaterialSection(OpaqueMaterial(id));
+        const uint32_t block0 = slotFixup(spec, 0).targetOffset;
+        c.craft(spec, block0);
+        MessageCapture messages;
+        ids.push_back(id);
+        PCMaterial* m = LoadMaterial(materials, libs, spec);
+        ++id;
+        ASSERT_NE(m->Record(), nullptr) << c.name;
+        EXPECT_TRUE(messages.Contains("share bytes")) << c.name;
+        for (uint32_t kind = 0; kind < MaterialRecord::kSlotCount; ++kind)
+            EXPECT_EQ(m->SlotBlock(kind), nullptr) << c.name << " kind " << kind;
+        EXPECT_EQ(m->VertexLibrary(), nullptr) << c.name;
+        EXPECT_EQ(m->Record()->BindingCount(), 0u) << c.name;
+        // The header kept its words: nothing was hashed into it.
+        EXPECT_EQ(m->Record()->alphaRef, 0u) << c.name;
+        EXPECT_EQ(m->Record()->extraBlendMode, 0u) << c.name;
+    }
+
+    datagen::ResSectionSpec shared = datagen::BuildMaterialSection(OpaqueMaterial(id));
+    shared.table0.push_back({kMaterialSlotOffset + 4 * 5, slotFixup(shared, 0).targetOffset});
+    ids.push_back(id);
+    PCMaterial* m = LoadMaterial(materials, libs, shared);
+    ASSERT_NE(m->SlotBlock(0), nullptr);
+    EXPECT_EQ(m->SlotBlock(5), m->SlotBlock(0));
+    EXPECT_EQ(uint64_t{m->SlotBlock(5)->hash}, Hash64(&m->SlotBlock(5)->count, 8 + 3 * 28) & ~uint64_t{1});
+    EXPECT_EQ(m->VertexLibrary(), libs.GetBaseResourcePointer(100));
+}
+
 TEST_F(MaterialTest, BytesPastTheDataSizeAreRefused) {
     bool skip = true;
     const int32_t h = materials.StartResource(700, 0, 0xA0, &skip);

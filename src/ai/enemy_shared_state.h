@@ -1,0 +1,43 @@
+// What the enemy code shares between its parts and keeps for the world's life:
+// the shared state record, the two 64-bit clocks, the object data buffer and
+// the list holder. Least forms: created and freed by the gameplay services;
+// the enemy code fills them.
+#pragma once
+#include <cstdint>
+
+#include "instance/instance_handle.h"
+
+struct EnemySharedState {
+    int32_t word = 0;
+    void* references[128] = {};     // counted-reference records
+    int32_t referenceCount = 0;
+    struct Slot {
+        qel::InstanceHandle handle;
+        int32_t word = 0;
+    };
+    Slot slots[35];
+    void* tail = nullptr;
+};
+
+// The enemy object data buffer, filled by the enemy data reader.
+struct EnemyObjectData {
+    uint8_t bytes[1024] = {};
+};
+
+struct EnemyListHolder {
+    void* first = nullptr;
+};
+
+// Start value of both clocks: low word 0, high word 1000.
+inline constexpr uint64_t kEnemyClockStart = uint64_t{1000} << 32;
+struct EnemyClocks {
+    uint64_t a = 0;
+    uint64_t b = 0;
+};
+EnemyClocks& ENEMY_GetClocks();
+
+// Globals kept by the gameplay services (null while none exists).
+EnemySharedState*& ENEMY_SharedState();
+EnemyObjectData*& ENEMY_ObjectData();
+EnemyListHolder*& ENEMY_ListHolder();
+int32_t& ENEMY_ListHolderCount();

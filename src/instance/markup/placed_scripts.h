@@ -1,0 +1,98 @@
+// Script classes of placed objects that need more than an instance: trigger
+// planes and trigger volumes (which watch instances through the watcher pool
+// and sit in registries the trigger processing walks), checkpoints and water
+// volumes. Each keeps everything of NsInstance and adds its natives by index.
+// Main thread only.
+#pragma once
+#include <cstdint>
+
+#include "instance/instance_pool.h"
+#include "script/script_dispatcher.h"
+
+namespace qel {
+
+// Trigger flag word bits.
+inline constexpr uint32_t kTriggerEnabled = 0x80000000u;
+inline constexpr uint32_t kTriggerPlayers = 0x40000000u;
+inline constexpr int32_t kTriggerRegistryCapacity = 512;
+
+class NsTriggerPlaneBase : public NsInstance {
+public:
+    explicit NsTriggerPlaneBase(ScriptType* type) : NsInstance(type) {}
+    ~NsTriggerPlaneBase() override;
+    // Tagged queries for the instance, a place in the plane registry, then
+    // the core start.
+    void StartObject() override;
+    // Leaves the registry and hands its watcher nodes back, so no watched
+    // instance keeps a link into this object once it is collected.
+    void StopObject() override;
+
+    uint32_t m_flags = kTriggerEnabled | kTriggerPlayers;
+    InstanceWatcherNode* m_watched = nullptr;
+};
+
+class NsTriggerVolumeBase : public NsInstance {
+public:
+    explicit NsTriggerVolumeBase(ScriptType* type) : NsInstance(type) {}
+    ~NsTriggerVolumeBase() override;
+    // As the plane, with the volume registry; the instance's message handler
+    // becomes the volume message filter.
+    void StartObject() override;
+    void StopObject() override;
+
+    uint8_t m_refresh = 0;        // set when the instance hears message 41 or 42
+    uint8_t m_state[4] = {};      // the trigger processing's
+    uint32_t m_flags = kTriggerEnabled | kTriggerPlayers;
+    InstanceWatcherNode* m_watched = nullptr;
+};
+
+class NsCheckpointBase : public NsInstance {
+public:
+    explicit NsCheckpointBase(ScriptType* type) : NsInstance(type) {}
+};
+
+class NsWaterVolumeBase : public NsInstance {
+public:
+    explicit NsWaterVolumeBase(ScriptType* type) : NsInstance(type) {}
+};
+
+// The registries the trigger processing walks, in registration order.
+int32_t TRIGGER_PlaneCount();
+NsTriggerPlaneBase* TRIGGER_PlaneAt(int32_t index);
+int32_t TRIGGER_VolumeCount();
+NsTriggerVolumeBase* TRIGGER_VolumeAt(int32_t index);
+
+// The volume message filter: messages 41 and 42 set the refresh byte of every
+// registered volume of the instance. Gives no meaningful answer.
+uintptr_t TRIGGER_VolumeMessageFilter(Instance* instance, int32_t message, uintptr_t data);
+
+// Script lengths and times to internal units: x 3.1605, rounded by adding 0.5
+// and truncating.
+int32_t WATER_ScriptToInternal(float value);
+
+// Messages the water and checkpoint natives post.
+inline constexpr int32_t kMessageCheckpointReached = 407;
+inline constexpr int32_t kMessageWaterCurrent = 436;
+inline constexpr int32_t kMessageWaterLevel = 437;
+
+// Native functions by index, as the types bind them.
+void NsTriggerBase_StartTrackingInstance(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
+void NsTriggerBase_StopTrackingInstance(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
+void NsTriggerBase_SetEnabled(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
+void NsTriggerBase_IsEnabled(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
+void NsTriggerBase_SetPlayersTrigger(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
+void NsTriggerBase_DoPlayersTrigger(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
+void NsCheckpointBase_CheckpointReached(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
+void NsWaterVolumeBase_SetWaterCurrent(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
+void NsWaterVolumeBase_SetWaterDepth(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
+void NsWaterVolumeBase_SetWaterLevelToMarker(ScriptObject* self, int32_t argc, const uint32_t* args,
+                                             Ref32<void> result);
+void NsWaterVolumeBase_SetWaterCurrentSpeed(ScriptObject* self, int32_t argc, const uint32_t* args,
+                                            Ref32<void> result);
+void NsWaterVolumeBase_GetWaterDepth(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
+
+// Registers the classes' native types with the native class registry; call
+// before the native types are registered.
+void PLACED_RegisterNativeClasses();
+
+}  // namespace qel

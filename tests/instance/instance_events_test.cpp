@@ -1,0 +1,214 @@
+#include "instance/instance_events.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "anim/anim_component.h"
+#include "instance/event_list_format.h"
+#include "objects/family_data.h"
+#include "instance_test_support.h"
+
+namespace {
+
+using instance_test::ArenaZeroed;
+
+// One object whose definition, block and event list share one block of
+// object data (dataSize covers them all), as a loaded object's do.
+struct EventObject {
+    ObjectTrackerEntry entry;
+    ObjectDefinition* def = nullptr;
+    uint8_t* list = nullptr;
+    void* block = nullptr;
+
+    explicit EventObject(const std::vector<uint16_t>& words, float defaultFade = 0.25f) {
+        const size_t head = sizeof(ObjectDefinition) + sizeof(ObjectDefinitionBlock);
+        const size_t bytes = head + words.size() * 2;
+        block = ArenaZeroed(bytes);
+        def = static_cast<ObjectDefinition*>(block);
+        auto* definitionBlock = reinterpret_cast<ObjectDefinitionBlock*>(def + 1);
+        definitionBlock->defaultFade = defaultFade;
+        def->block = qel::Ref32<ObjectDefinitionBlock>(definitionBlock);
+        list = static_cast<uint8_t*>(block) + head;
+        std::memcpy(list, words.data(), words.size() * 2);
+        def->events = qel::Ref32<uint16_t>(reinterpret_cast<uint16_t*>(list));
+        entry.objectData = def;
+        entry.dataSize = static_cast<uint32_t>(bytes);
+        entry.state = kObjectStateLoaded;
+        entry.name = "eventobject";
+    }
+    ~EventObject() { qel::GetDefaultAllocator()->Free(block); }
+};
+
+// A game-command entry: header, delay, key, segment byte, then the command
+// and its value from offset 8 (so its header needs an extra length of at
+// least 1), padded to the entry's length.
+std::vector<uint16_t> Command(uint16_t header, uint8_t key, int16_t command, int16_t value, int16_t delay = 0) {
+    std::vector<uint16_t> words = {header, static_cast<uint16_t>(delay), key, 0, static_cast<uint16_t>(command),
+                                   static_cast<uint16_t>(value)};
+    words.resize(EventEntrySize(header, kObjectEventHeaderSize) / 2, 0);
+    return words;
+}
+
+std::vector<uint16_t> Join(std::initializer_list<std::vector<uint16_t>> parts, bool end = true) {
+    std::vector<uint16_t> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    if (end) all.push_back(kEventListEnd);
+    return all;
+}
+
+std::vector<float>& Fades() {
+    static std::vector<float> fades;
+    return fades;
+}
+
+class Events : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Fades().clear();
+        InstanceEventHooks hooks;
+        hooks.fadeModel = [](Instance*, float target) { Fades().push_back(target); };
+        INSTANCE_SetEventHooks(hooks);
+    }
+    void TearDown() override {
+        INSTANCE_SetEventHooks(InstanceEventHooks{});
+        AnimComponent::Destroy(instance.anim);
+    }
+    void Run(EventObject& object, int32_t key, int32_t variant = 0) {
+        instance.object = &object.entry;
+        INSTANCE_RunEventInstructions(&instance, &object.entry, key, variant, nullptr, nullptr);
+    }
+    Instance instance;
+};
+
+TEST_F(Events, ListWalk_LengthsFiltersAndCommands) {
+    // A 68-byte entry (extra length 15) is followed by the next one; a
+    // disabled entry, another key, a filter for variant 5, command 50 and
+    // command 1 under the wrong key do nothing; command 2 with value 0 takes
+    // the definition's default fade.
+    EventObject object(Join({Command(0xF002, 0, kGameCommandFadeDefault, 0),
+                             Command(0x1006, 0, kGameCommandFadeOut, 0),
+                             Command(0x1002, 1, kGameCommandFadeOut, 0),
+                             Command(0x1052, 0, kGameCommandFadeOut, 0),
+                             Command(0x1002, 0, 50, 0),
+                             Command(0x1002, 0, kGameCommandFadeTo, 0),
+                             Command(0x1002, 0, kGameCommandFadeTo, 40)}));
+    ASSERT_EQ(EventEntrySize(0xF002, kObjectEventHeaderSize), 68u);
+    Run(object, 0);
+    EXPECT_EQ(Fades(), (std::vector<float>{0.25f, 0.25f, 0.4f}));
+    Fades().clear();
+    Run(object, 0, 5);   // the filtered entry runs for its variant
+    EXPECT_EQ(Fades(), (std::vector<float>{0.25f, 0.0f, 0.25f, 0.4f}));
+}
+
+TEST_F(Events, DamagedListsStopTheWalkWithoutReadingPastTheData) {
+    struct Case {
+        const char* label;
+        std::vector<uint16_t> words;
+        size_t fadesBeforeStop;
+    } cases[] = {
+        {"no end mark", Join({Command(0x1002, 0, kGameCommandFadeOut, 0)}, false), 1},
+        {"entry longer than the data", Join({Command(0x1002, 0, kGameCommandFadeOut, 0), {0xF002, 0, 0}}, false), 1},
+        {"only half a header", {0x0002}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Fades().clear();
+        EventObject object(c.words);
+        Run(object, 0);
+        EXPECT_EQ(Fades().size(), c.fadesBeforeStop);
+    }
+}
+
+TEST_F(Events, DelayedEventsTakeTheEightPendingSlotsAndTheNinthIsDropped) {
+    std::vector<uint16_t> words;
+    for (int i = 0; i < 9; ++i) {
+        const auto entry = Command(0x1002, 7, kGameCommandFadeOut, 0, static_cast<int16_t>(10 + i));
+        words.insert(words.end(), entry.begin(), entry.end());
+    }
+    words.push_back(kEventListEnd);
+    EventObject object(words);
+    instance.object = &object.entry;
+    instance.anim = AnimComponent::Create(1);
+
+    // Without family data every delayed event is dropped.
+    INSTANCE_TriggerAnimEvent(&instance, 7, 3, 0, nullptr);
+    FamilyData family;
+    instance.familyData = &family;
+    INSTANCE_TriggerAnimEvent(&instance, 7, 3, 0, nullptr);
+    for (int i = 0; i < kFamilyDelayedEventCount; ++i) {
+        EXPECT_EQ(family.pendingEvents[i].entryIndex, i);
+        EXPECT_EQ(family.pendingEvents[i].remaining, 10 + i);
+        EXPECT_EQ(family.pendingEvents[i].parameter, 3);
+    }
+    EXPECT_TRUE(Fades().empty());
+    instance.familyData = nullptr;
+}
+
+TEST_F(Events, AnimEventsHonourKey255SectionBitsAndTheSectionGates) {
+    EventObject object(Join({Command(0x1002, 4, kGameCommandFadeOut, 0), Command(0x1402, 4, kGameCommandFadeTo, 50),
+                             Command(0x1002, 255, kGameCommandFadeOut, 0)}));
+    instance.object = &object.entry;
+    INSTANCE_TriggerAnimEvent(&instance, 4, 0, 0, nullptr);   // no animation component: nothing
+    EXPECT_TRUE(Fades().empty());
+    instance.anim = AnimComponent::Create(1);
+    INSTANCE_TriggerAnimEvent(&instance, 255, 0, 0, nullptr);
+    EXPECT_TRUE(Fades().empty());
+    INSTANCE_TriggerAnimEvent(&instance, 4, 0, 0x400, nullptr);
+    EXPECT_EQ(Fades(), std::vector<float>{0.5f});
+    // Game commands pass the state gates; a suppressed section runs nothing.
+    instance.anim->GetProcessor(0)->GetSection(0)->stateByte = 0xC0;
+    INSTANCE_TriggerAnimEvent(&instance, 4, 0, 0, nullptr);
+    EXPECT_EQ(Fades(), (std::vector<float>{0.5f, 0.0f}));
+    instance.anim->GetProcessor(0)->GetSection(0)->suppress = 1;
+    INSTANCE_TriggerAnimEvent(&instance, 4, 0, 0, nullptr);
+    EXPECT_EQ(Fades().size(), 2u);
+}
+
+TEST(EventRandom, SpreadHelpersStayInTheirRanges) {
+    INSTANCE_SeedEventRandom(1);
+    int32_t low = 127, high = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const int32_t v = RandomSpreadByte(120, 20);
+        low = std::min(low, v);
+        high = std::max(high, v);
+        const float f = RandomSpreadFloat(55.0f, 10.0f);
+        ASSERT_GE(f, -60.0f);
+        ASSERT_LE(f, 59.996f);
+    }
+    EXPECT_LE(high, 127);
+    EXPECT_EQ(high, 127);   // the clamp is reached
+    EXPECT_GE(low, 100);
+    EXPECT_EQ(RandomSpreadFloat(12.5f, 0.0f), 12.5f);
+    // The generator's first draw from seed 0 is (12345 >> 16) & 0x7FFF = 0.
+    INSTANCE_SeedEventRandom(0);
+    EXPECT_EQ(RandomSpreadByte(50, 10), 41);   // 50 + truncate(-9.5)
+}
+
+TEST(EventSounds, RandomSoundPicksByWeightAndNothingWithoutWeights) {
+    static std::vector<uint32_t> played;
+    played.clear();
+    InstanceEventHooks hooks;
+    hooks.playSoundById = [](int32_t, const qel::Vector3&, uint32_t id, float, float, int32_t, float) {
+        played.push_back(id);
+        return true;
+    };
+    INSTANCE_SetEventHooks(hooks);
+    EventRandomSound s{};
+    s.soundIds[0] = 11;
+    s.soundIds[1] = 22;
+    s.soundIds[2] = 33;
+    s.weights[1] = 5;   // only the second can be chosen
+    Instance instance;
+    for (int i = 0; i < 5; ++i)
+        INSTANCE_PlayRandomSound(reinterpret_cast<const uint8_t*>(&s), sizeof s, &instance, nullptr, 0);
+    EXPECT_EQ(played, std::vector<uint32_t>(5, 22));
+    s.weights[1] = 0;
+    INSTANCE_PlayRandomSound(reinterpret_cast<const uint8_t*>(&s), sizeof s, &instance, nullptr, 0);
+    EXPECT_EQ(played.size(), 5u);
+    INSTANCE_SetEventHooks(InstanceEventHooks{});
+}
+
+}  // namespace

@@ -1,0 +1,462 @@
+// The instance script class's natives and events, and the world references
+// scripts hold as values: switching off, markup through attached instances,
+// warping on host and client, Reset of spawned and orphaned instances,
+// unbound objects, spline range events, reference equality, the wait until an
+// instance exists, markup members outside unit and instance classes, anchor
+// copies, and the birth on demand of instance references.
+#include "instance/instance_natives.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "../script/script_fixture.h"
+#include "data/save/save_buffer.h"
+#include "data/stream/intro_deps_manager.h"
+#include "data/stream/level_record.h"
+#include "data/stream/stream_unit.h"
+#include "instance/anchor.h"
+#include "instance/instance_birth.h"
+#include "instance/instance_kill.h"
+#include "instance/instance_message.h"
+#include "instance/instance_pool.h"
+#include "instance/instance_script.h"
+#include "instance/instance_services.h"
+#include "instance/instance_values.h"
+#include "instance/markup_item.h"
+#include "instance_test_support.h"
+#include "net/packets.h"
+#include "script/script_dispatcher.h"
+#include "script/script_image.h"
+#include "script/script_object.h"
+#include "script/script_values.h"
+
+namespace {
+
+using datagen::ScriptFunctionSpec;
+using datagen::ScriptTypeBuilder;
+using instance_test::ArenaZeroed;
+using instance_test::Log;
+using instance_test::TestObject;
+using qel::Vector3;
+
+constexpr uint32_t kInstanceType = 3300;
+constexpr uint32_t kProbeType = 3301;
+constexpr uint32_t kPlainType = 3302;
+constexpr const char* kGame = "game/script/game/game";
+
+ScriptFunctionSpec Row(uint16_t slot) {
+    ScriptFunctionSpec f;
+    f.native = true;
+    f.frameSize = 16;
+    f.slot = slot;
+    return f;
+}
+
+void HeardEvent(qel::ScriptObject*, int32_t argc, const uint32_t* args, qel::Ref32<void>) {
+    std::string line = "event";
+    for (int32_t k = 0; k < argc; ++k) line += " " + std::to_string(static_cast<int32_t>(args[k]));
+    Log().push_back(line);
+}
+
+uintptr_t Recording(Instance* instance, int32_t message, uintptr_t data) {
+    Log().push_back(std::to_string(instance->introUniqueID) + ":" + std::to_string(message) + ":" +
+                    std::to_string(data));
+    return 0;
+}
+
+bool g_online = false;
+bool g_host = false;
+
+class InstanceNatives : public scripttest::ScriptWorld {
+protected:
+    void SetUp() override {
+        ScriptWorld::SetUp();
+        INSTANCE_InitPool();
+        INSTANCE_ClearServiceHooks();
+        CreateSaveBuffers();
+        Log().clear();
+        g_online = g_host = false;
+        InstanceServiceHooks hooks;
+        hooks.isOnline = [] { return g_online; };
+        hooks.isHost = [] { return g_host; };
+        INSTANCE_SetServiceHooks(hooks);
+        // The instance class: every row up to 76 (natives and events); the
+        // probe class answers events 54 and 55 with a native that logs.
+        ScriptTypeBuilder instance(kInstanceType, 2, 4);
+        instance.Name("instance").PackagePath(kGame).States({0}).DataSize(4);
+        for (uint16_t row = 0; row <= 76; ++row) instance.Function(Row(row));
+        ScriptTypeBuilder probe(kProbeType, 5, 1);
+        probe.Name("probe").PackagePath("test/script/test/test").Base(kInstanceType).Dependency(kInstanceType);
+        probe.States({0}).DataSize(4);
+        for (int32_t event : {54, 55})
+            probe.Slot(static_cast<uint32_t>(event), {static_cast<int32_t>(probe.Function(Row(static_cast<uint16_t>(event))))});
+        ScriptTypeBuilder plain(kPlainType, 6, 9);
+        plain.Name("plain").PackagePath("test/script/test/test").States({0}).DataSize(4);
+        Load({Build(instance), Build(probe), Build(plain)});
+        qel::ScriptTypeImage* image = Type(kProbeType)->GetImage();
+        for (uint32_t row = 0; row < 2; ++row)
+            image->functions.Get()[row].nativeFunction = qel::RegisterNativeFunction(HeardEvent);
+        INSTANCE_SetDefaultScriptId(kProbeType);
+        result = static_cast<uint32_t*>(ArenaZeroed(16));
+        for (auto& slot : units) slot = nullptr;
+    }
+    void TearDown() override {
+        for (StreamUnit* unit : units)
+            if (unit != nullptr) *unit = StreamUnit{};
+        for (Instance* i = INSTANCE_FirstActive(); i != nullptr;) {
+            Instance* next = INSTANCE_NextActive(i);
+            INSTANCE_Destroy(i, true);
+            i = next;
+        }
+        qel::GetDefaultAllocator()->Free(result);
+        DestroySaveBuffers();
+        INSTANCE_SetDefaultScriptId(0);
+        INSTANCE_ClearServiceHooks();
+        INSTANCE_InitPool();
+        ScriptWorld::TearDown();
+    }
+    Instance* Spawn(uint32_t id, int32_t unit = 1) {
+        Instance* i = INSTANCE_BirthObject(unit, Vector3(), Vector3(), nullptr, &object.entry, 0, false, 0, id);
+        INSTANCE_BindScriptObject(i, 0, nullptr);
+        return i;
+    }
+    // Calls native `row` of the instance's object; answers the result word
+    // (the slot starts as 0xAAAAAAAA so that an untouched result shows).
+    uint32_t Call(qel::ScriptObject* object, uint32_t row, std::vector<uint32_t> args = {}) {
+        result[0] = 0xAAAAAAAAu;
+        EXPECT_TRUE(INSTANCE_CallRecordedNative(object, row, static_cast<int32_t>(args.size()), args.data(),
+                                                qel::Ref32<void>(result)))
+            << row;
+        return result[0];
+    }
+    // A loaded unit in slot `slot` whose level holds intros with these ids.
+    StreamUnit* LoadedUnit(int32_t slot, int32_t unitId, std::vector<int32_t> introIds) {
+        auto* level = static_cast<LevelRecord*>(ArenaZeroed(sizeof(LevelRecord)));
+        auto* intros = static_cast<LevelIntro*>(ArenaZeroed(sizeof(LevelIntro) * introIds.size()));
+        for (size_t k = 0; k < introIds.size(); ++k) {
+            intros[k].uniqueId = introIds[k];
+            intros[k].objectId = 1;
+            intros[k].initialAnim = 0xFFFF;
+        }
+        level->intros.count = static_cast<uint32_t>(introIds.size());
+        level->intros.first = qel::Ref32<LevelIntro>(intros);
+        keep.push_back(level);
+        keep.push_back(intros);
+        StreamUnit* unit = STREAM_GetUnitSlot(slot);
+        unit->unitId = unitId;
+        unit->loadState = kStreamUnitLoaded;
+        unit->level = level;
+        units[slot] = unit;
+        return unit;
+    }
+    void Unload(StreamUnit* unit) { *unit = StreamUnit{}; }
+
+    TestObject object;
+    uint32_t* result = nullptr;
+    StreamUnit* units[kStreamUnitSlotCount] = {};
+    std::vector<void*> keep;
+
+public:
+    ~InstanceNatives() override {
+        for (void* p : keep) qel::GetDefaultAllocator()->Free(p);
+    }
+};
+
+ObjectTrackerEntry* g_object = nullptr;
+ObjectTrackerEntry* LookUp(int32_t id) { return id == 1 ? g_object : nullptr; }
+
+}  // namespace
+
+TEST_F(InstanceNatives, SwitchingOffGoesToTheHandlerWhenThereIsOneElseSetsTheFourBits) {
+    Instance* handled = Spawn(1);
+    handled->messageHandler = &Recording;
+    Call(handled->scriptObject, 12, {1});
+    EXPECT_EQ(Log(), (std::vector<std::string>{"1:7:1"}));
+    EXPECT_EQ(handled->flags & 0x8200u, 0u) << "the handler decides";
+    EXPECT_EQ(handled->flags2 & 0x300000u, 0u);
+
+    Instance* plain = Spawn(2);
+    Call(plain->scriptObject, 12, {1});
+    EXPECT_EQ(plain->flags & 0x8200u, 0x8200u);
+    EXPECT_EQ(plain->flags2 & 0x300000u, 0x300000u);
+    EXPECT_EQ(Call(plain->scriptObject, 13) & 0xFF, 1u);
+    Call(plain->scriptObject, 12, {0});
+    EXPECT_EQ(plain->flags & 0x8200u, 0u);
+    EXPECT_EQ(plain->flags2 & 0x300000u, 0u);
+}
+
+TEST_F(InstanceNatives, IsSwitchedOffNeedsBothBitsAndTheDefinitionBitOrTheSavedBit) {
+    Instance* i = Spawn(1);
+    struct Case {
+        uint32_t flags;
+        uint32_t flags2;
+        uint32_t definition;
+        bool expected;
+    };
+    for (const Case& c : {Case{0x200, 0x200000, 0, false}, Case{0x8200, 0x200000, 0, true},
+                          Case{0x200, 0x200000, 0x4, true}, Case{0x8000, 0x200000, 0x4, false},
+                          Case{0x8200, 0, 0x4, false}, Case{0, 0, 0, false}}) {
+        i->flags = (i->flags & ~0x8200u) | c.flags;
+        i->flags2 = (i->flags2 & ~0x200000u) | c.flags2;
+        object.block->flags = c.definition;
+        EXPECT_EQ((Call(i->scriptObject, 13) & 0xFF) != 0, c.expected)
+            << std::hex << c.flags << " " << c.flags2 << " " << c.definition;
+    }
+}
+
+TEST_F(InstanceNatives, MarkupIndexPastTheOwnListContinuesIntoTheOwnedInstance) {
+    Instance* holder = Spawn(1);
+    Instance* held = Spawn(2);
+    held->owner = holder;
+    MarkupItem own;
+    MarkupItem first;
+    MarkupItem attached;
+    attached.flags = kMarkupFlagDisabled;
+    MARKUP_GetOrCreateList(holder)->Append(&own);
+    MARKUP_GetOrCreateList(held)->Append(&first);
+    MARKUP_GetOrCreateList(held)->Append(&attached);
+    EXPECT_EQ(Call(holder->scriptObject, 20, {0}) & 0xFF, 1u);
+    EXPECT_EQ(Call(holder->scriptObject, 20, {1}) & 0xFF, 0u) << "index 1, same index, in the held instance's list";
+    Call(holder->scriptObject, 19, {1, 1});
+    EXPECT_EQ(attached.flags & kMarkupFlagDisabled, 0u);
+    EXPECT_EQ(Call(holder->scriptObject, 20, {2}) & 0xFF, 0u) << "past both lists";
+    Call(holder->scriptObject, 18, {0});
+    EXPECT_NE(own.flags & kMarkupFlagDisabled, 0u);
+    EXPECT_NE(attached.flags & kMarkupFlagDisabled, 0u) << "disabling all reaches the held instance";
+    MARKUP_FreeList(holder);
+    MARKUP_FreeList(held);
+}
+
+TEST_F(InstanceNatives, WarpToMovesLocallyOnlyWithoutAControllerOrOnTheHost) {
+    StreamUnit* unit = LoadedUnit(0, 7, {});
+    (void)unit;
+    auto* target = static_cast<NtAnchor*>(ArenaZeroed(sizeof(NtAnchor)));
+    // A bone anchor of an instance in unit 7 at (5, 6, 7).
+    Instance* goal = Spawn(40, 7);
+    goal->position = Vector3(5, 6, 7);
+    target->Set(new qel::BaseInstanceAnchor(40));
+    const uint32_t arg = qel::ArenaOffsetOf(target);
+
+    NetworkController controller;
+    Instance* client = Spawn(1);
+    client->netController = &controller;
+    g_online = true;
+    Call(client->scriptObject, 26, {arg});
+    EXPECT_EQ(client->position.x, 0.0f) << "on a client the host's packet moves it";
+    EXPECT_EQ(client->unitId, 1);
+
+    g_host = true;
+    Call(client->scriptObject, 26, {arg});
+    EXPECT_EQ(client->position.x, 5.0f) << "the host moves its own copy";
+    EXPECT_EQ(client->unitId, 7);
+    client->netController = nullptr;
+
+    auto* empty = static_cast<NtAnchor*>(ArenaZeroed(sizeof(NtAnchor)));
+    Instance* plain = Spawn(2);
+    Call(plain->scriptObject, 26, {qel::ArenaOffsetOf(empty)});
+    EXPECT_TRUE(Logged("Can't WarpTo a non-existent unit."));
+    EXPECT_EQ(plain->unitId, 1);
+    target->Set(nullptr);
+    qel::GetDefaultAllocator()->Free(target);
+    qel::GetDefaultAllocator()->Free(empty);
+}
+
+TEST_F(InstanceNatives, ResetOfASpawnedInstanceOnlyReports) {
+    Instance* spawned = Spawn(1);
+    static_cast<qel::NsInstance*>(spawned->scriptObject)->Reset();
+    EXPECT_TRUE(Logged("NsInstance::Reset failed, intro not found for "));
+    EXPECT_EQ(spawned->flags & kInstanceFlagKilled, 0u);
+}
+
+TEST_F(InstanceNatives, ResetAfterTheBirthUnitWentAwayKeepsTheKillAndIntroducesNothing) {
+    g_object = &object.entry;
+    INSTANCE_SetObjectLookup(&LookUp);
+    StreamUnit* birth = LoadedUnit(1, 3, {55});
+    LevelIntro* intro = STREAM_FindIntroByUniqueId(birth->level, 55);
+    Instance* born = INSTANCE_Introduce(intro, 3, 0, false);
+    ASSERT_NE(born, nullptr);
+    auto* script = static_cast<qel::NsInstance*>(born->scriptObject);
+    ASSERT_NE(script, nullptr);
+
+    // While the unit is loaded, Reset kills and introduces again.
+    Instance* again = NsInstance_Reset(script);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(born->flags & kInstanceFlagKilled, 0u);
+    INSTANCE_DestroyKilled();
+
+    auto* second = static_cast<qel::NsInstance*>(again->scriptObject);
+    Unload(birth);
+    const int32_t live = INSTANCE_GetLiveCount();
+    EXPECT_EQ(NsInstance_Reset(second), nullptr);
+    EXPECT_NE(again->flags & kInstanceFlagKilled, 0u) << "the kill stands";
+    EXPECT_EQ(INSTANCE_GetLiveCount(), live);
+    EXPECT_TRUE(Logged("is not loaded"));
+    INSTANCE_SetObjectLookup(nullptr);
+}
+
+TEST_F(InstanceNatives, AnUnboundObjectAnswersNothingAndTheCheckedIdReports) {
+    qel::ScriptType* type = Type(kProbeType);
+    qel::ScriptObject* unbound = type->GetNativeType()->CreateObject(type);
+    ASSERT_NE(unbound, nullptr);
+    qel::GCRoot hold(unbound);
+    for (uint32_t row : {13u, 14u, 15u, 17u, 20u, 22u, 30u, 65u}) {
+        EXPECT_EQ(Call(unbound, row) & (row == 14 || row == 15 || row == 30 ? 0xFFFFFFFFu : 0xFFu), 0u) << row;
+    }
+    EXPECT_EQ(Call(unbound, 29), 0u) << "a reference to unit 0";
+    EXPECT_TRUE(Logged("Instance::Bind FAILED, probably due to an uninitialized script data member."));
+    hold.Release();
+}
+
+TEST_F(InstanceNatives, SplineRangesRaiseEnterAndLeaveWithTheDirection) {
+    Instance* i = Spawn(1);
+    const SplineFrameMarker markers[] = {{3, 10, 20}, {9, 30, 32}};
+    INSTANCE_RaiseSplineRangeEvents(i, 77, markers, 2, 0, 5, 12);
+    INSTANCE_RaiseSplineRangeEvents(i, 77, markers, 2, 0x100, 12, 25);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"event 77 3 1", "event 77 3 -1"}));
+    Log().clear();
+    INSTANCE_RaiseSplineRangeEvents(i, 77, markers, 2, 0, 25, 40);
+    INSTANCE_RaiseSplineRangeEvents(i, 0, markers, 2, 0, 5, 12);
+    EXPECT_TRUE(Log().empty()) << "a step over a whole range, and no script link, raise nothing";
+}
+
+TEST_F(InstanceNatives, ReferencesOfIdZeroAreNeverEqual) {
+    const uint32_t zero = 0;
+    const uint32_t five = 5;
+    const uint32_t otherFive = 5;
+    EXPECT_FALSE(NativeRef_Equals(&zero, &zero));
+    EXPECT_TRUE(NativeRef_Equals(&five, &otherFive));
+    EXPECT_FALSE(NativeRef_Equals(&five, nullptr));
+    EXPECT_FALSE(NativeRef_Equals(&five, &zero));
+}
+
+TEST_F(InstanceNatives, WaitUntilBirthedEndsOnceTheInstanceExists) {
+    ScriptInstanceRefIsUnBindableSequence waiting(12);
+    EXPECT_TRUE(waiting.IsRunning());
+    Spawn(12);
+    EXPECT_FALSE(waiting.IsRunning()) << "finished at the next check";
+    ScriptInstanceRefIsUnBindableSequence stopped(13);
+    stopped.Stop();
+    EXPECT_FALSE(stopped.IsRunning());
+}
+
+TEST_F(InstanceNatives, TheValueSizesMatchTheTable) { EXPECT_TRUE(INSTANCE_CheckValueRows()); }
+
+TEST_F(InstanceNatives, AnchorValuesCopyTheirAnchorAndKeepItOnSelfAssignment) {
+    qel::NativeTypeRow row{kGame, "anchor", "NtAnchor", 4, 4, 0, false};
+    qel::NativeScriptType* type = INSTANCE_CreateValueType(row);
+    ASSERT_NE(type, nullptr);
+    type->AddRef();
+    auto* values = static_cast<NtAnchor*>(ArenaZeroed(2 * sizeof(NtAnchor)));
+    type->ConstructValue(&values[0], nullptr);
+    type->ConstructValue(&values[1], nullptr);
+    values[0].Set(new qel::MarkerAnchor(5));
+    type->CopyValue(&values[0], &values[0]);
+    ASSERT_NE(values[0].Get(), nullptr);
+    EXPECT_NE(values[0].Get()->m_anchor, nullptr) << "self-assignment keeps the anchor";
+    type->CopyValue(&values[1], &values[0]);
+    ASSERT_NE(values[1].Get(), nullptr);
+    EXPECT_NE(values[1].Get()->m_anchor, values[0].Get()->m_anchor) << "a copy owns its own clone";
+    type->DestructValue(&values[0]);
+    type->DestructValue(&values[1]);
+    qel::GetDefaultAllocator()->Free(values);
+    type->Release();
+}
+
+TEST_F(InstanceNatives, NullArgumentsGiveNeutralResultsNotStaleOnes) {
+    Instance* i = Spawn(1);
+    // GetModelMarkerAnchorOf with no model marker empties the result anchor.
+    auto* anchor = static_cast<NtAnchor*>(ArenaZeroed(sizeof(NtAnchor)));
+    anchor->Set(new qel::MarkerAnchor(5));
+    ASSERT_TRUE(INSTANCE_CallRecordedNative(i->scriptObject, 9, 1, std::vector<uint32_t>{0}.data(),
+                                            qel::Ref32<void>(anchor)));
+    EXPECT_TRUE(anchor->Get() == nullptr || anchor->Get()->m_anchor == nullptr);
+    anchor->Set(nullptr);
+    if (AnchorRef* held = anchor->Get()) held->~AnchorRef(), qel::GetDefaultAllocator()->Free(held);
+    qel::GetDefaultAllocator()->Free(anchor);
+}
+
+TEST_F(InstanceNatives, MarkupMemberOutsideUnitsAndInstancesReportsAndStaysOwnerless) {
+    qel::NativeTypeRow row{kGame, "markup", "NtMarkup", 8, 4, 1, false};
+    qel::NativeScriptType* type = INSTANCE_CreateValueType(row);
+    ASSERT_NE(type, nullptr);
+    type->AddRef();
+    auto* id = static_cast<int32_t*>(ArenaZeroed(4));
+    *id = 7;
+    auto* value = static_cast<NtMarkup*>(ArenaZeroed(sizeof(NtMarkup)));
+    const int32_t before = NtMarkup_GetRegistry().Count();
+    type->ConstructValue(value, id);
+    EXPECT_EQ(NtMarkup_GetRegistry().Count(), before + 1);
+    qel::ScriptType* plainType = Type(kPlainType);
+    qel::ScriptObject* plain = plainType->GetNativeType()->CreateObject(plainType);
+    qel::GCRoot hold(plain);
+    type->StartMember(value, plain, nullptr);
+    EXPECT_TRUE(Logged("which does not derive from script type Unit or Instance"));
+    EXPECT_EQ(value->owner.Get(), nullptr);
+    EXPECT_EQ(value->MarkupId(), 7);
+    Instance* i = Spawn(1);
+    type->StartMember(value, i->scriptObject, nullptr);
+    EXPECT_EQ(value->owner.Get(), i->scriptObject) << "an instance object owns it";
+    type->DestructValue(value);
+    EXPECT_EQ(NtMarkup_GetRegistry().Count(), before);
+    hold.Release();
+    qel::GetDefaultAllocator()->Free(value);
+    qel::GetDefaultAllocator()->Free(id);
+    type->Release();
+}
+
+TEST_F(InstanceNatives, BirthOnDemandOnlyForUnknownOrDeadIntrosOnTheHost) {
+    g_object = &object.entry;
+    INSTANCE_SetObjectLookup(&LookUp);
+    LoadedUnit(2, 4, {60, 61, 62, 63});
+    // Saved but neither dead nor live: the save restore brings it back.
+    uint8_t* saved = SAVE_AllocRecord(kSaveTypeInstance, 56);
+    SaveStoreU32(saved + 20, 60);
+    EXPECT_FALSE(InstanceRef::Birth(60));
+    EXPECT_TRUE(Logged("InstanceRef::Birth FAILED for introID 60: 60. Destory:FALSE Birthed:TRUE InMem:FALSE"));
+    EXPECT_EQ(INSTANCE_FindByIntroUniqueID(60), nullptr);
+
+    // A co-op client never births, and says nothing.
+    g_online = true;
+    EXPECT_FALSE(InstanceRef::Birth(61));
+    EXPECT_EQ(INSTANCE_FindByIntroUniqueID(61), nullptr);
+    g_online = false;
+
+    EXPECT_TRUE(InstanceRef::Birth(61));
+    Instance* born = INSTANCE_FindByIntroUniqueID(61);
+    ASSERT_NE(born, nullptr);
+    EXPECT_TRUE(InstanceRef::InUnit(61, 4));
+    EXPECT_FALSE(InstanceRef::InUnit(61, 9));
+    EXPECT_TRUE(Logged("InstanceRef::InUnit FAILED UNIT NOT LOADED - introID 61"));
+    EXPECT_FALSE(InstanceRef::Birth(61)) << "already live";
+
+    // A dead one comes back on demand, its dead bit cleared.
+    SAVE_MarkIntroDead(62);
+    EXPECT_TRUE(InstanceRef::Birth(62));
+    EXPECT_FALSE(SAVE_IsIntroDead(62));
+    EXPECT_FALSE(InstanceRef::Birth(999)) << "no loaded unit holds it";
+    INSTANCE_SetObjectLookup(nullptr);
+}
+
+TEST_F(InstanceNatives, DeathSurvivesASaveAndReloadAndOnlyABirthOnDemandBringsItBack) {
+    g_object = &object.entry;
+    INSTANCE_SetObjectLookup(&LookUp);
+    StreamUnit* unit = LoadedUnit(3, 5, {70});
+    LevelIntro* intro = STREAM_FindIntroByUniqueId(unit->level, 70);
+    Instance* i = INSTANCE_Introduce(intro, 5, 0, false);
+    ASSERT_NE(i, nullptr);
+    INSTANCE_Remove(i);
+    INSTANCE_DestroyKilled();
+    ASSERT_TRUE(SAVE_IsIntroDead(70));
+    const std::vector<uint8_t> saved(SAVE_GetWorkingBuffer(), SAVE_GetWorkingBuffer() + kSaveBufferSize);
+    SAVE_ClearMemory();
+    EXPECT_FALSE(SAVE_IsIntroDead(70)) << "a new game";
+    std::memcpy(SAVE_GetWorkingBuffer(), saved.data(), saved.size());
+    SAVE_SetCurrentBuffer(SAVE_GetWorkingBuffer());
+    EXPECT_TRUE(SAVE_IsIntroDead(70)) << "the loaded game remembers the death";
+    intro->state = 0;
+    EXPECT_EQ(INSTANCE_Introduce(intro, 5, 0, false), nullptr) << "the unit's introduction keeps it out";
+    EXPECT_TRUE(InstanceRef::Birth(70));
+    EXPECT_FALSE(SAVE_IsIntroDead(70));
+    INSTANCE_SetObjectLookup(nullptr);
+}

@@ -1,0 +1,242 @@
+#include "instance/spline_player.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/tracker/game_tracker.h"
+#include "data/save/save_buffer.h"
+#include "instance/instance.h"
+#include "instance_test_support.h"
+
+namespace {
+
+using instance_test::ArenaZeroed;
+
+struct Key {
+    float value[4];
+    float time;
+};
+
+// An intro whose spline data carry the given curve sets (empty = absent;
+// a set given as {} with `present` keeps 0 keys).
+struct SplineIntro {
+    void* block = nullptr;
+    LevelIntro* intro = nullptr;
+    LevelSplineData* data = nullptr;
+
+    SplineIntro(const std::vector<Key>& translation, const std::vector<Key>& rotation = {},
+                const std::vector<Key>& scale = {}, bool emptyRotation = false) {
+        const std::vector<Key>* sets[3] = {&translation, &rotation, &scale};
+        size_t bytes = sizeof(LevelIntro) + sizeof(LevelSplineData);
+        for (const auto* s : sets) bytes += sizeof(LevelSplineCurve) + s->size() * sizeof(LevelSplineKey);
+        block = ArenaZeroed(bytes);
+        intro = static_cast<LevelIntro*>(block);
+        data = reinterpret_cast<LevelSplineData*>(intro + 1);
+        intro->spline = qel::Ref32<void>(data);
+        auto* at = reinterpret_cast<uint8_t*>(data + 1);
+        for (int i = 0; i < 3; ++i) {
+            if (sets[i]->empty() && !(i == kSplineRotation && emptyRotation)) continue;
+            auto* curve = reinterpret_cast<LevelSplineCurve*>(at);
+            curve->keyCount = static_cast<uint16_t>(sets[i]->size());
+            LevelSplineKey* keys = LevelSplineKeys(curve);
+            for (size_t k = 0; k < sets[i]->size(); ++k) {
+                std::memcpy(keys[k].value, (*sets[i])[k].value, sizeof keys[k].value);
+                keys[k].time = (*sets[i])[k].time;
+            }
+            for (size_t k = 0; k + 1 < sets[i]->size(); ++k)
+                keys[k].inverseDuration = 1.0f / (keys[k + 1].time - keys[k].time);
+            data->curves[i] = qel::Ref32<LevelSplineCurve>(curve);
+            at += sizeof(LevelSplineCurve) + sets[i]->size() * sizeof(LevelSplineKey);
+        }
+    }
+    ~SplineIntro() { qel::GetDefaultAllocator()->Free(block); }
+};
+
+std::vector<Key> Line(int count) {
+    std::vector<Key> keys;
+    for (int i = 0; i < count; ++i) keys.push_back({{10.0f * i, 0, 0, 0}, static_cast<float>(i)});
+    return keys;
+}
+
+class Spline : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CreateSaveBuffers();
+        gGT.frameTime = 1.0f;
+    }
+    void TearDown() override {
+        INSTANCE_DestroySplinePlayer(&instance);
+        DestroySaveBuffers();
+    }
+    SplineAnimPlayer* Create(SplineIntro& s, uint32_t mode) {
+        s.intro->splineMode = mode;
+        instance.intro = s.intro;
+        instance.introUniqueID = 77;
+        return INSTANCE_CreateSplinePlayer(&instance);
+    }
+    Instance instance;
+};
+
+TEST_F(Spline, WithoutDataTheInstanceIsMarkedAndNeverMoves) {
+    LevelIntro* intro = static_cast<LevelIntro*>(ArenaZeroed(sizeof(LevelIntro)));
+    intro->splineMode = 1;
+    instance.intro = intro;
+    instance.flags = kInstanceFlagMoving;
+    SplineAnimPlayer* player = INSTANCE_CreateSplinePlayer(&instance);
+    EXPECT_EQ(instance.flags, kInstanceFlagNoSpline);
+    player->Update();
+    player->RunToFrame(3);
+    EXPECT_EQ(instance.flags & kInstanceFlagMoving, 0u);
+    EXPECT_EQ(player->flags, 0);
+    INSTANCE_DestroySplinePlayer(&instance);
+    qel::GetDefaultAllocator()->Free(intro);
+}
+
+TEST_F(Spline, IntroPlayModes) {
+    struct Case {
+        uint32_t mode;
+        bool moving;
+        int32_t style;
+    } cases[] = {{1, true, 1}, {2, true, 2}, {4, true, 3}, {8, true, 4}, {3, false, 0}, {0, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        SplineIntro s(Line(4));
+        instance.flags = 0;
+        SplineAnimPlayer* player = Create(s, c.mode);
+        EXPECT_EQ((instance.flags & kInstanceFlagMoving) != 0, c.moving);
+        EXPECT_EQ(player->GetPlayStyle(), c.style);
+        INSTANCE_DestroySplinePlayer(&instance);
+    }
+}
+
+TEST_F(Spline, FramesMoveTheInstanceAndOnceStopsAtTheEnd) {
+    SplineIntro s(Line(4));
+    SplineAnimPlayer* player = Create(s, 1);
+    EXPECT_EQ(instance.position.x, 0.0f);
+    player->SetFrame(-1);   // the last frame
+    EXPECT_EQ(player->GetFrame(), 4);
+    EXPECT_EQ(instance.position.x, 30.0f);
+    player->SetFrame(1);
+    gGT.frameTime = 0.5f;
+    player->Update();
+    EXPECT_EQ(instance.position.x, 15.0f);
+    gGT.frameTime = 10.0f;
+    player->Update();
+    EXPECT_EQ(player->GetFrame(), 4);
+    EXPECT_EQ(instance.flags & kInstanceFlagMoving, 0u);
+    EXPECT_EQ(player->flags & kSplineMoving, 0);
+}
+
+TEST_F(Spline, RunToFrame) {
+    SplineIntro s(Line(8));
+    SplineAnimPlayer* player = Create(s, 3);
+    player->SetFrame(2);
+    player->RunToFrame(2);   // already there: stops at once, nothing else changes
+    EXPECT_EQ(player->flags & (kSplineRunToTarget | kSplineMoving | kSplineBackwards), 0);
+    player->RunToFrame(5);
+    EXPECT_NE(player->flags & kSplineRunToTarget, 0);
+    for (int i = 0; i < 5; ++i) player->Update();
+    EXPECT_EQ(player->GetFrame(), 5);
+    EXPECT_EQ(player->flags & (kSplineRunToTarget | kSplineMoving), 0);
+    player->RunToFrame(1);   // behind: the player turns round
+    EXPECT_NE(player->flags & kSplineBackwards, 0);
+    EXPECT_NE(instance.flags & kInstanceFlagSplineBackwards, 0u);
+    for (int i = 0; i < 6; ++i) player->Update();
+    EXPECT_EQ(player->GetFrame(), 1);
+}
+
+TEST_F(Spline, ClipRangeLoopsAndBackAndForthTurns) {
+    SplineIntro s(Line(10));
+    SplineAnimPlayer* player = Create(s, 2);
+    player->SetClipRange(2, 4);
+    player->SetFrame(2);
+    player->Update();
+    player->Update();   // frame 4: the end, back to the start
+    EXPECT_EQ(player->GetFrame(), 2);
+    player->SetPlayStyle(4);
+    player->Update();
+    player->Update();
+    EXPECT_EQ(player->GetFrame(), 4);
+    EXPECT_NE(player->flags & kSplineBackwards, 0);
+}
+
+TEST_F(Spline, SavedStateRestoresFlagsAndOnlyItsOwnStyles) {
+    struct Case {
+        uint16_t saved;
+        int32_t style;
+    } cases[] = {{kSplineStyleBackAndForth | kSplineMoving | kSplineBackwards, 4},
+                 {kSplineStyleLoop, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saved);
+        SplineIntro s(Line(6));
+        uint8_t* r = SAVE_AllocRecord(kSaveTypeSpline, 20);
+        SaveStoreU32(r + 8, 77);
+        SaveStoreU16(r + 12, c.saved);
+        SaveStoreU16(r + 14, 3);
+        SaveStoreU16(r + 16, 1);
+        SaveStoreU16(r + 18, 5);
+        instance.flags = 0;
+        SplineAnimPlayer* player = Create(s, 1);
+        EXPECT_EQ(player->GetFrame(), 3);
+        EXPECT_EQ(player->GetPlayStyle(), c.style);
+        EXPECT_EQ(player->clipStart, 1);
+        EXPECT_EQ(player->clipEnd, 5);
+        EXPECT_NE(player->flags & kSplineClipRange, 0);
+        // Back and forth is not applied: the curve sets keep their mode.
+        const uint8_t expectedMode = c.style == 2 ? kSplineModeLoop : 0;
+        EXPECT_EQ(s.data->curves[0]->mode & kSplineModeMask, expectedMode);
+        EXPECT_EQ((instance.flags & kInstanceFlagMoving) != 0, (c.saved & kSplineMoving) != 0);
+        SAVE_DeleteRecord(r);
+        INSTANCE_DestroySplinePlayer(&instance);
+    }
+}
+
+TEST(SplineSampling, RotationKeys) {
+    const float h = std::sqrt(0.5f);
+    SplineIntro one({}, {{{0, 0, h, h}, 0.0f}});
+    qel::Quat q;
+    for (float t : {0.0f, 0.5f, 3.0f}) {
+        SplineRotationCurve::SampleKey(one.data->curves[1].Get(), q, 0, t);
+        EXPECT_EQ(q.z, h);
+        EXPECT_EQ(q.w, h);
+    }
+    SplineIntro two({}, {{{0, 0, 0, 1}, 0.0f}, {{0, 0, h, h}, 2.0f}});
+    const LevelSplineCurve* curve = two.data->curves[1].Get();
+    SplineRotationCurve::SampleKey(curve, q, 0, 2.0f);   // f = 1: key 1 as it is
+    EXPECT_EQ(q.z, h);
+    EXPECT_EQ(q.w, h);
+    SplineRotationCurve::SampleKey(curve, q, 0, 1.0f);
+    EXPECT_NEAR(q.z, std::sin(0.3926991f), 1e-5f);
+    // A key index at or past the count, and f = 1 on the last key, stay on it.
+    SplineRotationCurve::SampleKey(curve, q, 7, 9.0f);
+    EXPECT_EQ(q.z, h);
+    SplineRotationCurve::SampleKey(curve, q, 1, 3.0f);
+    EXPECT_EQ(q.z, h);
+    // A present set without keys and an absent set give the identity; an
+    // absent scale set gives zero.
+    SplineIntro empty({}, {}, {}, true);
+    SplineRotationCurve::SampleKey(empty.data->curves[1].Get(), q, 0, 0.0f);
+    EXPECT_EQ(q.w, 1.0f);
+    SplineIntro none(Line(2));
+    SplineData::GetRotation(none.data, q);
+    EXPECT_EQ(q.w, 1.0f);
+    qel::Vector3 scale(1, 1, 1);
+    SplineData::GetScale(none.data, scale);
+    EXPECT_EQ(scale.x, 0.0f);
+    EXPECT_EQ(scale.z, 0.0f);
+}
+
+TEST(SplineSampling, DataOutsideTheUnitIsRefused) {
+    SplineIntro s(Line(3), Line(2));
+    const size_t whole = sizeof(LevelIntro) + sizeof(LevelSplineData) + 2 * sizeof(LevelSplineCurve) +
+                         5 * sizeof(LevelSplineKey);
+    EXPECT_TRUE(INSTANCE_CheckSplineData(s.data, SectionSpan(s.block, static_cast<uint32_t>(whole))));
+    EXPECT_FALSE(INSTANCE_CheckSplineData(s.data, SectionSpan(s.block, static_cast<uint32_t>(whole - 4))));
+    s.data->curves[0]->keyCount = 900;
+    EXPECT_FALSE(INSTANCE_CheckSplineData(s.data, SectionSpan(s.block, static_cast<uint32_t>(whole))));
+}
+
+}  // namespace

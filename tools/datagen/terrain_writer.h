@@ -1,0 +1,78 @@
+// Writes terrain resources: the four words (the last three relocated to the
+// header and the two reference tables), the header, nodes, node draw lists,
+// primitive group rows, vertex buffer rows, vertex layout records, vertex data
+// and indices (layout in render/backend/formats/terrain_format.h).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "datagen/res_writer.h"
+#include "render/backend/formats/terrain_format.h"
+#include "render/backend/vertex_layout.h"
+
+namespace datagen {
+
+struct TerrainNodeSpec {
+    float centre[4] = {};
+    float extents[3] = {1.0f, 1.0f, 1.0f};
+    uint16_t subtreeSize = 1;
+    // The node's draw list; a node without entries has none (table word 0).
+    std::vector<qel::TerrainDrawEntry> entries;
+};
+
+struct TerrainGroupSpec {
+    uint32_t material = 0;       // material table index
+    uint32_t vertexBuffer = 0;
+    uint8_t flags = 0;
+    uint32_t textures[4] = {qel::kTerrainNoTexture, qel::kTerrainNoTexture, qel::kTerrainNoTexture,
+                            qel::kTerrainNoTexture};
+};
+
+struct TerrainBufferSpec {
+    uint32_t format = 0;
+    uint32_t vertexCount = 0;
+    Bytes vertices;              // vertexCount x the format's stride (zeros when shorter)
+};
+
+struct TerrainFormatSpec {
+    uint8_t stride = 0;
+    std::vector<qel::VertexLayoutElement> elements;
+};
+
+struct TerrainSpec {
+    float boundsMin[4] = {};
+    float boundsMax[4] = {};
+    std::vector<TerrainNodeSpec> nodes;
+    std::vector<TerrainGroupSpec> groups;
+    std::vector<TerrainFormatSpec> formats;
+    std::vector<TerrainBufferSpec> buffers;
+    std::vector<uint16_t> indices;
+    // Resource ids the reference tables name (textures: render resources of
+    // type 12; materials: type 10).
+    std::vector<uint32_t> textureIds;
+    std::vector<uint32_t> materialIds;
+};
+
+// The data and where its parts are; words 1-3 hold data positions and the
+// table entries the ids (the loader's fixups replace both).
+struct TerrainBlob {
+    Bytes data;
+    uint32_t headerPos = 0;
+    uint32_t textureTablePos = 0;
+    uint32_t materialTablePos = 0;
+};
+TerrainBlob BuildTerrainBlob(const TerrainSpec& spec);
+
+// A render-resource section (type 12, sub-type 24) with the fixups that
+// point words 1-3 at their parts and the table entries at the resources of
+// those ids.
+ResSectionSpec BuildTerrainSection(const TerrainSpec& spec, uint32_t id);
+
+// The demo terrain: one node with one group of material `materialId` and
+// texture `textureId`, a quad strip (two quads, four triangles) of positions
+// and texture coordinates over x from `left` to `right`, y from `bottom` to
+// `top`, at depth z, drawn by two entries over indices 0-5 and 6-11.
+TerrainSpec DemoTerrainSpec(uint32_t textureId, uint32_t materialId, float left, float right, float bottom, float top,
+                            float z);
+
+}  // namespace datagen
