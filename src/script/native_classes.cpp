@@ -96,6 +96,7 @@ NativeScriptType* CreateNativeClassType(const NativeTypeRow& row) {
     };
     for (const auto& t : kUnlockTypes)
         if (is(t.className)) return new NtUnlockValueScriptType(row.package, row.name, t.kind);
+    if (is("NtObjective")) return new GV(row.package, row.name, GV::Kind::Objective, row.size, row.alignment);
     return nullptr;
 }
 

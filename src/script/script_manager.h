@@ -79,6 +79,10 @@ public:
     ScriptObject* GetUiScreenObject() const;
     // Stops the front-end object and empties the handle.
     void ReleaseUiScreenObject();
+    // The HUD menu's screen object, which the level and objective natives
+    // raise their HUD events on (none: the events are skipped).
+    void SetHudScreenObject(ScriptObject* object);
+    ScriptObject* GetHudScreenObject() const;
 
     // The general bank's unit classes: the class every unit script derives
     // from (entry 129) and the one a unit that names no loaded class gets.
@@ -129,6 +133,7 @@ private:
     int32_t m_lockCount = 0;
     GCRoot m_gameGlobals;
     GCRoot m_uiScreen;
+    GCRoot m_hudScreen;
     uint32_t m_unitBaseClass = 0;
     uint32_t m_defaultUnitClass = 0;
     uint32_t m_instanceClass = 0;

@@ -12,6 +12,7 @@
 #include "datagen/object_writer.h"
 #include "datagen/res_writer.h"
 #include "datagen/save_writer.h"
+#include "datagen/level_info_writer.h"
 #include "datagen/text_table_writer.h"
 #include "datagen/texture_writer.h"
 #include "datagen/unlockables_writer.h"
@@ -103,6 +104,14 @@ const std::map<int32_t, std::string>& ShellTexts() {
         {5312, "No saved games were found."},
         {5313, "Checkpoint reached."},
         {5314, "Continue without saving?"},
+        // The demo's level set.
+        {6000, "demo level one"},
+        {6001, "demo level two"},
+        {6002, "demo relic"},
+        {6003, "demo shard"},
+        {6004, "demo bell"},
+        {6005, "Collect the demo shards"},
+        {6006, "Ring the demo bell"},
     };
     return texts;
 }
@@ -177,6 +186,40 @@ static ResSectionSpec DemoUnlockablesSection() {
     return BuildUnlockablesSection(kDemoUnlockablesId, table);
 }
 
+LevelSetSpec DemoLevelSet() {
+    // Level 0: three items, one part objective of three parts and one flag
+    // objective; level 1 has nothing to collect. Played in the order 0, 1.
+    LevelInfoSpec one;
+    one.nameTextId = 6000;
+    one.number = 1;
+    one.titleTextId = 6000;
+    one.linkedLevel = 1;
+    for (int32_t i = 0; i < 3; ++i) {
+        LevelItemSpec item;
+        item.nameTextId = 6002;
+        item.value = 10 * (i + 1);
+        one.items.push_back(item);
+    }
+    LevelPartSpec shards;
+    shards.nameTextId = 6003;
+    shards.descriptionTextId = 6005;
+    shards.progressNameTextId = 6003;
+    shards.target = 3;
+    one.parts.push_back(shards);
+    LevelFlagSpec bell;
+    bell.nameTextId = 6004;
+    bell.secondTextId = 6006;
+    one.flags.push_back(bell);
+    LevelInfoSpec two;
+    two.nameTextId = 6001;
+    two.number = 2;
+    two.titleTextId = 6001;
+    LevelSetSpec set;
+    set.levels = {one, two};
+    set.order = {0, 1};
+    return set;
+}
+
 void AddDemoGlobalBanks(ArchiveWriter& archive) {
     static const char* const kBanks[] = {
         "generalbank",          "playerweaponsbank", "playerartifactsbank", "playerrelicsbank",
@@ -202,6 +245,8 @@ void AddDemoGlobalBanks(ArchiveWriter& archive) {
             // front-end object is not made.
             bank.rewardTableDataId = static_cast<int32_t>(kDemoUnlockablesId);
             section = BuildGeneralBankSection(static_cast<uint32_t>(id), bank);
+        } else if (std::string(name) == "levelinfosbank") {
+            section = BuildLevelInfoBankSection(static_cast<uint32_t>(id), DemoLevelSet());
         } else {
             section = BuildObjectSection(static_cast<uint32_t>(id), ObjectDefinitionSpec{});
         }

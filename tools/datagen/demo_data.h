@@ -7,6 +7,7 @@
 #include <string>
 
 #include "datagen/archive_writer.h"
+#include "datagen/level_info_writer.h"
 
 namespace datagen {
 
@@ -34,6 +35,9 @@ inline constexpr uint32_t kDemoUnlockablesId = 200;
 // The object files the demo level places.
 void AddDemoLevelObjects(ArchiveWriter& archive);
 void AddDemoGlobalBanks(ArchiveWriter& archive);
+// The base level set of "levelinfosbank": "demo level one" (three items, a
+// part objective of three parts, a flag objective) and "demo level two".
+LevelSetSpec DemoLevelSet();
 // The effect objects: "particle" and the ambience object "rainfx".
 void AddDemoEffectObjects(ArchiveWriter& archive);
 

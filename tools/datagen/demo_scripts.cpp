@@ -22,6 +22,8 @@ constexpr uint32_t kMarkerId = 9351;
 constexpr uint32_t kAnchorId = 9352;
 constexpr uint32_t kMarkupId = 9353;
 constexpr uint32_t kInstanceRefId = 9354;
+constexpr uint32_t kLevelInfoId = 9007;
+constexpr uint32_t kObjectiveId = 9008;
 
 constexpr const char* kCorePath = "game/script/core/core";
 constexpr const char* kGamePath = "game/script/game/game";
@@ -146,6 +148,35 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     stickyInt.Function(NativeRow({I}, ScriptSpec::Kind(B)));
     stickyInt.Function(NativeRow({}));
     const std::string stickyN = "@" + std::to_string(kStickyIntId);
+
+    // levelinfo: a level's index; its natives by row (0-37).
+    ScriptTypeBuilder levelInfo(kLevelInfoId, 2, 8);
+    levelInfo.Name("levelinfo").PackagePath(kGamePath).ValueType().States({0}).DataSize(4);
+    {
+        const ScriptSpec none = ScriptSpec::Kind(0), i = ScriptSpec::Kind(I), b = ScriptSpec::Kind(B),
+                         s = ScriptSpec::Kind(S);
+        const std::vector<std::pair<std::vector<uint32_t>, ScriptSpec>> rows = {
+            {{I}, none}, {{}, i},   {{I}, b},   {{}, b},    {{I}, s},   {{I}, s},   {{I}, s},   {{I}, s},
+            {{}, s},     {{}, i},   {{I}, none}, {{}, s},   {{I}, s},   {{I}, none}, {{I}, none}, {{}, none},
+            {{}, i},     {{}, i},   {{}, i},    {{I}, i},   {{I}, i},   {{I}, i},   {{}, s},    {{}, s},
+            {{}, s},     {{}, i},   {{}, i},    {{}, none}, {{}, none}, {{}, none}, {{}, b},    {{}, b},
+            {{}, b},     {{}, b},   {{}, none}, {{I}, b},   {{I}, none}, {{I}, none}};
+        for (const auto& [params, result] : rows) levelInfo.Function(NativeRow(params, result));
+    }
+    const std::string levelN = "@" + std::to_string(kLevelInfoId);
+
+    // objective: {level, kind, index, part}; its natives by row (0-10).
+    ScriptTypeBuilder objective(kObjectiveId, 2, 9);
+    objective.Name("objective").PackagePath(kGamePath).ValueType().States({0}).DataSize(16);
+    {
+        const ScriptSpec none = ScriptSpec::Kind(0), i = ScriptSpec::Kind(I), b = ScriptSpec::Kind(B),
+                         s = ScriptSpec::Kind(S);
+        const std::vector<std::pair<std::vector<uint32_t>, ScriptSpec>> rows = {
+            {{I}, b}, {{I}, b}, {{I}, b}, {{I}, none}, {{I}, none}, {{}, s},
+            {{}, s},  {{}, i},  {{}, i},  {{}, b},     {{I}, s}};
+        for (const auto& [params, result] : rows) objective.Function(NativeRow(params, result));
+    }
+    const std::string objectiveN = "@" + std::to_string(kObjectiveId);
 
     // demosticky: sticky int 1 at 4, texts at 32 and 36. Row 0 stores its
     // argument in the sticky; row 1 prints "demo: sticky <value>".
@@ -285,9 +316,9 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     // demoglobals: count at 4, array at 8, map at 12 ({"answer": 42}), the
     // sending channel (mode 0) at 16, the listener at 36, texts from 40.
     ScriptTypeBuilder globals(kDemoGlobalsScriptId, 3, 1);
-    globals.Name("demoglobals").PackagePath(kDemoPath).Base(kGlobalsBaseId).States({0}).DataSize(108);
-    for (uint32_t dep :
-         {kGlobalsBaseId, kDemoCoreBaseScriptId, kVectorId, kChannelId, kDemoListenerScriptId, kDemoStickyScriptId})
+    globals.Name("demoglobals").PackagePath(kDemoPath).Base(kGlobalsBaseId).States({0}).DataSize(260);
+    for (uint32_t dep : {kGlobalsBaseId, kDemoCoreBaseScriptId, kVectorId, kChannelId, kDemoListenerScriptId,
+                         kDemoStickyScriptId, kLevelInfoId, kObjectiveId})
         globals.Dependency(dep);
     globals.Dependency(kDemoRewardsScriptId).Dependency(kMarkupId).Dependency(kInstanceRefId).Dependency(kInstanceId);
     globals.Member(ScriptMember{ScriptSpec::Kind(I), 4, {}});
@@ -324,8 +355,45 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     globals.Member(ScriptMember{ScriptSpec::Kind(S), 96, ScriptInitial::Text("demo: intro 2 known ")});
     globals.Member(ScriptMember{ScriptSpec::Kind(S), 100, ScriptInitial::Text(" dead ")});
     globals.Member(ScriptMember{ScriptSpec::Kind(S), 104, ScriptInitial::Text("demo: bound ")});
+    // Levels 0 and 1 at 200 and 204, their lines' texts from 208, a level name
+    // at 228 and an empty text at 232.
+    for (uint16_t at : {200, 204}) {
+        globals.Member(ScriptMember{ScriptSpec::Native(kLevelInfoId), at,
+                                    ScriptInitial::Record({ScriptInitial::Word(at == 200 ? 0 : 1)})});
+        globals.NativeMember(kLevelInfoId, at);
+    }
+    const std::pair<uint16_t, const char*> levelTexts[] = {{208, "demo: level "}, {212, "demo: parts "},
+                                                           {216, " items "},      {220, "demo: flag "},
+                                                           {224, "demo: next "},  {228, ""},
+                                                           {232, ""}};
+    for (const auto& [at, t] : levelTexts) globals.Member(ScriptMember{ScriptSpec::Kind(S), at, ScriptInitial::Text(t)});
+    // Level 0's part objective at 236, its progress text at 252.
+    globals.Member(ScriptMember{ScriptSpec::Native(kObjectiveId), 236,
+                                ScriptInitial::Record({ScriptInitial::Word(0), ScriptInitial::Word(0),
+                                                       ScriptInitial::Word(0), ScriptInitial::Word(0)})});
+    globals.NativeMember(kObjectiveId, 236);
+    globals.Member(ScriptMember{ScriptSpec::Kind(S), 252, ScriptInitial::Text("")});
+    globals.Member(ScriptMember{ScriptSpec::Kind(S), 256, ScriptInitial::Text("demo: progress")});
+    const std::string printLine = "push 0\npushi 0\ncall entry:3" + coreN + "\n";
+    const std::string printTopInt = "push 0\npushi 0\ncall entry:0" + coreN + "\n";
+    const std::string endLine = "lds.w 232\npushi 0\ncall " + core7 + "\n";
+    const std::string levelLines =
+        "lda.s 228\nlda.s 200\ncallm entry:8" + levelN + "\n"
+        "lds.w 208\n" + printLine + "lds.w 228\npushi 0\ncall " + core7 + "\n"
+        "lds.w 212\n" + printLine + "lda.f 48\nlda.s 200\ncallm entry:16" + levelN + "\nldf.w 48\n" + printTopInt +
+        "lds.w 216\n" + printLine + "lda.f 48\nlda.s 200\ncallm entry:17" + levelN + "\nldf.w 48\n" + printTopInt + endLine +
+        "lda.s 236\npushi 0\nlda.s 200\ncallm entry:20" + levelN + "\n"
+        "lda.s 252\npushi 0\nlda.s 236\ncallm entry:10" + objectiveN + "\n"
+        "lds.w 256\n" + printLine + "lds.w 252\npushi 0\ncall " + core7 + "\n"
+        "pushi 3\nlda.s 200\ncallm entry:37" + levelN + "\n"
+        "lda.f 48\npushi 0\nst.w\n"
+        "lda.f 48\npushi 3\nlda.s 200\ncallm entry:35" + levelN + "\n"
+        "lds.w 220\n" + printLine + "ldf.w 48\n" + printTopInt + endLine +
+        "lda.f 48\nlda.s 204\ncallm entry:25" + levelN + "\n"
+        "lds.w 224\n" + printLine + "ldf.w 48\n" + printTopInt + endLine;
     // Frame: a vector local at 16, Length's result at 32, a bool or int
-    // result at 36, the bound object at 40, an int result at 44.
+    // result at 36, the bound object at 40, an int result at 44, the level
+    // natives' results at 48.
     ScriptFunctionSpec entry;
     entry.kind = qel::kFunctionLatentTop;
     entry.locals = {ScriptMember{ScriptSpec::Native(kVectorId), 16, {}},
@@ -351,7 +419,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         "lds.w 48\npushi 0\ncall " + core7 + "\n"
         "pushi 7\nlds.r 56\ncallo entry:0" + demoStickyN + "\n"
         "lds.r 60\ncallo entry:1" + demoStickyN + "\n"
-        "lds.r 64\ncallo entry:0@" + std::to_string(kDemoRewardsScriptId) + "\n" + references +
+        "lds.r 64\ncallo entry:0@" + std::to_string(kDemoRewardsScriptId) + "\n" + references + levelLines +
         "loop:\n"
         "lda.s 4\nlds.w 4\npushi 1\nadd.i\nst.w\n"
         "lds.w 4\nlds.r 8\ncallm array:Push\n"
@@ -440,8 +508,9 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
 
     std::vector<ResSectionSpec> sections =
         BuildScriptFile({&vectorType, &channel, &core, &game, &globalsBase, &unit, &instance, &stickyInt,
-                         &rewardSystem, &unlockable, &anchor, &marker, &markup, &instanceRef, &listener, &demoSticky,
-                         &demoRewards, &globals, &spinner, &probe, &*event, &*never, &*spawned, &*generator},
+                         &rewardSystem, &unlockable, &levelInfo, &objective, &anchor, &marker, &markup, &instanceRef,
+                         &listener, &demoSticky, &demoRewards, &globals, &spinner, &probe, &*event, &*never, &*spawned,
+                         &*generator},
                         &why, firstSection);
     if (sections.empty()) return fail();
     return sections;

@@ -43,6 +43,7 @@
 #include "script/script_manager.h"
 #include "script/script_object.h"
 #include "script/script_section.h"
+#include "script/script_text.h"
 #include "script/script_unit_manager.h"
 #include "sound/sound_system.h"
 #include "ui/game_flow.h"
@@ -256,6 +257,7 @@ void FrameServices::FreeLocalizationTable() {
     // path's messages fall back to their built-in texts.
     SetShellTextSource(nullptr);
     SetFatalErrorTextSource(nullptr);
+    qel::SetScriptTextSource(nullptr);
     ResetLocalization();
 }
 
