@@ -104,22 +104,30 @@ const std::map<int32_t, std::string>& ShellTexts() {
         {5312, "No saved games were found."},
         {5313, "Checkpoint reached."},
         {5314, "Continue without saving?"},
-        // The demo's level set.
-        {6000, "demo level one"},
-        {6001, "demo level two"},
-        {6002, "demo relic"},
-        {6003, "demo shard"},
-        {6004, "demo bell"},
-        {6005, "Collect the demo shards"},
-        {6006, "Ring the demo bell"},
     };
+    return texts;
+}
+
+const std::map<int32_t, std::string>& DemoTexts() {
+    static const std::map<int32_t, std::string> texts = [] {
+        std::map<int32_t, std::string> all = ShellTexts();
+        // The demo's level set.
+        all[6000] = "demo level one";
+        all[6001] = "demo level two";
+        all[6002] = "demo relic";
+        all[6003] = "demo shard";
+        all[6004] = "demo bell";
+        all[6005] = "Collect the demo shards";
+        all[6006] = "Ring the demo bell";
+        return all;
+    }();
     return texts;
 }
 
 void AddDemoFiles(ArchiveWriter& archive) {
     // Until translated tables exist the English one serves every language, so a
     // player whose system language is not English still gets a table.
-    archive.AddFile(kDemoTextTablePath, BuildTextTable(ShellTexts()), qel::kArchiveAllLanguages);
+    archive.AddFile(kDemoTextTablePath, BuildTextTable(DemoTexts()), qel::kArchiveAllLanguages);
     AddDemoObjectLists(archive, kDemoLanguageFolder);
     archive.AddFile(kDemoTexturesPath, BuildDemoTextureResFile());
     AddDemoGlobalBanks(archive);

@@ -22,6 +22,8 @@ inline constexpr const char* kDemoMainArchive = "GAMEDATA.000";
 // English texts of the shell: message boxes, failure and settings dialogs and
 // the mouse button names.
 const std::map<int32_t, std::string>& ShellTexts();
+// The demo text table: the shell texts and the names of the demo levels.
+const std::map<int32_t, std::string>& DemoTexts();
 
 // Fills the main archive with the demo files (later subsystems add theirs here).
 void AddDemoFiles(ArchiveWriter& archive);
