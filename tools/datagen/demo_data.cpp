@@ -12,6 +12,7 @@
 #include "datagen/object_writer.h"
 #include "datagen/res_writer.h"
 #include "datagen/save_writer.h"
+#include "datagen/scenario_writer.h"
 #include "datagen/level_info_writer.h"
 #include "datagen/text_table_writer.h"
 #include "datagen/texture_writer.h"
@@ -138,6 +139,9 @@ void AddDemoFiles(ArchiveWriter& archive) {
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoCorridorUnitPath,
                     BuildLevelResFile(DemoCorridorLevel()));
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoStreamGroupPath, BuildStreamGroupFile(1));
+    // One scenario with no units, of the class "demoscenario".
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\scenario_database.res",
+                    BuildResFile(BuildScenarioDatabaseFile(0x0900, {ScenarioSpec{0x0901, kDemoScenarioScriptId, {}, {}}})));
     AddDemoLevelObjects(archive);
 }
 

@@ -40,6 +40,7 @@
 #include "script/script_dispatcher_manager.h"
 #include "script/script_exec.h"
 #include "script/script_globals.h"
+#include "script/scenario_manager.h"
 #include "script/script_manager.h"
 #include "script/script_object.h"
 #include "script/script_section.h"
@@ -189,7 +190,11 @@ void FrameServices::ReleaseDispatcherManager() { qel::DeleteDispatcherManager();
 void FrameServices::ReleaseRenderLists() { ::ReleaseRenderLists(); }
 void FrameServices::FreeMiscBlock() {}
 void FrameServices::DestroyErrorDisplayManager() { ::DestroyErrorDisplayManager(); }
-void FrameServices::DestroyUnitDumpQueue() { ::DestroyUnitDumpQueue(); }
+void FrameServices::DestroyUnitDumpQueue() {
+    // The scenarios' overlay lists belong to the queue.
+    qel::ScenarioManager_Shutdown();
+    ::DestroyUnitDumpQueue();
+}
 void FrameServices::ReleaseNavigationData() { ::ReleaseNavigationData(); }
 void FrameServices::ResetModalState() {}
 void FrameServices::DestroyRenderItems() {}

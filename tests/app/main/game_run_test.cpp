@@ -245,7 +245,9 @@ TEST_F(GameRunTest, GameGlobalsScriptRunsEveryFrame) {
                             "[ScriptLog] demo: outright 0\n",
                             "[ScriptLog] demo: level demo level one\n", "[ScriptLog] demo: parts 1 items 3\n",
                             "[ScriptLog] demo: progress (0/3)\n",
-                            "[ScriptLog] demo: flag 1\n", "[ScriptLog] demo: next -1\n"};
+                            "[ScriptLog] demo: flag 1\n", "[ScriptLog] demo: next -1\n",
+                            "[ScriptLog] demo: byte 4\n", "[ScriptLog] demo: clock fired 10 times\n",
+                            "[ScriptLog] ScenarioManager: 7\n", "[ScriptLog] demo: scenario activated\n"};
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_LOG", "1"}, {"VEMRA_FRAMES", "10"}}, &errors), 0) << errors;
     for (const char* line : kLines) {
