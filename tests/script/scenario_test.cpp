@@ -148,13 +148,21 @@ TEST_F(Scenarios, DatabaseMakesOneStartedObjectPerItemAndSkipsDamagedOnes) {
     datagen::ResSectionSpec badCountSection = datagen::BuildScenarioSection(badCount);
     qel::StoreLE32(badCountSection.data.data() + 4, 1000);
     datagen::ResSectionSpec unterminated = datagen::BuildScenarioSection({104, kMineId, {"abc"}, {}});
-    unterminated.data.resize(unterminated.data.size() - 1);  // the name's zero is cut off
     datagen::ResSectionSpec outside = datagen::BuildScenarioSection({105, kMineId, {"abc"}, {}});
     LoadItem(datagen::BuildScenarioSection(good));
     LoadItem(datagen::BuildScenarioSection(noClass));
     LoadItem(badCountSection);
     LoadItem(unterminated);
     LoadItem(outside);
+    // Item 104's name runs to the end of what may be read of the item.
+    {
+        auto* base = static_cast<uint8_t*>(DTP_GetLoadedData(104));
+        const uint32_t size = DTP_GetLoadedDataSize(104);
+        const uint32_t name =
+            qel::LoadLE32(base + sizeof(ScenarioDataRecord) + 8) - qel::ArenaOffsetOf(base);
+        ASSERT_LT(name, size);
+        std::memset(base + name, 'x', size - name);
+    }
     // The name reference of item 105 is pointed outside its item.
     auto* entries = static_cast<uint8_t*>(DTP_GetLoadedData(105)) + sizeof(ScenarioDataRecord);
     qel::StoreLE32(entries + 8, qel::ArenaOffsetOf(DTP_GetLoadedData(101)));
