@@ -33,8 +33,6 @@ public:
     Inventory inventory;
     PlayerScore score;
     LevelResult levelResult;
-    // Time-scale requests {first, second}; entry 6 is the scripts' (time_scales.h).
-    float scaleRequests[7][2] = {};
 
 private:
     uint8_t m_scProperties[2][kSCPropertyCount] = {};

@@ -5,6 +5,8 @@
 namespace {
 
 float s_scales[2] = {1.0f, 1.0f};
+// Each player's requests {first, second}, kept beside the player record.
+float s_requests[PlayerManager::kMaxPlayers][kScaleRequestCount][2] = {};
 TimeScaleRamp s_ramps[2];
 
 bool Valid(int32_t which) { return which == kTimeScaleFirst || which == kTimeScaleSecond; }
@@ -44,17 +46,15 @@ void TIME_ResetScales() {
 }
 
 bool PLAYER_SetScaleRequest(int32_t player, int32_t entry, int32_t which, float value, uint32_t nowMs) {
-    Player* p = PlayerManager::GetPlayer(player);
-    if (!p || entry < 0 || entry >= kScaleRequestCount || !Valid(which)) return false;
-    p->scaleRequests[entry][which] = value;
+    if (!PlayerManager::GetPlayer(player) || entry < 0 || entry >= kScaleRequestCount || !Valid(which)) return false;
+    s_requests[player][entry][which] = value;
     PLAYER_RampScalesToRequests(nowMs);
     return true;
 }
 
 float PLAYER_GetScaleRequest(int32_t player, int32_t entry, int32_t which) {
-    const Player* p = PlayerManager::GetPlayer(player);
-    if (!p || entry < 0 || entry >= kScaleRequestCount || !Valid(which)) return 0.0f;
-    return p->scaleRequests[entry][which];
+    if (!PlayerManager::GetPlayer(player) || entry < 0 || entry >= kScaleRequestCount || !Valid(which)) return 0.0f;
+    return s_requests[player][entry][which];
 }
 
 void PLAYER_RampScalesToRequests(uint32_t nowMs) {
@@ -62,12 +62,11 @@ void PLAYER_RampScalesToRequests(uint32_t nowMs) {
         float target = 1.0f;
         int32_t best = -1;
         for (int32_t player = 0; player < PlayerManager::kMaxPlayers; ++player) {
-            const Player* p = PlayerManager::GetPlayer(player);
-            if (!p) continue;
+            if (!PlayerManager::GetPlayer(player)) continue;
             for (int32_t e = kScaleRequestCount - 1; e > best; --e)
-                if (p->scaleRequests[e][which] > 0.0f) {
+                if (s_requests[player][e][which] > 0.0f) {
                     best = e;
-                    target = p->scaleRequests[e][which];
+                    target = s_requests[player][e][which];
                     break;
                 }
         }
