@@ -328,7 +328,7 @@ TEST_F(ObjectLoadedTest, RecordsSharingBytesAreRefusedBeforeAnyStepWrites) {
     Write({{2, {"crate", {}}}});
     for (const Case& c : cases) {
         datagen::ObjectDefinitionSpec spec;
-        spec.events = {0x0001, 7};
+        spec.events = {0x0001, 7, 0, 0};   // one entry of 8 bytes, then the end word
         spec.sharedRefs = {0, 0, 0};
         spec.idLists = {{0x8001, 2}};
         datagen::ClothSetupSpec cloth;
@@ -353,8 +353,8 @@ TEST_F(ObjectLoadedTest, RecordsSharingBytesAreRefusedBeforeAnyStepWrites) {
         // Nothing was written: the event list still ends where it did.
         const auto* bytes = static_cast<const uint8_t*>(ObjectTracker_GetEntry(index)->objectData);
         ASSERT_NE(bytes, nullptr) << c.label;
-        EXPECT_EQ(bytes[events + 4], 0xFF) << c.label;
-        EXPECT_EQ(bytes[events + 5], 0xFF) << c.label;
+        EXPECT_EQ(bytes[events + 8], 0xFF) << c.label;
+        EXPECT_EQ(bytes[events + 9], 0xFF) << c.label;
         STREAM_ReleaseObject(2);
         m_stack.Drain();
     }
