@@ -21,10 +21,6 @@ function(vemra_library NAME)
     add_library(${NAME} STATIC ${_src})
     target_include_directories(${NAME} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tools)
     target_link_libraries(${NAME} PUBLIC ${A_DEPS} ${A_SYSTEM} Threads::Threads)
-    # The subsystem libraries call each other both ways; the linker needs the
-    # group of mutually dependent archives listed more than twice to resolve a
-    # chain that runs through several of them.
-    set_target_properties(${NAME} PROPERTIES LINK_INTERFACE_MULTIPLICITY 4)
   else()
     add_library(${NAME} INTERFACE)
     target_include_directories(${NAME} INTERFACE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tools)
