@@ -235,13 +235,19 @@ TEST_F(GameRunTest, ControlRemappingIsStoredAndAnEditedBindingIsHonouredAndKept)
 // The demo's script types link at start; the game-globals script prints what
 // it computes once each, its listener hears it on a message channel, and its
 // loop suspends once per frame. Of two objects of one class, one stores a sticky
-// value and the other reads it.
+// value and the other reads it. It then reads the demo level set and sets and
+// reads a level flag in the first player's progress.
 TEST_F(GameRunTest, GameGlobalsScriptRunsEveryFrame) {
     const char* kLines[] = {"[ScriptLog] demo: globals started\n", "[ScriptLog] 5.000000\n",
                             "[ScriptLog] demo: listener got 42 demo channel hello\n",
                             "[ScriptLog] demo: after suspend\n", "[ScriptLog] demo: sticky 7\n",
                             "[ScriptLog] demo: tally 2 2 1\n", "[ScriptLog] demo: empty group 1\n",
-                            "[ScriptLog] demo: outright 0\n"};
+                            "[ScriptLog] demo: outright 0\n",
+                            "[ScriptLog] demo: level demo level one\n", "[ScriptLog] demo: parts 1 items 3\n",
+                            "[ScriptLog] demo: progress (0/3)\n",
+                            "[ScriptLog] demo: flag 1\n", "[ScriptLog] demo: next -1\n",
+                            "[ScriptLog] demo: byte 4\n", "[ScriptLog] demo: clock fired 10 times\n",
+                            "[ScriptLog] ScenarioManager: 7\n", "[ScriptLog] demo: scenario activated\n"};
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_LOG", "1"}, {"VEMRA_FRAMES", "10"}}, &errors), 0) << errors;
     for (const char* line : kLines) {
