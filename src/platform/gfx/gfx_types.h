@@ -34,6 +34,7 @@ enum Format : uint32_t {
     kFmtA4R4G4B4 = 26,
     kFmtA8 = 28,
     kFmtA8B8G8R8 = 32,
+    kFmtG16R16 = 34,
     kFmtL8 = 50,
     kFmtD16Lockable = 70,
     kFmtD32 = 71,

@@ -91,6 +91,11 @@ bool LookupFormat(uint32_t f, GlFormat& g) {
             g.internal = GL_R8; g.format = GL_RED; g.type = GL_UNSIGNED_BYTE; g.bytesPerPixel = 1;
             g.swizzle[0] = g.swizzle[1] = g.swizzle[2] = GL_RED; g.swizzle[3] = GL_ONE;
             return true;
+        case kFmtG16R16:
+            // Red in the low half of the texel: the first short.
+            g.internal = GL_RG16; g.format = GL_RG; g.type = GL_UNSIGNED_SHORT;
+            g.swizzle[2] = GL_ONE; g.swizzle[3] = GL_ONE;
+            return true;
         case kFmtA16B16G16R16F: g.internal = GL_RGBA16F; g.format = GL_RGBA; g.type = GL_HALF_FLOAT; g.bytesPerPixel = 8; return true;
         case kFmtR32F:
             g.internal = GL_R32F; g.format = GL_RED; g.type = GL_FLOAT;
@@ -1894,6 +1899,8 @@ public:
         if (usage & kUsageDepthStencil) return g.depth ? kOk : kErrNotAvailable;
         if (g.depth) return kErrNotAvailable;
         if ((usage & kUsageRenderTarget) && (g.compressed || resourceType == kRtypeVertexBuffer)) return kErrNotAvailable;
+        // Sampled only: the shadow maps keep choosing their float formats.
+        if ((usage & kUsageRenderTarget) && format == kFmtG16R16) return kErrNotAvailable;
         return kOk;
     }
     GfxResult CheckDepthStencilMatch(uint32_t adapter, uint32_t, uint32_t, uint32_t, uint32_t depthFormat) override {

@@ -430,7 +430,8 @@ NullAdapter DefaultNullAdapter(const char* description) {
     a.depthFormats = {kFmtD24S8, kFmtD24X8, kFmtD16};
     a.depthTextureFormats = {kFmtINTZ};
     a.textureFormats = {kFmtA8R8G8B8, kFmtX8R8G8B8, kFmtR5G6B5, kFmtA1R5G5B5, kFmtA4R4G4B4, kFmtA8, kFmtL8,
-                        kFmtDXT1,     kFmtDXT3,     kFmtDXT5,   kFmtA16B16G16R16F, kFmtR32F, kFmtA32B32G32R32F};
+                        kFmtDXT1,     kFmtDXT3,     kFmtDXT5,   kFmtA16B16G16R16F, kFmtR32F, kFmtA32B32G32R32F,
+                        kFmtG16R16};
     a.qualityLevels[2] = 1;
     a.qualityLevels[4] = 1;
     const uint32_t sizes[][2] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 720}, {1280, 1024}, {1920, 1080}};

@@ -17,6 +17,7 @@
 #include "render/backend/pc_render_model.h"
 #include "render/backend/pc_render_model_instance.h"
 #include "render/backend/pc_render_terrain.h"
+#include "render/backend/pc_water_surface.h"
 #include "render/backend/pc_render_target.h"
 #include "render/backend/pc_color_surface.h"
 #include "render/backend/pc_shader.h"
@@ -281,6 +282,7 @@ bool PCRenderDevice::BeginFrame(float frameTime) {
     if (m_indexPools[m_poolIndex]) m_indexPools[m_poolIndex]->NextFrame();
     m_targetOwners.clear();
     m_endedScenes = nullptr;
+    m_waterRecords = nullptr;  // they lived in the heap just reset
     if (void* memory = AllocFrame(sizeof(DrawList))) {
         m_endedScenes = new (memory) DrawList();
         m_endedScenes->Init(m_currentHeap);
@@ -317,6 +319,8 @@ void PCRenderDevice::EndFrame() {
     m_jobFrameNumber = m_frameCounter;
     m_jobEndedScenes = m_endedScenes;
     m_jobTotalTime = m_totalTime;
+    m_jobWaterRecords = m_waterRecords;
+    m_waterRecords = nullptr;
     m_jobFrameTime = m_frameTime;
     m_jobCapture = m_postEffects && m_postEffects->Enabled() && m_postEffects->TakeCaptureRequest();
     // The targets bound this frame are given back after the job has drawn with them.
@@ -368,6 +372,7 @@ void PCRenderDevice::Submit() {
             }
         }
         m_lightManager.PrepareFrameLights(warmUpRuns);
+        SimulateWater();
         if (warmUpRuns && sm && warmUp.table) {
             sm->SetDepthState(gfx::kCmpEqual, false);
             sm->SetBlendMode(0, 128);
@@ -955,6 +960,25 @@ PCNGAPrimitive* PCRenderDevice::DrawNGAPrimitive(const Matrix4& world, const voi
     if (!memory) return nullptr;
     return new (memory) PCNGAPrimitive(this, scene, world, vertices, format, primitiveCount, flags, material, params,
                                        depth, depthScale);
+}
+
+PCWaterSurface* PCRenderDevice::CreateWaterSurface(const float size[4], float damping, float speed,
+                                                   float disturbanceScale) {
+    return new (std::nothrow) PCWaterSurface(this, size, damping, speed, disturbanceScale);
+}
+
+void PCRenderDevice::QueueWaterRecord(WaterDisturbanceRecord* record) {
+    if (!record) return;
+    record->next = m_waterRecords;
+    m_waterRecords = record;
+}
+
+// On the job: the ripples drawn this frame are stepped before any scene samples them.
+void PCRenderDevice::SimulateWater() {
+    WaterDisturbanceRecord* records = m_jobWaterRecords;
+    m_jobWaterRecords = nullptr;
+    for (WaterDisturbanceRecord* r = records; r; r = r->next)
+        if (r->surface) r->surface->Simulate(*r, m_jobTotalTime);
 }
 
 PCLightResource* PCRenderDevice::CreateLightResource(const LightDataRecord& record) {

@@ -40,6 +40,8 @@ class PCRenderImage;
 class PCRenderModel;
 class PCRenderModelInstance;
 class PCRenderTerrain;
+class PCWaterSurface;
+struct WaterDisturbanceRecord;
 class PCScene;
 class IRenderTarget;
 
@@ -206,6 +208,13 @@ public:
     // The pixel shader behind 3D primitives and lines (texture x colour).
     PCPixelShader* PrimitivePixelShader() const;
 
+    // Water surfaces with ripples (see PCWaterSurface); null when out of memory.
+    PCWaterSurface* CreateWaterSurface(const float size[4], float damping, float speed, float disturbanceScale);
+    // A frame-heap record of disturbances, pushed at the head of this frame's
+    // list; the frame's submission job simulates each record in list order.
+    void QueueWaterRecord(WaterDisturbanceRecord* record);
+    WaterDisturbanceRecord* WaterRecords() const { return m_waterRecords; }
+
     // Lights: a resource around a light record, and a placed light made from one.
     PCLightResource* CreateLightResource(const LightDataRecord& record);
     PCRenderLight* CreateRenderLight(PCLightResource* resource);
@@ -346,6 +355,9 @@ private:
     DrawList* m_jobEndedScenes = nullptr;
     uint32_t m_jobFrameNumber = 0;
     uint32_t m_jobTotalTime = 0;
+    WaterDisturbanceRecord* m_waterRecords = nullptr;
+    WaterDisturbanceRecord* m_jobWaterRecords = nullptr;
+    void SimulateWater();
     float m_jobFrameTime = 0.0f;
     uint32_t m_frameCounter = 0;
 

@@ -12,6 +12,7 @@
 #include "data/res/dtp_data_section.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
+#include "render/layer/basic_render_mesh.h"
 #include "render/layer/fx_instance.h"
 #include "render/layer/particle_system.h"
 #include "render/scene/render_view_desc.h"
@@ -47,6 +48,7 @@ bool qelRenderLayer::CreateRenderDevice(qel::WindowHandle window) {
     const auto& params = dm->PresentParameters();
     if (!qel::CreateRenderDevice(window, params.backBufferWidth, params.backBufferHeight, true)) return false;
     m_window = window;
+    BuildConeMeshes();
     return true;
 }
 
@@ -196,6 +198,7 @@ void ShutdownRenderDevice() {
     if (qel::PCRenderDevice* device = qel::GetPCRenderDevice()) device->FlushFrames();
     g_renderLayer->m_light.reset();
     g_renderLayer->m_spot.reset();
+    ReleaseGlobalBasicMeshes();
     if (qel::PCRenderDevice* device = qel::GetPCRenderDevice()) device->Release();
     g_renderLayer->SetWindow(nullptr);
 }

@@ -34,6 +34,13 @@ protected:
     }
 };
 
+// An own-storage mesh of `count` zeroed vertices.
+void Fill(BasicRenderMesh& mesh, int32_t count) {
+    mesh.Init(count, 0, false);
+    const float zero[4] = {};
+    for (int32_t i = 0; i < count; ++i) mesh.AddVertex(zero, zero, 0.0f, 0.0f);
+}
+
 float StartTime(BasicRenderMesh& mesh, int32_t vertex) {
     return mesh.GetVertices()[vertex * BasicRenderMesh::kFloatsPerVertex + 8];
 }
@@ -63,7 +70,10 @@ TEST_F(Clocks, TimedFadesRunAndAFadePassedInALongFrameLandsAndLeaves) {
 TEST_F(Clocks, OnlyTheFirstTwinklingItemAnimatesAndTinyMeshesAreSkipped) {
     InstanceRenderItemDef still{};
     InstanceRenderItemDef twinkle{kRenderItemTwinkle, 1.0f, 0.5f, 0.0f, 10.0f};
-    BasicRenderMesh tiny(1), first(8), second(8);
+    BasicRenderMesh tiny, first, second;
+    Fill(tiny, 1);
+    Fill(first, 8);
+    Fill(second, 8);
     InstanceRenderItem plain{&still, &first, 0, 0};
     InstanceRenderItem a{&twinkle, &tiny, 0, 1};
     INSTANCE_AddRenderItem(&plain);

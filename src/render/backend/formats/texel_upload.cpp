@@ -86,10 +86,18 @@ bool MemoryTexelLevels::LockLevel(uint32_t face, uint32_t level, LockedTexelLeve
 }
 
 uint64_t TexelSourceLayout::LevelSize(uint32_t level) const {
-    return TextureLevelSize(format, TextureLevelExtent(width, level), TextureLevelExtent(height, level));
+    const uint32_t w = TextureLevelExtent(width, level), h = TextureLevelExtent(height, level);
+    if (const uint64_t size = TextureLevelSize(format, w, h)) return size;
+    // Formats that only the engine makes (never a blob's), such as the
+    // ripple maps' two 16-bit channels, are sized by the device format table.
+    return IsDxtFormat(format) ? 0 : static_cast<uint64_t>(w) * h * GetPixelFormatInfo(format).bytesPerTexel;
 }
 
-uint64_t TexelSourceLayout::ChainSize() const { return TextureChainSize(format, width, height, mipCount); }
+uint64_t TexelSourceLayout::ChainSize() const {
+    uint64_t total = 0;
+    for (uint32_t level = 0; level < mipCount; ++level) total += LevelSize(level);
+    return total;
+}
 
 uint64_t TexelSourceLayout::TotalSize() const { return ChainSize() * faceCount; }
 

@@ -134,3 +134,20 @@ TEST_F(GlTextureTest, CubeFacesHoldTheirOwnTexels) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ripple maps' format: two 16-bit channels, red in the low half.
+TEST_F(GlTextureTest, TwoChannelSixteenBitTexelsReadBackAsWritten) {
+    Start(false, false);
+    ASSERT_TRUE(manager->CheckFormatSupport(kTexFmtG16R16, gfx::kRtypeTexture, 0));
+    EXPECT_FALSE(manager->CheckFormatSupport(kTexFmtG16R16, gfx::kRtypeTexture, gfx::kUsageRenderTarget));
+    const auto texels = Pattern(4 * 4 * 4);
+    PCDeviceTexture t(4, 4, kTexFmtG16R16, 1, kTextureManaged, kTextureFilterLoaded);
+    t.Upload(texels.data());
+    ASSERT_NE(t.GetD3DTexture(), nullptr);
+    EXPECT_EQ(t.GetD3DTexture()->GetLevelDesc(0).format, kTexFmtG16R16);
+    EXPECT_EQ(Level0(t.GetD3DTexture(), 16, 4), texels);
+}
+
+}  // namespace
