@@ -9,6 +9,7 @@
 #include "app/settings/registry_settings.h"
 #include "app/shell/init_game.h"
 #include "core/fatal/failure_dialog.h"
+#include "core/fields/vector_field.h"
 #include "core/shell/shell_services.h"
 #include "app/shell/main_window.h"
 #include "app/shell/shell_text.h"
@@ -541,10 +542,22 @@ int MainLoop() {
         const StreamUnit* mainUnit = STREAM_GetStreamUnitWithID(gGT.currentUnitId);
         char line[256];
         const VQMarkupManager* markup = GetMarkupManager();
+        // Wind regions of the loaded units, and how many of them the last
+        // particle step brought up to the field's clock.
+        const qel::VectorFieldSet& field = qel::gVectorFieldSet;
+        int32_t windRegions = 0;
+        int32_t windUpdated = 0;
+        for (const qel::VectorFieldRegion& region : field.regions) {
+            if (region.def == nullptr) continue;
+            ++windRegions;
+            if (field.clock > 0 && region.lastUpdate == field.clock) ++windUpdated;
+        }
         std::snprintf(line, sizeof line,
-                      "vemra: passes %u, gameplay frames %d, flow state %d, main unit %s, markup items %d", passes,
-                      gGT.gameplayFrameCounter, GameFlow::GetCurrentStateId(),
-                      mainUnit != nullptr ? mainUnit->name : "none", markup != nullptr ? markup->UsedCount() : 0);
+                      "vemra: passes %u, gameplay frames %d, flow state %d, main unit %s, markup items %d, "
+                      "wind regions %d updated %d",
+                      passes, gGT.gameplayFrameCounter, GameFlow::GetCurrentStateId(),
+                      mainUnit != nullptr ? mainUnit->name : "none", markup != nullptr ? markup->UsedCount() : 0,
+                      windRegions, windUpdated);
         g_exitSummary = line;
     }
     ShutdownGame();

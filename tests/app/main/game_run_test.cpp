@@ -565,6 +565,9 @@ TEST_F(GameRunTest, TheDemoLevelLoadsWithItsNeighbourAndPlays) {
     EXPECT_NE(errors.find("vemra: passes 30, gameplay frames 29, flow state 1, main unit Obn_1_aa_beginning"),
               std::string::npos)
         << errors;
+    // The level-wide wind of the start unit's settings is a live region, brought
+    // up to the field's clock by the particle step of every gameplay frame.
+    EXPECT_NE(errors.find("wind regions 1 updated 1"), std::string::npos) << errors;
 }
 
 TEST_F(GameRunTest, TheDemoUnitsMarkupComesAndGoesWithIt) {
