@@ -40,6 +40,8 @@ using qel::ScriptObject;
 
 namespace {
 
+void (*s_occupancyValues)(int32_t birthUnitId, int32_t id) = nullptr;
+
 constexpr int32_t kMsgSwitchedOffByScript = 7;
 constexpr int32_t kMsgPlayerRemoval49 = 49;
 constexpr int32_t kMsgPlayerRemoval47 = 47;
@@ -325,6 +327,8 @@ void SetOccupancyValues(ScriptObject* self, int32_t argc, const uint32_t* args, 
     Instance* i = ViaProxy(self);
     const auto* value = ArgRef<uint32_t>(argc, args, 0);
     if (i == nullptr || value == nullptr || i->homeUnitId == 0) return;
+    // The value's id is its second word.
+    if (s_occupancyValues != nullptr) s_occupancyValues(i->homeUnitId, static_cast<int32_t>(value[1]));
 }
 void IsPlayer(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     Instance* i = ViaProxy(self);
@@ -399,6 +403,8 @@ const Rows& INSTANCE_ScriptNativeRows() {
     }();
     return rows;
 }
+
+void INSTANCE_SetOccupancyValuesHook(void (*hook)(int32_t birthUnitId, int32_t id)) { s_occupancyValues = hook; }
 
 void INSTANCE_InstallScriptNatives() {
     qel::NsInstanceType::SetNativeBinder(BindInstanceNatives);

@@ -22,6 +22,10 @@ class ScriptObject;
 // changes nothing.
 void INSTANCE_InstallScriptNatives();
 
+// What SetOccupancyValues (native 64) calls with the instance's birth unit and
+// the value's id; the occupancy map sits above this library and installs it.
+void INSTANCE_SetOccupancyValuesHook(void (*hook)(int32_t birthUnitId, int32_t id));
+
 // (function-table row, native function) of NsInstance: 0-30 and 60-66.
 const std::vector<std::pair<uint32_t, uint32_t>>& INSTANCE_ScriptNativeRows();
 

@@ -7,6 +7,7 @@
 #include "core/tracker/game_tracker.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
+#include "game/combat/damage.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_kill.h"
@@ -144,9 +145,15 @@ SpawnerState* SPAWNER_CreateState(Instance* generator) {
             state->stateBits |= kSpawnerDisabled;
         }
     }
-    // The generator's reset.
-    const float lifetime = state->settings != nullptr ? state->settings->lifetime : 0.0f;
-    state->lifetime[0] = state->lifetime[1] = lifetime;
+    // The reset enables the generator; a table that failed its checks keeps
+    // it disabled.
+    const bool failed = (state->stateBits & kSpawnerDisabled) != 0;
+    state->Reset();
+    if (failed) state->Disable();
+    if (generator->messageHandler != &SPAWNER_Message) {
+        state->previousHandler = generator->messageHandler;
+        generator->messageHandler = &SPAWNER_Message;
+    }
     return state;
 }
 
@@ -154,6 +161,7 @@ void SPAWNER_DestroyState(Instance* generator) {
     if (generator == nullptr || generator->familyData == nullptr) return;
     auto* state = static_cast<SpawnerState*>(generator->familyData);
     if (s_states.erase(state) == 0) return;
+    if (generator->messageHandler == &SPAWNER_Message) generator->messageHandler = state->previousHandler;
     delete state;
     generator->familyData = nullptr;
 }
@@ -207,6 +215,44 @@ void SpawnerState::KillAll() {
         if (Instance* instance = h.Get()) INSTANCE_Kill(instance);
     live.Clear();
     spawnedTotal = 0;
+}
+
+void SpawnerState::Reset() {
+    generator->flags2 &= ~kGeneratorSpentFlag2;
+    if (lifetime[1] <= 0.0f) generator->flags2 |= kGeneratorSpentFlag2;
+    generator->flags |= kGeneratorResetFlag;
+    ReleaseAll();
+    Enable();
+    delay = 0.0f;
+    lifetime[0] = lifetime[1] = settings != nullptr ? settings->lifetime : 0.0f;
+    positionCurrent = positionNext = 0;
+    entryRepeat = entryIndex = 0;
+    spawnedTotal = 0;
+    stateBits &= static_cast<uint8_t>(~kSpawnerSpawnedThisFrame);
+}
+
+void SpawnerState::Damage(float amount) {
+    if (LifetimeOver(*this)) return;
+    lifetime[0] -= amount;
+    if (lifetime[0] < 0.0f) {
+        lifetime[0] = 0.0f;
+        generator->flags2 |= kGeneratorSpentFlag2;
+    }
+}
+
+Instance* SpawnerState::SpawnedAt(int32_t index) const {
+    if (index < 0 || index >= live.Count()) return nullptr;
+    return live[index].Get();
+}
+
+uintptr_t SPAWNER_Message(Instance* generator, int32_t message, uintptr_t data) {
+    SpawnerState* state = SPAWNER_GetState(generator);
+    if (state == nullptr) return INSTANCE_DefaultMessage(generator, message, data);
+    if (message == kMessageSpawnerDamage) {
+        if (const auto* damage = reinterpret_cast<const DamageMessageData*>(data)) state->Damage(damage->amount);
+        return 0;
+    }
+    return state->previousHandler != nullptr ? state->previousHandler(generator, message, data) : 0;
 }
 
 float SpawnerState::NextDelay(const SpawnerSettings* from) {

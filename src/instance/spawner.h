@@ -23,6 +23,14 @@ constexpr int32_t kMessageSpawnerSpawned = 498;
 // spawns: about the reach of a person standing on the spot.
 constexpr float kSpawnerClearance = 50.0f;
 
+// Flag bits the generator's reset sets on its instance: the first flag
+// word's bit that marks a generator that has been reset, and the second flag
+// word's bit that marks one whose lifetime is used up (or that has none).
+constexpr uint32_t kGeneratorResetFlag = 0x40000000;
+constexpr uint32_t kGeneratorSpentFlag2 = 0x2000000;
+// The damage message: its payload's amount counts the first lifetime float down.
+constexpr int32_t kMessageSpawnerDamage = 285;
+
 // State bits.
 constexpr uint8_t kSpawnerDisabled = 0x1;
 constexpr uint8_t kSpawnerSpawnedThisFrame = 0x2;
@@ -49,6 +57,8 @@ struct SpawnerState : FamilyData {
     // The generator's settings once checked against its unit's data; null
     // without an overrides block or when a table failed the checks.
     const SpawnerSettings* settings = nullptr;
+    // The message handler the generator had before its state was made.
+    uintptr_t (*previousHandler)(Instance*, int32_t, uintptr_t) = nullptr;
 
     // The per-frame step (dt in seconds).
     void Update(float dt);
@@ -64,6 +74,17 @@ struct SpawnerState : FamilyData {
     void KillAll();
     bool IsFull() const;
     void Disable() { stateBits |= kSpawnerDisabled; }
+    void Enable() { stateBits &= static_cast<uint8_t>(~kSpawnerDisabled); }
+    // The generator's reset: spent bit from the second lifetime float, the
+    // reset bit, everything spawned released, enabled, delay 0, both lifetime
+    // floats from the settings, counters cleared; the gate keeps its value.
+    void Reset();
+    // Damage counts the first lifetime float down, never below 0; reaching 0
+    // marks the instance spent. Nothing once the lifetime is over.
+    void Damage(float amount);
+    // The spawned instance at `index` of the live list: null outside it or
+    // when the handle no longer resolves.
+    Instance* SpawnedAt(int32_t index) const;
     int32_t LiveCount() const { return live.Count(); }
     // The entry table in use: the table, else the fallback when the table's
     // count is 0; null with neither.
@@ -72,7 +93,8 @@ struct SpawnerState : FamilyData {
 
 // Creates the generator's state as its family data: fields cleared, gate -1,
 // the settings checked against the unit's data, then the reset (both lifetime
-// floats from the settings).
+// floats from the settings). The generator's message handler becomes
+// SPAWNER_Message.
 SpawnerState* SPAWNER_CreateState(Instance* generator);
 // Frees the generator's state; family data this code did not make are left alone.
 void SPAWNER_DestroyState(Instance* generator);
@@ -91,6 +113,9 @@ struct SpawnerRandomHook {
     uint32_t (*next)() = nullptr;
 };
 void SPAWNER_SetRandomHook(const SpawnerRandomHook& hook);
+// The generator's message handler while it has spawner state: damage (285)
+// counts its lifetime down, everything else goes to the handler it replaced.
+uintptr_t SPAWNER_Message(Instance* generator, int32_t message, uintptr_t data);
 // Called with each new spawn (the generator script's spawned event).
 void SPAWNER_SetSpawnedHook(void (*hook)(Instance* generator, Instance* spawned));
 

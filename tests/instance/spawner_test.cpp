@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/save/save_buffer.h"
+#include "game/combat/damage.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_kill.h"
 #include "instance/instance_message.h"
@@ -283,6 +284,89 @@ TEST_F(Spawner, ReleaseAllAndKillAll) {
     EXPECT_EQ(state->spawnedTotal, 0);
     EXPECT_EQ(state->spawnCount, 2);
     EXPECT_EQ(state->gate, 2);
+}
+
+// The reset starts the generator over but keeps the gate; its lifetime floats
+// come from the settings, and a lifetime of 0 marks the instance spent.
+TEST_F(Spawner, ResetReleasesSpawnsAndKeepsTheGate) {
+    GeneratorUnit& unit = Unit({{5, 2}, {6, 1}});
+    unit.settings->lifetime = 5.0f;
+    GeneratorObject& object = Object({5, 6});
+    SpawnerState* state = Generator(unit, object);
+    EXPECT_EQ(state->lifetime[0], 5.0f);
+    EXPECT_EQ(state->lifetime[1], 5.0f);
+    EXPECT_NE(generator->flags & kGeneratorResetFlag, 0u);
+    EXPECT_NE(generator->flags2 & kGeneratorSpentFlag2, 0u) << "creation's reset saw no lifetime yet";
+    Instance* first = state->Spawn(1, -1);
+    ASSERT_NE(first, nullptr);
+    state->gate = 1;
+    state->Disable();
+    state->delay = 3.0f;
+    state->lifetime[0] = 1.0f;
+    state->Reset();
+    EXPECT_EQ(state->LiveCount(), 0);
+    EXPECT_EQ(first->flags & kInstanceFlagKilled, 0u) << "released, not killed";
+    EXPECT_EQ(state->gate, 1);
+    EXPECT_EQ(state->stateBits, 0);
+    EXPECT_EQ(state->delay, 0.0f);
+    EXPECT_EQ(state->lifetime[0], 5.0f);
+    EXPECT_EQ(state->spawnedTotal, 0);
+    EXPECT_EQ(state->spawnCount, 1) << "only creation clears it";
+    EXPECT_EQ(state->entryIndex, 0);
+    EXPECT_EQ(state->entryRepeat, 0);
+    EXPECT_EQ(generator->flags2 & kGeneratorSpentFlag2, 0u);
+
+    unit.settings->lifetime = 0.0f;
+    state->Reset();
+    state->Reset();
+    EXPECT_NE(generator->flags2 & kGeneratorSpentFlag2, 0u);
+}
+
+// Damage (message 285) counts the first lifetime float down to 0; the
+// generator then dies once nothing it spawned is alive, and more damage
+// changes nothing. Other messages reach the handler the generator had.
+TEST_F(Spawner, DamageUsesUpTheLifetime) {
+    GeneratorUnit& unit = Unit({{5, 1}});
+    unit.settings->lifetime = 10.0f;
+    unit.settings->maxAlive = 1;
+    GeneratorObject& object = Object({5});
+    static int32_t s_forwarded = 0;
+    s_forwarded = 0;
+    s_unit = &unit;
+    generator = INSTANCE_BirthObject(1, qel::Vector3(), qel::Vector3(), nullptr, &object.entry, 0, false, 0, 901);
+    generator->overrides = unit.overrides;
+    generator->homeUnitId = 1;
+    generator->messageHandler = [](Instance*, int32_t message, uintptr_t) -> uintptr_t {
+        s_forwarded = message;
+        return 0;
+    };
+    SpawnerState* state = SPAWNER_CreateState(generator);
+    generator->flags2 &= ~kGeneratorSpentFlag2;   // creation's reset saw no lifetime yet
+    state->Update(0.1f);
+    ASSERT_EQ(state->LiveCount(), 1);
+    DamageMessageData damage{};
+    damage.amount = 4.0f;
+    INSTANCE_PostMessage(generator, kMessageSpawnerDamage, reinterpret_cast<uintptr_t>(&damage));
+    EXPECT_EQ(state->lifetime[0], 6.0f);
+    EXPECT_EQ(generator->flags2 & kGeneratorSpentFlag2, 0u);
+    damage.amount = 100.0f;
+    INSTANCE_PostMessage(generator, kMessageSpawnerDamage, reinterpret_cast<uintptr_t>(&damage));
+    EXPECT_EQ(state->lifetime[0], 0.0f);
+    EXPECT_NE(generator->flags2 & kGeneratorSpentFlag2, 0u);
+    EXPECT_EQ(s_forwarded, 0);
+    INSTANCE_PostMessage(generator, 44, 0);
+    EXPECT_EQ(s_forwarded, 44);
+
+    Instance* spawned = state->live[0].Get();
+    state->Update(0.1f);
+    EXPECT_EQ(generator->flags & kInstanceFlagKilled, 0u) << "its spawn is still alive";
+    KillAndDestroy(spawned);
+    state->Update(0.1f);
+    EXPECT_NE(generator->flags & kInstanceFlagKilled, 0u);
+    generator->flags2 &= ~kGeneratorSpentFlag2;
+    state->Damage(1.0f);
+    EXPECT_EQ(state->lifetime[0], 0.0f);
+    EXPECT_EQ(generator->flags2 & kGeneratorSpentFlag2, 0u);
 }
 
 }  // namespace

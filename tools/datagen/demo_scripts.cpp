@@ -152,9 +152,9 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     ScriptTypeBuilder instance = Stub(kInstanceId, 2, 4, "instance", kGamePath, kGameBaseId);
     // Its event rows: 31 (destroyed) and 45 (removed) are events the instance
     // model raises; the other rows stand for the class's natives.
-    for (uint32_t row = 0; row <= qel::kInstanceEventRemoved; ++row) {
-        // Row 14 answers the intro unique id.
-        ScriptFunctionSpec f = row == 14 ? NativeRow({}, ScriptSpec::Kind(I)) : NativeRow({});
+    for (uint32_t row = 0; row <= 64; ++row) {
+        // Row 14 answers the intro unique id; row 64 takes an occupancy value.
+        ScriptFunctionSpec f = row == 14 ? NativeRow({}, ScriptSpec::Kind(I)) : row == 64 ? NativeRow({I}) : NativeRow({});
         f.slot = static_cast<uint16_t>(row);
         instance.Function(f);
     }
@@ -584,7 +584,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     // "demo: marker <id> at x y z" for each through GetAnchor and GetPosition
     // (an anchor local at 4, a vector local at 16).
     ScriptTypeBuilder probe(kDemoProbeScriptId, 3, 35);
-    probe.Name("demoprobe").PackagePath(kDemoPath).Base(kInstanceId).States({0}).DataSize(32);
+    probe.Name("demoprobe").PackagePath(kDemoPath).Base(kInstanceId).States({0}).DataSize(40);
     for (uint32_t dep : {kInstanceId, kDemoCoreBaseScriptId, kMarkerId, kAnchorId, kVectorId}) probe.Dependency(dep);
     probe.Member(ScriptMember{ScriptSpec::Native(kMarkerId), 4, ScriptInitial::Record({ScriptInitial::Word(5)})});
     probe.Member(ScriptMember{ScriptSpec::Native(kMarkerId), 12, ScriptInitial::Record({ScriptInitial::Word(999)})});
@@ -602,15 +602,54 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     look.kind = qel::kFunctionLatentTop;
     look.locals = {ScriptMember{ScriptSpec::Native(kAnchorId), 4, {}},
                    ScriptMember{ScriptSpec::Native(kVectorId), 16, {}}};
-    if (!ScriptRow(&look, where(4, 20) + where(12, 28) + "ret", 48, 8, &why)) return fail();
+    if (!ScriptRow(&look,
+                   where(4, 20) + where(12, 28) + "yield\nlda.s 32\ncall entry:64" + instanceN + "\nret", 48, 8, &why))
+        return fail();
     probe.StateEntry(0, probe.Function(look));
 
+
+    // demoprobe's occupancy value at 32: its id is the second word (1).
+    probe.Member(ScriptMember{ScriptSpec::Kind(I), 32, {}});
+    probe.Member(ScriptMember{ScriptSpec::Kind(I), 36, ScriptInitial::Word(1)});
+
+    // triggervolumebase: natives 0-5 (tracking takes an instance object as a
+    // word), events 6-23. demotrigger: the instance reference of intro 101 at
+    // 4, its text at 8; the bound object in the frame at 16, a bool result at 20.
+    ScriptTypeBuilder volumeBase = Stub(kDemoTriggerVolumeBaseScriptId, 2, 50, "triggervolumebase", kGamePath, kInstanceId);
+    for (uint32_t row = 0; row < 24; ++row) {
+        ScriptFunctionSpec f = row <= 2 || row == 4 ? NativeRow({I})
+                               : row == 3 || row == 5 ? NativeRow({}, ScriptSpec::Kind(B))
+                                                      : NativeRow({});
+        f.slot = static_cast<uint16_t>(row);
+        volumeBase.Function(f);
+    }
+    const std::string volumeN = "@" + std::to_string(kDemoTriggerVolumeBaseScriptId);
+    ScriptTypeBuilder trigger(kDemoTriggerScriptId, 3, 51);
+    trigger.Name("demotrigger").PackagePath(kDemoPath).Base(kDemoTriggerVolumeBaseScriptId).States({0}).DataSize(12);
+    for (uint32_t dep : {kDemoTriggerVolumeBaseScriptId, kDemoCoreBaseScriptId, kInstanceRefId, kInstanceId})
+        trigger.Dependency(dep);
+    trigger.Member(ScriptMember{ScriptSpec::Native(kInstanceRefId), 4, ScriptInitial::Record({ScriptInitial::Word(101)})});
+    trigger.NativeMember(kInstanceRefId, 4);
+    trigger.Member(ScriptMember{ScriptSpec::Kind(S), 8, ScriptInitial::Text("demo: trigger enabled ")});
+    const std::string enabledLine = "lds.w 8\npush 0\npushi 0\ncall entry:3" + coreN + "\n" + "lda.f 20\ncall entry:3" +
+                                    volumeN + "\nldf.b 20\nb2i\npushi 0\ncall entry:4" + coreN + "\n";
+    ScriptFunctionSpec watch;
+    watch.kind = qel::kFunctionLatentTop;
+    watch.locals = {ScriptMember{ScriptSpec::Object(kInstanceId), 16, {}}};
+    if (!ScriptRow(&watch,
+                   "lda.s 4\nchild.n entry:6" + refN + "\n" + "lda.f 16\nlda.s 4\ncallm entry:7" + refN + "\n" +
+                       "ldf.w 16\ncall entry:0" + volumeN + "\n" + "ldf.w 16\ncall entry:0" + volumeN + "\n" +
+                       enabledLine + "pushi 0\ncall entry:2" + volumeN + "\n" + enabledLine + "ret",
+                   32, 6, &why))
+        return fail();
+    trigger.StateEntry(0, trigger.Function(watch));
 
     std::vector<ResSectionSpec> sections =
         BuildScriptFile({&vectorType, &channel, &core, &clock, &game, &globalsBase, &unit, &instance, &stickyInt,
                          &rewardSystem, &unlockable, &levelInfo, &objective, &anchor, &marker, &markup, &instanceRef,
                          &listener, &demoSticky, &demoRewards, &scenario, &scenarioManager, &demoScenario,
-                         &demoScenarios, &globals, &spinner, &probe, &*event, &*never, &*spawned, &*generator},
+                         &demoScenarios, &globals, &spinner, &probe, &*event, &*never, &*spawned, &*generator,
+                         &volumeBase, &trigger},
                         &why, firstSection);
     if (sections.empty()) return fail();
     return sections;

@@ -51,12 +51,18 @@ constexpr uint32_t kDemoNeverScriptId = 9061;
 constexpr uint32_t kDemoSpawnedScriptId = 9062;
 constexpr uint32_t kDemoGeneratorScriptId = 9063;
 // "demoprobe", the script of the start unit's intro 10: prints where its
-// markers 5 and 999 are through their anchors.
+// markers 5 and 999 are through their anchors, suspends once, then gives the
+// occupancy value of id 1 (SetOccupancyValues).
 constexpr uint32_t kDemoProbeScriptId = 9350;
 // "demoscenario" (base "scenario"): the class of the demo's one scenario.
 constexpr uint32_t kDemoScenarioScriptId = 9025;
 // "demoscenarios" (base "scenariomanager"): held by "demoglobals".
 constexpr uint32_t kDemoScenarioManagerScriptId = 9026;
+// "demotrigger", a trigger volume class: binds the first spinner (intro 101)
+// through an instance reference, tracks it twice, prints "demo: trigger
+// enabled 1", switches itself off and prints "demo: trigger enabled 0".
+constexpr uint32_t kDemoTriggerVolumeBaseScriptId = 9050;
+constexpr uint32_t kDemoTriggerScriptId = 9051;
 
 // The sections in link order, placed in their file from section index
 // `firstSection` on; empty with `error` on a writer failure.

@@ -503,7 +503,13 @@ LevelSpec DemoStartLevel() {
     plain.name = "crate_c";
     plain.position[0] = 60.0f;
     plain.scriptId = 0;
-    spec.intros = {first, second, target, probe, eventProbe, spline, generator, repeat, plain};
+    // Intro 60, a trigger volume whose "demotrigger" script watches crate_a.
+    LevelIntroSpec trigger = first;
+    trigger.uniqueId = 60;
+    trigger.name = "trigger";
+    trigger.position[0] = 70.0f;
+    trigger.scriptId = kDemoTriggerScriptId;
+    spec.intros = {first, second, target, probe, eventProbe, spline, generator, repeat, plain, trigger};
     // One sound marker: a trigger that sets sound variable 7 to 3 when the unit
     // loads, and one whose action code (7) names no action.
     LevelSoundMarkerSpec marker;

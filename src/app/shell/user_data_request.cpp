@@ -13,6 +13,7 @@
 #include "core/debug/debug_channels.h"
 #include "core/tracker/game_tracker.h"
 #include "data/save/local_save.h"
+#include "data/save/save_buffer.h"
 #include "data/save/save_game.h"
 #include "net/userdata/user_data_file.h"
 #include "platform/os/path.h"
@@ -371,7 +372,14 @@ void UserDataHarness_Tick() {
         if (!USERDATA_RequestLoad(wide.data()))
             QEL_DPRINTF(g_dcPCSave, "%s is not a plain file name\n", q.loadAtStart.c_str());
     }
-    if (q.autosaveAtPass > 0 && q.passes == q.autosaveAtPass) USERDATA_QueueAutosave();
+    if (q.autosaveAtPass > 0 && q.passes == q.autosaveAtPass) {
+        // As the game's own saves do: the live state is saved (the saving
+        // event included) and the first profile committed before the file is
+        // written from the committed records.
+        SAVE_SaveAllInstances();
+        SAVE_SaveProfile(0);
+        USERDATA_QueueAutosave();
+    }
 }
 
 void UserDataRequest_Reset() {

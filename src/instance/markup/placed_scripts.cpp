@@ -8,8 +8,12 @@
 #include "data/stream/stream_unit.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
+#include "instance/instance_natives.h"
+#include "instance/markup/enemy_occupancy_map.h"
+#include "instance/spawner.h"
 #include "instance/trigger_watchers.h"
 #include "objects/water_volume.h"
+#include "script/gc_handle.h"
 #include "script/native_args.h"
 #include "script/native_classes.h"
 
@@ -26,6 +30,7 @@ ScriptEventCache s_planeEvents;
 ScriptEventCache s_volumeEvents;
 ScriptEventCache s_checkpointEvents;
 ScriptEventCache s_waterEvents;
+ScriptEventCache s_generatorEvents;
 
 template <class T>
 void Register(T** table, int32_t& count, T* object) {
@@ -163,6 +168,37 @@ protected:
     ScriptObject* MakeObject(ScriptType* type) override { return new NsCheckpointBase(type); }
 };
 
+class NsGeneratorBaseType : public NsInstanceType {
+public:
+    using NsInstanceType::NsInstanceType;
+    bool Bind(ScriptType* type) override {
+        NsGameBaseType::Bind(type);
+        BindNatives({{1, RegisterNativeFunction(NsGeneratorBase_Spawn)},
+                     {2, RegisterNativeFunction(NsGeneratorBase_SpawnByKey)},
+                     {3, RegisterNativeFunction(NsGeneratorBase_Enable)},
+                     {4, RegisterNativeFunction(NsGeneratorBase_Disable)},
+                     {5, RegisterNativeFunction(NsGeneratorBase_KillAll)},
+                     {6, RegisterNativeFunction(NsGeneratorBase_Reset)},
+                     {7, RegisterNativeFunction(NsGeneratorBase_GetSpawnedCount)},
+                     {8, RegisterNativeFunction(NsGeneratorBase_GetSpawned)}});
+        s_generatorEvents.Cache(type, {0});
+        return true;
+    }
+
+protected:
+    ScriptObject* MakeObject(ScriptType* type) override { return new NsGeneratorBase(type); }
+};
+
+// The spawner state of the generator object's bound instance, or null.
+SpawnerState* GeneratorState(ScriptObject* self) {
+    auto* generator = dynamic_cast<NsGeneratorBase*>(self);
+    return generator != nullptr ? SPAWNER_GetState(generator->m_instance) : nullptr;
+}
+
+void SetOccupancyValues(int32_t birthUnitId, int32_t id) {
+    if (EnemyOccupancyMap* map = EnemyOccupancyMap::Get()) map->SetRecordValues(birthUnitId, id, 0.0f, 0.0f, 0.0f);
+}
+
 class NsWaterVolumeBaseType : public NsInstanceType {
 public:
     using NsInstanceType::NsInstanceType;
@@ -279,6 +315,59 @@ void NsCheckpointBase_CheckpointReached(ScriptObject* self, int32_t, const uint3
     if (Instance* instance = BoundInstance(self)) INSTANCE_PostMessage(instance, kMessageCheckpointReached, 1);
 }
 
+// ---- generator ----
+
+void NsGeneratorBase::Reset() {
+    if (SpawnerState* state = SPAWNER_GetState(m_instance)) state->Reset();
+}
+
+void NsGeneratorBase_Spawn(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+    if (SpawnerState* state = GeneratorState(self)) state->Spawn(ArgI(argc, args, 0), -1);
+}
+
+void NsGeneratorBase_SpawnByKey(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+    if (SpawnerState* state = GeneratorState(self)) state->Spawn(ArgI(argc, args, 1), ArgI(argc, args, 0));
+}
+
+void NsGeneratorBase_Enable(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
+    if (SpawnerState* state = GeneratorState(self)) state->Enable();
+}
+
+void NsGeneratorBase_Disable(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
+    if (SpawnerState* state = GeneratorState(self)) state->Disable();
+}
+
+void NsGeneratorBase_KillAll(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
+    if (SpawnerState* state = GeneratorState(self)) state->KillAll();
+}
+
+void NsGeneratorBase_Reset(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
+    if (auto* generator = dynamic_cast<NsGeneratorBase*>(self)) generator->Reset();
+}
+
+void NsGeneratorBase_GetSpawnedCount(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    const SpawnerState* state = GeneratorState(self);
+    ResultI(result, state != nullptr ? state->LiveCount() : 0);
+}
+
+void NsGeneratorBase_GetSpawned(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
+    const SpawnerState* state = GeneratorState(self);
+    // A negative index is outside the list as much as one past its end.
+    Instance* spawned = state != nullptr ? state->SpawnedAt(ArgI(argc, args, 0)) : nullptr;
+    ScriptObject* object = spawned != nullptr ? spawned->scriptObject : nullptr;
+    if (object != nullptr && GC_GetPhase() == kGCPhaseMarking) ShadeGCObject(object);
+    if (!result.IsNull())
+        StoreReference(static_cast<Ref32<GCObject>*>(result.Get()), static_cast<GCObject*>(object));
+}
+
+void GENERATOR_NotifySpawned(Instance* generator, Instance* spawned) {
+    if (generator == nullptr || dynamic_cast<NsGeneratorBase*>(generator->scriptObject) == nullptr) return;
+    const uint32_t arg = spawned != nullptr && spawned->scriptObject != nullptr
+                             ? ArenaOffsetOf(static_cast<GCObject*>(spawned->scriptObject))
+                             : 0;
+    RaiseScriptEvent(generator->scriptObject, s_generatorEvents, 0, 1, &arg);
+}
+
 // ---- water volume ----
 
 int32_t WATER_ScriptToInternal(float value) {
@@ -366,6 +455,9 @@ void PLACED_RegisterNativeClasses() {
     RegisterNativeClassFactory("NsTriggerVolumeBase", &Make<NsTriggerVolumeBaseType>);
     RegisterNativeClassFactory("NsCheckpointBase", &Make<NsCheckpointBaseType>);
     RegisterNativeClassFactory("NsWaterVolumeBase", &Make<NsWaterVolumeBaseType>);
+    RegisterNativeClassFactory("NsGeneratorBase", &Make<NsGeneratorBaseType>);
+    SPAWNER_SetSpawnedHook(&GENERATOR_NotifySpawned);
+    INSTANCE_SetOccupancyValuesHook(&SetOccupancyValues);
 }
 
 }  // namespace qel

@@ -51,6 +51,14 @@ public:
     explicit NsCheckpointBase(ScriptType* type) : NsInstance(type) {}
 };
 
+// A generator's script: its natives act on the bound instance's spawner
+// state; slot 12 is the generator's own reset (no kill, no new birth).
+class NsGeneratorBase : public NsInstance {
+public:
+    explicit NsGeneratorBase(ScriptType* type) : NsInstance(type) {}
+    void Reset() override;
+};
+
 class NsWaterVolumeBase : public NsInstance {
 public:
     explicit NsWaterVolumeBase(ScriptType* type) : NsInstance(type) {}
@@ -83,6 +91,16 @@ void NsTriggerBase_IsEnabled(ScriptObject* self, int32_t argc, const uint32_t* a
 void NsTriggerBase_SetPlayersTrigger(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
 void NsTriggerBase_DoPlayersTrigger(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
 void NsCheckpointBase_CheckpointReached(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
+void NsGeneratorBase_Spawn(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
+void NsGeneratorBase_SpawnByKey(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
+void NsGeneratorBase_Enable(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
+void NsGeneratorBase_Disable(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
+void NsGeneratorBase_KillAll(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
+void NsGeneratorBase_Reset(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
+void NsGeneratorBase_GetSpawnedCount(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
+void NsGeneratorBase_GetSpawned(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
+// Event 0 on a generator's script object with the new spawn's script object.
+void GENERATOR_NotifySpawned(Instance* generator, Instance* spawned);
 void NsWaterVolumeBase_SetWaterCurrent(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
 void NsWaterVolumeBase_SetWaterDepth(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
 void NsWaterVolumeBase_SetWaterLevelToMarker(ScriptObject* self, int32_t argc, const uint32_t* args,
@@ -91,7 +109,9 @@ void NsWaterVolumeBase_SetWaterCurrentSpeed(ScriptObject* self, int32_t argc, co
                                             Ref32<void> result);
 void NsWaterVolumeBase_GetWaterDepth(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
 
-// Registers the classes' native types with the native class registry; call
+// Registers the classes' native types with the native class registry and
+// installs what the instance library calls up into these classes and the
+// occupancy map (the generator's spawned event, SetOccupancyValues); call
 // before the native types are registered.
 void PLACED_RegisterNativeClasses();
 

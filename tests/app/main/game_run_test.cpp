@@ -603,6 +603,53 @@ TEST_F(GameRunTest, BirthEventsRunAndTheGeneratorSpawnsItsQuota) {
     EXPECT_GT(errors.find("demo: generator destroyed"), errors.rfind("demo: spawned"));
 }
 
+// The demo's trigger volume binds the first spinner, tracks it (twice: one
+// node), and reports itself enabled, then switched off.
+TEST_F(GameRunTest, TheDemoTriggerReportsItselfEnabledThenSwitchedOff) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "200"}, {"VEMRA_LOG", "1"}}, &errors), 0) << errors;
+    const std::string on = "[ScriptLog] demo: trigger enabled 1\n", off = "[ScriptLog] demo: trigger enabled 0\n";
+    const size_t at = errors.find(on);
+    ASSERT_NE(at, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(on, at + 1), std::string::npos);
+    const size_t offAt = errors.find(off);
+    ASSERT_NE(offAt, std::string::npos) << errors;
+    EXPECT_GT(offAt, at);
+    EXPECT_EQ(errors.find(off, offAt + 1), std::string::npos);
+    EXPECT_EQ(errors.find("StartTrackingInstance failed"), std::string::npos);
+    EXPECT_EQ(errors.find("Bind FAILED"), std::string::npos);
+}
+
+// demoprobe's occupancy value (id 1 in the start unit) is saved in the first
+// profile record: count 1, the pair {1, 1}, the other pairs empty, and the
+// second profile record's copy of the area untouched.
+TEST_F(GameRunTest, TheProbesOccupancyValueIsSavedInTheFirstProfileRecord) {
+    const fs::path saves = dir.Path() / "saves";
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_SAVE_DIR", saves.string()}, {"VEMRA_AUTOSAVE_AT", "30"}, {"VEMRA_FRAMES", "60"},
+                            {"VEMRA_LOG", "1"}},
+                       &errors),
+              0)
+        << errors;
+    const std::string bytes = ReadFile(saves / "autosave.vemrasave");
+    auto u32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
+        return v;
+    };
+    // The rich header, the container header, then the part table's first
+    // entry {size, offset, crc}: the part starts with the first profile record.
+    ASSERT_GT(bytes.size(), 8232u + 40u);
+    const size_t part = u32(8232 + 28 + 4);
+    constexpr size_t kProfileSize = 26064;
+    ASSERT_GE(bytes.size(), part + 2 * kProfileSize) << errors;
+    EXPECT_EQ(u32(part + 22036), 1u) << errors;
+    EXPECT_EQ(u32(part + 22040), 1u) << "the demo unit";
+    EXPECT_EQ(u32(part + 22044), 1u) << "the value's id";
+    EXPECT_EQ(bytes.substr(part + 22048, 26040 - 22048), std::string(26040 - 22048, '\0'));
+    EXPECT_EQ(bytes.substr(part + kProfileSize + 22036, 26040 - 22036), std::string(26040 - 22036, '\0'));
+}
+
 // The demo level's two spinner crates each start once (the placement that
 // repeats the first one's unique id is not born again; the crate without a
 // script of its own gets the default class), and shutting down dumps the units,

@@ -20,6 +20,7 @@
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_script.h"
+#include "instance/spawner.h"
 #include "instance/trigger_watchers.h"
 #include "objects/water_volume.h"
 #include "script/script_object.h"
@@ -38,6 +39,8 @@ constexpr uint32_t kVolumeClass = 3202;
 constexpr uint32_t kPlaneScript = 3203;
 constexpr uint32_t kVolumeScript = 3204;
 constexpr uint32_t kWatchedScript = 3205;
+constexpr uint32_t kGeneratorClass = 3206;
+constexpr uint32_t kGeneratorScript = 3207;
 
 ScriptFunctionSpec Row(uint16_t slot) {
     ScriptFunctionSpec f;
@@ -58,6 +61,22 @@ ScriptTypeBuilder Class(uint32_t id, uint16_t scriptId, const char* name, uint32
 ScriptTypeBuilder Derived(uint32_t id, uint16_t scriptId, const char* name, uint32_t base) {
     ScriptTypeBuilder b(id, 5, scriptId);
     b.Name(name).PackagePath("test/script/test/test").Base(base).Dependency(base).States({0}).DataSize(4);
+    return b;
+}
+
+// A generator script whose spawned event (slot 0) keeps its argument in the
+// word at 4.
+ScriptTypeBuilder GeneratorScript() {
+    ScriptTypeBuilder b = Derived(kGeneratorScript, 4, "generator", kGeneratorClass);
+    b.DataSize(8).Member(datagen::ScriptMember{datagen::ScriptSpec::Kind(qel::kKindInt), 4, {}});
+    ScriptFunctionSpec spawned;
+    std::string error;
+    EXPECT_TRUE(datagen::AssembleFunction("lda.s 4\nldf.w 4\nst.w\nret", &spawned.code, &error)) << error;
+    spawned.frameSize = 8;
+    spawned.stackDepth = 2;
+    spawned.slot = 0;
+    spawned.params = {datagen::ScriptMember{datagen::ScriptSpec::Kind(qel::kKindInt), 4, {}}};
+    b.Slot(0, {static_cast<int32_t>(b.Function(spawned))});
     return b;
 }
 
@@ -91,7 +110,8 @@ protected:
         Load({Build(Class(kInstanceClass, 1, "instance", 0, 46)), Build(Class(kPlaneClass, 2, "triggerplanebase", kInstanceClass, 8)),
               Build(Class(kVolumeClass, 3, "triggervolumebase", kInstanceClass, 24)),
               Build(Derived(kPlaneScript, 1, "plane", kPlaneClass)), Build(Derived(kVolumeScript, 2, "volume", kVolumeClass)),
-              Build(Derived(kWatchedScript, 3, "watched", kInstanceClass))});
+              Build(Derived(kWatchedScript, 3, "watched", kInstanceClass)),
+              Build(Class(kGeneratorClass, 4, "generatorbase", kInstanceClass, 9)), Build(GeneratorScript())});
     }
     void TearDown() override {
         for (Instance* i = INSTANCE_FirstActive(); i != nullptr;) {
@@ -274,4 +294,77 @@ TEST_F(PlacedScripts, WaterRoundingTable) {
     };
     for (const Case& c : {Case{0, 0}, Case{1, 3}, Case{2, 6}, Case{10, 32}, Case{100, 316}})
         EXPECT_EQ(qel::WATER_ScriptToInternal(c.in), c.out) << c.in;
+}
+
+// The generator natives act on the bound instance's spawner state: the count
+// and the spawned objects by index (null outside the list, a negative index
+// included), enable and disable, kill-all and the generator's own reset,
+// which keeps the gate; without a bound instance they do nothing.
+TEST_F(PlacedScripts, GeneratorNativesReachTheSpawnerState) {
+    Instance* generator = Spawn(kGeneratorScript);
+    ASSERT_NE(dynamic_cast<qel::NsGeneratorBase*>(generator->scriptObject), nullptr);
+    qel::ScriptObject* script = generator->scriptObject;
+    SpawnerState* state = SPAWNER_CreateState(generator);
+    Instance* first = Spawn(kWatchedScript);
+    Instance* second = Spawn(kWatchedScript);
+    state->AddSpawned(first);
+    state->AddSpawned(second);
+    auto* result = static_cast<uint32_t*>(ArenaZeroed(4));
+    auto call = [&](void (*native)(qel::ScriptObject*, int32_t, const uint32_t*, qel::Ref32<void>), qel::ScriptObject* self,
+                    int32_t arg) {
+        *result = 0xDEAD;
+        const uint32_t word = static_cast<uint32_t>(arg);
+        native(self, 1, &word, qel::Ref32<void>(result));
+        return *result;
+    };
+    EXPECT_EQ(call(qel::NsGeneratorBase_GetSpawnedCount, script, 0), 2u);
+    struct Case {
+        int32_t index;
+        qel::ScriptObject* expected;
+    };
+    for (const Case& c : {Case{0, first->scriptObject}, Case{1, second->scriptObject}, Case{2, nullptr},
+                          Case{-1, nullptr}, Case{-2147483647 - 1, nullptr}})
+        EXPECT_EQ(call(qel::NsGeneratorBase_GetSpawned, script, c.index), Word(c.expected)) << c.index;
+
+    call(qel::NsGeneratorBase_Disable, script, 0);
+    EXPECT_EQ(state->stateBits & kSpawnerDisabled, kSpawnerDisabled);
+    call(qel::NsGeneratorBase_Enable, script, 0);
+    EXPECT_EQ(state->stateBits & kSpawnerDisabled, 0);
+
+    state->gate = 2;
+    state->spawnedTotal = 5;
+    state->Disable();
+    call(qel::NsGeneratorBase_Reset, script, 0);
+    EXPECT_EQ(state->LiveCount(), 0);
+    EXPECT_EQ(state->spawnedTotal, 0);
+    EXPECT_EQ(state->stateBits, 0);
+    EXPECT_EQ(state->gate, 2) << "the reset keeps the gate";
+    EXPECT_EQ(first->flags & kInstanceFlagKilled, 0u);
+    EXPECT_EQ(generator->flags & kInstanceFlagKilled, 0u) << "not the instance class's kill-and-introduce";
+
+    state->AddSpawned(first);
+    call(qel::NsGeneratorBase_KillAll, script, 0);
+    EXPECT_NE(first->flags & kInstanceFlagKilled, 0u);
+    EXPECT_EQ(state->LiveCount(), 0);
+
+    qel::GCRoot unbound;
+    unbound.Assign(NewObject(kGeneratorScript));
+    EXPECT_EQ(call(qel::NsGeneratorBase_GetSpawnedCount, unbound.Get<qel::ScriptObject>(), 0), 0u);
+    EXPECT_EQ(call(qel::NsGeneratorBase_GetSpawned, unbound.Get<qel::ScriptObject>(), 0), 0u);
+    call(qel::NsGeneratorBase_Reset, unbound.Get<qel::ScriptObject>(), 0);
+    qel::GetDefaultAllocator()->Free(result);
+    SPAWNER_DestroyState(generator);
+}
+
+// A spawn raises event 0 on the generator's script with the spawned
+// instance's script object; a plain instance script hears nothing.
+TEST_F(PlacedScripts, SpawnedEventCarriesTheNewScriptObject) {
+    Instance* generator = Spawn(kGeneratorScript);
+    Instance* spawned = Spawn(kWatchedScript);
+    qel::GENERATOR_NotifySpawned(generator, spawned);
+    uint32_t kept = 0;
+    std::memcpy(&kept, generator->scriptObject->GetData() + 4, 4);
+    EXPECT_EQ(kept, Word(spawned->scriptObject));
+    Instance* plain = Spawn(kWatchedScript);
+    qel::GENERATOR_NotifySpawned(plain, spawned);   // no generator class: nothing
 }
