@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -253,9 +254,18 @@ BENCHMARK(BM_MemberLoop_Lua)->Unit(benchmark::kMillisecond);
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
-                m_times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        // With --benchmark_repetitions the median of the repetitions is used (a
+        // shared machine's load moves single runs); otherwise the one run.
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            const std::string name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                m_times[name] = run.GetAdjustedCPUTime();
+                m_median.insert(name);
+            } else if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !m_median.count(name)) {
+                m_times[name] = run.GetAdjustedCPUTime();
+            }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
@@ -271,6 +281,7 @@ public:
 
 private:
     std::map<std::string, double> m_times;
+    std::set<std::string> m_median;
 };
 
 }  // namespace

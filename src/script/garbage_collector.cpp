@@ -62,8 +62,9 @@ private:
     uint32_t NextRoot();
     void Grow();
     void FreeTable();
-    // The time check: true once more cycles than the budget have passed.
-    bool OutOfTime() const { return ReadCycles() - m_stepStart > m_timeBudget; }
+    // The time check: true once more cycles than the budget have passed. A
+    // full collection runs to its end anyway, so it skips reading the clock.
+    bool OutOfTime() const { return !m_untimed && ReadCycles() - m_stepStart > m_timeBudget; }
 
     GCNode* m_nodes = nullptr;
     uint32_t m_count = 0;
@@ -74,6 +75,7 @@ private:
     bool m_registered = false;
     bool m_finaliseScan = false;
     bool m_rescan = false;
+    bool m_untimed = false;  // inside FullCollect
     uint64_t m_timeBudget = 0;
     uint64_t m_stepStart = 0;
     uint32_t m_grey[kGreyStackSize] = {};
@@ -376,6 +378,12 @@ int32_t GarbageCollectorImpl::Step(int32_t budget) {
 }
 
 int32_t GarbageCollectorImpl::FullCollect() {
+    struct Untimed {
+        bool& flag;
+        bool saved;
+        explicit Untimed(bool& f) : flag(f), saved(f) { flag = true; }
+        ~Untimed() { flag = saved; }
+    } untimed(m_untimed);
     bool wasRunning = s_phase != kGCPhaseIdle;
     for (;;) {
         Start();

@@ -1,5 +1,6 @@
 #include "script/script_exec.h"
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -32,6 +33,13 @@ uint32_t s_counters[256];
 uint8_t* s_arena = nullptr;
 uint32_t s_arenaTop = 0;
 
+// Words per instruction of each code, looked up once per instruction.
+const std::array<uint8_t, 256> s_opLength = [] {
+    std::array<uint8_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) t[i] = static_cast<uint8_t>(1 + OpExtraWords(i));
+    return t;
+}();
+
 uint32_t Round16(uint32_t n) { return (n + 15u) & ~15u; }
 
 void* ArenaTake(uint32_t bytes) {
@@ -44,6 +52,49 @@ void* ArenaTake(uint32_t bytes) {
 }
 
 void* Take(uint32_t bytes) { return GetDefaultAllocator()->Alloc(bytes ? bytes : 4, kMemTagMisc); }
+
+// Frame records freed while script code runs are kept for the next call (a
+// loop of calls would otherwise allocate and free one per call); the list is
+// handed back to the allocator when the last execution leaves, so it is empty
+// whenever no script code runs.
+struct FreeFrame {
+    FreeFrame* next;
+};
+static_assert(sizeof(ScriptFrame) >= sizeof(FreeFrame));
+constexpr uint32_t kFramePoolMax = 64;
+FreeFrame* s_framePool = nullptr;
+uint32_t s_framePoolCount = 0;
+
+ScriptFrame* NewFrame() {
+    void* block = s_framePool;
+    if (block) {
+        s_framePool = s_framePool->next;
+        --s_framePoolCount;
+    } else {
+        block = Take(sizeof(ScriptFrame));
+    }
+    return new (block) ScriptFrame();
+}
+
+void FreeFrameRecord(ScriptFrame* f) {
+    f->~ScriptFrame();
+    if (!s_executions.empty() && s_framePoolCount < kFramePoolMax) {
+        auto* free = new (static_cast<void*>(f)) FreeFrame{s_framePool};
+        s_framePool = free;
+        ++s_framePoolCount;
+        return;
+    }
+    GetDefaultAllocator()->Free(f);
+}
+
+void DrainFramePool() {
+    while (s_framePool) {
+        FreeFrame* next = s_framePool->next;
+        GetDefaultAllocator()->Free(s_framePool);
+        s_framePool = next;
+    }
+    s_framePoolCount = 0;
+}
 
 uint32_t F2W(float f) {
     uint32_t w;
@@ -99,17 +150,31 @@ void CopyArgument(const ScriptMemberDesc& param, uint8_t* data, uint32_t slot) {
         case kKindBool: case kKindByte5: case kKindByte9: case kKindByte15:
             *to = static_cast<uint8_t>(slot);
             return;
+        case kKindInt: case kKindFloat: case kKindWord14:
+            std::memcpy(to, &slot, 4);
+            return;
         default:
             CopyConstructValue(param.type, to, reinterpret_cast<const uint8_t*>(&slot));
             return;
     }
 }
 
+// Plain words never need releasing; only the other kinds ask the type.
+bool NeedsRelease(const ScriptTypeSpec& type) {
+    switch (type.kindWord & kKindMask) {
+        case kKindString: case kKindFixedArray: case kKindNativeValue: case kKindStruct: case kKindDtpRef:
+            return ScriptValueNeedsRelease(type);
+        default:
+            return false;
+    }
+}
+
 void ReleaseMembers(Ref32<ScriptMemberDesc> members, uint8_t* data) {
     const uint32_t n = CountedLength(members);
+    const ScriptMemberDesc* list = members.Get();
     for (uint32_t i = 0; i < n; ++i) {
-        const ScriptMemberDesc& m = members.Get()[i];
-        if (ScriptValueNeedsRelease(m.type)) ReleaseValue(m.type, data + m.offset);
+        const ScriptMemberDesc& m = list[i];
+        if (NeedsRelease(m.type)) ReleaseValue(m.type, data + m.offset);
     }
 }
 
@@ -152,7 +217,7 @@ ScriptFrame* MakeFrame(ScriptObject* self, ScriptFunctionEntry* entry, int32_t a
                        Ref32<void> result) {
     const ScriptFunctionInfo* info = InfoOf(entry);
     if (!info || info->kind > kFunctionLatentTop) return nullptr;
-    auto* f = new (Take(sizeof(ScriptFrame))) ScriptFrame();
+    ScriptFrame* f = NewFrame();
     f->kind = info->kind == kFunctionImmediate ? 2 : info->kind == kFunctionLatent ? 3 : 0;
     f->self = self;
     if (GC_GetPhase() == kGCPhaseMarking) ShadeGCObject(self);
@@ -232,8 +297,7 @@ void DestroyFrame(ScriptFrame* f) {
         GiveBackStack(f);
         if (f->dataOwned) GetDefaultAllocator()->Free(f->data);
     }
-    f->~ScriptFrame();
-    GetDefaultAllocator()->Free(f);
+    FreeFrameRecord(f);
 }
 
 // Moves a kind-2 frame's arena block to the allocator, so the frame can live
@@ -295,6 +359,7 @@ void ScriptExec_EnterExecution(ScriptExec* exec) {
 
 void ScriptExec_LeaveExecution() {
     if (!s_executions.empty()) s_executions.pop_back();
+    if (s_executions.empty()) DrainFramePool();
 }
 
 void ScriptExec_AbortFramesOf(ScriptObject* object) {
@@ -319,7 +384,7 @@ ScriptExec::ScriptExec(ScriptObject* self, ScriptFunctionEntry* entry, int32_t a
 
 ScriptExec::ScriptExec(const ScriptFrame& parent) {
     if (GCNode* node = GC_GetNode(GetGCNode())) node->flags |= kGCNodeTraced;
-    auto* f = new (Take(sizeof(ScriptFrame))) ScriptFrame();
+    ScriptFrame* f = NewFrame();
     f->kind = 1;
     f->self = parent.self;
     if (GC_GetPhase() == kGCPhaseMarking) ShadeGCObject(f->self);
@@ -453,13 +518,403 @@ void ScriptExec::Update(float dt) {
     if (!m_frames && m_children) Stop();
 }
 
+// The interpreter loop. The operations that only move words between the
+// operand stack, the frame, the object's data and the arena run here on a
+// program counter and stack index held in registers, with the arena base read
+// once; everything that can call out of the interpreter (calls, forks, object
+// creation, container and value copies, waits) goes through SlowOp with the
+// frame's pc and sp written back first and read again after.
 bool ScriptExec::RunFrame() {
-    ScriptFrame* f = m_frames;
-    ScriptFunctionEntry* fn = f->function;
-    const uint32_t* code = fn->code.Get();
+    ScriptFrame* const f = m_frames;
+    const ScriptFunctionEntry* const fn = f->function;
+    const uint32_t* const code = fn->code.Get();
     const uint32_t n = CountedLength(fn->code);
-    uint32_t* st = f->stack;
+    uint32_t* const st = f->stack;
     const int32_t depth = fn->stackDepth;
+    const uintptr_t base = ArenaBase();
+    const size_t arenaSize = detail::g_arenaSize;
+    uint32_t* const counters = s_counters;
+    const uint32_t frameData = ArenaOffsetOf(f->data);
+    uint32_t pc = f->pc;
+    int32_t sp = f->sp;
+    uint32_t none = 0;  // what an empty stack's top reads and absorbs
+
+    // Arena address of a non-zero offset; past the reservation is fatal, as
+    // for every arena reference.
+    auto at = [base, arenaSize](uint32_t offset) -> uint8_t* {
+        if (offset >= arenaSize) detail::ArenaRangeError(0, offset);
+        return reinterpret_cast<uint8_t*>(base + offset);
+    };
+    auto load = [&](uint32_t offset, uint32_t width) -> uint32_t {
+        if (offset == 0) return 0;
+        const uint8_t* p = at(offset);
+        if (width == 1) return *p;
+        if (width == 2) {
+            uint16_t v;
+            std::memcpy(&v, p, 2);
+            return v;
+        }
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    };
+    // The data block of the object at an arena offset (0 for none).
+    auto dataAt = [&](uint32_t object) -> uint32_t {
+        if (object == 0) return 0;
+        const auto* o = reinterpret_cast<const ScriptObject*>(at(object));
+        const uint8_t* d = o->GetData();
+        return d ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(d) - base) : 0;
+    };
+    auto selfData = [&]() -> uint32_t {
+        const ScriptObject* o = f->self;
+        const uint8_t* d = o ? o->GetData() : nullptr;
+        return d ? ArenaOffsetOf(d) : 0;
+    };
+#define QEL_PUSH(v)                               \
+    do {                                          \
+        const uint32_t pushed_ = (v);             \
+        if (sp + 1 < depth) st[++sp] = pushed_;   \
+    } while (0)
+#define QEL_POP() (sp >= 0 ? st[sp--] : 0u)
+#define QEL_TOP() (*(sp >= 0 ? &st[sp] : &(none = 0)))
+
+    // Threaded dispatch: every handler ends with its own fetch and indirect
+    // jump, so the branch predictor sees which operation follows which.
+    static const void* const kHandlers[256] = {
+        &&op_nop, &&op_pop, &&op_pushw, &&op_pushi, &&op_pushb, &&op_pushw, &&op_ldf1, &&op_ldf2, &&op_ldf4,
+        &&op_ldfa, &&op_ldf4, &&op_self, &&op_lds1, &&op_lds2, &&op_lds4, &&op_ldsa, &&op_lds4, &&op_ldo,
+        &&op_ldo, &&op_ldo, &&op_ldoa, &&op_ldo, &&op_ldp1, &&op_ldp2, &&op_ldp4, &&op_ldpa, &&op_ldp4,
+        &&op_lde, &&op_lde, &&op_lde, &&op_ldea, &&op_lde, &&op_slow, &&op_33, &&op_34, &&op_slow, &&op_slow,
+        &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow,
+        &&op_stb, &&op_stw, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_54,
+        &&op_slow, &&op_slow, &&op_57, &&op_57, &&op_slow, &&op_slow, &&op_61, &&op_62, &&op_63, &&op_64,
+        &&op_65, &&op_66, &&op_67, &&op_68, &&op_69, &&op_70, &&op_71, &&op_72, &&op_73, &&op_74, &&op_75,
+        &&op_76, &&op_77, &&op_78, &&op_79, &&op_80, &&op_81, &&op_82, &&op_83, &&op_84, &&op_85, &&op_86,
+        &&op_87, &&op_88, &&op_89, &&op_90, &&op_91, &&op_92, &&op_93, &&op_94, &&op_95, &&op_96, &&op_97,
+        &&op_93, &&op_99, &&op_100, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow,
+        &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow,
+        &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow,
+        &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow,
+        &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop,
+        &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop,
+        &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop,
+        &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop,
+        &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop,
+        &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop,
+        &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop,
+        &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop,
+        &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop,
+        &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop,
+        &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop,
+        &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop,
+        &&op_nop, &&op_nop
+    };
+    uint32_t w = 0;
+    uint32_t op = 0;
+#define QEL_NEXT()                \
+    do {                          \
+        if (pc >= n) goto finished; \
+        w = code[pc];             \
+        op = OpCode(w);           \
+        ++counters[op];           \
+        goto* kHandlers[op];      \
+    } while (0)
+#define QEL_OPERAND() OpOperand(w)
+#define QEL_LOAD1(a) static_cast<uint32_t>(*at(a))
+#define QEL_LOAD2(a) [&](uint32_t o_) { uint16_t v_; std::memcpy(&v_, at(o_), 2); return static_cast<uint32_t>(v_); }(a)
+#define QEL_LOAD4(a) [&](uint32_t o_) { uint32_t v_; std::memcpy(&v_, at(o_), 4); return v_; }(a)
+
+    QEL_NEXT();
+
+op_nop:
+    pc += 1;
+    QEL_NEXT();
+op_pop:
+    pc += 1;
+    (void)QEL_POP();
+    QEL_NEXT();
+op_pushw:
+    QEL_PUSH(code[pc + 1]);
+    pc += 2;
+    QEL_NEXT();
+op_pushi:
+    pc += 1;
+    QEL_PUSH(static_cast<uint32_t>(OpOperandSigned(w)));
+    QEL_NEXT();
+op_pushb:
+    pc += 1;
+    QEL_PUSH(w & 0xFF);
+    QEL_NEXT();
+    // Frame words: the frame's data is never at offset 0 of the arena.
+op_ldf1:
+    pc += 1;
+    QEL_PUSH(QEL_LOAD1(frameData + QEL_OPERAND()));
+    QEL_NEXT();
+op_ldf2:
+    pc += 1;
+    QEL_PUSH(QEL_LOAD2(frameData + QEL_OPERAND()));
+    QEL_NEXT();
+op_ldf4:
+    pc += 1;
+    QEL_PUSH(QEL_LOAD4(frameData + QEL_OPERAND()));
+    QEL_NEXT();
+op_ldfa:
+    pc += 1;
+    QEL_PUSH(frameData + QEL_OPERAND());
+    QEL_NEXT();
+op_self:
+    pc += 1;
+    QEL_PUSH(f->self ? ArenaOffsetOf(f->self) : 0);
+    QEL_NEXT();
+op_lds1:
+    pc += 1;
+    {
+        const uint32_t d = selfData();
+        QEL_PUSH(d ? load(d + QEL_OPERAND(), 1) : 0);
+    }
+    QEL_NEXT();
+op_lds2:
+    pc += 1;
+    {
+        const uint32_t d = selfData();
+        QEL_PUSH(d ? load(d + QEL_OPERAND(), 2) : 0);
+    }
+    QEL_NEXT();
+op_lds4:
+    pc += 1;
+    {
+        const uint32_t d = selfData();
+        QEL_PUSH(d ? load(d + QEL_OPERAND(), 4) : 0);
+    }
+    QEL_NEXT();
+op_ldsa:
+    pc += 1;
+    {
+        const uint32_t d = selfData();
+        QEL_PUSH(d ? d + QEL_OPERAND() : 0);
+    }
+    QEL_NEXT();
+op_ldo:
+    pc += 1;
+    {
+        uint32_t& t = QEL_TOP();
+        const uint32_t d = dataAt(t);
+        t = d ? load(d + QEL_OPERAND(), Width(op, 17)) : 0;
+    }
+    QEL_NEXT();
+op_ldoa:
+    pc += 1;
+    {
+        uint32_t& t = QEL_TOP();
+        const uint32_t d = dataAt(t);
+        t = d ? d + QEL_OPERAND() : 0;
+    }
+    QEL_NEXT();
+op_ldp1:
+    pc += 1;
+    {
+        uint32_t& t = QEL_TOP();
+        t = t ? load(t + QEL_OPERAND(), 1) : 0;
+    }
+    QEL_NEXT();
+op_ldp2:
+    pc += 1;
+    {
+        uint32_t& t = QEL_TOP();
+        t = t ? load(t + QEL_OPERAND(), 2) : 0;
+    }
+    QEL_NEXT();
+op_ldp4:
+    pc += 1;
+    {
+        uint32_t& t = QEL_TOP();
+        t = t ? load(t + QEL_OPERAND(), 4) : 0;
+    }
+    QEL_NEXT();
+op_ldpa:
+    pc += 1;
+    {
+        uint32_t& t = QEL_TOP();
+        t = t ? t + QEL_OPERAND() : 0;
+    }
+    QEL_NEXT();
+op_lde:
+    pc += 1;
+    {
+        const uint32_t index = QEL_POP();
+        const uint32_t width = Width(op, 27);
+        uint32_t& t = QEL_TOP();
+        if (t) t = load(t + index * width, width);
+    }
+    QEL_NEXT();
+op_ldea:
+    pc += 1;
+    {
+        const uint32_t index = QEL_POP();
+        uint32_t& t = QEL_TOP();
+        if (t) t = t + QEL_OPERAND() * index;
+    }
+    QEL_NEXT();
+op_33:
+    pc += 1;
+    {
+        const uint32_t index = QEL_POP();
+        if (index >= QEL_OPERAND()) QEL_TOP() = 0;
+        QEL_PUSH(index);
+    }
+    QEL_NEXT();
+op_34:
+    pc += 1;
+    {
+        const uint32_t index = QEL_POP();
+        const uint32_t count = QEL_POP();
+        if (index < count) {
+            QEL_PUSH(index);
+        } else {
+            QEL_TOP() = 0;
+            QEL_PUSH(0);
+        }
+    }
+    QEL_NEXT();
+op_stb:
+    pc += 1;
+    {
+        const uint32_t v = QEL_POP();
+        const uint32_t a = QEL_POP();
+        if (a) *at(a) = static_cast<uint8_t>(v);
+    }
+    QEL_NEXT();
+op_stw:
+    pc += 1;
+    {
+        const uint32_t v = QEL_POP();
+        const uint32_t a = QEL_POP();
+        if (a) std::memcpy(at(a), &v, 4);
+    }
+    QEL_NEXT();
+op_54:
+    pc += 1;
+    {
+        const uint32_t s = QEL_POP();
+        const uint32_t d = QEL_POP();
+        if (d && s) std::memmove(at(d), at(s), QEL_OPERAND());
+    }
+    QEL_NEXT();
+op_57:
+    pc += 1;
+    {
+        const uint32_t s = QEL_POP();
+        const uint32_t d = QEL_POP();
+        if (d && s && d != s) std::memmove(at(d), at(s), size_t{QEL_OPERAND()} * 4);
+    }
+    QEL_NEXT();
+#define QEL_BINARY(label, expr)           \
+    label:                                \
+    pc += 1;                              \
+    {                                     \
+        const uint32_t b = QEL_POP();     \
+        uint32_t& t = QEL_TOP();          \
+        const uint32_t a = t;             \
+        (void)a;                          \
+        (void)b;                          \
+        t = (expr);                       \
+    }                                     \
+    QEL_NEXT();
+#define QEL_UNARY(label, expr)   \
+    label:                       \
+    pc += 1;                     \
+    {                            \
+        uint32_t& t = QEL_TOP(); \
+        const uint32_t a = t;    \
+        t = (expr);              \
+    }                            \
+    QEL_NEXT();
+#define QEL_I(v) static_cast<int32_t>(v)
+#define QEL_B(v) (((v) & 0xFFu) != 0)
+    QEL_UNARY(op_61, 0u - a)
+    QEL_BINARY(op_62, a + b)
+    QEL_BINARY(op_63, a - b)
+    QEL_BINARY(op_64, a * b)
+    QEL_BINARY(op_65, static_cast<uint32_t>(ScriptIntDivide(QEL_I(a), QEL_I(b))))
+    QEL_BINARY(op_66, static_cast<uint32_t>(ScriptIntRemainder(QEL_I(a), QEL_I(b))))
+    QEL_BINARY(op_67, QEL_I(a) < QEL_I(b))
+    QEL_BINARY(op_68, QEL_I(a) <= QEL_I(b))
+    QEL_BINARY(op_69, a == b)
+    QEL_BINARY(op_70, (a & 0xFF) == (b & 0xFF))
+    QEL_UNARY(op_71, F2W(-W2F(a)))
+    QEL_BINARY(op_72, F2W(W2F(a) + W2F(b)))
+    QEL_BINARY(op_73, F2W(W2F(a) - W2F(b)))
+    QEL_BINARY(op_74, F2W(W2F(a) * W2F(b)))
+    QEL_BINARY(op_75, F2W(ScriptFloatDivide(W2F(a), W2F(b))))
+    QEL_BINARY(op_76, W2F(a) < W2F(b))
+    QEL_BINARY(op_77, W2F(a) <= W2F(b))
+    QEL_BINARY(op_78, W2F(a) == W2F(b))
+    QEL_BINARY(op_79, (ArenaPointer(a) && ArenaPointer(b))
+                          ? std::strcmp(static_cast<const char*>(ArenaPointer(a)),
+                                        static_cast<const char*>(ArenaPointer(b))) == 0
+                          : ArenaPointer(a) == ArenaPointer(b))
+    QEL_UNARY(op_80, (a & 0xFF) == 0)
+    QEL_BINARY(op_81, QEL_B(a) && QEL_B(b))
+    QEL_BINARY(op_82, QEL_B(a) || QEL_B(b))
+    QEL_BINARY(op_83, QEL_B(a) != QEL_B(b))
+    QEL_BINARY(op_84, a & b)
+    QEL_BINARY(op_85, a | b)
+    QEL_BINARY(op_86, a ^ b)
+    QEL_BINARY(op_87, a << (b & 31))
+    QEL_BINARY(op_88, static_cast<uint32_t>(QEL_I(a) >> (b & 31)))
+    QEL_UNARY(op_89, ~a)
+    QEL_UNARY(op_90, static_cast<uint32_t>(ScriptFloatToInt(W2F(a))))
+    QEL_UNARY(op_91, W2F(a) != 0.0f)
+    QEL_UNARY(op_92, F2W(static_cast<float>(QEL_I(a))))
+    QEL_UNARY(op_93, a != 0)
+    QEL_UNARY(op_94, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(a & 0xFF))))
+    QEL_UNARY(op_95, F2W(static_cast<float>(static_cast<int8_t>(a & 0xFF))))
+    QEL_UNARY(op_96, static_cast<uint32_t>(ScriptStringToInt(static_cast<const char*>(ArenaPointer(a)))))
+    QEL_UNARY(op_97, F2W(ArenaPointer(a) ? std::strtof(static_cast<const char*>(ArenaPointer(a)), nullptr) : 0.0f))
+#undef QEL_BINARY
+#undef QEL_UNARY
+#undef QEL_I
+#undef QEL_B
+op_99:
+    pc = static_cast<uint32_t>(static_cast<int64_t>(pc) + 1 + OpOperandSigned(w));
+    QEL_NEXT();
+op_100:
+    pc += 1;
+    if ((QEL_POP() & 0xFF) == 0) pc = static_cast<uint32_t>(static_cast<int64_t>(pc) + OpOperandSigned(w));
+    QEL_NEXT();
+op_slow: {
+    const uint32_t* x = code + pc + 1;
+    pc += s_opLength[op];
+    f->pc = pc;
+    f->sp = sp;
+    const int r = SlowOp(op, w, x);
+    if (r == kOpDone) return true;
+    if (r == kOpSuspend) return false;
+    pc = f->pc;
+    sp = f->sp;
+    QEL_NEXT();
+}
+finished:
+#undef QEL_NEXT
+#undef QEL_OPERAND
+#undef QEL_LOAD1
+#undef QEL_LOAD2
+#undef QEL_LOAD4
+#undef QEL_PUSH
+#undef QEL_POP
+#undef QEL_TOP
+    f->pc = pc;
+    f->sp = sp;
+    return true;  // past the last instruction: the frame finishes
+}
+
+// The operations that may call out of the interpreter, on the frame's own pc
+// and sp.
+int ScriptExec::SlowOp(uint32_t op, uint32_t w, const uint32_t* x) {
+    ScriptFrame* f = m_frames;
+    uint32_t* st = f->stack;
+    const int32_t depth = f->function->stackDepth;
+    const uint32_t operand = OpOperand(w);
     auto push = [&](uint32_t v) {
         if (f->sp + 1 < depth) st[++f->sp] = v;
     };
@@ -470,78 +925,12 @@ bool ScriptExec::RunFrame() {
         return f->sp >= 0 ? st[f->sp] : none;
     };
     auto self = [&]() { return f->self; };
-    auto dataOf = [](ScriptObject* o) -> uint32_t { return o && o->GetData() ? ArenaOffsetOf(o->GetData()) : 0; };
-    const uint32_t frameData = ArenaOffsetOf(f->data);
-
-    while (f->pc < n) {
-        const uint32_t w = code[f->pc];
-        const uint32_t op = OpCode(w);
-        const uint32_t operand = OpOperand(w);
-        const uint32_t* x = code + f->pc + 1;
-        ++s_counters[op];
-        f->pc += 1 + OpExtraWords(op);
-        switch (op) {
-            case 1: pop(); break;
-            case 2: case 5: push(x[0]); break;
-            case 3: push(static_cast<uint32_t>(OpOperandSigned(w))); break;
-            case 4: push(operand & 0xFF); break;
-            case 6: case 7: case 8: case 10: push(Load(frameData + operand, Width(op, 6))); break;
-            case 9: push(frameData + operand); break;
-            case 11: push(self() ? ArenaOffsetOf(self()) : 0); break;
-            case 12: case 13: case 14: case 16: {
-                const uint32_t d = dataOf(self());
-                push(d ? Load(d + operand, Width(op, 12)) : 0);
-                break;
-            }
-            case 15: {
-                const uint32_t d = dataOf(self());
-                push(d ? d + operand : 0);
-                break;
-            }
-            case 17: case 18: case 19: case 21: {
-                const uint32_t d = dataOf(static_cast<ScriptObject*>(ArenaPointer(top())));
-                top() = d ? Load(d + operand, Width(op, 17)) : 0;
-                break;
-            }
-            case 20: {
-                const uint32_t d = dataOf(static_cast<ScriptObject*>(ArenaPointer(top())));
-                top() = d ? d + operand : 0;
-                break;
-            }
-            case 22: case 23: case 24: case 26: top() = top() ? Load(top() + operand, Width(op, 22)) : 0; break;
-            case 25: top() = top() ? top() + operand : 0; break;
-            case 27: case 28: case 29: case 31: {
-                const uint32_t index = pop();
-                const uint32_t width = Width(op, 27);
-                if (top()) top() = Load(top() + index * width, width);
-                break;
-            }
-            case 30: {
-                const uint32_t index = pop();
-                if (top()) top() = top() + operand * index;
-                break;
-            }
+    (void)w;
+    switch (op) {
             case 32: {
                 const ScriptDynArrayImpl* array = ContainerRef<ScriptDynArrayImpl>(top());
                 top() = array ? AddressOf(array->GetStorage()) : 0;
                 push(array && array->GetStorage() ? array->GetCount() : 0);
-                break;
-            }
-            case 33: {
-                const uint32_t index = pop();
-                if (index >= operand) top() = 0;
-                push(index);
-                break;
-            }
-            case 34: {
-                const uint32_t index = pop();
-                const uint32_t count = pop();
-                if (index < count) {
-                    push(index);
-                } else {
-                    top() = 0;
-                    push(0);
-                }
                 break;
             }
             case 35: case 36: case 37: case 38: case 39: case 40: {
@@ -556,15 +945,6 @@ bool ScriptExec::RunFrame() {
                 ScriptMapImpl* map = ContainerRef<ScriptMapImpl>(top());
                 const uint8_t* value = map ? map->ValueAt(index) : nullptr;
                 top() = op == 44 ? AddressOf(value) : value ? Load(AddressOf(value), Width(op, 41)) : 0;
-                break;
-            }
-            case 46: case 47: {
-                const uint32_t v = pop();
-                const uint32_t a = pop();
-                if (a) {
-                    if (op == 46) *At(a) = static_cast<uint8_t>(v);
-                    else std::memcpy(At(a), &v, 4);
-                }
                 break;
             }
             case 48: {
@@ -626,12 +1006,6 @@ bool ScriptExec::RunFrame() {
                 }
                 break;
             }
-            case 54: {
-                const uint32_t s = pop();
-                const uint32_t d = pop();
-                if (d && s) std::memmove(At(d), At(s), operand);
-                break;
-            }
             case 55: {
                 const uint32_t s = pop();
                 const uint32_t d = pop();
@@ -653,80 +1027,24 @@ bool ScriptExec::RunFrame() {
                 }
                 break;
             }
-            case 57: case 58: {
-                const uint32_t s = pop();
-                const uint32_t d = pop();
-                if (d && s && d != s) std::memmove(At(d), At(s), size_t{operand} * 4);
-                break;
-            }
-            case 61: top() = 0u - top(); break;
-            case 62: { const uint32_t b = pop(); top() = top() + b; break; }
-            case 63: { const uint32_t b = pop(); top() = top() - b; break; }
-            case 64: { const uint32_t b = pop(); top() = top() * b; break; }
-            case 65: { const int32_t b = static_cast<int32_t>(pop()); top() = static_cast<uint32_t>(ScriptIntDivide(static_cast<int32_t>(top()), b)); break; }
-            case 66: { const int32_t b = static_cast<int32_t>(pop()); top() = static_cast<uint32_t>(ScriptIntRemainder(static_cast<int32_t>(top()), b)); break; }
-            case 67: { const int32_t b = static_cast<int32_t>(pop()); top() = static_cast<int32_t>(top()) < b; break; }
-            case 68: { const int32_t b = static_cast<int32_t>(pop()); top() = static_cast<int32_t>(top()) <= b; break; }
-            case 69: { const uint32_t b = pop(); top() = top() == b; break; }
-            case 70: { const uint32_t b = pop(); top() = (top() & 0xFF) == (b & 0xFF); break; }
-            case 71: top() = F2W(-W2F(top())); break;
-            case 72: { const float b = W2F(pop()); top() = F2W(W2F(top()) + b); break; }
-            case 73: { const float b = W2F(pop()); top() = F2W(W2F(top()) - b); break; }
-            case 74: { const float b = W2F(pop()); top() = F2W(W2F(top()) * b); break; }
-            case 75: { const float b = W2F(pop()); top() = F2W(ScriptFloatDivide(W2F(top()), b)); break; }
-            case 76: { const float b = W2F(pop()); top() = W2F(top()) < b; break; }
-            case 77: { const float b = W2F(pop()); top() = W2F(top()) <= b; break; }
-            case 78: { const float b = W2F(pop()); top() = W2F(top()) == b; break; }
-            case 79: {
-                const auto* b = static_cast<const char*>(ArenaPointer(pop()));
-                const auto* a = static_cast<const char*>(ArenaPointer(top()));
-                top() = (a && b) ? std::strcmp(a, b) == 0 : a == b;
-                break;
-            }
-            case 80: top() = (top() & 0xFF) == 0; break;
-            case 81: { const bool b = (pop() & 0xFF) != 0; top() = ((top() & 0xFF) != 0) && b; break; }
-            case 82: { const bool b = (pop() & 0xFF) != 0; top() = ((top() & 0xFF) != 0) || b; break; }
-            case 83: { const bool b = (pop() & 0xFF) != 0; top() = ((top() & 0xFF) != 0) != b; break; }
-            case 84: { const uint32_t b = pop(); top() &= b; break; }
-            case 85: { const uint32_t b = pop(); top() |= b; break; }
-            case 86: { const uint32_t b = pop(); top() ^= b; break; }
-            case 87: { const uint32_t b = pop() & 31; top() <<= b; break; }
-            case 88: { const uint32_t b = pop() & 31; top() = static_cast<uint32_t>(static_cast<int32_t>(top()) >> b); break; }
-            case 89: top() = ~top(); break;
-            case 90: top() = static_cast<uint32_t>(ScriptFloatToInt(W2F(top()))); break;
-            case 91: top() = W2F(top()) != 0.0f; break;
-            case 92: top() = F2W(static_cast<float>(static_cast<int32_t>(top()))); break;
-            case 93: case 98: top() = top() != 0; break;
-            case 94: top() = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(top() & 0xFF))); break;
-            case 95: top() = F2W(static_cast<float>(static_cast<int8_t>(top() & 0xFF))); break;
-            case 96: top() = static_cast<uint32_t>(ScriptStringToInt(static_cast<const char*>(ArenaPointer(top())))); break;
-            case 97: {
-                const auto* s = static_cast<const char*>(ArenaPointer(top()));
-                top() = F2W(s ? std::strtof(s, nullptr) : 0.0f);
-                break;
-            }
-            case 99: f->pc = static_cast<uint32_t>(static_cast<int64_t>(f->pc) + OpOperandSigned(w)); break;
-            case 100:
-                if ((pop() & 0xFF) == 0) f->pc = static_cast<uint32_t>(static_cast<int64_t>(f->pc) + OpOperandSigned(w));
-                break;
             case 120: case 121: {
                 ScriptFrame copy = *f;
                 auto* fork = new ScriptExec(copy);
                 AddChild(fork);
                 fork->Update(0.0f);
-                if (op == 120 || f->aborted) return false;
+                if (op == 120 || f->aborted) return kOpSuspend;
                 break;
             }
             case 122:
-                if (!m_children) return true;
+                if (!m_children) return kOpDone;
                 f->pc -= 1;
-                return false;
-            case 123: return true;
-            case 124: return f->aborted;
+                return kOpSuspend;
+            case 123: return kOpDone;
+            case 124: return f->aborted ? kOpDone : kOpSuspend;
             case 125: {
                 const int32_t state = static_cast<int32_t>(pop());
                 if (self()) self()->ChangeState(state);
-                return true;
+                return kOpDone;
             }
             case 126: {
                 auto* type = static_cast<ScriptType*>(ArenaPointer(x[0]));
@@ -744,7 +1062,7 @@ bool ScriptExec::RunFrame() {
             }
             case 128:
                 m_wait += W2F(pop());
-                if (m_wait > 0.0f) return false;
+                if (m_wait > 0.0f) return kOpSuspend;
                 break;
             case 129: case 130: case 131: case 132: {
                 auto* ref = static_cast<ScriptDtpStructRef*>(ArenaPointer(top()));
@@ -771,13 +1089,13 @@ bool ScriptExec::RunFrame() {
             default:
                 if (op >= 101 && op <= 119) {
                     const int r = Call(op, operand, x);
-                    if (r == 1) return true;   // a frame was pushed
-                    if (r == 2) return false;  // suspend
+                    if (r == 1) return kOpDone;   // a frame was pushed
+                    if (r == 2) return kOpSuspend;  // suspend
                 }
                 break;  // 0 and 134-255: ignored
-        }
+
     }
-    return true;  // past the last instruction: the frame finishes
+    return kOpContinue;
 }
 
 int ScriptExec::Call(uint32_t code, uint32_t operand, const uint32_t* x) {
@@ -826,7 +1144,14 @@ int ScriptExec::Call(uint32_t code, uint32_t operand, const uint32_t* x) {
     }
     // Arguments, then the result address below them.
     const uint32_t argc = info ? CountedLength(info->params) : 0;
-    std::vector<uint32_t> args(argc);
+    // Arguments of the usual counts stay off the heap.
+    uint32_t fewArgs[16];
+    std::vector<uint32_t> manyArgs;
+    uint32_t* args = fewArgs;
+    if (argc > 16) {
+        manyArgs.resize(argc);
+        args = manyArgs.data();
+    }
     for (uint32_t i = argc; i-- > 0;) args[i] = pop();
     const uint32_t result = immediate && Returns(info) ? pop() : 0;
     const Ref32<void> resultRef = Ref32<void>::FromOffset(result);
@@ -846,18 +1171,18 @@ int ScriptExec::Call(uint32_t code, uint32_t operand, const uint32_t* x) {
     if (immediate) {
         if (native) {
             if (code == 101 && Returns(info) && result == 0) return 0;
-            if (nf.immediate) nf.immediate(target, static_cast<int32_t>(argc), args.data(), resultRef);
+            if (nf.immediate) nf.immediate(target, static_cast<int32_t>(argc), args, resultRef);
             return 0;
         }
         if (code == 101) return 0;
         if (info->kind == kFunctionImmediate) {
-            if (ScriptFrame* frame = MakeFrame(target, entry, static_cast<int32_t>(argc), args.data(), resultRef)) {
+            if (ScriptFrame* frame = MakeFrame(target, entry, static_cast<int32_t>(argc), args, resultRef)) {
                 PushFrame(frame);
                 return 1;
             }
             return 0;
         }
-        auto* exec = new ScriptExec(target, entry, static_cast<int32_t>(argc), args.data(), resultRef);
+        auto* exec = new ScriptExec(target, entry, static_cast<int32_t>(argc), args, resultRef);
         GCRoot hold(exec);
         exec->Update(0.0f);
         hold.Release();
@@ -869,9 +1194,9 @@ int ScriptExec::Call(uint32_t code, uint32_t operand, const uint32_t* x) {
     }
     ScriptSequence* child = nullptr;
     if (native) {
-        if (nf.latent) child = nf.latent(target, static_cast<int32_t>(argc), args.data());
+        if (nf.latent) child = nf.latent(target, static_cast<int32_t>(argc), args);
     } else {
-        child = new ScriptExec(target, entry, static_cast<int32_t>(argc), args.data(), Ref32<void>());
+        child = new ScriptExec(target, entry, static_cast<int32_t>(argc), args, Ref32<void>());
     }
     if (child) {
         AddChild(child);

@@ -65,6 +65,10 @@ private:
     };
     void PushFrame(ScriptFrame* frame);
     void PopFrame();
+    // What SlowOp asks of the loop: go on, end RunFrame answering true (the
+    // frame finished or a call was pushed), or suspend.
+    enum { kOpContinue = 0, kOpDone = 1, kOpSuspend = 2 };
+    int SlowOp(uint32_t op, uint32_t w, const uint32_t* x);
     // 0: the frame continues; 1: a frame was pushed; 2: the frame suspends.
     int Call(uint32_t code, uint32_t operand, const uint32_t* words);
 
