@@ -12,6 +12,8 @@
 
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
+#include "input/input_actions.h"
+#include "script/input_values.h"
 #include "data/stream/stream_unit.h"
 #include "data/stream/unit_ref.h"
 #include "render/layer/screen_colour.h"
@@ -102,14 +104,16 @@ protected:
             f.slot = static_cast<uint16_t>(unitEvents[i]);
             mine.Slot(unitEvents[i], {static_cast<int32_t>(mine.Function(f))});
         }
-        // A game-base listener counting events 18-22 at 4..20, the last at 24.
+        // A game-base listener counting events 18-22 at 4..20 and 16 at 28, the
+        // last event at 24.
         ScriptTypeBuilder listener(kListenerId, 7, 2);
         listener.Name("mylistener").PackagePath("test/script/test/test").Base(kGameId).Dependency(kGameId);
-        listener.States({0}).DataSize(28);
-        for (uint32_t off = 4; off <= 24; off += 4)
+        listener.States({0}).DataSize(32);
+        for (uint32_t off = 4; off <= 28; off += 4)
             listener.Member(ScriptMember{ScriptSpec::Kind(qel::kKindInt), static_cast<uint16_t>(off), {}});
         for (uint32_t e = 18; e <= 22; ++e)
             listener.Slot(e, {static_cast<int32_t>(listener.Function(Counter(e, 4 * (e - 17), 24)))});
+        listener.Slot(16, {static_cast<int32_t>(listener.Function(Counter(16, 28, 24)))});
         Load({Build(core), Build(game), Build(unit), Build(mine), Build(listener)});
         GetScriptManager()->SetUnitClasses(kUnitId, kMyUnitId);
         GetScriptManager()->SetGameClasses(0, kGameId);
@@ -319,6 +323,40 @@ TEST_F(UnitScripts, FogTakesBytesByTheInterpretersRuleAndNeedsNearBelowFar) {
     EXPECT_EQ(unit->overlayHold, 1);
     CallUnit(14, o, {0}, qel::Ref32<void>());
     EXPECT_EQ(unit->overlayHold, 0);
+}
+
+TEST_F(UnitScripts, NewPressesReachTheOwnersOfRegisteredInputValuesOfFlaggedPlayers) {
+    qel::NtInputScriptType type("game/script/game/game", "input");
+    auto* block = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(12, qel::kMemTagMisc));
+    for (int i = 0; i < 3; ++i) type.ConstructValue(block + 4 * i, nullptr);
+    qel::GCRoot a(MakeListener()), b(MakeListener()), local(MakeListener());
+    type.StartMember(block, a.Get<ScriptObject>(), nullptr);
+    type.StartMember(block + 4, b.Get<ScriptObject>(), nullptr);
+    type.StartMember(block + 8, local.Get<ScriptObject>(), reinterpret_cast<qel::ScriptFunctionEntry*>(block));
+    EXPECT_EQ(INPUT_GetValueRegistry().values.size(), 2u) << "a function local does not register";
+
+    INPUT_SetActionState(0, 5, kInputActionNewPress);
+    INPUT_SetActionState(1, 6, kInputActionNewPress);
+    INPUT_SetActionState(0, 7, 0x01);  // held, not new
+    INPUT_SetActionState(0, 147, kInputActionNewPress);  // outside: ignored
+    EXPECT_EQ(INPUT_GetActionState(0, 147), 0);
+    INPUT_GetValueRegistry().playerFlag[0] = true;
+    b.Get<ScriptObject>()->StopObject();
+    b.Release();
+    qel::GetGarbageCollector()->CollectUntilStable();
+    qel::SCRIPT_RaiseInputActionEvents();  // b's owner is gone: skipped
+    EXPECT_EQ(Word(a.Get<ScriptObject>(), 28), 1) << "player 0's one new press; player 1 is not flagged";
+    EXPECT_EQ(Word(local.Get<ScriptObject>(), 28), 0);
+    INPUT_GetValueRegistry().playerFlag[1] = true;
+    qel::SCRIPT_RaiseInputActionEvents();
+    EXPECT_EQ(Word(a.Get<ScriptObject>(), 28), 3);
+    INPUT_GetValueRegistry().playerFlag[1] = false;
+
+    for (int i = 0; i < 3; ++i) type.DestructValue(block + 4 * i);
+    EXPECT_TRUE(INPUT_GetValueRegistry().values.empty());
+    INPUT_GetValueRegistry().playerFlag[0] = false;
+    INPUT_ClearActionStates();
+    qel::GetDefaultAllocator()->Free(block);
 }
 
 }  // namespace
