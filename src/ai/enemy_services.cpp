@@ -1,5 +1,6 @@
 #include "ai/enemy_services.h"
 
+#include "instance/instance_kill.h"
 #include "instance/markup_item.h"
 
 bool ENEMY_IsPointOutOfReach(const Instance* /*enemy*/, const qel::Vector3& from, const qel::Vector3& to,
@@ -35,4 +36,8 @@ void ENEMY_SetSenseEventListener(EnemySenseListener listener) { s_senseListener 
 
 void ENEMY_BroadcastSenseEvent(int32_t event, Instance* source, uint32_t data) {
     if (s_senseListener) s_senseListener(event, source, data);
+}
+
+void ENEMY_Kill(Instance* enemy) {
+    if (enemy != nullptr) INSTANCE_RemoveIfAlive(enemy);
 }

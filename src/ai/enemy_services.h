@@ -35,3 +35,7 @@ uint32_t& ENEMY_GameFlagWord();
 using EnemySenseListener = void (*)(int32_t event, Instance* source, uint32_t data);
 void ENEMY_SetSenseEventListener(EnemySenseListener listener);
 void ENEMY_BroadcastSenseEvent(int32_t event, Instance* source, uint32_t data);
+
+// Kills the enemy. Least form: the enemy's death handling is not built, so the
+// instance is removed as a kill removes it.
+void ENEMY_Kill(Instance* enemy);

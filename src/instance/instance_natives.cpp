@@ -28,7 +28,9 @@
 #include "script/script_image.h"
 #include "script/script_manager.h"
 #include "script/script_type.h"
+#include "script/script_unit_manager.h"
 #include "script/script_values.h"
+#include "script/unit_natives.h"
 
 using qel::ArgB;
 using qel::ArgI;
@@ -128,8 +130,10 @@ void RaiseGlobalsEvent(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>
         qel::RaiseScriptEvent(globals, qel::NsGameGlobalsBaseType::Events(), 0, 0, nullptr);
 }
 
-// Unit objects raise no events of their own yet, so nothing hears it.
-void RaiseCurrentUnitEvent(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {}
+// Event 9 with the int on the object of the current stream unit.
+void RaiseCurrentUnitEvent(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
+    SCRIPT_RaiseCurrentUnitEvent(qel::ArgI(argc, args, 0));
+}
 
 void GetAnchor(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     Instance* i = Direct(self);
@@ -495,10 +499,7 @@ void NsInstance_WarpTo(Instance* instance, const AnchorRef* anchorRef) {
     INSTANCE_SetRotation(instance, &rotation);
 }
 
-void INSTANCE_StoreUnitReference(Ref32<void> result, int32_t unitId) {
-    if (result.IsNull()) return;
-    std::memcpy(result.Get(), &unitId, 4);
-}
+void INSTANCE_StoreUnitReference(Ref32<void> result, int32_t unitId) { qel::StoreUnitRefResult(result, unitId); }
 
 void INSTANCE_AnnounceBirthOnDemand(Instance* instance, bool networked) {
     if (instance == nullptr || networked) return;

@@ -13,6 +13,7 @@
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "script/game_base_natives.h"
+#include "script/unit_natives.h"
 #include "script/gc_handle.h"
 #include "script/native_args.h"
 #include "script/script_manager.h"
@@ -41,6 +42,7 @@ uint32_t TimeStampCounter() {
 ScriptEventCache s_coreEvents;
 ScriptEventCache s_globalsEvents;
 ScriptEventCache s_gameEvents;
+ScriptEventCache s_unitEvents;
 
 }  // namespace
 
@@ -151,8 +153,14 @@ const ScriptEventCache& NsGameBaseType::Events() { return s_gameEvents; }
 bool NsUnitType::Bind(ScriptType* type) {
     // Its own rows only: the game-base rows and events stay the game-base type's.
     NativeScriptType::Bind(type);
+    BindNatives(UnitObjectNatives());
+    // 4-7 come with the markup attach code, 8 is raised by nobody, 9 by the
+    // instances, 16 by the player code, 17 and 18 by the unit manager.
+    s_unitEvents.Cache(type, {4, 5, 6, 7, 8, 9, 16, 17, 18});
     return true;
 }
+
+const ScriptEventCache& NsUnitType::Events() { return s_unitEvents; }
 
 bool NsGameGlobalsBaseType::Bind(ScriptType* type) {
     NativeScriptType::Bind(type);

@@ -151,6 +151,8 @@ class NsUnitType : public NsGameBaseType {
 public:
     using NsGameBaseType::NsGameBaseType;
     bool Bind(ScriptType* type) override;
+    // Events 4-9 and 16-18.
+    static const ScriptEventCache& Events();
 
 protected:
     ScriptObject* MakeObject(ScriptType* type) override { return new NsUnit(type); }

@@ -5,12 +5,14 @@
 
 #include "script/core_base.h"
 #include "script/game_values.h"
+#include "script/input_values.h"
 #include "script/scenario_manager.h"
 #include "script/script_clock.h"
 #include "script/sticky_values.h"
 #include "script/message_channel.h"
 #include "script/script_dispatcher.h"
 #include "script/script_values.h"
+#include "script/unit_natives.h"
 #include "script/unlockable_values.h"
 
 namespace qel {
@@ -67,6 +69,9 @@ NativeScriptType* CreateNativeClassType(const NativeTypeRow& row) {
     if (is("NsInstance")) return new NsInstanceType(row.package, row.name);
     if (is("NsActor")) return new NsActorType(row.package, row.name);
     if (is("NsDispatcherBase")) return new NsDispatcherBaseType(row.package, row.name);
+    if (is("NtInput")) return new NtInputScriptType(row.package, row.name);
+    if (is("NtUnitRef")) return new NtUnitRefScriptType(row.package, row.name);
+    if (is("NtScenarioRef")) return new NtScenarioRefScriptType(row.package, row.name);
     if (is("NtClock")) return new NtClockScriptType(row.package, row.name);
     if (is("NtVector")) return new NtVectorScriptType(row.package, row.name, false);
     if (is("NtRotation")) return new NtVectorScriptType(row.package, row.name, true);

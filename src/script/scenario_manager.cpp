@@ -333,6 +333,22 @@ void ScenarioManager_Shutdown() {
 
 const std::vector<ScenarioRecord*>& ScenarioManager_Records() { return State().scenarios; }
 
+ScriptObject* ScenarioManager_FindScenario(int32_t id, bool* listed) {
+    if (listed) *listed = false;
+    if (!s_state || !s_state->database) return nullptr;
+    // The scenario array was sized from the database's checked count.
+    const auto* words = static_cast<const uint8_t*>(s_state->database);
+    for (size_t i = 0; i < s_state->scenarios.size(); ++i) {
+        int32_t entry;
+        std::memcpy(&entry, words + 4 + 4 * i, 4);
+        if (entry != id) continue;
+        if (listed) *listed = true;
+        const ScenarioRecord* record = s_state->scenarios[i];
+        return record ? record->object.Get<ScriptObject>() : nullptr;
+    }
+    return nullptr;
+}
+
 ScriptObject* ScenarioManager_GetManager() {
     return s_state ? static_cast<ScriptObject*>(s_state->manager.Get()) : nullptr;
 }

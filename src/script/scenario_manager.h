@@ -79,6 +79,9 @@ void ScenarioManager_LevelChange();
 void ScenarioManager_Shutdown();
 // The scenario records, in database order (null slots for skipped items).
 const std::vector<ScenarioRecord*>& ScenarioManager_Records();
+// The object of the scenario whose database id is `id` (null when it was not
+// made); `listed` tells whether the database names the id at all.
+ScriptObject* ScenarioManager_FindScenario(int32_t id, bool* listed);
 // The registered manager object, or null.
 ScriptObject* ScenarioManager_GetManager();
 

@@ -20,6 +20,8 @@
 #include "data/frame/navigation_codes.h"
 #include "data/frame/pause.h"
 #include "data/frame/unit_intros.h"
+#include "script/input_values.h"
+#include "script/script_unit_manager.h"
 #include "data/frame/water_clock.h"
 #include "data/frame/weather.h"
 #include "data/save/save_game.h"
@@ -145,7 +147,10 @@ const char* FrameStepName(FrameStep step) {
 // their owners are built.
 void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
     switch (step) {
-        case FrameStep::UpdateAllControllers: INPUT_UpdateAllControllers(); break;
+        case FrameStep::UpdateAllControllers:
+            INPUT_UpdateAllControllers();
+            qel::SCRIPT_RaiseInputActionEvents();
+            break;
         case FrameStep::ServiceFileSystem: GetShellServices().ServiceFileSystem(); break;
         case FrameStep::RenderFrame:
             if (qelRenderLayer* layer = qelRenderLayer::GetInstance()) layer->RenderFrame(&gt, kSingleView);
@@ -172,6 +177,10 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
             }
             break;
         case FrameStep::ApplyLevelSettings: STREAM_ApplyLevelSettings(arg); break;
+        case FrameStep::NotifyUnitChanged:
+            // Run before the current unit changes: it is still the unit left.
+            if (ScriptUnitListeners* listeners = GetScriptUnitListeners()) listeners->UnitChanged(arg, gt.currentUnitId);
+            break;
         case FrameStep::PlayerDeathReset: PlayerDeathReset(&gt); break;
         case FrameStep::SignalHitAging: STREAM_AgeSignalHits(); break;
         case FrameStep::SoundTriggerUpdate:

@@ -14,6 +14,7 @@
 #include "data/frame/gameplay_frame.h"
 #include "data/frame/pause.h"
 #include "data/frame/unit_intros.h"
+#include "script/script_unit_manager.h"
 #include "data/fs/multi_file_system.h"
 #include "data/objects/object_tracker.h"
 #include "data/save/save_buffer.h"
@@ -144,6 +145,7 @@ void IntroduceLocalInstances() {
 void SetLevelFlowHooks(const LevelFlowHooks& hooks) { s_hooks = hooks; }
 void LevelFlow_CloseLoadingDisplay() {
     if (s_hooks.closeLoadingDisplay != nullptr) s_hooks.closeLoadingDisplay();
+    if (ScriptUnitListeners* listeners = GetScriptUnitListeners()) listeners->LoadingClosed(gGT.currentUnitId);
 }
 void LevelFlow_RequestState(int32_t id) {
     if (s_hooks.requestState != nullptr) s_hooks.requestState(id);
@@ -267,6 +269,7 @@ int32_t CompleteLevelLoadAndInit(const char* name, GameTracker* tracker) {
             FadeChannel_Start(3, 100, 0, 0);
             FadeChannel_Start(3, 0, 30, 0);
             GetGameNotifier()->OnLevelLoadCompleted();
+            if (ScriptUnitListeners* listeners = GetScriptUnitListeners()) listeners->LevelLoaded(gGT.currentUnitId);
         }
         STREAM_SetLevelLoading(false);
     }

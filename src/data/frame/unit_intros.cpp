@@ -10,6 +10,7 @@
 #include "instance/instance_birth.h"
 #include "instance/intro_check.h"
 #include "net/network_manager.h"
+#include "script/script_unit_manager.h"
 
 namespace {
 NetworkedObjectTest s_networkedTest = nullptr;
@@ -45,6 +46,8 @@ void STREAM_InstallUnitHooks() {
     hooks.queueSavedInstances = &QueueSavedInstances;
     hooks.applySavedUnit = &ApplySavedUnit;
     hooks.saveUnit = &SaveUnit;
+    hooks.createScriptObject = &SCRIPT_CreateStreamUnitObject;
+    hooks.releaseScriptObject = &SCRIPT_ReleaseStreamUnitObject;
     STREAM_SetUnitHooks(hooks);
 }
 

@@ -420,6 +420,7 @@ void STREAM_UnitLoaded(StreamUnit* unit) {
     AddUnitMarkup(unit);
 
     unit->flags |= kStreamUnitSetUp;
+    if (s_unitHooks.createScriptObject != nullptr) s_unitHooks.createScriptObject(unit);
     GetGameNotifier()->OnUnitLoaded(unit);
 
     ReleaseLoadBuffer(unit);
@@ -440,6 +441,7 @@ void STREAM_DumpUnit(StreamUnit* unit, bool save) {
     GetGameNotifier()->OnUnitAboutToBeDumped(unit);
     const uint8_t oldState = unit->loadState;
     unit->loadState = kStreamUnitFreeing;
+    if (s_unitHooks.releaseScriptObject != nullptr) s_unitHooks.releaseScriptObject(unit);
     unit->scriptObject = nullptr;
     QEL_DPRINTF(g_dcStream, "Dumping unit: %s\n", unit->name);
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
+#include "script/gc_handle.h"
 struct LevelRecord;
 struct LevelPortal;
 class ResolveObject;
@@ -12,6 +13,7 @@ class SceneCellGroup;
 
 namespace qel {
 class ScriptObject;
+class ScriptDtpStructRef;
 }
 
 constexpr int32_t kStreamUnitSlotCount = 32;
@@ -51,8 +53,18 @@ struct StreamUnit {
     void* loadBuffer = nullptr;
     StreamUnitSettings settings = {};
     int32_t wantedStamp = 0;
+    // The unit's script object, made when its load ends and dropped at dump:
+    // the root keeps it alive, the pointer is the same object.
     qel::ScriptObject* scriptObject = nullptr;
+    qel::GCRoot scriptRoot;
+    // A counted reference on the level data that the object's natives hand out.
+    qel::ScriptDtpStructRef* scriptData = nullptr;
     void* scriptProxy = nullptr;
+    // Fog the unit's script set: on when near < far; colour bytes, distances.
+    uint8_t fogOn = 0;
+    uint8_t fogColour[3] = {};
+    float fogNear = 0.0f;
+    float fogFar = 0.0f;
     SceneCellGroup* cellGroup = nullptr;
     StreamUnit* parent = nullptr;
 
@@ -130,6 +142,8 @@ struct StreamUnitHooks {
     void (*queueSavedInstances)(StreamUnit* unit) = nullptr;   // saved instances wait to come back
     void (*applySavedUnit)(StreamUnit* unit) = nullptr;        // the unit's saved record
     void (*saveUnit)(StreamUnit* unit) = nullptr;              // a dump that saves
+    void (*createScriptObject)(StreamUnit* unit) = nullptr;    // the unit's script object, started
+    void (*releaseScriptObject)(StreamUnit* unit) = nullptr;   // stopped and dropped at dump
 };
 void STREAM_SetUnitHooks(const StreamUnitHooks& hooks);
 

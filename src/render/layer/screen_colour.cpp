@@ -51,3 +51,23 @@ void RENDER_ResetScreenColour() {
     for (ScreenColourChannel& c : s_channels) c = ScreenColourChannel{};
     s_overrideOn = false;
 }
+
+namespace {
+FogOverride s_fog;
+uint8_t s_environmentColour[3] = {};
+float s_unitFloat = 0.0f;
+}  // namespace
+
+void RENDER_SetEnvironmentColor(const uint8_t colour[3]) {
+    for (int k = 0; k < 3; ++k) s_environmentColour[k] = colour[k];
+}
+const uint8_t* RENDER_GetEnvironmentColor() { return s_environmentColour; }
+void RENDER_SetFogOverride(const uint8_t colour[3], float nearDistance, float farDistance) {
+    s_fog.on = true;
+    for (int k = 0; k < 3; ++k) s_fog.colour[k] = colour[k];
+    s_fog.nearDistance = nearDistance;
+    s_fog.farDistance = farDistance;
+}
+const FogOverride& RENDER_GetFogOverride() { return s_fog; }
+void RENDER_SetUnitFloat(float value) { s_unitFloat = value; }
+float RENDER_GetUnitFloat() { return s_unitFloat; }

@@ -26,3 +26,19 @@ void RENDER_GetScreenColourOutput(int32_t channel, float out[4]);
 // Moves every channel with remaining time toward its target.
 void RENDER_UpdateScreenColour(float dt);
 void RENDER_ResetScreenColour();
+
+// The fog a unit's script sets: colour bytes and distances, on until reset.
+// Least form: the frame does not draw fog yet; it is kept for the renderer.
+struct FogOverride {
+    bool on = false;
+    uint8_t colour[3] = {};
+    float nearDistance = 0.0f;
+    float farDistance = 0.0f;
+};
+void RENDER_SetEnvironmentColor(const uint8_t colour[3]);
+const uint8_t* RENDER_GetEnvironmentColor();
+void RENDER_SetFogOverride(const uint8_t colour[3], float nearDistance, float farDistance);
+const FogOverride& RENDER_GetFogOverride();
+// The global float unit scripts set for the render layer.
+void RENDER_SetUnitFloat(float value);
+float RENDER_GetUnitFloat();
