@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/memory/arena.h"
+#include "data/objects/level_info_bank.h"
 #include "data/objects/object_loaded.h"
 #include "data/objects/object_tracker.h"
 #include "data/res/res_format.h"
@@ -61,6 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ObjectTrackerEntry* e = ObjectTracker_GetEntry(index);
     // Set up exactly when nothing was reported.
     if ((e->state == kObjectStateLoaded) != (s_failures == 0)) __builtin_trap();
+    // A loaded definition may be the level-info bank: its level set is checked
+    // as the global bank loader checks it, before anything indexes it.
+    if (e->state == kObjectStateLoaded) {
+        std::string why;
+        if (!LevelInfoBank_Check(bytes, sectionSize, &why) && why.empty()) __builtin_trap();
+    }
     objectSection.ReleaseResource(index);
     if (ObjectTracker_GetEntry(index)->state != kObjectStateFree) __builtin_trap();
     return 0;

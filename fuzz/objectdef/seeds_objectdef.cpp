@@ -3,6 +3,8 @@
 #include <string>
 
 #include "data/objects/object_definition.h"
+#include "datagen/demo_data.h"
+#include "datagen/level_info_writer.h"
 #include "datagen/object_writer.h"
 #include "objectdef_input.h"
 #include "seeds/seed_registry.h"
@@ -41,6 +43,8 @@ VEMRA_FUZZ_SEEDS(objectdef) {
     cloth.poseSamples = datagen::DemoCrateDefinition().poseSamples;
     seeds.Input("pose-samples-and-cloth", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, cloth)));
     seeds.Input("crate-with-marker", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, datagen::DemoCrateDefinition())));
+
+    seeds.Input("level-info-bank", objectdef_fuzz::Encode(datagen::BuildLevelInfoBankSection(2, datagen::DemoLevelSet())));
 
     seeds.Word32("model_version", kObjectModelVersion);
     seeds.Word("event_end", std::string("\xFF\xFF", 2));

@@ -14,6 +14,7 @@
 #include "data/fs/multi_file_system.h"
 #include "data/res/resolve_object.h"
 #include "script/garbage_collector.h"
+#include "script/scenario_manager.h"
 #include "script/script_manager.h"
 #include "script/script_object.h"
 #include "script/script_section.h"
@@ -65,6 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const qel::Package::Entry& e : p->GetEntries())
             if (qel::ScriptObject* o = manager->CreateObject(p->GetId(), e.scriptId)) roots.emplace_back(o);
     roots.clear();
+    // The scenario manager's records hold the scenario objects it made, as at
+    // the game's shutdown.
+    qel::ScenarioManager_Shutdown();
     qel::GetGarbageCollector()->CollectUntilStable();
 
     while (object->Release() > 0) {

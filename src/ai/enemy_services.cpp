@@ -23,3 +23,16 @@ bool SegmentPlaneIntersect(qel::Vector3& out, const qel::Vector3& start, const q
 bool EnemyDataBlock::AcceptsMarkup(const MarkupItem* item) {
     return item != nullptr && (item->flags & 0x0E000000u) != 0;
 }
+
+namespace {
+uint32_t s_gameFlags = 0;
+EnemySenseListener s_senseListener = nullptr;
+}  // namespace
+
+uint32_t& ENEMY_GameFlagWord() { return s_gameFlags; }
+
+void ENEMY_SetSenseEventListener(EnemySenseListener listener) { s_senseListener = listener; }
+
+void ENEMY_BroadcastSenseEvent(int32_t event, Instance* source, uint32_t data) {
+    if (s_senseListener) s_senseListener(event, source, data);
+}

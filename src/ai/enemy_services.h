@@ -23,3 +23,15 @@ bool SegmentPlaneIntersect(qel::Vector3& out, const qel::Vector3& start, const q
 struct EnemyDataBlock {
     static bool AcceptsMarkup(const MarkupItem* item);
 };
+
+// The global game flag word the behaviour trees read; while kGameFlagEnemyPuppet
+// is set every enemy's behaviour evaluation takes its puppet behaviour.
+constexpr uint32_t kGameFlagEnemyPuppet = 0x4000;
+uint32_t& ENEMY_GameFlagWord();
+
+// Sends sense event `event` with its data word to every enemy's senses, from
+// `source` (null: no source). Least form: enemies have no senses yet, so the
+// event goes to the listener the enemy code (or a test) installs, if any.
+using EnemySenseListener = void (*)(int32_t event, Instance* source, uint32_t data);
+void ENEMY_SetSenseEventListener(EnemySenseListener listener);
+void ENEMY_BroadcastSenseEvent(int32_t event, Instance* source, uint32_t data);

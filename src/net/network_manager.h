@@ -101,9 +101,25 @@ void DestroyNetworkManager();
 // The identifier validity test: an account part (low 32 bits) of 0 is never valid.
 bool IsValidSteamId(uint64_t id);
 
+// The local users signed in on this machine, by the pad they play with. Least
+// form: the sign-in services are not built, so pad 0 is user 0 from the start.
 class UserManagerPC {
 public:
+    static constexpr int32_t kMaxPads = 4;
     void Update() {}
+    // True when the local user list maps the pad, with the user index.
+    bool HasLocalPlayer(int32_t* outIndex, int32_t pad) const {
+        if (pad < 0 || pad >= kMaxPads || m_userOfPad[pad] < 0) return false;
+        if (outIndex) *outIndex = m_userOfPad[pad];
+        return true;
+    }
+    // Maps a pad to a user (-1: no user on that pad).
+    void SetLocalUser(int32_t pad, int32_t user) {
+        if (pad >= 0 && pad < kMaxPads) m_userOfPad[pad] = user < 0 ? -1 : user;
+    }
+
+private:
+    int32_t m_userOfPad[kMaxPads] = {0, -1, -1, -1};
 };
 // Null after ReleaseUserManager (shutdown).
 UserManagerPC* GetUserManager();

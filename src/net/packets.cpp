@@ -107,6 +107,20 @@ uint16_t InstanceCreationNoControllerPacket::NetworkId() const { return LoadBE16
 uint32_t InstanceCreationNoControllerPacket::IntroUniqueId() const { return LoadBE32(m_bytes + 2); }
 uint16_t InstanceCreationNoControllerPacket::ObjectId() const { return LoadBE16(m_bytes + 6); }
 
+ObjectiveRequestPacket::ReceiveHandler ObjectiveRequestPacket::s_receiveHandler = nullptr;
+
+ObjectiveRequestPacket::ObjectiveRequestPacket(int32_t player, int32_t level, int32_t kind, int32_t index,
+                                               int32_t extra) {
+    const int32_t fields[5] = {player, level, kind, index, extra};
+    for (int32_t i = 0; i < 5; ++i) StoreBE32(m_bytes + 4 * i, static_cast<uint32_t>(fields[i]));
+}
+int32_t ObjectiveRequestPacket::Field(int32_t i) const { return static_cast<int32_t>(LoadBE32(m_bytes + 4 * i)); }
+void ObjectiveRequestPacket::Receive() {
+    if (s_receiveHandler) s_receiveHandler(*this);
+}
+
+void PCAchievements::UnlockAchievement(int32_t id) { ACHIEVEMENT_GiveAchievement(nullptr, id); }
+
 uint16_t HealthSetPacket::NetworkId() const { return LoadBE16(m_bytes); }
 int32_t HealthSetPacket::Health() const { return static_cast<int32_t>(LoadBE32(m_bytes + 3)); }
 

@@ -130,6 +130,36 @@ private:
     uint8_t m_bytes[8];
 };
 
+// A co-op partner's request to achieve an objective: {player, level, kind,
+// index, part} as 32-bit words in network byte order.
+class ObjectiveRequestPacket : public Packet {
+public:
+    static constexpr uint8_t kWireId = 67;
+    ObjectiveRequestPacket(int32_t player, int32_t level, int32_t kind, int32_t index, int32_t extra);
+    int32_t Player() const { return Field(0); }
+    int32_t Level() const { return Field(1); }
+    int32_t Kind() const { return Field(2); }
+    int32_t Index() const { return Field(3); }
+    int32_t Extra() const { return Field(4); }
+    void Receive() override;
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<ObjectiveRequestPacket>(*this); }
+
+    // Installed by the script system: checks the request and achieves it.
+    using ReceiveHandler = void (*)(const ObjectiveRequestPacket& packet);
+    static ReceiveHandler s_receiveHandler;
+
+private:
+    int32_t Field(int32_t i) const;
+    uint8_t m_bytes[20];
+};
+
+// The platform's achievement unlock. Least form: counted per id, with the
+// achievements given to players (ACHIEVEMENT_TimesGiven).
+class PCAchievements {
+public:
+    static void UnlockAchievement(int32_t id);
+};
+
 // A replication controller of an instance: its 16-bit network identifier.
 struct NetworkController {
     uint16_t networkId = 0;

@@ -12,6 +12,7 @@
 #include "core/debug/debug_channels.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
+#include "script/game_base_natives.h"
 #include "script/gc_handle.h"
 #include "script/native_args.h"
 #include "script/script_manager.h"
@@ -137,14 +138,21 @@ bool NsCoreBaseType::Bind(ScriptType* type) {
 }
 
 bool NsGameBaseType::Bind(ScriptType* type) {
-    // The game natives come with their own classes; the sticky change events
-    // (13 bool, 14 int, 15 float) are raised by the sticky values.
+    // Events 8-22, 64 and 65 are raised by the sounds, pad effects, sensors,
+    // sticky values, input values and the unit listeners.
     NativeScriptType::Bind(type);
-    s_gameEvents.Cache(type, {13, 14, 15});
+    BindNatives(GameBaseNatives());
+    s_gameEvents.Cache(type, {8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 64, 65});
     return true;
 }
 
 const ScriptEventCache& NsGameBaseType::Events() { return s_gameEvents; }
+
+bool NsUnitType::Bind(ScriptType* type) {
+    // Its own rows only: the game-base rows and events stay the game-base type's.
+    NativeScriptType::Bind(type);
+    return true;
+}
 
 bool NsGameGlobalsBaseType::Bind(ScriptType* type) {
     NativeScriptType::Bind(type);

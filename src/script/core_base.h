@@ -150,6 +150,7 @@ protected:
 class NsUnitType : public NsGameBaseType {
 public:
     using NsGameBaseType::NsGameBaseType;
+    bool Bind(ScriptType* type) override;
 
 protected:
     ScriptObject* MakeObject(ScriptType* type) override { return new NsUnit(type); }

@@ -7,7 +7,9 @@
 
 #include "core/options/game_options.h"
 #include "script/gc_handle.h"
+#include "script/level_natives.h"
 #include "script/native_args.h"
+#include "script/objective_natives.h"
 #include "script/script_exec.h"
 #include "script/script_image.h"
 #include "script/script_manager.h"
@@ -129,18 +131,23 @@ const Rows& RowsOf(NtGameValueScriptType::Kind kind) {
     static const Rows difficulty = {{0, RegisterNativeFunction(WordEquals)},
                                     {1, RegisterNativeFunction(MakeCurrent)}};
     static const Rows symbol = {{0, RegisterNativeFunction(IsSameSymbol)}};
-    // The level-set readers come with the level-info bank; these need none.
-    static const Rows levelInfo = {{0, RegisterNativeFunction(SetIndex)},
-                                   {1, RegisterNativeFunction(GetIndex)},
-                                   {2, RegisterNativeFunction(WordEquals)},
-                                   {3, RegisterNativeFunction(IsSet)}};
+    static const Rows levelInfo = [] {
+        Rows r = {{0, RegisterNativeFunction(SetIndex)},
+                  {1, RegisterNativeFunction(GetIndex)},
+                  {2, RegisterNativeFunction(WordEquals)},
+                  {3, RegisterNativeFunction(IsSet)}};
+        for (const auto& row : LevelInfoNativeRows()) r.push_back(row);
+        return r;
+    }();
     static const Rows globalsRef = {{0, RegisterNativeFunction(GetGlobals)}};
+    static const Rows objective = ObjectiveNativeRows();
     switch (kind) {
         case NtGameValueScriptType::Kind::GameValue: return gameValue;
         case NtGameValueScriptType::Kind::Limit: return limit;
         case NtGameValueScriptType::Kind::Difficulty: return difficulty;
         case NtGameValueScriptType::Kind::LevelInfo: return levelInfo;
         case NtGameValueScriptType::Kind::GlobalsRef: return globalsRef;
+        case NtGameValueScriptType::Kind::Objective: return objective;
         case NtGameValueScriptType::Kind::Symbol: break;
     }
     return symbol;
@@ -177,6 +184,10 @@ void NtGameValueScriptType::ConstructValue(void* address, const void* source) {
             break;
         }
         case Kind::GlobalsRef: std::memset(address, 0, 4); break;
+        case Kind::Objective:
+            // Without initial data the words are left as they are.
+            if (source) std::memcpy(address, source, 16);
+            break;
     }
 }
 

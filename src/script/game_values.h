@@ -1,8 +1,9 @@
 // Small value types that give scripts handles on game state: a game option
 // (NtGameValue), one axis of an instance's physics joint (NtLimit), a
 // difficulty value that can be made current (NtGameDifficulty), a 16-bit
-// script symbol (NtSymbol), a level's index (NtLevelInfo) and a reference to
-// the game-globals object (NtGlobalsRef). Main thread only.
+// script symbol (NtSymbol), a level's index (NtLevelInfo), a reference to
+// the game-globals object (NtGlobalsRef) and a level's objective
+// (NtObjective). Main thread only.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -44,7 +45,7 @@ void SetCurrentScriptDifficulty(int32_t value);
 // and copy follow its kind, and whose natives are bound by index.
 class NtGameValueScriptType : public NativeScriptType {
 public:
-    enum class Kind { GameValue, Limit, Difficulty, Symbol, LevelInfo, GlobalsRef };
+    enum class Kind { GameValue, Limit, Difficulty, Symbol, LevelInfo, GlobalsRef, Objective };
     NtGameValueScriptType(const char* package, const char* name, Kind kind, uint32_t size, uint32_t alignment)
         : NativeScriptType(package, name, size, alignment, false), m_kind(kind) {}
     const char* GetName() const override { return m_name; }

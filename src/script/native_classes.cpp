@@ -5,6 +5,8 @@
 
 #include "script/core_base.h"
 #include "script/game_values.h"
+#include "script/scenario_manager.h"
+#include "script/script_clock.h"
 #include "script/sticky_values.h"
 #include "script/message_channel.h"
 #include "script/script_dispatcher.h"
@@ -60,9 +62,12 @@ NativeScriptType* CreateNativeClassType(const NativeTypeRow& row) {
     if (is("NsGameBase")) return new NsGameBaseType(row.package, row.name);
     if (is("NsGameGlobalsBase")) return new NsGameGlobalsBaseType(row.package, row.name);
     if (is("NsUnit")) return new NsUnitType(row.package, row.name);
+    if (is("NsScenario")) return new NsScenarioType(row.package, row.name);
+    if (is("NsScenarioManager")) return new NsScenarioManagerType(row.package, row.name);
     if (is("NsInstance")) return new NsInstanceType(row.package, row.name);
     if (is("NsActor")) return new NsActorType(row.package, row.name);
     if (is("NsDispatcherBase")) return new NsDispatcherBaseType(row.package, row.name);
+    if (is("NtClock")) return new NtClockScriptType(row.package, row.name);
     if (is("NtVector")) return new NtVectorScriptType(row.package, row.name, false);
     if (is("NtRotation")) return new NtVectorScriptType(row.package, row.name, true);
     if (is("NtPosition")) return new NtPositionScriptType(row.package, row.name);
@@ -96,6 +101,7 @@ NativeScriptType* CreateNativeClassType(const NativeTypeRow& row) {
     };
     for (const auto& t : kUnlockTypes)
         if (is(t.className)) return new NtUnlockValueScriptType(row.package, row.name, t.kind);
+    if (is("NtObjective")) return new GV(row.package, row.name, GV::Kind::Objective, row.size, row.alignment);
     return nullptr;
 }
 

@@ -54,7 +54,9 @@ void NsInstance::SetResetFunction(ResetFunction function) { s_reset = function; 
 void NsInstanceType::SetNativeBinder(NativeBinder binder) { s_binder = binder; }
 
 bool NsInstanceType::Bind(ScriptType* type) {
-    NsGameBaseType::Bind(type);
+    // The game-base natives and events belong to the game-base type's own
+    // rows: binding them here would write over the instance natives.
+    NativeScriptType::Bind(type);
     // 54-59 include the spline player's range, style, direction and clip
     // events and the event instructions' script event.
     std::vector<uint32_t> events = {11};

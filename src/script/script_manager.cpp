@@ -12,6 +12,7 @@
 #include "script/garbage_collector.h"
 #include "script/native_built_in.h"
 #include "script/native_script_type.h"
+#include "script/objective_natives.h"
 #include "script/script_data.h"
 #include "script/script_object.h"
 #include "script/script_scope.h"
@@ -257,7 +258,15 @@ ScriptObject* ScriptManager::GetUiScreenObject() const { return m_uiScreen.Get<S
 void ScriptManager::ReleaseUiScreenObject() {
     if (ScriptObject* screen = GetUiScreenObject()) screen->StopObject();
     m_uiScreen.Release();
+    m_hudScreen.Release();
 }
+
+void ScriptManager::SetHudScreenObject(ScriptObject* object) {
+    if (object) m_hudScreen.Assign(object);
+    else m_hudScreen.Release();
+}
+
+ScriptObject* ScriptManager::GetHudScreenObject() const { return m_hudScreen.Get<ScriptObject>(); }
 
 ScriptObject* ScriptManager::CreateUnitObject(uint32_t unitResourceId, void* unit, void* levelData, GCRoot& holder,
                                               ScriptDtpStructRef** dataRef) {
@@ -310,6 +319,7 @@ void CreateScriptManager() {
     g_scriptManager = new qel::ScriptManager();
     g_scriptManager->AddRef();
     RandomSeedPacket::s_receiveHandler = qel::ReceiveScriptRandomSeed;
+    ObjectiveRequestPacket::s_receiveHandler = qel::ReceiveObjectiveRequest;
     qel::RegisterNativeScriptTypes();
     qel::ScriptScope::CreateGlobal();
 }

@@ -79,6 +79,10 @@ public:
     ScriptObject* GetUiScreenObject() const;
     // Stops the front-end object and empties the handle.
     void ReleaseUiScreenObject();
+    // The HUD menu's screen object, which the level and objective natives
+    // raise their HUD events on (none: the events are skipped).
+    void SetHudScreenObject(ScriptObject* object);
+    ScriptObject* GetHudScreenObject() const;
 
     // The general bank's unit classes: the class every unit script derives
     // from (entry 129) and the one a unit that names no loaded class gets.
@@ -97,6 +101,9 @@ public:
     bool IsUnitObject(const ScriptObject* object) const { return DerivesFromClass(object, m_unitBaseClass); }
     bool IsInstanceObject(const ScriptObject* object) const { return DerivesFromClass(object, m_instanceClass); }
     bool IsGameBaseObject(const ScriptObject* object) const { return DerivesFromClass(object, m_gameBaseClass); }
+    // The user-interface screen class (entry 133) screen tests compare with.
+    void SetUiScreenClass(uint32_t screenResourceId) { m_uiScreenClass = screenResourceId; }
+    bool IsUiScreenObject(const ScriptObject* object) const { return DerivesFromClass(object, m_uiScreenClass); }
     // A stream unit's script object, made when the unit has loaded: of the
     // unit's class (`unitResourceId`, which must derive from the unit class),
     // else of the default unit class; stored in `holder` (the unit's strong
@@ -129,10 +136,12 @@ private:
     int32_t m_lockCount = 0;
     GCRoot m_gameGlobals;
     GCRoot m_uiScreen;
+    GCRoot m_hudScreen;
     uint32_t m_unitBaseClass = 0;
     uint32_t m_defaultUnitClass = 0;
     uint32_t m_instanceClass = 0;
     uint32_t m_gameBaseClass = 0;
+    uint32_t m_uiScreenClass = 0;
     static bool DerivesFromClass(const ScriptObject* object, uint32_t classResourceId);
     uint16_t m_startupFunctionId = 0;
 };

@@ -6,12 +6,15 @@
 #include "instance/event_list_format.h"
 #include "instance/spawner.h"
 #include "datagen/material_writer.h"
+#include "datagen/mesh_writer.h"
 
 #include "datagen/level_writer.h"
 #include "datagen/object_list_writer.h"
 #include "datagen/object_writer.h"
 #include "datagen/res_writer.h"
 #include "datagen/save_writer.h"
+#include "datagen/scenario_writer.h"
+#include "datagen/level_info_writer.h"
 #include "datagen/text_table_writer.h"
 #include "datagen/texture_writer.h"
 #include "datagen/unlockables_writer.h"
@@ -107,20 +110,40 @@ const std::map<int32_t, std::string>& ShellTexts() {
     return texts;
 }
 
+const std::map<int32_t, std::string>& DemoTexts() {
+    static const std::map<int32_t, std::string> texts = [] {
+        std::map<int32_t, std::string> all = ShellTexts();
+        // The demo's level set.
+        all[6000] = "demo level one";
+        all[6001] = "demo level two";
+        all[6002] = "demo relic";
+        all[6003] = "demo shard";
+        all[6004] = "demo bell";
+        all[6005] = "Collect the demo shards";
+        all[6006] = "Ring the demo bell";
+        return all;
+    }();
+    return texts;
+}
+
 void AddDemoFiles(ArchiveWriter& archive) {
     // Until translated tables exist the English one serves every language, so a
     // player whose system language is not English still gets a table.
-    archive.AddFile(kDemoTextTablePath, BuildTextTable(ShellTexts()), qel::kArchiveAllLanguages);
+    archive.AddFile(kDemoTextTablePath, BuildTextTable(DemoTexts()), qel::kArchiveAllLanguages);
     AddDemoObjectLists(archive, kDemoLanguageFolder);
     archive.AddFile(kDemoTexturesPath, BuildDemoTextureResFile());
     AddDemoGlobalBanks(archive);
     AddDemoEffectObjects(archive);
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\shaderlib.res", BuildDemoShaderLibResFile());
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoModelFile, BuildDemoModelResFile());
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoStartUnitPath, BuildLevelResFile(DemoStartLevel()));
     AddDemoSaveIcons(archive);
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoCorridorUnitPath,
                     BuildLevelResFile(DemoCorridorLevel()));
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoStreamGroupPath, BuildStreamGroupFile(1));
+    // One scenario with no units, of the class "demoscenario".
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\scenario_database.res",
+                    BuildResFile(BuildScenarioDatabaseFile(0x0900, {ScenarioSpec{0x0901, kDemoScenarioScriptId, {}, {}}})));
     AddDemoLevelObjects(archive);
 }
 
@@ -177,6 +200,40 @@ static ResSectionSpec DemoUnlockablesSection() {
     return BuildUnlockablesSection(kDemoUnlockablesId, table);
 }
 
+LevelSetSpec DemoLevelSet() {
+    // Level 0: three items, one part objective of three parts and one flag
+    // objective; level 1 has nothing to collect. Played in the order 0, 1.
+    LevelInfoSpec one;
+    one.nameTextId = 6000;
+    one.number = 1;
+    one.titleTextId = 6000;
+    one.linkedLevel = 1;
+    for (int32_t i = 0; i < 3; ++i) {
+        LevelItemSpec item;
+        item.nameTextId = 6002;
+        item.value = 10 * (i + 1);
+        one.items.push_back(item);
+    }
+    LevelPartSpec shards;
+    shards.nameTextId = 6003;
+    shards.descriptionTextId = 6005;
+    shards.progressNameTextId = 6003;
+    shards.target = 3;
+    one.parts.push_back(shards);
+    LevelFlagSpec bell;
+    bell.nameTextId = 6004;
+    bell.secondTextId = 6006;
+    one.flags.push_back(bell);
+    LevelInfoSpec two;
+    two.nameTextId = 6001;
+    two.number = 2;
+    two.titleTextId = 6001;
+    LevelSetSpec set;
+    set.levels = {one, two};
+    set.order = {0, 1};
+    return set;
+}
+
 void AddDemoGlobalBanks(ArchiveWriter& archive) {
     static const char* const kBanks[] = {
         "generalbank",          "playerweaponsbank", "playerartifactsbank", "playerrelicsbank",
@@ -202,6 +259,8 @@ void AddDemoGlobalBanks(ArchiveWriter& archive) {
             // front-end object is not made.
             bank.rewardTableDataId = static_cast<int32_t>(kDemoUnlockablesId);
             section = BuildGeneralBankSection(static_cast<uint32_t>(id), bank);
+        } else if (std::string(name) == "levelinfosbank") {
+            section = BuildLevelInfoBankSection(static_cast<uint32_t>(id), DemoLevelSet());
         } else {
             section = BuildObjectSection(static_cast<uint32_t>(id), ObjectDefinitionSpec{});
         }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "datagen/archive_writer.h"
+#include "datagen/level_info_writer.h"
 
 namespace datagen {
 
@@ -21,6 +22,8 @@ inline constexpr const char* kDemoMainArchive = "GAMEDATA.000";
 // English texts of the shell: message boxes, failure and settings dialogs and
 // the mouse button names.
 const std::map<int32_t, std::string>& ShellTexts();
+// The demo text table: the shell texts and the names of the demo levels.
+const std::map<int32_t, std::string>& DemoTexts();
 
 // Fills the main archive with the demo files (later subsystems add theirs here).
 void AddDemoFiles(ArchiveWriter& archive);
@@ -34,6 +37,9 @@ inline constexpr uint32_t kDemoUnlockablesId = 200;
 // The object files the demo level places.
 void AddDemoLevelObjects(ArchiveWriter& archive);
 void AddDemoGlobalBanks(ArchiveWriter& archive);
+// The base level set of "levelinfosbank": "demo level one" (three items, a
+// part objective of three parts, a flag objective) and "demo level two".
+LevelSetSpec DemoLevelSet();
 // The effect objects: "particle" and the ambience object "rainfx".
 void AddDemoEffectObjects(ArchiveWriter& archive);
 

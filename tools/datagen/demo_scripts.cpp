@@ -22,6 +22,11 @@ constexpr uint32_t kMarkerId = 9351;
 constexpr uint32_t kAnchorId = 9352;
 constexpr uint32_t kMarkupId = 9353;
 constexpr uint32_t kInstanceRefId = 9354;
+constexpr uint32_t kLevelInfoId = 9007;
+constexpr uint32_t kObjectiveId = 9008;
+constexpr uint32_t kClockId = 9009;
+constexpr uint32_t kScenarioId = 9014;
+constexpr uint32_t kScenarioManagerId = 9015;
 
 constexpr const char* kCorePath = "game/script/core/core";
 constexpr const char* kGamePath = "game/script/game/game";
@@ -121,7 +126,27 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     channel.Function(NativeRow({I, S}));
     channel.Function(NativeRow({I}, ScriptSpec::Kind(B)));
 
+    // gamebase: its natives 0-7 (globals, time scales, reverb, byte variables).
     ScriptTypeBuilder game = Stub(kGameBaseId, 2, 1, "gamebase", kGamePath, kDemoCoreBaseScriptId);
+    game.Function(NativeRow({}, ScriptSpec::Object(0)));
+    game.Function(NativeRow({F}));
+    game.Function(NativeRow({F}));
+    game.Function(NativeRow({I, F}));
+    game.Function(NativeRow({I}, ScriptSpec::Kind(I)));
+    for (int i = 0; i < 3; ++i) game.Function(NativeRow({I, I}));
+    const std::string gameN = "@" + std::to_string(kGameBaseId);
+
+    // clock: Start, Stop, Pause, Resume, IsRunning, the elapsed and period
+    // readers (5-8), SetPeriod, Equals, RestartThread.
+    ScriptTypeBuilder clock(kClockId, 1, 4);
+    clock.Name("clock").PackagePath(kCorePath).ValueType().States({0}).DataSize(4);
+    for (int i = 0; i < 4; ++i) clock.Function(NativeRow({}));
+    clock.Function(NativeRow({}, ScriptSpec::Kind(B)));
+    for (int i = 0; i < 4; ++i) clock.Function(NativeRow({}, ScriptSpec::Kind(F)));
+    clock.Function(NativeRow({F}));
+    clock.Function(NativeRow({I}, ScriptSpec::Kind(B)));
+    clock.Function(NativeRow({}));
+    const std::string clockN = "@" + std::to_string(kClockId);
     ScriptTypeBuilder globalsBase = Stub(kGlobalsBaseId, 2, 2, "gameglobalsbase", kGamePath, kGameBaseId);
     ScriptTypeBuilder unit = Stub(kUnitId, 2, 3, "unit", kGamePath, kGameBaseId);
     ScriptTypeBuilder instance = Stub(kInstanceId, 2, 4, "instance", kGamePath, kGameBaseId);
@@ -146,6 +171,35 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     stickyInt.Function(NativeRow({I}, ScriptSpec::Kind(B)));
     stickyInt.Function(NativeRow({}));
     const std::string stickyN = "@" + std::to_string(kStickyIntId);
+
+    // levelinfo: a level's index; its natives by row (0-37).
+    ScriptTypeBuilder levelInfo(kLevelInfoId, 2, 8);
+    levelInfo.Name("levelinfo").PackagePath(kGamePath).ValueType().States({0}).DataSize(4);
+    {
+        const ScriptSpec none = ScriptSpec::Kind(0), i = ScriptSpec::Kind(I), b = ScriptSpec::Kind(B),
+                         s = ScriptSpec::Kind(S);
+        const std::vector<std::pair<std::vector<uint32_t>, ScriptSpec>> rows = {
+            {{I}, none}, {{}, i},   {{I}, b},   {{}, b},    {{I}, s},   {{I}, s},   {{I}, s},   {{I}, s},
+            {{}, s},     {{}, i},   {{I}, none}, {{}, s},   {{I}, s},   {{I}, none}, {{I}, none}, {{}, none},
+            {{}, i},     {{}, i},   {{}, i},    {{I}, i},   {{I}, i},   {{I}, i},   {{}, s},    {{}, s},
+            {{}, s},     {{}, i},   {{}, i},    {{}, none}, {{}, none}, {{}, none}, {{}, b},    {{}, b},
+            {{}, b},     {{}, b},   {{}, none}, {{I}, b},   {{I}, none}, {{I}, none}};
+        for (const auto& [params, result] : rows) levelInfo.Function(NativeRow(params, result));
+    }
+    const std::string levelN = "@" + std::to_string(kLevelInfoId);
+
+    // objective: {level, kind, index, part}; its natives by row (0-10).
+    ScriptTypeBuilder objective(kObjectiveId, 2, 9);
+    objective.Name("objective").PackagePath(kGamePath).ValueType().States({0}).DataSize(16);
+    {
+        const ScriptSpec none = ScriptSpec::Kind(0), i = ScriptSpec::Kind(I), b = ScriptSpec::Kind(B),
+                         s = ScriptSpec::Kind(S);
+        const std::vector<std::pair<std::vector<uint32_t>, ScriptSpec>> rows = {
+            {{I}, b}, {{I}, b}, {{I}, b}, {{I}, none}, {{I}, none}, {{}, s},
+            {{}, s},  {{}, i},  {{}, i},  {{}, b},     {{I}, s}};
+        for (const auto& [params, result] : rows) objective.Function(NativeRow(params, result));
+    }
+    const std::string objectiveN = "@" + std::to_string(kObjectiveId);
 
     // demosticky: sticky int 1 at 4, texts at 32 and 36. Row 0 stores its
     // argument in the sticky; row 1 prints "demo: sticky <value>".
@@ -258,6 +312,51 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         return fail();
     demoRewards.Function(rewardsReport);
 
+    // scenario: natives 0-8 (LoadUnits, Activate, Deactivate, Start, Finish,
+    // a no-op, the three state tests) and events 9-12 as empty rows;
+    // scenariomanager: event 0.
+    ScriptTypeBuilder scenario = Stub(kScenarioId, 2, 10, "scenario", kGamePath, kGameBaseId);
+    for (uint32_t row = 0; row <= 12; ++row) {
+        ScriptFunctionSpec f;
+        if (row <= 5) f = NativeRow({});
+        else if (row <= 8) f = NativeRow({}, ScriptSpec::Kind(B));
+        else if (!ScriptRow(&f, "ret", 16, 1, &why)) return fail();
+        f.slot = static_cast<uint16_t>(row);
+        scenario.Function(f);
+        if (row >= 9) scenario.Slot(row, {static_cast<int32_t>(row)});
+    }
+    ScriptTypeBuilder scenarioManager = Stub(kScenarioManagerId, 2, 11, "scenariomanager", kGamePath, kGameBaseId);
+    {
+        ScriptFunctionSpec f;
+        if (!ScriptRow(&f, "ret", 16, 1, &why)) return fail();
+        f.params = {ScriptMember{ScriptSpec::Object(0), 4, {}}};
+        scenarioManager.Slot(0, {static_cast<int32_t>(scenarioManager.Function(f))});
+    }
+    const std::string scenarioN = "@" + std::to_string(kScenarioId);
+    // demoscenario: loads its units and activates twice; event 9 prints
+    // "demo: scenario activated" (once: the second Activate does not run).
+    ScriptTypeBuilder demoScenario(kDemoScenarioScriptId, 3, 6);
+    demoScenario.Name("demoscenario").PackagePath(kDemoPath).Base(kScenarioId).States({0}).DataSize(8);
+    demoScenario.Dependency(kScenarioId).Dependency(kDemoCoreBaseScriptId);
+    demoScenario.Member(ScriptMember{ScriptSpec::Kind(S), 4, ScriptInitial::Text("demo: scenario activated")});
+    {
+        ScriptFunctionSpec start;
+        start.kind = qel::kFunctionLatentTop;
+        if (!ScriptRow(&start,
+                       "call entry:0" + scenarioN + "\ncall entry:1" + scenarioN + "\ncall entry:1" + scenarioN +
+                           "\nret",
+                       16, 2, &why))
+            return fail();
+        demoScenario.StateEntry(0, demoScenario.Function(start));
+        ScriptFunctionSpec activated;
+        if (!ScriptRow(&activated, "lds.w 4\npushi 0\ncall " + core7 + "\nret", 16, 4, &why)) return fail();
+        activated.slot = 9;
+        demoScenario.Slot(9, {static_cast<int32_t>(demoScenario.Function(activated))});
+    }
+    ScriptTypeBuilder demoScenarios(kDemoScenarioManagerScriptId, 3, 7);
+    demoScenarios.Name("demoscenarios").PackagePath(kDemoPath).Base(kScenarioManagerId).States({0}).DataSize(4);
+    demoScenarios.Dependency(kScenarioManagerId);
+
     // demolistener: channel "demo" in mode 1 at 4; two texts at 24 and 28.
     // Event 25 prints "demo: listener got <value> <text>".
     ScriptTypeBuilder listener(kDemoListenerScriptId, 3, 2);
@@ -285,9 +384,10 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     // demoglobals: count at 4, array at 8, map at 12 ({"answer": 42}), the
     // sending channel (mode 0) at 16, the listener at 36, texts from 40.
     ScriptTypeBuilder globals(kDemoGlobalsScriptId, 3, 1);
-    globals.Name("demoglobals").PackagePath(kDemoPath).Base(kGlobalsBaseId).States({0}).DataSize(108);
-    for (uint32_t dep :
-         {kGlobalsBaseId, kDemoCoreBaseScriptId, kVectorId, kChannelId, kDemoListenerScriptId, kDemoStickyScriptId})
+    globals.Name("demoglobals").PackagePath(kDemoPath).Base(kGlobalsBaseId).States({0}).DataSize(284);
+    for (uint32_t dep : {kGlobalsBaseId, kDemoCoreBaseScriptId, kVectorId, kChannelId, kDemoListenerScriptId,
+                         kDemoStickyScriptId, kLevelInfoId, kObjectiveId, kGameBaseId, kClockId,
+                         kDemoScenarioManagerScriptId})
         globals.Dependency(dep);
     globals.Dependency(kDemoRewardsScriptId).Dependency(kMarkupId).Dependency(kInstanceRefId).Dependency(kInstanceId);
     globals.Member(ScriptMember{ScriptSpec::Kind(I), 4, {}});
@@ -324,8 +424,64 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     globals.Member(ScriptMember{ScriptSpec::Kind(S), 96, ScriptInitial::Text("demo: intro 2 known ")});
     globals.Member(ScriptMember{ScriptSpec::Kind(S), 100, ScriptInitial::Text(" dead ")});
     globals.Member(ScriptMember{ScriptSpec::Kind(S), 104, ScriptInitial::Text("demo: bound ")});
+    // Levels 0 and 1 at 200 and 204, their lines' texts from 208, a level name
+    // at 228 and an empty text at 232.
+    for (uint16_t at : {200, 204}) {
+        globals.Member(ScriptMember{ScriptSpec::Native(kLevelInfoId), at,
+                                    ScriptInitial::Record({ScriptInitial::Word(at == 200 ? 0 : 1)})});
+        globals.NativeMember(kLevelInfoId, at);
+    }
+    const std::pair<uint16_t, const char*> levelTexts[] = {{208, "demo: level "}, {212, "demo: parts "},
+                                                           {216, " items "},      {220, "demo: flag "},
+                                                           {224, "demo: next "},  {228, ""},
+                                                           {232, ""}};
+    for (const auto& [at, t] : levelTexts) globals.Member(ScriptMember{ScriptSpec::Kind(S), at, ScriptInitial::Text(t)});
+    // Level 0's part objective at 236, its progress text at 252.
+    globals.Member(ScriptMember{ScriptSpec::Native(kObjectiveId), 236,
+                                ScriptInitial::Record({ScriptInitial::Word(0), ScriptInitial::Word(0),
+                                                       ScriptInitial::Word(0), ScriptInitial::Word(0)})});
+    globals.NativeMember(kObjectiveId, 236);
+    globals.Member(ScriptMember{ScriptSpec::Kind(S), 252, ScriptInitial::Text("")});
+    globals.Member(ScriptMember{ScriptSpec::Kind(S), 256, ScriptInitial::Text("demo: progress")});
+    const std::string printLine = "push 0\npushi 0\ncall entry:3" + coreN + "\n";
+    const std::string printTopInt = "push 0\npushi 0\ncall entry:0" + coreN + "\n";
+    const std::string endLine = "lds.w 232\npushi 0\ncall " + core7 + "\n";
+    const std::string levelLines =
+        "lda.s 228\nlda.s 200\ncallm entry:8" + levelN + "\n"
+        "lds.w 208\n" + printLine + "lds.w 228\npushi 0\ncall " + core7 + "\n"
+        "lds.w 212\n" + printLine + "lda.f 48\nlda.s 200\ncallm entry:16" + levelN + "\nldf.w 48\n" + printTopInt +
+        "lds.w 216\n" + printLine + "lda.f 48\nlda.s 200\ncallm entry:17" + levelN + "\nldf.w 48\n" + printTopInt + endLine +
+        "lda.s 236\npushi 0\nlda.s 200\ncallm entry:20" + levelN + "\n"
+        "lda.s 252\npushi 0\nlda.s 236\ncallm entry:10" + objectiveN + "\n"
+        "lds.w 256\n" + printLine + "lds.w 252\npushi 0\ncall " + core7 + "\n"
+        "pushi 3\nlda.s 200\ncallm entry:37" + levelN + "\n"
+        "lda.f 48\npushi 0\nst.w\n"
+        "lda.f 48\npushi 3\nlda.s 200\ncallm entry:35" + levelN + "\n"
+        "lds.w 220\n" + printLine + "ldf.w 48\n" + printTopInt + endLine +
+        "lda.f 48\nlda.s 204\ncallm entry:25" + levelN + "\n"
+        "lds.w 224\n" + printLine + "ldf.w 48\n" + printTopInt + endLine;
+    // A running, repeating clock of period 0 at 260 and the count of its
+    // firings at 264; texts at 268, 272 and 276.
+    globals.Member(ScriptMember{ScriptSpec::Native(kClockId), 260,
+                                ScriptInitial::Record({ScriptInitial::Word(1), ScriptInitial::Float(0.0f),
+                                                       ScriptInitial::Word(1)})});
+    globals.NativeMember(kClockId, 260);
+    globals.Member(ScriptMember{ScriptSpec::Kind(I), 264, {}});
+    globals.Member(ScriptMember{ScriptSpec::Kind(S), 268, ScriptInitial::Text("demo: clock fired ")});
+    globals.Member(ScriptMember{ScriptSpec::Kind(S), 272, ScriptInitial::Text(" times")});
+    globals.Member(ScriptMember{ScriptSpec::Kind(S), 276, ScriptInitial::Text("demo: byte ")});
+    // The scenario manager at 280: made with the globals, it loads the
+    // scenario database.
+    globals.Member(ScriptMember{ScriptSpec::Object(kDemoScenarioManagerScriptId), 280,
+                                ScriptInitial::Type(kDemoScenarioManagerScriptId)});
+    // "demo: byte 4": 250 + 10 wraps.
+    const std::string byteLines = "pushi 5\npushi 250\ncall entry:5" + gameN + "\n"
+                                  "pushi 5\npushi 10\ncall entry:6" + gameN + "\n"
+                                  "lds.w 276\n" + printLine +
+                                  "lda.f 48\npushi 5\ncall entry:4" + gameN + "\nldf.w 48\n" + printTopInt + endLine;
     // Frame: a vector local at 16, Length's result at 32, a bool or int
-    // result at 36, the bound object at 40, an int result at 44.
+    // result at 36, the bound object at 40, an int result at 44, the level
+    // natives' results at 48.
     ScriptFunctionSpec entry;
     entry.kind = qel::kFunctionLatentTop;
     entry.locals = {ScriptMember{ScriptSpec::Native(kVectorId), 16, {}},
@@ -351,7 +507,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         "lds.w 48\npushi 0\ncall " + core7 + "\n"
         "pushi 7\nlds.r 56\ncallo entry:0" + demoStickyN + "\n"
         "lds.r 60\ncallo entry:1" + demoStickyN + "\n"
-        "lds.r 64\ncallo entry:0@" + std::to_string(kDemoRewardsScriptId) + "\n" + references +
+        "lds.r 64\ncallo entry:0@" + std::to_string(kDemoRewardsScriptId) + "\n" + references + levelLines + byteLines +
         "loop:\n"
         "lda.s 4\nlds.w 4\npushi 1\nadd.i\nst.w\n"
         "lds.w 4\nlds.r 8\ncallm array:Push\n"
@@ -359,6 +515,18 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         "yield\njmp @loop\n";
     if (!ScriptRow(&entry, text, 64, 8, &why)) return fail();
     globals.StateEntry(0, globals.Function(entry));
+    // Event 26: the clock fired; the tenth time it says so and stops it.
+    ScriptFunctionSpec fired;
+    if (!ScriptRow(&fired,
+                   "lda.s 264\nlds.w 264\npushi 1\nadd.i\nst.w\n"
+                   "lds.w 264\npushi 10\neq.i\njf @done\n"
+                   "lds.w 268\n" + printLine + "lds.w 264\n" + printTopInt + "lds.w 272\npushi 0\ncall " + core7 + "\n"
+                   "lda.s 260\ncallm entry:1" + clockN + "\n"
+                   "done:\nret",
+                   16, 4, &why))
+        return fail();
+    fired.params = {ScriptMember{ScriptSpec::Native(kClockId), 4, {}}};
+    globals.Slot(26, {static_cast<int32_t>(globals.Function(fired))});
 
     // spinner: texts at 4 and 8, the angle at 12; Sine's result in the frame at 16.
     ScriptTypeBuilder spinner(kDemoSpinnerScriptId, 3, 3);
@@ -439,9 +607,10 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
 
 
     std::vector<ResSectionSpec> sections =
-        BuildScriptFile({&vectorType, &channel, &core, &game, &globalsBase, &unit, &instance, &stickyInt,
-                         &rewardSystem, &unlockable, &anchor, &marker, &markup, &instanceRef, &listener, &demoSticky,
-                         &demoRewards, &globals, &spinner, &probe, &*event, &*never, &*spawned, &*generator},
+        BuildScriptFile({&vectorType, &channel, &core, &clock, &game, &globalsBase, &unit, &instance, &stickyInt,
+                         &rewardSystem, &unlockable, &levelInfo, &objective, &anchor, &marker, &markup, &instanceRef,
+                         &listener, &demoSticky, &demoRewards, &scenario, &scenarioManager, &demoScenario,
+                         &demoScenarios, &globals, &spinner, &probe, &*event, &*never, &*spawned, &*generator},
                         &why, firstSection);
     if (sections.empty()) return fail();
     return sections;

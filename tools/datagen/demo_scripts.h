@@ -53,6 +53,10 @@ constexpr uint32_t kDemoGeneratorScriptId = 9063;
 // "demoprobe", the script of the start unit's intro 10: prints where its
 // markers 5 and 999 are through their anchors.
 constexpr uint32_t kDemoProbeScriptId = 9350;
+// "demoscenario" (base "scenario"): the class of the demo's one scenario.
+constexpr uint32_t kDemoScenarioScriptId = 9025;
+// "demoscenarios" (base "scenariomanager"): held by "demoglobals".
+constexpr uint32_t kDemoScenarioManagerScriptId = 9026;
 
 // The sections in link order, placed in their file from section index
 // `firstSection` on; empty with `error` on a writer failure.

@@ -32,6 +32,7 @@
 #include "platform/os/thread.h"
 #include "platform/window/window_system.h"
 #include "render/backend/device_callback.h"
+#include "script/script_text.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
 #include "render/layer/render_layer.h"
@@ -172,6 +173,7 @@ void StartupHost::LoadLocalizationTable() {
     // the dialog's own English texts, never as the out-of-range marker.
     SetFatalErrorTextSource(GetLocalStrOrNull);
     SetShellTextSource(::LocalText);
+    qel::SetScriptTextSource(GetLocalStrOrNull);
 }
 
 std::string StartupHost::LocalText(int32_t id) { return GetLocalStr(id); }

@@ -75,6 +75,8 @@
 #include "data/stream/stream_groups.h"
 #include "data/stream/stream_unit.h"
 #include "data/stream/unit_dump_queue.h"
+#include "data/frame/level_load.h"
+#include "script/game_base_natives.h"
 #include "data/stream/stream_signals.h"
 #include "render/scene/scene_cells.h"
 #include "game/player/player_signals.h"
@@ -290,6 +292,12 @@ void GameInitServices::LoadGlobalBanks() {
     if (!bank || !scripts) return;
     scripts->SetUnitClasses(bank->unitClassId, static_cast<uint32_t>(bank->defaultUnitClassId));
     scripts->SetGameClasses(bank->instanceClassId, bank->gameBaseClassId);
+    scripts->SetUiScreenClass(bank->uiScreenClassId);
+    qel::SetScriptLoadAdjacentUnitsHook([] {
+        const UnitDumpQueue* queue = STREAM_GetUnitDumpQueue();
+        StreamUnit* current = queue ? STREAM_GetStreamUnitWithID(queue->loadingUnitId) : nullptr;
+        if (current && current->loadState == kStreamUnitLoaded) STREAM_LoadAdjacentUnits(current);
+    });
     scripts->SetStartupFunctionId(bank->startupFunctionId);
     if (scripts->CreateGameGlobalsObject(static_cast<uint32_t>(bank->gameGlobalsClassId))) SetScriptsRunning(true);
     // The front end's screen object; the handle stays empty without its class.

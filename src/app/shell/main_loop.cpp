@@ -40,9 +40,11 @@
 #include "script/script_dispatcher_manager.h"
 #include "script/script_exec.h"
 #include "script/script_globals.h"
+#include "script/scenario_manager.h"
 #include "script/script_manager.h"
 #include "script/script_object.h"
 #include "script/script_section.h"
+#include "script/script_text.h"
 #include "script/script_unit_manager.h"
 #include "sound/sound_system.h"
 #include "ui/game_flow.h"
@@ -188,7 +190,11 @@ void FrameServices::ReleaseDispatcherManager() { qel::DeleteDispatcherManager();
 void FrameServices::ReleaseRenderLists() { ::ReleaseRenderLists(); }
 void FrameServices::FreeMiscBlock() {}
 void FrameServices::DestroyErrorDisplayManager() { ::DestroyErrorDisplayManager(); }
-void FrameServices::DestroyUnitDumpQueue() { ::DestroyUnitDumpQueue(); }
+void FrameServices::DestroyUnitDumpQueue() {
+    // The scenarios' overlay lists belong to the queue.
+    qel::ScenarioManager_Shutdown();
+    ::DestroyUnitDumpQueue();
+}
 void FrameServices::ReleaseNavigationData() { ::ReleaseNavigationData(); }
 void FrameServices::ResetModalState() {}
 void FrameServices::DestroyRenderItems() {}
@@ -256,6 +262,7 @@ void FrameServices::FreeLocalizationTable() {
     // path's messages fall back to their built-in texts.
     SetShellTextSource(nullptr);
     SetFatalErrorTextSource(nullptr);
+    qel::SetScriptTextSource(nullptr);
     ResetLocalization();
 }
 

@@ -1,4 +1,5 @@
 #include "data/frame/level_load.h"
+#include "script/scenario_manager.h"
 
 #include <strings.h>
 
@@ -213,6 +214,8 @@ bool _WaitOnLoad() {
 
 StreamUnit* PrepareAndLoadLevel(const char* name, GameTracker* tracker) {
     GameTracker& gt = tracker != nullptr ? *tracker : gGT;
+    // Scenarios of the level being left release their overlay units.
+    qel::ScenarioManager_LevelChange();
     const uint32_t pauseMenuBit = gt.gameMode == kGameModePausedMenu ? (gt.stateFlags & kStateFlagPaused) : 0;
     gt.stateFlags |= pauseMenuBit;
     GetParticleSystem().Reset();

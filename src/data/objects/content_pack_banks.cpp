@@ -1,8 +1,11 @@
 #include "data/objects/content_pack_banks.h"
 
 #include <cstdio>
+#include <string>
 
+#include "core/debug/debug_channels.h"
 #include "data/fs/multi_file_system.h"
+#include "data/objects/level_info_bank.h"
 #include "data/objects/object_list.h"
 #include "data/objects/stream_objects.h"
 
@@ -20,6 +23,7 @@ void LoadContentPackBanks(const qel::ContentPackTable* table) {
         }
         b.levelInfoData[slot] = nullptr;
         b.contentPackData[slot] = nullptr;
+        LevelSet_Install(slot, nullptr);
     }
     bool requested = false;
     for (int32_t pack = 1; pack < kContentPackSlots; ++pack) {
@@ -41,7 +45,18 @@ void LoadContentPackBanks(const qel::ContentPackTable* table) {
         if (qel::FileSystem* fs = GetMultiFileSystem()) fs->Synchronize();
     }
     for (int32_t pack = 1; pack < kContentPackSlots; ++pack) {
-        if (b.levelInfo[pack]) b.levelInfoData[pack] = STREAM_GetLoadedObjectData(b.levelInfo[pack]->objectId);
+        if (b.levelInfo[pack]) {
+            b.levelInfoData[pack] = STREAM_GetLoadedObjectData(b.levelInfo[pack]->objectId);
+            // A pack whose level set leaves its bank gets no level set: its
+            // levels read as absent rather than outside the data.
+            std::string why;
+            const LevelSetRecord* set = b.levelInfoData[pack]
+                                            ? LevelInfoBank_Check(b.levelInfoData[pack], b.levelInfo[pack]->dataSize, &why)
+                                            : nullptr;
+            if (b.levelInfoData[pack] && !set)
+                QEL_DPRINTF(g_dcStream, "levelinfosbank_pack%d_ is corrupt: %s\n", static_cast<int>(pack), why.c_str());
+            LevelSet_Install(pack, set);
+        }
         if (b.contentPack[pack]) b.contentPackData[pack] = STREAM_GetLoadedObjectData(b.contentPack[pack]->objectId);
     }
 }

@@ -5,6 +5,7 @@
 #include "core/fatal/fatal_error.h"
 #include "data/fs/multi_file_system.h"
 #include "data/objects/general_bank.h"
+#include "data/objects/level_info_bank.h"
 #include "data/res/resolve_section.h"
 
 const char* const kGlobalBankNames[kGlobalBankCount] = {
@@ -42,6 +43,12 @@ void LoadGlobalBanks() {
                            &s_banks.playerRelics, &s_banks.playerCharacters, &s_banks.menuList,
                            &s_banks.menuItems,    &s_banks.onlineData};
     for (int32_t i = 0; i < 8; ++i) *pairs[i] = {entries[i], data[i]};
+    // The level natives and menus index the level set; a bank whose counts or
+    // references leave it is refused here, before anything reads it.
+    const LevelSetRecord* levelSet = LevelInfoBank_Check(data[8], entries[8]->dataSize, &why);
+    if (!levelSet)
+        FatalError("Global data bank %s%s.res is corrupt: %s", GetResolveDataRoot(), kGlobalBankNames[8], why.c_str());
+    LevelSet_Install(0, levelSet);
     s_banks.levelInfoEntries = {entries[8], nullptr};
     s_banks.levelInfoData = {data[8]};
     s_banks.globalSoundInfo = data[9];

@@ -58,6 +58,7 @@
 //   2360    18    level completed bytes, one for each of those levels
 //   2378    1     local save areas present (bit 0 first area, bit 1 second)
 //   2380    8     two progress flag words (one per player), re-set on a new game
+//   2400    9600  level progress: forty 240-byte entries (game/player/player_progress.h)
 //   21488   516   block kept across levels
 //   22008   24    level-result words (22008, 22012, 22020, 22024, 22028)
 //   22032   1     level-result byte
@@ -135,6 +136,7 @@ constexpr ProfileField kBestLevelCounters{2000, 360};
 constexpr ProfileField kLevelCompleted{2360, 18};
 constexpr ProfileField kSaveAreasPresent{2378, 1};
 constexpr ProfileField kProgressFlags{2380, 8};
+constexpr ProfileField kLevelProgress{2400, 9600};
 constexpr ProfileField kKeptBlock21488{21488, 516};
 constexpr ProfileField kLevelResults{22008, 24};
 constexpr ProfileField kLevelResultByte0{22032, 1};
@@ -149,7 +151,7 @@ constexpr ProfileField kAllFields[] = {
     kTimeStamp,       kLevelWord848,     kLevelWord852,   kSubtitleLanguage,  kKeptWord866,    kLevelWord872,
     kFlags,           kKeptValues1084,   kOptionBytes1104, kLanguage,         kCameraXInverted, kCameraYInverted,
     kContinueCheckpointId, kContinueUnitName, kSavedLevelIndex, kSessionCounter, kLevelCounters, kGameTimeMs,
-    kTotalPlayTimeMs, kBestLevelCounters, kLevelCompleted, kSaveAreasPresent, kProgressFlags,
+    kTotalPlayTimeMs, kBestLevelCounters, kLevelCompleted, kSaveAreasPresent, kProgressFlags, kLevelProgress,
     kAimXInverted,    kAimYInverted,     kVibration,      kCombatMode,        kOption34First,  kOption34Second,
     kOption34Selector, kOption47,        kOption68,       kOption160,         kControlLayout,  kSfxVolume,
     kMusicVolume,     kVoiceVolume,      kReverbPreset,   kReverbValue,       kRewardBits,     kKeptBlock21488,

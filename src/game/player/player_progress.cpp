@@ -2,7 +2,14 @@
 
 #include <cstring>
 
+#include "core/debug/debug_channels.h"
+#include "data/objects/level_info_bank.h"
+#include "data/save/profile_record.h"
+#include "data/save/save_buffer.h"
+#include "data/save/save_game.h"
 #include "game/player/player_manager.h"
+#include "net/network_manager.h"
+#include "ui/game_flow.h"
 
 namespace {
 PlayerProgressData s_progress[PlayerManager::kMaxPlayers];
@@ -32,4 +39,225 @@ int32_t PLAYER_GetResolvedIndex(const Player* player) {
 
 PlayerProgressData* PLAYER_GetProgressData(int32_t index) {
     return index >= 0 && index < PlayerManager::kMaxPlayers ? &s_progress[index] : nullptr;
+}
+
+// --- level progress -----------------------------------------------------------
+
+namespace lp = level_progress;
+
+bool SaveGameLevelInfoData_TestWordBit(const uint8_t* entry, int32_t bit, int32_t word) {
+    if (!entry || word < 0 || word > lp::kBitWordCount) return false;
+    const uint32_t w = SaveLoadU32(entry + lp::kBitWords + 4 * static_cast<uint32_t>(word));
+    return (w >> (static_cast<uint32_t>(bit) & 31)) & 1;
+}
+
+void SaveGameLevelInfoData_SetWordBit(uint8_t* entry, int32_t bit, int32_t word, bool on) {
+    if (!entry || word < 0 || word > lp::kBitWordCount) return;
+    uint8_t* at = entry + lp::kBitWords + 4 * static_cast<uint32_t>(word);
+    const uint32_t mask = 1u << (static_cast<uint32_t>(bit) & 31);
+    const uint32_t w = SaveLoadU32(at);
+    SaveStoreU32(at, on ? w | mask : w & ~mask);
+}
+
+uint8_t* PlayerProgressData::GetLevelTable(int32_t player) {
+    if (player < 0 || player > 1) return nullptr;
+    int32_t size = 0;
+    uint8_t* record = SAVE_GetFixedRecord(&size, player, 0);
+    if (!record || static_cast<uint32_t>(size) < profile::kLevelProgress.offset + profile::kLevelProgress.size)
+        return nullptr;
+    return record + profile::kLevelProgress.offset;
+}
+
+uint8_t* PlayerProgressData::GetLevelEntry(int32_t player, int32_t n) {
+    if (n < 0 || n >= lp::kEntries) return nullptr;
+    uint8_t* table = GetLevelTable(player);
+    return table ? table + lp::kEntrySize * static_cast<uint32_t>(n) : nullptr;
+}
+
+bool PlayerProgressData::TestLevelFlag(int32_t player, int32_t n, int32_t bit, int32_t word) {
+    if (n < 0 || n >= lp::kEntries || player > 2) return false;
+    if (player >= 0) return SaveGameLevelInfoData_TestWordBit(GetLevelEntry(player, n), bit, word);
+    return SaveGameLevelInfoData_TestWordBit(GetLevelEntry(0, n), bit, word) ||
+           SaveGameLevelInfoData_TestWordBit(GetLevelEntry(1, n), bit, word);
+}
+
+bool PLAYER_IsLocalForProgress(int32_t player) {
+    if (player < 0 || player > 1) return false;
+    int32_t user = 0;
+    if (GetUserManager()->HasLocalPlayer(&user, player)) return true;
+    const NetworkManagerPC* net = GetNetworkManager();
+    return net && net->IsInOnlineSession() && PlayerManager::GetPlayer(player) != nullptr;
+}
+
+bool LevelInfo_GetCurrentLevelIndex(int32_t* out, bool offset) {
+    const int32_t level = SAVE_GetGameHost().CurrentLevelIndex();
+    if (level < 0 || level >= ContentPack_GetEntryCount()) return false;
+    if (out) *out = offset ? ContentPack_OffsetIndex(level, ContentPack_GetCurrent()) : level;
+    return true;
+}
+
+namespace {
+// Indices -1 (the local players) to 2.
+PlayerProgression* s_progressions[4] = {};
+}  // namespace
+
+PlayerProgression* PlayerProgression::Get(int32_t player) {
+    if (player < -1 || player > 2) return nullptr;
+    PlayerProgression*& slot = s_progressions[player + 1];
+    if (!slot) slot = new PlayerProgression(player);
+    return slot;
+}
+
+void PlayerProgression::ResetAll() {
+    for (PlayerProgression*& p : s_progressions) {
+        delete p;
+        p = nullptr;
+    }
+}
+
+bool PlayerProgression::PartObjectiveFits(int32_t level, int32_t objective) {
+    if (objective < lp::kMaxPartObjectives && ContentPack_GetRowItemValue(level, objective) <= lp::kMaxPartTarget)
+        return true;
+    QEL_DPRINTF(g_dcScriptCritical, "Level %d part objective %d: outside the progress bits (at most %d objectives of %u parts)\n",
+                level, objective, lp::kMaxPartObjectives, lp::kMaxPartTarget);
+    return false;
+}
+
+bool PlayerProgression::TestItem(int32_t level, int32_t item) const {
+    if (static_cast<uint32_t>(level) >= ContentPack_GetEntryCount() || static_cast<uint32_t>(item) > 2) return false;
+    return PlayerProgressData::TestLevelFlag(m_player, ContentPack_OffsetIndex(level, ContentPack_GetCurrent()), item, 0);
+}
+
+bool PlayerProgression::TestPart(int32_t level, int32_t objective, int32_t part) const {
+    if (static_cast<uint32_t>(level) >= ContentPack_GetEntryCount() || static_cast<uint32_t>(objective) >= 40)
+        return false;
+    // Part numbers count from 1 and name bit words 0-39 only.
+    if (part < 1 || part > lp::kBitWordCount || !PartObjectiveFits(level, objective)) return false;
+    const int32_t n = ContentPack_OffsetIndex(level, ContentPack_GetCurrent());
+    if (PlayerProgressData::TestLevelFlag(m_player, n, objective + 3, part - 1)) return true;
+    if (ContentPack_GetRowItemByte(level, objective) == 0) return false;
+    return SaveGameLevelInfoData_TestWordBit(m_working, objective + 3, part - 1);
+}
+
+uint32_t PlayerProgression::CountParts(int32_t level, int32_t objective) const {
+    if (static_cast<uint32_t>(level) >= ContentPack_GetEntryCount() || objective < 0 || objective > 39) return 0;
+    if (!PartObjectiveFits(level, objective)) return 0;
+    const uint32_t target = ContentPack_GetRowItemValue(level, objective);
+    uint32_t count = 0;
+    for (uint32_t p = 1; p <= target; ++p)
+        if (TestPart(level, objective, static_cast<int32_t>(p))) ++count;
+    return count;
+}
+
+namespace {
+// The entries a change for `player` writes: its own (0-2), or each local
+// player's for a negative index.
+template <class F>
+void ForEachTargetEntry(int32_t player, int32_t n, F&& f) {
+    if (player >= 0) {
+        if (uint8_t* e = PlayerProgressData::GetLevelEntry(player, n)) f(e);
+        return;
+    }
+    for (int32_t p = 0; p < 2; ++p)
+        if (PLAYER_IsLocalForProgress(p))
+            if (uint8_t* e = PlayerProgressData::GetLevelEntry(p, n)) f(e);
+}
+}  // namespace
+
+void PlayerProgression::WriteToSavegame() const {
+    int32_t level = -1;
+    if (!LevelInfo_GetCurrentLevelIndex(&level, false)) return;
+    const int32_t n = ContentPack_OffsetIndex(level, ContentPack_GetCurrent());
+    for (int32_t i = 0; i < LevelInfo_GetSubEntryCount(level); ++i) {
+        if (ContentPack_GetRowItemByte(level, i) == 0 || !PartObjectiveFits(level, i)) continue;
+        const uint32_t target = ContentPack_GetRowItemValue(level, i);
+        for (uint32_t q = 0; q < target; ++q) {
+            if (!SaveGameLevelInfoData_TestWordBit(m_working, i + 3, static_cast<int32_t>(q))) continue;
+            ForEachTargetEntry(m_player, n, [&](uint8_t* e) {
+                SaveGameLevelInfoData_SetWordBit(e, i + 3, static_cast<int32_t>(q), true);
+            });
+        }
+    }
+}
+
+void PlayerProgression::ReadFromSavegame() {
+    int32_t level = -1;
+    if (!LevelInfo_GetCurrentLevelIndex(&level, false)) return;
+    const int32_t n = ContentPack_OffsetIndex(level, ContentPack_GetCurrent());
+    for (int32_t i = 0; i < LevelInfo_GetSubEntryCount(level); ++i) {
+        if (ContentPack_GetRowItemByte(level, i) == 0 || !PartObjectiveFits(level, i)) continue;
+        const uint32_t target = ContentPack_GetRowItemValue(level, i);
+        for (uint32_t q = 0; q < target; ++q) {
+            const bool held = PlayerProgressData::TestLevelFlag(m_player, n, i + 3, static_cast<int32_t>(q));
+            SaveGameLevelInfoData_SetWordBit(m_working, i + 3, static_cast<int32_t>(q), held);
+        }
+    }
+}
+
+// --- progress updates ------------------------------------------------------------
+
+namespace {
+
+// Hands the objects to the collection records, commits the level results and
+// saves the profiles; a successful save commits the level progress.
+void CommitProgress(int32_t player, const LevelObjectList* objects) {
+    for (int32_t p = 0; p < PlayerManager::kMaxPlayers; ++p) {
+        if (player >= 0 ? p != player : !PLAYER_IsLocalForProgress(p)) continue;
+        PlayerProgressData* data = PLAYER_GetProgressData(p);
+        for (uint32_t i = 0; data && objects && i < objects->count; ++i)
+            data->collectedObjects.push_back(objects->entries.Get()[i].object);
+    }
+    PROGRESSION_CommitResults(1);
+    if (SAVE_SaveAllProfiles()) SAVE_GetGameHost().CommitLevelProgress(0, 2, 1, -1);
+}
+
+const LevelInfoRecord* RecordBelowCount(int32_t level) {
+    return static_cast<uint32_t>(level) < ContentPack_GetEntryCount() ? LevelInfo_GetRecord(level) : nullptr;
+}
+
+}  // namespace
+
+bool PlayerProgression::MarkItemCollected(int32_t level, int32_t item) {
+    const LevelInfoRecord* r = RecordBelowCount(level);
+    if (!r || static_cast<uint32_t>(item) > 2) return false;
+    const int32_t n = ContentPack_OffsetIndex(level, ContentPack_GetCurrent());
+    if (PlayerProgressData::TestLevelFlag(m_player, n, item, 0)) return false;
+    ForEachTargetEntry(m_player, n, [&](uint8_t* e) { SaveGameLevelInfoData_SetWordBit(e, item, 0, true); });
+    CommitProgress(m_player, static_cast<uint32_t>(item) < r->itemCount ? &r->items.Get()[item].objects : nullptr);
+    return true;
+}
+
+bool PlayerProgression::SetFlagObjective(int32_t level, int32_t flag) {
+    const LevelInfoRecord* r = RecordBelowCount(level);
+    if (!r || static_cast<uint32_t>(flag) >= 15) return false;
+    const int32_t n = ContentPack_OffsetIndex(level, ContentPack_GetCurrent());
+    if (PlayerProgressData::TestLevelFlag(m_player, n, flag, lp::kBitWordCount)) return false;
+    ForEachTargetEntry(m_player, n,
+                       [&](uint8_t* e) { SaveGameLevelInfoData_SetWordBit(e, flag, lp::kBitWordCount, true); });
+    CommitProgress(m_player, static_cast<uint32_t>(flag) < r->flagCount ? &r->flags.Get()[flag].objects : nullptr);
+    return true;
+}
+
+bool PlayerProgression::AddPart(int32_t level, int32_t objective, int32_t part) {
+    const LevelInfoRecord* r = RecordBelowCount(level);
+    if (!r || static_cast<uint32_t>(objective) >= 40 || !PartObjectiveFits(level, objective)) return false;
+    const uint32_t target = ContentPack_GetRowItemValue(level, objective);
+    // A part number outside 1 .. target names no bit word of this objective.
+    if (part < 1 || static_cast<uint32_t>(part) > target) return false;
+    if (TestPart(level, objective, part)) return false;
+    const bool pending = ContentPack_GetRowItemByte(level, objective) != 0;
+    if (pending && CountParts(level, objective) < target) {
+        SaveGameLevelInfoData_SetWordBit(m_working, objective + 3, part - 1, true);
+    } else {
+        const int32_t n = ContentPack_OffsetIndex(level, ContentPack_GetCurrent());
+        ForEachTargetEntry(m_player, n,
+                           [&](uint8_t* e) { SaveGameLevelInfoData_SetWordBit(e, objective + 3, part - 1, true); });
+    }
+    if (CountParts(level, objective) >= target) {
+        const LevelObjectList* objects =
+            static_cast<uint32_t>(objective) < r->partCount ? &r->parts.Get()[objective].objects : nullptr;
+        CommitProgress(m_player, objects);
+        WriteToSavegame();
+    }
+    return true;
 }

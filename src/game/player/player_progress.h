@@ -4,11 +4,53 @@
 // player keeps them here. Main thread only.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 class Player;
 
+// A level-progress entry (240 bytes, forty per player, kept in the player's
+// profile record so that saving the profile keeps it):
+//   0    u8   completion mask: bit d, completed at difficulty d
+//   4    160  forty 32-bit bit words: item k is bit k of word 0; part p of
+//             part objective i is bit i + 3 of word p - 1
+//   164  u32  flag bits (flag objectives and the level-info flag natives)
+//   168  i32  solo value
+//   172  i32  co-op value
+//   184  u64  solo time (ms)
+//   192  u64  co-op time (ms)
+namespace level_progress {
+constexpr uint32_t kEntrySize = 240;
+constexpr int32_t kEntries = 40;
+constexpr uint32_t kCompletion = 0;
+constexpr uint32_t kBitWords = 4;
+constexpr int32_t kBitWordCount = 40;
+constexpr uint32_t kFlags = 164;
+constexpr uint32_t kSoloValue = 168;
+constexpr uint32_t kCoopValue = 172;
+constexpr uint32_t kSoloTime = 184;
+constexpr uint32_t kCoopTime = 192;
+// The bit layout holds part objectives 0-28 (bit i + 3 below 32) and targets
+// up to the forty bit words.
+constexpr int32_t kMaxPartObjectives = 29;
+constexpr uint32_t kMaxPartTarget = 40;
+}  // namespace level_progress
+
+// Bit b (modulo 32) of bit word w (0-40; 40 is the flag word) of an entry.
+bool SaveGameLevelInfoData_TestWordBit(const uint8_t* entry, int32_t bit, int32_t word);
+void SaveGameLevelInfoData_SetWordBit(uint8_t* entry, int32_t bit, int32_t word, bool on);
+
 class PlayerProgressData {
 public:
+    // The player's table of forty level-progress entries (player 0 or 1);
+    // null for other players or before the save buffers exist.
+    static uint8_t* GetLevelTable(int32_t player);
+    // Entry n of the player's table; null when n or the player is out of range.
+    static uint8_t* GetLevelEntry(int32_t player, int32_t n);
+    // Bit b of word w of entry n: players 0-2 their own entry; a negative
+    // player is true when player 0's entry or else player 1's has it. False
+    // for n of 40 or more, a player above 2 or a word past the flag word.
+    static bool TestLevelFlag(int32_t player, int32_t n, int32_t bit, int32_t word);
+
     static constexpr int32_t kSessionWords = 34;   // the 136-byte session record
     static constexpr int32_t kInventoryLists = 10;
 
@@ -20,6 +62,8 @@ public:
     int32_t inventoryCounts[kInventoryLists] = {};   // entries per inventory list
     int32_t levelResult = 0;
     int32_t writes = 0;                              // checkpoints that wrote it
+    // The collection record: objects of the objectives the player achieved.
+    std::vector<int32_t> collectedObjects;
 };
 
 // What a player achieved in the current level.
@@ -27,6 +71,56 @@ class LevelResult {
 public:
     void StoreToProgress(PlayerProgressData& progress) const;
     int32_t value = 0;
+};
+
+// The players a progress change acts on for a negative player index: player
+// 0 and 1, each when a local user plays on its pad or, in an online session,
+// when the player exists.
+bool PLAYER_IsLocalForProgress(int32_t player);
+
+// The current level (the current stream unit's level): false when there is
+// none or it is not below the level count; stored offset by the current
+// content pack when asked.
+bool LevelInfo_GetCurrentLevelIndex(int32_t* out, bool offset);
+
+// A player's progression: the tests of collected items and parts, and the
+// parts that objectives with a pending marker hold until they are complete.
+// One per player index (0-2, and -1 for the local players), made on first use.
+class PlayerProgression {
+public:
+    static PlayerProgression* Get(int32_t player);
+    // Drops every progression (a new game; tests).
+    static void ResetAll();
+
+    int32_t PlayerIndex() const { return m_player; }
+    bool TestItem(int32_t level, int32_t item) const;
+    bool TestPart(int32_t level, int32_t objective, int32_t part) const;
+    uint32_t CountParts(int32_t level, int32_t objective) const;
+    // Copies the held parts of the current level's pending objectives into
+    // the level progress (only sets bits).
+    void WriteToSavegame() const;
+    // Copies them back from the level progress into the working entry.
+    void ReadFromSavegame();
+
+    // Progress updates for the progression's player (or the local players):
+    // each returns whether it changed something, and a change commits the
+    // objective's objects, the level results and the profiles.
+    bool MarkItemCollected(int32_t level, int32_t item);
+    bool SetFlagObjective(int32_t level, int32_t flag);
+    // Adds part `part` (1 .. target) of a part objective: held in the working
+    // entry while a pending objective is incomplete, else in the progress.
+    bool AddPart(int32_t level, int32_t objective, int32_t part);
+    uint8_t* WorkingEntry() { return m_working; }
+
+    // Part objectives the bit layout cannot hold (29 and above) and targets
+    // above 40 are refused: logged on "ScriptCritical", never achieved.
+    static bool PartObjectiveFits(int32_t level, int32_t objective);
+
+    explicit PlayerProgression(int32_t player) : m_player(player) {}
+
+private:
+    int32_t m_player;
+    uint8_t m_working[level_progress::kEntrySize] = {};
 };
 
 // The player's index in the player manager's list; -1 for a player it does

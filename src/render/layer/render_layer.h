@@ -10,9 +10,11 @@
 
 namespace qel {
 class PCRenderDevice;
+class PCRenderModelInstance;
 struct RenderViewDesc;
 }  // namespace qel
 
+class ResolveObject;
 struct GameTracker;
 
 class qelRenderLayer {
@@ -58,6 +60,12 @@ private:
     void PlaceLight(qel::PCRenderDevice* device);
     void PlaceSpot(qel::PCRenderDevice* device);
     void DrawTopBand(qel::PCRenderDevice* device, const qel::RenderViewDesc& view);
+    // Loads the demo model's file on the first frame, makes one instance once
+    // it is in and draws it.
+    void DrawDemoModel(qel::PCRenderDevice* device);
+    bool m_modelFileRequested = false;
+    ResolveObject* m_modelFile = nullptr;
+    qel::PCRenderModelInstance* m_model = nullptr;
     std::chrono::steady_clock::time_point m_lastFrame{};
 };
 

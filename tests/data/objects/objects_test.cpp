@@ -8,9 +8,11 @@
 #include "data/objects/object_tracker.h"
 #include "data/objects/general_bank.h"
 #include "data/objects/global_banks.h"
+#include "data/objects/level_info_bank.h"
 #include "data/objects/stream_objects.h"
 #include "data/stream/stream_unit.h"
 #include "data/res/resolve_object.h"
+#include "datagen/level_info_writer.h"
 #include "datagen/demo_data.h"
 #include "datagen/object_list_writer.h"
 #include "datagen/level_writer.h"
@@ -506,7 +508,8 @@ TEST_F(TrackerDeathTest, DamagedObjectListIsFatal) {
 namespace {
 
 // The twelve banks in the object list, each in its own file but `missing`.
-void WriteBanks(restest::FsStack& stack, const std::string& missing, size_t generalSize = 1024) {
+void WriteBanks(restest::FsStack& stack, const std::string& missing, size_t generalSize = 1024,
+                bool shortLevelInfo = false) {
     std::map<int32_t, datagen::ObjectListEntry> objects;
     for (int32_t i = 0; i < kGlobalBankCount; ++i) objects[30 + i] = {kGlobalBankNames[i], {}};
     datagen::ArchiveWriter archive;
@@ -518,6 +521,9 @@ void WriteBanks(restest::FsStack& stack, const std::string& missing, size_t gene
         s.type = 11;
         s.id = static_cast<uint32_t>(id);
         s.data = Bytes(o.name == "generalbank" ? generalSize : 16, 0);
+        // The level-info bank is checked at load: an empty level set.
+        if (o.name == "levelinfosbank" && !shortLevelInfo)
+            s = datagen::BuildLevelInfoBankSection(static_cast<uint32_t>(id), datagen::LevelSetSpec{});
         datagen::ResFileSpec spec;
         spec.sections = {s};
         stack.Write(o.name + ".res", datagen::BuildResFile(spec));
@@ -540,6 +546,9 @@ TEST_F(TrackerTest, GlobalBanksLoadAndKeepTheirDataBlocks) {
     EXPECT_EQ(banks.levelInfoData[0], STREAM_GetLoadedObjectData(38));
     EXPECT_EQ(banks.fingerprint, STREAM_GetLoadedObjectData(41));
     EXPECT_EQ(WellKnownObjectData(6), banks.general.data);  // "generalbank" is well known
+    ASSERT_NE(LevelSet_Get(0), nullptr);
+    EXPECT_EQ(LevelSet_Get(0)->count, 0);
+    LevelSet_Install(0, nullptr);
     GetGlobalBanks() = GlobalBanks{};
 }
 
@@ -551,6 +560,16 @@ TEST_F(TrackerDeathTest, BankThatDoesNotLoadEndsTheGameNamingItsFile) {
             LoadGlobalBanks();
         },
         restest::ExitedWithFailure, "Global data bank menulistbank.res could not be loaded");
+}
+
+TEST_F(TrackerDeathTest, LevelInfoBankWithoutItsLevelSetIsCorrupt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            WriteBanks(m_stack, "", 1024, true);
+            LoadGlobalBanks();
+        },
+        restest::ExitedWithFailure, "Global data bank levelinfosbank.res is corrupt: too short for its object definition");
 }
 
 TEST_F(TrackerDeathTest, GeneralBankTooShortForItsBindingTableIsCorrupt) {

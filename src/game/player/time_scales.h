@@ -1,0 +1,40 @@
+// The two global time scales and their ramps: the first scale, and the second,
+// the divisor of camera and enemy timing. Each player also keeps seven scale
+// requests {first, second}; entry 6 is the scripts'. The player code ramps each
+// global scale to the request of the highest index whose value is positive,
+// else back to 1, over 33 ms. Main thread only.
+#pragma once
+#include <cstdint>
+
+struct TimeScaleRamp {
+    float target = 1.0f;
+    float duration = 0.0f;   // milliseconds; 0: no ramp running
+    float startValue = 1.0f;
+    uint32_t startTime = 0;  // game time in milliseconds
+};
+
+constexpr int32_t kTimeScaleFirst = 0;
+constexpr int32_t kTimeScaleSecond = 1;
+constexpr int32_t kScaleRequestCount = 7;
+constexpr int32_t kScaleRequestScript = 6;
+constexpr float kScaleRequestRampMs = 33.0f;
+
+// Scale 0 (first) or 1 (second); other indices read 1 and write nothing.
+float TIME_GetScale(int32_t which);
+void TIME_SetScale(int32_t which, float value);
+TimeScaleRamp* TIME_GetRamp(int32_t which);
+// Starts a ramp of the scale from its current value toward target.
+void TIME_RampScale(int32_t which, float target, float durationMs, uint32_t nowMs);
+// Moves both scales along their ramps to nowMs.
+void TIME_UpdateScales(uint32_t nowMs);
+// Back to 1 with no ramp (game initialisation, tests).
+void TIME_ResetScales();
+
+// Stores value as request `entry` of player `player`'s table (scale `which`),
+// then ramps both global scales to the players' requests. False without that
+// player.
+bool PLAYER_SetScaleRequest(int32_t player, int32_t entry, int32_t which, float value, uint32_t nowMs);
+// The request (0 without the player or outside the table).
+float PLAYER_GetScaleRequest(int32_t player, int32_t entry, int32_t which);
+// Ramps each scale to the highest-index positive request of any player, else 1.
+void PLAYER_RampScalesToRequests(uint32_t nowMs);

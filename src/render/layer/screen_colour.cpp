@@ -1,0 +1,53 @@
+#include "render/layer/screen_colour.h"
+
+#include <cstring>
+
+namespace {
+
+ScreenColourChannel s_channels[kScreenColourChannels];
+float s_override[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+bool s_overrideOn = false;
+
+}  // namespace
+
+ScreenColourChannel* RENDER_GetScreenColourChannel(int32_t channel) {
+    return channel >= 0 && channel < kScreenColourChannels ? &s_channels[channel] : nullptr;
+}
+
+void RENDER_BlendScreenColour(int32_t channel, float x, float y, float z, float seconds) {
+    ScreenColourChannel* c = RENDER_GetScreenColourChannel(channel);
+    if (!c) return;
+    const float target[4] = {x, y, z, 1.0f};
+    std::memcpy(c->target, target, sizeof target);
+    c->remaining = seconds;
+}
+
+void RENDER_SetScreenColourOverride(float x, float y, float z) {
+    const float v[4] = {x, y, z, 1.0f};
+    std::memcpy(s_override, v, sizeof v);
+    s_overrideOn = true;
+}
+
+void RENDER_ClearScreenColourOverride() { s_overrideOn = false; }
+bool RENDER_IsScreenColourOverrideOn() { return s_overrideOn; }
+
+void RENDER_GetScreenColourOutput(int32_t channel, float out[4]) {
+    const ScreenColourChannel* c = RENDER_GetScreenColourChannel(channel);
+    const float* from = channel == 0 && s_overrideOn ? s_override : c ? c->current : nullptr;
+    if (from) std::memcpy(out, from, 4 * sizeof(float));
+}
+
+void RENDER_UpdateScreenColour(float dt) {
+    for (ScreenColourChannel& c : s_channels) {
+        if (c.remaining <= 0.0f) continue;
+        // The part of the remaining distance this frame covers.
+        const float t = dt >= c.remaining ? 1.0f : dt / c.remaining;
+        for (int i = 0; i < 4; ++i) c.current[i] += (c.target[i] - c.current[i]) * t;
+        c.remaining = dt >= c.remaining ? 0.0f : c.remaining - dt;
+    }
+}
+
+void RENDER_ResetScreenColour() {
+    for (ScreenColourChannel& c : s_channels) c = ScreenColourChannel{};
+    s_overrideOn = false;
+}

@@ -1,0 +1,28 @@
+// Screen colour blends: two channels, each moving its current colour toward a
+// target over the remaining seconds; the frame feeds channels 0 and 1 to pixel
+// shader constants 8 and 9. An override colour, while on, replaces channel 0's
+// output. Main thread only.
+#pragma once
+#include <cstdint>
+
+struct ScreenColourChannel {
+    float remaining = 0.0f;  // seconds
+    float current[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float target[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+};
+
+constexpr int32_t kScreenColourChannels = 2;
+
+// Channel 0 or 1; null for any other.
+ScreenColourChannel* RENDER_GetScreenColourChannel(int32_t channel);
+// Sets the channel's target {x, y, z, 1} and remaining time; other channels
+// are ignored.
+void RENDER_BlendScreenColour(int32_t channel, float x, float y, float z, float seconds);
+void RENDER_SetScreenColourOverride(float x, float y, float z);
+void RENDER_ClearScreenColourOverride();
+bool RENDER_IsScreenColourOverrideOn();
+// What the shader constant of a channel receives this frame.
+void RENDER_GetScreenColourOutput(int32_t channel, float out[4]);
+// Moves every channel with remaining time toward its target.
+void RENDER_UpdateScreenColour(float dt);
+void RENDER_ResetScreenColour();
