@@ -798,8 +798,17 @@ void PCTerrainDrawable::Draw(uint32_t passMask, RenderDrawable* previous) {
     if (!rd || !device || !sm) return;
     const auto* before = static_cast<const PCTerrainDrawable*>(previous);
     if (!before || before->world != world) {
-        sm->SetWorldMatrix(world ? world->m[0] : kMatrix4Identity.m[0], 1.0f);
+        const Matrix4& w = world ? *world : kMatrix4Identity;
+        // Depth scale 0: the plain projection (any other value offsets depth).
+        sm->SetWorldMatrix(w.m[0], 0.0f);
         sm->UploadMatrices();
+        // The shaders take world x view-projection with m4x4, one register
+        // per output coordinate: the rows of its transpose.
+        Matrix4 viewProjection, product, columns;
+        std::memcpy(viewProjection.m, sm->ViewProjection(), sizeof viewProjection.m);
+        Matrix4Multiply(product, viewProjection, w);
+        Matrix4CopyTransposed(columns, product);
+        sm->SetVertexConstants(0, columns.m[0], 4);
     }
     const uint32_t g = static_cast<uint32_t>(group - terrain->GroupRows());
     PrimGroupState& state = terrain->GroupStates()[g];

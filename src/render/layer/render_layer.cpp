@@ -108,6 +108,7 @@ void qelRenderLayer::DrawFrame(GameTracker*, int) {
     qel::PCRenderLight* shadowLights[] = {m_spot.get()};
     device->SetLightLists(true, lights, count, shadowLights, m_spot ? 1 : 0, 0, false);
     DrawDemoModel(device);
+    DrawDemoTerrain(device, view, lights, count);
     DrawTopBand(device, view);
     device->EndScene();
     device->EndFrame();
@@ -236,6 +237,9 @@ void ShutdownRenderDevice() {
     g_renderLayer->m_model = nullptr;
     if (g_renderLayer->m_modelFile) g_renderLayer->m_modelFile->Release();
     g_renderLayer->m_modelFile = nullptr;
+    g_renderLayer->m_terrain = nullptr;
+    if (g_renderLayer->m_terrainFile) g_renderLayer->m_terrainFile->Release();
+    g_renderLayer->m_terrainFile = nullptr;
     ReleaseGlobalBasicMeshes();
     if (qel::PCRenderDevice* device = qel::GetPCRenderDevice()) device->Release();
     g_renderLayer->SetWindow(nullptr);

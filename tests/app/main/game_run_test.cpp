@@ -483,10 +483,14 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
         const std::array<int, 3> square = effects ? std::array<int, 3>{160, 144, 128} : std::array<int, 3>{128, 144, 160};
         const std::array<int, 3> clear = effects ? std::array<int, 3>{191, 127, 63} : std::array<int, 3>{63, 127, 191};
         const std::array<int, 3> band = effects ? std::array<int, 3>{0, 255, 255} : std::array<int, 3>{255, 255, 0};
-        int yellow = 0;
+        // The demo terrain's strip: the middle half of the bottom eighth, in
+        // its texture's green (unchanged by the red-blue swap).
+        const std::array<int, 3> green{0, 255, 0};
+        int yellow = 0, strip = 0;
         for (size_t i = 0; i < size_t{width} * height; i += 997) {
             const size_t x = i % width, y = i / width;
-            if (near(x, width / 4) || near(x, 3 * width / 4) || near(y, height / 16)) continue;
+            if (near(x, width / 4) || near(x, 3 * width / 4) || near(y, height / 16) || near(y, height - height / 8))
+                continue;
             if (inSquare(x, y, 2.0) && !inSquare(x, y, -2.0)) continue;
             if (inSquare(x, y, -2.0)) {
                 const auto* p = reinterpret_cast<const unsigned char*>(image.data() + start + 3 * i);
@@ -495,15 +499,21 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
                 continue;
             }
             const bool inBand = x > width / 4 && x < 3 * width / 4 && y < height / 16;
+            const bool inStrip = x > width / 4 && x < 3 * width / 4 && y > height - height / 8;
             const auto* p = reinterpret_cast<const unsigned char*>(image.data() + start + 3 * i);
-            ASSERT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), inBand ? band : clear)
+            ASSERT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), inBand ? band : inStrip ? green : clear)
                 << "pixel " << x << ", " << y << (effects ? " (effects on)" : " (effects off)");
             yellow += inBand;
+            strip += inStrip;
         }
         EXPECT_GT(yellow, 0);
         const auto* centre = reinterpret_cast<const unsigned char*>(
             image.data() + start + 3 * (size_t{height / 2} * width + width / 2));
         EXPECT_EQ((std::array<int, 3>{centre[0], centre[1], centre[2]}), square) << "the demo model's texture";
+        EXPECT_GT(strip, 0);
+        const auto* bottom = reinterpret_cast<const unsigned char*>(
+            image.data() + start + 3 * (size_t{height - 1} * width + width / 2));
+        EXPECT_EQ((std::array<int, 3>{bottom[0], bottom[1], bottom[2]}), green) << "the demo terrain at the bottom centre";
         const auto* corner = reinterpret_cast<const unsigned char*>(image.data() + start + 3 * (size_t{width} * height - 1));
         EXPECT_EQ((std::array<int, 3>{corner[0], corner[1], corner[2]}), clear);
     };
@@ -513,6 +523,35 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "gl"}}, &errors), 0) << errors;
     check(dir.Path() / "off.ppm", false);
     check(dir.Path() / "on.ppm", true);
+}
+
+TEST_F(GameRunTest, TheDemoTerrainDrawsItsTwoEntriesAsOneCallOfFourTriangles) {
+    // Once the terrain's file is in, every frame draws its strip (six
+    // vertices) in one indexed call of four triangles: its node's two draw
+    // entries (indices 0-5 and 6-11) merge; never two calls of two.
+    const fs::path trace = dir.Path() / "terrain.txt";
+    std::string errors;
+    EXPECT_EQ(RunToEnd({}, {{"VEMRA_GFX", "null"}, {"VEMRA_GFX_TRACE", trace.string()}}, &errors), 0) << errors;
+    const std::string log = ReadFile(trace);
+    std::vector<int> merged(1, 0);
+    int split = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line == "Present") {
+            merged.push_back(0);
+            continue;
+        }
+        unsigned type = 0, minIndex = 0, vertices = 0, first = 0, count = 0;
+        int base = 0;
+        if (std::sscanf(line.c_str(), "DrawIndexedPrimitive %u %d %u %u %u %u", &type, &base, &minIndex, &vertices,
+                        &first, &count) != 6 || vertices != 6)
+            continue;
+        merged.back() += count == 4;
+        split += count == 2;
+    }
+    ASSERT_GE(merged.size(), 3u) << log.substr(0, 2000);
+    EXPECT_GE(merged[merged.size() - 2], 1) << "the last whole frame draws the terrain";
+    EXPECT_EQ(split, 0);
 }
 
 TEST_F(GameRunTest, ShotOnTheNullDeviceWritesNothingAndSaysSo) {
