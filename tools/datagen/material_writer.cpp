@@ -156,6 +156,13 @@ Bytes BuildDemoVertexLibrary() {
     return BuildShaderLibrary(0, BuildShaderTable({{kDemoVertexFamily, 0, Assembled(kDemoVertexShader)}}, variants));
 }
 
+Bytes BuildDemoTerrainVertexLibrary() {
+    std::vector<int> variants(0xA1, -1);
+    variants[0x80] = variants[0xA0] = 0;
+    return BuildShaderLibrary(
+        0, BuildShaderTable({{kDemoTerrainVertexFamily, 0, Assembled(kDemoVertexShader)}}, variants));
+}
+
 Bytes BuildDemoPixelLibrary() {
     // Every variant the colour pass can ask for (alpha flag | shadow filter
     // mode) is the same shader.

@@ -66,6 +66,10 @@ inline constexpr uint32_t kDemoVertexFamily = 0x5E001000;
 inline constexpr uint32_t kDemoPixelFamily = 0x5E001002;
 // The bank's vertex and pixel library blobs (kind word and table).
 Bytes BuildDemoVertexLibrary();
+// The same vertex shader as terrain materials ask for it: variants 0x80
+// (depth pass) and 0xA0 (colour passes).
+inline constexpr uint32_t kDemoTerrainVertexFamily = 0x5E001004;
+Bytes BuildDemoTerrainVertexLibrary();
 Bytes BuildDemoPixelLibrary();
 Bytes BuildDemoShaderLibResFile();
 

@@ -171,11 +171,11 @@ TerrainSpec DemoTerrainSpec(uint32_t textureId, uint32_t materialId, float left,
 }
 
 MaterialSpec DemoTerrainMaterialSpec() {
-    // The demo material's shaders (the texture's colour, no lighting) with
+    // The demo shaders (the texture's colour, no lighting) in the terrain variants, with
     // the group's first texture on sampler 0, at most trilinear.
     MaterialSpec material;
     material.id = kDemoTerrainMaterialId;
-    material.vertexLib = kDemoVertexLibraryId;
+    material.vertexLib = kDemoTerrainVertexLibraryId;
     material.colorLib = kDemoPixelLibraryId;
     material.slots[0] = MaterialSlotSpec{0, {SlotEntry(qel::kAttrPosition, 1), SlotEntry(qel::kAttrTexcoord1, 9),
                                              SlotEntry(qel::kAttrColor1, 7, {1, 1, 1, 1})}};
@@ -190,8 +190,12 @@ Bytes BuildDemoTerrainResFile() {
     texture.subType = kTextureSectionSubType;
     texture.id = kDemoTerrainTextureId;
     texture.data = BuildSolidTexture(4, 4, kDemoTerrainColor);
+    ResSectionSpec vertex;
+    vertex.type = 9;
+    vertex.id = kDemoTerrainVertexLibraryId;
+    vertex.data = BuildDemoTerrainVertexLibrary();
     ResFileSpec file;
-    file.sections = {texture, BuildMaterialSection(DemoTerrainMaterialSpec()),
+    file.sections = {texture, vertex, BuildMaterialSection(DemoTerrainMaterialSpec()),
                      BuildTerrainSection(DemoTerrainSpec(kDemoTerrainTextureId, kDemoTerrainMaterialId, -0.5f, 0.5f,
                                                          -1.1f, -0.75f, 1.0f),
                                          kDemoTerrainId)};

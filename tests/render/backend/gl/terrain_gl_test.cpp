@@ -73,7 +73,7 @@ TEST(TerrainGl, AOneNodeTerrainDrawsItsTextureColour) {
     {
         ShaderLibSection libs;
         MaterialSection materials;
-        Load(libs, datagen::kDemoVertexLibraryId, datagen::BuildDemoVertexLibrary());
+        Load(libs, datagen::kDemoTerrainVertexLibraryId, datagen::BuildDemoTerrainVertexLibrary());
         Load(libs, datagen::kDemoPixelLibraryId, datagen::BuildDemoPixelLibrary());
         // The demo terrain's material: the texture's colour, unlit.
         const datagen::MaterialSpec spec = datagen::DemoTerrainMaterialSpec();
