@@ -6,6 +6,8 @@
 #include "instance/event_list_format.h"
 #include "instance/spawner.h"
 #include "datagen/material_writer.h"
+#include "datagen/mesh_writer.h"
+#include "datagen/terrain_writer.h"
 
 #include "datagen/level_writer.h"
 #include "datagen/object_list_writer.h"
@@ -134,6 +136,8 @@ void AddDemoFiles(ArchiveWriter& archive) {
     AddDemoGlobalBanks(archive);
     AddDemoEffectObjects(archive);
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\shaderlib.res", BuildDemoShaderLibResFile());
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoModelFile, BuildDemoModelResFile());
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoTerrainFile, BuildDemoTerrainResFile());
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoStartUnitPath, BuildLevelResFile(DemoStartLevel()));
     AddDemoSaveIcons(archive);
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoCorridorUnitPath,

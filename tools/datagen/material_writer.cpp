@@ -156,8 +156,18 @@ Bytes BuildDemoVertexLibrary() {
     return BuildShaderLibrary(0, BuildShaderTable({{kDemoVertexFamily, 0, Assembled(kDemoVertexShader)}}, variants));
 }
 
+Bytes BuildDemoTerrainVertexLibrary() {
+    std::vector<int> variants(0xA1, -1);
+    variants[0x80] = variants[0xA0] = 0;
+    return BuildShaderLibrary(
+        0, BuildShaderTable({{kDemoTerrainVertexFamily, 0, Assembled(kDemoVertexShader)}}, variants));
+}
+
 Bytes BuildDemoPixelLibrary() {
-    return BuildShaderLibrary(1, BuildShaderTable({{kDemoPixelFamily, 0, Assembled(kDemoPixelShader)}}, {0, 0}));
+    // Every variant the colour pass can ask for (alpha flag | shadow filter
+    // mode) is the same shader.
+    return BuildShaderLibrary(1, BuildShaderTable({{kDemoPixelFamily, 0, Assembled(kDemoPixelShader)}},
+                                                  {0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 Bytes BuildDemoShaderLibResFile() {
@@ -176,6 +186,9 @@ Bytes BuildDemoShaderLibResFile() {
     material.colorLib = kDemoPixelLibraryId;
     material.slots[0] = MaterialSlotSpec{0, {SlotEntry(qel::kAttrPosition, 1), SlotEntry(qel::kAttrTexcoord1, 9),
                                              SlotEntry(qel::kAttrColor1, 7, {1, 1, 1, 1})}};
+    // One per-group texture: the group's texture slot 1 on sampler 0, at most trilinear.
+    material.groupBindings = 1;
+    material.bindings = {qel::MaterialTextureBinding{{0, 0, 0, 1u | 0u << 8 | 2u << 16}}};
     // The demo's light items travel in the same bank: a red omni light, a
     // red spot light that casts shadows, and its environment item.
     file.sections = {vertex, pixel, BuildMaterialSection(material),

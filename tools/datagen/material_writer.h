@@ -56,9 +56,9 @@ Bytes BuildShaderUsageList(const std::vector<std::pair<uint32_t, std::vector<uin
 namespace datagen {
 
 // The demo "shaderlib" bank: a vs_3_0 vertex library (variants 0 and 0x20)
-// and a ps_3_0 pixel library (variants 0 and 1, the texture's colour), and an
+// and a ps_3_0 pixel library (variants 0-7, the texture's colour), and an
 // opaque material using them with one slot block (Position, Texcoord1, Color1
-// defaulting to white).
+// defaulting to white) and one per-group texture binding (slot 1, sampler 0).
 inline constexpr uint32_t kDemoVertexLibraryId = 0x5E000100;
 inline constexpr uint32_t kDemoPixelLibraryId = 0x5E000101;
 inline constexpr uint32_t kDemoMaterialId = 0x5E000200;
@@ -66,6 +66,10 @@ inline constexpr uint32_t kDemoVertexFamily = 0x5E001000;
 inline constexpr uint32_t kDemoPixelFamily = 0x5E001002;
 // The bank's vertex and pixel library blobs (kind word and table).
 Bytes BuildDemoVertexLibrary();
+// The same vertex shader as terrain materials ask for it: variants 0x80
+// (depth pass) and 0xA0 (colour passes).
+inline constexpr uint32_t kDemoTerrainVertexFamily = 0x5E001004;
+Bytes BuildDemoTerrainVertexLibrary();
 Bytes BuildDemoPixelLibrary();
 Bytes BuildDemoShaderLibResFile();
 

@@ -1,5 +1,9 @@
 #include "datagen/mesh_writer.h"
 
+#include "datagen/material_writer.h"
+#include "datagen/texture_writer.h"
+#include "render/backend/vertex_layout.h"
+
 #include <cstring>
 
 namespace datagen {
@@ -120,14 +124,19 @@ ResSectionSpec BuildMeshSection(const MeshSpec& spec, uint32_t id) {
 MeshSpec DemoModelSpec(uint32_t textureId, uint32_t materialId) {
     MeshSpec spec;
     spec.kind = 0;
-    spec.sphereCentre[2] = 0.0f;
-    spec.sphereRadius = 142.0f;
-    const float half = 100.0f;
+    // The render layer's camera stands at the origin looking along +z; the
+    // square stands kDemoModelDepth before it, 2 x kDemoModelHalfSize wide,
+    // so it covers the middle of the view and leaves the corners clear.
+    const float half = kDemoModelHalfSize, z = kDemoModelDepth;
+    spec.sphereCentre[2] = z;
+    spec.sphereRadius = half * 1.4143f;
     spec.boxMin[0] = spec.boxMin[1] = -half;
     spec.boxMax[0] = spec.boxMax[1] = half;
+    spec.boxMin[2] = spec.boxMax[2] = z;
     spec.textureIds = {textureId};
     spec.materialIds = {materialId};
     MeshGroupSpec group;
+    group.centre[2] = z;
     group.triangleCount = 2;
     group.textures[0] = 0;
     spec.groups = {group};
@@ -136,13 +145,31 @@ MeshSpec DemoModelSpec(uint32_t textureId, uint32_t materialId) {
     row.stride = 20;
     row.vertexCount = 4;
     const float vertices[4][5] = {
-        {-half, -half, 0.0f, 0.0f, 1.0f}, {half, -half, 0.0f, 1.0f, 1.0f},
-        {half, half, 0.0f, 1.0f, 0.0f}, {-half, half, 0.0f, 0.0f, 0.0f}};
+        {-half, -half, z, 0.0f, 1.0f}, {half, -half, z, 1.0f, 1.0f},
+        {half, half, z, 1.0f, 0.0f}, {-half, half, z, 0.0f, 0.0f}};
     row.vertices.resize(sizeof vertices);
     std::memcpy(row.vertices.data(), vertices, sizeof vertices);
+    // Position (three floats) and texture coordinates (two).
+    const qel::VertexLayoutElement elements[2] = {{qel::VertexAttributeKey(qel::kAttrPosition), 0, 2, 0},
+                                                  {qel::VertexAttributeKey(qel::kAttrTexcoord1), 12, 1, 0}};
+    row.elements.resize(sizeof elements);
+    std::memcpy(row.elements.data(), elements, sizeof elements);
     spec.rows = {row};
-    spec.indices = {0, 1, 2, 0, 2, 3};
+    // Clockwise as the camera sees them: the standard culling keeps them.
+    spec.indices = {0, 3, 2, 0, 2, 1};
     return spec;
+}
+
+Bytes BuildDemoModelResFile() {
+    ResFileSpec file;
+    file.dependencies = {"shaderlib"};
+    ResSectionSpec texture;
+    texture.type = kTextureSectionType;
+    texture.subType = kTextureSectionSubType;
+    texture.id = kDemoModelTextureId;
+    texture.data = BuildSolidTexture(4, 4, kDemoModelTextureColor);
+    file.sections = {texture, BuildMeshSection(DemoModelSpec(kDemoModelTextureId, kDemoMaterialId), kDemoModelId)};
+    return BuildResFile(file);
 }
 
 }  // namespace datagen

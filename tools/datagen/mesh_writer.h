@@ -71,6 +71,17 @@ ResSectionSpec BuildMeshSection(const MeshSpec& spec, uint32_t id);
 // The demo model: a square of two triangles facing the render layer's
 // camera, mesh kind 0, one group using texture `textureId` and material
 // `materialId`. Vertices: position (x, y, z), then texture coordinates (u, v).
+inline constexpr float kDemoModelDepth = 50.0f;
+inline constexpr float kDemoModelHalfSize = 10.0f;
 MeshSpec DemoModelSpec(uint32_t textureId, uint32_t materialId);
+
+// The demo model's resource file (in the language folder, depending on the
+// "shaderlib" bank for its material): its one-colour A8R8G8B8 texture and
+// the model. The ids are the render layer's too.
+inline constexpr const char* kDemoModelFile = "demo_model.res";
+inline constexpr uint32_t kDemoModelTextureId = 0x0710;
+inline constexpr uint32_t kDemoModelId = 0x0711;
+inline constexpr uint32_t kDemoModelTextureColor = 0xFF8090A0u;
+Bytes BuildDemoModelResFile();
 
 }  // namespace datagen

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "datagen/material_writer.h"
+#include "datagen/texture_writer.h"
 
 namespace datagen {
 
@@ -166,6 +168,38 @@ TerrainSpec DemoTerrainSpec(uint32_t textureId, uint32_t materialId, float left,
     node.entries = {{0, 6, 0}, {0, 6, 6}};
     spec.nodes = {node};
     return spec;
+}
+
+MaterialSpec DemoTerrainMaterialSpec() {
+    // The demo shaders (the texture's colour, no lighting) in the terrain variants, with
+    // the group's first texture on sampler 0, at most trilinear.
+    MaterialSpec material;
+    material.id = kDemoTerrainMaterialId;
+    material.vertexLib = kDemoTerrainVertexLibraryId;
+    material.colorLib = kDemoPixelLibraryId;
+    material.slots[0] = MaterialSlotSpec{0, {SlotEntry(qel::kAttrPosition, 1), SlotEntry(qel::kAttrTexcoord1, 9),
+                                             SlotEntry(qel::kAttrColor1, 7, {1, 1, 1, 1})}};
+    material.groupBindings = 1;
+    material.bindings = {qel::MaterialTextureBinding{{0, 0, 0, 1u | 0u << 8 | 2u << 16}}};
+    return material;
+}
+
+Bytes BuildDemoTerrainResFile() {
+    ResSectionSpec texture;
+    texture.type = kTextureSectionType;
+    texture.subType = kTextureSectionSubType;
+    texture.id = kDemoTerrainTextureId;
+    texture.data = BuildSolidTexture(4, 4, kDemoTerrainColor);
+    ResSectionSpec vertex;
+    vertex.type = 9;
+    vertex.id = kDemoTerrainVertexLibraryId;
+    vertex.data = BuildDemoTerrainVertexLibrary();
+    ResFileSpec file;
+    file.sections = {texture, vertex, BuildMaterialSection(DemoTerrainMaterialSpec()),
+                     BuildTerrainSection(DemoTerrainSpec(kDemoTerrainTextureId, kDemoTerrainMaterialId, -0.5f, 0.5f,
+                                                         -1.1f, -0.75f, 1.0f),
+                                         kDemoTerrainId)};
+    return BuildResFile(file);
 }
 
 }  // namespace datagen

@@ -75,4 +75,22 @@ ResSectionSpec BuildTerrainSection(const TerrainSpec& spec, uint32_t id);
 TerrainSpec DemoTerrainSpec(uint32_t textureId, uint32_t materialId, float left, float right, float bottom, float top,
                             float z);
 
+// The demo's terrain file, beside the banks (the render layer loads it by
+// name and draws the terrain of id kDemoTerrainId every frame): a green
+// one-colour texture, the demo vertex shader in the variants terrain asks
+// for, a second demo material showing its group texture unlit (through that
+// library and the demo pixel library), and the demo terrain. The strip
+// is made at depth 1 in units of the view's half extents (x from -0.5 to
+// 0.5, y from -1.1 to -0.75: the middle half of the bottom eighth); the
+// layer scales it to the view and its depth.
+inline constexpr const char* kDemoTerrainFile = "demo_terrain.res";
+inline constexpr uint32_t kDemoTerrainId = 0x0720;
+inline constexpr uint32_t kDemoTerrainTextureId = 0x0721;
+inline constexpr uint32_t kDemoTerrainMaterialId = 0x0722;
+inline constexpr uint32_t kDemoTerrainVertexLibraryId = 0x0723;
+inline constexpr uint32_t kDemoTerrainColor = 0xFF00FF00u;
+struct MaterialSpec;
+MaterialSpec DemoTerrainMaterialSpec();
+Bytes BuildDemoTerrainResFile();
+
 }  // namespace datagen

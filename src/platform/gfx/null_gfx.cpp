@@ -383,7 +383,8 @@ public:
     }
     GfxResult DrawIndexedPrimitive(uint32_t type, int32_t base, uint32_t minIndex, uint32_t numVertices,
                                    uint32_t startIndex, uint32_t count) override {
-        return Log("DrawIndexedPrimitive", type, base, minIndex, numVertices, startIndex, count);
+        Log("DrawIndexedPrimitive", type, base, minIndex, numVertices, startIndex, count);
+        return Hit(m_s.faults->failDraw) ? kErrInvalidCall : kOk;
     }
     GfxResult DrawPrimitiveUP(uint32_t type, uint32_t count, const void*, uint32_t stride) override {
         return Log("DrawPrimitiveUP", type, count, stride);

@@ -11,6 +11,10 @@
 
 namespace qel {
 
+struct LightSet;
+struct ModelInstanceParams;
+struct PrimGroupState;
+
 class IMaterial {
 public:
     virtual void SetData(void* record, uint32_t size) = 0;
@@ -59,10 +63,37 @@ public:
     PCShaderLib* DepthPixelLibrary() const;
     PCShaderLib* ShadowPixelLibrary() const;
 
+    // Pass set-up before a drawable of this material draws (drawing thread
+    // only). `params` is the instance's parameter block or null. Variant
+    // flags: bit 1 the alternate vertex variants, bit 2 the far variant.
+    // Consecutive set-ups with the same material, key, parameters and group
+    // state skip their work (see ResetMaterialSetupCache).
+    void SetupDepthPass(const PrimGroupState& state, const ModelInstanceParams* params, uint32_t meshKind,
+                        bool useSceneVariant, uint32_t variantFlags) const;
+    void SetupShadowPass(const PrimGroupState& state, const ModelInstanceParams* params, uint32_t meshKind,
+                         uint32_t variantFlags = 0) const;
+    void SetupColorPass(const PrimGroupState& state, const ModelInstanceParams* params, const LightSet* lights,
+                        uint32_t meshKind, uint32_t variantFlags, bool translucent) const;
+    // False without a depth-pass library: the drawable then draws nothing.
+    bool SetupExtraPass(const PrimGroupState& state, const ModelInstanceParams* params, uint32_t meshKind,
+                        uint32_t variantFlags = 0) const;
+    // Shared steps. Full: also the material's own constants and its fixed and
+    // global textures.
+    void BindMaterialTextures(const PrimGroupState& state, const ModelInstanceParams* params, bool full) const;
+    void LoadMaterialVertexConstants(const ModelInstanceParams* params, bool full) const;
+    static void ApplyDepthBias(const PrimGroupState& state);
+    void ApplyStencilAndCull(const PrimGroupState& state, bool twoSidedPass) const;
+
 private:
     bool Check();
     void DropLibraries();
 };
+
+// Forgets the last pass set-up, so the next one does all of its work
+// (drawing thread).
+void ResetMaterialSetupCache();
+// The depth bias render flag bit 29 selects, as float bits.
+constexpr uint32_t kMaterialSetupDepthBiasBits = 0xB7000080u;  // -7.6295e-6
 
 // Resource data blocks: through the started render device, else the default
 // allocator (tests without a device).

@@ -147,6 +147,9 @@ void PCPrimitive::Draw(uint32_t passMask, RenderDrawable*) {
     PCStateManager* sm = dm ? dm->StateManager() : nullptr;
     if (!device || !sm) return;
     sm->SetVertexBuffer(m_vertices.buffer, m_vertices.stride);
+    // Primitives set the device up themselves: the next material set-up may
+    // not skip its work.
+    ResetMaterialSetupCache();
     if (m_layout) m_layout->Apply(sm);
     sm->SetVertexShader(m_shader);
     sm->SetCullPreset((m_flags & kPrimNoCull) ? 0 : 1);

@@ -1,5 +1,7 @@
 #include "render/backend/pc_render_model.h"
 
+#include "render/backend/vertex_layout.h"
+
 #include <cstring>
 
 #include "core/debug/debug_channels.h"
@@ -55,6 +57,8 @@ PCRenderModel::~PCRenderModel() {
     m_defaults = nullptr;
     for (uint16_t r = 0; r < m_rowCount; ++r) m_rows[r].vertexBuffer = 0;
     m_vertexBuffers.clear();
+    for (VertexLayout* layout : m_rowLayouts) FreeVertexLayout(layout);
+    m_rowLayouts.clear();
     if (m_auxiliary) GetDefaultAllocator()->Free(m_auxiliary);
     if (m_device) {
         m_device->FreeResourceData(m_data);
@@ -163,6 +167,7 @@ void PCRenderModel::Resolve() {
 
     MeshHeader* mesh = m_mesh;
     bool materialMissing = false;
+    bool layoutBad = false;
     m_groupCount = mesh->groupCount;
     if (m_groupCount) {
         m_groups = reinterpret_cast<MeshGroupRow*>(reinterpret_cast<uint8_t*>(mesh) + mesh->groupRows);
@@ -183,6 +188,7 @@ void PCRenderModel::Resolve() {
         PCStaticPool* pool = m_device ? m_device->StaticPool() : nullptr;
         const bool buildBuffers = pool && verdict == MeshVerdict::kUsable;
         m_vertexBuffers.reserve(m_rowCount);
+        m_rowLayouts.reserve(m_rowCount);
         for (uint16_t r = 0; r < m_rowCount; ++r) {
             MeshVertexRow& row = m_rows[r];
             row.vertexData = ToRef(mesh, row.vertexData);
@@ -194,6 +200,17 @@ void PCRenderModel::Resolve() {
                 buffer->Init(FromRef<uint8_t>(row.vertexData), stride, row.vertexCount, nullptr);
                 m_vertexBuffers.push_back(std::move(buffer));
                 row.vertexBuffer = static_cast<uint32_t>(m_vertexBuffers.size());
+                // The draw reads a finalised copy of the row's layout record:
+                // finalising in place would rewrite resource bytes that other
+                // parts of the data may share.
+                const uint8_t* record = FromRef<uint8_t>(row.layout);
+                uint16_t count;
+                std::memcpy(&count, record + 8, sizeof count);
+                std::vector<VertexLayoutElement> elements(count);
+                if (count) std::memcpy(elements.data(), record + kMeshLayoutHeaderBytes, count * sizeof(VertexLayoutElement));
+                VertexLayout* layout = BuildVertexLayout(elements.data(), count, stride);
+                if (!layout) layoutBad = true;
+                m_rowLayouts.push_back(layout);
             }
             if (mesh->flags & kMeshSkinned) row.palette = row.paletteSize ? ToRef(mesh, row.palette) : 0;
         }
@@ -222,6 +239,7 @@ void PCRenderModel::Resolve() {
 
     if (verdict == MeshVerdict::kUnusable) m_unusable = why;
     else if (materialMissing) m_unusable = "a group has no material";
+    else if (layoutBad) m_unusable = "a vertex layout names a stream other than 0 or 1";
     if (!m_unusable.empty()) {
         QEL_DPRINTF(g_dcRender, "PCRenderModel %s: not drawn: %s\n", m_sourceName.c_str(), m_unusable.c_str());
         mesh->kind = kMeshKindUnusable;
@@ -270,6 +288,11 @@ uint32_t PCRenderModel::GetResourceWord() const {
 PCStaticVertexBuffer* PCRenderModel::RowVertexBuffer(const MeshVertexRow& row) const {
     if (row.vertexBuffer == 0 || row.vertexBuffer > m_vertexBuffers.size()) return nullptr;
     return m_vertexBuffers[row.vertexBuffer - 1].get();
+}
+
+const VertexLayout* PCRenderModel::RowLayout(const MeshVertexRow& row) const {
+    if (row.vertexBuffer == 0 || row.vertexBuffer > m_rowLayouts.size()) return nullptr;
+    return m_rowLayouts[row.vertexBuffer - 1];
 }
 
 }  // namespace qel

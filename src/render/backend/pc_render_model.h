@@ -19,6 +19,7 @@ class IMaterial;
 class PCRenderDevice;
 class PCStreamDecl;
 class TextureMap;
+struct VertexLayout;
 
 // The drawable state of one primitive group. The model keeps the defaults;
 // instances copy them on their first change.
@@ -97,6 +98,8 @@ public:
     const uint16_t* IndexData() const { return m_indices; }
     // The row's static vertex buffer (null without a device or for a row of another model).
     PCStaticVertexBuffer* RowVertexBuffer(const MeshVertexRow& row) const;
+    // The row's vertex layout, finalised (null where RowVertexBuffer is).
+    const VertexLayout* RowLayout(const MeshVertexRow& row) const;
     PCStaticIndexBuffer* IndexBuffer() const { return m_indexBuffer.get(); }
     // Why the model was made unusable, empty when it was not.
     const std::string& UnusableReason() const { return m_unusable; }
@@ -123,6 +126,7 @@ private:
     const uint16_t* m_indices = nullptr;
     std::unique_ptr<PCStaticIndexBuffer> m_indexBuffer;
     std::vector<std::unique_ptr<PCStaticVertexBuffer>> m_vertexBuffers;
+    std::vector<VertexLayout*> m_rowLayouts;  // by the same index
     PrimGroupState* m_defaults = nullptr;
     bool m_resolved = false;
     std::string m_sourceName;

@@ -12,6 +12,7 @@
 #include "render/backend/pc_material.h"
 #include "render/backend/pc_matrix_state.h"
 #include "render/backend/pc_render_device.h"
+#include "render/backend/pc_render_terrain.h"
 #include "render/scene/pc_scene.h"
 
 namespace qel {
@@ -25,10 +26,6 @@ const MaterialRecord* RecordOf(const IMaterial* material) {
 uint32_t PassWordOf(const IMaterial* m) {
     const MaterialRecord* r = RecordOf(m);
     return r ? r->passWord : 0;
-}
-int32_t BlendModeOf(const IMaterial* m) {
-    const MaterialRecord* r = RecordOf(m);
-    return r ? r->blendMode : 0;
 }
 
 void* AllocAligned16(size_t size) {
@@ -339,27 +336,36 @@ void PCRenderModelInstance::Draw(const ModelDrawContext& context) {
     const float distance = std::sqrt(centre[0] * centre[0] + centre[1] * centre[1] + centre[2] * centre[2]);
     const bool far = meshDepth - mesh->sphereRadius > scene->m_rangeDistances[3];
 
-    auto file = [&](PCModelDrawable* d, uint32_t bits, bool blended) {
+    auto file = [&](PCDeferredPrimGroup* d, uint32_t bits, bool blended) {
         (void)blended;
         for (int i = 0; i < 6; ++i)
             if (bits & kModelListBits[i]) target->m_lists[i].Add(d);
     };
-    auto make = [&](uint32_t group, const MeshVertexRow& row, float depth, uint32_t triangles) -> PCModelDrawable* {
-        void* memory = device->AllocFrame(sizeof(PCModelDrawable), 16);
-        if (!memory) return nullptr;
-        auto* d = ::new (memory) PCModelDrawable();
+    auto make = [&](uint32_t group, const MeshVertexRow& row, float depth, uint32_t triangles) -> PCDeferredPrimGroup* {
         const PrimGroupState& state = m_activeStates[group];
+        const MaterialRecord* record = RecordOf(state.material);
+        PCDeferredPrimGroup* d = nullptr;
+        if (m_materialPath) {
+            void* memory = device->AllocFrame(sizeof(PCModelDrawable), 16);
+            if (!memory) return nullptr;
+            auto* m = ::new (memory) PCModelDrawable();
+            m->environment = (record && (record->passWord & 1u)) ? device->EnvironmentConstants() : nullptr;
+            m->lightSet = (record && (record->passWord & 0x80000000u)) ? device->LightManager().GetLightSet() : nullptr;
+            d = m;
+        } else {
+            void* memory = device->AllocFrame(sizeof(PCDeferredLegacyPrimGroup), 16);
+            if (!memory) return nullptr;
+            d = ::new (memory) PCDeferredLegacyPrimGroup();
+        }
         d->model = m_model;
         d->params = m_activeParams;
         d->row = &row;
         d->group = &m_model->GroupRows()[group];
         d->state = &state;
         d->matrices = context.matrices;
-        const MaterialRecord* record = RecordOf(state.material);
         d->packed = ((far && record && record->detailMode == 1) ? 1u : 0u) | ((triangles & 0x3FFFFFFFu) << 1);
         d->sortDepth = mesh->sortBias + state.sortBias + depth;
         d->sortWord = d->group->sortKey;
-        d->environment = (record && (record->passWord & 1u)) ? device->EnvironmentConstants() : nullptr;
         return d;
     };
 
@@ -373,10 +379,10 @@ void PCRenderModelInstance::Draw(const ModelDrawContext& context) {
         }
         // The open run of batchable groups with one batch kind.
         uint32_t runKind = 0, runFirst = 0, runLength = 0, runTriangles = 0;
-        PCModelDrawable* runSingle = nullptr;  // the first group's own drawable
+        PCDeferredPrimGroup* runSingle = nullptr;  // the first group's own drawable
         auto closeRun = [&] {
             if (runLength != 0 && runKind != 0) {
-                PCModelDrawable* d = (runLength == 1 && runSingle) ? runSingle : make(runFirst, row, meshDepth, runTriangles);
+                PCDeferredPrimGroup* d = (runLength == 1 && runSingle) ? runSingle : make(runFirst, row, meshDepth, runTriangles);
                 if (d) file(d, runKind & 1u, true);
                 if (d && (runKind & 2u)) device->LightManager().AddShadowCaster(d, true);
             }
@@ -432,7 +438,7 @@ void PCRenderModelInstance::Draw(const ModelDrawContext& context) {
             runTriangles += grp.triangleCount;
             const uint32_t single = bits & ~kind;
             if (single != 0) {
-                PCModelDrawable* d = make(g, row, depth, grp.triangleCount);
+                PCDeferredPrimGroup* d = make(g, row, depth, grp.triangleCount);
                 if (d) file(d, single & ~2u, blend != 0);
                 if (d && (single & 2u)) device->LightManager().AddShadowCaster(d, blend != 0);
                 if (runLength == 1) runSingle = d;
@@ -443,31 +449,55 @@ void PCRenderModelInstance::Draw(const ModelDrawContext& context) {
     }
 }
 
-void PCModelDrawable::Draw(uint32_t, RenderDrawable*) {}
+void PCRenderModelInstance::DrawWithMatrices(const float* matrices) {
+    if (!m_device || !matrices || !Usable()) return;
+    // A matrix state of its own in frame memory: drawables of an earlier call
+    // this frame still point at theirs.
+    void* memory = m_device->AllocFrame(sizeof(PCMatrixState), 16);
+    if (!memory) return;
+    auto* state = ::new (memory) PCMatrixState(m_device);
+    const uint32_t count = std::max<uint32_t>(m_model->GetMatrixCount(), 1);
+    state->Allocate(count);
+    if (state->Count() == 0) return;
+    state->SetMatrices(matrices, 0, count);
+    ModelDrawContext context;
+    context.matrices = state;
+    Draw(context);
+}
 
-bool PCModelDrawable::Compare(uint32_t passMask, const RenderDrawable* other) const {
-    const auto* o = static_cast<const PCModelDrawable*>(other);
-    if (static_cast<int32_t>(passMask) <= 0) return true;
-    const int32_t a = BlendModeOf(state->material), b = BlendModeOf(o->state->material);
-    if (passMask == 1 || passMask == 2) {
-        if (a != b) return a < b;
-        if (a != 0) return true;
-        const PCStaticVertexBuffer* va = model->RowVertexBuffer(*row);
-        const PCStaticVertexBuffer* vb = o->model->RowVertexBuffer(*o->row);
-        // The pool block a buffer lives in stands for its pool id.
-        const uintptr_t pa = va ? reinterpret_cast<uintptr_t>(va->Allocation().vertexBuffer) : 0;
-        const uintptr_t pb = vb ? reinterpret_cast<uintptr_t>(vb->Allocation().vertexBuffer) : 0;
-        if (pa != pb) return pa < pb;
-    } else if (passMask == 512) {
-        const MaterialRecord* ra = RecordOf(state->material);
-        const MaterialRecord* rb = RecordOf(o->state->material);
-        const uint32_t la = ra ? ra->colorPixelLib.Offset() : 0, lb = rb ? rb->colorPixelLib.Offset() : 0;
-        if (la != lb) return la < lb;
-        if (state->material != o->state->material) return state->material < o->state->material;
-    } else {
-        return true;
+void PCRenderModelInstance::CaptureTriangles(ITriangleCapture* capture, const ModelDrawContext& context) const {
+    if (!capture || !Usable() || !m_activeStates) return;
+    const Matrix4* world = nullptr;
+    Matrix4 worldMatrix;
+    if (context.matrices && context.matrices->Matrices() && context.matrices->Count()) {
+        std::memcpy(worldMatrix.m, context.matrices->Matrices(), sizeof worldMatrix.m);
+        world = &worldMatrix;
     }
-    return group <= o->group;
+    const uint16_t* indices = m_model->IndexData();
+    const uint32_t indexCount = m_model->GetMesh()->indexCount;
+    if (!indices) return;
+    uint32_t first = 0;
+    for (uint16_t r = 0; r < m_model->VertexRowCount(); ++r) {
+        const MeshVertexRow& row = m_model->VertexRows()[r];
+        const auto* layout = static_cast<const uint8_t*>(ArenaPointer(row.layout));
+        const auto* vertices = static_cast<const uint8_t*>(ArenaPointer(row.vertexData));
+        for (uint32_t k = 0; k < row.groupCount; ++k) {
+            const uint32_t g = first + k;
+            const MeshGroupRow& grp = m_model->GroupRows()[g];
+            if ((m_activeStates[g].visibility & 1u) || (grp.flags & kGroupNoColor)) continue;
+            // Resolve checked each group's indices against the index data.
+            if (uint64_t{grp.firstIndex} + uint64_t{grp.triangleCount} * 3 > indexCount) continue;
+            TerrainCaptureList list;
+            list.triangleCount = grp.triangleCount;
+            list.indices = indices + grp.firstIndex;
+            list.vertices = vertices;
+            list.vertexCount = row.vertexCount;
+            list.stride = layout ? layout[kMeshLayoutStrideByte] : 0;
+            list.world = world;
+            capture->CaptureTriangleList(list);
+        }
+        first += row.groupCount;
+    }
 }
 
 }  // namespace qel

@@ -17,6 +17,8 @@
 namespace qel {
 
 class IMatrixState;
+class ITriangleCapture;
+struct LightSet;
 class PCMatrixState;
 class PCScene;
 
@@ -42,12 +44,10 @@ constexpr uint32_t kModelListBits[6] = {0x1, 0x200, 0x100, 0x80, 0x800, 0x400};
 
 class PCRenderModelInstance;
 
-// One primitive group (or a run of batched groups) of one instance for one frame.
-class PCModelDrawable final : public RenderDrawable {
+// One primitive group (or a run of batched groups) of one instance for one
+// frame, drawn on the submission job. Lives in frame memory.
+class PCDeferredPrimGroup : public RenderDrawable {
 public:
-    void Draw(uint32_t passMask, RenderDrawable* previous) override;
-    bool Compare(uint32_t passMask, const RenderDrawable* other) const override;
-
     PCRenderModel* model = nullptr;
     const ModelInstanceParams* params = nullptr;
     const MeshVertexRow* row = nullptr;
@@ -56,11 +56,38 @@ public:
     PCMatrixState* matrices = nullptr;
     uint32_t packed = 0;  // bit 0 far variant; bits 1-30 triangle count
     uint32_t sortWord = 0;
-    const float (*environment)[4] = nullptr;
-    const void* lightSet = nullptr;
 
     bool FarVariant() const { return (packed & 1) != 0; }
     uint32_t TriangleCount() const { return (packed >> 1) & 0x3FFFFFFFu; }
+
+protected:
+    // Skinning palette (unless `previous` drew the same row with the same
+    // matrices), then the world matrix with `depthScale`.
+    void UploadMatrices(const PCDeferredPrimGroup* previous, float depthScale) const;
+    // The indexed draw of the group (or run): the model's foreground depth
+    // range, the stream layout (the group state's cached one when the
+    // material has a vertex shader for the mesh kind, else the format's own
+    // with the solid-colour shaders), buffers, and one triangle-list draw; a
+    // failed draw is drawn again in red, a two-sided one again with the
+    // standard culling.
+    void DrawGroup(bool depthPass, bool twoSided) const;
+};
+
+// The material path: the group's material sets each pass up.
+class PCModelDrawable final : public PCDeferredPrimGroup {
+public:
+    void Draw(uint32_t passMask, RenderDrawable* previous) override;
+    bool Compare(uint32_t passMask, const RenderDrawable* other) const override;
+
+    const float (*environment)[4] = nullptr;
+    const LightSet* lightSet = nullptr;
+};
+
+// The legacy path: the device's own shaders and default textures.
+class PCDeferredLegacyPrimGroup final : public PCDeferredPrimGroup {
+public:
+    void Draw(uint32_t passMask, RenderDrawable* previous) override;
+    bool Compare(uint32_t passMask, const RenderDrawable* other) const override;
 };
 
 class PCRenderModelInstance final : public RenderResource, public PCExternalResource {
@@ -103,6 +130,13 @@ public:
     void GetParam(uint32_t index, float value[4]) const;
     // Files this frame's drawables into the current scene.
     void Draw(const ModelDrawContext& context);
+    // Draw with the device's scratch matrix state, loaded with the model's
+    // matrix count from `matrices` (16 floats each).
+    void DrawWithMatrices(const float* matrices);
+    // Every row's groups that are not hidden nor kept out of the colour
+    // passes, as triangle lists with the context's world matrix (no level
+    // of detail is chosen).
+    void CaptureTriangles(ITriangleCapture* capture, const ModelDrawContext& context) const;
     const uint8_t* GetModelData() const { return m_model->GetMesh() ? m_model->GetMesh()->modelData : nullptr; }
     PCRenderModelInstance* GetNext() const { return m_next; }
     void SetNext(PCRenderModelInstance* next) { m_next = next; }

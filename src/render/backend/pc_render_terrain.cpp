@@ -14,6 +14,7 @@
 #include "render/backend/pc_light.h"
 #include "render/backend/pc_light_manager.h"
 #include "render/backend/pc_material.h"
+#include "render/backend/pc_color_surface.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
 #include "render/backend/pc_shader_lib.h"
@@ -420,10 +421,9 @@ void PCRenderTerrain::GetBounds(float minimum[4], float maximum[4]) const {
 void PCRenderTerrain::SetConstant(int32_t index, const float value[4]) {
     if (!m_usable || index < 0 || index >= kConstantCount || !value) return;
     if (!m_constants) {
-        m_constants = std::make_unique<float[]>(kConstantCount * 4);
-        std::fill(m_constants.get(), m_constants.get() + kConstantCount * 4, 0.0f);
+        m_constants = std::make_unique<ModelInstanceParams>();
     }
-    std::memcpy(m_constants.get() + index * 4, value, sizeof(float) * 4);
+    std::memcpy(m_constants->params[index], value, sizeof(float) * 4);
 }
 
 void PCRenderTerrain::SetGroupStateWord(int32_t word, uint32_t value) {
@@ -768,25 +768,6 @@ gfx::IGfxDevice* UsableDevice(PCDeviceManager* dm) {
     return dm && dm->State() == PCDeviceManager::kStateRunning ? dm->Device() : nullptr;
 }
 
-// The per-group texture bindings of the material: the group state's texture
-// of the binding's slot (1-4), or the binding's own texture when it has none.
-void BindGroupTextures(PCStateManager* sm, const MaterialRecord* record, const PrimGroupState& state) {
-    const MaterialTextureBinding* bindings = record->bindings.Get();
-    if (!bindings) return;
-    const uint32_t first = uint32_t{record->fixedBindingCount} + record->globalBindingCount;
-    for (uint32_t b = first; b < first + record->groupBindingCount; ++b) {
-        const MaterialTextureBinding& binding = bindings[b];
-        const uint32_t slot = binding.words[3] & 0xFFu;
-        const uint32_t sampler = (binding.words[3] >> 8) & 0xFFu;
-        const auto maxFilter = static_cast<int32_t>(binding.words[3] >> 16);
-        float bias;
-        std::memcpy(&bias, &binding.words[1], 4);
-        const TextureMap* texture = slot >= 1 && slot <= 4 ? state.textures[slot - 1] : nullptr;
-        if (!texture && binding.words[0] < ArenaSize()) texture = static_cast<const TextureMap*>(ArenaPointer(binding.words[0]));
-        sm->SetTexture(sampler, static_cast<const PCTexture*>(texture), maxFilter, bias);
-    }
-}
-
 }  // namespace
 
 void PCTerrainDrawable::Draw(uint32_t passMask, RenderDrawable* previous) {
@@ -796,49 +777,82 @@ void PCTerrainDrawable::Draw(uint32_t passMask, RenderDrawable* previous) {
     gfx::IGfxDevice* device = UsableDevice(dm);
     PCStateManager* sm = dm ? dm->StateManager() : nullptr;
     if (!rd || !device || !sm) return;
-    const auto* before = static_cast<const PCTerrainDrawable*>(previous);
-    if (!before || before->world != world) {
-        sm->SetWorldMatrix(world ? world->m[0] : kMatrix4Identity.m[0], 1.0f);
-        sm->UploadMatrices();
-    }
     const uint32_t g = static_cast<uint32_t>(group - terrain->GroupRows());
     PrimGroupState& state = terrain->GroupStates()[g];
     const auto* material = static_cast<const PCMaterial*>(state.material);
     const MaterialRecord* record = material ? material->Record() : nullptr;
     if (!record) return;
-    const bool colorPass = passMask == 128 || passMask == 256 || passMask == 512 || passMask == 1024;
-    // The pass set-up of the material: shaders by pass from its libraries.
-    PCShaderLib* vertexLib = material->VertexLibrary();
-    PCShaderLib* pixelLib = colorPass           ? material->ColorPixelLibrary()
-                            : passMask == 2     ? material->ShadowPixelLibrary()
-                                                : material->DepthPixelLibrary();
-    if (passMask == 2048 && !material->DepthPixelLibrary()) return;
-    const MaterialSlotBlock* signature = material->SlotBlock(0);
+    // The first drawable of a list cannot trust what the set-up cache
+    // remembers: other drawables may have changed the device since.
+    if (!previous) ResetMaterialSetupCache();
+    // Other kinds of drawables share the lists.
+    const auto* before = dynamic_cast<const PCTerrainDrawable*>(previous);
+    if (!before || before->world != world) {
+        const Matrix4& w = world ? *world : kMatrix4Identity;
+        // Depth scale 0: the plain projection (any other value offsets depth).
+        sm->SetWorldMatrix(w.m[0], 0.0f);
+        sm->UploadMatrices();
+        // The shaders take world x view-projection with m4x4, one register
+        // per output coordinate: the rows of its transpose.
+        Matrix4 viewProjection, product, columns;
+        std::memcpy(viewProjection.m, sm->ViewProjection(), sizeof viewProjection.m);
+        Matrix4Multiply(product, viewProjection, w);
+        Matrix4CopyTransposed(columns, product);
+        sm->SetVertexConstants(0, columns.m[0], 4);
+    }
+    if (PCColorSurface* surface = dm->CurrentColorSurface();
+        surface && surface->Viewport().foreground != terrain->Foreground()) {
+        surface->SetForeground(terrain->Foreground());
+        surface->ApplyViewport();
+    }
+    const ModelInstanceParams* params = terrain->Params();
+    switch (passMask) {
+        case 1:
+            material->SetupDepthPass(state, params, 0, false, 2);
+            break;
+        case 2:
+            material->SetupShadowPass(state, params, 0);
+            // A warm-up of the shadow view binds everything but draws nothing.
+            if (!rd->LightManager().ShadowPass().drawing) return;
+            break;
+        case 128:
+        case 256:
+        case 512:
+        case 1024:
+            material->SetupColorPass(state, params, lightSet, 0, noLights ? 7u : 3u,
+                                     passMask == 128 || passMask == 1024);
+            if (!noLights && lightSet && (!before || before->lightSet != lightSet))
+                rd->LightManager().SelectLightSet(lightSet);
+            if (environment && (!before || before->environment != environment))
+                sm->SetPixelConstants(70, environment[0], 7);
+            break;
+        case 2048:
+            if (!material->SetupExtraPass(state, params, 0)) return;
+            break;
+        default:
+            return;
+    }
     const TerrainVertexBufferRow& row = terrain->VertexBufferRows()[group->vertexBuffer];
     PCStaticVertexBuffer* vb = terrain->VertexBuffer(row);
     PCStaticIndexBuffer* ib = terrain->IndexBuffer();
     if (!vb || !ib || !vb->GetD3DBuffer() || !ib->GetD3DBuffer()) return;
     PCStreamDeclCache* decls = rd->StreamDecls();
     const VertexLayout* format = terrain->Format(row);
+    const MaterialSlotBlock* signature = material->SlotBlock(0);
     PCStreamDecl* decl = nullptr;
-    if (signature && vertexLib && pixelLib && vertexLib->Table() && pixelLib->Table()) {
+    if (signature && material->VertexLibrary()) {
+        // Cached on the group state: the job is the only reader and writer.
         const bool depthLike = passMask == 1 || passMask == 2 || passMask == 2048;
         PCStreamDecl*& cached = state.layouts[depthLike ? 0 : 1];
         if (!cached && decls)
             cached = decls->GetStreamDeclForSignature(format, signature, signature->count,
                                                       depthLike && record->blendMode == 0, true);
         decl = cached;
-        const uint32_t vertexVariant = colorPass ? 0x20u : passMask == 2048 ? 0x40u : 0u;
-        sm->SetVertexShader(vertexLib->Table()->GetVertexShaderVariant(vertexVariant));
-        sm->SetPixelShader(pixelLib->Table()->GetPixelShaderVariant(passMask == 2048 ? 1u : 0u));
-        if (colorPass) BindGroupTextures(sm, record, state);
     } else {
         decl = decls ? decls->GetStreamDecl(format) : nullptr;
         const float fallback[4] = {0.0f, 1.0f, 1.0f, 1.0f};
         rd->BindSolidColorShaders(0, fallback);
     }
-    if (colorPass && !noLights && lightSet) rd->LightManager().SelectLightSet(lightSet);
-    if (colorPass && environment) sm->SetVertexConstants(70, environment[0], 7);
     if (decl) decl->Apply(sm);
     sm->SetIndices(ib->GetD3DBuffer());
     sm->SetVertexBuffer(vb->GetD3DBuffer(), vb->GetStride());

@@ -20,6 +20,7 @@
 #include "render/backend/pc_buffer_pools.h"
 #include "render/backend/pc_internal_resource.h"
 #include "render/backend/pc_render_model.h"
+#include "render/backend/pc_render_model_instance.h"
 #include "render/scene/draw_list.h"
 
 namespace qel {
@@ -143,7 +144,9 @@ public:
     const VertexLayout* Format(const TerrainVertexBufferRow& row) const;
     PCStaticVertexBuffer* VertexBuffer(const TerrainVertexBufferRow& row) const;
     PCStaticIndexBuffer* IndexBuffer() const { return m_indexBuffer.get(); }
-    const float* Constants() const { return m_constants.get(); }
+    const float* Constants() const { return m_constants ? m_constants->params[0] : nullptr; }
+    // The constant block as the material set-up's parameter block (null until set).
+    const ModelInstanceParams* Params() const { return m_constants.get(); }
     bool Foreground() const { return m_foreground; }
     float ViewDepthOffset() const { return m_viewDepthOffset; }
     const Matrix4* FrameWorld() const { return m_frameWorld; }
@@ -172,7 +175,7 @@ private:
     std::unique_ptr<PCStaticIndexBuffer> m_indexBuffer;
     std::vector<std::unique_ptr<PCStaticVertexBuffer>> m_vertexBuffers;
     PrimGroupState* m_states = nullptr;
-    std::unique_ptr<float[]> m_constants;
+    std::unique_ptr<ModelInstanceParams> m_constants;
     const Matrix4* m_frameWorld = nullptr;
     bool m_foreground = false;
     bool m_orderComputed = false;

@@ -10,6 +10,12 @@
 #include "data/stream/stream_unit.h"
 #include "core/debug/debug_channels.h"
 #include "data/res/dtp_data_section.h"
+#include "data/res/resolve_object.h"
+#include "data/res/resolve_section.h"
+#include "data/fs/multi_file_system.h"
+#include "render/backend/pc_matrix_state.h"
+#include "render/backend/pc_render_model_instance.h"
+#include "render/backend/render_resource_section.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
 #include "render/layer/basic_render_mesh.h"
@@ -31,6 +37,12 @@ constexpr float kDemoLightDepth = 50.0f;
 // aimed at the square's centre.
 constexpr uint32_t kDemoSpotItem = 0x0702;
 constexpr float kDemoSquareHeight = 20.0f;
+// The demo model's resource file (in the data root beside the banks) and
+// the model's render resource id in it; one instance is drawn every frame
+// with an identity world matrix.
+constexpr const char* kDemoModelFile = "demo_model.res";
+constexpr uint32_t kDemoModelId = 0x0711;
+constexpr uint32_t kRenderResourceSectionType = 12;
 
 // Presents are paced to at most 60 a second (vertical sync does it when the
 // display has it; a sleep stands in otherwise).
@@ -95,6 +107,8 @@ void qelRenderLayer::DrawFrame(GameTracker*, int) {
     if (m_spot) lights[count++] = m_spot.get();
     qel::PCRenderLight* shadowLights[] = {m_spot.get()};
     device->SetLightLists(true, lights, count, shadowLights, m_spot ? 1 : 0, 0, false);
+    DrawDemoModel(device);
+    DrawDemoTerrain(device, view, lights, count);
     DrawTopBand(device, view);
     device->EndScene();
     device->EndFrame();
@@ -131,6 +145,27 @@ void qelRenderLayer::PlaceSpot(qel::PCRenderDevice* device) {
     qel::Matrix4FromAxesAndPosition(place, right, up, forward, position);
     m_spot->SetMatrix(place);
     m_spot->SetEnabled(true);
+}
+
+void qelRenderLayer::DrawDemoModel(qel::PCRenderDevice* device) {
+    if (!m_modelFileRequested) {
+        m_modelFileRequested = true;
+        const std::string path = std::string(GetResolveDataRoot()) + kDemoModelFile;
+        qel::FileSystem* fs = GetMultiFileSystem();
+        if (fs && fs->FileExists(path.c_str()))
+            m_modelFile = ResolveObject::Load(path.c_str(), nullptr, nullptr, nullptr, nullptr, 2);
+        else
+            QEL_DPRINTF(g_dcRender, "Demo model file %s not found; no model drawn\n", path.c_str());
+    }
+    if (!m_model && m_modelFile && !m_modelFile->IsLoading()) {
+        auto* section = dynamic_cast<qel::RenderResourceSection*>(GetSectionHandler(kRenderResourceSectionType));
+        const qel::RenderResourceSection::Entry* entry = section ? section->FindEntry(kDemoModelId) : nullptr;
+        auto* model = entry && !entry->loading ? dynamic_cast<qel::PCRenderModel*>(entry->resource) : nullptr;
+        if (model) m_model = device->CreateModelInstance(model);
+    }
+    if (!m_model) return;
+    const qel::Matrix4 identity;
+    m_model->DrawWithMatrices(identity.m[0]);
 }
 
 // A yellow band along the top of the view (x from a quarter to three
@@ -198,6 +233,13 @@ void ShutdownRenderDevice() {
     if (qel::PCRenderDevice* device = qel::GetPCRenderDevice()) device->FlushFrames();
     g_renderLayer->m_light.reset();
     g_renderLayer->m_spot.reset();
+    if (g_renderLayer->m_model) g_renderLayer->m_model->Release();
+    g_renderLayer->m_model = nullptr;
+    if (g_renderLayer->m_modelFile) g_renderLayer->m_modelFile->Release();
+    g_renderLayer->m_modelFile = nullptr;
+    g_renderLayer->m_terrain = nullptr;
+    if (g_renderLayer->m_terrainFile) g_renderLayer->m_terrainFile->Release();
+    g_renderLayer->m_terrainFile = nullptr;
     ReleaseGlobalBasicMeshes();
     if (qel::PCRenderDevice* device = qel::GetPCRenderDevice()) device->Release();
     g_renderLayer->SetWindow(nullptr);

@@ -10,9 +10,12 @@
 
 namespace qel {
 class PCRenderDevice;
+class PCRenderModelInstance;
+class PCRenderTerrain;
 struct RenderViewDesc;
 }  // namespace qel
 
+class ResolveObject;
 struct GameTracker;
 
 class qelRenderLayer {
@@ -58,6 +61,19 @@ private:
     void PlaceLight(qel::PCRenderDevice* device);
     void PlaceSpot(qel::PCRenderDevice* device);
     void DrawTopBand(qel::PCRenderDevice* device, const qel::RenderViewDesc& view);
+    // Loads the demo model's file on the first frame, makes one instance once
+    // it is in and draws it.
+    void DrawDemoModel(qel::PCRenderDevice* device);
+    bool m_modelFileRequested = false;
+    ResolveObject* m_modelFile = nullptr;
+    qel::PCRenderModelInstance* m_model = nullptr;
+    // Loads the demo terrain's file on the first frame and, once it is in,
+    // draws the terrain into the current scene with `lights`.
+    void DrawDemoTerrain(qel::PCRenderDevice* device, const qel::RenderViewDesc& view,
+                         qel::PCRenderLight* const* lights, int32_t lightCount);
+    bool m_terrainFileRequested = false;
+    ResolveObject* m_terrainFile = nullptr;
+    qel::PCRenderTerrain* m_terrain = nullptr;  // the resource section's
     std::chrono::steady_clock::time_point m_lastFrame{};
 };
 

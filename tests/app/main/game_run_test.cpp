@@ -11,6 +11,7 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -422,10 +423,30 @@ TEST_F(GameRunTest, TheNullDeviceWritesItsCallLog) {
     }
     EXPECT_GT(presents, 0);
     EXPECT_GE(atlasBinds, presents);
+
+    // The demo model's file loads while the first frames draw; from then on
+    // every frame draws its square (four vertices, two triangles) twice: in
+    // the depth pass and in the colour pass. The first frame has no model yet.
+    std::vector<int> squares(1, 0);
+    std::istringstream frames(log);
+    for (std::string line; std::getline(frames, line);) {
+        if (line == "Present") {
+            squares.push_back(0);
+            continue;
+        }
+        unsigned type = 0, minIndex = 0, vertices = 0, start = 0, count = 0;
+        int base = 0;
+        if (std::sscanf(line.c_str(), "DrawIndexedPrimitive %u %d %u %u %u %u", &type, &base, &minIndex, &vertices,
+                        &start, &count) == 6)
+            squares.back() += vertices == 4 && count == 2;
+    }
+    ASSERT_GE(squares.size(), 3u);
+    EXPECT_EQ(squares[squares.size() - 2] - squares[0], 2) << "the last whole frame against the first";
 }
 
-TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheClearColourAndTheYellowBandOnTop) {
+TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYellowBandOnTop) {
     // Pixels sampled across the picture of a 30-frame OpenGL run with the
+    // demo model in the middle, and
     // full-screen effects and depth of field set on or off in the settings store:
     // the clear colour (0.25, 0.5, 0.75) truncated to bytes, except the yellow
     // band the layer draws on top (x from a quarter to three quarters of the
@@ -451,19 +472,48 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheClearColourAndTheYellowBandOnTop
         const size_t start = static_cast<size_t>(header) + 1;
         ASSERT_EQ(image.size(), start + size_t{3} * width * height);
         auto near = [](size_t v, size_t edge) { return v + 2 >= edge && v <= edge + 2; };
+        // The demo square (20 units wide, 50 before a 60-degree camera) in the
+        // middle: a square of 0.3464 x the height in pixels, in the texture's
+        // colour (0x80, 0x90, 0xA0).
+        const double squareHalf = 0.5 * 20.0 / (2.0 * 50.0 * std::tan(1.0471976 / 2.0)) * height;
+        const double cx = width / 2.0, cy = height / 2.0;
+        auto inSquare = [&](double x, double y, double margin) {
+            return std::abs(x + 0.5 - cx) < squareHalf + margin && std::abs(y + 0.5 - cy) < squareHalf + margin;
+        };
+        const std::array<int, 3> square = effects ? std::array<int, 3>{160, 144, 128} : std::array<int, 3>{128, 144, 160};
         const std::array<int, 3> clear = effects ? std::array<int, 3>{191, 127, 63} : std::array<int, 3>{63, 127, 191};
         const std::array<int, 3> band = effects ? std::array<int, 3>{0, 255, 255} : std::array<int, 3>{255, 255, 0};
-        int yellow = 0;
+        // The demo terrain's strip: the middle half of the bottom eighth, in
+        // its texture's green (unchanged by the red-blue swap).
+        const std::array<int, 3> green{0, 255, 0};
+        int yellow = 0, strip = 0;
         for (size_t i = 0; i < size_t{width} * height; i += 997) {
             const size_t x = i % width, y = i / width;
-            if (near(x, width / 4) || near(x, 3 * width / 4) || near(y, height / 16)) continue;
+            if (near(x, width / 4) || near(x, 3 * width / 4) || near(y, height / 16) || near(y, height - height / 8))
+                continue;
+            if (inSquare(x, y, 2.0) && !inSquare(x, y, -2.0)) continue;
+            if (inSquare(x, y, -2.0)) {
+                const auto* p = reinterpret_cast<const unsigned char*>(image.data() + start + 3 * i);
+                ASSERT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), square)
+                    << "pixel " << x << ", " << y << (effects ? " (effects on)" : " (effects off)");
+                continue;
+            }
             const bool inBand = x > width / 4 && x < 3 * width / 4 && y < height / 16;
+            const bool inStrip = x > width / 4 && x < 3 * width / 4 && y > height - height / 8;
             const auto* p = reinterpret_cast<const unsigned char*>(image.data() + start + 3 * i);
-            ASSERT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), inBand ? band : clear)
+            ASSERT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), inBand ? band : inStrip ? green : clear)
                 << "pixel " << x << ", " << y << (effects ? " (effects on)" : " (effects off)");
             yellow += inBand;
+            strip += inStrip;
         }
         EXPECT_GT(yellow, 0);
+        const auto* centre = reinterpret_cast<const unsigned char*>(
+            image.data() + start + 3 * (size_t{height / 2} * width + width / 2));
+        EXPECT_EQ((std::array<int, 3>{centre[0], centre[1], centre[2]}), square) << "the demo model's texture";
+        EXPECT_GT(strip, 0);
+        const auto* bottom = reinterpret_cast<const unsigned char*>(
+            image.data() + start + 3 * (size_t{height - 1} * width + width / 2));
+        EXPECT_EQ((std::array<int, 3>{bottom[0], bottom[1], bottom[2]}), green) << "the demo terrain at the bottom centre";
         const auto* corner = reinterpret_cast<const unsigned char*>(image.data() + start + 3 * (size_t{width} * height - 1));
         EXPECT_EQ((std::array<int, 3>{corner[0], corner[1], corner[2]}), clear);
     };
@@ -473,6 +523,35 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheClearColourAndTheYellowBandOnTop
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "gl"}}, &errors), 0) << errors;
     check(dir.Path() / "off.ppm", false);
     check(dir.Path() / "on.ppm", true);
+}
+
+TEST_F(GameRunTest, TheDemoTerrainDrawsItsTwoEntriesAsOneCallOfFourTriangles) {
+    // Once the terrain's file is in, every frame draws its strip (six
+    // vertices) in one indexed call of four triangles: its node's two draw
+    // entries (indices 0-5 and 6-11) merge; never two calls of two.
+    const fs::path trace = dir.Path() / "terrain.txt";
+    std::string errors;
+    EXPECT_EQ(RunToEnd({}, {{"VEMRA_GFX", "null"}, {"VEMRA_GFX_TRACE", trace.string()}}, &errors), 0) << errors;
+    const std::string log = ReadFile(trace);
+    std::vector<int> merged(1, 0);
+    int split = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line == "Present") {
+            merged.push_back(0);
+            continue;
+        }
+        unsigned type = 0, minIndex = 0, vertices = 0, first = 0, count = 0;
+        int base = 0;
+        if (std::sscanf(line.c_str(), "DrawIndexedPrimitive %u %d %u %u %u %u", &type, &base, &minIndex, &vertices,
+                        &first, &count) != 6 || vertices != 6)
+            continue;
+        merged.back() += count == 4;
+        split += count == 2;
+    }
+    ASSERT_GE(merged.size(), 3u) << log.substr(0, 2000);
+    EXPECT_GE(merged[merged.size() - 2], 1) << "the last whole frame draws the terrain";
+    EXPECT_EQ(split, 0);
 }
 
 TEST_F(GameRunTest, ShotOnTheNullDeviceWritesNothingAndSaysSo) {

@@ -44,7 +44,7 @@ TEST(ShaderMaterialSections, TheDemoBankLoadsItsLibrariesAndMaterial) {
     EXPECT_EQ(vertex->Table()->GetShaderVariant(1), nullptr);
     ASSERT_NE(pixel->Table(), nullptr);
     EXPECT_TRUE(pixel->Table()->IsPixel());
-    EXPECT_EQ(pixel->Table()->VariantCount(), 2u);
+    EXPECT_EQ(pixel->Table()->VariantCount(), 8u);
 
     auto* material = static_cast<qel::PCMaterial*>(materials.GetBaseResourcePointer(mh));
     ASSERT_NE(material, nullptr);

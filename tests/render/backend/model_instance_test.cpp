@@ -120,6 +120,8 @@ protected:
         lastScene = scene;
         device->EndScene();
         device->EndFrame();
+        // The job reads the matrix state above while it draws.
+        device->FlushFrames();
         return counts;
     }
     PCRenderDevice* device = nullptr;

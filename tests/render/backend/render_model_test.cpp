@@ -18,6 +18,7 @@
 #include "render/backend/pc_render_model.h"
 #include "render/backend/pc_texture.h"
 #include "render/backend/render_resource_section.h"
+#include "render/backend/vertex_layout.h"
 
 namespace {
 
@@ -361,6 +362,32 @@ TEST_F(RenderModelOnDevice, EachLevelGetsAStaticVertexBufferAndIndicesOneIndexBu
     EXPECT_EQ(bare->IndexBuffer(), nullptr);
     EXPECT_EQ(bare->VertexRows(), nullptr);
     bare->Release();
+    device->FlushFrames();
+}
+
+TEST_F(RenderModelOnDevice, EachLevelHasAFinalisedLayoutAndAnUnknownStreamMakesTheMeshUnusable) {
+    FakeMaterials materials;
+    MeshSpec spec = TwoLevelSpec();
+    const VertexLayoutElement position = {VertexAttributeKey(kAttrPosition), 0, 2, 0};
+    for (MeshRowSpec& row : spec.rows) {
+        row.elements.resize(sizeof position);
+        std::memcpy(row.elements.data(), &position, sizeof position);
+    }
+    PCRenderModel* model = Load(spec, {}, {materials.blocks[0], materials.blocks[1]}, device);
+    ASSERT_TRUE(model->IsUsable());
+    const VertexLayout* layout = model->RowLayout(model->VertexRows()[0]);
+    ASSERT_NE(layout, nullptr);
+    EXPECT_NE(layout->hash, 0u);
+    EXPECT_EQ(layout->count, 1u);
+    EXPECT_EQ(layout->stride0, 12u);
+    model->Release();
+
+    VertexLayoutElement elsewhere = position;
+    elsewhere.stream = 2;
+    std::memcpy(spec.rows[1].elements.data(), &elsewhere, sizeof elsewhere);
+    PCRenderModel* bad = Load(spec, {}, {materials.blocks[0], materials.blocks[1]}, device);
+    EXPECT_FALSE(bad->IsUsable());
+    bad->Release();
     device->FlushFrames();
 }
 

@@ -1,0 +1,189 @@
+// A model instance drawn by the submission job on OpenGL through its
+// materials' pass set-up: an opaque group through the depth and opaque colour
+// passes, and a group faded to one half through the translucent pass.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/memory/arena.h"
+#include "datagen/material_writer.h"
+#include "datagen/mesh_writer.h"
+#include "datagen/shader_lib_writer.h"
+#include "platform/gfx/gl_gfx.h"
+#include "render/backend/material_section.h"
+#include "render/backend/pc_device_manager.h"
+#include "render/backend/pc_material.h"
+#include "render/backend/pc_render_device.h"
+#include "render/backend/pc_render_model_instance.h"
+#include "render/backend/shader_lib_section.h"
+#include "render/scene/render_view_desc.h"
+#include "shaderasm/shader_asm.h"
+
+namespace {
+
+using namespace qel;
+
+constexpr uint32_t kSize = 64;
+constexpr uint32_t kPixelLib = 0x600, kOpaque = 0x610, kFaded = 0x611;
+
+// The texture's colour with its alpha scaled by the group's fade (c98.x).
+constexpr const char* kFadePixelShader = R"(ps_3_0
+dcl_texcoord0 v0.xy
+dcl_2d s0
+texld r0, v0, s0
+mul r0.w, r0.w, c98.x
+mov oC0, r0
+)";
+
+void Load(ShaderLibSection& libs, uint32_t id, const datagen::Bytes& blob) {
+    bool skip = true;
+    const int32_t h = libs.StartResource(id, 0, static_cast<uint32_t>(blob.size()), &skip);
+    if (!skip) libs.HandleResourceData(h, blob.data(), static_cast<uint32_t>(blob.size()), 0);
+}
+
+PCMaterial* LoadMaterial(MaterialSection& section, ShaderLibSection& libs, const datagen::MaterialSpec& spec) {
+    const datagen::ResSectionSpec s = datagen::BuildMaterialSection(spec);
+    bool skip = true;
+    const int32_t h = section.StartResource(spec.id, 7, static_cast<uint32_t>(s.data.size()), &skip);
+    section.HandleResourceData(h, s.data.data(), static_cast<uint32_t>(s.data.size()), 0);
+    auto* data = static_cast<uint8_t*>(section.GetResourceDataPointer(h));
+    for (const auto& f : s.table0) {
+        const uint32_t offset = ArenaOffsetOf(data + f.targetOffset);
+        std::memcpy(data + f.patchOffset, &offset, 4);
+    }
+    for (const auto& f : s.table4) {
+        uint32_t id;
+        std::memcpy(&id, data + 4 * f.patchWord, 4);
+        const int32_t lh = libs.FindResource(id);
+        const uint32_t offset = lh == -1 ? 0 : ArenaOffsetOf(libs.GetBaseResourcePointer(lh));
+        std::memcpy(data + 4 * f.patchWord, &offset, 4);
+    }
+    section.HandleResourceEnd(h, ResSectionRecord{});
+    return static_cast<PCMaterial*>(section.GetBaseResourcePointer(h));
+}
+
+// The demo square split into a left and a right half, one group each.
+datagen::MeshSpec TwoHalves() {
+    datagen::MeshSpec spec = datagen::DemoModelSpec(1, 1);
+    spec.textureIds.clear();
+    spec.materialIds = {1, 2};
+    const float h = datagen::kDemoModelHalfSize, z = datagen::kDemoModelDepth;
+    const float vertices[6][5] = {{-h, -h, z, 0, 1}, {0, -h, z, 0.5f, 1}, {h, -h, z, 1, 1},
+                                  {-h, h, z, 0, 0},  {0, h, z, 0.5f, 0},  {h, h, z, 1, 0}};
+    spec.rows[0].vertexCount = 6;
+    spec.rows[0].vertices.resize(sizeof vertices);
+    std::memcpy(spec.rows[0].vertices.data(), vertices, sizeof vertices);
+    spec.rows[0].groupCount = 2;
+    datagen::MeshGroupSpec left = spec.groups[0];
+    left.textures[0] = kMeshNoTexture;
+    left.material = 0;
+    datagen::MeshGroupSpec right = left;
+    right.firstIndex = 6;
+    right.material = 1;
+    spec.groups = {left, right};
+    // Clockwise as the camera sees them.
+    spec.indices = {0, 3, 4, 0, 4, 1, 1, 4, 5, 1, 5, 2};
+    return spec;
+}
+
+TEST(ModelGl, AnOpaqueGroupIsExactAndAHalfFadedGroupBlendsOverTheClearColour) {
+    SetGfxSystemFactory([] { return gfx::CreateGlGfxSystem(); });
+    PCDeviceManager* manager = AcquireDeviceManager();
+    if (!manager) {
+        SetGfxSystemFactory(nullptr);
+        GTEST_SKIP() << "no OpenGL context on this machine";
+    }
+    PCDeviceManager::Adapter& a = const_cast<PCDeviceManager::Adapter&>(manager->Adapters()[0]);
+    a.resolutions = {{static_cast<int32_t>(kSize), static_cast<int32_t>(kSize), {{MakeFullscreenModeId(kSize, kSize, 60), 60}}}};
+    PCDeviceManager::Settings s;
+    s.fullscreenModeId = MakeFullscreenModeId(kSize, kSize, 60);
+    ASSERT_TRUE(manager->CreateDevice(s));
+    PCRenderDevice* device = CreateRenderDevice(nullptr, kSize, kSize, false);
+    ASSERT_NE(device, nullptr);
+    {
+        ShaderLibSection libs;
+        MaterialSection materials;
+        Load(libs, datagen::kDemoVertexLibraryId, datagen::BuildDemoVertexLibrary());
+        const shaderasm::Result pixel = shaderasm::Assemble(kFadePixelShader);
+        ASSERT_TRUE(pixel.error.empty()) << pixel.error;
+        Load(libs, kPixelLib, datagen::BuildShaderLibrary(1, datagen::BuildShaderTable({{0x601, 0, pixel.tokens}},
+                                                                                      {0, 0, 0, 0, 0, 0, 0, 0})));
+        datagen::MaterialSpec spec;
+        spec.vertexLib = datagen::kDemoVertexLibraryId;
+        spec.colorLib = kPixelLib;
+        spec.passWord = 1;
+        spec.slots[0] = datagen::MaterialSlotSpec{0, {datagen::SlotEntry(kAttrPosition, 1),
+                                                      datagen::SlotEntry(kAttrTexcoord1, 9),
+                                                      datagen::SlotEntry(kAttrColor1, 7, {1, 1, 1, 1})}};
+        spec.groupBindings = 1;
+        spec.bindings = {MaterialTextureBinding{{0, 0, 0, 1u | 2u << 16}}};
+        spec.id = kOpaque;
+        PCMaterial* opaque = LoadMaterial(materials, libs, spec);
+        spec.id = kFaded;
+        PCMaterial* faded = LoadMaterial(materials, libs, spec);
+        ASSERT_NE(opaque->VertexLibrary(), nullptr);
+        ASSERT_NE(opaque->ColorPixelLibrary(), nullptr);
+
+        const datagen::MeshSpec mesh = TwoHalves();
+        const datagen::MeshBlob blob = datagen::BuildMeshBlob(mesh);
+        PCRenderModel* model = device->CreateRenderModel(static_cast<uint32_t>(blob.data.size()));
+        model->ReceiveData(blob.data.data(), static_cast<uint32_t>(blob.data.size()), 0);
+        uint8_t* data = model->GetData();
+        auto put = [&](uint32_t pos, uint32_t value) { std::memcpy(data + pos, &value, 4); };
+        put(0, ArenaOffsetOf(data + blob.headerPos));
+        put(4, ArenaOffsetOf(data + blob.textureTablePos));
+        put(8, ArenaOffsetOf(data + blob.materialTablePos));
+        put(blob.materialTablePos + 4, ArenaOffsetOf(static_cast<IMaterial*>(opaque)));
+        put(blob.materialTablePos + 8, ArenaOffsetOf(static_cast<IMaterial*>(faded)));
+        model->Resolve();
+        ASSERT_TRUE(model->IsUsable()) << model->UnusableReason();
+        PCRenderModelInstance* instance = device->CreateModelInstance(model);
+        instance->SetMaterialFade(kFaded, 0.5f);
+
+        ASSERT_TRUE(device->BeginFrame(1.0f / 60.0f));
+        RenderViewDesc view;
+        view.fieldOfView = 1.0471976f;
+        view.aspect = 1.0f;
+        view.nearPlane = 1.0f;
+        view.farPlane = 1000.0f;
+        view.clearMode = 3;
+        const float clear[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+        std::memcpy(view.clearColor, clear, sizeof clear);
+        device->BeginScene(view, nullptr, nullptr, nullptr);
+        device->SetLightLists(true, nullptr, 0, nullptr, 0, 0, false);
+        const Matrix4 identity;
+        instance->DrawWithMatrices(identity.m[0]);
+        device->EndScene();
+        device->EndFrame();
+        device->FlushFrames();
+        uint32_t w = 0, h = 0;
+        uint8_t* pixels = device->CaptureBackBuffer(w, h);
+        ASSERT_NE(pixels, nullptr) << manager->Device()->LastError();
+        auto at = [&](uint32_t x, uint32_t y) {
+            const uint8_t* p = pixels + (static_cast<size_t>(y) * w + x) * 4;
+            return std::array<int, 3>{p[2], p[1], p[0]};
+        };
+        EXPECT_EQ(at(w / 2 - 5, h / 2), (std::array<int, 3>{255, 255, 255})) << "opaque, the default white texture";
+        const std::array<int, 3> blended = at(w / 2 + 5, h / 2);
+        const std::array<int, 3> expected = {159, 191, 223};  // half white over (63, 127, 191)
+        for (int c = 0; c < 3; ++c) EXPECT_LE(std::abs(blended[c] - expected[c]), 2) << "channel " << c;
+        EXPECT_EQ(at(1, 1), (std::array<int, 3>{63, 127, 191}));
+        device->FreeResourceData(pixels);
+
+        instance->Release();
+        model->Release();
+        device->FlushFrames();
+        materials.ReleaseResource(static_cast<int32_t>(kOpaque));
+        materials.ReleaseResource(static_cast<int32_t>(kFaded));
+        for (uint32_t id : {datagen::kDemoVertexLibraryId, kPixelLib})
+            while (libs.GetRefCount(static_cast<int32_t>(id)) > 0) libs.ReleaseResource(static_cast<int32_t>(id));
+    }
+    device->Release();
+    while (GetDeviceManager()) GetDeviceManager()->Release();
+    SetGfxSystemFactory(nullptr);
+}
+
+}  // namespace
