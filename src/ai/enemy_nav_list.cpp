@@ -6,3 +6,5 @@ qel::LinkedList<Instance*> s_navigationList;
 }  // namespace
 
 qel::LinkedList<Instance*>& AI_GetNavigationList() { return s_navigationList; }
+
+void AI_DestroyNavigationList() { s_navigationList.Clear(); }

@@ -7,3 +7,6 @@
 struct Instance;
 
 qel::LinkedList<Instance*>& AI_GetNavigationList();
+// Shutdown: empties the list (its nodes go back; the instances are not
+// touched). A second call does nothing.
+void AI_DestroyNavigationList();

@@ -3,6 +3,7 @@
 namespace {
 InputModeFlags s_flags;
 PointerDeviceState s_pointer;
+uint8_t s_remoteInputShared = 0;
 }  // namespace
 
 InputModeFlags& INPUT_GetModeFlags() { return s_flags; }
@@ -33,4 +34,11 @@ void INPUT_UpdateInputModeFrom(const InputActivity& activity) {
     }
 }
 
-void INPUT_UpdateInputMode() { INPUT_UpdateInputModeFrom(InputActivity{}); }
+bool IsRemoteInputShared() { return s_remoteInputShared != 0; }
+void SetRemoteInputShared(bool shared) { s_remoteInputShared = shared ? 1 : 0; }
+
+void INPUT_UpdateInputMode() {
+    InputActivity activity;
+    activity.remoteInput = IsRemoteInputShared();
+    INPUT_UpdateInputModeFrom(activity);
+}

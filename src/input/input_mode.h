@@ -29,5 +29,10 @@ struct InputActivity {
 };
 // Updates the flags from `activity`.
 void INPUT_UpdateInputModeFrom(const InputActivity& activity);
-// Updates the flags from player 0's controller (none reports activity yet).
+// The global byte telling that a remote player's input is shared with this
+// machine (set by the network code); the input-mode update counts it as pad use.
+bool IsRemoteInputShared();
+void SetRemoteInputShared(bool shared);
+// Updates the flags from player 0's controller (none reports activity yet)
+// and the remote-input byte.
 void INPUT_UpdateInputMode();

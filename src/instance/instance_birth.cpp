@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cmath>
 #include <new>
+#include <strings.h>
 
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
@@ -149,6 +150,13 @@ void CreateAnimComponent(Instance* instance, int32_t modelIndex) {
 
 ObjectClass* INSTANCE_GetObjectClass(int32_t row) {
     return (row >= 0 && row < kObjectClassCount) ? &s_classes[row] : nullptr;
+}
+
+int32_t INSTANCE_FindObjectClassRow(const char* name) {
+    if (name == nullptr) return -1;
+    for (int32_t row = 0; row < kObjectClassCount; ++row)
+        if (s_classes[row].name != nullptr && strcasecmp(s_classes[row].name, name) == 0) return row;
+    return -1;
 }
 
 void INSTANCE_SetClassIndexFunction(InstanceClassIndexFunction function) {

@@ -31,6 +31,8 @@ constexpr int32_t kObjectClassEnemyRow = 2;
 constexpr int32_t kObjectClassPlayerRow = 3;
 // The table's row; null outside it.
 ObjectClass* INSTANCE_GetObjectClass(int32_t row);
+// The row whose name equals `name` ignoring case; -1 for none or null.
+int32_t INSTANCE_FindObjectClassRow(const char* name);
 // Class index of an instance's object: the row, or -1 for an object without a
 // class. Installed by the object loader; without it every object has no class.
 using InstanceClassIndexFunction = int32_t (*)(const Instance* instance);

@@ -83,6 +83,12 @@ qel::FixedAllocator& BodyPairRecordPool() {
     return *pool;
 }
 
+qel::FixedAllocator& SmallRecordPool() {
+    static auto* pool = new qel::FixedAllocator(kSmallRecordBlockSize, kSmallRecordInitialCount,
+                                                kSmallRecordGrowthCount, 0);
+    return *pool;
+}
+
 JointFeedbackRecord* BodyPairList::Add(Body*, Body*, const JointFeedbackHandler* handler) {
     if (count >= capacity || records == nullptr) return nullptr;
     void* block = BodyPairRecordPool().Alloc(kBodyPairBlockSize, qel::kMemTagMisc);

@@ -141,3 +141,11 @@ public:
 
 // The one manager of the physics world, made on first use and kept.
 JointFeedback& GetJointFeedback();
+
+// The pool of small 16-byte records shared by the physics, player and render
+// code: 100 blocks at start, growing by 100. Made on first use and kept to the
+// end, like the body-pair pool.
+constexpr uint32_t kSmallRecordBlockSize = 16;
+constexpr uint32_t kSmallRecordInitialCount = 100;
+constexpr uint32_t kSmallRecordGrowthCount = 100;
+qel::FixedAllocator& SmallRecordPool();

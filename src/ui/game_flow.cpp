@@ -16,6 +16,7 @@
 #include "data/stream/stream_unit.h"
 #include "net/network_manager.h"
 #include "render/layer/render_layer.h"
+#include "ui/ui_managers.h"
 
 namespace {
 bool g_quitRequested = false;
@@ -239,8 +240,9 @@ DialogScreen* GetDialogYesNo() {
 }
 
 void LeaveLeaderboardsMenuState() {}
-void DestroyHudMenuScreen() {}
+void DestroyHudMenuScreen() { ReleaseHudMenuScreen(); }
 void ReleaseUiManagers() {
+    ReleaseUiManagerSingletons();
     DestroyUiMenuStateManager();
     g_dialogConfirm.reset();
     g_dialogYesNo.reset();

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/memory/allocator.h"
@@ -426,4 +427,12 @@ TEST_F(Introduce, SavedOrDeadIdsAreKnownAndASavedStateComesBackAsMessage35) {
     ASSERT_NE(INSTANCE_Introduce(&stateful, 0, 0, false), nullptr);
     EXPECT_EQ(restored, (std::vector<uint32_t>{0x44, 0x55}));
     DestroySaveBuffers();
+}
+
+TEST(ObjectClassTable, RowsAreFoundByNameIgnoringCase) {
+    const std::pair<const char*, int32_t> cases[] = {
+        {"physical", kObjectClassPhysicalRow}, {"PLAYER", kObjectClassPlayerRow}, {"Enemy", kObjectClassEnemyRow},
+        {"players", -1},                        {"", -1},                          {nullptr, -1},
+    };
+    for (const auto& [name, row] : cases) EXPECT_EQ(INSTANCE_FindObjectClassRow(name), row) << (name ? name : "null");
 }

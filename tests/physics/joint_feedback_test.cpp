@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/tracker/game_tracker.h"
 #include "instance/instance.h"
 #include "instance/instance_pool.h"
@@ -182,4 +184,28 @@ TEST_F(Joints, ADeadLoopEffectIsMadeAgainNextFrame) {
     loop->Stop(0);
     JointFeedback::RunPass(manager);
     EXPECT_EQ(LoopEffect::CreatedCount(), made + 1);
+}
+
+TEST(StartStatePools, TheSmallRecordPoolStartsWithAHundredBlocksAndGrowsByAHundred) {
+    qel::FixedAllocator& pool = SmallRecordPool();
+    EXPECT_EQ(pool.GetBlockSizeValue(), 16u);
+    EXPECT_EQ(pool.GetGrowthCount(), 100u);
+    const uint32_t freeAtStart = pool.GetFreeCount();
+    ASSERT_GT(freeAtStart, 0u);
+    std::vector<void*> taken;
+    for (uint32_t i = 0; i < freeAtStart; ++i) taken.push_back(pool.Alloc(16, qel::kMemTagMisc));
+    EXPECT_EQ(pool.GetFreeCount(), 0u);
+    void* beyond = pool.Alloc(16, qel::kMemTagMisc);
+    ASSERT_NE(beyond, nullptr);
+    EXPECT_EQ(pool.GetFreeCount(), 99u);
+    EXPECT_EQ(pool.Alloc(17, qel::kMemTagMisc), nullptr);
+    pool.Free(beyond);
+    for (void* block : taken) pool.Free(block);
+}
+
+TEST(StartStatePools, TheBodyPairPoolHoldsThreeHundredRecordsAndNeverGrows) {
+    qel::FixedAllocator& pool = BodyPairRecordPool();
+    EXPECT_GE(pool.GetBlockSizeValue(), sizeof(JointFeedbackRecord));
+    EXPECT_EQ(pool.GetGrowthCount(), 0u);
+    EXPECT_LE(pool.GetFreeCount(), 300u);
 }

@@ -27,6 +27,7 @@
 #include "data/objects/general_bank.h"
 #include "data/objects/global_banks.h"
 #include "data/objects/object_loaded.h"
+#include "data/objects/object_tracker.h"
 #include "data/objects/shared_resources.h"
 #include "data/objects/stream_objects.h"
 #include "data/res/resolve_decompressor.h"
@@ -54,6 +55,7 @@
 #include "input/input_devices.h"
 #include "render/layer/overlay_state.h"
 #include "ui/text_fonts.h"
+#include "ui/ui_managers.h"
 #include "instance/game_clock.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_script.h"
@@ -223,8 +225,18 @@ void GameInitServices::ReportNoInputDevice() {
     std::exit(-1);
 }
 
+namespace {
+// An instance takes the class its object was given when it loaded.
+int32_t ClassOfLoadedObject(const Instance* instance) {
+    if (instance == nullptr || instance->object == nullptr) return -1;
+    return OBJECT_GetClassIndex(static_cast<int32_t>(instance->object - ObjectTracker_GetEntry(0)));
+}
+}  // namespace
+
 void GameInitServices::StreamBookkeeping() {
     STREAM_InstallObjectHooks();
+    OBJECT_SetClassLookup(&INSTANCE_FindObjectClassRow);
+    INSTANCE_SetClassIndexFunction(&ClassOfLoadedObject);
     GameData_ResetTables();
     SetIdentityCallback();
 }
@@ -360,6 +372,7 @@ void GameInitServices::CreateUiMenuStateManager() { ::CreateUiMenuStateManager()
 void GameInitServices::BuildMenuScreenTable() { MenuScreenTable::Build(); }
 void GameInitServices::CreateLeaderboardsInterface() { ::CreateLeaderboardsInterface(); }
 void GameInitServices::CreatePlayerManager() { PlayerManager::Create(); }
+void GameInitServices::InitUiManagers() { ::InitUiManagers(); }
 void GameInitServices::CreateDialogScreens() {
     GetDialogConfirm();
     GetDialogYesNo();
@@ -397,6 +410,7 @@ void CreateGlobalData(GameInitServices& s) {
     s.BuildMenuScreenTable();
     s.CreateLeaderboardsInterface();
     s.CreatePlayerManager();
+    s.InitUiManagers();
     s.CreateDialogScreens();
 }
 

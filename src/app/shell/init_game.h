@@ -78,6 +78,8 @@ public:
     virtual void BuildMenuScreenTable();
     virtual void CreateLeaderboardsInterface();
     virtual void CreatePlayerManager();
+    // The UI managers and screen singletons, one by one, each reported.
+    virtual void InitUiManagers();
     virtual void CreateDialogScreens();
 };
 

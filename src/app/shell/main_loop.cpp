@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "ai/enemy_nav_list.h"
 #include "ai/sensors.h"
 #include "app/settings/registry_settings.h"
 #include "app/shell/init_game.h"
@@ -23,6 +24,7 @@
 #include "camera/camera_control.h"
 #include "game/player/player_manager.h"
 #include "instance/handle_record_table.h"
+#include "instance/render_items.h"
 #include "camera/camera_manager.h"
 #include "game/player/player_manager.h"
 #include "input/input_devices.h"
@@ -197,7 +199,8 @@ void FrameServices::DestroyUnitDumpQueue() {
 }
 void FrameServices::ReleaseNavigationData() { ::ReleaseNavigationData(); }
 void FrameServices::ResetModalState() {}
-void FrameServices::DestroyRenderItems() {}
+// The list only refers to its items; their owners release their meshes.
+void FrameServices::DestroyRenderItems() { INSTANCE_ClearRenderItems(); }
 void FrameServices::ResetEffects() {
     FX_ResetAll();
     ::ClearWeightedRenderQueue();
@@ -247,7 +250,7 @@ void FrameServices::DeleteScriptManager() {
     ShutdownScriptSection();
 }
 void FrameServices::DestroyIntroUnitLists() {}
-void FrameServices::DestroyEnemyNavList() {}
+void FrameServices::DestroyEnemyNavList() { AI_DestroyNavigationList(); }
 void FrameServices::DestroyArrayHolder() {}
 void FrameServices::DestroyLookupTables() {}
 void FrameServices::DestroyDispatcherList() { qel::DestroyDispatcherList(); }

@@ -21,6 +21,7 @@
 namespace {
 
 ObjectRuntime s_runtime[kObjectTrackerSize];
+ObjectClassLookup s_classLookup = nullptr;
 ObjectModelHeader s_defaultModel{kObjectModelVersion, 0, 1, 0};
 bool s_anyLoaded = false;
 ObjectTrackerEntry* s_globalAnimInfo = nullptr;
@@ -244,6 +245,10 @@ void OBJECT_Loaded(int32_t index) {
         return;
     }
     rt.valid = true;
+    if (s_classLookup != nullptr) {
+        const ObjectDefinitionBlock* block = def->block.Get();
+        rt.classIndex = s_classLookup(ObjectClassName(block != nullptr ? block->flags : 0u, NameOf(*e)));
+    }
     // The point-constraint sets are pinned to the first model's bones once, here.
     if (def->pointSetCount != 0)
         PointMassSet_BindDefinition(*def, MODEL_FromObjectModel(rt.models.empty() ? nullptr : rt.models[0]));
@@ -264,6 +269,13 @@ void OBJECT_Loaded(int32_t index) {
     CutIds(def, size);                                             // 11
     ObjectTracker_StoreWellKnown(index);                           // 12
     GetGameNotifier()->OnObjectLoaded(e->objectData, index);
+}
+
+void OBJECT_SetClassLookup(ObjectClassLookup lookup) { s_classLookup = lookup; }
+
+int32_t OBJECT_GetClassIndex(int32_t trackerIndex) {
+    const ObjectRuntime* rt = OBJECT_GetRuntime(trackerIndex);
+    return rt != nullptr ? rt->classIndex : -1;
 }
 
 void STREAM_InstallObjectHooks() {

@@ -67,6 +67,16 @@ int32_t OBJECT_GetMaxAnimRuns();
 // the first time an object with remap lists loads after it.
 const std::vector<int32_t>& OBJECT_GetGlobalAnimIdMap();
 
+// The object-class table's lookup, installed by the instance model: the row
+// whose name equals className ignoring case, or -1. Without it every object
+// loads without a class.
+using ObjectClassLookup = int32_t (*)(const char* className);
+void OBJECT_SetClassLookup(ObjectClassLookup lookup);
+// The class row kept when the object loaded ("physical", "enemy", "player" by
+// its flag bits, else its own name); -1 for none or an index without a loaded
+// object.
+int32_t OBJECT_GetClassIndex(int32_t trackerIndex);
+
 // The object-loaded operation for tracker index `index` (normally run by the
 // object section through the installed hook).
 void OBJECT_Loaded(int32_t index);

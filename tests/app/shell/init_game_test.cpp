@@ -75,6 +75,7 @@ public:
     void CreateDialogScreens() override { Record("CreateDialogScreens"); }
     void CreateUiMenuStateManager() override { Record("CreateUiMenuStateManager"); }
     void CreatePlayerManager() override { Record("CreatePlayerManager"); }
+    void InitUiManagers() override { Record("InitUiManagers"); }
 };
 
 const std::vector<std::string> kBeforeGlobalData = {
@@ -88,7 +89,7 @@ const std::vector<std::string> kGlobalDataAfterInput = {"LoadRemapSettings", "Re
                                                         "AssignGamepadsFromSettings", "ResetUserDataStorage",
                                                         "SaveSystemSetup", "CreateErrorDisplayManager", "CreateUiMenuStateManager",
                                                         "BuildMenuScreenTable", "CreateLeaderboardsInterface", "CreatePlayerManager",
-                                                        "CreateDialogScreens"};
+                                                        "InitUiManagers", "CreateDialogScreens"};
 
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
     std::vector<std::string> out;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "ai/enemy_nav_list.h"
 #include "app/shell/main_loop.h"
 #include "data/save/save_buffer.h"
 #include "data/stream/stream_groups.h"
@@ -13,6 +14,7 @@
 #include "game/player/player_manager.h"
 #include "instance/handle_record_table.h"
 #include "instance/instance.h"
+#include "instance/render_items.h"
 #include "net/network_manager.h"
 #include "net/session_state.h"
 #include "objects/family_scratch.h"
@@ -21,6 +23,7 @@
 #include "script/script_globals.h"
 #include "script/script_unit_manager.h"
 #include "ui/game_flow.h"
+#include "ui/ui_managers.h"
 
 namespace {
 
@@ -43,6 +46,8 @@ private:
 };
 
 Instance g_handleTarget;
+InstanceRenderItemDef g_itemDef;
+InstanceRenderItem g_item{&g_itemDef, nullptr, 1, 2};
 
 TEST(ReleaseSteps, EachLeavesItsGlobalsNullAndASecondCallDoesNothing) {
     int singletonDeletes = 0;
@@ -96,6 +101,22 @@ TEST(ReleaseSteps, EachLeavesItsGlobalsNullAndASecondCallDoesNothing) {
          }},
         {"DestroyUnitDumpQueue", [] { CreateUnitDumpQueue(); },
          [](FrameServices& s) { s.DestroyUnitDumpQueue(); }, [] { return STREAM_GetUnitDumpQueue() == nullptr; }},
+        {"DestroyEnemyNavList", [] { AI_GetNavigationList().PushBack(&g_handleTarget); },
+         [](FrameServices& s) { s.DestroyEnemyNavList(); }, [] { return AI_GetNavigationList().IsEmpty(); }},
+        {"DestroyRenderItems", [] { ASSERT_TRUE(INSTANCE_AddRenderItem(&g_item)); },
+         [](FrameServices& s) { s.DestroyRenderItems(); }, [] { return INSTANCE_FindRenderItem(0) == nullptr; }},
+        {"ReleaseUiManagers",
+         [] {
+             CreateUiMenuStateManager();
+             EXPECT_EQ(InitUiManagers(), 6);
+             GetDialogConfirm();
+         },
+         [](FrameServices& s) { s.ReleaseUiManagers(); },
+         [] {
+             return GetUiMenuStateManager() == nullptr && GetDefaultMenuManager() == nullptr &&
+                    GetPopupQueueManager() == nullptr && GetHudMenuScreen() == nullptr && GetPauseScreen() == nullptr &&
+                    GetLoadScreen() == nullptr && GetScriptInfoScreen() == nullptr;
+         }},
         {"ReleaseUserManager", [] {}, [](FrameServices& s) { s.ReleaseUserManager(); },
          [] { return GetUserManager() == nullptr; }},
     };

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <strings.h>
 
 #include "data/objects/object_list.h"
 #include "data/objects/object_loaded.h"
@@ -358,6 +359,64 @@ TEST_F(ObjectLoadedTest, RecordsSharingBytesAreRefusedBeforeAnyStepWrites) {
         STREAM_ReleaseObject(2);
         m_stack.Drain();
     }
+}
+
+}  // namespace
+
+namespace {
+
+int32_t LookUpTestClass(const char* name) {
+    static const char* const kRows[] = {"physical", "enemy", "player", "barrel"};
+    for (int32_t row = 0; row < 4; ++row)
+        if (strcasecmp(kRows[row], name) == 0) return row;
+    return -1;
+}
+
+// The class comes from the first flag word (physical before enemy before
+// player), else from the object's own name, looked up ignoring case.
+TEST_F(ObjectLoadedTest, ObjectClassIsLookedUpOnLoadByFlagsThenByName) {
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        int32_t row;
+    };
+    const Case cases[] = {
+        {"crate", kObjectClassPhysical, 0},
+        {"guard", kObjectClassEnemy, 1},
+        {"hero", kObjectClassPlayer, 2},
+        {"hulk", kObjectClassPhysical | kObjectClassPlayer, 0},
+        {"Barrel", 0, 3},
+        {"lamp", 0, -1},
+    };
+    OBJECT_SetClassLookup(&LookUpTestClass);
+    std::map<int32_t, std::pair<std::string, datagen::ObjectDefinitionSpec>> objects;
+    int32_t id = 2;
+    for (const Case& c : cases) {
+        datagen::ObjectDefinitionSpec spec = Crate();
+        spec.dependencies.clear();
+        spec.flags = c.flags;
+        objects[id++] = {c.name, spec};
+    }
+    Write(objects);
+    id = 2;
+    for (const Case& c : cases) {
+        const int32_t index = Load(id++);
+        ASSERT_GE(index, 0) << c.name;
+        EXPECT_EQ(OBJECT_GetClassIndex(index), c.row) << c.name;
+    }
+    OBJECT_SetClassLookup(nullptr);
+    EXPECT_EQ(OBJECT_GetClassIndex(-1), -1);
+    EXPECT_EQ(OBJECT_GetClassIndex(kObjectTrackerSize), -1);
+}
+
+TEST_F(ObjectLoadedTest, WithoutAClassTableAnObjectLoadsWithoutAClass) {
+    datagen::ObjectDefinitionSpec spec = Crate();
+    spec.dependencies.clear();
+    spec.flags = kObjectClassPhysical;
+    Write({{2, {"crate", spec}}});
+    const int32_t index = Load(2);
+    ASSERT_NE(OBJECT_GetRuntime(index), nullptr);
+    EXPECT_EQ(OBJECT_GetClassIndex(index), -1);
 }
 
 }  // namespace

@@ -1,0 +1,87 @@
+// The game's UI managers and screen singletons that game initialisation makes
+// one after another once the players exist, each reachable through its
+// accessor until the shutdown's UI release. Least forms: each keeps only what
+// the shell needs of it (made, initialised, released); the menus fill them.
+// Main thread only.
+#pragma once
+#include <cstdint>
+
+// One manager or screen singleton: `Init` reports whether it is ready. A
+// failure is only reported; the game goes on without it.
+class UiManagerBase {
+public:
+    explicit UiManagerBase(const char* name) : m_name(name) {}
+    virtual ~UiManagerBase() = default;
+    UiManagerBase(const UiManagerBase&) = delete;
+    UiManagerBase& operator=(const UiManagerBase&) = delete;
+    virtual bool Init() {
+        m_ready = true;
+        return true;
+    }
+    bool IsReady() const { return m_ready; }
+    const char* Name() const { return m_name; }
+
+private:
+    const char* m_name;
+    bool m_ready = false;
+};
+
+// The per-frame menu stack and modal menu.
+class DefaultMenuManager final : public UiManagerBase {
+public:
+    DefaultMenuManager() : UiManagerBase("DefaultMenuManager") {}
+};
+// Timed pop-up messages.
+class PopupQueueManager final : public UiManagerBase {
+public:
+    PopupQueueManager() : UiManagerBase("PopupQueue") {}
+};
+// The in-game HUD.
+class HudMenuScreen final : public UiManagerBase {
+public:
+    HudMenuScreen() : UiManagerBase("HudMenuScreen") {}
+};
+// The pause screen.
+class PauseScreen final : public UiManagerBase {
+public:
+    PauseScreen() : UiManagerBase("PauseScreen") {}
+};
+// The loading screen.
+class LoadScreen final : public UiManagerBase {
+public:
+    LoadScreen() : UiManagerBase("LoadScreen") {}
+};
+// The script-driven information screen.
+class ScriptInfoScreen final : public UiManagerBase {
+public:
+    ScriptInfoScreen() : UiManagerBase("ScriptInfoScreen") {}
+};
+
+// The six accessors: the stored singleton, null before InitUiManagers and
+// after ReleaseUiManagerSingletons. None creates anything.
+DefaultMenuManager* GetDefaultMenuManager();
+PopupQueueManager* GetPopupQueueManager();
+HudMenuScreen* GetHudMenuScreen();
+PauseScreen* GetPauseScreen();
+LoadScreen* GetLoadScreen();
+ScriptInfoScreen* GetScriptInfoScreen();
+
+// Makes and initialises the six in that order, each reported on the "UILOG"
+// channel ("<name> initialised" or "<name> failed to initialise"). One that
+// exists already is kept and not initialised again. Returns how many are
+// ready.
+int32_t InitUiManagers();
+// Deletes the six, last made first, and clears their accessors; a second call
+// does nothing.
+void ReleaseUiManagerSingletons();
+
+// The shutdown's early HUD release (before the levels are dumped).
+void ReleaseHudMenuScreen();
+
+// Test hook: the next InitUiManagers makes the singleton of this name refuse
+// its initialisation (null: none).
+void SetUiManagerInitFailureForTest(const char* name);
+
+// The pause menu's variant flag byte (which of its two layouts it shows).
+uint8_t GetPauseMenuVariantFlag();
+void SetPauseMenuVariantFlag(uint8_t value);
