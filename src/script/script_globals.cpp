@@ -8,7 +8,15 @@ namespace qel {
 namespace {
 ScriptObjectHolder* g_holder = nullptr;
 ScriptSideSingleton* g_singleton = nullptr;
+
+struct ScriptSystemArray {
+    ScriptSystemArray() { entries.Reserve(kScriptSystemArrayCapacity); }
+    DynArray<uint32_t> entries{kMemTagMisc};
+};
+ScriptSystemArray g_scriptSystemArray;
 }  // namespace
+
+DynArray<uint32_t>& GetScriptSystemArray() { return g_scriptSystemArray.entries; }
 
 bool CreateScriptObjectHolder() {
     if (g_holder != nullptr) return true;

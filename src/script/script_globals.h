@@ -2,6 +2,9 @@
 // shutdown path. Main thread only.
 #pragma once
 
+#include <cstdint>
+
+#include "core/containers/dyn_array.h"
 #include "script/script_object_holder.h"
 
 namespace qel {
@@ -26,5 +29,11 @@ void SetScriptSideSingleton(ScriptSideSingleton* singleton);
 ScriptSideSingleton* GetScriptSideSingleton();
 // Deletes the singleton when it exists and agrees to go; true only then.
 bool ReleaseScriptSideSingleton();
+
+// The script system's array of 32-bit entries: empty with room for 64 from
+// before main (its storage taken from the default allocator then), freed at
+// exit.
+constexpr int32_t kScriptSystemArrayCapacity = 64;
+DynArray<uint32_t>& GetScriptSystemArray();
 
 }  // namespace qel

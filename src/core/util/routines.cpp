@@ -74,4 +74,14 @@ AccumulationRecord& AccumulationRecord::Add(const AccumulationRecord& other) {
     return *this;
 }
 
+ByteSpan MakeByteSpan(uint8_t* start, int32_t length) {
+    return ByteSpan{start, 0, start != nullptr && length > 0 ? start + length : start};
+}
+
+float AddAndClamp(float value, float amount, float low, float high) {
+    const float sum = value + amount;
+    if (!(sum >= low)) return low;
+    return sum > high ? high : sum;
+}
+
 }  // namespace qel

@@ -57,4 +57,40 @@ struct AccumulationRecord {
     AccumulationRecord& Add(const AccumulationRecord& other);
 };
 
+// A walk over packed 16-bit entries: the low 12 bits are an index, the top
+// four a kind. Entries of 4096 or more (a kind other than 0) are not indices
+// and Next skips them.
+class PackedEntryIterator {
+public:
+    PackedEntryIterator(const uint16_t* entries, int32_t count, int32_t base)
+        : m_at(entries), m_end(entries != nullptr && count > 0 ? entries + count : entries), m_base(base) {}
+    bool Done() const { return m_at == m_end; }
+    uint16_t Entry() const { return *m_at; }
+    int32_t Index() const { return *m_at & 0xFFF; }
+    int32_t Kind() const { return *m_at >> 12; }
+    int32_t PlusBase() const { return *m_at + m_base; }
+    // Moves to the next entry below 4096 (or the end).
+    void Next() {
+        if (m_at == m_end) return;
+        ++m_at;
+        while (m_at != m_end && *m_at >= 0x1000) ++m_at;
+    }
+
+private:
+    const uint16_t* m_at;
+    const uint16_t* m_end;
+    int32_t m_base;
+};
+
+// A span of a buffer: {start, 0 used, start + length}.
+struct ByteSpan {
+    uint8_t* start = nullptr;
+    int32_t used = 0;
+    uint8_t* end = nullptr;
+};
+ByteSpan MakeByteSpan(uint8_t* start, int32_t length);
+
+// value + amount kept within [low, high] (a NaN sum gives low).
+float AddAndClamp(float value, float amount, float low, float high);
+
 }  // namespace qel

@@ -58,3 +58,17 @@ int32_t AmmoRequirementTable::Select(Instance* instance, const AmmoRequirementTa
     }
     return best != nullptr ? best->result : first;
 }
+
+void AmmoConsumption_Use(AmmoConsumptionState* state, const AmmoConsumptionRow* row) {
+    if (state == nullptr || row == nullptr) return;
+    if (!state->started) {
+        state->started = true;
+        state->remaining = row->count;
+        state->capacity = row->capacity;
+    } else {
+        // A negative amount would refill past the row; it takes nothing.
+        const int64_t left = int64_t(state->remaining) - (row->perUse > 0 ? row->perUse : 0);
+        state->remaining = left > 0 ? static_cast<int32_t>(left) : 0;
+    }
+    state->remainingValue = static_cast<float>(state->remaining);
+}

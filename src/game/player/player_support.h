@@ -50,3 +50,21 @@ struct AmmoRequirementTable {
     // an answer. 0 for an empty table.
     static int32_t Select(Instance* instance, const AmmoRequirementTable* table);
 };
+
+// A weapon's ammunition row: what the first use loads and what each later use
+// takes.
+struct AmmoConsumptionRow {
+    int32_t count = 0;      // rounds at the first use
+    int32_t capacity = 0;   // rounds the weapon holds
+    int32_t perUse = 0;     // rounds each later use takes
+};
+struct AmmoConsumptionState {
+    bool started = false;
+    int32_t remaining = 0;
+    int32_t capacity = 0;
+    float remainingValue = 0.0f;   // the remaining count as a float, for the HUD
+};
+// The first use stores the row's two counts (and the float copy); each later
+// use takes the row's amount from the remaining count, not below 0. Null does
+// nothing.
+void AmmoConsumption_Use(AmmoConsumptionState* state, const AmmoConsumptionRow* row);

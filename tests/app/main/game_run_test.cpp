@@ -755,6 +755,13 @@ TEST_F(GameRunTest, TheMainMenuStartLoadsNoLevel) {
     EXPECT_EQ(errors.find("Loaded unit:"), std::string::npos) << errors;
     EXPECT_NE(errors.find("vemra: passes 10, gameplay frames 0, flow state 7, main unit none"), std::string::npos)
         << errors;
+    // The UI managers and screens are made one by one at start, each reported.
+    size_t at = 0;
+    for (const char* name : {"DefaultMenuManager", "PopupQueue", "HudMenuScreen", "PauseScreen", "LoadScreen",
+                             "ScriptInfoScreen"}) {
+        at = errors.find(std::string("[UILOG] ") + name + " initialised\n", at);
+        ASSERT_NE(at, std::string::npos) << name << " in order\n" << errors;
+    }
 }
 
 TEST_F(GameRunTest, TheDemoSoundTriggersFireOnceWhenTheLevelLoads) {

@@ -196,4 +196,42 @@ TEST(TuningTable, FindsTheFirstRowWithTheKeyElseZero) {
     SetTuningTable(nullptr, 3);
     EXPECT_FLOAT_EQ(TuningTableFindValue(4), 0.0f);
 }
+
+TEST(PackedEntryIterator, SkipsEntriesOfAnotherKindAndSplitsIndexAndKind) {
+    const uint16_t entries[] = {0x0005, 0x1002, 0xF000, 0x0FFF, 0x2001};
+    qel::PackedEntryIterator it(entries, 5, 100);
+    ASSERT_FALSE(it.Done());
+    EXPECT_EQ(it.Index(), 5);
+    EXPECT_EQ(it.Kind(), 0);
+    EXPECT_EQ(it.PlusBase(), 105);
+    it.Next();
+    ASSERT_FALSE(it.Done());
+    EXPECT_EQ(it.Entry(), 0x0FFF);
+    EXPECT_EQ(it.Index(), 0xFFF);
+    it.Next();
+    EXPECT_TRUE(it.Done());
+    it.Next();   // stays at the end
+    EXPECT_TRUE(it.Done());
+    const qel::PackedEntryIterator empty(nullptr, 3, 0);
+    EXPECT_TRUE(empty.Done());
+    // Only the first entry is taken as it stands, whatever its kind.
+    const uint16_t kinds[] = {0x3004};
+    qel::PackedEntryIterator first(kinds, 1, 0);
+    EXPECT_EQ(first.Kind(), 3);
+    EXPECT_EQ(first.Index(), 4);
+}
+
+TEST(Routines, SpanAndAddAndClamp) {
+    uint8_t buffer[8];
+    const qel::ByteSpan span = qel::MakeByteSpan(buffer, 8);
+    EXPECT_EQ(span.start, buffer);
+    EXPECT_EQ(span.used, 0);
+    EXPECT_EQ(span.end, buffer + 8);
+    EXPECT_EQ(qel::MakeByteSpan(buffer, -4).end, buffer);
+    struct Case {
+        float value, amount, expected;
+    };
+    const Case cases[] = {{0.5f, 0.25f, 0.75f}, {0.9f, 0.5f, 1.0f}, {0.1f, -0.5f, 0.0f}, {0.0f, NAN, 0.0f}};
+    for (const Case& c : cases) EXPECT_EQ(qel::AddAndClamp(c.value, c.amount, 0.0f, 1.0f), c.expected) << c.value;
+}
 }  // namespace

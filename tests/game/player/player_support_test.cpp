@@ -83,3 +83,35 @@ TEST(AmmoRequirementTable, PicksTheBestRowTheInventoryMeetsElseTheFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AmmoConsumption, TheFirstUseLoadsTheRowAndLaterUsesTakeItsAmountDownToZero) {
+    const AmmoConsumptionRow row{7, 12, 3};
+    AmmoConsumptionState state;
+    AmmoConsumption_Use(&state, &row);
+    EXPECT_TRUE(state.started);
+    EXPECT_EQ(state.remaining, 7);
+    EXPECT_EQ(state.capacity, 12);
+    EXPECT_EQ(state.remainingValue, 7.0f);
+    const int32_t expected[] = {4, 1, 0, 0};
+    for (int32_t left : expected) {
+        AmmoConsumption_Use(&state, &row);
+        EXPECT_EQ(state.remaining, left);
+        EXPECT_EQ(state.remainingValue, static_cast<float>(left));
+    }
+    EXPECT_EQ(state.capacity, 12);
+}
+
+TEST(AmmoConsumption, ANegativeAmountTakesNothingAndNullChangesNothing) {
+    const AmmoConsumptionRow row{5, 5, -4};
+    AmmoConsumptionState state;
+    AmmoConsumption_Use(&state, &row);
+    AmmoConsumption_Use(&state, &row);
+    EXPECT_EQ(state.remaining, 5);
+    AmmoConsumption_Use(nullptr, &row);
+    AmmoConsumption_Use(&state, nullptr);
+    EXPECT_EQ(state.remaining, 5);
+}
+
+}  // namespace
