@@ -524,20 +524,29 @@ void ScriptExec::Update(float dt) {
 // once; everything that can call out of the interpreter (calls, forks, object
 // creation, container and value copies, waits) goes through SlowOp with the
 // frame's pc and sp written back first and read again after.
+// GCC would merge the handlers' identical fetch-and-jump tails into one shared
+// jump, which is what the threaded dispatch exists to avoid.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-crossjumping")))
+#endif
 bool ScriptExec::RunFrame() {
-    ScriptFrame* const f = m_frames;
-    const ScriptFunctionEntry* const fn = f->function;
-    const uint32_t* const code = fn->code.Get();
-    const uint32_t n = CountedLength(fn->code);
-    uint32_t* const st = f->stack;
-    const int32_t depth = fn->stackDepth;
     const uintptr_t base = ArenaBase();
     const size_t arenaSize = detail::g_arenaSize;
     uint32_t* const counters = s_counters;
-    const uint32_t frameData = ArenaOffsetOf(f->data);
-    uint32_t pc = f->pc;
-    int32_t sp = f->sp;
     uint32_t none = 0;  // what an empty stack's top reads and absorbs
+    // Immediate script calls run here too: a pushed immediate frame is entered
+    // and, when it finishes, popped and its caller resumed, as Update's loop
+    // would. `nested` counts the frames entered so; the frame Update passed in
+    // is only ever left by returning to it.
+    uint32_t nested = 0;
+    ScriptFrame* f = nullptr;
+    const uint32_t* code = nullptr;
+    uint32_t n = 0;
+    uint32_t* st = nullptr;
+    int32_t depth = 0;
+    uint32_t frameData = 0;
+    uint32_t pc = 0;
+    int32_t sp = -1;
 
     // Arena address of a non-zero offset; past the reservation is fatal, as
     // for every arena reference.
@@ -591,9 +600,9 @@ bool ScriptExec::RunFrame() {
         &&op_65, &&op_66, &&op_67, &&op_68, &&op_69, &&op_70, &&op_71, &&op_72, &&op_73, &&op_74, &&op_75,
         &&op_76, &&op_77, &&op_78, &&op_79, &&op_80, &&op_81, &&op_82, &&op_83, &&op_84, &&op_85, &&op_86,
         &&op_87, &&op_88, &&op_89, &&op_90, &&op_91, &&op_92, &&op_93, &&op_94, &&op_95, &&op_96, &&op_97,
-        &&op_93, &&op_99, &&op_100, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow,
+        &&op_93, &&op_99, &&op_100, &&op_slow, &&op_call, &&op_slow, &&op_slow, &&op_slow, &&op_slow,
         &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow,
-        &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow,
+        &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_ret, &&op_slow,
         &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow,
         &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop,
         &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop, &&op_nop,
@@ -624,6 +633,15 @@ bool ScriptExec::RunFrame() {
 #define QEL_LOAD2(a) [&](uint32_t o_) { uint16_t v_; std::memcpy(&v_, at(o_), 2); return static_cast<uint32_t>(v_); }(a)
 #define QEL_LOAD4(a) [&](uint32_t o_) { uint32_t v_; std::memcpy(&v_, at(o_), 4); return v_; }(a)
 
+enter:
+    f = m_frames;
+    code = f->function->code.Get();
+    n = CountedLength(f->function->code);
+    st = f->stack;
+    depth = f->function->stackDepth;
+    frameData = ArenaOffsetOf(f->data);
+    pc = f->pc;
+    sp = f->sp;
     QEL_NEXT();
 
 op_nop:
@@ -882,14 +900,48 @@ op_100:
     pc += 1;
     if ((QEL_POP() & 0xFF) == 0) pc = static_cast<uint32_t>(static_cast<int64_t>(pc) + OpOperandSigned(w));
     QEL_NEXT();
+op_call: {
+    // A call of an immediate script function on self, the usual call: its
+    // frame is made and entered here. Anything else (natives, other function
+    // kinds, no self, many arguments) takes the general path in Call.
+    constexpr uint32_t kFewArgs = 16;
+    auto* entry = static_cast<ScriptFunctionEntry*>(ArenaPointer(code[pc + 1]));
+    const ScriptFunctionInfo* info = InfoOf(entry);
+    if (!info || !f->self || (entry->flags & kFunctionNative) || info->kind != kFunctionImmediate ||
+        CountedLength(info->params) > kFewArgs)
+        goto op_slow;
+    pc += 2;
+    uint32_t args[kFewArgs];
+    const uint32_t argc = CountedLength(info->params);
+    for (uint32_t i = argc; i-- > 0;) args[i] = QEL_POP();
+    const uint32_t result = Returns(info) ? QEL_POP() : 0;
+    f->pc = pc;
+    f->sp = sp;
+    ScriptFrame* frame = MakeFrame(f->self, entry, static_cast<int32_t>(argc), args, Ref32<void>::FromOffset(result));
+    if (!frame) QEL_NEXT();
+    PushFrame(frame);
+    ++nested;
+    goto enter;
+}
+op_ret:
+    pc += 1;
+    f->pc = pc;
+    f->sp = sp;
+    goto done;
 op_slow: {
     const uint32_t* x = code + pc + 1;
     pc += s_opLength[op];
     f->pc = pc;
     f->sp = sp;
     const int r = SlowOp(op, w, x);
-    if (r == kOpDone) return true;
     if (r == kOpSuspend) return false;
+    if (r == kOpDone) {
+        if (m_frames == f) goto done;
+        // A call pushed a frame: an immediate one runs on here.
+        if (m_frames->kind != 2 || m_frames->aborted || !m_frames->stack) return true;
+        ++nested;
+        goto enter;
+    }
     pc = f->pc;
     sp = f->sp;
     QEL_NEXT();
@@ -905,7 +957,15 @@ finished:
 #undef QEL_TOP
     f->pc = pc;
     f->sp = sp;
-    return true;  // past the last instruction: the frame finishes
+done:  // the frame finishes
+    if (nested > 0) {
+        --nested;
+        PopFrame();
+        TakeStack(m_frames);
+        if (m_frames->aborted) return true;
+        goto enter;
+    }
+    return true;
 }
 
 // The operations that may call out of the interpreter, on the frame's own pc
