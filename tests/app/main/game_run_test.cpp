@@ -507,6 +507,13 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
         auto inSquare = [&](double x, double y, double margin) {
             return std::abs(x + 0.5 - cx) < squareHalf + margin && std::abs(y + 0.5 - cy) < squareHalf + margin;
         };
+        // The shadow caster above it: a square of 5 units at depth 25, its
+        // centre 10 above the view's axis.
+        const double perUnitAt25 = 1.0 / (25.0 * std::tan(1.0471976 / 2.0)) * (height / 2.0);
+        const double casterHalf = 2.5 * perUnitAt25, casterY = cy - 10.0 * perUnitAt25;
+        auto inCaster = [&](double x, double y, double margin) {
+            return std::abs(x + 0.5 - cx) < casterHalf + margin && std::abs(y + 0.5 - casterY) < casterHalf + margin;
+        };
         const auto* centre = reinterpret_cast<const unsigned char*>(
             image.data() + start + 3 * (size_t{height / 2} * width + width / 2));
         const std::array<int, 3> square{centre[0], centre[1], centre[2]};
@@ -525,6 +532,7 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
             if (near(x, width / 4) || near(x, 3 * width / 4) || near(y, height / 16) || near(y, height - height / 8))
                 continue;
             if (inSquare(x, y, 2.0) && !inSquare(x, y, -2.0)) continue;
+            if (inCaster(x, y, 2.0)) continue;
             if (inSquare(x, y, -2.0)) {
                 const auto* p = reinterpret_cast<const unsigned char*>(image.data() + start + 3 * i);
                 ASSERT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), square)
@@ -541,6 +549,10 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
         }
         EXPECT_GT(yellow, 0);
         EXPECT_GT(strip, 0);
+        const auto* casterCentre = reinterpret_cast<const unsigned char*>(
+            image.data() + start + 3 * (static_cast<size_t>(casterY) * width + width / 2));
+        EXPECT_EQ((std::array<int, 3>{casterCentre[0], casterCentre[1], casterCentre[2]}), square)
+            << "the caster above the square, lit as it is";
         const auto* bottom = reinterpret_cast<const unsigned char*>(
             image.data() + start + 3 * (size_t{height - 1} * width + width / 2));
         EXPECT_EQ((std::array<int, 3>{bottom[0], bottom[1], bottom[2]}), green) << "the demo terrain at the bottom centre";
@@ -553,6 +565,65 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "gl"}}, &errors), 0) << errors;
     check(dir.Path() / "off.ppm", false);
     check(dir.Path() / "on.ppm", true);
+}
+
+TEST_F(GameRunTest, WithShadowsOnTheCasterShadowsTheDemoModelsCentre) {
+    // A first run writes the settings store the runs then edit.
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "null"}}, &errors), 0) << errors;
+    auto shadows = [&](bool on) {
+        qel::SettingsStore store;
+        ASSERT_TRUE(store.Load((config / "settings.txt").string()));
+        store.WriteDword("SOFTWARE\\Vantorel\\Quarrystone\\Graphics", "EnableShadows", on ? 1 : 0);
+        ASSERT_TRUE(store.Save());
+    };
+
+    // The null device: the spot light's 1,024 tile at the atlas's corner, its
+    // shadow parameters in c4 and the atlas on sampler 14 every frame.
+    shadows(true);
+    const fs::path trace = dir.Path() / "shadows.txt";
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "null"}, {"VEMRA_GFX_TRACE", trace.string()}}, &errors), 0) << errors;
+    const std::string log = ReadFile(trace);
+    int presents = 0, atlasBinds = 0, tiles = 0, biases = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        presents += line == "Present";
+        atlasBinds += line.rfind("SetTexture 14 ", 0) == 0 && line != "SetTexture 14 0";
+        tiles += line.rfind("SetViewport 0 0 1024 1024 ", 0) == 0;
+        float c[4];
+        if (std::sscanf(line.c_str(), "SetPixelShaderConstantF 4 %g %g %g %g", &c[0], &c[1], &c[2], &c[3]) == 4)
+            biases += c[0] == 1.0f / 65536.0f && c[1] == 2.2f && c[2] == 0.0f && c[3] == 0.0f;
+    }
+    EXPECT_GT(presents, 0);
+    EXPECT_GE(atlasBinds, presents);
+    EXPECT_GT(tiles, 0) << log.substr(0, 2000);
+    EXPECT_GT(biases, 0);
+
+    // OpenGL: the centre's red with shadows is at most three quarters of
+    // its red without; green and blue stay 0.
+    auto centre = [&](const char* name) {
+        const fs::path shot = dir.Path() / name;
+        std::string runErrors;
+        EXPECT_EQ(RunToEnd({}, {{"VEMRA_GFX", "gl"}, {"VEMRA_FRAMES", "30"}, {"VEMRA_SHOT", shot.string()}}, &runErrors), 0)
+            << runErrors;
+        const std::string image = ReadFile(shot);
+        unsigned width = 0, height = 0, depth = 0;
+        int header = 0;
+        if (std::sscanf(image.c_str(), "P6 %u %u %u%n", &width, &height, &depth, &header) != 3 ||
+            image.size() < static_cast<size_t>(header) + 1 + size_t{3} * width * height)
+            return std::array<int, 3>{-1, -1, -1};
+        const auto* p = reinterpret_cast<const unsigned char*>(image.data() + header + 1 +
+                                                               3 * (size_t{height / 2} * width + width / 2));
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    shadows(false);
+    const std::array<int, 3> lit = centre("lit.ppm");
+    shadows(true);
+    const std::array<int, 3> shadowed = centre("shadowed.ppm");
+    EXPECT_GT(lit[0], 0);
+    EXPECT_LE(shadowed[0] * 4, lit[0] * 3) << "lit " << lit[0] << ", shadowed " << shadowed[0];
+    EXPECT_EQ(shadowed[1], 0);
+    EXPECT_EQ(shadowed[2], 0);
 }
 
 TEST_F(GameRunTest, TheDemoTerrainDrawsItsTwoEntriesAsOneCallOfFourTriangles) {
