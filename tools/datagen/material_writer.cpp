@@ -285,6 +285,10 @@ MaterialSpec DemoCasterMaterialSpec() {
     MaterialSpec material = DemoMaterialSpec();
     material.id = kDemoCasterMaterialId;
     material.passWord |= 0x40000000u;
+    // The shadow set-up takes the material's shaders only when it has a
+    // shadow pixel library (opaque casters then write depth with the
+    // built-in shadow table).
+    material.shadowLib = kDemoLitPixelLibraryId;
     return material;
 }
 
