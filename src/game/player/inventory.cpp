@@ -65,3 +65,15 @@ float InventoryValueWhileSelected(const InventoryValueRecord* record) {
     if (entry == nullptr || entry->first.Get() == nullptr) return 0.0f;
     return record->value;
 }
+
+void Inventory::AddArtifact(int32_t id) {
+    if (id < 0 || id >= kOwnedBitCount) return;
+    artifactBits[id / 64] |= uint64_t{1} << (id % 64);
+    lastAcquired.artifact = static_cast<uint8_t>(id);
+    lastAcquired.kind = 0;
+}
+
+void Inventory::EquipArtifact(int32_t slot, int32_t id) {
+    if (slot < 0 || slot > 1) return;
+    equippedArtifact[slot] = id < 0 ? -1 : id;
+}

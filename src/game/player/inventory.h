@@ -53,6 +53,31 @@ public:
     InventoryList lists[kInventoryListCount];
     qel::InstanceHandle gear[kGearSlotCount];
 
+    // --- Artifacts and what was acquired last --------------------------------
+    // Owned artifacts: bit id of the 64-bit words (ids 0-255).
+    static constexpr int32_t kOwnedBitCount = 256;
+    uint64_t artifactBits[kOwnedBitCount / 64] = {};
+    // The artifacts equipped in the two artifact slots (-1: none).
+    int32_t equippedArtifact[2] = {-1, -1};
+    // The artifact and relic identifiers and the weapon key's low byte acquired
+    // last, and which of the three came last (kind 0 artifact, 1 weapon, 2
+    // relic); 255 = none. Kept in the saved progress.
+    struct LastAcquired {
+        uint8_t artifact = 255;
+        uint8_t relic = 255;
+        uint8_t weapon = 255;
+        uint8_t kind = 255;
+    } lastAcquired;
+    // Owns artifact `id` and records it as acquired last; ids outside 0-255
+    // are ignored.
+    void AddArtifact(int32_t id);
+    bool HasArtifactBit(int32_t id) const {
+        return id >= 0 && id < kOwnedBitCount && (artifactBits[id / 64] >> (id % 64) & 1u) != 0;
+    }
+    // Equips artifact `id` (negative: none) in slot 0 or 1; other slots are
+    // ignored.
+    void EquipArtifact(int32_t slot, int32_t id);
+
 private:
     uint32_t m_hiddenLists = 0;
 };
