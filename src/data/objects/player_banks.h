@@ -20,8 +20,8 @@
 
 #include "core/memory/ref32.h"
 
-// Weapons: 36-byte entries are characters, 28-byte entries weapons and
-// 24-byte entries artifacts and relics.
+// Entries: 36 bytes for characters, 28 for weapons, 24 for artifacts and
+// relics.
 struct PlayerCharacterEntry {
     int16_t id;            // 0: the character identifier
     uint16_t pad2;

@@ -32,10 +32,7 @@ Player* PlayerArg(int32_t argc, const uint32_t* args, int32_t i = 0) {
     return PlayerManager::GetPlayer(ArgI(argc, args, i));
 }
 
-bool OnlineSession() {
-    const NetworkManagerPC* nm = GetNetworkManager();
-    return nm != nullptr && nm->IsInOnlineSession();
-}
+bool OnlineSession() { return IsOnlineGameActive(); }
 
 void ResultObject(Ref32<void> result, ScriptObject* object) {
     // Handed to script data: shaded so a running mark does not miss it.
@@ -113,7 +110,7 @@ void NotifyAllPlayers(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {
 
 void SetSlotPad(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
     const int32_t pad = ArgI(argc, args, 1);
-    if (PlayerSlot* slot = PLAYER_GetSlot(ArgI(argc, args, 0)); slot != nullptr && pad != -1) slot->pad = pad;
+    if (PlayerSlot* slot = PLAYER_GetSlotTable().Get(ArgI(argc, args, 0)); slot != nullptr && pad != -1) slot->pad = pad;
 }
 
 void GetSlotForPad(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
@@ -147,7 +144,7 @@ void GetCharacterEntry(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<
 }
 
 void GetSlotCharacter(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
-    const PlayerSlot* slot = PLAYER_GetSlot(ArgI(argc, args, 0));
+    const PlayerSlot* slot = PLAYER_GetSlotTable().Get(ArgI(argc, args, 0));
     ResultI(result, slot != nullptr ? slot->character : 0);
 }
 
@@ -157,7 +154,7 @@ void GetCharacterCount(ScriptObject*, int32_t, const uint32_t*, Ref32<void> resu
 
 void SetSlotCharacter(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
     const int32_t index = ArgI(argc, args, 0), character = ArgI(argc, args, 1);
-    PlayerSlot* slot = PLAYER_GetSlot(index);
+    PlayerSlot* slot = PLAYER_GetSlotTable().Get(index);
     if (slot == nullptr) return;
     const PlayerCharacterEntry* last = nullptr;
     const PlayerBankView bank = PlayerBank_Get(kPlayerBankCharacters);
@@ -169,7 +166,7 @@ void SetSlotCharacter(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<v
 }
 
 void GetSlotCharacterId(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
-    const PlayerSlot* slot = PLAYER_GetSlot(ArgI(argc, args, 0));
+    const PlayerSlot* slot = PLAYER_GetSlotTable().Get(ArgI(argc, args, 0));
     ResultI(result, slot != nullptr ? slot->character : -1);
 }
 
@@ -195,7 +192,7 @@ void GiveArtifact(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>
 void HasArtifact(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const Player* p = PlayerArg(argc, args);
     const int32_t id = ArgI(argc, args, 1);
-    ResultB(result, p != nullptr && id >= 0 && id < ArtifactCount() && p->inventory.HasArtifactBit(id));
+    ResultB(result, p != nullptr && id >= 0 && id < ArtifactCount() && p->inventory.HasArtifact(id));
 }
 
 void GetArtifactCount(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
@@ -204,15 +201,13 @@ void GetArtifactCount(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<v
         ResultI(result, -1);
         return;
     }
-    int32_t n = 0;
-    for (int32_t id = 0; id < ArtifactCount(); ++id) n += p->inventory.HasArtifactBit(id) ? 1 : 0;
-    ResultI(result, n);
+    ResultI(result, p->inventory.CountArtifacts(ArtifactCount()));
 }
 
 void GetEquippedArtifact(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const Player* p = PlayerArg(argc, args);
     const int32_t slot = ArgI(argc, args, 1);
-    ResultI(result, p != nullptr && (slot == 0 || slot == 1) ? p->inventory.equippedArtifact[slot] : 0);
+    ResultI(result, p != nullptr && (slot == 0 || slot == 1) ? p->inventory.equippedArtifacts[slot] : 0);
 }
 
 // The artifact entry of the id argument while player 0 exists; null outside
@@ -247,8 +242,8 @@ void GetLast(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> resu
         ResultI(result, 0);
         return;
     }
-    const Inventory::LastAcquired& last = p->inventory.lastAcquired;
-    const uint8_t byte = kWhich == 0 ? last.artifact : kWhich == 1 ? last.relic : last.weapon;
+    const Inventory& inventory = p->inventory;
+    const uint8_t byte = kWhich == 0 ? inventory.lastArtifact : kWhich == 1 ? inventory.lastRelic : inventory.lastWeapon;
     ResultI(result, static_cast<int8_t>(byte));
 }
 

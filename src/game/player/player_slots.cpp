@@ -5,78 +5,60 @@
 
 namespace {
 
-PlayerSlot s_slots[kPlayerSlotCount] = {{-1, 0}, {-1, 1}, {-1, 2}, {-1, 3}};
+PlayerSlotTable s_slots;
 
-}  // namespace
-
-PlayerSlot* PLAYER_GetSlot(int32_t slot) {
-    return slot >= 0 && slot < kPlayerSlotCount ? &s_slots[slot] : nullptr;
-}
-
-void PLAYER_ResetSlots() {
-    for (int32_t i = 0; i < kPlayerSlotCount; ++i) s_slots[i] = PlayerSlot{-1, i};
-}
-
-namespace {
-
-bool Online() {
-    const NetworkManagerPC* nm = GetNetworkManager();
-    return nm != nullptr && nm->IsInOnlineSession();
-}
-
-// This machine joined a session whose host is the partner.
-bool PartnerIsHost() {
-    const NetworkManagerPC* nm = GetNetworkManager();
-    return nm != nullptr && nm->HasPartner() && !nm->IsHost();
-}
-
+// Online, the partner's machine hosts when it reports so: this machine's
+// slot 0 is then the host's slot 1.
 int32_t HostSwap(int32_t slot) {
-    if (PartnerIsHost()) return slot == 0 ? 1 : 0;
+    const UserManagerPC* users = GetUserManager();
+    if (users != nullptr && users->FirstRemotePlayerIsHost()) return slot == 0 ? 1 : 0;
     return slot;
 }
 
+bool UserOfPad(int32_t pad, int32_t* user) {
+    const UserManagerPC* users = GetUserManager();
+    return users != nullptr && users->HasLocalPlayer(user, pad);
+}
+
 }  // namespace
+
+PlayerSlotTable& PLAYER_GetSlotTable() { return s_slots; }
 
 int32_t PLAYER_GetSlotForPad(int32_t pad) {
     int32_t user = -1;
-    if (const UserManagerPC* users = GetUserManager(); users != nullptr && users->HasLocalPlayer(&user, pad))
-        return PLAYER_GetLocalSlotForUser(user);
-    if (Online()) {
+    if (UserOfPad(pad, &user)) return PLAYER_GetLocalSlotForUser(user);
+    if (NetworkManagerPC* net = GetNetworkManager(); net != nullptr && net->IsInOnlineSession()) {
         int32_t found = -1;
-        for (int32_t i = 0; i < kPlayerSlotCount; ++i)
-            if (const Player* p = PlayerManager::GetPlayer(i); p != nullptr && p->padIndex == pad) found = i;
+        for (int32_t i = 0; i < PlayerSlotTable::kSlots; ++i)
+            if (const Player* player = PlayerManager::GetPlayer(i); player != nullptr && player->padIndex == pad) found = i;
         return found;
     }
-    for (int32_t slot = kPlayerSlotCount - 1; slot >= 0; --slot)
-        if (s_slots[slot].pad == pad) return slot;
+    for (int32_t slot = PlayerSlotTable::kSlots - 1; slot >= 0; --slot)
+        if (s_slots.slots[slot].pad == pad) return slot;
     return -1;
 }
 
 int32_t PLAYER_GetUserSlotForPad(int32_t pad) {
     int32_t user = -1;
-    if (const UserManagerPC* users = GetUserManager(); users != nullptr && users->HasLocalPlayer(&user, pad)) return user;
-    if (!Online()) return PLAYER_GetSlotForPad(pad);
+    if (UserOfPad(pad, &user)) return user;
+    if (!IsOnlineGameActive()) return PLAYER_GetSlotForPad(pad);
     return -1;
 }
 
 int32_t PLAYER_GetLocalSlot(int32_t slot) {
-    if (Online()) return HostSwap(slot);
-    const PlayerSlot* s = PLAYER_GetSlot(slot);
-    if (s == nullptr) return slot;
-    const int32_t mapped = PLAYER_GetUserSlotForPad(s->pad);
-    return mapped == -1 ? slot : mapped;
+    if (IsOnlineGameActive()) return HostSwap(slot);
+    const PlayerSlot* entry = s_slots.Get(slot);
+    if (entry == nullptr) return slot;   // no pad value outside the table
+    const int32_t local = PLAYER_GetUserSlotForPad(entry->pad);
+    return local == -1 ? slot : local;
 }
 
 int32_t PLAYER_GetLocalSlotForUser(int32_t user) {
-    if (Online()) return HostSwap(user);
-    if (const UserManagerPC* users = GetUserManager()) {
-        for (int32_t pad = 0; pad < UserManagerPC::kMaxPads; ++pad) {
-            int32_t mapped = -1;
-            if (!users->HasLocalPlayer(&mapped, pad) || mapped != user) continue;
-            for (int32_t slot = 0; slot < kPlayerSlotCount; ++slot)
-                if (s_slots[slot].pad == pad) return slot;
-            break;
-        }
+    if (NetworkManagerPC* net = GetNetworkManager(); net != nullptr && net->IsInOnlineSession()) return HostSwap(user);
+    int32_t pad = -1;
+    if (UserOfPad(user, &pad)) {
+        for (int32_t slot = 0; slot < PlayerSlotTable::kSlots; ++slot)
+            if (s_slots.slots[slot].pad == pad) return slot;
     }
     return user;
 }

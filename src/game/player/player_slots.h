@@ -1,37 +1,39 @@
-// The process-wide table of the four player slots: which character each slot
-// plays and which pad it plays with. The front end fills it; the multiplayer
-// data natives read and change it. Main thread only.
+// The four player slots of the front end (a character and a pad each) and
+// the mapping between pads, users and slots that the menus and scripts use.
+// Main thread only.
 #pragma once
 #include <cstdint>
 
-inline constexpr int32_t kPlayerSlotCount = 4;
-
 struct PlayerSlot {
-    int32_t character = -1;   // the character identifier; -1 = none chosen
+    int32_t character = -1;   // -1: none chosen
     int32_t pad = 0;
 };
 
-// Slot `slot`, or null outside 0-3.
-PlayerSlot* PLAYER_GetSlot(int32_t slot);
-// Slot i back on pad i without a character.
-void PLAYER_ResetSlots();
+struct PlayerSlotTable {
+    static constexpr int32_t kSlots = 4;
+    PlayerSlot slots[kSlots];
+    PlayerSlotTable() { Reset(); }
+    // Slot i on pad i, no character.
+    void Reset() {
+        for (int32_t i = 0; i < kSlots; ++i) slots[i] = PlayerSlot{-1, i};
+    }
+    // The slot, or null outside 0-3.
+    PlayerSlot* Get(int32_t slot) { return slot >= 0 && slot < kSlots ? &slots[slot] : nullptr; }
+};
+// The process-wide table.
+PlayerSlotTable& PLAYER_GetSlotTable();
 
-// The slot mapping of pads and users (local play reads the slot table, an
-// online session the players' pad words and the host's side):
-//
-// The slot a pad plays in: the user manager's user for the pad through
-// PLAYER_GetLocalSlotForUser; else, online, -1 outside a session, otherwise
-// the last player index 0-3 whose pad word is the pad (-1 when none); else
-// slot 3, 2 or 1 whose pad value is the pad (tested in that order), 0 for slot
-// 0's, -1 for none.
+// The slot of a pad: the local slot of the pad's user when the user manager
+// has one; in an online session the last player 0-3 on that pad (-1 without
+// one); locally slot 3, 2, 1 or 0 whose pad it is, else -1.
 int32_t PLAYER_GetSlotForPad(int32_t pad);
-// The user manager's user of the pad; else, outside an online session,
-// PLAYER_GetSlotForPad; else -1.
+// The user manager's index for the pad; else, outside an online session, the
+// slot of the pad; else -1.
 int32_t PLAYER_GetUserSlotForPad(int32_t pad);
-// Online: slots 0 and 1 swap when the partner is the host (this machine
-// joined: 0 gives 1, anything else 0), else the slot itself. Otherwise the
-// user slot of the slot's pad value, the slot itself when that is -1.
+// The slot this machine shows a slot as: online the joining machine swaps
+// slots 0 and 1 (its partner hosts); locally the user slot of the slot's pad,
+// the slot itself when there is none.
 int32_t PLAYER_GetLocalSlot(int32_t slot);
-// Online: the same swap. Otherwise the first slot whose pad value is the pad
-// the user manager maps to the user, else the user itself.
+// The same for a user index: online the host swap; locally the first slot on
+// the user's pad, else the index itself.
 int32_t PLAYER_GetLocalSlotForUser(int32_t user);

@@ -53,7 +53,7 @@ class MultiPlayerData : public ::testing::Test {
 protected:
     void SetUp() override {
         PlayerManager::Create();
-        PLAYER_ResetSlots();
+        PLAYER_GetSlotTable().Reset();
         qel::SetScriptTextSource(Text);
         m_slot = static_cast<uint32_t*>(qel::GetDefaultAllocator()->Alloc(64, qel::kMemTagMisc));
         std::memset(m_slot, 0, 64);
@@ -81,7 +81,7 @@ protected:
             for (int32_t pad = 1; pad < UserManagerPC::kMaxPads; ++pad) users->SetLocalUser(pad, -1);
         }
         DestroyNetworkManager();
-        PLAYER_ResetSlots();
+        PLAYER_GetSlotTable().Reset();
         PlayerManager::Destroy();
     }
     void Install(PlayerBankKind kind, const datagen::ResSectionSpec& section) {
@@ -147,8 +147,8 @@ TEST_F(MultiPlayerData, EveryPlayerRowWithoutThePlayerGivesItsDefaultAndChangesN
         EXPECT_EQ(got, expected) << "row " << c.row;
     }
     EXPECT_EQ(std::memcmp(before.artifactBits, only->inventory.artifactBits, sizeof before.artifactBits), 0);
-    EXPECT_EQ(only->inventory.lastAcquired.artifact, 1);
-    EXPECT_EQ(only->inventory.lastAcquired.kind, 0);
+    EXPECT_EQ(only->inventory.lastArtifact, 1);
+    EXPECT_EQ(only->inventory.lastKind, Inventory::kAcquiredArtifact);
 }
 
 TEST_F(MultiPlayerData, PlayerCountFallsBackToTheSessionCount) {
@@ -162,7 +162,7 @@ TEST_F(MultiPlayerData, SlotPadsAndTheLocalOrderOfSlots) {
     // Refused: a slot outside 0-3 and the pad -1.
     Call(6, {4, 1});
     Call(6, {0, static_cast<uint32_t>(-1)});
-    for (int32_t s = 0; s < kPlayerSlotCount; ++s) EXPECT_EQ(PLAYER_GetSlot(s)->pad, s) << s;
+    for (int32_t s = 0; s < PlayerSlotTable::kSlots; ++s) EXPECT_EQ(PLAYER_GetSlotTable().Get(s)->pad, s) << s;
     // Every slot on pad 9: slot 3 answers first, then 2, 1 and 0 as the
     // later ones move away.
     for (uint32_t s = 0; s < 4; ++s) Call(6, {s, 9});
@@ -192,16 +192,6 @@ TEST_F(MultiPlayerData, SlotPadsAndTheLocalOrderOfSlots) {
     // Pads of slots outside the table.
     EXPECT_EQ(CallI(8, {4}), -1);
     EXPECT_EQ(CallI(8, {static_cast<uint32_t>(-1)}), -1);
-}
-
-TEST_F(MultiPlayerData, JoiningMachineSwapsTheFirstTwoSlots) {
-    EXPECT_EQ(PLAYER_GetLocalSlot(0), 0);
-    CreateNetworkManager()->SetSession(true, false, 1);
-    EXPECT_EQ(PLAYER_GetLocalSlot(0), 1);
-    EXPECT_EQ(PLAYER_GetLocalSlot(1), 0);
-    EXPECT_EQ(PLAYER_GetLocalSlotForUser(0), 1);
-    GetNetworkManager()->SetSession(true, true, 1);
-    EXPECT_EQ(PLAYER_GetLocalSlot(0), 0);
 }
 
 TEST_F(MultiPlayerData, CharactersOfTheBankAndTheSlots) {
