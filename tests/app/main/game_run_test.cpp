@@ -682,6 +682,23 @@ TEST_F(GameRunTest, BirthEventsRunAndTheGeneratorSpawnsItsQuota) {
     EXPECT_GT(errors.find("demo: generator destroyed"), errors.rfind("demo: spawned"));
 }
 
+// The demo's players script reads the player banks through a multiplayer data
+// value, then waits while there are no players: the running game makes none,
+// so it is still waiting when the game ends, which still exits cleanly.
+TEST_F(GameRunTest, TheDemoPlayersScriptReadsTheBanksAndWaitsForPlayers) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_LOG", "1"}}, &errors), 0) << errors;
+    for (const char* line : {"[ScriptLog] demo: characters 3\n", "[ScriptLog] demo: object id 10\n",
+                             "[ScriptLog] demo: artifacts -1\n"}) {
+        const size_t at = errors.find(line);
+        EXPECT_NE(at, std::string::npos) << line << errors;
+        if (at != std::string::npos) {
+            EXPECT_EQ(errors.find(line, at + 1), std::string::npos) << "once: " << line;
+        }
+    }
+    EXPECT_EQ(errors.find("demo: players present"), std::string::npos) << errors;
+}
+
 // The demo's trigger volume binds the first spinner, tracks it (twice: one
 // node), and reports itself enabled, then switched off.
 TEST_F(GameRunTest, TheDemoTriggerReportsItselfEnabledThenSwitchedOff) {
