@@ -311,6 +311,7 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
     PutList(layout, base, offsetof(LevelRecord, boxes), spec.boxes);
     PutList(layout, base, offsetof(LevelRecord, placements), spec.placements);
     PutList(layout, base, offsetof(LevelRecord, lights), spec.lights);
+    PutList(layout, base, offsetof(LevelRecord, keyedObjects), spec.keyedObjects);
 
     if (spec.environmentElements > 0) {
         std::vector<qel::VectorFieldElementParams> elements(static_cast<size_t>(spec.environmentElements));
