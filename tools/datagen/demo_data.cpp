@@ -190,6 +190,12 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
         one.sections = {section};
         archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + name + ".res", BuildResFile(one));
     }
+    // The player character: the crate's shape with the player class bit.
+    ObjectDefinitionSpec player = crate;
+    player.flags = kObjectClassPlayer;
+    ResFileSpec playerFile;
+    playerFile.sections = {BuildObjectSection(kDemoPlayerObjectId, player)};
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_player.res", BuildResFile(playerFile));
 }
 
 static ResSectionSpec DemoUnlockablesSection() {

@@ -25,6 +25,7 @@
 #include "data/frame/water_clock.h"
 #include "data/frame/weather.h"
 #include "data/save/save_game.h"
+#include "game/player/player_manager.h"
 #include "data/stream/moving_terrain.h"
 #include "data/stream/stream_groups.h"
 #include "data/stream/level_record.h"
@@ -246,7 +247,10 @@ void SetGameplayFrameServices(GameplayFrameServices* services) {
 }
 GameplayFrameServices& GetGameplayFrameServices() { return *s_services; }
 
-Instance* GAMELOOP_GetPlayerInstance(int) { return nullptr; }
+Instance* GAMELOOP_GetPlayerInstance(int index) {
+    Player* player = PlayerManager::GetPlayer(index);
+    return player != nullptr ? player->LiveInstance() : nullptr;
+}
 void GAMELOOP_SetLevelStateHold(bool on) { s_levelStateHold = on; }
 
 bool STREAM_SetDeathResetTable(const void* table, uint32_t count, uint32_t bytes) {

@@ -5,6 +5,7 @@
 
 #include "core/math/vector.h"
 #include "core/containers/dyn_array.h"
+#include "instance/instance_handle.h"
 #include "game/player/inventory.h"
 #include "game/player/player_ammo.h"
 #include "game/player/player_score.h"
@@ -29,6 +30,11 @@ public:
     }
 
     Instance* instance = nullptr;   // the player's character, or null
+    // The character placed for this player (null clears it). LiveInstance
+    // answers it only while that record still holds it: a character torn
+    // down with its unit leaves null (and clears `instance`).
+    void SetInstance(Instance* character);
+    Instance* LiveInstance();
     qel::Vector3 aimPoint;          // where the player aims, in the world
     int32_t padIndex = 0;
     uint32_t flags = 0;   // 0x208: the inventory's display instances stay hidden
@@ -73,6 +79,7 @@ public:
 
 private:
     uint8_t m_scProperties[2][kSCPropertyCount] = {};
+    qel::InstanceHandle m_character;
 };
 
 class PlayerManager {

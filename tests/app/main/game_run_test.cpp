@@ -809,3 +809,27 @@ TEST_F(GameRunTest, TheDemoCratesFirstBirthPrintsItsFittedPoseModel) {
     }
     EXPECT_EQ(rows, 10) << errors;
 }
+
+namespace {
+
+// The first player's character comes in at the start unit's player start
+// before the unit's own intros, and the stream groups follow it from the
+// level's opening on; play runs on with it.
+TEST_F(GameRunTest, TheFirstPlayerComesInAtThePlayerStartAndTheStreamGroupsFollowIt) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_LOG", "1"}}, &errors), 0) << errors;
+    const size_t placed = errors.find("_IntroducePlayers: player 0 placed at intro 9060 in Obn_1_aa_beginning");
+    ASSERT_NE(placed, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("_IntroducePlayers: player 1"), std::string::npos) << "one player offline";
+    EXPECT_LT(placed, errors.find("Local instances introduced"));
+    EXPECT_EQ(errors.find("Introduced player_start"), std::string::npos) << "the start is no placed object";
+    EXPECT_NE(errors.find("New streaming set [player pos:(0.000000, -200.000000, 0.000000), unit:Obn_1_aa_beginning, "
+                          "cell:main, streamgroup:obn_1_aa_beginning_main]"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("vemra: passes 30, gameplay frames 29, flow state 1, main unit Obn_1_aa_beginning"),
+              std::string::npos)
+        << errors;
+}
+
+}  // namespace
