@@ -28,6 +28,7 @@ constexpr uint32_t kClockId = 9009;
 constexpr uint32_t kScenarioId = 9014;
 constexpr uint32_t kScenarioManagerId = 9015;
 constexpr uint32_t kMultiPlayerDataId = 9031;
+constexpr uint32_t kDemoSplineValueId = 9080;
 
 constexpr const char* kCorePath = "game/script/core/core";
 constexpr const char* kGamePath = "game/script/game/game";
@@ -480,6 +481,32 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
                                   "pushi 5\npushi 10\ncall entry:6" + gameN + "\n"
                                   "lds.w 276\n" + printLine +
                                   "lda.f 48\npushi 5\ncall entry:4" + gameN + "\nldf.w 48\n" + printTopInt + endLine;
+    // The instance value types, members of demoglobals from 400 on. demoglobals
+    // is no instance class, so each member reports once at its start and stays
+    // unbound: a spline (400) whose style reads -1, printed with the text at 408.
+    ScriptTypeBuilder splineValue(kDemoSplineValueId, 2, 80);
+    splineValue.Name("spline").PackagePath(kGamePath).ValueType().States({0}).DataSize(8);
+    for (uint32_t row = 0; row < 25; ++row) {
+        const bool intResult = row <= 1 || row == 3 || row == 9 || row == 11;
+        const bool boolResult = row == 7 || row == 17 || row == 20 || row == 24;
+        const uint32_t argCount = (row == 4 || row == 14 || row == 19)              ? 3
+                                  : (row == 8 || row == 13 || row == 16 || row == 23) ? 2
+                                  : (row == 2 || row == 10 || row == 12 || row == 20 || row == 21 ||
+                                     row == 22 || row == 24)
+                                      ? 1
+                                      : 0;
+        const std::vector<uint32_t> params(argCount, I);
+        splineValue.Function(intResult    ? NativeRow(params, ScriptSpec::Kind(I))
+                             : boolResult ? NativeRow(params, ScriptSpec::Kind(B))
+                                          : NativeRow(params));
+    }
+    globals.Dependency(kDemoSplineValueId);
+    globals.Member(ScriptMember{ScriptSpec::Native(kDemoSplineValueId), 400, {}});
+    globals.NativeMember(kDemoSplineValueId, 400);
+    globals.Member(ScriptMember{ScriptSpec::Kind(S), 408, ScriptInitial::Text("demo: spline style ")});
+    const std::string instanceValueLines = "lds.w 408\n" + printLine + "lda.f 44\nlda.s 400\ncallm entry:3@" +
+                                           std::to_string(kDemoSplineValueId) + "\nldf.w 44\n" + printTopInt +
+                                           endLine;
     // Frame: a vector local at 16, Length's result at 32, a bool or int
     // result at 36, the bound object at 40, an int result at 44, the level
     // natives' results at 48.
@@ -509,6 +536,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         "pushi 7\nlds.r 56\ncallo entry:0" + demoStickyN + "\n"
         "lds.r 60\ncallo entry:1" + demoStickyN + "\n"
         "lds.r 64\ncallo entry:0@" + std::to_string(kDemoRewardsScriptId) + "\n" + references + levelLines + byteLines +
+        instanceValueLines +
         "loop:\n"
         "lda.s 4\nlds.w 4\npushi 1\nadd.i\nst.w\n"
         "lds.w 4\nlds.r 8\ncallm array:Push\n"
@@ -693,7 +721,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
 
     std::vector<ResSectionSpec> sections =
         BuildScriptFile({&vectorType, &channel, &core, &clock, &game, &globalsBase, &unit, &instance, &stickyInt,
-                         &rewardSystem, &unlockable, &levelInfo, &objective, &anchor, &marker, &markup, &instanceRef,
+                         &rewardSystem, &unlockable, &levelInfo, &objective, &anchor, &marker, &markup, &instanceRef, &splineValue,
                          &listener, &demoSticky, &demoRewards, &scenario, &scenarioManager, &demoScenario,
                          &demoScenarios, &mpData, &demoPlayers, &globals, &spinner, &probe, &*event, &*never, &*spawned, &*generator,
                          &volumeBase, &trigger},
