@@ -683,8 +683,8 @@ TEST_F(GameRunTest, BirthEventsRunAndTheGeneratorSpawnsItsQuota) {
 }
 
 // The demo's players script reads the player banks through a multiplayer data
-// value, then waits while there are no players: the running game makes none,
-// so it is still waiting when the game ends, which still exits cleanly.
+// value, then waits while there are no players: the first player's character
+// comes in with the level, so the wait ends once and the script says so.
 TEST_F(GameRunTest, TheDemoPlayersScriptReadsTheBanksAndWaitsForPlayers) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_LOG", "1"}}, &errors), 0) << errors;
@@ -696,7 +696,10 @@ TEST_F(GameRunTest, TheDemoPlayersScriptReadsTheBanksAndWaitsForPlayers) {
             EXPECT_EQ(errors.find(line, at + 1), std::string::npos) << "once: " << line;
         }
     }
-    EXPECT_EQ(errors.find("demo: players present"), std::string::npos) << errors;
+    const size_t present = errors.find("[ScriptLog] demo: players present\n");
+    ASSERT_NE(present, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("[ScriptLog] demo: players present\n", present + 1), std::string::npos) << errors;
+    EXPECT_GT(present, errors.find("[ScriptLog] demo: artifacts -1\n"));
 }
 
 // The demo's trigger volume binds the first spinner, tracks it (twice: one
