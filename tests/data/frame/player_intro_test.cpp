@@ -2,6 +2,10 @@
 // starts, answered by GAMELOOP_GetPlayerInstance while they live.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "core/debug/debug_channel.h"
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
 #include "data/frame/gameplay_frame.h"
@@ -204,6 +208,64 @@ TEST_F(PlayerIntro, AUnitWithoutAPlayerStartPlacesNoOne) {
     StreamUnit empty;
     _IntroducePlayers(&empty);
     EXPECT_EQ(GAMELOOP_GetPlayerInstance(0), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// After a unit switch each character leaves the terrain it stood on.
+TEST_F(PlayerIntro, TheUnitSwitchStepTakesTheCharacterOffItsTerrain) {
+    _IntroducePlayers(Unit({kStartObject}));
+    Instance* player = GAMELOOP_GetPlayerInstance(0);
+    ASSERT_NE(player, nullptr);
+    int group = 0;
+    player->standOnGroup = &group;
+    player->standOnOwner = &group;
+    GetGameplayFrameServices().Run(FrameStep::SetPlayerStreamUnit, 0, gGT);
+    EXPECT_EQ(player->standOnGroup, nullptr);
+    EXPECT_EQ(player->standOnOwner, nullptr);
+    EXPECT_EQ(player->unitId, kUnit);
+    GetGameplayFrameServices().Run(FrameStep::SetPlayerStreamUnit, 1, gGT);   // no second player: nothing
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> g_log;
+void Capture(const qel::DebugChannel*, const char* text) { g_log.emplace_back(text); }
+
+// At level start the host of a session sends the scripts' random seed (here
+// there is no generator yet, which it reports); a client and a game outside a
+// session send nothing.
+TEST_F(PlayerIntro, TheHostOfASessionSendsTheScriptsRandomSeedAtLevelStart) {
+    const qel::DebugSink oldSink = qel::SetDebugSink(&Capture);
+    const int32_t oldThreshold = qel::GetDebugLogThreshold();
+    qel::SetDebugLogThreshold(2);
+    struct Case {
+        bool online;
+        bool host;
+        bool attempted;
+    };
+    for (const Case c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
+        g_log.clear();
+        CreateNetworkManager()->SetSession(c.online, c.host, c.online ? 1 : 0);
+        _IntroducePlayers(Unit({kStartObject}));
+        bool reported = false;
+        for (const std::string& line : g_log)
+            reported |= line.find("_IntroducePlayers - Host unable to send script's random seed") != std::string::npos;
+        EXPECT_EQ(reported, c.attempted) << c.online << c.host;
+        EXPECT_TRUE(GetNetworkManager()->TakeSentPackets().empty());
+        INSTANCE_RemoveUnitInstances(kUnit, false);
+        DestroyNetworkManager();
+        qel::GetDefaultAllocator()->Free(intros);
+        qel::GetDefaultAllocator()->Free(level);
+        intros = nullptr;
+        level = nullptr;
+    }
+    qel::SetDebugSink(oldSink);
+    qel::SetDebugLogThreshold(oldThreshold);
 }
 
 }  // namespace
