@@ -27,6 +27,7 @@ constexpr uint32_t kObjectiveId = 9008;
 constexpr uint32_t kClockId = 9009;
 constexpr uint32_t kScenarioId = 9014;
 constexpr uint32_t kScenarioManagerId = 9015;
+constexpr uint32_t kMultiPlayerDataId = 9031;
 
 constexpr const char* kCorePath = "game/script/core/core";
 constexpr const char* kGamePath = "game/script/game/game";
@@ -644,11 +645,57 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         return fail();
     trigger.StateEntry(0, trigger.Function(watch));
 
+    // multiplayerdata: the value type's 173 native rows (result and argument
+    // shapes of the rows the demo calls). demoplayers, held by demoglobals at
+    // 700, prints the character count, the object id of the weapon bank and
+    // the artifact count of a player that does not exist, then waits until a
+    // player exists and says so.
+    ScriptTypeBuilder mpData(kMultiPlayerDataId, 2, 31);
+    mpData.Name("multiplayerdata").PackagePath(kGamePath).ValueType().States({0}).DataSize(4);
+    for (uint32_t row = 0; row <= 172; ++row) {
+        ScriptFunctionSpec f = row == 14                ? NativeRow({}, ScriptSpec::Kind(I))
+                               : row == 71              ? NativeRow({S}, ScriptSpec::Kind(I))
+                               : row == 74 || row == 169 ? NativeRow({I}, ScriptSpec::Kind(I))
+                               : row == 108             ? NativeRow({I}, ScriptSpec::Kind(S))
+                                                        : NativeRow({});
+        mpData.Function(f);
+    }
+    const std::string mpN = "@" + std::to_string(kMultiPlayerDataId);
+    ScriptTypeBuilder demoPlayers(kDemoPlayersScriptId, 3, 30);
+    demoPlayers.Name("demoplayers").PackagePath(kDemoPath).Base(kDemoCoreBaseScriptId).States({0}).DataSize(32);
+    demoPlayers.Dependency(kDemoCoreBaseScriptId).Dependency(kMultiPlayerDataId);
+    demoPlayers.Member(ScriptMember{ScriptSpec::Native(kMultiPlayerDataId), 4, {}});
+    demoPlayers.NativeMember(kMultiPlayerDataId, 4);
+    const std::pair<uint16_t, const char*> playerTexts[] = {{8, "demo: characters "}, {12, "demo: object id "},
+                                                            {16, "playerweaponsbank"},  {20, "demo: artifacts "},
+                                                            {24, "demo: players present"}, {28, ""}};
+    for (const auto& [at, t] : playerTexts)
+        demoPlayers.Member(ScriptMember{ScriptSpec::Kind(S), at, ScriptInitial::Text(t)});
+    // Frame: the int result at 16.
+    const std::string playersEnd = "lds.w 28\npushi 0\ncall " + core7 + "\n";
+    auto intLine = [&](int text, const std::string& call) {
+        return "lds.w " + std::to_string(text) + "\n" + printLine + "lda.f 16\n" + call + "ldf.w 16\n" + printTopInt +
+               playersEnd;
+    };
+    ScriptFunctionSpec playersEntry;
+    playersEntry.kind = qel::kFunctionLatentTop;
+    if (!ScriptRow(&playersEntry,
+                   intLine(8, "lda.s 4\ncallm entry:14" + mpN + "\n") +
+                       intLine(12, "lds.w 16\nlda.s 4\ncallm entry:71" + mpN + "\n") +
+                       intLine(20, "pushi 0\nlda.s 4\ncallm entry:74" + mpN + "\n") +
+                       "lda.s 4\nchild.n entry:4" + mpN + "\n"
+                       "lds.w 24\npushi 0\ncall " + core7 + "\nret",
+                   32, 6, &why))
+        return fail();
+    demoPlayers.StateEntry(0, demoPlayers.Function(playersEntry));
+    globals.Dependency(kDemoPlayersScriptId);
+    globals.Member(ScriptMember{ScriptSpec::Object(kDemoPlayersScriptId), 700, ScriptInitial::Type(kDemoPlayersScriptId)});
+
     std::vector<ResSectionSpec> sections =
         BuildScriptFile({&vectorType, &channel, &core, &clock, &game, &globalsBase, &unit, &instance, &stickyInt,
                          &rewardSystem, &unlockable, &levelInfo, &objective, &anchor, &marker, &markup, &instanceRef,
                          &listener, &demoSticky, &demoRewards, &scenario, &scenarioManager, &demoScenario,
-                         &demoScenarios, &globals, &spinner, &probe, &*event, &*never, &*spawned, &*generator,
+                         &demoScenarios, &mpData, &demoPlayers, &globals, &spinner, &probe, &*event, &*never, &*spawned, &*generator,
                          &volumeBase, &trigger},
                         &why, firstSection);
     if (sections.empty()) return fail();

@@ -682,6 +682,25 @@ TEST_F(GameRunTest, BirthEventsRunAndTheGeneratorSpawnsItsQuota) {
     EXPECT_GT(errors.find("demo: generator destroyed"), errors.rfind("demo: spawned"));
 }
 
+// The demo's players script reads the player banks through a multiplayer data
+// value, then waits while there are no players: the first player's character
+// comes in with the level, so the wait ends and it says so once.
+TEST_F(GameRunTest, TheDemoPlayersScriptReadsTheBanksAndWaitsForPlayers) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_LOG", "1"}}, &errors), 0) << errors;
+    for (const char* line : {"[ScriptLog] demo: characters 3\n", "[ScriptLog] demo: object id 10\n",
+                             "[ScriptLog] demo: artifacts -1\n"}) {
+        const size_t at = errors.find(line);
+        EXPECT_NE(at, std::string::npos) << line << errors;
+        if (at != std::string::npos) {
+            EXPECT_EQ(errors.find(line, at + 1), std::string::npos) << "once: " << line;
+        }
+    }
+    const size_t present = errors.find("demo: players present");
+    ASSERT_NE(present, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("demo: players present", present + 1), std::string::npos) << "once";
+}
+
 // The demo's trigger volume binds the first spinner, tracks it (twice: one
 // node), and reports itself enabled, then switched off.
 TEST_F(GameRunTest, TheDemoTriggerReportsItselfEnabledThenSwitchedOff) {

@@ -16,7 +16,7 @@
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "game/player/player_manager.h"
-#include "game/player/player_support.h"
+#include "game/player/player_slots.h"
 #include "instance/game_notifier.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_kill.h"
@@ -79,7 +79,7 @@ protected:
         }
         INSTANCE_SetObjectLookup(&LookUp);
         PlayerManager::Create();
-        for (int32_t slot = 0; slot < kPlayerSlotCount; ++slot) SetPlayerCharacterObjectId(slot, -1);
+        PLAYER_GetSlotTable().Reset();
     }
     void TearDown() override {
         *STREAM_GetUnitSlot(0) = StreamUnit{};
@@ -88,7 +88,7 @@ protected:
         INSTANCE_SetObjectLookup(nullptr);
         DestroySaveBuffers();
         INSTANCE_InitPool();
-        for (int32_t slot = 0; slot < kPlayerSlotCount; ++slot) SetPlayerCharacterObjectId(slot, -1);
+        PLAYER_GetSlotTable().Reset();
         for (TestObject& o : g_objects) {
             for (void* p : {static_cast<void*>(o.def), static_cast<void*>(o.block), static_cast<void*>(o.data),
                             static_cast<void*>(o.models)})
@@ -191,7 +191,7 @@ TEST_F(PlayerIntro, InASessionTheSecondPlayerTakesTheNextStartOrAFreshOneAtTheFi
 }
 
 TEST_F(PlayerIntro, ASlotsOwnCharacterReplacesTheDefault) {
-    SetPlayerCharacterObjectId(0, kCharacterObject);
+    PLAYER_GetSlotTable().Get(0)->character = kCharacterObject;
     _IntroducePlayers(Unit({kStartObject}));
     Instance* player = GAMELOOP_GetPlayerInstance(0);
     ASSERT_NE(player, nullptr);
