@@ -34,6 +34,7 @@
 #include "input/input_devices.h"
 #include "input/input_mode.h"
 #include "instance/instance.h"
+#include "instance/instance_attach.h"
 #include "net/network_manager.h"
 #include "instance/instance_message.h"
 #include "instance/markup_manager.h"
@@ -181,6 +182,15 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
         case FrameStep::NotifyUnitChanged:
             // Run before the current unit changes: it is still the unit left.
             if (ScriptUnitListeners* listeners = GetScriptUnitListeners()) listeners->UnitChanged(arg, gt.currentUnitId);
+            break;
+        case FrameStep::SetPlayerStreamUnit:
+            // The character leaves the terrain it stood on in the unit left
+            // and moves, with its attachments, into its unit's scene.
+            if (Instance* player = PlayerInstance(arg)) {
+                player->standOnGroup = nullptr;
+                player->standOnOwner = nullptr;
+                INSTANCE_SetStreamUnitID(player, player->unitId);
+            }
             break;
         case FrameStep::PlayerDeathReset: PlayerDeathReset(&gt); break;
         case FrameStep::SignalHitAging: STREAM_AgeSignalHits(); break;

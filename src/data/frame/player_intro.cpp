@@ -9,7 +9,7 @@
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "game/player/player_manager.h"
-#include "game/player/player_support.h"
+#include "game/player/player_slots.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
 #include "net/network_manager.h"
@@ -88,7 +88,8 @@ void IntroducePlayer(int32_t index, Player* player, StreamUnit* unit) {
     intro.options2 = 0;
     // The slot's own character, else the level's default: the object it
     // placed at the start.
-    const int32_t character = GetPlayerCharacterObjectId(index);
+    const PlayerSlot* slot = PLAYER_GetSlotTable().Get(index);
+    const int32_t character = slot != nullptr ? slot->character : -1;
     if (character > 0 && character <= 0xFFFF && character != intro.objectId) {
         if (EnsureObjectLoaded(character)) {
             intro.objectId = static_cast<uint16_t>(character);

@@ -7,7 +7,6 @@
 namespace {
 int32_t s_pads[PlayerManager::kMaxPlayers] = {0, 1};
 bool (*s_inOnlineSession)() = nullptr;
-int32_t s_characters[kPlayerSlotCount] = {-1, -1, -1, -1};
 
 bool RowMet(const AmmoRequirementRow& row, const InventoryCounts& inventory) {
     const int32_t n = row.requirementCount;
@@ -32,14 +31,6 @@ void SetPlayerPadIndex(int32_t player, int32_t pad) {
 }
 
 void SetOnlineSessionCheck(bool (*inOnlineSession)()) { s_inOnlineSession = inOnlineSession; }
-
-int32_t GetPlayerCharacterObjectId(int32_t slot) {
-    return slot >= 0 && slot < kPlayerSlotCount ? s_characters[slot] : -1;
-}
-
-void SetPlayerCharacterObjectId(int32_t slot, int32_t objectId) {
-    if (slot >= 0 && slot < kPlayerSlotCount) s_characters[slot] = objectId;
-}
 
 void PlayerProgressTable::SetFlag(int32_t bit, bool on) {
     if (bit < 0 || bit >= kFlagBytes * 8) return;

@@ -12,11 +12,6 @@ struct Instance;
 int32_t GetPlayerPadIndex(int32_t player);
 void SetPlayerPadIndex(int32_t player, int32_t pad);
 void SetOnlineSessionCheck(bool (*inOnlineSession)());
-// The character object of each of the four player slots; -1 (the start) takes
-// the level's default character. Slots outside 0-3 read -1 and ignore writes.
-constexpr int32_t kPlayerSlotCount = 4;
-int32_t GetPlayerCharacterObjectId(int32_t slot);
-void SetPlayerCharacterObjectId(int32_t slot, int32_t objectId);
 
 // The progress flags of both players: two 32-bit words as bytes.
 struct PlayerProgressTable {

@@ -2,6 +2,10 @@
 // starts, answered by GAMELOOP_GetPlayerInstance while they live.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "core/debug/debug_channel.h"
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
 #include "data/frame/gameplay_frame.h"
@@ -12,7 +16,7 @@
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "game/player/player_manager.h"
-#include "game/player/player_support.h"
+#include "game/player/player_slots.h"
 #include "instance/game_notifier.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_kill.h"
@@ -75,7 +79,7 @@ protected:
         }
         INSTANCE_SetObjectLookup(&LookUp);
         PlayerManager::Create();
-        for (int32_t slot = 0; slot < kPlayerSlotCount; ++slot) SetPlayerCharacterObjectId(slot, -1);
+        PLAYER_GetSlotTable().Reset();
     }
     void TearDown() override {
         *STREAM_GetUnitSlot(0) = StreamUnit{};
@@ -84,7 +88,7 @@ protected:
         INSTANCE_SetObjectLookup(nullptr);
         DestroySaveBuffers();
         INSTANCE_InitPool();
-        for (int32_t slot = 0; slot < kPlayerSlotCount; ++slot) SetPlayerCharacterObjectId(slot, -1);
+        PLAYER_GetSlotTable().Reset();
         for (TestObject& o : g_objects) {
             for (void* p : {static_cast<void*>(o.def), static_cast<void*>(o.block), static_cast<void*>(o.data),
                             static_cast<void*>(o.models)})
@@ -187,7 +191,7 @@ TEST_F(PlayerIntro, InASessionTheSecondPlayerTakesTheNextStartOrAFreshOneAtTheFi
 }
 
 TEST_F(PlayerIntro, ASlotsOwnCharacterReplacesTheDefault) {
-    SetPlayerCharacterObjectId(0, kCharacterObject);
+    PLAYER_GetSlotTable().Get(0)->character = kCharacterObject;
     _IntroducePlayers(Unit({kStartObject}));
     Instance* player = GAMELOOP_GetPlayerInstance(0);
     ASSERT_NE(player, nullptr);
@@ -204,6 +208,64 @@ TEST_F(PlayerIntro, AUnitWithoutAPlayerStartPlacesNoOne) {
     StreamUnit empty;
     _IntroducePlayers(&empty);
     EXPECT_EQ(GAMELOOP_GetPlayerInstance(0), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// After a unit switch each character leaves the terrain it stood on.
+TEST_F(PlayerIntro, TheUnitSwitchStepTakesTheCharacterOffItsTerrain) {
+    _IntroducePlayers(Unit({kStartObject}));
+    Instance* player = GAMELOOP_GetPlayerInstance(0);
+    ASSERT_NE(player, nullptr);
+    int group = 0;
+    player->standOnGroup = &group;
+    player->standOnOwner = &group;
+    GetGameplayFrameServices().Run(FrameStep::SetPlayerStreamUnit, 0, gGT);
+    EXPECT_EQ(player->standOnGroup, nullptr);
+    EXPECT_EQ(player->standOnOwner, nullptr);
+    EXPECT_EQ(player->unitId, kUnit);
+    GetGameplayFrameServices().Run(FrameStep::SetPlayerStreamUnit, 1, gGT);   // no second player: nothing
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> g_log;
+void Capture(const qel::DebugChannel*, const char* text) { g_log.emplace_back(text); }
+
+// At level start the host of a session sends the scripts' random seed (here
+// there is no generator yet, which it reports); a client and a game outside a
+// session send nothing.
+TEST_F(PlayerIntro, TheHostOfASessionSendsTheScriptsRandomSeedAtLevelStart) {
+    const qel::DebugSink oldSink = qel::SetDebugSink(&Capture);
+    const int32_t oldThreshold = qel::GetDebugLogThreshold();
+    qel::SetDebugLogThreshold(2);
+    struct Case {
+        bool online;
+        bool host;
+        bool attempted;
+    };
+    for (const Case c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
+        g_log.clear();
+        CreateNetworkManager()->SetSession(c.online, c.host, c.online ? 1 : 0);
+        _IntroducePlayers(Unit({kStartObject}));
+        bool reported = false;
+        for (const std::string& line : g_log)
+            reported |= line.find("_IntroducePlayers - Host unable to send script's random seed") != std::string::npos;
+        EXPECT_EQ(reported, c.attempted) << c.online << c.host;
+        EXPECT_TRUE(GetNetworkManager()->TakeSentPackets().empty());
+        INSTANCE_RemoveUnitInstances(kUnit, false);
+        DestroyNetworkManager();
+        qel::GetDefaultAllocator()->Free(intros);
+        qel::GetDefaultAllocator()->Free(level);
+        intros = nullptr;
+        level = nullptr;
+    }
+    qel::SetDebugSink(oldSink);
+    qel::SetDebugLogThreshold(oldThreshold);
 }
 
 }  // namespace
