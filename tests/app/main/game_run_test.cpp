@@ -444,6 +444,32 @@ TEST_F(GameRunTest, TheNullDeviceWritesItsCallLog) {
     EXPECT_EQ(squares[squares.size() - 2] - squares[0], 2) << "the last whole frame against the first";
 }
 
+TEST_F(GameRunTest, TheDemoModelIsLitByTheOmniLightInSlotThree) {
+    // The omni light (red, intensity 0.5, range 1,000, the first falloff row)
+    // takes light slot 3: its five pixel constants from c193, of which c195
+    // holds 1 / range, 0, the apex term 0 and the row's texture coordinate,
+    // and c197 the colour x intensity and its luminance.
+    const fs::path trace = dir.Path() / "lit.txt";
+    std::string errors;
+    EXPECT_EQ(RunToEnd({}, {{"VEMRA_GFX", "null"}, {"VEMRA_GFX_TRACE", trace.string()}}, &errors), 0) << errors;
+    const std::string log = ReadFile(trace);
+    std::vector<float> slot;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("SetPixelShaderConstantF 193 ", 0) != 0) continue;
+        std::istringstream values(line.substr(sizeof("SetPixelShaderConstantF 193 ") - 1));
+        slot.clear();
+        for (float v; values >> v;) slot.push_back(v);
+    }
+    ASSERT_EQ(slot.size(), 20u) << "no light in slot 3";
+    const float c195[4] = {0.001f, 0.0f, 0.0f, 0.00390625f};
+    const float c197[4] = {0.5f, 0.0f, 0.0f, 0.15f};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(slot[8 + i], c195[i], 1e-6f) << "c195." << i;
+        EXPECT_NEAR(slot[16 + i], c197[i], 1e-6f) << "c197." << i;
+    }
+}
+
 TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYellowBandOnTop) {
     // Pixels sampled across the picture of a 30-frame OpenGL run with the
     // demo model in the middle, and
@@ -474,13 +500,20 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
         auto near = [](size_t v, size_t edge) { return v + 2 >= edge && v <= edge + 2; };
         // The demo square (20 units wide, 50 before a 60-degree camera) in the
         // middle: a square of 0.3464 x the height in pixels, in the texture's
-        // colour (0x80, 0x90, 0xA0).
+        // colour (0x80, 0x90, 0xA0) lit by the demo's red lights: red only,
+        // the same all over (the falloff curves are flat).
         const double squareHalf = 0.5 * 20.0 / (2.0 * 50.0 * std::tan(1.0471976 / 2.0)) * height;
         const double cx = width / 2.0, cy = height / 2.0;
         auto inSquare = [&](double x, double y, double margin) {
             return std::abs(x + 0.5 - cx) < squareHalf + margin && std::abs(y + 0.5 - cy) < squareHalf + margin;
         };
-        const std::array<int, 3> square = effects ? std::array<int, 3>{160, 144, 128} : std::array<int, 3>{128, 144, 160};
+        const auto* centre = reinterpret_cast<const unsigned char*>(
+            image.data() + start + 3 * (size_t{height / 2} * width + width / 2));
+        const std::array<int, 3> square{centre[0], centre[1], centre[2]};
+        const int lit = effects ? square[2] : square[0];
+        EXPECT_GT(lit, 0) << "the demo model lit red" << (effects ? " (effects on)" : " (effects off)");
+        EXPECT_EQ(square[1], 0);
+        EXPECT_EQ(effects ? square[0] : square[2], 0);
         const std::array<int, 3> clear = effects ? std::array<int, 3>{191, 127, 63} : std::array<int, 3>{63, 127, 191};
         const std::array<int, 3> band = effects ? std::array<int, 3>{0, 255, 255} : std::array<int, 3>{255, 255, 0};
         // The demo terrain's strip: the middle half of the bottom eighth, in
@@ -507,9 +540,6 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
             strip += inStrip;
         }
         EXPECT_GT(yellow, 0);
-        const auto* centre = reinterpret_cast<const unsigned char*>(
-            image.data() + start + 3 * (size_t{height / 2} * width + width / 2));
-        EXPECT_EQ((std::array<int, 3>{centre[0], centre[1], centre[2]}), square) << "the demo model's texture";
         EXPECT_GT(strip, 0);
         const auto* bottom = reinterpret_cast<const unsigned char*>(
             image.data() + start + 3 * (size_t{height - 1} * width + width / 2));
