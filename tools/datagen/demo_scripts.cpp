@@ -384,7 +384,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     // demoglobals: count at 4, array at 8, map at 12 ({"answer": 42}), the
     // sending channel (mode 0) at 16, the listener at 36, texts from 40.
     ScriptTypeBuilder globals(kDemoGlobalsScriptId, 3, 1);
-    globals.Name("demoglobals").PackagePath(kDemoPath).Base(kGlobalsBaseId).States({0}).DataSize(284);
+    globals.Name("demoglobals").PackagePath(kDemoPath).Base(kGlobalsBaseId).States({0}).DataSize(1024);
     for (uint32_t dep : {kGlobalsBaseId, kDemoCoreBaseScriptId, kVectorId, kChannelId, kDemoListenerScriptId,
                          kDemoStickyScriptId, kLevelInfoId, kObjectiveId, kGameBaseId, kClockId,
                          kDemoScenarioManagerScriptId})

@@ -41,6 +41,9 @@
 #include "game/player/player_manager.h"
 #include "instance/spawner.h"
 #include "instance/instance_natives.h"
+#include "instance/motion_values.h"
+#include "instance/effect_values.h"
+#include "game/player/multiplayer_data.h"
 #include "instance/game_notifier.h"
 #include "instance/markup/vq_game_notifier.h"
 #include "instance/markup_manager.h"
@@ -258,6 +261,9 @@ void GameInitServices::CreateScriptManager() {
     // Classes built above the script library join the native class registry
     // before the native types are registered.
     qel::PLACED_RegisterNativeClasses();
+    INSTANCE_RegisterMotionValueClasses();
+    INSTANCE_RegisterEffectValueClasses();
+    qel::MULTIPLAYERDATA_RegisterNativeClass();
     ::CreateScriptManager();
     // Compiled script types arrive in resource files from the first bank on.
     InitScriptSection();

@@ -1,0 +1,3 @@
+#include "instance/effect_values.h"
+
+void INSTANCE_RegisterEffectValueClasses() {}

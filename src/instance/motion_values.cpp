@@ -1,0 +1,3 @@
+#include "instance/motion_values.h"
+
+void INSTANCE_RegisterMotionValueClasses() {}
