@@ -7,6 +7,7 @@
 
 #include "instance/instance.h"
 #include "instance/instance_handle.h"
+#include "script/script_sequence.h"
 
 inline constexpr uint32_t kUberObjectSectionTag = 0xF0012345u;
 
@@ -19,3 +20,38 @@ struct UberObjectSection {
 // The instance's uber-object section: its family record when that record holds
 // the section tag, else null.
 UberObjectSection* GetUberObjectSection(const Instance* instance);
+
+// The uber object's composite (the record its main instance carries as its
+// family data, recognised by its tag): the least form holds the flag that all
+// sections are born.
+inline constexpr uint32_t kUberObjectCompositeTag = 0xFEA51B1Eu;
+
+struct UberObjectComposite {
+    uint32_t tag = kUberObjectCompositeTag;
+    uint8_t allSectionsBorn = 0;
+};
+
+// The instance's composite: its family record when that record holds the
+// composite tag, else null.
+UberObjectComposite* GetUberObjectComposite(const Instance* instance);
+
+// What a script waits on until all sections of an uber object are born.
+// While the instance of the intro is not there it reports running whatever
+// was stopped; once it is, running while not stopped and its composite says
+// the sections are not all born (an instance without a composite: finished).
+class WaitForAllSectionsBirthSequence : public qel::ScriptSequence {
+public:
+    explicit WaitForAllSectionsBirthSequence(uint32_t introUniqueId) : m_introUniqueId(introUniqueId) {}
+    const char* GetTypeName() const override { return "WaitForAllSectionsBirthSequence"; }
+    bool IsRunning() const override;
+    void Stop() override { m_running = 0; }
+    void Update(float) override {}
+
+private:
+    uint8_t m_running = 1;
+    uint32_t m_introUniqueId;
+};
+
+// The sequence for the owner instance's intro unique id (the uber object
+// class's native); null without an owner.
+qel::ScriptSequence* CreateWaitForAllSectionsBirthSequence(const Instance* owner);

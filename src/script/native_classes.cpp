@@ -13,6 +13,7 @@
 #include "script/script_dispatcher.h"
 #include "script/script_values.h"
 #include "script/unit_natives.h"
+#include "script/ui_screens.h"
 #include "script/unlockable_values.h"
 
 namespace qel {
@@ -107,6 +108,10 @@ NativeScriptType* CreateNativeClassType(const NativeTypeRow& row) {
     for (const auto& t : kUnlockTypes)
         if (is(t.className)) return new NtUnlockValueScriptType(row.package, row.name, t.kind);
     if (is("NtObjective")) return new GV(row.package, row.name, GV::Kind::Objective, row.size, row.alignment);
+    // The front-end screens of the online, profile and community menus.
+    if (is("NsOnlineScreen")) return new NsOnlineScreenType(row.package, row.name);
+    if (is("NsProfileScreen")) return new NsProfileScreenType(row.package, row.name);
+    if (is("NsCommunityInfoScreen")) return new NsCommunityInfoScreenType(row.package, row.name);
     return nullptr;
 }
 

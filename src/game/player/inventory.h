@@ -144,6 +144,26 @@ public:
     }
     int32_t weaponLevelRefreshes = 0;
 
+    // ---- Selection and the pool (the player rows of the scripts) ----
+    // List 1's mode word: 1 tells the current weapon (message 345) when
+    // another is chosen.
+    int32_t weaponListMode = 0;
+    // Makes entry `entry` of list `list` the selected one; an entry outside
+    // the list or a list outside 0-17 changes nothing.
+    void SelectItem(int32_t list, int32_t entry, bool equip);
+    // Chooses the weapon of list 1's entry `entry` for the player (the
+    // current weapon hears message 345 while list 1's mode word is 1) and,
+    // when the player's instance has a local controller, tells the partner.
+    static void SetCurrentWeaponFromSlot(Player* player, int32_t entry);
+    // Adds `delta` to counter `counter`'s current value, held within 0 and
+    // its maximum; a counter outside 0-56 changes nothing.
+    void AddCounterClamped(int32_t counter, int32_t delta);
+    // The pool is counter 0: its fraction (current / maximum, 0 without a
+    // maximum) and the recount of its units, counted until the HUD reads them.
+    float PoolFraction() const;
+    void RecountPoolUnits() { ++poolRecounts; }
+    int32_t poolRecounts = 0;
+
 private:
     static bool TestBit(const uint64_t* bits, int32_t id) {
         return id >= 0 && id < kOwnedBits && (bits[id / 64] >> (id % 64) & 1u) != 0;

@@ -9,6 +9,7 @@
 #include "data/objects/object_list.h"
 #include "data/objects/player_banks.h"
 #include "game/player/multiplayer_data.h"
+#include "game/player/multiplayer_data_players.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_slots.h"
 #include "game/player/player_support.h"
@@ -286,6 +287,7 @@ void MULTIPLAYERDATA_AddPlayerNatives(MultiPlayerDataRows& r) {
     Add(r, 83, GetLast<0>);
     Add(r, 84, GetLast<1>);
     Add(r, 85, GetLast<2>);
+    mpdata::MULTIPLAYERDATA_AddPlayerStateNatives(r);
 }
 
 }  // namespace qel

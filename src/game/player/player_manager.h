@@ -77,6 +77,22 @@ public:
     void StartRagdoll() { ragdoll = true; }
     void EndRagdoll() { ragdoll = false; }
 
+    // ---- Carrying, the rope, script flags, abilities and tuning ----
+    qel::InstanceHandle carried;      // the instance the player carries
+    qel::InstanceHandle held;         // the object the player holds
+    int32_t carryIndex = -1;          // negative: held in the hands, not stowed
+    qel::InstanceHandle ropeTarget;   // what the rope keeps as its target
+    // Two script flag bytes: the movement code reads the second only while
+    // the first is set.
+    uint8_t scriptFlags[2] = {0, 0};
+    uint32_t abilityMask = 0;
+    float tuningFloat = 0.0f;         // the player's tuning value scripts set
+    float percentFloat = 0.0f;        // the value scripts read as a percentage of the object's
+    // The player state control agent's pending action (set by scripts) and
+    // its current item list selection.
+    int32_t pendingAction = 0;
+    int32_t currentItemList = -1;
+
 private:
     uint8_t m_scProperties[2][kSCPropertyCount] = {};
     qel::InstanceHandle m_character;
