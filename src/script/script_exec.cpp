@@ -601,6 +601,17 @@ bool ScriptExec::RunFrame() {
     uint32_t pc = 0;
     int32_t sp = -1;
 
+    // The frame record's pc and sp are written back before anything outside
+    // this loop can see the frame (calls, traces, dumps, aborts) and read again
+    // after.
+    auto writeBack = [&] {
+        f->pc = pc;
+        f->sp = sp;
+    };
+    auto readBack = [&] {
+        pc = f->pc;
+        sp = f->sp;
+    };
     // Arena address of a non-zero offset; past the reservation is fatal, as
     // for every arena reference.
     auto at = [base, arenaSize](uint32_t offset) -> uint8_t* {
@@ -693,8 +704,7 @@ enter:
     st = f->stack;
     depth = f->function->stackDepth;
     frameData = ArenaOffsetOf(f->data);
-    pc = f->pc;
-    sp = f->sp;
+    readBack();
     QEL_NEXT();
 
 op_nop:
@@ -968,8 +978,7 @@ op_call: {
     const uint32_t argc = CountedLength(info->params);
     for (uint32_t i = argc; i-- > 0;) args[i] = QEL_POP();
     const uint32_t result = Returns(info) ? QEL_POP() : 0;
-    f->pc = pc;
-    f->sp = sp;
+    writeBack();
     ScriptFrame* frame = MakePlainWordFrame(f->self, entry, info, argc, args, result);
     if (!frame)
         frame = MakeFrame(f->self, entry, static_cast<int32_t>(argc), args, Ref32<void>::FromOffset(result));
@@ -980,14 +989,12 @@ op_call: {
 }
 op_ret:
     pc += 1;
-    f->pc = pc;
-    f->sp = sp;
+    writeBack();
     goto done;
 op_slow: {
     const uint32_t* x = code + pc + 1;
     pc += s_opLength[op];
-    f->pc = pc;
-    f->sp = sp;
+    writeBack();
     const int r = SlowOp(op, w, x);
     if (r == kOpSuspend) return false;
     if (r == kOpDone) {
@@ -997,8 +1004,7 @@ op_slow: {
         ++nested;
         goto enter;
     }
-    pc = f->pc;
-    sp = f->sp;
+    readBack();
     QEL_NEXT();
 }
 finished:
@@ -1010,8 +1016,7 @@ finished:
 #undef QEL_PUSH
 #undef QEL_POP
 #undef QEL_TOP
-    f->pc = pc;
-    f->sp = sp;
+    writeBack();
 done:  // the frame finishes
     if (nested > 0) {
         --nested;
