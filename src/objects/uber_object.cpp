@@ -29,3 +29,8 @@ qel::ScriptSequence* CreateWaitForAllSectionsBirthSequence(const Instance* owner
     if (owner == nullptr) return nullptr;
     return new WaitForAllSectionsBirthSequence(owner->introUniqueID);
 }
+
+Instance* UberObjectComposite::GetSectionInstance(const UberObjectComposite* composite, int32_t i) {
+    if (composite == nullptr || i < 0 || i >= composite->sectionCount || i >= kUberObjectMaxSections) return nullptr;
+    return composite->sections[i].Get();
+}

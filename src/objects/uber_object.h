@@ -1,7 +1,7 @@
-// Least form of the uber-object section as other subsystems reach it: the
-// section record an uber object's section instance carries as its family data,
-// recognised by its tag, and the instance credited with the section. The uber
-// object family replaces the record behind these names.
+// Least form of the uber object as other subsystems reach it: the section
+// record an uber object's section instance carries as its family data, and the
+// composite record the composite instance carries, each recognised by its tag.
+// The uber object family replaces the records behind these names.
 #pragma once
 #include <cstdint>
 
@@ -21,18 +21,23 @@ struct UberObjectSection {
 // the section tag, else null.
 UberObjectSection* GetUberObjectSection(const Instance* instance);
 
-// The uber object's composite (the record its main instance carries as its
-// family data, recognised by its tag): the least form holds the flag that all
-// sections are born.
 inline constexpr uint32_t kUberObjectCompositeTag = 0xFEA51B1Eu;
+inline constexpr int32_t kUberObjectMaxSections = 32;
 
+// The composite: its section instances by index and whether all are born.
 struct UberObjectComposite {
     uint32_t tag = kUberObjectCompositeTag;
     uint8_t allSectionsBorn = 0;
+    int32_t sectionCount = 0;
+    qel::InstanceHandle sections[kUberObjectMaxSections];
+
+    // Section i's live instance; null for an index outside 0 .. count - 1 or
+    // a section that is gone.
+    static Instance* GetSectionInstance(const UberObjectComposite* composite, int32_t i);
 };
 
-// The instance's composite: its family record when that record holds the
-// composite tag, else null.
+// The instance's composite record: its family record when that record holds
+// the composite tag, else null.
 UberObjectComposite* GetUberObjectComposite(const Instance* instance);
 
 // What a script waits on until all sections of an uber object are born.

@@ -12,6 +12,7 @@
 #include "script/message_channel.h"
 #include "script/script_dispatcher.h"
 #include "script/script_values.h"
+#include "script/ui_screen.h"
 #include "script/unit_natives.h"
 #include "script/ui_screens.h"
 #include "script/unlockable_values.h"
@@ -70,6 +71,7 @@ NativeScriptType* CreateNativeClassType(const NativeTypeRow& row) {
     if (is("NsInstance")) return new NsInstanceType(row.package, row.name);
     if (is("NsActor")) return new NsActorType(row.package, row.name);
     if (is("NsDispatcherBase")) return new NsDispatcherBaseType(row.package, row.name);
+    if (is("NsUIScreen")) return new NsUIScreenType(row.package, row.name);
     if (is("NtInput")) return new NtInputScriptType(row.package, row.name);
     if (is("NtUnitRef")) return new NtUnitRefScriptType(row.package, row.name);
     if (is("NtScenarioRef")) return new NtScenarioRefScriptType(row.package, row.name);

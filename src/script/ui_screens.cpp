@@ -16,11 +16,6 @@ void ScriptNativeNoOpInt(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {
 
 }  // namespace
 
-bool NsUIScreenType::Bind(ScriptType* type) {
-    NativeScriptType::Bind(type);
-    return true;
-}
-
 bool NsOnlineScreenType::Bind(ScriptType* type) {
     NativeScriptType::Bind(type);
     s_onlineEvents.Cache(type, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});

@@ -1,21 +1,16 @@
-// The script side of the front-end screens of "game/script/ui/ui": the screen
-// base class NsUIScreen (least form: a core-base object; its natives and HUD
-// events belong to the UI screens) and three of its classes: the online
-// screen ("onlinescreen", events 0-11 raised by the online menu states), the
-// profile screen ("profilescreen", events 0-2, which nothing raises) and the
-// community info screen ("communityinfoscreen", natives 0-4 that do nothing).
-// Each object gets a core-base proxy. Main thread only.
+// The script side of three front-end screens of "game/script/ui/ui", classes
+// of the screen base NsUIScreen (script/ui_screen.h): the online screen
+// ("onlinescreen", events 0-11 raised by the online menu states), the profile
+// screen ("profilescreen", events 0-2, which nothing raises) and the community
+// info screen ("communityinfoscreen", natives 0-4 that do nothing). Each
+// object gets a core-base proxy. Main thread only.
 #pragma once
 #include <cstdint>
 
 #include "script/core_base.h"
+#include "script/ui_screen.h"
 
 namespace qel {
-
-class NsUIScreen : public NsCoreBase {
-public:
-    using NsCoreBase::NsCoreBase;
-};
 
 class NsOnlineScreen : public NsUIScreen {
 public:
@@ -30,16 +25,6 @@ public:
 class NsCommunityInfoScreen : public NsUIScreen {
 public:
     using NsUIScreen::NsUIScreen;
-};
-
-class NsUIScreenType : public NsCoreBaseType {
-public:
-    using NsCoreBaseType::NsCoreBaseType;
-    // Its own rows only (the screen base's natives come with the UI screens).
-    bool Bind(ScriptType* type) override;
-
-protected:
-    ScriptObject* MakeObject(ScriptType* type) override { return new NsUIScreen(type); }
 };
 
 class NsOnlineScreenType : public NsUIScreenType {

@@ -31,6 +31,7 @@
 #include "game/player/player_targets.h"
 #include "instance/markup_manager.h"
 #include "script/unit_natives.h"
+#include "objects/uber_object.h"
 #include "net/packets.h"
 #include "script/script_dispatcher.h"
 #include "script/script_image.h"
@@ -599,4 +600,93 @@ TEST_F(InstanceNatives, UnitKeyedObjectsSwitchEveryMatchInEveryLoadedUnit) {
     Log().clear();
     CallUnitNative(19, {9, 0});
     EXPECT_EQ(Log(), (std::vector<std::string>{"32:7:0"}));
+}
+
+TEST_F(InstanceNatives, PlayerTargetMarkupComparesTheSourcesOfBothItems) {
+    auto manager = std::make_unique<VQMarkupManager>();
+    SetMarkupManager(manager.get());
+    MarkupRecords records;
+    MarkupRecord* target = records.One(10, {});
+    target->markupId = 1;
+    MarkupRecord* named = records.One(10, {});
+    named->markupId = 2;
+    manager->AddMarkupRecords(target, 1, 0xFFFFFFFFu, nullptr);
+    manager->AddMarkupRecords(named, 1, 0xFFFFFFFFu, nullptr);
+    MarkupItem* targetItem = manager->FindMarkup(1, 0);
+    MarkupItem* namedItem = manager->FindMarkup(2, 0);
+    ASSERT_NE(targetItem, nullptr);
+    ASSERT_NE(namedItem, nullptr);
+    MarkupSource sources[2] = {};
+    sources[0].markupId = 40;
+    sources[1].markupId = 40;
+    targetItem->source = &sources[0];
+    namedItem->source = &sources[1];
+    targetItem->flags |= kMarkupFlagFromSource;
+    namedItem->flags |= kMarkupFlagFromSource;
+    auto* id = static_cast<int32_t*>(ArenaZeroed(4));
+    *id = 2;
+    keep.push_back(id);
+    qel::NativeTypeRow row{kGame, "markup", "NtMarkup", 8, 4, 1, false};
+    qel::NativeScriptType* type = INSTANCE_CreateValueType(row);
+    type->AddRef();
+    // Each call takes a fresh temporary, which it destroys.
+    const auto ask = [&](int32_t player) {
+        auto* value = static_cast<NtMarkup*>(ArenaZeroed(sizeof(NtMarkup)));
+        type->ConstructValue(value, id);
+        const int32_t before = NtMarkup_GetRegistry().Count();
+        const bool answer = IsPlayerTargetMarkup(player, value);
+        EXPECT_EQ(NtMarkup_GetRegistry().Count(), before - 1) << "the temporary is gone";
+        qel::GetDefaultAllocator()->Free(value);
+        return answer;
+    };
+    PLAYER_SetTargetMarkup(0, targetItem);
+    EXPECT_FALSE(ask(0)) << "no player";
+    PlayerManager::Create()->SetSessionPlayerCount(1);
+    EXPECT_TRUE(ask(0));
+    EXPECT_FALSE(ask(1));
+    sources[1].markupId = 41;
+    EXPECT_FALSE(ask(0)) << "other source id";
+    sources[1].markupId = 40;
+    namedItem->flags &= ~kMarkupFlagFromSource;
+    EXPECT_FALSE(ask(0)) << "not from a source";
+    namedItem->flags |= kMarkupFlagFromSource;
+    *id = 3;
+    EXPECT_FALSE(ask(0)) << "names no item";
+    PLAYER_SetTargetMarkup(0, nullptr);
+    *id = 2;
+    EXPECT_FALSE(ask(0)) << "no target";
+    EXPECT_FALSE(IsPlayerTargetMarkup(0, nullptr));
+    PlayerManager::Destroy();
+    type->Release();
+    SetMarkupManager(nullptr);
+}
+
+namespace {
+uintptr_t AnswersComposite(Instance*, int32_t query) { return query == 79 ? 1 : 0; }
+}  // namespace
+
+TEST_F(InstanceNatives, HidingACompositeHidesItsSectionsInstead) {
+    Instance* composite = Spawn(1);
+    Instance* a = Spawn(2);
+    Instance* b = Spawn(3);
+    Instance* plain = Spawn(4);
+    UberObjectComposite record;
+    record.sectionCount = 3;   // the third section is gone
+    record.sections[0].Set(a);
+    record.sections[1].Set(b);
+    composite->familyData = &record;
+    composite->queryHandler = &AnswersComposite;
+    Call(composite->scriptObject, 61, {1});
+    EXPECT_NE(a->flags & kInstanceFlagHidden, 0u);
+    EXPECT_NE(b->flags & kInstanceFlagHidden, 0u);
+    EXPECT_EQ(composite->flags & kInstanceFlagHidden, 0u) << "not the composite itself";
+    Call(composite->scriptObject, 61, {0});
+    EXPECT_EQ((a->flags | b->flags) & kInstanceFlagHidden, 0u);
+    Call(plain->scriptObject, 61, {1});
+    EXPECT_NE(plain->flags & kInstanceFlagHidden, 0u);
+    EXPECT_EQ(UberObjectComposite::GetSectionInstance(&record, 2), nullptr);
+    EXPECT_EQ(UberObjectComposite::GetSectionInstance(&record, -1), nullptr);
+    EXPECT_EQ(UberObjectComposite::GetSectionInstance(&record, 1), b);
+    composite->queryHandler = nullptr;
+    composite->familyData = nullptr;
 }

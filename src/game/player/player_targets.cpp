@@ -45,3 +45,17 @@ PlayerTargetRegistry* PLAYER_GetTargetRegistry(int32_t player) {
     static PlayerTargetRegistry s_registries[PlayerManager::kMaxPlayers];
     return &s_registries[player];
 }
+
+namespace {
+MarkupItem* s_targetMarkup[PlayerManager::kMaxPlayers] = {};
+}  // namespace
+
+MarkupItem* PLAYER_GetTargetMarkup(int32_t player) {
+    if (player < 0 || player >= PlayerManager::kMaxPlayers || PlayerManager::GetPlayer(player) == nullptr)
+        return nullptr;
+    return s_targetMarkup[player];
+}
+
+void PLAYER_SetTargetMarkup(int32_t player, MarkupItem* item) {
+    if (player >= 0 && player < PlayerManager::kMaxPlayers) s_targetMarkup[player] = item;
+}

@@ -37,3 +37,9 @@ private:
 
 // Player i's registry; null when the player manager has no player i.
 PlayerTargetRegistry* PLAYER_GetTargetRegistry(int32_t player);
+
+// The markup item player i targets (the targeting code sets it and clears it
+// before the item goes); null without one or without player i.
+struct MarkupItem;
+MarkupItem* PLAYER_GetTargetMarkup(int32_t player);
+void PLAYER_SetTargetMarkup(int32_t player, MarkupItem* item);
