@@ -1,3 +1,9 @@
 #include "instance/effect_values.h"
 
-void INSTANCE_RegisterEffectValueClasses() {}
+#include "instance/effect_value_types.h"
+#include "script/native_classes.h"
+
+void INSTANCE_RegisterEffectValueClasses() {
+    qel::RegisterNativeClassFactory("NtEffect", &INSTANCE_MakeEffectType);
+    qel::RegisterNativeClassFactory("NtGlobalEffect", &INSTANCE_MakeGlobalEffectType);
+}
