@@ -17,6 +17,7 @@
 #include "render/layer/area_blend.h"
 #include "render/layer/environment_override.h"
 #include "render/layer/fx_instance.h"
+#include "script/script_dispatcher.h"
 #include "render/layer/overlay_state.h"
 #include "render/layer/render_layer.h"
 #include "script/native_args.h"
@@ -68,7 +69,7 @@ void ShortenLife(FXInstance* effect, int32_t fadeOut) {
 void EffectEquals(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const auto* other = qel::ArgRef<uint32_t>(argc, args, 0);
     const NtEffect* value = EffectOf(self);
-    ResultB(result, value != nullptr && other != nullptr && value->instance.IsSet() && value->instance.id == *other);
+    ResultB(result, value != nullptr && other != nullptr && value->instance != 0 && value->instance == *other);
 }
 
 qel::ScriptSequence* EffectPlayAndWait(ScriptObject* self, int32_t, const uint32_t*) {
@@ -198,13 +199,13 @@ uint32_t NtEffect_NextSerial() {
 
 bool NtEffect_IsPlaying(NtEffect* value) {
     if (value == nullptr || value->idle != 0) return false;
-    if (value->instance.Get() != nullptr && FindRunning(value) != nullptr) return true;
+    if (VALUE_InstanceFromId(value->instance) != nullptr && FindRunning(value) != nullptr) return true;
     value->idle = 1;
     return false;
 }
 
 void NtEffect_Play(NtEffect* value) {
-    Instance* instance = value != nullptr ? value->instance.Get() : nullptr;
+    Instance* instance = value != nullptr ? VALUE_InstanceFromId(value->instance) : nullptr;
     if (instance == nullptr) {
         QEL_DPRINTF(g_dcScriptCritical, "Effect played by a value that is not bound to an instance\n");
         return;
@@ -220,7 +221,7 @@ void NtEffect_Play(NtEffect* value) {
 void NtEffect_Stop(NtEffect* value, bool kill) {
     if (value == nullptr) return;
     value->idle = 1;
-    if (value->instance.Get() == nullptr) return;
+    if (VALUE_InstanceFromId(value->instance) == nullptr) return;
     FXInstance* effect = FindRunning(value);
     if (effect == nullptr) return;
     if (kill) {
@@ -292,7 +293,7 @@ bool NtEffect_ScriptType::Bind(ScriptType* type) {
 void NtEffect_ScriptType::ConstructValue(void* address, const void* source) {
     // Instance and serial start cleared: storage may hold another value's
     // words, and a stop must not find that value's effect.
-    auto* value = new (address) NtEffect{ValueOwner{0}, Ref32<const uint8_t>(), 1, 0};
+    auto* value = new (address) NtEffect{0, Ref32<const uint8_t>(), 1, 0};
     if (source == nullptr || !ScriptType::LiveImageHolds(source, 4)) return;
     uint32_t word = 0;
     std::memcpy(&word, source, 4);
@@ -306,8 +307,14 @@ void NtEffect_ScriptType::CopyValue(void* destination, const void* source) {
 }
 
 void NtEffect_ScriptType::StartMember(void* address, ScriptObject* owner, ScriptFunctionEntry*) {
-    static_cast<NtEffect*>(address)->instance.Start(
-        owner, "Effect data can only be instantiated in a script that derives from native script Instance");
+    auto* value = static_cast<NtEffect*>(address);
+    if (const auto* object = dynamic_cast<const NsInstance*>(owner)) {
+        value->instance = VALUE_InstanceId(object->m_instance);
+        return;
+    }
+    value->instance = 0;
+    QEL_DPRINTF(g_dcScriptCritical,
+                "Effect data can only be instantiated in a script that derives from native script Instance\n");
 }
 
 bool NtGlobalEffect_ScriptType::Bind(ScriptType* type) {

@@ -16,7 +16,7 @@ class FXInstance;
 
 // "effect": 16 bytes, the contract with compiled member offsets.
 struct NtEffect {
-    ValueOwner instance;                     // bound at start; 0 before
+    uint32_t instance;                       // the owner's VALUE_InstanceId, bound at start; 0 before
     qel::Ref32<const uint8_t> descriptor;    // the effect's instructions in the compiled data; 0 none
     uint32_t idle;                           // 1: nothing this value started can still run
     uint32_t serial;                         // the tag of the latest play; 0 matches nothing

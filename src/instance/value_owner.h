@@ -1,38 +1,29 @@
-// What the script values that act on their owner's instance share: the owner
-// held as a 32-bit id (pool slot and serial), so that a value whose instance
-// was destroyed or whose record was reused reads as unbound instead of holding
-// a dangling pointer, and the start-time binding with its diagnostic for owners
-// whose script type does not derive from Instance. Game thread only.
+// What the script values that act on their owner's instance share: holding the
+// instance by a 32-bit id (pool slot and serial) instead of a pointer, so a
+// value that outlives its instance reads as unbound rather than dangling, and
+// the owner test of their start operation with its diagnostic. Main thread only.
 #pragma once
 #include <cstdint>
 
 struct Instance;
+
 namespace qel {
 class ScriptObject;
 }
 
-// One 32-bit word inside a script value: bits 0-10 the pool slot + 1, bits
-// 11-31 the low 21 bits of the instance's serial; 0 = none.
-struct ValueOwner {
-    uint32_t id;
+// The id of a live pooled instance: slot + 1 in the low 11 bits, the low 21
+// bits of its serial above them. 0 for null, a free record or a record outside
+// the main pool.
+uint32_t VALUE_InstanceId(const Instance* instance);
+// The instance an id names while that same instance is live; null for 0, an
+// id of a destroyed instance or of a recycled record.
+Instance* VALUE_InstanceFromId(uint32_t id);
 
-    // Records the instance (a record outside the pool, or one not live, records
-    // none).
-    void Set(const Instance* instance);
-    void Clear() { id = 0; }
-    // The instance while its slot still holds the same live record; else null.
-    Instance* Get() const;
-    bool IsSet() const { return id != 0; }
-
-    // The start of a value member: binds to the owner's instance when the
-    // owner's script type is, or derives from, the script type Instance, and
-    // answers true; otherwise logs `diagnostic` (a whole line, printed as is)
-    // on "ScriptCritical", leaves the value unbound and answers false.
-    bool Start(qel::ScriptObject* owner, const char* diagnostic);
-};
-static_assert(sizeof(ValueOwner) == 4 && alignof(ValueOwner) == 4);
-
-// The id ValueOwner keeps for an instance (0 for none).
-uint32_t INSTANCE_GetValueOwnerId(const Instance* instance);
-// The instance of an id while it is still that instance, else null.
-Instance* INSTANCE_FromValueOwnerId(uint32_t id);
+// The start operation's owner test: when the owner is an instance script
+// object, its instance (null while the object is not bound to one). Otherwise
+// null after "This <dataName> data was defined in a script of type %d, which
+// does not derive from script type Instance, ..." on "ScriptCritical". `bound`
+// tells the two nulls apart.
+Instance* VALUE_StartOwnerInstance(qel::ScriptObject* owner, const char* dataName, bool* bound = nullptr);
+// The diagnostic alone, for values whose owners must derive from `baseName`.
+void VALUE_ReportOwner(qel::ScriptObject* owner, const char* dataName, const char* baseName);

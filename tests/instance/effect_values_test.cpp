@@ -159,19 +159,19 @@ protected:
 TEST_F(EffectValues, AMemberBindsToItsInstanceOnlyInAnInstanceScript) {
     Instance* instance = nullptr;
     NtEffect* bound = Member(Started(kHolderType, &instance));
-    EXPECT_EQ(bound->instance.Get(), instance);
+    EXPECT_EQ(VALUE_InstanceFromId(bound->instance), instance);
     EXPECT_FALSE(Logged(kNotInstance));
 
     NtEffect* unbound = Member(Started(kPlainType));
-    EXPECT_FALSE(unbound->instance.IsSet());
+    EXPECT_EQ(unbound->instance, 0u);
     EXPECT_TRUE(Logged(kNotInstance));
 
     // A destroyed instance reads as none, even once its record is reused.
     INSTANCE_ReturnToPool(instance);
-    EXPECT_EQ(bound->instance.Get(), nullptr);
+    EXPECT_EQ(VALUE_InstanceFromId(bound->instance), nullptr);
     Instance* reused = INSTANCE_Alloc();
     ASSERT_EQ(reused, instance) << "the freed record comes back first";
-    EXPECT_EQ(bound->instance.Get(), nullptr);
+    EXPECT_EQ(VALUE_InstanceFromId(bound->instance), nullptr);
 }
 
 TEST_F(EffectValues, TheDescriptorIsReadOnlyFromALoadedScriptImage) {
@@ -200,11 +200,11 @@ TEST_F(EffectValues, ConstructionOverStaleStorageStopsNothingOfAnotherValue) {
     auto* storage = static_cast<NtEffect*>(ArenaZeroed(sizeof(NtEffect)));
     std::memset(static_cast<void*>(storage), 0xAB, sizeof(NtEffect));
     Type(kEffectType)->GetNativeType()->ConstructValue(storage, nullptr);
-    EXPECT_EQ(storage->instance.id, 0u);
+    EXPECT_EQ(storage->instance, 0u);
     EXPECT_EQ(storage->serial, 0u);
     EXPECT_EQ(storage->idle, 1u);
 
-    storage->instance.Set(instance);   // bound, but never played
+    storage->instance = VALUE_InstanceId(instance);   // bound, but never played
     FXInstance* stale = Running(0xABABABABu);
     FXInstance* untagged = Running(0);
     Call(kEffectType, 3, storage);
