@@ -507,6 +507,41 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     const std::string instanceValueLines = "lds.w 408\n" + printLine + "lda.f 44\nlda.s 400\ncallm entry:3@" +
                                            std::to_string(kDemoSplineValueId) + "\nldf.w 44\n" + printTopInt +
                                            endLine;
+    // effect (natives 0-6) and globaleffect (natives 0-17). demoglobals holds
+    // an effect at 452 (not an instance script: its start reports once), a
+    // global effect at 468, a text at 472 and an int result at 476; it sets
+    // the flash interval to (0, 10) and prints "demo: flash max <max>".
+    constexpr uint32_t kEffectId = 9082;
+    constexpr uint32_t kGlobalEffectId = 9083;
+    ScriptTypeBuilder effectType(kEffectId, 2, 82);
+    effectType.Name("effect").PackagePath(kGamePath).ValueType().States({0}).DataSize(16);
+    effectType.Function(NativeRow({I}, ScriptSpec::Kind(B)));
+    for (int row = 1; row <= 5; ++row) effectType.Function(NativeRow({}));
+    effectType.Function(NativeRow({}, ScriptSpec::Kind(B)));
+    ScriptTypeBuilder globalEffectType(kGlobalEffectId, 2, 83);
+    globalEffectType.Name("globaleffect").PackagePath(kGamePath).ValueType().States({0}).DataSize(4);
+    {
+        const ScriptSpec none = ScriptSpec::Kind(0), i = ScriptSpec::Kind(I);
+        const std::vector<std::pair<std::vector<uint32_t>, ScriptSpec>> rows = {
+            {{I}, none},    {{I, I}, none}, {{I}, none},    {{I, I}, none}, {{I, I}, none}, {{I}, none},
+            {{I}, none},    {{}, none},     {{F}, none},    {{B}, none},    {{I, I}, none}, {{F}, none},
+            {{I, I}, none}, {{}, i},        {{}, i},        {{F, F, F, F, F}, none}, {{B}, none}, {{B}, none}};
+        for (const auto& [params, result] : rows) globalEffectType.Function(NativeRow(params, result));
+    }
+    globals.Dependency(kEffectId).Dependency(kGlobalEffectId);
+    globals.Member(ScriptMember{ScriptSpec::Native(kEffectId), 452,
+                                ScriptInitial::Record({ScriptInitial::Record(
+                                    {ScriptInitial::Word(0), ScriptInitial::Word(0), ScriptInitial::Word(0),
+                                     ScriptInitial::Word(48)})})});
+    globals.NativeMember(kEffectId, 452);
+    globals.Member(ScriptMember{ScriptSpec::Native(kGlobalEffectId), 468, {}});
+    globals.Member(ScriptMember{ScriptSpec::Kind(S), 472, ScriptInitial::Text("demo: flash max ")});
+    globals.Member(ScriptMember{ScriptSpec::Kind(I), 476, {}});
+    const std::string globalEffectN = "@" + std::to_string(kGlobalEffectId);
+    const std::string effectLines = "pushi 0\npushi 10\nlda.s 468\ncallm entry:12" + globalEffectN + "\n"
+                                    "lda.s 476\nlda.s 468\ncallm entry:14" + globalEffectN + "\n"
+                                    "lds.w 472\n" + printLine + "lds.w 476\n" + printTopInt + endLine;
+
     // Frame: a vector local at 16, Length's result at 32, a bool or int
     // result at 36, the bound object at 40, an int result at 44, the level
     // natives' results at 48.
@@ -537,6 +572,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         "lds.r 60\ncallo entry:1" + demoStickyN + "\n"
         "lds.r 64\ncallo entry:0@" + std::to_string(kDemoRewardsScriptId) + "\n" + references + levelLines + byteLines +
         instanceValueLines +
+        "lds.r 64\ncallo entry:0@" + std::to_string(kDemoRewardsScriptId) + "\n" + references + levelLines + byteLines + effectLines +
         "loop:\n"
         "lda.s 4\nlds.w 4\npushi 1\nadd.i\nst.w\n"
         "lds.w 4\nlds.r 8\ncallm array:Push\n"
@@ -724,6 +760,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
                          &rewardSystem, &unlockable, &levelInfo, &objective, &anchor, &marker, &markup, &instanceRef, &splineValue,
                          &listener, &demoSticky, &demoRewards, &scenario, &scenarioManager, &demoScenario,
                          &demoScenarios, &mpData, &demoPlayers, &globals, &spinner, &probe, &*event, &*never, &*spawned, &*generator,
+                         &demoScenarios, &effectType, &globalEffectType, &globals, &spinner, &probe, &*event, &*never, &*spawned, &*generator,
                          &volumeBase, &trigger},
                         &why, firstSection);
     if (sections.empty()) return fail();

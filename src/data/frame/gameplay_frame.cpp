@@ -14,6 +14,7 @@
 #include "data/frame/death_reset.h"
 #include "data/frame/dynamic_lights.h"
 #include "data/frame/effect_clock.h"
+#include "data/frame/ray_ramps.h"
 #include "data/frame/enemy_steps.h"
 #include "data/frame/instance_passes.h"
 #include "data/frame/level_load.h"
@@ -201,7 +202,10 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
                     SOUND_UpdateMarkerTriggers(&markers[i]);
             }
             break;
-        case FrameStep::EffectClocks: FX_UpdateEffectClock(gt.frameTime * static_cast<float>(0.0333333)); break;
+        case FrameStep::EffectClocks:
+            FX_UpdateEffectClock(gt.frameTime * static_cast<float>(0.0333333));
+            RAY_UpdateRamps();
+            break;
         case FrameStep::WaterClock: WATER_UpdateClock(gt.frameTime * static_cast<float>(0.0333333)); break;
         case FrameStep::BodyPairTracking: JointFeedback::RunPass(GetJointFeedback()); break;
         case FrameStep::StreamSignalCrossing: STREAM_UpdateSignalCrossings(); break;

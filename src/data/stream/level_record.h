@@ -649,10 +649,11 @@ struct LevelLight {
     uint32_t falloff;
     uint8_t modeBytes[2];
     uint8_t draw;
-    uint8_t pad;
+    uint8_t disabled;             // 1 while a script has switched the light off
     uint32_t sort;
 };
 static_assert(sizeof(LevelLight) == 172);
+static_assert(offsetof(LevelLight, disabled) == 167);
 static_assert(offsetof(LevelLight, castFlags) == 112);
 static_assert(offsetof(LevelLight, radius) == 148);
 

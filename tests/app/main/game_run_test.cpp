@@ -275,6 +275,24 @@ TEST_F(GameRunTest, GameGlobalsScriptRunsEveryFrame) {
     EXPECT_EQ(more - few, 30) << "one suspension per frame";
 }
 
+// The game-globals script holds an effect (it is no instance script, so the
+// effect reports once at start) and sets the ambient flash interval through
+// its global effect handle.
+TEST_F(GameRunTest, GlobalsHoldAnEffectAndSetTheFlashInterval) {
+    const char* kLines[] = {
+        "[ScriptLog] demo: flash max 10\n",
+        "Effect data can only be instantiated in a script that derives from native script Instance\n"};
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_LOG", "9"}, {"VEMRA_FRAMES", "10"}}, &errors), 0) << errors;
+    for (const char* line : kLines) {
+        const size_t at = errors.find(line);
+        EXPECT_NE(at, std::string::npos) << line;
+        if (at != std::string::npos) {
+            EXPECT_EQ(errors.find(line, at + 1), std::string::npos) << "once: " << line;
+        }
+    }
+}
+
 TEST_F(GameRunTest, ScriptsReadMarkersAndHoldMarkupAndInstanceReferences) {
     const char* kLines[] = {"[ScriptLog] demo: marker 5 at 100.000000 200.000000 300.000000\n",
                             "[ScriptLog] demo: marker 999 at 0.000000 0.000000 0.000000\n",
