@@ -571,8 +571,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         "pushi 7\nlds.r 56\ncallo entry:0" + demoStickyN + "\n"
         "lds.r 60\ncallo entry:1" + demoStickyN + "\n"
         "lds.r 64\ncallo entry:0@" + std::to_string(kDemoRewardsScriptId) + "\n" + references + levelLines + byteLines +
-        instanceValueLines +
-        "lds.r 64\ncallo entry:0@" + std::to_string(kDemoRewardsScriptId) + "\n" + references + levelLines + byteLines + effectLines +
+        instanceValueLines + effectLines +
         "loop:\n"
         "lda.s 4\nlds.w 4\npushi 1\nadd.i\nst.w\n"
         "lds.w 4\nlds.r 8\ncallm array:Push\n"
@@ -759,8 +758,8 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         BuildScriptFile({&vectorType, &channel, &core, &clock, &game, &globalsBase, &unit, &instance, &stickyInt,
                          &rewardSystem, &unlockable, &levelInfo, &objective, &anchor, &marker, &markup, &instanceRef, &splineValue,
                          &listener, &demoSticky, &demoRewards, &scenario, &scenarioManager, &demoScenario,
-                         &demoScenarios, &mpData, &demoPlayers, &globals, &spinner, &probe, &*event, &*never, &*spawned, &*generator,
-                         &demoScenarios, &effectType, &globalEffectType, &globals, &spinner, &probe, &*event, &*never, &*spawned, &*generator,
+                         &demoScenarios, &mpData, &demoPlayers, &effectType, &globalEffectType, &globals, &spinner, &probe, &*event,
+                         &*never, &*spawned, &*generator,
                          &volumeBase, &trigger},
                         &why, firstSection);
     if (sections.empty()) return fail();
