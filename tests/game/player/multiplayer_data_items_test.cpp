@@ -47,13 +47,13 @@ TEST_F(ItemRows, WithoutThePlayerEveryRowGivesItsDefault) {
         {117, {2, Gear(1)}, none},                        {118, {2, Gear(1)}, none},
         {119, {2, Gear(1)}, none},                        {120, {2, Gear(1)}, 0},
         {121, {2, Gear(1)}, 0},  {122, {2, Gear(1), 3}, none},
-        {124, {2}, none},        {153, {2}, 0},           {172, {2, 2, W(kSword)}, none},
+        {112, {2, 0}, 0},        {124, {2}, none},        {153, {2}, 0},           {172, {2, 2, W(kSword)}, none},
     };
     for (const Case& c : cases) {
         const uint32_t got = Call(c.row, c.args);
         if (c.result == none)
             EXPECT_EQ(got, none) << "row " << c.row;
-        else if (c.row == 92 || c.row == 106 || c.row == 113 || c.row == 114)
+        else if (c.row == 92 || c.row == 106 || c.row == 112 || c.row == 113 || c.row == 114)
             EXPECT_EQ(got & 0xFF, c.result) << "row " << c.row;
         else
             EXPECT_EQ(got, c.result) << "row " << c.row;

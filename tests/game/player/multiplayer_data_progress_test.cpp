@@ -8,6 +8,7 @@
 
 #include "data/objects/level_info_bank.h"
 #include "datagen/level_info_writer.h"
+#include "game/combat/health_component.h"
 #include "game/player/gear_data.h"
 #include "game/player/global_player_block.h"
 #include "input/input_freeze.h"
@@ -264,6 +265,16 @@ TEST_F(MoreRows, PlayerFlagsHeightRagdollAndTimers) {
     EXPECT_EQ(INPUT_GetFlushCount(), flushes + 1);
     Call(142, {0});
     EXPECT_EQ(INPUT_GetFlushCount(), flushes + 1);
+
+    // Every player's health timer stops, and runs again.
+    qel::HealthComponent health;
+    m_body->health = &health;
+    PlayerManager::GetPlayer(0)->instance = m_body;
+    Call(143, {1});
+    EXPECT_TRUE(health.IsInvulnerable());
+    Call(143, {0});
+    EXPECT_FALSE(health.IsInvulnerable());
+    m_body->health = nullptr;
 
     P0().camera.mode = 3;
     Call(166);
