@@ -1,3 +1,8 @@
 #include "instance/motion_values.h"
 
-void INSTANCE_RegisterMotionValueClasses() {}
+#include "instance/spline_value.h"
+#include "script/native_classes.h"
+
+void INSTANCE_RegisterMotionValueClasses() {
+    qel::RegisterNativeClassFactory("NtSpline", INSTANCE_CreateSplineValueType);
+}

@@ -275,6 +275,24 @@ TEST_F(GameRunTest, GameGlobalsScriptRunsEveryFrame) {
     EXPECT_EQ(more - few, 30) << "one suspension per frame";
 }
 
+// The game-globals script holds an effect (it is no instance script, so the
+// effect reports once at start) and sets the ambient flash interval through
+// its global effect handle.
+TEST_F(GameRunTest, GlobalsHoldAnEffectAndSetTheFlashInterval) {
+    const char* kLines[] = {
+        "[ScriptLog] demo: flash max 10\n",
+        "Effect data can only be instantiated in a script that derives from native script Instance\n"};
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_LOG", "9"}, {"VEMRA_FRAMES", "10"}}, &errors), 0) << errors;
+    for (const char* line : kLines) {
+        const size_t at = errors.find(line);
+        EXPECT_NE(at, std::string::npos) << line;
+        if (at != std::string::npos) {
+            EXPECT_EQ(errors.find(line, at + 1), std::string::npos) << "once: " << line;
+        }
+    }
+}
+
 TEST_F(GameRunTest, ScriptsReadMarkersAndHoldMarkupAndInstanceReferences) {
     const char* kLines[] = {"[ScriptLog] demo: marker 5 at 100.000000 200.000000 300.000000\n",
                             "[ScriptLog] demo: marker 999 at 0.000000 0.000000 0.000000\n",
@@ -783,6 +801,25 @@ TEST_F(GameRunTest, BirthEventsRunAndTheGeneratorSpawnsItsQuota) {
     EXPECT_GT(errors.find("demo: generator destroyed"), errors.rfind("demo: spawned"));
 }
 
+// The demo's players script reads the player banks through a multiplayer data
+// value, then waits while there are no players: the first player's character
+// comes in with the level, so the wait ends and it says so once.
+TEST_F(GameRunTest, TheDemoPlayersScriptReadsTheBanksAndWaitsForPlayers) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_LOG", "1"}}, &errors), 0) << errors;
+    for (const char* line : {"[ScriptLog] demo: characters 3\n", "[ScriptLog] demo: object id 10\n",
+                             "[ScriptLog] demo: artifacts -1\n"}) {
+        const size_t at = errors.find(line);
+        EXPECT_NE(at, std::string::npos) << line << errors;
+        if (at != std::string::npos) {
+            EXPECT_EQ(errors.find(line, at + 1), std::string::npos) << "once: " << line;
+        }
+    }
+    const size_t present = errors.find("demo: players present");
+    ASSERT_NE(present, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("demo: players present", present + 1), std::string::npos) << "once";
+}
+
 // The demo's trigger volume binds the first spinner, tracks it (twice: one
 // node), and reports itself enabled, then switched off.
 TEST_F(GameRunTest, TheDemoTriggerReportsItselfEnabledThenSwitchedOff) {
@@ -893,3 +930,27 @@ TEST_F(GameRunTest, TheDemoCratesFirstBirthPrintsItsFittedPoseModel) {
     }
     EXPECT_EQ(rows, 10) << errors;
 }
+
+namespace {
+
+// The first player's character comes in at the start unit's player start
+// before the unit's own intros, and the stream groups follow it from the
+// level's opening on; play runs on with it.
+TEST_F(GameRunTest, TheFirstPlayerComesInAtThePlayerStartAndTheStreamGroupsFollowIt) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_LOG", "1"}}, &errors), 0) << errors;
+    const size_t placed = errors.find("_IntroducePlayers: player 0 placed at intro 9060 in Obn_1_aa_beginning");
+    ASSERT_NE(placed, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("_IntroducePlayers: player 1"), std::string::npos) << "one player offline";
+    EXPECT_LT(placed, errors.find("Local instances introduced"));
+    EXPECT_EQ(errors.find("Introduced player_start"), std::string::npos) << "the start is no placed object";
+    EXPECT_NE(errors.find("New streaming set [player pos:(0.000000, -200.000000, 0.000000), unit:Obn_1_aa_beginning, "
+                          "cell:main, streamgroup:obn_1_aa_beginning_main]"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("vemra: passes 30, gameplay frames 29, flow state 1, main unit Obn_1_aa_beginning"),
+              std::string::npos)
+        << errors;
+}
+
+}  // namespace
