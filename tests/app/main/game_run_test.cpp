@@ -443,23 +443,34 @@ TEST_F(GameRunTest, TheNullDeviceWritesItsCallLog) {
     EXPECT_GE(atlasBinds, presents);
 
     // The demo model's file loads while the first frames draw; from then on
-    // every frame draws its square (four vertices, two triangles) twice: in
-    // the depth pass and in the colour pass. The first frame has no model yet.
-    std::vector<int> squares(1, 0);
+    // every frame draws squares (four vertices, two triangles): the model in
+    // the depth pass and in the colour pass, and its shadow-casting copy in
+    // both and, before them, in the spot light's shadow pass (the store this
+    // run wrote has shadows on), the one square drawn into the spot's 1,024
+    // tile: the receiving model casts nothing. The first frame has no model yet.
+    std::vector<int> squares(1, 0), tileSquares(1, 0);
+    bool inTile = false;
     std::istringstream frames(log);
     for (std::string line; std::getline(frames, line);) {
         if (line == "Present") {
             squares.push_back(0);
+            tileSquares.push_back(0);
             continue;
         }
+        if (line.rfind("SetViewport ", 0) == 0) inTile = line.rfind("SetViewport 0 0 1024 1024 ", 0) == 0;
         unsigned type = 0, minIndex = 0, vertices = 0, start = 0, count = 0;
         int base = 0;
         if (std::sscanf(line.c_str(), "DrawIndexedPrimitive %u %d %u %u %u %u", &type, &base, &minIndex, &vertices,
-                        &start, &count) == 6)
-            squares.back() += vertices == 4 && count == 2;
+                        &start, &count) == 6 &&
+            vertices == 4 && count == 2) {
+            ++squares.back();
+            tileSquares.back() += inTile;
+        }
     }
     ASSERT_GE(squares.size(), 3u);
-    EXPECT_EQ(squares[squares.size() - 2] - squares[0], 2) << "the last whole frame against the first";
+    EXPECT_EQ(squares[squares.size() - 2] - squares[0], 5) << "the last whole frame against the first";
+    EXPECT_EQ(tileSquares[tileSquares.size() - 2], 1) << "the last whole frame's shadow pass";
+    EXPECT_EQ(tileSquares[0], 0);
 }
 
 TEST_F(GameRunTest, TheDemoModelIsLitByTheOmniLightInSlotThree) {
@@ -496,13 +507,15 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
     // band the layer draws on top (x from a quarter to three quarters of the
     // width, the top sixteenth); two pixels either side of its edges are not
     // judged. With the effects on, the demo's environment record swaps red and
-    // blue over the whole picture.
+    // blue over the whole picture. Shadows are off, so the square is one colour
+    // (the spot light's shadow over its centre has its own test below).
     auto check = [&](const fs::path& shot, bool effects) {
         qel::SettingsStore store;
         ASSERT_TRUE(store.Load((config / "settings.txt").string()));
         const char* graphics = "SOFTWARE\\Vantorel\\Quarrystone\\Graphics";
         store.WriteDword(graphics, "EnableFullscreenEffects", effects ? 1 : 0);
         store.WriteDword(graphics, "EnableDepthOfField", effects ? 1 : 0);
+        store.WriteDword(graphics, "EnableShadows", 0);
         ASSERT_TRUE(store.Save());
         std::string errors;
         ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "gl"}, {"VEMRA_FRAMES", "30"}, {"VEMRA_SHOT", shot.string()}}, &errors), 0)
@@ -585,20 +598,28 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
     check(dir.Path() / "on.ppm", true);
 }
 
-TEST_F(GameRunTest, WithShadowsOnTheCasterShadowsTheDemoModelsCentre) {
-    // A first run writes the settings store the runs then edit.
+// Sets "EnableShadows" and the two full-screen effects (off, so the picture
+// keeps its red) in the run's settings store. The store must come from a run
+// on the same backend: a store naming another adapter is not valid for the
+// device, which then starts with the default settings (shadows and effects on).
+namespace {
+void WriteShadowSettings(const fs::path& file, bool shadows) {
+    qel::SettingsStore store;
+    ASSERT_TRUE(store.Load(file.string()));
+    const char* graphics = "SOFTWARE\\Vantorel\\Quarrystone\\Graphics";
+    store.WriteDword(graphics, "EnableShadows", shadows ? 1 : 0);
+    store.WriteDword(graphics, "EnableFullscreenEffects", 0);
+    store.WriteDword(graphics, "EnableDepthOfField", 0);
+    ASSERT_TRUE(store.Save());
+}
+}  // namespace
+
+TEST_F(GameRunTest, WithShadowsOnTheNullDeviceDrawsTheSpotLightsTileEveryFrame) {
+    // The spot light's 1,024 tile at the atlas's corner, its shadow
+    // parameters in c4 and the atlas on sampler 14 every frame.
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "null"}}, &errors), 0) << errors;
-    auto shadows = [&](bool on) {
-        qel::SettingsStore store;
-        ASSERT_TRUE(store.Load((config / "settings.txt").string()));
-        store.WriteDword("SOFTWARE\\Vantorel\\Quarrystone\\Graphics", "EnableShadows", on ? 1 : 0);
-        ASSERT_TRUE(store.Save());
-    };
-
-    // The null device: the spot light's 1,024 tile at the atlas's corner, its
-    // shadow parameters in c4 and the atlas on sampler 14 every frame.
-    shadows(true);
+    WriteShadowSettings(config / "settings.txt", true);
     const fs::path trace = dir.Path() / "shadows.txt";
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "null"}, {"VEMRA_GFX_TRACE", trace.string()}}, &errors), 0) << errors;
     const std::string log = ReadFile(trace);
@@ -616,11 +637,18 @@ TEST_F(GameRunTest, WithShadowsOnTheCasterShadowsTheDemoModelsCentre) {
     EXPECT_GE(atlasBinds, presents);
     EXPECT_GT(tiles, 0) << log.substr(0, 2000);
     EXPECT_GT(biases, 0);
+}
 
-    // OpenGL: the centre's red with shadows is at most three quarters of
-    // its red without; green and blue stay 0.
-    auto centre = [&](const char* name) {
-        const fs::path shot = dir.Path() / name;
+TEST_F(GameRunTest, WithShadowsOnTheCasterShadowsTheDemoModelsCentre) {
+    // OpenGL: the centre's red with shadows is at most three quarters of its
+    // red without; green and blue stay 0. Without shadows the spot light adds
+    // its red to the omni light's; with them only the omni light reaches the
+    // centre.
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "gl"}}, &errors), 0) << errors;
+    auto centre = [&](bool shadows) {
+        WriteShadowSettings(config / "settings.txt", shadows);
+        const fs::path shot = dir.Path() / (shadows ? "shadowed.ppm" : "lit.ppm");
         std::string runErrors;
         EXPECT_EQ(RunToEnd({}, {{"VEMRA_GFX", "gl"}, {"VEMRA_FRAMES", "30"}, {"VEMRA_SHOT", shot.string()}}, &runErrors), 0)
             << runErrors;
@@ -634,11 +662,12 @@ TEST_F(GameRunTest, WithShadowsOnTheCasterShadowsTheDemoModelsCentre) {
                                                                3 * (size_t{height / 2} * width + width / 2));
         return std::array<int, 3>{p[0], p[1], p[2]};
     };
-    shadows(false);
-    const std::array<int, 3> lit = centre("lit.ppm");
-    shadows(true);
-    const std::array<int, 3> shadowed = centre("shadowed.ppm");
+    const std::array<int, 3> lit = centre(false);
+    const std::array<int, 3> shadowed = centre(true);
     EXPECT_GT(lit[0], 0);
+    EXPECT_EQ(lit[1], 0);
+    EXPECT_EQ(lit[2], 0);
+    EXPECT_GT(shadowed[0], 0) << "the omni light still reaches the centre";
     EXPECT_LE(shadowed[0] * 4, lit[0] * 3) << "lit " << lit[0] << ", shadowed " << shadowed[0];
     EXPECT_EQ(shadowed[1], 0);
     EXPECT_EQ(shadowed[2], 0);
