@@ -643,10 +643,14 @@ TEST_F(GameRunTest, WithShadowsOnTheCasterShadowsTheDemoModelsCentre) {
     // OpenGL: the centre's red with shadows is at most three quarters of its
     // red without; green and blue stay 0. Without shadows the spot light adds
     // its red to the omni light's; with them only the omni light reaches the
-    // centre.
+    // centre. The caster (its centre 10 units above the view's axis at depth
+    // 25) does not shadow itself: both lights reach it either way.
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "gl"}}, &errors), 0) << errors;
-    auto centre = [&](bool shadows) {
+    struct Pixels {
+        std::array<int, 3> centre{-1, -1, -1}, caster{-1, -1, -1};
+    };
+    auto shoot = [&](bool shadows) {
         WriteShadowSettings(config / "settings.txt", shadows);
         const fs::path shot = dir.Path() / (shadows ? "shadowed.ppm" : "lit.ppm");
         std::string runErrors;
@@ -655,22 +659,30 @@ TEST_F(GameRunTest, WithShadowsOnTheCasterShadowsTheDemoModelsCentre) {
         const std::string image = ReadFile(shot);
         unsigned width = 0, height = 0, depth = 0;
         int header = 0;
+        Pixels out;
         if (std::sscanf(image.c_str(), "P6 %u %u %u%n", &width, &height, &depth, &header) != 3 ||
             image.size() < static_cast<size_t>(header) + 1 + size_t{3} * width * height)
-            return std::array<int, 3>{-1, -1, -1};
-        const auto* p = reinterpret_cast<const unsigned char*>(image.data() + header + 1 +
-                                                               3 * (size_t{height / 2} * width + width / 2));
-        return std::array<int, 3>{p[0], p[1], p[2]};
+            return out;
+        auto at = [&](size_t x, size_t y) {
+            const auto* p = reinterpret_cast<const unsigned char*>(image.data() + header + 1 + 3 * (y * width + x));
+            return std::array<int, 3>{p[0], p[1], p[2]};
+        };
+        const double perUnitAt25 = 1.0 / (25.0 * std::tan(1.0471976 / 2.0)) * (height / 2.0);
+        out.centre = at(width / 2, height / 2);
+        out.caster = at(width / 2, static_cast<size_t>(height / 2.0 - 10.0 * perUnitAt25));
+        return out;
     };
-    const std::array<int, 3> lit = centre(false);
-    const std::array<int, 3> shadowed = centre(true);
-    EXPECT_GT(lit[0], 0);
-    EXPECT_EQ(lit[1], 0);
-    EXPECT_EQ(lit[2], 0);
-    EXPECT_GT(shadowed[0], 0) << "the omni light still reaches the centre";
-    EXPECT_LE(shadowed[0] * 4, lit[0] * 3) << "lit " << lit[0] << ", shadowed " << shadowed[0];
-    EXPECT_EQ(shadowed[1], 0);
-    EXPECT_EQ(shadowed[2], 0);
+    const Pixels lit = shoot(false);
+    const Pixels shadowed = shoot(true);
+    EXPECT_GT(lit.centre[0], 0);
+    EXPECT_EQ(lit.centre[1], 0);
+    EXPECT_EQ(lit.centre[2], 0);
+    EXPECT_GT(shadowed.centre[0], 0) << "the omni light still reaches the centre";
+    EXPECT_LE(shadowed.centre[0] * 4, lit.centre[0] * 3) << "lit " << lit.centre[0] << ", shadowed " << shadowed.centre[0];
+    EXPECT_EQ(shadowed.centre[1], 0);
+    EXPECT_EQ(shadowed.centre[2], 0);
+    EXPECT_EQ(lit.caster, lit.centre);
+    EXPECT_EQ(shadowed.caster, lit.centre) << "the caster lit by both lights";
 }
 
 TEST_F(GameRunTest, TheDemoTerrainDrawsItsTwoEntriesAsOneCallOfFourTriangles) {
