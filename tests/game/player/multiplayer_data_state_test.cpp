@@ -3,6 +3,9 @@
 // the script flags and pending actions, the difficulty variant.
 #include <gtest/gtest.h>
 
+#include "../../data/objects/loaded_section.h"
+#include "datagen/object_writer.h"
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -566,6 +569,35 @@ TEST_F(PlayerState, OnTheTerrainGroupItStandsOn) {
     for (NtTerrainGroupInst* i : instances) i->Release();
     *unit = StreamUnit{};
     for (void* b : blocks) qel::GetDefaultAllocator()->Free(b);
+}
+
+TEST_F(PlayerState, DifficultyTablesComeFromTheGeneralBank) {
+    datagen::GeneralBankSpec spec;
+    spec.modes = {0, 7};
+    spec.difficulty = {{{1, 0, 1.5f, 2.5f}, {2, 0, 3.5f, 4.5f}}, {{1, 0, 10.0f, 20.0f}}};
+    LoadedSection s(datagen::BuildGeneralBankSection(1, spec));
+    const auto* bank = s.As<GeneralBankRecord>();
+    std::string why;
+    ASSERT_TRUE(GeneralBank_Check(bank, s.Size(), &why)) << why;
+    GAME_LoadDifficultyTables(bank);
+    struct Case {
+        int32_t mode, players;
+        float a, b;
+    };
+    const Case cases[] = {{0, 1, 1.5f, 2.5f}, {0, 2, 3.5f, 4.5f}, {7, 1, 10.0f, 20.0f}, {7, 2, 10.0f, 20.0f}};
+    for (const Case& c : cases) {
+        GAME_GetDifficultySettings().progressMode = c.mode;
+        PlayerManager::Get()->SetSessionPlayerCount(c.players);
+        EXPECT_EQ(AsF(Call(33)), c.a) << "mode " << c.mode << " players " << c.players;
+        EXPECT_EQ(AsF(Call(32)), c.b) << "mode " << c.mode << " players " << c.players;
+    }
+    // Loading again replaces the tables; without a bank they are empty.
+    GAME_LoadDifficultyTables(bank);
+    EXPECT_EQ(GameTuning_GetDifficultyTable().size(), 2u);
+    GAME_LoadDifficultyTables(nullptr);
+    EXPECT_TRUE(GameTuning_GetDifficultyTable().empty());
+    EXPECT_TRUE(GameData_GetModeList().empty());
+    EXPECT_EQ(AsF(Call(33, {}, kFill)), 0.0f);
 }
 
 }  // namespace
