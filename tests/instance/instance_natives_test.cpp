@@ -34,6 +34,7 @@
 #include "objects/uber_object.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
+#include "script/native_script_type.h"
 #include "script/script_dispatcher.h"
 #include "script/script_image.h"
 #include "script/script_object.h"
@@ -363,6 +364,32 @@ TEST_F(InstanceNatives, WaitUntilBirthedEndsOnceTheInstanceExists) {
     EXPECT_FALSE(stopped.IsRunning());
 }
 
+// A reference's Bind hands out the live instance's script object, and for an
+// intro that is not born null with its report.
+TEST_F(InstanceNatives, BindHandsOutTheLiveObjectOrReportsTheUnbornIntro) {
+    constexpr uint32_t kRefType = 3303;
+    ScriptTypeBuilder ref(kRefType, 2, 38);
+    ref.Name("instanceref").PackagePath(kGame).ValueType().States({0}).DataSize(4);
+    for (uint16_t row = 0; row <= 7; ++row) ref.Function(Row(row));
+    Load({Build(ref)});
+    qel::ScriptTypeImage* image = Type(kRefType)->GetImage();
+    const qel::NativeFunction bind = qel::GetNativeFunction(image->functions.Get()[7].nativeFunction);
+    ASSERT_NE(bind.immediate, nullptr);
+    Instance* i = Spawn(90);
+    ASSERT_FALSE(i->scriptObject->IsMarked());
+    auto* value = static_cast<NtInstanceRef*>(ArenaZeroed(sizeof(NtInstanceRef)));
+    value->introUniqueID = 90;
+    auto* slot = static_cast<qel::Ref32<qel::ScriptObject>*>(ArenaZeroed(4));
+    bind.immediate(reinterpret_cast<qel::ScriptObject*>(value), 0, nullptr, qel::Ref32<void>(slot));
+    EXPECT_EQ(slot->Get(), i->scriptObject);
+    value->introUniqueID = 91;   // nobody
+    bind.immediate(reinterpret_cast<qel::ScriptObject*>(value), 0, nullptr, qel::Ref32<void>(slot));
+    EXPECT_EQ(slot->Get(), nullptr);
+    EXPECT_TRUE(Logged("InstanceRef::Bind FAILED for introID 91: 91.  Did you call InstanceRef::WaitUntilBirthed() first?"));
+    qel::GetDefaultAllocator()->Free(slot);
+    qel::GetDefaultAllocator()->Free(value);
+}
+
 TEST_F(InstanceNatives, TheValueSizesMatchTheTable) { EXPECT_TRUE(INSTANCE_CheckValueRows()); }
 
 TEST_F(InstanceNatives, AnchorValuesCopyTheirAnchorAndKeepItOnSelfAssignment) {
@@ -477,6 +504,9 @@ TEST_F(InstanceNatives, BirthOnDemandOfAReplicatedKindOnTheHostTakesALocalContro
     };
     INSTANCE_SetServiceHooks(hooks);
     g_online = g_host = true;
+    // Identifier 1 is taken by an instance the partner made: it is skipped.
+    Instance* remote = Spawn(79);
+    network->RegisterInstance(1, remote);
 
     object.block->flags |= 0x4;   // replicated, driven by an AI controller
     ASSERT_TRUE(InstanceRef::Birth(80));
@@ -490,7 +520,7 @@ TEST_F(InstanceNatives, BirthOnDemandOfAReplicatedKindOnTheHostTakesALocalContro
     EXPECT_EQ(controller->kind, NetworkControllerKind::kAI);
     EXPECT_EQ(controller->creation.introUniqueId, 80u);
     EXPECT_EQ(controller->creation.objectId, 1);
-    EXPECT_NE(controller->networkId, 0);
+    EXPECT_EQ(controller->networkId, 2) << "0 is never an identifier and 1 is in use";
     ASSERT_NE(second->localController, nullptr);
     EXPECT_NE(second->localController->networkId, controller->networkId) << "one identifier per controller";
     EXPECT_EQ(network->FindInstance(controller->networkId), first);
