@@ -56,6 +56,20 @@ public:
     void UnregisterInstance(uint16_t networkId);
     Instance* FindInstance(uint16_t networkId) const;
 
+    // The instance's local controller, with a fresh network identifier under
+    // which the instance is registered; null when every identifier is taken.
+    // The manager owns it until RemoveInstance.
+    NetworkController* CreateLocalController(Instance* instance, const ControllerCreationData& data);
+    // A generator's spawn of a kind that is not spawn-controlled.
+    NetworkController* CreateLocalController(Instance* instance, const SpawnControllerCreationData& data);
+    NetworkController* CreateAILocalController(Instance* instance, const ControllerCreationData& data);
+    NetworkController* CreateSpawnLocalController(Instance* instance, const SpawnControllerCreationData& data);
+    // Drops the instance's controllers: their identifiers are unregistered and
+    // the ones this manager made are freed (the caller clears the fields).
+    // Least form: no removal is sent to the partner yet, broadcast or not.
+    void RemoveInstance(Instance* instance, bool broadcast);
+    int32_t ControllerCount() const { return static_cast<int32_t>(m_controllers.size()); }
+
     // Set when the loading display closes (with the gate time 1000 ms later),
     // cleared by the player death reset: attacks of gated sources on players
     // count only once the gate time is reached.
@@ -89,6 +103,10 @@ private:
         Instance* instance;
     };
     std::vector<Registered> m_instances;
+    NetworkController* MakeController(Instance* instance, NetworkControllerKind kind);
+    void DropController(NetworkController* controller, const Instance* instance);
+    std::vector<std::unique_ptr<NetworkController>> m_controllers;
+    uint16_t m_lastNetworkId = 0;
     bool m_joinAtStart = false;
     uint64_t m_pendingLobby = 0;
     NetworkUnitRecordMap m_unitRecords;

@@ -69,6 +69,8 @@
 #include "render/layer/dynamic_light.h"
 #include "physics/instance_physics_hooks.h"
 #include "net/session_state.h"
+#include "objects/family_queries.h"
+#include "net/network_manager.h"
 #include "physics/physics_world.h"
 #include "script/script_dispatcher_manager.h"
 #include "script/core_base.h"
@@ -336,6 +338,14 @@ void GameInitServices::InitGameClock() {
     STREAM_SetSignalHandler(&PLAYER_HandleStreamSignal);
     InstanceServiceHooks hooks;
     hooks.removeDynamicLights = [](Instance* instance) { INSTANCE_RemoveDynamicLights(instance, 0); };
+    // The session's role, the replicated kinds, and the controllers the
+    // network manager made going with their instance.
+    hooks.isOnline = [] { return IsOnlineGameActive(); };
+    hooks.isHost = [] { return IsNetworkHost(); };
+    hooks.isNetworkedKind = [](const Instance* instance) { return OBJECT_IsSpecialFamily(instance); };
+    hooks.dropControllers = [](Instance* instance, bool broadcast) {
+        if (NetworkManagerPC* network = GetNetworkManager()) network->RemoveInstance(instance, broadcast);
+    };
     INSTANCE_SetServiceHooks(hooks);
     // Generators check their tables against the unit data their intro lives in.
     INSTANCE_SetUnitDataLookup([](int32_t unitId) {
