@@ -25,6 +25,15 @@ public:
         m_scProperties[agent][property] = value ? 1 : 0;
     }
 
+    // Raises an animation event on the player's character (key 255: none).
+    // Least form: the last event is kept for the state code to come.
+    void TriggerAnimEvent(int32_t event, int32_t key, int32_t flags) {
+        m_lastAnimEvent = event;
+        static_cast<void>(key);
+        static_cast<void>(flags);
+    }
+    int32_t LastAnimEvent() const { return m_lastAnimEvent; }
+
     Instance* instance = nullptr;   // the player's character, or null
     qel::Vector3 aimPoint;          // where the player aims, in the world
     int32_t padIndex = 0;
@@ -36,6 +45,7 @@ public:
 
 private:
     uint8_t m_scProperties[2][kSCPropertyCount] = {};
+    int32_t m_lastAnimEvent = -1;
 };
 
 class PlayerManager {
