@@ -97,7 +97,7 @@ protected:
         result = static_cast<uint32_t*>(ArenaZeroed(16));
         // A descriptor source inside a loaded image: the image's own reference
         // to its function table.
-        imageSource = &Type(kPlainType)->GetImage()->functions;
+        imageSource = &Type(kAnimatedType)->GetImage()->functions;
     }
     void TearDown() override {
         GetScriptManager()->FinishAllThreads();
@@ -210,7 +210,7 @@ TEST_F(AnimatedValue, OwnersThatAreNoInstanceScriptsReportAndLeaveTheValuesUnbou
     EXPECT_EQ(Latent(kPlayAndWait, {Ref(a), 0}), nullptr) << "no animation: no sequence";
 
     Animation(nullptr, nullptr);
-    animationType->StartMember(Animation(nullptr, nullptr), plain, Type(kPlainType)->GetImage()->functions.Get());
+    animationType->StartMember(Animation(nullptr, nullptr), plain, Type(kAnimatedType)->GetImage()->functions.Get());
     EXPECT_TRUE(Logged("Data type Animation can't be defined inside functions.  Define the type directly in an "
                        "Instance script instead."));
     hold.Release();
