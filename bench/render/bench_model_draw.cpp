@@ -48,9 +48,11 @@ datagen::MeshSpec TwoLevelFourGroups() {
 // A started render device on the null backend with one model and its instances.
 struct Scene {
     Scene() {
-        qel::SetGfxSystemFactory([] {
-            return std::make_unique<qel::gfx::NullGfxSystem>(
+        qel::SetGfxSystemFactory([this] {
+            auto system = std::make_unique<qel::gfx::NullGfxSystem>(
                 std::vector<qel::gfx::NullAdapter>{qel::gfx::DefaultNullAdapter()});
+            log = system->SharedLog();
+            return system;
         });
         manager = qel::AcquireDeviceManager();
         qel::PCDeviceManager::Settings settings;
@@ -89,6 +91,9 @@ struct Scene {
     qel::PCMaterial* material = nullptr;
     qel::PCRenderModel* model = nullptr;
     std::vector<qel::PCRenderModelInstance*> instances;
+    // The null device logs every call it gets; emptied after each frame, or the
+    // job's drawing of many frames would fill memory.
+    std::shared_ptr<qel::gfx::GfxCallLog> log;
 };
 
 void BM_ModelDraw_Instances(benchmark::State& state) {
@@ -112,6 +117,7 @@ void BM_ModelDraw_Instances(benchmark::State& state) {
         s.device->EndScene();
         s.device->EndFrame();
         s.device->FlushFrames();  // the job's sorting and drawing stay out of the measure
+        if (s.log) s.log->Clear();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kInstances);

@@ -66,6 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const qel::Package::Entry& e : p->GetEntries())
             if (qel::ScriptObject* o = manager->CreateObject(p->GetId(), e.scriptId)) roots.emplace_back(o);
     roots.clear();
+    // Objects made as members of others are started, and one may be waiting
+    // (the demo's players script waits while there are no players): their
+    // threads hold them, so they finish first, as at the game's shutdown.
+    manager->FinishAllThreads();
     // The scenario manager's records hold the scenario objects it made, as at
     // the game's shutdown.
     qel::ScenarioManager_Shutdown();

@@ -1,7 +1,123 @@
 #include "camera/camera_manager.h"
 
+#include "data/res/dtp_data_section.h"
+#include "game/player/player_manager.h"
+
 namespace {
+
 CameraManager* g_cameraManager = nullptr;
+
+constexpr int32_t kModes[CameraManager::kCameraCount] = {kCameraModeTransition, kCameraModeAnchored,
+                                                         kCameraModeAutoSpline, kCameraModeExploration,
+                                                         kCameraModeCombat};
+
+// Every camera of every manager, by handle (handle h is entry h - 1). Handles
+// are 32-bit so that script values stay pointer-free.
+constexpr uint32_t kMaxCameras = 64;
+Camera* s_byHandle[kMaxCameras] = {};
+
+uint32_t TakeHandle(Camera* camera) {
+    for (uint32_t i = 0; i < kMaxCameras; ++i) {
+        if (s_byHandle[i] != nullptr) continue;
+        s_byHandle[i] = camera;
+        return i + 1;
+    }
+    return 0;  // more cameras than handles: such a camera has no script value
+}
+
+void GiveHandle(uint32_t handle) {
+    if (handle != 0 && handle <= kMaxCameras) s_byHandle[handle - 1] = nullptr;
+}
+
+const CameraSettingsData* SettingsData(int32_t id) {
+    if (id < 0) return nullptr;
+    const uint32_t size = DTP_GetLoadedDataSize(static_cast<uint32_t>(id));
+    void* data = DTP_GetLoadedData(static_cast<uint32_t>(id));
+    // Data too short to name a mode names none.
+    if (data == nullptr || size < sizeof(CameraSettingsData)) return nullptr;
+    return static_cast<const CameraSettingsData*>(data);
+}
+
+}  // namespace
+
+CameraManager::CameraManager() {
+    for (int32_t i = 0; i < kCameraCount; ++i) {
+        m_cameras[i].mode = kModes[i];
+        m_cameras[i].handle = TakeHandle(&m_cameras[i]);
+    }
+    m_current = GetCamera(kCameraModeExploration);
+}
+
+CameraManager::~CameraManager() {
+    for (Camera& camera : m_cameras) GiveHandle(camera.handle);
+}
+
+Camera* CameraManager::GetCamera(int32_t mode) {
+    for (Camera& camera : m_cameras)
+        if (camera.mode == mode) return &camera;
+    return nullptr;
+}
+
+bool CameraManager::SetCurrentCamera(int32_t mode) {
+    Camera* camera = GetCamera(mode);
+    if (camera == nullptr) return false;
+    m_current = camera;
+    return true;
+}
+
+bool CameraManager::ApplyCameraSettings(int32_t id) {
+    const CameraSettingsData* data = SettingsData(id);
+    Camera* camera = data != nullptr ? GetCamera(data->mode) : nullptr;
+    if (camera == nullptr) return false;
+    camera->settingsId = id;
+    camera->settingsData = data;
+    return true;
+}
+
+bool CameraManager::ClearCameraSettings(int32_t id) {
+    bool cleared = false;
+    for (Camera& camera : m_cameras) {
+        if (id < 0 || camera.settingsId != id) continue;
+        camera.settingsId = -1;
+        camera.settingsData = nullptr;
+        cleared = true;
+    }
+    return cleared;
+}
+
+bool CameraManager::ClearCameraSettingsByData(const void* data) {
+    bool cleared = false;
+    for (Camera& camera : m_cameras) {
+        if (data == nullptr || camera.settingsData != data) continue;
+        camera.settingsId = -1;
+        camera.settingsData = nullptr;
+        cleared = true;
+    }
+    return cleared;
+}
+
+bool CameraManager::ActivateAnchoredSettings(int32_t id, uint32_t word) {
+    const CameraSettingsData* data = SettingsData(id);
+    if (data == nullptr || data->mode != kCameraModeAnchored) return false;
+    Camera* anchored = GetCamera(kCameraModeAnchored);
+    anchored->settingsId = id;
+    anchored->settingsData = data;
+    anchored->anchoredWord = word;
+    return true;
+}
+
+void CameraManager::RequestLook(const qel::Vector3* a, const qel::Vector3* b) {
+    if (m_current == nullptr || m_current->mode != kCameraModeExploration) return;
+    m_current->lookA = a != nullptr;
+    m_current->lookB = b != nullptr;
+    if (a != nullptr) m_current->lookPointA = *a;
+    if (b != nullptr) m_current->lookPointB = *b;
+}
+
+void CameraManager::ResetExplorationCamera(const Instance* player) {
+    Camera* camera = GetCamera(kCameraModeExploration);
+    ++camera->resetCount;
+    if (player != nullptr) camera->resetBehind = player->position;
 }
 
 CameraManager* GetCameraManager() { return g_cameraManager; }
@@ -9,4 +125,18 @@ void SetCameraManager(CameraManager* manager) { g_cameraManager = manager; }
 void DeleteCameraManager() {
     delete g_cameraManager;
     g_cameraManager = nullptr;
+}
+
+CameraManager* CAMERA_GetPlayerCameraManager(int32_t player) {
+    if (player < 0 || player >= PlayerManager::kMaxPlayers || PlayerManager::GetPlayer(player) == nullptr)
+        return nullptr;
+    static CameraManager s_players[PlayerManager::kMaxPlayers];
+    // Made on first use and kept for the process: a player place always has
+    // the same manager, so camera values stay valid across sessions.
+
+    return &s_players[player];
+}
+
+Camera* CAMERA_FromHandle(uint32_t handle) {
+    return handle != 0 && handle <= kMaxCameras ? s_byHandle[handle - 1] : nullptr;
 }

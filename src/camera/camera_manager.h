@@ -1,9 +1,90 @@
-// The global camera manager.
+// Camera managers: the global one the shell deletes at shutdown, and each
+// player's own, through which scripts ask for camera modes, settings, look
+// points and targets. The camera behaviours themselves (how a camera moves)
+// are not built yet: a manager keeps one camera record per script-visible
+// mode and what was asked of it. Main thread only.
 #pragma once
+#include <cstdint>
+
+#include "core/math/vector.h"
+#include "instance/instance_handle.h"
+
+// Camera modes the script values and natives name.
+inline constexpr int32_t kCameraModeTransition = 3;
+inline constexpr int32_t kCameraModeAnchored = 4;
+inline constexpr int32_t kCameraModeAutoSpline = 8;
+inline constexpr int32_t kCameraModeExploration = 11;   // the gameplay camera
+inline constexpr int32_t kCameraModeCombat = 12;
+inline constexpr int32_t kCameraModeOverride = 17;      // the override camera's place
+
+// Settings data (a loaded data item) begins with the camera mode the settings
+// are for; the rest of the item belongs to that camera.
+struct CameraSettingsData {
+    int32_t mode;
+};
+
+struct Camera {
+    int32_t mode = 0;
+    uint32_t handle = 0;          // what script camera values hold; never 0
+    int32_t settingsId = -1;      // the settings this camera holds; -1 none
+    const void* settingsData = nullptr;
+    uint32_t anchoredWord = 0;    // the anchored camera's last update
+    bool lookA = false, lookB = false;   // the last look request's points
+    qel::Vector3 lookPointA, lookPointB;
+    int32_t resetCount = 0;       // resets behind a player
+    qel::Vector3 resetBehind;     // the position of the player it was reset behind
+};
 
 class CameraManager {
 public:
-    virtual ~CameraManager() = default;
+    static constexpr int32_t kCameraCount = 5;   // modes 3, 4, 8, 11, 12
+
+    CameraManager();
+    virtual ~CameraManager();
+
+    // The current camera (the exploration camera until another is made current).
+    Camera* GetCurrentCamera() { return m_current; }
+    // Makes the camera of `mode` current; false when the manager has none.
+    bool SetCurrentCamera(int32_t mode);
+    // The camera bound to a mode, or null.
+    Camera* GetCamera(int32_t mode);
+    // The mode the camera in the override place reports; 0 when the place is empty.
+    int32_t GetOverrideCameraMode() const { return m_override != nullptr ? m_override->mode : 0; }
+    // Puts the camera of `mode` in the override place (a mode without a camera
+    // empties it).
+    void SetOverrideCamera(int32_t mode) { m_override = GetCamera(mode); }
+
+    // Settings by their data item id: applying gives them to the camera of the
+    // mode the data names; clearing takes them from the camera that holds them.
+    // False when nothing changed (no such data, no such camera).
+    bool ApplyCameraSettings(int32_t id);
+    bool ClearCameraSettings(int32_t id);
+    // Clears the settings whose data is `data` wherever they are held.
+    bool ClearCameraSettingsByData(const void* data);
+    // The anchored camera takes settings `id` and the update word.
+    bool ActivateAnchoredSettings(int32_t id, uint32_t word);
+
+    // Look points for the current camera, passed on only while it is the
+    // gameplay camera; null leaves that point unused.
+    void RequestLook(const qel::Vector3* a, const qel::Vector3* b);
+    void SetTargetInstance(Instance* instance) { m_target.Set(instance); }
+    Instance* GetTargetInstance() const { return m_target.Get(); }
+    void SetSecondaryTarget(Instance* instance) { m_secondaryTarget.Set(instance); }
+    Instance* GetSecondaryTarget() const { return m_secondaryTarget.Get(); }
+    // The two integer requests scripts pass on (kept for the camera behaviours).
+    void RequestA(int32_t value) { m_requestA = value; }
+    void RequestB(int32_t value) { m_requestB = value; }
+    int32_t LastRequestA() const { return m_requestA; }
+    int32_t LastRequestB() const { return m_requestB; }
+    // Resets the exploration camera behind the player's character.
+    void ResetExplorationCamera(const Instance* player);
+
+private:
+    Camera m_cameras[kCameraCount];
+    Camera* m_current = nullptr;
+    Camera* m_override = nullptr;
+    qel::InstanceHandle m_target, m_secondaryTarget;
+    int32_t m_requestA = 0, m_requestB = 0;
 };
 
 // The manager, or null when none exists.
@@ -11,3 +92,9 @@ CameraManager* GetCameraManager();
 void SetCameraManager(CameraManager* manager);
 // Deletes the manager when one exists and clears the global.
 void DeleteCameraManager();
+
+// Player i's own camera manager: null when the player manager has no player i.
+// The managers live with the camera code, one per player place.
+CameraManager* CAMERA_GetPlayerCameraManager(int32_t player);
+// The camera a script camera value's handle names, or null.
+Camera* CAMERA_FromHandle(uint32_t handle);

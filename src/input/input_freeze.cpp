@@ -24,3 +24,14 @@ int32_t INPUT_GetSuspendCount() { return s_suspendCount; }
 void INPUT_ClearPressedEdges() {}
 void INPUT_SetFrozen(bool on) { s_frozen = on; }
 bool INPUT_IsFrozen() { return s_frozen; }
+
+namespace {
+int32_t s_flushes = 0;
+}  // namespace
+
+void InputFlushControllers() {
+    INPUT_ClearPressedEdges();
+    ++s_flushes;
+}
+
+int32_t INPUT_GetFlushCount() { return s_flushes; }

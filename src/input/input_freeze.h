@@ -25,3 +25,8 @@ void INPUT_ClearPressedEdges();
 // Marks the input frozen (a pause) or not.
 void INPUT_SetFrozen(bool on);
 bool INPUT_IsFrozen();
+
+// Flushes the controllers' pending input (a script asks before a cut): the
+// new-press edges are cleared and the flush is counted for the controllers.
+void InputFlushControllers();
+int32_t INPUT_GetFlushCount();

@@ -1,4 +1,6 @@
 #include "instance/instance_kill.h"
+
+#include "instance/instance_events.h"
 #include "instance/trigger_watchers.h"
 #include "instance/markup_manager.h"
 #include "instance/spawner.h"
@@ -209,6 +211,7 @@ void INSTANCE_Destroy(Instance* instance, bool unitUnload) {
         instance->flags |= kInstanceFlagTearingDown;
         INSTANCE_RunClassSetup(instance);
     }
+    INSTANCE_DropDelayedEvents(instance);
     INSTANCE_ReturnToPool(instance);
     INSTANCE_UnlinkCategory(instance);
     ReleaseComponents(instance, hooks);

@@ -29,6 +29,7 @@ constexpr int32_t kMsgSpawned = 41;
 constexpr int32_t kMsgIntroduced = 42;
 constexpr int32_t kMsgMarkerRequest = 257;
 constexpr int32_t kMsgWarpedToMarker = 358;
+constexpr int32_t kMsgPlayerMarkup = 482;   // 483: the same in the second mode
 // Query ids the instance core asks or answers.
 constexpr int32_t kQueryClassMask = 1;
 constexpr int32_t kQueryPosition = 6;

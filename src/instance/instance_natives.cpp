@@ -31,6 +31,7 @@
 #include "script/script_unit_manager.h"
 #include "script/script_values.h"
 #include "script/unit_natives.h"
+#include "objects/uber_object.h"
 
 using qel::ArgB;
 using qel::ArgI;
@@ -305,12 +306,20 @@ void PostMessage434(ScriptObject* self, int32_t argc, const uint32_t* args, Ref3
 void SetFlagBit200(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     Instance* i = ViaProxy(self);
     if (i == nullptr) return;
-    // A composite's section instances are reached through its family data,
-    // which the uber-object family owns; until it exists the composite's own
-    // record takes the bit like any other instance.
-    (void)INSTANCE_Query(i, kQueryUberObjectComposite);
-    if (ArgB(argc, args, 0)) i->flags |= kInstanceFlagHidden;
-    else i->flags &= ~kInstanceFlagHidden;
+    const bool on = ArgB(argc, args, 0);
+    const auto set = [on](Instance* target) {
+        if (target == nullptr) return;
+        if (on) target->flags |= kInstanceFlagHidden;
+        else target->flags &= ~kInstanceFlagHidden;
+    };
+    // A composite passes the bit to its sections, not to itself.
+    if (INSTANCE_Query(i, kQueryUberObjectComposite) != 0) {
+        const UberObjectComposite* composite = GetUberObjectComposite(i);
+        for (int32_t k = 0; composite != nullptr && k < composite->sectionCount; ++k)
+            set(UberObjectComposite::GetSectionInstance(composite, k));
+        return;
+    }
+    set(i);
 }
 void SetPartVisible(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (Instance* i = ViaProxy(self)) INSTANCE_NativeSetPartVisible(i, ArgI(argc, args, 0), ArgB(argc, args, 1));

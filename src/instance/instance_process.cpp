@@ -5,6 +5,7 @@
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "instance/instance.h"
+#include "instance/instance_events.h"
 #include "instance/instance_message.h"
 #include "instance/spawner.h"
 #include "instance/spline_player.h"
@@ -20,5 +21,6 @@ int32_t INSTANCE_GetFamilyId(const Instance* instance) {
 void INSTANCE_RunFamilySteps(Instance* instance) {
     if (instance == nullptr || (instance->flags & kInstanceFlagKilled)) return;
     if (SplineAnimPlayer* player = INSTANCE_GetSplinePlayer(instance)) player->Update();
+    INSTANCE_UpdateDelayedEvents(instance, 1);
     if (INSTANCE_GetFamilyId(instance) == kFamilySpawner) SPAWNER_Process(instance);
 }

@@ -15,6 +15,7 @@
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_targets.h"
 #include "instance/anchor.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_natives.h"
@@ -598,12 +599,18 @@ bool InUnit(uint32_t id, int32_t unitId) {
 
 bool IsPlayerTargetMarkup(int32_t player, NtMarkup* value) {
     if (value == nullptr) return false;
-    // Players hold no target markup item yet, so no player matches; the value
-    // is still the caller's temporary and goes here.
-    (void)PlayerManager::GetPlayer(player);
+    const MarkupItem* target = PLAYER_GetTargetMarkup(player);
+    const MarkupItem* named = target != nullptr ? value->GetMarkupItem() : nullptr;
+    bool same = false;
+    if (named != nullptr && (target->flags & kMarkupFlagFromSource) && (named->flags & kMarkupFlagFromSource) &&
+        target->source != nullptr && named->source != nullptr) {
+        same = static_cast<const MarkupSource*>(target->source)->markupId ==
+               static_cast<const MarkupSource*>(named->source)->markupId;
+    }
+    // The value is the caller's temporary and goes here.
     Unregister(value);
     value->~NtMarkup();
-    return false;
+    return same;
 }
 
 bool INSTANCE_CheckValueRows() {

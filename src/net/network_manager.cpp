@@ -19,6 +19,21 @@ void DestroyNetworkManager() { g_networkManager.reset(); }
 
 bool IsValidSteamId(uint64_t id) { return (id & 0xFFFFFFFFull) != 0; }
 
+bool IsOnlineGameActive() {
+    const NetworkManagerPC* net = GetNetworkManager();
+    return net != nullptr && (net->IsInOnlineSession() || net->IsInLobby());
+}
+
+bool IsNetworkHost() {
+    const NetworkManagerPC* net = GetNetworkManager();
+    return net != nullptr && net->IsHost();
+}
+
+bool UserManagerPC::FirstRemotePlayerIsHost() const {
+    const NetworkManagerPC* net = GetNetworkManager();
+    return net != nullptr && net->IsInOnlineSession() && !net->IsHost() && net->HasPartner();
+}
+
 UserManagerPC* GetUserManager() { return g_userManagerRef; }
 void ReleaseUserManager() { g_userManagerRef = nullptr; }
 Leaderboards_ManagerPC* GetLeaderboardsManager() { return &g_leaderboards; }

@@ -31,6 +31,8 @@ public:
     // The per-frame update.
     void Update() { DeliverLocalPackets(); }
     bool IsInOnlineSession() const { return m_online; }
+    // A lobby is open (least form: the lobby services are not built, so never).
+    bool IsInLobby() const { return false; }
     bool IsHost() const { return m_host; }
     // A co-op partner is in the session.
     bool HasPartner() const { return m_remotePlayers > 0; }
@@ -117,10 +119,17 @@ public:
     void SetLocalUser(int32_t pad, int32_t user) {
         if (pad >= 0 && pad < kMaxPads) m_userOfPad[pad] = user < 0 ? -1 : user;
     }
+    // The first remote player reports itself as the host: in an online
+    // session on the joining machine with a partner.
+    bool FirstRemotePlayerIsHost() const;
 
 private:
     int32_t m_userOfPad[kMaxPads] = {0, -1, -1, -1};
 };
+// An online session or lobby runs; this machine hosts it.
+bool IsOnlineGameActive();
+bool IsNetworkHost();
+
 // Null after ReleaseUserManager (shutdown).
 UserManagerPC* GetUserManager();
 void ReleaseUserManager();

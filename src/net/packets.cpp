@@ -131,3 +131,20 @@ int32_t ACHIEVEMENT_TimesGiven(int32_t id) { return id >= 0 && id < 64 ? s_achie
 void ACHIEVEMENT_ResetCounts() {
     for (int32_t& count : s_achievements) count = 0;
 }
+
+InventoryChangePacket::InventoryChangePacket(uint16_t networkId, int32_t first, int32_t second, uint8_t flag) {
+    StoreBE16(m_bytes, networkId);
+    StoreBE32(m_bytes + 2, static_cast<uint32_t>(first));
+    StoreBE32(m_bytes + 6, static_cast<uint32_t>(second));
+    m_bytes[10] = flag;
+}
+uint16_t InventoryChangePacket::NetworkId() const { return LoadBE16(m_bytes); }
+int32_t InventoryChangePacket::First() const { return static_cast<int32_t>(LoadBE32(m_bytes + 2)); }
+int32_t InventoryChangePacket::Second() const { return static_cast<int32_t>(LoadBE32(m_bytes + 6)); }
+
+SetCurWeaponFromSlotPacket::SetCurWeaponFromSlotPacket(uint16_t networkId, int32_t entry) {
+    StoreBE16(m_bytes, networkId);
+    StoreBE32(m_bytes + 2, static_cast<uint32_t>(entry));
+}
+uint16_t SetCurWeaponFromSlotPacket::NetworkId() const { return LoadBE16(m_bytes); }
+int32_t SetCurWeaponFromSlotPacket::Entry() const { return static_cast<int32_t>(LoadBE32(m_bytes + 2)); }

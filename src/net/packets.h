@@ -153,6 +153,61 @@ private:
     uint8_t m_bytes[20];
 };
 
+// The inventory changes a player's machine sends its partner. All share one
+// payload of 11 bytes in network byte order: {16-bit network identifier of
+// the player's instance, two 32-bit values, one byte}.
+class InventoryChangePacket : public Packet {
+public:
+    static constexpr int32_t kSize = 11;
+    InventoryChangePacket(uint16_t networkId, int32_t first, int32_t second, uint8_t flag);
+    uint16_t NetworkId() const;
+    int32_t First() const;
+    int32_t Second() const;
+    uint8_t Flag() const { return m_bytes[10]; }
+    const uint8_t* Bytes() const { return m_bytes; }
+    void Receive() override {}
+
+private:
+    uint8_t m_bytes[kSize];
+};
+static_assert(InventoryChangePacket::kSize == 2 + 4 + 4 + 1);
+
+// {network id, artifact id, equip slot, id >= 0}.
+class InvArtifactChangePacket : public InventoryChangePacket {
+public:
+    InvArtifactChangePacket(uint16_t networkId, int32_t id, int32_t slot)
+        : InventoryChangePacket(networkId, id, slot, id >= 0 ? 1 : 0) {}
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<InvArtifactChangePacket>(*this); }
+};
+// {network id, 0, relic id, id >= 0}.
+class InvRelicChangePacket : public InventoryChangePacket {
+public:
+    InvRelicChangePacket(uint16_t networkId, int32_t id) : InventoryChangePacket(networkId, 0, id, id >= 0 ? 1 : 0) {}
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<InvRelicChangePacket>(*this); }
+};
+// {network id, weapon slot, weapon key (-1 when removed), 1 put / 0 removed}.
+class InvWeaponChangePacket : public InventoryChangePacket {
+public:
+    InvWeaponChangePacket(uint16_t networkId, int32_t slot, int32_t weapon, bool put)
+        : InventoryChangePacket(networkId, slot, weapon, put ? 1 : 0) {}
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<InvWeaponChangePacket>(*this); }
+};
+
+// {16-bit network id, 32-bit entry} in network byte order: the partner's
+// weapon selection.
+class SetCurWeaponFromSlotPacket : public Packet {
+public:
+    static constexpr int32_t kSize = 6;
+    SetCurWeaponFromSlotPacket(uint16_t networkId, int32_t entry);
+    uint16_t NetworkId() const;
+    int32_t Entry() const;
+    void Receive() override {}
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<SetCurWeaponFromSlotPacket>(*this); }
+
+private:
+    uint8_t m_bytes[kSize];
+};
+
 // The platform's achievement unlock. Least form: counted per id, with the
 // achievements given to players (ACHIEVEMENT_TimesGiven).
 class PCAchievements {

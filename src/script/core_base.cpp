@@ -12,6 +12,7 @@
 #include "core/debug/debug_channels.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
+#include "net/screenshots.h"
 #include "script/game_base_natives.h"
 #include "script/unit_natives.h"
 #include "script/gc_handle.h"
@@ -19,6 +20,7 @@
 #include "script/script_manager.h"
 #include "script/script_thread.h"
 #include "script/script_type.h"
+#include "script/ui_screen.h"
 #include "ui/game_flow.h"
 
 namespace qel {
@@ -312,9 +314,18 @@ void ClearInputs(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {
     if (s_clearInputs) s_clearInputs();
 }
 void ReturnMinusOne(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) { ResultI(result, -1); }
-// No screenshot service and no global screen object exist yet: 27, 31 and 32
-// do nothing and 33 answers false.
-void QueryGlobalScreen(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) { ResultB(result, false); }
+void TakeScreenshot(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) { Screenshots::RequestCapture(); }
+// The global screen object's functions; nothing without the object.
+void CallGlobalScreenFunction7(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {
+    UISCREEN_CallFunction(UISCREEN_GetGlobalScreenObject(), 7, Ref32<void>());
+}
+void CallGlobalScreenFunction6(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {
+    UISCREEN_CallFunction(UISCREEN_GetGlobalScreenObject(), 6, Ref32<void>());
+}
+void QueryGlobalScreen(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) {
+    ResultB(result, false);
+    UISCREEN_CallFunction(UISCREEN_GetGlobalScreenObject(), 94, result);
+}
 
 }  // namespace
 
@@ -340,7 +351,10 @@ const std::vector<std::pair<uint32_t, uint32_t>>& CoreBaseNatives() {
         for (uint32_t r : {15u, 16u}) add(r, ReturnFalse);
         for (uint32_t r : {17u, 18u, 19u}) add(r, ReturnTrue);
         for (uint32_t r : {21u, 22u, 23u, 24u}) add(r, MakeVector);
-        for (uint32_t r : {27u, 28u, 29u, 31u, 32u}) add(r, NoOperation);
+        add(27, TakeScreenshot);
+        for (uint32_t r : {28u, 29u}) add(r, NoOperation);
+        add(31, CallGlobalScreenFunction7);
+        add(32, CallGlobalScreenFunction6);
         add(30, Self);
         add(33, QueryGlobalScreen);
         add(34, SetScriptFlag);

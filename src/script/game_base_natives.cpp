@@ -7,6 +7,7 @@
 #include "game/player/time_scales.h"
 #include "instance/debug_draw_holder.h"
 #include "instance/instance_kill.h"
+#include "instance/instance_pool.h"
 #include "render/layer/screen_colour.h"
 #include "script/core_base.h"
 #include "script/gc_handle.h"
@@ -127,6 +128,10 @@ void DebugDrawBetweenReferences(ScriptObject*, int32_t argc, const uint32_t* arg
 void DebugDrawInstance(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (FirstWordOf(argc, args, 0) != 0) DPCheckptsHolder::Get();
 }
+void DebugAttachInstance(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
+    const uint32_t id = FirstWordOf(argc, args, 0);
+    if (id != 0 && INSTANCE_FindByIntroUniqueID(id) != nullptr) DPCheckptsHolder::Get();
+}
 void EnsureDebugDrawHolder(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) { DPCheckptsHolder::Get(); }
 
 NeGameBase* ProxyOf(ScriptObject* self) {
@@ -193,13 +198,12 @@ const std::vector<std::pair<uint32_t, uint32_t>>& GameBaseNatives() {
         add(39, DebugDrawBetween);
         add(40, DebugDrawBetweenReferences);
         add(41, DebugDrawInstance);
-        // 42 ensures the holder only for a reference that resolves to a live
-        // instance: instance references do not resolve yet, so nothing.
-        add(42, NoOperation);
+        add(42, DebugAttachInstance);
         add(43, EnsureDebugDrawHolder);
         add(44, SetDebugColour);
         add(45, DebugDrawShape);
         add(46, DebugDrawShapeAt);
+        for (const auto& row : GameBaseCameraNatives()) n.push_back(row);
         return n;
     }();
     return natives;

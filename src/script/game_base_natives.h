@@ -11,6 +11,9 @@ namespace qel {
 
 // (row, registered native) pairs of the game-base natives.
 const std::vector<std::pair<uint32_t, uint32_t>>& GameBaseNatives();
+// Natives 47-63 (the per-player camera requests), which GameBaseNatives
+// includes.
+const std::vector<std::pair<uint32_t, uint32_t>>& GameBaseCameraNatives();
 
 // What native 25 (LoadAdjacentUnits) calls: the streaming code's load of the
 // units adjacent to the current stream unit, installed by the game at start

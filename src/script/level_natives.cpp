@@ -15,6 +15,7 @@
 #include "script/native_script_type.h"
 #include "script/script_data.h"
 #include "script/script_manager.h"
+#include "script/ui_screen.h"
 #include "script/script_object.h"
 #include "script/script_text.h"
 #include "script/script_type.h"
@@ -409,6 +410,12 @@ void RaiseHudEvent(uint32_t event, int32_t argc, const uint32_t* args) {
     ScriptManager* m = GetScriptManager();
     ScriptObject* screen = m ? m->GetHudScreenObject() : nullptr;
     if (!screen) return;
+    // A screen of the UI screen class has its events cached at bind; another
+    // object (tests, stand-ins) is looked up by its own type.
+    if (dynamic_cast<NsUIScreen*>(screen) != nullptr) {
+        RaiseScriptEvent(screen, NsUIScreenType::Events(), event, argc, args);
+        return;
+    }
     ScriptEventCache cache;
     cache.Cache(screen->GetType(), {event});
     RaiseScriptEvent(screen, cache, event, argc, args);

@@ -12,7 +12,9 @@
 #include "script/message_channel.h"
 #include "script/script_dispatcher.h"
 #include "script/script_values.h"
+#include "script/ui_screen.h"
 #include "script/unit_natives.h"
+#include "script/ui_screens.h"
 #include "script/unlockable_values.h"
 
 namespace qel {
@@ -69,6 +71,7 @@ NativeScriptType* CreateNativeClassType(const NativeTypeRow& row) {
     if (is("NsInstance")) return new NsInstanceType(row.package, row.name);
     if (is("NsActor")) return new NsActorType(row.package, row.name);
     if (is("NsDispatcherBase")) return new NsDispatcherBaseType(row.package, row.name);
+    if (is("NsUIScreen")) return new NsUIScreenType(row.package, row.name);
     if (is("NtInput")) return new NtInputScriptType(row.package, row.name);
     if (is("NtUnitRef")) return new NtUnitRefScriptType(row.package, row.name);
     if (is("NtScenarioRef")) return new NtScenarioRefScriptType(row.package, row.name);
@@ -107,6 +110,10 @@ NativeScriptType* CreateNativeClassType(const NativeTypeRow& row) {
     for (const auto& t : kUnlockTypes)
         if (is(t.className)) return new NtUnlockValueScriptType(row.package, row.name, t.kind);
     if (is("NtObjective")) return new GV(row.package, row.name, GV::Kind::Objective, row.size, row.alignment);
+    // The front-end screens of the online, profile and community menus.
+    if (is("NsOnlineScreen")) return new NsOnlineScreenType(row.package, row.name);
+    if (is("NsProfileScreen")) return new NsProfileScreenType(row.package, row.name);
+    if (is("NsCommunityInfoScreen")) return new NsCommunityInfoScreenType(row.package, row.name);
     return nullptr;
 }
 

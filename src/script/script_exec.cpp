@@ -42,7 +42,8 @@ const std::array<uint8_t, 256> s_opLength = [] {
 
 uint32_t Round16(uint32_t n) { return (n + 15u) & ~15u; }
 
-void* ArenaTake(uint32_t bytes) {
+// Inlined: every immediate call takes its frame here.
+[[gnu::always_inline]] inline void* ArenaTake(uint32_t bytes) {
     if (!s_arena) s_arena = static_cast<uint8_t*>(GetDefaultAllocator()->Alloc(kFrameArenaSize, kMemTagMisc));
     bytes = Round16(bytes);
     if (bytes > kFrameArenaSize - s_arenaTop) return nullptr;
@@ -212,6 +213,22 @@ void DumpCallStack() {
     FatalError("FATAL ERROR: Script callstack overflowed... see log for stack.");
 }
 
+// A kind-2 frame's one zeroed block, operand stack first, then the frame data
+// (16-aligned): from the frame arena, else from the allocator.
+[[gnu::always_inline]] inline void TakeImmediateBlock(ScriptFrame* f, const ScriptFunctionEntry* entry) {
+    const uint32_t frameSize = entry->frameSize < 4 ? 4 : entry->frameSize;
+    const uint32_t stackBytes = Round16(entry->stackDepth * 4u);
+    const uint32_t total = Round16(stackBytes + frameSize);
+    f->savedTop = s_arenaTop;
+    void* block = ArenaTake(total);
+    f->arena = block != nullptr;
+    if (!block) block = Take(total);
+    // `total` is a small multiple of 16: cleared inline rather than by a call.
+    for (uint32_t i = 0; i < total; i += 16) std::memset(static_cast<uint8_t*>(block) + i, 0, 16);
+    f->stack = static_cast<uint32_t*>(block);
+    f->data = static_cast<uint8_t*>(block) + stackBytes;
+}
+
 // A frame for a call; null for an unknown function kind.
 ScriptFrame* MakeFrame(ScriptObject* self, ScriptFunctionEntry* entry, int32_t argc, const uint32_t* args,
                        Ref32<void> result) {
@@ -225,15 +242,7 @@ ScriptFrame* MakeFrame(ScriptObject* self, ScriptFunctionEntry* entry, int32_t a
     f->function = entry;
     const uint32_t frameSize = entry->frameSize < 4 ? 4 : entry->frameSize;
     if (f->kind == 2) {
-        const uint32_t stackBytes = Round16(entry->stackDepth * 4u);
-        const uint32_t total = Round16(stackBytes + frameSize);
-        f->savedTop = s_arenaTop;
-        void* block = ArenaTake(total);
-        f->arena = block != nullptr;
-        if (!block) block = Take(total);
-        std::memset(block, 0, total);
-        f->stack = static_cast<uint32_t*>(block);
-        f->data = static_cast<uint8_t*>(block) + stackBytes;
+        TakeImmediateBlock(f, entry);
     } else {
         f->data = static_cast<uint8_t*>(Take(frameSize));
         std::memset(f->data, 0, frameSize);
@@ -261,6 +270,50 @@ ScriptFrame* MakeFrame(ScriptObject* self, ScriptFunctionEntry* entry, int32_t a
     return f;
 }
 
+// Parameter kinds that arrive as one word and own nothing.
+bool PlainWordKind(uint32_t kindWord) {
+    switch (kindWord & kKindMask) {
+        case kKindBool: case kKindByte5: case kKindByte9: case kKindByte15:
+        case kKindInt: case kKindFloat: case kKindWord14:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The usual call of an immediate function: parameters of word kinds only, no
+// locals and no native locals. Such a frame constructs and releases nothing, so
+// it is made without the general copies (the same frame MakeFrame would make);
+// null when the function is not of that form.
+ScriptFrame* MakePlainWordFrame(ScriptObject* self, ScriptFunctionEntry* entry, const ScriptFunctionInfo* info,
+                                uint32_t argc, const uint32_t* args, uint32_t result) {
+    if (CountedLength(entry->locals) != 0 || CountedLength(entry->nativeLocals) != 0) return nullptr;
+    const ScriptMemberDesc* params = argc ? info->params.Get() : nullptr;
+    for (uint32_t i = 0; i < argc; ++i)
+        if (!PlainWordKind(params[i].type.kindWord)) return nullptr;
+    ScriptFrame* f = NewFrame();
+    f->kind = 2;
+    f->self = self;
+    if (GC_GetPhase() == kGCPhaseMarking) ShadeGCObject(self);
+    f->state = self ? self->GetState() : 0;
+    f->function = entry;
+    f->plainWords = true;
+    TakeImmediateBlock(f, entry);
+    if (Returns(info)) std::memcpy(f->data, &result, 4);
+    for (uint32_t i = 0; i < argc; ++i) {
+        uint8_t* to = f->data + params[i].offset;
+        switch (params[i].type.kindWord & kKindMask) {
+            case kKindBool: case kKindByte5: case kKindByte9: case kKindByte15:
+                *to = static_cast<uint8_t>(args[i]);
+                break;
+            default:
+                std::memcpy(to, &args[i], 4);
+                break;
+        }
+    }
+    return f;
+}
+
 void GiveBackStack(ScriptFrame* f) {
     if (!f->stack || f->kind == 2) return;
     if (f->stackInArena)
@@ -284,7 +337,7 @@ void TakeStack(ScriptFrame* f) {
 }
 
 void DestroyFrame(ScriptFrame* f) {
-    if (f->kind != 1 && f->function) {
+    if (f->kind != 1 && f->function && !f->plainWords) {
         if (const ScriptFunctionInfo* info = InfoOf(f->function)) ReleaseMembers(info->params, f->data);
         ReleaseMembers(f->function->locals, f->data);
     }
@@ -548,6 +601,17 @@ bool ScriptExec::RunFrame() {
     uint32_t pc = 0;
     int32_t sp = -1;
 
+    // The frame record's pc and sp are written back before anything outside
+    // this loop can see the frame (calls, traces, dumps, aborts) and read again
+    // after.
+    auto writeBack = [&] {
+        f->pc = pc;
+        f->sp = sp;
+    };
+    auto readBack = [&] {
+        pc = f->pc;
+        sp = f->sp;
+    };
     // Arena address of a non-zero offset; past the reservation is fatal, as
     // for every arena reference.
     auto at = [base, arenaSize](uint32_t offset) -> uint8_t* {
@@ -640,8 +704,7 @@ enter:
     st = f->stack;
     depth = f->function->stackDepth;
     frameData = ArenaOffsetOf(f->data);
-    pc = f->pc;
-    sp = f->sp;
+    readBack();
     QEL_NEXT();
 
 op_nop:
@@ -915,9 +978,10 @@ op_call: {
     const uint32_t argc = CountedLength(info->params);
     for (uint32_t i = argc; i-- > 0;) args[i] = QEL_POP();
     const uint32_t result = Returns(info) ? QEL_POP() : 0;
-    f->pc = pc;
-    f->sp = sp;
-    ScriptFrame* frame = MakeFrame(f->self, entry, static_cast<int32_t>(argc), args, Ref32<void>::FromOffset(result));
+    writeBack();
+    ScriptFrame* frame = MakePlainWordFrame(f->self, entry, info, argc, args, result);
+    if (!frame)
+        frame = MakeFrame(f->self, entry, static_cast<int32_t>(argc), args, Ref32<void>::FromOffset(result));
     if (!frame) QEL_NEXT();
     PushFrame(frame);
     ++nested;
@@ -925,14 +989,12 @@ op_call: {
 }
 op_ret:
     pc += 1;
-    f->pc = pc;
-    f->sp = sp;
+    writeBack();
     goto done;
 op_slow: {
     const uint32_t* x = code + pc + 1;
     pc += s_opLength[op];
-    f->pc = pc;
-    f->sp = sp;
+    writeBack();
     const int r = SlowOp(op, w, x);
     if (r == kOpSuspend) return false;
     if (r == kOpDone) {
@@ -942,8 +1004,7 @@ op_slow: {
         ++nested;
         goto enter;
     }
-    pc = f->pc;
-    sp = f->sp;
+    readBack();
     QEL_NEXT();
 }
 finished:
@@ -955,12 +1016,19 @@ finished:
 #undef QEL_PUSH
 #undef QEL_POP
 #undef QEL_TOP
-    f->pc = pc;
-    f->sp = sp;
+    writeBack();
 done:  // the frame finishes
     if (nested > 0) {
         --nested;
-        PopFrame();
+        if (f == m_frames && f->plainWords && f->arena) {
+            // Nothing to release: the frame's block goes back to the arena.
+            m_frames = f->next;
+            --m_depth;
+            s_arenaTop = f->savedTop;
+            FreeFrameRecord(f);
+        } else {
+            PopFrame();
+        }
         TakeStack(m_frames);
         if (m_frames->aborted) return true;
         goto enter;

@@ -31,6 +31,9 @@ struct ScriptFrame {
     uint32_t savedTop = 0;     // frame arena top before this frame took memory
     bool stackInArena = false;
     bool dataOwned = false;
+    // Made by the plain-word call path: parameters of word kinds only and no
+    // locals, so nothing in its data is released.
+    bool plainWords = false;
     ScriptFrame* next = nullptr;  // the caller
 };
 

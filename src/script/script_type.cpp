@@ -70,6 +70,17 @@ ScriptType::~ScriptType() {
 bool ScriptType::IsLiveType(const void* address) { return LiveSet().count(address) != 0; }
 const std::vector<ScriptType*>& ScriptType::LiveTypes() { return LiveList(); }
 
+bool ScriptType::LiveImageHolds(const void* address, uint32_t bytes) {
+    if (address == nullptr) return false;
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    for (const ScriptType* type : LiveList()) {
+        const auto first = reinterpret_cast<uintptr_t>(type->GetImageBytes());
+        const uintptr_t size = type->GetImageSize();
+        if (first != 0 && at >= first && at - first <= size && size - (at - first) >= bytes) return true;
+    }
+    return false;
+}
+
 const char* ScriptType::GetPackagePath() const {
     ScriptPackageDesc* desc = m_image->package.Get();
     return desc ? desc->path.Get() : nullptr;

@@ -72,6 +72,10 @@ public:
     static bool IsLiveType(const void* address);
     // Every live type (started, loaded or linked).
     static const std::vector<ScriptType*>& LiveTypes();
+    // True when the `bytes` bytes at `address` lie inside one live type's
+    // image: what native values check before they read a descriptor that
+    // their initial data points at.
+    static bool LiveImageHolds(const void* address, uint32_t bytes);
 
 private:
     ScriptTypeImage* m_image;

@@ -14,6 +14,15 @@
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "data/stream/unit_ref.h"
+#include "data/objects/object_definition.h"
+#include "game/player/player_manager.h"
+#include "game/player/player_targets.h"
+#include "instance/instance_birth.h"
+#include "instance/instance_message.h"
+#include "instance/instance_natives.h"
+#include "instance/instance_pool.h"
+#include "instance/instance_values.h"
+#include "instance/markup_item.h"
 #include "render/layer/screen_colour.h"
 #include "script/core_base.h"
 #include "script/gc_handle.h"
@@ -95,9 +104,92 @@ void KillAllEnemies(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {
         if (Instance* enemy = it.Get()) ENEMY_Kill(enemy);
 }
 
-// Markup swaps and player target registration wait for the player's markup
-// and target registries; the keyed object table is not part of the level data.
-void NoOperation(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {}
+// Markup values arrive by address; the caller keeps them (nothing to release).
+MarkupItem* MarkupArg(int32_t argc, const uint32_t* args, int32_t i) {
+    const auto* value = ArgRef<NtMarkup>(argc, args, i);
+    return value != nullptr ? value->GetMarkupItem() : nullptr;
+}
+
+void PostPlayerMarkupMessage(Instance* instance, int32_t mode) {
+    if (instance != nullptr && instance->player != nullptr)
+        INSTANCE_PostMessage(instance, kMsgPlayerMarkup + (mode != 0 ? 1 : 0), 0);
+}
+
+void SwapMarkup(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
+    MarkupItem* a = MarkupArg(argc, args, 0);
+    MarkupItem* b = MarkupArg(argc, args, 1);
+    const int32_t mode = ArgI(argc, args, 2);
+    if (a == nullptr || b == nullptr || (mode != 0 && mode != 1)) return;
+    a->flags |= kMarkupFlagDisabled;
+    b->flags &= ~kMarkupFlagDisabled;
+    if (a->owner != nullptr) INSTANCE_PostMessage(a->owner, kMsgSwitchOff, 1);
+    if (b->owner != nullptr) {
+        PostPlayerMarkupMessage(b->owner, mode);
+        INSTANCE_PostMessage(b->owner, kMsgSwitchOff, 0);
+    }
+}
+
+void NotifyMarkup(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
+    MarkupItem* item = MarkupArg(argc, args, 0);
+    const int32_t mode = ArgI(argc, args, 1);
+    if (item == nullptr || (mode != 0 && mode != 1)) return;
+    PostPlayerMarkupMessage(item->owner, mode);
+}
+
+Instance* InstanceOfArg(int32_t argc, const uint32_t* args, int32_t i) {
+    auto* object = static_cast<ScriptObject*>(ArgRef<GCObject>(argc, args, i));
+    return object != nullptr ? INSTANCE_OfScriptObject(object) : nullptr;
+}
+
+// The target points of an object are the marker records (32 bytes) of its
+// models' bones whose byte 2 has bit 2; each registers with its last word.
+void RegisterWithPlayers(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
+    Instance* instance = InstanceOfArg(argc, args, 0);
+    if (instance == nullptr || (instance->flags & kInstanceFlagPlayer) != 0) return;
+    const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
+    const int32_t models = def != nullptr && !def->models.IsNull() ? def->modelCount : 0;
+    for (int32_t m = 0; m < models; ++m) {
+        const Ref32<ObjectModelHeader> model = def->models.Get()[m];
+        const ObjectModelBoneTable* bones = model.IsNull() ? nullptr : ObjectModel_GetBones(model.Get());
+        for (uint32_t b = 0; bones != nullptr && b < bones->boneCount; ++b) {
+            const ObjectModelBone& bone = bones->bones.Get()[b];
+            const auto* records = reinterpret_cast<const uint8_t*>(bone.markers.Get());
+            for (uint32_t k = 0; records != nullptr && k < bone.markerCount; ++k) {
+                const uint8_t* entry = records + k * sizeof(ObjectMarkerRecord);
+                if ((entry[2] & 0x4) == 0) continue;
+                uint32_t value;
+                std::memcpy(&value, entry + sizeof(ObjectMarkerRecord) - 4, 4);
+                for (int32_t p = 0; p < PlayerManager::kMaxPlayers; ++p)
+                    if (PlayerTargetRegistry* registry = PLAYER_GetTargetRegistry(p))
+                        registry->Register(instance, kTargetListUnit, kTargetMaskUnit, value);
+            }
+        }
+    }
+}
+
+void UnregisterFromPlayers(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
+    Instance* instance = InstanceOfArg(argc, args, 0);
+    if (instance == nullptr) return;
+    for (int32_t p = 0; p < PlayerManager::kMaxPlayers; ++p)
+        if (PlayerTargetRegistry* registry = PLAYER_GetTargetRegistry(p)) registry->Remove(instance, kTargetListUnit);
+}
+
+// Every match in every loaded unit is switched, not only the first.
+void SetKeyedObjects(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
+    const int32_t key = ArgI(argc, args, 0);
+    const uintptr_t flag = ArgB(argc, args, 1) ? 1 : 0;
+    for (int32_t slot = 0; slot < kStreamUnitSlotCount; ++slot) {
+        const StreamUnit* unit = STREAM_GetUnitSlot(slot);
+        if (unit == nullptr || unit->loadState != kStreamUnitLoaded || unit->level == nullptr) continue;
+        const LevelList<LevelKeyedObject>& table = unit->level->keyedObjects;
+        for (uint32_t i = 0; i < table.count; ++i) {
+            const LevelKeyedObject& record = table.first.Get()[i];
+            if (record.kind != kLevelKeyedInstance || record.object == 0 || record.key != key) continue;
+            if (Instance* instance = INSTANCE_FindByIntroUniqueID(record.object))
+                INSTANCE_PostMessage(instance, kMsgSwitchOff, flag);
+        }
+    }
+}
 
 // --- NtUnitRef --------------------------------------------------------------------
 
@@ -221,7 +313,11 @@ const Rows& UnitObjectNatives() {
         Add(r, 1, GetUnitRef);
         Add(r, 2, GetUnitRef);
         Add(r, 3, SetFog);
-        for (uint32_t row : {10u, 11u, 12u, 13u, 19u}) Add(r, row, NoOperation);
+        Add(r, 10, SwapMarkup);
+        Add(r, 11, NotifyMarkup);
+        Add(r, 12, RegisterWithPlayers);
+        Add(r, 13, UnregisterFromPlayers);
+        Add(r, 19, SetKeyedObjects);
         Add(r, 14, SetUnitFlag);
         Add(r, 15, SetUnitFloat);
         Add(r, 20, KillAllEnemies);

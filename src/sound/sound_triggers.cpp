@@ -144,3 +144,13 @@ void SOUND_RearmLevelTriggers(LevelRecord* level) {
         for (int32_t k = 0; triggers != nullptr && k < markers[i].triggerCount; ++k) triggers[k].flags &= ~kTriggerArmed;
     }
 }
+
+void SOUND_PlaceMarkerSounds(LevelSoundMarker* marker) {
+    if (marker == nullptr) return;
+    LevelSoundHandleSlot* slots = marker->handles.Get();
+    for (int32_t i = 0; slots != nullptr && i < marker->soundCount; ++i) {
+        if (slots[i].owner == 0) continue;
+        const SoundHandle handle = SOUND_UnpackHandle(SoundHandlePacked{slots[i].owner, slots[i].serial});
+        if (qel::SoundOwner* owner = handle.Get()) qel::SoundOwner::SetPosition(owner, PositionOf(*marker));
+    }
+}

@@ -23,3 +23,6 @@ void SOUND_RunTriggerAction(LevelSoundMarker* marker, LevelSoundTrigger* trigger
 void SOUND_RearmUnitTriggers();
 // The same for one level.
 void SOUND_RearmLevelTriggers(LevelRecord* level);
+// Puts every live sound of the marker at the marker's position (after the
+// marker moved with its unit).
+void SOUND_PlaceMarkerSounds(LevelSoundMarker* marker);

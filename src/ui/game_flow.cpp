@@ -17,6 +17,17 @@
 #include "net/network_manager.h"
 #include "render/layer/render_layer.h"
 #include "ui/ui_managers.h"
+#include "core/containers/keyed_record_list.h"
+#include "core/options/game_options.h"
+#include "data/objects/object_tracker.h"
+#include "data/save/save_game.h"
+#include "game/player/player_manager.h"
+#include "input/input_devices.h"
+#include "instance/instance.h"
+#include "net/session_state.h"
+#include "script/garbage_collector.h"
+#include "script/script_manager.h"
+#include "sound/sound_system.h"
 
 namespace {
 bool g_quitRequested = false;
@@ -34,6 +45,7 @@ bool s_scriptsRunning = true;
 bool s_loadingSaveGame = false;
 bool s_startAtFrontEnd = false;
 int32_t s_leavePlayCode = 0;
+int32_t s_restoreMode = 0;
 
 bool InSession() {
     const NetworkManagerPC* network = GetNetworkManager();
@@ -86,9 +98,17 @@ void Exit(int32_t id) {
 void Update(int32_t id, GameTracker* tracker) {
     switch (id) {
         case kStatePlayGame:
-            // Leaving play (codes other than 0 and 7) returns to the front end
-            // once the front end exists; until then play goes on.
-            Gameloop::GameStep(tracker);
+            // A death reset the frame could not run (its checkpoint unit is
+            // gone) restores the checkpoint through a level load instead.
+            if (tracker->levelRequestMode == 6) {
+                tracker->levelRequestMode = 0;
+                s_leavePlayCode = kLeaveCheckpointRestore;
+            }
+            if (s_leavePlayCode != kLeaveKeepPlaying && s_leavePlayCode != kLeaveFinished) {
+                GAMEFLOW_LeavePlay(tracker);
+            } else {
+                Gameloop::GameStep(tracker);
+            }
             break;
         case kStateLoadLevel: UpdateLevelLoad(tracker); break;
         case kStatePostLoad:
@@ -154,6 +174,7 @@ bool LoadingSaveGame() { return s_loadingSaveGame; }
 void SetStartAtFrontEnd(bool on) { s_startAtFrontEnd = on; }
 void SetLeavePlayCode(int32_t code) { s_leavePlayCode = code; }
 int32_t GetLeavePlayCode() { return s_leavePlayCode; }
+int32_t GetRestoreMode() { return s_restoreMode; }
 
 void CreateStates() {
     g_statesCreated = true;
@@ -174,9 +195,106 @@ void DestroyStates() {
 
 void CloseLoadingDisplay() {
     gGT.loadingDisplayMode = 0;
+    GameFlow::s_restoreMode = GameFlow::kRestoreNormal;
     if (NetworkManagerPC* network = GetNetworkManager()) {
         network->m_inGame = 1;
         network->m_inGameGateTime = static_cast<uint32_t>(qel::GetTimeMilliseconds() + 1000);
+    }
+}
+
+// ---- leaving play ----
+
+void ResetPausableOutput() {}
+
+void GAMEFLOW_FlushFrames() {
+    ClearWeightedRenderQueue();
+    if (qel::GarbageCollector* collector = qel::GetGarbageCollector()) collector->CollectUntilStable();
+    for (int32_t i = 0; i < 4; ++i) RenderFrontEndFrame();
+}
+
+int32_t GAMEFLOW_ResetForLevelExit(int32_t code) {
+    SessionState_Reset(nullptr);
+    FX_ResetAll();
+    SOUND_StopAllSounds();
+    ResetPausableOutput();
+    // A finished game whose completion was already seen has nothing more to
+    // show (the progression record is not kept yet, so 3 stays 3).
+    if (code == GameFlow::kLeaveCheckpointRestore) GameFlow::s_restoreMode = GameFlow::kRestoreCheckpoint;
+    gGT.gameMode = kGameModeRunning;
+    GameFlow::s_leavePlayCode = code;
+    return code;
+}
+
+void GAMEFLOW_LeavePlay(GameTracker* tracker) {
+    using namespace GameFlow;
+    GameTracker& gt = tracker != nullptr ? *tracker : gGT;
+    if (s_leavePlayCode != kLeaveWaiting) {
+        // Tear the level down.
+        SOUND_StopAllSounds();
+        SetGameOption(kOptionLevelValue, 0.0f, true);
+        GAMEFLOW_ResetForLevelExit(s_leavePlayCode);
+        FadeChannel_ResetAll();
+        if (qel::ScriptManager* scripts = GetScriptManager()) scripts->FinishAllThreads();
+        SOUND_StopAllSounds();
+        PadshockStopAll(0);
+        INPUT_ClearAllControllers();
+        // The players' characters go with the units; their objects after them.
+        int32_t characters[PlayerManager::kMaxPlayers];
+        int32_t characterCount = 0;
+        for (int32_t i = 0; i < PlayerManager::GetSessionPlayerCount(); ++i) {
+            Player* player = PlayerManager::GetPlayer(i);
+            Instance* character = player != nullptr ? player->LiveInstance() : nullptr;
+            if (character != nullptr && character->object != nullptr) characters[characterCount++] = character->object->objectId;
+        }
+        STREAM_DumpAllLevels(nullptr, false);
+        for (int32_t i = 0; i < characterCount; ++i) STREAM_DumpObject(characters[i]);
+        gt.currentUnitId = 0;
+        FX_ResetAll();
+        ClearWeightedRenderQueue();
+        GAMEFLOW_FlushFrames();
+        gt.gameMode = kGameModeRunning;
+        RequestState(kStateMainMenu);
+    }
+    switch (s_leavePlayCode) {
+        case kLeaveToFrontEnd:
+            GAMEFLOW_FlushFrames();
+            RequestState(kStateMainMenu);
+            if (UiMenuStateManager* menus = GetUiMenuStateManager()) menus->RequestState(kMenuMain);
+            break;
+        case kLeaveGameFinished:
+            GAMEFLOW_FlushFrames();
+            s_leavePlayCode = kLeaveWaiting;
+            break;
+        case kLeaveReload:
+            GAMEFLOW_FlushFrames();
+            RequestState(kStateLoadLevel);
+            s_restoreMode = kRestoreNormal;
+            break;
+        case kLeaveCheckpointRestore: {
+            GAMEFLOW_FlushFrames();
+            const float kept = GetGameOption(kOptionLevelValue);
+            if (kept > 0.0f) SetGameOption(kOptionLevelValueApplied, kept, true);
+            SetGameOption(kOptionLevelValue, 0.0f, true);
+            RequestState(kStateLoadLevel);
+            s_restoreMode = kRestoreCheckpoint;
+            SAVE_RestoreGame(false, false);
+            gt.levelFlags &= ~kLevelFlagDeathReset;
+            s_leavePlayCode = kLeaveKeepPlaying;
+            break;
+        }
+        case kLeaveFinished: break;
+        case kLeaveLoadSave:
+            GAMEFLOW_FlushFrames();
+            RequestState(kStateLoadLevel);
+            s_restoreMode = kRestoreLoadSave;
+            SAVE_RestoreGame(true, false);
+            break;
+        case kLeaveWaiting:
+            INPUT_UpdateAllControllers();
+            FrameTimer_Update();
+            RenderFrontEndFrame();
+            break;
+        default: RequestState(kStateLoadLevel); break;
     }
 }
 

@@ -71,11 +71,46 @@ void SetStartAtFrontEnd(bool on);
 // The leave-play code StatePlayGame reads (0 and 7 keep playing).
 void SetLeavePlayCode(int32_t code);
 int32_t GetLeavePlayCode();
+constexpr int32_t kLeaveKeepPlaying = 0;
+constexpr int32_t kLeaveToFrontEnd = 2;
+constexpr int32_t kLeaveGameFinished = 3;
+constexpr int32_t kLeaveReload = 4;
+constexpr int32_t kLeaveCheckpointRestore = 6;
+constexpr int32_t kLeaveFinished = 7;
+constexpr int32_t kLeaveLoadSave = 8;
+constexpr int32_t kLeaveWaiting = 10;
+// How the next level load restores: normally, from a save, or the checkpoint
+// after a death.
+constexpr int32_t kRestoreNormal = 0;
+constexpr int32_t kRestoreLoadSave = 1;
+constexpr int32_t kRestoreCheckpoint = 2;
+int32_t GetRestoreMode();
+// The menu leaving play to the front end opens.
+constexpr int32_t kMenuMain = 2;
+// Game options leaving play resets: the level's value and its applied copy.
+constexpr int32_t kOptionLevelValue = 74;
+constexpr int32_t kOptionLevelValueApplied = 75;
 }  // namespace GameFlow
 
 // Closes the loading display: the tracker's loading-display byte and restore
 // mode are cleared.
 void CloseLoadingDisplay();
+
+// Leaving play by the leave-play code: unless it is 10 (waiting), the level is
+// torn down (sounds, scripts, pads, every unit and the players' character
+// objects, effects) and the main menu requested; then 2 opens the main menu,
+// 3 waits (10), 4 reloads the level, 6 reloads it from the committed save
+// (checkpoint restore, back to playing), 8 loads a saved game, 10 draws front-
+// end frames; any other code loads the level again.
+void GAMEFLOW_LeavePlay(GameTracker* tracker);
+// The level-exit reset; returns the leave-play code it stores.
+int32_t GAMEFLOW_ResetForLevelExit(int32_t code);
+// Empties the render queue, collects script garbage until stable and draws four
+// front-end frames.
+void GAMEFLOW_FlushFrames();
+// Un-pauses pausable sound and ends the pads' running effects (nothing is
+// paused or running on these least forms yet).
+void ResetPausableOutput();
 // Commits the players' level results to the progression screens (0: at a
 // checkpoint). Least form: the progression screens are not built, so nothing
 // is shown; the count of commits is kept.

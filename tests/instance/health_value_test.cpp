@@ -278,10 +278,12 @@ TEST_F(HealthValue, AHealedPlayerGetsItsAnimationEvent) {
     i->player = &player;
     uint32_t* v = Value(healthType, i->scriptObject);
     H(v, kHeal, {1});
-    EXPECT_EQ(player.LastAnimEvent(), -1) << "not flagged as a player";
+    EXPECT_EQ(player.animEvents.Count(), 0) << "not flagged as a player";
     i->flags |= kInstanceFlagPlayer;
     H(v, kHeal, {1});
-    EXPECT_EQ(player.LastAnimEvent(), 147);
+    ASSERT_EQ(player.animEvents.Count(), 1);
+    EXPECT_EQ(player.animEvents[0].event, 147);
+    EXPECT_EQ(player.animEvents[0].a, 255);
 }
 
 TEST_F(HealthValue, ModifiableCarriesMessagesAndQueries) {

@@ -135,15 +135,28 @@ TEST_F(Events, DelayedEventsTakeTheEightPendingSlotsAndTheNinthIsDropped) {
 
     // Without family data every delayed event is dropped.
     INSTANCE_TriggerAnimEvent(&instance, 7, 3, 0, nullptr);
-    FamilyData family;
-    instance.familyData = &family;
+    EXPECT_EQ(INSTANCE_CountDelayedEvents(&instance), 0);
+    // Family data of any family: the pending table is kept beside it, so the
+    // family's own record is never written.
+    uint8_t familyRecord[64] = {};
+    instance.familyData = familyRecord;
     INSTANCE_TriggerAnimEvent(&instance, 7, 3, 0, nullptr);
-    for (int i = 0; i < kFamilyDelayedEventCount; ++i) {
-        EXPECT_EQ(family.pendingEvents[i].entryIndex, i);
-        EXPECT_EQ(family.pendingEvents[i].remaining, 10 + i);
-        EXPECT_EQ(family.pendingEvents[i].parameter, 3);
-    }
+    EXPECT_EQ(INSTANCE_CountDelayedEvents(&instance), kFamilyDelayedEventCount) << "the ninth is dropped";
+    for (uint8_t b : familyRecord) EXPECT_EQ(b, 0);
     EXPECT_TRUE(Fades().empty());
+
+    // Counted down in frames: delays 10 to 17 run as their frames come.
+    INSTANCE_UpdateDelayedEvents(&instance, 9);
+    EXPECT_TRUE(Fades().empty());
+    INSTANCE_UpdateDelayedEvents(&instance, 1);
+    EXPECT_EQ(Fades().size(), 1u) << "delay 10 is due";
+    EXPECT_EQ(INSTANCE_CountDelayedEvents(&instance), kFamilyDelayedEventCount - 1);
+    INSTANCE_TriggerAnimEvent(&instance, 7, 3, 0, nullptr);   // one slot is free again
+    EXPECT_EQ(INSTANCE_CountDelayedEvents(&instance), kFamilyDelayedEventCount);
+    INSTANCE_UpdateDelayedEvents(&instance, 100);
+    EXPECT_EQ(Fades().size(), 9u);
+    EXPECT_EQ(INSTANCE_CountDelayedEvents(&instance), 0);
+    INSTANCE_DropDelayedEvents(&instance);
     instance.familyData = nullptr;
 }
 

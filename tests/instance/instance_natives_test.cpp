@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "../script/script_fixture.h"
 #include "data/save/save_buffer.h"
@@ -25,6 +26,12 @@
 #include "instance/instance_values.h"
 #include "instance/markup_item.h"
 #include "instance_test_support.h"
+#include "markup_test_support.h"
+#include "game/player/player_manager.h"
+#include "game/player/player_targets.h"
+#include "instance/markup_manager.h"
+#include "script/unit_natives.h"
+#include "objects/uber_object.h"
 #include "net/packets.h"
 #include "script/script_dispatcher.h"
 #include "script/script_image.h"
@@ -459,4 +466,227 @@ TEST_F(InstanceNatives, DeathSurvivesASaveAndReloadAndOnlyABirthOnDemandBringsIt
     EXPECT_TRUE(InstanceRef::Birth(70));
     EXPECT_FALSE(SAVE_IsIntroDead(70));
     INSTANCE_SetObjectLookup(nullptr);
+}
+
+// --- the unit natives that act on markup, player targets and keyed objects ---
+
+namespace {
+
+void CallUnitNative(uint32_t row, std::vector<uint32_t> args) {
+    for (const auto& [r, id] : qel::UnitObjectNatives()) {
+        if (r != row) continue;
+        qel::GetNativeFunction(id).immediate(nullptr, static_cast<int32_t>(args.size()), args.data(),
+                                             qel::Ref32<void>());
+        return;
+    }
+    ADD_FAILURE() << "no unit native " << row;
+}
+
+uint32_t WordOf(const void* p) { return qel::Ref32<void>(const_cast<void*>(p)).Offset(); }
+
+}  // namespace
+
+TEST_F(InstanceNatives, UnitSwapAndNotifyMarkupSwitchTheItemsAndTellTheOwners) {
+    auto manager = std::make_unique<VQMarkupManager>();
+    SetMarkupManager(manager.get());
+    MarkupRecords records;
+    Instance* a = Spawn(1);
+    Instance* b = Spawn(2);
+    a->messageHandler = b->messageHandler = &Recording;
+    Player player;
+    b->player = &player;
+    MarkupRecord* ra = records.One(10, {});
+    ra->markupId = 5;
+    MarkupRecord* rb = records.One(10, {});
+    rb->markupId = 6;
+    ASSERT_EQ(manager->AddInstanceMarkup(a, ra, 1, 0xFFFFFFFFu), 1);
+    ASSERT_EQ(manager->AddInstanceMarkup(b, rb, 1, 0xFFFFFFFFu), 1);
+    MarkupItem* ia = manager->FindMarkup(5, 0);
+    MarkupItem* ib = manager->FindMarkup(6, 0);
+    ASSERT_NE(ia, nullptr);
+    ASSERT_NE(ib, nullptr);
+    ib->flags |= kMarkupFlagDisabled;
+    // Values without owner resolve by (id, 0).
+    auto* ids = static_cast<int32_t*>(ArenaZeroed(12));
+    ids[0] = 5;
+    ids[1] = 6;
+    ids[2] = 99;
+    auto* values = static_cast<NtMarkup*>(ArenaZeroed(3 * sizeof(NtMarkup)));
+    for (int k = 0; k < 3; ++k) values[k].id = qel::Ref32<int32_t>(&ids[k]);
+    keep.push_back(ids);
+    keep.push_back(values);
+
+    // A mode other than 0 or 1, or a value naming no item: nothing.
+    CallUnitNative(10, {WordOf(&values[0]), WordOf(&values[1]), 2});
+    CallUnitNative(10, {WordOf(&values[0]), WordOf(&values[2]), 0});
+    CallUnitNative(10, {WordOf(&values[0]), 0, 0});
+    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(ia->flags & kMarkupFlagDisabled, 0u);
+
+    CallUnitNative(10, {WordOf(&values[0]), WordOf(&values[1]), 1});
+    EXPECT_NE(ia->flags & kMarkupFlagDisabled, 0u);
+    EXPECT_EQ(ib->flags & kMarkupFlagDisabled, 0u);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"1:7:1", "2:483:0", "2:7:0"}));
+
+    // Notify: only an item whose instance carries a player.
+    Log().clear();
+    CallUnitNative(11, {WordOf(&values[0]), 0});
+    CallUnitNative(11, {WordOf(&values[1]), 3});
+    CallUnitNative(11, {WordOf(&values[1]), 0});
+    EXPECT_EQ(Log(), (std::vector<std::string>{"2:482:0"}));
+    b->player = nullptr;
+    SetMarkupManager(nullptr);
+}
+
+TEST_F(InstanceNatives, UnitTargetRegistrationTakesTheFlaggedMarkersForEveryPlayer) {
+    // Bones 0 and 2 carry markers; only bone 2's has bit 2 of byte 2.
+    TestObject targets(0, 0, 4, {{0, 1, 0, Vector3()}, {2, 2, 0, Vector3()}});
+    const auto* table = ObjectModel_GetBones(targets.def->models.Get()[0].Get());
+    auto* flagged = const_cast<uint8_t*>(table->bones.Get()[2].markers.Get());
+    flagged[2] = 0x4;
+    const uint32_t value = 0x1234;
+    std::memcpy(flagged + 28, &value, 4);
+    Instance* i = INSTANCE_BirthObject(1, Vector3(), Vector3(), nullptr, &targets.entry, 0, false, 0, 9);
+    ASSERT_NE(i, nullptr);
+    INSTANCE_BindScriptObject(i, 0, nullptr);
+    const uint32_t object = WordOf(i->scriptObject);
+
+    CallUnitNative(12, {object});   // no players: nothing to register with
+    PlayerManager::Create()->SetSessionPlayerCount(2);
+    CallUnitNative(12, {0});
+    EXPECT_EQ(PLAYER_GetTargetRegistry(0)->Count(kTargetListUnit), 0);
+    CallUnitNative(12, {object});
+    CallUnitNative(12, {object});   // again: kept once
+    for (int32_t p = 0; p < 2; ++p) {
+        PlayerTargetRegistry* registry = PLAYER_GetTargetRegistry(p);
+        ASSERT_EQ(registry->Count(kTargetListUnit), 1) << p;
+        EXPECT_EQ(registry->Entries()[0].value, value);
+        EXPECT_EQ(registry->Entries()[0].mask, kTargetMaskUnit);
+    }
+    CallUnitNative(13, {object});
+    EXPECT_EQ(PLAYER_GetTargetRegistry(0)->Count(kTargetListUnit), 0);
+    EXPECT_EQ(PLAYER_GetTargetRegistry(1)->Count(kTargetListUnit), 0);
+
+    // A player's own instance is never a target.
+    i->flags |= kInstanceFlagPlayer;
+    CallUnitNative(12, {object});
+    EXPECT_EQ(PLAYER_GetTargetRegistry(0)->Count(kTargetListUnit), 0);
+    PlayerManager::Destroy();
+    INSTANCE_Destroy(i, true);   // before its object goes
+}
+
+TEST_F(InstanceNatives, UnitKeyedObjectsSwitchEveryMatchInEveryLoadedUnit) {
+    Instance* a = Spawn(31);
+    Instance* b = Spawn(32);
+    Instance* c = Spawn(33);
+    for (Instance* i : {a, b, c}) i->messageHandler = &Recording;
+    auto keyed = [&](StreamUnit* unit, std::vector<LevelKeyedObject> records) {
+        auto* table = static_cast<LevelKeyedObject*>(ArenaZeroed(sizeof(LevelKeyedObject) * records.size()));
+        std::memcpy(table, records.data(), sizeof(LevelKeyedObject) * records.size());
+        unit->level->keyedObjects.count = static_cast<uint32_t>(records.size());
+        unit->level->keyedObjects.first = qel::Ref32<LevelKeyedObject>(table);
+        keep.push_back(table);
+    };
+    StreamUnit* first = LoadedUnit(0, 4, {});
+    StreamUnit* second = LoadedUnit(3, 5, {});
+    StreamUnit* loading = LoadedUnit(5, 6, {});
+    keyed(first, {{2, 8, 31, 0}, {1, 8, 32, 0}, {2, 9, 32, 0}, {2, 8, 0, 0}, {2, 8, 77, 0}});
+    keyed(second, {{2, 8, 33, 0}});
+    keyed(loading, {{2, 8, 32, 0}});
+    loading->loadState = kStreamUnitLoading;
+    CallUnitNative(19, {8, 1});
+    EXPECT_EQ(Log(), (std::vector<std::string>{"31:7:1", "33:7:1"}))
+        << "kind 2 with an object and the key, in loaded units only, every match";
+    Log().clear();
+    CallUnitNative(19, {9, 0});
+    EXPECT_EQ(Log(), (std::vector<std::string>{"32:7:0"}));
+}
+
+TEST_F(InstanceNatives, PlayerTargetMarkupComparesTheSourcesOfBothItems) {
+    auto manager = std::make_unique<VQMarkupManager>();
+    SetMarkupManager(manager.get());
+    MarkupRecords records;
+    MarkupRecord* target = records.One(10, {});
+    target->markupId = 1;
+    MarkupRecord* named = records.One(10, {});
+    named->markupId = 2;
+    manager->AddMarkupRecords(target, 1, 0xFFFFFFFFu, nullptr);
+    manager->AddMarkupRecords(named, 1, 0xFFFFFFFFu, nullptr);
+    MarkupItem* targetItem = manager->FindMarkup(1, 0);
+    MarkupItem* namedItem = manager->FindMarkup(2, 0);
+    ASSERT_NE(targetItem, nullptr);
+    ASSERT_NE(namedItem, nullptr);
+    MarkupSource sources[2] = {};
+    sources[0].markupId = 40;
+    sources[1].markupId = 40;
+    targetItem->source = &sources[0];
+    namedItem->source = &sources[1];
+    targetItem->flags |= kMarkupFlagFromSource;
+    namedItem->flags |= kMarkupFlagFromSource;
+    auto* id = static_cast<int32_t*>(ArenaZeroed(4));
+    *id = 2;
+    keep.push_back(id);
+    qel::NativeTypeRow row{kGame, "markup", "NtMarkup", 8, 4, 1, false};
+    qel::NativeScriptType* type = INSTANCE_CreateValueType(row);
+    type->AddRef();
+    // Each call takes a fresh temporary, which it destroys.
+    const auto ask = [&](int32_t player) {
+        auto* value = static_cast<NtMarkup*>(ArenaZeroed(sizeof(NtMarkup)));
+        type->ConstructValue(value, id);
+        const int32_t before = NtMarkup_GetRegistry().Count();
+        const bool answer = IsPlayerTargetMarkup(player, value);
+        EXPECT_EQ(NtMarkup_GetRegistry().Count(), before - 1) << "the temporary is gone";
+        qel::GetDefaultAllocator()->Free(value);
+        return answer;
+    };
+    PLAYER_SetTargetMarkup(0, targetItem);
+    EXPECT_FALSE(ask(0)) << "no player";
+    PlayerManager::Create()->SetSessionPlayerCount(1);
+    EXPECT_TRUE(ask(0));
+    EXPECT_FALSE(ask(1));
+    sources[1].markupId = 41;
+    EXPECT_FALSE(ask(0)) << "other source id";
+    sources[1].markupId = 40;
+    namedItem->flags &= ~kMarkupFlagFromSource;
+    EXPECT_FALSE(ask(0)) << "not from a source";
+    namedItem->flags |= kMarkupFlagFromSource;
+    *id = 3;
+    EXPECT_FALSE(ask(0)) << "names no item";
+    PLAYER_SetTargetMarkup(0, nullptr);
+    *id = 2;
+    EXPECT_FALSE(ask(0)) << "no target";
+    EXPECT_FALSE(IsPlayerTargetMarkup(0, nullptr));
+    PlayerManager::Destroy();
+    type->Release();
+    SetMarkupManager(nullptr);
+}
+
+namespace {
+uintptr_t AnswersComposite(Instance*, int32_t query) { return query == 79 ? 1 : 0; }
+}  // namespace
+
+TEST_F(InstanceNatives, HidingACompositeHidesItsSectionsInstead) {
+    Instance* composite = Spawn(1);
+    Instance* a = Spawn(2);
+    Instance* b = Spawn(3);
+    Instance* plain = Spawn(4);
+    UberObjectComposite record;
+    record.sectionCount = 3;   // the third section is gone
+    record.sections[0].Set(a);
+    record.sections[1].Set(b);
+    composite->familyData = &record;
+    composite->queryHandler = &AnswersComposite;
+    Call(composite->scriptObject, 61, {1});
+    EXPECT_NE(a->flags & kInstanceFlagHidden, 0u);
+    EXPECT_NE(b->flags & kInstanceFlagHidden, 0u);
+    EXPECT_EQ(composite->flags & kInstanceFlagHidden, 0u) << "not the composite itself";
+    Call(composite->scriptObject, 61, {0});
+    EXPECT_EQ((a->flags | b->flags) & kInstanceFlagHidden, 0u);
+    Call(plain->scriptObject, 61, {1});
+    EXPECT_NE(plain->flags & kInstanceFlagHidden, 0u);
+    EXPECT_EQ(UberObjectComposite::GetSectionInstance(&record, 2), nullptr);
+    EXPECT_EQ(UberObjectComposite::GetSectionInstance(&record, -1), nullptr);
+    EXPECT_EQ(UberObjectComposite::GetSectionInstance(&record, 1), b);
+    composite->queryHandler = nullptr;
+    composite->familyData = nullptr;
 }

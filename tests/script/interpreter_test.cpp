@@ -134,6 +134,45 @@ TEST_F(Interpreter, ArgumentsMembersAndImmediateCalls) {
     EXPECT_EQ(Run(o, mainRow), 42);
 }
 
+// Immediate calls on self: functions whose parameters are all one word and
+// that have no locals take a shorter frame set-up than the others; both must
+// give each parameter its own width and the locals their initial values.
+TEST_F(Interpreter, ImmediateCallsGiveEachParameterItsWidth) {
+    ScriptTypeBuilder b = PlainType(515, 1);
+    // (bool at 4, int at 8, float at 12): the bool slot's whole word, plus the
+    // int, plus the float as an int.
+    ScriptFunctionSpec words = IntFunction("ldf.w 0\nldf.w 4\nldf.w 8\nadd.i\nldf.w 12\nf2i\nadd.i\nst.w\nret");
+    words.params = {ScriptMember{ScriptSpec::Kind(qel::kKindBool), 4, {}},
+                    ScriptMember{ScriptSpec::Kind(qel::kKindInt), 8, {}},
+                    ScriptMember{ScriptSpec::Kind(qel::kKindFloat), 12, {}}};
+    const uint32_t wordsRow = b.Function(words);
+    // (int at 4) with an int local at 8 that starts at 40.
+    ScriptFunctionSpec local = IntFunction("ldf.w 0\nldf.w 4\nldf.w 8\nadd.i\nst.w\nret");
+    local.params = {ScriptMember{ScriptSpec::Kind(qel::kKindInt), 4, {}}};
+    local.locals = {ScriptMember{ScriptSpec::Kind(qel::kKindInt), 8, datagen::ScriptInitial::Word(40)}};
+    const uint32_t localRow = b.Function(local);
+    struct Case {
+        const char* name;
+        std::string args;
+        uint32_t row;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        // A bool argument of 0x101 stores one byte: 1 + 5 + 3.
+        {"words", "push 0x101\npushi 5\npush 0x40400000", wordsRow, 9},
+        {"local", "pushi 2", localRow, 42},
+    };
+    std::vector<uint32_t> mains;
+    for (const Case& c : cases) {
+        // Twice in a row, so the second call reuses the first one's frame memory.
+        const std::string call = "lda.f 4\n" + c.args + "\ncall entry:" + std::to_string(c.row) + "\n";
+        mains.push_back(b.Function(IntFunction(call + call + "ldf.w 0\nldf.w 4\nst.w\nret")));
+    }
+    ScriptObject* o = Make(b);
+    ASSERT_NE(o, nullptr);
+    for (size_t i = 0; i < mains.size(); ++i) EXPECT_EQ(Run(o, mains[i]), cases[i].expected) << cases[i].name;
+}
+
 TEST_F(Interpreter, CallOnANullObjectPopsItsArgumentsAndResult) {
     ScriptTypeBuilder b = PlainType(520, 1);
     ScriptFunctionSpec callee = IntFunction("ldf.w 0\npushi 99\nst.w\nret");

@@ -15,6 +15,7 @@
 #include "datagen/scenario_writer.h"
 #include "script/scenario_data.h"
 #include "script/scenario_manager.h"
+#include "script/unit_natives.h"
 #include "script_fixture.h"
 
 namespace scripttest {
@@ -276,6 +277,65 @@ TEST_F(Scenarios, SecondManagerIsIgnoredAndObjectsOutlivingShutdownReportFalse) 
     Call(3, o);
     EXPECT_EQ(Count(o, 9), 1) << "no record: the natives do nothing";
     EXPECT_EQ(Count(o, 11), 0);
+}
+
+TEST_F(Scenarios, ScenarioReferencesFindTheirObjectByDatabaseEntry) {
+    LoadItem(datagen::BuildScenarioSection({101, kMineId, {"aa"}, {}}));
+    LoadItem(datagen::BuildScenarioSection({102, 9999, {}, {}}));
+    LoadDatabase({101, 102});
+    qel::NtScenarioRefScriptType type("game/script/game/game", "scenarioref");
+    // Natives by row, called on values in the arena.
+    qel::NativeFunction equals{}, get{};
+    {
+        // Bind against a type with two native rows to get the rows' functions.
+        datagen::ScriptTypeBuilder ref(2390, 3, 1);
+        ref.Name("scenarioref").PackagePath("game/script/game/game").States({0}).DataSize(4);
+        for (uint16_t row = 0; row < 2; ++row) {
+            datagen::ScriptFunctionSpec f;
+            f.native = true;
+            f.frameSize = 4;
+            f.slot = row;
+            ref.Function(f);
+        }
+        Load({Build(ref)});
+        qel::ScriptType* t = Type(2390);
+        ASSERT_NE(t, nullptr);
+        ASSERT_TRUE(type.Bind(t));
+        equals = qel::GetNativeFunction(t->GetImage()->functions.Get()[0].nativeFunction);
+        get = qel::GetNativeFunction(t->GetImage()->functions.Get()[1].nativeFunction);
+    }
+    ASSERT_NE(equals.immediate, nullptr);
+    ASSERT_NE(get.immediate, nullptr);
+    auto* block = static_cast<int32_t*>(qel::GetDefaultAllocator()->Alloc(16, qel::kMemTagMisc));
+    const int32_t ids[3] = {101, 102, 77};
+    for (int k = 0; k < 3; ++k) type.ConstructValue(&block[k], &ids[k]);
+    type.ConstructValue(&block[3], nullptr);
+    EXPECT_EQ(block[3], 0) << "no data: no scenario";
+    auto* result = static_cast<uint32_t*>(qel::GetDefaultAllocator()->Alloc(4, qel::kMemTagMisc));
+    const auto object = [&](int k) {
+        *result = 0;
+        get.immediate(reinterpret_cast<ScriptObject*>(&block[k]), 0, nullptr, qel::Ref32<void>(result));
+        return qel::Ref32<qel::GCObject>::FromOffset(*result).Get();
+    };
+    EXPECT_EQ(object(0), Scenario(0));
+    CapturedLog().clear();
+    EXPECT_EQ(object(1), nullptr) << "listed, but its class is missing";
+    EXPECT_FALSE(Logged("Scenario not found"));
+    EXPECT_EQ(object(2), nullptr);
+    EXPECT_TRUE(Logged("Scenario not found: 77"));
+
+    // Equal ids are equal; a null argument is not.
+    type.CopyValue(&block[3], &block[0]);
+    const auto same = [&](int a, uint32_t otherWord) {
+        *result = 0xFF;
+        equals.immediate(reinterpret_cast<ScriptObject*>(&block[a]), 1, &otherWord, qel::Ref32<void>(result));
+        return (*result & 0xFF) != 0;
+    };
+    EXPECT_TRUE(same(0, qel::ArenaOffsetOf(&block[3])));
+    EXPECT_FALSE(same(0, qel::ArenaOffsetOf(&block[1])));
+    EXPECT_FALSE(same(0, 0));
+    qel::GetDefaultAllocator()->Free(result);
+    qel::GetDefaultAllocator()->Free(block);
 }
 
 }  // namespace

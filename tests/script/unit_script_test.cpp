@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "core/memory/allocator.h"
@@ -22,6 +23,10 @@
 #include "script/script_unit_manager.h"
 #include "script/unit_natives.h"
 #include "script_fixture.h"
+#include "../instance/markup_test_support.h"
+#include "game/player/markup_attach.h"
+#include "instance/instance_values.h"
+#include "instance/markup_item.h"
 
 namespace scripttest {
 namespace {
@@ -93,11 +98,12 @@ protected:
         // A unit class counting events 9, 16, 17, 18 at 4..16.
         ScriptTypeBuilder mine(kMyUnitId, 7, 1);
         mine.Name("myunit").PackagePath("test/script/test/test").Base(kUnitId).Dependency(kUnitId);
-        mine.States({0}).DataSize(28);
-        for (uint32_t off = 4; off <= 24; off += 4)
+        // Events 4, 5, 6, 7 (markup attach and detach) count at 20..32.
+        mine.States({0}).DataSize(36);
+        for (uint32_t off = 4; off <= 32; off += 4)
             mine.Member(ScriptMember{ScriptSpec::Kind(qel::kKindInt), static_cast<uint16_t>(off), {}});
-        const uint32_t unitEvents[] = {9, 16, 17, 18};
-        for (uint32_t i = 0; i < 4; ++i) {
+        const uint32_t unitEvents[] = {9, 16, 17, 18, 4, 5, 6, 7};
+        for (uint32_t i = 0; i < 8; ++i) {
             const std::string c = std::to_string(4 + 4 * i);
             ScriptFunctionSpec f =
                 ScriptRow("lda.s " + c + "\nlds.w " + c + "\npushi 1\nadd.i\nst.w\nret");
@@ -357,6 +363,58 @@ TEST_F(UnitScripts, NewPressesReachTheOwnersOfRegisteredInputValuesOfFlaggedPlay
     INPUT_GetValueRegistry().playerFlag[0] = false;
     INPUT_ClearActionStates();
     qel::GetDefaultAllocator()->Free(block);
+}
+
+TEST_F(UnitScripts, AttachingToAUnitsMarkupRaisesFourAndSixAndLeavingItFiveAndSeven) {
+    StreamUnit* unit = LoadSlot(0, 11, "aa");
+    ScriptObject* o = unit->scriptRoot.Get<ScriptObject>();
+    auto manager = std::make_unique<VQMarkupManager>();
+    SetMarkupManager(manager.get());
+    MarkupRecords records;
+    MarkupRecord* box = records.One(10, {});
+    box->markupId = 5;
+    MarkupRecord* other = records.One(10, {});
+    other->markupId = 6;
+    manager->AddMarkupRecords(box, 1, 0xFFFFFFFFu, nullptr);
+    manager->AddMarkupRecords(other, 1, 0xFFFFFFFFu, nullptr);
+    MarkupItem* item = manager->FindMarkup(5, 0);
+    ASSERT_NE(item, nullptr);
+
+    // A unit member naming markup 5, and one of the same unit naming 6.
+    const qel::NativeTypeRow row{"game/script/game/game", "markup", "NtMarkup", 8, 4, 1, false};
+    qel::NativeScriptType* type = INSTANCE_CreateValueType(row);
+    ASSERT_NE(type, nullptr);
+    type->AddRef();
+    auto* ids = static_cast<int32_t*>(qel::GetDefaultAllocator()->Alloc(8, qel::kMemTagMisc));
+    ids[0] = 5;
+    ids[1] = 6;
+    auto* values = static_cast<NtMarkup*>(qel::GetDefaultAllocator()->Alloc(2 * sizeof(NtMarkup), qel::kMemTagMisc));
+    for (int k = 0; k < 2; ++k) {
+        type->ConstructValue(&values[k], &ids[k]);
+        type->StartMember(&values[k], o, nullptr);
+    }
+
+    Instance character;
+    character.introUniqueID = 77;
+    EXPECT_EQ(PLAYER_MarkupAttached(item, &character), 1);
+    EXPECT_EQ(Word(o, 20), 1) << "event 4";
+    EXPECT_EQ(Word(o, 28), 1) << "event 6: the character's instance reference";
+    EXPECT_EQ(Word(o, 24) + Word(o, 32), 0);
+    // Leaving without a known character: 5 only.
+    EXPECT_EQ(PLAYER_MarkupDetached(item, nullptr), 1);
+    EXPECT_EQ(Word(o, 24), 1) << "event 5";
+    EXPECT_EQ(Word(o, 32), 0) << "no event 7 without the character";
+    EXPECT_EQ(PLAYER_MarkupAttached(nullptr, &character), 0);
+    // A value that is gone names nothing any more.
+    type->DestructValue(&values[0]);
+    EXPECT_EQ(PLAYER_MarkupAttached(item, &character), 0);
+    EXPECT_EQ(Word(o, 20), 1);
+
+    type->DestructValue(&values[1]);
+    qel::GetDefaultAllocator()->Free(values);
+    qel::GetDefaultAllocator()->Free(ids);
+    type->Release();
+    SetMarkupManager(nullptr);
 }
 
 }  // namespace

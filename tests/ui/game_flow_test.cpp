@@ -98,3 +98,79 @@ TEST_F(GameFlowTest, StartingALevelLoadsItFromTheFrontEndAndAsksPlayForMode4) {
 }
 
 }  // namespace
+
+namespace {
+
+bool StartResident() {
+    const StreamUnit* unit = STREAM_GetStreamUnitByName("start");
+    return unit != nullptr && unit->loadState == kStreamUnitLoaded;
+}
+
+// Each leave-play code from play: whether the level is torn down, the state
+// asked for next, the code and restore mode left behind.
+TEST_F(GameFlowTest, LeavingPlayActsOnTheLeavePlayCode) {
+    struct Case {
+        int32_t code;
+        bool tornDown;
+        int32_t requested;
+        int32_t codeAfter;
+        int32_t restoreMode;
+    };
+    const Case cases[] = {
+        {GameFlow::kLeaveToFrontEnd, true, GameFlow::kStateMainMenu, GameFlow::kLeaveToFrontEnd, GameFlow::kRestoreNormal},
+        {GameFlow::kLeaveGameFinished, true, GameFlow::kStateMainMenu, GameFlow::kLeaveWaiting, GameFlow::kRestoreNormal},
+        {GameFlow::kLeaveReload, true, GameFlow::kStateLoadLevel, GameFlow::kLeaveReload, GameFlow::kRestoreNormal},
+        {GameFlow::kLeaveCheckpointRestore, true, GameFlow::kStateLoadLevel, GameFlow::kLeaveKeepPlaying,
+         GameFlow::kRestoreCheckpoint},
+        {GameFlow::kLeaveLoadSave, true, GameFlow::kStateLoadLevel, GameFlow::kLeaveLoadSave, GameFlow::kRestoreLoadSave},
+        {5, true, GameFlow::kStateLoadLevel, 5, GameFlow::kRestoreNormal},
+        {GameFlow::kLeaveWaiting, false, -1, GameFlow::kLeaveWaiting, GameFlow::kRestoreNormal},
+    };
+    for (const Case& c : cases) {
+        GameFlow::GetStartRequest() = GameFlow::StartRequest{};
+        GameFlow::SetLeavePlayCode(GameFlow::kLeaveKeepPlaying);
+        GameFlow::RequestState(GameFlow::kStateLoadLevel);
+        GameFlowDispatch(&gGT);
+        ASSERT_EQ(GameFlow::GetCurrentStateId(), GameFlow::kStatePlayGame) << c.code;
+        ASSERT_TRUE(StartResident());
+        gGT.levelFlags |= kLevelFlagDeathReset;
+        const int32_t frames = gGT.gameplayFrameCounter;
+
+        GameFlow::SetLeavePlayCode(c.code);
+        GameFlowDispatch(&gGT);
+        EXPECT_EQ(gGT.gameplayFrameCounter, frames) << c.code << ": no game step while leaving";
+        EXPECT_EQ(StartResident(), !c.tornDown) << c.code;
+        EXPECT_EQ(GameFlow::GetStartRequest().requestedState, c.requested) << c.code;
+        EXPECT_EQ(GameFlow::GetLeavePlayCode(), c.codeAfter) << c.code;
+        EXPECT_EQ(GameFlow::GetRestoreMode(), c.restoreMode) << c.code;
+        EXPECT_EQ((gGT.levelFlags & kLevelFlagDeathReset) != 0, c.code != GameFlow::kLeaveCheckpointRestore) << c.code;
+        gGT.levelFlags = 0;
+        CloseLoadingDisplay();
+    }
+    GameFlow::SetLeavePlayCode(GameFlow::kLeaveKeepPlaying);
+}
+
+// Codes 0 and 7 keep playing; a death reset the frame refused (request mode 6)
+// restores the checkpoint through a load of the level, which then plays again.
+TEST_F(GameFlowTest, ARefusedDeathResetReloadsTheLevelAndPlayGoesOn) {
+    GameFlow::RequestState(GameFlow::kStateLoadLevel);
+    GameFlowDispatch(&gGT);
+    ASSERT_EQ(GameFlow::GetCurrentStateId(), GameFlow::kStatePlayGame);
+    GameFlow::SetLeavePlayCode(GameFlow::kLeaveFinished);
+    const int32_t frames = gGT.gameplayFrameCounter;
+    GameFlowDispatch(&gGT);
+    EXPECT_EQ(gGT.gameplayFrameCounter, frames + 1);
+
+    gGT.levelRequestMode = 6;
+    GameFlowDispatch(&gGT);
+    EXPECT_EQ(gGT.levelRequestMode, 0);
+    EXPECT_FALSE(StartResident());
+    EXPECT_EQ(GameFlow::GetRestoreMode(), GameFlow::kRestoreCheckpoint);
+    GameFlowDispatch(&gGT);   // the level loads again and play resumes
+    EXPECT_EQ(GameFlow::GetCurrentStateId(), GameFlow::kStatePlayGame);
+    EXPECT_TRUE(StartResident());
+    EXPECT_EQ(GameFlow::GetLeavePlayCode(), GameFlow::kLeaveKeepPlaying);
+    EXPECT_EQ(GameFlow::GetRestoreMode(), GameFlow::kRestoreNormal);   // the loading display closed
+}
+
+}  // namespace

@@ -16,6 +16,7 @@
 #include "datagen/save_writer.h"
 #include "datagen/scenario_writer.h"
 #include "datagen/level_info_writer.h"
+#include "datagen/player_bank_writer.h"
 #include "datagen/text_table_writer.h"
 #include "datagen/texture_writer.h"
 #include "datagen/unlockables_writer.h"
@@ -122,6 +123,8 @@ const std::map<int32_t, std::string>& DemoTexts() {
         all[6004] = "demo bell";
         all[6005] = "Collect the demo shards";
         all[6006] = "Ring the demo bell";
+        // The demo's player banks.
+        all[kDemoSwordTextId] = "demo sword";
         return all;
     }();
     return texts;
@@ -187,6 +190,12 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
         one.sections = {section};
         archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + name + ".res", BuildResFile(one));
     }
+    // The player character: the crate's shape with the player class bit.
+    ObjectDefinitionSpec player = crate;
+    player.flags = kObjectClassPlayer;
+    ResFileSpec playerFile;
+    playerFile.sections = {BuildObjectSection(kDemoPlayerObjectId, player)};
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_player.res", BuildResFile(playerFile));
 }
 
 static ResSectionSpec DemoUnlockablesSection() {
@@ -236,6 +245,24 @@ LevelSetSpec DemoLevelSet() {
     return set;
 }
 
+// The demo's player banks: three characters (identifiers 1-3 of slots 0, 1
+// and 2) and one weapon of key 7, the "demo sword".
+std::vector<PlayerCharacterEntry> DemoPlayerCharacters() {
+    std::vector<PlayerCharacterEntry> characters(3, PlayerCharacterEntry{});
+    for (int32_t i = 0; i < 3; ++i) {
+        characters[i].id = static_cast<int16_t>(i + 1);
+        characters[i].slot = i;
+    }
+    return characters;
+}
+
+std::vector<PlayerWeaponEntry> DemoPlayerWeapons() {
+    PlayerWeaponEntry sword{};
+    sword.key = kDemoSwordKey;
+    sword.textId = kDemoSwordTextId;
+    return {sword};
+}
+
 void AddDemoGlobalBanks(ArchiveWriter& archive) {
     static const char* const kBanks[] = {
         "generalbank",          "playerweaponsbank", "playerartifactsbank", "playerrelicsbank",
@@ -263,6 +290,10 @@ void AddDemoGlobalBanks(ArchiveWriter& archive) {
             section = BuildGeneralBankSection(static_cast<uint32_t>(id), bank);
         } else if (std::string(name) == "levelinfosbank") {
             section = BuildLevelInfoBankSection(static_cast<uint32_t>(id), DemoLevelSet());
+        } else if (std::string(name) == "playercharactersbank") {
+            section = BuildPlayerCharacterBankSection(static_cast<uint32_t>(id), DemoPlayerCharacters());
+        } else if (std::string(name) == "playerweaponsbank") {
+            section = BuildPlayerWeaponBankSection(static_cast<uint32_t>(id), DemoPlayerWeapons());
         } else {
             section = BuildObjectSection(static_cast<uint32_t>(id), ObjectDefinitionSpec{});
         }

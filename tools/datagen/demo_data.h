@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "datagen/archive_writer.h"
 #include "datagen/level_info_writer.h"
+#include "data/objects/player_banks.h"
 
 namespace datagen {
 
@@ -40,6 +42,13 @@ void AddDemoGlobalBanks(ArchiveWriter& archive);
 // The base level set of "levelinfosbank": "demo level one" (three items, a
 // part objective of three parts, a flag objective) and "demo level two".
 LevelSetSpec DemoLevelSet();
+// The player banks' demo entries: "playercharactersbank" holds three
+// characters (identifiers 1-3 of slots 0-2), "playerweaponsbank" one weapon of
+// key 7 whose name is text 6030, "demo sword".
+inline constexpr uint16_t kDemoSwordKey = 7;
+inline constexpr int16_t kDemoSwordTextId = 6030;
+std::vector<PlayerCharacterEntry> DemoPlayerCharacters();
+std::vector<PlayerWeaponEntry> DemoPlayerWeapons();
 // The effect objects: "particle" and the ambience object "rainfx".
 void AddDemoEffectObjects(ArchiveWriter& archive);
 

@@ -27,6 +27,7 @@ constexpr uint32_t kObjectiveId = 9008;
 constexpr uint32_t kClockId = 9009;
 constexpr uint32_t kScenarioId = 9014;
 constexpr uint32_t kScenarioManagerId = 9015;
+constexpr uint32_t kMultiPlayerDataId = 9031;
 constexpr uint32_t kDemoSplineValueId = 9080;
 constexpr uint32_t kDemoHealthValueId = 9081;
 
@@ -521,6 +522,41 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     const std::string instanceValueLines = "lds.w 408\n" + printLine + "lda.f 44\nlda.s 400\ncallm entry:3@" +
                                            std::to_string(kDemoSplineValueId) + "\nldf.w 44\n" + printTopInt +
                                            endLine;
+    // effect (natives 0-6) and globaleffect (natives 0-17). demoglobals holds
+    // an effect at 452 (not an instance script: its start reports once), a
+    // global effect at 468, a text at 472 and an int result at 476; it sets
+    // the flash interval to (0, 10) and prints "demo: flash max <max>".
+    constexpr uint32_t kEffectId = 9082;
+    constexpr uint32_t kGlobalEffectId = 9083;
+    ScriptTypeBuilder effectType(kEffectId, 2, 82);
+    effectType.Name("effect").PackagePath(kGamePath).ValueType().States({0}).DataSize(16);
+    effectType.Function(NativeRow({I}, ScriptSpec::Kind(B)));
+    for (int row = 1; row <= 5; ++row) effectType.Function(NativeRow({}));
+    effectType.Function(NativeRow({}, ScriptSpec::Kind(B)));
+    ScriptTypeBuilder globalEffectType(kGlobalEffectId, 2, 83);
+    globalEffectType.Name("globaleffect").PackagePath(kGamePath).ValueType().States({0}).DataSize(4);
+    {
+        const ScriptSpec none = ScriptSpec::Kind(0), i = ScriptSpec::Kind(I);
+        const std::vector<std::pair<std::vector<uint32_t>, ScriptSpec>> rows = {
+            {{I}, none},    {{I, I}, none}, {{I}, none},    {{I, I}, none}, {{I, I}, none}, {{I}, none},
+            {{I}, none},    {{}, none},     {{F}, none},    {{B}, none},    {{I, I}, none}, {{F}, none},
+            {{I, I}, none}, {{}, i},        {{}, i},        {{F, F, F, F, F}, none}, {{B}, none}, {{B}, none}};
+        for (const auto& [params, result] : rows) globalEffectType.Function(NativeRow(params, result));
+    }
+    globals.Dependency(kEffectId).Dependency(kGlobalEffectId);
+    globals.Member(ScriptMember{ScriptSpec::Native(kEffectId), 452,
+                                ScriptInitial::Record({ScriptInitial::Record(
+                                    {ScriptInitial::Word(0), ScriptInitial::Word(0), ScriptInitial::Word(0),
+                                     ScriptInitial::Word(48)})})});
+    globals.NativeMember(kEffectId, 452);
+    globals.Member(ScriptMember{ScriptSpec::Native(kGlobalEffectId), 468, {}});
+    globals.Member(ScriptMember{ScriptSpec::Kind(S), 472, ScriptInitial::Text("demo: flash max ")});
+    globals.Member(ScriptMember{ScriptSpec::Kind(I), 476, {}});
+    const std::string globalEffectN = "@" + std::to_string(kGlobalEffectId);
+    const std::string effectLines = "pushi 0\npushi 10\nlda.s 468\ncallm entry:12" + globalEffectN + "\n"
+                                    "lda.s 476\nlda.s 468\ncallm entry:14" + globalEffectN + "\n"
+                                    "lds.w 472\n" + printLine + "lds.w 476\n" + printTopInt + endLine;
+
     // Frame: a vector local at 16, Length's result at 32, a bool or int
     // result at 36, the bound object at 40, an int result at 44, the level
     // natives' results at 48.
@@ -550,7 +586,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         "pushi 7\nlds.r 56\ncallo entry:0" + demoStickyN + "\n"
         "lds.r 60\ncallo entry:1" + demoStickyN + "\n"
         "lds.r 64\ncallo entry:0@" + std::to_string(kDemoRewardsScriptId) + "\n" + references + levelLines + byteLines +
-        instanceValueLines +
+        instanceValueLines + effectLines +
         "loop:\n"
         "lda.s 4\nlds.w 4\npushi 1\nadd.i\nst.w\n"
         "lds.w 4\nlds.r 8\ncallm array:Push\n"
@@ -700,11 +736,58 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         return fail();
     trigger.StateEntry(0, trigger.Function(watch));
 
+    // multiplayerdata: the value type's 173 native rows (result and argument
+    // shapes of the rows the demo calls). demoplayers, held by demoglobals at
+    // 700, prints the character count, the object id of the weapon bank and
+    // the artifact count of a player that does not exist, then waits until a
+    // player exists and says so.
+    ScriptTypeBuilder mpData(kMultiPlayerDataId, 2, 31);
+    mpData.Name("multiplayerdata").PackagePath(kGamePath).ValueType().States({0}).DataSize(4);
+    for (uint32_t row = 0; row <= 172; ++row) {
+        ScriptFunctionSpec f = row == 14                ? NativeRow({}, ScriptSpec::Kind(I))
+                               : row == 71              ? NativeRow({S}, ScriptSpec::Kind(I))
+                               : row == 74 || row == 169 ? NativeRow({I}, ScriptSpec::Kind(I))
+                               : row == 108             ? NativeRow({I}, ScriptSpec::Kind(S))
+                                                        : NativeRow({});
+        mpData.Function(f);
+    }
+    const std::string mpN = "@" + std::to_string(kMultiPlayerDataId);
+    ScriptTypeBuilder demoPlayers(kDemoPlayersScriptId, 3, 30);
+    demoPlayers.Name("demoplayers").PackagePath(kDemoPath).Base(kDemoCoreBaseScriptId).States({0}).DataSize(32);
+    demoPlayers.Dependency(kDemoCoreBaseScriptId).Dependency(kMultiPlayerDataId);
+    demoPlayers.Member(ScriptMember{ScriptSpec::Native(kMultiPlayerDataId), 4, {}});
+    demoPlayers.NativeMember(kMultiPlayerDataId, 4);
+    const std::pair<uint16_t, const char*> playerTexts[] = {{8, "demo: characters "}, {12, "demo: object id "},
+                                                            {16, "playerweaponsbank"},  {20, "demo: artifacts "},
+                                                            {24, "demo: players present"}, {28, ""}};
+    for (const auto& [at, t] : playerTexts)
+        demoPlayers.Member(ScriptMember{ScriptSpec::Kind(S), at, ScriptInitial::Text(t)});
+    // Frame: the int result at 16.
+    const std::string playersEnd = "lds.w 28\npushi 0\ncall " + core7 + "\n";
+    auto intLine = [&](int text, const std::string& call) {
+        return "lds.w " + std::to_string(text) + "\n" + printLine + "lda.f 16\n" + call + "ldf.w 16\n" + printTopInt +
+               playersEnd;
+    };
+    ScriptFunctionSpec playersEntry;
+    playersEntry.kind = qel::kFunctionLatentTop;
+    if (!ScriptRow(&playersEntry,
+                   intLine(8, "lda.s 4\ncallm entry:14" + mpN + "\n") +
+                       intLine(12, "lds.w 16\nlda.s 4\ncallm entry:71" + mpN + "\n") +
+                       intLine(20, "pushi 0\nlda.s 4\ncallm entry:74" + mpN + "\n") +
+                       "lda.s 4\nchild.n entry:4" + mpN + "\n"
+                       "lds.w 24\npushi 0\ncall " + core7 + "\nret",
+                   32, 6, &why))
+        return fail();
+    demoPlayers.StateEntry(0, demoPlayers.Function(playersEntry));
+    globals.Dependency(kDemoPlayersScriptId);
+    globals.Member(ScriptMember{ScriptSpec::Object(kDemoPlayersScriptId), 700, ScriptInitial::Type(kDemoPlayersScriptId)});
+
     std::vector<ResSectionSpec> sections =
         BuildScriptFile({&vectorType, &channel, &core, &clock, &game, &globalsBase, &unit, &instance, &stickyInt,
                          &rewardSystem, &unlockable, &levelInfo, &objective, &anchor, &marker, &markup, &instanceRef, &splineValue, &healthValue,
                          &listener, &demoSticky, &demoRewards, &scenario, &scenarioManager, &demoScenario,
-                         &demoScenarios, &globals, &spinner, &probe, &*event, &*never, &*spawned, &*generator,
+                         &demoScenarios, &mpData, &demoPlayers, &effectType, &globalEffectType, &globals, &spinner, &probe, &*event,
+                         &*never, &*spawned, &*generator,
                          &volumeBase, &trigger},
                         &why, firstSection);
     if (sections.empty()) return fail();

@@ -65,6 +65,12 @@ constexpr uint32_t kDemoScenarioManagerScriptId = 9026;
 constexpr uint32_t kDemoTriggerVolumeBaseScriptId = 9050;
 constexpr uint32_t kDemoTriggerScriptId = 9051;
 
+// "demoplayers", held by demoglobals: prints "demo: characters <n>", "demo:
+// object id <id of playerweaponsbank>" and "demo: artifacts <GetArtifactCount(0)>"
+// through a "multiplayerdata" value, then waits while there are no players and
+// prints "demo: players present".
+constexpr uint32_t kDemoPlayersScriptId = 9030;
+
 // The sections in link order, placed in their file from section index
 // `firstSection` on; empty with `error` on a writer failure.
 std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::string* error = nullptr);

@@ -35,6 +35,8 @@ ResSectionSpec BuildLevelInfoBankSection(uint32_t id, const LevelSetSpec& spec) 
     layout.Put(set + offsetof(LevelSetRecord, count), static_cast<uint16_t>(spec.levels.size()));
     layout.Put(set + offsetof(LevelSetRecord, orderCount), static_cast<uint8_t>(spec.order.size()));
     if (!spec.order.empty()) layout.Ref(set + offsetof(LevelSetRecord, order), layout.AddArray(spec.order));
+    layout.Put(set + offsetof(LevelSetRecord, entryCount), static_cast<uint16_t>(spec.entries.size()));
+    if (!spec.entries.empty()) layout.Ref(set + offsetof(LevelSetRecord, entries), layout.AddArray(spec.entries));
     const uint32_t levels =
         Records(layout, set + offsetof(LevelSetRecord, levels), spec.levels.size(), sizeof(LevelInfoRecord));
     for (size_t l = 0; l < spec.levels.size(); ++l) {

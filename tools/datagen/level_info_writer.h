@@ -54,6 +54,7 @@ struct LevelInfoSpec {
 struct LevelSetSpec {
     std::vector<LevelInfoSpec> levels;
     std::vector<int32_t> order;
+    std::vector<LevelSetEntry> entries;   // the unlock table
 };
 
 ResSectionSpec BuildLevelInfoBankSection(uint32_t id, const LevelSetSpec& spec);

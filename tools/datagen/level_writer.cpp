@@ -311,6 +311,7 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
     PutList(layout, base, offsetof(LevelRecord, boxes), spec.boxes);
     PutList(layout, base, offsetof(LevelRecord, placements), spec.placements);
     PutList(layout, base, offsetof(LevelRecord, lights), spec.lights);
+    PutList(layout, base, offsetof(LevelRecord, keyedObjects), spec.keyedObjects);
 
     if (spec.environmentElements > 0) {
         std::vector<qel::VectorFieldElementParams> elements(static_cast<size_t>(spec.environmentElements));
@@ -510,6 +511,13 @@ LevelSpec DemoStartLevel() {
     trigger.position[0] = 70.0f;
     trigger.scriptId = kDemoTriggerScriptId;
     spec.intros = {first, second, target, probe, eventProbe, spline, generator, repeat, plain, trigger};
+    // The player start: the first player's character comes in here.
+    LevelIntroSpec playerStart;
+    playerStart.objectId = kDemoPlayerObjectId;
+    playerStart.uniqueId = 9060;
+    playerStart.name = "player_start";
+    playerStart.position[1] = -200.0f;
+    spec.intros.push_back(playerStart);
     // One sound marker: a trigger that sets sound variable 7 to 3 when the unit
     // loads, and one whose action code (7) names no action.
     LevelSoundMarkerSpec marker;

@@ -154,6 +154,7 @@ struct LevelSpec {
         std::vector<OccupancyPoint> points;
     };
     std::vector<OccupancyGroup> occupancyGroups;
+    std::vector<LevelKeyedObject> keyedObjects;   // the keyed object table
 };
 
 // The demo start unit's markup and markers.

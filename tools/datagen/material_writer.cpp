@@ -113,6 +113,7 @@ Bytes BuildShaderUsageList(const std::vector<std::pair<uint32_t, std::vector<uin
 }  // namespace datagen
 
 #include <stdexcept>
+#include <string>
 
 #include "datagen/shader_lib_writer.h"
 #include "shaderasm/shader_asm.h"
@@ -140,6 +141,25 @@ mov o1, v1
 mov o2, v2
 )";
 
+// The same, and the world position (the rows of the world matrix, c4-c7)
+// in texcoord 1 for lit pixel shaders.
+constexpr const char* kDemoLitVertexShader = R"(vs_3_0
+dcl_position v0
+dcl_texcoord0 v1
+dcl_color v2
+dcl_position o0
+dcl_texcoord0 o1
+dcl_color o2
+dcl_texcoord1 o3
+m4x4 o0, v0, c0
+mov o1, v1
+mov o2, v2
+mul r0, v0.x, c4
+mad r0, v0.y, c5, r0
+mad r0, v0.z, c6, r0
+add o3, r0, c7
+)";
+
 // The texture's colour (sampler 0 at texcoord 0).
 constexpr const char* kDemoPixelShader = R"(ps_3_0
 dcl_texcoord0 v0.xy
@@ -148,12 +168,43 @@ texld r0, v0, s0
 mov oC0, r0
 )";
 
+// The texture's colour times the light the pixel gets: for every slot whose
+// Boolean constant is set, its colour (c182 + 5s) times its falloff, read
+// from the falloff texture (sampler 15) at the distance to the light times
+// 1 / range plus the apex term (c180 + 5s .x and .z) in the row of the
+// light's resource (.w). No normal term.
+std::string DemoLitPixelShader() {
+    std::string text = R"(ps_3_0
+def c220, 0, 1, 0, 0
+dcl_texcoord0 v0.xy
+dcl_texcoord1 v1.xyz
+dcl_2d s0
+dcl_2d s15
+texld r0, v0, s0
+mov r1, c220.xxxx
+mov r3, c220.xxxx
+)";
+    for (int slot = 0; slot < 7; ++slot) {
+        const int position = 178 + 5 * slot, range = position + 2, colour = position + 4;
+        text += "if b" + std::to_string(slot) + "\n";
+        text += "add r2.xyz, c" + std::to_string(position) + ", -v1\n";
+        text += "dp3 r2.w, r2, r2\nrsq r2.w, r2.w\nrcp r2.w, r2.w\n";
+        text += "mad r3.x, r2.w, c" + std::to_string(range) + ".x, c" + std::to_string(range) + ".z\n";
+        text += "mov r3.y, c" + std::to_string(range) + ".w\n";
+        text += "texld r4, r3, s15\n";
+        text += "mad r1.xyz, c" + std::to_string(colour) + ", r4.x, r1\n";
+        text += "endif\n";
+    }
+    text += "mul r0.xyz, r0, r1\nmov oC0, r0\n";
+    return text;
+}
+
 }  // namespace
 
 Bytes BuildDemoVertexLibrary() {
     std::vector<int> variants(0x21, -1);
     variants[0] = variants[0x20] = 0;
-    return BuildShaderLibrary(0, BuildShaderTable({{kDemoVertexFamily, 0, Assembled(kDemoVertexShader)}}, variants));
+    return BuildShaderLibrary(0, BuildShaderTable({{kDemoVertexFamily, 0, Assembled(kDemoLitVertexShader)}}, variants));
 }
 
 Bytes BuildDemoTerrainVertexLibrary() {
@@ -170,6 +221,27 @@ Bytes BuildDemoPixelLibrary() {
                                                   {0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
+Bytes BuildDemoLitPixelLibrary() {
+    const std::string text = DemoLitPixelShader();
+    return BuildShaderLibrary(1, BuildShaderTable({{kDemoLitPixelFamily, 0, Assembled(text.c_str())}},
+                                                  {0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+MaterialSpec DemoMaterialSpec() {
+    MaterialSpec material;
+    material.id = kDemoMaterialId;
+    material.vertexLib = kDemoVertexLibraryId;
+    material.colorLib = kDemoLitPixelLibraryId;
+    // Lit: the drawables take the light set of the lights given them.
+    material.passWord = 0x80000000u;
+    material.slots[0] = MaterialSlotSpec{0, {SlotEntry(qel::kAttrPosition, 1), SlotEntry(qel::kAttrTexcoord1, 9),
+                                             SlotEntry(qel::kAttrColor1, 7, {1, 1, 1, 1})}};
+    // One per-group texture: the group's texture slot 1 on sampler 0, at most trilinear.
+    material.groupBindings = 1;
+    material.bindings = {qel::MaterialTextureBinding{{0, 0, 0, 1u | 0u << 8 | 2u << 16}}};
+    return material;
+}
+
 Bytes BuildDemoShaderLibResFile() {
     ResFileSpec file;
     ResSectionSpec vertex;
@@ -180,18 +252,14 @@ Bytes BuildDemoShaderLibResFile() {
     pixel.type = 9;
     pixel.id = kDemoPixelLibraryId;
     pixel.data = BuildDemoPixelLibrary();
-    MaterialSpec material;
-    material.id = kDemoMaterialId;
-    material.vertexLib = kDemoVertexLibraryId;
-    material.colorLib = kDemoPixelLibraryId;
-    material.slots[0] = MaterialSlotSpec{0, {SlotEntry(qel::kAttrPosition, 1), SlotEntry(qel::kAttrTexcoord1, 9),
-                                             SlotEntry(qel::kAttrColor1, 7, {1, 1, 1, 1})}};
-    // One per-group texture: the group's texture slot 1 on sampler 0, at most trilinear.
-    material.groupBindings = 1;
-    material.bindings = {qel::MaterialTextureBinding{{0, 0, 0, 1u | 0u << 8 | 2u << 16}}};
+    ResSectionSpec litPixel;
+    litPixel.type = 9;
+    litPixel.id = kDemoLitPixelLibraryId;
+    litPixel.data = BuildDemoLitPixelLibrary();
+    const MaterialSpec material = DemoMaterialSpec();
     // The demo's light items travel in the same bank: a red omni light, a
     // red spot light that casts shadows, and its environment item.
-    file.sections = {vertex, pixel, BuildMaterialSection(material),
+    file.sections = {vertex, pixel, litPixel, BuildMaterialSection(material),
                      BuildLightItemSection(kDemoLightItemId, PlainLightRecord(qel::kLightOmni, 255, 0, 0, 0.5f, 1000.0f)),
                      BuildLightItemSection(kDemoSpotLightItemId,
                                            ShadowSpotLightRecord(255, 0, 0, 0.5f, 1000.0f, 1.0f, 1.2f, 1024)),

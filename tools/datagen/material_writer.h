@@ -55,15 +55,21 @@ Bytes BuildShaderUsageList(const std::vector<std::pair<uint32_t, std::vector<uin
 
 namespace datagen {
 
-// The demo "shaderlib" bank: a vs_3_0 vertex library (variants 0 and 0x20)
-// and a ps_3_0 pixel library (variants 0-7, the texture's colour), and an
-// opaque material using them with one slot block (Position, Texcoord1, Color1
+// The demo "shaderlib" bank: a vs_3_0 vertex library (variants 0 and 0x20,
+// passing the world position on in texcoord 1), a ps_3_0 pixel library
+// (variants 0-7, the texture's colour, unlit), a lit ps_3_0 pixel library
+// (variants 0-7: the texture's colour times the sum of the light set's
+// colours times their falloff), and an opaque lit material using the vertex
+// and lit pixel libraries with one slot block (Position, Texcoord1, Color1
 // defaulting to white) and one per-group texture binding (slot 1, sampler 0).
+// The unlit pixel library serves the demo terrain, which draws without lights.
 inline constexpr uint32_t kDemoVertexLibraryId = 0x5E000100;
 inline constexpr uint32_t kDemoPixelLibraryId = 0x5E000101;
 inline constexpr uint32_t kDemoMaterialId = 0x5E000200;
 inline constexpr uint32_t kDemoVertexFamily = 0x5E001000;
 inline constexpr uint32_t kDemoPixelFamily = 0x5E001002;
+inline constexpr uint32_t kDemoLitPixelLibraryId = 0x0724;
+inline constexpr uint32_t kDemoLitPixelFamily = 0x5E001006;
 // The bank's vertex and pixel library blobs (kind word and table).
 Bytes BuildDemoVertexLibrary();
 // The same vertex shader as terrain materials ask for it: variants 0x80
@@ -71,6 +77,8 @@ Bytes BuildDemoVertexLibrary();
 inline constexpr uint32_t kDemoTerrainVertexFamily = 0x5E001004;
 Bytes BuildDemoTerrainVertexLibrary();
 Bytes BuildDemoPixelLibrary();
+Bytes BuildDemoLitPixelLibrary();
+MaterialSpec DemoMaterialSpec();
 Bytes BuildDemoShaderLibResFile();
 
 }  // namespace datagen

@@ -63,6 +63,8 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         {kDemoGeneratorObjectId, {"demo_generator", {kDemoSpawnedObjectId}}},
         {kDemoSpawnedObjectId, {"demo_spawned", {}}},
         {kDemoSplineObjectId, {"demo_splinebox", {}}},
+        // The player character placed at the start unit's player start.
+        {kDemoPlayerObjectId, {"demo_player", {}}},
     };
     return objects;
 }

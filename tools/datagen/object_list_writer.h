@@ -36,6 +36,9 @@ inline constexpr uint16_t kDemoEventProbeObjectId = 70;
 inline constexpr uint16_t kDemoGeneratorObjectId = 71;
 inline constexpr uint16_t kDemoSpawnedObjectId = 72;
 inline constexpr uint16_t kDemoSplineObjectId = 73;
+// The demo's player character, a player-class object: the start unit places
+// it at its player start, where the first player's character comes in.
+inline constexpr uint16_t kDemoPlayerObjectId = 90;
 // Adds both demo lists for `folder` to the archive.
 void AddDemoObjectLists(ArchiveWriter& archive, const std::string& folder);
 

@@ -12,6 +12,7 @@
 // naming one entry share one shader object.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,20 @@ struct TableResult {
 };
 
 TableResult BuildTable(std::string_view text);
+
+// Shader text shared between files lives in include files of named
+// sections: a "section NAME" line starts one, and it runs to the next
+// section line or the end; lines starting with ';' and blank lines are not
+// part of it.
+//
+// The lines of section `name` of `file`; false when there is none.
+bool IncludeSection(std::string_view file, std::string_view name, std::string* out);
+
+// Replaces every "include FILE SECTION" line of `text` with that section of
+// the file `read` gives (false when it cannot be read). On a missing file or
+// section `error` says which and the result is empty.
+std::string ExpandIncludes(std::string_view text, const std::function<bool(const std::string&, std::string*)>& read,
+                           std::string* error);
 
 // C++ source defining `const uint8_t <symbol>[]` and `const uint32_t <symbol>Size`
 // in namespace `ns`, holding `bytes`.

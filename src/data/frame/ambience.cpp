@@ -1,6 +1,8 @@
 #include "data/frame/ambience.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "camera/camera_view.h"
 #include "core/util/global_byte_vars.h"
@@ -9,7 +11,9 @@
 #include "data/objects/stream_objects.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
+#include "data/frame/weather.h"
 #include "instance/instance.h"
+#include "instance/instance_events.h"
 #include "render/layer/dynamic_light.h"
 
 int32_t gAmbienceModeA = 0;
@@ -103,6 +107,68 @@ void SetAmbienceModeC(int32_t percent) {
         gAmbienceModeB = 0;
     }
 }
+
+qel::Vector3 gAmbienceReferencePosition;
+
+namespace {
+int32_t s_flashMinFrames = 0;
+int32_t s_flashMaxFrames = 0;
+
+int32_t Saturated(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+int32_t LevelOf(int32_t percent) { return Saturated(static_cast<int64_t>(percent) * 1024 / 100); }
+}  // namespace
+
+std::vector<qel::InstanceHandle>& AMBIENCE_GetFlashListeners() {
+    static std::vector<qel::InstanceHandle> listeners;
+    return listeners;
+}
+
+void SetAmbienceModeA(int32_t percent) {
+    gAmbienceModeA = LevelOf(percent);
+    if (percent == 0) return;
+    if (gAmbienceModeB != 0) SetGlobalByteVar(2, 0);
+    gAmbienceModeB = 0;
+    gAmbienceModeC = 0;
+}
+
+void SetAmbienceModeB(int32_t percent) {
+    if (percent == 0) {
+        SetGlobalByteVar(2, 0);
+    } else if (gAmbienceModeB == 0) {
+        const qel::Matrix4 camera = CAMERA_GetInstanceCameraTransform(nullptr);
+        gAmbienceReferencePosition = qel::Vector3(camera.m[3][0], camera.m[3][1], camera.m[3][2], 0.0f);
+        SetGlobalByteVar(2, 1);
+        // A listener's event may change the list: walk a copy.
+        const std::vector<qel::InstanceHandle> listeners = AMBIENCE_GetFlashListeners();
+        for (const qel::InstanceHandle& handle : listeners)
+            if (Instance* instance = handle.Get())
+                INSTANCE_RunEventInstructions(instance, instance->object, 46, 0, nullptr, nullptr);
+    }
+    gAmbienceModeB = LevelOf(percent);
+    if (gAmbienceModeB == 0) gWeather.fadeIn = 0.0f;
+    if (percent != 0) {
+        gAmbienceModeA = 0;
+        gAmbienceModeC = 0;
+    }
+}
+
+void AMBIENCE_SetFlashInterval(int32_t minSeconds, int32_t maxSeconds) {
+    if (gWeather.flashLightActive) INSTANCE_RemoveDynamicLightByID(gWeather.flashLightId);
+    gWeather.flashLightActive = 0;
+    if (minSeconds != 0) {
+        gWeather.flashCountdown = 0;
+        gWeather.flashPosition = 0;
+        gWeather.flashCount = 0;
+    }
+    s_flashMinFrames = Saturated(static_cast<int64_t>(minSeconds) * 30);
+    s_flashMaxFrames = Saturated(static_cast<int64_t>(maxSeconds) * 30);
+}
+
+int32_t AMBIENCE_GetFlashIntervalMin() { return s_flashMinFrames; }
+int32_t AMBIENCE_GetFlashIntervalMax() { return s_flashMaxFrames; }
 
 void Vector3Copy(float* destination, const float* source) {
     if (!destination || !source) return;

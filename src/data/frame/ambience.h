@@ -5,8 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <vector>
+
 #include "core/math/vector.h"
 #include "data/objects/object_definition.h"
+#include "instance/instance_handle.h"
 
 struct Instance;
 struct DynamicLightSlot;
@@ -50,5 +53,30 @@ DynamicLightSlot* AddAmbienceLight(Instance* instance);
 // C := percent x 1024 / 100; a non-zero percent clears A and B (and global byte
 // variable 2 when B was on).
 void SetAmbienceModeC(int32_t percent);
+
+// What scripts set through their global effect handle. The levels are
+// percent x 1024 / 100, truncated towards zero (saturated to 32 bits).
+// A := the level; a non-zero percent clears B (and global byte variable 2
+// when B was on) and C.
+void SetAmbienceModeA(int32_t percent);
+// B, the flash level: a zero percent sets global byte variable 2 to 0; a
+// non-zero percent while B was 0 first records the camera position as the
+// reference position, sets global byte variable 2 to 1 and runs event 46 on
+// every flash listener. A level of 0 resets the flash accumulator; a non-zero
+// percent clears A and C.
+void SetAmbienceModeB(int32_t percent);
+// Where the flash level was switched on from (the camera's translation).
+extern qel::Vector3 gAmbienceReferencePosition;
+// Instances told (event 46) when the flash level switches on; entries whose
+// instance has gone are skipped. Nothing adds to it yet.
+std::vector<qel::InstanceHandle>& AMBIENCE_GetFlashListeners();
+
+// The ambient flash interval in frames (the script gives whole seconds, x 30,
+// saturated). Setting it ends a flash whose light is alive and, with a
+// non-zero minimum, restarts the flash countdown, position and count. A
+// minimum of 0 stops new flashes. The bounds last until set again.
+void AMBIENCE_SetFlashInterval(int32_t minSeconds, int32_t maxSeconds);
+int32_t AMBIENCE_GetFlashIntervalMin();
+int32_t AMBIENCE_GetFlashIntervalMax();
 // Copies three floats; a null destination is ignored.
 void Vector3Copy(float* destination, const float* source);

@@ -14,6 +14,7 @@
 #include "data/frame/gameplay_frame.h"
 #include "data/frame/level_load.h"
 #include "data/frame/pause.h"
+#include "data/frame/player_intro.h"
 #include "data/frame/unit_intros.h"
 #include "data/save/save_buffer.h"
 #include "data/save/save_game.h"
@@ -21,7 +22,16 @@
 #include "data/stream/stream_relocation.h"
 #include "data/stream/stream_unit.h"
 #include "game/player/player_manager.h"
+#include "core/containers/keyed_record_list.h"
+#include "data/stream/stream_signals.h"
+#include "input/input_devices.h"
+#include "instance/instance_kill.h"
 #include "instance/instance_message.h"
+#include "instance/instance_pool.h"
+#include "net/session_state.h"
+#include "objects/object_class.h"
+#include "render/layer/area_blend.h"
+#include "render/layer/render_layer.h"
 #include "net/network_manager.h"
 #include "platform/os/clock.h"
 #include "render/layer/particle_system.h"
@@ -60,6 +70,22 @@ void WaitStep() {
     GetShellServices().UpdateWhileWaiting(true);
 }
 }  // namespace
+
+void INSTANCE_KillSecondaryUnitInstances(const StreamUnit* unit) {
+    if (unit == nullptr) return;
+    bool any = false;
+    for (Instance* i = INSTANCE_FirstMini(); i != nullptr; i = i->next) {
+        if (i->unitId != unit->unitId) continue;
+        i->flags |= kInstanceFlagKilled;
+        any = true;
+    }
+    if (!any) return;
+    Instance* next = nullptr;
+    for (Instance* i = INSTANCE_FirstMini(); i != nullptr; i = next) {
+        next = i->next;   // the kill unlinks the record
+        if (i->unitId == unit->unitId && (i->flags & kInstanceFlagKilled) != 0) ObjectClass_Kill(i);
+    }
+}
 
 void UI_SetDeathResetByte(uint8_t value) { s_deathResetByte = value; }
 uint8_t UI_GetDeathResetByte() { return s_deathResetByte; }
@@ -102,9 +128,18 @@ void PlayerDeathReset(GameTracker* tracker) {
     SOUND_StopAllSounds();
     if (qel::ScriptManager* scripts = GetScriptManager()) scripts->FinishAllThreads();
     qel::GC_RequestFullCollection(true);
+    ClearWeightedRenderQueue();
     gt.stateFlags &= ~kStateFlagFrameHold;
     if (network != nullptr) network->m_inGame = 0;
 
+    // Everything of the loaded units goes; the restore brings back what the
+    // checkpoint saved and the reload introduces the rest again.
+    for (int32_t slot = 0; slot < kStreamUnitSlotCount; ++slot) {
+        StreamUnit* unit = STREAM_GetUnitSlot(slot);
+        if (unit == nullptr || unit->loadState != kStreamUnitLoaded) continue;
+        INSTANCE_RemoveUnitInstances(unit->unitId, false);
+        INSTANCE_KillSecondaryUnitInstances(unit);
+    }
     SAVE_RestoreGame(false, true);
     StreamUnit* current = STREAM_GetStreamUnitWithID(gt.currentUnitId);
     for (int32_t slot = 0; slot < kStreamUnitSlotCount; ++slot) {
@@ -112,7 +147,12 @@ void PlayerDeathReset(GameTracker* tracker) {
         if (unit == nullptr || unit->loadState != kStreamUnitLoaded) continue;
         if (!KeptThroughReset(current, unit)) STREAM_DumpUnit(unit, false);
     }
+    FX_ResetAll();
+    PadshockStopAll(1);
+    KeyedRecordList_Reset();
+    SessionState_Reset(nullptr);
     GetParticleSystem().Reset();
+    ClearDataBlendSlots();
     SOUND_RearmUnitTriggers();
     if (qel::ScriptManager* scripts = GetScriptManager()) scripts->StopAllObjects();
 
@@ -145,6 +185,7 @@ void PlayerDeathReset(GameTracker* tracker) {
     }
 
     if (unit != nullptr) {
+        _IntroducePlayers(unit);
         STREAM_ApplyLevelSettings(unit->unitId);
         unit->flags |= kStreamUnitLevelUnit;
     }
@@ -152,6 +193,12 @@ void PlayerDeathReset(GameTracker* tracker) {
     for (int32_t slot = 0; slot < kStreamUnitSlotCount; ++slot) {
         StreamUnit* loaded = STREAM_GetUnitSlot(slot);
         if (loaded != nullptr && loaded->loadState == kStreamUnitLoaded) STREAM_IntroduceUnitInstances(loaded, loaded->unitId);
+    }
+    // The unit's own environment at full weight at once.
+    if (unit != nullptr && unit->level != nullptr) {
+        const LevelAreaBlend* blend = unit->level->settings.areaBlend.Get();
+        const LevelEnvironmentBlock* block = blend != nullptr && blend->count != 0 ? blend->block.Get() : nullptr;
+        if (block != nullptr && block->enabled != 0) AreaBlend_Activate(block->key, unit->unitId, -1.0f);
     }
     for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i) {
         if (Instance* player = GAMELOOP_GetPlayerInstance(i)) INSTANCE_PostMessage(player, kMessagePlayerLevelReady, 0);

@@ -7,10 +7,14 @@
 #include <cstdint>
 
 struct GameTracker;
+struct StreamUnit;
 
 void PlayerDeathReset(GameTracker* tracker);
 // 1 while the reset runs.
 bool PlayerDeathResetRunning();
+
+// Kills every instance of the secondary pool living in the unit.
+void INSTANCE_KillSecondaryUnitInstances(const StreamUnit* unit);
 
 // The interface's death-reset byte (shown while a reset runs).
 void UI_SetDeathResetByte(uint8_t value);

@@ -10,6 +10,7 @@
 #include "data/frame/damage_over_time.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
+#include "instance/markup/trigger_processing.h"
 
 void ENEMY_CompactRegistries() {
     GetCombatantList().Compact();
@@ -31,6 +32,7 @@ void ENEMY_RunPhase1() {
     RunProcessPhase(1);
     EnemyRouting_Update();
     GetDamageOverTimeList().Update();
+    TRIGGER_ProcessAll();
 }
 
 void ENEMY_RunPhase2() {

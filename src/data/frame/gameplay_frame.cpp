@@ -14,6 +14,7 @@
 #include "data/frame/death_reset.h"
 #include "data/frame/dynamic_lights.h"
 #include "data/frame/effect_clock.h"
+#include "data/frame/ray_ramps.h"
 #include "data/frame/enemy_steps.h"
 #include "data/frame/instance_passes.h"
 #include "data/frame/level_load.h"
@@ -25,6 +26,7 @@
 #include "data/frame/water_clock.h"
 #include "data/frame/weather.h"
 #include "data/save/save_game.h"
+#include "game/player/player_manager.h"
 #include "data/stream/moving_terrain.h"
 #include "data/stream/stream_groups.h"
 #include "data/stream/level_record.h"
@@ -33,6 +35,7 @@
 #include "input/input_devices.h"
 #include "input/input_mode.h"
 #include "instance/instance.h"
+#include "instance/instance_attach.h"
 #include "net/network_manager.h"
 #include "instance/instance_message.h"
 #include "instance/markup_manager.h"
@@ -181,6 +184,15 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
             // Run before the current unit changes: it is still the unit left.
             if (ScriptUnitListeners* listeners = GetScriptUnitListeners()) listeners->UnitChanged(arg, gt.currentUnitId);
             break;
+        case FrameStep::SetPlayerStreamUnit:
+            // The character leaves the terrain it stood on in the unit left
+            // and moves, with its attachments, into its unit's scene.
+            if (Instance* player = PlayerInstance(arg)) {
+                player->standOnGroup = nullptr;
+                player->standOnOwner = nullptr;
+                INSTANCE_SetStreamUnitID(player, player->unitId);
+            }
+            break;
         case FrameStep::PlayerDeathReset: PlayerDeathReset(&gt); break;
         case FrameStep::SignalHitAging: STREAM_AgeSignalHits(); break;
         case FrameStep::SoundTriggerUpdate:
@@ -190,7 +202,10 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
                     SOUND_UpdateMarkerTriggers(&markers[i]);
             }
             break;
-        case FrameStep::EffectClocks: FX_UpdateEffectClock(gt.frameTime * static_cast<float>(0.0333333)); break;
+        case FrameStep::EffectClocks:
+            FX_UpdateEffectClock(gt.frameTime * static_cast<float>(0.0333333));
+            RAY_UpdateRamps();
+            break;
         case FrameStep::WaterClock: WATER_UpdateClock(gt.frameTime * static_cast<float>(0.0333333)); break;
         case FrameStep::BodyPairTracking: JointFeedback::RunPass(GetJointFeedback()); break;
         case FrameStep::StreamSignalCrossing: STREAM_UpdateSignalCrossings(); break;
@@ -246,7 +261,10 @@ void SetGameplayFrameServices(GameplayFrameServices* services) {
 }
 GameplayFrameServices& GetGameplayFrameServices() { return *s_services; }
 
-Instance* GAMELOOP_GetPlayerInstance(int) { return nullptr; }
+Instance* GAMELOOP_GetPlayerInstance(int index) {
+    Player* player = PlayerManager::GetPlayer(index);
+    return player != nullptr ? player->LiveInstance() : nullptr;
+}
 void GAMELOOP_SetLevelStateHold(bool on) { s_levelStateHold = on; }
 
 bool STREAM_SetDeathResetTable(const void* table, uint32_t count, uint32_t bytes) {

@@ -92,7 +92,7 @@ void Process(GameTracker* tracker);
 void ProcessCinematic(GameTracker* tracker);
 }  // namespace Gameloop
 
-// Player 0's instance, or null. Players carry no instance yet.
+// A player's character (index 0 or 1) while it lives, or null.
 Instance* GAMELOOP_GetPlayerInstance(int index);
 
 // Feature flag that runs the cinematic twin of the frame.

@@ -13,6 +13,7 @@
 #include "core/util/time_util.h"
 #include "data/frame/gameplay_frame.h"
 #include "data/frame/pause.h"
+#include "data/frame/player_intro.h"
 #include "data/frame/unit_intros.h"
 #include "script/script_unit_manager.h"
 #include "data/fs/multi_file_system.h"
@@ -238,6 +239,7 @@ int32_t CompleteLevelLoadAndInit(const char* name, GameTracker* tracker) {
     StreamUnit* mainUnit = STREAM_GetStreamUnitWithID(gt.currentUnitId);
     if (_WaitOnLoad()) {
         if ((gt.featureFlagsA & kFeatureCinematicFrame) == 0) {
+            _IntroducePlayers(mainUnit);
             STREAM_ApplyLevelSettings(gt.currentUnitId);
             Pause_ClearAllowedValue();
         }
@@ -365,9 +367,12 @@ void STREAM_LoadAdjacentUnits(StreamUnit* unit) {
 }
 
 int32_t STREAM_ApplyLevelSettings(int32_t unitId) {
-    // The level object, the per-level tracking and the stream-group update all
-    // follow player 0; without it nothing is applied.
-    if (GAMELOOP_GetPlayerInstance(0) == nullptr) return 0;
+    // The per-level tracking and the stream groups follow player 0; without it
+    // nothing is applied.
+    const Instance* player = GAMELOOP_GetPlayerInstance(0);
+    if (player == nullptr) return 0;
+    const float position[3] = {player->position.x, player->position.y, player->position.z};
+    STREAM_UpdateStreamGroups(STREAM_GetStreamUnitWithID(unitId), position);
     const LevelRecord* level = STREAM_GetLevelWithID(unitId);
     if (level == nullptr) return 0;
     return level->settings.bytes[0];

@@ -52,6 +52,7 @@ struct WeatherState {
     int32_t flashPosition = 0;
     int32_t flashLightId = 0;
     int32_t flashLightActive = 0;
+    int32_t flashCount = 0;           // flashes since the interval was last set
     float flashIntensity = 0.0f;
     int32_t intenseCountdown = 0;     // while 1 streaks spawn without the limit of 32
     // Wind.

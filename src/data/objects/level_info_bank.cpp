@@ -42,6 +42,8 @@ const LevelSetRecord* LevelInfoBank_Check(const void* data, uint32_t size, std::
     if (!span.Holds(set->levels.Offset(), set->count, sizeof(LevelInfoRecord), 4))
         return Fail(why, "level records outside the bank");
     if (!span.Holds(set->order.Offset(), set->orderCount, 4, 4)) return Fail(why, "level order outside the bank");
+    if (!span.Holds(set->entries.Offset(), set->entryCount, sizeof(LevelSetEntry), 4))
+        return Fail(why, "unlock table outside the bank");
     const LevelInfoRecord* levels = set->levels.Get();
     for (uint32_t i = 0; i < set->count; ++i) {
         const LevelInfoRecord& r = levels[i];
@@ -122,4 +124,10 @@ int32_t LevelInfo_GetOrderEntry(int32_t position) {
     const LevelSetRecord* set = Current();
     if (!set || static_cast<uint32_t>(position) >= set->orderCount) return -1;
     return set->order.Get()[position];
+}
+
+const LevelSetEntry* ContentPack_GetSetEntry(int32_t index) {
+    const LevelSetRecord* set = Current();
+    if (!set || static_cast<uint32_t>(index) >= set->entryCount) return nullptr;
+    return set->entries.Get() + index;
 }

@@ -11,7 +11,8 @@
 // references leaves the section.
 //
 // Level-set record (24 bytes):
-//   0   8   not read here
+//   0   u16 entry count of the unlock table
+//   4   ref unlock table: that many 8-byte LevelSetEntry
 //   8   u16 level count
 //   12  ref level records (60 bytes each)
 //   16  u8  order count
@@ -123,8 +124,19 @@ static_assert(offsetof(LevelInfoRecord, hintCount) == 10 && offsetof(LevelInfoRe
               offsetof(LevelInfoRecord, flags) == 44 && offsetof(LevelInfoRecord, objectId) == 48 &&
               offsetof(LevelInfoRecord, linkedLevel) == 56);
 
+// An entry of the level set's unlock table: two text ids and what unlocking
+// it costs in collected counts.
+struct LevelSetEntry {
+    int16_t nameTextId;
+    int16_t descriptionTextId;
+    int32_t cost;
+};
+static_assert(sizeof(LevelSetEntry) == 8);
+
 struct LevelSetRecord {
-    uint8_t reserved0[8];
+    uint16_t entryCount;                       // 0
+    uint16_t pad2;
+    qel::Ref32<LevelSetEntry> entries;         // 4
     uint16_t count;                            // 8
     uint16_t pad10;
     qel::Ref32<LevelInfoRecord> levels;            // 12
@@ -169,6 +181,8 @@ uint32_t ContentPack_GetRowItemValue(int32_t level, int32_t objective);
 uint8_t ContentPack_GetRowItemByte(int32_t level, int32_t objective);
 // The hint's text id, sign-extended.
 int32_t ContentPack_GetRowHintTextId(int32_t level, int32_t hint);
+// Entry `index` of the current level set's unlock table; null out of range.
+const LevelSetEntry* ContentPack_GetSetEntry(int32_t index);
 // The level's part-objective count (0 past the level count).
 int32_t LevelInfo_GetSubEntryCount(int32_t level);
 // The level index at a position of the order; -1 past the order count.

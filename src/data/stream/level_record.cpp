@@ -14,6 +14,7 @@ enum RecordKind : uint32_t {
     kSoundMarkers, kSoundHandles, kSoundIds, kSoundTriggers, kSoundTriggerIndices, kSoundItems48, kSoundItems64,
     kWeather, kMarkupRecords, kMarkupPolyline, kMarkupSources, kMarkupPoints, kMarkupChain, kMarkupChainBlock,
     kMarkupChainLinks, kMarkerBlock, kMarkers, kCameraViews, kUnderWaterRays, kTerrainGroups, kTerrainCollision,
+    kKeyedObjects,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -227,6 +228,9 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
                   kUnderWaterRays))
             return fail("under-water rays outside the level");
     }
+    if (!Take(span, records, level->keyedObjects.first.Offset(), level->keyedObjects.count, sizeof(LevelKeyedObject), 4,
+              kKeyedObjects))
+        return fail("keyed objects outside the level");
     // Terrain groups move each frame and mark their collision record.
     if (!Take(span, records, level->terrainGroups.first.Offset(), level->terrainGroups.count, sizeof(LevelTerrainGroup),
               4, kTerrainGroups))

@@ -649,10 +649,11 @@ struct LevelLight {
     uint32_t falloff;
     uint8_t modeBytes[2];
     uint8_t draw;
-    uint8_t pad;
+    uint8_t disabled;             // 1 while a script has switched the light off
     uint32_t sort;
 };
 static_assert(sizeof(LevelLight) == 172);
+static_assert(offsetof(LevelLight, disabled) == 167);
 static_assert(offsetof(LevelLight, castFlags) == 112);
 static_assert(offsetof(LevelLight, radius) == 148);
 
@@ -713,6 +714,18 @@ static_assert(sizeof(LevelWeather) == 24);
 static_assert(offsetof(LevelWeather, dropRowThreshold) == 12);
 inline constexpr uint32_t kLevelWeatherFarStreaks = 0x20000;
 
+// A record of the level's keyed object table: objects scripts switch by key.
+// Kind 2 is a placed instance named by intro unique id (0: none), whose switch
+// is message 7 with the flag; other kinds are not switched by scripts.
+struct LevelKeyedObject {
+    uint32_t kind;
+    int32_t key;
+    uint32_t object;      // kind 2: the intro unique id
+    uint32_t reserved;
+};
+static_assert(sizeof(LevelKeyedObject) == 16);
+inline constexpr uint32_t kLevelKeyedInstance = 2;
+
 // A count and the first of `count` records.
 template <class T>
 struct LevelList {
@@ -752,8 +765,10 @@ struct LevelRecord {
     uint16_t pad226;
     qel::Ref32<LevelWeather> weather;        // 228: 0 = no weather settings
     qel::Ref32<LevelMarkerBlock> markerBlock;  // 232: 0 = none
+    LevelList<LevelKeyedObject> keyedObjects;  // 236: the keyed object table
 };
-static_assert(sizeof(LevelRecord) == 236);
+static_assert(sizeof(LevelRecord) == 244);
+static_assert(offsetof(LevelRecord, keyedObjects) == 236);
 static_assert(offsetof(LevelRecord, markerBlock) == 232);
 static_assert(offsetof(LevelRecord, streamGroups) == 188);
 static_assert(offsetof(LevelRecord, soundItems) == 208);

@@ -1,5 +1,7 @@
 #include "data/stream/stream_relocation.h"
 
+#include "sound/sound_triggers.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "net/network_manager.h"
 #include "render/scene/scene_cells.h"
 #include "sound/sound_geometry.h"
+#include "sound/sound_triggers.h"
 
 namespace {
 
@@ -242,6 +245,11 @@ void STREAM_ShiftUnitData(const float offset[3], StreamUnit* unit) {
         Add(p.direction, offset);
         for (auto& corner : p.corners) Add(corner, offset);
     }
+    for (uint32_t i = 0; i < level->soundMarkers.count; ++i) {
+        LevelSoundMarker& marker = level->soundMarkers.first.Get()[i];
+        Add(marker.position, offset);
+        SOUND_PlaceMarkerSounds(&marker);
+    }
     for (uint32_t i = 0; i < level->pointGroups.count; ++i) {
         LevelPointGroup& g = level->pointGroups.first.Get()[i];
         Add(g.position, offset);
@@ -286,6 +294,13 @@ void STREAM_RelocateUnit(StreamUnit* unit, const float offset[3]) {
         SOUND_RelocateUnitGeometry(SOUND_GetGeometryRegistry(), geometry, offset);
         float& height = level->heightPlane;
         if (height != kLevelNoHeightHigh && height != kLevelNoHeightLow) height += offset[2];
+        // Both bounds move: moving only the first would leave a group's box
+        // stretched between its old and new place.
+        for (uint32_t i = 0; i < level->terrainGroups.count; ++i) {
+            LevelTerrainGroup& group = level->terrainGroups.first.Get()[i];
+            Add(group.boundMin, offset);
+            Add(group.boundMax, offset);
+        }
     }
     for (Instance* instance = INSTANCE_FirstActive(); instance != nullptr; instance = INSTANCE_NextActive(instance)) {
         if (instance->unitId != unit->unitId) continue;

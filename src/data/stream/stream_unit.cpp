@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/debug/debug_channels.h"
 #include "core/fatal/fatal_error.h"
@@ -25,6 +27,7 @@
 #include "instance/game_notifier.h"
 #include "instance/markup_manager.h"
 #include "instance/instance_kill.h"
+#include "physics/physics_world.h"
 #include "render/scene/scene_cells.h"
 
 namespace {
@@ -205,6 +208,17 @@ void ResolvePointGroups(StreamUnit* unit) {
         for (int c = 0; c < 3; ++c) g.position[c] = centre[c];
         g.radius = radius;
     }
+}
+
+// The physics world's row of the unit's slot: the collision objects of its
+// terrain groups.
+void SetPhysicsRow(StreamUnit* unit) {
+    std::vector<const void*> objects;
+    const LevelTerrainGroup* groups = unit->level->terrainGroups.first.Get();
+    for (uint32_t i = 0; groups != nullptr && i < unit->level->terrainGroups.count; ++i) {
+        if (const LevelTerrainCollision* collision = groups[i].collision.Get()) objects.push_back(collision);
+    }
+    PhysicsWorld_SetUnitRow(STREAM_GetUnitSlotIndex(unit), std::move(objects));
 }
 
 bool EndsWith(const char* text, const char* suffix) {
@@ -409,6 +423,7 @@ void STREAM_UnitLoaded(StreamUnit* unit) {
     }
     if ((unit->flags & kStreamUnitDetached) != 0) STREAM_RelocateUnit(unit, kDetachedOffset);
     PostStreamIn(unit);
+    if (!unit->IsOverlay()) SetPhysicsRow(unit);
 
     for (int k = 0; k < 3; ++k) unit->settings.values[k] = level->settings.values[k];
     for (int k = 0; k < 3; ++k) unit->settings.bytes[k] = level->settings.bytes[k];
@@ -473,6 +488,7 @@ void STREAM_DumpUnit(StreamUnit* unit, bool save) {
     // The unit's field regions point into its level data: they go before it does.
     qel::gVectorFieldSet.RemoveRegions(unit->unitId, nullptr);
     StreamOutUnit(unit);
+    PhysicsWorld_ClearUnitRow(STREAM_GetUnitSlotIndex(unit));
     GetGameNotifier()->OnUnitDumped(unit);
     RemoveUnitMarkup(unit);
     s_dumpInProgress = false;

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "instance/instance_handle.h"
+
 // How a held item is placed each frame.
 constexpr int32_t kGearModeNone = 0;
 constexpr int32_t kGearModeMarker = 1;   // turned with the holder's aim marker
@@ -13,4 +15,11 @@ struct GearData {
     // Marker keys on the holder: where the item sits, and what turns it.
     uint8_t placeMarker = 0;
     uint8_t aimMarker = 0;
+    // The player record of a guided item (family 35): what it flies at and
+    // the instance it is linked to.
+    qel::InstanceHandle target;
+    qel::InstanceHandle linked;
 };
+
+// The family of guided items, whose per-family data is their player record.
+constexpr uint16_t kGuidedItemFamily = 35;

@@ -7,8 +7,11 @@
 #include "instance/instance_handle.h"
 
 struct GlobalPlayerBlock {
+    // Words 0-13 are the 7 pairs the scripts load from a player's data.
+    static constexpr int32_t kPairs = 7;
     uint32_t words[64] = {};
     uint32_t extra[5] = {};   // cleared after Reset
+    uint8_t flag = 0;         // set by scripts
     void Reset();
 };
 // The block (null before the gameplay services made it).

@@ -1,7 +1,9 @@
 #include "game/player/inventory.h"
 
+#include "game/player/item_record.h"
 #include "game/player/player_manager.h"
 #include "instance/instance.h"
+#include "instance/instance_kill.h"
 
 namespace {
 
@@ -64,4 +66,113 @@ float InventoryValueWhileSelected(const InventoryValueRecord* record) {
     const InventoryEntry* entry = EntryAt(list, list.selected);
     if (entry == nullptr || entry->first.Get() == nullptr) return 0.0f;
     return record->value;
+}
+
+InventoryEntry* Inventory::GetEntry(int32_t list, int32_t n) {
+    return const_cast<InventoryEntry*>(static_cast<const Inventory*>(this)->GetEntry(list, n));
+}
+
+const InventoryEntry* Inventory::GetEntry(int32_t list, int32_t n) const {
+    if (list < 0 || list >= kInventoryListCount) return nullptr;
+    const InventoryList& l = lists[list];
+    return EntryAt(l, n < 0 ? l.selected : n);
+}
+
+Instance* Inventory::GetItemInstance(int32_t list, int32_t n, bool second) const {
+    const InventoryEntry* entry = GetEntry(list, n);
+    if (entry == nullptr) return nullptr;
+    return second ? entry->second.Get() : entry->first.Get();
+}
+
+void Inventory::SetSelectedItem(int32_t list, Instance* item) {
+    if (list < 0 || list >= kInventoryListCount) return;
+    InventoryList& l = lists[list];
+    if (EntryAt(l, l.selected) == nullptr) {
+        l.entries.Append(InventoryEntry{});
+        l.selected = l.entries.Count() - 1;
+    }
+    l.entries[l.selected].first.Set(item);
+}
+
+int32_t Inventory::CountBits(const uint64_t* bits, int32_t limit) {
+    if (limit > kOwnedBits) limit = kOwnedBits;
+    int32_t count = 0;
+    for (int32_t id = 0; id < limit; ++id) count += (bits[id / 64] >> (id % 64) & 1u) != 0 ? 1 : 0;
+    return count;
+}
+
+namespace {
+bool OwnedId(int32_t id) { return id >= 0 && id < Inventory::kOwnedBits; }
+void SetBit(uint64_t* bits, int32_t id) { bits[id / 64] |= uint64_t{1} << (id % 64); }
+}  // namespace
+
+void Inventory::AddArtifact(int32_t id) {
+    if (!OwnedId(id)) return;
+    SetBit(artifactBits, id);
+    lastArtifact = static_cast<uint8_t>(id);
+    lastKind = kAcquiredArtifact;
+}
+
+void Inventory::AddRelic(int32_t id) {
+    if (!OwnedId(id)) return;
+    SetBit(relicBits, id);
+    lastRelic = static_cast<uint8_t>(id);
+    lastKind = kAcquiredRelic;
+}
+
+void Inventory::AddWeapon(int32_t key) {
+    if (!OwnedId(key)) return;
+    SetBit(weaponBits, key);
+    lastWeapon = static_cast<uint8_t>(key & 0xFF);
+    lastKind = kAcquiredWeapon;
+}
+
+void Inventory::EquipArtifact(int32_t slot, int32_t id) {
+    if (slot == 0 || slot == 1) equippedArtifacts[slot] = id;
+}
+
+void Inventory::EquipRelic(int32_t id) { equippedRelic = id; }
+
+bool Inventory::AddItemByObjectId(int32_t objectId, bool flagA, bool flagB, int32_t slot) {
+    if (objectId < 1 || objectId > 0x7FFF) return false;
+    ItemRequest request;
+    request.objectId = objectId;
+    request.slot = slot;
+    request.flagA = flagA;
+    request.flagB = flagB;
+    itemRequests.Append(request);
+    return true;
+}
+
+void Inventory::RemoveSlot(int32_t list, int32_t slot) {
+    if (slot < 0) return;   // a negative slot would name the selection
+    InventoryEntry* entry = GetEntry(list, slot);
+    if (entry == nullptr) return;
+    INSTANCE_RemoveIfAlive(entry->first.Get());
+    INSTANCE_RemoveIfAlive(entry->second.Get());
+    entry->first = qel::InstanceHandle{};
+    entry->second = qel::InstanceHandle{};
+}
+
+Instance* Inventory::GetItemNameInstance(int32_t n) const {
+    const int32_t i = n < 0 ? itemNameSelected : n;
+    if (i < 0 || i >= itemNames.Count()) return nullptr;
+    return itemNames[i].Get();
+}
+
+namespace {
+int32_t CounterOf(const Instance* item) {
+    const int32_t c = ItemObjectWord(item, item_object::kCounter, -1);
+    return c >= 0 && c < Inventory::kCounters ? c : -1;
+}
+}  // namespace
+
+bool Inventory::CanUseItem(const Instance* item) const {
+    const int32_t c = CounterOf(item);
+    return c < 0 || counters[c].current > 0;
+}
+
+void Inventory::ReloadItem(const Instance* item) {
+    const int32_t c = CounterOf(item);
+    if (c >= 0 && counters[c].current < counters[c].maximum) counters[c].current = counters[c].maximum;
 }

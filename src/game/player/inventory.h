@@ -1,7 +1,9 @@
-// The player's inventory as the shared services read it. Least form: lists of
-// entries, each a pair of display instances, with the current list, each list's
-// selected entry and which lists were last hidden; the player code adds the
-// items and counters. Main thread only.
+// The player's inventory as the shared services read it. Least form: 18 item
+// lists (the gear slots) of entries, each a pair of item instances, with the
+// current list, each list's selected entry and which lists were last hidden;
+// the owned artifacts, relics and weapons with the last-acquired record; the
+// item-name list. The player code adds the items and counters. Main thread
+// only.
 #pragma once
 #include <cstdint>
 
@@ -23,7 +25,7 @@ struct InventoryList {
 
 // Instance flag 0x200 hides an inventory display instance.
 inline constexpr uint32_t kInventoryHidden = 0x200;
-inline constexpr int32_t kInventoryListCount = 10;
+inline constexpr int32_t kInventoryListCount = 18;
 
 class Inventory {
 public:
@@ -42,18 +44,132 @@ public:
     // Writes the inventory's state into the player's progress data.
     void WriteToProgress(PlayerProgressData& progress) const;
 
-    // The instance of the item in a gear slot (6: held gear, 7: the item that
-    // selects the camera-held mode); null when empty, gone or out of range.
-    static constexpr int32_t kGearSlotCount = 8;
-    Instance* GetItemInstance(int32_t slot) const {
-        return (slot >= 0 && slot < kGearSlotCount) ? gear[slot].Get() : nullptr;
-    }
+    // Entry n of a list (gear slot); n < 0 names the selected entry. Null for a
+    // list outside 0-17 or an entry outside the list.
+    InventoryEntry* GetEntry(int32_t list, int32_t n = -1);
+    const InventoryEntry* GetEntry(int32_t list, int32_t n = -1) const;
+    // The first (or second) item instance of that entry (6: held gear, 7: the
+    // item that selects the camera-held mode); null when empty, gone or out of
+    // range.
+    Instance* GetItemInstance(int32_t list, int32_t n = -1, bool second = false) const;
+    // Makes `item` the first instance of the list's selected entry, adding an
+    // entry (and selecting it) when the list has none selected.
+    void SetSelectedItem(int32_t list, Instance* item);
 
     int32_t currentList = -1;
     InventoryList lists[kInventoryListCount];
-    qel::InstanceHandle gear[kGearSlotCount];
+
+    // ---- Owned treasures and weapons ----
+    // Artifacts and relics by identifier, weapons by key; ids outside the sets
+    // are never owned.
+    static constexpr int32_t kOwnedBits = 256;
+    static constexpr uint8_t kNone = 255;
+    static constexpr uint8_t kAcquiredArtifact = 0;
+    static constexpr uint8_t kAcquiredWeapon = 1;
+    static constexpr uint8_t kAcquiredRelic = 2;
+    // Each sets the owned bit and records the acquisition in the last-acquired
+    // record; an id outside 0-255 does nothing.
+    void AddArtifact(int32_t id);
+    void AddRelic(int32_t id);
+    void AddWeapon(int32_t key);
+    void EquipArtifact(int32_t slot, int32_t id);
+    void EquipRelic(int32_t id);
+    bool HasArtifact(int32_t id) const { return TestBit(artifactBits, id); }
+    bool HasRelic(int32_t id) const { return TestBit(relicBits, id); }
+    bool HasWeapon(int32_t key) const { return TestBit(weaponBits, key); }
+    // Owned artifacts / relics with an id below `limit` (the bank's count).
+    int32_t CountArtifacts(int32_t limit) const { return CountBits(artifactBits, limit); }
+    int32_t CountRelics(int32_t limit) const { return CountBits(relicBits, limit); }
+    int32_t CountWeapons() const { return CountBits(weaponBits, kOwnedBits); }
+
+    uint64_t artifactBits[kOwnedBits / 64] = {};
+    uint64_t relicBits[kOwnedBits / 64] = {};
+    uint64_t weaponBits[kOwnedBits / 64] = {};
+    int32_t equippedArtifacts[2] = {-1, -1};
+    int32_t equippedRelic = -1;
+    // The last-acquired record (kept in the saved progress): ids, the weapon
+    // key's low byte and which of the three came last; kNone for none.
+    uint8_t lastArtifact = kNone;
+    uint8_t lastRelic = kNone;
+    uint8_t lastWeapon = kNone;
+    uint8_t lastKind = kNone;
+    // The weapon key that list 1's selection holds; kNone for none.
+    uint8_t selectedWeapon = kNone;
+
+    // ---- Item requests, names and counters ----
+    // An item the player code is asked to add once its object has loaded.
+    struct ItemRequest {
+        int32_t objectId = 0;
+        int32_t slot = -1;   // -1: the next free slot
+        bool flagA = false;
+        bool flagB = false;
+    };
+    // Queues the item of an object (loaded by the player code, which then
+    // places it); false for an object id outside 1-0x7FFF.
+    bool AddItemByObjectId(int32_t objectId, bool flagA, bool flagB, int32_t slot);
+    qel::DynArray<ItemRequest> itemRequests;
+    // Takes both item instances of entry `slot` of the list out of play and
+    // empties the entry (the entry stays, so later slots keep their index).
+    void RemoveSlot(int32_t list, int32_t slot);
+
+    // The item-name list: item instances in menu order and the selected one.
+    qel::DynArray<qel::InstanceHandle> itemNames;
+    int32_t itemNameSelected = -1;
+    // Item n of the list (n < 0: the selected one); null without one.
+    Instance* GetItemNameInstance(int32_t n) const;
+
+    // The 57 counters, each a maximum and a current value.
+    struct Counter {
+        int32_t maximum = 0;
+        int32_t current = 0;
+    };
+    static constexpr int32_t kCounters = 57;
+    Counter counters[kCounters];
+    // Whether an item can be used now: true unless the counter its object
+    // names (0-56) is empty.
+    bool CanUseItem(const Instance* item) const;
+    // The reload step of an item: its counter is filled to its maximum.
+    void ReloadItem(const Instance* item);
+
+    // The entry index gear slot 6 keeps for the HUD (-1: none).
+    int32_t gear6Entry = -1;
+    // Refreshes the HUD's item counters; counts the calls until the HUD reads them.
+    void UpdateHudCounters() { ++hudCounterUpdates; }
+    int32_t hudCounterUpdates = 0;
+    // Brings the selected weapon items' levels up to date; counts the calls
+    // until the weapon code reads them.
+    void RefreshSelectedWeaponLevels(int32_t option) {
+        (void)option;
+        ++weaponLevelRefreshes;
+    }
+    int32_t weaponLevelRefreshes = 0;
+
+    // ---- Selection and the pool (the player rows of the scripts) ----
+    // List 1's mode word: 1 tells the current weapon (message 345) when
+    // another is chosen.
+    int32_t weaponListMode = 0;
+    // Makes entry `entry` of list `list` the selected one; an entry outside
+    // the list or a list outside 0-17 changes nothing.
+    void SelectItem(int32_t list, int32_t entry, bool equip);
+    // Chooses the weapon of list 1's entry `entry` for the player (the
+    // current weapon hears message 345 while list 1's mode word is 1) and,
+    // when the player's instance has a local controller, tells the partner.
+    static void SetCurrentWeaponFromSlot(Player* player, int32_t entry);
+    // Adds `delta` to counter `counter`'s current value, held within 0 and
+    // its maximum; a counter outside 0-56 changes nothing.
+    void AddCounterClamped(int32_t counter, int32_t delta);
+    // The pool is counter 0: its fraction (current / maximum, 0 without a
+    // maximum) and the recount of its units, counted until the HUD reads them.
+    float PoolFraction() const;
+    void RecountPoolUnits() { ++poolRecounts; }
+    int32_t poolRecounts = 0;
 
 private:
+    static bool TestBit(const uint64_t* bits, int32_t id) {
+        return id >= 0 && id < kOwnedBits && (bits[id / 64] >> (id % 64) & 1u) != 0;
+    }
+    static int32_t CountBits(const uint64_t* bits, int32_t limit);
+
     uint32_t m_hiddenLists = 0;
 };
 

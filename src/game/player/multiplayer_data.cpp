@@ -1,5 +1,9 @@
 #include "game/player/multiplayer_data.h"
 
+#include <new>
+
+#include "game/player/player_manager.h"
+
 #include "script/native_classes.h"
 #include "script/script_image.h"
 #include "script/script_type.h"
@@ -26,6 +30,20 @@ bool NtMultiPlayerDataScriptType::Bind(ScriptType* type) {
     for (const auto& [row, function] : rows)
         if (row < count) SetNative(row, function);
     return true;
+}
+
+void NtMultiPlayerDataScriptType::ConstructValue(void* address, const void*) {
+    if (address != nullptr) new (address) NtMultiPlayerData();
+}
+
+void NtMultiPlayerDataScriptType::DestructValue(void* address) {
+    if (address != nullptr) static_cast<NtMultiPlayerData*>(address)->~NtMultiPlayerData();
+}
+
+void NtMultiPlayerDataScriptType::CopyValue(void*, const void*) {}
+
+bool ScriptMultiPlayerIsNotLoadedSequence::IsRunning() const {
+    return m_running != 0 && PlayerManager::GetPlayer(0) == nullptr && PlayerManager::GetSessionPlayerCount() == 0;
 }
 
 void MULTIPLAYERDATA_RegisterNativeClass() {

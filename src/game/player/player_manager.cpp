@@ -7,6 +7,16 @@ std::unique_ptr<PlayerManager> s_manager;
 
 }  // namespace
 
+void Player::SetInstance(Instance* character) {
+    instance = m_character.Set(character);
+}
+
+Instance* Player::LiveInstance() {
+    Instance* live = m_character.Get();
+    if (live == nullptr) instance = nullptr;
+    return live;
+}
+
 PlayerManager* PlayerManager::Create() {
     if (!s_manager) s_manager = std::make_unique<PlayerManager>();
     return s_manager.get();

@@ -4,9 +4,13 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
+#include "core/containers/dyn_array.h"
+#include "instance/instance_handle.h"
 #include "game/player/inventory.h"
+#include "game/player/player_ammo.h"
 #include "game/player/player_score.h"
 #include "game/player/player_progress.h"
+#include "game/player/player_targeting.h"
 
 class Player {
 public:
@@ -25,16 +29,12 @@ public:
         m_scProperties[agent][property] = value ? 1 : 0;
     }
 
-    // Raises an animation event on the player's character (key 255: none).
-    // Least form: the last event is kept for the state code to come.
-    void TriggerAnimEvent(int32_t event, int32_t key, int32_t flags) {
-        m_lastAnimEvent = event;
-        static_cast<void>(key);
-        static_cast<void>(flags);
-    }
-    int32_t LastAnimEvent() const { return m_lastAnimEvent; }
-
     Instance* instance = nullptr;   // the player's character, or null
+    // The character placed for this player (null clears it). LiveInstance
+    // answers it only while that record still holds it: a character torn
+    // down with its unit leaves null (and clears `instance`).
+    void SetInstance(Instance* character);
+    Instance* LiveInstance();
     qel::Vector3 aimPoint;          // where the player aims, in the world
     int32_t padIndex = 0;
     uint32_t flags = 0;   // 0x208: the inventory's display instances stay hidden
@@ -43,9 +43,59 @@ public:
     PlayerScore score;
     LevelResult levelResult;
 
+    // ---- Targeting, ammunition, the linked instance and the item-use state ----
+    PlayerTargeting targeting;
+    PlayerAmmo ammo;
+    qel::InstanceHandle linked;   // the instance the player is linked to
+    float pendingAim = 0.0f;      // taken (and cleared) by the next aimed item use
+    uint8_t byteFlag = 0;         // written by scripts; the movement code reads it
+    float storedHeight = 0.0f;    // the instance's height when a script stored it
+    int32_t storedHeightWord = 0;
+    bool ragdoll = false;         // the player's ragdoll runs
+    // The meter record: its value, state bits (bit 1 active, bit 4 ready), the limit
+    // word taken from its owner's data and the owner instance.
+    struct Meter {
+        float value = 0.0f;
+        uint32_t bits = 0;
+        int32_t limit = 0;
+        qel::InstanceHandle owner;
+    } meter;
+    // The camera the player's camera manager runs: its mode (11: the game
+    // camera) and how often it was reset.
+    struct Camera {
+        int32_t mode = 0;
+        int32_t resets = 0;
+    } camera;
+
+    // Raises an animation event on the player's state control; kept in order
+    // until the animation code takes them.
+    struct AnimEvent {
+        int32_t event, a, b;
+    };
+    void TriggerAnimEvent(int32_t event, int32_t a, int32_t b) { animEvents.Append(AnimEvent{event, a, b}); }
+    qel::DynArray<AnimEvent> animEvents;
+    void StartRagdoll() { ragdoll = true; }
+    void EndRagdoll() { ragdoll = false; }
+
+    // ---- Carrying, the rope, script flags, abilities and tuning ----
+    qel::InstanceHandle carried;      // the instance the player carries
+    qel::InstanceHandle held;         // the object the player holds
+    int32_t carryIndex = -1;          // negative: held in the hands, not stowed
+    qel::InstanceHandle ropeTarget;   // what the rope keeps as its target
+    // Two script flag bytes: the movement code reads the second only while
+    // the first is set.
+    uint8_t scriptFlags[2] = {0, 0};
+    uint32_t abilityMask = 0;
+    float tuningFloat = 0.0f;         // the player's tuning value scripts set
+    float percentFloat = 0.0f;        // the value scripts read as a percentage of the object's
+    // The player state control agent's pending action (set by scripts) and
+    // its current item list selection.
+    int32_t pendingAction = 0;
+    int32_t currentItemList = -1;
+
 private:
     uint8_t m_scProperties[2][kSCPropertyCount] = {};
-    int32_t m_lastAnimEvent = -1;
+    qel::InstanceHandle m_character;
 };
 
 class PlayerManager {

@@ -37,6 +37,13 @@ int32_t PLAYER_GetResolvedIndex(const Player* player) {
     return -1;
 }
 
+PlayerProgressData* PlayerProgressData::GetForSlot(int32_t slot) {
+    static PlayerProgressData s_remote;
+    const NetworkManagerPC* net = GetNetworkManager();
+    if (slot == 1 && net != nullptr && net->IsInOnlineSession()) return &s_remote;
+    return PLAYER_GetProgressData(slot);
+}
+
 PlayerProgressData* PLAYER_GetProgressData(int32_t index) {
     return index >= 0 && index < PlayerManager::kMaxPlayers ? &s_progress[index] : nullptr;
 }

@@ -3,6 +3,7 @@
 // progression code that lays these out in the profile is not built, so each
 // player keeps them here. Main thread only.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -64,6 +65,29 @@ public:
     int32_t writes = 0;                              // checkpoints that wrote it
     // The collection record: objects of the objectives the player achieved.
     std::vector<int32_t> collectedObjects;
+
+    // A slot's progress record: 15 level records with the counts collected in
+    // single and in co-op play, and the unlock bit set whose fourth byte is
+    // also the single-player flag (so only bits 0-23 name unlock entries).
+    struct LevelRecord {
+        int32_t soloCount = 0;
+        int32_t coopCount = 0;
+    };
+    static constexpr int32_t kLevelRecords = 15;
+    static constexpr int32_t kUnlockBits = 24;
+    LevelRecord levelRecords[kLevelRecords];
+    uint8_t unlocks[4] = {};
+    // False (and nothing set) for a bit outside 0-23.
+    bool TestUnlock(int32_t bit) const {
+        return bit >= 0 && bit < kUnlockBits && ((unlocks[bit / 8] >> (bit % 8)) & 1u) != 0;
+    }
+    void SetUnlock(int32_t bit) {
+        if (bit >= 0 && bit < kUnlockBits) unlocks[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
+    }
+    uint8_t& SoloFlag() { return unlocks[3]; }
+    // The progress record of a player slot: slots 0 and 1 (slot 1 during an
+    // online session is the partner's, kept apart); null for other slots.
+    static PlayerProgressData* GetForSlot(int32_t slot);
 };
 
 // What a player achieved in the current level.
@@ -111,6 +135,13 @@ public:
     // entry while a pending objective is incomplete, else in the progress.
     bool AddPart(int32_t level, int32_t objective, int32_t part);
     uint8_t* WorkingEntry() { return m_working; }
+    // The progression grid's cell test: bit `column` (0-31) of the word of
+    // level `row`; false outside the grid.
+    bool TestCell(int32_t row, int32_t column) const {
+        if (row < 0 || static_cast<size_t>(row) >= levelWords.size() || column < 0 || column > 31) return false;
+        return ((levelWords[static_cast<size_t>(row)] >> column) & 1u) != 0;
+    }
+    std::vector<uint32_t> levelWords;   // one word per level of the current set
 
     // Part objectives the bit layout cannot hold (29 and above) and targets
     // above 40 are refused: logged on "ScriptCritical", never achieved.

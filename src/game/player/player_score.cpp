@@ -14,3 +14,8 @@ void PlayerScore_ApplyDeathPenalty(PlayerScore* score, Player* /*player*/) {
     score->value = 0.0f;
     score->changed = 1;
 }
+
+PlayerMultiplierTable& PLAYER_GetMultiplierTable() {
+    static PlayerMultiplierTable table;
+    return table;
+}

@@ -11,10 +11,36 @@ struct PlayerScore {
     float value = 0.0f;
     uint8_t pendingEvent = 0;
     const int32_t* increment = nullptr;   // what each death adds to the penalty; none: 0
+
+    // ---- The multiplier and the award ----
+    uint32_t multiplier = 1;
+    float multiplierProgress = 0.0f;
+    int32_t enemyKills = 0;    // AddEnemyKill adds one
+    int32_t rewardCount = 0;   // AddReward adds one
+    uint8_t flagByte = 0;
+    uint8_t awardFlag = 0;     // the award started once
+    void AddEnemyKill() { ++enemyKills; }
+    void AddReward() { ++rewardCount; }
 };
+
+// The multiplier table of the player tuning: the highest multiplier and how
+// long (seconds) the award keeps the player invulnerable. Least form: the
+// tuning loader has not got its values yet, so the defaults stand.
+struct PlayerMultiplierTable {
+    uint32_t maximum = 4;
+    float duration = 10.0f;
+};
+PlayerMultiplierTable& PLAYER_GetMultiplierTable();
 
 // penalty += the increment (nothing without one).
 void PlayerScore_AddPenaltyIncrement(PlayerScore* score);
 // Takes the penalty from the score, never below 0; clears the float and marks
 // the score changed. A pending event is raised on the player first.
 void PlayerScore_ApplyDeathPenalty(PlayerScore* score, Player* player);
+
+// Adds to the player's multiplier progress: each whole step raises the
+// multiplier (held at the table's maximum). At a multiplier of 3 or more the
+// progress is dropped, and once per score, with a relic equipped, the award
+// starts: animation event 149 and the player's invulnerability for the
+// table's duration. Null does nothing.
+void PLAYER_AddMultiplierProgress(Player* player, float amount);

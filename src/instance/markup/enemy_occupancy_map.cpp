@@ -305,9 +305,13 @@ uint32_t EnemyOccupancyMap::ComputeRayMask(const qel::Vector3& point) const {
 }
 
 void EnemyOccupancyMap::RemoveUnitRecords(int32_t unitId) {
-    const int32_t i = FindInsertPosition(m_keys, OccupancyKey{OccupancyKeyLo(unitId, 0), 0}, m_count);
+    // Compared as keyed: a unit id past the key's 27 bits was stored cut to
+    // them, and its records must still go with their unit.
+    const OccupancyKey first{OccupancyKeyLo(unitId, 0), 0};
+    const int32_t keyedUnit = OccupancyKeyUnit(first);
+    const int32_t i = FindInsertPosition(m_keys, first, m_count);
     int32_t j = i;
-    while (j < m_count && OccupancyKeyUnit(m_keys[j]) == unitId) {
+    while (j < m_count && OccupancyKeyUnit(m_keys[j]) == keyedUnit) {
         if (m_broadPhase != nullptr) m_broadPhase->RemoveBox(m_records[j].box);
         m_records[j].box = nullptr;
         ++j;

@@ -460,4 +460,7 @@ void PLACED_RegisterNativeClasses() {
     INSTANCE_SetOccupancyValuesHook(&SetOccupancyValues);
 }
 
+const ScriptEventCache& NsTriggerPlaneBase_Events() { return s_planeEvents; }
+const ScriptEventCache& NsTriggerVolumeBase_Events() { return s_volumeEvents; }
+
 }  // namespace qel

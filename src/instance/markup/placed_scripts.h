@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "instance/instance_pool.h"
+#include "script/core_base.h"
 #include "script/script_dispatcher.h"
 
 namespace qel {
@@ -69,6 +70,11 @@ int32_t TRIGGER_PlaneCount();
 NsTriggerPlaneBase* TRIGGER_PlaneAt(int32_t index);
 int32_t TRIGGER_VolumeCount();
 NsTriggerVolumeBase* TRIGGER_VolumeAt(int32_t index);
+
+// The events the types cached at bind (planes 6 and 7; volumes 6-23 but 15,
+// 21 and 22), for the trigger processing.
+const ScriptEventCache& NsTriggerPlaneBase_Events();
+const ScriptEventCache& NsTriggerVolumeBase_Events();
 
 // The volume message filter: messages 41 and 42 set the refresh byte of every
 // registered volume of the instance. Gives no meaningful answer.

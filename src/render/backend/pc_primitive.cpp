@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "render/backend/pc_color_surface.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_light_manager.h"
 #include "render/backend/pc_material.h"
@@ -10,6 +11,7 @@
 #include "render/backend/pc_shader_lib.h"
 #include "render/backend/pc_state_manager.h"
 #include "render/backend/pc_stream_decl.h"
+#include "render/backend/pc_texture.h"
 #include "render/backend/vertex_layout.h"
 #include "render/scene/pc_scene.h"
 
@@ -21,6 +23,8 @@ constexpr uint32_t kRsDepthBias = 195;
 constexpr uint32_t kQuadBatch = 1000;
 constexpr uint32_t kSecondQuadPattern = 6000;
 constexpr float kMaterialDepthBias = -7.6295e-6f;
+// NGA vertices are rigid: the material's shaders and slot block of mesh kind 0.
+constexpr uint32_t kNgaMeshKind = 0;
 
 uint32_t FloatBits(float f) {
     uint32_t u;
@@ -228,6 +232,16 @@ PCNGAPrimitive::PCNGAPrimitive(PCRenderDevice* device, PCScene* scene, const Mat
         }
         m_params = copy;
     }
+    // What the material set-up reads of a group, built once: the set-up cache
+    // tells drawables apart by this state's address.
+    m_group.material = material;
+    m_group.renderFlags = flags & (kPrimNoCull | kPrimAlwaysOnTop | kPrimDepthBias);
+    if (m_params) {
+        for (int i = 0; i < 4; ++i) m_group.textures[i] = m_params->textures[i];
+        m_group.stencil = const_cast<uint32_t*>(m_params->stencil);
+        std::memcpy(m_materialParams.params, m_params->materialParams, sizeof m_materialParams.params);
+        m_materialParams.depthScale = depthScale;
+    }
     int64_t draws = 0;
     const uint64_t count = PrimitiveVertexCount(m_kind, primitiveCount, &draws);
     const uint32_t stride = format ? format->stride0 : 0;
@@ -254,24 +268,73 @@ PCNGAPrimitive::PCNGAPrimitive(PCRenderDevice* device, PCScene* scene, const Mat
     }
 }
 
-void PCNGAPrimitive::Draw(uint32_t passMask, RenderDrawable*) {
-    if (m_primitiveCount == 0) return;
+void PCNGAPrimitive::Draw(uint32_t passMask, RenderDrawable* previous) {
+    if (m_primitiveCount == 0 || !m_material) return;
     PCDeviceManager* dm = GetDeviceManager();
     gfx::IGfxDevice* device = UsableDevice(dm);
     PCStateManager* sm = dm ? dm->StateManager() : nullptr;
-    if (!device || !sm) return;
-    const MaterialRecord* record = m_material ? m_material->Record() : nullptr;
+    const MaterialRecord* record = m_material->Record();
+    if (!device || !sm || !record) return;
+    // The first drawable of a list cannot trust what the set-up cache
+    // remembers: other drawables may have changed the device since.
+    if (!previous) ResetMaterialSetupCache();
+    const auto* before = dynamic_cast<const PCNGAPrimitive*>(previous);
+    const bool sameMaterial = before && before->m_material == m_material;
+
     sm->SetVertexBuffer(m_vertices.buffer, m_vertices.stride);
-    if (PCStreamDecl* decl = m_device->StreamDecls() ? m_device->StreamDecls()->GetStreamDecl(m_format) : nullptr)
-        decl->Apply(sm);
-    if (record && (record->flags & 0x200u)) sm->SetVertexConstants(16, sm->ViewProjection(), 4);
+    PCStreamDeclCache* decls = m_device->StreamDecls();
+    const MaterialSlotBlock* signature = m_material->SlotBlock(kNgaMeshKind);
+    PCStreamDecl* decl = nullptr;
+    if (decls && signature && m_material->VertexLibrary())
+        decl = decls->GetStreamDeclForSignature(m_format, signature, signature->count,
+                                                (passMask == 1 || passMask == 2) && record->blendMode == 0, true);
+    else if (decls)
+        decl = decls->GetStreamDecl(m_format);
+    if (!decl) return;
+    decl->Apply(sm);
+
+    if (record->flags & 0x200u) sm->SetVertexConstants(16, sm->ViewProjection(), 4);
     sm->SetWorldMatrix(m_world.m[0], m_depthScale);
     sm->UploadMatrices();
-    if (passMask == 128 || passMask == 512 || passMask == 1024) {
-        m_device->LightManager().SelectLightSet(m_lightSet);
-        if (m_environment) sm->SetVertexConstants(26, m_environment[0], 7);
+    // The material shaders take world x view-projection with m4x4, one
+    // register per output coordinate: the rows of its transpose.
+    Matrix4 viewProjection, product, columns;
+    std::memcpy(viewProjection.m, sm->ViewProjection(), sizeof viewProjection.m);
+    Matrix4Multiply(product, viewProjection, m_world);
+    Matrix4CopyTransposed(columns, product);
+    sm->SetVertexConstants(0, columns.m[0], 4);
+
+    const ModelInstanceParams* params = m_params ? &m_materialParams : nullptr;
+    switch (passMask) {
+        case 2048:
+            if (!m_material->SetupExtraPass(m_group, params, kNgaMeshKind)) return;
+            break;
+        case 1:
+            if (!sameMaterial) m_material->SetupDepthPass(m_group, params, kNgaMeshKind, false, 0);
+            break;
+        case 2:
+            if (!sameMaterial) m_material->SetupShadowPass(m_group, params, kNgaMeshKind);
+            // A warm-up of the shadow view binds everything but draws nothing.
+            if (!m_device->LightManager().ShadowPass().drawing) return;
+            break;
+        case 128:
+        case 512:
+        case 1024: {
+            m_material->SetupColorPass(m_group, params, m_lightSet, kNgaMeshKind, 0, passMask != 512);
+            if (!before || before->m_lightSet != m_lightSet) m_device->LightManager().SelectLightSet(m_lightSet);
+            if (m_environment && (!before || before->m_environment != m_environment))
+                sm->SetVertexConstants(26, m_environment[0], 7);
+            break;
+        }
+        default:
+            return;
     }
-    const bool twoSided = passMask >= 128 && record && (record->flags & 0x800u);
+    // Back to the normal depth range after a foreground model.
+    if (PCColorSurface* surface = dm->CurrentColorSurface(); surface && surface->Viewport().foreground) {
+        surface->SetForeground(false);
+        surface->ApplyViewport();
+    }
+    const bool twoSided = passMask >= 128 && (record->flags & 0x800u);
     if (twoSided) sm->SetCullPreset(2);
     DrawVertices(device, sm, m_device, m_vertices, m_kind, m_type, m_primitiveCount, m_flags);
     if (twoSided) {

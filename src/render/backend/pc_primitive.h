@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/math/matrix.h"
+#include "render/backend/pc_render_model_instance.h"
 #include "render/scene/draw_list.h"
 
 namespace qel {
@@ -143,6 +144,8 @@ private:
     uint32_t m_kind;
     uint32_t m_lists = 0;
     bool m_castsShadow = false;
+    PrimGroupState m_group;
+    ModelInstanceParams m_materialParams;
 };
 
 }  // namespace qel

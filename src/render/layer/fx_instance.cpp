@@ -90,6 +90,22 @@ FXInstance* FXInstance::CreateFromDtp(Instance*, uint32_t effectId, const void*,
     return nullptr;
 }
 
+void FX_RunObjectInstruction(Instance* instance, const void*, const void*, const void* instructions, const void*,
+                             int32_t, int32_t segment, int32_t mirrored, uint32_t serial, int32_t, const void*) {
+    ++s_log.runObjectInstruction;
+    s_log.lastInstance = instance;
+    s_log.lastInstructions = instructions;
+    s_log.lastSegment = segment;
+    s_log.lastMirrored = mirrored;
+    s_log.lastSerial = serial;
+}
+
+void FXInstance::Stop() {
+    if (kind & kFxEnding) return;
+    active = 0;
+    kind |= kFxEnding;
+}
+
 void FXInstance::Release(FXInstance* effect, FXInstance* predecessor) {
     if (!effect) return;
     // Unlink: through the predecessor when given, else search from the head, so

@@ -19,6 +19,9 @@ constexpr uint8_t kFxEmitterKinds = 0x80;
 constexpr uint8_t kFxKindChild = 1;          // owns a child effect
 constexpr uint8_t kFxKindLight = 6;          // owns a dynamic light
 constexpr uint8_t kFxKindDefinition = 10;    // made from a loaded definition
+constexpr uint8_t kFxKindFadeA = 0x82;       // ends through fadeOutA
+constexpr uint8_t kFxKindFadeB = 0x84;       // ends through fadeOutB
+constexpr uint8_t kFxKindPlayback = 0x85;    // runs from its position to its end marker
 constexpr uint8_t kFxKindParticleChain = 0x87;
 constexpr uint8_t kFxKindAttached = 0x88;    // carries an attached object
 constexpr uint8_t kFxKindTable = 0x89;       // sits in the four-entry effect table
@@ -45,6 +48,21 @@ public:
     FxPoolGroup* group = nullptr;
     uint32_t definitionId = 0;
     uint32_t flags = 0;                // 0x200000 kept while its definition is unloaded
+    // What a gentle end (the script effect values' stop) reads and writes.
+    uint8_t active = 0;                // set while it runs; Stop clears it
+    uint32_t serial = 0;               // the tag of the instruction run that started it; 0 none
+    int32_t life = -1;                 // remaining frames; -1 unlimited
+    uint8_t fadeOut = 0;               // kinds 1 and 0x87: frames of the fade-out, 0 none
+    uint16_t fadeOutA = 0;             // kind 0x82: frames of the fade-out, 0 none
+    uint16_t fadeOutB = 0;             // kind 0x84: the same
+    uint32_t spawning = 0;             // kind 10: non-zero while it emits
+    int32_t endMarker = -1;            // kind 0x85: -1 until an end is set
+    int32_t position = 0;              // kind 0x85
+    int32_t endTime = 0;               // kind 0x85
+
+    // Stops the effect once: it is no longer active and leaves the active list
+    // at the next effect update. A second stop does nothing.
+    void Stop();
 
     // A new effect (kind 10) from a loaded effect definition, linked into the
     // active list; null while the definition is not loaded. Least form: effect
@@ -97,8 +115,21 @@ struct FxWindEffect {
 };
 extern FxWindEffect* gWindEffect;   // null while no wind effect runs
 
+// Runs an instance's effect instructions (one instruction or a list) and tags
+// the effect instances they start with `serial`. Least form: effect
+// definitions do not load yet, so it records the request and starts nothing.
+void FX_RunObjectInstruction(Instance* instance, const void* object, const void* soundArgument,
+                             const void* instructions, const void* position, int32_t flags, int32_t segment,
+                             int32_t mirrored, uint32_t serial, int32_t extra, const void* extraData);
+
 // What the least forms were asked since the last clear.
 struct FxCallLog {
+    int32_t runObjectInstruction = 0;
+    Instance* lastInstance = nullptr;
+    const void* lastInstructions = nullptr;
+    int32_t lastSegment = 0;
+    int32_t lastMirrored = 0;
+    uint32_t lastSerial = 0;
     int32_t createFromDtp = 0;
     uint32_t lastEffectId = 0;
     int32_t lastArg = 0;

@@ -2,7 +2,11 @@
 
 namespace {
 RenderOverlayState s_overlay;
+bool s_overlaySuppressed = false;
 }  // namespace
+
+void RENDER_SetOverlaySuppressed(bool suppressed) { s_overlaySuppressed = suppressed; }
+bool RENDER_IsOverlaySuppressed() { return s_overlaySuppressed; }
 
 RenderOverlayState& GetRenderOverlayState() { return s_overlay; }
 

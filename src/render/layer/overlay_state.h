@@ -21,3 +21,8 @@ struct RenderOverlayState {
 RenderOverlayState& GetRenderOverlayState();
 // Slots to -1, the mesh table and the lists emptied, the offsets filled.
 void ResetRenderOverlayState();
+
+// While set, the render layer does not draw its overlay element. A script
+// switch that lasts until changed again (the reset above leaves it).
+void RENDER_SetOverlaySuppressed(bool suppressed);
+bool RENDER_IsOverlaySuppressed();

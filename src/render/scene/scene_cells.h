@@ -13,6 +13,10 @@ struct SceneCell {
     float boxMin[3];
     float boxMax[3];
     const void* userData = nullptr;   // the level's cell record
+    bool enabled = true;              // a disabled cell is switched off by a script
+
+    void SetEnabled(bool on) { enabled = on; }
+    bool IsEnabled() const { return enabled; }
 };
 
 class SceneCellGroup {

@@ -275,6 +275,24 @@ TEST_F(GameRunTest, GameGlobalsScriptRunsEveryFrame) {
     EXPECT_EQ(more - few, 30) << "one suspension per frame";
 }
 
+// The game-globals script holds an effect (it is no instance script, so the
+// effect reports once at start) and sets the ambient flash interval through
+// its global effect handle.
+TEST_F(GameRunTest, GlobalsHoldAnEffectAndSetTheFlashInterval) {
+    const char* kLines[] = {
+        "[ScriptLog] demo: flash max 10\n",
+        "Effect data can only be instantiated in a script that derives from native script Instance\n"};
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_LOG", "9"}, {"VEMRA_FRAMES", "10"}}, &errors), 0) << errors;
+    for (const char* line : kLines) {
+        const size_t at = errors.find(line);
+        EXPECT_NE(at, std::string::npos) << line;
+        if (at != std::string::npos) {
+            EXPECT_EQ(errors.find(line, at + 1), std::string::npos) << "once: " << line;
+        }
+    }
+}
+
 TEST_F(GameRunTest, ScriptsReadMarkersAndHoldMarkupAndInstanceReferences) {
     const char* kLines[] = {"[ScriptLog] demo: marker 5 at 100.000000 200.000000 300.000000\n",
                             "[ScriptLog] demo: marker 999 at 0.000000 0.000000 0.000000\n",
@@ -444,6 +462,32 @@ TEST_F(GameRunTest, TheNullDeviceWritesItsCallLog) {
     EXPECT_EQ(squares[squares.size() - 2] - squares[0], 2) << "the last whole frame against the first";
 }
 
+TEST_F(GameRunTest, TheDemoModelIsLitByTheOmniLightInSlotThree) {
+    // The omni light (red, intensity 0.5, range 1,000, the first falloff row)
+    // takes light slot 3: its five pixel constants from c193, of which c195
+    // holds 1 / range, 0, the apex term 0 and the row's texture coordinate,
+    // and c197 the colour x intensity and its luminance.
+    const fs::path trace = dir.Path() / "lit.txt";
+    std::string errors;
+    EXPECT_EQ(RunToEnd({}, {{"VEMRA_GFX", "null"}, {"VEMRA_GFX_TRACE", trace.string()}}, &errors), 0) << errors;
+    const std::string log = ReadFile(trace);
+    std::vector<float> slot;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("SetPixelShaderConstantF 193 ", 0) != 0) continue;
+        std::istringstream values(line.substr(sizeof("SetPixelShaderConstantF 193 ") - 1));
+        slot.clear();
+        for (float v; values >> v;) slot.push_back(v);
+    }
+    ASSERT_EQ(slot.size(), 20u) << "no light in slot 3";
+    const float c195[4] = {0.001f, 0.0f, 0.0f, 0.00390625f};
+    const float c197[4] = {0.5f, 0.0f, 0.0f, 0.15f};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(slot[8 + i], c195[i], 1e-6f) << "c195." << i;
+        EXPECT_NEAR(slot[16 + i], c197[i], 1e-6f) << "c197." << i;
+    }
+}
+
 TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYellowBandOnTop) {
     // Pixels sampled across the picture of a 30-frame OpenGL run with the
     // demo model in the middle, and
@@ -474,13 +518,20 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
         auto near = [](size_t v, size_t edge) { return v + 2 >= edge && v <= edge + 2; };
         // The demo square (20 units wide, 50 before a 60-degree camera) in the
         // middle: a square of 0.3464 x the height in pixels, in the texture's
-        // colour (0x80, 0x90, 0xA0).
+        // colour (0x80, 0x90, 0xA0) lit by the demo's red lights: red only,
+        // the same all over (the falloff curves are flat).
         const double squareHalf = 0.5 * 20.0 / (2.0 * 50.0 * std::tan(1.0471976 / 2.0)) * height;
         const double cx = width / 2.0, cy = height / 2.0;
         auto inSquare = [&](double x, double y, double margin) {
             return std::abs(x + 0.5 - cx) < squareHalf + margin && std::abs(y + 0.5 - cy) < squareHalf + margin;
         };
-        const std::array<int, 3> square = effects ? std::array<int, 3>{160, 144, 128} : std::array<int, 3>{128, 144, 160};
+        const auto* centre = reinterpret_cast<const unsigned char*>(
+            image.data() + start + 3 * (size_t{height / 2} * width + width / 2));
+        const std::array<int, 3> square{centre[0], centre[1], centre[2]};
+        const int lit = effects ? square[2] : square[0];
+        EXPECT_GT(lit, 0) << "the demo model lit red" << (effects ? " (effects on)" : " (effects off)");
+        EXPECT_EQ(square[1], 0);
+        EXPECT_EQ(effects ? square[0] : square[2], 0);
         const std::array<int, 3> clear = effects ? std::array<int, 3>{191, 127, 63} : std::array<int, 3>{63, 127, 191};
         const std::array<int, 3> band = effects ? std::array<int, 3>{0, 255, 255} : std::array<int, 3>{255, 255, 0};
         // The demo terrain's strip: the middle half of the bottom eighth, in
@@ -507,9 +558,6 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
             strip += inStrip;
         }
         EXPECT_GT(yellow, 0);
-        const auto* centre = reinterpret_cast<const unsigned char*>(
-            image.data() + start + 3 * (size_t{height / 2} * width + width / 2));
-        EXPECT_EQ((std::array<int, 3>{centre[0], centre[1], centre[2]}), square) << "the demo model's texture";
         EXPECT_GT(strip, 0);
         const auto* bottom = reinterpret_cast<const unsigned char*>(
             image.data() + start + 3 * (size_t{height - 1} * width + width / 2));
@@ -682,6 +730,25 @@ TEST_F(GameRunTest, BirthEventsRunAndTheGeneratorSpawnsItsQuota) {
     EXPECT_GT(errors.find("demo: generator destroyed"), errors.rfind("demo: spawned"));
 }
 
+// The demo's players script reads the player banks through a multiplayer data
+// value, then waits while there are no players: the first player's character
+// comes in with the level, so the wait ends and it says so once.
+TEST_F(GameRunTest, TheDemoPlayersScriptReadsTheBanksAndWaitsForPlayers) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_LOG", "1"}}, &errors), 0) << errors;
+    for (const char* line : {"[ScriptLog] demo: characters 3\n", "[ScriptLog] demo: object id 10\n",
+                             "[ScriptLog] demo: artifacts -1\n"}) {
+        const size_t at = errors.find(line);
+        EXPECT_NE(at, std::string::npos) << line << errors;
+        if (at != std::string::npos) {
+            EXPECT_EQ(errors.find(line, at + 1), std::string::npos) << "once: " << line;
+        }
+    }
+    const size_t present = errors.find("demo: players present");
+    ASSERT_NE(present, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("demo: players present", present + 1), std::string::npos) << "once";
+}
+
 // The demo's trigger volume binds the first spinner, tracks it (twice: one
 // node), and reports itself enabled, then switched off.
 TEST_F(GameRunTest, TheDemoTriggerReportsItselfEnabledThenSwitchedOff) {
@@ -792,6 +859,30 @@ TEST_F(GameRunTest, TheDemoCratesFirstBirthPrintsItsFittedPoseModel) {
     }
     EXPECT_EQ(rows, 10) << errors;
 }
+
+namespace {
+
+// The first player's character comes in at the start unit's player start
+// before the unit's own intros, and the stream groups follow it from the
+// level's opening on; play runs on with it.
+TEST_F(GameRunTest, TheFirstPlayerComesInAtThePlayerStartAndTheStreamGroupsFollowIt) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_LOG", "1"}}, &errors), 0) << errors;
+    const size_t placed = errors.find("_IntroducePlayers: player 0 placed at intro 9060 in Obn_1_aa_beginning");
+    ASSERT_NE(placed, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("_IntroducePlayers: player 1"), std::string::npos) << "one player offline";
+    EXPECT_LT(placed, errors.find("Local instances introduced"));
+    EXPECT_EQ(errors.find("Introduced player_start"), std::string::npos) << "the start is no placed object";
+    EXPECT_NE(errors.find("New streaming set [player pos:(0.000000, -200.000000, 0.000000), unit:Obn_1_aa_beginning, "
+                          "cell:main, streamgroup:obn_1_aa_beginning_main]"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("vemra: passes 30, gameplay frames 29, flow state 1, main unit Obn_1_aa_beginning"),
+              std::string::npos)
+        << errors;
+}
+
+}  // namespace
 
 // The instance value types of the demo scripts: the game-globals class holds a
 // spline member it cannot bind (it is no instance class), so the member

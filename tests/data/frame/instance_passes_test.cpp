@@ -350,7 +350,7 @@ protected:
             extras[used] = InstanceExtraBlock{item};
             item->extra = &extras[used++];
         }
-        player->inventory.gear[slot].Set(item);
+        player->inventory.SetSelectedItem(slot, item);
         return item;
     }
 };

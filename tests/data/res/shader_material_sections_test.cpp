@@ -32,9 +32,11 @@ TEST(ShaderMaterialSections, TheDemoBankLoadsItsLibrariesAndMaterial) {
 
     const int32_t vh = libraries.FindResource(datagen::kDemoVertexLibraryId);
     const int32_t ph = libraries.FindResource(datagen::kDemoPixelLibraryId);
+    const int32_t lh = libraries.FindResource(datagen::kDemoLitPixelLibraryId);
     const int32_t mh = materials.FindResource(datagen::kDemoMaterialId);
     ASSERT_NE(vh, -1);
     ASSERT_NE(ph, -1);
+    ASSERT_NE(lh, -1);
     ASSERT_NE(mh, -1);
     auto* vertex = static_cast<qel::PCShaderLib*>(libraries.GetBaseResourcePointer(vh));
     auto* pixel = static_cast<qel::PCShaderLib*>(libraries.GetBaseResourcePointer(ph));
@@ -45,12 +47,17 @@ TEST(ShaderMaterialSections, TheDemoBankLoadsItsLibrariesAndMaterial) {
     ASSERT_NE(pixel->Table(), nullptr);
     EXPECT_TRUE(pixel->Table()->IsPixel());
     EXPECT_EQ(pixel->Table()->VariantCount(), 8u);
+    auto* lit = static_cast<qel::PCShaderLib*>(libraries.GetBaseResourcePointer(lh));
+    ASSERT_NE(lit->Table(), nullptr);
+    EXPECT_TRUE(lit->Table()->IsPixel());
+    EXPECT_EQ(lit->Table()->VariantCount(), 8u);
 
     auto* material = static_cast<qel::PCMaterial*>(materials.GetBaseResourcePointer(mh));
     ASSERT_NE(material, nullptr);
     EXPECT_EQ(material->GetId(), datagen::kDemoMaterialId);
     EXPECT_EQ(material->VertexLibrary(), vertex);
-    EXPECT_EQ(material->ColorPixelLibrary(), pixel);
+    // The demo material is lit; the unlit library is the demo terrain's.
+    EXPECT_EQ(material->ColorPixelLibrary(), lit);
     EXPECT_EQ(material->DepthPixelLibrary(), nullptr);
     const qel::MaterialSlotBlock* block = material->SlotBlock(0);
     ASSERT_NE(block, nullptr);

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "physics/physics_world.h"
 #include "stream_test_support.h"
 
 namespace streamtest {
@@ -250,6 +252,53 @@ TEST(RelocateGlobals, MovesEveryListAndKeepsNoPlaneHeightsAndFixedBounds) {
     EXPECT_EQ(g.bounds[1].position[1], 0.0f);
     EXPECT_EQ(g.bounds[2].heightRange[0], 0.0f);
     g = RelocationGlobals{};
+}
+
+}  // namespace
+}  // namespace streamtest
+
+namespace streamtest {
+namespace {
+
+// A moved unit takes its terrain groups (both bounds) and sound markers along;
+// its slot's physics row holds the groups' collision objects from its load to
+// its dump.
+TEST_F(StreamPortals, TerrainGroupsAndSoundMarkersMoveAndThePhysicsRowFollowsTheUnit) {
+    InitPhysicsWorld();
+    datagen::LevelSpec spec = Level(1);
+    datagen::LevelTerrainGroupSpec solid;
+    solid.boundMin[0] = 1.0f;
+    solid.boundMax[0] = 2.0f;
+    datagen::LevelTerrainGroupSpec open = solid;
+    open.collision = false;
+    spec.terrainGroups = {solid, open, solid};
+    datagen::LevelSoundMarkerSpec marker;
+    marker.position[0] = 5.0f;
+    spec.soundMarkers = {marker};
+    WriteUnit("m", spec);
+    StreamUnit* unit = LoadMain("m");
+    ASSERT_EQ(unit->loadState, kStreamUnitLoaded);
+    const int32_t slot = STREAM_GetUnitSlotIndex(unit);
+    const LevelTerrainGroup* groups = unit->level->terrainGroups.first.Get();
+    ASSERT_NE(PhysicsWorld_GetUnitRow(slot), nullptr);
+    EXPECT_EQ(*PhysicsWorld_GetUnitRow(slot),
+              (std::vector<const void*>{groups[0].collision.Get(), groups[2].collision.Get()}));
+
+    const float offset[3] = {10.0f, -4.0f, 0.5f};
+    STREAM_RelocateUnit(unit, offset);
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(groups[i].boundMin[0], 11.0f) << i;
+        EXPECT_EQ(groups[i].boundMax[0], 12.0f) << i;
+        EXPECT_EQ(groups[i].boundMax[1], -4.0f) << i;
+    }
+    const LevelSoundMarker& moved = *unit->level->soundMarkers.first.Get();
+    EXPECT_EQ(moved.position[0], 15.0f);
+    EXPECT_EQ(moved.position[1], -4.0f);
+    EXPECT_EQ(moved.position[2], 0.5f);
+
+    STREAM_DumpUnit(unit, false);
+    EXPECT_TRUE(PhysicsWorld_GetUnitRow(slot)->empty());
+    ShutdownPhysicsWorld();
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include "instance/instance_script.h"
 #include "instance/spawner.h"
 #include "instance/trigger_watchers.h"
+#include "instance/markup/trigger_processing.h"
+#include "game/player/player_manager.h"
 #include "objects/water_volume.h"
 #include "script/script_object.h"
 
@@ -41,6 +43,8 @@ constexpr uint32_t kVolumeScript = 3204;
 constexpr uint32_t kWatchedScript = 3205;
 constexpr uint32_t kGeneratorClass = 3206;
 constexpr uint32_t kGeneratorScript = 3207;
+constexpr uint32_t kCountingPlane = 3208;
+constexpr uint32_t kCountingVolume = 3209;
 
 ScriptFunctionSpec Row(uint16_t slot) {
     ScriptFunctionSpec f;
@@ -80,6 +84,29 @@ ScriptTypeBuilder GeneratorScript() {
     return b;
 }
 
+// A trigger script counting events 6 (at 4) and 7 (at 8), keeping the last
+// event's argument at 12.
+ScriptTypeBuilder CountingTrigger(uint32_t id, uint16_t scriptId, const char* name, uint32_t base) {
+    ScriptTypeBuilder b = Derived(id, scriptId, name, base);
+    b.DataSize(16);
+    for (uint16_t off = 4; off <= 12; off += 4)
+        b.Member(datagen::ScriptMember{datagen::ScriptSpec::Kind(qel::kKindInt), off, {}});
+    for (uint16_t event : {6, 7}) {
+        ScriptFunctionSpec f;
+        const std::string at = event == 6 ? "4" : "8";
+        std::string error;
+        EXPECT_TRUE(datagen::AssembleFunction("lda.s " + at + "\nlds.w " + at + "\npushi 1\nadd.i\nst.w\nlda.s 12\nldf.w 4\nst.w\nret",
+                                              &f.code, &error))
+            << error;
+        f.frameSize = 8;
+        f.stackDepth = 3;
+        f.slot = event;
+        f.params = {datagen::ScriptMember{datagen::ScriptSpec::Kind(qel::kKindInt), 4, {}}};
+        b.Slot(event, {static_cast<int32_t>(b.Function(f))});
+    }
+    return b;
+}
+
 uint32_t Word(qel::ScriptObject* object) {
     return object != nullptr ? qel::Ref32<qel::GCObject>(static_cast<qel::GCObject*>(object)).Offset() : 0;
 }
@@ -111,7 +138,9 @@ protected:
               Build(Class(kVolumeClass, 3, "triggervolumebase", kInstanceClass, 24)),
               Build(Derived(kPlaneScript, 1, "plane", kPlaneClass)), Build(Derived(kVolumeScript, 2, "volume", kVolumeClass)),
               Build(Derived(kWatchedScript, 3, "watched", kInstanceClass)),
-              Build(Class(kGeneratorClass, 4, "generatorbase", kInstanceClass, 9)), Build(GeneratorScript())});
+              Build(Class(kGeneratorClass, 4, "generatorbase", kInstanceClass, 9)), Build(GeneratorScript()),
+              Build(CountingTrigger(kCountingPlane, 5, "countingplane", kPlaneClass)),
+              Build(CountingTrigger(kCountingVolume, 6, "countingvolume", kVolumeClass))});
     }
     void TearDown() override {
         for (Instance* i = INSTANCE_FirstActive(); i != nullptr;) {
@@ -367,4 +396,78 @@ TEST_F(PlacedScripts, SpawnedEventCarriesTheNewScriptObject) {
     EXPECT_EQ(kept, Word(spawned->scriptObject));
     Instance* plain = Spawn(kWatchedScript);
     qel::GENERATOR_NotifySpawned(plain, spawned);   // no generator class: nothing
+}
+
+namespace {
+
+int32_t DataWord(qel::ScriptObject* o, uint32_t offset) {
+    int32_t v;
+    std::memcpy(&v, o->GetData() + offset, 4);
+    return v;
+}
+
+}  // namespace
+
+TEST_F(PlacedScripts, PlanesTellCrossingsAndVolumesEntriesOfWatchedInstancesAndPlayers) {
+    TRIGGER_ResetProcessing();
+    Instance* plane = Spawn(kCountingPlane);
+    Instance* volume = Spawn(kCountingVolume);
+    Instance* watched = Spawn(kWatchedScript);
+    ASSERT_NE(plane->scriptObject, nullptr);
+    volume->position = qel::Vector3(100, 0, 0, 0);
+    volume->scale = qel::Vector3(10, 10, 10, 0);
+    qel::NsTriggerBase_SetPlayersTrigger(plane->scriptObject, 1, std::vector<uint32_t>{0}.data(), {});
+    Track(plane->scriptObject, watched->scriptObject);
+    Track(volume->scriptObject, watched->scriptObject);
+    qel::ScriptObject* p = plane->scriptObject;
+    qel::ScriptObject* v = volume->scriptObject;
+
+    const auto moveTo = [&](float x) {
+        watched->position = qel::Vector3(x, 0, 0, 0);
+        TRIGGER_ProcessAll();
+    };
+    moveTo(-5);   // first sighting: no side known yet
+    EXPECT_EQ(DataWord(p, 4) + DataWord(p, 8), 0);
+    moveTo(5);
+    EXPECT_EQ(DataWord(p, 4), 1) << "crossed along the normal";
+    EXPECT_EQ(static_cast<uint32_t>(DataWord(p, 12)), Word(watched->scriptObject));
+    moveTo(6);
+    EXPECT_EQ(DataWord(p, 4), 1) << "same side: nothing";
+    moveTo(-1);
+    EXPECT_EQ(DataWord(p, 8), 1) << "crossed back";
+    EXPECT_EQ(DataWord(v, 4) + DataWord(v, 8), 0);
+    moveTo(95);
+    EXPECT_EQ(DataWord(v, 4), 1) << "entered the volume";
+    EXPECT_EQ(DataWord(p, 4), 2);
+    moveTo(111);
+    EXPECT_EQ(DataWord(v, 8), 1) << "left it";
+
+    // A disabled plane sees nothing, and forgets the side it knew.
+    const uint32_t off = 0;
+    qel::NsTriggerBase_SetEnabled(p, 1, &off, {});
+    moveTo(-5);
+    const uint32_t on = 1;
+    qel::NsTriggerBase_SetEnabled(p, 1, &on, {});
+    moveTo(5);
+    EXPECT_EQ(DataWord(p, 8), 1);
+    EXPECT_EQ(DataWord(p, 4), 2);
+
+    // The players' characters count while the players bit is set.
+    PlayerManager::Create()->SetSessionPlayerCount(1);
+    Instance* character = Spawn(kWatchedScript);
+    PlayerManager::GetPlayer(0)->instance = character;
+    character->position = qel::Vector3(0, 0, 0, 0);
+    TRIGGER_ProcessAll();
+    character->position = qel::Vector3(100, 0, 0, 0);
+    TRIGGER_ProcessAll();
+    EXPECT_EQ(DataWord(v, 4), 2) << "the volume's players bit is set from construction";
+    EXPECT_EQ(static_cast<uint32_t>(DataWord(v, 12)), Word(character->scriptObject));
+    EXPECT_EQ(DataWord(p, 4), 2) << "the plane's players bit was cleared";
+    // An untracked instance is no longer looked at.
+    const uint32_t arg = Word(watched->scriptObject);
+    qel::NsTriggerBase_StopTrackingInstance(v, 1, &arg, {});
+    moveTo(100);
+    EXPECT_EQ(DataWord(v, 4), 2);
+    PlayerManager::Destroy();
+    TRIGGER_ResetProcessing();
 }

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "datagen/light_writer.h"
 #include "null_system_fixture.h"
+#include "render/backend/pc_light.h"
 #include "render/backend/pc_material.h"
 #include "render/backend/pc_primitive.h"
 #include "render/backend/pc_render_device.h"
@@ -281,6 +284,37 @@ TEST_F(PrimitiveTest, NgaShadowCastersAndParameterRecords) {
     PCNGAPrimitive* direct = device->DrawNGAPrimitive(Matrix4{}, vertices, layout, 1, 0, caster, marked, 0.0f, 1.0f);
     EXPECT_EQ(direct->Params(), inFrame);
     End();
+    FreeVertexLayout(layout);
+}
+
+TEST_F(PrimitiveTest, NgaPrimitivesDrawEachPassThroughTheirMaterialWithTheirLightSet) {
+    // Two primitives of one opaque material and one of a two-sided material:
+    // each draws in the depth pass and in the opaque colour pass, the
+    // two-sided one twice there; the colour pass loads the light set (the
+    // omni light in slot 3: constants from c193, Boolean 3).
+    PCLightResource* resource =
+        device->CreateLightResource(datagen::PlainLightRecord(kLightOmni, 255, 0, 0, 1.0f, 1000.0f));
+    std::unique_ptr<PCRenderLight> light(device->CreateRenderLight(resource));
+    light->SetEnabled(true);
+    VertexLayout* layout = BuildBuiltinVertexLayout(kLayoutB);
+    const float vertices[3][4] = {};
+    Begin();
+    PCRenderLight* lights[] = {light.get()};
+    device->SetLightLists(true, lights, 1, nullptr, 0, 0, false);
+    PCMaterial* opaque = Material(0);
+    PCMaterial* twoSided = Material(0, 0, 0x800);
+    PCNGAPrimitive* a = device->DrawNGAPrimitive(Matrix4{}, vertices, layout, 1, 0, opaque, nullptr, 0.0f, 1.0f);
+    device->DrawNGAPrimitive(Matrix4{}, vertices, layout, 1, 0, opaque, nullptr, 0.0f, 1.0f);
+    device->DrawNGAPrimitive(Matrix4{}, vertices, layout, 1, 0, twoSided, nullptr, 0.0f, 1.0f);
+    ASSERT_NE(a->Lights(), nullptr);
+    EXPECT_EQ(a->Lights()->count, 1);
+    End();
+    EXPECT_EQ(CountPrefix("DrawPrimitive "), 2 + 2 + 3);
+    EXPECT_GE(CountPrefix("SetPixelShaderConstantF 193 "), 1);
+    EXPECT_GE(CountPrefix("SetPixelShaderConstantB 3 1"), 1);
+    light.reset();
+    device->FlushFrames();
+    resource->Release();
     FreeVertexLayout(layout);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "shaderasm/shader_table.h"
 
@@ -42,6 +43,34 @@ TEST(ShaderTable, MistakesAreReportedWithoutATable) {
         const shaderasm::TableResult r = shaderasm::BuildTable(text);
         EXPECT_NE(r.error, "") << text;
         EXPECT_TRUE(r.bytes.empty()) << text;
+    }
+}
+
+TEST(ShaderTable, IncludeLinesTakeTheNamedSectionWithoutItsComments) {
+    const std::string file = "; about the file\nsection a\n; about a\nmov oC0, c0\n\nsection b\nmov oC0, c1\nmov oC0, c2\n";
+    std::string b;
+    ASSERT_TRUE(shaderasm::IncludeSection(file, "b", &b));
+    EXPECT_EQ(b, "mov oC0, c1\nmov oC0, c2\n");
+    EXPECT_FALSE(shaderasm::IncludeSection(file, "c", &b));
+
+    auto read = [&](const std::string& name, std::string* out) {
+        if (name != "shared.inc") return false;
+        *out = file;
+        return true;
+    };
+    std::string error;
+    const std::string text = shaderasm::ExpandIncludes("ps_2_0\n  include shared.inc a\n", read, &error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(text, "ps_2_0\nmov oC0, c0\n");
+    const shaderasm::TableResult r = shaderasm::BuildTable("family 1\nvariants 0\nentry\n" + text);
+    EXPECT_EQ(r.error, "");
+
+    // A missing file, a missing section or a malformed line is an error and no text.
+    for (const char* bad : {"include other.inc a\n", "include shared.inc c\n", "include shared.inc\n",
+                            "include shared.inc a b\n"}) {
+        error.clear();
+        EXPECT_EQ(shaderasm::ExpandIncludes(bad, read, &error), "") << bad;
+        EXPECT_NE(error, "") << bad;
     }
 }
 

@@ -1,6 +1,7 @@
 // vemra-shaderasm IN.asm OUT.bin: assembles one shader into little-endian tokens.
 // vemra-shaderasm --table IN.shtab OUT.cpp NAMESPACE SYMBOL: builds a shader
-// table from its text and writes it as C++ data (the renderer's built-in tables).
+// table from its text (its "include FILE SECTION" lines taken from files
+// beside it) and writes it as C++ data (the renderer's built-in tables).
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -17,7 +18,25 @@ int BuildTableSource(const char* in, const char* outPath, const char* ns, const 
         std::fprintf(stderr, "vemra-shaderasm: cannot read %s\n", in);
         return 1;
     }
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string source((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // Include files are named relative to the table's folder.
+    const std::string inPath(in);
+    const size_t slash = inPath.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : inPath.substr(0, slash + 1);
+    std::string includeError;
+    const std::string text = shaderasm::ExpandIncludes(
+        source,
+        [&folder](const std::string& name, std::string* out) {
+            std::ifstream f(folder + name, std::ios::binary);
+            if (!f) return false;
+            out->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+            return true;
+        },
+        &includeError);
+    if (!includeError.empty()) {
+        std::fprintf(stderr, "vemra-shaderasm: %s: %s\n", in, includeError.c_str());
+        return 1;
+    }
     const shaderasm::TableResult r = shaderasm::BuildTable(text);
     if (!r.error.empty()) {
         std::fprintf(stderr, "vemra-shaderasm: %s: %s\n", in, r.error.c_str());

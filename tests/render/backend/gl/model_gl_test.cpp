@@ -1,23 +1,29 @@
 // A model instance drawn by the submission job on OpenGL through its
 // materials' pass set-up: an opaque group through the depth and opaque colour
-// passes, and a group faded to one half through the translucent pass.
+// passes, and a group faded to one half through the translucent pass; the
+// demo's lit material shaded by the lights given to the frame.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/memory/arena.h"
+#include "datagen/light_writer.h"
 #include "datagen/material_writer.h"
 #include "datagen/mesh_writer.h"
 #include "datagen/shader_lib_writer.h"
+#include "datagen/texture_writer.h"
 #include "platform/gfx/gl_gfx.h"
 #include "render/backend/material_section.h"
 #include "render/backend/pc_device_manager.h"
+#include "render/backend/pc_light.h"
 #include "render/backend/pc_material.h"
 #include "render/backend/pc_render_device.h"
 #include "render/backend/pc_render_model_instance.h"
+#include "render/backend/pc_texture.h"
 #include "render/backend/shader_lib_section.h"
 #include "render/scene/render_view_desc.h"
 #include "shaderasm/shader_asm.h"
@@ -184,6 +190,146 @@ TEST(ModelGl, AnOpaqueGroupIsExactAndAHalfFadedGroupBlendsOverTheClearColour) {
     device->Release();
     while (GetDeviceManager()) GetDeviceManager()->Release();
     SetGfxSystemFactory(nullptr);
+}
+
+// Starts the OpenGL device at kSize x kSize and a render device on it; null
+// (and the factory reset) when the machine has no OpenGL context.
+PCRenderDevice* StartGl() {
+    SetGfxSystemFactory([] { return gfx::CreateGlGfxSystem(); });
+    PCDeviceManager* manager = AcquireDeviceManager();
+    if (!manager) {
+        SetGfxSystemFactory(nullptr);
+        return nullptr;
+    }
+    PCDeviceManager::Adapter& a = const_cast<PCDeviceManager::Adapter&>(manager->Adapters()[0]);
+    a.resolutions = {{static_cast<int32_t>(kSize), static_cast<int32_t>(kSize), {{MakeFullscreenModeId(kSize, kSize, 60), 60}}}};
+    PCDeviceManager::Settings s;
+    s.fullscreenModeId = MakeFullscreenModeId(kSize, kSize, 60);
+    if (!manager->CreateDevice(s)) return nullptr;
+    return CreateRenderDevice(nullptr, kSize, kSize, false);
+}
+
+void StopGl(PCRenderDevice* device) {
+    if (device) device->Release();
+    while (GetDeviceManager()) GetDeviceManager()->Release();
+    SetGfxSystemFactory(nullptr);
+}
+
+// The demo model (one square before the camera) with the demo's lit
+// material and a one-colour texture of the demo's colour.
+struct LitDemoModel {
+    ShaderLibSection libs;
+    MaterialSection materials;
+    PCTexture* texture = nullptr;
+    PCRenderModel* model = nullptr;
+    PCRenderModelInstance* instance = nullptr;
+
+    bool Load(PCRenderDevice* device) {
+        ::Load(libs, datagen::kDemoVertexLibraryId, datagen::BuildDemoVertexLibrary());
+        ::Load(libs, datagen::kDemoLitPixelLibraryId, datagen::BuildDemoLitPixelLibrary());
+        PCMaterial* material = LoadMaterial(materials, libs, datagen::DemoMaterialSpec());
+        if (!material || !material->ColorPixelLibrary()) return false;
+        texture = device->CreateTexture();
+        const datagen::Bytes texels = datagen::BuildSolidTexture(4, 4, datagen::kDemoModelTextureColor);
+        texture->ReceiveData(texels.data(), static_cast<uint32_t>(texels.size()), 0);
+        texture->Resolve();
+        const datagen::MeshBlob blob = datagen::BuildMeshBlob(datagen::DemoModelSpec(1, 1));
+        model = device->CreateRenderModel(static_cast<uint32_t>(blob.data.size()));
+        model->ReceiveData(blob.data.data(), static_cast<uint32_t>(blob.data.size()), 0);
+        uint8_t* data = model->GetData();
+        auto put = [&](uint32_t pos, uint32_t value) { std::memcpy(data + pos, &value, 4); };
+        put(0, ArenaOffsetOf(data + blob.headerPos));
+        put(4, ArenaOffsetOf(data + blob.textureTablePos));
+        put(8, ArenaOffsetOf(data + blob.materialTablePos));
+        put(blob.textureTablePos + 4, ArenaOffsetOf(static_cast<TextureMap*>(texture)));
+        put(blob.materialTablePos + 4, ArenaOffsetOf(static_cast<IMaterial*>(material)));
+        model->Resolve();
+        if (!model->IsUsable()) return false;
+        instance = device->CreateModelInstance(model);
+        return instance != nullptr;
+    }
+    void Release(PCRenderDevice* device) {
+        if (instance) instance->Release();
+        if (model) model->Release();
+        device->FlushFrames();
+        if (texture) texture->Release();
+        materials.ReleaseResource(static_cast<int32_t>(datagen::kDemoMaterialId));
+        for (uint32_t id : {datagen::kDemoVertexLibraryId, datagen::kDemoLitPixelLibraryId})
+            while (libs.GetRefCount(static_cast<int32_t>(id)) > 0) libs.ReleaseResource(static_cast<int32_t>(id));
+    }
+};
+
+// Draws one frame of `instance` lit by `lights` and reads the picture back.
+std::vector<uint8_t> DrawLitFrame(PCRenderDevice* device, PCRenderModelInstance* instance,
+                                  std::vector<PCRenderLight*> lights, std::vector<PCRenderLight*> shadowLights,
+                                  const std::vector<Matrix4>& worlds) {
+    if (!device->BeginFrame(1.0f / 60.0f)) return {};
+    RenderViewDesc view;
+    view.fieldOfView = 1.0471976f;
+    view.aspect = 1.0f;
+    view.nearPlane = 1.0f;
+    view.farPlane = 1000.0f;
+    view.clearMode = 3;
+    const float clear[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    std::memcpy(view.clearColor, clear, sizeof clear);
+    device->BeginScene(view, nullptr, nullptr, nullptr);
+    device->SetLightLists(true, lights.data(), static_cast<int32_t>(lights.size()), shadowLights.data(),
+                          static_cast<int32_t>(shadowLights.size()), 0, false);
+    for (const Matrix4& world : worlds) instance->DrawWithMatrices(world.m[0]);
+    device->EndScene();
+    device->EndFrame();
+    device->FlushFrames();
+    uint32_t w = 0, h = 0;
+    uint8_t* pixels = device->CaptureBackBuffer(w, h);
+    if (!pixels) return {};
+    std::vector<uint8_t> out(pixels, pixels + static_cast<size_t>(w) * h * 4);
+    device->FreeResourceData(pixels);
+    return out;
+}
+
+std::array<int, 3> PixelAt(const std::vector<uint8_t>& pixels, uint32_t x, uint32_t y) {
+    const uint8_t* p = pixels.data() + (static_cast<size_t>(y) * kSize + x) * 4;
+    return {p[2], p[1], p[0]};
+}
+
+TEST(ModelGl, ARedOmniLightOfIntensityOneShowsTheTexturesRedOnly) {
+    PCRenderDevice* device = StartGl();
+    if (!device) {
+        StopGl(nullptr);
+        GTEST_SKIP() << "no OpenGL context on this machine";
+    }
+    {
+        LitDemoModel demo;
+        ASSERT_TRUE(demo.Load(device));
+        PCLightResource* resource =
+            device->CreateLightResource(datagen::PlainLightRecord(kLightOmni, 255, 0, 0, 1.0f, 1000.0f));
+        ASSERT_NE(resource, nullptr);
+        std::unique_ptr<PCRenderLight> light(device->CreateRenderLight(resource));
+        Matrix4 place;
+        place.m[3][2] = 40.0f;  // between the camera and the square
+        light->SetMatrix(place);
+        light->SetEnabled(true);
+
+        const std::vector<uint8_t> lit = DrawLitFrame(device, demo.instance, {light.get()}, {}, {Matrix4{}});
+        ASSERT_FALSE(lit.empty()) << GetDeviceManager()->Device()->LastError();
+        const int t = static_cast<int>((datagen::kDemoModelTextureColor >> 16) & 0xFFu);
+        const std::array<int, 3> centre = PixelAt(lit, kSize / 2, kSize / 2);
+        EXPECT_NEAR(centre[0], t, 2);
+        EXPECT_NEAR(centre[1], 0, 2);
+        EXPECT_NEAR(centre[2], 0, 2);
+        EXPECT_EQ(PixelAt(lit, 1, 1), (std::array<int, 3>{63, 127, 191})) << "the clear colour around it";
+
+        // Without lights the lit material gets nothing.
+        const std::vector<uint8_t> dark = DrawLitFrame(device, demo.instance, {}, {}, {Matrix4{}});
+        ASSERT_FALSE(dark.empty());
+        EXPECT_EQ(PixelAt(dark, kSize / 2, kSize / 2), (std::array<int, 3>{0, 0, 0}));
+
+        light.reset();
+        device->FlushFrames();
+        resource->Release();
+        demo.Release(device);
+    }
+    StopGl(device);
 }
 
 }  // namespace

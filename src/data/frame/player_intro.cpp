@@ -1,0 +1,140 @@
+#include "data/frame/player_intro.h"
+
+#include <cstring>
+
+#include "core/debug/debug_channels.h"
+#include "core/shell/shell_services.h"
+#include "data/objects/object_definition.h"
+#include "data/objects/stream_objects.h"
+#include "data/stream/level_record.h"
+#include "data/stream/stream_unit.h"
+#include "game/player/player_manager.h"
+#include "game/player/player_slots.h"
+#include "instance/instance.h"
+#include "instance/instance_birth.h"
+#include "net/network_manager.h"
+#include "platform/os/clock.h"
+#include "script/core_base.h"
+
+namespace {
+
+// The intro each player's character was introduced from: a copy of its player
+// start with the character's object, kept here because the instance refers to
+// it for as long as it lives.
+LevelIntro s_playerIntros[PlayerManager::kMaxPlayers];
+
+bool Running() { return GetShellServices().IsRunning(); }
+
+// Asks for a character object that is not loaded yet and waits for it.
+bool EnsureObjectLoaded(int32_t objectId) {
+    if (INSTANCE_GetLoadedObject(objectId) != nullptr) return true;
+    if (STREAM_RequestObjectEntry(objectId) == nullptr) return false;
+    while (INSTANCE_GetLoadedObject(objectId) == nullptr && Running()) {
+        if (!GetShellServices().ServiceFileSystem()) break;
+        qel::SleepMilliseconds(5);
+        GetShellServices().UpdateWhileWaiting(false);
+    }
+    return INSTANCE_GetLoadedObject(objectId) != nullptr;
+}
+
+// The next player start of the level that is not used yet, or null.
+LevelIntro* NextUnusedStart(LevelRecord* level, LevelIntro** first) {
+    LevelIntro* intros = level->intros.first.Get();
+    for (uint32_t i = 0; intros != nullptr && i < level->intros.count; ++i) {
+        if (!STREAM_IsPlayerStartIntro(&intros[i])) continue;
+        if (*first == nullptr) *first = &intros[i];
+        if ((intros[i].state & kIntroStateHandled) == 0) return &intros[i];
+    }
+    return nullptr;
+}
+
+void MarkPlayerStartsUsed() {
+    for (int32_t slot = 0; slot < kStreamUnitSlotCount; ++slot) {
+        StreamUnit* unit = STREAM_GetUnitSlot(slot);
+        if (unit == nullptr || unit->loadState != kStreamUnitLoaded || unit->level == nullptr) continue;
+        LevelIntro* intros = unit->level->intros.first.Get();
+        for (uint32_t i = 0; intros != nullptr && i < unit->level->intros.count; ++i) {
+            if (STREAM_IsPlayerStartIntro(&intros[i])) intros[i].state |= kIntroStateHandled;
+        }
+    }
+}
+
+void IntroducePlayer(int32_t index, Player* player, StreamUnit* unit) {
+    LevelIntro* first = nullptr;
+    LevelIntro* start = NextUnusedStart(unit->level, &first);
+    if (start == nullptr && first == nullptr) {
+        QEL_DPRINTF(g_dcStream, "_IntroducePlayers: no player start in %s for player %d\n", unit->name, index);
+        return;
+    }
+    LevelIntro& intro = s_playerIntros[index];
+    if (start != nullptr) {
+        // The start's own record, so its name and options come along; what
+        // would tie the character to the start's spline or waits is left out.
+        intro = *start;
+        intro.spline = qel::Ref32<void>();
+        intro.dependencyCount = 0;
+        intro.dependencies = qel::Ref32<LevelIntroDependency>();
+    } else {
+        // Every start is taken: a fresh record at the first one's place.
+        intro = LevelIntro{};
+        std::memcpy(intro.rotation, first->rotation, sizeof intro.rotation);
+        std::memcpy(intro.position, first->position, sizeof intro.position);
+        std::memcpy(intro.position2, first->position2, sizeof intro.position2);
+        intro.initialAnim = 0xFFFF;
+        intro.objectId = first->objectId;
+        intro.uniqueId = static_cast<int32_t>(INSTANCE_NextSpawnedUniqueID());
+    }
+    intro.state = 0;
+    intro.options2 = 0;
+    // The slot's own character, else the level's default: the object it
+    // placed at the start.
+    const PlayerSlot* slot = PLAYER_GetSlotTable().Get(index);
+    const int32_t character = slot != nullptr ? slot->character : -1;
+    if (character > 0 && character <= 0xFFFF && character != intro.objectId) {
+        if (EnsureObjectLoaded(character)) {
+            intro.objectId = static_cast<uint16_t>(character);
+        } else {
+            QEL_DPRINTF(g_dcStream, "_IntroducePlayers: character object %d of player %d is not loaded\n", character,
+                        index);
+        }
+    }
+    Instance* instance = INSTANCE_Introduce(&intro, unit->unitId, 0, false);
+    if (start != nullptr) start->state |= kIntroStateHandled;
+    if (instance == nullptr) {
+        QEL_DPRINTF(g_dcStream, "_IntroducePlayers: player %d could not be introduced in %s\n", index, unit->name);
+        return;
+    }
+    player->SetInstance(instance);
+    QEL_DPRINTF(g_dcStream, "_IntroducePlayers: player %d placed at intro %d in %s\n", index, intro.uniqueId,
+                unit->name);
+}
+
+}  // namespace
+
+bool STREAM_IsPlayerStartIntro(const LevelIntro* intro) {
+    if (intro == nullptr || intro->objectId == 0) return false;
+    const ObjectTrackerEntry* object = INSTANCE_GetLoadedObject(intro->objectId);
+    const auto* def = object != nullptr ? static_cast<const ObjectDefinition*>(object->objectData) : nullptr;
+    const ObjectDefinitionBlock* block = def != nullptr ? def->block.Get() : nullptr;
+    return block != nullptr && (block->flags & kObjectClassPlayer) != 0;
+}
+
+void _IntroducePlayers(StreamUnit* unit) {
+    if (unit == nullptr || unit->level == nullptr) return;
+    NetworkManagerPC* network = GetNetworkManager();
+    const bool session = network != nullptr && network->IsInOnlineSession();
+    // Both machines draw the scripts' random numbers from the same seed.
+    if (session && network->IsHost()) qel::SendScriptRandomSeed();
+
+    PlayerManager* manager = PlayerManager::Get();
+    if (manager == nullptr) return;
+    const int32_t players = session ? kSessionPlayerCount : kOfflinePlayerCount;
+    if (PlayerManager::GetSessionPlayerCount() < players) manager->SetSessionPlayerCount(players);
+    for (int32_t i = 0; i < PlayerManager::GetSessionPlayerCount(); ++i) {
+        Player* player = PlayerManager::GetPlayer(i);
+        if (player == nullptr) continue;
+        if (player->LiveInstance() != nullptr) continue;   // one character per player
+        IntroducePlayer(i, player, unit);
+    }
+    MarkPlayerStartsUsed();
+}

@@ -1,0 +1,62 @@
+#include "game/player/inventory_packets.h"
+
+#include <memory>
+
+#include "data/objects/player_banks.h"
+#include "game/player/player_manager.h"
+#include "instance/instance.h"
+#include "net/network_manager.h"
+#include "net/packets.h"
+#include "ui/game_flow.h"
+
+namespace {
+
+constexpr int32_t kWeaponList = 1;
+
+template <class P, class... Args>
+void Broadcast(const Player* player, Args... args) {
+    uint16_t id = 0;
+    if (!PLAYER_GetLocalNetworkId(player, &id)) return;
+    if (NetworkManagerPC* net = GetNetworkManager()) net->BroadcastPacket(std::make_unique<P>(id, args...));
+}
+
+}  // namespace
+
+bool PLAYER_GetLocalNetworkId(const Player* player, uint16_t* networkId) {
+    if (player == nullptr || player->instance == nullptr || player->instance->localController == nullptr) return false;
+    if (networkId) *networkId = player->instance->localController->networkId;
+    return true;
+}
+
+void InvArtifactChangePacket_SendEquip(Player* player, int32_t slot, int32_t id) {
+    if (player == nullptr) return;
+    player->inventory.EquipArtifact(slot, id);
+    Broadcast<InvArtifactChangePacket>(player, id, slot);
+}
+
+void InvRelicChangePacket_SendEquip(Player* player, int32_t id) {
+    if (player == nullptr) return;
+    player->inventory.EquipRelic(id);
+    Broadcast<InvRelicChangePacket>(player, id);
+}
+
+bool InvWeaponChangePacket_PutApplies(int32_t player, int32_t weapon, bool forced) {
+    if (PlayerManager::GetPlayer(player) == nullptr) return false;
+    if (!forced && GameFlow::Mode() == GameFlow::kModePaused) return false;
+    return PlayerBank_FindWeapon(weapon) != nullptr;
+}
+
+void InvWeaponChangePacket_SendPut(int32_t player, int32_t slot, int32_t weapon, bool forced) {
+    if (!InvWeaponChangePacket_PutApplies(player, weapon, forced)) return;
+    Player* p = PlayerManager::GetPlayer(player);
+    const PlayerWeaponEntry* entry = PlayerBank_FindWeapon(weapon);
+    p->inventory.AddItemByObjectId(entry->objects[0], false, false, slot);
+    Broadcast<InvWeaponChangePacket>(p, slot, weapon, true);
+}
+
+void InvWeaponChangePacket_SendRemove(int32_t player, int32_t slot) {
+    Player* p = PlayerManager::GetPlayer(player);
+    if (p == nullptr) return;
+    p->inventory.RemoveSlot(kWeaponList, slot);
+    Broadcast<InvWeaponChangePacket>(p, slot, -1, false);
+}

@@ -1,0 +1,70 @@
+// What the script and player code read of an item instance: its item record
+// (the answer to query 51), its use data (query 55) and the words of its
+// object data. Least form: the item families fill these in.
+#pragma once
+#include <cstdint>
+
+#include "instance/instance_handle.h"
+
+class Player;
+
+inline constexpr int32_t kItemQueryRecord = 51;    // answers an ItemRecord*
+inline constexpr int32_t kItemQueryUseData = 55;   // answers an ItemUseData*, or 0
+
+struct ItemRecord {
+    const char* name = "";   // the record's name text
+    int32_t kind = 0;        // 3: an aimed item
+    uint8_t level = 0;       // the item's level (0 .. the object's maximum)
+};
+
+struct ItemUseData {
+    uint32_t flags = 0;       // bit 0: fired from the item's tuning marker, no target
+    float distance = 0.0f;    // how far ahead of the marker
+    float charge = 0.0f;      // what the targeting record's charge entry takes
+    int32_t marker = 0;       // the tuning marker's key
+};
+
+// What an item is told when it is used (message 412, data: a pointer to it).
+struct ItemUseRecord {
+    qel::InstanceHandle item;
+    qel::InstanceHandle player;
+    uint8_t hit = 1;          // cleared when an aimed use has nothing to hit
+    uint8_t leaning = 0;      // state bit 21 with the state record's sign negative
+    float aim[4] = {};        // the aim point (x, y, z) and its fourth word
+    float charge = 0.0f;
+    float scale = 1.0f;
+    int32_t targetId = -1;    // the target's intro unique id
+    Instance* target = nullptr;
+};
+
+inline constexpr int32_t kItemMessageTargeted = 281;   // to the target of a use
+inline constexpr int32_t kItemMessageReady = 377;      // to the player: the reloaded item can be used
+inline constexpr int32_t kItemMessageUse = 412;        // to the item, with an ItemUseRecord
+
+// Bytes of an item's object data (Instance::objectData).
+namespace item_object {
+constexpr uint32_t kKind = 20;       // i32: the entry kind (the object's sixth word)
+constexpr uint32_t kMaxLevel = 24;   // u16
+constexpr uint32_t kCounter = 28;    // i32: the inventory counter its tuning entry names
+constexpr uint32_t kTextId = 32;     // i32: the menu name's text id, 0 for the object's name
+constexpr uint32_t kValue = 36;      // i32
+constexpr uint32_t kAimKind = 40;    // i32: 4 aims with the aim block
+constexpr uint32_t kAimBlock = 44;   // four floats: offset x, y, z from the item, and a spare
+constexpr uint32_t kMenuTextId = 60; // i32: the menu code's text of the item, 0 for none
+}  // namespace item_object
+
+// `size` bytes at `offset` of the instance's object data when they lie inside
+// its object's loaded section; null otherwise (no object data, or a short one).
+const uint8_t* ItemObjectBytes(const Instance* item, uint32_t offset, uint32_t size);
+// The i32 / u16 at `offset`; `fallback` when it is not there.
+int32_t ItemObjectWord(const Instance* item, uint32_t offset, int32_t fallback = 0);
+int32_t ItemObjectHalf(const Instance* item, uint32_t offset, int32_t fallback = 0);
+
+// The item record and use data the item answers; null without.
+ItemRecord* ITEM_GetRecord(Instance* item);
+ItemUseData* ITEM_GetUseData(Instance* item);
+
+// The player's item-use routine: fires the selected entry of the inventory's
+// current list (its first instance, or the second when asked). Nothing
+// without a player, a current list, an item or its item record.
+void PLAYER_UseSelectedItem(Player* player, bool second);

@@ -1,0 +1,31 @@
+// A player's ammunition table: per ammunition type (0-13) the total and
+// loaded rounds and an entry of four words. Least form: the weapon code
+// fills it in. Main thread only.
+#pragma once
+#include <cstdint>
+
+struct PlayerAmmoEntry {
+    int32_t words[4] = {};   // 1: the entry's value; 2 and 3 read by the scripts
+};
+
+class PlayerAmmo {
+public:
+    static constexpr int32_t kTypes = 14;
+    static bool ValidType(int32_t type) { return type >= 0 && type < kTypes; }
+    // 0 for a type outside 0-13.
+    int32_t GetTotalAmmo(int32_t type) const { return ValidType(type) ? total[type] : 0; }
+    int32_t GetLoadedAmmo(int32_t type) const { return ValidType(type) ? loaded[type] : 0; }
+    // The type's entry; null when it has none.
+    const PlayerAmmoEntry* FindEntry(int32_t type) const {
+        return ValidType(type) && hasEntry[type] ? &entries[type] : nullptr;
+    }
+    int32_t GetEntryValue(int32_t type) const {
+        const PlayerAmmoEntry* entry = FindEntry(type);
+        return entry != nullptr ? entry->words[1] : 0;
+    }
+
+    int32_t total[kTypes] = {};
+    int32_t loaded[kTypes] = {};
+    PlayerAmmoEntry entries[kTypes];
+    bool hasEntry[kTypes] = {};
+};

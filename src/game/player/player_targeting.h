@@ -1,0 +1,40 @@
+// A player's targeting record as the script and item-use code read it: the
+// state bit set, the state flags of the current action, the target it holds,
+// its pick per item list and the charge entry. Least form: the targeting code
+// fills these in. Main thread only.
+#pragma once
+#include <cstdint>
+
+#include "instance/instance_handle.h"
+
+struct PlayerTargetingState {
+    int8_t sign = 0;      // negative: the player leans into the aim
+    uint32_t bits = 0;    // 0x200: the action was spent
+    void Reset() { *this = PlayerTargetingState{}; }
+};
+
+class PlayerTargeting {
+public:
+    static constexpr int32_t kStateBits = 64;
+    static constexpr int32_t kLists = 18;
+    // Bit n of the state bit set; false outside 0-63.
+    bool TestFlag(int32_t n) const { return n >= 0 && n < kStateBits && ((stateBits >> n) & 1u) != 0; }
+    void SetFlag(int32_t n, bool on) {
+        if (n < 0 || n >= kStateBits) return;
+        if (on)
+            stateBits |= uint64_t{1} << n;
+        else
+            stateBits &= ~(uint64_t{1} << n);
+    }
+    // The instance picked for an item list; null outside 0-17.
+    Instance* PickFor(int32_t list) const { return list >= 0 && list < kLists ? picks[list].Get() : nullptr; }
+
+    uint64_t stateBits = 0;
+    uint32_t stateFlags = 0;              // 0x40: the action plays an animation event; 0x80: and is spent
+    qel::InstanceHandle target;           // read while state bit 8 is set
+    qel::InstanceHandle picks[kLists];
+    float charge = 0.0f;                  // the charge entry
+    PlayerTargetingState state;
+    PlayerTargetingState secondState;
+    int32_t refreshRequests = 0;          // raised for the targeting code's next update
+};

@@ -1,0 +1,352 @@
+#include "instance/effect_value_types.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "core/debug/debug_channels.h"
+#include "core/fade/fade_channel.h"
+#include "core/tracker/game_tracker.h"
+#include "data/frame/ambience.h"
+#include "data/stream/level_record.h"
+#include "data/stream/stream_signals.h"
+#include "data/stream/stream_unit.h"
+#include "instance/instance.h"
+#include "render/layer/area_blend.h"
+#include "render/layer/environment_override.h"
+#include "render/layer/fx_instance.h"
+#include "script/script_dispatcher.h"
+#include "render/layer/overlay_state.h"
+#include "render/layer/render_layer.h"
+#include "script/native_args.h"
+#include "script/script_data.h"
+#include "script/script_exec.h"
+#include "script/script_type.h"
+#include "script/script_values.h"
+
+using qel::ArgB;
+using qel::ArgF;
+using qel::ArgI;
+using qel::Ref32;
+using qel::ResultB;
+using qel::ResultI;
+using qel::ScriptObject;
+
+namespace {
+
+using Rows = std::vector<std::pair<uint32_t, uint32_t>>;
+
+// The descriptor starts this many bytes past the pointer the initial data holds.
+constexpr uint32_t kDescriptorSkip = 12;
+// What a descriptor must at least hold to be handed on: one instruction header.
+constexpr uint32_t kDescriptorMinimum = 4;
+constexpr int32_t kNoSegment = 255;
+constexpr int32_t kFadeChannel = 1;
+constexpr int32_t kFramesPerSecond = 30;
+
+uint32_t s_serialCounter = 0;
+GlobalEnvironmentOverride s_override{};
+
+NtEffect* EffectOf(ScriptObject* self) { return reinterpret_cast<NtEffect*>(self); }
+
+// The first running effect instance of the value's latest play, or null.
+FXInstance* FindRunning(const NtEffect* value) {
+    if (value->serial == 0) return nullptr;
+    for (FXInstance* e = gActiveEffects; e != nullptr; e = e->next)
+        if (e->active != 0 && e->serial == value->serial) return e;
+    return nullptr;
+}
+
+// The smaller of the remaining life and the fade-out, -1 meaning unlimited.
+void ShortenLife(FXInstance* effect, int32_t fadeOut) {
+    effect->life = effect->life == -1 ? fadeOut : std::min(effect->life, fadeOut);
+}
+
+// --- effect natives ------------------------------------------------------------
+
+void EffectEquals(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
+    const auto* other = qel::ArgRef<uint32_t>(argc, args, 0);
+    const NtEffect* value = EffectOf(self);
+    ResultB(result, value != nullptr && other != nullptr && value->instance != 0 && value->instance == *other);
+}
+
+qel::ScriptSequence* EffectPlayAndWait(ScriptObject* self, int32_t, const uint32_t*) {
+    NtEffect* value = EffectOf(self);
+    if (value == nullptr) return nullptr;
+    NtEffect_Play(value);
+    return new NtEffectSequence(*value);
+}
+
+void EffectPlay(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
+    if (NtEffect* value = EffectOf(self)) NtEffect_Play(value);
+}
+
+void EffectStop(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
+    if (NtEffect* value = EffectOf(self)) NtEffect_Stop(value, false);
+}
+
+void EffectKill(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
+    if (NtEffect* value = EffectOf(self)) NtEffect_Stop(value, true);
+}
+
+qel::ScriptSequence* EffectWait(ScriptObject* self, int32_t, const uint32_t*) {
+    const NtEffect* value = EffectOf(self);
+    return value != nullptr ? new NtEffectSequence(*value) : nullptr;
+}
+
+void EffectIsPlaying(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    NtEffect* value = EffectOf(self);
+    ResultB(result, value != nullptr && NtEffect_IsPlaying(value));
+}
+
+// --- globaleffect natives ---------------------------------------------------------
+
+// Natives whose only effect is on state nothing reads.
+void NoEffect(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {}
+
+// Positive frames fade towards 0, the others towards 100 over the negated
+// count (INT_MIN, which has no negation, saturates).
+void Fade(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
+    const int32_t channel = ArgI(argc, args, 0);
+    const int32_t frames = ArgI(argc, args, 1);
+    if (frames > 0) {
+        FadeChannel_Start(channel, 0, frames, 0);
+    } else {
+        FadeChannel_Start(channel, 100, frames == INT_MIN ? INT_MAX : -frames, 0);
+    }
+}
+
+void FadeOut(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
+    const int32_t frames = std::max(ArgI(argc, args, 0), 1);
+    QEL_DPRINTF(g_dcScriptCritical, "NtGlobalEffect::FadeOut called over %d frames\n", frames);
+    FadeChannel_Start(kFadeChannel, 100, frames, 0);
+}
+
+void FadeIn(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
+    const int32_t frames = std::max(ArgI(argc, args, 0), 1);
+    QEL_DPRINTF(g_dcScriptCritical, "NtGlobalEffect::FadeIn called over %d frames\n", frames);
+    FadeChannel_Start(kFadeChannel, 0, frames, 0);
+}
+
+void ResetEnvironmentBlend(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {
+    ClearWeightedRenderQueue();
+    ClearDataBlendSlots();
+    const StreamUnit* unit = STREAM_GetStreamUnitWithID(gGT.currentUnitId);
+    const LevelRecord* level = unit != nullptr ? unit->level : nullptr;
+    const LevelAreaBlend* settings = level != nullptr ? level->settings.areaBlend.Get() : nullptr;
+    const LevelEnvironmentBlock* block = settings != nullptr && settings->count != 0 ? settings->block.Get() : nullptr;
+    // The unit's own environment entry, when it has one in use.
+    if (block != nullptr && block->enabled != 0) AreaBlend_Activate(block->key, level->unitId, 1.0f);
+}
+
+void SetAmbienceLevel(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
+    SetAmbienceModeA(qel::ScriptFloatToInt(ArgF(argc, args, 0)));
+}
+
+void SetFlashAmbienceLevel(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
+    SetAmbienceModeB(qel::ScriptFloatToInt(ArgF(argc, args, 0)));
+}
+
+void SetFlashInterval(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
+    AMBIENCE_SetFlashInterval(ArgI(argc, args, 0), ArgI(argc, args, 1));
+}
+
+void GetFlashIntervalMin(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) {
+    ResultI(result, AMBIENCE_GetFlashIntervalMin() / kFramesPerSecond);
+}
+
+void GetFlashIntervalMax(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) {
+    ResultI(result, AMBIENCE_GetFlashIntervalMax() / kFramesPerSecond);
+}
+
+void OverrideEnvironment(FrameEnvironment& environment) {
+    for (auto& triple : environment.colour) std::copy(s_override.colour, s_override.colour + 3, triple);
+    environment.nearDistance = s_override.nearDistance;
+    environment.farDistance = s_override.farDistance;
+}
+
+void SetEnvironmentOverride(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
+    const float nearDistance = ArgF(argc, args, 3);
+    const float farDistance = ArgF(argc, args, 4);
+    if (!(nearDistance < farDistance)) {   // also NaN
+        RENDER_SetEnvironmentOverrideHook(nullptr);
+        return;
+    }
+    s_override = GlobalEnvironmentOverride{{ArgF(argc, args, 0), ArgF(argc, args, 1), ArgF(argc, args, 2)},
+                                           nearDistance, farDistance};
+    RENDER_SetEnvironmentOverrideHook(&OverrideEnvironment);
+}
+
+void ShowOverlay(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
+    RENDER_SetOverlaySuppressed(!ArgB(argc, args, 0));
+}
+
+template <class F>
+void Add(Rows& rows, uint32_t row, F function) {
+    rows.emplace_back(row, qel::RegisterNativeFunction(function));
+}
+
+}  // namespace
+
+// --- effect -------------------------------------------------------------------
+
+uint32_t NtEffect_NextSerial() {
+    if (++s_serialCounter == 0) ++s_serialCounter;   // 0 is "no play"
+    return s_serialCounter;
+}
+
+bool NtEffect_IsPlaying(NtEffect* value) {
+    if (value == nullptr || value->idle != 0) return false;
+    if (VALUE_InstanceFromId(value->instance) != nullptr && FindRunning(value) != nullptr) return true;
+    value->idle = 1;
+    return false;
+}
+
+void NtEffect_Play(NtEffect* value) {
+    Instance* instance = value != nullptr ? VALUE_InstanceFromId(value->instance) : nullptr;
+    if (instance == nullptr) {
+        QEL_DPRINTF(g_dcScriptCritical, "Effect played by a value that is not bound to an instance\n");
+        return;
+    }
+    if (value->descriptor.IsNull()) return;   // nothing to play
+    if (value->idle == 0 && NtEffect_IsPlaying(value)) return;
+    value->idle = 0;
+    value->serial = NtEffect_NextSerial();
+    FX_RunObjectInstruction(instance, instance->object, nullptr, value->descriptor.Get(), nullptr, 0, kNoSegment, 1,
+                            value->serial, 0, nullptr);
+}
+
+void NtEffect_Stop(NtEffect* value, bool kill) {
+    if (value == nullptr) return;
+    value->idle = 1;
+    if (VALUE_InstanceFromId(value->instance) == nullptr) return;
+    FXInstance* effect = FindRunning(value);
+    if (effect == nullptr) return;
+    if (kill) {
+        effect->Stop();
+    } else {
+        FX_EndGently(effect);
+    }
+}
+
+void FX_EndGently(FXInstance* effect) {
+    if (effect == nullptr) return;
+    const auto kind = static_cast<uint8_t>(effect->kind & ~kFxEnding);
+    switch (kind) {
+        case kFxKindChild:
+        case kFxKindParticleChain:
+            if (effect->fadeOut != 0) {
+                ShortenLife(effect, effect->fadeOut);
+            } else if (kind == kFxKindChild) {
+                effect->Stop();
+            } else {
+                effect->life = 0;
+            }
+            break;
+        case kFxKindDefinition:
+            effect->spawning = 0;
+            break;
+        case kFxKindFadeA:
+        case kFxKindFadeB: {
+            const uint16_t fadeOut = kind == kFxKindFadeA ? effect->fadeOutA : effect->fadeOutB;
+            if (fadeOut != 0) {
+                ShortenLife(effect, fadeOut);
+            } else {
+                effect->Stop();
+            }
+            break;
+        }
+        case kFxKindPlayback:
+            if (effect->endMarker == -1) {
+                effect->endMarker = effect->position;
+                effect->endTime = static_cast<int32_t>(
+                    std::clamp<int64_t>(static_cast<int64_t>(effect->position) * 16, INT32_MIN, INT32_MAX));
+            }
+            break;
+        default:
+            effect->Stop();
+            break;
+    }
+}
+
+namespace qel {
+
+bool NtEffect_ScriptType::Bind(ScriptType* type) {
+    NativeScriptType::Bind(type);
+    static const Rows rows = [] {
+        Rows r;
+        Add(r, 0, EffectEquals);
+        Add(r, 1, EffectPlayAndWait);
+        Add(r, 2, EffectPlay);
+        Add(r, 3, EffectStop);
+        Add(r, 4, EffectKill);
+        Add(r, 5, EffectWait);
+        Add(r, 6, EffectIsPlaying);
+        return r;
+    }();
+    BindNativeRows(this, rows);
+    return true;
+}
+
+void NtEffect_ScriptType::ConstructValue(void* address, const void* source) {
+    // Instance and serial start cleared: storage may hold another value's
+    // words, and a stop must not find that value's effect.
+    auto* value = new (address) NtEffect{0, Ref32<const uint8_t>(), 1, 0};
+    if (source == nullptr || !ScriptType::LiveImageHolds(source, 4)) return;
+    uint32_t word = 0;
+    std::memcpy(&word, source, 4);
+    const auto* record = static_cast<const uint8_t*>(ArenaPointer(word));
+    if (record == nullptr || !ScriptType::LiveImageHolds(record, kDescriptorSkip + kDescriptorMinimum)) return;
+    value->descriptor = record + kDescriptorSkip;
+}
+
+void NtEffect_ScriptType::CopyValue(void* destination, const void* source) {
+    if (source != nullptr && destination != source) std::memmove(destination, source, sizeof(NtEffect));
+}
+
+void NtEffect_ScriptType::StartMember(void* address, ScriptObject* owner, ScriptFunctionEntry*) {
+    auto* value = static_cast<NtEffect*>(address);
+    if (const auto* object = dynamic_cast<const NsInstance*>(owner)) {
+        value->instance = VALUE_InstanceId(object->m_instance);
+        return;
+    }
+    value->instance = 0;
+    QEL_DPRINTF(g_dcScriptCritical,
+                "Effect data can only be instantiated in a script that derives from native script Instance\n");
+}
+
+bool NtGlobalEffect_ScriptType::Bind(ScriptType* type) {
+    NativeScriptType::Bind(type);
+    static const Rows rows = [] {
+        Rows r;
+        for (uint32_t row : {0u, 1u, 2u, 3u, 9u, 10u, 16u}) Add(r, row, NoEffect);
+        Add(r, 4, Fade);
+        Add(r, 5, FadeOut);
+        Add(r, 6, FadeIn);
+        Add(r, 7, ResetEnvironmentBlend);
+        Add(r, 8, SetAmbienceLevel);
+        Add(r, 11, SetFlashAmbienceLevel);
+        Add(r, 12, SetFlashInterval);
+        Add(r, 13, GetFlashIntervalMin);
+        Add(r, 14, GetFlashIntervalMax);
+        Add(r, 15, SetEnvironmentOverride);
+        Add(r, 17, ShowOverlay);
+        return r;
+    }();
+    BindNativeRows(this, rows);
+    return true;
+}
+
+}  // namespace qel
+
+qel::NativeScriptType* INSTANCE_MakeEffectType(const qel::NativeTypeRow& row) {
+    return new qel::NtEffect_ScriptType(row);
+}
+
+qel::NativeScriptType* INSTANCE_MakeGlobalEffectType(const qel::NativeTypeRow& row) {
+    return new qel::NtGlobalEffect_ScriptType(row);
+}
+
+const GlobalEnvironmentOverride& GLOBALEFFECT_GetEnvironmentOverride() { return s_override; }
