@@ -21,7 +21,7 @@
 #include "script/script_dispatcher_manager.h"
 #include "script/script_manager.h"
 #include "script/script_object.h"
-#include "script/script_section.h"
+#include "script/script_type.h"
 #include "script/script_values.h"
 
 using qel::ArgF;
@@ -239,12 +239,12 @@ public:
     // whole in a loaded script image is not taken.
     void ConstructValue(void* address, const void* source) override {
         auto* value = new (address) NtAnimation{0, nullptr};
-        if (source == nullptr || !ScriptSection_HoldsBytes(source, 4)) return;
+        if (source == nullptr || !qel::ScriptType::LiveImageHolds(source, 4)) return;
         uint32_t word = 0;
         std::memcpy(&word, source, 4);
         if (word == 0 || word >= qel::ArenaSize()) return;
         const void* descriptor = qel::ArenaPointer(word);
-        if (ScriptSection_HoldsBytes(descriptor, sizeof(AnimationDescriptor)))
+        if (qel::ScriptType::LiveImageHolds(descriptor, sizeof(AnimationDescriptor)))
             value->descriptor = Ref32<const AnimationDescriptor>::FromOffset(word);
     }
     void CopyValue(void* destination, const void* source) override {

@@ -178,18 +178,6 @@ void ScriptSection_Forget(ScriptType* type) {
     }
 }
 
-bool ScriptSection_HoldsBytes(const void* p, uint32_t bytes) {
-    const auto address = reinterpret_cast<uintptr_t>(p);
-    for (auto& [id, entry] : State().byId) {
-        const ScriptType* type = entry.type.Get<ScriptType>();
-        if (type == nullptr || type->GetImage() == nullptr) continue;
-        const auto begin = reinterpret_cast<uintptr_t>(type->GetImageBytes());
-        const uint32_t size = type->GetImageSize();
-        if (address >= begin && address - begin <= size && bytes <= size - (address - begin)) return true;
-    }
-    return false;
-}
-
 ScriptType* ScriptSection::FindScriptType(uint32_t id) {
     SectionState& s = State();
     auto e = s.byId.find(id);

@@ -59,10 +59,6 @@ void ScriptSection_ReleaseLoadedTypes();
 // every type and deletes the refused ones.
 void ShutdownScriptSection();
 
-// Whether `bytes` bytes from `p` lie whole inside the image of one live
-// script type (compiled data that values may point into).
-bool ScriptSection_HoldsBytes(const void* p, uint32_t bytes);
-
 // Called by a type's destructor: forgets its map entry and pending link.
 void ScriptSection_Forget(qel::ScriptType* type);
 
