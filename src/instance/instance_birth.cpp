@@ -17,6 +17,7 @@
 #include "instance/instance_message.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_kill.h"
+#include "instance/instance_health.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_script.h"
 #include "instance/instance_services.h"
@@ -259,6 +260,7 @@ void INSTANCE_InitFromObject(Instance* instance, const ObjectTrackerEntry* objec
     SetPoseMatrices(instance);
     instance->collisionWords[0] = instance->collisionWords[1] = 0;
     CreateAnimComponent(instance, modelIndex);
+    INSTANCE_CreateHealthComponent(instance);
 
     if ((second & kDefinitionNotMoving) == 0) instance->flags |= kInstanceFlagMoving;
     if (first & kDefinitionFirst40000000) instance->flags2 |= kInstanceFlag2Definition40000000;

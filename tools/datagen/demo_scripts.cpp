@@ -29,6 +29,7 @@ constexpr uint32_t kScenarioId = 9014;
 constexpr uint32_t kScenarioManagerId = 9015;
 constexpr uint32_t kMultiPlayerDataId = 9031;
 constexpr uint32_t kDemoSplineValueId = 9080;
+constexpr uint32_t kDemoHealthValueId = 9081;
 
 constexpr const char* kCorePath = "game/script/core/core";
 constexpr const char* kGamePath = "game/script/game/game";
@@ -509,6 +510,20 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     globals.Member(ScriptMember{ScriptSpec::Native(kDemoSplineValueId), 400, {}});
     globals.NativeMember(kDemoSplineValueId, 400);
     globals.Member(ScriptMember{ScriptSpec::Kind(S), 408, ScriptInitial::Text("demo: spline style ")});
+    // health: the spinners' member at 16 reads their crate's component.
+    ScriptTypeBuilder healthValue(kDemoHealthValueId, 2, 81);
+    healthValue.Name("health").PackagePath(kGamePath).ValueType().States({0}).DataSize(4);
+    healthValue.Function(NativeRow({I}, ScriptSpec::Kind(B)));   // 0 NativeRef_Equals
+    healthValue.Function(NativeRow({I}));                        // 1 Damage
+    healthValue.Function(NativeRow({I, I}));                     // 2 DamageWithType
+    healthValue.Function(NativeRow({I}));                        // 3 Heal
+    healthValue.Function(NativeRow({I}));                        // 4 HealPercent
+    healthValue.Function(NativeRow({}));                         // 5 Kill
+    healthValue.Function(NativeRow({}, ScriptSpec::Kind(B)));    // 6 GetStateBit26
+    healthValue.Function(NativeRow({}, ScriptSpec::Kind(B)));    // 7 GetStateBit30
+    healthValue.Function(NativeRow({}, ScriptSpec::Kind(I)));    // 8 GetHealth
+    healthValue.Function(NativeRow({}, ScriptSpec::Kind(F)));    // 9 GetHealthPercent
+    const std::string healthN = "@" + std::to_string(kDemoHealthValueId);
     const std::string instanceValueLines = "lds.w 408\n" + printLine + "lda.f 44\nlda.s 400\ncallm entry:3@" +
                                            std::to_string(kDemoSplineValueId) + "\nldf.w 44\n" + printTopInt +
                                            endLine;
@@ -597,18 +612,31 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     fired.params = {ScriptMember{ScriptSpec::Native(kClockId), 4, {}}};
     globals.Slot(26, {static_cast<int32_t>(globals.Function(fired))});
 
-    // spinner: texts at 4 and 8, the angle at 12; Sine's result in the frame at 16.
+    // spinner: texts at 4 and 8, the angle at 12, its health at 16; Sine's
+    // result in the frame at 16.
     ScriptTypeBuilder spinner(kDemoSpinnerScriptId, 3, 3);
-    spinner.Name("spinner").PackagePath(kDemoPath).Base(kInstanceId).States({0}).DataSize(16);
-    spinner.Dependency(kInstanceId).Dependency(kDemoCoreBaseScriptId);
+    spinner.Name("spinner").PackagePath(kDemoPath).Base(kInstanceId).States({0}).DataSize(28);
+    spinner.Dependency(kInstanceId).Dependency(kDemoCoreBaseScriptId).Dependency(kDemoHealthValueId);
     spinner.Member(ScriptMember{ScriptSpec::Kind(S), 4, ScriptInitial::Text("demo: spinner started")});
     spinner.Member(ScriptMember{ScriptSpec::Kind(S), 8, ScriptInitial::Text("demo: spinner destroyed")});
     spinner.Member(ScriptMember{ScriptSpec::Kind(F), 12, {}});
+    // Its health at 16, printed at start with the texts at 20 and 24 through
+    // the frame's words 20 and 24: "demo: health <GetHealth> <GetHealthPercent>".
+    spinner.Member(ScriptMember{ScriptSpec::Native(kDemoHealthValueId), 16, {}});
+    spinner.NativeMember(kDemoHealthValueId, 16);
+    spinner.Member(ScriptMember{ScriptSpec::Kind(S), 20, ScriptInitial::Text("demo: health ")});
+    spinner.Member(ScriptMember{ScriptSpec::Kind(S), 24, ScriptInitial::Text(" ")});
+    const std::string healthLine = "lds.w 20\npush 0\npushi 0\ncall entry:3" + coreN + "\n"
+                                   "lda.f 20\nlda.s 16\ncallm entry:8" + healthN + "\n"
+                                   "ldf.w 20\npush 0\npushi 0\ncall entry:0" + coreN + "\n"
+                                   "lds.w 24\npush 0\npushi 0\ncall entry:3" + coreN + "\n"
+                                   "lda.f 24\nlda.s 16\ncallm entry:9" + healthN + "\n"
+                                   "ldf.w 24\npushi 0\ncall entry:6" + coreN + "\n";
     ScriptFunctionSpec spin;
     spin.kind = qel::kFunctionLatentTop;
     const std::string tenth = "0x3DCCCCCD";
     if (!ScriptRow(&spin,
-                   "lds.w 4\npushi 0\ncall " + core7 + "\n"
+                   "lds.w 4\npushi 0\ncall " + core7 + "\n" + healthLine +
                    "loop:\n"
                    "lda.f 16\nlds.w 12\ncall entry:12" + coreN + "\n"
                    "lda.s 12\nlds.w 12\npush " + tenth + "\nadd.f\nst.w\n"
@@ -797,7 +825,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
 
     std::vector<ResSectionSpec> sections =
         BuildScriptFile({&vectorType, &channel, &core, &clock, &game, &globalsBase, &unit, &instance, &stickyInt,
-                         &rewardSystem, &unlockable, &levelInfo, &objective, &anchor, &marker, &markup, &instanceRef, &splineValue,
+                         &rewardSystem, &unlockable, &levelInfo, &objective, &anchor, &marker, &markup, &instanceRef, &splineValue, &healthValue,
                          &listener, &demoSticky, &demoRewards, &scenario, &scenarioManager, &demoScenario,
                          &demoScenarios, &mpData, &demoPlayers, &effectType, &globalEffectType, &globals, &spinner, &probe, &*event,
                          &*never, &*spawned, &*generator,

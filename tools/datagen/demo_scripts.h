@@ -32,7 +32,8 @@ constexpr uint32_t kDemoGlobalsScriptId = 9020;
 constexpr uint32_t kDemoListenerScriptId = 9021;
 // The "instance" class (the general bank's default instance class) and the
 // demo's "spinner", an instance class: its entry prints "demo: spinner
-// started" and then turns (Sine of an angle that grows by 0.1 every 0.1 s);
+// started", then "demo: health <health> <percent>" from its health member,
+// and then turns (Sine of an angle that grows by 0.1 every 0.1 s);
 // its destroyed event prints "demo: spinner destroyed".
 constexpr uint32_t kDemoInstanceScriptId = 9013;
 constexpr uint32_t kDemoSpinnerScriptId = 9022;

@@ -162,6 +162,15 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
         layout.Ref(at(offsetof(ObjectDefinition, block)), blockAt);
         LayoutPoseSamples(layout, blockAt + offsetof(ObjectDefinitionBlock, poseSamples), spec.poseSamples);
         if (spec.cloth) LayoutCloth(layout, blockAt + offsetof(ObjectDefinitionBlock, cloth), *spec.cloth);
+        if (spec.health) {
+            ObjectHealthRecord record{};
+            record.initial = spec.health->initial;
+            record.maximum = spec.health->maximum;
+            record.multiplierCount = static_cast<uint32_t>(spec.health->multipliers.size());
+            const uint32_t recordAt = layout.AddRecord(record);
+            layout.Ref(blockAt + offsetof(ObjectDefinitionBlock, health), recordAt);
+            RefArray(layout, recordAt + offsetof(ObjectHealthRecord, multipliers), spec.health->multipliers);
+        }
     }
     if (spec.ambience) {
         AmbienceFamilyData data{};
@@ -359,6 +368,8 @@ ObjectDefinitionSpec DemoCrateDefinition() {
     given.features = sampled.features;
     given.coefficients = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f};
     crate.poseSamples = {sampled, given};
+    // Its instances start at full health.
+    crate.health = ObjectDefinitionSpec::Health{300, 300, {}};
     return crate;
 }
 

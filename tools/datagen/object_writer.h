@@ -101,6 +101,14 @@ struct ObjectDefinitionSpec {
     std::vector<uint16_t> spawnIds;             // the ending 0 is appended
     std::vector<PoseSampleSpec> poseSamples;    // in the definition block
     std::optional<ClothSetupSpec> cloth;        // in the definition block
+    // The health its instances get (ObjectHealthRecord, in the definition
+    // block); none: they cannot be hurt.
+    struct Health {
+        int32_t initial = 0;
+        int32_t maximum = 0;
+        std::vector<ObjectHealthMultiplier> multipliers;
+    };
+    std::optional<Health> health;
 };
 
 // Lays the definition out at offset 0 of `layout` (which must be empty).

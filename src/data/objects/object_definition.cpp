@@ -23,7 +23,8 @@ enum RecordKind : uint32_t {
     kRemaps, kRemapEntries, kSharedRefs, kEvents, kDependencies, kSpawnIds, kSecondResources, kPairs, kPointSets,
     kPoints, kRuntime, kConstraints, kChecks, kRules, kIdRecords, kIdRecords46, kIdLists, kIds,
     kStrands, kStrandParticles, kStrandConstraints, kPoseSamples, kCloth, kClothConfigurations, kClothGroups,
-    kClothCollisionSets, kClothConfigurationGroups, kClothGroupStrands, kClothColliders,
+    kClothCollisionSets, kClothConfigurationGroups, kClothGroupStrands, kClothColliders, kHealth,
+    kHealthMultipliers,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -254,6 +255,14 @@ bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::str
         const ObjectIdList& list = d.idLists.Get()[l];
         if (!Take(span, records, list.ids.Offset(), list.count, 2, 2, kIds))
             return Fail(why, "id list outside the object");
+    }
+    if (const ObjectDefinitionBlock* block = d.block.Get(); block != nullptr && !block->health.IsNull()) {
+        if (!Take(span, records, block->health.Offset(), 1, sizeof(ObjectHealthRecord), 4, kHealth))
+            return Fail(why, "health record outside the object");
+        const ObjectHealthRecord& health = *block->health.Get();
+        if (!Take(span, records, health.multipliers.Offset(), health.multiplierCount, sizeof(ObjectHealthMultiplier),
+                  4, kHealthMultipliers))
+            return Fail(why, "damage multipliers outside the object");
     }
     // The object-loaded steps write into the block, the shared-resource rows,
     // the first model and the id tables: a record that shared bytes with

@@ -1002,3 +1002,23 @@ TEST_F(GameRunTest, TheFirstPlayerComesInAtThePlayerStartAndTheStreamGroupsFollo
 }
 
 }  // namespace
+
+// The instance value types of the demo scripts: the game-globals class holds a
+// spline member it cannot bind (it is no instance class), so the member
+// reports once and reads unbound; each spinner reads its crate's full health.
+TEST_F(GameRunTest, InstanceValueMembersBindOnlyInInstanceScripts) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_LOG", "9"}}, &errors), 0) << errors;
+    auto count = [&](const std::string& text) {
+        int n = 0;
+        for (size_t at = errors.find(text); at != std::string::npos; at = errors.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("[ScriptLog] demo: spline style -1\n"), 1) << errors;
+    EXPECT_GT(count("demo: spinner started"), 0) << errors;
+    EXPECT_EQ(count("[ScriptLog] demo: health 300 100.000000\n"), count("demo: spinner started")) << errors;
+    EXPECT_EQ(count("This Spline data was defined in a script of type 1, which does not derive from script type "
+                    "Instance"),
+              1)
+        << errors;
+}
