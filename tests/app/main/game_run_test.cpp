@@ -848,12 +848,16 @@ TEST_F(GameRunTest, BirthEventsRunAndTheGeneratorSpawnsItsQuota) {
 TEST_F(GameRunTest, TheDemoPlayersScriptReadsTheBanksAndWaitsForPlayers) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_LOG", "1"}}, &errors), 0) << errors;
-    for (const char* line : {"[ScriptLog] demo: characters 3\n", "[ScriptLog] demo: object id 10\n",
-                             "[ScriptLog] demo: artifacts -1\n"}) {
+    size_t previous = 0;
+    for (const char* line : {"[ScriptLog] demo: characters 3\n", "[ScriptLog] demo: weapon demo sword\n",
+                             "[ScriptLog] demo: object id 10\n", "[ScriptLog] demo: artifacts -1\n",
+                             "[ScriptLog] demo: next byte 0\n"}) {
         const size_t at = errors.find(line);
         EXPECT_NE(at, std::string::npos) << line << errors;
         if (at != std::string::npos) {
             EXPECT_EQ(errors.find(line, at + 1), std::string::npos) << "once: " << line;
+            EXPECT_GT(at, previous) << "in order: " << line;
+            previous = at;
         }
     }
     const size_t present = errors.find("demo: players present");
