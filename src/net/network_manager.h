@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "core/containers/sorted_record_map.h"
+#include "core/memory/fixed_allocator.h"
 #include "net/packets.h"
+#include "platform/online/online_platform.h"
 
 struct Instance;
 
@@ -24,8 +26,17 @@ struct NetworkUnitRecordTraits : qel::SignedKeyOrder {
 };
 using NetworkUnitRecordMap = qel::SortedRecordMap<NetworkUnitRecordTraits>;
 
+// The network manager's pool of 44-byte blocks. Its initial count is the
+// constant; its growth is the start-time copy of it.
+constexpr uint32_t kNetworkBlockSize = 44;
+constexpr uint32_t kNetworkBlockPoolInitialCount = 100;
+extern const uint32_t g_networkBlockPoolGrowth;
+
 class NetworkManagerPC {
 public:
+    // The id of no user.
+    static constexpr uint64_t s_nullUserId = qel::kOnlineNullUserId;
+
     void Init() { m_initialised = true; }
     bool Initialised() const { return m_initialised; }
     // The per-frame update.
@@ -76,6 +87,7 @@ public:
         return reinterpret_cast<float*>(m_unitRecords.FindOrInsert(static_cast<uint32_t>(unitId)));
     }
     NetworkUnitRecordMap& UnitRecords() { return m_unitRecords; }
+    qel::FixedAllocator& BlockPool() { return m_blockPool; }
 
 private:
     bool m_initialised = false;
@@ -92,6 +104,7 @@ private:
     bool m_joinAtStart = false;
     uint64_t m_pendingLobby = 0;
     NetworkUnitRecordMap m_unitRecords;
+    qel::FixedAllocator m_blockPool{kNetworkBlockSize, kNetworkBlockPoolInitialCount, g_networkBlockPoolGrowth, 0};
 };
 
 // Creates the singleton once (later calls return it).

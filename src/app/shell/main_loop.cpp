@@ -53,6 +53,7 @@
 #include "script/script_unit_manager.h"
 #include "sound/sound_system.h"
 #include "ui/game_flow.h"
+#include "ui/named_object_list.h"
 #include "data/stream/stream_groups.h"
 #include "data/stream/stream_unit.h"
 #include "data/stream/unit_dump_queue.h"
@@ -171,7 +172,7 @@ void FrameServices::ReleaseVoiceSound() {
 }
 void FrameServices::SoundShutdown() { SOUND_Shutdown(); }
 void FrameServices::WriteUserSettings() { ::WriteUserSettings(); }
-void FrameServices::DestroyNamedObjectList() {}
+void FrameServices::DestroyNamedObjectList() { ::DestroyNamedObjectList(); }
 void FrameServices::LeaveLeaderboardsMenuState() { ::LeaveLeaderboardsMenuState(); }
 void FrameServices::DestroyMenuScreenTable() { MenuScreenTable::Destroy(); }
 void FrameServices::DestroyHudMenuScreen() { ::DestroyHudMenuScreen(); }
