@@ -84,3 +84,26 @@ TEST_F(NamedObjects, ClearLetsGoOfEveryObjectAndAsksForAFullCollection) {
 
 }  // namespace
 }  // namespace scripttest
+
+#include "data/frame/level_load.h"
+#include "ui/game_flow.h"
+
+namespace scripttest {
+namespace {
+
+TEST_F(NamedObjects, TheDeathResetClearsTheListThroughTheGameFlow) {
+    qel::ScriptObject* a = MakeRunningObject();
+    ASSERT_NE(a, nullptr);
+    GetNamedObjectList().Add("popup", a, 1, 0.0f);
+    LevelFlow_ClearNamedObjects();  // no game flow yet: nothing happens
+    EXPECT_EQ(GetNamedObjectList().Count(), 1u);
+
+    GameFlow::CreateStates();
+    LevelFlow_ClearNamedObjects();
+    EXPECT_EQ(GetNamedObjectList().Count(), 0u);
+    EXPECT_TRUE(qel::GC_FullCollectionRequested());
+    GameFlow::DestroyStates();
+}
+
+}  // namespace
+}  // namespace scripttest
