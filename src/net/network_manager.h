@@ -36,6 +36,7 @@ class NetworkManagerPC {
 public:
     // The id of no user.
     static constexpr uint64_t s_nullUserId = qel::kOnlineNullUserId;
+    qel::FixedAllocator& BlockPool() { return m_blockPool; }
 
     void Init() { m_initialised = true; }
     bool Initialised() const { return m_initialised; }
@@ -87,7 +88,6 @@ public:
         return reinterpret_cast<float*>(m_unitRecords.FindOrInsert(static_cast<uint32_t>(unitId)));
     }
     NetworkUnitRecordMap& UnitRecords() { return m_unitRecords; }
-    qel::FixedAllocator& BlockPool() { return m_blockPool; }
 
 private:
     bool m_initialised = false;
@@ -96,6 +96,7 @@ private:
     int32_t m_remotePlayers = 0;
     std::vector<std::unique_ptr<Packet>> m_sent;
     std::vector<std::unique_ptr<Packet>> m_loopBack;
+    qel::FixedAllocator m_blockPool{kNetworkBlockSize, kNetworkBlockPoolInitialCount, g_networkBlockPoolGrowth, 0};
     struct Registered {
         uint16_t networkId;
         Instance* instance;
@@ -104,7 +105,6 @@ private:
     bool m_joinAtStart = false;
     uint64_t m_pendingLobby = 0;
     NetworkUnitRecordMap m_unitRecords;
-    qel::FixedAllocator m_blockPool{kNetworkBlockSize, kNetworkBlockPoolInitialCount, g_networkBlockPoolGrowth, 0};
 };
 
 // Creates the singleton once (later calls return it).
