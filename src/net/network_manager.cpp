@@ -11,6 +11,8 @@ UserManagerPC* g_userManagerRef = &g_userManager;
 Leaderboards_ManagerPC g_leaderboards;
 }  // namespace
 
+const uint32_t g_networkBlockPoolGrowth = kNetworkBlockPoolInitialCount;
+
 NetworkManagerPC* CreateNetworkManager() {
     if (!g_networkManager) g_networkManager = std::make_unique<NetworkManagerPC>();
     return g_networkManager.get();

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "core/containers/sorted_record_map.h"
+#include "core/memory/fixed_allocator.h"
 #include "net/packets.h"
+#include "platform/online/online_platform.h"
 
 struct Instance;
 
@@ -24,8 +26,18 @@ struct NetworkUnitRecordTraits : qel::SignedKeyOrder {
 };
 using NetworkUnitRecordMap = qel::SortedRecordMap<NetworkUnitRecordTraits>;
 
+// The network manager's pool of 44-byte blocks. Its initial count is the
+// constant; its growth is the start-time copy of it.
+constexpr uint32_t kNetworkBlockSize = 44;
+constexpr uint32_t kNetworkBlockPoolInitialCount = 100;
+extern const uint32_t g_networkBlockPoolGrowth;
+
 class NetworkManagerPC {
 public:
+    // The id of no user.
+    static constexpr uint64_t s_nullUserId = qel::kOnlineNullUserId;
+    qel::FixedAllocator& BlockPool() { return m_blockPool; }
+
     void Init() { m_initialised = true; }
     bool Initialised() const { return m_initialised; }
     // The per-frame update.
@@ -98,6 +110,7 @@ private:
     int32_t m_remotePlayers = 0;
     std::vector<std::unique_ptr<Packet>> m_sent;
     std::vector<std::unique_ptr<Packet>> m_loopBack;
+    qel::FixedAllocator m_blockPool{kNetworkBlockSize, kNetworkBlockPoolInitialCount, g_networkBlockPoolGrowth, 0};
     struct Registered {
         uint16_t networkId;
         Instance* instance;

@@ -16,6 +16,7 @@
 #include "data/stream/stream_unit.h"
 #include "net/network_manager.h"
 #include "render/layer/render_layer.h"
+#include "ui/named_object_list.h"
 #include "ui/ui_managers.h"
 #include "core/containers/keyed_record_list.h"
 #include "core/options/game_options.h"
@@ -184,6 +185,7 @@ void CreateStates() {
     hooks.closeLoadingDisplay = &CloseLoadingDisplay;
     hooks.setLoadingSaveGame = &SetLoadingSaveGame;
     hooks.currentState = &GetCurrentStateId;
+    hooks.clearNamedObjects = [] { GetNamedObjectList().Clear(); };
     SetLevelFlowHooks(hooks);
 }
 bool StatesCreated() { return g_statesCreated; }

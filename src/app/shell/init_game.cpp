@@ -57,6 +57,7 @@
 #include "input/control_names.h"
 #include "input/input_devices.h"
 #include "render/layer/overlay_state.h"
+#include "render/layer/terrain_callbacks.h"
 #include "ui/text_fonts.h"
 #include "ui/ui_managers.h"
 #include "instance/game_clock.h"
@@ -278,7 +279,11 @@ void GameInitServices::InstallStreamingCallback() { STREAM_SetStreamingCallback(
 void GameInitServices::SoundInit() { SOUND_Init(); }
 void GameInitServices::CreateStreamHeaps() { qel::CreateStreamHeaps(); }
 void GameInitServices::CreateScriptObjectHolder() { qel::CreateScriptObjectHolder(); }
-void GameInitServices::SceneSetUp() { CreateSceneMarker(); }
+void GameInitServices::SceneSetUp() {
+    CreateSceneMarker();
+    Scene_SetTerrainCallback(&qel::TerrainCallback::Instance());
+}
+void GameInitServices::InstallGameTerrainCallback() { TERRAIN_InstallGameCallback(); }
 void GameInitServices::CreateSaveBuffers() {
     ResetObjectFamilyScratch();
     ::CreateSaveBuffers();
@@ -408,6 +413,7 @@ void CreateGlobalData(GameInitServices& s) {
     s.CreateStreamHeaps();
     s.CreateScriptObjectHolder();
     s.SceneSetUp();
+    s.InstallGameTerrainCallback();
     s.CreateSaveBuffers();
     s.LoadShaderLibrary();
     s.LoadGlobalBanks();

@@ -154,6 +154,7 @@ void PlayerDeathReset(GameTracker* tracker) {
     GetParticleSystem().Reset();
     ClearDataBlendSlots();
     SOUND_RearmUnitTriggers();
+    LevelFlow_ClearNamedObjects();
     if (qel::ScriptManager* scripts = GetScriptManager()) scripts->StopAllObjects();
 
     char name[sizeof gt.levelName];
