@@ -7,6 +7,7 @@ std::unique_ptr<NetworkManagerPC> g_networkManager;
 UserManagerPC g_userManager;
 UserManagerPC* g_userManagerRef = &g_userManager;
 Leaderboards_ManagerPC g_leaderboards;
+bool g_waitingForPlayers = false;
 }  // namespace
 
 NetworkManagerPC* CreateNetworkManager() {
@@ -88,3 +89,29 @@ Instance* NetworkManagerPC::FindInstance(uint16_t networkId) const {
         if (r.networkId == networkId) return r.instance;
     return nullptr;
 }
+
+NetworkController* NetworkManagerPC::CreateLocalController() {
+    auto controller = std::make_unique<NetworkController>();
+    controller->networkId = m_nextNetworkId++;
+    // The 16-bit counter wraps past 65535; 0 stays "no id".
+    if (m_nextNetworkId == 0) m_nextNetworkId = 1;
+    m_localControllers.push_back(std::move(controller));
+    return m_localControllers.back().get();
+}
+
+NetworkController* NetworkManagerPC::FindLocalController(uint16_t networkId) const {
+    for (const std::unique_ptr<NetworkController>& c : m_localControllers)
+        if (c->networkId == networkId) return c.get();
+    return nullptr;
+}
+
+void NetworkManagerPC::RemoveLocalController(uint16_t networkId) {
+    for (size_t i = 0; i < m_localControllers.size(); ++i) {
+        if (m_localControllers[i]->networkId != networkId) continue;
+        m_localControllers.erase(m_localControllers.begin() + static_cast<std::ptrdiff_t>(i));
+        return;
+    }
+}
+
+bool NET_IsWaitingForPlayers() { return g_waitingForPlayers; }
+void NET_SetWaitingForPlayers(bool on) { g_waitingForPlayers = on; }

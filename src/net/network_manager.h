@@ -77,6 +77,48 @@ public:
     }
     NetworkUnitRecordMap& UnitRecords() { return m_unitRecords; }
 
+    // ---- Level start: the ready handshake and the join-in-progress bytes ----
+    // Least form: the sign-in services are not built, so the user counts as
+    // logged on.
+    bool IsLoggedOn() const { return true; }
+    // The players on this machine in a session (the signed-in user).
+    static constexpr int32_t kLocalPlayers = 1;
+    // How many players reported ready for the level being started: this
+    // machine counts itself, a partner's LevelLoadSyncPacket adds one.
+    int32_t ReadyCount() const { return m_readyCount; }
+    void AddReadyPlayer() { ++m_readyCount; }
+    bool AreAllPlayersReady() const { return m_readyCount == kLocalPlayers + m_remotePlayers; }
+    // Before each level load and at a death reset: nobody is ready (when
+    // logged on). The retry list of the least form is empty.
+    void ResetReadyStateAndRetryList() {
+        if (IsLoggedOn()) m_readyCount = 0;
+    }
+    // Set once this machine has sent its own ready signal for the level.
+    bool LevelStart() const { return m_levelStart; }
+    void SetLevelStart(bool on) { m_levelStart = on; }
+    // The host changed level during a session and sends its save buffer.
+    bool GetLoadingSaveGame() const { return m_loadingSaveGame; }
+    void SetLoadingSaveGame(bool on) { m_loadingSaveGame = on; }
+    // A partner joined while the host was playing.
+    bool IsJoiningInProgress() const { return m_joiningInProgress; }
+    void SetJoiningInProgress(bool on) { m_joiningInProgress = on; }
+    // The online status code: 0 while the session has no disconnection.
+    int32_t OnlineStatusCode() const { return m_onlineStatus; }
+    void SetOnlineStatusCode(int32_t code) { m_onlineStatus = code; }
+    // The error watch: non-zero while it handles an error (a lost partner).
+    int32_t ErrorState() const { return m_errorState; }
+    void SetErrorState(int32_t state) { m_errorState = state; }
+
+    // ---- Local controllers (least form of the controller tables) ----
+    // A new controller owned by the manager, with the next network id of this
+    // machine's counter (from 1; the id blocks a client asks the host for are
+    // not built, so both machines count on their own).
+    NetworkController* CreateLocalController();
+    NetworkController* FindLocalController(uint16_t networkId) const;
+    // Destroys the controller of that id; an unknown id does nothing.
+    void RemoveLocalController(uint16_t networkId);
+    int32_t LocalControllerCount() const { return static_cast<int32_t>(m_localControllers.size()); }
+
 private:
     bool m_initialised = false;
     bool m_online = false;
@@ -92,7 +134,19 @@ private:
     bool m_joinAtStart = false;
     uint64_t m_pendingLobby = 0;
     NetworkUnitRecordMap m_unitRecords;
+    int32_t m_readyCount = 0;
+    bool m_levelStart = false;
+    bool m_loadingSaveGame = false;
+    bool m_joiningInProgress = false;
+    int32_t m_onlineStatus = 0;
+    int32_t m_errorState = 0;
+    uint16_t m_nextNetworkId = 1;
+    std::vector<std::unique_ptr<NetworkController>> m_localControllers;
 };
+
+// Set while _IntroducePlayers waits for the partner; the session UI reads it.
+bool NET_IsWaitingForPlayers();
+void NET_SetWaitingForPlayers(bool on);
 
 // Creates the singleton once (later calls return it).
 NetworkManagerPC* CreateNetworkManager();

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "net/network_manager.h"
+
 namespace {
 
 void StoreBE16(uint8_t* p, uint16_t v) {
@@ -95,6 +97,10 @@ RandomSeedPacket::RandomSeedPacket(uint32_t seed) { StoreBE32(m_bytes, seed); }
 uint32_t RandomSeedPacket::Seed() const { return LoadBE32(m_bytes); }
 void RandomSeedPacket::Receive() {
     if (s_receiveHandler) s_receiveHandler(Seed());
+}
+
+void LevelLoadSyncPacket::Receive() {
+    if (NetworkManagerPC* network = GetNetworkManager()) network->AddReadyPlayer();
 }
 
 InstanceCreationNoControllerPacket::InstanceCreationNoControllerPacket(uint16_t networkId, uint32_t introUniqueId,

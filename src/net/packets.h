@@ -90,6 +90,20 @@ private:
     uint8_t m_bytes[4];
 };
 
+// A machine's ready signal for the level being started: {value (1)}. Its
+// receipt counts the sender as ready.
+class LevelLoadSyncPacket : public Packet {
+public:
+    static constexpr uint8_t kWireId = 51;
+    explicit LevelLoadSyncPacket(uint8_t value = 1) : m_value(value) {}
+    uint8_t Value() const { return m_value; }
+    void Receive() override;
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<LevelLoadSyncPacket>(*this); }
+
+private:
+    uint8_t m_value;
+};
+
 // The host's warp of a replicated instance: {network id, sub-part 255, the
 // target unit, where it was, where it goes, its new rotation}. Least form: the
 // payload travels as it is; the receiving side comes with the networking code.

@@ -1,5 +1,6 @@
 #include "objects/network_identity.h"
 
+#include "net/network_manager.h"
 #include "net/packets.h"
 
 namespace {
@@ -23,4 +24,13 @@ NetworkIdentity INSTANCE_GetNetworkIdentity(const Instance* instance) {
     if (instance == nullptr) return identity;
     if (!FromControllers(instance, identity) && instance->parent != nullptr) FromControllers(instance->parent, identity);
     return identity;
+}
+
+void NetworkManager_RemoveInstance(Instance* instance, bool /*announce*/) {
+    if (instance == nullptr) return;
+    NetworkManagerPC* network = GetNetworkManager();
+    if (instance->localController != nullptr && network != nullptr)
+        network->RemoveLocalController(instance->localController->networkId);
+    instance->localController = nullptr;
+    instance->netController = nullptr;
 }

@@ -48,6 +48,7 @@
 #include "instance/markup/vq_game_notifier.h"
 #include "instance/markup_manager.h"
 #include "objects/family_scratch.h"
+#include "objects/network_identity.h"
 #include "platform/window/window_system.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
@@ -333,6 +334,8 @@ void GameInitServices::InitGameClock() {
     STREAM_SetSignalHandler(&PLAYER_HandleStreamSignal);
     InstanceServiceHooks hooks;
     hooks.removeDynamicLights = [](Instance* instance) { INSTANCE_RemoveDynamicLights(instance, 0); };
+    // A dying instance's controllers leave the session's tables.
+    hooks.dropControllers = &NetworkManager_RemoveInstance;
     INSTANCE_SetServiceHooks(hooks);
     // Generators check their tables against the unit data their intro lives in.
     INSTANCE_SetUnitDataLookup([](int32_t unitId) {

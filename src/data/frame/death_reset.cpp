@@ -130,7 +130,10 @@ void PlayerDeathReset(GameTracker* tracker) {
     qel::GC_RequestFullCollection(true);
     ClearWeightedRenderQueue();
     gt.stateFlags &= ~kStateFlagFrameHold;
-    if (network != nullptr) network->m_inGame = 0;
+    if (network != nullptr) {
+        network->m_inGame = 0;
+        network->ResetReadyStateAndRetryList();
+    }
 
     // Everything of the loaded units goes; the restore brings back what the
     // checkpoint saved and the reload introduces the rest again.
