@@ -115,3 +115,18 @@ void NetworkManagerPC::RemoveLocalController(uint16_t networkId) {
 
 bool NET_IsWaitingForPlayers() { return g_waitingForPlayers; }
 void NET_SetWaitingForPlayers(bool on) { g_waitingForPlayers = on; }
+
+void NetworkManagerPC::RetryLater(std::unique_ptr<Packet> packet) {
+    if (packet != nullptr) m_retry.push_back(std::move(packet));
+}
+
+void NetworkManagerPC::RunRetryList() {
+    // A packet handled during the walk may receive others; those wait for the
+    // next update, as a packet that fails again does.
+    if (m_inRetry || m_retry.empty()) return;
+    m_inRetry = true;
+    std::vector<std::unique_ptr<Packet>> waiting;
+    waiting.swap(m_retry);
+    for (std::unique_ptr<Packet>& packet : waiting) packet->Receive();
+    m_inRetry = false;
+}

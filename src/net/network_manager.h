@@ -29,7 +29,10 @@ public:
     void Init() { m_initialised = true; }
     bool Initialised() const { return m_initialised; }
     // The per-frame update.
-    void Update() { DeliverLocalPackets(); }
+    void Update() {
+        DeliverLocalPackets();
+        RunRetryList();
+    }
     bool IsInOnlineSession() const { return m_online; }
     // A lobby is open (least form: the lobby services are not built, so never).
     bool IsInLobby() const { return false; }
@@ -92,6 +95,7 @@ public:
     // logged on). The retry list of the least form is empty.
     void ResetReadyStateAndRetryList() {
         if (IsLoggedOn()) m_readyCount = 0;
+        if (m_online) m_retry.clear();
     }
     // Set once this machine has sent its own ready signal for the level.
     bool LevelStart() const { return m_levelStart; }
@@ -108,6 +112,21 @@ public:
     // The error watch: non-zero while it handles an error (a lost partner).
     int32_t ErrorState() const { return m_errorState; }
     void SetErrorState(int32_t state) { m_errorState = state; }
+
+    // Creation packets and state sends stop while the host sends its save
+    // buffer to a joining partner, and start again once the partner took it.
+    bool CreationSendsAllowed() const { return m_creationSendsAllowed; }
+    bool SendsAllowed() const { return m_sendsAllowed; }
+    void DisallowCreationPacketSends() { m_creationSendsAllowed = false; }
+    void DisallowSends() { m_sendsAllowed = false; }
+    void AllowSends() {
+        m_creationSendsAllowed = true;
+        m_sendsAllowed = true;
+    }
+    // A received packet that cannot be handled yet: received again at each
+    // update until it is taken.
+    void RetryLater(std::unique_ptr<Packet> packet);
+    int32_t RetryCount() const { return static_cast<int32_t>(m_retry.size()); }
 
     // ---- Local controllers (least form of the controller tables) ----
     // A new controller owned by the manager, with the next network id of this
@@ -142,6 +161,11 @@ private:
     int32_t m_errorState = 0;
     uint16_t m_nextNetworkId = 1;
     std::vector<std::unique_ptr<NetworkController>> m_localControllers;
+    bool m_creationSendsAllowed = true;
+    bool m_sendsAllowed = true;
+    std::vector<std::unique_ptr<Packet>> m_retry;
+    bool m_inRetry = false;
+    void RunRetryList();
 };
 
 // Set while _IntroducePlayers waits for the partner; the session UI reads it.

@@ -49,6 +49,7 @@
 #include "instance/markup_manager.h"
 #include "objects/family_scratch.h"
 #include "objects/network_identity.h"
+#include "data/frame/join_in_progress.h"
 #include "platform/window/window_system.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
@@ -336,6 +337,7 @@ void GameInitServices::InitGameClock() {
     hooks.removeDynamicLights = [](Instance* instance) { INSTANCE_RemoveDynamicLights(instance, 0); };
     // A dying instance's controllers leave the session's tables.
     hooks.dropControllers = &NetworkManager_RemoveInstance;
+    NET_InstallJoinInProgressHandlers();
     INSTANCE_SetServiceHooks(hooks);
     // Generators check their tables against the unit data their intro lives in.
     INSTANCE_SetUnitDataLookup([](int32_t unitId) {

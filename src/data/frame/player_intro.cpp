@@ -5,6 +5,7 @@
 
 #include "core/debug/debug_channels.h"
 #include "core/shell/shell_services.h"
+#include "data/frame/join_in_progress.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/stream_objects.h"
 #include "data/stream/level_record.h"
@@ -144,6 +145,10 @@ bool SynchronisePlayers(NetworkManagerPC* network) {
     if (host) qel::SendScriptRandomSeed();
     network->Update();
     network->SetLevelStart(true);
+    // The host of a running game sends its save buffer to the partner who
+    // joined; both then wait until the partner has taken it.
+    if (host && (network->GetLoadingSaveGame() || network->IsJoiningInProgress()) && network->HasPartner())
+        NetworkManager_SendJoinInProgressPackets(network);
 
     NET_SetWaitingForPlayers(false);
     if (!network->AreAllPlayersReady()) {

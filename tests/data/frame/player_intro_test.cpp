@@ -435,8 +435,8 @@ TEST_F(PlayerIntroSession, TheLocalCharacterSendsItsHealthWithItsNetworkId) {
 }
 
 // The join-in-progress transfer carries the ready signal of the host that sends
-// its save buffer and of the joining client; whoever gets its characters from
-// that buffer introduces none itself.
+// its save buffer and of the joining client; the joining client gets its
+// characters from that buffer and introduces none itself.
 TEST_F(PlayerIntroSession, TheJoinInProgressTransferCarriesTheSignalAndThePlayers) {
     struct Case {
         const char* what;
@@ -444,13 +444,14 @@ TEST_F(PlayerIntroSession, TheJoinInProgressTransferCarriesTheSignalAndThePlayer
         bool loadingSave;
         bool joining;
         bool sendsSignal;
+        bool sendsBuffer;
         bool introduces;
     };
     const Case cases[] = {
-        {"host, partner joined a running game", true, false, true, false, true},
-        {"host changed level in a session", true, true, false, false, false},
-        {"client joining a running game", false, false, true, false, false},
-        {"client with a host that changed level", false, true, false, true, true},
+        {"host, partner joined a running game", true, false, true, false, true, true},
+        {"host changed level in a session", true, true, false, false, true, true},
+        {"client joining a running game", false, false, true, false, false, false},
+        {"client with a host that changed level", false, true, false, true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -460,7 +461,12 @@ TEST_F(PlayerIntroSession, TheJoinInProgressTransferCarriesTheSignalAndThePlayer
         network->SetLoadingSaveGame(c.loadingSave);
         network->SetJoiningInProgress(c.joining);
         _IntroducePlayers(Unit({kStartObject, kStartObject}));
-        EXPECT_EQ(CountReadySignals(network->TakeSentPackets()), c.sendsSignal ? 1 : 0);
+        std::vector<std::unique_ptr<Packet>> sent = network->TakeSentPackets();
+        bool sentBuffer = false;
+        for (const std::unique_ptr<Packet>& p : sent) sentBuffer |= dynamic_cast<BufferHeaderPacket*>(p.get()) != nullptr;
+        EXPECT_EQ(sentBuffer, c.sendsBuffer);
+        if (c.sendsBuffer) EXPECT_FALSE(network->GetLoadingSaveGame());
+        EXPECT_EQ(CountReadySignals(std::move(sent)), c.sendsSignal ? 1 : 0);
         EXPECT_EQ(network->ReadyCount(), 2);
         EXPECT_EQ(GAMELOOP_GetPlayerInstance(0) != nullptr, c.introduces);
         EXPECT_EQ(intros[0].state & kIntroStateHandled, c.introduces ? kIntroStateHandled : 0);
