@@ -24,6 +24,8 @@
 #include "anim/anim_component.h"
 #include "core/containers/scratch.h"
 #include "data/save/save_buffer.h"
+#include "instance/spawner.h"
+#include "net/network_manager.h"
 
 namespace {
 
@@ -50,6 +52,7 @@ constexpr uint32_t kDefinitionFirstTrackedByFlag = 0x40000;
 constexpr uint8_t kDefinitionFirstByteThreeProcessors = 0x4;
 constexpr uint8_t kDefinitionFirstByteExtraProcessors = 0x1;
 constexpr uint8_t kDefinitionFirstByteNoSpline = 0x20;
+constexpr uint8_t kDefinitionFirstByteBit2 = 0x4;
 
 ObjectClass s_classes[kObjectClassCount] = {
     {"physical", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -681,6 +684,32 @@ void INSTANCE_ClearIntroDead(Instance* instance) {
     if (instance != nullptr) SAVE_ClearIntroDead(instance->introUniqueID);
 }
 
+namespace {
+void CreateSpawnController(Instance* instance, const ObjectTrackerEntry* object, const Instance* generator,
+                           const qel::Vector3& position) {
+    NetworkManagerPC* network = GetNetworkManager();
+    if (network == nullptr) return;
+    SpawnControllerCreationData data;
+    data.generatorIntroUniqueId = generator->introUniqueID;
+    const auto* generatorIntro = static_cast<const LevelIntro*>(generator->intro);
+    data.generatorObjectId = generatorIntro != nullptr ? generatorIntro->objectId : 0;
+    const NetworkController* own = INSTANCE_GetNetController(generator);
+    data.generatorControllerId = own != nullptr ? own->networkId : 0;
+    const SpawnerState* state = SPAWNER_GetState(generator);
+    data.entryIndex = state != nullptr ? state->entryIndex : 0;
+    data.position[0] = position.x;
+    data.position[1] = position.y;
+    data.position[2] = position.z;
+    data.uniqueId = instance->introUniqueID;
+    const auto* def = object != nullptr ? static_cast<const ObjectDefinition*>(object->objectData) : nullptr;
+    const ObjectDefinitionBlock* block = def != nullptr ? def->block.Get() : nullptr;
+    const bool spawnKind = block != nullptr && (static_cast<uint8_t>(block->flags) & kDefinitionFirstByteBit2);
+    NetworkController* controller =
+        spawnKind ? network->CreateSpawnLocalController(instance, data) : network->CreateLocalController(instance, data);
+    INSTANCE_SetLocalController(instance, controller);
+}
+}  // namespace
+
 Instance* INSTANCE_SpawnForGenerator(const ObjectTrackerEntry* object, const void* overrides, uint32_t scriptID,
                                      Instance* generator, const qel::Vector3& position, uint32_t uniqueID) {
     if (object == nullptr || generator == nullptr) return nullptr;
@@ -690,9 +719,12 @@ Instance* INSTANCE_SpawnForGenerator(const ObjectTrackerEntry* object, const voi
     Instance* instance = INSTANCE_BirthObject(generator->unitId, position, generator->rotation, overrides, object, 0,
                                               true, 0, uniqueID);
     if (instance == nullptr) return nullptr;
-    // Replicated kinds spawned by the host are networked; their controllers
-    // come from the network layer's birth hook.
-    if (online && host && hooks.isNetworkedKind != nullptr && hooks.isNetworkedKind(instance)) instance->netOrigin = 1;
+    // Replicated kinds spawned by the host are networked, with a local
+    // controller whose creation data lets the partner make the same spawn.
+    if (online && host && hooks.isNetworkedKind != nullptr && hooks.isNetworkedKind(instance)) {
+        instance->netOrigin = 1;
+        CreateSpawnController(instance, object, generator, position);
+    }
     INSTANCE_SetPosition(instance, &position);
     INSTANCE_BindScriptObject(instance, scriptID, nullptr);
     const auto* intro = static_cast<const LevelIntro*>(generator->intro);

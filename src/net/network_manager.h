@@ -59,6 +59,20 @@ public:
     void UnregisterInstance(uint16_t networkId);
     Instance* FindInstance(uint16_t networkId) const;
 
+    // The instance's local controller, with a fresh network identifier under
+    // which the instance is registered; null when every identifier is taken.
+    // The manager owns it until RemoveInstance.
+    NetworkController* CreateLocalController(Instance* instance, const ControllerCreationData& data);
+    // A generator's spawn of a kind that is not spawn-controlled.
+    NetworkController* CreateLocalController(Instance* instance, const SpawnControllerCreationData& data);
+    NetworkController* CreateAILocalController(Instance* instance, const ControllerCreationData& data);
+    NetworkController* CreateSpawnLocalController(Instance* instance, const SpawnControllerCreationData& data);
+    // Drops the instance's controllers: their identifiers are unregistered and
+    // the ones this manager made are freed (the caller clears the fields).
+    // Least form: no removal is sent to the partner yet, broadcast or not.
+    void RemoveInstance(Instance* instance, bool broadcast);
+    int32_t ControllerCount() const { return static_cast<int32_t>(m_controllers.size()); }
+
     // Set when the loading display closes (with the gate time 1000 ms later),
     // cleared by the player death reset: attacks of gated sources on players
     // count only once the gate time is reached.
@@ -128,16 +142,6 @@ public:
     void RetryLater(std::unique_ptr<Packet> packet);
     int32_t RetryCount() const { return static_cast<int32_t>(m_retry.size()); }
 
-    // ---- Local controllers (least form of the controller tables) ----
-    // A new controller owned by the manager, with the next network id of this
-    // machine's counter (from 1; the id blocks a client asks the host for are
-    // not built, so both machines count on their own).
-    NetworkController* CreateLocalController();
-    NetworkController* FindLocalController(uint16_t networkId) const;
-    // Destroys the controller of that id; an unknown id does nothing.
-    void RemoveLocalController(uint16_t networkId);
-    int32_t LocalControllerCount() const { return static_cast<int32_t>(m_localControllers.size()); }
-
 private:
     bool m_initialised = false;
     bool m_online = false;
@@ -150,6 +154,10 @@ private:
         Instance* instance;
     };
     std::vector<Registered> m_instances;
+    NetworkController* MakeController(Instance* instance, NetworkControllerKind kind);
+    void DropController(NetworkController* controller, const Instance* instance);
+    std::vector<std::unique_ptr<NetworkController>> m_controllers;
+    uint16_t m_lastNetworkId = 0;
     bool m_joinAtStart = false;
     uint64_t m_pendingLobby = 0;
     NetworkUnitRecordMap m_unitRecords;
@@ -159,8 +167,6 @@ private:
     bool m_joiningInProgress = false;
     int32_t m_onlineStatus = 0;
     int32_t m_errorState = 0;
-    uint16_t m_nextNetworkId = 1;
-    std::vector<std::unique_ptr<NetworkController>> m_localControllers;
     bool m_creationSendsAllowed = true;
     bool m_sendsAllowed = true;
     std::vector<std::unique_ptr<Packet>> m_retry;

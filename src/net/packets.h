@@ -309,9 +309,43 @@ public:
     static void UnlockAchievement(int32_t id);
 };
 
+enum class NetworkControllerKind : uint8_t { kPlain, kAI, kSpawn };
+
+// Creation data of a local controller: {intro unique id, object id} for an
+// introduced instance; a generator's spawn adds the generator's intro, object
+// and controller, its spawn-table entry and the spawn position.
+struct ControllerCreationData {
+    uint32_t introUniqueId = 0;
+    int32_t objectId = 0;
+};
+struct SpawnControllerCreationData {
+    uint32_t generatorIntroUniqueId = 0;
+    int32_t generatorObjectId = 0;
+    uint16_t generatorControllerId = 0;
+    uint8_t entryIndex = 0;
+    float position[3] = {};
+    uint32_t uniqueId = 0;
+};
 // A replication controller of an instance: its 16-bit network identifier.
+// Least form of the local controllers the network manager makes: the kind and
+// the creation data it was made with (what the partner would receive), and
+// the two switches a host's warp of a player turns on (received data applied,
+// state replicated).
 struct NetworkController {
+    static constexpr uint32_t kStateIgnoreReceived = 0x1;   // received state is not applied
     uint16_t networkId = 0;
+    NetworkControllerKind kind = NetworkControllerKind::kPlain;
+    ControllerCreationData creation;        // kinds plain and AI made for an introduction
+    SpawnControllerCreationData spawn;      // made for a generator's spawn
+    uint32_t stateBits = 0;
+    bool replicate = false;   // the network record's replication flag
+    void EnableApplyReceivedData(bool enable) {
+        if (enable)
+            stateBits &= ~kStateIgnoreReceived;
+        else
+            stateBits |= kStateIgnoreReceived;
+        replicate = enable;
+    }
 };
 
 // Gives an achievement to a player. Least form: counted per id for the

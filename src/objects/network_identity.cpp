@@ -1,6 +1,5 @@
 #include "objects/network_identity.h"
 
-#include "net/network_manager.h"
 #include "net/packets.h"
 
 namespace {
@@ -26,11 +25,3 @@ NetworkIdentity INSTANCE_GetNetworkIdentity(const Instance* instance) {
     return identity;
 }
 
-void NetworkManager_RemoveInstance(Instance* instance, bool /*announce*/) {
-    if (instance == nullptr) return;
-    NetworkManagerPC* network = GetNetworkManager();
-    if (instance->localController != nullptr && network != nullptr)
-        network->RemoveLocalController(instance->localController->networkId);
-    instance->localController = nullptr;
-    instance->netController = nullptr;
-}

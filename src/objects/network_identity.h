@@ -14,7 +14,3 @@ struct NetworkIdentity {
 // the sub-part index is -1.
 NetworkIdentity INSTANCE_GetNetworkIdentity(const Instance* instance);
 
-// The instance leaves the session: its local controller is destroyed and both
-// controller slots are cleared (installed as the instances' controller drop).
-// Least form: no remote table yet, so nothing is announced.
-void NetworkManager_RemoveInstance(Instance* instance, bool announce);

@@ -44,12 +44,15 @@ constexpr uint32_t kDemoRewardsScriptId = 9024;
 // Event-instruction demo: "demoevent" prints "demo: birth event" and
 // "demonever" prints "demo: never" when started (script objects an object's
 // birth events create); "demospawned", an instance class, prints "demo:
-// spawned" when started; "demogenerator", an instance class, prints "demo:
+// spawned" when started and destroys itself; "demogenerator", an instance class, prints "demo:
 // generator destroyed" from its destroyed event.
 constexpr uint32_t kDemoEventScriptId = 9060;
 constexpr uint32_t kDemoNeverScriptId = 9061;
 constexpr uint32_t kDemoSpawnedScriptId = 9062;
 constexpr uint32_t kDemoGeneratorScriptId = 9063;
+// "demosplinebox", the class of the spline demo intro 13: prints "demo:
+// spline at x y z" from its own anchor once the intro's spline has posed it.
+constexpr uint32_t kDemoSplineBoxScriptId = 9100;
 // "demoprobe", the script of the start unit's intro 10: prints where its
 // markers 5 and 999 are through their anchors, suspends once, then gives the
 // occupancy value of id 1 (SetOccupancyValues).

@@ -48,7 +48,6 @@
 #include "instance/markup/vq_game_notifier.h"
 #include "instance/markup_manager.h"
 #include "objects/family_scratch.h"
-#include "objects/network_identity.h"
 #include "data/frame/join_in_progress.h"
 #include "platform/window/window_system.h"
 #include "render/backend/pc_device_manager.h"
@@ -71,6 +70,8 @@
 #include "render/layer/dynamic_light.h"
 #include "physics/instance_physics_hooks.h"
 #include "net/session_state.h"
+#include "objects/family_queries.h"
+#include "net/network_manager.h"
 #include "physics/physics_world.h"
 #include "script/script_dispatcher_manager.h"
 #include "script/core_base.h"
@@ -335,8 +336,15 @@ void GameInitServices::InitGameClock() {
     STREAM_SetSignalHandler(&PLAYER_HandleStreamSignal);
     InstanceServiceHooks hooks;
     hooks.removeDynamicLights = [](Instance* instance) { INSTANCE_RemoveDynamicLights(instance, 0); };
-    // A dying instance's controllers leave the session's tables.
-    hooks.dropControllers = &NetworkManager_RemoveInstance;
+    // The session's role, the replicated kinds, and the controllers the
+    // network manager made going with their instance.
+    hooks.isOnline = [] { return IsOnlineGameActive(); };
+    hooks.isHost = [] { return IsNetworkHost(); };
+    hooks.isNetworkedKind = [](const Instance* instance) { return OBJECT_IsSpecialFamily(instance); };
+    hooks.dropControllers = [](Instance* instance, bool broadcast) {
+        if (NetworkManagerPC* network = GetNetworkManager()) network->RemoveInstance(instance, broadcast);
+    };
+    // The receive side of the join-in-progress transfer.
     NET_InstallJoinInProgressHandlers();
     INSTANCE_SetServiceHooks(hooks);
     // Generators check their tables against the unit data their intro lives in.

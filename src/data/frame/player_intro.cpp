@@ -184,8 +184,12 @@ void TakeControl(NetworkManagerPC* network, int32_t index, Player* player, Insta
         return;
     }
     // A character the partner drove before becomes this machine's.
+    network->RemoveInstance(instance, false);
     instance->netController = nullptr;
-    instance->localController = network->CreateLocalController();
+    ControllerCreationData creation;
+    creation.introUniqueId = instance->introUniqueID;
+    creation.objectId = instance->object != nullptr ? instance->object->objectId : 0;
+    instance->localController = network->CreateLocalController(instance, creation);
     if (instance->health != nullptr) instance->health->SendHealthSetPacket();
     const PlayerSlot* slot = PLAYER_GetSlotTable().Get(index);
     player->padIndex = slot != nullptr ? slot->pad : 0;

@@ -713,8 +713,9 @@ TEST_F(GameRunTest, TheDemoUnitsMarkupComesAndGoesWithIt) {
     EXPECT_NE(errors.find("main unit Obn_1_aa_beginning, markup items 5"), std::string::npos) << errors;
 }
 
-// Placed objects run their birth events (a disabled entry never), and the
-// generator spawns its quota one at a time, then goes itself.
+// Placed objects run their birth events (a disabled entry never), the
+// generator spawns its quota one at a time (each spawn destroying itself),
+// then goes itself, and a placed spline puts its object on its first key.
 TEST_F(GameRunTest, BirthEventsRunAndTheGeneratorSpawnsItsQuota) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "300"}, {"VEMRA_LOG", "1"}}, &errors), 0) << errors;
@@ -728,6 +729,8 @@ TEST_F(GameRunTest, BirthEventsRunAndTheGeneratorSpawnsItsQuota) {
     EXPECT_EQ(count("[ScriptLog] demo: spawned\n"), 3) << errors;
     EXPECT_EQ(count("[ScriptLog] demo: generator destroyed\n"), 1) << errors;
     EXPECT_GT(errors.find("demo: generator destroyed"), errors.rfind("demo: spawned"));
+    // The spline box stands where its spline's first key puts it.
+    EXPECT_EQ(count("[ScriptLog] demo: spline at 10.000000 20.000000 30.000000\n"), 1) << errors;
 }
 
 // The demo's players script reads the player banks through a multiplayer data

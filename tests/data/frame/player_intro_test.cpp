@@ -26,7 +26,6 @@
 #include "instance/instance_services.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
-#include "objects/network_identity.h"
 #include "objects/object_data.h"
 #include "platform/os/clock.h"
 
@@ -376,7 +375,7 @@ TEST_F(PlayerIntroSession, BothMachinesSignalReadyOnceWaitForThePartnerAndIntrod
         Instance* partner = c.host ? second : first;
         ASSERT_NE(own->localController, nullptr);
         EXPECT_NE(own->localController->networkId, 0);
-        EXPECT_EQ(network->FindLocalController(own->localController->networkId), own->localController);
+        EXPECT_EQ(network->FindInstance(own->localController->networkId), own);
         EXPECT_EQ(partner->localController, nullptr);
         EXPECT_EQ(PlayerManager::GetPlayer(c.host ? 1 : 0)->padIndex, -1);
         EXPECT_EQ(PlayerManager::GetPlayer(c.host ? 0 : 1)->padIndex, c.host ? 0 : 1);
@@ -534,12 +533,14 @@ TEST_F(PlayerIntroSession, ADyingCharacterLeavesTheControllerTable) {
     NetworkManagerPC* network = Session(true);
     LevelLoadSyncPacket(1).Receive();
     InstanceServiceHooks hooks;
-    hooks.dropControllers = &NetworkManager_RemoveInstance;
+    hooks.dropControllers = [](Instance* instance, bool broadcast) {
+        GetNetworkManager()->RemoveInstance(instance, broadcast);
+    };
     INSTANCE_SetServiceHooks(hooks);
     _IntroducePlayers(Unit({kStartObject, kStartObject}));
-    EXPECT_EQ(network->LocalControllerCount(), 1);
+    EXPECT_EQ(network->ControllerCount(), 1);
     INSTANCE_RemoveUnitInstances(kUnit, false);
-    EXPECT_EQ(network->LocalControllerCount(), 0);
+    EXPECT_EQ(network->ControllerCount(), 0);
     INSTANCE_ClearServiceHooks();
 }
 
