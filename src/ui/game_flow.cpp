@@ -60,6 +60,8 @@ void RequestStateHook(int32_t id) { RequestState(id); }
 void UpdateLevelLoad(GameTracker* tracker) {
     GameTracker& gt = *tracker;
     FadeChannel_ResetAll();
+    // Nobody is ready for the level about to load.
+    if (NetworkManagerPC* network = GetNetworkManager()) network->ResetReadyStateAndRetryList();
     gt.frameTime = 0.5f;
     BeginLoadingScreen(gt.levelName);
     RequestState(kStateLoadLevel);

@@ -48,6 +48,7 @@
 #include "instance/markup/vq_game_notifier.h"
 #include "instance/markup_manager.h"
 #include "objects/family_scratch.h"
+#include "data/frame/join_in_progress.h"
 #include "platform/window/window_system.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
@@ -351,6 +352,8 @@ void GameInitServices::InitGameClock() {
     hooks.dropControllers = [](Instance* instance, bool broadcast) {
         if (NetworkManagerPC* network = GetNetworkManager()) network->RemoveInstance(instance, broadcast);
     };
+    // The receive side of the join-in-progress transfer.
+    NET_InstallJoinInProgressHandlers();
     INSTANCE_SetServiceHooks(hooks);
     // Generators check their tables against the unit data their intro lives in.
     INSTANCE_SetUnitDataLookup([](int32_t unitId) {

@@ -8,6 +8,7 @@
 #include "instance/instance_handle.h"
 #include "game/player/inventory.h"
 #include "game/player/player_ammo.h"
+#include "game/player/player_point_lists.h"
 #include "game/player/player_score.h"
 #include "game/player/player_progress.h"
 #include "game/player/player_targeting.h"
@@ -45,6 +46,7 @@ public:
 
     // ---- Targeting, ammunition, the linked instance and the item-use state ----
     PlayerTargeting targeting;
+    PlayerPointLists pointLists;
     PlayerAmmo ammo;
     qel::InstanceHandle linked;   // the instance the player is linked to
     float pendingAim = 0.0f;      // taken (and cleared) by the next aimed item use
