@@ -47,8 +47,11 @@ public:
     virtual bool IsVerticalKind(const MarkupItem* item) const = 0;
     virtual bool IsHorizontalKind(const MarkupItem* item) const = 0;
     virtual void GetSegmentNormal(qel::Vector3& out, const MarkupItem* item, int32_t segment) const = 0;
-    // Clears the players' stored markup references into a unit's record range.
+    // Clears the players' markup references (stored, attached and targeted)
+    // to items made from a unit's record range; before that unit's markup goes.
     virtual void ForgetRecordRange(const MarkupRecord* /*first*/, uint32_t /*count*/) {}
+    // The item a player instance (first flag word bit 3) is attached to; null
+    // for other instances and for one without a player record.
     virtual MarkupItem* GetAttachedMarkup(Instance* instance) = 0;
     // Segments of a polyline record; disabling the record (its own flag word's
     // sign bit) when the count does not suit its type.
