@@ -358,7 +358,7 @@ int32_t VQMarkupManager::AddMarkupRecords(MarkupRecord* records, int32_t count, 
     for (int32_t i = 0; i < count; ++i) {
         MarkupRecord* record = &records[i];
         if (bounds != nullptr && !PolylineInside(*bounds, *record)) {
-            QEL_DPRINTF(g_dcMarkup, "Skipping markup record %d of %s: polyline outside the unit\n", i,
+            QEL_DPRINTF(g_dcMarkup, "Skipping markup record %d of %s: polyline outside its data\n", i,
                         unitName != nullptr ? unitName : "?");
             continue;
         }
@@ -515,10 +515,11 @@ MarkupItem* VQMarkupManager::AddMarkupSource(StreamUnit* unit, const MarkupSourc
     return item;
 }
 
-int32_t VQMarkupManager::AddInstanceMarkup(Instance* instance, MarkupRecord* records, int32_t count, uint32_t mask) {
+int32_t VQMarkupManager::AddInstanceMarkup(Instance* instance, MarkupRecord* records, int32_t count, uint32_t mask,
+                                           const SectionSpan* bounds, const char* objectName) {
     if (instance == nullptr || records == nullptr || count <= 0) return 0;
     MARKUP_GetOrCreateList(instance);
-    return AddMarkupRecords(records, count, mask, instance);
+    return AddMarkupRecords(records, count, mask, instance, bounds, objectName);
 }
 
 void VQMarkupManager::RemoveInstanceMarkup(Instance* instance) {
