@@ -710,9 +710,9 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
 
     // multiplayerdata: the value type's 173 native rows (result and argument
     // shapes of the rows the demo calls). demoplayers, held by demoglobals at
-    // 700, prints the character count, the object id of the weapon bank and
-    // the artifact count of a player that does not exist, then waits until a
-    // player exists and says so.
+    // 700, prints the character count, the name of weapon 7, the object id of
+    // the weapon bank, the artifact count of a player that does not exist and
+    // the byte after 255, then waits until a player exists and says so.
     ScriptTypeBuilder mpData(kMultiPlayerDataId, 2, 31);
     mpData.Name("multiplayerdata").PackagePath(kGamePath).ValueType().States({0}).DataSize(4);
     for (uint32_t row = 0; row <= 172; ++row) {
@@ -725,13 +725,15 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     }
     const std::string mpN = "@" + std::to_string(kMultiPlayerDataId);
     ScriptTypeBuilder demoPlayers(kDemoPlayersScriptId, 3, 30);
-    demoPlayers.Name("demoplayers").PackagePath(kDemoPath).Base(kDemoCoreBaseScriptId).States({0}).DataSize(32);
+    demoPlayers.Name("demoplayers").PackagePath(kDemoPath).Base(kDemoCoreBaseScriptId).States({0}).DataSize(44);
     demoPlayers.Dependency(kDemoCoreBaseScriptId).Dependency(kMultiPlayerDataId);
     demoPlayers.Member(ScriptMember{ScriptSpec::Native(kMultiPlayerDataId), 4, {}});
     demoPlayers.NativeMember(kMultiPlayerDataId, 4);
     const std::pair<uint16_t, const char*> playerTexts[] = {{8, "demo: characters "}, {12, "demo: object id "},
                                                             {16, "playerweaponsbank"},  {20, "demo: artifacts "},
-                                                            {24, "demo: players present"}, {28, ""}};
+                                                            {24, "demo: players present"}, {28, ""},
+                                                            {32, ""}, {36, "demo: weapon "},
+                                                            {40, "demo: next byte "}};
     for (const auto& [at, t] : playerTexts)
         demoPlayers.Member(ScriptMember{ScriptSpec::Kind(S), at, ScriptInitial::Text(t)});
     // Frame: the int result at 16.
@@ -740,12 +742,16 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         return "lds.w " + std::to_string(text) + "\n" + printLine + "lda.f 16\n" + call + "ldf.w 16\n" + printTopInt +
                playersEnd;
     };
+    // The weapon's name goes into the text at 32.
+    const std::string weaponLine = "lda.s 32\npushi 7\nlda.s 4\ncallm entry:108" + mpN + "\n" + "lds.w 36\n" +
+                                   printLine + "lds.w 32\npushi 0\ncall " + core7 + "\n";
     ScriptFunctionSpec playersEntry;
     playersEntry.kind = qel::kFunctionLatentTop;
     if (!ScriptRow(&playersEntry,
-                   intLine(8, "lda.s 4\ncallm entry:14" + mpN + "\n") +
+                   intLine(8, "lda.s 4\ncallm entry:14" + mpN + "\n") + weaponLine +
                        intLine(12, "lds.w 16\nlda.s 4\ncallm entry:71" + mpN + "\n") +
                        intLine(20, "pushi 0\nlda.s 4\ncallm entry:74" + mpN + "\n") +
+                       intLine(40, "pushi 255\nlda.s 4\ncallm entry:169" + mpN + "\n") +
                        "lda.s 4\nchild.n entry:4" + mpN + "\n"
                        "lds.w 24\npushi 0\ncall " + core7 + "\nret",
                    32, 6, &why))

@@ -65,7 +65,8 @@ constexpr uint32_t kDemoTriggerVolumeBaseScriptId = 9050;
 constexpr uint32_t kDemoTriggerScriptId = 9051;
 
 // "demoplayers", held by demoglobals: prints "demo: characters <n>", "demo:
-// object id <id of playerweaponsbank>" and "demo: artifacts <GetArtifactCount(0)>"
+// weapon <name of weapon 7>", "demo: object id <id of playerweaponsbank>",
+// "demo: artifacts <GetArtifactCount(0)>" and "demo: next byte <NextByte(255)>"
 // through a "multiplayerdata" value, then waits while there are no players and
 // prints "demo: players present".
 constexpr uint32_t kDemoPlayersScriptId = 9030;

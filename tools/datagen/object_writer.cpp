@@ -318,6 +318,22 @@ ResSectionSpec BuildGeneralBankSection(uint32_t id, const GeneralBankSpec& spec)
     layout.Put(base + offsetof(GeneralBankRecord, frontEndScreenClassId), spec.frontEndScreenClassId);
     layout.Put(base + offsetof(GeneralBankRecord, defaultUnitClassId), spec.defaultUnitClassId);
     layout.Put(base + offsetof(GeneralBankRecord, startupFunctionId), spec.startupFunctionId);
+    std::vector<GeneralBankModeEntry> modes(spec.modes.size(), GeneralBankModeEntry{});
+    for (size_t i = 0; i < modes.size(); ++i) modes[i].mode = spec.modes[i];
+    layout.Put(base + offsetof(GeneralBankRecord, modeCount), static_cast<uint32_t>(modes.size()));
+    RefArray(layout, base + offsetof(GeneralBankRecord, modes), modes);
+    if (!spec.difficulty.empty()) {
+        const uint32_t entries =
+            layout.Reserve(sizeof(GeneralBankDifficultyEntry) * spec.difficulty.size());
+        for (size_t i = 0; i < spec.difficulty.size(); ++i) {
+            const uint32_t entry = entries + static_cast<uint32_t>(i * sizeof(GeneralBankDifficultyEntry));
+            layout.Put(entry + offsetof(GeneralBankDifficultyEntry, variantCount),
+                       static_cast<uint32_t>(spec.difficulty[i].size()));
+            RefArray(layout, entry + offsetof(GeneralBankDifficultyEntry, variants), spec.difficulty[i]);
+        }
+        layout.Ref(base + offsetof(GeneralBankRecord, difficulty), entries);
+    }
+    layout.Put(base + offsetof(GeneralBankRecord, difficultyCount), static_cast<uint32_t>(spec.difficulty.size()));
 
     const uint32_t binding = base + offsetof(GeneralBankRecord, binding);
     layout.Put(binding + offsetof(BindingTableHeader, entryCount), spec.bindingEntryCount);

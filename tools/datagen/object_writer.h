@@ -144,6 +144,10 @@ struct GeneralBankSpec {
     int32_t frontEndScreenClassId = 0;
     int32_t defaultUnitClassId = 0;
     uint16_t startupFunctionId = 0;
+    // The mode list (a mode per entry) and the difficulty table (its variants
+    // per entry).
+    std::vector<int32_t> modes;
+    std::vector<std::vector<DifficultyVariant>> difficulty;
 };
 ResSectionSpec BuildGeneralBankSection(uint32_t id, const GeneralBankSpec& spec);
 

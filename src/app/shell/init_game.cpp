@@ -85,6 +85,7 @@
 #include "data/stream/stream_signals.h"
 #include "render/scene/scene_cells.h"
 #include "game/player/player_signals.h"
+#include "game/player/difficulty.h"
 
 namespace {
 
@@ -301,6 +302,8 @@ void GameInitServices::LoadShaderLibrary() {
 }
 void GameInitServices::LoadGlobalBanks() {
     ::LoadGlobalBanks();
+    // The scripts' difficulty values come from the general bank's tables.
+    GAME_LoadDifficultyTables(static_cast<const GeneralBankRecord*>(GetGlobalBanks().general.data));
     // The gameplay singletons, once the world's banks are in.
     GAME_StartServices();
     // The game-globals object, of the class the general bank names; once it

@@ -163,6 +163,42 @@ TEST(GeneralBankLayout, ShortBanksAndStrayFontListsAreCorrupt) {
     EXPECT_EQ(GeneralBank_SelectFonts(bank, 5).main, 11);
 }
 
+TEST(GeneralBankLayout, ModeListAndDifficultyTableStayInsideTheBank) {
+    datagen::GeneralBankSpec spec;
+    spec.modes = {0, 7};
+    spec.difficulty = {{{1, 0, 1.5f, 2.5f}, {2, 0, 3.5f, 4.5f}}, {}};
+    const datagen::ResSectionSpec section = datagen::BuildGeneralBankSection(1, spec);
+    LoadedSection s(section);
+    auto* bank = s.As<GeneralBankRecord>();
+    std::string why;
+    ASSERT_TRUE(GeneralBank_Check(bank, s.Size(), &why)) << why;
+    ASSERT_EQ(bank->modeCount, 2u);
+    EXPECT_EQ(bank->modes.Get()[1].mode, 7);
+    ASSERT_EQ(bank->difficultyCount, 2u);
+    ASSERT_EQ(bank->difficulty.Get()[0].variantCount, 2u);
+    EXPECT_EQ(bank->difficulty.Get()[0].variants.Get()[1].valueB, 4.5f);
+    EXPECT_TRUE(bank->difficulty.Get()[1].variants.IsNull()) << "an entry without variants";
+    // Counts that reach past the section are refused before anything reads them.
+    struct Case {
+        uint32_t* count;
+        const char* why;
+    };
+    const Case cases[] = {
+        {&bank->modeCount, "mode list outside the bank"},
+        {&bank->difficultyCount, "difficulty table outside the bank"},
+        {&bank->difficulty.Get()[0].variantCount, "difficulty variants outside the bank"},
+        {&bank->difficulty.Get()[1].variantCount, "difficulty variants outside the bank"},
+    };
+    for (const Case& c : cases) {
+        const uint32_t kept = *c.count;
+        *c.count = 100000;
+        EXPECT_FALSE(GeneralBank_Check(bank, s.Size(), &why)) << c.why;
+        EXPECT_EQ(why, c.why);
+        *c.count = kept;
+    }
+    ASSERT_TRUE(GeneralBank_Check(bank, s.Size(), &why)) << why;
+}
+
 TEST(ObjectDefinitionLayout, AmbienceSettingsAreReadOnlyFromAWholeAmbienceRecord) {
     datagen::ObjectDefinitionSpec spec;
     spec.ambience = datagen::DemoAmbience();
