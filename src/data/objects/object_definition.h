@@ -394,6 +394,30 @@ struct ObjectHealthRecord {
 };
 static_assert(sizeof(ObjectHealthRecord) == 16);
 
+// A model whose header has kObjectModelFlagMarkup carries its markup table
+// after its bone and strand tables (at byte 16 without either): the markup
+// records an instance of the object owns while it lives, laid out as the
+// level's markup records (data/stream/level_record.h, 144 bytes each) with
+// their polylines inside the object's section.
+inline constexpr uint32_t kObjectModelFlagMarkup = 0x4000;
+inline constexpr uint32_t kObjectModelMarkupRecordSize = 144;
+struct ObjectModelMarkupTable {
+    uint32_t recordCount;
+    qel::Ref32<uint8_t> records;   // [recordCount] x kObjectModelMarkupRecordSize
+};
+static_assert(sizeof(ObjectModelMarkupTable) == 8);
+
+inline uint32_t ObjectModel_MarkupTableOffset(const ObjectModelHeader* model) {
+    return ObjectModel_StrandTableOffset(model) +
+           ((model->flags & kObjectModelFlagClothStrands) ? sizeof(ObjectModelStrandTable) : 0);
+}
+// The markup table of a model, or null when it has none.
+inline const ObjectModelMarkupTable* ObjectModel_GetMarkup(const ObjectModelHeader* model) {
+    if (model == nullptr || (model->flags & kObjectModelFlagMarkup) == 0) return nullptr;
+    return reinterpret_cast<const ObjectModelMarkupTable*>(reinterpret_cast<const uint8_t*>(model) +
+                                                           ObjectModel_MarkupTableOffset(model));
+}
+
 // ---- The definition ---------------------------------------------------------
 
 struct PointConstraintSet;
