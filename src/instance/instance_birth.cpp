@@ -1,6 +1,7 @@
 #include "instance/instance_birth.h"
 #include "instance/spline_player.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <cmath>
@@ -17,6 +18,10 @@
 #include "instance/instance_message.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_kill.h"
+#include "instance/instance_health.h"
+#include "instance/instance_process.h"
+#include "instance/markup_manager.h"
+#include "data/res/section_span.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_script.h"
 #include "instance/instance_services.h"
@@ -24,6 +29,8 @@
 #include "anim/anim_component.h"
 #include "core/containers/scratch.h"
 #include "data/save/save_buffer.h"
+#include "instance/spawner.h"
+#include "net/network_manager.h"
 
 namespace {
 
@@ -50,6 +57,7 @@ constexpr uint32_t kDefinitionFirstTrackedByFlag = 0x40000;
 constexpr uint8_t kDefinitionFirstByteThreeProcessors = 0x4;
 constexpr uint8_t kDefinitionFirstByteExtraProcessors = 0x1;
 constexpr uint8_t kDefinitionFirstByteNoSpline = 0x20;
+constexpr uint8_t kDefinitionFirstByteBit2 = 0x4;
 
 ObjectClass s_classes[kObjectClassCount] = {
     {"physical", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -256,6 +264,7 @@ void INSTANCE_InitFromObject(Instance* instance, const ObjectTrackerEntry* objec
     SetPoseMatrices(instance);
     instance->collisionWords[0] = instance->collisionWords[1] = 0;
     CreateAnimComponent(instance, modelIndex);
+    INSTANCE_CreateHealthComponent(instance);
 
     if ((second & kDefinitionNotMoving) == 0) instance->flags |= kInstanceFlagMoving;
     if (first & kDefinitionFirst40000000) instance->flags2 |= kInstanceFlag2Definition40000000;
@@ -342,6 +351,24 @@ void INSTANCE_PostBirth(Instance* instance, bool runEvents) {
     const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
     if (runEvents && block != nullptr && !(block->flags2 & kDefinitionNoEvents) && def != nullptr && !def->events.IsNull())
         INSTANCE_RunEventInstructions(instance, instance->object, 0, 0, &instance->position, def->events.Get());
+    INSTANCE_AddModelMarkup(instance);
+}
+
+void INSTANCE_AddModelMarkup(Instance* instance) {
+    const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
+    const int32_t m = instance->animModelIndex;
+    if (def == nullptr || def->models.IsNull() || m >= def->modelCount) return;
+    const ObjectModelMarkupTable* table = ObjectModel_GetMarkup(def->models.Get()[m].Get());
+    if (table == nullptr || table->recordCount == 0 || table->records.IsNull()) return;
+    const int32_t family = INSTANCE_GetFamilyId(instance);
+    if (family == kFamilyNoModelMarkupA || family == kFamilyNoModelMarkupB) return;
+    VQMarkupManager* manager = GetMarkupManager();
+    if (manager == nullptr) return;
+    // The records' polylines are read only where they lie inside the object.
+    const SectionSpan span(instance->object->objectData, instance->object->dataSize);
+    const auto count = static_cast<int32_t>(std::min<uint32_t>(table->recordCount, INT32_MAX));
+    manager->AddInstanceMarkup(instance, reinterpret_cast<MarkupRecord*>(table->records.Get()), count, 0xFFFFFFFFu,
+                               &span, instance->object->name);
 }
 
 void INSTANCE_SetupClass(Instance* instance) {
@@ -516,13 +543,14 @@ void SetPoseMatrices(Instance* instance) {
 }
 
 // The end of an introduction before the script: the object's event
-// instructions of key 0 and a blend value kept in [0, 1].
+// instructions of key 0, a blend value kept in [0, 1] and the model's markup.
 void FinishIntroduce(Instance* instance, uint32_t second) {
     const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
     if (!(second & kDefinitionNoEvents) && def != nullptr && !def->events.IsNull())
         INSTANCE_RunEventInstructions(instance, instance->object, 0, 0, &instance->position, def->events.Get());
     if (!(instance->blend >= 0.0f)) instance->blend = 0.0f;
     if (instance->blend > 1.0f) instance->blend = 1.0f;
+    INSTANCE_AddModelMarkup(instance);
 }
 
 }  // namespace
@@ -681,6 +709,32 @@ void INSTANCE_ClearIntroDead(Instance* instance) {
     if (instance != nullptr) SAVE_ClearIntroDead(instance->introUniqueID);
 }
 
+namespace {
+void CreateSpawnController(Instance* instance, const ObjectTrackerEntry* object, const Instance* generator,
+                           const qel::Vector3& position) {
+    NetworkManagerPC* network = GetNetworkManager();
+    if (network == nullptr) return;
+    SpawnControllerCreationData data;
+    data.generatorIntroUniqueId = generator->introUniqueID;
+    const auto* generatorIntro = static_cast<const LevelIntro*>(generator->intro);
+    data.generatorObjectId = generatorIntro != nullptr ? generatorIntro->objectId : 0;
+    const NetworkController* own = INSTANCE_GetNetController(generator);
+    data.generatorControllerId = own != nullptr ? own->networkId : 0;
+    const SpawnerState* state = SPAWNER_GetState(generator);
+    data.entryIndex = state != nullptr ? state->entryIndex : 0;
+    data.position[0] = position.x;
+    data.position[1] = position.y;
+    data.position[2] = position.z;
+    data.uniqueId = instance->introUniqueID;
+    const auto* def = object != nullptr ? static_cast<const ObjectDefinition*>(object->objectData) : nullptr;
+    const ObjectDefinitionBlock* block = def != nullptr ? def->block.Get() : nullptr;
+    const bool spawnKind = block != nullptr && (static_cast<uint8_t>(block->flags) & kDefinitionFirstByteBit2);
+    NetworkController* controller =
+        spawnKind ? network->CreateSpawnLocalController(instance, data) : network->CreateLocalController(instance, data);
+    INSTANCE_SetLocalController(instance, controller);
+}
+}  // namespace
+
 Instance* INSTANCE_SpawnForGenerator(const ObjectTrackerEntry* object, const void* overrides, uint32_t scriptID,
                                      Instance* generator, const qel::Vector3& position, uint32_t uniqueID) {
     if (object == nullptr || generator == nullptr) return nullptr;
@@ -690,9 +744,12 @@ Instance* INSTANCE_SpawnForGenerator(const ObjectTrackerEntry* object, const voi
     Instance* instance = INSTANCE_BirthObject(generator->unitId, position, generator->rotation, overrides, object, 0,
                                               true, 0, uniqueID);
     if (instance == nullptr) return nullptr;
-    // Replicated kinds spawned by the host are networked; their controllers
-    // come from the network layer's birth hook.
-    if (online && host && hooks.isNetworkedKind != nullptr && hooks.isNetworkedKind(instance)) instance->netOrigin = 1;
+    // Replicated kinds spawned by the host are networked, with a local
+    // controller whose creation data lets the partner make the same spawn.
+    if (online && host && hooks.isNetworkedKind != nullptr && hooks.isNetworkedKind(instance)) {
+        instance->netOrigin = 1;
+        CreateSpawnController(instance, object, generator, position);
+    }
     INSTANCE_SetPosition(instance, &position);
     INSTANCE_BindScriptObject(instance, scriptID, nullptr);
     const auto* intro = static_cast<const LevelIntro*>(generator->intro);

@@ -480,7 +480,10 @@ void NsInstance_WarpTo(Instance* instance, const AnchorRef* anchorRef) {
     NetworkController* controller = instance->localController != nullptr ? instance->localController : instance->netController;
     if (controller != nullptr) {
         if (!IsHost()) return;   // the host's packet moves it here
-        if (player) QEL_DPRINTF(g_dcInstance, "EnableApplyReceivedData: enable=%d\n", 1);
+        if (player) {
+            controller->EnableApplyReceivedData(true);
+            QEL_DPRINTF(g_dcInstance, "EnableApplyReceivedData: enable=%d\n", 1);
+        }
         WarpPacketPayload payload;
         payload.networkId = controller->networkId;
         payload.subPart = 255;
@@ -511,10 +514,23 @@ void NsInstance_WarpTo(Instance* instance, const AnchorRef* anchorRef) {
 void INSTANCE_StoreUnitReference(Ref32<void> result, int32_t unitId) { qel::StoreUnitRefResult(result, unitId); }
 
 void INSTANCE_AnnounceBirthOnDemand(Instance* instance, bool networked) {
-    if (instance == nullptr || networked) return;
+    if (instance == nullptr) return;
     NetworkManagerPC* network = GetNetworkManager();
-    if (network == nullptr || !network->IsInOnlineSession()) return;
+    if (network == nullptr) return;
     const auto* intro = static_cast<const LevelIntro*>(instance->intro);
+    if (networked) {
+        const ControllerCreationData data{instance->introUniqueID, intro != nullptr ? intro->objectId : 0};
+        const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
+        const bool ai = block != nullptr && (static_cast<uint8_t>(block->flags) & kDefinitionFirstByteBit2);
+        NetworkController* controller =
+            ai ? network->CreateAILocalController(instance, data) : network->CreateLocalController(instance, data);
+        if (controller == nullptr)
+            QEL_DPRINTF(g_dcInstance, "InstanceRef::Birth - no local controller for introID %d\n",
+                        static_cast<int>(instance->introUniqueID));
+        INSTANCE_SetLocalController(instance, controller);
+        return;
+    }
+    if (!network->IsInOnlineSession()) return;
     network->BroadcastPacket(std::make_unique<InstanceCreationNoControllerPacket>(
         0, instance->introUniqueID, intro != nullptr ? intro->objectId : 0));
 }

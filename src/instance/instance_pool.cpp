@@ -406,6 +406,10 @@ NetworkController* INSTANCE_GetNetController(const Instance* instance) {
     return instance->localController != nullptr ? instance->localController : instance->netController;
 }
 
+void INSTANCE_SetLocalController(Instance* instance, NetworkController* controller) {
+    if (instance != nullptr) instance->localController = controller;
+}
+
 void* INSTANCE_StoreComponentInMap(Instance* instance, int32_t type, void* component) {
     if (instance == nullptr) return nullptr;
     if (component == nullptr) return INSTANCE_RemoveComponentFromMap(instance, type);

@@ -134,6 +134,9 @@ void* INSTANCE_GetFamilyData(const Instance* instance);
 bool INSTANCE_HasFamily(const Instance* instance, int16_t family);
 InstanceExtraBlock* INSTANCE_EnsureExtraBlock(Instance* instance);
 NetworkController* INSTANCE_GetNetController(const Instance* instance);
+// Stores the controller the network manager made for the instance (null
+// leaves it without one).
+void INSTANCE_SetLocalController(Instance* instance, NetworkController* controller);
 
 // Inserts or replaces; a null component removes the type and returns what was
 // stored (null otherwise).

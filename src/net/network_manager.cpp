@@ -2,12 +2,17 @@
 
 #include <memory>
 
+#include "instance/instance.h"
+
 namespace {
 std::unique_ptr<NetworkManagerPC> g_networkManager;
 UserManagerPC g_userManager;
 UserManagerPC* g_userManagerRef = &g_userManager;
 Leaderboards_ManagerPC g_leaderboards;
+bool g_waitingForPlayers = false;
 }  // namespace
+
+const uint32_t g_networkBlockPoolGrowth = kNetworkBlockPoolInitialCount;
 
 NetworkManagerPC* CreateNetworkManager() {
     if (!g_networkManager) g_networkManager = std::make_unique<NetworkManagerPC>();
@@ -87,4 +92,83 @@ Instance* NetworkManagerPC::FindInstance(uint16_t networkId) const {
     for (const Registered& r : m_instances)
         if (r.networkId == networkId) return r.instance;
     return nullptr;
+}
+
+bool NET_IsWaitingForPlayers() { return g_waitingForPlayers; }
+void NET_SetWaitingForPlayers(bool on) { g_waitingForPlayers = on; }
+
+void NetworkManagerPC::RetryLater(std::unique_ptr<Packet> packet) {
+    if (packet != nullptr) m_retry.push_back(std::move(packet));
+}
+
+void NetworkManagerPC::RunRetryList() {
+    // A packet handled during the walk may receive others; those wait for the
+    // next update, as a packet that fails again does.
+    if (m_inRetry || m_retry.empty()) return;
+    m_inRetry = true;
+    std::vector<std::unique_ptr<Packet>> waiting;
+    waiting.swap(m_retry);
+    for (std::unique_ptr<Packet>& packet : waiting) packet->Receive();
+    m_inRetry = false;
+}
+
+NetworkController* NetworkManagerPC::MakeController(Instance* instance, NetworkControllerKind kind) {
+    if (instance == nullptr) return nullptr;
+    // The next identifier after the last one given that nothing holds (0 is
+    // never an identifier); none when all 65,535 are in use.
+    for (uint32_t tries = 0; tries < 0xFFFFu; ++tries) {
+        m_lastNetworkId = static_cast<uint16_t>(m_lastNetworkId == 0xFFFFu ? 1 : m_lastNetworkId + 1);
+        if (FindInstance(m_lastNetworkId) != nullptr) continue;
+        auto controller = std::make_unique<NetworkController>();
+        controller->networkId = m_lastNetworkId;
+        controller->kind = kind;
+        RegisterInstance(controller->networkId, instance);
+        m_controllers.push_back(std::move(controller));
+        return m_controllers.back().get();
+    }
+    return nullptr;
+}
+
+NetworkController* NetworkManagerPC::CreateLocalController(Instance* instance, const ControllerCreationData& data) {
+    NetworkController* controller = MakeController(instance, NetworkControllerKind::kPlain);
+    if (controller != nullptr) controller->creation = data;
+    return controller;
+}
+
+NetworkController* NetworkManagerPC::CreateLocalController(Instance* instance, const SpawnControllerCreationData& data) {
+    NetworkController* controller = MakeController(instance, NetworkControllerKind::kPlain);
+    if (controller != nullptr) controller->spawn = data;
+    return controller;
+}
+
+NetworkController* NetworkManagerPC::CreateAILocalController(Instance* instance, const ControllerCreationData& data) {
+    NetworkController* controller = MakeController(instance, NetworkControllerKind::kAI);
+    if (controller != nullptr) controller->creation = data;
+    return controller;
+}
+
+NetworkController* NetworkManagerPC::CreateSpawnLocalController(Instance* instance,
+                                                                const SpawnControllerCreationData& data) {
+    NetworkController* controller = MakeController(instance, NetworkControllerKind::kSpawn);
+    if (controller != nullptr) controller->spawn = data;
+    return controller;
+}
+
+void NetworkManagerPC::DropController(NetworkController* controller, const Instance* instance) {
+    if (controller == nullptr) return;
+    if (FindInstance(controller->networkId) == instance) UnregisterInstance(controller->networkId);
+    for (size_t i = 0; i < m_controllers.size(); ++i) {
+        if (m_controllers[i].get() == controller) {
+            m_controllers.erase(m_controllers.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+
+void NetworkManagerPC::RemoveInstance(Instance* instance, bool /*broadcast*/) {
+    if (instance == nullptr) return;
+    NetworkController* local = instance->localController;
+    NetworkController* remote = instance->netController;
+    DropController(local, instance);
+    if (remote != local) DropController(remote, instance);
 }

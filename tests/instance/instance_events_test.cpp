@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "anim/anim_component.h"
+#include "data/save/save_buffer.h"
+#include "instance/instance_birth.h"
+#include "instance/instance_kill.h"
+#include "instance/instance_message.h"
+#include "instance/instance_pool.h"
+#include "objects/uber_object.h"
 #include "instance/event_list_format.h"
 #include "objects/family_data.h"
 #include "instance_test_support.h"
@@ -222,6 +229,164 @@ TEST(EventSounds, RandomSoundPicksByWeightAndNothingWithoutWeights) {
     INSTANCE_PlayRandomSound(reinterpret_cast<const uint8_t*>(&s), sizeof s, &instance, nullptr, 0);
     EXPECT_EQ(played.size(), 5u);
     INSTANCE_SetEventHooks(InstanceEventHooks{});
+}
+
+
+// The first enabled entry of the instance's variant whose key has a handler
+// decides; without handlers, or with no such entry, the answer is 0.
+TEST_F(Events, ObjectEventGoesToTheFirstEnabledEntryWithAHandler) {
+    EventObject object(Join({Command(0x1006, 9, kGameCommandFadeOut, 1),    // disabled
+                             Command(0x1052, 9, kGameCommandFadeOut, 2),    // variant 5 only
+                             Command(0x1002, 3, kGameCommandFadeOut, 3),    // no handler for key 3
+                             Command(0x1002, 9, kGameCommandFadeOut, 4),
+                             Command(0x1002, 9, kGameCommandFadeOut, 5)}));
+    instance.object = &object.entry;
+    EXPECT_EQ(INSTANCE_DispatchObjectEvent(&instance, &object.entry, 0, nullptr), 0u) << "no handlers";
+    // The handler answers the entry's command value (offset 10).
+    INSTANCE_RegisterObjectEventHandler(9, [](Instance*, const uint8_t* entry) -> uintptr_t {
+        return static_cast<uintptr_t>(EventLoadU16(entry + 10));
+    });
+    EXPECT_EQ(INSTANCE_DispatchObjectEvent(&instance, &object.entry, 0, nullptr), 4u);
+    EXPECT_EQ(INSTANCE_DispatchObjectEvent(&instance, &object.entry, 5, nullptr), 2u);
+    INSTANCE_ClearObjectEventHandlers();
+    INSTANCE_RegisterObjectEventHandler(7, [](Instance*, const uint8_t*) -> uintptr_t { return 1; });
+    EXPECT_EQ(INSTANCE_DispatchObjectEvent(&instance, &object.entry, 0, nullptr), 0u) << "no entry with key 7";
+    INSTANCE_ClearObjectEventHandlers();
+}
+
+// An animation that finished removes an instance flagged to go with it: a
+// mini instance only gets the killed bit; others are left alone.
+TEST_F(Events, FinishedAnimationRemovesOnlyFlaggedInstances) {
+    struct Case {
+        uint32_t flags;
+        bool killed;
+    } cases[] = {{0, false}, {kInstanceFlagNoAnimation | kInstanceFlagMini, true}};
+    for (const Case& c : cases) {
+        Instance subject;
+        subject.flags = c.flags;
+        InstanceAnimCallbackRecord record;
+        record.kind = kAnimCallbackFinished;
+        record.instance = &subject;
+        INSTANCE_AnimCallback(&record);
+        EXPECT_EQ((subject.flags & kInstanceFlagKilled) != 0, c.killed) << c.flags;
+    }
+}
+
+// Game commands 11, 96, 102, 107 and 108 reach their services with the
+// operands read from their places; command 96 needs byte 2 other than 255
+// and a sound component.
+TEST(EventCommands, CommandsReachTheirServicesWithTheirOperands) {
+    static std::vector<std::string> heard;
+    heard.clear();
+    InstanceEventHooks hooks;
+    hooks.cameraShake = [](int32_t player, int32_t value) {
+        heard.push_back("shake " + std::to_string(player) + " " + std::to_string(value));
+    };
+    hooks.setGlobalByte = [](int32_t index, uint8_t value) {
+        heard.push_back("byte " + std::to_string(index) + " " + std::to_string(value));
+    };
+    hooks.soundSystemCommand = [](int32_t command, int32_t a, float b, float seconds) {
+        heard.push_back("sound " + std::to_string(command) + " " + std::to_string(a) + " " + std::to_string(b) + " " +
+                        std::to_string(seconds));
+    };
+    hooks.soundSlotCommand = [](Instance*, int32_t slot, int32_t action, int32_t segment, bool) {
+        heard.push_back("slot " + std::to_string(slot) + " " + std::to_string(action) + " " + std::to_string(segment));
+    };
+    INSTANCE_SetEventHooks(hooks);
+    Instance instance;
+    struct Case {
+        std::vector<uint8_t> bytes;
+        const char* expected;   // null: nothing
+    } cases[] = {
+        {{11, 0, 3, 0}, "shake 0 3"},
+        {{102, 0, 7, 9}, "byte 7 9"},
+        {{107, 0, 60, 0, 5, 0, 0, 0, 2, 0, 0, 0}, "sound 1 2 5.000000 2.000000"},
+        {{108, 0, 30, 0, 50, 0, 0, 0, 4, 0, 0, 0}, "sound 2 4 0.500000 1.000000"},
+        {{96, 0, 1, 0, 2, 3}, nullptr},      // no sound component
+        {{96, 0, 255, 0, 2, 3}, nullptr},
+        {{50, 0, 1, 0}, nullptr},
+        {{11}, "shake 0 0"},                 // a short instruction reads zeros, nothing past it
+    };
+    for (const Case& c : cases) {
+        heard.clear();
+        INSTANCE_RunGameCommand(&instance, 0, c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), 6, false);
+        if (c.expected == nullptr) {
+            EXPECT_TRUE(heard.empty()) << static_cast<int>(c.bytes[0]);
+        } else {
+            EXPECT_EQ(heard, std::vector<std::string>{c.expected}) << static_cast<int>(c.bytes[0]);
+        }
+    }
+    // With a sound component command 96 reaches its slot at the segment.
+    heard.clear();
+    SoundComponent* none = instance.sound;
+    instance.sound = reinterpret_cast<SoundComponent*>(&instance);   // only its presence is asked
+    const uint8_t slot[] = {96, 0, 1, 0, 2, 3};
+    INSTANCE_RunGameCommand(&instance, 0, slot, sizeof slot, 6, false);
+    EXPECT_EQ(heard, std::vector<std::string>{"slot 2 3 6"});
+    instance.sound = none;
+    INSTANCE_SetEventHooks(InstanceEventHooks{});
+}
+
+// Global animation events: an entry runs inside its frame window (any frame
+// when flags are given) when its section bits match and it is not disabled;
+// its target is the live instance of its id, player 0's instance for the
+// reserved id, or the named section of a composite target.
+TEST(GlobalAnimEvents, EntriesFindTheirTargetsInsideTheirWindow) {
+    static std::vector<std::pair<uint32_t, float>> fades;
+    fades.clear();
+    static Instance* player = nullptr;
+    INSTANCE_InitPool();
+    CreateSaveBuffers();
+    InstanceEventHooks hooks;
+    hooks.fadeModel = [](Instance* i, float target) { fades.emplace_back(i->introUniqueID, target); };
+    INSTANCE_SetEventHooks(hooks);
+    instance_test::TestObject object;
+    auto born = [&](uint32_t id) {
+        return INSTANCE_BirthObject(1, qel::Vector3(), qel::Vector3(), nullptr, &object.entry, 0, false, 0, id);
+    };
+    born(50);
+    player = born(51);
+    Instance* composite = born(52);
+    Instance* section0 = born(53);
+    Instance* section1 = born(54);
+    UberObjectComposite record;
+    record.sectionCount = 2;
+    record.sections[0].Set(section0);
+    record.sections[1].Set(section1);
+    composite->familyData = &record;
+    constexpr uint32_t kReservedPlayerId = 9999;
+    INSTANCE_SetGlobalAnimPlayerTarget(kReservedPlayerId, [] { return player; });
+
+    // {header, frame, target id, section, key} then command 2 (fade to value / 100).
+    auto entry = [](uint16_t header, uint16_t frame, uint32_t id, uint16_t section, int16_t value) {
+        return std::vector<uint16_t>{header, frame, static_cast<uint16_t>(id & 0xFFFF), static_cast<uint16_t>(id >> 16),
+                                     section, 0, static_cast<uint16_t>(kGameCommandFadeTo), static_cast<uint16_t>(value)};
+    };
+    const std::vector<uint16_t> list = Join({entry(0x1002, 5, 50, 0xFFFF, 10),
+                                             entry(0x1002, 20, 50, 0xFFFF, 20),   // outside [0, 10)
+                                             entry(0x1006, 5, 50, 0xFFFF, 30),    // disabled
+                                             entry(0x1402, 5, 50, 0xFFFF, 40),    // section bits 1
+                                             entry(0x1002, 5, kReservedPlayerId, 0xFFFF, 50),
+                                             entry(0x1002, 5, 77, 0xFFFF, 60),    // nobody
+                                             entry(0x1002, 5, 52, 1, 70)});
+    ASSERT_EQ(EventEntrySize(0x1002, kGlobalEventHeaderSize), 16u);
+    const uint32_t bytes = static_cast<uint32_t>(list.size() * 2);
+    INSTANCE_RunGlobalAnimEvents(0.0f, 10.0f, 0, list.data(), bytes);
+    EXPECT_EQ(fades, (std::vector<std::pair<uint32_t, float>>{{50, 0.1f}, {51, 0.5f}, {54, 0.7f}}));
+    fades.clear();
+    INSTANCE_RunGlobalAnimEvents(0.0f, 0.0f, 0x400, list.data(), bytes);
+    EXPECT_EQ(fades, (std::vector<std::pair<uint32_t, float>>{{50, 0.4f}})) << "flags given: any frame, its section";
+
+    composite->familyData = nullptr;
+    INSTANCE_SetGlobalAnimPlayerTarget(0, nullptr);
+    INSTANCE_SetEventHooks(InstanceEventHooks{});
+    for (Instance* i = INSTANCE_FirstActive(); i != nullptr;) {
+        Instance* next = INSTANCE_NextActive(i);
+        INSTANCE_Destroy(i, true);
+        i = next;
+    }
+    DestroySaveBuffers();
+    INSTANCE_InitPool();
 }
 
 }  // namespace

@@ -32,7 +32,9 @@
 #include "instance/markup_manager.h"
 #include "script/unit_natives.h"
 #include "objects/uber_object.h"
+#include "net/network_manager.h"
 #include "net/packets.h"
+#include "script/native_script_type.h"
 #include "script/script_dispatcher.h"
 #include "script/script_image.h"
 #include "script/script_object.h"
@@ -257,7 +259,22 @@ TEST_F(InstanceNatives, WarpToMovesLocallyOnlyWithoutAControllerOrOnTheHost) {
     Call(client->scriptObject, 26, {arg});
     EXPECT_EQ(client->position.x, 5.0f) << "the host moves its own copy";
     EXPECT_EQ(client->unitId, 7);
+    EXPECT_FALSE(controller.replicate) << "only a player's controller is switched";
     client->netController = nullptr;
+
+    // A player warped on the host applies received data again and replicates.
+    NetworkController own;
+    own.EnableApplyReceivedData(false);
+    Instance* player = Spawn(3);
+    player->flags |= kInstanceFlagPlayer;
+    player->localController = &own;
+    Call(player->scriptObject, 26, {arg});
+    EXPECT_EQ(own.stateBits & NetworkController::kStateIgnoreReceived, 0u);
+    EXPECT_TRUE(own.replicate);
+    EXPECT_TRUE(Logged("EnableApplyReceivedData: enable=1"));
+    EXPECT_EQ(player->position.x, 5.0f);
+    player->localController = nullptr;
+    player->flags &= ~kInstanceFlagPlayer;
 
     auto* empty = static_cast<NtAnchor*>(ArenaZeroed(sizeof(NtAnchor)));
     Instance* plain = Spawn(2);
@@ -345,6 +362,32 @@ TEST_F(InstanceNatives, WaitUntilBirthedEndsOnceTheInstanceExists) {
     ScriptInstanceRefIsUnBindableSequence stopped(13);
     stopped.Stop();
     EXPECT_FALSE(stopped.IsRunning());
+}
+
+// A reference's Bind hands out the live instance's script object, and for an
+// intro that is not born null with its report.
+TEST_F(InstanceNatives, BindHandsOutTheLiveObjectOrReportsTheUnbornIntro) {
+    constexpr uint32_t kRefType = 3303;
+    ScriptTypeBuilder ref(kRefType, 2, 38);
+    ref.Name("instanceref").PackagePath(kGame).ValueType().States({0}).DataSize(4);
+    for (uint16_t row = 0; row <= 7; ++row) ref.Function(Row(row));
+    Load({Build(ref)});
+    qel::ScriptTypeImage* image = Type(kRefType)->GetImage();
+    const qel::NativeFunction bind = qel::GetNativeFunction(image->functions.Get()[7].nativeFunction);
+    ASSERT_NE(bind.immediate, nullptr);
+    Instance* i = Spawn(90);
+    ASSERT_FALSE(i->scriptObject->IsMarked());
+    auto* value = static_cast<NtInstanceRef*>(ArenaZeroed(sizeof(NtInstanceRef)));
+    value->introUniqueID = 90;
+    auto* slot = static_cast<qel::Ref32<qel::ScriptObject>*>(ArenaZeroed(4));
+    bind.immediate(reinterpret_cast<qel::ScriptObject*>(value), 0, nullptr, qel::Ref32<void>(slot));
+    EXPECT_EQ(slot->Get(), i->scriptObject);
+    value->introUniqueID = 91;   // nobody
+    bind.immediate(reinterpret_cast<qel::ScriptObject*>(value), 0, nullptr, qel::Ref32<void>(slot));
+    EXPECT_EQ(slot->Get(), nullptr);
+    EXPECT_TRUE(Logged("InstanceRef::Bind FAILED for introID 91: 91.  Did you call InstanceRef::WaitUntilBirthed() first?"));
+    qel::GetDefaultAllocator()->Free(slot);
+    qel::GetDefaultAllocator()->Free(value);
 }
 
 TEST_F(InstanceNatives, TheValueSizesMatchTheTable) { EXPECT_TRUE(INSTANCE_CheckValueRows()); }
@@ -442,6 +485,61 @@ TEST_F(InstanceNatives, BirthOnDemandOnlyForUnknownOrDeadIntrosOnTheHost) {
     EXPECT_TRUE(InstanceRef::Birth(62));
     EXPECT_FALSE(SAVE_IsIntroDead(62));
     EXPECT_FALSE(InstanceRef::Birth(999)) << "no loaded unit holds it";
+    INSTANCE_SetObjectLookup(nullptr);
+}
+
+// On the host a replicated kind born on demand gets a local controller made
+// from {intro unique id, object id} (the AI kind for definition bit 2) and is
+// known to the network manager by it until it is destroyed; a kind that is
+// not replicated gets none and is announced with a creation packet instead.
+TEST_F(InstanceNatives, BirthOnDemandOfAReplicatedKindOnTheHostTakesALocalController) {
+    g_object = &object.entry;
+    INSTANCE_SetObjectLookup(&LookUp);
+    LoadedUnit(2, 4, {80, 81, 82});
+    NetworkManagerPC* network = CreateNetworkManager();
+    network->SetSession(true, true, 1);
+    InstanceServiceHooks hooks;
+    hooks.dropControllers = [](Instance* i, bool broadcast) {
+        if (NetworkManagerPC* manager = GetNetworkManager()) manager->RemoveInstance(i, broadcast);
+    };
+    INSTANCE_SetServiceHooks(hooks);
+    g_online = g_host = true;
+    // Identifier 1 is taken by an instance the partner made: it is skipped.
+    Instance* remote = Spawn(79);
+    network->RegisterInstance(1, remote);
+
+    object.block->flags |= 0x4;   // replicated, driven by an AI controller
+    ASSERT_TRUE(InstanceRef::Birth(80));
+    ASSERT_TRUE(InstanceRef::Birth(81));
+    Instance* first = INSTANCE_FindByIntroUniqueID(80);
+    Instance* second = INSTANCE_FindByIntroUniqueID(81);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const NetworkController* controller = first->localController;
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->kind, NetworkControllerKind::kAI);
+    EXPECT_EQ(controller->creation.introUniqueId, 80u);
+    EXPECT_EQ(controller->creation.objectId, 1);
+    EXPECT_EQ(controller->networkId, 2) << "0 is never an identifier and 1 is in use";
+    ASSERT_NE(second->localController, nullptr);
+    EXPECT_NE(second->localController->networkId, controller->networkId) << "one identifier per controller";
+    EXPECT_EQ(network->FindInstance(controller->networkId), first);
+    EXPECT_TRUE(network->TakeSentPackets().empty()) << "a controlled birth needs no creation packet";
+
+    object.block->flags &= ~0x4u;
+    ASSERT_TRUE(InstanceRef::Birth(82));
+    Instance* plain = INSTANCE_FindByIntroUniqueID(82);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->localController, nullptr);
+    EXPECT_EQ(network->TakeSentPackets().size(), 1u) << "announced without a controller";
+
+    const uint16_t id = controller->networkId;
+    INSTANCE_Destroy(first, false);
+    EXPECT_EQ(network->FindInstance(id), nullptr) << "the controller goes with its instance";
+    EXPECT_EQ(network->ControllerCount(), 1);
+    INSTANCE_Destroy(second, false);
+    EXPECT_EQ(network->ControllerCount(), 0);
+    DestroyNetworkManager();
     INSTANCE_SetObjectLookup(nullptr);
 }
 
@@ -640,8 +738,10 @@ TEST_F(InstanceNatives, PlayerTargetMarkupComparesTheSourcesOfBothItems) {
         return answer;
     };
     PLAYER_SetTargetMarkup(0, targetItem);
-    EXPECT_FALSE(ask(0)) << "no player";
+    EXPECT_FALSE(ask(0)) << "no player: nothing holds a target";
     PlayerManager::Create()->SetSessionPlayerCount(1);
+    EXPECT_FALSE(ask(0)) << "set before the player existed";
+    PLAYER_SetTargetMarkup(0, targetItem);
     EXPECT_TRUE(ask(0));
     EXPECT_FALSE(ask(1));
     sources[1].markupId = 41;

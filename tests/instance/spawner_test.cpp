@@ -15,6 +15,7 @@
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
 #include "instance_test_support.h"
+#include "net/network_manager.h"
 
 namespace {
 
@@ -237,6 +238,52 @@ TEST_F(Spawner, BlockedSpotKeepsTheDelayExpired) {
     state->Update(0.1f);
     EXPECT_EQ(state->LiveCount(), 1);
     EXPECT_EQ(state->delay, 5.0f);
+}
+
+// On the host a replicated spawn gets its local controller (the spawn kind
+// for definition bit 2) with the creation data the partner needs to make the
+// same spawn: the generator's intro, object and controller, the entry, the
+// place and the new unique id; the controller goes with the spawn.
+TEST_F(Spawner, HostSpawnOfAReplicatedKindTakesASpawnController) {
+    a.block->flags |= 0x4;
+    NetworkManagerPC* network = CreateNetworkManager();
+    network->SetSession(true, true, 1);
+    InstanceServiceHooks hooks;
+    hooks.isOnline = [] { return true; };
+    hooks.isHost = [] { return true; };
+    hooks.isNetworkedKind = [](const Instance* i) {
+        const auto* def = i->object != nullptr ? static_cast<const ObjectDefinition*>(i->object->objectData) : nullptr;
+        return def != nullptr && def->block.Get() != nullptr && (def->block.Get()->flags & 0x4) != 0;
+    };
+    hooks.dropControllers = [](Instance* i, bool broadcast) {
+        if (NetworkManagerPC* manager = GetNetworkManager()) manager->RemoveInstance(i, broadcast);
+    };
+    INSTANCE_SetServiceHooks(hooks);
+    GeneratorUnit& unit = Unit({{6, 1}, {5, 1}});
+    GeneratorObject& object = Object({5, 6});
+    SpawnerState* state = Generator(unit, object);
+    NetworkController own;
+    own.networkId = 77;
+    generator->localController = &own;
+    state->entryIndex = 1;
+    state->Update(0.1f);
+    ASSERT_EQ(state->LiveCount(), 1);
+    Instance* spawned = state->live[0].Get();
+    const NetworkController* controller = spawned->localController;
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->kind, NetworkControllerKind::kSpawn);
+    EXPECT_EQ(controller->spawn.generatorIntroUniqueId, 900u);
+    EXPECT_EQ(controller->spawn.generatorControllerId, 77);
+    EXPECT_EQ(controller->spawn.entryIndex, 1);
+    EXPECT_EQ(controller->spawn.uniqueId, spawned->introUniqueID);
+    EXPECT_EQ(controller->spawn.position[0], 1.0f);
+    EXPECT_EQ(controller->spawn.position[2], 3.0f);
+    EXPECT_EQ(network->FindInstance(controller->networkId), spawned);
+    EXPECT_EQ(spawned->netOrigin, 1);
+    KillAndDestroy(spawned);
+    EXPECT_EQ(network->ControllerCount(), 0) << "the controller goes with its instance";
+    generator->localController = nullptr;
+    DestroyNetworkManager();
 }
 
 TEST_F(Spawner, DamagedTablesDisableTheGenerator) {

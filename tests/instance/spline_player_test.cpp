@@ -4,11 +4,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/tracker/game_tracker.h"
 #include "data/save/save_buffer.h"
 #include "instance/instance.h"
+#include "instance/instance_birth.h"
+#include "instance/instance_kill.h"
+#include "instance/instance_pool.h"
 #include "instance_test_support.h"
 
 namespace {
@@ -237,6 +241,89 @@ TEST(SplineSampling, DataOutsideTheUnitIsRefused) {
     EXPECT_FALSE(INSTANCE_CheckSplineData(s.data, SectionSpan(s.block, static_cast<uint32_t>(whole - 4))));
     s.data->curves[0]->keyCount = 900;
     EXPECT_FALSE(INSTANCE_CheckSplineData(s.data, SectionSpan(s.block, static_cast<uint32_t>(whole))));
+}
+
+
+// A vehicle that changed unit joins the live "splveh" track of its track
+// number there (message 418 with the track's spline data and name number);
+// a track that is not live hands over to the vehicle's own search; the same
+// unit or no track only records the unit.
+namespace vehicle_test {
+std::vector<std::string>& Heard() {
+    static std::vector<std::string> heard;
+    return heard;
+}
+LevelIntro* s_intros = nullptr;
+uintptr_t Hear(Instance*, int32_t message, uintptr_t data) {
+    const auto* m = reinterpret_cast<const SplineVehicleTrackMessage*>(data);
+    Heard().push_back(std::to_string(message) + " " + std::to_string(m->nameNumber) + " " +
+                      std::to_string(m->spline != nullptr ? m->spline->curves[0].Get() != nullptr : 0));
+    return 0;
+}
+}  // namespace vehicle_test
+
+TEST(SplineVehicle, JoinsTheLiveTrackOfItsNewUnitElseSearchesItself) {
+    using vehicle_test::Heard;
+    Heard().clear();
+    INSTANCE_InitPool();
+    CreateSaveBuffers();
+    SplineIntro withSpline(Line(2));
+    // Unit 5's intros: track 3 of another object, track 3 of "splveh" (live),
+    // track 4 of "splveh" (not born).
+    auto* intros = static_cast<LevelIntro*>(ArenaZeroed(sizeof(LevelIntro) * 3));
+    intros[0] = {};
+    intros[0].objectId = 43;
+    intros[0].nameNumber = 3;
+    intros[0].uniqueId = 299;
+    intros[1].objectId = 42;
+    intros[1].nameNumber = 3;
+    intros[1].uniqueId = 300;
+    intros[1].spline = withSpline.intro->spline;
+    intros[2].objectId = 42;
+    intros[2].nameNumber = 4;
+    intros[2].uniqueId = 301;
+    vehicle_test::s_intros = intros;
+    static int searches = 0;
+    searches = 0;
+    SplineVehicleHooks hooks;
+    hooks.unitIntros = [](int32_t unitId, uint32_t* count) -> LevelIntro* {
+        *count = unitId == 5 ? 3 : 0;
+        return unitId == 5 ? vehicle_test::s_intros : nullptr;
+    };
+    hooks.objectIdOf = [](const char* name) { return std::strcmp(name, "splveh") == 0 ? 42 : 0; };
+    hooks.trackSearch = [](Instance*, SplineVehicleRecord*) { ++searches; };
+    SplineVehicle_SetHooks(hooks);
+    instance_test::TestObject object;
+    Instance* track = INSTANCE_BirthObject(5, qel::Vector3(), qel::Vector3(), nullptr, &object.entry, 0, false, 0, 300);
+    track->nameNumber = 9;
+    Instance* vehicle = INSTANCE_BirthObject(5, qel::Vector3(), qel::Vector3(), nullptr, &object.entry, 0, false, 0, 500);
+    vehicle->messageHandler = &vehicle_test::Hear;
+
+    struct Case {
+        SplineVehicleRecord record;
+        std::vector<std::string> heard;
+        int searches;
+    } cases[] = {
+        {{5, 3}, {}, 0},                 // same unit
+        {{4, -1}, {}, 0},                // not on a track
+        {{4, 3}, {"418 9 1"}, 0},        // the live track, not the other object's
+        {{4, 4}, {}, 1},                 // not born: the vehicle searches
+    };
+    for (Case& c : cases) {
+        Heard().clear();
+        searches = 0;
+        SplineVehicle_OnUnitChanged(vehicle, &c.record, nullptr);
+        EXPECT_EQ(Heard(), c.heard) << c.record.trackNumber;
+        EXPECT_EQ(searches, c.searches) << c.record.trackNumber;
+        EXPECT_EQ(c.record.unitId, 5) << "the new unit is recorded";
+    }
+    SplineVehicle_SetHooks(SplineVehicleHooks{});
+    vehicle->messageHandler = nullptr;
+    INSTANCE_Destroy(vehicle, true);
+    INSTANCE_Destroy(track, true);
+    qel::GetDefaultAllocator()->Free(intros);
+    DestroySaveBuffers();
+    INSTANCE_InitPool();
 }
 
 }  // namespace

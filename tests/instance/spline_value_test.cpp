@@ -98,14 +98,14 @@ protected:
         Log().clear();
         gGT.frameTime = 1.0f;
         // The instance class with every row up to 76; the probe class hears
-        // the player's style and direction events (56, 57).
+        // the player's range, style and direction events (54 to 57).
         ScriptTypeBuilder instance(kInstanceType, 2, 4);
         instance.Name("instance").PackagePath(kGame).States({0}).DataSize(4);
         for (uint16_t row = 0; row <= 76; ++row) instance.Function(Row(row));
         ScriptTypeBuilder probe(kProbeType, 5, 1);
         probe.Name("probe").PackagePath("test/script/test/test").Base(kInstanceType).Dependency(kInstanceType);
         probe.States({0}).DataSize(4);
-        for (int32_t event : {56, 57})
+        for (int32_t event : {54, 55, 56, 57})
             probe.Slot(static_cast<uint32_t>(event),
                        {static_cast<int32_t>(probe.Function(Row(static_cast<uint16_t>(event))))});
         ScriptTypeBuilder plain(kPlainType, 6, 9);
@@ -115,7 +115,7 @@ protected:
         for (uint16_t row = 0; row <= kEquals; ++row) spline.Function(Row(row));
         Load({Build(instance), Build(probe), Build(plain), Build(spline)});
         qel::ScriptTypeImage* image = Type(kProbeType)->GetImage();
-        for (uint32_t row = 0; row < 2; ++row)
+        for (uint32_t row = 0; row < 4; ++row)
             image->functions.Get()[row].nativeFunction = qel::RegisterNativeFunction(HeardEvent);
         INSTANCE_SetDefaultScriptId(kProbeType);
         type = GetScriptManager()->FindNativeType("spline", kGame);
@@ -325,6 +325,27 @@ TEST_F(SplineValue, FrameMarkersAreKeyedAndReplaced) {
     Call(v, kRemoveFrameMarker, {9});
     Call(v, kRemoveFrameMarker, {9});
     EXPECT_FALSE(CallB(v, kHasFrameMarker, {9}));
+}
+
+// The running player's step tells the instance's script when its frame
+// enters a marker's range and when it leaves it (direction 1 forwards).
+TEST_F(SplineValue, TheRunningPlayerRaisesTheRangeEventsOfItsMarkers) {
+    SplineIntro intro(10);
+    Instance* i = Spawn(&intro);
+    NtSpline* v = Value(i->scriptObject);
+    SplineAnimPlayer* player = INSTANCE_GetSplinePlayer(i);
+    Call(v, kAddFrameMarker, {3, 5, 4});
+    Log().clear();
+    player->Start();
+    const std::string heard = "event " + std::to_string(Ref(v)) + " 4 1";
+    std::vector<size_t> counts;
+    for (int frame = 1; frame <= 7; ++frame) {
+        player->Update();
+        counts.push_back(Log().size());
+    }
+    // Frames 1 to 7: entering at 3, leaving at 6.
+    EXPECT_EQ(counts, (std::vector<size_t>{0, 0, 1, 1, 1, 2, 2}));
+    for (const std::string& line : Log()) EXPECT_EQ(line, heard);
 }
 
 TEST_F(SplineValue, WaitsEndWhenTheSplineStopsOrShowsTheFrame) {

@@ -29,6 +29,7 @@ constexpr uint32_t kScenarioId = 9014;
 constexpr uint32_t kScenarioManagerId = 9015;
 constexpr uint32_t kMultiPlayerDataId = 9031;
 constexpr uint32_t kDemoSplineValueId = 9080;
+constexpr uint32_t kDemoHealthValueId = 9081;
 
 constexpr const char* kCorePath = "game/script/core/core";
 constexpr const char* kGamePath = "game/script/game/game";
@@ -152,11 +153,16 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     ScriptTypeBuilder globalsBase = Stub(kGlobalsBaseId, 2, 2, "gameglobalsbase", kGamePath, kGameBaseId);
     ScriptTypeBuilder unit = Stub(kUnitId, 2, 3, "unit", kGamePath, kGameBaseId);
     ScriptTypeBuilder instance = Stub(kInstanceId, 2, 4, "instance", kGamePath, kGameBaseId);
+    instance.Dependency(kAnchorId);
     // Its event rows: 31 (destroyed) and 45 (removed) are events the instance
     // model raises; the other rows stand for the class's natives.
     for (uint32_t row = 0; row <= 64; ++row) {
-        // Row 14 answers the intro unique id; row 64 takes an occupancy value.
-        ScriptFunctionSpec f = row == 14 ? NativeRow({}, ScriptSpec::Kind(I)) : row == 64 ? NativeRow({I}) : NativeRow({});
+        // Row 4 answers the instance's anchor, row 14 the intro unique id;
+        // row 64 takes an occupancy value.
+        ScriptFunctionSpec f = row == 4    ? NativeRow({}, ScriptSpec::Native(kAnchorId))
+                               : row == 14 ? NativeRow({}, ScriptSpec::Kind(I))
+                               : row == 64 ? NativeRow({I})
+                                           : NativeRow({});
         f.slot = static_cast<uint16_t>(row);
         instance.Function(f);
     }
@@ -504,6 +510,20 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     globals.Member(ScriptMember{ScriptSpec::Native(kDemoSplineValueId), 400, {}});
     globals.NativeMember(kDemoSplineValueId, 400);
     globals.Member(ScriptMember{ScriptSpec::Kind(S), 408, ScriptInitial::Text("demo: spline style ")});
+    // health: the spinners' member at 16 reads their crate's component.
+    ScriptTypeBuilder healthValue(kDemoHealthValueId, 2, 81);
+    healthValue.Name("health").PackagePath(kGamePath).ValueType().States({0}).DataSize(4);
+    healthValue.Function(NativeRow({I}, ScriptSpec::Kind(B)));   // 0 NativeRef_Equals
+    healthValue.Function(NativeRow({I}));                        // 1 Damage
+    healthValue.Function(NativeRow({I, I}));                     // 2 DamageWithType
+    healthValue.Function(NativeRow({I}));                        // 3 Heal
+    healthValue.Function(NativeRow({I}));                        // 4 HealPercent
+    healthValue.Function(NativeRow({}));                         // 5 Kill
+    healthValue.Function(NativeRow({}, ScriptSpec::Kind(B)));    // 6 GetStateBit26
+    healthValue.Function(NativeRow({}, ScriptSpec::Kind(B)));    // 7 GetStateBit30
+    healthValue.Function(NativeRow({}, ScriptSpec::Kind(I)));    // 8 GetHealth
+    healthValue.Function(NativeRow({}, ScriptSpec::Kind(F)));    // 9 GetHealthPercent
+    const std::string healthN = "@" + std::to_string(kDemoHealthValueId);
     const std::string instanceValueLines = "lds.w 408\n" + printLine + "lda.f 44\nlda.s 400\ncallm entry:3@" +
                                            std::to_string(kDemoSplineValueId) + "\nldf.w 44\n" + printTopInt +
                                            endLine;
@@ -592,18 +612,31 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     fired.params = {ScriptMember{ScriptSpec::Native(kClockId), 4, {}}};
     globals.Slot(26, {static_cast<int32_t>(globals.Function(fired))});
 
-    // spinner: texts at 4 and 8, the angle at 12; Sine's result in the frame at 16.
+    // spinner: texts at 4 and 8, the angle at 12, its health at 16; Sine's
+    // result in the frame at 16.
     ScriptTypeBuilder spinner(kDemoSpinnerScriptId, 3, 3);
-    spinner.Name("spinner").PackagePath(kDemoPath).Base(kInstanceId).States({0}).DataSize(16);
-    spinner.Dependency(kInstanceId).Dependency(kDemoCoreBaseScriptId);
+    spinner.Name("spinner").PackagePath(kDemoPath).Base(kInstanceId).States({0}).DataSize(28);
+    spinner.Dependency(kInstanceId).Dependency(kDemoCoreBaseScriptId).Dependency(kDemoHealthValueId);
     spinner.Member(ScriptMember{ScriptSpec::Kind(S), 4, ScriptInitial::Text("demo: spinner started")});
     spinner.Member(ScriptMember{ScriptSpec::Kind(S), 8, ScriptInitial::Text("demo: spinner destroyed")});
     spinner.Member(ScriptMember{ScriptSpec::Kind(F), 12, {}});
+    // Its health at 16, printed at start with the texts at 20 and 24 through
+    // the frame's words 20 and 24: "demo: health <GetHealth> <GetHealthPercent>".
+    spinner.Member(ScriptMember{ScriptSpec::Native(kDemoHealthValueId), 16, {}});
+    spinner.NativeMember(kDemoHealthValueId, 16);
+    spinner.Member(ScriptMember{ScriptSpec::Kind(S), 20, ScriptInitial::Text("demo: health ")});
+    spinner.Member(ScriptMember{ScriptSpec::Kind(S), 24, ScriptInitial::Text(" ")});
+    const std::string healthLine = "lds.w 20\npush 0\npushi 0\ncall entry:3" + coreN + "\n"
+                                   "lda.f 20\nlda.s 16\ncallm entry:8" + healthN + "\n"
+                                   "ldf.w 20\npush 0\npushi 0\ncall entry:0" + coreN + "\n"
+                                   "lds.w 24\npush 0\npushi 0\ncall entry:3" + coreN + "\n"
+                                   "lda.f 24\nlda.s 16\ncallm entry:9" + healthN + "\n"
+                                   "ldf.w 24\npushi 0\ncall entry:6" + coreN + "\n";
     ScriptFunctionSpec spin;
     spin.kind = qel::kFunctionLatentTop;
     const std::string tenth = "0x3DCCCCCD";
     if (!ScriptRow(&spin,
-                   "lds.w 4\npushi 0\ncall " + core7 + "\n"
+                   "lds.w 4\npushi 0\ncall " + core7 + "\n" + healthLine +
                    "loop:\n"
                    "lda.f 16\nlds.w 12\ncall entry:12" + coreN + "\n"
                    "lda.s 12\nlds.w 12\npush " + tenth + "\nadd.f\nst.w\n"
@@ -618,8 +651,9 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
 
     // Classes that print one text (at 4) when they start, or from their
     // destroyed event.
+    // `then` runs after the print (code on self).
     auto printer = [&](uint32_t id, uint16_t scriptNumber, const char* name, uint32_t base, const char* text,
-                       bool onDestroyed) -> std::optional<ScriptTypeBuilder> {
+                       bool onDestroyed, const std::string& then = "") -> std::optional<ScriptTypeBuilder> {
         ScriptTypeBuilder b(id, 3, scriptNumber);
         b.Name(name).PackagePath(kDemoPath).Base(base).States({0}).DataSize(8);
         b.Dependency(base);
@@ -627,7 +661,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         b.Member(ScriptMember{ScriptSpec::Kind(S), 4, ScriptInitial::Text(text)});
         ScriptFunctionSpec print;
         if (!onDestroyed) print.kind = qel::kFunctionLatentTop;
-        if (!ScriptRow(&print, "lds.w 4\npushi 0\ncall " + core7 + "\nret", 32, 4, &why)) return std::nullopt;
+        if (!ScriptRow(&print, "lds.w 4\npushi 0\ncall " + core7 + "\n" + then + "ret", 32, 4, &why)) return std::nullopt;
         if (onDestroyed) {
             print.slot = static_cast<uint16_t>(qel::kInstanceEventDestroyed);
             b.Slot(qel::kInstanceEventDestroyed, {static_cast<int32_t>(b.Function(print))});
@@ -638,7 +672,9 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     };
     auto event = printer(kDemoEventScriptId, 20, "demoevent", kDemoCoreBaseScriptId, "demo: birth event", false);
     auto never = printer(kDemoNeverScriptId, 21, "demonever", kDemoCoreBaseScriptId, "demo: never", false);
-    auto spawned = printer(kDemoSpawnedScriptId, 22, "demospawned", kInstanceId, "demo: spawned", false);
+    // A spawned object says so and destroys itself (Destroy, 10).
+    auto spawned = printer(kDemoSpawnedScriptId, 22, "demospawned", kInstanceId, "demo: spawned", false,
+                           "call entry:10@" + std::to_string(kInstanceId) + "\n");
     auto generator =
         printer(kDemoGeneratorScriptId, 23, "demogenerator", kInstanceId, "demo: generator destroyed", true);
     if (!event || !never || !spawned || !generator) return fail();
@@ -760,13 +796,40 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     globals.Dependency(kDemoPlayersScriptId);
     globals.Member(ScriptMember{ScriptSpec::Object(kDemoPlayersScriptId), 700, ScriptInitial::Type(kDemoPlayersScriptId)});
 
+    // demosplinebox: the spline box's class. Once the introduction has posed
+    // it, its entry prints "demo: spline at x y z" from its own anchor
+    // (GetAnchor, 4, into an anchor local at 4; GetPosition into a vector
+    // local at 16); texts at 4 and 8.
+    ScriptTypeBuilder splineBox(kDemoSplineBoxScriptId, 3, 100);
+    splineBox.Name("demosplinebox").PackagePath(kDemoPath).Base(kInstanceId).States({0}).DataSize(12);
+    for (uint32_t dep : {kInstanceId, kDemoCoreBaseScriptId, kAnchorId, kVectorId}) splineBox.Dependency(dep);
+    splineBox.Member(ScriptMember{ScriptSpec::Kind(S), 4, ScriptInitial::Text("demo: spline at ")});
+    splineBox.Member(ScriptMember{ScriptSpec::Kind(S), 8, ScriptInitial::Text(" ")});
+    {
+        auto text = [&](int at) { return "lds.w " + std::to_string(at) + "\npush 0\npushi 0\ncall entry:3" + coreN + "\n"; };
+        auto coordinate = [&](int at) {
+            return "ldf.w " + std::to_string(at) + "\npush 0\npushi 0\ncall entry:2" + coreN + "\n";
+        };
+        ScriptFunctionSpec where;
+        where.kind = qel::kFunctionLatentTop;
+        where.locals = {ScriptMember{ScriptSpec::Native(kAnchorId), 4, {}},
+                        ScriptMember{ScriptSpec::Native(kVectorId), 16, {}}};
+        if (!ScriptRow(&where,
+                       "yield\n" + text(4) + "lda.f 4\ncall entry:4" + instanceN + "\n" +
+                           "lda.f 16\nlda.f 4\ncallm entry:0" + anchorN + "\n" + coordinate(16) + text(8) +
+                           coordinate(20) + text(8) + "ldf.w 24\npushi 0\ncall entry:6" + coreN + "\nret",
+                       32, 8, &why))
+            return fail();
+        splineBox.StateEntry(0, splineBox.Function(where));
+    }
+
     std::vector<ResSectionSpec> sections =
         BuildScriptFile({&vectorType, &channel, &core, &clock, &game, &globalsBase, &unit, &instance, &stickyInt,
-                         &rewardSystem, &unlockable, &levelInfo, &objective, &anchor, &marker, &markup, &instanceRef, &splineValue,
+                         &rewardSystem, &unlockable, &levelInfo, &objective, &anchor, &marker, &markup, &instanceRef, &splineValue, &healthValue,
                          &listener, &demoSticky, &demoRewards, &scenario, &scenarioManager, &demoScenario,
                          &demoScenarios, &mpData, &demoPlayers, &effectType, &globalEffectType, &globals, &spinner, &probe, &*event,
                          &*never, &*spawned, &*generator,
-                         &volumeBase, &trigger},
+                         &volumeBase, &trigger, &splineBox},
                         &why, firstSection);
     if (sections.empty()) return fail();
     return sections;

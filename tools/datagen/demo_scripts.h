@@ -32,7 +32,8 @@ constexpr uint32_t kDemoGlobalsScriptId = 9020;
 constexpr uint32_t kDemoListenerScriptId = 9021;
 // The "instance" class (the general bank's default instance class) and the
 // demo's "spinner", an instance class: its entry prints "demo: spinner
-// started" and then turns (Sine of an angle that grows by 0.1 every 0.1 s);
+// started", then "demo: health <health> <percent>" from its health member,
+// and then turns (Sine of an angle that grows by 0.1 every 0.1 s);
 // its destroyed event prints "demo: spinner destroyed".
 constexpr uint32_t kDemoInstanceScriptId = 9013;
 constexpr uint32_t kDemoSpinnerScriptId = 9022;
@@ -44,12 +45,15 @@ constexpr uint32_t kDemoRewardsScriptId = 9024;
 // Event-instruction demo: "demoevent" prints "demo: birth event" and
 // "demonever" prints "demo: never" when started (script objects an object's
 // birth events create); "demospawned", an instance class, prints "demo:
-// spawned" when started; "demogenerator", an instance class, prints "demo:
+// spawned" when started and destroys itself; "demogenerator", an instance class, prints "demo:
 // generator destroyed" from its destroyed event.
 constexpr uint32_t kDemoEventScriptId = 9060;
 constexpr uint32_t kDemoNeverScriptId = 9061;
 constexpr uint32_t kDemoSpawnedScriptId = 9062;
 constexpr uint32_t kDemoGeneratorScriptId = 9063;
+// "demosplinebox", the class of the spline demo intro 13: prints "demo:
+// spline at x y z" from its own anchor once the intro's spline has posed it.
+constexpr uint32_t kDemoSplineBoxScriptId = 9100;
 // "demoprobe", the script of the start unit's intro 10: prints where its
 // markers 5 and 999 are through their anchors, suspends once, then gives the
 // occupancy value of id 1 (SetOccupancyValues).

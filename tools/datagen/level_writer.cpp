@@ -463,9 +463,10 @@ LevelSpec DemoStartLevel() {
     spline.name = "splinebox";
     spline.splineTranslation = {{10.0f, 20.0f, 30.0f}, {10.0f, 20.0f, 60.0f}};
     spline.splineMode = 3;   // no play style: it stays on frame 0
-    // Three spawns, one alive at a time, each put far from the generator so
-    // that the generator's despawn distance takes it away the next frame;
-    // then, its quota used and nothing alive, the generator kills itself.
+    spline.scriptId = kDemoSplineBoxScriptId;
+    // Three spawns, one alive at a time, each destroying itself when its
+    // script starts; then, its quota used and nothing alive, the generator
+    // kills itself.
     LevelIntroSpec generator;
     generator.objectId = kDemoGeneratorObjectId;
     generator.uniqueId = 14;
@@ -475,13 +476,9 @@ LevelSpec DemoStartLevel() {
     SpawnerSettingsSpec settings;
     settings.maxAlive = 1;
     settings.totalLimit = 3;
-    settings.despawnOther = 10.0f;
-    settings.referenceId = 14;
     SpawnerEntrySpec entry;
     entry.objectId = kDemoSpawnedObjectId;
-    entry.positionMode = 1;
     entry.scriptId = kDemoSpawnedScriptId;
-    entry.positions = {{1, {0.0f, 5000.0f, 0.0f}}};
     settings.entries = {entry};
     generator.spawner = settings;
     // Intro 2, a plain crate the game-globals script waits for and binds, and

@@ -48,6 +48,7 @@
 #include "instance/markup/vq_game_notifier.h"
 #include "instance/markup_manager.h"
 #include "objects/family_scratch.h"
+#include "data/frame/join_in_progress.h"
 #include "platform/window/window_system.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
@@ -57,6 +58,7 @@
 #include "input/control_names.h"
 #include "input/input_devices.h"
 #include "render/layer/overlay_state.h"
+#include "render/layer/terrain_callbacks.h"
 #include "ui/text_fonts.h"
 #include "ui/ui_managers.h"
 #include "instance/game_clock.h"
@@ -69,6 +71,8 @@
 #include "render/layer/dynamic_light.h"
 #include "physics/instance_physics_hooks.h"
 #include "net/session_state.h"
+#include "objects/family_queries.h"
+#include "net/network_manager.h"
 #include "physics/physics_world.h"
 #include "script/script_dispatcher_manager.h"
 #include "script/core_base.h"
@@ -276,7 +280,11 @@ void GameInitServices::InstallStreamingCallback() { STREAM_SetStreamingCallback(
 void GameInitServices::SoundInit() { SOUND_Init(); }
 void GameInitServices::CreateStreamHeaps() { qel::CreateStreamHeaps(); }
 void GameInitServices::CreateScriptObjectHolder() { qel::CreateScriptObjectHolder(); }
-void GameInitServices::SceneSetUp() { CreateSceneMarker(); }
+void GameInitServices::SceneSetUp() {
+    CreateSceneMarker();
+    Scene_SetTerrainCallback(&qel::TerrainCallback::Instance());
+}
+void GameInitServices::InstallGameTerrainCallback() { TERRAIN_InstallGameCallback(); }
 void GameInitServices::CreateSaveBuffers() {
     ResetObjectFamilyScratch();
     ::CreateSaveBuffers();
@@ -336,6 +344,16 @@ void GameInitServices::InitGameClock() {
     STREAM_SetSignalHandler(&PLAYER_HandleStreamSignal);
     InstanceServiceHooks hooks;
     hooks.removeDynamicLights = [](Instance* instance) { INSTANCE_RemoveDynamicLights(instance, 0); };
+    // The session's role, the replicated kinds, and the controllers the
+    // network manager made going with their instance.
+    hooks.isOnline = [] { return IsOnlineGameActive(); };
+    hooks.isHost = [] { return IsNetworkHost(); };
+    hooks.isNetworkedKind = [](const Instance* instance) { return OBJECT_IsSpecialFamily(instance); };
+    hooks.dropControllers = [](Instance* instance, bool broadcast) {
+        if (NetworkManagerPC* network = GetNetworkManager()) network->RemoveInstance(instance, broadcast);
+    };
+    // The receive side of the join-in-progress transfer.
+    NET_InstallJoinInProgressHandlers();
     INSTANCE_SetServiceHooks(hooks);
     // Generators check their tables against the unit data their intro lives in.
     INSTANCE_SetUnitDataLookup([](int32_t unitId) {
@@ -398,6 +416,7 @@ void CreateGlobalData(GameInitServices& s) {
     s.CreateStreamHeaps();
     s.CreateScriptObjectHolder();
     s.SceneSetUp();
+    s.InstallGameTerrainCallback();
     s.CreateSaveBuffers();
     s.LoadShaderLibrary();
     s.LoadGlobalBanks();

@@ -305,13 +305,14 @@ uint32_t EnemyOccupancyMap::ComputeRayMask(const qel::Vector3& point) const {
 }
 
 void EnemyOccupancyMap::RemoveUnitRecords(int32_t unitId) {
-    // Compared as keyed: a unit id past the key's 27 bits was stored cut to
-    // them, and its records must still go with their unit.
+    // Compared as keyed, on the whole lo word but its kind: a unit id past the
+    // key's 27 unit bits was stored cut, and may set the top bit that reads
+    // back as unit 0, so neither the id nor the key's unit can tell its
+    // records from unit 0's or from another wide id's.
     const OccupancyKey first{OccupancyKeyLo(unitId, 0), 0};
-    const int32_t keyedUnit = OccupancyKeyUnit(first);
     const int32_t i = FindInsertPosition(m_keys, first, m_count);
     int32_t j = i;
-    while (j < m_count && OccupancyKeyUnit(m_keys[j]) == keyedUnit) {
+    while (j < m_count && (m_keys[j].lo & ~0xFu) == first.lo) {
         if (m_broadPhase != nullptr) m_broadPhase->RemoveBox(m_records[j].box);
         m_records[j].box = nullptr;
         ++j;

@@ -825,8 +825,9 @@ TEST_F(GameRunTest, TheDemoUnitsMarkupComesAndGoesWithIt) {
     EXPECT_NE(errors.find("main unit Obn_1_aa_beginning, markup items 5"), std::string::npos) << errors;
 }
 
-// Placed objects run their birth events (a disabled entry never), and the
-// generator spawns its quota one at a time, then goes itself.
+// Placed objects run their birth events (a disabled entry never), the
+// generator spawns its quota one at a time (each spawn destroying itself),
+// then goes itself, and a placed spline puts its object on its first key.
 TEST_F(GameRunTest, BirthEventsRunAndTheGeneratorSpawnsItsQuota) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "300"}, {"VEMRA_LOG", "1"}}, &errors), 0) << errors;
@@ -840,6 +841,8 @@ TEST_F(GameRunTest, BirthEventsRunAndTheGeneratorSpawnsItsQuota) {
     EXPECT_EQ(count("[ScriptLog] demo: spawned\n"), 3) << errors;
     EXPECT_EQ(count("[ScriptLog] demo: generator destroyed\n"), 1) << errors;
     EXPECT_GT(errors.find("demo: generator destroyed"), errors.rfind("demo: spawned"));
+    // The spline box stands where its spline's first key puts it.
+    EXPECT_EQ(count("[ScriptLog] demo: spline at 10.000000 20.000000 30.000000\n"), 1) << errors;
 }
 
 // The demo's players script reads the player banks through a multiplayer data
@@ -999,3 +1002,23 @@ TEST_F(GameRunTest, TheFirstPlayerComesInAtThePlayerStartAndTheStreamGroupsFollo
 }
 
 }  // namespace
+
+// The instance value types of the demo scripts: the game-globals class holds a
+// spline member it cannot bind (it is no instance class), so the member
+// reports once and reads unbound; each spinner reads its crate's full health.
+TEST_F(GameRunTest, InstanceValueMembersBindOnlyInInstanceScripts) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_LOG", "9"}}, &errors), 0) << errors;
+    auto count = [&](const std::string& text) {
+        int n = 0;
+        for (size_t at = errors.find(text); at != std::string::npos; at = errors.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("[ScriptLog] demo: spline style -1\n"), 1) << errors;
+    EXPECT_GT(count("demo: spinner started"), 0) << errors;
+    EXPECT_EQ(count("[ScriptLog] demo: health 300 100.000000\n"), count("demo: spinner started")) << errors;
+    EXPECT_EQ(count("This Spline data was defined in a script of type 1, which does not derive from script type "
+                    "Instance"),
+              1)
+        << errors;
+}

@@ -374,3 +374,40 @@ TEST(ObjectDefinitionLayout, PoseSamplesClothAndPersonalLightSettingsMustLieInTh
     EXPECT_FALSE(ObjectDefinition_Check(s.As<ObjectDefinition>(), s.Size(), &why));
     EXPECT_NE(why.find("personal-light settings"), std::string::npos) << why;
 }
+
+TEST(ObjectDefinitionLayout, AHealthRecordAndItsMultipliersMustLieInTheSection) {
+    datagen::ObjectDefinitionSpec spec = FullDefinition();
+    spec.health = datagen::ObjectDefinitionSpec::Health{100, 300, {{3, 2.0f}, {14, 0.5f}}};
+    {
+        LoadedSection s(datagen::BuildObjectSection(3, spec));
+        std::string why;
+        ASSERT_TRUE(ObjectDefinition_Check(s.As<ObjectDefinition>(), s.Size(), &why)) << why;
+        const ObjectHealthRecord* health = s.As<ObjectDefinition>()->block->health.Get();
+        ASSERT_NE(health, nullptr);
+        EXPECT_EQ(health->initial, 100);
+        EXPECT_EQ(health->maximum, 300);
+        ASSERT_EQ(health->multiplierCount, 2u);
+        EXPECT_EQ(health->multipliers.Get()[1].damageType, 14);
+        EXPECT_EQ(health->multipliers.Get()[1].multiplier, 0.5f);
+    }
+    struct Case {
+        const char* label;
+        void (*damage)(ObjectDefinition&);
+        const char* reason;
+    } cases[] = {
+        {"record past the section",
+         [](ObjectDefinition& d) {
+             d.block->health = qel::Ref32<ObjectHealthRecord>::FromOffset(d.block->health.Offset() + 100000);
+         },
+         "health record"},
+        {"multiplier count past the section", [](ObjectDefinition& d) { d.block->health->multiplierCount = 100000; },
+         "damage multipliers"},
+    };
+    for (const Case& c : cases) {
+        LoadedSection s(datagen::BuildObjectSection(3, spec));
+        c.damage(*s.As<ObjectDefinition>());
+        std::string why;
+        EXPECT_FALSE(ObjectDefinition_Check(s.As<ObjectDefinition>(), s.Size(), &why)) << c.label;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << c.label << " -> " << why;
+    }
+}

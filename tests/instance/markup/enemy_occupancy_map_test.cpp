@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "../instance_test_support.h"
@@ -316,4 +317,52 @@ TEST_F(OccupancyMap, RestoreClampsTheCountAndClearsTheMatchingValues) {
     map.RestoreValues();
     EXPECT_EQ(map.SavedValues().Count(), 0) << "a negative count restores nothing";
     std::memcpy(profile, before.data(), before.size());
+}
+
+// Unit ids of every width share the table: removing one unit takes all its
+// records of both kinds and leaves each other unit's, whether the removed id
+// fits the key's 27 unit bits, fills them, or runs past them (and so sets the
+// bit that otherwise marks unit 0). Ids that differ only above bit 27 share
+// one key and cannot be told apart; none are mixed here.
+TEST_F(OccupancyMap, RemovalTakesOnlyTheUnitWhateverTheIdWidth) {
+    struct Loaded {
+        int32_t unitId;
+        int points;
+    };
+    const Loaded loaded[] = {{1, 2},          {3, 1},          {0, 2},          {0x7FFFFFF, 3},
+                             {0x8000003, 2},  {0x8000004, 1},  {0x7FFFFFFF, 2}};
+    // The records of a unit as keyed: its lo word without the kind nibble.
+    auto recordsOf = [&](int32_t unitId) {
+        const uint32_t unitBits = OccupancyKeyLo(unitId, 0);
+        int32_t n = 0;
+        for (int32_t i = 0; i < map.Count(); ++i) n += (map.KeyAt(i).lo & ~0xFu) == unitBits ? 1 : 0;
+        return n;
+    };
+    for (const int32_t removed : {1, 0, 0x7FFFFFF, 0x8000003, 0x8000004, 0x7FFFFFFF}) {
+        SCOPED_TRACE(removed);
+        std::vector<std::unique_ptr<OccupancyUnit>> units;
+        std::vector<std::unique_ptr<Instance>> volumes;
+        int32_t total = 0;
+        for (const Loaded& l : loaded) {
+            units.push_back(std::make_unique<OccupancyUnit>(l.unitId, std::vector<std::vector<PointSpec>>{Points(l.points)}));
+            map.AddUnitRecords(&units.back()->unit);
+            volumes.push_back(std::make_unique<Instance>());
+            volumes.back()->homeUnitId = l.unitId;
+            volumes.back()->serial = 40;
+            ASSERT_TRUE(map.AddInstanceRecordFor(volumes.back().get(), qel::Vector3(0, 0, 0), qel::Vector3(1, 1, 1)));
+            total += l.points + 1;
+        }
+        ASSERT_EQ(map.Count(), total);
+        map.RenumberIfPending();
+        map.RemoveUnitRecords(removed);
+        for (const Loaded& l : loaded) {
+            EXPECT_EQ(recordsOf(l.unitId), l.unitId == removed ? 0 : l.points + 1) << "unit " << l.unitId;
+        }
+        for (int32_t i = 1; i < map.Count(); ++i) EXPECT_TRUE(map.KeyAt(i - 1) < map.KeyAt(i)) << "sorted at " << i;
+        ExpectNumbered();
+        EXPECT_EQ(map.BroadPhase()->BoxCount(), map.Count());
+        // Empty the table for the next case.
+        for (const Loaded& l : loaded) map.RemoveUnitRecords(l.unitId);
+        ASSERT_EQ(map.Count(), 0);
+    }
 }
