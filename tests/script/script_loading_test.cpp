@@ -55,6 +55,38 @@ TEST_F(ScriptWorld, TypesKeepingOnlyEachOtherAliveGoWithTheLastOutsideReference)
     EXPECT_TRUE(Logged("Marking recursive dependency"));
 }
 
+// A load cut short: the finished type depends on a type of the same file whose
+// section never ended, so that type's image was never checked (here it is
+// junk). Releasing the finished type must not walk it; the cancel buries it.
+TEST_F(ScriptWorld, AReleaseNeverWalksATypeWhoseSectionNeverEnded) {
+    ScriptSection* s = GetScriptSection();
+    const ResSectionSpec a = Build(PlainType(1, 1).Dependency(2));
+    const ResSectionSpec b = Build(PlainType(2, 2));
+    bool doNotLoad = false;
+    const int32_t ha = s->StartResource(1, 0, static_cast<uint32_t>(a.data.size()), &doNotLoad);
+    const int32_t hb = s->StartResource(2, 0, static_cast<uint32_t>(b.data.size()), &doNotLoad);
+    const std::vector<uint8_t> junk(b.data.size(), 0xA5);
+    s->HandleResourceData(hb, junk.data(), static_cast<uint32_t>(junk.size()), 0);
+    s->HandleResourceData(ha, a.data.data(), static_cast<uint32_t>(a.data.size()), 0);
+    auto* image = static_cast<uint8_t*>(s->GetResourceDataPointer(ha));
+    ASSERT_NE(image, nullptr);
+    for (const auto& f : a.table0)
+        qel::StoreLE32(image + f.patchOffset, qel::ArenaOffsetOf(image + f.targetOffset));
+    for (const auto& f : a.table4) {
+        uint8_t* word = image + f.patchWord * 4;
+        const int32_t target = s->FindResource(qel::LoadLE32(word));
+        qel::StoreLE32(word, target == -1 ? 0 : qel::ArenaOffsetOf(s->GetBaseResourcePointer(target)));
+    }
+    s->HandleResourceEnd(ha, ResSectionRecord{});
+    ASSERT_NE(Type(1), nullptr);
+    ASSERT_EQ(Type(1)->GetRefCount(), 1);
+
+    s->HandleResourceCancel(ha);
+    EXPECT_EQ(Type(1), nullptr) << "nothing else held the finished type";
+    s->HandleResourceCancel(hb);
+    EXPECT_EQ(Type(2), nullptr);
+}
+
 TEST_F(ScriptWorld, PendingTypesLinkInLinkOrderAndEqualOrdersInEndOrder) {
     Load({Build(PlainType(10, 10).LinkOrder(2)), Build(PlainType(11, 11).LinkOrder(0x101)),
           Build(PlainType(12, 12).LinkOrder(1))});
