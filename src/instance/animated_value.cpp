@@ -179,9 +179,9 @@ void SecondWordEquals(ScriptObject* self, int32_t argc, const uint32_t* args, Re
     ResultB(result, words != nullptr && words[1] != 0 && words[1] == other[1]);
 }
 
-class NtAnimatedScriptType : public qel::NativeScriptType {
+class NtAnimated_ScriptType : public qel::NativeScriptType {
 public:
-    explicit NtAnimatedScriptType(const qel::NativeTypeRow& row)
+    explicit NtAnimated_ScriptType(const qel::NativeTypeRow& row)
         : NativeScriptType(row.package, row.name, sizeof(NtAnimated), alignof(NtAnimated), row.startFlag != 0) {}
     const char* GetName() const override { return m_name; }
     bool Bind(qel::ScriptType* type) override {
@@ -224,9 +224,9 @@ public:
 
 // --- animation ---------------------------------------------------------------
 
-class NtAnimationScriptType : public qel::NativeScriptType {
+class NtAnimation_ScriptType : public qel::NativeScriptType {
 public:
-    explicit NtAnimationScriptType(const qel::NativeTypeRow& row)
+    explicit NtAnimation_ScriptType(const qel::NativeTypeRow& row)
         : NativeScriptType(row.package, row.name, sizeof(NtAnimation), alignof(NtAnimation), row.startFlag != 0) {}
     const char* GetName() const override { return m_name; }
     bool Bind(qel::ScriptType* type) override {
@@ -267,9 +267,9 @@ public:
 }  // namespace
 
 qel::NativeScriptType* INSTANCE_CreateAnimatedValueType(const qel::NativeTypeRow& row) {
-    return new NtAnimatedScriptType(row);
+    return new NtAnimated_ScriptType(row);
 }
 
 qel::NativeScriptType* INSTANCE_CreateAnimationValueType(const qel::NativeTypeRow& row) {
-    return new NtAnimationScriptType(row);
+    return new NtAnimation_ScriptType(row);
 }

@@ -173,6 +173,13 @@ private:
     const Rows& m_rows;
 };
 
+class NtHealth_ScriptType final : public InstanceWordScriptType {
+    using InstanceWordScriptType::InstanceWordScriptType;
+};
+class NtModifiable_ScriptType final : public InstanceWordScriptType {
+    using InstanceWordScriptType::InstanceWordScriptType;
+};
+
 Rows Numbered(std::initializer_list<qel::ImmediateNative> natives) {
     Rows rows;
     uint32_t row = 0;
@@ -200,11 +207,11 @@ void HEALTH_HealInstance(Instance* instance, int32_t amount) {
 qel::NativeScriptType* INSTANCE_CreateHealthValueType(const qel::NativeTypeRow& row) {
     static const Rows rows = Numbered({Equals, Damage, DamageWithType, Heal, HealPercent, Kill, GetStateBit26,
                                        GetStateBit30, GetHealth, GetHealthPercent});
-    return new InstanceWordScriptType(row, "Health", rows);
+    return new NtHealth_ScriptType(row, "Health", rows);
 }
 
 qel::NativeScriptType* INSTANCE_CreateModifiableValueType(const qel::NativeTypeRow& row) {
     static const Rows rows = Numbered({Equals, SendPair, QueryModified, SendValue, SendInt50, QueryValue235,
                                        QueryValue235, SendInt46, QueryValue234});
-    return new InstanceWordScriptType(row, "Modifiable", rows);
+    return new NtModifiable_ScriptType(row, "Modifiable", rows);
 }

@@ -180,9 +180,9 @@ void Equals(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> 
     ResultB(result, value->instanceId == other->instanceId);
 }
 
-class NtSplineScriptType : public qel::NativeScriptType {
+class NtSpline_ScriptType : public qel::NativeScriptType {
 public:
-    explicit NtSplineScriptType(const qel::NativeTypeRow& row)
+    explicit NtSpline_ScriptType(const qel::NativeTypeRow& row)
         : NativeScriptType(row.package, row.name, sizeof(NtSpline), alignof(NtSpline), row.startFlag != 0) {}
     const char* GetName() const override { return m_name; }
     bool Bind(qel::ScriptType* type) override {
@@ -227,5 +227,5 @@ public:
 }  // namespace
 
 qel::NativeScriptType* INSTANCE_CreateSplineValueType(const qel::NativeTypeRow& row) {
-    return new NtSplineScriptType(row);
+    return new NtSpline_ScriptType(row);
 }
