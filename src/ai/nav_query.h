@@ -32,3 +32,11 @@ void NAV_SetNearestFinder(NavNearestFinder finder);
 // The enemy code's current area filter word (0 until the enemy code sets it).
 uint32_t ENEMY_GetAreaFilterWord();
 void ENEMY_SetAreaFilterWord(uint32_t word);
+
+// The navigation adapter's five instance handles, empty before main.
+namespace qel {
+struct InstanceHandle;
+}
+constexpr int32_t kNavAdapterHandleCount = 5;
+// The handle of an index; null outside 0..4.
+qel::InstanceHandle* NAV_GetAdapterHandle(int32_t index);

@@ -17,6 +17,21 @@ void AnimProcessor::StartAnimRequest(int32_t section, int32_t animIndex, int32_t
     if (section == 0) m_tracks[0].animIndex = animIndex;
 }
 
+void AnimProcessor::PlayAnimRequest(const AnimRequestRecord* request, const void* objectData, int32_t flags) {
+    static_cast<void>(objectData);
+    static_cast<void>(flags);
+    if (request == nullptr) return;
+    StartAnimRequest(0, request->id, request->type, 0);
+}
+
+void AnimProcessor::HoldAllSections() {
+    for (AnimSection& section : m_sections) section.holdBits = 0xFFFFFFFFu;
+}
+
+void AnimProcessor::SetSectionTime(int32_t section, float time) {
+    if (AnimSection* s = GetSection(section)) s->currentTime = time > 0.0f ? time : 0.0f;
+}
+
 AnimComponent* AnimComponent::Create(int32_t count) {
     if (count < 1) count = 1;
     if (count > kMaxProcessors) count = kMaxProcessors;

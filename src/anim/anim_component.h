@@ -40,6 +40,13 @@ struct AnimSection {
 constexpr uint32_t kAnimSectionFinished = 0x200;
 constexpr uint32_t kAnimSectionRootTouched = 0x80;   // cleared after every evaluation
 
+// An animation request as compiled data names it: one 32-bit word.
+struct AnimRequestRecord {
+    uint16_t type;
+    uint16_t id;
+};
+static_assert(sizeof(AnimRequestRecord) == 4);
+
 struct AnimTrack {
     int32_t animIndex = -1;
     int32_t playMode = 0;      // 0 hold, 1 run, 2 rewind and play
@@ -69,6 +76,20 @@ public:
     // A one-fragment request with two parameters on a section: it plays at once,
     // from time 0, with the hold bits cleared; track 0 follows section 0.
     void StartAnimRequest(int32_t section, int32_t animIndex, int32_t param1, int32_t param2);
+    // Plays a request on section 0 from time 0 (`objectData`: the object that
+    // holds the animation, or null). Least form until the graph resolves
+    // requests: the request's id is the animation index, its type the first
+    // parameter.
+    void PlayAnimRequest(const AnimRequestRecord* request, const void* objectData, int32_t flags);
+    // Every section holds its pose.
+    void HoldAllSections();
+    // Section 0's time.
+    float GetCurrentAnimTime() const { return m_sections[0].currentTime; }
+    // A section's time; negative times become 0. Least form: the animation's
+    // length is not known to clamp to.
+    void SetSectionTime(int32_t section, float time);
+    void SetPlaybackRate(float rate) { m_playbackRate = rate; }
+    float GetPlaybackRate() const { return m_playbackRate; }
     void ResetCurrentTrackCache() { ++m_trackCacheResets; }
     int32_t GetTrackCacheResets() const { return m_trackCacheResets; }
     float GetCurrentAnimValue(int32_t section) const {
@@ -118,6 +139,7 @@ private:
     AnimSection m_sections[kSectionCount];
     AnimTrack m_tracks[kTrackCount];
     int32_t m_trackCacheResets = 0;
+    float m_playbackRate = 1.0f;
 };
 
 struct AnimComponent {

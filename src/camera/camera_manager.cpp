@@ -52,6 +52,12 @@ CameraManager::~CameraManager() {
     for (Camera& camera : m_cameras) GiveHandle(camera.handle);
 }
 
+void CameraManager::OnInstanceTranslated(const Instance* instance, const qel::Vector3& offset) {
+    m_translation.instance = instance;
+    m_translation.offset = offset;
+    ++m_translation.count;
+}
+
 Camera* CameraManager::GetCamera(int32_t mode) {
     for (Camera& camera : m_cameras)
         if (camera.mode == mode) return &camera;

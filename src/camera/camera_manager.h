@@ -78,6 +78,16 @@ public:
     int32_t LastRequestB() const { return m_requestB; }
     // Resets the exploration camera behind the player's character.
     void ResetExplorationCamera(const Instance* player);
+    // An instance of a relocated unit moved by `offset`. Kept for the camera
+    // behaviours (which follow what they track across the move): the last
+    // instance, its offset and how many such moves were told.
+    void OnInstanceTranslated(const Instance* instance, const qel::Vector3& offset);
+    struct Translation {
+        const Instance* instance = nullptr;
+        qel::Vector3 offset;
+        int32_t count = 0;
+    };
+    const Translation& LastTranslation() const { return m_translation; }
 
 private:
     Camera m_cameras[kCameraCount];
@@ -85,6 +95,7 @@ private:
     Camera* m_override = nullptr;
     qel::InstanceHandle m_target, m_secondaryTarget;
     int32_t m_requestA = 0, m_requestB = 0;
+    Translation m_translation;
 };
 
 // The manager, or null when none exists.

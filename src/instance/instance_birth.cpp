@@ -1,6 +1,7 @@
 #include "instance/instance_birth.h"
 #include "instance/spline_player.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <cmath>
@@ -17,6 +18,10 @@
 #include "instance/instance_message.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_kill.h"
+#include "instance/instance_health.h"
+#include "instance/instance_process.h"
+#include "instance/markup_manager.h"
+#include "data/res/section_span.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_script.h"
 #include "instance/instance_services.h"
@@ -259,6 +264,7 @@ void INSTANCE_InitFromObject(Instance* instance, const ObjectTrackerEntry* objec
     SetPoseMatrices(instance);
     instance->collisionWords[0] = instance->collisionWords[1] = 0;
     CreateAnimComponent(instance, modelIndex);
+    INSTANCE_CreateHealthComponent(instance);
 
     if ((second & kDefinitionNotMoving) == 0) instance->flags |= kInstanceFlagMoving;
     if (first & kDefinitionFirst40000000) instance->flags2 |= kInstanceFlag2Definition40000000;
@@ -345,6 +351,24 @@ void INSTANCE_PostBirth(Instance* instance, bool runEvents) {
     const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
     if (runEvents && block != nullptr && !(block->flags2 & kDefinitionNoEvents) && def != nullptr && !def->events.IsNull())
         INSTANCE_RunEventInstructions(instance, instance->object, 0, 0, &instance->position, def->events.Get());
+    INSTANCE_AddModelMarkup(instance);
+}
+
+void INSTANCE_AddModelMarkup(Instance* instance) {
+    const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
+    const int32_t m = instance->animModelIndex;
+    if (def == nullptr || def->models.IsNull() || m >= def->modelCount) return;
+    const ObjectModelMarkupTable* table = ObjectModel_GetMarkup(def->models.Get()[m].Get());
+    if (table == nullptr || table->recordCount == 0 || table->records.IsNull()) return;
+    const int32_t family = INSTANCE_GetFamilyId(instance);
+    if (family == kFamilyNoModelMarkupA || family == kFamilyNoModelMarkupB) return;
+    VQMarkupManager* manager = GetMarkupManager();
+    if (manager == nullptr) return;
+    // The records' polylines are read only where they lie inside the object.
+    const SectionSpan span(instance->object->objectData, instance->object->dataSize);
+    const auto count = static_cast<int32_t>(std::min<uint32_t>(table->recordCount, INT32_MAX));
+    manager->AddInstanceMarkup(instance, reinterpret_cast<MarkupRecord*>(table->records.Get()), count, 0xFFFFFFFFu,
+                               &span, instance->object->name);
 }
 
 void INSTANCE_SetupClass(Instance* instance) {
@@ -519,13 +543,14 @@ void SetPoseMatrices(Instance* instance) {
 }
 
 // The end of an introduction before the script: the object's event
-// instructions of key 0 and a blend value kept in [0, 1].
+// instructions of key 0, a blend value kept in [0, 1] and the model's markup.
 void FinishIntroduce(Instance* instance, uint32_t second) {
     const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
     if (!(second & kDefinitionNoEvents) && def != nullptr && !def->events.IsNull())
         INSTANCE_RunEventInstructions(instance, instance->object, 0, 0, &instance->position, def->events.Get());
     if (!(instance->blend >= 0.0f)) instance->blend = 0.0f;
     if (instance->blend > 1.0f) instance->blend = 1.0f;
+    INSTANCE_AddModelMarkup(instance);
 }
 
 }  // namespace

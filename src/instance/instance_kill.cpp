@@ -14,6 +14,7 @@
 #include "instance/game_notifier.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_birth.h"
+#include "instance/instance_health.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_script.h"
@@ -105,6 +106,7 @@ void ReleaseComponents(Instance* instance, const InstanceServiceHooks& hooks) {
     Free(instance->extra);
     instance->extra = nullptr;
     INSTANCE_DestroySplinePlayer(instance);
+    INSTANCE_DestroyHealthComponent(instance);
     SPAWNER_DestroyState(instance);
     Free(instance->extra2);
     instance->extra2 = nullptr;

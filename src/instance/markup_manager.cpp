@@ -9,6 +9,7 @@
 #include "core/util/chain_animator.h"
 #include "data/res/section_span.h"
 #include "data/stream/stream_unit.h"
+#include "game/player/player_manager.h"
 #include "game/player/player_tuning.h"
 #include "physics/sweep_and_prune.h"
 #include "render/scene/scene_cells.h"
@@ -357,7 +358,7 @@ int32_t VQMarkupManager::AddMarkupRecords(MarkupRecord* records, int32_t count, 
     for (int32_t i = 0; i < count; ++i) {
         MarkupRecord* record = &records[i];
         if (bounds != nullptr && !PolylineInside(*bounds, *record)) {
-            QEL_DPRINTF(g_dcMarkup, "Skipping markup record %d of %s: polyline outside the unit\n", i,
+            QEL_DPRINTF(g_dcMarkup, "Skipping markup record %d of %s: polyline outside its data\n", i,
                         unitName != nullptr ? unitName : "?");
             continue;
         }
@@ -514,10 +515,11 @@ MarkupItem* VQMarkupManager::AddMarkupSource(StreamUnit* unit, const MarkupSourc
     return item;
 }
 
-int32_t VQMarkupManager::AddInstanceMarkup(Instance* instance, MarkupRecord* records, int32_t count, uint32_t mask) {
+int32_t VQMarkupManager::AddInstanceMarkup(Instance* instance, MarkupRecord* records, int32_t count, uint32_t mask,
+                                           const SectionSpan* bounds, const char* objectName) {
     if (instance == nullptr || records == nullptr || count <= 0) return 0;
     MARKUP_GetOrCreateList(instance);
-    return AddMarkupRecords(records, count, mask, instance);
+    return AddMarkupRecords(records, count, mask, instance, bounds, objectName);
 }
 
 void VQMarkupManager::RemoveInstanceMarkup(Instance* instance) {
@@ -699,13 +701,31 @@ void VQMarkupManager::UpdateInstanceBox(Instance* instance) {
 
 // ---- player links ----
 
-void VQMarkupManager::ForgetRecordRange(const MarkupRecord*, uint32_t) {
-    // The player data holds no stored markup reference yet: nothing to clear.
+void VQMarkupManager::ForgetRecordRange(const MarkupRecord* first, uint32_t count) {
+    if (first == nullptr || count == 0) return;
+    const auto begin = reinterpret_cast<uintptr_t>(first);
+    const uintptr_t end = begin + static_cast<uintptr_t>(count) * sizeof(MarkupRecord);
+    const auto inRange = [&](MarkupItem*& item) {
+        if (item == nullptr || item->shape == nullptr) return;
+        const auto at = reinterpret_cast<uintptr_t>(item->shape);
+        if (at >= begin && at < end) item = nullptr;
+    };
+    // The items of these records go back to the pool and will be taken for
+    // other markup: a player must not keep attaching to, aiming at or
+    // remembering them.
+    for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i) {
+        Player* player = PlayerManager::GetPlayer(i);
+        if (player == nullptr) continue;
+        inRange(player->storedMarkup);
+        inRange(player->attach.item);
+        inRange(player->targetMarkup);
+    }
 }
 
-MarkupItem* VQMarkupManager::GetAttachedMarkup(Instance*) {
-    // The player data holds no attached markup yet.
-    return nullptr;
+MarkupItem* VQMarkupManager::GetAttachedMarkup(Instance* instance) {
+    if (instance == nullptr || (instance->flags & kInstanceFlagPlayer) == 0 || instance->player == nullptr)
+        return nullptr;
+    return instance->player->attach.item;
 }
 
 void VQMarkupManager::ShiftOrigin(const qel::Vector3& offset) { m_broadPhase->ShiftOrigin(offset); }

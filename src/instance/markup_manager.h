@@ -47,8 +47,11 @@ public:
     virtual bool IsVerticalKind(const MarkupItem* item) const = 0;
     virtual bool IsHorizontalKind(const MarkupItem* item) const = 0;
     virtual void GetSegmentNormal(qel::Vector3& out, const MarkupItem* item, int32_t segment) const = 0;
-    // Clears the players' stored markup references into a unit's record range.
+    // Clears the players' markup references (stored, attached and targeted)
+    // to items made from a unit's record range; before that unit's markup goes.
     virtual void ForgetRecordRange(const MarkupRecord* /*first*/, uint32_t /*count*/) {}
+    // The item a player instance (first flag word bit 3) is attached to; null
+    // for other instances and for one without a player record.
     virtual MarkupItem* GetAttachedMarkup(Instance* instance) = 0;
     // Segments of a polyline record; disabling the record (its own flag word's
     // sign bit) when the count does not suit its type.
@@ -112,8 +115,10 @@ public:
     // given, like AddMarkupRecords). Null when it made none.
     MarkupItem* AddMarkupSource(StreamUnit* unit, const MarkupSource* source, const SectionSpan* bounds = nullptr,
                                 int32_t sourceIndex = 0);
-    // The instance's own markup records (its model's), owner = the instance.
-    int32_t AddInstanceMarkup(Instance* instance, MarkupRecord* records, int32_t count, uint32_t mask);
+    // The instance's own markup records (its model's), owner = the instance;
+    // checked against `bounds` (the object's section) when given.
+    int32_t AddInstanceMarkup(Instance* instance, MarkupRecord* records, int32_t count, uint32_t mask,
+                              const SectionSpan* bounds = nullptr, const char* objectName = nullptr);
     // Releases every item the instance owns through its markup list.
     void RemoveInstanceMarkup(Instance* instance);
     // Releases the items made from these records (only those of owner when not

@@ -9,7 +9,10 @@ std::unique_ptr<NetworkManagerPC> g_networkManager;
 UserManagerPC g_userManager;
 UserManagerPC* g_userManagerRef = &g_userManager;
 Leaderboards_ManagerPC g_leaderboards;
+bool g_waitingForPlayers = false;
 }  // namespace
+
+const uint32_t g_networkBlockPoolGrowth = kNetworkBlockPoolInitialCount;
 
 NetworkManagerPC* CreateNetworkManager() {
     if (!g_networkManager) g_networkManager = std::make_unique<NetworkManagerPC>();
@@ -89,6 +92,24 @@ Instance* NetworkManagerPC::FindInstance(uint16_t networkId) const {
     for (const Registered& r : m_instances)
         if (r.networkId == networkId) return r.instance;
     return nullptr;
+}
+
+bool NET_IsWaitingForPlayers() { return g_waitingForPlayers; }
+void NET_SetWaitingForPlayers(bool on) { g_waitingForPlayers = on; }
+
+void NetworkManagerPC::RetryLater(std::unique_ptr<Packet> packet) {
+    if (packet != nullptr) m_retry.push_back(std::move(packet));
+}
+
+void NetworkManagerPC::RunRetryList() {
+    // A packet handled during the walk may receive others; those wait for the
+    // next update, as a packet that fails again does.
+    if (m_inRetry || m_retry.empty()) return;
+    m_inRetry = true;
+    std::vector<std::unique_ptr<Packet>> waiting;
+    waiting.swap(m_retry);
+    for (std::unique_ptr<Packet>& packet : waiting) packet->Receive();
+    m_inRetry = false;
 }
 
 NetworkController* NetworkManagerPC::MakeController(Instance* instance, NetworkControllerKind kind) {

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "core/containers/sorted_record_map.h"
+#include "core/memory/fixed_allocator.h"
 #include "net/packets.h"
+#include "platform/online/online_platform.h"
 
 struct Instance;
 
@@ -24,12 +26,25 @@ struct NetworkUnitRecordTraits : qel::SignedKeyOrder {
 };
 using NetworkUnitRecordMap = qel::SortedRecordMap<NetworkUnitRecordTraits>;
 
+// The network manager's pool of 44-byte blocks. Its initial count is the
+// constant; its growth is the start-time copy of it.
+constexpr uint32_t kNetworkBlockSize = 44;
+constexpr uint32_t kNetworkBlockPoolInitialCount = 100;
+extern const uint32_t g_networkBlockPoolGrowth;
+
 class NetworkManagerPC {
 public:
+    // The id of no user.
+    static constexpr uint64_t s_nullUserId = qel::kOnlineNullUserId;
+    qel::FixedAllocator& BlockPool() { return m_blockPool; }
+
     void Init() { m_initialised = true; }
     bool Initialised() const { return m_initialised; }
     // The per-frame update.
-    void Update() { DeliverLocalPackets(); }
+    void Update() {
+        DeliverLocalPackets();
+        RunRetryList();
+    }
     bool IsInOnlineSession() const { return m_online; }
     // A lobby is open (least form: the lobby services are not built, so never).
     bool IsInLobby() const { return false; }
@@ -91,6 +106,54 @@ public:
     }
     NetworkUnitRecordMap& UnitRecords() { return m_unitRecords; }
 
+    // ---- Level start: the ready handshake and the join-in-progress bytes ----
+    // Least form: the sign-in services are not built, so the user counts as
+    // logged on.
+    bool IsLoggedOn() const { return true; }
+    // The players on this machine in a session (the signed-in user).
+    static constexpr int32_t kLocalPlayers = 1;
+    // How many players reported ready for the level being started: this
+    // machine counts itself, a partner's LevelLoadSyncPacket adds one.
+    int32_t ReadyCount() const { return m_readyCount; }
+    void AddReadyPlayer() { ++m_readyCount; }
+    bool AreAllPlayersReady() const { return m_readyCount == kLocalPlayers + m_remotePlayers; }
+    // Before each level load and at a death reset: nobody is ready (when
+    // logged on). The retry list of the least form is empty.
+    void ResetReadyStateAndRetryList() {
+        if (IsLoggedOn()) m_readyCount = 0;
+        if (m_online) m_retry.clear();
+    }
+    // Set once this machine has sent its own ready signal for the level.
+    bool LevelStart() const { return m_levelStart; }
+    void SetLevelStart(bool on) { m_levelStart = on; }
+    // The host changed level during a session and sends its save buffer.
+    bool GetLoadingSaveGame() const { return m_loadingSaveGame; }
+    void SetLoadingSaveGame(bool on) { m_loadingSaveGame = on; }
+    // A partner joined while the host was playing.
+    bool IsJoiningInProgress() const { return m_joiningInProgress; }
+    void SetJoiningInProgress(bool on) { m_joiningInProgress = on; }
+    // The online status code: 0 while the session has no disconnection.
+    int32_t OnlineStatusCode() const { return m_onlineStatus; }
+    void SetOnlineStatusCode(int32_t code) { m_onlineStatus = code; }
+    // The error watch: non-zero while it handles an error (a lost partner).
+    int32_t ErrorState() const { return m_errorState; }
+    void SetErrorState(int32_t state) { m_errorState = state; }
+
+    // Creation packets and state sends stop while the host sends its save
+    // buffer to a joining partner, and start again once the partner took it.
+    bool CreationSendsAllowed() const { return m_creationSendsAllowed; }
+    bool SendsAllowed() const { return m_sendsAllowed; }
+    void DisallowCreationPacketSends() { m_creationSendsAllowed = false; }
+    void DisallowSends() { m_sendsAllowed = false; }
+    void AllowSends() {
+        m_creationSendsAllowed = true;
+        m_sendsAllowed = true;
+    }
+    // A received packet that cannot be handled yet: received again at each
+    // update until it is taken.
+    void RetryLater(std::unique_ptr<Packet> packet);
+    int32_t RetryCount() const { return static_cast<int32_t>(m_retry.size()); }
+
 private:
     bool m_initialised = false;
     bool m_online = false;
@@ -98,6 +161,7 @@ private:
     int32_t m_remotePlayers = 0;
     std::vector<std::unique_ptr<Packet>> m_sent;
     std::vector<std::unique_ptr<Packet>> m_loopBack;
+    qel::FixedAllocator m_blockPool{kNetworkBlockSize, kNetworkBlockPoolInitialCount, g_networkBlockPoolGrowth, 0};
     struct Registered {
         uint16_t networkId;
         Instance* instance;
@@ -110,7 +174,22 @@ private:
     bool m_joinAtStart = false;
     uint64_t m_pendingLobby = 0;
     NetworkUnitRecordMap m_unitRecords;
+    int32_t m_readyCount = 0;
+    bool m_levelStart = false;
+    bool m_loadingSaveGame = false;
+    bool m_joiningInProgress = false;
+    int32_t m_onlineStatus = 0;
+    int32_t m_errorState = 0;
+    bool m_creationSendsAllowed = true;
+    bool m_sendsAllowed = true;
+    std::vector<std::unique_ptr<Packet>> m_retry;
+    bool m_inRetry = false;
+    void RunRetryList();
 };
+
+// Set while _IntroducePlayers waits for the partner; the session UI reads it.
+bool NET_IsWaitingForPlayers();
+void NET_SetWaitingForPlayers(bool on);
 
 // Creates the singleton once (later calls return it).
 NetworkManagerPC* CreateNetworkManager();

@@ -1,6 +1,9 @@
 #include "net/packets.h"
 
+#include <cstdio>
 #include <cstring>
+
+#include "net/network_manager.h"
 
 namespace {
 
@@ -95,6 +98,44 @@ RandomSeedPacket::RandomSeedPacket(uint32_t seed) { StoreBE32(m_bytes, seed); }
 uint32_t RandomSeedPacket::Seed() const { return LoadBE32(m_bytes); }
 void RandomSeedPacket::Receive() {
     if (s_receiveHandler) s_receiveHandler(Seed());
+}
+
+void LevelLoadSyncPacket::Receive() {
+    if (NetworkManagerPC* network = GetNetworkManager()) network->AddReadyPlayer();
+}
+
+BufferHeaderPacket::ReceiveHandler BufferHeaderPacket::s_receiveHandler = nullptr;
+
+BufferHeaderPacket::BufferHeaderPacket(const char* levelName, uint32_t recordBytes, const float unitRecord[3],
+                                       bool noResponse)
+    : m_recordBytes(recordBytes), m_noResponse(noResponse ? 1 : 0) {
+    // At most 127 characters and always terminated.
+    std::snprintf(m_name, sizeof m_name, "%s", levelName != nullptr ? levelName : "");
+    for (int32_t i = 0; i < 3; ++i) m_unitRecord[i] = unitRecord != nullptr ? unitRecord[i] : 0.0f;
+}
+
+void BufferHeaderPacket::Receive() {
+    if (s_receiveHandler != nullptr) s_receiveHandler(*this);
+}
+
+CurrentBufferPacket::ReceiveHandler CurrentBufferPacket::s_receiveHandler = nullptr;
+
+CurrentBufferPacket::CurrentBufferPacket(uint32_t offset, const uint8_t* bytes, uint32_t length, uint8_t phase)
+    : m_offset(offset), m_phase(phase) {
+    if (bytes != nullptr) m_bytes.assign(bytes, bytes + length);
+}
+
+void CurrentBufferPacket::Receive() {
+    if (s_receiveHandler == nullptr || s_receiveHandler(*this)) return;
+    if (NetworkManagerPC* network = GetNetworkManager()) network->RetryLater(Clone());
+}
+
+void SaveBufferResponsePacket::Receive() {
+    NetworkManagerPC* network = GetNetworkManager();
+    if (network == nullptr) return;
+    network->AllowSends();
+    // The host's ready signal for the partner that took its buffer.
+    network->BroadcastPacket(std::make_unique<LevelLoadSyncPacket>(1));
 }
 
 InstanceCreationNoControllerPacket::InstanceCreationNoControllerPacket(uint16_t networkId, uint32_t introUniqueId,

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/math/vector.h"
 
@@ -88,6 +89,99 @@ public:
 
 private:
     uint8_t m_bytes[4];
+};
+
+// A machine's ready signal for the level being started: {value (1)}. Its
+// receipt counts the sender as ready.
+class LevelLoadSyncPacket : public Packet {
+public:
+    static constexpr uint8_t kWireId = 51;
+    explicit LevelLoadSyncPacket(uint8_t value = 1) : m_value(value) {}
+    uint8_t Value() const { return m_value; }
+    void Receive() override;
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<LevelLoadSyncPacket>(*this); }
+
+private:
+    uint8_t m_value;
+};
+
+// The join-in-progress transfer: the host tells a partner who joins its running
+// game which characters play, then sends its save buffer in chunks.
+
+// {character object id, 1 when it is the sender's own character}.
+class CharacterPacket : public Packet {
+public:
+    static constexpr uint8_t kWireId = 46;
+    CharacterPacket(uint16_t objectId, bool own) : m_objectId(objectId), m_own(own ? 1 : 0) {}
+    uint16_t ObjectId() const { return m_objectId; }
+    bool Own() const { return m_own != 0; }
+    void Receive() override {}
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<CharacterPacket>(*this); }
+
+private:
+    uint16_t m_objectId;
+    uint8_t m_own;
+};
+
+// {level name (at most 127 characters), bytes of buffered records that follow,
+// the level's unit record (three words), no-response flag}.
+class BufferHeaderPacket : public Packet {
+public:
+    static constexpr uint8_t kWireId = 53;
+    static constexpr int32_t kNameSize = 128;
+    BufferHeaderPacket(const char* levelName, uint32_t recordBytes, const float unitRecord[3], bool noResponse);
+    const char* LevelName() const { return m_name; }
+    uint32_t RecordBytes() const { return m_recordBytes; }
+    const float* UnitRecord() const { return m_unitRecord; }
+    bool NoResponse() const { return m_noResponse != 0; }
+    void Receive() override;
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<BufferHeaderPacket>(*this); }
+
+    using ReceiveHandler = void (*)(const BufferHeaderPacket& packet);
+    static ReceiveHandler s_receiveHandler;
+
+private:
+    char m_name[kNameSize];
+    uint32_t m_recordBytes;
+    float m_unitRecord[3];
+    uint8_t m_noResponse;
+};
+
+// One chunk of the host's save buffer: {offset from the progression record,
+// the bytes, phase}. Phase 0: more follow; 1: the last chunk of the sticky
+// region; 2: the last chunk of the records.
+class CurrentBufferPacket : public Packet {
+public:
+    static constexpr uint8_t kWireId = 54;
+    static constexpr uint32_t kMaxChunk = 630;
+    static constexpr uint8_t kPhaseMore = 0;
+    static constexpr uint8_t kPhaseStickyDone = 1;
+    static constexpr uint8_t kPhaseRecordsDone = 2;
+    CurrentBufferPacket(uint32_t offset, const uint8_t* bytes, uint32_t length, uint8_t phase);
+    uint32_t Offset() const { return m_offset; }
+    uint32_t Length() const { return static_cast<uint32_t>(m_bytes.size()); }
+    const uint8_t* Bytes() const { return m_bytes.data(); }
+    uint8_t Phase() const { return m_phase; }
+    // A chunk its handler cannot take yet waits on the retry list.
+    void Receive() override;
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<CurrentBufferPacket>(*this); }
+
+    // False: not handled yet, try again on a later network update.
+    using ReceiveHandler = bool (*)(const CurrentBufferPacket& packet);
+    static ReceiveHandler s_receiveHandler;
+
+private:
+    uint32_t m_offset;
+    uint8_t m_phase;
+    std::vector<uint8_t> m_bytes;
+};
+
+// The partner has taken the save buffer and wants the host's ready signal.
+class SaveBufferResponsePacket : public Packet {
+public:
+    static constexpr uint8_t kWireId = 55;
+    void Receive() override;
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<SaveBufferResponsePacket>(*this); }
 };
 
 // The host's warp of a replicated instance: {network id, sub-part 255, the

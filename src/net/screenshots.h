@@ -1,8 +1,9 @@
 // The screenshot service as scripts reach it: whether it is enabled, the
-// status word the enumeration reports into, and the two tasks a request
-// queues on the application's asynchronous task queue (the capture and save,
-// then the enumeration of the saved files). The queue sits above this library:
-// the application installs what queues the tasks. Main thread only.
+// enumeration record (its status word and the screenshot count) and the two
+// tasks a request queues on the application's asynchronous task queue (the
+// capture and save, then the enumeration of the saved files). The queue sits
+// above this library: the application installs what queues the tasks. The
+// service is off unless something turns it on. Main thread only.
 #pragma once
 #include <cstdint>
 
@@ -11,12 +12,21 @@ namespace Screenshots {
 bool IsEnabled();
 void SetEnabled(bool enabled);
 
-// The status word the enumeration task writes (0 while one is pending).
+// What an enumeration reports into: status 0 none (or pending), 1 busy,
+// 2 done; the value it found.
+struct EnumerationResult {
+    int32_t status = 0;
+    int32_t value = 0;
+};
+EnumerationResult& Enumeration();
+// The enumeration's status word.
 int32_t& StatusWord();
+// The screenshot count the last enumeration found.
+int32_t Count();
 
-// Queue a CaptureAndSaveTask / an EnumerationTask on the status word.
+// Queue a CaptureAndSaveTask / an EnumerationTask reporting into `result`.
 using QueueCaptureAndSaveTask = void (*)();
-using QueueEnumerationTask = void (*)(int32_t* statusWord);
+using QueueEnumerationTask = void (*)(EnumerationResult* result);
 void SetTaskQueueHooks(QueueCaptureAndSaveTask capture, QueueEnumerationTask enumeration);
 
 // A script's request: when the service is enabled, queues the capture, sets

@@ -24,3 +24,4 @@ NetworkIdentity INSTANCE_GetNetworkIdentity(const Instance* instance) {
     if (!FromControllers(instance, identity) && instance->parent != nullptr) FromControllers(instance->parent, identity);
     return identity;
 }
+

@@ -13,3 +13,4 @@ struct NetworkIdentity {
 // Least form: controllers of the instance or its parent; no composites yet, so
 // the sub-part index is -1.
 NetworkIdentity INSTANCE_GetNetworkIdentity(const Instance* instance);
+

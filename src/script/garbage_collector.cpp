@@ -55,6 +55,8 @@ public:
     GCNode* Node(uint32_t index) { return (m_nodes && index > 0 && index < m_count) ? &m_nodes[index] : nullptr; }
     void Shade(GCObject* object);
     void FreeNode(uint32_t index);
+    // FreeNode for the node the sweep has just passed.
+    void FreeSweptNode(uint32_t index);
     void Unregister(GCObject* object);
 
 private:
@@ -224,6 +226,33 @@ void GarbageCollectorImpl::FreeNode(uint32_t index) {
     if (s_phase == kGCPhaseSweeping && index <= m_cursor && index > m_freeHint) m_freeHint = index;
 }
 
+void GarbageCollectorImpl::FreeSweptNode(uint32_t index) {
+    // The sweep's common case, a run of garbage: the node just below was the
+    // last one freed, so it ends a free run, is this node's predecessor in the
+    // free list, and the node joins its run. Anything else takes FreeNode.
+    const uint32_t prev = m_freeHint;
+    if (prev == 0 || prev != index - 1) {
+        FreeNode(index);
+        return;
+    }
+    GCNode& left = m_nodes[prev];
+    const uint32_t next = left.flags >> 1;
+    if (left.InUse() || (next != 0 && next <= index + 1)) {
+        FreeNode(index);
+        return;
+    }
+    GCNode& node = m_nodes[index];
+    --m_live;
+    node.flags = next * 2;
+    node.object = nullptr;
+    node.runHead = 0;
+    left.flags = index * 2;
+    const uint32_t head = left.runStart;
+    m_nodes[head].runEnd = index + 1;
+    node.runStart = head;
+    if (index <= m_cursor) m_freeHint = index;
+}
+
 void GarbageCollectorImpl::Shade(GCObject* object) {
     if (!object || (object->m_gcWord & 1)) return;
     const uint32_t index = object->GetGCNode();
@@ -244,24 +273,34 @@ void GarbageCollectorImpl::MarkUnit(uint32_t index) {
 }
 
 uint32_t GarbageCollectorImpl::NextRoot() {
-    while (m_cursor < m_count) {
-        GCNode& node = m_nodes[m_cursor];
-        if (!node.InUse()) {
-            m_cursor = node.runHead ? node.runEnd : m_cursor + 1;
+    // Walks with local copies (nothing here calls out, so the table stays put)
+    // and reads a node's object only when its flags make it a candidate.
+    GCNode* const nodes = m_nodes;
+    const uint32_t count = m_count;
+    uint32_t cursor = m_cursor;
+    while (cursor < count) {
+        GCNode& node = nodes[cursor];
+        const uint32_t flags = node.flags;
+        if (!(flags & kGCNodeInUse)) {
+            cursor = node.runHead ? node.runEnd : cursor + 1;
             continue;
         }
-        const uint32_t index = m_cursor++;
-        if (!node.object) continue;
-        if (node.flags & kGCNodeMarked) {
-            if (m_rescan) return index;
+        const uint32_t index = cursor++;
+        if (flags & kGCNodeMarked) {
+            if (m_rescan && node.object) {
+                m_cursor = cursor;
+                return index;
+            }
             continue;
         }
-        if (node.RootCount() != 0) {
-            node.flags |= kGCNodeMarked;
+        if ((flags & kGCRootMask) != 0 && node.object) {
+            node.flags = flags | kGCNodeMarked;
             node.object->m_gcWord |= 1;
+            m_cursor = cursor;
             return index;
         }
     }
+    m_cursor = cursor;
     return 0;
 }
 
@@ -311,41 +350,55 @@ int32_t GarbageCollectorImpl::Step(int32_t budget) {
                 continue;
             } else {
                 // Walk up to 32 nodes (free runs count as one), finalising the
-                // unmarked ones.
-                for (int walked = 0; walked < 32 && m_cursor < m_count && !outOfTime; ++walked) {
-                    GCNode& node = m_nodes[m_cursor];
-                    if (!node.InUse()) {
-                        m_cursor = node.runHead ? node.runEnd : m_cursor + 1;
+                // unmarked ones. The walk keeps the table and the cursor in
+                // locals and takes them again after a Finalize, which may
+                // register objects (growing the table) or free nodes.
+                GCNode* nodes = m_nodes;
+                uint32_t cursor = m_cursor;
+                for (int walked = 0; walked < 32 && cursor < m_count && !outOfTime; ++walked) {
+                    GCNode& node = nodes[cursor];
+                    const uint32_t flags = node.flags;
+                    if (!(flags & kGCNodeInUse)) {
+                        cursor = node.runHead ? node.runEnd : cursor + 1;
                         continue;
                     }
-                    ++m_cursor;
-                    if (node.flags & kGCNodeMarked) continue;
-                    if (node.flags & kGCNodeDestroyed) continue;
-                    node.flags |= kGCNodeDestroyed;
+                    ++cursor;
+                    if (flags & (kGCNodeMarked | kGCNodeDestroyed)) continue;
+                    node.flags = flags | kGCNodeDestroyed;
                     ++units;
-                    if ((node.flags & kGCNodeFinalised) && node.object) {
+                    if ((flags & kGCNodeFinalised) && node.object) {
+                        m_cursor = cursor;
                         node.object->Finalize();
                         outOfTime = OutOfTime();
+                        nodes = m_nodes;
+                        cursor = m_cursor;
+                        // Finalize may shade objects: trace them before walking on
+                        // (only a Finalize can fill the grey stack here).
+                        if (m_greyTop < kGreyStackSize) break;
                     }
-                    // Finalize may shade objects: trace them before walking on.
-                    if (m_greyTop < kGreyStackSize) break;
                 }
+                m_cursor = cursor;
                 if (!outOfTime) outOfTime = OutOfTime();
                 if (units == 0) units = 1;
             }
         } else {  // sweeping
             int32_t swept = 0;
-            while (m_cursor < m_count && swept < 32) {
-                GCNode& node = m_nodes[m_cursor];
-                if (!node.InUse()) {
-                    const uint32_t end = node.runHead ? node.runEnd : m_cursor + 1;
+            // As in the finalise walk: locals, taken again after a delete (a
+            // destructor may grow the table, free nodes or register objects).
+            GCNode* nodes = m_nodes;
+            uint32_t cursor = m_cursor;
+            while (cursor < m_count && swept < 32) {
+                GCNode& node = nodes[cursor];
+                const uint32_t flags = node.flags;
+                if (!(flags & kGCNodeInUse)) {
+                    const uint32_t end = node.runHead ? node.runEnd : cursor + 1;
                     m_freeHint = end - 1;
-                    m_cursor = end;
+                    cursor = end;
                     continue;
                 }
-                const uint32_t index = m_cursor++;
-                if (node.flags & kGCNodeMarked) {
-                    node.flags &= ~kGCNodeMarked;
+                const uint32_t index = cursor++;
+                if (flags & kGCNodeMarked) {
+                    node.flags = flags & ~kGCNodeMarked;
                     if (node.object) node.object->m_gcWord &= ~1u;
                     ++swept;
                     continue;
@@ -353,12 +406,16 @@ int32_t GarbageCollectorImpl::Step(int32_t budget) {
                 GCObject* object = node.object;
                 if (!object) continue;  // kept by handles, already deleted
                 node.object = nullptr;
-                node.flags |= kGCNodeDestroyed;
-                if (node.HandleCount() == 0) FreeNode(index);
+                node.flags = flags | kGCNodeDestroyed;
+                m_cursor = cursor;
+                if ((flags & kGCHandleMask) == 0) FreeSweptNode(index);
                 object->m_gcWord = 0;
-                delete object;  // may grow the table: nodes are re-read by index
+                delete object;
+                nodes = m_nodes;
+                cursor = m_cursor;
                 ++swept;
             }
+            m_cursor = cursor;
             units = swept > 0 ? swept : 1;
             outOfTime = OutOfTime();
             if (m_cursor >= m_count) {

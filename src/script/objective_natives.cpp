@@ -23,6 +23,11 @@ namespace lp = level_progress;
 
 namespace {
 
+// The achievement of a completed part objective, and the one of owning every
+// artifact, relic and weapon of the banks.
+constexpr int32_t kAchievementPartObjective = 8;
+constexpr int32_t kAchievementCollection = 11;
+
 int32_t Session() { return PlayerManager::GetSessionPlayerCount(); }
 
 class EventText {
@@ -209,7 +214,7 @@ bool SetObjectiveAchieved(const NtObjective& o, int32_t player, bool forced) {
                 const uint32_t words[5] = {Word(i), name.Word(), description.Word(), third.Word(),
                                            Word(part->object)};
                 RaiseHudEvent(119, 5, words);
-                PCAchievements::UnlockAchievement(8);
+                PCAchievements::UnlockAchievement(kAchievementPartObjective);
             } else if (collected < target) {
                 char count[32];
                 std::snprintf(count, sizeof count, "%u/%u", collected, target);
@@ -234,6 +239,11 @@ bool SetObjectiveAchieved(const NtObjective& o, int32_t player, bool forced) {
             RaiseHudEvent(120, 5, words);
         });
     }
+    // The collection achievement, for each player who now owns everything.
+    ForEachPlayer([](int32_t i) {
+        if (PlayerManager::GetPlayer(i)->inventory.OwnsWholeCollection())
+            PCAchievements::UnlockAchievement(kAchievementCollection);
+    });
     return true;
 }
 

@@ -7,10 +7,16 @@
 namespace qel {
 namespace {
 
-uint32_t g_fixedSlots[static_cast<int32_t>(ScriptFixedFunction::Count)] = {
-    kScriptNoFixedSlot, kScriptNoFixedSlot, kScriptNoFixedSlot, kScriptNoFixedSlot, kScriptNoFixedSlot,
-    kScriptNoFixedSlot, kScriptNoFixedSlot, kScriptNoFixedSlot, kScriptNoFixedSlot,
+// Every slot starts unrecorded: a slot left at 0 would call whatever function
+// sits in row 0 of the object's class.
+struct FixedSlots {
+    uint32_t slots[static_cast<int32_t>(ScriptFixedFunction::Count)];
+    FixedSlots() {
+        for (uint32_t& slot : slots) slot = kScriptNoFixedSlot;
+    }
 };
+FixedSlots g_fixed;
+uint32_t (&g_fixedSlots)[static_cast<int32_t>(ScriptFixedFunction::Count)] = g_fixed.slots;
 
 bool ValidFunction(ScriptFixedFunction function) {
     return static_cast<int32_t>(function) >= 0 && function < ScriptFixedFunction::Count;
@@ -76,6 +82,11 @@ void ScriptCaller::CallFrameFunction() const { Call(ScriptFixedFunction::Frame, 
 void ScriptCaller::CallInstanceRemoved() const { Call(ScriptFixedFunction::InstanceRemoved, 0, nullptr); }
 
 void ScriptCaller::CallInstanceDestroyed() const { Call(ScriptFixedFunction::InstanceDestroyed, 0, nullptr); }
+
+void ScriptCaller::CallAnimationFinished(uint32_t animationValue) const {
+    const uint32_t args[1] = {animationValue};
+    Call(ScriptFixedFunction::AnimationFinished, 1, args);
+}
 
 void ScriptCaller::CallIntFunction(int32_t value) const {
     const uint32_t args[1] = {IntWord(value)};

@@ -26,6 +26,7 @@ enum class ScriptFixedFunction : int32_t {
     SixInts,             // six integers
     InstanceRemoved,     // none: the instance was taken out of play
     InstanceDestroyed,   // none: the instance is being torn down
+    AnimationFinished,   // the animation value that finished playing (an arena address)
     Count,
 };
 
@@ -52,6 +53,7 @@ public:
     void CallSixIntFunction(const int32_t (&values)[6]) const;
     void CallInstanceRemoved() const;
     void CallInstanceDestroyed() const;
+    void CallAnimationFinished(uint32_t animationValue) const;
 
 private:
     void Call(ScriptFixedFunction function, int32_t argc, const uint32_t* args) const;

@@ -125,7 +125,9 @@ void ScriptType::Release() {
         ScriptType* c = candidates[i];
         if (!c->m_registeredInPackage) continue;
         ForEachDependency(c, [&candidates](ScriptType* dep) {
-            if (dep->m_releaseInProgress || dep->m_broken) return;
+            // A type whose section has not ended (a load cut short) has an
+            // unchecked image: its section buries it, a release never walks it.
+            if (dep->m_releaseInProgress || dep->m_broken || !dep->m_ended) return;
             if (dep->GetRefCount() > 0) {
                 QEL_DPRINTF(g_dcScriptRemove, "    Marking recursive dependency '%d' as non-garbage\n",
                             dep->GetScriptId());

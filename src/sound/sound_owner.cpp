@@ -31,6 +31,11 @@ void SoundHandle::Release() {
     serial = 0;
 }
 
+void SoundComponent::CommandAll(int32_t command) {
+    for (Attached& attached : sounds)
+        if (qel::SoundOwner* owner = attached.handle.Get()) owner->lastCommand = command;
+}
+
 SoundHandlePacked SOUND_PackHandle(const SoundHandle& handle) {
     SoundHandlePacked packed;
     if (handle.owner == nullptr || handle.owner < s_owners || handle.owner >= s_owners + kOwnerCount) return packed;

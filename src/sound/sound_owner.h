@@ -31,6 +31,7 @@ public:
     Vector3 velocity;
     bool positioned = false;     // placed by its starter (not left at the listener)
     int32_t stopFade = -1;       // fade argument of the last stop; -1 before one
+    int32_t lastCommand = -1;    // the last command passed to the voice; -1 before one
 };
 
 }  // namespace qel
@@ -73,4 +74,8 @@ struct SoundComponent {
         uint16_t anchor = 0;
     };
     qel::DynArray<Attached> sounds;
+
+    // Passes a command to every sound of the component that still plays. Least
+    // form: the voice keeps the command until the sound system acts on it.
+    void CommandAll(int32_t command);
 };

@@ -16,6 +16,7 @@
 #include "data/stream/stream_unit.h"
 #include "net/network_manager.h"
 #include "render/layer/render_layer.h"
+#include "ui/named_object_list.h"
 #include "ui/ui_managers.h"
 #include "core/containers/keyed_record_list.h"
 #include "core/options/game_options.h"
@@ -59,6 +60,8 @@ void RequestStateHook(int32_t id) { RequestState(id); }
 void UpdateLevelLoad(GameTracker* tracker) {
     GameTracker& gt = *tracker;
     FadeChannel_ResetAll();
+    // Nobody is ready for the level about to load.
+    if (NetworkManagerPC* network = GetNetworkManager()) network->ResetReadyStateAndRetryList();
     gt.frameTime = 0.5f;
     BeginLoadingScreen(gt.levelName);
     RequestState(kStateLoadLevel);
@@ -184,6 +187,7 @@ void CreateStates() {
     hooks.closeLoadingDisplay = &CloseLoadingDisplay;
     hooks.setLoadingSaveGame = &SetLoadingSaveGame;
     hooks.currentState = &GetCurrentStateId;
+    hooks.clearNamedObjects = [] { GetNamedObjectList().Clear(); };
     SetLevelFlowHooks(hooks);
 }
 bool StatesCreated() { return g_statesCreated; }

@@ -40,6 +40,13 @@ public:
 class HudMenuScreen final : public UiManagerBase {
 public:
     HudMenuScreen() : UiManagerBase("HudMenuScreen") {}
+    // Asks the HUD to redraw what it shows of the players (a target lock
+    // changed); counted until the HUD's drawing reads them.
+    void RequestRefresh() { ++m_refreshRequests; }
+    int32_t RefreshRequests() const { return m_refreshRequests; }
+
+private:
+    int32_t m_refreshRequests = 0;
 };
 // The pause screen.
 class PauseScreen final : public UiManagerBase {

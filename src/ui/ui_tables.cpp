@@ -15,7 +15,17 @@ struct ListingTexts {
 };
 ListingTexts s_listing;
 
+UiArrayRecords s_arrayRecords;
+UiFirstTable s_firstTable;
+UiSecondTable s_secondTable;
+UiSmallRecord s_smallRecords[2];
+
 }  // namespace
+
+UiArrayRecords& UI_GetArrayRecords() { return s_arrayRecords; }
+UiFirstTable& UI_GetFirstTable() { return s_firstTable; }
+UiSecondTable& UI_GetSecondTable() { return s_secondTable; }
+UiSmallRecord* UI_GetSmallRecords() { return s_smallRecords; }
 
 UiReaderPosition& UI_GetReaderPosition() { return s_reader; }
 

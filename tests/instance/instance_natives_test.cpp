@@ -738,8 +738,10 @@ TEST_F(InstanceNatives, PlayerTargetMarkupComparesTheSourcesOfBothItems) {
         return answer;
     };
     PLAYER_SetTargetMarkup(0, targetItem);
-    EXPECT_FALSE(ask(0)) << "no player";
+    EXPECT_FALSE(ask(0)) << "no player: nothing holds a target";
     PlayerManager::Create()->SetSessionPlayerCount(1);
+    EXPECT_FALSE(ask(0)) << "set before the player existed";
+    PLAYER_SetTargetMarkup(0, targetItem);
     EXPECT_TRUE(ask(0));
     EXPECT_FALSE(ask(1));
     sources[1].markupId = 41;

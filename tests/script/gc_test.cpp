@@ -147,6 +147,60 @@ TEST_F(Collector, OutOfOrderFreesMergeIntoOneRunAndNodesAreReusedLowestFirst) {
     gc->Destroy(again);
 }
 
+TEST_F(Collector, SweptGarbageBesideFreeAndLiveNodesIsReusedInIndexOrder) {
+    // g garbage, l live, f freed before the collection: garbage runs that
+    // start after live nodes, follow free nodes, touch free nodes on both
+    // sides, and end the used part of the table.
+    const char* pattern = "ggflgggflgfgfflgglggg";
+    for (bool inSteps : {false, true}) {
+        SCOPED_TRACE(inSteps ? "in small steps" : "full collection");
+        GCRoot root(new Node);
+        std::vector<Node*> objects;
+        for (const char* c = pattern; *c; ++c) objects.push_back(new Node);
+        std::vector<uint32_t> expectFree;
+        for (size_t i = 0; pattern[i]; ++i) {
+            if (pattern[i] == 'l') root.Get<Node>()->children.push_back(objects[i]);
+            if (pattern[i] != 'l') expectFree.push_back(objects[i]->GetGCNode());
+            if (pattern[i] == 'f') gc->Destroy(objects[i]);
+        }
+        const uint32_t tail = objects.back()->GetGCNode() + 1;
+        expectFree.push_back(tail);
+        expectFree.push_back(tail + 1);
+        if (inSteps) {
+            gc->Start();
+            Finish();
+        } else {
+            gc->FullCollect();
+        }
+        EXPECT_EQ(gc->GetLiveCount(), 1 + 4);
+        // Each run of free nodes is one run: its first node knows where it
+        // ends, its last node where it starts (the last run reaches the end of
+        // the table).
+        const std::vector<uint32_t> freed(expectFree.begin(), expectFree.end() - 2);
+        for (size_t i = 0; i < freed.size();) {
+            size_t j = i;
+            while (j + 1 < freed.size() && freed[j + 1] == freed[j] + 1) ++j;
+            const uint32_t end = freed[j] + 1 == tail ? kGCNodeCount : freed[j] + 1;
+            const GCNode* head = GC_GetNode(freed[i]);
+            ASSERT_NE(head, nullptr);
+            EXPECT_TRUE(head->runHead) << freed[i];
+            EXPECT_EQ(head->runEnd, end) << freed[i];
+            EXPECT_EQ(GC_GetNode(end - 1)->runStart, freed[i]) << freed[i];
+            i = j + 1;
+        }
+        std::vector<Node*> again;
+        for (uint32_t expected : expectFree) {
+            again.push_back(new Node);
+            EXPECT_EQ(again.back()->GetGCNode(), expected);
+        }
+        for (Node* n : again) gc->Destroy(n);
+        root.Get<Node>()->children.clear();
+        root.Release();
+        gc->FullCollect();
+        EXPECT_EQ(gc->GetLiveCount(), 0);
+    }
+}
+
 TEST_F(Collector, TableGrowsByOneThousandAndTwentyFourNodes) {
     GCRoot root(new Node);
     for (uint32_t i = 1; i < kGCNodeCount; ++i) root.Get<Node>()->children.push_back(new Node);

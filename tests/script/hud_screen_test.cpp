@@ -185,9 +185,9 @@ TEST_F(HudScreen, TakeScreenshotQueuesCaptureThenEnumerationOnlyWhenEnabled) {
     static std::vector<std::string>* log = &Calls();
     Calls().clear();
     Screenshots::SetTaskQueueHooks([] { log->push_back("capture"); },
-                                   [](int32_t* status) {
-                                       log->push_back("enumerate " + std::to_string(*status));
-                                       EXPECT_EQ(status, &Screenshots::StatusWord());
+                                   [](Screenshots::EnumerationResult* result) {
+                                       log->push_back("enumerate " + std::to_string(result->status));
+                                       EXPECT_EQ(&result->status, &Screenshots::StatusWord());
                                    });
     Screenshots::StatusWord() = 5;
     CallCore(27);

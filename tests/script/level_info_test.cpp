@@ -15,6 +15,8 @@
 #include "data/save/save_buffer.h"
 #include "datagen/demo_data.h"
 #include "datagen/level_info_writer.h"
+#include "datagen/player_bank_writer.h"
+#include "data/objects/player_banks.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_progress.h"
 #include "net/network_manager.h"
@@ -324,6 +326,41 @@ TEST_F(Objectives, ItemsAndFlagsAreAchievedOnceForThePlayers) {
     EXPECT_EQ(ObjectiveText(missing, 5), "");
     qel::SetObjectiveAchieved(missing, 0, false);
     EXPECT_EQ(SaveLoadU32(Entry(0, 0) + lp::kBitWords) & ~7u, 0u);
+}
+
+TEST_F(Objectives, OwningTheWholeCollectionUnlocksItsAchievement) {
+    // Five artifacts (the first three do not count), one relic, weapons 7 and 9.
+    std::vector<std::unique_ptr<LoadedSection>> banks;
+    auto install = [&](PlayerBankKind kind, const datagen::ResSectionSpec& section) {
+        banks.push_back(std::make_unique<LoadedSection>(section));
+        PlayerBank_Override(kind, banks.back()->As<void>(), banks.back()->Size());
+    };
+    install(kPlayerBankArtifacts, datagen::BuildPlayerTreasureBankSection(11, std::vector<PlayerTreasureEntry>(5)));
+    install(kPlayerBankRelics, datagen::BuildPlayerTreasureBankSection(12, std::vector<PlayerTreasureEntry>(1)));
+    PlayerWeaponEntry seven{}, nine{};
+    seven.key = 7;
+    nine.key = 9;
+    install(kPlayerBankWeapons, datagen::BuildPlayerWeaponBankSection(10, {seven, nine}));
+    Inventory& owned = PlayerManager::GetPlayer(0)->inventory;
+    for (int32_t id : {3, 4}) owned.AddArtifact(id);
+    owned.AddRelic(0);
+    owned.AddWeapon(7);
+
+    qel::SetObjectiveAchieved({0, qel::kObjectiveItem, 0, 1}, 0, false);
+    EXPECT_EQ(ACHIEVEMENT_TimesGiven(11), 0) << "weapon 9 is missing";
+    owned.AddWeapon(9);
+    qel::SetObjectiveAchieved({0, qel::kObjectiveItem, 1, 1}, 0, false);
+    EXPECT_EQ(ACHIEVEMENT_TimesGiven(11), 1) << "player 0 owns everything; player 1 nothing";
+    qel::SetObjectiveAchieved({0, qel::kObjectiveItem, 1, 1}, 0, false);
+    EXPECT_EQ(ACHIEVEMENT_TimesGiven(11), 1) << "an item already collected stops before the check";
+    qel::SetObjectiveAchieved({0, qel::kObjectiveFlag, 0, 1}, -1, false);
+    EXPECT_EQ(ACHIEVEMENT_TimesGiven(11), 2) << "checked after every kind";
+
+    // Without banks there is nothing to collect: no achievement.
+    for (int32_t kind = 0; kind < 4; ++kind) PlayerBank_Override(static_cast<PlayerBankKind>(kind), nullptr, 0);
+    qel::SetObjectiveAchieved({0, qel::kObjectiveItem, 2, 1}, 0, false);
+    EXPECT_EQ(ACHIEVEMENT_TimesGiven(11), 2);
+    owned = Inventory{};
 }
 
 TEST_F(Objectives, OnlineClientActsOnlyOnTheHostsRequest) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "input/input_devices.h"
 #include "ui/button_config.h"
 
@@ -44,6 +46,42 @@ TEST(UiTables, ListingTextsAreCopiedAndReleasedWithTheirStorage) {
     UI_ReleaseListingTexts();
     EXPECT_EQ(UI_GetListingTexts().Count(), 0);
     EXPECT_EQ(UI_GetListingTexts().Capacity(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StartStateUiTables, TablesAndRecordsHoldTheirStartFields) {
+    const UiFirstTable& first = UI_GetFirstTable();
+    const UiSecondTable& second = UI_GetSecondTable();
+    for (int32_t i = 0; i < UiFirstTable::kEntryCount; ++i) {
+        EXPECT_EQ(first.entries[i].word | first.entries[i].half | first.entries[i].byte, 0u) << i;
+        EXPECT_EQ(second.entries[i].word | second.entries[i].half | second.entries[i].byte, 0u) << i;
+    }
+    EXPECT_EQ(first.entryCount, 21u);
+    EXPECT_EQ(first.word | first.byte | first.bytes[0] | first.bytes[1] | first.tail, 0u);
+    EXPECT_EQ(second.word, 1u);
+    EXPECT_EQ(second.byte, 0u);
+    for (int32_t i = 0; i < UiArrayRecords::kCount; ++i) {
+        const qel::DynArray<uint32_t>& a = UI_GetArrayRecords().records[i].entries;
+        EXPECT_EQ(a.Count(), 0) << i;
+        EXPECT_EQ(a.Capacity(), 0) << i;
+        EXPECT_EQ(a.DataWord(), qel::kMemTagContainer) << i;
+    }
+}
+
+// The records' storage goes at exit, last record first: a record whose array
+// grew frees its block, and one that never grew must not free its tag word
+// (the sanitizer build turns a bad free into a failed exit).
+TEST(StartStateUiTablesDeathTest, ArrayRecordsThatNeverGrewFreeNothingAtExit) {
+    EXPECT_EXIT(
+        {
+            UI_GetArrayRecords().records[0].entries.Append(7);
+            UI_GetArrayRecords().records[UiArrayRecords::kCount - 1].entries.Append(9);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ constexpr uint32_t kScenarioId = 9014;
 constexpr uint32_t kScenarioManagerId = 9015;
 constexpr uint32_t kMultiPlayerDataId = 9031;
 constexpr uint32_t kDemoSplineValueId = 9080;
+constexpr uint32_t kDemoHealthValueId = 9081;
 
 constexpr const char* kCorePath = "game/script/core/core";
 constexpr const char* kGamePath = "game/script/game/game";
@@ -512,6 +513,20 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     globals.Member(ScriptMember{ScriptSpec::Native(kDemoSplineValueId), 400, {}});
     globals.NativeMember(kDemoSplineValueId, 400);
     globals.Member(ScriptMember{ScriptSpec::Kind(S), 408, ScriptInitial::Text("demo: spline style ")});
+    // health: the spinners' member at 16 reads their crate's component.
+    ScriptTypeBuilder healthValue(kDemoHealthValueId, 2, 81);
+    healthValue.Name("health").PackagePath(kGamePath).ValueType().States({0}).DataSize(4);
+    healthValue.Function(NativeRow({I}, ScriptSpec::Kind(B)));   // 0 NativeRef_Equals
+    healthValue.Function(NativeRow({I}));                        // 1 Damage
+    healthValue.Function(NativeRow({I, I}));                     // 2 DamageWithType
+    healthValue.Function(NativeRow({I}));                        // 3 Heal
+    healthValue.Function(NativeRow({I}));                        // 4 HealPercent
+    healthValue.Function(NativeRow({}));                         // 5 Kill
+    healthValue.Function(NativeRow({}, ScriptSpec::Kind(B)));    // 6 GetStateBit26
+    healthValue.Function(NativeRow({}, ScriptSpec::Kind(B)));    // 7 GetStateBit30
+    healthValue.Function(NativeRow({}, ScriptSpec::Kind(I)));    // 8 GetHealth
+    healthValue.Function(NativeRow({}, ScriptSpec::Kind(F)));    // 9 GetHealthPercent
+    const std::string healthN = "@" + std::to_string(kDemoHealthValueId);
     const std::string instanceValueLines = "lds.w 408\n" + printLine + "lda.f 44\nlda.s 400\ncallm entry:3@" +
                                            std::to_string(kDemoSplineValueId) + "\nldf.w 44\n" + printTopInt +
                                            endLine;
@@ -600,18 +615,31 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     fired.params = {ScriptMember{ScriptSpec::Native(kClockId), 4, {}}};
     globals.Slot(26, {static_cast<int32_t>(globals.Function(fired))});
 
-    // spinner: texts at 4 and 8, the angle at 12; Sine's result in the frame at 16.
+    // spinner: texts at 4 and 8, the angle at 12, its health at 16; Sine's
+    // result in the frame at 16.
     ScriptTypeBuilder spinner(kDemoSpinnerScriptId, 3, 3);
-    spinner.Name("spinner").PackagePath(kDemoPath).Base(kInstanceId).States({0}).DataSize(16);
-    spinner.Dependency(kInstanceId).Dependency(kDemoCoreBaseScriptId);
+    spinner.Name("spinner").PackagePath(kDemoPath).Base(kInstanceId).States({0}).DataSize(28);
+    spinner.Dependency(kInstanceId).Dependency(kDemoCoreBaseScriptId).Dependency(kDemoHealthValueId);
     spinner.Member(ScriptMember{ScriptSpec::Kind(S), 4, ScriptInitial::Text("demo: spinner started")});
     spinner.Member(ScriptMember{ScriptSpec::Kind(S), 8, ScriptInitial::Text("demo: spinner destroyed")});
     spinner.Member(ScriptMember{ScriptSpec::Kind(F), 12, {}});
+    // Its health at 16, printed at start with the texts at 20 and 24 through
+    // the frame's words 20 and 24: "demo: health <GetHealth> <GetHealthPercent>".
+    spinner.Member(ScriptMember{ScriptSpec::Native(kDemoHealthValueId), 16, {}});
+    spinner.NativeMember(kDemoHealthValueId, 16);
+    spinner.Member(ScriptMember{ScriptSpec::Kind(S), 20, ScriptInitial::Text("demo: health ")});
+    spinner.Member(ScriptMember{ScriptSpec::Kind(S), 24, ScriptInitial::Text(" ")});
+    const std::string healthLine = "lds.w 20\npush 0\npushi 0\ncall entry:3" + coreN + "\n"
+                                   "lda.f 20\nlda.s 16\ncallm entry:8" + healthN + "\n"
+                                   "ldf.w 20\npush 0\npushi 0\ncall entry:0" + coreN + "\n"
+                                   "lds.w 24\npush 0\npushi 0\ncall entry:3" + coreN + "\n"
+                                   "lda.f 24\nlda.s 16\ncallm entry:9" + healthN + "\n"
+                                   "ldf.w 24\npushi 0\ncall entry:6" + coreN + "\n";
     ScriptFunctionSpec spin;
     spin.kind = qel::kFunctionLatentTop;
     const std::string tenth = "0x3DCCCCCD";
     if (!ScriptRow(&spin,
-                   "lds.w 4\npushi 0\ncall " + core7 + "\n"
+                   "lds.w 4\npushi 0\ncall " + core7 + "\n" + healthLine +
                    "loop:\n"
                    "lda.f 16\nlds.w 12\ncall entry:12" + coreN + "\n"
                    "lda.s 12\nlds.w 12\npush " + tenth + "\nadd.f\nst.w\n"
@@ -721,9 +749,9 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
 
     // multiplayerdata: the value type's 173 native rows (result and argument
     // shapes of the rows the demo calls). demoplayers, held by demoglobals at
-    // 700, prints the character count, the object id of the weapon bank and
-    // the artifact count of a player that does not exist, then waits until a
-    // player exists and says so.
+    // 700, prints the character count, the name of weapon 7, the object id of
+    // the weapon bank, the artifact count of a player that does not exist and
+    // the byte after 255, then waits until a player exists and says so.
     ScriptTypeBuilder mpData(kMultiPlayerDataId, 2, 31);
     mpData.Name("multiplayerdata").PackagePath(kGamePath).ValueType().States({0}).DataSize(4);
     for (uint32_t row = 0; row <= 172; ++row) {
@@ -736,13 +764,15 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     }
     const std::string mpN = "@" + std::to_string(kMultiPlayerDataId);
     ScriptTypeBuilder demoPlayers(kDemoPlayersScriptId, 3, 30);
-    demoPlayers.Name("demoplayers").PackagePath(kDemoPath).Base(kDemoCoreBaseScriptId).States({0}).DataSize(32);
+    demoPlayers.Name("demoplayers").PackagePath(kDemoPath).Base(kDemoCoreBaseScriptId).States({0}).DataSize(44);
     demoPlayers.Dependency(kDemoCoreBaseScriptId).Dependency(kMultiPlayerDataId);
     demoPlayers.Member(ScriptMember{ScriptSpec::Native(kMultiPlayerDataId), 4, {}});
     demoPlayers.NativeMember(kMultiPlayerDataId, 4);
     const std::pair<uint16_t, const char*> playerTexts[] = {{8, "demo: characters "}, {12, "demo: object id "},
                                                             {16, "playerweaponsbank"},  {20, "demo: artifacts "},
-                                                            {24, "demo: players present"}, {28, ""}};
+                                                            {24, "demo: players present"}, {28, ""},
+                                                            {32, ""}, {36, "demo: weapon "},
+                                                            {40, "demo: next byte "}};
     for (const auto& [at, t] : playerTexts)
         demoPlayers.Member(ScriptMember{ScriptSpec::Kind(S), at, ScriptInitial::Text(t)});
     // Frame: the int result at 16.
@@ -751,12 +781,16 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         return "lds.w " + std::to_string(text) + "\n" + printLine + "lda.f 16\n" + call + "ldf.w 16\n" + printTopInt +
                playersEnd;
     };
+    // The weapon's name goes into the text at 32.
+    const std::string weaponLine = "lda.s 32\npushi 7\nlda.s 4\ncallm entry:108" + mpN + "\n" + "lds.w 36\n" +
+                                   printLine + "lds.w 32\npushi 0\ncall " + core7 + "\n";
     ScriptFunctionSpec playersEntry;
     playersEntry.kind = qel::kFunctionLatentTop;
     if (!ScriptRow(&playersEntry,
-                   intLine(8, "lda.s 4\ncallm entry:14" + mpN + "\n") +
+                   intLine(8, "lda.s 4\ncallm entry:14" + mpN + "\n") + weaponLine +
                        intLine(12, "lds.w 16\nlda.s 4\ncallm entry:71" + mpN + "\n") +
                        intLine(20, "pushi 0\nlda.s 4\ncallm entry:74" + mpN + "\n") +
+                       intLine(40, "pushi 255\nlda.s 4\ncallm entry:169" + mpN + "\n") +
                        "lda.s 4\nchild.n entry:4" + mpN + "\n"
                        "lds.w 24\npushi 0\ncall " + core7 + "\nret",
                    32, 6, &why))
@@ -794,7 +828,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
 
     std::vector<ResSectionSpec> sections =
         BuildScriptFile({&vectorType, &channel, &core, &clock, &game, &globalsBase, &unit, &anchor, &instance, &stickyInt,
-                         &rewardSystem, &unlockable, &levelInfo, &objective, &marker, &markup, &instanceRef, &splineValue,
+                         &rewardSystem, &unlockable, &levelInfo, &objective, &marker, &markup, &instanceRef, &splineValue, &healthValue,
                          &listener, &demoSticky, &demoRewards, &scenario, &scenarioManager, &demoScenario,
                          &demoScenarios, &mpData, &demoPlayers, &effectType, &globalEffectType, &globals, &spinner, &probe, &*event,
                          &*never, &*spawned, &*generator,

@@ -32,7 +32,8 @@ constexpr uint32_t kDemoGlobalsScriptId = 9020;
 constexpr uint32_t kDemoListenerScriptId = 9021;
 // The "instance" class (the general bank's default instance class) and the
 // demo's "spinner", an instance class: its entry prints "demo: spinner
-// started" and then turns (Sine of an angle that grows by 0.1 every 0.1 s);
+// started", then "demo: health <health> <percent>" from its health member,
+// and then turns (Sine of an angle that grows by 0.1 every 0.1 s);
 // its destroyed event prints "demo: spinner destroyed".
 constexpr uint32_t kDemoInstanceScriptId = 9013;
 constexpr uint32_t kDemoSpinnerScriptId = 9022;
@@ -68,7 +69,8 @@ constexpr uint32_t kDemoTriggerVolumeBaseScriptId = 9050;
 constexpr uint32_t kDemoTriggerScriptId = 9051;
 
 // "demoplayers", held by demoglobals: prints "demo: characters <n>", "demo:
-// object id <id of playerweaponsbank>" and "demo: artifacts <GetArtifactCount(0)>"
+// weapon <name of weapon 7>", "demo: object id <id of playerweaponsbank>",
+// "demo: artifacts <GetArtifactCount(0)>" and "demo: next byte <NextByte(255)>"
 // through a "multiplayerdata" value, then waits while there are no players and
 // prints "demo: players present".
 constexpr uint32_t kDemoPlayersScriptId = 9030;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "datagen/res_writer.h"
+#include "render/layer/demo_render_items.h"
 #include "render/backend/formats/environment_format.h"
 
 namespace datagen {
@@ -19,7 +20,7 @@ ResSectionSpec BuildEnvironmentItemSection(uint32_t id, const qel::EnvironmentRe
 
 // The demo's environment item: the first colour block enabled with a first
 // transform that swaps red and blue, opacity 0; every other block disabled.
-constexpr uint32_t kDemoEnvironmentItemId = 0x0703;
+constexpr uint32_t kDemoEnvironmentItemId = demo_render::kEnvironmentItem;
 qel::EnvironmentRecord DemoEnvironmentRecord();
 
 }  // namespace datagen

@@ -5,6 +5,7 @@
 
 #include "datagen/res_writer.h"
 #include "render/backend/formats/light_format.h"
+#include "render/layer/demo_render_items.h"
 
 namespace datagen {
 
@@ -22,9 +23,9 @@ Bytes BuildLightRecord(const qel::LightDataRecord& record);
 ResSectionSpec BuildLightItemSection(uint32_t id, const qel::LightDataRecord& record);
 
 // The demo's omni light item: red (255, 0, 0), intensity 0.5, range 1,000.
-constexpr uint32_t kDemoLightItemId = 0x0701;
+constexpr uint32_t kDemoLightItemId = demo_render::kOmniLightItem;
 // The demo's shadow-casting spot light item: red, intensity 0.5, cone 1.0 /
 // 1.2 rad, range 1,000, a 1,024 shadow map.
-constexpr uint32_t kDemoSpotLightItemId = 0x0702;
+constexpr uint32_t kDemoSpotLightItemId = demo_render::kSpotLightItem;
 
 }  // namespace datagen

@@ -116,6 +116,8 @@ Bytes BuildShaderUsageList(const std::vector<std::pair<uint32_t, std::vector<uin
 #include <string>
 
 #include "datagen/shader_lib_writer.h"
+#include "datagen/shadow_depth_include.h"
+#include "shaderasm/shader_table.h"
 #include "shaderasm/shader_asm.h"
 
 namespace datagen {
@@ -168,30 +170,58 @@ texld r0, v0, s0
 mov oC0, r0
 )";
 
+// A shadow caster's vertices (the shadow pass variants): the position and
+// the depth its shadow map stores.
+std::string DemoCasterVertexShader() {
+    std::string exported;
+    shaderasm::IncludeSection(kShadowDepthInclude, "caster_vs", &exported);
+    return R"(vs_3_0
+dcl_position v0
+dcl_position o0
+dcl_texcoord0 o1
+m4x4 r0, v0, c0
+mov o0, r0
+)" + exported;
+}
+
 // The texture's colour times the light the pixel gets: for every slot whose
 // Boolean constant is set, its colour (c182 + 5s) times its falloff, read
 // from the falloff texture (sampler 15) at the distance to the light times
 // 1 / range plus the apex term (c180 + 5s .x and .z) in the row of the
-// light's resource (.w). No normal term.
-std::string DemoLitPixelShader() {
-    std::string text = R"(ps_3_0
-def c220, 0, 1, 0, 0
-dcl_texcoord0 v0.xy
+// light's resource (.w). No normal term. With `shadows`, slots 0-2 are also
+// multiplied by their shadow term: the tile of the shadow atlas (sampler 14)
+// their shadow matrix (c158 + 4s) names.
+std::string DemoLitPixelShader(bool shadows) {
+    std::string receiveDef, receive;
+    shaderasm::IncludeSection(kShadowDepthInclude, "receive_def_ps", &receiveDef);
+    shaderasm::IncludeSection(kShadowDepthInclude, "receive_ps", &receive);
+    std::string text = "ps_3_0\ndef c220, 0, 1, 0, 0\n" + (shadows ? receiveDef : std::string()) + R"(dcl_texcoord0 v0.xy
 dcl_texcoord1 v1.xyz
 dcl_2d s0
 dcl_2d s15
-texld r0, v0, s0
+)";
+    if (shadows) text += "dcl_2d s14\n";
+    text += R"(texld r0, v0, s0
 mov r1, c220.xxxx
 mov r3, c220.xxxx
+mov r8.xyz, v1
+mov r8.w, c220.y
 )";
     for (int slot = 0; slot < 7; ++slot) {
         const int position = 178 + 5 * slot, range = position + 2, colour = position + 4;
         text += "if b" + std::to_string(slot) + "\n";
-        text += "add r2.xyz, c" + std::to_string(position) + ", -v1\n";
+        text += "add r2.xyz, c" + std::to_string(position) + ", -r8\n";
         text += "dp3 r2.w, r2, r2\nrsq r2.w, r2.w\nrcp r2.w, r2.w\n";
         text += "mad r3.x, r2.w, c" + std::to_string(range) + ".x, c" + std::to_string(range) + ".z\n";
         text += "mov r3.y, c" + std::to_string(range) + ".w\n";
         text += "texld r4, r3, s15\n";
+        if (shadows && slot < 3) {
+            const int matrix = 158 + 4 * slot;
+            for (int row = 0; row < 4; ++row)
+                text += std::string("dp4 r5.") + "xyzw"[row] + ", r8, c" + std::to_string(matrix + row) + "\n";
+            text += receive;
+            text += "mul r4.x, r4.x, r6.x\n";
+        }
         text += "mad r1.xyz, c" + std::to_string(colour) + ", r4.x, r1\n";
         text += "endif\n";
     }
@@ -202,9 +232,15 @@ mov r3, c220.xxxx
 }  // namespace
 
 Bytes BuildDemoVertexLibrary() {
+    // Depth and colour passes (0, 0x20); the shadow passes of spot and
+    // directional lights (0x10, 0x18).
     std::vector<int> variants(0x21, -1);
     variants[0] = variants[0x20] = 0;
-    return BuildShaderLibrary(0, BuildShaderTable({{kDemoVertexFamily, 0, Assembled(kDemoLitVertexShader)}}, variants));
+    variants[0x10] = variants[0x18] = 1;
+    const std::string caster = DemoCasterVertexShader();
+    return BuildShaderLibrary(0, BuildShaderTable({{kDemoVertexFamily, 0, Assembled(kDemoLitVertexShader)},
+                                                   {kDemoVertexFamily, 0, Assembled(caster.c_str())}},
+                                                  variants));
 }
 
 Bytes BuildDemoTerrainVertexLibrary() {
@@ -222,9 +258,12 @@ Bytes BuildDemoPixelLibrary() {
 }
 
 Bytes BuildDemoLitPixelLibrary() {
-    const std::string text = DemoLitPixelShader();
-    return BuildShaderLibrary(1, BuildShaderTable({{kDemoLitPixelFamily, 0, Assembled(text.c_str())}},
-                                                  {0, 0, 0, 0, 0, 0, 0, 0}));
+    // Variants: alpha flag | shadow filter mode; without a filter mode (shadows
+    // off) no shadow term.
+    const std::string plain = DemoLitPixelShader(false), shadowed = DemoLitPixelShader(true);
+    return BuildShaderLibrary(1, BuildShaderTable({{kDemoLitPixelFamily, 0, Assembled(plain.c_str())},
+                                                   {kDemoLitPixelFamily, 0, Assembled(shadowed.c_str())}},
+                                                  {0, 0, 1, 1, 1, 1, 1, 1}));
 }
 
 MaterialSpec DemoMaterialSpec() {
@@ -239,6 +278,17 @@ MaterialSpec DemoMaterialSpec() {
     // One per-group texture: the group's texture slot 1 on sampler 0, at most trilinear.
     material.groupBindings = 1;
     material.bindings = {qel::MaterialTextureBinding{{0, 0, 0, 1u | 0u << 8 | 2u << 16}}};
+    return material;
+}
+
+MaterialSpec DemoCasterMaterialSpec() {
+    MaterialSpec material = DemoMaterialSpec();
+    material.id = kDemoCasterMaterialId;
+    material.passWord |= 0x40000000u;
+    // The shadow set-up takes the material's shaders only when it has a
+    // shadow pixel library (opaque casters then write depth with the
+    // built-in shadow table).
+    material.shadowLib = kDemoLitPixelLibraryId;
     return material;
 }
 
@@ -260,6 +310,7 @@ Bytes BuildDemoShaderLibResFile() {
     // The demo's light items travel in the same bank: a red omni light, a
     // red spot light that casts shadows, and its environment item.
     file.sections = {vertex, pixel, litPixel, BuildMaterialSection(material),
+                     BuildMaterialSection(DemoCasterMaterialSpec()),
                      BuildLightItemSection(kDemoLightItemId, PlainLightRecord(qel::kLightOmni, 255, 0, 0, 0.5f, 1000.0f)),
                      BuildLightItemSection(kDemoSpotLightItemId,
                                            ShadowSpotLightRecord(255, 0, 0, 0.5f, 1000.0f, 1.0f, 1.2f, 1024)),

@@ -14,6 +14,7 @@
 #include "datagen/res_writer.h"
 #include "render/backend/formats/material_format.h"
 #include "render/backend/vertex_layout.h"
+#include "render/layer/demo_render_items.h"
 
 namespace datagen {
 
@@ -68,7 +69,9 @@ inline constexpr uint32_t kDemoPixelLibraryId = 0x5E000101;
 inline constexpr uint32_t kDemoMaterialId = 0x5E000200;
 inline constexpr uint32_t kDemoVertexFamily = 0x5E001000;
 inline constexpr uint32_t kDemoPixelFamily = 0x5E001002;
-inline constexpr uint32_t kDemoLitPixelLibraryId = 0x0724;
+inline constexpr uint32_t kDemoLitPixelLibraryId = demo_render::kLitPixelLibrary;
+// The demo material as a shadow caster (the same, with pass-word bit 30).
+inline constexpr uint32_t kDemoCasterMaterialId = demo_render::kCasterMaterial;
 inline constexpr uint32_t kDemoLitPixelFamily = 0x5E001006;
 // The bank's vertex and pixel library blobs (kind word and table).
 Bytes BuildDemoVertexLibrary();
@@ -79,6 +82,7 @@ Bytes BuildDemoTerrainVertexLibrary();
 Bytes BuildDemoPixelLibrary();
 Bytes BuildDemoLitPixelLibrary();
 MaterialSpec DemoMaterialSpec();
+MaterialSpec DemoCasterMaterialSpec();
 Bytes BuildDemoShaderLibResFile();
 
 }  // namespace datagen

@@ -168,7 +168,8 @@ Bytes BuildDemoModelResFile() {
     texture.subType = kTextureSectionSubType;
     texture.id = kDemoModelTextureId;
     texture.data = BuildSolidTexture(4, 4, kDemoModelTextureColor);
-    file.sections = {texture, BuildMeshSection(DemoModelSpec(kDemoModelTextureId, kDemoMaterialId), kDemoModelId)};
+    file.sections = {texture, BuildMeshSection(DemoModelSpec(kDemoModelTextureId, kDemoMaterialId), kDemoModelId),
+                     BuildMeshSection(DemoModelSpec(kDemoModelTextureId, kDemoCasterMaterialId), kDemoCasterModelId)};
     return BuildResFile(file);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "datagen/res_writer.h"
+#include "render/layer/demo_render_items.h"
 #include "render/backend/formats/mesh_format.h"
 
 namespace datagen {
@@ -78,9 +79,12 @@ MeshSpec DemoModelSpec(uint32_t textureId, uint32_t materialId);
 // The demo model's resource file (in the language folder, depending on the
 // "shaderlib" bank for its material): its one-colour A8R8G8B8 texture and
 // the model. The ids are the render layer's too.
-inline constexpr const char* kDemoModelFile = "demo_model.res";
-inline constexpr uint32_t kDemoModelTextureId = 0x0710;
-inline constexpr uint32_t kDemoModelId = 0x0711;
+inline constexpr const char* kDemoModelFile = demo_render::kModelFile;
+inline constexpr uint32_t kDemoModelTextureId = demo_render::kModelTexture;
+inline constexpr uint32_t kDemoModelId = demo_render::kModel;
+// The quarter-size shadow caster drawn with the demo model (the same square
+// with the casting demo material; the render layer scales it).
+inline constexpr uint32_t kDemoCasterModelId = demo_render::kCasterModel;
 inline constexpr uint32_t kDemoModelTextureColor = 0xFF8090A0u;
 Bytes BuildDemoModelResFile();
 

@@ -1,6 +1,7 @@
 #include "datagen/object_writer.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace datagen {
 
@@ -72,16 +73,18 @@ void LayoutCloth(SectionLayout& layout, uint32_t patch, const ClothSetupSpec& sp
     }
 }
 
-// The model record: its header, then the bone table and the strand table its
+// The model record: its header, then the bone, strand and markup tables its
 // flags name, one after the other.
 uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
     uint32_t flags = m.flags;
     if (!m.markers.empty() || !m.spheres.empty()) flags |= kObjectModelFlagBones;
     if (!m.strands.empty()) flags |= kObjectModelFlagClothStrands;
+    if (!m.markup.empty()) flags |= kObjectModelFlagMarkup;
     const ObjectModelHeader header{m.version, flags, m.segmentCount, m.animCount};
     size_t size = sizeof(ObjectModelHeader);
     if (flags & kObjectModelFlagBones) size += sizeof(ObjectModelBoneTable);
     if (flags & kObjectModelFlagClothStrands) size += sizeof(ObjectModelStrandTable);
+    if (flags & kObjectModelFlagMarkup) size += sizeof(ObjectModelMarkupTable);
     const uint32_t at = layout.Reserve(size);
     layout.Put(at, header);
     uint32_t next = at + sizeof(ObjectModelHeader);
@@ -117,6 +120,31 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
             const uint32_t d = first + static_cast<uint32_t>(i * sizeof(ClothStrandDescriptor));
             RefArray(layout, d + offsetof(ClothStrandDescriptor, particles), m.strands[i].particles);
             RefArray(layout, d + offsetof(ClothStrandDescriptor, constraints), m.strands[i].constraints, 2);
+        }
+        next += sizeof(ObjectModelStrandTable);
+    }
+    if (flags & kObjectModelFlagMarkup) {
+        layout.Put(next, static_cast<uint32_t>(m.markup.size()));
+        std::vector<MarkupRecord> records;
+        for (const ObjectModelSpec::Markup& mk : m.markup) {
+            records.push_back(mk.record);
+            records.back().polyline = nullptr;
+        }
+        const uint32_t first = layout.AddArray(records);
+        layout.Ref(next + offsetof(ObjectModelMarkupTable, records), first);
+        for (size_t i = 0; i < m.markup.size(); ++i) {
+            const std::vector<qel::Vector3>& points = m.markup[i].points;
+            if (points.empty()) continue;
+            std::vector<float> words(4 + 4 * points.size(), 0.0f);
+            const auto count = static_cast<int32_t>(points.size());
+            std::memcpy(words.data(), &count, sizeof count);
+            for (size_t k = 0; k < points.size(); ++k) {
+                words[4 + 4 * k] = points[k].x;
+                words[5 + 4 * k] = points[k].y;
+                words[6 + 4 * k] = points[k].z;
+            }
+            layout.Ref(first + static_cast<uint32_t>(i * sizeof(MarkupRecord) + offsetof(MarkupRecord, polyline)),
+                       layout.AddArray(words));
         }
     }
     return at;
@@ -162,6 +190,15 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
         layout.Ref(at(offsetof(ObjectDefinition, block)), blockAt);
         LayoutPoseSamples(layout, blockAt + offsetof(ObjectDefinitionBlock, poseSamples), spec.poseSamples);
         if (spec.cloth) LayoutCloth(layout, blockAt + offsetof(ObjectDefinitionBlock, cloth), *spec.cloth);
+        if (spec.health) {
+            ObjectHealthRecord record{};
+            record.initial = spec.health->initial;
+            record.maximum = spec.health->maximum;
+            record.multiplierCount = static_cast<uint32_t>(spec.health->multipliers.size());
+            const uint32_t recordAt = layout.AddRecord(record);
+            layout.Ref(blockAt + offsetof(ObjectDefinitionBlock, health), recordAt);
+            RefArray(layout, recordAt + offsetof(ObjectHealthRecord, multipliers), spec.health->multipliers);
+        }
     }
     if (spec.ambience) {
         AmbienceFamilyData data{};
@@ -290,6 +327,22 @@ ResSectionSpec BuildGeneralBankSection(uint32_t id, const GeneralBankSpec& spec)
     layout.Put(base + offsetof(GeneralBankRecord, frontEndScreenClassId), spec.frontEndScreenClassId);
     layout.Put(base + offsetof(GeneralBankRecord, defaultUnitClassId), spec.defaultUnitClassId);
     layout.Put(base + offsetof(GeneralBankRecord, startupFunctionId), spec.startupFunctionId);
+    std::vector<GeneralBankModeEntry> modes(spec.modes.size(), GeneralBankModeEntry{});
+    for (size_t i = 0; i < modes.size(); ++i) modes[i].mode = spec.modes[i];
+    layout.Put(base + offsetof(GeneralBankRecord, modeCount), static_cast<uint32_t>(modes.size()));
+    RefArray(layout, base + offsetof(GeneralBankRecord, modes), modes);
+    if (!spec.difficulty.empty()) {
+        const uint32_t entries =
+            layout.Reserve(sizeof(GeneralBankDifficultyEntry) * spec.difficulty.size());
+        for (size_t i = 0; i < spec.difficulty.size(); ++i) {
+            const uint32_t entry = entries + static_cast<uint32_t>(i * sizeof(GeneralBankDifficultyEntry));
+            layout.Put(entry + offsetof(GeneralBankDifficultyEntry, variantCount),
+                       static_cast<uint32_t>(spec.difficulty[i].size()));
+            RefArray(layout, entry + offsetof(GeneralBankDifficultyEntry, variants), spec.difficulty[i]);
+        }
+        layout.Ref(base + offsetof(GeneralBankRecord, difficulty), entries);
+    }
+    layout.Put(base + offsetof(GeneralBankRecord, difficultyCount), static_cast<uint32_t>(spec.difficulty.size()));
 
     const uint32_t binding = base + offsetof(GeneralBankRecord, binding);
     layout.Put(binding + offsetof(BindingTableHeader, entryCount), spec.bindingEntryCount);
@@ -343,6 +396,8 @@ ObjectDefinitionSpec DemoCrateDefinition() {
     given.features = sampled.features;
     given.coefficients = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f};
     crate.poseSamples = {sampled, given};
+    // Its instances start at full health.
+    crate.health = ObjectDefinitionSpec::Health{300, 300, {}};
     return crate;
 }
 

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "data/objects/general_bank.h"
+#include "core/math/vector.h"
 #include "data/objects/object_definition.h"
+#include "data/stream/level_record.h"
 #include "datagen/section_layout.h"
 
 namespace datagen {
@@ -35,6 +37,13 @@ struct ObjectModelSpec {
     std::vector<std::vector<uint8_t>> spheres;
     // Cloth strands: a strand table is written when there are any.
     std::vector<ClothStrandSpec> strands;
+    // Markup records the model's instances own: a markup table is written
+    // when there are any; a record with points gets a polyline of them.
+    struct Markup {
+        MarkupRecord record{};
+        std::vector<qel::Vector3> points;
+    };
+    std::vector<Markup> markup;
 };
 
 // A pose-sample descriptor with its feature list and given coefficients (one
@@ -101,6 +110,14 @@ struct ObjectDefinitionSpec {
     std::vector<uint16_t> spawnIds;             // the ending 0 is appended
     std::vector<PoseSampleSpec> poseSamples;    // in the definition block
     std::optional<ClothSetupSpec> cloth;        // in the definition block
+    // The health its instances get (ObjectHealthRecord, in the definition
+    // block); none: they cannot be hurt.
+    struct Health {
+        int32_t initial = 0;
+        int32_t maximum = 0;
+        std::vector<ObjectHealthMultiplier> multipliers;
+    };
+    std::optional<Health> health;
 };
 
 // Lays the definition out at offset 0 of `layout` (which must be empty).
@@ -135,6 +152,10 @@ struct GeneralBankSpec {
     int32_t frontEndScreenClassId = 0;
     int32_t defaultUnitClassId = 0;
     uint16_t startupFunctionId = 0;
+    // The mode list (a mode per entry) and the difficulty table (its variants
+    // per entry).
+    std::vector<int32_t> modes;
+    std::vector<std::vector<DifficultyVariant>> difficulty;
 };
 ResSectionSpec BuildGeneralBankSection(uint32_t id, const GeneralBankSpec& spec);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "datagen/res_writer.h"
+#include "render/layer/demo_render_items.h"
 #include "render/backend/formats/terrain_format.h"
 #include "render/backend/vertex_layout.h"
 
@@ -83,11 +84,11 @@ TerrainSpec DemoTerrainSpec(uint32_t textureId, uint32_t materialId, float left,
 // is made at depth 1 in units of the view's half extents (x from -0.5 to
 // 0.5, y from -1.1 to -0.75: the middle half of the bottom eighth); the
 // layer scales it to the view and its depth.
-inline constexpr const char* kDemoTerrainFile = "demo_terrain.res";
-inline constexpr uint32_t kDemoTerrainId = 0x0720;
-inline constexpr uint32_t kDemoTerrainTextureId = 0x0721;
-inline constexpr uint32_t kDemoTerrainMaterialId = 0x0722;
-inline constexpr uint32_t kDemoTerrainVertexLibraryId = 0x0723;
+inline constexpr const char* kDemoTerrainFile = demo_render::kTerrainFile;
+inline constexpr uint32_t kDemoTerrainId = demo_render::kTerrain;
+inline constexpr uint32_t kDemoTerrainTextureId = demo_render::kTerrainTexture;
+inline constexpr uint32_t kDemoTerrainMaterialId = demo_render::kTerrainMaterial;
+inline constexpr uint32_t kDemoTerrainVertexLibraryId = demo_render::kTerrainVertexLibrary;
 inline constexpr uint32_t kDemoTerrainColor = 0xFF00FF00u;
 struct MaterialSpec;
 MaterialSpec DemoTerrainMaterialSpec();

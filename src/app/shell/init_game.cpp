@@ -48,6 +48,7 @@
 #include "instance/markup/vq_game_notifier.h"
 #include "instance/markup_manager.h"
 #include "objects/family_scratch.h"
+#include "data/frame/join_in_progress.h"
 #include "platform/window/window_system.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
@@ -57,6 +58,7 @@
 #include "input/control_names.h"
 #include "input/input_devices.h"
 #include "render/layer/overlay_state.h"
+#include "render/layer/terrain_callbacks.h"
 #include "ui/text_fonts.h"
 #include "ui/ui_managers.h"
 #include "instance/game_clock.h"
@@ -87,6 +89,7 @@
 #include "data/stream/stream_signals.h"
 #include "render/scene/scene_cells.h"
 #include "game/player/player_signals.h"
+#include "game/player/difficulty.h"
 
 namespace {
 
@@ -277,7 +280,11 @@ void GameInitServices::InstallStreamingCallback() { STREAM_SetStreamingCallback(
 void GameInitServices::SoundInit() { SOUND_Init(); }
 void GameInitServices::CreateStreamHeaps() { qel::CreateStreamHeaps(); }
 void GameInitServices::CreateScriptObjectHolder() { qel::CreateScriptObjectHolder(); }
-void GameInitServices::SceneSetUp() { CreateSceneMarker(); }
+void GameInitServices::SceneSetUp() {
+    CreateSceneMarker();
+    Scene_SetTerrainCallback(&qel::TerrainCallback::Instance());
+}
+void GameInitServices::InstallGameTerrainCallback() { TERRAIN_InstallGameCallback(); }
 void GameInitServices::CreateSaveBuffers() {
     ResetObjectFamilyScratch();
     ::CreateSaveBuffers();
@@ -303,6 +310,8 @@ void GameInitServices::LoadShaderLibrary() {
 }
 void GameInitServices::LoadGlobalBanks() {
     ::LoadGlobalBanks();
+    // The scripts' difficulty values come from the general bank's tables.
+    GAME_LoadDifficultyTables(static_cast<const GeneralBankRecord*>(GetGlobalBanks().general.data));
     // The gameplay singletons, once the world's banks are in.
     GAME_StartServices();
     // The game-globals object, of the class the general bank names; once it
@@ -343,6 +352,8 @@ void GameInitServices::InitGameClock() {
     hooks.dropControllers = [](Instance* instance, bool broadcast) {
         if (NetworkManagerPC* network = GetNetworkManager()) network->RemoveInstance(instance, broadcast);
     };
+    // The receive side of the join-in-progress transfer.
+    NET_InstallJoinInProgressHandlers();
     INSTANCE_SetServiceHooks(hooks);
     // Generators check their tables against the unit data their intro lives in.
     INSTANCE_SetUnitDataLookup([](int32_t unitId) {
@@ -405,6 +416,7 @@ void CreateGlobalData(GameInitServices& s) {
     s.CreateStreamHeaps();
     s.CreateScriptObjectHolder();
     s.SceneSetUp();
+    s.InstallGameTerrainCallback();
     s.CreateSaveBuffers();
     s.LoadShaderLibrary();
     s.LoadGlobalBanks();

@@ -51,10 +51,13 @@ public:
     virtual void InstallStreamingCallback();
     virtual void SoundInit();
     // The engine core's set-up beside the sound start: the stream heaps and the
-    // shared script-object holder; then the world scene's set-up (its marker).
+    // shared script-object holder; then the world scene's set-up (its marker
+    // and its terrain callback).
     virtual void CreateStreamHeaps();
     virtual void CreateScriptObjectHolder();
     virtual void SceneSetUp();
+    // Keeps the scene's terrain callback and installs the game's own.
+    virtual void InstallGameTerrainCallback();
     virtual void CreateSaveBuffers();
     virtual void LoadShaderLibrary();
     virtual void LoadGlobalBanks();

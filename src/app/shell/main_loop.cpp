@@ -12,6 +12,7 @@
 #include "core/fields/vector_field.h"
 #include "core/shell/shell_services.h"
 #include "app/shell/main_window.h"
+#include "app/shell/screenshot_tasks.h"
 #include "app/shell/shell_text.h"
 #include "app/shell/user_data_request.h"
 #include "app/text/local_str.h"
@@ -38,6 +39,7 @@
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
 #include "render/layer/render_layer.h"
+#include "render/layer/terrain_callbacks.h"
 #include "script/garbage_collector.h"
 #include "script/script_caller.h"
 #include "script/script_dispatcher_manager.h"
@@ -51,6 +53,7 @@
 #include "script/script_unit_manager.h"
 #include "sound/sound_system.h"
 #include "ui/game_flow.h"
+#include "ui/named_object_list.h"
 #include "data/stream/stream_groups.h"
 #include "data/stream/stream_unit.h"
 #include "data/stream/unit_dump_queue.h"
@@ -169,7 +172,7 @@ void FrameServices::ReleaseVoiceSound() {
 }
 void FrameServices::SoundShutdown() { SOUND_Shutdown(); }
 void FrameServices::WriteUserSettings() { ::WriteUserSettings(); }
-void FrameServices::DestroyNamedObjectList() {}
+void FrameServices::DestroyNamedObjectList() { ::DestroyNamedObjectList(); }
 void FrameServices::LeaveLeaderboardsMenuState() { ::LeaveLeaderboardsMenuState(); }
 void FrameServices::DestroyMenuScreenTable() { MenuScreenTable::Destroy(); }
 void FrameServices::DestroyHudMenuScreen() { ::DestroyHudMenuScreen(); }
@@ -216,6 +219,7 @@ void FrameServices::ReleaseTextFonts() {}
 void FrameServices::DestroyScene() {
     STREAM_ResetStreamGroups();
     ::DestroyScene();
+    TERRAIN_ResetCallbacks();
 }
 void FrameServices::DestroyNetworkBuffers() {}
 void FrameServices::ReleaseInstanceModel() { ::ReleaseInstanceModel(); }
@@ -510,7 +514,10 @@ ShellServicesImpl s_shellServices;
 
 }  // namespace
 
-void InstallShellServices() { SetShellServices(&s_shellServices); }
+void InstallShellServices() {
+    SetShellServices(&s_shellServices);
+    Screenshots::InstallTaskQueueHooks();
+}
 
 const char* MainLoopExitSummary() { return g_exitSummary.c_str(); }
 
@@ -571,8 +578,9 @@ AsyncTaskManager& AsyncTaskManager::Get() {
     return manager;
 }
 
-void AsyncTaskManager::Queue(std::unique_ptr<AsyncTask> task) {
+void AsyncTaskManager::QueueTask(std::unique_ptr<AsyncTask> task) {
     if (task) m_queue.push_back(std::move(task));
+    Update();
 }
 
 void AsyncTaskManager::Update() {

@@ -141,7 +141,8 @@ FrameServices& GetFrameServices();
 void SetMainLoopPassLimit(uint32_t passes);
 
 // Makes the waiting frame, the file-system service and the frame update reachable
-// from the subsystems (IShellServices); MainLoop does it first.
+// from the subsystems (IShellServices), and lets the screenshot service queue
+// its tasks; MainLoop does it first.
 void InstallShellServices();
 int MainLoop();
 // With a pass limit set: "vemra: passes P, gameplay frames G, flow state S,
@@ -182,20 +183,26 @@ IndicatorPulse& GetIndicatorPulse();
 // One step of the pulse by `frameTime`; returns the alpha.
 int32_t AdvanceIndicatorPulse(IndicatorPulse& pulse, float frameTime);
 
-// The deferred task queue.
+// The deferred task queue: tasks run one at a time, in the order queued.
 class AsyncTask {
 public:
     virtual ~AsyncTask() = default;
+    // State: 0 new, 1 running, 2 done (the queue then deletes the task).
     virtual void Start() = 0;
-    // Sets state to 2 when the task is done.
-    virtual void Update() = 0;
+    virtual void Update() {}
+    // Ends the task with its two result values.
+    virtual void Complete(int32_t, int32_t) { state = 2; }
+    virtual const char* GetName() const { return "Task"; }
     int32_t state = 0;
 };
 
 class AsyncTaskManager {
 public:
+    class EnumerationTask;
     static AsyncTaskManager& Get();
-    void Queue(std::unique_ptr<AsyncTask> task);
+    // Appends the task, then runs one Update at once.
+    void QueueTask(std::unique_ptr<AsyncTask> task);
+    // One step of the current task; the shell calls it once a frame.
     void Update();
     bool Idle() const { return !m_current && m_queue.empty(); }
     void Clear();

@@ -16,6 +16,7 @@
 #include "data/frame/pause.h"
 #include "data/frame/player_intro.h"
 #include "data/frame/unit_intros.h"
+#include "data/objects/stream_objects.h"
 #include "data/save/save_buffer.h"
 #include "data/save/save_game.h"
 #include "data/stream/level_record.h"
@@ -87,6 +88,20 @@ void INSTANCE_KillSecondaryUnitInstances(const StreamUnit* unit) {
     }
 }
 
+void INVENTORY_CancelItemLoads(Inventory* inventory) {
+    if (inventory == nullptr) return;
+    for (InventoryList& list : inventory->lists) {
+        for (InventoryEntry* entry = list.entries.begin(); entry != list.entries.end(); ++entry) {
+            for (const qel::InstanceHandle* handle : {&entry->first, &entry->second}) {
+                const Instance* item = handle->Get();
+                if (item == nullptr || item->object == nullptr) continue;
+                ObjectTrackerEntry* object = STREAM_GetObjectEntry(item->object->objectId);
+                if (object != nullptr && object->state == kObjectStateLoading) STREAM_CancelObjectLoad(object);
+            }
+        }
+    }
+}
+
 void UI_SetDeathResetByte(uint8_t value) { s_deathResetByte = value; }
 uint8_t UI_GetDeathResetByte() { return s_deathResetByte; }
 bool PlayerDeathResetRunning() { return s_running; }
@@ -130,7 +145,14 @@ void PlayerDeathReset(GameTracker* tracker) {
     qel::GC_RequestFullCollection(true);
     ClearWeightedRenderQueue();
     gt.stateFlags &= ~kStateFlagFrameHold;
-    if (network != nullptr) network->m_inGame = 0;
+    if (network != nullptr) {
+        network->m_inGame = 0;
+        network->ResetReadyStateAndRetryList();
+    }
+
+    for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i) {
+        if (Player* player = PlayerManager::GetPlayer(i)) INVENTORY_CancelItemLoads(&player->inventory);
+    }
 
     // Everything of the loaded units goes; the restore brings back what the
     // checkpoint saved and the reload introduces the rest again.
@@ -154,6 +176,7 @@ void PlayerDeathReset(GameTracker* tracker) {
     GetParticleSystem().Reset();
     ClearDataBlendSlots();
     SOUND_RearmUnitTriggers();
+    LevelFlow_ClearNamedObjects();
     if (qel::ScriptManager* scripts = GetScriptManager()) scripts->StopAllObjects();
 
     char name[sizeof gt.levelName];

@@ -16,6 +16,11 @@ bool PlayerDeathResetRunning();
 // Kills every instance of the secondary pool living in the unit.
 void INSTANCE_KillSecondaryUnitInstances(const StreamUnit* unit);
 
+// Cancels the queued object loads of a player's items: the object of every
+// item that still lives is cancelled while it is still loading.
+class Inventory;
+void INVENTORY_CancelItemLoads(Inventory* inventory);
+
 // The interface's death-reset byte (shown while a reset runs).
 void UI_SetDeathResetByte(uint8_t value);
 uint8_t UI_GetDeathResetByte();

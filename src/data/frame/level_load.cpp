@@ -148,6 +148,10 @@ void LevelFlow_CloseLoadingDisplay() {
     if (s_hooks.closeLoadingDisplay != nullptr) s_hooks.closeLoadingDisplay();
     if (ScriptUnitListeners* listeners = GetScriptUnitListeners()) listeners->LoadingClosed(gGT.currentUnitId);
 }
+void LevelFlow_ClearNamedObjects() {
+    if (s_hooks.clearNamedObjects != nullptr) s_hooks.clearNamedObjects();
+}
+
 void LevelFlow_RequestState(int32_t id) {
     if (s_hooks.requestState != nullptr) s_hooks.requestState(id);
 }

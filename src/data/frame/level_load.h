@@ -85,7 +85,10 @@ struct LevelFlowHooks {
     void (*closeLoadingDisplay)() = nullptr;
     void (*setLoadingSaveGame)(bool on) = nullptr;
     int32_t (*currentState)() = nullptr;
+    void (*clearNamedObjects)() = nullptr;
 };
 void SetLevelFlowHooks(const LevelFlowHooks& hooks);
 void LevelFlow_CloseLoadingDisplay();
 void LevelFlow_RequestState(int32_t id);
+// The UI's named-object list lets go of its objects (the death reset).
+void LevelFlow_ClearNamedObjects();

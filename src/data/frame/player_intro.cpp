@@ -1,13 +1,16 @@
 #include "data/frame/player_intro.h"
 
 #include <cstring>
+#include <memory>
 
 #include "core/debug/debug_channels.h"
 #include "core/shell/shell_services.h"
+#include "data/frame/join_in_progress.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/stream_objects.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
+#include "game/combat/health_component.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_slots.h"
 #include "instance/instance.h"
@@ -59,12 +62,12 @@ void MarkPlayerStartsUsed() {
     }
 }
 
-void IntroducePlayer(int32_t index, Player* player, StreamUnit* unit) {
+Instance* IntroducePlayer(int32_t index, Player* player, StreamUnit* unit) {
     LevelIntro* first = nullptr;
     LevelIntro* start = NextUnusedStart(unit->level, &first);
     if (start == nullptr && first == nullptr) {
         QEL_DPRINTF(g_dcStream, "_IntroducePlayers: no player start in %s for player %d\n", unit->name, index);
-        return;
+        return nullptr;
     }
     LevelIntro& intro = s_playerIntros[index];
     if (start != nullptr) {
@@ -102,11 +105,12 @@ void IntroducePlayer(int32_t index, Player* player, StreamUnit* unit) {
     if (start != nullptr) start->state |= kIntroStateHandled;
     if (instance == nullptr) {
         QEL_DPRINTF(g_dcStream, "_IntroducePlayers: player %d could not be introduced in %s\n", index, unit->name);
-        return;
+        return nullptr;
     }
     player->SetInstance(instance);
     QEL_DPRINTF(g_dcStream, "_IntroducePlayers: player %d placed at intro %d in %s\n", index, intro.uniqueId,
                 unit->name);
+    return instance;
 }
 
 }  // namespace
@@ -119,12 +123,85 @@ bool STREAM_IsPlayerStartIntro(const LevelIntro* intro) {
     return block != nullptr && (block->flags & kObjectClassPlayer) != 0;
 }
 
+namespace {
+
+constexpr uint32_t kReadyWaitSleepMs = 5;
+constexpr int32_t kAchievementPlayedTogether = 2;
+
+// The ready handshake of a session: this machine counts itself ready, tells
+// its partner (unless the join-in-progress transfer carries the signal), the
+// host sends the scripts' seed, and both wait until every player is ready.
+// False when this machine introduces no players: the wait ended on an error
+// or the game stopped, or the players come from the transferred save buffer.
+bool SynchronisePlayers(NetworkManagerPC* network) {
+    if (network == nullptr || !network->IsLoggedOn() || !(network->IsInLobby() || network->IsInOnlineSession()))
+        return true;
+    const bool host = network->IsHost();
+    network->AddReadyPlayer();
+    const bool transferSignals =
+        host ? network->GetLoadingSaveGame() || network->IsJoiningInProgress() : network->IsJoiningInProgress();
+    if (!transferSignals) network->BroadcastPacket(std::make_unique<LevelLoadSyncPacket>(1));
+    // Both machines draw the scripts' random numbers from the same seed.
+    if (host) qel::SendScriptRandomSeed();
+    network->Update();
+    network->SetLevelStart(true);
+    // The host of a running game sends its save buffer to the partner who
+    // joined; both then wait until the partner has taken it.
+    if (host && (network->GetLoadingSaveGame() || network->IsJoiningInProgress()) && network->HasPartner())
+        NetworkManager_SendJoinInProgressPackets(network);
+
+    NET_SetWaitingForPlayers(false);
+    if (!network->AreAllPlayersReady()) {
+        while (network->OnlineStatusCode() == 0) {
+            if (network->ErrorState() != 0) {
+                QEL_DPRINTF(g_dcStream, "_IntroducePlayers: the session failed while waiting for players\n");
+                return false;
+            }
+            // A game told to quit while it waits stops here rather than
+            // waiting for a partner for ever.
+            if (!Running()) return false;
+            NET_SetWaitingForPlayers(true);
+            network->Update();
+            qel::SleepMilliseconds(kReadyWaitSleepMs);
+            GetShellServices().UpdateWhileWaiting(false);
+            if (network->AreAllPlayersReady()) break;
+        }
+    }
+    const bool fromTransfer = host ? network->GetLoadingSaveGame() : network->IsJoiningInProgress();
+    return !fromTransfer;
+}
+
+// In a session the first local player's character is driven from here: the
+// host plays slot 0, the joining machine slot 1.
+bool IsLocalSlot(const NetworkManagerPC* network, int32_t index) { return index == (network->IsHost() ? 0 : 1); }
+
+// The session side of a player just introduced: this machine's character gets
+// its local controller and tells the partner its health; the partner's gets
+// its controller with the partner's creation packet.
+void TakeControl(NetworkManagerPC* network, int32_t index, Player* player, Instance* instance) {
+    if (!IsLocalSlot(network, index)) {
+        player->padIndex = -1;
+        return;
+    }
+    // A character the partner drove before becomes this machine's.
+    network->RemoveInstance(instance, false);
+    instance->netController = nullptr;
+    ControllerCreationData creation;
+    creation.introUniqueId = instance->introUniqueID;
+    creation.objectId = instance->object != nullptr ? instance->object->objectId : 0;
+    instance->localController = network->CreateLocalController(instance, creation);
+    if (instance->health != nullptr) instance->health->SendHealthSetPacket();
+    const PlayerSlot* slot = PLAYER_GetSlotTable().Get(index);
+    player->padIndex = slot != nullptr ? slot->pad : 0;
+}
+
+}  // namespace
+
 void _IntroducePlayers(StreamUnit* unit) {
     if (unit == nullptr || unit->level == nullptr) return;
     NetworkManagerPC* network = GetNetworkManager();
+    if (!SynchronisePlayers(network)) return;
     const bool session = network != nullptr && network->IsInOnlineSession();
-    // Both machines draw the scripts' random numbers from the same seed.
-    if (session && network->IsHost()) qel::SendScriptRandomSeed();
 
     PlayerManager* manager = PlayerManager::Get();
     if (manager == nullptr) return;
@@ -134,7 +211,25 @@ void _IntroducePlayers(StreamUnit* unit) {
         Player* player = PlayerManager::GetPlayer(i);
         if (player == nullptr) continue;
         if (player->LiveInstance() != nullptr) continue;   // one character per player
-        IntroducePlayer(i, player, unit);
+        Instance* instance = IntroducePlayer(i, player, unit);
+        if (instance != nullptr && session) TakeControl(network, i, player, instance);
+    }
+
+    // Every player can target every other one.
+    int32_t present = 0;
+    for (int32_t i = 0; i < PlayerManager::GetSessionPlayerCount(); ++i) {
+        Player* player = PlayerManager::GetPlayer(i);
+        Instance* own = player != nullptr ? player->LiveInstance() : nullptr;
+        if (own == nullptr) continue;
+        ++present;
+        for (int32_t j = 0; j < PlayerManager::GetSessionPlayerCount(); ++j) {
+            Player* other = j != i ? PlayerManager::GetPlayer(j) : nullptr;
+            if (other != nullptr && other->LiveInstance() != nullptr) player->pointLists.AddInstance(other->instance);
+        }
+    }
+    if (session && present >= kSessionPlayerCount) {
+        for (int32_t i = 0; i < PlayerManager::GetSessionPlayerCount(); ++i)
+            if (Player* player = PlayerManager::GetPlayer(i)) ACHIEVEMENT_GiveAchievement(player->instance, kAchievementPlayedTogether);
     }
     MarkPlayerStartsUsed();
 }

@@ -28,6 +28,15 @@ bool GeneralBank_Check(const GeneralBankRecord* bank, uint32_t size, std::string
             return Fail(why, "binding table outside the bank");
         if (!TableInside(span, *refs[i])) return Fail(why, "binding table outside the bank");
     }
+    if (!span.Holds(bank->modes.Offset(), bank->modeCount, sizeof(GeneralBankModeEntry), 4))
+        return Fail(why, "mode list outside the bank");
+    if (!span.Holds(bank->difficulty.Offset(), bank->difficultyCount, sizeof(GeneralBankDifficultyEntry), 4))
+        return Fail(why, "difficulty table outside the bank");
+    for (uint32_t i = 0; i < bank->difficultyCount; ++i) {
+        const GeneralBankDifficultyEntry& entry = bank->difficulty.Get()[i];
+        if (!span.Holds(entry.variants.Offset(), entry.variantCount, sizeof(DifficultyVariant), 4))
+            return Fail(why, "difficulty variants outside the bank");
+    }
     return true;
 }
 

@@ -9,7 +9,9 @@
 // 512. The reward-table word names the data item holding the unlockables
 // table (script/unlockables_table.h; 0: none). A bank shorter than the
 // binding table, or whose font list or binding-table references leave the
-// section, is corrupt (GeneralBank_Check).
+// section, is corrupt (GeneralBank_Check). The mode list and the difficulty
+// tuning table (bytes 448-463) are counted arrays of 16-byte entries; each
+// difficulty entry names its own counted array of 16-byte variants.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +33,32 @@ inline constexpr uint32_t kBindingConditionSize = 24;
 
 inline constexpr uint32_t kGeneralBankBindingOffset = 512;
 
+// A mode-list entry: the game mode it stands for; the rest belongs to other
+// readers.
+struct GeneralBankModeEntry {
+    int32_t mode;
+    uint8_t reserved4[12];
+};
+static_assert(sizeof(GeneralBankModeEntry) == 16);
+
+// A variant of a difficulty entry: the player count it applies to and its
+// values (the scripts read the third and fourth words).
+struct DifficultyVariant {
+    int32_t playerCount = 0;
+    int32_t word1 = 0;
+    float valueA = 0.0f;
+    float valueB = 0.0f;
+};
+static_assert(sizeof(DifficultyVariant) == 16);
+
+// A difficulty tuning entry: its variants, keyed by player count.
+struct GeneralBankDifficultyEntry {
+    qel::Ref32<DifficultyVariant> variants;
+    uint32_t variantCount;
+    uint8_t reserved8[8];
+};
+static_assert(sizeof(GeneralBankDifficultyEntry) == 16);
+
 struct GeneralBankRecord {
     // The bank is an object definition: the loader runs its object-loaded steps
     // over these words like any other. Its `ownTables` (byte 28) references the
@@ -50,7 +78,13 @@ struct GeneralBankRecord {
     uint16_t gameBaseClassId;                    // 262: entry 131
     uint16_t reserved264;                        // 264: entry 132
     uint16_t uiScreenClassId;                    // 266: entry 133
-    uint8_t reserved268[196];
+    uint8_t reserved268[180];
+    // 448: the mode list and the difficulty tuning table, entry of the mode
+    // list i being entry i of the table.
+    uint32_t modeCount;                                      // 448
+    qel::Ref32<GeneralBankModeEntry> modes;                  // 452
+    uint32_t difficultyCount;                                // 456
+    qel::Ref32<GeneralBankDifficultyEntry> difficulty;       // 460
     int32_t rewardTableDataId;                   // 464: data id of the reward table
     uint8_t reserved468[24];
     int32_t frontEndScreenClassId;               // 492: script class of the front-end screen object
@@ -69,6 +103,8 @@ static_assert(offsetof(GeneralBankRecord, unitClassId) == 2 * 129);
 static_assert(offsetof(GeneralBankRecord, instanceClassId) == 2 * 130);
 static_assert(offsetof(GeneralBankRecord, gameBaseClassId) == 2 * 131);
 static_assert(offsetof(GeneralBankRecord, uiScreenClassId) == 2 * 133);
+static_assert(offsetof(GeneralBankRecord, modeCount) == 448);
+static_assert(offsetof(GeneralBankRecord, difficulty) == 460);
 static_assert(offsetof(GeneralBankRecord, rewardTableDataId) == 464);
 static_assert(offsetof(GeneralBankRecord, frontEndScreenClassId) == 492);
 static_assert(offsetof(GeneralBankRecord, defaultUnitClassId) == 496);
@@ -78,9 +114,10 @@ static_assert(offsetof(GeneralBankRecord, binding) == kGeneralBankBindingOffset)
 inline constexpr uint32_t kGeneralBankMinSize = sizeof(GeneralBankRecord);
 
 // Checks a fixed-up general bank of `size` bytes at `bank` (in the arena): long
-// enough for the binding table at 512, the font list and the binding-table
-// references with their entries and conditions inside the section. False with
-// `why` set ("too short for its binding table", ...).
+// enough for the binding table at 512, the font list, the binding-table
+// references with their entries and conditions, the mode list and the
+// difficulty entries with their variants inside the section. False with `why`
+// set ("too short for its binding table", ...).
 bool GeneralBank_Check(const GeneralBankRecord* bank, uint32_t size, std::string* why);
 
 // Language 5 takes the second and third fonts when the list has more than one;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "data/res/section_span.h"
+#include "data/stream/level_record.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ enum RecordKind : uint32_t {
     kRemaps, kRemapEntries, kSharedRefs, kEvents, kDependencies, kSpawnIds, kSecondResources, kPairs, kPointSets,
     kPoints, kRuntime, kConstraints, kChecks, kRules, kIdRecords, kIdRecords46, kIdLists, kIds,
     kStrands, kStrandParticles, kStrandConstraints, kPoseSamples, kCloth, kClothConfigurations, kClothGroups,
-    kClothCollisionSets, kClothConfigurationGroups, kClothGroupStrands, kClothColliders,
+    kClothCollisionSets, kClothConfigurationGroups, kClothGroupStrands, kClothColliders, kHealth,
+    kHealthMultipliers, kMarkupRecords, kMarkupPolylines,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -135,11 +137,34 @@ bool ModelStrandsInside(const SectionSpan& span, SectionRecords& records, uint32
     return true;
 }
 
-// The model header with the bone and strand tables its flags put after it;
-// both tables are known to lie inside by then.
+// A model's markup table (when its flags name one) with its records inside the
+// section. A record's polyline is noted when it lies inside; one that does not
+// is skipped with a line when the markup is added (as with a unit's records).
+bool ModelMarkupInside(const SectionSpan& span, SectionRecords& records, uint32_t modelOffset) {
+    const auto* model = static_cast<const ObjectModelHeader*>(qel::ArenaPointer(modelOffset));
+    if ((model->flags & kObjectModelFlagMarkup) == 0) return true;
+    if (!span.Holds(modelOffset + ObjectModel_MarkupTableOffset(model), 1, sizeof(ObjectModelMarkupTable), 4))
+        return false;
+    const ObjectModelMarkupTable* table = ObjectModel_GetMarkup(model);
+    if (!Take(span, records, table->records.Offset(), table->recordCount, sizeof(MarkupRecord), 4, kMarkupRecords))
+        return false;
+    const auto* markup = reinterpret_cast<const MarkupRecord*>(table->records.Get());
+    for (uint32_t i = 0; i < table->recordCount; ++i) {
+        const MarkupRecord& record = markup[i];
+        if (record.polyline.IsNull() || !span.Holds(record.polyline.Offset(), 1, sizeof(MarkupPolyline), 4)) continue;
+        const int32_t count = record.polyline->count;
+        if (count >= 0)
+            Take(span, records, record.polyline.Offset(), 1 + static_cast<uint64_t>(count), kMarkupPolylinePointSize, 4,
+                 kMarkupPolylines);
+    }
+    return true;
+}
+
+// The model header with the bone, strand and markup tables its flags put after
+// it; the tables are known to lie inside by then.
 uint64_t ModelRecordBytes(const ObjectModelHeader* model) {
-    const uint64_t strands = (model->flags & kObjectModelFlagClothStrands) ? sizeof(ObjectModelStrandTable) : 0;
-    return ObjectModel_StrandTableOffset(model) + strands;
+    const uint64_t markup = (model->flags & kObjectModelFlagMarkup) ? sizeof(ObjectModelMarkupTable) : 0;
+    return ObjectModel_MarkupTableOffset(model) + markup;
 }
 
 // The cloth set-up's lists inside the section; the indices they hold are
@@ -204,6 +229,7 @@ bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::str
         if (!ModelBonesInside(span, records, model.Offset())) return Fail(why, "model bone table outside the object");
         if (!ModelStrandsInside(span, records, model.Offset()))
             return Fail(why, "model cloth strands outside the object");
+        if (!ModelMarkupInside(span, records, model.Offset())) return Fail(why, "model markup outside the object");
         // The header with the tables that follow it is one record.
         records.Add(model.Offset(), ModelRecordBytes(model.Get()), kModel);
     }
@@ -254,6 +280,14 @@ bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::str
         const ObjectIdList& list = d.idLists.Get()[l];
         if (!Take(span, records, list.ids.Offset(), list.count, 2, 2, kIds))
             return Fail(why, "id list outside the object");
+    }
+    if (const ObjectDefinitionBlock* block = d.block.Get(); block != nullptr && !block->health.IsNull()) {
+        if (!Take(span, records, block->health.Offset(), 1, sizeof(ObjectHealthRecord), 4, kHealth))
+            return Fail(why, "health record outside the object");
+        const ObjectHealthRecord& health = *block->health.Get();
+        if (!Take(span, records, health.multipliers.Offset(), health.multiplierCount, sizeof(ObjectHealthMultiplier),
+                  4, kHealthMultipliers))
+            return Fail(why, "damage multipliers outside the object");
     }
     // The object-loaded steps write into the block, the shared-resource rows,
     // the first model and the id tables: a record that shared bytes with

@@ -24,6 +24,7 @@
 
 struct PoseSampleDescriptor;
 struct ClothSetupData;
+struct ObjectHealthRecord;
 
 // The definition's flag record: two flag words, then values the instance code
 // reads at birth.
@@ -39,8 +40,10 @@ struct ObjectDefinitionBlock {
     uint32_t poseSampleCount;                            // 36
     qel::Ref32<PoseSampleDescriptor> poseSamples;        // 40: [poseSampleCount]
     qel::Ref32<ClothSetupData> cloth;                    // 44: 0 = no cloth
+    qel::Ref32<ObjectHealthRecord> health;               // 48: 0 = its instances cannot be hurt
 };
-static_assert(sizeof(ObjectDefinitionBlock) == 48);
+static_assert(sizeof(ObjectDefinitionBlock) == 52);
+static_assert(offsetof(ObjectDefinitionBlock, health) == 48);
 static_assert(offsetof(ObjectDefinitionBlock, poseSamples) == 40);
 static_assert(offsetof(ObjectDefinitionBlock, flags2) == 4);
 static_assert(offsetof(ObjectDefinitionBlock, scriptId) == 24);
@@ -372,6 +375,47 @@ inline const ObjectModelStrandTable* ObjectModel_GetStrands(const ObjectModelHea
     if (model == nullptr || (model->flags & kObjectModelFlagClothStrands) == 0) return nullptr;
     return reinterpret_cast<const ObjectModelStrandTable*>(reinterpret_cast<const uint8_t*>(model) +
                                                            ObjectModel_StrandTableOffset(model));
+}
+
+// ---- Health -------------------------------------------------------------------
+// An object that can be hurt gives each of its instances a health component:
+// health at birth, the maximum, and per damage type a multiplier of the damage.
+struct ObjectHealthMultiplier {
+    int32_t damageType;
+    float multiplier;
+};
+static_assert(sizeof(ObjectHealthMultiplier) == 8);
+
+struct ObjectHealthRecord {
+    int32_t initial;
+    int32_t maximum;
+    uint32_t multiplierCount;
+    qel::Ref32<ObjectHealthMultiplier> multipliers;   // [multiplierCount]
+};
+static_assert(sizeof(ObjectHealthRecord) == 16);
+
+// A model whose header has kObjectModelFlagMarkup carries its markup table
+// after its bone and strand tables (at byte 16 without either): the markup
+// records an instance of the object owns while it lives, laid out as the
+// level's markup records (data/stream/level_record.h, 144 bytes each) with
+// their polylines inside the object's section.
+inline constexpr uint32_t kObjectModelFlagMarkup = 0x4000;
+inline constexpr uint32_t kObjectModelMarkupRecordSize = 144;
+struct ObjectModelMarkupTable {
+    uint32_t recordCount;
+    qel::Ref32<uint8_t> records;   // [recordCount] x kObjectModelMarkupRecordSize
+};
+static_assert(sizeof(ObjectModelMarkupTable) == 8);
+
+inline uint32_t ObjectModel_MarkupTableOffset(const ObjectModelHeader* model) {
+    return ObjectModel_StrandTableOffset(model) +
+           ((model->flags & kObjectModelFlagClothStrands) ? sizeof(ObjectModelStrandTable) : 0);
+}
+// The markup table of a model, or null when it has none.
+inline const ObjectModelMarkupTable* ObjectModel_GetMarkup(const ObjectModelHeader* model) {
+    if (model == nullptr || (model->flags & kObjectModelFlagMarkup) == 0) return nullptr;
+    return reinterpret_cast<const ObjectModelMarkupTable*>(reinterpret_cast<const uint8_t*>(model) +
+                                                           ObjectModel_MarkupTableOffset(model));
 }
 
 // ---- The definition ---------------------------------------------------------

@@ -18,6 +18,21 @@ std::vector<int32_t>& GameData_GetModeList() {
     return modes;
 }
 
+void GAME_LoadDifficultyTables(const GeneralBankRecord* bank) {
+    std::vector<DifficultyEntry>& table = GameTuning_GetDifficultyTable();
+    std::vector<int32_t>& modes = GameData_GetModeList();
+    table.clear();
+    modes.clear();
+    if (bank == nullptr) return;
+    for (uint32_t i = 0; i < bank->modeCount; ++i) modes.push_back(bank->modes.Get()[i].mode);
+    table.resize(bank->difficultyCount);
+    for (uint32_t i = 0; i < bank->difficultyCount; ++i) {
+        const GeneralBankDifficultyEntry& entry = bank->difficulty.Get()[i];
+        const DifficultyVariant* variants = entry.variants.Get();
+        if (variants != nullptr) table[i].variants.assign(variants, variants + entry.variantCount);
+    }
+}
+
 DifficultySettings& GAME_GetDifficultySettings() {
     static DifficultySettings settings;
     return settings;

@@ -1,22 +1,13 @@
-// The difficulty tuning the scripts read: the difficulty table of the player
-// tuning (entries with variants keyed by player count), the general data
-// bank's mode list and the game flow's overrides. Least form: nothing loads
-// the two tables yet (they stay empty until the tuning and general bank
-// readers fill them), so the scripts read variant 0 of no entry: 0.0.
-// Main thread only.
+// The difficulty tuning the scripts read: the difficulty table (entries with
+// variants keyed by player count), the mode list and the game flow's
+// overrides. Game initialisation fills both tables from the general data
+// bank; until then (and without the bank) they are empty, so the scripts read
+// variant 0 of no entry: 0.0. Main thread only.
 #pragma once
 #include <cstdint>
 #include <vector>
 
-// A variant of an entry (16 bytes): the player count it applies to and its
-// values; the scripts read the third and fourth words.
-struct DifficultyVariant {
-    int32_t playerCount = 0;
-    int32_t word1 = 0;
-    float valueA = 0.0f;
-    float valueB = 0.0f;
-};
-static_assert(sizeof(DifficultyVariant) == 16);
+#include "data/objects/general_bank.h"
 
 struct DifficultyEntry {
     std::vector<DifficultyVariant> variants;
@@ -27,6 +18,10 @@ std::vector<DifficultyEntry>& GameTuning_GetDifficultyTable();
 
 // The general data bank's mode list: the first word of each 16-byte entry.
 std::vector<int32_t>& GameData_GetModeList();
+
+// Fills the difficulty table and the mode list from a checked general bank
+// (GeneralBank_Check); null empties them.
+void GAME_LoadDifficultyTables(const GeneralBankRecord* bank);
 
 struct DifficultySettings {
     // Set by the game flow: used instead of the mode lookup (null: none).

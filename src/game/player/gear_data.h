@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "ai/game_time.h"
 #include "instance/instance_handle.h"
 
 // How a held item is placed each frame.
@@ -19,6 +20,9 @@ struct GearData {
     // the instance it is linked to.
     qel::InstanceHandle target;
     qel::InstanceHandle linked;
+    // The game time the item keeps for the scripts, which compare it with the
+    // game clock (multiplayer data row 30 for the item in gear slot 4).
+    GameTime stamp;
 };
 
 // The family of guided items, whose per-family data is their player record.

@@ -1,5 +1,7 @@
 #include "game/player/inventory.h"
 
+#include "data/objects/player_banks.h"
+
 #include "game/player/item_record.h"
 #include "game/player/player_manager.h"
 #include "instance/instance.h"
@@ -125,6 +127,21 @@ void Inventory::AddWeapon(int32_t key) {
     SetBit(weaponBits, key);
     lastWeapon = static_cast<uint8_t>(key & 0xFF);
     lastKind = kAcquiredWeapon;
+}
+
+bool Inventory::OwnsWholeCollection() const {
+    constexpr int32_t kFirstCollectedArtifact = 3;
+    int32_t checked = 0;
+    const PlayerBankView artifacts = PlayerBank_Get(kPlayerBankArtifacts);
+    for (int32_t id = kFirstCollectedArtifact; id < static_cast<int32_t>(artifacts.count); ++id, ++checked)
+        if (!HasArtifact(id)) return false;
+    const PlayerBankView relics = PlayerBank_Get(kPlayerBankRelics);
+    for (int32_t id = 0; id < static_cast<int32_t>(relics.count); ++id, ++checked)
+        if (!HasRelic(id)) return false;
+    const PlayerBankView weapons = PlayerBank_Get(kPlayerBankWeapons);
+    for (int32_t i = 0; i < static_cast<int32_t>(weapons.count); ++i, ++checked)
+        if (!HasWeapon(static_cast<const PlayerWeaponEntry*>(weapons.Entry(i))->key)) return false;
+    return checked > 0;
 }
 
 void Inventory::EquipArtifact(int32_t slot, int32_t id) {

@@ -81,6 +81,11 @@ public:
     int32_t CountArtifacts(int32_t limit) const { return CountBits(artifactBits, limit); }
     int32_t CountRelics(int32_t limit) const { return CountBits(relicBits, limit); }
     int32_t CountWeapons() const { return CountBits(weaponBits, kOwnedBits); }
+    // The whole collection is owned: every artifact of the artifact bank from
+    // its fourth entry on (the first three do not count), every relic
+    // and every weapon of the weapon bank. False while the banks hold nothing
+    // to collect.
+    bool OwnsWholeCollection() const;
 
     uint64_t artifactBits[kOwnedBits / 64] = {};
     uint64_t relicBits[kOwnedBits / 64] = {};

@@ -10,23 +10,29 @@
 #include "core/memory/arena.h"
 #include "core/containers/scratch.h"
 #include "core/tracker/game_tracker.h"
+#include "ai/game_time.h"
+#include "data/stream/level_record.h"
 #include "data/objects/object_tracker.h"
 #include "data/objects/player_banks.h"
 #include "data/stream/stream_state.h"
 #include "game/combat/health_component.h"
 #include "game/player/difficulty.h"
+#include "game/player/gear_data.h"
 #include "game/player/inventory_packets.h"
 #include "game/player/item_record.h"
 #include "game/player/multiplayer_data_items.h"
 #include "game/player/multiplayer_data_players.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_screen_point.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_query.h"
 #include "instance/instance_values.h"
+#include "instance/world_value_types.h"
 #include "script/native_args.h"
 #include "script/script_exec.h"
+#include "ui/ui_managers.h"
 
 namespace qel {
 namespace mpdata {
@@ -52,6 +58,7 @@ constexpr int32_t kAnimMultiplierAward = 149;
 constexpr int32_t kTargetFreeBit = 32;
 constexpr int32_t kTargetLockBit = 22;
 constexpr int32_t kGear4WaitBit = 36;
+constexpr int32_t kStampedGearSlot = 4;
 constexpr uint32_t kPercentDivisorOffset = 244;
 
 Instance* RefInstance(int32_t argc, const uint32_t* args, int32_t i, bool* present) {
@@ -81,6 +88,12 @@ void HasExtraCharacter(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<
     if (count >= 3 && progress != nullptr)
         for (int32_t bit = 2; bit < count && !any; ++bit) any = progress->TestUnlock(bit);
     ResultB(result, any);
+}
+
+void GetPlayerScreenPoint(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
+    float point[4];
+    PLAYER_GetScreenPoint(PlayerArg(argc, args), point);
+    ResultWords(result, point, sizeof point);
 }
 
 void IsPlayerTargetFree(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
@@ -150,6 +163,22 @@ void EmptyPool(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
     p->inventory.RecountPoolUnits();
 }
 
+// The item in gear slot 4 keeps a game time in its player record; true once
+// the game clock has passed it (whole units first, then the fraction).
+void IsGear4Behind(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
+    const Player* p = PlayerArg(argc, args);
+    bool behind = false;
+    if (p != nullptr && !p->targeting.TestFlag(kGear4WaitBit)) {
+        const auto* record = static_cast<const GearData*>(INSTANCE_GetFamilyData(ListItem(p, kStampedGearSlot)));
+        if (record != nullptr) {
+            const GameTime& now = GetCurrentGameTime();
+            behind = record->stamp.whole < now.whole ||
+                     (record->stamp.whole == now.whole && record->stamp.fraction < now.fraction);
+        }
+    }
+    ResultB(result, behind);
+}
+
 void IsStateFlag36(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const Player* p = PlayerArg(argc, args);
     ResultB(result, p != nullptr && p->targeting.TestFlag(kGear4WaitBit));
@@ -205,6 +234,17 @@ void GetScoreRewardCount(ScriptObject*, int32_t argc, const uint32_t* args, Ref3
 }
 
 // --- targets, the rope and carrying ---------------------------------------------------
+
+// The terrain group's flag record is the one of the group the player's
+// instance was last found standing on.
+void IsOnTerrainGroup(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
+    const auto* group = ArgRef<NtTerrainGroup>(argc, args, 1);
+    if (group == nullptr) return;
+    const Player* p = PlayerArg(argc, args);
+    const LevelTerrainCollision* flags = p != nullptr && p->instance != nullptr ? NtTerrainGroup_Resolve(group) : nullptr;
+    const auto* standing = flags != nullptr ? static_cast<const LevelTerrainGroup*>(p->instance->standOnGroup) : nullptr;
+    ResultB(result, standing != nullptr && standing->collision.Get() == flags);
+}
 
 void IsTargetMarkup(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const auto* markup = ArgRef<NtMarkup>(argc, args, 1);
@@ -334,7 +374,13 @@ void LockPlayerTarget(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<v
     if (p == nullptr) return;
     p->targeting.SetFlag(kTargetLockBit, kLock);
     ++p->targeting.refreshRequests;
+    if (HudMenuScreen* hud = kLock ? nullptr : GetHudMenuScreen()) hud->RequestRefresh();
 }
+
+// Row 50 sits between the script flag and gear rows with no operation of its
+// own: bound so that a call is no unbound-native fault, it does nothing and
+// leaves its result unwritten.
+void RowWithoutOperation(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {}
 
 // The 32-bit value at byte 2 of the record the referenced value's second word
 // names, when that record lies in the arena.
@@ -465,6 +511,7 @@ void Add(MultiPlayerDataRows& r, uint32_t row, F f) {
 
 void MULTIPLAYERDATA_AddPlayerStateNatives(MultiPlayerDataRows& r) {
     Add(r, 11, HasExtraCharacter);
+    Add(r, 17, GetPlayerScreenPoint);
     Add(r, 18, IsPlayerTargetFree);
     Add(r, 19, GetSelectedItemName);
     Add(r, 20, GetSelectedItemKind);
@@ -477,6 +524,7 @@ void MULTIPLAYERDATA_AddPlayerStateNatives(MultiPlayerDataRows& r) {
     Add(r, 27, GetCurrentItemFraction);
     Add(r, 28, AddPool);
     Add(r, 29, EmptyPool);
+    Add(r, 30, IsGear4Behind);
     Add(r, 31, IsStateFlag36);
     Add(r, 32, GetDifficultyValue<true>);
     Add(r, 33, GetDifficultyValue<false>);
@@ -487,6 +535,7 @@ void MULTIPLAYERDATA_AddPlayerStateNatives(MultiPlayerDataRows& r) {
     Add(r, 38, GetMultiplierMeter);
     Add(r, 39, GetScoreFlag);
     Add(r, 40, GetScoreRewardCount);
+    Add(r, 41, IsOnTerrainGroup);
     Add(r, 42, IsTargetMarkup);
     Add(r, 43, IsGrappledTo);
     Add(r, 44, IsCarrying);
@@ -495,6 +544,7 @@ void MULTIPLAYERDATA_AddPlayerStateNatives(MultiPlayerDataRows& r) {
     Add(r, 47, GetRootSpeed);
     Add(r, 48, SetPlayerFlag<0>);
     Add(r, 49, SetPlayerFlag<1>);
+    Add(r, 50, RowWithoutOperation);
     Add(r, 51, PingGearSlot);
     Add(r, 52, IsGearSlotReady);
     Add(r, 53, SetGearSlotActive);

@@ -9,6 +9,7 @@ std::unique_ptr<PlayerManager> s_manager;
 
 void Player::SetInstance(Instance* character) {
     instance = m_character.Set(character);
+    pointLists.owner = m_character;
 }
 
 Instance* Player::LiveInstance() {

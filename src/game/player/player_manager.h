@@ -8,9 +8,20 @@
 #include "instance/instance_handle.h"
 #include "game/player/inventory.h"
 #include "game/player/player_ammo.h"
+#include "game/player/player_point_lists.h"
 #include "game/player/player_score.h"
 #include "game/player/player_progress.h"
 #include "game/player/player_targeting.h"
+
+struct MarkupItem;
+
+// How a player is attached to a markup item: the item, the attach flag word
+// and the attach kind. The movement code that attaches players fills it in.
+struct MarkupAttachRecord {
+    MarkupItem* item = nullptr;
+    uint32_t flags = 0;
+    int32_t kind = 0;
+};
 
 class Player {
 public:
@@ -37,7 +48,8 @@ public:
     Instance* LiveInstance();
     qel::Vector3 aimPoint;          // where the player aims, in the world
     int32_t padIndex = 0;
-    uint32_t flags = 0;   // 0x208: the inventory's display instances stay hidden
+    uint32_t flags = 0;   // 0x208: the inventory's display instances stay hidden; kFlag...
+    static constexpr uint32_t kFlagBalanceMarkup = 0x400000;   // held as if on a type-22 item
     uint32_t controlFlags = 0;   // kControl...
     Inventory inventory;
     PlayerScore score;
@@ -45,6 +57,7 @@ public:
 
     // ---- Targeting, ammunition, the linked instance and the item-use state ----
     PlayerTargeting targeting;
+    PlayerPointLists pointLists;
     PlayerAmmo ammo;
     qel::InstanceHandle linked;   // the instance the player is linked to
     float pendingAim = 0.0f;      // taken (and cleared) by the next aimed item use
@@ -91,7 +104,16 @@ public:
     // The player state control agent's pending action (set by scripts) and
     // its current item list selection.
     int32_t pendingAction = 0;
-    int32_t currentItemList = -1;
+    static constexpr int32_t kNoItemList = -1;
+    int32_t currentItemList = kNoItemList;
+
+    // ---- Markup: the item the player is attached to, the one its targeting
+    // picked and the one its movement keeps. Pool items, never freed while
+    // the markup manager lives; the manager forgets the references into a
+    // unit's records before that unit's markup goes.
+    MarkupAttachRecord attach;
+    MarkupItem* targetMarkup = nullptr;
+    MarkupItem* storedMarkup = nullptr;
 
 private:
     uint8_t m_scProperties[2][kSCPropertyCount] = {};

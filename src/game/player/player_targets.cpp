@@ -46,16 +46,11 @@ PlayerTargetRegistry* PLAYER_GetTargetRegistry(int32_t player) {
     return &s_registries[player];
 }
 
-namespace {
-MarkupItem* s_targetMarkup[PlayerManager::kMaxPlayers] = {};
-}  // namespace
-
 MarkupItem* PLAYER_GetTargetMarkup(int32_t player) {
-    if (player < 0 || player >= PlayerManager::kMaxPlayers || PlayerManager::GetPlayer(player) == nullptr)
-        return nullptr;
-    return s_targetMarkup[player];
+    const Player* p = PlayerManager::GetPlayer(player);
+    return p != nullptr ? p->targetMarkup : nullptr;
 }
 
 void PLAYER_SetTargetMarkup(int32_t player, MarkupItem* item) {
-    if (player >= 0 && player < PlayerManager::kMaxPlayers) s_targetMarkup[player] = item;
+    if (Player* p = PlayerManager::GetPlayer(player)) p->targetMarkup = item;
 }

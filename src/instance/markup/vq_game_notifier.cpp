@@ -5,6 +5,7 @@
 #include <new>
 
 #include "ai/enemy_list.h"
+#include "camera/camera_manager.h"
 #include "core/debug/debug_channels.h"
 #include "core/memory/allocator.h"
 #include "core/memory/ref32.h"
@@ -17,6 +18,7 @@
 #include "data/stream/stream_unit.h"
 #include "game/combat/damage.h"
 #include "game/combat/health_component.h"
+#include "game/player/player_manager.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
 #include "instance/markup/enemy_occupancy_map.h"
@@ -220,6 +222,17 @@ void VQGameNotifier::OnUnitRelocated(StreamUnit* unit, const float* offset) {
         if (EnemyList* list = EnemyList::Get()) list->ShiftOrigin(qel::Vector3(offset[0], offset[1], offset[2]));
     }
     // The rays' effect objects come with the ray effect; none is placed yet.
+}
+
+void VQGameNotifier::OnInstanceTranslated(Instance* instance, const float* offset) {
+    if (offset == nullptr) return;
+    const qel::Vector3 by(offset[0], offset[1], offset[2]);
+    if ((gGT.stateFlags & kStateFlagDebugCamera) != 0) {
+        if (CameraManager* shared = GetCameraManager()) shared->OnInstanceTranslated(instance, by);
+        return;
+    }
+    for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i)
+        if (CameraManager* manager = CAMERA_GetPlayerCameraManager(i)) manager->OnInstanceTranslated(instance, by);
 }
 
 void VQGameNotifier::OnLevelLoadAndInit(LevelRecord*) {

@@ -45,6 +45,9 @@ public:
     void OnUnitDumped(StreamUnit* unit) override;
     void OnWorldRelocated(const float* offset) override;
     void OnUnitRelocated(StreamUnit* unit, const float* offset) override;
+    // Tells each player's camera manager, or the shared one while the debug
+    // camera runs.
+    void OnInstanceTranslated(Instance* instance, const float* offset) override;
     void OnLevelLoadAndInit(LevelRecord* level) override;
     bool ShouldSwitchOffIntroduced(Instance* instance) override;
     void OnInstanceInitialised(Instance* instance) override;

@@ -2,9 +2,13 @@
 // itself running unless VEMRA_ONLINE=offline, which makes both the start-up
 // and the running query fail so the "not running" path can be exercised.
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace qel {
+
+// The null user id: account, instance, type and universe all 0.
+constexpr uint64_t kOnlineNullUserId = 0;
 
 bool OnlineInit();
 bool OnlineIsRunning();

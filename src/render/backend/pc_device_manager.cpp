@@ -657,6 +657,7 @@ void PCDeviceManager::SetWindowActive(bool active) {
 }
 
 void PCDeviceManager::RegisterResource(PCInternalResource* r) {
+    std::lock_guard<std::mutex> lock(m_resourceListMutex);
     if (r->m_listed) return;
     r->m_prev = m_lastResource;
     r->m_next = nullptr;
@@ -667,6 +668,7 @@ void PCDeviceManager::RegisterResource(PCInternalResource* r) {
 }
 
 void PCDeviceManager::UnregisterResource(PCInternalResource* r) {
+    std::lock_guard<std::mutex> lock(m_resourceListMutex);
     if (!r->m_listed) return;
     if (r->m_prev) r->m_prev->m_next = r->m_next;
     else m_firstResource = r->m_next;

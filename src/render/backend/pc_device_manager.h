@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -287,6 +288,10 @@ private:
     std::unique_ptr<gfx::IGfxSystem> m_system;
     PCInternalResource* m_firstResource = nullptr;
     PCInternalResource* m_lastResource = nullptr;
+    // Guards the list's links: the submission job makes resources too (stream
+    // declarations are made when a drawable first needs one) while the game
+    // thread makes and frees others as files stream in.
+    std::mutex m_resourceListMutex;
     int32_t m_refCount = 0;
     // Read by the submission job.
     std::atomic<int32_t> m_state{kStateNoDevice};

@@ -1,7 +1,9 @@
 // Bases of the objects that own graphics-device objects (internal resources,
 // re-made across device resets and re-creations) and of the data-backed render
-// resources (external resources, on the render device's list). Game thread
-// only: the lists are walked while the submission job is idle.
+// resources (external resources, on the render device's list). Internal
+// resources may be made and freed on the game thread and on the submission job
+// (joining and leaving the list is guarded); the list is walked only while the
+// submission job is idle.
 #pragma once
 #include <cstdint>
 

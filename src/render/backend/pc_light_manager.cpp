@@ -80,6 +80,26 @@ uint32_t Lookup2Hash(const uint8_t* k, uint32_t length, uint32_t initial) {
     return c;
 }
 
+uint32_t Lookup2HashWords(const uint32_t* words, uint32_t count, uint32_t initial) {
+    // The same steps as over the words' little-endian bytes: twelve bytes are
+    // three whole words, and a tail of whole words adds each word at once.
+    uint32_t a = 0x9E3779B9u, b = 0x9E3779B9u, c = initial;
+    uint32_t left = count;
+    while (left >= 3) {
+        a += words[0];
+        b += words[1];
+        c += words[2];
+        Mix(a, b, c);
+        words += 3;
+        left -= 3;
+    }
+    c += 4 * count;
+    if (left == 2) b += words[1];
+    if (left >= 1) a += words[0];
+    Mix(a, b, c);
+    return c;
+}
+
 PCLightManager::PCLightManager(PCRenderDevice* device) : m_device(device) {
     for (auto& t : m_tables) {
         t = std::make_unique<FrameTable>();
@@ -112,11 +132,20 @@ void PCLightManager::ForgetResource(PCLightResource* resource) {
 
 void PCLightManager::SetActiveLights(PCRenderLight* const* lights, int32_t count, PCRenderLight* const* shadowLights,
                                      int32_t shadowCount, uint32_t shadowViewMask) {
+    // One pass that copies and leaves out null entries (the lists keep their
+    // room between calls: this runs once per drawable).
     auto take = [](std::vector<PCRenderLight*>& list, PCRenderLight* const* given, int32_t n) {
-        list.clear();
-        if (!given || n <= 0) return;
-        list.assign(given, given + n);
-        list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+        if (!given || n <= 0) {
+            list.clear();
+            return;
+        }
+        list.resize(static_cast<size_t>(n));
+        PCRenderLight** out = list.data();
+        for (int32_t i = 0; i < n; ++i) {
+            *out = given[i];
+            out += given[i] != nullptr;
+        }
+        list.resize(static_cast<size_t>(out - list.data()));
     };
     take(m_current, lights, count);
     take(m_shadowLights, shadowLights, shadowCount);
@@ -176,7 +205,7 @@ LightSet* PCLightManager::GetLightSet() {
             }
             continue;
         }
-        const bool isProjected = light->HasProjectedTexture() && light->Kind() != kLightOmni && projected < 2;
+        const bool isProjected = light->Kind() != kLightOmni && projected < 2 && light->HasProjectedTexture();
         if (light->CastsShadows() || isProjected) {
             if (special >= 3) continue;
             ++special;
@@ -200,18 +229,27 @@ LightSet* PCLightManager::GetLightSet() {
         for (; j > 0 && v < taken[j - 1]; --j) taken[j] = taken[j - 1];
         taken[j] = v;
     }
+    auto same = [&taken, n](const LightSet* s) {
+        if (s->count != n) return false;
+        for (int32_t i = 0; i < n; ++i)
+            if (s->records[i] != taken[i]) return false;
+        return true;
+    };
     const uintptr_t base = ArenaBase();
     uint32_t offsets[LightSet::kMaxLights];
-    for (int32_t i = 0; i < n; ++i) offsets[i] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(taken[i]) - base);
-    uint8_t bytes[4 * LightSet::kMaxLights];
-    for (int32_t i = 0; i < n; ++i)
-        for (int b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<uint8_t>(offsets[i] >> (8 * b));
-    const uint32_t chain = Lookup2Hash(bytes, static_cast<uint32_t>(4 * n), 0) & 0xFFu;
+    uint32_t quick = static_cast<uint32_t>(n);
+    for (int32_t i = 0; i < n; ++i) {
+        offsets[i] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(taken[i]) - base);
+        quick = (quick ^ offsets[i]) * 0x9E3779B1u;
+    }
+    constexpr uint32_t kQuickMask = (1u << kQuickBits) - 1;
+    uint32_t slot = quick >> (32 - kQuickBits);
+    for (; m_quick[slot]; slot = (slot + 1) & kQuickMask)
+        if (same(m_quick[slot])) return m_cached = m_quick[slot];
+    if (m_setCount >= kMaxSetsPerFrame) return m_cached = &m_emptySet;
+    const uint32_t chain = Lookup2HashWords(offsets, static_cast<uint32_t>(n), 0) & 0xFFu;
     const uint8_t flags = static_cast<uint8_t>(special | plain << 2 | projected << 4 | (directional ? 0x40 : 0) |
                                                (fallback ? 0x80 : 0));
-    for (LightSet* s = m_chains[chain]; s; s = s->next)
-        if (s->count == n && std::equal(taken, taken + n, s->records)) return m_cached = s;
-    if (m_setCount >= kMaxSetsPerFrame) return m_cached = &m_emptySet;
     auto* set = static_cast<LightSet*>(m_device->AllocFrame(sizeof(LightSet)));
     if (!set) return m_cached = &m_emptySet;
     set->generation = m_generation;
@@ -221,6 +259,7 @@ LightSet* PCLightManager::GetLightSet() {
     set->next = m_chains[chain];
     m_chains[chain] = set;
     ++m_setCount;
+    m_quick[slot] = set;
     return m_cached = set;
 }
 
@@ -290,6 +329,7 @@ void PCLightManager::BeginFrame() {
     t.recordCount = t.resourceCount = t.sceneCount = 0;
     t.reported = false;
     std::memset(m_chains, 0, sizeof m_chains);
+    std::memset(m_quick, 0, sizeof m_quick);
     const PCDeviceManager* dm = GetDeviceManager();
     m_shadowsOff = dm && !dm->CurrentSettings().enableShadows;
     t.shadowsOff = m_shadowsOff;

@@ -45,6 +45,8 @@ struct LightSet {
 
 // The hash light sets are interned by: lookup2 over `length` bytes with an initial value.
 uint32_t Lookup2Hash(const uint8_t* bytes, uint32_t length, uint32_t initial);
+// The same hash over `count` words taken as their little-endian bytes.
+uint32_t Lookup2HashWords(const uint32_t* words, uint32_t count, uint32_t initial);
 
 class PCLightManager {
 public:
@@ -198,6 +200,16 @@ private:
     std::vector<PCRenderLight*> m_shadowLights;
     uint32_t m_shadowViewMask = 0;
     LightSet* m_chains[kChains] = {};
+    // An open-addressed index of this frame's sets by a cheap hash of their
+    // records (four slots per set the frame may make, so probes stay short),
+    // looked at before the chains: a drawable's lights are most often a set the
+    // frame already holds, and the chains' hash costs more than the rest of
+    // the lookup. It holds exactly the sets of the chains (both are emptied at
+    // the frame start), so an empty slot means no equal set exists and the
+    // chains' hash is needed only to link a new set.
+    static constexpr uint32_t kQuickBits = 10;
+    static_assert((1u << kQuickBits) >= 4 * kMaxSetsPerFrame);
+    LightSet* m_quick[1u << kQuickBits] = {};
     uint16_t m_generation = 0;
     int32_t m_setCount = 0;
     LightSet* m_cached = nullptr;

@@ -19,6 +19,7 @@
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
 #include "render/layer/basic_render_mesh.h"
+#include "render/layer/demo_render_items.h"
 #include "render/layer/fx_instance.h"
 #include "render/layer/particle_system.h"
 #include "render/scene/render_view_desc.h"
@@ -28,20 +29,16 @@ std::unique_ptr<qelRenderLayer> g_renderLayer;
 
 // The demo's light item (see the demo data) and where the light stands:
 // between the camera and the demo square in front of it.
-constexpr uint32_t kDemoLightItem = 0x0701;
 // The demo's environment item, blended in with weight 1 every frame.
-constexpr uint32_t kDemoEnvironmentItem = 0x0703;
 constexpr float kDemoLightDepth = 50.0f;
 // The demo's shadow-casting spot light: above the camera by the height of
 // the square in front of it (whose centre lies at the omni light's depth),
 // aimed at the square's centre.
-constexpr uint32_t kDemoSpotItem = 0x0702;
 constexpr float kDemoSquareHeight = 20.0f;
-// The demo model's resource file (in the data root beside the banks) and
-// the model's render resource id in it; one instance is drawn every frame
-// with an identity world matrix.
-constexpr const char* kDemoModelFile = "demo_model.res";
-constexpr uint32_t kDemoModelId = 0x0711;
+constexpr float kDemoCasterScale = 0.25f;
+// The demo model's resource file (in the data root beside the banks) holds
+// the model, drawn every frame with an identity world matrix, and its
+// shadow-casting copy.
 constexpr uint32_t kRenderResourceSectionType = 12;
 
 // Presents are paced to at most 60 a second (vertical sync does it when the
@@ -94,7 +91,7 @@ void qelRenderLayer::DrawFrame(GameTracker*, int) {
     for (int i = 0; i < 4; ++i) view.clearColor[i] = kClearColor[i];
     device->SetFogParams(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, false);
     device->BeginScene(view, nullptr, nullptr, nullptr);
-    if (const qel::EnvironmentRecord* record = qel::EnvironmentItemRecord(kDemoEnvironmentItem)) {
+    if (const qel::EnvironmentRecord* record = qel::EnvironmentItemRecord(demo_render::kEnvironmentItem)) {
         // The record is submitted as a copy, which a volume's blending may adjust.
         auto copy = std::make_unique<qel::EnvironmentRecord>(*record);
         device->SubmitLight(*copy, 1.0f);
@@ -117,7 +114,7 @@ void qelRenderLayer::DrawFrame(GameTracker*, int) {
 void qelRenderLayer::PlaceLight(qel::PCRenderDevice* device) {
     if (m_light) return;
     auto* handler = dynamic_cast<LightResourceType*>(GetResourceTypeHandler(qel::kLightItemSubType));
-    qel::PCLightResource* resource = handler ? handler->Built(static_cast<int32_t>(kDemoLightItem)) : nullptr;
+    qel::PCLightResource* resource = handler ? handler->Built(static_cast<int32_t>(demo_render::kOmniLightItem)) : nullptr;
     if (!resource) return;
     m_light.reset(device->CreateRenderLight(resource));
     if (!m_light) return;
@@ -130,7 +127,7 @@ void qelRenderLayer::PlaceLight(qel::PCRenderDevice* device) {
 void qelRenderLayer::PlaceSpot(qel::PCRenderDevice* device) {
     if (m_spot) return;
     auto* handler = dynamic_cast<LightResourceType*>(GetResourceTypeHandler(qel::kLightItemSubType));
-    qel::PCLightResource* resource = handler ? handler->Built(static_cast<int32_t>(kDemoSpotItem)) : nullptr;
+    qel::PCLightResource* resource = handler ? handler->Built(static_cast<int32_t>(demo_render::kSpotLightItem)) : nullptr;
     if (!resource) return;
     m_spot.reset(device->CreateRenderLight(resource));
     if (!m_spot) return;
@@ -150,7 +147,7 @@ void qelRenderLayer::PlaceSpot(qel::PCRenderDevice* device) {
 void qelRenderLayer::DrawDemoModel(qel::PCRenderDevice* device) {
     if (!m_modelFileRequested) {
         m_modelFileRequested = true;
-        const std::string path = std::string(GetResolveDataRoot()) + kDemoModelFile;
+        const std::string path = std::string(GetResolveDataRoot()) + demo_render::kModelFile;
         qel::FileSystem* fs = GetMultiFileSystem();
         if (fs && fs->FileExists(path.c_str()))
             m_modelFile = ResolveObject::Load(path.c_str(), nullptr, nullptr, nullptr, nullptr, 2);
@@ -159,13 +156,26 @@ void qelRenderLayer::DrawDemoModel(qel::PCRenderDevice* device) {
     }
     if (!m_model && m_modelFile && !m_modelFile->IsLoading()) {
         auto* section = dynamic_cast<qel::RenderResourceSection*>(GetSectionHandler(kRenderResourceSectionType));
-        const qel::RenderResourceSection::Entry* entry = section ? section->FindEntry(kDemoModelId) : nullptr;
-        auto* model = entry && !entry->loading ? dynamic_cast<qel::PCRenderModel*>(entry->resource) : nullptr;
-        if (model) m_model = device->CreateModelInstance(model);
+        auto find = [section](uint32_t id) -> qel::PCRenderModel* {
+            const qel::RenderResourceSection::Entry* entry = section ? section->FindEntry(id) : nullptr;
+            return entry && !entry->loading ? dynamic_cast<qel::PCRenderModel*>(entry->resource) : nullptr;
+        };
+        if (qel::PCRenderModel* model = find(demo_render::kModel)) m_model = device->CreateModelInstance(model);
+        if (qel::PCRenderModel* caster = find(demo_render::kCasterModel))
+            m_casterModel = device->CreateModelInstance(caster);
     }
     if (!m_model) return;
     const qel::Matrix4 identity;
     m_model->DrawWithMatrices(identity.m[0]);
+    // A quarter-size copy halfway between the spot light and the square's
+    // centre, facing the camera: it casts its shadow over the centre and
+    // shows above the square. The model's vertices stand at the square's
+    // depth, so the scale moves them to a quarter of it.
+    qel::Matrix4 caster;
+    caster.m[0][0] = caster.m[1][1] = caster.m[2][2] = kDemoCasterScale;
+    caster.m[3][1] = 0.5f * kDemoSquareHeight;
+    caster.m[3][2] = 0.5f * kDemoLightDepth - kDemoCasterScale * kDemoLightDepth;
+    if (m_casterModel) m_casterModel->DrawWithMatrices(caster.m[0]);
 }
 
 // A yellow band along the top of the view (x from a quarter to three
@@ -235,6 +245,8 @@ void ShutdownRenderDevice() {
     g_renderLayer->m_spot.reset();
     if (g_renderLayer->m_model) g_renderLayer->m_model->Release();
     g_renderLayer->m_model = nullptr;
+    if (g_renderLayer->m_casterModel) g_renderLayer->m_casterModel->Release();
+    g_renderLayer->m_casterModel = nullptr;
     if (g_renderLayer->m_modelFile) g_renderLayer->m_modelFile->Release();
     g_renderLayer->m_modelFile = nullptr;
     g_renderLayer->m_terrain = nullptr;

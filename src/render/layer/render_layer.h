@@ -67,6 +67,7 @@ private:
     bool m_modelFileRequested = false;
     ResolveObject* m_modelFile = nullptr;
     qel::PCRenderModelInstance* m_model = nullptr;
+    qel::PCRenderModelInstance* m_casterModel = nullptr;
     // Loads the demo terrain's file on the first frame and, once it is in,
     // draws the terrain into the current scene with `lights`.
     void DrawDemoTerrain(qel::PCRenderDevice* device, const qel::RenderViewDesc& view,

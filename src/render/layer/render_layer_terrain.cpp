@@ -11,14 +11,14 @@
 #include "render/backend/pc_render_device.h"
 #include "render/backend/pc_render_terrain.h"
 #include "render/backend/render_resource_section.h"
+#include "render/layer/demo_render_items.h"
 #include "render/layer/render_layer.h"
 #include "render/scene/render_view_desc.h"
 #include "render/scene/scene_terrain.h"
 
 namespace {
-// Kept in step with the demo data builder.
-constexpr const char* kDemoTerrainFile = "demo_terrain.res";
-constexpr uint32_t kDemoTerrainId = 0x0720;
+using demo_render::kTerrainFile;
+using demo_render::kTerrain;
 constexpr uint32_t kRenderResourceSectionType = 12;
 // Nearer than the demo model (50 units before the camera).
 constexpr float kDemoTerrainDepth = 20.0f;
@@ -28,7 +28,7 @@ void qelRenderLayer::DrawDemoTerrain(qel::PCRenderDevice*, const qel::RenderView
                                      qel::PCRenderLight* const* lights, int32_t lightCount) {
     if (!m_terrainFileRequested) {
         m_terrainFileRequested = true;
-        const std::string path = std::string(GetResolveDataRoot()) + kDemoTerrainFile;
+        const std::string path = std::string(GetResolveDataRoot()) + kTerrainFile;
         qel::FileSystem* fs = GetMultiFileSystem();
         if (fs && fs->FileExists(path.c_str()))
             m_terrainFile = ResolveObject::Load(path.c_str(), nullptr, nullptr, nullptr, nullptr, 2);
@@ -37,7 +37,7 @@ void qelRenderLayer::DrawDemoTerrain(qel::PCRenderDevice*, const qel::RenderView
     }
     if (!m_terrain && m_terrainFile && !m_terrainFile->IsLoading()) {
         auto* section = dynamic_cast<qel::RenderResourceSection*>(GetSectionHandler(kRenderResourceSectionType));
-        const qel::RenderResourceSection::Entry* entry = section ? section->FindEntry(kDemoTerrainId) : nullptr;
+        const qel::RenderResourceSection::Entry* entry = section ? section->FindEntry(kTerrain) : nullptr;
         m_terrain = entry && !entry->loading ? dynamic_cast<qel::PCRenderTerrain*>(entry->resource) : nullptr;
     }
     if (!m_terrain) return;

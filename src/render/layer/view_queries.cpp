@@ -21,3 +21,21 @@ float GetAspectCorrection() {
 }
 
 bool IsViewUnderWater(const Instance*) { return s_view.cameraUnderWater; }
+
+ViewScreenPoint ProjectWorldPointToScreen(const Instance* viewer, const qel::Vector3& world) {
+    qel::Vector3 local;
+    qel::Matrix4TransformPoint(local, GetInstanceViewMatrix(viewer), world);
+    ViewScreenPoint point;
+    point.depth = local.z;
+    if (local.z > 0.0f) {
+        // The inverse of the screen-to-view step the weather code uses: the
+        // focal scale over depth, x widened by the aspect correction.
+        const float k = GetInstanceViewProjectionScale(viewer) / local.z;
+        point.x = local.x * k * GetAspectCorrection();
+        point.y = local.y * k;
+    } else {
+        point.x = local.x;
+        point.y = local.y;
+    }
+    return point;
+}

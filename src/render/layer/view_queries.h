@@ -3,6 +3,7 @@
 // Least form: one shared view whose values the camera and device code set.
 #pragma once
 #include "core/math/matrix.h"
+#include "core/math/vector.h"
 
 struct Instance;
 
@@ -24,3 +25,15 @@ float GetInstanceViewProjectionScale(const Instance* instance);
 // 4/3 / the display aspect ratio (1 for a bad aspect).
 float GetAspectCorrection();
 bool IsViewUnderWater(const Instance* instance);
+
+// A world point seen through an instance's view on the 512 x 448 virtual
+// screen: x and y from the screen centre (x right, y down) and the depth along
+// the view. In front of the view (depth > 0) x and y are the projected point;
+// at or behind it they are the point's view-space x and y, which still tell
+// the direction from the screen centre.
+struct ViewScreenPoint {
+    float x = 0.0f;
+    float y = 0.0f;
+    float depth = 0.0f;
+};
+ViewScreenPoint ProjectWorldPointToScreen(const Instance* viewer, const qel::Vector3& world);

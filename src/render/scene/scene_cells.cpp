@@ -12,6 +12,7 @@ float s_entityShift[3] = {0, 0, 0};
 int32_t s_preparations = 0;
 std::vector<SceneLight*> s_lights;
 void* s_marker = nullptr;
+qel::ISceneTerrainCallback* s_terrainCallback = nullptr;
 
 bool Involves(const ScenePortalLink& link, const SceneCellGroup* group) {
     return link.a.group == group || link.b.group == group;
@@ -116,7 +117,14 @@ void Scene_Reset() {
     s_linked.clear();
     for (float& v : s_entityShift) v = 0;
     s_preparations = 0;
+    s_terrainCallback = nullptr;
 }
+
+qel::ISceneTerrainCallback* Scene_SetTerrainCallback(qel::ISceneTerrainCallback* callback) {
+    s_terrainCallback = callback;
+    return callback;
+}
+qel::ISceneTerrainCallback* Scene_GetTerrainCallback() { return s_terrainCallback; }
 
 bool CreateSceneMarker() {
     if (s_marker == nullptr) s_marker = qel::GetDefaultAllocator()->Alloc(1, qel::kMemTagMisc);

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace qel {
+class ISceneTerrainCallback;
+}
+
 struct SceneCell {
     float boxMin[3];
     float boxMax[3];
@@ -75,8 +79,13 @@ void ShiftEntities(const float delta[3]);
 // Total shift applied by ShiftEntities since the last reset (tests).
 const float* Scene_EntityShift();
 
-// Drops every group and link (shutdown and tests).
+// Drops every group and link, and the terrain callback (shutdown and tests).
 void Scene_Reset();
+
+// The world scene's terrain callback (not owned; null until set). The setter
+// returns what it stored.
+qel::ISceneTerrainCallback* Scene_SetTerrainCallback(qel::ISceneTerrainCallback* callback);
+qel::ISceneTerrainCallback* Scene_GetTerrainCallback();
 
 // The world scene's one-byte marker block, made when the scene is set up;
 // kept only when the allocation succeeds. Null before and after.

@@ -443,23 +443,34 @@ TEST_F(GameRunTest, TheNullDeviceWritesItsCallLog) {
     EXPECT_GE(atlasBinds, presents);
 
     // The demo model's file loads while the first frames draw; from then on
-    // every frame draws its square (four vertices, two triangles) twice: in
-    // the depth pass and in the colour pass. The first frame has no model yet.
-    std::vector<int> squares(1, 0);
+    // every frame draws squares (four vertices, two triangles): the model in
+    // the depth pass and in the colour pass, and its shadow-casting copy in
+    // both and, before them, in the spot light's shadow pass (the store this
+    // run wrote has shadows on), the one square drawn into the spot's 1,024
+    // tile: the receiving model casts nothing. The first frame has no model yet.
+    std::vector<int> squares(1, 0), tileSquares(1, 0);
+    bool inTile = false;
     std::istringstream frames(log);
     for (std::string line; std::getline(frames, line);) {
         if (line == "Present") {
             squares.push_back(0);
+            tileSquares.push_back(0);
             continue;
         }
+        if (line.rfind("SetViewport ", 0) == 0) inTile = line.rfind("SetViewport 0 0 1024 1024 ", 0) == 0;
         unsigned type = 0, minIndex = 0, vertices = 0, start = 0, count = 0;
         int base = 0;
         if (std::sscanf(line.c_str(), "DrawIndexedPrimitive %u %d %u %u %u %u", &type, &base, &minIndex, &vertices,
-                        &start, &count) == 6)
-            squares.back() += vertices == 4 && count == 2;
+                        &start, &count) == 6 &&
+            vertices == 4 && count == 2) {
+            ++squares.back();
+            tileSquares.back() += inTile;
+        }
     }
     ASSERT_GE(squares.size(), 3u);
-    EXPECT_EQ(squares[squares.size() - 2] - squares[0], 2) << "the last whole frame against the first";
+    EXPECT_EQ(squares[squares.size() - 2] - squares[0], 5) << "the last whole frame against the first";
+    EXPECT_EQ(tileSquares[tileSquares.size() - 2], 1) << "the last whole frame's shadow pass";
+    EXPECT_EQ(tileSquares[0], 0);
 }
 
 TEST_F(GameRunTest, TheDemoModelIsLitByTheOmniLightInSlotThree) {
@@ -496,13 +507,15 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
     // band the layer draws on top (x from a quarter to three quarters of the
     // width, the top sixteenth); two pixels either side of its edges are not
     // judged. With the effects on, the demo's environment record swaps red and
-    // blue over the whole picture.
+    // blue over the whole picture. Shadows are off, so the square is one colour
+    // (the spot light's shadow over its centre has its own test below).
     auto check = [&](const fs::path& shot, bool effects) {
         qel::SettingsStore store;
         ASSERT_TRUE(store.Load((config / "settings.txt").string()));
         const char* graphics = "SOFTWARE\\Vantorel\\Quarrystone\\Graphics";
         store.WriteDword(graphics, "EnableFullscreenEffects", effects ? 1 : 0);
         store.WriteDword(graphics, "EnableDepthOfField", effects ? 1 : 0);
+        store.WriteDword(graphics, "EnableShadows", 0);
         ASSERT_TRUE(store.Save());
         std::string errors;
         ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "gl"}, {"VEMRA_FRAMES", "30"}, {"VEMRA_SHOT", shot.string()}}, &errors), 0)
@@ -525,6 +538,13 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
         auto inSquare = [&](double x, double y, double margin) {
             return std::abs(x + 0.5 - cx) < squareHalf + margin && std::abs(y + 0.5 - cy) < squareHalf + margin;
         };
+        // The shadow caster above it: a square of 5 units at depth 25, its
+        // centre 10 above the view's axis.
+        const double perUnitAt25 = 1.0 / (25.0 * std::tan(1.0471976 / 2.0)) * (height / 2.0);
+        const double casterHalf = 2.5 * perUnitAt25, casterY = cy - 10.0 * perUnitAt25;
+        auto inCaster = [&](double x, double y, double margin) {
+            return std::abs(x + 0.5 - cx) < casterHalf + margin && std::abs(y + 0.5 - casterY) < casterHalf + margin;
+        };
         const auto* centre = reinterpret_cast<const unsigned char*>(
             image.data() + start + 3 * (size_t{height / 2} * width + width / 2));
         const std::array<int, 3> square{centre[0], centre[1], centre[2]};
@@ -543,6 +563,7 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
             if (near(x, width / 4) || near(x, 3 * width / 4) || near(y, height / 16) || near(y, height - height / 8))
                 continue;
             if (inSquare(x, y, 2.0) && !inSquare(x, y, -2.0)) continue;
+            if (inCaster(x, y, 2.0)) continue;
             if (inSquare(x, y, -2.0)) {
                 const auto* p = reinterpret_cast<const unsigned char*>(image.data() + start + 3 * i);
                 ASSERT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), square)
@@ -559,6 +580,10 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
         }
         EXPECT_GT(yellow, 0);
         EXPECT_GT(strip, 0);
+        const auto* casterCentre = reinterpret_cast<const unsigned char*>(
+            image.data() + start + 3 * (static_cast<size_t>(casterY) * width + width / 2));
+        EXPECT_EQ((std::array<int, 3>{casterCentre[0], casterCentre[1], casterCentre[2]}), square)
+            << "the caster above the square, lit as it is";
         const auto* bottom = reinterpret_cast<const unsigned char*>(
             image.data() + start + 3 * (size_t{height - 1} * width + width / 2));
         EXPECT_EQ((std::array<int, 3>{bottom[0], bottom[1], bottom[2]}), green) << "the demo terrain at the bottom centre";
@@ -571,6 +596,93 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "gl"}}, &errors), 0) << errors;
     check(dir.Path() / "off.ppm", false);
     check(dir.Path() / "on.ppm", true);
+}
+
+// Sets "EnableShadows" and the two full-screen effects (off, so the picture
+// keeps its red) in the run's settings store. The store must come from a run
+// on the same backend: a store naming another adapter is not valid for the
+// device, which then starts with the default settings (shadows and effects on).
+namespace {
+void WriteShadowSettings(const fs::path& file, bool shadows) {
+    qel::SettingsStore store;
+    ASSERT_TRUE(store.Load(file.string()));
+    const char* graphics = "SOFTWARE\\Vantorel\\Quarrystone\\Graphics";
+    store.WriteDword(graphics, "EnableShadows", shadows ? 1 : 0);
+    store.WriteDword(graphics, "EnableFullscreenEffects", 0);
+    store.WriteDword(graphics, "EnableDepthOfField", 0);
+    ASSERT_TRUE(store.Save());
+}
+}  // namespace
+
+TEST_F(GameRunTest, WithShadowsOnTheNullDeviceDrawsTheSpotLightsTileEveryFrame) {
+    // The spot light's 1,024 tile at the atlas's corner, its shadow
+    // parameters in c4 and the atlas on sampler 14 every frame.
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "null"}}, &errors), 0) << errors;
+    WriteShadowSettings(config / "settings.txt", true);
+    const fs::path trace = dir.Path() / "shadows.txt";
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "null"}, {"VEMRA_GFX_TRACE", trace.string()}}, &errors), 0) << errors;
+    const std::string log = ReadFile(trace);
+    int presents = 0, atlasBinds = 0, tiles = 0, biases = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        presents += line == "Present";
+        atlasBinds += line.rfind("SetTexture 14 ", 0) == 0 && line != "SetTexture 14 0";
+        tiles += line.rfind("SetViewport 0 0 1024 1024 ", 0) == 0;
+        float c[4];
+        if (std::sscanf(line.c_str(), "SetPixelShaderConstantF 4 %g %g %g %g", &c[0], &c[1], &c[2], &c[3]) == 4)
+            biases += c[0] == 1.0f / 65536.0f && c[1] == 2.2f && c[2] == 0.0f && c[3] == 0.0f;
+    }
+    EXPECT_GT(presents, 0);
+    EXPECT_GE(atlasBinds, presents);
+    EXPECT_GT(tiles, 0) << log.substr(0, 2000);
+    EXPECT_GT(biases, 0);
+}
+
+TEST_F(GameRunTest, WithShadowsOnTheCasterShadowsTheDemoModelsCentre) {
+    // OpenGL: the centre's red with shadows is at most three quarters of its
+    // red without; green and blue stay 0. Without shadows the spot light adds
+    // its red to the omni light's; with them only the omni light reaches the
+    // centre. The caster (its centre 10 units above the view's axis at depth
+    // 25) does not shadow itself: both lights reach it either way.
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "gl"}}, &errors), 0) << errors;
+    struct Pixels {
+        std::array<int, 3> centre{-1, -1, -1}, caster{-1, -1, -1};
+    };
+    auto shoot = [&](bool shadows) {
+        WriteShadowSettings(config / "settings.txt", shadows);
+        const fs::path shot = dir.Path() / (shadows ? "shadowed.ppm" : "lit.ppm");
+        std::string runErrors;
+        EXPECT_EQ(RunToEnd({}, {{"VEMRA_GFX", "gl"}, {"VEMRA_FRAMES", "30"}, {"VEMRA_SHOT", shot.string()}}, &runErrors), 0)
+            << runErrors;
+        const std::string image = ReadFile(shot);
+        unsigned width = 0, height = 0, depth = 0;
+        int header = 0;
+        Pixels out;
+        if (std::sscanf(image.c_str(), "P6 %u %u %u%n", &width, &height, &depth, &header) != 3 ||
+            image.size() < static_cast<size_t>(header) + 1 + size_t{3} * width * height)
+            return out;
+        auto at = [&](size_t x, size_t y) {
+            const auto* p = reinterpret_cast<const unsigned char*>(image.data() + header + 1 + 3 * (y * width + x));
+            return std::array<int, 3>{p[0], p[1], p[2]};
+        };
+        const double perUnitAt25 = 1.0 / (25.0 * std::tan(1.0471976 / 2.0)) * (height / 2.0);
+        out.centre = at(width / 2, height / 2);
+        out.caster = at(width / 2, static_cast<size_t>(height / 2.0 - 10.0 * perUnitAt25));
+        return out;
+    };
+    const Pixels lit = shoot(false);
+    const Pixels shadowed = shoot(true);
+    EXPECT_GT(lit.centre[0], 0);
+    EXPECT_EQ(lit.centre[1], 0);
+    EXPECT_EQ(lit.centre[2], 0);
+    EXPECT_GT(shadowed.centre[0], 0) << "the omni light still reaches the centre";
+    EXPECT_LE(shadowed.centre[0] * 4, lit.centre[0] * 3) << "lit " << lit.centre[0] << ", shadowed " << shadowed.centre[0];
+    EXPECT_EQ(shadowed.centre[1], 0);
+    EXPECT_EQ(shadowed.centre[2], 0);
+    EXPECT_EQ(lit.caster, lit.centre);
+    EXPECT_EQ(shadowed.caster, lit.centre) << "the caster lit by both lights";
 }
 
 TEST_F(GameRunTest, TheDemoTerrainDrawsItsTwoEntriesAsOneCallOfFourTriangles) {
@@ -739,12 +851,16 @@ TEST_F(GameRunTest, BirthEventsRunAndTheGeneratorSpawnsItsQuota) {
 TEST_F(GameRunTest, TheDemoPlayersScriptReadsTheBanksAndWaitsForPlayers) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_LOG", "1"}}, &errors), 0) << errors;
-    for (const char* line : {"[ScriptLog] demo: characters 3\n", "[ScriptLog] demo: object id 10\n",
-                             "[ScriptLog] demo: artifacts -1\n"}) {
+    size_t previous = 0;
+    for (const char* line : {"[ScriptLog] demo: characters 3\n", "[ScriptLog] demo: weapon demo sword\n",
+                             "[ScriptLog] demo: object id 10\n", "[ScriptLog] demo: artifacts -1\n",
+                             "[ScriptLog] demo: next byte 0\n"}) {
         const size_t at = errors.find(line);
         EXPECT_NE(at, std::string::npos) << line << errors;
         if (at != std::string::npos) {
             EXPECT_EQ(errors.find(line, at + 1), std::string::npos) << "once: " << line;
+            EXPECT_GT(at, previous) << "in order: " << line;
+            previous = at;
         }
     }
     const size_t present = errors.find("demo: players present");
@@ -886,3 +1002,23 @@ TEST_F(GameRunTest, TheFirstPlayerComesInAtThePlayerStartAndTheStreamGroupsFollo
 }
 
 }  // namespace
+
+// The instance value types of the demo scripts: the game-globals class holds a
+// spline member it cannot bind (it is no instance class), so the member
+// reports once and reads unbound; each spinner reads its crate's full health.
+TEST_F(GameRunTest, InstanceValueMembersBindOnlyInInstanceScripts) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_LOG", "9"}}, &errors), 0) << errors;
+    auto count = [&](const std::string& text) {
+        int n = 0;
+        for (size_t at = errors.find(text); at != std::string::npos; at = errors.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("[ScriptLog] demo: spline style -1\n"), 1) << errors;
+    EXPECT_GT(count("demo: spinner started"), 0) << errors;
+    EXPECT_EQ(count("[ScriptLog] demo: health 300 100.000000\n"), count("demo: spinner started")) << errors;
+    EXPECT_EQ(count("This Spline data was defined in a script of type 1, which does not derive from script type "
+                    "Instance"),
+              1)
+        << errors;
+}

@@ -54,6 +54,7 @@ public:
     void CreateStreamHeaps() override { Record("CreateStreamHeaps"); }
     void CreateScriptObjectHolder() override { Record("CreateScriptObjectHolder"); }
     void SceneSetUp() override { Record("SceneSetUp"); }
+    void InstallGameTerrainCallback() override { Record("InstallGameTerrainCallback"); }
     void CreateSaveBuffers() override { Record("CreateSaveBuffers"); }
     void LoadShaderLibrary() override { Record("LoadShaderLibrary"); }
     void LoadGlobalBanks() override { Record("LoadGlobalBanks"); }
@@ -83,7 +84,7 @@ const std::vector<std::string> kBeforeGlobalData = {
     "ReadArgumentFile",       "RegisterSoundAndLightResourceTypes", "RegisterMapSection", "CreateGameFlowStates"};
 const std::vector<std::string> kGlobalDataUpToInput = {
     "StreamBookkeeping", "CreateScriptManager", "CreateGameDataObjects", "StreamInit", "CreateUnitDumpQueue",
-    "InstallStreamingCallback", "SoundInit", "CreateStreamHeaps", "CreateScriptObjectHolder", "SceneSetUp", "CreateSaveBuffers", "LoadShaderLibrary", "LoadGlobalBanks", "BindLevelBank",
+    "InstallStreamingCallback", "SoundInit", "CreateStreamHeaps", "CreateScriptObjectHolder", "SceneSetUp", "InstallGameTerrainCallback", "CreateSaveBuffers", "LoadShaderLibrary", "LoadGlobalBanks", "BindLevelBank",
     "InitTextFonts",       "InitGameClock", "ResetSession", "InitPhysicsWorld", "SeedRandom", "InitInput"};
 const std::vector<std::string> kGlobalDataAfterInput = {"LoadRemapSettings", "RegisterInputNames", "RenderFrontEndFrame",
                                                         "AssignGamepadsFromSettings", "ResetUserDataStorage",

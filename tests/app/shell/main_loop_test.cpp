@@ -282,9 +282,11 @@ TEST_F(MainLoopTest, TaskQueueStartsUpdatesAndDeletesTasksOneAtATime) {
     std::vector<std::string> log;
     AsyncTaskManager& m = AsyncTaskManager::Get();
     m.Update();  // nothing queued
-    m.Queue(std::make_unique<StepTask>(&log, "a", 2));
-    m.Queue(std::make_unique<StepTask>(&log, "b", 1));
-    for (int i = 0; i < 7; ++i) m.Update();
+    m.QueueTask(std::make_unique<StepTask>(&log, "a", 2));
+    EXPECT_EQ(log, (std::vector<std::string>{"a:start"})) << "queueing runs one step at once";
+    m.QueueTask(std::make_unique<StepTask>(&log, "b", 1));
+    EXPECT_FALSE(m.Idle());
+    for (int i = 0; i < 5; ++i) m.Update();
     EXPECT_EQ(log, (std::vector<std::string>{"a:start", "a:update", "a:update", "a:deleted", "b:start", "b:update",
                                              "b:deleted"}));
     EXPECT_TRUE(m.Idle());

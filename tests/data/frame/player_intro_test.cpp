@@ -7,6 +7,7 @@
 
 #include "core/debug/debug_channel.h"
 #include "core/memory/allocator.h"
+#include "core/shell/shell_services.h"
 #include "core/tracker/game_tracker.h"
 #include "data/frame/gameplay_frame.h"
 #include "data/frame/player_intro.h"
@@ -15,14 +16,18 @@
 #include "data/save/save_game.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
+#include "game/combat/health_component.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_slots.h"
 #include "instance/game_notifier.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_kill.h"
 #include "instance/instance_pool.h"
+#include "instance/instance_services.h"
 #include "net/network_manager.h"
+#include "net/packets.h"
 #include "objects/object_data.h"
+#include "platform/os/clock.h"
 
 namespace {
 
@@ -155,7 +160,8 @@ TEST_F(PlayerIntro, TheOnlyPlayerComesInAtTheFirstStartAndStaysOne) {
 }
 
 TEST_F(PlayerIntro, InASessionTheSecondPlayerTakesTheNextStartOrAFreshOneAtTheFirst) {
-    CreateNetworkManager()->SetSession(true, true, 1);
+    NetworkManagerPC* network = CreateNetworkManager();
+    network->SetSession(true, true, 1);
     struct Case {
         std::initializer_list<uint16_t> objects;
         float secondX;
@@ -167,7 +173,9 @@ TEST_F(PlayerIntro, InASessionTheSecondPlayerTakesTheNextStartOrAFreshOneAtTheFi
     };
     for (const Case& c : cases) {
         StreamUnit* unit = Unit(c.objects);
+        LevelLoadSyncPacket(1).Receive();   // the partner is ready
         _IntroducePlayers(unit);
+        network->ResetReadyStateAndRetryList();
         Instance* first = GAMELOOP_GetPlayerInstance(0);
         Instance* second = GAMELOOP_GetPlayerInstance(1);
         ASSERT_NE(first, nullptr);
@@ -251,12 +259,14 @@ TEST_F(PlayerIntro, TheHostOfASessionSendsTheScriptsRandomSeedAtLevelStart) {
     for (const Case c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
         g_log.clear();
         CreateNetworkManager()->SetSession(c.online, c.host, c.online ? 1 : 0);
+        LevelLoadSyncPacket(1).Receive();   // the partner is ready
         _IntroducePlayers(Unit({kStartObject}));
         bool reported = false;
         for (const std::string& line : g_log)
             reported |= line.find("_IntroducePlayers - Host unable to send script's random seed") != std::string::npos;
         EXPECT_EQ(reported, c.attempted) << c.online << c.host;
-        EXPECT_TRUE(GetNetworkManager()->TakeSentPackets().empty());
+        for (const std::unique_ptr<Packet>& p : GetNetworkManager()->TakeSentPackets())
+            EXPECT_EQ(dynamic_cast<const RandomSeedPacket*>(p.get()), nullptr);
         INSTANCE_RemoveUnitInstances(kUnit, false);
         DestroyNetworkManager();
         qel::GetDefaultAllocator()->Free(intros);
@@ -266,6 +276,272 @@ TEST_F(PlayerIntro, TheHostOfASessionSendsTheScriptsRandomSeedAtLevelStart) {
     }
     qel::SetDebugSink(oldSink);
     qel::SetDebugLogThreshold(oldThreshold);
+}
+
+}  // namespace
+
+namespace {
+
+// A waiting frame that plays the partner: after `readyAfter` frames its ready
+// signal arrives; after `errorAfter` the error watch raises an error; after
+// `quitAfter` the game is told to quit.
+class PartnerShell : public IShellServices {
+public:
+    int32_t frames = 0;
+    int32_t readyAfter = -1;
+    int32_t errorAfter = -1;
+    int32_t quitAfter = -1;
+    bool sawWaitingFlag = false;
+    bool running = true;
+    void UpdateWhileWaiting(bool) override {
+        ++frames;
+        sawWaitingFlag |= NET_IsWaitingForPlayers();
+        if (frames == readyAfter) LevelLoadSyncPacket(1).Receive();
+        if (frames == errorAfter) GetNetworkManager()->SetErrorState(1);
+        if (frames == quitAfter) running = false;
+    }
+    bool ServiceFileSystem() override { return false; }
+    bool FrameUpdate(float) override { return running; }
+    bool IsRunning() override { return running; }
+};
+
+int32_t CountReadySignals(std::vector<std::unique_ptr<Packet>> sent) {
+    int32_t n = 0;
+    for (const std::unique_ptr<Packet>& p : sent) {
+        if (const auto* sync = dynamic_cast<const LevelLoadSyncPacket*>(p.get())) {
+            EXPECT_EQ(sync->Value(), 1);
+            ++n;
+        }
+    }
+    return n;
+}
+
+class PlayerIntroSession : public PlayerIntro {
+protected:
+    void SetUp() override {
+        PlayerIntro::SetUp();
+        qel::SetTestClockMicroseconds(0);
+        SetShellServices(&shell);
+        ACHIEVEMENT_ResetCounts();
+        NET_SetWaitingForPlayers(false);
+    }
+    void TearDown() override {
+        INSTANCE_RemoveUnitInstances(kUnit, false);
+        SetShellServices(nullptr);
+        qel::ClearTestClock();
+        ACHIEVEMENT_ResetCounts();
+        PlayerIntro::TearDown();
+    }
+    NetworkManagerPC* Session(bool host) {
+        NetworkManagerPC* network = CreateNetworkManager();
+        network->SetSession(true, host, 1);
+        return network;
+    }
+    PartnerShell shell;
+};
+
+// Both machines load the same level from the lobby: each counts itself, sends
+// its ready signal once and waits for the partner's; then both characters come
+// in and only this machine's own one is driven from here.
+TEST_F(PlayerIntroSession, BothMachinesSignalReadyOnceWaitForThePartnerAndIntroduceBothPlayers) {
+    struct Case {
+        bool host;
+        int32_t partnerReadyAfter;   // 0: the partner was ready before this machine
+    };
+    for (const Case c : {Case{true, 3}, Case{false, 3}, Case{true, 0}}) {
+        SCOPED_TRACE(testing::Message() << "host " << c.host << " partner after " << c.partnerReadyAfter);
+        shell = PartnerShell{};
+        NetworkManagerPC* network = Session(c.host);
+        if (c.partnerReadyAfter == 0) {
+            LevelLoadSyncPacket(1).Receive();
+        } else {
+            shell.readyAfter = c.partnerReadyAfter;
+        }
+        StreamUnit* unit = Unit({kStartObject, kStartObject});
+        _IntroducePlayers(unit);
+
+        EXPECT_EQ(CountReadySignals(network->TakeSentPackets()), 1);
+        EXPECT_EQ(network->ReadyCount(), 2);
+        EXPECT_TRUE(network->LevelStart());
+        EXPECT_EQ(shell.frames, c.partnerReadyAfter);
+        EXPECT_EQ(shell.sawWaitingFlag, c.partnerReadyAfter > 0);
+
+        Instance* first = GAMELOOP_GetPlayerInstance(0);
+        Instance* second = GAMELOOP_GetPlayerInstance(1);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        // The host drives slot 0, the joining machine slot 1.
+        Instance* own = c.host ? first : second;
+        Instance* partner = c.host ? second : first;
+        ASSERT_NE(own->localController, nullptr);
+        EXPECT_NE(own->localController->networkId, 0);
+        EXPECT_EQ(network->FindInstance(own->localController->networkId), own);
+        EXPECT_EQ(partner->localController, nullptr);
+        EXPECT_EQ(PlayerManager::GetPlayer(c.host ? 1 : 0)->padIndex, -1);
+        EXPECT_EQ(PlayerManager::GetPlayer(c.host ? 0 : 1)->padIndex, c.host ? 0 : 1);
+        // Each can target the other, never itself.
+        EXPECT_TRUE(PlayerManager::GetPlayer(0)->pointLists.Contains(second));
+        EXPECT_TRUE(PlayerManager::GetPlayer(1)->pointLists.Contains(first));
+        EXPECT_FALSE(PlayerManager::GetPlayer(0)->pointLists.Contains(first));
+        EXPECT_EQ(ACHIEVEMENT_TimesGiven(2), 2);
+
+        INSTANCE_RemoveUnitInstances(kUnit, false);
+        ACHIEVEMENT_ResetCounts();
+        DestroyNetworkManager();
+        qel::GetDefaultAllocator()->Free(intros);
+        qel::GetDefaultAllocator()->Free(level);
+        intros = nullptr;
+        level = nullptr;
+    }
+}
+
+// The local character tells the partner its health when it comes in.
+TEST_F(PlayerIntroSession, TheLocalCharacterSendsItsHealthWithItsNetworkId) {
+    NetworkManagerPC* network = Session(true);
+    LevelLoadSyncPacket(1).Receive();
+    // The character gets its health component as it is set up in the game;
+    // here the notifier of its initialisation gives it one.
+    struct GiveHealth : IGameNotifier {
+        qel::HealthComponent health[2];
+        int32_t given = 0;
+        void OnInstanceInitialised(Instance* instance) override {
+            if (given >= 2) return;
+            qel::HealthComponent& h = health[given++];
+            h.m_owner = instance;
+            h.m_health = 75;
+            instance->health = &h;
+        }
+    } notifier;
+    IGameNotifier* old = GetGameNotifier();
+    SetGameNotifier(&notifier);
+    _IntroducePlayers(Unit({kStartObject, kStartObject}));
+    SetGameNotifier(old);
+    Instance* own = GAMELOOP_GetPlayerInstance(0);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(own->localController, nullptr);
+    int32_t healthPackets = 0;
+    for (const std::unique_ptr<Packet>& p : network->TakeSentPackets()) {
+        const auto* set = dynamic_cast<const HealthSetPacket*>(p.get());
+        if (set == nullptr) continue;
+        ++healthPackets;
+        EXPECT_EQ(set->NetworkId(), own->localController->networkId);
+        EXPECT_EQ(set->SubPart(), 255);
+        EXPECT_EQ(set->Health(), 75);
+    }
+    EXPECT_EQ(healthPackets, 1);
+    for (int32_t i = 0; i < 2; ++i)
+        if (Instance* p = GAMELOOP_GetPlayerInstance(i)) p->health = nullptr;
+}
+
+// The join-in-progress transfer carries the ready signal of the host that sends
+// its save buffer and of the joining client; the joining client gets its
+// characters from that buffer and introduces none itself.
+TEST_F(PlayerIntroSession, TheJoinInProgressTransferCarriesTheSignalAndThePlayers) {
+    struct Case {
+        const char* what;
+        bool host;
+        bool loadingSave;
+        bool joining;
+        bool sendsSignal;
+        bool sendsBuffer;
+        bool introduces;
+    };
+    const Case cases[] = {
+        {"host, partner joined a running game", true, false, true, false, true, true},
+        {"host changed level in a session", true, true, false, false, true, true},
+        {"client joining a running game", false, false, true, false, false, false},
+        {"client with a host that changed level", false, true, false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shell = PartnerShell{};
+        shell.readyAfter = 2;
+        NetworkManagerPC* network = Session(c.host);
+        network->SetLoadingSaveGame(c.loadingSave);
+        network->SetJoiningInProgress(c.joining);
+        _IntroducePlayers(Unit({kStartObject, kStartObject}));
+        std::vector<std::unique_ptr<Packet>> sent = network->TakeSentPackets();
+        bool sentBuffer = false;
+        for (const std::unique_ptr<Packet>& p : sent) sentBuffer |= dynamic_cast<BufferHeaderPacket*>(p.get()) != nullptr;
+        EXPECT_EQ(sentBuffer, c.sendsBuffer);
+        if (c.sendsBuffer) EXPECT_FALSE(network->GetLoadingSaveGame());
+        EXPECT_EQ(CountReadySignals(std::move(sent)), c.sendsSignal ? 1 : 0);
+        EXPECT_EQ(network->ReadyCount(), 2);
+        EXPECT_EQ(GAMELOOP_GetPlayerInstance(0) != nullptr, c.introduces);
+        EXPECT_EQ(intros[0].state & kIntroStateHandled, c.introduces ? kIntroStateHandled : 0);
+        INSTANCE_RemoveUnitInstances(kUnit, false);
+        DestroyNetworkManager();
+        qel::GetDefaultAllocator()->Free(intros);
+        qel::GetDefaultAllocator()->Free(level);
+        intros = nullptr;
+        level = nullptr;
+    }
+}
+
+// The ready wait ends without players when the session fails or the game
+// quits, and is skipped when the session shows a disconnection.
+TEST_F(PlayerIntroSession, TheReadyWaitEndsOnAnErrorAQuitOrADisconnection) {
+    struct Case {
+        const char* what;
+        int32_t errorAfter;
+        int32_t quitAfter;
+        int32_t statusCode;
+        int32_t frames;
+        bool introduces;
+    };
+    const Case cases[] = {
+        {"the partner is lost", 4, -1, 0, 4, false},
+        {"the game quits", -1, 2, 0, 2, false},
+        {"the session is disconnected", -1, -1, 3, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shell = PartnerShell{};
+        shell.errorAfter = c.errorAfter;
+        shell.quitAfter = c.quitAfter;
+        NetworkManagerPC* network = Session(true);
+        network->SetOnlineStatusCode(c.statusCode);
+        _IntroducePlayers(Unit({kStartObject, kStartObject}));
+        EXPECT_EQ(shell.frames, c.frames);
+        EXPECT_EQ(network->ReadyCount(), 1);
+        EXPECT_EQ(GAMELOOP_GetPlayerInstance(0) != nullptr, c.introduces);
+        INSTANCE_RemoveUnitInstances(kUnit, false);
+        DestroyNetworkManager();
+        qel::GetDefaultAllocator()->Free(intros);
+        qel::GetDefaultAllocator()->Free(level);
+        intros = nullptr;
+        level = nullptr;
+    }
+}
+
+// Outside a session: no handshake, no controller, no achievement; the one
+// player keeps its pad.
+TEST_F(PlayerIntroSession, OfflineThereIsNoHandshakeAndNoController) {
+    NetworkManagerPC* network = CreateNetworkManager();
+    _IntroducePlayers(Unit({kStartObject}));
+    Instance* player = GAMELOOP_GetPlayerInstance(0);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(shell.frames, 0);
+    EXPECT_EQ(network->ReadyCount(), 0);
+    EXPECT_EQ(player->localController, nullptr);
+    EXPECT_EQ(PlayerManager::GetPlayer(0)->padIndex, 0);
+    EXPECT_EQ(ACHIEVEMENT_TimesGiven(2), 0);
+}
+
+// A character that dies leaves the session's controller table.
+TEST_F(PlayerIntroSession, ADyingCharacterLeavesTheControllerTable) {
+    NetworkManagerPC* network = Session(true);
+    LevelLoadSyncPacket(1).Receive();
+    InstanceServiceHooks hooks;
+    hooks.dropControllers = [](Instance* instance, bool broadcast) {
+        GetNetworkManager()->RemoveInstance(instance, broadcast);
+    };
+    INSTANCE_SetServiceHooks(hooks);
+    _IntroducePlayers(Unit({kStartObject, kStartObject}));
+    EXPECT_EQ(network->ControllerCount(), 1);
+    INSTANCE_RemoveUnitInstances(kUnit, false);
+    EXPECT_EQ(network->ControllerCount(), 0);
+    INSTANCE_ClearServiceHooks();
 }
 
 }  // namespace

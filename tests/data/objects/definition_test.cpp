@@ -163,6 +163,42 @@ TEST(GeneralBankLayout, ShortBanksAndStrayFontListsAreCorrupt) {
     EXPECT_EQ(GeneralBank_SelectFonts(bank, 5).main, 11);
 }
 
+TEST(GeneralBankLayout, ModeListAndDifficultyTableStayInsideTheBank) {
+    datagen::GeneralBankSpec spec;
+    spec.modes = {0, 7};
+    spec.difficulty = {{{1, 0, 1.5f, 2.5f}, {2, 0, 3.5f, 4.5f}}, {}};
+    const datagen::ResSectionSpec section = datagen::BuildGeneralBankSection(1, spec);
+    LoadedSection s(section);
+    auto* bank = s.As<GeneralBankRecord>();
+    std::string why;
+    ASSERT_TRUE(GeneralBank_Check(bank, s.Size(), &why)) << why;
+    ASSERT_EQ(bank->modeCount, 2u);
+    EXPECT_EQ(bank->modes.Get()[1].mode, 7);
+    ASSERT_EQ(bank->difficultyCount, 2u);
+    ASSERT_EQ(bank->difficulty.Get()[0].variantCount, 2u);
+    EXPECT_EQ(bank->difficulty.Get()[0].variants.Get()[1].valueB, 4.5f);
+    EXPECT_TRUE(bank->difficulty.Get()[1].variants.IsNull()) << "an entry without variants";
+    // Counts that reach past the section are refused before anything reads them.
+    struct Case {
+        uint32_t* count;
+        const char* why;
+    };
+    const Case cases[] = {
+        {&bank->modeCount, "mode list outside the bank"},
+        {&bank->difficultyCount, "difficulty table outside the bank"},
+        {&bank->difficulty.Get()[0].variantCount, "difficulty variants outside the bank"},
+        {&bank->difficulty.Get()[1].variantCount, "difficulty variants outside the bank"},
+    };
+    for (const Case& c : cases) {
+        const uint32_t kept = *c.count;
+        *c.count = 100000;
+        EXPECT_FALSE(GeneralBank_Check(bank, s.Size(), &why)) << c.why;
+        EXPECT_EQ(why, c.why);
+        *c.count = kept;
+    }
+    ASSERT_TRUE(GeneralBank_Check(bank, s.Size(), &why)) << why;
+}
+
 TEST(ObjectDefinitionLayout, AmbienceSettingsAreReadOnlyFromAWholeAmbienceRecord) {
     datagen::ObjectDefinitionSpec spec;
     spec.ambience = datagen::DemoAmbience();
@@ -337,4 +373,41 @@ TEST(ObjectDefinitionLayout, PoseSamplesClothAndPersonalLightSettingsMustLieInTh
     std::string why;
     EXPECT_FALSE(ObjectDefinition_Check(s.As<ObjectDefinition>(), s.Size(), &why));
     EXPECT_NE(why.find("personal-light settings"), std::string::npos) << why;
+}
+
+TEST(ObjectDefinitionLayout, AHealthRecordAndItsMultipliersMustLieInTheSection) {
+    datagen::ObjectDefinitionSpec spec = FullDefinition();
+    spec.health = datagen::ObjectDefinitionSpec::Health{100, 300, {{3, 2.0f}, {14, 0.5f}}};
+    {
+        LoadedSection s(datagen::BuildObjectSection(3, spec));
+        std::string why;
+        ASSERT_TRUE(ObjectDefinition_Check(s.As<ObjectDefinition>(), s.Size(), &why)) << why;
+        const ObjectHealthRecord* health = s.As<ObjectDefinition>()->block->health.Get();
+        ASSERT_NE(health, nullptr);
+        EXPECT_EQ(health->initial, 100);
+        EXPECT_EQ(health->maximum, 300);
+        ASSERT_EQ(health->multiplierCount, 2u);
+        EXPECT_EQ(health->multipliers.Get()[1].damageType, 14);
+        EXPECT_EQ(health->multipliers.Get()[1].multiplier, 0.5f);
+    }
+    struct Case {
+        const char* label;
+        void (*damage)(ObjectDefinition&);
+        const char* reason;
+    } cases[] = {
+        {"record past the section",
+         [](ObjectDefinition& d) {
+             d.block->health = qel::Ref32<ObjectHealthRecord>::FromOffset(d.block->health.Offset() + 100000);
+         },
+         "health record"},
+        {"multiplier count past the section", [](ObjectDefinition& d) { d.block->health->multiplierCount = 100000; },
+         "damage multipliers"},
+    };
+    for (const Case& c : cases) {
+        LoadedSection s(datagen::BuildObjectSection(3, spec));
+        c.damage(*s.As<ObjectDefinition>());
+        std::string why;
+        EXPECT_FALSE(ObjectDefinition_Check(s.As<ObjectDefinition>(), s.Size(), &why)) << c.label;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << c.label << " -> " << why;
+    }
 }

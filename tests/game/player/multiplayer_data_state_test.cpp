@@ -3,6 +3,9 @@
 // the script flags and pending actions, the difficulty variant.
 #include <gtest/gtest.h>
 
+#include "../../data/objects/loaded_section.h"
+#include "datagen/object_writer.h"
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -12,19 +15,26 @@
 #include "core/memory/allocator.h"
 #include "core/memory/arena.h"
 #include "core/tracker/game_tracker.h"
+#include "ai/game_time.h"
 #include "data/objects/object_tracker.h"
+#include "data/stream/level_record.h"
+#include "data/stream/stream_unit.h"
 #include "data/stream/stream_state.h"
 #include "game/combat/health_component.h"
 #include "game/player/difficulty.h"
+#include "game/player/gear_data.h"
 #include "game/player/item_record.h"
 #include "game/player/multiplayer_data.h"
 #include "game/player/player_manager.h"
 #include "instance/instance.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_values.h"
+#include "instance/world_value_types.h"
+#include "render/layer/view_queries.h"
 #include "script/native_script_type.h"
 #include "script/script_data.h"
 #include "script/script_exec.h"
+#include "ui/ui_managers.h"
 
 namespace {
 
@@ -116,12 +126,19 @@ TEST_F(PlayerState, EveryStateRowWithoutThePlayerGivesItsDefaultAndChangesNothin
         {38, {2}, 0, false},         {39, {2}, 0, false},           {40, {2}, 0, false},
         {43, {2, instanceRef}, 0, true}, {44, {2, instanceRef}, 0, true}, {45, {2}, 0, false},
         {46, {2, instanceRef}, 0, false}, {47, {2}, 0, false},       {52, {2, gearRef}, 0, true},
-        {59, {2, instanceRef}, 0, true}, {62, {2, instanceRef}, 0, true},
+        {59, {2, instanceRef}, 0, true}, {62, {2, instanceRef}, 0, true}, {30, {2}, 0, true},
+        {41, {2, Value(NtTerrainGroup{})}, 0, true},
     };
     for (const Case& c : cases) {
         const uint32_t got = Call(c.row, c.args, kFill);
         EXPECT_EQ(got, c.flag ? ((kFill & 0xFFFFFF00u) | c.expected) : c.expected) << "row " << c.row;
     }
+    // The screen point without the player is the centre, all four words.
+    m_slot[1] = m_slot[2] = m_slot[3] = kFill;
+    EXPECT_EQ(Call(17, {2}, kFill), 0u);
+    EXPECT_EQ(m_slot[1] | m_slot[2] | m_slot[3], 0u);
+    // Row 50 has no operation: it leaves its result as it was.
+    EXPECT_EQ(Call(50, {0, 1}, kFill), kFill);
     // The changing rows leave player 0 as it was.
     const uint32_t changing[] = {21, 28, 29, 37, 48, 49, 53, 54, 55, 56, 65, 66, 67, 68, 69, 75};
     for (uint32_t row : changing) Call(row, {2, 1, 1});
@@ -286,6 +303,13 @@ TEST_F(PlayerState, TargetingFlagsAndTheWorldFlag) {
     Call(56, {0});
     EXPECT_FALSE(m_player->targeting.TestFlag(22));
     EXPECT_EQ(m_player->targeting.refreshRequests, 2);
+    // With the HUD made, releasing the lock also asks it to refresh.
+    InitUiManagers();
+    Call(55, {0});
+    EXPECT_EQ(GetHudMenuScreen()->RefreshRequests(), 0);
+    Call(56, {0});
+    EXPECT_EQ(GetHudMenuScreen()->RefreshRequests(), 1);
+    ReleaseUiManagerSingletons();
     m_player->targeting.SetFlag(36, true);
     EXPECT_TRUE(CallB(31, {0}));
     Call(63, {1});
@@ -425,6 +449,155 @@ TEST_F(PlayerState, CarryingGivingAndTheRope) {
     // A markup test of an absent reference leaves the result.
     EXPECT_EQ(Call(42, {0, 0}, kFill), kFill);
     m_player->instance = nullptr;
+}
+
+TEST_F(PlayerState, ScreenPointOnTheScreenAndOnItsBorder) {
+    // The shared view looks down +z: x right, y down, a focal scale of 192.
+    RenderViewState& view = GetRenderViewState();
+    const RenderViewState saved = view;
+    view.view = qel::kMatrix4Identity;
+    view.projection = 1.0f;
+    view.displayAspect = 4.0f / 3.0f;
+    m_player->instance = INSTANCE_Alloc();
+    struct Case {
+        qel::Vector3 position;
+        float x, y;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{10.0f, 20.0f, 100.0f}, 19.2f, 38.4f, "on the screen"},
+        {{1000.0f, 0.0f, 100.0f}, 224.0f, 0.0f, "off the right edge: inset by the indicator"},
+        {{0.0f, -500.0f, 100.0f}, 0.0f, -192.0f, "off the top edge"},
+        {{10.0f, -5.0f, -50.0f}, 224.0f, -112.0f, "behind: along its direction to the border"},
+        {{0.0f, 0.0f, -50.0f}, 0.0f, 192.0f, "straight behind: the bottom edge"},
+        {{1.0f, 0.0f, 10.0f}, 224.0f, 0.0f, "nearer than 16 counts as behind"},
+        {{NAN, 0.0f, 100.0f}, 0.0f, 0.0f, "a position of no number: the centre"},
+    };
+    for (const Case& c : cases) {
+        m_player->instance->position = c.position;
+        m_slot[1] = m_slot[2] = m_slot[3] = kFill;
+        Call(17, {0});
+        EXPECT_NEAR(AsF(m_slot[0]), c.x, 1e-3f) << c.what;
+        EXPECT_NEAR(AsF(m_slot[1]), c.y, 1e-3f) << c.what;
+        EXPECT_EQ(m_slot[2] | m_slot[3], 0u) << c.what;
+    }
+    view = saved;
+    m_player->instance = nullptr;
+}
+
+TEST_F(PlayerState, Gear4StampAgainstTheGameClock) {
+    Instance* item = INSTANCE_Alloc();
+    GearData record;
+    InstanceExtraBlock extra{item};
+    item->extra = &extra;
+    m_player->inventory.SetSelectedItem(4, item);
+    const GameTime saved = GetCurrentGameTime();
+    GetCurrentGameTime() = GameTime{5, 10};
+    EXPECT_FALSE(CallB(30, {0})) << "an item with no player record";
+    item->familyData = &record;
+    struct Case {
+        GameTime stamp;
+        bool behind;
+    };
+    // Whole units first, then the fraction.
+    const Case cases[] = {{{900, 9}, true}, {{4, 10}, true}, {{5, 10}, false}, {{0, 11}, false}};
+    for (const Case& c : cases) {
+        record.stamp = c.stamp;
+        EXPECT_EQ(CallB(30, {0}), c.behind) << c.stamp.whole << "." << c.stamp.fraction;
+    }
+    record.stamp = GameTime{0, 1};
+    m_player->targeting.SetFlag(36, true);
+    EXPECT_FALSE(CallB(30, {0})) << "state bit 36 holds it";
+    m_player->targeting.SetFlag(36, false);
+    m_player->inventory.lists[4].entries.Clear();
+    EXPECT_FALSE(CallB(30, {0})) << "no item in gear slot 4";
+    GetCurrentGameTime() = saved;
+}
+
+TEST_F(PlayerState, OnTheTerrainGroupItStandsOn) {
+    constexpr int32_t kUnitId = 7;
+    STREAM_ResetUnitTable();
+    std::vector<void*> blocks;
+    auto zeroed = [&](size_t bytes) {
+        void* b = qel::GetDefaultAllocator()->Alloc(static_cast<uint32_t>(bytes), qel::kMemTagMisc);
+        std::memset(b, 0, bytes);
+        blocks.push_back(b);
+        return b;
+    };
+    auto* level = static_cast<LevelRecord*>(zeroed(sizeof(LevelRecord)));
+    auto* groups = static_cast<LevelTerrainGroup*>(zeroed(3 * sizeof(LevelTerrainGroup)));
+    groups[0].collision = static_cast<LevelTerrainCollision*>(zeroed(sizeof(LevelTerrainCollision)));
+    groups[1].collision = static_cast<LevelTerrainCollision*>(zeroed(sizeof(LevelTerrainCollision)));
+    level->unitId = kUnitId;
+    level->terrainGroups.count = 3;
+    level->terrainGroups.first = groups;
+    StreamUnit* unit = STREAM_GetUnitSlot(0);
+    unit->unitId = kUnitId;
+    unit->loadState = kStreamUnitLoaded;
+    unit->level = level;
+
+    auto* descriptors = static_cast<TerrainGroupDescriptor*>(zeroed(4 * sizeof(TerrainGroupDescriptor)));
+    descriptors[0] = {kUnitId, 0};
+    descriptors[1] = {kUnitId, 2};    // a group without a flag record
+    descriptors[2] = {kUnitId, 9};    // past the unit's groups
+    descriptors[3] = {kUnitId + 1, 0};   // a unit that is not loaded
+    std::vector<uint32_t> refs;
+    std::vector<NtTerrainGroupInst*> instances;
+    for (int i = 0; i < 4; ++i) {
+        instances.push_back(new NtTerrainGroupInst(&descriptors[i]));
+        NtTerrainGroup value;
+        value.instance = instances.back();
+        refs.push_back(Value(value));
+    }
+    m_player->instance = INSTANCE_Alloc();
+    struct Case {
+        const LevelTerrainGroup* standing;
+        int ref;
+        bool on;
+    };
+    const Case cases[] = {
+        {&groups[0], 0, true}, {&groups[1], 0, false}, {nullptr, 0, false},
+        {&groups[2], 1, false}, {&groups[0], 2, false}, {&groups[0], 3, false},
+    };
+    for (const Case& c : cases) {
+        m_player->instance->standOnGroup = c.standing;
+        EXPECT_EQ(CallB(41, {0, refs[c.ref]}), c.on) << "group value " << c.ref;
+    }
+    EXPECT_EQ(Call(41, {0, 0}, kFill), kFill) << "absent reference";
+    m_player->instance->standOnGroup = nullptr;
+    m_player->instance = nullptr;
+    for (NtTerrainGroupInst* i : instances) i->Release();
+    *unit = StreamUnit{};
+    for (void* b : blocks) qel::GetDefaultAllocator()->Free(b);
+}
+
+TEST_F(PlayerState, DifficultyTablesComeFromTheGeneralBank) {
+    datagen::GeneralBankSpec spec;
+    spec.modes = {0, 7};
+    spec.difficulty = {{{1, 0, 1.5f, 2.5f}, {2, 0, 3.5f, 4.5f}}, {{1, 0, 10.0f, 20.0f}}};
+    LoadedSection s(datagen::BuildGeneralBankSection(1, spec));
+    const auto* bank = s.As<GeneralBankRecord>();
+    std::string why;
+    ASSERT_TRUE(GeneralBank_Check(bank, s.Size(), &why)) << why;
+    GAME_LoadDifficultyTables(bank);
+    struct Case {
+        int32_t mode, players;
+        float a, b;
+    };
+    const Case cases[] = {{0, 1, 1.5f, 2.5f}, {0, 2, 3.5f, 4.5f}, {7, 1, 10.0f, 20.0f}, {7, 2, 10.0f, 20.0f}};
+    for (const Case& c : cases) {
+        GAME_GetDifficultySettings().progressMode = c.mode;
+        PlayerManager::Get()->SetSessionPlayerCount(c.players);
+        EXPECT_EQ(AsF(Call(33)), c.a) << "mode " << c.mode << " players " << c.players;
+        EXPECT_EQ(AsF(Call(32)), c.b) << "mode " << c.mode << " players " << c.players;
+    }
+    // Loading again replaces the tables; without a bank they are empty.
+    GAME_LoadDifficultyTables(bank);
+    EXPECT_EQ(GameTuning_GetDifficultyTable().size(), 2u);
+    GAME_LoadDifficultyTables(nullptr);
+    EXPECT_TRUE(GameTuning_GetDifficultyTable().empty());
+    EXPECT_TRUE(GameData_GetModeList().empty());
+    EXPECT_EQ(AsF(Call(33, {}, kFill)), 0.0f);
 }
 
 }  // namespace

@@ -315,6 +315,13 @@ TEST_F(MultiPlayerData, WaitWhileNoPlayersEndsWhenOneExistsOrWhenStopped) {
     qel::DestroySequence(sequence);
 }
 
+TEST_F(MultiPlayerData, EveryRowFrom0To85IsBound) {
+    for (uint32_t row = 0; row <= 85; ++row) {
+        const qel::NativeFunction f = Native(row);
+        EXPECT_TRUE(f.immediate != nullptr || f.latent != nullptr) << row;
+    }
+}
+
 TEST_F(MultiPlayerData, TheValueHoldsOnlyItsTag) {
     qel::NtMultiPlayerDataScriptType type("game/script/game/game", "multiplayerdata");
     uint32_t words[2] = {0, 0xDEADBEEFu};

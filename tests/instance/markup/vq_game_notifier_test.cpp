@@ -6,6 +6,9 @@
 
 #include "../instance_test_support.h"
 #include "ai/enemy_list.h"
+#include "camera/camera_manager.h"
+#include "core/tracker/game_tracker.h"
+#include "game/player/player_manager.h"
 #include "core/memory/allocator.h"
 #include "data/save/profile_record.h"
 #include "data/save/save_buffer.h"
@@ -119,4 +122,37 @@ TEST(GameNotifier, EnemyStateWordsTravelInTheProfileRecord) {
     EXPECT_EQ(state.wordC, 33);
     EXPECT_EQ(state.byteD, 44);
     EXPECT_EQ(state.byteB, 0) << "B is not restored";
+}
+
+TEST(GameNotifier, TranslatedInstancesReachThePlayersCamerasOrTheSharedOne) {
+    PlayerManager::Create()->SetSessionPlayerCount(2);
+    CameraManager* shared = new CameraManager;
+    SetCameraManager(shared);
+    CameraManager* first = CAMERA_GetPlayerCameraManager(0);
+    CameraManager* second = CAMERA_GetPlayerCameraManager(1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const int32_t before[2] = {first->LastTranslation().count, second->LastTranslation().count};
+    Instance moved;
+    const float offset[3] = {10.0f, -20.0f, 5.0f};
+    GetVQGameNotifier().OnInstanceTranslated(&moved, offset);
+    for (int32_t p = 0; p < 2; ++p) {
+        const CameraManager::Translation& t = CAMERA_GetPlayerCameraManager(p)->LastTranslation();
+        EXPECT_EQ(t.count, before[p] + 1) << p;
+        EXPECT_EQ(t.instance, &moved);
+        EXPECT_EQ(t.offset.y, -20.0f);
+    }
+    EXPECT_EQ(shared->LastTranslation().count, 0) << "the shared manager only while the debug camera runs";
+
+    gGT.stateFlags |= kStateFlagDebugCamera;
+    GetVQGameNotifier().OnInstanceTranslated(&moved, offset);
+    gGT.stateFlags &= ~kStateFlagDebugCamera;
+    EXPECT_EQ(shared->LastTranslation().count, 1);
+    EXPECT_EQ(shared->LastTranslation().offset.z, 5.0f);
+    EXPECT_EQ(first->LastTranslation().count, before[0] + 1);
+
+    GetVQGameNotifier().OnInstanceTranslated(&moved, nullptr);   // no offset: nothing told
+    EXPECT_EQ(first->LastTranslation().count, before[0] + 1);
+    DeleteCameraManager();
+    PlayerManager::Destroy();
 }

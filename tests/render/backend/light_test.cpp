@@ -90,6 +90,18 @@ TEST(LightMaths, Lookup2HashesKnownInputs) {
     EXPECT_EQ(Lookup2Hash(bytes, 0, 0), 0xBD49D10Du);
 }
 
+TEST(LightMaths, Lookup2OverWordsEqualsLookup2OverTheirBytes) {
+    // Light sets are hashed as words; every count 0-7 must give the chain the
+    // byte form gives, whatever the initial value and the top bytes.
+    const uint32_t words[7] = {0x00000010u, 0x12345678u, 0xFFFFFFF0u, 0x80000001u, 0x0000ABCDu, 0x7F00FF00u, 0xDEADBEEFu};
+    uint8_t bytes[28];
+    for (int i = 0; i < 7; ++i)
+        for (int b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<uint8_t>(words[i] >> (8 * b));
+    for (uint32_t initial : {0u, 1u, 0x9E3779B9u})
+        for (uint32_t n = 0; n <= 7; ++n)
+            EXPECT_EQ(Lookup2HashWords(words, n, initial), Lookup2Hash(bytes, 4 * n, initial)) << n << " " << initial;
+}
+
 class LightTest : public testing_gfx::NullSystemTest {
 protected:
     void SetUp() override { Start({}); }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "null_system_fixture.h"
@@ -161,3 +163,42 @@ TEST_F(ResourcesTest, DeviceCallbackCopiesSettingsAndReloadsOnceOnATextureDetail
 }
 
 }  // namespace
+
+// The submission job makes resources (stream declarations at their first
+// draw) while the game thread makes and frees others as files stream in: the
+// list must come out whole, every link agreeing with its neighbour's.
+TEST_F(ResourcesTest, ResourcesMadeAndFreedOnTwoThreadsLeaveAWholeList) {
+    Counting kept;
+    auto churn = [](int rounds, std::vector<std::unique_ptr<Counting>>* survivors) {
+        std::vector<std::unique_ptr<Counting>> live;
+        for (int i = 0; i < rounds; ++i) {
+            live.push_back(std::make_unique<Counting>());
+            if (i % 3 == 2) live.erase(live.begin() + (i % live.size()));
+        }
+        *survivors = std::move(live);
+    };
+    std::vector<std::unique_ptr<Counting>> a, b;
+    std::thread job(churn, 4000, &a);
+    churn(4000, &b);
+    job.join();
+
+    size_t forward = 0;
+    const qel::PCInternalResource* last = nullptr;
+    for (const qel::PCInternalResource* r = manager->FirstResource(); r; r = r->Next()) {
+        ASSERT_EQ(r->Previous(), last) << "at " << forward;
+        ASSERT_TRUE(r->IsListed());
+        last = r;
+        ++forward;
+        ASSERT_LE(forward, a.size() + b.size() + 64) << "the list loops";
+    }
+    // The manager's own resources are listed too; ours are all there.
+    size_t ours = 0;
+    for (const qel::PCInternalResource* r = manager->FirstResource(); r; r = r->Next())
+        for (const auto* list : {&a, &b})
+            for (const auto& c : *list) ours += r == c.get();
+    EXPECT_EQ(ours, a.size() + b.size());
+    a.clear();
+    b.clear();
+    for (const qel::PCInternalResource* r = manager->FirstResource(); r; r = r->Next()) ASSERT_TRUE(r->IsListed());
+    EXPECT_TRUE(kept.IsListed());
+}

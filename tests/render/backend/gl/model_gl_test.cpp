@@ -194,7 +194,7 @@ TEST(ModelGl, AnOpaqueGroupIsExactAndAHalfFadedGroupBlendsOverTheClearColour) {
 
 // Starts the OpenGL device at kSize x kSize and a render device on it; null
 // (and the factory reset) when the machine has no OpenGL context.
-PCRenderDevice* StartGl() {
+PCRenderDevice* StartGl(bool shadows = false) {
     SetGfxSystemFactory([] { return gfx::CreateGlGfxSystem(); });
     PCDeviceManager* manager = AcquireDeviceManager();
     if (!manager) {
@@ -205,6 +205,7 @@ PCRenderDevice* StartGl() {
     a.resolutions = {{static_cast<int32_t>(kSize), static_cast<int32_t>(kSize), {{MakeFullscreenModeId(kSize, kSize, 60), 60}}}};
     PCDeviceManager::Settings s;
     s.fullscreenModeId = MakeFullscreenModeId(kSize, kSize, 60);
+    s.enableShadows = shadows ? 1 : 0;
     if (!manager->CreateDevice(s)) return nullptr;
     return CreateRenderDevice(nullptr, kSize, kSize, false);
 }
@@ -224,10 +225,15 @@ struct LitDemoModel {
     PCRenderModel* model = nullptr;
     PCRenderModelInstance* instance = nullptr;
 
-    bool Load(PCRenderDevice* device) {
-        ::Load(libs, datagen::kDemoVertexLibraryId, datagen::BuildDemoVertexLibrary());
-        ::Load(libs, datagen::kDemoLitPixelLibraryId, datagen::BuildDemoLitPixelLibrary());
-        PCMaterial* material = LoadMaterial(materials, libs, datagen::DemoMaterialSpec());
+    uint32_t materialId = datagen::kDemoMaterialId;
+
+    bool Load(PCRenderDevice* device, const datagen::MaterialSpec& spec = datagen::DemoMaterialSpec()) {
+        materialId = spec.id;
+        if (libs.FindResource(datagen::kDemoVertexLibraryId) == -1) {
+            ::Load(libs, datagen::kDemoVertexLibraryId, datagen::BuildDemoVertexLibrary());
+            ::Load(libs, datagen::kDemoLitPixelLibraryId, datagen::BuildDemoLitPixelLibrary());
+        }
+        PCMaterial* material = LoadMaterial(materials, libs, spec);
         if (!material || !material->ColorPixelLibrary()) return false;
         texture = device->CreateTexture();
         const datagen::Bytes texels = datagen::BuildSolidTexture(4, 4, datagen::kDemoModelTextureColor);
@@ -253,7 +259,7 @@ struct LitDemoModel {
         if (model) model->Release();
         device->FlushFrames();
         if (texture) texture->Release();
-        materials.ReleaseResource(static_cast<int32_t>(datagen::kDemoMaterialId));
+        materials.ReleaseResource(static_cast<int32_t>(materialId));
         for (uint32_t id : {datagen::kDemoVertexLibraryId, datagen::kDemoLitPixelLibraryId})
             while (libs.GetRefCount(static_cast<int32_t>(id)) > 0) libs.ReleaseResource(static_cast<int32_t>(id));
     }
@@ -328,6 +334,92 @@ TEST(ModelGl, ARedOmniLightOfIntensityOneShowsTheTexturesRedOnly) {
         device->FlushFrames();
         resource->Release();
         demo.Release(device);
+    }
+    StopGl(device);
+}
+
+TEST(ModelGl, ASpotLightsCasterShadowsTheReceiverWhereItCoversIt) {
+    // The demo's arrangement: the square 50 before the camera receives, a
+    // quarter-size copy with the casting material halfway between it and a
+    // red spot light 20 above the camera, aimed at the square's centre,
+    // casts. The centre lies in the shadow; the square's sides do not.
+    PCRenderDevice* device = StartGl(true);
+    if (!device) {
+        StopGl(nullptr);
+        GTEST_SKIP() << "no OpenGL context on this machine";
+    }
+    {
+        LitDemoModel receiver, caster;
+        ASSERT_TRUE(receiver.Load(device));
+        ASSERT_TRUE(caster.Load(device, datagen::DemoCasterMaterialSpec()));
+        ASSERT_NE(device->LightManager().ShadowMap(), nullptr);
+        PCLightResource* resource = device->CreateLightResource(
+            datagen::ShadowSpotLightRecord(255, 0, 0, 1.0f, 1000.0f, 1.0f, 1.2f, 1024));
+        ASSERT_NE(resource, nullptr);
+        std::unique_ptr<PCRenderLight> spot(device->CreateRenderLight(resource));
+        const Vector3 position{0.0f, 20.0f, 0.0f, 0.0f};
+        Vector3 forward = Vector3{0.0f, 0.0f, 50.0f, 0.0f} - position;
+        Vector3Normalize(forward);
+        const Vector3 right{1.0f, 0.0f, 0.0f, 0.0f};
+        Vector3 up;
+        Vector3Cross(up, forward, right);
+        Matrix4 place;
+        Matrix4FromAxesAndPosition(place, right, up, forward, position);
+        spot->SetMatrix(place);
+        spot->SetEnabled(true);
+        Matrix4 quarter;
+        quarter.m[0][0] = quarter.m[1][1] = quarter.m[2][2] = 0.25f;
+        quarter.m[3][1] = 10.0f;
+        quarter.m[3][2] = 12.5f;
+
+        const int t = static_cast<int>((datagen::kDemoModelTextureColor >> 16) & 0xFFu);
+        auto draw = [&](bool withCaster) {
+            const bool ok = device->BeginFrame(1.0f / 60.0f);
+            EXPECT_TRUE(ok);
+            if (!ok) return std::vector<uint8_t>{};
+            RenderViewDesc view;
+            view.fieldOfView = 1.0471976f;
+            view.aspect = 1.0f;
+            view.nearPlane = 1.0f;
+            view.farPlane = 1000.0f;
+            view.clearMode = 3;
+            device->BeginScene(view, nullptr, nullptr, nullptr);
+            PCRenderLight* lights[] = {spot.get()};
+            device->SetLightLists(true, lights, 1, lights, 1, 0, false);
+            const Matrix4 identity;
+            receiver.instance->DrawWithMatrices(identity.m[0]);
+            if (withCaster) caster.instance->DrawWithMatrices(quarter.m[0]);
+            device->EndScene();
+            device->EndFrame();
+            device->FlushFrames();
+            uint32_t w = 0, h = 0;
+            uint8_t* pixels = device->CaptureBackBuffer(w, h);
+            if (!pixels) return std::vector<uint8_t>{};
+            std::vector<uint8_t> out(pixels, pixels + static_cast<size_t>(w) * h * 4);
+            device->FreeResourceData(pixels);
+            return out;
+        };
+        const std::vector<uint8_t> shadowed = draw(true);
+        ASSERT_FALSE(shadowed.empty());
+        const std::array<int, 3> centre = PixelAt(shadowed, kSize / 2, kSize / 2);
+        EXPECT_LE(centre[0], 2) << "the centre in the caster's shadow";
+        // The square's sides (8 of its 11 pixels either side of the centre; the
+        // shadow reaches about 5).
+        for (uint32_t x : {kSize / 2 - 8, kSize / 2 + 8}) {
+            const std::array<int, 3> side = PixelAt(shadowed, x, kSize / 2);
+            EXPECT_NEAR(side[0], t, 2) << "x " << x << " lit";
+            EXPECT_EQ(side[1], 0);
+        }
+        // Without the caster the centre is lit: the receiver does not shadow itself.
+        const std::vector<uint8_t> open = draw(false);
+        ASSERT_FALSE(open.empty());
+        EXPECT_NEAR(PixelAt(open, kSize / 2, kSize / 2)[0], t, 2);
+
+        spot.reset();
+        device->FlushFrames();
+        resource->Release();
+        caster.Release(device);
+        receiver.Release(device);
     }
     StopGl(device);
 }

@@ -1,0 +1,49 @@
+// The grapple rope's record as far as the grapple object family makes and
+// frees it: the chain of rope nodes and the markup item players hang on (a
+// two-point type-14 polyline, disabled until the rope catches something). The
+// rope's physics, wrapping and reeling belong to the rope code. Main thread
+// only.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "core/math/vector.h"
+#include "data/stream/level_record.h"
+
+struct Instance;
+struct MarkupItem;
+
+struct GrappleRopeNode {
+    GrappleRopeNode* prev = nullptr;
+    GrappleRopeNode* next = nullptr;
+};
+
+// Flags of the rope's markup item: disabled, the type-14 bit, the rope bit and
+// the polyline bit.
+inline constexpr uint32_t kGrappleRopeMarkupFlags = 0x80010003u;
+// Object data offset of the rope's node count (int32).
+inline constexpr uint32_t kGrappleDataNodeCount = 8;
+// Largest node chain a rope is given: object data asking for more is refused.
+inline constexpr int32_t kGrappleMaxNodes = 256;
+
+struct GrappleRope {
+    GrappleRopeNode* nodes = nullptr;   // nodeCount nodes, each linked to its neighbours
+    int32_t nodeCount = 0;
+    MarkupItem* markup = nullptr;       // the rope is the item's back-reference holder
+    // The item's record and its polyline: the two points (x, y, z, w) follow
+    // the header directly, as the polyline layout reads them.
+    MarkupRecord record{};
+    MarkupPolyline polyline{};
+    float points[2][4] = {};
+};
+static_assert(offsetof(GrappleRope, points) == offsetof(GrappleRope, polyline) + sizeof(MarkupPolyline));
+
+// The grapple family's birth-and-teardown handler. At birth (no tear-down flag)
+// it gives the instance its rope record (its family data) with the object
+// data's count of nodes and the rope's markup item around the instance's
+// position. With kInstanceFlagTearingDown it frees the nodes, releases the item
+// and frees the record. A node count outside 0..kGrappleMaxNodes (or object
+// data too short to hold it) gives a rope without nodes, with a line.
+void GRAPPLE_RopeBirthAndTeardown(Instance* instance);
+// The instance's rope, or null.
+GrappleRope* GRAPPLE_GetRope(const Instance* instance);

@@ -1,0 +1,53 @@
+// The game's terrain callbacks. The world scene's set-up installs the static
+// TerrainCallback; game initialisation then keeps it as the previous callback
+// and puts the GameTerrainCallback in its place, which forwards the entry
+// preparation to it and lets the terrain-entry handlers veto entries by
+// material. Main thread only.
+#pragma once
+#include "render/scene/scene_terrain_callback.h"
+
+namespace qel {
+
+// Installed on the world scene by its set-up. Least form: it draws every entry
+// until the material rules of the render layer come in.
+class TerrainCallback : public ISceneTerrainCallback {
+public:
+    static TerrainCallback& Instance();
+    bool PrepareTerrainEntry(const SceneTerrainQuery& query, TerrainDrawInfo& record) override;
+    bool AcceptTerrainEntry(const SceneTerrainQuery&) override { return true; }
+    bool PrepareLight(ISceneLight*) override { return true; }
+};
+
+class GameTerrainCallback : public ISceneTerrainCallback {
+public:
+    static GameTerrainCallback& Instance();
+    // The previous callback's answer (true when there is none).
+    bool PrepareTerrainEntry(const SceneTerrainQuery& query, TerrainDrawInfo& record) override;
+    // True without a descriptor; otherwise the handlers keyed by the entry's
+    // material are asked in order until one refuses.
+    bool AcceptTerrainEntry(const SceneTerrainQuery& query) override;
+    // Lights are always used (their animated projection is drawn by the
+    // render layer's light work).
+    bool PrepareLight(ISceneLight*) override { return true; }
+};
+
+}  // namespace qel
+
+// Saves the world scene's current callback as the previous one and installs
+// the GameTerrainCallback. Again with the game's callback already installed,
+// the saved one stays (the game's callback never forwards to itself).
+void TERRAIN_InstallGameCallback();
+// The callback saved by the installation (null before it).
+qel::ISceneTerrainCallback* TERRAIN_GetPreviousCallback();
+
+// A terrain-entry handler: answers whether an entry of its material is drawn.
+using TerrainEntryHandlerFn = bool (*)(qel::IRenderTerrain* terrain, void* userData,
+                                       const qel::SceneTerrainDescriptor* descriptor);
+struct TerrainEntryHandler;
+// Appends a handler for entries of `key` (a terrain material record); the
+// record stays valid until removed.
+TerrainEntryHandler* TERRAIN_AddEntryHandler(TerrainEntryHandlerFn function, const void* key, void* userData);
+// Removes and frees a handler (null or unknown: nothing).
+void TERRAIN_RemoveEntryHandler(TerrainEntryHandler* handler);
+// Removes every handler and forgets the previous callback (shutdown and tests).
+void TERRAIN_ResetCallbacks();

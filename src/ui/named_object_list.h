@@ -1,0 +1,44 @@
+// The UI's list of named script objects (the popup screens): each entry keeps
+// its name, its creation time, a value and a rooted script object. One list,
+// made on first use. Main thread only.
+#pragma once
+#include <cstdint>
+#include <list>
+#include <string>
+
+#include "script/gc_handle.h"
+
+namespace qel {
+class ScriptObject;
+}
+
+class NamedObjectList {
+public:
+    struct Entry {
+        std::string name;
+        uint64_t createdMs = 0;
+        float value = 0.0f;
+        qel::GCRoot object;
+    };
+
+    // Appends an entry that holds the object as a root.
+    void Add(const char* name, qel::ScriptObject* object, uint64_t createdMs, float value);
+    size_t Count() const { return m_entries.size(); }
+    const std::list<Entry>& Entries() const { return m_entries; }
+    // Releases every entry's object, frees the entries and asks for a full
+    // script collection.
+    void Clear();
+    // Stops every entry's object (kept alive by a root of its own while it
+    // stops, and shaded first while the collector marks), then drops them all.
+    void StopAll();
+
+private:
+    std::list<Entry> m_entries;
+};
+
+// The list, made on first use.
+NamedObjectList& GetNamedObjectList();
+// The list when it exists; null before its first use and after its release.
+NamedObjectList* FindNamedObjectList();
+// Stops every object of the list and deletes the list. Safe to call again.
+void DestroyNamedObjectList();
