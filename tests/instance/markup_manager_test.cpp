@@ -352,14 +352,17 @@ TEST_F(MarkupTest, SegmentFormReadsTheTwoEndsItWrote) {
     Instance owner;
     owner.position = Vector3(10, 20, 30);
     owner.objectData = objectData;
-    MarkupFamilyBox box;
-    box.half[0] = 1;
-    box.half[1] = 2;
-    box.half[2] = 3;
-    box.offset[0] = 4;
-    box.offset[1] = 5;
-    box.offset[2] = 6;
-    MarkupItem* item = manager->CreateSegmentMarkup(&owner, &box, nullptr, 0);
+    // Families keep the box in engine memory: its record refers to its polyline by arena reference.
+    void* block = qel::GetDefaultAllocator()->Alloc(sizeof(MarkupFamilyBox), qel::kMemTagMisc);
+    auto* box = new (block) MarkupFamilyBox{};
+    const std::unique_ptr<void, void (*)(void*)> release(block, [](void* b) { qel::GetDefaultAllocator()->Free(b); });
+    box->half[0] = 1;
+    box->half[1] = 2;
+    box->half[2] = 3;
+    box->offset[0] = 4;
+    box->offset[1] = 5;
+    box->offset[2] = 6;
+    MarkupItem* item = manager->CreateSegmentMarkup(&owner, box, nullptr, 0);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->segmentCount, 1);
     Vector3 p;
