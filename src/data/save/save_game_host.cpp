@@ -12,6 +12,7 @@
 #include "data/save/save_game.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
+#include "game/combat/health_component.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_progress.h"
 #include "instance/game_notifier.h"
@@ -296,8 +297,12 @@ void ISaveGameHost::StorePlayerResults() {
         if (progress == nullptr) continue;
         player->inventory.WriteToProgress(*progress);
         player->levelResult.StoreToProgress(*progress);
-        // Players carry no instance (and so no health component) yet: full health.
-        progress->SetPlayerStat1(1.0f);
+        // A player without a character, or a character that cannot be hurt,
+        // counts as at full health.
+        const Instance* character = player->LiveInstance();
+        progress->SetPlayerStat1(character != nullptr && character->health != nullptr
+                                     ? character->health->GetHealthFraction()
+                                     : 1.0f);
         uint8_t* live = SAVE_GetFixedRecord(nullptr, index, 0);
         if (level >= 0 && live != nullptr) SAVE_SetLastLevelReached(live, players, level);
     }

@@ -12,6 +12,7 @@
 #include "data/save/save_game.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
+#include "game/combat/health_component.h"
 #include "game/player/player_manager.h"
 #include "instance/game_notifier.h"
 #include "instance/instance_birth.h"
@@ -203,12 +204,26 @@ TEST_F(SaveHost, PlayerResultsGoIntoEachPlayersProgressAndTheLastLevelReached) {
     Player* second = PlayerManager::GetPlayer(1);
     second->levelResult.value = 7;
     second->inventory.lists[2].entries.Append(InventoryEntry{});
+    // The second player's character has a quarter of its health left; the
+    // first has no character and counts as whole.
+    Instance* character = INSTANCE_Introduce(intro, kUnit, 0, false);
+    ASSERT_NE(character, nullptr);
+    qel::HealthComponent health;
+    health.m_health = 30;
+    health.m_maximum = 120;
+    character->health = &health;
+    second->SetInstance(character);
     SAVE_StorePlayerResults();
     const PlayerProgressData* progress = PLAYER_GetProgressData(PLAYER_GetResolvedIndex(second));
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(progress->levelResult, 7);
     EXPECT_EQ(progress->inventoryCounts[2], 1);
-    EXPECT_EQ(progress->GetPlayerStat1(), 1.0f);
+    EXPECT_EQ(progress->GetPlayerStat1(), 0.25f);
+    const PlayerProgressData* first = PLAYER_GetProgressData(PLAYER_GetResolvedIndex(PlayerManager::GetPlayer(0)));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetPlayerStat1(), 1.0f);
+    second->SetInstance(nullptr);
+    character->health = nullptr;
     for (int32_t which : {0, 1}) {
         const uint8_t* live = SAVE_GetFixedRecord(nullptr, which, 0);
         EXPECT_EQ(ProfileLoadU8(live, profile::kLastLevelTwoPlayers), 5) << which;
