@@ -1,12 +1,20 @@
 #include "ai/sensors.h"
 
+#include "ai/path_log_device.h"
+
 namespace {
 bool g_navigationStarted = false;
 }
 
 void DispatchPlayerSensorEvents() {}
 void UpdateSensorNotifications() {}
-void StartNavigationSystem(NavigationColliderCallback) { g_navigationStarted = true; }
+void StartNavigationSystem(NavigationColliderCallback) {
+    NAV_SetLogDevice(&GetPathWarningLogDevice());
+    g_navigationStarted = true;
+}
 bool NavigationSystemStarted() { return g_navigationStarted; }
 void ReleaseNavigationData() {}
-void ReleaseNavigationSystem() { g_navigationStarted = false; }
+void ReleaseNavigationSystem() {
+    NAV_SetLogDevice(nullptr);
+    g_navigationStarted = false;
+}

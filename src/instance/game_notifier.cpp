@@ -1,5 +1,6 @@
 #include "instance/game_notifier.h"
 
+#include "anim/anim_pools.h"
 #include "instance/markup_manager.h"
 
 namespace {
@@ -19,4 +20,6 @@ void ReleaseInstanceModel() {
     VQMarkupManager* markup = GetMarkupManager();
     SetMarkupManager(nullptr);
     delete markup;
+    ReleaseAnimationPools();
+    ReleaseAnimJobRecord();
 }

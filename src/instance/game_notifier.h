@@ -71,5 +71,6 @@ class DefaultGameNotifier final : public IGameNotifier {};
 void SetGameNotifier(IGameNotifier* notifier);
 // The installed notifier (the default one when none was installed).
 IGameNotifier* GetGameNotifier();
-// Releases the instance model's global tables at shutdown.
+// Releases the instance model's global tables at shutdown, and the animation
+// pools and job record its instances used.
 void ReleaseInstanceModel();

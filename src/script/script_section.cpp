@@ -22,6 +22,9 @@ constexpr const char* kVersionMessage = "Invalid script type version; try rebuil
 struct MapEntry {
     qel::WeakRef type;
     int32_t handle;
+    // References the files hold (one per file that brought the type); a type's
+    // live objects hold references of their own besides.
+    int32_t fileRefs = 0;
 };
 
 struct SectionState {
@@ -143,12 +146,20 @@ ScriptSection* InitScriptSection() {
     return s_section;
 }
 
+// Only the references files still hold: a file released earlier (the tracked
+// objects' at shutdown) already dropped its own, and dropping it again would
+// take the reference of an object still using the type.
 void ScriptSection_ReleaseLoadedTypes() {
     if (!s_section) return;
-    std::vector<int32_t> handles;
-    for (const auto& [id, entry] : State().byId) handles.push_back(entry.handle);
-    for (int32_t h : handles)
-        if (State().idOfHandle.count(h)) s_section->ReleaseResource(h);
+    std::vector<uint32_t> ids;
+    for (const auto& [id, entry] : State().byId) ids.push_back(id);
+    for (uint32_t id : ids) {
+        for (;;) {
+            auto e = State().byId.find(id);
+            if (e == State().byId.end() || e->second.fileRefs <= 0 || !e->second.type.Get()) break;
+            s_section->ReleaseResource(e->second.handle);
+        }
+    }
 }
 
 void ShutdownScriptSection() {
@@ -191,7 +202,9 @@ int32_t ScriptSection::StartResource(uint32_t id, uint16_t, uint32_t size, bool*
     if (ScriptType* live = FindScriptType(id)) {
         if (doNotLoad) *doNotLoad = true;
         live->AddRef();
-        return State().byId[id].handle;
+        MapEntry& entry = State().byId[id];
+        ++entry.fileRefs;
+        return entry.handle;
     }
     // A size no block can hold comes from a damaged file: the type gets an empty
     // image, takes no data and is refused when its section ends.
@@ -249,6 +262,7 @@ int32_t ScriptSection::HandleResourceEnd(int32_t handle, const ResSectionRecord&
     State().pending.push_back(SectionState::Pending{type, image->linkOrder});
     type->m_ended = true;
     type->AddRef();
+    ++State().byId[id].fileRefs;
     return 0;
 }
 
@@ -282,6 +296,8 @@ void ScriptSection::ReleaseResource(int32_t handle) {
         Bury(type, id);
         return;
     }
+    MapEntry& entry = State().byId[id];
+    if (entry.fileRefs > 0) --entry.fileRefs;
     qel::WeakRef watch(type);
     type->Release();
     if (!watch.Get()) EraseId(id);

@@ -51,9 +51,9 @@ public:
 ScriptSection* GetScriptSection();
 // Makes a handler unless one exists and registers it for section type 8.
 ScriptSection* InitScriptSection();
-// At shutdown, when the resource files that brought the types are not released
-// one by one: drops each loaded type's file reference (types still used by
-// live objects stay until those go).
+// At shutdown, for the resource files that are not released one by one: drops
+// the file references still held (a file released earlier dropped its own);
+// types still used by live objects stay until those go.
 void ScriptSection_ReleaseLoadedTypes();
 // Unregisters the handler, deletes the one InitScriptSection made, forgets
 // every type and deletes the refused ones.

@@ -32,6 +32,30 @@ TEST_F(ScriptWorld, OneIdLoadedTwiceIsOneTypeWithTwoReferences) {
     EXPECT_EQ(GetScriptManager()->FindPackage(7), nullptr) << "the emptied package went";
 }
 
+// At shutdown some files are released one by one (the tracked objects') and
+// the rest through ScriptSection_ReleaseLoadedTypes: a type must lose each
+// file's reference once, never the one a live object holds.
+TEST_F(ScriptWorld, ReleaseLoadedTypesDropsOnlyTheReferencesFilesStillHold) {
+    LoadedFile& early = Load({Build(PlainType(100, 1))});
+    Load({Build(PlainType(101, 2))});
+    bool doNotLoad = false;
+    GetScriptSection()->StartResource(101, 0, 80, &doNotLoad);  // a second file shares 101
+    ScriptType* used = Type(100);
+    ASSERT_NE(used, nullptr);
+    used->AddRef();  // as a live object of the type does
+    Release(early);
+    ASSERT_EQ(used->GetRefCount(), 1);
+
+    ScriptSection_ReleaseLoadedTypes();
+    EXPECT_EQ(Type(100), used) << "its file already let go: the object's reference stays";
+    EXPECT_EQ(used->GetRefCount(), 1);
+    EXPECT_EQ(Type(101), nullptr) << "both files' references went";
+    ScriptSection_ReleaseLoadedTypes();
+    EXPECT_EQ(used->GetRefCount(), 1) << "a second call drops nothing";
+    used->Release();
+    EXPECT_EQ(Type(100), nullptr);
+}
+
 TEST_F(ScriptWorld, CancelDropsOnlyThisFilesReference) {
     Load({Build(PlainType(100, 1))});
     bool doNotLoad = false;

@@ -21,6 +21,7 @@
 #include "core/tracker/game_tracker.h"
 #include "data/fs/multi_file_system.h"
 #include "data/objects/game_data_startup.h"
+#include "data/objects/object_tracker.h"
 #include "data/save/save_buffer.h"
 #include "data/save/user_data_storage.h"
 #include "camera/camera_control.h"
@@ -58,6 +59,12 @@
 #include "data/stream/stream_unit.h"
 #include "data/stream/unit_dump_queue.h"
 #include "data/frame/level_load.h"
+#include "data/frame/modal_state.h"
+#include "data/res/resource_files.h"
+#include "data/stream/intro_deps_manager.h"
+#include "data/stream/shared_array.h"
+#include "data/stream/stream_lookup_tables.h"
+#include "net/net_blocks.h"
 #include "render/scene/scene_cells.h"
 
 namespace {
@@ -182,7 +189,11 @@ void FrameServices::DumpAllLevels() {
     GAME_ShutdownServices();
 }
 void FrameServices::FreeUnitResources() { STREAM_FreeUnitResources(); }
-void FrameServices::ReleaseTrackedObjects() {}
+// The script types the objects' files brought lose only those files'
+// references here: live script objects hold their own, so the types stay until
+// the collector's release, and the script manager's release later drops only
+// what files still hold.
+void FrameServices::ReleaseTrackedObjects() { ::ReleaseTrackedObjects(); }
 void FrameServices::ReleaseGameFlowStates() { GameFlow::DestroyStates(); }
 void FrameServices::ReleaseStreamGroupCallback() { STREAM_SetStreamingCallback(nullptr); }
 void FrameServices::ReleaseNetworkManager() { DestroyNetworkManager(); }
@@ -194,7 +205,7 @@ void FrameServices::ReleaseHandleRecordTable() { ::ReleaseHandleRecordTable(); }
 void FrameServices::ReleaseUserManager() { ::ReleaseUserManager(); }
 void FrameServices::ReleaseDispatcherManager() { qel::DeleteDispatcherManager(); }
 void FrameServices::ReleaseRenderLists() { ::ReleaseRenderLists(); }
-void FrameServices::FreeMiscBlock() {}
+void FrameServices::FreeMiscBlock() { ::FreeMiscBlock(); }
 void FrameServices::DestroyErrorDisplayManager() { ::DestroyErrorDisplayManager(); }
 void FrameServices::DestroyUnitDumpQueue() {
     // The scenarios' overlay lists belong to the queue.
@@ -202,7 +213,7 @@ void FrameServices::DestroyUnitDumpQueue() {
     ::DestroyUnitDumpQueue();
 }
 void FrameServices::ReleaseNavigationData() { ::ReleaseNavigationData(); }
-void FrameServices::ResetModalState() {}
+void FrameServices::ResetModalState() { ::ResetModalState(); }
 // The list only refers to its items; their owners release their meshes.
 void FrameServices::DestroyRenderItems() { INSTANCE_ClearRenderItems(); }
 void FrameServices::ResetEffects() {
@@ -221,14 +232,14 @@ void FrameServices::DestroyScene() {
     ::DestroyScene();
     TERRAIN_ResetCallbacks();
 }
-void FrameServices::DestroyNetworkBuffers() {}
+void FrameServices::DestroyNetworkBuffers() { ::DestroyNetworkBuffers(); }
 void FrameServices::ReleaseInstanceModel() { ::ReleaseInstanceModel(); }
 void FrameServices::ReleaseNavigationSystem() { ::ReleaseNavigationSystem(); }
 void FrameServices::ReleaseShaderLibrary() {}
 void FrameServices::InputSaveRemapSettings() { ::InputSaveRemapSettings(); }
 void FrameServices::InputRelease() { ::InputRelease(); }
 void FrameServices::ReleasePlayerScripts() {}
-void FrameServices::DestroyResourceFiles() {}
+void FrameServices::DestroyResourceFiles() { ::DestroyResourceFiles(); }
 void FrameServices::DestroyStreamHeaps() { qel::DestroyStreamHeaps(); }
 void FrameServices::ReleaseUiManagers() { ::ReleaseUiManagers(); }
 void FrameServices::FinishAllScriptThreads() {
@@ -254,10 +265,14 @@ void FrameServices::DeleteScriptManager() {
     ::DeleteScriptManager();
     ShutdownScriptSection();
 }
-void FrameServices::DestroyIntroUnitLists() {}
+// The intros waiting for others, each with its list of open dependencies.
+void FrameServices::DestroyIntroUnitLists() {
+    if (IntroDepsManager* lists = GetIntroDepsManager()) lists->Clear();
+    DestroyIntroDepsManager();
+}
 void FrameServices::DestroyEnemyNavList() { AI_DestroyNavigationList(); }
-void FrameServices::DestroyArrayHolder() {}
-void FrameServices::DestroyLookupTables() {}
+void FrameServices::DestroyArrayHolder() { ::DestroyArrayHolder(); }
+void FrameServices::DestroyLookupTables() { ::DestroyLookupTables(); }
 void FrameServices::DestroyDispatcherList() { qel::DestroyDispatcherList(); }
 void FrameServices::DestroyFrameList() { qel::ClearFrameNotifyList(); }
 void FrameServices::DeactivateCameraControls() {

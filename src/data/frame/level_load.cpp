@@ -1,4 +1,5 @@
 #include "data/frame/level_load.h"
+#include "data/frame/modal_state.h"
 #include "script/scenario_manager.h"
 
 #include <strings.h>
@@ -45,7 +46,6 @@ const int32_t* s_residentIds = nullptr;
 int32_t s_residentCount = 0;
 const LevelTableEntry* s_levelTable = nullptr;
 int32_t s_levelTableCount = 0;
-int32_t s_lastLoadState = 1;
 int32_t s_loadState = 1;
 LevelFlowHooks s_hooks;
 bool s_toStateTen = false;
@@ -455,9 +455,13 @@ void PollPendingLevelLoad_SetState(int32_t state) { s_loadState = state; }
 
 int32_t PollPendingLevelLoad() {
     const int32_t state = s_loadState;
-    if (state != s_lastLoadState) QEL_DPRINTF(g_dcStream, "PollPendingLevelLoad: load state %d\n", state);
-    const bool started = state == 6 && s_lastLoadState != 6;
-    s_lastLoadState = state;
-    if (started) return InGame_LoadLevel(gGT.pendingLevelIndex, gGT.levelName);
-    return state;
+    int32_t& lastSeen = GetModalState().lastLoadState;
+    if (state != lastSeen) QEL_DPRINTF(g_dcStream, "PollPendingLevelLoad: load state %d\n", state);
+    const bool started = state == 6 && lastSeen != 6;
+    lastSeen = state;
+    if (!started) return state;
+    const int32_t result = InGame_LoadLevel(gGT.pendingLevelIndex, gGT.levelName);
+    // The dialog that asked for the load is answered by it.
+    if (GetModalState().dialogMode == kModalDialogOpen) ModalDialog_SetState(kModalDialogConfirm);
+    return result;
 }

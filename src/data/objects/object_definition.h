@@ -54,6 +54,7 @@ inline constexpr uint32_t kObjectClassPhysical = 0x2;
 inline constexpr uint32_t kObjectClassEnemy = 0x4;
 
 // Bits of the second flag word.
+inline constexpr uint32_t kObjectFlagFreeAtExit = 0x1;          // the tracker marks its entry freeing at exit
 inline constexpr uint32_t kObjectFlagKept = 0x100;              // a cancelled load keeps the object
 inline constexpr uint32_t kObjectFlagCheckInstances = 0x10000000u;
 inline constexpr uint32_t kObjectFlagDestroyModelUsers = 0x20000000u;

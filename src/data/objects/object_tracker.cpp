@@ -107,6 +107,45 @@ uint32_t ObjectTracker_GetFlags(int32_t index) {
     return def->block.IsNull() ? 0 : def->block->flags2;
 }
 
+namespace {
+
+// The definition block of a loaded entry, when its section holds one.
+ObjectDefinitionBlock* DefinitionBlock(ObjectTrackerEntry& e) {
+    if (!e.objectData || e.dataSize < sizeof(ObjectDefinition)) return nullptr;
+    auto* def = static_cast<ObjectDefinition*>(e.objectData);
+    if (def->block.IsNull()) return nullptr;
+    if (!SectionSpan(def, e.dataSize).Holds(def->block.Offset(), 1, sizeof(ObjectDefinitionBlock), 4)) return nullptr;
+    return def->block.Get();
+}
+
+bool IsLiveResolveObject(const ResolveObject* object) {
+    for (const ResolveObject* o = FirstResolveObject(); o; o = o->GetNext())
+        if (o == object) return true;
+    return false;
+}
+
+}  // namespace
+
+void ReleaseTrackedObjects() {
+    for (ObjectTrackerEntry& e : s_tracker) {
+        if (!InUse(e)) continue;
+        if (ObjectDefinitionBlock* block = DefinitionBlock(e)) {
+            block->flags2 &= ~kObjectFlagKept;
+            if (block->flags2 & kObjectFlagFreeAtExit) e.state = kObjectStateFreeing;
+        }
+        // One file can bring the sections of several objects, and a file that
+        // goes releases the files it depends on: an entry may still name a file
+        // another entry's release already took away.
+        while (e.resolveObject) {
+            if (!IsLiveResolveObject(e.resolveObject)) {
+                e.resolveObject = nullptr;
+                break;
+            }
+            ReleaseResolveObjectRef(&e.resolveObject);
+        }
+    }
+}
+
 const char* ObjectClassName(uint32_t flags, const char* ownName) {
     if (flags & 2u) return "physical";
     if (flags & 4u) return "enemy";

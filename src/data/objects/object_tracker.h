@@ -21,6 +21,8 @@ constexpr int32_t kObjectMaxRequirers = 16;
 constexpr uint16_t kObjectStateFree = 0;
 constexpr uint16_t kObjectStateLoading = 1;
 constexpr uint16_t kObjectStateLoaded = 2;
+// Set at exit for an object whose definition asks to be freed then.
+constexpr uint16_t kObjectStateFreeing = 3;
 
 
 struct ObjectTrackerEntry {
@@ -87,6 +89,11 @@ ObjectTrackerEntry* STREAM_RequestObjectByName(const char* name);
 int32_t STREAM_ReleaseObject(int32_t id);
 void STREAM_DumpObject(int32_t id);
 void DumpObjectTracker();
+// Exit: for every entry in use, clears the kept bit of its definition's second
+// flag word, marks the entry freeing when bit 0 of that word is set, and drops
+// every reference its resource file still has (the file goes, and with its
+// last reference the sections it brought). A second call finds nothing to do.
+void ReleaseTrackedObjects();
 
 // The 25 well-known objects, by name; their data once loaded.
 constexpr int32_t kWellKnownObjectCount = 25;

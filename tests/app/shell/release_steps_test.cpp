@@ -7,6 +7,15 @@
 #include <string>
 
 #include "ai/enemy_nav_list.h"
+#include "anim/anim_pools.h"
+#include "core/jobs/job_chain.h"
+#include "core/memory/allocator.h"
+#include "data/frame/modal_state.h"
+#include "data/res/resource_files.h"
+#include "data/stream/intro_deps_manager.h"
+#include "data/stream/shared_array.h"
+#include "data/stream/stream_lookup_tables.h"
+#include "net/net_blocks.h"
 #include "app/shell/main_loop.h"
 #include "data/save/save_buffer.h"
 #include "data/stream/stream_groups.h"
@@ -45,12 +54,34 @@ private:
     int* m_deleted;
 };
 
+class CountedFile : public ResourceFileObject {
+public:
+    explicit CountedFile(int* deleted) : m_deleted(deleted) {}
+    ~CountedFile() override { ++*m_deleted; }
+
+private:
+    int* m_deleted;
+};
+
+class CountedModalObject : public ModalStateObject {
+public:
+    explicit CountedModalObject(int* deleted) : m_deleted(deleted) {}
+    ~CountedModalObject() override { ++*m_deleted; }
+
+private:
+    int* m_deleted;
+};
+
+void* Block(size_t size) { return qel::GetDefaultAllocator()->Alloc(size, qel::kMemTagMisc); }
+
 Instance g_handleTarget;
 InstanceRenderItemDef g_itemDef;
 InstanceRenderItem g_item{&g_itemDef, nullptr, 1, 2};
 
 TEST(ReleaseSteps, EachLeavesItsGlobalsNullAndASecondCallDoesNothing) {
     int singletonDeletes = 0;
+    int fileDeletes = 0;
+    int modalObjectDeletes = 0;
     const ReleaseCase cases[] = {
         {"ReleaseGameFlowStates", [] { GameFlow::CreateStates(); },
          [](FrameServices& s) { s.ReleaseGameFlowStates(); }, [] { return !GameFlow::StatesCreated(); }},
@@ -119,6 +150,74 @@ TEST(ReleaseSteps, EachLeavesItsGlobalsNullAndASecondCallDoesNothing) {
          }},
         {"ReleaseUserManager", [] {}, [](FrameServices& s) { s.ReleaseUserManager(); },
          [] { return GetUserManager() == nullptr; }},
+        {"FreeMiscBlock", [] { SetCoopMiscBlock(Block(32)); }, [](FrameServices& s) { s.FreeMiscBlock(); },
+         [] { return GetCoopMiscBlock() == nullptr; }},
+        {"ResetModalState",
+         [&] {
+             ModalStateBlock& m = GetModalState();
+             m.recordCount = 2;
+             m.records[0].buffer = Block(8);
+             m.records[1].buffer = Block(8);
+             m.object = new CountedModalObject(&modalObjectDeletes);
+             m.dialogMode = kModalDialogOpen;
+             m.flags = 3;
+             m.lastLoadState = 6;
+         },
+         [](FrameServices& s) { s.ResetModalState(); },
+         [&] {
+             const ModalStateBlock& m = GetModalState();
+             return m.records[0].buffer == nullptr && m.records[1].buffer == nullptr && m.object == nullptr &&
+                    modalObjectDeletes == 1 && m.recordCount == -1 && m.dialogMode == 0 && m.flags == 0 &&
+                    m.lastLoadState == 1;
+         }},
+        {"DestroyNetworkBuffers",
+         [] {
+             SetNetworkBuffer(0, Block(64));
+             SetNetworkBuffer(1, Block(64));
+         },
+         [](FrameServices& s) { s.DestroyNetworkBuffers(); },
+         [] { return GetNetworkBuffer(0) == nullptr && GetNetworkBuffer(1) == nullptr; }},
+        {"DestroyResourceFiles",
+         [&] {
+             SetResourceFileObject(0, new CountedFile(&fileDeletes));
+             SetResourceFileObject(kResourceFileSlots - 1, new CountedFile(&fileDeletes));
+             SetResourceBuffer(0, Block(16));
+             SetResourceBuffer(kResourceBufferSlots - 1, Block(16));
+         },
+         [](FrameServices& s) { s.DestroyResourceFiles(); },
+         [&] {
+             return fileDeletes == 2 && GetResourceFileObject(0) == nullptr &&
+                    GetResourceFileObject(kResourceFileSlots - 1) == nullptr && GetResourceBuffer(0) == nullptr &&
+                    GetResourceBuffer(kResourceBufferSlots - 1) == nullptr;
+         }},
+        {"DestroyIntroUnitLists", [] { CreateIntroDepsManager(); },
+         [](FrameServices& s) { s.DestroyIntroUnitLists(); }, [] { return GetIntroDepsManager() == nullptr; }},
+        {"DestroyArrayHolder",
+         [] {
+             for (uint32_t v : {1u, 2u, 3u}) GetSharedArray().Append(v);
+         },
+         [](FrameServices& s) { s.DestroyArrayHolder(); }, [] { return !SharedArrayExists(); }},
+        {"DestroyLookupTables", [] { ASSERT_NE(STREAM_CreateLookupTables(4, 0, 8, 20), nullptr); },
+         [](FrameServices& s) { s.DestroyLookupTables(); },
+         [] { return STREAM_GetLookupTables() == nullptr && STREAM_GetLookupTablesMarker() == nullptr; }},
+        {"ReleaseInstanceModel (animation pools and job record)",
+         [] {
+             AnimationPools& pools = GetAnimationPools();
+             pools.recordStorage[0] = Block(128);
+             pools.recordStorage[1] = Block(128);
+             ASSERT_EQ(qel::IndexPool::Init(&pools.indexPool, 4, 8), 4);
+             auto* record = new AnimJobRecord;
+             record->chain = new qel::JobChain;
+             record->entries.Append(7u);
+             SetAnimJobRecord(record);
+         },
+         [](FrameServices& s) { s.ReleaseInstanceModel(); },
+         [] {
+             const AnimationPools& pools = GetAnimationPools();
+             return pools.recordStorage[0] == nullptr && pools.recordStorage[1] == nullptr &&
+                    pools.indexPool.freeIndices == nullptr && pools.indexPool.items == nullptr &&
+                    GetAnimJobRecord() == nullptr;
+         }},
     };
     FrameServices real;
     for (const ReleaseCase& c : cases) {
@@ -129,6 +228,7 @@ TEST(ReleaseSteps, EachLeavesItsGlobalsNullAndASecondCallDoesNothing) {
         EXPECT_TRUE(c.released()) << c.name << " (second call)";
     }
     qel::DeleteDispatcherManager();
+    GetModalState().dialogMode = kModalDialogIdle;
 }
 
 TEST(ReleaseSteps, AScriptSideSingletonThatRefusesStays) {

@@ -13,6 +13,7 @@
 #include "core/util/time_util.h"
 #include "data/frame/death_reset.h"
 #include "data/frame/level_load.h"
+#include "data/frame/modal_state.h"
 #include "data/frame/pause.h"
 #include "data/stream/intro_deps_manager.h"
 #include "game/player/player_manager.h"
@@ -170,6 +171,18 @@ TEST_F(LevelLoad, APendingLevelLoadStartsOnceWhenTheStateTurnsSix) {
     EXPECT_EQ(PollPendingLevelLoad(), 1);
     EXPECT_STREQ(gGT.levelName, "one");
     EXPECT_EQ(PollPendingLevelLoad(), 6);   // still 6: not started again
+    PollPendingLevelLoad_SetState(1);
+    EXPECT_EQ(PollPendingLevelLoad(), 1);
+
+    // An open modal dialog is confirmed by the load it asked for, once.
+    int confirms = 0;
+    ModalDialog_SetCallbacks([](void* n) { ++*static_cast<int*>(n); }, &confirms, nullptr, nullptr);
+    ModalDialog_SetState(kModalDialogOpen);
+    PollPendingLevelLoad_SetState(6);
+    EXPECT_EQ(PollPendingLevelLoad(), 1);
+    EXPECT_EQ(PollPendingLevelLoad(), 6);
+    EXPECT_EQ(confirms, 1);
+    EXPECT_EQ(GetModalState().dialogMode, kModalDialogIdle);
     PollPendingLevelLoad_SetState(1);
     EXPECT_EQ(PollPendingLevelLoad(), 1);
     InGame_SetLevelTable(nullptr, 0);

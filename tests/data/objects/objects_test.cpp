@@ -1,6 +1,7 @@
 // Object lists, the object tracker and the object section.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -404,6 +405,65 @@ TEST_F(TrackerTest, CancellingForgetsALoadingObjectAndReleasesALoadedOneUnlessKe
     EXPECT_EQ(kept->state, kObjectStateLoaded);
     STREAM_ReleaseObject(7);
     STREAM_CancelObjectLoad(nullptr);
+}
+
+TEST_F(TrackerTest, ReleaseTrackedObjectsDropsEveryFileReferenceAndASecondCallDoesNothing) {
+    WriteObjects();
+    const int32_t crate = RequestAndWait(2, false);
+    ASSERT_EQ(STREAM_RequestObject(2, true), crate);  // a second reference to crate.res
+    const int32_t particle = RequestAndWait(7, false);
+    ASSERT_EQ(ObjectTracker_GetEntry(crate)->resolveObject->GetRefCount(), 2);
+    ASSERT_NE(WellKnownObjectData(2), nullptr);
+
+    ReleaseTrackedObjects();
+    EXPECT_EQ(FirstResolveObject(), nullptr) << "every object file went, the shared one too";
+    for (int32_t i : {crate, particle}) EXPECT_EQ(ObjectTracker_GetEntry(i)->state, kObjectStateFree) << i;
+    EXPECT_EQ(WellKnownObjectData(2), nullptr);
+    ReleaseTrackedObjects();
+    EXPECT_EQ(FirstResolveObject(), nullptr);
+}
+
+// An entry whose file is held by something else (a level file that carried its
+// section, say) keeps its data: only its flags and state change.
+TEST_F(TrackerTest, ReleaseTrackedObjectsClearsTheKeptBitAndMarksFreeingOnBitZero) {
+    WriteObjects();
+    ObjectTrackerEntry* kept = ObjectTracker_GetEntry(RequestAndWait(7, false));
+    ObjectTrackerEntry* plain = ObjectTracker_GetEntry(RequestAndWait(2, false));
+    auto* keptDef = static_cast<ObjectDefinition*>(kept->objectData);
+    keptDef->block->flags2 |= kObjectFlagFreeAtExit;
+    ResolveObject* keptFile = kept->resolveObject;
+    ResolveObject* plainFile = plain->resolveObject;
+    kept->resolveObject = nullptr;
+    plain->resolveObject = nullptr;
+
+    ReleaseTrackedObjects();
+    EXPECT_EQ(kept->state, kObjectStateFreeing);
+    EXPECT_EQ(keptDef->block->flags2, kObjectFlagFreeAtExit) << "the kept bit is gone";
+    EXPECT_EQ(plain->state, kObjectStateLoaded);
+    EXPECT_EQ(STREAM_GetLoadedObjectData(7), nullptr) << "a freeing object is no longer served";
+    EXPECT_EQ(keptFile->GetRefCount(), 1);
+    keptFile->Release();
+    plainFile->Release();
+    EXPECT_EQ(kept->state, kObjectStateFree);
+}
+
+// One file can end the life of another entry's file (shared, or a dependency):
+// the later entry must not release what is already gone.
+TEST_F(TrackerTest, ReleaseTrackedObjectsSkipsAFileAnEarlierEntryTookAway) {
+    WriteObjects();
+    const int32_t a = RequestAndWait(2, false);
+    const int32_t b = RequestAndWait(9, false);
+    ObjectTrackerEntry* first = ObjectTracker_GetEntry(std::min(a, b));
+    ObjectTrackerEntry* second = ObjectTracker_GetEntry(std::max(a, b));
+    ResolveObject* secondFile = second->resolveObject;
+    ++second->sectionRefs;                       // its section is held elsewhere too
+    second->resolveObject = first->resolveObject;  // and it names the first entry's file
+    ReleaseTrackedObjects();
+    EXPECT_EQ(second->resolveObject, nullptr);
+    EXPECT_EQ(second->state, kObjectStateLoaded);
+    --second->sectionRefs;
+    secondFile->Release();
+    EXPECT_EQ(FirstResolveObject(), nullptr);
 }
 
 TEST_F(TrackerTest, UnitObjectsAreRequestedAndReleasedExceptPermanentOnes) {
