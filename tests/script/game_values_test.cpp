@@ -9,9 +9,14 @@
 
 #include "core/memory/allocator.h"
 #include "core/options/game_options.h"
+#include "instance/instance_pool.h"
+#include "instance/instance_query.h"
+#include "physics/instance_multibody.h"
+#include "physics/joint_feedback.h"
 #include "script/core_base.h"
 #include "script/game_values.h"
 #include "script/native_args.h"
+#include "script/script_data.h"
 #include "script/script_manager.h"
 #include "script/script_object.h"
 #include "script/sticky_values.h"
@@ -30,7 +35,7 @@ using qel::NtSticky;
 using qel::ScriptObject;
 
 constexpr uint32_t kGameId = 3000, kStickyIntId = 3001, kStickyBoolId = 3002, kOwnerId = 3010, kPlainId = 3011,
-                   kLevelInfoId = 3003, kGlobalsRefId = 3004;
+                   kLevelInfoId = 3003, kGlobalsRefId = 3004, kLimitId = 3005;
 constexpr const char* kGamePath = "game/script/game/game";
 // Owner data: event count at 4, last value at 8, a sticky int at 12.
 constexpr uint32_t kCountAt = 4, kLastAt = 8, kStickyAt = 12;
@@ -52,6 +57,17 @@ ScriptTypeBuilder StickyType(uint32_t id, uint16_t scriptId, const char* name) {
     ScriptTypeBuilder b(id, 2, scriptId);
     b.Name(name).PackagePath(kGamePath).ValueType().States({0}).DataSize(28);
     for (uint32_t r = 0; r < 5; ++r) b.Function(NativeRow({qel::kKindInt}, qel::kKindInt));
+    return b;
+}
+
+// "limit": natives 0-6 (a flag; two floats twice; an unused word, two floats
+// and an int twice; an int twice).
+ScriptTypeBuilder LimitType() {
+    ScriptTypeBuilder b(kLimitId, 2, 44);
+    b.Name("limit").PackagePath(kGamePath).ValueType().States({0}).DataSize(12);
+    const uint32_t i = qel::kKindInt, f = qel::kKindFloat, flag = qel::kKindBool;
+    const std::vector<std::vector<uint32_t>> rows = {{flag}, {f, f}, {f, f}, {i, f, f, i}, {i, f, f, i}, {i}, {i}};
+    for (const auto& params : rows) b.Function(NativeRow(params));
     return b;
 }
 
@@ -116,6 +132,7 @@ protected:
         plain.Name("plain").PackagePath("test/script/test/test").States({0}).DataSize(4);
         Load({Build(StickyType(kStickyIntId, 40, "stickyint")), Build(StickyType(kStickyBoolId, 41, "stickybool")),
               Build(StickyType(kLevelInfoId, 42, "levelinfo")), Build(StickyType(kGlobalsRefId, 43, "globalsref")),
+              Build(LimitType()),
               Build(game), Build(owner), Build(plain)});
         auto* functions = Type(kOwnerId)->GetImage()->functions.Get();
         functions[0].nativeFunction = qel::RegisterNativeFunction(OnIntChanged);
@@ -270,6 +287,92 @@ TEST_F(StickyValues, GlobalsReferenceGivesTheGameGlobalsObject) {
               qel::ArenaOffsetOf(GetScriptManager()->GetGameGlobalsObject()));
 }
 
+Joint g_limitJoint;
+// Answers query 254 for joint 3 only.
+uintptr_t AnswerJoint(Instance*, int32_t query) {
+    return query == 254 && INSTANCE_GetQueryData() == 3 ? reinterpret_cast<uintptr_t>(&g_limitJoint) : 0;
+}
+
+uint32_t FloatArg(float f) {
+    uint32_t w;
+    std::memcpy(&w, &f, 4);
+    return w;
+}
+
+TEST_F(StickyValues, LimitsReachTheirInstancesJointAndMultibodyData) {
+    INSTANCE_InitPool();
+    Instance* instance = INSTANCE_Alloc();
+    instance->introUniqueID = 77;
+    INSTANCE_RegisterUniqueID(instance, 77);
+    instance->queryHandler = AnswerJoint;
+    InstanceMultibody multibody;
+    instance->multibody = &multibody;
+    g_limitJoint = Joint{};
+    auto* limit = static_cast<qel::NtLimit*>(qel::GetDefaultAllocator()->Alloc(sizeof(qel::NtLimit), qel::kMemTagMisc));
+    Type(kLimitId)->GetNativeType()->ConstructValue(limit, nullptr);
+    EXPECT_EQ(limit->instance | static_cast<uint32_t>(limit->jointId | limit->axis), 0u) << "constructed to zero";
+    *limit = qel::NtLimit{77, 3, 1};
+
+    CallValueNative(kLimitId, 0, limit, {1});
+    EXPECT_TRUE(g_limitJoint.IsLimitEnabled(1));
+    EXPECT_EQ(g_limitJoint.flags, 2u << 1);
+    CallValueNative(kLimitId, 1, limit, {FloatArg(90.0f), FloatArg(180.0f)});
+    EXPECT_NEAR(g_limitJoint.limitLow[1], 1.5707963f, 1e-6f) << "degrees";
+    EXPECT_NEAR(g_limitJoint.limitHigh[1], 3.1415927f, 1e-6f);
+    CallValueNative(kLimitId, 2, limit, {FloatArg(-1.0f), FloatArg(2.0f)});
+    EXPECT_EQ(g_limitJoint.limitLow[1], -1.0f) << "as given";
+    EXPECT_EQ(g_limitJoint.limitHigh[1], 2.0f);
+    CallValueNative(kLimitId, 0, limit, {0});
+    EXPECT_FALSE(g_limitJoint.IsLimitEnabled(1));
+
+    // Requests: two of kind 0 (tags 9, 10), one of kind 1 (tag 9).
+    CallValueNative(kLimitId, 3, limit, {0, FloatArg(0.5f), FloatArg(1.5f), 9});
+    CallValueNative(kLimitId, 3, limit, {0, FloatArg(0.5f), FloatArg(1.5f), 10});
+    CallValueNative(kLimitId, 4, limit, {0, FloatArg(2.0f), FloatArg(3.0f), 9});
+    ASSERT_EQ(multibody.Requests().size(), 3u);
+    const MultibodyRequest& first = multibody.Requests()[0];
+    EXPECT_EQ(first.kind, 0);
+    EXPECT_EQ(first.joint, 3);
+    EXPECT_EQ(first.axis, 1);
+    EXPECT_EQ(first.x, 0.5f);
+    EXPECT_EQ(first.y, 1.5f);
+    EXPECT_EQ(first.tag, 9);
+    EXPECT_EQ(multibody.Requests()[2].kind, 1);
+    CallValueNative(kLimitId, 5, limit, {9});
+    ASSERT_EQ(multibody.Requests().size(), 2u) << "kind 0, tag 9 only";
+    EXPECT_EQ(multibody.Requests()[0].tag, 10);
+    EXPECT_EQ(multibody.Requests()[1].kind, 1);
+    CallValueNative(kLimitId, 6, limit, {static_cast<uint32_t>(-1)});
+    ASSERT_EQ(multibody.Requests().size(), 1u) << "every tag of kind 1";
+    EXPECT_EQ(multibody.Requests()[0].kind, 0);
+
+    // An axis the joint cannot limit, another joint, no instance: nothing.
+    struct Case {
+        qel::NtLimit value;
+        const char* what;
+    } cases[] = {{{77, 3, 5}, "axis 5"}, {{77, 3, -1}, "axis -1"}, {{77, 4, 1}, "joint 4"},
+                 {{0, 3, 1}, "no instance"}, {{78, 3, 1}, "an instance that is not there"}};
+    const Joint before = g_limitJoint;
+    for (const Case& c : cases) {
+        *limit = c.value;
+        const size_t requests = multibody.Requests().size();
+        CallValueNative(kLimitId, 0, limit, {1});
+        CallValueNative(kLimitId, 2, limit, {FloatArg(7.0f), FloatArg(8.0f)});
+        CallValueNative(kLimitId, 3, limit, {0, FloatArg(7.0f), FloatArg(8.0f), 1});
+        EXPECT_EQ(g_limitJoint.flags, before.flags) << c.what;
+        EXPECT_EQ(std::memcmp(g_limitJoint.limitLow, before.limitLow, sizeof before.limitLow), 0) << c.what;
+        EXPECT_EQ(std::memcmp(g_limitJoint.limitHigh, before.limitHigh, sizeof before.limitHigh), 0) << c.what;
+        // The request list is the instance's, whatever its joint and axis.
+        EXPECT_EQ(multibody.Requests().size(), requests + (c.value.instance == 77 ? 1u : 0u)) << c.what;
+    }
+    instance->multibody = nullptr;
+    *limit = qel::NtLimit{77, 3, 1};
+    const size_t requests = multibody.Requests().size();
+    CallValueNative(kLimitId, 3, limit, {0, FloatArg(7.0f), FloatArg(8.0f), 1});
+    EXPECT_EQ(multibody.Requests().size(), requests) << "no multibody data: nothing";
+    qel::GetDefaultAllocator()->Free(limit);
+}
+
 using StickyValuesDeath = StickyValues;
 
 TEST_F(StickyValuesDeath, TablesStopTheGameWhenFull) {
@@ -304,6 +407,78 @@ TEST(GameValues, FormatTruncatesOrPrintsBoundedDecimals) {
     EXPECT_EQ(many.rfind("2.70000", 0), 0u);
     EXPECT_LT(qel::FormatGameValue(3.4e38f, 400).size(), 1024u);
     EXPECT_EQ(qel::FormatGameValue(std::nanf(""), 0), "-2147483648") << "the interpreter's float-to-int rule";
+}
+
+float g_appliedOption = 0.0f;
+int32_t RecordOption(float value) {
+    g_appliedOption = value;
+    return 1;
+}
+
+// The one-word handles: a game value reads, formats and (applying it) writes
+// its option; a difficulty compares and becomes current; a symbol compares.
+TEST_F(StickyValues, GameValuesDifficultiesAndSymbolsCompareReadAndWrite) {
+    constexpr uint32_t kGameValueId = 3020, kDifficultyId = 3021, kSymbolId = 3022;
+    ScriptTypeBuilder gameValue(kGameValueId, 2, 46);
+    gameValue.Name("gamevalue").PackagePath(kGamePath).ValueType().States({0}).DataSize(4);
+    for (uint32_t row = 0; row < 4; ++row) gameValue.Function(NativeRow({qel::kKindInt}, qel::kKindInt));
+    ScriptTypeBuilder difficulty(kDifficultyId, 2, 47);
+    difficulty.Name("gamedifficulty").PackagePath(kGamePath).ValueType().States({0}).DataSize(4);
+    for (uint32_t row = 0; row < 2; ++row) difficulty.Function(NativeRow({qel::kKindInt}, qel::kKindBool));
+    ScriptTypeBuilder symbol(kSymbolId, 1, 48);
+    symbol.Name("symbol").PackagePath("game/script/core/core").ValueType().States({0}).DataSize(4);
+    symbol.Function(NativeRow({qel::kKindInt}, qel::kKindBool));
+    Load({Build(gameValue), Build(difficulty), Build(symbol)});
+
+    ResetGameOptions();
+    const GameOptionRoutine routine{70, &RecordOption};
+    RegisterGameOptionRoutines({&routine, 1});
+    // Option 70 twice, option 71, and one outside the table.
+    auto* words = static_cast<uint32_t*>(qel::GetDefaultAllocator()->Alloc(16, qel::kMemTagMisc));
+    words[0] = 70;
+    words[1] = 70;
+    words[2] = 71;
+    words[3] = 500;
+    const uint32_t arg1 = qel::ArenaOffsetOf(&words[1]), arg2 = qel::ArenaOffsetOf(&words[2]);
+    EXPECT_EQ(CallValueNative(kGameValueId, 0, &words[0], {arg1}) & 0xFF, 1u);
+    EXPECT_EQ(CallValueNative(kGameValueId, 0, &words[0], {arg2}) & 0xFF, 0u);
+    EXPECT_EQ(CallValueNative(kGameValueId, 0, &words[0], {0}) & 0xFF, 0u) << "no other value";
+    CallValueNative(kGameValueId, 3, &words[0], {FloatArg(2.5f)});
+    EXPECT_EQ(g_appliedOption, 2.5f) << "set with its apply routine";
+    EXPECT_EQ(GetGameOption(70), 2.5f);
+    EXPECT_EQ(CallValueNative(kGameValueId, 1, &words[1], {}), FloatArg(2.5f));
+    const uint32_t text = CallValueNative(kGameValueId, 2, &words[0], {1});
+    auto* formatted = qel::Ref32<char>::FromOffset(text).Get();
+    ASSERT_NE(formatted, nullptr);
+    EXPECT_STREQ(formatted, "2.5");
+    qel::ScriptStringFree(formatted);
+    // An option outside the table reads 0 and takes nothing.
+    CallValueNative(kGameValueId, 3, &words[3], {FloatArg(9.0f)});
+    EXPECT_EQ(CallValueNative(kGameValueId, 1, &words[3], {}), FloatArg(0.0f));
+    EXPECT_EQ(GetGameOption(70), 2.5f);
+
+    // Difficulties: equal words, nothing written without another value; the
+    // current one is what was made current last.
+    words[0] = 2;
+    words[1] = 2;
+    words[2] = 3;
+    EXPECT_EQ(CallValueNative(kDifficultyId, 0, &words[0], {arg1}) & 0xFF, 1u);
+    EXPECT_EQ(CallValueNative(kDifficultyId, 0, &words[0], {arg2}) & 0xFF, 0u);
+    CallValueNative(kDifficultyId, 1, &words[2], {});
+    EXPECT_EQ(qel::GetCurrentScriptDifficulty(), 3);
+    CallValueNative(kDifficultyId, 1, &words[0], {});
+    EXPECT_EQ(qel::GetCurrentScriptDifficulty(), 2);
+    qel::SetCurrentScriptDifficulty(0);
+
+    // Symbols compare their 16 bits.
+    words[0] = 0x1234;
+    words[1] = 0x1234;
+    words[2] = 0x1235;
+    EXPECT_EQ(CallValueNative(kSymbolId, 0, &words[0], {arg1}) & 0xFF, 1u);
+    EXPECT_EQ(CallValueNative(kSymbolId, 0, &words[0], {arg2}) & 0xFF, 0u);
+    EXPECT_EQ(CallValueNative(kSymbolId, 0, &words[0], {0}) & 0xFF, 0u);
+    qel::GetDefaultAllocator()->Free(words);
+    ResetGameOptions();
 }
 
 }  // namespace
