@@ -54,13 +54,16 @@ public:
 
     GCNode* Node(uint32_t index) { return (m_nodes && index > 0 && index < m_count) ? &m_nodes[index] : nullptr; }
     void Shade(GCObject* object);
-    void FreeNode(uint32_t index);
+    // Kept out of line: the sweep calls it only off its common path, and
+    // inlined it would make every caller save registers for its search.
+    [[gnu::noinline]] void FreeNode(uint32_t index);
     // FreeNode for the node the sweep has just passed.
     void FreeSweptNode(uint32_t index);
     void Unregister(GCObject* object);
 
 private:
     void MarkUnit(uint32_t index);
+    int32_t TraceGrey(int32_t budget, bool& outOfTime);
     uint32_t NextRoot();
     void Grow();
     void FreeTable();
@@ -226,7 +229,8 @@ void GarbageCollectorImpl::FreeNode(uint32_t index) {
     if (s_phase == kGCPhaseSweeping && index <= m_cursor && index > m_freeHint) m_freeHint = index;
 }
 
-void GarbageCollectorImpl::FreeSweptNode(uint32_t index) {
+// Inline in the sweep, its one caller: a collection frees most nodes here.
+inline __attribute__((always_inline)) void GarbageCollectorImpl::FreeSweptNode(uint32_t index) {
     // The sweep's common case, a run of garbage: the node just below was the
     // last one freed, so it ends a free run, is this node's predecessor in the
     // free list, and the node joins its run. Anything else takes FreeNode.
@@ -270,6 +274,23 @@ void GarbageCollectorImpl::Shade(GCObject* object) {
 void GarbageCollectorImpl::MarkUnit(uint32_t index) {
     GCNode& node = m_nodes[index];
     if ((node.flags & kGCNodeTraced) && node.object) node.object->Trace();
+}
+
+int32_t GarbageCollectorImpl::TraceGrey(int32_t budget, bool& outOfTime) {
+    // Traces grey nodes while the stack holds some, each one unit of work with
+    // the time checked after it, up to the budget: the step loop would take
+    // the same branch for each of them, so they run here without the trip
+    // round it.
+    int32_t units = 0;
+    do {
+        MarkUnit(m_grey[m_greyTop++]);
+        ++units;
+        if (OutOfTime()) {
+            outOfTime = true;
+            break;
+        }
+    } while (m_greyTop < kGreyStackSize && units < budget && s_phase == kGCPhaseMarking);
+    return units;
 }
 
 uint32_t GarbageCollectorImpl::NextRoot() {
@@ -316,25 +337,22 @@ int32_t GarbageCollectorImpl::Step(int32_t budget) {
         int32_t units = 0;
         bool outOfTime = false;
         if (s_phase == kGCPhaseMarking && !m_finaliseScan) {
-            uint32_t index = 0;
             if (m_greyTop < kGreyStackSize) {
-                index = m_grey[m_greyTop++];
+                units = TraceGrey(budget, outOfTime);
             } else {
-                index = NextRoot();
+                const uint32_t index = NextRoot();
                 if (index == 0) {
                     m_cursor = 1;
                     m_finaliseScan = true;
                     continue;
                 }
-            }
-            MarkUnit(index);
-            units = 1;
-            outOfTime = OutOfTime();
-        } else if (s_phase == kGCPhaseMarking) {
-            if (m_greyTop < kGreyStackSize) {
-                MarkUnit(m_grey[m_greyTop++]);
+                MarkUnit(index);
                 units = 1;
                 outOfTime = OutOfTime();
+            }
+        } else if (s_phase == kGCPhaseMarking) {
+            if (m_greyTop < kGreyStackSize) {
+                units = TraceGrey(budget, outOfTime);
             } else if (s_greyOverflow) {
                 s_greyOverflow = false;
                 m_finaliseScan = false;
@@ -354,8 +372,9 @@ int32_t GarbageCollectorImpl::Step(int32_t budget) {
                 // locals and takes them again after a Finalize, which may
                 // register objects (growing the table) or free nodes.
                 GCNode* nodes = m_nodes;
+                uint32_t count = m_count;
                 uint32_t cursor = m_cursor;
-                for (int walked = 0; walked < 32 && cursor < m_count && !outOfTime; ++walked) {
+                for (int walked = 0; walked < 32 && cursor < count && !outOfTime; ++walked) {
                     GCNode& node = nodes[cursor];
                     const uint32_t flags = node.flags;
                     if (!(flags & kGCNodeInUse)) {
@@ -371,6 +390,7 @@ int32_t GarbageCollectorImpl::Step(int32_t budget) {
                         node.object->Finalize();
                         outOfTime = OutOfTime();
                         nodes = m_nodes;
+                        count = m_count;
                         cursor = m_cursor;
                         // Finalize may shade objects: trace them before walking on
                         // (only a Finalize can fill the grey stack here).
@@ -386,8 +406,9 @@ int32_t GarbageCollectorImpl::Step(int32_t budget) {
             // As in the finalise walk: locals, taken again after a delete (a
             // destructor may grow the table, free nodes or register objects).
             GCNode* nodes = m_nodes;
+            uint32_t count = m_count;
             uint32_t cursor = m_cursor;
-            while (cursor < m_count && swept < 32) {
+            while (cursor < count && swept < 32) {
                 GCNode& node = nodes[cursor];
                 const uint32_t flags = node.flags;
                 if (!(flags & kGCNodeInUse)) {
@@ -412,6 +433,7 @@ int32_t GarbageCollectorImpl::Step(int32_t budget) {
                 object->m_gcWord = 0;
                 delete object;
                 nodes = m_nodes;
+                count = m_count;
                 cursor = m_cursor;
                 ++swept;
             }
@@ -586,8 +608,9 @@ void GCObject::operator delete(void* block) { GetDefaultAllocator()->Free(block)
 
 void ShadeGCObject(GCObject* object) {
     // Marks only mean something while marking: a mark set at another time would
-    // keep the object from being traced in the next collection.
-    if (object && s_collector && s_phase == kGCPhaseMarking) s_collector->Shade(object);
+    // keep the object from being traced in the next collection. An object
+    // already marked, the common case while tracing, is answered here.
+    if (object && !object->IsMarked() && s_phase == kGCPhaseMarking && s_collector) s_collector->Shade(object);
 }
 
 void StoreReference(Ref32<GCObject>* slot, GCObject* object) {

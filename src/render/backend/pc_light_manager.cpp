@@ -132,20 +132,14 @@ void PCLightManager::ForgetResource(PCLightResource* resource) {
 
 void PCLightManager::SetActiveLights(PCRenderLight* const* lights, int32_t count, PCRenderLight* const* shadowLights,
                                      int32_t shadowCount, uint32_t shadowViewMask) {
-    // One pass that copies and leaves out null entries (the lists keep their
-    // room between calls: this runs once per drawable).
+    // One pass that copies and leaves out null entries. The lists keep their
+    // room between calls (this runs once per drawable), so an append only
+    // checks the room; resizing would first fill the grown part with nulls.
     auto take = [](std::vector<PCRenderLight*>& list, PCRenderLight* const* given, int32_t n) {
-        if (!given || n <= 0) {
-            list.clear();
-            return;
-        }
-        list.resize(static_cast<size_t>(n));
-        PCRenderLight** out = list.data();
-        for (int32_t i = 0; i < n; ++i) {
-            *out = given[i];
-            out += given[i] != nullptr;
-        }
-        list.resize(static_cast<size_t>(out - list.data()));
+        list.clear();
+        if (!given) return;
+        for (int32_t i = 0; i < n; ++i)
+            if (given[i]) list.push_back(given[i]);
     };
     take(m_current, lights, count);
     take(m_shadowLights, shadowLights, shadowCount);

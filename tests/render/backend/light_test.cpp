@@ -360,6 +360,12 @@ TEST_F(LightTest, EqualLightsInAnyOrderShareOneInternedSet) {
     // The cache: the same lists answer without another walk.
     EXPECT_EQ(device->LightManager().GetLightSet(), first);
     EXPECT_EQ(SetOf({}), device->LightManager().EmptySet());
+    // Null entries are left out, and a shorter list between two longer ones
+    // leaves nothing of the longer one behind.
+    EXPECT_EQ(SetOf({b})->count, 1);
+    EXPECT_EQ(SetOf({nullptr, b, nullptr, c, a, nullptr}), first);
+    EXPECT_EQ(SetOf({nullptr})->count, 0);
+    EXPECT_EQ(device->LightManager().SetsThisFrame(), 2);
     End();
 }
 
