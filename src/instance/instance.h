@@ -16,6 +16,7 @@ struct NetworkController;
 struct SoundComponent;
 struct AnimComponent;
 class PhysicsProxy;
+class InstanceMultibody;
 class Player;
 namespace qel {
 class HealthComponent;
@@ -198,6 +199,7 @@ struct Instance {
     PhysicsProxy* physicsProxy = nullptr;
     InstanceChains* chains = nullptr;  // the instance's particle chains, or null
     void* ragdoll = nullptr;
+    InstanceMultibody* multibody = nullptr;   // a physical object's multibody data, or null
     float motion[12] = {};
     InstanceExtraBlock* extra = nullptr;    // names the instance whose familyData applies
     InstanceExtraBlock* extra2 = nullptr;
