@@ -15,6 +15,7 @@
 #include "data/stream/level_record.h"
 #include "instance/game_notifier.h"
 #include "instance/instance_handle.h"
+#include "instance/instance_events.h"
 #include "instance/instance_message.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_kill.h"
@@ -337,6 +338,29 @@ Instance* INSTANCE_BirthChildObject(Instance* parent, const ObjectTrackerEntry* 
     return instance;
 }
 
+namespace {
+
+// The birth's event instructions: key 0, key 46 too while the effect system's
+// timed global state runs, then the object's event 0.
+constexpr int32_t kBirthEventKey = 0;
+constexpr int32_t kBirthTimedStateEventKey = 46;
+void RunBirthEvents(Instance* instance) {
+    const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
+    if (def == nullptr || def->events.IsNull()) return;
+    const uint32_t serial = instance->serial;
+    INSTANCE_RunEventInstructions(instance, instance->object, kBirthEventKey, 0, &instance->position, def->events.Get());
+    if (instance->serial != serial) return;   // an instruction took the instance away
+    const InstanceEventHooks& hooks = INSTANCE_GetEventHooks();
+    if (hooks.timedGlobalStateRuns != nullptr && hooks.timedGlobalStateRuns()) {
+        INSTANCE_RunEventInstructions(instance, instance->object, kBirthTimedStateEventKey, 0, &instance->position,
+                                      def->events.Get());
+        if (instance->serial != serial) return;
+    }
+    INSTANCE_DispatchObjectEvent(instance, instance->object, 0, nullptr);
+}
+
+}  // namespace
+
 void INSTANCE_PostBirth(Instance* instance, bool runEvents) {
     instance->flags |= kInstanceFlagPostBirth;
     instance->lastPosition = instance->position;
@@ -348,9 +372,7 @@ void INSTANCE_PostBirth(Instance* instance, bool runEvents) {
         instance->flags |= kInstanceFlagNoSpline;
     }
     INSTANCE_SetupClass(instance);
-    const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
-    if (runEvents && block != nullptr && !(block->flags2 & kDefinitionNoEvents) && def != nullptr && !def->events.IsNull())
-        INSTANCE_RunEventInstructions(instance, instance->object, 0, 0, &instance->position, def->events.Get());
+    if (runEvents && !(SecondWord(instance) & kDefinitionNoEvents)) RunBirthEvents(instance);
     INSTANCE_AddModelMarkup(instance);
 }
 
@@ -389,6 +411,13 @@ void INSTANCE_RunClassSetup(Instance* instance) {
         c->setup(instance, nullptr);
     }
     instance->flags2 |= kInstanceFlag2ClassSetupRun;
+    // The spline's current frame places the instance, unless its spline is
+    // switched off. Not while tearing down: a unit dump may be releasing the
+    // spline data the frame would be read from.
+    const uint8_t firstByte = static_cast<uint8_t>(FirstWord(instance));
+    if (!(instance->flags & (kInstanceFlagNoSpline | kInstanceFlagTearingDown)) &&
+        !(firstByte & kDefinitionFirstByteNoSpline))
+        INSTANCE_ApplySplinePose(instance);
     const auto* intro = static_cast<const LevelIntro*>(instance->intro);
     if (intro != nullptr && (intro->state & kIntroStateClearAfterSetup)) instance->flags2 &= ~0x201u;
 }
@@ -545,9 +574,7 @@ void SetPoseMatrices(Instance* instance) {
 // The end of an introduction before the script: the object's event
 // instructions of key 0, a blend value kept in [0, 1] and the model's markup.
 void FinishIntroduce(Instance* instance, uint32_t second) {
-    const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
-    if (!(second & kDefinitionNoEvents) && def != nullptr && !def->events.IsNull())
-        INSTANCE_RunEventInstructions(instance, instance->object, 0, 0, &instance->position, def->events.Get());
+    if (!(second & kDefinitionNoEvents)) RunBirthEvents(instance);
     if (!(instance->blend >= 0.0f)) instance->blend = 0.0f;
     if (instance->blend > 1.0f) instance->blend = 1.0f;
     INSTANCE_AddModelMarkup(instance);
@@ -602,6 +629,12 @@ Instance* INSTANCE_IntroduceMini(LevelIntro* intro, int32_t unitID) {
     SetPoseMatrices(instance);
     instance->flags |= kInstanceFlagMini;
     INSTANCE_BuildModelRecords(instance);
+    // A mini instance runs only its key-0 instructions at birth; it gets an
+    // animation component here only when its definition asks to play at once.
+    if (const ObjectDefinition* def = INSTANCE_GetDefinition(instance); def != nullptr && !def->events.IsNull())
+        INSTANCE_RunEventInstructions(instance, object, 0, 0, &instance->position, def->events.Get());
+    if (instance->serial == serial && (SecondWord(instance) & kDefinitionMiniAnimated))
+        INSTANCE_EnsureAnimAndPlay(instance, 0);
     return instance;
 }
 
@@ -660,6 +693,16 @@ Instance* INSTANCE_IntroduceFromIntro(const IntroduceRequest& request) {
     if (intro->flags113 & kIntro113KeepSaved) instance->flags2 |= kInstanceFlag2KeepSaved;
     if (intro->state & kIntroStateFlags2) instance->flags2 |= kInstanceFlag2Intro114Bit0;
     if (block != nullptr && (block->flags & kDefinitionFirstSwitchedOffBit)) instance->flags |= kInstanceFlagHidden;
+    // The player exists before the class set-up, which applies its frame; a
+    // classless placement at its spline's end starts there, heading back, and
+    // keeps the pose it has.
+    if (SplineAnimPlayer* player = INSTANCE_CreateSplinePlayer(instance);
+        player != nullptr && player->data != nullptr && (intro->state & kIntroStateAtSplineEnd) &&
+        INSTANCE_GetClassIndex(instance) < 0) {
+        player->SetFrame(std::max(player->GetFrameCount() - 1, 0));
+        player->ToggleDirection();
+        instance->flags |= kInstanceFlagNoSpline;
+    }
     INSTANCE_SetupClass(instance);
     if (second & kDefinitionFlipBoneBuffers) {
         // Bone 0 follows the extra front matrix in each buffer.
@@ -670,8 +713,6 @@ Instance* INSTANCE_IntroduceFromIntro(const IntroduceRequest& request) {
         instance->flags |= kInstanceFlagHidden;
         instance->flags2 |= kInstanceFlag2SwitchedOff;
     }
-    INSTANCE_CreateSplinePlayer(instance);
-    INSTANCE_ApplySplinePose(instance);
     FinishIntroduce(instance, second);
     INSTANCE_BindScriptObject(instance, intro->scriptId, request.scriptData);
     INSTANCE_ApplyIntroOverrides(instance);

@@ -19,6 +19,7 @@
 #include "instance/instance_pool.h"
 #include "instance/instance_script.h"
 #include "instance/instance_services.h"
+#include "objects/uber_object.h"
 #include "script/script_caller.h"
 #include "script/script_dispatcher_manager.h"
 #include "script/script_object.h"
@@ -121,7 +122,19 @@ qel::DynArray<Instance*>& INSTANCE_GetTrackedByFlagList() {
 }
 
 void INSTANCE_Kill(Instance* instance) {
-    if (instance != nullptr) instance->flags |= kInstanceFlagKilled;
+    if (instance == nullptr) return;
+    // A co-op client settles the sections of a composite it kills that have
+    // not entered a state yet, as the host's sections have.
+    const InstanceServiceHooks& hooks = INSTANCE_GetServiceHooks();
+    if (hooks.isOnline != nullptr && hooks.isOnline() && (hooks.isHost == nullptr || !hooks.isHost())) {
+        if (const UberObjectComposite* composite = GetUberObjectComposite(instance)) {
+            for (int32_t i = 0; i < composite->sectionCount && i < kUberObjectMaxSections; ++i) {
+                UberObjectSection* section = GetUberObjectSection(UberObjectComposite::GetSectionInstance(composite, i));
+                if (section != nullptr && section->state < 0) UberObjectSection::EnterState(section, 0, 0, 0);
+            }
+        }
+    }
+    instance->flags |= kInstanceFlagKilled;
 }
 
 Instance* INSTANCE_SetDying(Instance* instance) {

@@ -177,3 +177,24 @@ void INSTANCE_PlayAnim(Instance* instance, int32_t section, int32_t animIndex, i
     AnimProcessor* p = Processor0(instance);
     if (p != nullptr) p->StartAnimRequest(section, animIndex, param1, param2);
 }
+
+void INSTANCE_EnsureAnimAndPlay(Instance* instance, uint8_t animIndex) {
+    if (instance == nullptr) return;
+    if (instance->anim == nullptr) {
+        instance->anim = AnimComponent::Create(1);
+        if (instance->anim == nullptr) return;
+        AnimProcessor& p = instance->anim->processors[0];
+        p.modelIndex = instance->animModelIndex;
+        p.model = instance->model;
+    }
+    if (animIndex == kEnsureAnimNoPlay) return;
+    INSTANCE_PlayAnim(instance, 0, animIndex, 0, 0);
+    constexpr int32_t kPlayModeRewindAndPlay = 2;
+    const InstanceServiceHooks& hooks = INSTANCE_GetServiceHooks();
+    if (hooks.setAnimPlayMode != nullptr) {
+        hooks.setAnimPlayMode(instance, 0, kPlayModeRewindAndPlay);
+    } else if (AnimTrack* track = Processor0(instance)->GetTrack(0)) {
+        // Without the object families' own rule the track takes the mode as is.
+        track->playMode = kPlayModeRewindAndPlay;
+    }
+}

@@ -78,6 +78,11 @@ uintptr_t INSTANCE_DefaultQueryWithTag(Instance* instance, int32_t query);
 // Plays animation animIndex on `section` of processor 0 as a request with two
 // parameters; nothing without an animation component.
 void INSTANCE_PlayAnim(Instance* instance, int32_t section, int32_t animIndex, int32_t param1, int32_t param2);
+// Gives an instance without one an animation component (one processor on its
+// animation model); then, unless the index is 255, plays that animation on
+// section 0 with no parameters and rewinds and plays track 0 (mode 2).
+constexpr uint8_t kEnsureAnimNoPlay = 255;
+void INSTANCE_EnsureAnimAndPlay(Instance* instance, uint8_t animIndex);
 
 // The active list (instance_pool.cpp): pool records are pushed at the head,
 // records made outside the pool appended.

@@ -11,6 +11,10 @@ UberObjectSection* GetUberObjectSection(const Instance* instance) {
     return tag == kUberObjectSectionTag ? static_cast<UberObjectSection*>(instance->familyData) : nullptr;
 }
 
+void UberObjectSection::EnterState(UberObjectSection* section, int32_t state, int32_t, int32_t) {
+    if (section != nullptr) section->state = state;
+}
+
 UberObjectComposite* GetUberObjectComposite(const Instance* instance) {
     if (!instance || !instance->familyData) return nullptr;
     uint32_t tag;

@@ -15,6 +15,12 @@ struct UberObjectSection {
     uint32_t tag = kUberObjectSectionTag;
     // The instance credited with the section: set by damage (and by script).
     qel::InstanceHandle dibs;
+    // The section's state; below 0 while none was entered.
+    int32_t state = -1;
+
+    // Enters a state with its two arguments. Least form until the family's
+    // states exist: the state is recorded.
+    static void EnterState(UberObjectSection* section, int32_t state, int32_t a, int32_t b);
 };
 
 // The instance's uber-object section: its family record when that record holds

@@ -9,6 +9,7 @@
 
 #include "anim/anim_component.h"
 #include "data/save/save_buffer.h"
+#include "data/stream/level_record.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_kill.h"
 #include "instance/instance_message.h"
@@ -387,6 +388,78 @@ TEST(GlobalAnimEvents, EntriesFindTheirTargetsInsideTheirWindow) {
     }
     DestroySaveBuffers();
     INSTANCE_InitPool();
+}
+
+// Birth runs the object's key-0 instructions, key 46 only while the timed
+// global state runs, then its object event 0; a birth without events runs
+// none. A mini instance runs key 0 alone and plays at once when its
+// definition asks (0x20).
+TEST(BirthEvents, KeyZeroThenKey46WhileTheTimedStateRunsThenObjectEventZero) {
+    static std::vector<std::string> heard;
+    static bool timedState = false;
+    heard.clear();
+    INSTANCE_InitPool();
+    CreateSaveBuffers();
+    InstanceEventHooks hooks;
+    hooks.fadeModel = [](Instance*, float target) { heard.push_back("fade " + std::to_string(int(target * 100 + 0.5f))); };
+    hooks.timedGlobalStateRuns = [] { return timedState; };
+    INSTANCE_SetEventHooks(hooks);
+    INSTANCE_RegisterObjectEventHandler(9, [](Instance*, const uint8_t*) -> uintptr_t {
+        heard.push_back("object event");
+        return 0;
+    });
+    EventObject object(Join({Command(0x1002, 0, kGameCommandFadeTo, 10), Command(0x1002, 46, kGameCommandFadeTo, 20),
+                             Command(0x1002, 9, kGameCommandFadeTo, 30)}));
+    auto spawn = [&](bool runEvents) {
+        return INSTANCE_BirthObject(1, qel::Vector3(), qel::Vector3(), nullptr, &object.entry, 0, runEvents, 0, 0);
+    };
+    ASSERT_NE(spawn(true), nullptr);
+    EXPECT_EQ(heard, (std::vector<std::string>{"fade 10", "object event"}));
+    heard.clear();
+    timedState = true;
+    spawn(true);
+    EXPECT_EQ(heard, (std::vector<std::string>{"fade 10", "fade 20", "object event"}));
+    heard.clear();
+    spawn(false);
+    EXPECT_TRUE(heard.empty());
+
+    static ObjectTrackerEntry* s_object = nullptr;
+    s_object = &object.entry;
+    INSTANCE_SetObjectLookup([](int32_t) { return s_object; });
+    LevelIntro intro{};
+    intro.objectId = 1;
+    intro.uniqueId = 70;
+    Instance* plain = INSTANCE_IntroduceMini(&intro, 1);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(heard, (std::vector<std::string>{"fade 10"}));
+    EXPECT_EQ(plain->anim, nullptr) << "no animation until the first animation event";
+    object.def->block->flags2 = 0x20;
+    intro.uniqueId = 71;
+    Instance* playing = INSTANCE_IntroduceMini(&intro, 1);
+    ASSERT_NE(playing, nullptr);
+    ASSERT_NE(playing->anim, nullptr);
+    AnimProcessor* p = playing->anim->GetProcessor(0);
+    EXPECT_TRUE(p->IsPlayingRequest(0));
+    EXPECT_EQ(p->GetSection(0)->animIndex, 0);
+    EXPECT_EQ(p->GetTrack(0)->playMode, 2);
+
+    for (Instance* mini : {plain, playing}) {
+        AnimComponent::Destroy(mini->anim);
+        mini->anim = nullptr;
+        qel::GetDefaultAllocator()->Free(mini->boneBlock);
+        mini->boneBlock = nullptr;
+        INSTANCE_ReturnMiniToPool(mini);
+    }
+    INSTANCE_SetObjectLookup(nullptr);
+    INSTANCE_ClearObjectEventHandlers();
+    INSTANCE_SetEventHooks(InstanceEventHooks{});
+    for (Instance* i = INSTANCE_FirstActive(); i != nullptr;) {
+        Instance* next = INSTANCE_NextActive(i);
+        INSTANCE_Destroy(i, true);
+        i = next;
+    }
+    INSTANCE_InitPool();
+    DestroySaveBuffers();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
 #include "instance_test_support.h"
+#include "objects/uber_object.h"
 
 using instance_test::Log;
 using instance_test::TestObject;
@@ -114,6 +115,45 @@ TEST_F(Kill, DyingMarksTheIntroDeadAndAMereKillDoesNot) {
     EXPECT_FALSE(SAVE_IsIntroDead(101));
     EXPECT_TRUE(INSTANCE_IsIntroKnown(100));
     EXPECT_FALSE(INSTANCE_IsIntroKnown(101));
+}
+
+// Only a co-op client settles a killed composite's sections, and only those
+// that have not entered a state.
+TEST_F(Kill, ACoopClientSettlesTheUnsetSectionsOfAKilledComposite) {
+    static bool s_host = false;
+    struct Case {
+        bool online;
+        bool host;
+        int32_t first;   // the states the sections end with
+        int32_t second;
+    };
+    for (const Case& c : {Case{false, false, -1, 3}, Case{true, true, -1, 3}, Case{true, false, 0, 3}}) {
+        InstanceServiceHooks hooks;
+        hooks.isOnline = c.online ? +[] { return true; } : +[] { return false; };
+        hooks.isHost = [] { return s_host; };
+        s_host = c.host;
+        INSTANCE_ClearServiceHooks();
+        INSTANCE_SetServiceHooks(hooks);
+        Instance* composite = Spawn(1);
+        Instance* sections[2] = {Spawn(2), Spawn(3)};
+        UberObjectComposite record;
+        UberObjectSection parts[2];
+        parts[1].state = 3;
+        record.sectionCount = 3;   // the third section is gone
+        for (int32_t k = 0; k < 2; ++k) {
+            record.sections[k].Set(sections[k]);
+            sections[k]->familyData = &parts[k];
+        }
+        composite->familyData = &record;
+        INSTANCE_Kill(composite);
+        EXPECT_NE(composite->flags & kInstanceFlagKilled, 0u);
+        EXPECT_EQ(parts[0].state, c.first) << c.online << c.host;
+        EXPECT_EQ(parts[1].state, c.second) << c.online << c.host;
+        for (Instance* i : {composite, sections[0], sections[1]}) {
+            i->familyData = nullptr;
+            INSTANCE_Destroy(i, true);
+        }
+    }
 }
 
 TEST_F(Kill, TearDownRunsInItsOrder) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "data/stream/level_record.h"
+#include "datagen/level_writer.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_pool.h"
 #include "instance_test_support.h"
@@ -92,4 +93,56 @@ TEST(IntroCheck, BadReferencesAndUnknownObjectsAreSkipped) {
     EXPECT_FALSE(INSTANCE_CheckIntro(&outside, unit.span, 2, 1)) << "an intro that is not in the unit's data";
     INSTANCE_SetObjectLookup(nullptr);
     INSTANCE_InitPool();
+}
+
+// The demo unit as datagen writes it: crate_c's placement carries a kind-12
+// block whose part mask lies in the unit, so the intro passes the checks and
+// its instance takes the two values and hides parts 0 and 31.
+TEST(IntroCheck, TheDemoUnitsModelOverridesReachTheInstance) {
+    INSTANCE_InitPool();
+    INSTANCE_ClearOverrideHandlers();
+    INSTANCE_RegisterDefaultOverrideHandlers();
+    const datagen::ResSectionSpec section = datagen::BuildLevelSection(datagen::DemoStartLevel());
+    const auto size = static_cast<uint32_t>(section.data.size());
+    auto* bytes = static_cast<uint8_t*>(ArenaZeroed(size));
+    std::memcpy(bytes, section.data.data(), size);
+    for (const auto& f : section.table0) {
+        const uint32_t offset = qel::ArenaOffsetOf(bytes + f.targetOffset);
+        std::memcpy(bytes + f.patchOffset, &offset, 4);
+    }
+    const auto* level = reinterpret_cast<const LevelRecord*>(bytes);
+    LevelIntro* crate = nullptr;
+    int32_t index = 0;
+    for (uint32_t n = 0; n < level->intros.count; ++n) {
+        LevelIntro& intro = level->intros.first.Get()[n];
+        if (intro.uniqueId == 103) {
+            crate = &intro;
+            index = static_cast<int32_t>(n);
+        }
+    }
+    ASSERT_NE(crate, nullptr);
+    ASSERT_FALSE(crate->overrides.IsNull());
+    EXPECT_EQ(crate->overrides->kind, kIntroOverrideModelAndParts);
+
+    TestObject object;
+    static ObjectTrackerEntry* s_crate = nullptr;
+    s_crate = &object.entry;
+    INSTANCE_SetObjectLookup([](int32_t) { return s_crate; });
+    const SectionSpan span(bytes, size);
+    Instance* i = INSTANCE_IntroduceUnitIntro(crate, span, 1, index, 0, false);
+    ASSERT_NE(i, nullptr);
+    EXPECT_EQ(i->value1, 4);
+    EXPECT_EQ(i->value2, -2);
+    EXPECT_EQ(i->hiddenParts, 0x80000001u);
+
+    // The same placement with its mask reference cut off the unit's end is
+    // skipped before anything reads the mask.
+    crate->state = 0;
+    crate->uniqueId = 104;
+    crate->overrides->payload.partMask = qel::Ref32<uint32_t>(reinterpret_cast<uint32_t*>(bytes + size - 2));
+    EXPECT_EQ(INSTANCE_IntroduceUnitIntro(crate, span, 1, index, 0, false), nullptr);
+
+    INSTANCE_SetObjectLookup(nullptr);
+    INSTANCE_InitPool();
+    qel::GetDefaultAllocator()->Free(bytes);
 }

@@ -327,3 +327,53 @@ TEST(SplineVehicle, JoinsTheLiveTrackOfItsNewUnitElseSearchesItself) {
 }
 
 }  // namespace
+
+// Introduction creates the player before the class set-up, which places the
+// instance at the spline's current frame; a classless placement flagged to
+// start at the end goes to the last frame heading back; a definition whose
+// spline is switched off (first byte 0x20) keeps the intro's place.
+TEST(SplineIntroduction, TheClassSetUpPlacesTheInstanceOnItsSpline) {
+    CreateSaveBuffers();
+    INSTANCE_InitPool();
+    static instance_test::TestObject* s_object = nullptr;
+    instance_test::TestObject object;
+    s_object = &object;
+    INSTANCE_SetObjectLookup([](int32_t) { return &s_object->entry; });
+    struct Case {
+        const char* what;
+        bool atEnd;
+        int32_t classRow;
+        uint32_t definitionFlags;
+        float x;
+        bool backwards;
+    };
+    const Case cases[] = {
+        {"at frame 0", false, -1, 0, 0.0f, false},
+        {"at the end, heading back", true, -1, 0, 30.0f, true},
+        {"a class ignores the end flag", true, kObjectClassPlayerRow, 0, 0.0f, false},
+        {"spline switched off", false, -1, 0x20, 99.0f, false},
+    };
+    int32_t id = 500;
+    for (const Case& c : cases) {
+        SplineIntro s(Line(4));
+        s.intro->objectId = 1;
+        s.intro->uniqueId = ++id;
+        s.intro->position[0] = 99.0f;
+        s.intro->state = c.atEnd ? kIntroStateAtSplineEnd : 0;
+        object.block->flags = c.definitionFlags;
+        static int32_t s_row = -1;
+        s_row = c.classRow;
+        INSTANCE_SetClassIndexFunction([](const Instance*) { return s_row; });
+        Instance* i = INSTANCE_Introduce(s.intro, 1, 0, false);
+        ASSERT_NE(i, nullptr) << c.what;
+        EXPECT_FLOAT_EQ(i->position.x, c.x) << c.what;
+        const SplineAnimPlayer* player = INSTANCE_GetSplinePlayer(i);
+        ASSERT_NE(player, nullptr) << c.what;
+        EXPECT_EQ((player->flags & kSplineBackwards) != 0, c.backwards) << c.what;
+        INSTANCE_Destroy(i, true);
+    }
+    INSTANCE_SetClassIndexFunction(nullptr);
+    INSTANCE_SetObjectLookup(nullptr);
+    INSTANCE_InitPool();
+    DestroySaveBuffers();
+}

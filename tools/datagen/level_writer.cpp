@@ -194,6 +194,22 @@ void WriteIntroSpawner(SectionLayout& layout, uint32_t introAt, const LevelIntro
     }
 }
 
+// A model-and-parts overrides block and the part mask word it names.
+void WriteIntroModelOverrides(SectionLayout& layout, uint32_t introAt, const LevelIntroSpec& s) {
+    if (!s.modelOverrides || s.spawner) return;
+    const IntroModelOverridesSpec& o = *s.modelOverrides;
+    IntroOverrides block{};
+    block.kind = o.kind;
+    block.payload.value1 = o.value1;
+    block.payload.value2 = o.value2;
+    block.payload.modelIndex = o.modelIndex;
+    const uint32_t blockAt = layout.AddRecord(block);
+    layout.Ref(introAt + offsetof(LevelIntro, overrides), blockAt);
+    if (o.partMask)
+        layout.Ref(blockAt + offsetof(IntroOverrides, payload) + offsetof(IntroOverridePayload, partMask),
+                   layout.AddRecord(*o.partMask));
+}
+
 }  // namespace
 
 ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
@@ -242,6 +258,7 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
         }
         WriteIntroSpline(layout, at, spec.intros[i]);
         WriteIntroSpawner(layout, at, spec.intros[i]);
+        WriteIntroModelOverrides(layout, at, spec.intros[i]);
         const std::string& name = spec.intros[i].name;
         if (name.empty()) continue;
         layout.Ref(at + offsetof(LevelIntro, name), layout.Add(name.c_str(), name.size() + 1, 1));
@@ -501,6 +518,12 @@ LevelSpec DemoStartLevel() {
     plain.name = "crate_c";
     plain.position[0] = 60.0f;
     plain.scriptId = 0;
+    // crate_c's placement sets its two values and hides parts 0 and 31.
+    IntroModelOverridesSpec plainOverrides;
+    plainOverrides.value1 = 4.5f;
+    plainOverrides.value2 = -2.0f;
+    plainOverrides.partMask = 0xFFFFFFFCu;
+    plain.modelOverrides = plainOverrides;
     // Intro 60, a trigger volume whose "demotrigger" script watches crate_a.
     LevelIntroSpec trigger = first;
     trigger.uniqueId = 60;

@@ -37,6 +37,17 @@ struct SpawnerSettingsSpec {
     std::vector<SpawnerEntrySpec> entries = {};
 };
 
+// A model-and-parts overrides block (kind 12): the values replace the
+// instance's value1/value2 and the model index selects a model when not 0; the
+// part mask word, when given, shows (1) or hides (0) its parts.
+struct IntroModelOverridesSpec {
+    int32_t kind = 12;
+    float value1 = 0.0f;
+    float value2 = 0.0f;
+    uint8_t modelIndex = 0;
+    std::optional<uint32_t> partMask = {};
+};
+
 struct LevelIntroSpec {
     uint16_t objectId = 0;
     int32_t uniqueId = 0;
@@ -52,6 +63,8 @@ struct LevelIntroSpec {
     uint32_t splineMode = 0;
     // A generator's settings in its overrides block (kind 0).
     std::optional<SpawnerSettingsSpec> spawner = {};
+    // Model and part overrides (not with a generator's block).
+    std::optional<IntroModelOverridesSpec> modelOverrides = {};
 };
 
 struct LevelPortalSpec {
