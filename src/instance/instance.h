@@ -16,6 +16,7 @@ struct NetworkController;
 struct SoundComponent;
 struct AnimComponent;
 class PhysicsProxy;
+class PhysicsModel;
 class Player;
 namespace qel {
 class HealthComponent;
@@ -196,6 +197,7 @@ struct Instance {
     AnimComponent* anim = nullptr;     // the animation component, or null
     void* spline = nullptr;
     PhysicsProxy* physicsProxy = nullptr;
+    PhysicsModel* physicsModel = nullptr;   // the shapes of a physics object's model, or null
     InstanceChains* chains = nullptr;  // the instance's particle chains, or null
     void* ragdoll = nullptr;
     float motion[12] = {};

@@ -10,6 +10,7 @@
 
 namespace qel {
 class UnderWaterRayDrawable;
+class UnderWaterRayEffect;
 }
 
 // One under-water ray of a loaded unit.
@@ -19,7 +20,7 @@ struct UnderWaterRayItem {
     StreamUnit* unit = nullptr;
     int32_t zero = 0;
     int32_t index = 0;           // in the unit's ray list
-    void* extra = nullptr;       // the ray's effect object, when it has one
+    qel::UnderWaterRayEffect* extra = nullptr;   // the ray's effect object, when it has one
     int32_t zero2 = 0;
     float intensity = 1.0f;      // what the ray ramps (data/frame/ray_ramps.h) set
 };
@@ -44,6 +45,8 @@ public:
     void OnUnitLoaded(StreamUnit* unit) override;
     void OnUnitDumped(StreamUnit* unit) override;
     void OnWorldRelocated(const float* offset) override;
+    // Moves the enemy list with the current unit and places the unit's ray
+    // effects again at their drawables.
     void OnUnitRelocated(StreamUnit* unit, const float* offset) override;
     // Tells each player's camera manager, or the shared one while the debug
     // camera runs.
