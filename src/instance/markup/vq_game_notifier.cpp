@@ -27,6 +27,7 @@
 #include "instance/instance_birth.h"
 #include "instance/instance_services.h"
 #include "instance/markup/enemy_occupancy_map.h"
+#include "instance/markup/water_volume_override.h"
 #include "instance/markup_manager.h"
 #include "objects/family_data.h"
 #include "render/layer/monitor_drawable.h"
@@ -211,7 +212,11 @@ void HandleCheckpoint(Instance* instance, const uint8_t* payload) {
 }
 
 void HandleModel(Instance* i, const uint8_t* p) { HandleModelOnly(i, p, 7, kModelPayloadBytes); }
-void HandleWaterVolume(Instance* i, const uint8_t* p) { HandleModelOnly(i, p, 11, 184); }
+void HandleWaterVolume(Instance* instance, const uint8_t* payload) {
+    if (!PayloadHolds(instance, payload, kWaterOverridePayloadBytes, 11)) return;
+    INSTANCE_ApplyModelOverrides(instance, payload);
+    WATER_ApplyOverrides(instance, payload);
+}
 // The unit's marker block when it lies inside the unit's data, else null.
 const LevelMarkerBlock* CheckedMarkerBlock(const StreamUnit* unit) {
     if (unit == nullptr || unit->level == nullptr || unit->level->markerBlock.IsNull()) return nullptr;

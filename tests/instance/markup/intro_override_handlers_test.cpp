@@ -41,7 +41,7 @@ void PutRef(uint8_t* at, const void* target) {
     Put(at, qel::Ref32<const uint8_t>(static_cast<const uint8_t*>(target)));
 }
 
-class IntroOverrides : public ::testing::Test {
+class IntroOverrideHandlers : public ::testing::Test {
 protected:
     static constexpr uint32_t kUnitBytes = 2048;
 
@@ -95,7 +95,7 @@ protected:
 
 }  // namespace
 
-TEST_F(IntroOverrides, EnemyFlagWordMapsOntoTheEnemyDataInOrder) {
+TEST_F(IntroOverrideHandlers, EnemyFlagWordMapsOntoTheEnemyDataInOrder) {
     struct Case {
         uint32_t intro;
         uint32_t flags;
@@ -125,7 +125,7 @@ TEST_F(IntroOverrides, EnemyFlagWordMapsOntoTheEnemyDataInOrder) {
     }
 }
 
-TEST_F(IntroOverrides, EnemyPartMaskAndPathSelectionAndMissingData) {
+TEST_F(IntroOverrideHandlers, EnemyPartMaskAndPathSelectionAndMissingData) {
     EnemyData enemy;
     instance.familyData = &enemy;
     uint8_t* block = Block(256, 13);
@@ -159,7 +159,7 @@ TEST_F(IntroOverrides, EnemyPartMaskAndPathSelectionAndMissingData) {
     EXPECT_EQ(bare.hiddenParts, 0u);
 }
 
-TEST_F(IntroOverrides, EnemyPathIsPlacedInTheUnitAndPlacesTheMover) {
+TEST_F(IntroOverrideHandlers, EnemyPathIsPlacedInTheUnitAndPlacesTheMover) {
     EnemyData enemy;
     EnemyMover mover;
     enemy.mover = &mover;
@@ -200,7 +200,7 @@ TEST_F(IntroOverrides, EnemyPathIsPlacedInTheUnitAndPlacesTheMover) {
     EXPECT_FALSE(second.placed);
 }
 
-TEST_F(IntroOverrides, CheckpointKeepsItsWordAndPutsItsModelAndPrimitivesBack) {
+TEST_F(IntroOverrideHandlers, CheckpointKeepsItsWordAndPutsItsModelAndPrimitivesBack) {
     // One section: the definition (three models), then the object data block.
     constexpr size_t kDataAt = 512;
     auto* section = static_cast<uint8_t*>(Keep(kDataAt + 64));
@@ -263,7 +263,7 @@ TEST_F(IntroOverrides, CheckpointKeepsItsWordAndPutsItsModelAndPrimitivesBack) {
     EXPECT_EQ(instance.modelIndex, 1);
 }
 
-TEST_F(IntroOverrides, ValueListReadsTheBlockOfTheInstanceItsDataNames) {
+TEST_F(IntroOverrideHandlers, ValueListReadsTheBlockOfTheInstanceItsDataNames) {
     ObjectTrackerEntry object;
     auto* objectBytes = static_cast<uint8_t*>(Keep(64));
     Put<float>(objectBytes + kValueListDataValue, 3.5f);
@@ -321,7 +321,7 @@ TEST_F(IntroOverrides, ValueListReadsTheBlockOfTheInstanceItsDataNames) {
     EXPECT_EQ(data.entries.Capacity(), 0);
 }
 
-TEST_F(IntroOverrides, PayloadsRunningOutOfTheirUnitSkipTheHandler) {
+TEST_F(IntroOverrideHandlers, PayloadsRunningOutOfTheirUnitSkipTheHandler) {
     // Each kind's block placed so its payload ends short of what it reads.
     struct Case {
         int32_t kind;
@@ -345,7 +345,7 @@ TEST_F(IntroOverrides, PayloadsRunningOutOfTheirUnitSkipTheHandler) {
     }
 }
 
-TEST_F(IntroOverrides, MonitorShowsItsUnitsCameraViewAndBecomesTheDrawable) {
+TEST_F(IntroOverrideHandlers, MonitorShowsItsUnitsCameraViewAndBecomesTheDrawable) {
     auto* levelRecord = reinterpret_cast<LevelRecord*>(level);
     auto* markers = reinterpret_cast<LevelMarkerBlock*>(level + 1024);
     uint8_t* views = level + 1536;
