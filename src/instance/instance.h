@@ -17,6 +17,7 @@ struct SoundComponent;
 struct AnimComponent;
 class PhysicsProxy;
 class PhysicsModel;
+class InstanceMultibody;
 class Player;
 namespace qel {
 class HealthComponent;
@@ -200,6 +201,7 @@ struct Instance {
     PhysicsModel* physicsModel = nullptr;   // the shapes of a physics object's model, or null
     InstanceChains* chains = nullptr;  // the instance's particle chains, or null
     void* ragdoll = nullptr;
+    InstanceMultibody* multibody = nullptr;   // a physical object's multibody data, or null
     float motion[12] = {};
     InstanceExtraBlock* extra = nullptr;    // names the instance whose familyData applies
     InstanceExtraBlock* extra2 = nullptr;

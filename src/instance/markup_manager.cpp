@@ -663,8 +663,13 @@ MarkupItem* VQMarkupManager::CreateSegmentMarkup(Instance* instance, MarkupFamil
     const qel::Vector3 base = instance->position + Vec(box->offset);
     const qel::Vector3 half = Vec(box->half);
     box->polyline.count = 2;
-    box->points[0] = base - half;
-    box->points[1] = base + half;
+    const qel::Vector3 ends[2] = {base - half, base + half};
+    for (int e = 0; e < 2; ++e) {
+        box->points[e][0] = ends[e].x;
+        box->points[e][1] = ends[e].y;
+        box->points[e][2] = ends[e].z;
+        box->points[e][3] = 0.0f;
+    }
     box->record.polyline = &box->polyline;
     item->segmentCount = 1;
     UpdateItemBounds(item);

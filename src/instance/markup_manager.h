@@ -3,6 +3,7 @@
 // the spatial queries of everything that reads markup. One for the whole game,
 // created at game start (GetMarkupManager).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "instance/markup_item.h"
@@ -18,8 +19,12 @@ struct MarkupFamilyBox {
     float half[3] = {0, 0, 0};
     float offset[3] = {0, 0, 0};
     MarkupPolyline polyline{};         // segment form: two points follow
-    qel::Vector3 points[2];
+    // The polyline reader takes the points right after the header, so they
+    // are plain (x, y, z, w) floats: a 16-aligned vector type would be padded
+    // away from the header.
+    float points[2][4] = {};
 };
+static_assert(offsetof(MarkupFamilyBox, points) == offsetof(MarkupFamilyBox, polyline) + sizeof(MarkupPolyline));
 
 // Called for each markup segment near a swept segment; reference packs the item
 // index (low 16 bits) and the segment number (high 16 bits). True accepts it.

@@ -52,6 +52,29 @@ LoopEffect* TakeEffect(JointFeedbackRecord* r, int32_t key) {
 
 }  // namespace
 
+namespace {
+bool LimitAxis(const Joint& joint, int32_t axis) {
+    return axis >= 0 && axis < Joint::kLimitAxes && (joint.limitAxisMask >> axis & 1u) != 0;
+}
+}  // namespace
+
+bool Joint::EnableLimit(int32_t axis, bool on) {
+    if (!LimitAxis(*this, axis)) return false;
+    if (on)
+        flags |= 2u << axis;
+    else
+        flags &= ~(2u << axis);
+    return true;
+}
+
+bool Joint::IsLimitEnabled(int32_t axis) const { return LimitAxis(*this, axis) && (flags & (2u << axis)) != 0; }
+
+void Joint::SetLimits(int32_t axis, float low, float high) {
+    if (axis < 0 || axis >= kLimitAxes) return;
+    limitLow[axis] = low;
+    limitHigh[axis] = high;
+}
+
 void Joint::Measure(JointFeedbackRecord* record, uint32_t pass) {
     record->wasMoving = (m_lastPass != 0 && m_lastPass + 1 == pass) ? 1 : 0;
     m_lastPass = pass;

@@ -44,6 +44,23 @@ public:
 
     Body* GetFirstBody() const { return first; }
     Body* GetSecondBody() const { return second; }
+
+    // ---- Limits of the axes 0-2 ----
+    static constexpr int32_t kLimitAxes = 3;
+    // The axes the joint's type can limit, a bit per axis (all three until the
+    // joint types give their own).
+    uint8_t limitAxisMask = 0x7;
+    // Bit 2 << axis: that axis's limit is on.
+    uint32_t flags = 0;
+    float limitLow[kLimitAxes] = {};
+    float limitHigh[kLimitAxes] = {};
+    // Switches an axis's limit on or off; false, changing nothing, for an axis
+    // the joint cannot limit.
+    bool EnableLimit(int32_t axis, bool on);
+    bool IsLimitEnabled(int32_t axis) const;
+    // Stores an axis's limit pair; an axis outside 0-2 names no pair and is
+    // ignored.
+    void SetLimits(int32_t axis, float low, float high);
     // Writes this frame's motion into the record; `pass` tells whether the joint
     // was already moving (measured in the pass before).
     void Measure(JointFeedbackRecord* record, uint32_t pass);

@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "core/options/game_options.h"
+#include "instance/instance_pool.h"
+#include "instance/instance_query.h"
+#include "physics/instance_multibody.h"
+#include "physics/joint_feedback.h"
 #include "script/gc_handle.h"
 #include "script/level_natives.h"
 #include "script/native_args.h"
@@ -40,8 +44,6 @@ std::string FormatGameValue(float value, int32_t decimals) {
 
 namespace {
 
-void Nothing(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {}
-
 // --- NtGameValue ---
 void IsSameValue(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const auto* a = reinterpret_cast<const NtGameValue*>(self);
@@ -59,6 +61,52 @@ void Format(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> 
 }
 void SetValue(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (const auto* v = reinterpret_cast<const NtGameValue*>(self)) SetGameOption(v->optionId, ArgF(argc, args, 0), true);
+}
+
+// --- NtLimit ---
+constexpr int32_t kQueryJoint = 254;   // data: the joint id; answers the Joint*
+constexpr float kDegreesToRadians = 0.017453292384743690f;
+
+Instance* LimitInstance(const NtLimit* limit) {
+    return limit != nullptr && limit->instance != 0
+               ? INSTANCE_FindByIntroUniqueID(limit->instance)
+               : nullptr;
+}
+// The joint the limit's instance gives for its joint id; null without.
+Joint* LimitJoint(const NtLimit* limit) {
+    Instance* instance = LimitInstance(limit);
+    return instance != nullptr ? reinterpret_cast<Joint*>(INSTANCE_QueryWithData(
+                                     instance, kQueryJoint, static_cast<uintptr_t>(static_cast<uint32_t>(limit->jointId))))
+                               : nullptr;
+}
+InstanceMultibody* LimitMultibody(const NtLimit* limit) {
+    const Instance* instance = LimitInstance(limit);
+    return instance != nullptr ? instance->multibody : nullptr;
+}
+
+void EnableLimit(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+    const auto* limit = reinterpret_cast<const NtLimit*>(self);
+    if (Joint* joint = LimitJoint(limit)) joint->EnableLimit(limit->axis, ArgB(argc, args, 0));
+}
+template <bool kDegrees>
+void SetLimits(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+    const auto* limit = reinterpret_cast<const NtLimit*>(self);
+    const float scale = kDegrees ? kDegreesToRadians : 1.0f;
+    if (Joint* joint = LimitJoint(limit)) joint->SetLimits(limit->axis, ArgF(argc, args, 0) * scale, ArgF(argc, args, 1) * scale);
+}
+// Arguments: an unused word, a, b, c.
+template <int32_t kKind>
+void AddRequest(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+    const auto* limit = reinterpret_cast<const NtLimit*>(self);
+    if (InstanceMultibody* multibody = LimitMultibody(limit))
+        multibody->PushRequest(kKind, limit->jointId, limit->axis, ArgF(argc, args, 1), ArgF(argc, args, 2),
+                               ArgI(argc, args, 3), 0, 0, 0);
+}
+template <int32_t kKind>
+void RemoveRequests(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+    const auto* limit = reinterpret_cast<const NtLimit*>(self);
+    if (InstanceMultibody* multibody = LimitMultibody(limit))
+        multibody->RemoveRequests(kKind, limit->jointId, limit->axis, ArgI(argc, args, 0));
 }
 
 // --- NtGameDifficulty ---
@@ -121,13 +169,15 @@ const Rows& RowsOf(NtGameValueScriptType::Kind kind) {
                                    {1, RegisterNativeFunction(GetValue)},
                                    {2, RegisterNativeFunction(Format)},
                                    {3, RegisterNativeFunction(SetValue)}};
-    // A limit works on its instance's joint and multibody data; nothing gives
-    // a limit an instance yet, and each native does nothing without one.
-    static const Rows limit = [] {
-        Rows r;
-        for (uint32_t row = 0; row <= 6; ++row) r.emplace_back(row, RegisterNativeFunction(Nothing));
-        return r;
-    }();
+    // A limit works on its instance's joint and multibody data; each native
+    // does nothing without them.
+    static const Rows limit = {{0, RegisterNativeFunction(EnableLimit)},
+                               {1, RegisterNativeFunction(SetLimits<true>)},
+                               {2, RegisterNativeFunction(SetLimits<false>)},
+                               {3, RegisterNativeFunction(AddRequest<0>)},
+                               {4, RegisterNativeFunction(AddRequest<1>)},
+                               {5, RegisterNativeFunction(RemoveRequests<0>)},
+                               {6, RegisterNativeFunction(RemoveRequests<1>)}};
     static const Rows difficulty = {{0, RegisterNativeFunction(WordEquals)},
                                     {1, RegisterNativeFunction(MakeCurrent)}};
     static const Rows symbol = {{0, RegisterNativeFunction(IsSameSymbol)}};

@@ -21,7 +21,7 @@ struct NtGameValue {
 static_assert(sizeof(NtGameValue) == 4);
 
 struct NtLimit {
-    uint32_t instance;  // handle of the instance (0 = none); filled by other types' natives
+    uint32_t instance;  // the instance's intro unique id (0 = none); filled by other types' natives
     int32_t jointId;
     int32_t axis;
 };

@@ -343,3 +343,35 @@ TEST_F(MarkupTest, AttachedItemsFollowTheirOwnerEachFrame) {
     manager->RemoveInstanceMarkup(&owner);
     MARKUP_FreeList(&owner);
 }
+
+TEST_F(MarkupTest, SegmentFormReadsTheTwoEndsItWrote) {
+    // The family box's two points must sit right after its polyline header,
+    // where every polyline reader takes them.
+    alignas(16) uint8_t objectData[128] = {};
+    objectData[112] = 0x80;
+    Instance owner;
+    owner.position = Vector3(10, 20, 30);
+    owner.objectData = objectData;
+    // Families keep the box in engine memory: its record refers to its polyline by arena reference.
+    void* block = qel::GetDefaultAllocator()->Alloc(sizeof(MarkupFamilyBox), qel::kMemTagMisc);
+    auto* box = new (block) MarkupFamilyBox{};
+    const std::unique_ptr<void, void (*)(void*)> release(block, [](void* b) { qel::GetDefaultAllocator()->Free(b); });
+    box->half[0] = 1;
+    box->half[1] = 2;
+    box->half[2] = 3;
+    box->offset[0] = 4;
+    box->offset[1] = 5;
+    box->offset[2] = 6;
+    MarkupItem* item = manager->CreateSegmentMarkup(&owner, box, nullptr, 0);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->segmentCount, 1);
+    Vector3 p;
+    ASSERT_TRUE(MarkupItem::GetPolylinePoint(p, item, 0));
+    EXPECT_EQ(p.x, 13.0f);
+    EXPECT_EQ(p.y, 23.0f);
+    EXPECT_EQ(p.z, 33.0f);
+    ASSERT_TRUE(MarkupItem::GetPolylinePoint(p, item, 1));
+    EXPECT_EQ(p.x, 15.0f);
+    EXPECT_EQ(p.y, 27.0f);
+    EXPECT_EQ(p.z, 39.0f);
+}

@@ -9,6 +9,10 @@
 
 #include "core/memory/allocator.h"
 #include "core/options/game_options.h"
+#include "instance/instance_pool.h"
+#include "instance/instance_query.h"
+#include "physics/instance_multibody.h"
+#include "physics/joint_feedback.h"
 #include "script/core_base.h"
 #include "script/game_values.h"
 #include "script/native_args.h"
@@ -30,7 +34,7 @@ using qel::NtSticky;
 using qel::ScriptObject;
 
 constexpr uint32_t kGameId = 3000, kStickyIntId = 3001, kStickyBoolId = 3002, kOwnerId = 3010, kPlainId = 3011,
-                   kLevelInfoId = 3003, kGlobalsRefId = 3004;
+                   kLevelInfoId = 3003, kGlobalsRefId = 3004, kLimitId = 3005;
 constexpr const char* kGamePath = "game/script/game/game";
 // Owner data: event count at 4, last value at 8, a sticky int at 12.
 constexpr uint32_t kCountAt = 4, kLastAt = 8, kStickyAt = 12;
@@ -52,6 +56,17 @@ ScriptTypeBuilder StickyType(uint32_t id, uint16_t scriptId, const char* name) {
     ScriptTypeBuilder b(id, 2, scriptId);
     b.Name(name).PackagePath(kGamePath).ValueType().States({0}).DataSize(28);
     for (uint32_t r = 0; r < 5; ++r) b.Function(NativeRow({qel::kKindInt}, qel::kKindInt));
+    return b;
+}
+
+// "limit": natives 0-6 (a flag; two floats twice; an unused word, two floats
+// and an int twice; an int twice).
+ScriptTypeBuilder LimitType() {
+    ScriptTypeBuilder b(kLimitId, 2, 44);
+    b.Name("limit").PackagePath(kGamePath).ValueType().States({0}).DataSize(12);
+    const uint32_t i = qel::kKindInt, f = qel::kKindFloat, flag = qel::kKindBool;
+    const std::vector<std::vector<uint32_t>> rows = {{flag}, {f, f}, {f, f}, {i, f, f, i}, {i, f, f, i}, {i}, {i}};
+    for (const auto& params : rows) b.Function(NativeRow(params));
     return b;
 }
 
@@ -116,6 +131,7 @@ protected:
         plain.Name("plain").PackagePath("test/script/test/test").States({0}).DataSize(4);
         Load({Build(StickyType(kStickyIntId, 40, "stickyint")), Build(StickyType(kStickyBoolId, 41, "stickybool")),
               Build(StickyType(kLevelInfoId, 42, "levelinfo")), Build(StickyType(kGlobalsRefId, 43, "globalsref")),
+              Build(LimitType()),
               Build(game), Build(owner), Build(plain)});
         auto* functions = Type(kOwnerId)->GetImage()->functions.Get();
         functions[0].nativeFunction = qel::RegisterNativeFunction(OnIntChanged);
@@ -268,6 +284,92 @@ TEST_F(StickyValues, GlobalsReferenceGivesTheGameGlobalsObject) {
     ASSERT_TRUE(GetScriptManager()->CreateGameGlobalsObject(kOwnerId));
     EXPECT_EQ(CallValueNative(kGlobalsRefId, 0, &value, {}),
               qel::ArenaOffsetOf(GetScriptManager()->GetGameGlobalsObject()));
+}
+
+Joint g_limitJoint;
+// Answers query 254 for joint 3 only.
+uintptr_t AnswerJoint(Instance*, int32_t query) {
+    return query == 254 && INSTANCE_GetQueryData() == 3 ? reinterpret_cast<uintptr_t>(&g_limitJoint) : 0;
+}
+
+uint32_t FloatArg(float f) {
+    uint32_t w;
+    std::memcpy(&w, &f, 4);
+    return w;
+}
+
+TEST_F(StickyValues, LimitsReachTheirInstancesJointAndMultibodyData) {
+    INSTANCE_InitPool();
+    Instance* instance = INSTANCE_Alloc();
+    instance->introUniqueID = 77;
+    INSTANCE_RegisterUniqueID(instance, 77);
+    instance->queryHandler = AnswerJoint;
+    InstanceMultibody multibody;
+    instance->multibody = &multibody;
+    g_limitJoint = Joint{};
+    auto* limit = static_cast<qel::NtLimit*>(qel::GetDefaultAllocator()->Alloc(sizeof(qel::NtLimit), qel::kMemTagMisc));
+    Type(kLimitId)->GetNativeType()->ConstructValue(limit, nullptr);
+    EXPECT_EQ(limit->instance | static_cast<uint32_t>(limit->jointId | limit->axis), 0u) << "constructed to zero";
+    *limit = qel::NtLimit{77, 3, 1};
+
+    CallValueNative(kLimitId, 0, limit, {1});
+    EXPECT_TRUE(g_limitJoint.IsLimitEnabled(1));
+    EXPECT_EQ(g_limitJoint.flags, 2u << 1);
+    CallValueNative(kLimitId, 1, limit, {FloatArg(90.0f), FloatArg(180.0f)});
+    EXPECT_NEAR(g_limitJoint.limitLow[1], 1.5707963f, 1e-6f) << "degrees";
+    EXPECT_NEAR(g_limitJoint.limitHigh[1], 3.1415927f, 1e-6f);
+    CallValueNative(kLimitId, 2, limit, {FloatArg(-1.0f), FloatArg(2.0f)});
+    EXPECT_EQ(g_limitJoint.limitLow[1], -1.0f) << "as given";
+    EXPECT_EQ(g_limitJoint.limitHigh[1], 2.0f);
+    CallValueNative(kLimitId, 0, limit, {0});
+    EXPECT_FALSE(g_limitJoint.IsLimitEnabled(1));
+
+    // Requests: two of kind 0 (tags 9, 10), one of kind 1 (tag 9).
+    CallValueNative(kLimitId, 3, limit, {0, FloatArg(0.5f), FloatArg(1.5f), 9});
+    CallValueNative(kLimitId, 3, limit, {0, FloatArg(0.5f), FloatArg(1.5f), 10});
+    CallValueNative(kLimitId, 4, limit, {0, FloatArg(2.0f), FloatArg(3.0f), 9});
+    ASSERT_EQ(multibody.Requests().size(), 3u);
+    const MultibodyRequest& first = multibody.Requests()[0];
+    EXPECT_EQ(first.kind, 0);
+    EXPECT_EQ(first.joint, 3);
+    EXPECT_EQ(first.axis, 1);
+    EXPECT_EQ(first.x, 0.5f);
+    EXPECT_EQ(first.y, 1.5f);
+    EXPECT_EQ(first.tag, 9);
+    EXPECT_EQ(multibody.Requests()[2].kind, 1);
+    CallValueNative(kLimitId, 5, limit, {9});
+    ASSERT_EQ(multibody.Requests().size(), 2u) << "kind 0, tag 9 only";
+    EXPECT_EQ(multibody.Requests()[0].tag, 10);
+    EXPECT_EQ(multibody.Requests()[1].kind, 1);
+    CallValueNative(kLimitId, 6, limit, {static_cast<uint32_t>(-1)});
+    ASSERT_EQ(multibody.Requests().size(), 1u) << "every tag of kind 1";
+    EXPECT_EQ(multibody.Requests()[0].kind, 0);
+
+    // An axis the joint cannot limit, another joint, no instance: nothing.
+    struct Case {
+        qel::NtLimit value;
+        const char* what;
+    } cases[] = {{{77, 3, 5}, "axis 5"}, {{77, 3, -1}, "axis -1"}, {{77, 4, 1}, "joint 4"},
+                 {{0, 3, 1}, "no instance"}, {{78, 3, 1}, "an instance that is not there"}};
+    const Joint before = g_limitJoint;
+    for (const Case& c : cases) {
+        *limit = c.value;
+        const size_t requests = multibody.Requests().size();
+        CallValueNative(kLimitId, 0, limit, {1});
+        CallValueNative(kLimitId, 2, limit, {FloatArg(7.0f), FloatArg(8.0f)});
+        CallValueNative(kLimitId, 3, limit, {0, FloatArg(7.0f), FloatArg(8.0f), 1});
+        EXPECT_EQ(g_limitJoint.flags, before.flags) << c.what;
+        EXPECT_EQ(std::memcmp(g_limitJoint.limitLow, before.limitLow, sizeof before.limitLow), 0) << c.what;
+        EXPECT_EQ(std::memcmp(g_limitJoint.limitHigh, before.limitHigh, sizeof before.limitHigh), 0) << c.what;
+        // The request list is the instance's, whatever its joint and axis.
+        EXPECT_EQ(multibody.Requests().size(), requests + (c.value.instance == 77 ? 1u : 0u)) << c.what;
+    }
+    instance->multibody = nullptr;
+    *limit = qel::NtLimit{77, 3, 1};
+    const size_t requests = multibody.Requests().size();
+    CallValueNative(kLimitId, 3, limit, {0, FloatArg(7.0f), FloatArg(8.0f), 1});
+    EXPECT_EQ(multibody.Requests().size(), requests) << "no multibody data: nothing";
+    qel::GetDefaultAllocator()->Free(limit);
 }
 
 using StickyValuesDeath = StickyValues;

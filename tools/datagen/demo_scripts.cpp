@@ -153,6 +153,9 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     ScriptTypeBuilder globalsBase = Stub(kGlobalsBaseId, 2, 2, "gameglobalsbase", kGamePath, kGameBaseId);
     ScriptTypeBuilder unit = Stub(kUnitId, 2, 3, "unit", kGamePath, kGameBaseId);
     ScriptTypeBuilder instance = Stub(kInstanceId, 2, 4, "instance", kGamePath, kGameBaseId);
+    // Row 4's anchor result: the anchor type comes before this one in the
+    // file, as every dependency must (a section links to the types loaded
+    // before it).
     instance.Dependency(kAnchorId);
     // Its event rows: 31 (destroyed) and 45 (removed) are events the instance
     // model raises; the other rows stand for the class's natives.
@@ -824,8 +827,8 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     }
 
     std::vector<ResSectionSpec> sections =
-        BuildScriptFile({&vectorType, &channel, &core, &clock, &game, &globalsBase, &unit, &instance, &stickyInt,
-                         &rewardSystem, &unlockable, &levelInfo, &objective, &anchor, &marker, &markup, &instanceRef, &splineValue, &healthValue,
+        BuildScriptFile({&vectorType, &channel, &core, &clock, &game, &globalsBase, &unit, &anchor, &instance, &stickyInt,
+                         &rewardSystem, &unlockable, &levelInfo, &objective, &marker, &markup, &instanceRef, &splineValue, &healthValue,
                          &listener, &demoSticky, &demoRewards, &scenario, &scenarioManager, &demoScenario,
                          &demoScenarios, &mpData, &demoPlayers, &effectType, &globalEffectType, &globals, &spinner, &probe, &*event,
                          &*never, &*spawned, &*generator,

@@ -49,7 +49,7 @@ uint32_t FrameHeap::BlockCount() const {
     return n;
 }
 
-void* FrameHeap::Alloc(size_t size) {
+void* FrameHeap::AllocSlow(size_t size) {
     if (!m_current) return nullptr;
     const size_t start = m_chained ? kChainHeader : 0;
     const size_t capacity = m_blockSize - start;
@@ -77,8 +77,7 @@ void* FrameHeap::Alloc(size_t size) {
     return out;
 }
 
-void* FrameHeap::Alloc(size_t size, size_t alignment) {
-    if (alignment <= kAlignment) return Alloc(size);
+void* FrameHeap::AllocAligned(size_t size, size_t alignment) {
     if (size > m_blockSize || (alignment & (alignment - 1)) != 0 || alignment > m_blockSize) return nullptr;
     uint8_t* p = static_cast<uint8_t*>(Alloc(size + alignment - kAlignment));
     if (!p) return nullptr;

@@ -32,9 +32,23 @@ public:
     // 16-byte aligned memory of at least `size` bytes (the size is raised to a
     // multiple of 16), or null when the request cannot fit in a block. Never
     // wraps: a size near the top of the range fails.
-    void* Alloc(size_t size);
-    // The same with a power-of-two alignment above 16.
-    void* Alloc(size_t size, size_t alignment);
+    void* Alloc(size_t size) {
+        // The common case inline: a small request with room in the current
+        // block (the block's size bounds it, so it also fits the capacity).
+        if (size - 1 < kInlineLimit && m_current) {
+            const size_t rounded = (size + (kAlignment - 1)) & ~size_t{kAlignment - 1};
+            if (m_used + rounded <= m_blockSize) {
+                void* out = m_current + m_used;
+                m_used += rounded;
+                return out;
+            }
+        }
+        return AllocSlow(size);
+    }
+    // The same with a power-of-two alignment; 16 and below is the plain form.
+    void* Alloc(size_t size, size_t alignment) {
+        return alignment <= kAlignment ? Alloc(size) : AllocAligned(size, alignment);
+    }
     // Everything handed out since the last reset becomes free.
     void Reset();
 
@@ -46,6 +60,9 @@ public:
     uint32_t BlockCount() const;
 
 private:
+    static constexpr size_t kInlineLimit = 4096;
+    void* AllocSlow(size_t size);
+    void* AllocAligned(size_t size, size_t alignment);
     static void* NewBlock(uint32_t size);
     static void*& NextOf(void* block) { return *static_cast<void**>(block); }
 

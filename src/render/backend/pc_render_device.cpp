@@ -521,9 +521,6 @@ void PCRenderDevice::FreeResourceData(void* block) { GetDefaultAllocator()->Free
 
 void* PCRenderDevice::AllocFrame(size_t size) { return m_currentHeap ? m_currentHeap->Alloc(size) : nullptr; }
 
-void* PCRenderDevice::AllocFrame(size_t size, size_t alignment) {
-    return m_currentHeap ? m_currentHeap->Alloc(size, alignment) : nullptr;
-}
 
 void* PCRenderDevice::AllocInternal(size_t size) {
     void* block = m_internalHeap->TryAlloc(size, kMemTagMisc);

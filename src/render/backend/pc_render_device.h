@@ -136,8 +136,10 @@ public:
     void* AllocResourceData(size_t size, uint32_t alignment, MemTag tag) override;
     void FreeResourceData(void* block) override;
     void* AllocFrame(size_t size) override;
-    // `alignment` is a power of two.
-    void* AllocFrame(size_t size, size_t alignment);
+    // `alignment` is a power of two. Inline: drawables take one per group.
+    void* AllocFrame(size_t size, size_t alignment) {
+        return m_currentHeap ? m_currentHeap->Alloc(size, alignment) : nullptr;
+    }
     // Fatal ("PS3RenderDevice: Internal heap is out of memory!") when the internal heap is full.
     void* AllocInternal(size_t size) override;
     void FreeInternal(void* block) override;

@@ -312,6 +312,17 @@ void PCRenderModelInstance::GetParam(uint32_t index, float value[4]) const {
     std::copy(m_activeParams->params[index], m_activeParams->params[index] + 4, value);
 }
 
+namespace {
+// Bit i set when `bits` names list i of kModelListBits.
+constexpr uint32_t ModelListMask(uint32_t bits) {
+    return (bits & 0x1u) | (bits >> 8 & 0x2u) | (bits >> 6 & 0x4u) | (bits >> 4 & 0x8u) | (bits >> 7 & 0x10u) |
+           (bits >> 5 & 0x20u);
+}
+static_assert(ModelListMask(kModelListBits[0]) == 1 && ModelListMask(kModelListBits[1]) == 2 &&
+              ModelListMask(kModelListBits[2]) == 4 && ModelListMask(kModelListBits[3]) == 8 &&
+              ModelListMask(kModelListBits[4]) == 16 && ModelListMask(kModelListBits[5]) == 32);
+}  // namespace
+
 void PCRenderModelInstance::Draw(const ModelDrawContext& context) {
     PCRenderDevice* device = m_device;
     if (!device || device->skipModels || !Usable() || !context.matrices) return;
@@ -338,9 +349,18 @@ void PCRenderModelInstance::Draw(const ModelDrawContext& context) {
 
     auto file = [&](PCDeferredPrimGroup* d, uint32_t bits, bool blended) {
         (void)blended;
-        for (int i = 0; i < 6; ++i)
-            if (bits & kModelListBits[i]) target->m_lists[i].Add(d);
+        // The lists the bits name, in list order, one set bit at a time.
+        uint32_t lists = ModelListMask(bits);
+        while (lists != 0) {
+            target->m_lists[__builtin_ctz(lists)].Add(d);
+            lists &= lists - 1;
+        }
     };
+    // The light set and the environment block are the same for every
+    // drawable of one Draw: read once, when a material first wants them.
+    const LightSet* lightSet = nullptr;
+    bool lightSetRead = false;
+    const float(*environment)[4] = device->EnvironmentConstants();
     auto make = [&](uint32_t group, const MeshVertexRow& row, float depth, uint32_t triangles) -> PCDeferredPrimGroup* {
         const PrimGroupState& state = m_activeStates[group];
         const MaterialRecord* record = RecordOf(state.material);
@@ -349,8 +369,14 @@ void PCRenderModelInstance::Draw(const ModelDrawContext& context) {
             void* memory = device->AllocFrame(sizeof(PCModelDrawable), 16);
             if (!memory) return nullptr;
             auto* m = ::new (memory) PCModelDrawable();
-            m->environment = (record && (record->passWord & 1u)) ? device->EnvironmentConstants() : nullptr;
-            m->lightSet = (record && (record->passWord & 0x80000000u)) ? device->LightManager().GetLightSet() : nullptr;
+            m->environment = (record && (record->passWord & 1u)) ? environment : nullptr;
+            if (record && (record->passWord & 0x80000000u)) {
+                if (!lightSetRead) {
+                    lightSet = device->LightManager().GetLightSet();
+                    lightSetRead = true;
+                }
+                m->lightSet = lightSet;
+            }
             d = m;
         } else {
             void* memory = device->AllocFrame(sizeof(PCDeferredLegacyPrimGroup), 16);

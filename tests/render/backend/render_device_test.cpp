@@ -31,9 +31,12 @@ TEST(FrameHeap, SizesRoundUpToSixteenAndOversizedRequestsFailWithoutGrowing) {
         bool fits;
         size_t used;  // bytes used after the request, from an empty heap
     } cases[] = {
+        {0, true, 16},
         {1, true, 16},
         {16, true, 16},
         {17, true, 32},
+        {4096, true, 4096},
+        {4097, true, 4112},
         {PCRenderDevice::kFrameHeapSize, true, PCRenderDevice::kFrameHeapSize},
         {PCRenderDevice::kFrameHeapSize + 1, false, 0},
         // Near the top of the range the rounding must not wrap into a small block.

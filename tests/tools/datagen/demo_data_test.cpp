@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <string>
 
 #include "app/text/local_str.h"
 #include "data/archive/archive_test_support.h"
 #include "data/fs/archive_mount.h"
 #include "datagen/demo_data.h"
+#include "datagen/demo_scripts.h"
 
 using archive_test::FileSystems;
 using archive_test::TempDir;
@@ -64,4 +67,27 @@ TEST(DemoData, ProgramWithoutAFolderPrintsUsageAndFails) {
     TempDir dir;
     datagen::WriteFileBytes(dir / "file", {1});
     EXPECT_EQ(RunDatagen("'" + (dir / "file").string() + "'"), 1) << "a file where the folder should be";
+}
+
+// A script section links to the script types loaded before it: naming a type
+// of a later section would reach a type not made yet, and a file cut short
+// between the two would leave the link dangling.
+TEST(DemoData, ScriptSectionsNameOnlyTypesOfEarlierSections) {
+    std::string why;
+    const std::vector<datagen::ResSectionSpec> sections = datagen::BuildDemoScriptSections(0, &why);
+    ASSERT_FALSE(sections.empty()) << why;
+    std::map<uint32_t, size_t> indexOfId;
+    for (size_t i = 0; i < sections.size(); ++i) indexOfId[sections[i].id] = i;
+    for (size_t i = 0; i < sections.size(); ++i) {
+        for (const auto* table : {&sections[i].table2, &sections[i].table4}) {
+            for (const datagen::ResSectionSpec::ById& ref : *table) {
+                uint32_t id = 0;
+                ASSERT_LE(ref.patchWord * 4u + 4u, sections[i].data.size());
+                std::memcpy(&id, sections[i].data.data() + ref.patchWord * 4u, 4);
+                const auto named = indexOfId.find(id);
+                if (named == indexOfId.end()) continue;
+                EXPECT_LE(named->second, i) << "section " << i << " (id " << sections[i].id << ") names " << id;
+            }
+        }
+    }
 }
