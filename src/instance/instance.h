@@ -16,7 +16,6 @@ struct NetworkController;
 struct SoundComponent;
 struct AnimComponent;
 class PhysicsProxy;
-class PhysicsModel;
 class InstanceMultibody;
 class Player;
 namespace qel {
@@ -198,7 +197,6 @@ struct Instance {
     AnimComponent* anim = nullptr;     // the animation component, or null
     void* spline = nullptr;
     PhysicsProxy* physicsProxy = nullptr;
-    PhysicsModel* physicsModel = nullptr;   // the shapes of a physics object's model, or null
     InstanceChains* chains = nullptr;  // the instance's particle chains, or null
     void* ragdoll = nullptr;
     InstanceMultibody* multibody = nullptr;   // a physical object's multibody data, or null

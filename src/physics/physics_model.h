@@ -23,6 +23,13 @@ private:
     int32_t m_count = 0;
 };
 
+struct Instance;
+// The physics model of an instance that is a physics object, or null; null
+// detaches it. Kept beside the instance until the physical-object layer
+// builds the model with the instance's body.
+void PHYSICS_SetInstanceModel(const Instance* instance, PhysicsModel* model);
+PhysicsModel* PHYSICS_GetInstanceModel(const Instance* instance);
+
 namespace qel {
 
 // Range test from a physics model's shapes to a point: in range when the

@@ -101,10 +101,6 @@ inline constexpr uint32_t kObjectSphereSize = 36;
 inline constexpr uint32_t kObjectBoxSize = 80;
 inline constexpr uint32_t kObjectCapsuleSize = 64;
 inline constexpr uint32_t kObjectMeshSize = 16;
-// The byte of a sphere and of a capsule record that gives the primitive's
-// definition kind (for a sphere the second byte of its flags half-word).
-inline constexpr uint32_t kObjectSphereKindByte = 1;
-inline constexpr uint32_t kObjectCapsuleKindByte = 34;
 
 struct ObjectModelBone {
     uint8_t flags;               // kObjectBoneNoPrimitives

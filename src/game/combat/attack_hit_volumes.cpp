@@ -33,8 +33,8 @@ bool IsIgnored(const Attack& attack, const Instance* instance) {
 bool VolumeHits(const Instance* target, const qel::Vector3& centre, const AttackHitVolume& volume,
                 qel::Vector3& direction) {
     const qel::RangeLimits range{volume.radius, 0.0f};
-    if (IsPhysicsObject(target) && target->physicsModel != nullptr)
-        return qel::PhysicsModelPointInRange(*target->physicsModel, centre, range, &direction);
+    if (const PhysicsModel* model = IsPhysicsObject(target) ? PHYSICS_GetInstanceModel(target) : nullptr)
+        return qel::PhysicsModelPointInRange(*model, centre, range, &direction);
     if (target->physicsProxy != nullptr) return qel::BodyPointInRange(*target->physicsProxy, centre, range, &direction);
     return qel::PointInRange(target->position, centre, range, &direction);
 }

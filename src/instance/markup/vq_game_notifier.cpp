@@ -16,6 +16,7 @@
 #include "data/res/section_span.h"
 #include "data/save/profile_record.h"
 #include "data/save/save_buffer.h"
+#include "data/stream/level_patrol_path.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "game/combat/damage.h"

@@ -31,6 +31,12 @@ inline constexpr uint32_t kEnemyStateByteB = 26044;
 inline constexpr uint32_t kEnemyStateWordC = 26048;
 inline constexpr uint32_t kEnemyStateByteD = 26052;
 
+// The byte of a sphere's and of a capsule's primitive record that gives its
+// definition kind (for a sphere the second byte of its flags half-word), as
+// the checkpoint override reads them.
+inline constexpr uint32_t kObjectSphereKindByte = 1;
+inline constexpr uint32_t kObjectCapsuleKindByte = 34;
+
 // Intro override kinds the game handles, in registration order.
 inline constexpr int32_t kGameOverrideKinds[7] = {13, 5, 7, 11, 18, 1024, 1026};
 

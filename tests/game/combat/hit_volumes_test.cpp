@@ -170,7 +170,7 @@ TEST_F(HitVolumeTest, PhysicsObjectsAreTestedAgainstTheirModelsShapes) {
         sphere.InitSphere(10.0f, c.shapeAt);
         PhysicsModel model;
         ASSERT_TRUE(model.AddShape(&sphere));
-        target.instance.physicsModel = &model;
+        PHYSICS_SetInstanceModel(&target.instance, &model);
         INSTANCE_AddActive(&target.instance);
         AttackHitVolume volume;
         volume.amount = 2;
@@ -181,6 +181,8 @@ TEST_F(HitVolumeTest, PhysicsObjectsAreTestedAgainstTheirModelsShapes) {
         attack.volumeCount = 1;
         ApplyAttackHitVolumes(attack);
         EXPECT_EQ(target.health.m_health, c.hit ? 8 : 10) << c.name;
+        PHYSICS_SetInstanceModel(&target.instance, nullptr);
+        EXPECT_EQ(PHYSICS_GetInstanceModel(&target.instance), nullptr);
         INSTANCE_RemoveActive(&target.instance);
     }
 }

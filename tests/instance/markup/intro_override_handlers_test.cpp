@@ -12,6 +12,7 @@
 #include "core/memory/allocator.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
+#include "data/stream/level_patrol_path.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "instance/instance.h"
