@@ -1,5 +1,6 @@
 #include "physics/physics_model.h"
 
+#include <cstddef>
 #include <vector>
 
 #include "physics/physics_proxy.h"

@@ -338,7 +338,8 @@ TEST_F(IntroOverrideHandlers, PayloadsRunningOutOfTheirUnitSkipTheHandler) {
                                                : static_cast<void*>(&enemy);
         instance.flags = 0;
         instance.value1 = 0;
-        uint8_t* block = Block(kUnitBytes - 4 - (c.needed - 1), c.kind);
+        // Kept 4-aligned: the payload holds the largest multiple of 4 below what it reads.
+        uint8_t* block = Block(kUnitBytes - 4 - ((c.needed - 1) & ~3u), c.kind);
         Put<float>(block + 4, 9.0f);   // value1 of the model overrides
         Apply();
         EXPECT_TRUE(Logged("payload shorter")) << c.kind;

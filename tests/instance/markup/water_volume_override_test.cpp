@@ -17,6 +17,7 @@
 #include "instance/markup_manager.h"
 #include "objects/water_volume.h"
 #include "physics/multibody_system.h"
+#include "render/backend/pc_water_surface.h"
 #include "render/layer/fx_instance.h"
 #include "render/layer/render_callbacks.h"
 
@@ -59,6 +60,7 @@ protected:
         WATER_ReleaseOverrideResources(&data);
         WATER_SetVolumeData(&instance, nullptr);
         manager->RemoveInstanceMarkup(&instance);
+        MARKUP_FreeList(&instance);
         SetMarkupManager(nullptr);
         *unit = StreamUnit{};
         qel::GetDefaultAllocator()->Free(level);
@@ -217,7 +219,7 @@ TEST_F(WaterOverride, SurfaceVolumesMapTheBoxOntoTheRippleTexture) {
     EXPECT_FLOAT_EQ(object.constants[4].x, 0.01f);
     EXPECT_FLOAT_EQ(object.constants[4].y, 0.025f);
     EXPECT_FLOAT_EQ(object.constants[4].z, 0.5f);
-    EXPECT_NE(object.textures[0], nullptr);
+    EXPECT_EQ(object.textures[0], data.surface->GetRippleTexture());
 
     // Key 0 never gets a callback.
     WATER_ReleaseOverrideResources(&data);
