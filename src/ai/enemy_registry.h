@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "ai/enemy_patrol_path.h"
 #include "instance/instance.h"
 
 // An object that remembers where its owner sits in a registry.
@@ -86,4 +87,9 @@ struct EnemyAttach {
 struct EnemyData {
     EnemyAttach attach;
     int32_t groundingUpdates = 0;
+    // Behaviour flags the intro's overrides set (see the enemy override handler).
+    uint32_t flags = 0;
+    uint32_t flags2 = 0;
+    EnemyPatrolPath patrolPath;
+    EnemyMover* mover = nullptr;   // null: the enemy does not walk
 };

@@ -498,6 +498,14 @@ void INSTANCE_ApplyModelOverrides(Instance* instance, const uint8_t* bytes) {
     if (payload->value2 != 0.0f) instance->value2 = INSTANCE_FloatToInt(payload->value2);
 }
 
+void INSTANCE_SelectModel(Instance* instance, int32_t modelIndex) {
+    if (instance == nullptr) return;
+    const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
+    if (def == nullptr || modelIndex < 0 || modelIndex >= def->modelCount) return;
+    instance->modelIndex = static_cast<uint8_t>(modelIndex);
+    instance->collisionWords[0] = instance->collisionWords[1] = 0;
+}
+
 void INSTANCE_ApplyModelAndPartOverrides(Instance* instance, const uint8_t* bytes) {
     INSTANCE_ApplyModelOverrides(instance, bytes);
     const auto* payload = reinterpret_cast<const IntroOverridePayload*>(bytes);

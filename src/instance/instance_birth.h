@@ -142,6 +142,10 @@ void INSTANCE_ClearOverrideHandlers();
 void INSTANCE_ApplyIntroOverrides(Instance* instance);
 // Payload of kinds 12 and 16: model index and the two values (0 keeps each).
 void INSTANCE_ApplyModelOverrides(Instance* instance, const uint8_t* payload);
+// Makes `modelIndex` the instance's model when the object has it (else
+// nothing changes) and clears the collision words. The bone buffers are kept:
+// they hold the count they were made with (boneCountOverride).
+void INSTANCE_SelectModel(Instance* instance, int32_t modelIndex);
 // Kind 12: model overrides, then the part mask the payload names at offset 44.
 void INSTANCE_ApplyModelAndPartOverrides(Instance* instance, const uint8_t* payload);
 // For k = 32 down to 1 the lowest remaining mask bit shows (1) or hides (0)

@@ -20,6 +20,7 @@ void INSTANCE_SetServiceHooks(const InstanceServiceHooks& h) {
     Merge(s_hooks.removeDynamicLights, h.removeDynamicLights);
     Merge(s_hooks.releaseDrawable, h.releaseDrawable);
     Merge(s_hooks.releaseSceneEntity, h.releaseSceneEntity);
+    Merge(s_hooks.setSceneDrawable, h.setSceneDrawable);
     Merge(s_hooks.moveSceneEntity, h.moveSceneEntity);
     Merge(s_hooks.destroyCloth, h.destroyCloth);
     Merge(s_hooks.createCloth, h.createCloth);

@@ -29,6 +29,9 @@ struct InstanceServiceHooks {
     void (*releaseDrawable)(Instance* instance) = nullptr;
     void (*releaseSceneEntity)(Instance* instance) = nullptr;
     void (*moveSceneEntity)(Instance* instance, int32_t unitID, bool global) = nullptr;
+    // The scene entity draws the instance's drawable from now on (after the
+    // drawable was replaced).
+    void (*setSceneDrawable)(Instance* instance) = nullptr;
     // Physics: cloth (component 14) with its strands, the distance-weighted
     // registry, the ragdoll's bone bodies.
     void (*destroyCloth)(Instance* instance, void* cloth) = nullptr;

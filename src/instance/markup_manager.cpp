@@ -58,14 +58,7 @@ const MarkupSource* SourceOf(const MarkupItem* item) {
     return (item->flags & kMarkupFlagFromSource) != 0 ? static_cast<const MarkupSource*>(item->source) : nullptr;
 }
 
-// The world offset of a unit: its scene container's (the base unit's for an
-// overlay).
-qel::Vector3 UnitOffset(const StreamUnit* unit) {
-    if (unit == nullptr) return {};
-    const StreamUnit* base = unit->parent != nullptr ? unit->parent : unit;
-    if (base->cellGroup == nullptr) return {};
-    return Vec(base->cellGroup->offset);
-}
+qel::Vector3 UnitOffset(const StreamUnit* unit) { return MARKUP_GetUnitOffset(unit); }
 
 bool PolylineInside(const SectionSpan& span, const MarkupRecord& record) {
     if (record.polyline.IsNull()) return true;
@@ -734,3 +727,11 @@ MarkupItem* VQMarkupManager::GetAttachedMarkup(Instance* instance) {
 }
 
 void VQMarkupManager::ShiftOrigin(const qel::Vector3& offset) { m_broadPhase->ShiftOrigin(offset); }
+
+qel::Vector3 MARKUP_GetUnitOffset(const StreamUnit* unit) {
+    if (unit == nullptr) return {};
+    const StreamUnit* base = unit->parent != nullptr ? unit->parent : unit;
+    if (base->cellGroup == nullptr) return {};
+    const float* o = base->cellGroup->offset;
+    return qel::Vector3(o[0], o[1], o[2]);
+}

@@ -172,3 +172,6 @@ void SetMarkupManager(VQMarkupManager* manager);
 // Clearance triple (below, above, sideways) the tuning data gives an item's
 // polyline boxes.
 void MARKUP_GetClearance(const MarkupItem* item, float out[3]);
+// The world offset of a unit: its scene container's (the base unit's for an
+// overlay); zero without one.
+qel::Vector3 MARKUP_GetUnitOffset(const StreamUnit* unit);

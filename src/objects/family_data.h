@@ -4,6 +4,10 @@
 #pragma once
 #include <cstdint>
 
+#include "core/containers/dyn_array.h"
+
+struct Instance;
+
 // One node of a family-data chain; payload is the node's record (0: none).
 struct FamilyChainNode {
     FamilyChainNode* next = nullptr;
@@ -33,6 +37,8 @@ struct FamilyData {
 // What the checkpoint family keeps of a checkpoint instance: the save code
 // reads and updates it when the checkpoint is touched.
 constexpr uint32_t kCheckpointFamilyActive = 0x4000000;
+// The model a checkpoint goes back to: a byte of its object data block.
+constexpr uint32_t kCheckpointDataModelIndex = 58;
 struct CheckpointFamilyData {
     int32_t dataKind = 0;          // 11 and 12 are checkpoints that save
     uint32_t familyFlags = 0;      // kCheckpointFamilyActive while it is the active one
@@ -45,4 +51,20 @@ struct CheckpointFamilyData {
     int32_t reverbPreset = 0;
     float reverbValue = 0.0f;
     bool levelInfoScript = false;  // its script object is of the level-info checkpoint type
+    int32_t overrideWord = 0;      // the word its intro's overrides give (kept when 0)
+    uint16_t resetHalf = 0;        // cleared when the overrides put its model back
+};
+
+// What the value-list family keeps: the instance whose intro's overrides
+// configure the list, the list and its two values.
+constexpr uint32_t kValueListFlagEmpty = 0x1;
+// The value used when the overrides give a negative one: a float of the
+// object data block.
+constexpr uint32_t kValueListDataValue = 12;
+struct ValueListFamilyData {
+    Instance* source = nullptr;   // whose overrides block is read; null: none
+    uint32_t flags = 0;           // kValueListFlagEmpty
+    qel::DynArray<int32_t> entries;
+    float value = 0.0f;
+    float value2 = 0.0f;
 };

@@ -6,6 +6,12 @@ void Geometry::InitSphere(float r, const qel::Vector3& centre) {
     position = centre;
 }
 
+void Geometry::InitBox(const qel::Vector3& size, const qel::Vector3& centre) {
+    type = kTypeBox;
+    dimensions = size;
+    position = centre;
+}
+
 void Geometry::ClosestPoint(qel::Vector3& outPoint, qel::Vector3& outNormal, const qel::Vector3& point) const {
     const qel::Vector3 p = point;
     if (type == kTypeSphere) {

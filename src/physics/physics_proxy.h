@@ -19,9 +19,13 @@ public:
 class Geometry {
 public:
     static constexpr int32_t kTypeSphere = 3;
+    static constexpr int32_t kTypeBox = 1;
 
     // Makes the geometry a sphere of that radius centred on the world position.
     void InitSphere(float radius, const qel::Vector3& position);
+    // Makes the geometry a box of these full dimensions (axis-aligned, no
+    // rotation) centred on the position.
+    void InitBox(const qel::Vector3& dimensions, const qel::Vector3& position);
     // Moves the geometry; a position with a non-finite lane is ignored.
     void SetLocalPosition(const qel::Vector3& position);
     void SetUserData(void* data) { userData = data; }
@@ -38,6 +42,7 @@ public:
 
     int32_t type = 0;
     float radius = 0.0f;
+    qel::Vector3 dimensions;   // of a box
     qel::Vector3 position;
     void* userData = nullptr;
     int32_t collisionClass = 0;

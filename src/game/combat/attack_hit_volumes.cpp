@@ -9,6 +9,7 @@
 #include "objects/object_data.h"
 #include "objects/uber_object.h"
 #include "physics/body_range.h"
+#include "physics/physics_model.h"
 
 namespace {
 
@@ -29,11 +30,11 @@ bool IsIgnored(const Attack& attack, const Instance* instance) {
     return false;
 }
 
-// The physics model's own shapes are tested like the proxy's body until the
-// physics world builds them.
 bool VolumeHits(const Instance* target, const qel::Vector3& centre, const AttackHitVolume& volume,
                 qel::Vector3& direction) {
     const qel::RangeLimits range{volume.radius, 0.0f};
+    if (const PhysicsModel* model = IsPhysicsObject(target) ? PHYSICS_GetInstanceModel(target) : nullptr)
+        return qel::PhysicsModelPointInRange(*model, centre, range, &direction);
     if (target->physicsProxy != nullptr) return qel::BodyPointInRange(*target->physicsProxy, centre, range, &direction);
     return qel::PointInRange(target->position, centre, range, &direction);
 }

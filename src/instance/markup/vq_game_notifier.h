@@ -10,6 +10,7 @@
 
 namespace qel {
 class UnderWaterRayDrawable;
+class UnderWaterRayEffect;
 }
 
 // One under-water ray of a loaded unit.
@@ -19,7 +20,7 @@ struct UnderWaterRayItem {
     StreamUnit* unit = nullptr;
     int32_t zero = 0;
     int32_t index = 0;           // in the unit's ray list
-    void* extra = nullptr;       // the ray's effect object, when it has one
+    qel::UnderWaterRayEffect* extra = nullptr;   // the ray's effect object, when it has one
     int32_t zero2 = 0;
     float intensity = 1.0f;      // what the ray ramps (data/frame/ray_ramps.h) set
 };
@@ -29,6 +30,12 @@ inline constexpr uint32_t kEnemyStateWordA = 26040;
 inline constexpr uint32_t kEnemyStateByteB = 26044;
 inline constexpr uint32_t kEnemyStateWordC = 26048;
 inline constexpr uint32_t kEnemyStateByteD = 26052;
+
+// The byte of a sphere's and of a capsule's primitive record that gives its
+// definition kind (for a sphere the second byte of its flags half-word), as
+// the checkpoint override reads them.
+inline constexpr uint32_t kObjectSphereKindByte = 1;
+inline constexpr uint32_t kObjectCapsuleKindByte = 34;
 
 // Intro override kinds the game handles, in registration order.
 inline constexpr int32_t kGameOverrideKinds[7] = {13, 5, 7, 11, 18, 1024, 1026};
@@ -44,6 +51,8 @@ public:
     void OnUnitLoaded(StreamUnit* unit) override;
     void OnUnitDumped(StreamUnit* unit) override;
     void OnWorldRelocated(const float* offset) override;
+    // Moves the enemy list with the current unit and places the unit's ray
+    // effects again at their drawables.
     void OnUnitRelocated(StreamUnit* unit, const float* offset) override;
     // Tells each player's camera manager, or the shared one while the debug
     // camera runs.

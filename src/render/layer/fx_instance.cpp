@@ -100,6 +100,12 @@ void FX_RunObjectInstruction(Instance* instance, const void*, const void*, const
     s_log.lastSerial = serial;
 }
 
+void FX_KillInstanceEffects(const Instance* instance, int32_t /*mode*/) {
+    if (instance == nullptr) return;
+    for (FXInstance* e = gActiveEffects; e != nullptr; e = e->next)
+        if (e->owner == instance && e->active != 0) e->Stop();
+}
+
 void FXInstance::Stop() {
     if (kind & kFxEnding) return;
     active = 0;

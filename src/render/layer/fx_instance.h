@@ -103,6 +103,10 @@ void FX_ReleaseInstance(FXInstance* record, FxEffectPool& pool);
 // A record: its group (when any) counts one fewer; a pool record returns to the
 // pool, any other to the allocator (made with new).
 void FX_FreeRecord(FXInstance* record);
+// Ends the instance's running effects: each active effect it owns is stopped.
+// `mode` tells the effect code how to end them (1025: the water volume's
+// set-up); every mode stops them here.
+void FX_KillInstanceEffects(const Instance* instance, int32_t mode);
 
 // Releases the previously attached object (through the scene) and stores the
 // new one (or none).

@@ -10,6 +10,8 @@
 #include "objects/area_effect.h"
 #include "objects/object_data.h"
 #include "objects/uber_object.h"
+#include "physics/physics_model.h"
+#include "physics/physics_proxy.h"
 
 using namespace qel;
 
@@ -145,6 +147,61 @@ TEST_F(HitVolumeTest, PhysicsObjectStruckByPhysicsObjectCreditsItsSectionWithThe
         INSTANCE_RemoveActive(&target.instance);
     }
     attacker.flags2 = 0;
+}
+
+// A physics object is struck where its model's shapes are, not at its
+// position; other instances keep the position test even with a model.
+TEST_F(HitVolumeTest, PhysicsObjectsAreTestedAgainstTheirModelsShapes) {
+    struct Case {
+        const char* name;
+        bool physical;
+        Vector3 position;
+        Vector3 shapeAt;
+        bool hit;
+    } const cases[] = {
+        {"shape in reach, position far", true, Vector3(500, 0, 0), Vector3(0, 15, 0), true},
+        {"shape far, position in reach", true, Vector3(5, 0, 0), Vector3(0, 300, 0), false},
+        {"not a physics object: its position", false, Vector3(5, 0, 0), Vector3(0, 300, 0), true},
+    };
+    for (const Case& c : cases) {
+        Target target(c.position, false);
+        target.instance.flags2 = c.physical ? kInstanceFlag2PhysicsObject : 0;
+        Geometry sphere;
+        sphere.InitSphere(10.0f, c.shapeAt);
+        PhysicsModel model;
+        ASSERT_TRUE(model.AddShape(&sphere));
+        PHYSICS_SetInstanceModel(&target.instance, &model);
+        INSTANCE_AddActive(&target.instance);
+        AttackHitVolume volume;
+        volume.amount = 2;
+        volume.radius = 8.0f;
+        Attack attack;
+        attack.attacker.Set(&attacker);
+        attack.volumes = &volume;
+        attack.volumeCount = 1;
+        ApplyAttackHitVolumes(attack);
+        EXPECT_EQ(target.health.m_health, c.hit ? 8 : 10) << c.name;
+        PHYSICS_SetInstanceModel(&target.instance, nullptr);
+        EXPECT_EQ(PHYSICS_GetInstanceModel(&target.instance), nullptr);
+        INSTANCE_RemoveActive(&target.instance);
+    }
+}
+
+TEST(PhysicsModel, RangeIsMeasuredFromTheNearestShapeAndPointsAwayFromItsCentre) {
+    Geometry near, far;
+    near.InitSphere(2.0f, Vector3(10, 0, 0));
+    far.InitSphere(2.0f, Vector3(-50, 0, 0));
+    PhysicsModel model;
+    EXPECT_FALSE(model.AddShape(nullptr));
+    ASSERT_TRUE(model.AddShape(&far));
+    ASSERT_TRUE(model.AddShape(&near));
+    Vector3 direction;
+    EXPECT_TRUE(PhysicsModelPointInRange(model, Vector3(0, 0, 0), RangeLimits{8.5f, 0.0f}, &direction));
+    EXPECT_FLOAT_EQ(direction.x, -1.0f);
+    EXPECT_FALSE(PhysicsModelPointInRange(model, Vector3(0, 0, 0), RangeLimits{7.5f, 0.0f}, &direction));
+    EXPECT_FALSE(PhysicsModelPointInRange(PhysicsModel(), Vector3(0, 0, 0), RangeLimits{100.0f, 0.0f}, nullptr));
+    for (int32_t i = model.ShapeCount(); i < PhysicsModel::kMaxShapes; ++i) EXPECT_TRUE(model.AddShape(&near));
+    EXPECT_FALSE(model.AddShape(&near)) << "a full model keeps what it has";
 }
 
 TEST(UberObjectSection, OnlyAFamilyRecordWithTheSectionTagIsASection) {

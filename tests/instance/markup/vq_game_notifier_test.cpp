@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "../instance_test_support.h"
 #include "ai/enemy_list.h"
@@ -99,6 +101,51 @@ TEST(GameNotifier, UnitDumpRemovesOnlyItsRayItems) {
     EXPECT_EQ(left->index, 0);
     EXPECT_EQ(left->drawable->m_fade[0], 1.0f);
     notifier.OnUnitDumped(&b.unit);
+    EXPECT_EQ(VQGameNotifier::RayItems().size(), before);
+}
+
+namespace {
+
+struct RecordedEffect final : qel::UnderWaterRayEffect {
+    std::vector<std::string>* calls;
+    explicit RecordedEffect(std::vector<std::string>* c) : calls(c) {}
+    void SetPlacement(const qel::Matrix4& m) override { calls->push_back("place " + std::to_string(m.m[3][0])); }
+    void Stop(int32_t mode) override { calls->push_back("stop " + std::to_string(mode)); }
+    void Release() override {
+        calls->push_back("release");
+        delete this;
+    }
+};
+
+}  // namespace
+
+// A moved unit's ray effects are placed again at their drawables; a dumped
+// unit's effects are stopped and released, shared-mesh rays' too.
+TEST(GameNotifier, RayEffectsFollowTheirUnitAndGoWithIt) {
+    RayUnit moved(2), still(1);
+    VQGameNotifier& notifier = GetVQGameNotifier();
+    const size_t before = VQGameNotifier::RayItems().size();
+    notifier.OnUnitLoaded(&moved.unit);
+    notifier.OnUnitLoaded(&still.unit);
+    std::vector<std::string> calls;
+    const std::vector<UnderWaterRayItem*>& items = VQGameNotifier::RayItems();
+    ASSERT_EQ(items.size(), before + 3);
+    for (size_t i = before; i < items.size(); ++i) {
+        items[i]->extra = new RecordedEffect(&calls);
+        items[i]->drawable->m_transform.m[3][0] = static_cast<float>(i - before);
+    }
+    const uint32_t sharedMesh = 1;
+    std::memcpy(moved.rays + kLevelUnderWaterRaySize + kUnderWaterRayFlags, &sharedMesh, 4);
+    const float offset[3] = {1.0f, 2.0f, 3.0f};
+    notifier.OnUnitRelocated(&moved.unit, offset);
+    EXPECT_EQ(calls, (std::vector<std::string>{"place 0.000000", "place 1.000000"}));
+
+    calls.clear();
+    notifier.OnUnitDumped(&moved.unit);
+    EXPECT_EQ(calls, (std::vector<std::string>{"stop 0", "release", "stop 0", "release"}));
+    calls.clear();
+    notifier.OnUnitDumped(&still.unit);
+    EXPECT_EQ(calls, (std::vector<std::string>{"stop 0", "release"}));
     EXPECT_EQ(VQGameNotifier::RayItems().size(), before);
 }
 
