@@ -34,8 +34,23 @@ void* AllocAligned16(size_t size) {
     return heap->Alloc(size, kMemTagMisc);
 }
 
+// The x, y and z columns of a 4 x 4 matrix product: all a point needs.
+struct PointMatrix {
+    float m[4][3];
+};
+
+// world (16 floats, row-major) then view: each element summed as
+// Matrix4Multiply sums it.
+void WorldThenView(PointMatrix& out, const float* world, const Matrix4& view) {
+    for (int i = 0; i < 4; ++i) {
+        const float* w = world + 4 * i;
+        for (int c = 0; c < 3; ++c)
+            out.m[i][c] = w[0] * view.m[0][c] + w[1] * view.m[1][c] + w[2] * view.m[2][c] + w[3] * view.m[3][c];
+    }
+}
+
 // out = v x m for a row vector with w = 1.
-void TransformPoint(float out[3], const float v[3], const Matrix4& m) {
+void TransformPoint(float out[3], const float v[3], const PointMatrix& m) {
     for (int c = 0; c < 3; ++c) out[c] = v[0] * m.m[0][c] + v[1] * m.m[1][c] + v[2] * m.m[2][c] + m.m[3][c];
 }
 
@@ -336,11 +351,11 @@ void PCRenderModelInstance::Draw(const ModelDrawContext& context) {
     m_lastDrawnFrame = device->GetFrameNumber();
     m_drawn = true;
 
-    const float* world = context.matrices->Matrices();
-    if (!world || context.matrices->Count() == 0) return;
-    Matrix4 worldMatrix, toView;
-    std::memcpy(&worldMatrix.m[0][0], world, sizeof worldMatrix.m);
-    Matrix4Multiply(toView, scene->m_viewMatrix, worldMatrix);  // world, then view
+    PCMatrixState* matrices = context.matrices;
+    const float* world = matrices->Matrices();
+    if (!world || matrices->Count() == 0) return;
+    PointMatrix toView;
+    WorldThenView(toView, world, scene->m_viewMatrix);
     float centre[3];
     TransformPoint(centre, mesh->sphereCentre, toView);
     const float meshDepth = centre[2];
@@ -361,14 +376,25 @@ void PCRenderModelInstance::Draw(const ModelDrawContext& context) {
     const LightSet* lightSet = nullptr;
     bool lightSetRead = false;
     const float(*environment)[4] = device->EnvironmentConstants();
+    // Read once: the compiler cannot keep them across the stores into the
+    // drawables.
+    PCRenderModel* const model = m_model;
+    const MeshGroupRow* const groupRows = model->GroupRows();
+    const PrimGroupState* const defaults = model->GetPrimGroupDefaults();
+    const PrimGroupState* const states = m_activeStates;
+    const ModelInstanceParams* const params = m_activeParams;
+    const bool materialPath = m_materialPath;
+    const float meshSortBias = mesh->sortBias;
     auto make = [&](uint32_t group, const MeshVertexRow& row, float depth, uint32_t triangles) -> PCDeferredPrimGroup* {
-        const PrimGroupState& state = m_activeStates[group];
+        const PrimGroupState& state = states[group];
         const MaterialRecord* record = RecordOf(state.material);
         PCDeferredPrimGroup* d = nullptr;
-        if (m_materialPath) {
+        if (materialPath) {
             void* memory = device->AllocFrame(sizeof(PCModelDrawable), 16);
             if (!memory) return nullptr;
-            auto* m = ::new (memory) PCModelDrawable();
+            // Default-initialised: every member has its initialiser, and the
+            // padding need not be cleared.
+            auto* m = ::new (memory) PCModelDrawable;
             m->environment = (record && (record->passWord & 1u)) ? environment : nullptr;
             if (record && (record->passWord & 0x80000000u)) {
                 if (!lightSetRead) {
@@ -381,23 +407,26 @@ void PCRenderModelInstance::Draw(const ModelDrawContext& context) {
         } else {
             void* memory = device->AllocFrame(sizeof(PCDeferredLegacyPrimGroup), 16);
             if (!memory) return nullptr;
-            d = ::new (memory) PCDeferredLegacyPrimGroup();
+            d = ::new (memory) PCDeferredLegacyPrimGroup;
         }
-        d->model = m_model;
-        d->params = m_activeParams;
+        d->model = model;
+        d->params = params;
         d->row = &row;
-        d->group = &m_model->GroupRows()[group];
+        d->group = &groupRows[group];
         d->state = &state;
-        d->matrices = context.matrices;
+        d->matrices = matrices;
         d->packed = ((far && record && record->detailMode == 1) ? 1u : 0u) | ((triangles & 0x3FFFFFFFu) << 1);
-        d->sortDepth = mesh->sortBias + state.sortBias + depth;
-        d->sortWord = d->group->sortKey;
+        d->sortDepth = meshSortBias + state.sortBias + depth;
+        d->sortWord = groupRows[group].sortKey;
         return d;
     };
 
     uint32_t first = 0;
-    for (uint16_t r = 0; r < m_model->VertexRowCount(); ++r) {
-        const MeshVertexRow& row = m_model->VertexRows()[r];
+    const uint16_t rowCount = model->VertexRowCount();
+    const MeshVertexRow* const rows = model->VertexRows();
+    const uint32_t meshFlags = mesh->flags;
+    for (uint16_t r = 0; r < rowCount; ++r) {
+        const MeshVertexRow& row = rows[r];
         const uint32_t groups = row.groupCount;
         if (!(distance >= row.nearDistance && distance <= row.farDistance)) {
             first += groups;
@@ -416,10 +445,10 @@ void PCRenderModelInstance::Draw(const ModelDrawContext& context) {
         };
         for (uint32_t k = 0; k < groups; ++k) {
             const uint32_t g = first + k;
-            const MeshGroupRow& grp = m_model->GroupRows()[g];
-            const PrimGroupState& state = m_activeStates[g];
+            const MeshGroupRow& grp = groupRows[g];
+            const PrimGroupState& state = states[g];
             // The pass choice follows the material the row names.
-            const MaterialRecord* rowRecord = RecordOf(m_model->GetPrimGroupDefaults()[g].material);
+            const MaterialRecord* rowRecord = RecordOf(defaults[g].material);
             const uint32_t pass = rowRecord ? rowRecord->passWord : 0;
             const uint32_t flagWord = rowRecord ? rowRecord->flags : 0;
             const int32_t blend = rowRecord ? rowRecord->blendMode : 0;
@@ -428,7 +457,7 @@ void PCRenderModelInstance::Draw(const ModelDrawContext& context) {
             if (state.fade > 0.0f && !(state.visibility & 1u)) {
                 if (colour && !(grp.flags & kGroupNoColor)) {
                     const bool blended = state.fade < 1.0f || blend >= 4;
-                    if (m_materialPath) {
+                    if (materialPath) {
                         if (pass & 2u) bits = (flagWord & 2u) ? 0xC00 : 0x400;
                         else if (blended) bits = ((flagWord & 0x400u) ? 0x81 : 0x80) | ((flagWord & 2u) ? 0x800 : 0);
                         else bits = 0x201;
@@ -437,15 +466,15 @@ void PCRenderModelInstance::Draw(const ModelDrawContext& context) {
                     }
                 }
                 if (shadows && !(grp.flags & kGroupNoShadow) && (pass & (1u << 30)) && blend < 4) bits |= 2;
-                if (mesh->flags & kMeshForeground) bits &= ~2u;
-                if (mesh->flags & kMeshSortPerGroup) {
+                if (meshFlags & kMeshForeground) bits &= ~2u;
+                if (meshFlags & kMeshSortPerGroup) {
                     float c[3];
                     TransformPoint(c, grp.centre, toView);
                     depth = c[2];
                 }
             }
             const uint32_t* stencil = state.stencil;
-            const MaterialRecord* record = state.material == m_model->GetPrimGroupDefaults()[g].material
+            const MaterialRecord* record = state.material == defaults[g].material
                                                ? rowRecord
                                                : RecordOf(state.material);
             if (!stencil && record) stencil = record->stencil;

@@ -19,18 +19,6 @@ void DrawList::Init(FrameHeap* heap) {
     m_count = 0;
 }
 
-bool DrawList::Add(RenderDrawable* drawable) {
-    if (!m_heap) return false;
-    auto* node = static_cast<DrawListNode*>(m_heap->Alloc(sizeof(DrawListNode)));
-    if (!node) return false;
-    node->next = m_first;
-    node->drawable = drawable;
-    m_first = node;
-    if (!m_last) m_last = node;
-    ++m_count;
-    return true;
-}
-
 bool DrawList::Append(RenderDrawable* drawable) {
     if (!m_heap) return false;
     auto* node = static_cast<DrawListNode*>(m_heap->Alloc(sizeof(DrawListNode)));

@@ -4,9 +4,9 @@
 #pragma once
 #include <cstdint>
 
-namespace qel {
+#include "render/backend/frame_heap.h"
 
-class FrameHeap;
+namespace qel {
 
 // The base of everything a draw list holds.
 class RenderDrawable {
@@ -32,8 +32,19 @@ public:
     // Nodes come from `heap`; null makes every add fail.
     void Init(FrameHeap* heap);
     // Puts the drawable first (the list runs newest first until sorted). False,
-    // and nothing listed, when the frame heap is full.
-    bool Add(RenderDrawable* drawable);
+    // and nothing listed, when the frame heap is full. Inline: a model files
+    // several drawables per group.
+    bool Add(RenderDrawable* drawable) {
+        if (!m_heap) return false;
+        auto* node = static_cast<DrawListNode*>(m_heap->Alloc(sizeof(DrawListNode)));
+        if (!node) return false;
+        node->next = m_first;
+        node->drawable = drawable;
+        m_first = node;
+        if (!m_last) m_last = node;
+        ++m_count;
+        return true;
+    }
     // Appends at the end, keeping the order of adding.
     bool Append(RenderDrawable* drawable);
     // Moves every node of `source` to the end of this list; `source` is left empty.
