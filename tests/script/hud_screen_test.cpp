@@ -137,6 +137,22 @@ TEST_F(HudScreen, APartObjectiveShowsProgressTwiceThenItsCompletion) {
     EXPECT_EQ(Word(screen, 4), 1);
 }
 
+TEST_F(HudScreen, TheHudObjectIsMadeOnceFromTheBanksClassAndLetGo) {
+    qel::ScriptManager* m = GetScriptManager();
+    EXPECT_FALSE(m->CreateHudScreenObject(0)) << "the bank names no class";
+    EXPECT_FALSE(m->CreateHudScreenObject(9999)) << "a class that is not loaded";
+    EXPECT_EQ(m->GetHudScreenObject(), nullptr);
+    ASSERT_TRUE(m->CreateHudScreenObject(kHudId));
+    qel::ScriptObject* screen = m->GetHudScreenObject();
+    ASSERT_NE(dynamic_cast<qel::NsUIScreen*>(screen), nullptr);
+    EXPECT_TRUE(m->CreateHudScreenObject(kHudId));
+    EXPECT_EQ(m->GetHudScreenObject(), screen) << "one that exists is kept";
+    EXPECT_TRUE(qel::SetObjectiveAchieved({0, qel::kObjectivePart, 0, 1}, -1, false));
+    EXPECT_EQ(Word(screen, 8), 1) << "the HUD events reach it";
+    m->ReleaseHudScreenObject();
+    EXPECT_EQ(m->GetHudScreenObject(), nullptr);
+}
+
 std::vector<std::string>& Calls() {
     static std::vector<std::string> calls;
     return calls;
