@@ -105,6 +105,35 @@ private:
     uint8_t m_value;
 };
 
+// The gameplay-start handshake: {kind (0-5), two 32-bit values, flag byte};
+// the values in little-endian order. Kind 2 tells the host a machine has
+// loaded; the host times a round trip with kinds 3 and 4 and starts both
+// gameplay timers with kind 5.
+class GamePlayHandshakePacket : public Packet {
+public:
+    static constexpr uint8_t kWireId = 103;
+    static constexpr int32_t kPayloadSize = 10;
+    static constexpr uint8_t kKindRequest = 0;
+    static constexpr uint8_t kKindLoaded = 2;
+    static constexpr uint8_t kKindTime = 3;
+    static constexpr uint8_t kKindTimeAnswer = 4;
+    static constexpr uint8_t kKindStart = 5;
+    GamePlayHandshakePacket(uint8_t kind, uint32_t first, uint32_t second, uint8_t flag);
+    // A 64-bit millisecond time in the two values (low word first).
+    static std::unique_ptr<GamePlayHandshakePacket> WithTime(uint8_t kind, uint64_t time);
+    uint8_t Kind() const { return m_bytes[0]; }
+    uint32_t First() const;
+    uint32_t Second() const;
+    uint64_t Time() const { return (static_cast<uint64_t>(Second()) << 32) | First(); }
+    uint8_t Flag() const { return m_bytes[9]; }
+    const uint8_t* Bytes() const { return m_bytes; }
+    void Receive() override;
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<GamePlayHandshakePacket>(*this); }
+
+private:
+    uint8_t m_bytes[kPayloadSize];
+};
+
 // The join-in-progress transfer: the host tells a partner who joins its running
 // game which characters play, then sends its save buffer in chunks.
 
@@ -302,6 +331,26 @@ private:
     uint8_t m_bytes[kSize];
 };
 
+// A saved instance brought back from a checkpoint or a save: {network id,
+// intro unique id, a second 16-bit id of the saved record} in network byte
+// order. The host builds it with both ids -1 as its new local controller's
+// creation data.
+class InstanceCreationCheckpointPacket : public Packet {
+public:
+    static constexpr uint8_t kWireId = 22;
+    InstanceCreationCheckpointPacket(uint16_t networkId, uint16_t recordId, uint32_t introUniqueId);
+    uint16_t NetworkId() const;
+    uint32_t IntroUniqueId() const;
+    uint16_t RecordId() const;
+    void Receive() override {}
+    std::unique_ptr<Packet> Clone() const override {
+        return std::make_unique<InstanceCreationCheckpointPacket>(*this);
+    }
+
+private:
+    uint8_t m_bytes[8];
+};
+
 // The platform's achievement unlock. Least form: counted per id, with the
 // achievements given to players (ACHIEVEMENT_TimesGiven).
 class PCAchievements {
@@ -317,6 +366,9 @@ enum class NetworkControllerKind : uint8_t { kPlain, kAI, kSpawn };
 struct ControllerCreationData {
     uint32_t introUniqueId = 0;
     int32_t objectId = 0;
+    // The creation packet the controller was made with, when one was built
+    // (a saved instance's checkpoint creation); kept with the controller.
+    std::shared_ptr<const Packet> packet;
 };
 struct SpawnControllerCreationData {
     uint32_t generatorIntroUniqueId = 0;
