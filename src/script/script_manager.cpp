@@ -268,6 +268,22 @@ void ScriptManager::SetHudScreenObject(ScriptObject* object) {
 
 ScriptObject* ScriptManager::GetHudScreenObject() const { return m_hudScreen.Get<ScriptObject>(); }
 
+bool ScriptManager::CreateHudScreenObject(uint32_t screenResourceId) {
+    if (GetHudScreenObject()) return true;
+    if (screenResourceId == 0) return false;
+    ScriptType* type = ScriptSection::FindScriptType(screenResourceId);
+    ScriptObject* object = type ? CreateObject(type->GetPackageId(), type->GetImage()->instantiatedId) : nullptr;
+    if (!object) return false;
+    m_hudScreen.Assign(object);
+    object->StartObject();
+    return true;
+}
+
+void ScriptManager::ReleaseHudScreenObject() {
+    if (ScriptObject* screen = GetHudScreenObject()) screen->StopObject();
+    m_hudScreen.Release();
+}
+
 ScriptObject* ScriptManager::CreateUnitObject(uint32_t unitResourceId, void* unit, void* levelData, GCRoot& holder,
                                               ScriptDtpStructRef** dataRef) {
     ScriptType* base = m_unitBaseClass ? ScriptSection::FindScriptType(m_unitBaseClass) : nullptr;

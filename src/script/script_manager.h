@@ -83,6 +83,12 @@ public:
     // raise their HUD events on (none: the events are skipped).
     void SetHudScreenObject(ScriptObject* object);
     ScriptObject* GetHudScreenObject() const;
+    // Makes the HUD menu's screen object of the class the general bank names
+    // at byte 484, holds and starts it; one that exists is kept. False, with
+    // none held, when that class is not loaded (0: the bank names none).
+    bool CreateHudScreenObject(uint32_t screenResourceId);
+    // Stops the HUD menu's screen object and lets it go.
+    void ReleaseHudScreenObject();
 
     // The general bank's unit classes: the class every unit script derives
     // from (entry 129) and the one a unit that names no loaded class gets.

@@ -18,6 +18,7 @@
 #include "net/packets.h"
 #include "net/screenshots.h"
 #include "script/core_base.h"
+#include "script/level_natives.h"
 #include "script/native_args.h"
 #include "script/native_script_type.h"
 #include "script/objective_natives.h"
@@ -84,14 +85,17 @@ protected:
             screen.Function(f);
             if ((row >= 114 && row <= 121) || row == 138) screen.Slot(row, {static_cast<int32_t>(row)});
         }
-        // The HUD: counts 119 at 4, 120 at 8, the last event at 12.
+        // The HUD: counts 119 at 4, 120 at 8, the last event at 12, 115 at 16
+        // and 116 at 20.
         ScriptTypeBuilder hud(kHudId, 7, 1);
         hud.Name("myhud").PackagePath("test/script/test/test").Base(kScreenId).Dependency(kScreenId);
-        hud.States({0}).DataSize(16);
-        for (uint32_t off = 4; off <= 12; off += 4)
+        hud.States({0}).DataSize(24);
+        for (uint32_t off = 4; off <= 20; off += 4)
             hud.Member(ScriptMember{ScriptSpec::Kind(qel::kKindInt), static_cast<uint16_t>(off), {}});
         hud.Slot(119, {static_cast<int32_t>(hud.Function(Counter(119, 4, 12)))});
         hud.Slot(120, {static_cast<int32_t>(hud.Function(Counter(120, 8, 12)))});
+        hud.Slot(115, {static_cast<int32_t>(hud.Function(Counter(115, 16, 12)))});
+        hud.Slot(116, {static_cast<int32_t>(hud.Function(Counter(116, 20, 12)))});
         Load({Build(core), Build(screen), Build(hud)});
     }
     void TearDown() override {
@@ -135,6 +139,54 @@ TEST_F(HudScreen, APartObjectiveShowsProgressTwiceThenItsCompletion) {
     qel::SetObjectiveAchieved({0, qel::kObjectivePart, 0, 2}, -1, false);
     EXPECT_EQ(Word(screen, 8), 2);
     EXPECT_EQ(Word(screen, 4), 1);
+}
+
+TEST_F(HudScreen, TheHudObjectIsMadeOnceFromTheBanksClassAndLetGo) {
+    qel::ScriptManager* m = GetScriptManager();
+    EXPECT_FALSE(m->CreateHudScreenObject(0)) << "the bank names no class";
+    EXPECT_FALSE(m->CreateHudScreenObject(9999)) << "a class that is not loaded";
+    EXPECT_EQ(m->GetHudScreenObject(), nullptr);
+    ASSERT_TRUE(m->CreateHudScreenObject(kHudId));
+    qel::ScriptObject* screen = m->GetHudScreenObject();
+    ASSERT_NE(dynamic_cast<qel::NsUIScreen*>(screen), nullptr);
+    EXPECT_TRUE(m->CreateHudScreenObject(kHudId));
+    EXPECT_EQ(m->GetHudScreenObject(), screen) << "one that exists is kept";
+    EXPECT_TRUE(qel::SetObjectiveAchieved({0, qel::kObjectivePart, 0, 1}, -1, false));
+    EXPECT_EQ(Word(screen, 8), 1) << "the HUD events reach it";
+    m->ReleaseHudScreenObject();
+    EXPECT_EQ(m->GetHudScreenObject(), nullptr);
+}
+
+// Level native `row` of level 0 with one argument.
+void CallLevel(uint32_t row, uint32_t arg) {
+    auto* level = static_cast<int32_t*>(qel::GetDefaultAllocator()->Alloc(4, qel::kMemTagMisc));
+    *level = 0;
+    for (const auto& [r, id] : qel::LevelInfoNativeRows())
+        if (r == row) qel::GetNativeFunction(id).immediate(reinterpret_cast<qel::ScriptObject*>(level), 1, &arg, {});
+    qel::GetDefaultAllocator()->Free(level);
+}
+
+// A level message reaches the HUD (115) and marks itself shown only while a
+// HUD object exists; its update (116) follows only a shown message.
+TEST_F(HudScreen, LevelMessagesNeedTheHudAndUpdatesNeedAShownMessage) {
+    qel::ResetHudMessage();
+    CallLevel(13, 0);
+    EXPECT_FALSE(qel::HudMessageShown()) << "no HUD object: nothing shown";
+    qel::ScriptType* t = Type(kHudId);
+    qel::GCRoot hud(GetScriptManager()->CreateObject(t->GetPackageId(), t->GetImage()->instantiatedId));
+    auto* screen = hud.Get<qel::ScriptObject>();
+    GetScriptManager()->SetHudScreenObject(screen);
+    CallLevel(14, 0);
+    EXPECT_EQ(Word(screen, 20), 0) << "no message shown yet";
+    CallLevel(13, 0);
+    EXPECT_TRUE(qel::HudMessageShown());
+    EXPECT_EQ(Word(screen, 16), 1);
+    CallLevel(14, 0);
+    EXPECT_EQ(Word(screen, 20), 1);
+    EXPECT_EQ(Word(screen, 12), 116);
+    qel::ResetHudMessage();
+    CallLevel(14, 0);
+    EXPECT_EQ(Word(screen, 20), 1) << "the flag was cleared";
 }
 
 std::vector<std::string>& Calls() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../data/objects/loaded_section.h"
+#include "core/debug/debug_channel.h"
 #include "core/memory/allocator.h"
 #include "core/options/game_options.h"
 #include "data/objects/level_info_bank.h"
@@ -393,7 +394,17 @@ TEST_F(Objectives, AnyPlayersProgressTextIsThisMachinesPlayerOnline) {
     EXPECT_EQ(ObjectiveText(o, 10, {kAnyPlayer}), " (0/3)") << "no character to tell: player 0";
 }
 
+std::string& CriticalLines() {
+    static std::string lines;
+    return lines;
+}
+void KeepLine(const qel::DebugChannel*, const char* text) { CriticalLines() += text; }
+
 TEST_F(Objectives, OnlineClientActsOnlyOnTheHostsRequest) {
+    const qel::DebugSink oldSink = qel::SetDebugSink(&KeepLine);
+    const int32_t oldThreshold = qel::GetDebugLogThreshold();
+    qel::SetDebugLogThreshold(2);
+    CriticalLines().clear();
     const qel::NtObjective o{0, qel::kObjectiveFlag, 0, 1};
     GetNetworkManager()->SetSession(true, false, 1);
     EXPECT_FALSE(qel::SetObjectiveAchieved(o, 0, false));
@@ -413,6 +424,18 @@ TEST_F(Objectives, OnlineClientActsOnlyOnTheHostsRequest) {
     EXPECT_TRUE(qel::SetObjectiveAchieved({0, qel::kObjectiveItem, 0, 1}, 0, false));
     EXPECT_EQ(GetNetworkManager()->TakeSentPackets().size(), 1u);
     EXPECT_FALSE(qel::SetObjectiveAchieved({0, qel::kObjectiveItem, 1, 1}, 0, true));
+    qel::SetDebugSink(oldSink);
+    qel::SetDebugLogThreshold(oldThreshold);
+    // Each path said what it did, in order.
+    size_t at = 0;
+    for (const char* line : {"NtObjective::SetAchieved: triggered on client. Not acting on it.\n",
+                             "NtObjective::SetAchieved: received on client. Acting on it.\n",
+                             "NtObjective::SetAchieved: received forced set achieved on host. This should never "
+                             "happen. Not acting on it.\n"}) {
+        at = CriticalLines().find(line, at);
+        EXPECT_NE(at, std::string::npos) << line << CriticalLines();
+        if (at == std::string::npos) break;
+    }
 }
 
 }  // namespace

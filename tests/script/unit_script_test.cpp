@@ -22,6 +22,8 @@
 #include "script/core_base.h"
 #include "script/script_data.h"
 #include "script/script_unit_manager.h"
+#include "script/sticky_values.h"
+#include "script/sticky_variables.h"
 #include "script/unit_natives.h"
 #include "script_fixture.h"
 #include "../instance/markup_test_support.h"
@@ -286,11 +288,15 @@ public:
     int32_t status = 0;
 };
 
-TEST_F(UnitScripts, WaitForLoadRunsWhileTheFilesAreReadingUntilStopped) {
+ScriptTypeBuilder UnitRefType() {
     ScriptTypeBuilder ref(kUnitRefId, 2, 45);
     ref.Name("unitref").PackagePath("game/script/game/game").ValueType().States({0}).DataSize(12);
     for (uint32_t row = 0; row <= 14; ++row) ref.Function(NativeRow());
-    Load({Build(ref)});
+    return ref;
+}
+
+TEST_F(UnitScripts, WaitForLoadRunsWhileTheFilesAreReadingUntilStopped) {
+    Load({Build(UnitRefType())});
     const qel::NativeFunction wait =
         qel::GetNativeFunction(Type(kUnitRefId)->GetImage()->functions.Get()[4].nativeFunction);
     ASSERT_NE(wait.latent, nullptr);
@@ -309,6 +315,61 @@ TEST_F(UnitScripts, WaitForLoadRunsWhileTheFilesAreReadingUntilStopped) {
     EXPECT_FALSE(sequence->IsRunning()) << "stopped";
     qel::DestroySequence(sequence);
     qel::SetMultiFileSystemWrapper(nullptr);
+}
+
+// Rows 6-14: the unit's own stickies (kind unit, keyed by its id), set and
+// read by symbol through a temporary that never listens.
+TEST_F(UnitScripts, UnitReferencesSetAndReadTheirUnitsStickies) {
+    Load({Build(UnitRefType())});
+    GetStickyVariables().Reset();
+    qel::NtUnitRefScriptType type("game/script/game/game", "unitref");
+    auto* block = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(32, qel::kMemTagMisc));
+    const uint16_t forty = 40, fortyOne = 41;
+    type.ConstructValue(block, &forty);
+    type.ConstructValue(block + 12, &fortyOne);
+    auto* symbol = reinterpret_cast<uint16_t*>(block + 24);
+    *symbol = 5;
+    auto* result = reinterpret_cast<uint32_t*>(block + 28);
+    const uint32_t sym = qel::ArenaOffsetOf(symbol);
+    auto call = [&](uint8_t* ref, uint32_t row, std::vector<uint32_t> args) {
+        *result = 0xAAAAAAAAu;
+        qel::GetNativeFunction(Type(kUnitRefId)->GetImage()->functions.Get()[row].nativeFunction)
+            .immediate(reinterpret_cast<ScriptObject*>(ref), static_cast<int32_t>(args.size()), args.data(),
+                       qel::Ref32<void>(result));
+        return *result;
+    };
+    float half = 1.5f;
+    uint32_t halfBits;
+    std::memcpy(&halfBits, &half, 4);
+    call(block, 6, {sym, 77});
+    call(block, 7, {sym, 1});
+    call(block, 8, {sym, halfBits});
+    // cases: the reference, the row that reads, what it gives
+    const struct {
+        uint8_t* ref;
+        uint32_t row;
+        uint32_t value;
+    } cases[] = {{block, 9, 77u}, {block, 12, 77u}, {block, 11, halfBits}, {block, 14, halfBits},
+                 {block + 12, 9, 0u}, {block + 12, 11, 0u}};
+    for (const auto& c : cases) EXPECT_EQ(call(c.ref, c.row, {sym}), c.value) << c.row << (c.ref == block);
+    EXPECT_EQ(call(block, 10, {sym}) & 0xFF, 1u);
+    EXPECT_EQ(call(block, 13, {sym}) & 0xFF, 1u);
+    EXPECT_EQ(call(block + 12, 10, {sym}) & 0xFF, 0u) << "another unit's";
+    // The entry is unit 40's, of kind unit, and has no listener.
+    qel::NtSticky probe{};
+    probe.key = 40;
+    probe.id = 5;
+    probe.kind = qel::kStickyOwnerUnit;
+    EXPECT_EQ(qel::Stickies::Get(&probe, qel::kStickyInt), 77u);
+    EXPECT_EQ(qel::Stickies::Listener(qel::kStickyInt, probe.index), nullptr);
+    // Without a symbol nothing is set and nothing read.
+    call(block, 6, {0, 5});
+    EXPECT_EQ(qel::Stickies::Get(&probe, qel::kStickyInt), 77u);
+    EXPECT_EQ(call(block, 9, {0}), 0u);
+    type.DestructValue(block);
+    type.DestructValue(block + 12);
+    qel::GetDefaultAllocator()->Free(block);
+    GetStickyVariables().Reset();
 }
 
 TEST_F(UnitScripts, UnitReferenceValuesOwnTheirNamesAndJoinTheListenersAsMembers) {

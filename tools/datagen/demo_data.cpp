@@ -287,6 +287,7 @@ void AddDemoGlobalBanks(ArchiveWriter& archive) {
             // The demo has no front-end screen class (byte 492 stays 0), so the
             // front-end object is not made.
             bank.rewardTableDataId = static_cast<int32_t>(kDemoUnlockablesId);
+            bank.hudMenuScreenClassId = static_cast<int32_t>(kDemoHudScriptId);
             section = BuildGeneralBankSection(static_cast<uint32_t>(id), bank);
         } else if (std::string(name) == "levelinfosbank") {
             section = BuildLevelInfoBankSection(static_cast<uint32_t>(id), DemoLevelSet());

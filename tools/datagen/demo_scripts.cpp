@@ -799,6 +799,48 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     globals.Dependency(kDemoPlayersScriptId);
     globals.Member(ScriptMember{ScriptSpec::Object(kDemoPlayersScriptId), 700, ScriptInitial::Type(kDemoPlayersScriptId)});
 
+    // The HUD. uiscreen: rows 0-138, natives at 6, 7 and 94, the HUD events
+    // 114-121 and 138 as empty script functions on their own slots. demohud
+    // prints the title its hint event (hint, title, text, value) brings.
+    ScriptTypeBuilder uiScreen(kDemoUiScreenScriptId, 32, 1);
+    uiScreen.Name("uiscreen").PackagePath("game/script/ui/ui").Base(kDemoCoreBaseScriptId);
+    uiScreen.Dependency(kDemoCoreBaseScriptId).States({0}).DataSize(4);
+    for (uint32_t row = 0; row <= 138; ++row) {
+        ScriptFunctionSpec f;
+        if (row == 6 || row == 7) {
+            f = NativeRow({});
+        } else if (row == 94) {
+            f = NativeRow({}, ScriptSpec::Kind(B));
+        } else if (!ScriptRow(&f, "ret", 32, 1, &why)) {
+            return fail();
+        }
+        f.slot = static_cast<uint16_t>(row);
+        uiScreen.Function(f);
+        if ((row >= 114 && row <= 121) || row == 138) uiScreen.Slot(row, {static_cast<int32_t>(row)});
+    }
+    ScriptTypeBuilder demoHud(kDemoHudScriptId, 3, 33);
+    demoHud.Name("demohud").PackagePath(kDemoPath).Base(kDemoUiScreenScriptId);
+    demoHud.Dependency(kDemoUiScreenScriptId).Dependency(kDemoCoreBaseScriptId).States({0}).DataSize(8);
+    demoHud.Member(ScriptMember{ScriptSpec::Kind(S), 4, ScriptInitial::Text("demo: hud hint ")});
+    ScriptFunctionSpec hudHint;
+    if (!ScriptRow(&hudHint, "lds.w 4\n" + printLine + "ldf.w 8\npushi 0\ncall " + core7 + "\nret", 32, 4, &why))
+        return fail();
+    hudHint.slot = 114;
+    hudHint.params = {ScriptMember{ScriptSpec::Kind(I), 4, {}}, ScriptMember{ScriptSpec::Kind(S), 8, {}},
+                      ScriptMember{ScriptSpec::Kind(S), 12, {}}, ScriptMember{ScriptSpec::Kind(I), 16, {}}};
+    demoHud.Slot(114, {static_cast<int32_t>(demoHud.Function(hudHint))});
+    ScriptTypeBuilder hudProbe(kDemoHudProbeScriptId, 3, 34);
+    hudProbe.Name("demohudprobe").PackagePath(kDemoPath).Base(kDemoCoreBaseScriptId).States({0}).DataSize(8);
+    hudProbe.Dependency(kDemoCoreBaseScriptId).Dependency(kLevelInfoId);
+    hudProbe.Member(ScriptMember{ScriptSpec::Native(kLevelInfoId), 4, ScriptInitial::Record({ScriptInitial::Word(0)})});
+    hudProbe.NativeMember(kLevelInfoId, 4);
+    ScriptFunctionSpec probeStart;
+    probeStart.kind = qel::kFunctionLatentTop;
+    if (!ScriptRow(&probeStart, "pushi 0\nlda.s 4\ncallm entry:10" + levelN + "\nret", 32, 4, &why)) return fail();
+    hudProbe.StateEntry(0, hudProbe.Function(probeStart));
+    globals.Dependency(kDemoHudProbeScriptId);
+    globals.Member(ScriptMember{ScriptSpec::Object(kDemoHudProbeScriptId), 704, ScriptInitial::Type(kDemoHudProbeScriptId)});
+
     // demosplinebox: the spline box's class. Once the introduction has posed
     // it, its entry prints "demo: spline at x y z" from its own anchor
     // (GetAnchor, 4, into an anchor local at 4; GetPosition into a vector
@@ -830,7 +872,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         BuildScriptFile({&vectorType, &channel, &core, &clock, &game, &globalsBase, &unit, &anchor, &instance, &stickyInt,
                          &rewardSystem, &unlockable, &levelInfo, &objective, &marker, &markup, &instanceRef, &splineValue, &healthValue,
                          &listener, &demoSticky, &demoRewards, &scenario, &scenarioManager, &demoScenario,
-                         &demoScenarios, &mpData, &demoPlayers, &effectType, &globalEffectType, &globals, &spinner, &probe, &*event,
+                         &demoScenarios, &mpData, &demoPlayers, &uiScreen, &demoHud, &hudProbe, &effectType, &globalEffectType, &globals, &spinner, &probe, &*event,
                          &*never, &*spawned, &*generator,
                          &volumeBase, &trigger, &splineBox},
                         &why, firstSection);

@@ -75,6 +75,14 @@ constexpr uint32_t kDemoTriggerScriptId = 9051;
 // prints "demo: players present".
 constexpr uint32_t kDemoPlayersScriptId = 9030;
 
+// The HUD: "uiscreen" (the UI screen class of "game/script/ui/ui") and
+// "demohud", its subclass the general bank names as the HUD menu's screen
+// class; its hint event (114) prints "demo: hud hint <title>". "demohudprobe",
+// held by demoglobals at 704, asks level 0 to show hint 0 when it starts.
+constexpr uint32_t kDemoUiScreenScriptId = 9032;
+constexpr uint32_t kDemoHudScriptId = 9033;
+constexpr uint32_t kDemoHudProbeScriptId = 9034;
+
 // The sections in link order, placed in their file from section index
 // `firstSection` on; empty with `error` on a writer failure.
 std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::string* error = nullptr);

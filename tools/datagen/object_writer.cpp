@@ -325,6 +325,7 @@ ResSectionSpec BuildGeneralBankSection(uint32_t id, const GeneralBankSpec& spec)
     layout.Put(base + offsetof(GeneralBankRecord, uiScreenClassId), spec.uiScreenClassId);
     layout.Put(base + offsetof(GeneralBankRecord, rewardTableDataId), spec.rewardTableDataId);
     layout.Put(base + offsetof(GeneralBankRecord, frontEndScreenClassId), spec.frontEndScreenClassId);
+    layout.Put(base + offsetof(GeneralBankRecord, hudMenuScreenClassId), spec.hudMenuScreenClassId);
     layout.Put(base + offsetof(GeneralBankRecord, defaultUnitClassId), spec.defaultUnitClassId);
     layout.Put(base + offsetof(GeneralBankRecord, startupFunctionId), spec.startupFunctionId);
     std::vector<GeneralBankModeEntry> modes(spec.modes.size(), GeneralBankModeEntry{});

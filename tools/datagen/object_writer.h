@@ -150,6 +150,7 @@ struct GeneralBankSpec {
     uint16_t uiScreenClassId = 0;
     int32_t rewardTableDataId = 0;
     int32_t frontEndScreenClassId = 0;
+    int32_t hudMenuScreenClassId = 0;
     int32_t defaultUnitClassId = 0;
     uint16_t startupFunctionId = 0;
     // The mode list (a mode per entry) and the difficulty table (its variants

@@ -330,6 +330,9 @@ void GameInitServices::LoadGlobalBanks() {
         if (current && current->loadState == kStreamUnitLoaded) STREAM_LoadAdjacentUnits(current);
     });
     scripts->SetStartupFunctionId(bank->startupFunctionId);
+    // The HUD's screen object comes before the globals: their first lines may
+    // already show something on the HUD.
+    if (scripts->CreateHudScreenObject(static_cast<uint32_t>(bank->hudMenuScreenClassId))) SetScriptsRunning(true);
     if (scripts->CreateGameGlobalsObject(static_cast<uint32_t>(bank->gameGlobalsClassId))) SetScriptsRunning(true);
     // The front end's screen object; the handle stays empty without its class.
     if (scripts->CreateUiScreenObject(static_cast<uint32_t>(bank->frontEndScreenClassId))) SetScriptsRunning(true);

@@ -248,6 +248,7 @@ void FrameServices::FinishAllScriptThreads() {
     // The game-globals object stops and lets go before its threads finish.
     if (qel::ScriptObject* globals = m->GetGameGlobalsObject()) globals->StopObject();
     m->ReleaseGameGlobalsObject();
+    m->ReleaseHudScreenObject();
     m->ReleaseUiScreenObject();
     m->FinishAllThreads();
 }

@@ -10,8 +10,9 @@
 // table (script/unlockables_table.h; 0: none). A bank shorter than the
 // binding table, or whose font list or binding-table references leave the
 // section, is corrupt (GeneralBank_Check). The mode list and the difficulty
-// tuning table (bytes 448-463) are counted arrays of 16-byte entries; each
-// difficulty entry names its own counted array of 16-byte variants.
+// tuning table (bytes 468-483) are counted arrays of 16-byte entries; each
+// difficulty entry names its own counted array of 16-byte variants. The HUD
+// menu's screen class (byte 484) is a script type's resource id.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -78,15 +79,18 @@ struct GeneralBankRecord {
     uint16_t gameBaseClassId;                    // 262: entry 131
     uint16_t reserved264;                        // 264: entry 132
     uint16_t uiScreenClassId;                    // 266: entry 133
-    uint8_t reserved268[180];
-    // 448: the mode list and the difficulty tuning table, entry of the mode
-    // list i being entry i of the table.
-    uint32_t modeCount;                                      // 448
-    qel::Ref32<GeneralBankModeEntry> modes;                  // 452
-    uint32_t difficultyCount;                                // 456
-    qel::Ref32<GeneralBankDifficultyEntry> difficulty;       // 460
+    // 268-463 belong to other readers (byte 456: the camera code's response
+    // curve table).
+    uint8_t reserved268[196];
     int32_t rewardTableDataId;                   // 464: data id of the reward table
-    uint8_t reserved468[24];
+    // 468: the mode list and the difficulty tuning table, entry of the mode
+    // list i being entry i of the table.
+    uint32_t modeCount;                                      // 468
+    qel::Ref32<GeneralBankModeEntry> modes;                  // 472
+    uint32_t difficultyCount;                                // 476
+    qel::Ref32<GeneralBankDifficultyEntry> difficulty;       // 480
+    int32_t hudMenuScreenClassId;                // 484: script class of the HUD menu's screen object (0: none)
+    uint8_t reserved488[4];
     int32_t frontEndScreenClassId;               // 492: script class of the front-end screen object
     // Two words the bank's users leave to us, in bytes nothing else reads.
     int32_t defaultUnitClassId;                  // 496: unit script class of units that name none
@@ -103,9 +107,10 @@ static_assert(offsetof(GeneralBankRecord, unitClassId) == 2 * 129);
 static_assert(offsetof(GeneralBankRecord, instanceClassId) == 2 * 130);
 static_assert(offsetof(GeneralBankRecord, gameBaseClassId) == 2 * 131);
 static_assert(offsetof(GeneralBankRecord, uiScreenClassId) == 2 * 133);
-static_assert(offsetof(GeneralBankRecord, modeCount) == 448);
-static_assert(offsetof(GeneralBankRecord, difficulty) == 460);
 static_assert(offsetof(GeneralBankRecord, rewardTableDataId) == 464);
+static_assert(offsetof(GeneralBankRecord, modeCount) == 468);
+static_assert(offsetof(GeneralBankRecord, difficulty) == 480);
+static_assert(offsetof(GeneralBankRecord, hudMenuScreenClassId) == 484);
 static_assert(offsetof(GeneralBankRecord, frontEndScreenClassId) == 492);
 static_assert(offsetof(GeneralBankRecord, defaultUnitClassId) == 496);
 static_assert(offsetof(GeneralBankRecord, startupFunctionId) == 500);

@@ -868,6 +868,17 @@ TEST_F(GameRunTest, TheDemoPlayersScriptReadsTheBanksAndWaitsForPlayers) {
     EXPECT_EQ(errors.find("demo: players present", present + 1), std::string::npos) << "once";
 }
 
+// The HUD's screen object exists from start-up: a hint the demo level shows
+// reaches it and it prints the level's title, once.
+TEST_F(GameRunTest, TheHudScreenObjectHearsTheDemoLevelsHint) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_LOG", "1"}}, &errors), 0) << errors;
+    const std::string line = "[ScriptLog] demo: hud hint demo level one\n";
+    const size_t at = errors.find(line);
+    ASSERT_NE(at, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(line, at + 1), std::string::npos) << "once";
+}
+
 // The demo's trigger volume binds the first spinner, tracks it (twice: one
 // node), and reports itself enabled, then switched off.
 TEST_F(GameRunTest, TheDemoTriggerReportsItselfEnabledThenSwitchedOff) {
