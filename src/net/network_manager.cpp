@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "core/debug/debug_channels.h"
+#include "core/util/time_util.h"
 #include "instance/instance.h"
 
 namespace {
@@ -47,6 +49,96 @@ void NetworkManagerPC::SetSession(bool online, bool host, int32_t remotePlayers)
     m_online = online;
     m_host = online && host;
     m_remotePlayers = online ? remotePlayers : 0;
+    // The countdown's first step is measured from here, not from the clock's start.
+    m_lastUpdateTime = SessionClock();
+}
+
+uint64_t NetworkManagerPC::SessionClock() { return qel::GetTimeMilliseconds(); }
+
+void NetworkManagerPC::Update() {
+    DeliverLocalPackets();
+    if (!m_online) {
+        RunRetryList();
+        return;
+    }
+    const uint64_t now = SessionClock();
+    const uint64_t elapsed = now >= m_lastUpdateTime ? now - m_lastUpdateTime : 0;
+    m_lastUpdateTime = now;
+    RunRetryList();
+    if (m_gameplayTimer > 0) {
+        const int64_t left = static_cast<int64_t>(m_gameplayTimer) - static_cast<int64_t>(elapsed);
+        m_gameplayTimer = left <= 1 ? 0 : static_cast<int32_t>(left);
+        if (m_gameplayTimer == 0) {
+            m_handshakeCount = 0;
+            m_handshakeFlag = false;
+        }
+    }
+}
+
+void NetworkManagerPC::SendToHost(std::unique_ptr<Packet> packet) {
+    if (packet == nullptr) return;
+    if (m_host || !m_online) {
+        m_loopBack.push_back(std::move(packet));
+    } else if (m_remotePlayers > 0) {
+        m_sent.push_back(std::move(packet));
+    }
+}
+
+void NetworkManagerPC::GameplayHandshake(uint64_t /*time*/) {
+    m_handshakeFlag = true;
+    if (++m_handshakeCount == kLocalPlayers + 1) {
+        BroadcastPacket(GamePlayHandshakePacket::WithTime(GamePlayHandshakePacket::kKindTime, SessionClock()));
+    }
+}
+
+namespace {
+int32_t BoundedTimer(int64_t ms) {
+    if (ms < 0) return 0;
+    return ms > NetworkManagerPC::kMaxGameplayTimerMs ? NetworkManagerPC::kMaxGameplayTimerMs : static_cast<int32_t>(ms);
+}
+}  // namespace
+
+void NetworkManagerPC::ReceiveGameplayHandshake(const GamePlayHandshakePacket& packet) {
+    using P = GamePlayHandshakePacket;
+    switch (packet.Kind()) {
+        case P::kKindRequest:
+            SendToHost(std::make_unique<P>(P::kKindLoaded, packet.First(), packet.Second(), 0));
+            break;
+        case P::kKindLoaded:
+            if (m_host) GameplayHandshake(packet.Time());
+            break;
+        case P::kKindTime:
+            if (!m_host) SendToHost(std::make_unique<P>(P::kKindTimeAnswer, packet.First(), packet.Second(), 0));
+            break;
+        case P::kKindTimeAnswer: {
+            if (!m_host) break;
+            BroadcastPacket(std::make_unique<P>(P::kKindStart, static_cast<uint32_t>(kGameplayStartDelayMs), 0, 0));
+            m_handshakeCount = 0;
+            m_handshakeFlag = false;
+            ClearGameplayTimerWait();
+            // A time from the future (a confused partner) counts as no delay.
+            const uint64_t now = SessionClock();
+            const uint64_t sent = packet.Time();
+            const int64_t halfTrip = now > sent ? static_cast<int64_t>((now - sent) / 2) : 0;
+            m_gameplayTimer = BoundedTimer(kGameplayStartDelayMs + halfTrip - SenderLatency());
+            m_lastUpdateTime = now;   // the countdown runs from now
+            break;
+        }
+        case P::kKindStart:
+            if (m_host) break;
+            m_gameplayTimer = BoundedTimer(static_cast<int64_t>(static_cast<int32_t>(packet.First())) - SenderLatency() / 2);
+            m_lastUpdateTime = SessionClock();
+            // The host's start ends this machine's wait for it.
+            ClearGameplayTimerWait();
+            if (packet.Flag() != 0) m_secondStartFlag = true;
+            break;
+        default: break;
+    }
+}
+
+void NetworkManagerPC::PrintGameplayTimerStats() const {
+    QEL_DPRINTF(g_dcOnlineMP, "Gameplay timer: %d ms, handshake count %d, flag %d, waiting %d\n", m_gameplayTimer,
+                m_handshakeCount, m_handshakeFlag ? 1 : 0, m_gameplayTimerWait ? 1 : 0);
 }
 
 int32_t NetworkManagerPC::BroadcastPacket(std::unique_ptr<Packet> packet) {

@@ -40,11 +40,9 @@ public:
 
     void Init() { m_initialised = true; }
     bool Initialised() const { return m_initialised; }
-    // The per-frame update.
-    void Update() {
-        DeliverLocalPackets();
-        RunRetryList();
-    }
+    // The per-frame update: local deliveries and the retry list; in a session
+    // also the gameplay-start countdown by the session clock's step.
+    void Update();
     bool IsInOnlineSession() const { return m_online; }
     // A lobby is open (least form: the lobby services are not built, so never).
     bool IsInLobby() const { return false; }
@@ -54,6 +52,11 @@ public:
     // The session as the online stand-in sets it up: online or not, this
     // machine's role and the number of remote players.
     void SetSession(bool online, bool host, int32_t remotePlayers);
+    // Sends to the host player: over the wire on a joining machine, by local
+    // delivery (received at the next update) on the host.
+    void SendToHost(std::unique_ptr<Packet> packet);
+    // The session clock: milliseconds of the engine clock.
+    static uint64_t SessionClock();
 
     // Sends to every remote player; returns their count.
     int32_t BroadcastPacket(std::unique_ptr<Packet> packet);
@@ -154,6 +157,47 @@ public:
     void RetryLater(std::unique_ptr<Packet> packet);
     int32_t RetryCount() const { return static_cast<int32_t>(m_retry.size()); }
 
+    // ---- Gameplay start: the handshake and the countdown ----
+    // The start delay the host hands out, and the bound of a countdown (the
+    // timer travels as a 16-bit count).
+    static constexpr int32_t kGameplayStartDelayMs = 3000;
+    static constexpr int32_t kMaxGameplayTimerMs = 0xFFFF;
+    // Host: a machine reported its level loaded. Once both have, the host
+    // times a round trip to the partner with its session clock.
+    void GameplayHandshake(uint64_t time);
+    // The handshake packets by kind; a kind meant for the other role is
+    // ignored (a partner cannot start the host's countdown by sending the
+    // host's own packets).
+    void ReceiveGameplayHandshake(const GamePlayHandshakePacket& packet);
+    // True once the countdown ran out with no handshake open, or when the
+    // error watch raised an error (a lost partner never answers).
+    bool IsGameplayTimerDone() const {
+        return (m_gameplayTimer <= 0 && !m_handshakeFlag) || m_errorState != 0;
+    }
+    int32_t GameplayTimer() const { return m_gameplayTimer; }
+    bool HandshakeFlag() const { return m_handshakeFlag; }
+    int32_t HandshakeCount() const { return m_handshakeCount; }
+    // The death reset starts a new handshake from a clear flag.
+    void ClearHandshakeFlag() { m_handshakeFlag = false; }
+    // Set when this machine reports its level loaded and waits for the start;
+    // the start (on the host: the end of its round trip) clears it.
+    bool GameplayTimerWait() const { return m_gameplayTimerWait; }
+    void SetGameplayTimerWait() { m_gameplayTimerWait = true; }
+    void ClearGameplayTimerWait() { m_gameplayTimerWait = false; }
+    // This machine still waits for the gameplay start: its wait is open or
+    // the countdown runs (an error ends both).
+    bool WaitsForGameplayStart() const { return !IsGameplayTimerDone() || (m_gameplayTimerWait && m_errorState == 0); }
+    // Raised by a start that carries its flag byte.
+    bool SecondStartFlag() const { return m_secondStartFlag; }
+    // Logs the countdown's state on the session channel.
+    void PrintGameplayTimerStats() const;
+    // Save buffers may be received once play starts.
+    bool ReceivingSaveBuffers() const { return m_receivingSaveBuffers; }
+    void SetReceivingSaveBuffers() { m_receivingSaveBuffers = true; }
+    // The partner's one-way latency. Least form: the ping is not measured, so
+    // it counts 0.
+    int32_t SenderLatency() const { return 0; }
+
 private:
     bool m_initialised = false;
     bool m_online = false;
@@ -185,6 +229,13 @@ private:
     std::vector<std::unique_ptr<Packet>> m_retry;
     bool m_inRetry = false;
     void RunRetryList();
+    uint64_t m_lastUpdateTime = 0;
+    int32_t m_gameplayTimer = 0;
+    int32_t m_handshakeCount = 0;
+    bool m_handshakeFlag = false;
+    bool m_gameplayTimerWait = false;
+    bool m_secondStartFlag = false;
+    bool m_receivingSaveBuffers = false;
 };
 
 // Set while _IntroducePlayers waits for the partner; the session UI reads it.

@@ -22,6 +22,13 @@ uint32_t LoadBE32(const uint8_t* p) {
     return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
            (static_cast<uint32_t>(p[2]) << 8) | p[3];
 }
+void StoreLE32(uint8_t* p, uint32_t v) {
+    for (int32_t i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint32_t LoadLE32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
 void StoreFloat(uint8_t* p, float f) {
     uint32_t bits;
     std::memcpy(&bits, &f, 4);
@@ -102,6 +109,25 @@ void RandomSeedPacket::Receive() {
 
 void LevelLoadSyncPacket::Receive() {
     if (NetworkManagerPC* network = GetNetworkManager()) network->AddReadyPlayer();
+}
+
+GamePlayHandshakePacket::GamePlayHandshakePacket(uint8_t kind, uint32_t first, uint32_t second, uint8_t flag) {
+    m_bytes[0] = kind;
+    StoreLE32(m_bytes + 1, first);
+    StoreLE32(m_bytes + 5, second);
+    m_bytes[9] = flag;
+}
+
+std::unique_ptr<GamePlayHandshakePacket> GamePlayHandshakePacket::WithTime(uint8_t kind, uint64_t time) {
+    return std::make_unique<GamePlayHandshakePacket>(kind, static_cast<uint32_t>(time), static_cast<uint32_t>(time >> 32),
+                                                     0);
+}
+
+uint32_t GamePlayHandshakePacket::First() const { return LoadLE32(m_bytes + 1); }
+uint32_t GamePlayHandshakePacket::Second() const { return LoadLE32(m_bytes + 5); }
+
+void GamePlayHandshakePacket::Receive() {
+    if (NetworkManagerPC* network = GetNetworkManager()) network->ReceiveGameplayHandshake(*this);
 }
 
 BufferHeaderPacket::ReceiveHandler BufferHeaderPacket::s_receiveHandler = nullptr;

@@ -105,6 +105,35 @@ private:
     uint8_t m_value;
 };
 
+// The gameplay-start handshake: {kind (0-5), two 32-bit values, flag byte};
+// the values in little-endian order. Kind 2 tells the host a machine has
+// loaded; the host times a round trip with kinds 3 and 4 and starts both
+// gameplay timers with kind 5.
+class GamePlayHandshakePacket : public Packet {
+public:
+    static constexpr uint8_t kWireId = 103;
+    static constexpr int32_t kPayloadSize = 10;
+    static constexpr uint8_t kKindRequest = 0;
+    static constexpr uint8_t kKindLoaded = 2;
+    static constexpr uint8_t kKindTime = 3;
+    static constexpr uint8_t kKindTimeAnswer = 4;
+    static constexpr uint8_t kKindStart = 5;
+    GamePlayHandshakePacket(uint8_t kind, uint32_t first, uint32_t second, uint8_t flag);
+    // A 64-bit millisecond time in the two values (low word first).
+    static std::unique_ptr<GamePlayHandshakePacket> WithTime(uint8_t kind, uint64_t time);
+    uint8_t Kind() const { return m_bytes[0]; }
+    uint32_t First() const;
+    uint32_t Second() const;
+    uint64_t Time() const { return (static_cast<uint64_t>(Second()) << 32) | First(); }
+    uint8_t Flag() const { return m_bytes[9]; }
+    const uint8_t* Bytes() const { return m_bytes; }
+    void Receive() override;
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<GamePlayHandshakePacket>(*this); }
+
+private:
+    uint8_t m_bytes[kPayloadSize];
+};
+
 // The join-in-progress transfer: the host tells a partner who joins its running
 // game which characters play, then sends its save buffer in chunks.
 

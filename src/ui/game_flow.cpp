@@ -114,12 +114,17 @@ void Update(int32_t id, GameTracker* tracker) {
             }
             break;
         case kStateLoadLevel: UpdateLevelLoad(tracker); break;
-        case kStatePostLoad:
-            if (NetworkManagerPC* network = GetNetworkManager()) network->Update();
+        case kStatePostLoad: {
+            NetworkManagerPC* network = GetNetworkManager();
+            if (network != nullptr) network->Update();
             GetShellServices().UpdateWhileWaiting(false);
+            // Play starts on both machines when the host's countdown says so.
+            if (network != nullptr && network->WaitsForGameplayStart() && !network->IsJoiningInProgress()) break;
+            if (network != nullptr) network->SetReceivingSaveBuffers();
             CloseLoadingDisplay();
             RequestState(kStatePlayGame);
             break;
+        }
         case kStateMovie: RequestState(kStateMainMenu); break;
         case kStateMainMenu:
             s_startAtFrontEnd = false;

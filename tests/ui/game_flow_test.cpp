@@ -58,10 +58,18 @@ TEST_F(GameFlowTest, InASessionThePostLoadWaitHoldsTheScriptsUntilItIsLeft) {
     GameFlowDispatch(&gGT);
     EXPECT_EQ(GameFlow::GetCurrentStateId(), GameFlow::kStatePostLoad);
     EXPECT_FALSE(GameFlow::ScriptsRunning());
+    // Held while the gameplay start is awaited.
+    network->SetGameplayTimerWait();
+    GameFlowDispatch(&gGT);
+    GameFlowDispatch(&gGT);
+    EXPECT_EQ(GameFlow::GetCurrentStateId(), GameFlow::kStatePostLoad);
+    EXPECT_FALSE(network->ReceivingSaveBuffers());
+    network->ClearGameplayTimerWait();
     GameFlowDispatch(&gGT);   // the wait is over: play is requested
     GameFlowDispatch(&gGT);
     EXPECT_EQ(GameFlow::GetCurrentStateId(), GameFlow::kStatePlayGame);
     EXPECT_TRUE(GameFlow::ScriptsRunning());
+    EXPECT_TRUE(network->ReceivingSaveBuffers());
     network->SetSession(false, false, 0);
     DestroyNetworkManager();
 }

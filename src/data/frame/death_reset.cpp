@@ -43,6 +43,7 @@
 
 namespace {
 bool s_running = false;
+bool s_waitingForGameplayTimer = false;
 uint8_t s_deathResetByte = 0;
 constexpr int32_t kMessagePlayerLevelReady = 35;
 constexpr uint32_t kLevelFlagRestoredFromSaveBit = kLevelFlagRestoredFromSave;
@@ -105,6 +106,7 @@ void INVENTORY_CancelItemLoads(Inventory* inventory) {
 void UI_SetDeathResetByte(uint8_t value) { s_deathResetByte = value; }
 uint8_t UI_GetDeathResetByte() { return s_deathResetByte; }
 bool PlayerDeathResetRunning() { return s_running; }
+bool PlayerDeathResetWaitingForGameplayTimer() { return s_waitingForGameplayTimer; }
 
 void UNIT_ResetEffectGroupList(UnitEffectGroup* groups, int32_t count, int32_t unitId) {
     for (int32_t g = 0; groups != nullptr && g < count; ++g) {
@@ -133,6 +135,7 @@ void UNIT_ResetEffectGroupList(UnitEffectGroup* groups, int32_t count, int32_t u
 void PlayerDeathReset(GameTracker* tracker) {
     GameTracker& gt = tracker != nullptr ? *tracker : gGT;
     NetworkManagerPC* network = GetNetworkManager();
+    if (network != nullptr) network->ClearGameplayTimerWait();
     s_running = true;
     uint32_t keptPenalty[PlayerManager::kMaxPlayers] = {};
     for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i) {
@@ -217,6 +220,15 @@ void PlayerDeathReset(GameTracker* tracker) {
         StreamUnit* loaded = STREAM_GetUnitSlot(slot);
         if (loaded != nullptr && loaded->loadState == kStreamUnitLoaded) STREAM_IntroduceUnitInstances(loaded, loaded->unitId);
     }
+    const bool session = network != nullptr && network->IsInOnlineSession();
+    if (session) {
+        // Both machines start playing again together.
+        network->ClearHandshakeFlag();
+        s_waitingForGameplayTimer = false;
+        GameplayStartHandshakeAndWait(false, "PlayerDeathReset", &s_waitingForGameplayTimer);
+        network->SetReceivingSaveBuffers();
+        s_waitingForGameplayTimer = false;
+    }
     // The unit's own environment at full weight at once.
     if (unit != nullptr && unit->level != nullptr) {
         const LevelAreaBlend* blend = unit->level->settings.areaBlend.Get();
@@ -226,7 +238,6 @@ void PlayerDeathReset(GameTracker* tracker) {
     for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i) {
         if (Instance* player = GAMELOOP_GetPlayerInstance(i)) INSTANCE_PostMessage(player, kMessagePlayerLevelReady, 0);
     }
-    const bool session = network != nullptr && network->IsInOnlineSession();
     if (!session) {
         QEL_DPRINTF(g_dcStream, "[PlayerDeathReset] closing loading display. not online game and not waiting for cine\n");
         LevelFlow_CloseLoadingDisplay();

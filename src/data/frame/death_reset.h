@@ -12,6 +12,8 @@ struct StreamUnit;
 void PlayerDeathReset(GameTracker* tracker);
 // 1 while the reset runs.
 bool PlayerDeathResetRunning();
+// 1 while the reset waits for the co-op gameplay start.
+bool PlayerDeathResetWaitingForGameplayTimer();
 
 // Kills every instance of the secondary pool living in the unit.
 void INSTANCE_KillSecondaryUnitInstances(const StreamUnit* unit);

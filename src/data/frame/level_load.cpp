@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "core/debug/debug_channels.h"
 #include "core/fade/fade_channel.h"
@@ -152,6 +153,28 @@ void LevelFlow_ClearNamedObjects() {
     if (s_hooks.clearNamedObjects != nullptr) s_hooks.clearNamedObjects();
 }
 
+void LevelFlow_RaiseLoadScreenEvent() {
+    if (s_hooks.raiseLoadScreenEvent != nullptr) s_hooks.raiseLoadScreenEvent();
+}
+
+void GameplayStartHandshakeAndWait(bool scripts, const char* logPrefix, bool* waiting) {
+    NetworkManagerPC* network = GetNetworkManager();
+    // A host alone in its session has nobody to start with.
+    if (network == nullptr || !network->IsInOnlineSession() || !network->HasPartner()) return;
+    // From here this machine waits for the host's start, also before the host
+    // answered (a joining machine's own countdown is still 0).
+    network->SetGameplayTimerWait();
+    network->SendToHost(std::make_unique<GamePlayHandshakePacket>(GamePlayHandshakePacket::kKindLoaded, 0, 0, 0));
+    network->PrintGameplayTimerStats();
+    // A game told to quit stops waiting for a start that may never come.
+    while (network->WaitsForGameplayStart() && Running()) {
+        if (waiting != nullptr) *waiting = true;
+        WaitStep(scripts);
+        LevelFlow_RaiseLoadScreenEvent();
+    }
+    QEL_DPRINTF(g_dcStream, "[%s] Gameplay timer has expired. starting game.\n", logPrefix);
+}
+
 void LevelFlow_RequestState(int32_t id) {
     if (s_hooks.requestState != nullptr) s_hooks.requestState(id);
 }
@@ -265,7 +288,15 @@ int32_t CompleteLevelLoadAndInit(const char* name, GameTracker* tracker) {
         }
         NetworkManagerPC* network = GetNetworkManager();
         const bool session = network != nullptr && network->IsInOnlineSession();
-        if (!session) QEL_DPRINTF(g_dcStream, "[Gameloop::CompleteLevelLoadAndInit] NOT and online game.\n");
+        if (session) {
+            // What the loading switch held back comes in now.
+            STREAM_SetLevelLoading(false);
+            IntroduceLocalInstances();
+            STREAM_SetLevelLoading(true);
+            GameplayStartHandshakeAndWait(false, "Gameloop::CompleteLevelLoadAndInit");
+        } else {
+            QEL_DPRINTF(g_dcStream, "[Gameloop::CompleteLevelLoadAndInit] NOT and online game.\n");
+        }
         if (!session && !s_deferredAdjacency) {
             QEL_DPRINTF(g_dcStream, "[Gameloop::CompleteLevelLoadAndInit] closing loading display. not online game "
                                     "and not waiting for cine\n");

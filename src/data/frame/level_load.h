@@ -86,9 +86,20 @@ struct LevelFlowHooks {
     void (*setLoadingSaveGame)(bool on) = nullptr;
     int32_t (*currentState)() = nullptr;
     void (*clearNamedObjects)() = nullptr;
+    // The loading screen's per-frame script event (raised while a co-op wait
+    // keeps the loading screen up).
+    void (*raiseLoadScreenEvent)() = nullptr;
 };
 void SetLevelFlowHooks(const LevelFlowHooks& hooks);
 void LevelFlow_CloseLoadingDisplay();
 void LevelFlow_RequestState(int32_t id);
 // The UI's named-object list lets go of its objects (the death reset).
 void LevelFlow_ClearNamedObjects();
+void LevelFlow_RaiseLoadScreenEvent();
+// The co-op gameplay start after a level (re)load in a session: tells the host
+// this machine has loaded, then runs waiting frames (loading screen event
+// raised) until the start countdown ran out, the error watch gave up or the
+// game stops. `scripts` is the waiting frames' script switch; `logPrefix`
+// names the caller in the log; `waiting`, when given, is raised on every
+// waiting frame.
+void GameplayStartHandshakeAndWait(bool scripts, const char* logPrefix, bool* waiting = nullptr);

@@ -6,6 +6,7 @@
 #include "core/debug/debug_channels.h"
 #include "core/shell/shell_services.h"
 #include "data/frame/join_in_progress.h"
+#include "data/frame/level_load.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/stream_objects.h"
 #include "data/stream/level_record.h"
@@ -164,6 +165,7 @@ bool SynchronisePlayers(NetworkManagerPC* network) {
             network->Update();
             qel::SleepMilliseconds(kReadyWaitSleepMs);
             GetShellServices().UpdateWhileWaiting(false);
+            LevelFlow_RaiseLoadScreenEvent();
             if (network->AreAllPlayersReady()) break;
         }
     }

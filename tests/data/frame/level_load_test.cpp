@@ -4,8 +4,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
+#include <memory>
 
 #include "core/fade/fade_channel.h"
+#include "core/shell/shell_services.h"
 #include "core/tracker/game_tracker.h"
 #include "core/util/time_util.h"
 #include "data/frame/death_reset.h"
@@ -13,6 +16,7 @@
 #include "data/frame/pause.h"
 #include "data/stream/intro_deps_manager.h"
 #include "game/player/player_manager.h"
+#include "net/network_manager.h"
 #include "platform/os/clock.h"
 #include "../stream/stream_test_support.h"
 
@@ -213,6 +217,120 @@ TEST_F(DeathReset, ReloadsTheLevelBehindThreeSecondsAndChargesThePenalty) {
     EXPECT_EQ(first->score.changed, 1);
     EXPECT_EQ(first->score.value, 0.0f);
     EXPECT_EQ(second->score.score, 0u);   // never below 0
+}
+
+// The partner's side of the gameplay-start handshake, played from the waiting
+// frames of this machine; counts the frames and the loading screen's events.
+class HandshakeShell : public IShellServices {
+public:
+    int32_t frames = 0;
+    int32_t startAtFrame = -1;     // joining machine: the host's start arrives
+    int32_t partnerAtFrame = -1;   // host: the partner reports, then answers the clock
+    int32_t waitingFrames = 0;
+    uint64_t startArrivedAt = 0;
+    void UpdateWhileWaiting(bool) override {
+        ++frames;
+        waitingFrames += PlayerDeathResetWaitingForGameplayTimer() ? 1 : 0;
+        NetworkManagerPC* network = GetNetworkManager();
+        if (network == nullptr) return;
+        // The partner is ready for the level whenever this machine waits for it.
+        if (NET_IsWaitingForPlayers() && !network->AreAllPlayersReady()) LevelLoadSyncPacket(1).Receive();
+        if (frames == startAtFrame) {
+            GamePlayHandshakePacket(GamePlayHandshakePacket::kKindStart, 3000, 0, 0).Receive();
+            startArrivedAt = qel::GetTimeMilliseconds();
+        }
+        if (frames == partnerAtFrame) GamePlayHandshakePacket(GamePlayHandshakePacket::kKindLoaded, 0, 0, 0).Receive();
+        for (const std::unique_ptr<Packet>& packet : network->TakeSentPackets()) {
+            const auto* h = dynamic_cast<const GamePlayHandshakePacket*>(packet.get());
+            if (h == nullptr) continue;
+            sentKinds.push_back(h->Kind());
+            if (h->Kind() == GamePlayHandshakePacket::kKindTime) {
+                GamePlayHandshakePacket(GamePlayHandshakePacket::kKindTimeAnswer, h->First(), h->Second(), 0).Receive();
+                startArrivedAt = qel::GetTimeMilliseconds();
+            }
+        }
+    }
+    bool ServiceFileSystem() override { return false; }
+    bool FrameUpdate(float) override { return true; }
+    std::vector<uint8_t> sentKinds;
+    static int32_t& LoadScreenEvents() {
+        static int32_t n = 0;
+        return n;
+    }
+};
+
+class SessionStart : public DeathReset {
+protected:
+    void SetUp() override {
+        DeathReset::SetUp();
+        SetShellServices(&shell);
+        HandshakeShell::LoadScreenEvents() = 0;
+        LevelFlowHooks hooks;
+        hooks.raiseLoadScreenEvent = [] { ++HandshakeShell::LoadScreenEvents(); };
+        hooks.requestState = [](int32_t id) { RequestedState() = id; };
+        SetLevelFlowHooks(hooks);
+        RequestedState() = 0;
+    }
+    void TearDown() override {
+        SetLevelFlowHooks(LevelFlowHooks{});
+        SetShellServices(nullptr);
+        DestroyNetworkManager();
+        DeathReset::TearDown();
+    }
+    static int32_t& RequestedState() {
+        static int32_t id = 0;
+        return id;
+    }
+    NetworkManagerPC* Session(bool host) {
+        NetworkManagerPC* network = CreateNetworkManager();
+        network->SetSession(true, host, 1);
+        // The partner is ready for the level already.
+        LevelLoadSyncPacket(1).Receive();
+        return network;
+    }
+    HandshakeShell shell;
+};
+
+// The joining machine reports its level loaded to the host and keeps the
+// loading screen up (its event raised every frame) until the host's start
+// arrives and its countdown has run out.
+TEST_F(SessionStart, TheLevelCompletionWaitsForTheHostsStartAndItsCountdown) {
+    WriteUnit("a", Unit(1, nullptr, 0, 0));
+    ASSERT_NE(STREAM_LevelLoadAndInit("a", &gGT), nullptr);
+    NetworkManagerPC* network = Session(false);
+    shell.startAtFrame = 4;
+    Gameloop::CompleteLevelLoadAndInit("a", &gGT);
+    EXPECT_EQ(shell.sentKinds, std::vector<uint8_t>{GamePlayHandshakePacket::kKindLoaded});
+    ASSERT_GT(shell.startArrivedAt, 0u);
+    EXPECT_GE(qel::GetTimeMilliseconds() - shell.startArrivedAt, 3000u);
+    EXPECT_LT(qel::GetTimeMilliseconds() - shell.startArrivedAt, 3100u);
+    EXPECT_GT(HandshakeShell::LoadScreenEvents(), 600);
+    EXPECT_FALSE(network->WaitsForGameplayStart());
+    EXPECT_FALSE(STREAM_IsLevelLoading());
+}
+
+// A reset in a session: the host waits for its partner's report, times the
+// round trip and counts down with the reset's waiting byte up; a host with a
+// partner pays no death penalty; the post-load state follows.
+TEST_F(SessionStart, TheDeathResetWaitsForTheStartAndTheHostWithAPartnerPaysNoPenalty) {
+    WriteUnit("a", Unit(1, nullptr, 0, 0));
+    ASSERT_NE(STREAM_LevelLoadAndInit("a", &gGT), nullptr);
+    m_stack.Drain();
+    NetworkManagerPC* network = Session(true);
+    const int32_t increment = 10;
+    Player* first = PlayerManager::GetPlayer(0);
+    first->score = PlayerScore{100, 0, 30, 0.0f, 0, &increment};
+
+    shell.partnerAtFrame = 700;   // after the reset's own three seconds
+    PlayerDeathReset(&gGT);
+    EXPECT_EQ(shell.sentKinds, (std::vector<uint8_t>{GamePlayHandshakePacket::kKindTime, GamePlayHandshakePacket::kKindStart}));
+    ASSERT_GT(shell.startArrivedAt, 0u);
+    EXPECT_GE(qel::GetTimeMilliseconds() - shell.startArrivedAt, 3000u);
+    EXPECT_GT(shell.waitingFrames, 600);
+    EXPECT_FALSE(PlayerDeathResetWaitingForGameplayTimer());
+    EXPECT_TRUE(network->ReceivingSaveBuffers());
+    EXPECT_EQ(first->score.score, 100u);
+    EXPECT_EQ(RequestedState(), 3);
 }
 
 TEST(EffectGroups, CentreAndRadiusFromThePointsAndAGroupWithoutPointsStays) {
