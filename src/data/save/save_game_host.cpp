@@ -25,6 +25,7 @@
 #include "instance/spline_player.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
+#include "sound/sound_system.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "ui/game_flow.h"
@@ -278,7 +279,11 @@ void ISaveGameHost::PlayAnimation(Instance*, int32_t, int32_t) {}
 void ISaveGameHost::FireCheckpointEventA(Instance* checkpoint) { FireCheckpointScriptEvent(checkpoint, 1); }
 void ISaveGameHost::FireCheckpointEventB(Instance* checkpoint) { FireCheckpointScriptEvent(checkpoint, 2); }
 void ISaveGameHost::ClearPlayerStateWords() {}
-void ISaveGameHost::ApplySoundSetting(int32_t, int32_t, float) {}
+// The reverb pair of the checkpoint's sound setting; the sound layer has no
+// level setting of its own to take the 0 or 100.
+void ISaveGameHost::ApplySoundSetting(int32_t, int32_t reverbPreset, float reverbValue) {
+    SOUND_SetReverb(reverbPreset, reverbValue);
+}
 void ISaveGameHost::RefreshPlayerProgress(int32_t) {}
 const char* ISaveGameHost::UnitName(int32_t unitId) {
     const StreamUnit* unit = STREAM_GetStreamUnitWithID(unitId);

@@ -3,6 +3,8 @@
 // through the instance model's births.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "core/memory/allocator.h"
 #include "data/frame/level_load.h"
 #include "data/objects/object_definition.h"
@@ -24,7 +26,9 @@
 #include "core/tracker/game_tracker.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
+#include "objects/family_data.h"
 #include "objects/object_data.h"
+#include "sound/sound_system.h"
 
 using qel::Vector3;
 
@@ -381,4 +385,29 @@ TEST_F(SaveHost, RestoresRaiseTheAdjacencyPassRestoreSwitch) {
         EXPECT_EQ(STREAM_IsRestoring(), c.raised) << c.loadLevel << c.keepFlag;
     }
     STREAM_ClearRestoring();
+}
+
+// A checkpoint touched in the game applies the reverb of its intro's sound
+// setting and commits its continue point: its intro and the unit it is in.
+TEST_F(SaveHost, ACheckpointInTheGameAppliesItsReverbAndCommitsItsContinuePoint) {
+    std::snprintf(STREAM_GetUnitSlot(0)->name, sizeof STREAM_GetUnitSlot(0)->name, "%s", "obn_5_gate");
+    Instance* checkpoint = INSTANCE_Introduce(intro, kUnit, 0, false);
+    ASSERT_NE(checkpoint, nullptr);
+    CheckpointFamilyData family;
+    family.dataKind = 12;
+    family.hasSoundSetting = true;
+    family.reverbPreset = 4;
+    family.reverbValue = 0.5f;
+    void* own = checkpoint->familyData;
+    checkpoint->familyData = &family;
+    SOUND_SetReverb(0, 0.0f);
+    CHECKPOINT_Save(checkpoint, true);
+    EXPECT_EQ(SOUND_GetReverbPreset(), 4);
+    EXPECT_EQ(SOUND_GetReverbValue(), 0.5f);
+    EXPECT_EQ(family.familyFlags, kCheckpointFamilyActive);
+    const uint8_t* committed = SAVE_GetCommittedBuffer() + kSaveProgressOffset;
+    EXPECT_EQ(ProfileLoadU32(committed, profile::kContinueCheckpointId), 9u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(committed + profile::kContinueUnitName.offset), "obn_5_gate");
+    checkpoint->familyData = own;
+    SOUND_SetReverb(0, 0.0f);
 }
