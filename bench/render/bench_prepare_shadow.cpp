@@ -53,10 +53,13 @@ struct ShadowScene {
             return lo + (hi - lo) * static_cast<float>((seed >> 16) & 0x7FFFu) / 32767.0f;
         };
         for (int i = 0; i < kBoxes; ++i) {
-            // Even boxes lie inside the view, odd ones straddle its far plane at 1,000.
-            const float z = i % 2 ? next(990.0f, 1010.0f) : next(100.0f, 800.0f);
+            // Even boxes lie wholly inside the view (a quarter of its width
+            // off the axis at most, 150 or more away); odd ones reach across
+            // its far plane at 1,000 (their centre nearer to it than their
+            // half depth 2h).
             const float h = next(2.0f, 20.0f);
-            boxes.push_back({{next(-40.0f, 40.0f), next(-40.0f, 40.0f), z, 0.0f},
+            const float z = i % 2 ? 1000.0f + h * next(-1.5f, 1.5f) : next(150.0f, 800.0f);
+            boxes.push_back({{z * next(-0.25f, 0.25f), z * next(-0.25f, 0.25f), z, 0.0f},
                              {h, 0.0f, 0.0f, 0.0f},
                              {0.0f, h * 0.5f, 0.0f, 0.0f},
                              {0.0f, 0.0f, h * 2.0f, 0.0f}});

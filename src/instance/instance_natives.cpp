@@ -519,7 +519,7 @@ void INSTANCE_AnnounceBirthOnDemand(Instance* instance, bool networked) {
     if (network == nullptr) return;
     const auto* intro = static_cast<const LevelIntro*>(instance->intro);
     if (networked) {
-        const ControllerCreationData data{instance->introUniqueID, intro != nullptr ? intro->objectId : 0};
+        const ControllerCreationData data{instance->introUniqueID, intro != nullptr ? intro->objectId : 0, nullptr};
         const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
         const bool ai = block != nullptr && (static_cast<uint8_t>(block->flags) & kDefinitionFirstByteBit2);
         NetworkController* controller =

@@ -174,6 +174,16 @@ uint16_t InstanceCreationNoControllerPacket::NetworkId() const { return LoadBE16
 uint32_t InstanceCreationNoControllerPacket::IntroUniqueId() const { return LoadBE32(m_bytes + 2); }
 uint16_t InstanceCreationNoControllerPacket::ObjectId() const { return LoadBE16(m_bytes + 6); }
 
+InstanceCreationCheckpointPacket::InstanceCreationCheckpointPacket(uint16_t networkId, uint16_t recordId,
+                                                                   uint32_t introUniqueId) {
+    StoreBE16(m_bytes, networkId);
+    StoreBE32(m_bytes + 2, introUniqueId);
+    StoreBE16(m_bytes + 6, recordId);
+}
+uint16_t InstanceCreationCheckpointPacket::NetworkId() const { return LoadBE16(m_bytes); }
+uint32_t InstanceCreationCheckpointPacket::IntroUniqueId() const { return LoadBE32(m_bytes + 2); }
+uint16_t InstanceCreationCheckpointPacket::RecordId() const { return LoadBE16(m_bytes + 6); }
+
 ObjectiveRequestPacket::ReceiveHandler ObjectiveRequestPacket::s_receiveHandler = nullptr;
 
 ObjectiveRequestPacket::ObjectiveRequestPacket(int32_t player, int32_t level, int32_t kind, int32_t index,

@@ -331,6 +331,26 @@ private:
     uint8_t m_bytes[kSize];
 };
 
+// A saved instance brought back from a checkpoint or a save: {network id,
+// intro unique id, a second 16-bit id of the saved record} in network byte
+// order. The host builds it with both ids -1 as its new local controller's
+// creation data.
+class InstanceCreationCheckpointPacket : public Packet {
+public:
+    static constexpr uint8_t kWireId = 22;
+    InstanceCreationCheckpointPacket(uint16_t networkId, uint16_t recordId, uint32_t introUniqueId);
+    uint16_t NetworkId() const;
+    uint32_t IntroUniqueId() const;
+    uint16_t RecordId() const;
+    void Receive() override {}
+    std::unique_ptr<Packet> Clone() const override {
+        return std::make_unique<InstanceCreationCheckpointPacket>(*this);
+    }
+
+private:
+    uint8_t m_bytes[8];
+};
+
 // The platform's achievement unlock. Least form: counted per id, with the
 // achievements given to players (ACHIEVEMENT_TimesGiven).
 class PCAchievements {
@@ -346,6 +366,9 @@ enum class NetworkControllerKind : uint8_t { kPlain, kAI, kSpawn };
 struct ControllerCreationData {
     uint32_t introUniqueId = 0;
     int32_t objectId = 0;
+    // The creation packet the controller was made with, when one was built
+    // (a saved instance's checkpoint creation); kept with the controller.
+    std::shared_ptr<const Packet> packet;
 };
 struct SpawnControllerCreationData {
     uint32_t generatorIntroUniqueId = 0;

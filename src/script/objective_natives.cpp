@@ -9,6 +9,7 @@
 #include "data/objects/level_info_bank.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_progress.h"
+#include "instance/instance.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "script/level_natives.h"
@@ -144,10 +145,19 @@ void HasSeveralParts(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> r
     const LevelPartEntry* p = PartOf(ObjectiveOf(self));
     ResultB(result, p && p->target > 1);
 }
+// Whose progress "any player" shows: player 0, except on the machine of an
+// online session that does not drive player 0's character (its local
+// controller word is zero), where this machine's own player is player 1.
+int32_t ProgressTextPlayer() {
+    const NetworkManagerPC* net = GetNetworkManager();
+    if (net == nullptr || !net->IsInOnlineSession()) return 0;
+    const Player* first = PlayerManager::GetPlayer(0);
+    return first != nullptr && first->instance != nullptr && first->instance->localController == nullptr ? 1 : 0;
+}
 void GetProgressText(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const NtObjective o = ObjectiveOf(self);
     int32_t player = ArgI(argc, args, 0);
-    if (player < 0) player = 0;
+    if (player < 0) player = ProgressTextPlayer();
     const PlayerProgression* progression = PlayerProgression::Get(player);
     const uint32_t collected = progression && o.kind == kObjectivePart ? progression->CountParts(o.level, o.index) : 0;
     const uint32_t target = o.kind == kObjectivePart ? ContentPack_GetRowItemValue(o.level, o.index) : 0;

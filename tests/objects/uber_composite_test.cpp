@@ -3,9 +3,13 @@
 // unborn, unless stopped.
 #include <gtest/gtest.h>
 
+#include "../script/script_fixture.h"
 #include "instance/instance.h"
 #include "instance/instance_pool.h"
 #include "objects/uber_object.h"
+#include "objects/uber_object_script.h"
+#include "script/native_script_type.h"
+#include "script/script_sequence.h"
 
 namespace {
 
@@ -62,6 +66,85 @@ TEST_F(SectionsWait, TheUberObjectNativeWaitsForItsOwnIntro) {
     EXPECT_FALSE(wait->IsRunning()) << "no composite";
     INSTANCE_UnregisterUniqueID(owner);
     qel::DestroySequence(wait);
+}
+
+}  // namespace
+
+// The uber object's script class: its objects are instance objects, and its
+// row 8 hands the script the wait for its own composite's sections.
+namespace {
+
+using datagen::ScriptFunctionSpec;
+using datagen::ScriptTypeBuilder;
+
+constexpr uint32_t kInstanceClass = 3300, kUberClass = 3301, kUberScript = 3302;
+
+ScriptTypeBuilder NativeClass(uint32_t id, uint16_t scriptId, const char* name, uint32_t base, uint16_t rows) {
+    ScriptTypeBuilder b(id, 2, scriptId);
+    b.Name(name).PackagePath("game/script/game/game").States({0}).DataSize(4);
+    if (base != 0) b.Base(base).Dependency(base);
+    for (uint16_t row = 0; row < rows; ++row) {
+        ScriptFunctionSpec f;
+        f.native = true;
+        f.frameSize = 4;
+        f.slot = row;
+        b.Function(f);
+    }
+    return b;
+}
+
+class UberObjectScript : public scripttest::ScriptWorld {
+protected:
+    void SetUp() override {
+        qel::UBEROBJECT_RegisterNativeClass();
+        ScriptWorld::SetUp();
+        INSTANCE_InitPool();
+        ScriptTypeBuilder script(kUberScript, 5, 1);
+        script.Name("demouber").PackagePath("test/script/test/test").Base(kUberClass).Dependency(kUberClass);
+        script.States({0}).DataSize(4);
+        Load({Build(NativeClass(kInstanceClass, 1, "instance", 0, 46)),
+              Build(NativeClass(kUberClass, 2, "uberobjectbase", kInstanceClass, 14)), Build(script)});
+    }
+    void TearDown() override {
+        INSTANCE_InitPool();
+        ScriptWorld::TearDown();
+    }
+    static qel::NativeFunction Row(uint32_t row) {
+        return qel::GetNativeFunction(Type(kUberClass)->GetImage()->functions.Get()[row].nativeFunction);
+    }
+};
+
+TEST_F(UberObjectScript, Row8WaitsForTheBoundCompositesSections) {
+    const qel::NativeFunction wait = Row(8);
+    ASSERT_NE(wait.latent, nullptr);
+    EXPECT_EQ(Row(7).latent, nullptr) << "the section natives are not bound";
+    EXPECT_EQ(Row(7).immediate, nullptr);
+
+    qel::ScriptType* type = Type(kUberScript);
+    qel::ScriptObject* object = GetScriptManager()->CreateObject(type->GetPackageId(), type->GetImage()->instantiatedId);
+    auto* uber = dynamic_cast<qel::NsUberObjectBase*>(object);
+    ASSERT_NE(uber, nullptr);
+    EXPECT_EQ(wait.latent(uber, 0, nullptr), nullptr) << "no bound instance: nothing to wait for";
+
+    Instance* instance = INSTANCE_Alloc();
+    ASSERT_NE(instance, nullptr);
+    instance->introUniqueID = 81;
+    INSTANCE_RegisterUniqueID(instance, 81);
+    UberObjectComposite composite;
+    composite.sectionCount = 2;
+    instance->familyData = &composite;
+    uber->BindInstance(instance);
+    qel::ScriptSequence* sequence = wait.latent(uber, 0, nullptr);
+    ASSERT_NE(sequence, nullptr);
+    EXPECT_STREQ(sequence->GetTypeName(), "WaitForAllSectionsBirthSequence");
+    EXPECT_TRUE(sequence->IsRunning()) << "sections unborn";
+    composite.allSectionsBorn = 1;
+    EXPECT_FALSE(sequence->IsRunning());
+    qel::DestroySequence(sequence);
+
+    uber->BindInstance(nullptr);
+    instance->familyData = nullptr;
+    INSTANCE_UnregisterUniqueID(instance);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "script/core_base.h"
 #include "script/game_values.h"
 #include "script/native_args.h"
+#include "script/script_data.h"
 #include "script/script_manager.h"
 #include "script/script_object.h"
 #include "script/sticky_values.h"
@@ -406,6 +407,78 @@ TEST(GameValues, FormatTruncatesOrPrintsBoundedDecimals) {
     EXPECT_EQ(many.rfind("2.70000", 0), 0u);
     EXPECT_LT(qel::FormatGameValue(3.4e38f, 400).size(), 1024u);
     EXPECT_EQ(qel::FormatGameValue(std::nanf(""), 0), "-2147483648") << "the interpreter's float-to-int rule";
+}
+
+float g_appliedOption = 0.0f;
+int32_t RecordOption(float value) {
+    g_appliedOption = value;
+    return 1;
+}
+
+// The one-word handles: a game value reads, formats and (applying it) writes
+// its option; a difficulty compares and becomes current; a symbol compares.
+TEST_F(StickyValues, GameValuesDifficultiesAndSymbolsCompareReadAndWrite) {
+    constexpr uint32_t kGameValueId = 3020, kDifficultyId = 3021, kSymbolId = 3022;
+    ScriptTypeBuilder gameValue(kGameValueId, 2, 46);
+    gameValue.Name("gamevalue").PackagePath(kGamePath).ValueType().States({0}).DataSize(4);
+    for (uint32_t row = 0; row < 4; ++row) gameValue.Function(NativeRow({qel::kKindInt}, qel::kKindInt));
+    ScriptTypeBuilder difficulty(kDifficultyId, 2, 47);
+    difficulty.Name("gamedifficulty").PackagePath(kGamePath).ValueType().States({0}).DataSize(4);
+    for (uint32_t row = 0; row < 2; ++row) difficulty.Function(NativeRow({qel::kKindInt}, qel::kKindBool));
+    ScriptTypeBuilder symbol(kSymbolId, 1, 48);
+    symbol.Name("symbol").PackagePath("game/script/core/core").ValueType().States({0}).DataSize(4);
+    symbol.Function(NativeRow({qel::kKindInt}, qel::kKindBool));
+    Load({Build(gameValue), Build(difficulty), Build(symbol)});
+
+    ResetGameOptions();
+    const GameOptionRoutine routine{70, &RecordOption};
+    RegisterGameOptionRoutines({&routine, 1});
+    // Option 70 twice, option 71, and one outside the table.
+    auto* words = static_cast<uint32_t*>(qel::GetDefaultAllocator()->Alloc(16, qel::kMemTagMisc));
+    words[0] = 70;
+    words[1] = 70;
+    words[2] = 71;
+    words[3] = 500;
+    const uint32_t arg1 = qel::ArenaOffsetOf(&words[1]), arg2 = qel::ArenaOffsetOf(&words[2]);
+    EXPECT_EQ(CallValueNative(kGameValueId, 0, &words[0], {arg1}) & 0xFF, 1u);
+    EXPECT_EQ(CallValueNative(kGameValueId, 0, &words[0], {arg2}) & 0xFF, 0u);
+    EXPECT_EQ(CallValueNative(kGameValueId, 0, &words[0], {0}) & 0xFF, 0u) << "no other value";
+    CallValueNative(kGameValueId, 3, &words[0], {FloatArg(2.5f)});
+    EXPECT_EQ(g_appliedOption, 2.5f) << "set with its apply routine";
+    EXPECT_EQ(GetGameOption(70), 2.5f);
+    EXPECT_EQ(CallValueNative(kGameValueId, 1, &words[1], {}), FloatArg(2.5f));
+    const uint32_t text = CallValueNative(kGameValueId, 2, &words[0], {1});
+    auto* formatted = qel::Ref32<char>::FromOffset(text).Get();
+    ASSERT_NE(formatted, nullptr);
+    EXPECT_STREQ(formatted, "2.5");
+    qel::ScriptStringFree(formatted);
+    // An option outside the table reads 0 and takes nothing.
+    CallValueNative(kGameValueId, 3, &words[3], {FloatArg(9.0f)});
+    EXPECT_EQ(CallValueNative(kGameValueId, 1, &words[3], {}), FloatArg(0.0f));
+    EXPECT_EQ(GetGameOption(70), 2.5f);
+
+    // Difficulties: equal words, nothing written without another value; the
+    // current one is what was made current last.
+    words[0] = 2;
+    words[1] = 2;
+    words[2] = 3;
+    EXPECT_EQ(CallValueNative(kDifficultyId, 0, &words[0], {arg1}) & 0xFF, 1u);
+    EXPECT_EQ(CallValueNative(kDifficultyId, 0, &words[0], {arg2}) & 0xFF, 0u);
+    CallValueNative(kDifficultyId, 1, &words[2], {});
+    EXPECT_EQ(qel::GetCurrentScriptDifficulty(), 3);
+    CallValueNative(kDifficultyId, 1, &words[0], {});
+    EXPECT_EQ(qel::GetCurrentScriptDifficulty(), 2);
+    qel::SetCurrentScriptDifficulty(0);
+
+    // Symbols compare their 16 bits.
+    words[0] = 0x1234;
+    words[1] = 0x1234;
+    words[2] = 0x1235;
+    EXPECT_EQ(CallValueNative(kSymbolId, 0, &words[0], {arg1}) & 0xFF, 1u);
+    EXPECT_EQ(CallValueNative(kSymbolId, 0, &words[0], {arg2}) & 0xFF, 0u);
+    EXPECT_EQ(CallValueNative(kSymbolId, 0, &words[0], {0}) & 0xFF, 0u);
+    qel::GetDefaultAllocator()->Free(words);
+    ResetGameOptions();
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "data/objects/player_banks.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_progress.h"
+#include "instance/instance.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "script/level_natives.h"
@@ -361,6 +362,35 @@ TEST_F(Objectives, OwningTheWholeCollectionUnlocksItsAchievement) {
     qel::SetObjectiveAchieved({0, qel::kObjectiveItem, 2, 1}, 0, false);
     EXPECT_EQ(ACHIEVEMENT_TimesGiven(11), 2);
     owned = Inventory{};
+}
+
+TEST_F(Objectives, AnyPlayersProgressTextIsThisMachinesPlayerOnline) {
+    // Player 1 holds two of the three parts, player 0 none.
+    PlayerProgression* second = PlayerProgression::Get(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->AddPart(0, 0, 1));
+    EXPECT_TRUE(second->AddPart(0, 0, 2));
+    const qel::NtObjective o{0, qel::kObjectivePart, 0, 1};
+    Instance character;
+    int driver = 0;
+    auto* controller = reinterpret_cast<NetworkController*>(&driver);
+    Player* first = PlayerManager::GetPlayer(0);
+    first->instance = &character;
+    character.netController = controller;
+    // cases: online, does this machine drive player 0's character, what "any player" shows
+    const struct {
+        bool online;
+        bool driven;
+        const char* text;
+    } cases[] = {{false, false, " (0/3)"}, {true, true, " (0/3)"}, {true, false, " (2/3)"}};
+    for (const auto& c : cases) {
+        GetNetworkManager()->SetSession(c.online, false, 1);
+        character.localController = c.driven ? controller : nullptr;
+        EXPECT_EQ(ObjectiveText(o, 10, {kAnyPlayer}), c.text) << c.online << c.driven;
+        EXPECT_EQ(ObjectiveText(o, 10, {0}), " (0/3)") << "a named player is always that player";
+    }
+    first->instance = nullptr;
+    EXPECT_EQ(ObjectiveText(o, 10, {kAnyPlayer}), " (0/3)") << "no character to tell: player 0";
 }
 
 TEST_F(Objectives, OnlineClientActsOnlyOnTheHostsRequest) {

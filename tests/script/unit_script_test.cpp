@@ -13,6 +13,7 @@
 
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
+#include "data/fs/multi_file_system.h"
 #include "input/input_actions.h"
 #include "script/input_values.h"
 #include "data/stream/stream_unit.h"
@@ -38,7 +39,8 @@ using datagen::ScriptTypeBuilder;
 using qel::ScriptObject;
 using qel::UnitRef;
 
-constexpr uint32_t kCoreId = 2500, kGameId = 2501, kUnitId = 2502, kMyUnitId = 2503, kListenerId = 2504;
+constexpr uint32_t kCoreId = 2500, kGameId = 2501, kUnitId = 2502, kMyUnitId = 2503, kListenerId = 2504,
+                   kUnitRefId = 2505;
 
 ScriptFunctionSpec NativeRow() {
     ScriptFunctionSpec f;
@@ -259,6 +261,54 @@ TEST_F(UnitScripts, ListenersHearUnitChangesAndLateOnesGetTheReplay) {
 
     for (UnitRef* r : {r1, r2, r3}) DeleteRef(r);
     EXPECT_EQ(listeners->Count(), 0u);
+}
+
+// A file system that only tells whether it is reading (status 1).
+class ReadingStatus : public qel::FileSystem {
+public:
+    qel::FileRequest* RequestRead(qel::FileReceiver*, const char*, uint32_t) override { return nullptr; }
+    qel::File* OpenFile(const char*) override { return nullptr; }
+    bool FileExists(const char*) override { return false; }
+    uint32_t GetFileSize(const char*) override { return 0; }
+    void SetLanguageMask(uint32_t) override {}
+    uint32_t GetLanguageMask() override { return 0; }
+    int32_t GetStatus() override { return status; }
+    void Process() override {}
+    void Synchronize() override {}
+    void Suspend() override {}
+    bool Resume() override { return true; }
+    bool IsSuspended() override { return false; }
+    void* LockRequestBuffer(qel::FileRequest*, uint32_t* size) override {
+        *size = 0;
+        return nullptr;
+    }
+    void UnlockRequestBuffer(qel::FileRequest*) override {}
+    int32_t status = 0;
+};
+
+TEST_F(UnitScripts, WaitForLoadRunsWhileTheFilesAreReadingUntilStopped) {
+    ScriptTypeBuilder ref(kUnitRefId, 2, 45);
+    ref.Name("unitref").PackagePath("game/script/game/game").ValueType().States({0}).DataSize(12);
+    for (uint32_t row = 0; row <= 14; ++row) ref.Function(NativeRow());
+    Load({Build(ref)});
+    const qel::NativeFunction wait =
+        qel::GetNativeFunction(Type(kUnitRefId)->GetImage()->functions.Get()[4].nativeFunction);
+    ASSERT_NE(wait.latent, nullptr);
+    ReadingStatus files;
+    qel::SetMultiFileSystemWrapper(&files);
+    files.status = 1;
+    qel::ScriptSequence* sequence = wait.latent(nullptr, 0, nullptr);
+    ASSERT_NE(sequence, nullptr);
+    EXPECT_STREQ(sequence->GetTypeName(), "NtLoadingSequence");
+    EXPECT_TRUE(sequence->IsRunning());
+    files.status = 0;
+    EXPECT_FALSE(sequence->IsRunning()) << "nothing is being read";
+    files.status = 1;
+    EXPECT_TRUE(sequence->IsRunning());
+    sequence->Stop();
+    EXPECT_FALSE(sequence->IsRunning()) << "stopped";
+    qel::DestroySequence(sequence);
+    qel::SetMultiFileSystemWrapper(nullptr);
 }
 
 TEST_F(UnitScripts, UnitReferenceValuesOwnTheirNamesAndJoinTheListenersAsMembers) {

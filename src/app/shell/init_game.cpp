@@ -72,6 +72,7 @@
 #include "physics/instance_physics_hooks.h"
 #include "net/session_state.h"
 #include "objects/family_queries.h"
+#include "objects/uber_object_script.h"
 #include "net/network_manager.h"
 #include "physics/physics_world.h"
 #include "script/script_dispatcher_manager.h"
@@ -269,6 +270,7 @@ void GameInitServices::CreateScriptManager() {
     INSTANCE_RegisterMotionValueClasses();
     INSTANCE_RegisterEffectValueClasses();
     qel::MULTIPLAYERDATA_RegisterNativeClass();
+    qel::UBEROBJECT_RegisterNativeClass();
     ::CreateScriptManager();
     // Compiled script types arrive in resource files from the first bank on.
     InitScriptSection();

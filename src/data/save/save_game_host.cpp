@@ -1,15 +1,18 @@
 // The game host of the save code: the live instances come from the instance
 // pool, the units and their intros from the stream-unit table, and saved
 // records are rebuilt through the instance model's births. What has no owner
-// yet (splines, script events, player progress, the level table) does the
-// least that is sound.
+// yet (player progress statistics, the level table, the level counters) does
+// the least that is sound.
 #include <cstring>
+#include <memory>
 
 #include "core/debug/debug_channels.h"
 #include "core/options/game_options.h"
+#include "data/frame/level_load.h"
 #include "data/save/save_game.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
+#include "game/combat/health_component.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_progress.h"
 #include "instance/game_notifier.h"
@@ -17,7 +20,13 @@
 #include "instance/instance_birth.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
+#include "instance/instance_services.h"
+#include "instance/markup/placed_scripts.h"
 #include "instance/spline_player.h"
+#include "net/network_manager.h"
+#include "net/packets.h"
+#include "data/objects/object_definition.h"
+#include "data/objects/object_tracker.h"
 #include "ui/game_flow.h"
 
 namespace {
@@ -62,10 +71,59 @@ const ObjectTrackerEntry* LoadedEntry(int32_t objectId) {
     return objectId > 0 ? INSTANCE_GetLoadedObject(objectId) : nullptr;
 }
 
+constexpr uint8_t kDefinitionAIControlled = 0x4;   // definition first byte bit 2
+
+const char* NameOf(const Instance* instance) {
+    return instance->object && instance->object->name ? instance->object->name : "?";
+}
+
+// The instance's network role during an online session: 1 on the host and 2
+// on a client for a replicated kind, 0 otherwise.
+int32_t NetworkRoleOf(const Instance* instance) {
+    const InstanceServiceHooks& hooks = INSTANCE_GetServiceHooks();
+    if (hooks.isOnline == nullptr || !hooks.isOnline()) return 0;
+    if (hooks.isNetworkedKind == nullptr || !hooks.isNetworkedKind(instance)) return 0;
+    return hooks.isHost != nullptr && hooks.isHost() ? 1 : 2;
+}
+
+// The host's controller of a replicated saved instance, made with the
+// checkpoint creation packet the partner needs to attach to the same
+// instance; the packet goes when no controller can be made.
+void CreateCheckpointController(Instance* instance, const SavedIntroRequest& request) {
+    NetworkManagerPC* network = GetNetworkManager();
+    NetworkController* controller = nullptr;
+    const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
+    const bool ai = block != nullptr && (static_cast<uint8_t>(block->flags) & kDefinitionAIControlled) != 0;
+    if (network != nullptr) {
+        ControllerCreationData data;
+        data.introUniqueId = instance->introUniqueID;
+        data.objectId = instance->object != nullptr ? instance->object->objectId : 0;
+        data.packet = std::make_shared<InstanceCreationCheckpointPacket>(0xFFFF, 0xFFFF, instance->introUniqueID);
+        controller = ai ? network->CreateAILocalController(instance, data)
+                        : network->CreateLocalController(instance, data);
+    }
+    if (controller != nullptr) {
+        INSTANCE_SetLocalController(instance, controller);
+        return;
+    }
+    if (request.type == kSaveTypeInstance)
+        QEL_DPRINTF(g_dcSave,
+                    "INSTANCE_IntroduceSavedInstance - introduce save controller failed to create local controller for %s",
+                    NameOf(instance));
+    else
+        QEL_DPRINTF(g_dcSave,
+                    "INSTANCE_IntroduceSavedInstanceWithIntro - introduce save controller failed to create local "
+                    "controller for %s (%d) uniqueID=%d isEnemy=%d\n",
+                    NameOf(instance), static_cast<int>(request.unitId), static_cast<int>(instance->introUniqueID),
+                    ai ? 1 : 0);
+}
+
 // The steps both rebuilds share once the instance stands: the record's flags,
-// the owner, the script data, the kill and already-restored cases, then the
-// restored message and the birth watchers.
+// the owner, the script data, the kill and already-restored cases, the host's
+// controller of a replicated instance, then the restored message and the
+// birth watchers.
 Instance* FinishRestore(Instance* instance, const SavedIntroRequest& request, bool* restored) {
+    instance->netOrigin = NetworkRoleOf(instance);
     const uint32_t bornFlags = instance->flags;
     const uint32_t bornFlags2 = instance->flags2;
     instance->ownerIntroID = request.ownerIntroId;
@@ -93,6 +151,7 @@ Instance* FinishRestore(Instance* instance, const SavedIntroRequest& request, bo
         SAVE_RemoveIntroRecord(request.introUniqueId);
         if (restored) *restored = true;
     }
+    if (instance->netOrigin == 1) CreateCheckpointController(instance, request);
     INSTANCE_PostMessage(instance, kInstanceMessageRestored, 0);
     INSTANCE_NotifyBirthWatchers(instance);
     return instance;
@@ -137,6 +196,11 @@ Instance* RebuildFromIntro(const SavedIntroRequest& request, bool* restored) {
     // instance; it is not sent twice.
     if (request.type == kSaveTypeScriptData) rest.scriptSize = 0;
     return FinishRestore(instance, rest, restored);
+}
+
+void FireCheckpointScriptEvent(Instance* checkpoint, uint32_t event) {
+    auto* script = checkpoint != nullptr ? dynamic_cast<qel::NsCheckpointBase*>(checkpoint->scriptObject) : nullptr;
+    if (script != nullptr) qel::RaiseScriptEvent(script, qel::NsCheckpointBase_Events(), event, 0, nullptr);
 }
 
 }  // namespace
@@ -208,8 +272,11 @@ void ISaveGameHost::PostMessage(uint32_t introUniqueId, int32_t message) {
     INSTANCE_PostMessage(INSTANCE_FindByIntroUniqueID(introUniqueId), message, 0);
 }
 void ISaveGameHost::PlayAnimation(Instance*, int32_t, int32_t) {}
-void ISaveGameHost::FireCheckpointEventA(Instance*) {}
-void ISaveGameHost::FireCheckpointEventB(Instance*) {}
+// The checkpoint script's save events: 1 before the save, 2 after it; a
+// checkpoint whose script object is not of the checkpoint script type hears
+// nothing.
+void ISaveGameHost::FireCheckpointEventA(Instance* checkpoint) { FireCheckpointScriptEvent(checkpoint, 1); }
+void ISaveGameHost::FireCheckpointEventB(Instance* checkpoint) { FireCheckpointScriptEvent(checkpoint, 2); }
 void ISaveGameHost::ClearPlayerStateWords() {}
 void ISaveGameHost::ApplySoundSetting(int32_t, int32_t, float) {}
 void ISaveGameHost::RefreshPlayerProgress(int32_t) {}
@@ -230,8 +297,12 @@ void ISaveGameHost::StorePlayerResults() {
         if (progress == nullptr) continue;
         player->inventory.WriteToProgress(*progress);
         player->levelResult.StoreToProgress(*progress);
-        // Players carry no instance (and so no health component) yet: full health.
-        progress->SetPlayerStat1(1.0f);
+        // A player without a character, or a character that cannot be hurt,
+        // counts as at full health.
+        const Instance* character = player->LiveInstance();
+        progress->SetPlayerStat1(character != nullptr && character->health != nullptr
+                                     ? character->health->GetHealthFraction()
+                                     : 1.0f);
         uint8_t* live = SAVE_GetFixedRecord(nullptr, index, 0);
         if (level >= 0 && live != nullptr) SAVE_SetLastLevelReached(live, players, level);
     }
@@ -239,6 +310,8 @@ void ISaveGameHost::StorePlayerResults() {
 void ISaveGameHost::FireGameBaseEvent(Instance*, int32_t) {}
 int32_t ISaveGameHost::LevelDisplayNumber(int32_t) { return 0; }
 const char* ISaveGameHost::DefaultContinueLevel() { return ""; }
-void ISaveGameHost::RaiseRestoreSwitch() {}
+// The adjacency pass then loads the units the saved level state lists as
+// resident, and clears the switch itself.
+void ISaveGameHost::RaiseRestoreSwitch() { STREAM_SetRestoring(true); }
 void ISaveGameHost::SetLevelCounter(int32_t, int32_t) {}
 void ISaveGameHost::SetSessionCounter(int32_t) {}

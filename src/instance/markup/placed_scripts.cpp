@@ -461,6 +461,7 @@ void PLACED_RegisterNativeClasses() {
 }
 
 const ScriptEventCache& NsTriggerPlaneBase_Events() { return s_planeEvents; }
+const ScriptEventCache& NsCheckpointBase_Events() { return s_checkpointEvents; }
 const ScriptEventCache& NsTriggerVolumeBase_Events() { return s_volumeEvents; }
 
 }  // namespace qel

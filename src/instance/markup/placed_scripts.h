@@ -75,6 +75,9 @@ NsTriggerVolumeBase* TRIGGER_VolumeAt(int32_t index);
 // 21 and 22), for the trigger processing.
 const ScriptEventCache& NsTriggerPlaneBase_Events();
 const ScriptEventCache& NsTriggerVolumeBase_Events();
+// The checkpoint type's events 0-2 (1 and 2: before and after a checkpoint
+// save).
+const ScriptEventCache& NsCheckpointBase_Events();
 
 // The volume message filter: messages 41 and 42 set the refresh byte of every
 // registered volume of the instance. Gives no meaningful answer.

@@ -10,6 +10,7 @@
 // Pointers to caller memory (DrawPrimitiveUP's vertices) are not printed; the
 // stride is. Creation calls print the new object's number last.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -21,8 +22,15 @@ namespace qel::gfx {
 
 class GfxCallLog {
 public:
+    // A log nobody reads (the running game on the null backend without a
+    // trace file) records nothing: it would otherwise grow for as long as the
+    // game runs.
+    void SetRecording(bool on) { m_recording.store(on, std::memory_order_relaxed); }
+    bool Recording() const { return m_recording.load(std::memory_order_relaxed); }
+
     template <class... Args>
     void Add(const char* name, const Args&... args) {
+        if (!Recording()) return;
         std::string line(name);
         (Append(line, args), ...);
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -30,6 +38,7 @@ public:
     }
     // Appends count float values (constant registers).
     void AddFloats(const char* name, uint32_t reg, const float* data, uint32_t values) {
+        if (!Recording()) return;
         std::string line(name);
         Append(line, reg);
         for (uint32_t i = 0; i < values; ++i) Append(line, data[i]);
@@ -37,6 +46,7 @@ public:
         m_lines.push_back(std::move(line));
     }
     void AddInts(const char* name, uint32_t reg, const int32_t* data, uint32_t values) {
+        if (!Recording()) return;
         std::string line(name);
         Append(line, reg);
         for (uint32_t i = 0; i < values; ++i) Append(line, data[i]);
@@ -84,6 +94,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_lines;
+    std::atomic<bool> m_recording{true};
 };
 
 }  // namespace qel::gfx

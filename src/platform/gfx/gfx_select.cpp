@@ -52,7 +52,10 @@ std::unique_ptr<IGfxSystem> CreateGfxSystem() {
     if (!backend || std::strcmp(backend, "null") != 0) system = CreateGlGfxSystem();
     if (!system) {
         auto null = std::make_unique<NullGfxSystem>();
-        if (trace && *trace) null->SetTracePath(trace);
+        if (trace && *trace)
+            null->SetTracePath(trace);
+        else
+            null->Log().SetRecording(false);
         if (fault && std::strncmp(fault, "lost:", 5) == 0) null->Faults().lostAtPresent = std::atoi(fault + 5);
         system = std::move(null);
     }

@@ -1,6 +1,7 @@
 #include "render/backend/shadow_view.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 
@@ -12,31 +13,26 @@ namespace {
 // bit 1 +y, bit 2 far), each a cycle around the face.
 constexpr uint8_t kFaces[6][4] = {{0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6}};
 
-// A face clipped by six planes gains at most one vertex per plane.
-constexpr int kMaxPolygon = 4 + 6;
+// The twelve edges of a box or frustum: corner pairs one index bit apart.
+constexpr uint8_t kEdges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
+                                   {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+
+// Per corner, the faces (bit f: kFaces[f]) it lies on.
+constexpr uint8_t CornerFaces(int corner) {
+    uint8_t faces = 0;
+    for (int f = 0; f < 6; ++f)
+        for (int k = 0; k < 4; ++k)
+            if (kFaces[f][k] == corner) faces |= static_cast<uint8_t>(1u << f);
+    return faces;
+}
+constexpr uint8_t kCornerFaces[8] = {CornerFaces(0), CornerFaces(1), CornerFaces(2), CornerFaces(3),
+                                     CornerFaces(4), CornerFaces(5), CornerFaces(6), CornerFaces(7)};
 
 struct Point {
     float x, y, z;
-    bool made = false;  // made by a clip (not one of the volume's corners)
 };
 
 inline float Side(const float* plane, const Point& p) { return plane[0] * p.x + plane[1] * p.y + plane[2] * p.z + plane[3]; }
-
-// Sutherland-Hodgman against one plane: kept vertices and the crossing points.
-int ClipPolygon(const Point* in, int count, const float* plane, Point* out) {
-    int n = 0;
-    for (int i = 0; i < count; ++i) {
-        const Point& a = in[i];
-        const Point& b = in[(i + 1) % count];
-        const float da = Side(plane, a), db = Side(plane, b);
-        if (da > 0.0f) out[n++] = a;
-        if ((da > 0.0f) != (db > 0.0f)) {
-            const float t = da / (da - db);
-            out[n++] = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, true};
-        }
-    }
-    return n;
-}
 
 struct BoundsWidener {
     const Matrix4& m;
@@ -58,48 +54,44 @@ struct BoundsWidener {
     }
 };
 
-// Clips each face of `corners` against the six `planes`; every vertex that
-// survives widens the bounds. A plane every corner lies inside cuts nothing
-// and is skipped; a face wholly outside one plane is dropped at once.
-// Per corner, one bit for each plane it does not lie inside.
-void ClassifyCorners(const Point* corners, const float (*planes)[4], uint8_t outside[8]) {
-    for (int c = 0; c < 8; ++c) {
-        uint8_t bits = 0;
-        for (int p = 0; p < 6; ++p)
-            if (!(Side(planes[p], corners[c]) > 0.0f)) bits |= static_cast<uint8_t>(1u << p);
-        outside[c] = bits;
-    }
-}
+// The corners of a box or frustum with, per corner, its side of each plane
+// that was measured (`sides`) and one bit for each of those planes it does
+// not lie inside (`outside`). Planes not measured count as inside.
+struct ClassifiedCorners {
+    Point corners[8];
+    float sides[8][6];
+    uint8_t outside[8];
+};
 
-// `faces` selects the faces to clip (bit f: kFaces[f]). A corner that
-// survives lies inside every plane: each is added once, the faces add only
-// the points their clipping made.
-void ClipFaces(const Point* corners, const uint8_t outside[8], const float (*planes)[4], uint32_t faces,
-               BoundsWidener& widen) {
-    uint32_t cutting = 0;
-    for (int c = 0; c < 8; ++c) {
-        cutting |= outside[c];
-        if (!outside[c]) widen.Add(corners[c]);
-    }
-    for (int f = 0; f < 6; ++f) {
-        if (!(faces & (1u << f))) continue;
-        const auto& face = kFaces[f];
-        const uint32_t allOut = outside[face[0]] & outside[face[1]] & outside[face[2]] & outside[face[3]];
-        if (allOut) continue;
-        Point a[kMaxPolygon], b[kMaxPolygon];
-        int n = 4;
-        for (int i = 0; i < 4; ++i) a[i] = corners[face[i]];
-        Point* in = a;
-        Point* out = b;
-        const uint32_t faceCutting = cutting & (outside[face[0]] | outside[face[1]] | outside[face[2]] | outside[face[3]]);
-        for (int p = 0; p < 6 && n > 0; ++p) {
-            if (!(faceCutting & (1u << p))) continue;
-            n = ClipPolygon(in, n, planes[p], out);
-            std::swap(in, out);
+// Clips the edge from corner a to corner b by the planes either end lies
+// outside of (a point is inside when its side is above 0) and widens the
+// bounds by the ends the clip moved. The corners themselves are the caller's.
+void ClipEdge(const ClassifiedCorners& v, int a, int b, BoundsWidener& widen) {
+    const uint32_t cutting = v.outside[a] | v.outside[b];
+    if (!cutting || (v.outside[a] & v.outside[b])) return;
+    float enter = 0.0f, leave = 1.0f;
+    bool entered = false, left = false;
+    for (uint32_t s = cutting; s; s &= s - 1) {
+        const int p = std::countr_zero(s);
+        const float da = v.sides[a][p], db = v.sides[b][p];
+        if (da > 0.0f) {
+            leave = std::min(leave, da / (da - db));
+            left = true;
+        } else if (db > 0.0f) {
+            enter = std::max(enter, da / (da - db));
+            entered = true;
+        } else {
+            return;  // both ends outside this plane
         }
-        for (int i = 0; i < n; ++i)
-            if (in[i].made) widen.Add(in[i]);
     }
+    if (enter > leave) return;  // the edge passes beside the volume
+    const Point& pa = v.corners[a];
+    const Point& pb = v.corners[b];
+    auto at = [&](float t) {
+        return Point{pa.x + (pb.x - pa.x) * t, pa.y + (pb.y - pa.y) * t, pa.z + (pb.z - pa.z) * t};
+    };
+    if (entered) widen.Add(at(enter));
+    if (left) widen.Add(at(leave));
 }
 
 void PlaneThrough(float* plane, const Point& a, const Point& b, const Point& c, const Point& inside) {
@@ -185,11 +177,23 @@ void BuildShadowFrustum(ShadowFrustum& out, const Matrix4& viewProjection) {
 void WidenCasterBounds(const CasterBounds& bounds, const Matrix4& worldToLight, float nearDistance,
                        const ShadowFrustum& frustum, const Vector3& c, const Vector3& a1, const Vector3& a2,
                        const Vector3& a3) {
-    Point box[8];
+    // Corner i is c +/- a1 +/- a2 +/- a3 (bits 0-2 of i the signs), summed in
+    // that order; the halves share their partial sums.
+    ClassifiedCorners box;
+    Point half1[2], half2[4];
+    for (int i = 0; i < 2; ++i) {
+        const float s = (i & 1) ? 1.0f : -1.0f;
+        half1[i] = {c.x + s * a1.x, c.y + s * a1.y, c.z + s * a1.z};
+    }
+    for (int i = 0; i < 4; ++i) {
+        const float s = (i & 2) ? 1.0f : -1.0f;
+        const Point& q = half1[i & 1];
+        half2[i] = {q.x + s * a2.x, q.y + s * a2.y, q.z + s * a2.z};
+    }
     for (int i = 0; i < 8; ++i) {
-        const float s1 = (i & 1) ? 1.0f : -1.0f, s2 = (i & 2) ? 1.0f : -1.0f, s3 = (i & 4) ? 1.0f : -1.0f;
-        box[i] = {c.x + s1 * a1.x + s2 * a2.x + s3 * a3.x, c.y + s1 * a1.y + s2 * a2.y + s3 * a3.y,
-                  c.z + s1 * a1.z + s2 * a2.z + s3 * a3.z};
+        const float s = (i & 4) ? 1.0f : -1.0f;
+        const Point& q = half2[i & 3];
+        box.corners[i] = {q.x + s * a3.x, q.y + s * a3.y, q.z + s * a3.z};
     }
     BoundsWidener widen{worldToLight, nearDistance};
 
@@ -197,7 +201,6 @@ void WidenCasterBounds(const CasterBounds& bounds, const Matrix4& worldToLight, 
     // planes; both need no clipping.
     // Along a plane's normal the box spans its centre's side +/- the sum of
     // the axes' projections: whole-box answers without visiting corners.
-    bool straddles = false;
     uint32_t straddled = 0;  // the frustum planes the box crosses
     for (int f = 0; f < 6; ++f) {
         const float* plane = frustum.planes[f];
@@ -206,43 +209,80 @@ void WidenCasterBounds(const CasterBounds& bounds, const Matrix4& worldToLight, 
                              std::fabs(plane[0] * a2.x + plane[1] * a2.y + plane[2] * a2.z) +
                              std::fabs(plane[0] * a3.x + plane[1] * a3.y + plane[2] * a3.z);
         if (!(side + extent > 0.0f)) return;
-        if (!(side - extent > 0.0f)) {
-            straddles = true;
-            straddled |= 1u << f;
-        }
+        if (!(side - extent > 0.0f)) straddled |= 1u << f;
     }
-    uint8_t boxOutside[8] = {};
-    if (straddles) ClassifyCorners(box, frustum.planes, boxOutside);
+
+    // The part of the box the camera sees is a convex volume; its corners
+    // bound what the light sees of it. They are the box's corners inside the
+    // frustum, the ends of the box's edges clipped by the frustum, the ends
+    // of the frustum's edges clipped by the box and the frustum's corners
+    // inside the box. Only the planes the box crosses can cut: a box corner
+    // is outside no other plane.
     uint8_t outsideAll = 0x3F, outsideAny = 0;
-    for (uint8_t bits : boxOutside) {
+    for (int i = 0; i < 8; ++i) {
+        uint8_t bits = 0;
+        for (uint32_t s = straddled; s; s &= s - 1) {
+            const int p = std::countr_zero(s);
+            const float side = Side(frustum.planes[p], box.corners[i]);
+            box.sides[i][p] = side;
+            if (!(side > 0.0f)) bits |= static_cast<uint8_t>(1u << p);
+        }
+        box.outside[i] = bits;
         outsideAll &= bits;
         outsideAny |= bits;
     }
     if (outsideAll) return;
-    if (!outsideAny) {
-        for (const Point& p : box) widen.Add(p);
-    } else {
-        float boxPlanes[6][4];
-        const Vector3* axes[3] = {&a1, &a2, &a3};
-        for (int i = 0; i < 3; ++i) {
-            const Vector3 u = Normalised(*axes[i]);
-            const float half = Dot(u, *axes[i]);
-            const float centre = Dot(u, c);
-            // u . (p - c) > -half and -u . (p - c) > -half.
-            float* lower = boxPlanes[2 * i];
-            float* upper = boxPlanes[2 * i + 1];
-            lower[0] = u.x, lower[1] = u.y, lower[2] = u.z, lower[3] = half - centre;
-            upper[0] = -u.x, upper[1] = -u.y, upper[2] = -u.z, upper[3] = half + centre;
+    for (int i = 0; i < 8; ++i)
+        if (!box.outside[i]) widen.Add(box.corners[i]);
+    if (outsideAny) {
+        for (const auto& edge : kEdges) ClipEdge(box, edge[0], edge[1], widen);
+        // A frustum edge lies in two frustum planes: it can meet the box only
+        // when the box crosses both. A frustum corner inside the box ends
+        // three such edges.
+        uint32_t edges = 0, wanted = 0;
+        for (int e = 0; e < 12; ++e) {
+            const int a = kEdges[e][0], b = kEdges[e][1];
+            if (kCornerFaces[a] & kCornerFaces[b] & ~straddled) continue;
+            edges |= 1u << e;
+            wanted |= (1u << a) | (1u << b);
         }
-        Point frustumCorners[8];
-        for (int i = 0; i < 8; ++i)
-            frustumCorners[i] = {frustum.corners[i][0], frustum.corners[i][1], frustum.corners[i][2], false};
-        uint8_t frustumOutside[8];
-        ClassifyCorners(frustumCorners, boxPlanes, frustumOutside);
-        ClipFaces(box, boxOutside, frustum.planes, 0x3F, widen);
-        // A frustum face lies in its plane: only the planes the box crosses
-        // can hold a face that meets the box.
-        ClipFaces(frustumCorners, frustumOutside, boxPlanes, straddled, widen);
+        if (edges) {
+            float boxPlanes[6][4];
+            const Vector3* axes[3] = {&a1, &a2, &a3};
+            for (int i = 0; i < 3; ++i) {
+                const Vector3 u = Normalised(*axes[i]);
+                const float half = Dot(u, *axes[i]);
+                const float centre = Dot(u, c);
+                // u . (p - c) > -half and -u . (p - c) > -half.
+                float* lower = boxPlanes[2 * i];
+                float* upper = boxPlanes[2 * i + 1];
+                lower[0] = u.x, lower[1] = u.y, lower[2] = u.z, lower[3] = half - centre;
+                upper[0] = -u.x, upper[1] = -u.y, upper[2] = -u.z, upper[3] = half + centre;
+            }
+            ClassifiedCorners cut;
+            for (int i = 0; i < 8; ++i) {
+                if (!(wanted & (1u << i))) continue;
+                const Point p{frustum.corners[i][0], frustum.corners[i][1], frustum.corners[i][2]};
+                cut.corners[i] = p;
+                uint8_t bits = 0;
+                for (int a = 0; a < 3; ++a) {
+                    // The two planes of an axis share the dot product.
+                    const float* lower = boxPlanes[2 * a];
+                    const float along = lower[0] * p.x + lower[1] * p.y + lower[2] * p.z;
+                    const float below = along + lower[3], above = boxPlanes[2 * a + 1][3] - along;
+                    cut.sides[i][2 * a] = below;
+                    cut.sides[i][2 * a + 1] = above;
+                    if (!(below > 0.0f)) bits |= static_cast<uint8_t>(1u << (2 * a));
+                    if (!(above > 0.0f)) bits |= static_cast<uint8_t>(2u << (2 * a));
+                }
+                cut.outside[i] = bits;
+                if (!bits) widen.Add(p);
+            }
+            for (uint32_t s = edges; s; s &= s - 1) {
+                const int e = std::countr_zero(s);
+                ClipEdge(cut, kEdges[e][0], kEdges[e][1], widen);
+            }
+        }
     }
     if (widen.maxX < widen.minX) return;
     bounds.max[0] = std::max(bounds.max[0], widen.maxX);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/memory/allocator.h"
+#include "data/frame/level_load.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "core/options/game_options.h"
@@ -11,13 +12,18 @@
 #include "data/save/save_game.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
+#include "game/combat/health_component.h"
 #include "game/player/player_manager.h"
 #include "instance/game_notifier.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
+#include "instance/instance_kill.h"
+#include "instance/instance_services.h"
 #include "instance/spline_player.h"
 #include "core/tracker/game_tracker.h"
+#include "net/network_manager.h"
+#include "net/packets.h"
 #include "objects/object_data.h"
 
 using qel::Vector3;
@@ -198,12 +204,26 @@ TEST_F(SaveHost, PlayerResultsGoIntoEachPlayersProgressAndTheLastLevelReached) {
     Player* second = PlayerManager::GetPlayer(1);
     second->levelResult.value = 7;
     second->inventory.lists[2].entries.Append(InventoryEntry{});
+    // The second player's character has a quarter of its health left; the
+    // first has no character and counts as whole.
+    Instance* character = INSTANCE_Introduce(intro, kUnit, 0, false);
+    ASSERT_NE(character, nullptr);
+    qel::HealthComponent health;
+    health.m_health = 30;
+    health.m_maximum = 120;
+    character->health = &health;
+    second->SetInstance(character);
     SAVE_StorePlayerResults();
     const PlayerProgressData* progress = PLAYER_GetProgressData(PLAYER_GetResolvedIndex(second));
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(progress->levelResult, 7);
     EXPECT_EQ(progress->inventoryCounts[2], 1);
-    EXPECT_EQ(progress->GetPlayerStat1(), 1.0f);
+    EXPECT_EQ(progress->GetPlayerStat1(), 0.25f);
+    const PlayerProgressData* first = PLAYER_GetProgressData(PLAYER_GetResolvedIndex(PlayerManager::GetPlayer(0)));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetPlayerStat1(), 1.0f);
+    second->SetInstance(nullptr);
+    character->health = nullptr;
     for (int32_t which : {0, 1}) {
         const uint8_t* live = SAVE_GetFixedRecord(nullptr, which, 0);
         EXPECT_EQ(ProfileLoadU8(live, profile::kLastLevelTwoPlayers), 5) << which;
@@ -249,4 +269,116 @@ TEST_F(SaveHost, RunningSplineIsSavedAndResumed) {
     EXPECT_EQ(back->position.x, 10.0f);
     intro->spline = nullptr;
     qel::GetDefaultAllocator()->Free(spline);
+}
+
+namespace {
+
+struct Session {
+    bool online;
+    bool host;
+    bool replicated;   // the object counts as a replicated kind
+};
+Session g_session{false, false, false};
+
+void InstallSessionHooks() {
+    InstanceServiceHooks hooks;
+    hooks.isOnline = [] { return g_session.online; };
+    hooks.isHost = [] { return g_session.host; };
+    hooks.isNetworkedKind = [](const Instance*) { return g_session.replicated; };
+    hooks.dropControllers = [](Instance* i, bool broadcast) {
+        if (NetworkManagerPC* manager = GetNetworkManager()) manager->RemoveInstance(i, broadcast);
+    };
+    INSTANCE_SetServiceHooks(hooks);
+}
+
+}  // namespace
+
+// A replicated saved instance takes its network role from the session; only
+// the host makes its controller (the AI kind for definition first byte bit
+// 2), carrying
+// the checkpoint creation packet with both ids unset and the intro unique id.
+// Both rebuilds do so; a kind that is not replicated and an offline game make
+// none.
+TEST_F(SaveHost, ReplicatedSavedInstancesGetTheHostsControllerWithTheCheckpointPacket) {
+    NetworkManagerPC* network = CreateNetworkManager();
+    InstallSessionHooks();
+    struct Case {
+        const char* label;
+        bool online, host, replicated;
+        uint32_t definitionFlags;
+        bool fromIntro;
+        int32_t role;
+        bool controller;
+        NetworkControllerKind kind;
+    } cases[] = {
+        {"host, full record", true, true, true, 0x0, false, 1, true, NetworkControllerKind::kPlain},
+        {"host, AI kind, full record", true, true, true, 0x4, false, 1, true, NetworkControllerKind::kAI},
+        {"host, moved record", true, true, true, 0x0, true, 1, true, NetworkControllerKind::kPlain},
+        {"client", true, false, true, 0x0, false, 2, false, NetworkControllerKind::kPlain},
+        {"host, not replicated", true, true, false, 0x0, true, 0, false, NetworkControllerKind::kPlain},
+        {"offline", false, false, true, 0x0, false, 0, false, NetworkControllerKind::kPlain},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        g_session = {c.online, c.host, c.replicated};
+        network->SetSession(c.online, c.host, c.online ? 1 : 0);
+        block->flags = static_cast<decltype(block->flags)>(c.definitionFlags);
+        uint8_t* r = nullptr;
+        if (c.fromIntro) {
+            r = SAVE_AllocRecord(kSaveTypeMoved, 28);
+            SaveStoreU32(r + 4, kUnit);
+            SaveStoreU32(r + 20, 9);
+        } else {
+            r = SAVE_AllocRecord(kSaveTypeInstance, 56);
+            SaveStoreU32(r + 4, kUnit);
+            SaveStoreU32(r + 8, kObjectId);
+            SaveStoreU32(r + 20, 0x5002);
+        }
+        const uint32_t id = c.fromIntro ? 9u : 0x5002u;
+        bool restored = false;
+        Instance* made = c.fromIntro ? INSTANCE_IntroduceSavedInstanceWithIntro(r, kUnit, &restored)
+                                     : INSTANCE_IntroduceSavedInstance(r, kUnit, &restored);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->netOrigin, c.role);
+        const NetworkController* controller = made->localController;
+        if (!c.controller) {
+            EXPECT_EQ(controller, nullptr);
+            EXPECT_EQ(network->ControllerCount(), 0);
+        } else {
+            ASSERT_NE(controller, nullptr);
+            EXPECT_EQ(controller->kind, c.kind);
+            EXPECT_EQ(controller->creation.introUniqueId, id);
+            EXPECT_EQ(controller->creation.objectId, kObjectId);
+            EXPECT_EQ(network->FindInstance(controller->networkId), made);
+            const auto* packet = dynamic_cast<const InstanceCreationCheckpointPacket*>(controller->creation.packet.get());
+            ASSERT_NE(packet, nullptr);
+            EXPECT_EQ(packet->NetworkId(), 0xFFFF);
+            EXPECT_EQ(packet->RecordId(), 0xFFFF);
+            EXPECT_EQ(packet->IntroUniqueId(), id);
+        }
+        INSTANCE_Destroy(made, true);
+        EXPECT_EQ(network->ControllerCount(), 0) << "the controller goes with its instance";
+        SAVE_DeleteRecord(r);
+    }
+    g_session = {false, false, false};
+    INSTANCE_SetServiceHooks(InstanceServiceHooks{});
+    DestroyNetworkManager();
+}
+
+// A restore that loads the level, or one that keeps the flag, raises the
+// switch by which the adjacency pass loads the units the save lists as
+// resident; a plain restore leaves it alone.
+TEST_F(SaveHost, RestoresRaiseTheAdjacencyPassRestoreSwitch) {
+    uint8_t* live = SAVE_GetFirstLiveProfile();
+    ASSERT_NE(live, nullptr);
+    SAVE_CommitProgression(true);
+    struct Case {
+        bool loadLevel, keepFlag, raised;
+    } cases[] = {{true, false, true}, {false, true, true}, {false, false, false}};
+    for (const Case& c : cases) {
+        STREAM_ClearRestoring();
+        ASSERT_TRUE(SAVE_RestoreGame(c.loadLevel, c.keepFlag));
+        EXPECT_EQ(STREAM_IsRestoring(), c.raised) << c.loadLevel << c.keepFlag;
+    }
+    STREAM_ClearRestoring();
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -431,3 +433,33 @@ TEST_F(SaveGameTest, LinkJointBlockRoundTripsAndReportsAFullWriter) {
 }
 
 }  // namespace
+
+// The level counters come from the level's best record only when the current
+// level is one of the 18 tracked ones and marked completed; otherwise from the
+// current attempt.
+TEST_F(SaveGameTest, LevelCountersComeFromTheBestRecordOfACompletedLevelOnly) {
+    uint8_t* live = SAVE_GetFirstLiveProfile();
+    ASSERT_NE(live, nullptr);
+    for (int32_t level : {4, 17}) {
+        live[profile::kLevelCompleted.offset + static_cast<uint32_t>(level)] = 1;
+        for (int32_t i = 0; i < kProfileLevelCounterCount; ++i)
+            ProfileStoreU16(live, ProfileField{profile::kBestLevelCounters.offset +
+                                                   static_cast<uint32_t>(level * kProfileLevelCounterCount + i) * 2, 2},
+                            static_cast<uint16_t>(level * 100 + i));
+    }
+    for (int32_t i = 0; i < kProfileLevelCounterCount; ++i)
+        ProfileStoreU16(live, ProfileField{profile::kLevelCounters.offset + static_cast<uint32_t>(i) * 2, 2},
+                        static_cast<uint16_t>(i + 1));
+    struct Case {
+        int32_t level;
+        int32_t firstCounter;   // what entry 1 takes
+    } cases[] = {{4, 400}, {17, 1700}, {5, 1}, {18, 1}, {-1, 1}};
+    for (const Case& c : cases) {
+        std::fill(std::begin(host.counters), std::end(host.counters), -7);
+        SetGameOption(35, static_cast<float>(c.level), true);
+        SAVE_RestoreLevelCounters();
+        EXPECT_EQ(host.counters[0], -7) << "entry 0 is not a level counter";
+        EXPECT_EQ(host.counters[1], c.firstCounter) << c.level;
+        EXPECT_EQ(host.counters[10], c.firstCounter + 9) << c.level;
+    }
+}

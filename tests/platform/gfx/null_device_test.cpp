@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -129,6 +131,39 @@ TEST(NullDevice, TheTraceIsWrittenWhenTheSystemGoes) {
     EXPECT_NE(text.str().find("CreateDevice 0 1 4 64 32 21"), std::string::npos) << text.str();
     EXPECT_NE(text.str().find("\nPresent\n"), std::string::npos);
     std::remove(path.c_str());
+}
+
+TEST(NullDevice, TheRunningGamesNullSystemLogsOnlyForATrace) {
+    // The game's null backend runs for as long as the game does: without a
+    // trace file nobody reads its log, so the log must not grow.
+    struct Env {
+        Env() {
+            setenv("VEMRA_GFX", "null", 1);
+            unsetenv("VEMRA_GFX_FAULT");
+        }
+        ~Env() { unsetenv("VEMRA_GFX_TRACE"); }
+    } env;
+    for (const bool traced : {false, true}) {
+        const std::string path = ::testing::TempDir() + "/null_game_trace.txt";
+        if (traced)
+            setenv("VEMRA_GFX_TRACE", path.c_str(), 1);
+        else
+            unsetenv("VEMRA_GFX_TRACE");
+        std::unique_ptr<IGfxSystem> system = CreateGfxSystem();
+        auto* null = dynamic_cast<NullGfxSystem*>(system.get());
+        ASSERT_NE(null, nullptr);
+        PresentParameters p;
+        p.backBufferWidth = 64;
+        p.backBufferHeight = 32;
+        p.backBufferFormat = kFmtA8R8G8B8;
+        IGfxDevice* device = nullptr;
+        ASSERT_EQ(system->CreateDevice(0, kDeviceHardware, nullptr, 0, p, &device), kOk);
+        for (int i = 0; i < 100; ++i) device->Present();
+        EXPECT_EQ(null->Log().Lines().size(), traced ? 101u : 0u) << "traced " << traced;
+        device->Release();
+        system.reset();
+        std::remove(path.c_str());
+    }
 }
 
 }  // namespace

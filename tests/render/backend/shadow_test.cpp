@@ -4,9 +4,11 @@
 // device records it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -199,6 +201,152 @@ TEST(CasterBounds, PointsAtOrBehindTheLightStayFinite) {
                       Vector3{0, 1, 0, 0}, Vector3{0, 0, 15, 0});
     for (float v : {b.max[0], b.max[1], b.min[0], b.min[1]}) EXPECT_TRUE(std::isfinite(v));
     EXPECT_FLOAT_EQ(b.max[0], 1.0f);  // divided by the near distance at most
+}
+
+// Every face of the box clipped by every frustum plane and every face of the
+// frustum by every box plane, with nothing skipped: what the bounds must hold.
+struct PlainPoint {
+    float x, y, z;
+};
+using PlainPolygon = std::vector<PlainPoint>;
+
+float PlainSide(const float* plane, const PlainPoint& p) { return plane[0] * p.x + plane[1] * p.y + plane[2] * p.z + plane[3]; }
+
+PlainPolygon PlainClip(PlainPolygon poly, const float (*planes)[4]) {
+    for (int p = 0; p < 6; ++p) {
+        PlainPolygon out;
+        for (size_t i = 0; i < poly.size(); ++i) {
+            const PlainPoint a = poly[i], b = poly[(i + 1) % poly.size()];
+            const float da = PlainSide(planes[p], a), db = PlainSide(planes[p], b);
+            if (da > 0.0f) out.push_back(a);
+            if ((da > 0.0f) != (db > 0.0f)) {
+                const float t = da / (da - db);
+                out.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t});
+            }
+        }
+        poly = out;
+    }
+    return poly;
+}
+
+Bounds PlainCasterBounds(const Matrix4& m, float nearDistance, const ShadowFrustum& frustum, const Vector3& c,
+                         const Vector3 (&axes)[3]) {
+    constexpr int kFaces[6][4] = {{0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6}};
+    PlainPoint box[8], cone[8];
+    for (int i = 0; i < 8; ++i) {
+        const float s[3] = {(i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f};
+        box[i] = {c.x + s[0] * axes[0].x + s[1] * axes[1].x + s[2] * axes[2].x,
+                  c.y + s[0] * axes[0].y + s[1] * axes[1].y + s[2] * axes[2].y,
+                  c.z + s[0] * axes[0].z + s[1] * axes[1].z + s[2] * axes[2].z};
+        cone[i] = {frustum.corners[i][0], frustum.corners[i][1], frustum.corners[i][2]};
+    }
+    float boxPlanes[6][4];
+    for (int a = 0; a < 3; ++a) {
+        const Vector3& v = axes[a];
+        const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        const float u[3] = {length > 0 ? v.x / length : 0, length > 0 ? v.y / length : 0, length > 0 ? v.z / length : 0};
+        const float half = u[0] * v.x + u[1] * v.y + u[2] * v.z, centre = u[0] * c.x + u[1] * c.y + u[2] * c.z;
+        for (int k = 0; k < 3; ++k) {
+            boxPlanes[2 * a][k] = u[k];
+            boxPlanes[2 * a + 1][k] = -u[k];
+        }
+        boxPlanes[2 * a][3] = half - centre;
+        boxPlanes[2 * a + 1][3] = half + centre;
+    }
+    Bounds b;
+    auto widen = [&](const PlainPolygon& poly) {
+        for (const PlainPoint& p : poly) {
+            const float x = p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0];
+            const float y = p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1];
+            const float z = std::max(p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2], nearDistance);
+            b.max[0] = std::max(b.max[0], x / z);
+            b.max[1] = std::max(b.max[1], y / z);
+            b.min[0] = std::min(b.min[0], x / z);
+            b.min[1] = std::min(b.min[1], y / z);
+        }
+    };
+    for (const auto& face : kFaces) {
+        widen(PlainClip({box[face[0]], box[face[1]], box[face[2]], box[face[3]]}, frustum.planes));
+        widen(PlainClip({cone[face[0]], cone[face[1]], cone[face[2]], cone[face[3]]}, boxPlanes));
+    }
+    return b;
+}
+
+TEST(CasterBounds, SkippingPlanesAndFacesGivesWhatClippingEverythingGives) {
+    const ShadowFrustum frustum = CameraFrustum();
+    // A light above and beside the camera, turned towards its view.
+    Matrix4 place;
+    Matrix4BuildRotationXYZ(place, Vector3{0.4f, -0.3f, 0.1f, 0});
+    place.m[3][0] = 30.0f;
+    place.m[3][1] = 60.0f;
+    place.m[3][2] = -40.0f;
+    Matrix4 light;
+    Matrix4InvertRigid(light, place);
+    struct Case {
+        const char* name;
+        Vector3 centre;
+        float size;
+    };
+    // The camera's frustum: apex at the origin, 90 degrees, near 1, far 100.
+    const Case cases[] = {
+        {"across the far plane", {0, 0, 100, 0}, 5},
+        {"across a side plane", {50, 0, 50, 0}, 4},
+        {"across a far edge", {100, 0, 100, 0}, 6},
+        {"holding a far corner", {100, 100, 100, 0}, 3},
+        {"across the near plane", {0, 0, 1, 0}, 0.5f},
+        {"holding the near face", {0, 0, 0, 0}, 2},
+        {"holding the whole frustum", {0, 0, 50, 0}, 200},
+        {"a slab through the middle", {0, 0, 50, 0}, 1000},
+    };
+    std::mt19937 random(45);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    int widened = 0, compared = 0;
+    auto check = [&](const char* name, const Vector3& centre, const Vector3 (&axes)[3]) {
+        SCOPED_TRACE(name);
+        Bounds got;
+        WidenCasterBounds({got.max, got.min}, light, 0.5f, frustum, centre, axes[0], axes[1], axes[2]);
+        const Bounds want = PlainCasterBounds(light, 0.5f, frustum, centre, axes);
+        ++compared;
+        if (want.max[0] < want.min[0]) {
+            EXPECT_EQ(got.max[0], -FLT_MAX);
+            EXPECT_EQ(got.min[1], FLT_MAX);
+            return;
+        }
+        ++widened;
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_NEAR(got.max[k], want.max[k], 1e-4f * std::max(1.0f, std::fabs(want.max[k]))) << k;
+            EXPECT_NEAR(got.min[k], want.min[k], 1e-4f * std::max(1.0f, std::fabs(want.min[k]))) << k;
+        }
+    };
+    for (const Case& c : cases) {
+        // Each box square to the camera, then turned, then flattened to a slab.
+        Matrix4 turn;
+        Matrix4BuildRotationXYZ(turn, Vector3{0.7f, 0.2f, -0.5f, 0});
+        const Vector3 square[3] = {{c.size, 0, 0, 0}, {0, c.size, 0, 0}, {0, 0, c.size, 0}};
+        Vector3 turned[3], slab[3];
+        for (int a = 0; a < 3; ++a) {
+            turned[a] = {turn.m[a][0] * c.size, turn.m[a][1] * c.size, turn.m[a][2] * c.size, 0};
+            slab[a] = a == 2 ? Vector3{turned[a].x * 1e-3f, turned[a].y * 1e-3f, turned[a].z * 1e-3f, 0} : turned[a];
+        }
+        check(c.name, c.centre, square);
+        check(c.name, c.centre, turned);
+        check(c.name, c.centre, slab);
+    }
+    // Boxes of every size and turn scattered over the frustum's boundary.
+    for (int i = 0; i < 3000; ++i) {
+        const float depth = 50.0f + 60.0f * unit(random);
+        const Vector3 centre{depth * 1.2f * unit(random), depth * 1.2f * unit(random), depth, 0};
+        Matrix4 turn;
+        Matrix4BuildRotationXYZ(turn, Vector3{3.0f * unit(random), 3.0f * unit(random), 3.0f * unit(random), 0});
+        Vector3 axes[3];
+        for (int a = 0; a < 3; ++a) {
+            const float half = std::exp2(5.0f * unit(random) + 1.0f);
+            axes[a] = {turn.m[a][0] * half, turn.m[a][1] * half, turn.m[a][2] * half, 0};
+        }
+        check("scattered", centre, axes);
+    }
+    // Most of them meet the frustum, and most of those cross its boundary.
+    EXPECT_GT(widened, compared / 3);
 }
 
 TEST(SpotCrop, NoCasterOrAnEmptyRectangleLeavesThePlainProjection) {
