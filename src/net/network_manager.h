@@ -94,6 +94,10 @@ public:
     uint8_t m_inGame = 0;
     uint32_t m_inGameGateTime = 0;
     bool IsJoiningSession() const { return false; }
+    // Raised while the joining machine loads the level again from the host's
+    // save buffer: the main unit takes the host's offset.
+    bool LoadingFromBuffer() const { return m_loadingFromBuffer; }
+    void SetLoadingFromBuffer(bool on) { m_loadingFromBuffer = on; }
     // Remembers a lobby to join once the game runs.
     void SetJoinLobbyAtStart(uint64_t lobby) {
         m_pendingLobby = lobby;
@@ -236,6 +240,7 @@ private:
     bool m_gameplayTimerWait = false;
     bool m_secondStartFlag = false;
     bool m_receivingSaveBuffers = false;
+    bool m_loadingFromBuffer = false;
 };
 
 // Set while _IntroducePlayers waits for the partner; the session UI reads it.

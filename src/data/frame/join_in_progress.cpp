@@ -6,7 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "core/containers/keyed_record_list.h"
 #include "core/debug/debug_channels.h"
+#include "core/shell/shell_services.h"
+#include "core/util/time_util.h"
+#include "data/frame/death_reset.h"
+#include "data/frame/level_load.h"
+#include "data/frame/player_intro.h"
+#include "data/frame/unit_intros.h"
+#include "data/stream/level_record.h"
+#include "data/stream/stream_unit.h"
+#include "instance/instance_kill.h"
+#include "net/session_state.h"
+#include "platform/os/clock.h"
 #include "core/tracker/game_tracker.h"
 #include "data/objects/object_list.h"
 #include "data/save/save_buffer.h"
@@ -32,6 +44,8 @@ static_assert(kPlayerSectionOffset[1] + kPlayerSectionSize <= kProgressRecordSiz
 // The error the watch raises when the partner's buffer is refused: both ready
 // waits end on it.
 constexpr int32_t kErrorTransferRefused = 2;
+// How long the reload from the host's buffer shows its loading frames at least.
+constexpr uint64_t kReloadMinimumMs = 3000;
 
 struct Receiver {
     std::vector<uint8_t> staging;
@@ -117,6 +131,58 @@ bool BuildCandidate(std::vector<uint8_t>& candidate, std::string* why) {
     return SAVE_CheckBuffer(candidate.data(), candidate.size(), why);
 }
 
+// The joining machine plays from the host's state: its level is loaded again
+// from the buffer just taken, behind at least three seconds of loading
+// frames, and everything comes in again from that buffer.
+void ReloadLevelFromBuffer(NetworkManagerPC* network) {
+    uint8_t* previous = SAVE_GetCurrentBuffer();
+    uint8_t* saved = SAVE_GetCommittedBuffer();
+    SAVE_SetCurrentBuffer(saved);
+    for (int32_t slot = 0; slot < kStreamUnitSlotCount; ++slot) {
+        StreamUnit* unit = STREAM_GetUnitSlot(slot);
+        if (unit == nullptr || unit->loadState != kStreamUnitLoaded) continue;
+        INSTANCE_RemoveUnitInstances(unit->unitId, false);
+        INSTANCE_KillSecondaryUnitInstances(unit);
+    }
+    SAVE_ReadStickyVariables(saved);
+    KeyedRecordList_Reset();
+    SessionState_Reset(nullptr);
+    for (int32_t slot = 0; slot < kStreamUnitSlotCount; ++slot) {
+        StreamUnit* unit = STREAM_GetUnitSlot(slot);
+        if (unit == nullptr || unit->loadState != kStreamUnitLoaded || unit->level == nullptr) continue;
+        LevelIntro* intros = unit->level->intros.first.Get();
+        for (uint32_t i = 0; intros != nullptr && i < unit->level->intros.count; ++i) {
+            if ((intros[i].state & kIntroStateHandledCopy) == 0) intros[i].state &= static_cast<uint8_t>(~kIntroStateHandled);
+        }
+        SAVE_RebufferUnitIntros(saved, unit->unitId);
+    }
+
+    char name[sizeof gGT.levelName];
+    std::snprintf(name, sizeof name, "%s", gGT.levelName);
+    network->SetLoadingFromBuffer(true);
+    StreamUnit* level = STREAM_LevelLoadAndInit(name, &gGT);
+    network->SetLoadingFromBuffer(false);
+    if (level == nullptr) QEL_DPRINTF(g_dcSave, "Join in progress: level %s could not be loaded again\n", name);
+
+    const uint64_t start = qel::GetTimeMilliseconds();
+    for (;;) {
+        const bool running = GetShellServices().IsRunning();
+        const bool busy = running && GetShellServices().ServiceFileSystem();
+        if (!running || (!busy && qel::GetTimeMilliseconds() - start >= kReloadMinimumMs)) break;
+        qel::SleepMilliseconds(5);
+        network->Update();
+        GetShellServices().UpdateWhileWaiting(false);
+    }
+
+    if (level != nullptr) IntroducePlayerCharacters(level);
+    SAVE_IntroducePendingInstances();
+    for (int32_t slot = 0; slot < kStreamUnitSlotCount; ++slot) {
+        StreamUnit* unit = STREAM_GetUnitSlot(slot);
+        if (unit != nullptr && unit->loadState == kStreamUnitLoaded) STREAM_IntroduceUnitInstances(unit, unit->unitId);
+    }
+    SAVE_SetCurrentBuffer(previous);
+}
+
 void ApplyBuffer(NetworkManagerPC* network) {
     Receiver& r = State();
     std::vector<uint8_t> candidate;
@@ -140,6 +206,7 @@ void ApplyBuffer(NetworkManagerPC* network) {
     }
     SAVE_RestoreGame(true, false);
     QEL_DPRINTF(g_dcSave, "Join in progress: %u bytes of the partner's save buffer taken\n", r.expected);
+    ReloadLevelFromBuffer(network);
     network->BroadcastPacket(std::make_unique<LevelLoadSyncPacket>(1));
     if (!r.noResponse) {
         network->SetLoadingSaveGame(true);
@@ -197,7 +264,10 @@ void NetworkManager_SendJoinInProgressPackets(NetworkManagerPC* network) {
         total += size;
         offset += size;
     }
-    float* record = network->LookupUnitRecord(OBJLIST_FindObjectId(gGT.levelName));
+    // The host's relocation keeps its main unit's offset under the unit id.
+    const StreamUnit* mainUnit = STREAM_GetStreamUnitByName(gGT.levelName);
+    const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const float* record = mainUnit != nullptr ? network->LookupUnitRecord(mainUnit->unitId) : none;
     network->BroadcastPacket(std::make_unique<BufferHeaderPacket>(gGT.levelName, total, record, false));
     SendChunks(network, saved, kStickyStart, kStickySize, CurrentBufferPacket::kPhaseStickyDone);
     SendChunks(network, saved, kSaveProgressOffset, total, CurrentBufferPacket::kPhaseRecordsDone);

@@ -19,6 +19,7 @@
 #include "data/frame/unit_intros.h"
 #include "script/script_unit_manager.h"
 #include "data/fs/multi_file_system.h"
+#include "data/objects/object_list.h"
 #include "data/objects/object_tracker.h"
 #include "data/save/save_buffer.h"
 #include "data/save/save_game.h"
@@ -346,8 +347,10 @@ StreamUnit* STREAM_LevelLoadAndInit(const char* name, GameTracker* tracker) {
         unit->flags |= kStreamUnitLevelUnit;
         float offset[3] = {0.0f, 0.0f, 0.0f};
         NetworkManagerPC* network = GetNetworkManager();
-        if (network != nullptr && network->IsJoiningSession()) {
-            const float* stored = network->LookupUnitRecord(unit->unitId);
+        if (network != nullptr && (network->IsJoiningSession() || network->LoadingFromBuffer())) {
+            // The host's header stored its offset under the level's object id.
+            const int32_t key = network->LoadingFromBuffer() ? OBJLIST_FindObjectId(unit->name) : unit->unitId;
+            const float* stored = network->LookupUnitRecord(key);
             for (int k = 0; k < 3; ++k) offset[k] = stored[k];
         }
         STREAM_NewPass();

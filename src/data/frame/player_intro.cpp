@@ -203,6 +203,12 @@ void _IntroducePlayers(StreamUnit* unit) {
     if (unit == nullptr || unit->level == nullptr) return;
     NetworkManagerPC* network = GetNetworkManager();
     if (!SynchronisePlayers(network)) return;
+    IntroducePlayerCharacters(unit);
+}
+
+void IntroducePlayerCharacters(StreamUnit* unit) {
+    if (unit == nullptr || unit->level == nullptr) return;
+    NetworkManagerPC* network = GetNetworkManager();
     const bool session = network != nullptr && network->IsInOnlineSession();
 
     PlayerManager* manager = PlayerManager::Get();

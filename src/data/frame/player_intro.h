@@ -15,6 +15,10 @@ struct StreamUnit;
 // player start places no one (logged).
 void _IntroducePlayers(StreamUnit* unit);
 
+// The introduction part of _IntroducePlayers without the session's
+// synchronisation: the joining machine's reload from the host's buffer.
+void IntroducePlayerCharacters(StreamUnit* unit);
+
 // An intro whose object is loaded and marked as a player start (bit 0x1 of its
 // definition's first flag word, the player class).
 bool STREAM_IsPlayerStartIntro(const LevelIntro* intro);

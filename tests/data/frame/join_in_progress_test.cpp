@@ -13,6 +13,7 @@
 #include "game/player/player_slots.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
+#include "platform/os/clock.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ constexpr uint32_t kSection1 = kSaveProgressOffset + 696;
 class JoinInProgress : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The partner's reload shows its loading frames against this clock.
+        qel::SetTestClockMicroseconds(0);
         CreateSaveBuffers();
         NET_InstallJoinInProgressHandlers();
         NET_ResetJoinInProgress();
@@ -37,6 +40,7 @@ protected:
         PLAYER_GetSlotTable().Reset();
         DestroySaveBuffers();
         gGT.levelName[0] = '\0';
+        qel::ClearTestClock();
     }
     // What the host sends its joining partner.
     std::vector<std::unique_ptr<Packet>> HostSends() {

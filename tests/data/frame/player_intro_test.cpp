@@ -10,9 +10,12 @@
 #include "core/shell/shell_services.h"
 #include "core/tracker/game_tracker.h"
 #include "data/frame/gameplay_frame.h"
+#include "data/frame/join_in_progress.h"
 #include "data/frame/player_intro.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
+#include "data/save/profile_record.h"
+#include "data/save/save_buffer.h"
 #include "data/save/save_game.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
@@ -28,6 +31,7 @@
 #include "net/packets.h"
 #include "objects/object_data.h"
 #include "platform/os/clock.h"
+#include "core/util/time_util.h"
 
 namespace {
 
@@ -542,6 +546,54 @@ TEST_F(PlayerIntroSession, ADyingCharacterLeavesTheControllerTable) {
     INSTANCE_RemoveUnitInstances(kUnit, false);
     EXPECT_EQ(network->ControllerCount(), 0);
     INSTANCE_ClearServiceHooks();
+}
+
+// A partner who joins the host's running game takes the host's buffer, loads
+// the level again from it behind three seconds of loading frames and brings
+// both players in there; _IntroducePlayers leaves them to that reload.
+TEST_F(PlayerIntroSession, TheJoiningMachineReloadsTheLevelFromTheHostsBufferWithBothPlayers) {
+    NET_InstallJoinInProgressHandlers();
+    NET_ResetJoinInProgress();
+    constexpr const char* kLevel = "reload_level";
+    StreamUnit* unit = Unit({kStartObject, kStartObject});
+    std::snprintf(unit->name, sizeof unit->name, "%s", kLevel);
+    std::snprintf(gGT.levelName, sizeof gGT.levelName, "%s", kLevel);
+    uint8_t* committed = SAVE_GetCommittedBuffer();
+    std::snprintf(reinterpret_cast<char*>(committed + kSaveProgressOffset + profile::kContinueUnitName.offset),
+                  profile::kContinueUnitName.size, "%s", kLevel);
+
+    NetworkManagerPC* network = Session(true);
+    network->SetLoadingSaveGame(true);
+    NetworkManager_SendJoinInProgressPackets(network);
+    std::vector<std::unique_ptr<Packet>> transfer = network->TakeSentPackets();
+    network->SetSession(true, false, 1);
+    network->SetLevelStart(true);
+    EXPECT_EQ(GAMELOOP_GetPlayerInstance(0), nullptr);
+
+    const uint64_t start = qel::GetTimeMilliseconds();
+    for (const std::unique_ptr<Packet>& packet : transfer) packet->Receive();
+    EXPECT_GE(qel::GetTimeMilliseconds() - start, 3000u);
+    EXPECT_EQ(network->ErrorState(), 0);
+    Instance* first = GAMELOOP_GetPlayerInstance(0);
+    Instance* second = GAMELOOP_GetPlayerInstance(1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(second->localController != nullptr, true) << "the joining machine drives the second slot";
+    EXPECT_FALSE(network->LoadingFromBuffer());
+    EXPECT_EQ(SAVE_GetCurrentBuffer(), SAVE_GetWorkingBuffer());
+    EXPECT_EQ(CountReadySignals(network->TakeSentPackets()), 1);
+
+    // The level start's own introduction then leaves the players as they are.
+    network->SetJoiningInProgress(true);
+    shell.readyAfter = shell.frames + 1;   // the host's ready signal
+    _IntroducePlayers(unit);
+    EXPECT_EQ(GAMELOOP_GetPlayerInstance(0), first);
+    EXPECT_EQ(GAMELOOP_GetPlayerInstance(1), second);
+
+    BufferHeaderPacket::s_receiveHandler = nullptr;
+    CurrentBufferPacket::s_receiveHandler = nullptr;
+    NET_ResetJoinInProgress();
 }
 
 }  // namespace
