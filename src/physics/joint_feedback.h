@@ -11,15 +11,9 @@
 #include "core/memory/fixed_allocator.h"
 #include "instance/instance_handle.h"
 #include "physics/keyed_refs.h"
+#include "physics/physics_proxy.h"   // Body: the joint pass reads only whether it sleeps
 
 struct Instance;
-
-// A rigid body as the joint pass sees it. Least form of the physics bodies.
-class Body {
-public:
-    bool asleep = false;
-    bool IsAsleep() const { return asleep; }
-};
 
 // What a joint reports when measured (least form of the solver's measurement).
 struct JointMotion {
