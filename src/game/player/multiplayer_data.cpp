@@ -13,12 +13,12 @@ namespace qel {
 namespace {
 
 NativeScriptType* MakeMultiPlayerData(const NativeTypeRow& row) {
-    return new NtMultiPlayerDataScriptType(row.package, row.name);
+    return new NtMultiPlayerData_ScriptType(row.package, row.name);
 }
 
 }  // namespace
 
-bool NtMultiPlayerDataScriptType::Bind(ScriptType* type) {
+bool NtMultiPlayerData_ScriptType::Bind(ScriptType* type) {
     static const MultiPlayerDataRows rows = [] {
         MultiPlayerDataRows r;
         MULTIPLAYERDATA_AddPlayerNatives(r);
@@ -32,15 +32,15 @@ bool NtMultiPlayerDataScriptType::Bind(ScriptType* type) {
     return true;
 }
 
-void NtMultiPlayerDataScriptType::ConstructValue(void* address, const void*) {
+void NtMultiPlayerData_ScriptType::ConstructValue(void* address, const void*) {
     if (address != nullptr) new (address) NtMultiPlayerData();
 }
 
-void NtMultiPlayerDataScriptType::DestructValue(void* address) {
+void NtMultiPlayerData_ScriptType::DestructValue(void* address) {
     if (address != nullptr) static_cast<NtMultiPlayerData*>(address)->~NtMultiPlayerData();
 }
 
-void NtMultiPlayerDataScriptType::CopyValue(void*, const void*) {}
+void NtMultiPlayerData_ScriptType::CopyValue(void*, const void*) {}
 
 bool ScriptMultiPlayerIsNotLoadedSequence::IsRunning() const {
     return m_running != 0 && PlayerManager::GetPlayer(0) == nullptr && PlayerManager::GetSessionPlayerCount() == 0;

@@ -26,9 +26,9 @@ struct NtMultiPlayerData {
 };
 static_assert(sizeof(NtMultiPlayerData) == 4);
 
-class NtMultiPlayerDataScriptType : public NativeScriptType {
+class NtMultiPlayerData_ScriptType : public NativeScriptType {
 public:
-    NtMultiPlayerDataScriptType(const char* package, const char* name) : NativeScriptType(package, name, 4, 4, false) {}
+    NtMultiPlayerData_ScriptType(const char* package, const char* name) : NativeScriptType(package, name, 4, 4, false) {}
     const char* GetName() const override { return m_name; }
     bool Bind(ScriptType* type) override;
     // Stores the tag; any source is ignored.

@@ -323,7 +323,7 @@ TEST_F(MultiPlayerData, EveryRowFrom0To85IsBound) {
 }
 
 TEST_F(MultiPlayerData, TheValueHoldsOnlyItsTag) {
-    qel::NtMultiPlayerDataScriptType type("game/script/game/game", "multiplayerdata");
+    qel::NtMultiPlayerData_ScriptType type("game/script/game/game", "multiplayerdata");
     uint32_t words[2] = {0, 0xDEADBEEFu};
     type.ConstructValue(&words[0], &words[1]);
     EXPECT_EQ(words[0], qel::kMultiPlayerDataTag) << "the source is ignored";
