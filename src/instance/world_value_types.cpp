@@ -200,7 +200,7 @@ void RayEquals(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<voi
     ResultB(result, value != nullptr && other != nullptr && value->unitId == other->unitId && value->key == other->key);
 }
 
-void RayLookUpUnit(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
+void LookUpUnit(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
     if (const NtUnderWaterRay* value = RayOf(self)) STREAM_GetStreamUnitWithID(value->unitId);
 }
 
@@ -378,8 +378,8 @@ public:
         static const Rows rows = [] {
             Rows r;
             Add(r, 0, RayEquals);
-            Add(r, 1, RayLookUpUnit);
-            Add(r, 2, RayLookUpUnit);
+            Add(r, 1, LookUpUnit);
+            Add(r, 2, LookUpUnit);
             Add(r, 3, RayFade<-1>);
             Add(r, 4, RayFade<1>);
             return r;
