@@ -46,13 +46,7 @@ constexpr uint32_t kGeneratorScript = 3207;
 constexpr uint32_t kCountingPlane = 3208;
 constexpr uint32_t kCountingVolume = 3209;
 
-ScriptFunctionSpec Row(uint16_t slot) {
-    ScriptFunctionSpec f;
-    f.native = true;
-    f.frameSize = 4;
-    f.slot = slot;
-    return f;
-}
+ScriptFunctionSpec Row(uint16_t slot) { return datagen::NativeFunctionSpec(4, slot); }
 
 ScriptTypeBuilder Class(uint32_t id, uint16_t scriptId, const char* name, uint32_t base, uint16_t rows) {
     ScriptTypeBuilder b(id, 2, scriptId);
