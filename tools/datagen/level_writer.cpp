@@ -538,6 +538,14 @@ LevelSpec DemoStartLevel() {
     playerStart.name = "player_start";
     playerStart.position[1] = -200.0f;
     spec.intros.push_back(playerStart);
+    // A checkpoint where the player comes in: taken, and the game saved, as
+    // soon as both stand.
+    LevelIntroSpec checkpoint;
+    checkpoint.objectId = kDemoCheckpointObjectId;
+    checkpoint.uniqueId = 9100;
+    checkpoint.name = "checkpoint";
+    checkpoint.position[1] = -200.0f;
+    spec.intros.push_back(checkpoint);
     // One sound marker: a trigger that sets sound variable 7 to 3 when the unit
     // loads, and one whose action code (7) names no action.
     LevelSoundMarkerSpec marker;
