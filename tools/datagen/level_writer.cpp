@@ -563,6 +563,8 @@ LevelSpec DemoStartLevel() {
     spec.environmentElements = 1;
     spec.ambienceObjectId = 4;
     spec.weather = LevelWeather{0, 90, 300, 8.0f, 6000, 9000};
+    // The player's carried spot lights may be placed in this level.
+    spec.settingBytes[kLevelSettingsSpotLights] = 1;
     AddDemoMarkup(spec);
     // A platform that follows crate_a; it carries what stands on it when the crate moves.
     LevelTerrainGroupSpec platform;
