@@ -28,6 +28,8 @@
 #include "instance/instance_script.h"
 #include "instance/instance_services.h"
 #include "instance/pose_model.h"
+#include "instance/bone_motion.h"
+#include "instance/anim_graph_holder.h"
 #include "anim/anim_component.h"
 #include "core/containers/scratch.h"
 #include "data/save/save_buffer.h"
@@ -137,9 +139,8 @@ int32_t ProcessorCount(uint32_t second, uint8_t firstByte) {
 void CreateAnimComponent(Instance* instance, int32_t modelIndex) {
     const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
     const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
-    // No definition names an animation graph yet, so every object has an
-    // animation set.
     if (block == nullptr || def == nullptr) return;
+    if (INSTANCE_CreateAnimGraph(instance)) return;
     const uint8_t firstByte = static_cast<uint8_t>(block->flags);
     AnimComponent* anim = AnimComponent::Create(ProcessorCount(block->flags2, firstByte));
     instance->anim = anim;
@@ -281,6 +282,7 @@ void INSTANCE_InitFromObject(Instance* instance, const ObjectTrackerEntry* objec
     if (first & kDefinitionFirstTrackedByFlag) INSTANCE_GetTrackedByFlagList().Append(instance);
     // The object's pose models are fitted once, on its first instance.
     if (block != nullptr && block->poseSampleCount > 0) PoseModels::Create(instance);
+    INSTANCE_CreateBoneMotion(instance);
     GetGameNotifier()->OnInstanceBirthStep(instance);
     instance->netController = nullptr;
     instance->localController = nullptr;
@@ -406,6 +408,9 @@ void INSTANCE_SetupClass(Instance* instance) {
 }
 
 void INSTANCE_RunClassSetup(Instance* instance) {
+    // The chains and springs take their rest state from the model before the
+    // class can move a bone.
+    INSTANCE_SetupBoneMotion(instance);
     const int32_t row = INSTANCE_GetClassIndex(instance);
     if (row < 0) {
         INSTANCE_DefaultSetup(instance, nullptr);

@@ -1,5 +1,8 @@
 #include "instance/instance_kill.h"
 
+#include "instance/anim_graph_holder.h"
+#include "instance/bone_motion.h"
+
 #include "instance/instance_events.h"
 #include "instance/trigger_watchers.h"
 #include "instance/markup_manager.h"
@@ -89,14 +92,13 @@ void ReleaseComponents(Instance* instance, const InstanceServiceHooks& hooks) {
     if (hooks.removeDistanceWeighted != nullptr) hooks.removeDistanceWeighted(instance);
     AnimComponent::Destroy(instance->anim);
     instance->anim = nullptr;
-    instance->animGraph = nullptr;
+    INSTANCE_DestroyAnimGraph(instance);
     INSTANCE_DestroyRagdoll(instance, false);
     if (instance->drawable != nullptr && hooks.releaseDrawable != nullptr) hooks.releaseDrawable(instance);
     instance->drawable = nullptr;
     MARKUP_FreeList(instance);
     instance->geometryHolder = nullptr;
-    instance->boneChains = nullptr;
-    instance->boneSprings = nullptr;
+    INSTANCE_DestroyBoneMotion(instance);
     WATCHERS_ReleaseInstance(instance);
     if (instance->sound != nullptr && hooks.destroySoundComponent != nullptr) hooks.destroySoundComponent(instance);
     instance->sound = nullptr;

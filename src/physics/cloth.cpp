@@ -61,12 +61,15 @@ void Cloth::UpdateInstance(Instance* instance) {
 
 void Cloth::Update(Cloth* cloth, float dt) {
     Instance* owner = cloth ? cloth->owner : nullptr;
-    if (!owner || cloth->lod == -1) return;
+    // A cloth built from model strands has no levels of detail: its
+    // configuration says what simulates.
+    if (!owner || (cloth->lod == -1 && cloth->strandCount == 0)) return;
     const uint8_t bothPoses = kInstanceVisibleCurrentBones | kInstanceVisiblePreviousBones;
     if ((owner->visibility & bothPoses) != bothPoses) return;
     if (!cloth->initialised) {
         cloth->initialised = 1;
-        Translate(cloth, owner->position);
+        // Strands were moved to the instance when they were built.
+        if (cloth->strandCount == 0) Translate(cloth, owner->position);
         AnimCloth_PinPiecesToBones(cloth);
         AnimCloth_BuildInitialPose(cloth);
     }
@@ -118,8 +121,26 @@ void Cloth::Update(Cloth* cloth, float dt) {
         UpdateColliders(cloth, piece, pieceStep);
         QueueSimulation(cloth, piece, pieceStep);
     }
+    SimulateStrands(cloth, wind, step);
     cloth->scheduled = 0;
     cloth->moved = 0;
+}
+
+void Cloth::SimulateStrands(Cloth* cloth, const Vector3& wind, float dt) {
+    for (int32_t s = 0; s < cloth->strandCount && cloth->strands; ++s) {
+        ClothStrand* strand = cloth->strands[s];
+        if (strand == nullptr || !(strand->flags & ClothStrand::kFlagActive)) continue;
+        ClothPiece& piece = strand->piece;
+        // A strand activated before its piece was built has nothing to give
+        // the job yet.
+        if (piece.header.particles == nullptr) continue;
+        const float step = cloth->highQuality ? dt * 15.0f : dt;
+        piece.header.iterations = cloth->highQuality ? 15 : (cloth->longFrame ? 2 : 1);
+        piece.wind = qel::Vector4(wind.x * piece.windFactor, wind.y * piece.windFactor, wind.z * piece.windFactor,
+                                  wind.w * piece.windFactor);
+        UpdateColliders(cloth, piece, step);
+        QueueSimulation(cloth, piece, step);
+    }
 }
 
 void Cloth::UpdateSkinnedParticles(Cloth* cloth, ClothPiece& piece, float dt) {
@@ -239,6 +260,11 @@ void Cloth::Translate(Cloth* cloth, const Vector3& offset) {
         for (ClothStrandParticle& particle : cloth->strands[s]->particles) {
             particle.offset = particle.offset + offset;
             particle.offset.w = 0.0f;
+        }
+        for (ClothParticle& particle : cloth->strands[s]->pieceParticles) {
+            particle.position.x += offset.x;
+            particle.position.y += offset.y;
+            particle.position.z += offset.z;
         }
     }
     const int32_t pieceCount = cloth->data ? cloth->data->pieceCount : 0;

@@ -188,8 +188,15 @@ public:
     // Colliders of every collision set the group lists; sets and descriptors
     // that are not in the data are skipped with a line.
     void SetColliders(const ClothSetupData& cloth, const ClothGroup& group);
-    // Back to rest, as a configuration that activates it asks.
+    // Back to its rest shape at the place the instance has carried it to, as a
+    // configuration that activates it asks.
     void Reset();
+    // The strand as one piece of the simulation job: particles at their rest
+    // plus offset (inverse mass in `reserved.x`), its constraints, colliders
+    // and pairs, the particle map as the first index list and the partners
+    // (0xFFFF: none) as the second. Built when a configuration activates the
+    // strand; queued by Cloth::Update on every simulated frame while active.
+    void BuildPiece();
 
     const ClothStrandDescriptor* source = nullptr;
     std::vector<int16_t> particleMap;       // particle indices by level, -1 after them
@@ -212,6 +219,14 @@ public:
     float limits[2] = {};
     uint32_t groupFlags = 0;
     int32_t resets = 0;
+
+    ClothPiece piece{};
+    std::vector<ClothParticle> pieceParticles;
+    std::vector<ClothConstraint> pieceConstraints;
+    std::vector<ClothCollider> pieceColliders;
+    std::vector<ClothConstraintPair> piecePairs;
+    std::vector<uint16_t> pieceOrder;
+    std::vector<uint16_t> piecePartners;
 };
 
 class Cloth {
@@ -264,6 +279,9 @@ public:
     static void UpdateSkinnedParticles(Cloth* cloth, ClothPiece& piece, float dt);
     static void UpdateColliders(Cloth* cloth, ClothPiece& piece, float dt);
     static void QueueSimulation(Cloth* cloth, ClothPiece& piece, float dt);
+    // The active strands of a cloth built from a model: colliders from the
+    // bones and one simulation job each.
+    static void SimulateStrands(Cloth* cloth, const qel::Vector3& wind, float dt);
     // Moves every piece by the vector and marks the cloth moved.
     static void Translate(Cloth* cloth, const qel::Vector3& offset);
 };

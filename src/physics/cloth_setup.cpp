@@ -108,8 +108,61 @@ void ClothStrand::SetColliders(const ClothSetupData& cloth, const ClothGroup& gr
 }
 
 void ClothStrand::Reset() {
-    for (ClothStrandParticle& p : particles) p.offset = qel::Vector3();
+    // Back to the rest shape where the instance has carried the strand: a
+    // strand switched on after its instance moved starts at the instance.
+    for (size_t i = 0; i < pieceParticles.size() && i < particles.size(); ++i) {
+        ClothParticle& p = pieceParticles[i];
+        p.position = particles[i].rest + particles[i].offset;
+        p.position.w = 0.0f;
+        p.previous = p.position;
+        p.velocity = qel::Vector3();
+    }
     ++resets;
+}
+
+void ClothStrand::BuildPiece() {
+    const size_t n = particles.size();
+    pieceParticles.assign(n, ClothParticle{});
+    for (size_t i = 0; i < n; ++i) {
+        ClothParticle& p = pieceParticles[i];
+        p.position = particles[i].rest + particles[i].offset;
+        p.position.w = 0.0f;
+        p.previous = p.position;
+        p.reserved.x = particles[i].inverseMass;
+    }
+    static_assert(sizeof(ClothStrandConstraint) <= sizeof(ClothConstraint));
+    pieceConstraints.assign(constraints.size(), ClothConstraint{});
+    piecePairs.assign(constraints.size(), ClothConstraintPair{});
+    for (size_t c = 0; c < constraints.size(); ++c) {
+        std::memcpy(pieceConstraints[c].data, &constraints[c], sizeof(ClothStrandConstraint));
+        piecePairs[c] = ClothConstraintPair{constraints[c].a, constraints[c].b, 0};
+    }
+    pieceColliders.assign(colliders.size(), ClothCollider{});
+    for (size_t c = 0; c < colliders.size(); ++c) {
+        pieceColliders[c].firstBone = colliders[c].bone;
+        pieceColliders[c].secondBone = colliders[c].second;
+        pieceColliders[c].kind = colliders[c].kind;
+    }
+    pieceOrder.assign(n, 0xFFFF);
+    piecePartners.assign(n, 0xFFFF);
+    for (size_t i = 0; i < n; ++i) {
+        if (particleMap[i] >= 0) pieceOrder[i] = static_cast<uint16_t>(particleMap[i]);
+        if (partners[i] >= 0) piecePartners[i] = static_cast<uint16_t>(partners[i]);
+    }
+    ClothPieceHeader& h = piece.header;
+    h = ClothPieceHeader{};
+    h.indexA = pieceOrder.data();
+    h.indexB = piecePartners.data();
+    h.pairs = piecePairs.data();
+    h.particles = pieceParticles.data();
+    h.constraints = pieceConstraints.data();
+    h.colliders = pieceColliders.data();
+    h.particleCount = static_cast<int32_t>(n);
+    h.constraintCount = static_cast<int32_t>(pieceConstraints.size());
+    h.colliderCount = static_cast<int32_t>(pieceColliders.size());
+    piece.flags = ClothPiece::kFlagActive;
+    piece.weight = 1.0f;
+    piece.windFactor = 1.0f;
 }
 
 Cloth::Cloth(Instance* instance) : owner(instance) {
@@ -240,6 +293,7 @@ void Cloth::SelectConfiguration(int32_t index) {
             strand.limits[0] = group.limits[0];
             strand.limits[1] = group.limits[1];
             strand.groupFlags = group.flags;
+            strand.BuildPiece();
         }
     }
 }

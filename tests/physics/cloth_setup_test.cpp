@@ -16,7 +16,9 @@
 #include "instance/instance.h"
 #include "instance/instance_pool.h"
 #include "physics/cloth.h"
+#include "physics/cloth_job.h"
 #include "physics/cloth_setup.h"
+#include "core/tracker/game_tracker.h"
 
 using qel::Vector3;
 
@@ -191,4 +193,59 @@ TEST(ClothComponent, OnlyObjectsWithClothAndStrandsGetComponentFourteen) {
         CLOTH_Destroy(static_cast<Cloth*>(INSTANCE_RemoveComponentFromMap(&instance, kComponentCloth)));
         INSTANCE_FreeAuxData(&instance);
     }
+}
+
+// The strands a configuration activates reach the simulation job every
+// simulated frame with their particles, constraints, colliders and index lists.
+TEST_F(ClothSetup, ActiveStrandsAreQueuedToTheSimulationJobEachSimulatedFrame) {
+    Cloth* cloth = Build(datagen::DemoClothDefinition());
+    m_instance.visibility = kInstanceVisibleCurrentBones | kInstanceVisiblePreviousBones;
+    gGT.frameTime = 1.0f;
+    const ClothPieceHeader& h = cloth->strands[0]->piece.header;
+    ASSERT_EQ(h.particleCount, 4);
+    EXPECT_EQ(h.constraintCount, 3);
+    EXPECT_EQ(h.colliderCount, 1);
+    EXPECT_EQ(h.particles[0].reserved.x, 0.0f) << "the pinned particle keeps inverse mass 0";
+    EXPECT_EQ(h.particles[3].reserved.x, 1.0f);
+    EXPECT_EQ(h.indexB[0], 0xFFFF) << "the pinned particle has no partner";
+    EXPECT_EQ(h.indexB[3], 2);
+    EXPECT_EQ(h.pairs[1].a, cloth->strands[0]->constraints[1].a);
+    const float restZ = cloth->strands[0]->particles[2].rest.z;
+    EXPECT_FLOAT_EQ(h.particles[2].position.z, restZ + 30.0f) << "built at the instance";
+
+    struct Frame {
+        const char* label;
+        int32_t configuration;
+        uint8_t scheduled;
+        int32_t runs;
+    } frames[] = {
+        {"scheduled, default configuration", -2, 1, 1},
+        {"not scheduled", -2, 0, 0},
+        {"no configuration", -1, 1, 0},
+    };
+    for (const Frame& f : frames) {
+        cloth->SelectConfiguration(f.configuration);
+        ClearClothJobLog();
+        cloth->scheduled = f.scheduled;
+        Cloth::Update(cloth, 5.0f);
+        ClothRegistry::WaitForJobs();
+        const ClothJobLog log = GetClothJobLog();
+        EXPECT_EQ(log.runs, f.runs) << f.label;
+        if (f.runs == 0) continue;
+        EXPECT_EQ(log.bufferSizes[1], 4u * sizeof(ClothParticle)) << f.label;
+        EXPECT_EQ(log.bufferSizes[2], 3u * sizeof(ClothConstraint)) << f.label;
+        EXPECT_EQ(log.bufferSizes[3], 1u * sizeof(ClothCollider)) << f.label;
+        EXPECT_EQ(log.constBufferSizes[2], 3u * sizeof(ClothConstraintPair)) << f.label;
+        EXPECT_EQ(cloth->strands[0]->piece.header.cleared[1], 1) << f.label << ": the job ran on the strand";
+        EXPECT_FLOAT_EQ(cloth->strands[0]->piece.header.timeStep, 2.0f) << f.label << ": the step is clamped";
+    }
+    // The first update did not move the strands to the instance a second time,
+    // and switching the configuration again left them there.
+    EXPECT_FLOAT_EQ(cloth->strands[0]->particles[2].offset.z, 30.0f);
+    EXPECT_FLOAT_EQ(cloth->strands[0]->piece.header.particles[2].position.z, restZ + 30.0f);
+
+    const float before = cloth->strands[0]->piece.header.particles[2].position.z;
+    Cloth::Translate(cloth, Vector3(0.0f, 0.0f, 5.0f));
+    EXPECT_FLOAT_EQ(cloth->strands[0]->piece.header.particles[2].position.z, before + 5.0f)
+        << "moves of the instance carry the strand's piece";
 }

@@ -25,7 +25,8 @@ enum RecordKind : uint32_t {
     kPoints, kRuntime, kConstraints, kChecks, kRules, kIdRecords, kIdRecords46, kIdLists, kIds,
     kStrands, kStrandParticles, kStrandConstraints, kPoseSamples, kCloth, kClothConfigurations, kClothGroups,
     kClothCollisionSets, kClothConfigurationGroups, kClothGroupStrands, kClothColliders, kHealth,
-    kHealthMultipliers, kMarkupRecords, kMarkupPolylines,
+    kHealthMultipliers, kMarkupRecords, kMarkupPolylines, kBoneChainData, kBoneChains, kBoneChainLinks,
+    kBoneChainRows, kBoneSpringData, kBoneSpringGroups, kBoneSpringPairs, kAnimGraph, kAnimGraphEntries,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -195,6 +196,40 @@ bool ClothInside(const SectionSpan& span, SectionRecords& records, uint32_t offs
     return true;
 }
 
+// The secondary-motion and graph records a block names inside the section. The
+// bone indices they hold are checked against the instance's model where they
+// are used; sizes that become allocations are checked here.
+const char* SecondaryMotionOutside(const SectionSpan& span, SectionRecords& records, const ObjectDefinitionBlock& b) {
+    if (const uint32_t at = b.boneChains.Offset(); at != 0) {
+        if (!Take(span, records, at, 1, sizeof(BoneChainData), 4, kBoneChainData)) return "bone chain data outside the object";
+        const BoneChainData& c = *b.boneChains.Get();
+        if (!Take(span, records, c.chains.Offset(), c.chainCount, sizeof(BoneChainDescriptor), 4, kBoneChains) ||
+            !Take(span, records, c.links.Offset(), c.linkCount, 2, 2, kBoneChainLinks) ||
+            !Take(span, records, c.rows.Offset(), c.rowCount, sizeof(BoneChainRow), 4, kBoneChainRows))
+            return "bone chain tables outside the object";
+    }
+    if (const uint32_t at = b.boneSprings.Offset(); at != 0) {
+        if (!Take(span, records, at, 1, sizeof(BoneSpringData), 4, kBoneSpringData))
+            return "bone spring data outside the object";
+        const BoneSpringData& s = *b.boneSprings.Get();
+        if (s.scratchSize > kBoneSpringMaxScratch) return "bone spring scratch size too large";
+        if (!Take(span, records, s.groups.Offset(), s.groupCount, sizeof(BoneSpringGroup), 4, kBoneSpringGroups))
+            return "bone spring groups outside the object";
+        for (uint32_t g = 0; g < s.groupCount; ++g) {
+            const BoneSpringGroup& group = s.groups.Get()[g];
+            if (!Take(span, records, group.pairs.Offset(), group.pairCount, sizeof(BoneSpringPair), 4, kBoneSpringPairs))
+                return "bone spring pairs outside the object";
+        }
+    }
+    if (const uint32_t at = b.animGraph.Offset(); at != 0) {
+        if (!Take(span, records, at, 1, sizeof(AnimGraphData), 4, kAnimGraph)) return "animation graph outside the object";
+        const AnimGraphData& g = *b.animGraph.Get();
+        if (!Take(span, records, g.entries.Offset(), g.entryCount, sizeof(AnimGraphEntry), 4, kAnimGraphEntries))
+            return "animation graph entries outside the object";
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 const AmbienceRecord* ObjectDefinition_GetAmbience(const ObjectDefinition* def) {
@@ -271,6 +306,7 @@ bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::str
                   kPoseSamples))
             return Fail(why, "pose-sample descriptors outside the object");
         if (!ClothInside(span, records, block->cloth.Offset())) return Fail(why, "cloth set-up outside the object");
+        if (const char* outside = SecondaryMotionOutside(span, records, *block)) return Fail(why, outside);
     }
     if (!Take(span, records, d.idRecords46.Offset(), d.idRecord46Count, sizeof(ObjectIdRecord46), 4, kIdRecords46))
         return Fail(why, "id records outside the object");

@@ -25,6 +25,9 @@
 struct PoseSampleDescriptor;
 struct ClothSetupData;
 struct ObjectHealthRecord;
+struct BoneChainData;
+struct BoneSpringData;
+struct AnimGraphData;
 
 // The definition's flag record: two flag words, then values the instance code
 // reads at birth.
@@ -41,8 +44,15 @@ struct ObjectDefinitionBlock {
     qel::Ref32<PoseSampleDescriptor> poseSamples;        // 40: [poseSampleCount]
     qel::Ref32<ClothSetupData> cloth;                    // 44: 0 = no cloth
     qel::Ref32<ObjectHealthRecord> health;               // 48: 0 = its instances cannot be hurt
+    qel::Ref32<BoneChainData> boneChains;                // 52: 0 = no bone chains
+    qel::Ref32<BoneSpringData> boneSprings;              // 56: 0 = no bone springs
+    // 60: with a zero animFlags word, the instances are animated by this graph
+    // instead of processors; 0 = none.
+    qel::Ref32<AnimGraphData> animGraph;
 };
-static_assert(sizeof(ObjectDefinitionBlock) == 52);
+static_assert(sizeof(ObjectDefinitionBlock) == 64);
+static_assert(offsetof(ObjectDefinitionBlock, boneChains) == 52);
+static_assert(offsetof(ObjectDefinitionBlock, animGraph) == 60);
 static_assert(offsetof(ObjectDefinitionBlock, health) == 48);
 static_assert(offsetof(ObjectDefinitionBlock, poseSamples) == 40);
 static_assert(offsetof(ObjectDefinitionBlock, flags2) == 4);
@@ -377,6 +387,77 @@ inline const ObjectModelStrandTable* ObjectModel_GetStrands(const ObjectModelHea
     return reinterpret_cast<const ObjectModelStrandTable*>(reinterpret_cast<const uint8_t*>(model) +
                                                            ObjectModel_StrandTableOffset(model));
 }
+
+// ---- Secondary bone motion ---------------------------------------------------
+// Bone chains: runs of bones from a start bone down to an end bone that the
+// animation code moves as one, with parameter rows the object can switch
+// between (6 + 6 + 4 + 4 values: the four parameter sets of a chain record).
+inline constexpr int32_t kBoneChainParamSets = 4;
+inline constexpr int32_t kBoneChainParamCounts[kBoneChainParamSets] = {6, 6, 4, 4};
+inline constexpr int32_t kBoneChainRowValues = 20;
+
+struct BoneChainDescriptor {
+    int16_t startBone;
+    int16_t endBone;
+    uint32_t reference;          // handle word kept with the chain
+};
+static_assert(sizeof(BoneChainDescriptor) == 8);
+
+struct BoneChainRow {
+    float values[kBoneChainRowValues];   // the four sets one after the other
+};
+static_assert(sizeof(BoneChainRow) == 80);
+
+struct BoneChainData {
+    uint32_t chainCount;
+    qel::Ref32<BoneChainDescriptor> chains;      // 4: [chainCount]
+    uint32_t linkCount;
+    qel::Ref32<int16_t> links;                   // 12: [linkCount], per bone; -1 = none
+    float defaults[2];                           // 16
+    int32_t defaultRow;                          // 24: -1 = none
+    uint32_t rowCount;
+    qel::Ref32<BoneChainRow> rows;               // 32: [rowCount]
+};
+static_assert(sizeof(BoneChainData) == 36);
+static_assert(offsetof(BoneChainData, defaults) == 16);
+static_assert(offsetof(BoneChainData, rows) == 32);
+
+// Bone springs: pairs of bones held at their rest placement by a spring of
+// stiffness w, in groups.
+struct BoneSpringPair {
+    int16_t boneA;
+    int16_t boneB;
+    float stiffness;
+};
+static_assert(sizeof(BoneSpringPair) == 8);
+
+struct BoneSpringGroup {
+    uint32_t pairCount;
+    qel::Ref32<BoneSpringPair> pairs;            // [pairCount]
+};
+static_assert(sizeof(BoneSpringGroup) == 8);
+
+inline constexpr uint32_t kBoneSpringMaxScratch = 0x10000;
+struct BoneSpringData {
+    uint32_t groupCount;
+    qel::Ref32<BoneSpringGroup> groups;          // 4: [groupCount]
+    uint32_t scratchSize;                        // 8: bytes the simulation works in; at most kBoneSpringMaxScratch
+};
+static_assert(sizeof(BoneSpringData) == 12);
+
+// An animation graph as object data: one node record per entry, each made by
+// the node factory from its type and parameter word.
+struct AnimGraphEntry {
+    uint32_t nodeType;
+    uint32_t parameter;
+};
+static_assert(sizeof(AnimGraphEntry) == 8);
+
+struct AnimGraphData {
+    uint32_t entryCount;
+    qel::Ref32<AnimGraphEntry> entries;          // [entryCount]
+};
+static_assert(sizeof(AnimGraphData) == 8);
 
 // ---- Health -------------------------------------------------------------------
 // An object that can be hurt gives each of its instances a health component:

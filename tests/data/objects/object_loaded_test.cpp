@@ -296,17 +296,20 @@ TEST_F(ObjectLoadedTest, RecordsSharingBytesAreRefusedBeforeAnyStepWrites) {
     struct Case {
         const char* label;
         void (*craft)(datagen::ResSectionSpec&, decltype(retarget)&, decltype(targetOf)&);
+        const char* reason = "records of the object share bytes";
     } cases[] = {
         {"shared-resource rows over the event list",
          [](datagen::ResSectionSpec& s, decltype(retarget)& to, decltype(targetOf)& at) {
              to(s, offsetof(ObjectDefinition, sharedRefs), at(s, offsetof(ObjectDefinition, events)));
          }},
         // Its words are the definition's id tables (whose last table, all
-        // zero, reads as no pose samples and no cloth).
+        // zero, reads as no pose samples and no cloth); its spring reference
+        // falls on the id-list count, which is refused before the overlap.
         {"the block over the definition's own references",
          [](datagen::ResSectionSpec& s, decltype(retarget)& to, decltype(targetOf)&) {
              to(s, offsetof(ObjectDefinition, block), offsetof(ObjectDefinition, idTables));
-         }},
+         },
+         "bone spring data outside the object"},
         {"an id list's ids over the id list records",
          [](datagen::ResSectionSpec& s, decltype(retarget)& to, decltype(targetOf)& at) {
              const uint32_t lists = at(s, offsetof(ObjectDefinition, idLists));
@@ -348,7 +351,7 @@ TEST_F(ObjectLoadedTest, RecordsSharingBytesAreRefusedBeforeAnyStepWrites) {
         m_stack.Write("crate.res", datagen::BuildResFile(file));
         s_message.clear();
         const int32_t index = Load(2);
-        EXPECT_EQ(s_message, "Object crate is corrupt: records of the object share bytes") << c.label;
+        EXPECT_EQ(s_message, std::string("Object crate is corrupt: ") + c.reason) << c.label;
         EXPECT_EQ(OBJECT_GetRuntime(index), nullptr) << c.label;
         EXPECT_EQ(ObjectTracker_GetEntry(index)->state, kObjectStateLoading) << c.label;
         // Nothing was written: the event list still ends where it did.

@@ -1,0 +1,21 @@
+#include "anim/anim_graph_nodes.h"
+
+#include "data/objects/object_definition.h"
+
+AnimGraphNode* CreateAnimPoseNode(AnimGraphHolder* owner) {
+    auto* node = new AnimGraphNode;
+    node->owner = owner;
+    node->type = AnimGraphNode::kPoseNodeType;
+    return node;
+}
+
+AnimGraphNode* AnimNodeFactory(AnimGraphHolder* owner, const AnimGraphEntry* entry) {
+    if (entry == nullptr) return nullptr;
+    auto* node = new AnimGraphNode;
+    node->owner = owner;
+    node->type = entry->nodeType;
+    node->parameter = entry->parameter;
+    return node;
+}
+
+void AnimGraphNode_Destroy(AnimGraphNode* node) { delete node; }

@@ -1,0 +1,104 @@
+// An instance's secondary bone motion as it is set up at birth: the bone chain
+// record (runs of bones the animation code swings as one) and the bone spring
+// set (bone pairs held at their rest placement). Both are made at birth when
+// the object's definition names their data and filled in at class set-up from
+// the instance's rest pose; the per-frame simulation belongs to the animation
+// code.
+//
+// Chain and spring data are object data: bones the instance does not have,
+// chains whose end does not hang below their start and springs of zero length
+// or stiffness are skipped with a line on "Instance", never followed.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "core/math/matrix.h"
+#include "core/math/quat.h"
+#include "core/math/vector.h"
+#include "data/objects/object_definition.h"
+
+struct Instance;
+
+// The rest pose of the instance's bones in the instance's frame and each bone's
+// parent (-1: the root). From the model's segment hierarchy when the instance
+// has one (a parent at or after its bone hangs on the root); otherwise from the
+// bone matrices as they stand, relative to the root slot, without parents.
+// Returns the bone count.
+int32_t INSTANCE_GetBoneRestPose(const Instance* instance, std::vector<qel::Matrix4>& rest,
+                                 std::vector<int32_t>& parents);
+
+struct BoneChainParamSet {
+    int32_t count = 0;
+    float values[6] = {};
+    float weight = 1.0f;
+};
+
+// One bone's state: its rest orientation (in the instance's frame), its rest
+// offset from its parent and the parent's index.
+struct BoneChainBoneState {
+    qel::Quat orientation;
+    qel::Vector3 offset;
+    int32_t parent = -1;
+};
+
+struct BoneChainRecord {
+    int32_t startBone = 0;
+    int32_t endBone = 0;
+    uint32_t reference = 0;
+    float length = 0.0f;         // the rest offsets from below the start down to the end
+    float state[4] = {};
+};
+
+class BoneChains {
+public:
+    // A zeroed record of the instance with parameter sets of 6, 6, 4 and 4
+    // values at 0 and weights 1.
+    explicit BoneChains(Instance* instance);
+    // From the definition's chain data and the instance's rest pose.
+    void Setup();
+    // Copies row `row` of the chain data into the parameter sets; -1 or a row
+    // the data does not have (with a line) selects none and keeps the values.
+    void SelectRow(int32_t row);
+
+    Instance* owner = nullptr;
+    BoneChainParamSet params[kBoneChainParamSets];
+    std::vector<BoneChainBoneState> current;
+    std::vector<BoneChainBoneState> previous;
+    std::vector<BoneChainRecord> chains;
+    std::vector<int16_t> links;  // per bone, from the data; -1 past its table
+    float defaults[2] = {};
+    int32_t row = -1;
+    const BoneChainData* data = nullptr;
+};
+
+struct BoneSpring {
+    int32_t boneA = 0;
+    int32_t boneB = 0;
+    qel::Matrix4 rest;           // b's rest transform in a's frame
+    qel::Vector3 current;        // b's position in a's frame
+    qel::Vector3 previous;
+    qel::Vector3 target;
+    qel::Vector3 velocity;
+    float factor = 0.0f;         // 1 / (L x w x L), L the rest distance of the bones
+};
+
+class BoneSprings {
+public:
+    explicit BoneSprings(Instance* instance) : owner(instance) {}
+    // One spring per valid pair of every group of the definition's spring data,
+    // then the scratch buffer of the data's size.
+    void Setup();
+
+    Instance* owner = nullptr;
+    int32_t state = 0;
+    std::vector<BoneSpring> springs;
+    std::vector<uint8_t> scratch;
+};
+
+// Birth: the chain record, the spring set and the six-word component 30 when
+// the definition names chain or spring data.
+void INSTANCE_CreateBoneMotion(Instance* instance);
+// Class set-up: fills in what INSTANCE_CreateBoneMotion made.
+void INSTANCE_SetupBoneMotion(Instance* instance);
+// Tear-down: frees both and component 30.
+void INSTANCE_DestroyBoneMotion(Instance* instance);
