@@ -34,6 +34,7 @@
 #include "physics/multibody_system.h"
 #include "physics/sweep_and_prune.h"
 #include "render/scene/scene_cells.h"
+#include "script/script_caller.h"
 #include "script/script_dispatcher_manager.h"
 #include "script/script_globals.h"
 #include "script/script_unit_manager.h"
@@ -262,6 +263,12 @@ TEST(ReleaseSteps, EachLeavesItsGlobalsNullAndASecondCallDoesNothing) {
                     pools.indexPool.freeIndices == nullptr && pools.indexPool.items == nullptr &&
                     GetAnimJobRecord() == nullptr;
          }},
+        {"DestroyFrameList",
+         [] {
+             qel::GetFrameNotifyList().PushBack(qel::GCHandle());
+             qel::GetFrameNotifyList().PushBack(qel::GCHandle());
+         },
+         [](FrameServices& s) { s.DestroyFrameList(); }, [] { return qel::GetFrameNotifyList().IsEmpty(); }},
         {"ReleaseSharedEnemyRecord",
          [] {
              g_handleTarget.serial = 7;
