@@ -5,11 +5,16 @@
 #pragma once
 #include <cstdint>
 
+#include "ai/area_handle.h"
+#include "core/containers/array_helpers.h"
 #include "instance/instance_handle.h"
 
+// Made from the default allocator by the gameplay services' start-up.
 struct EnemySharedState {
+    static constexpr int32_t kReferenceCapacity = 128;
     int32_t word = 0;
-    void* references[128] = {};     // counted-reference records
+    // Area records: each holds a counted reference on a navigation area.
+    qel::CountedRefRecord<AreaHandle> references[kReferenceCapacity];
     int32_t referenceCount = 0;
     struct Slot {
         qel::InstanceHandle handle;
@@ -38,6 +43,11 @@ EnemyClocks& ENEMY_GetClocks();
 
 // Globals kept by the gameplay services (null while none exists).
 EnemySharedState*& ENEMY_SharedState();
+// Empties the shared state's instance handles, gives back every area
+// reference its records hold (count 0), destroys it, frees it through the
+// default allocator and clears the global. Nothing when there is none; the
+// gameplay services' shutdown and the instance system's release both call it.
+void ReleaseSharedEnemyRecord();
 EnemyObjectData*& ENEMY_ObjectData();
 EnemyListHolder*& ENEMY_ListHolder();
 int32_t& ENEMY_ListHolderCount();

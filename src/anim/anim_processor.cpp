@@ -25,3 +25,20 @@ void INSTANCE_UpdateMatrices(Instance* instance) {
 
 const AnimMatrixCalls& GetAnimMatrixCalls() { return s_calls; }
 void ClearAnimMatrixCalls() { s_calls = AnimMatrixCalls{}; }
+
+namespace {
+constinit qel::Quat s_nextTrackRotation{0.0f, 0.0f, 0.0f, 1.0f};
+constinit qel::Vector3 s_nextTrackTranslation{0.0f, 0.0f, 0.0f, 0.0f};
+}  // namespace
+
+void ANIM_SetNextTrackAlignment(const qel::Quat& rotation, const qel::Vector3& translation) {
+    s_nextTrackRotation = rotation;
+    s_nextTrackTranslation = translation;
+}
+
+void ANIM_TakeNextTrackAlignment(qel::Quat& rotation, qel::Vector3& translation) {
+    rotation = s_nextTrackRotation;
+    translation = s_nextTrackTranslation;
+    s_nextTrackRotation = qel::kQuatIdentity;
+    s_nextTrackTranslation = qel::Vector3(0.0f, 0.0f, 0.0f, 0.0f);
+}

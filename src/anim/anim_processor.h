@@ -7,6 +7,8 @@
 struct Instance;
 
 #include "anim/anim_component.h"
+#include "core/math/quat.h"
+#include "core/math/vector.h"
 
 // Advances one processor (track time and blend weights).
 void AnimProcessor_Update(AnimProcessor* processor);
@@ -25,3 +27,9 @@ struct AnimMatrixCalls {
 };
 const AnimMatrixCalls& GetAnimMatrixCalls();
 void ClearAnimMatrixCalls();
+
+// The alignment the next track started with an aligned transition takes on: a
+// rotation and a translation, identity and zero until set. Taking them puts
+// them back to identity and zero, so one setting aligns one track.
+void ANIM_SetNextTrackAlignment(const qel::Quat& rotation, const qel::Vector3& translation);
+void ANIM_TakeNextTrackAlignment(qel::Quat& rotation, qel::Vector3& translation);

@@ -1,6 +1,7 @@
 #include "instance/game_notifier.h"
 
 #include "anim/anim_pools.h"
+#include "instance/instance_globals.h"
 #include "instance/markup_manager.h"
 
 namespace {
@@ -17,9 +18,11 @@ void SetGameNotifier(IGameNotifier* notifier) { g_notifier = notifier; }
 IGameNotifier* GetGameNotifier() { return g_notifier != nullptr ? g_notifier : DefaultNotifier(); }
 
 void ReleaseInstanceModel() {
+    ResetGlobalObjects();
     VQMarkupManager* markup = GetMarkupManager();
     SetMarkupManager(nullptr);
     delete markup;
+    ReleaseInstanceGlobals();
     ReleaseAnimationPools();
     ReleaseAnimJobRecord();
 }

@@ -71,6 +71,7 @@ class DefaultGameNotifier final : public IGameNotifier {};
 void SetGameNotifier(IGameNotifier* notifier);
 // The installed notifier (the default one when none was installed).
 IGameNotifier* GetGameNotifier();
-// Releases the instance model's global tables at shutdown, and the animation
+// The instance model's teardown at shutdown: resets the registered global
+// objects, then releases its global tables and globals, and the animation
 // pools and job record its instances used.
 void ReleaseInstanceModel();

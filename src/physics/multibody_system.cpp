@@ -1,5 +1,6 @@
 #include "physics/multibody_system.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -7,6 +8,8 @@
 
 namespace {
 CollisionRayQueryLog s_rayLog;
+// Made on first use, which may come from a job: the first one stored wins.
+std::atomic<MultibodySystemImpl*> s_world{nullptr};
 }  // namespace
 
 void Geometry::SetLocalPosition(const qel::Vector3& p) {
@@ -40,8 +43,22 @@ void MultibodySystemImpl::Reset() {
 }
 
 MultibodySystemImpl& GetMultibodySystem() {
-    static MultibodySystemImpl world;
-    return world;
+    MultibodySystemImpl* world = s_world.load(std::memory_order_acquire);
+    if (world != nullptr) return *world;
+    auto* made = new MultibodySystemImpl;
+    if (s_world.compare_exchange_strong(world, made, std::memory_order_acq_rel)) return *made;
+    delete made;
+    return *world;
+}
+
+MultibodySystemImpl* PeekMultibodySystem() { return s_world.load(std::memory_order_acquire); }
+
+// At shutdown on the main thread, when no job runs.
+void ReleaseMultibodySystem() {
+    MultibodySystemImpl* world = s_world.exchange(nullptr, std::memory_order_acq_rel);
+    if (world == nullptr) return;
+    world->Reset();
+    delete world;
 }
 
 bool CollisionRayQuery(uint32_t classMask, CollisionRayRecord& record, const Instance* filter) {

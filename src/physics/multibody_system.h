@@ -33,7 +33,14 @@ public:
     Geometry geometries[kMaxGeometries];
 };
 
+// The instance system's geometry world, made on first use. It is released
+// with the instance system's globals; a later use makes a fresh, empty one.
 MultibodySystemImpl& GetMultibodySystem();
+// The world when one is made, else null (makes nothing).
+MultibodySystemImpl* PeekMultibodySystem();
+// Frees every geometry (the world's own clean-up), deletes the world and
+// clears the global. Nothing when none is made.
+void ReleaseMultibodySystem();
 
 // A ray cast from record.start to record.end against the world's geometries of
 // the collision classes in `classMask` (bit n = class n), skipping those whose

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ai/nav_query.h"
+#include "anim/anim_processor.h"
 #include "core/jobs/job_ring.h"
 #include "input/shared_slots.h"
 #include "instance/instance_handle.h"
@@ -64,6 +65,25 @@ TEST(StartStateRecords, TheJobRingStartsEmptyWithZeroedEntries) {
         EXPECT_EQ(e.m_type, 0);
         EXPECT_TRUE(AllZero(e.m_record));
     }
+}
+
+TEST(StartStateVectorConstants, TheNextTrackAlignmentStartsAtIdentityAndZeroAndReturnsThereAfterUse) {
+    qel::Quat rotation(9.0f, 9.0f, 9.0f, 9.0f);
+    qel::Vector3 translation(9.0f, 9.0f, 9.0f, 9.0f);
+    ANIM_TakeNextTrackAlignment(rotation, translation);   // as the process started
+    const auto isIdentity = [](const qel::Quat& q) { return q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && q.w == 1.0f; };
+    const auto isZero = [](const qel::Vector3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f && v.w == 0.0f; };
+    EXPECT_TRUE(isIdentity(rotation));
+    EXPECT_TRUE(isZero(translation));
+
+    ANIM_SetNextTrackAlignment(qel::Quat(0.0f, 0.6f, 0.0f, 0.8f), qel::Vector3(1.0f, 2.0f, 3.0f));
+    ANIM_TakeNextTrackAlignment(rotation, translation);
+    EXPECT_EQ(rotation.y, 0.6f);
+    EXPECT_EQ(rotation.w, 0.8f);
+    EXPECT_EQ(translation.z, 3.0f);
+    ANIM_TakeNextTrackAlignment(rotation, translation);   // one setting aligns one track
+    EXPECT_TRUE(isIdentity(rotation));
+    EXPECT_TRUE(isZero(translation));
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ void CreateEnemyServices() {
 }
 
 void DestroyEnemyServices() {
-    FreeMade(ENEMY_SharedState());
+    ReleaseSharedEnemyRecord();
     if (EnemyList* list = EnemyList::Get()) {
         SweepAndPrune::Destroy(list->broadPhase);
         list->broadPhase = nullptr;

@@ -60,6 +60,23 @@ float GetCurrentViewFarPlane() {
     return d && d->CurrentScene() ? d->CurrentScene()->FarPlane() : PCRenderDevice::kDefaultFarPlane;
 }
 
+namespace {
+const PCRenderTarget* CurrentSceneTarget() {
+    PCRenderDevice* d = GetPCRenderDevice();
+    return d && d->CurrentScene() ? d->CurrentScene()->m_target : nullptr;
+}
+}  // namespace
+
+PCColorSurface* GetCurrentSceneColorSurface() {
+    const PCRenderTarget* target = CurrentSceneTarget();
+    return target ? target->GetColorSurface() : nullptr;
+}
+
+PCDepthSurface* GetCurrentSceneDepthSurface() {
+    const PCRenderTarget* target = CurrentSceneTarget();
+    return target ? target->GetDepthSurface() : nullptr;
+}
+
 PCRenderDevice* CreateRenderDevice(WindowHandle window, uint32_t width, uint32_t height, bool fullScreenEffectsAllowed) {
     PCDeviceManager* dm = AcquireDeviceManager();
     if (!dm) return nullptr;

@@ -12,6 +12,8 @@
 
 namespace qel {
 
+class PCColorSurface;
+class PCDepthSurface;
 class PCRenderContext;
 class PCRenderTarget;
 class PCRenderLight;
@@ -100,5 +102,10 @@ RenderDevice* GetGlobalRenderDevice();
 // Near and far planes of the current scene's view; 16 and 1,600,000 without one.
 float GetCurrentViewNearPlane();
 float GetCurrentViewFarPlane();
+// The colour and depth surfaces of the target the current scene (the one
+// whose draw lists are being filled) draws into; null without a device, a
+// scene, a target, or that surface on the target.
+PCColorSurface* GetCurrentSceneColorSurface();
+PCDepthSurface* GetCurrentSceneDepthSurface();
 
 }  // namespace qel

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <string>
 
 #include "ai/enemy_nav_list.h"
+#include "ai/enemy_shared_state.h"
 #include "anim/anim_pools.h"
 #include "core/jobs/job_chain.h"
 #include "core/memory/allocator.h"
@@ -21,13 +23,18 @@
 #include "data/stream/stream_groups.h"
 #include "data/stream/unit_dump_queue.h"
 #include "game/player/player_manager.h"
+#include "instance/game_notifier.h"
 #include "instance/handle_record_table.h"
 #include "instance/instance.h"
+#include "instance/instance_globals.h"
 #include "instance/render_items.h"
 #include "net/network_manager.h"
 #include "net/session_state.h"
 #include "objects/family_scratch.h"
+#include "physics/multibody_system.h"
+#include "physics/sweep_and_prune.h"
 #include "render/scene/scene_cells.h"
+#include "script/script_caller.h"
 #include "script/script_dispatcher_manager.h"
 #include "script/script_globals.h"
 #include "script/script_unit_manager.h"
@@ -74,14 +81,52 @@ private:
 
 void* Block(size_t size) { return qel::GetDefaultAllocator()->Alloc(size, qel::kMemTagMisc); }
 
+// Counts its clean-ups and deletes, and whether the clean-up came first.
+class CountedInstanceObject : public InstanceSystemObject {
+public:
+    CountedInstanceObject(int* cleanups, int* deletes, bool* cleanedBeforeDelete)
+        : m_cleanups(cleanups), m_deletes(deletes), m_cleanedBeforeDelete(cleanedBeforeDelete) {}
+    ~CountedInstanceObject() override {
+        *m_cleanedBeforeDelete = *m_cleanups == 1;
+        ++*m_deletes;
+    }
+    void Cleanup() override { ++*m_cleanups; }
+
+private:
+    int* m_cleanups;
+    int* m_deletes;
+    bool* m_cleanedBeforeDelete;
+};
+
+class CountedReset : public ResettableGlobal {
+public:
+    void Reset() override { ++resets; }
+    int resets = 0;
+};
+
 Instance g_handleTarget;
 InstanceRenderItemDef g_itemDef;
 InstanceRenderItem g_item{&g_itemDef, nullptr, 1, 2};
+
+// A shared enemy record as the gameplay services make it, holding one live
+// instance handle and one area reference in a record past its count.
+NavArea g_area;
+NavAreaObject g_areaObject{&g_area, 0};
+void MakeSharedEnemyRecord() {
+    auto* state = new (Block(sizeof(EnemySharedState))) EnemySharedState();
+    state->slots[34].handle.Set(&g_handleTarget);
+    state->references[3].handle = AreaHandle(&g_areaObject);
+    state->referenceCount = 1;
+    ENEMY_SharedState() = state;
+}
 
 TEST(ReleaseSteps, EachLeavesItsGlobalsNullAndASecondCallDoesNothing) {
     int singletonDeletes = 0;
     int fileDeletes = 0;
     int modalObjectDeletes = 0;
+    int objectCleanups = 0;
+    int objectDeletes = 0;
+    bool cleanedBeforeDelete = false;
     const ReleaseCase cases[] = {
         {"ReleaseGameFlowStates", [] { GameFlow::CreateStates(); },
          [](FrameServices& s) { s.ReleaseGameFlowStates(); }, [] { return !GameFlow::StatesCreated(); }},
@@ -218,6 +263,41 @@ TEST(ReleaseSteps, EachLeavesItsGlobalsNullAndASecondCallDoesNothing) {
                     pools.indexPool.freeIndices == nullptr && pools.indexPool.items == nullptr &&
                     GetAnimJobRecord() == nullptr;
          }},
+        {"DestroyFrameList",
+         [] {
+             qel::GetFrameNotifyList().PushBack(qel::GCHandle());
+             qel::GetFrameNotifyList().PushBack(qel::GCHandle());
+         },
+         [](FrameServices& s) { s.DestroyFrameList(); }, [] { return qel::GetFrameNotifyList().IsEmpty(); }},
+        {"ReleaseSharedEnemyRecord",
+         [] {
+             g_handleTarget.serial = 7;
+             MakeSharedEnemyRecord();
+             ASSERT_EQ(g_areaObject.refCount, 1u);
+         },
+         [](FrameServices&) { ReleaseSharedEnemyRecord(); },
+         [] { return ENEMY_SharedState() == nullptr && g_areaObject.refCount == 0; }},
+        {"ReleaseInstanceModel (instance globals)",
+         [&] {
+             g_handleTarget.serial = 7;
+             MakeSharedEnemyRecord();
+             InstanceGlobals& g = GetInstanceGlobals();
+             g.broadPhase = SweepAndPrune::Create(8, 8);
+             ASSERT_NE(g.broadPhase->AddBox(qel::Vector3(0, 0, 0), qel::Vector3(1, 1, 1), false), nullptr);
+             ASSERT_NE(GetMultibodySystem().CreateGeometry(), nullptr);
+             g.blocks[0] = Block(24);
+             g.blocks[1] = Block(24);
+             g.object = new CountedInstanceObject(&objectCleanups, &objectDeletes, &cleanedBeforeDelete);
+             g.flags = 0x11;
+         },
+         [](FrameServices& s) { s.ReleaseInstanceModel(); },
+         [&] {
+             const InstanceGlobals& g = GetInstanceGlobals();
+             return ENEMY_SharedState() == nullptr && g_areaObject.refCount == 0 && g.broadPhase == nullptr &&
+                    PeekMultibodySystem() == nullptr && g.blocks[0] == nullptr && g.blocks[1] == nullptr &&
+                    g.object == nullptr && objectCleanups == 1 && objectDeletes == 1 && cleanedBeforeDelete &&
+                    g.flags == 0;
+         }},
     };
     FrameServices real;
     for (const ReleaseCase& c : cases) {
@@ -229,6 +309,25 @@ TEST(ReleaseSteps, EachLeavesItsGlobalsNullAndASecondCallDoesNothing) {
     }
     qel::DeleteDispatcherManager();
     GetModalState().dialogMode = kModalDialogIdle;
+}
+
+TEST(ReleaseSteps, TheInstanceModelTeardownResetsTheRegisteredGlobalObjectsEachTime) {
+    CountedReset first;
+    CountedReset second;
+    SetResettableGlobal(0, &first);
+    SetResettableGlobal(kResettableGlobalCount, &second);   // no such slot: ignored
+    ReleaseInstanceModel();
+    EXPECT_EQ(first.resets, 1);
+    EXPECT_EQ(second.resets, 0);
+    SetResettableGlobal(1, &second);
+    ReleaseInstanceModel();
+    EXPECT_EQ(first.resets, 2);   // reset, not released: the objects stay registered
+    EXPECT_EQ(second.resets, 1);
+    SetResettableGlobal(0, nullptr);
+    SetResettableGlobal(1, nullptr);
+    EXPECT_EQ(GetResettableGlobal(0), nullptr);
+    ReleaseInstanceModel();   // nothing registered: nothing to reset
+    EXPECT_EQ(first.resets, 2);
 }
 
 TEST(ReleaseSteps, AScriptSideSingletonThatRefusesStays) {

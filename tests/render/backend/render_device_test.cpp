@@ -11,6 +11,7 @@
 #include "render/backend/frame_heap.h"
 #include "render/backend/pc_render_context.h"
 #include "render/backend/pc_render_device.h"
+#include "render/backend/pc_render_target.h"
 #include "render/backend/pc_shader.h"
 #include "render/backend/pc_state_manager.h"
 #include "render/scene/render_view_desc.h"
@@ -314,6 +315,35 @@ TEST_F(RenderDeviceTest, ViewPlanesFallBackWithoutAScene) {
     device->EndScene();
     EXPECT_EQ(qel::GetCurrentViewNearPlane(), 16.0f);
     device->EndFrame();
+}
+
+TEST_F(RenderDeviceTest, TheCurrentScenesSurfacesAreThoseOfItsTarget) {
+    EXPECT_EQ(qel::GetCurrentSceneColorSurface(), nullptr);   // no scene
+    EXPECT_EQ(qel::GetCurrentSceneDepthSurface(), nullptr);
+    auto* both = static_cast<qel::PCRenderTarget*>(
+        device->CreateRenderTarget(32, 32, qel::kRenderTargetColor | qel::kRenderTargetDepth | qel::kRenderTargetPersistent));
+    auto* colourOnly = static_cast<qel::PCRenderTarget*>(
+        device->CreateRenderTarget(32, 32, qel::kRenderTargetColor | qel::kRenderTargetPersistent));
+    ASSERT_NE(both->GetColorSurface(), nullptr);
+    ASSERT_NE(both->GetDepthSurface(), nullptr);
+    device->BeginFrame(0.0f);
+    qel::RenderViewDesc view;
+    device->BeginScene(view, nullptr, nullptr, nullptr);   // a scene without a target
+    EXPECT_EQ(qel::GetCurrentSceneColorSurface(), nullptr);
+    EXPECT_EQ(qel::GetCurrentSceneDepthSurface(), nullptr);
+    device->BeginScene(view, both, nullptr, nullptr);   // nested: the inner scene is current
+    EXPECT_EQ(qel::GetCurrentSceneColorSurface(), both->GetColorSurface());
+    EXPECT_EQ(qel::GetCurrentSceneDepthSurface(), both->GetDepthSurface());
+    device->EndScene();
+    device->BeginScene(view, colourOnly, nullptr, nullptr);
+    EXPECT_EQ(qel::GetCurrentSceneColorSurface(), colourOnly->GetColorSurface());
+    EXPECT_EQ(qel::GetCurrentSceneDepthSurface(), nullptr);
+    device->EndScene();
+    device->EndScene();
+    EXPECT_EQ(qel::GetCurrentSceneColorSurface(), nullptr);
+    device->EndFrame();
+    both->Release();
+    colourOnly->Release();
 }
 
 TEST_F(RenderDeviceTest, CaptureOfTheNullBackBufferGivesItsSize) {
