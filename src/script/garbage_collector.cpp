@@ -7,6 +7,7 @@
 #include "core/fatal/fatal_error.h"
 #include "core/debug/debug_channels.h"
 #include "core/memory/allocator.h"
+#include "core/memory/game_heap.h"
 #include "script/script_exec.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -633,7 +634,16 @@ GCObject::~GCObject() {
 }
 
 void* GCObject::operator new(size_t size) { return GetDefaultAllocator()->Alloc(size, kMemTagMisc); }
-void GCObject::operator delete(void* block) { GetDefaultAllocator()->Free(block); }
+void GCObject::operator delete(void* block) {
+#if defined(VEMRA_SANITIZE)
+    GetDefaultAllocator()->Free(block);
+#else
+    // The default allocator is the game heap, as global delete relies on too:
+    // its own free entry skips the virtual call (the sweep deletes most
+    // collected objects here). Sanitizer builds keep the checked path.
+    static_cast<OSHeapWithSmallPoolAllocator*>(GetDefaultAllocator())->FreeDefault(block);
+#endif
+}
 
 void ShadeUnmarkedGCObject(GCObject* object) {
     // Marks only mean something while marking: a mark set at another time would
