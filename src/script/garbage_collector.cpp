@@ -7,6 +7,7 @@
 #include "core/fatal/fatal_error.h"
 #include "core/debug/debug_channels.h"
 #include "core/memory/allocator.h"
+#include "core/memory/game_heap.h"
 #include "script/script_exec.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -52,18 +53,28 @@ public:
     bool Teardown() override;
     void RegisterObject(GCObject* object) override;
 
-    GCNode* Node(uint32_t index) { return (m_nodes && index > 0 && index < m_count) ? &m_nodes[index] : nullptr; }
+    // (An empty table has a count of 0.)
+    GCNode* Node(uint32_t index) { return (index > 0 && index < m_count) ? &m_nodes[index] : nullptr; }
+    // Shades an object that is not marked yet (ShadeGCObject's test).
     void Shade(GCObject* object);
     // Kept out of line: the sweep calls it only off its common path, and
     // inlined it would make every caller save registers for its search.
     [[gnu::noinline]] void FreeNode(uint32_t index);
-    // FreeNode for the node the sweep has just passed.
-    void FreeSweptNode(uint32_t index);
+    // FreeNode for the node the sweep has just passed (the cursor is the next).
+    void FreeSweptNode(GCNode& node, uint32_t index);
     void Unregister(GCObject* object);
 
 private:
     void MarkUnit(uint32_t index);
     int32_t TraceGrey(int32_t budget, bool& outOfTime);
+    // One stretch of the finalise scan and of the sweep from the cursor; each
+    // returns its units of work. Timed: at most 32 nodes (free runs count as
+    // one) or 32 swept nodes, then the step checks the time. Untimed (inside
+    // FullCollect, where nothing checks it): up to the end of the table.
+    template <bool kTimed>
+    int32_t FinaliseWalk(bool& outOfTime);
+    template <bool kTimed>
+    int32_t SweepWalk();
     uint32_t NextRoot();
     void Grow();
     void FreeTable();
@@ -118,7 +129,6 @@ GarbageCollectorImpl::GarbageCollectorImpl() {
     if (!m_nodes) FatalError("Script collector: no memory for %u nodes", m_count);
     std::memset(static_cast<void*>(m_nodes), 0, sizeof(GCNode) * m_count);
     for (uint32_t i = 1; i < m_count; ++i) m_nodes[i].flags = (i + 1 < m_count ? i + 1 : 0) * 2;
-    m_nodes[1].runHead = 1;
     m_nodes[1].runEnd = m_count;
     m_nodes[m_count - 1].runStart = 1;
     m_freeHead = 1;
@@ -143,7 +153,6 @@ void GarbageCollectorImpl::Grow() {
     std::memset(static_cast<void*>(nodes + m_count), 0, sizeof(GCNode) * kGCNodeGrowth);
     const auto n = static_cast<uint32_t>(newCount);
     for (uint32_t i = m_count; i < n; ++i) nodes[i].flags = (i + 1 < n ? i + 1 : 0) * 2;
-    nodes[m_count].runHead = 1;
     nodes[m_count].runEnd = n;
     nodes[n - 1].runStart = m_count;
     // Every old node is in use (the free list was empty), so the new run stands
@@ -159,18 +168,17 @@ void GarbageCollectorImpl::RegisterObject(GCObject* object) {
     const uint32_t index = m_freeHead;
     GCNode& node = m_nodes[index];
     const uint32_t next = node.flags >> 1;
+    // The head of the free list is the first node of its run; the rest of the
+    // run, if any, becomes a run of its own.
     if (node.runEnd > index + 1) {
-        GCNode& second = m_nodes[index + 1];
-        second.runHead = 1;
-        second.runEnd = node.runEnd;
+        m_nodes[index + 1].runEnd = node.runEnd;
         m_nodes[node.runEnd - 1].runStart = index + 1;
     }
     m_freeHead = next;
     if (m_freeHint == index) m_freeHint = 0;
     const bool bornMarked = s_phase == kGCPhaseMarking || (s_phase == kGCPhaseSweeping && index >= m_cursor);
     node.flags = kGCNodeInUse | (bornMarked ? kGCNodeMarked : 0);
-    node.runHead = 0;
-    node.runEnd = node.runStart = 0;
+    node.runEnd = 0;
     node.object = object;
     object->m_gcWord = index * 2 | (bornMarked ? 1u : 0u);
     ++m_live;
@@ -190,14 +198,14 @@ void GarbageCollectorImpl::FreeNode(uint32_t index) {
     }
     while (p != 0 && p < index) {
         uint32_t last = p;
-        if (m_nodes[p].runHead && m_nodes[p].runEnd - 1 < index) last = m_nodes[p].runEnd - 1;
+        if (m_nodes[p].RunHead() && m_nodes[p].runEnd - 1 < index) last = m_nodes[p].runEnd - 1;
         prev = last;
         p = m_nodes[last].flags >> 1;
     }
     const uint32_t next = prev ? (m_nodes[prev].flags >> 1) : m_freeHead;
     node.flags = next * 2;
+    node.runEnd = 0;
     node.object = nullptr;
-    node.runHead = 0;
     if (prev)
         m_nodes[prev].flags = index * 2;
     else
@@ -210,19 +218,17 @@ void GarbageCollectorImpl::FreeNode(uint32_t index) {
         const uint32_t end = m_nodes[index + 1].runEnd;
         m_nodes[head].runEnd = end;
         m_nodes[end - 1].runStart = head;
-        m_nodes[index + 1].runHead = 0;
+        m_nodes[index + 1].runEnd = 0;
     } else if (left) {
         const uint32_t head = m_nodes[index - 1].runStart;
         m_nodes[head].runEnd = index + 1;
         node.runStart = head;
     } else if (right) {
         const uint32_t end = m_nodes[index + 1].runEnd;
-        node.runHead = 1;
         node.runEnd = end;
         m_nodes[end - 1].runStart = index;
-        m_nodes[index + 1].runHead = 0;
+        m_nodes[index + 1].runEnd = 0;
     } else {
-        node.runHead = 1;
         node.runEnd = index + 1;
         node.runStart = index;
     }
@@ -230,35 +236,34 @@ void GarbageCollectorImpl::FreeNode(uint32_t index) {
 }
 
 // Inline in the sweep, its one caller: a collection frees most nodes here.
-inline __attribute__((always_inline)) void GarbageCollectorImpl::FreeSweptNode(uint32_t index) {
+inline __attribute__((always_inline)) void GarbageCollectorImpl::FreeSweptNode(GCNode& node, uint32_t index) {
     // The sweep's common case, a run of garbage: the node just below was the
     // last one freed, so it ends a free run, is this node's predecessor in the
-    // free list, and the node joins its run. Anything else takes FreeNode.
+    // free list, and the node joins its run (the node above is not free: the
+    // sweep has not reached it). Anything else takes FreeNode.
     const uint32_t prev = m_freeHint;
-    if (prev == 0 || prev != index - 1) {
+    if (prev == 0 || prev + 1 != index) {
         FreeNode(index);
         return;
     }
-    GCNode& left = m_nodes[prev];
-    const uint32_t next = left.flags >> 1;
-    if (left.InUse() || (next != 0 && next <= index + 1)) {
+    GCNode& left = (&node)[-1];
+    const uint32_t leftFlags = left.flags;
+    const uint32_t next = leftFlags >> 1;
+    if ((leftFlags & kGCNodeInUse) || (next != 0 && next <= index + 1)) {
         FreeNode(index);
         return;
     }
-    GCNode& node = m_nodes[index];
     --m_live;
     node.flags = next * 2;
-    node.object = nullptr;
-    node.runHead = 0;
+    node.runEnd = 0;
     left.flags = index * 2;
     const uint32_t head = left.runStart;
     m_nodes[head].runEnd = index + 1;
     node.runStart = head;
-    if (index <= m_cursor) m_freeHint = index;
+    m_freeHint = index;  // the cursor is index + 1
 }
 
-void GarbageCollectorImpl::Shade(GCObject* object) {
-    if (!object || (object->m_gcWord & 1)) return;
+inline __attribute__((always_inline)) void GarbageCollectorImpl::Shade(GCObject* object) {
     const uint32_t index = object->GetGCNode();
     GCNode* node = Node(index);
     if (!node) return;
@@ -282,6 +287,14 @@ int32_t GarbageCollectorImpl::TraceGrey(int32_t budget, bool& outOfTime) {
     // the same branch for each of them, so they run here without the trip
     // round it.
     int32_t units = 0;
+    if (m_untimed) {
+        // The same loop without the clock.
+        do {
+            MarkUnit(m_grey[m_greyTop++]);
+            ++units;
+        } while (m_greyTop < kGreyStackSize && units < budget && s_phase == kGCPhaseMarking);
+        return units;
+    }
     do {
         MarkUnit(m_grey[m_greyTop++]);
         ++units;
@@ -294,35 +307,117 @@ int32_t GarbageCollectorImpl::TraceGrey(int32_t budget, bool& outOfTime) {
 }
 
 uint32_t GarbageCollectorImpl::NextRoot() {
-    // Walks with local copies (nothing here calls out, so the table stays put)
-    // and reads a node's object only when its flags make it a candidate.
+    // Walks by pointer with local copies (nothing here calls out, so the table
+    // stays put) and reads a node's object only when its flags make it a
+    // candidate.
     GCNode* const nodes = m_nodes;
-    const uint32_t count = m_count;
-    uint32_t cursor = m_cursor;
-    while (cursor < count) {
-        GCNode& node = nodes[cursor];
-        const uint32_t flags = node.flags;
+    GCNode* const end = nodes + m_count;
+    const bool rescan = m_rescan;
+    GCNode* node = nodes + m_cursor;
+    while (node < end) {
+        const uint32_t flags = node->flags;
         if (!(flags & kGCNodeInUse)) {
-            cursor = node.runHead ? node.runEnd : cursor + 1;
+            node = node->RunHead() ? nodes + node->runEnd : node + 1;
             continue;
         }
-        const uint32_t index = cursor++;
+        GCNode& found = *node++;
         if (flags & kGCNodeMarked) {
-            if (m_rescan && node.object) {
-                m_cursor = cursor;
-                return index;
+            if (rescan && found.object) {
+                m_cursor = static_cast<uint32_t>(node - nodes);
+                return m_cursor - 1;
             }
             continue;
         }
-        if ((flags & kGCRootMask) != 0 && node.object) {
-            node.flags = flags | kGCNodeMarked;
-            node.object->m_gcWord |= 1;
-            m_cursor = cursor;
-            return index;
+        if ((flags & kGCRootMask) != 0 && found.object) {
+            found.flags = flags | kGCNodeMarked;
+            found.object->m_gcWord |= 1;
+            m_cursor = static_cast<uint32_t>(node - nodes);
+            return m_cursor - 1;
         }
     }
-    m_cursor = cursor;
+    m_cursor = static_cast<uint32_t>(node - nodes);
     return 0;
+}
+
+template <bool kTimed>
+int32_t GarbageCollectorImpl::FinaliseWalk(bool& outOfTime) {
+    // Finalises the unmarked nodes it passes. The walk keeps the table and its
+    // position in locals and takes them again after a Finalize, which may
+    // register objects (growing the table) or free nodes.
+    int32_t units = 0;
+    int32_t walked = 0;
+    GCNode* nodes = m_nodes;
+    GCNode* end = nodes + m_count;
+    GCNode* node = nodes + m_cursor;
+    while (node < end) {
+        if constexpr (kTimed) {
+            if (walked == 32) break;
+            ++walked;
+        }
+        const uint32_t flags = node->flags;
+        if (!(flags & kGCNodeInUse)) {
+            node = node->RunHead() ? nodes + node->runEnd : node + 1;
+            continue;
+        }
+        GCNode& condemned = *node++;
+        if (flags & (kGCNodeMarked | kGCNodeDestroyed)) continue;
+        condemned.flags = flags | kGCNodeDestroyed;
+        ++units;
+        if ((flags & kGCNodeFinalised) && condemned.object) {
+            m_cursor = static_cast<uint32_t>(node - nodes);
+            condemned.object->Finalize();
+            outOfTime = OutOfTime();
+            nodes = m_nodes;
+            end = nodes + m_count;
+            node = nodes + m_cursor;
+            // Finalize may shade objects: trace them before walking on (only a
+            // Finalize can fill the grey stack here).
+            if (outOfTime || m_greyTop < kGreyStackSize) break;
+        }
+    }
+    m_cursor = static_cast<uint32_t>(node - nodes);
+    return units;
+}
+
+template <bool kTimed>
+int32_t GarbageCollectorImpl::SweepWalk() {
+    // As in the finalise walk: locals, taken again after a delete (a
+    // destructor may grow the table, free nodes or register objects).
+    int32_t swept = 0;
+    GCNode* nodes = m_nodes;
+    GCNode* end = nodes + m_count;
+    GCNode* node = nodes + m_cursor;
+    while (node < end && (!kTimed || swept < 32)) {
+        const uint32_t flags = node->flags;
+        if (!(flags & kGCNodeInUse)) {
+            const uint32_t runEnd = node->RunHead() ? node->runEnd : static_cast<uint32_t>(node - nodes) + 1;
+            m_freeHint = runEnd - 1;
+            node = nodes + runEnd;
+            continue;
+        }
+        GCNode& current = *node++;
+        if (flags & kGCNodeMarked) {
+            current.flags = flags & ~kGCNodeMarked;
+            if (GCObject* object = current.object) object->m_gcWord &= ~1u;
+            ++swept;
+            continue;
+        }
+        GCObject* object = current.object;
+        if (!object) continue;  // kept by handles, already deleted
+        current.object = nullptr;
+        current.flags = flags | kGCNodeDestroyed;
+        const auto index = static_cast<uint32_t>(node - nodes) - 1;
+        m_cursor = index + 1;
+        if ((flags & kGCHandleMask) == 0) FreeSweptNode(current, index);
+        object->m_gcWord = 0;
+        delete object;
+        nodes = m_nodes;
+        end = nodes + m_count;
+        node = nodes + m_cursor;
+        ++swept;
+    }
+    m_cursor = static_cast<uint32_t>(node - nodes);
+    return swept;
 }
 
 void GarbageCollectorImpl::Start() {
@@ -367,77 +462,12 @@ int32_t GarbageCollectorImpl::Step(int32_t budget) {
                 s_phase = kGCPhaseSweeping;
                 continue;
             } else {
-                // Walk up to 32 nodes (free runs count as one), finalising the
-                // unmarked ones. The walk keeps the table and the cursor in
-                // locals and takes them again after a Finalize, which may
-                // register objects (growing the table) or free nodes.
-                GCNode* nodes = m_nodes;
-                uint32_t count = m_count;
-                uint32_t cursor = m_cursor;
-                for (int walked = 0; walked < 32 && cursor < count && !outOfTime; ++walked) {
-                    GCNode& node = nodes[cursor];
-                    const uint32_t flags = node.flags;
-                    if (!(flags & kGCNodeInUse)) {
-                        cursor = node.runHead ? node.runEnd : cursor + 1;
-                        continue;
-                    }
-                    ++cursor;
-                    if (flags & (kGCNodeMarked | kGCNodeDestroyed)) continue;
-                    node.flags = flags | kGCNodeDestroyed;
-                    ++units;
-                    if ((flags & kGCNodeFinalised) && node.object) {
-                        m_cursor = cursor;
-                        node.object->Finalize();
-                        outOfTime = OutOfTime();
-                        nodes = m_nodes;
-                        count = m_count;
-                        cursor = m_cursor;
-                        // Finalize may shade objects: trace them before walking on
-                        // (only a Finalize can fill the grey stack here).
-                        if (m_greyTop < kGreyStackSize) break;
-                    }
-                }
-                m_cursor = cursor;
+                units = m_untimed ? FinaliseWalk<false>(outOfTime) : FinaliseWalk<true>(outOfTime);
                 if (!outOfTime) outOfTime = OutOfTime();
                 if (units == 0) units = 1;
             }
         } else {  // sweeping
-            int32_t swept = 0;
-            // As in the finalise walk: locals, taken again after a delete (a
-            // destructor may grow the table, free nodes or register objects).
-            GCNode* nodes = m_nodes;
-            uint32_t count = m_count;
-            uint32_t cursor = m_cursor;
-            while (cursor < count && swept < 32) {
-                GCNode& node = nodes[cursor];
-                const uint32_t flags = node.flags;
-                if (!(flags & kGCNodeInUse)) {
-                    const uint32_t end = node.runHead ? node.runEnd : cursor + 1;
-                    m_freeHint = end - 1;
-                    cursor = end;
-                    continue;
-                }
-                const uint32_t index = cursor++;
-                if (flags & kGCNodeMarked) {
-                    node.flags = flags & ~kGCNodeMarked;
-                    if (node.object) node.object->m_gcWord &= ~1u;
-                    ++swept;
-                    continue;
-                }
-                GCObject* object = node.object;
-                if (!object) continue;  // kept by handles, already deleted
-                node.object = nullptr;
-                node.flags = flags | kGCNodeDestroyed;
-                m_cursor = cursor;
-                if ((flags & kGCHandleMask) == 0) FreeSweptNode(index);
-                object->m_gcWord = 0;
-                delete object;
-                nodes = m_nodes;
-                count = m_count;
-                cursor = m_cursor;
-                ++swept;
-            }
-            m_cursor = cursor;
+            const int32_t swept = m_untimed ? SweepWalk<false>() : SweepWalk<true>();
             units = swept > 0 ? swept : 1;
             outOfTime = OutOfTime();
             if (m_cursor >= m_count) {
@@ -494,7 +524,7 @@ void GarbageCollectorImpl::Destroy(GCObject* object) {
     if (!object) return;
     const uint32_t index = object->GetGCNode();
     GCNode* node = Node(index);
-    if (!node || node->object != object) return;
+    if (!node || !node->InUse() || node->object != object) return;
     object->m_gcWord &= ~1u;
     node->flags = (node->flags & ~kGCNodeMarked) | kGCNodeDestroyed;
     if (node->flags & kGCNodeFinalised) object->Finalize();
@@ -509,7 +539,7 @@ void GarbageCollectorImpl::Unregister(GCObject* object) {
     // An object deleted outside the collector (only while tearing down): its
     // node must not keep a dangling pointer.
     GCNode* node = Node(object->GetGCNode());
-    if (!node || node->object != object) return;
+    if (!node || !node->InUse() || node->object != object) return;
     node->object = nullptr;
     node->flags |= kGCNodeDestroyed;
     if (node->HandleCount() == 0) FreeNode(object->GetGCNode());
@@ -604,13 +634,21 @@ GCObject::~GCObject() {
 }
 
 void* GCObject::operator new(size_t size) { return GetDefaultAllocator()->Alloc(size, kMemTagMisc); }
-void GCObject::operator delete(void* block) { GetDefaultAllocator()->Free(block); }
+void GCObject::operator delete(void* block) {
+#if defined(VEMRA_SANITIZE)
+    GetDefaultAllocator()->Free(block);
+#else
+    // The default allocator is the game heap, as global delete relies on too:
+    // its own free entry skips the virtual call (the sweep deletes most
+    // collected objects here). Sanitizer builds keep the checked path.
+    static_cast<OSHeapWithSmallPoolAllocator*>(GetDefaultAllocator())->FreeDefault(block);
+#endif
+}
 
-void ShadeGCObject(GCObject* object) {
+void ShadeUnmarkedGCObject(GCObject* object) {
     // Marks only mean something while marking: a mark set at another time would
-    // keep the object from being traced in the next collection. An object
-    // already marked, the common case while tracing, is answered here.
-    if (object && !object->IsMarked() && s_phase == kGCPhaseMarking && s_collector) s_collector->Shade(object);
+    // keep the object from being traced in the next collection.
+    if (s_phase == kGCPhaseMarking && s_collector) s_collector->Shade(object);
 }
 
 void StoreReference(Ref32<GCObject>* slot, GCObject* object) {
@@ -641,7 +679,7 @@ void GCRoot::Assign(GCObject* object) {
 void GCRoot::Release() {
     if (!m_object) return;
     GCNode* node = GC_GetNode(m_object->GetGCNode());
-    if (node && node->object == m_object && (node->flags & kGCRootMask) != 0) {
+    if (node && node->InUse() && node->object == m_object && (node->flags & kGCRootMask) != 0) {
         node->flags -= kGCRootStep;
         if ((node->flags & kGCRootMask) == 0 && s_phase != kGCPhaseIdle) s_rootDropped = true;
     }

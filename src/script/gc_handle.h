@@ -34,22 +34,29 @@ constexpr int32_t kGCPhaseSweeping = 2;
 
 class GCObject;
 
-// One entry of the collector's node table. In use: `flags` as above and the
-// object (null once the object was deleted while handles remain). Free: `flags`
-// is the next free node's index x 2 (0 ends the list); the first node of a run
-// of free nodes keeps the index of the next node in use after the run in
-// `runEnd`, the last node of a run the run's first index in `runStart`.
+// One entry of the collector's node table: 16 bytes, so that the walks over
+// the table (root scan, finalise scan, sweep) read as little memory as they can.
+// In use: `flags` as above and the object (null once the object was deleted
+// while handles remain). Free: `flags` is the next free node's index x 2 (0 ends
+// the list); the first node of a run of free nodes keeps the index of the next
+// node in use after the run in `runEnd` (every other node keeps 0 there), the
+// last node of a run the run's first index in `runStart`, in place of the
+// object.
 struct GCNode {
     uint32_t flags;
     uint32_t runEnd;
-    uint32_t runStart;
-    uint8_t runHead;
-    GCObject* object;
+    union {
+        GCObject* object;
+        uint32_t runStart;
+    };
 
     bool InUse() const { return (flags & kGCNodeInUse) != 0; }
+    // A free node that starts a run (the walks jump from it to runEnd).
+    bool RunHead() const { return runEnd != 0; }
     uint32_t HandleCount() const { return (flags & kGCHandleMask) >> 2; }
     uint32_t RootCount() const { return flags >> 19; }
 };
+static_assert(sizeof(GCNode) == 16 || sizeof(void*) != 8, "collector nodes stay 16 bytes");
 
 class GCObject {
 public:
@@ -79,8 +86,13 @@ private:
     uint32_t m_gcWord = 0;  // node index x 2, bit 0 = marked
 };
 
+// ShadeGCObject for an object not yet marked.
+void ShadeUnmarkedGCObject(GCObject* object);
 // Sets the object's mark and queues it for tracing; null or marked does nothing.
-void ShadeGCObject(GCObject* object);
+// Inline: most references a Trace shades are marked already.
+inline void ShadeGCObject(GCObject* object) {
+    if (object && !object->IsMarked()) ShadeUnmarkedGCObject(object);
+}
 // The write barrier: stores the reference into the slot and shades it while the
 // collector marks.
 void StoreReference(Ref32<GCObject>* slot, GCObject* object);

@@ -140,8 +140,9 @@ TEST_F(Collector, OutOfOrderFreesMergeIntoOneRunAndNodesAreReusedLowestFirst) {
     EXPECT_EQ(gc->GetLiveCount(), 0);
     const GCNode* head = GC_GetNode(first);
     ASSERT_NE(head, nullptr);
-    EXPECT_TRUE(head->runHead);
+    EXPECT_TRUE(head->RunHead());
     EXPECT_EQ(head->runEnd, kGCNodeCount) << "the freed nodes joined the table's free run";
+    for (uint32_t i = first + 1; i < first + 6; ++i) EXPECT_FALSE(GC_GetNode(i)->RunHead()) << i;
     auto* again = new Node;
     EXPECT_EQ(again->GetGCNode(), first);
     gc->Destroy(again);
@@ -183,8 +184,11 @@ TEST_F(Collector, SweptGarbageBesideFreeAndLiveNodesIsReusedInIndexOrder) {
             const uint32_t end = freed[j] + 1 == tail ? kGCNodeCount : freed[j] + 1;
             const GCNode* head = GC_GetNode(freed[i]);
             ASSERT_NE(head, nullptr);
-            EXPECT_TRUE(head->runHead) << freed[i];
+            EXPECT_TRUE(head->RunHead()) << freed[i];
             EXPECT_EQ(head->runEnd, end) << freed[i];
+            // The walks jump from a run's first node only: inside a run no
+            // node may look like the start of one.
+            for (size_t k = i + 1; k <= j; ++k) EXPECT_FALSE(GC_GetNode(freed[k])->RunHead()) << freed[k];
             EXPECT_EQ(GC_GetNode(end - 1)->runStart, freed[i]) << freed[i];
             i = j + 1;
         }
