@@ -53,6 +53,22 @@ void NetworkManagerPC::SetSession(bool online, bool host, int32_t remotePlayers)
     m_lastUpdateTime = SessionClock();
 }
 
+void NetworkManagerPC::Reset() {
+    m_readyCount = 0;
+    AllowSends();
+    m_levelStart = false;
+    m_gameInProgress = false;
+    m_loadingSaveGame = false;
+    m_joiningInProgress = false;
+    m_saveDataRequested = false;
+    m_handshakeCount = 0;
+    m_handshakeFlag = false;
+    m_gameplayTimerWait = false;
+    m_secondStartFlag = false;
+    m_retry.clear();
+    m_unitRecords.Clear();
+}
+
 uint64_t NetworkManagerPC::SessionClock() { return qel::GetTimeMilliseconds(); }
 
 void NetworkManagerPC::Update() {

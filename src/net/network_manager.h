@@ -8,6 +8,7 @@
 
 #include "core/containers/sorted_record_map.h"
 #include "core/memory/fixed_allocator.h"
+#include "net/network_error_manager.h"
 #include "net/packets.h"
 #include "platform/online/online_platform.h"
 
@@ -143,8 +144,20 @@ public:
     int32_t OnlineStatusCode() const { return m_onlineStatus; }
     void SetOnlineStatusCode(int32_t code) { m_onlineStatus = code; }
     // The error watch: non-zero while it handles an error (a lost partner).
-    int32_t ErrorState() const { return m_errorState; }
-    void SetErrorState(int32_t state) { m_errorState = state; }
+    NetworkErrorManager& ErrorManager() { return m_errorManager; }
+    int32_t ErrorState() const { return m_errorManager.State(); }
+    void SetErrorState(int32_t state) { m_errorManager.SetState(state); }
+    // Set once this machine has finished loading a level in a lobby or a
+    // session; a partner's request for the save data waits until then.
+    bool GameInProgress() const { return m_gameInProgress; }
+    void SetGameInProgress(bool on) { m_gameInProgress = on; }
+    // A joining machine asks the host for the save data once per level.
+    bool SaveDataRequested() const { return m_saveDataRequested; }
+    void SetSaveDataRequested(bool on) { m_saveDataRequested = on; }
+    // Back to a machine with no session state: nobody ready, sends allowed,
+    // the level-start, game-in-progress, loading-save-game, joining and
+    // handshake bytes cleared, the retry list and the unit map emptied.
+    void Reset();
 
     // Creation packets and state sends stop while the host sends its save
     // buffer to a joining partner, and start again once the partner took it.
@@ -176,7 +189,7 @@ public:
     // True once the countdown ran out with no handshake open, or when the
     // error watch raised an error (a lost partner never answers).
     bool IsGameplayTimerDone() const {
-        return (m_gameplayTimer <= 0 && !m_handshakeFlag) || m_errorState != 0;
+        return (m_gameplayTimer <= 0 && !m_handshakeFlag) || ErrorState() != 0;
     }
     int32_t GameplayTimer() const { return m_gameplayTimer; }
     bool HandshakeFlag() const { return m_handshakeFlag; }
@@ -190,7 +203,7 @@ public:
     void ClearGameplayTimerWait() { m_gameplayTimerWait = false; }
     // This machine still waits for the gameplay start: its wait is open or
     // the countdown runs (an error ends both).
-    bool WaitsForGameplayStart() const { return !IsGameplayTimerDone() || (m_gameplayTimerWait && m_errorState == 0); }
+    bool WaitsForGameplayStart() const { return !IsGameplayTimerDone() || (m_gameplayTimerWait && ErrorState() == 0); }
     // Raised by a start that carries its flag byte.
     bool SecondStartFlag() const { return m_secondStartFlag; }
     // Logs the countdown's state on the session channel.
@@ -227,7 +240,9 @@ private:
     bool m_loadingSaveGame = false;
     bool m_joiningInProgress = false;
     int32_t m_onlineStatus = 0;
-    int32_t m_errorState = 0;
+    NetworkErrorManager m_errorManager;
+    bool m_gameInProgress = false;
+    bool m_saveDataRequested = false;
     bool m_creationSendsAllowed = true;
     bool m_sendsAllowed = true;
     std::vector<std::unique_ptr<Packet>> m_retry;

@@ -49,6 +49,7 @@
 #include "instance/markup_manager.h"
 #include "objects/family_scratch.h"
 #include "data/frame/join_in_progress.h"
+#include "game/player/score_packets.h"
 #include "platform/window/window_system.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
@@ -359,6 +360,9 @@ void GameInitServices::InitGameClock() {
     };
     // The receive side of the join-in-progress transfer.
     NET_InstallJoinInProgressHandlers();
+    // The players' score totals asked for by a joining machine, and the
+    // partner's score changes.
+    PLAYER_InstallScorePacketHandlers();
     INSTANCE_SetServiceHooks(hooks);
     // Generators check their tables against the unit data their intro lives in.
     INSTANCE_SetUnitDataLookup([](int32_t unitId) {

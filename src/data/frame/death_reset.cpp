@@ -141,6 +141,7 @@ void PlayerDeathReset(GameTracker* tracker) {
     for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i) {
         if (Player* player = PlayerManager::GetPlayer(i)) keptPenalty[i] = player->score.penalty;
     }
+    if (network != nullptr) network->ErrorManager().SetSessionActive(false);
     UI_SetDeathResetByte(HostWithPartner(network) ? 0 : 1);
     gt.loadingDisplayMode = 2;
     SOUND_StopAllSounds();
@@ -228,6 +229,7 @@ void PlayerDeathReset(GameTracker* tracker) {
         GameplayStartHandshakeAndWait(false, "PlayerDeathReset", &s_waitingForGameplayTimer);
         network->SetReceivingSaveBuffers();
         s_waitingForGameplayTimer = false;
+        network->ErrorManager().SetSessionActive(false);
     }
     // The unit's own environment at full weight at once.
     if (unit != nullptr && unit->level != nullptr) {

@@ -31,6 +31,7 @@
 #include "data/stream/stream_unit.h"
 #include "instance/game_notifier.h"
 #include "instance/instance_message.h"
+#include "net/level_sync_packets.h"
 #include "net/network_manager.h"
 #include "platform/os/clock.h"
 #include "render/backend/pc_render_device.h"
@@ -251,6 +252,8 @@ StreamUnit* PrepareAndLoadLevel(const char* name, GameTracker* tracker) {
     gt.stateFlags |= pauseMenuBit;
     GetParticleSystem().Reset();
     Pause_ClearRequested();
+    // A joining machine asks the host for its save data once for each level.
+    if (NetworkManagerPC* network = GetNetworkManager()) network->SetSaveDataRequested(false);
     STREAM_SetLevelLoading(true);
     if (!_WaitOnLoad()) return nullptr;
     return STREAM_LevelLoadAndInit(name, &gt);
@@ -259,6 +262,8 @@ StreamUnit* PrepareAndLoadLevel(const char* name, GameTracker* tracker) {
 int32_t CompleteLevelLoadAndInit(const char* name, GameTracker* tracker) {
     GameTracker& gt = tracker != nullptr ? *tracker : gGT;
     QEL_DPRINTF(g_dcStream, "[Gameloop::CompleteLevelLoadAndInit] %s\n", name != nullptr ? name : "");
+    NetworkManagerPC* network = GetNetworkManager();
+    if (network != nullptr) network->ErrorManager().SetSessionActive(false);
     const uint64_t start = qel::GetTimeMilliseconds();
     const bool minimumWait = s_minimumWait;
     s_minimumWait = false;
@@ -287,14 +292,20 @@ int32_t CompleteLevelLoadAndInit(const char* name, GameTracker* tracker) {
         for (int32_t i = 0; i < 2; ++i) {
             if (Instance* player = GAMELOOP_GetPlayerInstance(i)) INSTANCE_PostMessage(player, kMessagePlayerLevelReady, 0);
         }
-        NetworkManagerPC* network = GetNetworkManager();
         const bool session = network != nullptr && network->IsInOnlineSession();
+        if (network != nullptr && (session || network->IsInLobby())) network->SetGameInProgress(true);
+        if (session && !network->IsHost() && !network->SaveDataRequested()) {
+            QEL_DPRINTF(g_dcStream, "[Gameloop::CompleteLevelLoadAndInit] Client sending RequestSaveDataPacket\n");
+            network->SetSaveDataRequested(true);
+            network->SendToHost(std::make_unique<RequestSaveDataPacket>());
+        }
         if (session) {
             // What the loading switch held back comes in now.
             STREAM_SetLevelLoading(false);
             IntroduceLocalInstances();
             STREAM_SetLevelLoading(true);
             GameplayStartHandshakeAndWait(false, "Gameloop::CompleteLevelLoadAndInit");
+            network->ErrorManager().SetSessionActive(false);
         } else {
             QEL_DPRINTF(g_dcStream, "[Gameloop::CompleteLevelLoadAndInit] NOT and online game.\n");
         }
@@ -311,7 +322,12 @@ int32_t CompleteLevelLoadAndInit(const char* name, GameTracker* tracker) {
         }
         STREAM_SetLevelLoading(false);
     }
-    return SetRenderPaused(0);
+    const int32_t result = SetRenderPaused(0);
+    // The host keeps its waiting-for-players screen up until its partner is in.
+    if (network != nullptr && network->IsInOnlineSession() && !network->IsHost()) {
+        network->SendToHost(std::make_unique<RemoveWaitOnPlayersScreenPacket>());
+    }
+    return result;
 }
 
 }  // namespace Gameloop

@@ -2,6 +2,7 @@
 // fixture, with the waits run against a driven clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "data/frame/pause.h"
 #include "data/stream/intro_deps_manager.h"
 #include "game/player/player_manager.h"
+#include "net/level_sync_packets.h"
 #include "net/network_manager.h"
 #include "platform/os/clock.h"
 #include "../stream/stream_test_support.h"
@@ -254,6 +256,7 @@ public:
         }
         if (frames == partnerAtFrame) GamePlayHandshakePacket(GamePlayHandshakePacket::kKindLoaded, 0, 0, 0).Receive();
         for (const std::unique_ptr<Packet>& packet : network->TakeSentPackets()) {
+            Note(packet.get());
             const auto* h = dynamic_cast<const GamePlayHandshakePacket*>(packet.get());
             if (h == nullptr) continue;
             sentKinds.push_back(h->Kind());
@@ -265,6 +268,15 @@ public:
     }
     bool ServiceFileSystem() override { return false; }
     bool FrameUpdate(float) override { return true; }
+    // Every packet this machine sent, in order, by its wire id.
+    void Note(const Packet* packet) {
+        if (dynamic_cast<const GamePlayHandshakePacket*>(packet) != nullptr) sentIds.push_back(GamePlayHandshakePacket::kWireId);
+        if (dynamic_cast<const RequestSaveDataPacket*>(packet) != nullptr) sentIds.push_back(RequestSaveDataPacket::kWireId);
+        if (dynamic_cast<const RemoveWaitOnPlayersScreenPacket*>(packet) != nullptr) {
+            sentIds.push_back(RemoveWaitOnPlayersScreenPacket::kWireId);
+        }
+    }
+    std::vector<uint8_t> sentIds;
     std::vector<uint8_t> sentKinds;
     static int32_t& LoadScreenEvents() {
         static int32_t n = 0;
@@ -320,6 +332,51 @@ TEST_F(SessionStart, TheLevelCompletionWaitsForTheHostsStartAndItsCountdown) {
     EXPECT_GT(HandshakeShell::LoadScreenEvents(), 600);
     EXPECT_FALSE(network->WaitsForGameplayStart());
     EXPECT_FALSE(STREAM_IsLevelLoading());
+}
+
+// The joining machine asks the host for its save data before it reports its
+// level loaded (once for each level load) and, once its level is open, lets
+// the host take its waiting screen down; the host sends neither. Both count
+// their game as in progress and leave the error watch's session inactive.
+TEST_F(SessionStart, TheJoiningMachineAsksForTheSaveDataOnceAndEndsTheHostsWait) {
+    WriteUnit("a", Unit(1, nullptr, 0, 0));
+    ASSERT_NE(STREAM_LevelLoadAndInit("a", &gGT), nullptr);
+    NetworkManagerPC* network = Session(false);
+    network->ErrorManager().SetSessionActive(true);
+    shell.startAtFrame = 4;
+    Gameloop::CompleteLevelLoadAndInit("a", &gGT);
+    for (const std::unique_ptr<Packet>& packet : network->TakeSentPackets()) shell.Note(packet.get());
+    EXPECT_EQ(shell.sentIds, (std::vector<uint8_t>{RequestSaveDataPacket::kWireId, GamePlayHandshakePacket::kWireId,
+                                                   RemoveWaitOnPlayersScreenPacket::kWireId}));
+    EXPECT_TRUE(network->GameInProgress());
+    EXPECT_FALSE(network->ErrorManager().SessionActive());
+
+    // The same level completed again does not ask again; the next level does.
+    shell.sentIds.clear();
+    shell.frames = 0;
+    shell.startAtFrame = 10;   // the ready wait runs first this time
+    network->ResetReadyStateAndRetryList();   // as before every level load
+    Gameloop::CompleteLevelLoadAndInit("a", &gGT);
+    for (const std::unique_ptr<Packet>& packet : network->TakeSentPackets()) shell.Note(packet.get());
+    EXPECT_EQ(shell.sentIds,
+              (std::vector<uint8_t>{GamePlayHandshakePacket::kWireId, RemoveWaitOnPlayersScreenPacket::kWireId}));
+    ASSERT_NE(Gameloop::PrepareAndLoadLevel("a", &gGT), nullptr);
+    EXPECT_FALSE(network->SaveDataRequested());
+    STREAM_SetLevelLoading(false);
+
+    DestroyNetworkManager();
+    NET_SetWaitingForPlayers(false);   // the joining machine's ready wait left it up
+    network = Session(true);
+    shell.sentIds.clear();
+    shell.frames = 0;
+    shell.startAtFrame = -1;
+    shell.partnerAtFrame = 2;
+    Gameloop::CompleteLevelLoadAndInit("a", &gGT);
+    for (const std::unique_ptr<Packet>& packet : network->TakeSentPackets()) shell.Note(packet.get());
+    EXPECT_EQ(std::count(shell.sentIds.begin(), shell.sentIds.end(), RequestSaveDataPacket::kWireId), 0);
+    EXPECT_EQ(std::count(shell.sentIds.begin(), shell.sentIds.end(), RemoveWaitOnPlayersScreenPacket::kWireId), 0);
+    EXPECT_TRUE(network->GameInProgress());
+    NET_SetWaitingForPlayers(false);
 }
 
 // A reset in a session: the host waits for its partner's report, times the

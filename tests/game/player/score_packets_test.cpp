@@ -1,0 +1,160 @@
+// The score totals a host sends a joining machine that asks for its save
+// data, and the score changes the partner applies.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "game/player/player_manager.h"
+#include "game/player/score_packets.h"
+#include "instance/instance.h"
+#include "net/level_sync_packets.h"
+#include "net/network_manager.h"
+
+namespace {
+
+class ScorePackets : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PlayerManager::Create()->SetSessionPlayerCount(2);
+        network = CreateNetworkManager();
+        network->SetSession(true, true, 1);
+        PLAYER_InstallScorePacketHandlers();
+        for (int32_t i = 0; i < 2; ++i) {
+            bodies[i].player = PlayerManager::GetPlayer(i);
+            PlayerManager::GetPlayer(i)->instance = &bodies[i];
+        }
+        // The host drives player 0; player 1 is the partner's, replicated here.
+        bodies[0].localController = &local;
+        network->RegisterInstance(local.networkId, &bodies[0]);
+        network->RegisterInstance(remote.networkId, &bodies[1]);
+    }
+    void TearDown() override {
+        for (int32_t i = 0; i < 2; ++i) PlayerManager::GetPlayer(i)->instance = nullptr;
+        RequestSaveDataPacket::s_receiveHandler = nullptr;
+        ScorePacket::s_receiveHandler = nullptr;
+        DestroyNetworkManager();
+        PlayerManager::Destroy();
+    }
+    std::vector<ScorePacketPayload> SentScores() {
+        std::vector<ScorePacketPayload> out;
+        for (const std::unique_ptr<Packet>& packet : network->TakeSentPackets()) {
+            if (const auto* score = dynamic_cast<const ScorePacket*>(packet.get())) out.push_back(score->Payload());
+        }
+        return out;
+    }
+    NetworkManagerPC* network = nullptr;
+    Instance bodies[2];
+    NetworkController local = Controller(0x0102);
+    NetworkController remote = Controller(0x0304);
+    static NetworkController Controller(uint16_t id) {
+        NetworkController controller;
+        controller.networkId = id;
+        return controller;
+    }
+};
+
+// The request waits while the host's own level is loading and while a player
+// has no controller; then each player's total goes out once, under the id of
+// the controller that names it on the wire.
+TEST_F(ScorePackets, TheHostAnswersTheRequestWithEveryPlayersTotalOnceItCan) {
+    PlayerManager::GetPlayer(0)->score.score = 1200;
+    PlayerManager::GetPlayer(1)->score.score = 70;
+
+    RequestSaveDataPacket().Receive();
+    EXPECT_EQ(network->RetryCount(), 1);
+    network->Update();
+    EXPECT_EQ(network->RetryCount(), 1);
+
+    network->SetGameInProgress(true);
+    network->Update();
+    EXPECT_EQ(network->RetryCount(), 1);   // player 1 has no controller yet
+    EXPECT_TRUE(SentScores().empty());
+
+    bodies[1].netController = &remote;
+    network->Update();
+    EXPECT_EQ(network->RetryCount(), 0);
+    const std::vector<ScorePacketPayload> sent = SentScores();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].networkId, 0x0102);
+    EXPECT_EQ(sent[0].value, 1200u);
+    EXPECT_EQ(sent[0].kind, ScorePacketPayload::kKindTotal);
+    EXPECT_EQ(sent[1].networkId, 0x0304);
+    EXPECT_EQ(sent[1].value, 70u);
+    network->Update();
+    EXPECT_TRUE(SentScores().empty());
+}
+
+TEST_F(ScorePackets, TheWireLayoutIsFixedAndReadsBack) {
+    ScorePacketPayload p;
+    p.position[0] = 1.0f;
+    p.networkId = 0xA1B2;
+    p.value = 0x01020304;
+    p.kind = 2;
+    p.multiplier = 3;
+    p.progress = 0.5f;
+    const ScorePacket packet(p);
+    const uint8_t* b = packet.Bytes();
+    EXPECT_EQ(b[0], 0x3F);   // 1.0f, most significant byte first
+    EXPECT_EQ(b[1], 0x80);
+    EXPECT_EQ(b[16], 0xA1);
+    EXPECT_EQ(b[17], 0xB2);
+    EXPECT_EQ(b[18], 0x01);
+    EXPECT_EQ(b[21], 0x04);
+    EXPECT_EQ(b[22], 2);
+    EXPECT_EQ(b[26], 3);
+    EXPECT_EQ(b[31], 0);
+    const ScorePacketPayload back = packet.Payload();
+    EXPECT_EQ(back.position[0], 1.0f);
+    EXPECT_EQ(back.networkId, 0xA1B2);
+    EXPECT_EQ(back.value, 0x01020304u);
+    EXPECT_EQ(back.multiplier, 3u);
+    EXPECT_EQ(back.progress, 0.5f);
+}
+
+TEST_F(ScorePackets, ReceivedChangesReachTheNamedPlayerByKind) {
+    PlayerScore& score = PlayerManager::GetPlayer(1)->score;
+    const struct {
+        uint8_t kind;
+        uint32_t multiplier;
+        uint32_t expectedMultiplier;
+        int32_t kills;
+        int32_t rewards;
+        uint32_t total;
+    } cases[] = {
+        {ScorePacketPayload::kKindEnemyKill, 3, 3, 1, 0, 500},
+        {ScorePacketPayload::kKindEnemyKill, 0, 1, 1, 0, 500},
+        {ScorePacketPayload::kKindEnemyKill, 101, 1, 1, 0, 500},
+        {ScorePacketPayload::kKindEnemyKill, 100, 100, 1, 0, 500},
+        {ScorePacketPayload::kKindReward, 7, 4, 0, 1, 500},
+        {ScorePacketPayload::kKindTotal, 7, 4, 0, 0, 900},
+        {9, 7, 4, 0, 0, 500},
+    };
+    for (const auto& c : cases) {
+        score = PlayerScore{};
+        score.score = 500;
+        score.multiplier = 4;
+        ScorePacketPayload p;
+        p.networkId = remote.networkId;
+        p.kind = c.kind;
+        p.value = 900;
+        p.multiplier = c.multiplier;
+        p.progress = 0.25f;
+        ScorePacket(p).Receive();
+        EXPECT_EQ(score.multiplier, c.expectedMultiplier) << int(c.kind) << " " << c.multiplier;
+        EXPECT_EQ(score.enemyKills, c.kills) << int(c.kind);
+        EXPECT_EQ(score.rewardCount, c.rewards) << int(c.kind);
+        EXPECT_EQ(score.score, c.total) << int(c.kind);
+    }
+    // An id nobody holds changes nothing.
+    score = PlayerScore{};
+    ScorePacketPayload unknown;
+    unknown.networkId = 0x7777;
+    unknown.kind = ScorePacketPayload::kKindTotal;
+    unknown.value = 5;
+    ScorePacket(unknown).Receive();
+    EXPECT_EQ(score.score, 0u);
+    EXPECT_EQ(PlayerManager::GetPlayer(0)->score.score, 0u);
+}
+
+}  // namespace
