@@ -17,8 +17,10 @@
 
 namespace {
 
-// Live particles spread evenly; each moves and counts down a long life, as the
-// least job expects of a running particle.
+// Live particles spread evenly; each stands still and counts down a long life,
+// so the job files every one for drawing and the frame's post-update has no
+// collision to cast (a moving particle would add one ray per particle to the
+// frame, which the plain loop does not run).
 void Fill(ParticleSystem& system, int32_t percent) {
     const int32_t stride = 100 / percent;
     for (int32_t i = 0; i < kParticleCount; i += stride) {

@@ -1,5 +1,6 @@
 #include "data/frame/particle_frame.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -27,7 +28,6 @@ namespace {
 
 uint32_t s_decalSeed = 0;
 
-bool IsActive(const uint32_t* mask, int32_t i) { return (mask[i >> 5] & (1u << (i & 31))) != 0; }
 
 float WaterSurfaceAt(const void* water, const qel::Vector3& point) {
     const auto* volume = static_cast<const WaterVolume*>(water);
@@ -162,16 +162,20 @@ void ParticleSystem::UpdateFrame(Instance* player) {
     gDecalChain = -1;
     frameEmitterCount = 0;
 
-    // 5. Active mask.
+    // 5. Active mask, a word at a time.
     int32_t m = 0;
-    for (int32_t i = 0; i < kParticleCount; ++i) {
-        if (!live[i]) continue;
-        activeMask[i >> 5] |= 1u << (i & 31);
-        ++m;
+    for (int32_t k = 0; k < kParticleMaskWords; ++k) {
+        const uint8_t* bytes = live + k * 32;
+        uint32_t bits = 0;
+        for (int32_t b = 0; b < 32; ++b) bits |= static_cast<uint32_t>(bytes[b] != 0) << b;
+        activeMask[k] = bits;
+        m += std::popcount(bits);
     }
     const int32_t w = m / 20 > 32 ? m / 20 : 32;
 
-    // 6. Batches of w live particles spanning at most 1,025 indices each.
+    // 6. Batches of w live particles spanning at most 1,025 indices each. Only
+    // the live indices are visited: a batch still open 1,025 indices past its
+    // start ends there, live or not, as an index-by-index walk would end it.
     jobsQueued = 0;
     auto queue = [this](int32_t first, int32_t last) {
         JobRecord record;
@@ -179,26 +183,30 @@ void ParticleSystem::UpdateFrame(Instance* player) {
         m_chains[0]->AddJob(record);
         ++jobsQueued;
     };
+    constexpr int32_t kBatchSpan = 1025;
     int32_t start = -1;
     int32_t held = 0;
     int32_t lastLive = -1;
-    for (int32_t i = 0; i < kParticleCount; ++i) {
-        const bool isLive = IsActive(activeMask, i);
-        if (start < 0) {
-            if (!isLive) continue;
-            start = i;
-            held = 0;
-        }
-        if (isLive) {
+    for (int32_t k = 0; k < kParticleMaskWords; ++k) {
+        for (uint32_t bits = activeMask[k]; bits != 0; bits &= bits - 1) {
+            const int32_t i = k * 32 + std::countr_zero(bits);
+            if (start >= 0 && i - start > kBatchSpan) {
+                queue(start, start + kBatchSpan);
+                start = -1;
+            }
+            if (start < 0) {
+                start = i;
+                held = 0;
+            }
             ++held;
             lastLive = i;
-        }
-        if (held >= w || i - start >= 1025) {
-            queue(start, i);
-            start = -1;
+            if (held >= w || i - start >= kBatchSpan) {
+                queue(start, i);
+                start = -1;
+            }
         }
     }
-    if (start >= 0) queue(start, lastLive);
+    if (start >= 0) queue(start, start + kBatchSpan < kParticleCount ? start + kBatchSpan : lastLive);
 
     // 7. Effects.
     FXInstance* kept = nullptr;
@@ -297,51 +305,56 @@ void ParticleSystem::AddDrawEntry(const Particle& p, const qel::Vector3& directi
 
 void ParticleSystem::PostUpdate(ParticleParams& block, int32_t count) {
     if (count > kParticleCount) count = kParticleCount;
-    for (int32_t i = 0; i < count; ++i) {
-        if (!IsActive(block.activeMask, i) || !live[i]) continue;
-        Particle& p = particles[i];
-        // 1. A carried instance rides along while it is the same instance.
-        if (p.flags & kParticleCarries) {
-            if (p.carried && p.carried->serial == p.carriedSerial) {
-                p.carried->previousPosition = p.carried->position;
-                p.carried->position = p.position;
-                INSTANCE_SetPoseBoneMatrices(p.carried, p.carried->model);
-            } else {
-                p.flags &= ~kParticleCarries;
-                p.carried = nullptr;
-                p.flags |= kParticleDead;
-            }
-        }
-        // 2. Dead: its forced children, then back to the pool.
-        if (p.flags & kParticleDead) {
-            if (p.flags & kParticleHasChildren) {
-                const qel::Vector3 at = p.position;
-                if (ChildState(p.spawnState, false) == 7) Particle::SpawnChild(&p, at, 0, true, false);
-                if (ChildState(p.spawnState, true) == 7) Particle::SpawnChild(&p, at, 0, true, true);
-            }
-            FX_ReleaseInstance(&p, *this);
-            continue;
-        }
-        // 3. Floating, pending spawns, collisions of the step's motion.
-        if ((p.flags & kParticleFloats) && (p.emitterFlags & kEmitterFloatsOnWater) && p.water)
-            p.position.z = WaterSurfaceAt(p.water, p.position) + p.surfaceOffset;
-        if (p.flags & kParticleSpawnPending) {
-            for (int32_t k = 0; k < 2; ++k) {
-                const bool second = k == 1;
-                const int32_t state = ChildState(p.spawnState, second);
-                if (state == 2 || state == 4) {
-                    Particle::SpawnChild(&p, p.position, 0, false, second);
-                    if (state == 2) SetChildState(p.spawnState, second, 0);
-                } else if (state == 3) {
-                    SetChildState(p.spawnState, second, 2);
+    // Only the set bits of the mask are visited, in index order.
+    for (int32_t word = 0; word * 32 < count; ++word) {
+        for (uint32_t bits = block.activeMask[word]; bits != 0; bits &= bits - 1) {
+            const int32_t i = word * 32 + std::countr_zero(bits);
+            if (i >= count) break;
+            if (!live[i]) continue;
+            Particle& p = particles[i];
+            // 1. A carried instance rides along while it is the same instance.
+            if (p.flags & kParticleCarries) {
+                if (p.carried && p.carried->serial == p.carriedSerial) {
+                    p.carried->previousPosition = p.carried->position;
+                    p.carried->position = p.position;
+                    INSTANCE_SetPoseBoneMatrices(p.carried, p.carried->model);
+                } else {
+                    p.flags &= ~kParticleCarries;
+                    p.carried = nullptr;
+                    p.flags |= kParticleDead;
                 }
             }
-            p.flags &= ~kParticleSpawnPending;
-        }
-        if (p.flags & kParticleMoved) {
-            const qel::Vector3 from = p.position - p.velocity * (block.frameTime * 2.0f);
-            p.flags &= ~kParticleMoved;
-            Particle::Collide(&p, from);
+            // 2. Dead: its forced children, then back to the pool.
+            if (p.flags & kParticleDead) {
+                if (p.flags & kParticleHasChildren) {
+                    const qel::Vector3 at = p.position;
+                    if (ChildState(p.spawnState, false) == 7) Particle::SpawnChild(&p, at, 0, true, false);
+                    if (ChildState(p.spawnState, true) == 7) Particle::SpawnChild(&p, at, 0, true, true);
+                }
+                FX_ReleaseInstance(&p, *this);
+                continue;
+            }
+            // 3. Floating, pending spawns, collisions of the step's motion.
+            if ((p.flags & kParticleFloats) && (p.emitterFlags & kEmitterFloatsOnWater) && p.water)
+                p.position.z = WaterSurfaceAt(p.water, p.position) + p.surfaceOffset;
+            if (p.flags & kParticleSpawnPending) {
+                for (int32_t k = 0; k < 2; ++k) {
+                    const bool second = k == 1;
+                    const int32_t state = ChildState(p.spawnState, second);
+                    if (state == 2 || state == 4) {
+                        Particle::SpawnChild(&p, p.position, 0, false, second);
+                        if (state == 2) SetChildState(p.spawnState, second, 0);
+                    } else if (state == 3) {
+                        SetChildState(p.spawnState, second, 2);
+                    }
+                }
+                p.flags &= ~kParticleSpawnPending;
+            }
+            if (p.flags & kParticleMoved) {
+                const qel::Vector3 from = p.position - p.velocity * (block.frameTime * 2.0f);
+                p.flags &= ~kParticleMoved;
+                Particle::Collide(&p, from);
+            }
         }
     }
 }
