@@ -31,6 +31,8 @@
 #include "core/containers/scratch.h"
 #include "data/save/save_buffer.h"
 #include "instance/spawner.h"
+#include "instance/trigger_watchers.h"
+#include "render/layer/instance_drawable.h"
 #include "net/network_manager.h"
 
 namespace {
@@ -44,6 +46,7 @@ constexpr uint32_t kDefinitionMatrixBit11 = 0x800;
 constexpr uint32_t kDefinitionNoEvents = 0x100;
 constexpr uint32_t kDefinitionFlipBoneBuffers = 0x400;
 constexpr uint32_t kDefinitionMiniAnimated = 0x20;
+constexpr uint32_t kDefinitionOwnFade = 0x40;   // the drawable starts at the definition's fade
 constexpr uint32_t kDefinitionAnimFive = 0x8000;
 constexpr uint32_t kDefinitionAnim2000 = 0x2000;
 constexpr uint32_t kDefinitionAnim4000 = 0x4000;
@@ -259,6 +262,7 @@ void INSTANCE_InitFromObject(Instance* instance, const ObjectTrackerEntry* objec
         instance->value1 = static_cast<int32_t>(def->scaleValues[0]);
         instance->value2 = static_cast<int32_t>(def->scaleValues[1]);
     }
+    if (instance->drawable == nullptr) instance->drawable = new (std::nothrow) qel::InstanceDrawable(instance);
     instance->modelIndex = static_cast<uint8_t>(modelIndex);
     // Selecting the model gives the record its bone buffers, at its pose.
     AllocBoneBuffers(instance, ModelBoneCount(object, modelIndex));
@@ -276,10 +280,15 @@ void INSTANCE_InitFromObject(Instance* instance, const ObjectTrackerEntry* objec
     if (block != nullptr && !block->cloth.IsNull() && INSTANCE_GetServiceHooks().createCloth != nullptr)
         INSTANCE_GetServiceHooks().createCloth(instance);
     GetGameNotifier()->OnInstanceInitialised(instance);
-    if (first & kDefinitionFirstTrackedByFlag) INSTANCE_GetTrackedByFlagList().Append(instance);
+    if (first & kDefinitionFirstTrackedByFlag) {
+        INSTANCE_GetTrackedByFlagList().Append(instance);
+        WATCHERS_EnsureList(instance);
+    }
     // The object's pose models are fitted once, on its first instance.
     if (block != nullptr && block->poseSampleCount > 0) PoseModels::Create(instance);
     GetGameNotifier()->OnInstanceBirthStep(instance);
+    if (qel::InstanceDrawable* drawable = qel::InstanceDrawable::FromDrawable(instance->drawable))
+        drawable->SetFade((second & kDefinitionOwnFade) && block != nullptr ? block->defaultFade : 1.0f);
     instance->netController = nullptr;
     instance->localController = nullptr;
 }

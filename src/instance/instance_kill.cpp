@@ -20,6 +20,7 @@
 #include "instance/instance_script.h"
 #include "instance/instance_services.h"
 #include "objects/uber_object.h"
+#include "render/layer/instance_drawable.h"
 #include "script/script_caller.h"
 #include "script/script_dispatcher_manager.h"
 #include "script/script_object.h"
@@ -90,8 +91,7 @@ void ReleaseComponents(Instance* instance, const InstanceServiceHooks& hooks) {
     instance->anim = nullptr;
     instance->animGraph = nullptr;
     INSTANCE_DestroyRagdoll(instance, false);
-    if (instance->drawable != nullptr && hooks.releaseDrawable != nullptr) hooks.releaseDrawable(instance);
-    instance->drawable = nullptr;
+    INSTANCE_ReleaseDrawable(instance);
     MARKUP_FreeList(instance);
     instance->geometryHolder = nullptr;
     instance->boneChains = nullptr;
@@ -274,6 +274,16 @@ void TrackedInstances_KillAll() {
         handle = qel::InstanceHandle{};
     }
     list.Clear();
+}
+
+void INSTANCE_ReleaseDrawable(Instance* instance) {
+    if (instance == nullptr || instance->drawable == nullptr) return;
+    if (qel::InstanceDrawable* own = qel::InstanceDrawable::FromDrawable(instance->drawable)) {
+        delete own;
+    } else if (const InstanceServiceHooks& hooks = INSTANCE_GetServiceHooks(); hooks.releaseDrawable != nullptr) {
+        hooks.releaseDrawable(instance);
+    }
+    instance->drawable = nullptr;
 }
 
 bool INSTANCE_DestroyRagdoll(Instance* instance, bool markSwitchedOff) {

@@ -38,6 +38,9 @@ void TrackedInstances_KillAll();
 // Takes the ragdoll out of the instance and destroys it; true when there was
 // one. markSwitchedOff sets flags2 0x80200000.
 bool INSTANCE_DestroyRagdoll(Instance* instance, bool markSwitchedOff);
+// Lets go of the instance's drawable and clears the slot: the drawable made at
+// birth is deleted; any other kind goes to the render layer's release hook.
+void INSTANCE_ReleaseDrawable(Instance* instance);
 
 // Instances whose definition's first word has bit 0x40000, in birth order.
 qel::DynArray<Instance*>& INSTANCE_GetTrackedByFlagList();
