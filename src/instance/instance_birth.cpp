@@ -13,6 +13,7 @@
 #include "core/debug/debug_channels.h"
 #include "core/memory/allocator.h"
 #include "data/stream/level_record.h"
+#include "data/stream/stream_unit.h"
 #include "instance/game_notifier.h"
 #include "instance/instance_handle.h"
 #include "instance/instance_events.h"
@@ -47,6 +48,7 @@ constexpr uint32_t kDefinitionNoEvents = 0x100;
 constexpr uint32_t kDefinitionFlipBoneBuffers = 0x400;
 constexpr uint32_t kDefinitionMiniAnimated = 0x20;
 constexpr uint32_t kDefinitionOwnFade = 0x40;   // the drawable starts at the definition's fade
+constexpr uint32_t kDefinitionLivesInBaseUnit = 0x200;
 constexpr uint32_t kDefinitionAnimFive = 0x8000;
 constexpr uint32_t kDefinitionAnim2000 = 0x2000;
 constexpr uint32_t kDefinitionAnim4000 = 0x4000;
@@ -293,6 +295,16 @@ void INSTANCE_InitFromObject(Instance* instance, const ObjectTrackerEntry* objec
     instance->localController = nullptr;
 }
 
+namespace {
+// Objects with second-word bit 0x200 live in the base unit of the unit they
+// are born in: an overlay's parent; any other unit is its own base.
+int32_t BirthUnit(const ObjectDefinitionBlock* block, int32_t unitID) {
+    if (block == nullptr || (block->flags2 & kDefinitionLivesInBaseUnit) == 0) return unitID;
+    const StreamUnit* unit = STREAM_GetStreamUnitWithID(unitID);
+    return unit != nullptr && unit->parent != nullptr ? unit->parent->unitId : unitID;
+}
+}  // namespace
+
 uint32_t INSTANCE_NextSpawnedUniqueID() { return s_nextSpawnedID++; }
 void INSTANCE_ResetSpawnedUniqueIDs(uint32_t next) { s_nextSpawnedID = next; }
 
@@ -312,7 +324,7 @@ Instance* INSTANCE_BirthObject(int32_t unitID, const qel::Vector3& position, con
     instance->rotation = rotation;
     instance->scale = DefinitionScale(instance);
     instance->scale.w = 0.0f;
-    INSTANCE_SetStreamUnitID(instance, unitID);
+    INSTANCE_SetStreamUnitID(instance, BirthUnit(block, unitID));
     instance->homeUnitId = unitID;
     instance->parent = nullptr;
     INSTANCE_PostBirth(instance, runEvents);
@@ -338,7 +350,7 @@ Instance* INSTANCE_BirthChildObject(Instance* parent, const ObjectTrackerEntry* 
     instance->rotation = parent->rotation;
     const qel::Vector3 own = DefinitionScale(instance);
     instance->scale = qel::Vector3(parent->scale.x * own.x, parent->scale.y * own.y, parent->scale.z * own.z);
-    INSTANCE_SetStreamUnitID(instance, parent->unitId);
+    INSTANCE_SetStreamUnitID(instance, BirthUnit(block, parent->unitId));
     instance->homeUnitId = parent->unitId;
     instance->parent = parent;
     INSTANCE_PostBirth(instance, runEvents);

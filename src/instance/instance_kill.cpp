@@ -24,6 +24,7 @@
 #include "script/script_caller.h"
 #include "script/script_dispatcher_manager.h"
 #include "script/script_object.h"
+#include "sound/sound_owner.h"
 
 namespace {
 
@@ -97,8 +98,13 @@ void ReleaseComponents(Instance* instance, const InstanceServiceHooks& hooks) {
     instance->boneChains = nullptr;
     instance->boneSprings = nullptr;
     WATCHERS_ReleaseInstance(instance);
-    if (instance->sound != nullptr && hooks.destroySoundComponent != nullptr) hooks.destroySoundComponent(instance);
-    instance->sound = nullptr;
+    // Its sounds are let go (they fade out on their own) before the component
+    // that tracks them goes.
+    if (SoundComponent* sound = instance->sound) {
+        sound->CommandAll(kSoundCommandRelease);
+        delete sound;
+        instance->sound = nullptr;
+    }
     Free(instance->modelRecords);
     instance->modelRecords = nullptr;
     FreeBoneBuffers(instance);
@@ -119,6 +125,10 @@ qel::DynArray<Instance*>& INSTANCE_GetTrackedByFlagList() {
     // Never destroyed: the engine arena behind its storage may be gone at exit.
     if (s_trackedByFlag == nullptr) s_trackedByFlag = new qel::DynArray<Instance*>();
     return *s_trackedByFlag;
+}
+
+void INSTANCE_CommandSounds(Instance* instance, int32_t command) {
+    if (instance != nullptr && instance->sound != nullptr) instance->sound->CommandAll(command);
 }
 
 void INSTANCE_Kill(Instance* instance) {
@@ -169,7 +179,7 @@ void INSTANCE_ScriptRemove(Instance* instance) {
         return;
     }
     const InstanceServiceHooks& hooks = INSTANCE_GetServiceHooks();
-    if (hooks.soundCommand != nullptr) hooks.soundCommand(instance, kSoundCommandStop);
+    INSTANCE_CommandSounds(instance, kSoundCommandStop);
     const bool online = hooks.isOnline != nullptr && hooks.isOnline();
     const bool networked = hooks.isNetworkedKind != nullptr && hooks.isNetworkedKind(instance);
     if (!online || !networked || (instance->netController == nullptr && instance->netOrigin != 2)) {

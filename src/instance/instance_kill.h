@@ -12,6 +12,10 @@
 constexpr int32_t kSoundCommandRelease = 4;
 constexpr int32_t kSoundCommandStop = 6;
 
+// Passes a command to every sound of the instance's sound component (none
+// without one).
+void INSTANCE_CommandSounds(Instance* instance, int32_t command);
+
 // Sets the killed bit.
 void INSTANCE_Kill(Instance* instance);
 // Out of play: the kept-in-play bit cleared, what it holds released, the

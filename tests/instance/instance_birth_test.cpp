@@ -17,6 +17,7 @@
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "data/stream/level_record.h"
+#include "data/stream/stream_unit.h"
 #include "instance/game_notifier.h"
 #include "instance/instance_kill.h"
 #include "instance/instance_pool.h"
@@ -313,6 +314,42 @@ TEST_F(Birth, ReleasingTheDrawableDeletesOnlyTheOneMadeAtBirth) {
     INSTANCE_Destroy(i, false);
     EXPECT_EQ(s_hookCalls, 1) << "an empty slot is not released again";
     INSTANCE_ClearServiceHooks();
+}
+
+// Objects flagged to live in the base unit move from an overlay to its parent
+// unit; their birth unit stays the one given. Other units are their own base.
+TEST_F(Birth, BaseUnitObjectsLiveInTheOverlaysParentUnit) {
+    StreamUnit* base = STREAM_GetUnitSlot(0);
+    StreamUnit* overlay = STREAM_GetUnitSlot(1);
+    base->unitId = 20;
+    base->loadState = kStreamUnitLoaded;
+    overlay->unitId = 21;
+    overlay->loadState = kStreamUnitLoaded;
+    overlay->parent = base;
+    TestObject baseBound(0, 0x200);
+    TestObject plain;
+    struct Case {
+        TestObject* object;
+        int32_t unit, expected;
+    } const cases[] = {
+        {&baseBound, 21, 20},   // overlay: its parent
+        {&baseBound, 20, 20},   // a unit without a parent is its own base
+        {&baseBound, 99, 99},   // not loaded: kept
+        {&plain, 21, 21},       // not flagged
+    };
+    for (const Case& c : cases) {
+        Instance* i = INSTANCE_BirthObject(c.unit, Vector3(), Vector3(), nullptr, &c.object->entry, 0, true, 0, 0);
+        ASSERT_NE(i, nullptr);
+        EXPECT_EQ(i->unitId, c.expected) << c.unit;
+        EXPECT_EQ(i->homeUnitId, c.unit) << "born where it was asked";
+    }
+    Instance* parent = INSTANCE_BirthObject(21, Vector3(), Vector3(), nullptr, &plain.entry, 0, true, 0, 0);
+    Instance* child = INSTANCE_BirthChildObject(parent, &baseBound.entry, 0, true, 0, 0);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->unitId, 20) << "a child goes to the base of its parent's unit";
+    EXPECT_EQ(child->homeUnitId, 21);
+    *base = StreamUnit{};
+    *overlay = StreamUnit{};
 }
 
 TEST(InstanceFloatToInt, TruncatesAndGivesIntMinOutsideTheRange) {
