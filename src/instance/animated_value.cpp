@@ -179,13 +179,10 @@ void SecondWordEquals(ScriptObject* self, int32_t argc, const uint32_t* args, Re
     ResultB(result, words != nullptr && words[1] != 0 && words[1] == other[1]);
 }
 
-class NtAnimated_ScriptType : public qel::NativeScriptType {
+class NtAnimated_ScriptType : public qel::NativeValueType<NtAnimated> {
 public:
-    explicit NtAnimated_ScriptType(const qel::NativeTypeRow& row)
-        : NativeScriptType(row.package, row.name, sizeof(NtAnimated), alignof(NtAnimated), row.startFlag != 0) {}
-    const char* GetName() const override { return m_name; }
-    bool Bind(qel::ScriptType* type) override {
-        NativeScriptType::Bind(type);
+    using NativeValueType::NativeValueType;
+    const Rows& Natives() const override {
         static const Rows rows = [] {
             Rows r;
             r.emplace_back(0, qel::RegisterNativeFunction(PlayAndWait));
@@ -199,8 +196,7 @@ public:
             r.emplace_back(8, qel::RegisterNativeFunction(SecondWordEquals));
             return r;
         }();
-        qel::BindNativeRows(this, rows);
-        return true;
+        return rows;
     }
     void ConstructValue(void* address, const void*) override { new (address) NtAnimated{{}, 0, 1.0f}; }
     void DestructValue(void* address) override { static_cast<NtAnimated*>(address)->~NtAnimated(); }
@@ -224,16 +220,12 @@ public:
 
 // --- animation ---------------------------------------------------------------
 
-class NtAnimation_ScriptType : public qel::NativeScriptType {
+class NtAnimation_ScriptType : public qel::NativeValueType<NtAnimation> {
 public:
-    explicit NtAnimation_ScriptType(const qel::NativeTypeRow& row)
-        : NativeScriptType(row.package, row.name, sizeof(NtAnimation), alignof(NtAnimation), row.startFlag != 0) {}
-    const char* GetName() const override { return m_name; }
-    bool Bind(qel::ScriptType* type) override {
-        NativeScriptType::Bind(type);
+    using NativeValueType::NativeValueType;
+    const Rows& Natives() const override {
         static const Rows rows = {{0, qel::RegisterNativeFunction(SecondWordEquals)}};
-        qel::BindNativeRows(this, rows);
-        return true;
+        return rows;
     }
     // The source's first word names the descriptor; one that does not lie
     // whole in a loaded script image is not taken.

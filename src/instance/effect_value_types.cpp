@@ -72,31 +72,31 @@ void EffectEquals(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<
     ResultB(result, value != nullptr && other != nullptr && value->instance != 0 && value->instance == *other);
 }
 
-qel::ScriptSequence* EffectPlayAndWait(ScriptObject* self, int32_t, const uint32_t*) {
+qel::ScriptSequence* PlayEffectAndWait(ScriptObject* self, int32_t, const uint32_t*) {
     NtEffect* value = EffectOf(self);
     if (value == nullptr) return nullptr;
     NtEffect_Play(value);
     return new NtEffectSequence(*value);
 }
 
-void EffectPlay(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
+void PlayEffect(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
     if (NtEffect* value = EffectOf(self)) NtEffect_Play(value);
 }
 
-void EffectStop(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
+void StopEffect(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
     if (NtEffect* value = EffectOf(self)) NtEffect_Stop(value, false);
 }
 
-void EffectKill(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
+void KillEffect(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
     if (NtEffect* value = EffectOf(self)) NtEffect_Stop(value, true);
 }
 
-qel::ScriptSequence* EffectWait(ScriptObject* self, int32_t, const uint32_t*) {
+qel::ScriptSequence* WaitForEffect(ScriptObject* self, int32_t, const uint32_t*) {
     const NtEffect* value = EffectOf(self);
     return value != nullptr ? new NtEffectSequence(*value) : nullptr;
 }
 
-void EffectIsPlaying(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void IsEffectPlaying(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     NtEffect* value = EffectOf(self);
     ResultB(result, value != nullptr && NtEffect_IsPlaying(value));
 }
@@ -278,12 +278,12 @@ bool NtEffect_ScriptType::Bind(ScriptType* type) {
     static const Rows rows = [] {
         Rows r;
         Add(r, 0, EffectEquals);
-        Add(r, 1, EffectPlayAndWait);
-        Add(r, 2, EffectPlay);
-        Add(r, 3, EffectStop);
-        Add(r, 4, EffectKill);
-        Add(r, 5, EffectWait);
-        Add(r, 6, EffectIsPlaying);
+        Add(r, 1, PlayEffectAndWait);
+        Add(r, 2, PlayEffect);
+        Add(r, 3, StopEffect);
+        Add(r, 4, KillEffect);
+        Add(r, 5, WaitForEffect);
+        Add(r, 6, IsEffectPlaying);
         return r;
     }();
     BindNativeRows(this, rows);

@@ -157,13 +157,10 @@ void AnchorAxisX(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> resul
 void AnchorAxisY(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) { AnchorAxis(self, result, 1); }
 void AnchorAxisZ(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) { AnchorAxis(self, result, 2); }
 
-class NtAnchorScriptType : public qel::NativeScriptType {
+class NtAnchorScriptType : public qel::NativeValueType<NtAnchor> {
 public:
-    NtAnchorScriptType(const qel::NativeTypeRow& row)
-        : NativeScriptType(row.package, row.name, sizeof(NtAnchor), alignof(NtAnchor), row.startFlag != 0) {}
-    const char* GetName() const override { return m_name; }
-    bool Bind(qel::ScriptType* type) override {
-        NativeScriptType::Bind(type);
+    using NativeValueType::NativeValueType;
+    const Rows& Natives() const override {
         static const Rows rows = [] {
             Rows r;
             Add(r, 0, AnchorGetPosition);
@@ -174,8 +171,7 @@ public:
             Add(r, 5, AnchorAxisZ);
             return r;
         }();
-        qel::BindNativeRows(this, rows);
-        return true;
+        return rows;
     }
     void ConstructValue(void* address, const void*) override { new (address) NtAnchor{}; }
     void DestructValue(void* address) override { DestroyAnchor(static_cast<NtAnchor*>(address)); }
@@ -205,21 +201,17 @@ void MarkerGetAnchor(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> r
     static_cast<NtAnchor*>(result.Get())->Set(marker != nullptr ? new qel::MarkerAnchor(marker->id) : nullptr);
 }
 
-class NtMarkerScriptType : public qel::NativeScriptType {
+class NtMarkerScriptType : public qel::NativeValueType<NtMarker> {
 public:
-    NtMarkerScriptType(const qel::NativeTypeRow& row)
-        : NativeScriptType(row.package, row.name, sizeof(NtMarker), alignof(NtMarker), row.startFlag != 0) {}
-    const char* GetName() const override { return m_name; }
-    bool Bind(qel::ScriptType* type) override {
-        NativeScriptType::Bind(type);
+    using NativeValueType::NativeValueType;
+    const Rows& Natives() const override {
         static const Rows rows = [] {
             Rows r;
             Add(r, 0, MarkerEquals);
             Add(r, 1, MarkerGetAnchor);
             return r;
         }();
-        qel::BindNativeRows(this, rows);
-        return true;
+        return rows;
     }
     void ConstructValue(void* address, const void* source) override {
         new (address) NtMarker{SixteenBits(source), 0};
@@ -236,21 +228,16 @@ void ModelMarkerEquals(ScriptObject* self, int32_t argc, const uint32_t* args, R
     ResultB(result, a != nullptr && b != nullptr && std::memcmp(a->words, b->words, sizeof a->words) == 0);
 }
 
-class NtModelMarkerScriptType : public qel::NativeScriptType {
+class NtModelMarkerScriptType : public qel::NativeValueType<NtModelMarker> {
 public:
-    NtModelMarkerScriptType(const qel::NativeTypeRow& row)
-        : NativeScriptType(row.package, row.name, sizeof(NtModelMarker), alignof(NtModelMarker),
-                           row.startFlag != 0) {}
-    const char* GetName() const override { return m_name; }
-    bool Bind(qel::ScriptType* type) override {
-        NativeScriptType::Bind(type);
+    using NativeValueType::NativeValueType;
+    const Rows& Natives() const override {
         static const Rows rows = [] {
             Rows r;
             Add(r, 0, ModelMarkerEquals);
             return r;
         }();
-        qel::BindNativeRows(this, rows);
-        return true;
+        return rows;
     }
     // Source: {s16 value, pad, word, word}.
     void ConstructValue(void* address, const void* source) override {
@@ -349,13 +336,10 @@ void MarkupEquals(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<
 
 void MarkupDebug(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {}
 
-class NtMarkupScriptType : public qel::NativeScriptType {
+class NtMarkupScriptType : public qel::NativeValueType<NtMarkup> {
 public:
-    NtMarkupScriptType(const qel::NativeTypeRow& row)
-        : NativeScriptType(row.package, row.name, sizeof(NtMarkup), alignof(NtMarkup), row.startFlag != 0) {}
-    const char* GetName() const override { return m_name; }
-    bool Bind(qel::ScriptType* type) override {
-        NativeScriptType::Bind(type);
+    using NativeValueType::NativeValueType;
+    const Rows& Natives() const override {
         static const Rows rows = [] {
             Rows r;
             Add(r, 0, MarkupSetEnabled);
@@ -365,8 +349,7 @@ public:
             Add(r, 4, MarkupDebug);
             return r;
         }();
-        qel::BindNativeRows(this, rows);
-        return true;
+        return rows;
     }
     // Source: the script data holding the s32 markup id.
     void ConstructValue(void* address, const void* source) override {
@@ -486,14 +469,10 @@ void RefGetSticky(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<
     else qel::ResultWords(result, &word, 4);
 }
 
-class NtInstanceRefScriptType : public qel::NativeScriptType {
+class NtInstanceRefScriptType : public qel::NativeValueType<NtInstanceRef> {
 public:
-    NtInstanceRefScriptType(const qel::NativeTypeRow& row)
-        : NativeScriptType(row.package, row.name, sizeof(NtInstanceRef), alignof(NtInstanceRef),
-                           row.startFlag != 0) {}
-    const char* GetName() const override { return m_name; }
-    bool Bind(qel::ScriptType* type) override {
-        NativeScriptType::Bind(type);
+    using NativeValueType::NativeValueType;
+    const Rows& Natives() const override {
         static const Rows rows = [] {
             Rows r;
             Add(r, 0, RefEquals);
@@ -512,8 +491,7 @@ public:
             for (uint32_t row : {13u, 16u}) Add(r, row, RefGetSticky<qel::kStickyFloat>);
             return r;
         }();
-        qel::BindNativeRows(this, rows);
-        return true;
+        return rows;
     }
     void ConstructValue(void* address, const void* source) override {
         auto* v = new (address) NtInstanceRef{0};

@@ -392,6 +392,24 @@ int32_t VQMarkupManager::AddMarkupRecords(MarkupRecord* records, int32_t count, 
     return count;
 }
 
+int32_t VQMarkupManager::BuildRecordFromSource(MarkupRecord* record, const MarkupSource* source) {
+    record->kind = static_cast<int8_t>(source->kind);
+    record->type = 0;
+    record->markupId = source->markupId;
+    record->introName = source->secondId;
+    record->sourceWord = (source->flags >> 2) & 1u;
+    if (source->kind == 0)
+        record->flags = TypeToFlag(source->type) | TypeDefaultFlags(source->type);
+    else if (source->kind == 1 && !source->chain.IsNull())
+        record->type = static_cast<int8_t>(source->chain->type);
+    record->flags |= kMarkupFlagFromSource;
+    const MarkupPolyline* polyline = record->polyline.Get();
+    if (polyline == nullptr || polyline->count < 1) return 0;
+    const int32_t segments = CountSegments(record);
+    if (FirstEqualsLast(polyline)) record->flags |= kMarkupFlagClosed;
+    return segments;
+}
+
 MarkupItem* VQMarkupManager::AddMarkupSource(StreamUnit* unit, const MarkupSource* source, const SectionSpan* bounds,
                                              int32_t sourceIndex) {
     if (source == nullptr) return nullptr;
@@ -467,19 +485,7 @@ MarkupItem* VQMarkupManager::AddMarkupSource(StreamUnit* unit, const MarkupSourc
     }
     record->polyline = polyline;
 
-    // Fill the rest from the source.
-    record->kind = static_cast<int8_t>(source->kind);
-    record->type = 0;
-    record->markupId = source->markupId;
-    record->introName = source->secondId;
-    record->sourceWord = (source->flags >> 2) & 1u;
-    if (source->kind == 0)
-        record->flags = TypeToFlag(source->type) | TypeDefaultFlags(source->type);
-    else if (source->kind == 1 && !source->chain.IsNull())
-        record->type = static_cast<int8_t>(source->chain->type);
-    record->flags |= kMarkupFlagFromSource;
-    int32_t segments = CountSegments(record);
-    if (FirstEqualsLast(polyline)) record->flags |= kMarkupFlagClosed;
+    int32_t segments = BuildRecordFromSource(record, source);
     if ((record->flags & kMarkupFlagOriented) != 0) {
         record->polyline = nullptr;
         heap->Free(polyBlock);

@@ -163,6 +163,9 @@ private:
                    uint32_t userValue, bool passive);
     void RemoveBoxes(MarkupItem* item);
     MarkupItem* CreateFamilyItem(Instance* instance, MarkupFamilyBox* box, MarkupItem** holder, uint32_t flags);
+    // Fills what a unit's markup source gives a new record (kind, type, ids,
+    // flags) and answers the record's segment count (0 without points).
+    int32_t BuildRecordFromSource(MarkupRecord* record, const MarkupSource* source);
 };
 
 // The game's one markup manager (null before it is created).

@@ -180,13 +180,10 @@ void Equals(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> 
     ResultB(result, value->instanceId == other->instanceId);
 }
 
-class NtSpline_ScriptType : public qel::NativeScriptType {
+class NtSpline_ScriptType : public qel::NativeValueType<NtSpline> {
 public:
-    explicit NtSpline_ScriptType(const qel::NativeTypeRow& row)
-        : NativeScriptType(row.package, row.name, sizeof(NtSpline), alignof(NtSpline), row.startFlag != 0) {}
-    const char* GetName() const override { return m_name; }
-    bool Bind(qel::ScriptType* type) override {
-        NativeScriptType::Bind(type);
+    using NativeValueType::NativeValueType;
+    const Rows& Natives() const override {
         static const Rows rows = [] {
             Rows r;
             const qel::ImmediateNative immediates[] = {
@@ -201,8 +198,7 @@ public:
             r.emplace_back(24, qel::RegisterNativeFunction(Equals));
             return r;
         }();
-        qel::BindNativeRows(this, rows);
-        return true;
+        return rows;
     }
     void ConstructValue(void* address, const void*) override { new (address) NtSpline{0, 0}; }
     void DestructValue(void* address) override {

@@ -200,7 +200,7 @@ void RayEquals(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<voi
     ResultB(result, value != nullptr && other != nullptr && value->unitId == other->unitId && value->key == other->key);
 }
 
-void RayLookUpUnit(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
+void LookUpUnit(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
     if (const NtUnderWaterRay* value = RayOf(self)) STREAM_GetStreamUnitWithID(value->unitId);
 }
 
@@ -212,14 +212,10 @@ void RayFade(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>
 
 // --- the native types ------------------------------------------------------------------
 
-class NtTerrainGroup_ScriptType : public qel::NativeScriptType {
+class NtTerrainGroup_ScriptType : public qel::NativeValueType<NtTerrainGroup> {
 public:
-    explicit NtTerrainGroup_ScriptType(const qel::NativeTypeRow& row)
-        : NativeScriptType(row.package, row.name, sizeof(NtTerrainGroup), alignof(NtTerrainGroup),
-                           row.startFlag != 0) {}
-    const char* GetName() const override { return m_name; }
-    bool Bind(qel::ScriptType* type) override {
-        NativeScriptType::Bind(type);
+    using NativeValueType::NativeValueType;
+    const Rows& Natives() const override {
         static const Rows rows = [] {
             Rows r;
             Add(r, 0, GroupEquals);
@@ -228,8 +224,7 @@ public:
             Add(r, 3, GroupIsEnabled);
             return r;
         }();
-        qel::BindNativeRows(this, rows);
-        return true;
+        return rows;
     }
     void ConstructValue(void* address, const void* source) override {
         auto* value = new (address) NtTerrainGroup{};
@@ -272,13 +267,10 @@ public:
     }
 };
 
-class NtCell_ScriptType : public qel::NativeScriptType {
+class NtCell_ScriptType : public qel::NativeValueType<NtCell> {
 public:
-    explicit NtCell_ScriptType(const qel::NativeTypeRow& row)
-        : NativeScriptType(row.package, row.name, sizeof(NtCell), alignof(NtCell), row.startFlag != 0) {}
-    const char* GetName() const override { return m_name; }
-    bool Bind(qel::ScriptType* type) override {
-        NativeScriptType::Bind(type);
+    using NativeValueType::NativeValueType;
+    const Rows& Natives() const override {
         static const Rows rows = [] {
             Rows r;
             Add(r, 0, CellEquals);
@@ -288,8 +280,7 @@ public:
             Add(r, 4, CellDebug);
             return r;
         }();
-        qel::BindNativeRows(this, rows);
-        return true;
+        return rows;
     }
     void ConstructValue(void* address, const void* source) override {
         auto* value = new (address) NtCell{};
@@ -316,13 +307,10 @@ public:
     }
 };
 
-class NtLight_ScriptType : public qel::NativeScriptType {
+class NtLight_ScriptType : public qel::NativeValueType<NtLight> {
 public:
-    explicit NtLight_ScriptType(const qel::NativeTypeRow& row)
-        : NativeScriptType(row.package, row.name, sizeof(NtLight), alignof(NtLight), row.startFlag != 0) {}
-    const char* GetName() const override { return m_name; }
-    bool Bind(qel::ScriptType* type) override {
-        NativeScriptType::Bind(type);
+    using NativeValueType::NativeValueType;
+    const Rows& Natives() const override {
         static const Rows rows = [] {
             Rows r;
             Add(r, 0, LightEquals);
@@ -332,8 +320,7 @@ public:
             Add(r, 4, LightDebug);
             return r;
         }();
-        qel::BindNativeRows(this, rows);
-        return true;
+        return rows;
     }
     void ConstructValue(void* address, const void* source) override {
         auto* value = new (address) NtLight{};
@@ -367,25 +354,20 @@ public:
     }
 };
 
-class NtUnderWaterRay_ScriptType : public qel::NativeScriptType {
+class NtUnderWaterRay_ScriptType : public qel::NativeValueType<NtUnderWaterRay> {
 public:
-    explicit NtUnderWaterRay_ScriptType(const qel::NativeTypeRow& row)
-        : NativeScriptType(row.package, row.name, sizeof(NtUnderWaterRay), alignof(NtUnderWaterRay),
-                           row.startFlag != 0) {}
-    const char* GetName() const override { return m_name; }
-    bool Bind(qel::ScriptType* type) override {
-        NativeScriptType::Bind(type);
+    using NativeValueType::NativeValueType;
+    const Rows& Natives() const override {
         static const Rows rows = [] {
             Rows r;
             Add(r, 0, RayEquals);
-            Add(r, 1, RayLookUpUnit);
-            Add(r, 2, RayLookUpUnit);
+            Add(r, 1, LookUpUnit);
+            Add(r, 2, LookUpUnit);
             Add(r, 3, RayFade<-1>);
             Add(r, 4, RayFade<1>);
             return r;
         }();
-        qel::BindNativeRows(this, rows);
-        return true;
+        return rows;
     }
     // The unit, then the key: the two 16-bit halves of the descriptor.
     void ConstructValue(void* address, const void* source) override {

@@ -109,15 +109,12 @@ void RemoveRequests(ScriptObject* self, int32_t argc, const uint32_t* args, Ref3
         multibody->RemoveRequests(kKind, limit->jointId, limit->axis, ArgI(argc, args, 0));
 }
 
+// The limit rows under the names the native table gives them.
+constexpr ImmediateNative SetLimitsDegrees = SetLimits<true>;
+constexpr ImmediateNative AddRequestKind1 = AddRequest<1>;
+constexpr ImmediateNative RemoveRequestsKind1 = RemoveRequests<1>;
+
 // --- NtGameDifficulty ---
-// Equality of two one-word values; nothing is written for a null argument.
-void WordEquals(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
-    const auto* other = ArgRef<uint32_t>(argc, args, 0);
-    if (!self || !other) return;
-    uint32_t word;
-    std::memcpy(&word, static_cast<const void*>(self), 4);
-    ResultB(result, word == *other);
-}
 void MakeCurrent(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
     if (!self) return;
     int32_t word;
@@ -172,19 +169,19 @@ const Rows& RowsOf(NtGameValueScriptType::Kind kind) {
     // A limit works on its instance's joint and multibody data; each native
     // does nothing without them.
     static const Rows limit = {{0, RegisterNativeFunction(EnableLimit)},
-                               {1, RegisterNativeFunction(SetLimits<true>)},
+                               {1, RegisterNativeFunction(SetLimitsDegrees)},
                                {2, RegisterNativeFunction(SetLimits<false>)},
                                {3, RegisterNativeFunction(AddRequest<0>)},
-                               {4, RegisterNativeFunction(AddRequest<1>)},
+                               {4, RegisterNativeFunction(AddRequestKind1)},
                                {5, RegisterNativeFunction(RemoveRequests<0>)},
-                               {6, RegisterNativeFunction(RemoveRequests<1>)}};
-    static const Rows difficulty = {{0, RegisterNativeFunction(WordEquals)},
+                               {6, RegisterNativeFunction(RemoveRequestsKind1)}};
+    static const Rows difficulty = {{0, RegisterNativeFunction(ScriptNativeEquals)},
                                     {1, RegisterNativeFunction(MakeCurrent)}};
     static const Rows symbol = {{0, RegisterNativeFunction(IsSameSymbol)}};
     static const Rows levelInfo = [] {
         Rows r = {{0, RegisterNativeFunction(SetIndex)},
                   {1, RegisterNativeFunction(GetIndex)},
-                  {2, RegisterNativeFunction(WordEquals)},
+                  {2, RegisterNativeFunction(ScriptNativeEquals)},
                   {3, RegisterNativeFunction(IsSet)}};
         for (const auto& row : LevelInfoNativeRows()) r.push_back(row);
         return r;

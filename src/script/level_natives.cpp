@@ -202,12 +202,7 @@ void GetNextLevel(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> resu
 // The level at the last order position whose progress entry has flag bit 0
 // set for either player; -1 when none has.
 void GetLastReachedLevel(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) {
-    int32_t found = -1;
-    const LevelSetRecord* set = LevelSet_Get(ContentPack_GetCurrent());
-    for (int32_t i = 0; set && i < set->orderCount; ++i) {
-        const int32_t n = EntryOf(LevelInfo_GetOrderEntry(i));
-        if (n >= 0 && PlayerProgressData::TestLevelFlag(-1, n, 0, lp::kBitWordCount)) found = i;
-    }
+    const int32_t found = PlayerProgressData::FindLastLevelWithFlag(-1, 0);
     ResultI(result, found >= 0 ? LevelInfo_GetOrderEntry(found) : -1);
 }
 
@@ -238,14 +233,13 @@ bool CompletionTest(const ScriptObject* self, MaskTest test) {
 void IsNeverCompleted(ScriptObject* s, int32_t, const uint32_t*, Ref32<void> r) {
     ResultB(r, CompletionTest(s, [](uint8_t m) { return m == 0; }));
 }
-void IsCompletedEasy(ScriptObject* s, int32_t, const uint32_t*, Ref32<void> r) {
-    ResultB(r, CompletionTest(s, [](uint8_t m) { return (m & 1) != 0; }));
+// Completed at difficulty kBit.
+template <int kBit>
+void IsCompletedAt(ScriptObject* s, int32_t, const uint32_t*, Ref32<void> r) {
+    ResultB(r, CompletionTest(s, [](uint8_t m) { return (m & (1u << kBit)) != 0; }));
 }
 void IsCompletedMediumOnly(ScriptObject* s, int32_t, const uint32_t*, Ref32<void> r) {
     ResultB(r, CompletionTest(s, [](uint8_t m) { return (m & 2) != 0 && (m & 4) == 0; }));
-}
-void IsCompletedHard(ScriptObject* s, int32_t, const uint32_t*, Ref32<void> r) {
-    ResultB(r, CompletionTest(s, [](uint8_t m) { return (m & 4) != 0; }));
 }
 
 // --- collected bits and flags ---
@@ -455,9 +449,9 @@ const std::vector<std::pair<uint32_t, uint32_t>>& LevelInfoNativeRows() {
         add(28, MarkCompleted1);
         add(29, MarkCompleted2);
         add(30, IsNeverCompleted);
-        add(31, IsCompletedEasy);
+        add(31, IsCompletedAt<0>);
         add(32, IsCompletedMediumOnly);
-        add(33, IsCompletedHard);
+        add(33, IsCompletedAt<2>);
         add(34, ResetCollected);
         add(35, IsFlagSet);
         add(36, ClearFlag);

@@ -33,6 +33,11 @@ uint32_t RegisterNativeFunction(LatentNative function);
 // The function of an index; null members for 0 or an unknown index.
 NativeFunction GetNativeFunction(uint32_t index);
 
+// The equality native several value types share: true when the receiver's
+// first word equals the argument value's first word; a null argument writes
+// nothing.
+void ScriptNativeEquals(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
+
 class NativeScriptType : public RCObject {
 public:
     // A value type: its values live inside data blocks (value kind 10).

@@ -57,4 +57,24 @@ const std::vector<std::pair<uint32_t, uint32_t>>& PositionNatives();
 // Sets the native rows (row, function) a bound type's table holds.
 void BindNativeRows(NativeScriptType* native, const std::vector<std::pair<uint32_t, uint32_t>>& natives);
 
+// The frame every native value type of a plain record T shares: size and
+// alignment from T, package, name and start flag from its registry row, and a
+// Bind that installs the rows Natives() lists (row, registry index), which a
+// type makes once.
+template <class T>
+class NativeValueType : public NativeScriptType {
+public:
+    explicit NativeValueType(const NativeTypeRow& row)
+        : NativeScriptType(row.package, row.name, sizeof(T), alignof(T), row.startFlag != 0) {}
+    const char* GetName() const override { return m_name; }
+    bool Bind(ScriptType* type) override {
+        NativeScriptType::Bind(type);
+        BindNativeRows(this, Natives());
+        return true;
+    }
+
+protected:
+    virtual const std::vector<std::pair<uint32_t, uint32_t>>& Natives() const = 0;
+};
+
 }  // namespace qel

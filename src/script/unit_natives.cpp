@@ -268,6 +268,14 @@ void RefGetSticky(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<
     }
 }
 
+// The sticky rows under the names the native table gives them.
+constexpr ImmediateNative SetStickyInt = RefSetSticky<kStickyInt>;
+constexpr ImmediateNative SetStickyBool = RefSetSticky<kStickyBool>;
+constexpr ImmediateNative SetStickyFloat = RefSetSticky<kStickyFloat>;
+constexpr ImmediateNative GetStickyInt = RefGetSticky<kStickyInt>;
+constexpr ImmediateNative GetStickyBool = RefGetSticky<kStickyBool>;
+constexpr ImmediateNative GetStickyFloat = RefGetSticky<kStickyFloat>;
+
 // --- NtScenarioRef ----------------------------------------------------------------
 
 void ScenarioRefEquals(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
@@ -337,12 +345,12 @@ bool NtUnitRefScriptType::Bind(ScriptType* type) {
         Add(r, 3, RefDump);
         r.emplace_back(4, RegisterNativeFunction(RefWaitForLoad));
         Add(r, 5, RefGetUnitObject);
-        Add(r, 6, RefSetSticky<kStickyInt>);
-        Add(r, 7, RefSetSticky<kStickyBool>);
-        Add(r, 8, RefSetSticky<kStickyFloat>);
-        for (uint32_t row : {9u, 12u}) Add(r, row, RefGetSticky<kStickyInt>);
-        for (uint32_t row : {10u, 13u}) Add(r, row, RefGetSticky<kStickyBool>);
-        for (uint32_t row : {11u, 14u}) Add(r, row, RefGetSticky<kStickyFloat>);
+        Add(r, 6, SetStickyInt);
+        Add(r, 7, SetStickyBool);
+        Add(r, 8, SetStickyFloat);
+        for (uint32_t row : {9u, 12u}) Add(r, row, GetStickyInt);
+        for (uint32_t row : {10u, 13u}) Add(r, row, GetStickyBool);
+        for (uint32_t row : {11u, 14u}) Add(r, row, GetStickyFloat);
         return r;
     }();
     NativeScriptType::Bind(type);

@@ -51,13 +51,7 @@ enum ModifiableRow : uint32_t {
     kModEquals = 0, kSendPair, kQueryModified, kSendValue, kSendInt50, kQuery235, kQuery235Again, kSendInt46, kQuery234
 };
 
-ScriptFunctionSpec Row(uint16_t slot) {
-    ScriptFunctionSpec f;
-    f.native = true;
-    f.frameSize = 16;
-    f.slot = slot;
-    return f;
-}
+ScriptFunctionSpec Row(uint16_t slot) { return datagen::NativeFunctionSpec(16, slot); }
 
 uintptr_t RecordMessage(Instance*, int32_t message, uintptr_t data) {
     std::string line = "message " + std::to_string(message);

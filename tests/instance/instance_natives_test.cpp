@@ -54,13 +54,7 @@ constexpr uint32_t kProbeType = 3301;
 constexpr uint32_t kPlainType = 3302;
 constexpr const char* kGame = "game/script/game/game";
 
-ScriptFunctionSpec Row(uint16_t slot) {
-    ScriptFunctionSpec f;
-    f.native = true;
-    f.frameSize = 16;
-    f.slot = slot;
-    return f;
-}
+ScriptFunctionSpec Row(uint16_t slot) { return datagen::NativeFunctionSpec(16, slot); }
 
 void HeardEvent(qel::ScriptObject*, int32_t argc, const uint32_t* args, qel::Ref32<void>) {
     std::string line = "event";

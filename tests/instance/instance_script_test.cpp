@@ -31,13 +31,7 @@ constexpr uint32_t kObjectType = 3102;
 constexpr uint32_t kPlainType = 3103;
 constexpr const char* kGame = "game/script/game/game";
 
-ScriptFunctionSpec Row(uint16_t slot) {
-    ScriptFunctionSpec f;
-    f.native = true;
-    f.frameSize = 4;
-    f.slot = slot;
-    return f;
-}
+ScriptFunctionSpec Row(uint16_t slot) { return datagen::NativeFunctionSpec(4, slot); }
 
 void Heard(qel::ScriptObject* object, int32_t, const uint32_t*, qel::Ref32<void>) {
     Instance* bound = INSTANCE_GetScriptInstance(object);

@@ -48,13 +48,7 @@ enum Row : uint32_t {
     kWaitUntilStopped, kWaitForFrame, kEquals
 };
 
-ScriptFunctionSpec Row(uint16_t slot) {
-    ScriptFunctionSpec f;
-    f.native = true;
-    f.frameSize = 16;
-    f.slot = slot;
-    return f;
-}
+ScriptFunctionSpec Row(uint16_t slot) { return datagen::NativeFunctionSpec(16, slot); }
 
 void HeardEvent(qel::ScriptObject*, int32_t argc, const uint32_t* args, qel::Ref32<void>) {
     std::string line = "event";

@@ -177,6 +177,34 @@ TEST_F(LevelProgress, FlagsChangeForTheLocalPlayersAndCompletionForTheSession) {
     EXPECT_EQ(Entry(0, 0)[0], 3) << "completion kept";
 }
 
+TEST_F(LevelProgress, LastReachedLevelIsTheLastInTheOrderWithFlagZeroForEitherPlayer) {
+    EXPECT_EQ(static_cast<int32_t>(Call(0, 26)), -1) << "no level has the flag";
+    EXPECT_EQ(PlayerProgressData::FindLastLevelWithFlag(-1, 0), -1);
+    SaveGameLevelInfoData_SetWordBit(Entry(1, 1), 0, lp::kBitWordCount, true);
+    SaveGameLevelInfoData_SetWordBit(Entry(0, 2), 0, lp::kBitWordCount, true);
+    SaveGameLevelInfoData_SetWordBit(Entry(0, 3), 1, lp::kBitWordCount, true);
+    EXPECT_EQ(static_cast<int32_t>(Call(0, 26)), 2) << "level 3 has another flag only";
+    EXPECT_EQ(PlayerProgressData::FindLastLevelWithFlag(1, 0), 1) << "player 1's own entries";
+    EXPECT_EQ(PlayerProgressData::FindLastLevelWithFlag(-1, 1), 3);
+
+    // Level infos compare with the shared equality native: the first words;
+    // a null argument leaves the result alone.
+    int32_t level = 3, same = 3, other = 2;
+    uint32_t* words = m_slot;
+    const uint32_t args[2] = {qel::ArenaOffsetOf(&words[1]), qel::ArenaOffsetOf(&words[2])};
+    std::memcpy(&words[1], &same, 4);
+    std::memcpy(&words[2], &other, 4);
+    auto equals = [&](const uint32_t* arg) {
+        words[0] = 0xAB;
+        qel::ScriptNativeEquals(reinterpret_cast<qel::ScriptObject*>(&level), arg ? 1 : 0, arg,
+                                qel::Ref32<void>(&words[0]));
+        return words[0];
+    };
+    EXPECT_EQ(equals(&args[0]), 1u);
+    EXPECT_EQ(equals(&args[1]), 0u);
+    EXPECT_EQ(equals(nullptr), 0xABu);
+}
+
 TEST_F(LevelProgress, BestTimeAndValuesFollowTheSessionSize) {
     SaveStoreU32(Entry(1, 0) + lp::kCoopTime, 90000);
     EXPECT_EQ(Call(0, 43, {static_cast<uint32_t>(-1)}), 90u) << "the non-zero one of 0 and 90 s";

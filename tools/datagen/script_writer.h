@@ -135,6 +135,16 @@ struct ScriptFunctionSpec {
     FunctionBuilder code;
 };
 
+// A native function entry of `frameSize` bytes at table slot `slot`: the
+// engine fills it from the native registry when the type binds.
+inline ScriptFunctionSpec NativeFunctionSpec(uint16_t frameSize, uint16_t slot = 0) {
+    ScriptFunctionSpec f;
+    f.native = true;
+    f.frameSize = frameSize;
+    f.slot = slot;
+    return f;
+}
+
 class ScriptTypeBuilder {
 public:
     ScriptTypeBuilder(uint32_t resourceId, uint16_t packageId, uint16_t scriptId);

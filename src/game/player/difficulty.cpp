@@ -59,6 +59,15 @@ int32_t PlayerCount() {
     return held != 0 ? held : PlayerManager::GetSessionPlayerCount();
 }
 
+// The first variant made for this many players; variant 0 when none is.
+const DifficultyVariant* FindPlayerCountVariant(const DifficultyEntry& entry) {
+    if (entry.variants.empty()) return nullptr;
+    const int32_t players = PlayerCount();
+    for (const DifficultyVariant& v : entry.variants)
+        if (v.playerCount == players) return &v;
+    return &entry.variants[0];
+}
+
 }  // namespace
 
 int32_t GameData_FindModeEntry() {
@@ -77,9 +86,5 @@ const DifficultyVariant* GAME_GetCurrentDifficultyVariant() {
         if (index < 0 || static_cast<size_t>(index) >= table.size()) return nullptr;
         entry = &table[static_cast<size_t>(index)];
     }
-    if (entry->variants.empty()) return nullptr;
-    const int32_t players = PlayerCount();
-    for (const DifficultyVariant& v : entry->variants)
-        if (v.playerCount == players) return &v;
-    return &entry->variants[0];
+    return FindPlayerCountVariant(*entry);
 }

@@ -235,6 +235,13 @@ void GetLocalSlotForUser(ScriptObject*, int32_t argc, const uint32_t* args, Ref3
     ResultI(result, PLAYER_GetLocalSlotForUser(ArgI(argc, args, 0)));
 }
 
+// The rows under the names the native table gives them.
+constexpr ImmediateNative GetRelicName = GetRelicText<0>;
+constexpr ImmediateNative GetRelicDescription = GetRelicText<1>;
+constexpr ImmediateNative GetRelicText3 = GetRelicText<2>;
+constexpr ImmediateNative DebugPlayer = NoEffect;
+constexpr ImmediateNative DebugEffect = NoEffect;
+
 template <class F>
 void Add(MultiPlayerDataRows& r, uint32_t row, F f) {
     r.emplace_back(row, RegisterNativeFunction(f));
@@ -253,9 +260,9 @@ void MULTIPLAYERDATA_AddItemNatives(MultiPlayerDataRows& r) {
     Add(r, 93, GetRelicCount);
     Add(r, 94, EquipRelic);
     Add(r, 95, GetEquippedRelic);
-    Add(r, 96, GetRelicText<0>);
-    Add(r, 97, GetRelicText<1>);
-    Add(r, 98, GetRelicText<2>);
+    Add(r, 96, GetRelicName);
+    Add(r, 97, GetRelicDescription);
+    Add(r, 98, GetRelicText3);
     Add(r, 99, GetRelicWord0);
     Add(r, 100, GetRelicWord1);
     Add(r, 101, GetRelicHandle);
@@ -272,7 +279,10 @@ void MULTIPLAYERDATA_AddItemNatives(MultiPlayerDataRows& r) {
     mpdata::MULTIPLAYERDATA_AddGearNatives(r);
     mpdata::MULTIPLAYERDATA_AddProgressNatives(r);
     Add(r, 153, GetListCount);
-    for (uint32_t row = 162; row <= 165; ++row) Add(r, row, NoEffect);
+    Add(r, 162, DebugPlayer);
+    Add(r, 163, DebugPlayer);
+    Add(r, 164, DebugEffect);
+    Add(r, 165, DebugEffect);
     Add(r, 169, NextByte);
     Add(r, 170, GetLocalSlot);
     Add(r, 171, GetLocalSlotForUser);

@@ -502,6 +502,19 @@ void EquipArtifact(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void
     if (Player* p = PlayerArg(argc, args)) InvArtifactChangePacket_SendEquip(p, ArgI(argc, args, 1), ArgI(argc, args, 2));
 }
 
+// The rows under the names the native table gives them.
+constexpr ImmediateNative GetItemValueList0 = GetItemValue<0>;
+constexpr ImmediateNative GetItemCountList0 = GetItemCount<0>;
+constexpr ImmediateNative GetItemValueList1 = GetItemValue<1>;
+constexpr ImmediateNative GetItemCountList1 = GetItemCount<1>;
+constexpr ImmediateNative GetDifficultyValueB = GetDifficultyValue<true>;
+constexpr ImmediateNative GetDifficultyValueA = GetDifficultyValue<false>;
+constexpr ImmediateNative SetPlayerFlagA = SetPlayerFlag<0>;
+constexpr ImmediateNative SetPlayerFlagB = SetPlayerFlag<1>;
+constexpr ImmediateNative UnlockPlayerTarget = LockPlayerTarget<false>;
+constexpr ImmediateNative SetPlayerActionA = SetPlayerAction<kMessageActionA>;
+constexpr ImmediateNative SetPlayerActionB = SetPlayerAction<kMessageActionB>;
+
 template <class F>
 void Add(MultiPlayerDataRows& r, uint32_t row, F f) {
     r.emplace_back(row, RegisterNativeFunction(f));
@@ -516,18 +529,18 @@ void MULTIPLAYERDATA_AddPlayerStateNatives(MultiPlayerDataRows& r) {
     Add(r, 19, GetSelectedItemName);
     Add(r, 20, GetSelectedItemKind);
     Add(r, 21, SelectWeapon);
-    Add(r, 22, GetItemValue<0>);
-    Add(r, 23, GetItemCount<0>);
-    Add(r, 24, GetItemValue<1>);
-    Add(r, 25, GetItemCount<1>);
+    Add(r, 22, GetItemValueList0);
+    Add(r, 23, GetItemCountList0);
+    Add(r, 24, GetItemValueList1);
+    Add(r, 25, GetItemCountList1);
     Add(r, 26, GetPoolFraction);
     Add(r, 27, GetCurrentItemFraction);
     Add(r, 28, AddPool);
     Add(r, 29, EmptyPool);
     Add(r, 30, IsGear4Behind);
     Add(r, 31, IsStateFlag36);
-    Add(r, 32, GetDifficultyValue<true>);
-    Add(r, 33, GetDifficultyValue<false>);
+    Add(r, 32, GetDifficultyValueB);
+    Add(r, 33, GetDifficultyValueA);
     Add(r, 34, GetScore);
     Add(r, 35, GetMultiplier);
     Add(r, 36, GetMultiplierProgress);
@@ -542,17 +555,17 @@ void MULTIPLAYERDATA_AddPlayerStateNatives(MultiPlayerDataRows& r) {
     Add(r, 45, GetPlayerFloatPercent);
     Add(r, 46, QueryPlayerAbout);
     Add(r, 47, GetRootSpeed);
-    Add(r, 48, SetPlayerFlag<0>);
-    Add(r, 49, SetPlayerFlag<1>);
+    Add(r, 48, SetPlayerFlagA);
+    Add(r, 49, SetPlayerFlagB);
     Add(r, 50, RowWithoutOperation);
     Add(r, 51, PingGearSlot);
     Add(r, 52, IsGearSlotReady);
     Add(r, 53, SetGearSlotActive);
     Add(r, 54, SetAllGearActive);
     Add(r, 55, LockPlayerTarget<true>);
-    Add(r, 56, LockPlayerTarget<false>);
-    Add(r, 57, SetPlayerAction<kMessageActionA>);
-    Add(r, 58, SetPlayerAction<kMessageActionB>);
+    Add(r, 56, UnlockPlayerTarget);
+    Add(r, 57, SetPlayerActionA);
+    Add(r, 58, SetPlayerActionB);
     Add(r, 59, IsCarriedObject);
     Add(r, 60, GiveToPlayer);
     Add(r, 61, DropCarried);

@@ -248,6 +248,16 @@ void GetLast(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> resu
     ResultI(result, static_cast<int8_t>(byte));
 }
 
+// The rows under the names the native table gives them.
+constexpr ImmediateNative GetArtifactName = GetArtifactText<0>;
+constexpr ImmediateNative GetArtifactDescription = GetArtifactText<1>;
+constexpr ImmediateNative GetArtifactText3 = GetArtifactText<2>;
+constexpr ImmediateNative GetArtifactWord0 = GetArtifactWord<0>;
+constexpr ImmediateNative GetArtifactWord1 = GetArtifactWord<1>;
+constexpr ImmediateNative GetLastArtifact = GetLast<0>;
+constexpr ImmediateNative GetLastRelic = GetLast<1>;
+constexpr ImmediateNative GetLastWeapon = GetLast<2>;
+
 template <class F>
 void Add(MultiPlayerDataRows& r, uint32_t row, F f) {
     r.emplace_back(row, RegisterNativeFunction(f));
@@ -278,15 +288,15 @@ void MULTIPLAYERDATA_AddPlayerNatives(MultiPlayerDataRows& r) {
     Add(r, 73, HasArtifact);
     Add(r, 74, GetArtifactCount);
     Add(r, 76, GetEquippedArtifact);
-    Add(r, 77, GetArtifactText<0>);
-    Add(r, 78, GetArtifactText<1>);
-    Add(r, 79, GetArtifactText<2>);
-    Add(r, 80, GetArtifactWord<0>);
-    Add(r, 81, GetArtifactWord<1>);
+    Add(r, 77, GetArtifactName);
+    Add(r, 78, GetArtifactDescription);
+    Add(r, 79, GetArtifactText3);
+    Add(r, 80, GetArtifactWord0);
+    Add(r, 81, GetArtifactWord1);
     Add(r, 82, GetArtifactHandle);
-    Add(r, 83, GetLast<0>);
-    Add(r, 84, GetLast<1>);
-    Add(r, 85, GetLast<2>);
+    Add(r, 83, GetLastArtifact);
+    Add(r, 84, GetLastRelic);
+    Add(r, 85, GetLastWeapon);
     mpdata::MULTIPLAYERDATA_AddPlayerStateNatives(r);
 }
 

@@ -315,6 +315,12 @@ void ResetGameCamera(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {
     if (p != nullptr && p->camera.mode == kGameCameraMode) ++p->camera.resets;
 }
 
+// The rows under the names the native table gives them.
+constexpr ImmediateNative PlayerMessage471 = PlayerMessage<471>;
+constexpr ImmediateNative PlayerMessage472 = PlayerMessage<472>;
+constexpr ImmediateNative PlayerMessage473 = PlayerMessage<473>;
+constexpr ImmediateNative PlayerMessage478 = PlayerMessage<478>;
+
 template <class F>
 void Add(MultiPlayerDataRows& r, uint32_t row, F f) {
     r.emplace_back(row, RegisterNativeFunction(f));
@@ -341,10 +347,10 @@ void mpdata::MULTIPLAYERDATA_AddProgressNatives(MultiPlayerDataRows& r) {
     Add(r, 142, SetInputFlush);
     Add(r, 143, SetPlayersTimerStopped);
     Add(r, 144, SetPlayerByteFlag);
-    Add(r, 145, PlayerMessage<471>);
-    Add(r, 146, PlayerMessage<472>);
-    Add(r, 147, PlayerMessage<473>);
-    Add(r, 148, PlayerMessage<478>);
+    Add(r, 145, PlayerMessage471);
+    Add(r, 146, PlayerMessage472);
+    Add(r, 147, PlayerMessage473);
+    Add(r, 148, PlayerMessage478);
     Add(r, 149, StoreStartHeight);
     Add(r, 150, GetListItemName);
     Add(r, 151, GetListItemText);

@@ -88,6 +88,19 @@ bool PlayerProgressData::TestLevelFlag(int32_t player, int32_t n, int32_t bit, i
            SaveGameLevelInfoData_TestWordBit(GetLevelEntry(1, n), bit, word);
 }
 
+int32_t PlayerProgressData::FindLastLevelWithFlag(int32_t player, int32_t flag) {
+    const int32_t pack = ContentPack_GetCurrent();
+    const LevelSetRecord* set = LevelSet_Get(pack);
+    int32_t found = -1;
+    for (int32_t i = 0; set != nullptr && i < set->orderCount; ++i) {
+        const int32_t level = LevelInfo_GetOrderEntry(i);
+        if (level < 0) continue;
+        const int32_t n = ContentPack_OffsetIndex(level, pack);
+        if (n < level_progress::kEntries && TestLevelFlag(player, n, flag, level_progress::kBitWordCount)) found = i;
+    }
+    return found;
+}
+
 bool PLAYER_IsLocalForProgress(int32_t player) {
     if (player < 0 || player > 1) return false;
     int32_t user = 0;

@@ -51,6 +51,10 @@ public:
     // player is true when player 0's entry or else player 1's has it. False
     // for n of 40 or more, a player above 2 or a word past the flag word.
     static bool TestLevelFlag(int32_t player, int32_t n, int32_t bit, int32_t word);
+    // The position in the current level set's order of the last level whose
+    // progress entry has flag bit `flag` for the player (as TestLevelFlag
+    // reads players); -1 when none has.
+    static int32_t FindLastLevelWithFlag(int32_t player, int32_t flag);
 
     static constexpr int32_t kSessionWords = 34;   // the 136-byte session record
     static constexpr int32_t kInventoryLists = 10;

@@ -8,6 +8,7 @@
 
 #include "../../script/script_fixture.h"
 #include "../instance_test_support.h"
+#include "../script_class_support.h"
 #include "data/save/save_game.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
@@ -24,27 +25,13 @@ using datagen::ScriptFunctionSpec;
 using datagen::ScriptTypeBuilder;
 using instance_test::TestObject;
 
-constexpr const char* kGame = "game/script/game/game";
 constexpr uint32_t kInstanceClass = 3300;
 constexpr uint32_t kCheckpointClass = 3301;
 constexpr uint32_t kCheckpointScript = 3302;
 constexpr uint32_t kPlainScript = 3303;
 
-ScriptFunctionSpec Row(uint16_t slot) {
-    ScriptFunctionSpec f;
-    f.native = true;
-    f.frameSize = 4;
-    f.slot = slot;
-    return f;
-}
 
-ScriptTypeBuilder Class(uint32_t id, uint16_t scriptId, const char* name, uint32_t base, uint16_t rows) {
-    ScriptTypeBuilder b(id, 2, scriptId);
-    b.Name(name).PackagePath(kGame).States({0}).DataSize(4);
-    if (base != 0) b.Base(base).Dependency(base);
-    for (uint16_t row = 0; row < rows; ++row) b.Function(Row(row));
-    return b;
-}
+constexpr auto Class = instance_test::NativeClassType;
 
 // A script counting events 1 (at 4) and 2 (at 8); event 2 also keeps what
 // event 1 had counted by then (at 12), which shows the order.

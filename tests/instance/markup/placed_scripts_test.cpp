@@ -13,6 +13,7 @@
 
 #include "../../script/script_fixture.h"
 #include "../instance_test_support.h"
+#include "../script_class_support.h"
 #include "core/memory/allocator.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
@@ -34,7 +35,6 @@ using datagen::ScriptTypeBuilder;
 using instance_test::ArenaZeroed;
 using instance_test::TestObject;
 
-constexpr const char* kGame = "game/script/game/game";
 constexpr uint32_t kInstanceClass = 3200;
 constexpr uint32_t kPlaneClass = 3201;
 constexpr uint32_t kVolumeClass = 3202;
@@ -46,21 +46,8 @@ constexpr uint32_t kGeneratorScript = 3207;
 constexpr uint32_t kCountingPlane = 3208;
 constexpr uint32_t kCountingVolume = 3209;
 
-ScriptFunctionSpec Row(uint16_t slot) {
-    ScriptFunctionSpec f;
-    f.native = true;
-    f.frameSize = 4;
-    f.slot = slot;
-    return f;
-}
 
-ScriptTypeBuilder Class(uint32_t id, uint16_t scriptId, const char* name, uint32_t base, uint16_t rows) {
-    ScriptTypeBuilder b(id, 2, scriptId);
-    b.Name(name).PackagePath(kGame).States({0}).DataSize(4);
-    if (base != 0) b.Base(base).Dependency(base);
-    for (uint16_t row = 0; row < rows; ++row) b.Function(Row(row));
-    return b;
-}
+constexpr auto Class = instance_test::NativeClassType;
 
 ScriptTypeBuilder Derived(uint32_t id, uint16_t scriptId, const char* name, uint32_t base) {
     ScriptTypeBuilder b(id, 5, scriptId);
