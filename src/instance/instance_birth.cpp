@@ -12,6 +12,7 @@
 #include "data/objects/object_tracker.h"
 #include "core/debug/debug_channels.h"
 #include "core/memory/allocator.h"
+#include "core/tracker/game_tracker.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "instance/game_notifier.h"
@@ -33,6 +34,7 @@
 #include "data/save/save_buffer.h"
 #include "instance/spawner.h"
 #include "instance/trigger_watchers.h"
+#include "objects/checkpoint_family.h"
 #include "render/layer/instance_drawable.h"
 #include "net/network_manager.h"
 
@@ -432,6 +434,8 @@ void INSTANCE_RunClassSetup(Instance* instance) {
         c->setup(instance, nullptr);
     }
     instance->flags2 |= kInstanceFlag2ClassSetupRun;
+    // The families that keep data of their own make it at birth.
+    if (INSTANCE_GetFamilyId(instance) == kObjectFamilyCheckpoint) CHECKPOINT_Init(instance, &gGT);
     // The spline's current frame places the instance, unless its spline is
     // switched off. Not while tearing down: a unit dump may be releasing the
     // spline data the frame would be read from.

@@ -4,6 +4,7 @@
 #include "instance/trigger_watchers.h"
 #include "instance/markup_manager.h"
 #include "instance/spawner.h"
+#include "objects/checkpoint_family.h"
 #include "instance/spline_player.h"
 
 #include "anim/anim_component.h"
@@ -115,6 +116,7 @@ void ReleaseComponents(Instance* instance, const InstanceServiceHooks& hooks) {
     INSTANCE_DestroySplinePlayer(instance);
     INSTANCE_DestroyHealthComponent(instance);
     SPAWNER_DestroyState(instance);
+    CHECKPOINT_Destroy(instance);
     Free(instance->extra2);
     instance->extra2 = nullptr;
 }

@@ -196,6 +196,15 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     ResFileSpec playerFile;
     playerFile.sections = {BuildObjectSection(kDemoPlayerObjectId, player)};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_player.res", BuildResFile(playerFile));
+    // A checkpoint that saves (kind 11) within 50 units.
+    ObjectDefinitionSpec checkpoint = crate;
+    CheckpointFamilyRecord checkpointRecord{};
+    checkpointRecord.kind = 11;
+    checkpointRecord.radius = 50;
+    checkpoint.checkpoint = checkpointRecord;
+    ResFileSpec checkpointFile;
+    checkpointFile.sections = {BuildObjectSection(kDemoCheckpointObjectId, checkpoint)};
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_checkpoint.res", BuildResFile(checkpointFile));
 }
 
 static ResSectionSpec DemoUnlockablesSection() {

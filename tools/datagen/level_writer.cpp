@@ -538,6 +538,14 @@ LevelSpec DemoStartLevel() {
     playerStart.name = "player_start";
     playerStart.position[1] = -200.0f;
     spec.intros.push_back(playerStart);
+    // A checkpoint where the player comes in: taken, and the game saved, as
+    // soon as both stand.
+    LevelIntroSpec checkpoint;
+    checkpoint.objectId = kDemoCheckpointObjectId;
+    checkpoint.uniqueId = 9100;
+    checkpoint.name = "checkpoint";
+    checkpoint.position[1] = -200.0f;
+    spec.intros.push_back(checkpoint);
     // One sound marker: a trigger that sets sound variable 7 to 3 when the unit
     // loads, and one whose action code (7) names no action.
     LevelSoundMarkerSpec marker;
@@ -555,6 +563,8 @@ LevelSpec DemoStartLevel() {
     spec.environmentElements = 1;
     spec.ambienceObjectId = 4;
     spec.weather = LevelWeather{0, 90, 300, 8.0f, 6000, 9000};
+    // The player's carried spot lights may be placed in this level.
+    spec.settingBytes[kLevelSettingsSpotLights] = 1;
     AddDemoMarkup(spec);
     // A platform that follows crate_a; it carries what stands on it when the crate moves.
     LevelTerrainGroupSpec platform;

@@ -65,6 +65,8 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         {kDemoSplineObjectId, {"demo_splinebox", {}}},
         // The player character placed at the start unit's player start.
         {kDemoPlayerObjectId, {"demo_player", {}}},
+        // A checkpoint at the player start.
+        {kDemoCheckpointObjectId, {"demo_checkpoint", {}}},
     };
     return objects;
 }

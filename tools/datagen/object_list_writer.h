@@ -39,6 +39,9 @@ inline constexpr uint16_t kDemoSplineObjectId = 73;
 // The demo's player character, a player-class object: the start unit places
 // it at its player start, where the first player's character comes in.
 inline constexpr uint16_t kDemoPlayerObjectId = 90;
+// "demo_checkpoint", a checkpoint (family 5) that saves the game, placed at
+// the player start.
+inline constexpr uint16_t kDemoCheckpointObjectId = 9100;
 // Adds both demo lists for `folder` to the archive.
 void AddDemoObjectLists(ArchiveWriter& archive, const std::string& folder);
 

@@ -206,6 +206,11 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
         data.header.tag = kObjectFamilyTag;
         data.settings = *spec.ambience;
         layout.Ref(at(offsetof(ObjectDefinition, familyData)), layout.AddRecord(data));
+    } else if (spec.checkpoint) {
+        CheckpointFamilyRecord record = *spec.checkpoint;
+        record.familyId = kObjectFamilyCheckpoint;
+        record.tag = kObjectFamilyTag;
+        layout.Ref(at(offsetof(ObjectDefinition, familyData)), layout.AddRecord(record));
     } else if (spec.family) {
         ObjectFamilyHeader header{};
         header.familyId = *spec.family;

@@ -12,6 +12,7 @@
 #include "data/objects/object_definition.h"
 #include "data/stream/level_record.h"
 #include "datagen/section_layout.h"
+#include "objects/checkpoint_family.h"
 
 namespace datagen {
 
@@ -80,6 +81,8 @@ struct ObjectDefinitionSpec {
     std::optional<uint16_t> family;
     // Ambience settings: written as the family data (family kObjectFamilyAmbience).
     std::optional<AmbienceRecord> ambience;
+    // Checkpoint settings: written as the family data (family kObjectFamilyCheckpoint).
+    std::optional<CheckpointFamilyRecord> checkpoint;
     // Model records, and the definition's slots as indices into them (-1: an
     // empty slot; two slots may name one record).
     std::vector<ObjectModelSpec> modelRecords;

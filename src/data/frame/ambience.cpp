@@ -27,7 +27,7 @@ AmbienceLightMemory gAmbienceLight;
 namespace {
 constexpr int32_t kDefaultAmbienceRow = 1;   // "rainfx" in the well-known object table
 const AmbienceRecord* s_default = nullptr;
-AmbienceLightItemFn s_lightItem = nullptr;
+AmbienceLightItemFn s_lightItem = &LightItem_GetDefinition;
 // One-entry cache of the last ambience object looked up.
 uint16_t s_cachedId = 0;
 const ObjectTrackerEntry* s_cachedEntry = nullptr;
@@ -40,7 +40,9 @@ uint16_t AMBIENCE_GetLevelAmbienceId() {
     return level ? level->ambienceObjectId : 0;
 }
 
-void AMBIENCE_SetLightItemSource(AmbienceLightItemFn source) { s_lightItem = source; }
+void AMBIENCE_SetLightItemSource(AmbienceLightItemFn source) {
+    s_lightItem = source ? source : &LightItem_GetDefinition;
+}
 
 const AmbienceRecord* AMBIENCE_GetCurrent() {
     const uint16_t id = AMBIENCE_GetLevelAmbienceId();

@@ -43,7 +43,8 @@ void AMBIENCE_SetDefault(const AmbienceRecord* record);
 // The current level's ambience object id; 0 without a level or ambience object.
 uint16_t AMBIENCE_GetLevelAmbienceId();
 
-// The light item's render light, when loaded (data-table sub-type 17).
+// The light item's render light, when loaded (data-table sub-type 17): the
+// render layer's LightItem_GetDefinition unless replaced; null restores it.
 struct LightDefinition;
 using AmbienceLightItemFn = const LightDefinition* (*)(uint32_t itemId);
 void AMBIENCE_SetLightItemSource(AmbienceLightItemFn source);

@@ -5,13 +5,16 @@
 #include "core/math/vector.h"
 #include "core/tracker/game_tracker.h"
 #include "data/frame/particle_frame.h"
+#include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "instance/instance.h"
 #include "render/layer/dynamic_light.h"
 
 SpotLightCallback gSpotLightCallback = nullptr;
 
-bool LEVEL_SpotLightsAllowed(const void*) { return false; }
+bool LEVEL_SpotLightsAllowed(const LevelRecord* level) {
+    return level != nullptr && level->settings.bytes[kLevelSettingsSpotLights] != 0;
+}
 
 int32_t INSTANCE_GetFadeValue(const Instance* instance) { return instance ? instance->fadeValue : 0; }
 

@@ -9,6 +9,7 @@
 struct GameTracker;
 struct Instance;
 struct DynamicLightSlot;
+struct LevelRecord;
 
 void INSTANCE_UpdateDynamicLights(GameTracker& gt);
 // Places a light without a definition: a translation to the slot position.
@@ -24,5 +25,5 @@ using SpotLightCallback = void (*)(Instance* owner, const qel::Matrix4& light);
 extern SpotLightCallback gSpotLightCallback;
 
 // The spot byte of a level's settings: whether players' spot lights may be
-// placed in it. Levels carry no such byte yet, so it answers false.
-bool LEVEL_SpotLightsAllowed(const void* level);
+// placed in it. False without a level.
+bool LEVEL_SpotLightsAllowed(const LevelRecord* level);

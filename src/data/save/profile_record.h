@@ -22,6 +22,9 @@
 //   276     4     level-state word, cleared when the buffers are rebuilt
 //   336     24    six time-stamp words
 //   552     8     64-bit time stamp (low word at 552, high at 556)
+//   832     1     save slot byte: 1 once a level-progress commit saved the
+//                 profiles (the progression record's byte 832 selects the
+//                 local save area instead)
 //   848     2     level-state word, cleared when the buffers are rebuilt
 //   852     2     level-state word, -1 when the buffers are rebuilt
 //   856     2     subtitle language (game option 11, -1 none)
@@ -100,6 +103,7 @@ constexpr ProfileField kGameTimeMs{260, 4};
 constexpr ProfileField kTotalPlayTimeMs{264, 4};
 constexpr ProfileField kTimeStampWords{336, 24};
 constexpr ProfileField kTimeStamp{552, 8};
+constexpr ProfileField kSaveSlotByte{832, 1};
 constexpr ProfileField kLevelWord848{848, 2};
 constexpr ProfileField kLevelWord852{852, 2};
 constexpr ProfileField kSubtitleLanguage{856, 2};
@@ -157,7 +161,7 @@ constexpr ProfileField kAllFields[] = {
     kMusicVolume,     kVoiceVolume,      kReverbPreset,   kReverbValue,       kRewardBits,     kKeptBlock21488,
     kLevelResults,    kLevelResultByte0, kLevelResultByte1, kLastLevelAlone,  kLastLevelTwoPlayers,
     kExtrasMode,      kUnlockBits,       kCollectedTally, kLevelSecondFlags,
-    kEnemyStateWords, kOccupancySaved,
+    kEnemyStateWords, kOccupancySaved, kSaveSlotByte,
 };
 
 constexpr bool FieldsFitAndDoNotOverlap() {

@@ -6,8 +6,11 @@
 #include "core/debug/debug_channels.h"
 #include "core/options/game_options.h"
 #include "core/tracker/game_tracker.h"
+#include "data/objects/level_info_bank.h"
+#include "data/objects/object_list.h"
 #include "data/objects/object_tracker.h"
 #include "data/stream/stream_unit.h"
+#include "game/player/player_manager.h"
 #include "instance/instance.h"
 #include "objects/family_data.h"
 #include "objects/object_data.h"
@@ -235,6 +238,33 @@ void CHECKPOINT_Save(Instance* checkpoint, bool activate) {
     host.CommitResults(0);
     if (SAVE_SaveAllProfiles()) host.CommitLevelProgress(0, 2, 1, -1);
     if (fired) host.FireCheckpointEventB(checkpoint);
+}
+
+int32_t SAVE_CommitLevelProgress(int32_t state, int32_t mode, bool store, int32_t objectId) {
+    if (mode == 0) {
+        const int32_t pack = ContentPack_GetCurrent();
+        if (pack >= 1 && pack <= 3) return 0;
+    }
+    uint8_t* working = SAVE_GetProgressRecord(nullptr, 0);
+    uint8_t* committed = SAVE_GetProgressRecord(nullptr, 1);
+    if (working == nullptr || committed == nullptr) return 0;
+    constexpr uint32_t kHeaderWords = 6 * 4;
+    std::memcpy(working, committed, kHeaderWords);
+    // Both copies take the change: the committed one is what a save file and
+    // a restore read, the working one what the next commit copies over it.
+    const char* name = store && objectId > 0 ? OBJLIST_GetTextName(objectId) : nullptr;
+    for (uint8_t* record : {working, committed}) {
+        ProfileStoreU8(record, profile::kLevelByte148, store ? static_cast<uint8_t>(state) : 0);
+        if (name != nullptr)
+            CopyName(record + profile::kContinueUnitName.offset, profile::kContinueUnitName.size, name);
+        if (mode == 0)
+            record[kProgressSlotByteOffset] = PlayerManager::GetSessionPlayerCount() == 2 ? 3 : 2;
+    }
+    if (mode == 2) {
+        for (int32_t which = 0; which < 2; ++which)
+            if (uint8_t* live = SAVE_GetFixedRecord(nullptr, which, 0)) ProfileStoreU8(live, profile::kSaveSlotByte, 1);
+    }
+    return 0;
 }
 
 bool SAVE_RestoreGame(bool loadLevel, bool keepFlag) {

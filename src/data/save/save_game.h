@@ -140,6 +140,15 @@ char* GameTracker_SetLevelName(GameTracker* tracker, const char* name);
 
 void CHECKPOINT_Save(Instance* checkpoint, bool activate);
 
+// The level-progress commit that follows a checkpoint commit and the save
+// menu's commits. Mode 0 (skipped while content pack 1, 2 or 3 is current)
+// chooses the local save area by the session's player count (progression slot
+// byte 2 alone, 3 with two players); mode 2 marks both live profiles saved
+// (their slot byte 1). The progression record's level-state byte becomes
+// `state` when storing, else 0; storing with an object id above 0 makes that
+// object's name the continue point. Always 0.
+int32_t SAVE_CommitLevelProgress(int32_t state, int32_t mode, bool store, int32_t objectId);
+
 // Restores the committed progression into the working buffer; false when the
 // working buffer's end marker is damaged.
 bool SAVE_RestoreGame(bool loadLevel, bool keepFlag);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "anim/anim_component.h"
 #include "core/debug/debug_channels.h"
 #include "core/options/game_options.h"
 #include "data/frame/level_load.h"
@@ -272,7 +273,18 @@ bool ISaveGameHost::SavingDisabled() { return false; }
 void ISaveGameHost::PostMessage(uint32_t introUniqueId, int32_t message) {
     INSTANCE_PostMessage(INSTANCE_FindByIntroUniqueID(introUniqueId), message, 0);
 }
-void ISaveGameHost::PlayAnimation(Instance*, int32_t, int32_t) {}
+// Play type 1 runs the animation on; any other restarts it.
+void ISaveGameHost::PlayAnimation(Instance* instance, int32_t playType, int32_t animation) {
+    if (instance == nullptr || instance->anim == nullptr) return;
+    INSTANCE_PlayAnim(instance, 0, animation, 0, 0);
+    const int32_t mode = playType == 1 ? 1 : 2;
+    const InstanceServiceHooks& hooks = INSTANCE_GetServiceHooks();
+    if (hooks.setAnimPlayMode != nullptr) {
+        hooks.setAnimPlayMode(instance, 0, mode);
+    } else if (AnimTrack* track = instance->anim->processors[0].GetTrack(0)) {
+        track->playMode = mode;
+    }
+}
 // The checkpoint script's save events: 1 before the save, 2 after it; a
 // checkpoint whose script object is not of the checkpoint script type hears
 // nothing.
@@ -289,7 +301,9 @@ const char* ISaveGameHost::UnitName(int32_t unitId) {
     const StreamUnit* unit = STREAM_GetStreamUnitWithID(unitId);
     return unit ? unit->name : "";
 }
-void ISaveGameHost::CommitLevelProgress(int32_t, int32_t, int32_t, int32_t) {}
+void ISaveGameHost::CommitLevelProgress(int32_t flags, int32_t mode, int32_t apply, int32_t objectId) {
+    SAVE_CommitLevelProgress(flags, mode, apply != 0, objectId);
+}
 void ISaveGameHost::CommitResults(int32_t which) { PROGRESSION_CommitResults(which); }
 int32_t ISaveGameHost::CurrentLevelIndex() { return GameOptionToInt(GetGameOption(35)); }
 void ISaveGameHost::StorePlayerResults() {

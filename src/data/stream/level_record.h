@@ -686,7 +686,7 @@ static_assert(offsetof(LevelTerrainGroup, collision) == 40);
 // the load (bit 0: no height plane lies above the level).
 struct LevelSettings {
     float values[3];
-    uint8_t bytes[3];            // [1]: the level's light mode (carried lights use the player's setting)
+    uint8_t bytes[3];            // [0] mode byte, [1] light mode, [2] spot lights (kLevelSettings*)
     uint8_t pad;                 // the slot's copy sets it to 0
     uint32_t flags;
     qel::Ref32<qel::VectorFieldDef> environment;   // the level-wide wind field; 0 = none
@@ -695,6 +695,13 @@ struct LevelSettings {
 static_assert(sizeof(LevelSettings) == 28);
 static_assert(offsetof(LevelSettings, flags) == 16);
 static_assert(offsetof(LevelSettings, environment) == 20);
+
+// Indices of LevelSettings::bytes. The mode byte becomes the current level
+// byte; the light mode makes carried lights use the player's setting; the spot
+// byte lets the player's carried spot lights be placed (0: never placed).
+inline constexpr int kLevelSettingsModeByte = 0;
+inline constexpr int kLevelSettingsLightMode = 1;
+inline constexpr int kLevelSettingsSpotLights = 2;
 
 inline constexpr uint32_t kLevelFlagNoPlaneAbove = 0x1;
 inline constexpr uint32_t kLevelFlagAlwaysVisibleCell = 0x2;       // with no cells

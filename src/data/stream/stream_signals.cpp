@@ -142,13 +142,18 @@ void STREAM_AgeSignalHits() {
 void STREAM_ApplySignalEnvironment(Instance* instance, LevelRecord* level, LevelSignal* signal, int32_t) {
     if (instance == nullptr || level == nullptr || signal == nullptr || !FollowsSignals(instance)) return;
     if ((signal->flags & kSignalFlagUnitEnvironment) != 0) {
-        const LevelAreaBlend* settings = level->settings.areaBlend.Get();
-        const LevelEnvironmentBlock* block = settings != nullptr ? settings->block.Get() : nullptr;
-        if (settings != nullptr && settings->count != 0 && block != nullptr && block->enabled != 0)
-            AreaBlend_Activate(block->key, level->unitId, static_cast<float>(signal->unitFade));
+        STREAM_ActivateLevelAreaBlend(level, level->unitId, static_cast<float>(signal->unitFade));
         return;
     }
     AreaBlend_Activate(signal->environmentKey, level->unitId, static_cast<float>(signal->fade));
+}
+
+bool STREAM_ActivateLevelAreaBlend(const LevelRecord* level, int32_t unitId, float fade) {
+    const LevelAreaBlend* settings = level != nullptr ? level->settings.areaBlend.Get() : nullptr;
+    const LevelEnvironmentBlock* block = settings != nullptr && settings->count != 0 ? settings->block.Get() : nullptr;
+    if (block == nullptr || block->enabled == 0) return false;
+    AreaBlend_Activate(block->key, unitId, fade);
+    return true;
 }
 
 void AreaBlend_Activate(int32_t key, int32_t unitId, float fade) {

@@ -51,6 +51,10 @@ void STREAM_ApplySignalEnvironment(Instance* instance, LevelRecord* level, Level
 // gives it full weight at once with -1.0. A key of 0 does nothing; with four
 // other slots in use the key is dropped.
 void AreaBlend_Activate(int32_t key, int32_t unitId, float fade);
+// Activates the level's own area-blend entry (its settings' first environment
+// block, when there is one and it is in use) for the unit; false when there
+// is none.
+bool STREAM_ActivateLevelAreaBlend(const LevelRecord* level, int32_t unitId, float fade);
 
 // Stores in each signal the index of the portal whose own signal it is and the
 // neighbour unit id of that portal (-1 and 0 for signals without a portal).

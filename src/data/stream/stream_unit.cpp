@@ -141,6 +141,8 @@ void OnMainUnitLoaded(void* base, void* userData, void*, ResolveObject* object) 
         gGT.currentUnitId = unit->unitId;
     }
     STREAM_UnitLoaded(unit);
+    // The main unit's own environment starts at full weight.
+    if (unit->loadState == kStreamUnitLoaded) STREAM_ActivateLevelAreaBlend(unit->level, unit->unitId, -1.0f);
 }
 
 void OnStreamedUnitLoaded(void* base, void* userData, void*, ResolveObject* object) {

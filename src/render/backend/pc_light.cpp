@@ -61,6 +61,7 @@ void PCLightResource::operator delete(void* p) { GetDefaultAllocator()->Free(p);
 
 void PCLightResource::Release() {
     m_projected = nullptr;
+    TouchLightState();
     // A table of a frame the job may still read can name the resource.
     if (PCRenderDevice* device = GetPCRenderDevice()) {
         if (PCDeviceManager* dm = GetDeviceManager()) dm->WaitForSubmission();
@@ -77,9 +78,11 @@ void PCLightResource::ReceiveData(const uint8_t* source, uint32_t length, uint32
         return;
     }
     std::memcpy(reinterpret_cast<uint8_t*>(&m_record) + offset, source, length);
+    TouchLightState();
 }
 
 void PCLightResource::Resolve() {
+    TouchLightState();
     for (int i = 0; i < 3; ++i) m_color[i] = static_cast<float>(m_record.color[i]) / 255.0f;
     m_color[3] = 1.0f;
     const float period = m_record.flickerPeriod;
@@ -110,41 +113,43 @@ PCRenderLight::PCRenderLight(PCRenderDevice* device, PCLightResource* resource)
             m_shadowViewMask = m_kind == kLightDirectional ? 15u : 0u;
         }
     }
-    m_dirty = true;
+    MarkDirty();
     if (m_device) m_device->LightManager().AddLight(this);
 }
 
 PCRenderLight::~PCRenderLight() {
+    // Another light may be made at this address.
+    TouchLightState();
     if (m_device) m_device->LightManager().RemoveLight(this);
 }
 
 void PCRenderLight::SetIntensity(float intensity) {
     m_intensity = intensity;
-    m_dirty = true;
+    MarkDirty();
 }
 
 void PCRenderLight::SetColor(const float color[4]) {
     std::memcpy(m_color, color, sizeof m_color);
-    m_dirty = true;
+    MarkDirty();
 }
 
 void PCRenderLight::SetMatrix(const Matrix4& matrix) {
     m_world = matrix;
-    m_dirty = true;
+    MarkDirty();
 }
 
 void PCRenderLight::SetSecondMatrix(const Matrix4& matrix) {
     m_second = matrix;
-    m_dirty = true;
+    MarkDirty();
 }
 
 void PCRenderLight::SetRange(float range) {
     m_range = range;
-    m_dirty = true;
+    MarkDirty();
 }
 
 void PCRenderLight::SetSpotAngles(float inner, float outer) {
-    m_dirty = true;
+    MarkDirty();
     if (m_kind != kLightSpot) return;
     inner = std::min(inner, outer - outer / 1000.0f);
     float difference = std::cos(inner * 0.5f) - std::cos(outer * 0.5f);
@@ -160,7 +165,7 @@ void PCRenderLight::SetSpotAngles(float inner, float outer) {
 }
 
 void PCRenderLight::ApplyResource(uint32_t mask) {
-    m_dirty = true;
+    MarkDirty();
     if (!m_resource) return;
     const LightDataRecord& r = m_resource->Record();
     if (mask & 1u) m_intensity = r.intensity;
@@ -172,18 +177,18 @@ void PCRenderLight::ApplyResource(uint32_t mask) {
 void PCRenderLight::SetShadowParams(bool on, float a, float b, float c) {
     const float given[3] = {a, b, c};
     for (int i = 0; i < 3; ++i) m_shadowParams[i] = on ? given[i] : kDefaultShadowParams[i];
-    m_dirty = true;
+    MarkDirty();
 }
 
 void PCRenderLight::SetShadowCasting(bool on) {
     m_state = on ? (m_state | kStateShadows) : (m_state & ~kStateShadows);
-    m_dirty = true;
+    MarkDirty();
 }
 
 bool PCRenderLight::SetEnabled(bool on) {
     const bool was = IsEnabled();
     m_state = on ? (m_state | kStateEnabled) : (m_state & ~kStateEnabled);
-    m_dirty = true;
+    MarkDirty();
     return was != on;
 }
 
@@ -197,7 +202,7 @@ void PCRenderLight::SetSecondaryFlag(bool on, float a, float b, float c) {
     m_secondary[0] = a;
     m_secondary[1] = b;
     m_secondary[2] = c;
-    m_dirty = true;
+    MarkDirty();
 }
 
 void PCRenderLight::FlickerPhase(uint32_t timeMs, int32_t& index, float& fraction) const {
@@ -369,7 +374,7 @@ void PCRenderLight::BuildRecord(LightRecord* r) {
 
 void PCRenderLight::SetCropToCasters(bool on) {
     m_state = on ? (m_state | kStateCrop) : (m_state & ~kStateCrop);
-    m_dirty = true;
+    MarkDirty();
 }
 
 void PCRenderLight::PrepareShadow(const Vector3& centre, const Vector3& axis1, const Vector3& axis2,

@@ -3,6 +3,7 @@
 // a light record is what a render light looks like in one frame (built in
 // frame memory on first use, read by the shaders through the light manager).
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <new>
 #include <unordered_map>
@@ -20,6 +21,14 @@ class PCRenderDevice;
 class PCRenderLight;
 class PCScene;
 class PCTexture;
+
+// A number that changes with everything a light set is made from: each
+// setter of a render light or a light resource, lights made and deleted,
+// and each frame start. The light manager keeps the set a light list gave
+// only while it stays the same. Atomic because lights of any device bump it.
+inline std::atomic<uint64_t> g_lightStateVersion{1};
+inline uint64_t LightStateVersion() { return g_lightStateVersion.load(std::memory_order_relaxed); }
+inline void TouchLightState() { g_lightStateVersion.fetch_add(1, std::memory_order_relaxed); }
 
 class ILightResource : public RenderResource {
 public:
@@ -40,11 +49,18 @@ public:
     // Copies into the data record; bytes past the record are refused and
     // reported, and the resource is then marked bad.
     void ReceiveData(const uint8_t* source, uint32_t length, uint32_t offset) override;
-    uint8_t* GetData() override { return reinterpret_cast<uint8_t*>(&m_record); }
+    // Whoever takes the record to write it may change what lights of it do.
+    uint8_t* GetData() override {
+        TouchLightState();
+        return reinterpret_cast<uint8_t*>(&m_record);
+    }
     // Derives the run-time fields from the record.
     void Resolve() override;
     const LightDataRecord& Record() const override { return m_record; }
-    void SetProjectedTexture(PCTexture* texture) override { m_projected = texture; }
+    void SetProjectedTexture(PCTexture* texture) override {
+        m_projected = texture;
+        TouchLightState();
+    }
 
     PCTexture* ProjectedTexture() const { return m_projected; }
     const uint32_t* FalloffTexels() const { return m_falloff; }
@@ -209,6 +225,11 @@ public:
 private:
     LightRecord* BuildOrKeepRecord();
     void BuildRecord(LightRecord* record);
+    // Every change of the light goes through here.
+    void MarkDirty() {
+        m_dirty = true;
+        TouchLightState();
+    }
 
     PCRenderDevice* m_device;
     LightRecord* m_record = nullptr;

@@ -106,22 +106,23 @@ PCLightManager::PCLightManager(PCRenderDevice* device) : m_device(device) {
         std::memset(t.get(), 0, sizeof(FrameTable));
     }
     m_falloffTexels = std::make_unique<uint32_t[]>(kFalloffWidth * kFalloffHeight);
+    m_memo = std::make_unique<ListMemo[]>(size_t{1} << kMemoBits);
 }
 
 
 void PCLightManager::RemoveLight(PCRenderLight* light) {
-    auto drop = [light](std::vector<PCRenderLight*>& list) {
-        list.erase(std::remove(list.begin(), list.end(), light), list.end());
+    auto drop = [light](DynArray<PCRenderLight*>& list) {
+        list.SetCountInPlace(static_cast<int32_t>(std::remove(list.begin(), list.end(), light) - list.begin()));
     };
     auto it = std::find(m_lights.begin(), m_lights.end(), light);
     if (it != m_lights.end()) {
         *it = m_lights.back();
         m_lights.pop_back();
     }
-    const size_t before = m_current.size();
+    const int32_t before = m_current.Count();
     drop(m_current);
     drop(m_shadowLights);
-    if (m_current.size() != before) m_cached = nullptr;
+    if (m_current.Count() != before) m_cached = nullptr;
 }
 
 void PCLightManager::ForgetResource(PCLightResource* resource) {
@@ -132,20 +133,25 @@ void PCLightManager::ForgetResource(PCLightResource* resource) {
 
 void PCLightManager::SetActiveLights(PCRenderLight* const* lights, int32_t count, PCRenderLight* const* shadowLights,
                                      int32_t shadowCount, uint32_t shadowViewMask) {
-    // One pass that copies and leaves out null entries. The lists keep their
-    // room between calls (this runs once per drawable), so an append only
-    // checks the room; resizing would first fill the grown part with nulls.
-    auto take = [](std::vector<PCRenderLight*>& list, PCRenderLight* const* given, int32_t n) {
-        list.clear();
-        if (!given) return;
-        for (int32_t i = 0; i < n; ++i)
-            if (given[i]) list.push_back(given[i]);
+    // One pass that copies and leaves out null entries, straight into the
+    // room the lists keep between calls (this runs once per drawable). The
+    // null test is a branch, not a count computed from each entry: the next
+    // store's place would then wait for the entry's load.
+    auto take = [](DynArray<PCRenderLight*>& list, PCRenderLight* const* given, int32_t n) {
+        int32_t kept = 0;
+        if (given && n > 0) {
+            list.Reserve(n);
+            PCRenderLight** out = list.Data();
+            for (int32_t i = 0; i < n; ++i)
+                if (given[i]) out[kept++] = given[i];
+        }
+        list.SetCountInPlace(kept);
     };
     take(m_current, lights, count);
     take(m_shadowLights, shadowLights, shadowCount);
     m_shadowViewMask = shadowViewMask & 15u;
     if (lights && count > 0) m_cached = nullptr;
-    if (m_current.empty()) m_cached = nullptr;
+    if (m_current.IsEmpty()) m_cached = nullptr;
 }
 
 void PCLightManager::ReportFull(const char* what) {
@@ -182,7 +188,34 @@ int32_t PCLightManager::RegisterRecord(LightRecord* record) {
 
 LightSet* PCLightManager::GetLightSet() {
     if (m_cached) return m_cached;
-    if (m_current.empty()) return m_cached = &m_emptySet;
+    const uint32_t listSize = static_cast<uint32_t>(m_current.Count());
+    if (listSize == 0) return m_cached = &m_emptySet;
+    // A list this frame has turned into a set already, with nothing about
+    // its lights changed since, names that set.
+    const uint64_t version = LightStateVersion();
+    if (listSize > kMemoLights) return m_cached = InternCurrentLights(nullptr, version);
+    PCRenderLight* const* given = m_current.Data();
+    uint64_t h = listSize;
+    for (uint32_t i = 0; i < listSize; ++i) h = (h ^ reinterpret_cast<uintptr_t>(given[i])) * 0x9E3779B97F4A7C15ull;
+    constexpr uint32_t kMemoMask = (1u << kMemoBits) - 1;
+    const uint32_t home = static_cast<uint32_t>(h >> (64 - kMemoBits));
+    ListMemo* free = nullptr;
+    for (uint32_t probe = 0; probe < kMemoProbes; ++probe) {
+        ListMemo& m = m_memo[(home + probe) & kMemoMask];
+        if (m.version != version) {
+            if (!free) free = &m;
+            continue;
+        }
+        if (m.count != listSize) continue;
+        uint32_t i = 0;
+        while (i < listSize && m.lights[i] == given[i]) ++i;
+        if (i == listSize) return m_cached = m.set;
+    }
+    return m_cached = InternCurrentLights(free ? free : &m_memo[home], version);
+}
+
+LightSet* PCLightManager::InternCurrentLights(ListMemo* memo, uint64_t version) {
+    const uint32_t listSize = static_cast<uint32_t>(m_current.Count());
     LightRecord* taken[LightSet::kMaxLights];
     int32_t n = 0, special = 0, plain = 0, projected = 0;
     bool directional = false, fallback = false;
@@ -190,7 +223,13 @@ LightSet* PCLightManager::GetLightSet() {
     for (PCRenderLight* light : m_current) {
         if (n >= LightSet::kMaxLights) break;
         LightRecord* record = light->GetRecord();
-        if (!record) continue;
+        if (!record) {
+            // Another try may find room for the record.
+            memo = nullptr;
+            continue;
+        }
+        // A dirty light keeps its record only inside the scene it was built for.
+        if (light->Dirty()) memo = nullptr;
         record->inUse = 1;
         if (light->Kind() == kLightDirectional) {
             if (!directional) {
@@ -238,14 +277,26 @@ LightSet* PCLightManager::GetLightSet() {
     }
     constexpr uint32_t kQuickMask = (1u << kQuickBits) - 1;
     uint32_t slot = quick >> (32 - kQuickBits);
+    // The set a list gave goes into the memo; the shared empty set given
+    // for a full frame or for no frame memory does not.
+    auto remember = [this, memo, version, listSize](LightSet* set) {
+        if (!memo) return;
+        memo->version = version;
+        memo->set = set;
+        memo->count = listSize;
+        std::copy(m_current.begin(), m_current.end(), memo->lights);
+    };
     for (; m_quick[slot]; slot = (slot + 1) & kQuickMask)
-        if (same(m_quick[slot])) return m_cached = m_quick[slot];
-    if (m_setCount >= kMaxSetsPerFrame) return m_cached = &m_emptySet;
+        if (same(m_quick[slot])) {
+            remember(m_quick[slot]);
+            return m_quick[slot];
+        }
+    if (m_setCount >= kMaxSetsPerFrame) return &m_emptySet;
     const uint32_t chain = Lookup2HashWords(offsets, static_cast<uint32_t>(n), 0) & 0xFFu;
     const uint8_t flags = static_cast<uint8_t>(special | plain << 2 | projected << 4 | (directional ? 0x40 : 0) |
                                                (fallback ? 0x80 : 0));
     auto* set = static_cast<LightSet*>(m_device->AllocFrame(sizeof(LightSet)));
-    if (!set) return m_cached = &m_emptySet;
+    if (!set) return &m_emptySet;
     set->generation = m_generation;
     set->count = static_cast<uint8_t>(n);
     set->flags = flags;
@@ -254,7 +305,8 @@ LightSet* PCLightManager::GetLightSet() {
     m_chains[chain] = set;
     ++m_setCount;
     m_quick[slot] = set;
-    return m_cached = set;
+    remember(set);
+    return set;
 }
 
 void PCLightManager::AssignSlots(const LightSet* set, int32_t slots[LightSet::kMaxLights]) {
@@ -329,6 +381,8 @@ void PCLightManager::BeginFrame() {
     t.shadowsOff = m_shadowsOff;
     m_setCount = 0;
     ++m_generation;
+    // Every set of the memo lived in the last frame.
+    TouchLightState();
     m_cached = nullptr;
     m_casters = m_blendedCasters = 0;
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/containers/dyn_array.h"
 #include "render/backend/pc_light.h"
 #include "render/backend/shadow_atlas.h"
 
@@ -162,8 +163,8 @@ public:
     };
     const ShadowPassValues& ShadowPass() const { return m_shadowPass; }
 
-    int32_t ActiveCount() const { return static_cast<int32_t>(m_current.size()); }
-    int32_t ShadowCount() const { return static_cast<int32_t>(m_shadowLights.size()); }
+    int32_t ActiveCount() const { return m_current.Count(); }
+    int32_t ShadowCount() const { return m_shadowLights.Count(); }
     uint32_t ShadowViewMask() const { return m_shadowViewMask; }
     int32_t CasterCount() const { return m_casters; }
     int32_t BlendedCasterCount() const { return m_blendedCasters; }
@@ -189,6 +190,10 @@ private:
     void SetupSpotView(LightRecord* record, const ShadowAtlas::Tile& tile, PCStateManager* sm);
     void SetupCascadeViews(LightRecord* record, const ShadowAtlas::Tile* tiles, PCStateManager* sm);
     void BindTile(const ShadowAtlas::Tile& tile);
+    struct ListMemo;
+    // The walk, sort and interning of the current lights; the set also goes
+    // into `memo` (when given) unless the walk shows it may not hold.
+    LightSet* InternCurrentLights(ListMemo* memo, uint64_t version);
 
     PCRenderDevice* m_device;
     std::vector<PCRenderLight*> m_lights;
@@ -196,8 +201,9 @@ private:
     int32_t m_buildIndex = 0;
     std::unique_ptr<PCTexture> m_falloff;
     std::unique_ptr<uint32_t[]> m_falloffTexels;
-    std::vector<PCRenderLight*> m_current;
-    std::vector<PCRenderLight*> m_shadowLights;
+    // Both keep their room between frames: they are given once per drawable.
+    DynArray<PCRenderLight*> m_current;
+    DynArray<PCRenderLight*> m_shadowLights;
     uint32_t m_shadowViewMask = 0;
     LightSet* m_chains[kChains] = {};
     // An open-addressed index of this frame's sets by a cheap hash of their
@@ -210,6 +216,23 @@ private:
     static constexpr uint32_t kQuickBits = 10;
     static_assert((1u << kQuickBits) >= 4 * kMaxSetsPerFrame);
     LightSet* m_quick[1u << kQuickBits] = {};
+    // The set each recent light list gave (lists of at most kMemoLights
+    // lights, exactly as given, nulls left out): most drawables of a frame
+    // repeat a list an earlier one had, and the list alone then names the
+    // set without the walk, the sort and the probe. An entry holds while the
+    // light state version it was made at is current, and only lists whose
+    // lights all had a finished record go in, so a hit is what the walk
+    // would give. Four slots are looked at from the list's hash.
+    static constexpr uint32_t kMemoLights = 8;
+    static constexpr uint32_t kMemoBits = 9;
+    static constexpr uint32_t kMemoProbes = 4;
+    struct ListMemo {
+        uint64_t version;  // 0: never used (the light state version starts at 1)
+        LightSet* set;
+        uint32_t count;
+        PCRenderLight* lights[kMemoLights];
+    };
+    std::unique_ptr<ListMemo[]> m_memo;
     uint16_t m_generation = 0;
     int32_t m_setCount = 0;
     LightSet* m_cached = nullptr;

@@ -1,6 +1,11 @@
 #include "render/layer/dynamic_light.h"
 
+#include <unordered_map>
+
+#include "data/res/resolve_section.h"
 #include "instance/instance.h"
+#include "render/backend/formats/light_format.h"
+#include "render/backend/pc_light.h"
 
 DynamicLightSlot gDynamicLights[kDynamicLightSlots];
 int32_t gDynamicLightCount = 0;
@@ -82,4 +87,18 @@ void INSTANCE_RemoveDynamicLights(const Instance* instance, int32_t id) {
         if (id != 0 && s.creation != id) continue;
         DynamicLight_Free(s);
     }
+}
+
+const LightDefinition* LightItem_GetDefinition(uint32_t itemId) {
+    if (itemId == 0 || itemId > 0x7FFF) return nullptr;
+    auto* handler = dynamic_cast<LightResourceType*>(GetResourceTypeHandler(qel::kLightItemSubType));
+    const qel::PCLightResource* resource = handler ? handler->Built(static_cast<int32_t>(itemId)) : nullptr;
+    if (!resource) return nullptr;
+    // Node-based: an entry keeps its address while others are added.
+    static std::unordered_map<uint32_t, LightDefinition> s_definitions;
+    LightDefinition& definition = s_definitions[itemId];
+    const qel::LightDataRecord& record = resource->Record();
+    definition.kind = static_cast<int32_t>(record.kind);
+    definition.intensityFactor = record.intensity;
+    return &definition;
 }

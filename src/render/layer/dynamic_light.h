@@ -42,6 +42,13 @@ struct LightDefinition {
 };
 constexpr int32_t kLightKindSpot = 1;
 
+// The definition of a data-table light item (sub-type 17) once the item is
+// loaded and has built its render light: its kind, and its intensity as the
+// factor. Null while the item is pending, not a light, or built nothing. The
+// definition of an id stays at one address for the life of the process, so a
+// light made from it never points at freed memory when the item goes away.
+const LightDefinition* LightItem_GetDefinition(uint32_t itemId);
+
 constexpr int16_t kLightSourceInstance = -127;   // the instance position
 constexpr int32_t kDynamicLightSlots = 16;
 

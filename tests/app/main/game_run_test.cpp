@@ -1033,3 +1033,33 @@ TEST_F(GameRunTest, InstanceValueMembersBindOnlyInInstanceScripts) {
               1)
         << errors;
 }
+
+// The demo checkpoint stands at the player start: the player takes it as soon
+// as both are in, which commits the game with the checkpoint as the continue
+// point, so the autosave written later holds that progression in its first
+// save area (one player).
+TEST_F(GameRunTest, TheDemoCheckpointIsTakenAndItsProgressGoesIntoTheAutosave) {
+    const fs::path saves = dir.Path() / "saves";
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_SAVE_DIR", saves.string()}, {"VEMRA_AUTOSAVE_AT", "30"}, {"VEMRA_FRAMES", "60"},
+                            {"VEMRA_LOG", "9"}},
+                       &errors),
+              0)
+        << errors;
+    EXPECT_NE(errors.find("CHECKPOINT_Save SAVING demo_checkpoint9100"), std::string::npos) << errors;
+    const std::string bytes = ReadFile(saves / "autosave.vemrasave");
+    auto u32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
+        return v;
+    };
+    ASSERT_GT(bytes.size(), 8232u + 40u);
+    const size_t part = u32(8232 + 28 + 4);
+    constexpr size_t kProfileSize = 26064;
+    const size_t area = part + 2 * kProfileSize;
+    ASSERT_GE(bytes.size(), area + 848) << errors;
+    EXPECT_EQ(static_cast<uint8_t>(bytes[part + 2378]) & 1, 1) << "first save area present";
+    EXPECT_EQ(u32(area + 160), 9100u) << "the continue checkpoint";
+    EXPECT_EQ(bytes.substr(area + 164, 18), std::string("Obn_1_aa_beginning")) << "its unit";
+    EXPECT_EQ(static_cast<uint8_t>(bytes[area + 832]), 2) << "one player's area";
+}

@@ -6,6 +6,7 @@
 
 #include "core/tracker/game_tracker.h"
 #include "data/frame/particle_frame.h"
+#include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "instance/instance.h"
 #include "render/layer/dynamic_light.h"
@@ -162,10 +163,55 @@ TEST_F(DynamicLightsTest, DynamicLightPlaceOriented_SpotFacesItsDirection) {
     EXPECT_EQ(m.m[3][2], 3.0f);
     EXPECT_FLOAT_EQ(slot->light->intensity, 0.5f);
     EXPECT_EQ(calls, 1);
-    // A player's spot needs its level's permission, which no level gives yet.
+    gSpotLightCallback = nullptr;
+}
+
+// A player's spot light is placed only where its unit's level allows spot
+// lights; the callback then gets it disabled and dark, moved back along the beam.
+TEST_F(DynamicLightsTest, DynamicLightPlaceOriented_PlayerSpotNeedsTheLevelsSpotByte) {
+    static LightDefinition spot{kLightKindSpot, 1.0f};
+    static int32_t calls;
+    static Matrix4 seen;
+    calls = 0;
+    gSpotLightCallback = [](Instance*, const Matrix4& m) {
+        ++calls;
+        seen = m;
+    };
     owner.flags = 0x8;
-    INSTANCE_UpdateDynamicLights(gGT);
-    EXPECT_EQ(calls, 1);
+    DynamicLightSlot* slot = Add();
+    slot->definition = &spot;
+    slot->direction[2] = -100;
+    slot->position = Vector3(0.0f, 0.0f, 1000.0f);
+    LevelRecord level{};
+    struct Case {
+        const char* what;
+        bool loaded;
+        bool withLevel;
+        uint8_t spotByte;
+        bool placed;
+    };
+    const Case cases[] = {
+        {"no level", true, false, 0, false},
+        {"spot byte clear", true, true, 0, false},
+        {"unit not loaded", false, true, 1, false},
+        {"spot byte set", true, true, 1, true},
+    };
+    for (const Case& c : cases) {
+        calls = 0;
+        slot->light->moves = 0;
+        slot->light->enabled = true;
+        unit->loadState = c.loaded ? kStreamUnitLoaded : kStreamUnitLoading;
+        level.settings.bytes[kLevelSettingsSpotLights] = c.spotByte;
+        unit->level = c.withLevel ? &level : nullptr;
+        INSTANCE_UpdateDynamicLights(gGT);
+        EXPECT_EQ(calls, c.placed ? 1 : 0) << c.what;
+        if (!c.loaded) continue;   // an unloaded unit's lights are not placed at all
+        EXPECT_EQ(slot->light->moves, c.placed ? 1 : 0) << c.what;
+        EXPECT_EQ(slot->light->enabled, !c.placed) << c.what;
+    }
+    EXPECT_FLOAT_EQ(slot->light->intensity, 0.0f);
+    EXPECT_NEAR(seen.m[3][2], 1000.0f + 570.0f, 1e-3f);
+    unit->level = nullptr;
     gSpotLightCallback = nullptr;
 }
 

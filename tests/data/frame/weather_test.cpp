@@ -5,15 +5,22 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "camera/camera_view.h"
 #include "core/math/random.h"
 #include "core/tracker/game_tracker.h"
 #include "core/util/global_byte_vars.h"
+#include "data/res/dtp_data_section.h"
+#include "data/res/resolve_section.h"
 #include "data/frame/ambience.h"
+#include "data/frame/dynamic_lights.h"
 #include "data/frame/particle_frame.h"
 #include "instance/instance.h"
 #include "objects/water_volume.h"
+#include "datagen/light_writer.h"
+#include "render/backend/formats/light_format.h"
+#include "render/backend/pc_light.h"
 #include "render/layer/dynamic_light.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/view_queries.h"
@@ -89,6 +96,62 @@ TEST_F(WeatherTest, AddAmbienceLight_PendingItemAddsNothingLoadedItemPlacesTheLi
     EXPECT_EQ(AddAmbienceLight(&viewer)->mode, 7);
     gAmbienceLightSwitch = 0;
     EXPECT_EQ(AddAmbienceLight(&viewer), nullptr);
+}
+
+// Without a source of its own the ambience asks the data table: the light item
+// gives a light only once it is loaded and has built its render light, and the
+// light keeps a valid definition after the item has gone.
+TEST_F(WeatherTest, AddAmbienceLight_TakesTheLightItemsRenderLightOnceBuilt) {
+    InitResolveSections("");
+    struct Handler : LightResourceType {
+        Handler() { RegisterResourceTypeHandler(kLightItemSubType, this); }
+        ~Handler() override {
+            RegisterResourceTypeHandler(kLightItemSubType, nullptr);
+            DTP_ClearStore();
+        }
+    } lights;
+    AMBIENCE_SetLightItemSource(nullptr);
+    auto* table = static_cast<DTPDataSection*>(GetSectionHandler(7));
+    ASSERT_NE(table, nullptr);
+    const std::vector<uint8_t> bytes = datagen::BuildLightRecord(datagen::PlainLightRecord(kLightOmni, 255, 0, 0, 0.5f, 1000.0f));
+    const auto size = static_cast<uint32_t>(bytes.size());
+    auto start = [&](uint32_t id, uint8_t subType) {
+        bool skip = false;
+        const int32_t h = table->StartTypedResource(id, subType, 0, size, &skip);
+        table->HandleResourceData(h, bytes.data(), size, 0);
+        return h;
+    };
+    auto finish = [&](int32_t h, uint32_t id) {
+        ResSectionRecord record{};
+        record.dataSize = size;
+        record.type = 7;
+        record.id = id;
+        table->HandleResourceLoaded(h, record);
+    };
+
+    const int32_t item = start(5, kLightItemSubType);
+    EXPECT_EQ(AddAmbienceLight(&viewer), nullptr) << "pending";
+    finish(item, 5);
+    DynamicLightSlot* slot = AddAmbienceLight(&viewer);
+    ASSERT_NE(slot, nullptr);
+    ASSERT_NE(slot->definition, nullptr);
+    EXPECT_EQ(slot->definition->kind, static_cast<int32_t>(kLightOmni));
+    EXPECT_FLOAT_EQ(slot->definition->intensityFactor, 0.5f);
+    INSTANCE_UpdateDynamicLights(gGT);
+    EXPECT_FLOAT_EQ(slot->light->intensity, 0.5f);
+
+    // The same bytes under another sub-type are no light item.
+    ambience.lightItemId = 6;
+    finish(start(6, kLightItemSubType + 1), 6);
+    EXPECT_EQ(AddAmbienceLight(&viewer), nullptr) << "not a light";
+
+    ambience.lightItemId = 5;
+    table->ReleaseResource(5);
+    EXPECT_EQ(AddAmbienceLight(&viewer), nullptr) << "released";
+    INSTANCE_UpdateDynamicLights(gGT);   // the earlier light still reads its definition
+    EXPECT_FLOAT_EQ(slot->light->intensity, 0.5f);
+
+    table->ReleaseResource(6);
 }
 
 TEST_F(WeatherTest, SetAmbienceModeC_ScalesAndClearsTheOtherModes) {

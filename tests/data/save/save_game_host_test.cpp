@@ -5,11 +5,13 @@
 
 #include <cstdio>
 
+#include "anim/anim_component.h"
 #include "core/memory/allocator.h"
 #include "data/frame/level_load.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "core/options/game_options.h"
+#include "data/save/local_save.h"
 #include "data/save/profile_record.h"
 #include "data/save/save_game.h"
 #include "data/stream/level_record.h"
@@ -410,4 +412,40 @@ TEST_F(SaveHost, ACheckpointInTheGameAppliesItsReverbAndCommitsItsContinuePoint)
     EXPECT_STREQ(reinterpret_cast<const char*>(committed + profile::kContinueUnitName.offset), "obn_5_gate");
     checkpoint->familyData = own;
     SOUND_SetReverb(0, 0.0f);
+}
+
+// A checkpoint runs its active animation on and, deactivated, restarts its
+// idle one; what it committed goes into the next save file's first area (one
+// player), so a file saved after a checkpoint holds that checkpoint.
+TEST_F(SaveHost, ACheckpointPlaysItsAnimationsAndItsProgressGoesIntoTheNextSaveFile) {
+    Instance* checkpoint = INSTANCE_Introduce(intro, kUnit, 0, false);
+    ASSERT_NE(checkpoint, nullptr);
+    AnimComponent* ownAnim = checkpoint->anim;
+    checkpoint->anim = AnimComponent::Create(1);
+    CheckpointFamilyData family;
+    family.dataKind = 11;
+    family.idleAnimation = 3;
+    family.activeAnimation = 6;
+    void* own = checkpoint->familyData;
+    checkpoint->familyData = &family;
+
+    CHECKPOINT_Save(checkpoint, true);
+    AnimProcessor& processor = checkpoint->anim->processors[0];
+    EXPECT_EQ(processor.GetSection(0)->animIndex, 6);
+    EXPECT_EQ(processor.GetTrack(0)->playMode, 1);
+    const uint8_t* committed = SAVE_GetCommittedBuffer() + kSaveProgressOffset;
+    EXPECT_EQ(committed[kProgressSlotByteOffset], 2);
+    SAVE_WriteLocalSaveFile();
+    const uint8_t* part = SAVE_GetFileRequest().partData[0];
+    EXPECT_EQ(ProfileLoadU32(part + kLocalSaveAreaOffset[0], profile::kContinueCheckpointId), 9u);
+    EXPECT_EQ(part[profile::kSaveAreasPresent.offset] & kSaveAreaOnePresent, kSaveAreaOnePresent);
+
+    CHECKPOINT_Save(checkpoint, false);
+    EXPECT_EQ(processor.GetSection(0)->animIndex, 3);
+    EXPECT_EQ(processor.GetTrack(0)->playMode, 2);
+    EXPECT_EQ(family.familyFlags & kCheckpointFamilyActive, 0u);
+
+    AnimComponent::Destroy(checkpoint->anim);
+    checkpoint->anim = ownAnim;
+    checkpoint->familyData = own;
 }

@@ -9,8 +9,11 @@
 #include "core/debug/debug_channel.h"
 #include "core/options/game_options.h"
 #include "core/tracker/game_tracker.h"
+#include "data/objects/level_info_bank.h"
+#include "data/objects/object_list.h"
 #include "data/objects/object_tracker.h"
 #include "data/save/save_game.h"
+#include "game/player/player_manager.h"
 #include "instance/instance.h"
 #include "objects/family_data.h"
 #include "objects/object_data.h"
@@ -462,4 +465,63 @@ TEST_F(SaveGameTest, LevelCountersComeFromTheBestRecordOfACompletedLevelOnly) {
         EXPECT_EQ(host.counters[1], c.firstCounter) << c.level;
         EXPECT_EQ(host.counters[10], c.firstCounter + 9) << c.level;
     }
+}
+
+// The level-progress commit: mode 0 picks the save area by the session's
+// player count in both progression copies (so the next save file and the next
+// commit both carry it) and is skipped for content packs 1-3; mode 2 marks
+// both live profiles saved; storing sets the level-state byte and, with an
+// object, the continue point.
+TEST_F(SaveGameTest, LevelProgressCommitChoosesTheSaveAreaAndStoresTheContinuePoint) {
+    std::string error;
+    const char list[] = "2\n4,checkpoint_gate\n9,crate\n";
+    ASSERT_TRUE(qel::ParseObjectListText(list, sizeof list - 1, &OBJLIST_GetTable(), &error)) << error;
+    PlayerManager::Create();
+    struct Case {
+        int32_t players, pack, state, mode;
+        bool store;
+        int32_t objectId;
+        uint8_t slot;               // expected progression slot byte (both copies)
+        uint8_t levelByte;
+        const char* continueName;   // expected in both copies
+        uint8_t profileSlot;        // expected in both live profiles
+    };
+    const Case cases[] = {
+        {1, 0, 5, 0, true, 4, 2, 5, "checkpoint_gate", 0},
+        {2, 0, 5, 0, true, -1, 3, 5, "kept", 0},
+        {1, 0, 5, 0, false, 4, 2, 0, "kept", 0},       // no store: state 0, no name
+        {2, 2, 5, 0, true, 4, 0, 0, "kept", 0},        // content pack 2: mode 0 skipped
+        {1, 3, 7, 2, true, 0, 0, 7, "kept", 1},        // mode 2 is not skipped for packs
+        {1, 0, 0, 2, false, 9, 0, 0, "kept", 1},
+    };
+    for (const Case& c : cases) {
+        DestroySaveBuffers();
+        CreateSaveBuffers();
+        PlayerManager::Get()->SetSessionPlayerCount(c.players);
+        ContentPack_SetCurrent(c.pack);
+        uint8_t* working = SAVE_GetProgressRecord(nullptr, 0);
+        uint8_t* committed = SAVE_GetProgressRecord(nullptr, 1);
+        for (uint8_t* r : {working, committed}) {
+            std::memcpy(r + profile::kContinueUnitName.offset, "kept", 5);
+            r[profile::kLevelByte148.offset] = 0xEE;
+        }
+        for (uint32_t i = 12; i < 24; ++i) committed[i] = static_cast<uint8_t>(i);
+        EXPECT_EQ(SAVE_CommitLevelProgress(c.state, c.mode, c.store, c.objectId), 0);
+        const std::string label = std::to_string(c.players) + "/" + std::to_string(c.pack) + "/" +
+                                  std::to_string(c.mode) + "/" + std::to_string(c.store);
+        const bool skipped = c.mode == 0 && c.pack >= 1 && c.pack <= 3;
+        for (const uint8_t* r : {working, committed}) {
+            EXPECT_EQ(r[kProgressSlotByteOffset], c.slot) << label;
+            EXPECT_EQ(r[profile::kLevelByte148.offset], skipped ? 0xEE : c.levelByte) << label;
+            EXPECT_STREQ(reinterpret_cast<const char*>(r + profile::kContinueUnitName.offset), c.continueName) << label;
+        }
+        // The header words come from the committed copy (unless skipped).
+        EXPECT_EQ(working[20], skipped ? 0 : 20) << label;
+        for (int32_t which = 0; which < 2; ++which)
+            EXPECT_EQ(ProfileLoadU8(SAVE_GetFixedRecord(nullptr, which, 0), profile::kSaveSlotByte), c.profileSlot)
+                << label;
+    }
+    ContentPack_SetCurrent(0);
+    PlayerManager::Destroy();
+    OBJLIST_Clear();
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/fatal/fatal_error.h"
+#include "render/layer/area_blend.h"
 #include "stream_test_support.h"
 
 namespace streamtest {
@@ -40,6 +41,28 @@ TEST_F(StreamUnits, AMainUnitLoadsBecomesMainAndIsFoundAgainByName) {
     EXPECT_EQ(STREAM_LoadUnit("HALL", nullptr, true), unit);
     EXPECT_EQ(unit->resource->GetRefCount(), refs);
     EXPECT_EQ(gGT.currentUnitId, 12);
+}
+
+TEST_F(StreamUnits, OnlyTheMainUnitsOwnEnvironmentStartsAtFullWeightWhenItLoads) {
+    ClearDataBlendSlots();
+    datagen::LevelSpec hall = Level(12), yard = Level(13);
+    hall.environmentKey = 41;
+    yard.environmentKey = 42;
+    WriteUnit("hall", hall);
+    WriteUnit("yard", yard);
+    ASSERT_NE(LoadMain("hall"), nullptr);
+    ASSERT_NE(LoadNeighbour("yard", 13), nullptr);
+    const AreaBlendSlot* slots = AreaBlend_GetSlots();
+    int32_t used = 0;
+    for (int32_t i = 0; i < kAreaBlendSlotCount; ++i) {
+        if (slots[i].key == 0) continue;
+        ++used;
+        EXPECT_EQ(slots[i].key, 41);
+        EXPECT_EQ(slots[i].unitId, 12);
+        EXPECT_EQ(slots[i].weight, 1.0f);
+    }
+    EXPECT_EQ(used, 1) << "a neighbour's environment waits for its signal";
+    ClearDataBlendSlots();
 }
 
 TEST_F(StreamUnits, DumpingAUnitStillLoadingFreesItsSlotAtOnce) {

@@ -369,6 +369,65 @@ TEST_F(LightTest, EqualLightsInAnyOrderShareOneInternedSet) {
     End();
 }
 
+// A list given again names the set it gave before, but only while nothing
+// its set is made from has changed: each change below must give what a first
+// walk of the list gives.
+TEST_F(LightTest, AListGivenAgainFollowsEveryChangeOfItsLights) {
+    // Three shadow casters fill the special places, so the fourth caster is
+    // left out; once the first stops casting it is plain and the fourth gets in.
+    std::vector<PCRenderLight*> casters;
+    for (int i = 0; i < 4; ++i) casters.push_back(Light(Record(kLightSpot, true)));
+    // Three casters, then a spot and three omni lights: the spot and two
+    // omni are plain, the third omni is left out. A projected texture makes
+    // the spot special, so it is left out and the third omni gets in.
+    std::vector<PCRenderLight*> mixed;
+    for (int i = 0; i < 3; ++i) mixed.push_back(Light(Record(kLightSpot, true)));
+    PCRenderLight* spot = Light(Record(kLightSpot));
+    mixed.push_back(spot);
+    for (int i = 0; i < 3; ++i) mixed.push_back(Light(Record(kLightOmni)));
+    PCRenderLight* omni = Light(Record(kLightOmni));
+    PCRenderLight* other = Light(Record(kLightOmni));
+
+    Begin();
+    LightSet* first = SetOf(casters);
+    EXPECT_FALSE(Contains(first, casters[3]));
+    SetOf({other});  // another list in between
+    EXPECT_EQ(SetOf(casters), first);
+    casters[0]->SetShadowCasting(false);
+    LightSet* changed = SetOf(casters);
+    EXPECT_EQ(changed->count, 4);
+    EXPECT_TRUE(Contains(changed, casters[3]));
+
+    LightSet* plainSpot = SetOf(mixed);
+    EXPECT_TRUE(Contains(plainSpot, spot));
+    EXPECT_FALSE(Contains(plainSpot, mixed[6]));
+    spot->Resource()->SetProjectedTexture(device->GetBuiltinTexture(PCRenderDevice::kWhite));
+    LightSet* projected = SetOf(mixed);
+    EXPECT_FALSE(Contains(projected, spot));
+    EXPECT_TRUE(Contains(projected, mixed[6]));
+
+    // A light changed inside a scene keeps its record there; another scene
+    // gives it a new record, and the list's set holds the new one.
+    LightSet* inFirstScene = SetOf({omni});
+    omni->SetIntensity(0.5f);
+    EXPECT_EQ(SetOf({omni}), inFirstScene);
+    RenderViewDesc view;
+    device->BeginScene(view, nullptr, nullptr, nullptr);
+    LightSet* inSecondScene = SetOf({omni});
+    ASSERT_EQ(inSecondScene->count, 1);
+    EXPECT_EQ(inSecondScene->records[0]->scene, device->CurrentScene());
+    EXPECT_NE(inSecondScene, inFirstScene);
+    device->EndScene();
+    End();
+
+    // A new frame makes its own sets.
+    Begin();
+    LightSet* next = SetOf({other});
+    EXPECT_EQ(next->generation, static_cast<uint16_t>(first->generation + 1));
+    EXPECT_EQ(next->records[0], other->CurrentRecord());
+    End();
+}
+
 TEST_F(LightTest, AfterTwoHundredFiftySixSetsAFrameGetsTheSharedEmptySet) {
     std::vector<PCRenderLight*> pool;
     for (int i = 0; i < 24; ++i) pool.push_back(Light(Record(kLightOmni)));

@@ -1,0 +1,199 @@
+// The checkpoint family: which players take a checkpoint, that taking one
+// saves the game once, and that the old checkpoint is told it is no longer
+// the current one.
+#include "objects/checkpoint_family.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "anim/anim_component.h"
+#include "core/tracker/game_tracker.h"
+#include "data/objects/object_definition.h"
+#include "data/objects/object_tracker.h"
+#include "data/save/profile_record.h"
+#include "data/save/save_buffer.h"
+#include "data/save/save_game.h"
+#include "data/stream/stream_unit.h"
+#include "game/combat/health_component.h"
+#include "game/player/player_manager.h"
+#include "game/player/player_respawn.h"
+#include "instance/instance.h"
+#include "objects/family_data.h"
+
+namespace {
+
+constexpr int32_t kUnit = 7;
+
+// Delivers the save code's messages to the test's checkpoints and counts
+// level-progress commits (one per save).
+struct Host : ISaveGameHost {
+    std::vector<Instance*> checkpoints;
+    int32_t commits = 0;
+    void ForEachSavableInstance(InstanceVisitor, void*) override {}
+    void ForEachLoadedUnit(UnitVisitor, void*) override {}
+    void PostMessage(uint32_t id, int32_t message) override {
+        for (Instance* c : checkpoints)
+            if (c->introUniqueID == id && c->messageHandler != nullptr) c->messageHandler(c, message, 0);
+    }
+    void CommitLevelProgress(int32_t, int32_t mode, int32_t, int32_t) override { commits += mode == 0 ? 1 : 0; }
+    int32_t GameFlowState() override { return 1; }
+};
+
+class CheckpointFamilyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CreateSaveBuffers();
+        SAVE_SetGameHost(&host);
+        PLAYER_ResetRespawnRecords();
+        PlayerManager::Create()->SetSessionPlayerCount(1);
+        character.serial = 1;
+        character.unitId = kUnit;
+        PlayerManager::GetPlayer(0)->SetInstance(&character);
+        record.familyId = kObjectFamilyCheckpoint;
+        record.tag = kObjectFamilyTag;
+        record.kind = 11;
+        record.radius = 10;
+        record.idleAnimation = 2;
+        record.activatedAnimation = 5;
+        object.objectData = &record;
+        object.dataSize = sizeof record;
+        StreamUnit* slot = STREAM_GetUnitSlot(0);
+        slot->unitId = kUnit;
+        slot->loadState = kStreamUnitLoaded;
+        std::snprintf(slot->name, sizeof slot->name, "%s", "obn_7_yard");
+    }
+    void TearDown() override {
+        for (Instance* c : {&first, &second}) {
+            CHECKPOINT_Destroy(c);
+            AnimComponent::Destroy(c->anim);
+        }
+        *STREAM_GetUnitSlot(0) = StreamUnit{};
+        PlayerManager::Destroy();
+        PLAYER_ResetRespawnRecords();
+        SAVE_SetGameHost(nullptr);
+        DestroySaveBuffers();
+    }
+    void Place(Instance& c, uint32_t id, float x) {
+        c.serial = 1;
+        c.introUniqueID = id;
+        c.unitId = kUnit;
+        c.position = qel::Vector3(x, 0.0f, 0.0f);
+        c.object = &object;
+        c.objectData = &record;
+        c.anim = AnimComponent::Create(1);
+        CHECKPOINT_Init(&c, &gGT);
+        host.checkpoints.push_back(&c);
+    }
+    static uint32_t Current() {
+        return ProfileLoadU32(SAVE_GetFixedRecord(nullptr, 0, 0), profile::kContinueCheckpointId);
+    }
+    static CheckpointFamilyData* Data(Instance& c) { return static_cast<CheckpointFamilyData*>(c.familyData); }
+    static int32_t PlayingAnim(Instance& c) { return c.anim->processors[0].GetSection(0)->animIndex; }
+
+    Host host;
+    CheckpointFamilyRecord record{};
+    ObjectTrackerEntry object;
+    Instance character;
+    Instance first;
+    Instance second;
+};
+
+}  // namespace
+
+// Only a living player strictly inside the radius and in the checkpoint's own
+// unit takes it; taking it fills his respawn record and saves the game.
+TEST_F(CheckpointFamilyTest, OnlyALivingPlayerInsideTheRadiusAndUnitTakesIt) {
+    struct Case {
+        const char* what;
+        float distance;
+        int32_t unit;
+        int32_t health;   // -1: no health component
+        bool taken;
+    };
+    const Case cases[] = {
+        {"inside", 9.5f, kUnit, -1, true},
+        {"exactly at the radius", 10.0f, kUnit, -1, false},
+        {"outside", 11.0f, kUnit, -1, false},
+        {"another unit, close by", 0.0f, kUnit + 1, -1, false},
+        {"alive", 1.0f, kUnit, 5, true},
+        {"dead", 1.0f, kUnit, 0, false},
+    };
+    Place(first, 40, 100.0f);
+    qel::HealthComponent health;
+    for (const Case& c : cases) {
+        PLAYER_ResetRespawnRecords();
+        ProfileStoreU32(SAVE_GetFixedRecord(nullptr, 0, 0), profile::kContinueCheckpointId, 0);
+        host.commits = 0;
+        character.position = qel::Vector3(100.0f, c.distance, 0.0f);
+        character.unitId = c.unit;
+        health.m_health = c.health;
+        character.health = c.health >= 0 ? &health : nullptr;
+        CHECKPOINT_Process(&first, &gGT);
+        const PlayerRespawnRecord* respawn = PLAYER_GetRespawnRecord(0);
+        EXPECT_EQ(respawn->checkpointId, c.taken ? 40u : 0u) << c.what;
+        EXPECT_EQ(std::string(respawn->unitName), c.taken ? "obn_7_yard" : "") << c.what;
+        EXPECT_EQ(Current(), c.taken ? 40u : 0u) << c.what;
+        EXPECT_EQ(host.commits, c.taken ? 1 : 0) << c.what;
+    }
+    character.health = nullptr;
+}
+
+// A checkpoint saves once: staying inside it, or coming back to the current
+// one, saves nothing more. Taking another deactivates the old one, which goes
+// back to its idle animation while the new one plays its activated animation.
+TEST_F(CheckpointFamilyTest, TakingAnotherCheckpointDeactivatesTheOldOneAndEachSavesOnce) {
+    Place(first, 40, 0.0f);
+    Place(second, 41, 500.0f);
+    EXPECT_EQ(PlayingAnim(first), 2);
+    character.position = qel::Vector3(1.0f, 0.0f, 0.0f);
+    CHECKPOINT_Process(&first, &gGT);
+    CHECKPOINT_Process(&first, &gGT);
+    EXPECT_EQ(host.commits, 1);
+    EXPECT_EQ(PlayingAnim(first), 5);
+    EXPECT_NE(Data(first)->familyFlags & kCheckpointFamilyActive, 0u);
+
+    character.position = qel::Vector3(501.0f, 0.0f, 0.0f);
+    CHECKPOINT_Process(&second, &gGT);
+    EXPECT_EQ(host.commits, 2);
+    EXPECT_EQ(Current(), 41u);
+    EXPECT_EQ(Data(first)->familyFlags & kCheckpointFamilyActive, 0u);
+    EXPECT_EQ(PlayingAnim(first), 2);
+    EXPECT_NE(Data(second)->familyFlags & kCheckpointFamilyActive, 0u);
+
+    // Still standing there: the player's record names it, nothing more.
+    CHECKPOINT_Process(&second, &gGT);
+    EXPECT_EQ(host.commits, 2);
+    // Back at the first one: no longer the current checkpoint, so it saves.
+    character.position = qel::Vector3(1.0f, 0.0f, 0.0f);
+    CHECKPOINT_Process(&first, &gGT);
+    EXPECT_EQ(host.commits, 3);
+    EXPECT_EQ(Current(), 40u);
+}
+
+// A checkpoint that is the game's current one when it is born (a restored
+// game) starts in its activated animation; one whose object data is too short
+// or of another family gets no family data.
+TEST_F(CheckpointFamilyTest, BirthPicksTheAnimationAndRefusesForeignOrShortData) {
+    ProfileStoreU32(SAVE_GetFixedRecord(nullptr, 0, 0), profile::kContinueCheckpointId, 41);
+    Place(first, 40, 0.0f);
+    Place(second, 41, 0.0f);
+    EXPECT_EQ(PlayingAnim(first), 2);
+    EXPECT_EQ(PlayingAnim(second), 5);
+    // The message handler is the state function: 407 with data 1 activates.
+    first.messageHandler(&first, kCheckpointMessageActivate, 1);
+    EXPECT_EQ(Current(), 40u);
+
+    Instance shortData;
+    object.dataSize = sizeof record - 1;
+    shortData.object = &object;
+    shortData.objectData = &record;
+    CHECKPOINT_Init(&shortData, &gGT);
+    EXPECT_EQ(shortData.familyData, nullptr);
+    object.dataSize = sizeof record;
+    record.familyId = kObjectFamilyCheckpoint + 1;
+    CHECKPOINT_Init(&shortData, &gGT);
+    EXPECT_EQ(shortData.familyData, nullptr);
+}
