@@ -14,12 +14,16 @@ void* INSTANCE_GetComponentFromMap(const Instance* instance, int32_t type) {
 
 void INSTANCE_GetRegionVector(qel::Vector3& out, Instance* instance, const qel::Vector3* point, int32_t) {
     out = qel::Vector3();
-    if (!instance) return;
+    if (!instance || qel::gVectorFieldSet.regionCount <= 0) return;
     const qel::Vector3 at = point ? *point : instance->position;
-    // Every region's own query already gives nothing outside its reach, so all
-    // active regions stand for the regions containing the point.
-    const uint32_t mask = qel::gVectorFieldSet.activeMask | instance->regionMask;
-    qel::gVectorFieldSet.SumRegions(out, mask, at);
+    // The regions of the instance's place are kept until it moves; a mask
+    // without its computed bit (a new or torn-down record) is made now.
+    const bool moved = instance->prevPosition.x != instance->position.x ||
+                       instance->prevPosition.y != instance->position.y ||
+                       instance->prevPosition.z != instance->position.z;
+    if (!(instance->regionMask & qel::kVectorFieldMaskComputed) || moved)
+        instance->regionMask = qel::gVectorFieldSet.GetMask(instance->unitId, at);
+    qel::gVectorFieldSet.SumRegions(out, instance->regionMask, at);
 }
 
 namespace {

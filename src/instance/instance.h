@@ -282,10 +282,10 @@ inline int32_t INSTANCE_GetBoneCount(const Instance* instance) {
 // The component of that type, or null.
 void* INSTANCE_GetComponentFromMap(const Instance* instance, int32_t type);
 
-// The sum of the vector-field regions selected for a point (the instance's
-// position when null): every active region of the world's set or-ed with the
-// instance's cached mask, each evaluated by its kind. `flag` is kept for the
-// callers' signature.
+// The sum of the vector-field regions at a point (the instance's position
+// when null): zero without regions; else the regions of the instance's unit
+// and of no unit, cached in `regionMask` until the instance moves, each
+// evaluated by its kind. `flag` is kept for the callers' signature.
 void INSTANCE_GetRegionVector(qel::Vector3& out, Instance* instance, const qel::Vector3* point, int32_t flag);
 
 // The world matrix of the instance's marker whose first id is `key` (or of

@@ -14,6 +14,7 @@
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
 #include "data/stream/level_record.h"
+#include "data/stream/stream_unit.h"
 #include "instance/game_notifier.h"
 #include "instance/instance_handle.h"
 #include "instance/instance_events.h"
@@ -34,7 +35,9 @@
 #include "core/containers/scratch.h"
 #include "data/save/save_buffer.h"
 #include "instance/spawner.h"
+#include "instance/trigger_watchers.h"
 #include "objects/checkpoint_family.h"
+#include "render/layer/instance_drawable.h"
 #include "net/network_manager.h"
 
 namespace {
@@ -48,6 +51,8 @@ constexpr uint32_t kDefinitionMatrixBit11 = 0x800;
 constexpr uint32_t kDefinitionNoEvents = 0x100;
 constexpr uint32_t kDefinitionFlipBoneBuffers = 0x400;
 constexpr uint32_t kDefinitionMiniAnimated = 0x20;
+constexpr uint32_t kDefinitionOwnFade = 0x40;   // the drawable starts at the definition's fade
+constexpr uint32_t kDefinitionLivesInBaseUnit = 0x200;
 constexpr uint32_t kDefinitionAnimFive = 0x8000;
 constexpr uint32_t kDefinitionAnim2000 = 0x2000;
 constexpr uint32_t kDefinitionAnim4000 = 0x4000;
@@ -262,6 +267,7 @@ void INSTANCE_InitFromObject(Instance* instance, const ObjectTrackerEntry* objec
         instance->value1 = static_cast<int32_t>(def->scaleValues[0]);
         instance->value2 = static_cast<int32_t>(def->scaleValues[1]);
     }
+    if (instance->drawable == nullptr) instance->drawable = new (std::nothrow) qel::InstanceDrawable(instance);
     instance->modelIndex = static_cast<uint8_t>(modelIndex);
     // Selecting the model gives the record its bone buffers, at its pose.
     AllocBoneBuffers(instance, ModelBoneCount(object, modelIndex));
@@ -279,14 +285,29 @@ void INSTANCE_InitFromObject(Instance* instance, const ObjectTrackerEntry* objec
     if (block != nullptr && !block->cloth.IsNull() && INSTANCE_GetServiceHooks().createCloth != nullptr)
         INSTANCE_GetServiceHooks().createCloth(instance);
     GetGameNotifier()->OnInstanceInitialised(instance);
-    if (first & kDefinitionFirstTrackedByFlag) INSTANCE_GetTrackedByFlagList().Append(instance);
+    if (first & kDefinitionFirstTrackedByFlag) {
+        INSTANCE_GetTrackedByFlagList().Append(instance);
+        WATCHERS_EnsureList(instance);
+    }
     // The object's pose models are fitted once, on its first instance.
     if (block != nullptr && block->poseSampleCount > 0) PoseModels::Create(instance);
     INSTANCE_CreateBoneMotion(instance);
     GetGameNotifier()->OnInstanceBirthStep(instance);
+    if (qel::InstanceDrawable* drawable = qel::InstanceDrawable::FromDrawable(instance->drawable))
+        drawable->SetFade((second & kDefinitionOwnFade) && block != nullptr ? block->defaultFade : 1.0f);
     instance->netController = nullptr;
     instance->localController = nullptr;
 }
+
+namespace {
+// Objects with second-word bit 0x200 live in the base unit of the unit they
+// are born in: an overlay's parent; any other unit is its own base.
+int32_t BirthUnit(const ObjectDefinitionBlock* block, int32_t unitID) {
+    if (block == nullptr || (block->flags2 & kDefinitionLivesInBaseUnit) == 0) return unitID;
+    const StreamUnit* unit = STREAM_GetStreamUnitWithID(unitID);
+    return unit != nullptr && unit->parent != nullptr ? unit->parent->unitId : unitID;
+}
+}  // namespace
 
 uint32_t INSTANCE_NextSpawnedUniqueID() { return s_nextSpawnedID++; }
 void INSTANCE_ResetSpawnedUniqueIDs(uint32_t next) { s_nextSpawnedID = next; }
@@ -307,7 +328,7 @@ Instance* INSTANCE_BirthObject(int32_t unitID, const qel::Vector3& position, con
     instance->rotation = rotation;
     instance->scale = DefinitionScale(instance);
     instance->scale.w = 0.0f;
-    INSTANCE_SetStreamUnitID(instance, unitID);
+    INSTANCE_SetStreamUnitID(instance, BirthUnit(block, unitID));
     instance->homeUnitId = unitID;
     instance->parent = nullptr;
     INSTANCE_PostBirth(instance, runEvents);
@@ -333,7 +354,7 @@ Instance* INSTANCE_BirthChildObject(Instance* parent, const ObjectTrackerEntry* 
     instance->rotation = parent->rotation;
     const qel::Vector3 own = DefinitionScale(instance);
     instance->scale = qel::Vector3(parent->scale.x * own.x, parent->scale.y * own.y, parent->scale.z * own.z);
-    INSTANCE_SetStreamUnitID(instance, parent->unitId);
+    INSTANCE_SetStreamUnitID(instance, BirthUnit(block, parent->unitId));
     instance->homeUnitId = parent->unitId;
     instance->parent = parent;
     INSTANCE_PostBirth(instance, runEvents);

@@ -24,9 +24,11 @@
 #include "instance/instance_script.h"
 #include "instance/instance_services.h"
 #include "objects/uber_object.h"
+#include "render/layer/instance_drawable.h"
 #include "script/script_caller.h"
 #include "script/script_dispatcher_manager.h"
 #include "script/script_object.h"
+#include "sound/sound_owner.h"
 
 namespace {
 
@@ -94,14 +96,18 @@ void ReleaseComponents(Instance* instance, const InstanceServiceHooks& hooks) {
     instance->anim = nullptr;
     INSTANCE_DestroyAnimGraph(instance);
     INSTANCE_DestroyRagdoll(instance, false);
-    if (instance->drawable != nullptr && hooks.releaseDrawable != nullptr) hooks.releaseDrawable(instance);
-    instance->drawable = nullptr;
+    INSTANCE_ReleaseDrawable(instance);
     MARKUP_FreeList(instance);
     instance->geometryHolder = nullptr;
     INSTANCE_DestroyBoneMotion(instance);
     WATCHERS_ReleaseInstance(instance);
-    if (instance->sound != nullptr && hooks.destroySoundComponent != nullptr) hooks.destroySoundComponent(instance);
-    instance->sound = nullptr;
+    // Its sounds are let go (they fade out on their own) before the component
+    // that tracks them goes.
+    if (SoundComponent* sound = instance->sound) {
+        sound->CommandAll(kSoundCommandRelease);
+        delete sound;
+        instance->sound = nullptr;
+    }
     Free(instance->modelRecords);
     instance->modelRecords = nullptr;
     FreeBoneBuffers(instance);
@@ -123,6 +129,10 @@ qel::DynArray<Instance*>& INSTANCE_GetTrackedByFlagList() {
     // Never destroyed: the engine arena behind its storage may be gone at exit.
     if (s_trackedByFlag == nullptr) s_trackedByFlag = new qel::DynArray<Instance*>();
     return *s_trackedByFlag;
+}
+
+void INSTANCE_CommandSounds(Instance* instance, int32_t command) {
+    if (instance != nullptr && instance->sound != nullptr) instance->sound->CommandAll(command);
 }
 
 void INSTANCE_Kill(Instance* instance) {
@@ -173,7 +183,7 @@ void INSTANCE_ScriptRemove(Instance* instance) {
         return;
     }
     const InstanceServiceHooks& hooks = INSTANCE_GetServiceHooks();
-    if (hooks.soundCommand != nullptr) hooks.soundCommand(instance, kSoundCommandStop);
+    INSTANCE_CommandSounds(instance, kSoundCommandStop);
     const bool online = hooks.isOnline != nullptr && hooks.isOnline();
     const bool networked = hooks.isNetworkedKind != nullptr && hooks.isNetworkedKind(instance);
     if (!online || !networked || (instance->netController == nullptr && instance->netOrigin != 2)) {
@@ -278,6 +288,16 @@ void TrackedInstances_KillAll() {
         handle = qel::InstanceHandle{};
     }
     list.Clear();
+}
+
+void INSTANCE_ReleaseDrawable(Instance* instance) {
+    if (instance == nullptr || instance->drawable == nullptr) return;
+    if (qel::InstanceDrawable* own = qel::InstanceDrawable::FromDrawable(instance->drawable)) {
+        delete own;
+    } else if (const InstanceServiceHooks& hooks = INSTANCE_GetServiceHooks(); hooks.releaseDrawable != nullptr) {
+        hooks.releaseDrawable(instance);
+    }
+    instance->drawable = nullptr;
 }
 
 bool INSTANCE_DestroyRagdoll(Instance* instance, bool markSwitchedOff) {

@@ -12,6 +12,10 @@
 constexpr int32_t kSoundCommandRelease = 4;
 constexpr int32_t kSoundCommandStop = 6;
 
+// Passes a command to every sound of the instance's sound component (none
+// without one).
+void INSTANCE_CommandSounds(Instance* instance, int32_t command);
+
 // Sets the killed bit.
 void INSTANCE_Kill(Instance* instance);
 // Out of play: the kept-in-play bit cleared, what it holds released, the
@@ -38,6 +42,9 @@ void TrackedInstances_KillAll();
 // Takes the ragdoll out of the instance and destroys it; true when there was
 // one. markSwitchedOff sets flags2 0x80200000.
 bool INSTANCE_DestroyRagdoll(Instance* instance, bool markSwitchedOff);
+// Lets go of the instance's drawable and clears the slot: the drawable made at
+// birth is deleted; any other kind goes to the render layer's release hook.
+void INSTANCE_ReleaseDrawable(Instance* instance);
 
 // Instances whose definition's first word has bit 0x40000, in birth order.
 qel::DynArray<Instance*>& INSTANCE_GetTrackedByFlagList();

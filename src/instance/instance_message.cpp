@@ -120,7 +120,7 @@ uintptr_t INSTANCE_DefaultMessage(Instance* instance, int32_t message, uintptr_t
         if (static_cast<uint8_t>(DefinitionFirstWord(instance)) & kDefinitionFamilyRemoves) {
             INSTANCE_PostMessage(instance, kMsgRemoveSpecial, data);
         } else {
-            if (hooks.soundCommand != nullptr) hooks.soundCommand(instance, kSoundCommandStop);
+            INSTANCE_CommandSounds(instance, kSoundCommandStop);
             INSTANCE_Remove(instance);
         }
         return 0;

@@ -58,7 +58,6 @@ constexpr uint32_t kDefinitionFirst40000000 = 0x40000000;
 constexpr uint32_t kSwitchedOffFlags = kInstanceFlagHidden | kInstanceFlagSwitchedOffSaved;            // 0x200 | 0x8000
 constexpr uint32_t kSwitchedOffFlags2 = kInstanceFlag2SwitchedOff | kInstanceFlag2SwitchedOffBy7;       // 0x200000 | 0x100000
 constexpr uint32_t kFlags3Bit0 = 0x1;
-constexpr int32_t kSoundStopAll = 6;
 
 // Function-table entries recorded when the instance class bound.
 constexpr uint32_t kRecordedRows = 67;
@@ -164,7 +163,7 @@ void Destroy(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
         return;
     }
     const InstanceServiceHooks& hooks = INSTANCE_GetServiceHooks();
-    if (hooks.soundCommand != nullptr) hooks.soundCommand(i, kSoundStopAll);
+    INSTANCE_CommandSounds(i, kSoundCommandStop);
     const bool networked = hooks.isNetworkedKind != nullptr && hooks.isNetworkedKind(i);
     if (!IsOnline() || !networked || i->localController != nullptr)
         INSTANCE_Remove(i);

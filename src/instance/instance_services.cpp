@@ -15,8 +15,6 @@ void INSTANCE_SetServiceHooks(const InstanceServiceHooks& h) {
     Merge(s_hooks.playAnimFromObject, h.playAnimFromObject);
     Merge(s_hooks.destroyPhysics, h.destroyPhysics);
     Merge(s_hooks.isNetworkedKind, h.isNetworkedKind);
-    Merge(s_hooks.soundCommand, h.soundCommand);
-    Merge(s_hooks.destroySoundComponent, h.destroySoundComponent);
     Merge(s_hooks.removeDynamicLights, h.removeDynamicLights);
     Merge(s_hooks.releaseDrawable, h.releaseDrawable);
     Merge(s_hooks.releaseSceneEntity, h.releaseSceneEntity);

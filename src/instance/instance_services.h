@@ -20,10 +20,6 @@ struct InstanceServiceHooks {
     // True for objects replicated in an online session (families 6, 47, 79 or
     // definition first byte bit 2).
     bool (*isNetworkedKind)(const Instance* instance) = nullptr;
-    // Sound: a command to every sound of the instance (4 release, 6 stop), and
-    // the release of its sound component.
-    void (*soundCommand)(Instance* instance, int32_t command) = nullptr;
-    void (*destroySoundComponent)(Instance* instance) = nullptr;
     // Render layer and scene.
     void (*removeDynamicLights)(Instance* instance) = nullptr;
     void (*releaseDrawable)(Instance* instance) = nullptr;

@@ -81,6 +81,18 @@ int32_t WATCHERS_CountList(InstanceWatcherNode* const* head) {
     return n;
 }
 
+InstanceWatcherList* WATCHERS_EnsureList(Instance* instance) {
+    if (instance == nullptr) return nullptr;
+    if (InstanceWatcherList* list = WatcherList(instance)) return list;
+    void* memory = qel::GetDefaultAllocator()->Alloc(sizeof(InstanceWatcherList), qel::kMemTagMisc);
+    if (memory == nullptr) return nullptr;
+    auto* list = new (memory) InstanceWatcherList;
+    list->instance = instance;
+    list->pooled = true;
+    INSTANCE_StoreComponentInMap(instance, kComponentWatchers, list);
+    return list;
+}
+
 bool WATCHERS_Track(InstanceWatcherNode** head, qel::ScriptObject* object) {
     if (head == nullptr || object == nullptr) return false;
     Instance* instance = INSTANCE_GetScriptInstance(object);
@@ -90,14 +102,7 @@ bool WATCHERS_Track(InstanceWatcherNode** head, qel::ScriptObject* object) {
             return true;
     }
     if (s_free == nullptr) return false;
-    if (instance != nullptr && WatcherList(instance) == nullptr) {
-        void* memory = qel::GetDefaultAllocator()->Alloc(sizeof(InstanceWatcherList), qel::kMemTagMisc);
-        if (memory == nullptr) return false;
-        auto* list = new (memory) InstanceWatcherList;
-        list->instance = instance;
-        list->pooled = true;
-        INSTANCE_StoreComponentInMap(instance, kComponentWatchers, list);
-    }
+    if (instance != nullptr && WATCHERS_EnsureList(instance) == nullptr) return false;
     InstanceWatcherNode* node = s_free;
     s_free = node->nextInTrigger;
     --s_freeCount;

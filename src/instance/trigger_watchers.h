@@ -28,6 +28,10 @@ bool WATCHERS_Track(InstanceWatcherNode** head, qel::ScriptObject* object);
 void WATCHERS_Untrack(InstanceWatcherNode** head, qel::ScriptObject* object);
 // Returns every node of the trigger's list to the pool.
 void WATCHERS_ReleaseAll(InstanceWatcherNode** head);
+// The instance's component-28 list, made (empty) when it has none; null
+// when there is no room. Made at birth for objects tracked by flag and on the
+// first watch of any other; freed with the instance.
+InstanceWatcherList* WATCHERS_EnsureList(Instance* instance);
 // Tear-down of an instance: returns every node watching it (taking each out of
 // its trigger's list) and frees its component-28 list.
 void WATCHERS_ReleaseInstance(Instance* instance);

@@ -17,8 +17,12 @@
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "data/stream/level_record.h"
+#include "data/stream/stream_unit.h"
 #include "instance/game_notifier.h"
+#include "instance/instance_kill.h"
 #include "instance/instance_pool.h"
+#include "instance/instance_services.h"
+#include "render/layer/instance_drawable.h"
 
 using qel::Vector3;
 
@@ -244,6 +248,108 @@ TEST_F(Birth, OverridesOfKind12SetModelValuesAndPartsAndOtherKindsAreIgnored) {
     EXPECT_EQ(model->hiddenParts, 0u) << "kind 16 ignores the part mask";
     heap->Free(mask);
     heap->Free(block);
+}
+
+// Every born instance gets a drawable with one model instance per model slot,
+// faded as its definition says; an object tracked by flag also gets its
+// watcher list. Both go with the instance.
+TEST_F(Birth, ADrawableWithTheDefinitionsFadeAndAWatcherListForTrackedObjects) {
+    const int32_t liveBefore = qel::InstanceDrawable::LiveCount();
+    struct Case {
+        uint32_t flags, flags2;
+        float expectedFade;
+        bool watched;
+    } const cases[] = {
+        {0, 0, 1.0f, false},             // no fade of its own: fully shown
+        {0, 0x40, 0.25f, false},         // second-word bit 0x40: the definition's fade
+        {0x40000, 0, 1.0f, true},        // tracked by flag
+    };
+    for (const Case& c : cases) {
+        TestObject object(c.flags, c.flags2);
+        object.block->defaultFade = 0.25f;
+        Instance* i = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &object.entry, 0, true, 0, 0);
+        ASSERT_NE(i, nullptr);
+        qel::InstanceDrawable* drawable = qel::InstanceDrawable::FromDrawable(i->drawable);
+        ASSERT_NE(drawable, nullptr) << c.flags2;
+        EXPECT_EQ(drawable->GetInstance(), i);
+        ASSERT_EQ(drawable->GetModelInstanceCount(), 3) << "one per model slot";
+        EXPECT_EQ(drawable->GetModelInstance(3), nullptr);
+        for (int32_t m = 0; m < 3; ++m) EXPECT_EQ(drawable->GetModelInstance(m)->GetFade(), c.expectedFade) << m;
+        auto* list = static_cast<InstanceWatcherList*>(INSTANCE_GetComponentFromMap(i, kComponentWatchers));
+        EXPECT_EQ(list != nullptr, c.watched) << c.flags;
+        if (list != nullptr) {
+            EXPECT_EQ(list->instance, i);
+            EXPECT_EQ(list->first, nullptr);
+        }
+        // The object's data goes with `object`: tear the instance down first.
+        INSTANCE_Destroy(i, false);
+    }
+    EXPECT_EQ(qel::InstanceDrawable::LiveCount(), liveBefore) << "the drawables went with their instances";
+    EXPECT_EQ(INSTANCE_GetTrackedByFlagList().Count(), 0);
+}
+
+// The tear-down deletes only the drawable it made; any other kind in the slot
+// goes to the render layer's release.
+TEST_F(Birth, ReleasingTheDrawableDeletesOnlyTheOneMadeAtBirth) {
+    static int s_hookCalls;
+    s_hookCalls = 0;
+    InstanceServiceHooks hooks;
+    hooks.releaseDrawable = [](Instance*) { ++s_hookCalls; };
+    INSTANCE_SetServiceHooks(hooks);
+    TestObject object;
+    Instance* i = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &object.entry, 0, true, 0, 0);
+    ASSERT_NE(qel::InstanceDrawable::FromDrawable(i->drawable), nullptr);
+    const int32_t live = qel::InstanceDrawable::LiveCount();
+    INSTANCE_ReleaseDrawable(i);
+    EXPECT_EQ(i->drawable, nullptr);
+    EXPECT_EQ(qel::InstanceDrawable::LiveCount(), live - 1);
+    EXPECT_EQ(s_hookCalls, 0);
+
+    int foreign = 0;
+    i->drawable = &foreign;
+    EXPECT_EQ(qel::InstanceDrawable::FromDrawable(&foreign), nullptr);
+    INSTANCE_ReleaseDrawable(i);
+    EXPECT_EQ(s_hookCalls, 1);
+    EXPECT_EQ(i->drawable, nullptr);
+    INSTANCE_Destroy(i, false);
+    EXPECT_EQ(s_hookCalls, 1) << "an empty slot is not released again";
+    INSTANCE_ClearServiceHooks();
+}
+
+// Objects flagged to live in the base unit move from an overlay to its parent
+// unit; their birth unit stays the one given. Other units are their own base.
+TEST_F(Birth, BaseUnitObjectsLiveInTheOverlaysParentUnit) {
+    StreamUnit* base = STREAM_GetUnitSlot(0);
+    StreamUnit* overlay = STREAM_GetUnitSlot(1);
+    base->unitId = 20;
+    base->loadState = kStreamUnitLoaded;
+    overlay->unitId = 21;
+    overlay->loadState = kStreamUnitLoaded;
+    overlay->parent = base;
+    TestObject baseBound(0, 0x200);
+    TestObject plain;
+    struct Case {
+        TestObject* object;
+        int32_t unit, expected;
+    } const cases[] = {
+        {&baseBound, 21, 20},   // overlay: its parent
+        {&baseBound, 20, 20},   // a unit without a parent is its own base
+        {&baseBound, 99, 99},   // not loaded: kept
+        {&plain, 21, 21},       // not flagged
+    };
+    for (const Case& c : cases) {
+        Instance* i = INSTANCE_BirthObject(c.unit, Vector3(), Vector3(), nullptr, &c.object->entry, 0, true, 0, 0);
+        ASSERT_NE(i, nullptr);
+        EXPECT_EQ(i->unitId, c.expected) << c.unit;
+        EXPECT_EQ(i->homeUnitId, c.unit) << "born where it was asked";
+    }
+    Instance* parent = INSTANCE_BirthObject(21, Vector3(), Vector3(), nullptr, &plain.entry, 0, true, 0, 0);
+    Instance* child = INSTANCE_BirthChildObject(parent, &baseBound.entry, 0, true, 0, 0);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->unitId, 20) << "a child goes to the base of its parent's unit";
+    EXPECT_EQ(child->homeUnitId, 21);
+    *base = StreamUnit{};
+    *overlay = StreamUnit{};
 }
 
 TEST(InstanceFloatToInt, TruncatesAndGivesIntMinOutsideTheRange) {

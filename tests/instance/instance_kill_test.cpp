@@ -16,6 +16,7 @@
 #include "instance/instance_services.h"
 #include "instance_test_support.h"
 #include "objects/uber_object.h"
+#include "sound/sound_owner.h"
 
 using instance_test::Log;
 using instance_test::TestObject;
@@ -241,4 +242,27 @@ TEST_F(Kill, TrackedInstancesAreDetachedRemovedAndForgotten) {
     EXPECT_EQ(held->attachment.parentInstance, nullptr);
     EXPECT_NE(held->flags & kInstanceFlagKilled, 0u);
     EXPECT_TRUE(GetTrackedInstances().IsEmpty());
+}
+
+// The script's removal stops the instance's sounds; the tear-down lets the
+// sounds go and frees the component that tracked them.
+TEST_F(Kill, RemovalStopsTheSoundsAndTheTearDownLetsThemGo) {
+    Instance* i = Spawn(40);
+    ASSERT_NE(i, nullptr);
+    SoundHandle playing;
+    SOUND_PlayWithHandle(playing, 5);
+    ASSERT_NE(playing.Get(), nullptr);
+    i->sound = new SoundComponent();
+    i->sound->sounds.Emplace().handle = playing;
+
+    INSTANCE_ScriptRemove(i);
+    EXPECT_EQ(playing.Get()->lastCommand, kSoundCommandStop);
+    EXPECT_NE(i->flags & kInstanceFlagKilled, 0u);
+
+    INSTANCE_DestroyKilled();
+    EXPECT_EQ(playing.Get()->lastCommand, kSoundCommandRelease) << "let go at tear-down";
+    EXPECT_EQ(i->sound, nullptr);
+    INSTANCE_CommandSounds(i, kSoundCommandStop);   // nothing to command now
+    EXPECT_EQ(playing.Get()->lastCommand, kSoundCommandRelease);
+    playing.Release();
 }

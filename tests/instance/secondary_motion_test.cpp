@@ -37,27 +37,57 @@ TEST(InstanceModelSet, SetBoneVectorsMaskedCopiesOnlyTheMaskedLanes) {
     EXPECT_EQ(set.boneVectors[2].x, 0.0f);
 }
 
-TEST(InstanceRegionVector, SumsTheActiveRegionsAtThePoint) {
-    gVectorFieldSet.Clear();
+namespace {
+VectorFieldElementParams* UniformParams(float strength) {
     auto* params = static_cast<VectorFieldElementParams*>(
         GetDefaultAllocator()->Alloc(sizeof(VectorFieldElementParams), kMemTagMisc));
     std::memset(params, 0, sizeof(*params));
     params->enabled = 1;
-    params->strength = params->strengthTarget = 2.0f;
-    params->strengthLow = params->strengthHigh = 0.25f;
+    params->strength = params->strengthTarget = strength;
+    params->strengthLow = params->strengthHigh = strength / 8.0f;
     params->countdown = 1000;
-    VectorFieldDef def{};
-    def.elementCount = 1;
-    def.elements = params;
+    return params;
+}
+}  // namespace
+
+// An instance feels the regions of its own unit and those of no unit, never
+// another unit's; the mask is kept until the instance moves.
+TEST(InstanceRegionVector, SumsTheRegionsOfItsUnitAndOfNoUnitAndKeepsTheMaskUntilItMoves) {
+    gVectorFieldSet.Clear();
+    VectorFieldElementParams* ownParams = UniformParams(2.0f);
+    VectorFieldElementParams* otherParams = UniformParams(5.0f);
+    VectorFieldElementParams* effectParams = UniformParams(0.5f);
+    VectorFieldDef own{}, other{}, effect{};
+    own.elementCount = other.elementCount = effect.elementCount = 1;
+    own.elements = ownParams;
+    other.elements = otherParams;
+    effect.elements = effectParams;
     Instance instance;
+    instance.unitId = 3;
     Vector3 v;
     INSTANCE_GetRegionVector(v, &instance, nullptr, 0);
-    EXPECT_EQ(v.x, 0.0f);
-    ASSERT_EQ(gVectorFieldSet.AddRegion(3, kVectorFieldUnit, &def, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(v.x, 0.0f) << "no regions";
+    EXPECT_EQ(instance.regionMask, 0u) << "nothing computed without regions";
+
+    ASSERT_EQ(gVectorFieldSet.AddRegion(3, kVectorFieldUnit, &own, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(gVectorFieldSet.AddRegion(4, kVectorFieldUnit, &other, nullptr, nullptr, nullptr), 1);
     INSTANCE_GetRegionVector(v, &instance, nullptr, 0);
-    EXPECT_FLOAT_EQ(v.x, 2.0f);
+    EXPECT_FLOAT_EQ(v.x, 2.0f) << "its unit's region only";
+    EXPECT_EQ(instance.regionMask, kVectorFieldMaskComputed | 1u);
+
+    // A region added later is felt once the instance moves.
+    ASSERT_EQ(gVectorFieldSet.AddRegion(kVectorFieldOwnerEffect, kVectorFieldUnit, &effect, nullptr, nullptr, nullptr), 2);
+    INSTANCE_GetRegionVector(v, &instance, nullptr, 0);
+    EXPECT_FLOAT_EQ(v.x, 2.0f) << "the kept mask";
+    instance.position = Vector3(1, 0, 0);
+    INSTANCE_GetRegionVector(v, &instance, nullptr, 0);
+    EXPECT_FLOAT_EQ(v.x, 2.5f) << "moved: its unit's and the effect's";
+    EXPECT_EQ(instance.regionMask, kVectorFieldMaskComputed | 5u);
+
     gVectorFieldSet.RemoveRegions(3, nullptr);
-    GetDefaultAllocator()->Free(params);
+    gVectorFieldSet.RemoveRegions(4, nullptr);
+    gVectorFieldSet.RemoveRegions(kVectorFieldOwnerEffect, nullptr);
+    for (VectorFieldElementParams* p : {ownParams, otherParams, effectParams}) GetDefaultAllocator()->Free(p);
 }
 
 TEST(MarkupItem, TubeFieldsSitOnThePolylinePoints) {

@@ -398,6 +398,17 @@ void VectorFieldTubeVector(Vector3& out, VectorFieldSet& set, int32_t first, con
     }
 }
 
+uint32_t VectorFieldSet::GetMask(int32_t unitId, const Vector3&) const {
+    uint32_t mask = kVectorFieldMaskComputed;
+    for (int32_t i = 0; i < kVectorFieldMaxRegions; ++i) {
+        const VectorFieldRegion& region = regions[i];
+        if (region.def == nullptr) continue;
+        if (region.owner == unitId || region.owner == kVectorFieldOwnerMarkup || region.owner == kVectorFieldOwnerEffect)
+            mask |= 1u << i;
+    }
+    return mask;
+}
+
 void VectorFieldSet::SumRegions(Vector3& out, uint32_t mask, const Vector3& point) {
     out = Vector3();
     mask &= 0x7FFFFFFFu;

@@ -95,6 +95,8 @@ inline constexpr int32_t kVectorFieldOwnerEffect = -2;
 inline constexpr int32_t kVectorFieldMaxRegions = 31;
 inline constexpr int32_t kVectorFieldMaxElements = 31;
 inline constexpr int32_t kVectorFieldMaxChain = 19;
+// Bit 31 of a region mask: the mask has been computed (GetMask).
+inline constexpr uint32_t kVectorFieldMaskComputed = 0x80000000u;
 
 struct VectorFieldSet;
 
@@ -180,6 +182,11 @@ struct VectorFieldSet {
     void UpdateRegion(int32_t region, int32_t clock);
     // Clears the per-frame masks and updates every region in use.
     void UpdateAll(int32_t clock);
+
+    // The regions that can reach a point of a unit: those of the unit and those
+    // of no unit (markup shapes, effects), with bit 31 set to mark the mask as
+    // computed. Each region's own query gives nothing beyond its reach.
+    uint32_t GetMask(int32_t unitId, const Vector3& point) const;
 
     // Sum over the regions of a 31-bit mask (bit 31 ignored) of each region's
     // query by kind, at a point; z = 0.

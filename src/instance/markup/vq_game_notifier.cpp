@@ -26,6 +26,7 @@
 #include "instance/instance.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_birth.h"
+#include "instance/instance_kill.h"
 #include "instance/instance_services.h"
 #include "instance/markup/enemy_occupancy_map.h"
 #include "instance/markup/water_volume_override.h"
@@ -252,7 +253,7 @@ void HandleMonitor(Instance* instance, const uint8_t* payload) {
     monitor->m_value = LoadF32(payload + 56);
     if (monitor->m_live) {
         const InstanceServiceHooks& hooks = INSTANCE_GetServiceHooks();
-        if (instance->drawable != nullptr && hooks.releaseDrawable != nullptr) hooks.releaseDrawable(instance);
+        INSTANCE_ReleaseDrawable(instance);
         instance->drawable = monitor;
         if (instance->sceneEntity != nullptr && hooks.setSceneDrawable != nullptr) hooks.setSceneDrawable(instance);
         qel::MONITOR_SetCurrent(monitor);
