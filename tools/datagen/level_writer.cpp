@@ -546,6 +546,14 @@ LevelSpec DemoStartLevel() {
     checkpoint.name = "checkpoint";
     checkpoint.position[1] = -200.0f;
     spec.intros.push_back(checkpoint);
+    // Intro 705: the swing, whose chain, spring and cloth strand move every
+    // frame.
+    LevelIntroSpec swing;
+    swing.objectId = kDemoSwingObjectId;
+    swing.uniqueId = 705;
+    swing.name = "swing";
+    swing.position[0] = -40.0f;
+    spec.intros.push_back(swing);
     // One sound marker: a trigger that sets sound variable 7 to 3 when the unit
     // loads, and one whose action code (7) names no action.
     LevelSoundMarkerSpec marker;

@@ -36,6 +36,7 @@
 #include "input/input_mode.h"
 #include "instance/instance.h"
 #include "instance/instance_attach.h"
+#include "instance/bone_motion.h"
 #include "net/network_manager.h"
 #include "instance/instance_message.h"
 #include "instance/markup_manager.h"
@@ -237,6 +238,7 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
             break;
         case FrameStep::ParticleUpdate: GetParticleSystem().UpdateFrame(arg != 0 ? PlayerInstance(0) : nullptr); break;
         case FrameStep::ClothWait: ClothRegistry::WaitForJobs(); break;
+        case FrameStep::AnimationOutputPass: INSTANCE_UpdateAllBoneMotion(gt.frameTime); break;
         case FrameStep::RenderLayerResume:
             if (qelRenderLayer* layer = qelRenderLayer::GetInstance()) layer->SetPaused(false);
             break;

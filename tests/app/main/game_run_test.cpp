@@ -994,6 +994,18 @@ TEST_F(GameRunTest, TheDemoCratesFirstBirthPrintsItsFittedPoseModel) {
     EXPECT_EQ(rows, 10) << errors;
 }
 
+// The demo swing placed in the start unit sets up its chain and its spring
+// from its object model's bones at its class set-up.
+TEST_F(GameRunTest, TheDemoSwingSetsUpItsChainAndSpringFromItsBones) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "10"}, {"VEMRA_LOG", "3"}}, &errors), 0) << errors;
+    const std::string line = "[Instance] Bone motion: 1 chains, 1 springs on 5 bones\n";
+    const size_t at = errors.find(line);
+    ASSERT_NE(at, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(line, at + 1), std::string::npos) << "one swing";
+    EXPECT_NE(errors.find("Introduced swing (intro 705)"), std::string::npos);
+}
+
 namespace {
 
 // The first player's character comes in at the start unit's player start
