@@ -11,6 +11,7 @@
 #include "script/script_globals.h"
 #include "app/remap/remap_settings.h"
 #include "app/settings/registry_settings.h"
+#include "data/frame/gameplay_frame.h"
 #include "data/frame/unit_intros.h"
 #include "app/shell/game_options_setup.h"
 #include "app/shell/main_loop.h"
@@ -469,6 +470,8 @@ bool InitGame(GameInitServices& s) {
     s.ApplyUserSettings();
     const bool mainMenu = s.MainMenuFlag();
     if (std::strlen(s_startLevel) < 2 && !mainMenu) SetStartLevelName(kDefaultStartLevel);
+    // Death resets and restores that name no checkpoint unit fall back to it.
+    STREAM_SetStartLevelName(s_startLevel[0] != '\0' ? s_startLevel : kDefaultStartLevel);
     // The tracker's name is shorter than the start level's buffer: cut to fit.
     std::snprintf(gGT.levelName, sizeof gGT.levelName, "%.*s", static_cast<int>(sizeof gGT.levelName - 1), s_startLevel);
     s.RequestStartState(mainMenu);
