@@ -22,6 +22,8 @@
 #include "instance/instance_birth.h"
 #include "instance/instance_message.h"
 #include "instance/markup/placed_scripts.h"
+#include "instance/instance_pool.h"
+#include "net/network_save_manager.h"
 #include "objects/family_data.h"
 
 namespace {
@@ -191,6 +193,9 @@ uintptr_t CHECKPOINT_StateFunction(Instance* instance, int32_t message, uintptr_
     switch (message) {
     case kCheckpointMessageActivate:
         CHECKPOINT_Save(instance, data == 1);
+        // In a session the host confirms each save at a checkpoint to both
+        // machines.
+        if (data == 1) NET_CheckpointSaved(instance->introUniqueID);
         return 0;
     case kCheckpointMessageSetRadius:
         state->radius = static_cast<int32_t>(data);
@@ -267,6 +272,10 @@ uintptr_t CHECKPOINT_Query(Instance* instance, int32_t query) {
     default:
         return state->previousQuery != nullptr ? state->previousQuery(instance, query) : 0;
     }
+}
+
+void CHECKPOINT_InstallNetworkHandlers() {
+    SaveGamePacket::s_instanceExists = [](uint32_t id) { return INSTANCE_FindByIntroUniqueID(id) != nullptr; };
 }
 
 void CHECKPOINT_Destroy(Instance* instance) {

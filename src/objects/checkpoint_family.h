@@ -96,5 +96,7 @@ void CHECKPOINT_Init(Instance* instance, GameTracker* gameTracker);
 void CHECKPOINT_Process(Instance* instance, GameTracker* gameTracker);
 uintptr_t CHECKPOINT_StateFunction(Instance* instance, int32_t message, uintptr_t data);
 uintptr_t CHECKPOINT_Query(Instance* instance, int32_t query);
+// Lets the host's save confirmation wait until its checkpoint is here.
+void CHECKPOINT_InstallNetworkHandlers();
 // Frees the family data (the instance is going away).
 void CHECKPOINT_Destroy(Instance* instance);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_respawn.h"
 #include "instance/instance.h"
+#include "net/network_manager.h"
+#include "net/network_save_manager.h"
 #include "objects/family_data.h"
 
 namespace {
@@ -292,4 +295,25 @@ TEST_F(CheckpointFamilyTest, OverridesQueriesAndTheSaveBlockRoundTrip) {
     EXPECT_EQ(Data(second)->familyFlags, kCheckpointFlagsAtBirth | kCheckpointFamilyActive);
     const auto* again = reinterpret_cast<const InstanceScriptData*>(CHECKPOINT_Query(&second, kCheckpointQuerySaveBlock));
     EXPECT_EQ(again->data[offsetof(CheckpointSaveBlock, savedByte)], 9);
+}
+
+// On the host of a session, taking a checkpoint also confirms the save to the
+// partner (and to the host itself); a player who stays saves nothing more.
+TEST_F(CheckpointFamilyTest, OnTheSessionHostTakingACheckpointConfirmsTheSave) {
+    NetworkManagerPC* network = CreateNetworkManager();
+    network->SetSession(true, true, 1);
+    Place(first, 40, 0.0f);
+    character.position = qel::Vector3(1.0f, 0.0f, 0.0f);
+    CHECKPOINT_Process(&first, &gGT);
+    CHECKPOINT_Process(&first, &gGT);
+    int32_t sent = 0;
+    for (const std::unique_ptr<Packet>& packet : network->TakeSentPackets()) {
+        const auto* save = dynamic_cast<const SaveGamePacket*>(packet.get());
+        if (save != nullptr && save->CheckpointIntroId() == 40u) ++sent;
+    }
+    EXPECT_EQ(sent, 1);
+    EXPECT_EQ(network->SaveManager().State(), NetworkSaveManager::kStateRecording);
+    network->Update();   // the host's own copy
+    EXPECT_EQ(network->SaveManager().State(), NetworkSaveManager::kStateIdle);
+    DestroyNetworkManager();
 }

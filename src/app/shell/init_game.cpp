@@ -41,6 +41,7 @@
 #include "script/reward_system.h"
 #include "game/player/player_manager.h"
 #include "instance/spawner.h"
+#include "objects/checkpoint_family.h"
 #include "instance/instance_natives.h"
 #include "instance/motion_values.h"
 #include "instance/effect_values.h"
@@ -362,8 +363,10 @@ void GameInitServices::InitGameClock() {
     // The receive side of the join-in-progress transfer.
     NET_InstallJoinInProgressHandlers();
     // The players' score totals asked for by a joining machine, and the
-    // partner's score changes.
+    // partner's score changes; the host's checkpoint save confirmations wait
+    // for their checkpoint.
     PLAYER_InstallScorePacketHandlers();
+    CHECKPOINT_InstallNetworkHandlers();
     INSTANCE_SetServiceHooks(hooks);
     // Generators check their tables against the unit data their intro lives in.
     INSTANCE_SetUnitDataLookup([](int32_t unitId) {
