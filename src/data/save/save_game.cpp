@@ -12,6 +12,7 @@
 #include "data/objects/object_tracker.h"
 #include "data/stream/stream_unit.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_respawn.h"
 #include "instance/instance.h"
 #include "objects/family_data.h"
 #include "objects/object_data.h"
@@ -297,6 +298,9 @@ bool SAVE_RestoreGame(bool loadLevel, bool keepFlag) {
 
     const int32_t levelIndex = static_cast<int32_t>(ProfileLoadU32(live, profile::kSavedLevelIndex));
     if (loadLevel && valid) {
+        // The game comes back from its save: the players come back at its
+        // continue point, not at a checkpoint reached before the load.
+        PLAYER_ResetRespawnRecords();
         SetGameOption(38, 0.0f, true);
         SetGameOption(35, static_cast<float>(levelIndex), true);
         gGT.levelName[0] = '\0';

@@ -21,6 +21,7 @@
 #include "game/combat/health_component.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_progress.h"
+#include "game/player/player_respawn.h"
 #include "instance/game_notifier.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_message.h"
@@ -378,19 +379,24 @@ TEST_F(SaveHost, ReplicatedSavedInstancesGetTheHostsControllerWithTheCheckpointP
 // A restore that loads the level, or one that keeps the flag, raises the
 // switch by which the adjacency pass loads the units the save lists as
 // resident; a plain restore leaves it alone.
-TEST_F(SaveHost, RestoresRaiseTheAdjacencyPassRestoreSwitch) {
+TEST_F(SaveHost, RestoresRaiseTheAdjacencyPassRestoreSwitchAndALoadForgetsTheRespawnPoint) {
     uint8_t* live = SAVE_GetFirstLiveProfile();
     ASSERT_NE(live, nullptr);
     SAVE_CommitProgression(true);
+    // Loading the level from the save also forgets the checkpoint the player
+    // reached before; a death reset's restore keeps it.
     struct Case {
-        bool loadLevel, keepFlag, raised;
-    } cases[] = {{true, false, true}, {false, true, true}, {false, false, false}};
+        bool loadLevel, keepFlag, raised, respawnKept;
+    } cases[] = {{true, false, true, false}, {false, true, true, true}, {false, false, false, true}};
     for (const Case& c : cases) {
         STREAM_ClearRestoring();
+        PLAYER_GetRespawnRecord(0)->checkpointId = 40;
         ASSERT_TRUE(SAVE_RestoreGame(c.loadLevel, c.keepFlag));
         EXPECT_EQ(STREAM_IsRestoring(), c.raised) << c.loadLevel << c.keepFlag;
+        EXPECT_EQ(PLAYER_GetRespawnRecord(0)->checkpointId, c.respawnKept ? 40u : 0u) << c.loadLevel << c.keepFlag;
     }
     STREAM_ClearRestoring();
+    PLAYER_ResetRespawnRecords();
 }
 
 // A checkpoint touched in the game applies the reverb of its intro's sound
