@@ -110,9 +110,8 @@ void PlaceAtCheckpoint(LevelIntro& intro, const LevelIntro& marker, int32_t inde
     const float target[3] = {marker.position[0] + along * std::cos(yaw), marker.position[1] + along * std::sin(yaw),
                              marker.position[2]};
     for (int axis = 0; axis < 3; ++axis) {
-        const float delta = target[axis] - intro.position[axis];
-        intro.position[axis] += delta;
-        intro.position2[axis] += delta;
+        intro.position2[axis] += target[axis] - intro.position[axis];
+        intro.position[axis] = target[axis];
     }
     std::memcpy(intro.rotation, marker.rotation, sizeof intro.rotation);
 }
