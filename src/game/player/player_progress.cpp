@@ -31,6 +31,17 @@ void Inventory::WriteToProgress(PlayerProgressData& progress) const {
     ++progress.writes;
 }
 
+namespace {
+int32_t s_levelCounters[kLevelCounterEntries] = {};
+}  // namespace
+
+void LEVEL_SetCounter(int32_t index, int32_t value) {
+    if (index >= 0 && index < kLevelCounterEntries) s_levelCounters[index] = value;
+}
+int32_t LEVEL_GetCounter(int32_t index) {
+    return index >= 0 && index < kLevelCounterEntries ? s_levelCounters[index] : 0;
+}
+
 int32_t PLAYER_GetResolvedIndex(const Player* player) {
     for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i)
         if (player != nullptr && PlayerManager::GetPlayer(i) == player) return i;

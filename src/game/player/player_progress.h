@@ -158,6 +158,13 @@ private:
     uint8_t m_working[level_progress::kEntrySize] = {};
 };
 
+// The level counter table: what the level counts while it is played
+// (entries 1 to 10 are the ten counters the level state saves; entry 0 is not
+// saved). Indices outside the table read 0 and write nothing.
+inline constexpr int32_t kLevelCounterEntries = 11;
+void LEVEL_SetCounter(int32_t index, int32_t value);
+int32_t LEVEL_GetCounter(int32_t index);
+
 // The player's index in the player manager's list; -1 for a player it does
 // not hold.
 int32_t PLAYER_GetResolvedIndex(const Player* player);
