@@ -10,6 +10,7 @@
 #include "core/fatal/fatal_error.h"
 #include "core/math/random.h"
 #include "render/backend/pc_device_manager.h"
+#include "render/backend/pc_captured_model.h"
 #include "render/backend/pc_primitive.h"
 #include "render/backend/formats/texture_format.h"
 #include "render/backend/pc_render_context.h"
@@ -366,6 +367,7 @@ void PCRenderDevice::SubmissionEntry(JobRecord* record) {
 void PCRenderDevice::Submit() {
     PCDeviceManager* dm = GetDeviceManager();
     gfx::IGfxDevice* device = UsableDevice(dm);
+    m_submitThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     if (device) {
         device->BeginThreadUse();
         dm->SetSubmissionBusy(true);
@@ -423,6 +425,7 @@ void PCRenderDevice::Submit() {
         }
         device->EndThreadUse();
     }
+    m_submitThread.store(std::thread::id{}, std::memory_order_relaxed);
     ReleaseJobFrameTargets();
     m_jobPending.store(false, std::memory_order_release);
 }
@@ -449,6 +452,8 @@ void PCRenderDevice::DeferRelease(PCExternalResource* resource) {
 
 void PCRenderDevice::FlushFrames() {
     if (PCDeviceManager* dm = GetDeviceManager()) dm->WaitForSubmission();
+    // No frame reads the instances' frame copies any more.
+    WalkFrameCopies(true);
     while (m_destroying || m_waiting || m_collecting) RotateDeferredRelease();
 }
 
@@ -546,6 +551,11 @@ void* PCRenderDevice::AllocInternal(size_t size) {
 }
 
 void PCRenderDevice::FreeInternal(void* block) { m_internalHeap->Free(block); }
+
+CapturedModel* PCRenderDevice::CaptureModel(const Matrix4& projection) {
+    if (!m_currentScene) return nullptr;
+    return new (std::nothrow) CapturedModel(this, projection);
+}
 
 uint8_t* PCRenderDevice::CaptureBackBuffer(uint32_t& width, uint32_t& height) {
     width = height = 0;
@@ -846,6 +856,11 @@ void PCRenderDevice::UnregisterTarget(PCBaseRenderTarget* target) {
                               m_registeredTargets.end());
 }
 
+void PCRenderDevice::AddFrameTarget(PCBaseRenderTarget* target) {
+    if (m_submitThread.load(std::memory_order_relaxed) == std::this_thread::get_id()) m_jobFrameTargets.push_back(target);
+    else m_frameTargets.push_back(target);
+}
+
 void PCRenderDevice::ForgetFrameTarget(PCBaseRenderTarget* target) {
     m_frameTargets.erase(std::remove(m_frameTargets.begin(), m_frameTargets.end(), target), m_frameTargets.end());
 }
@@ -930,10 +945,10 @@ void PCRenderDevice::RemoveFrameCopy(PCRenderModelInstance* instance) {
     }
 }
 
-void PCRenderDevice::WalkFrameCopies() {
+void PCRenderDevice::WalkFrameCopies(bool flushAll) {
     PCRenderModelInstance** at = &m_frameCopies;
     while (PCRenderModelInstance* instance = *at) {
-        if (instance->RefreshFrameCopy()) {
+        if (instance->RefreshFrameCopy(flushAll)) {
             at = &instance->NextFrameCopyLink();
         } else {
             *at = instance->NextFrameCopy();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "core/jobs/job_chain.h"
@@ -33,6 +34,7 @@
 
 namespace qel {
 
+class CapturedModel;
 class PCBaseRenderTarget;
 class PCMaterial;
 class PCPixelShader;
@@ -144,6 +146,9 @@ public:
     void* AllocInternal(size_t size) override;
     void FreeInternal(void* block) override;
     uint8_t* CaptureBackBuffer(uint32_t& width, uint32_t& height) override;
+    // A new captured model projecting through `projection`, owned (and
+    // released) by the caller; null outside a scene or when out of memory.
+    CapturedModel* CaptureModel(const Matrix4& projection);
     void FlushFrames() override;
     PCRenderContext* GetDefaultContext() const override { return m_defaultContext.get(); }
     PCRenderContext* DefaultContext() const { return m_defaultContext.get(); }
@@ -164,7 +169,9 @@ public:
     // Render targets. Transient targets (flag 0x20) live in the frame heap
     // (null when it is full) and lose flag 0x8.
     IRenderTarget* CreateRenderTarget(uint32_t width, uint32_t height, uint32_t flags);
-    void AddFrameTarget(PCBaseRenderTarget* target) { m_frameTargets.push_back(target); }
+    // A target bound by the submission job joins the list the job gives back
+    // when it has drawn; one bound on the game thread joins this frame's.
+    void AddFrameTarget(PCBaseRenderTarget* target);
     void RegisterTarget(PCBaseRenderTarget* target) { m_registeredTargets.push_back(target); }
     void UnregisterTarget(PCBaseRenderTarget* target);
     void ForgetFrameTarget(PCBaseRenderTarget* target);
@@ -419,6 +426,7 @@ private:
     bool m_started = false;
     std::vector<PCBaseRenderTarget*> m_frameTargets;
     std::vector<PCBaseRenderTarget*> m_jobFrameTargets;  // given back by the job after drawing
+    std::atomic<std::thread::id> m_submitThread{};        // the thread running Submit, while it runs
     std::vector<PCBaseRenderTarget*> m_registeredTargets;
     BufferTexturePool m_pool;
     std::unique_ptr<PostEffectSet> m_postEffects;
@@ -433,7 +441,7 @@ private:
     std::unique_ptr<PCTexture> m_builtin[kBuiltinCount];
     std::unique_ptr<DeviceHooks> m_hooks;
     PCRenderModelInstance* m_frameCopies = nullptr;
-    void WalkFrameCopies();
+    void WalkFrameCopies(bool flushAll = false);
     std::unique_ptr<PCStaticPool> m_staticPool;
     std::unique_ptr<PCVertexBufferMemPool> m_vertexPools[2];
     std::unique_ptr<PCIndexPool> m_indexPools[2];

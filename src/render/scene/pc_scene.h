@@ -14,6 +14,8 @@
 
 namespace qel {
 
+class PCColorSurface;
+class PCDeviceManager;
 class PCRenderContext;
 
 // The environment accumulators a scene blends its fog and clear colour from.
@@ -89,8 +91,19 @@ public:
     ShadowFrustum* m_shadowFrustum = nullptr;
     PCRenderDevice* m_device;
 
+    // The post-effect table's variant that writes a depth source into the bound depth surface.
+    static constexpr uint32_t kDepthCopyVariant = 4;
+
 private:
     void DrawPass(int32_t list);
+    // The colour surface the scene draws into: its target's, else the context's.
+    PCColorSurface* DrawColorSurface(PCRenderContext* context) const;
+    // The surface list 0 writes encoded depth into, or null when depth is
+    // written only to the depth surface.
+    PCColorSurface* DepthCopySurface(PCRenderContext* context) const;
+    // Copy a source into the bound surfaces; false when there was nothing to copy.
+    bool CopyColorSource(PCDeviceManager* dm);
+    bool CopyDepthSource(PCDeviceManager* dm);
 };
 
 // Colour channels 0-1 packed as A8R8G8B8 (each x 255, truncated, clamped).

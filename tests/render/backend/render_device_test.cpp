@@ -10,6 +10,7 @@
 #include "null_system_fixture.h"
 #include "render/backend/frame_heap.h"
 #include "render/backend/pc_render_context.h"
+#include "render/backend/pc_captured_model.h"
 #include "render/backend/pc_render_device.h"
 #include "render/backend/pc_render_target.h"
 #include "render/backend/pc_shader.h"
@@ -344,6 +345,23 @@ TEST_F(RenderDeviceTest, TheCurrentScenesSurfacesAreThoseOfItsTarget) {
     device->EndFrame();
     both->Release();
     colourOnly->Release();
+}
+
+TEST_F(RenderDeviceTest, CapturedModelsAreMadeOnlyInsideAScene) {
+    qel::Matrix4 projection;
+    projection.m[0][0] = 2.0f;
+    EXPECT_EQ(device->CaptureModel(projection), nullptr);
+    device->BeginFrame(0.0f);
+    EXPECT_EQ(device->CaptureModel(projection), nullptr);
+    qel::RenderViewDesc view;
+    device->BeginScene(view, nullptr, nullptr, nullptr);
+    qel::CapturedModel* model = device->CaptureModel(projection);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->Projection().m[0][0], 2.0f);
+    EXPECT_TRUE(model->Vertices().empty());
+    device->EndScene();
+    device->EndFrame();
+    model->Release();  // the caller's, not the frame's
 }
 
 TEST_F(RenderDeviceTest, CaptureOfTheNullBackBufferGivesItsSize) {
