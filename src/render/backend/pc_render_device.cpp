@@ -371,6 +371,8 @@ void PCRenderDevice::Submit() {
     if (device) {
         device->BeginThreadUse();
         dm->SetSubmissionBusy(true);
+        // The ripples are stepped before anything of the frame is drawn.
+        SimulateWater();
         PCStateManager* sm = dm->StateManager();
         PCRenderContext* context = GetCurrentContext();
         if (context) dm->SetRenderContext(context);
@@ -391,7 +393,6 @@ void PCRenderDevice::Submit() {
             }
         }
         m_lightManager.PrepareFrameLights(warmUpRuns);
-        SimulateWater();
         if (warmUpRuns && sm && warmUp.table) {
             sm->SetDepthState(gfx::kCmpEqual, false);
             sm->SetBlendMode(0, 128);
@@ -723,6 +724,22 @@ bool PCRenderDevice::BeginSubScene(const RenderViewDesc& view, PCRenderTarget* t
     parent->m_firstSubScene = scene;
     m_lightManager.BeginScene(scene);
     return scene->m_view.IsOrthographic();
+}
+
+PCRenderTarget* PCRenderDevice::GetSceneRenderTarget() const { return m_currentScene ? m_currentScene->m_target : nullptr; }
+
+PCColorSurface* PCRenderDevice::GetSceneColorSurface() const {
+    if (!m_currentScene) return nullptr;
+    if (m_currentScene->m_target) return m_currentScene->m_target->GetColorSurface();
+    PCRenderContext* context = GetCurrentContext();
+    return context ? context->ColorSurface() : nullptr;
+}
+
+PCDepthSurface* PCRenderDevice::GetSceneDepthSurface() const {
+    if (!m_currentScene) return nullptr;
+    if (m_currentScene->m_target) return m_currentScene->m_target->GetDepthSurface();
+    PCRenderContext* context = GetCurrentContext();
+    return context ? context->DepthSurface() : nullptr;
 }
 
 const RenderViewDesc* PCRenderDevice::GetViewParams() const {

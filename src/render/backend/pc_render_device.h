@@ -117,8 +117,18 @@ public:
     bool IsInFrame() const override { return m_inFrame; }
     uint32_t GetFrameNumber() const override { return m_frameCounter; }
     uint32_t GetTotalTime() const override { return m_totalTime; }
+    // A scene that cannot be held (a 17th nested one, or one the frame heap
+    // has no room for) is refused like a full frame heap: false, the scene
+    // that would have been suspended stays current, and the matching
+    // EndScene does nothing.
     bool BeginScene(const RenderViewDesc& view, PCRenderTarget* target, PCRenderTarget* colorSource,
                     PCRenderTarget* depthSource) override;
+    // The current scene's target (null for the back buffer) and the surfaces
+    // it draws into: the target's, else those of the context in use; null
+    // without a scene.
+    PCRenderTarget* GetSceneRenderTarget() const;
+    PCColorSurface* GetSceneColorSurface() const;
+    PCDepthSurface* GetSceneDepthSurface() const;
     const RenderViewDesc* GetViewParams() const override;
     void EndScene() override;
     bool BeginSubScene(const RenderViewDesc& view, PCRenderTarget* target, PCRenderTarget* colorSource,

@@ -332,9 +332,16 @@ TEST_F(RenderDeviceTest, TheCurrentScenesSurfacesAreThoseOfItsTarget) {
     device->BeginScene(view, nullptr, nullptr, nullptr);   // a scene without a target
     EXPECT_EQ(qel::GetCurrentSceneColorSurface(), nullptr);
     EXPECT_EQ(qel::GetCurrentSceneDepthSurface(), nullptr);
+    // The device's own answers name the context's surfaces there.
+    EXPECT_EQ(device->GetSceneRenderTarget(), nullptr);
+    EXPECT_EQ(device->GetSceneColorSurface(), device->GetDefaultContext()->ColorSurface());
+    EXPECT_EQ(device->GetSceneDepthSurface(), device->GetDefaultContext()->DepthSurface());
     device->BeginScene(view, both, nullptr, nullptr);   // nested: the inner scene is current
     EXPECT_EQ(qel::GetCurrentSceneColorSurface(), both->GetColorSurface());
     EXPECT_EQ(qel::GetCurrentSceneDepthSurface(), both->GetDepthSurface());
+    EXPECT_EQ(device->GetSceneRenderTarget(), both);
+    EXPECT_EQ(device->GetSceneColorSurface(), both->GetColorSurface());
+    EXPECT_EQ(device->GetSceneDepthSurface(), both->GetDepthSurface());
     device->EndScene();
     device->BeginScene(view, colourOnly, nullptr, nullptr);
     EXPECT_EQ(qel::GetCurrentSceneColorSurface(), colourOnly->GetColorSurface());
@@ -342,6 +349,7 @@ TEST_F(RenderDeviceTest, TheCurrentScenesSurfacesAreThoseOfItsTarget) {
     device->EndScene();
     device->EndScene();
     EXPECT_EQ(qel::GetCurrentSceneColorSurface(), nullptr);
+    EXPECT_EQ(device->GetSceneColorSurface(), nullptr);
     device->EndFrame();
     both->Release();
     colourOnly->Release();
