@@ -276,6 +276,9 @@ PCColorSurface* PCScene::DrawColorSurface(PCRenderContext* context) const {
 }
 
 bool PCScene::CopyColorSource(PCDeviceManager* dm) {
+    // The scene's own target already holds its colour; sampling it while
+    // drawing into it would read and write one texture.
+    if (m_colorSource == m_target) return true;
     PostEffectSet* effects = m_device->PostEffects();
     PCBufferTexture* source = m_colorSource->ColorBuffer();
     PCColorSurface* bound = dm->CurrentColorSurface();
@@ -288,6 +291,7 @@ bool PCScene::CopyColorSource(PCDeviceManager* dm) {
 }
 
 bool PCScene::CopyDepthSource(PCDeviceManager* dm) {
+    if (m_depthSource == m_target) return true;
     PostEffectSet* effects = m_device->PostEffects();
     PCStateManager* sm = dm->StateManager();
     PCBufferTexture* source = m_depthSource->DepthBuffer();

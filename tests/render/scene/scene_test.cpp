@@ -508,11 +508,13 @@ TEST_F(SceneTargetTest, SourcesAreCopiedInInsteadOfClearedExceptInTheMainScene) 
         bool main;  // the first scene of the frame without a target
         bool color, depth;
         uint32_t clearFlags;  // 0: no clear
+        bool intoSource = false;  // the scene draws into its own source
     } cases[] = {
         {"both sources", false, true, true, 0},
         {"colour source", false, true, false, 6},
         {"depth source", false, false, true, 1},
         {"main scene", true, true, true, 7},
+        {"own target as both sources: kept, not copied onto itself", false, true, true, 0, true},
     };
     RenderViewDesc cleared = view;
     cleared.clearMode = 3;
@@ -526,11 +528,13 @@ TEST_F(SceneTargetTest, SourcesAreCopiedInInsteadOfClearedExceptInTheMainScene) 
             device->EndScene();
         }
         system_->Log().Clear();
-        device->BeginScene(cleared, nullptr, c.color ? source : nullptr, c.depth ? source : nullptr);
+        device->BeginScene(cleared, c.intoSource ? source : nullptr, c.color ? source : nullptr,
+                           c.depth ? source : nullptr);
         device->EndScene();
         device->EndFrame();
-        EXPECT_EQ(Count(sourceColor), c.color && !c.main ? 1 : 0);
-        EXPECT_EQ(Count(sourceDepth), c.depth && !c.main ? 1 : 0);
+        const bool copies = !c.main && !c.intoSource;
+        EXPECT_EQ(Count(sourceColor), c.color && copies ? 1 : 0);
+        EXPECT_EQ(Count(sourceDepth), c.depth && copies ? 1 : 0);
         EXPECT_EQ(CountPrefix("Clear "), c.clearFlags ? 1 : 0);
         if (c.clearFlags) {
             EXPECT_EQ(CountPrefix("Clear " + std::to_string(c.clearFlags) + " "), 1);
