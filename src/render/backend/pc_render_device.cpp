@@ -62,19 +62,19 @@ float GetCurrentViewFarPlane() {
 }
 
 namespace {
-const PCRenderTarget* CurrentSceneTarget() {
+const PCBaseRenderTarget* CurrentSceneTarget() {
     PCRenderDevice* d = GetPCRenderDevice();
     return d && d->CurrentScene() ? d->CurrentScene()->m_target : nullptr;
 }
 }  // namespace
 
 PCColorSurface* GetCurrentSceneColorSurface() {
-    const PCRenderTarget* target = CurrentSceneTarget();
+    const PCBaseRenderTarget* target = CurrentSceneTarget();
     return target ? target->GetColorSurface() : nullptr;
 }
 
 PCDepthSurface* GetCurrentSceneDepthSurface() {
-    const PCRenderTarget* target = CurrentSceneTarget();
+    const PCBaseRenderTarget* target = CurrentSceneTarget();
     return target ? target->GetDepthSurface() : nullptr;
 }
 
@@ -426,8 +426,8 @@ void PCRenderDevice::Submit() {
         }
         device->EndThreadUse();
     }
-    m_submitThread.store(std::thread::id{}, std::memory_order_relaxed);
     ReleaseJobFrameTargets();
+    m_submitThread.store(std::thread::id{}, std::memory_order_relaxed);
     m_jobPending.store(false, std::memory_order_release);
 }
 
@@ -665,15 +665,15 @@ void PCRenderDevice::ProjectLightsToSH(const SHLight* lights, int32_t count, con
 
 // Scenes.
 
-PCScene* PCRenderDevice::TargetOwner(const PCRenderTarget* target) const {
+PCScene* PCRenderDevice::TargetOwner(const PCBaseRenderTarget* target) const {
     if (!target) return nullptr;
     for (auto it = m_targetOwners.rbegin(); it != m_targetOwners.rend(); ++it)
         if (it->target == target) return it->scene;
     return nullptr;
 }
 
-PCScene* PCRenderDevice::NewScene(const RenderViewDesc& view, PCRenderTarget* target, PCRenderTarget* colorSource,
-                                  PCRenderTarget* depthSource) {
+PCScene* PCRenderDevice::NewScene(const RenderViewDesc& view, PCBaseRenderTarget* target, PCBaseRenderTarget* colorSource,
+                                  PCBaseRenderTarget* depthSource) {
     void* memory = AllocFrame(sizeof(PCScene));
     if (!memory) return nullptr;
     RenderViewDesc copy = view;
@@ -686,8 +686,8 @@ PCScene* PCRenderDevice::NewScene(const RenderViewDesc& view, PCRenderTarget* ta
     return scene;
 }
 
-bool PCRenderDevice::BeginScene(const RenderViewDesc& view, PCRenderTarget* target, PCRenderTarget* colorSource,
-                                PCRenderTarget* depthSource) {
+bool PCRenderDevice::BeginScene(const RenderViewDesc& view, PCBaseRenderTarget* target, PCBaseRenderTarget* colorSource,
+                                PCBaseRenderTarget* depthSource) {
     // A scene that cannot be held (a full stack or a full frame heap) is refused:
     // the current scene stays current and the matching EndScene does nothing.
     PCScene* scene = nullptr;
@@ -711,8 +711,8 @@ bool PCRenderDevice::BeginScene(const RenderViewDesc& view, PCRenderTarget* targ
     return orthographic;
 }
 
-bool PCRenderDevice::BeginSubScene(const RenderViewDesc& view, PCRenderTarget* target, PCRenderTarget* colorSource,
-                                   PCRenderTarget* depthSource) {
+bool PCRenderDevice::BeginSubScene(const RenderViewDesc& view, PCBaseRenderTarget* target, PCBaseRenderTarget* colorSource,
+                                   PCBaseRenderTarget* depthSource) {
     PCScene* parent = m_currentScene;
     if (!parent) return false;
     PCScene* scene = NewScene(view, target, colorSource, depthSource);
@@ -726,7 +726,7 @@ bool PCRenderDevice::BeginSubScene(const RenderViewDesc& view, PCRenderTarget* t
     return scene->m_view.IsOrthographic();
 }
 
-PCRenderTarget* PCRenderDevice::GetSceneRenderTarget() const { return m_currentScene ? m_currentScene->m_target : nullptr; }
+PCBaseRenderTarget* PCRenderDevice::GetSceneRenderTarget() const { return m_currentScene ? m_currentScene->m_target : nullptr; }
 
 PCColorSurface* PCRenderDevice::GetSceneColorSurface() const {
     if (!m_currentScene) return nullptr;
@@ -879,7 +879,10 @@ void PCRenderDevice::AddFrameTarget(PCBaseRenderTarget* target) {
 }
 
 void PCRenderDevice::ForgetFrameTarget(PCBaseRenderTarget* target) {
-    m_frameTargets.erase(std::remove(m_frameTargets.begin(), m_frameTargets.end(), target), m_frameTargets.end());
+    // The job ends its transient targets itself; the game thread's list is not its to touch.
+    std::vector<PCBaseRenderTarget*>& list =
+        m_submitThread.load(std::memory_order_relaxed) == std::this_thread::get_id() ? m_jobFrameTargets : m_frameTargets;
+    list.erase(std::remove(list.begin(), list.end(), target), list.end());
 }
 
 void PCRenderDevice::ReleaseFrameTargets() {

@@ -121,18 +121,18 @@ public:
     // has no room for) is refused like a full frame heap: false, the scene
     // that would have been suspended stays current, and the matching
     // EndScene does nothing.
-    bool BeginScene(const RenderViewDesc& view, PCRenderTarget* target, PCRenderTarget* colorSource,
-                    PCRenderTarget* depthSource) override;
+    bool BeginScene(const RenderViewDesc& view, PCBaseRenderTarget* target, PCBaseRenderTarget* colorSource,
+                    PCBaseRenderTarget* depthSource) override;
     // The current scene's target (null for the back buffer) and the surfaces
     // it draws into: the target's, else those of the context in use; null
     // without a scene.
-    PCRenderTarget* GetSceneRenderTarget() const;
+    PCBaseRenderTarget* GetSceneRenderTarget() const;
     PCColorSurface* GetSceneColorSurface() const;
     PCDepthSurface* GetSceneDepthSurface() const;
     const RenderViewDesc* GetViewParams() const override;
     void EndScene() override;
-    bool BeginSubScene(const RenderViewDesc& view, PCRenderTarget* target, PCRenderTarget* colorSource,
-                       PCRenderTarget* depthSource) override;
+    bool BeginSubScene(const RenderViewDesc& view, PCBaseRenderTarget* target, PCBaseRenderTarget* colorSource,
+                       PCBaseRenderTarget* depthSource) override;
     bool IsInScene() const override { return m_inScene; }
     void ProjectPoint(float point[4]) const override;
     void DrawLines(const Matrix4& matrix, const LinePoint* points, int32_t lineCount, uint32_t flags) override;
@@ -324,7 +324,7 @@ public:
     // The frame's ended scenes (null before the first BeginFrame).
     DrawList* EndedScenes() const { return m_endedScenes; }
     // The scene that last drew into `target` this frame, or null.
-    PCScene* TargetOwner(const PCRenderTarget* target) const;
+    PCScene* TargetOwner(const PCBaseRenderTarget* target) const;
 
     // The shell's words: present and frame modes; raised while presenting.
     int32_t presentMode = 0;
@@ -339,8 +339,8 @@ private:
     void Submit();
     void RotateDeferredRelease();
     void FlushLineBatch();
-    PCScene* NewScene(const RenderViewDesc& view, PCRenderTarget* target, PCRenderTarget* colorSource,
-                      PCRenderTarget* depthSource);
+    PCScene* NewScene(const RenderViewDesc& view, PCBaseRenderTarget* target, PCBaseRenderTarget* colorSource,
+                      PCBaseRenderTarget* depthSource);
     void CloseScene(PCScene* scene);
     void FileScene(PCScene* scene);
     void RebuildSizeDependentTargets();
@@ -382,7 +382,7 @@ private:
 
     // Render targets drawn into this frame and the scene that drew them.
     struct TargetOwnerEntry {
-        const PCRenderTarget* target;
+        const PCBaseRenderTarget* target;
         PCScene* scene;
     };
     std::vector<TargetOwnerEntry> m_targetOwners;

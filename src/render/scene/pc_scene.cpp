@@ -83,8 +83,8 @@ void SceneEnvironment::Accumulate(const EnvSceneBlock& block, float w) {
     env::AddBytes(second, block.secondTable, sizeof second, w);
 }
 
-PCScene::PCScene(PCRenderDevice* device, int32_t sceneIndex, const RenderViewDesc& view, PCRenderTarget* target,
-                 PCRenderTarget* colorSource, PCRenderTarget* depthSource)
+PCScene::PCScene(PCRenderDevice* device, int32_t sceneIndex, const RenderViewDesc& view, PCBaseRenderTarget* target,
+                 PCBaseRenderTarget* colorSource, PCBaseRenderTarget* depthSource)
     : index(sceneIndex),
       m_view(view),
       m_target(target),

@@ -40,8 +40,8 @@ public:
     static constexpr uint32_t kListPassMask[kListCount] = {1, 512, 256, 128, 2048, 1024, 128, 128};
     static constexpr uint32_t kListBit[kListCount] = {0x1, 0x200, 0x100, 0x80, 0x800, 0x400, 0x1000, 0x2000};
 
-    PCScene(PCRenderDevice* device, int32_t index, const RenderViewDesc& view, PCRenderTarget* target,
-            PCRenderTarget* colorSource, PCRenderTarget* depthSource);
+    PCScene(PCRenderDevice* device, int32_t index, const RenderViewDesc& view, PCBaseRenderTarget* target,
+            PCBaseRenderTarget* colorSource, PCBaseRenderTarget* depthSource);
 
     // Draws the whole scene (the pass mask is not used).
     void Draw(uint32_t passMask, RenderDrawable* previous) override;
@@ -66,9 +66,9 @@ public:
     Matrix4 m_viewMatrix;
     Matrix4 m_projection;
     Matrix4 m_screenMatrix;
-    PCRenderTarget* m_target;
-    PCRenderTarget* m_colorSource;
-    PCRenderTarget* m_depthSource;
+    PCBaseRenderTarget* m_target;
+    PCBaseRenderTarget* m_colorSource;
+    PCBaseRenderTarget* m_depthSource;
     PCScene* m_nestedIn = nullptr;
     DrawList m_childScenes;
     PCScene* m_firstSubScene = nullptr;

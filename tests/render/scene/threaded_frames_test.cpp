@@ -86,6 +86,12 @@ TEST_F(SubmissionThreads, AHundredFramesAreDrawnOnAWorkerWhileTheNextIsBuilt) {
         device->EndScene();
         device->BeginScene(view, nullptr, target, nullptr);
         device->EndScene();
+        // One for this frame only, in its frame heap: the job ends it after drawing.
+        auto* transient = static_cast<qel::PCBaseRenderTarget*>(
+            device->CreateRenderTarget(32, 32, qel::kRenderTargetColor | qel::kRenderTargetTransient));
+        ASSERT_NE(transient, nullptr);
+        device->BeginScene(view, transient, nullptr, nullptr);
+        device->EndScene();
         device->DeferRelease(new Doomed(device->ExternalResourceList(), &destroyed));
         device->EndFrame();
     }
