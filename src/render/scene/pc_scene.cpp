@@ -6,11 +6,11 @@
 #include <new>
 
 #include "platform/gfx/gfx_api.h"
+#include "render/backend/buffer_texture_pool.h"
 #include "render/backend/pc_color_surface.h"
+#include "render/backend/pc_depth_surface.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_context.h"
-#include "render/backend/buffer_texture_pool.h"
-#include "render/backend/pc_depth_surface.h"
 #include "render/backend/pc_render_target.h"
 #include "render/backend/pc_state_manager.h"
 #include "render/backend/post_effect_set.h"
