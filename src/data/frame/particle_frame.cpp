@@ -48,6 +48,15 @@ void AppendChain(int16_t* links, int16_t& head, int32_t tail) {
     links[last] = static_cast<int16_t>(tail);
 }
 
+// Set bits of a word, without the library call a build for any x86-64 makes of
+// std::popcount.
+int32_t CountBits(uint32_t v) {
+    v = v - ((v >> 1) & 0x55555555u);
+    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+    v = (v + (v >> 4)) & 0x0F0F0F0Fu;
+    return static_cast<int32_t>((v * 0x01010101u) >> 24);
+}
+
 // What the unit load resolves a missing height plane to (the level has none below).
 constexpr float kNoHeightPlane = -16384000.0f;
 
@@ -191,14 +200,14 @@ void ParticleSystem::UpdateFrame(Instance* player) {
             bits |= static_cast<uint32_t>((nonZero * 0x0002040810204081ull) >> 56) << (part * 8);
         }
         activeMask[k] = bits;
-        m += std::popcount(bits);
+        m += CountBits(bits);
     }
     const int32_t w = m / 20 > 32 ? m / 20 : 32;
 
     // 6. Batches of w live particles spanning at most 1,025 indices each. Only
     // the live indices are visited: a batch still open 1,025 indices past its
-    // start ends there, live or not, as an index-by-index walk would end it. A
-    // mask word that cannot end the open batch is taken whole. The jobs are
+    // start ends there, live or not, as an index-by-index walk would end it. The
+    // rest of a mask word that cannot end the open batch is taken whole. The jobs are
     // queued together, with one wake-up of the workers.
     jobsQueued = 0;
     // About 20 batches a frame (never more than 26); a fuller array is handed
@@ -219,16 +228,22 @@ void ParticleSystem::UpdateFrame(Instance* player) {
     int32_t held = 0;
     int32_t lastLive = -1;
     for (int32_t k = 0; k < kParticleMaskWords; ++k) {
-        uint32_t bits = activeMask[k];
-        if (bits == 0) continue;
-        const int32_t count = std::popcount(bits);
-        if (start >= 0 && held + count < w && k * 32 + 31 - start < kBatchSpan) {
-            held += count;
-            lastLive = k * 32 + 31 - std::countl_zero(bits);
-            continue;
-        }
-        for (; bits != 0; bits &= bits - 1) {
+        bool tryWhole = true;   // until a check fails, or again once a batch starts
+        for (uint32_t bits = activeMask[k]; bits != 0;) {
+            if (start >= 0 && tryWhole) {
+                // The rest of the word joins the open batch when it neither fills
+                // it nor reaches 1,025 indices past its start.
+                const int32_t top = k * 32 + 31 - std::countl_zero(bits);
+                const int32_t count = CountBits(bits);
+                if (held + count < w && top - start < kBatchSpan) {
+                    held += count;
+                    lastLive = top;
+                    break;
+                }
+                tryWhole = false;
+            }
             const int32_t i = k * 32 + std::countr_zero(bits);
+            bits &= bits - 1;
             if (start >= 0 && i - start > kBatchSpan) {
                 queue(start, start + kBatchSpan);
                 start = -1;
@@ -236,6 +251,7 @@ void ParticleSystem::UpdateFrame(Instance* player) {
             if (start < 0) {
                 start = i;
                 held = 0;
+                tryWhole = true;
             }
             ++held;
             lastLive = i;

@@ -197,7 +197,17 @@ void JobHarness_fxParticleUpdate::BuildRecord(JobRecord& record, ParticleParams*
 
 namespace {
 constexpr int32_t kMaxJobRange = 1040;   // a batch spans at most 1,026 indices
+
+// x, y and z all +0 or -0 (a NaN is not zero), from the bits: one test instead
+// of three floating-point compares.
+bool IsZeroVelocity(const qel::Vector3& v) {
+    uint32_t x, y, z;
+    std::memcpy(&x, &v.x, sizeof(x));
+    std::memcpy(&y, &v.y, sizeof(y));
+    std::memcpy(&z, &v.z, sizeof(z));
+    return ((x | y | z) << 1) == 0;
 }
+}  // namespace
 
 void JobHarness_fxParticleUpdate::Execute() {
     const int32_t first = static_cast<int32_t>(m_record.m_ints[0]);
@@ -237,7 +247,7 @@ void JobHarness_fxParticleUpdate::Execute() {
             const int32_t i = word * 32 + bit;
             Particle& p = range[i - first];
             if (p.flags & kParticleDead) continue;
-            if (p.velocity.x != 0.0f || p.velocity.y != 0.0f || p.velocity.z != 0.0f) {
+            if (!IsZeroVelocity(p.velocity)) {
                 p.position.x += p.velocity.x * params.frameTime2;
                 p.position.y += p.velocity.y * params.frameTime2;
                 p.position.z += p.velocity.z * params.frameTime2;
@@ -265,8 +275,8 @@ void JobHarness_fxParticleUpdate::Execute() {
                 }
             }
             writer.chainNext[i] = static_cast<int16_t>(chainFirst[list]);
-            if (chainFirst[list] < 0) chainLast[list] = i;
             chainFirst[list] = i;
+            if (chainLast[list] < 0) chainLast[list] = i;
         }
         if (finished != 0) maskWord.fetch_and(~finished, std::memory_order_relaxed);
     }

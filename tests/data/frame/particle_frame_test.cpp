@@ -113,6 +113,77 @@ TEST_F(ParticleFrameTest, ParticleUpdateFrame_BatchesCoverEveryLiveParticleOnce)
     }
 }
 
+// Batches of many shapes of live set against an index-by-index walk: a batch
+// opens at a live index and closes with w = max(m / 20, 32) live ones or 1,025
+// indices past its start. Every live particle is moved once, nothing else is
+// touched, and each, moving (seen by the post-update) or still, is linked once.
+TEST_F(ParticleFrameTest, ParticleUpdateFrame_BatchesMatchAnIndexWalkForAnyLiveSet) {
+    auto walkBatches = [](const std::vector<uint8_t>& live) {
+        int32_t m = 0;
+        for (uint8_t b : live) m += b;
+        const int32_t w = std::max(m / 20, 32);
+        int32_t batches = 0, start = -1, held = 0;
+        for (int32_t i = 0; i < kParticleCount; ++i) {
+            if (live[i]) {
+                if (start < 0) {
+                    start = i;
+                    held = 0;
+                }
+                ++held;
+            }
+            if (start >= 0 && (held >= w || i - start >= 1025)) {
+                ++batches;
+                start = -1;
+            }
+        }
+        return batches + (start >= 0 ? 1 : 0);
+    };
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    struct Shape {
+        int32_t percent;   // chance of each index being live
+        int32_t from, to;  // only within these indices
+    };
+    const Shape shapes[] = {{3, 0, 4096}, {30, 0, 4096}, {90, 0, 4096}, {100, 0, 4096},
+                            {50, 1000, 1100}, {100, 4000, 4096}, {8, 0, 4096}, {100, 31, 33}};
+    for (int32_t workers : {0, 3}) {
+        testsupport::WorkerScope scope(workers);
+        for (const Shape& shape : shapes) {
+            system = std::make_unique<ParticleSystem>();
+            std::vector<uint8_t> live(kParticleCount, 0);
+            for (int32_t i = shape.from; i < shape.to; ++i) {
+                if (static_cast<int32_t>(next() % 100) >= shape.percent) continue;
+                live[i] = 1;
+                Particle& p = Live(i);
+                p.position = Vector3(0.0f, 0.0f, 100.0f);
+                if (i % 3 == 0) p.velocity = Vector3(1.0f, 0.0f, 0.0f);
+            }
+            for (int32_t i = 0; i < kParticleCount; ++i)
+                if (!live[i]) system->particles[i].velocity = Vector3(1.0f, 0.0f, 0.0f);   // must stay put
+            system->UpdateFrame(nullptr);
+            SCOPED_TRACE(testing::Message() << workers << " workers, " << shape.percent << "% of " << shape.from
+                                            << ".." << shape.to);
+            EXPECT_EQ(system->jobsQueued, walkBatches(live));
+            std::vector<int32_t> linked(kParticleCount, 0);
+            int32_t steps = 0;
+            for (int32_t i = system->chainHead[0]; i >= 0 && steps <= kParticleCount; i = NextInChain(i), ++steps)
+                ++linked[i];
+            int32_t drawnCount = 0;
+            for (int32_t i = 0; i < kParticleCount; ++i) {
+                const float x = system->particles[i].position.x;
+                ASSERT_EQ(x, live[i] && i % 3 == 0 ? 2.0f : 0.0f) << "particle " << i;
+                ASSERT_EQ(linked[i], live[i]) << "particle " << i;
+                drawnCount += live[i];
+            }
+            system->WaitForDrawSort();
+            EXPECT_EQ(system->writer->drawCount.load(), drawnCount);
+        }
+    }
+}
+
 // Bone sources copy the owner's current and previous bone matrices, marker
 // sources take the marker matrix (identity at the owner when it has none), a
 // replaced owner leaves the node with flags 8 for one frame, and a node that is
@@ -361,7 +432,6 @@ TEST_F(ParticleFrameTest, ParticleMergeHandOffLists_EachListItsOwnChainOrTheRetu
     ASSERT_EQ(w.drawCount.load(), 2);   // the third list is not drawn
     EXPECT_EQ(w.draw[0].particle, 10);
     EXPECT_EQ(w.draw[1].particle, 11);
-    }
 }
 
 TEST_F(ParticleFrameTest, ParticleAddDrawEntry_DepthCodesBelow3AreNotDrawn) {
