@@ -206,7 +206,7 @@ void JobChainImplWithThreads::WaitHelping() {
         if (std::chrono::steady_clock::now() < spinUntil) {
             // The rest runs on workers and is short: look again soon.
             lock.unlock();
-            for (int32_t k = 0; k < 64; ++k) jobs_detail::CpuRelax();
+            for (int32_t k = 0; k < 8; ++k) jobs_detail::CpuRelax();
             continue;
         }
         if (!JobWorkersExist())

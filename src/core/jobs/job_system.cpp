@@ -63,7 +63,7 @@ void* JobWorkerThreadProc(void*) {
             bool taken = false;
             const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(jobs_detail::kWorkerSpinMicros);
             do {
-                for (int32_t k = 0; k < 32; ++k) jobs_detail::CpuRelax();
+                for (int32_t k = 0; k < 8; ++k) jobs_detail::CpuRelax();
                 taken = ring.m_jobs.try_acquire();
             } while (!taken && std::chrono::steady_clock::now() < until);
             if (!taken) ring.m_jobs.acquire();
