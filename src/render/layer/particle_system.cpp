@@ -231,9 +231,9 @@ void JobHarness_fxParticleUpdate::Execute() {
     };
     ParticleDrawEntry drawn[kMaxJobRange];
     int32_t drawnCount = 0;
-    // The job's own sub-chains (first chain, decal chain): head and tail.
-    int32_t chainFirst[2] = {-1, -1};
-    int32_t chainLast[2] = {-1, -1};
+    // The job's own sub-chains, head and tail: the first chain and the decal chain.
+    int32_t firstHead = -1, firstTail = -1;
+    int32_t decalHead = -1, decalTail = -1;
 
     for (int32_t word = first >> 5; word <= last >> 5; ++word) {
         // Neighbouring jobs may clear other bits of the same word meanwhile.
@@ -274,16 +274,22 @@ void JobHarness_fxParticleUpdate::Execute() {
                     drawnCount = 0;
                 }
             }
-            writer.chainNext[i] = static_cast<int16_t>(chainFirst[list]);
-            chainFirst[list] = i;
-            if (chainLast[list] < 0) chainLast[list] = i;
+            if (list == 0) {
+                writer.chainNext[i] = static_cast<int16_t>(firstHead);
+                if (firstHead < 0) firstTail = i;
+                firstHead = i;
+            } else {
+                writer.chainNext[i] = static_cast<int16_t>(decalHead);
+                if (decalHead < 0) decalTail = i;
+                decalHead = i;
+            }
         }
         if (finished != 0) maskWord.fetch_and(~finished, std::memory_order_relaxed);
     }
     for (int32_t list = 0; list < ParticleWriter::kLists; ++list) writer.PushBlock(list, filed[list], filedCount[list]);
     writer.PushDrawBlock(drawn, drawnCount);
-    for (int32_t chain = 0; chain < 2; ++chain)
-        if (chainFirst[chain] >= 0) writer.LinkJobChain(chain, chainFirst[chain], chainLast[chain]);
+    if (firstHead >= 0) writer.LinkJobChain(0, firstHead, firstTail);
+    if (decalHead >= 0) writer.LinkJobChain(1, decalHead, decalTail);
 }
 
 void JobHarness_fxParticleDraw::Entry(JobRecord* record) { qel::JobHarnessEntry<JobHarness_fxParticleDraw>(record); }
