@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "camera/camera_view.h"
 #include "core/fields/vector_field.h"
 #include "core/jobs/job_chain.h"
@@ -55,6 +59,31 @@ int32_t CountBits(uint32_t v) {
     v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
     v = (v + (v >> 4)) & 0x0F0F0F0Fu;
     return static_cast<int32_t>((v * 0x01010101u) >> 24);
+}
+
+// One bit per byte of 32 live bytes, set where the byte is not 0.
+uint32_t LiveBits(const uint8_t* bytes) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16));
+    const uint32_t freeLow = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero)));
+    const uint32_t freeHigh = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, zero)));
+    return ~(freeLow | (freeHigh << 16));
+#else
+    // Eight bytes at a time (byte j of a load is byte j): the high bit of each
+    // byte set when the byte is not 0, then the eight high bits gathered.
+    static_assert(std::endian::native == std::endian::little);
+    uint32_t bits = 0;
+    for (int32_t part = 0; part < 4; ++part) {
+        uint64_t word;
+        std::memcpy(&word, bytes + part * 8, sizeof(word));
+        constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+        const uint64_t nonZero = (((word & kLow7) + kLow7) | word) & ~kLow7;
+        bits |= static_cast<uint32_t>((nonZero * 0x0002040810204081ull) >> 56) << (part * 8);
+    }
+    return bits;
+#endif
 }
 
 // What the unit load resolves a missing height plane to (the level has none below).
@@ -185,20 +214,10 @@ void ParticleSystem::UpdateFrame(Instance* player) {
     gDecalChain = -1;
     frameEmitterCount = 0;
 
-    // 5. Active mask, eight live bytes at a time (byte j of a load is live byte j).
-    static_assert(std::endian::native == std::endian::little);
+    // 5. Active mask from the live bytes.
     int32_t m = 0;
     for (int32_t k = 0; k < kParticleMaskWords; ++k) {
-        uint32_t bits = 0;
-        for (int32_t part = 0; part < 4; ++part) {
-            uint64_t bytes;
-            std::memcpy(&bytes, live + k * 32 + part * 8, sizeof(bytes));
-            // High bit of each byte set when the byte is not 0, then the eight
-            // high bits gathered into one byte.
-            constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-            const uint64_t nonZero = (((bytes & kLow7) + kLow7) | bytes) & ~kLow7;
-            bits |= static_cast<uint32_t>((nonZero * 0x0002040810204081ull) >> 56) << (part * 8);
-        }
+        const uint32_t bits = LiveBits(live + k * 32);
         activeMask[k] = bits;
         m += CountBits(bits);
     }

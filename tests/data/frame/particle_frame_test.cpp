@@ -158,6 +158,7 @@ TEST_F(ParticleFrameTest, ParticleUpdateFrame_BatchesMatchAnIndexWalkForAnyLiveS
                 if (static_cast<int32_t>(next() % 100) >= shape.percent) continue;
                 live[i] = 1;
                 Particle& p = Live(i);
+                system->live[i] = static_cast<uint8_t>(1 + next() % 255);   // any byte but 0 is live
                 p.position = Vector3(0.0f, 0.0f, 100.0f);
                 if (i % 3 == 0) p.velocity = Vector3(1.0f, 0.0f, 0.0f);
             }
