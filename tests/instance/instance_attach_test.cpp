@@ -139,8 +139,14 @@ TEST_F(Attach, LinkedChildHangsOnAKeyedSlotThatDetachingRemoves) {
     EXPECT_TRUE(INSTANCE_GetMarkerMatrixByFirstId(parent, record.slots[0].key, slot, false));
     EXPECT_FLOAT_EQ(slot.m[3][0], 10.0f);
     EXPECT_FLOAT_EQ(slot.m[3][1], 1.0f);
+    // A tagged reference names the slot by key and gives its bone negated.
+    const uint32_t key = record.slots[0].key;
+    EXPECT_EQ(ResolveTaggedSegmentRef(parent, kSegmentRefSlotKey << 16 | key), -2);
+    EXPECT_EQ(ResolveTaggedSegmentRef(parent, kSegmentRefSlotKey << 16 | ((key + 1) & 0xFFFF)), 0);
+    EXPECT_EQ(ResolveTaggedSegmentRef(nullptr, kSegmentRefSlotKey << 16 | key), 0);
     INSTANCE_Detach(&child->attachment);
     EXPECT_EQ(parent->modelRecords[0].slotCount, 0);
+    EXPECT_EQ(ResolveTaggedSegmentRef(parent, kSegmentRefSlotKey << 16 | key), 0);
     DestroyAll();
 }
 
@@ -170,6 +176,37 @@ TEST_F(Attach, TheDemoCrateGivesItsInstancesASphereAndAMarker) {
     EXPECT_FALSE(INSTANCE_GetMarkerMatrixByFirstId(i, datagen::kDemoCrateMarkerId + 1, m, false));
     DestroyAll();
     qel::GetDefaultAllocator()->Free(bytes);
+}
+
+TEST(ResolveTaggedSegmentRef, PlainNumbersBySignednessAndUnknownTagsAsZero) {
+    struct Case {
+        uint32_t value;
+        int32_t expected;
+    } cases[] = {{0x0000FFFF, -1}, {0x00007FFF, 32767}, {0x0001FFFF, 65535}, {0x00010005, 5}, {0x0003FFFF, 0},
+                 {0xFFFF0001, 0}};
+    for (const Case& c : cases) EXPECT_EQ(ResolveTaggedSegmentRef(nullptr, c.value), c.expected) << std::hex << c.value;
+}
+
+TEST(GetPrimitiveSubId, ReadsTheLastWordOfCollisionRecordsOnly) {
+    uint8_t record[kObjectBoxSize] = {};
+    struct Case {
+        uint8_t type;
+        uint32_t offset;   // where the sub-id sits; 0: the type has none
+    } cases[] = {{kPrimitiveSphere, kObjectSphereSubIdOffset}, {kPrimitiveBox, kObjectBoxSubIdOffset},
+                 {kPrimitiveCapsule, kObjectCapsuleSubIdOffset}, {kPrimitiveMesh, kObjectMeshSubIdOffset},
+                 {kPrimitiveMarker, 0}, {2, 0}};
+    for (const Case& c : cases) {
+        std::memset(record, 0x11, sizeof record);
+        if (c.offset != 0) {
+            record[c.offset] = 0x34;
+            record[c.offset + 1] = 0x92;
+        }
+        const InstancePrimitive primitive{0, 0, c.type, 0, record};
+        EXPECT_EQ(GetPrimitiveSubId(&primitive), c.offset != 0 ? 0x9234 : 0) << int(c.type);
+    }
+    const InstancePrimitive noRecord{0, 0, kPrimitiveSphere, 0, nullptr};
+    EXPECT_EQ(GetPrimitiveSubId(&noRecord), 0);
+    EXPECT_EQ(GetPrimitiveSubId(nullptr), 0);
 }
 
 TEST_F(Attach, MarkersAreFoundByEitherIdAndUnknownKeysGiveThePosition) {

@@ -62,6 +62,14 @@ public:
     // Word 1 of the session record: the player's health fraction.
     void SetPlayerStat1(float value);
     float GetPlayerStat1() const;
+    // The same stores by player slot, and its twin for word 2. A slot without
+    // a record (GetForSlot gives null) stores nothing.
+    static void SetPlayerStat1(int32_t slot, float value);
+    static void SetPlayerStat2(int32_t slot, float value);
+    float GetPlayerStat2() const;
+    // Words 3, 4 and 5 of the slot's session record: an integer, a float and
+    // a byte (the byte in the low byte of word 5, the rest of it cleared).
+    static void SetPlayerStats(int32_t slot, int32_t count, float value, uint8_t flag);
 
     int32_t session[kSessionWords] = {};
     int32_t inventoryCounts[kInventoryLists] = {};   // entries per inventory list

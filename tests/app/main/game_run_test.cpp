@@ -815,6 +815,9 @@ TEST_F(GameRunTest, TheDemoLevelLoadsWithItsNeighbourAndPlays) {
     // The level-wide wind of the start unit's settings is a live region, brought
     // up to the field's clock by the particle step of every gameplay frame.
     EXPECT_NE(errors.find("wind regions 1 updated 1"), std::string::npos) << errors;
+    // The enemy step after the process pass publishes the threat code every
+    // frame (no enemies: 255), and the start unit carries its moving platform.
+    EXPECT_NE(errors.find("threat code 255, terrain groups 1"), std::string::npos) << errors;
 }
 
 TEST_F(GameRunTest, TheDemoUnitsMarkupComesAndGoesWithIt) {

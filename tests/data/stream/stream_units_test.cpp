@@ -323,6 +323,36 @@ TEST_F(StreamUnits, RecordsSharingBytesAreRefused) {
     }
 }
 
+// A moving terrain group is followed every frame: a collision record placed
+// past the section is refused when the unit loads, naming the unit.
+TEST_F(StreamUnits, ATerrainGroupWhoseCollisionRecordLiesOutsideTheLevelIsRefused) {
+    datagen::LevelSpec spec = Level(12);
+    datagen::LevelTerrainGroupSpec group;
+    group.linkIndex = 0;
+    group.introUniqueId = 5;
+    spec.terrainGroups.push_back(group);
+    datagen::ResSectionSpec section = datagen::BuildLevelSection(spec);
+    uint32_t groups = 0;
+    for (const auto& f : section.table0)
+        if (f.patchOffset == offsetof(LevelRecord, terrainGroups) + offsetof(LevelList<LevelTerrainGroup>, first))
+            groups = f.targetOffset;
+    ASSERT_NE(groups, 0u);
+    // A word no fix-up made, far outside the arena.
+    const uint32_t collision = static_cast<uint32_t>(groups + offsetof(LevelTerrainGroup, collision));
+    ASSERT_EQ(std::erase_if(section.table0, [&](const auto& f) { return f.patchOffset == collision; }), 1u);
+    datagen::PutWord(section.data, collision, 0xFFFFFF00u);
+    datagen::ResFileSpec file;
+    file.sections.push_back(section);
+    m_stack.Write("bad.res", datagen::BuildResFile(file));
+    Rejections().clear();
+    StreamUnit* unit = LoadMain("bad");
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->loadState, kStreamUnitFree);
+    ASSERT_EQ(Rejections().size(), 1u);
+    EXPECT_EQ(Rejections()[0], "Unit bad is corrupt: terrain group collision record outside the level");
+    m_stack.Drain();
+}
+
 // A file whose first section is a one-byte data-table item: the level is
 // measured by the bytes at the item's data, not by its whole block (which
 // counts the item's header too), so nothing past that byte is read.
