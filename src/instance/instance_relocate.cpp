@@ -1,5 +1,7 @@
 #include "instance/instance_relocate.h"
 
+#include "instance/instance_attach.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -37,7 +39,18 @@ void INSTANCE_ShiftPreviousMatrices(Instance* instance, const float offset[3]) {
     for (int32_t i = -1; i < bones; ++i) MoveTranslation(instance->oldBoneMatrices[i], offset);
 }
 
-void INSTANCE_ShiftModelRecord(Instance*, const float*) {}
+void INSTANCE_ShiftModelRecord(Instance* instance, const float offset[3]) {
+    if (instance == nullptr || instance->boneMatrices == nullptr) return;
+    InstanceModelRecord* record = INSTANCE_GetModelRecord(instance);
+    if (record == nullptr) return;
+    // A slot on a bone follows the bone matrices; one on no bone holds a world
+    // position of its own.
+    for (int32_t i = 0; i < record->slotCount; ++i) {
+        InstanceKeyedSlot& slot = record->slots[i];
+        if (slot.segment != -1) continue;
+        for (int k = 0; k < 3; ++k) slot.offset[k] += offset[k];
+    }
+}
 
 void INSTANCE_Relocate(Instance* instance, const float offset[3]) {
     if (instance == nullptr) return;
