@@ -421,6 +421,8 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
         }
     }
     PutMarkup(layout, base, spec);
+    if (spec.defaultSurface)
+        layout.Ref(base + offsetof(LevelRecord, defaultSurface), layout.AddRecord(*spec.defaultSurface));
     if (!spec.terrainGroups.empty()) {
         const uint32_t groups = layout.Reserve(sizeof(LevelTerrainGroup) * spec.terrainGroups.size());
         layout.Ref(base + offsetof(LevelRecord, terrainGroups) + offsetof(LevelList<LevelTerrainGroup>, first), groups);
@@ -445,8 +447,6 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
             if (s.surface) layout.Ref(at + offsetof(LevelTerrainGroup, surface), layout.AddRecord(*s.surface));
         }
     }
-    if (spec.defaultSurface)
-        layout.Ref(base + offsetof(LevelRecord, defaultSurface), layout.AddRecord(*spec.defaultSurface));
     return layout.Section(0, static_cast<uint32_t>(spec.unitId));
 }
 
