@@ -406,20 +406,24 @@ void STREAM_UnitLoaded(StreamUnit* unit) {
     }
     const uint32_t levelFlags = level->settings.flags;
     const float* base = level->baseOffset;
-    for (uint32_t i = 0; i < level->intros.count; ++i) {
-        SubtractBaseOffset(level->intros.first.Get()[i].position, base);
-        SubtractBaseOffset(level->intros.first.Get()[i].position2, base);
-    }
-    for (uint32_t i = 0; i < level->placements.count; ++i) {
-        SubtractBaseOffset(level->placements.first.Get()[i].position, base);
-        SubtractBaseOffset(level->placements.first.Get()[i].position2, base);
-    }
-    for (uint32_t i = 0; i < level->paths.count; ++i) {
-        LevelPath& path = level->paths.first.Get()[i];
-        SubtractBaseOffset(path.position, base);
-        // A fresh table: whatever an earlier load of the same data left goes.
-        qel::Ref32<float>* refs = path.nodeRefs.Get();
-        for (int32_t n = 0; n < path.nodeCount; ++n) refs[n] = qel::Ref32<float>(path.nodes.Get() + 4 * n);
+    // Only a level with intros has positions to rebase: its placements and
+    // paths are read for the intros' instances.
+    if (level->intros.count > 0) {
+        for (uint32_t i = 0; i < level->intros.count; ++i) {
+            SubtractBaseOffset(level->intros.first.Get()[i].position, base);
+            SubtractBaseOffset(level->intros.first.Get()[i].position2, base);
+        }
+        for (uint32_t i = 0; i < level->placements.count; ++i) {
+            SubtractBaseOffset(level->placements.first.Get()[i].position, base);
+            SubtractBaseOffset(level->placements.first.Get()[i].position2, base);
+        }
+        for (uint32_t i = 0; i < level->paths.count; ++i) {
+            LevelPath& path = level->paths.first.Get()[i];
+            SubtractBaseOffset(path.position, base);
+            // A fresh table: whatever an earlier load of the same data left goes.
+            qel::Ref32<float>* refs = path.nodeRefs.Get();
+            for (int32_t n = 0; n < path.nodeCount; ++n) refs[n] = qel::Ref32<float>(path.nodes.Get() + 4 * n);
+        }
     }
 
     unit->loadState = kStreamUnitLoaded;
@@ -444,7 +448,6 @@ void STREAM_UnitLoaded(StreamUnit* unit) {
     }
     if ((unit->flags & kStreamUnitDetached) != 0) STREAM_RelocateUnit(unit, kDetachedOffset);
     PostStreamIn(unit);
-    if (!unit->IsOverlay()) SetPhysicsRow(unit);
 
     for (int k = 0; k < 3; ++k) unit->settings.values[k] = level->settings.values[k];
     for (int k = 0; k < 3; ++k) unit->settings.bytes[k] = level->settings.bytes[k];
@@ -454,10 +457,11 @@ void STREAM_UnitLoaded(StreamUnit* unit) {
     if (!s_setupOff && s_unitHooks.queueSavedInstances != nullptr) s_unitHooks.queueSavedInstances(unit);
     if (s_unitHooks.applySavedUnit != nullptr) s_unitHooks.applySavedUnit(unit);
     AddUnitMarkup(unit);
+    if (!unit->IsOverlay()) SetPhysicsRow(unit);
 
     unit->flags |= kStreamUnitSetUp;
-    if (s_unitHooks.createScriptObject != nullptr) s_unitHooks.createScriptObject(unit);
     GetGameNotifier()->OnUnitLoaded(unit);
+    if (s_unitHooks.createScriptObject != nullptr) s_unitHooks.createScriptObject(unit);
 
     ReleaseLoadBuffer(unit);
     ResolvePointGroups(unit);
@@ -509,6 +513,8 @@ void STREAM_DumpUnit(StreamUnit* unit, bool save) {
     // those born here but living elsewhere forget the unit's intros.
     INSTANCE_RemoveUnitInstances(unit->unitId, save);
     if (save && s_unitHooks.saveUnit != nullptr) s_unitHooks.saveUnit(unit);
+    GetGameNotifier()->OnUnitDumped(unit);
+    RemoveUnitMarkup(unit);
     if (s_unitHooks.releaseObjects != nullptr) s_unitHooks.releaseObjects(unit);
     // The unit's field regions point into its level data: they go before it does.
     qel::gVectorFieldSet.RemoveRegions(unit->unitId, nullptr);
@@ -517,8 +523,6 @@ void STREAM_DumpUnit(StreamUnit* unit, bool save) {
     INSTANCE_GetLevelKeyedRegistry().RemoveLevel(unit->level);
     StreamOutUnit(unit);
     PhysicsWorld_ClearUnitRow(STREAM_GetUnitSlotIndex(unit));
-    GetGameNotifier()->OnUnitDumped(unit);
-    RemoveUnitMarkup(unit);
     s_worldChanged = true;
     s_dumpInProgress = false;
 }

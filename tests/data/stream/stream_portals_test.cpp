@@ -118,6 +118,31 @@ TEST_F(StreamPortals, AMissingSignalStopsTheHookOnlyWhenItMustPlaceTheUnit) {
     EXPECT_TRUE(Rejections().empty());
 }
 
+TEST_F(StreamPortals, ADetachedUnitIsMovedFarAwayWhenItLoadsAndIsNotHooked) {
+    datagen::LevelSpec m = Level(1);
+    AddPortal(m, "d", 2, 10, 20, 100.0f);
+    datagen::LevelSpec d = Level(2);
+    AddPortal(d, "m", 1, 20, 10, 0.0f);
+    WriteUnit("m", m);
+    WriteUnit("d", d);
+    StreamUnit* mainUnit = LoadMain("m");
+    LevelPortal portal{};
+    portal.unitId = 2;
+    StreamUnit* unit = STREAM_LoadUnit("d", &portal, true);
+    ASSERT_NE(unit, nullptr);
+    unit->flags |= kStreamUnitDetached;   // set while its file is read
+    ASSERT_TRUE(m_stack.Drain());
+    ASSERT_EQ(unit->loadState, kStreamUnitLoaded);
+    const LevelPortal& own = *unit->level->portals.first;
+    EXPECT_EQ(own.position[0], 32000.0f);
+    EXPECT_EQ(own.position[1], 32000.0f);
+    EXPECT_EQ(own.position[2], -32000.0f);
+    EXPECT_EQ(unit->cellGroup->offset[0], 32000.0f);
+    EXPECT_EQ(own.link, 0u) << "not hooked to the main unit";
+    EXPECT_EQ(mainUnit->level->portals.first->link, 0u);
+    EXPECT_FALSE(STREAM_IsRelocationPending(unit));
+}
+
 TEST_F(StreamPortals, AMissingSignalEndsTheGameByDefault) {
     datagen::LevelSpec m = Level(1);
     AddPortal(m, "b", 2, 10, 20, 100.0f);

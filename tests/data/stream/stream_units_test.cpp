@@ -370,6 +370,8 @@ TEST_F(StreamUnits, PointGroupsGetCentreAndRadiusAndAnEmptyGroupKeepsItsCentre) 
 datagen::LevelSpec LevelWithPathAndSurfaces(int32_t id) {
     datagen::LevelSpec spec = Level(id);
     spec.baseOffset[0] = 100.0f;
+    spec.intros.resize(1);   // a level's positions are rebased only when it has intros
+    spec.intros[0].uniqueId = 1;
     spec.defaultSurface = LevelSurfaceDescriptor{0, {1.0f, 2.0f, 3.0f}};
     datagen::LevelTerrainGroupSpec plain, water;
     water.surface = LevelSurfaceDescriptor{kSurfaceWater, {4.0f, 5.0f, 6.0f}};
@@ -411,6 +413,16 @@ TEST_F(StreamUnits, GroupsWithoutASurfaceShareTheDefaultAndPathsGetFreshNodeRefe
     StreamUnit* yard = LoadNeighbour("yard", 13);
     ASSERT_EQ(yard->loadState, kStreamUnitLoaded);
     EXPECT_TRUE(yard->level->terrainGroups.first.Get()[0].surface.IsNull());
+
+    // Without intros nothing is rebased and the table stays as written.
+    datagen::LevelSpec noIntros = LevelWithPathAndSurfaces(14);
+    noIntros.intros.clear();
+    WriteUnit("shed", noIntros);
+    StreamUnit* shed = LoadNeighbour("shed", 14);
+    ASSERT_EQ(shed->loadState, kStreamUnitLoaded);
+    const LevelPath& still = shed->level->paths.first.Get()[0];
+    EXPECT_EQ(still.position[0], 150.0f);
+    EXPECT_TRUE(still.nodeRefs.Get()[0].IsNull());
 }
 
 TEST_F(StreamUnits, NodeReferencesAndSurfacesOutsideTheLevelAreRefused) {
