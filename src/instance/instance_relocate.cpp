@@ -1,6 +1,7 @@
 #include "instance/instance_relocate.h"
 
 #include "instance/instance_attach.h"
+#include "instance/instance_pool.h"
 
 #include <algorithm>
 #include <vector>
@@ -61,6 +62,8 @@ void INSTANCE_Relocate(Instance* instance, const float offset[3]) {
     instance->relocated = 1;
     INSTANCE_OffsetBoneMatrices(instance, offset);
     INSTANCE_ShiftPreviousMatrices(instance, offset);
+    INSTANCE_MoveModelParts(instance, qel::Vector3(offset[0], offset[1], offset[2]));
+    // The animation graph's nodes keep no world positions yet: nothing to move.
     INSTANCE_ShiftModelRecord(instance, offset);
 }
 
