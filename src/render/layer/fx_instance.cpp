@@ -187,6 +187,8 @@ void RemoveOrphanedEffects() {
 }
 
 void FX_RemoveUnitEffects(int32_t unitId) {
+    // -1 is "no unit": effects no level started are never a unit's.
+    if (unitId == -1) return;
     FXInstance* kept = nullptr;
     for (FXInstance* effect = gActiveEffects; effect;) {
         FXInstance* next = effect->next;

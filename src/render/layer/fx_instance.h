@@ -122,7 +122,8 @@ void RemoveOrphanedEffects();
 // and freed.
 void FX_FreeOrphanedEffect(FXInstance* effect, FXInstance* predecessor);
 // Removes the effects a dumped unit started: every effect of the active list
-// with that unit id and without kFxFlagKept is ended and freed.
+// with that unit id and without kFxFlagKept is ended and freed. -1 (no unit)
+// removes nothing.
 void FX_RemoveUnitEffects(int32_t unitId);
 
 // Releases the previously attached object (through the scene) and stores the

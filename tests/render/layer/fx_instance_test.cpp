@@ -78,6 +78,8 @@ TEST_F(EffectRemoval, ADumpedUnitLosesItsEffectsButNotKeptOnesOrOtherUnits) {
     gEffectTable[2] = table;
     FXInstance* none = Add(&owner, 7);
 
+    FX_RemoveUnitEffects(-1);
+    EXPECT_EQ(Active().size(), 5u) << "effects of no unit belong to no dumped unit";
     FX_RemoveUnitEffects(1);
     EXPECT_EQ(Active(), (std::vector<FXInstance*>{other, kept, none}));
     EXPECT_EQ(gEffectTable[2], nullptr) << "a table effect leaves the effect table";
