@@ -39,6 +39,13 @@ const char* NameOf(const Instance* instance) {
     return instance->object != nullptr && instance->object->name != nullptr ? instance->object->name : "(null)";
 }
 
+InstanceModelRecord* CurrentRecord(Instance* instance) {
+    if (instance->modelRecords == nullptr) return nullptr;
+    const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
+    if (def == nullptr || instance->modelIndex >= def->modelCount) return nullptr;
+    return &instance->modelRecords[instance->modelIndex];
+}
+
 int32_t ModelCount(const Instance* instance) {
     const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
     return (def != nullptr && instance->modelRecords != nullptr) ? def->modelCount : 0;
@@ -241,7 +248,7 @@ void INSTANCE_SetStreamUnitID(Instance* instance, int32_t unitID) {
 }
 
 uint16_t INSTANCE_AddKeyedSlot(Instance* instance, const InstanceKeyedSlot& slot) {
-    InstanceModelRecord* record = INSTANCE_GetModelRecord(instance);
+    InstanceModelRecord* record = CurrentRecord(instance);
     if (record == nullptr || record->slotCount >= kInstanceKeyedSlotCount) return 0;
     // The smallest key no slot of the record uses; 0 and 0xFFFF mean "none".
     uint16_t key = 1;
@@ -263,7 +270,7 @@ uint16_t INSTANCE_AddKeyedSlot(Instance* instance, const InstanceKeyedSlot& slot
 
 bool INSTANCE_RemoveModelEntryByKey(Instance* instance, int32_t key) {
     if (instance == nullptr || instance->boneMatrices == nullptr) return false;
-    InstanceModelRecord* record = INSTANCE_GetModelRecord(instance);
+    InstanceModelRecord* record = CurrentRecord(instance);
     if (record == nullptr) return false;
     for (int32_t i = 0; i < record->slotCount; ++i) {
         if (record->slots[i].key != key) continue;
@@ -275,10 +282,7 @@ bool INSTANCE_RemoveModelEntryByKey(Instance* instance, int32_t key) {
 }
 
 InstanceModelRecord* INSTANCE_GetModelRecord(Instance* instance) {
-    if (instance == nullptr || instance->modelRecords == nullptr) return nullptr;
-    const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
-    if (def == nullptr || instance->modelIndex >= def->modelCount) return nullptr;
-    return &instance->modelRecords[instance->modelIndex];
+    return instance != nullptr ? CurrentRecord(instance) : nullptr;
 }
 
 void INSTANCE_BuildModelRecords(Instance* instance) {
@@ -330,7 +334,7 @@ bool INSTANCE_GetMarkerMatrix(Instance* instance, int32_t key, qel::Matrix4& out
 
 bool INSTANCE_GetMarkerMatrixByFirstId(const Instance* instance, int32_t key, qel::Matrix4& out, bool previous) {
     if (FindMarker(instance, key, out, previous, true)) return true;
-    if (InstanceModelRecord* record = INSTANCE_GetModelRecord(const_cast<Instance*>(instance))) {
+    if (InstanceModelRecord* record = CurrentRecord(const_cast<Instance*>(instance))) {
         for (int32_t i = 0; i < record->slotCount; ++i) {
             const InstanceKeyedSlot& slot = record->slots[i];
             if (slot.key != key) continue;
