@@ -1,5 +1,8 @@
 #include "instance/instance_relocate.h"
 
+#include "instance/instance_attach.h"
+#include "instance/instance_pool.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -37,7 +40,18 @@ void INSTANCE_ShiftPreviousMatrices(Instance* instance, const float offset[3]) {
     for (int32_t i = -1; i < bones; ++i) MoveTranslation(instance->oldBoneMatrices[i], offset);
 }
 
-void INSTANCE_ShiftModelRecord(Instance*, const float*) {}
+void INSTANCE_ShiftModelRecord(Instance* instance, const float offset[3]) {
+    if (instance == nullptr || instance->boneMatrices == nullptr) return;
+    InstanceModelRecord* record = INSTANCE_GetModelRecord(instance);
+    if (record == nullptr) return;
+    // A slot on a bone follows the bone matrices; one on no bone holds a world
+    // position of its own.
+    for (int32_t i = 0; i < record->slotCount; ++i) {
+        InstanceKeyedSlot& slot = record->slots[i];
+        if (slot.segment != -1) continue;
+        for (int k = 0; k < 3; ++k) slot.offset[k] += offset[k];
+    }
+}
 
 void INSTANCE_Relocate(Instance* instance, const float offset[3]) {
     if (instance == nullptr) return;
@@ -48,6 +62,8 @@ void INSTANCE_Relocate(Instance* instance, const float offset[3]) {
     instance->relocated = 1;
     INSTANCE_OffsetBoneMatrices(instance, offset);
     INSTANCE_ShiftPreviousMatrices(instance, offset);
+    INSTANCE_MoveModelParts(instance, qel::Vector3(offset[0], offset[1], offset[2]));
+    // The animation graph's nodes keep no world positions yet: nothing to move.
     INSTANCE_ShiftModelRecord(instance, offset);
 }
 

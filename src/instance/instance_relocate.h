@@ -10,8 +10,8 @@
 constexpr uint32_t kInstanceFlagFixedPreviousMatrices = 0x80000;
 
 // Position, previous position, attach reference and stored position move; the
-// relocated byte is set; bone matrices (current and previous) and the model
-// record move with them.
+// relocated byte is set; bone matrices (current and previous), the model's
+// chains and cloth and the model record move with them.
 void INSTANCE_Relocate(Instance* instance, const float offset[3]);
 // Every secondary-pool instance of the unit: position and matrices.
 void INSTANCE_RelocateSecondaryUnit(const float offset[3], int32_t unitId);
@@ -20,7 +20,8 @@ void INSTANCE_OffsetBoneMatrices(Instance* instance, const float offset[3]);
 // The previous matrices: the fixed count (or the bone count) for fixed ones,
 // else bone count + 1 starting one before the first.
 void INSTANCE_ShiftPreviousMatrices(Instance* instance, const float offset[3]);
-// The model record's free collision entries (none until model records exist).
+// The current model record's keyed slots that hang on no bone (segment -1):
+// their offsets are world positions. Only with bone matrices.
 void INSTANCE_ShiftModelRecord(Instance* instance, const float offset[3]);
 
 // The secondary pool (least form): instances registered apart from the active list.

@@ -11,6 +11,7 @@
 #include "instance/instance_kill.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
+#include "instance/instance_relocate.h"
 #include "instance/instance_services.h"
 #include "datagen/demo_data.h"
 #include "datagen/object_list_writer.h"
@@ -147,6 +148,36 @@ TEST_F(Attach, LinkedChildHangsOnAKeyedSlotThatDetachingRemoves) {
     INSTANCE_Detach(&child->attachment);
     EXPECT_EQ(parent->modelRecords[0].slotCount, 0);
     EXPECT_EQ(ResolveTaggedSegmentRef(parent, kSegmentRefSlotKey << 16 | key), 0);
+    DestroyAll();
+}
+
+TEST_F(Attach, RelocatingMovesTheSlotsOnNoBoneWithTheInstanceAndLeavesBoneSlots) {
+    TestObject withMarker(0, 0, 4, {MarkerSpec{1, 5, 6, Vector3(0, 0, 1)}});
+    Instance* parent = Spawn(1, withMarker);
+    ASSERT_NE(INSTANCE_GetModelRecord(parent), nullptr);
+    InstanceKeyedSlot free;
+    free.offset[0] = 5.0f;
+    InstanceKeyedSlot onBone = free;
+    onBone.segment = 2;
+    INSTANCE_AddKeyedSlot(parent, free);
+    INSTANCE_AddKeyedSlot(parent, onBone);
+    parent->boneMatrices[2].m[3][1] = 1.0f;
+    const float offset[3] = {1.0f, 2.0f, 3.0f};
+    INSTANCE_Relocate(parent, offset);
+    const InstanceModelRecord& record = *INSTANCE_GetModelRecord(parent);
+    EXPECT_FLOAT_EQ(record.slots[0].offset[0], 6.0f);
+    EXPECT_FLOAT_EQ(record.slots[0].offset[1], 2.0f);
+    EXPECT_FLOAT_EQ(record.slots[0].offset[2], 3.0f);
+    EXPECT_FLOAT_EQ(record.slots[1].offset[0], 5.0f) << "a bone slot follows its bone";
+    EXPECT_FLOAT_EQ(parent->boneMatrices[2].m[3][1], 3.0f);
+    EXPECT_FLOAT_EQ(parent->position.z, 3.0f);
+
+    // Without bone matrices the record is left alone.
+    qel::Matrix4* bones = parent->boneMatrices;
+    parent->boneMatrices = nullptr;
+    INSTANCE_ShiftModelRecord(parent, offset);
+    EXPECT_FLOAT_EQ(record.slots[0].offset[0], 6.0f);
+    parent->boneMatrices = bones;
     DestroyAll();
 }
 

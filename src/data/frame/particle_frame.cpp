@@ -296,11 +296,7 @@ void ParticleSystem::UpdateFrame(Instance* player) {
                 frameEmitters[frameEmitterCount++] = effect;
             kept = effect;
         } else {
-            const uint8_t kind = effect->kind & static_cast<uint8_t>(~kFxEnding);
-            if (kind == kFxKindLight) INSTANCE_RemoveDynamicLightByID(effect->lightId);
-            if (kind == kFxKindParticleChain) ReleaseNodeChain(effect->particleChain);
-            effect->kind |= kFxEnding;
-            FXInstance::Release(effect, kept);
+            FX_FreeOrphanedEffect(effect, kept);
         }
         effect = next;
     }
