@@ -1,6 +1,8 @@
 #include "instance/instance_relocate.h"
 
+#include "data/objects/object_definition.h"
 #include "instance/instance_attach.h"
+#include "instance/instance_birth.h"
 #include "instance/instance_pool.h"
 
 #include <algorithm>
@@ -13,6 +15,15 @@ void Move(qel::Vector3& v, const float offset[3]) {
     v.x += offset[0];
     v.y += offset[1];
     v.z += offset[2];
+}
+
+// The record of the instance's current model; null without records or with a
+// model index its object does not have.
+InstanceModelRecord* CurrentModelRecord(Instance* instance) {
+    if (instance->modelRecords == nullptr) return nullptr;
+    const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
+    if (def == nullptr || instance->modelIndex >= def->modelCount) return nullptr;
+    return &instance->modelRecords[instance->modelIndex];
 }
 
 void MoveTranslation(qel::Matrix4& m, const float offset[3]) {
@@ -42,7 +53,7 @@ void INSTANCE_ShiftPreviousMatrices(Instance* instance, const float offset[3]) {
 
 void INSTANCE_ShiftModelRecord(Instance* instance, const float offset[3]) {
     if (instance == nullptr || instance->boneMatrices == nullptr) return;
-    InstanceModelRecord* record = INSTANCE_GetModelRecord(instance);
+    InstanceModelRecord* record = CurrentModelRecord(instance);
     if (record == nullptr) return;
     // A slot on a bone follows the bone matrices; one on no bone holds a world
     // position of its own.
