@@ -3,10 +3,11 @@
 #include "data/objects/object_definition.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_birth.h"
-#include "instance/instance_pool.h"
 
 #include <algorithm>
 #include <vector>
+
+#include "instance/instance_pool.h"
 
 namespace {
 std::vector<Instance*> s_secondary;
@@ -15,15 +16,6 @@ void Move(qel::Vector3& v, const float offset[3]) {
     v.x += offset[0];
     v.y += offset[1];
     v.z += offset[2];
-}
-
-// The record of the instance's current model; null without records or with a
-// model index its object does not have.
-InstanceModelRecord* CurrentModelRecord(Instance* instance) {
-    if (instance->modelRecords == nullptr) return nullptr;
-    const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
-    if (def == nullptr || instance->modelIndex >= def->modelCount) return nullptr;
-    return &instance->modelRecords[instance->modelIndex];
 }
 
 void MoveTranslation(qel::Matrix4& m, const float offset[3]) {
@@ -50,6 +42,17 @@ void INSTANCE_ShiftPreviousMatrices(Instance* instance, const float offset[3]) {
     // The buffer keeps one matrix before the first (the skinning's root copy).
     for (int32_t i = -1; i < bones; ++i) MoveTranslation(instance->oldBoneMatrices[i], offset);
 }
+
+namespace {
+// The record of the instance's current model; null without records or with a
+// model index its object does not have.
+InstanceModelRecord* CurrentModelRecord(Instance* instance) {
+    if (instance->modelRecords == nullptr) return nullptr;
+    const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
+    if (def == nullptr || instance->modelIndex >= def->modelCount) return nullptr;
+    return &instance->modelRecords[instance->modelIndex];
+}
+}  // namespace
 
 void INSTANCE_ShiftModelRecord(Instance* instance, const float offset[3]) {
     if (instance == nullptr || instance->boneMatrices == nullptr) return;
