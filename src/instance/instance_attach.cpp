@@ -281,10 +281,6 @@ bool INSTANCE_RemoveModelEntryByKey(Instance* instance, int32_t key) {
     return false;
 }
 
-InstanceModelRecord* INSTANCE_GetModelRecord(Instance* instance) {
-    return instance != nullptr ? CurrentRecord(instance) : nullptr;
-}
-
 void INSTANCE_BuildModelRecords(Instance* instance) {
     const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
     const int32_t models = (def != nullptr && !def->models.IsNull()) ? def->modelCount : 0;

@@ -89,9 +89,6 @@ int32_t ResolveTaggedSegmentRef(Instance* instance, uint32_t value);
 // Builds the per-model records from the object's model bones; none: flags2
 // 0x400 and no records.
 void INSTANCE_BuildModelRecords(Instance* instance);
-// The record of the current model; null without records or with a model index
-// the object does not have.
-InstanceModelRecord* INSTANCE_GetModelRecord(Instance* instance);
 
 bool INSTANCE_GetMarkerMatrix(Instance* instance, int32_t key, qel::Matrix4& out, bool usePrevious);
 bool INSTANCE_GetMarkerMatrixFromHandler(Instance* instance, int32_t key, qel::Matrix4& out, bool usePrevious,

@@ -10,8 +10,8 @@
 constexpr uint32_t kInstanceFlagFixedPreviousMatrices = 0x80000;
 
 // Position, previous position, attach reference and stored position move; the
-// relocated byte is set; bone matrices (current and previous), the model's
-// chains and cloth and the model record move with them.
+// relocated byte is set; bone matrices (current and previous) and the model
+// record move with them.
 void INSTANCE_Relocate(Instance* instance, const float offset[3]);
 // Every secondary-pool instance of the unit: position and matrices.
 void INSTANCE_RelocateSecondaryUnit(const float offset[3], int32_t unitId);

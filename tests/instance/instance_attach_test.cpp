@@ -154,7 +154,7 @@ TEST_F(Attach, LinkedChildHangsOnAKeyedSlotThatDetachingRemoves) {
 TEST_F(Attach, RelocatingMovesTheSlotsOnNoBoneWithTheInstanceAndLeavesBoneSlots) {
     TestObject withMarker(0, 0, 4, {MarkerSpec{1, 5, 6, Vector3(0, 0, 1)}});
     Instance* parent = Spawn(1, withMarker);
-    ASSERT_NE(INSTANCE_GetModelRecord(parent), nullptr);
+    ASSERT_NE(parent->modelRecords, nullptr);
     InstanceKeyedSlot free;
     free.offset[0] = 5.0f;
     InstanceKeyedSlot onBone = free;
@@ -164,7 +164,7 @@ TEST_F(Attach, RelocatingMovesTheSlotsOnNoBoneWithTheInstanceAndLeavesBoneSlots)
     parent->boneMatrices[2].m[3][1] = 1.0f;
     const float offset[3] = {1.0f, 2.0f, 3.0f};
     INSTANCE_Relocate(parent, offset);
-    const InstanceModelRecord& record = *INSTANCE_GetModelRecord(parent);
+    const InstanceModelRecord& record = parent->modelRecords[0];
     EXPECT_FLOAT_EQ(record.slots[0].offset[0], 6.0f);
     EXPECT_FLOAT_EQ(record.slots[0].offset[1], 2.0f);
     EXPECT_FLOAT_EQ(record.slots[0].offset[2], 3.0f);
