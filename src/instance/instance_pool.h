@@ -120,9 +120,10 @@ void INSTANCE_Translate(Instance* instance, const qel::Vector3& delta);
 // the new, stores it and orients the rigid body.
 void INSTANCE_SetRotation(Instance* instance, const qel::Vector3* newRotation);
 void INSTANCE_GetRotationQuat(const Instance* instance, qel::Quat* out);
-// Adds delta to the translation row of every current and previous bone matrix
-// (from the extra front matrix on for animated instances), then tells the
-// instance (message 37 with the delta) unless it is a mini instance.
+// Adds delta to the translation row of every current bone matrix (from the
+// extra front matrix on for animated instances), then tells the instance
+// (message 37 with the delta) unless it is a mini instance. The previous
+// matrices are left to the caller.
 void INSTANCE_OffsetBoneMatrices(Instance* instance, const qel::Vector3& delta);
 // previous = current; the buffer index toggles; current = the now-current buffer
 // plus boneOffset matrices.
