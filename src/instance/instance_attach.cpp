@@ -1,7 +1,9 @@
 #include "instance/instance_attach.h"
 
+#include <algorithm>
 #include <new>
 
+#include "ai/enemy_registry.h"
 #include "core/containers/scratch.h"
 #include "core/debug/debug_channels.h"
 #include "core/math/euler.h"
@@ -10,10 +12,16 @@
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "instance/instance_birth.h"
+#include "game/player/player_manager.h"
 #include "instance/instance_message.h"
+#include "instance/instance_natives.h"
 #include "instance/instance_pool.h"
+#include "instance/instance_process.h"
 #include "instance/instance_services.h"
+#include "objects/family_data.h"
 #include "render/backend/model.h"
+#include "script/script_image.h"
+#include "script/script_object.h"
 
 namespace {
 
@@ -397,12 +405,29 @@ void INSTANCE_GetBoneOrMarkerPosition(qel::Vector3& out, Instance* instance, int
     }
 }
 
+namespace {
+void SetHiddenBit(Instance* instance, uint32_t bit, bool show) {
+    if (show) instance->hiddenParts &= ~bit;
+    else instance->hiddenParts |= bit;
+}
+}  // namespace
+
 void INSTANCE_SetHiddenPartBit(Instance* instance, int32_t part, bool show) {
     if (instance == nullptr) return;
     // The low five bits: a shift by a negative or too large count is undefined.
     const uint32_t bit = 1u << (static_cast<uint32_t>(part) & 31u);
-    if (show) instance->hiddenParts &= ~bit;
-    else instance->hiddenParts |= bit;
+    // A pieced object shows its parts through its pieces; a breakable one is
+    // drawn only as its pieces, so its own mask stays as it is.
+    const int32_t family = INSTANCE_GetFamilyId(instance);
+    if (family == kFamilyBreakable || family == kFamilyArticulated) {
+        if (const auto* set = static_cast<const PieceSetFamilyData*>(instance->familyData)) {
+            const int32_t count = std::clamp(set->count, 0, kPieceSetMaxPieces);
+            for (int32_t i = 0; i < count; ++i)
+                if (Instance* piece = set->pieces[i].Get()) SetHiddenBit(piece, bit, show);
+        }
+        if (family == kFamilyBreakable) return;
+    }
+    SetHiddenBit(instance, bit, show);
 }
 
 void INSTANCE_ApplyPartMask(Instance* instance, uint32_t mask) {
@@ -417,8 +442,32 @@ int32_t INSTANCE_MirrorSegment(const Instance* instance, int32_t segment) {
     return model != nullptr ? model->MirrorSegment(segment) : segment;
 }
 
+namespace {
+// The player lets go of what it holds: the held object's script hears it
+// (with the player's script object), and the handle moves to the
+// previously-held slot.
+void ReleasePlayerHeld(Player* player, const Instance* character) {
+    Instance* held = player->held.Get();
+    if (held != nullptr && held->scriptObject != nullptr && character->scriptObject != nullptr) {
+        const uint32_t args[1] = {qel::Ref32<qel::GCObject>(static_cast<qel::GCObject*>(character->scriptObject)).Offset()};
+        INSTANCE_RaiseScriptEvent(held, qel::kInstanceEventReleased, 1, args);
+    }
+    player->previousHeld = player->held;
+    player->previousHeldMode = player->heldMode;
+    player->held = qel::InstanceHandle{};
+    player->heldMode = 0;
+    if (!player->carryPending) player->carryVector = qel::Vector3();
+}
+}  // namespace
+
 void INSTANCE_ReleaseHeld(Instance* instance) {
     if (instance == nullptr) return;
+    if (instance->flags & kInstanceFlagPlayer) {
+        if (instance->player != nullptr) ReleasePlayerHeld(instance->player, instance);
+    } else if (static_cast<uint32_t>(INSTANCE_Query(instance, kQueryClassMask)) & kClassMaskCarries) {
+        // Instances of that class keep enemy data as their family data.
+        if (auto* enemy = static_cast<EnemyData*>(instance->familyData)) enemy->carryVector = qel::Vector3();
+    }
     if (instance->attachment.heldID != 0) {
         if (Instance* held = INSTANCE_FindByIntroUniqueID(instance->attachment.heldID)) held->flags &= ~kInstanceFlagHeld;
     }

@@ -37,8 +37,10 @@
 #include "instance/spawner.h"
 #include "instance/trigger_watchers.h"
 #include "objects/checkpoint_family.h"
+#include "objects/family_data.h"
 #include "render/layer/instance_drawable.h"
 #include "net/network_manager.h"
+#include "sound/sound_owner.h"
 
 namespace {
 
@@ -243,6 +245,9 @@ void INSTANCE_InitFromObject(Instance* instance, const ObjectTrackerEntry* objec
     instance->category = category;
 
     instance->object = object;
+    // The object's file stays loaded while an instance of it lives; the
+    // tear-down gives the reference back.
+    ObjectTracker_AddUser(object);
     const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
     instance->objectData = def != nullptr ? static_cast<void*>(def->familyData.Get()) : nullptr;
     instance->position = position;
@@ -273,6 +278,7 @@ void INSTANCE_InitFromObject(Instance* instance, const ObjectTrackerEntry* objec
     AllocBoneBuffers(instance, ModelBoneCount(object, modelIndex));
     SetPoseMatrices(instance);
     instance->collisionWords[0] = instance->collisionWords[1] = 0;
+    if (SOUND_ObjectHasSounds(instance)) instance->sound = new (std::nothrow) SoundComponent(instance);
     CreateAnimComponent(instance, modelIndex);
     INSTANCE_CreateHealthComponent(instance);
 
@@ -408,7 +414,7 @@ void INSTANCE_AddModelMarkup(Instance* instance) {
     const ObjectModelMarkupTable* table = ObjectModel_GetMarkup(def->models.Get()[m].Get());
     if (table == nullptr || table->recordCount == 0 || table->records.IsNull()) return;
     const int32_t family = INSTANCE_GetFamilyId(instance);
-    if (family == kFamilyNoModelMarkupA || family == kFamilyNoModelMarkupB) return;
+    if (family == kFamilyArticulated || family == kFamilyBreakable) return;
     VQMarkupManager* manager = GetMarkupManager();
     if (manager == nullptr) return;
     // The records' polylines are read only where they lie inside the object.
@@ -651,6 +657,7 @@ Instance* INSTANCE_IntroduceMini(LevelIntro* intro, int32_t unitID) {
     instance->prevRotation = instance->rotation;
     instance->lastPosition = instance->position;
     instance->object = object;
+    ObjectTracker_AddUser(object);
     instance->objectData = FamilyDataOf(object);
     instance->scale = (intro->flags113 & kIntro113Scale) ? IntroVector(intro->miniScale) : DefinitionScale(instance);
     instance->unitId = unitID;

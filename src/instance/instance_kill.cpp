@@ -13,6 +13,7 @@
 #include "anim/anim_component.h"
 #include "core/memory/allocator.h"
 #include "data/objects/object_definition.h"
+#include "data/objects/object_tracker.h"
 #include "data/save/save_buffer.h"
 #include "game/player/tracked_instances.h"
 #include "instance/game_notifier.h"
@@ -252,6 +253,9 @@ void INSTANCE_Destroy(Instance* instance, bool unitUnload) {
     }
     if (hooks.dropControllers != nullptr) hooks.dropControllers(instance, !unitUnload);
     instance->netController = instance->localController = nullptr;
+    // The last instance of an object may take its file (and the definition)
+    // with it: nothing below reads the definition.
+    ObjectTracker_ReleaseUser(instance->object);
     INSTANCE_FreeAuxData(instance);
     INSTANCE_BlockAllocation(false);
 }

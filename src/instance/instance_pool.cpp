@@ -5,6 +5,7 @@
 
 #include "core/containers/scratch.h"
 #include "core/memory/allocator.h"
+#include "data/objects/object_tracker.h"
 #include "instance/instance_message.h"
 #include "objects/object_data.h"
 
@@ -247,6 +248,7 @@ void INSTANCE_ReturnMiniToPool(Instance* instance) {
     const int32_t slot = INSTANCE_GetMiniSlot(instance);
     s_miniIntroUniqueID[slot] = 0;
     s_miniUnitID[slot] = 0;
+    ObjectTracker_ReleaseUser(instance->object);
     GiveBack(s_mini, instance, s_miniActiveHead, nullptr);
 }
 

@@ -16,6 +16,7 @@
 #include "datagen/object_list_writer.h"
 #include "datagen/object_writer.h"
 #include "instance_test_support.h"
+#include "objects/family_data.h"
 #include "render/backend/model.h"
 
 using instance_test::Log;
@@ -221,6 +222,50 @@ TEST_F(Attach, PartMaskAndHiddenPartBits) {
     EXPECT_EQ(i->hiddenParts, 0u) << "part -1 is part 31";
     INSTANCE_SetHiddenPartBit(i, 33, false);
     EXPECT_EQ(i->hiddenParts, 2u);
+}
+
+// A pieced object shows and hides its parts on its pieces: an articulated
+// one on itself too, a breakable one never on itself.
+TEST_F(Attach, PiecedObjectsShowAndHidePartsOnTheirPieces) {
+    struct Case {
+        uint16_t family;
+        bool ownMaskFollows;
+    };
+    for (const Case& c : {Case{kFamilyArticulated, true}, Case{kFamilyBreakable, false}}) {
+        TestObject pieced;
+        auto* header = static_cast<ObjectFamilyHeader*>(instance_test::ArenaZeroed(sizeof(ObjectFamilyHeader)));
+        header->familyId = c.family;
+        header->tag = kObjectFamilyTag;
+        pieced.def->familyData = qel::Ref32<ObjectFamilyHeader>(header);
+        Instance* whole = Spawn(1, pieced);
+        Instance* a = Spawn(2);
+        Instance* b = Spawn(3);
+        Instance* gone = Spawn(4);
+        PieceSetFamilyData set;
+        set.count = 3;
+        set.pieces[0].Set(a);
+        set.pieces[1].Set(gone);
+        set.pieces[2].Set(b);
+        whole->familyData = &set;
+        INSTANCE_Kill(gone);
+        INSTANCE_DestroyKilled();
+        Instance* reused = Spawn(5);   // may take the torn-down record: its stale handle must not reach it
+        INSTANCE_SetHiddenPartBit(whole, 3, false);
+        EXPECT_EQ(a->hiddenParts, 8u) << c.family;
+        EXPECT_EQ(b->hiddenParts, 8u) << c.family;
+        EXPECT_EQ(reused->hiddenParts, 0u) << c.family;
+        EXPECT_EQ(whole->hiddenParts, c.ownMaskFollows ? 8u : 0u) << c.family;
+        whole->hiddenParts = 0xFFFFFFFFu;
+        INSTANCE_SetHiddenPartBit(whole, 3, true);
+        EXPECT_EQ(a->hiddenParts, 0u) << c.family;
+        EXPECT_EQ(whole->hiddenParts, c.ownMaskFollows ? 0xFFFFFFF7u : 0xFFFFFFFFu) << c.family;
+        set.count = 1000;   // a count past the list stops at its end
+        INSTANCE_SetHiddenPartBit(whole, 4, false);
+        EXPECT_EQ(a->hiddenParts, 0x10u) << c.family;
+        whole->familyData = nullptr;
+        DestroyAll();
+        qel::GetDefaultAllocator()->Free(header);
+    }
 }
 
 TEST(ModelMirror, SegmentsInAPairedRangeMapAcross) {

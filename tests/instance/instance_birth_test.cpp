@@ -23,6 +23,7 @@
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
 #include "render/layer/instance_drawable.h"
+#include "sound/sound_owner.h"
 
 using qel::Vector3;
 
@@ -290,6 +291,40 @@ TEST_F(Birth, ADrawableWithTheDefinitionsFadeAndAWatcherListForTrackedObjects) {
 
 // The tear-down deletes only the drawable it made; any other kind in the slot
 // goes to the render layer's release.
+// An object that lists sounds gives each instance a slot per sound on the
+// sound's default bone; the tear-down lets a slot's sound go.
+TEST_F(Birth, AnObjectsSoundTableGivesASlotPerSoundWhichTheTearDownLetsGo) {
+    TestObject silent;
+    Instance* quiet = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &silent.entry, 0, false, 0, 0);
+    ASSERT_NE(quiet, nullptr);
+    EXPECT_EQ(quiet->sound, nullptr) << "no sound table: no component";
+    INSTANCE_Destroy(quiet, false);
+
+    TestObject noisy;
+    auto* table = static_cast<ObjectSoundEntry*>(qel::GetDefaultAllocator()->Alloc(2 * sizeof(ObjectSoundEntry), qel::kMemTagMisc));
+    table[0] = ObjectSoundEntry{301, 4, 0};
+    table[1] = ObjectSoundEntry{302, 7, 0};
+    noisy.block->soundCount = 2;
+    noisy.block->sounds = qel::Ref32<ObjectSoundEntry>(table);
+    Instance* i = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &noisy.entry, 0, false, 0, 0);
+    ASSERT_NE(i, nullptr);
+    ASSERT_NE(i->sound, nullptr);
+    EXPECT_EQ(i->sound->instance, i);
+    EXPECT_EQ(i->sound->soundCount, 2u);
+    ASSERT_EQ(i->sound->slots.Count(), 2);
+    EXPECT_EQ(i->sound->slots[0].bone, 4);
+    EXPECT_EQ(i->sound->slots[1].bone, 7);
+    EXPECT_TRUE(i->sound->slots[0].handle.IsEmpty());
+    SoundHandle playing;
+    SOUND_PlayWithHandle(playing, 302);
+    ASSERT_NE(playing.Get(), nullptr);
+    i->sound->slots[1].handle = playing;
+    INSTANCE_Destroy(i, false);
+    EXPECT_EQ(playing.Get()->lastCommand, kSoundCommandRelease) << "let go at tear-down";
+    playing.Release();
+    qel::GetDefaultAllocator()->Free(table);
+}
+
 TEST_F(Birth, ReleasingTheDrawableDeletesOnlyTheOneMadeAtBirth) {
     static int s_hookCalls;
     s_hookCalls = 0;

@@ -186,7 +186,9 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
         block.defaultAnim = -1;
         block.defaultFade = 1.0f;
         block.poseSampleCount = static_cast<uint32_t>(spec.poseSamples.size());
+        block.soundCount = static_cast<uint32_t>(spec.sounds.size());
         const uint32_t blockAt = layout.AddRecord(block);
+        RefArray(layout, blockAt + offsetof(ObjectDefinitionBlock, sounds), spec.sounds);
         layout.Ref(at(offsetof(ObjectDefinition, block)), blockAt);
         LayoutPoseSamples(layout, blockAt + offsetof(ObjectDefinitionBlock, poseSamples), spec.poseSamples);
         if (spec.cloth) LayoutCloth(layout, blockAt + offsetof(ObjectDefinitionBlock, cloth), *spec.cloth);

@@ -121,6 +121,8 @@ struct ObjectDefinitionSpec {
         std::vector<ObjectHealthMultiplier> multipliers;
     };
     std::optional<Health> health;
+    // The sounds its instances can play (in the definition block).
+    std::vector<ObjectSoundEntry> sounds;
 };
 
 // Lays the definition out at offset 0 of `layout` (which must be empty).

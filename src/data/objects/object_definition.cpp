@@ -26,7 +26,7 @@ enum RecordKind : uint32_t {
     kStrands, kStrandParticles, kStrandConstraints, kPoseSamples, kCloth, kClothConfigurations, kClothGroups,
     kClothCollisionSets, kClothConfigurationGroups, kClothGroupStrands, kClothColliders, kHealth,
     kHealthMultipliers, kMarkupRecords, kMarkupPolylines, kBoneChainData, kBoneChains, kBoneChainLinks,
-    kBoneChainRows, kBoneSpringData, kBoneSpringGroups, kBoneSpringPairs, kAnimGraph, kAnimGraphEntries,
+    kBoneChainRows, kBoneSpringData, kBoneSpringGroups, kBoneSpringPairs, kAnimGraph, kAnimGraphEntries, kSounds,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -307,6 +307,8 @@ bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::str
             return Fail(why, "pose-sample descriptors outside the object");
         if (!ClothInside(span, records, block->cloth.Offset())) return Fail(why, "cloth set-up outside the object");
         if (const char* outside = SecondaryMotionOutside(span, records, *block)) return Fail(why, outside);
+        if (!Take(span, records, block->sounds.Offset(), block->soundCount, sizeof(ObjectSoundEntry), 4, kSounds))
+            return Fail(why, "sound table outside the object");
     }
     if (!Take(span, records, d.idRecords46.Offset(), d.idRecord46Count, sizeof(ObjectIdRecord46), 4, kIdRecords46))
         return Fail(why, "id records outside the object");

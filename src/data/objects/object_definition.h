@@ -29,6 +29,15 @@ struct BoneChainData;
 struct BoneSpringData;
 struct AnimGraphData;
 
+// One sound of an object's table: the sound definition its instances play
+// and the bone it plays at when a command does not name another.
+struct ObjectSoundEntry {
+    int32_t soundId;
+    int16_t defaultBone;
+    uint16_t pad;
+};
+static_assert(sizeof(ObjectSoundEntry) == 8);
+
 // The definition's flag record: two flag words, then values the instance code
 // reads at birth.
 struct ObjectDefinitionBlock {
@@ -49,8 +58,11 @@ struct ObjectDefinitionBlock {
     // 60: with a zero animFlags word, the instances are animated by this graph
     // instead of processors; 0 = none.
     qel::Ref32<AnimGraphData> animGraph;
+    uint32_t soundCount;                                 // 64
+    qel::Ref32<ObjectSoundEntry> sounds;                 // 68: [soundCount]; 0 = the instances play no sounds
 };
-static_assert(sizeof(ObjectDefinitionBlock) == 64);
+static_assert(sizeof(ObjectDefinitionBlock) == 72);
+static_assert(offsetof(ObjectDefinitionBlock, sounds) == 68);
 static_assert(offsetof(ObjectDefinitionBlock, boneChains) == 52);
 static_assert(offsetof(ObjectDefinitionBlock, animGraph) == 60);
 static_assert(offsetof(ObjectDefinitionBlock, health) == 48);

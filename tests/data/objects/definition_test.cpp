@@ -411,3 +411,35 @@ TEST(ObjectDefinitionLayout, AHealthRecordAndItsMultipliersMustLieInTheSection) 
         EXPECT_NE(why.find(c.reason), std::string::npos) << c.label << " -> " << why;
     }
 }
+
+TEST(ObjectDefinitionLayout, TheSoundTableMustLieInTheSection) {
+    datagen::ObjectDefinitionSpec spec = FullDefinition();
+    spec.sounds = {{301, 4, 0}, {302, -1, 0}};
+    {
+        LoadedSection s(datagen::BuildObjectSection(3, spec));
+        std::string why;
+        ASSERT_TRUE(ObjectDefinition_Check(s.As<ObjectDefinition>(), s.Size(), &why)) << why;
+        const ObjectDefinitionBlock* block = s.As<ObjectDefinition>()->block.Get();
+        ASSERT_EQ(block->soundCount, 2u);
+        EXPECT_EQ(block->sounds.Get()[1].soundId, 302);
+        EXPECT_EQ(block->sounds.Get()[0].defaultBone, 4);
+    }
+    struct Case {
+        const char* label;
+        void (*damage)(ObjectDefinition&);
+    } cases[] = {
+        {"count past the section", [](ObjectDefinition& d) { d.block->soundCount = 100000; }},
+        {"table past the section",
+         [](ObjectDefinition& d) {
+             d.block->sounds = qel::Ref32<ObjectSoundEntry>::FromOffset(d.block->sounds.Offset() + 100000);
+         }},
+        {"a count without a table", [](ObjectDefinition& d) { d.block->sounds = qel::Ref32<ObjectSoundEntry>(); }},
+    };
+    for (const Case& c : cases) {
+        LoadedSection s(datagen::BuildObjectSection(3, spec));
+        c.damage(*s.As<ObjectDefinition>());
+        std::string why;
+        EXPECT_FALSE(ObjectDefinition_Check(s.As<ObjectDefinition>(), s.Size(), &why)) << c.label;
+        EXPECT_EQ(why, "sound table outside the object") << c.label;
+    }
+}
