@@ -70,6 +70,7 @@ constexpr uint8_t kDefinitionFirstByteThreeProcessors = 0x4;
 constexpr uint8_t kDefinitionFirstByteExtraProcessors = 0x1;
 constexpr uint8_t kDefinitionFirstByteNoSpline = 0x20;
 constexpr uint8_t kDefinitionFirstByteBit2 = 0x4;
+constexpr uint8_t kDefinitionFirstBytePoseBuffers = 0x2;
 
 ObjectClass s_classes[kObjectClassCount] = {
     {"physical", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -163,6 +164,47 @@ void CreateAnimComponent(Instance* instance, int32_t modelIndex) {
     }
     const int32_t defaultAnim = block->defaultAnim < 0 ? 0 : block->defaultAnim;
     INSTANCE_PlayAnim(instance, 0, defaultAnim, 0, 0);
+}
+
+// One chain record per descriptor of the definition's list (checked when the
+// object loaded), its particles at the chain's start; then the pose buffers'
+// flag when the definition's first byte asks for them.
+void CreateParticleChains(Instance* instance) {
+    const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
+    const qel::Ref32<ParticleChainDescriptor>* list = block != nullptr ? block->particleChains.Get() : nullptr;
+    if (list == nullptr) return;
+    int32_t count = 0;
+    while (!list[count].IsNull()) ++count;
+    if (count == 0) return;
+    qel::Allocator* heap = qel::GetDefaultAllocator();
+    auto* chains = ::new (heap->Alloc(sizeof(InstanceChains), qel::kMemTagMisc)) InstanceChains{};
+    chains->chains = static_cast<InstanceChain*>(heap->Alloc(sizeof(InstanceChain) * count, qel::kMemTagMisc));
+    chains->count = count;
+    for (int32_t c = 0; c < count; ++c) {
+        const ParticleChainDescriptor& d = *list[c].Get();
+        InstanceChain& chain = *::new (&chains->chains[c]) InstanceChain{};
+        chain.flags = kInstanceChainActive;
+        chain.particleCount = std::clamp(d.particleCount, 1, kParticleChainMaxParticles);
+        chain.stiffness = d.stiffness;
+        chain.gravityScale = d.gravityScale;
+        chain.length = d.length;
+        chain.iterations = d.iterations;
+        chain.limit = d.limit;
+        chain.gravity = qel::Vector3(0.0f, 0.0f, -d.gravityScale * kParticleChainGravity);
+        chain.fade = 1.0f - std::clamp(d.damping, 0.0f, 1.0f);
+        const bool onBone = d.bone >= 0 && d.bone < INSTANCE_GetBoneCount(instance) && instance->boneMatrices != nullptr;
+        chain.bone = onBone ? d.bone : -1;
+        const qel::Vector3 start = onBone ? qel::Vector3(instance->boneMatrices[d.bone].m[3][0],
+                                                         instance->boneMatrices[d.bone].m[3][1],
+                                                         instance->boneMatrices[d.bone].m[3][2])
+                                          : instance->position;
+        const size_t bytes = sizeof(qel::Vector3) * static_cast<size_t>(chain.particleCount);
+        chain.current = static_cast<qel::Vector3*>(heap->Alloc(bytes, qel::kMemTagMisc));
+        chain.previous = static_cast<qel::Vector3*>(heap->Alloc(bytes, qel::kMemTagMisc));
+        for (int32_t p = 0; p < chain.particleCount; ++p) chain.current[p] = chain.previous[p] = start;
+    }
+    instance->chains = chains;
+    if (static_cast<uint8_t>(block->flags) & kDefinitionFirstBytePoseBuffers) instance->flags2 |= kInstanceFlag2PointMasses;
 }
 
 }  // namespace
@@ -267,10 +309,12 @@ void INSTANCE_InitFromObject(Instance* instance, const ObjectTrackerEntry* objec
     instance->boneCountOverride = 0;
     const uint32_t second = SecondWord(instance);
     const uint32_t first = FirstWord(instance);
+    const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
     if (second & kDefinitionMatrixBit11) instance->matrixFlags |= kMatrixFlagDefinitionBit11;
     if (def != nullptr) {
-        instance->value1 = static_cast<int32_t>(def->scaleValues[0]);
-        instance->value2 = static_cast<int32_t>(def->scaleValues[1]);
+        // Object data may hold any float here: converted as the overrides are.
+        instance->value1 = INSTANCE_FloatToInt(def->scaleValues[0]);
+        instance->value2 = INSTANCE_FloatToInt(def->scaleValues[1]);
     }
     if (instance->drawable == nullptr) instance->drawable = new (std::nothrow) qel::InstanceDrawable(instance);
     instance->modelIndex = static_cast<uint8_t>(modelIndex);
@@ -285,9 +329,10 @@ void INSTANCE_InitFromObject(Instance* instance, const ObjectTrackerEntry* objec
     if ((second & kDefinitionNotMoving) == 0) instance->flags |= kInstanceFlagMoving;
     if (first & kDefinitionFirst40000000) instance->flags2 |= kInstanceFlag2Definition40000000;
     if (first & kDefinitionFirst800000) instance->flags |= kInstanceFlagDefinition800000;
+    if (block != nullptr && block->flagByte != 0xFF) instance->flags |= kInstanceFlagDefinitionByte42;
     INSTANCE_BuildModelRecords(instance);
+    CreateParticleChains(instance);
     if (second & kDefinitionPoseBuffers) instance->flags2 |= kInstanceFlag2PointMasses;
-    const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
     if (block != nullptr && !block->cloth.IsNull() && INSTANCE_GetServiceHooks().createCloth != nullptr)
         INSTANCE_GetServiceHooks().createCloth(instance);
     GetGameNotifier()->OnInstanceInitialised(instance);
@@ -667,8 +712,8 @@ Instance* INSTANCE_IntroduceMini(LevelIntro* intro, int32_t unitID) {
     instance->attachment.ownerInstance = instance;
     instance->modelHolder = instance;
     if (const ObjectDefinition* def = INSTANCE_GetDefinition(instance)) {
-        instance->value1 = static_cast<int32_t>(def->scaleValues[0]);
-        instance->value2 = static_cast<int32_t>(def->scaleValues[1]);
+        instance->value1 = INSTANCE_FloatToInt(def->scaleValues[0]);
+        instance->value2 = INSTANCE_FloatToInt(def->scaleValues[1]);
     }
     AllocBoneBuffers(instance, ModelBoneCount(object, 0));
     SetPoseMatrices(instance);

@@ -400,6 +400,70 @@ TEST(InstanceFloatToInt, TruncatesAndGivesIntMinOutsideTheRange) {
     }
 }
 
+// The object's two numbers become the instance's values; a number no int can
+// hold gives INT_MIN, as an override's does.
+TEST_F(Birth, TheObjectsNumbersBecomeValuesAndUnrepresentableOnesGiveIntMin) {
+    TestObject object;
+    object.def->scaleValues[0] = std::numeric_limits<float>::quiet_NaN();
+    object.def->scaleValues[1] = -3.7f;
+    Instance* i = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &object.entry, 0, false, 0, 0);
+    ASSERT_NE(i, nullptr);
+    EXPECT_EQ(i->value1, INT_MIN);
+    EXPECT_EQ(i->value2, -3);
+    INSTANCE_Destroy(i, false);
+}
+
+// The definition's chain descriptors become active chain records starting at
+// their bone (or the instance's position) with the descriptor's values; the
+// first byte's bit 1 asks for the pose buffers after them.
+TEST_F(Birth, ChainDescriptorsBecomeChainRecordsAtTheirStart) {
+    TestObject object(0x2);
+    qel::Allocator* heap = qel::GetDefaultAllocator();
+    auto* descriptors = static_cast<ParticleChainDescriptor*>(heap->Alloc(2 * sizeof(ParticleChainDescriptor), qel::kMemTagMisc));
+    descriptors[0] = ParticleChainDescriptor{0, 3, 0.5f, 2.0f, 0.25f, 4, 1.5f, 0.25f};
+    descriptors[1] = ParticleChainDescriptor{9, 1, 0.0f, 0.0f, 0.0f, 0, 0.0f, 7.0f};
+    auto* list = static_cast<qel::Ref32<ParticleChainDescriptor>*>(heap->Alloc(3 * 4, qel::kMemTagMisc));
+    list[0] = qel::Ref32<ParticleChainDescriptor>(&descriptors[0]);
+    list[1] = qel::Ref32<ParticleChainDescriptor>(&descriptors[1]);
+    list[2] = qel::Ref32<ParticleChainDescriptor>();
+    object.block->particleChains = qel::Ref32<qel::Ref32<ParticleChainDescriptor>>(list);
+    object.block->flagByte = 0xFF;
+    const Vector3 at(4, 5, 6);
+    Instance* i = INSTANCE_BirthObject(0, at, Vector3(), nullptr, &object.entry, 0, false, 0, 0);
+    ASSERT_NE(i, nullptr);
+    ASSERT_NE(i->chains, nullptr);
+    ASSERT_EQ(i->chains->count, 2);
+    const InstanceChain& first = i->chains->chains[0];
+    EXPECT_EQ(first.flags, kInstanceChainActive);
+    ASSERT_EQ(first.particleCount, 3);
+    EXPECT_EQ(first.bone, 0);
+    EXPECT_EQ(first.stiffness, 0.5f);
+    EXPECT_EQ(first.length, 0.25f);
+    EXPECT_EQ(first.iterations, 4);
+    EXPECT_EQ(first.limit, 1.5f);
+    EXPECT_EQ(first.gravity.z, -2.0f * kParticleChainGravity);
+    EXPECT_EQ(first.fade, 0.75f);
+    EXPECT_EQ(first.current[2].x, i->boneMatrices[0].m[3][0]);
+    EXPECT_EQ(first.previous[2].z, i->boneMatrices[0].m[3][2]);
+    const InstanceChain& second = i->chains->chains[1];
+    EXPECT_EQ(second.bone, -1) << "a bone the model lacks: the instance's position";
+    EXPECT_EQ(second.current[0].y, 5.0f);
+    EXPECT_EQ(second.fade, 0.0f) << "damping clamped to 1";
+    EXPECT_NE(i->flags2 & kInstanceFlag2PointMasses, 0u) << "first byte bit 1: pose buffers";
+    EXPECT_EQ(i->flags & kInstanceFlagDefinitionByte42, 0u) << "flag byte 0xFF";
+    INSTANCE_Destroy(i, false);
+
+    object.block->particleChains = qel::Ref32<qel::Ref32<ParticleChainDescriptor>>();
+    object.block->flagByte = 3;
+    Instance* plain = INSTANCE_BirthObject(0, at, Vector3(), nullptr, &object.entry, 0, false, 0, 0);
+    EXPECT_EQ(plain->chains, nullptr);
+    EXPECT_EQ(plain->flags2 & kInstanceFlag2PointMasses, 0u) << "no chains: no pose buffers after them";
+    EXPECT_NE(plain->flags & kInstanceFlagDefinitionByte42, 0u) << "a flag byte other than 0xFF";
+    INSTANCE_Destroy(plain, false);
+    heap->Free(list);
+    heap->Free(descriptors);
+}
+
 namespace {
 
 // Tracker entries the introduction finds by object id.
