@@ -10,6 +10,7 @@
 #include "core/math/quat.h"
 #include "core/memory/allocator.h"
 #include "data/objects/object_definition.h"
+#include "data/objects/object_loaded.h"
 #include "data/objects/object_tracker.h"
 #include "instance/instance_birth.h"
 #include "game/player/player_manager.h"
@@ -45,13 +46,6 @@ constexpr PrimitiveKind kMesh{kPrimitiveMesh, 47, 118};
 
 const char* NameOf(const Instance* instance) {
     return instance->object != nullptr && instance->object->name != nullptr ? instance->object->name : "(null)";
-}
-
-InstanceModelRecord* CurrentRecord(Instance* instance) {
-    if (instance->modelRecords == nullptr) return nullptr;
-    const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
-    if (def == nullptr || instance->modelIndex >= def->modelCount) return nullptr;
-    return &instance->modelRecords[instance->modelIndex];
 }
 
 int32_t ModelCount(const Instance* instance) {
@@ -256,7 +250,7 @@ void INSTANCE_SetStreamUnitID(Instance* instance, int32_t unitID) {
 }
 
 uint16_t INSTANCE_AddKeyedSlot(Instance* instance, const InstanceKeyedSlot& slot) {
-    InstanceModelRecord* record = CurrentRecord(instance);
+    InstanceModelRecord* record = INSTANCE_GetModelRecord(instance);
     if (record == nullptr || record->slotCount >= kInstanceKeyedSlotCount) return 0;
     // The smallest key no slot of the record uses; 0 and 0xFFFF mean "none".
     uint16_t key = 1;
@@ -278,7 +272,7 @@ uint16_t INSTANCE_AddKeyedSlot(Instance* instance, const InstanceKeyedSlot& slot
 
 bool INSTANCE_RemoveModelEntryByKey(Instance* instance, int32_t key) {
     if (instance == nullptr || instance->boneMatrices == nullptr) return false;
-    InstanceModelRecord* record = CurrentRecord(instance);
+    InstanceModelRecord* record = INSTANCE_GetModelRecord(instance);
     if (record == nullptr) return false;
     for (int32_t i = 0; i < record->slotCount; ++i) {
         if (record->slots[i].key != key) continue;
@@ -287,6 +281,30 @@ bool INSTANCE_RemoveModelEntryByKey(Instance* instance, int32_t key) {
         return true;
     }
     return false;
+}
+
+namespace {
+const ObjectModelHeader* ModelAt(const Instance* holder, int32_t index) {
+    const ObjectDefinition* def = holder != nullptr ? INSTANCE_GetDefinition(holder) : nullptr;
+    if (def == nullptr || def->models.IsNull() || index < 0 || index >= def->modelCount) return nullptr;
+    const ObjectModelHeader* model = def->models.Get()[index].Get();
+    return model != nullptr ? model : OBJECT_GetDefaultModel();
+}
+}  // namespace
+
+const ObjectModelHeader* INSTANCE_GetModelData(const Instance* holder) {
+    return holder != nullptr ? ModelAt(holder, holder->modelIndex) : nullptr;
+}
+
+const ObjectModelHeader* INSTANCE_GetAnimModelData(const Instance* holder) {
+    return holder != nullptr ? ModelAt(holder, holder->animModelIndex) : nullptr;
+}
+
+InstanceModelRecord* INSTANCE_GetModelRecord(Instance* holder) {
+    if (holder == nullptr || holder->modelRecords == nullptr) return nullptr;
+    const ObjectDefinition* def = INSTANCE_GetDefinition(holder);
+    if (def == nullptr || holder->modelIndex >= def->modelCount) return nullptr;
+    return &holder->modelRecords[holder->modelIndex];
 }
 
 void INSTANCE_BuildModelRecords(Instance* instance) {
@@ -338,7 +356,7 @@ bool INSTANCE_GetMarkerMatrix(Instance* instance, int32_t key, qel::Matrix4& out
 
 bool INSTANCE_GetMarkerMatrixByFirstId(const Instance* instance, int32_t key, qel::Matrix4& out, bool previous) {
     if (FindMarker(instance, key, out, previous, true)) return true;
-    if (InstanceModelRecord* record = CurrentRecord(const_cast<Instance*>(instance))) {
+    if (InstanceModelRecord* record = INSTANCE_GetModelRecord(const_cast<Instance*>(instance))) {
         for (int32_t i = 0; i < record->slotCount; ++i) {
             const InstanceKeyedSlot& slot = record->slots[i];
             if (slot.key != key) continue;

@@ -16,6 +16,7 @@
 #include "datagen/object_list_writer.h"
 #include "datagen/object_writer.h"
 #include "instance_test_support.h"
+#include "data/objects/object_loaded.h"
 #include "objects/family_data.h"
 #include "render/backend/model.h"
 
@@ -266,6 +267,28 @@ TEST_F(Attach, PiecedObjectsShowAndHidePartsOnTheirPieces) {
         DestroyAll();
         qel::GetDefaultAllocator()->Free(header);
     }
+}
+
+TEST_F(Attach, ModelAccessorsFollowTheModelIndicesAndAnEmptySlotGivesTheDefaultModel) {
+    TestObject marked(0, 0, 4, {{1, 7, 8, Vector3()}});
+    Instance* i = Spawn(1, marked);
+    qel::Ref32<ObjectModelHeader>* slots = marked.def->models.Get();
+    const ObjectModelHeader* first = slots[0].Get();
+    EXPECT_EQ(INSTANCE_GetModelData(i), first);
+    EXPECT_EQ(INSTANCE_GetAnimModelData(i), first);
+    ASSERT_NE(i->modelRecords, nullptr);
+    EXPECT_EQ(INSTANCE_GetModelRecord(i), &i->modelRecords[0]);
+    slots[0] = qel::Ref32<ObjectModelHeader>();
+    EXPECT_EQ(INSTANCE_GetModelData(i), OBJECT_GetDefaultModel());
+    slots[0] = qel::Ref32<ObjectModelHeader>(const_cast<ObjectModelHeader*>(first));
+    i->modelIndex = 1;   // past the object's one model
+    EXPECT_EQ(INSTANCE_GetModelData(i), nullptr);
+    EXPECT_EQ(INSTANCE_GetModelRecord(i), nullptr);
+    EXPECT_EQ(INSTANCE_GetAnimModelData(i), first);
+    i->modelIndex = 0;
+    EXPECT_EQ(INSTANCE_GetModelData(nullptr), nullptr);
+    EXPECT_EQ(INSTANCE_GetModelRecord(nullptr), nullptr);
+    DestroyAll();
 }
 
 TEST(ModelMirror, SegmentsInAPairedRangeMapAcross) {
