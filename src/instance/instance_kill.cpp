@@ -25,6 +25,7 @@
 #include "instance/instance_script.h"
 #include "instance/instance_services.h"
 #include "objects/uber_object.h"
+#include "render/layer/dynamic_light.h"
 #include "render/layer/instance_drawable.h"
 #include "script/script_caller.h"
 #include "script/script_dispatcher_manager.h"
@@ -111,6 +112,12 @@ void ReleaseComponents(Instance* instance, const InstanceServiceHooks& hooks) {
     }
     Free(instance->modelRecords);
     instance->modelRecords = nullptr;
+    // A light left naming the record would follow whatever reuses it.
+    for (DynamicLightSlot& slot : gDynamicLights) {
+        if (slot.instance != instance) continue;
+        DynamicLight_Free(slot);
+        break;
+    }
     FreeBoneBuffers(instance);
     if ((instance->rigidBody != nullptr || instance->physicsProxy != nullptr) && hooks.destroyPhysics != nullptr)
         hooks.destroyPhysics(instance);

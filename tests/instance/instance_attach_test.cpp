@@ -174,6 +174,44 @@ TEST_F(Attach, TheDemoCrateGivesItsInstancesASphereAndAMarker) {
     qel::GetDefaultAllocator()->Free(bytes);
 }
 
+// Every kind of primitive a bone lists becomes an entry of the model record,
+// in bone order and, within a bone, spheres, boxes, markers, capsules, meshes,
+// each with its kind's collision class and mask.
+TEST_F(Attach, ModelRecordsTakeEachPrimitiveKindWithItsClassAndMask) {
+    TestObject object(0, 0, 4, {MarkerSpec{3, 5, 6, Vector3()}}, 1);
+    const auto* model = object.def->models.Get()[0].Get();
+    const auto* table = reinterpret_cast<const ObjectModelBoneTable*>(model + 1);
+    ObjectModelBone& bone = table->bones.Get()[3];
+    std::vector<void*> blocks;
+    auto give = [&blocks](qel::Ref32<uint8_t>& ref, uint8_t& count, size_t size) {
+        blocks.push_back(instance_test::ArenaZeroed(size));
+        ref = qel::Ref32<uint8_t>(static_cast<uint8_t*>(blocks.back()));
+        count = 1;
+    };
+    give(bone.boxes, bone.boxCount, kObjectBoxSize);
+    give(bone.capsules, bone.capsuleCount, kObjectCapsuleSize);
+    give(bone.meshes, bone.meshCount, kObjectMeshSize);
+    Instance* i = Spawn(1, object);
+    ASSERT_NE(i->modelRecords, nullptr);
+    struct Expected {
+        uint8_t type, collisionClass, collisionMask, segment;
+    } const expected[] = {
+        {kPrimitiveSphere, 47, 118, 1}, {kPrimitiveBox, 29, 36, 3},    {kPrimitiveMarker, 129, 0, 3},
+        {kPrimitiveCapsule, 47, 118, 3}, {kPrimitiveMesh, 47, 118, 3},
+    };
+    ASSERT_EQ(i->modelRecords[0].primitiveCount, 5);
+    for (int32_t k = 0; k < 5; ++k) {
+        const InstancePrimitive& p = i->modelRecords[0].primitives[k];
+        EXPECT_EQ(p.type, expected[k].type) << k;
+        EXPECT_EQ(p.collisionClass, expected[k].collisionClass) << k;
+        EXPECT_EQ(p.collisionMask, expected[k].collisionMask) << k;
+        EXPECT_EQ(p.segment, expected[k].segment) << k;
+    }
+    EXPECT_EQ(i->modelRecords[0].primitives[1].data, blocks[0]) << "the entry names its record in the object";
+    DestroyAll();
+    for (void* b : blocks) qel::GetDefaultAllocator()->Free(b);
+}
+
 TEST_F(Attach, MarkersAreFoundByEitherIdAndUnknownKeysGiveThePosition) {
     TestObject withMarker(0, 0, 4, {MarkerSpec{1, 5, 6, Vector3(0, 2, 0)}}, 3);
     Instance* i = Spawn(1, withMarker);
