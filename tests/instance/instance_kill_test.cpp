@@ -227,6 +227,25 @@ TEST_F(Kill, TheTearDownClearsALightSlotStillNamingTheInstance) {
     DynamicLight_ResetAll();
 }
 
+TEST_F(Kill, ARagdollIsTakenOutAndDestroyedOnceAndMarksTheInstanceWhenAsked) {
+    static std::vector<void*> destroyed;
+    destroyed.clear();
+    InstanceServiceHooks hooks;
+    hooks.destroyRagdoll = [](Instance*, void* ragdoll) { destroyed.push_back(ragdoll); };
+    INSTANCE_SetServiceHooks(hooks);
+    Instance* i = Spawn(1);
+    int body = 0;
+    for (bool mark : {false, true}) {
+        i->flags2 = 0;
+        i->ragdoll = &body;
+        EXPECT_TRUE(INSTANCE_DestroyRagdoll(i, mark)) << mark;
+        EXPECT_EQ(i->ragdoll, nullptr) << mark;
+        EXPECT_EQ(i->flags2 & 0x80200000u, mark ? 0x80200000u : 0u) << mark;
+        EXPECT_FALSE(INSTANCE_DestroyRagdoll(i, mark)) << "nothing left to destroy";
+    }
+    EXPECT_EQ(destroyed, (std::vector<void*>{&body, &body}));
+}
+
 TEST_F(Kill, UnitUnloadDestroysWhatLivesThereAndForgetsIntrosOfEmigrants) {
     static std::vector<bool> broadcasts;
     broadcasts.clear();
