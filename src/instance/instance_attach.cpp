@@ -496,15 +496,6 @@ void INSTANCE_NativeSetPartVisible(Instance* instance, int32_t part, bool visibl
     INSTANCE_SetHiddenPartBit(instance, part, visible);
 }
 
-void INSTANCE_NativeRotateToAnchor(Instance* instance, int32_t unitID, const qel::Vector3& rotation) {
-    if (instance == nullptr) return;
-    if (unitID == 0) {
-        QEL_DPRINTF(g_dcInstance, "Can't WarpTo a non-existent unit.");
-        return;
-    }
-    INSTANCE_SetRotation(instance, &rotation);
-}
-
 void INSTANCE_NativeWarpToMarker(Instance* instance, Instance* target, int32_t markerId) {
     if (instance == nullptr || target == nullptr || !INSTANCE_HasFamily(instance, kFamilyWarpable)) return;
     qel::Vector3 position = target->position;

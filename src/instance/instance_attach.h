@@ -108,9 +108,8 @@ void INSTANCE_ReleaseHeld(Instance* instance);
 
 // Engine side of the script natives.
 void INSTANCE_NativeSetPartVisible(Instance* instance, int32_t part, bool visible);
-// An anchor's rotation when the anchor names a loaded unit; else "Can't WarpTo
-// a non-existent unit." on "Instance". unitID 0 = no anchor.
-void INSTANCE_NativeRotateToAnchor(Instance* instance, int32_t unitID, const qel::Vector3& rotation);
+// (Turning to an anchor's rotation is the instance script class's
+// SetRotationFromAnchor native, instance_natives.cpp.)
 // Family 50 objects only: to the target's marker (first id) when one is given
 // and found, else to the target; message 358 with {instance, target}.
 void INSTANCE_NativeWarpToMarker(Instance* instance, Instance* target, int32_t markerId);

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "instance/instance_birth.h"
@@ -327,6 +329,53 @@ TEST_F(Attach, ModelAccessorsFollowTheModelIndicesAndAnEmptySlotGivesTheDefaultM
     EXPECT_EQ(INSTANCE_GetModelData(nullptr), nullptr);
     EXPECT_EQ(INSTANCE_GetModelRecord(nullptr), nullptr);
     DestroyAll();
+}
+
+// Warping (family 50 only) to a found marker takes its place and turns +Z
+// onto the marker's second row; without the marker it takes the target's
+// place and rotation; either way message 358 names both instances.
+TEST_F(Attach, WarpingToAMarkerIsForFamily50AndFallsBackToTheTarget) {
+    TestObject warpable;
+    auto* header = static_cast<ObjectFamilyHeader*>(instance_test::ArenaZeroed(sizeof(ObjectFamilyHeader)));
+    header->familyId = 50;
+    header->tag = kObjectFamilyTag;
+    warpable.def->familyData = qel::Ref32<ObjectFamilyHeader>(header);
+    TestObject marked(0, 0, 4, {MarkerSpec{1, 5, 6, Vector3(0, 2, 0)}});
+    Instance* mover = Spawn(1, warpable);
+    Instance* target = Spawn(2, marked);
+    Instance* plain = Spawn(3);
+    static std::vector<std::pair<const Instance*, const Instance*>> warps;
+    warps.clear();
+    mover->messageHandler = [](Instance*, int32_t message, uintptr_t data) -> uintptr_t {
+        const auto* w = reinterpret_cast<const InstanceWarpData*>(data);
+        if (message == 358) warps.emplace_back(w->instance, w->target);
+        return 0;
+    };
+    target->position = Vector3(7, 8, 9);
+    target->rotation = Vector3(0, 0, 0.5f);
+    target->boneMatrices[1].m[3][2] = 4.0f;
+
+    INSTANCE_NativeWarpToMarker(mover, target, 5);
+    EXPECT_NEAR(mover->position.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(mover->position.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(mover->position.z, 4.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(mover->rotation.x), 1.5707964f, 1e-4f) << "+Z turned onto +Y";
+    EXPECT_NEAR(mover->rotation.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(mover->rotation.z, 0.0f, 1e-4f);
+
+    INSTANCE_NativeWarpToMarker(mover, target, 99);
+    EXPECT_EQ(mover->position.x, 7.0f) << "an unknown marker: the target's place";
+    EXPECT_NEAR(mover->rotation.z, 0.5f, 1e-5f);
+    EXPECT_NEAR(mover->rotation.x, 0.0f, 1e-5f);
+    ASSERT_EQ(warps.size(), 2u);
+    EXPECT_EQ(warps[1].first, mover);
+    EXPECT_EQ(warps[1].second, target);
+
+    INSTANCE_NativeWarpToMarker(plain, target, 5);
+    EXPECT_EQ(plain->position.x, 0.0f) << "not of family 50: nothing";
+    EXPECT_EQ(plain->position.y, 0.0f);
+    DestroyAll();
+    qel::GetDefaultAllocator()->Free(header);
 }
 
 TEST(ModelMirror, SegmentsInAPairedRangeMapAcross) {
