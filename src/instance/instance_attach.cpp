@@ -283,6 +283,13 @@ bool INSTANCE_RemoveModelEntryByKey(Instance* instance, int32_t key) {
     return false;
 }
 
+InstanceModelRecord* INSTANCE_GetModelRecord(Instance* instance) {
+    if (instance == nullptr || instance->modelRecords == nullptr) return nullptr;
+    const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
+    if (def == nullptr || instance->modelIndex >= def->modelCount) return nullptr;
+    return &instance->modelRecords[instance->modelIndex];
+}
+
 namespace {
 const ObjectModelHeader* ModelAt(const Instance* holder, int32_t index) {
     const ObjectDefinition* def = holder != nullptr ? INSTANCE_GetDefinition(holder) : nullptr;
@@ -298,13 +305,6 @@ const ObjectModelHeader* INSTANCE_GetModelData(const Instance* holder) {
 
 const ObjectModelHeader* INSTANCE_GetAnimModelData(const Instance* holder) {
     return holder != nullptr ? ModelAt(holder, holder->animModelIndex) : nullptr;
-}
-
-InstanceModelRecord* INSTANCE_GetModelRecord(Instance* holder) {
-    if (holder == nullptr || holder->modelRecords == nullptr) return nullptr;
-    const ObjectDefinition* def = INSTANCE_GetDefinition(holder);
-    if (def == nullptr || holder->modelIndex >= def->modelCount) return nullptr;
-    return &holder->modelRecords[holder->modelIndex];
 }
 
 void INSTANCE_BuildModelRecords(Instance* instance) {

@@ -78,14 +78,14 @@ bool INSTANCE_RemoveModelEntryByKey(Instance* instance, int32_t key);
 // Builds the per-model records from the object's model bones; none: flags2
 // 0x400 and no records.
 void INSTANCE_BuildModelRecords(Instance* instance);
-
+// The record of the current model; null without records or with a model index
+// the object does not have.
+InstanceModelRecord* INSTANCE_GetModelRecord(Instance* instance);
 // The object's model record for the holder's `modelIndex` / `animModelIndex`
 // (an empty slot gives the default model); null without a definition, a model
 // list or a model at that index.
 const ObjectModelHeader* INSTANCE_GetModelData(const Instance* holder);
 const ObjectModelHeader* INSTANCE_GetAnimModelData(const Instance* holder);
-// The per-model record of the holder's current model, or null when it has none.
-InstanceModelRecord* INSTANCE_GetModelRecord(Instance* holder);
 
 bool INSTANCE_GetMarkerMatrix(Instance* instance, int32_t key, qel::Matrix4& out, bool usePrevious);
 bool INSTANCE_GetMarkerMatrixFromHandler(Instance* instance, int32_t key, qel::Matrix4& out, bool usePrevious,
