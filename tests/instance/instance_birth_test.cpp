@@ -148,6 +148,42 @@ TEST_F(Birth, ChildTakesParentPlaceUnitAndScaleTimesItsOwn) {
     EXPECT_EQ(spawned->introUniqueID, 77u);
 }
 
+// A generator's spawn is born in the generator's unit with its rotation at
+// the given place; its scale comes from the generator's intro when that
+// carries one, else from the definition.
+TEST_F(Birth, AGeneratorsSpawnTakesItsUnitRotationAndTheScaleItsIntroCarries) {
+    TestObject generatorObject;
+    TestObject spawnObject(0, 0, Vector3(0.5f, 3, 1));
+    Instance* generator = INSTANCE_BirthObject(4, Vector3(), Vector3(0, 0, 1.25f), nullptr, &generatorObject.entry, 0, false, 0, 0);
+    ASSERT_NE(generator, nullptr);
+    generator->unitId = 9;
+    LevelIntro intro{};
+    intro.flags113 = kIntro113Scale;
+    intro.scale[0] = 5.0f;
+    intro.scale[1] = 6.0f;
+    intro.scale[2] = 7.0f;
+    struct Case {
+        const LevelIntro* intro;
+        Vector3 scale;
+    } const cases[] = {{&intro, Vector3(5, 6, 7)}, {nullptr, Vector3(0.5f, 3, 1)}};
+    for (const Case& c : cases) {
+        generator->intro = c.intro;
+        const Vector3 at(1, 2, 3);
+        Instance* spawned = INSTANCE_SpawnForGenerator(&spawnObject.entry, nullptr, 0, generator, at, 0);
+        ASSERT_NE(spawned, nullptr);
+        EXPECT_EQ(spawned->unitId, 9);
+        EXPECT_EQ(spawned->rotation.z, 1.25f);
+        EXPECT_EQ(spawned->position.y, 2.0f);
+        EXPECT_EQ(spawned->scale.x, c.scale.x);
+        EXPECT_EQ(spawned->scale.z, c.scale.z);
+        EXPECT_EQ(spawned->scale.w, 0.0f);
+        EXPECT_EQ(spawned->netOrigin, 0) << "offline: not networked";
+        INSTANCE_Destroy(spawned, false);
+    }
+    generator->intro = nullptr;
+    INSTANCE_Destroy(generator, false);
+}
+
 TEST_F(Birth, RefusedBirthsLeaveThePoolAlone) {
     TestObject never(0, 0x8000000);
     EXPECT_EQ(INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &never.entry, 0, true, 0, 0), nullptr);
