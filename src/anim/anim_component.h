@@ -134,6 +134,8 @@ public:
     const AnimLocalPose* poseOverride = nullptr;   // per bone, replaces the rest pose when set
     int32_t poseOverrideCount = 0;
     bool mirrored = false;     // events it raises play mirrored
+    float weight = 0.0f;       // how much of the pose it gives (the first processor of an instance: all)
+    bool passThrough = false;  // hands the pose before it on unchanged
 
 private:
     AnimSection m_sections[kSectionCount];

@@ -157,11 +157,27 @@ void CreateAnimComponent(Instance* instance, int32_t modelIndex) {
     const ObjectModelHeader* header = (modelIndex >= 0 && modelIndex < def->modelCount && !def->models.IsNull())
                                           ? def->models.Get()[modelIndex].Get()
                                           : nullptr;
+    // Every processor poses the model with the instance's event callback on
+    // its sections and starts at the object's first animation; the others
+    // play their own entries (only those the object has).
+    auto play = [def](AnimProcessor& p, int32_t entry) {
+        if (entry < def->animCount) p.StartAnimRequest(0, entry, 0, 0);
+    };
     for (int32_t p = 0; p < anim->processorCount; ++p) {
-        anim->processors[p].modelIndex = modelIndex;
-        anim->processors[p].model = instance->model;
-        anim->processors[p].modelFlags = header != nullptr ? header->flags : 0;
+        AnimProcessor& processor = anim->processors[p];
+        processor.modelIndex = modelIndex;
+        processor.model = instance->model;
+        processor.modelFlags = header != nullptr ? header->flags : 0;
+        for (int32_t s = 0; s < AnimProcessor::kSectionCount; ++s) processor.GetSection(s)->callback = &INSTANCE_AnimCallback;
+        play(processor, 0);
     }
+    anim->processors[0].weight = 1.0f;
+    if (anim->processorCount > 1) play(anim->processors[1], 1);
+    if ((firstByte & kDefinitionFirstByteExtraProcessors) && anim->processorCount > 3) {
+        play(anim->processors[2], 4);
+        play(anim->processors[3], 2);
+    }
+    if (anim->processorCount > 4) anim->processors[4].passThrough = true;
     const int32_t defaultAnim = block->defaultAnim < 0 ? 0 : block->defaultAnim;
     INSTANCE_PlayAnim(instance, 0, defaultAnim, 0, 0);
 }

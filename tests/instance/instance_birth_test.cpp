@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "anim/anim_component.h"
 #include "core/memory/allocator.h"
 #include "data/save/save_buffer.h"
 #include "data/objects/object_definition.h"
@@ -19,6 +20,7 @@
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "instance/game_notifier.h"
+#include "instance/instance_events.h"
 #include "instance/instance_kill.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
@@ -182,6 +184,46 @@ TEST_F(Birth, AGeneratorsSpawnTakesItsUnitRotationAndTheScaleItsIntroCarries) {
     }
     generator->intro = nullptr;
     INSTANCE_Destroy(generator, false);
+}
+
+// The processors of an animated object: their number from the definition's
+// bits, the instance's event callback on every section, the first animation
+// on each, the first at full weight, entries 1, 4 and 2 on processors 1 to 3
+// (the last two only when the first byte asks), the fifth passing through.
+TEST_F(Birth, AnimatedObjectsGetTheirProcessorsWithTheirEntries) {
+    struct Case {
+        uint32_t flags, flags2;
+        int32_t processors;
+        int32_t second, third, fourth;   // section-0 animations of processors 1 to 3 (-1: none played)
+    } const cases[] = {
+        {0x1, 0x8000, 5, 1, 4, 2},
+        {0x0, 0x8000, 5, 1, 0, 0},
+        {0x0, 0x2000, 2, 1, -1, -1},
+        {0x0, 0x4000, 3, 1, 0, -1},
+        {0x4, 0x0, 3, 1, 0, -1},
+        {0x0, 0x0, 1, -1, -1, -1},
+    };
+    for (const Case& c : cases) {
+        TestObject object(c.flags, c.flags2);
+        object.def->animCount = 6;
+        object.block->defaultAnim = 3;
+        Instance* i = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &object.entry, 0, false, 0, 0);
+        ASSERT_NE(i, nullptr);
+        ASSERT_NE(i->anim, nullptr);
+        ASSERT_EQ(i->anim->processorCount, c.processors) << c.flags << " " << c.flags2;
+        for (int32_t p = 0; p < c.processors; ++p) {
+            AnimProcessor& processor = i->anim->processors[p];
+            for (int32_t s = 0; s < AnimProcessor::kSectionCount; ++s)
+                EXPECT_EQ(processor.GetSection(s)->callback, &INSTANCE_AnimCallback) << p << " " << s;
+            EXPECT_EQ(processor.weight, p == 0 ? 1.0f : 0.0f) << p;
+            EXPECT_EQ(processor.passThrough, p == 4) << p;
+        }
+        EXPECT_EQ(i->anim->processors[0].GetSection(0)->animIndex, 3) << "the default animation plays last";
+        const int32_t expected[3] = {c.second, c.third, c.fourth};
+        for (int32_t p = 1; p < c.processors && p < 4; ++p)
+            EXPECT_EQ(i->anim->processors[p].GetSection(0)->animIndex, expected[p - 1]) << c.flags << " " << c.flags2 << " " << p;
+        INSTANCE_Destroy(i, false);
+    }
 }
 
 TEST_F(Birth, RefusedBirthsLeaveThePoolAlone) {
