@@ -11,6 +11,7 @@
 #include "script/script_globals.h"
 #include "app/remap/remap_settings.h"
 #include "app/settings/registry_settings.h"
+#include "data/frame/gameplay_frame.h"
 #include "data/frame/unit_intros.h"
 #include "app/shell/game_options_setup.h"
 #include "app/shell/main_loop.h"
@@ -40,6 +41,7 @@
 #include "script/reward_system.h"
 #include "game/player/player_manager.h"
 #include "instance/spawner.h"
+#include "objects/checkpoint_family.h"
 #include "instance/instance_natives.h"
 #include "instance/motion_values.h"
 #include "instance/effect_values.h"
@@ -361,8 +363,10 @@ void GameInitServices::InitGameClock() {
     // The receive side of the join-in-progress transfer.
     NET_InstallJoinInProgressHandlers();
     // The players' score totals asked for by a joining machine, and the
-    // partner's score changes.
+    // partner's score changes; the host's checkpoint save confirmations wait
+    // for their checkpoint.
     PLAYER_InstallScorePacketHandlers();
+    CHECKPOINT_InstallNetworkHandlers();
     INSTANCE_SetServiceHooks(hooks);
     // Generators check their tables against the unit data their intro lives in.
     INSTANCE_SetUnitDataLookup([](int32_t unitId) {
@@ -469,6 +473,8 @@ bool InitGame(GameInitServices& s) {
     s.ApplyUserSettings();
     const bool mainMenu = s.MainMenuFlag();
     if (std::strlen(s_startLevel) < 2 && !mainMenu) SetStartLevelName(kDefaultStartLevel);
+    // Death resets and restores that name no checkpoint unit fall back to it.
+    STREAM_SetStartLevelName(s_startLevel[0] != '\0' ? s_startLevel : kDefaultStartLevel);
     // The tracker's name is shorter than the start level's buffer: cut to fit.
     std::snprintf(gGT.levelName, sizeof gGT.levelName, "%.*s", static_cast<int>(sizeof gGT.levelName - 1), s_startLevel);
     s.RequestStartState(mainMenu);

@@ -25,6 +25,8 @@
 #include "script/script_unit_manager.h"
 #include "data/frame/water_clock.h"
 #include "data/frame/weather.h"
+#include "data/save/profile_record.h"
+#include "data/save/save_buffer.h"
 #include "data/save/save_game.h"
 #include "game/player/player_manager.h"
 #include "data/stream/moving_terrain.h"
@@ -56,7 +58,6 @@ GameplayFrameServices* s_services = &s_defaultServices;
 bool s_levelStateHold = false;
 const DeathResetEntry* s_deathTable = nullptr;
 uint32_t s_deathTableCount = 0;
-char s_checkpointUnit[128] = {};
 char s_startLevel[128] = {};
 
 // The render layer draws only the first player's view while this is set;
@@ -288,18 +289,21 @@ bool STREAM_IsDeathResetAllowed() {
     return true;
 }
 
-void STREAM_SetCheckpointUnitName(const char* name) {
-    std::snprintf(s_checkpointUnit, sizeof s_checkpointUnit, "%s", name != nullptr ? name : "");
-}
 void STREAM_SetStartLevelName(const char* name) {
     std::snprintf(s_startLevel, sizeof s_startLevel, "%s", name != nullptr ? name : "");
 }
+const char* STREAM_GetStartLevelName() { return s_startLevel; }
 
 bool STREAM_CanRestartFromCheckpoint(GameTracker* tracker) {
     const GameTracker& gt = tracker != nullptr ? *tracker : gGT;
     if (gt.clockReady == 0) return false;
-    const char* name = s_checkpointUnit[0] != '\0' ? s_checkpointUnit : s_startLevel;
-    return STREAM_GetStreamUnitByName(name) != nullptr;
+    // The checkpoint unit is read from the level state each time: checkpoints
+    // and restores write it there, so no copy can go stale.
+    char checkpointUnit[profile::kContinueUnitName.size + 1] = {};
+    if (const uint8_t* live = SAVE_GetFirstLiveProfile())
+        std::memcpy(checkpointUnit, live + profile::kContinueUnitName.offset, profile::kContinueUnitName.size);
+    const char* name = checkpointUnit[0] != '\0' ? checkpointUnit : s_startLevel;
+    return name[0] != '\0' && STREAM_GetStreamUnitByName(name) != nullptr;
 }
 
 namespace Gameloop {

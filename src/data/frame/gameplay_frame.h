@@ -113,8 +113,12 @@ static_assert(sizeof(DeathResetEntry) == 4);
 // cannot hold installs nothing and returns false.
 bool STREAM_SetDeathResetTable(const void* table, uint32_t count, uint32_t bytes);
 bool STREAM_IsDeathResetAllowed();
-// The unit a death reset restarts in (the level state's checkpoint unit; empty
-// takes the start level).
-void STREAM_SetCheckpointUnitName(const char* name);
+// The level a game starts in when nothing names another: a death reset
+// restarts there while the level state names no checkpoint unit, and a restore
+// continues there when the saved progression names none. Set by start-up.
 void STREAM_SetStartLevelName(const char* name);
+const char* STREAM_GetStartLevelName();
+// Whether a death reset can restart: the clock is ready and the unit it
+// restarts in (the level state's checkpoint unit, else the start level) is in
+// use.
 bool STREAM_CanRestartFromCheckpoint(GameTracker* tracker);

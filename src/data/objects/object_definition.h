@@ -112,6 +112,12 @@ inline constexpr uint32_t kObjectSphereSize = 36;
 inline constexpr uint32_t kObjectBoxSize = 80;
 inline constexpr uint32_t kObjectCapsuleSize = 64;
 inline constexpr uint32_t kObjectMeshSize = 16;
+// Each collision primitive record (not markers) ends with its 16-bit
+// sub-identifier and two spare bytes: the number hit volumes pay as damage.
+inline constexpr uint32_t kObjectSphereSubIdOffset = kObjectSphereSize - 4;
+inline constexpr uint32_t kObjectBoxSubIdOffset = kObjectBoxSize - 4;
+inline constexpr uint32_t kObjectCapsuleSubIdOffset = kObjectCapsuleSize - 4;
+inline constexpr uint32_t kObjectMeshSubIdOffset = kObjectMeshSize - 4;
 
 struct ObjectModelBone {
     uint8_t flags;               // kObjectBoneNoPrimitives
