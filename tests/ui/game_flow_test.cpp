@@ -7,8 +7,13 @@
 
 #include "core/tracker/game_tracker.h"
 #include "data/frame/level_load.h"
+#include "data/res/resolve_object.h"
+#include "input/input_mode.h"
+#include "datagen/res_writer.h"
 #include "net/network_manager.h"
+#include "physics/physics_world.h"
 #include "ui/game_flow.h"
+#include "ui/named_object_list.h"
 #include "../data/stream/stream_test_support.h"
 
 namespace {
@@ -179,6 +184,114 @@ TEST_F(GameFlowTest, ARefusedDeathResetReloadsTheLevelAndPlayGoesOn) {
     EXPECT_TRUE(StartResident());
     EXPECT_EQ(GameFlow::GetLeavePlayCode(), GameFlow::kLeaveKeepPlaying);
     EXPECT_EQ(GameFlow::GetRestoreMode(), GameFlow::kRestoreNormal);   // the loading display closed
+}
+
+}  // namespace
+
+namespace {
+
+// What the level leaves behind goes with it: reads still pending end before
+// the front end, the popups, the held frame, the partner's shared input and
+// the physics world go, and the next load makes a new world.
+TEST_F(GameFlowTest, LeavingPlayEndsPendingReadsAndDropsTheLevelsPopupsHeldFrameSharedInputAndPhysics) {
+    datagen::ResFileSpec file;
+    datagen::ResSectionSpec section;
+    section.type = 7;
+    section.id = 42;
+    section.data = {1, 2, 3, 4};
+    file.sections = {section};
+    m_stack.Write("table.res", datagen::BuildResFile(file));
+    GameFlow::RequestState(GameFlow::kStateLoadLevel);
+    GameFlowDispatch(&gGT);
+    ASSERT_EQ(GameFlow::GetCurrentStateId(), GameFlow::kStatePlayGame);
+    ASSERT_NE(GetPhysicsWorld(), nullptr);
+
+    ResolveObject* pending = ResolveObject::Load("table.res", nullptr, nullptr, nullptr, nullptr, 1);
+    ASSERT_NE(pending, nullptr);
+    ASSERT_TRUE(pending->IsLoading());
+    GetNamedObjectList().Add("hint", nullptr, 0, 1.0f);
+    gGT.stateFlags |= kStateFlagFrameHold;
+    SetRemoteInputShared(true);
+
+    GameFlow::SetLeavePlayCode(GameFlow::kLeaveReload);
+    GameFlowDispatch(&gGT);
+    EXPECT_FALSE(pending->IsLoading()) << "the file system was synchronised";
+    EXPECT_EQ(GetNamedObjectList().Count(), 0u);
+    EXPECT_EQ(gGT.stateFlags & kStateFlagFrameHold, 0u);
+    EXPECT_FALSE(IsRemoteInputShared());
+    EXPECT_EQ(GetPhysicsWorld(), nullptr);
+
+    GameFlowDispatch(&gGT);   // the reload
+    EXPECT_EQ(GameFlow::GetCurrentStateId(), GameFlow::kStatePlayGame);
+    EXPECT_NE(GetPhysicsWorld(), nullptr);
+    pending->Release();
+    DestroyNamedObjectList();
+    GameFlow::SetLeavePlayCode(GameFlow::kLeaveKeepPlaying);
+}
+
+// The front-end flow marks the session as no longer playing a level (a
+// partner's save-data request waits again); offline there is no session to
+// mark. Leaving it closes the last menu state.
+TEST_F(GameFlowTest, TheFrontEndFlowEndsTheSessionsGameInProgressAndClosesTheMenuOnExit) {
+    CreateUiMenuStateManager();
+    for (const bool online : {true, false}) {
+        GameFlow::GetStartRequest() = GameFlow::StartRequest{};
+        NetworkManagerPC* network = CreateNetworkManager();
+        network->SetSession(online, true, 0);
+        network->SetGameInProgress(true);
+        GameFlow::RequestState(GameFlow::kStateFrontEndUIFlow);
+        GameFlowDispatch(&gGT);
+        EXPECT_EQ(GameFlow::GetCurrentStateId(), GameFlow::kStateFrontEndUIFlow);
+        EXPECT_EQ(network->GameInProgress(), !online) << online;
+
+        GetUiMenuStateManager()->RequestState(5);
+        GetUiMenuStateManager()->Update();
+        ASSERT_EQ(GetUiMenuStateManager()->CurrentState(), 5);
+        GameFlow::RequestState(GameFlow::kStateMainMenu);
+        GameFlowDispatch(&gGT);
+        EXPECT_EQ(GetUiMenuStateManager()->CurrentState(), -1) << online;
+        network->SetSession(false, false, 0);
+        DestroyNetworkManager();
+    }
+    DestroyUiMenuStateManager();
+}
+
+}  // namespace
+
+namespace {
+
+// Leaving to the front end opens the menu the return id names, once; an id
+// outside the menus opens the main menu.
+TEST_F(GameFlowTest, LeavingToTheFrontEndOpensTheReturnMenuOnceElseTheMainMenu) {
+    CreateUiMenuStateManager();
+    const struct {
+        int32_t returnMenu;
+        int32_t opened;
+        int32_t returnMenuAfter;
+    } cases[] = {
+        {12, 12, -1},
+        {-1, GameFlow::kMenuMain, -1},
+        {60, GameFlow::kMenuMain, 60},
+    };
+    for (const auto& c : cases) {
+        GameFlow::GetStartRequest() = GameFlow::StartRequest{};
+        GameFlow::SetLeavePlayCode(GameFlow::kLeaveKeepPlaying);
+        GameFlow::RequestState(GameFlow::kStateLoadLevel);
+        GameFlowDispatch(&gGT);
+        ASSERT_EQ(GameFlow::GetCurrentStateId(), GameFlow::kStatePlayGame);
+        GameFlow::SetReturnMenu(c.returnMenu);
+        GameFlow::SetLeavePlayCode(GameFlow::kLeaveToFrontEnd);
+        GameFlowDispatch(&gGT);
+        EXPECT_EQ(GetUiMenuStateManager()->PendingState(), c.opened) << c.returnMenu;
+        EXPECT_EQ(GameFlow::GetReturnMenu(), c.returnMenuAfter) << c.returnMenu;
+        GetUiMenuStateManager()->Update();
+        GetUiMenuStateManager()->RequestClose();
+        GetUiMenuStateManager()->Update();
+        CloseLoadingDisplay();
+    }
+    GameFlow::SetReturnMenu(-1);
+    GameFlow::SetLeavePlayCode(GameFlow::kLeaveKeepPlaying);
+    DestroyUiMenuStateManager();
 }
 
 }  // namespace

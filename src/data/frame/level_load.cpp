@@ -29,7 +29,9 @@
 #include "data/stream/stream_groups.h"
 #include "data/stream/stream_relocation.h"
 #include "data/stream/stream_unit.h"
+#include "game/player/player_manager.h"
 #include "instance/game_notifier.h"
+#include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "net/level_sync_packets.h"
 #include "net/network_manager.h"
@@ -464,9 +466,22 @@ int32_t InGame_LoadLevel(int32_t index, const char* name) {
     return 1;
 }
 
-void InGame_UnloadLevel() {
+void STREAM_DumpLevelsAndPlayerObjects() {
+    // The characters die with their units: take their objects first.
+    int32_t objects[PlayerManager::kMaxPlayers];
+    int32_t count = 0;
+    for (int32_t i = 0; i < PlayerManager::GetSessionPlayerCount() && i < PlayerManager::kMaxPlayers; ++i) {
+        Player* player = PlayerManager::GetPlayer(i);
+        const Instance* character = player != nullptr ? player->LiveInstance() : nullptr;
+        if (character != nullptr && character->object != nullptr) objects[count++] = character->object->objectId;
+    }
     STREAM_DumpAllLevels(nullptr, false);
+    for (int32_t i = 0; i < count; ++i) STREAM_DumpObject(objects[i]);
     gGT.currentUnitId = 0;
+}
+
+void InGame_UnloadLevel() {
+    STREAM_DumpLevelsAndPlayerObjects();
     GetParticleSystem().Reset();
 }
 

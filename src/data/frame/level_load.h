@@ -71,6 +71,9 @@ void InGame_SetLevelTable(const LevelTableEntry* entries, int32_t count);
 int32_t InGame_LoadLevel(int32_t index, const char* name);
 // Dumps every unit and the players' objects before an in-game level change.
 void InGame_UnloadLevel();
+// Dumps every unit, then the object of each player's character (taken before
+// the units go, since the characters go with them); no unit is current after.
+void STREAM_DumpLevelsAndPlayerObjects();
 
 // The modal loading state the main loop polls: when it turns 6, the level kept
 // in the game tracker (index and name) is loaded once. Returns the state, or
