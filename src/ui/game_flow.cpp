@@ -220,6 +220,12 @@ void CreateStates() {
     hooks.setLoadingSaveGame = &SetLoadingSaveGame;
     hooks.currentState = &GetCurrentStateId;
     hooks.clearNamedObjects = [] { GetNamedObjectList().Clear(); };
+    hooks.notifyLoadScreen = [] {
+        if (LoadScreen* screen = GetLoadScreen()) screen->Notify();
+    };
+    hooks.raiseLoadScreenEvent = [] {
+        if (LoadScreen* screen = GetLoadScreen()) screen->RaiseScreenEvent();
+    };
     SetLevelFlowHooks(hooks);
 }
 bool StatesCreated() { return g_statesCreated; }

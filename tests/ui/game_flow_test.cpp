@@ -14,6 +14,7 @@
 #include "physics/physics_world.h"
 #include "ui/game_flow.h"
 #include "ui/named_object_list.h"
+#include "ui/ui_managers.h"
 #include "../data/stream/stream_test_support.h"
 
 namespace {
@@ -292,6 +293,23 @@ TEST_F(GameFlowTest, LeavingToTheFrontEndOpensTheReturnMenuOnceElseTheMainMenu) 
     GameFlow::SetReturnMenu(-1);
     GameFlow::SetLeavePlayCode(GameFlow::kLeaveKeepPlaying);
     DestroyUiMenuStateManager();
+}
+
+}  // namespace
+
+namespace {
+
+// The load screen hears once that the level is in, before the display closes.
+TEST_F(GameFlowTest, ALoadedLevelNotifiesTheLoadScreenOnce) {
+    InitUiManagers();
+    ASSERT_NE(GetLoadScreen(), nullptr);
+    GameFlow::RequestState(GameFlow::kStateLoadLevel);
+    GameFlowDispatch(&gGT);
+    ASSERT_EQ(GameFlow::GetCurrentStateId(), GameFlow::kStatePlayGame);
+    EXPECT_EQ(GetLoadScreen()->Notifications(), 1);
+    GameFlowDispatch(&gGT);
+    EXPECT_EQ(GetLoadScreen()->Notifications(), 1);
+    ReleaseUiManagerSingletons();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "script/script_globals.h"
 #include "app/remap/remap_settings.h"
 #include "app/settings/registry_settings.h"
+#include "data/frame/gameplay_frame.h"
 #include "data/frame/unit_intros.h"
 #include "app/shell/game_options_setup.h"
 #include "app/shell/main_loop.h"
@@ -471,6 +472,8 @@ bool InitGame(GameInitServices& s) {
     if (std::strlen(s_startLevel) < 2 && !mainMenu) SetStartLevelName(kDefaultStartLevel);
     // The tracker's name is shorter than the start level's buffer: cut to fit.
     std::snprintf(gGT.levelName, sizeof gGT.levelName, "%.*s", static_cast<int>(sizeof gGT.levelName - 1), s_startLevel);
+    // Where a death reset restarts before any checkpoint named its unit.
+    STREAM_SetStartLevelName(gGT.levelName);
     s.RequestStartState(mainMenu);
     s.FrameUpdate(0.5f);
     s.RequestGlobalPreloadList();

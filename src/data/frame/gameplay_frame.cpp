@@ -25,6 +25,8 @@
 #include "script/script_unit_manager.h"
 #include "data/frame/water_clock.h"
 #include "data/frame/weather.h"
+#include "data/save/profile_record.h"
+#include "data/save/save_buffer.h"
 #include "data/save/save_game.h"
 #include "game/player/player_manager.h"
 #include "data/stream/moving_terrain.h"
@@ -44,6 +46,7 @@
 #include "physics/cloth.h"
 #include "physics/joint_feedback.h"
 #include "render/layer/dynamic_light.h"
+#include "render/layer/environment_blend.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/render_layer.h"
 #include "sound/sound_triggers.h"
@@ -55,7 +58,6 @@ GameplayFrameServices* s_services = &s_defaultServices;
 bool s_levelStateHold = false;
 const DeathResetEntry* s_deathTable = nullptr;
 uint32_t s_deathTableCount = 0;
-char s_checkpointUnit[128] = {};
 char s_startLevel[128] = {};
 
 // The render layer draws only the first player's view while this is set;
@@ -180,6 +182,7 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
             }
             break;
         case FrameStep::ApplyLevelSettings: STREAM_ApplyLevelSettings(arg); break;
+        case FrameStep::EnvironmentBlendReset: EnvironmentBlend_Reset(PlayerInstance(0)); break;
         case FrameStep::NotifyUnitChanged:
             // Run before the current unit changes: it is still the unit left.
             if (ScriptUnitListeners* listeners = GetScriptUnitListeners()) listeners->UnitChanged(arg, gt.currentUnitId);
@@ -286,9 +289,6 @@ bool STREAM_IsDeathResetAllowed() {
     return true;
 }
 
-void STREAM_SetCheckpointUnitName(const char* name) {
-    std::snprintf(s_checkpointUnit, sizeof s_checkpointUnit, "%s", name != nullptr ? name : "");
-}
 void STREAM_SetStartLevelName(const char* name) {
     std::snprintf(s_startLevel, sizeof s_startLevel, "%s", name != nullptr ? name : "");
 }
@@ -296,7 +296,12 @@ void STREAM_SetStartLevelName(const char* name) {
 bool STREAM_CanRestartFromCheckpoint(GameTracker* tracker) {
     const GameTracker& gt = tracker != nullptr ? *tracker : gGT;
     if (gt.clockReady == 0) return false;
-    const char* name = s_checkpointUnit[0] != '\0' ? s_checkpointUnit : s_startLevel;
+    // The unit of the last checkpoint, as the checkpoint stored it in the
+    // first player's live level state (the field may fill its whole size).
+    const uint8_t* live = SAVE_GetFirstLiveProfile();
+    char checkpoint[profile::kContinueUnitName.size + 1] = {};
+    std::memcpy(checkpoint, live + profile::kContinueUnitName.offset, profile::kContinueUnitName.size);
+    const char* name = checkpoint[0] != '\0' ? checkpoint : s_startLevel;
     return STREAM_GetStreamUnitByName(name) != nullptr;
 }
 

@@ -113,8 +113,7 @@ static_assert(sizeof(DeathResetEntry) == 4);
 // cannot hold installs nothing and returns false.
 bool STREAM_SetDeathResetTable(const void* table, uint32_t count, uint32_t bytes);
 bool STREAM_IsDeathResetAllowed();
-// The unit a death reset restarts in (the level state's checkpoint unit; empty
-// takes the start level).
-void STREAM_SetCheckpointUnitName(const char* name);
+// The level the game starts in: a death reset restarts there while no
+// checkpoint has named its unit in the first player's live level state.
 void STREAM_SetStartLevelName(const char* name);
 bool STREAM_CanRestartFromCheckpoint(GameTracker* tracker);

@@ -160,6 +160,9 @@ void LevelFlow_ClearNamedObjects() {
 void LevelFlow_RaiseLoadScreenEvent() {
     if (s_hooks.raiseLoadScreenEvent != nullptr) s_hooks.raiseLoadScreenEvent();
 }
+void LevelFlow_NotifyLoadScreen() {
+    if (s_hooks.notifyLoadScreen != nullptr) s_hooks.notifyLoadScreen();
+}
 
 void GameplayStartHandshakeAndWait(bool scripts, const char* logPrefix, bool* waiting) {
     NetworkManagerPC* network = GetNetworkManager();
@@ -311,6 +314,7 @@ int32_t CompleteLevelLoadAndInit(const char* name, GameTracker* tracker) {
         } else {
             QEL_DPRINTF(g_dcStream, "[Gameloop::CompleteLevelLoadAndInit] NOT and online game.\n");
         }
+        LevelFlow_NotifyLoadScreen();
         if (!session && !s_deferredAdjacency) {
             QEL_DPRINTF(g_dcStream, "[Gameloop::CompleteLevelLoadAndInit] closing loading display. not online game "
                                     "and not waiting for cine\n");

@@ -92,6 +92,8 @@ struct LevelFlowHooks {
     // The loading screen's per-frame script event (raised while a co-op wait
     // keeps the loading screen up).
     void (*raiseLoadScreenEvent)() = nullptr;
+    // The loading screen hears that the level is in (before it closes).
+    void (*notifyLoadScreen)() = nullptr;
 };
 void SetLevelFlowHooks(const LevelFlowHooks& hooks);
 void LevelFlow_CloseLoadingDisplay();
@@ -99,6 +101,7 @@ void LevelFlow_RequestState(int32_t id);
 // The UI's named-object list lets go of its objects (the death reset).
 void LevelFlow_ClearNamedObjects();
 void LevelFlow_RaiseLoadScreenEvent();
+void LevelFlow_NotifyLoadScreen();
 // The co-op gameplay start after a level (re)load in a session: tells the host
 // this machine has loaded, then runs waiting frames (loading screen event
 // raised) until the start countdown ran out, the error watch gave up or the

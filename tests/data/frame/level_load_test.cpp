@@ -13,14 +13,20 @@
 #include "core/tracker/game_tracker.h"
 #include "core/util/time_util.h"
 #include "data/frame/death_reset.h"
+#include "data/frame/gameplay_frame.h"
 #include "data/frame/level_load.h"
 #include "data/frame/modal_state.h"
 #include "data/frame/pause.h"
+#include "data/save/profile_record.h"
+#include "data/save/save_buffer.h"
 #include "data/stream/intro_deps_manager.h"
 #include "game/player/player_manager.h"
+#include "input/input_mode.h"
 #include "net/level_sync_packets.h"
 #include "net/network_manager.h"
+#include "instance/instance.h"
 #include "platform/os/clock.h"
+#include "render/layer/environment_blend.h"
 #include "../stream/stream_test_support.h"
 
 namespace {
@@ -206,7 +212,9 @@ protected:
 
 TEST_F(DeathReset, ReloadsTheLevelBehindThreeSecondsAndChargesThePenalty) {
     WriteUnit("a", Unit(1, "b", 2, kSignalFlagLoadWithUnit));
-    WriteUnit("b", Unit(2, "a", 1, kSignalFlagLoadWithUnit));
+    datagen::LevelSpec b = Unit(2, "a", 1, kSignalFlagLoadWithUnit);
+    b.pointGroups.push_back({{0, 0, 0}, {{0, 0, 0}, {4, 0, 0}}, 0, 1.0f});
+    WriteUnit("b", b);
     WriteUnit("c", Unit(3, nullptr, 0, 0));
     ASSERT_NE(STREAM_LevelLoadAndInit("a", &gGT), nullptr);
     m_stack.Drain();
@@ -219,9 +227,18 @@ TEST_F(DeathReset, ReloadsTheLevelBehindThreeSecondsAndChargesThePenalty) {
     Player* second = PlayerManager::GetPlayer(1);
     second->score = PlayerScore{15, 0, 30, 0.0f, 0, &increment};
 
+    // The effect groups of a unit the reset keeps are computed again.
+    LevelPointGroup& group = STREAM_GetStreamUnitByName("b")->level->pointGroups.first.Get()[0];
+    group.radius = 0.0f;
+    group.unitId = 0;
+    SetRemoteInputShared(true);
+
     const uint64_t start = qel::GetTimeMilliseconds();
     PlayerDeathReset(&gGT);
     EXPECT_GE(qel::GetTimeMilliseconds() - start, kDeathResetMinimumMs);
+    EXPECT_FLOAT_EQ(group.radius, 3.0f);
+    EXPECT_EQ(group.unitId, 2);
+    EXPECT_FALSE(IsRemoteInputShared());
     EXPECT_FALSE(PlayerDeathResetRunning());
     EXPECT_EQ(UI_GetDeathResetByte(), 0);
     EXPECT_TRUE(Resident("a"));
@@ -403,20 +420,91 @@ TEST_F(SessionStart, TheDeathResetWaitsForTheStartAndTheHostWithAPartnerPaysNoPe
     EXPECT_EQ(RequestedState(), 3);
 }
 
-TEST(EffectGroups, CentreAndRadiusFromThePointsAndAGroupWithoutPointsStays) {
-    const float points[2][4] = {{0, 0, 0, 1}, {4, 0, 0, 1}};
-    UnitEffectGroup groups[2] = {};
-    groups[0].pointCount = 2;
-    groups[0].points = points;
-    groups[0].margin = 1.0f;
-    groups[1].centre[0] = 7.0f;
-    groups[1].margin = 2.0f;
-    UNIT_ResetEffectGroupList(groups, 2, 9);
-    EXPECT_EQ(groups[0].unitId, 9);
-    EXPECT_FLOAT_EQ(groups[0].centre[0], 2.0f);
-    EXPECT_FLOAT_EQ(groups[0].radius, 3.0f);
-    EXPECT_FLOAT_EQ(groups[1].centre[0], 7.0f);
-    EXPECT_FLOAT_EQ(groups[1].radius, 2.0f);
+// The player's environment blend starts again towards the unit the player
+// stands in, from the environment it was blending to before.
+TEST_F(LevelLoad, TheEnvironmentBlendTargetsThePlayersUnitFromTheOldTarget) {
+    datagen::LevelSpec a = Unit(1, nullptr, 0, 0);
+    a.environmentKey = 7;
+    a.environmentMode = 3;
+    datagen::LevelSpec b = Unit(2, nullptr, 0, 0);
+    b.environmentKey = 9;
+    b.environmentMode = 1;
+    WriteUnit("a", a);
+    WriteUnit("b", b);
+    WriteUnit("c", Unit(3, nullptr, 0, 0));
+    LoadMain("a");
+    LoadNeighbour("b", 2);
+    LoadNeighbour("c", 3);
+    EnvironmentBlend_GetRecord() = EnvironmentBlendRecord{};
+    EnvironmentBlend_GetCompanion().weight = 0.25f;
+
+    Instance player;
+    player.unitId = 1;
+    player.position = qel::Vector3(0.0f, 0.0f, 12.0f);
+    EnvironmentBlend_Reset(&player);
+    const EnvironmentBlendRecord& record = EnvironmentBlend_GetRecord();
+    EXPECT_EQ(record.instance, &player);
+    EXPECT_EQ(record.state, -1);
+    EXPECT_FLOAT_EQ(record.height, 12.0f);
+    EXPECT_EQ(record.target.key, 7);
+    EXPECT_EQ(record.target.mode, 3);
+    EXPECT_EQ(record.source.key, 0);
+    EXPECT_FLOAT_EQ(EnvironmentBlend_GetCompanion().weight, 1.0f);
+
+    player.unitId = 2;
+    EnvironmentBlend_GetRecord().progress = 0.5f;
+    EnvironmentBlend_Reset(&player);
+    EXPECT_EQ(record.source.key, 7);
+    EXPECT_EQ(record.source.mode, 3);
+    EXPECT_EQ(record.target.key, 9);
+    EXPECT_EQ(record.target.mode, 1);
+    EXPECT_EQ(record.progress, 0.0f);
+
+    player.unitId = 3;   // a unit without an environment of its own
+    EnvironmentBlend_Reset(&player);
+    EXPECT_EQ(record.source.key, 9);
+    EXPECT_EQ(record.target.key, 0);
+    EnvironmentBlend_Reset(nullptr);   // no player: the record stays
+    EXPECT_EQ(record.instance, &player);
+    EnvironmentBlend_GetRecord() = EnvironmentBlendRecord{};
+}
+
+// A death reset restarts in the unit the last checkpoint named in the first
+// player's live level state; before any checkpoint, in the start level. Either
+// must be resident.
+TEST_F(LevelLoad, TheCheckpointRestartTakesTheLiveCheckpointUnitElseTheStartLevel) {
+    WriteUnit("a", Unit(1, nullptr, 0, 0));
+    LoadMain("a");
+    const bool hadBuffers = SAVE_GetWorkingBuffer() != nullptr;
+    uint8_t* name = SAVE_GetFirstLiveProfile() + profile::kContinueUnitName.offset;
+    const struct {
+        const char* checkpoint;
+        const char* start;
+        uint8_t clockReady;
+        bool restart;
+    } cases[] = {
+        {"A", "", 1, true},
+        {"gone", "a", 1, false},
+        {"", "a", 1, true},
+        {"", "gone", 1, false},
+        {"a", "a", 0, false},
+    };
+    for (const auto& c : cases) {
+        std::memset(name, 0, profile::kContinueUnitName.size);
+        std::memcpy(name, c.checkpoint, std::strlen(c.checkpoint));
+        STREAM_SetStartLevelName(c.start);
+        gGT.clockReady = c.clockReady;
+        EXPECT_EQ(STREAM_CanRestartFromCheckpoint(&gGT), c.restart) << c.checkpoint << " / " << c.start;
+    }
+    // A name that fills the whole field is read whole, without running past it.
+    std::memset(name, 'a', profile::kContinueUnitName.size);
+    STREAM_SetStartLevelName("a");
+    gGT.clockReady = 1;
+    EXPECT_FALSE(STREAM_CanRestartFromCheckpoint(&gGT));
+    std::memset(name, 0, profile::kContinueUnitName.size);
+    STREAM_SetStartLevelName("");
+    gGT.clockReady = 0;
+    if (!hadBuffers) DestroySaveBuffers();
 }
 
 class PauseTest : public ::testing::Test {
