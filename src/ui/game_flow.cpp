@@ -18,6 +18,7 @@
 #include "net/input_action_packet.h"
 #include "net/network_manager.h"
 #include "render/layer/render_layer.h"
+#include "render/layer/screen_colour.h"
 #include "ui/named_object_list.h"
 #include "ui/ui_managers.h"
 #include "core/containers/keyed_record_list.h"
@@ -51,6 +52,9 @@ bool s_startAtFrontEnd = false;
 int32_t s_leavePlayCode = 0;
 int32_t s_restoreMode = 0;
 int32_t s_returnMenu = -1;
+
+constexpr float kLeaveFogNear = 37887.0f;
+constexpr float kLeaveFogFar = 37888.0f;
 
 bool InSession() {
     const NetworkManagerPC* network = GetNetworkManager();
@@ -276,6 +280,11 @@ void GAMEFLOW_LeavePlay(GameTracker* tracker) {
         SetGameOption(kOptionLevelValue, 0.0f, true);
         GAMEFLOW_ResetForLevelExit(s_leavePlayCode);
         FadeChannel_ResetAll();
+        // Black, with a black fog pushed to the far limit: nothing of the
+        // level shows through the frames drawn while it goes.
+        const uint8_t black[3] = {0, 0, 0};
+        RENDER_SetEnvironmentColor(black);
+        RENDER_SetFogOverride(black, kLeaveFogNear, kLeaveFogFar);
         if (qel::ScriptManager* scripts = GetScriptManager()) scripts->FinishAllThreads();
         SOUND_StopAllSounds();
         PadshockStopAll(0);

@@ -12,6 +12,7 @@
 #include "datagen/res_writer.h"
 #include "net/network_manager.h"
 #include "physics/physics_world.h"
+#include "render/layer/screen_colour.h"
 #include "ui/game_flow.h"
 #include "ui/named_object_list.h"
 #include "ui/ui_managers.h"
@@ -213,6 +214,8 @@ TEST_F(GameFlowTest, LeavingPlayEndsPendingReadsAndDropsTheLevelsPopupsHeldFrame
     GetNamedObjectList().Add("hint", nullptr, 0, 1.0f);
     gGT.stateFlags |= kStateFlagFrameHold;
     SetRemoteInputShared(true);
+    const uint8_t blue[3] = {0, 0, 200};
+    RENDER_SetEnvironmentColor(blue);
 
     GameFlow::SetLeavePlayCode(GameFlow::kLeaveReload);
     GameFlowDispatch(&gGT);
@@ -221,6 +224,9 @@ TEST_F(GameFlowTest, LeavingPlayEndsPendingReadsAndDropsTheLevelsPopupsHeldFrame
     EXPECT_EQ(gGT.stateFlags & kStateFlagFrameHold, 0u);
     EXPECT_FALSE(IsRemoteInputShared());
     EXPECT_EQ(GetPhysicsWorld(), nullptr);
+    EXPECT_EQ(RENDER_GetEnvironmentColor()[2], 0) << "the frames drawn while leaving are black";
+    EXPECT_TRUE(RENDER_GetFogOverride().on);
+    EXPECT_EQ(RENDER_GetFogOverride().farDistance, 37888.0f);
 
     GameFlowDispatch(&gGT);   // the reload
     EXPECT_EQ(GameFlow::GetCurrentStateId(), GameFlow::kStatePlayGame);
@@ -299,16 +305,17 @@ TEST_F(GameFlowTest, LeavingToTheFrontEndOpensTheReturnMenuOnceElseTheMainMenu) 
 
 namespace {
 
-// The load screen hears once that the level is in, before the display closes.
-TEST_F(GameFlowTest, ALoadedLevelNotifiesTheLoadScreenOnce) {
+// The load screen hears when it opens and once more when the level is in;
+// play adds nothing.
+TEST_F(GameFlowTest, TheLoadScreenHearsWhenItOpensAndWhenTheLevelIsIn) {
     InitUiManagers();
     ASSERT_NE(GetLoadScreen(), nullptr);
     GameFlow::RequestState(GameFlow::kStateLoadLevel);
     GameFlowDispatch(&gGT);
     ASSERT_EQ(GameFlow::GetCurrentStateId(), GameFlow::kStatePlayGame);
-    EXPECT_EQ(GetLoadScreen()->Notifications(), 1);
+    EXPECT_EQ(GetLoadScreen()->Notifications(), 2);
     GameFlowDispatch(&gGT);
-    EXPECT_EQ(GetLoadScreen()->Notifications(), 1);
+    EXPECT_EQ(GetLoadScreen()->Notifications(), 2);
     ReleaseUiManagerSingletons();
 }
 

@@ -27,6 +27,7 @@
 #include "instance/instance.h"
 #include "platform/os/clock.h"
 #include "render/layer/environment_blend.h"
+#include "render/layer/screen_colour.h"
 #include "../stream/stream_test_support.h"
 
 namespace {
@@ -521,6 +522,18 @@ protected:
         gGT = GameTracker{};
     }
 };
+
+// The loading screen opens over black without the level's fog.
+TEST_F(PauseTest, TheLoadingScreenOpensOverBlackWithoutFog) {
+    const uint8_t grey[3] = {90, 90, 90};
+    RENDER_SetEnvironmentColor(grey);
+    RENDER_SetFogOverride(grey, 10.0f, 20.0f);
+    BeginLoadingScreen("level");
+    EXPECT_TRUE(IsLoadingScreenShown());
+    EXPECT_EQ(gGT.loadingDisplayMode, 2);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(RENDER_GetEnvironmentColor()[k], 0);
+    EXPECT_FALSE(RENDER_GetFogOverride().on);
+}
 
 TEST_F(PauseTest, AStartPressPausesAndResumeRestoresTheKeptAllowedValue) {
     Pause_SetAllowedValue(7);
