@@ -230,6 +230,9 @@ void CreateStates() {
     hooks.raiseLoadScreenEvent = [] {
         if (LoadScreen* screen = GetLoadScreen()) screen->RaiseScreenEvent();
     };
+    hooks.closeMenus = [] {
+        if (UiMenuStateManager* menus = GetUiMenuStateManager()) menus->RequestClose();
+    };
     SetLevelFlowHooks(hooks);
 }
 bool StatesCreated() { return g_statesCreated; }

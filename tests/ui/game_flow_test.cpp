@@ -320,3 +320,29 @@ TEST_F(GameFlowTest, TheLoadScreenHearsWhenItOpensAndWhenTheLevelIsIn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A level that starts takes the menus down: the menu in front is asked to
+// close when the level is started and again when its load begins.
+TEST_F(GameFlowTest, StartingALevelClosesTheMenuInFront) {
+    CreateUiMenuStateManager();
+    UiMenuStateManager* menus = GetUiMenuStateManager();
+    menus->RequestState(7);
+    menus->Update();
+    ASSERT_EQ(menus->CurrentState(), 7);
+    Gameloop::StartLevel("start", false, false, false, false);
+    EXPECT_EQ(menus->PendingState(), UiMenuStateManager::kCloseRequest);
+    menus->Update();
+    EXPECT_EQ(menus->CurrentState(), -1);
+
+    menus->RequestState(9);
+    menus->Update();
+    GameFlowDispatch(&gGT);   // the load
+    ASSERT_EQ(GameFlow::GetCurrentStateId(), GameFlow::kStatePlayGame);
+    menus->Update();
+    EXPECT_EQ(menus->CurrentState(), -1);
+    DestroyUiMenuStateManager();
+}
+
+}  // namespace

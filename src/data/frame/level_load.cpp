@@ -163,6 +163,9 @@ void LevelFlow_RaiseLoadScreenEvent() {
 void LevelFlow_NotifyLoadScreen() {
     if (s_hooks.notifyLoadScreen != nullptr) s_hooks.notifyLoadScreen();
 }
+void LevelFlow_CloseMenus() {
+    if (s_hooks.closeMenus != nullptr) s_hooks.closeMenus();
+}
 
 void GameplayStartHandshakeAndWait(bool scripts, const char* logPrefix, bool* waiting) {
     NetworkManagerPC* network = GetNetworkManager();
@@ -238,6 +241,7 @@ void StartLevel(const char* name, bool toStateTen, bool requireImmediateAdjacent
     } else {
         LevelFlow_RequestState(2);
     }
+    LevelFlow_CloseMenus();
 }
 
 bool _WaitOnLoad() {
@@ -256,6 +260,7 @@ StreamUnit* PrepareAndLoadLevel(const char* name, GameTracker* tracker) {
     const uint32_t pauseMenuBit = gt.gameMode == kGameModePausedMenu ? (gt.stateFlags & kStateFlagPaused) : 0;
     gt.stateFlags |= pauseMenuBit;
     GetParticleSystem().Reset();
+    LevelFlow_CloseMenus();
     Pause_ClearRequested();
     // A joining machine asks the host for its save data once for each level.
     if (NetworkManagerPC* network = GetNetworkManager()) network->SetSaveDataRequested(false);

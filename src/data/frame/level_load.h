@@ -94,6 +94,8 @@ struct LevelFlowHooks {
     void (*raiseLoadScreenEvent)() = nullptr;
     // The loading screen hears that the level is in (before it closes).
     void (*notifyLoadScreen)() = nullptr;
+    // The menu-state manager leaves its current menu (a level is starting).
+    void (*closeMenus)() = nullptr;
 };
 void SetLevelFlowHooks(const LevelFlowHooks& hooks);
 void LevelFlow_CloseLoadingDisplay();
@@ -102,6 +104,7 @@ void LevelFlow_RequestState(int32_t id);
 void LevelFlow_ClearNamedObjects();
 void LevelFlow_RaiseLoadScreenEvent();
 void LevelFlow_NotifyLoadScreen();
+void LevelFlow_CloseMenus();
 // The co-op gameplay start after a level (re)load in a session: tells the host
 // this machine has loaded, then runs waiting frames (loading screen event
 // raised) until the start countdown ran out, the error watch gave up or the
