@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/options/game_options.h"
+
 struct GameTracker;
 
 // The quit request: raised by the window's close and the quit state, read by
@@ -93,8 +95,8 @@ constexpr int32_t kMenuMain = 2;
 void SetReturnMenu(int32_t id);
 int32_t GetReturnMenu();
 // Game options leaving play resets: the level's value and its applied copy.
-constexpr int32_t kOptionLevelValue = 74;
-constexpr int32_t kOptionLevelValueApplied = 75;
+constexpr int32_t kOptionLevelValue = kGameOptionLevelValue;
+constexpr int32_t kOptionLevelValueApplied = kGameOptionLevelValueApplied;
 }  // namespace GameFlow
 
 // Closes the loading display: the tracker's loading-display byte and restore

@@ -10,6 +10,7 @@
 
 #include "core/debug/debug_channels.h"
 #include "core/fade/fade_channel.h"
+#include "core/options/game_options.h"
 #include "core/shell/shell_services.h"
 #include "core/tracker/game_tracker.h"
 #include "core/util/time_util.h"
@@ -466,6 +467,10 @@ int32_t InGame_LoadLevel(int32_t index, const char* name) {
     } else {
         gGT.levelFlags &= ~kLevelFlagInGameLevelLoad;
     }
+    // A name given with an index outside the table has no entry to take a
+    // value from.
+    SetGameOption(kGameOptionLevelValue, 0.0f, true);
+    SetGameOption(kGameOptionLevelValueApplied, inTable ? s_levelTable[index].value : 0.0f, true);
     InGame_UnloadLevel();
     gGT.levelRequestMode = 8;
     LevelFlow_RequestState(2);

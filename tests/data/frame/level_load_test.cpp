@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/fade/fade_channel.h"
+#include "core/options/game_options.h"
 #include "core/shell/shell_services.h"
 #include "core/tracker/game_tracker.h"
 #include "core/util/time_util.h"
@@ -155,8 +156,11 @@ TEST_F(LevelLoad, InGameLoadsTakeTheTableOrAName) {
     const LevelTableEntry table[] = {{"zero", 0.0f}, {"one", 1.0f}};
     InGame_SetLevelTable(table, 2);
     EXPECT_EQ(InGame_LoadLevel(5, nullptr), 0);
+    SetGameOption(kGameOptionLevelValue, 3.0f, false);
     EXPECT_EQ(InGame_LoadLevel(1, nullptr), 1);
     EXPECT_STREQ(gGT.levelName, "one");
+    EXPECT_EQ(GetGameOption(kGameOptionLevelValue), 0.0f);
+    EXPECT_EQ(GetGameOption(kGameOptionLevelValueApplied), 1.0f);
     EXPECT_NE(gGT.levelFlags & kLevelFlagInGameLevelLoad, 0u);
     EXPECT_EQ(gGT.requireImmediateAdjacentUnitLoad, 1);
     EXPECT_EQ(InGame_LoadLevel(1, "named"), 1);
@@ -166,6 +170,7 @@ TEST_F(LevelLoad, InGameLoadsTakeTheTableOrAName) {
     const std::string longName(400, 'x');
     EXPECT_EQ(InGame_LoadLevel(9, longName.c_str()), 1);
     EXPECT_EQ(std::strlen(gGT.levelName), sizeof gGT.levelName - 1);
+    EXPECT_EQ(GetGameOption(kGameOptionLevelValueApplied), 0.0f) << "no entry 9 to read";
     InGame_SetLevelTable(nullptr, 0);
     gGT.levelFlags = 0;
     gGT.requireImmediateAdjacentUnitLoad = 0;
