@@ -124,6 +124,12 @@ void Update(int32_t id, GameTracker* tracker) {
                 tracker->levelRequestMode = 0;
                 s_leavePlayCode = kLeaveCheckpointRestore;
             }
+            // A level started during play (its name is already in the
+            // tracker): play is left and that level loads.
+            if (tracker->levelRequestMode == 4) {
+                tracker->levelRequestMode = 0;
+                s_leavePlayCode = kLeaveReload;
+            }
             if (s_leavePlayCode != kLeaveKeepPlaying && s_leavePlayCode != kLeaveFinished) {
                 GAMEFLOW_LeavePlay(tracker);
             } else {

@@ -99,7 +99,7 @@ TEST_F(GameFlowTest, AMissingMainUnitEndsThroughTheFatalPathNamingItsFile) {
 
 namespace {
 
-TEST_F(GameFlowTest, StartingALevelLoadsItFromTheFrontEndAndAsksPlayForMode4) {
+TEST_F(GameFlowTest, StartingALevelLoadsItFromTheFrontEndOrThroughPlaysMode4) {
     Gameloop::StartLevel("start", false, true, false, false);
     EXPECT_EQ(GameFlow::GetStartRequest().requestedState, GameFlow::kStateLoadLevel);
     EXPECT_EQ(gGT.requireImmediateAdjacentUnitLoad, 1);
@@ -110,6 +110,22 @@ TEST_F(GameFlowTest, StartingALevelLoadsItFromTheFrontEndAndAsksPlayForMode4) {
     EXPECT_STREQ(gGT.levelName, "other");
     EXPECT_TRUE(Gameloop::StartLevelToStateTen());
     EXPECT_EQ(GameFlow::GetStartRequest().requestedState, -1);
+
+    // Play acts on the hand-over: it is left and the level started loads.
+    Gameloop::StartLevel("other", false, false, false, false);
+    datagen::LevelSpec other;
+    other.unitId = 2;
+    other.cells.push_back({});
+    WriteUnit("other", other);
+    GameFlowDispatch(&gGT);
+    EXPECT_EQ(gGT.levelRequestMode, 0);
+    EXPECT_EQ(STREAM_GetStreamUnitByName("start"), nullptr);
+    GameFlowDispatch(&gGT);
+    EXPECT_EQ(GameFlow::GetCurrentStateId(), GameFlow::kStatePlayGame);
+    const StreamUnit* unit = STREAM_GetStreamUnitWithID(gGT.currentUnitId);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_STREQ(unit->name, "other");
+    GameFlow::SetLeavePlayCode(GameFlow::kLeaveKeepPlaying);
 }
 
 }  // namespace
