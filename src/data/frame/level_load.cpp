@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/containers/keyed_record_list.h"
 #include "core/debug/debug_channels.h"
 #include "core/fade/fade_channel.h"
 #include "core/options/game_options.h"
@@ -36,9 +37,12 @@
 #include "instance/instance_message.h"
 #include "net/level_sync_packets.h"
 #include "net/network_manager.h"
+#include "net/session_state.h"
 #include "platform/os/clock.h"
 #include "render/backend/pc_render_device.h"
+#include "render/layer/area_blend.h"
 #include "render/layer/particle_system.h"
+#include "render/layer/render_layer.h"
 
 namespace {
 
@@ -258,9 +262,14 @@ StreamUnit* PrepareAndLoadLevel(const char* name, GameTracker* tracker) {
     GameTracker& gt = tracker != nullptr ? *tracker : gGT;
     // Scenarios of the level being left release their overlay units.
     qel::ScenarioManager_LevelChange();
+    // Per-level state of the level left goes before the next one loads.
+    KeyedRecordList_Reset();
+    SessionState_Reset(nullptr);
     const uint32_t pauseMenuBit = gt.gameMode == kGameModePausedMenu ? (gt.stateFlags & kStateFlagPaused) : 0;
     gt.stateFlags |= pauseMenuBit;
     GetParticleSystem().Reset();
+    ClearWeightedRenderQueue();
+    ClearDataBlendSlots();
     LevelFlow_CloseMenus();
     Pause_ClearRequested();
     // A joining machine asks the host for its save data once for each level.

@@ -27,6 +27,7 @@
 #include "net/network_manager.h"
 #include "instance/instance.h"
 #include "platform/os/clock.h"
+#include "render/layer/area_blend.h"
 #include "render/layer/environment_blend.h"
 #include "render/layer/screen_colour.h"
 #include "../stream/stream_test_support.h"
@@ -123,6 +124,16 @@ TEST_F(LevelLoad, ANeighbourWhoseSignalDoesNotLoadIsOnlyHookedWhenResident) {
     WriteUnit("b", Unit(2, "a", 1, 0));
     ASSERT_NE(STREAM_LevelLoadAndInit("a", &gGT), nullptr);
     EXPECT_FALSE(Resident("b"));
+}
+
+// The area blend of the level left does not reach into the next one.
+TEST_F(LevelLoad, PreparingALevelClearsTheAreaBlendOfTheLevelLeft) {
+    WriteUnit("a", Unit(1, nullptr, 0, 0));
+    AreaBlend_GetSlots()[0].key = 5;
+    AreaBlend_GetSlots()[0].weight = 1.0f;
+    ASSERT_NE(Gameloop::PrepareAndLoadLevel("a", &gGT), nullptr);
+    EXPECT_EQ(AreaBlend_GetSlots()[0].key, 0);
+    EXPECT_EQ(AreaBlend_GetSlots()[0].weight, 0.0f);
 }
 
 TEST_F(LevelLoad, AMissingOrDamagedMainUnitGivesNoUnit) {
