@@ -130,15 +130,8 @@ constexpr UsageRow kUsageRows[] = {
 // Hands the level's shader-usage list to the render device (none when the
 // level has no usage name or its file is missing).
 void PrecreateLevelShaders(const char* name) {
-    const char* usage = SHADER_UsageNameForLevel(name);
-    char* data = nullptr;
     uint32_t size = 0;
-    if (usage != nullptr) {
-        char path[256];
-        std::snprintf(path, sizeof path, "\\zev\\game\\pc\\shaderlib\\ShaderUsage_%s.bin", usage);
-        qel::FileSystem* fs = GetMultiFileSystem();
-        if (fs != nullptr && fs->FileExists(path)) data = qel::LoadWholeFile(path, fs, &size);
-    }
+    char* data = SHADER_LoadLevelUsage(name, &size);
     qel::GetRenderDevice().PrecreateShaders(reinterpret_cast<const uint8_t*>(data), size);
     delete[] data;
 }
@@ -192,6 +185,17 @@ void GameplayStartHandshakeAndWait(bool scripts, const char* logPrefix, bool* wa
 
 void LevelFlow_RequestState(int32_t id) {
     if (s_hooks.requestState != nullptr) s_hooks.requestState(id);
+}
+
+char* SHADER_LoadLevelUsage(const char* levelName, uint32_t* size) {
+    *size = 0;
+    const char* usage = SHADER_UsageNameForLevel(levelName);
+    if (usage == nullptr) return nullptr;
+    char path[256];
+    std::snprintf(path, sizeof path, "\\zev\\game\\pc\\shaderlib\\ShaderUsage_%s.bin", usage);
+    qel::FileSystem* fs = GetMultiFileSystem();
+    if (fs == nullptr || !fs->FileExists(path)) return nullptr;
+    return qel::LoadWholeFile(path, fs, size);
 }
 
 const char* SHADER_UsageNameForLevel(const char* levelName) {

@@ -43,6 +43,10 @@ int32_t STREAM_ApplyLevelSettings(int32_t unitId);
 // The shader-usage name of a level ("level_01" for "obn_1_aa_beginning"), or
 // null when none matches.
 const char* SHADER_UsageNameForLevel(const char* levelName);
+// The level's shader-usage file ("\zev\game\pc\shaderlib\ShaderUsage_<usage>.bin")
+// read whole: a new[] buffer the caller delete[]s, with its size; null when the
+// level has no usage name or the file is missing.
+char* SHADER_LoadLevelUsage(const char* levelName, uint32_t* size);
 
 // Level-load state.
 bool STREAM_IsDeferredAdjacency();

@@ -21,6 +21,7 @@
 #include "data/save/profile_record.h"
 #include "data/save/save_buffer.h"
 #include "data/stream/intro_deps_manager.h"
+#include "datagen/archive_writer.h"
 #include "game/player/player_manager.h"
 #include "input/input_mode.h"
 #include "net/level_sync_packets.h"
@@ -91,6 +92,24 @@ TEST(ShaderUsage, TheFirstMatchingRowNamesTheUsage) {
             ASSERT_NE(usage, nullptr) << c.level;
             EXPECT_STREQ(usage, c.usage) << c.level;
         }
+    }
+}
+
+// The level's usage list is read from its usage name's file when the data
+// has one; other levels and a missing file give none.
+TEST_F(LevelLoad, TheShaderUsageFileOfTheLevelIsReadWhenPresent) {
+    datagen::ArchiveWriter archive;
+    archive.AddFile("\\zev\\game\\pc\\shaderlib\\ShaderUsage_level_01.bin", {1, 2, 3, 4, 5});
+    m_stack.MountArchive(archive, 1);
+    uint32_t size = 0;
+    char* usage = SHADER_LoadLevelUsage("obn_1_aa_beginning", &size);
+    ASSERT_NE(usage, nullptr);
+    ASSERT_EQ(size, 5u);
+    EXPECT_EQ(usage[4], 5);
+    delete[] usage;
+    for (const char* level : {"obn_2_ab_cave", "obn_7_zz"}) {
+        EXPECT_EQ(SHADER_LoadLevelUsage(level, &size), nullptr) << level;
+        EXPECT_EQ(size, 0u) << level;
     }
 }
 
