@@ -1,6 +1,6 @@
 // Seeds of the unit load: units the level writer lays out, with portals,
-// signals, cells naming stream groups, point groups, boxes, placements, lights
-// and an environment field, and the demo units.
+// signals, cells naming stream groups, point groups, boxes, placements, lights,
+// terrain groups with surfaces, paths and an environment field, and the demo units.
 #include "data/stream/level_record.h"
 #include "datagen/level_writer.h"
 #include "seeds/seed_registry.h"
@@ -28,6 +28,13 @@ VEMRA_FUZZ_SEEDS(levelrecord) {
     full.lights.resize(2);
     full.lights[1].resourceKind = kLightResourcePlaced;
     full.environmentElements = 2;
+    full.defaultSurface = LevelSurfaceDescriptor{0, {0, 0, 0}};
+    datagen::LevelTerrainGroupSpec water;
+    water.surface = LevelSurfaceDescriptor{kSurfaceWater, {1, 2, 3}};
+    full.terrainGroups = {datagen::LevelTerrainGroupSpec{}, water};
+    datagen::LevelPathSpec path;
+    path.nodes = {{1, 0, 0}, {2, 0, 0}};
+    full.paths = {path};
     seeds.Input("every-list", datagen::BuildLevelResFile(full));
 
     seeds.Word32("level-version", kLevelRecordVersion);

@@ -63,6 +63,15 @@ constexpr uint32_t kAnimProcessorRootTranslationZero = 0x40;
 constexpr uint32_t kAnimProcessorRootRotation = 0x80;
 constexpr uint16_t kBoneControllerNone = 0xFFFF;
 
+// An item of a processor's item table (what event tables and per-item values
+// act on). Least form: a flag word and one value.
+struct AnimItem {
+    uint32_t flags = 0;
+    float value = 0.0f;
+};
+constexpr uint32_t kAnimItemTakesValue = 0x1;   // AnimProcessor_SetFlaggedItemValues writes it
+constexpr uint32_t kAnimItemEventMark = 0x20;   // set and cleared by event table handlers
+
 class AnimProcessor {
 public:
     static constexpr int32_t kSectionCount = 4;
@@ -134,6 +143,8 @@ public:
     const AnimLocalPose* poseOverride = nullptr;   // per bone, replaces the rest pose when set
     int32_t poseOverrideCount = 0;
     bool mirrored = false;     // events it raises play mirrored
+    AnimItem* items = nullptr;   // the processor's item table; not owned
+    int32_t itemCount = 0;
 
 private:
     AnimSection m_sections[kSectionCount];

@@ -19,3 +19,9 @@ AnimGraphNode* AnimNodeFactory(AnimGraphHolder* owner, const AnimGraphEntry* ent
 }
 
 void AnimGraphNode_Destroy(AnimGraphNode* node) { delete node; }
+
+void AnimGraphNode_Update(AnimGraphNode* node, float dt) {
+    if (node == nullptr) return;
+    ++node->updates;
+    node->time += dt;
+}

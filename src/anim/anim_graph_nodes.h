@@ -1,6 +1,7 @@
 // Animation-graph nodes as the graph holder of an instance makes them from
 // object data. Least form until the graph player evaluates them: a node keeps
-// its type, its parameter word and its owner, and every node type is hosted.
+// its type, its parameter word and its owner, every node type is hosted, and an
+// update only counts itself and the time it was given.
 #pragma once
 #include <cstdint>
 
@@ -13,6 +14,8 @@ struct AnimGraphNode {
     AnimGraphHolder* owner = nullptr;
     uint32_t type = 0;
     uint32_t parameter = 0;
+    int32_t updates = 0;
+    float time = 0.0f;
 };
 
 // The root pose node of a graph.
@@ -20,3 +23,5 @@ AnimGraphNode* CreateAnimPoseNode(AnimGraphHolder* owner);
 // The hosted node of one graph entry; null when the entry is null.
 AnimGraphNode* AnimNodeFactory(AnimGraphHolder* owner, const AnimGraphEntry* entry);
 void AnimGraphNode_Destroy(AnimGraphNode* node);
+// One frame of `dt` frames for the node.
+void AnimGraphNode_Update(AnimGraphNode* node, float dt);

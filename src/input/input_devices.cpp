@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "core/options/game_options.h"
+#include "input/input_actions.h"
+#include "input/input_freeze.h"
 #include "data/save/save_buffer.h"
 #include "platform/window/window_system.h"
 
@@ -230,8 +232,15 @@ bool INPUT_IsInitialised() { return g_inputEnabled; }
 
 int INPUT_UpdateAllControllers() { return 0; }
 
-// The controllers keep no pending input between frames yet: nothing to clear.
-void INPUT_ClearAllControllers() {}
+// Everything a controller carries from one frame to the next goes: the saved
+// depth, both players' action states with their new-press bits, the analog
+// values and the held-button edges. The bindings stay.
+void INPUT_ClearAllControllers() {
+    INPUT_ResetSuspendCount();
+    INPUT_ClearActionStates();
+    INPUT_GetAnalogState() = InputAnalogState{};
+    INPUT_ClearPressedEdges();
+}
 
 void InputSetRemapStore(const InputRemapStore& store) { g_remapStore = store; }
 

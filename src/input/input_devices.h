@@ -100,7 +100,8 @@ InputDevice* InputGetPlayerDevice(bool player2);
 bool INPUT_IsInitialised();
 // Updates both players' controllers while input runs; returns 0.
 int INPUT_UpdateAllControllers();
-// Clears the input-pending flag and both players' controller state.
+// Clears both players' controller state: the saved-state depth (the suspend
+// count), the action states, the analog values and the pressed edges.
 void INPUT_ClearAllControllers();
 
 // Base keys of the two players' remapping in the per-user settings.

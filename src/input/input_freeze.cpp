@@ -21,6 +21,7 @@ void INPUT_Resume() {
 }
 
 int32_t INPUT_GetSuspendCount() { return s_suspendCount; }
+void INPUT_ResetSuspendCount() { s_suspendCount = 0; }
 void INPUT_ClearPressedEdges() {}
 void INPUT_SetFrozen(bool on) { s_frozen = on; }
 bool INPUT_IsFrozen() { return s_frozen; }

@@ -19,6 +19,9 @@ void INPUT_Suspend();
 // restores the kept analog state.
 void INPUT_Resume();
 int32_t INPUT_GetSuspendCount();
+// Forgets every suspension (the count becomes 0; the kept analog state stays
+// for a resume that still comes).
+void INPUT_ResetSuspendCount();
 // Clears the new-press byte of every held button pair of the players' input
 // records (none are kept yet: nothing to clear).
 void INPUT_ClearPressedEdges();

@@ -17,6 +17,10 @@ int32_t AnimGraphHolder::Build(const AnimGraphData& graph) {
     return static_cast<int32_t>(nodes.size());
 }
 
+void AnimGraphHolder::Update(float dt) {
+    for (AnimGraphNode* node : nodes) AnimGraphNode_Update(node, dt);
+}
+
 bool INSTANCE_CreateAnimGraph(Instance* instance) {
     const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
     // Processor flags or no graph: the object has an animation set.

@@ -18,6 +18,9 @@ public:
     // Appends the graph's root pose node and one hosted node per entry, made
     // by the node factory; returns the node count.
     int32_t Build(const AnimGraphData& graph);
+    // The graph's frame: every node, the root pose node first, steps by `dt`
+    // frames.
+    void Update(float dt);
 
     Instance* owner = nullptr;
     int32_t counters[2] = {0, 0};

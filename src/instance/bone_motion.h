@@ -20,9 +20,10 @@
 struct Instance;
 
 // The rest pose of the instance's bones in the instance's frame and each bone's
-// parent (-1: the root). From the model's segment hierarchy when the instance
-// has one (a parent at or after its bone hangs on the root); otherwise from the
-// bone matrices as they stand, relative to the root slot, without parents.
+// parent (-1: the root). From the drawn model's segment hierarchy when the
+// instance has one, else from its object model's segment table (a parent at or
+// after its bone hangs on the root); otherwise from the bone matrices as they
+// stand, relative to the root slot, without parents.
 // Returns the bone count.
 int32_t INSTANCE_GetBoneRestPose(const Instance* instance, std::vector<qel::Matrix4>& rest,
                                  std::vector<int32_t>& parents);
@@ -34,11 +35,13 @@ struct BoneChainParamSet {
 };
 
 // One bone's state: its rest orientation (in the instance's frame), its rest
-// offset from its parent and the parent's index.
+// offset from its parent and the parent's index; while a chain swings it, the
+// bone's simulated place in the world.
 struct BoneChainBoneState {
     qel::Quat orientation;
     qel::Vector3 offset;
     int32_t parent = -1;
+    qel::Vector3 position;
 };
 
 struct BoneChainRecord {
@@ -47,6 +50,11 @@ struct BoneChainRecord {
     uint32_t reference = 0;
     float length = 0.0f;         // the rest offsets from below the start down to the end
     float state[4] = {};
+    uint8_t primed = 0;          // its bones have simulated places
+    // The start bone as the animation left it and as the swing wrote it: while
+    // nothing else writes the bone, the swing starts again from the former.
+    qel::Matrix4 startAnimated;
+    qel::Matrix4 startWritten;
 };
 
 class BoneChains {
@@ -59,6 +67,13 @@ public:
     // Copies row `row` of the chain data into the parameter sets; -1 or a row
     // the data does not have (with a line) selects none and keeps the values.
     void SelectRow(int32_t row);
+    // One step of `dt` frames (at most two): every chain swings below its
+    // start bone as a run of point masses that keep their rest lengths, fall
+    // with the row's gravity, lose the row's damping and are pulled back
+    // towards their rest shape by its stiffness; the bones are then aimed at
+    // the simulated places in the instance's bone matrices. Nothing while no
+    // row is selected.
+    void Update(float dt);
 
     Instance* owner = nullptr;
     BoneChainParamSet params[kBoneChainParamSets];
@@ -88,9 +103,14 @@ public:
     // One spring per valid pair of every group of the definition's spring data,
     // then the scratch buffer of the data's size.
     void Setup();
+    // One step of `dt` frames (at most two): each spring's bone b, seen from
+    // bone a, lags a's motion since the last frame and is pulled back to its
+    // rest place with stiffness w (1 / (factor x L x L)) and damping; bone b's
+    // matrix is then its rest transform at the simulated place in a's frame.
+    void Update(float dt);
 
     Instance* owner = nullptr;
-    int32_t state = 0;
+    int32_t state = 0;           // 1 once it has stepped: bone a's motion drags from then on
     std::vector<BoneSpring> springs;
     std::vector<uint8_t> scratch;
 };
@@ -102,3 +122,8 @@ void INSTANCE_CreateBoneMotion(Instance* instance);
 void INSTANCE_SetupBoneMotion(Instance* instance);
 // Tear-down: frees both and component 30.
 void INSTANCE_DestroyBoneMotion(Instance* instance);
+// One frame of the instance's chains and springs (after its class set-up).
+void INSTANCE_UpdateBoneMotion(Instance* instance, float dt);
+// INSTANCE_UpdateBoneMotion for every active instance: the animation output
+// pass of the gameplay frame.
+void INSTANCE_UpdateAllBoneMotion(float dt);

@@ -135,10 +135,8 @@ void ResetEnvironmentBlend(ScriptObject*, int32_t, const uint32_t*, Ref32<void>)
     ClearDataBlendSlots();
     const StreamUnit* unit = STREAM_GetStreamUnitWithID(gGT.currentUnitId);
     const LevelRecord* level = unit != nullptr ? unit->level : nullptr;
-    const LevelAreaBlend* settings = level != nullptr ? level->settings.areaBlend.Get() : nullptr;
-    const LevelEnvironmentBlock* block = settings != nullptr && settings->count != 0 ? settings->block.Get() : nullptr;
     // The unit's own environment entry, when it has one in use.
-    if (block != nullptr && block->enabled != 0) AreaBlend_Activate(block->key, level->unitId, 1.0f);
+    if (level != nullptr) STREAM_ActivateLevelAreaBlend(level, level->unitId, 1.0f);
 }
 
 void SetAmbienceLevel(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {

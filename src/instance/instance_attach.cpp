@@ -319,6 +319,36 @@ void INSTANCE_BuildModelRecords(Instance* instance) {
     instance->modelRecords = records;
 }
 
+int32_t ResolveTaggedSegmentRef(Instance* instance, uint32_t value) {
+    const uint32_t number = value & 0xFFFFu;
+    switch (value >> 16) {
+        case kSegmentRefSigned: return static_cast<int16_t>(number);
+        case kSegmentRefUnsigned: return static_cast<int32_t>(number);
+        case kSegmentRefSlotKey: {
+            const InstanceModelRecord* record = instance != nullptr ? CurrentRecord(instance) : nullptr;
+            if (record == nullptr) return 0;
+            for (int32_t i = 0; i < record->slotCount && i < kInstanceKeyedSlotCount; ++i)
+                if (record->slots[i].key == number) return -record->slots[i].segment;
+            return 0;
+        }
+        default: return 0;
+    }
+}
+
+uint16_t GetPrimitiveSubId(const InstancePrimitive* primitive) {
+    if (primitive == nullptr || primitive->data == nullptr) return 0;
+    uint32_t offset = 0;
+    switch (primitive->type) {
+        case kPrimitiveSphere: offset = kObjectSphereSubIdOffset; break;
+        case kPrimitiveBox: offset = kObjectBoxSubIdOffset; break;
+        case kPrimitiveCapsule: offset = kObjectCapsuleSubIdOffset; break;
+        case kPrimitiveMesh: offset = kObjectMeshSubIdOffset; break;
+        default: return 0;
+    }
+    // Records are 4-byte aligned in the object data; read bytewise all the same.
+    return static_cast<uint16_t>(primitive->data[offset] | primitive->data[offset + 1] << 8);
+}
+
 bool INSTANCE_GetMarkerMatrix(Instance* instance, int32_t key, qel::Matrix4& out, bool usePrevious) {
     const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
     if (block != nullptr && (block->flags2 & kDefinitionMarkersFromHandler))

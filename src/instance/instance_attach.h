@@ -25,6 +25,10 @@ struct InstancePrimitive {
     const uint8_t* data;         // the primitive's record in the object data
 };
 
+// The 16-bit sub-identifier of a sphere, box, capsule or mesh primitive; 0 for
+// other types, a primitive without its record, or null.
+uint16_t GetPrimitiveSubId(const InstancePrimitive* primitive);
+
 // A slot a linked child hangs on: a bone (or none) with an offset and angles.
 struct InstanceKeyedSlot {
     int32_t segment = -1;
@@ -72,6 +76,15 @@ void INSTANCE_SetStreamUnitID(Instance* instance, int32_t unitID);
 // when none is free.
 uint16_t INSTANCE_AddKeyedSlot(Instance* instance, const InstanceKeyedSlot& slot);
 bool INSTANCE_RemoveModelEntryByKey(Instance* instance, int32_t key);
+
+// A segment reference with a tag in its high 16 bits and a number in its low
+// 16: tag 0 reads the number as signed, tag 1 as unsigned, tag 2 as the key of
+// a keyed slot of the instance's current model and gives that slot's segment
+// negated. Another tag, or a key no slot has, gives 0.
+constexpr uint32_t kSegmentRefSigned = 0;
+constexpr uint32_t kSegmentRefUnsigned = 1;
+constexpr uint32_t kSegmentRefSlotKey = 2;
+int32_t ResolveTaggedSegmentRef(Instance* instance, uint32_t value);
 
 // Builds the per-model records from the object's model bones; none: flags2
 // 0x400 and no records.

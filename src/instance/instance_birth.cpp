@@ -32,6 +32,7 @@
 #include "instance/bone_motion.h"
 #include "instance/anim_graph_holder.h"
 #include "anim/anim_component.h"
+#include "anim/anim_processor.h"
 #include "core/containers/scratch.h"
 #include "data/save/save_buffer.h"
 #include "instance/spawner.h"
@@ -192,7 +193,17 @@ const ObjectDefinitionBlock* INSTANCE_GetDefinitionBlock(const Instance* instanc
     return def != nullptr ? def->block.Get() : nullptr;
 }
 
-void INSTANCE_DefaultProcess(Instance*) {}
+void INSTANCE_DefaultProcess(Instance* instance) {
+    // Without an object, or for objects that do not animate, the default
+    // process has nothing to do.
+    if (instance == nullptr || instance->object == nullptr || (SecondWord(instance) & kDefinitionMatrixBit11)) return;
+    if (auto* holder = static_cast<AnimGraphHolder*>(instance->animGraph)) {
+        holder->Update(gGT.frameTime);
+        return;
+    }
+    if (AnimComponent* anim = instance->anim)
+        for (int32_t p = 0; p < anim->processorCount; ++p) AnimProcessor_Update(&anim->processors[p]);
+}
 void INSTANCE_DefaultCollide(Instance*) {}
 
 void INSTANCE_DefaultSetup(Instance* instance, void*) {

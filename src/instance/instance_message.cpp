@@ -178,6 +178,19 @@ void INSTANCE_PlayAnim(Instance* instance, int32_t section, int32_t animIndex, i
     if (p != nullptr) p->StartAnimRequest(section, animIndex, param1, param2);
 }
 
+bool INSTANCE_PlayAnimFromObject(Instance* target, const Instance* source, int32_t index, float frame,
+                                 float speedFactor, int32_t mode) {
+    AnimProcessor* p = target != nullptr ? Processor0(target) : nullptr;
+    const ObjectDefinition* def = source != nullptr ? INSTANCE_GetDefinition(source) : nullptr;
+    if (p == nullptr || def == nullptr || index < 0 || index >= def->animCount || def->anims.IsNull()) return false;
+    const ObjectAnimEntry& entry = def->anims.Get()[index];
+    const int32_t setUp = (mode >= 0 && mode <= 2) ? mode : 0;
+    p->StartAnimRequest(0, entry.animId, setUp, entry.blend);
+    p->SetSectionTime(0, frame);
+    p->SetPlaybackRate(entry.speed * speedFactor);
+    return true;
+}
+
 void INSTANCE_EnsureAnimAndPlay(Instance* instance, uint8_t animIndex) {
     if (instance == nullptr) return;
     if (instance->anim == nullptr) {

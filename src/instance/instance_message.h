@@ -78,6 +78,14 @@ uintptr_t INSTANCE_DefaultQueryWithTag(Instance* instance, int32_t query);
 // Plays animation animIndex on `section` of processor 0 as a request with two
 // parameters; nothing without an animation component.
 void INSTANCE_PlayAnim(Instance* instance, int32_t section, int32_t animIndex, int32_t param1, int32_t param2);
+// Plays entry `index` of the source's object animation list on the target's
+// processor 0: section 0 (the first channel) starts the entry's animation at
+// `frame`, the processor plays at the entry's speed times `speedFactor`, and
+// the request carries the blend set-up (`mode` 0, 1 or 2; others take 0) and
+// the entry's blend word for the animation graph. False, with nothing played,
+// without a processor, an object or such an entry.
+bool INSTANCE_PlayAnimFromObject(Instance* target, const Instance* source, int32_t index, float frame,
+                                 float speedFactor, int32_t mode);
 // Gives an instance without one an animation component (one processor on its
 // animation model); then, unless the index is 255, plays that animation on
 // section 0 with no parameters and rewinds and plays track 0 (mode 2).

@@ -316,6 +316,12 @@ void INSTANCE_OffsetBoneMatrices(Instance* instance, const qel::Vector3& delta) 
     INSTANCE_PostMessage(instance, kInstanceMessageBonesOffset, reinterpret_cast<uintptr_t>(moved));
 }
 
+void INSTANCE_MoveModelParts(Instance* instance, const qel::Vector3& delta) {
+    if (instance == nullptr) return;
+    MoveChains(instance, delta);
+    MoveCloth(instance, delta);
+}
+
 void INSTANCE_Translate(Instance* instance, const qel::Vector3& delta) {
     instance->position = instance->position + delta;
     instance->lastPosition = instance->lastPosition + delta;
@@ -323,8 +329,7 @@ void INSTANCE_Translate(Instance* instance, const qel::Vector3& delta) {
     instance->groundProbePosition = instance->groundProbePosition + delta;
     instance->moved = 1;
     INSTANCE_OffsetBoneMatrices(instance, delta);
-    MoveChains(instance, delta);
-    MoveCloth(instance, delta);
+    INSTANCE_MoveModelParts(instance, delta);
     // Attached children follow (attaching refuses cycles, so this ends).
     for (Instance* c = instance->attachment.firstChild; c != nullptr; c = c->attachment.nextSibling)
         INSTANCE_Translate(c, delta);

@@ -116,6 +116,9 @@ uintptr_t INSTANCE_SetPosition(Instance* instance, const qel::Vector3* newPositi
 // Moves every position the instance keeps, its bone matrices, particle chains
 // and cloth by delta, and sets `moved`.
 void INSTANCE_Translate(Instance* instance, const qel::Vector3& delta);
+// Moves what the instance's model simulates in the world: its active particle
+// chains (both position sets) and its cloth.
+void INSTANCE_MoveModelParts(Instance* instance, const qel::Vector3& delta);
 // Turns the particle chains about the instance position from the old rotation to
 // the new, stores it and orients the rigid body.
 void INSTANCE_SetRotation(Instance* instance, const qel::Vector3* newRotation);

@@ -1,7 +1,13 @@
 #include "instance/instance_relocate.h"
 
+#include "data/objects/object_definition.h"
+#include "instance/instance_attach.h"
+#include "instance/instance_birth.h"
+
 #include <algorithm>
 #include <vector>
+
+#include "instance/instance_pool.h"
 
 namespace {
 std::vector<Instance*> s_secondary;
@@ -37,7 +43,29 @@ void INSTANCE_ShiftPreviousMatrices(Instance* instance, const float offset[3]) {
     for (int32_t i = -1; i < bones; ++i) MoveTranslation(instance->oldBoneMatrices[i], offset);
 }
 
-void INSTANCE_ShiftModelRecord(Instance*, const float*) {}
+namespace {
+// The record of the instance's current model; null without records or with a
+// model index its object does not have.
+InstanceModelRecord* CurrentModelRecord(Instance* instance) {
+    if (instance->modelRecords == nullptr) return nullptr;
+    const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
+    if (def == nullptr || instance->modelIndex >= def->modelCount) return nullptr;
+    return &instance->modelRecords[instance->modelIndex];
+}
+}  // namespace
+
+void INSTANCE_ShiftModelRecord(Instance* instance, const float offset[3]) {
+    if (instance == nullptr || instance->boneMatrices == nullptr) return;
+    InstanceModelRecord* record = CurrentModelRecord(instance);
+    if (record == nullptr) return;
+    // A slot on a bone follows the bone matrices; one on no bone holds a world
+    // position of its own.
+    for (int32_t i = 0; i < record->slotCount; ++i) {
+        InstanceKeyedSlot& slot = record->slots[i];
+        if (slot.segment != -1) continue;
+        for (int k = 0; k < 3; ++k) slot.offset[k] += offset[k];
+    }
+}
 
 void INSTANCE_Relocate(Instance* instance, const float offset[3]) {
     if (instance == nullptr) return;
@@ -48,6 +76,8 @@ void INSTANCE_Relocate(Instance* instance, const float offset[3]) {
     instance->relocated = 1;
     INSTANCE_OffsetBoneMatrices(instance, offset);
     INSTANCE_ShiftPreviousMatrices(instance, offset);
+    INSTANCE_MoveModelParts(instance, qel::Vector3(offset[0], offset[1], offset[2]));
+    // The animation graph's nodes keep no world positions yet: nothing to move.
     INSTANCE_ShiftModelRecord(instance, offset);
 }
 

@@ -20,7 +20,8 @@ void INSTANCE_OffsetBoneMatrices(Instance* instance, const float offset[3]);
 // The previous matrices: the fixed count (or the bone count) for fixed ones,
 // else bone count + 1 starting one before the first.
 void INSTANCE_ShiftPreviousMatrices(Instance* instance, const float offset[3]);
-// The model record's free collision entries (none until model records exist).
+// The current model record's keyed slots that hang on no bone (segment -1):
+// their offsets are world positions. Only with bone matrices.
 void INSTANCE_ShiftModelRecord(Instance* instance, const float offset[3]);
 
 // The secondary pool (least form): instances registered apart from the active list.

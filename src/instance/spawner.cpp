@@ -176,6 +176,11 @@ const SpawnerEntryTable* SpawnerState::Table() const {
 
 bool SpawnerState::IsFull() const { return settings == nullptr || live.Count() >= settings->maxAlive; }
 
+bool SpawnerState::CanSpawnAnother() const {
+    if ((stateBits & kSpawnerDisabled) || LifetimeOver(*this)) return false;
+    return !IsFull();
+}
+
 void SpawnerState::AddSpawned(Instance* instance) {
     if (live.Count() == live.Capacity()) live.Reserve(live.Capacity() == 0 ? 1 : live.Capacity() * 2);
     qel::InstanceHandle handle;
@@ -384,8 +389,7 @@ void SpawnerState::Update(float dt) {
     stateBits &= static_cast<uint8_t>(~kSpawnerSpawnedThisFrame);
     if (gate >= 0 && gate != live.Count()) return;
     if (!live.IsEmpty()) PruneSpawned();
-    const bool enabled = !(stateBits & kSpawnerDisabled) && !LifetimeOver(*this) && settings != nullptr;
-    if (enabled && !IsFull()) {
+    if (CanSpawnAnother()) {
         if (delay > 0.0f) delay -= dt;
         if (delay <= 0.0f) Spawn(1, -1);
     }

@@ -73,6 +73,10 @@ struct SpawnerState : FamilyData {
     void ReleaseAll();
     void KillAll();
     bool IsFull() const;
+    // Whether the generator may take another spawn: not while disabled or
+    // with its lifetime used up (a lifetime was given), else while fewer than
+    // its maximum live.
+    bool CanSpawnAnother() const;
     void Disable() { stateBits |= kSpawnerDisabled; }
     void Enable() { stateBits &= static_cast<uint8_t>(~kSpawnerDisabled); }
     // The generator's reset: spent bit from the second lifetime float, the

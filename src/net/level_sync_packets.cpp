@@ -11,18 +11,8 @@ using net_wire::LoadBE16;
 using net_wire::LoadBE32;
 using net_wire::StoreBE16;
 using net_wire::StoreBE32;
-
-void StoreFloatBE(uint8_t* p, float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    StoreBE32(p, bits);
-}
-float LoadFloatBE(const uint8_t* p) {
-    const uint32_t bits = LoadBE32(p);
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
+using net_wire::LoadFloatBE;
+using net_wire::StoreFloatBE;
 
 }  // namespace
 

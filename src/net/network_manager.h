@@ -9,6 +9,7 @@
 #include "core/containers/sorted_record_map.h"
 #include "core/memory/fixed_allocator.h"
 #include "net/network_error_manager.h"
+#include "net/network_save_manager.h"
 #include "net/packets.h"
 #include "platform/online/online_platform.h"
 
@@ -174,6 +175,9 @@ public:
     void RetryLater(std::unique_ptr<Packet> packet);
     int32_t RetryCount() const { return static_cast<int32_t>(m_retry.size()); }
 
+    // The checkpoint saves awaiting the host's confirmation.
+    NetworkSaveManager& SaveManager() { return m_saveManager; }
+
     // ---- Gameplay start: the handshake and the countdown ----
     // The start delay the host hands out, and the bound of a countdown (the
     // timer travels as a 16-bit count).
@@ -222,6 +226,7 @@ private:
     int32_t m_remotePlayers = 0;
     std::vector<std::unique_ptr<Packet>> m_sent;
     std::vector<std::unique_ptr<Packet>> m_loopBack;
+    NetworkSaveManager m_saveManager;
     qel::FixedAllocator m_blockPool{kNetworkBlockSize, kNetworkBlockPoolInitialCount, g_networkBlockPoolGrowth, 0};
     struct Registered {
         uint16_t networkId;

@@ -12,6 +12,8 @@ using net_wire::LoadBE16;
 using net_wire::LoadBE32;
 using net_wire::StoreBE16;
 using net_wire::StoreBE32;
+using net_wire::LoadFloatBE;
+using net_wire::StoreFloatBE;
 
 void StoreLE32(uint8_t* p, uint32_t v) {
     for (int32_t i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -19,17 +21,6 @@ void StoreLE32(uint8_t* p, uint32_t v) {
 uint32_t LoadLE32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
            (static_cast<uint32_t>(p[3]) << 24);
-}
-void StoreFloat(uint8_t* p, float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    StoreBE32(p, bits);
-}
-float LoadFloat(const uint8_t* p) {
-    const uint32_t bits = LoadBE32(p);
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
 }
 
 int32_t s_achievements[64] = {};
@@ -45,9 +36,9 @@ void DamageResponsePayload::Store(uint8_t out[kSize]) const {
     StoreBE32(out + 10, static_cast<uint32_t>(resultHitPoints));
     out[14] = damageType;
     out[15] = kind;
-    StoreFloat(out + 16, hit[0]);
-    StoreFloat(out + 20, hit[1]);
-    StoreFloat(out + 24, hit[2]);
+    StoreFloatBE(out + 16, hit[0]);
+    StoreFloatBE(out + 20, hit[1]);
+    StoreFloatBE(out + 24, hit[2]);
     StoreBE16(out + 28, static_cast<uint16_t>(repeatDelay));
     out[30] = impactAngle;
     out[31] = extra[0];
@@ -64,9 +55,9 @@ DamageResponsePayload DamageResponsePayload::Load(const uint8_t in[kSize]) {
     p.resultHitPoints = static_cast<int32_t>(LoadBE32(in + 10));
     p.damageType = in[14];
     p.kind = in[15];
-    p.hit[0] = LoadFloat(in + 16);
-    p.hit[1] = LoadFloat(in + 20);
-    p.hit[2] = LoadFloat(in + 24);
+    p.hit[0] = LoadFloatBE(in + 16);
+    p.hit[1] = LoadFloatBE(in + 20);
+    p.hit[2] = LoadFloatBE(in + 24);
     p.repeatDelay = static_cast<int16_t>(LoadBE16(in + 28));
     p.impactAngle = in[30];
     p.extra[0] = in[31];

@@ -2,6 +2,7 @@
 // form every packet encoder shares.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 namespace net_wire {
 
@@ -19,6 +20,17 @@ inline uint16_t LoadBE16(const uint8_t* p) { return static_cast<uint16_t>((p[0] 
 inline uint32_t LoadBE32(const uint8_t* p) {
     return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
            (static_cast<uint32_t>(p[2]) << 8) | p[3];
+}
+inline void StoreFloatBE(uint8_t* p, float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    StoreBE32(p, bits);
+}
+inline float LoadFloatBE(const uint8_t* p) {
+    const uint32_t bits = LoadBE32(p);
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
 }
 
 }  // namespace net_wire

@@ -1,15 +1,19 @@
 #include "objects/checkpoint_family.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
 
+#include "anim/anim_component.h"
 #include "core/tracker/game_tracker.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "data/save/profile_record.h"
 #include "data/save/save_buffer.h"
 #include "data/save/save_game.h"
+#include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "game/combat/health_component.h"
 #include "game/player/player_manager.h"
@@ -18,20 +22,31 @@
 #include "instance/instance_birth.h"
 #include "instance/instance_message.h"
 #include "instance/markup/placed_scripts.h"
+#include "instance/instance_pool.h"
+#include "net/network_save_manager.h"
 #include "objects/family_data.h"
 
 namespace {
 
-constexpr int32_t kDefaultValue2 = 1000;
 constexpr int32_t kFirstScriptEvent = 0;
+// Player state bits that keep a player from taking a checkpoint (downed,
+// lying dead and the moves that must not end in a save).
+constexpr uint32_t kPlayerBlockingFlags = 0x348;
 
 struct CheckpointState {
     CheckpointFamilyData data;
     int32_t radius = 0;
-    int32_t value2 = kDefaultValue2;
-    uint8_t stateBits = 0;     // bit 1: activation animation done
+    int32_t value2 = kCheckpointDefaultValue2;
+    uint8_t stateBits = 0;     // bit 1: activation animation done; bit 2 follows bit 0
+    uint8_t savedByte = 0;
     bool firstPending = false;
+    int32_t settledAnimation = 0;
+    int32_t boneIndex = 0;
     InstanceMessageHandler previousHandler = nullptr;
+    InstanceQueryHandler previousQuery = nullptr;
+    // What query 23 hands out: it must outlive the query.
+    CheckpointSaveBlock saveBlock{};
+    InstanceScriptData saveData;
 };
 
 // The states this module made, by their family data (an instance of another
@@ -66,9 +81,29 @@ bool IsCheckpointScript(const Instance* instance) {
     return dynamic_cast<qel::NsCheckpointBase*>(instance->scriptObject) != nullptr;
 }
 
-// Alive: a player without a health component counts as alive.
-bool Qualifies(const Instance* character) {
-    return character->health == nullptr || character->health->m_health > 0;
+// An override value as the 16-bit field it replaces; out-of-range values are
+// held at the field's limits.
+int32_t OverrideValue(float value) {
+    if (!(value == value)) return 0;
+    return static_cast<int32_t>(std::clamp(value, static_cast<float>(INT16_MIN), static_cast<float>(INT16_MAX)));
+}
+
+void ApplyOverride(const Instance* instance, CheckpointState& state) {
+    const auto* block = static_cast<const IntroOverrides*>(instance->overrides);
+    if (block == nullptr || block->kind != kCheckpointOverrideKind) return;
+    if (const int32_t radius = OverrideValue(block->payload.value1); radius != 0) state.radius = radius;
+    if (const int32_t value2 = OverrideValue(block->payload.value2); value2 != 0) state.value2 = value2;
+}
+
+// A player takes a checkpoint only alive and in none of the blocking states.
+// A character without a health component counts as alive.
+bool Qualifies(const Player& player, const Instance* character) {
+    if (character->health != nullptr && character->health->m_health <= 0) return false;
+    return (player.flags & kPlayerBlockingFlags) == 0;
+}
+
+AnimSection* Section0(Instance* instance) {
+    return instance->anim != nullptr ? instance->anim->processors[0].GetSection(0) : nullptr;
 }
 
 }  // namespace
@@ -84,7 +119,11 @@ void CHECKPOINT_Init(Instance* instance, GameTracker*) {
     data.dataKind = record->kind;
     data.idleAnimation = record->idleAnimation;
     data.activeAnimation = record->activatedAnimation;
+    data.familyFlags = kCheckpointFlagsAtBirth;
+    state->settledAnimation = record->settledAnimation;
+    state->boneIndex = record->boneIndex;
     state->radius = record->radius;
+    ApplyOverride(instance, *state);
     instance->familyData = &data;
 
     const bool current = CurrentCheckpointId() == instance->introUniqueID && instance->introUniqueID != 0;
@@ -98,6 +137,10 @@ void CHECKPOINT_Init(Instance* instance, GameTracker*) {
         state->previousHandler = instance->messageHandler;
         instance->messageHandler = &CHECKPOINT_StateFunction;
     }
+    if (instance->queryHandler != &CHECKPOINT_Query) {
+        state->previousQuery = instance->queryHandler;
+        instance->queryHandler = &CHECKPOINT_Query;
+    }
 }
 
 void CHECKPOINT_Process(Instance* instance, GameTracker*) {
@@ -108,6 +151,16 @@ void CHECKPOINT_Process(Instance* instance, GameTracker*) {
         qel::RaiseScriptEvent(instance->scriptObject, qel::NsCheckpointBase_Events(), kFirstScriptEvent, 0, nullptr);
         state->firstPending = false;
     }
+    const bool frozen = (state->data.familyFlags & kCheckpointFlagFrozen) != 0;
+    if (!frozen) state->stateBits = static_cast<uint8_t>((state->stateBits & ~0x4u) | (state->stateBits & 0x1u) << 2);
+    if ((state->data.familyFlags & kCheckpointFlagAnimEnded) != 0) {
+        CHECKPOINT_StateFunction(instance, kCheckpointMessageActivationDone, 0);
+        state = StateOf(instance);
+        if (state == nullptr) return;
+        state->data.familyFlags &= ~kCheckpointFlagAnimEnded;
+    }
+    if (frozen) return;
+
     const StreamUnit* unit = STREAM_GetStreamUnitWithID(instance->unitId);
     const int32_t players = PlayerManager::GetSessionPlayerCount();
     for (int32_t i = 0; i < players; ++i) {
@@ -121,7 +174,7 @@ void CHECKPOINT_Process(Instance* instance, GameTracker*) {
         const float dz = character->position.z - instance->position.z;
         const float r = static_cast<float>(state->radius);
         if (!(r * r > dx * dx + dy * dy + dz * dz)) continue;
-        if (!Qualifies(character)) continue;
+        if (!Qualifies(*player, character)) continue;
         std::memset(respawn->unitName, 0, sizeof respawn->unitName);
         if (unit != nullptr) std::strncpy(respawn->unitName, unit->name, sizeof respawn->unitName - 1);
         respawn->checkpointId = instance->introUniqueID;
@@ -140,22 +193,96 @@ uintptr_t CHECKPOINT_StateFunction(Instance* instance, int32_t message, uintptr_
     switch (message) {
     case kCheckpointMessageActivate:
         CHECKPOINT_Save(instance, data == 1);
+        // In a session the host confirms each save at a checkpoint to both
+        // machines.
+        if (data == 1) NET_CheckpointSaved(instance->introUniqueID);
         return 0;
     case kCheckpointMessageSetRadius:
         state->radius = static_cast<int32_t>(data);
         return 0;
     case kCheckpointMessageActivationDone:
         state->stateBits |= 0x2;
+        if ((state->data.familyFlags & kCheckpointFamilyActive) != 0)
+            SAVE_GetGameHost().PlayAnimation(instance, 1, state->settledAnimation);
         return 0;
+    case kCheckpointMessageFreeze:
+        state->data.familyFlags |= kCheckpointFlagFrozen;
+        instance->flags |= kCheckpointInstanceFrozen;
+        return 0;
+    case kCheckpointMessageUnfreeze:
+        state->data.familyFlags &= ~kCheckpointFlagFrozen;
+        instance->flags &= ~kCheckpointInstanceFrozen;
+        return 0;
+    case kCheckpointMessageRestore: {
+        // A block from a save file: taken only whole.
+        const auto* saved = reinterpret_cast<const InstanceScriptData*>(data);
+        if (saved == nullptr || saved->data == nullptr || saved->size < static_cast<int32_t>(sizeof(CheckpointSaveBlock)))
+            return 0;
+        CheckpointSaveBlock block;
+        std::memcpy(&block, saved->data, sizeof block);
+        state->data.familyFlags = block.flags;
+        state->savedByte = block.savedByte;
+        return 0;
+    }
     default:
         return state->previousHandler != nullptr ? state->previousHandler(instance, message, data) : 0;
     }
+}
+
+uintptr_t CHECKPOINT_Query(Instance* instance, int32_t query) {
+    CheckpointState* state = StateOf(instance);
+    if (state == nullptr) return INSTANCE_DefaultQuery(instance, query);
+    switch (query) {
+    case kCheckpointQueryBoneMatrix:
+        if (instance->boneMatrices == nullptr || state->boneIndex < 0 ||
+            state->boneIndex >= INSTANCE_GetBoneCount(instance))
+            return 0;
+        return reinterpret_cast<uintptr_t>(&instance->boneMatrices[state->boneIndex]);
+    case kCheckpointQuerySaveBlock: {
+        CheckpointSaveBlock& block = state->saveBlock;
+        block = CheckpointSaveBlock{};
+        block.flags = state->data.familyFlags;
+        if (const AnimSection* section = Section0(instance)) {
+            block.animation = static_cast<uint16_t>(section->animIndex);
+            block.frame = static_cast<uint16_t>(std::clamp(section->currentTime, 0.0f, 65535.0f));
+            const AnimTrack* track = instance->anim->processors[0].GetTrack(0);
+            const int32_t mode = track != nullptr ? track->playMode : 0;
+            block.playState = mode == 0 ? 0u : mode == 2 ? 2u : 1u;
+        }
+        block.savedByte = state->savedByte;
+        state->saveData.size = sizeof block;
+        state->saveData.data = reinterpret_cast<const uint8_t*>(&block);
+        return reinterpret_cast<uintptr_t>(&state->saveData);
+    }
+    case kCheckpointQueryObjectData:
+        return (state->data.familyFlags & (kCheckpointFamilyActive | kCheckpointFlagFrozen)) != 0
+                   ? 0
+                   : reinterpret_cast<uintptr_t>(instance->objectData);
+    case kCheckpointQueryActivated: {
+        if (state->data.dataKind == 11 || state->data.dataKind == 12) return 0;
+        const AnimSection* section = Section0(instance);
+        return section != nullptr && section->animIndex == state->data.activeAnimation ? 1 : 0;
+    }
+    case kCheckpointQueryWantsSave: return 1;
+    case kCheckpointQuery98: return 0;
+    case kCheckpointQueryRadius: return static_cast<uintptr_t>(static_cast<intptr_t>(state->radius));
+    case kCheckpointQueryBit2: return (state->stateBits >> 2) & 1u;
+    case kCheckpointQueryActivationDone: return (state->stateBits >> 1) & 1u;
+    case kCheckpointQueryValue2: return static_cast<uintptr_t>(static_cast<intptr_t>(state->value2));
+    default:
+        return state->previousQuery != nullptr ? state->previousQuery(instance, query) : 0;
+    }
+}
+
+void CHECKPOINT_InstallNetworkHandlers() {
+    SaveGamePacket::s_instanceExists = [](uint32_t id) { return INSTANCE_FindByIntroUniqueID(id) != nullptr; };
 }
 
 void CHECKPOINT_Destroy(Instance* instance) {
     CheckpointState* state = StateOf(instance);
     if (state == nullptr) return;
     if (instance->messageHandler == &CHECKPOINT_StateFunction) instance->messageHandler = state->previousHandler;
+    if (instance->queryHandler == &CHECKPOINT_Query) instance->queryHandler = state->previousQuery;
     instance->familyData = nullptr;
     s_states.erase(&state->data);
 }

@@ -39,6 +39,11 @@ int32_t TransitionSlot(int32_t from, int32_t to) {
 int32_t PersonalLight::CurrentMode() { return s_mode; }
 void PersonalLight::ResetMode(int32_t mode) { s_mode = mode; }
 
+void PersonalLight::GearSetup(Instance* instance) {
+    if (instance == nullptr || (instance->flags & kInstanceFlagTearingDown)) return;
+    s_mode = 0;
+}
+
 void PersonalLight::Process(Instance* instance) {
     if (instance == nullptr) return;
     auto* data = static_cast<PersonalLightFamilyData*>(instance->familyData);

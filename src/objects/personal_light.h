@@ -44,4 +44,8 @@ struct PersonalLight {
     // The one light mode of the game (0, 1 or 2).
     static int32_t CurrentMode();
     static void ResetMode(int32_t mode = 0);
+    // The gadget table's set-up of the family: a light being born starts the
+    // game's light mode afresh; one tearing down (instance flag 0x4000)
+    // leaves it alone.
+    static void GearSetup(Instance* instance);
 };

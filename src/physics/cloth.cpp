@@ -138,6 +138,11 @@ void Cloth::SimulateStrands(Cloth* cloth, const Vector3& wind, float dt) {
         piece.header.iterations = cloth->highQuality ? 15 : (cloth->longFrame ? 2 : 1);
         piece.wind = qel::Vector4(wind.x * piece.windFactor, wind.y * piece.windFactor, wind.z * piece.windFactor,
                                   wind.w * piece.windFactor);
+        // The configuration's group decides the fall; the strand's second
+        // tuning value how much of a stretch one frame takes back.
+        piece.header.gravityZ = strand->gravity;
+        piece.header.relaxation = strand->tuning[1];
+        piece.header.velocityIterations = cloth->iterations;
         UpdateColliders(cloth, piece, step);
         QueueSimulation(cloth, piece, step);
     }
@@ -181,7 +186,11 @@ void Cloth::UpdateColliders(Cloth* cloth, ClothPiece& piece, float dt) {
     for (int32_t c = 0; c < piece.header.colliderCount && piece.header.colliders; ++c) {
         ClothCollider& col = piece.header.colliders[c];
         Matrix4 cur, prev;
+        // A collider whose bone or marker the instance does not have would
+        // stand wherever it last was: it sits out until it is found.
+        col.unresolved = 1;
         if (ColliderMatrix(owner, col.firstBone, false, cur) && ColliderMatrix(owner, col.firstBone, true, prev)) {
+            col.unresolved = 0;
             col.first = Translation(cur);
             col.firstVelocity = Velocity(col.first, Translation(prev), dt);
             if (col.kind == ClothCollider::kPointAxis || col.kind == ClothCollider::kTwoPointAxes) {
@@ -189,8 +198,11 @@ void Cloth::UpdateColliders(Cloth* cloth, ClothPiece& piece, float dt) {
                 col.axialSpeed = qel::Vector3Dot(col.firstVelocity, col.firstAxis);
             }
         }
-        if ((col.kind == ClothCollider::kTwoPoint || col.kind == ClothCollider::kTwoPointAxes) &&
-            ColliderMatrix(owner, col.secondBone, false, cur) && ColliderMatrix(owner, col.secondBone, true, prev)) {
+        const bool twoPoints = col.kind == ClothCollider::kTwoPoint || col.kind == ClothCollider::kTwoPointAxes;
+        if (twoPoints && !(ColliderMatrix(owner, col.secondBone, false, cur) &&
+                           ColliderMatrix(owner, col.secondBone, true, prev))) {
+            col.unresolved = 1;
+        } else if (twoPoints) {
             col.second = Translation(cur);
             col.secondVelocity = Velocity(col.second, Translation(prev), dt);
             if (col.kind == ClothCollider::kTwoPointAxes) col.secondAxis = Row2(cur);
@@ -207,6 +219,7 @@ void Cloth::QueueSimulation(Cloth*, ClothPiece& piece, float dt) {
     ClothPieceHeader& h = piece.header;
     h.timeStep = dt;
     h.damping = 0.1f;
+    h.externalForce = piece.wind;
     h.cleared[0] = 0;
     h.cleared[1] = 0;
     const uint32_t particles = static_cast<uint32_t>(h.particleCount > 0 ? h.particleCount : 0);
@@ -222,6 +235,8 @@ void Cloth::QueueSimulation(Cloth*, ClothPiece& piece, float dt) {
     record.AddConstBuffer(h.indexB, particles * sizeof(uint16_t));
     record.AddConstBuffer(h.pairs, constraints * sizeof(ClothConstraintPair));
     record.SetFunction(JobFunction(&JobHarness_JobClothSimulate::Entry, 0));
+    // One touched mark per particle.
+    record.m_scratchSize = (particles + 15u) & ~15u;
     record.SetFlag0();
     GetDistanceWeightedInstances().Chain().AddJob(record);
 }

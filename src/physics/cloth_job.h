@@ -1,8 +1,9 @@
 // The cloth simulation job: one piece of a cloth per record, with the buffers
 // Cloth::QueueSimulation lists (writable: header, particles, constraints,
 // colliders; read only: the two particle index arrays and the constraint pairs).
-// Least form until the physics solver exists: it checks and records what it was
-// given and marks the piece header as run.
+// The job checks that the record's buffers hold what the header names, runs the
+// solver on the piece (ClothPiece::Simulate, touched marks in its scratch),
+// records what it was given and marks the piece header as run.
 #pragma once
 #include <cstdint>
 

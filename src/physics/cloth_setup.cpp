@@ -102,6 +102,7 @@ void ClothStrand::SetColliders(const ClothSetupData& cloth, const ClothGroup& gr
             c.word = d.word;
             c.kind = d.kind;
             c.wordByte = static_cast<uint8_t>(d.word);
+            c.radius = d.radius;
             colliders.push_back(c);
         }
     }
@@ -130,18 +131,25 @@ void ClothStrand::BuildPiece() {
         p.previous = p.position;
         p.reserved.x = particles[i].inverseMass;
     }
-    static_assert(sizeof(ClothStrandConstraint) <= sizeof(ClothConstraint));
     pieceConstraints.assign(constraints.size(), ClothConstraint{});
     piecePairs.assign(constraints.size(), ClothConstraintPair{});
     for (size_t c = 0; c < constraints.size(); ++c) {
-        std::memcpy(pieceConstraints[c].data, &constraints[c], sizeof(ClothStrandConstraint));
-        piecePairs[c] = ClothConstraintPair{constraints[c].a, constraints[c].b, 0};
+        const ClothStrandConstraint& from = constraints[c];
+        // A strand does not stretch past its rest shape but bends and folds
+        // freely: only the maximum length holds.
+        const float rest = qel::Vector3Length(particles[from.b].rest - particles[from.a].rest);
+        ClothConstraint& to = pieceConstraints[c];
+        to.maxLength = rest;
+        to.effectiveMass = from.inverseMassFactor;
+        piecePairs[c] = ClothConstraintPair{from.a, from.b, rest};
     }
     pieceColliders.assign(colliders.size(), ClothCollider{});
     for (size_t c = 0; c < colliders.size(); ++c) {
         pieceColliders[c].firstBone = colliders[c].bone;
         pieceColliders[c].secondBone = colliders[c].second;
         pieceColliders[c].kind = colliders[c].kind;
+        pieceColliders[c].method = colliders[c].wordByte;
+        pieceColliders[c].radius = colliders[c].radius;
     }
     pieceOrder.assign(n, 0xFFFF);
     piecePartners.assign(n, 0xFFFF);

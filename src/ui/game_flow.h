@@ -45,6 +45,13 @@ inline uint8_t& ScriptFlag() {
     static uint8_t flag = 0;
     return flag;
 }
+// Script flag E: the save dialog's do-not-save answer. While it is set nothing
+// is saved (checkpoints and the save menu's commits). Header-only, so that
+// the save code can read it.
+inline uint8_t& ScriptFlagE() {
+    static uint8_t flag = 0;
+    return flag;
+}
 // Stores the request unless the state is current or already requested; true
 // when stored.
 bool RequestState(int32_t id);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "anim/bone_controllers.h"
+#include "anim/instance_pose.h"
 #include "instance/instance.h"
 #include "physics/ragdoll_physics.h"
 #include "render/backend/model.h"
@@ -311,4 +312,21 @@ TEST(PoseEvaluator, RagdollPoseIsLaidOverTheAnimationAndItsCallbackRuns) {
     qel::Matrix4FromAxisAngle(expected, Vector3(0, 0, 1), 0.5f);
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(p.instance.boneMatrices[1].m[r][c], expected.m[r][c], 1e-5f);
+}
+
+// The per-frame transform rebuild of the animation code is the evaluation of
+// the instance's pose.
+TEST(PoseEvaluator, TheTransformRebuildEvaluatesTheInstancesPose) {
+    PosedInstance p;
+    AnimLocalPose override[1];
+    override[0] = Turned(0.0f, Vector3(4.0f, 0.0f, 0.0f));
+    p.anim->processors[0].poseOverride = override;
+    p.anim->processors[0].poseOverrideCount = 1;
+    p.instance.boneMatrices[0] = Sample(2.0f);
+    const int32_t before = GetAnimPoseCallCounts().rebuildTransforms;
+    INSTANCE_RebuildTransforms(&p.instance);
+    EXPECT_EQ(GetAnimPoseCallCounts().rebuildTransforms, before + 1);
+    EXPECT_FLOAT_EQ(p.instance.boneMatrices[0].m[3][0], p.instance.boneMatrices[-1].m[3][0] + 4.0f)
+        << "bone 0 rebuilt from its local pose under the root slot";
+    EXPECT_FLOAT_EQ(p.instance.boneMatrices[0].m[0][0], p.instance.boneMatrices[-1].m[0][0]);
 }

@@ -4,7 +4,9 @@
 
 #include "core/options/game_options.h"
 #include "data/save/save_buffer.h"
+#include "input/input_actions.h"
 #include "input/input_devices.h"
+#include "input/input_freeze.h"
 #include "support/input_mapping.h"
 
 namespace {
@@ -126,4 +128,31 @@ TEST(Padshock, ShocksAreRecordedPerPadAndStopAllClearsOrSuspends) {
     PadshockStopAll(0);
     EXPECT_EQ(PadshockGetRecord(1)->duration, 0);
     EXPECT_FALSE(PadshockGetRecord(1)->suspended);
+}
+
+TEST(ClearAllControllers, EveryControllerStateGoesButTheBindingsStay) {
+    ASSERT_TRUE(InitInput());
+    InputDevice* one = InputGetPlayerDevice(false);
+    ASSERT_NE(one, nullptr);
+    const std::vector<int> bound = Sources(*one, 5);
+    INPUT_SetActionState(0, 1, kInputActionNewPress | 1);
+    INPUT_SetActionState(1, kInputActionCount, 3);
+    INPUT_GetAnalogState().values[2] = 0.5f;
+    INPUT_GetAnalogState().words[0] = 7;
+    INPUT_Suspend();
+    INPUT_GetAnalogState().values[0] = -1.0f;   // written while suspended
+    ASSERT_EQ(INPUT_GetSuspendCount(), 1);
+
+    INPUT_ClearAllControllers();
+    EXPECT_EQ(INPUT_GetActionState(0, 1), 0);
+    EXPECT_EQ(INPUT_GetActionState(1, kInputActionCount), 0);
+    EXPECT_EQ(INPUT_GetAnalogState().values[0], 0.0f);
+    EXPECT_EQ(INPUT_GetSuspendCount(), 0);
+    EXPECT_EQ(Sources(*one, 5), bound);
+    // A resume that still comes brings back what was kept and cannot go negative.
+    INPUT_Resume();
+    EXPECT_EQ(INPUT_GetSuspendCount(), 0);
+    EXPECT_EQ(INPUT_GetAnalogState().values[2], 0.5f);
+    INPUT_GetAnalogState() = InputAnalogState{};
+    InputRelease();
 }

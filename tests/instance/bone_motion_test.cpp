@@ -10,8 +10,11 @@
 
 #include "anim/anim_graph_nodes.h"
 #include "core/memory/allocator.h"
+#include "core/tracker/game_tracker.h"
+#include "data/objects/loaded_section.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
+#include "datagen/object_writer.h"
 #include "instance/anim_graph_holder.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
@@ -242,6 +245,18 @@ TEST_F(BoneMotion, AGraphWithoutProcessorFlagsGetsAHolderInsteadOfProcessors) {
     EXPECT_EQ(holder->nodes[1]->type, 7u);
     EXPECT_EQ(holder->nodes[2]->parameter, 90u);
     EXPECT_EQ(holder->nodes[2]->owner, holder);
+    // The default process steps the graph: every node, by the frame time.
+    gGT.frameTime = 1.5f;
+    INSTANCE_DefaultProcess(i);
+    INSTANCE_DefaultProcess(i);
+    for (const AnimGraphNode* node : holder->nodes) {
+        EXPECT_EQ(node->updates, 2);
+        EXPECT_FLOAT_EQ(node->time, 3.0f);
+    }
+    graphed.l->block.flags2 = 0x800;   // an object that does not animate
+    INSTANCE_DefaultProcess(i);
+    EXPECT_EQ(holder->nodes[0]->updates, 2);
+    graphed.l->block.flags2 = 0;
     INSTANCE_Destroy(i, false);
     EXPECT_EQ(i->animGraph, nullptr);
 
@@ -282,4 +297,242 @@ TEST(BoneMotionData, TheirTablesMustLieInTheObjectAndTheScratchStaySmall) {
         EXPECT_EQ(ObjectDefinition_Check(&object.l->def, sizeof(Layout), &why), *c.reason == 0) << c.label;
         EXPECT_EQ(why, c.reason) << c.label;
     }
+}
+
+namespace {
+
+// A four-bone arm laid out along x from the origin, ten units a bone, with one
+// chain from its root to its tip and the instance's bone matrices at that rest
+// pose.
+struct Arm {
+    TestObject object;
+    ModelSegment segments[4];
+    Model model;
+    qel::Matrix4 current[5];
+    qel::Matrix4 old[5];
+    Instance instance;
+
+    explicit Arm(float damping, float gravity, float stiffness) {
+        for (int32_t b = 0; b < 4; ++b) {
+            segments[b].parent = b - 1;
+            segments[b].localTranslation = b == 0 ? Vector3() : Vector3(10.0f, 0.0f, 0.0f);
+        }
+        model.segmentCount = 4;
+        model.segments = segments;
+        for (int32_t b = -1; b < 4; ++b) {
+            qel::Matrix4BuildTranslation(current[b + 1], Vector3(10.0f * std::max(b, 0), 0.0f, 0.0f));
+            old[b + 1] = current[b + 1];
+        }
+        object.l->chainList[0] = {0, 3, 0};
+        object.l->chains.chainCount = 1;
+        object.l->chains.defaultRow = 0;
+        BoneChainRow& row = object.l->rows[0];
+        std::memset(&row, 0, sizeof row);
+        row.values[kBoneChainDamping] = damping;
+        row.values[kBoneChainGravity] = gravity;
+        row.values[kBoneChainStiffness] = stiffness;
+        object.NameChainsAndSprings();
+        instance.object = &object.entry;
+        instance.model = &model;
+        instance.boneMatrices = current + 1;
+        instance.oldBoneMatrices = old + 1;
+    }
+    Vector3 At(int32_t bone) const {
+        const qel::Matrix4& m = current[bone + 1];
+        return Vector3(m.m[3][0], m.m[3][1], m.m[3][2]);
+    }
+};
+
+float Gap(const Vector3& a, const Vector3& b) { return qel::Vector3Length(b - a); }
+
+}  // namespace
+
+// Laid out sideways, the chain falls under its row's gravity and comes to
+// rest hanging straight below its start bone, every link at its rest length.
+TEST_F(BoneMotion, ChainUnderGravitySettlesHangingBelowItsStartBone) {
+    Arm arm(0.1f, 0.35f, 0.0f);
+    BoneChains chains(&arm.instance);
+    chains.Setup();
+    ASSERT_EQ(chains.chains.size(), 1u);
+    for (int32_t frame = 0; frame < 400; ++frame) chains.Update(1.0f);
+    EXPECT_FLOAT_EQ(arm.At(0).x, 0.0f) << "the start bone stays where the animation put it";
+    for (int32_t b = 1; b < 4; ++b) {
+        EXPECT_NEAR(arm.At(b).x, 0.0f, 0.05f) << b;
+        EXPECT_NEAR(arm.At(b).z, -10.0f * b, 0.05f) << b;
+        EXPECT_NEAR(Gap(arm.At(b - 1), arm.At(b)), 10.0f, 1e-3f) << "link " << b;
+    }
+    // Each bone points down its link: its x axis (the rest direction) now
+    // looks down.
+    EXPECT_NEAR(arm.current[2].m[0][2], -1.0f, 1e-3f);
+}
+
+TEST_F(BoneMotion, ChainsWithoutARowOrForcesLeaveTheRestPose) {
+    struct Case {
+        const char* label;
+        int32_t row;
+        float gravity;
+    } cases[] = {{"no row selected", -1, 0.35f}, {"no gravity, at rest", 0, 0.0f}};
+    for (const Case& c : cases) {
+        Arm arm(0.1f, c.gravity, 0.5f);
+        BoneChains chains(&arm.instance);
+        chains.Setup();
+        chains.SelectRow(c.row);
+        for (int32_t frame = 0; frame < 30; ++frame) chains.Update(1.0f);
+        for (int32_t b = 0; b < 4; ++b) {
+            EXPECT_NEAR(arm.At(b).x, 10.0f * b, 1e-4f) << c.label << " bone " << b;
+            EXPECT_NEAR(arm.At(b).z, 0.0f, 1e-4f) << c.label << " bone " << b;
+        }
+    }
+}
+
+// When the start bone jumps, the rest of the chain lags behind it, then its
+// stiffness brings it back to the rest shape.
+TEST_F(BoneMotion, ChainLagsAMoveOfItsStartBoneAndStiffnessRestoresItsShape) {
+    Arm arm(0.2f, 0.0f, 0.2f);
+    BoneChains chains(&arm.instance);
+    chains.Setup();
+    chains.Update(1.0f);
+    qel::Matrix4BuildTranslation(arm.current[1], Vector3(0.0f, 0.0f, 10.0f));
+    chains.Update(1.0f);
+    EXPECT_LT(arm.At(3).z, 9.0f) << "the tip lags";
+    for (int32_t frame = 0; frame < 300; ++frame) chains.Update(1.0f);
+    EXPECT_NEAR(arm.At(3).x, 30.0f, 0.05f);
+    EXPECT_NEAR(arm.At(3).z, 10.0f, 0.05f);
+    EXPECT_NEAR(arm.At(0).z, 10.0f, 1e-4f) << "the start bone keeps its new place";
+}
+
+// Spring 0 -> 2 of the test data (L = 15, w = 2).
+TEST_F(BoneMotion, DisplacedSpringReturnsToItsRestPlacement) {
+    TestObject object;
+    object.NameChainsAndSprings();
+    Skeleton skeleton;
+    qel::Matrix4 current[4], old[4];
+    for (int32_t b = 0; b < 4; ++b) qel::Matrix4BuildTranslation(current[b], Vector3(1.0f, 0.0f, 0.0f));
+    std::memcpy(old, current, sizeof current);
+    Instance instance;
+    instance.object = &object.entry;
+    instance.model = &skeleton.model;
+    instance.boneMatrices = current + 1;
+    instance.oldBoneMatrices = old + 1;
+    BoneSprings springs(&instance);
+    springs.Setup();
+    ASSERT_EQ(springs.springs.size(), 1u);
+    BoneSpring& s = springs.springs[0];
+    s.current = s.current + Vector3(3.0f, 0.0f, 0.0f);
+    springs.Update(1.0f);
+    EXPECT_GT(current[3].m[3][0], 1.0f) << "bone b is drawn where the spring is";
+    EXPECT_LT(s.current.x, 3.0f) << "and pulled back";
+    for (int32_t frame = 0; frame < 200; ++frame) springs.Update(1.0f);
+    EXPECT_NEAR(s.current.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(s.current.y, 15.0f, 1e-3f);
+    EXPECT_NEAR(current[3].m[3][0], 1.0f, 1e-3f);
+    EXPECT_NEAR(current[3].m[3][1], 15.0f, 1e-3f) << "b rests 15 along y from a";
+
+    // Bone a moves 10 along x in one frame: b lags behind it, then follows.
+    qel::Matrix4BuildTranslation(old[1], Vector3(1.0f, 0.0f, 0.0f));
+    qel::Matrix4BuildTranslation(current[1], Vector3(11.0f, 0.0f, 0.0f));
+    springs.Update(1.0f);
+    EXPECT_LT(s.current.x, -0.5f) << "seen from a, b was left behind";
+    old[1] = current[1];
+    for (int32_t frame = 0; frame < 200; ++frame) springs.Update(1.0f);
+    EXPECT_NEAR(current[3].m[3][0], 11.0f, 1e-3f);
+}
+
+// Without a model the rest pose is the bone matrices at set-up: a turned
+// bone a sees b in its own turned frame.
+TEST_F(BoneMotion, SpringRestTransformCarriedByBoneAGivesBoneB) {
+    TestObject object;
+    object.l->pairs[0] = {0, 1, 1.0f};
+    object.l->groups[0].pairCount = 1;
+    object.l->springs.groupCount = 1;
+    object.NameChainsAndSprings();
+    qel::Matrix4 current[3];
+    qel::Matrix4 turned;
+    qel::Matrix4FromAxisAngle(turned, Vector3(0.0f, 0.0f, 1.0f), 1.5707964f);
+    qel::Matrix4SetTranslation(turned, Vector3(2.0f, 0.0f, 0.0f));
+    current[1] = turned;
+    qel::Matrix4BuildTranslation(current[2], Vector3(2.0f, 10.0f, 0.0f));
+    Instance instance;
+    instance.object = &object.entry;
+    instance.boneCountOverride = 2;
+    instance.boneMatrices = current + 1;
+    BoneSprings springs(&instance);
+    springs.Setup();
+    ASSERT_EQ(springs.springs.size(), 1u);
+    qel::Matrix4 back;
+    qel::Matrix4Multiply(back, current[1], springs.springs[0].rest);
+    EXPECT_NEAR(back.m[3][0], 2.0f, 1e-4f);
+    EXPECT_NEAR(back.m[3][1], 10.0f, 1e-4f);
+    springs.Update(1.0f);
+    EXPECT_NEAR(current[2].m[3][1], 10.0f, 1e-4f) << "a spring at rest leaves b where it was";
+}
+
+// The demo swing as datagen writes it: born without a drawn model, its chain
+// and spring take their rest pose from the object model's segment table, and
+// its arm swings down below bone 1 frame after frame.
+TEST_F(BoneMotion, DemoSwingTakesItsRestPoseFromItsSegmentTableAndSwingsDown) {
+    LoadedSection section(datagen::BuildObjectSection(704, datagen::DemoSwingDefinition()));
+    std::string why;
+    ASSERT_TRUE(ObjectDefinition_Check(section.As<ObjectDefinition>(), section.Size(), &why)) << why;
+    ObjectTrackerEntry entry;
+    entry.objectData = section.As<ObjectDefinition>();
+    entry.dataSize = section.Size();
+    entry.state = kObjectStateLoaded;
+    Instance* i = INSTANCE_BirthObject(0, Vector3(-40, 0, 0), Vector3(), nullptr, &entry, 0, true, 0, 0);
+    ASSERT_NE(i, nullptr);
+    ASSERT_EQ(INSTANCE_GetBoneCount(i), 5);
+    auto* chains = static_cast<BoneChains*>(i->boneChains);
+    auto* springs = static_cast<BoneSprings*>(i->boneSprings);
+    ASSERT_NE(chains, nullptr);
+    ASSERT_NE(springs, nullptr);
+    ASSERT_EQ(chains->chains.size(), 1u);
+    EXPECT_FLOAT_EQ(chains->chains[0].length, 20.0f);
+    EXPECT_EQ(chains->current[3].parent, 2);
+    ASSERT_EQ(springs->springs.size(), 1u);
+    EXPECT_FLOAT_EQ(springs->springs[0].target.z, 15.0f);
+
+    for (int32_t frame = 0; frame < 400; ++frame) INSTANCE_UpdateBoneMotion(i, 1.0f);
+    const qel::Matrix4* m = i->boneMatrices;
+    // Its slight stiffness holds it a little out from straight down.
+    EXPECT_LT(m[3].m[3][2], m[1].m[3][2] - 15.0f) << "the arm hangs down from bone 1";
+    for (int32_t b = 2; b < 4; ++b) {
+        const Vector3 link(m[b].m[3][0] - m[b - 1].m[3][0], 0.0f, m[b].m[3][2] - m[b - 1].m[3][2]);
+        EXPECT_NEAR(qel::Vector3Length(link), 10.0f, 1e-3f) << "link " << b;
+    }
+    EXPECT_NEAR(m[4].m[3][2], m[0].m[3][2] + 15.0f, 1e-3f) << "the spring holds bone 4 above bone 0";
+    DestroyAll();
+}
+
+// A segment parent at or after its own bone hangs on the root.
+TEST_F(BoneMotion, SegmentParentsThatDoNotComeFirstHangOnTheRoot) {
+    datagen::ObjectDefinitionSpec spec = datagen::DemoSwingDefinition();
+    spec.modelRecords[0].segments[2].parent = 2;
+    spec.modelRecords[0].segments[3].parent = 4;
+    LoadedSection section(datagen::BuildObjectSection(704, spec));
+    ObjectTrackerEntry entry;
+    entry.objectData = section.As<ObjectDefinition>();
+    entry.dataSize = section.Size();
+    entry.state = kObjectStateLoaded;
+    Instance* i = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &entry, 0, true, 0, 0);
+    ASSERT_NE(i, nullptr);
+    std::vector<qel::Matrix4> rest;
+    std::vector<int32_t> parents;
+    ASSERT_EQ(INSTANCE_GetBoneRestPose(i, rest, parents), 5);
+    EXPECT_EQ(parents, (std::vector<int32_t>{-1, 0, -1, -1, 0}));
+    EXPECT_FLOAT_EQ(rest[3].m[3][0], 10.0f) << "at its own offset from the instance";
+    EXPECT_EQ(static_cast<BoneChains*>(i->boneChains)->chains.size(), 0u) << "bone 3 no longer hangs below bone 1";
+    DestroyAll();
+}
+
+TEST(BoneMotionData, ASegmentTableOutsideTheObjectFailsTheCheck) {
+    LoadedSection section(datagen::BuildObjectSection(704, datagen::DemoSwingDefinition()));
+    const ObjectDefinition* def = section.As<ObjectDefinition>();
+    auto* table = const_cast<ObjectModelSegmentTable*>(ObjectModel_GetSegments(def->models.Get()[0].Get()));
+    ASSERT_NE(table, nullptr);
+    std::string why;
+    table->segmentCount = 100000;
+    EXPECT_FALSE(ObjectDefinition_Check(def, section.Size(), &why));
+    EXPECT_EQ(why, "model segments outside the object");
+    table->segmentCount = 5;
+    EXPECT_TRUE(ObjectDefinition_Check(def, section.Size(), &why)) << why;
 }

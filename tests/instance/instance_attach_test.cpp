@@ -11,6 +11,7 @@
 #include "instance/instance_kill.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
+#include "instance/instance_relocate.h"
 #include "instance/instance_services.h"
 #include "datagen/demo_data.h"
 #include "datagen/object_list_writer.h"
@@ -139,8 +140,44 @@ TEST_F(Attach, LinkedChildHangsOnAKeyedSlotThatDetachingRemoves) {
     EXPECT_TRUE(INSTANCE_GetMarkerMatrixByFirstId(parent, record.slots[0].key, slot, false));
     EXPECT_FLOAT_EQ(slot.m[3][0], 10.0f);
     EXPECT_FLOAT_EQ(slot.m[3][1], 1.0f);
+    // A tagged reference names the slot by key and gives its bone negated.
+    const uint32_t key = record.slots[0].key;
+    EXPECT_EQ(ResolveTaggedSegmentRef(parent, kSegmentRefSlotKey << 16 | key), -2);
+    EXPECT_EQ(ResolveTaggedSegmentRef(parent, kSegmentRefSlotKey << 16 | ((key + 1) & 0xFFFF)), 0);
+    EXPECT_EQ(ResolveTaggedSegmentRef(nullptr, kSegmentRefSlotKey << 16 | key), 0);
     INSTANCE_Detach(&child->attachment);
     EXPECT_EQ(parent->modelRecords[0].slotCount, 0);
+    EXPECT_EQ(ResolveTaggedSegmentRef(parent, kSegmentRefSlotKey << 16 | key), 0);
+    DestroyAll();
+}
+
+TEST_F(Attach, RelocatingMovesTheSlotsOnNoBoneWithTheInstanceAndLeavesBoneSlots) {
+    TestObject withMarker(0, 0, 4, {MarkerSpec{1, 5, 6, Vector3(0, 0, 1)}});
+    Instance* parent = Spawn(1, withMarker);
+    ASSERT_NE(parent->modelRecords, nullptr);
+    InstanceKeyedSlot free;
+    free.offset[0] = 5.0f;
+    InstanceKeyedSlot onBone = free;
+    onBone.segment = 2;
+    INSTANCE_AddKeyedSlot(parent, free);
+    INSTANCE_AddKeyedSlot(parent, onBone);
+    parent->boneMatrices[2].m[3][1] = 1.0f;
+    const float offset[3] = {1.0f, 2.0f, 3.0f};
+    INSTANCE_Relocate(parent, offset);
+    const InstanceModelRecord& record = parent->modelRecords[0];
+    EXPECT_FLOAT_EQ(record.slots[0].offset[0], 6.0f);
+    EXPECT_FLOAT_EQ(record.slots[0].offset[1], 2.0f);
+    EXPECT_FLOAT_EQ(record.slots[0].offset[2], 3.0f);
+    EXPECT_FLOAT_EQ(record.slots[1].offset[0], 5.0f) << "a bone slot follows its bone";
+    EXPECT_FLOAT_EQ(parent->boneMatrices[2].m[3][1], 3.0f);
+    EXPECT_FLOAT_EQ(parent->position.z, 3.0f);
+
+    // Without bone matrices the record is left alone.
+    qel::Matrix4* bones = parent->boneMatrices;
+    parent->boneMatrices = nullptr;
+    INSTANCE_ShiftModelRecord(parent, offset);
+    EXPECT_FLOAT_EQ(record.slots[0].offset[0], 6.0f);
+    parent->boneMatrices = bones;
     DestroyAll();
 }
 
@@ -170,6 +207,37 @@ TEST_F(Attach, TheDemoCrateGivesItsInstancesASphereAndAMarker) {
     EXPECT_FALSE(INSTANCE_GetMarkerMatrixByFirstId(i, datagen::kDemoCrateMarkerId + 1, m, false));
     DestroyAll();
     qel::GetDefaultAllocator()->Free(bytes);
+}
+
+TEST(ResolveTaggedSegmentRef, PlainNumbersBySignednessAndUnknownTagsAsZero) {
+    struct Case {
+        uint32_t value;
+        int32_t expected;
+    } cases[] = {{0x0000FFFF, -1}, {0x00007FFF, 32767}, {0x0001FFFF, 65535}, {0x00010005, 5}, {0x0003FFFF, 0},
+                 {0xFFFF0001, 0}};
+    for (const Case& c : cases) EXPECT_EQ(ResolveTaggedSegmentRef(nullptr, c.value), c.expected) << std::hex << c.value;
+}
+
+TEST(GetPrimitiveSubId, ReadsTheLastWordOfCollisionRecordsOnly) {
+    uint8_t record[kObjectBoxSize] = {};
+    struct Case {
+        uint8_t type;
+        uint32_t offset;   // where the sub-id sits; 0: the type has none
+    } cases[] = {{kPrimitiveSphere, kObjectSphereSubIdOffset}, {kPrimitiveBox, kObjectBoxSubIdOffset},
+                 {kPrimitiveCapsule, kObjectCapsuleSubIdOffset}, {kPrimitiveMesh, kObjectMeshSubIdOffset},
+                 {kPrimitiveMarker, 0}, {2, 0}};
+    for (const Case& c : cases) {
+        std::memset(record, 0x11, sizeof record);
+        if (c.offset != 0) {
+            record[c.offset] = 0x34;
+            record[c.offset + 1] = 0x92;
+        }
+        const InstancePrimitive primitive{0, 0, c.type, 0, record};
+        EXPECT_EQ(GetPrimitiveSubId(&primitive), c.offset != 0 ? 0x9234 : 0) << int(c.type);
+    }
+    const InstancePrimitive noRecord{0, 0, kPrimitiveSphere, 0, nullptr};
+    EXPECT_EQ(GetPrimitiveSubId(&noRecord), 0);
+    EXPECT_EQ(GetPrimitiveSubId(nullptr), 0);
 }
 
 TEST_F(Attach, MarkersAreFoundByEitherIdAndUnknownKeysGiveThePosition) {

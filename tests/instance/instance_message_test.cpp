@@ -168,3 +168,35 @@ TEST_F(Messages, RemoveRequestOf256OrMoreBecomesAKill) {
     EXPECT_NE(i->flags & kInstanceFlagKilled, 0u) << "below 256 removes the instance";
     EXPECT_NE(i->flags & kInstanceFlagDying, 0u);
 }
+
+TEST_F(Messages, PlayAnimFromObjectPlaysTheSourceEntryAtItsSpeedOnTheFirstSection) {
+    instance_test::TestObject object;
+    ObjectAnimEntry entries[2] = {{11, 0, 3, 1.0f}, {42, 0, 6, 2.0f}};
+    auto* anims = static_cast<ObjectAnimEntry*>(instance_test::ArenaZeroed(sizeof entries));
+    std::memcpy(anims, entries, sizeof entries);
+    object.def->anims = qel::Ref32<ObjectAnimEntry>(anims);
+    object.def->animCount = 2;
+    Instance* source = Make(1);
+    source->object = &object.entry;
+    Instance* target = Make(2, &Recording, &INSTANCE_DefaultQuery, true);
+
+    ASSERT_TRUE(INSTANCE_PlayAnimFromObject(target, source, 1, 5.0f, 0.5f, 2));
+    AnimProcessor* p = target->anim->GetProcessor(0);
+    const AnimSection* first = p->GetSection(0);
+    EXPECT_EQ(first->animIndex, 42);
+    EXPECT_EQ(first->param1, 2);
+    EXPECT_EQ(first->param2, 6);
+    EXPECT_FLOAT_EQ(first->currentTime, 5.0f);
+    EXPECT_FLOAT_EQ(p->GetPlaybackRate(), 1.0f);
+    EXPECT_EQ(p->GetSection(1)->playState, 0u);
+    ASSERT_TRUE(INSTANCE_PlayAnimFromObject(target, source, 0, 0.0f, 1.0f, 9));
+    EXPECT_EQ(first->param1, 0) << "an unknown blend set-up takes the first";
+
+    // No such entry, no object, no processor: nothing plays.
+    for (int32_t bad : {-1, 2, 1 << 20}) EXPECT_FALSE(INSTANCE_PlayAnimFromObject(target, source, bad, 0, 1, 0)) << bad;
+    EXPECT_FALSE(INSTANCE_PlayAnimFromObject(target, Make(3), 0, 0, 1, 0));
+    EXPECT_FALSE(INSTANCE_PlayAnimFromObject(Make(4), source, 0, 0, 1, 0));
+    EXPECT_FALSE(INSTANCE_PlayAnimFromObject(nullptr, source, 0, 0, 1, 0));
+    EXPECT_EQ(first->animIndex, 11);
+    qel::GetDefaultAllocator()->Free(anims);
+}

@@ -10,6 +10,7 @@
 
 #include "core/memory/allocator.h"
 #include "instance/instance_message.h"
+#include "instance/instance_relocate.h"
 
 using qel::Matrix4;
 using qel::Vector3;
@@ -232,6 +233,28 @@ TEST_F(InstancePool, SetPositionCarriesChainsClothOnceWatchersAndTellsAPlayer) {
     EXPECT_EQ(g_playerMessages[0].first, 37) << "the bones moved first";
     EXPECT_EQ(g_playerMessages[1].first, 33);
     ExpectNear(g_playerMessages[1].second, to, "message delta");
+    INSTANCE_FreeAuxData(i);
+}
+
+TEST_F(InstancePool, ARelocationCarriesChainsAndClothOnce) {
+    g_clothMoves = 0;
+    InstancePhysicsHooks hooks;
+    hooks.translateCloth = [](void*, const Vector3& d) {
+        ++g_clothMoves;
+        g_clothDelta = d;
+    };
+    INSTANCE_SetPhysicsHooks(hooks);
+    Instance* i = INSTANCE_Alloc();
+    Moving m(i);
+    m.Attach();
+    const float offset[3] = {0.0f, 3.0f, 0.0f};
+    INSTANCE_Relocate(i, offset);
+    EXPECT_EQ(g_clothMoves, 1);
+    ExpectNear(g_clothDelta, Vector3(0, 3, 0), "cloth delta");
+    ExpectNear(m.current[1], Vector3(2, 3, 0), "active chain");
+    ExpectNear(m.previous[0], Vector3(1, 4, 0), "active chain, previous");
+    ExpectNear(m.idle[0], Vector3(5, 5, 5), "inactive chain stays");
+    EXPECT_EQ(i->relocated, 1);
     INSTANCE_FreeAuxData(i);
 }
 

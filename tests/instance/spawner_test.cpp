@@ -187,6 +187,32 @@ TEST_F(Spawner, WeightedChoiceTakesTheLastEntryWhenAllWeightsAreZero) {
     EXPECT_EQ(state->Spawn(1, 9), nullptr);
 }
 
+TEST_F(Spawner, CanSpawnAnotherOnlyWhenEnabledWithLifetimeLeftAndRoom) {
+    struct Case {
+        const char* label;
+        void (*prepare)(SpawnerState&, GeneratorUnit&);
+        bool may;
+    } cases[] = {
+        {"fresh", [](SpawnerState&, GeneratorUnit&) {}, true},
+        {"disabled", [](SpawnerState& s, GeneratorUnit&) { s.Disable(); }, false},
+        {"lifetime used up", [](SpawnerState& s, GeneratorUnit&) { s.lifetime[0] = 0.0f, s.lifetime[1] = 5.0f; }, false},
+        {"lifetime left", [](SpawnerState& s, GeneratorUnit&) { s.lifetime[0] = 2.0f, s.lifetime[1] = 5.0f; }, true},
+        {"no lifetime given", [](SpawnerState& s, GeneratorUnit&) { s.lifetime[0] = s.lifetime[1] = 0.0f; }, true},
+        {"no room", [](SpawnerState&, GeneratorUnit& u) { u.settings->maxAlive = 0; }, false},
+        {"no settings", [](SpawnerState& s, GeneratorUnit&) { s.settings = nullptr; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        GeneratorUnit& unit = Unit({{5, 1}});
+        SpawnerState* state = Generator(unit, Object({5}));
+        ASSERT_NE(state, nullptr);
+        c.prepare(*state, unit);
+        EXPECT_EQ(state->CanSpawnAnother(), c.may);
+        SPAWNER_DestroyState(generator);
+        KillAndDestroy(generator);
+    }
+}
+
 TEST_F(Spawner, NothingSpawns) {
     struct Case {
         const char* label;

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,11 +19,14 @@
 #include "data/save/profile_record.h"
 #include "data/save/save_buffer.h"
 #include "data/save/save_game.h"
+#include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "game/combat/health_component.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_respawn.h"
 #include "instance/instance.h"
+#include "net/network_manager.h"
+#include "net/network_save_manager.h"
 #include "objects/family_data.h"
 
 namespace {
@@ -111,15 +117,19 @@ TEST_F(CheckpointFamilyTest, OnlyALivingPlayerInsideTheRadiusAndUnitTakesIt) {
         float distance;
         int32_t unit;
         int32_t health;   // -1: no health component
+        uint32_t playerFlags;
         bool taken;
     };
     const Case cases[] = {
-        {"inside", 9.5f, kUnit, -1, true},
-        {"exactly at the radius", 10.0f, kUnit, -1, false},
-        {"outside", 11.0f, kUnit, -1, false},
-        {"another unit, close by", 0.0f, kUnit + 1, -1, false},
-        {"alive", 1.0f, kUnit, 5, true},
-        {"dead", 1.0f, kUnit, 0, false},
+        {"inside", 9.5f, kUnit, -1, 0, true},
+        {"exactly at the radius", 10.0f, kUnit, -1, 0, false},
+        {"outside", 11.0f, kUnit, -1, 0, false},
+        {"another unit, close by", 0.0f, kUnit + 1, -1, 0, false},
+        {"alive", 1.0f, kUnit, 5, 0, true},
+        {"dead", 1.0f, kUnit, 0, 0, false},
+        {"downed", 1.0f, kUnit, 5, 0x40, false},
+        {"lying dead", 1.0f, kUnit, 5, 0x200, false},
+        {"other player state bits", 1.0f, kUnit, 5, 0x10, true},
     };
     Place(first, 40, 100.0f);
     qel::HealthComponent health;
@@ -131,6 +141,7 @@ TEST_F(CheckpointFamilyTest, OnlyALivingPlayerInsideTheRadiusAndUnitTakesIt) {
         character.unitId = c.unit;
         health.m_health = c.health;
         character.health = c.health >= 0 ? &health : nullptr;
+        PlayerManager::GetPlayer(0)->flags = c.playerFlags;
         CHECKPOINT_Process(&first, &gGT);
         const PlayerRespawnRecord* respawn = PLAYER_GetRespawnRecord(0);
         EXPECT_EQ(respawn->checkpointId, c.taken ? 40u : 0u) << c.what;
@@ -139,6 +150,7 @@ TEST_F(CheckpointFamilyTest, OnlyALivingPlayerInsideTheRadiusAndUnitTakesIt) {
         EXPECT_EQ(host.commits, c.taken ? 1 : 0) << c.what;
     }
     character.health = nullptr;
+    PlayerManager::GetPlayer(0)->flags = 0;
 }
 
 // A checkpoint saves once: staying inside it, or coming back to the current
@@ -196,4 +208,112 @@ TEST_F(CheckpointFamilyTest, BirthPicksTheAnimationAndRefusesForeignOrShortData)
     record.familyId = kObjectFamilyCheckpoint + 1;
     CHECKPOINT_Init(&shortData, &gGT);
     EXPECT_EQ(shortData.familyData, nullptr);
+}
+
+// A frozen checkpoint checks no players, but still plays out an ended
+// animation: the state function hears 21, which marks the activation done
+// and settles an active checkpoint into its settled animation.
+TEST_F(CheckpointFamilyTest, AFrozenCheckpointFinishesItsAnimationButChecksNoPlayers) {
+    record.settledAnimation = 7;
+    Place(first, 40, 0.0f);
+    character.position = qel::Vector3(1.0f, 0.0f, 0.0f);
+    first.messageHandler(&first, kCheckpointMessageFreeze, 0);
+    EXPECT_NE(first.flags & kCheckpointInstanceFrozen, 0u);
+    CHECKPOINT_Process(&first, &gGT);
+    EXPECT_EQ(PLAYER_GetRespawnRecord(0)->checkpointId, 0u);
+    EXPECT_EQ(host.commits, 0);
+
+    Data(first)->familyFlags |= kCheckpointFamilyActive | kCheckpointFlagAnimEnded;
+    EXPECT_EQ(CHECKPOINT_Query(&first, kCheckpointQueryActivationDone), 0u);
+    CHECKPOINT_Process(&first, &gGT);
+    EXPECT_EQ(CHECKPOINT_Query(&first, kCheckpointQueryActivationDone), 1u);
+    EXPECT_EQ(PlayingAnim(first), 7);
+    EXPECT_EQ(Data(first)->familyFlags & kCheckpointFlagAnimEnded, 0u);
+    Data(first)->familyFlags &= ~kCheckpointFamilyActive;
+
+    first.messageHandler(&first, kCheckpointMessageUnfreeze, 0);
+    EXPECT_EQ(first.flags & kCheckpointInstanceFrozen, 0u);
+    CHECKPOINT_Process(&first, &gGT);
+    EXPECT_EQ(PLAYER_GetRespawnRecord(0)->checkpointId, 40u);
+    EXPECT_EQ(host.commits, 1);
+}
+
+// The intro's kind-7 override gives the radius and the second value (not
+// when 0, held within 16 bits); the queries answer them and the save block a
+// restored checkpoint gets back through message 35, which takes only a whole
+// block.
+TEST_F(CheckpointFamilyTest, OverridesQueriesAndTheSaveBlockRoundTrip) {
+    struct Case {
+        int32_t kind;
+        float value1, value2;
+        uintptr_t radius, value2Answer;
+    };
+    const Case cases[] = {
+        {7, 25.0f, 300.0f, 25, 300},
+        {7, 0.0f, 0.0f, 10, 1000},
+        {7, 1.0e9f, -5.0f, 32767, static_cast<uintptr_t>(intptr_t{-5})},
+        {12, 25.0f, 300.0f, 10, 1000},
+    };
+    for (const Case& c : cases) {
+        IntroOverrides overrides{};
+        overrides.kind = c.kind;
+        overrides.payload.value1 = c.value1;
+        overrides.payload.value2 = c.value2;
+        Instance checkpoint;
+        checkpoint.object = &object;
+        checkpoint.objectData = &record;
+        checkpoint.overrides = &overrides;
+        CHECKPOINT_Init(&checkpoint, &gGT);
+        EXPECT_EQ(checkpoint.queryHandler(&checkpoint, kCheckpointQueryRadius), c.radius) << c.kind << " " << c.value1;
+        EXPECT_EQ(checkpoint.queryHandler(&checkpoint, kCheckpointQueryValue2), c.value2Answer) << c.kind;
+        CHECKPOINT_Destroy(&checkpoint);
+    }
+
+    Place(first, 40, 0.0f);
+    EXPECT_EQ(CHECKPOINT_Query(&first, kCheckpointQueryWantsSave), 1u);
+    EXPECT_EQ(CHECKPOINT_Query(&first, kCheckpointQueryActivated), 0u);   // a saving kind
+    EXPECT_EQ(CHECKPOINT_Query(&first, kCheckpointQueryObjectData), reinterpret_cast<uintptr_t>(&record));
+    Data(first)->familyFlags |= kCheckpointFamilyActive;
+    EXPECT_EQ(CHECKPOINT_Query(&first, kCheckpointQueryObjectData), 0u);
+
+    const auto* saved = reinterpret_cast<const InstanceScriptData*>(CHECKPOINT_Query(&first, kCheckpointQuerySaveBlock));
+    ASSERT_NE(saved, nullptr);
+    ASSERT_EQ(saved->size, static_cast<int32_t>(sizeof(CheckpointSaveBlock)));
+    CheckpointSaveBlock block;
+    std::memcpy(&block, saved->data, sizeof block);
+    EXPECT_EQ(block.flags, kCheckpointFlagsAtBirth | kCheckpointFamilyActive);
+    EXPECT_EQ(block.animation, 2);
+    EXPECT_EQ(block.playState, 2u);   // the idle animation restarted at birth
+
+    Place(second, 41, 0.0f);
+    block.savedByte = 9;
+    InstanceScriptData whole{static_cast<int32_t>(sizeof block), reinterpret_cast<const uint8_t*>(&block)};
+    InstanceScriptData cut{static_cast<int32_t>(sizeof block) - 1, reinterpret_cast<const uint8_t*>(&block)};
+    second.messageHandler(&second, kCheckpointMessageRestore, reinterpret_cast<uintptr_t>(&cut));
+    EXPECT_EQ(Data(second)->familyFlags, kCheckpointFlagsAtBirth);
+    second.messageHandler(&second, kCheckpointMessageRestore, reinterpret_cast<uintptr_t>(&whole));
+    EXPECT_EQ(Data(second)->familyFlags, kCheckpointFlagsAtBirth | kCheckpointFamilyActive);
+    const auto* again = reinterpret_cast<const InstanceScriptData*>(CHECKPOINT_Query(&second, kCheckpointQuerySaveBlock));
+    EXPECT_EQ(again->data[offsetof(CheckpointSaveBlock, savedByte)], 9);
+}
+
+// On the host of a session, taking a checkpoint also confirms the save to the
+// partner (and to the host itself); a player who stays saves nothing more.
+TEST_F(CheckpointFamilyTest, OnTheSessionHostTakingACheckpointConfirmsTheSave) {
+    NetworkManagerPC* network = CreateNetworkManager();
+    network->SetSession(true, true, 1);
+    Place(first, 40, 0.0f);
+    character.position = qel::Vector3(1.0f, 0.0f, 0.0f);
+    CHECKPOINT_Process(&first, &gGT);
+    CHECKPOINT_Process(&first, &gGT);
+    int32_t sent = 0;
+    for (const std::unique_ptr<Packet>& packet : network->TakeSentPackets()) {
+        const auto* save = dynamic_cast<const SaveGamePacket*>(packet.get());
+        if (save != nullptr && save->CheckpointIntroId() == 40u) ++sent;
+    }
+    EXPECT_EQ(sent, 1);
+    EXPECT_EQ(network->SaveManager().State(), NetworkSaveManager::kStateRecording);
+    network->Update();   // the host's own copy
+    EXPECT_EQ(network->SaveManager().State(), NetworkSaveManager::kStateIdle);
+    DestroyNetworkManager();
 }

@@ -168,3 +168,16 @@ TEST_F(PersonalLightTest, ModeChangesPlayTheirTransitionOnce) {
     EXPECT_EQ(PersonalLight::CurrentMode(), 0);
     EXPECT_EQ(data.transitionValue, 5) << "no animation: no transition";
 }
+
+TEST_F(PersonalLightTest, GearSetupRestartsTheLightModeUnlessTearingDown) {
+    PersonalLight::ResetMode(2);
+    light.flags |= kInstanceFlagTearingDown;
+    PersonalLight::GearSetup(&light);
+    EXPECT_EQ(PersonalLight::CurrentMode(), 2);
+    light.flags &= ~kInstanceFlagTearingDown;
+    PersonalLight::GearSetup(&light);
+    EXPECT_EQ(PersonalLight::CurrentMode(), 0);
+    PersonalLight::ResetMode(1);
+    PersonalLight::GearSetup(nullptr);
+    EXPECT_EQ(PersonalLight::CurrentMode(), 1);
+}

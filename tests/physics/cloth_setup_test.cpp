@@ -249,3 +249,28 @@ TEST_F(ClothSetup, ActiveStrandsAreQueuedToTheSimulationJobEachSimulatedFrame) {
     EXPECT_FLOAT_EQ(cloth->strands[0]->piece.header.particles[2].position.z, before + 5.0f)
         << "moves of the instance carry the strand's piece";
 }
+
+// The simulation job moves an active strand: laid out sideways from its
+// pinned particle, it falls under its group's gravity and hangs below the pin.
+TEST_F(ClothSetup, SimulatedStrandFallsAndHangsBelowItsPinnedParticle) {
+    datagen::ObjectDefinitionSpec spec = datagen::DemoClothDefinition();
+    for (size_t i = 0; i < spec.modelRecords[0].strands[0].particles.size(); ++i) {
+        ClothModelParticle& p = spec.modelRecords[0].strands[0].particles[i];
+        p.rest[0] = 10.0f * static_cast<float>(i);
+        p.rest[2] = 0.0f;
+    }
+    Cloth* cloth = Build(spec);
+    m_instance.visibility = kInstanceVisibleCurrentBones | kInstanceVisiblePreviousBones;
+    for (int32_t frame = 0; frame < 600; ++frame) {
+        cloth->scheduled = 1;
+        Cloth::Update(cloth, 1.0f);
+        ClothRegistry::WaitForJobs();
+    }
+    const ClothParticle* p = cloth->strands[0]->piece.header.particles;
+    EXPECT_FLOAT_EQ(p[0].position.x, 10.0f) << "the pinned particle stays at the instance";
+    EXPECT_FLOAT_EQ(p[0].position.z, 30.0f);
+    for (int32_t i = 1; i < 4; ++i) {
+        EXPECT_NEAR(p[i].position.x, 10.0f, 0.5f) << i;
+        EXPECT_NEAR(p[i].position.z, 30.0f - 10.0f * i, 0.5f) << i;
+    }
+}

@@ -174,6 +174,22 @@ TEST(ClothUpdate, SkinnedParticlesAndCollidersFollowTheBones) {
     EXPECT_FLOAT_EQ(f.particles[0].velocity.y, 2.0f);
 }
 
+// A collider on a bone the instance does not have is left out of the
+// simulation rather than standing where it last was.
+TEST(ClothUpdate, CollidersOnMissingBonesSitOutUntilFound) {
+    ClothFixture f;
+    f.colliders[0].firstBone = 5;
+    f.Frame(1.0f);
+    EXPECT_EQ(f.colliders[0].unresolved, 1);
+    f.colliders[0].firstBone = 0;
+    f.Frame(1.0f);
+    EXPECT_EQ(f.colliders[0].unresolved, 0);
+    f.colliders[0].kind = ClothCollider::kTwoPoint;
+    f.colliders[0].secondBone = 9;
+    f.Frame(1.0f);
+    EXPECT_EQ(f.colliders[0].unresolved, 1) << "a capsule needs both ends";
+}
+
 TEST(ClothUpdate, ZeroStepGivesZeroVelocities) {
     ClothFixture f;
     f.bones.SetBone(0, Vector3(0, 2, 0));

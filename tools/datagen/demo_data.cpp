@@ -159,6 +159,9 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     ResFileSpec cloth;
     cloth.sections = {BuildObjectSection(kDemoClothObjectId, DemoClothDefinition())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_cloth.res", BuildResFile(cloth));
+    ResFileSpec swing;
+    swing.sections = {BuildObjectSection(kDemoSwingObjectId, DemoSwingDefinition())};
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_swing.res", BuildResFile(swing));
 
     // The event, spline and generator demo objects: one model, no family data
     // of the crate's own (its pose samples and cloth stay with the crate).

@@ -113,6 +113,24 @@ void PutMarkup(SectionLayout& layout, uint32_t base, const LevelSpec& spec) {
     }
 }
 
+// Paths with their nodes and a zeroed node-reference table each.
+void PutPaths(SectionLayout& layout, uint32_t base, const std::vector<LevelPathSpec>& specs) {
+    std::vector<LevelPath> paths(specs.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        paths[i] = LevelPath{};
+        for (int k = 0; k < 3; ++k) paths[i].position[k] = specs[i].position[k];
+        paths[i].nodeCount = static_cast<int32_t>(specs[i].nodes.size());
+    }
+    const uint32_t pathsAt = PutList(layout, base, offsetof(LevelRecord, paths), paths);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (specs[i].nodes.empty()) continue;
+        const uint32_t at = pathsAt + static_cast<uint32_t>(i * sizeof(LevelPath));
+        layout.Ref(at + offsetof(LevelPath, nodes), layout.AddArray(Flatten4(specs[i].nodes)));
+        const std::vector<uint32_t> refs(specs[i].nodes.size(), 0);
+        layout.Ref(at + offsetof(LevelPath, nodeRefs), layout.AddArray(refs));
+    }
+}
+
 // The intro's spline data: an identity matrix and a translation set whose
 // key k sits at frame k.
 void WriteIntroSpline(SectionLayout& layout, uint32_t introAt, const LevelIntroSpec& s) {
@@ -329,6 +347,7 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
 
     PutList(layout, base, offsetof(LevelRecord, boxes), spec.boxes);
     PutList(layout, base, offsetof(LevelRecord, placements), spec.placements);
+    PutPaths(layout, base, spec.paths);
     PutList(layout, base, offsetof(LevelRecord, lights), spec.lights);
     PutList(layout, base, offsetof(LevelRecord, keyedObjects), spec.keyedObjects);
 
@@ -405,6 +424,8 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
         }
     }
     PutMarkup(layout, base, spec);
+    if (spec.defaultSurface)
+        layout.Ref(base + offsetof(LevelRecord, defaultSurface), layout.AddRecord(*spec.defaultSurface));
     if (!spec.terrainGroups.empty()) {
         const uint32_t groups = layout.Reserve(sizeof(LevelTerrainGroup) * spec.terrainGroups.size());
         layout.Ref(base + offsetof(LevelRecord, terrainGroups) + offsetof(LevelList<LevelTerrainGroup>, first), groups);
@@ -426,6 +447,7 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
                 const LevelTerrainCollision collision{};
                 layout.Ref(at + offsetof(LevelTerrainGroup, collision), layout.AddRecord(collision));
             }
+            if (s.surface) layout.Ref(at + offsetof(LevelTerrainGroup, surface), layout.AddRecord(*s.surface));
         }
     }
     return layout.Section(0, static_cast<uint32_t>(spec.unitId));
@@ -549,6 +571,14 @@ LevelSpec DemoStartLevel() {
     checkpoint.name = "checkpoint";
     checkpoint.position[1] = -200.0f;
     spec.intros.push_back(checkpoint);
+    // Intro 705: the swing, whose chain, spring and cloth strand move every
+    // frame.
+    LevelIntroSpec swing;
+    swing.objectId = kDemoSwingObjectId;
+    swing.uniqueId = 705;
+    swing.name = "swing";
+    swing.position[0] = -40.0f;
+    spec.intros.push_back(swing);
     // One sound marker: a trigger that sets sound variable 7 to 3 when the unit
     // loads, and one whose action code (7) names no action.
     LevelSoundMarkerSpec marker;
@@ -577,6 +607,12 @@ LevelSpec DemoStartLevel() {
     platform.linkIndex = 0;
     platform.introUniqueId = 101;
     spec.terrainGroups.push_back(platform);
+    // The platform names no surface: it gets the level's plain (not water)
+    // default when the unit loads. One path of three nodes runs along the crates.
+    spec.defaultSurface = LevelSurfaceDescriptor{0, {0.0f, 0.0f, 0.0f}};
+    LevelPathSpec route;
+    route.nodes = {{10.0f, 0.0f, 0.0f}, {30.0f, 0.0f, 0.0f}, {60.0f, 0.0f, 0.0f}};
+    spec.paths = {route};
     return spec;
 }
 

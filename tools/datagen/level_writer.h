@@ -125,6 +125,14 @@ struct LevelTerrainGroupSpec {
     int32_t linkIndex = -1;
     int32_t introUniqueId = 0;
     bool collision = true;   // with a collision record
+    std::optional<LevelSurfaceDescriptor> surface = {};   // none: the level's default at load
+};
+
+// A path: its origin and its nodes {x, y, z}; the node-reference table is
+// written zeroed, one entry per node.
+struct LevelPathSpec {
+    float position[3] = {0, 0, 0};
+    std::vector<std::vector<float>> nodes = {};
 };
 
 struct LevelSpec {
@@ -158,6 +166,9 @@ struct LevelSpec {
     std::vector<MarkupSourceSpec> markupSources;
     std::vector<LevelMarker> markers;   // written with a markers-and-markup block when not empty
     std::vector<LevelTerrainGroupSpec> terrainGroups;
+    // The surface descriptor terrain groups without their own share.
+    std::optional<LevelSurfaceDescriptor> defaultSurface;
+    std::vector<LevelPathSpec> paths;
     // Occupancy groups (written in the same block): each placed at its
     // position, its points at theirs within it.
     struct OccupancyPoint {

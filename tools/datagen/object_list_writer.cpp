@@ -58,6 +58,8 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         {kDemoCrateObjectId, {"demo_crate", {}}},
         // An object with cloth (not placed).
         {kDemoClothObjectId, {"demo_cloth", {}}},
+        // Swinging bones and a cloth strand, placed in the start unit.
+        {kDemoSwingObjectId, {"demo_swing", {}}},
         // Objects of the event, spline and generator demo intros.
         {kDemoEventProbeObjectId, {"eventprobe", {}}},
         {kDemoGeneratorObjectId, {"demo_generator", {kDemoSpawnedObjectId}}},

@@ -30,6 +30,9 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects();
 // The demo level's placed object: one model, no family.
 inline constexpr uint16_t kDemoCrateObjectId = 30;
 inline constexpr uint16_t kDemoClothObjectId = 31;
+// "demo_swing": bone chains, a bone spring and a cloth strand, placed in the
+// start unit.
+inline constexpr uint16_t kDemoSwingObjectId = 704;
 // "eventprobe" (birth events), "demo_generator" (a generator of
 // "demo_spawned") and "demo_splinebox" (rides its intro's spline).
 inline constexpr uint16_t kDemoEventProbeObjectId = 70;

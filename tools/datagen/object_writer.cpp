@@ -80,11 +80,13 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
     if (!m.markers.empty() || !m.spheres.empty()) flags |= kObjectModelFlagBones;
     if (!m.strands.empty()) flags |= kObjectModelFlagClothStrands;
     if (!m.markup.empty()) flags |= kObjectModelFlagMarkup;
+    if (!m.segments.empty()) flags |= kObjectModelFlagSegments;
     const ObjectModelHeader header{m.version, flags, m.segmentCount, m.animCount};
     size_t size = sizeof(ObjectModelHeader);
     if (flags & kObjectModelFlagBones) size += sizeof(ObjectModelBoneTable);
     if (flags & kObjectModelFlagClothStrands) size += sizeof(ObjectModelStrandTable);
     if (flags & kObjectModelFlagMarkup) size += sizeof(ObjectModelMarkupTable);
+    if (flags & kObjectModelFlagSegments) size += sizeof(ObjectModelSegmentTable);
     const uint32_t at = layout.Reserve(size);
     layout.Put(at, header);
     uint32_t next = at + sizeof(ObjectModelHeader);
@@ -146,8 +148,44 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
             layout.Ref(first + static_cast<uint32_t>(i * sizeof(MarkupRecord) + offsetof(MarkupRecord, polyline)),
                        layout.AddArray(words));
         }
+        next += sizeof(ObjectModelMarkupTable);
+    }
+    if (flags & kObjectModelFlagSegments) {
+        layout.Put(next, static_cast<uint32_t>(m.segments.size()));
+        RefArray(layout, next + offsetof(ObjectModelSegmentTable, segments), m.segments);
     }
     return at;
+}
+
+void LayoutBoneChains(SectionLayout& layout, uint32_t patch, const BoneChainSpec& spec) {
+    BoneChainData data{};
+    data.chainCount = static_cast<uint32_t>(spec.chains.size());
+    data.linkCount = static_cast<uint32_t>(spec.links.size());
+    data.defaults[0] = spec.defaults[0];
+    data.defaults[1] = spec.defaults[1];
+    data.defaultRow = spec.defaultRow;
+    data.rowCount = static_cast<uint32_t>(spec.rows.size());
+    const uint32_t at = layout.AddRecord(data);
+    layout.Ref(patch, at);
+    RefArray(layout, at + offsetof(BoneChainData, chains), spec.chains);
+    RefArray(layout, at + offsetof(BoneChainData, links), spec.links, 2);
+    RefArray(layout, at + offsetof(BoneChainData, rows), spec.rows);
+}
+
+void LayoutBoneSprings(SectionLayout& layout, uint32_t patch, const BoneSpringSpec& spec) {
+    BoneSpringData data{};
+    data.groupCount = static_cast<uint32_t>(spec.groups.size());
+    data.scratchSize = spec.scratchSize;
+    const uint32_t at = layout.AddRecord(data);
+    layout.Ref(patch, at);
+    if (spec.groups.empty()) return;
+    std::vector<BoneSpringGroup> groups(spec.groups.size());
+    for (size_t i = 0; i < groups.size(); ++i) groups[i].pairCount = static_cast<uint32_t>(spec.groups[i].size());
+    const uint32_t first = layout.AddArray(groups);
+    layout.Ref(at + offsetof(BoneSpringData, groups), first);
+    for (size_t i = 0; i < groups.size(); ++i)
+        RefArray(layout, first + static_cast<uint32_t>(i * sizeof(BoneSpringGroup) + offsetof(BoneSpringGroup, pairs)),
+                 spec.groups[i]);
 }
 
 }  // namespace
@@ -190,6 +228,10 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
         layout.Ref(at(offsetof(ObjectDefinition, block)), blockAt);
         LayoutPoseSamples(layout, blockAt + offsetof(ObjectDefinitionBlock, poseSamples), spec.poseSamples);
         if (spec.cloth) LayoutCloth(layout, blockAt + offsetof(ObjectDefinitionBlock, cloth), *spec.cloth);
+        if (spec.boneChains)
+            LayoutBoneChains(layout, blockAt + offsetof(ObjectDefinitionBlock, boneChains), *spec.boneChains);
+        if (spec.boneSprings)
+            LayoutBoneSprings(layout, blockAt + offsetof(ObjectDefinitionBlock, boneSprings), *spec.boneSprings);
         if (spec.health) {
             ObjectHealthRecord record{};
             record.initial = spec.health->initial;
@@ -455,6 +497,32 @@ ObjectDefinitionSpec DemoClothDefinition() {
     setup.collisionSets = {{collider}};
     cloth.cloth = setup;
     return cloth;
+}
+
+ObjectDefinitionSpec DemoSwingDefinition() {
+    ObjectDefinitionSpec swing = DemoClothDefinition();
+    ObjectModelSpec& model = swing.modelRecords[0];
+    model.segmentCount = 5;
+    model.segments = {
+        ObjectModelSegment{-1, 0, {0.0f, 0.0f, 0.0f}},  ObjectModelSegment{0, 0, {5.0f, 0.0f, 0.0f}},
+        ObjectModelSegment{1, 0, {10.0f, 0.0f, 0.0f}},  ObjectModelSegment{2, 0, {10.0f, 0.0f, 0.0f}},
+        ObjectModelSegment{0, 0, {0.0f, 0.0f, 15.0f}},
+    };
+    BoneChainSpec chains;
+    chains.chains = {BoneChainDescriptor{1, 3, 0}};
+    chains.links = {-1, 0, 1, 2, -1};
+    chains.defaultRow = 0;
+    BoneChainRow row{};
+    row.values[kBoneChainDamping] = 0.1f;
+    row.values[kBoneChainGravity] = 0.35f;
+    row.values[kBoneChainStiffness] = 0.02f;
+    chains.rows = {row};
+    swing.boneChains = chains;
+    BoneSpringSpec springs;
+    springs.groups = {{BoneSpringPair{0, 4, 0.05f}}};
+    springs.scratchSize = 64;
+    swing.boneSprings = springs;
+    return swing;
 }
 
 AmbienceRecord DemoAmbience() {

@@ -46,6 +46,9 @@ struct ObjectModelSpec {
         std::vector<qel::Vector3> points;
     };
     std::vector<Markup> markup;
+    // Bone parents and rest offsets: a segment table is written when there
+    // are any.
+    std::vector<ObjectModelSegment> segments;
 };
 
 // A pose-sample descriptor with its feature list and given coefficients (one
@@ -67,6 +70,22 @@ struct ClothSetupSpec {
     std::vector<std::vector<uint16_t>> configurations;   // group indices
     std::vector<ClothGroupSpec> groups;
     std::vector<std::vector<ClothColliderDescriptor>> collisionSets;
+};
+
+// The definition's bone chains: descriptors, the per-bone link table, the two
+// defaults, the default row and the parameter rows.
+struct BoneChainSpec {
+    std::vector<BoneChainDescriptor> chains;
+    std::vector<int16_t> links;
+    float defaults[2] = {};
+    int32_t defaultRow = -1;
+    std::vector<BoneChainRow> rows;
+};
+
+// The definition's bone springs: pairs by group and the scratch size.
+struct BoneSpringSpec {
+    std::vector<std::vector<BoneSpringPair>> groups;
+    uint32_t scratchSize = 0;
 };
 
 struct ObjectIdTableSpec {
@@ -114,6 +133,8 @@ struct ObjectDefinitionSpec {
     std::vector<uint16_t> spawnIds;             // the ending 0 is appended
     std::vector<PoseSampleSpec> poseSamples;    // in the definition block
     std::optional<ClothSetupSpec> cloth;        // in the definition block
+    std::optional<BoneChainSpec> boneChains;    // in the definition block
+    std::optional<BoneSpringSpec> boneSprings;  // in the definition block
     // The health its instances get (ObjectHealthRecord, in the definition
     // block); none: they cannot be hurt.
     struct Health {
@@ -141,6 +162,10 @@ ObjectDefinitionSpec DemoCrateDefinition();
 // The demo cloth object: one strand of four particles (the first pinned) in
 // one group of the default configuration.
 ObjectDefinitionSpec DemoClothDefinition();
+// The demo swing: the demo cloth's strand on a five-bone model whose arm of
+// bones 1-3 sticks out sideways from bone 0 and swings down as one chain under
+// gravity, with bone 4 held above bone 0 by a spring.
+ObjectDefinitionSpec DemoSwingDefinition();
 
 struct GeneralBankSpec {
     ObjectDefinitionSpec definition;

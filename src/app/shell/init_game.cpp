@@ -42,6 +42,7 @@
 #include "script/reward_system.h"
 #include "game/player/player_manager.h"
 #include "instance/spawner.h"
+#include "objects/checkpoint_family.h"
 #include "instance/instance_natives.h"
 #include "instance/motion_values.h"
 #include "instance/effect_values.h"
@@ -369,8 +370,10 @@ void GameInitServices::InitGameClock() {
     // The receive side of the join-in-progress transfer.
     NET_InstallJoinInProgressHandlers();
     // The players' score totals asked for by a joining machine, and the
-    // partner's score changes.
+    // partner's score changes; the host's checkpoint save confirmations wait
+    // for their checkpoint.
     PLAYER_InstallScorePacketHandlers();
+    CHECKPOINT_InstallNetworkHandlers();
     INSTANCE_SetServiceHooks(hooks);
     // Generators check their tables against the unit data their intro lives in.
     INSTANCE_SetUnitDataLookup([](int32_t unitId) {
@@ -477,10 +480,10 @@ bool InitGame(GameInitServices& s) {
     s.ApplyUserSettings();
     const bool mainMenu = s.MainMenuFlag();
     if (std::strlen(s_startLevel) < 2 && !mainMenu) SetStartLevelName(kDefaultStartLevel);
+    // Death resets and restores that name no checkpoint unit fall back to it.
+    STREAM_SetStartLevelName(s_startLevel[0] != '\0' ? s_startLevel : kDefaultStartLevel);
     // The tracker's name is shorter than the start level's buffer: cut to fit.
     std::snprintf(gGT.levelName, sizeof gGT.levelName, "%.*s", static_cast<int>(sizeof gGT.levelName - 1), s_startLevel);
-    // Where a death reset restarts before any checkpoint named its unit.
-    STREAM_SetStartLevelName(gGT.levelName);
     s.RequestStartState(mainMenu);
     s.FrameUpdate(0.5f);
     s.RequestGlobalPreloadList();

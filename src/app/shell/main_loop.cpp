@@ -19,6 +19,7 @@
 #include "core/memory/stream_heaps.h"
 #include "core/tracker/frame_timer.h"
 #include "core/tracker/game_tracker.h"
+#include "core/util/global_byte_vars.h"
 #include "data/fs/multi_file_system.h"
 #include "data/objects/game_data_startup.h"
 #include "data/objects/object_tracker.h"
@@ -55,6 +56,7 @@
 #include "sound/sound_system.h"
 #include "ui/game_flow.h"
 #include "ui/named_object_list.h"
+#include "data/stream/level_record.h"
 #include "data/stream/stream_groups.h"
 #include "data/stream/stream_unit.h"
 #include "data/stream/unit_dump_queue.h"
@@ -575,12 +577,16 @@ int MainLoop() {
             ++windRegions;
             if (field.clock > 0 && region.lastUpdate == field.clock) ++windUpdated;
         }
+        // The combat step's threat code (255: nothing near) and the main unit's
+        // moving terrain groups.
+        const uint32_t terrainGroups =
+            mainUnit != nullptr && mainUnit->level != nullptr ? mainUnit->level->terrainGroups.count : 0;
         std::snprintf(line, sizeof line,
                       "vemra: passes %u, gameplay frames %d, flow state %d, main unit %s, markup items %d, "
-                      "wind regions %d updated %d",
+                      "wind regions %d updated %d, threat code %d, terrain groups %u",
                       passes, gGT.gameplayFrameCounter, GameFlow::GetCurrentStateId(),
                       mainUnit != nullptr ? mainUnit->name : "none", markup != nullptr ? markup->UsedCount() : 0,
-                      windRegions, windUpdated);
+                      windRegions, windUpdated, GetGlobalByteVar(52), terrainGroups);
         g_exitSummary = line;
     }
     ShutdownGame();

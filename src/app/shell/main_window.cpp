@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 #include "app/settings/registry_settings.h"
@@ -131,7 +132,10 @@ bool CreateMainWindow() {
     qel::PCDeviceManager* dm = qel::GetDeviceManager();
     qel::WindowRect rect{0, 0, 800, 600};
     if (dm) dm->GetAdapterRect(GetRegistrySettings().device.adapterIndex, rect);
-    g_window = qel::CreateNativeWindow(kMainWindowTitle, rect, true, &g_windowOpenGL);
+    // The null graphics device never draws through OpenGL, so its window is a
+    // plain one: a screenless video driver then loads no GL driver at all.
+    const bool nullDevice = dm && dm->System() && std::strcmp(dm->System()->BackendName(), "null") == 0;
+    g_window = qel::CreateNativeWindow(kMainWindowTitle, rect, !nullDevice, &g_windowOpenGL);
     if (!g_window) return false;
     qel::ShowNativeWindow(g_window, true);
     qel::WarpCursor(g_window, rect.Width() / 2, rect.Height() / 2);

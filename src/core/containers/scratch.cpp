@@ -93,6 +93,18 @@ InstanceEventData* InstanceEventData::CreateInScratch(Instance* instance, void* 
     return r;
 }
 
+void InstanceEventData::Init(InstanceEventData* record, Instance* instance, void* data, const float* point,
+                             const float* direction, int32_t value, Instance* other) {
+    if (record == nullptr) return;
+    *record = InstanceEventData{};
+    if (point != nullptr) std::memcpy(record->first, point, sizeof record->first);
+    if (direction != nullptr) std::memcpy(record->second, direction, sizeof record->second);
+    record->instance = instance;
+    record->data = data;
+    record->a = value;
+    record->other = other;
+}
+
 const unsigned char* ScratchRing_Base() { return s_ring; }
 uint32_t ScratchRing_Position() { return s_ringPosition; }
 

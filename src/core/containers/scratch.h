@@ -45,7 +45,7 @@ struct ScratchMessageData {
 };
 
 // An event record handed to instance handlers: two 4-float vectors, then the
-// instance, a data pointer and two 32-bit values.
+// instance, a data pointer, two 32-bit values and a second instance.
 struct InstanceEventData {
     float first[4];
     float second[4];
@@ -53,10 +53,15 @@ struct InstanceEventData {
     void* data;
     int32_t a;
     int32_t b;
+    Instance* other;
 
     // A record in the ring; a null vector reads as zeros.
     static InstanceEventData* CreateInScratch(Instance* instance, void* data, const float* first,
                                               const float* second, int32_t a, int32_t b);
+    // Fills `record` (null: nothing) with the point and direction (null reads
+    // as zeros), both instances, the data pointer and the value; b is 0.
+    static void Init(InstanceEventData* record, Instance* instance, void* data, const float* point,
+                     const float* direction, int32_t value, Instance* other);
 };
 
 // size rounded up to a multiple of 16 bytes.

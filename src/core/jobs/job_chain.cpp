@@ -4,6 +4,7 @@
 #include "core/jobs/job_ring.h"
 #include "core/jobs/job_system.h"
 
+#include <chrono>
 #include <new>
 
 namespace qel {
@@ -137,6 +138,81 @@ void JobChainImplWithThreads::WaitUntilDone() {
         if (!JobWorkersExist())
             FatalError("Job chain waited for after the worker threads stopped with %d jobs unfinished\n", m_pending);
         WaitForChangeLocked(lock);
+    }
+}
+
+void JobChainImpl::AddJobs(const JobRecord* records, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) AddJob(records[i]);
+}
+
+void JobChainImplWithThreads::AddJobs(const JobRecord* records, int32_t count) {
+    if (count <= 0) return;
+    for (int32_t i = 0; i < count; ++i) CheckRecord(records[i]);
+    int32_t written = 0;
+    if (JobWorkersExist()) {
+        jobs_detail::JobRing& ring = jobs_detail::GetJobRing();
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            // Only with nothing held back may the jobs go straight into the ring.
+            if (QueueEmpty()) {
+                std::lock_guard<std::mutex> ringLock(ring.m_lock);
+                for (; written < count && !ring.FullLocked(); ++written) {
+                    JobRingEntry& slot = ring.PushSlotLocked();
+                    slot.m_type = kJobEntryJob;
+                    slot.m_record = records[written];
+                    slot.m_waitCount = 0;
+                    slot.m_chain = this;
+                }
+                m_pending += written;
+            }
+        }
+        if (written > 0) ring.m_jobs.release(written);
+    }
+    // What did not fit (or must queue behind held entries) goes the usual way.
+    for (int32_t i = written; i < count; ++i) AddJob(records[i]);
+}
+
+void JobChainImplWithThreads::WaitHelping() {
+    if (!JobWorkersExist()) {
+        WaitUntilDone();
+        return;
+    }
+    jobs_detail::JobRing& ring = jobs_detail::GetJobRing();
+    auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(jobs_detail::kHelperSpinMicros);
+    for (;;) {
+        // One of this chain's jobs from the ring, wherever it stands: jobs in the
+        // ring have passed the chain's barriers and may run in any order. The slot
+        // is left empty for the worker that reaches it.
+        JobRecord record;
+        bool taken = false;
+        {
+            std::lock_guard<std::mutex> ringLock(ring.m_lock);
+            for (uint32_t i = ring.m_read; i != ring.m_write; i = (i + 1) % jobs_detail::kJobRingSize) {
+                JobRingEntry& entry = ring.m_entries[i];
+                if (entry.m_type != kJobEntryJob || entry.m_chain != this) continue;
+                record = entry.m_record;
+                entry.m_type = kJobEntryNone;
+                taken = true;
+                break;
+            }
+        }
+        if (taken) {
+            record.m_function.m_function(&record);
+            FinishJob();
+            continue;
+        }
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (Done()) return;
+        if (std::chrono::steady_clock::now() < spinUntil) {
+            // The rest runs on workers and is short: look again soon.
+            lock.unlock();
+            for (int32_t k = 0; k < 8; ++k) jobs_detail::CpuRelax();
+            continue;
+        }
+        if (!JobWorkersExist())
+            FatalError("Job chain waited for after the worker threads stopped with %d jobs unfinished\n", m_pending);
+        WaitForChangeLocked(lock);
+        spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(jobs_detail::kHelperSpinMicros);
     }
 }
 
@@ -303,6 +379,15 @@ JobChain::JobChain() {
 void JobChain::AddJob(const JobRecord& record) {
     if (m_impl == nullptr) FatalError("Job added to a job chain that has no implementation\n");
     m_impl->AddJob(record);
+}
+
+void JobChain::AddJobs(const JobRecord* records, int32_t count) {
+    if (m_impl == nullptr) FatalError("Job added to a job chain that has no implementation\n");
+    m_impl->AddJobs(records, count);
+}
+
+void JobChain::WaitHelping() {
+    if (m_impl != nullptr) m_impl->WaitHelping();
 }
 
 void JobChain::AddBarrier() {

@@ -57,6 +57,13 @@ public:
     virtual void WaitUntilDone() = 0;
     // Delivery of one signal sent by AddSignal.
     virtual void ReceiveSignal() = 0;
+    // AddJob for each record in turn, as one request: the threaded chain takes
+    // the locks once and wakes the workers once for all of them.
+    virtual void AddJobs(const JobRecord* records, int32_t count);
+    // WaitUntilDone, but the calling thread runs this chain's jobs still in the
+    // ring rather than sleep while they wait for a worker. Only for chains whose
+    // jobs never wait for anything.
+    virtual void WaitHelping() { WaitUntilDone(); }
 };
 
 class JobChainImplWithThreads final : public JobChainImpl {
@@ -78,6 +85,8 @@ public:
     void AddSignal(JobChainImpl* target) override;
     void WaitUntilDone() override;
     void ReceiveSignal() override;
+    void AddJobs(const JobRecord* records, int32_t count) override;
+    void WaitHelping() override;
 
     // Worker side: one job of this chain has run.
     void FinishJob();
@@ -156,10 +165,15 @@ public:
     JobChain& operator=(const JobChain&) = delete;
 
     void AddJob(const JobRecord& record);
+    // The records' jobs with one wake-up of the workers (JobChainImpl::AddJobs).
+    void AddJobs(const JobRecord* records, int32_t count);
     void AddBarrier();
     void Reset();
     // Returns when the chain has nothing queued and no job pending.
     void Wait();
+    // The same, running the chain's jobs not yet taken by a worker on this
+    // thread (JobChainImpl::WaitHelping).
+    void WaitHelping();
     // Waits for the chain, then frees it; later Wait and Reset do nothing.
     void Destroy();
 

@@ -7,9 +7,31 @@
 #include <mutex>
 #include <semaphore>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#else
+#include <thread>
+#endif
+
 namespace qel::jobs_detail {
 
 constexpr uint32_t kJobRingSize = 128;
+
+// How long a worker that ran out of entries keeps looking before it sleeps, and
+// how long a helping waiter spins for jobs running elsewhere: jobs come in
+// bursts a few microseconds apart, and a thread put to sleep takes far longer
+// than that to wake again.
+constexpr int64_t kWorkerSpinMicros = 50;
+constexpr int64_t kHelperSpinMicros = 50;
+
+// One short pause of a spinning thread.
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
 
 // Lock order: a chain lock, then the ring lock; never two chain locks.
 struct JobRing {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -57,7 +58,16 @@ void* JobWorkerThreadProc(void*) {
     t_isWorker = true;
     jobs_detail::JobRing& ring = jobs_detail::GetJobRing();
     for (;;) {
-        ring.m_jobs.acquire();
+        if (!ring.m_jobs.try_acquire()) {
+            // Look for a while before sleeping: the next burst is usually close.
+            bool taken = false;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(jobs_detail::kWorkerSpinMicros);
+            do {
+                for (int32_t k = 0; k < 8; ++k) jobs_detail::CpuRelax();
+                taken = ring.m_jobs.try_acquire();
+            } while (!taken && std::chrono::steady_clock::now() < until);
+            if (!taken) ring.m_jobs.acquire();
+        }
         if (g_quit.load(std::memory_order_acquire)) return reinterpret_cast<void*>(1);
         // One wake-up drains every entry it finds; later wake-ups may find none.
         for (;;) {

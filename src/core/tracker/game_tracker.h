@@ -90,6 +90,7 @@ struct GameTracker {
     int32_t pendingStateWord;       // set by the UI flow and the gameplay frame
     uint8_t pendingStateByte;
     int32_t pendingLevelIndex;      // level-table index of a pending in-game level load
+    int32_t sessionCounter;         // taken from the saved level state when a game is restored
 };
 
 // The one game tracker: zero at start until GameTracker_InitClock.

@@ -213,11 +213,7 @@ void PlayerDeathReset(GameTracker* tracker) {
         network->ErrorManager().SetSessionActive(false);
     }
     // The unit's own environment at full weight at once.
-    if (unit != nullptr && unit->level != nullptr) {
-        const LevelAreaBlend* blend = unit->level->settings.areaBlend.Get();
-        const LevelEnvironmentBlock* block = blend != nullptr && blend->count != 0 ? blend->block.Get() : nullptr;
-        if (block != nullptr && block->enabled != 0) AreaBlend_Activate(block->key, unit->unitId, -1.0f);
-    }
+    if (unit != nullptr) STREAM_ActivateLevelAreaBlend(unit->level, unit->unitId, -1.0f);
     for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i) {
         if (Instance* player = GAMELOOP_GetPlayerInstance(i)) INSTANCE_PostMessage(player, kMessagePlayerLevelReady, 0);
     }

@@ -35,6 +35,11 @@ void ENEMY_RunPhase1() {
     TRIGGER_ProcessAll();
 }
 
+void ENEMY_RunPhases01() {
+    ENEMY_RunPhase0();
+    ENEMY_RunPhase1();
+}
+
 void ENEMY_RunPhase2() {
     RunProcessPhase(2);
     EnemyIterator it;

@@ -9,6 +9,9 @@ struct GameTracker;
 // One of the frame's enemy steps, 0 to 3 (others do nothing): the step of
 // that process phase with its housekeeping.
 void ENEMY_RunPhase(int32_t phase, GameTracker& gt);
+// Phases 0 and 1 with their housekeeping: ENEMY_RunPhase0 then
+// ENEMY_RunPhase1 (the frame runs them as two recorded steps).
+void ENEMY_RunPhases01();
 // Registry compaction, then phase 0.
 void ENEMY_RunPhase0();
 // Phase 1, the route service and damage over time.

@@ -38,6 +38,7 @@
 #include "input/input_mode.h"
 #include "instance/instance.h"
 #include "instance/instance_attach.h"
+#include "instance/bone_motion.h"
 #include "net/network_manager.h"
 #include "instance/instance_message.h"
 #include "instance/markup_manager.h"
@@ -240,6 +241,7 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
             break;
         case FrameStep::ParticleUpdate: GetParticleSystem().UpdateFrame(arg != 0 ? PlayerInstance(0) : nullptr); break;
         case FrameStep::ClothWait: ClothRegistry::WaitForJobs(); break;
+        case FrameStep::AnimationOutputPass: INSTANCE_UpdateAllBoneMotion(gt.frameTime); break;
         case FrameStep::RenderLayerResume:
             if (qelRenderLayer* layer = qelRenderLayer::GetInstance()) layer->SetPaused(false);
             break;
@@ -292,17 +294,18 @@ bool STREAM_IsDeathResetAllowed() {
 void STREAM_SetStartLevelName(const char* name) {
     std::snprintf(s_startLevel, sizeof s_startLevel, "%s", name != nullptr ? name : "");
 }
+const char* STREAM_GetStartLevelName() { return s_startLevel; }
 
 bool STREAM_CanRestartFromCheckpoint(GameTracker* tracker) {
     const GameTracker& gt = tracker != nullptr ? *tracker : gGT;
     if (gt.clockReady == 0) return false;
-    // The unit of the last checkpoint, as the checkpoint stored it in the
-    // first player's live level state (the field may fill its whole size).
-    const uint8_t* live = SAVE_GetFirstLiveProfile();
-    char checkpoint[profile::kContinueUnitName.size + 1] = {};
-    std::memcpy(checkpoint, live + profile::kContinueUnitName.offset, profile::kContinueUnitName.size);
-    const char* name = checkpoint[0] != '\0' ? checkpoint : s_startLevel;
-    return STREAM_GetStreamUnitByName(name) != nullptr;
+    // The checkpoint unit is read from the level state each time: checkpoints
+    // and restores write it there, so no copy can go stale.
+    char checkpointUnit[profile::kContinueUnitName.size + 1] = {};
+    if (const uint8_t* live = SAVE_GetFirstLiveProfile())
+        std::memcpy(checkpointUnit, live + profile::kContinueUnitName.offset, profile::kContinueUnitName.size);
+    const char* name = checkpointUnit[0] != '\0' ? checkpointUnit : s_startLevel;
+    return name[0] != '\0' && STREAM_GetStreamUnitByName(name) != nullptr;
 }
 
 namespace Gameloop {

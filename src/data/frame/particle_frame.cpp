@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "camera/camera_view.h"
 #include "core/fields/vector_field.h"
 #include "core/jobs/job_chain.h"
@@ -32,6 +36,54 @@ uint32_t s_decalSeed = 0;
 float WaterSurfaceAt(const void* water, const qel::Vector3& point) {
     const auto* volume = static_cast<const WaterVolume*>(water);
     return WaterVolumeQuery(volume, kWaterQuerySurfaceHeight) + WaterVolumeGetWaveHeight(volume, point);
+}
+
+// Puts the chain starting at `tail` behind the chain at `head` (a walk bounded
+// by the pool, so a damaged link cannot loop).
+void AppendChain(int16_t* links, int16_t& head, int32_t tail) {
+    if (tail < 0 || tail >= kParticleCount) return;
+    if (head < 0 || head >= kParticleCount) {
+        head = static_cast<int16_t>(tail);
+        return;
+    }
+    int32_t last = head;
+    for (int32_t steps = 0; steps < kParticleCount && links[last] >= 0 && links[last] < kParticleCount; ++steps)
+        last = links[last];
+    links[last] = static_cast<int16_t>(tail);
+}
+
+// Set bits of a word, without the library call a build for any x86-64 makes of
+// std::popcount.
+int32_t CountBits(uint32_t v) {
+    v = v - ((v >> 1) & 0x55555555u);
+    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+    v = (v + (v >> 4)) & 0x0F0F0F0Fu;
+    return static_cast<int32_t>((v * 0x01010101u) >> 24);
+}
+
+// One bit per byte of 32 live bytes, set where the byte is not 0.
+uint32_t LiveBits(const uint8_t* bytes) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16));
+    const uint32_t freeLow = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero)));
+    const uint32_t freeHigh = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, zero)));
+    return ~(freeLow | (freeHigh << 16));
+#else
+    // Eight bytes at a time (byte j of a load is byte j): the high bit of each
+    // byte set when the byte is not 0, then the eight high bits gathered.
+    static_assert(std::endian::native == std::endian::little);
+    uint32_t bits = 0;
+    for (int32_t part = 0; part < 4; ++part) {
+        uint64_t word;
+        std::memcpy(&word, bytes + part * 8, sizeof(word));
+        constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+        const uint64_t nonZero = (((word & kLow7) + kLow7) | word) & ~kLow7;
+        bits |= static_cast<uint32_t>((nonZero * 0x0002040810204081ull) >> 56) << (part * 8);
+    }
+    return bits;
+#endif
 }
 
 // What the unit load resolves a missing height plane to (the level has none below).
@@ -162,34 +214,55 @@ void ParticleSystem::UpdateFrame(Instance* player) {
     gDecalChain = -1;
     frameEmitterCount = 0;
 
-    // 5. Active mask, a word at a time.
+    // 5. Active mask from the live bytes.
     int32_t m = 0;
     for (int32_t k = 0; k < kParticleMaskWords; ++k) {
-        const uint8_t* bytes = live + k * 32;
-        uint32_t bits = 0;
-        for (int32_t b = 0; b < 32; ++b) bits |= static_cast<uint32_t>(bytes[b] != 0) << b;
+        const uint32_t bits = LiveBits(live + k * 32);
         activeMask[k] = bits;
-        m += std::popcount(bits);
+        m += CountBits(bits);
     }
     const int32_t w = m / 20 > 32 ? m / 20 : 32;
 
     // 6. Batches of w live particles spanning at most 1,025 indices each. Only
     // the live indices are visited: a batch still open 1,025 indices past its
-    // start ends there, live or not, as an index-by-index walk would end it.
+    // start ends there, live or not, as an index-by-index walk would end it. The
+    // rest of a mask word that cannot end the open batch is taken whole. The jobs are
+    // queued together, with one wake-up of the workers.
     jobsQueued = 0;
-    auto queue = [this](int32_t first, int32_t last) {
-        JobRecord record;
-        JobHarness_fxParticleUpdate::BuildRecord(record, &params, particles, first, last);
-        m_chains[0]->AddJob(record);
+    // About 20 batches a frame (never more than 26); a fuller array is handed
+    // over as it fills.
+    constexpr int32_t kRecords = 32;
+    JobRecord records[kRecords];
+    int32_t pending = 0;
+    auto queue = [&](int32_t first, int32_t last) {
+        JobHarness_fxParticleUpdate::BuildRecord(records[pending++], &params, particles, first, last);
         ++jobsQueued;
+        if (pending == kRecords) {
+            m_chains[0]->AddJobs(records, pending);
+            pending = 0;
+        }
     };
     constexpr int32_t kBatchSpan = 1025;
     int32_t start = -1;
     int32_t held = 0;
     int32_t lastLive = -1;
     for (int32_t k = 0; k < kParticleMaskWords; ++k) {
-        for (uint32_t bits = activeMask[k]; bits != 0; bits &= bits - 1) {
+        bool tryWhole = true;   // until a check fails, or again once a batch starts
+        for (uint32_t bits = activeMask[k]; bits != 0;) {
+            if (start >= 0 && tryWhole) {
+                // The rest of the word joins the open batch when it neither fills
+                // it nor reaches 1,025 indices past its start.
+                const int32_t top = k * 32 + 31 - std::countl_zero(bits);
+                const int32_t count = CountBits(bits);
+                if (held + count < w && top - start < kBatchSpan) {
+                    held += count;
+                    lastLive = top;
+                    break;
+                }
+                tryWhole = false;
+            }
             const int32_t i = k * 32 + std::countr_zero(bits);
+            bits &= bits - 1;
             if (start >= 0 && i - start > kBatchSpan) {
                 queue(start, start + kBatchSpan);
                 start = -1;
@@ -197,6 +270,7 @@ void ParticleSystem::UpdateFrame(Instance* player) {
             if (start < 0) {
                 start = i;
                 held = 0;
+                tryWhole = true;
             }
             ++held;
             lastLive = i;
@@ -207,6 +281,7 @@ void ParticleSystem::UpdateFrame(Instance* player) {
         }
     }
     if (start >= 0) queue(start, start + kBatchSpan < kParticleCount ? start + kBatchSpan : lastLive);
+    if (pending > 0) m_chains[0]->AddJobs(records, pending);
 
     // 7. Effects.
     FXInstance* kept = nullptr;
@@ -221,11 +296,7 @@ void ParticleSystem::UpdateFrame(Instance* player) {
                 frameEmitters[frameEmitterCount++] = effect;
             kept = effect;
         } else {
-            const uint8_t kind = effect->kind & static_cast<uint8_t>(~kFxEnding);
-            if (kind == kFxKindLight) INSTANCE_RemoveDynamicLightByID(effect->lightId);
-            if (kind == kFxKindParticleChain) ReleaseNodeChain(effect->particleChain);
-            effect->kind |= kFxEnding;
-            FXInstance::Release(effect, kept);
+            FX_FreeOrphanedEffect(effect, kept);
         }
         effect = next;
     }
@@ -234,43 +305,22 @@ void ParticleSystem::UpdateFrame(Instance* player) {
     AMBIENCE_Update(this, player);
     WEATHER_UpdateSplashes(this, player);
 
-    // 9. The jobs' results, then the post-update on this thread.
+    // 9. The jobs' results (this thread runs what the workers have not taken
+    // yet), then the post-update on this thread. The sub-chains the jobs linked
+    // go behind anything linked here meanwhile.
     if (m > 0) {
-        m_chains[0]->Wait();
+        m_chains[0]->WaitHelping();
         m_chains[0]->Reset();
+    }
+    AppendChain(writer->chainNext, chainHead[0], writer->jobChainHead[0].load(std::memory_order_relaxed));
+    AppendChain(writer->chainNext, gDecalChain, writer->jobChainHead[1].load(std::memory_order_relaxed));
+    if (m > 0) {
         PostUpdate(params, kParticleCount);
         ++postUpdates;
     }
 
     // 10. Hand-off lists.
-    for (int32_t list = 0; list < ParticleWriter::kLists; ++list) {
-        int32_t count = writer->listCount[list].load(std::memory_order_relaxed);
-        if (count > kParticleCount) count = kParticleCount;
-        for (int32_t k = 0; k < count; ++k) {
-            const int32_t index = writer->lists[list][k];
-            if (index < 0 || index >= kParticleCount || !live[index]) continue;
-            Particle& p = particles[index];
-            switch (list) {
-            case 0:
-                AddDrawEntry(p, params.viewDirection, params.viewOffset);
-                p.chainNext = chainHead[0];
-                chainHead[0] = static_cast<int16_t>(index);
-                break;
-            case 1:
-                AddDrawEntry(p, params.viewDirection, params.viewOffset);
-                p.chainNext = gDecalChain;
-                gDecalChain = static_cast<int16_t>(index);
-                break;
-            case 2:
-                p.chainNext = chainHead[2];
-                chainHead[2] = static_cast<int16_t>(index);
-                break;
-            default:
-                FX_ReleaseInstance(&p, *this);
-                break;
-            }
-        }
-    }
+    MergeHandOffLists();
 
     // 11. Draw sort on the second chain; the render layer waits for it.
     const int32_t drawn = writer->drawCount.load(std::memory_order_relaxed);
@@ -289,18 +339,42 @@ void ParticleSystem::UpdateFrame(Instance* player) {
 }
 
 void ParticleSystem::AddDrawEntry(const Particle& p, const qel::Vector3& direction, float offset) {
-    float depth = qel::Vector3Dot(p.position, direction) + offset;
-    if (p.flags & kParticleDepthBias) depth += p.depthBias;
-    const float half = depth * 0.5f;
-    if (!(half >= 3.0f)) return;   // below 3 (or not a number): not drawn
-    const int32_t code = half >= 65535.0f ? 0xFFFF : static_cast<int32_t>(half);
-    const int32_t slot = writer->drawCount.fetch_add(1, std::memory_order_relaxed);
-    if (slot >= kParticleCount) {
-        writer->drawCount.fetch_sub(1, std::memory_order_relaxed);
-        return;
+    uint32_t key;
+    if (!ParticleDrawKey(p, direction, offset, key)) return;
+    const ParticleDrawEntry entry{key, p.reference};
+    writer->PushDrawBlock(&entry, 1);
+}
+
+void ParticleSystem::MergeHandOffLists() {
+    int16_t* links = writer->chainNext;
+    for (int32_t list = 0; list < ParticleWriter::kLists; ++list) {
+        int32_t count = writer->listCount[list].load(std::memory_order_relaxed);
+        if (count > kParticleCount) count = kParticleCount;
+        for (int32_t k = 0; k < count; ++k) {
+            const int32_t index = writer->lists[list][k];
+            if (index < 0 || index >= kParticleCount || !live[index]) continue;
+            Particle& p = particles[index];
+            switch (list) {
+            case 0:
+                AddDrawEntry(p, params.viewDirection, params.viewOffset);
+                links[index] = chainHead[0];
+                chainHead[0] = static_cast<int16_t>(index);
+                break;
+            case 1:
+                AddDrawEntry(p, params.viewDirection, params.viewOffset);
+                links[index] = gDecalChain;
+                gDecalChain = static_cast<int16_t>(index);
+                break;
+            case 2:
+                links[index] = chainHead[2];
+                chainHead[2] = static_cast<int16_t>(index);
+                break;
+            default:
+                FX_ReleaseInstance(&p, *this);
+                break;
+            }
+        }
     }
-    writer->draw[slot] = ParticleDrawEntry{(static_cast<uint32_t>(p.layer) << 16) | static_cast<uint32_t>(0xFFFF - code),
-                                           p.reference};
 }
 
 void ParticleSystem::PostUpdate(ParticleParams& block, int32_t count) {
@@ -476,8 +550,9 @@ void Particle::SpawnDecal(const qel::Vector3& position, const qel::Vector3& norm
     d->lifetime = 2 * life - 1;
     d->life = d->lifetime;
     d->kind = kParticleKindDecal;
-    d->chainNext = gDecalChain;
-    gDecalChain = static_cast<int16_t>(d->reference);
+    const int32_t index = static_cast<int32_t>(d - system->particles);
+    system->writer->chainNext[index] = gDecalChain;
+    gDecalChain = static_cast<int16_t>(index);
 }
 
 Instance* Particle::SpawnChild(Particle* p, const qel::Vector3& position, int32_t arg, bool forced, bool second) {

@@ -1,5 +1,8 @@
 #include "data/frame/player_intro.h"
 
+#include <strings.h>
+
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -8,11 +11,15 @@
 #include "data/frame/join_in_progress.h"
 #include "data/frame/level_load.h"
 #include "data/objects/object_definition.h"
+#include "data/objects/object_list.h"
 #include "data/objects/stream_objects.h"
+#include "data/save/profile_record.h"
+#include "data/save/save_buffer.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "game/combat/health_component.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_respawn.h"
 #include "game/player/player_slots.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
@@ -63,6 +70,52 @@ void MarkPlayerStartsUsed() {
     }
 }
 
+// Where a player comes back in a unit: player 0's respawn record when it names
+// a checkpoint of this unit, else the checkpoint the level state continues
+// from when that stands in this unit; 0 for none. Both carry the unit's name,
+// so a checkpoint of another level never places anyone here.
+uint32_t RequestedCheckpoint(const StreamUnit* unit) {
+    const PlayerRespawnRecord* respawn = PLAYER_GetRespawnRecord(0);
+    if (respawn != nullptr && respawn->checkpointId != 0 && strcasecmp(respawn->unitName, unit->name) == 0)
+        return respawn->checkpointId;
+    const uint8_t* live = SAVE_GetFirstLiveProfile();
+    if (live == nullptr) return 0;
+    char name[profile::kContinueUnitName.size + 1] = {};
+    std::memcpy(name, live + profile::kContinueUnitName.offset, profile::kContinueUnitName.size);
+    return strcasecmp(name, unit->name) == 0 ? ProfileLoadU32(live, profile::kContinueCheckpointId) : 0;
+}
+
+// The unit's checkpoint marker with that intro unique id: an intro of the
+// "checkpoint" or "invis_checkpoint" object.
+const LevelIntro* FindCheckpointMarker(const LevelRecord* level, uint32_t id) {
+    if (id == 0) return nullptr;
+    const int32_t visible = OBJLIST_FindObjectId("checkpoint");
+    const int32_t invisible = OBJLIST_FindObjectId("invis_checkpoint");
+    const LevelIntro* intros = level->intros.first.Get();
+    for (uint32_t i = 0; intros != nullptr && i < level->intros.count; ++i) {
+        const LevelIntro& intro = intros[i];
+        if (static_cast<uint32_t>(intro.uniqueId) != id || intro.objectId == 0) continue;
+        if (intro.objectId == visible || intro.objectId == invisible) return &intro;
+    }
+    return nullptr;
+}
+
+// Players side by side at a checkpoint: slot n stands n spacings along the
+// marker's own x axis, so two characters never start inside each other.
+constexpr float kCheckpointSlotSpacing = 100.0f;
+
+void PlaceAtCheckpoint(LevelIntro& intro, const LevelIntro& marker, int32_t index) {
+    const float along = kCheckpointSlotSpacing * static_cast<float>(index);
+    const float yaw = marker.rotation[2];
+    const float target[3] = {marker.position[0] + along * std::cos(yaw), marker.position[1] + along * std::sin(yaw),
+                             marker.position[2]};
+    for (int axis = 0; axis < 3; ++axis) {
+        intro.position2[axis] += target[axis] - intro.position[axis];
+        intro.position[axis] = target[axis];
+    }
+    std::memcpy(intro.rotation, marker.rotation, sizeof intro.rotation);
+}
+
 Instance* IntroducePlayer(int32_t index, Player* player, StreamUnit* unit) {
     LevelIntro* first = nullptr;
     LevelIntro* start = NextUnusedStart(unit->level, &first);
@@ -90,6 +143,12 @@ Instance* IntroducePlayer(int32_t index, Player* player, StreamUnit* unit) {
     }
     intro.state = 0;
     intro.options2 = 0;
+    const uint32_t checkpoint = RequestedCheckpoint(unit);
+    if (const LevelIntro* marker = FindCheckpointMarker(unit->level, checkpoint)) {
+        PlaceAtCheckpoint(intro, *marker, index);
+        QEL_DPRINTF(g_dcStream, "_IntroducePlayers: player %d comes back at checkpoint %u in %s\n", index, checkpoint,
+                    unit->name);
+    }
     // The slot's own character, else the level's default: the object it
     // placed at the start.
     const PlayerSlot* slot = PLAYER_GetSlotTable().Get(index);

@@ -126,6 +126,15 @@ int32_t LevelInfo_GetOrderEntry(int32_t position) {
     return set->order.Get()[position];
 }
 
+int32_t LevelInfo_FindInLevelSetList(int32_t key) {
+    const LevelSetRecord* set = Current();
+    if (!set) return -1;
+    const int32_t* order = set->order.Get();
+    for (int32_t i = 0; i < set->orderCount; ++i)
+        if (order[i] == key) return i;
+    return -1;
+}
+
 const LevelSetEntry* ContentPack_GetSetEntry(int32_t index) {
     const LevelSetRecord* set = Current();
     if (!set || static_cast<uint32_t>(index) >= set->entryCount) return nullptr;

@@ -187,3 +187,6 @@ const LevelSetEntry* ContentPack_GetSetEntry(int32_t index);
 int32_t LevelInfo_GetSubEntryCount(int32_t level);
 // The level index at a position of the order; -1 past the order count.
 int32_t LevelInfo_GetOrderEntry(int32_t position);
+// The position of a level in the current level set's order; -1 when it is not
+// there (or there is no current set).
+int32_t LevelInfo_FindInLevelSetList(int32_t key);

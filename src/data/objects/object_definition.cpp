@@ -27,6 +27,7 @@ enum RecordKind : uint32_t {
     kClothCollisionSets, kClothConfigurationGroups, kClothGroupStrands, kClothColliders, kHealth,
     kHealthMultipliers, kMarkupRecords, kMarkupPolylines, kBoneChainData, kBoneChains, kBoneChainLinks,
     kBoneChainRows, kBoneSpringData, kBoneSpringGroups, kBoneSpringPairs, kAnimGraph, kAnimGraphEntries,
+    kModelSegments,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -161,11 +162,23 @@ bool ModelMarkupInside(const SectionSpan& span, SectionRecords& records, uint32_
     return true;
 }
 
-// The model header with the bone, strand and markup tables its flags put after
-// it; the tables are known to lie inside by then.
+// A model's segment table (when its flags name one) with its records inside
+// the section; the parents are checked where they are used.
+bool ModelSegmentsInside(const SectionSpan& span, SectionRecords& records, uint32_t modelOffset) {
+    const auto* model = static_cast<const ObjectModelHeader*>(qel::ArenaPointer(modelOffset));
+    if ((model->flags & kObjectModelFlagSegments) == 0) return true;
+    if (!span.Holds(modelOffset + ObjectModel_SegmentTableOffset(model), 1, sizeof(ObjectModelSegmentTable), 4))
+        return false;
+    const ObjectModelSegmentTable* table = ObjectModel_GetSegments(model);
+    return Take(span, records, table->segments.Offset(), table->segmentCount, sizeof(ObjectModelSegment), 4,
+                kModelSegments);
+}
+
+// The model header with the bone, strand, markup and segment tables its flags
+// put after it; the tables are known to lie inside by then.
 uint64_t ModelRecordBytes(const ObjectModelHeader* model) {
-    const uint64_t markup = (model->flags & kObjectModelFlagMarkup) ? sizeof(ObjectModelMarkupTable) : 0;
-    return ObjectModel_MarkupTableOffset(model) + markup;
+    const uint64_t segments = (model->flags & kObjectModelFlagSegments) ? sizeof(ObjectModelSegmentTable) : 0;
+    return ObjectModel_SegmentTableOffset(model) + segments;
 }
 
 // The cloth set-up's lists inside the section; the indices they hold are
@@ -265,6 +278,8 @@ bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::str
         if (!ModelStrandsInside(span, records, model.Offset()))
             return Fail(why, "model cloth strands outside the object");
         if (!ModelMarkupInside(span, records, model.Offset())) return Fail(why, "model markup outside the object");
+        if (!ModelSegmentsInside(span, records, model.Offset()))
+            return Fail(why, "model segments outside the object");
         // The header with the tables that follow it is one record.
         records.Add(model.Offset(), ModelRecordBytes(model.Get()), kModel);
     }

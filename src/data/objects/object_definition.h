@@ -112,6 +112,12 @@ inline constexpr uint32_t kObjectSphereSize = 36;
 inline constexpr uint32_t kObjectBoxSize = 80;
 inline constexpr uint32_t kObjectCapsuleSize = 64;
 inline constexpr uint32_t kObjectMeshSize = 16;
+// Each collision primitive record (not markers) ends with its 16-bit
+// sub-identifier and two spare bytes: the number hit volumes pay as damage.
+inline constexpr uint32_t kObjectSphereSubIdOffset = kObjectSphereSize - 4;
+inline constexpr uint32_t kObjectBoxSubIdOffset = kObjectBoxSize - 4;
+inline constexpr uint32_t kObjectCapsuleSubIdOffset = kObjectCapsuleSize - 4;
+inline constexpr uint32_t kObjectMeshSubIdOffset = kObjectMeshSize - 4;
 
 struct ObjectModelBone {
     uint8_t flags;               // kObjectBoneNoPrimitives
@@ -392,7 +398,14 @@ inline const ObjectModelStrandTable* ObjectModel_GetStrands(const ObjectModelHea
 // Bone chains: runs of bones from a start bone down to an end bone that the
 // animation code moves as one, with parameter rows the object can switch
 // between (6 + 6 + 4 + 4 values: the four parameter sets of a chain record).
+// Set 0 drives the swing: [0] damping (share of the motion lost per frame,
+// 0..1), [1] gravity (fall per frame squared, world units), [2] stiffness
+// (share of the way back to the rest shape per frame, 0..1); its other values
+// and sets 1-3 are kept with the chain and not read by the swing.
 inline constexpr int32_t kBoneChainParamSets = 4;
+inline constexpr int32_t kBoneChainDamping = 0;
+inline constexpr int32_t kBoneChainGravity = 1;
+inline constexpr int32_t kBoneChainStiffness = 2;
 inline constexpr int32_t kBoneChainParamCounts[kBoneChainParamSets] = {6, 6, 4, 4};
 inline constexpr int32_t kBoneChainRowValues = 20;
 
@@ -498,6 +511,35 @@ inline const ObjectModelMarkupTable* ObjectModel_GetMarkup(const ObjectModelHead
     if (model == nullptr || (model->flags & kObjectModelFlagMarkup) == 0) return nullptr;
     return reinterpret_cast<const ObjectModelMarkupTable*>(reinterpret_cast<const uint8_t*>(model) +
                                                            ObjectModel_MarkupTableOffset(model));
+}
+
+// A model whose header has kObjectModelFlagSegments carries its segment table
+// after its bone, strand and markup tables: each bone's parent and rest offset
+// from it, the rest pose its instances' secondary bone motion starts from
+// when no drawn model gives one. Parents at or past their own bone (and bones
+// past the table) hang on the root, at no offset.
+inline constexpr uint32_t kObjectModelFlagSegments = 0x8000;
+struct ObjectModelSegment {
+    int16_t parent;              // -1: the root
+    uint16_t pad;
+    float offset[3];
+};
+static_assert(sizeof(ObjectModelSegment) == 16);
+struct ObjectModelSegmentTable {
+    uint32_t segmentCount;
+    qel::Ref32<ObjectModelSegment> segments;   // [segmentCount]
+};
+static_assert(sizeof(ObjectModelSegmentTable) == 8);
+
+inline uint32_t ObjectModel_SegmentTableOffset(const ObjectModelHeader* model) {
+    return ObjectModel_MarkupTableOffset(model) +
+           ((model->flags & kObjectModelFlagMarkup) ? sizeof(ObjectModelMarkupTable) : 0);
+}
+// The segment table of a model, or null when it has none.
+inline const ObjectModelSegmentTable* ObjectModel_GetSegments(const ObjectModelHeader* model) {
+    if (model == nullptr || (model->flags & kObjectModelFlagSegments) == 0) return nullptr;
+    return reinterpret_cast<const ObjectModelSegmentTable*>(reinterpret_cast<const uint8_t*>(model) +
+                                                             ObjectModel_SegmentTableOffset(model));
 }
 
 // ---- The definition ---------------------------------------------------------

@@ -87,6 +87,9 @@ void ReleaseResolveObjectRef(ResolveObject** holder);
 ResolveObject* FindResolveObject(const char* name);
 // The newest object; walk on with GetNext.
 ResolveObject* FirstResolveObject();
+// True for no object or one with no read in flight (nothing will change its
+// sections under the caller).
+inline bool ResourceObject_IsIdle(const ResolveObject* object) { return object == nullptr || !object->IsLoading(); }
 // Re-reads the sections of one type in every resource file (after a device
 // change, type 5, waiting).
 void ReloadResolveObjects(uint8_t type, bool wait);

@@ -9,6 +9,7 @@
 #include "core/memory/allocator.h"
 #include "core/options/game_options.h"
 #include "core/tracker/game_tracker.h"
+#include "game/player/player_respawn.h"
 #include "script/sticky_variables.h"
 
 namespace {
@@ -183,6 +184,8 @@ void SAVE_ClearMemory() {
     SetGameOption(13, 0.0f, true);
     SetGameOption(15, 0.0f, true);
     std::memcpy(s.committed, s.working, kSaveBufferSize);
+    // A new game: no checkpoint of the last one is anyone's respawn point.
+    PLAYER_ResetRespawnRecords();
 }
 
 uint8_t* SAVE_AllocRecord(int32_t type, int32_t bytes) {

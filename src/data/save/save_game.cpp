@@ -1,5 +1,6 @@
 #include "data/save/save_game.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +12,7 @@
 #include "data/objects/object_tracker.h"
 #include "data/stream/stream_unit.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_respawn.h"
 #include "instance/instance.h"
 #include "objects/family_data.h"
 #include "objects/object_data.h"
@@ -296,6 +298,9 @@ bool SAVE_RestoreGame(bool loadLevel, bool keepFlag) {
 
     const int32_t levelIndex = static_cast<int32_t>(ProfileLoadU32(live, profile::kSavedLevelIndex));
     if (loadLevel && valid) {
+        // The game comes back from its save: the players come back at its
+        // continue point, not at a checkpoint reached before the load.
+        PLAYER_ResetRespawnRecords();
         SetGameOption(38, 0.0f, true);
         SetGameOption(35, static_cast<float>(levelIndex), true);
         gGT.levelName[0] = '\0';
@@ -322,17 +327,38 @@ bool SAVE_RestoreGame(bool loadLevel, bool keepFlag) {
     return true;
 }
 
+namespace {
+
+// Where the live profile keeps a level's ten counters: the level's best
+// record once the level was completed (a replay counts against it), else the
+// current attempt's record.
+uint32_t LevelCounterRecordOffset(const uint8_t* live, int32_t level) {
+    const bool best = level >= 0 && level < kProfileTrackedLevels &&
+                      live[profile::kLevelCompleted.offset + static_cast<uint32_t>(level)] != 0;
+    return best ? profile::kBestLevelCounters.offset + static_cast<uint32_t>(level) * kProfileLevelCounterCount * 2
+                : profile::kLevelCounters.offset;
+}
+
+}  // namespace
+
 void SAVE_RestoreLevelCounters() {
     const uint8_t* live = Live();
     if (live == nullptr) return;
-    const int32_t level = s_host->CurrentLevelIndex();
-    const bool best = level >= 0 && level < kProfileTrackedLevels &&
-                      live[profile::kLevelCompleted.offset + static_cast<uint32_t>(level)] != 0;
-    const uint32_t base = best ? profile::kBestLevelCounters.offset +
-                                     static_cast<uint32_t>(level) * kProfileLevelCounterCount * 2
-                               : profile::kLevelCounters.offset;
+    const uint32_t base = LevelCounterRecordOffset(live, s_host->CurrentLevelIndex());
     for (int32_t i = 0; i < kProfileLevelCounterCount; ++i)
         s_host->SetLevelCounter(i + 1, static_cast<int16_t>(SaveLoadU16(live + base + 2 * i)));
+}
+
+void SAVE_StoreLevelCounters(const int32_t* counters, int32_t levelIndex) {
+    uint8_t* live = Live();
+    if (live == nullptr || counters == nullptr) return;
+    const uint32_t base = LevelCounterRecordOffset(live, levelIndex);
+    for (int32_t i = 0; i < kProfileLevelCounterCount; ++i) {
+        // The record holds 16 bits: a count past them is kept at the limit
+        // rather than wrapped into a wrong one.
+        const int32_t value = std::clamp<int32_t>(counters[i], INT16_MIN, INT16_MAX);
+        SaveStoreU16(live + base + 2 * i, static_cast<uint16_t>(static_cast<int16_t>(value)));
+    }
 }
 
 bool SAVE_DecodeIntroRecord(const uint8_t* record, SavedIntroRequest* out) {

@@ -153,6 +153,9 @@ int32_t SAVE_CommitLevelProgress(int32_t state, int32_t mode, bool store, int32_
 // working buffer's end marker is damaged.
 bool SAVE_RestoreGame(bool loadLevel, bool keepFlag);
 void SAVE_RestoreLevelCounters();
+// The inverse: the ten counters (entries 1-10 of the table, given from entry
+// 1) into the record SAVE_RestoreLevelCounters reads for that level index.
+void SAVE_StoreLevelCounters(const int32_t* counters, int32_t levelIndex);
 // Re-introduces what waits in the pending table; the last re-introduction's
 // result.
 Instance* SAVE_IntroducePendingInstances();

@@ -1,15 +1,18 @@
 // The game host of the save code: the live instances come from the instance
 // pool, the units and their intros from the stream-unit table, and saved
-// records are rebuilt through the instance model's births. What has no owner
-// yet (player progress statistics, the level table, the level counters) does
-// the least that is sound.
+// records are rebuilt through the instance model's births; the level
+// counters, the level set's numbers and the start level come from their
+// owners.
 #include <cstring>
 #include <memory>
 
 #include "anim/anim_component.h"
 #include "core/debug/debug_channels.h"
 #include "core/options/game_options.h"
+#include "core/tracker/game_tracker.h"
+#include "data/frame/gameplay_frame.h"
 #include "data/frame/level_load.h"
+#include "data/objects/level_info_bank.h"
 #include "data/save/save_game.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
@@ -269,7 +272,8 @@ Instance* ISaveGameHost::Introduce(const SavedIntroRequest& request, bool* resto
 bool ISaveGameHost::ObjectReady(int32_t objectId) { return LoadedEntry(objectId) != nullptr; }
 
 int32_t ISaveGameHost::GameFlowState() { return GameFlow::GetStartRequest().currentState; }
-bool ISaveGameHost::SavingDisabled() { return false; }
+// The save dialog's do-not-save answer (script flag E) holds every save.
+bool ISaveGameHost::SavingDisabled() { return GameFlow::ScriptFlagE() != 0; }
 void ISaveGameHost::PostMessage(uint32_t introUniqueId, int32_t message) {
     INSTANCE_PostMessage(INSTANCE_FindByIntroUniqueID(introUniqueId), message, 0);
 }
@@ -296,7 +300,12 @@ void ISaveGameHost::ClearPlayerStateWords() {}
 void ISaveGameHost::ApplySoundSetting(int32_t, int32_t reverbPreset, float reverbValue) {
     SOUND_SetReverb(reverbPreset, reverbValue);
 }
-void ISaveGameHost::RefreshPlayerProgress(int32_t) {}
+// The level counters go where a restore of this level reads them back.
+void ISaveGameHost::RefreshPlayerProgress(int32_t levelIndex) {
+    int32_t counters[kProfileLevelCounterCount];
+    for (int32_t i = 0; i < kProfileLevelCounterCount; ++i) counters[i] = LEVEL_GetCounter(i + 1);
+    SAVE_StoreLevelCounters(counters, levelIndex);
+}
 const char* ISaveGameHost::UnitName(int32_t unitId) {
     const StreamUnit* unit = STREAM_GetStreamUnitWithID(unitId);
     return unit ? unit->name : "";
@@ -327,10 +336,14 @@ void ISaveGameHost::StorePlayerResults() {
     }
 }
 void ISaveGameHost::FireGameBaseEvent(Instance*, int32_t) {}
-int32_t ISaveGameHost::LevelDisplayNumber(int32_t) { return 0; }
-const char* ISaveGameHost::DefaultContinueLevel() { return ""; }
+// The number the current level set shows for the level.
+int32_t ISaveGameHost::LevelDisplayNumber(int32_t levelIndex) {
+    const LevelInfoRecord* record = LevelInfo_GetRecord(levelIndex);
+    return record != nullptr ? record->number : 0;
+}
+const char* ISaveGameHost::DefaultContinueLevel() { return STREAM_GetStartLevelName(); }
 // The adjacency pass then loads the units the saved level state lists as
 // resident, and clears the switch itself.
 void ISaveGameHost::RaiseRestoreSwitch() { STREAM_SetRestoring(true); }
-void ISaveGameHost::SetLevelCounter(int32_t, int32_t) {}
-void ISaveGameHost::SetSessionCounter(int32_t) {}
+void ISaveGameHost::SetLevelCounter(int32_t index, int32_t value) { LEVEL_SetCounter(index, value); }
+void ISaveGameHost::SetSessionCounter(int32_t value) { gGT.sessionCounter = value; }

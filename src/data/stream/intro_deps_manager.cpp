@@ -63,6 +63,21 @@ void IntroDepsManager::SetDependencyTable(const IntroTableDependency* entries, s
     m_tableCount = entries != nullptr ? count : 0;
 }
 
+void IntroDepsManager::RemoveLevelIntros(const LevelRecord* level) {
+    if (level == nullptr) return;
+    const LevelIntro* first = level->intros.first.Get();
+    if (first == nullptr) return;
+    const LevelIntro* end = first + level->intros.count;
+    for (auto it = m_nodes.begin(); it != m_nodes.end();) {
+        if (it->intro >= first && it->intro < end) {
+            it->intro->options2 &= static_cast<uint8_t>(~kIntro115WaitingForDeps);
+            it = m_nodes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void IntroDepsManager::AddUnit(StreamUnit* unit) {
     if (unit == nullptr || unit->level == nullptr) return;
     if ((unit->flags & kStreamUnitIntrosRegistered) == 0) {

@@ -47,6 +47,10 @@ public:
     // Drops every dependency that is handled in a loaded unit; an intro left
     // without dependencies is released.
     void Resolve();
+    // Forgets the waiting intros that lie in the level's intro records (their
+    // unit is dumped): their nodes go and their waiting bit is cleared, so a
+    // reload of the same data registers them again.
+    void RemoveLevelIntros(const LevelRecord* level);
     // True while the intro must not be introduced yet.
     static bool MustWait(const LevelIntro* intro);
 

@@ -14,7 +14,7 @@ enum RecordKind : uint32_t {
     kSoundMarkers, kSoundHandles, kSoundIds, kSoundTriggers, kSoundTriggerIndices, kSoundItems48, kSoundItems64,
     kWeather, kMarkupRecords, kMarkupPolyline, kMarkupSources, kMarkupPoints, kMarkupChain, kMarkupChainBlock,
     kMarkupChainLinks, kMarkerBlock, kMarkers, kCameraViews, kUnderWaterRays, kTerrainGroups, kTerrainCollision,
-    kKeyedObjects,
+    kKeyedObjects, kPathNodeRefs, kSurfaces,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -150,6 +150,11 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
         if (p.nodeCount < 0 ||
             !Take(span, records, p.nodes.Offset(), static_cast<uint32_t>(p.nodeCount), 16, 4, kPathNodes))
             return fail("path nodes outside the level");
+        // The load writes one reference per node into the table.
+        if (p.nodeCount > 0 && (p.nodes.IsNull() || p.nodeRefs.IsNull()))
+            return fail("path nodes without their node references");
+        if (!Take(span, records, p.nodeRefs.Offset(), static_cast<uint32_t>(p.nodeCount), 4, 4, kPathNodeRefs))
+            return fail("path node references outside the level");
     }
     if (!Take(span, records, level->lights.first.Offset(), level->lights.count, sizeof(LevelLight), 4, kLights))
         return fail("lights outside the level");
@@ -235,11 +240,21 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
     if (!Take(span, records, level->terrainGroups.first.Offset(), level->terrainGroups.count, sizeof(LevelTerrainGroup),
               4, kTerrainGroups))
         return fail("terrain groups outside the level");
+    // Descriptors may be shared (the default one is, from the load on): one
+    // named twice is still one record.
+    const qel::Ref32<LevelSurfaceDescriptor> defaultSurface = level->defaultSurface;
+    if (!defaultSurface.IsNull() &&
+        !Take(span, records, defaultSurface.Offset(), 1, sizeof(LevelSurfaceDescriptor), 4, kSurfaces))
+        return fail("default surface outside the level");
     for (uint32_t i = 0; i < level->terrainGroups.count; ++i) {
-        const qel::Ref32<LevelTerrainCollision> collision = level->terrainGroups.first.Get()[i].collision;
+        const LevelTerrainGroup& group = level->terrainGroups.first.Get()[i];
+        const qel::Ref32<LevelTerrainCollision> collision = group.collision;
         if (!collision.IsNull() &&
             !Take(span, records, collision.Offset(), 1, sizeof(LevelTerrainCollision), 1, kTerrainCollision))
             return fail("terrain group collision record outside the level");
+        if (!group.surface.IsNull() &&
+            !Take(span, records, group.surface.Offset(), 1, sizeof(LevelSurfaceDescriptor), 4, kSurfaces))
+            return fail("terrain group surface outside the level");
     }
     // Load steps and relocations write into these records (positions, links,
     // centres): one that shared bytes with another could rewrite a reference

@@ -256,7 +256,7 @@ inline constexpr uint8_t kIntroStateSwitchedOff = 0x10;
 inline constexpr uint8_t kIntroStateClearAfterSetup = 0x20;
 
 // Records counted by the level but read by code that defines them.
-struct LevelTerrainGroup;    // terrain groups with their collision entries
+struct LevelTerrainGroup;    // terrain groups with their collision entries and surfaces
 struct LevelOptionalRecord;  // registered handle and effect records
 
 
@@ -619,14 +619,19 @@ struct LevelPlacement {
 };
 static_assert(sizeof(LevelPlacement) == 144);
 
-// A path: the first vector is its origin; nodes follow.
+// A path: the first vector is its origin; nodes follow. The node-reference
+// table has one entry per node; the file leaves it zero and the unit's load
+// fills entry i with a reference to node i (a path with nodes must have it).
 struct LevelPath {
-    float position[4];
-    int32_t nodeCount;
-    qel::Ref32<float> nodes;    // nodeCount x {x, y, z, w}
-    uint8_t pad[8];
+    float position[4];                      // 0
+    int32_t nodeCount;                      // 16
+    qel::Ref32<float> nodes;                // 20: nodeCount x {x, y, z, w}
+    qel::Ref32<qel::Ref32<float>> nodeRefs; // 24: nodeCount entries
+    uint8_t pad[4];
 };
 static_assert(sizeof(LevelPath) == 32);
+static_assert(offsetof(LevelPath, nodes) == 20);
+static_assert(offsetof(LevelPath, nodeRefs) == 24);
 
 // The level's collision record: its position and its signal tree's, and the
 // tree's faces.
@@ -679,6 +684,18 @@ struct LevelTerrainCollision {
 static_assert(sizeof(LevelTerrainCollision) == 4);
 inline constexpr uint8_t kTerrainCollisionMoved = 0x80;   // the group moved this frame
 
+// How a terrain group's surface is drawn: with kSurfaceWater the group is a
+// water surface made from the three water parameters. 16 bytes. A group that
+// names no descriptor gets the level's default one when the unit loads, so
+// every group of a loaded (non-overlay) unit has one when the level has a
+// default.
+inline constexpr uint32_t kSurfaceWater = 0x1;
+struct LevelSurfaceDescriptor {
+    uint32_t flags;              // 0: kSurface* bits
+    float water[3];              // 4: the water surface's parameters
+};
+static_assert(sizeof(LevelSurfaceDescriptor) == 16);
+
 // A terrain group; 80 bytes. A group with a link index and an intro unique id
 // follows that instance: it moves by the instance's movement each frame and
 // carries the instances standing on it.
@@ -688,12 +705,14 @@ struct LevelTerrainGroup {
     int32_t linkIndex;           // 32: -1 = none
     int32_t introUniqueId;       // 36: the instance it follows; 0 = none
     qel::Ref32<LevelTerrainCollision> collision;   // 40: 0 = none
-    uint8_t reserved44[36];
+    qel::Ref32<LevelSurfaceDescriptor> surface;    // 44: 0 = none (the level's default from load on)
+    uint8_t reserved48[32];
 };
 static_assert(sizeof(LevelTerrainGroup) == 80);
 static_assert(offsetof(LevelTerrainGroup, linkIndex) == 32);
 static_assert(offsetof(LevelTerrainGroup, introUniqueId) == 36);
 static_assert(offsetof(LevelTerrainGroup, collision) == 40);
+static_assert(offsetof(LevelTerrainGroup, surface) == 44);
 
 // Settings block: copied into the unit slot at load end; the flags word steers
 // the load (bit 0: no height plane lies above the level).
@@ -786,8 +805,10 @@ struct LevelRecord {
     qel::Ref32<LevelWeather> weather;        // 228: 0 = no weather settings
     qel::Ref32<LevelMarkerBlock> markerBlock;  // 232: 0 = none
     LevelList<LevelKeyedObject> keyedObjects;  // 236: the keyed object table
+    qel::Ref32<LevelSurfaceDescriptor> defaultSurface;  // 244: given to terrain groups without one; 0 = none
 };
-static_assert(sizeof(LevelRecord) == 244);
+static_assert(sizeof(LevelRecord) == 248);
+static_assert(offsetof(LevelRecord, defaultSurface) == 244);
 static_assert(offsetof(LevelRecord, keyedObjects) == 236);
 static_assert(offsetof(LevelRecord, markerBlock) == 232);
 static_assert(offsetof(LevelRecord, streamGroups) == 188);
@@ -803,8 +824,9 @@ static_assert(offsetof(LevelRecord, optionalData) == 180);
 // Checks the level section of `size` bytes at `level` (already fixed up): the
 // version, and every count and reference the streaming code reads (intros with
 // their names, signals, portals, cells with their items, references and
-// fields, stream-group indices, point groups, placements, paths, boxes, lights,
-// terrain groups with their collision records, the collision record, sound
+// fields, stream-group indices, point groups, placements, paths with their
+// node-reference tables, boxes, lights, terrain groups with their collision
+// records and surface descriptors, the default surface, the collision record, sound
 // geometry, the environment field) lies inside the section, and that no two of
 // these records share a byte (load steps write into them). False with `why`
 // set otherwise.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "ai/nav_relocation.h"
 #include "core/debug/debug_channels.h"
 #include "core/fatal/fatal_error.h"
 #include "data/stream/level_record.h"
@@ -283,6 +284,7 @@ void STREAM_RelocateUnit(StreamUnit* unit, const float offset[3]) {
         if (overlay->loadState == kStreamUnitLoaded && overlay->parent == unit) STREAM_ShiftUnitData(offset, overlay);
     }
     STREAM_ShiftUnitData(offset, unit);
+    NAV_RelocateUnit(unit->resource, unit->unitId, offset);
     if (LevelRecord* level = unit->level) {
         SoundUnitGeometry geometry{};
         geometry.unitKey = static_cast<uint16_t>(unit->unitId);

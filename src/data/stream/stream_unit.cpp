@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "ai/level_records.h"
 #include "core/debug/debug_channels.h"
 #include "core/fatal/fatal_error.h"
 #include "core/fields/vector_field.h"
@@ -18,6 +19,7 @@
 #include "data/fs/multi_file_system.h"
 #include "data/res/resolve_object.h"
 #include "data/res/resolve_section.h"
+#include "data/stream/intro_deps_manager.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_groups.h"
 #include "data/stream/stream_relocation.h"
@@ -25,10 +27,13 @@
 #include "data/stream/unit_effect_groups.h"
 #include "data/stream/unit_scene.h"
 #include "data/res/section_span.h"
+#include "input/input_devices.h"
 #include "instance/game_notifier.h"
 #include "instance/markup_manager.h"
 #include "instance/instance_kill.h"
+#include "instance/level_keyed_registry.h"
 #include "physics/physics_world.h"
+#include "render/layer/fx_instance.h"
 #include "render/scene/scene_cells.h"
 
 namespace {
@@ -38,6 +43,7 @@ bool s_setupOff = false;
 StreamUnitHooks s_unitHooks;
 int32_t s_passCounter = 0;
 bool s_dumpInProgress = false;
+bool s_worldChanged = false;
 StreamCorruptHandler s_corruptHandler = nullptr;
 
 constexpr float kDetachedOffset[3] = {32000.0f, 32000.0f, -32000.0f};
@@ -141,6 +147,8 @@ void OnMainUnitLoaded(void* base, void* userData, void*, ResolveObject* object) 
         unit->unitId = unit->level->unitId;
         gGT.currentUnitId = unit->unitId;
     }
+    // Input held while the level loaded must not act in it.
+    INPUT_ClearAllControllers();
     STREAM_UnitLoaded(unit);
     // The main unit's own environment starts at full weight.
     if (unit->loadState == kStreamUnitLoaded) STREAM_ActivateLevelAreaBlend(unit->level, unit->unitId, -1.0f);
@@ -366,18 +374,33 @@ void STREAM_UnitLoaded(StreamUnit* unit) {
         if (unit->parent->level != nullptr) {
             for (int k = 0; k < 4; ++k) level->basePosition[k] = unit->parent->level->basePosition[k];
         }
+    } else if (!level->defaultSurface.IsNull()) {
+        for (uint32_t i = 0; i < level->terrainGroups.count; ++i) {
+            LevelTerrainGroup& group = level->terrainGroups.first.Get()[i];
+            if (group.surface.IsNull()) group.surface = level->defaultSurface;
+        }
     }
     const uint32_t levelFlags = level->settings.flags;
     const float* base = level->baseOffset;
-    for (uint32_t i = 0; i < level->intros.count; ++i) {
-        SubtractBaseOffset(level->intros.first.Get()[i].position, base);
-        SubtractBaseOffset(level->intros.first.Get()[i].position2, base);
+    // Only a level with intros has positions to rebase: its placements and
+    // paths are read for the intros' instances.
+    if (level->intros.count > 0) {
+        for (uint32_t i = 0; i < level->intros.count; ++i) {
+            SubtractBaseOffset(level->intros.first.Get()[i].position, base);
+            SubtractBaseOffset(level->intros.first.Get()[i].position2, base);
+        }
+        for (uint32_t i = 0; i < level->placements.count; ++i) {
+            SubtractBaseOffset(level->placements.first.Get()[i].position, base);
+            SubtractBaseOffset(level->placements.first.Get()[i].position2, base);
+        }
+        for (uint32_t i = 0; i < level->paths.count; ++i) {
+            LevelPath& path = level->paths.first.Get()[i];
+            SubtractBaseOffset(path.position, base);
+            // A fresh table: whatever an earlier load of the same data left goes.
+            qel::Ref32<float>* refs = path.nodeRefs.Get();
+            for (int32_t n = 0; n < path.nodeCount; ++n) refs[n] = qel::Ref32<float>(path.nodes.Get() + 4 * n);
+        }
     }
-    for (uint32_t i = 0; i < level->placements.count; ++i) {
-        SubtractBaseOffset(level->placements.first.Get()[i].position, base);
-        SubtractBaseOffset(level->placements.first.Get()[i].position2, base);
-    }
-    for (uint32_t i = 0; i < level->paths.count; ++i) SubtractBaseOffset(level->paths.first.Get()[i].position, base);
 
     unit->loadState = kStreamUnitLoaded;
     GetGameNotifier()->OnUnitDataLoaded(unit);
@@ -401,7 +424,6 @@ void STREAM_UnitLoaded(StreamUnit* unit) {
     }
     if ((unit->flags & kStreamUnitDetached) != 0) STREAM_RelocateUnit(unit, kDetachedOffset);
     PostStreamIn(unit);
-    if (!unit->IsOverlay()) SetPhysicsRow(unit);
 
     for (int k = 0; k < 3; ++k) unit->settings.values[k] = level->settings.values[k];
     for (int k = 0; k < 3; ++k) unit->settings.bytes[k] = level->settings.bytes[k];
@@ -411,10 +433,11 @@ void STREAM_UnitLoaded(StreamUnit* unit) {
     if (!s_setupOff && s_unitHooks.queueSavedInstances != nullptr) s_unitHooks.queueSavedInstances(unit);
     if (s_unitHooks.applySavedUnit != nullptr) s_unitHooks.applySavedUnit(unit);
     AddUnitMarkup(unit);
+    if (!unit->IsOverlay()) SetPhysicsRow(unit);
 
     unit->flags |= kStreamUnitSetUp;
-    if (s_unitHooks.createScriptObject != nullptr) s_unitHooks.createScriptObject(unit);
     GetGameNotifier()->OnUnitLoaded(unit);
+    if (s_unitHooks.createScriptObject != nullptr) s_unitHooks.createScriptObject(unit);
 
     ReleaseLoadBuffer(unit);
     UNIT_ResetEffectGroups(unit);
@@ -458,17 +481,25 @@ void STREAM_DumpUnit(StreamUnit* unit, bool save) {
         return;
     }
 
+    // Nothing may keep waiting on intro records that go with the level, and
+    // the effects the level started end with it.
+    if (IntroDepsManager* deps = GetIntroDepsManager()) deps->RemoveLevelIntros(unit->level);
+    FX_RemoveUnitEffects(unit->unitId);
     // The instances living in the unit go with it (saved first when asked);
     // those born here but living elsewhere forget the unit's intros.
     INSTANCE_RemoveUnitInstances(unit->unitId, save);
     if (save && s_unitHooks.saveUnit != nullptr) s_unitHooks.saveUnit(unit);
+    GetGameNotifier()->OnUnitDumped(unit);
+    RemoveUnitMarkup(unit);
     if (s_unitHooks.releaseObjects != nullptr) s_unitHooks.releaseObjects(unit);
     // The unit's field regions point into its level data: they go before it does.
     qel::gVectorFieldSet.RemoveRegions(unit->unitId, nullptr);
+    // So do the registrations of its optional records and the level-keyed entries.
+    ENEMY_ReleaseLevelRecords(unit->level, unit->levelSize);
+    INSTANCE_GetLevelKeyedRegistry().RemoveLevel(unit->level);
     StreamOutUnit(unit);
     PhysicsWorld_ClearUnitRow(STREAM_GetUnitSlotIndex(unit));
-    GetGameNotifier()->OnUnitDumped(unit);
-    RemoveUnitMarkup(unit);
+    s_worldChanged = true;
     s_dumpInProgress = false;
 }
 
@@ -504,6 +535,7 @@ void STREAM_DumpAllLevels(StreamUnit* keep, bool save) {
     for (StreamUnit& unit : s_streamUnits) {
         if (unit.InUse() && (keep == nullptr || unit.parent != keep)) STREAM_DumpUnit(&unit, true);
     }
+    RemoveOrphanedEffects();
     GetGameNotifier()->OnAllUnitsDumped(keep, save);
 }
 
@@ -520,6 +552,7 @@ void STREAM_DumpUnwantedUnits() {
         if (!unit.InUse() || (unit.flags & kStreamUnitDetached) != 0) continue;
         if (unit.wantedStamp != s_passCounter) STREAM_DumpUnit(&unit, true);
     }
+    RemoveOrphanedEffects();
 }
 
 void STREAM_AbortAreaLoad(const char* name) {
@@ -533,6 +566,12 @@ void STREAM_AbortAreaLoad(const char* name) {
 int32_t STREAM_GetPassCounter() { return s_passCounter; }
 void STREAM_NewPass() { ++s_passCounter; }
 bool STREAM_IsDumpInProgress() { return s_dumpInProgress; }
+void STREAM_RaiseWorldChange() { s_worldChanged = true; }
+bool STREAM_TakeWorldChange() {
+    const bool raised = s_worldChanged;
+    s_worldChanged = false;
+    return raised;
+}
 void STREAM_SetCorruptHandler(StreamCorruptHandler handler) { s_corruptHandler = handler; }
 
 void STREAM_ResetUnitTable() {
@@ -540,4 +579,5 @@ void STREAM_ResetUnitTable() {
     s_setupOff = false;
     s_passCounter = 0;
     s_dumpInProgress = false;
+    s_worldChanged = false;
 }

@@ -126,6 +126,10 @@ void STREAM_AbortAreaLoad(const char* name);
 int32_t STREAM_GetPassCounter();
 void STREAM_NewPass();
 bool STREAM_IsDumpInProgress();
+// The world-change flag several world changes raise (every unit dump among
+// them); whoever reacts to it takes it, which clears it.
+void STREAM_RaiseWorldChange();
+bool STREAM_TakeWorldChange();
 
 // A level record that cannot be right (wrong version, counts or references
 // outside its section): the default ends the game with the message ("Wrong

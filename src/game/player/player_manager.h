@@ -65,6 +65,7 @@ public:
     float storedHeight = 0.0f;    // the instance's height when a script stored it
     int32_t storedHeightWord = 0;
     bool ragdoll = false;         // the player's ragdoll runs
+    float stickyBombTimer = 0.0f; // counted down each frame by the sticky bomb gadget, not below 0
     // The meter record: its value, state bits (bit 1 active, bit 4 ready), the limit
     // word taken from its owner's data and the owner instance.
     struct Meter {

@@ -17,6 +17,28 @@ PlayerProgressData s_progress[PlayerManager::kMaxPlayers];
 
 void PlayerProgressData::SetPlayerStat1(float value) { std::memcpy(&session[1], &value, sizeof value); }
 
+void PlayerProgressData::SetPlayerStat1(int32_t slot, float value) {
+    if (PlayerProgressData* record = GetForSlot(slot)) record->SetPlayerStat1(value);
+}
+
+void PlayerProgressData::SetPlayerStat2(int32_t slot, float value) {
+    if (PlayerProgressData* record = GetForSlot(slot)) std::memcpy(&record->session[2], &value, sizeof value);
+}
+
+float PlayerProgressData::GetPlayerStat2() const {
+    float value;
+    std::memcpy(&value, &session[2], sizeof value);
+    return value;
+}
+
+void PlayerProgressData::SetPlayerStats(int32_t slot, int32_t count, float value, uint8_t flag) {
+    PlayerProgressData* record = GetForSlot(slot);
+    if (record == nullptr) return;
+    record->session[3] = count;
+    std::memcpy(&record->session[4], &value, sizeof value);
+    record->session[5] = flag;
+}
+
 float PlayerProgressData::GetPlayerStat1() const {
     float value;
     std::memcpy(&value, &session[1], sizeof value);
@@ -29,6 +51,17 @@ void Inventory::WriteToProgress(PlayerProgressData& progress) const {
     for (int32_t i = 0; i < kInventoryListCount && i < PlayerProgressData::kInventoryLists; ++i)
         progress.inventoryCounts[i] = static_cast<int32_t>(lists[i].entries.Count());
     ++progress.writes;
+}
+
+namespace {
+int32_t s_levelCounters[kLevelCounterEntries] = {};
+}  // namespace
+
+void LEVEL_SetCounter(int32_t index, int32_t value) {
+    if (index >= 0 && index < kLevelCounterEntries) s_levelCounters[index] = value;
+}
+int32_t LEVEL_GetCounter(int32_t index) {
+    return index >= 0 && index < kLevelCounterEntries ? s_levelCounters[index] : 0;
 }
 
 int32_t PLAYER_GetResolvedIndex(const Player* player) {

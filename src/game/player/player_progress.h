@@ -62,6 +62,14 @@ public:
     // Word 1 of the session record: the player's health fraction.
     void SetPlayerStat1(float value);
     float GetPlayerStat1() const;
+    // The same stores by player slot, and its twin for word 2. A slot without
+    // a record (GetForSlot gives null) stores nothing.
+    static void SetPlayerStat1(int32_t slot, float value);
+    static void SetPlayerStat2(int32_t slot, float value);
+    float GetPlayerStat2() const;
+    // Words 3, 4 and 5 of the slot's session record: an integer, a float and
+    // a byte (the byte in the low byte of word 5, the rest of it cleared).
+    static void SetPlayerStats(int32_t slot, int32_t count, float value, uint8_t flag);
 
     int32_t session[kSessionWords] = {};
     int32_t inventoryCounts[kInventoryLists] = {};   // entries per inventory list
@@ -157,6 +165,13 @@ private:
     int32_t m_player;
     uint8_t m_working[level_progress::kEntrySize] = {};
 };
+
+// The level counter table: what the level counts while it is played
+// (entries 1 to 10 are the ten counters the level state saves; entry 0 is not
+// saved). Indices outside the table read 0 and write nothing.
+inline constexpr int32_t kLevelCounterEntries = 11;
+void LEVEL_SetCounter(int32_t index, int32_t value);
+int32_t LEVEL_GetCounter(int32_t index);
 
 // The player's index in the player manager's list; -1 for a player it does
 // not hold.

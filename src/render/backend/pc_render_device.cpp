@@ -10,6 +10,7 @@
 #include "core/fatal/fatal_error.h"
 #include "core/math/random.h"
 #include "render/backend/pc_device_manager.h"
+#include "render/backend/pc_captured_model.h"
 #include "render/backend/pc_primitive.h"
 #include "render/backend/formats/texture_format.h"
 #include "render/backend/pc_render_context.h"
@@ -61,19 +62,19 @@ float GetCurrentViewFarPlane() {
 }
 
 namespace {
-const PCRenderTarget* CurrentSceneTarget() {
+const PCBaseRenderTarget* CurrentSceneTarget() {
     PCRenderDevice* d = GetPCRenderDevice();
     return d && d->CurrentScene() ? d->CurrentScene()->m_target : nullptr;
 }
 }  // namespace
 
 PCColorSurface* GetCurrentSceneColorSurface() {
-    const PCRenderTarget* target = CurrentSceneTarget();
+    const PCBaseRenderTarget* target = CurrentSceneTarget();
     return target ? target->GetColorSurface() : nullptr;
 }
 
 PCDepthSurface* GetCurrentSceneDepthSurface() {
-    const PCRenderTarget* target = CurrentSceneTarget();
+    const PCBaseRenderTarget* target = CurrentSceneTarget();
     return target ? target->GetDepthSurface() : nullptr;
 }
 
@@ -366,9 +367,12 @@ void PCRenderDevice::SubmissionEntry(JobRecord* record) {
 void PCRenderDevice::Submit() {
     PCDeviceManager* dm = GetDeviceManager();
     gfx::IGfxDevice* device = UsableDevice(dm);
+    m_submitThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     if (device) {
         device->BeginThreadUse();
         dm->SetSubmissionBusy(true);
+        // The ripples are stepped before anything of the frame is drawn.
+        SimulateWater();
         PCStateManager* sm = dm->StateManager();
         PCRenderContext* context = GetCurrentContext();
         if (context) dm->SetRenderContext(context);
@@ -389,7 +393,6 @@ void PCRenderDevice::Submit() {
             }
         }
         m_lightManager.PrepareFrameLights(warmUpRuns);
-        SimulateWater();
         if (warmUpRuns && sm && warmUp.table) {
             sm->SetDepthState(gfx::kCmpEqual, false);
             sm->SetBlendMode(0, 128);
@@ -424,6 +427,7 @@ void PCRenderDevice::Submit() {
         device->EndThreadUse();
     }
     ReleaseJobFrameTargets();
+    m_submitThread.store(std::thread::id{}, std::memory_order_relaxed);
     m_jobPending.store(false, std::memory_order_release);
 }
 
@@ -449,6 +453,8 @@ void PCRenderDevice::DeferRelease(PCExternalResource* resource) {
 
 void PCRenderDevice::FlushFrames() {
     if (PCDeviceManager* dm = GetDeviceManager()) dm->WaitForSubmission();
+    // No frame reads the instances' frame copies any more.
+    WalkFrameCopies(true);
     while (m_destroying || m_waiting || m_collecting) RotateDeferredRelease();
 }
 
@@ -546,6 +552,11 @@ void* PCRenderDevice::AllocInternal(size_t size) {
 }
 
 void PCRenderDevice::FreeInternal(void* block) { m_internalHeap->Free(block); }
+
+CapturedModel* PCRenderDevice::CaptureModel(const Matrix4& projection) {
+    if (!m_currentScene) return nullptr;
+    return new (std::nothrow) CapturedModel(this, projection);
+}
 
 uint8_t* PCRenderDevice::CaptureBackBuffer(uint32_t& width, uint32_t& height) {
     width = height = 0;
@@ -654,15 +665,15 @@ void PCRenderDevice::ProjectLightsToSH(const SHLight* lights, int32_t count, con
 
 // Scenes.
 
-PCScene* PCRenderDevice::TargetOwner(const PCRenderTarget* target) const {
+PCScene* PCRenderDevice::TargetOwner(const PCBaseRenderTarget* target) const {
     if (!target) return nullptr;
     for (auto it = m_targetOwners.rbegin(); it != m_targetOwners.rend(); ++it)
         if (it->target == target) return it->scene;
     return nullptr;
 }
 
-PCScene* PCRenderDevice::NewScene(const RenderViewDesc& view, PCRenderTarget* target, PCRenderTarget* colorSource,
-                                  PCRenderTarget* depthSource) {
+PCScene* PCRenderDevice::NewScene(const RenderViewDesc& view, PCBaseRenderTarget* target, PCBaseRenderTarget* colorSource,
+                                  PCBaseRenderTarget* depthSource) {
     void* memory = AllocFrame(sizeof(PCScene));
     if (!memory) return nullptr;
     RenderViewDesc copy = view;
@@ -675,8 +686,8 @@ PCScene* PCRenderDevice::NewScene(const RenderViewDesc& view, PCRenderTarget* ta
     return scene;
 }
 
-bool PCRenderDevice::BeginScene(const RenderViewDesc& view, PCRenderTarget* target, PCRenderTarget* colorSource,
-                                PCRenderTarget* depthSource) {
+bool PCRenderDevice::BeginScene(const RenderViewDesc& view, PCBaseRenderTarget* target, PCBaseRenderTarget* colorSource,
+                                PCBaseRenderTarget* depthSource) {
     // A scene that cannot be held (a full stack or a full frame heap) is refused:
     // the current scene stays current and the matching EndScene does nothing.
     PCScene* scene = nullptr;
@@ -700,8 +711,8 @@ bool PCRenderDevice::BeginScene(const RenderViewDesc& view, PCRenderTarget* targ
     return orthographic;
 }
 
-bool PCRenderDevice::BeginSubScene(const RenderViewDesc& view, PCRenderTarget* target, PCRenderTarget* colorSource,
-                                   PCRenderTarget* depthSource) {
+bool PCRenderDevice::BeginSubScene(const RenderViewDesc& view, PCBaseRenderTarget* target, PCBaseRenderTarget* colorSource,
+                                   PCBaseRenderTarget* depthSource) {
     PCScene* parent = m_currentScene;
     if (!parent) return false;
     PCScene* scene = NewScene(view, target, colorSource, depthSource);
@@ -713,6 +724,22 @@ bool PCRenderDevice::BeginSubScene(const RenderViewDesc& view, PCRenderTarget* t
     parent->m_firstSubScene = scene;
     m_lightManager.BeginScene(scene);
     return scene->m_view.IsOrthographic();
+}
+
+PCBaseRenderTarget* PCRenderDevice::GetSceneRenderTarget() const { return m_currentScene ? m_currentScene->m_target : nullptr; }
+
+PCColorSurface* PCRenderDevice::GetSceneColorSurface() const {
+    if (!m_currentScene) return nullptr;
+    if (m_currentScene->m_target) return m_currentScene->m_target->GetColorSurface();
+    PCRenderContext* context = GetCurrentContext();
+    return context ? context->ColorSurface() : nullptr;
+}
+
+PCDepthSurface* PCRenderDevice::GetSceneDepthSurface() const {
+    if (!m_currentScene) return nullptr;
+    if (m_currentScene->m_target) return m_currentScene->m_target->GetDepthSurface();
+    PCRenderContext* context = GetCurrentContext();
+    return context ? context->DepthSurface() : nullptr;
 }
 
 const RenderViewDesc* PCRenderDevice::GetViewParams() const {
@@ -846,8 +873,16 @@ void PCRenderDevice::UnregisterTarget(PCBaseRenderTarget* target) {
                               m_registeredTargets.end());
 }
 
+void PCRenderDevice::AddFrameTarget(PCBaseRenderTarget* target) {
+    if (m_submitThread.load(std::memory_order_relaxed) == std::this_thread::get_id()) m_jobFrameTargets.push_back(target);
+    else m_frameTargets.push_back(target);
+}
+
 void PCRenderDevice::ForgetFrameTarget(PCBaseRenderTarget* target) {
-    m_frameTargets.erase(std::remove(m_frameTargets.begin(), m_frameTargets.end(), target), m_frameTargets.end());
+    // The job ends its transient targets itself; the game thread's list is not its to touch.
+    std::vector<PCBaseRenderTarget*>& list =
+        m_submitThread.load(std::memory_order_relaxed) == std::this_thread::get_id() ? m_jobFrameTargets : m_frameTargets;
+    list.erase(std::remove(list.begin(), list.end(), target), list.end());
 }
 
 void PCRenderDevice::ReleaseFrameTargets() {
@@ -930,10 +965,10 @@ void PCRenderDevice::RemoveFrameCopy(PCRenderModelInstance* instance) {
     }
 }
 
-void PCRenderDevice::WalkFrameCopies() {
+void PCRenderDevice::WalkFrameCopies(bool flushAll) {
     PCRenderModelInstance** at = &m_frameCopies;
     while (PCRenderModelInstance* instance = *at) {
-        if (instance->RefreshFrameCopy()) {
+        if (instance->RefreshFrameCopy(flushAll)) {
             at = &instance->NextFrameCopyLink();
         } else {
             *at = instance->NextFrameCopy();

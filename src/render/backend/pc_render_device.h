@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "core/jobs/job_chain.h"
@@ -33,6 +34,7 @@
 
 namespace qel {
 
+class CapturedModel;
 class PCBaseRenderTarget;
 class PCMaterial;
 class PCPixelShader;
@@ -115,12 +117,22 @@ public:
     bool IsInFrame() const override { return m_inFrame; }
     uint32_t GetFrameNumber() const override { return m_frameCounter; }
     uint32_t GetTotalTime() const override { return m_totalTime; }
-    bool BeginScene(const RenderViewDesc& view, PCRenderTarget* target, PCRenderTarget* colorSource,
-                    PCRenderTarget* depthSource) override;
+    // A scene that cannot be held (a 17th nested one, or one the frame heap
+    // has no room for) is refused like a full frame heap: false, the scene
+    // that would have been suspended stays current, and the matching
+    // EndScene does nothing.
+    bool BeginScene(const RenderViewDesc& view, PCBaseRenderTarget* target, PCBaseRenderTarget* colorSource,
+                    PCBaseRenderTarget* depthSource) override;
+    // The current scene's target (null for the back buffer) and the surfaces
+    // it draws into: the target's, else those of the context in use; null
+    // without a scene.
+    PCBaseRenderTarget* GetSceneRenderTarget() const;
+    PCColorSurface* GetSceneColorSurface() const;
+    PCDepthSurface* GetSceneDepthSurface() const;
     const RenderViewDesc* GetViewParams() const override;
     void EndScene() override;
-    bool BeginSubScene(const RenderViewDesc& view, PCRenderTarget* target, PCRenderTarget* colorSource,
-                       PCRenderTarget* depthSource) override;
+    bool BeginSubScene(const RenderViewDesc& view, PCBaseRenderTarget* target, PCBaseRenderTarget* colorSource,
+                       PCBaseRenderTarget* depthSource) override;
     bool IsInScene() const override { return m_inScene; }
     void ProjectPoint(float point[4]) const override;
     void DrawLines(const Matrix4& matrix, const LinePoint* points, int32_t lineCount, uint32_t flags) override;
@@ -144,6 +156,9 @@ public:
     void* AllocInternal(size_t size) override;
     void FreeInternal(void* block) override;
     uint8_t* CaptureBackBuffer(uint32_t& width, uint32_t& height) override;
+    // A new captured model projecting through `projection`, owned (and
+    // released) by the caller; null outside a scene or when out of memory.
+    CapturedModel* CaptureModel(const Matrix4& projection);
     void FlushFrames() override;
     PCRenderContext* GetDefaultContext() const override { return m_defaultContext.get(); }
     PCRenderContext* DefaultContext() const { return m_defaultContext.get(); }
@@ -164,7 +179,9 @@ public:
     // Render targets. Transient targets (flag 0x20) live in the frame heap
     // (null when it is full) and lose flag 0x8.
     IRenderTarget* CreateRenderTarget(uint32_t width, uint32_t height, uint32_t flags);
-    void AddFrameTarget(PCBaseRenderTarget* target) { m_frameTargets.push_back(target); }
+    // A target bound by the submission job joins the list the job gives back
+    // when it has drawn; one bound on the game thread joins this frame's.
+    void AddFrameTarget(PCBaseRenderTarget* target);
     void RegisterTarget(PCBaseRenderTarget* target) { m_registeredTargets.push_back(target); }
     void UnregisterTarget(PCBaseRenderTarget* target);
     void ForgetFrameTarget(PCBaseRenderTarget* target);
@@ -307,7 +324,7 @@ public:
     // The frame's ended scenes (null before the first BeginFrame).
     DrawList* EndedScenes() const { return m_endedScenes; }
     // The scene that last drew into `target` this frame, or null.
-    PCScene* TargetOwner(const PCRenderTarget* target) const;
+    PCScene* TargetOwner(const PCBaseRenderTarget* target) const;
 
     // The shell's words: present and frame modes; raised while presenting.
     int32_t presentMode = 0;
@@ -322,8 +339,8 @@ private:
     void Submit();
     void RotateDeferredRelease();
     void FlushLineBatch();
-    PCScene* NewScene(const RenderViewDesc& view, PCRenderTarget* target, PCRenderTarget* colorSource,
-                      PCRenderTarget* depthSource);
+    PCScene* NewScene(const RenderViewDesc& view, PCBaseRenderTarget* target, PCBaseRenderTarget* colorSource,
+                      PCBaseRenderTarget* depthSource);
     void CloseScene(PCScene* scene);
     void FileScene(PCScene* scene);
     void RebuildSizeDependentTargets();
@@ -365,7 +382,7 @@ private:
 
     // Render targets drawn into this frame and the scene that drew them.
     struct TargetOwnerEntry {
-        const PCRenderTarget* target;
+        const PCBaseRenderTarget* target;
         PCScene* scene;
     };
     std::vector<TargetOwnerEntry> m_targetOwners;
@@ -419,6 +436,7 @@ private:
     bool m_started = false;
     std::vector<PCBaseRenderTarget*> m_frameTargets;
     std::vector<PCBaseRenderTarget*> m_jobFrameTargets;  // given back by the job after drawing
+    std::atomic<std::thread::id> m_submitThread{};        // the thread running Submit, while it runs
     std::vector<PCBaseRenderTarget*> m_registeredTargets;
     BufferTexturePool m_pool;
     std::unique_ptr<PostEffectSet> m_postEffects;
@@ -433,7 +451,7 @@ private:
     std::unique_ptr<PCTexture> m_builtin[kBuiltinCount];
     std::unique_ptr<DeviceHooks> m_hooks;
     PCRenderModelInstance* m_frameCopies = nullptr;
-    void WalkFrameCopies();
+    void WalkFrameCopies(bool flushAll = false);
     std::unique_ptr<PCStaticPool> m_staticPool;
     std::unique_ptr<PCVertexBufferMemPool> m_vertexPools[2];
     std::unique_ptr<PCIndexPool> m_indexPools[2];

@@ -175,8 +175,8 @@ ModelInstanceParams* PCRenderModelInstance::MutableParams() {
     return m_ownParams;
 }
 
-bool PCRenderModelInstance::RefreshFrameCopy() {
-    if (m_frameCopyThisFrame && RecentlyDrawn() && MakeFrameCopy()) return true;
+bool PCRenderModelInstance::RefreshFrameCopy(bool flushAll) {
+    if (!flushAll && m_frameCopyThisFrame && RecentlyDrawn() && MakeFrameCopy()) return true;
     if (m_frameCopyThisFrame) CopyBack();
     m_onFrameCopyList = false;
     return false;

@@ -152,8 +152,9 @@ public:
     // At each frame start, for the instances on the device's frame-copy list:
     // one not drawn in the last two frames takes its data back into its own
     // arrays and leaves the list (false); otherwise it gets a copy in the
-    // new frame's memory (true).
-    bool RefreshFrameCopy();
+    // new frame's memory (true). `flushAll` treats every instance as old
+    // enough: nothing draws any more (FlushFrames).
+    bool RefreshFrameCopy(bool flushAll = false);
     PCRenderModelInstance* NextFrameCopy() const { return m_nextFrameCopy; }
     void SetNextFrameCopy(PCRenderModelInstance* next) { m_nextFrameCopy = next; }
     PCRenderModelInstance*& NextFrameCopyLink() { return m_nextFrameCopy; }

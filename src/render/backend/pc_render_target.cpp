@@ -24,6 +24,11 @@ PCBaseRenderTarget::~PCBaseRenderTarget() {
     m_device->ForgetFrameTarget(this);
 }
 
+PCRenderTarget::PCRenderTarget(PCRenderDevice* device, uint32_t width, uint32_t height, uint32_t flags)
+    : PCBaseRenderTarget(device, width, height, flags), PCExternalResource(device->ExternalResourceList()) {}
+
+void PCRenderTarget::Release() { m_device->DeferRelease(this); }
+
 uint32_t PCBaseRenderTarget::GetWidth() const {
     const PCRenderContext* context = m_device->ContextInUse();
     return RenderTargetExtent(m_width, context ? context->Width() : 0, (m_flags & kRenderTargetPercent) != 0);

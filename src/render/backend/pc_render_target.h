@@ -116,12 +116,13 @@ private:
     bool m_listed = false;
 };
 
-// Released through the render device's deferred-release list; until that
-// list exists, at once.
-class PCRenderTarget final : public PCBaseRenderTarget {
+// Released through the render device's deferred-release list: the
+// submission job may still be drawing into it or copying from it, so it
+// keeps its textures and its place in the device's lists until two frames on.
+class PCRenderTarget final : public PCBaseRenderTarget, public PCExternalResource {
 public:
-    using PCBaseRenderTarget::PCBaseRenderTarget;
-    void Release() override { delete this; }
+    PCRenderTarget(PCRenderDevice* device, uint32_t width, uint32_t height, uint32_t flags);
+    void Release() override;
 };
 
 // Lives in the frame heap: Release does nothing, the heap's reset ends it

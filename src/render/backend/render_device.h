@@ -15,7 +15,7 @@ namespace qel {
 class PCColorSurface;
 class PCDepthSurface;
 class PCRenderContext;
-class PCRenderTarget;
+class PCBaseRenderTarget;
 class PCRenderLight;
 struct RenderViewDesc;
 struct SHLight;
@@ -44,14 +44,14 @@ public:
 
     // Opens a scene (a view drawn into `target`, or into the context in use
     // when null); true when the view is orthographic.
-    virtual bool BeginScene(const RenderViewDesc& view, PCRenderTarget* target, PCRenderTarget* colorSource,
-                            PCRenderTarget* depthSource) = 0;
+    virtual bool BeginScene(const RenderViewDesc& view, PCBaseRenderTarget* target, PCBaseRenderTarget* colorSource,
+                            PCBaseRenderTarget* depthSource) = 0;
     // The current scene's copy of its view, or null.
     virtual const RenderViewDesc* GetViewParams() const = 0;
     virtual void EndScene() = 0;
     // A scene drawn into the lists of the scene that is current, which stays current.
-    virtual bool BeginSubScene(const RenderViewDesc& view, PCRenderTarget* target, PCRenderTarget* colorSource,
-                               PCRenderTarget* depthSource) = 0;
+    virtual bool BeginSubScene(const RenderViewDesc& view, PCBaseRenderTarget* target, PCBaseRenderTarget* colorSource,
+                               PCBaseRenderTarget* depthSource) = 0;
     virtual bool IsInScene() const = 0;
     // Projects a world point (x, y, z, w) into 0-1 screen coordinates and a
     // depth; unchanged without an open scene.

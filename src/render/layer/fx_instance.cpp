@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include "instance/instance.h"
+#include "render/layer/dynamic_light.h"
 #include "render/layer/particle_system.h"
 
 FXInstance* gActiveEffects = nullptr;
@@ -160,4 +162,41 @@ void FXInstance::Release(FXInstance* effect, FXInstance* predecessor) {
         break;
     }
     FX_FreeRecord(effect);
+}
+
+void FX_FreeOrphanedEffect(FXInstance* effect, FXInstance* predecessor) {
+    if (!effect) return;
+    if ((effect->kind & static_cast<uint8_t>(~kFxEnding)) == kFxKindLight) INSTANCE_RemoveDynamicLightByID(effect->lightId);
+    effect->kind |= kFxEnding;
+    FXInstance::Release(effect, predecessor);
+}
+
+void RemoveOrphanedEffects() {
+    FXInstance* kept = nullptr;
+    for (FXInstance* effect = gActiveEffects; effect;) {
+        FXInstance* next = effect->next;
+        if (effect->kind & kFxEnding) {
+            FXInstance::Release(effect, kept);
+        } else if (effect->owner && effect->owner->serial != effect->ownerSerial) {
+            FX_FreeOrphanedEffect(effect, kept);
+        } else {
+            kept = effect;
+        }
+        effect = next;
+    }
+}
+
+void FX_RemoveUnitEffects(int32_t unitId) {
+    // -1 is "no unit": effects no level started are never a unit's.
+    if (unitId == -1) return;
+    FXInstance* kept = nullptr;
+    for (FXInstance* effect = gActiveEffects; effect;) {
+        FXInstance* next = effect->next;
+        if (effect->unitId == unitId && (effect->flags & kFxFlagKept) == 0) {
+            FX_FreeOrphanedEffect(effect, kept);
+        } else {
+            kept = effect;
+        }
+        effect = next;
+    }
 }

@@ -26,6 +26,10 @@ constexpr uint8_t kFxKindParticleChain = 0x87;
 constexpr uint8_t kFxKindAttached = 0x88;    // carries an attached object
 constexpr uint8_t kFxKindTable = 0x89;       // sits in the four-entry effect table
 
+// FXInstance::flags: kept while its definition is unloaded and when its unit
+// is dumped.
+constexpr uint32_t kFxFlagKept = 0x200000;
+
 // Effects counted by a group (a group frees nothing itself).
 struct FxPoolGroup {
     int32_t count = 0;
@@ -47,7 +51,8 @@ public:
     void* attached = nullptr;          // kind 0x88: attached scene object
     FxPoolGroup* group = nullptr;
     uint32_t definitionId = 0;
-    uint32_t flags = 0;                // 0x200000 kept while its definition is unloaded
+    uint32_t flags = 0;                // kFxFlagKept
+    int32_t unitId = -1;               // the unit whose level started it; -1 none
     // What a gentle end (the script effect values' stop) reads and writes.
     uint8_t active = 0;                // set while it runs; Stop clears it
     uint32_t serial = 0;               // the tag of the instruction run that started it; 0 none
@@ -107,6 +112,19 @@ void FX_FreeRecord(FXInstance* record);
 // `mode` tells the effect code how to end them (1025: the water volume's
 // set-up); every mode stops them here.
 void FX_KillInstanceEffects(const Instance* instance, int32_t mode);
+
+// Frees every effect already ending, and stops and frees every effect whose
+// owner's serial has changed (a light effect's dynamic light goes with it).
+// Effects without an owner and live ones stay, in their order.
+void RemoveOrphanedEffects();
+// Ends and frees an effect whose owner is gone: its dynamic light (light
+// effects) is removed, then it is unlinked (through `predecessor` when given)
+// and freed.
+void FX_FreeOrphanedEffect(FXInstance* effect, FXInstance* predecessor);
+// Removes the effects a dumped unit started: every effect of the active list
+// with that unit id and without kFxFlagKept is ended and freed. -1 (no unit)
+// removes nothing.
+void FX_RemoveUnitEffects(int32_t unitId);
 
 // Releases the previously attached object (through the scene) and stores the
 // new one (or none).

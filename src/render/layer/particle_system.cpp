@@ -1,6 +1,8 @@
 #include "render/layer/particle_system.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -12,6 +14,7 @@ int16_t gDecalChain = -1;
 void ParticleWriter::Clear() {
     for (auto& count : listCount) count.store(0, std::memory_order_relaxed);
     drawCount.store(0, std::memory_order_relaxed);
+    for (auto& head : jobChainHead) head.store(-1, std::memory_order_relaxed);
 }
 
 bool ParticleWriter::Push(int32_t list, int32_t particle) {
@@ -37,8 +40,29 @@ int32_t ParticleWriter::PushBlock(int32_t list, const int16_t* indices, int32_t 
     return taken;
 }
 
+int32_t ParticleWriter::PushDrawBlock(const ParticleDrawEntry* entries, int32_t count) {
+    if (count <= 0) return 0;
+    const int32_t first = drawCount.fetch_add(count, std::memory_order_relaxed);
+    int32_t taken = count;
+    if (first + count > kParticleCount) {
+        taken = first < kParticleCount ? kParticleCount - first : 0;
+        drawCount.fetch_sub(count - taken, std::memory_order_relaxed);
+    }
+    if (taken > 0) std::memcpy(&draw[first], entries, sizeof(ParticleDrawEntry) * static_cast<size_t>(taken));
+    return taken;
+}
+
+void ParticleWriter::LinkJobChain(int32_t chain, int32_t first, int32_t last) {
+    if (chain < 0 || chain >= 2 || first < 0 || first >= kParticleCount || last < 0 || last >= kParticleCount) return;
+    // The links of first..last are this caller's own; only the tail's link to
+    // what was in front before is written after the swap.
+    const int32_t previous = jobChainHead[chain].exchange(first, std::memory_order_relaxed);
+    chainNext[last] = static_cast<int16_t>(previous);
+}
+
 ParticleSystem::ParticleSystem() : writer(new ParticleWriter) {
     writer->Clear();
+    for (int16_t& link : writer->chainNext) link = -1;
     Reset();
 }
 
@@ -173,7 +197,17 @@ void JobHarness_fxParticleUpdate::BuildRecord(JobRecord& record, ParticleParams*
 
 namespace {
 constexpr int32_t kMaxJobRange = 1040;   // a batch spans at most 1,026 indices
+
+// x, y and z all +0 or -0 (a NaN is not zero), from the bits: one test instead
+// of three floating-point compares.
+bool IsZeroVelocity(const qel::Vector3& v) {
+    uint32_t x, y, z;
+    std::memcpy(&x, &v.x, sizeof(x));
+    std::memcpy(&y, &v.y, sizeof(y));
+    std::memcpy(&z, &v.z, sizeof(z));
+    return ((x | y | z) << 1) == 0;
 }
+}  // namespace
 
 void JobHarness_fxParticleUpdate::Execute() {
     const int32_t first = static_cast<int32_t>(m_record.m_ints[0]);
@@ -183,40 +217,79 @@ void JobHarness_fxParticleUpdate::Execute() {
     const uint32_t maxCount = m_record.m_buffers[1].m_size / sizeof(Particle);
     if (first < 0 || last >= kParticleCount || last < first || static_cast<uint32_t>(last - first + 1) > maxCount)
         return;
-    // Each list's entries are gathered here and claimed once, so the jobs do not
-    // fight over the list counters particle by particle.
+    ParticleWriter& writer = *params.writer;
+    // What the job files is gathered here and claimed a block at a time, so the
+    // jobs do not fight over the shared counters particle by particle.
     int16_t filed[ParticleWriter::kLists][kMaxJobRange];
     int32_t filedCount[ParticleWriter::kLists] = {};
     auto file = [&](int32_t list, int32_t index) {
         filed[list][filedCount[list]++] = static_cast<int16_t>(index);
         if (filedCount[list] == kMaxJobRange) {
-            params.writer->PushBlock(list, filed[list], filedCount[list]);
+            writer.PushBlock(list, filed[list], filedCount[list]);
             filedCount[list] = 0;
         }
     };
-    for (int32_t i = first; i <= last; ++i) {
-        // The mask was built before the jobs started; the live bytes may change
-        // under the main thread meanwhile, the mask does not.
-        if (!(params.activeMask[i >> 5] & (1u << (i & 31)))) continue;
-        Particle& p = range[i - first];
-        if (p.flags & kParticleDead) continue;
-        if (p.velocity.x != 0.0f || p.velocity.y != 0.0f || p.velocity.z != 0.0f) {
-            p.position.x += p.velocity.x * params.frameTime2;
-            p.position.y += p.velocity.y * params.frameTime2;
-            p.position.z += p.velocity.z * params.frameTime2;
-            p.flags |= kParticleMoved;
+    ParticleDrawEntry drawn[kMaxJobRange];
+    int32_t drawnCount = 0;
+    // The job's own sub-chains, head and tail: the first chain and the decal chain.
+    int32_t firstHead = -1, firstTail = -1;
+    int32_t decalHead = -1, decalTail = -1;
+
+    for (int32_t word = first >> 5; word <= last >> 5; ++word) {
+        // Neighbouring jobs may clear other bits of the same word meanwhile.
+        std::atomic_ref<uint32_t> maskWord(params.activeMask[word]);
+        uint32_t bits = maskWord.load(std::memory_order_relaxed);
+        if (word == first >> 5) bits &= ~0u << (first & 31);
+        if (word == last >> 5 && (last & 31) != 31) bits &= (1u << ((last & 31) + 1)) - 1u;
+        uint32_t finished = 0;   // bits of particles the post-update has nothing to do for
+        for (; bits != 0; bits &= bits - 1) {
+            const int32_t bit = std::countr_zero(bits);
+            const int32_t i = word * 32 + bit;
+            Particle& p = range[i - first];
+            if (p.flags & kParticleDead) continue;
+            if (!IsZeroVelocity(p.velocity)) {
+                p.position.x += p.velocity.x * params.frameTime2;
+                p.position.y += p.velocity.y * params.frameTime2;
+                p.position.z += p.velocity.z * params.frameTime2;
+                p.flags |= kParticleMoved;
+            }
+            if (p.life > 0) p.life = std::max(0, p.life - params.wholeSteps);
+            const int32_t list = p.life == 0 ? 3 : (p.kind == kParticleKindDecal ? 1 : 0);
+            if (p.flags & kParticlePostUpdateFlags) {
+                file(list, i);   // drawn and linked by the frame after the post-update
+                continue;
+            }
+            finished |= 1u << bit;
+            if (list == 3) {
+                file(3, i);
+                continue;
+            }
+            // Nothing changes the particle before the frame's hand-off: draw and
+            // link it here, as the hand-off would.
+            uint32_t key;
+            if (ParticleDrawKey(p, params.viewDirection, params.viewOffset, key)) {
+                drawn[drawnCount++] = ParticleDrawEntry{key, p.reference};
+                if (drawnCount == kMaxJobRange) {
+                    writer.PushDrawBlock(drawn, drawnCount);
+                    drawnCount = 0;
+                }
+            }
+            if (list == 0) {
+                writer.chainNext[i] = static_cast<int16_t>(firstHead);
+                if (firstHead < 0) firstTail = i;
+                firstHead = i;
+            } else {
+                writer.chainNext[i] = static_cast<int16_t>(decalHead);
+                if (decalHead < 0) decalTail = i;
+                decalHead = i;
+            }
         }
-        if (p.life > 0) p.life = std::max(0, p.life - params.wholeSteps);
-        if (p.life == 0) {
-            file(3, i);
-        } else if (p.kind == kParticleKindDecal) {
-            file(1, i);
-        } else {
-            file(0, i);
-        }
+        if (finished != 0) maskWord.fetch_and(~finished, std::memory_order_relaxed);
     }
-    for (int32_t list = 0; list < ParticleWriter::kLists; ++list)
-        params.writer->PushBlock(list, filed[list], filedCount[list]);
+    for (int32_t list = 0; list < ParticleWriter::kLists; ++list) writer.PushBlock(list, filed[list], filedCount[list]);
+    writer.PushDrawBlock(drawn, drawnCount);
+    if (firstHead >= 0) writer.LinkJobChain(0, firstHead, firstTail);
+    if (decalHead >= 0) writer.LinkJobChain(1, decalHead, decalTail);
 }
 
 void JobHarness_fxParticleDraw::Entry(JobRecord* record) { qel::JobHarnessEntry<JobHarness_fxParticleDraw>(record); }

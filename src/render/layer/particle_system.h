@@ -80,7 +80,6 @@ struct Particle {
     int32_t lifetime = 0;
     int32_t fadeRate = 0;
     int16_t next = -1;                 // chained particles: the next one, -1 none
-    int16_t chainNext = -1;            // link of the render chain it is filed in
     FxNode* emitter = nullptr;         // flag kParticleFollowsEmitter
     qel::Vector3 corners[4];           // decals
     int16_t decalLife = 0;             // life of the decals its impacts leave
@@ -122,14 +121,35 @@ struct ParticleDrawEntry {
 };
 static_assert(sizeof(ParticleDrawEntry) == 8);
 
+// The draw key of a particle seen along `direction` (depth = dot + offset, plus
+// its depth bias under flag 0x200): false when its depth code is below 3 (or the
+// depth is not a number), so that it is not drawn.
+inline bool ParticleDrawKey(const Particle& p, const qel::Vector3& direction, float offset, uint32_t& key) {
+    float depth = qel::Vector3Dot(p.position, direction) + offset;
+    if (p.flags & kParticleDepthBias) depth += p.depthBias;
+    const float half = depth * 0.5f;
+    if (!(half >= 3.0f)) return false;
+    const int32_t code = half >= 65535.0f ? 0xFFFF : static_cast<int32_t>(half);
+    key = (static_cast<uint32_t>(p.layer) << 16) | static_cast<uint32_t>(0xFFFF - code);
+    return true;
+}
+
 // What the update jobs write while they run: the four hand-off lists (particle
-// indices) and the draw list, each claimed slot by slot, so jobs never share one.
+// indices), the draw list and the render-chain links, each list claimed a block
+// at a time, so jobs never share a slot.
 struct ParticleWriter {
     static constexpr int32_t kLists = 4;
     std::atomic<int32_t> listCount[kLists];
     int16_t lists[kLists][kParticleCount];
     std::atomic<int32_t> drawCount;
     alignas(16) ParticleDrawEntry draw[kParticleCount];
+    // The render chains' links, one per particle (-1 ends a chain). They live
+    // apart from the records so that linking a particle never writes the cache
+    // lines an update job writes.
+    int16_t chainNext[kParticleCount];
+    // Sub-chains the jobs link themselves (the first chain and the decal chain):
+    // each job swaps its own sub-chain in at the head.
+    std::atomic<int32_t> jobChainHead[2];
 
     void Clear();
     // False when the list is full (every particle is already on it).
@@ -137,6 +157,10 @@ struct ParticleWriter {
     // Appends `count` indices with one claim (what fits when the list is nearly
     // full); returns how many were taken.
     int32_t PushBlock(int32_t list, const int16_t* indices, int32_t count);
+    // The same for draw entries.
+    int32_t PushDrawBlock(const ParticleDrawEntry* entries, int32_t count);
+    // Puts the chain first..last (already linked) in front of job chain `chain`.
+    void LinkJobChain(int32_t chain, int32_t first, int32_t last);
 };
 
 // The block handed to every update job. Jobs only read it (the writer and the
@@ -161,15 +185,24 @@ struct ParticleParams {
     qel::Vector3 viewDirection;
     float viewOffset = 0.0f;
     qel::VectorFieldSet* fields = nullptr;
-    uint32_t* activeMask = nullptr;    // kParticleMaskWords words
+    // kParticleMaskWords words, one bit per live particle; each job clears the
+    // bits of the particles it left nothing to do for after the wait.
+    uint32_t* activeMask = nullptr;
     ParticleWriter* writer = nullptr;
 };
 
+// Flags that leave the frame's post-update something to do for a particle.
+constexpr uint32_t kParticlePostUpdateFlags =
+    kParticleCarries | kParticleDead | kParticleFloats | kParticleSpawnPending | kParticleMoved;
+
 // Moves the live particles of one index range by velocity x 2 x frame time, marks
-// them moved and files each on a hand-off list: decals on the second, particles
-// whose life ran out on the fourth (returned by the frame), the rest on the
-// first (drawn). Record: integer 0 first index, 1 last index; buffer 0 the
-// parameter block, buffer 1 the particle records of the range.
+// them moved and sorts them for the hand-off: decals go to the decal chain,
+// particles whose life ran out to the fourth list (returned by the frame), the
+// rest to the first chain, drawn. A particle the post-update still has to see
+// is filed on the hand-off list of its chain for the frame to draw and link
+// after the post-update; the others the job draws and links itself, and clears
+// their bits of the active mask. Record: integer 0 first index, 1 last index;
+// buffer 0 the parameter block, buffer 1 the particle records of the range.
 class JobHarness_fxParticleUpdate final : public qel::JobHarness {
 public:
     static void Entry(JobRecord* record);
@@ -208,6 +241,11 @@ public:
     void UpdateFrame(Instance* player);
     void PostUpdate(ParticleParams& params, int32_t count);
     void AddDrawEntry(const Particle& particle, const qel::Vector3& direction, float offset);
+    // The frame's hand-off step, after the post-update: list 0 particles are
+    // drawn and linked into the first chain, list 1 into the decal chain, list
+    // 2 into the third chain, list 3 particles are returned; particles no
+    // longer live are passed over.
+    void MergeHandOffLists();
 
     // The two chains the frame uses, made on first use so that they are threaded
     // once workers run. Chain 0 runs the update jobs, chain 1 the draw sort; the
@@ -226,7 +264,8 @@ public:
     FxNode* attachedEmitters = nullptr;  // emitters following instance bones or markers
     FxNode* freeEmitters = nullptr;
     FxNode* freeChainNodes = nullptr;
-    // Render chains rebuilt each frame from the hand-off lists (particle links).
+    // Render chains rebuilt each frame from the hand-off lists (links in the
+    // writer's chainNext).
     int16_t chainHead[3] = {-1, -1, -1};
     // Effects of kind bit 0x80 that run this frame.
     static constexpr int32_t kMaxFrameEmitters = 256;

@@ -6,10 +6,14 @@
 #include <new>
 
 #include "platform/gfx/gfx_api.h"
+#include "render/backend/buffer_texture_pool.h"
 #include "render/backend/pc_color_surface.h"
+#include "render/backend/pc_depth_surface.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_context.h"
+#include "render/backend/pc_render_target.h"
 #include "render/backend/pc_state_manager.h"
+#include "render/backend/post_effect_set.h"
 #include "render/backend/post_effects.h"
 
 namespace qel {
@@ -79,8 +83,8 @@ void SceneEnvironment::Accumulate(const EnvSceneBlock& block, float w) {
     env::AddBytes(second, block.secondTable, sizeof second, w);
 }
 
-PCScene::PCScene(PCRenderDevice* device, int32_t sceneIndex, const RenderViewDesc& view, PCRenderTarget* target,
-                 PCRenderTarget* colorSource, PCRenderTarget* depthSource)
+PCScene::PCScene(PCRenderDevice* device, int32_t sceneIndex, const RenderViewDesc& view, PCBaseRenderTarget* target,
+                 PCBaseRenderTarget* colorSource, PCBaseRenderTarget* depthSource)
     : index(sceneIndex),
       m_view(view),
       m_target(target),
@@ -176,7 +180,7 @@ void PCScene::LoadViewConstants() {
     if (!sm || !device || !context) return;
 
     // 1. Viewport (with its pixel-size and depth-range constants) and matrices.
-    PCColorSurface* surface = context->ColorSurface();
+    PCColorSurface* surface = DrawColorSurface(context);
     if (!surface) return;
     surface->SetViewportAndDepth(m_view.viewport[0], m_view.viewport[1], m_view.viewport[2], m_view.viewport[3],
                                  m_view.depthRange[0], m_view.depthRange[1]);
@@ -265,6 +269,56 @@ void PCScene::DrawPass(int32_t list) {
     l.DrawAll(kListPassMask[list]);
 }
 
+PCColorSurface* PCScene::DrawColorSurface(PCRenderContext* context) const {
+    if (m_target && m_target->ColorBuffer() && m_target->ColorBuffer()->ColorSurface())
+        return m_target->ColorBuffer()->ColorSurface();
+    return context ? context->ColorSurface() : nullptr;
+}
+
+bool PCScene::CopyColorSource(PCDeviceManager* dm) {
+    // The scene's own target already holds its colour; sampling it while
+    // drawing into it would read and write one texture.
+    if (m_colorSource == m_target) return true;
+    PostEffectSet* effects = m_device->PostEffects();
+    PCBufferTexture* source = m_colorSource->ColorBuffer();
+    PCColorSurface* bound = dm->CurrentColorSurface();
+    if (!effects || !source || !bound) return false;
+    if (PCStateManager* sm = dm->StateManager()) sm->SetPixelShader(nullptr);
+    effects->DrawScreenQuad(source, nullptr, 0.0f, 0.0f, static_cast<float>(bound->Width()),
+                            static_cast<float>(bound->Height()), 0.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFFFFu, 0, 7);
+    effects->BindTexture(0, nullptr);
+    return true;
+}
+
+bool PCScene::CopyDepthSource(PCDeviceManager* dm) {
+    if (m_depthSource == m_target) return true;
+    PostEffectSet* effects = m_device->PostEffects();
+    PCStateManager* sm = dm->StateManager();
+    PCBufferTexture* source = m_depthSource->DepthBuffer();
+    PCDepthSurface* bound = dm->CurrentDepthSurface();
+    const PCShaderTable* table = effects ? effects->PostEffectTable() : nullptr;
+    PCPixelShader* shader = table ? table->GetPixelShaderVariant(kDepthCopyVariant) : nullptr;
+    if (!sm || !source || !bound || !shader) return false;
+    effects->BindTexture(0, source);
+    sm->SetPixelShader(shader);
+    sm->SetColorWrite(0);
+    sm->SetBlendMode(0, 128);
+    sm->SetDepthState(gfx::kCmpAlways, true);
+    effects->DrawQuad(0.0f, 0.0f, static_cast<float>(bound->Width()), static_cast<float>(bound->Height()), 0.0f,
+                      0.0f, 1.0f, 1.0f, 0xFFFFFFFFu);
+    sm->SetColorWrite(0xF);
+    effects->BindTexture(0, nullptr);
+    return true;
+}
+
+PCColorSurface* PCScene::DepthCopySurface(PCRenderContext* context) const {
+    if (m_target) {
+        if (!m_target->DepthFromPool() || !m_target->DepthBuffer()) return nullptr;
+        return m_target->DepthBuffer()->ColorSurface();
+    }
+    return context->DepthIsTexture() ? nullptr : context->GetDepthCopySurface();
+}
+
 void PCScene::Draw(uint32_t, RenderDrawable*) {
     PCDeviceManager* dm = GetDeviceManager();
     PCStateManager* sm = dm ? dm->StateManager() : nullptr;
@@ -274,8 +328,16 @@ void PCScene::Draw(uint32_t, RenderDrawable*) {
     PCScene* saved = m_device->DrawScene();
     m_device->SetDrawScene(this);
 
-    // 1-2. Target and clear.
+    // 1. Target: the context's surfaces are kept on the stacks while a
+    // render target is drawn into, and come back at the end.
     dm->SetRenderContext(context);
+    if (m_target) {
+        dm->PushColorSurface(dm->CurrentColorSurface());
+        dm->PushDepthSurface(dm->CurrentDepthSurface());
+        BindRenderTarget(m_device, m_target);
+    }
+
+    // 2. Clear flags and colour.
     uint32_t clearFlags = 0;
     switch (m_view.clearMode) {
         case 1: clearFlags = gfx::kClearTarget; break;
@@ -292,22 +354,47 @@ void PCScene::Draw(uint32_t, RenderDrawable*) {
     sm->SetPixelConstants(140, m_state.constants[0], 16);
     sm->SetVertexConstants(65, m_state.constants[0], 16);
 
-    // 5-6. Render targets that could be copied in do not exist yet; the clear.
+    // 5. Sources copied in replace the clear they stand for; a source with
+    // nothing to copy (no texture, no post-effect set) keeps the clear.
+    if (this != m_device->JobMainScene()) {
+        if (m_colorSource && CopyColorSource(dm)) clearFlags &= ~uint32_t{gfx::kClearTarget};
+        if (m_depthSource && CopyDepthSource(dm))
+            clearFlags &= ~uint32_t{gfx::kClearZBuffer | gfx::kClearStencil};
+    }
+
+    // 6. The clear.
     if (clearFlags) dm->Clear(clearFlags, clearColor, 1.0f, m_view.stencilClear);
 
-    // 7. Depth pre-pass, then the scenes filed into this one.
+    // 7. Depth pre-pass (into a colour copy of depth when depth cannot be
+    // sampled directly), then the scenes filed into this one.
     if (!m_lists[0].Empty()) {
-        m_depthCopy = false;  // no depth-copy surface until contexts carry depth textures
-        sm->SetColorWrite(0);
+        PCColorSurface* copy = DepthCopySurface(context);
+        m_depthCopy = copy != nullptr;
+        if (m_depthCopy) {
+            dm->PushColorSurface(copy);
+            copy->SetViewportAndDepth(m_view.viewport[0], m_view.viewport[1], m_view.viewport[2], m_view.viewport[3],
+                                      m_view.depthRange[0], m_view.depthRange[1]);
+            sm->SetColorWrite(0xF);
+            if (m_view.clearMode == 2 || m_view.clearMode == 3) dm->Clear(gfx::kClearTarget, 0xFFFFFFFFu, 1.0f, 0);
+        } else {
+            sm->SetColorWrite(0);
+        }
         sm->SetDepthState(gfx::kCmpLessEqual, true);
         DrawPass(0);
+        if (m_depthCopy) {
+            dm->PopColorSurface();
+            // Only the context's copy goes through its resolve surface.
+            if (!m_target) context->CopyDepthCopyToTexture();
+            m_depthCopy = false;
+        }
         sm->SetRenderState(gfx::kRsStencilEnable, 0);
         sm->SetColorWrite(0xF);
     }
     if (!m_childScenes.Empty()) {
         m_childScenes.DrawAll(0);
         LoadViewConstants();
-        dm->SetRenderContext(context);
+        // A child drawn into a target gave this scene's surfaces back itself.
+        if (!m_target) dm->SetRenderContext(context);
     }
 
     // 8. Opaque and translucent lists.
@@ -324,13 +411,23 @@ void PCScene::Draw(uint32_t, RenderDrawable*) {
         sm->SetColorWrite(0xF);
     }
 
-    // 10. Refraction, post effects, after the scene copy.
-    if (!m_lists[5].Empty() && !m_target && context == m_device->GetDefaultContext()) DrawPass(5);
+    // 10. Refraction and the drawables after the scene copy read a copy of
+    // the context's colour, made just before them.
+    if (!m_lists[5].Empty() && !m_target && context == m_device->GetDefaultContext()) {
+        context->GetSceneColorTexture();
+        DrawPass(5);
+        context->ReleaseSceneColorTexture();
+    }
     sm->SetRenderState(gfx::kRsStencilEnable, 0);
     if (!m_target) DrawPass(6);
-    if (!m_lists[7].Empty()) DrawPass(7);
+    if (!m_lists[7].Empty()) {
+        if (m_needsSceneCopy) context->GetSceneColorTexture();
+        DrawPass(7);
+        if (m_needsSceneCopy) context->ReleaseSceneColorTexture();
+    }
 
-    // 11. Depth bias back to 0.
+    // 11. The context's surfaces come back; depth bias back to 0.
+    if (m_target) dm->PopSurfaces();
     sm->SetRenderState(kRsDepthBias, 0);
 
     // 12. A sub-scene hands its lists (but the alpha list) to its parent.

@@ -14,6 +14,8 @@
 
 namespace qel {
 
+class PCColorSurface;
+class PCDeviceManager;
 class PCRenderContext;
 
 // The environment accumulators a scene blends its fog and clear colour from.
@@ -38,8 +40,8 @@ public:
     static constexpr uint32_t kListPassMask[kListCount] = {1, 512, 256, 128, 2048, 1024, 128, 128};
     static constexpr uint32_t kListBit[kListCount] = {0x1, 0x200, 0x100, 0x80, 0x800, 0x400, 0x1000, 0x2000};
 
-    PCScene(PCRenderDevice* device, int32_t index, const RenderViewDesc& view, PCRenderTarget* target,
-            PCRenderTarget* colorSource, PCRenderTarget* depthSource);
+    PCScene(PCRenderDevice* device, int32_t index, const RenderViewDesc& view, PCBaseRenderTarget* target,
+            PCBaseRenderTarget* colorSource, PCBaseRenderTarget* depthSource);
 
     // Draws the whole scene (the pass mask is not used).
     void Draw(uint32_t passMask, RenderDrawable* previous) override;
@@ -64,9 +66,9 @@ public:
     Matrix4 m_viewMatrix;
     Matrix4 m_projection;
     Matrix4 m_screenMatrix;
-    PCRenderTarget* m_target;
-    PCRenderTarget* m_colorSource;
-    PCRenderTarget* m_depthSource;
+    PCBaseRenderTarget* m_target;
+    PCBaseRenderTarget* m_colorSource;
+    PCBaseRenderTarget* m_depthSource;
     PCScene* m_nestedIn = nullptr;
     DrawList m_childScenes;
     PCScene* m_firstSubScene = nullptr;
@@ -89,8 +91,19 @@ public:
     ShadowFrustum* m_shadowFrustum = nullptr;
     PCRenderDevice* m_device;
 
+    // The post-effect table's variant that writes a depth source into the bound depth surface.
+    static constexpr uint32_t kDepthCopyVariant = 4;
+
 private:
     void DrawPass(int32_t list);
+    // The colour surface the scene draws into: its target's, else the context's.
+    PCColorSurface* DrawColorSurface(PCRenderContext* context) const;
+    // The surface list 0 writes encoded depth into, or null when depth is
+    // written only to the depth surface.
+    PCColorSurface* DepthCopySurface(PCRenderContext* context) const;
+    // Copy a source into the bound surfaces; false when there was nothing to copy.
+    bool CopyColorSource(PCDeviceManager* dm);
+    bool CopyDepthSource(PCDeviceManager* dm);
 };
 
 // Colour channels 0-1 packed as A8R8G8B8 (each x 255, truncated, clamped).

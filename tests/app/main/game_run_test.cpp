@@ -53,6 +53,14 @@ std::string ReadFile(const fs::path& path) {
     return s.str();
 }
 
+// A little-endian word of a save file read whole into a string (the caller
+// checks the size first).
+uint32_t LoadLE32At(const std::string& bytes, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
+    return v;
+}
+
 struct GameProcess {
     pid_t pid = -1;
     fs::path errorLog;
@@ -807,6 +815,9 @@ TEST_F(GameRunTest, TheDemoLevelLoadsWithItsNeighbourAndPlays) {
     // The level-wide wind of the start unit's settings is a live region, brought
     // up to the field's clock by the particle step of every gameplay frame.
     EXPECT_NE(errors.find("wind regions 1 updated 1"), std::string::npos) << errors;
+    // The enemy step after the process pass publishes the threat code every
+    // frame (no enemies: 255), and the start unit carries its moving platform.
+    EXPECT_NE(errors.find("threat code 255, terrain groups 1"), std::string::npos) << errors;
 }
 
 TEST_F(GameRunTest, TheDemoUnitsMarkupComesAndGoesWithIt) {
@@ -908,11 +919,7 @@ TEST_F(GameRunTest, TheProbesOccupancyValueIsSavedInTheFirstProfileRecord) {
               0)
         << errors;
     const std::string bytes = ReadFile(saves / "autosave.vemrasave");
-    auto u32 = [&](size_t at) {
-        uint32_t v = 0;
-        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
-        return v;
-    };
+    auto u32 = [&](size_t at) { return LoadLE32At(bytes, at); };
     // The rich header, the container header, then the part table's first
     // entry {size, offset, crc}: the part starts with the first profile record.
     ASSERT_GT(bytes.size(), 8232u + 40u);
@@ -990,6 +997,18 @@ TEST_F(GameRunTest, TheDemoCratesFirstBirthPrintsItsFittedPoseModel) {
     EXPECT_EQ(rows, 10) << errors;
 }
 
+// The demo swing placed in the start unit sets up its chain and its spring
+// from its object model's bones at its class set-up.
+TEST_F(GameRunTest, TheDemoSwingSetsUpItsChainAndSpringFromItsBones) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "10"}, {"VEMRA_LOG", "3"}}, &errors), 0) << errors;
+    const std::string line = "[Instance] Bone motion: 1 chains, 1 springs on 5 bones\n";
+    const size_t at = errors.find(line);
+    ASSERT_NE(at, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(line, at + 1), std::string::npos) << "one swing";
+    EXPECT_NE(errors.find("Introduced swing (intro 705)"), std::string::npos);
+}
+
 namespace {
 
 // The first player's character comes in at the start unit's player start
@@ -1048,11 +1067,7 @@ TEST_F(GameRunTest, TheDemoCheckpointIsTakenAndItsProgressGoesIntoTheAutosave) {
         << errors;
     EXPECT_NE(errors.find("CHECKPOINT_Save SAVING demo_checkpoint9100"), std::string::npos) << errors;
     const std::string bytes = ReadFile(saves / "autosave.vemrasave");
-    auto u32 = [&](size_t at) {
-        uint32_t v = 0;
-        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
-        return v;
-    };
+    auto u32 = [&](size_t at) { return LoadLE32At(bytes, at); };
     ASSERT_GT(bytes.size(), 8232u + 40u);
     const size_t part = u32(8232 + 28 + 4);
     constexpr size_t kProfileSize = 26064;

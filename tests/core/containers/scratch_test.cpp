@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core/fatal/fatal_error.h"
 
 namespace qel {
@@ -85,6 +87,20 @@ TEST(ScratchRing, EventRecordsGetASlotTheirPointersFit) {
     EXPECT_EQ(e->b, 9);
     InstanceEventData* zeros = InstanceEventData::CreateInScratch(nullptr, nullptr, nullptr, nullptr, 0, 0);
     EXPECT_EQ(zeros->first[0], 0.0f);
+
+    // Init fills a record of the caller's, stale contents and all.
+    InstanceEventData filled;
+    std::memset(&filled, 0xAB, sizeof filled);
+    auto* other = reinterpret_cast<Instance*>(&filled);
+    InstanceEventData::Init(&filled, instance, &data, a, nullptr, 42, other);
+    EXPECT_EQ(filled.first[0], a[0]);
+    EXPECT_EQ(filled.second[2], 0.0f);
+    EXPECT_EQ(filled.instance, instance);
+    EXPECT_EQ(filled.other, other);
+    EXPECT_EQ(filled.data, &data);
+    EXPECT_EQ(filled.a, 42);
+    EXPECT_EQ(filled.b, 0);
+    InstanceEventData::Init(nullptr, instance, &data, a, b, 1, other);
 }
 
 TEST(ScratchStack, AllocationsAreReleasedLastInFirstOut) {

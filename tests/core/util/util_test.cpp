@@ -235,3 +235,20 @@ TEST(Routines, SpanAndAddAndClamp) {
     for (const Case& c : cases) EXPECT_EQ(qel::AddAndClamp(c.value, c.amount, 0.0f, 1.0f), c.expected) << c.value;
 }
 }  // namespace
+
+#include "core/util/global_byte_vars.h"
+
+namespace {
+TEST(GlobalByteVars, IndicesOutsideTheTableWriteNothingAndReadZero) {
+    ClearGlobalByteVars();
+    SetGlobalByteVar(0, 1);
+    SetGlobalByteVar(255, 2);
+    for (int32_t bad : {-1, 256, -256, 1 << 30}) SetGlobalByteVar(bad, 0xEE);
+    EXPECT_EQ(GetGlobalByteVar(0), 1);
+    EXPECT_EQ(GetGlobalByteVar(255), 2);
+    for (int32_t index = 1; index < 255; ++index) ASSERT_EQ(GetGlobalByteVar(index), 0) << index;
+    EXPECT_EQ(GetGlobalByteVar(-1), 0);
+    EXPECT_EQ(GetGlobalByteVar(256), 0);
+    ClearGlobalByteVars();
+}
+}  // namespace

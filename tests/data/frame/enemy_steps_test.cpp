@@ -246,11 +246,11 @@ TEST_F(EnemySteps, PhasesRunInOrderWithPendingAttachmentsAndTheClocks) {
     gGT.frameTime = 2.0f;
     const GameTime before = GetCurrentGameTime();
 
-    for (int32_t phase = 0; phase < 5; ++phase) ENEMY_RunPhase(phase, gGT);   // 4 does nothing
+    ENEMY_RunPhases01();
+    for (int32_t phase = 2; phase < 5; ++phase) ENEMY_RunPhase(phase, gGT);   // 4 does nothing
     const EnemyPhaseLog& log = GetEnemyPhaseLog();
     ASSERT_EQ(log.count, 4);
-    EXPECT_EQ(log.phases[0], 0);
-    EXPECT_EQ(log.phases[3], 3);
+    for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(log.phases[k], k);
     EXPECT_EQ(log.routeUpdates, 1);
     EXPECT_EQ(holder.index, 1);
     EXPECT_EQ(GetSecondEnemyTable().needsRenumbering, 0);

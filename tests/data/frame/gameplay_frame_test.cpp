@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/tracker/game_tracker.h"
 #include "data/frame/gameplay_frame.h"
 #include "data/frame/navigation_codes.h"
+#include "data/save/profile_record.h"
+#include "data/save/save_buffer.h"
 #include "data/stream/stream_unit.h"
 #include "input/input_mode.h"
 #include "ai/enemy_phases.h"
@@ -251,6 +255,41 @@ TEST(DeathResetTable, TheFirstEntryForTheUnitDecidesAndAShortTableIsRefused) {
     STREAM_SetDeathResetTable(nullptr, 0, 0);
     EXPECT_TRUE(STREAM_IsDeathResetAllowed());
     gGT.currentUnitId = 0;
+}
+
+// A death reset restarts in the unit the level state names as its checkpoint
+// unit, or in the start level while it names none; it is refused when that
+// unit is not in use or the clock is not ready.
+TEST(DeathResetTable, TheRestartUnitIsTheLevelStatesCheckpointUnitElseTheStartLevel) {
+    CreateSaveBuffers();
+    StreamUnit* slot = STREAM_GetUnitSlot(0);
+    *slot = StreamUnit{};
+    slot->unitId = 4;
+    slot->loadState = kStreamUnitLoaded;
+    std::snprintf(slot->name, sizeof slot->name, "%s", "obn_cave");
+    struct Case {
+        uint8_t clockReady;
+        const char* checkpointUnit;
+        const char* startLevel;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {1, "OBN_Cave", "", true},       {1, "", "obn_cave", true},  {1, "obn_hall", "obn_cave", false},
+        {1, "", "", false},              {0, "obn_cave", "", false},
+    };
+    for (const Case& c : cases) {
+        uint8_t* live = SAVE_GetFirstLiveProfile();
+        ASSERT_NE(live, nullptr);
+        std::memset(live + profile::kContinueUnitName.offset, 0, profile::kContinueUnitName.size);
+        std::memcpy(live + profile::kContinueUnitName.offset, c.checkpointUnit, std::strlen(c.checkpointUnit));
+        STREAM_SetStartLevelName(c.startLevel);
+        GameTracker tracker{};
+        tracker.clockReady = c.clockReady;
+        EXPECT_EQ(STREAM_CanRestartFromCheckpoint(&tracker), c.allowed) << c.checkpointUnit << "|" << c.startLevel;
+    }
+    STREAM_SetStartLevelName("");
+    *slot = StreamUnit{};
+    DestroySaveBuffers();
 }
 
 // Every active instance gets its cloth update each frame (the first one sets

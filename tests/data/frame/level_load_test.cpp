@@ -505,44 +505,6 @@ TEST_F(LevelLoad, TheEnvironmentBlendTargetsThePlayersUnitFromTheOldTarget) {
     EnvironmentBlend_GetRecord() = EnvironmentBlendRecord{};
 }
 
-// A death reset restarts in the unit the last checkpoint named in the first
-// player's live level state; before any checkpoint, in the start level. Either
-// must be resident.
-TEST_F(LevelLoad, TheCheckpointRestartTakesTheLiveCheckpointUnitElseTheStartLevel) {
-    WriteUnit("a", Unit(1, nullptr, 0, 0));
-    LoadMain("a");
-    const bool hadBuffers = SAVE_GetWorkingBuffer() != nullptr;
-    uint8_t* name = SAVE_GetFirstLiveProfile() + profile::kContinueUnitName.offset;
-    const struct {
-        const char* checkpoint;
-        const char* start;
-        uint8_t clockReady;
-        bool restart;
-    } cases[] = {
-        {"A", "", 1, true},
-        {"gone", "a", 1, false},
-        {"", "a", 1, true},
-        {"", "gone", 1, false},
-        {"a", "a", 0, false},
-    };
-    for (const auto& c : cases) {
-        std::memset(name, 0, profile::kContinueUnitName.size);
-        std::memcpy(name, c.checkpoint, std::strlen(c.checkpoint));
-        STREAM_SetStartLevelName(c.start);
-        gGT.clockReady = c.clockReady;
-        EXPECT_EQ(STREAM_CanRestartFromCheckpoint(&gGT), c.restart) << c.checkpoint << " / " << c.start;
-    }
-    // A name that fills the whole field is read whole, without running past it.
-    std::memset(name, 'a', profile::kContinueUnitName.size);
-    STREAM_SetStartLevelName("a");
-    gGT.clockReady = 1;
-    EXPECT_FALSE(STREAM_CanRestartFromCheckpoint(&gGT));
-    std::memset(name, 0, profile::kContinueUnitName.size);
-    STREAM_SetStartLevelName("");
-    gGT.clockReady = 0;
-    if (!hadBuffers) DestroySaveBuffers();
-}
-
 class PauseTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "core/fields/vector_field.h"
+#include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
@@ -45,6 +49,8 @@ struct ParticleFrameTest : ::testing::Test {
         p.life = -1;
         return p;
     }
+    // The render-chain link of a particle.
+    int32_t NextInChain(int32_t index) const { return system->writer->chainNext[index]; }
 };
 
 TEST_F(ParticleFrameTest, ParticleUpdateFrame_NoLiveParticlesQueuesNoJobAndSkipsPostUpdate) {
@@ -107,6 +113,186 @@ TEST_F(ParticleFrameTest, ParticleUpdateFrame_BatchesCoverEveryLiveParticleOnce)
     }
 }
 
+// Batches of many shapes of live set against an index-by-index walk: a batch
+// opens at a live index and closes with w = max(m / 20, 32) live ones or 1,025
+// indices past its start. Every live particle is moved once, nothing else is
+// touched, and each, moving (seen by the post-update) or still, is linked once.
+TEST_F(ParticleFrameTest, ParticleUpdateFrame_BatchesMatchAnIndexWalkForAnyLiveSet) {
+    auto walkBatches = [](const std::vector<uint8_t>& live) {
+        int32_t m = 0;
+        for (uint8_t b : live) m += b;
+        const int32_t w = std::max(m / 20, 32);
+        int32_t batches = 0, start = -1, held = 0;
+        for (int32_t i = 0; i < kParticleCount; ++i) {
+            if (live[i]) {
+                if (start < 0) {
+                    start = i;
+                    held = 0;
+                }
+                ++held;
+            }
+            if (start >= 0 && (held >= w || i - start >= 1025)) {
+                ++batches;
+                start = -1;
+            }
+        }
+        return batches + (start >= 0 ? 1 : 0);
+    };
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    struct Shape {
+        int32_t percent;   // chance of each index being live
+        int32_t from, to;  // only within these indices
+    };
+    const Shape shapes[] = {{3, 0, 4096}, {30, 0, 4096}, {90, 0, 4096}, {100, 0, 4096},
+                            {50, 1000, 1100}, {100, 4000, 4096}, {8, 0, 4096}, {100, 31, 33}};
+    for (int32_t workers : {0, 3}) {
+        testsupport::WorkerScope scope(workers);
+        for (const Shape& shape : shapes) {
+            system = std::make_unique<ParticleSystem>();
+            std::vector<uint8_t> live(kParticleCount, 0);
+            for (int32_t i = shape.from; i < shape.to; ++i) {
+                if (static_cast<int32_t>(next() % 100) >= shape.percent) continue;
+                live[i] = 1;
+                Particle& p = Live(i);
+                system->live[i] = static_cast<uint8_t>(1 + next() % 255);   // any byte but 0 is live
+                p.position = Vector3(0.0f, 0.0f, 100.0f);
+                if (i % 3 == 0) p.velocity = Vector3(1.0f, 0.0f, 0.0f);
+            }
+            for (int32_t i = 0; i < kParticleCount; ++i)
+                if (!live[i]) system->particles[i].velocity = Vector3(1.0f, 0.0f, 0.0f);   // must stay put
+            system->UpdateFrame(nullptr);
+            SCOPED_TRACE(testing::Message() << workers << " workers, " << shape.percent << "% of " << shape.from
+                                            << ".." << shape.to);
+            EXPECT_EQ(system->jobsQueued, walkBatches(live));
+            std::vector<int32_t> linked(kParticleCount, 0);
+            int32_t steps = 0;
+            for (int32_t i = system->chainHead[0]; i >= 0 && steps <= kParticleCount; i = NextInChain(i), ++steps)
+                ++linked[i];
+            int32_t drawnCount = 0;
+            for (int32_t i = 0; i < kParticleCount; ++i) {
+                const float x = system->particles[i].position.x;
+                ASSERT_EQ(x, live[i] && i % 3 == 0 ? 2.0f : 0.0f) << "particle " << i;
+                ASSERT_EQ(linked[i], live[i]) << "particle " << i;
+                drawnCount += live[i];
+            }
+            system->WaitForDrawSort();
+            EXPECT_EQ(system->writer->drawCount.load(), drawnCount);
+        }
+    }
+}
+
+// Bone sources copy the owner's current and previous bone matrices, marker
+// sources take the marker matrix (identity at the owner when it has none), a
+// replaced owner leaves the node with flags 8 for one frame, and a node that is
+// no longer attached goes back to the free chain.
+TEST_F(ParticleFrameTest, ParticleUpdateFrame_AttachedEmittersFollowOwnersAndLetReplacedOnesGo) {
+    Matrix4 bones[3];
+    Matrix4 oldBones[3];
+    for (int32_t k = 0; k < 3; ++k) {
+        bones[k].m[3][0] = 10.0f + static_cast<float>(k);
+        oldBones[k].m[3][0] = 20.0f + static_cast<float>(k);
+    }
+    Instance owner;
+    owner.serial = 5;
+    owner.boneCountOverride = 3;
+    owner.boneMatrices = bones;
+    owner.oldBoneMatrices = oldBones;
+    owner.position = Vector3(7.0f, 8.0f, 9.0f);
+    Instance replaced;
+    replaced.serial = 12;
+
+    auto attach = [this](Instance* who, uint32_t serial, int16_t source) {
+        FxNode* node = system->NewNode(0);
+        node->owner = who;
+        node->ownerSerial = serial;
+        node->source = source;
+        node->next = system->attachedEmitters;
+        system->attachedEmitters = node;
+        return node;
+    };
+    FxNode* bone = attach(&owner, 5, 2);
+    FxNode* outOfRange = attach(&owner, 5, 3);   // the owner has bones 0..2 only
+    FxNode* marker = attach(&owner, 5, -4);
+    FxNode* lost = attach(&replaced, 11, 0);
+    FxNode* detached = attach(&owner, 5, 0);
+    detached->flags = 0;
+    FxNode* ownerless = attach(nullptr, 0, 0);
+
+    system->UpdateFrame(nullptr);
+    EXPECT_EQ(bone->current.m[3][0], 12.0f);
+    EXPECT_EQ(bone->previous.m[3][0], 22.0f);
+    EXPECT_EQ(outOfRange->current.m[3][0], 0.0f);
+    EXPECT_EQ(marker->current.m[3][0], 7.0f);   // no marker: the owner's position
+    EXPECT_EQ(marker->previous.m[3][2], 9.0f);
+    EXPECT_EQ(lost->flags, kEmitterNodeOwnerLost);
+    EXPECT_EQ(lost->owner, &replaced);
+    auto chained = [](FxNode* head, const FxNode* node) {
+        for (; head; head = head->next)
+            if (head == node) return true;
+        return false;
+    };
+    for (FxNode* gone : {detached, ownerless}) {
+        EXPECT_FALSE(chained(system->attachedEmitters, gone));
+        EXPECT_TRUE(chained(system->freeEmitters, gone));
+        EXPECT_EQ(gone->owner, nullptr);
+        EXPECT_EQ(gone->source, kEmitterSourceNone);
+    }
+    EXPECT_TRUE(chained(system->attachedEmitters, lost));
+
+    // Flags 8 no longer holds the attached bit: the next frame frees the node.
+    system->UpdateFrame(nullptr);
+    EXPECT_FALSE(chained(system->attachedEmitters, lost));
+    EXPECT_TRUE(chained(system->freeEmitters, lost));
+    for (FxNode* kept : {bone, outOfRange, marker}) EXPECT_TRUE(chained(system->attachedEmitters, kept));
+}
+
+// The wind and current regions advance by the frame's half frames while the
+// set is enabled, and not at all in a frame without a half frame.
+TEST_F(ParticleFrameTest, ParticleUpdateFrame_VectorFieldsAdvanceByHalfFramesWhileEnabled) {
+    VectorFieldElementParams* element = static_cast<VectorFieldElementParams*>(
+        GetDefaultAllocator()->Alloc(sizeof(VectorFieldElementParams), kMemTagMisc));
+    std::memset(element, 0, sizeof(VectorFieldElementParams));
+    element->enabled = 1;
+    element->intervalLow = element->intervalHigh = 1.0f;
+    element->outerRadius = 10.0f;
+    VectorFieldDef def{};
+    def.strength = 1.0f;
+    def.elementCount = 1;
+    def.elements = element;
+    const int32_t savedEnable = gVectorFieldSetEnable;
+    gVectorFieldSet.Clear();
+    ASSERT_EQ(gVectorFieldSet.AddRegion(3, kVectorFieldUnit, &def, nullptr, nullptr, nullptr), 0);
+
+    struct Step {
+        int32_t enable;
+        float frameTime;
+        int32_t clock;   // after the frame
+    };
+    const Step steps[] = {
+        {1, 1.0f, 2},     // two half frames
+        {1, 0.25f, 2},    // 1,024 sub-frames: no half frame yet
+        {0, 1.0f, 2},     // disabled
+        {1, 0.25f, 3},    // the carried 1,024 complete one
+    };
+    for (const Step& s : steps) {
+        gVectorFieldSetEnable = s.enable;
+        gGT.frameTime = s.frameTime;
+        gVectorFieldSet.activeMask = 0;
+        system->UpdateFrame(nullptr);
+        EXPECT_EQ(gVectorFieldSet.clock, s.clock) << s.enable << " " << s.frameTime;
+        EXPECT_EQ(gVectorFieldSet.regions[0].lastUpdate, s.clock);
+    }
+    EXPECT_EQ(gVectorFieldSet.activeMask, 1u);   // set again by the last update
+
+    gVectorFieldSetEnable = savedEnable;
+    gVectorFieldSet.Clear();
+    GetDefaultAllocator()->Free(element);
+}
+
 TEST_F(ParticleFrameTest, ParticleUpdateFrame_StepAccumulatorsCarryRemainders) {
     gGT.frameTime = 0.75f;   // 3072 sub-frames a frame
     const int32_t expectedWhole[] = {0, 1, 1, 1};
@@ -149,6 +335,104 @@ TEST_F(ParticleFrameTest, ParticleUpdateFrame_EffectOfReplacedOwnerIsStoppedAndR
     EXPECT_EQ(updates, 1);
     EXPECT_TRUE(owner.markerBits & kInstanceMarkerEffects);
     EXPECT_EQ(light->instance, nullptr);   // its light went with it
+}
+
+// The hand-off lists, merged after the post-update: particles still going are
+// drawn and linked into the first chain, decals into the decal chain, particles
+// whose life ran out go back to the pool. The draw list is sorted on the second
+// chain by the time it is waited for. The camera is the identity: depth is z.
+TEST_F(ParticleFrameTest, ParticleUpdateFrame_HandOffListsFillTheChainsAndTheSortedDrawList) {
+    struct Spec {
+        int32_t index;
+        float z;
+        uint16_t layer;
+        uint8_t kind;
+        int32_t life;
+        float speed = 0.0f;   // moving ones wait for the post-update before they are drawn
+    };
+    const Spec specs[] = {
+        {0, 20.0f, 1, 0, -1},                     // code 10
+        {1, 40.0f, 1, kParticleKindDecal, 50},   // code 20, a decal
+        {2, 30.0f, 1, 0, 1},                      // its last frame: returned, never drawn
+        {3, 2.0f, 1, 0, -1},                      // code 1: chained, not drawn
+        {700, 20.0f, 0, 0, -1},                   // lower layer sorts first
+        {1500, 198.0f, 1, 0, 9, 1.0f},            // at 200 after its step: farther sorts first
+        {2000, 50.0f, 2, kParticleKindDecal, 5, -1.0f},   // a moving decal, at 48: code 24
+        {2001, 30.0f, 2, 0, 1, 1.0f},             // moving in its last frame
+        {4095, 20.0f, 1, 0, -1},                  // the same key as particle 0
+    };
+    for (int32_t workers : {0, 3}) {
+        testsupport::WorkerScope scope(workers);
+        system = std::make_unique<ParticleSystem>();
+        gDecalChain = -1;
+        for (const Spec& spec : specs) {
+            Particle& p = Live(spec.index);
+            p.position = Vector3(0.0f, 0.0f, spec.z);
+            p.layer = spec.layer;
+            p.kind = spec.kind;
+            p.life = spec.life;
+            p.velocity = Vector3(0.0f, 0.0f, spec.speed);
+        }
+        system->UpdateFrame(nullptr);
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+
+        auto walk = [this](int16_t head) {
+            std::vector<int32_t> chain;
+            for (int32_t i = head; i >= 0 && chain.size() <= kParticleCount; i = NextInChain(i)) chain.push_back(i);
+            std::sort(chain.begin(), chain.end());
+            return chain;
+        };
+        EXPECT_EQ(walk(system->chainHead[0]), (std::vector<int32_t>{0, 3, 700, 1500, 4095}));
+        EXPECT_EQ(walk(gDecalChain), (std::vector<int32_t>{1, 2000}));
+        EXPECT_EQ(system->chainHead[2], -1);
+        EXPECT_EQ(system->live[2], 0);
+        EXPECT_EQ(system->live[2001], 0);
+        EXPECT_EQ(system->particles[1500].life, 8);
+        EXPECT_EQ(system->particles[1500].position.z, 200.0f);
+
+        system->WaitForDrawSort();
+        const int32_t drawn = system->writer->drawCount.load();
+        ASSERT_EQ(drawn, 6);
+        const ParticleDrawEntry* draw = system->writer->draw;
+        EXPECT_EQ(draw[0].key, (0u << 16) | (0xFFFF - 10));
+        EXPECT_EQ(draw[0].particle, 700);
+        EXPECT_EQ(draw[1].key, (1u << 16) | (0xFFFF - 100));
+        EXPECT_EQ(draw[1].particle, 1500);
+        EXPECT_EQ(draw[2].key, (1u << 16) | (0xFFFF - 20));
+        EXPECT_EQ(draw[2].particle, 1);
+        EXPECT_EQ(draw[3].key, (1u << 16) | (0xFFFF - 10));
+        EXPECT_EQ(draw[4].key, draw[3].key);
+        EXPECT_EQ(std::min(draw[3].particle, draw[4].particle), 0);
+        EXPECT_EQ(std::max(draw[3].particle, draw[4].particle), 4095);
+        EXPECT_EQ(draw[5].key, (2u << 16) | (0xFFFF - 24));
+        EXPECT_EQ(draw[5].particle, 2000);
+    }
+}
+
+// Every hand-off list as the frame merges it: particles that died since they
+// were filed are passed over, the third list only links.
+TEST_F(ParticleFrameTest, ParticleMergeHandOffLists_EachListItsOwnChainOrTheReturn) {
+    gDecalChain = -1;
+    for (int32_t index : {10, 11, 12, 13, 14}) Live(index).position = Vector3(0.0f, 0.0f, 100.0f);
+    system->live[14] = 0;   // returned after it was filed
+    system->params.viewDirection = Vector3(0.0f, 0.0f, 1.0f);
+    system->params.viewOffset = 0.0f;
+    ParticleWriter& w = *system->writer;
+    w.Clear();
+    ASSERT_TRUE(w.Push(0, 10));
+    ASSERT_TRUE(w.Push(0, 14));
+    ASSERT_TRUE(w.Push(1, 11));
+    ASSERT_TRUE(w.Push(2, 12));
+    ASSERT_TRUE(w.Push(3, 13));
+    system->MergeHandOffLists();
+    EXPECT_EQ(system->chainHead[0], 10);
+    EXPECT_EQ(NextInChain(10), -1);
+    EXPECT_EQ(gDecalChain, 11);
+    EXPECT_EQ(system->chainHead[2], 12);
+    EXPECT_EQ(system->live[13], 0);
+    ASSERT_EQ(w.drawCount.load(), 2);   // the third list is not drawn
+    EXPECT_EQ(w.draw[0].particle, 10);
+    EXPECT_EQ(w.draw[1].particle, 11);
 }
 
 TEST_F(ParticleFrameTest, ParticleAddDrawEntry_DepthCodesBelow3AreNotDrawn) {

@@ -2,6 +2,8 @@
 // starts, answered by GAMELOOP_GetPlayerInstance while they live.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "data/frame/join_in_progress.h"
 #include "data/frame/player_intro.h"
 #include "data/objects/object_definition.h"
+#include "data/objects/object_list.h"
 #include "data/objects/object_tracker.h"
 #include "data/save/profile_record.h"
 #include "data/save/save_buffer.h"
@@ -21,6 +24,7 @@
 #include "data/stream/stream_unit.h"
 #include "game/combat/health_component.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_respawn.h"
 #include "game/player/player_slots.h"
 #include "instance/game_notifier.h"
 #include "instance/instance_birth.h"
@@ -209,6 +213,79 @@ TEST_F(PlayerIntro, ASlotsOwnCharacterReplacesTheDefault) {
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->object, &g_objects[1].entry);
     EXPECT_EQ(player->position.x, 100.0f);
+}
+
+// After a death or a restore the characters come back at the checkpoint the
+// respawn record (else the level state's continue point) names in this unit,
+// when it is one of the unit's "checkpoint" or "invis_checkpoint" intros;
+// anything else leaves them at the player start. In a session the second
+// player stands beside the first.
+TEST_F(PlayerIntro, PlayersComeBackAtTheCheckpointTheirRecordNamesInThisUnit) {
+    std::string error;
+    const char list[] = "3\n3,hero\n4,invis_checkpoint\n5,checkpoint\n";
+    ASSERT_TRUE(qel::ParseObjectListText(list, sizeof list - 1, &OBJLIST_GetTable(), &error)) << error;
+    struct Case {
+        const char* name;
+        const char* respawnUnit;
+        uint32_t respawnId;
+        const char* continueUnit;
+        uint32_t continueId;
+        bool session;
+        float x0, x1;
+    };
+    // Intros: 10 the player start (x 100), 11 a "checkpoint" (x 200, y 50,
+    // facing along x), 12 an "invis_checkpoint" (x 300).
+    const Case cases[] = {
+        {"respawn record", "obn_cave", 11, "", 0, false, 200.0f, 0.0f},
+        {"continue point", "", 0, "obn_cave", 11, false, 200.0f, 0.0f},
+        {"invisible, unit name in another case", "OBN_CAVE", 12, "", 0, false, 300.0f, 0.0f},
+        {"record of another unit", "obn_hall", 11, "obn_hall", 11, false, 100.0f, 0.0f},
+        {"not a checkpoint", "obn_cave", 10, "", 0, false, 100.0f, 0.0f},
+        {"unknown id", "obn_cave", 77, "", 0, false, 100.0f, 0.0f},
+        {"two players", "obn_cave", 11, "", 0, true, 200.0f, 300.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetworkManagerPC* network = nullptr;
+        if (c.session) {
+            network = CreateNetworkManager();
+            network->SetSession(true, true, 1);
+            LevelLoadSyncPacket(1).Receive();
+        }
+        StreamUnit* unit = Unit({kStartObject, kCrateObject, kCharacterObject});
+        std::snprintf(unit->name, sizeof unit->name, "%s", "obn_cave");
+        intros[1].rotation[2] = 0.0f;
+        intros[1].position[1] = 50.0f;
+        PlayerRespawnRecord* respawn = PLAYER_GetRespawnRecord(0);
+        std::snprintf(respawn->unitName, sizeof respawn->unitName, "%s", c.respawnUnit);
+        respawn->checkpointId = c.respawnId;
+        uint8_t* live = SAVE_GetFirstLiveProfile();
+        std::memset(live + profile::kContinueUnitName.offset, 0, profile::kContinueUnitName.size);
+        std::memcpy(live + profile::kContinueUnitName.offset, c.continueUnit, std::strlen(c.continueUnit));
+        ProfileStoreU32(live, profile::kContinueCheckpointId, c.continueId);
+
+        _IntroducePlayers(unit);
+        Instance* first = GAMELOOP_GetPlayerInstance(0);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->position.x, c.x0);
+        EXPECT_EQ(first->position.y, c.x0 == 200.0f ? 50.0f : 0.0f);
+        EXPECT_EQ(first->rotation.z, c.x0 == 200.0f ? 0.0f : 0.5f);
+        if (c.session) {
+            Instance* second = GAMELOOP_GetPlayerInstance(1);
+            ASSERT_NE(second, nullptr);
+            EXPECT_EQ(second->position.x, c.x1);
+            EXPECT_EQ(second->position.y, 50.0f);
+        }
+        INSTANCE_RemoveUnitInstances(kUnit, false);
+        if (network != nullptr) DestroyNetworkManager();
+        PlayerManager::Get()->SetSessionPlayerCount(kOfflinePlayerCount);
+        qel::GetDefaultAllocator()->Free(intros);
+        qel::GetDefaultAllocator()->Free(level);
+        intros = nullptr;
+        level = nullptr;
+    }
+    PLAYER_ResetRespawnRecords();
+    OBJLIST_Clear();
 }
 
 TEST_F(PlayerIntro, AUnitWithoutAPlayerStartPlacesNoOne) {

@@ -69,10 +69,14 @@ TEST_F(LevelSetReaders, WrittenSetReadsBackAndAnswersNothingOutsideIt) {
     EXPECT_EQ(LevelInfo_GetSubEntryCount(-3), 0);
     EXPECT_EQ(LevelInfo_GetOrderEntry(2), -1);
     EXPECT_EQ(LevelInfo_GetOrderEntry(-1), -1);
+    EXPECT_EQ(LevelInfo_FindInLevelSetList(1), 1);
+    EXPECT_EQ(LevelInfo_FindInLevelSetList(0), 0);
+    for (int32_t absent : {2, -1, 1 << 20}) EXPECT_EQ(LevelInfo_FindInLevelSetList(absent), -1) << absent;
     // Another pack's set is not the current one.
     ContentPack_SetCurrent(2);
     EXPECT_EQ(ContentPack_GetEntryCount(), 0);
     EXPECT_EQ(LevelInfo_GetRecord(0), nullptr);
+    EXPECT_EQ(LevelInfo_FindInLevelSetList(0), -1);
 }
 
 TEST(ContentPackOffset, PacksOneToThreeShiftTheProgressEntry) {

@@ -509,6 +509,17 @@ TEST_F(ResolveTest, Dependencies_AFileNamingItselfIsNotItsOwnDependency) {
     EXPECT_TRUE(m_rec.resources.empty());
 }
 
+TEST_F(ResolveTest, ResourceObjectIsIdleOnlyWithoutAReadInFlight) {
+    EXPECT_TRUE(ResourceObject_IsIdle(nullptr));
+    Write("idle.res", ResFileSpec{});
+    ResolveObject* o = ResolveObject::Load("idle.res", nullptr, nullptr, nullptr, nullptr, qel::kFilePriorityNormal);
+    ASSERT_NE(o, nullptr);
+    EXPECT_FALSE(ResourceObject_IsIdle(o));
+    EXPECT_TRUE(fstest::PumpUntil(m_stack.Fs(), [o] { return ResourceObject_IsIdle(o); }));
+    m_stack.Drain();
+    EXPECT_EQ(o->Release(), 0);
+}
+
 TEST_F(ResolveTest, Skip_PastTheEndOfTheFileEndsIt) {
     NonFatal();
     // The header's skip size reaches far beyond the file (beyond 32 bits of

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/save/save_buffer.h"
+#include "game/player/player_respawn.h"
 #include "script/sticky_variables.h"
 
 namespace {
@@ -316,9 +317,11 @@ TEST_F(SaveBufferTest, BufferWalkRefusesDamagedBuffers) {
 TEST_F(SaveBufferTest, ClearMemoryCopiesTheWorkingBufferOverTheCommittedOne) {
     Instance(1, 0);
     SAVE_MarkIntroDead(3);
+    PLAYER_GetRespawnRecord(0)->checkpointId = 40;
     SAVE_ClearMemory();
     EXPECT_EQ(std::memcmp(SAVE_GetWorkingBuffer(), SAVE_GetCommittedBuffer(), kSaveBufferSize), 0);
     EXPECT_FALSE(SAVE_IsIntroDead(3));
+    EXPECT_EQ(PLAYER_GetRespawnRecord(0)->checkpointId, 0u) << "a new game has no respawn point";
     EXPECT_EQ(Used(), 2u * 26064 + 848);
 }
 

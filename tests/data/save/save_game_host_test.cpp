@@ -7,7 +7,9 @@
 
 #include "anim/anim_component.h"
 #include "core/memory/allocator.h"
+#include "data/frame/gameplay_frame.h"
 #include "data/frame/level_load.h"
+#include "data/objects/level_info_bank.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "core/options/game_options.h"
@@ -18,6 +20,8 @@
 #include "data/stream/stream_unit.h"
 #include "game/combat/health_component.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_progress.h"
+#include "game/player/player_respawn.h"
 #include "instance/game_notifier.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_message.h"
@@ -31,6 +35,7 @@
 #include "objects/family_data.h"
 #include "objects/object_data.h"
 #include "sound/sound_system.h"
+#include "ui/game_flow.h"
 
 using qel::Vector3;
 
@@ -374,19 +379,24 @@ TEST_F(SaveHost, ReplicatedSavedInstancesGetTheHostsControllerWithTheCheckpointP
 // A restore that loads the level, or one that keeps the flag, raises the
 // switch by which the adjacency pass loads the units the save lists as
 // resident; a plain restore leaves it alone.
-TEST_F(SaveHost, RestoresRaiseTheAdjacencyPassRestoreSwitch) {
+TEST_F(SaveHost, RestoresRaiseTheAdjacencyPassRestoreSwitchAndALoadForgetsTheRespawnPoint) {
     uint8_t* live = SAVE_GetFirstLiveProfile();
     ASSERT_NE(live, nullptr);
     SAVE_CommitProgression(true);
+    // Loading the level from the save also forgets the checkpoint the player
+    // reached before; a death reset's restore keeps it.
     struct Case {
-        bool loadLevel, keepFlag, raised;
-    } cases[] = {{true, false, true}, {false, true, true}, {false, false, false}};
+        bool loadLevel, keepFlag, raised, respawnKept;
+    } cases[] = {{true, false, true, false}, {false, true, true, true}, {false, false, false, true}};
     for (const Case& c : cases) {
         STREAM_ClearRestoring();
+        PLAYER_GetRespawnRecord(0)->checkpointId = 40;
         ASSERT_TRUE(SAVE_RestoreGame(c.loadLevel, c.keepFlag));
         EXPECT_EQ(STREAM_IsRestoring(), c.raised) << c.loadLevel << c.keepFlag;
+        EXPECT_EQ(PLAYER_GetRespawnRecord(0)->checkpointId, c.respawnKept ? 40u : 0u) << c.loadLevel << c.keepFlag;
     }
     STREAM_ClearRestoring();
+    PLAYER_ResetRespawnRecords();
 }
 
 // A checkpoint touched in the game applies the reverb of its intro's sound
@@ -447,5 +457,87 @@ TEST_F(SaveHost, ACheckpointPlaysItsAnimationsAndItsProgressGoesIntoTheNextSaveF
 
     AnimComponent::Destroy(checkpoint->anim);
     checkpoint->anim = ownAnim;
+    checkpoint->familyData = own;
+}
+
+// A restore whose progression names no continue unit goes on in the start
+// level and shows the level set's number of the saved level; the counters it
+// hands the level come back into the record the next checkpoint saves (the
+// level's best record once it was completed), kept within 16 bits.
+TEST_F(SaveHost, LevelCountersGoRoundTheRestoreAndTheNextCheckpoint) {
+    auto* levels = ArenaNew<LevelInfoRecord>(3);
+    levels[2].number = 12;
+    auto* set = ArenaNew<LevelSetRecord>();
+    set->count = 3;
+    set->levels = qel::Ref32<LevelInfoRecord>(levels);
+    LevelSet_Install(0, set);
+    ContentPack_SetCurrent(0);
+    STREAM_SetStartLevelName("obn_start");
+
+    uint8_t* live = SAVE_GetFirstLiveProfile();
+    ASSERT_NE(live, nullptr);
+    ProfileStoreU32(live, profile::kSavedLevelIndex, 2);
+    ProfileStoreU32(live, profile::kSessionCounter, 5);
+    for (int32_t i = 0; i < kProfileLevelCounterCount; ++i)
+        SaveStoreU16(live + profile::kLevelCounters.offset + 2 * i, static_cast<uint16_t>(i + 1));
+    SAVE_CommitProgression(true);
+    ASSERT_TRUE(SAVE_RestoreGame(true, false));
+    STREAM_ClearRestoring();
+    EXPECT_STREQ(gGT.levelName, "obn_start");
+    EXPECT_EQ(GameOptionToInt(GetGameOption(36)), 12);
+    EXPECT_EQ(gGT.sessionCounter, 5);
+    for (int32_t i = 0; i < kProfileLevelCounterCount; ++i) EXPECT_EQ(LEVEL_GetCounter(i + 1), i + 1) << i;
+
+    Instance* checkpoint = INSTANCE_Introduce(intro, kUnit, 0, false);
+    ASSERT_NE(checkpoint, nullptr);
+    CheckpointFamilyData family;
+    family.dataKind = 11;
+    void* own = checkpoint->familyData;
+    checkpoint->familyData = &family;
+    LEVEL_SetCounter(3, 40000);
+    LEVEL_SetCounter(4, -7);
+    CHECKPOINT_Save(checkpoint, true);
+    const uint8_t* committed = SAVE_GetCommittedBuffer() + kSaveProgressOffset;
+    const uint8_t* counters = committed + profile::kLevelCounters.offset;
+    EXPECT_EQ(SaveLoadU16(counters + 0), 1u);
+    EXPECT_EQ(static_cast<int16_t>(SaveLoadU16(counters + 4)), INT16_MAX);
+    EXPECT_EQ(static_cast<int16_t>(SaveLoadU16(counters + 6)), -7);
+
+    // A completed level keeps its counters in its best record instead.
+    live[profile::kLevelCompleted.offset + 2] = 1;
+    LEVEL_SetCounter(1, 99);
+    SAVE_GetGameHost().RefreshPlayerProgress(2);
+    const uint32_t best = profile::kBestLevelCounters.offset + 2 * kProfileLevelCounterCount * 2;
+    EXPECT_EQ(SaveLoadU16(live + best), 99u);
+    EXPECT_EQ(SaveLoadU16(live + profile::kLevelCounters.offset), 1u);
+    SAVE_RestoreLevelCounters();
+    EXPECT_EQ(LEVEL_GetCounter(1), 99);
+
+    checkpoint->familyData = own;
+    LevelSet_Install(0, nullptr);
+    STREAM_SetStartLevelName("");
+    for (int32_t i = 0; i < kLevelCounterEntries; ++i) LEVEL_SetCounter(i, 0);
+    for (int32_t option : {35, 36, 38, 110}) SetGameOption(option, 0.0f, true);
+    gGT = GameTracker{};
+    qel::GetDefaultAllocator()->Free(levels);
+    qel::GetDefaultAllocator()->Free(set);
+}
+
+// The save dialog's do-not-save answer holds a checkpoint: nothing is
+// committed and the checkpoint does not turn active.
+TEST_F(SaveHost, TheDoNotSaveAnswerHoldsACheckpoint) {
+    Instance* checkpoint = INSTANCE_Introduce(intro, kUnit, 0, false);
+    ASSERT_NE(checkpoint, nullptr);
+    CheckpointFamilyData family;
+    family.dataKind = 12;
+    void* own = checkpoint->familyData;
+    checkpoint->familyData = &family;
+    GameFlow::ScriptFlagE() = 1;
+    CHECKPOINT_Save(checkpoint, true);
+    EXPECT_EQ(family.familyFlags & kCheckpointFamilyActive, 0u);
+    EXPECT_EQ(ProfileLoadU32(SAVE_GetFirstLiveProfile(), profile::kContinueCheckpointId), 0u);
+    GameFlow::ScriptFlagE() = 0;
+    CHECKPOINT_Save(checkpoint, true);
+    EXPECT_EQ(ProfileLoadU32(SAVE_GetFirstLiveProfile(), profile::kContinueCheckpointId), 9u);
     checkpoint->familyData = own;
 }

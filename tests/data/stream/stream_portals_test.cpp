@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/nav_relocation.h"
 #include "physics/physics_world.h"
 #include "stream_test_support.h"
 
@@ -117,6 +118,31 @@ TEST_F(StreamPortals, AMissingSignalStopsTheHookOnlyWhenItMustPlaceTheUnit) {
     EXPECT_TRUE(Rejections().empty());
 }
 
+TEST_F(StreamPortals, ADetachedUnitIsMovedFarAwayWhenItLoadsAndIsNotHooked) {
+    datagen::LevelSpec m = Level(1);
+    AddPortal(m, "d", 2, 10, 20, 100.0f);
+    datagen::LevelSpec d = Level(2);
+    AddPortal(d, "m", 1, 20, 10, 0.0f);
+    WriteUnit("m", m);
+    WriteUnit("d", d);
+    StreamUnit* mainUnit = LoadMain("m");
+    LevelPortal portal{};
+    portal.unitId = 2;
+    StreamUnit* unit = STREAM_LoadUnit("d", &portal, true);
+    ASSERT_NE(unit, nullptr);
+    unit->flags |= kStreamUnitDetached;   // set while its file is read
+    ASSERT_TRUE(m_stack.Drain());
+    ASSERT_EQ(unit->loadState, kStreamUnitLoaded);
+    const LevelPortal& own = *unit->level->portals.first;
+    EXPECT_EQ(own.position[0], 32000.0f);
+    EXPECT_EQ(own.position[1], 32000.0f);
+    EXPECT_EQ(own.position[2], -32000.0f);
+    EXPECT_EQ(unit->cellGroup->offset[0], 32000.0f);
+    EXPECT_EQ(own.link, 0u) << "not hooked to the main unit";
+    EXPECT_EQ(mainUnit->level->portals.first->link, 0u);
+    EXPECT_FALSE(STREAM_IsRelocationPending(unit));
+}
+
 TEST_F(StreamPortals, AMissingSignalEndsTheGameByDefault) {
     datagen::LevelSpec m = Level(1);
     AddPortal(m, "b", 2, 10, 20, 100.0f);
@@ -186,6 +212,36 @@ TEST_F(StreamPortals, OverlayLevelDataMovesWithItsParent) {
     STREAM_RelocateUnit(base, offset);
     EXPECT_EQ(overlay->level->placements.first->position[1], 6.0f);
     EXPECT_EQ(notifier.relocations, 2);
+}
+
+struct NavMove {
+    ResolveObject* resources;
+    int32_t unitId;
+    float offset[3];
+};
+std::vector<NavMove>& NavMoves() {
+    static std::vector<NavMove> moves;
+    return moves;
+}
+
+TEST_F(StreamPortals, TheUnitsNavigationDataMovesWithItAndAZeroOffsetMovesNothing) {
+    NavMoves().clear();
+    NAV_SetUnitMover([](ResolveObject* resources, int32_t unitId, const float offset[3]) {
+        NavMoves().push_back({resources, unitId, {offset[0], offset[1], offset[2]}});
+    });
+    WriteUnit("m", Level(7));
+    StreamUnit* unit = LoadMain("m");
+    ASSERT_NE(unit, nullptr);
+    const float zero[3] = {0.0f, 0.0f, 0.0f};
+    STREAM_RelocateUnit(unit, zero);
+    EXPECT_TRUE(NavMoves().empty());
+    const float offset[3] = {1.0f, -2.0f, 3.0f};
+    STREAM_RelocateUnit(unit, offset);
+    ASSERT_EQ(NavMoves().size(), 1u);
+    EXPECT_EQ(NavMoves()[0].resources, unit->resource);
+    EXPECT_EQ(NavMoves()[0].unitId, 7);
+    EXPECT_EQ(NavMoves()[0].offset[1], -2.0f);
+    NAV_SetUnitMover(nullptr);
 }
 
 TEST_F(StreamPortals, InstancesOfTheUnitMoveWithIt) {

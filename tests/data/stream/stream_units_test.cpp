@@ -323,6 +323,36 @@ TEST_F(StreamUnits, RecordsSharingBytesAreRefused) {
     }
 }
 
+// A moving terrain group is followed every frame: a collision record placed
+// past the section is refused when the unit loads, naming the unit.
+TEST_F(StreamUnits, ATerrainGroupWhoseCollisionRecordLiesOutsideTheLevelIsRefused) {
+    datagen::LevelSpec spec = Level(12);
+    datagen::LevelTerrainGroupSpec group;
+    group.linkIndex = 0;
+    group.introUniqueId = 5;
+    spec.terrainGroups.push_back(group);
+    datagen::ResSectionSpec section = datagen::BuildLevelSection(spec);
+    uint32_t groups = 0;
+    for (const auto& f : section.table0)
+        if (f.patchOffset == offsetof(LevelRecord, terrainGroups) + offsetof(LevelList<LevelTerrainGroup>, first))
+            groups = f.targetOffset;
+    ASSERT_NE(groups, 0u);
+    // A word no fix-up made, far outside the arena.
+    const uint32_t collision = static_cast<uint32_t>(groups + offsetof(LevelTerrainGroup, collision));
+    ASSERT_EQ(std::erase_if(section.table0, [&](const auto& f) { return f.patchOffset == collision; }), 1u);
+    datagen::PutWord(section.data, collision, 0xFFFFFF00u);
+    datagen::ResFileSpec file;
+    file.sections.push_back(section);
+    m_stack.Write("bad.res", datagen::BuildResFile(file));
+    Rejections().clear();
+    StreamUnit* unit = LoadMain("bad");
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->loadState, kStreamUnitFree);
+    ASSERT_EQ(Rejections().size(), 1u);
+    EXPECT_EQ(Rejections()[0], "Unit bad is corrupt: terrain group collision record outside the level");
+    m_stack.Drain();
+}
+
 // A file whose first section is a one-byte data-table item: the level is
 // measured by the bytes at the item's data, not by its whole block (which
 // counts the item's header too), so nothing past that byte is read.
@@ -370,6 +400,118 @@ TEST_F(StreamUnits, EffectGroupsGetCentreAndRadiusAndAnEmptyGroupKeepsItsCentre)
     EXPECT_EQ(groups[1].position[2], 9.0f);
     EXPECT_EQ(groups[1].radius, 2.0f);
     EXPECT_EQ(groups[2].radius, 0.0f);
+}
+
+datagen::LevelSpec LevelWithPathAndSurfaces(int32_t id) {
+    datagen::LevelSpec spec = Level(id);
+    spec.baseOffset[0] = 100.0f;
+    spec.intros.resize(1);   // a level's positions are rebased only when it has intros
+    spec.intros[0].uniqueId = 1;
+    spec.defaultSurface = LevelSurfaceDescriptor{0, {1.0f, 2.0f, 3.0f}};
+    datagen::LevelTerrainGroupSpec plain, water;
+    water.surface = LevelSurfaceDescriptor{kSurfaceWater, {4.0f, 5.0f, 6.0f}};
+    spec.terrainGroups = {plain, water};
+    datagen::LevelPathSpec path;
+    path.position[0] = 150.0f;
+    path.nodes = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
+    spec.paths = {path, datagen::LevelPathSpec{}};
+    return spec;
+}
+
+TEST_F(StreamUnits, GroupsWithoutASurfaceShareTheDefaultAndPathsGetFreshNodeReferences) {
+    WriteUnit("hall", LevelWithPathAndSurfaces(12));
+    StreamUnit* unit = LoadMain("hall");
+    ASSERT_EQ(unit->loadState, kStreamUnitLoaded);
+    const LevelRecord* level = unit->level;
+    const LevelTerrainGroup* groups = level->terrainGroups.first.Get();
+    EXPECT_EQ(groups[0].surface, level->defaultSurface);
+    ASSERT_NE(groups[1].surface.Get(), nullptr);
+    EXPECT_EQ(groups[1].surface->flags, kSurfaceWater) << "a group's own descriptor stays";
+    EXPECT_EQ(groups[1].surface->water[2], 6.0f);
+
+    LevelPath& path = level->paths.first.Get()[0];
+    EXPECT_EQ(path.position[0], 50.0f) << "the origin moves by the base offset";
+    for (int32_t n = 0; n < path.nodeCount; ++n) EXPECT_EQ(path.nodeRefs.Get()[n].Get(), path.nodes.Get() + 4 * n);
+    EXPECT_EQ(path.nodeRefs.Get()[2].Get()[0], 3.0f);
+
+    // The same data loaded again (its file still held) gets the table afresh.
+    path.nodeRefs.Get()[1] = nullptr;
+    STREAM_DumpUnit(unit, false);
+    StreamUnit* again = LoadMain("hall");
+    ASSERT_EQ(again->level, level);
+    EXPECT_EQ(path.nodeRefs.Get()[1].Get(), path.nodes.Get() + 4);
+
+    // A level without a default leaves groups without one as they are.
+    datagen::LevelSpec bare = LevelWithPathAndSurfaces(13);
+    bare.defaultSurface.reset();
+    WriteUnit("yard", bare);
+    StreamUnit* yard = LoadNeighbour("yard", 13);
+    ASSERT_EQ(yard->loadState, kStreamUnitLoaded);
+    EXPECT_TRUE(yard->level->terrainGroups.first.Get()[0].surface.IsNull());
+
+    // Without intros nothing is rebased and the table stays as written.
+    datagen::LevelSpec noIntros = LevelWithPathAndSurfaces(14);
+    noIntros.intros.clear();
+    WriteUnit("shed", noIntros);
+    StreamUnit* shed = LoadNeighbour("shed", 14);
+    ASSERT_EQ(shed->loadState, kStreamUnitLoaded);
+    const LevelPath& still = shed->level->paths.first.Get()[0];
+    EXPECT_EQ(still.position[0], 150.0f);
+    EXPECT_TRUE(still.nodeRefs.Get()[0].IsNull());
+}
+
+TEST_F(StreamUnits, NodeReferencesAndSurfacesOutsideTheLevelAreRefused) {
+    // Re-points (or, with kDrop, removes) the fix-up at `patch`.
+    constexpr uint32_t kDrop = 0xFFFFFFFFu;
+    auto repoint = [](datagen::ResSectionSpec& s, size_t patch, uint32_t to) {
+        for (size_t i = 0; i < s.table0.size(); ++i) {
+            if (s.table0[i].patchOffset != patch) continue;
+            if (to == kDrop) s.table0.erase(s.table0.begin() + static_cast<std::ptrdiff_t>(i));
+            else s.table0[i].targetOffset = to;
+            return true;
+        }
+        return false;
+    };
+    auto target = [](const datagen::ResSectionSpec& s, size_t patch) {
+        for (const auto& f : s.table0)
+            if (f.patchOffset == patch) return f.targetOffset;
+        return 0u;
+    };
+    struct Case {
+        const char* what;
+        int field;   // 0 the first path's node references, 1 the default surface, 2 the water group's surface
+        bool drop;
+        const char* reason;
+    } cases[] = {
+        {"nodes without references", 0, true, "path nodes without their node references"},
+        {"references past the end", 0, false, "path node references outside the level"},
+        {"default surface past the end", 1, false, "default surface outside the level"},
+        {"group surface past the end", 2, false, "terrain group surface outside the level"},
+    };
+    for (const Case& c : cases) {
+        datagen::ResSectionSpec section = datagen::BuildLevelSection(LevelWithPathAndSurfaces(12));
+        const uint32_t paths = target(section, offsetof(LevelRecord, paths) + 4);
+        const uint32_t groups = target(section, offsetof(LevelRecord, terrainGroups) + 4);
+        const size_t patches[] = {paths + offsetof(LevelPath, nodeRefs), offsetof(LevelRecord, defaultSurface),
+                                  groups + sizeof(LevelTerrainGroup) + offsetof(LevelTerrainGroup, surface)};
+        // Eight bytes before the end: room for part of the record, not all of it.
+        const uint32_t end = static_cast<uint32_t>(section.data.size() - 8);
+        ASSERT_TRUE(repoint(section, patches[c.field], c.drop ? kDrop : end)) << c.what;
+        datagen::ResFileSpec file;
+        file.sections.push_back(section);
+        m_stack.Write("bad.res", datagen::BuildResFile(file));
+        Rejections().clear();
+        StreamUnit* unit = LoadMain("bad");
+        ASSERT_NE(unit, nullptr) << c.what;
+        EXPECT_EQ(unit->loadState, kStreamUnitFree) << c.what;
+        ASSERT_EQ(Rejections().size(), 1u) << c.what;
+        EXPECT_EQ(Rejections()[0], std::string("Unit bad is corrupt: ") + c.reason) << c.what;
+        m_stack.Drain();
+        while (ResolveObject* o = FirstResolveObject()) {
+            while (o->Release() > 0) {
+            }
+        }
+    }
 }
 
 TEST_F(StreamUnits, HeightPlaneResolvesToItsNoPlaneValueOrMovesWithTheBase) {

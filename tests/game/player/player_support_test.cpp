@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "game/player/player_progress.h"
 #include "game/player/player_support.h"
 #include "instance/instance.h"
 
@@ -112,6 +113,35 @@ TEST(AmmoConsumption, ANegativeAmountTakesNothingAndNullChangesNothing) {
     AmmoConsumption_Use(nullptr, &row);
     AmmoConsumption_Use(&state, nullptr);
     EXPECT_EQ(state.remaining, 5);
+}
+
+TEST(PlayerProgressData, SlotStatisticsLandInTheirSlotsRecordAndOtherSlotsAreIgnored) {
+    PlayerProgressData* first = PLAYER_GetProgressData(0);
+    PlayerProgressData* second = PLAYER_GetProgressData(1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    *first = PlayerProgressData{};
+    *second = PlayerProgressData{};
+    PlayerProgressData::SetPlayerStat1(1, 0.25f);
+    PlayerProgressData::SetPlayerStat2(0, 3.5f);
+    PlayerProgressData::SetPlayerStats(1, 7, 1.5f, 0xAB);
+    EXPECT_FLOAT_EQ(second->GetPlayerStat1(), 0.25f);
+    EXPECT_FLOAT_EQ(first->GetPlayerStat2(), 3.5f);
+    EXPECT_FLOAT_EQ(first->GetPlayerStat1(), 0.0f);
+    EXPECT_EQ(second->session[3], 7);
+    float value = 0.0f;
+    std::memcpy(&value, &second->session[4], sizeof value);
+    EXPECT_FLOAT_EQ(value, 1.5f);
+    EXPECT_EQ(second->session[5], 0xAB);
+
+    const PlayerProgressData before0 = *first, before1 = *second;
+    for (int32_t bad : {-1, 2, 34, 1 << 30}) {
+        PlayerProgressData::SetPlayerStat1(bad, 9.0f);
+        PlayerProgressData::SetPlayerStat2(bad, 9.0f);
+        PlayerProgressData::SetPlayerStats(bad, 9, 9.0f, 9);
+    }
+    EXPECT_EQ(0, std::memcmp(before0.session, first->session, sizeof first->session));
+    EXPECT_EQ(0, std::memcmp(before1.session, second->session, sizeof second->session));
 }
 
 }  // namespace

@@ -232,6 +232,22 @@ TEST_F(ModelInstanceTest, AChangeWhileDrawnGoesToAFrameCopyThatReturnsOnceNoFram
     EXPECT_EQ(own[0].fade, 0.25f);
 }
 
+TEST_F(ModelInstanceTest, FlushFramesBringsAFrameCopyHomeAtOnce) {
+    PCMaterial* a = Material(100);
+    PCRenderModelInstance* i = Instance(Spec({1}, {0}), {a});
+    i->SetMaterialFade(100, 0.5f);
+    const PrimGroupState* own = i->ActiveStates();
+    DrawOnce(i);
+    device->BeginFrame(0.0f);
+    i->SetMaterialFade(100, 0.25f);
+    ASSERT_TRUE(i->OnFrameCopyList());
+    device->EndFrame();
+    device->FlushFrames();
+    EXPECT_FALSE(i->OnFrameCopyList());
+    EXPECT_EQ(i->ActiveStates(), own);
+    EXPECT_EQ(own[0].fade, 0.25f);
+}
+
 TEST_F(ModelInstanceTest, LevelsAreChosenByCameraDistance) {
     PCMaterial* a = Material(100);
     // Two levels of one group each, both opaque: lists 0x1 and 0x200.

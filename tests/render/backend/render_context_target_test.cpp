@@ -215,6 +215,8 @@ TEST_F(RenderSurfaces, DepthWithoutAReadableFormatComesFromThePool) {
     EXPECT_EQ(target->GetDepthSurface(), device.BufferTextures().AcquireDepthSurface(32, 32));
     EXPECT_EQ(device.RegisteredTargetCount(), 1u);
     t->Release();
+    EXPECT_EQ(device.RegisteredTargetCount(), 1u) << "a job may still draw with it";
+    device.FlushFrames();
     EXPECT_EQ(device.RegisteredTargetCount(), 0u);
 }
 

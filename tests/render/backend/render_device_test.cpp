@@ -10,6 +10,7 @@
 #include "null_system_fixture.h"
 #include "render/backend/frame_heap.h"
 #include "render/backend/pc_render_context.h"
+#include "render/backend/pc_captured_model.h"
 #include "render/backend/pc_render_device.h"
 #include "render/backend/pc_render_target.h"
 #include "render/backend/pc_shader.h"
@@ -331,9 +332,16 @@ TEST_F(RenderDeviceTest, TheCurrentScenesSurfacesAreThoseOfItsTarget) {
     device->BeginScene(view, nullptr, nullptr, nullptr);   // a scene without a target
     EXPECT_EQ(qel::GetCurrentSceneColorSurface(), nullptr);
     EXPECT_EQ(qel::GetCurrentSceneDepthSurface(), nullptr);
+    // The device's own answers name the context's surfaces there.
+    EXPECT_EQ(device->GetSceneRenderTarget(), nullptr);
+    EXPECT_EQ(device->GetSceneColorSurface(), device->GetDefaultContext()->ColorSurface());
+    EXPECT_EQ(device->GetSceneDepthSurface(), device->GetDefaultContext()->DepthSurface());
     device->BeginScene(view, both, nullptr, nullptr);   // nested: the inner scene is current
     EXPECT_EQ(qel::GetCurrentSceneColorSurface(), both->GetColorSurface());
     EXPECT_EQ(qel::GetCurrentSceneDepthSurface(), both->GetDepthSurface());
+    EXPECT_EQ(device->GetSceneRenderTarget(), both);
+    EXPECT_EQ(device->GetSceneColorSurface(), both->GetColorSurface());
+    EXPECT_EQ(device->GetSceneDepthSurface(), both->GetDepthSurface());
     device->EndScene();
     device->BeginScene(view, colourOnly, nullptr, nullptr);
     EXPECT_EQ(qel::GetCurrentSceneColorSurface(), colourOnly->GetColorSurface());
@@ -341,9 +349,27 @@ TEST_F(RenderDeviceTest, TheCurrentScenesSurfacesAreThoseOfItsTarget) {
     device->EndScene();
     device->EndScene();
     EXPECT_EQ(qel::GetCurrentSceneColorSurface(), nullptr);
+    EXPECT_EQ(device->GetSceneColorSurface(), nullptr);
     device->EndFrame();
     both->Release();
     colourOnly->Release();
+}
+
+TEST_F(RenderDeviceTest, CapturedModelsAreMadeOnlyInsideAScene) {
+    qel::Matrix4 projection;
+    projection.m[0][0] = 2.0f;
+    EXPECT_EQ(device->CaptureModel(projection), nullptr);
+    device->BeginFrame(0.0f);
+    EXPECT_EQ(device->CaptureModel(projection), nullptr);
+    qel::RenderViewDesc view;
+    device->BeginScene(view, nullptr, nullptr, nullptr);
+    qel::CapturedModel* model = device->CaptureModel(projection);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->Projection().m[0][0], 2.0f);
+    EXPECT_TRUE(model->Vertices().empty());
+    device->EndScene();
+    device->EndFrame();
+    model->Release();  // the caller's, not the frame's
 }
 
 TEST_F(RenderDeviceTest, CaptureOfTheNullBackBufferGivesItsSize) {

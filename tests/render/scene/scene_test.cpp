@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "render/backend/frame_heap.h"
+#include "render/backend/buffer_texture_pool.h"
 #include "render/backend/null_system_fixture.h"
+#include "render/backend/pc_color_surface.h"
+#include "render/backend/pc_render_context.h"
+#include "render/backend/pc_render_target.h"
 #include "render/backend/pc_render_device.h"
 #include "render/backend/pc_state_manager.h"
 #include "render/scene/draw_list.h"
@@ -49,6 +54,14 @@ struct Keyed final : RenderDrawable {
 };
 using A = Keyed<'a'>;
 using B = Keyed<'b'>;
+
+// A drawable that runs a check when it is drawn.
+struct Probe final : RenderDrawable {
+    explicit Probe(std::function<void()> f) : onDraw(std::move(f)) {}
+    void Draw(uint32_t, RenderDrawable*) override { onDraw(); }
+    bool Compare(uint32_t, const RenderDrawable*) const override { return true; }
+    std::function<void()> onDraw;
+};
 
 class DrawListTest : public ::testing::Test {
 protected:
@@ -425,6 +438,183 @@ TEST_F(SceneTest, ProjectPointGivesScreenCoordinatesAndDepth) {
     EXPECT_FLOAT_EQ(p[2], 0.5f);
     device->EndScene();
     device->EndFrame();
+}
+
+// Scenes drawing into render targets and copying targets in.
+class SceneTargetTest : public SceneTest {
+protected:
+    qel::PCRenderTarget* Target(uint32_t flags) {
+        auto* t = static_cast<qel::PCRenderTarget*>(device->CreateRenderTarget(64, 32, flags));
+        targets.push_back(t);
+        return t;
+    }
+    void TearDown() override {
+        for (qel::PCRenderTarget* t : targets) t->Release();
+        SceneTest::TearDown();
+    }
+    qel::PCColorSurface* ContextColor() const { return device->GetDefaultContext()->ColorSurface(); }
+    // The render device again, over a new device manager on `adapter`.
+    bool Restart(const qel::gfx::NullAdapter& adapter) {
+        device->Release();
+        device = nullptr;
+        while (qel::GetDeviceManager()) qel::GetDeviceManager()->Release();
+        Use({adapter});
+        if (!Acquire() || !manager->Init(nullptr, ValidSettings(*manager))) return false;
+        device = qel::CreateRenderDevice(nullptr, 640, 480, true);
+        return device != nullptr;
+    }
+    std::vector<qel::PCRenderTarget*> targets;
+};
+
+TEST_F(SceneTargetTest, ATargetSceneDrawsIntoTheTargetAndGivesTheContextItsSurfacesBack) {
+    qel::PCRenderTarget* target = Target(qel::kRenderTargetColor | qel::kRenderTargetDepth);
+    qel::PCColorSurface* inTarget = nullptr;
+    qel::PCColorSurface* after = nullptr;
+    bool heldWhileDrawn = false;
+    Probe intoTarget([&] {
+        inTarget = manager->CurrentColorSurface();
+        heldWhileDrawn = target->HoldsTextures();
+        EXPECT_EQ(manager->CurrentDepthSurface(), target->TargetDepthSurface());
+    });
+    Probe intoBackBuffer([&] { after = manager->CurrentColorSurface(); });
+    device->BeginFrame(0.0f);
+    device->BeginScene(view, target, nullptr, nullptr);
+    device->CurrentScene()->m_lists[1].Add(&intoTarget);
+    device->EndScene();
+    device->BeginScene(view, nullptr, nullptr, nullptr);
+    device->CurrentScene()->m_lists[1].Add(&intoBackBuffer);
+    device->EndScene();
+    device->EndFrame();
+    EXPECT_TRUE(heldWhileDrawn);
+    ASSERT_NE(inTarget, nullptr);
+    EXPECT_NE(inTarget, ContextColor());
+    EXPECT_EQ(after, ContextColor());
+    EXPECT_EQ(manager->ColorStackDepth(), 0u);
+    // The job gave the target's textures back once it had drawn with them.
+    EXPECT_FALSE(target->HoldsTextures());
+    EXPECT_EQ(device->FrameTargetCount(), 0u);
+}
+
+TEST_F(SceneTargetTest, SourcesAreCopiedInInsteadOfClearedExceptInTheMainScene) {
+    qel::PCRenderTarget* source =
+        Target(qel::kRenderTargetColor | qel::kRenderTargetDepth | qel::kRenderTargetPersistent);
+    ASSERT_TRUE(source->HoldsTextures());
+    const std::string sourceColor =
+        "SetTexture 0 " + std::to_string(qel::gfx::SerialOf(source->ColorBuffer()->GetD3DTexture()));
+    const std::string sourceDepth =
+        "SetTexture 0 " + std::to_string(qel::gfx::SerialOf(source->DepthBuffer()->GetD3DTexture()));
+    struct Case {
+        const char* name;
+        bool main;  // the first scene of the frame without a target
+        bool color, depth;
+        uint32_t clearFlags;  // 0: no clear
+        bool intoSource = false;  // the scene draws into its own source
+    } cases[] = {
+        {"both sources", false, true, true, 0},
+        {"colour source", false, true, false, 6},
+        {"depth source", false, false, true, 1},
+        {"main scene", true, true, true, 7},
+        {"own target as both sources: kept, not copied onto itself", false, true, true, 0, true},
+    };
+    RenderViewDesc cleared = view;
+    cleared.clearMode = 3;
+    RenderViewDesc uncleared = view;
+    uncleared.clearMode = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device->BeginFrame(0.0f);
+        if (!c.main) {
+            device->BeginScene(uncleared, nullptr, nullptr, nullptr);  // the main scene
+            device->EndScene();
+        }
+        system_->Log().Clear();
+        device->BeginScene(cleared, c.intoSource ? source : nullptr, c.color ? source : nullptr,
+                           c.depth ? source : nullptr);
+        device->EndScene();
+        device->EndFrame();
+        const bool copies = !c.main && !c.intoSource;
+        EXPECT_EQ(Count(sourceColor), c.color && copies ? 1 : 0);
+        EXPECT_EQ(Count(sourceDepth), c.depth && copies ? 1 : 0);
+        EXPECT_EQ(CountPrefix("Clear "), c.clearFlags ? 1 : 0);
+        if (c.clearFlags) {
+            EXPECT_EQ(CountPrefix("Clear " + std::to_string(c.clearFlags) + " "), 1);
+        }
+    }
+}
+
+TEST_F(SceneTargetTest, DepthThatCannotBeSampledIsWrittenIntoAColourCopyByTheDepthPass) {
+    qel::PCRenderContext* context = device->GetDefaultContext();
+    struct Case {
+        const char* name;
+        bool readableDepth;
+    } cases[] = {{"readable depth texture", true}, {"depth encoded as colour", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The context keeps depth in a texture only when the adapter can sample depth.
+        if (!c.readableDepth) {
+            qel::gfx::NullAdapter adapter = DefaultNullAdapter();
+            adapter.depthTextureFormats.clear();
+            ASSERT_TRUE(Restart(adapter));
+            context = device->GetDefaultContext();
+        }
+        ASSERT_EQ(context->DepthIsTexture(), c.readableDepth);
+        qel::PCColorSurface* drawnInto = nullptr;
+        bool depthCopy = false;
+        PCScene* scene = nullptr;
+        Probe depthPass([&] {
+            drawnInto = manager->CurrentColorSurface();
+            depthCopy = scene->m_depthCopy;
+        });
+        Probe opaque([&] { EXPECT_EQ(manager->CurrentColorSurface(), context->ColorSurface()); });
+        RenderViewDesc cleared = view;
+        cleared.clearMode = 3;
+        system_->Log().Clear();
+        device->BeginFrame(0.0f);
+        device->BeginScene(cleared, nullptr, nullptr, nullptr);
+        scene = device->CurrentScene();
+        scene->m_lists[0].Add(&depthPass);
+        scene->m_lists[1].Add(&opaque);
+        device->EndScene();
+        device->EndFrame();
+        EXPECT_EQ(depthCopy, !c.readableDepth);
+        EXPECT_EQ(drawnInto, c.readableDepth ? context->ColorSurface() : context->GetDepthCopySurface());
+        // The copy starts white (the farthest depth); colour writes are off without it.
+        EXPECT_EQ(Count("Clear 1 4294967295 1 0"), c.readableDepth ? 0 : 1);
+        EXPECT_EQ(manager->ColorStackDepth(), 0u);
+    }
+}
+
+TEST_F(SceneTargetTest, RefractionAndLateDrawablesSeeACopyOfTheColourOnlyWhileTheyDraw) {
+    qel::PCRenderContext* context = device->GetDefaultContext();
+    struct Case {
+        const char* name;
+        int list;
+        bool needsCopy;
+        bool intoTarget;
+        bool drawn, copied;
+    } cases[] = {
+        {"refraction", 5, false, false, true, true},
+        {"refraction into a target", 5, false, true, false, false},
+        {"late list asking for the copy", 7, true, false, true, true},
+        {"late list without it", 7, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool drawn = false, copied = false;
+        Probe probe([&] {
+            drawn = true;
+            copied = context->ColorTextureWrapper()->GetDeviceTexture() != nullptr;
+        });
+        device->BeginFrame(0.0f);
+        device->BeginScene(view, c.intoTarget ? Target(qel::kRenderTargetColor) : nullptr, nullptr, nullptr);
+        device->CurrentScene()->m_lists[c.list].Add(&probe);
+        device->CurrentScene()->m_needsSceneCopy = c.needsCopy;
+        device->EndScene();
+        device->EndFrame();
+        EXPECT_EQ(drawn, c.drawn);
+        EXPECT_EQ(copied, c.copied);
+        EXPECT_EQ(context->ColorTextureWrapper()->GetDeviceTexture(), nullptr) << "the copy is given back";
+    }
 }
 
 }  // namespace

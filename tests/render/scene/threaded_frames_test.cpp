@@ -9,6 +9,7 @@
 #include "core/jobs/job_system.h"
 #include "render/backend/null_system_fixture.h"
 #include "render/backend/pc_render_device.h"
+#include "render/backend/pc_render_target.h"
 #include "render/scene/pc_scene.h"
 #include "render/scene/render_view_desc.h"
 
@@ -66,6 +67,8 @@ TEST_F(SubmissionThreads, AHundredFramesAreDrawnOnAWorkerWhileTheNextIsBuilt) {
     qel::RenderViewDesc view;
     view.fieldOfView = 1.0f;
     const qel::LinePoint line[2] = {{0, 0, 1, 0xFFFFFFFFu}, {1, 1, 2, 0xFF00FF00u}};
+    // Takes its textures when the job binds it and gives them back when the job is done.
+    auto* target = static_cast<qel::PCRenderTarget*>(device->CreateRenderTarget(64, 64, qel::kRenderTargetColor));
     for (uint32_t frame = 1; frame <= 100; ++frame) {
         ASSERT_TRUE(device->BeginFrame(1.0f / 60.0f));
         device->SetConstants(0, 1, view.clearColor);
@@ -79,10 +82,23 @@ TEST_F(SubmissionThreads, AHundredFramesAreDrawnOnAWorkerWhileTheNextIsBuilt) {
         device->BeginScene(view, nullptr, nullptr, nullptr);
         device->EndScene();
         device->EndScene();
+        device->BeginScene(view, target, nullptr, nullptr);
+        device->EndScene();
+        device->BeginScene(view, nullptr, target, nullptr);
+        device->EndScene();
+        // One for this frame only, in its frame heap: the job ends it after drawing.
+        auto* transient = static_cast<qel::PCBaseRenderTarget*>(
+            device->CreateRenderTarget(32, 32, qel::kRenderTargetColor | qel::kRenderTargetTransient));
+        ASSERT_NE(transient, nullptr);
+        device->BeginScene(view, transient, nullptr, nullptr);
+        device->EndScene();
         device->DeferRelease(new Doomed(device->ExternalResourceList(), &destroyed));
         device->EndFrame();
     }
     device->FlushFrames();
+    EXPECT_FALSE(target->HoldsTextures());
+    EXPECT_EQ(device->FrameTargetCount(), 0u);
+    target->Release();
     EXPECT_EQ(g_draws.load(), 300);
     EXPECT_EQ(g_drawsOnWorker.load(), 300);
     EXPECT_EQ(destroyed.load(), 100);

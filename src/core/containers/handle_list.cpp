@@ -1,0 +1,48 @@
+#include "core/containers/handle_list.h"
+
+#include <new>
+
+#include "core/memory/allocator.h"
+
+namespace qel {
+
+void NodeChain::InsertBefore(NodeChainLink* node, NodeChainLink* at) {
+    if (node == nullptr || at == nullptr || node == at) return;
+    Unlink(node);
+    node->prev = at->prev;
+    node->next = at;
+    if (at->prev != nullptr) at->prev->next = node;
+    at->prev = node;
+}
+
+void NodeChain::Unlink(NodeChainLink* node) {
+    if (node == nullptr) return;
+    if (node->prev != nullptr) node->prev->next = node->next;
+    if (node->next != nullptr) node->next->prev = node->prev;
+    node->next = nullptr;
+    node->prev = nullptr;
+}
+
+HandleRecord* HandleList::PushFront(HandleList* list, const HandleRecord& handle) {
+    if (list == nullptr || list->m_nodes == nullptr) return nullptr;
+    void* block = list->m_nodes->Alloc(sizeof(Node), kMemTagMisc);
+    if (block == nullptr) return nullptr;
+    Node* node = ::new (block) Node{{}, handle};
+    if (list->m_head != nullptr) NodeChain::InsertBefore(&node->link, &list->m_head->link);
+    list->m_head = node;
+    ++list->m_count;
+    return &node->handle;
+}
+
+void HandleList::Clear() {
+    while (m_head != nullptr) {
+        Node* node = m_head;
+        m_head = Next(node);
+        NodeChain::Unlink(&node->link);
+        node->~Node();
+        m_nodes->Free(node);
+    }
+    m_count = 0;
+}
+
+}  // namespace qel

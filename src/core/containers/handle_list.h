@@ -1,0 +1,63 @@
+// Doubly linked node chains and the handle list built on them: a list of
+// counted weak handles whose nodes come from a fixed-size allocator the owner
+// supplies. Main thread only; nothing is locked.
+#pragma once
+#include <cstdint>
+
+#include "core/containers/weak_ref.h"
+
+namespace qel {
+
+class Allocator;
+
+// The links of a node of a chain. A node not in any chain links to nothing.
+struct NodeChainLink {
+    NodeChainLink* next = nullptr;
+    NodeChainLink* prev = nullptr;
+};
+
+struct NodeChain {
+    // Links `node` (taken out of any chain first) just before `at`.
+    static void InsertBefore(NodeChainLink* node, NodeChainLink* at);
+    // Takes `node` out of its chain; its neighbours link to each other.
+    static void Unlink(NodeChainLink* node);
+};
+
+// A weak handle with two small fields of its holder. Copying adds a reference
+// to the handle's slot and copies both fields.
+struct HandleRecord {
+    WeakRef ref;
+    uint16_t index : 9 = 0;
+    uint16_t flag : 1 = 0;
+};
+
+class HandleList {
+public:
+    struct Node {
+        NodeChainLink link;   // first: a link is its node
+        HandleRecord handle;
+    };
+
+    // Nodes come from `nodes` (blocks of at least sizeof(Node)).
+    explicit HandleList(Allocator* nodes) : m_nodes(nodes) {}
+    HandleList(const HandleList&) = delete;
+    HandleList& operator=(const HandleList&) = delete;
+    ~HandleList() { Clear(); }
+
+    // A node holding a copy of `handle` at the head of the list; its handle,
+    // or null when no node could be allocated (the list is unchanged).
+    static HandleRecord* PushFront(HandleList* list, const HandleRecord& handle);
+    // Releases every node and its reference.
+    void Clear();
+
+    Node* Head() const { return m_head; }
+    static Node* Next(const Node* node) { return reinterpret_cast<Node*>(node->link.next); }
+    int32_t Count() const { return m_count; }
+
+private:
+    Allocator* m_nodes;
+    Node* m_head = nullptr;
+    int32_t m_count = 0;
+};
+
+}  // namespace qel

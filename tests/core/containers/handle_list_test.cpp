@@ -1,0 +1,75 @@
+#include "core/containers/handle_list.h"
+
+#include <gtest/gtest.h>
+
+#include "core/memory/fixed_allocator.h"
+
+namespace qel {
+namespace {
+
+struct Thing : WeakRefTarget {};
+
+int32_t CountOf(const WeakRefTarget& object) { return WeakRef::GetSlot(object.GetWeakRefSlotIndex())->count; }
+
+TEST(NodeChain, InsertBeforeAndUnlinkKeepBothDirectionsConsistent) {
+    NodeChainLink a, b, c;
+    NodeChain::InsertBefore(&b, &c);   // b c
+    NodeChain::InsertBefore(&a, &b);   // a b c
+    EXPECT_EQ(a.next, &b);
+    EXPECT_EQ(b.next, &c);
+    EXPECT_EQ(c.prev, &b);
+    EXPECT_EQ(b.prev, &a);
+    // Moving a node that is already linked takes it out of its old place.
+    NodeChain::InsertBefore(&c, &a);   // c a b
+    EXPECT_EQ(c.prev, nullptr);
+    EXPECT_EQ(c.next, &a);
+    EXPECT_EQ(a.prev, &c);
+    EXPECT_EQ(b.next, nullptr);
+    NodeChain::Unlink(&a);             // c b
+    EXPECT_EQ(c.next, &b);
+    EXPECT_EQ(b.prev, &c);
+    EXPECT_EQ(a.next, nullptr);
+    EXPECT_EQ(a.prev, nullptr);
+    NodeChain::InsertBefore(&b, &b);   // onto itself: nothing
+    NodeChain::InsertBefore(nullptr, &b);
+    NodeChain::Unlink(nullptr);
+    EXPECT_EQ(c.next, &b);
+}
+
+TEST(HandleList, PushFrontCopiesTheHandleWithAReferenceAndLinksItFirst) {
+    FixedAllocator nodes(sizeof(HandleList::Node), 2, 0, 0);   // room for two nodes only
+    Thing first, second;
+    HandleRecord h1;
+    h1.ref.Assign(&first);
+    h1.index = 300;
+    h1.flag = 1;
+    HandleRecord h2;
+    h2.ref.Assign(&second);
+    h2.index = 511;
+    {
+        HandleList list(&nodes);
+        const int32_t before = CountOf(first);
+        HandleRecord* a = HandleList::PushFront(&list, h1);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(CountOf(first), before + 1);
+        EXPECT_EQ(a->index, 300);
+        EXPECT_EQ(a->flag, 1);
+        EXPECT_EQ(a->ref.Get(), &first);
+        HandleRecord* b = HandleList::PushFront(&list, h2);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(&list.Head()->handle, b);
+        EXPECT_EQ(&HandleList::Next(list.Head())->handle, a);
+        EXPECT_EQ(list.Count(), 2);
+        // The allocator is full: nothing is linked and the list stays whole.
+        EXPECT_EQ(HandleList::PushFront(&list, h1), nullptr);
+        EXPECT_EQ(list.Count(), 2);
+        EXPECT_EQ(CountOf(first), before + 1);
+        EXPECT_EQ(HandleList::PushFront(nullptr, h1), nullptr);
+    }
+    // The list's end gives back each node's reference and the nodes.
+    EXPECT_EQ(CountOf(first), 2);
+    EXPECT_EQ(nodes.GetFreeCount(), 2u);
+}
+
+}  // namespace
+}  // namespace qel
