@@ -185,7 +185,7 @@ void JobChainImplWithThreads::WaitHelping() {
         // is left empty for the worker that reaches it.
         JobRecord record;
         bool taken = false;
-        {
+        if (ring.m_sizeHint.load(std::memory_order_relaxed) != 0) {
             std::lock_guard<std::mutex> ringLock(ring.m_lock);
             for (uint32_t i = ring.m_read; i != ring.m_write; i = (i + 1) % jobs_detail::kJobRingSize) {
                 JobRingEntry& entry = ring.m_entries[i];

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -44,6 +43,7 @@ bool PopEntry(JobRingEntry& entry, JobChainImplWithThreads*& stalled) {
     if (ring.EmptyLocked()) return false;
     entry = ring.m_entries[ring.m_read];
     ring.m_read = (ring.m_read + 1) % jobs_detail::kJobRingSize;
+    ring.UpdateSizeHintLocked();
     stalled = ring.m_stalledHead;
     if (stalled != nullptr) {
         ring.m_stalledHead = stalled->m_nextStalled;
@@ -58,16 +58,7 @@ void* JobWorkerThreadProc(void*) {
     t_isWorker = true;
     jobs_detail::JobRing& ring = jobs_detail::GetJobRing();
     for (;;) {
-        if (!ring.m_jobs.try_acquire()) {
-            // Look for a while before sleeping: the next burst is usually close.
-            bool taken = false;
-            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(jobs_detail::kWorkerSpinMicros);
-            do {
-                for (int32_t k = 0; k < 8; ++k) jobs_detail::CpuRelax();
-                taken = ring.m_jobs.try_acquire();
-            } while (!taken && std::chrono::steady_clock::now() < until);
-            if (!taken) ring.m_jobs.acquire();
-        }
+        ring.m_jobs.acquire();
         if (g_quit.load(std::memory_order_acquire)) return reinterpret_cast<void*>(1);
         // One wake-up drains every entry it finds; later wake-ups may find none.
         for (;;) {
@@ -216,6 +207,7 @@ bool StartJobWorkers(int32_t count) {
     {
         std::lock_guard<std::mutex> lock(ring.m_lock);
         ring.m_read = ring.m_write = 0;
+        ring.UpdateSizeHintLocked();
         ring.m_stalledHead = nullptr;
     }
     while (ring.m_jobs.try_acquire()) {
@@ -267,6 +259,7 @@ void StopJobWorkers() {
     {
         std::lock_guard<std::mutex> lock(ring.m_lock);
         ring.m_read = ring.m_write = 0;
+        ring.UpdateSizeHintLocked();
         ring.m_stalledHead = nullptr;
     }
     while (ring.m_jobs.try_acquire()) {

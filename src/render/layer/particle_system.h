@@ -9,6 +9,7 @@
 // and job records carry `sizeof` of what they point at.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "core/jobs/job_harness.h"
@@ -53,18 +54,30 @@ constexpr uint8_t kParticleKindDecal = 65;
 struct FxNode;
 class ParticleSystem;
 
-struct Particle {
+// The fields the update job and the drawing read every frame come first and
+// fill one cache line of their own (the record is aligned to it); the rest is
+// read only by the post-update, the spawns and the decals.
+struct alignas(64) Particle {
     uint32_t flags = 0;
-    uint32_t emitterFlags = 0;
+    int32_t life = 0;                  // in whole frames; 0 ends it, negative never expires
+    uint8_t kind = 0;
+    uint8_t radius = 0;                // collision radius
+    uint16_t layer = 0;                // material layer of the draw key
+    int32_t reference = 0;             // its index, the draw list's particle reference
     qel::Vector3 position;
     qel::Vector3 velocity;
+    float depthBias = 0.0f;            // flag kParticleDepthBias
+    uint32_t emitterFlags = 0;
+    int16_t next = -1;                 // chained particles: the next one, -1 none
+    uint16_t decal = 0;                // decal id its impacts leave
+    int16_t decalLife = 0;             // life of the decals its impacts leave
+    // End of the first cache line.
     Instance* carried = nullptr;       // flag kParticleCarries
     uint32_t carriedSerial = 0;
     void* water = nullptr;             // the water volume it floats on or splashes into
     float surfaceOffset = 0.0f;
     float floorHeight = 0.0f;
     float restitution = 0.0f;
-    float depthBias = 0.0f;            // flag kParticleDepthBias
     float rippleRadius = 0.0f;
     // Bits 0-3 bounce count, 4-6 second child state, 7-8 its mode, 9 its flag F,
     // 10-12 first child state, 13-14 its mode, 15 its flag F.
@@ -72,18 +85,10 @@ struct Particle {
     uint16_t childObject[2] = {0, 0};
     uint16_t childEffect[2] = {0, 0};
     uint8_t childAnimation[2] = {0, 0};
-    uint8_t radius = 0;                // collision radius
-    uint8_t kind = 0;
-    uint16_t layer = 0;                // material layer of the draw key
-    uint16_t decal = 0;                // decal id its impacts leave
-    int32_t life = 0;                  // in whole frames; 0 ends it, negative never expires
     int32_t lifetime = 0;
     int32_t fadeRate = 0;
-    int16_t next = -1;                 // chained particles: the next one, -1 none
     FxNode* emitter = nullptr;         // flag kParticleFollowsEmitter
     qel::Vector3 corners[4];           // decals
-    int16_t decalLife = 0;             // life of the decals its impacts leave
-    int32_t reference = 0;             // its index, the draw list's particle reference
     ParticleSystem* home = nullptr;    // the system it belongs to
 
     // The frame's post-update steps (gameplay frame).
@@ -97,6 +102,7 @@ struct Particle {
     static Instance* SpawnChild(Particle* particle, const qel::Vector3& position, int32_t arg, bool forced,
                                 bool second);
 };
+static_assert(offsetof(Particle, decalLife) + sizeof(int16_t) <= 64, "the per-frame fields fill the first cache line");
 
 // Emitter nodes and chain nodes share one shape; each pool has its own free chain.
 struct FxNode {

@@ -274,3 +274,42 @@ TEST(JobChainStress, PipelinesOfChainsUnderLoad) {
         chains.clear();  // destroyed while other rounds' workers are idle
     }
 }
+
+// A frame's batch of jobs handed over at once: with the only worker held, the
+// waiting thread runs them itself; behind a barrier they still wait their turn.
+TEST_F(JobChainOneWorker, AddJobsAndWaitHelpingRunEveryJobOnceWhileTheWorkerIsHeld) {
+    constexpr int kJobs = 40;
+    Gate gate;
+    std::atomic<bool> heldStarted{false};
+    std::atomic<int> ran{0}, ranHere{0}, behindRan{0};
+    const std::thread::id here = std::this_thread::get_id();
+    const Task held = [&] {
+        heldStarted.store(true);
+        gate.Pass();
+    };
+    const Task counted = [&] {
+        ran.fetch_add(1);
+        if (std::this_thread::get_id() == here) ranHere.fetch_add(1);
+    };
+    const Task behind = [&behindRan] { behindRan.fetch_add(1); };
+    qel::JobChain heldChain, batch;
+    heldChain.AddJob(TaskRecord(held));
+    ASSERT_TRUE(WaitUntil([&] { return heldStarted.load(); }));
+    std::vector<JobRecord> records(kJobs, TaskRecord(counted));
+    batch.AddJobs(records.data(), kJobs);
+    batch.WaitHelping();
+    EXPECT_EQ(ran.load(), kJobs);
+    EXPECT_EQ(ranHere.load(), kJobs);
+
+    // Behind the barrier the jobs are not in the ring yet: a helper waiting on
+    // the chain cannot take them before the held job is done.
+    heldChain.AddBarrier();
+    std::vector<JobRecord> later(3, TaskRecord(behind));
+    heldChain.AddJobs(later.data(), 3);
+    std::thread helper([&heldChain] { heldChain.WaitHelping(); });
+    GiveWorkersAChance();
+    EXPECT_EQ(behindRan.load(), 0);
+    gate.Open();
+    helper.join();
+    EXPECT_EQ(behindRan.load(), 3);
+}
