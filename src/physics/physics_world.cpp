@@ -13,6 +13,7 @@ PhysicsWorld* InitPhysicsWorld() {
 }
 PhysicsWorld* GetPhysicsWorld() { return s_world.get(); }
 void ShutdownPhysicsWorld() { s_world.reset(); }
+void DestroyLevelPhysics() { ShutdownPhysicsWorld(); }
 
 void PhysicsWorld_SetUnitRow(int32_t row, std::vector<const void*> objects) {
     if (!s_world || row < 0 || row >= kPhysicsUnitRowCount) return;

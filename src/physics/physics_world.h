@@ -22,6 +22,9 @@ struct PhysicsWorld {
 PhysicsWorld* InitPhysicsWorld();
 PhysicsWorld* GetPhysicsWorld();   // null before InitPhysicsWorld
 void ShutdownPhysicsWorld();
+// Leaving a level: the world and its joint-feedback registry go; the next
+// level load makes a fresh world (InitPhysicsWorld). Safe without a world.
+void DestroyLevelPhysics();
 
 // Replaces a unit slot's row of collision objects, or empties it. Nothing
 // without a world or for a row outside 0-31.

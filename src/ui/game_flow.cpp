@@ -13,9 +13,12 @@
 #include "data/frame/gameplay_frame.h"
 #include "data/frame/level_load.h"
 #include "data/frame/pause.h"
+#include "data/fs/multi_file_system.h"
 #include "data/stream/stream_unit.h"
+#include "net/input_action_packet.h"
 #include "net/network_manager.h"
 #include "render/layer/render_layer.h"
+#include "render/layer/screen_colour.h"
 #include "ui/named_object_list.h"
 #include "ui/ui_managers.h"
 #include "core/containers/keyed_record_list.h"
@@ -26,6 +29,7 @@
 #include "input/input_devices.h"
 #include "instance/instance.h"
 #include "net/session_state.h"
+#include "physics/physics_world.h"
 #include "script/garbage_collector.h"
 #include "script/script_manager.h"
 #include "sound/sound_system.h"
@@ -47,6 +51,10 @@ bool s_loadingSaveGame = false;
 bool s_startAtFrontEnd = false;
 int32_t s_leavePlayCode = 0;
 int32_t s_restoreMode = 0;
+int32_t s_returnMenu = -1;
+
+constexpr float kLeaveFogNear = 37887.0f;
+constexpr float kLeaveFogFar = 37888.0f;
 
 bool InSession() {
     const NetworkManagerPC* network = GetNetworkManager();
@@ -63,6 +71,8 @@ void UpdateLevelLoad(GameTracker* tracker) {
     // Nobody is ready for the level about to load.
     if (NetworkManagerPC* network = GetNetworkManager()) network->ResetReadyStateAndRetryList();
     gt.frameTime = 0.5f;
+    // The level left took its physics world with it; the new one starts empty.
+    InitPhysicsWorld();
     BeginLoadingScreen(gt.levelName);
     RequestState(kStateLoadLevel);
     char name[sizeof gt.levelName];
@@ -96,6 +106,13 @@ void Enter(int32_t id, GameTracker* tracker) {
 
 void Exit(int32_t id) {
     if (id == kStatePostLoad) s_scriptsRunning = true;
+    // The last menu state is left before the next flow state starts.
+    if (id == kStateFrontEndUIFlow) {
+        if (UiMenuStateManager* menus = GetUiMenuStateManager()) {
+            menus->RequestClose();
+            menus->Update();
+        }
+    }
 }
 
 void Update(int32_t id, GameTracker* tracker) {
@@ -106,6 +123,12 @@ void Update(int32_t id, GameTracker* tracker) {
             if (tracker->levelRequestMode == 6) {
                 tracker->levelRequestMode = 0;
                 s_leavePlayCode = kLeaveCheckpointRestore;
+            }
+            // A level started during play (its name is already in the
+            // tracker): play is left and that level loads.
+            if (tracker->levelRequestMode == 4) {
+                tracker->levelRequestMode = 0;
+                s_leavePlayCode = kLeaveReload;
             }
             if (s_leavePlayCode != kLeaveKeepPlaying && s_leavePlayCode != kLeaveFinished) {
                 GAMEFLOW_LeavePlay(tracker);
@@ -143,6 +166,18 @@ void Update(int32_t id, GameTracker* tracker) {
             FrameTimer_Update();
             RenderFrontEndFrame();
             break;
+        case kStateFrontEndUIFlow: {
+            FrameTimer_Update();
+            RenderFrontEndFrame();
+            // Back in the menus no level runs: a partner's request for the save
+            // data waits again until the next level has loaded.
+            NetworkManagerPC* network = GetNetworkManager();
+            if (network != nullptr && (network->IsInLobby() || network->IsInOnlineSession()))
+                network->SetGameInProgress(false);
+            INPUT_UpdateAllControllers();
+            if (network != nullptr) network->Update();
+            break;
+        }
         default: break;
     }
 }
@@ -183,6 +218,8 @@ void SetStartAtFrontEnd(bool on) { s_startAtFrontEnd = on; }
 void SetLeavePlayCode(int32_t code) { s_leavePlayCode = code; }
 int32_t GetLeavePlayCode() { return s_leavePlayCode; }
 int32_t GetRestoreMode() { return s_restoreMode; }
+void SetReturnMenu(int32_t id) { s_returnMenu = id; }
+int32_t GetReturnMenu() { return s_returnMenu; }
 
 void CreateStates() {
     g_statesCreated = true;
@@ -193,6 +230,15 @@ void CreateStates() {
     hooks.setLoadingSaveGame = &SetLoadingSaveGame;
     hooks.currentState = &GetCurrentStateId;
     hooks.clearNamedObjects = [] { GetNamedObjectList().Clear(); };
+    hooks.notifyLoadScreen = [] {
+        if (LoadScreen* screen = GetLoadScreen()) screen->Notify();
+    };
+    hooks.raiseLoadScreenEvent = [] {
+        if (LoadScreen* screen = GetLoadScreen()) screen->RaiseScreenEvent();
+    };
+    hooks.closeMenus = [] {
+        if (UiMenuStateManager* menus = GetUiMenuStateManager()) menus->RequestClose();
+    };
     SetLevelFlowHooks(hooks);
 }
 bool StatesCreated() { return g_statesCreated; }
@@ -243,24 +289,30 @@ void GAMEFLOW_LeavePlay(GameTracker* tracker) {
         SetGameOption(kOptionLevelValue, 0.0f, true);
         GAMEFLOW_ResetForLevelExit(s_leavePlayCode);
         FadeChannel_ResetAll();
+        // Black, with a black fog pushed to the far limit: nothing of the
+        // level shows through the frames drawn while it goes.
+        const uint8_t black[3] = {0, 0, 0};
+        RENDER_SetEnvironmentColor(black);
+        RENDER_SetFogOverride(black, kLeaveFogNear, kLeaveFogFar);
         if (qel::ScriptManager* scripts = GetScriptManager()) scripts->FinishAllThreads();
         SOUND_StopAllSounds();
         PadshockStopAll(0);
         INPUT_ClearAllControllers();
-        // The players' characters go with the units; their objects after them.
-        int32_t characters[PlayerManager::kMaxPlayers];
-        int32_t characterCount = 0;
-        for (int32_t i = 0; i < PlayerManager::GetSessionPlayerCount(); ++i) {
-            Player* player = PlayerManager::GetPlayer(i);
-            Instance* character = player != nullptr ? player->LiveInstance() : nullptr;
-            if (character != nullptr && character->object != nullptr) characters[characterCount++] = character->object->objectId;
-        }
-        STREAM_DumpAllLevels(nullptr, false);
-        for (int32_t i = 0; i < characterCount; ++i) STREAM_DumpObject(characters[i]);
+        STREAM_DumpLevelsAndPlayerObjects();
         gt.currentUnitId = 0;
         FX_ResetAll();
         ClearWeightedRenderQueue();
         GAMEFLOW_FlushFrames();
+        DestroyLevelPhysics();
+        // Reads the units started before they were dumped end here, not in the
+        // next level's load.
+        if (qel::FileSystem* fs = GetMultiFileSystem()) fs->Synchronize();
+        // The players' state of the level left: the popups and the held frame.
+        if (NamedObjectList* named = FindNamedObjectList()) named->Clear();
+        gt.stateFlags &= ~kStateFlagFrameHold;
+        // The partner's input no longer drives this machine (the partner is
+        // told in a session).
+        InputActionPacket::SendWhenFlagCleared(false);
         gt.gameMode = kGameModeRunning;
         RequestState(kStateMainMenu);
     }
@@ -268,7 +320,12 @@ void GAMEFLOW_LeavePlay(GameTracker* tracker) {
         case kLeaveToFrontEnd:
             GAMEFLOW_FlushFrames();
             RequestState(kStateMainMenu);
-            if (UiMenuStateManager* menus = GetUiMenuStateManager()) menus->RequestState(kMenuMain);
+            {
+                const bool returnMenu = s_returnMenu >= 0 && s_returnMenu <= UiMenuStateManager::kMaxStateId;
+                if (UiMenuStateManager* menus = GetUiMenuStateManager())
+                    menus->RequestState(returnMenu ? s_returnMenu : kMenuMain);
+                if (returnMenu) s_returnMenu = -1;
+            }
             break;
         case kLeaveGameFinished:
             GAMEFLOW_FlushFrames();
@@ -316,7 +373,10 @@ void GameFlowDispatch(GameTracker* tracker) {
 void UpdateWidgets() {}
 
 void UiMenuStateManager::Update() {
-    if (m_pending >= 0) {
+    if (m_pending == kCloseRequest) {
+        m_current = -1;
+        m_pending = -1;
+    } else if (m_pending >= 0) {
         m_current = m_pending;
         m_pending = -1;
     }

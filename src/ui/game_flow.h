@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/options/game_options.h"
+
 struct GameTracker;
 
 // The quit request: raised by the window's close and the quit state, read by
@@ -19,6 +21,7 @@ constexpr int32_t kStateMainMenu = 7;
 constexpr int32_t kStateStaticScreen = 8;
 constexpr int32_t kStateQuit = 9;
 constexpr int32_t kStateLoadWaitOnInput = 10;
+constexpr int32_t kStateFrontEndUIFlow = 11;
 
 // The first-state request storage: the requested and current state ids, the
 // front-end mode word and the start-screen word.
@@ -94,9 +97,13 @@ constexpr int32_t kRestoreCheckpoint = 2;
 int32_t GetRestoreMode();
 // The menu leaving play to the front end opens.
 constexpr int32_t kMenuMain = 2;
+// A menu (0 to 53) that the next leave to the front end opens instead of the
+// main menu, once; -1 = none. Other values fall back to the main menu.
+void SetReturnMenu(int32_t id);
+int32_t GetReturnMenu();
 // Game options leaving play resets: the level's value and its applied copy.
-constexpr int32_t kOptionLevelValue = 74;
-constexpr int32_t kOptionLevelValueApplied = 75;
+constexpr int32_t kOptionLevelValue = kGameOptionLevelValue;
+constexpr int32_t kOptionLevelValueApplied = kGameOptionLevelValueApplied;
 }  // namespace GameFlow
 
 // Closes the loading display: the tracker's loading-display byte and restore
@@ -105,7 +112,8 @@ void CloseLoadingDisplay();
 
 // Leaving play by the leave-play code: unless it is 10 (waiting), the level is
 // torn down (sounds, scripts, pads, every unit and the players' character
-// objects, effects) and the main menu requested; then 2 opens the main menu,
+// objects, effects, the level physics, the file system's pending reads, the
+// named script objects, the held-frame bit) and the main menu requested; then 2 opens the main menu,
 // 3 waits (10), 4 reloads the level, 6 reloads it from the committed save
 // (checkpoint restore, back to playing), 8 loads a saved game, 10 draws front-
 // end frames; any other code loads the level again.
@@ -133,9 +141,12 @@ void UpdateWidgets();
 class UiMenuStateManager {
 public:
     static constexpr int32_t kMaxStateId = 53;
+    // The pending id that closes the current state, leaving none current.
+    static constexpr int32_t kCloseRequest = 254;
     void Update();
     // Ids above 53, the current and the pending id are ignored.
     void RequestState(int32_t id);
+    void RequestClose() { m_pending = kCloseRequest; }
     int32_t CurrentState() const { return m_current; }
     int32_t PendingState() const { return m_pending; }
 

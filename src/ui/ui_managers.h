@@ -57,6 +57,17 @@ public:
 class LoadScreen final : public UiManagerBase {
 public:
     LoadScreen() : UiManagerBase("LoadScreen") {}
+    // The load screen's fixed script function (the level is in) and its
+    // per-frame screen event while a co-op wait keeps it up. Least form: the
+    // screen's script object is not built, so both are only counted.
+    void Notify() { ++m_notifications; }
+    void RaiseScreenEvent() { ++m_screenEvents; }
+    int32_t Notifications() const { return m_notifications; }
+    int32_t ScreenEvents() const { return m_screenEvents; }
+
+private:
+    int32_t m_notifications = 0;
+    int32_t m_screenEvents = 0;
 };
 // The script-driven information screen.
 class ScriptInfoScreen final : public UiManagerBase {

@@ -7,8 +7,15 @@
 
 #include "core/tracker/game_tracker.h"
 #include "data/frame/level_load.h"
+#include "data/res/resolve_object.h"
+#include "input/input_mode.h"
+#include "datagen/res_writer.h"
 #include "net/network_manager.h"
+#include "physics/physics_world.h"
+#include "render/layer/screen_colour.h"
 #include "ui/game_flow.h"
+#include "ui/named_object_list.h"
+#include "ui/ui_managers.h"
 #include "../data/stream/stream_test_support.h"
 
 namespace {
@@ -92,7 +99,7 @@ TEST_F(GameFlowTest, AMissingMainUnitEndsThroughTheFatalPathNamingItsFile) {
 
 namespace {
 
-TEST_F(GameFlowTest, StartingALevelLoadsItFromTheFrontEndAndAsksPlayForMode4) {
+TEST_F(GameFlowTest, StartingALevelLoadsItFromTheFrontEndOrThroughPlaysMode4) {
     Gameloop::StartLevel("start", false, true, false, false);
     EXPECT_EQ(GameFlow::GetStartRequest().requestedState, GameFlow::kStateLoadLevel);
     EXPECT_EQ(gGT.requireImmediateAdjacentUnitLoad, 1);
@@ -103,6 +110,22 @@ TEST_F(GameFlowTest, StartingALevelLoadsItFromTheFrontEndAndAsksPlayForMode4) {
     EXPECT_STREQ(gGT.levelName, "other");
     EXPECT_TRUE(Gameloop::StartLevelToStateTen());
     EXPECT_EQ(GameFlow::GetStartRequest().requestedState, -1);
+
+    // Play acts on the hand-over: it is left and the level started loads.
+    Gameloop::StartLevel("other", false, false, false, false);
+    datagen::LevelSpec other;
+    other.unitId = 2;
+    other.cells.push_back({});
+    WriteUnit("other", other);
+    GameFlowDispatch(&gGT);
+    EXPECT_EQ(gGT.levelRequestMode, 0);
+    EXPECT_EQ(STREAM_GetStreamUnitByName("start"), nullptr);
+    GameFlowDispatch(&gGT);
+    EXPECT_EQ(GameFlow::GetCurrentStateId(), GameFlow::kStatePlayGame);
+    const StreamUnit* unit = STREAM_GetStreamUnitWithID(gGT.currentUnitId);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_STREQ(unit->name, "other");
+    GameFlow::SetLeavePlayCode(GameFlow::kLeaveKeepPlaying);
 }
 
 }  // namespace
@@ -179,6 +202,163 @@ TEST_F(GameFlowTest, ARefusedDeathResetReloadsTheLevelAndPlayGoesOn) {
     EXPECT_TRUE(StartResident());
     EXPECT_EQ(GameFlow::GetLeavePlayCode(), GameFlow::kLeaveKeepPlaying);
     EXPECT_EQ(GameFlow::GetRestoreMode(), GameFlow::kRestoreNormal);   // the loading display closed
+}
+
+}  // namespace
+
+namespace {
+
+// What the level leaves behind goes with it: reads still pending end before
+// the front end, the popups, the held frame, the partner's shared input and
+// the physics world go, and the next load makes a new world.
+TEST_F(GameFlowTest, LeavingPlayEndsPendingReadsAndDropsTheLevelsPopupsHeldFrameSharedInputAndPhysics) {
+    datagen::ResFileSpec file;
+    datagen::ResSectionSpec section;
+    section.type = 7;
+    section.id = 42;
+    section.data = {1, 2, 3, 4};
+    file.sections = {section};
+    m_stack.Write("table.res", datagen::BuildResFile(file));
+    GameFlow::RequestState(GameFlow::kStateLoadLevel);
+    GameFlowDispatch(&gGT);
+    ASSERT_EQ(GameFlow::GetCurrentStateId(), GameFlow::kStatePlayGame);
+    ASSERT_NE(GetPhysicsWorld(), nullptr);
+
+    ResolveObject* pending = ResolveObject::Load("table.res", nullptr, nullptr, nullptr, nullptr, 1);
+    ASSERT_NE(pending, nullptr);
+    ASSERT_TRUE(pending->IsLoading());
+    GetNamedObjectList().Add("hint", nullptr, 0, 1.0f);
+    gGT.stateFlags |= kStateFlagFrameHold;
+    SetRemoteInputShared(true);
+    const uint8_t blue[3] = {0, 0, 200};
+    RENDER_SetEnvironmentColor(blue);
+
+    GameFlow::SetLeavePlayCode(GameFlow::kLeaveReload);
+    GameFlowDispatch(&gGT);
+    EXPECT_FALSE(pending->IsLoading()) << "the file system was synchronised";
+    EXPECT_EQ(GetNamedObjectList().Count(), 0u);
+    EXPECT_EQ(gGT.stateFlags & kStateFlagFrameHold, 0u);
+    EXPECT_FALSE(IsRemoteInputShared());
+    EXPECT_EQ(GetPhysicsWorld(), nullptr);
+    EXPECT_EQ(RENDER_GetEnvironmentColor()[2], 0) << "the frames drawn while leaving are black";
+    EXPECT_TRUE(RENDER_GetFogOverride().on);
+    EXPECT_EQ(RENDER_GetFogOverride().farDistance, 37888.0f);
+
+    GameFlowDispatch(&gGT);   // the reload
+    EXPECT_EQ(GameFlow::GetCurrentStateId(), GameFlow::kStatePlayGame);
+    EXPECT_NE(GetPhysicsWorld(), nullptr);
+    pending->Release();
+    DestroyNamedObjectList();
+    GameFlow::SetLeavePlayCode(GameFlow::kLeaveKeepPlaying);
+}
+
+// The front-end flow marks the session as no longer playing a level (a
+// partner's save-data request waits again); offline there is no session to
+// mark. Leaving it closes the last menu state.
+TEST_F(GameFlowTest, TheFrontEndFlowEndsTheSessionsGameInProgressAndClosesTheMenuOnExit) {
+    CreateUiMenuStateManager();
+    for (const bool online : {true, false}) {
+        GameFlow::GetStartRequest() = GameFlow::StartRequest{};
+        NetworkManagerPC* network = CreateNetworkManager();
+        network->SetSession(online, true, 0);
+        network->SetGameInProgress(true);
+        GameFlow::RequestState(GameFlow::kStateFrontEndUIFlow);
+        GameFlowDispatch(&gGT);
+        EXPECT_EQ(GameFlow::GetCurrentStateId(), GameFlow::kStateFrontEndUIFlow);
+        EXPECT_EQ(network->GameInProgress(), !online) << online;
+
+        GetUiMenuStateManager()->RequestState(5);
+        GetUiMenuStateManager()->Update();
+        ASSERT_EQ(GetUiMenuStateManager()->CurrentState(), 5);
+        GameFlow::RequestState(GameFlow::kStateMainMenu);
+        GameFlowDispatch(&gGT);
+        EXPECT_EQ(GetUiMenuStateManager()->CurrentState(), -1) << online;
+        network->SetSession(false, false, 0);
+        DestroyNetworkManager();
+    }
+    DestroyUiMenuStateManager();
+}
+
+}  // namespace
+
+namespace {
+
+// Leaving to the front end opens the menu the return id names, once; an id
+// outside the menus opens the main menu.
+TEST_F(GameFlowTest, LeavingToTheFrontEndOpensTheReturnMenuOnceElseTheMainMenu) {
+    CreateUiMenuStateManager();
+    const struct {
+        int32_t returnMenu;
+        int32_t opened;
+        int32_t returnMenuAfter;
+    } cases[] = {
+        {12, 12, -1},
+        {-1, GameFlow::kMenuMain, -1},
+        {60, GameFlow::kMenuMain, 60},
+    };
+    for (const auto& c : cases) {
+        GameFlow::GetStartRequest() = GameFlow::StartRequest{};
+        GameFlow::SetLeavePlayCode(GameFlow::kLeaveKeepPlaying);
+        GameFlow::RequestState(GameFlow::kStateLoadLevel);
+        GameFlowDispatch(&gGT);
+        ASSERT_EQ(GameFlow::GetCurrentStateId(), GameFlow::kStatePlayGame);
+        GameFlow::SetReturnMenu(c.returnMenu);
+        GameFlow::SetLeavePlayCode(GameFlow::kLeaveToFrontEnd);
+        GameFlowDispatch(&gGT);
+        EXPECT_EQ(GetUiMenuStateManager()->PendingState(), c.opened) << c.returnMenu;
+        EXPECT_EQ(GameFlow::GetReturnMenu(), c.returnMenuAfter) << c.returnMenu;
+        GetUiMenuStateManager()->Update();
+        GetUiMenuStateManager()->RequestClose();
+        GetUiMenuStateManager()->Update();
+        CloseLoadingDisplay();
+    }
+    GameFlow::SetReturnMenu(-1);
+    GameFlow::SetLeavePlayCode(GameFlow::kLeaveKeepPlaying);
+    DestroyUiMenuStateManager();
+}
+
+}  // namespace
+
+namespace {
+
+// The load screen hears when it opens and once more when the level is in;
+// play adds nothing.
+TEST_F(GameFlowTest, TheLoadScreenHearsWhenItOpensAndWhenTheLevelIsIn) {
+    InitUiManagers();
+    ASSERT_NE(GetLoadScreen(), nullptr);
+    GameFlow::RequestState(GameFlow::kStateLoadLevel);
+    GameFlowDispatch(&gGT);
+    ASSERT_EQ(GameFlow::GetCurrentStateId(), GameFlow::kStatePlayGame);
+    EXPECT_EQ(GetLoadScreen()->Notifications(), 2);
+    GameFlowDispatch(&gGT);
+    EXPECT_EQ(GetLoadScreen()->Notifications(), 2);
+    ReleaseUiManagerSingletons();
+}
+
+}  // namespace
+
+namespace {
+
+// A level that starts takes the menus down: the menu in front is asked to
+// close when the level is started and again when its load begins.
+TEST_F(GameFlowTest, StartingALevelClosesTheMenuInFront) {
+    CreateUiMenuStateManager();
+    UiMenuStateManager* menus = GetUiMenuStateManager();
+    menus->RequestState(7);
+    menus->Update();
+    ASSERT_EQ(menus->CurrentState(), 7);
+    Gameloop::StartLevel("start", false, false, false, false);
+    EXPECT_EQ(menus->PendingState(), UiMenuStateManager::kCloseRequest);
+    menus->Update();
+    EXPECT_EQ(menus->CurrentState(), -1);
+
+    menus->RequestState(9);
+    menus->Update();
+    GameFlowDispatch(&gGT);   // the load
+    ASSERT_EQ(GameFlow::GetCurrentStateId(), GameFlow::kStatePlayGame);
+    menus->Update();
+    EXPECT_EQ(menus->CurrentState(), -1);
+    DestroyUiMenuStateManager();
 }
 
 }  // namespace

@@ -301,6 +301,10 @@ void AddDemoGlobalBanks(ArchiveWriter& archive) {
             bank.rewardTableDataId = static_cast<int32_t>(kDemoUnlockablesId);
             bank.hudMenuScreenClassId = static_cast<int32_t>(kDemoHudScriptId);
             section = BuildGeneralBankSection(static_cast<uint32_t>(id), bank);
+        } else if (std::string(name) == "onlinedatabank") {
+            // A player may restart from a checkpoint in the start unit.
+            const std::vector<DeathResetEntry> deathResets = {{static_cast<uint16_t>(DemoStartLevel().unitId), 1, 0}};
+            section = BuildOnlineDataBankSection(static_cast<uint32_t>(id), deathResets);
         } else if (std::string(name) == "levelinfosbank") {
             section = BuildLevelInfoBankSection(static_cast<uint32_t>(id), DemoLevelSet());
         } else if (std::string(name) == "playercharactersbank") {

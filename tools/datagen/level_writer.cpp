@@ -333,6 +333,8 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
         std::memset(&pointGroups[i], 0, sizeof pointGroups[i]);
         for (int k = 0; k < 3; ++k) pointGroups[i].position[k] = spec.pointGroups[i].centre[k];
         pointGroups[i].pointCount = static_cast<int32_t>(spec.pointGroups[i].points.size());
+        pointGroups[i].effectId = spec.pointGroups[i].effectId;
+        pointGroups[i].margin = spec.pointGroups[i].margin;
     }
     const uint32_t groupsAt = PutList(layout, base, offsetof(LevelRecord, pointGroups), pointGroups);
     for (size_t i = 0; i < pointGroups.size(); ++i) {
@@ -376,6 +378,7 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
         LevelEnvironmentBlock block{};
         block.key = spec.environmentKey;
         block.enabled = 1;
+        block.mode = spec.environmentMode;
         const uint32_t blockAt = layout.AddRecord(block);
         LevelAreaBlend blend{};
         blend.count = 1;

@@ -87,6 +87,8 @@ struct LevelCellSpec {
 struct LevelPointGroupSpec {
     float centre[3] = {0, 0, 0};
     std::vector<std::vector<float>> points;   // {x, y, z}
+    int32_t effectId = 0;
+    float margin = 0.0f;
 };
 
 struct LevelSoundTriggerSpec {
@@ -157,6 +159,7 @@ struct LevelSpec {
     std::vector<LevelSignalFace> signalFaces;
     // The unit's own area-blend block key (0: the level has none).
     int32_t environmentKey = 0;
+    int32_t environmentMode = 0;   // the block's mode word
     uint16_t ambienceObjectId = 0;
     std::optional<LevelWeather> weather;
     std::vector<MarkupRecordSpec> markup;

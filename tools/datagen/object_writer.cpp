@@ -357,14 +357,14 @@ ResSectionSpec BuildObjectSection(uint32_t id, const ObjectDefinitionSpec& spec)
     return layout.Section(11, id);
 }
 
-ResSectionSpec BuildGeneralBankSection(uint32_t id, const GeneralBankSpec& spec) {
-    SectionLayout layout;
-    // The bank's own words sit between the definition and the binding table, so
-    // the definition's records go behind the whole bank record.
-    const uint32_t base = layout.Reserve(sizeof(GeneralBankRecord));
+namespace {
+// A bank record that starts with an object definition: the bank's own words
+// follow the definition, so the definition's records go behind the whole
+// record. Returns the record's offset (0).
+uint32_t LayoutBankRecord(SectionLayout& layout, size_t recordSize, const ObjectDefinitionSpec& spec) {
+    const uint32_t base = layout.Reserve(recordSize);
     SectionLayout definition;
-    LayoutObjectDefinition(definition, spec.definition);
-    // Move the definition's own records behind the bank record.
+    LayoutObjectDefinition(definition, spec);
     const Bytes& defBytes = definition.Data();
     const uint32_t records = layout.Add(defBytes.data() + sizeof(ObjectDefinition),
                                         defBytes.size() - sizeof(ObjectDefinition), 4);
@@ -374,6 +374,21 @@ ResSectionSpec BuildGeneralBankSection(uint32_t id, const GeneralBankSpec& spec)
         const uint32_t patch = f.patchOffset < sizeof(ObjectDefinition) ? f.patchOffset : f.patchOffset + shift;
         layout.Ref(patch, f.targetOffset + shift);
     }
+    return base;
+}
+}  // namespace
+
+ResSectionSpec BuildOnlineDataBankSection(uint32_t id, const std::vector<DeathResetEntry>& deathResets) {
+    SectionLayout layout;
+    const uint32_t base = LayoutBankRecord(layout, sizeof(OnlineDataBankRecord), ObjectDefinitionSpec{});
+    layout.Put(base + offsetof(OnlineDataBankRecord, deathResetCount), static_cast<uint32_t>(deathResets.size()));
+    RefArray(layout, base + offsetof(OnlineDataBankRecord, deathResets), deathResets);
+    return layout.Section(11, id);
+}
+
+ResSectionSpec BuildGeneralBankSection(uint32_t id, const GeneralBankSpec& spec) {
+    SectionLayout layout;
+    const uint32_t base = LayoutBankRecord(layout, sizeof(GeneralBankRecord), spec.definition);
     layout.Put(base + offsetof(GeneralBankRecord, fontCount), static_cast<uint32_t>(spec.fontIds.size()));
     RefArray(layout, base + offsetof(GeneralBankRecord, fontIds), spec.fontIds);
     layout.Put(base + offsetof(GeneralBankRecord, gameGlobalsClassId), spec.gameGlobalsClassId);

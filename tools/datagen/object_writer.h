@@ -10,6 +10,7 @@
 #include "data/objects/general_bank.h"
 #include "core/math/vector.h"
 #include "data/objects/object_definition.h"
+#include "data/objects/online_data_bank.h"
 #include "data/stream/level_record.h"
 #include "datagen/section_layout.h"
 #include "objects/checkpoint_family.h"
@@ -193,5 +194,8 @@ struct GeneralBankSpec {
     std::vector<std::vector<DifficultyVariant>> difficulty;
 };
 ResSectionSpec BuildGeneralBankSection(uint32_t id, const GeneralBankSpec& spec);
+
+// The online data bank with its death-reset table (empty: no entries).
+ResSectionSpec BuildOnlineDataBankSection(uint32_t id, const std::vector<DeathResetEntry>& deathResets);
 
 }  // namespace datagen

@@ -29,6 +29,7 @@
 #include "data/objects/global_banks.h"
 #include "data/objects/object_loaded.h"
 #include "data/objects/object_tracker.h"
+#include "data/objects/online_data_bank.h"
 #include "data/objects/shared_resources.h"
 #include "data/objects/stream_objects.h"
 #include "data/res/resolve_decompressor.h"
@@ -315,6 +316,12 @@ void GameInitServices::LoadShaderLibrary() {
 }
 void GameInitServices::LoadGlobalBanks() {
     ::LoadGlobalBanks();
+    // The banks were checked as they loaded: the table lies inside its bank.
+    const GlobalBank& online = GetGlobalBanks().onlineData;
+    uint32_t count = 0;
+    const DeathResetEntry* table =
+        online.entry != nullptr ? OnlineDataBank_DeathResets(online.data, online.entry->dataSize, &count) : nullptr;
+    STREAM_SetDeathResetTable(table, count, count * static_cast<uint32_t>(sizeof(DeathResetEntry)));
     // The scripts' difficulty values come from the general bank's tables.
     GAME_LoadDifficultyTables(static_cast<const GeneralBankRecord*>(GetGlobalBanks().general.data));
     // The gameplay singletons, once the world's banks are in.

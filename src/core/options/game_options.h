@@ -9,6 +9,10 @@
 #include <span>
 
 constexpr int32_t kGameOptionCount = 161;
+// The value of the level-table entry a level was started from (74, cleared as
+// it starts) and the copy in effect for the level (75).
+constexpr int32_t kGameOptionLevelValue = 74;
+constexpr int32_t kGameOptionLevelValueApplied = 75;
 
 // Takes the new value; the table still holds the old one while it runs.
 using GameOptionApply = int32_t (*)(float value);

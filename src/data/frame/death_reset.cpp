@@ -2,7 +2,6 @@
 
 #include <strings.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -22,6 +21,7 @@
 #include "data/stream/level_record.h"
 #include "data/stream/stream_relocation.h"
 #include "data/stream/stream_unit.h"
+#include "data/stream/unit_effect_groups.h"
 #include "game/player/player_manager.h"
 #include "core/containers/keyed_record_list.h"
 #include "data/stream/stream_signals.h"
@@ -32,7 +32,9 @@
 #include "net/session_state.h"
 #include "objects/object_class.h"
 #include "render/layer/area_blend.h"
+#include "render/layer/environment_blend.h"
 #include "render/layer/render_layer.h"
+#include "net/input_action_packet.h"
 #include "net/network_manager.h"
 #include "platform/os/clock.h"
 #include "render/layer/particle_system.h"
@@ -108,30 +110,6 @@ uint8_t UI_GetDeathResetByte() { return s_deathResetByte; }
 bool PlayerDeathResetRunning() { return s_running; }
 bool PlayerDeathResetWaitingForGameplayTimer() { return s_waitingForGameplayTimer; }
 
-void UNIT_ResetEffectGroupList(UnitEffectGroup* groups, int32_t count, int32_t unitId) {
-    for (int32_t g = 0; groups != nullptr && g < count; ++g) {
-        UnitEffectGroup& group = groups[g];
-        group.unitId = unitId;
-        if (group.pointCount <= 0 || group.points == nullptr) {
-            // The mean of no points is undefined: the group stays where it is.
-            group.radius = group.margin;
-            continue;
-        }
-        float sum[3] = {0.0f, 0.0f, 0.0f};
-        for (int32_t p = 0; p < group.pointCount; ++p) {
-            for (int k = 0; k < 3; ++k) sum[k] += group.points[p][k];
-        }
-        for (int k = 0; k < 3; ++k) group.centre[k] = sum[k] / static_cast<float>(group.pointCount);
-        float farthest = 0.0f;
-        for (int32_t p = 0; p < group.pointCount; ++p) {
-            float d2 = 0.0f;
-            for (int k = 0; k < 3; ++k) d2 += (group.points[p][k] - group.centre[k]) * (group.points[p][k] - group.centre[k]);
-            farthest = std::fmax(farthest, std::sqrt(d2));
-        }
-        group.radius = farthest + group.margin;
-    }
-}
-
 void PlayerDeathReset(GameTracker* tracker) {
     GameTracker& gt = tracker != nullptr ? *tracker : gGT;
     NetworkManagerPC* network = GetNetworkManager();
@@ -180,6 +158,7 @@ void PlayerDeathReset(GameTracker* tracker) {
     GetParticleSystem().Reset();
     ClearDataBlendSlots();
     SOUND_RearmUnitTriggers();
+    InputActionPacket::SendWhenFlagCleared(false);
     LevelFlow_ClearNamedObjects();
     if (qel::ScriptManager* scripts = GetScriptManager()) scripts->StopAllObjects();
 
@@ -194,6 +173,7 @@ void PlayerDeathReset(GameTracker* tracker) {
             if ((intros[i].state & kIntroStateHandledCopy) == 0) intros[i].state &= static_cast<uint8_t>(~kIntroStateHandled);
         }
         SAVE_RebufferUnitIntros(SAVE_GetWorkingBuffer(), unit->unitId);
+        UNIT_ResetEffectGroups(unit);
     }
 
     StreamUnit* unit = STREAM_LevelLoadAndInit(name, &gt);
@@ -214,6 +194,7 @@ void PlayerDeathReset(GameTracker* tracker) {
     if (unit != nullptr) {
         _IntroducePlayers(unit);
         STREAM_ApplyLevelSettings(unit->unitId);
+        EnvironmentBlend_Reset(GAMELOOP_GetPlayerInstance(0));
         unit->flags |= kStreamUnitLevelUnit;
     }
     SAVE_IntroducePendingInstances();
@@ -236,6 +217,7 @@ void PlayerDeathReset(GameTracker* tracker) {
     for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i) {
         if (Instance* player = GAMELOOP_GetPlayerInstance(i)) INSTANCE_PostMessage(player, kMessagePlayerLevelReady, 0);
     }
+    LevelFlow_NotifyLoadScreen();
     if (!session) {
         QEL_DPRINTF(g_dcStream, "[PlayerDeathReset] closing loading display. not online game and not waiting for cine\n");
         LevelFlow_CloseLoadingDisplay();

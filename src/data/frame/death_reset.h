@@ -27,20 +27,5 @@ void INVENTORY_CancelItemLoads(Inventory* inventory);
 void UI_SetDeathResetByte(uint8_t value);
 uint8_t UI_GetDeathResetByte();
 
-// An effect group of a unit: a carrier of one effect spread over points.
-struct UnitEffectGroup {
-    int32_t unitId;
-    float centre[4];        // w kept
-    float radius;
-    int32_t effectId;       // 0 = none
-    int32_t pointCount;
-    const float (*points)[4];   // the point positions
-    float margin;
-};
-// Recomputes each group's unit, centre (the points' mean) and radius (the
-// farthest point plus the margin). A group without points keeps its centre
-// with radius = the margin.
-void UNIT_ResetEffectGroupList(UnitEffectGroup* groups, int32_t count, int32_t unitId);
-
 // How long the reset shows its loading frames at least.
 constexpr uint64_t kDeathResetMinimumMs = 3000;

@@ -47,6 +47,7 @@
 #include "physics/cloth.h"
 #include "physics/joint_feedback.h"
 #include "render/layer/dynamic_light.h"
+#include "render/layer/environment_blend.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/render_layer.h"
 #include "sound/sound_triggers.h"
@@ -182,6 +183,7 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
             }
             break;
         case FrameStep::ApplyLevelSettings: STREAM_ApplyLevelSettings(arg); break;
+        case FrameStep::EnvironmentBlendReset: EnvironmentBlend_Reset(PlayerInstance(0)); break;
         case FrameStep::NotifyUnitChanged:
             // Run before the current unit changes: it is still the unit left.
             if (ScriptUnitListeners* listeners = GetScriptUnitListeners()) listeners->UnitChanged(arg, gt.currentUnitId);

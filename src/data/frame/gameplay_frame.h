@@ -7,6 +7,8 @@
 #pragma once
 #include <cstdint>
 
+#include "data/objects/online_data_bank.h"
+
 struct GameTracker;
 struct Instance;
 struct StreamUnit;
@@ -100,14 +102,8 @@ constexpr uint32_t kFeatureFlagCinematicFrame = 0x100000;
 // Level-state bit that holds the frame (first profile's level state).
 void GAMELOOP_SetLevelStateHold(bool on);
 
-// The per-unit death-reset switches: 4-byte entries {u16 unit id, u8 allowed,
-// spare}. The first entry for the current unit decides; none allows.
-struct DeathResetEntry {
-    uint16_t unitId;
-    uint8_t allowed;
-    uint8_t spare;
-};
-static_assert(sizeof(DeathResetEntry) == 4);
+// The per-unit death-reset switches (DeathResetEntry, the online data bank's
+// table). The first entry for the current unit decides; none allows.
 // Installs the table read from the online data bank: `count` entries claimed
 // against `bytes` of bank data after the table's start. A count the data
 // cannot hold installs nothing and returns false.

@@ -8,8 +8,10 @@
 #include <cstring>
 #include <memory>
 
+#include "core/containers/keyed_record_list.h"
 #include "core/debug/debug_channels.h"
 #include "core/fade/fade_channel.h"
+#include "core/options/game_options.h"
 #include "core/shell/shell_services.h"
 #include "core/tracker/game_tracker.h"
 #include "core/util/time_util.h"
@@ -29,13 +31,18 @@
 #include "data/stream/stream_groups.h"
 #include "data/stream/stream_relocation.h"
 #include "data/stream/stream_unit.h"
+#include "game/player/player_manager.h"
 #include "instance/game_notifier.h"
+#include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "net/level_sync_packets.h"
 #include "net/network_manager.h"
+#include "net/session_state.h"
 #include "platform/os/clock.h"
 #include "render/backend/pc_render_device.h"
+#include "render/layer/area_blend.h"
 #include "render/layer/particle_system.h"
+#include "render/layer/render_layer.h"
 
 namespace {
 
@@ -123,15 +130,8 @@ constexpr UsageRow kUsageRows[] = {
 // Hands the level's shader-usage list to the render device (none when the
 // level has no usage name or its file is missing).
 void PrecreateLevelShaders(const char* name) {
-    const char* usage = SHADER_UsageNameForLevel(name);
-    char* data = nullptr;
     uint32_t size = 0;
-    if (usage != nullptr) {
-        char path[256];
-        std::snprintf(path, sizeof path, "\\zev\\game\\pc\\shaderlib\\ShaderUsage_%s.bin", usage);
-        qel::FileSystem* fs = GetMultiFileSystem();
-        if (fs != nullptr && fs->FileExists(path)) data = qel::LoadWholeFile(path, fs, &size);
-    }
+    char* data = SHADER_LoadLevelUsage(name, &size);
     qel::GetRenderDevice().PrecreateShaders(reinterpret_cast<const uint8_t*>(data), size);
     delete[] data;
 }
@@ -158,6 +158,12 @@ void LevelFlow_ClearNamedObjects() {
 void LevelFlow_RaiseLoadScreenEvent() {
     if (s_hooks.raiseLoadScreenEvent != nullptr) s_hooks.raiseLoadScreenEvent();
 }
+void LevelFlow_NotifyLoadScreen() {
+    if (s_hooks.notifyLoadScreen != nullptr) s_hooks.notifyLoadScreen();
+}
+void LevelFlow_CloseMenus() {
+    if (s_hooks.closeMenus != nullptr) s_hooks.closeMenus();
+}
 
 void GameplayStartHandshakeAndWait(bool scripts, const char* logPrefix, bool* waiting) {
     NetworkManagerPC* network = GetNetworkManager();
@@ -179,6 +185,17 @@ void GameplayStartHandshakeAndWait(bool scripts, const char* logPrefix, bool* wa
 
 void LevelFlow_RequestState(int32_t id) {
     if (s_hooks.requestState != nullptr) s_hooks.requestState(id);
+}
+
+char* SHADER_LoadLevelUsage(const char* levelName, uint32_t* size) {
+    *size = 0;
+    const char* usage = SHADER_UsageNameForLevel(levelName);
+    if (usage == nullptr) return nullptr;
+    char path[256];
+    std::snprintf(path, sizeof path, "\\zev\\game\\pc\\shaderlib\\ShaderUsage_%s.bin", usage);
+    qel::FileSystem* fs = GetMultiFileSystem();
+    if (fs == nullptr || !fs->FileExists(path)) return nullptr;
+    return qel::LoadWholeFile(path, fs, size);
 }
 
 const char* SHADER_UsageNameForLevel(const char* levelName) {
@@ -233,6 +250,7 @@ void StartLevel(const char* name, bool toStateTen, bool requireImmediateAdjacent
     } else {
         LevelFlow_RequestState(2);
     }
+    LevelFlow_CloseMenus();
 }
 
 bool _WaitOnLoad() {
@@ -248,9 +266,15 @@ StreamUnit* PrepareAndLoadLevel(const char* name, GameTracker* tracker) {
     GameTracker& gt = tracker != nullptr ? *tracker : gGT;
     // Scenarios of the level being left release their overlay units.
     qel::ScenarioManager_LevelChange();
+    // Per-level state of the level left goes before the next one loads.
+    KeyedRecordList_Reset();
+    SessionState_Reset(nullptr);
     const uint32_t pauseMenuBit = gt.gameMode == kGameModePausedMenu ? (gt.stateFlags & kStateFlagPaused) : 0;
     gt.stateFlags |= pauseMenuBit;
     GetParticleSystem().Reset();
+    ClearWeightedRenderQueue();
+    ClearDataBlendSlots();
+    LevelFlow_CloseMenus();
     Pause_ClearRequested();
     // A joining machine asks the host for its save data once for each level.
     if (NetworkManagerPC* network = GetNetworkManager()) network->SetSaveDataRequested(false);
@@ -309,6 +333,7 @@ int32_t CompleteLevelLoadAndInit(const char* name, GameTracker* tracker) {
         } else {
             QEL_DPRINTF(g_dcStream, "[Gameloop::CompleteLevelLoadAndInit] NOT and online game.\n");
         }
+        LevelFlow_NotifyLoadScreen();
         if (!session && !s_deferredAdjacency) {
             QEL_DPRINTF(g_dcStream, "[Gameloop::CompleteLevelLoadAndInit] closing loading display. not online game "
                                     "and not waiting for cine\n");
@@ -455,6 +480,10 @@ int32_t InGame_LoadLevel(int32_t index, const char* name) {
     } else {
         gGT.levelFlags &= ~kLevelFlagInGameLevelLoad;
     }
+    // A name given with an index outside the table has no entry to take a
+    // value from.
+    SetGameOption(kGameOptionLevelValue, 0.0f, true);
+    SetGameOption(kGameOptionLevelValueApplied, inTable ? s_levelTable[index].value : 0.0f, true);
     InGame_UnloadLevel();
     gGT.levelRequestMode = 8;
     LevelFlow_RequestState(2);
@@ -464,9 +493,22 @@ int32_t InGame_LoadLevel(int32_t index, const char* name) {
     return 1;
 }
 
-void InGame_UnloadLevel() {
+void STREAM_DumpLevelsAndPlayerObjects() {
+    // The characters die with their units: take their objects first.
+    int32_t objects[PlayerManager::kMaxPlayers];
+    int32_t count = 0;
+    for (int32_t i = 0; i < PlayerManager::GetSessionPlayerCount() && i < PlayerManager::kMaxPlayers; ++i) {
+        Player* player = PlayerManager::GetPlayer(i);
+        const Instance* character = player != nullptr ? player->LiveInstance() : nullptr;
+        if (character != nullptr && character->object != nullptr) objects[count++] = character->object->objectId;
+    }
     STREAM_DumpAllLevels(nullptr, false);
+    for (int32_t i = 0; i < count; ++i) STREAM_DumpObject(objects[i]);
     gGT.currentUnitId = 0;
+}
+
+void InGame_UnloadLevel() {
+    STREAM_DumpLevelsAndPlayerObjects();
     GetParticleSystem().Reset();
 }
 

@@ -43,6 +43,10 @@ int32_t STREAM_ApplyLevelSettings(int32_t unitId);
 // The shader-usage name of a level ("level_01" for "obn_1_aa_beginning"), or
 // null when none matches.
 const char* SHADER_UsageNameForLevel(const char* levelName);
+// The level's shader-usage file ("\zev\game\pc\shaderlib\ShaderUsage_<usage>.bin")
+// read whole: a new[] buffer the caller delete[]s, with its size; null when the
+// level has no usage name or the file is missing.
+char* SHADER_LoadLevelUsage(const char* levelName, uint32_t* size);
 
 // Level-load state.
 bool STREAM_IsDeferredAdjacency();
@@ -71,6 +75,9 @@ void InGame_SetLevelTable(const LevelTableEntry* entries, int32_t count);
 int32_t InGame_LoadLevel(int32_t index, const char* name);
 // Dumps every unit and the players' objects before an in-game level change.
 void InGame_UnloadLevel();
+// Dumps every unit, then the object of each player's character (taken before
+// the units go, since the characters go with them); no unit is current after.
+void STREAM_DumpLevelsAndPlayerObjects();
 
 // The modal loading state the main loop polls: when it turns 6, the level kept
 // in the game tracker (index and name) is loaded once. Returns the state, or
@@ -89,6 +96,10 @@ struct LevelFlowHooks {
     // The loading screen's per-frame script event (raised while a co-op wait
     // keeps the loading screen up).
     void (*raiseLoadScreenEvent)() = nullptr;
+    // The loading screen hears that the level is in (before it closes).
+    void (*notifyLoadScreen)() = nullptr;
+    // The menu-state manager leaves its current menu (a level is starting).
+    void (*closeMenus)() = nullptr;
 };
 void SetLevelFlowHooks(const LevelFlowHooks& hooks);
 void LevelFlow_CloseLoadingDisplay();
@@ -96,6 +107,8 @@ void LevelFlow_RequestState(int32_t id);
 // The UI's named-object list lets go of its objects (the death reset).
 void LevelFlow_ClearNamedObjects();
 void LevelFlow_RaiseLoadScreenEvent();
+void LevelFlow_NotifyLoadScreen();
+void LevelFlow_CloseMenus();
 // The co-op gameplay start after a level (re)load in a session: tells the host
 // this machine has loaded, then runs waiting frames (loading screen event
 // raised) until the start countdown ran out, the error watch gave up or the

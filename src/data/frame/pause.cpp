@@ -4,7 +4,9 @@
 #include "core/fade/fade_channel.h"
 #include "core/tracker/game_tracker.h"
 #include "input/input_freeze.h"
+#include "data/frame/level_load.h"
 #include "render/layer/render_layer.h"
+#include "render/layer/screen_colour.h"
 #include "script/script_manager.h"
 
 namespace {
@@ -148,6 +150,12 @@ void Resume() {
 
 void BeginLoadingScreen(const char* /*name*/) {
     s_loadingScreenShown = true;
+    // The loading screen draws over black, with nothing of the level queued.
+    const uint8_t black[3] = {0, 0, 0};
+    RENDER_SetEnvironmentColor(black);
+    RENDER_ClearFogOverride();
+    ClearWeightedRenderQueue();
     gGT.loadingDisplayMode = 2;
+    LevelFlow_NotifyLoadScreen();
 }
 bool IsLoadingScreenShown() { return s_loadingScreenShown; }

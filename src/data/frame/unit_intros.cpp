@@ -8,6 +8,7 @@
 #include "data/stream/stream_unit.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
+#include "instance/instance_natives.h"
 #include "instance/intro_check.h"
 #include "net/network_manager.h"
 #include "script/script_unit_manager.h"
@@ -77,7 +78,13 @@ void STREAM_IntroduceUnitInstances(StreamUnit* unit, int32_t unitId) {
             // on with the rest of the unit.
             if (!network->IsHost()) continue;
             instance = INSTANCE_IntroduceUnitIntro(intro, data, unitId, index, 1, false);
-            if (instance == nullptr) instance = INSTANCE_IntroduceUnitIntro(intro, data, unitId, index, 0, false);
+            if (instance != nullptr) {
+                // The host drives it and the partner follows: a local controller
+                // (an AI one for AI objects) under a fresh network id.
+                INSTANCE_AnnounceBirthOnDemand(instance, true);
+            } else {
+                instance = INSTANCE_IntroduceUnitIntro(intro, data, unitId, index, 0, false);
+            }
         } else {
             instance = INSTANCE_IntroduceUnitIntro(intro, data, unitId, index, 0, false);
         }

@@ -1,4 +1,5 @@
 #include "data/objects/global_banks.h"
+#include "data/objects/online_data_bank.h"
 
 #include <string>
 
@@ -43,6 +44,9 @@ void LoadGlobalBanks() {
                            &s_banks.playerRelics, &s_banks.playerCharacters, &s_banks.menuList,
                            &s_banks.menuItems,    &s_banks.onlineData};
     for (int32_t i = 0; i < 8; ++i) *pairs[i] = {entries[i], data[i]};
+    // The gameplay frame reads the death-reset table of the online bank.
+    if (!OnlineDataBank_Check(data[7], entries[7]->dataSize, &why))
+        FatalError("Global data bank %s%s.res is corrupt: %s", GetResolveDataRoot(), kGlobalBankNames[7], why.c_str());
     // The level natives and menus index the level set; a bank whose counts or
     // references leave it is refused here, before anything reads it.
     const LevelSetRecord* levelSet = LevelInfoBank_Check(data[8], entries[8]->dataSize, &why);

@@ -448,13 +448,17 @@ static_assert(sizeof(LevelSignalFace) == 64);
 static_assert(offsetof(LevelSignalFace, signalIndex) == 48);
 
 // The unit's own area-blend environment: a count and its block, whose first
-// word is the block key.
+// word is the block key. The mode word is what the environment blend towards
+// the unit takes besides the key.
 struct LevelEnvironmentBlock {
     int32_t key;               // 0: 0 = none
     uint8_t enabled;           // 4
-    uint8_t pad[11];
+    uint8_t pad[3];
+    int32_t mode;              // 8
+    uint8_t pad12[4];
 };
 static_assert(sizeof(LevelEnvironmentBlock) == 16);
+static_assert(offsetof(LevelEnvironmentBlock, mode) == 8);
 struct LevelAreaBlend {
     uint32_t count;
     qel::Ref32<LevelEnvironmentBlock> block;   // 0 = none
@@ -563,16 +567,25 @@ static_assert(sizeof(LevelCell) == 64);
 static_assert(offsetof(LevelCell, streamGroup) == 24);
 static_assert(offsetof(LevelCell, items) == 32);
 
-// A record holding a list of points: centre and radius are computed at load.
+// A unit's effect group: one effect spread over a list of points. Centre and
+// radius (the farthest point plus the margin) are computed when the unit loads
+// and again at a death reset; a group without points keeps its centre. The
+// carrier words are the game's, 0 until a carrier is made.
 struct LevelPointGroup {
-    float position[4];        // centre
+    float position[4];        // centre (w kept)
     int32_t unitId;           // written at load
     float radius;             // written at load
     int32_t pointCount;
     qel::Ref32<float> points;  // pointCount x {x, y, z, w}
-    uint8_t pad[112];
+    int32_t effectId;          // 32: 0 = none
+    float margin;              // 36: added to the radius
+    uint32_t carrier;          // 40: run time
+    uint32_t carrierSerial;    // 44: run time
+    uint8_t pad[96];
 };
 static_assert(sizeof(LevelPointGroup) == 144);
+static_assert(offsetof(LevelPointGroup, effectId) == 32);
+static_assert(offsetof(LevelPointGroup, margin) == 36);
 
 // Collision primitives of a placed record or box: the second vector of each
 // entry moves with the unit, the third and fourth too when the list has flag 0x8.

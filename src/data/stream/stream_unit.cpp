@@ -24,6 +24,7 @@
 #include "data/stream/stream_groups.h"
 #include "data/stream/stream_relocation.h"
 #include "data/stream/unit_dump_queue.h"
+#include "data/stream/unit_effect_groups.h"
 #include "data/stream/unit_scene.h"
 #include "data/res/section_span.h"
 #include "input/input_devices.h"
@@ -194,31 +195,6 @@ void RegisterEnvironment(StreamUnit* unit) {
     }
 }
 
-void ResolvePointGroups(StreamUnit* unit) {
-    LevelRecord* level = unit->level;
-    for (uint32_t i = 0; i < level->pointGroups.count; ++i) {
-        LevelPointGroup& g = level->pointGroups.first.Get()[i];
-        g.unitId = unit->unitId;
-        const float* points = g.points.Get();
-        // Without points the stored centre stays and the radius is 0.
-        if (points == nullptr || g.pointCount <= 0) {
-            g.radius = 0.0f;
-            continue;
-        }
-        float centre[3] = {0, 0, 0};
-        for (int32_t k = 0; k < g.pointCount; ++k)
-            for (int c = 0; c < 3; ++c) centre[c] += points[4 * k + c];
-        for (float& c : centre) c /= static_cast<float>(g.pointCount);
-        float radius = 0.0f;
-        for (int32_t k = 0; k < g.pointCount; ++k) {
-            const float dx = points[4 * k] - centre[0], dy = points[4 * k + 1] - centre[1],
-                        dz = points[4 * k + 2] - centre[2];
-            radius = std::fmax(radius, std::sqrt(dx * dx + dy * dy + dz * dz));
-        }
-        for (int c = 0; c < 3; ++c) g.position[c] = centre[c];
-        g.radius = radius;
-    }
-}
 
 // The physics world's row of the unit's slot: the collision objects of its
 // terrain groups.
@@ -464,7 +440,7 @@ void STREAM_UnitLoaded(StreamUnit* unit) {
     if (s_unitHooks.createScriptObject != nullptr) s_unitHooks.createScriptObject(unit);
 
     ReleaseLoadBuffer(unit);
-    ResolvePointGroups(unit);
+    UNIT_ResetEffectGroups(unit);
     QEL_DPRINTF(g_dcStream, "Loaded unit: %s\n", unit->name);
     s_setupOff = false;
     if (!unit->IsOverlay()) StartOverlayRequests(unit);

@@ -68,6 +68,7 @@ void RENDER_SetFogOverride(const uint8_t colour[3], float nearDistance, float fa
     s_fog.nearDistance = nearDistance;
     s_fog.farDistance = farDistance;
 }
+void RENDER_ClearFogOverride() { s_fog.on = false; }
 const FogOverride& RENDER_GetFogOverride() { return s_fog; }
 void RENDER_SetUnitFloat(float value) { s_unitFloat = value; }
 float RENDER_GetUnitFloat() { return s_unitFloat; }

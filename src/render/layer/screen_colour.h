@@ -38,6 +38,8 @@ struct FogOverride {
 void RENDER_SetEnvironmentColor(const uint8_t colour[3]);
 const uint8_t* RENDER_GetEnvironmentColor();
 void RENDER_SetFogOverride(const uint8_t colour[3], float nearDistance, float farDistance);
+// Turns the override off (the loading screen shows no level fog).
+void RENDER_ClearFogOverride();
 const FogOverride& RENDER_GetFogOverride();
 // The global float unit scripts set for the render layer.
 void RENDER_SetUnitFloat(float value);

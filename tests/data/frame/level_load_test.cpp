@@ -9,18 +9,28 @@
 #include <memory>
 
 #include "core/fade/fade_channel.h"
+#include "core/options/game_options.h"
 #include "core/shell/shell_services.h"
 #include "core/tracker/game_tracker.h"
 #include "core/util/time_util.h"
 #include "data/frame/death_reset.h"
+#include "data/frame/gameplay_frame.h"
 #include "data/frame/level_load.h"
 #include "data/frame/modal_state.h"
 #include "data/frame/pause.h"
+#include "data/save/profile_record.h"
+#include "data/save/save_buffer.h"
 #include "data/stream/intro_deps_manager.h"
+#include "datagen/archive_writer.h"
 #include "game/player/player_manager.h"
+#include "input/input_mode.h"
 #include "net/level_sync_packets.h"
 #include "net/network_manager.h"
+#include "instance/instance.h"
 #include "platform/os/clock.h"
+#include "render/layer/area_blend.h"
+#include "render/layer/environment_blend.h"
+#include "render/layer/screen_colour.h"
 #include "../stream/stream_test_support.h"
 
 namespace {
@@ -85,6 +95,24 @@ TEST(ShaderUsage, TheFirstMatchingRowNamesTheUsage) {
     }
 }
 
+// The level's usage list is read from its usage name's file when the data
+// has one; other levels and a missing file give none.
+TEST_F(LevelLoad, TheShaderUsageFileOfTheLevelIsReadWhenPresent) {
+    datagen::ArchiveWriter archive;
+    archive.AddFile("\\zev\\game\\pc\\shaderlib\\ShaderUsage_level_01.bin", {1, 2, 3, 4, 5});
+    m_stack.MountArchive(archive, 1);
+    uint32_t size = 0;
+    char* usage = SHADER_LoadLevelUsage("obn_1_aa_beginning", &size);
+    ASSERT_NE(usage, nullptr);
+    ASSERT_EQ(size, 5u);
+    EXPECT_EQ(usage[4], 5);
+    delete[] usage;
+    for (const char* level : {"obn_2_ab_cave", "obn_7_zz"}) {
+        EXPECT_EQ(SHADER_LoadLevelUsage(level, &size), nullptr) << level;
+        EXPECT_EQ(size, 0u) << level;
+    }
+}
+
 TEST_F(LevelLoad, TheMainUnitLoadsWithTheNeighboursItsSignalsLoad) {
     WriteUnit("a", Unit(1, "b", 2, kSignalFlagLoadWithUnit));
     WriteUnit("b", Unit(2, "a", 1, kSignalFlagLoadWithUnit));
@@ -115,6 +143,16 @@ TEST_F(LevelLoad, ANeighbourWhoseSignalDoesNotLoadIsOnlyHookedWhenResident) {
     WriteUnit("b", Unit(2, "a", 1, 0));
     ASSERT_NE(STREAM_LevelLoadAndInit("a", &gGT), nullptr);
     EXPECT_FALSE(Resident("b"));
+}
+
+// The area blend of the level left does not reach into the next one.
+TEST_F(LevelLoad, PreparingALevelClearsTheAreaBlendOfTheLevelLeft) {
+    WriteUnit("a", Unit(1, nullptr, 0, 0));
+    AreaBlend_GetSlots()[0].key = 5;
+    AreaBlend_GetSlots()[0].weight = 1.0f;
+    ASSERT_NE(Gameloop::PrepareAndLoadLevel("a", &gGT), nullptr);
+    EXPECT_EQ(AreaBlend_GetSlots()[0].key, 0);
+    EXPECT_EQ(AreaBlend_GetSlots()[0].weight, 0.0f);
 }
 
 TEST_F(LevelLoad, AMissingOrDamagedMainUnitGivesNoUnit) {
@@ -148,8 +186,11 @@ TEST_F(LevelLoad, InGameLoadsTakeTheTableOrAName) {
     const LevelTableEntry table[] = {{"zero", 0.0f}, {"one", 1.0f}};
     InGame_SetLevelTable(table, 2);
     EXPECT_EQ(InGame_LoadLevel(5, nullptr), 0);
+    SetGameOption(kGameOptionLevelValue, 3.0f, false);
     EXPECT_EQ(InGame_LoadLevel(1, nullptr), 1);
     EXPECT_STREQ(gGT.levelName, "one");
+    EXPECT_EQ(GetGameOption(kGameOptionLevelValue), 0.0f);
+    EXPECT_EQ(GetGameOption(kGameOptionLevelValueApplied), 1.0f);
     EXPECT_NE(gGT.levelFlags & kLevelFlagInGameLevelLoad, 0u);
     EXPECT_EQ(gGT.requireImmediateAdjacentUnitLoad, 1);
     EXPECT_EQ(InGame_LoadLevel(1, "named"), 1);
@@ -159,6 +200,7 @@ TEST_F(LevelLoad, InGameLoadsTakeTheTableOrAName) {
     const std::string longName(400, 'x');
     EXPECT_EQ(InGame_LoadLevel(9, longName.c_str()), 1);
     EXPECT_EQ(std::strlen(gGT.levelName), sizeof gGT.levelName - 1);
+    EXPECT_EQ(GetGameOption(kGameOptionLevelValueApplied), 0.0f) << "no entry 9 to read";
     InGame_SetLevelTable(nullptr, 0);
     gGT.levelFlags = 0;
     gGT.requireImmediateAdjacentUnitLoad = 0;
@@ -206,7 +248,9 @@ protected:
 
 TEST_F(DeathReset, ReloadsTheLevelBehindThreeSecondsAndChargesThePenalty) {
     WriteUnit("a", Unit(1, "b", 2, kSignalFlagLoadWithUnit));
-    WriteUnit("b", Unit(2, "a", 1, kSignalFlagLoadWithUnit));
+    datagen::LevelSpec b = Unit(2, "a", 1, kSignalFlagLoadWithUnit);
+    b.pointGroups.push_back({{0, 0, 0}, {{0, 0, 0}, {4, 0, 0}}, 0, 1.0f});
+    WriteUnit("b", b);
     WriteUnit("c", Unit(3, nullptr, 0, 0));
     ASSERT_NE(STREAM_LevelLoadAndInit("a", &gGT), nullptr);
     m_stack.Drain();
@@ -219,9 +263,18 @@ TEST_F(DeathReset, ReloadsTheLevelBehindThreeSecondsAndChargesThePenalty) {
     Player* second = PlayerManager::GetPlayer(1);
     second->score = PlayerScore{15, 0, 30, 0.0f, 0, &increment};
 
+    // The effect groups of a unit the reset keeps are computed again.
+    LevelPointGroup& group = STREAM_GetStreamUnitByName("b")->level->pointGroups.first.Get()[0];
+    group.radius = 0.0f;
+    group.unitId = 0;
+    SetRemoteInputShared(true);
+
     const uint64_t start = qel::GetTimeMilliseconds();
     PlayerDeathReset(&gGT);
     EXPECT_GE(qel::GetTimeMilliseconds() - start, kDeathResetMinimumMs);
+    EXPECT_FLOAT_EQ(group.radius, 3.0f);
+    EXPECT_EQ(group.unitId, 2);
+    EXPECT_FALSE(IsRemoteInputShared());
     EXPECT_FALSE(PlayerDeathResetRunning());
     EXPECT_EQ(UI_GetDeathResetByte(), 0);
     EXPECT_TRUE(Resident("a"));
@@ -403,20 +456,53 @@ TEST_F(SessionStart, TheDeathResetWaitsForTheStartAndTheHostWithAPartnerPaysNoPe
     EXPECT_EQ(RequestedState(), 3);
 }
 
-TEST(EffectGroups, CentreAndRadiusFromThePointsAndAGroupWithoutPointsStays) {
-    const float points[2][4] = {{0, 0, 0, 1}, {4, 0, 0, 1}};
-    UnitEffectGroup groups[2] = {};
-    groups[0].pointCount = 2;
-    groups[0].points = points;
-    groups[0].margin = 1.0f;
-    groups[1].centre[0] = 7.0f;
-    groups[1].margin = 2.0f;
-    UNIT_ResetEffectGroupList(groups, 2, 9);
-    EXPECT_EQ(groups[0].unitId, 9);
-    EXPECT_FLOAT_EQ(groups[0].centre[0], 2.0f);
-    EXPECT_FLOAT_EQ(groups[0].radius, 3.0f);
-    EXPECT_FLOAT_EQ(groups[1].centre[0], 7.0f);
-    EXPECT_FLOAT_EQ(groups[1].radius, 2.0f);
+// The player's environment blend starts again towards the unit the player
+// stands in, from the environment it was blending to before.
+TEST_F(LevelLoad, TheEnvironmentBlendTargetsThePlayersUnitFromTheOldTarget) {
+    datagen::LevelSpec a = Unit(1, nullptr, 0, 0);
+    a.environmentKey = 7;
+    a.environmentMode = 3;
+    datagen::LevelSpec b = Unit(2, nullptr, 0, 0);
+    b.environmentKey = 9;
+    b.environmentMode = 1;
+    WriteUnit("a", a);
+    WriteUnit("b", b);
+    WriteUnit("c", Unit(3, nullptr, 0, 0));
+    LoadMain("a");
+    LoadNeighbour("b", 2);
+    LoadNeighbour("c", 3);
+    EnvironmentBlend_GetRecord() = EnvironmentBlendRecord{};
+    EnvironmentBlend_GetCompanion().weight = 0.25f;
+
+    Instance player;
+    player.unitId = 1;
+    player.position = qel::Vector3(0.0f, 0.0f, 12.0f);
+    EnvironmentBlend_Reset(&player);
+    const EnvironmentBlendRecord& record = EnvironmentBlend_GetRecord();
+    EXPECT_EQ(record.instance, &player);
+    EXPECT_EQ(record.state, -1);
+    EXPECT_FLOAT_EQ(record.height, 12.0f);
+    EXPECT_EQ(record.target.key, 7);
+    EXPECT_EQ(record.target.mode, 3);
+    EXPECT_EQ(record.source.key, 0);
+    EXPECT_FLOAT_EQ(EnvironmentBlend_GetCompanion().weight, 1.0f);
+
+    player.unitId = 2;
+    EnvironmentBlend_GetRecord().progress = 0.5f;
+    EnvironmentBlend_Reset(&player);
+    EXPECT_EQ(record.source.key, 7);
+    EXPECT_EQ(record.source.mode, 3);
+    EXPECT_EQ(record.target.key, 9);
+    EXPECT_EQ(record.target.mode, 1);
+    EXPECT_EQ(record.progress, 0.0f);
+
+    player.unitId = 3;   // a unit without an environment of its own
+    EnvironmentBlend_Reset(&player);
+    EXPECT_EQ(record.source.key, 9);
+    EXPECT_EQ(record.target.key, 0);
+    EnvironmentBlend_Reset(nullptr);   // no player: the record stays
+    EXPECT_EQ(record.instance, &player);
+    EnvironmentBlend_GetRecord() = EnvironmentBlendRecord{};
 }
 
 class PauseTest : public ::testing::Test {
@@ -433,6 +519,18 @@ protected:
         gGT = GameTracker{};
     }
 };
+
+// The loading screen opens over black without the level's fog.
+TEST_F(PauseTest, TheLoadingScreenOpensOverBlackWithoutFog) {
+    const uint8_t grey[3] = {90, 90, 90};
+    RENDER_SetEnvironmentColor(grey);
+    RENDER_SetFogOverride(grey, 10.0f, 20.0f);
+    BeginLoadingScreen("level");
+    EXPECT_TRUE(IsLoadingScreenShown());
+    EXPECT_EQ(gGT.loadingDisplayMode, 2);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(RENDER_GetEnvironmentColor()[k], 0);
+    EXPECT_FALSE(RENDER_GetFogOverride().on);
+}
 
 TEST_F(PauseTest, AStartPressPausesAndResumeRestoresTheKeptAllowedValue) {
     Pause_SetAllowedValue(7);

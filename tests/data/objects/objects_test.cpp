@@ -10,6 +10,7 @@
 #include "data/objects/general_bank.h"
 #include "data/objects/global_banks.h"
 #include "data/objects/level_info_bank.h"
+#include "data/objects/online_data_bank.h"
 #include "data/objects/stream_objects.h"
 #include "data/stream/stream_unit.h"
 #include "data/res/resolve_object.h"
@@ -567,9 +568,17 @@ TEST_F(TrackerDeathTest, DamagedObjectListIsFatal) {
 
 namespace {
 
+// The online bank with a death-reset table of two entries; `claimed` (when
+// not 0) overrides the count the bank claims.
+datagen::ResSectionSpec OnlineBank(uint32_t id, uint32_t claimed = 0) {
+    datagen::ResSectionSpec s = datagen::BuildOnlineDataBankSection(id, {{4, 0, 0}, {5, 1, 0}});
+    if (claimed != 0) datagen::PutWord(s.data, offsetof(OnlineDataBankRecord, deathResetCount), claimed);
+    return s;
+}
+
 // The twelve banks in the object list, each in its own file but `missing`.
 void WriteBanks(restest::FsStack& stack, const std::string& missing, size_t generalSize = 1024,
-                bool shortLevelInfo = false) {
+                bool shortLevelInfo = false, uint32_t onlineClaimed = 0) {
     std::map<int32_t, datagen::ObjectListEntry> objects;
     for (int32_t i = 0; i < kGlobalBankCount; ++i) objects[30 + i] = {kGlobalBankNames[i], {}};
     datagen::ArchiveWriter archive;
@@ -584,6 +593,7 @@ void WriteBanks(restest::FsStack& stack, const std::string& missing, size_t gene
         // The level-info bank is checked at load: an empty level set.
         if (o.name == "levelinfosbank" && !shortLevelInfo)
             s = datagen::BuildLevelInfoBankSection(static_cast<uint32_t>(id), datagen::LevelSetSpec{});
+        if (o.name == "onlinedatabank") s = OnlineBank(static_cast<uint32_t>(id), onlineClaimed);
         datagen::ResFileSpec spec;
         spec.sections = {s};
         stack.Write(o.name + ".res", datagen::BuildResFile(spec));
@@ -601,6 +611,12 @@ TEST_F(TrackerTest, GlobalBanksLoadAndKeepTheirDataBlocks) {
     ASSERT_NE(banks.general.data, nullptr);
     EXPECT_EQ(banks.general.data, STREAM_GetLoadedObjectData(30));
     EXPECT_EQ(banks.onlineData.data, STREAM_GetLoadedObjectData(37));
+    uint32_t deathResets = 0;
+    const DeathResetEntry* table =
+        OnlineDataBank_DeathResets(banks.onlineData.data, banks.onlineData.entry->dataSize, &deathResets);
+    ASSERT_EQ(deathResets, 2u);
+    EXPECT_EQ(table[1].unitId, 5);
+    EXPECT_EQ(table[1].allowed, 1);
     ASSERT_EQ(banks.levelInfoEntries.size(), 2u);
     EXPECT_EQ(banks.levelInfoEntries[1], nullptr);
     EXPECT_EQ(banks.levelInfoData[0], STREAM_GetLoadedObjectData(38));
@@ -630,6 +646,16 @@ TEST_F(TrackerDeathTest, LevelInfoBankWithoutItsLevelSetIsCorrupt) {
             LoadGlobalBanks();
         },
         restest::ExitedWithFailure, "Global data bank levelinfosbank.res is corrupt: too short for its object definition");
+}
+
+TEST_F(TrackerDeathTest, AnOnlineBankWhoseDeathResetTableLeavesItIsCorrupt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            WriteBanks(m_stack, "", 1024, false, 1000);
+            LoadGlobalBanks();
+        },
+        restest::ExitedWithFailure, "Global data bank onlinedatabank.res is corrupt: death-reset table outside the bank");
 }
 
 TEST_F(TrackerDeathTest, GeneralBankTooShortForItsBindingTableIsCorrupt) {

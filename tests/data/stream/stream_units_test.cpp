@@ -380,21 +380,26 @@ TEST_F(StreamUnits, PortalNamesWithoutTerminatorAreCut) {
     EXPECT_EQ(std::strlen(unit->level->portals.first->unitName), 127u);
 }
 
-TEST_F(StreamUnits, PointGroupsGetCentreAndRadiusAndAnEmptyGroupKeepsItsCentre) {
+// The effect groups' centre is the mean of their points and their radius the
+// farthest point plus the margin; a group without points keeps its centre and
+// takes the margin.
+TEST_F(StreamUnits, EffectGroupsGetCentreAndRadiusAndAnEmptyGroupKeepsItsCentre) {
     datagen::LevelSpec spec = Level(12);
-    spec.pointGroups.push_back({{0, 0, 0}, {{0, 0, 0}, {4, 0, 0}, {2, 3, 0}}});
-    spec.pointGroups.push_back({{7, 8, 9}, {}});
+    spec.pointGroups.push_back({{0, 0, 0}, {{0, 0, 0}, {4, 0, 0}, {2, 3, 0}}, 5, 0.5f});
+    spec.pointGroups.push_back({{7, 8, 9}, {}, 0, 2.0f});
+    spec.pointGroups.push_back({{1, 1, 1}, {}});
     WriteUnit("hall", spec);
     StreamUnit* unit = LoadMain("hall");
     ASSERT_EQ(unit->loadState, kStreamUnitLoaded);
     const LevelPointGroup* groups = unit->level->pointGroups.first.Get();
     EXPECT_FLOAT_EQ(groups[0].position[0], 2.0f);
     EXPECT_FLOAT_EQ(groups[0].position[1], 1.0f);
-    EXPECT_FLOAT_EQ(groups[0].radius, std::sqrt(5.0f));
+    EXPECT_FLOAT_EQ(groups[0].radius, std::sqrt(5.0f) + 0.5f);
     EXPECT_EQ(groups[0].unitId, 12);
     EXPECT_EQ(groups[1].position[0], 7.0f);
     EXPECT_EQ(groups[1].position[2], 9.0f);
-    EXPECT_EQ(groups[1].radius, 0.0f);
+    EXPECT_EQ(groups[1].radius, 2.0f);
+    EXPECT_EQ(groups[2].radius, 0.0f);
 }
 
 datagen::LevelSpec LevelWithPathAndSurfaces(int32_t id) {

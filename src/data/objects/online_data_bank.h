@@ -1,0 +1,42 @@
+// The online data bank's record: the object definition data of the object
+// "onlinedatabank" (its object-loaded steps run over the definition words),
+// followed by the per-unit death-reset table. The demo builder writes it from
+// this header and the game reads it; this is the one definition.
+//
+// Layout rules: little-endian, fixed width; the table reference is a Ref32
+// written by a table-0 fixup of the same section. A bank too short for the
+// table words holds no table; a table that leaves the section is corrupt
+// (OnlineDataBank_Check).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/memory/ref32.h"
+#include "data/objects/object_definition.h"
+
+// A death-reset switch: {u16 unit id, u8 allowed (0 forbids), spare}.
+struct DeathResetEntry {
+    uint16_t unitId;
+    uint8_t allowed;
+    uint8_t spare;
+};
+static_assert(sizeof(DeathResetEntry) == 4);
+
+struct OnlineDataBankRecord {
+    ObjectDefinition definition;                // 0
+    uint32_t deathResetCount;                   // 164
+    qel::Ref32<DeathResetEntry> deathResets;    // 168: [deathResetCount]
+};
+static_assert(offsetof(OnlineDataBankRecord, deathResetCount) == 164);
+static_assert(offsetof(OnlineDataBankRecord, deathResets) == 168);
+static_assert(sizeof(OnlineDataBankRecord) == 172);
+
+// Checks a fixed-up bank of `size` bytes at `bank` (in the arena): the
+// death-reset table lies inside it. A bank shorter than the record has no
+// table and passes. False with `why` set ("death-reset table outside the
+// bank").
+bool OnlineDataBank_Check(const void* bank, uint32_t size, std::string* why);
+// The bank's death-reset table and its entry count; null and 0 for a bank
+// without one. Only for a bank that passed the check.
+const DeathResetEntry* OnlineDataBank_DeathResets(const void* bank, uint32_t size, uint32_t* count);
