@@ -37,3 +37,9 @@ void GameTracker_ResetSession(GameTracker& gt, const uint32_t* profileGameTimeMs
     gt.gameClock = 0;
     gt.currentCinematic = nullptr;
 }
+
+void GameTracker_MarkLeaveGameplay(GameTracker& gt, const void* companion) {
+    if (gt.gameMode != kGameModePausedMenu) return;
+    gt.stateFlags |= kStateFlagLeaveGameplay;
+    if (companion != nullptr) gt.stateFlags |= kStateFlagLeaveWithCompanion;
+}

@@ -16,6 +16,7 @@ constexpr uint32_t kStateFlagDebugCamera = 0x100000;
 constexpr uint32_t kStateFlagPaused = 0x10000000;
 constexpr uint32_t kStateFlagUiHold = 0x20000000;
 constexpr uint32_t kStateFlagLeaveGameplay = 0x40000000;
+constexpr uint32_t kStateFlagLeaveWithCompanion = 0x80000000;   // a companion leaves with the player
 
 // Level flag bits (GameTracker::levelFlags).
 constexpr uint32_t kLevelFlagDeathResetAnimation = 0x4;
@@ -105,3 +106,8 @@ void GameTracker_InitClock(GameTracker& gt);
 // time and gameplay time take its stored game time; without one they, the play
 // time and the level time are 0.
 void GameTracker_ResetSession(GameTracker& gt, const uint32_t* profileGameTimeMs);
+
+// While the game is paused in the menu (mode 6), marks gameplay to be left;
+// with a companion (non-null) the companion flag too. In any other mode
+// nothing changes. Leaving the menu clears both.
+void GameTracker_MarkLeaveGameplay(GameTracker& gt, const void* companion);

@@ -84,4 +84,38 @@ float AddAndClamp(float value, float amount, float low, float high) {
     return sum > high ? high : sum;
 }
 
+const KeyPairEntry* FindEntryByKeyPair(const KeyPairEntry* table, int32_t count, uint16_t key1, uint16_t key2) {
+    if (table == nullptr) return nullptr;
+    for (int32_t i = 0; i < count; ++i) {
+        if (table[i].key1 == key1 && table[i].key2 == key2) return &table[i];
+    }
+    return nullptr;
+}
+
+void SlotStateRecord::Reset() {
+    flagA = 0;
+    flagB = 0;
+    wordA = 0;
+    wordB = 0;
+    index = -1;
+}
+
+void SettleStartedState(int32_t* state) {
+    if (state != nullptr && *state == 2) *state = 1;
+}
+
+void SaveWordSet(SavedWordSet& set, const uint32_t* words, uint32_t* const globals[4]) {
+    for (int i = 0; i < 4; ++i) {
+        set.words[i] = words != nullptr ? words[i] : 0;
+        set.globals[i] = globals != nullptr && globals[i] != nullptr ? *globals[i] : 0;
+    }
+}
+
+void RestoreWordSet(const SavedWordSet& set, uint32_t* words, uint32_t* const globals[4]) {
+    for (int i = 0; i < 4; ++i) {
+        if (words != nullptr) words[i] = set.words[i];
+        if (globals != nullptr && globals[i] != nullptr) *globals[i] = set.globals[i];
+    }
+}
+
 }  // namespace qel

@@ -93,4 +93,52 @@ ByteSpan MakeByteSpan(uint8_t* start, int32_t length);
 // value + amount kept within [low, high] (a NaN sum gives low).
 float AddAndClamp(float value, float amount, float low, float high);
 
+// A table row found by two 16-bit keys.
+struct KeyPairEntry {
+    uint16_t key1 = 0;
+    uint16_t key2 = 0;
+    int32_t value = 0;
+};
+// The first of `count` rows with both keys; null when none has them (or the
+// table is null or empty).
+const KeyPairEntry* FindEntryByKeyPair(const KeyPairEntry* table, int32_t count, uint16_t key1, uint16_t key2);
+
+// A slot's state record: two flag bytes, two words and the index of what the
+// slot refers to (-1: nothing).
+struct SlotStateRecord {
+    uint8_t flagA = 0;
+    uint8_t flagB = 0;
+    int32_t wordA = 0;
+    int32_t wordB = 0;
+    int32_t index = -1;
+    // Both bytes and both words 0, the index -1.
+    void Reset();
+};
+
+// A state word whose value 2 (just started) settles to 1 (running); any other
+// value is left alone. Null does nothing.
+void SettleStartedState(int32_t* state);
+
+// A flag word with the copy taken when it was last saved.
+struct SavedFlagWord {
+    uint32_t flags = 0;
+    uint32_t saved = 0;
+    void Save() { saved = flags; }
+    // True while the flags still equal the saved copy.
+    bool MatchesSaved() const { return flags == saved; }
+};
+
+// Four words of a record and four global words, kept together so that both
+// return at once.
+struct SavedWordSet {
+    uint32_t words[4] = {};
+    uint32_t globals[4] = {};
+};
+// Takes the record's four words and the four globals into the set. A null
+// record or global slot is skipped (its saved value stays 0).
+void SaveWordSet(SavedWordSet& set, const uint32_t* words, uint32_t* const globals[4]);
+// Writes the set back into the record's four words and the four globals; null
+// targets are skipped.
+void RestoreWordSet(const SavedWordSet& set, uint32_t* words, uint32_t* const globals[4]);
+
 }  // namespace qel

@@ -110,7 +110,7 @@ void CheckPause() {
     if ((gGT.stateFlags & kStateFlagUiHold) != 0 || Ask(s_hooks.menuStateCurrent)) return;
     if (!Ask(s_hooks.anyMenuActive)) {
         Resume();
-        gGT.stateFlags &= ~kStateFlagLeaveGameplay;
+        gGT.stateFlags &= ~(kStateFlagLeaveGameplay | kStateFlagLeaveWithCompanion);
         s_allowedValue = s_keptAllowedValue;
     }
 }

@@ -252,3 +252,68 @@ TEST(GlobalByteVars, IndicesOutsideTheTableWriteNothingAndReadZero) {
     ClearGlobalByteVars();
 }
 }  // namespace
+
+namespace {
+TEST(FindEntryByKeyPair, FirstRowWithBothKeysElseNull) {
+    const qel::KeyPairEntry table[] = {{1, 2, 10}, {2, 1, 20}, {1, 2, 30}, {0xFFFF, 0, 40}};
+    struct Case {
+        uint16_t key1, key2;
+        int32_t count;
+        int32_t expected;   // -1: not found
+    } cases[] = {
+        {1, 2, 4, 10}, {2, 1, 4, 20}, {0xFFFF, 0, 4, 40}, {0xFFFF, 0, 3, -1}, {2, 2, 4, -1}, {1, 2, 0, -1}, {1, 2, -5, -1},
+    };
+    for (const Case& c : cases) {
+        const qel::KeyPairEntry* row = qel::FindEntryByKeyPair(table, c.count, c.key1, c.key2);
+        EXPECT_EQ(row != nullptr ? row->value : -1, c.expected) << c.key1 << "," << c.key2 << " of " << c.count;
+    }
+    EXPECT_EQ(qel::FindEntryByKeyPair(nullptr, 4, 1, 2), nullptr);
+}
+
+TEST(Routines, SlotResetSettledStateAndSavedFlags) {
+    qel::SlotStateRecord slot{7, 8, 9, 10, 11};
+    slot.Reset();
+    EXPECT_EQ(slot.flagA, 0);
+    EXPECT_EQ(slot.flagB, 0);
+    EXPECT_EQ(slot.wordA, 0);
+    EXPECT_EQ(slot.wordB, 0);
+    EXPECT_EQ(slot.index, -1);
+
+    const int32_t before[] = {0, 1, 2, 3, -2};
+    const int32_t after[] = {0, 1, 1, 3, -2};
+    for (int i = 0; i < 5; ++i) {
+        int32_t state = before[i];
+        qel::SettleStartedState(&state);
+        EXPECT_EQ(state, after[i]) << before[i];
+    }
+    qel::SettleStartedState(nullptr);
+
+    qel::SavedFlagWord word{0x5, 0};
+    EXPECT_FALSE(word.MatchesSaved());
+    word.Save();
+    EXPECT_TRUE(word.MatchesSaved());
+    word.flags |= 0x80000000u;
+    EXPECT_FALSE(word.MatchesSaved());
+}
+
+TEST(Routines, WordSetRestoresTheRecordAndEveryGlobal) {
+    uint32_t record[4] = {1, 2, 3, 4};
+    uint32_t g0 = 10, g1 = 11, g2 = 12, g3 = 13;
+    uint32_t* const globals[4] = {&g0, &g1, &g2, &g3};
+    qel::SavedWordSet set;
+    qel::SaveWordSet(set, record, globals);
+    record[0] = record[3] = 99;
+    g0 = g3 = 99;
+    qel::RestoreWordSet(set, record, globals);
+    EXPECT_EQ(record[0], 1u);
+    EXPECT_EQ(record[3], 4u);
+    EXPECT_EQ(g0, 10u);
+    EXPECT_EQ(g3, 13u);
+
+    uint32_t* const someGlobals[4] = {nullptr, &g1, nullptr, nullptr};
+    g1 = 50;
+    qel::RestoreWordSet(set, nullptr, someGlobals);   // null targets are skipped
+    EXPECT_EQ(g1, 11u);
+    EXPECT_EQ(record[1], 2u);
+}
+}  // namespace

@@ -1,0 +1,43 @@
+// Small list records several subsystems keep: a keyed node chain with a free
+// chain, a list of fixed-size records released in one step, and the count of
+// the game's large global list. Main thread only.
+#pragma once
+#include <cstdint>
+
+// A node on a keyed chain; the same node sits on the free chain once removed.
+struct KeyedNode {
+    int32_t key = 0;
+    KeyedNode* next = nullptr;
+};
+
+// Nodes in use chained from head; removed nodes wait on freeList for reuse.
+struct KeyedNodeList {
+    KeyedNode* head = nullptr;
+    KeyedNode* freeList = nullptr;
+    int32_t count = 0;   // nodes on the head chain
+};
+
+// Unlinks the first node with the key and puts it at the front of the free
+// chain. False, nothing changed, when no node has the key.
+bool KeyedNodeList_RemoveByKey(KeyedNodeList& list, int32_t key);
+
+// Records of recordSize bytes in a caller's buffer; the first count are live.
+struct FixedRecordList {
+    uint8_t* records = nullptr;   // capacity records
+    uint32_t recordSize = 0;
+    int32_t capacity = 0;
+    int32_t count = 0;
+    int32_t peak = 0;                          // most records live at once
+    void (*release)(void* record) = nullptr;   // run on each live record, may be null
+};
+
+// Releases every live record (never more than the buffer holds), zero-fills
+// it, and clears the count and the peak.
+void FixedRecordList_ReleaseAll(FixedRecordList& list);
+
+// The game's large global list: only its count is kept here.
+struct LargeGlobalList {
+    int32_t count = 0;
+};
+LargeGlobalList& GetLargeGlobalList();
+void LargeGlobalList_ClearCount();

@@ -1,0 +1,69 @@
+#include "core/containers/record_lists.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<int32_t> Keys(const KeyedNode* node) {
+    std::vector<int32_t> keys;
+    for (; node != nullptr; node = node->next) keys.push_back(node->key);
+    return keys;
+}
+
+TEST(KeyedNodeList, RemoveByKeyMovesTheFirstMatchToTheFreeChain) {
+    struct Case {
+        int32_t key;
+        bool removed;
+        std::vector<int32_t> left;
+    } cases[] = {
+        {1, true, {2, 3, 2}},   // head
+        {2, true, {1, 3, 2}},   // first of two with the key only
+        {3, true, {1, 2, 2}},
+        {9, false, {1, 2, 3, 2}},
+    };
+    for (const Case& c : cases) {
+        KeyedNode nodes[4] = {{1, nullptr}, {2, nullptr}, {3, nullptr}, {2, nullptr}};
+        for (int i = 0; i < 3; ++i) nodes[i].next = &nodes[i + 1];
+        KeyedNode spare{7, nullptr};
+        KeyedNodeList list{&nodes[0], &spare, 4};
+        EXPECT_EQ(KeyedNodeList_RemoveByKey(list, c.key), c.removed) << c.key;
+        EXPECT_EQ(Keys(list.head), c.left) << c.key;
+        EXPECT_EQ(list.count, c.removed ? 3 : 4) << c.key;
+        const std::vector<int32_t> freeKeys = c.removed ? std::vector<int32_t>{c.key, 7} : std::vector<int32_t>{7};
+        EXPECT_EQ(Keys(list.freeList), freeKeys) << c.key;
+    }
+    KeyedNodeList empty;
+    EXPECT_FALSE(KeyedNodeList_RemoveByKey(empty, 0));
+}
+
+int g_released = 0;
+void CountRelease(void* record) {
+    if (*static_cast<uint32_t*>(record) != 0) ++g_released;
+}
+
+TEST(FixedRecordList, ReleaseAllReleasesLiveRecordsWithinTheBufferAndClearsCounters) {
+    uint32_t records[4][2] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}};
+    FixedRecordList list{reinterpret_cast<uint8_t*>(records), sizeof records[0], 4, 3, 4, CountRelease};
+    g_released = 0;
+    FixedRecordList_ReleaseAll(list);
+    EXPECT_EQ(g_released, 3);
+    EXPECT_EQ(list.count, 0);
+    EXPECT_EQ(list.peak, 0);
+    EXPECT_EQ(records[2][1], 0u);
+    EXPECT_EQ(records[3][0], 4u);   // not live: untouched
+
+    list.count = 1000;   // a count past the buffer releases only what exists
+    g_released = 0;
+    records[3][0] = 4;
+    FixedRecordList_ReleaseAll(list);
+    EXPECT_EQ(g_released, 1);
+    EXPECT_EQ(list.count, 0);
+
+    GetLargeGlobalList().count = 12;
+    LargeGlobalList_ClearCount();
+    EXPECT_EQ(GetLargeGlobalList().count, 0);
+}
+
+}  // namespace
