@@ -1,8 +1,6 @@
 #include "instance/instance_relocate.h"
 
-#include "data/objects/object_definition.h"
 #include "instance/instance_attach.h"
-#include "instance/instance_birth.h"
 
 #include <algorithm>
 #include <vector>
@@ -39,20 +37,9 @@ void INSTANCE_ShiftPreviousMatrices(Instance* instance, const float offset[3]) {
     for (int32_t i = -1; i < bones; ++i) MoveTranslation(instance->oldBoneMatrices[i], offset);
 }
 
-namespace {
-// The record of the instance's current model; null without records or with a
-// model index its object does not have.
-InstanceModelRecord* CurrentModelRecord(Instance* instance) {
-    if (instance->modelRecords == nullptr) return nullptr;
-    const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
-    if (def == nullptr || instance->modelIndex >= def->modelCount) return nullptr;
-    return &instance->modelRecords[instance->modelIndex];
-}
-}  // namespace
-
 void INSTANCE_ShiftModelRecord(Instance* instance, const float offset[3]) {
     if (instance == nullptr || instance->boneMatrices == nullptr) return;
-    InstanceModelRecord* record = CurrentModelRecord(instance);
+    InstanceModelRecord* record = INSTANCE_GetModelRecord(instance);
     if (record == nullptr) return;
     // A slot on a bone follows the bone matrices; one on no bone holds a world
     // position of its own.
