@@ -92,4 +92,6 @@ struct EnemyData {
     uint32_t flags2 = 0;
     EnemyPatrolPath patrolPath;
     EnemyMover* mover = nullptr;   // null: the enemy does not walk
+    // The motion carrying something gives the enemy; cleared when it lets go.
+    qel::Vector3 carryVector;
 };

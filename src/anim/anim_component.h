@@ -145,6 +145,8 @@ public:
     bool mirrored = false;     // events it raises play mirrored
     AnimItem* items = nullptr;   // the processor's item table; not owned
     int32_t itemCount = 0;
+    float weight = 0.0f;       // how much of the pose it gives (the first processor of an instance: all)
+    bool passThrough = false;  // hands the pose before it on unchanged
 
 private:
     AnimSection m_sections[kSectionCount];

@@ -44,11 +44,17 @@ private:
     void ReleaseNodes();
 };
 
+// The instance model's debug-draw holder, kept for the run. Release builds
+// draw nothing: the shape calls take the debug colour and draw no geometry.
 struct DPCheckptsHolder {
     DP_Checkpts* object = nullptr;
     // The holder, made (with its object) when missing.
     static DPCheckptsHolder* Get();
     static bool Exists();
+
+    void DrawSphere(const float* /*colour*/, float /*size*/) {}
+    void DrawBox(const float* /*colour*/, float /*size*/, float /*height*/) {}
+    void DrawAxes(const float* /*colour*/, bool /*flag*/) {}
 };
 
 }  // namespace qel

@@ -1,19 +1,28 @@
 #include "instance/instance_attach.h"
 
+#include <algorithm>
 #include <new>
 
+#include "ai/enemy_registry.h"
 #include "core/containers/scratch.h"
 #include "core/debug/debug_channels.h"
 #include "core/math/euler.h"
 #include "core/math/quat.h"
 #include "core/memory/allocator.h"
 #include "data/objects/object_definition.h"
+#include "data/objects/object_loaded.h"
 #include "data/objects/object_tracker.h"
 #include "instance/instance_birth.h"
+#include "game/player/player_manager.h"
 #include "instance/instance_message.h"
+#include "instance/instance_natives.h"
 #include "instance/instance_pool.h"
+#include "instance/instance_process.h"
 #include "instance/instance_services.h"
+#include "objects/family_data.h"
 #include "render/backend/model.h"
+#include "script/script_image.h"
+#include "script/script_object.h"
 
 namespace {
 
@@ -37,13 +46,6 @@ constexpr PrimitiveKind kMesh{kPrimitiveMesh, 47, 118};
 
 const char* NameOf(const Instance* instance) {
     return instance->object != nullptr && instance->object->name != nullptr ? instance->object->name : "(null)";
-}
-
-InstanceModelRecord* CurrentRecord(Instance* instance) {
-    if (instance->modelRecords == nullptr) return nullptr;
-    const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
-    if (def == nullptr || instance->modelIndex >= def->modelCount) return nullptr;
-    return &instance->modelRecords[instance->modelIndex];
 }
 
 int32_t ModelCount(const Instance* instance) {
@@ -248,7 +250,7 @@ void INSTANCE_SetStreamUnitID(Instance* instance, int32_t unitID) {
 }
 
 uint16_t INSTANCE_AddKeyedSlot(Instance* instance, const InstanceKeyedSlot& slot) {
-    InstanceModelRecord* record = CurrentRecord(instance);
+    InstanceModelRecord* record = INSTANCE_GetModelRecord(instance);
     if (record == nullptr || record->slotCount >= kInstanceKeyedSlotCount) return 0;
     // The smallest key no slot of the record uses; 0 and 0xFFFF mean "none".
     uint16_t key = 1;
@@ -270,7 +272,7 @@ uint16_t INSTANCE_AddKeyedSlot(Instance* instance, const InstanceKeyedSlot& slot
 
 bool INSTANCE_RemoveModelEntryByKey(Instance* instance, int32_t key) {
     if (instance == nullptr || instance->boneMatrices == nullptr) return false;
-    InstanceModelRecord* record = CurrentRecord(instance);
+    InstanceModelRecord* record = INSTANCE_GetModelRecord(instance);
     if (record == nullptr) return false;
     for (int32_t i = 0; i < record->slotCount; ++i) {
         if (record->slots[i].key != key) continue;
@@ -279,6 +281,30 @@ bool INSTANCE_RemoveModelEntryByKey(Instance* instance, int32_t key) {
         return true;
     }
     return false;
+}
+
+InstanceModelRecord* INSTANCE_GetModelRecord(Instance* instance) {
+    if (instance == nullptr || instance->modelRecords == nullptr) return nullptr;
+    const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
+    if (def == nullptr || instance->modelIndex >= def->modelCount) return nullptr;
+    return &instance->modelRecords[instance->modelIndex];
+}
+
+namespace {
+const ObjectModelHeader* ModelAt(const Instance* holder, int32_t index) {
+    const ObjectDefinition* def = holder != nullptr ? INSTANCE_GetDefinition(holder) : nullptr;
+    if (def == nullptr || def->models.IsNull() || index < 0 || index >= def->modelCount) return nullptr;
+    const ObjectModelHeader* model = def->models.Get()[index].Get();
+    return model != nullptr ? model : OBJECT_GetDefaultModel();
+}
+}  // namespace
+
+const ObjectModelHeader* INSTANCE_GetModelData(const Instance* holder) {
+    return holder != nullptr ? ModelAt(holder, holder->modelIndex) : nullptr;
+}
+
+const ObjectModelHeader* INSTANCE_GetAnimModelData(const Instance* holder) {
+    return holder != nullptr ? ModelAt(holder, holder->animModelIndex) : nullptr;
 }
 
 void INSTANCE_BuildModelRecords(Instance* instance) {
@@ -325,7 +351,7 @@ int32_t ResolveTaggedSegmentRef(Instance* instance, uint32_t value) {
         case kSegmentRefSigned: return static_cast<int16_t>(number);
         case kSegmentRefUnsigned: return static_cast<int32_t>(number);
         case kSegmentRefSlotKey: {
-            const InstanceModelRecord* record = instance != nullptr ? CurrentRecord(instance) : nullptr;
+            const InstanceModelRecord* record = INSTANCE_GetModelRecord(instance);
             if (record == nullptr) return 0;
             for (int32_t i = 0; i < record->slotCount && i < kInstanceKeyedSlotCount; ++i)
                 if (record->slots[i].key == number) return -record->slots[i].segment;
@@ -360,7 +386,7 @@ bool INSTANCE_GetMarkerMatrix(Instance* instance, int32_t key, qel::Matrix4& out
 
 bool INSTANCE_GetMarkerMatrixByFirstId(const Instance* instance, int32_t key, qel::Matrix4& out, bool previous) {
     if (FindMarker(instance, key, out, previous, true)) return true;
-    if (InstanceModelRecord* record = CurrentRecord(const_cast<Instance*>(instance))) {
+    if (InstanceModelRecord* record = INSTANCE_GetModelRecord(const_cast<Instance*>(instance))) {
         for (int32_t i = 0; i < record->slotCount; ++i) {
             const InstanceKeyedSlot& slot = record->slots[i];
             if (slot.key != key) continue;
@@ -427,12 +453,29 @@ void INSTANCE_GetBoneOrMarkerPosition(qel::Vector3& out, Instance* instance, int
     }
 }
 
+namespace {
+void SetHiddenBit(Instance* instance, uint32_t bit, bool show) {
+    if (show) instance->hiddenParts &= ~bit;
+    else instance->hiddenParts |= bit;
+}
+}  // namespace
+
 void INSTANCE_SetHiddenPartBit(Instance* instance, int32_t part, bool show) {
     if (instance == nullptr) return;
     // The low five bits: a shift by a negative or too large count is undefined.
     const uint32_t bit = 1u << (static_cast<uint32_t>(part) & 31u);
-    if (show) instance->hiddenParts &= ~bit;
-    else instance->hiddenParts |= bit;
+    // A pieced object shows its parts through its pieces; a breakable one is
+    // drawn only as its pieces, so its own mask stays as it is.
+    const int32_t family = INSTANCE_GetFamilyId(instance);
+    if (family == kFamilyBreakable || family == kFamilyArticulated) {
+        if (const auto* set = static_cast<const PieceSetFamilyData*>(instance->familyData)) {
+            const int32_t count = std::clamp(set->count, 0, kPieceSetMaxPieces);
+            for (int32_t i = 0; i < count; ++i)
+                if (Instance* piece = set->pieces[i].Get()) SetHiddenBit(piece, bit, show);
+        }
+        if (family == kFamilyBreakable) return;
+    }
+    SetHiddenBit(instance, bit, show);
 }
 
 void INSTANCE_ApplyPartMask(Instance* instance, uint32_t mask) {
@@ -447,8 +490,32 @@ int32_t INSTANCE_MirrorSegment(const Instance* instance, int32_t segment) {
     return model != nullptr ? model->MirrorSegment(segment) : segment;
 }
 
+namespace {
+// The player lets go of what it holds: the held object's script hears it
+// (with the player's script object), and the handle moves to the
+// previously-held slot.
+void ReleasePlayerHeld(Player* player, const Instance* character) {
+    Instance* held = player->held.Get();
+    if (held != nullptr && held->scriptObject != nullptr && character->scriptObject != nullptr) {
+        const uint32_t args[1] = {qel::Ref32<qel::GCObject>(static_cast<qel::GCObject*>(character->scriptObject)).Offset()};
+        INSTANCE_RaiseScriptEvent(held, qel::kInstanceEventReleased, 1, args);
+    }
+    player->previousHeld = player->held;
+    player->previousHeldMode = player->heldMode;
+    player->held = qel::InstanceHandle{};
+    player->heldMode = 0;
+    if (!player->carryPending) player->carryVector = qel::Vector3();
+}
+}  // namespace
+
 void INSTANCE_ReleaseHeld(Instance* instance) {
     if (instance == nullptr) return;
+    if (instance->flags & kInstanceFlagPlayer) {
+        if (instance->player != nullptr) ReleasePlayerHeld(instance->player, instance);
+    } else if (static_cast<uint32_t>(INSTANCE_Query(instance, kQueryClassMask)) & kClassMaskCarries) {
+        // Instances of that class keep enemy data as their family data.
+        if (auto* enemy = static_cast<EnemyData*>(instance->familyData)) enemy->carryVector = qel::Vector3();
+    }
     if (instance->attachment.heldID != 0) {
         if (Instance* held = INSTANCE_FindByIntroUniqueID(instance->attachment.heldID)) held->flags &= ~kInstanceFlagHeld;
     }
@@ -457,15 +524,6 @@ void INSTANCE_ReleaseHeld(Instance* instance) {
 
 void INSTANCE_NativeSetPartVisible(Instance* instance, int32_t part, bool visible) {
     INSTANCE_SetHiddenPartBit(instance, part, visible);
-}
-
-void INSTANCE_NativeRotateToAnchor(Instance* instance, int32_t unitID, const qel::Vector3& rotation) {
-    if (instance == nullptr) return;
-    if (unitID == 0) {
-        QEL_DPRINTF(g_dcInstance, "Can't WarpTo a non-existent unit.");
-        return;
-    }
-    INSTANCE_SetRotation(instance, &rotation);
 }
 
 void INSTANCE_NativeWarpToMarker(Instance* instance, Instance* target, int32_t markerId) {

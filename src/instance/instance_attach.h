@@ -10,6 +10,8 @@
 #include "core/math/vector.h"
 #include "instance/instance.h"
 
+struct ObjectModelHeader;
+
 // Primitive types of a model's bones and the collision class and mask each gets.
 constexpr uint8_t kPrimitiveSphere = 1;
 constexpr uint8_t kPrimitiveBox = 5;
@@ -89,6 +91,14 @@ int32_t ResolveTaggedSegmentRef(Instance* instance, uint32_t value);
 // Builds the per-model records from the object's model bones; none: flags2
 // 0x400 and no records.
 void INSTANCE_BuildModelRecords(Instance* instance);
+// The record of the current model; null without records or with a model index
+// the object does not have.
+InstanceModelRecord* INSTANCE_GetModelRecord(Instance* instance);
+// The object's model record for the holder's `modelIndex` / `animModelIndex`
+// (an empty slot gives the default model); null without a definition, a model
+// list or a model at that index.
+const ObjectModelHeader* INSTANCE_GetModelData(const Instance* holder);
+const ObjectModelHeader* INSTANCE_GetAnimModelData(const Instance* holder);
 
 bool INSTANCE_GetMarkerMatrix(Instance* instance, int32_t key, qel::Matrix4& out, bool usePrevious);
 bool INSTANCE_GetMarkerMatrixFromHandler(Instance* instance, int32_t key, qel::Matrix4& out, bool usePrevious,
@@ -111,9 +121,8 @@ void INSTANCE_ReleaseHeld(Instance* instance);
 
 // Engine side of the script natives.
 void INSTANCE_NativeSetPartVisible(Instance* instance, int32_t part, bool visible);
-// An anchor's rotation when the anchor names a loaded unit; else "Can't WarpTo
-// a non-existent unit." on "Instance". unitID 0 = no anchor.
-void INSTANCE_NativeRotateToAnchor(Instance* instance, int32_t unitID, const qel::Vector3& rotation);
+// (Turning to an anchor's rotation is the instance script class's
+// SetRotationFromAnchor native, instance_natives.cpp.)
 // Family 50 objects only: to the target's marker (first id) when one is given
 // and found, else to the target; message 358 with {instance, target}.
 void INSTANCE_NativeWarpToMarker(Instance* instance, Instance* target, int32_t markerId);

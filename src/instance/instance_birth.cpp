@@ -38,8 +38,10 @@
 #include "instance/spawner.h"
 #include "instance/trigger_watchers.h"
 #include "objects/checkpoint_family.h"
+#include "objects/family_data.h"
 #include "render/layer/instance_drawable.h"
 #include "net/network_manager.h"
+#include "sound/sound_owner.h"
 
 namespace {
 
@@ -69,6 +71,7 @@ constexpr uint8_t kDefinitionFirstByteThreeProcessors = 0x4;
 constexpr uint8_t kDefinitionFirstByteExtraProcessors = 0x1;
 constexpr uint8_t kDefinitionFirstByteNoSpline = 0x20;
 constexpr uint8_t kDefinitionFirstByteBit2 = 0x4;
+constexpr uint8_t kDefinitionFirstBytePoseBuffers = 0x2;
 
 ObjectClass s_classes[kObjectClassCount] = {
     {"physical", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -155,13 +158,70 @@ void CreateAnimComponent(Instance* instance, int32_t modelIndex) {
     const ObjectModelHeader* header = (modelIndex >= 0 && modelIndex < def->modelCount && !def->models.IsNull())
                                           ? def->models.Get()[modelIndex].Get()
                                           : nullptr;
+    // Every processor poses the model with the instance's event callback on
+    // its sections and starts at the object's first animation; the others
+    // play their own entries (only those the object has).
+    auto play = [def](AnimProcessor& p, int32_t entry) {
+        if (entry < def->animCount) p.StartAnimRequest(0, entry, 0, 0);
+    };
     for (int32_t p = 0; p < anim->processorCount; ++p) {
-        anim->processors[p].modelIndex = modelIndex;
-        anim->processors[p].model = instance->model;
-        anim->processors[p].modelFlags = header != nullptr ? header->flags : 0;
+        AnimProcessor& processor = anim->processors[p];
+        processor.modelIndex = modelIndex;
+        processor.model = instance->model;
+        processor.modelFlags = header != nullptr ? header->flags : 0;
+        for (int32_t s = 0; s < AnimProcessor::kSectionCount; ++s) processor.GetSection(s)->callback = &INSTANCE_AnimCallback;
+        play(processor, 0);
     }
+    anim->processors[0].weight = 1.0f;
+    if (anim->processorCount > 1) play(anim->processors[1], 1);
+    if ((firstByte & kDefinitionFirstByteExtraProcessors) && anim->processorCount > 3) {
+        play(anim->processors[2], 4);
+        play(anim->processors[3], 2);
+    }
+    if (anim->processorCount > 4) anim->processors[4].passThrough = true;
     const int32_t defaultAnim = block->defaultAnim < 0 ? 0 : block->defaultAnim;
     INSTANCE_PlayAnim(instance, 0, defaultAnim, 0, 0);
+}
+
+// One chain record per descriptor of the definition's list (checked when the
+// object loaded), its particles at the chain's start; then the pose buffers'
+// flag when the definition's first byte asks for them.
+void CreateParticleChains(Instance* instance) {
+    const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
+    const qel::Ref32<ParticleChainDescriptor>* list = block != nullptr ? block->particleChains.Get() : nullptr;
+    if (list == nullptr) return;
+    int32_t count = 0;
+    while (!list[count].IsNull()) ++count;
+    if (count == 0) return;
+    qel::Allocator* heap = qel::GetDefaultAllocator();
+    auto* chains = ::new (heap->Alloc(sizeof(InstanceChains), qel::kMemTagMisc)) InstanceChains{};
+    chains->chains = static_cast<InstanceChain*>(heap->Alloc(sizeof(InstanceChain) * count, qel::kMemTagMisc));
+    chains->count = count;
+    for (int32_t c = 0; c < count; ++c) {
+        const ParticleChainDescriptor& d = *list[c].Get();
+        InstanceChain& chain = *::new (&chains->chains[c]) InstanceChain{};
+        chain.flags = kInstanceChainActive;
+        chain.particleCount = std::clamp(d.particleCount, 1, kParticleChainMaxParticles);
+        chain.stiffness = d.stiffness;
+        chain.gravityScale = d.gravityScale;
+        chain.length = d.length;
+        chain.iterations = d.iterations;
+        chain.limit = d.limit;
+        chain.gravity = qel::Vector3(0.0f, 0.0f, -d.gravityScale * kParticleChainGravity);
+        chain.fade = 1.0f - std::clamp(d.damping, 0.0f, 1.0f);
+        const bool onBone = d.bone >= 0 && d.bone < INSTANCE_GetBoneCount(instance) && instance->boneMatrices != nullptr;
+        chain.bone = onBone ? d.bone : -1;
+        const qel::Vector3 start = onBone ? qel::Vector3(instance->boneMatrices[d.bone].m[3][0],
+                                                         instance->boneMatrices[d.bone].m[3][1],
+                                                         instance->boneMatrices[d.bone].m[3][2])
+                                          : instance->position;
+        const size_t bytes = sizeof(qel::Vector3) * static_cast<size_t>(chain.particleCount);
+        chain.current = static_cast<qel::Vector3*>(heap->Alloc(bytes, qel::kMemTagMisc));
+        chain.previous = static_cast<qel::Vector3*>(heap->Alloc(bytes, qel::kMemTagMisc));
+        for (int32_t p = 0; p < chain.particleCount; ++p) chain.current[p] = chain.previous[p] = start;
+    }
+    instance->chains = chains;
+    if (static_cast<uint8_t>(block->flags) & kDefinitionFirstBytePoseBuffers) instance->flags2 |= kInstanceFlag2PointMasses;
 }
 
 }  // namespace
@@ -254,6 +314,9 @@ void INSTANCE_InitFromObject(Instance* instance, const ObjectTrackerEntry* objec
     instance->category = category;
 
     instance->object = object;
+    // The object's file stays loaded while an instance of it lives; the
+    // tear-down gives the reference back.
+    ObjectTracker_AddUser(object);
     const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
     instance->objectData = def != nullptr ? static_cast<void*>(def->familyData.Get()) : nullptr;
     instance->position = position;
@@ -273,10 +336,12 @@ void INSTANCE_InitFromObject(Instance* instance, const ObjectTrackerEntry* objec
     instance->boneCountOverride = 0;
     const uint32_t second = SecondWord(instance);
     const uint32_t first = FirstWord(instance);
+    const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
     if (second & kDefinitionMatrixBit11) instance->matrixFlags |= kMatrixFlagDefinitionBit11;
     if (def != nullptr) {
-        instance->value1 = static_cast<int32_t>(def->scaleValues[0]);
-        instance->value2 = static_cast<int32_t>(def->scaleValues[1]);
+        // Object data may hold any float here: converted as the overrides are.
+        instance->value1 = INSTANCE_FloatToInt(def->scaleValues[0]);
+        instance->value2 = INSTANCE_FloatToInt(def->scaleValues[1]);
     }
     if (instance->drawable == nullptr) instance->drawable = new (std::nothrow) qel::InstanceDrawable(instance);
     instance->modelIndex = static_cast<uint8_t>(modelIndex);
@@ -284,15 +349,17 @@ void INSTANCE_InitFromObject(Instance* instance, const ObjectTrackerEntry* objec
     AllocBoneBuffers(instance, ModelBoneCount(object, modelIndex));
     SetPoseMatrices(instance);
     instance->collisionWords[0] = instance->collisionWords[1] = 0;
+    if (SOUND_ObjectHasSounds(instance)) instance->sound = new (std::nothrow) SoundComponent(instance);
     CreateAnimComponent(instance, modelIndex);
     INSTANCE_CreateHealthComponent(instance);
 
     if ((second & kDefinitionNotMoving) == 0) instance->flags |= kInstanceFlagMoving;
     if (first & kDefinitionFirst40000000) instance->flags2 |= kInstanceFlag2Definition40000000;
     if (first & kDefinitionFirst800000) instance->flags |= kInstanceFlagDefinition800000;
+    if (block != nullptr && block->flagByte != 0xFF) instance->flags |= kInstanceFlagDefinitionByte42;
     INSTANCE_BuildModelRecords(instance);
+    CreateParticleChains(instance);
     if (second & kDefinitionPoseBuffers) instance->flags2 |= kInstanceFlag2PointMasses;
-    const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
     if (block != nullptr && !block->cloth.IsNull() && INSTANCE_GetServiceHooks().createCloth != nullptr)
         INSTANCE_GetServiceHooks().createCloth(instance);
     GetGameNotifier()->OnInstanceInitialised(instance);
@@ -419,7 +486,7 @@ void INSTANCE_AddModelMarkup(Instance* instance) {
     const ObjectModelMarkupTable* table = ObjectModel_GetMarkup(def->models.Get()[m].Get());
     if (table == nullptr || table->recordCount == 0 || table->records.IsNull()) return;
     const int32_t family = INSTANCE_GetFamilyId(instance);
-    if (family == kFamilyNoModelMarkupA || family == kFamilyNoModelMarkupB) return;
+    if (family == kFamilyArticulated || family == kFamilyBreakable) return;
     VQMarkupManager* manager = GetMarkupManager();
     if (manager == nullptr) return;
     // The records' polylines are read only where they lie inside the object.
@@ -662,6 +729,7 @@ Instance* INSTANCE_IntroduceMini(LevelIntro* intro, int32_t unitID) {
     instance->prevRotation = instance->rotation;
     instance->lastPosition = instance->position;
     instance->object = object;
+    ObjectTracker_AddUser(object);
     instance->objectData = FamilyDataOf(object);
     instance->scale = (intro->flags113 & kIntro113Scale) ? IntroVector(intro->miniScale) : DefinitionScale(instance);
     instance->unitId = unitID;
@@ -671,8 +739,8 @@ Instance* INSTANCE_IntroduceMini(LevelIntro* intro, int32_t unitID) {
     instance->attachment.ownerInstance = instance;
     instance->modelHolder = instance;
     if (const ObjectDefinition* def = INSTANCE_GetDefinition(instance)) {
-        instance->value1 = static_cast<int32_t>(def->scaleValues[0]);
-        instance->value2 = static_cast<int32_t>(def->scaleValues[1]);
+        instance->value1 = INSTANCE_FloatToInt(def->scaleValues[0]);
+        instance->value2 = INSTANCE_FloatToInt(def->scaleValues[1]);
     }
     AllocBoneBuffers(instance, ModelBoneCount(object, 0));
     SetPoseMatrices(instance);

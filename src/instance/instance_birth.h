@@ -105,12 +105,11 @@ bool INSTANCE_IsIntroKnown(uint32_t uniqueID);
 // Clears the dead-intro bit of the instance's unique id.
 void INSTANCE_ClearIntroDead(Instance* instance);
 void INSTANCE_PostBirth(Instance* instance, bool runEvents);
-// When the animation model's record names markup and the instance is neither
-// of family 34 nor 30: the markup link and an item for each of the model's
-// records (a record whose polyline lies outside the object is skipped with a
-// line). Run at the end of birth; the tear-down releases them.
-inline constexpr int32_t kFamilyNoModelMarkupA = 34;
-inline constexpr int32_t kFamilyNoModelMarkupB = 30;
+// When the animation model's record names markup and the instance is not of
+// a pieced family (objects/family_data.h; their pieces carry it): the markup
+// link and an item for each of the model's records (a record whose polyline
+// lies outside the object is skipped with a line). Run at the end of birth;
+// the tear-down releases them.
 void INSTANCE_AddModelMarkup(Instance* instance);
 void INSTANCE_SetupClass(Instance* instance);
 void INSTANCE_RunClassSetup(Instance* instance);

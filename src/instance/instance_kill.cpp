@@ -13,6 +13,7 @@
 #include "anim/anim_component.h"
 #include "core/memory/allocator.h"
 #include "data/objects/object_definition.h"
+#include "data/objects/object_tracker.h"
 #include "data/save/save_buffer.h"
 #include "game/player/tracked_instances.h"
 #include "instance/game_notifier.h"
@@ -24,6 +25,7 @@
 #include "instance/instance_script.h"
 #include "instance/instance_services.h"
 #include "objects/uber_object.h"
+#include "render/layer/dynamic_light.h"
 #include "render/layer/instance_drawable.h"
 #include "script/script_caller.h"
 #include "script/script_dispatcher_manager.h"
@@ -110,6 +112,12 @@ void ReleaseComponents(Instance* instance, const InstanceServiceHooks& hooks) {
     }
     Free(instance->modelRecords);
     instance->modelRecords = nullptr;
+    // A light left naming the record would follow whatever reuses it.
+    for (DynamicLightSlot& slot : gDynamicLights) {
+        if (slot.instance != instance) continue;
+        DynamicLight_Free(slot);
+        break;
+    }
     FreeBoneBuffers(instance);
     if ((instance->rigidBody != nullptr || instance->physicsProxy != nullptr) && hooks.destroyPhysics != nullptr)
         hooks.destroyPhysics(instance);
@@ -252,6 +260,9 @@ void INSTANCE_Destroy(Instance* instance, bool unitUnload) {
     }
     if (hooks.dropControllers != nullptr) hooks.dropControllers(instance, !unitUnload);
     instance->netController = instance->localController = nullptr;
+    // The last instance of an object may take its file (and the definition)
+    // with it: nothing below reads the definition.
+    ObjectTracker_ReleaseUser(instance->object);
     INSTANCE_FreeAuxData(instance);
     INSTANCE_BlockAllocation(false);
 }

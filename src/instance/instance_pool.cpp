@@ -5,13 +5,13 @@
 
 #include "core/containers/scratch.h"
 #include "core/memory/allocator.h"
+#include "data/objects/object_tracker.h"
 #include "instance/instance_message.h"
 #include "objects/object_data.h"
 
 namespace {
 
 constexpr uint32_t kInstanceMessageMoved = 33;
-constexpr uint32_t kInstanceMessageBonesOffset = 37;
 
 // One pool: the records, their free list and the active list's links.
 struct Pool {
@@ -248,6 +248,7 @@ void INSTANCE_ReturnMiniToPool(Instance* instance) {
     const int32_t slot = INSTANCE_GetMiniSlot(instance);
     s_miniIntroUniqueID[slot] = 0;
     s_miniUnitID[slot] = 0;
+    ObjectTracker_ReleaseUser(instance->object);
     GiveBack(s_mini, instance, s_miniActiveHead, nullptr);
 }
 
@@ -296,15 +297,16 @@ void INSTANCE_GetPosition(const Instance* instance, qel::Vector3* out) { *out = 
 void INSTANCE_GetPositionCopy(qel::Vector3* out, const Instance* instance) { *out = instance->position; }
 
 void INSTANCE_OffsetBoneMatrices(Instance* instance, const qel::Vector3& delta) {
-    // Animated instances also carry the extra matrix in front of bone 0.
+    if (instance == nullptr) return;
+    // Animated instances also carry the extra matrix in front of bone 0. The
+    // previous matrices stay: callers that move them too (relocation) shift
+    // them with their own count.
     const bool mini = (instance->flags & kInstanceFlagMini) != 0;
-    const int32_t first = (!mini && instance->anim != nullptr) ? -1 : 0;
-    const int32_t count = INSTANCE_GetBoneCount(instance);
-    qel::Matrix4* sets[2] = {instance->boneMatrices, instance->oldBoneMatrices};
-    for (int32_t s = 0; s < 2; ++s) {
-        if (sets[s] == nullptr || (s == 1 && sets[1] == sets[0])) continue;
+    if (instance->boneMatrices != nullptr) {
+        const int32_t first = (!mini && instance->anim != nullptr) ? -1 : 0;
+        const int32_t count = INSTANCE_GetBoneCount(instance);
         for (int32_t b = first; b < count; ++b) {
-            float* row = sets[s][b].m[3];
+            float* row = instance->boneMatrices[b].m[3];
             row[0] += delta.x;
             row[1] += delta.y;
             row[2] += delta.z;
@@ -313,7 +315,7 @@ void INSTANCE_OffsetBoneMatrices(Instance* instance, const qel::Vector3& delta) 
     if (mini) return;
     auto* moved = static_cast<qel::Vector3*>(qel::ScratchRing_Alloc(sizeof(qel::Vector3)));
     *moved = delta;
-    INSTANCE_PostMessage(instance, kInstanceMessageBonesOffset, reinterpret_cast<uintptr_t>(moved));
+    INSTANCE_PostMessage(instance, kMsgBonesOffset, reinterpret_cast<uintptr_t>(moved));
 }
 
 void INSTANCE_MoveModelParts(Instance* instance, const qel::Vector3& delta) {

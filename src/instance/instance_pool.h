@@ -26,7 +26,18 @@ struct InstanceChain {
     int32_t particleCount = 0;
     qel::Vector3* current = nullptr;    // particleCount positions
     qel::Vector3* previous = nullptr;
+    // What the chain's descriptor asks for, taken at birth.
+    float stiffness = 0.0f;
+    float gravityScale = 0.0f;
+    float length = 0.0f;
+    int32_t iterations = 0;
+    float limit = 0.0f;
+    qel::Vector3 gravity;               // (0, 0, -gravityScale x kParticleChainGravity)
+    float fade = 1.0f;                  // 1 - the descriptor's damping clamped to [0, 1]
+    int32_t bone = -1;                  // where the chain starts; -1: the instance's position
 };
+// The acceleration a chain's gravity scale multiplies.
+constexpr float kParticleChainGravity = 9.8f;
 struct InstanceChains {
     int32_t count = 0;
     InstanceChain* chains = nullptr;
@@ -123,9 +134,10 @@ void INSTANCE_MoveModelParts(Instance* instance, const qel::Vector3& delta);
 // the new, stores it and orients the rigid body.
 void INSTANCE_SetRotation(Instance* instance, const qel::Vector3* newRotation);
 void INSTANCE_GetRotationQuat(const Instance* instance, qel::Quat* out);
-// Adds delta to the translation row of every current and previous bone matrix
-// (from the extra front matrix on for animated instances), then tells the
-// instance (message 37 with the delta) unless it is a mini instance.
+// Adds delta to the translation row of every current bone matrix (from the
+// extra front matrix on for animated instances), then tells the instance
+// (message 37 with the delta) unless it is a mini instance. The previous
+// matrices are left to the caller.
 void INSTANCE_OffsetBoneMatrices(Instance* instance, const qel::Vector3& delta);
 // previous = current; the buffer index toggles; current = the now-current buffer
 // plus boneOffset matrices.

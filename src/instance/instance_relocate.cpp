@@ -18,18 +18,14 @@ void Move(qel::Vector3& v, const float offset[3]) {
     v.z += offset[2];
 }
 
+qel::Vector3 AsVector(const float offset[3]) { return qel::Vector3(offset[0], offset[1], offset[2]); }
+
 void MoveTranslation(qel::Matrix4& m, const float offset[3]) {
     m.m[3][0] += offset[0];
     m.m[3][1] += offset[1];
     m.m[3][2] += offset[2];
 }
 }  // namespace
-
-void INSTANCE_OffsetBoneMatrices(Instance* instance, const float offset[3]) {
-    if (instance == nullptr || instance->boneMatrices == nullptr) return;
-    const int32_t count = INSTANCE_GetBoneCount(instance);
-    for (int32_t i = 0; i < count; ++i) MoveTranslation(instance->boneMatrices[i], offset);
-}
 
 void INSTANCE_ShiftPreviousMatrices(Instance* instance, const float offset[3]) {
     if (instance == nullptr || instance->boneMatrices == nullptr || instance->oldBoneMatrices == nullptr) return;
@@ -74,7 +70,7 @@ void INSTANCE_Relocate(Instance* instance, const float offset[3]) {
     Move(instance->attachReferencePosition, offset);
     Move(instance->storedPosition, offset);
     instance->relocated = 1;
-    INSTANCE_OffsetBoneMatrices(instance, offset);
+    INSTANCE_OffsetBoneMatrices(instance, AsVector(offset));
     INSTANCE_ShiftPreviousMatrices(instance, offset);
     INSTANCE_MoveModelParts(instance, qel::Vector3(offset[0], offset[1], offset[2]));
     // The animation graph's nodes keep no world positions yet: nothing to move.
@@ -85,7 +81,7 @@ void INSTANCE_RelocateSecondaryUnit(const float offset[3], int32_t unitId) {
     for (Instance* instance : s_secondary) {
         if (instance->unitId != unitId) continue;
         Move(instance->position, offset);
-        INSTANCE_OffsetBoneMatrices(instance, offset);
+        INSTANCE_OffsetBoneMatrices(instance, AsVector(offset));
         INSTANCE_ShiftPreviousMatrices(instance, offset);
     }
 }

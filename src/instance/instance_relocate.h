@@ -10,13 +10,12 @@
 constexpr uint32_t kInstanceFlagFixedPreviousMatrices = 0x80000;
 
 // Position, previous position, attach reference and stored position move; the
-// relocated byte is set; bone matrices (current and previous) and the model
-// record move with them.
+// relocated byte is set; bone matrices (current through
+// INSTANCE_OffsetBoneMatrices, which also sends message 37, and previous) and
+// the model record move with them.
 void INSTANCE_Relocate(Instance* instance, const float offset[3]);
 // Every secondary-pool instance of the unit: position and matrices.
 void INSTANCE_RelocateSecondaryUnit(const float offset[3], int32_t unitId);
-// The translation of every current bone matrix.
-void INSTANCE_OffsetBoneMatrices(Instance* instance, const float offset[3]);
 // The previous matrices: the fixed count (or the bone count) for fixed ones,
 // else bone count + 1 starting one before the first.
 void INSTANCE_ShiftPreviousMatrices(Instance* instance, const float offset[3]);

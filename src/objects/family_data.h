@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/containers/dyn_array.h"
+#include "instance/instance_handle.h"
 
 struct Instance;
 
@@ -67,4 +68,16 @@ struct ValueListFamilyData {
     qel::DynArray<int32_t> entries;
     float value = 0.0f;
     float value2 = 0.0f;
+};
+
+// The pieced families: a breakable object (family 30) and an articulated
+// object (family 34) are made of pieces, each an instance of its own. What
+// their family data keeps of the pieces; their piece code fills it. Showing or
+// hiding a part of such an object reaches its pieces through this list.
+inline constexpr int16_t kFamilyBreakable = 30;
+inline constexpr int16_t kFamilyArticulated = 34;
+inline constexpr int32_t kPieceSetMaxPieces = 28;
+struct PieceSetFamilyData {
+    int32_t count = 0;   // pieces in use, at most kPieceSetMaxPieces
+    qel::InstanceHandle pieces[kPieceSetMaxPieces];
 };

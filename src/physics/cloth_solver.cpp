@@ -288,10 +288,8 @@ private:
             const int32_t plane = PenetratedPlane(c, p.position, s);
             if (plane == 0) return;
             const Vector3 n = Xyz(plane == 1 ? c.firstAxis : c.secondAxis);
-            // The plane's own speed only describes the first plane.
-            const float speed = plane == 1 ? c.axialSpeed : 0.0f;
             const float along = Dot(p.velocity, n);
-            p.velocity = Xyz(p.velocity + n * (speed - s * m_bias - along));
+            p.velocity = Xyz(p.velocity + n * (c.axialSpeed - s * m_bias - along));
         });
     }
 

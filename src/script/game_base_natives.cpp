@@ -5,7 +5,7 @@
 #include "core/util/global_byte_vars.h"
 #include "game/player/player_manager.h"
 #include "game/player/time_scales.h"
-#include "instance/debug_draw_holder.h"
+#include "instance/checkpoint_debug_draw.h"
 #include "instance/instance_kill.h"
 #include "instance/instance_pool.h"
 #include "render/layer/screen_colour.h"

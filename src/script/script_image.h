@@ -35,6 +35,9 @@ constexpr uint32_t kScriptImageMinSize = 80;
 // without arguments: taken out of play, and being torn down.
 constexpr uint32_t kInstanceEventDestroyed = 31;
 constexpr uint32_t kInstanceEventRemoved = 45;
+// Raised on a held object when the player holding it lets go; its argument is
+// the player's script object.
+constexpr uint32_t kInstanceEventReleased = 74;
 // Section type of compiled script types in resource files.
 constexpr uint8_t kScriptSectionType = 8;
 

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#include "data/objects/object_definition.h"
+#include "data/objects/object_tracker.h"
+#include "instance/instance.h"
+
 namespace {
 constexpr int32_t kOwnerCount = 64;
 qel::SoundOwner s_owners[kOwnerCount];
@@ -31,7 +35,32 @@ void SoundHandle::Release() {
     serial = 0;
 }
 
+namespace {
+const ObjectDefinitionBlock* DefinitionBlockOf(const Instance* instance) {
+    if (instance == nullptr || instance->object == nullptr || instance->object->objectData == nullptr) return nullptr;
+    return static_cast<const ObjectDefinition*>(instance->object->objectData)->block.Get();
+}
+}  // namespace
+
+bool SOUND_ObjectHasSounds(const Instance* instance) {
+    const ObjectDefinitionBlock* block = DefinitionBlockOf(instance);
+    return block != nullptr && block->soundCount > 0 && !block->sounds.IsNull();
+}
+
+SoundComponent::SoundComponent(Instance* owner) : instance(owner) {
+    // The table was checked against the object's section when it loaded.
+    if (!SOUND_ObjectHasSounds(owner)) return;
+    const ObjectDefinitionBlock* block = DefinitionBlockOf(owner);
+    soundCount = block->soundCount;
+    table = block->sounds.Get();
+    for (uint32_t i = 0; i < soundCount; ++i) slots.Emplace().bone = static_cast<uint8_t>(table[i].defaultBone);
+}
+
 void SoundComponent::CommandAll(int32_t command) {
+    for (Slot& slot : slots) {
+        if (qel::SoundOwner* owner = slot.handle.Get()) owner->lastCommand = command;
+        else slot.handle = SoundHandle{};
+    }
     for (Attached& attached : sounds)
         if (qel::SoundOwner* owner = attached.handle.Get()) owner->lastCommand = command;
 }

@@ -67,15 +67,38 @@ int32_t SOUND_GetLiveOwnerCount();
 // Stops every playing sound (part of stopping all sounds).
 void SOUND_StopAllOwners();
 
-// The sounds attached to an instance, each with the anchor point it is placed at.
+struct Instance;
+struct ObjectSoundEntry;
+
+// The sounds attached to an instance: a slot for each sound of its object's
+// table (the owner playing in it and the bone it plays at), and the list of
+// sounds started on the instance that follow it (each with its anchor point).
 struct SoundComponent {
+    struct Slot {
+        SoundHandle handle;
+        uint8_t bone = 0;
+    };
     struct Attached {
         SoundHandle handle;
         uint16_t anchor = 0;
     };
+
+    SoundComponent() = default;
+    // The slots of the instance's object's sound table, each on its default
+    // bone; none when the object has no table.
+    explicit SoundComponent(Instance* owner);
+
+    Instance* instance = nullptr;
+    uint32_t soundCount = 0;
+    const ObjectSoundEntry* table = nullptr;   // [soundCount], in the object's definition
+    qel::DynArray<Slot> slots;
     qel::DynArray<Attached> sounds;
 
-    // Passes a command to every sound of the component that still plays. Least
-    // form: the voice keeps the command until the sound system acts on it.
+    // Passes a command to every sound of the component that still plays;
+    // slots whose sound has finished are emptied. Least form: the voice keeps
+    // the command until the sound system acts on it.
     void CommandAll(int32_t command);
 };
+
+// Whether the instance's object lists sounds its instances play.
+bool SOUND_ObjectHasSounds(const Instance* instance);

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "instance/instance_birth.h"
@@ -17,6 +19,8 @@
 #include "datagen/object_list_writer.h"
 #include "datagen/object_writer.h"
 #include "instance_test_support.h"
+#include "data/objects/object_loaded.h"
+#include "objects/family_data.h"
 #include "render/backend/model.h"
 
 using instance_test::Log;
@@ -209,6 +213,44 @@ TEST_F(Attach, TheDemoCrateGivesItsInstancesASphereAndAMarker) {
     qel::GetDefaultAllocator()->Free(bytes);
 }
 
+// Every kind of primitive a bone lists becomes an entry of the model record,
+// in bone order and, within a bone, spheres, boxes, markers, capsules, meshes,
+// each with its kind's collision class and mask.
+TEST_F(Attach, ModelRecordsTakeEachPrimitiveKindWithItsClassAndMask) {
+    TestObject object(0, 0, 4, {MarkerSpec{3, 5, 6, Vector3()}}, 1);
+    const auto* model = object.def->models.Get()[0].Get();
+    const auto* table = reinterpret_cast<const ObjectModelBoneTable*>(model + 1);
+    ObjectModelBone& bone = table->bones.Get()[3];
+    std::vector<void*> blocks;
+    auto give = [&blocks](qel::Ref32<uint8_t>& ref, uint8_t& count, size_t size) {
+        blocks.push_back(instance_test::ArenaZeroed(size));
+        ref = qel::Ref32<uint8_t>(static_cast<uint8_t*>(blocks.back()));
+        count = 1;
+    };
+    give(bone.boxes, bone.boxCount, kObjectBoxSize);
+    give(bone.capsules, bone.capsuleCount, kObjectCapsuleSize);
+    give(bone.meshes, bone.meshCount, kObjectMeshSize);
+    Instance* i = Spawn(1, object);
+    ASSERT_NE(i->modelRecords, nullptr);
+    struct Expected {
+        uint8_t type, collisionClass, collisionMask, segment;
+    } const expected[] = {
+        {kPrimitiveSphere, 47, 118, 1}, {kPrimitiveBox, 29, 36, 3},    {kPrimitiveMarker, 129, 0, 3},
+        {kPrimitiveCapsule, 47, 118, 3}, {kPrimitiveMesh, 47, 118, 3},
+    };
+    ASSERT_EQ(i->modelRecords[0].primitiveCount, 5);
+    for (int32_t k = 0; k < 5; ++k) {
+        const InstancePrimitive& p = i->modelRecords[0].primitives[k];
+        EXPECT_EQ(p.type, expected[k].type) << k;
+        EXPECT_EQ(p.collisionClass, expected[k].collisionClass) << k;
+        EXPECT_EQ(p.collisionMask, expected[k].collisionMask) << k;
+        EXPECT_EQ(p.segment, expected[k].segment) << k;
+    }
+    EXPECT_EQ(i->modelRecords[0].primitives[1].data, blocks[0]) << "the entry names its record in the object";
+    DestroyAll();
+    for (void* b : blocks) qel::GetDefaultAllocator()->Free(b);
+}
+
 TEST(ResolveTaggedSegmentRef, PlainNumbersBySignednessAndUnknownTagsAsZero) {
     struct Case {
         uint32_t value;
@@ -289,6 +331,119 @@ TEST_F(Attach, PartMaskAndHiddenPartBits) {
     EXPECT_EQ(i->hiddenParts, 0u) << "part -1 is part 31";
     INSTANCE_SetHiddenPartBit(i, 33, false);
     EXPECT_EQ(i->hiddenParts, 2u);
+}
+
+// A pieced object shows and hides its parts on its pieces: an articulated
+// one on itself too, a breakable one never on itself.
+TEST_F(Attach, PiecedObjectsShowAndHidePartsOnTheirPieces) {
+    struct Case {
+        uint16_t family;
+        bool ownMaskFollows;
+    };
+    for (const Case& c : {Case{kFamilyArticulated, true}, Case{kFamilyBreakable, false}}) {
+        TestObject pieced;
+        auto* header = static_cast<ObjectFamilyHeader*>(instance_test::ArenaZeroed(sizeof(ObjectFamilyHeader)));
+        header->familyId = c.family;
+        header->tag = kObjectFamilyTag;
+        pieced.def->familyData = qel::Ref32<ObjectFamilyHeader>(header);
+        Instance* whole = Spawn(1, pieced);
+        Instance* a = Spawn(2);
+        Instance* b = Spawn(3);
+        Instance* gone = Spawn(4);
+        PieceSetFamilyData set;
+        set.count = 3;
+        set.pieces[0].Set(a);
+        set.pieces[1].Set(gone);
+        set.pieces[2].Set(b);
+        whole->familyData = &set;
+        INSTANCE_Kill(gone);
+        INSTANCE_DestroyKilled();
+        Instance* reused = Spawn(5);   // may take the torn-down record: its stale handle must not reach it
+        INSTANCE_SetHiddenPartBit(whole, 3, false);
+        EXPECT_EQ(a->hiddenParts, 8u) << c.family;
+        EXPECT_EQ(b->hiddenParts, 8u) << c.family;
+        EXPECT_EQ(reused->hiddenParts, 0u) << c.family;
+        EXPECT_EQ(whole->hiddenParts, c.ownMaskFollows ? 8u : 0u) << c.family;
+        whole->hiddenParts = 0xFFFFFFFFu;
+        INSTANCE_SetHiddenPartBit(whole, 3, true);
+        EXPECT_EQ(a->hiddenParts, 0u) << c.family;
+        EXPECT_EQ(whole->hiddenParts, c.ownMaskFollows ? 0xFFFFFFF7u : 0xFFFFFFFFu) << c.family;
+        set.count = 1000;   // a count past the list stops at its end
+        INSTANCE_SetHiddenPartBit(whole, 4, false);
+        EXPECT_EQ(a->hiddenParts, 0x10u) << c.family;
+        whole->familyData = nullptr;
+        DestroyAll();
+        qel::GetDefaultAllocator()->Free(header);
+    }
+}
+
+TEST_F(Attach, ModelAccessorsFollowTheModelIndicesAndAnEmptySlotGivesTheDefaultModel) {
+    TestObject marked(0, 0, 4, {{1, 7, 8, Vector3()}});
+    Instance* i = Spawn(1, marked);
+    qel::Ref32<ObjectModelHeader>* slots = marked.def->models.Get();
+    const ObjectModelHeader* first = slots[0].Get();
+    EXPECT_EQ(INSTANCE_GetModelData(i), first);
+    EXPECT_EQ(INSTANCE_GetAnimModelData(i), first);
+    ASSERT_NE(i->modelRecords, nullptr);
+    EXPECT_EQ(INSTANCE_GetModelRecord(i), &i->modelRecords[0]);
+    slots[0] = qel::Ref32<ObjectModelHeader>();
+    EXPECT_EQ(INSTANCE_GetModelData(i), OBJECT_GetDefaultModel());
+    slots[0] = qel::Ref32<ObjectModelHeader>(const_cast<ObjectModelHeader*>(first));
+    i->modelIndex = 1;   // past the object's one model
+    EXPECT_EQ(INSTANCE_GetModelData(i), nullptr);
+    EXPECT_EQ(INSTANCE_GetModelRecord(i), nullptr);
+    EXPECT_EQ(INSTANCE_GetAnimModelData(i), first);
+    i->modelIndex = 0;
+    EXPECT_EQ(INSTANCE_GetModelData(nullptr), nullptr);
+    EXPECT_EQ(INSTANCE_GetModelRecord(nullptr), nullptr);
+    DestroyAll();
+}
+
+// Warping (family 50 only) to a found marker takes its place and turns +Z
+// onto the marker's second row; without the marker it takes the target's
+// place and rotation; either way message 358 names both instances.
+TEST_F(Attach, WarpingToAMarkerIsForFamily50AndFallsBackToTheTarget) {
+    TestObject warpable;
+    auto* header = static_cast<ObjectFamilyHeader*>(instance_test::ArenaZeroed(sizeof(ObjectFamilyHeader)));
+    header->familyId = 50;
+    header->tag = kObjectFamilyTag;
+    warpable.def->familyData = qel::Ref32<ObjectFamilyHeader>(header);
+    TestObject marked(0, 0, 4, {MarkerSpec{1, 5, 6, Vector3(0, 2, 0)}});
+    Instance* mover = Spawn(1, warpable);
+    Instance* target = Spawn(2, marked);
+    Instance* plain = Spawn(3);
+    static std::vector<std::pair<const Instance*, const Instance*>> warps;
+    warps.clear();
+    mover->messageHandler = [](Instance*, int32_t message, uintptr_t data) -> uintptr_t {
+        const auto* w = reinterpret_cast<const InstanceWarpData*>(data);
+        if (message == 358) warps.emplace_back(w->instance, w->target);
+        return 0;
+    };
+    target->position = Vector3(7, 8, 9);
+    target->rotation = Vector3(0, 0, 0.5f);
+    target->boneMatrices[1].m[3][2] = 4.0f;
+
+    INSTANCE_NativeWarpToMarker(mover, target, 5);
+    EXPECT_NEAR(mover->position.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(mover->position.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(mover->position.z, 4.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(mover->rotation.x), 1.5707964f, 1e-4f) << "+Z turned onto +Y";
+    EXPECT_NEAR(mover->rotation.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(mover->rotation.z, 0.0f, 1e-4f);
+
+    INSTANCE_NativeWarpToMarker(mover, target, 99);
+    EXPECT_EQ(mover->position.x, 7.0f) << "an unknown marker: the target's place";
+    EXPECT_NEAR(mover->rotation.z, 0.5f, 1e-5f);
+    EXPECT_NEAR(mover->rotation.x, 0.0f, 1e-5f);
+    ASSERT_EQ(warps.size(), 2u);
+    EXPECT_EQ(warps[1].first, mover);
+    EXPECT_EQ(warps[1].second, target);
+
+    INSTANCE_NativeWarpToMarker(plain, target, 5);
+    EXPECT_EQ(plain->position.x, 0.0f) << "not of family 50: nothing";
+    EXPECT_EQ(plain->position.y, 0.0f);
+    DestroyAll();
+    qel::GetDefaultAllocator()->Free(header);
 }
 
 TEST(ModelMirror, SegmentsInAPairedRangeMapAcross) {

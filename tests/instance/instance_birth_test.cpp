@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "anim/anim_component.h"
 #include "core/memory/allocator.h"
 #include "data/save/save_buffer.h"
 #include "data/objects/object_definition.h"
@@ -19,10 +20,12 @@
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "instance/game_notifier.h"
+#include "instance/instance_events.h"
 #include "instance/instance_kill.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
 #include "render/layer/instance_drawable.h"
+#include "sound/sound_owner.h"
 
 using qel::Vector3;
 
@@ -145,6 +148,82 @@ TEST_F(Birth, ChildTakesParentPlaceUnitAndScaleTimesItsOwn) {
     Instance* spawned = INSTANCE_BirthObject(4, Vector3(), Vector3(), nullptr, &childObject.entry, 0, true, 0, 77);
     EXPECT_EQ(spawned->scale.y, 3.0f) << "a spawned instance takes the definition scale alone";
     EXPECT_EQ(spawned->introUniqueID, 77u);
+}
+
+// A generator's spawn is born in the generator's unit with its rotation at
+// the given place; its scale comes from the generator's intro when that
+// carries one, else from the definition.
+TEST_F(Birth, AGeneratorsSpawnTakesItsUnitRotationAndTheScaleItsIntroCarries) {
+    TestObject generatorObject;
+    TestObject spawnObject(0, 0, Vector3(0.5f, 3, 1));
+    Instance* generator = INSTANCE_BirthObject(4, Vector3(), Vector3(0, 0, 1.25f), nullptr, &generatorObject.entry, 0, false, 0, 0);
+    ASSERT_NE(generator, nullptr);
+    generator->unitId = 9;
+    LevelIntro intro{};
+    intro.flags113 = kIntro113Scale;
+    intro.scale[0] = 5.0f;
+    intro.scale[1] = 6.0f;
+    intro.scale[2] = 7.0f;
+    struct Case {
+        const LevelIntro* intro;
+        Vector3 scale;
+    } const cases[] = {{&intro, Vector3(5, 6, 7)}, {nullptr, Vector3(0.5f, 3, 1)}};
+    for (const Case& c : cases) {
+        generator->intro = c.intro;
+        const Vector3 at(1, 2, 3);
+        Instance* spawned = INSTANCE_SpawnForGenerator(&spawnObject.entry, nullptr, 0, generator, at, 0);
+        ASSERT_NE(spawned, nullptr);
+        EXPECT_EQ(spawned->unitId, 9);
+        EXPECT_EQ(spawned->rotation.z, 1.25f);
+        EXPECT_EQ(spawned->position.y, 2.0f);
+        EXPECT_EQ(spawned->scale.x, c.scale.x);
+        EXPECT_EQ(spawned->scale.z, c.scale.z);
+        EXPECT_EQ(spawned->scale.w, 0.0f);
+        EXPECT_EQ(spawned->netOrigin, 0) << "offline: not networked";
+        INSTANCE_Destroy(spawned, false);
+    }
+    generator->intro = nullptr;
+    INSTANCE_Destroy(generator, false);
+}
+
+// The processors of an animated object: their number from the definition's
+// bits, the instance's event callback on every section, the first animation
+// on each, the first at full weight, entries 1, 4 and 2 on processors 1 to 3
+// (the last two only when the first byte asks), the fifth passing through.
+TEST_F(Birth, AnimatedObjectsGetTheirProcessorsWithTheirEntries) {
+    struct Case {
+        uint32_t flags, flags2;
+        int32_t processors;
+        int32_t second, third, fourth;   // section-0 animations of processors 1 to 3 (-1: none played)
+    } const cases[] = {
+        {0x1, 0x8000, 5, 1, 4, 2},
+        {0x0, 0x8000, 5, 1, 0, 0},
+        {0x0, 0x2000, 2, 1, -1, -1},
+        {0x0, 0x4000, 3, 1, 0, -1},
+        {0x4, 0x0, 3, 1, 0, -1},
+        {0x0, 0x0, 1, -1, -1, -1},
+    };
+    for (const Case& c : cases) {
+        TestObject object(c.flags, c.flags2);
+        object.def->animCount = 6;
+        object.block->defaultAnim = 3;
+        Instance* i = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &object.entry, 0, false, 0, 0);
+        ASSERT_NE(i, nullptr);
+        ASSERT_NE(i->anim, nullptr);
+        ASSERT_EQ(i->anim->processorCount, c.processors) << c.flags << " " << c.flags2;
+        for (int32_t p = 0; p < c.processors; ++p) {
+            AnimProcessor& processor = i->anim->processors[p];
+            for (int32_t s = 0; s < AnimProcessor::kSectionCount; ++s)
+                EXPECT_EQ(processor.GetSection(s)->callback, &INSTANCE_AnimCallback) << p << " " << s;
+            EXPECT_EQ(processor.weight, p == 0 ? 1.0f : 0.0f) << p;
+            EXPECT_EQ(processor.passThrough, p == 4) << p;
+        }
+        EXPECT_EQ(i->anim->processors[0].GetSection(0)->animIndex, 3) << "the default animation plays last";
+        const int32_t expected[3] = {c.second, c.third, c.fourth};
+        for (int32_t p = 1; p < c.processors && p < 4; ++p)
+            EXPECT_EQ(i->anim->processors[p].GetSection(0)->animIndex, expected[p - 1]) << c.flags << " " << c.flags2 << " " << p;
+        INSTANCE_Destroy(i, false);
+    }
 }
 
 TEST_F(Birth, RefusedBirthsLeaveThePoolAlone) {
@@ -290,6 +369,40 @@ TEST_F(Birth, ADrawableWithTheDefinitionsFadeAndAWatcherListForTrackedObjects) {
 
 // The tear-down deletes only the drawable it made; any other kind in the slot
 // goes to the render layer's release.
+// An object that lists sounds gives each instance a slot per sound on the
+// sound's default bone; the tear-down lets a slot's sound go.
+TEST_F(Birth, AnObjectsSoundTableGivesASlotPerSoundWhichTheTearDownLetsGo) {
+    TestObject silent;
+    Instance* quiet = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &silent.entry, 0, false, 0, 0);
+    ASSERT_NE(quiet, nullptr);
+    EXPECT_EQ(quiet->sound, nullptr) << "no sound table: no component";
+    INSTANCE_Destroy(quiet, false);
+
+    TestObject noisy;
+    auto* table = static_cast<ObjectSoundEntry*>(qel::GetDefaultAllocator()->Alloc(2 * sizeof(ObjectSoundEntry), qel::kMemTagMisc));
+    table[0] = ObjectSoundEntry{301, 4, 0};
+    table[1] = ObjectSoundEntry{302, 7, 0};
+    noisy.block->soundCount = 2;
+    noisy.block->sounds = qel::Ref32<ObjectSoundEntry>(table);
+    Instance* i = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &noisy.entry, 0, false, 0, 0);
+    ASSERT_NE(i, nullptr);
+    ASSERT_NE(i->sound, nullptr);
+    EXPECT_EQ(i->sound->instance, i);
+    EXPECT_EQ(i->sound->soundCount, 2u);
+    ASSERT_EQ(i->sound->slots.Count(), 2);
+    EXPECT_EQ(i->sound->slots[0].bone, 4);
+    EXPECT_EQ(i->sound->slots[1].bone, 7);
+    EXPECT_TRUE(i->sound->slots[0].handle.IsEmpty());
+    SoundHandle playing;
+    SOUND_PlayWithHandle(playing, 302);
+    ASSERT_NE(playing.Get(), nullptr);
+    i->sound->slots[1].handle = playing;
+    INSTANCE_Destroy(i, false);
+    EXPECT_EQ(playing.Get()->lastCommand, kSoundCommandRelease) << "let go at tear-down";
+    playing.Release();
+    qel::GetDefaultAllocator()->Free(table);
+}
+
 TEST_F(Birth, ReleasingTheDrawableDeletesOnlyTheOneMadeAtBirth) {
     static int s_hookCalls;
     s_hookCalls = 0;
@@ -363,6 +476,70 @@ TEST(InstanceFloatToInt, TruncatesAndGivesIntMinOutsideTheRange) {
                           Case{std::numeric_limits<float>::quiet_NaN(), INT_MIN}}) {
         EXPECT_EQ(INSTANCE_FloatToInt(c.in), c.out) << c.in;
     }
+}
+
+// The object's two numbers become the instance's values; a number no int can
+// hold gives INT_MIN, as an override's does.
+TEST_F(Birth, TheObjectsNumbersBecomeValuesAndUnrepresentableOnesGiveIntMin) {
+    TestObject object;
+    object.def->scaleValues[0] = std::numeric_limits<float>::quiet_NaN();
+    object.def->scaleValues[1] = -3.7f;
+    Instance* i = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &object.entry, 0, false, 0, 0);
+    ASSERT_NE(i, nullptr);
+    EXPECT_EQ(i->value1, INT_MIN);
+    EXPECT_EQ(i->value2, -3);
+    INSTANCE_Destroy(i, false);
+}
+
+// The definition's chain descriptors become active chain records starting at
+// their bone (or the instance's position) with the descriptor's values; the
+// first byte's bit 1 asks for the pose buffers after them.
+TEST_F(Birth, ChainDescriptorsBecomeChainRecordsAtTheirStart) {
+    TestObject object(0x2);
+    qel::Allocator* heap = qel::GetDefaultAllocator();
+    auto* descriptors = static_cast<ParticleChainDescriptor*>(heap->Alloc(2 * sizeof(ParticleChainDescriptor), qel::kMemTagMisc));
+    descriptors[0] = ParticleChainDescriptor{0, 3, 0.5f, 2.0f, 0.25f, 4, 1.5f, 0.25f};
+    descriptors[1] = ParticleChainDescriptor{9, 1, 0.0f, 0.0f, 0.0f, 0, 0.0f, 7.0f};
+    auto* list = static_cast<qel::Ref32<ParticleChainDescriptor>*>(heap->Alloc(3 * 4, qel::kMemTagMisc));
+    list[0] = qel::Ref32<ParticleChainDescriptor>(&descriptors[0]);
+    list[1] = qel::Ref32<ParticleChainDescriptor>(&descriptors[1]);
+    list[2] = qel::Ref32<ParticleChainDescriptor>();
+    object.block->particleChains = qel::Ref32<qel::Ref32<ParticleChainDescriptor>>(list);
+    object.block->flagByte = 0xFF;
+    const Vector3 at(4, 5, 6);
+    Instance* i = INSTANCE_BirthObject(0, at, Vector3(), nullptr, &object.entry, 0, false, 0, 0);
+    ASSERT_NE(i, nullptr);
+    ASSERT_NE(i->chains, nullptr);
+    ASSERT_EQ(i->chains->count, 2);
+    const InstanceChain& first = i->chains->chains[0];
+    EXPECT_EQ(first.flags, kInstanceChainActive);
+    ASSERT_EQ(first.particleCount, 3);
+    EXPECT_EQ(first.bone, 0);
+    EXPECT_EQ(first.stiffness, 0.5f);
+    EXPECT_EQ(first.length, 0.25f);
+    EXPECT_EQ(first.iterations, 4);
+    EXPECT_EQ(first.limit, 1.5f);
+    EXPECT_EQ(first.gravity.z, -2.0f * kParticleChainGravity);
+    EXPECT_EQ(first.fade, 0.75f);
+    EXPECT_EQ(first.current[2].x, i->boneMatrices[0].m[3][0]);
+    EXPECT_EQ(first.previous[2].z, i->boneMatrices[0].m[3][2]);
+    const InstanceChain& second = i->chains->chains[1];
+    EXPECT_EQ(second.bone, -1) << "a bone the model lacks: the instance's position";
+    EXPECT_EQ(second.current[0].y, 5.0f);
+    EXPECT_EQ(second.fade, 0.0f) << "damping clamped to 1";
+    EXPECT_NE(i->flags2 & kInstanceFlag2PointMasses, 0u) << "first byte bit 1: pose buffers";
+    EXPECT_EQ(i->flags & kInstanceFlagDefinitionByte42, 0u) << "flag byte 0xFF";
+    INSTANCE_Destroy(i, false);
+
+    object.block->particleChains = qel::Ref32<qel::Ref32<ParticleChainDescriptor>>();
+    object.block->flagByte = 3;
+    Instance* plain = INSTANCE_BirthObject(0, at, Vector3(), nullptr, &object.entry, 0, false, 0, 0);
+    EXPECT_EQ(plain->chains, nullptr);
+    EXPECT_EQ(plain->flags2 & kInstanceFlag2PointMasses, 0u) << "no chains: no pose buffers after them";
+    EXPECT_NE(plain->flags & kInstanceFlagDefinitionByte42, 0u) << "a flag byte other than 0xFF";
+    INSTANCE_Destroy(plain, false);
+    heap->Free(list);
+    heap->Free(descriptors);
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include "instance/instance_services.h"
 #include "instance_test_support.h"
 #include "objects/uber_object.h"
+#include "render/layer/dynamic_light.h"
 #include "sound/sound_owner.h"
 
 using instance_test::Log;
@@ -207,6 +208,42 @@ TEST_F(Kill, AllocationDuringATearDownGetsNothing) {
     *INSTANCE_GetObjectClass(kObjectClassPlayerRow) = saved;
     EXPECT_EQ(g_allocatedDuringTearDown, nullptr);
     EXPECT_NE(INSTANCE_Alloc(), nullptr) << "allocation works again afterwards";
+}
+
+// With no light hook the tear-down still clears the first light slot that
+// names the instance, so the light cannot follow whoever reuses the record.
+TEST_F(Kill, TheTearDownClearsALightSlotStillNamingTheInstance) {
+    DynamicLight_ResetAll();
+    Instance* lit = Spawn(1);
+    Instance* other = Spawn(2);
+    gDynamicLights[3].instance = lit;
+    gDynamicLights[3].creation = 7;
+    gDynamicLights[5].instance = other;
+    gDynamicLights[5].creation = 8;
+    INSTANCE_Destroy(lit, false);
+    EXPECT_EQ(gDynamicLights[3].instance, nullptr);
+    EXPECT_EQ(gDynamicLights[3].creation, 0);
+    EXPECT_EQ(gDynamicLights[5].instance, other) << "another instance's light stays";
+    DynamicLight_ResetAll();
+}
+
+TEST_F(Kill, ARagdollIsTakenOutAndDestroyedOnceAndMarksTheInstanceWhenAsked) {
+    static std::vector<void*> destroyed;
+    destroyed.clear();
+    InstanceServiceHooks hooks;
+    hooks.destroyRagdoll = [](Instance*, void* ragdoll) { destroyed.push_back(ragdoll); };
+    INSTANCE_SetServiceHooks(hooks);
+    Instance* i = Spawn(1);
+    int body = 0;
+    for (bool mark : {false, true}) {
+        i->flags2 = 0;
+        i->ragdoll = &body;
+        EXPECT_TRUE(INSTANCE_DestroyRagdoll(i, mark)) << mark;
+        EXPECT_EQ(i->ragdoll, nullptr) << mark;
+        EXPECT_EQ(i->flags2 & 0x80200000u, mark ? 0x80200000u : 0u) << mark;
+        EXPECT_FALSE(INSTANCE_DestroyRagdoll(i, mark)) << "nothing left to destroy";
+    }
+    EXPECT_EQ(destroyed, (std::vector<void*>{&body, &body}));
 }
 
 TEST_F(Kill, UnitUnloadDestroysWhatLivesThereAndForgetsIntrosOfEmigrants) {

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "../script/script_fixture.h"
+#include "ai/enemy_registry.h"
 #include "data/save/save_buffer.h"
 #include "data/stream/intro_deps_manager.h"
 #include "data/stream/level_record.h"
@@ -19,6 +20,7 @@
 #include "instance/anchor.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_kill.h"
+#include "instance/instance_attach.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_script.h"
@@ -85,20 +87,20 @@ protected:
         hooks.isHost = [] { return g_host; };
         INSTANCE_SetServiceHooks(hooks);
         // The instance class: every row up to 76 (natives and events); the
-        // probe class answers events 54 and 55 with a native that logs.
+        // probe class answers events 54, 55 and 74 with a native that logs.
         ScriptTypeBuilder instance(kInstanceType, 2, 4);
         instance.Name("instance").PackagePath(kGame).States({0}).DataSize(4);
         for (uint16_t row = 0; row <= 76; ++row) instance.Function(Row(row));
         ScriptTypeBuilder probe(kProbeType, 5, 1);
         probe.Name("probe").PackagePath("test/script/test/test").Base(kInstanceType).Dependency(kInstanceType);
         probe.States({0}).DataSize(4);
-        for (int32_t event : {54, 55})
+        for (int32_t event : {54, 55, 74})
             probe.Slot(static_cast<uint32_t>(event), {static_cast<int32_t>(probe.Function(Row(static_cast<uint16_t>(event))))});
         ScriptTypeBuilder plain(kPlainType, 6, 9);
         plain.Name("plain").PackagePath("test/script/test/test").States({0}).DataSize(4);
         Load({Build(instance), Build(probe), Build(plain)});
         qel::ScriptTypeImage* image = Type(kProbeType)->GetImage();
-        for (uint32_t row = 0; row < 2; ++row)
+        for (uint32_t row = 0; row < 3; ++row)
             image->functions.Get()[row].nativeFunction = qel::RegisterNativeFunction(HeardEvent);
         INSTANCE_SetDefaultScriptId(kProbeType);
         result = static_cast<uint32_t*>(ArenaZeroed(16));
@@ -336,6 +338,59 @@ TEST_F(InstanceNatives, SplineRangesRaiseEnterAndLeaveWithTheDirection) {
     INSTANCE_RaiseSplineRangeEvents(i, 77, markers, 2, 0, 25, 40);
     INSTANCE_RaiseSplineRangeEvents(i, 0, markers, 2, 0, 5, 12);
     EXPECT_TRUE(Log().empty()) << "a step over a whole range, and no script link, raise nothing";
+}
+
+// A player letting go tells the held object's script (with the player's
+// script object), keeps it as previously held and drops its carry motion
+// unless a carry waits; an enemy-class holder drops its own carry motion.
+TEST_F(InstanceNatives, LettingGoTellsTheHeldScriptAndKeepsItAsPreviouslyHeld) {
+    Instance* character = Spawn(1);
+    Instance* crate = Spawn(2);
+    Player player;
+    character->flags |= kInstanceFlagPlayer;
+    character->player = &player;
+    player.held.Set(crate);
+    player.heldMode = 3;
+    player.carryVector = Vector3(1, 2, 3);
+    character->attachment.heldID = 2;
+    crate->flags |= kInstanceFlagHeld;
+    INSTANCE_ReleaseHeld(character);
+    const uint32_t playerObject = qel::Ref32<qel::GCObject>(static_cast<qel::GCObject*>(character->scriptObject)).Offset();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"event " + std::to_string(static_cast<int32_t>(playerObject))}));
+    EXPECT_EQ(player.previousHeld.Get(), crate);
+    EXPECT_EQ(player.previousHeldMode, 3);
+    EXPECT_EQ(player.held.Get(), nullptr);
+    EXPECT_EQ(player.heldMode, 0);
+    EXPECT_EQ(player.carryVector.x, 0.0f);
+    EXPECT_EQ(crate->flags & kInstanceFlagHeld, 0u);
+    EXPECT_EQ(character->attachment.heldID, 0u);
+
+    Log().clear();
+    player.carryPending = true;
+    player.carryVector = Vector3(1, 2, 3);
+    INSTANCE_ReleaseHeld(character);
+    EXPECT_TRUE(Log().empty()) << "nothing held: no event";
+    EXPECT_EQ(player.previousHeld.Get(), nullptr);
+    EXPECT_EQ(player.carryVector.y, 2.0f) << "a carry waits: its motion stays";
+
+    struct Case {
+        uint32_t classMask;
+        float carryAfter;
+    };
+    for (const Case& c : {Case{0x200, 0.0f}, Case{0x100, 5.0f}}) {
+        Instance* holder = Spawn(3);
+        static uint32_t s_mask;
+        s_mask = c.classMask;
+        holder->queryHandler = [](Instance*, int32_t query) -> uintptr_t { return query == kQueryClassMask ? s_mask : 0; };
+        EnemyData enemy;
+        enemy.carryVector = Vector3(5, 5, 5);
+        holder->familyData = &enemy;
+        INSTANCE_ReleaseHeld(holder);
+        EXPECT_EQ(enemy.carryVector.z, c.carryAfter) << c.classMask;
+        holder->familyData = nullptr;
+        INSTANCE_Destroy(holder, true);
+    }
+    character->player = nullptr;
 }
 
 TEST_F(InstanceNatives, ReferencesOfIdZeroAreNeverEqual) {

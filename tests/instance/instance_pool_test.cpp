@@ -195,11 +195,10 @@ TEST_F(InstancePool, SetPositionWithNothingAttachedMovesOnlyPositionsAndBones) {
     ExpectNear(i->prevPosition, to, "previous");
     ExpectNear(i->groundProbePosition, to, "ground probe");
     EXPECT_EQ(i->moved, 1);
-    for (int32_t buffer = 0; buffer < 2; ++buffer) {
-        EXPECT_EQ(m.bones[buffer][1].m[3][0], 10.0f);
-        EXPECT_EQ(m.bones[buffer][2].m[3][2], -4.0f);
-        EXPECT_EQ(m.bones[buffer][1].m[0][0], 1.0f) << "rotation untouched";
-    }
+    EXPECT_EQ(m.bones[0][1].m[3][0], 10.0f);
+    EXPECT_EQ(m.bones[0][2].m[3][2], -4.0f);
+    EXPECT_EQ(m.bones[0][1].m[0][0], 1.0f) << "rotation untouched";
+    EXPECT_EQ(m.bones[1][1].m[3][0], 0.0f) << "previous matrices stay";
     // Only the bones-offset notice (37); a non-player gets no move message (33).
     ASSERT_EQ(g_playerMessages.size(), 1u);
     EXPECT_EQ(g_playerMessages[0].first, 37);
@@ -304,6 +303,41 @@ TEST_F(InstancePool, BoneFlipSwapsBuffersAndMarksAFlipWhileDoubleBuffered) {
     EXPECT_EQ(i.boneMatrices, a + 1);
     EXPECT_EQ(i.oldBoneMatrices, b + 1);
     EXPECT_EQ(i.matrixFlags, kMatrixFlagDoubleBuffered | kMatrixFlagFlippedWhileDoubleBuffered);
+}
+
+TEST_F(InstancePool, BoneOffsetMovesTheCurrentRowsFromTheFrontMatrixWhenAnimatedAndTellsAllButMinis) {
+    struct Case {
+        const char* what;
+        bool animated;
+        bool mini;
+        bool frontMoves;
+        bool told;
+    } cases[] = {
+        {"static", false, false, false, true},
+        {"animated", true, false, true, true},
+        {"mini", true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        g_playerMessages.clear();
+        Matrix4 current[3], previous[3];
+        Instance i;
+        i.boneCountOverride = 2;
+        i.boneMatrices = current + 1;
+        i.oldBoneMatrices = previous + 1;
+        i.anim = c.animated ? reinterpret_cast<AnimComponent*>(&i) : nullptr;
+        if (c.mini) i.flags |= kInstanceFlagMini;
+        i.messageHandler = &PlayerHandler;
+        INSTANCE_OffsetBoneMatrices(&i, Vector3(1, -2, 3));
+        EXPECT_EQ(current[0].m[3][0], c.frontMoves ? 1.0f : 0.0f) << c.what;
+        EXPECT_EQ(current[2].m[3][1], -2.0f) << c.what;
+        EXPECT_EQ(current[2].m[3][3], 1.0f) << c.what << ": w kept";
+        EXPECT_EQ(previous[2].m[3][1], 0.0f) << c.what << ": previous untouched";
+        ASSERT_EQ(g_playerMessages.size(), c.told ? 1u : 0u) << c.what;
+        if (c.told) {
+            EXPECT_EQ(g_playerMessages[0].first, kMsgBonesOffset) << c.what;
+            ExpectNear(g_playerMessages[0].second, Vector3(1, -2, 3), c.what);
+        }
+    }
 }
 
 TEST_F(InstancePool, ComponentMapStoresReplacesAndRemoves) {

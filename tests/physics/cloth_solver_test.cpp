@@ -193,6 +193,27 @@ TEST(ClothSolver, PlanesPushOutAtThePenetrationRateAndProjectOntoTheirSurface) {
     EXPECT_FLOAT_EQ(piece.P(1).z, -2.0f) << "a collider that was not found does nothing";
 }
 
+// Two planes act only on particles behind both, through the plane they are
+// less deep behind.
+TEST(ClothSolver, TwoPlanesAnswerThroughTheShallowerPlaneOnlyBehindBoth) {
+    Piece piece(2);
+    piece.particles[0].position = Vector3(-1.0f, 0.0f, -3.0f);   // behind both, less deep behind the second
+    piece.particles[1].position = Vector3(2.0f, 0.0f, -1.0f);    // behind the first only
+    ClothCollider planes{};
+    planes.kind = ClothCollider::kTwoPointAxes;
+    planes.firstAxis = Vector3(0.0f, 0.0f, 1.0f);
+    planes.secondAxis = Vector3(1.0f, 0.0f, 0.0f);
+    piece.colliders.push_back(planes);
+    piece.header.relaxation = 0.5f;
+    piece.Frames(1);
+    EXPECT_FLOAT_EQ(piece.Vel(0).x, 0.5f) << "pushed out of the second plane at 1 x bias";
+    EXPECT_EQ(piece.Vel(0).z, 0.0f);
+    EXPECT_FLOAT_EQ(piece.P(0).x, 0.0f) << "and projected onto it";
+    EXPECT_FLOAT_EQ(piece.P(0).z, -3.0f);
+    EXPECT_EQ(piece.Vel(1).z, 0.0f);
+    EXPECT_EQ(piece.P(1).z, -1.0f);
+}
+
 TEST(ClothSolver, SphereMarksParticlesWithinTwoOfItsRadiusAndSlowsTheirApproach) {
     Piece piece(2);
     piece.particles[0].position = Vector3(11.5f, 0.0f, 0.0f);   // 1.5 outside radius 10

@@ -260,6 +260,12 @@ TEST(ClothJobs, PiecesOfManyClothsSimulateOnWorkersAndAreDoneAfterTheWait) {
     testsupport::WorkerScope workers(3);
     GetDistanceWeightedInstances().ResetChain();
     std::vector<ClothFixture> cloths(12);
+    // Particle 1 of each cloth is free and falls onto the plane of bone 0.
+    for (ClothFixture& f : cloths) {
+        f.particles[1].reserved.x = 1.0f;
+        f.particles[1].position = Vector3(0, 0, 10);
+        f.piece.header.gravityZ = -1.0f;
+    }
     ClearClothJobLog();
     for (int frame = 0; frame < 5; ++frame) {
         for (ClothFixture& f : cloths) {
@@ -270,5 +276,9 @@ TEST(ClothJobs, PiecesOfManyClothsSimulateOnWorkersAndAreDoneAfterTheWait) {
         for (ClothFixture& f : cloths) EXPECT_EQ(f.piece.header.cleared[1], 1);
     }
     EXPECT_EQ(GetClothJobLog().runs, 5 * 12);
+    for (ClothFixture& f : cloths) {
+        EXPECT_LT(f.particles[1].position.z, 10.0f) << "the solver ran on a worker";
+        EXPECT_GE(f.particles[1].position.z, 0.0f) << "and kept it above the plane";
+    }
     GetDistanceWeightedInstances().ResetChain();
 }

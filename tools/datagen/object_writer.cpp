@@ -224,7 +224,18 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
         block.defaultAnim = -1;
         block.defaultFade = 1.0f;
         block.poseSampleCount = static_cast<uint32_t>(spec.poseSamples.size());
+        block.soundCount = static_cast<uint32_t>(spec.sounds.size());
+        block.flagByte = spec.flagByte;
         const uint32_t blockAt = layout.AddRecord(block);
+        RefArray(layout, blockAt + offsetof(ObjectDefinitionBlock, sounds), spec.sounds);
+        if (!spec.particleChains.empty()) {
+            const uint32_t descriptors = layout.AddArray(spec.particleChains, 4);
+            const uint32_t list = layout.Reserve(4 * (spec.particleChains.size() + 1));
+            layout.Ref(blockAt + offsetof(ObjectDefinitionBlock, particleChains), list);
+            for (size_t c = 0; c < spec.particleChains.size(); ++c)
+                layout.Ref(list + 4 * static_cast<uint32_t>(c),
+                           descriptors + static_cast<uint32_t>(c * sizeof(ParticleChainDescriptor)));
+        }
         layout.Ref(at(offsetof(ObjectDefinition, block)), blockAt);
         LayoutPoseSamples(layout, blockAt + offsetof(ObjectDefinitionBlock, poseSamples), spec.poseSamples);
         if (spec.cloth) LayoutCloth(layout, blockAt + offsetof(ObjectDefinitionBlock, cloth), *spec.cloth);

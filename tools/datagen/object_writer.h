@@ -142,6 +142,12 @@ struct ObjectDefinitionSpec {
         std::vector<ObjectHealthMultiplier> multipliers;
     };
     std::optional<Health> health;
+    // The sounds its instances can play (in the definition block).
+    std::vector<ObjectSoundEntry> sounds;
+    // Its instances' particle chains (in the definition block, as a list of
+    // references ended by 0).
+    std::vector<ParticleChainDescriptor> particleChains;
+    uint8_t flagByte = 0xFF;
 };
 
 // Lays the definition out at offset 0 of `layout` (which must be empty).

@@ -27,7 +27,7 @@ enum RecordKind : uint32_t {
     kClothCollisionSets, kClothConfigurationGroups, kClothGroupStrands, kClothColliders, kHealth,
     kHealthMultipliers, kMarkupRecords, kMarkupPolylines, kBoneChainData, kBoneChains, kBoneChainLinks,
     kBoneChainRows, kBoneSpringData, kBoneSpringGroups, kBoneSpringPairs, kAnimGraph, kAnimGraphEntries,
-    kModelSegments,
+    kModelSegments, kSounds, kParticleChainList, kParticleChains,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -243,6 +243,27 @@ const char* SecondaryMotionOutside(const SectionSpan& span, SectionRecords& reco
     return nullptr;
 }
 
+// The particle-chain list: references ended by a 0 one, each naming a
+// descriptor inside the section whose particle count birth can allocate.
+const char* ParticleChainsBad(const SectionSpan& span, SectionRecords& records, uint32_t list) {
+    if (list == 0) return nullptr;
+    if (!span.Holds(list, 1, 4, 4)) return "particle chain list outside the object";
+    const uint32_t words = span.Remaining(list) / 4;
+    const auto* refs = qel::Ref32<qel::Ref32<ParticleChainDescriptor>>::FromOffset(list).Get();
+    for (uint32_t i = 0; i < words; ++i) {
+        const uint32_t at = refs[i].Offset();
+        if (at == 0) {
+            records.Add(list, 4 * uint64_t{i + 1}, kParticleChainList);
+            return nullptr;
+        }
+        if (!Take(span, records, at, 1, sizeof(ParticleChainDescriptor), 4, kParticleChains))
+            return "particle chain outside the object";
+        const int32_t particles = refs[i].Get()->particleCount;
+        if (particles < 1 || particles > kParticleChainMaxParticles) return "particle chain with a bad particle count";
+    }
+    return "particle chain list without its end";
+}
+
 }  // namespace
 
 const AmbienceRecord* ObjectDefinition_GetAmbience(const ObjectDefinition* def) {
@@ -322,6 +343,9 @@ bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::str
             return Fail(why, "pose-sample descriptors outside the object");
         if (!ClothInside(span, records, block->cloth.Offset())) return Fail(why, "cloth set-up outside the object");
         if (const char* outside = SecondaryMotionOutside(span, records, *block)) return Fail(why, outside);
+        if (!Take(span, records, block->sounds.Offset(), block->soundCount, sizeof(ObjectSoundEntry), 4, kSounds))
+            return Fail(why, "sound table outside the object");
+        if (const char* bad = ParticleChainsBad(span, records, block->particleChains.Offset())) return Fail(why, bad);
     }
     if (!Take(span, records, d.idRecords46.Offset(), d.idRecord46Count, sizeof(ObjectIdRecord46), 4, kIdRecords46))
         return Fail(why, "id records outside the object");

@@ -29,6 +29,30 @@ struct BoneChainData;
 struct BoneSpringData;
 struct AnimGraphData;
 
+// One sound of an object's table: the sound definition its instances play
+// and the bone it plays at when a command does not name another.
+struct ObjectSoundEntry {
+    int32_t soundId;
+    int16_t defaultBone;
+    uint16_t pad;
+};
+static_assert(sizeof(ObjectSoundEntry) == 8);
+
+// One particle chain of an object's instances: a string of particles hanging
+// from a bone, stepped by the gameplay frame.
+inline constexpr int32_t kParticleChainMaxParticles = 64;
+struct ParticleChainDescriptor {
+    int32_t bone;                // 0: where the chain starts; outside the model: the instance's position
+    int32_t particleCount;       // 4: 1 to kParticleChainMaxParticles
+    float stiffness;             // 8
+    float gravityScale;          // 12: the chain's gravity is (0, 0, -gravityScale x the fixed scale)
+    float length;                // 16: rest length between neighbouring particles
+    int32_t iterations;          // 20
+    float limit;                 // 24
+    float damping;               // 28: the chain's fade is 1 - damping clamped to [0, 1]
+};
+static_assert(sizeof(ParticleChainDescriptor) == 32);
+
 // The definition's flag record: two flag words, then values the instance code
 // reads at birth.
 struct ObjectDefinitionBlock {
@@ -49,8 +73,17 @@ struct ObjectDefinitionBlock {
     // 60: with a zero animFlags word, the instances are animated by this graph
     // instead of processors; 0 = none.
     qel::Ref32<AnimGraphData> animGraph;
+    uint32_t soundCount;                                 // 64
+    qel::Ref32<ObjectSoundEntry> sounds;                 // 68: [soundCount]; 0 = the instances play no sounds
+    // 72: the instances' particle chains, references ended by a 0 one; 0 = none.
+    qel::Ref32<qel::Ref32<ParticleChainDescriptor>> particleChains;
+    uint8_t flagByte;                                    // 76: not 0xFF: instances are born with flags 0x2000000
+    uint8_t pad77[3];
 };
-static_assert(sizeof(ObjectDefinitionBlock) == 64);
+static_assert(sizeof(ObjectDefinitionBlock) == 80);
+static_assert(offsetof(ObjectDefinitionBlock, sounds) == 68);
+static_assert(offsetof(ObjectDefinitionBlock, particleChains) == 72);
+static_assert(offsetof(ObjectDefinitionBlock, flagByte) == 76);
 static_assert(offsetof(ObjectDefinitionBlock, boneChains) == 52);
 static_assert(offsetof(ObjectDefinitionBlock, animGraph) == 60);
 static_assert(offsetof(ObjectDefinitionBlock, health) == 48);

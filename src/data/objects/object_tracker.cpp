@@ -126,6 +126,36 @@ bool IsLiveResolveObject(const ResolveObject* object) {
 
 }  // namespace
 
+namespace {
+// The tracker's own entry behind a pointer instances keep, or null for one
+// that lies elsewhere (fixtures) or is free.
+ObjectTrackerEntry* TrackedEntry(const ObjectTrackerEntry* entry) {
+    const auto at = reinterpret_cast<uintptr_t>(entry);
+    const auto begin = reinterpret_cast<uintptr_t>(&s_tracker[0]);
+    if (entry == nullptr || at < begin || at >= begin + sizeof s_tracker) return nullptr;
+    if ((at - begin) % sizeof(ObjectTrackerEntry) != 0) return nullptr;
+    ObjectTrackerEntry& e = s_tracker[(at - begin) / sizeof(ObjectTrackerEntry)];
+    return InUse(e) ? &e : nullptr;
+}
+}  // namespace
+
+void ObjectTracker_AddUser(const ObjectTrackerEntry* entry) {
+    ObjectTrackerEntry* e = TrackedEntry(entry);
+    if (e != nullptr && e->resolveObject != nullptr) e->resolveObject->AddRef();
+}
+
+void ObjectTracker_ReleaseUser(const ObjectTrackerEntry* entry) {
+    ObjectTrackerEntry* e = TrackedEntry(entry);
+    if (e == nullptr || e->resolveObject == nullptr) return;
+    // The exit's release drops every reference a file still has: a user torn
+    // down after it finds its file gone.
+    if (!IsLiveResolveObject(e->resolveObject)) {
+        e->resolveObject = nullptr;
+        return;
+    }
+    ReleaseResolveObjectRef(&e->resolveObject);
+}
+
 void ReleaseTrackedObjects() {
     for (ObjectTrackerEntry& e : s_tracker) {
         if (!InUse(e)) continue;

@@ -73,6 +73,15 @@ bool ObjectTracker_AddRequirer(int32_t index, int32_t requirer);
 // block); 0 without one.
 uint32_t ObjectTracker_GetFlags(int32_t index);
 
+// An instance of the entry's object keeps the object's resource file loaded:
+// one more reference on the file the entry loaded. Nothing for an entry that
+// is not the tracker's or that has no file of its own (its section came inside
+// another object's file).
+void ObjectTracker_AddUser(const ObjectTrackerEntry* entry);
+// Gives that reference back; when it was the file's last, the file goes (and
+// with it the object's sections) and the entry forgets it.
+void ObjectTracker_ReleaseUser(const ObjectTrackerEntry* entry);
+
 // The class name an object is looked up under: "physical" (flag bit 1), "enemy"
 // (bit 2), "player" (bit 0), else its own name.
 const char* ObjectClassName(uint32_t objectFlags, const char* ownName);

@@ -99,6 +99,13 @@ public:
     // ---- Carrying, the rope, script flags, abilities and tuning ----
     qel::InstanceHandle carried;      // the instance the player carries
     qel::InstanceHandle held;         // the object the player holds
+    int32_t heldMode = 0;             // how it is held
+    qel::InstanceHandle previousHeld; // the object held before, once let go
+    int32_t previousHeldMode = 0;
+    // The motion a carry gives the player; kept while a carry waits to take
+    // hold (carryPending, set by the movement code).
+    qel::Vector3 carryVector;
+    bool carryPending = false;
     int32_t carryIndex = -1;          // negative: held in the hands, not stowed
     qel::InstanceHandle ropeTarget;   // what the rope keeps as its target
     // Two script flag bytes: the movement code reads the second only while

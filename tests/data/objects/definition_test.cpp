@@ -411,3 +411,84 @@ TEST(ObjectDefinitionLayout, AHealthRecordAndItsMultipliersMustLieInTheSection) 
         EXPECT_NE(why.find(c.reason), std::string::npos) << c.label << " -> " << why;
     }
 }
+
+TEST(ObjectDefinitionLayout, TheSoundTableMustLieInTheSection) {
+    datagen::ObjectDefinitionSpec spec = FullDefinition();
+    spec.sounds = {{301, 4, 0}, {302, -1, 0}};
+    {
+        LoadedSection s(datagen::BuildObjectSection(3, spec));
+        std::string why;
+        ASSERT_TRUE(ObjectDefinition_Check(s.As<ObjectDefinition>(), s.Size(), &why)) << why;
+        const ObjectDefinitionBlock* block = s.As<ObjectDefinition>()->block.Get();
+        ASSERT_EQ(block->soundCount, 2u);
+        EXPECT_EQ(block->sounds.Get()[1].soundId, 302);
+        EXPECT_EQ(block->sounds.Get()[0].defaultBone, 4);
+    }
+    struct Case {
+        const char* label;
+        void (*damage)(ObjectDefinition&);
+    } cases[] = {
+        {"count past the section", [](ObjectDefinition& d) { d.block->soundCount = 100000; }},
+        {"table past the section",
+         [](ObjectDefinition& d) {
+             d.block->sounds = qel::Ref32<ObjectSoundEntry>::FromOffset(d.block->sounds.Offset() + 100000);
+         }},
+        {"a count without a table", [](ObjectDefinition& d) { d.block->sounds = qel::Ref32<ObjectSoundEntry>(); }},
+    };
+    for (const Case& c : cases) {
+        LoadedSection s(datagen::BuildObjectSection(3, spec));
+        c.damage(*s.As<ObjectDefinition>());
+        std::string why;
+        EXPECT_FALSE(ObjectDefinition_Check(s.As<ObjectDefinition>(), s.Size(), &why)) << c.label;
+        EXPECT_EQ(why, "sound table outside the object") << c.label;
+    }
+}
+
+TEST(ObjectDefinitionLayout, ParticleChainsMustLieInTheSectionWithACountBirthCanHold) {
+    datagen::ObjectDefinitionSpec spec = FullDefinition();
+    spec.particleChains = {{1, 4, 0.5f, 1.0f, 0.2f, 3, 1.0f, 0.1f}, {-1, 1, 0, 0, 0, 0, 0, 0}};
+    spec.flagByte = 7;
+    {
+        LoadedSection s(datagen::BuildObjectSection(3, spec));
+        std::string why;
+        ASSERT_TRUE(ObjectDefinition_Check(s.As<ObjectDefinition>(), s.Size(), &why)) << why;
+        const ObjectDefinitionBlock* block = s.As<ObjectDefinition>()->block.Get();
+        EXPECT_EQ(block->flagByte, 7);
+        const qel::Ref32<ParticleChainDescriptor>* list = block->particleChains.Get();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list[0].Get()->particleCount, 4);
+        EXPECT_EQ(list[1].Get()->bone, -1);
+        EXPECT_TRUE(list[2].IsNull()) << "the list ends with a 0 reference";
+    }
+    EXPECT_EQ(datagen::ObjectDefinitionSpec{}.flagByte, 0xFF) << "the writer's default asks for no flag";
+    struct Case {
+        const char* label;
+        void (*damage)(ObjectDefinition&);
+        const char* reason;
+    } cases[] = {
+        {"list past the section",
+         [](ObjectDefinition& d) {
+             d.block->particleChains =
+                 qel::Ref32<qel::Ref32<ParticleChainDescriptor>>::FromOffset(d.block->particleChains.Offset() + 100000);
+         },
+         "particle chain list outside the object"},
+        {"descriptor past the section",
+         [](ObjectDefinition& d) {
+             auto& ref = d.block->particleChains.Get()[0];
+             ref = qel::Ref32<ParticleChainDescriptor>::FromOffset(ref.Offset() + 100000);
+         },
+         "particle chain outside the object"},
+        {"no particles", [](ObjectDefinition& d) { d.block->particleChains.Get()[1].Get()->particleCount = 0; },
+         "particle chain with a bad particle count"},
+        {"more particles than a chain holds",
+         [](ObjectDefinition& d) { d.block->particleChains.Get()[0].Get()->particleCount = kParticleChainMaxParticles + 1; },
+         "particle chain with a bad particle count"},
+    };
+    for (const Case& c : cases) {
+        LoadedSection s(datagen::BuildObjectSection(3, spec));
+        c.damage(*s.As<ObjectDefinition>());
+        std::string why;
+        EXPECT_FALSE(ObjectDefinition_Check(s.As<ObjectDefinition>(), s.Size(), &why)) << c.label;
+        EXPECT_EQ(why, c.reason) << c.label;
+    }
+}
