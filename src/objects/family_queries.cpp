@@ -1,6 +1,7 @@
 #include "objects/family_queries.h"
 
 #include "core/tracker/game_tracker.h"
+#include "data/objects/stream_objects.h"
 #include "instance/instance.h"
 #include "instance/instance_pool.h"
 #include "objects/object_data.h"
@@ -26,4 +27,22 @@ bool INSTANCE_FamilyDelayElapsed(const Instance* instance) {
     const float frames = static_cast<float>(since) * 0.03f;
     const float delay = static_cast<const ObjectData*>(instance->objectData)->delay;
     return frames > 0.9f * delay;
+}
+
+void OBJECT_SetSettingByte(void* objectData, uint8_t value) {
+    if (objectData != nullptr) static_cast<ObjectData*>(objectData)->setting = value;
+}
+
+uint32_t OBJECT_GetTestMask(int32_t objectId, uint32_t filter, uint32_t excluded, uint32_t triggers) {
+    if (objectId <= 0) return kObjectTestMarked;
+    uint32_t mask = 0;
+    if (const void* data = STREAM_GetLoadedObjectData(objectId)) {
+        const auto* header = static_cast<const ObjectData*>(data);
+        mask |= kObjectTestLoaded;
+        if (header->tag == kObjectDataTag) mask |= kObjectTestFamilyData;
+        if ((header->flags & 0x4) != 0) mask |= kObjectTestFlagBit2;
+    }
+    mask &= filter;
+    if ((mask & triggers) != 0) mask &= ~excluded;
+    return mask | kObjectTestMarked;
 }

@@ -19,3 +19,16 @@ struct FamilyStampRecord {
 // units) has passed since the family record's stamp, or when no time at all
 // has passed. False without a family record or object data.
 bool INSTANCE_FamilyDelayElapsed(const Instance* instance);
+
+// Stores the byte in the object data's setting field; null does nothing.
+void OBJECT_SetSettingByte(void* objectData, uint8_t value);
+
+// The tests OBJECT_GetTestMask combines, and the bit that marks its result.
+constexpr uint32_t kObjectTestLoaded = 0x1;       // the object's definition is loaded
+constexpr uint32_t kObjectTestFamilyData = 0x2;   // its data carries the family tag
+constexpr uint32_t kObjectTestFlagBit2 = 0x4;     // its object data flag bit 2 is set
+constexpr uint32_t kObjectTestMarked = 0x80000000;
+// The tests the object with this id passes, kept to `filter`; when any of
+// `triggers` is among them, the `excluded` bits are dropped. The result always
+// carries kObjectTestMarked; a non-positive id gives just that bit.
+uint32_t OBJECT_GetTestMask(int32_t objectId, uint32_t filter, uint32_t excluded, uint32_t triggers);

@@ -14,8 +14,10 @@ struct ObjectData {
     uint16_t familyId = 0;            // +2, as in ObjectFamilyHeader
     uint16_t tag = kObjectDataTag;    // +4
     uint8_t flags = 0;                // bit 0 and bit 2 are read by the damage code
+    uint8_t setting = 0;              // +7, a byte setting gameplay code stores (OBJECT_SetSettingByte)
     float attackHeightLimit = 0.0f;   // how far above its slot an attacker may stand
     float delay = 0.0f;               // the family's repeat delay, in 1/30 s units
 };
 static_assert(offsetof(ObjectData, familyId) == offsetof(ObjectFamilyHeader, familyId));
 static_assert(offsetof(ObjectData, tag) == offsetof(ObjectFamilyHeader, tag));
+static_assert(offsetof(ObjectData, setting) < sizeof(ObjectFamilyHeader));   // inside every family's header

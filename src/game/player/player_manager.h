@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "core/containers/dyn_array.h"
 #include "instance/instance_handle.h"
@@ -64,6 +65,10 @@ public:
     uint8_t byteFlag = 0;         // written by scripts; the movement code reads it
     float storedHeight = 0.0f;    // the instance's height when a script stored it
     int32_t storedHeightWord = 0;
+    // A matrix handed to the player by gameplay code (PLAYER_HandMatrix); the
+    // movement code takes it while matrixHanded is set.
+    qel::Matrix4 handedMatrix;
+    bool matrixHanded = false;
     bool ragdoll = false;         // the player's ragdoll runs
     float stickyBombTimer = 0.0f; // counted down each frame by the sticky bomb gadget, not below 0
     // The meter record: its value, state bits (bit 1 active, bit 4 ready), the limit

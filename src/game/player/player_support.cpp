@@ -72,3 +72,16 @@ void AmmoConsumption_Use(AmmoConsumptionState* state, const AmmoConsumptionRow* 
     }
     state->remainingValue = static_cast<float>(state->remaining);
 }
+
+void PLAYER_ClearStoredHeight(Instance* instance) {
+    if (instance == nullptr || instance->player == nullptr) return;
+    instance->player->storedHeight = 0.0f;
+    instance->player->storedHeightWord = 0;
+}
+
+bool PLAYER_HandMatrix(Instance* instance, const qel::Matrix4& matrix) {
+    if (instance == nullptr || (instance->flags & kInstanceFlagPlayer) == 0 || instance->player == nullptr) return false;
+    instance->player->handedMatrix = matrix;
+    instance->player->matrixHanded = true;
+    return true;
+}

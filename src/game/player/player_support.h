@@ -5,6 +5,9 @@
 #pragma once
 #include <cstdint>
 
+namespace qel {
+struct Matrix4;
+}
 struct Instance;
 
 // The pad index of a player index; -1 outside the table, and during an online
@@ -68,3 +71,10 @@ struct AmmoConsumptionState {
 // use takes the row's amount from the remaining count, not below 0. Null does
 // nothing.
 void AmmoConsumption_Use(AmmoConsumptionState* state, const AmmoConsumptionRow* row);
+
+// Clears the two stored-height words of the instance's player record. An
+// instance without one (or null) changes nothing.
+void PLAYER_ClearStoredHeight(Instance* instance);
+// Hands the matrix to the player record of an instance that carries the
+// player flag (0x8) and has a player record; false, nothing stored, otherwise.
+bool PLAYER_HandMatrix(Instance* instance, const qel::Matrix4& matrix);

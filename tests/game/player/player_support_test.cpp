@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "core/math/matrix.h"
+#include "game/player/player_manager.h"
 #include "game/player/player_progress.h"
 #include "game/player/player_support.h"
 #include "instance/instance.h"
@@ -142,6 +144,44 @@ TEST(PlayerProgressData, SlotStatisticsLandInTheirSlotsRecordAndOtherSlotsAreIgn
     }
     EXPECT_EQ(0, std::memcmp(before0.session, first->session, sizeof first->session));
     EXPECT_EQ(0, std::memcmp(before1.session, second->session, sizeof second->session));
+}
+
+TEST(PlayerRecordOfInstance, ClearAndMatrixReachOnlyAPlayerRecordOfAFlaggedInstance) {
+    Player player;
+    player.storedHeight = 2.5f;
+    player.storedHeightWord = 7;
+    Instance character;
+    character.player = &player;
+    Instance other;   // no player record
+    PLAYER_ClearStoredHeight(&other);
+    PLAYER_ClearStoredHeight(nullptr);
+    PLAYER_ClearStoredHeight(&character);
+    EXPECT_EQ(player.storedHeight, 0.0f);
+    EXPECT_EQ(player.storedHeightWord, 0);
+
+    qel::Matrix4 matrix;
+    matrix.m[3][0] = 12.0f;
+    struct Case {
+        uint32_t flags;
+        Player* record;
+        bool handed;
+    } cases[] = {
+        {kInstanceFlagPlayer, &player, true},
+        {kInstanceFlagPlayer | kInstanceFlagKilled, &player, true},
+        {kInstanceFlagKilled, &player, false},   // not flagged as a player
+        {kInstanceFlagPlayer, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        player.matrixHanded = false;
+        player.handedMatrix = qel::Matrix4{};
+        Instance instance;
+        instance.flags = c.flags;
+        instance.player = c.record;
+        EXPECT_EQ(PLAYER_HandMatrix(&instance, matrix), c.handed) << c.flags;
+        EXPECT_EQ(player.matrixHanded, c.handed) << c.flags;
+        EXPECT_EQ(player.handedMatrix.m[3][0], c.handed ? 12.0f : 0.0f) << c.flags;
+    }
+    EXPECT_FALSE(PLAYER_HandMatrix(nullptr, matrix));
 }
 
 }  // namespace

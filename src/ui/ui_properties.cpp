@@ -1,0 +1,5 @@
+#include "ui/ui_properties.h"
+
+uint32_t UIPROP_GetTextSize(const UiTextObject* object) { return object != nullptr ? object->sizeFlags : 0; }
+
+uint32_t UIPROP_GetSpriteSize(const UiSpriteObject* object) { return object != nullptr ? object->sizeFlags : 0; }
