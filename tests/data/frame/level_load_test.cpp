@@ -548,6 +548,18 @@ TEST_F(PauseTest, AStartPressPausesAndResumeRestoresTheKeptAllowedValue) {
     EXPECT_EQ(gGT.stateFlags & kStateFlagPaused, 0u);
 }
 
+TEST_F(PauseTest, LeavingTheMenuClearsTheLeaveGameplayMarks) {
+    Pause_RequestStart();
+    Gameloop::CheckPause();
+    ASSERT_EQ(gGT.gameMode, kGameModePausedMenu);
+    const int companion = 0;
+    GameTracker_MarkLeaveGameplay(gGT, &companion);
+    EXPECT_NE(gGT.stateFlags & kStateFlagLeaveWithCompanion, 0u);
+    Gameloop::CheckPause();   // no menu open: resumes
+    EXPECT_EQ(gGT.gameMode, kGameModeRunning);
+    EXPECT_EQ(gGT.stateFlags & (kStateFlagLeaveGameplay | kStateFlagLeaveWithCompanion), 0u);
+}
+
 TEST_F(PauseTest, AFadeCoveringTheScreenBlocksThePause) {
     FadeChannel_Start(0, 100, 30, 0);
     Pause_RequestStart();
