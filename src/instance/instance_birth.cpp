@@ -825,6 +825,8 @@ Instance* INSTANCE_IntroduceFromIntro(const IntroduceRequest& request) {
         // Bone 0 follows the extra front matrix in each buffer.
         INSTANCE_FlipBoneBuffers(instance, 1);
         INSTANCE_FlipBoneBuffers(instance, 1);
+        // Settle the chains so they do not drop from the start on the first frames.
+        INSTANCE_RunParticleChainSteps(instance, kParticleChainPreRunSteps);
     }
     if ((intro->state & kIntroStateSwitchedOff) && !GetGameNotifier()->ShouldSwitchOffIntroduced(instance)) {
         instance->flags |= kInstanceFlagHidden;

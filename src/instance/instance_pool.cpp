@@ -1,10 +1,13 @@
 #include "instance/instance_pool.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
 #include "core/containers/scratch.h"
 #include "core/memory/allocator.h"
+#include "core/tracker/game_tracker.h"
 #include "data/objects/object_tracker.h"
 #include "instance/instance_message.h"
 #include "objects/object_data.h"
@@ -322,6 +325,93 @@ void INSTANCE_MoveModelParts(Instance* instance, const qel::Vector3& delta) {
     if (instance == nullptr) return;
     MoveChains(instance, delta);
     MoveCloth(instance, delta);
+}
+
+namespace {
+
+qel::Vector3 ChainStart(const Instance* instance, const InstanceChain& chain) {
+    if (chain.bone >= 0 && chain.bone < INSTANCE_GetBoneCount(instance) && instance->boneMatrices != nullptr) {
+        const float* row = instance->boneMatrices[chain.bone].m[3];
+        return qel::Vector3(row[0], row[1], row[2]);
+    }
+    return instance->position;
+}
+
+bool Finite(const qel::Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+void StepChain(const Instance* instance, InstanceChain& chain) {
+    if (chain.current == nullptr || chain.previous == nullptr || chain.particleCount <= 0) return;
+    const qel::Vector3 start = ChainStart(instance, chain);
+    const qel::Vector3 pull = chain.gravity * (kParticleChainStep * kParticleChainStep);
+    // Particles lying on their parent (a chain just born at its start) are
+    // laid out along gravity first: a chain folded onto itself along one line
+    // would otherwise stay folded.
+    const float g = qel::Vector3Length(chain.gravity);
+    const qel::Vector3 down = g > 0.0f ? chain.gravity * (1.0f / g) : qel::Vector3(0.0f, 0.0f, -1.0f);
+    qel::Vector3 parentBefore = chain.current[0];
+    chain.current[0] = chain.previous[0] = start;
+    for (int32_t p = 1; p < chain.particleCount; ++p) {
+        const qel::Vector3 mine = chain.current[p];
+        if (qel::Vector3LengthSquared(mine - parentBefore) <= 1e-12f)
+            chain.current[p] = chain.previous[p] = chain.current[p - 1] + down * std::max(chain.length, 0.0f);
+        parentBefore = mine;
+    }
+    for (int32_t p = 1; p < chain.particleCount; ++p) {
+        const qel::Vector3 motion = (chain.current[p] - chain.previous[p]) * chain.fade;
+        chain.previous[p] = chain.current[p];
+        chain.current[p] = chain.current[p] + motion + pull;
+    }
+    const float share = chain.stiffness > 0.0f ? std::min(chain.stiffness, 1.0f) : 1.0f;
+    const int32_t passes = std::clamp(chain.iterations, 1, kParticleChainMaxIterations);
+    const float length = std::max(chain.length, 0.0f);
+    for (int32_t pass = 0; pass < passes; ++pass) {
+        for (int32_t p = 1; p < chain.particleCount; ++p) {
+            const qel::Vector3 link = chain.current[p] - chain.current[p - 1];
+            const float d = qel::Vector3Length(link);
+            if (d <= 0.0f) continue;
+            chain.current[p] = chain.current[p] - link * (share * (d - length) / d);
+        }
+    }
+    for (int32_t p = 1; p < chain.particleCount; ++p) {
+        const qel::Vector3 link = chain.current[p] - chain.current[p - 1];
+        const float d = qel::Vector3Length(link);
+        if (chain.limit > 0.0f && d > chain.limit) chain.current[p] = chain.current[p - 1] + link * (chain.limit / d);
+    }
+    for (int32_t p = 0; p < chain.particleCount; ++p) {
+        if (Finite(chain.current[p]) && Finite(chain.previous[p])) continue;
+        for (int32_t q = 0; q < chain.particleCount; ++q) chain.current[q] = chain.previous[q] = start;
+        return;
+    }
+}
+
+}  // namespace
+
+void INSTANCE_RunParticleChainSteps(Instance* instance, int32_t steps) {
+    InstanceChains* chains = instance != nullptr ? instance->chains : nullptr;
+    if (chains == nullptr || chains->chains == nullptr) return;
+    for (int32_t step = 0; step < steps; ++step) {
+        for (int32_t c = 0; c < chains->count; ++c) {
+            InstanceChain& chain = chains->chains[c];
+            if (chain.flags & kInstanceChainActive) StepChain(instance, chain);
+        }
+    }
+}
+
+void INSTANCE_StepParticleChains(Instance* instance) {
+    InstanceChains* chains = instance != nullptr ? instance->chains : nullptr;
+    if (chains == nullptr) return;
+    const float seconds = gGT.frameTime / 30.0f;
+    if (std::isfinite(seconds) && seconds > 0.0f) chains->carried += seconds;
+    int32_t steps = 0;
+    // The tolerance keeps whole steps whole despite float rounding of the sum.
+    constexpr float kWhole = kParticleChainStep * (1.0f - 1e-4f);
+    while (chains->carried >= kWhole && steps < kParticleChainMaxStepsPerFrame) {
+        chains->carried = std::max(chains->carried - kParticleChainStep, 0.0f);
+        ++steps;
+    }
+    // A stall longer than the steps taken is dropped, not owed to later frames.
+    if (chains->carried >= kWhole) chains->carried = 0.0f;
+    INSTANCE_RunParticleChainSteps(instance, steps);
 }
 
 void INSTANCE_Translate(Instance* instance, const qel::Vector3& delta) {

@@ -41,7 +41,30 @@ constexpr float kParticleChainGravity = 9.8f;
 struct InstanceChains {
     int32_t count = 0;
     InstanceChain* chains = nullptr;
+    float carried = 0.0f;   // seconds of frame time not yet spent in whole steps
 };
+// Particle chains step in fixed steps of this many seconds: a frame's time is
+// spent in whole steps and the rest carried to the next frame, so the chains
+// behave the same at any frame rate. Birth settles a new instance's chains
+// with kParticleChainPreRunSteps steps at once.
+constexpr float kParticleChainStep = 1.0f / 60.0f;
+constexpr int32_t kParticleChainPreRunSteps = 60;
+// The most steps one frame takes; a long stall drops the rest rather than
+// stalling the next frame too.
+constexpr int32_t kParticleChainMaxStepsPerFrame = 8;
+// The most constraint passes a step makes, whatever the descriptor asks.
+constexpr int32_t kParticleChainMaxIterations = 16;
+// Steps every active chain of the instance by the frame's time (the game
+// tracker's, in 30 Hz frames), in fixed steps. Each step: particle 0 stands at
+// the chain's start (its bone, else the instance's position); the others move
+// on (their last motion times the chain's fade, plus gravity), then
+// `iterations` passes pull each link back towards the chain's length by the
+// chain's stiffness (0 or less: fully); a positive limit is the longest a link
+// may be after the passes. A chain whose particles are no longer finite starts
+// again hanging at its start.
+void INSTANCE_StepParticleChains(Instance* instance);
+// Runs `steps` fixed steps of every active chain of the instance.
+void INSTANCE_RunParticleChainSteps(Instance* instance, int32_t steps);
 
 // A trigger's watch on an instance (instance/trigger_watchers.h): a node of
 // the trigger's list and of the watched instance's component-28 list at once.

@@ -14,6 +14,7 @@
 
 #include "anim/anim_component.h"
 #include "core/memory/allocator.h"
+#include "core/tracker/game_tracker.h"
 #include "data/save/save_buffer.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
@@ -538,6 +539,63 @@ TEST_F(Birth, ChainDescriptorsBecomeChainRecordsAtTheirStart) {
     EXPECT_EQ(plain->flags2 & kInstanceFlag2PointMasses, 0u) << "no chains: no pose buffers after them";
     EXPECT_NE(plain->flags & kInstanceFlagDefinitionByte42, 0u) << "a flag byte other than 0xFF";
     INSTANCE_Destroy(plain, false);
+    heap->Free(list);
+    heap->Free(descriptors);
+}
+
+// A chain hangs from its start with its links at the chain's length, follows a
+// move of the instance, spends frame time in fixed steps (a stall is dropped,
+// not owed), never lets a link pass its limit and starts again at its start
+// when its particles stop being finite.
+TEST_F(Birth, ParticleChainsHangFromTheirStartInFixedSteps) {
+    TestObject object;
+    qel::Allocator* heap = qel::GetDefaultAllocator();
+    auto* descriptors = static_cast<ParticleChainDescriptor*>(heap->Alloc(2 * sizeof(ParticleChainDescriptor), qel::kMemTagMisc));
+    // {bone (none: the instance's position), particles, stiffness, gravity scale, length, iterations, limit, damping}
+    descriptors[0] = ParticleChainDescriptor{9, 4, 0.0f, 1.0f, 2.0f, 4, 0.0f, 0.5f};
+    descriptors[1] = ParticleChainDescriptor{9, 3, 0.1f, 1.0f, 2.0f, 1, 1.0f, 0.0f};
+    auto* list = static_cast<qel::Ref32<ParticleChainDescriptor>*>(heap->Alloc(3 * 4, qel::kMemTagMisc));
+    list[0] = qel::Ref32<ParticleChainDescriptor>(&descriptors[0]);
+    list[1] = qel::Ref32<ParticleChainDescriptor>(&descriptors[1]);
+    list[2] = qel::Ref32<ParticleChainDescriptor>();
+    object.block->particleChains = qel::Ref32<qel::Ref32<ParticleChainDescriptor>>(list);
+    Instance* i = INSTANCE_BirthObject(0, Vector3(0, 0, 10), Vector3(), nullptr, &object.entry, 0, false, 0, 0);
+    ASSERT_NE(i, nullptr);
+    ASSERT_NE(i->chains, nullptr);
+    const InstanceChain& hanging = i->chains->chains[0];
+    const InstanceChain& limited = i->chains->chains[1];
+    auto linkLength = [](const InstanceChain& c, int32_t p) { return qel::Vector3Length(c.current[p] - c.current[p - 1]); };
+
+    INSTANCE_RunParticleChainSteps(i, 600);
+    EXPECT_EQ(hanging.current[0].z, 10.0f) << "particle 0 stands at the start";
+    for (int32_t p = 1; p < 4; ++p) EXPECT_NEAR(linkLength(hanging, p), 2.0f, 1e-3f) << "link " << p;
+    EXPECT_NEAR(hanging.current[3].z, 4.0f, 0.05f) << "hangs straight down";
+    EXPECT_NEAR(hanging.current[3].x, 0.0f, 1e-3f);
+    for (int32_t p = 1; p < 3; ++p) EXPECT_LE(linkLength(limited, p), 1.0f + 1e-5f) << "the limit caps a soft link";
+
+    INSTANCE_Translate(i, Vector3(5, 0, 0));
+    INSTANCE_RunParticleChainSteps(i, 1);
+    EXPECT_NEAR(hanging.current[3].x, 5.0f, 1e-3f) << "the chain moves with the instance";
+
+    const float savedFrameTime = gGT.frameTime;
+    i->chains->carried = 0.0f;
+    gGT.frameTime = 0.75f;   // 1.5 steps
+    INSTANCE_StepParticleChains(i);
+    EXPECT_NEAR(i->chains->carried, 0.5f * kParticleChainStep, 1e-6f);
+    INSTANCE_StepParticleChains(i);
+    EXPECT_NEAR(i->chains->carried, 0.0f, 1e-6f);
+    gGT.frameTime = 1000.0f;  // a stall
+    INSTANCE_StepParticleChains(i);
+    EXPECT_EQ(i->chains->carried, 0.0f);
+    gGT.frameTime = savedFrameTime;
+
+    hanging.current[2].y = std::numeric_limits<float>::quiet_NaN();
+    INSTANCE_RunParticleChainSteps(i, 1);
+    for (int32_t p = 0; p < 4; ++p) {
+        EXPECT_EQ(hanging.current[p].x, 5.0f) << p;
+        EXPECT_EQ(hanging.current[p].z, 10.0f) << p;
+    }
+    INSTANCE_Destroy(i, false);
     heap->Free(list);
     heap->Free(descriptors);
 }
