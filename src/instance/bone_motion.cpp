@@ -250,7 +250,7 @@ void BoneSprings::Update(float dt) {
     const int32_t bones = INSTANCE_GetBoneCount(owner);
     dt = std::min(dt, kMaxStep);
     Matrix4* matrices = owner->boneMatrices;
-    const Matrix4* old = owner->oldBoneMatrices != nullptr ? owner->oldBoneMatrices : matrices;
+    const Matrix4* old = owner->prevBoneMatrices != nullptr ? owner->prevBoneMatrices : matrices;
     for (BoneSpring& s : springs) {
         if (s.boneA >= bones || s.boneB >= bones) continue;
         const Matrix4& a = matrices[s.boneA];

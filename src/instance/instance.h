@@ -152,7 +152,7 @@ struct Instance {
     // bone buffers. Both buffers hold one more matrix before the first
     // (boneMatrices[-1]): the copy of bone 0 the skinning reads as the root.
     qel::Matrix4* boneMatrices = nullptr;
-    qel::Matrix4* oldBoneMatrices = nullptr;
+    qel::Matrix4* prevBoneMatrices = nullptr;
     qel::Matrix4* boneBufferA = nullptr;
     qel::Matrix4* boneBufferB = nullptr;
     void* boneBlock = nullptr;   // the one allocation holding both buffers, freed at tear-down

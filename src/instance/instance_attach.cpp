@@ -75,7 +75,7 @@ void AtInstance(qel::Matrix4& out, const Instance* instance) {
 // The bone matrix a marker or slot hangs on; null when the instance has none
 // of that index (the record came from damaged data or another model).
 const qel::Matrix4* BoneMatrix(const Instance* instance, int32_t segment, bool usePrevious) {
-    const qel::Matrix4* matrices = usePrevious ? instance->oldBoneMatrices : instance->boneMatrices;
+    const qel::Matrix4* matrices = usePrevious ? instance->prevBoneMatrices : instance->boneMatrices;
     if (matrices == nullptr || segment < 0 || segment >= INSTANCE_GetBoneCount(instance)) return nullptr;
     return &matrices[segment];
 }

@@ -671,7 +671,7 @@ void AllocBoneBuffers(Instance* instance, int32_t bones) {
     instance->boneBufferA = block;
     instance->boneBufferB = block + perBuffer;
     instance->boneMatrices = instance->boneBufferA + 1;
-    instance->oldBoneMatrices = instance->boneBufferB + 1;
+    instance->prevBoneMatrices = instance->boneBufferB + 1;
     instance->boneCountOverride = static_cast<uint8_t>(bones);
 }
 
@@ -681,7 +681,7 @@ void SetPoseMatrices(Instance* instance) {
     qel::Matrix4BuildRotationZYX(pose, instance->rotation);
     qel::Matrix4SetTranslation(pose, instance->position);
     const int32_t count = INSTANCE_GetBoneCount(instance);
-    for (qel::Matrix4* set : {instance->boneMatrices, instance->oldBoneMatrices}) {
+    for (qel::Matrix4* set : {instance->boneMatrices, instance->prevBoneMatrices}) {
         if (set == nullptr) continue;
         for (int32_t b = -1; b < count; ++b) qel::Matrix4Copy(set[b], pose);
     }

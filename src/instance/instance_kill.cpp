@@ -83,7 +83,7 @@ void FreeBoneBuffers(Instance* instance) {
     Free(instance->boneBlock);
     instance->boneBlock = nullptr;
     instance->boneBufferA = instance->boneBufferB = nullptr;
-    instance->boneMatrices = instance->oldBoneMatrices = nullptr;
+    instance->boneMatrices = instance->prevBoneMatrices = nullptr;
     instance->matrixFlags &= static_cast<uint8_t>(~(kMatrixFlagDoubleBuffered | kMatrixFlagFlippedWhileDoubleBuffered));
 }
 

@@ -473,7 +473,7 @@ void INSTANCE_GetRotationQuat(const Instance* instance, qel::Quat* out) {
 }
 
 void INSTANCE_FlipBoneBuffers(Instance* instance, int32_t boneOffset) {
-    instance->oldBoneMatrices = instance->boneMatrices;
+    instance->prevBoneMatrices = instance->boneMatrices;
     instance->boneBufferIndex ^= 1;
     qel::Matrix4* buffer = instance->boneBufferIndex ? instance->boneBufferB : instance->boneBufferA;
     instance->boneMatrices = buffer != nullptr ? buffer + boneOffset : nullptr;

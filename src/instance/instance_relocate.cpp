@@ -26,15 +26,15 @@ void MoveTranslation(qel::Matrix4& m, const float offset[3]) {
 }  // namespace
 
 void INSTANCE_ShiftPreviousMatrices(Instance* instance, const float offset[3]) {
-    if (instance == nullptr || instance->boneMatrices == nullptr || instance->oldBoneMatrices == nullptr) return;
+    if (instance == nullptr || instance->boneMatrices == nullptr || instance->prevBoneMatrices == nullptr) return;
     const int32_t bones = INSTANCE_GetBoneCount(instance);
     if ((instance->flags & kInstanceFlagFixedPreviousMatrices) != 0) {
         const int32_t count = instance->matricesFixedCount != 0 ? instance->matricesFixedCount : bones;
-        for (int32_t i = 0; i < count; ++i) MoveTranslation(instance->oldBoneMatrices[i], offset);
+        for (int32_t i = 0; i < count; ++i) MoveTranslation(instance->prevBoneMatrices[i], offset);
         return;
     }
     // The buffer keeps one matrix before the first (the skinning's root copy).
-    for (int32_t i = -1; i < bones; ++i) MoveTranslation(instance->oldBoneMatrices[i], offset);
+    for (int32_t i = -1; i < bones; ++i) MoveTranslation(instance->prevBoneMatrices[i], offset);
 }
 
 void INSTANCE_ShiftModelRecord(Instance* instance, const float offset[3]) {

@@ -583,10 +583,10 @@ void VQMarkupManager::RefreshAttachedItems(float frameTime) {
         const bool polyline = !record.polyline.IsNull() && item->segmentCount > 0;
         qel::Vector3 v;
         const int32_t bone = record.boneIndex;
-        if (polyline && owner->boneMatrices != nullptr && owner->oldBoneMatrices != nullptr && frameTime > 0.0f &&
+        if (polyline && owner->boneMatrices != nullptr && owner->prevBoneMatrices != nullptr && frameTime > 0.0f &&
             bone >= 0 && bone < INSTANCE_GetBoneCount(owner)) {
             const qel::Vector3 p = MARKUP_PolylinePoint(record.polyline.Get(), 0);
-            v = (TransformPoint(owner->boneMatrices[bone], p) - TransformPoint(owner->oldBoneMatrices[bone], p)) *
+            v = (TransformPoint(owner->boneMatrices[bone], p) - TransformPoint(owner->prevBoneMatrices[bone], p)) *
                 (1.0f / frameTime);
         }
         item->velocity = v;

@@ -30,7 +30,7 @@ bool HasBone(const Instance* owner, const Matrix4* matrices, int32_t bone) {
 bool ColliderMatrix(const Instance* owner, int32_t index, bool previous, Matrix4& out) {
     if (!owner) return false;
     if (index < 0) return INSTANCE_GetMarkerMatrixByFirstId(owner, ~index, out, previous);
-    const Matrix4* matrices = previous ? owner->oldBoneMatrices : owner->boneMatrices;
+    const Matrix4* matrices = previous ? owner->prevBoneMatrices : owner->boneMatrices;
     if (!HasBone(owner, matrices, index)) return false;
     out = matrices[index];
     return true;
@@ -161,11 +161,11 @@ void Cloth::UpdateSkinnedParticles(Cloth* cloth, ClothPiece& piece, float dt) {
         Vector3 position, velocity;
         for (int32_t k = 0; k < desc.influenceCount && desc.influences; ++k) {
             const ClothInfluence& inf = desc.influences[k];
-            if (!HasBone(owner, owner->boneMatrices, inf.bone) || !HasBone(owner, owner->oldBoneMatrices, inf.bone)) continue;
+            if (!HasBone(owner, owner->boneMatrices, inf.bone) || !HasBone(owner, owner->prevBoneMatrices, inf.bone)) continue;
             const Vector3 local = inf.bindOffset * -1.0f;
             Vector3 cur, prev;
             qel::Matrix4TransformPoint(cur, owner->boneMatrices[inf.bone], local);
-            qel::Matrix4TransformPoint(prev, owner->oldBoneMatrices[inf.bone], local);
+            qel::Matrix4TransformPoint(prev, owner->prevBoneMatrices[inf.bone], local);
             if (cloth->moved) {
                 position = position + cur * inf.weight;
                 velocity = Vector3();
@@ -253,8 +253,8 @@ void Cloth::FollowBones(Cloth* cloth, float dt) {
         Matrix4 previous = qel::kMatrix4Identity;
         if ((owner->visibility & kInstanceVisibleCurrentBones) && HasBone(owner, owner->boneMatrices, bone))
             current = owner->boneMatrices[bone];
-        if ((owner->visibility & kInstanceVisiblePreviousBones) && HasBone(owner, owner->oldBoneMatrices, bone))
-            previous = owner->oldBoneMatrices[bone];
+        if ((owner->visibility & kInstanceVisiblePreviousBones) && HasBone(owner, owner->prevBoneMatrices, bone))
+            previous = owner->prevBoneMatrices[bone];
         Matrix4 inversePrevious;
         qel::Matrix4InvertRigid(inversePrevious, previous);
         Matrix4 carry;

@@ -335,7 +335,7 @@ struct Arm {
         instance.object = &object.entry;
         instance.model = &model;
         instance.boneMatrices = current + 1;
-        instance.oldBoneMatrices = old + 1;
+        instance.prevBoneMatrices = old + 1;
     }
     Vector3 At(int32_t bone) const {
         const qel::Matrix4& m = current[bone + 1];
@@ -413,7 +413,7 @@ TEST_F(BoneMotion, DisplacedSpringReturnsToItsRestPlacement) {
     instance.object = &object.entry;
     instance.model = &skeleton.model;
     instance.boneMatrices = current + 1;
-    instance.oldBoneMatrices = old + 1;
+    instance.prevBoneMatrices = old + 1;
     BoneSprings springs(&instance);
     springs.Setup();
     ASSERT_EQ(springs.springs.size(), 1u);

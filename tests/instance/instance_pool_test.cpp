@@ -165,7 +165,7 @@ struct Moving {
         i->boneBufferA = bones[0] + 1;
         i->boneBufferB = bones[1] + 1;
         i->boneMatrices = i->boneBufferA;
-        i->oldBoneMatrices = i->boneBufferB;
+        i->prevBoneMatrices = i->boneBufferB;
         chain[0] = InstanceChain{kInstanceChainActive, 2, current, previous};
         chain[1] = InstanceChain{0, 1, idle, idle};
         chains = InstanceChains{2, chain};
@@ -295,13 +295,13 @@ TEST_F(InstancePool, BoneFlipSwapsBuffersAndMarksAFlipWhileDoubleBuffered) {
     i.boneBufferB = b;
     i.boneMatrices = a + 1;
     INSTANCE_FlipBoneBuffers(&i, 1);
-    EXPECT_EQ(i.oldBoneMatrices, a + 1);
+    EXPECT_EQ(i.prevBoneMatrices, a + 1);
     EXPECT_EQ(i.boneMatrices, b + 1);
     EXPECT_EQ(i.matrixFlags, 0);
     i.matrixFlags = kMatrixFlagDoubleBuffered;
     INSTANCE_FlipBoneBuffers(&i, 1);
     EXPECT_EQ(i.boneMatrices, a + 1);
-    EXPECT_EQ(i.oldBoneMatrices, b + 1);
+    EXPECT_EQ(i.prevBoneMatrices, b + 1);
     EXPECT_EQ(i.matrixFlags, kMatrixFlagDoubleBuffered | kMatrixFlagFlippedWhileDoubleBuffered);
 }
 
@@ -323,7 +323,7 @@ TEST_F(InstancePool, BoneOffsetMovesTheCurrentRowsFromTheFrontMatrixWhenAnimated
         Instance i;
         i.boneCountOverride = 2;
         i.boneMatrices = current + 1;
-        i.oldBoneMatrices = previous + 1;
+        i.prevBoneMatrices = previous + 1;
         i.anim = c.animated ? reinterpret_cast<AnimComponent*>(&i) : nullptr;
         if (c.mini) i.flags |= kInstanceFlagMini;
         i.messageHandler = &PlayerHandler;

@@ -24,7 +24,7 @@ struct BoneFixture {
         model.segments = segments.data();
         instance.serial = 1;
         instance.boneMatrices = current.data() + 1;
-        instance.oldBoneMatrices = previous.data() + 1;
+        instance.prevBoneMatrices = previous.data() + 1;
         instance.model = &model;
         instance.visibility = kInstanceVisibleCurrentBones | kInstanceVisiblePreviousBones;
     }

@@ -159,9 +159,9 @@ void ParticleSystem::UpdateFrame(Instance* player) {
         Instance* owner = node->owner;
         if (owner->serial == node->ownerSerial) {
             if (node->source >= 0) {
-                if (node->source < INSTANCE_GetBoneCount(owner) && owner->boneMatrices && owner->oldBoneMatrices) {
+                if (node->source < INSTANCE_GetBoneCount(owner) && owner->boneMatrices && owner->prevBoneMatrices) {
                     node->current = owner->boneMatrices[node->source];
-                    node->previous = owner->oldBoneMatrices[node->source];
+                    node->previous = owner->prevBoneMatrices[node->source];
                 }
             } else {
                 INSTANCE_GetMarkerMatrixByFirstId(owner, -node->source, node->current, false);

@@ -87,14 +87,14 @@ int32_t STREAM_FindCrossedSignals(CrossedSignal* out, const qel::Vector3& from, 
 void STREAM_UpdateSignalCrossings() {
     for (Instance* instance = INSTANCE_FirstActive(); instance != nullptr; instance = INSTANCE_NextActive(instance)) {
         if ((instance->flags2 & kSkipFlags2) != 0) continue;
-        if (instance->boneMatrices == nullptr || instance->oldBoneMatrices == nullptr) continue;
+        if (instance->boneMatrices == nullptr || instance->prevBoneMatrices == nullptr) continue;
         qel::Vector3 from, to;
         if (FollowsSignals(instance)) {
             from = Lift(instance->prevPosition, kFlag8Lift);
             to = Lift(instance->position, kFlag8Lift);
         } else {
             const int32_t bone = instance->signalBone;
-            from = Translation(instance->oldBoneMatrices[bone]);
+            from = Translation(instance->prevBoneMatrices[bone]);
             to = Translation(instance->boneMatrices[bone]);
             const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
             if (bone == 0 && block != nullptr && (block->flags & kLiftedClasses) != 0) {

@@ -304,13 +304,13 @@ void GetRootSpeed(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>
     const Player* p = PlayerArg(argc, args);
     const Instance* instance = p != nullptr ? p->instance : nullptr;
     const float frame = gGT.frameTime;
-    if (instance == nullptr || instance->boneMatrices == nullptr || instance->oldBoneMatrices == nullptr ||
+    if (instance == nullptr || instance->boneMatrices == nullptr || instance->prevBoneMatrices == nullptr ||
         !(frame != 0.0f)) {
         ResultI(result, 0);
         return;
     }
-    const float dx = instance->boneMatrices[0].m[3][0] - instance->oldBoneMatrices[0].m[3][0];
-    const float dy = instance->boneMatrices[0].m[3][1] - instance->oldBoneMatrices[0].m[3][1];
+    const float dx = instance->boneMatrices[0].m[3][0] - instance->prevBoneMatrices[0].m[3][0];
+    const float dy = instance->boneMatrices[0].m[3][1] - instance->prevBoneMatrices[0].m[3][1];
     ResultI(result, ScriptFloatToInt(std::sqrt(dx * dx + dy * dy) * (10.0f / frame)));
 }
 

@@ -200,7 +200,7 @@ TEST_F(ParticleFrameTest, ParticleUpdateFrame_AttachedEmittersFollowOwnersAndLet
     owner.serial = 5;
     owner.boneCountOverride = 3;
     owner.boneMatrices = bones;
-    owner.oldBoneMatrices = oldBones;
+    owner.prevBoneMatrices = oldBones;
     owner.position = Vector3(7.0f, 8.0f, 9.0f);
     Instance replaced;
     replaced.serial = 12;

@@ -74,7 +74,7 @@ protected:
         i.prevPosition = qel::Vector3(from, 0, -200);
         i.position = qel::Vector3(to, 0, -200);
         i.boneMatrices = &bones[0];
-        i.oldBoneMatrices = &bones[1];
+        i.prevBoneMatrices = &bones[1];
         INSTANCE_AddActive(&i);
         return i;
     }

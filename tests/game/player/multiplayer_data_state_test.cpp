@@ -262,14 +262,14 @@ TEST_F(PlayerState, ZeroDivisorsGiveZero) {
     bones[0].m[3][0] = 3.0f;
     bones[0].m[3][1] = 4.0f;
     instance->boneMatrices = bones;
-    instance->oldBoneMatrices = old;
+    instance->prevBoneMatrices = old;
     const float frame = gGT.frameTime;
     gGT.frameTime = 0.0f;
     EXPECT_EQ(CallI(47, {0}, kFill), 0);
     gGT.frameTime = 2.0f;
     EXPECT_EQ(CallI(47, {0}), 25) << "5 x 10 / 2";
     gGT.frameTime = frame;
-    instance->boneMatrices = instance->oldBoneMatrices = nullptr;
+    instance->boneMatrices = instance->prevBoneMatrices = nullptr;
     instance->object = nullptr;
     instance->objectData = nullptr;
     m_player->instance = nullptr;
