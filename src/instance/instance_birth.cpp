@@ -407,7 +407,7 @@ Instance* INSTANCE_BirthObject(int32_t unitID, const qel::Vector3& position, con
     instance->scale = DefinitionScale(instance);
     instance->scale.w = 0.0f;
     INSTANCE_SetStreamUnitID(instance, BirthUnit(block, unitID));
-    instance->homeUnitId = unitID;
+    instance->birthUnitID = unitID;
     instance->parent = nullptr;
     INSTANCE_PostBirth(instance, runEvents);
     if (overrides != nullptr) INSTANCE_ApplyIntroOverrides(instance);
@@ -432,8 +432,8 @@ Instance* INSTANCE_BirthChildObject(Instance* parent, const ObjectTrackerEntry* 
     instance->rotation = parent->rotation;
     const qel::Vector3 own = DefinitionScale(instance);
     instance->scale = qel::Vector3(parent->scale.x * own.x, parent->scale.y * own.y, parent->scale.z * own.z);
-    INSTANCE_SetStreamUnitID(instance, BirthUnit(block, parent->unitId));
-    instance->homeUnitId = parent->unitId;
+    INSTANCE_SetStreamUnitID(instance, BirthUnit(block, parent->streamUnitID));
+    instance->birthUnitID = parent->streamUnitID;
     instance->parent = parent;
     INSTANCE_PostBirth(instance, runEvents);
     INSTANCE_PostMessage(instance, kMessageSpawned, 0);
@@ -732,8 +732,8 @@ Instance* INSTANCE_IntroduceMini(LevelIntro* intro, int32_t unitID) {
     ObjectTracker_AddUser(object);
     instance->objectData = FamilyDataOf(object);
     instance->scale = (intro->flags113 & kIntro113Scale) ? IntroVector(intro->miniScale) : DefinitionScale(instance);
-    instance->unitId = unitID;
-    instance->homeUnitId = unitID;
+    instance->streamUnitID = unitID;
+    instance->birthUnitID = unitID;
     instance->animVariant = 0xFF;
     instance->self = instance;
     instance->attachment.ownerInstance = instance;
@@ -795,7 +795,7 @@ Instance* INSTANCE_IntroduceFromIntro(const IntroduceRequest& request) {
     instance->extra = NewExtraBlock(instance);
     instance->extra2 = NewExtraBlock(instance);
     instance->nameNumber = intro->nameNumber;
-    instance->homeUnitId = request.unitID;
+    instance->birthUnitID = request.unitID;
     INSTANCE_SetStreamUnitID(instance, request.unitID);
     instance->position = position;
     instance->rotation = rotation;
@@ -901,7 +901,7 @@ Instance* INSTANCE_SpawnForGenerator(const ObjectTrackerEntry* object, const voi
     const InstanceServiceHooks& hooks = INSTANCE_GetServiceHooks();
     const bool online = hooks.isOnline != nullptr && hooks.isOnline();
     const bool host = hooks.isHost != nullptr && hooks.isHost();
-    Instance* instance = INSTANCE_BirthObject(generator->unitId, position, generator->rotation, overrides, object, 0,
+    Instance* instance = INSTANCE_BirthObject(generator->streamUnitID, position, generator->rotation, overrides, object, 0,
                                               true, 0, uniqueID);
     if (instance == nullptr) return nullptr;
     // Replicated kinds spawned by the host are networked, with a local

@@ -120,8 +120,8 @@ TEST_F(Birth, SpawnedInstanceIsNotifiedInOrderSetUpAndGetsMessage41) {
     EXPECT_EQ(INSTANCE_FindByIntroUniqueID(0x4000), i);
     EXPECT_EQ(i->scale.y, 3.0f) << "the definition's scale";
     EXPECT_EQ(i->prevPosition.z, 3.0f);
-    EXPECT_EQ(i->unitId, 9);
-    EXPECT_EQ(i->homeUnitId, 9);
+    EXPECT_EQ(i->streamUnitID, 9);
+    EXPECT_EQ(i->birthUnitID, 9);
     EXPECT_EQ(i->category, 9) << "category bits 0x2000 and 0x10";
     EXPECT_EQ(INSTANCE_FirstInCategory(9), i);
     EXPECT_NE(i->flags & kInstanceFlagPostBirth, 0u);
@@ -137,14 +137,14 @@ TEST_F(Birth, ChildTakesParentPlaceUnitAndScaleTimesItsOwn) {
     TestObject childObject(0, 0, Vector3(0.5f, 3, 1));
     Instance* parent = INSTANCE_BirthObject(4, Vector3(5, 6, 7), Vector3(), nullptr, &parentObject.entry, 0, true, 0, 0);
     ASSERT_NE(parent, nullptr);
-    parent->unitId = 11;
+    parent->streamUnitID = 11;
     Instance* child = INSTANCE_BirthChildObject(parent, &childObject.entry, 0, true, 0, 0);
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->parent, parent);
     EXPECT_EQ(child->position.y, 6.0f);
     EXPECT_EQ(child->scale.x, 1.0f);
     EXPECT_EQ(child->scale.y, 6.0f);
-    EXPECT_EQ(child->homeUnitId, 11);
+    EXPECT_EQ(child->birthUnitID, 11);
     EXPECT_EQ(child->introUniqueID, 0x4001u);
     Instance* spawned = INSTANCE_BirthObject(4, Vector3(), Vector3(), nullptr, &childObject.entry, 0, true, 0, 77);
     EXPECT_EQ(spawned->scale.y, 3.0f) << "a spawned instance takes the definition scale alone";
@@ -159,7 +159,7 @@ TEST_F(Birth, AGeneratorsSpawnTakesItsUnitRotationAndTheScaleItsIntroCarries) {
     TestObject spawnObject(0, 0, Vector3(0.5f, 3, 1));
     Instance* generator = INSTANCE_BirthObject(4, Vector3(), Vector3(0, 0, 1.25f), nullptr, &generatorObject.entry, 0, false, 0, 0);
     ASSERT_NE(generator, nullptr);
-    generator->unitId = 9;
+    generator->streamUnitID = 9;
     LevelIntro intro{};
     intro.flags113 = kIntro113Scale;
     intro.scale[0] = 5.0f;
@@ -174,7 +174,7 @@ TEST_F(Birth, AGeneratorsSpawnTakesItsUnitRotationAndTheScaleItsIntroCarries) {
         const Vector3 at(1, 2, 3);
         Instance* spawned = INSTANCE_SpawnForGenerator(&spawnObject.entry, nullptr, 0, generator, at, 0);
         ASSERT_NE(spawned, nullptr);
-        EXPECT_EQ(spawned->unitId, 9);
+        EXPECT_EQ(spawned->streamUnitID, 9);
         EXPECT_EQ(spawned->rotation.z, 1.25f);
         EXPECT_EQ(spawned->position.y, 2.0f);
         EXPECT_EQ(spawned->scale.x, c.scale.x);
@@ -454,14 +454,14 @@ TEST_F(Birth, BaseUnitObjectsLiveInTheOverlaysParentUnit) {
     for (const Case& c : cases) {
         Instance* i = INSTANCE_BirthObject(c.unit, Vector3(), Vector3(), nullptr, &c.object->entry, 0, true, 0, 0);
         ASSERT_NE(i, nullptr);
-        EXPECT_EQ(i->unitId, c.expected) << c.unit;
-        EXPECT_EQ(i->homeUnitId, c.unit) << "born where it was asked";
+        EXPECT_EQ(i->streamUnitID, c.expected) << c.unit;
+        EXPECT_EQ(i->birthUnitID, c.unit) << "born where it was asked";
     }
     Instance* parent = INSTANCE_BirthObject(21, Vector3(), Vector3(), nullptr, &plain.entry, 0, true, 0, 0);
     Instance* child = INSTANCE_BirthChildObject(parent, &baseBound.entry, 0, true, 0, 0);
     ASSERT_NE(child, nullptr);
-    EXPECT_EQ(child->unitId, 20) << "a child goes to the base of its parent's unit";
-    EXPECT_EQ(child->homeUnitId, 21);
+    EXPECT_EQ(child->streamUnitID, 20) << "a child goes to the base of its parent's unit";
+    EXPECT_EQ(child->birthUnitID, 21);
     *base = StreamUnit{};
     *overlay = StreamUnit{};
 }
@@ -655,7 +655,7 @@ TEST_F(Introduce, IntroBecomesAnInstanceMarkedIntroducedWithMessage42) {
     EXPECT_EQ(i->position.x, 3.0f);
     EXPECT_EQ(i->rotation.z, 0.5f);
     EXPECT_EQ(i->nameNumber, 4u);
-    EXPECT_EQ(i->homeUnitId, 3);
+    EXPECT_EQ(i->birthUnitID, 3);
     EXPECT_EQ(i->scale.y, 6.0f) << "the intro's scale at 120";
     EXPECT_NE(i->flags3 & kInstanceFlag3Intro112Bit1, 0u);
     EXPECT_NE(i->flags2 & kInstanceFlag2KeepSaved, 0u);

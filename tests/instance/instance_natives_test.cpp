@@ -249,12 +249,12 @@ TEST_F(InstanceNatives, WarpToMovesLocallyOnlyWithoutAControllerOrOnTheHost) {
     g_online = true;
     Call(client->scriptObject, 26, {arg});
     EXPECT_EQ(client->position.x, 0.0f) << "on a client the host's packet moves it";
-    EXPECT_EQ(client->unitId, 1);
+    EXPECT_EQ(client->streamUnitID, 1);
 
     g_host = true;
     Call(client->scriptObject, 26, {arg});
     EXPECT_EQ(client->position.x, 5.0f) << "the host moves its own copy";
-    EXPECT_EQ(client->unitId, 7);
+    EXPECT_EQ(client->streamUnitID, 7);
     EXPECT_FALSE(controller.replicate) << "only a player's controller is switched";
     client->netController = nullptr;
 
@@ -276,7 +276,7 @@ TEST_F(InstanceNatives, WarpToMovesLocallyOnlyWithoutAControllerOrOnTheHost) {
     Instance* plain = Spawn(2);
     Call(plain->scriptObject, 26, {qel::ArenaOffsetOf(empty)});
     EXPECT_TRUE(Logged("Can't WarpTo a non-existent unit."));
-    EXPECT_EQ(plain->unitId, 1);
+    EXPECT_EQ(plain->streamUnitID, 1);
     target->Set(nullptr);
     qel::GetDefaultAllocator()->Free(target);
     qel::GetDefaultAllocator()->Free(empty);
