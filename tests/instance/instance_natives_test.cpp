@@ -289,7 +289,7 @@ TEST_F(InstanceNatives, ResetOfASpawnedInstanceOnlyReports) {
     EXPECT_EQ(spawned->flags & kInstanceFlagKilled, 0u);
 }
 
-TEST_F(InstanceNatives, ResetAfterTheBirthUnitWentAwayKeepsTheKillAndIntroducesNothing) {
+TEST_F(InstanceNatives, ResetIntroducesInTheBirthUnitAndAfterItWentAwayKeepsTheKillAndIntroducesNothing) {
     g_object = &object.entry;
     INSTANCE_SetObjectLookup(&LookUp);
     StreamUnit* birth = LoadedUnit(1, 3, {55});
@@ -299,10 +299,18 @@ TEST_F(InstanceNatives, ResetAfterTheBirthUnitWentAwayKeepsTheKillAndIntroducesN
     auto* script = static_cast<qel::NsInstance*>(born->scriptObject);
     ASSERT_NE(script, nullptr);
 
+    // The instance wandered into another unit: Reset brings it back where it
+    // was born, not where it is.
+    LoadedUnit(2, 8, {});
+    INSTANCE_SetStreamUnitID(born, 8);
+    ASSERT_EQ(born->birthUnitID, 3);
+
     // While the unit is loaded, Reset kills and introduces again.
     Instance* again = NsInstance_Reset(script);
     ASSERT_NE(again, nullptr);
     EXPECT_NE(born->flags & kInstanceFlagKilled, 0u);
+    EXPECT_EQ(again->streamUnitID, 3);
+    EXPECT_EQ(again->birthUnitID, 3);
     INSTANCE_DestroyKilled();
 
     auto* second = static_cast<qel::NsInstance*>(again->scriptObject);

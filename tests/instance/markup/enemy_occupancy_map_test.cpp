@@ -172,6 +172,7 @@ TEST_F(OccupancyMap, RemovalRenumbersTheRest) {
     for (OccupancyUnit* u : {&a, &b, &c}) map.AddUnitRecords(&u->unit);
     Instance volume;
     volume.birthUnitID = 2;
+    volume.streamUnitID = 3;   // moved away: still keyed by the unit it was born in
     volume.serial = 77;
     ASSERT_TRUE(map.AddInstanceRecordFor(&volume, qel::Vector3(0, 0, 0), qel::Vector3(1, 1, 1)));
     ASSERT_EQ(map.Count(), 8);
