@@ -9,7 +9,7 @@ bool g_navigationStarted = false;
 void DispatchPlayerSensorEvents() {}
 void UpdateSensorNotifications() {}
 void StartNavigationSystem(NavigationColliderCallback) {
-    NAV_SetLogDevice(&GetPathWarningLogDevice());
+    NAV_SetLogDevice(&GetBFXWarningLogDevice());
     g_navigationStarted = true;
 }
 bool NavigationSystemStarted() { return g_navigationStarted; }

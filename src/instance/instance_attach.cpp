@@ -149,7 +149,7 @@ uint32_t BonePrimitiveCount(const ObjectModelBone& bone) {
 
 const ObjectModelBoneTable* BonesOf(const ObjectDefinition* def, int32_t m) {
     const qel::Ref32<ObjectModelHeader> slot = def->models.Get()[m];
-    return slot.IsNull() ? nullptr : ObjectModel_GetBones(slot.Get());
+    return slot.IsNull() ? nullptr : ObjectModel::GetBones(slot.Get());
 }
 
 }  // namespace

@@ -696,7 +696,7 @@ TEST_F(InstanceNatives, UnitSwapAndNotifyMarkupSwitchTheItemsAndTellTheOwners) {
 TEST_F(InstanceNatives, UnitTargetRegistrationTakesTheFlaggedMarkersForEveryPlayer) {
     // Bones 0 and 2 carry markers; only bone 2's has bit 2 of byte 2.
     TestObject targets(0, 0, 4, {{0, 1, 0, Vector3()}, {2, 2, 0, Vector3()}});
-    const auto* table = ObjectModel_GetBones(targets.def->models.Get()[0].Get());
+    const auto* table = ObjectModel::GetBones(targets.def->models.Get()[0].Get());
     auto* flagged = const_cast<uint8_t*>(table->bones.Get()[2].markers.Get());
     flagged[2] = 0x4;
     const uint32_t value = 0x1234;

@@ -47,7 +47,7 @@ void STREAM_InstallUnitHooks() {
     hooks.queueSavedInstances = &QueueSavedInstances;
     hooks.applySavedUnit = &ApplySavedUnit;
     hooks.saveUnit = &SaveUnit;
-    hooks.createScriptObject = &SCRIPT_CreateStreamUnitObject;
+    hooks.createScriptObject = &STREAM_CreateUnitScriptObject;
     hooks.releaseScriptObject = &SCRIPT_ReleaseStreamUnitObject;
     STREAM_SetUnitHooks(hooks);
 }
