@@ -687,16 +687,16 @@ void SetPoseMatrices(Instance* instance) {
     }
 }
 
-// The end of an introduction before the script: the object's event
-// instructions of key 0, a blend value kept in [0, 1] and the model's markup.
-void FinishIntroduce(Instance* instance, uint32_t second) {
-    if (!(second & kDefinitionNoEvents)) RunBirthEvents(instance);
+}  // namespace
+
+void INSTANCE_FinishIntroduce(Instance* instance, void* scriptData) {
+    if (!(SecondWord(instance) & kDefinitionNoEvents)) RunBirthEvents(instance);
     if (!(instance->blend >= 0.0f)) instance->blend = 0.0f;
     if (instance->blend > 1.0f) instance->blend = 1.0f;
     INSTANCE_AddModelMarkup(instance);
+    const auto* intro = static_cast<const LevelIntro*>(instance->intro);
+    INSTANCE_BindScriptObject(instance, intro != nullptr ? intro->scriptId : 0, scriptData);
 }
-
-}  // namespace
 
 void INSTANCE_SetObjectLookup(InstanceObjectLookup lookup) { s_objectLookup = lookup; }
 
@@ -832,8 +832,7 @@ Instance* INSTANCE_IntroduceFromIntro(const IntroduceRequest& request) {
         instance->flags |= kInstanceFlagHidden;
         instance->flags2 |= kInstanceFlag2SwitchedOff;
     }
-    FinishIntroduce(instance, second);
-    INSTANCE_BindScriptObject(instance, intro->scriptId, request.scriptData);
+    INSTANCE_FinishIntroduce(instance, request.scriptData);
     INSTANCE_ApplyIntroOverrides(instance);
     if (const uint8_t* state = SAVE_FindStateRecord(id)) {
         // The saved words after the record's 12-byte head, in the scratch ring.
