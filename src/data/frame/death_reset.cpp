@@ -69,6 +69,22 @@ bool KeptThroughReset(StreamUnit* current, const StreamUnit* unit) {
     return STREAM_IsUnitInRestoreList(unit->unitId);
 }
 
+// The level the reset reloads: the level's own, or the unit of the checkpoint
+// the level state restarts at (a restart word without a unit name restarts the
+// level).
+void DeathResetLevelName(const GameTracker& gt, char* out, size_t size) {
+    const uint8_t* live = SAVE_GetFixedRecord(nullptr, 0, 0);
+    if (live != nullptr && ProfileLoadU32(live, profile::kRestartWord) != 0) {
+        char unit[profile::kContinueUnitName.size + 1] = {};
+        std::memcpy(unit, live + profile::kContinueUnitName.offset, profile::kContinueUnitName.size);
+        if (unit[0] != '\0') {
+            std::snprintf(out, size, "%s", unit);
+            return;
+        }
+    }
+    std::snprintf(out, size, "%s", gt.levelName);
+}
+
 void WaitStep() {
     qel::SleepMilliseconds(5);
     GetShellServices().UpdateWhileWaiting(true);
@@ -163,7 +179,7 @@ void PlayerDeathReset(GameTracker* tracker) {
     if (qel::ScriptManager* scripts = GetScriptManager()) scripts->StopAllObjects();
 
     char name[sizeof gt.levelName];
-    std::snprintf(name, sizeof name, "%s", gt.levelName);
+    DeathResetLevelName(gt, name, sizeof name);
     BeginLoadingScreen(name);
     for (int32_t slot = 0; slot < kStreamUnitSlotCount; ++slot) {
         StreamUnit* unit = STREAM_GetUnitSlot(slot);

@@ -159,6 +159,10 @@ void SAVE_ResetBuffers(bool keepProfiles) {
     ProfileStoreU16(live, profile::kLevelWord852, 0xFFFF);
     ProfileStoreU32(live, profile::kLevelWord872, 0x40000000);
     ProfileStoreU16(live, profile::kLevelWord848, 0);
+    // A new level has no checkpoint yet: a death reset reloads its main unit,
+    // and no unit of the level left is resident for a restore.
+    ProfileStoreU32(live, profile::kRestartWord, 0);
+    ProfileStoreResidentUnits(live, nullptr, 0);
 }
 
 void SAVE_ClearMemory() {
