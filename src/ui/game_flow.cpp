@@ -228,6 +228,7 @@ void CreateStates() {
     hooks.requestState = &RequestStateHook;
     hooks.closeLoadingDisplay = &CloseLoadingDisplay;
     hooks.setLoadingSaveGame = &SetLoadingSaveGame;
+    hooks.loadingSaveGame = &LoadingSaveGame;
     hooks.currentState = &GetCurrentStateId;
     hooks.clearNamedObjects = [] { GetNamedObjectList().Clear(); };
     hooks.notifyLoadScreen = [] {

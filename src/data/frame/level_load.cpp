@@ -16,6 +16,7 @@
 #include "core/tracker/game_tracker.h"
 #include "core/util/time_util.h"
 #include "data/frame/gameplay_frame.h"
+#include "data/frame/level_load_net.h"
 #include "data/frame/pause.h"
 #include "data/frame/player_intro.h"
 #include "data/frame/unit_intros.h"
@@ -232,6 +233,8 @@ namespace Gameloop {
 bool StartLevelToStateTen() { return s_toStateTen; }
 
 void StartLevel(const char* name, bool toStateTen, bool requireImmediateAdjacent, bool carryOver, bool /*grantItems*/) {
+    // The partner starts the same level, without waiting for save buffers.
+    LEVEL_HostBroadcastLevelLoad(name, toStateTen, requireImmediateAdjacent, carryOver, true, true);
     s_toStateTen = toStateTen;
     if (SAVE_GetWorkingBuffer() != nullptr) {
         if (carryOver) {
@@ -262,6 +265,7 @@ bool _WaitOnLoad() {
 
 StreamUnit* PrepareAndLoadLevel(const char* name, GameTracker* tracker) {
     GameTracker& gt = tracker != nullptr ? *tracker : gGT;
+    const bool loadingSaveGame = s_hooks.loadingSaveGame != nullptr && s_hooks.loadingSaveGame();
     // Scenarios of the level being left release their overlay units.
     qel::ScenarioManager_LevelChange();
     // Per-level state of the level left goes before the next one loads.
@@ -269,6 +273,8 @@ StreamUnit* PrepareAndLoadLevel(const char* name, GameTracker* tracker) {
     SessionState_Reset(nullptr);
     const uint32_t pauseMenuBit = gt.gameMode == kGameModePausedMenu ? (gt.stateFlags & kStateFlagPaused) : 0;
     gt.stateFlags |= pauseMenuBit;
+    // A fresh level (no save game behind it) brings no save buffers to the partner.
+    if (!loadingSaveGame) LEVEL_HostSendNotSendingBuffers();
     GetParticleSystem().Reset();
     ClearWeightedRenderQueue();
     ClearDataBlendSlots();
@@ -488,6 +494,7 @@ int32_t InGame_LoadLevel(int32_t index, const char* name) {
     QEL_DPRINTF(g_dcStream, "InGame_LoadLevel - SetLoadingSaveGame TRUE\n");
     if (s_hooks.setLoadingSaveGame != nullptr) s_hooks.setLoadingSaveGame(true);
     gGT.requireImmediateAdjacentUnitLoad = 1;
+    LEVEL_HostAnnounceLevelChange(gGT.levelName);
     return 1;
 }
 

@@ -98,6 +98,8 @@ struct LevelFlowHooks {
     void (*notifyLoadScreen)() = nullptr;
     // The menu-state manager leaves its current menu (a level is starting).
     void (*closeMenus)() = nullptr;
+    // The game flow's loading-save switch: a save game is being loaded.
+    bool (*loadingSaveGame)() = nullptr;
 };
 void SetLevelFlowHooks(const LevelFlowHooks& hooks);
 void LevelFlow_CloseLoadingDisplay();
