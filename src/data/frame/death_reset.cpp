@@ -22,6 +22,7 @@
 #include "data/stream/stream_relocation.h"
 #include "data/stream/stream_unit.h"
 #include "data/stream/unit_effect_groups.h"
+#include "data/stream/unit_nav_entries.h"
 #include "game/player/player_manager.h"
 #include "core/containers/keyed_record_list.h"
 #include "data/stream/stream_signals.h"
@@ -189,6 +190,7 @@ void PlayerDeathReset(GameTracker* tracker) {
             if ((intros[i].state & kIntroStateHandledCopy) == 0) intros[i].state &= static_cast<uint8_t>(~kIntroStateHandled);
         }
         SAVE_RebufferUnitIntros(SAVE_GetWorkingBuffer(), unit->unitId);
+        UNIT_ResetNavEntries(unit);
         UNIT_ResetEffectGroups(unit);
     }
 

@@ -129,6 +129,18 @@ uint8_t* SAVE_GetCommittedBuffer() { return State().committed; }
 uint8_t* SAVE_GetCurrentBuffer() { return State().current; }
 void SAVE_SetCurrentBuffer(uint8_t* buffer) { State().current = buffer; }
 
+void SAVE_ClearWorkBuffers() {
+    SaveState& s = State();
+    for (uint8_t* buffer : {s.working, s.committed}) {
+        if (buffer == nullptr) continue;
+        for (const SaveStickyRegion& region : kSaveStickyRegions) {
+            std::memset(buffer + region.valuesOffset, 0, region.valuesSize);
+            std::memset(buffer + region.listOffset, 0, 4 + region.capacity * kSaveStickyEntrySize);
+        }
+    }
+    s.current = s.working;
+}
+
 void SAVE_InitBuffer(uint8_t* buffer) {
     GetStickyVariables().Reset();
     std::memset(buffer, 0, kSaveBufferSize);

@@ -9,6 +9,7 @@
 #include <vector>
 #include <memory>
 
+#include "ai/nav_entries.h"
 #include "core/fade/fade_channel.h"
 #include "core/options/game_options.h"
 #include "core/shell/shell_services.h"
@@ -268,7 +269,9 @@ TEST_F(DeathReset, ReloadsTheLevelBehindThreeSecondsAndChargesThePenalty) {
     WriteUnit("a", Unit(1, "b", 2, kSignalFlagLoadWithUnit));
     datagen::LevelSpec b = Unit(2, "a", 1, kSignalFlagLoadWithUnit);
     b.pointGroups.push_back({{0, 0, 0}, {{0, 0, 0}, {4, 0, 0}}, 0, 1.0f});
+    b.navEntries = {{kLevelNavEntryRearm, 0}};
     WriteUnit("b", b);
+    NAV_CreateEntryList();
     WriteUnit("c", Unit(3, nullptr, 0, 0));
     ASSERT_NE(STREAM_LevelLoadAndInit("a", &gGT), nullptr);
     m_stack.Drain();
@@ -292,6 +295,9 @@ TEST_F(DeathReset, ReloadsTheLevelBehindThreeSecondsAndChargesThePenalty) {
     EXPECT_GE(qel::GetTimeMilliseconds() - start, kDeathResetMinimumMs);
     EXPECT_FLOAT_EQ(group.radius, 3.0f);
     EXPECT_EQ(group.unitId, 2);
+    // The kept unit's obstacle is made again.
+    EXPECT_TRUE(NAV_IsEntryRegistered(STREAM_GetStreamUnitByName("b")->level->navEntries.first.Get()[0].handle));
+    NAV_DestroyEntryList();
     EXPECT_FALSE(IsRemoteInputShared());
     EXPECT_FALSE(PlayerDeathResetRunning());
     EXPECT_EQ(UI_GetDeathResetByte(), 0);
