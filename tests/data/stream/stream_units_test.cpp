@@ -200,6 +200,10 @@ TEST_F(StreamUnits, CountsAndReferencesOutsideTheLevelAreRefused) {
         {"navigation entries without a table",
          [](datagen::ResSectionSpec& s) { datagen::PutWord(s.data, offsetof(LevelRecord, navEntries), 2); },
          "navigation entries outside the level"},
+        // A word no fix-up made: refused, never followed.
+        {"level object settings reference",
+         [](datagen::ResSectionSpec& s) { datagen::PutWord(s.data, offsetof(LevelRecord, levelObject), 0xFFFFFF00u); },
+         "level object settings outside the level"},
         {"record cut short", [](datagen::ResSectionSpec& s) { s.data.resize(40); s.table0.clear(); },
          "shorter than a level record"},
         // A word no fix-up made, far outside the arena: refused, never followed.
