@@ -34,8 +34,8 @@
 #include "game/player/player_manager.h"
 #include "instance/game_notifier.h"
 #include "instance/instance.h"
+#include "instance/instance_birth.h"
 #include "data/objects/stream_objects.h"
-#include "objects/object_class.h"
 #include "instance/instance_kill.h"
 #include "instance/instance_handle.h"
 #include "instance/instance_message.h"
@@ -486,9 +486,10 @@ void SpawnLevelObject(const LevelRecord* level, const Instance* player) {
     const Instance* current = s_levelObject.Get();
     if (current != nullptr && current->object != nullptr && current->object->objectId == id) return;
     KillLevelObject();
-    if (RequestObjectAndWait(id) == nullptr) return;
+    const ObjectTrackerEntry* object = RequestObjectAndWait(id);
+    if (object == nullptr) return;
     s_levelObjectRef = id;
-    Instance* made = ObjectClass_Create(player->unitId, player->position, qel::Vector3{}, id);
+    Instance* made = INSTANCE_BirthObject(player->unitId, player->position, qel::Vector3{}, nullptr, object, 0, true, 0, 0);
     if (made == nullptr) return;
     made->flags |= kInstanceFlagHidden;
     s_levelObject.Set(made);

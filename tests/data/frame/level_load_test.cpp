@@ -31,8 +31,8 @@
 #include "net/level_sync_packets.h"
 #include "net/network_manager.h"
 #include "instance/instance.h"
+#include "instance/instance_pool.h"
 #include "instance/instance_kill.h"
-#include "objects/object_class.h"
 #include "datagen/res_writer.h"
 #include "datagen/object_writer.h"
 #include "datagen/object_list_writer.h"
@@ -350,19 +350,9 @@ TEST_F(DeathReset, RestartsInTheCheckpointsUnitWithTheUnitsResidentThere) {
 }
 
 // The level object comes from the level the player is in: objects from a small
-// object list, instances from a test creator.
+// object list, born into the instance pool.
 class LevelSettingsTest : public DeathReset {
 protected:
-    static inline std::vector<std::unique_ptr<Instance>> made;
-    static Instance* Create(int32_t unitId, const qel::Vector3& at, const qel::Vector3&, uint16_t id) {
-        made.push_back(std::make_unique<Instance>());
-        Instance* i = made.back().get();
-        i->serial = static_cast<uint32_t>(made.size());
-        i->position = at;
-        i->unitId = unitId;
-        i->object = ObjectTracker_GetEntry(ObjectTracker_FindInUse(id));
-        return i;
-    }
     void SetUp() override {
         DeathReset::SetUp();
         RegisterObjectSection();
@@ -379,12 +369,11 @@ protected:
             m_stack.Write(objects.at(id).name + ".res", datagen::BuildResFile(file));
         }
         ReadObjectListText();
-        SetObjectClassCreator(&Create);
-        made.clear();
+        INSTANCE_InitPool();
     }
     void TearDown() override {
         STREAM_ResetLevelObject();
-        SetObjectClassCreator(nullptr);
+        INSTANCE_InitPool();
         m_stack.Drain();
         ObjectTracker_Clear();
         OBJLIST_Clear();
@@ -410,7 +399,7 @@ TEST_F(LevelSettingsTest, TheLevelObjectIsMadeKeptReplacedOrKilledAsEachLevelNam
     for (int16_t id = 1; id <= 6; ++id) LoadNeighbour(names[id - 1], id);
 
     EXPECT_EQ(STREAM_ApplyLevelSettings(1), 0) << "no player 0";
-    EXPECT_TRUE(made.empty());
+    EXPECT_EQ(STREAM_GetLevelObject(), nullptr);
     Instance body;
     body.serial = 900;
     body.unitId = 1;
@@ -421,9 +410,8 @@ TEST_F(LevelSettingsTest, TheLevelObjectIsMadeKeptReplacedOrKilledAsEachLevelNam
     EXPECT_EQ(STREAM_GetCurrentLevelByte(), 11);
     EXPECT_FLOAT_EQ(STREAM_GetLevelValue(0), 0.5f);
     EXPECT_FLOAT_EQ(STREAM_GetLevelValue(1), 0.25f);
-    ASSERT_EQ(made.size(), 1u);
     Instance* lamp = STREAM_GetLevelObject();
-    ASSERT_EQ(lamp, made[0].get());
+    ASSERT_NE(lamp, nullptr);
     EXPECT_EQ(lamp->object->objectId, 5);
     EXPECT_NE(lamp->flags & kInstanceFlagHidden, 0u);
     EXPECT_FLOAT_EQ(lamp->position.x, 3.0f);
@@ -431,25 +419,28 @@ TEST_F(LevelSettingsTest, TheLevelObjectIsMadeKeptReplacedOrKilledAsEachLevelNam
     // The same object, then no object with the keep byte: the lamp stays.
     STREAM_ApplyLevelSettings(2);
     STREAM_ApplyLevelSettings(3);
-    EXPECT_EQ(made.size(), 1u);
     EXPECT_EQ(STREAM_GetLevelObject(), lamp);
+    EXPECT_EQ(lamp->flags & kInstanceFlagKilled, 0u);
     EXPECT_FLOAT_EQ(STREAM_GetLevelValue(0), kLevelValueDefault);
 
     // The alternative replaces it.
     STREAM_ApplyLevelSettings(4);
-    ASSERT_EQ(made.size(), 2u);
+    Instance* torch = STREAM_GetLevelObject();
+    ASSERT_NE(torch, nullptr);
+    EXPECT_NE(torch, lamp);
+    EXPECT_EQ(torch->object->objectId, 6);
     EXPECT_NE(lamp->flags & kInstanceFlagKilled, 0u);
-    EXPECT_EQ(STREAM_GetLevelObject()->object->objectId, 6);
 
     // An object that cannot load gives no level object (and no wait forever);
     // a level without settings and without the keep byte kills it.
     STREAM_ApplyLevelSettings(5);
-    EXPECT_EQ(made.size(), 2u);
     EXPECT_EQ(STREAM_GetLevelObject(), nullptr);
+    EXPECT_NE(torch->flags & kInstanceFlagKilled, 0u);
     STREAM_ApplyLevelSettings(4);
-    ASSERT_EQ(made.size(), 3u);
+    torch = STREAM_GetLevelObject();
+    ASSERT_NE(torch, nullptr);
     STREAM_ApplyLevelSettings(6);
-    EXPECT_NE(made[2]->flags & kInstanceFlagKilled, 0u);
+    EXPECT_NE(torch->flags & kInstanceFlagKilled, 0u);
     EXPECT_EQ(STREAM_GetLevelObject(), nullptr);
     EXPECT_EQ(STREAM_GetCurrentLevelByte(), 0);
     EXPECT_EQ(STREAM_ApplyLevelSettings(40), 0) << "no such loaded level";
