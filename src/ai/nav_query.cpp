@@ -24,3 +24,5 @@ constinit qel::InstanceHandle s_adapterHandles[kNavAdapterHandleCount];
 qel::InstanceHandle* NAV_GetAdapterHandle(int32_t index) {
     return index >= 0 && index < kNavAdapterHandleCount ? &s_adapterHandles[index] : nullptr;
 }
+
+void NAV_UpdatePathFinding(float) {}

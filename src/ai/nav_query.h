@@ -40,3 +40,7 @@ struct InstanceHandle;
 constexpr int32_t kNavAdapterHandleCount = 5;
 // The handle of an index; null outside 0..4.
 qel::InstanceHandle* NAV_GetAdapterHandle(int32_t index);
+
+// The path-finding kit's per-frame update (frame time x 0.033, in seconds).
+// Least form: no navigation data is loaded, so the kit has nothing to update.
+void NAV_UpdatePathFinding(float seconds);

@@ -146,3 +146,5 @@ CameraManager* CAMERA_GetPlayerCameraManager(int32_t player) {
 Camera* CAMERA_FromHandle(uint32_t handle) {
     return handle != 0 && handle <= kMaxCameras ? s_byHandle[handle - 1] : nullptr;
 }
+
+void CAMERA_UpdatePlayerCamera(Instance*) {}

@@ -109,3 +109,9 @@ void DeleteCameraManager();
 CameraManager* CAMERA_GetPlayerCameraManager(int32_t player);
 // The camera a script camera value's handle names, or null.
 Camera* CAMERA_FromHandle(uint32_t handle);
+
+// Once per frame per player (null: the global manager, in cinematic mode):
+// updates the camera manager, keeps the current camera's position and copies
+// its view to the render layer. Least form: the camera behaviours that move
+// a camera are not built, so there is nothing to advance or copy yet.
+void CAMERA_UpdatePlayerCamera(Instance* player);

@@ -42,3 +42,5 @@ void INSTANCE_PlayAnimChildStart(Instance* instance, int32_t animation, int32_t 
 }
 
 ChildAnimationCall& GetChildAnimationLog() { return s_animLog; }
+
+void INSTANCE_SyncFromPhysics() {}

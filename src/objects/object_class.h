@@ -46,3 +46,8 @@ struct ObjectFamilyCalls {
 };
 const ObjectFamilyCalls& GetObjectFamilyCalls();
 void ClearObjectFamilyCalls();
+
+// After the physics step: every active instance with an awake body takes the
+// body's pose, moves what is attached and tells its network controller. Least
+// form: instances carry no simulated bodies yet.
+void INSTANCE_SyncFromPhysics();

@@ -15,6 +15,8 @@ PhysicsWorld* GetPhysicsWorld() { return s_world.get(); }
 void ShutdownPhysicsWorld() { s_world.reset(); }
 void DestroyLevelPhysics() { ShutdownPhysicsWorld(); }
 
+void UpdatePhysicsWorld(float) {}
+
 void PhysicsWorld_SetUnitRow(int32_t row, std::vector<const void*> objects) {
     if (!s_world || row < 0 || row >= kPhysicsUnitRowCount) return;
     s_world->unitRows[row] = std::move(objects);

@@ -25,6 +25,9 @@ void ShutdownPhysicsWorld();
 // Leaving a level: the world and its joint-feedback registry go; the next
 // level load makes a fresh world (InitPhysicsWorld). Safe without a world.
 void DestroyLevelPhysics();
+// The frame's step of the world by `frameTime` (in frames). Least form: the
+// world holds no simulated bodies yet, so there is nothing to step.
+void UpdatePhysicsWorld(float frameTime);
 
 // Replaces a unit slot's row of collision objects, or empties it. Nothing
 // without a world or for a row outside 0-31.

@@ -14,3 +14,8 @@ struct Cinematic {
     int32_t actorCount = 0;
     CinematicActor* actors = nullptr;
 };
+
+// The frame's update of the cinematic stream table (start delays, the volume
+// group, finished and pending streams). The table joins with the cinematic
+// player; until then there is nothing to update.
+void CINE_UpdateStreams();

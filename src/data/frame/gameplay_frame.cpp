@@ -51,6 +51,14 @@
 #include "render/layer/particle_system.h"
 #include "render/layer/render_layer.h"
 #include "sound/sound_triggers.h"
+#include "sound/cinematic_text.h"
+#include "ai/nav_query.h"
+#include "anim/frame_passes.h"
+#include "camera/camera_manager.h"
+#include "objects/object_class.h"
+#include "physics/physics_world.h"
+#include "render/layer/overlay_state.h"
+#include "render/layer/view_queries.h"
 
 namespace {
 
@@ -167,6 +175,10 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
                 STREAM_UpdateStreamGroups(STREAM_GetStreamUnitWithID(gt.currentUnitId), position);
             }
             break;
+        case FrameStep::ResetStepOverlays:
+            RENDER_ResetOverlayDepth();
+            ClearScreenTextSlots();
+            break;
         case FrameStep::FrameTimerUpdate: FrameTimer_Update(); break;
         case FrameStep::CheckPause: Gameloop::CheckPause(); break;
         case FrameStep::MenuUpdateNavigationInput: MENU_UpdateNavigationInput(); break;
@@ -198,6 +210,7 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
             }
             break;
         case FrameStep::PlayerDeathReset: PlayerDeathReset(&gt); break;
+        case FrameStep::CineUpdateStreams: CINE_UpdateStreams(); break;
         case FrameStep::SignalHitAging: STREAM_AgeSignalHits(); break;
         case FrameStep::SoundTriggerUpdate:
             if (StreamUnit* unit = STREAM_GetUnitSlot(arg); unit != nullptr && unit->level != nullptr) {
@@ -221,6 +234,7 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
             if (EnemyOccupancyMap* map = EnemyOccupancyMap::Get(); map != nullptr && arg == 1) map->RenumberIfPending();
             break;
         case FrameStep::ClothSchedule: ClothRegistry::Schedule(); break;
+        case FrameStep::UpdateInstanceAnimations: UpdateInstanceAnimations(); break;
         case FrameStep::SecondaryInstancePass: INSTANCE_UpdateSecondaryPool(gt); break;
         case FrameStep::DistanceCulling: INSTANCE_CullByDistance(gt); break;
         case FrameStep::ResumeCinematicActors:
@@ -228,6 +242,9 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
             break;
         case FrameStep::ActiveMatrixUpdate: INSTANCE_UpdateAllMatrices(INSTANCE_FirstActive()); break;
         case FrameStep::HeldItemPlacement: PLAYER_PlaceHeldItems(); break;
+        case FrameStep::UpdatePhysicsWorld: UpdatePhysicsWorld(gt.frameTime); break;
+        case FrameStep::SyncFromPhysics: INSTANCE_SyncFromPhysics(); break;
+        case FrameStep::PathFindingUpdate: NAV_UpdatePathFinding(gt.frameTime * static_cast<float>(0.033)); break;
         case FrameStep::SecondaryPhysicsSync: INSTANCE_SyncSecondaryFromPhysics(); break;
         case FrameStep::InstanceProcessPass: INSTANCE_RunProcessPass(gt); break;
         case FrameStep::InstanceDynamicLights: INSTANCE_UpdateDynamicLights(gt); break;
@@ -240,7 +257,9 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
             if (VQMarkupManager* markup = GetMarkupManager()) markup->RefreshAttachedItems(gt.frameTime);
             break;
         case FrameStep::ParticleUpdate: GetParticleSystem().UpdateFrame(arg != 0 ? PlayerInstance(0) : nullptr); break;
+        case FrameStep::UpdatePlayerCamera: CAMERA_UpdatePlayerCamera(arg != 0 ? PlayerInstance(0) : nullptr); break;
         case FrameStep::ClothWait: ClothRegistry::WaitForJobs(); break;
+        case FrameStep::ClothPoseCopy: CLOTH_ApplyAllToBones(); break;
         case FrameStep::AnimationOutputPass: INSTANCE_UpdateAllBoneMotion(gt.frameTime); break;
         case FrameStep::RenderLayerResume:
             if (qelRenderLayer* layer = qelRenderLayer::GetInstance()) layer->SetPaused(false);
@@ -256,7 +275,7 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
 
 Instance* GameplayFrameServices::PlayerInstance(int32_t index) { return GAMELOOP_GetPlayerInstance(index); }
 int32_t GameplayFrameServices::PlayerCount() { return static_cast<int32_t>(kPlayerCount); }
-int32_t GameplayFrameServices::PlayerCameraStateCode(int32_t) { return -1; }
+int32_t GameplayFrameServices::PlayerCameraStateCode(int32_t index) { return GetPlayerCameraStateCode(index); }
 bool GameplayFrameServices::CinematicPlaying() { return false; }
 bool GameplayFrameServices::IsDeathResetAllowed() { return STREAM_IsDeathResetAllowed(); }
 bool GameplayFrameServices::CanRestartFromCheckpoint(GameTracker& gt) { return STREAM_CanRestartFromCheckpoint(&gt); }
@@ -376,7 +395,7 @@ void Process(GameTracker* tracker) {
         s.Run(FrameStep::InstanceDynamicLights, 0, gt);
     }
     s.Run(FrameStep::AnimationOutputPass, 0, gt);
-    if (gt.currentCinematic != nullptr) s.Run(FrameStep::UpdatePlayerCamera, 0, gt);
+    if (gt.currentCinematic != nullptr) s.Run(FrameStep::UpdatePlayerCamera, 1, gt);
     if (!Frozen(gt)) s.Run(FrameStep::ParticleUpdate, 1, gt);
     s.Run(FrameStep::MenuUpdateNavigationInput, 0, gt);
     s.Run(FrameStep::ClothWait, 0, gt);

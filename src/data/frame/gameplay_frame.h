@@ -58,7 +58,7 @@ enum class FrameStep : int32_t {
     StreamSignalCrossing,
     InstanceDynamicLights,
     AnimationOutputPass,
-    UpdatePlayerCamera,
+    UpdatePlayerCamera,         // arg: 1 player 0's camera, 0 the global one
     ParticleUpdate,             // arg: 1 around player 0, 0 around none
     ClothWait,
     ClothPoseCopy,

@@ -3,6 +3,7 @@
 namespace {
 RenderOverlayState s_overlay;
 bool s_overlaySuppressed = false;
+float s_overlayDepth = kOverlayDepthStart;
 }  // namespace
 
 void RENDER_SetOverlaySuppressed(bool suppressed) { s_overlaySuppressed = suppressed; }
@@ -24,3 +25,11 @@ void ResetRenderOverlayState() {
         }
     }
 }
+
+void RENDER_ResetOverlayDepth() { s_overlayDepth = kOverlayDepthStart; }
+float RENDER_TakeOverlayDepth() {
+    const float depth = s_overlayDepth;
+    s_overlayDepth -= 1.0f;
+    return depth;
+}
+float RENDER_GetOverlayDepth() { return s_overlayDepth; }

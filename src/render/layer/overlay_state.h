@@ -26,3 +26,11 @@ void ResetRenderOverlayState();
 // switch that lasts until changed again (the reset above leaves it).
 void RENDER_SetOverlaySuppressed(bool suppressed);
 bool RENDER_IsOverlaySuppressed();
+
+// The depth the next 2D quad of the render layer is drawn at. The game step
+// puts it back to 1024.0 each step; each quad takes the current value and
+// lowers it by 1.0, so quads drawn later in a step lie in front.
+constexpr float kOverlayDepthStart = 1024.0f;
+void RENDER_ResetOverlayDepth();
+float RENDER_TakeOverlayDepth();
+float RENDER_GetOverlayDepth();

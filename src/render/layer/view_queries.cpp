@@ -39,3 +39,5 @@ ViewScreenPoint ProjectWorldPointToScreen(const Instance* viewer, const qel::Vec
     }
     return point;
 }
+
+int32_t GetPlayerCameraStateCode(int32_t) { return -1; }

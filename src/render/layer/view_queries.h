@@ -37,3 +37,9 @@ struct ViewScreenPoint {
     float depth = 0.0f;
 };
 ViewScreenPoint ProjectWorldPointToScreen(const Instance* viewer, const qel::Vector3& world);
+
+// 6 when the player's camera manager (the global one in cinematic mode)
+// reports its first special state, 11 for its second, else -1, also without
+// a manager. The camera behaviours that enter those states are not built, so
+// no manager reports one yet.
+int32_t GetPlayerCameraStateCode(int32_t player);

@@ -22,6 +22,9 @@
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "physics/cloth.h"
+#include "render/layer/overlay_state.h"
+#include "sound/cinematic.h"
+#include "sound/cinematic_text.h"
 
 namespace {
 
@@ -370,3 +373,27 @@ TEST(GameloopProcess, TheDefaultFrameRunsTheEnemyPhasesAndTheProcessPass) {
 }
 
 }  // namespace
+
+TEST(GameplayFrameSteps, EachStepBeginsWithFreshOverlayDepthAndEmptyScreenText) {
+    GameTracker gt{};
+    RENDER_ResetOverlayDepth();
+    EXPECT_EQ(RENDER_TakeOverlayDepth(), 1024.0f);
+    EXPECT_EQ(RENDER_TakeOverlayDepth(), 1023.0f);   // a later quad lies in front
+    CINE_SetTextSlot(1, "line", 2.0f);
+    GetGameplayFrameServices().Run(FrameStep::ResetStepOverlays, 0, gt);
+    EXPECT_EQ(RENDER_GetOverlayDepth(), 1024.0f);
+    EXPECT_EQ(CINE_GetTextSlots().shown[1], 0);
+    EXPECT_STREQ(CINE_GetTextSlots().text[1], "");
+}
+
+TEST_F(GameplayFrame, ACinematicInNormalPlayUpdatesPlayer0sCameraTheCinematicFrameTheGlobalOne) {
+    Cinematic cinematic;
+    gt.currentCinematic = &cinematic;
+    Gameloop::Process(&gt);
+    EXPECT_TRUE(recorder.Has("UpdatePlayerCamera:1"));
+    recorder.calls.clear();
+    gt.featureFlagsA = kFeatureFlagCinematicFrame;
+    Gameloop::GameStep(&gt);
+    EXPECT_TRUE(recorder.Has("UpdatePlayerCamera"));
+    EXPECT_FALSE(recorder.Has("UpdatePlayerCamera:1"));
+}

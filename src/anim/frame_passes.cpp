@@ -1,0 +1,4 @@
+#include "anim/frame_passes.h"
+
+void UpdateInstanceAnimations() {}
+void CLOTH_ApplyAllToBones() {}

@@ -1,0 +1,3 @@
+#include "sound/cinematic.h"
+
+void CINE_UpdateStreams() {}
