@@ -402,7 +402,7 @@ TEST_F(LevelSettingsTest, TheLevelObjectIsMadeKeptReplacedOrKilledAsEachLevelNam
     EXPECT_EQ(STREAM_GetLevelObject(), nullptr);
     Instance body;
     body.serial = 900;
-    body.unitId = 1;
+    body.streamUnitID = 1;
     body.position = qel::Vector3(3.0f, 4.0f, 5.0f);
     PlayerManager::GetPlayer(0)->SetInstance(&body);
 
