@@ -96,7 +96,7 @@ void INSTANCE_KillSecondaryUnitInstances(const StreamUnit* unit) {
     if (unit == nullptr) return;
     bool any = false;
     for (Instance* i = INSTANCE_FirstMini(); i != nullptr; i = i->next) {
-        if (i->unitId != unit->unitId) continue;
+        if (i->streamUnitID != unit->unitId) continue;
         i->flags |= kInstanceFlagKilled;
         any = true;
     }
@@ -104,7 +104,7 @@ void INSTANCE_KillSecondaryUnitInstances(const StreamUnit* unit) {
     Instance* next = nullptr;
     for (Instance* i = INSTANCE_FirstMini(); i != nullptr; i = next) {
         next = i->next;   // the kill unlinks the record
-        if (i->unitId == unit->unitId && (i->flags & kInstanceFlagKilled) != 0) ObjectClass_Kill(i);
+        if (i->streamUnitID == unit->unitId && (i->flags & kInstanceFlagKilled) != 0) ObjectClass_Kill(i);
     }
 }
 

@@ -495,7 +495,7 @@ void SpawnLevelObject(const LevelRecord* level, const Instance* player) {
     const ObjectTrackerEntry* object = RequestObjectAndWait(id);
     if (object == nullptr) return;
     s_levelObjectRef = id;
-    Instance* made = INSTANCE_BirthObject(player->unitId, player->position, qel::Vector3{}, nullptr, object, 0, true, 0, 0);
+    Instance* made = INSTANCE_BirthObject(player->streamUnitID, player->position, qel::Vector3{}, nullptr, object, 0, true, 0, 0);
     if (made == nullptr) return;
     made->flags |= kInstanceFlagHidden;
     s_levelObject.Set(made);

@@ -47,7 +47,7 @@ void STREAM_InstallUnitHooks() {
     hooks.queueSavedInstances = &QueueSavedInstances;
     hooks.applySavedUnit = &ApplySavedUnit;
     hooks.saveUnit = &SaveUnit;
-    hooks.createScriptObject = &SCRIPT_CreateStreamUnitObject;
+    hooks.createScriptObject = &STREAM_CreateUnitScriptObject;
     hooks.releaseScriptObject = &SCRIPT_ReleaseStreamUnitObject;
     STREAM_SetUnitHooks(hooks);
 }
@@ -93,8 +93,8 @@ void STREAM_IntroduceUnitInstances(StreamUnit* unit, int32_t unitId) {
         QEL_DPRINTF(g_dcStream, "Introduced %s (intro %d) in %s\n", name != nullptr ? name : "(unnamed)", intro->uniqueId,
                     unit->name);
         if (unit->IsOverlay()) {
-            instance->unitId = unit->parent->unitId;
-            if ((intro->options2 & kIntro115HomeIsParent) != 0) instance->homeUnitId = unit->parent->unitId;
+            instance->streamUnitID = unit->parent->unitId;
+            if ((intro->options2 & kIntro115HomeIsParent) != 0) instance->birthUnitID = unit->parent->unitId;
         }
     }
 }

@@ -402,7 +402,7 @@ TEST_F(LevelSettingsTest, TheLevelObjectIsMadeKeptReplacedOrKilledAsEachLevelNam
     EXPECT_EQ(STREAM_GetLevelObject(), nullptr);
     Instance body;
     body.serial = 900;
-    body.unitId = 1;
+    body.streamUnitID = 1;
     body.position = qel::Vector3(3.0f, 4.0f, 5.0f);
     PlayerManager::GetPlayer(0)->SetInstance(&body);
 
@@ -635,7 +635,7 @@ TEST_F(LevelLoad, TheEnvironmentBlendTargetsThePlayersUnitFromTheOldTarget) {
     EnvironmentBlend_GetCompanion().weight = 0.25f;
 
     Instance player;
-    player.unitId = 1;
+    player.streamUnitID = 1;
     player.position = qel::Vector3(0.0f, 0.0f, 12.0f);
     EnvironmentBlend_Reset(&player);
     const EnvironmentBlendRecord& record = EnvironmentBlend_GetRecord();
@@ -647,7 +647,7 @@ TEST_F(LevelLoad, TheEnvironmentBlendTargetsThePlayersUnitFromTheOldTarget) {
     EXPECT_EQ(record.source.key, 0);
     EXPECT_FLOAT_EQ(EnvironmentBlend_GetCompanion().weight, 1.0f);
 
-    player.unitId = 2;
+    player.streamUnitID = 2;
     EnvironmentBlend_GetRecord().progress = 0.5f;
     EnvironmentBlend_Reset(&player);
     EXPECT_EQ(record.source.key, 7);
@@ -656,7 +656,7 @@ TEST_F(LevelLoad, TheEnvironmentBlendTargetsThePlayersUnitFromTheOldTarget) {
     EXPECT_EQ(record.target.mode, 1);
     EXPECT_EQ(record.progress, 0.0f);
 
-    player.unitId = 3;   // a unit without an environment of its own
+    player.streamUnitID = 3;   // a unit without an environment of its own
     EnvironmentBlend_Reset(&player);
     EXPECT_EQ(record.source.key, 9);
     EXPECT_EQ(record.target.key, 0);

@@ -153,7 +153,7 @@ TEST_F(PlayerIntro, TheOnlyPlayerComesInAtTheFirstStartAndStaysOne) {
     EXPECT_EQ(player->position.x, 200.0f);
     EXPECT_EQ(player->rotation.z, 0.5f);
     EXPECT_EQ(player->introUniqueID, 11u);
-    EXPECT_EQ(player->unitId, kUnit);
+    EXPECT_EQ(player->streamUnitID, kUnit);
     EXPECT_EQ(GAMELOOP_GetPlayerInstance(1), nullptr);
     // Both starts are used; the crate is left to the unit's own introduction.
     EXPECT_NE(intros[1].state & kIntroStateHandled, 0);
@@ -314,7 +314,7 @@ TEST_F(PlayerIntro, TheUnitSwitchStepTakesTheCharacterOffItsTerrain) {
     GetGameplayFrameServices().Run(FrameStep::SetPlayerStreamUnit, 0, gGT);
     EXPECT_EQ(player->standOnGroup, nullptr);
     EXPECT_EQ(player->standOnOwner, nullptr);
-    EXPECT_EQ(player->unitId, kUnit);
+    EXPECT_EQ(player->streamUnitID, kUnit);
     GetGameplayFrameServices().Run(FrameStep::SetPlayerStreamUnit, 1, gGT);   // no second player: nothing
 }
 
