@@ -251,8 +251,11 @@ void ParticleSystem::UpdateFrame(Instance* player) {
     JobRecord ownRecord;
     int32_t pending = 0;
     auto queue = [&](int32_t first, int32_t last) {
+        // Never more jobs than result blocks (see kMaxJobs); one past them would
+        // report nothing and leave its particles to the post-update.
+        ParticleJobResult* result = jobsQueued < ParticleWriter::kMaxJobs ? &writer->jobResults[jobsQueued] : nullptr;
         JobHarness_fxParticleUpdate::BuildRecord(jobsQueued == 0 ? ownRecord : records[pending++], &params,
-                                                 particles, first, last);
+                                                 particles, first, last, result);
         ++jobsQueued;
         if (pending == kRecords) {
             m_chains[0]->AddJobs(records, pending);
@@ -343,6 +346,9 @@ void ParticleSystem::UpdateFrame(Instance* player) {
     if (m > 0) {
         m_chains[0]->WaitHelping();
         m_chains[0]->Reset();
+        // What the jobs finished needs no post-update.
+        const int32_t results = jobsQueued < ParticleWriter::kMaxJobs ? jobsQueued : ParticleWriter::kMaxJobs;
+        for (int32_t j = 0; j < results; ++j) JobHarness_fxParticleUpdate::ApplyResult(writer->jobResults[j], activeMask);
     }
     AppendChain(writer->chainNext, chainHead[0], writer->jobChainHead[0].load(std::memory_order_relaxed));
     AppendChain(writer->chainNext, gDecalChain, writer->jobChainHead[1].load(std::memory_order_relaxed));
