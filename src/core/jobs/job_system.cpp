@@ -40,6 +40,7 @@ void JobWorkerRunEntry(JobRingEntry& entry) {
 // false when the ring is empty.
 bool PopEntry(JobRingEntry& entry, JobChainImplWithThreads*& stalled) {
     jobs_detail::JobRing& ring = jobs_detail::GetJobRing();
+    jobs_detail::PrefetchNextEntry(ring);
     std::lock_guard<std::mutex> lock(jobs_detail::LockSpinning(ring.m_lock), std::adopt_lock);
     if (ring.EmptyLocked()) return false;
     entry = ring.m_entries[ring.m_read];
