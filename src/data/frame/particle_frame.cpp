@@ -292,6 +292,24 @@ void ParticleSystem::UpdateFrame(Instance* player) {
                     lastLive = top;
                     break;
                 }
+                // The batch fills inside this word: when its w-th live index lies
+                // within 1,025 of its start it ends there, and the rest of the
+                // word opens the next one.
+                const int32_t need = w - held;
+                if (count >= need) {
+                    uint32_t rest = bits;
+                    for (int32_t n = 1; n < need; ++n) rest &= rest - 1;
+                    const int32_t bit = std::countr_zero(rest);
+                    const int32_t i = k * 32 + bit;
+                    if (i - start < kBatchSpan) {
+                        queue(start, i);
+                        start = -1;
+                        lastLive = i;
+                        bits = bit == 31 ? 0u : bits & (~0u << (bit + 1));
+                        wholeWord = false;
+                        continue;
+                    }
+                }
                 tryWhole = false;
             }
             const int32_t i = k * 32 + std::countr_zero(bits);
