@@ -24,7 +24,8 @@ constexpr int64_t kHelperSpinMicros = 50;
 
 // How long an idle worker looks for new entries before it sleeps: frames queue
 // their jobs in bursts close together, and a worker that went to sleep takes
-// longer to wake than the jobs of a burst take to run.
+// longer to wake than the jobs of a burst take to run. After the first fifth
+// it yields between looks.
 constexpr int64_t kWorkerSpinMicros = 50;
 
 // Attempts on a busy ring or chain lock before the caller blocks on it.

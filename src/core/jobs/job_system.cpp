@@ -145,12 +145,17 @@ bool JobTokens::TryAcquire() {
 
 void JobTokens::Acquire() {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point until = Clock::now() + std::chrono::microseconds(kWorkerSpinMicros);
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point yieldFrom = start + std::chrono::microseconds(kWorkerSpinMicros / 5);
+    const Clock::time_point until = start + std::chrono::microseconds(kWorkerSpinMicros);
     do {
         for (int32_t k = 0; k < 64; ++k) {
             if (m_count.load(std::memory_order_relaxed) > 0 && TryAcquire()) return;
             CpuRelax();
         }
+        // Past the first part the processor is offered to other threads between
+        // looks: on a busy machine one of them may hold a job that is waited for.
+        if (Clock::now() >= yieldFrom) sched_yield();
     } while (Clock::now() < until);
     m_sleepers.fetch_add(1, std::memory_order_seq_cst);
     {
