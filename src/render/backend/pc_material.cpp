@@ -130,7 +130,10 @@ bool PCMaterial::Check() {
     return ok;
 }
 
+uint32_t g_materialDataGeneration = 0;
+
 void PCMaterial::SetData(void* record, uint32_t size) {
+    ++g_materialDataGeneration;
     if (m_record && m_record != record) FreeMaterialData(m_record);
     m_record = static_cast<MaterialRecord*>(record);
     m_size = record ? size : 0;

@@ -89,6 +89,10 @@ private:
     void DropLibraries();
 };
 
+// Moves on whenever any material takes data: what was worked out from a
+// material record before may be stale (main thread).
+extern uint32_t g_materialDataGeneration;
+
 // Forgets the last pass set-up, so the next one does all of its work
 // (drawing thread).
 void ResetMaterialSetupCache();

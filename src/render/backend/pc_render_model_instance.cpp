@@ -34,24 +34,37 @@ void* AllocAligned16(size_t size) {
     return heap->Alloc(size, kMemTagMisc);
 }
 
-// The x, y and z columns of a 4 x 4 matrix product: all a point needs.
+// Four floats side by side: one matrix row per operation. Each lane is
+// summed in the same order as the scalar product, and with contraction off
+// nothing is fused, so the results are those of Matrix4Multiply.
+using Float4 = float __attribute__((vector_size(16)));
+
+Float4 LoadRow(const float* row) {
+    Float4 v;
+    std::memcpy(&v, row, sizeof v);
+    return v;
+}
+
+// The rows of world x view: all a point needs (the fourth column rides along).
 struct PointMatrix {
-    float m[4][3];
+    Float4 rows[4];
 };
 
-// world (16 floats, row-major) then view: each element summed as
-// Matrix4Multiply sums it.
+// world (16 floats, row-major) then view.
 void WorldThenView(PointMatrix& out, const float* world, const Matrix4& view) {
+    const Float4 v0 = LoadRow(view.m[0]), v1 = LoadRow(view.m[1]), v2 = LoadRow(view.m[2]), v3 = LoadRow(view.m[3]);
     for (int i = 0; i < 4; ++i) {
         const float* w = world + 4 * i;
-        for (int c = 0; c < 3; ++c)
-            out.m[i][c] = w[0] * view.m[0][c] + w[1] * view.m[1][c] + w[2] * view.m[2][c] + w[3] * view.m[3][c];
+        out.rows[i] = w[0] * v0 + w[1] * v1 + w[2] * v2 + w[3] * v3;
     }
 }
 
 // out = v x m for a row vector with w = 1.
 void TransformPoint(float out[3], const float v[3], const PointMatrix& m) {
-    for (int c = 0; c < 3; ++c) out[c] = v[0] * m.m[0][c] + v[1] * m.m[1][c] + v[2] * m.m[2][c] + m.m[3][c];
+    const Float4 p = v[0] * m.rows[0] + v[1] * m.rows[1] + v[2] * m.rows[2] + m.rows[3];
+    out[0] = p[0];
+    out[1] = p[1];
+    out[2] = p[2];
 }
 
 }  // namespace
@@ -70,6 +83,7 @@ PCRenderModelInstance::~PCRenderModelInstance() {
     GetDefaultAllocator()->Free(m_ownParams);
     FreeOwnStencils();
     GetDefaultAllocator()->Free(m_ownStates);
+    if (m_plan != m_inlinePlan) GetDefaultAllocator()->Free(m_plan);
 }
 
 void PCRenderModelInstance::Release() {
@@ -147,6 +161,8 @@ bool PCRenderModelInstance::MakeFrameCopy() {
 // still draw them, else copies in this frame's memory.
 PrimGroupState* PCRenderModelInstance::MutableStates() {
     const uint16_t groups = m_model->GroupCount();
+    // Every caller changes the states it gets.
+    m_planDirty = true;
     if (!m_ownStates) {
         m_ownStates = static_cast<PrimGroupState*>(AllocAligned16(sizeof(PrimGroupState) * std::max<uint16_t>(groups, 1)));
         for (uint16_t g = 0; g < groups; ++g) ::new (&m_ownStates[g]) PrimGroupState(m_model->GetPrimGroupDefaults()[g]);
@@ -328,6 +344,7 @@ void PCRenderModelInstance::GetParam(uint32_t index, float value[4]) const {
 }
 
 namespace {
+
 // Bit i set when `bits` names list i of kModelListBits.
 constexpr uint32_t ModelListMask(uint32_t bits) {
     return (bits & 0x1u) | (bits >> 8 & 0x2u) | (bits >> 6 & 0x4u) | (bits >> 4 & 0x8u) | (bits >> 7 & 0x10u) |
@@ -336,6 +353,131 @@ constexpr uint32_t ModelListMask(uint32_t bits) {
 static_assert(ModelListMask(kModelListBits[0]) == 1 && ModelListMask(kModelListBits[1]) == 2 &&
               ModelListMask(kModelListBits[2]) == 4 && ModelListMask(kModelListBits[3]) == 8 &&
               ModelListMask(kModelListBits[4]) == 16 && ModelListMask(kModelListBits[5]) == 32);
+
+}  // namespace
+
+const ModelGroupPlan* PCRenderModelInstance::DrawPlan() {
+    if (!m_planDirty && m_planGeneration == g_materialDataGeneration) return m_plan;
+    const uint16_t groups = m_model->GroupCount();
+    if (!m_plan) {
+        m_plan = groups <= kInlinePlanGroups
+                     ? m_inlinePlan
+                     : static_cast<ModelGroupPlan*>(GetDefaultAllocator()->Alloc(sizeof(ModelGroupPlan) * groups, kMemTagMisc));
+        if (!m_plan) return nullptr;
+    }
+    const MeshGroupRow* const groupRows = m_model->GroupRows();
+    const PrimGroupState* const defaults = m_model->GetPrimGroupDefaults();
+    const float meshSortBias = m_model->GetMesh()->sortBias;
+    for (uint16_t g = 0; g < groups; ++g) {
+        const MeshGroupRow& grp = groupRows[g];
+        const PrimGroupState& state = m_activeStates[g];
+        // The pass choice follows the material the row names; the drawables
+        // are set up with the group's current one.
+        const MaterialRecord* rowRecord = RecordOf(defaults[g].material);
+        const uint32_t pass = rowRecord ? rowRecord->passWord : 0;
+        const uint32_t flagWord = rowRecord ? rowRecord->flags : 0;
+        const int32_t blend = rowRecord ? rowRecord->blendMode : 0;
+        const MaterialRecord* record = state.material == defaults[g].material ? rowRecord : RecordOf(state.material);
+        ModelGroupPlan plan;
+        plan.sortBias = meshSortBias + state.sortBias;
+        if (state.fade > 0.0f && !(state.visibility & 1u)) {
+            plan.flags |= kGroupPlanDrawn;
+            if (!(grp.flags & kGroupNoColor)) {
+                const bool blended = state.fade < 1.0f || blend >= 4;
+                if (m_materialPath) {
+                    if (pass & 2u) plan.colourBits = (flagWord & 2u) ? 0xC00 : 0x400;
+                    else if (blended) plan.colourBits = ((flagWord & 0x400u) ? 0x81 : 0x80) | ((flagWord & 2u) ? 0x800 : 0);
+                    else plan.colourBits = 0x201;
+                } else {
+                    plan.colourBits = (blended || state.sortBias != 0.0f) ? 0x80 : 0x100;
+                }
+            }
+            if (!(grp.flags & kGroupNoShadow) && (pass & (1u << 30)) && blend < 4) plan.flags |= kGroupPlanShadow;
+        }
+        const uint32_t* stencil = state.stencil;
+        if (!stencil && record) stencil = record->stencil;
+        const uint32_t switches = stencil ? (stencil[10] & 0xFFFFu) : 0;
+        if (!(flagWord & 0x88u) && !(pass & 2u) && !(state.renderFlags & 0x40u) && switches == 0 && blend == 0)
+            plan.flags |= kGroupPlanBatchable;
+        // A batchable group's depth pass goes with its run's drawable.
+        plan.singleLists = static_cast<uint8_t>(
+            ModelListMask((plan.flags & kGroupPlanBatchable) ? (plan.colourBits & ~1u) : plan.colourBits));
+        if (blend != 0) plan.flags |= kGroupPlanBlended;
+        if (record && (record->passWord & 1u)) plan.flags |= kGroupPlanEnvironment;
+        if (record && (record->passWord & 0x80000000u)) plan.flags |= kGroupPlanLights;
+        if (record && record->detailMode == 1) plan.flags |= kGroupPlanFarDetail;
+        m_plan[g] = plan;
+    }
+    m_planDirty = false;
+    m_planGeneration = g_materialDataGeneration;
+    return m_plan;
+}
+
+namespace {
+
+// Everything a drawable of one Draw shares, read once: the stores into the
+// drawables would otherwise make the compiler read it again for each.
+struct DrawableFiller {
+    FrameHeap* heap;
+    PCScene* target;
+    PCRenderModel* model;
+    const ModelInstanceParams* params;
+    const MeshGroupRow* groupRows;
+    const PrimGroupState* states;
+    const ModelGroupPlan* plan;
+    PCMatrixState* matrices;
+    const float (*environment)[4];
+    PCLightManager* lights;
+    const LightSet* lightSet;  // read when a drawable first wants it
+    bool lightSetRead;
+    bool materialPath;
+    bool far;
+
+    const LightSet* LightSetOnce() {
+        if (!lightSetRead) {
+            lightSet = lights->GetLightSet();
+            lightSetRead = true;
+        }
+        return lightSet;
+    }
+    // The drawable of group `g` (or of a run starting there), or null when
+    // the frame memory is full. Inline: it runs for nearly every group.
+    [[gnu::always_inline]] PCDeferredPrimGroup* Make(uint32_t g, const MeshVertexRow& row, float depth,
+                                                     uint32_t triangles) {
+        const ModelGroupPlan& p = plan[g];
+        PCDeferredPrimGroup* d;
+        if (materialPath) {
+            void* memory = heap->Alloc(sizeof(PCModelDrawable));
+            if (!memory) return nullptr;
+            const LightSet* set = (p.flags & kGroupPlanLights) ? LightSetOnce() : nullptr;
+            // Default-initialised: every member has its initialiser, and the
+            // padding need not be cleared.
+            auto* m = ::new (memory) PCModelDrawable;
+            m->environment = (p.flags & kGroupPlanEnvironment) ? environment : nullptr;
+            m->lightSet = set;
+            d = m;
+        } else {
+            void* memory = heap->Alloc(sizeof(PCDeferredLegacyPrimGroup));
+            if (!memory) return nullptr;
+            d = ::new (memory) PCDeferredLegacyPrimGroup;
+        }
+        d->model = model;
+        d->params = params;
+        d->row = &row;
+        d->group = &groupRows[g];
+        d->state = &states[g];
+        d->matrices = matrices;
+        d->packed = ((far && (p.flags & kGroupPlanFarDetail)) ? 1u : 0u) | ((triangles & 0x3FFFFFFFu) << 1);
+        d->sortDepth = p.sortBias + depth;
+        d->sortWord = groupRows[g].sortKey;
+        return d;
+    }
+    // Into the draw lists of `lists` (bit i: list i of kModelListBits), in list order.
+    void File(PCDeferredPrimGroup* d, uint32_t lists) const {
+        for (; lists != 0; lists &= lists - 1) target->m_lists[__builtin_ctz(lists)].Add(d);
+    }
+};
+
 }  // namespace
 
 void PCRenderModelInstance::Draw(const ModelDrawContext& context) {
@@ -344,8 +486,9 @@ void PCRenderModelInstance::Draw(const ModelDrawContext& context) {
     PCScene* scene = device->CurrentScene();
     if (!scene) return;
     const MeshHeader* mesh = m_model->GetMesh();
-    const bool colour = !(mesh->flags & kMeshNoColor) && device->ColorPass();
-    const bool shadows = !(mesh->flags & kMeshNoShadow) && device->LightManager().ShadowCount() > 0 && m_materialPath;
+    const uint32_t meshFlags = mesh->flags;
+    const bool colour = !(meshFlags & kMeshNoColor) && device->ColorPass();
+    const bool shadows = !(meshFlags & kMeshNoShadow) && device->LightManager().ShadowCount() > 0 && m_materialPath;
     if (!colour && !shadows) return;
     PCScene* target = (device->SubSceneLights() && scene->m_firstSubScene) ? scene->m_firstSubScene : scene;
     m_lastDrawnFrame = device->GetFrameNumber();
@@ -354,77 +497,40 @@ void PCRenderModelInstance::Draw(const ModelDrawContext& context) {
     PCMatrixState* matrices = context.matrices;
     const float* world = matrices->Matrices();
     if (!world || matrices->Count() == 0) return;
+    const ModelGroupPlan* plan = DrawPlan();
+    if (!plan) return;
     PointMatrix toView;
     WorldThenView(toView, world, scene->m_viewMatrix);
     float centre[3];
     TransformPoint(centre, mesh->sphereCentre, toView);
     const float meshDepth = centre[2];
     const float distance = std::sqrt(centre[0] * centre[0] + centre[1] * centre[1] + centre[2] * centre[2]);
-    const bool far = meshDepth - mesh->sphereRadius > scene->m_rangeDistances[3];
 
-    auto file = [&](PCDeferredPrimGroup* d, uint32_t bits, bool blended) {
-        (void)blended;
-        // The lists the bits name, in list order, one set bit at a time.
-        uint32_t lists = ModelListMask(bits);
-        while (lists != 0) {
-            target->m_lists[__builtin_ctz(lists)].Add(d);
-            lists &= lists - 1;
-        }
-    };
-    // The light set and the environment block are the same for every
-    // drawable of one Draw: read once, when a material first wants them.
-    const LightSet* lightSet = nullptr;
-    bool lightSetRead = false;
-    const float(*environment)[4] = device->EnvironmentConstants();
-    // Read once: the compiler cannot keep them across the stores into the
-    // drawables.
-    PCRenderModel* const model = m_model;
-    const MeshGroupRow* const groupRows = model->GroupRows();
-    const PrimGroupState* const defaults = model->GetPrimGroupDefaults();
-    const PrimGroupState* const states = m_activeStates;
-    const ModelInstanceParams* const params = m_activeParams;
-    const bool materialPath = m_materialPath;
-    const float meshSortBias = mesh->sortBias;
-    auto make = [&](uint32_t group, const MeshVertexRow& row, float depth, uint32_t triangles) -> PCDeferredPrimGroup* {
-        const PrimGroupState& state = states[group];
-        const MaterialRecord* record = RecordOf(state.material);
-        PCDeferredPrimGroup* d = nullptr;
-        if (materialPath) {
-            void* memory = device->AllocFrame(sizeof(PCModelDrawable), 16);
-            if (!memory) return nullptr;
-            // Default-initialised: every member has its initialiser, and the
-            // padding need not be cleared.
-            auto* m = ::new (memory) PCModelDrawable;
-            m->environment = (record && (record->passWord & 1u)) ? environment : nullptr;
-            if (record && (record->passWord & 0x80000000u)) {
-                if (!lightSetRead) {
-                    lightSet = device->LightManager().GetLightSet();
-                    lightSetRead = true;
-                }
-                m->lightSet = lightSet;
-            }
-            d = m;
-        } else {
-            void* memory = device->AllocFrame(sizeof(PCDeferredLegacyPrimGroup), 16);
-            if (!memory) return nullptr;
-            d = ::new (memory) PCDeferredLegacyPrimGroup;
-        }
-        d->model = model;
-        d->params = params;
-        d->row = &row;
-        d->group = &groupRows[group];
-        d->state = &state;
-        d->matrices = matrices;
-        d->packed = ((far && record && record->detailMode == 1) ? 1u : 0u) | ((triangles & 0x3FFFFFFFu) << 1);
-        d->sortDepth = meshSortBias + state.sortBias + depth;
-        d->sortWord = groupRows[group].sortKey;
-        return d;
-    };
+    DrawableFiller filler;
+    filler.heap = device->CurrentFrameHeap();
+    filler.target = target;
+    filler.model = m_model;
+    filler.params = m_activeParams;
+    filler.groupRows = m_model->GroupRows();
+    filler.states = m_activeStates;
+    filler.plan = plan;
+    filler.matrices = matrices;
+    filler.environment = device->EnvironmentConstants();
+    filler.lights = &device->LightManager();
+    filler.lightSet = nullptr;
+    filler.lightSetRead = false;
+    filler.materialPath = m_materialPath;
+    filler.far = meshDepth - mesh->sphereRadius > scene->m_rangeDistances[3];
+    if (!filler.heap) return;
+    // Bits a group never takes this time.
+    const uint32_t colourMask = colour ? 0xFFFFu : 0u;
+    const uint8_t shadowFlag = (shadows && !(meshFlags & kMeshForeground)) ? kGroupPlanShadow : 0;
+    const bool depthPerGroup = (meshFlags & kMeshSortPerGroup) != 0;
+    PCLightManager& lights = *filler.lights;
 
     uint32_t first = 0;
-    const uint16_t rowCount = model->VertexRowCount();
-    const MeshVertexRow* const rows = model->VertexRows();
-    const uint32_t meshFlags = mesh->flags;
+    const uint16_t rowCount = m_model->VertexRowCount();
+    const MeshVertexRow* const rows = m_model->VertexRows();
     for (uint16_t r = 0; r < rowCount; ++r) {
         const MeshVertexRow& row = rows[r];
         const uint32_t groups = row.groupCount;
@@ -432,72 +538,46 @@ void PCRenderModelInstance::Draw(const ModelDrawContext& context) {
             first += groups;
             continue;
         }
-        // The open run of batchable groups with one batch kind.
+        // The open run of groups with one batch kind.
         uint32_t runKind = 0, runFirst = 0, runLength = 0, runTriangles = 0;
         PCDeferredPrimGroup* runSingle = nullptr;  // the first group's own drawable
         auto closeRun = [&] {
-            if (runLength != 0 && runKind != 0) {
-                PCDeferredPrimGroup* d = (runLength == 1 && runSingle) ? runSingle : make(runFirst, row, meshDepth, runTriangles);
-                if (d) file(d, runKind & 1u, true);
-                if (d && (runKind & 2u)) device->LightManager().AddShadowCaster(d, true);
-            }
-            runLength = 0;
+            if (runLength == 0 || runKind == 0) return;
+            PCDeferredPrimGroup* d =
+                (runLength == 1 && runSingle) ? runSingle : filler.Make(runFirst, row, meshDepth, runTriangles);
+            if (!d) return;
+            filler.File(d, ModelListMask(runKind & 1u));
+            if (runKind & 2u) lights.AddShadowCaster(d, true);
         };
         for (uint32_t k = 0; k < groups; ++k) {
             const uint32_t g = first + k;
-            const MeshGroupRow& grp = groupRows[g];
-            const PrimGroupState& state = states[g];
-            // The pass choice follows the material the row names.
-            const MaterialRecord* rowRecord = RecordOf(defaults[g].material);
-            const uint32_t pass = rowRecord ? rowRecord->passWord : 0;
-            const uint32_t flagWord = rowRecord ? rowRecord->flags : 0;
-            const int32_t blend = rowRecord ? rowRecord->blendMode : 0;
-            uint32_t bits = 0;
-            float depth = meshDepth;
-            if (state.fade > 0.0f && !(state.visibility & 1u)) {
-                if (colour && !(grp.flags & kGroupNoColor)) {
-                    const bool blended = state.fade < 1.0f || blend >= 4;
-                    if (materialPath) {
-                        if (pass & 2u) bits = (flagWord & 2u) ? 0xC00 : 0x400;
-                        else if (blended) bits = ((flagWord & 0x400u) ? 0x81 : 0x80) | ((flagWord & 2u) ? 0x800 : 0);
-                        else bits = 0x201;
-                    } else {
-                        bits = (blended || state.sortBias != 0.0f) ? 0x80 : 0x100;
-                    }
-                }
-                if (shadows && !(grp.flags & kGroupNoShadow) && (pass & (1u << 30)) && blend < 4) bits |= 2;
-                if (meshFlags & kMeshForeground) bits &= ~2u;
-                if (meshFlags & kMeshSortPerGroup) {
-                    float c[3];
-                    TransformPoint(c, grp.centre, toView);
-                    depth = c[2];
-                }
-            }
-            const uint32_t* stencil = state.stencil;
-            const MaterialRecord* record = state.material == defaults[g].material
-                                               ? rowRecord
-                                               : RecordOf(state.material);
-            if (!stencil && record) stencil = record->stencil;
-            const uint32_t switches = stencil ? (stencil[10] & 0xFFFFu) : 0;
-            const bool batchable = !(flagWord & 0x88u) && !(pass & 2u) && !(state.renderFlags & 0x40u) &&
-                                   switches == 0 && blend == 0;
-            const uint32_t kind = batchable ? (bits & 3u) : 0;
+            const ModelGroupPlan& p = plan[g];
+            const uint32_t triangles = filler.groupRows[g].triangleCount;
+            const uint32_t bits = (p.colourBits & colourMask) | ((p.flags & shadowFlag) ? 2u : 0u);
+            const uint32_t kind = (p.flags & kGroupPlanBatchable) ? (bits & 3u) : 0;
             if (runLength == 0 || kind != runKind) {
                 closeRun();
                 runKind = kind;
                 runFirst = g;
+                runLength = 0;
                 runTriangles = 0;
                 runSingle = nullptr;
             }
             ++runLength;
-            runTriangles += grp.triangleCount;
+            runTriangles += triangles;
             const uint32_t single = bits & ~kind;
-            if (single != 0) {
-                PCDeferredPrimGroup* d = make(g, row, depth, grp.triangleCount);
-                if (d) file(d, single & ~2u, blend != 0);
-                if (d && (single & 2u)) device->LightManager().AddShadowCaster(d, blend != 0);
-                if (runLength == 1) runSingle = d;
+            if (single == 0) continue;
+            float depth = meshDepth;
+            if (depthPerGroup) {
+                float c[3];
+                TransformPoint(c, filler.groupRows[g].centre, toView);
+                depth = c[2];
             }
+            PCDeferredPrimGroup* d = filler.Make(g, row, depth, triangles);
+            if (runLength == 1) runSingle = d;
+            if (!d) continue;
+            filler.File(d, colour ? p.singleLists : 0u);
+            if (single & 2u) lights.AddShadowCaster(d, (p.flags & kGroupPlanBlended) != 0);
         }
         closeRun();
         first += groups;

@@ -44,6 +44,24 @@ constexpr uint32_t kModelListBits[6] = {0x1, 0x200, 0x100, 0x80, 0x800, 0x400};
 
 class PCRenderModelInstance;
 
+// What Draw needs of one primitive group that changes only with the group's
+// state, its materials or the material path: worked out once, not per frame.
+struct ModelGroupPlan {
+    float sortBias = 0.0f;   // the mesh's sort bias plus the group's
+    uint16_t colourBits = 0; // list bits while the colour passes are on; 0 when not drawn there
+    uint8_t flags = 0;       // kGroupPlan... below
+    uint8_t singleLists = 0; // with the colour passes on, the lists of the group's own drawable (bit i: kModelListBits[i])
+};
+enum : uint8_t {
+    kGroupPlanDrawn = 0x1,        // fade above 0 and not hidden
+    kGroupPlanShadow = 0x2,       // casts a shadow while shadow casting is on
+    kGroupPlanBatchable = 0x4,
+    kGroupPlanBlended = 0x8,      // the row's material blends (blend mode not 0)
+    kGroupPlanEnvironment = 0x10, // the current material reads the environment constants
+    kGroupPlanLights = 0x20,      // the current material reads a light set
+    kGroupPlanFarDetail = 0x40,   // the current material has a far variant
+};
+
 // One primitive group (or a run of batched groups) of one instance for one
 // frame, drawn on the submission job. Lives in frame memory.
 class PCDeferredPrimGroup : public RenderDrawable {
@@ -124,7 +142,10 @@ public:
     void SetDepthScale(float value);
     float GetDepthScale() const { return m_activeParams ? m_activeParams->depthScale : 0.0f; }
     void SetMaterialSortBias(uint32_t materialId, float bias);
-    void SetMaterialPath(uint8_t flag) { m_materialPath = flag; }
+    void SetMaterialPath(uint8_t flag) {
+        m_materialPath = flag;
+        m_planDirty = true;
+    }
     // Indices outside 0-7 are ignored.
     void SetParam(uint32_t index, const float value[4]);
     void GetParam(uint32_t index, float value[4]) const;
@@ -170,6 +191,9 @@ private:
     void CopyBack();
     void ComputePassMask();
     void FreeOwnStencils();
+    // The plan of every group, rebuilt when a change or a material's new data
+    // made it stale; null when there is no memory for it.
+    const ModelGroupPlan* DrawPlan();
 
     PCRenderModel* m_model;
     PCRenderDevice* m_device;
@@ -187,6 +211,12 @@ private:
     PCRenderModelInstance* m_nextFrameCopy = nullptr;
     uint8_t m_materialPath = 1;
     PCRenderModelInstance* m_next = nullptr;
+    // Small models keep their plan here, saving a pointer chase per Draw.
+    static constexpr uint32_t kInlinePlanGroups = 8;
+    ModelGroupPlan* m_plan = nullptr;
+    bool m_planDirty = true;
+    uint32_t m_planGeneration = 0;
+    ModelGroupPlan m_inlinePlan[kInlinePlanGroups];
 };
 
 }  // namespace qel

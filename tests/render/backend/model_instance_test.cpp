@@ -288,3 +288,51 @@ TEST_F(ModelInstanceTest, ATranslucentReplacementKeepsThePassesOfTheRowsMaterial
 }
 
 }  // namespace
+
+// Draw works out once what each group's state and materials ask for; every
+// later change must still show in the next frame's lists.
+TEST_F(ModelInstanceTest, EveryChangeAfterADrawShowsInTheNextDraw) {
+    const uint32_t stencilOn[kStencilRecordWords] = {7, 0, 0, 0, 0, 7, 0, 0, 0, 0, 1};
+    struct Case {
+        const char* what;
+        void (*change)(PCRenderModelInstance*, PCMaterial*, const uint32_t*);
+        std::vector<int32_t> lists;
+    };
+    const Case cases[] = {
+        {"hidden", [](PCRenderModelInstance* i, PCMaterial*, const uint32_t*) { i->SetMaterialHidden(100, true); },
+         {0, 0, 0, 0, 0, 0}},
+        {"faded", [](PCRenderModelInstance* i, PCMaterial*, const uint32_t*) { i->SetMaterialFade(100, 0.5f); },
+         {0, 0, 0, 2, 0, 0}},
+        {"legacy path", [](PCRenderModelInstance* i, PCMaterial*, const uint32_t*) { i->SetMaterialPath(0); },
+         {0, 0, 2, 0, 0, 0}},
+        {"unculled: not batchable",
+         [](PCRenderModelInstance* i, PCMaterial*, const uint32_t*) { i->SetMaterialWord(100, 5, 0x40); },
+         {2, 2, 0, 0, 0, 0}},
+        {"stencil on: not batchable",
+         [](PCRenderModelInstance* i, PCMaterial*, const uint32_t* s) { i->SetMaterialStencil(100, s); },
+         {2, 2, 0, 0, 0, 0}},
+        {"the material's new data blends",
+         [](PCRenderModelInstance*, PCMaterial* m, const uint32_t*) {
+             auto* record = static_cast<MaterialRecord*>(AllocMaterialData(sizeof(MaterialRecord)));
+             *record = MaterialRecord{};
+             record->id = 100;
+             record->passWord = kPassOpaque;
+             record->blendMode = 5;
+             m->SetData(record, sizeof(MaterialRecord));
+         },
+         {0, 0, 0, 2, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        PCMaterial* a = Material(100);
+        PCRenderModelInstance* i = Instance(Spec({2}, {0, 0}), {a});
+        ASSERT_EQ(DrawOnce(i), (std::vector<int32_t>{1, 2, 0, 0, 0, 0})) << c.what;
+        c.change(i, a, stencilOn);
+        EXPECT_EQ(DrawOnce(i), c.lists) << c.what;
+    }
+    PCMaterial* a = Material(100);
+    PCRenderModelInstance* i = Instance(Spec({1}, {0}), {a});
+    DrawOnce(i);
+    i->SetMaterialSortBias(100, 2.0f);
+    DrawOnce(i);
+    EXPECT_EQ(lastScene->m_lists[1].First()->drawable->sortDepth, 52.0f);
+}
