@@ -445,31 +445,21 @@ struct DrawableFiller {
     [[gnu::always_inline]] PCDeferredPrimGroup* Make(uint32_t g, const MeshVertexRow& row, float depth,
                                                      uint32_t triangles) {
         const ModelGroupPlan& p = plan[g];
+        const uint32_t packed = ((far && (p.flags & kGroupPlanFarDetail)) ? 1u : 0u) | ((triangles & 0x3FFFFFFFu) << 1);
+        const float sortDepth = p.sortBias + depth;
         PCDeferredPrimGroup* d;
         if (materialPath) {
             void* memory = heap->Alloc(sizeof(PCModelDrawable));
             if (!memory) return nullptr;
             const LightSet* set = (p.flags & kGroupPlanLights) ? LightSetOnce() : nullptr;
-            // Default-initialised: every member has its initialiser, and the
-            // padding need not be cleared.
-            auto* m = ::new (memory) PCModelDrawable;
-            m->environment = (p.flags & kGroupPlanEnvironment) ? environment : nullptr;
-            m->lightSet = set;
-            d = m;
+            d = ::new (memory) PCModelDrawable(model, params, &row, &groupRows[g], &states[g], matrices, packed, sortDepth,
+                                               (p.flags & kGroupPlanEnvironment) ? environment : nullptr, set);
         } else {
             void* memory = heap->Alloc(sizeof(PCDeferredLegacyPrimGroup));
             if (!memory) return nullptr;
-            d = ::new (memory) PCDeferredLegacyPrimGroup;
+            d = ::new (memory) PCDeferredLegacyPrimGroup(model, params, &row, &groupRows[g], &states[g], matrices, packed,
+                                                         sortDepth);
         }
-        d->model = model;
-        d->params = params;
-        d->row = &row;
-        d->group = &groupRows[g];
-        d->state = &states[g];
-        d->matrices = matrices;
-        d->packed = ((far && (p.flags & kGroupPlanFarDetail)) ? 1u : 0u) | ((triangles & 0x3FFFFFFFu) << 1);
-        d->sortDepth = p.sortBias + depth;
-        d->sortWord = groupRows[g].sortKey;
         return d;
     }
     // Into the draw lists of `lists` (bit i: list i of kModelListBits), in list order.
