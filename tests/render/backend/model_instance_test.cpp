@@ -348,6 +348,6 @@ TEST_F(ModelInstanceTest, TranslucentGroupsAtOneDepthAreOrderedByTheirSortKeys) 
     // The job sorted the translucent list: equal depths, smaller sort order first.
     std::vector<uint32_t> order;
     for (DrawListNode* n = lastScene->m_lists[3].First(); n; n = n->next)
-        order.push_back(static_cast<PCModelDrawable*>(n->drawable)->group->sortKey);
+        order.push_back(static_cast<PCModelDrawable*>(n->drawable)->Group()->sortKey);
     EXPECT_EQ(order, (std::vector<uint32_t>{2, 5, 9}));
 }
