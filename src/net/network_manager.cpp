@@ -65,6 +65,8 @@ void NetworkManagerPC::Reset() {
     m_handshakeFlag = false;
     m_gameplayTimerWait = false;
     m_secondStartFlag = false;
+    m_extraDataFlag = false;
+    m_postResetFlag = false;
     m_retry.clear();
     m_unitRecords.Clear();
 }

@@ -157,8 +157,21 @@ public:
     void SetSaveDataRequested(bool on) { m_saveDataRequested = on; }
     // Back to a machine with no session state: nobody ready, sends allowed,
     // the level-start, game-in-progress, loading-save-game, joining and
-    // handshake bytes cleared, the retry list and the unit map emptied.
+    // handshake, extra-data and post-reset bytes cleared, the retry list and
+    // the unit map emptied.
     void Reset();
+
+    // Raised when the host lets its partner know that no save buffers follow a
+    // level start; the partner's wait for them ends.
+    bool ExtraDataFlag() const { return m_extraDataFlag; }
+    void SetExtraDataFlag(bool on) { m_extraDataFlag = on; }
+    // The post-reset flag of the session; a level change clears it.
+    bool PostResetFlag() const { return m_postResetFlag; }
+    void SetPostResetFlag(bool on) { m_postResetFlag = on; }
+    void ClearPostResetFlag() { m_postResetFlag = false; }
+    // Sends are queued for the online stand-in, which takes them at once;
+    // nothing waits in a send buffer here.
+    void FlushSendBuffers() {}
 
     // Creation packets and state sends stop while the host sends its save
     // buffer to a joining partner, and start again once the partner took it.
@@ -261,6 +274,8 @@ private:
     bool m_secondStartFlag = false;
     bool m_receivingSaveBuffers = false;
     bool m_loadingFromBuffer = false;
+    bool m_extraDataFlag = false;
+    bool m_postResetFlag = false;
 };
 
 // Set while _IntroducePlayers waits for the partner; the session UI reads it.

@@ -16,6 +16,7 @@
 #include "core/tracker/game_tracker.h"
 #include "core/util/time_util.h"
 #include "data/frame/gameplay_frame.h"
+#include "data/frame/level_load_net.h"
 #include "data/frame/pause.h"
 #include "data/frame/player_intro.h"
 #include "data/frame/unit_intros.h"
@@ -51,8 +52,6 @@ StreamUnit* s_levelUnit = nullptr;
 bool s_deferredAdjacency = false;
 bool s_restoring = false;
 bool s_minimumWait = false;
-const int32_t* s_residentIds = nullptr;
-int32_t s_residentCount = 0;
 const LevelTableEntry* s_levelTable = nullptr;
 int32_t s_levelTableCount = 0;
 int32_t s_loadState = 1;
@@ -216,15 +215,15 @@ void STREAM_ClearRestoring() { s_restoring = false; }
 void STREAM_SetMinimumWait(bool on) { s_minimumWait = on; }
 StreamUnit* STREAM_GetLevelUnit() { return s_levelUnit; }
 
-void STREAM_SetResidentUnitList(const int32_t* ids, int32_t count) {
-    s_residentIds = ids;
-    s_residentCount = ids != nullptr && count > 0 ? count : 0;
-}
-
 bool STREAM_IsUnitInRestoreList(int32_t unitId) {
     if (!s_restoring) return false;
-    for (int32_t i = 0; i < s_residentCount; ++i) {
-        if (s_residentIds[i] == unitId) return true;
+    // Read from the level state each time: the restore has just put the
+    // checkpoint's list there.
+    const uint8_t* live = SAVE_GetFixedRecord(nullptr, 0, 0);
+    if (live == nullptr) return false;
+    const int32_t count = ProfileResidentUnitCount(live);
+    for (int32_t i = 0; i < count; ++i) {
+        if (ProfileResidentUnitId(live, i) == unitId) return true;
     }
     return false;
 }
@@ -234,6 +233,8 @@ namespace Gameloop {
 bool StartLevelToStateTen() { return s_toStateTen; }
 
 void StartLevel(const char* name, bool toStateTen, bool requireImmediateAdjacent, bool carryOver, bool /*grantItems*/) {
+    // The partner starts the same level, without waiting for save buffers.
+    LEVEL_HostBroadcastLevelLoad(name, toStateTen, requireImmediateAdjacent, carryOver, true, true);
     s_toStateTen = toStateTen;
     if (SAVE_GetWorkingBuffer() != nullptr) {
         if (carryOver) {
@@ -264,6 +265,7 @@ bool _WaitOnLoad() {
 
 StreamUnit* PrepareAndLoadLevel(const char* name, GameTracker* tracker) {
     GameTracker& gt = tracker != nullptr ? *tracker : gGT;
+    const bool loadingSaveGame = s_hooks.loadingSaveGame != nullptr && s_hooks.loadingSaveGame();
     // Scenarios of the level being left release their overlay units.
     qel::ScenarioManager_LevelChange();
     // Per-level state of the level left goes before the next one loads.
@@ -271,6 +273,8 @@ StreamUnit* PrepareAndLoadLevel(const char* name, GameTracker* tracker) {
     SessionState_Reset(nullptr);
     const uint32_t pauseMenuBit = gt.gameMode == kGameModePausedMenu ? (gt.stateFlags & kStateFlagPaused) : 0;
     gt.stateFlags |= pauseMenuBit;
+    // A fresh level (no save game behind it) brings no save buffers to the partner.
+    if (!loadingSaveGame) LEVEL_HostSendNotSendingBuffers();
     GetParticleSystem().Reset();
     ClearWeightedRenderQueue();
     ClearDataBlendSlots();
@@ -490,6 +494,7 @@ int32_t InGame_LoadLevel(int32_t index, const char* name) {
     QEL_DPRINTF(g_dcStream, "InGame_LoadLevel - SetLoadingSaveGame TRUE\n");
     if (s_hooks.setLoadingSaveGame != nullptr) s_hooks.setLoadingSaveGame(true);
     gGT.requireImmediateAdjacentUnitLoad = 1;
+    LEVEL_HostAnnounceLevelChange(gGT.levelName);
     return 1;
 }
 

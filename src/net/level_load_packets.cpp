@@ -1,0 +1,78 @@
+#include "net/level_load_packets.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/debug/debug_channels.h"
+#include "net/network_manager.h"
+
+LevelLoadPacket::ReceiveHandler LevelLoadPacket::s_receiveHandler = nullptr;
+
+namespace {
+
+// Checks the common frame of a fixed-size packet; the reason goes to `error`
+// and the session log.
+bool CheckFrame(const char* kind, const uint8_t* bytes, size_t size, size_t wireSize, uint8_t wireId,
+                std::string* error) {
+    char reason[128] = {};
+    if (bytes == nullptr || size != wireSize) {
+        std::snprintf(reason, sizeof reason, "%s: %zu bytes, expected %zu", kind, bytes == nullptr ? 0 : size,
+                      wireSize);
+    } else if (bytes[0] != wireId) {
+        std::snprintf(reason, sizeof reason, "%s: identifier %u, expected %u", kind, static_cast<unsigned>(bytes[0]),
+                      static_cast<unsigned>(wireId));
+    } else {
+        return true;
+    }
+    QEL_DPRINTF(g_dcOnlineMP, "Refused packet: %s\n", reason);
+    if (error != nullptr) *error = reason;
+    return false;
+}
+
+}  // namespace
+
+LevelLoadPacket::LevelLoadPacket(const char* name, bool toStateTen, bool requireImmediateAdjacent, bool carryOver,
+                                 bool grantItems) {
+    if (name != nullptr) std::strncpy(m_name, name, kNameSize - 1);
+    m_options[0] = toStateTen ? 1 : 0;
+    m_options[1] = requireImmediateAdjacent ? 1 : 0;
+    m_options[2] = carryOver ? 1 : 0;
+    m_options[3] = grantItems ? 1 : 0;
+}
+
+void LevelLoadPacket::Write(uint8_t out[kWireSize]) const {
+    std::memset(out, 0, kWireSize);
+    out[0] = kWireId;
+    std::memcpy(out + 1, m_name, kNameSize);
+    std::memcpy(out + 1 + kNameSize, m_options, kOptionCount);
+}
+
+std::unique_ptr<LevelLoadPacket> LevelLoadPacket::Read(const uint8_t* bytes, size_t size, std::string* error) {
+    if (!CheckFrame("LevelLoadPacket", bytes, size, kWireSize, kWireId, error)) return nullptr;
+    auto packet = std::make_unique<LevelLoadPacket>(nullptr, false, false, false, false);
+    // The name field is copied whole and then terminated at its last byte, so
+    // a field without a terminator gives its first 127 characters.
+    std::memcpy(packet->m_name, bytes + 1, kNameSize);
+    packet->m_name[kNameSize - 1] = '\0';
+    for (size_t i = 0; i < kOptionCount; ++i) packet->m_options[i] = bytes[1 + kNameSize + i] != 0 ? 1 : 0;
+    return packet;
+}
+
+void LevelLoadPacket::Receive() {
+    if (s_receiveHandler != nullptr) s_receiveHandler(*this);
+}
+
+void NotSendingBuffersPacket::Write(uint8_t out[kWireSize]) const {
+    out[0] = kWireId;
+    out[1] = 0;
+}
+
+std::unique_ptr<NotSendingBuffersPacket> NotSendingBuffersPacket::Read(const uint8_t* bytes, size_t size,
+                                                                       std::string* error) {
+    if (!CheckFrame("NotSendingBuffersPacket", bytes, size, kWireSize, kWireId, error)) return nullptr;
+    return std::make_unique<NotSendingBuffersPacket>();
+}
+
+void NotSendingBuffersPacket::Receive() {
+    if (NetworkManagerPC* network = GetNetworkManager()) network->SetExtraDataFlag(true);
+}
