@@ -44,7 +44,8 @@ gfx::IGfxDevice* UsableDevice(PCDeviceManager* dm) {
 
 // The pool block a buffer lives in stands for its pool id.
 uintptr_t VertexPoolId(const PCDeferredPrimGroup* d) {
-    const PCStaticVertexBuffer* vb = d->model->RowVertexBuffer(*d->row);
+    const MeshVertexRow* row = d->Row();
+    const PCStaticVertexBuffer* vb = row ? d->model->RowVertexBuffer(*row) : nullptr;
     return vb ? reinterpret_cast<uintptr_t>(vb->Allocation().vertexBuffer) : 0;
 }
 
@@ -57,8 +58,9 @@ void PCDeferredPrimGroup::UploadMatrices(const PCDeferredPrimGroup* previous, fl
     const float* matrixData = matrices ? matrices->Matrices() : nullptr;
     const uint32_t matrixCount = matrices ? matrices->Count() : 0;
     const MeshHeader* mesh = model->GetMesh();
-    if ((mesh->flags & kMeshSkinned) && row->paletteSize && matrixData &&
-        !(previous && previous->row == row && previous->matrices == matrices)) {
+    const MeshVertexRow* row = Row();
+    if ((mesh->flags & kMeshSkinned) && row && row->paletteSize && matrixData &&
+        !(previous && previous->Row() == row && previous->matrices == matrices)) {
         const auto* palette = static_cast<const uint32_t*>(ArenaPointer(row->palette));
         // Four registers a bone, as many as the vertex constants hold.
         const uint32_t bones = std::min<uint32_t>(row->paletteSize, (kVertexRegisters - kBoneRegister) / 4);
@@ -97,6 +99,9 @@ void PCDeferredPrimGroup::DrawGroup(bool depthPass, bool twoSided) const {
 
     const PCMaterial* material = MaterialOf(state);
     const MaterialRecord* record = material ? material->Record() : nullptr;
+    const MeshVertexRow* row = Row();
+    const MeshGroupRow* group = Group();
+    if (!row || !group) return;
     const VertexLayout* format = model->RowLayout(*row);
     if (!format) return;
     PCStreamDeclCache* decls = rd->StreamDecls();
@@ -143,7 +148,7 @@ void PCDeferredPrimGroup::DrawGroup(bool depthPass, bool twoSided) const {
 }
 
 void PCModelDrawable::Draw(uint32_t passMask, RenderDrawable* previous) {
-    if (!model || !row || !group || !state || !model->GetMesh()) return;
+    if (!Row() || !Group() || !state || !model->GetMesh()) return;
     const PCMaterial* material = MaterialOf(state);
     PCRenderDevice* rd = model->Device();
     PCDeviceManager* dm = GetDeviceManager();
@@ -203,11 +208,11 @@ bool PCModelDrawable::Compare(uint32_t passMask, const RenderDrawable* other) co
     } else {
         return true;
     }
-    return group <= o->group;
+    return Group() <= o->Group();
 }
 
 void PCDeferredLegacyPrimGroup::Draw(uint32_t passMask, RenderDrawable* previous) {
-    if (!model || !row || !group || !state || !model->GetMesh()) return;
+    if (!Row() || !Group() || !state || !model->GetMesh()) return;
     PCRenderDevice* rd = model->Device();
     PCDeviceManager* dm = GetDeviceManager();
     PCStateManager* sm = dm ? dm->StateManager() : nullptr;
@@ -236,8 +241,10 @@ void PCDeferredLegacyPrimGroup::Draw(uint32_t passMask, RenderDrawable* previous
 
 bool PCDeferredLegacyPrimGroup::Compare(uint32_t, const RenderDrawable* other) const {
     const auto* o = static_cast<const PCDeferredLegacyPrimGroup*>(other);
-    const PCStaticVertexBuffer* va = model->RowVertexBuffer(*row);
-    const PCStaticVertexBuffer* vb = o->model->RowVertexBuffer(*o->row);
+    const MeshVertexRow* rowA = Row();
+    const MeshVertexRow* rowB = o->Row();
+    const PCStaticVertexBuffer* va = rowA ? model->RowVertexBuffer(*rowA) : nullptr;
+    const PCStaticVertexBuffer* vb = rowB ? o->model->RowVertexBuffer(*rowB) : nullptr;
     const uint32_t strideA = va ? va->GetStride() : 0, strideB = vb ? vb->GetStride() : 0;
     const PCStaticIndexBuffer* ia = model->IndexBuffer();
     const PCStaticIndexBuffer* ib = o->model->IndexBuffer();

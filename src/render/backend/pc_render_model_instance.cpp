@@ -415,6 +415,9 @@ const ModelGroupPlan* PCRenderModelInstance::DrawPlan() {
 
 namespace {
 
+// Thousands are made each frame: each takes five 16-byte units of frame memory.
+static_assert(sizeof(PCModelDrawable) <= 80 && sizeof(PCDeferredLegacyPrimGroup) <= 80);
+
 // Everything a drawable of one Draw shares, read once: the stores into the
 // drawables would otherwise make the compiler read it again for each.
 struct DrawableFiller {
@@ -442,34 +445,23 @@ struct DrawableFiller {
     }
     // The drawable of group `g` (or of a run starting there), or null when
     // the frame memory is full. Inline: it runs for nearly every group.
-    [[gnu::always_inline]] PCDeferredPrimGroup* Make(uint32_t g, const MeshVertexRow& row, float depth,
-                                                     uint32_t triangles) {
+    [[gnu::always_inline]] PCDeferredPrimGroup* Make(uint32_t g, uint16_t row, float depth, uint32_t triangles) {
         const ModelGroupPlan& p = plan[g];
+        const uint32_t packed = ((far && (p.flags & kGroupPlanFarDetail)) ? 1u : 0u) | ((triangles & 0x3FFFFFFFu) << 1);
+        const float sortDepth = p.sortBias + depth;
         PCDeferredPrimGroup* d;
         if (materialPath) {
             void* memory = heap->Alloc(sizeof(PCModelDrawable));
             if (!memory) return nullptr;
             const LightSet* set = (p.flags & kGroupPlanLights) ? LightSetOnce() : nullptr;
-            // Default-initialised: every member has its initialiser, and the
-            // padding need not be cleared.
-            auto* m = ::new (memory) PCModelDrawable;
-            m->environment = (p.flags & kGroupPlanEnvironment) ? environment : nullptr;
-            m->lightSet = set;
-            d = m;
+            d = ::new (memory) PCModelDrawable(model, params, row, static_cast<uint16_t>(g), &states[g], matrices, packed,
+                                               sortDepth, (p.flags & kGroupPlanEnvironment) ? environment : nullptr, set);
         } else {
             void* memory = heap->Alloc(sizeof(PCDeferredLegacyPrimGroup));
             if (!memory) return nullptr;
-            d = ::new (memory) PCDeferredLegacyPrimGroup;
+            d = ::new (memory) PCDeferredLegacyPrimGroup(model, params, row, static_cast<uint16_t>(g), &states[g], matrices,
+                                                         packed, sortDepth);
         }
-        d->model = model;
-        d->params = params;
-        d->row = &row;
-        d->group = &groupRows[g];
-        d->state = &states[g];
-        d->matrices = matrices;
-        d->packed = ((far && (p.flags & kGroupPlanFarDetail)) ? 1u : 0u) | ((triangles & 0x3FFFFFFFu) << 1);
-        d->sortDepth = p.sortBias + depth;
-        d->sortWord = groupRows[g].sortKey;
         return d;
     }
     // Into the draw lists of `lists` (bit i: list i of kModelListBits), in list order.
@@ -544,7 +536,7 @@ void PCRenderModelInstance::Draw(const ModelDrawContext& context) {
         auto closeRun = [&] {
             if (runLength == 0 || runKind == 0) return;
             PCDeferredPrimGroup* d =
-                (runLength == 1 && runSingle) ? runSingle : filler.Make(runFirst, row, meshDepth, runTriangles);
+                (runLength == 1 && runSingle) ? runSingle : filler.Make(runFirst, r, meshDepth, runTriangles);
             if (!d) return;
             filler.File(d, ModelListMask(runKind & 1u));
             if (runKind & 2u) lights.AddShadowCaster(d, true);
@@ -573,7 +565,7 @@ void PCRenderModelInstance::Draw(const ModelDrawContext& context) {
                 TransformPoint(c, filler.groupRows[g].centre, toView);
                 depth = c[2];
             }
-            PCDeferredPrimGroup* d = filler.Make(g, row, depth, triangles);
+            PCDeferredPrimGroup* d = filler.Make(g, r, depth, triangles);
             if (runLength == 1) runSingle = d;
             if (!d) continue;
             filler.File(d, colour ? p.singleLists : 0u);

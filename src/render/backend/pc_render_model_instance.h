@@ -66,15 +66,41 @@ enum : uint8_t {
 // frame, drawn on the submission job. Lives in frame memory.
 class PCDeferredPrimGroup : public RenderDrawable {
 public:
+    PCDeferredPrimGroup() = default;
+    // Every field written once: Draw makes one of these per group each frame.
+    // The group row's sort key is the sort order.
+    PCDeferredPrimGroup(PCRenderModel* model_, const ModelInstanceParams* params_, uint16_t rowIndex_,
+                        uint16_t groupIndex_, const PrimGroupState* state_, PCMatrixState* matrices_, uint32_t packed_,
+                        float sortDepth_)
+        : model(model_),
+          params(params_),
+          state(state_),
+          matrices(matrices_),
+          packed(packed_),
+          rowIndex(rowIndex_),
+          groupIndex(groupIndex_) {
+        sortDepth = sortDepth_;
+        sortOrder = static_cast<int32_t>(model_->GroupRows()[groupIndex_].sortKey);
+    }
+
     PCRenderModel* model = nullptr;
     const ModelInstanceParams* params = nullptr;
-    const MeshVertexRow* row = nullptr;
-    const MeshGroupRow* group = nullptr;
     const PrimGroupState* state = nullptr;
     PCMatrixState* matrices = nullptr;
     uint32_t packed = 0;  // bit 0 far variant; bits 1-30 triangle count
-    uint32_t sortWord = 0;
+    // The vertex buffer row and the primitive group row, as indices into the
+    // model's tables: two pointers would make every drawable (thousands a
+    // frame) a sixth larger.
+    uint16_t rowIndex = 0;
+    uint16_t groupIndex = 0;
 
+    // Null without a model, or for an index past its table.
+    const MeshVertexRow* Row() const {
+        return model && rowIndex < model->VertexRowCount() ? &model->VertexRows()[rowIndex] : nullptr;
+    }
+    const MeshGroupRow* Group() const {
+        return model && groupIndex < model->GroupCount() ? &model->GroupRows()[groupIndex] : nullptr;
+    }
     bool FarVariant() const { return (packed & 1) != 0; }
     uint32_t TriangleCount() const { return (packed >> 1) & 0x3FFFFFFFu; }
 
@@ -94,6 +120,13 @@ protected:
 // The material path: the group's material sets each pass up.
 class PCModelDrawable final : public PCDeferredPrimGroup {
 public:
+    PCModelDrawable() = default;
+    PCModelDrawable(PCRenderModel* model_, const ModelInstanceParams* params_, uint16_t rowIndex_,
+                    uint16_t groupIndex_, const PrimGroupState* state_, PCMatrixState* matrices_, uint32_t packed_,
+                    float sortDepth_, const float (*environment_)[4], const LightSet* lightSet_)
+        : PCDeferredPrimGroup(model_, params_, rowIndex_, groupIndex_, state_, matrices_, packed_, sortDepth_),
+          environment(environment_),
+          lightSet(lightSet_) {}
     void Draw(uint32_t passMask, RenderDrawable* previous) override;
     bool Compare(uint32_t passMask, const RenderDrawable* other) const override;
 
@@ -104,6 +137,7 @@ public:
 // The legacy path: the device's own shaders and default textures.
 class PCDeferredLegacyPrimGroup final : public PCDeferredPrimGroup {
 public:
+    using PCDeferredPrimGroup::PCDeferredPrimGroup;
     void Draw(uint32_t passMask, RenderDrawable* previous) override;
     bool Compare(uint32_t passMask, const RenderDrawable* other) const override;
 };

@@ -336,3 +336,18 @@ TEST_F(ModelInstanceTest, EveryChangeAfterADrawShowsInTheNextDraw) {
     DrawOnce(i);
     EXPECT_EQ(lastScene->m_lists[1].First()->drawable->sortDepth, 52.0f);
 }
+
+TEST_F(ModelInstanceTest, TranslucentGroupsAtOneDepthAreOrderedByTheirSortKeys) {
+    PCMaterial* a = Material(100);
+    MeshSpec spec = Spec({3}, {0, 0, 0});
+    const uint32_t keys[3] = {5, 2, 9};
+    for (int g = 0; g < 3; ++g) spec.groups[g].sortKey = keys[g];
+    PCRenderModelInstance* i = Instance(spec, {a});
+    i->SetMaterialFade(100, 0.5f);
+    ASSERT_EQ(DrawOnce(i), (std::vector<int32_t>{0, 0, 0, 3, 0, 0}));
+    // The job sorted the translucent list: equal depths, smaller sort order first.
+    std::vector<uint32_t> order;
+    for (DrawListNode* n = lastScene->m_lists[3].First(); n; n = n->next)
+        order.push_back(static_cast<PCModelDrawable*>(n->drawable)->Group()->sortKey);
+    EXPECT_EQ(order, (std::vector<uint32_t>{2, 5, 9}));
+}
