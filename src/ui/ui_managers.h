@@ -44,9 +44,14 @@ public:
     // changed); counted until the HUD's drawing reads them.
     void RequestRefresh() { ++m_refreshRequests; }
     int32_t RefreshRequests() const { return m_refreshRequests; }
+    // A level starts or play restarts: what the HUD showed of the last one
+    // goes. Least form: counted until the HUD's script menu is built.
+    void Reset() { ++m_resets; }
+    int32_t Resets() const { return m_resets; }
 
 private:
     int32_t m_refreshRequests = 0;
+    int32_t m_resets = 0;
 };
 // The pause screen.
 class PauseScreen final : public UiManagerBase {

@@ -12,6 +12,7 @@
 #include "render/layer/render_layer.h"
 #include "render/layer/screen_colour.h"
 #include "script/script_manager.h"
+#include "ui/ui_level_resets.h"
 
 namespace {
 int32_t s_cooldown = 0;
@@ -246,6 +247,7 @@ void BeginLoadingScreen(const char* /*name*/) {
     RENDER_SetEnvironmentColor(black);
     RENDER_ClearFogOverride();
     ClearWeightedRenderQueue();
+    UI_ResetHudMenu();
     gGT.loadingDisplayMode = 2;
     LevelFlow_NotifyLoadScreen();
 }
