@@ -71,6 +71,15 @@ void NetworkManagerPC::Reset() {
     m_unitRecords.Clear();
 }
 
+int32_t NetworkManagerPC::LeaveGame() {
+    if (!m_online) return 0;
+    m_errorManager.SetSessionActive(false);
+    m_lastNetworkId = 0;
+    NET_SetWaitingForPlayers(false);
+    SetSession(false, false, 0);
+    return 1;
+}
+
 uint64_t NetworkManagerPC::SessionClock() { return qel::GetTimeMilliseconds(); }
 
 void NetworkManagerPC::Update() {

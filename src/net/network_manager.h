@@ -169,6 +169,23 @@ public:
     bool PostResetFlag() const { return m_postResetFlag; }
     void SetPostResetFlag(bool on) { m_postResetFlag = on; }
     void ClearPostResetFlag() { m_postResetFlag = false; }
+    // Leaves the session; 0 (nothing done) outside one. Least form: the online
+    // stand-in's session takes the lobby's place, so leaving ends it: the
+    // error watch no longer counts a session, nobody waits for players, the
+    // partner is removed, network ids start again at 1 and the session state
+    // is back to none. 1 when a session was left.
+    int32_t LeaveGame();
+    // The lobby of an invitation accepted during play (0: none); taken up by
+    // the front end once play is left.
+    uint64_t PendingInviteLobby() const { return m_pendingInviteLobby; }
+    void SetPendingInviteLobby(uint64_t lobby) { m_pendingInviteLobby = lobby; }
+    // Asks to join the lobby, which takes the pending invitation. Least form:
+    // the lobby services are not built, so the request is kept for them.
+    void AcceptInvite(uint64_t lobby) {
+        m_joinRequestedLobby = lobby;
+        if (lobby == m_pendingInviteLobby) m_pendingInviteLobby = 0;
+    }
+    uint64_t JoinRequestedLobby() const { return m_joinRequestedLobby; }
     // Sends are queued for the online stand-in, which takes them at once;
     // nothing waits in a send buffer here.
     void FlushSendBuffers() {}
@@ -275,6 +292,8 @@ private:
     bool m_receivingSaveBuffers = false;
     bool m_loadingFromBuffer = false;
     bool m_extraDataFlag = false;
+    uint64_t m_pendingInviteLobby = 0;
+    uint64_t m_joinRequestedLobby = 0;
     bool m_postResetFlag = false;
 };
 
