@@ -89,6 +89,10 @@ public:
     // Least form: no removal is sent to the partner yet, broadcast or not.
     void RemoveInstance(Instance* instance, bool broadcast);
     int32_t ControllerCount() const { return static_cast<int32_t>(m_controllers.size()); }
+    // The local controller at `index` in creation order; null outside.
+    NetworkController* ControllerAt(int32_t index) const {
+        return index >= 0 && index < ControllerCount() ? m_controllers[static_cast<size_t>(index)].get() : nullptr;
+    }
 
     // Set when the loading display closes (with the gate time 1000 ms later),
     // cleared by the player death reset: attacks of gated sources on players
