@@ -40,6 +40,7 @@
 #include "data/save/user_data_storage.h"
 #include "input/pad_assignment.h"
 #include "script/reward_system.h"
+#include "game/combat/health_component.h"
 #include "game/player/player_manager.h"
 #include "instance/spawner.h"
 #include "objects/checkpoint_family.h"
@@ -375,6 +376,9 @@ void GameInitServices::InitGameClock() {
     // partner's score changes; the host's checkpoint save confirmations wait
     // for their checkpoint.
     PLAYER_InstallScorePacketHandlers();
+    // The partner's damage responses and the health of controllers that got
+    // their ids late.
+    qel::RegisterDamageResponseHandler();
     CHECKPOINT_InstallNetworkHandlers();
     INSTANCE_SetServiceHooks(hooks);
     // Generators check their tables against the unit data their intro lives in.
