@@ -25,6 +25,7 @@
 #include "core/containers/keyed_record_list.h"
 #include "core/options/game_options.h"
 #include "data/objects/object_tracker.h"
+#include "data/save/save_buffer.h"
 #include "data/save/save_game.h"
 #include "game/player/player_manager.h"
 #include "input/input_devices.h"
@@ -314,6 +315,14 @@ void GAMEFLOW_LeavePlay(GameTracker* tracker) {
         // The players' state of the level left: the popups and the held frame.
         if (NamedObjectList* named = FindNamedObjectList()) named->Clear();
         gt.stateFlags &= ~kStateFlagFrameHold;
+        // The level's sticky save regions go with it, except where the
+        // committed game is restored right after (a checkpoint restore, a
+        // loaded save): that restore reads its sticky lists from them.
+        if (s_leavePlayCode != kLeaveCheckpointRestore && s_leavePlayCode != kLeaveLoadSave) {
+            SAVE_ClearWorkBuffers();
+        } else {
+            SAVE_SetCurrentBuffer(SAVE_GetWorkingBuffer());
+        }
         // The partner's input no longer drives this machine (the partner is
         // told in a session).
         InputActionPacket::SendWhenFlagCleared(false);

@@ -7,12 +7,15 @@
 
 #include "core/tracker/game_tracker.h"
 #include "data/frame/level_load.h"
+#include "data/save/save_buffer.h"
+#include "data/save/save_game.h"
 #include "data/res/resolve_object.h"
 #include "input/input_mode.h"
 #include "datagen/res_writer.h"
 #include "net/network_manager.h"
 #include "physics/physics_world.h"
 #include "render/layer/screen_colour.h"
+#include "script/sticky_variables.h"
 #include "ui/game_flow.h"
 #include "ui/named_object_list.h"
 #include "ui/online_menu.h"
@@ -203,6 +206,36 @@ TEST_F(GameFlowTest, ARefusedDeathResetReloadsTheLevelAndPlayGoesOn) {
     EXPECT_TRUE(StartResident());
     EXPECT_EQ(GameFlow::GetLeavePlayCode(), GameFlow::kLeaveKeepPlaying);
     EXPECT_EQ(GameFlow::GetRestoreMode(), GameFlow::kRestoreNormal);   // the loading display closed
+}
+
+// The sticky save regions go with the level, except when the committed game
+// is restored right after: a checkpoint restore brings its sticky lists back.
+TEST_F(GameFlowTest, LeavingPlayEmptiesTheStickySaveRegionsUnlessTheCheckpointIsRestored) {
+    for (const int32_t code : {GameFlow::kLeaveReload, GameFlow::kLeaveCheckpointRestore}) {
+        CreateSaveBuffers();
+        GetStickyVariables().Reset();
+        GetStickyVariables().Add(0, 5, 1, 1);
+        SAVE_StoreStickyVariables();
+        SAVE_CommitProgression(true);
+        SAVE_SetCurrentBuffer(SAVE_GetCommittedBuffer());   // as a joining machine leaves it
+        GameFlow::SetLeavePlayCode(GameFlow::kLeaveKeepPlaying);
+        GameFlow::RequestState(GameFlow::kStateLoadLevel);
+        GameFlowDispatch(&gGT);
+        ASSERT_EQ(GameFlow::GetCurrentStateId(), GameFlow::kStatePlayGame) << code;
+
+        GameFlow::SetLeavePlayCode(code);
+        GameFlowDispatch(&gGT);
+        const bool kept = code == GameFlow::kLeaveCheckpointRestore;
+        const uint32_t listAt = kSaveStickyRegions[0].listOffset;
+        EXPECT_EQ(SaveLoadU32(SAVE_GetCommittedBuffer() + listAt), kept ? 1u : 0u) << code;
+        EXPECT_EQ(SaveLoadU32(SAVE_GetWorkingBuffer() + listAt), kept ? 1u : 0u) << code;
+        EXPECT_EQ(SAVE_GetCurrentBuffer(), SAVE_GetWorkingBuffer()) << code;
+        if (kept) EXPECT_EQ(GetStickyVariables().List(0).count, 1) << code;
+        gGT.levelFlags = 0;
+        CloseLoadingDisplay();
+    }
+    GameFlow::SetLeavePlayCode(GameFlow::kLeaveKeepPlaying);
+    DestroySaveBuffers();
 }
 
 }  // namespace

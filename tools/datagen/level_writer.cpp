@@ -350,6 +350,7 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
     PutPaths(layout, base, spec.paths);
     PutList(layout, base, offsetof(LevelRecord, lights), spec.lights);
     PutList(layout, base, offsetof(LevelRecord, keyedObjects), spec.keyedObjects);
+    PutList(layout, base, offsetof(LevelRecord, navEntries), spec.navEntries);
 
     if (spec.environmentElements > 0) {
         std::vector<qel::VectorFieldElementParams> elements(static_cast<size_t>(spec.environmentElements));

@@ -182,6 +182,7 @@ struct LevelSpec {
     };
     std::vector<OccupancyGroup> occupancyGroups;
     std::vector<LevelKeyedObject> keyedObjects;   // the keyed object table
+    std::vector<LevelNavEntry> navEntries;        // the navigation entries (handles 0)
 };
 
 // The demo start unit's markup and markers.

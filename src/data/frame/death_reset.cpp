@@ -22,6 +22,7 @@
 #include "data/stream/stream_relocation.h"
 #include "data/stream/stream_unit.h"
 #include "data/stream/unit_effect_groups.h"
+#include "data/stream/unit_nav_entries.h"
 #include "game/player/player_manager.h"
 #include "core/containers/keyed_record_list.h"
 #include "data/stream/stream_signals.h"
@@ -66,6 +67,22 @@ bool KeptThroughReset(StreamUnit* current, const StreamUnit* unit) {
         }
     }
     return STREAM_IsUnitInRestoreList(unit->unitId);
+}
+
+// The level the reset reloads: the level's own, or the unit of the checkpoint
+// the level state restarts at (a restart word without a unit name restarts the
+// level).
+void DeathResetLevelName(const GameTracker& gt, char* out, size_t size) {
+    const uint8_t* live = SAVE_GetFixedRecord(nullptr, 0, 0);
+    if (live != nullptr && ProfileLoadU32(live, profile::kRestartWord) != 0) {
+        char unit[profile::kContinueUnitName.size + 1] = {};
+        std::memcpy(unit, live + profile::kContinueUnitName.offset, profile::kContinueUnitName.size);
+        if (unit[0] != '\0') {
+            std::snprintf(out, size, "%s", unit);
+            return;
+        }
+    }
+    std::snprintf(out, size, "%s", gt.levelName);
 }
 
 void WaitStep() {
@@ -163,7 +180,7 @@ void PlayerDeathReset(GameTracker* tracker) {
     if (qel::ScriptManager* scripts = GetScriptManager()) scripts->StopAllObjects();
 
     char name[sizeof gt.levelName];
-    std::snprintf(name, sizeof name, "%s", gt.levelName);
+    DeathResetLevelName(gt, name, sizeof name);
     BeginLoadingScreen(name);
     UI_ResetLoadingState();
     for (int32_t slot = 0; slot < kStreamUnitSlotCount; ++slot) {
@@ -174,6 +191,7 @@ void PlayerDeathReset(GameTracker* tracker) {
             if ((intros[i].state & kIntroStateHandledCopy) == 0) intros[i].state &= static_cast<uint8_t>(~kIntroStateHandled);
         }
         SAVE_RebufferUnitIntros(SAVE_GetWorkingBuffer(), unit->unitId);
+        UNIT_ResetNavEntries(unit);
         UNIT_ResetEffectGroups(unit);
     }
 

@@ -64,7 +64,6 @@ namespace {
 
 GameplayFrameServices s_defaultServices;
 GameplayFrameServices* s_services = &s_defaultServices;
-bool s_levelStateHold = false;
 const DeathResetEntry* s_deathTable = nullptr;
 uint32_t s_deathTableCount = 0;
 char s_startLevel[128] = {};
@@ -289,7 +288,17 @@ Instance* GAMELOOP_GetPlayerInstance(int index) {
     Player* player = PlayerManager::GetPlayer(index);
     return player != nullptr ? player->LiveInstance() : nullptr;
 }
-void GAMELOOP_SetLevelStateHold(bool on) { s_levelStateHold = on; }
+void GAMELOOP_SetLevelStateHold(bool on) {
+    uint8_t* live = SAVE_GetFirstLiveProfile();
+    const uint8_t flags = ProfileLoadU8(live, profile::kLevelFlags);
+    ProfileStoreU8(live, profile::kLevelFlags,
+                   on ? static_cast<uint8_t>(flags | kLevelStateHoldFrame) : static_cast<uint8_t>(flags & ~kLevelStateHoldFrame));
+}
+
+bool GAMELOOP_IsLevelStateHold() {
+    const uint8_t* live = SAVE_GetFixedRecord(nullptr, 0, 0);
+    return live != nullptr && (ProfileLoadU8(live, profile::kLevelFlags) & kLevelStateHoldFrame) != 0;
+}
 
 bool STREAM_SetDeathResetTable(const void* table, uint32_t count, uint32_t bytes) {
     if (table == nullptr || count == 0) {
@@ -332,7 +341,7 @@ namespace Gameloop {
 void Process(GameTracker* tracker) {
     GameTracker& gt = *tracker;
     GameplayFrameServices& s = GetGameplayFrameServices();
-    if ((gt.stateFlags & kStateFlagFrameHold) != 0 || s_levelStateHold) {
+    if ((gt.stateFlags & kStateFlagFrameHold) != 0 || GAMELOOP_IsLevelStateHold()) {
         gt.levelRequestMode = 3;
         return;
     }

@@ -99,8 +99,11 @@ Instance* GAMELOOP_GetPlayerInstance(int index);
 
 // Feature flag that runs the cinematic twin of the frame.
 constexpr uint32_t kFeatureFlagCinematicFrame = 0x100000;
-// Level-state bit that holds the frame (first profile's level state).
+// The hold bit of the level state's flag byte (first live profile): while set
+// the frame only asks the game flow to hold. Saved and restored with the level
+// state.
 void GAMELOOP_SetLevelStateHold(bool on);
+bool GAMELOOP_IsLevelStateHold();
 
 // The per-unit death-reset switches (DeathResetEntry, the online data bank's
 // table). The first entry for the current unit decides; none allows.

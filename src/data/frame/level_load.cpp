@@ -53,8 +53,6 @@ StreamUnit* s_levelUnit = nullptr;
 bool s_deferredAdjacency = false;
 bool s_restoring = false;
 bool s_minimumWait = false;
-const int32_t* s_residentIds = nullptr;
-int32_t s_residentCount = 0;
 const LevelTableEntry* s_levelTable = nullptr;
 int32_t s_levelTableCount = 0;
 int32_t s_loadState = 1;
@@ -218,15 +216,15 @@ void STREAM_ClearRestoring() { s_restoring = false; }
 void STREAM_SetMinimumWait(bool on) { s_minimumWait = on; }
 StreamUnit* STREAM_GetLevelUnit() { return s_levelUnit; }
 
-void STREAM_SetResidentUnitList(const int32_t* ids, int32_t count) {
-    s_residentIds = ids;
-    s_residentCount = ids != nullptr && count > 0 ? count : 0;
-}
-
 bool STREAM_IsUnitInRestoreList(int32_t unitId) {
     if (!s_restoring) return false;
-    for (int32_t i = 0; i < s_residentCount; ++i) {
-        if (s_residentIds[i] == unitId) return true;
+    // Read from the level state each time: the restore has just put the
+    // checkpoint's list there.
+    const uint8_t* live = SAVE_GetFixedRecord(nullptr, 0, 0);
+    if (live == nullptr) return false;
+    const int32_t count = ProfileResidentUnitCount(live);
+    for (int32_t i = 0; i < count; ++i) {
+        if (ProfileResidentUnitId(live, i) == unitId) return true;
     }
     return false;
 }

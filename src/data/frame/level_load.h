@@ -58,10 +58,8 @@ void STREAM_ClearRestoring();
 void STREAM_SetMinimumWait(bool on);
 // The unit slot the last main-unit load returned.
 StreamUnit* STREAM_GetLevelUnit();
-// The unit ids of the live first profile's resident-unit list (none until the
-// profile record carries it).
-void STREAM_SetResidentUnitList(const int32_t* ids, int32_t count);
-// Whether the restore is running and the unit is listed as resident.
+// Whether the restore is running and the live first profile's level state
+// lists the unit as resident.
 bool STREAM_IsUnitInRestoreList(int32_t unitId);
 
 // The level table that in-game level loads index: a name and a value each.

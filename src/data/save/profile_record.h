@@ -21,6 +21,14 @@
 //   264     4     total play time in milliseconds
 //   276     4     level-state word, cleared when the buffers are rebuilt
 //   336     24    six time-stamp words
+//   384     1     level flag byte (kLevelStateHoldFrame: the gameplay frame holds)
+//   388     4     restart word: non-zero once a checkpoint stored the continue
+//                 point; a death reset then reloads the continue unit instead
+//                 of the level's main unit
+//   392     1     resident-unit count (at most kProfileResidentUnitCapacity)
+//   396     128   resident unit ids (int32 each): the units loaded when the
+//                 checkpoint was stored, loaded again with the main unit by a
+//                 restore
 //   552     8     64-bit time stamp (low word at 552, high at 556)
 //   832     1     save slot byte: 1 once a level-progress commit saved the
 //                 profiles (the progression record's byte 832 selects the
@@ -102,6 +110,10 @@ constexpr ProfileField kLevelCounters{240, 20};
 constexpr ProfileField kGameTimeMs{260, 4};
 constexpr ProfileField kTotalPlayTimeMs{264, 4};
 constexpr ProfileField kTimeStampWords{336, 24};
+constexpr ProfileField kLevelFlags{384, 1};
+constexpr ProfileField kRestartWord{388, 4};
+constexpr ProfileField kResidentUnitCount{392, 1};
+constexpr ProfileField kResidentUnitIds{396, 128};
 constexpr ProfileField kTimeStamp{552, 8};
 constexpr ProfileField kSaveSlotByte{832, 1};
 constexpr ProfileField kLevelWord848{848, 2};
@@ -162,6 +174,7 @@ constexpr ProfileField kAllFields[] = {
     kLevelResults,    kLevelResultByte0, kLevelResultByte1, kLastLevelAlone,  kLastLevelTwoPlayers,
     kExtrasMode,      kUnlockBits,       kCollectedTally, kLevelSecondFlags,
     kEnemyStateWords, kOccupancySaved, kSaveSlotByte,
+    kLevelFlags,      kRestartWord,      kResidentUnitCount, kResidentUnitIds,
 };
 
 constexpr bool FieldsFitAndDoNotOverlap() {
@@ -178,7 +191,16 @@ constexpr bool FieldsFitAndDoNotOverlap() {
 static_assert(FieldsFitAndDoNotOverlap(), "profile record fields overlap or leave the record");
 static_assert(kOccupancySaved.offset + kOccupancySaved.size == kEnemyStateWords.offset);
 static_assert(kTimeStamp.offset == 552 && kVersion.offset == 10 && kFlags.offset == 888);
+// The restart word, the hold bit and the resident units travel with the level
+// state (restores copy only those first bytes).
+static_assert(kResidentUnitIds.offset + kResidentUnitIds.size <= kProfileLevelStateSize);
 }  // namespace profile
+
+// Level flag byte bit: the gameplay frame does nothing but ask the game flow to
+// hold.
+constexpr uint8_t kLevelStateHoldFrame = 0x20;
+// Unit ids the resident-unit list holds: one per unit slot.
+constexpr int32_t kProfileResidentUnitCapacity = static_cast<int32_t>(profile::kResidentUnitIds.size / 4);
 
 // Bit of the flag word: force feedback on.
 constexpr uint32_t kProfileFlagVibration = 0x2;
@@ -231,4 +253,23 @@ inline uint64_t ProfileLoadU64(const uint8_t* record, ProfileField f) {
 inline void ProfileStoreU64(uint8_t* record, ProfileField f, uint64_t v) {
     ProfileStoreU32(record, f.offset, static_cast<uint32_t>(v));
     ProfileStoreU32(record, f.offset + 4, static_cast<uint32_t>(v >> 32));
+}
+
+// The level state's resident-unit list. The count comes from saved data: one
+// above the capacity reads as the capacity, never past the field.
+inline int32_t ProfileResidentUnitCount(const uint8_t* record) {
+    const int32_t count = ProfileLoadU8(record, profile::kResidentUnitCount);
+    return count < kProfileResidentUnitCapacity ? count : kProfileResidentUnitCapacity;
+}
+inline int32_t ProfileResidentUnitId(const uint8_t* record, int32_t index) {
+    return static_cast<int32_t>(ProfileLoadU32(record, profile::kResidentUnitIds.offset + 4u * static_cast<uint32_t>(index)));
+}
+// Stores up to the capacity of `ids`; the rest of the field is cleared.
+inline void ProfileStoreResidentUnits(uint8_t* record, const int32_t* ids, int32_t count) {
+    if (ids == nullptr || count < 0) count = 0;
+    if (count > kProfileResidentUnitCapacity) count = kProfileResidentUnitCapacity;
+    std::memset(record + profile::kResidentUnitIds.offset, 0, profile::kResidentUnitIds.size);
+    for (int32_t i = 0; i < count; ++i)
+        ProfileStoreU32(record, profile::kResidentUnitIds.offset + 4u * static_cast<uint32_t>(i), static_cast<uint32_t>(ids[i]));
+    ProfileStoreU8(record, profile::kResidentUnitCount, static_cast<uint8_t>(count));
 }

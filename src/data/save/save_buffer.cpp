@@ -129,6 +129,18 @@ uint8_t* SAVE_GetCommittedBuffer() { return State().committed; }
 uint8_t* SAVE_GetCurrentBuffer() { return State().current; }
 void SAVE_SetCurrentBuffer(uint8_t* buffer) { State().current = buffer; }
 
+void SAVE_ClearWorkBuffers() {
+    SaveState& s = State();
+    for (uint8_t* buffer : {s.working, s.committed}) {
+        if (buffer == nullptr) continue;
+        for (const SaveStickyRegion& region : kSaveStickyRegions) {
+            std::memset(buffer + region.valuesOffset, 0, region.valuesSize);
+            std::memset(buffer + region.listOffset, 0, 4 + region.capacity * kSaveStickyEntrySize);
+        }
+    }
+    s.current = s.working;
+}
+
 void SAVE_InitBuffer(uint8_t* buffer) {
     GetStickyVariables().Reset();
     std::memset(buffer, 0, kSaveBufferSize);
@@ -159,6 +171,10 @@ void SAVE_ResetBuffers(bool keepProfiles) {
     ProfileStoreU16(live, profile::kLevelWord852, 0xFFFF);
     ProfileStoreU32(live, profile::kLevelWord872, 0x40000000);
     ProfileStoreU16(live, profile::kLevelWord848, 0);
+    // A new level has no checkpoint yet: a death reset reloads its main unit,
+    // and no unit of the level left is resident for a restore.
+    ProfileStoreU32(live, profile::kRestartWord, 0);
+    ProfileStoreResidentUnits(live, nullptr, 0);
 }
 
 void SAVE_ClearMemory() {

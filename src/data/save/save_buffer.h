@@ -203,6 +203,11 @@ void SAVE_RebufferUnitIntros(uint8_t* buffer, int32_t unitId);
 // Deletes every record of types 2-5 from both buffers.
 void SAVE_DeleteInstanceRecords();
 
+// Empties the six sticky regions (the three lists and their value blocks) of
+// both buffers and makes the working buffer current again. The sticky lists in
+// memory are not touched.
+void SAVE_ClearWorkBuffers();
+
 // Writes the sticky lists and value blocks into the current buffer's sticky
 // region; reads them back from a buffer's region (refusing counts above a
 // list's capacity: false, nothing read).

@@ -209,6 +209,26 @@ char* GameTracker_SetLevelName(GameTracker* tracker, const char* name) {
     return tracker->levelName + n + 1;
 }
 
+namespace {
+// A death reset after this checkpoint restarts in the checkpoint's unit, and
+// the restore loads the units resident now with it (slot order, as many as the
+// level state holds).
+void StoreRestartPoint(ISaveGameHost& host, uint8_t* live) {
+    struct Resident {
+        int32_t ids[kProfileResidentUnitCapacity];
+        int32_t count;
+    } resident{};
+    host.ForEachLoadedUnit(
+        [](int32_t unitId, SaveUnitLevelState&, void* context) {
+            auto* r = static_cast<Resident*>(context);
+            if (r->count < kProfileResidentUnitCapacity) r->ids[r->count++] = unitId;
+        },
+        &resident);
+    ProfileStoreResidentUnits(live, resident.ids, resident.count);
+    ProfileStoreU32(live, profile::kRestartWord, 1);
+}
+}  // namespace
+
 void CHECKPOINT_Save(Instance* checkpoint, bool activate) {
     auto* data = static_cast<CheckpointFamilyData*>(checkpoint ? checkpoint->familyData : nullptr);
     if (data == nullptr || (data->dataKind != 11 && data->dataKind != 12)) return;
@@ -235,6 +255,7 @@ void CHECKPOINT_Save(Instance* checkpoint, bool activate) {
     if (data->hasSoundSetting) host.ApplySoundSetting(data->soundFlag ? 100 : 0, data->reverbPreset, data->reverbValue);
     ProfileStoreU32(live, profile::kContinueCheckpointId, checkpoint->introUniqueID);
     CopyName(live + profile::kContinueUnitName.offset, profile::kContinueUnitName.size, host.UnitName(checkpoint->unitId));
+    StoreRestartPoint(host, live);
     host.RefreshPlayerProgress(host.CurrentLevelIndex());
     if (SAVE_CommitProgression(false)) host.CommitLevelProgress(0, 0, 1, -1);
     host.CommitResults(0);

@@ -14,7 +14,7 @@ enum RecordKind : uint32_t {
     kSoundMarkers, kSoundHandles, kSoundIds, kSoundTriggers, kSoundTriggerIndices, kSoundItems48, kSoundItems64,
     kWeather, kMarkupRecords, kMarkupPolyline, kMarkupSources, kMarkupPoints, kMarkupChain, kMarkupChainBlock,
     kMarkupChainLinks, kMarkerBlock, kMarkers, kCameraViews, kUnderWaterRays, kTerrainGroups, kTerrainCollision,
-    kKeyedObjects, kPathNodeRefs, kSurfaces,
+    kKeyedObjects, kPathNodeRefs, kSurfaces, kNavEntries,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -236,6 +236,9 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
     if (!Take(span, records, level->keyedObjects.first.Offset(), level->keyedObjects.count, sizeof(LevelKeyedObject), 4,
               kKeyedObjects))
         return fail("keyed objects outside the level");
+    if (!Take(span, records, level->navEntries.first.Offset(), level->navEntries.count, sizeof(LevelNavEntry), 4,
+              kNavEntries))
+        return fail("navigation entries outside the level");
     // Terrain groups move each frame and mark their collision record.
     if (!Take(span, records, level->terrainGroups.first.Offset(), level->terrainGroups.count, sizeof(LevelTerrainGroup),
               4, kTerrainGroups))

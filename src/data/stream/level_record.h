@@ -765,6 +765,17 @@ struct LevelKeyedObject {
 static_assert(sizeof(LevelKeyedObject) == 16);
 inline constexpr uint32_t kLevelKeyedInstance = 2;
 
+// A navigation entry of the level: an obstacle the path-finding kit knows
+// while the unit is loaded. The kit's handle is run-time state (0 in data).
+struct LevelNavEntry {
+    uint32_t flags;    // 0: kLevelNavEntryRearm
+    int32_t handle;    // 4: the kit's registered-entry handle, 0 = none
+};
+static_assert(sizeof(LevelNavEntry) == 8);
+// The obstacle is made again when a death reset resets the unit; entries
+// without it are released.
+inline constexpr uint32_t kLevelNavEntryRearm = 0x2;
+
 // A count and the first of `count` records.
 template <class T>
 struct LevelList {
@@ -806,8 +817,10 @@ struct LevelRecord {
     qel::Ref32<LevelMarkerBlock> markerBlock;  // 232: 0 = none
     LevelList<LevelKeyedObject> keyedObjects;  // 236: the keyed object table
     qel::Ref32<LevelSurfaceDescriptor> defaultSurface;  // 244: given to terrain groups without one; 0 = none
+    LevelList<LevelNavEntry> navEntries;     // 248: the navigation entries
 };
-static_assert(sizeof(LevelRecord) == 248);
+static_assert(sizeof(LevelRecord) == 256);
+static_assert(offsetof(LevelRecord, navEntries) == 248);
 static_assert(offsetof(LevelRecord, defaultSurface) == 244);
 static_assert(offsetof(LevelRecord, keyedObjects) == 236);
 static_assert(offsetof(LevelRecord, markerBlock) == 232);
@@ -827,7 +840,7 @@ static_assert(offsetof(LevelRecord, optionalData) == 180);
 // fields, stream-group indices, point groups, placements, paths with their
 // node-reference tables, boxes, lights, terrain groups with their collision
 // records and surface descriptors, the default surface, the collision record, sound
-// geometry, the environment field) lies inside the section, and that no two of
+// geometry, the environment field, the navigation entries) lies inside the section, and that no two of
 // these records share a byte (load steps write into them). False with `why`
 // set otherwise.
 bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why);

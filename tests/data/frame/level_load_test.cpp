@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 #include <memory>
 
+#include "ai/nav_entries.h"
 #include "core/fade/fade_channel.h"
 #include "core/options/game_options.h"
 #include "core/shell/shell_services.h"
@@ -20,6 +22,7 @@
 #include "data/frame/pause.h"
 #include "data/save/profile_record.h"
 #include "data/save/save_buffer.h"
+#include "data/save/save_game.h"
 #include "data/stream/intro_deps_manager.h"
 #include "datagen/archive_writer.h"
 #include "game/player/player_manager.h"
@@ -146,6 +149,22 @@ TEST_F(LevelLoad, ANeighbourWhoseSignalDoesNotLoadIsOnlyHookedWhenResident) {
     EXPECT_FALSE(Resident("b"));
 }
 
+TEST_F(LevelLoad, ARestoreLoadsTheNeighboursTheLevelStateListsAsResident) {
+    WriteUnit("a", Unit(1, "b", 2, 0));
+    WriteUnit("b", Unit(2, "a", 1, 0));
+    CreateSaveBuffers();
+    const int32_t resident[] = {7, 2};
+    ProfileStoreResidentUnits(SAVE_GetFirstLiveProfile(), resident, 2);
+    // Listed, but no restore is running: the neighbour is only hooked.
+    ASSERT_NE(STREAM_LevelLoadAndInit("a", &gGT), nullptr);
+    EXPECT_FALSE(Resident("b"));
+    STREAM_SetRestoring(true);
+    ASSERT_NE(STREAM_LevelLoadAndInit("a", &gGT), nullptr);
+    EXPECT_TRUE(Resident("b"));
+    EXPECT_FALSE(STREAM_IsRestoring());   // one adjacency load uses it up
+    DestroySaveBuffers();
+}
+
 // The area blend of the level left does not reach into the next one.
 TEST_F(LevelLoad, PreparingALevelClearsTheAreaBlendOfTheLevelLeft) {
     WriteUnit("a", Unit(1, nullptr, 0, 0));
@@ -251,7 +270,9 @@ TEST_F(DeathReset, ReloadsTheLevelBehindThreeSecondsAndChargesThePenalty) {
     WriteUnit("a", Unit(1, "b", 2, kSignalFlagLoadWithUnit));
     datagen::LevelSpec b = Unit(2, "a", 1, kSignalFlagLoadWithUnit);
     b.pointGroups.push_back({{0, 0, 0}, {{0, 0, 0}, {4, 0, 0}}, 0, 1.0f});
+    b.navEntries = {{kLevelNavEntryRearm, 0}};
     WriteUnit("b", b);
+    NAV_CreateEntryList();
     WriteUnit("c", Unit(3, nullptr, 0, 0));
     ASSERT_NE(STREAM_LevelLoadAndInit("a", &gGT), nullptr);
     m_stack.Drain();
@@ -275,6 +296,9 @@ TEST_F(DeathReset, ReloadsTheLevelBehindThreeSecondsAndChargesThePenalty) {
     EXPECT_GE(qel::GetTimeMilliseconds() - start, kDeathResetMinimumMs);
     EXPECT_FLOAT_EQ(group.radius, 3.0f);
     EXPECT_EQ(group.unitId, 2);
+    // The kept unit's obstacle is made again.
+    EXPECT_TRUE(NAV_IsEntryRegistered(STREAM_GetStreamUnitByName("b")->level->navEntries.first.Get()[0].handle));
+    NAV_DestroyEntryList();
     EXPECT_FALSE(IsRemoteInputShared());
     EXPECT_FALSE(PlayerDeathResetRunning());
     EXPECT_EQ(UI_GetDeathResetByte(), 0);
@@ -318,6 +342,36 @@ TEST_F(DeathReset, TheInterfaceStartsAgainWithTheLevel) {
     EXPECT_EQ(UI_GetDeathResetByte(), 0);
     ReleaseUiManagerSingletons();
     SetShellServices(nullptr);
+}
+
+// After a checkpoint the reset reloads the checkpoint's unit, not the level's
+// main unit, and keeps the units the checkpoint found resident.
+TEST_F(DeathReset, RestartsInTheCheckpointsUnitWithTheUnitsResidentThere) {
+    WriteUnit("a", Unit(1, "b", 2, 0));
+    WriteUnit("b", Unit(2, "a", 1, 0));
+    WriteUnit("c", Unit(3, nullptr, 0, 0));
+    CreateSaveBuffers();
+    std::snprintf(gGT.levelName, sizeof gGT.levelName, "c");
+    ASSERT_NE(STREAM_LevelLoadAndInit("a", &gGT), nullptr);
+    LoadNeighbour("b", 2);
+    uint8_t* live = SAVE_GetFirstLiveProfile();
+    std::memcpy(live + profile::kContinueUnitName.offset, "a", 2);
+    ProfileStoreU32(live, profile::kRestartWord, 1);
+    const int32_t resident[] = {1, 2};
+    ProfileStoreResidentUnits(live, resident, 2);
+    SAVE_CommitProgression(true);
+    // Played on past the checkpoint: the reset brings its state back.
+    ProfileStoreU32(live, profile::kRestartWord, 0);
+    ProfileStoreResidentUnits(live, nullptr, 0);
+
+    PlayerDeathReset(&gGT);
+    EXPECT_FALSE(Resident("c"));
+    EXPECT_TRUE(Resident("a"));
+    EXPECT_TRUE(Resident("b"));   // its portal does not load it: the list kept it
+    EXPECT_EQ(gGT.currentUnitId, 1);
+    EXPECT_FALSE(STREAM_IsRestoring());
+    gGT.levelName[0] = '\0';
+    DestroySaveBuffers();
 }
 
 // The partner's side of the gameplay-start handshake, played from the waiting

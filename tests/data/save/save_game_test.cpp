@@ -35,6 +35,13 @@ public:
     int32_t counters[11] = {};
     Instance made;
 
+    std::vector<int32_t> loadedUnits;
+    void ForEachLoadedUnit(UnitVisitor fn, void* context) override {
+        for (int32_t id : loadedUnits) {
+            SaveUnitLevelState level;
+            fn(id, level, context);
+        }
+    }
     void ForEachSavableInstance(InstanceVisitor fn, void* context) override {
         for (auto& [instance, base] : instances) fn(instance, base, context);
     }
@@ -369,6 +376,49 @@ TEST_F(SaveGameTest, CheckpointsCommitMessageThePreviousOneAndRespectTheFlowStat
     host.calls.clear();
     CHECKPOINT_Save(&first, true);
     EXPECT_TRUE(host.calls.empty());
+}
+
+TEST_F(SaveGameTest, ACheckpointKeepsItsRestartPointAndResidentUnitsThroughARestoreUntilTheNextLevel) {
+    CheckpointFamilyData family;
+    family.dataKind = 11;
+    Instance checkpoint;
+    checkpoint.familyData = &family;
+    checkpoint.introUniqueID = 70;
+    // One unit more than the level state holds: the first ones in slot order stay.
+    for (int32_t id = 1; id <= kProfileResidentUnitCapacity + 1; ++id) host.loadedUnits.push_back(id * 10);
+    CHECKPOINT_Save(&checkpoint, true);
+
+    uint8_t* live = SAVE_GetFirstLiveProfile();
+    const uint8_t* committed = SAVE_GetCommittedBuffer() + kSaveProgressOffset;
+    for (const uint8_t* state : {static_cast<const uint8_t*>(live), committed}) {
+        EXPECT_EQ(ProfileLoadU32(state, profile::kRestartWord), 1u);
+        ASSERT_EQ(ProfileResidentUnitCount(state), kProfileResidentUnitCapacity);
+        EXPECT_EQ(ProfileResidentUnitId(state, 0), 10);
+        EXPECT_EQ(ProfileResidentUnitId(state, kProfileResidentUnitCapacity - 1), kProfileResidentUnitCapacity * 10);
+    }
+
+    // Played on past it, then restored: the checkpoint's list comes back.
+    const int32_t other = 99;
+    ProfileStoreResidentUnits(live, &other, 1);
+    ProfileStoreU32(live, profile::kRestartWord, 0);
+    ASSERT_TRUE(SAVE_RestoreGame(false, true));
+    EXPECT_EQ(ProfileLoadU32(live, profile::kRestartWord), 1u);
+    EXPECT_EQ(ProfileResidentUnitCount(live), kProfileResidentUnitCapacity);
+    EXPECT_EQ(ProfileResidentUnitId(live, 1), 20);
+
+    // A new level keeping the profiles starts without a checkpoint.
+    SAVE_ResetBuffers(true);
+    live = SAVE_GetFirstLiveProfile();
+    EXPECT_EQ(ProfileLoadU32(live, profile::kRestartWord), 0u);
+    EXPECT_EQ(ProfileResidentUnitCount(live), 0);
+}
+
+TEST(ProfileResidentUnits, ASavedCountAboveTheCapacityReadsOnlyTheField) {
+    uint8_t record[kProfileRecordSize] = {};
+    ProfileStoreU8(record, profile::kResidentUnitCount, 255);
+    EXPECT_EQ(ProfileResidentUnitCount(record), kProfileResidentUnitCapacity);
+    ProfileStoreResidentUnits(record, nullptr, 5);
+    EXPECT_EQ(ProfileResidentUnitCount(record), 0);
 }
 
 TEST_F(SaveGameTest, RestoreBringsTheCommittedProgressionBack) {

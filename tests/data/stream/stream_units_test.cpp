@@ -6,7 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "ai/nav_entries.h"
 #include "core/fatal/fatal_error.h"
+#include "data/stream/unit_nav_entries.h"
 #include "render/layer/area_blend.h"
 #include "stream_test_support.h"
 
@@ -195,6 +197,9 @@ TEST_F(StreamUnits, CountsAndReferencesOutsideTheLevelAreRefused) {
                               0x6E750000u);
          },
          "area blend outside the level"},
+        {"navigation entries without a table",
+         [](datagen::ResSectionSpec& s) { datagen::PutWord(s.data, offsetof(LevelRecord, navEntries), 2); },
+         "navigation entries outside the level"},
         {"record cut short", [](datagen::ResSectionSpec& s) { s.data.resize(40); s.table0.clear(); },
          "shorter than a level record"},
         // A word no fix-up made, far outside the arena: refused, never followed.
@@ -400,6 +405,36 @@ TEST_F(StreamUnits, EffectGroupsGetCentreAndRadiusAndAnEmptyGroupKeepsItsCentre)
     EXPECT_EQ(groups[1].position[2], 9.0f);
     EXPECT_EQ(groups[1].radius, 2.0f);
     EXPECT_EQ(groups[2].radius, 0.0f);
+}
+
+TEST_F(StreamUnits, NavEntriesAreReArmedOrReleasedOnlyWhileTheKitKeepsItsList) {
+    datagen::LevelSpec spec = Level(12);
+    spec.navEntries = {{kLevelNavEntryRearm, 0}, {0, 0}, {0, 0}};
+    WriteUnit("hall", spec);
+    StreamUnit* unit = LoadMain("hall");
+    ASSERT_EQ(unit->loadState, kStreamUnitLoaded);
+    LevelNavEntry* entries = unit->level->navEntries.first.Get();
+
+    // Before the kit starts there is nothing to reset.
+    UNIT_ResetNavEntries(unit);
+    EXPECT_EQ(entries[0].handle, 0);
+
+    NAV_CreateEntryList();
+    const int32_t stale = NAV_RegisterEntry();
+    entries[0].handle = stale;
+    entries[1].handle = NAV_RegisterEntry();
+    entries[2].handle = 999;   // never registered: nothing to release
+    const int32_t other = NAV_RegisterEntry();
+    UNIT_ResetNavEntries(unit);
+    EXPECT_NE(entries[0].handle, 0);
+    EXPECT_NE(entries[0].handle, stale);
+    EXPECT_TRUE(NAV_IsEntryRegistered(entries[0].handle));
+    EXPECT_FALSE(NAV_IsEntryRegistered(stale));
+    EXPECT_EQ(entries[1].handle, 0);
+    EXPECT_EQ(entries[2].handle, 999);
+    EXPECT_TRUE(NAV_IsEntryRegistered(other));   // another level's entry stays
+    EXPECT_EQ(NAV_GetRegisteredEntryCount(), 2);
+    NAV_DestroyEntryList();
 }
 
 datagen::LevelSpec LevelWithPathAndSurfaces(int32_t id) {
