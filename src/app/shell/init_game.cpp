@@ -54,6 +54,7 @@
 #include "objects/family_scratch.h"
 #include "data/frame/join_in_progress.h"
 #include "data/frame/level_load_net.h"
+#include "data/frame/pause.h"
 #include "game/player/score_packets.h"
 #include "platform/window/window_system.h"
 #include "render/backend/pc_device_manager.h"
@@ -372,6 +373,7 @@ void GameInitServices::InitGameClock() {
     // The receive side of the join-in-progress transfer.
     NET_InstallJoinInProgressHandlers();
     NET_InstallLevelLoadHandlers();
+    Pause_InstallNetworkHandlers();
     // The players' score totals asked for by a joining machine, and the
     // partner's score changes; the host's checkpoint save confirmations wait
     // for their checkpoint.
