@@ -13,6 +13,7 @@
 #include "input/pad_state.h"
 #include "net/network_manager.h"
 #include "net/objective_screen_packet.h"
+#include "render/backend/pc_device_manager.h"
 #include "render/layer/render_layer.h"
 #include "render/layer/screen_colour.h"
 #include "script/script_manager.h"
@@ -122,6 +123,13 @@ bool ScreenCovered() {
     return false;
 }
 
+// The window went inactive while frames still run: play pauses as for a
+// start press.
+bool RenderDeviceSuspended() {
+    const qel::PCDeviceManager* device = qel::GetDeviceManager();
+    return device != nullptr && device->State() == qel::PCDeviceManager::kStateInactive;
+}
+
 bool PausePossible() {
     return gGT.gameMode == kGameModeRunning && gGT.levelName[0] != '\0' &&
            (gGT.stateFlags & kStateFlagDeferredAdjacencyLoad) == 0 && !ScreenCovered() &&
@@ -190,7 +198,7 @@ void CheckPause() {
     const bool possible = PausePossible();
     StepDisconnectTimer(possible);
     const PadRequests pads = ScanPads();
-    const bool start = s_startRequest || pads.start || pads.disconnected;
+    const bool start = s_startRequest || pads.start || pads.disconnected || RenderDeviceSuspended();
     s_startRequest = false;
     if (pads.disconnected) s_cooldown = 0;
     if (s_cooldown <= 0 && possible) {

@@ -12,6 +12,8 @@
 #include "core/tracker/level_play_time.h"
 #include "net/network_manager.h"
 #include "net/objective_screen_packet.h"
+#include "platform/gfx/null_gfx.h"
+#include "render/backend/pc_device_manager.h"
 #include "ui/game_flow.h"
 #include "ui/ui_managers.h"
 
@@ -219,6 +221,27 @@ TEST_F(PausePads, ThePartnersObjectiveScreenPausesThisMachineOnce) {
     EXPECT_FALSE(Paused());
     EXPECT_EQ(Pause_GetAllowedValue(), 6);
     ObjectiveScreenPacket::s_receiveHandler = nullptr;
+}
+
+// A window that lost its device while frames still run pauses play; the
+// pause is not taken while a fade covers the screen.
+TEST_F(PausePads, AnInactiveWindowPausesPlay) {
+    qel::SetGfxSystemFactory([] { return std::unique_ptr<qel::gfx::IGfxSystem>(new qel::gfx::NullGfxSystem()); });
+    qel::PCDeviceManager* device = qel::AcquireDeviceManager();
+    ASSERT_NE(device, nullptr);
+    device->SetState(qel::PCDeviceManager::kStateRunning);
+    Gameloop::CheckPause();
+    EXPECT_FALSE(Paused());
+    device->SetWindowActive(false);
+    FadeChannel_Start(1, 100, 30, 0);
+    Gameloop::CheckPause();
+    EXPECT_FALSE(Paused());
+    FadeChannel_ResetAll();
+    Gameloop::CheckPause();
+    EXPECT_TRUE(Paused());
+    EXPECT_TRUE(Pause_IsRequested());
+    while (qel::GetDeviceManager()) qel::GetDeviceManager()->Release();
+    qel::SetGfxSystemFactory(nullptr);
 }
 
 }  // namespace
