@@ -21,6 +21,7 @@
 #include "data/frame/player_intro.h"
 #include "data/frame/unit_intros.h"
 #include "script/script_unit_manager.h"
+#include "ui/ui_level_resets.h"
 #include "data/fs/multi_file_system.h"
 #include "data/objects/object_list.h"
 #include "data/objects/object_tracker.h"
@@ -255,6 +256,7 @@ void StartLevel(const char* name, bool toStateTen, bool requireImmediateAdjacent
     } else {
         LevelFlow_RequestState(2);
     }
+    UI_ResetHudMenu();
     LevelFlow_CloseMenus();
 }
 

@@ -8,9 +8,11 @@
 #include "data/stream/stream_unit.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
+#include "instance/instance_message.h"
 #include "instance/instance_natives.h"
 #include "instance/intro_check.h"
 #include "net/network_manager.h"
+#include "objects/uber_object.h"
 #include "script/script_unit_manager.h"
 
 namespace {
@@ -37,6 +39,19 @@ void ApplySavedUnit(StreamUnit* unit) {
 
 void SaveUnit(StreamUnit* unit) {
     if (unit->level != nullptr) SAVE_SaveUnitRecord(unit->unitId, LevelState(unit));
+}
+
+// Every live section of the composite takes the composite's current and home
+// unit.
+void HandUnitsToSections(const Instance* composite) {
+    const UberObjectComposite* record = GetUberObjectComposite(composite);
+    if (record == nullptr) return;
+    for (int32_t i = 0; i < record->sectionCount; ++i) {
+        Instance* section = UberObjectComposite::GetSectionInstance(record, i);
+        if (section == nullptr) continue;
+        section->streamUnitID = composite->streamUnitID;
+        section->birthUnitID = composite->birthUnitID;
+    }
 }
 }  // namespace
 
@@ -95,6 +110,8 @@ void STREAM_IntroduceUnitInstances(StreamUnit* unit, int32_t unitId) {
         if (unit->IsOverlay()) {
             instance->streamUnitID = unit->parent->unitId;
             if ((intro->options2 & kIntro115HomeIsParent) != 0) instance->birthUnitID = unit->parent->unitId;
+            // The sections of a composite live where the composite lives.
+            if (INSTANCE_Query(instance, kQueryUberComposite) != 0) HandUnitsToSections(instance);
         }
     }
 }

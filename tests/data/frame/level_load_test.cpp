@@ -42,6 +42,7 @@
 #include "render/layer/area_blend.h"
 #include "render/layer/environment_blend.h"
 #include "render/layer/screen_colour.h"
+#include "ui/ui_managers.h"
 #include "../stream/stream_test_support.h"
 
 namespace {
@@ -317,6 +318,38 @@ TEST_F(DeathReset, ReloadsTheLevelBehindThreeSecondsAndChargesThePenalty) {
     EXPECT_EQ(first->score.changed, 1);
     EXPECT_EQ(first->score.value, 0.0f);
     EXPECT_EQ(second->score.score, 0u);   // never below 0
+}
+
+// The interface starts again with the level: the counters go to 0, the message
+// and loading states are reset, the HUD is reset (by the reset and by its
+// loading screen), and the death-reset byte is up while the waiting frames run.
+TEST_F(DeathReset, TheInterfaceStartsAgainWithTheLevel) {
+    struct ByteWatch : IShellServices {
+        uint8_t seen = 0;
+        void UpdateWhileWaiting(bool) override { seen |= UI_GetDeathResetByte(); }
+        bool ServiceFileSystem() override { return false; }
+        bool FrameUpdate(float) override { return true; }
+    } shell;
+    SetShellServices(&shell);
+    WriteUnit("a", Unit(1, nullptr, 0, 0));
+    ASSERT_NE(STREAM_LevelLoadAndInit("a", &gGT), nullptr);
+    m_stack.Drain();
+    InitUiManagers();
+    *UI_GetCounter(8) = UiCounter{5.0f, 7.0f};
+    const int32_t messages = UI_MessageStateResets();
+    const int32_t loading = UI_LoadingStateResets();
+    const int32_t hud = GetHudMenuScreen()->Resets();
+
+    PlayerDeathReset(&gGT);
+    EXPECT_EQ(UI_GetCounter(8)->current, 0.0f);
+    EXPECT_EQ(UI_GetCounter(8)->target, 0.0f);
+    EXPECT_EQ(UI_MessageStateResets() - messages, 1);
+    EXPECT_EQ(UI_LoadingStateResets() - loading, 1);
+    EXPECT_EQ(GetHudMenuScreen()->Resets() - hud, 2);
+    EXPECT_EQ(shell.seen, 1);
+    EXPECT_EQ(UI_GetDeathResetByte(), 0);
+    ReleaseUiManagerSingletons();
+    SetShellServices(nullptr);
 }
 
 // After a checkpoint the reset reloads the checkpoint's unit, not the level's
