@@ -1,7 +1,7 @@
 // Seeds of the unit load: units the level writer lays out, with portals,
 // signals, cells naming stream groups, point groups, boxes, placements, lights,
-// terrain groups with surfaces, paths, navigation entries and an environment field,
-// and the demo units.
+// terrain groups with surfaces, paths, navigation entries, level object settings and
+// an environment field, and the demo units.
 #include "data/stream/level_record.h"
 #include "datagen/level_writer.h"
 #include "seeds/seed_registry.h"
@@ -37,6 +37,7 @@ VEMRA_FUZZ_SEEDS(levelrecord) {
     path.nodes = {{1, 0, 0}, {2, 0, 0}};
     full.paths = {path};
     full.navEntries = {{kLevelNavEntryRearm, 0}, {0, 0}};
+    full.levelObject = LevelObjectSettings{5, 6, {1, 2}, {3, 4}, 1, 0, 1, 0, {0.5f, 0.25f}};
     seeds.Input("every-list", datagen::BuildLevelResFile(full));
 
     seeds.Word32("level-version", kLevelRecordVersion);

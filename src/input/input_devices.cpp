@@ -7,6 +7,7 @@
 #include "core/options/game_options.h"
 #include "input/input_actions.h"
 #include "input/input_freeze.h"
+#include "input/pad_state.h"
 #include "data/save/save_buffer.h"
 #include "platform/window/window_system.h"
 
@@ -317,4 +318,4 @@ void INPUT_RegisterGameOptions() {
 }
 
 bool XInputAvailable() { return false; }
-bool XInputGetState(int) { return false; }
+bool XInputGetState(int pad) { return INPUT_IsPadActive(pad); }

@@ -700,6 +700,14 @@ void FinishIntroduce(Instance* instance, uint32_t second) {
 
 void INSTANCE_SetObjectLookup(InstanceObjectLookup lookup) { s_objectLookup = lookup; }
 
+bool INSTANCE_SetBoneCount(Instance* instance, int32_t bones) {
+    if (instance == nullptr || instance->model != nullptr || bones < 1) return false;
+    if (instance->boneBlock != nullptr) qel::GetDefaultAllocator()->Free(instance->boneBlock);
+    AllocBoneBuffers(instance, bones);
+    SetPoseMatrices(instance);
+    return true;
+}
+
 const ObjectTrackerEntry* INSTANCE_GetLoadedObject(int32_t objectId) {
     const ObjectTrackerEntry* entry = s_objectLookup != nullptr ? s_objectLookup(objectId) : nullptr;
     if (entry == nullptr || entry->state != kObjectStateLoaded || entry->objectData == nullptr) return nullptr;

@@ -66,6 +66,10 @@ void INSTANCE_InitFromObject(Instance* instance, const ObjectTrackerEntry* objec
 Instance* INSTANCE_BirthObject(int32_t unitID, const qel::Vector3& position, const qel::Vector3& rotation,
                                const void* overrides, const ObjectTrackerEntry* object, int32_t modelIndex,
                                bool runEvents, int32_t netOrigin, uint32_t uniqueID);
+// Gives an instance without a model `bones` bone matrices (1 to 255) in each
+// buffer, all at its pose; false (nothing changed) for an instance with a model,
+// whose model decides its bones.
+bool INSTANCE_SetBoneCount(Instance* instance, int32_t bones);
 // Spawns a child at its parent: the parent's intro, place and unit; scale is the
 // parent's times the definition's.
 Instance* INSTANCE_BirthChildObject(Instance* parent, const ObjectTrackerEntry* object, int32_t modelIndex,

@@ -310,9 +310,14 @@ public:
     // The first remote player reports itself as the host: in an online
     // session on the joining machine with a partner.
     bool FirstRemotePlayerIsHost() const;
+    // The pad that paused the game (-1: none known), told by the pause check
+    // outside a co-op session.
+    void SetPausingPad(int32_t pad) { m_pausingPad = pad; }
+    int32_t PausingPad() const { return m_pausingPad; }
 
 private:
     int32_t m_userOfPad[kMaxPads] = {0, -1, -1, -1};
+    int32_t m_pausingPad = -1;
 };
 // An online session or lobby runs; this machine hosts it.
 bool IsOnlineGameActive();

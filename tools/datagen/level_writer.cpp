@@ -427,6 +427,8 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
     PutMarkup(layout, base, spec);
     if (spec.defaultSurface)
         layout.Ref(base + offsetof(LevelRecord, defaultSurface), layout.AddRecord(*spec.defaultSurface));
+    if (spec.levelObject)
+        layout.Ref(base + offsetof(LevelRecord, levelObject), layout.AddRecord(*spec.levelObject));
     if (!spec.terrainGroups.empty()) {
         const uint32_t groups = layout.Reserve(sizeof(LevelTerrainGroup) * spec.terrainGroups.size());
         layout.Ref(base + offsetof(LevelRecord, terrainGroups) + offsetof(LevelList<LevelTerrainGroup>, first), groups);

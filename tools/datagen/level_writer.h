@@ -183,6 +183,7 @@ struct LevelSpec {
     std::vector<OccupancyGroup> occupancyGroups;
     std::vector<LevelKeyedObject> keyedObjects;   // the keyed object table
     std::vector<LevelNavEntry> navEntries;        // the navigation entries (handles 0)
+    std::optional<LevelObjectSettings> levelObject;   // none: no level object, default level values
 };
 
 // The demo start unit's markup and markers.

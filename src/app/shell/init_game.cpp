@@ -27,6 +27,7 @@
 #include "data/objects/game_data_startup.h"
 #include "data/objects/general_bank.h"
 #include "data/objects/global_banks.h"
+#include "data/objects/object_list.h"
 #include "data/objects/object_loaded.h"
 #include "data/objects/object_tracker.h"
 #include "data/objects/online_data_bank.h"
@@ -34,6 +35,7 @@
 #include "data/objects/stream_objects.h"
 #include "data/res/resolve_decompressor.h"
 #include "data/res/resolve_object.h"
+#include "data/stream/unit_effect_groups.h"
 #include "data/save/local_save.h"
 #include "data/save/profile_record.h"
 #include "data/save/save_buffer.h"
@@ -281,7 +283,11 @@ void GameInitServices::CreateScriptManager() {
     InitScriptSection();
     qel::SetScriptClearInputsHook(INPUT_ClearAllControllers);
 }
-void GameInitServices::StreamInit() { STREAM_Init(); }
+void GameInitServices::StreamInit() {
+    STREAM_Init();
+    // Effect groups carry their effects on instances of this object.
+    UNIT_SetEffectCarrierObject(OBJLIST_FindObjectId(kEffectCarrierObjectName));
+}
 void GameInitServices::CreateUnitDumpQueue() { ::CreateUnitDumpQueue(); }
 void GameInitServices::InstallStreamingCallback() { STREAM_SetStreamingCallback(GetCSPCallback()); }
 void GameInitServices::SoundInit() { SOUND_Init(); }

@@ -9,6 +9,7 @@
 #include "app/settings/setup_dialog.h"
 #include "app/shell/shell_text.h"
 #include "input/input_devices.h"
+#include "input/pad_state.h"
 #include "net/network_manager.h"
 #include "platform/os/instance_lock.h"
 #include "render/backend/pc_device_manager.h"
@@ -186,6 +187,11 @@ bool MainWindowProc(const qel::WindowEvent& e) {
         case K::Wheel:
             g_mouse.wheelTotal += e.wheel;
             g_mouse.wheelAccumulator += e.wheel;
+            return false;
+        case K::PadAdded:
+        case K::PadRemoved:
+            // The pause check sees an unplugged pad through its activity.
+            INPUT_SetPadActive(e.pad, e.kind == K::PadAdded);
             return false;
         case K::FocusGained:
         case K::FocusLost:

@@ -44,19 +44,20 @@ void JobChainImplWithThreads::WaitForChangeLocked(std::unique_lock<std::mutex>& 
 // back; otherwise queues it behind what is held back.
 void JobChainImplWithThreads::AddToRing(int32_t type, const JobRecord* record, JobChainImpl* chain) {
     jobs_detail::JobRing& ring = jobs_detail::GetJobRing();
-    std::unique_lock<std::mutex> lock(m_lock);
+    std::unique_lock<std::mutex> lock(jobs_detail::LockSpinning(m_lock), std::adopt_lock);
     for (;;) {
         if (QueueEmpty()) {
-            std::unique_lock<std::mutex> ringLock(ring.m_lock);
+            std::unique_lock<std::mutex> ringLock(jobs_detail::LockSpinning(ring.m_lock), std::adopt_lock);
             if (!ring.FullLocked()) {
                 JobRingEntry& slot = ring.PushSlotLocked();
                 slot.m_type = type;
                 if (record != nullptr) slot.m_record = *record;
                 slot.m_waitCount = 0;
                 slot.m_chain = chain;
+                if (type == kJobEntryJob) m_inRing.fetch_add(1, std::memory_order_relaxed);
                 ringLock.unlock();
                 if (type == kJobEntryJob) ++m_pending;
-                ring.m_jobs.release();
+                ring.m_jobs.Release();
                 return;
             }
             if (!IsJobWorkerThread()) {
@@ -92,7 +93,7 @@ void JobChainImplWithThreads::AddJob(const JobRecord& record) {
         // on its own copy as on a worker; behind a wait or unfinished jobs it
         // could only hang.
         {
-            std::lock_guard<std::mutex> lock(m_lock);
+            std::lock_guard<std::mutex> lock(jobs_detail::LockSpinning(m_lock), std::adopt_lock);
             if (!Done())
                 FatalError("Job added to a threaded job chain after the worker threads stopped, behind work that "
                            "can no longer run\n");
@@ -110,7 +111,7 @@ void JobChainImplWithThreads::AddSignal(JobChainImpl* target) {
 }
 
 void JobChainImplWithThreads::AddBarrier() {
-    std::unique_lock<std::mutex> lock(m_lock);
+    std::unique_lock<std::mutex> lock(jobs_detail::LockSpinning(m_lock), std::adopt_lock);
     while (QueueFull()) WaitForChangeLocked(lock);
     // Nothing queued and nothing pending: there is nothing to wait for.
     if (QueueEmpty() && m_pending == 0) return;
@@ -122,7 +123,7 @@ void JobChainImplWithThreads::AddBarrier() {
 
 void JobChainImplWithThreads::AddWait(int32_t count) {
     if (count < 1) return;
-    std::unique_lock<std::mutex> lock(m_lock);
+    std::unique_lock<std::mutex> lock(jobs_detail::LockSpinning(m_lock), std::adopt_lock);
     while (QueueFull()) WaitForChangeLocked(lock);
     JobRingEntry& entry = m_queue[m_tail];
     entry.m_type = kJobEntryWait;
@@ -132,7 +133,7 @@ void JobChainImplWithThreads::AddWait(int32_t count) {
 }
 
 void JobChainImplWithThreads::WaitUntilDone() {
-    std::unique_lock<std::mutex> lock(m_lock);
+    std::unique_lock<std::mutex> lock(jobs_detail::LockSpinning(m_lock), std::adopt_lock);
     while (!Done()) {
         // Work left behind when the workers stopped never finishes.
         if (!JobWorkersExist())
@@ -152,10 +153,10 @@ void JobChainImplWithThreads::AddJobs(const JobRecord* records, int32_t count) {
     if (JobWorkersExist()) {
         jobs_detail::JobRing& ring = jobs_detail::GetJobRing();
         {
-            std::lock_guard<std::mutex> lock(m_lock);
+            std::lock_guard<std::mutex> lock(jobs_detail::LockSpinning(m_lock), std::adopt_lock);
             // Only with nothing held back may the jobs go straight into the ring.
             if (QueueEmpty()) {
-                std::lock_guard<std::mutex> ringLock(ring.m_lock);
+                std::lock_guard<std::mutex> ringLock(jobs_detail::LockSpinning(ring.m_lock), std::adopt_lock);
                 for (; written < count && !ring.FullLocked(); ++written) {
                     JobRingEntry& slot = ring.PushSlotLocked();
                     slot.m_type = kJobEntryJob;
@@ -163,10 +164,11 @@ void JobChainImplWithThreads::AddJobs(const JobRecord* records, int32_t count) {
                     slot.m_waitCount = 0;
                     slot.m_chain = this;
                 }
+                m_inRing.fetch_add(written, std::memory_order_relaxed);
                 m_pending += written;
             }
         }
-        if (written > 0) ring.m_jobs.release(written);
+        if (written > 0) ring.m_jobs.Release(written);
     }
     // What did not fit (or must queue behind held entries) goes the usual way.
     for (int32_t i = written; i < count; ++i) AddJob(records[i]);
@@ -178,20 +180,22 @@ void JobChainImplWithThreads::WaitHelping() {
         return;
     }
     jobs_detail::JobRing& ring = jobs_detail::GetJobRing();
-    auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(jobs_detail::kHelperSpinMicros);
+    using Clock = std::chrono::steady_clock;
+    auto spinUntil = Clock::now() + std::chrono::microseconds(jobs_detail::kHelperSpinMicros);
     for (;;) {
         // One of this chain's jobs from the ring, wherever it stands: jobs in the
         // ring have passed the chain's barriers and may run in any order. The slot
         // is left empty for the worker that reaches it.
         JobRecord record;
         bool taken = false;
-        if (ring.m_sizeHint.load(std::memory_order_relaxed) != 0) {
-            std::lock_guard<std::mutex> ringLock(ring.m_lock);
+        if (m_inRing.load(std::memory_order_relaxed) != 0) {
+            std::lock_guard<std::mutex> ringLock(jobs_detail::LockSpinning(ring.m_lock), std::adopt_lock);
             for (uint32_t i = ring.m_read; i != ring.m_write; i = (i + 1) % jobs_detail::kJobRingSize) {
                 JobRingEntry& entry = ring.m_entries[i];
                 if (entry.m_type != kJobEntryJob || entry.m_chain != this) continue;
                 record = entry.m_record;
                 entry.m_type = kJobEntryNone;
+                m_inRing.fetch_sub(1, std::memory_order_relaxed);
                 taken = true;
                 break;
             }
@@ -201,18 +205,22 @@ void JobChainImplWithThreads::WaitHelping() {
             FinishJob();
             continue;
         }
-        std::unique_lock<std::mutex> lock(m_lock);
-        if (Done()) return;
-        if (std::chrono::steady_clock::now() < spinUntil) {
-            // The rest runs on workers and is short: look again soon.
-            lock.unlock();
+        if (Clock::now() < spinUntil) {
+            // The rest runs on workers and is short: look again soon. A chain
+            // lock held by a worker finishing a job is not waited for here.
+            std::unique_lock<std::mutex> lock(m_lock, std::try_to_lock);
+            if (lock.owns_lock() && Done()) return;
+            if (lock.owns_lock()) lock.unlock();
             for (int32_t k = 0; k < 8; ++k) jobs_detail::CpuRelax();
             continue;
         }
+        std::unique_lock<std::mutex> lock(jobs_detail::LockSpinning(m_lock), std::adopt_lock);
+        if (Done()) return;
         if (!JobWorkersExist())
             FatalError("Job chain waited for after the worker threads stopped with %d jobs unfinished\n", m_pending);
         WaitForChangeLocked(lock);
-        spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(jobs_detail::kHelperSpinMicros);
+        lock.unlock();
+        spinUntil = Clock::now() + std::chrono::microseconds(jobs_detail::kHelperSpinMicros);
     }
 }
 
@@ -220,11 +228,13 @@ void JobChainImplWithThreads::WaitHelping() {
 // had all their signals; stops at a barrier or an open wait. When the ring is
 // full the chain goes on the stalled list instead.
 bool JobChainImplWithThreads::ReleaseReadyEntries() {
+    // Nothing held: the ring lock is not needed (this runs after every job).
+    if (QueueEmpty()) return false;
     jobs_detail::JobRing& ring = jobs_detail::GetJobRing();
     ptrdiff_t released = 0;
     bool moved = false;
     {
-        std::lock_guard<std::mutex> ringLock(ring.m_lock);
+        std::lock_guard<std::mutex> ringLock(jobs_detail::LockSpinning(ring.m_lock), std::adopt_lock);
         while (!QueueEmpty()) {
             JobRingEntry& head = m_queue[m_head];
             if (head.m_type == kJobEntryWait && head.m_waitCount <= 0) {
@@ -243,13 +253,16 @@ bool JobChainImplWithThreads::ReleaseReadyEntries() {
                 break;
             }
             ring.PushSlotLocked() = head;
-            if (head.m_type == kJobEntryJob) ++m_pending;
+            if (head.m_type == kJobEntryJob) {
+                ++m_pending;
+                m_inRing.fetch_add(1, std::memory_order_relaxed);
+            }
             m_head = (m_head + 1) % kQueueSize;
             moved = true;
             ++released;
         }
     }
-    if (released != 0) ring.m_jobs.release(released);
+    if (released != 0) ring.m_jobs.Release(released);
     return moved;
 }
 
@@ -273,19 +286,19 @@ void JobChainImplWithThreads::AdvanceLocked() {
 }
 
 void JobChainImplWithThreads::FinishJob() {
-    std::lock_guard<std::mutex> lock(m_lock);
+    std::lock_guard<std::mutex> lock(jobs_detail::LockSpinning(m_lock), std::adopt_lock);
     --m_pending;
     AdvanceLocked();
 }
 
 void JobChainImplWithThreads::ServiceStall() {
-    std::lock_guard<std::mutex> lock(m_lock);
+    std::lock_guard<std::mutex> lock(jobs_detail::LockSpinning(m_lock), std::adopt_lock);
     --m_pending;  // the count the chain held while listed
     AdvanceLocked();
 }
 
 void JobChainImplWithThreads::ReceiveSignal() {
-    std::lock_guard<std::mutex> lock(m_lock);
+    std::lock_guard<std::mutex> lock(jobs_detail::LockSpinning(m_lock), std::adopt_lock);
     // Entries before the first open wait are only ready entries the full ring has
     // not taken yet (or waits already satisfied): logically the wait is the head.
     for (uint32_t i = m_head; i != m_tail; i = (i + 1) % kQueueSize) {

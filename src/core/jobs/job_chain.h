@@ -8,6 +8,7 @@
 #pragma once
 #include "core/jobs/job_record.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -120,6 +121,12 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     int32_t m_sleepers = 0;
+
+public:
+    // This chain's jobs in the ring, not yet taken: changed under the ring lock,
+    // read without it by a helping waiter, which looks in the ring only when
+    // there is something of its own to find.
+    std::atomic<int32_t> m_inRing{0};
 };
 
 // Everything runs on the calling thread; no locks.

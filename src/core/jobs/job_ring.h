@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <semaphore>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -23,6 +22,14 @@ constexpr uint32_t kJobRingSize = 128;
 // takes far longer than that to wake again.
 constexpr int64_t kHelperSpinMicros = 50;
 
+// How long an idle worker looks for new entries before it sleeps: frames queue
+// their jobs in bursts close together, and a worker that went to sleep takes
+// longer to wake than the jobs of a burst take to run.
+constexpr int64_t kWorkerSpinMicros = 50;
+
+// Attempts on a busy ring or chain lock before the caller blocks on it.
+constexpr int32_t kLockSpins = 200;
+
 // One short pause of a spinning thread.
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -31,6 +38,37 @@ inline void CpuRelax() {
     std::this_thread::yield();
 #endif
 }
+
+// Takes a ring or chain lock. They are held for a few hundred nanoseconds at a
+// time, so a caller that finds one taken tries again for a while before it
+// blocks: a waiter put to sleep turns each hand-over into a wake-up that costs
+// far more than the work the lock guards. Returns the mutex, now held, for a
+// guard that adopts it.
+inline std::mutex& LockSpinning(std::mutex& mutex) {
+    for (int32_t k = 0; k < kLockSpins; ++k) {
+        if (mutex.try_lock()) return mutex;
+        CpuRelax();
+    }
+    mutex.lock();
+    return mutex;
+}
+
+// The count of ring entries not yet claimed by a worker. A release costs a
+// system call only when a worker sleeps: idle workers look for entries for
+// kWorkerSpinMicros before they sleep.
+class JobTokens {
+public:
+    void Release(int64_t count = 1);
+    bool TryAcquire();
+    // Spins for a while, then sleeps until a token is released.
+    void Acquire();
+
+private:
+    std::atomic<int64_t> m_count{0};
+    std::atomic<int32_t> m_sleepers{0};
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+};
 
 // Lock order: a chain lock, then the ring lock; never two chain locks.
 struct JobRing {
@@ -48,7 +86,7 @@ struct JobRing {
     int32_t m_spaceWaiters = 0;
     std::condition_variable m_space;
     // Released once for every entry written; workers sleep on it.
-    std::counting_semaphore<> m_jobs{0};
+    JobTokens m_jobs;
 
     void UpdateSizeHintLocked() {
         m_sizeHint.store((m_write + kJobRingSize - m_read) % kJobRingSize, std::memory_order_relaxed);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -39,10 +40,12 @@ void JobWorkerRunEntry(JobRingEntry& entry) {
 // false when the ring is empty.
 bool PopEntry(JobRingEntry& entry, JobChainImplWithThreads*& stalled) {
     jobs_detail::JobRing& ring = jobs_detail::GetJobRing();
-    std::lock_guard<std::mutex> lock(ring.m_lock);
+    std::lock_guard<std::mutex> lock(jobs_detail::LockSpinning(ring.m_lock), std::adopt_lock);
     if (ring.EmptyLocked()) return false;
     entry = ring.m_entries[ring.m_read];
     ring.m_read = (ring.m_read + 1) % jobs_detail::kJobRingSize;
+    if (entry.m_type == kJobEntryJob)
+        static_cast<JobChainImplWithThreads*>(entry.m_chain)->m_inRing.fetch_sub(1, std::memory_order_relaxed);
     ring.UpdateSizeHintLocked();
     stalled = ring.m_stalledHead;
     if (stalled != nullptr) {
@@ -58,7 +61,7 @@ void* JobWorkerThreadProc(void*) {
     t_isWorker = true;
     jobs_detail::JobRing& ring = jobs_detail::GetJobRing();
     for (;;) {
-        ring.m_jobs.acquire();
+        ring.m_jobs.Acquire();
         if (g_quit.load(std::memory_order_acquire)) return reinterpret_cast<void*>(1);
         // One wake-up drains every entry it finds; later wake-ups may find none.
         for (;;) {
@@ -114,6 +117,47 @@ CpuMask SystemCpuMask() {
 }  // namespace
 
 namespace jobs_detail {
+
+void JobTokens::Release(int64_t count) {
+    if (count <= 0) return;
+    m_count.fetch_add(count, std::memory_order_seq_cst);
+    // Ordered after the add: a worker that counts itself a sleeper after this
+    // load finds the new tokens before it sleeps.
+    const int32_t sleepers = m_sleepers.load(std::memory_order_seq_cst);
+    if (sleepers == 0) return;
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (count >= sleepers) {
+        m_wake.notify_all();
+    } else {
+        for (int64_t k = 0; k < count; ++k) m_wake.notify_one();
+    }
+}
+
+bool JobTokens::TryAcquire() {
+    int64_t count = m_count.load(std::memory_order_seq_cst);
+    while (count > 0) {
+        if (m_count.compare_exchange_weak(count, count - 1, std::memory_order_acquire, std::memory_order_relaxed))
+            return true;
+    }
+    return false;
+}
+
+void JobTokens::Acquire() {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::microseconds(kWorkerSpinMicros);
+    do {
+        for (int32_t k = 0; k < 64; ++k) {
+            if (m_count.load(std::memory_order_relaxed) > 0 && TryAcquire()) return;
+            CpuRelax();
+        }
+    } while (Clock::now() < until);
+    m_sleepers.fetch_add(1, std::memory_order_seq_cst);
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_wake.wait(lock, [this] { return TryAcquire(); });
+    }
+    m_sleepers.fetch_sub(1, std::memory_order_relaxed);
+}
 
 JobRing& GetJobRing() {
     static JobRing s_ring;
@@ -210,7 +254,7 @@ bool StartJobWorkers(int32_t count) {
         ring.UpdateSizeHintLocked();
         ring.m_stalledHead = nullptr;
     }
-    while (ring.m_jobs.try_acquire()) {
+    while (ring.m_jobs.TryAcquire()) {
     }
     g_quit.store(false, std::memory_order_release);
 
@@ -246,7 +290,7 @@ void StopJobWorkers() {
     if (!JobWorkersExist()) return;
     g_quit.store(true, std::memory_order_release);
     jobs_detail::JobRing& ring = jobs_detail::GetJobRing();
-    ring.m_jobs.release(g_workerCount);
+    ring.m_jobs.Release(g_workerCount);
     for (int32_t i = 0; i < g_workerCount; ++i) {
         if (!g_threadStarted[i]) continue;
         pthread_join(g_threads[i], nullptr);
@@ -262,7 +306,7 @@ void StopJobWorkers() {
         ring.UpdateSizeHintLocked();
         ring.m_stalledHead = nullptr;
     }
-    while (ring.m_jobs.try_acquire()) {
+    while (ring.m_jobs.TryAcquire()) {
     }
 }
 

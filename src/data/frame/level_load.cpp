@@ -35,6 +35,10 @@
 #include "game/player/player_manager.h"
 #include "instance/game_notifier.h"
 #include "instance/instance.h"
+#include "instance/instance_birth.h"
+#include "data/objects/stream_objects.h"
+#include "instance/instance_kill.h"
+#include "instance/instance_handle.h"
 #include "instance/instance_message.h"
 #include "net/level_sync_packets.h"
 #include "net/network_manager.h"
@@ -449,17 +453,77 @@ void STREAM_LoadAdjacentUnits(StreamUnit* unit) {
     s_restoring = false;
 }
 
+namespace {
+
+qel::InstanceHandle s_levelObject;
+int32_t s_levelObjectRef = 0;   // the object id the level object holds a tracker reference on
+uint8_t s_currentLevelByte = 0;
+float s_levelValues[2] = {kLevelValueDefault, kLevelValueDefault};
+
+void KillLevelObject() {
+    if (Instance* current = s_levelObject.Get()) INSTANCE_Kill(current);
+    s_levelObject = qel::InstanceHandle{};
+    if (s_levelObjectRef != 0) STREAM_ReleaseObject(s_levelObjectRef);
+    s_levelObjectRef = 0;
+}
+
+// Requests an object the level needs at once and waits for it, pumping the
+// file system; null (and no reference kept) when it cannot be loaded.
+const ObjectTrackerEntry* RequestObjectAndWait(int32_t id) {
+    const ObjectTrackerEntry* entry = STREAM_RequestObjectEntry(id);
+    if (entry == nullptr) return nullptr;
+    while (entry->state == kObjectStateLoading && Running()) {
+        // A file system with nothing left to do will never finish the load.
+        if (!PumpFileSystem() && entry->state == kObjectStateLoading) break;
+        if (entry->state == kObjectStateLoading) qel::SleepMilliseconds(kSleepMs);
+    }
+    if (entry->state == kObjectStateLoaded) return entry;
+    STREAM_ReleaseObject(id);
+    return nullptr;
+}
+
+void SpawnLevelObject(const LevelRecord* level, const Instance* player) {
+    const LevelObjectSettings* settings = level != nullptr ? level->levelObject.Get() : nullptr;
+    const uint16_t id = settings == nullptr ? 0 : settings->useAlternative != 0 ? settings->alternativeId : settings->objectId;
+    if (id == 0) {
+        if (settings == nullptr || settings->keep == 0) KillLevelObject();
+        return;
+    }
+    const Instance* current = s_levelObject.Get();
+    if (current != nullptr && current->object != nullptr && current->object->objectId == id) return;
+    KillLevelObject();
+    const ObjectTrackerEntry* object = RequestObjectAndWait(id);
+    if (object == nullptr) return;
+    s_levelObjectRef = id;
+    Instance* made = INSTANCE_BirthObject(player->unitId, player->position, qel::Vector3{}, nullptr, object, 0, true, 0, 0);
+    if (made == nullptr) return;
+    made->flags |= kInstanceFlagHidden;
+    s_levelObject.Set(made);
+}
+
+}  // namespace
+
 int32_t STREAM_ApplyLevelSettings(int32_t unitId) {
-    // The per-level tracking and the stream groups follow player 0; without it
-    // nothing is applied.
+    // The per-level tracking, the stream groups and the level object follow
+    // player 0; without it nothing is applied.
     const Instance* player = GAMELOOP_GetPlayerInstance(0);
     if (player == nullptr) return 0;
     const float position[3] = {player->position.x, player->position.y, player->position.z};
     STREAM_UpdateStreamGroups(STREAM_GetStreamUnitWithID(unitId), position);
     const LevelRecord* level = STREAM_GetLevelWithID(unitId);
+    SpawnLevelObject(level, player);
     if (level == nullptr) return 0;
-    return level->settings.bytes[0];
+    s_currentLevelByte = level->settings.bytes[kLevelSettingsModeByte];
+    const LevelObjectSettings* settings = level->levelObject.Get();
+    const bool own = settings != nullptr && settings->hasLevelValues != 0;
+    for (int k = 0; k < 2; ++k) s_levelValues[k] = own ? settings->levelValues[k] : kLevelValueDefault;
+    return s_currentLevelByte;
 }
+
+uint8_t STREAM_GetCurrentLevelByte() { return s_currentLevelByte; }
+float STREAM_GetLevelValue(int32_t index) { return index == 0 || index == 1 ? s_levelValues[index] : kLevelValueDefault; }
+Instance* STREAM_GetLevelObject() { return s_levelObject.Get(); }
+void STREAM_ResetLevelObject() { KillLevelObject(); }
 
 void InGame_SetLevelTable(const LevelTableEntry* entries, int32_t count) {
     s_levelTable = entries;
@@ -507,6 +571,8 @@ void STREAM_DumpLevelsAndPlayerObjects() {
         const Instance* character = player != nullptr ? player->LiveInstance() : nullptr;
         if (character != nullptr && character->object != nullptr) objects[count++] = character->object->objectId;
     }
+    // The level object goes with the level, and its object with it.
+    STREAM_ResetLevelObject();
     STREAM_DumpAllLevels(nullptr, false);
     for (int32_t i = 0; i < count; ++i) STREAM_DumpObject(objects[i]);
     gGT.currentUnitId = 0;

@@ -36,9 +36,21 @@ StreamUnit* STREAM_LevelLoadAndInit(const char* name, GameTracker* tracker);
 // Loads the neighbours whose portal signal loads with the unit (or that the
 // restore lists); the others are hooked when already resident.
 void STREAM_LoadAdjacentUnits(StreamUnit* unit);
-// Takes the unit's level settings for the running game; the settings' mode
-// byte, or 0 without player 0 or without that loaded level.
+// Takes the unit's level settings for the running game: the stream groups at
+// player 0, the level object (made at player 0, replaced or killed as the
+// level names it), the current level byte and the level values. The settings'
+// mode byte, or 0 without player 0 or without that loaded level.
 int32_t STREAM_ApplyLevelSettings(int32_t unitId);
+// What the last applied level set: its mode byte, and the pair of level values
+// (kLevelValueDefault each unless the level gives its own).
+uint8_t STREAM_GetCurrentLevelByte();
+float STREAM_GetLevelValue(int32_t index);
+constexpr float kLevelValueDefault = 1.0f;
+// The level object kept across units (null when none lives), and its end
+// (a new game).
+struct Instance;
+Instance* STREAM_GetLevelObject();
+void STREAM_ResetLevelObject();
 
 // The shader-usage name of a level ("level_01" for "obn_1_aa_beginning"), or
 // null when none matches.

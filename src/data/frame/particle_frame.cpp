@@ -61,29 +61,46 @@ int32_t CountBits(uint32_t v) {
     return static_cast<int32_t>((v * 0x01010101u) >> 24);
 }
 
-// One bit per byte of 32 live bytes, set where the byte is not 0.
-uint32_t LiveBits(const uint8_t* bytes) {
+// The active mask from the live bytes: one bit per particle, set where its byte
+// is not 0, and the number of set bits of each mask word. Returns the total.
+int32_t BuildActiveMask(const uint8_t* live, uint32_t* mask, uint8_t* wordCounts) {
+    int32_t total = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16));
-    const uint32_t freeLow = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero)));
-    const uint32_t freeHigh = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, zero)));
-    return ~(freeLow | (freeHigh << 16));
+    const __m128i one = _mm_set1_epi8(1);
+    for (int32_t k = 0; k < kParticleMaskWords; ++k) {
+        const uint8_t* bytes = live + k * 32;
+        const __m128i freeLow = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), zero);
+        const __m128i freeHigh = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16)), zero);
+        mask[k] = ~(static_cast<uint32_t>(_mm_movemask_epi8(freeLow)) |
+                    (static_cast<uint32_t>(_mm_movemask_epi8(freeHigh)) << 16));
+        // The bytes' 0-or-1 live flags summed across, without a bit count per word.
+        const __m128i flags = _mm_add_epi8(_mm_andnot_si128(freeLow, one), _mm_andnot_si128(freeHigh, one));
+        const __m128i sums = _mm_sad_epu8(flags, zero);
+        const int32_t count = _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+        wordCounts[k] = static_cast<uint8_t>(count);
+        total += count;
+    }
 #else
     // Eight bytes at a time (byte j of a load is byte j): the high bit of each
     // byte set when the byte is not 0, then the eight high bits gathered.
     static_assert(std::endian::native == std::endian::little);
-    uint32_t bits = 0;
-    for (int32_t part = 0; part < 4; ++part) {
-        uint64_t word;
-        std::memcpy(&word, bytes + part * 8, sizeof(word));
-        constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-        const uint64_t nonZero = (((word & kLow7) + kLow7) | word) & ~kLow7;
-        bits |= static_cast<uint32_t>((nonZero * 0x0002040810204081ull) >> 56) << (part * 8);
+    for (int32_t k = 0; k < kParticleMaskWords; ++k) {
+        uint32_t bits = 0;
+        for (int32_t part = 0; part < 4; ++part) {
+            uint64_t word;
+            std::memcpy(&word, live + k * 32 + part * 8, sizeof(word));
+            constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+            const uint64_t nonZero = (((word & kLow7) + kLow7) | word) & ~kLow7;
+            bits |= static_cast<uint32_t>((nonZero * 0x0002040810204081ull) >> 56) << (part * 8);
+        }
+        mask[k] = bits;
+        const int32_t count = CountBits(bits);
+        wordCounts[k] = static_cast<uint8_t>(count);
+        total += count;
     }
-    return bits;
 #endif
+    return total;
 }
 
 // What the unit load resolves a missing height plane to (the level has none below).
@@ -215,12 +232,8 @@ void ParticleSystem::UpdateFrame(Instance* player) {
     frameEmitterCount = 0;
 
     // 5. Active mask from the live bytes.
-    int32_t m = 0;
-    for (int32_t k = 0; k < kParticleMaskWords; ++k) {
-        const uint32_t bits = LiveBits(live + k * 32);
-        activeMask[k] = bits;
-        m += CountBits(bits);
-    }
+    uint8_t wordCounts[kParticleMaskWords];
+    const int32_t m = BuildActiveMask(live, activeMask, wordCounts);
     const int32_t w = m / 20 > 32 ? m / 20 : 32;
 
     // 6. Batches of w live particles spanning at most 1,025 indices each. Only
@@ -230,12 +243,16 @@ void ParticleSystem::UpdateFrame(Instance* player) {
     // queued together, with one wake-up of the workers.
     jobsQueued = 0;
     // About 20 batches a frame (never more than 26); a fuller array is handed
-    // over as it fills.
+    // over as it fills. The first batch is kept back for this thread, which
+    // would otherwise only wait: it needs no hand-over, and a frame of one batch
+    // wakes no worker at all.
     constexpr int32_t kRecords = 32;
     JobRecord records[kRecords];
+    JobRecord ownRecord;
     int32_t pending = 0;
     auto queue = [&](int32_t first, int32_t last) {
-        JobHarness_fxParticleUpdate::BuildRecord(records[pending++], &params, particles, first, last);
+        JobHarness_fxParticleUpdate::BuildRecord(jobsQueued == 0 ? ownRecord : records[pending++], &params,
+                                                 particles, first, last);
         ++jobsQueued;
         if (pending == kRecords) {
             m_chains[0]->AddJobs(records, pending);
@@ -247,13 +264,26 @@ void ParticleSystem::UpdateFrame(Instance* player) {
     int32_t held = 0;
     int32_t lastLive = -1;
     for (int32_t k = 0; k < kParticleMaskWords; ++k) {
+        if (start >= 0) {
+            // Whole words join the open batch by their counts while they
+            // neither fill it nor reach 1,025 indices past its start.
+            int32_t joined = -1;
+            while (k < kParticleMaskWords && held + wordCounts[k] < w && k * 32 + 31 - start < kBatchSpan) {
+                held += wordCounts[k];
+                if (wordCounts[k] != 0) joined = k;
+                ++k;
+            }
+            if (joined >= 0) lastLive = joined * 32 + 31 - std::countl_zero(activeMask[joined]);
+            if (k == kParticleMaskWords) break;
+        }
         bool tryWhole = true;   // until a check fails, or again once a batch starts
+        bool wholeWord = true;  // bits still holds the whole word
         for (uint32_t bits = activeMask[k]; bits != 0;) {
             if (start >= 0 && tryWhole) {
                 // The rest of the word joins the open batch when it neither fills
                 // it nor reaches 1,025 indices past its start.
                 const int32_t top = k * 32 + 31 - std::countl_zero(bits);
-                const int32_t count = CountBits(bits);
+                const int32_t count = wholeWord ? wordCounts[k] : CountBits(bits);
                 if (held + count < w && top - start < kBatchSpan) {
                     held += count;
                     lastLive = top;
@@ -263,6 +293,7 @@ void ParticleSystem::UpdateFrame(Instance* player) {
             }
             const int32_t i = k * 32 + std::countr_zero(bits);
             bits &= bits - 1;
+            wholeWord = false;
             if (start >= 0 && i - start > kBatchSpan) {
                 queue(start, start + kBatchSpan);
                 start = -1;
@@ -282,6 +313,7 @@ void ParticleSystem::UpdateFrame(Instance* player) {
     }
     if (start >= 0) queue(start, start + kBatchSpan < kParticleCount ? start + kBatchSpan : lastLive);
     if (pending > 0) m_chains[0]->AddJobs(records, pending);
+    if (jobsQueued > 0) ownRecord.m_function.m_function(&ownRecord);
 
     // 7. Effects.
     FXInstance* kept = nullptr;

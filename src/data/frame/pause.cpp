@@ -5,6 +5,10 @@
 #include "core/tracker/game_tracker.h"
 #include "input/input_freeze.h"
 #include "data/frame/level_load.h"
+#include "game/player/player_manager.h"
+#include "game/player/player_support.h"
+#include "input/pad_state.h"
+#include "net/network_manager.h"
 #include "render/layer/render_layer.h"
 #include "render/layer/screen_colour.h"
 #include "script/script_manager.h"
@@ -22,12 +26,81 @@ int32_t s_renderPaused = 0;
 bool s_loadingScreenShown = false;
 PauseMenuHooks s_hooks;
 
+bool Ask(bool (*hook)()) { return hook != nullptr && hook(); }
+
+uint32_t s_disconnectedPads = 0;
+bool s_lastActivity[kInputPadCount] = {};
+
 constexpr int32_t kDisconnectFrames = 5;
 
-bool Ask(bool (*hook)()) { return hook != nullptr && hook(); }
+// What the players' pads ask of the pause check this frame.
+struct PadRequests {
+    bool start = false;
+    bool objectives = false;
+    bool disconnected = false;   // an unplugged pad whose count has run out
+    int32_t pad = -1;            // the pausing pad, -1 when none is known
+};
+
+// The local players' pads in player order; the first that asks for the pause
+// ends the scan. A pad that goes inactive starts the disconnect count and
+// asks only once the count has run out, so a pad unplugged behind a fade or a
+// blocking screen pauses play a few playable frames later.
+PadRequests ScanPads() {
+    PadRequests requests;
+    int32_t remembered = -1;
+    const int32_t players = PlayerManager::GetSessionPlayerCount();
+    for (int32_t player = 0; player < players; ++player) {
+        const int32_t c = GetPlayerPadIndex(player);   // -1: the partner's input
+        const PadState* pad = INPUT_GetPadState(c);
+        if (pad == nullptr) continue;
+        const uint32_t bit = 1u << c;
+        if (pad->active) {
+            s_disconnectedPads &= ~bit;
+            if (s_disconnectedPads == 0) s_disconnectTimer = 0;
+        } else if (s_lastActivity[c]) {
+            s_disconnectedPads |= bit;
+            if (s_disconnectTimer <= 0) s_disconnectTimer = kDisconnectFrames;
+        }
+        s_lastActivity[c] = pad->active;
+        const bool start = (pad->inputFlags & kPadInputFlagStart) != 0;
+        const bool objectives = (pad->secondFlags & kPadSecondFlagObjectives) != 0;
+        const bool lost = (s_disconnectedPads & bit) != 0 && s_disconnectTimer <= 0;
+        if (start || objectives || lost) {
+            requests.start = start;
+            requests.objectives = objectives;
+            requests.disconnected = lost;
+            requests.pad = c;
+            return requests;
+        }
+        remembered = c;
+    }
+    requests.pad = players < 2 ? remembered : -1;
+    return requests;
+}
+
+void StepDisconnectTimer(bool possible) {
+    if (s_disconnectTimer <= 0) return;
+    if (!possible || Ask(s_hooks.blockingScreen)) {
+        s_disconnectTimer = kDisconnectFrames;
+        return;
+    }
+    if (--s_disconnectTimer == 0 && s_hooks.padLostNotice != nullptr) s_hooks.padLostNotice();
+}
+
+// Outside a co-op session the user services hear which pad paused.
+void TellPausingPad(int32_t pad) {
+    NetworkManagerPC* network = GetNetworkManager();
+    if (network != nullptr && network->IsInOnlineSession()) return;
+    if (UserManagerPC* users = GetUserManager()) users->SetPausingPad(pad);
+}
 
 void SetLayerPaused(bool on) {
     if (qelRenderLayer* layer = qelRenderLayer::GetInstance()) layer->SetPaused(on);
+}
+
+bool LayerPaused() {
+    const qelRenderLayer* layer = qelRenderLayer::GetInstance();
+    return layer != nullptr && layer->Paused();
 }
 
 // A fade that covers the screen (rising, or holding a value) blocks the pause.
@@ -66,6 +139,13 @@ void PauseScripts(bool on) {
 }  // namespace
 
 void SetPauseMenuHooks(const PauseMenuHooks& hooks) { s_hooks = hooks; }
+int32_t Pause_GetDisconnectTimer() { return s_disconnectTimer; }
+uint32_t Pause_GetDisconnectedPads() { return s_disconnectedPads; }
+void Pause_ResetPadScan() {
+    s_disconnectTimer = 0;
+    s_disconnectedPads = 0;
+    for (bool& active : s_lastActivity) active = false;
+}
 bool IsPauseDisabledByUI() { return s_pauseDisabled; }
 void SetPauseDisabledByUI(bool on) { s_pauseDisabled = on; }
 int32_t SetRenderPaused(int32_t value) { return s_renderPaused = value; }
@@ -84,13 +164,14 @@ namespace Gameloop {
 void CheckPause() {
     if (s_cooldown > 0) --s_cooldown;
     const bool possible = PausePossible();
-    if (!possible) {
-        if (s_disconnectTimer > 0) s_disconnectTimer = kDisconnectFrames;
-    }
-    const bool start = s_startRequest;
+    StepDisconnectTimer(possible);
+    const PadRequests pads = ScanPads();
+    const bool start = s_startRequest || pads.start || pads.disconnected;
     s_startRequest = false;
+    if (pads.disconnected) s_cooldown = 0;
     if (s_cooldown <= 0 && possible) {
         if (start) {
+            TellPausingPad(pads.pad);
             if (s_hooks.pauseGameFlow != nullptr) s_hooks.pauseGameFlow(false);
             s_pauseRequested = true;
             SetLayerPaused(true);
@@ -99,10 +180,20 @@ void CheckPause() {
             if (gGT.gameMode != kGameModePausedMenu) PauseForMenu();
             return;
         }
-        if (Ask(s_hooks.menuStateWantsPause)) {
+        if (Ask(s_hooks.menuStateWantsPause) && !LayerPaused()) {
+            TellPausingPad(pads.pad);
             PauseForMenu();
             SetLayerPaused(true);
             s_keptAllowedValue = s_allowedValue;
+            return;
+        }
+        if (pads.objectives) {
+            TellPausingPad(pads.pad);
+            PauseForObjectives(true);
+            s_objectivePause = true;
+            SetLayerPaused(true);
+            s_keptAllowedValue = s_allowedValue;
+            s_allowedValue = 0;
             return;
         }
     }

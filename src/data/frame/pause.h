@@ -30,6 +30,13 @@ bool Pause_IsRequested();
 // A start press of a local player (or the window losing its device) asks for
 // the pause at the next check.
 void Pause_RequestStart();
+// Frames an unplugged pad waits before it pauses play (0: not counting).
+int32_t Pause_GetDisconnectTimer();
+// The pads (a bit per controller index) that were active and went inactive.
+uint32_t Pause_GetDisconnectedPads();
+// Forgets the pads' activity, their disconnected bits and the count (tests,
+// a new session).
+void Pause_ResetPadScan();
 int32_t Pause_GetCooldown();
 void Pause_SetCooldown(int32_t frames);
 
@@ -40,6 +47,10 @@ struct PauseMenuHooks {
     bool (*menuStateCurrent)() = nullptr;      // a menu state is current
     bool (*anyMenuActive)() = nullptr;         // a menu of the menu list is open
     void (*pauseGameFlow)(bool noMenu) = nullptr;
+    // A screen that holds play up (the unplugged-pad count waits behind it).
+    bool (*blockingScreen)() = nullptr;
+    // The notice that a pad was lost, raised once when the count runs out.
+    void (*padLostNotice)() = nullptr;
 };
 void SetPauseMenuHooks(const PauseMenuHooks& hooks);
 

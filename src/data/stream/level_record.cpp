@@ -14,7 +14,7 @@ enum RecordKind : uint32_t {
     kSoundMarkers, kSoundHandles, kSoundIds, kSoundTriggers, kSoundTriggerIndices, kSoundItems48, kSoundItems64,
     kWeather, kMarkupRecords, kMarkupPolyline, kMarkupSources, kMarkupPoints, kMarkupChain, kMarkupChainBlock,
     kMarkupChainLinks, kMarkerBlock, kMarkers, kCameraViews, kUnderWaterRays, kTerrainGroups, kTerrainCollision,
-    kKeyedObjects, kPathNodeRefs, kSurfaces, kNavEntries,
+    kKeyedObjects, kPathNodeRefs, kSurfaces, kNavEntries, kLevelObject,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -239,6 +239,9 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
     if (!Take(span, records, level->navEntries.first.Offset(), level->navEntries.count, sizeof(LevelNavEntry), 4,
               kNavEntries))
         return fail("navigation entries outside the level");
+    if (!level->levelObject.IsNull() &&
+        !Take(span, records, level->levelObject.Offset(), 1, sizeof(LevelObjectSettings), 4, kLevelObject))
+        return fail("level object settings outside the level");
     // Terrain groups move each frame and mark their collision record.
     if (!Take(span, records, level->terrainGroups.first.Offset(), level->terrainGroups.count, sizeof(LevelTerrainGroup),
               4, kTerrainGroups))

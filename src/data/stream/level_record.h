@@ -776,6 +776,24 @@ static_assert(sizeof(LevelNavEntry) == 8);
 // without it are released.
 inline constexpr uint32_t kLevelNavEntryRearm = 0x2;
 
+// The level's object and level values, taken when the level becomes the
+// player's unit (STREAM_ApplyLevelSettings). The level object is one instance
+// kept across units: a level naming the object already there keeps it.
+struct LevelObjectSettings {
+    uint16_t objectId;             // 0: no level object
+    uint16_t alternativeId;        // taken instead while `useAlternative` is set
+    float values[2];               // the object's two values
+    float alternativeValues[2];
+    uint8_t useAlternative;
+    uint8_t keep;                  // without an object id: the current level object stays
+    uint8_t hasLevelValues;        // the streaming code's level values come from `levelValues`
+    uint8_t pad;
+    float levelValues[2];
+};
+static_assert(sizeof(LevelObjectSettings) == 32);
+static_assert(offsetof(LevelObjectSettings, useAlternative) == 20);
+static_assert(offsetof(LevelObjectSettings, levelValues) == 24);
+
 // A count and the first of `count` records.
 template <class T>
 struct LevelList {
@@ -818,8 +836,10 @@ struct LevelRecord {
     LevelList<LevelKeyedObject> keyedObjects;  // 236: the keyed object table
     qel::Ref32<LevelSurfaceDescriptor> defaultSurface;  // 244: given to terrain groups without one; 0 = none
     LevelList<LevelNavEntry> navEntries;     // 248: the navigation entries
+    qel::Ref32<LevelObjectSettings> levelObject;  // 256: 0 = no level object, default level values
 };
-static_assert(sizeof(LevelRecord) == 256);
+static_assert(sizeof(LevelRecord) == 260);
+static_assert(offsetof(LevelRecord, levelObject) == 256);
 static_assert(offsetof(LevelRecord, navEntries) == 248);
 static_assert(offsetof(LevelRecord, defaultSurface) == 244);
 static_assert(offsetof(LevelRecord, keyedObjects) == 236);
@@ -840,7 +860,8 @@ static_assert(offsetof(LevelRecord, optionalData) == 180);
 // fields, stream-group indices, point groups, placements, paths with their
 // node-reference tables, boxes, lights, terrain groups with their collision
 // records and surface descriptors, the default surface, the collision record, sound
-// geometry, the environment field, the navigation entries) lies inside the section, and that no two of
+// geometry, the environment field, the navigation entries, the level object
+// settings) lies inside the section, and that no two of
 // these records share a byte (load steps write into them). False with `why`
 // set otherwise.
 bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why);

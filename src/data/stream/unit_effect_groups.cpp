@@ -4,6 +4,13 @@
 
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
+#include "core/math/matrix.h"
+#include "core/math/vector.h"
+#include "instance/instance.h"
+#include "instance/instance_birth.h"
+#include "instance/instance_pool.h"
+#include "render/layer/fx_instance.h"
+#include "render/scene/scene_cells.h"
 
 namespace {
 
@@ -28,6 +35,32 @@ void ResetGroup(LevelPointGroup& group, int32_t unitId) {
     group.radius = farthest + group.margin;
 }
 
+int32_t s_carrierObject = 0;
+
+Instance* MakeCarrier(LevelPointGroup& group, const qel::Vector3& offset) {
+    const ObjectTrackerEntry* object = s_carrierObject != 0 ? INSTANCE_GetLoadedObject(s_carrierObject) : nullptr;
+    if (object == nullptr) return nullptr;
+    const qel::Vector3 at(group.position[0] + offset.x, group.position[1] + offset.y, group.position[2] + offset.z);
+    Instance* carrier = INSTANCE_BirthObject(group.unitId, at, qel::Vector3{}, nullptr, object, 0, true, 0, 0);
+    if (carrier == nullptr) return nullptr;
+    const float* points = group.points.Get();
+    const int32_t count = points != nullptr && group.pointCount > 0 ? group.pointCount : 1;
+    INSTANCE_SetBoneCount(carrier, count);
+    carrier->flags |= kInstanceFlagKeepDisplay;
+    const int32_t bones = INSTANCE_GetBoneCount(carrier) < count ? INSTANCE_GetBoneCount(carrier) : count;
+    for (qel::Matrix4* set : {carrier->boneMatrices, carrier->prevBoneMatrices}) {
+        if (set == nullptr) continue;
+        qel::Matrix4SetTranslation(set[0], at);
+        for (int32_t k = 1; k < bones; ++k)
+            qel::Matrix4SetTranslation(set[k], qel::Vector3(points[4 * k] + offset.x, points[4 * k + 1] + offset.y,
+                                                            points[4 * k + 2] + offset.z));
+    }
+    const int32_t slot = INSTANCE_GetSlot(carrier);
+    group.carrier = slot >= 0 ? static_cast<uint32_t>(slot) + 1 : 0;
+    group.carrierSerial = carrier->serial;
+    return carrier;
+}
+
 }  // namespace
 
 void UNIT_ResetEffectGroups(StreamUnit* unit) {
@@ -40,11 +73,22 @@ void UNIT_ResetEffectGroups(StreamUnit* unit) {
     }
 }
 
+void UNIT_SetEffectCarrierObject(int32_t objectId) { s_carrierObject = objectId > 0 ? objectId : 0; }
+int32_t UNIT_GetEffectCarrierObject() { return s_carrierObject; }
+
 void UNIT_StartEffectGroup(LevelPointGroup* group, int32_t effectId) {
     if (group == nullptr || effectId == 0) return;
     const StreamUnit* unit = STREAM_GetStreamUnitWithID(group->unitId);
     if (unit == nullptr || unit->loadState != kStreamUnitLoaded) return;
-    // The carrier is an instance of the game's effect-carrier object with one
-    // bone per point; that object is not named anywhere the game can read, so
-    // the group keeps no carrier and its effect does not start.
+    qel::Vector3 offset;
+    if (unit->cellGroup != nullptr)
+        offset = qel::Vector3(unit->cellGroup->offset[0], unit->cellGroup->offset[1], unit->cellGroup->offset[2]);
+    // The group keeps its carrier by pool slot (+1, 0 = none) and serial: a
+    // recycled record has another serial.
+    Instance* carrier = group->carrier != 0 ? INSTANCE_GetPoolRecord(static_cast<int32_t>(group->carrier) - 1) : nullptr;
+    if (carrier == nullptr || carrier->serial != group->carrierSerial) {
+        carrier = MakeCarrier(*group, offset);
+        if (carrier == nullptr) return;
+    }
+    FXInstance::CreateFromDtp(carrier, static_cast<uint32_t>(effectId), nullptr);
 }

@@ -3,10 +3,18 @@
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "game/player/player_manager.h"
+#include "net/network_manager.h"
 
 namespace {
 int32_t s_pads[PlayerManager::kMaxPlayers] = {0, 1};
 bool (*s_inOnlineSession)() = nullptr;
+
+// Without an installed check the network manager's session decides.
+bool InOnlineSession() {
+    if (s_inOnlineSession != nullptr) return s_inOnlineSession();
+    const NetworkManagerPC* network = GetNetworkManager();
+    return network != nullptr && network->IsInOnlineSession();
+}
 
 bool RowMet(const AmmoRequirementRow& row, const InventoryCounts& inventory) {
     const int32_t n = row.requirementCount;
@@ -22,7 +30,7 @@ bool RowMet(const AmmoRequirementRow& row, const InventoryCounts& inventory) {
 
 int32_t GetPlayerPadIndex(int32_t player) {
     if (player < 0 || player >= PlayerManager::kMaxPlayers) return -1;
-    if (s_inOnlineSession != nullptr && s_inOnlineSession() && player != 0) return -1;
+    if (player != 0 && InOnlineSession()) return -1;
     return s_pads[player];
 }
 

@@ -14,6 +14,8 @@ struct Instance;
 // session for any player but the local one (index 0).
 int32_t GetPlayerPadIndex(int32_t player);
 void SetPlayerPadIndex(int32_t player, int32_t pad);
+// Replaces the session query (none: the network manager says whether an
+// online session runs).
 void SetOnlineSessionCheck(bool (*inOnlineSession)());
 
 // The progress flags of both players: two 32-bit words as bytes.

@@ -12,6 +12,45 @@ namespace {
 
 int g_initState = 0;  // 0 not tried, 1 up, -1 failed
 std::deque<WindowEvent> g_pending;
+// The joysticks opened as pads, by pad index: an unplugged joystick is only
+// reported for one that is open, and its removal names its instance, not its
+// index.
+SDL_Joystick* g_pads[kMaxWindowPads] = {};
+
+bool PadAdded(int deviceIndex, WindowEvent& out) {
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+    for (SDL_Joystick* pad : g_pads) {
+        if (pad != nullptr && SDL_JoystickInstanceID(pad) == id) return false;
+    }
+    for (int32_t slot = 0; slot < kMaxWindowPads; ++slot) {
+        if (g_pads[slot] != nullptr) continue;
+        g_pads[slot] = SDL_JoystickOpen(deviceIndex);
+        if (g_pads[slot] == nullptr) return false;
+        out.kind = WindowEventKind::PadAdded;
+        out.pad = slot;
+        return true;
+    }
+    return false;
+}
+
+bool PadRemoved(SDL_JoystickID id, WindowEvent& out) {
+    for (int32_t slot = 0; slot < kMaxWindowPads; ++slot) {
+        if (g_pads[slot] == nullptr || SDL_JoystickInstanceID(g_pads[slot]) != id) continue;
+        SDL_JoystickClose(g_pads[slot]);
+        g_pads[slot] = nullptr;
+        out.kind = WindowEventKind::PadRemoved;
+        out.pad = slot;
+        return true;
+    }
+    return false;
+}
+
+void ClosePads() {
+    for (SDL_Joystick*& pad : g_pads) {
+        if (pad != nullptr) SDL_JoystickClose(pad);
+        pad = nullptr;
+    }
+}
 
 bool EnvSet(const char* name) {
     const char* v = std::getenv(name);
@@ -105,6 +144,10 @@ bool Translate(const SDL_Event& ev, WindowEvent& out) {
             out.kind = ev.type == SDL_MOUSEBUTTONDOWN ? WindowEventKind::ButtonDown : WindowEventKind::ButtonUp;
             out.button = ev.button.button == SDL_BUTTON_LEFT ? 0 : ev.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
             return true;
+        case SDL_JOYDEVICEADDED:
+            return PadAdded(ev.jdevice.which, out);
+        case SDL_JOYDEVICEREMOVED:
+            return PadRemoved(ev.jdevice.which, out);
         case SDL_MOUSEWHEEL:
             out.kind = WindowEventKind::Wheel;
             out.wheel = static_cast<float>(ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y);
@@ -142,7 +185,10 @@ bool InitWindowSystem() {
 
 void ShutdownWindowSystem() {
     if (g_initState > 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (SDL_WasInit(SDL_INIT_JOYSTICK) != 0) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    if (SDL_WasInit(SDL_INIT_JOYSTICK) != 0) {
+        ClosePads();
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    }
     g_initState = 0;
     g_pending.clear();
 }

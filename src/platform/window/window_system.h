@@ -69,6 +69,8 @@ enum class WindowEventKind : uint8_t {
     FocusGained,
     FocusLost,
     Exposed,
+    PadAdded,     // a game pad arrived (at start-up too, for each one attached)
+    PadRemoved,   // a game pad was unplugged
 };
 
 // Key codes of the few keys the shell looks at.
@@ -84,7 +86,10 @@ struct WindowEvent {
     int32_t x = 0, y = 0;   // MouseMove: window pixels
     int32_t button = 0;     // 0 left, 1 right, 2 other
     float wheel = 0.0f;     // notches, positive away from the user
+    int32_t pad = 0;        // PadAdded/PadRemoved: the pad index, 0..kMaxWindowPads-1
 };
+// Pads beyond this many are not reported.
+constexpr int32_t kMaxWindowPads = 4;
 
 // Takes the next queued event; false when the queue is empty.
 bool PollWindowEvent(WindowEvent& out);

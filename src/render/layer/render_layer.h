@@ -36,6 +36,7 @@ public:
     void SetIndicatorAlpha(uint8_t alpha) { m_indicatorAlpha = alpha; }
     uint8_t IndicatorAlpha() const { return m_indicatorAlpha; }
     void SetPaused(bool paused) { m_paused = paused; }
+    bool Paused() const { return m_paused; }
     // At shutdown, the last presented picture is written to this file as a
     // binary PPM (empty: none). Needs the OpenGL backend.
     void SetShotFile(std::string path) { m_shotFile = std::move(path); }

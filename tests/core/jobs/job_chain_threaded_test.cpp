@@ -313,3 +313,33 @@ TEST_F(JobChainOneWorker, AddJobsAndWaitHelpingRunEveryJobOnceWhileTheWorkerIsHe
     helper.join();
     EXPECT_EQ(behindRan.load(), 3);
 }
+
+// Idle workers first look for entries, then sleep: jobs added at any moment of
+// that (at once, while they look, about when they give up, long after) are
+// taken by a worker, one at a time (fewer entries than sleepers) or many at
+// once. Only workers run them, so a lost wake-up shows as a job never run.
+TEST_F(JobChainThreaded, JobsAddedAfterTheWorkersWentIdleAreTakenByAWorker) {
+    constexpr int kBurst = 8;
+    std::atomic<int> ran{0}, ranOffWorkers{0};
+    const Task counted = [&] {
+        if (!qel::IsJobWorkerThread()) ranOffWorkers.fetch_add(1);
+        ran.fetch_add(1);
+    };
+    const std::vector<JobRecord> burst(kBurst, TaskRecord(counted));
+    int expected = 0;
+    for (int pauseMicros : {0, 10, 40, 50, 60, 200, 3000}) {
+        for (int round = 0; round < 3; ++round) {
+            qel::JobChain chain;
+            std::this_thread::sleep_for(std::chrono::microseconds(pauseMicros));
+            chain.AddJob(TaskRecord(counted));
+            ++expected;
+            ASSERT_TRUE(WaitUntil([&] { return ran.load() == expected; })) << pauseMicros << " us, one job";
+            std::this_thread::sleep_for(std::chrono::microseconds(pauseMicros));
+            chain.AddJobs(burst.data(), kBurst);
+            expected += kBurst;
+            ASSERT_TRUE(WaitUntil([&] { return ran.load() == expected; })) << pauseMicros << " us, a burst";
+            chain.Wait();
+        }
+    }
+    EXPECT_EQ(ranOffWorkers.load(), 0);
+}

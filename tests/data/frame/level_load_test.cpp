@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <map>
 #include <memory>
 
 #include "ai/nav_entries.h"
@@ -30,6 +31,13 @@
 #include "net/level_sync_packets.h"
 #include "net/network_manager.h"
 #include "instance/instance.h"
+#include "instance/instance_pool.h"
+#include "instance/instance_kill.h"
+#include "datagen/res_writer.h"
+#include "datagen/object_writer.h"
+#include "datagen/object_list_writer.h"
+#include "data/objects/object_tracker.h"
+#include "data/objects/object_list.h"
 #include "platform/os/clock.h"
 #include "render/layer/area_blend.h"
 #include "render/layer/environment_blend.h"
@@ -339,6 +347,104 @@ TEST_F(DeathReset, RestartsInTheCheckpointsUnitWithTheUnitsResidentThere) {
     EXPECT_FALSE(STREAM_IsRestoring());
     gGT.levelName[0] = '\0';
     DestroySaveBuffers();
+}
+
+// The level object comes from the level the player is in: objects from a small
+// object list, born into the instance pool.
+class LevelSettingsTest : public DeathReset {
+protected:
+    void SetUp() override {
+        DeathReset::SetUp();
+        RegisterObjectSection();
+        ObjectTracker_Clear();
+        OBJLIST_SetFolderName("PCENGLISH");
+        const std::map<int32_t, datagen::ObjectListEntry> objects = {{5, {"lamp", {}}}, {6, {"torch", {}}},
+                                                                     {7, {"absent", {}}}};
+        datagen::ArchiveWriter archive;
+        archive.AddText(datagen::ObjectListTextPath("PCENGLISH"), datagen::BuildObjectListText(objects));
+        m_stack.MountArchive(archive, 1);
+        for (const int32_t id : {5, 6}) {   // "absent" has no file
+            datagen::ResFileSpec file;
+            file.sections = {datagen::BuildObjectSection(static_cast<uint32_t>(id), datagen::ObjectDefinitionSpec{})};
+            m_stack.Write(objects.at(id).name + ".res", datagen::BuildResFile(file));
+        }
+        ReadObjectListText();
+        INSTANCE_InitPool();
+    }
+    void TearDown() override {
+        STREAM_ResetLevelObject();
+        INSTANCE_InitPool();
+        m_stack.Drain();
+        ObjectTracker_Clear();
+        OBJLIST_Clear();
+        UnregisterObjectSection();
+        DeathReset::TearDown();
+    }
+    static datagen::LevelSpec WithObject(int32_t id, LevelObjectSettings settings) {
+        datagen::LevelSpec spec = Unit(id, nullptr, 0, 0);
+        spec.settingBytes[kLevelSettingsModeByte] = static_cast<uint8_t>(id + 10);
+        spec.levelObject = settings;
+        return spec;
+    }
+};
+
+TEST_F(LevelSettingsTest, TheLevelObjectIsMadeKeptReplacedOrKilledAsEachLevelNamesIt) {
+    WriteUnit("lit", WithObject(1, {5, 6, {0, 0}, {0, 0}, 0, 0, 1, 0, {0.5f, 0.25f}}));
+    WriteUnit("same", WithObject(2, {5, 0, {0, 0}, {0, 0}, 0, 0, 0, 0, {0, 0}}));
+    WriteUnit("keeps", WithObject(3, {0, 0, {0, 0}, {0, 0}, 0, 1, 0, 0, {0, 0}}));
+    WriteUnit("swaps", WithObject(4, {5, 6, {0, 0}, {0, 0}, 1, 0, 0, 0, {0, 0}}));
+    WriteUnit("missing", WithObject(5, {7, 0, {0, 0}, {0, 0}, 0, 0, 0, 0, {0, 0}}));
+    WriteUnit("plain", Unit(6, nullptr, 0, 0));
+    const char* names[] = {"lit", "same", "keeps", "swaps", "missing", "plain"};
+    for (int16_t id = 1; id <= 6; ++id) LoadNeighbour(names[id - 1], id);
+
+    EXPECT_EQ(STREAM_ApplyLevelSettings(1), 0) << "no player 0";
+    EXPECT_EQ(STREAM_GetLevelObject(), nullptr);
+    Instance body;
+    body.serial = 900;
+    body.unitId = 1;
+    body.position = qel::Vector3(3.0f, 4.0f, 5.0f);
+    PlayerManager::GetPlayer(0)->SetInstance(&body);
+
+    EXPECT_EQ(STREAM_ApplyLevelSettings(1), 11);
+    EXPECT_EQ(STREAM_GetCurrentLevelByte(), 11);
+    EXPECT_FLOAT_EQ(STREAM_GetLevelValue(0), 0.5f);
+    EXPECT_FLOAT_EQ(STREAM_GetLevelValue(1), 0.25f);
+    Instance* lamp = STREAM_GetLevelObject();
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_EQ(lamp->object->objectId, 5);
+    EXPECT_NE(lamp->flags & kInstanceFlagHidden, 0u);
+    EXPECT_FLOAT_EQ(lamp->position.x, 3.0f);
+
+    // The same object, then no object with the keep byte: the lamp stays.
+    STREAM_ApplyLevelSettings(2);
+    STREAM_ApplyLevelSettings(3);
+    EXPECT_EQ(STREAM_GetLevelObject(), lamp);
+    EXPECT_EQ(lamp->flags & kInstanceFlagKilled, 0u);
+    EXPECT_FLOAT_EQ(STREAM_GetLevelValue(0), kLevelValueDefault);
+
+    // The alternative replaces it.
+    STREAM_ApplyLevelSettings(4);
+    Instance* torch = STREAM_GetLevelObject();
+    ASSERT_NE(torch, nullptr);
+    EXPECT_NE(torch, lamp);
+    EXPECT_EQ(torch->object->objectId, 6);
+    EXPECT_NE(lamp->flags & kInstanceFlagKilled, 0u);
+
+    // An object that cannot load gives no level object (and no wait forever);
+    // a level without settings and without the keep byte kills it.
+    STREAM_ApplyLevelSettings(5);
+    EXPECT_EQ(STREAM_GetLevelObject(), nullptr);
+    EXPECT_NE(torch->flags & kInstanceFlagKilled, 0u);
+    STREAM_ApplyLevelSettings(4);
+    torch = STREAM_GetLevelObject();
+    ASSERT_NE(torch, nullptr);
+    STREAM_ApplyLevelSettings(6);
+    EXPECT_NE(torch->flags & kInstanceFlagKilled, 0u);
+    EXPECT_EQ(STREAM_GetLevelObject(), nullptr);
+    EXPECT_EQ(STREAM_GetCurrentLevelByte(), 0);
+    EXPECT_EQ(STREAM_ApplyLevelSettings(40), 0) << "no such loaded level";
+    PlayerManager::GetPlayer(0)->SetInstance(nullptr);
 }
 
 // The partner's side of the gameplay-start handshake, played from the waiting

@@ -9,6 +9,11 @@
 #include "ai/nav_entries.h"
 #include "core/fatal/fatal_error.h"
 #include "data/stream/unit_nav_entries.h"
+#include "data/stream/unit_effect_groups.h"
+#include "instance/instance_birth.h"
+#include "instance/instance_pool.h"
+#include "render/layer/fx_instance.h"
+#include "../../instance/instance_test_support.h"
 #include "render/layer/area_blend.h"
 #include "stream_test_support.h"
 
@@ -200,6 +205,10 @@ TEST_F(StreamUnits, CountsAndReferencesOutsideTheLevelAreRefused) {
         {"navigation entries without a table",
          [](datagen::ResSectionSpec& s) { datagen::PutWord(s.data, offsetof(LevelRecord, navEntries), 2); },
          "navigation entries outside the level"},
+        // A word no fix-up made: refused, never followed.
+        {"level object settings reference",
+         [](datagen::ResSectionSpec& s) { datagen::PutWord(s.data, offsetof(LevelRecord, levelObject), 0xFFFFFF00u); },
+         "level object settings outside the level"},
         {"record cut short", [](datagen::ResSectionSpec& s) { s.data.resize(40); s.table0.clear(); },
          "shorter than a level record"},
         // A word no fix-up made, far outside the arena: refused, never followed.
@@ -435,6 +444,59 @@ TEST_F(StreamUnits, NavEntriesAreReArmedOrReleasedOnlyWhileTheKitKeepsItsList) {
     EXPECT_TRUE(NAV_IsEntryRegistered(other));   // another level's entry stays
     EXPECT_EQ(NAV_GetRegisteredEntryCount(), 2);
     NAV_DestroyEntryList();
+}
+
+// The carrier object here has no model: the carrier takes one bone per point.
+TEST_F(StreamUnits, AnEffectGroupStartsOnACarrierMadeOnceWithOneBonePerPoint) {
+    INSTANCE_InitPool();
+    static instance_test::TestObject carrierObject;
+    carrierObject.def->modelCount = 0;
+    carrierObject.def->models = qel::Ref32<qel::Ref32<ObjectModelHeader>>();
+    INSTANCE_SetObjectLookup([](int32_t id) { return id == 44 ? &carrierObject.entry : nullptr; });
+    datagen::LevelSpec spec = Level(12);
+    spec.pointGroups.push_back({{0, 0, 0}, {{0, 0, 0}, {4, 0, 0}, {2, 3, 0}}, 9, 0.5f});
+    WriteUnit("hall", spec);
+
+    // No carrier object named: nothing is made, nothing starts.
+    GetFxCallLog() = FxCallLog{};
+    UNIT_SetEffectCarrierObject(0);
+    StreamUnit* unit = LoadMain("hall");
+    ASSERT_EQ(unit->loadState, kStreamUnitLoaded);
+    LevelPointGroup& group = unit->level->pointGroups.first.Get()[0];
+    EXPECT_EQ(group.carrier, 0u);
+    EXPECT_EQ(GetFxCallLog().createFromDtp, 0);
+
+    UNIT_SetEffectCarrierObject(44);
+    UNIT_ResetEffectGroups(unit);
+    ASSERT_NE(group.carrier, 0u);
+    Instance* carrier = INSTANCE_GetPoolRecord(static_cast<int32_t>(group.carrier) - 1);
+    ASSERT_NE(carrier, nullptr);
+    EXPECT_EQ(carrier->serial, group.carrierSerial);
+    EXPECT_NE(carrier->flags & kInstanceFlagKeepDisplay, 0u);
+    ASSERT_EQ(INSTANCE_GetBoneCount(carrier), 3);
+    for (const qel::Matrix4* set : {carrier->boneMatrices, carrier->prevBoneMatrices}) {
+        EXPECT_FLOAT_EQ(set[0].m[3][0], 2.0f);   // the group's centre
+        EXPECT_FLOAT_EQ(set[0].m[3][1], 1.0f);
+        EXPECT_FLOAT_EQ(set[1].m[3][0], 4.0f);   // then the points
+        EXPECT_FLOAT_EQ(set[2].m[3][1], 3.0f);
+    }
+    EXPECT_EQ(GetFxCallLog().createFromDtp, 1);
+    EXPECT_EQ(GetFxCallLog().lastEffectId, 9u);
+
+    // While it lives the carrier is reused; once its record is recycled a new
+    // one is made.
+    UNIT_ResetEffectGroups(unit);
+    EXPECT_EQ(INSTANCE_GetPoolRecord(static_cast<int32_t>(group.carrier) - 1), carrier);
+    EXPECT_EQ(GetFxCallLog().createFromDtp, 2);
+    const uint32_t oldSerial = group.carrierSerial;
+    carrier->serial = 0;
+    UNIT_ResetEffectGroups(unit);
+    EXPECT_NE(group.carrierSerial, oldSerial);
+    EXPECT_NE(INSTANCE_GetPoolRecord(static_cast<int32_t>(group.carrier) - 1)->serial, 0u);
+
+    UNIT_SetEffectCarrierObject(0);
+    INSTANCE_SetObjectLookup(nullptr);
+    INSTANCE_InitPool();
 }
 
 datagen::LevelSpec LevelWithPathAndSurfaces(int32_t id) {

@@ -8,6 +8,7 @@
 #include "game/player/player_progress.h"
 #include "game/player/player_support.h"
 #include "instance/instance.h"
+#include "net/network_manager.h"
 
 namespace {
 
@@ -25,6 +26,11 @@ TEST(PlayerRecords, IndicesOutsideTheirRecordsChangeNothing) {
     EXPECT_EQ(GetPlayerPadIndex(0), 0);
     EXPECT_EQ(GetPlayerPadIndex(1), -1);
     SetOnlineSessionCheck(nullptr);
+    // Without a check the network manager's session decides.
+    EXPECT_EQ(GetPlayerPadIndex(1), 1);
+    CreateNetworkManager()->SetSession(true, true, 1);
+    EXPECT_EQ(GetPlayerPadIndex(1), -1);
+    DestroyNetworkManager();
 
     PlayerProgressTable progress;
     progress.SetFlag(0, true);
