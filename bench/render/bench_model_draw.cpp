@@ -123,6 +123,51 @@ void BM_ModelDraw_Instances(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kInstances);
 }
 
+// Only the stores Draw cannot avoid for this model, under the same frame
+// loop: per instance six drawables of the model drawable's size and six list
+// nodes from the frame memory, with no decisions. Set beside
+// BM_ModelDraw_Instances, it shows how much of that time is drawing logic
+// and how much is writing the frame's drawables. The real Draw runs untimed
+// afterwards, so the job between frames does the same work as there.
+void BM_ModelDraw_StoresOnly(benchmark::State& state) {
+    Scene s;
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    constexpr size_t kWords = sizeof(qel::PCModelDrawable) / sizeof(uint64_t);
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.device->BeginFrame(0.0f);
+        qel::RenderViewDesc view;
+        s.device->BeginScene(view, nullptr, nullptr, nullptr);
+        s.device->SetLightLists(true, nullptr, 0, nullptr, 0, 0, false);
+        qel::PCMatrixState matrices(s.device);
+        matrices.Allocate(1);
+        matrices.SetMatrices(identity, 0, 1);
+        qel::ModelDrawContext context;
+        context.matrices = &matrices;
+        // Never drawn: the nodes point at plain words.
+        qel::DrawList list;
+        list.Init(s.device->CurrentFrameHeap());
+        state.ResumeTiming();
+        for (qel::PCRenderModelInstance* i : s.instances) {
+            for (int k = 0; k < 6; ++k) {
+                auto* words = static_cast<uint64_t*>(s.device->AllocFrame(sizeof(qel::PCModelDrawable), 16));
+                if (!words) break;
+                for (size_t w = 0; w < kWords; ++w) words[w] = reinterpret_cast<uintptr_t>(i) + w;
+                list.Add(reinterpret_cast<qel::RenderDrawable*>(words));
+            }
+        }
+        state.PauseTiming();
+        benchmark::DoNotOptimize(list.Count());
+        for (qel::PCRenderModelInstance* i : s.instances) i->Draw(context);
+        s.device->EndScene();
+        s.device->EndFrame();
+        s.device->FlushFrames();
+        if (s.log) s.log->Clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kInstances);
+}
+
 void BM_ModelDraw_PlainLoop(benchmark::State& state) {
     struct Item {
         float centre[4];
@@ -153,6 +198,7 @@ void BM_ModelDraw_PlainLoop(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ModelDraw_Instances);
+BENCHMARK(BM_ModelDraw_StoresOnly);
 BENCHMARK(BM_ModelDraw_PlainLoop);
 
 }  // namespace

@@ -229,28 +229,31 @@ private:
     // made it stale; null when there is no memory for it.
     const ModelGroupPlan* DrawPlan();
 
+    // What Draw reads comes first, side by side: instances are drawn by the
+    // thousand, each touching as few cache lines as it can.
     PCRenderModel* m_model;
     PCRenderDevice* m_device;
+    const PrimGroupState* m_activeStates = nullptr;
+    ModelInstanceParams* m_activeParams = nullptr;
+    ModelGroupPlan* m_plan = nullptr;
+    uint32_t m_lastDrawnFrame = 0;
+    uint32_t m_planGeneration = 0;
+    bool m_drawn = false;
+    bool m_planDirty = true;
+    uint8_t m_materialPath = 1;
+    // Small models keep their plan here, saving a pointer chase per Draw.
+    static constexpr uint32_t kInlinePlanGroups = 8;
+    ModelGroupPlan m_inlinePlan[kInlinePlanGroups];
+
     uint8_t m_userFlag = 0;
     uint32_t m_passMask = 0;
     PrimGroupState* m_ownStates = nullptr;
-    const PrimGroupState* m_activeStates = nullptr;
     ModelInstanceParams* m_ownParams = nullptr;
-    ModelInstanceParams* m_activeParams = nullptr;
-    uint32_t m_lastDrawnFrame = 0;
-    bool m_drawn = false;
     bool m_onFrameCopyList = false;
     bool m_frameCopyThisFrame = false;
     uint32_t m_frameCopyFrame = 0;
     PCRenderModelInstance* m_nextFrameCopy = nullptr;
-    uint8_t m_materialPath = 1;
     PCRenderModelInstance* m_next = nullptr;
-    // Small models keep their plan here, saving a pointer chase per Draw.
-    static constexpr uint32_t kInlinePlanGroups = 8;
-    ModelGroupPlan* m_plan = nullptr;
-    bool m_planDirty = true;
-    uint32_t m_planGeneration = 0;
-    ModelGroupPlan m_inlinePlan[kInlinePlanGroups];
 };
 
 }  // namespace qel
