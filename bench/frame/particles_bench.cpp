@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/jobs/job_system.h"
 #include "core/tracker/game_tracker.h"
@@ -68,44 +69,65 @@ void BM_PlainLoop(benchmark::State& state) {
             if (system->live[i]) system->activeMask[i >> 5] |= 1u << (i & 31);
         system->writer->Clear();
         JobRecord record;
-        JobHarness_fxParticleUpdate::BuildRecord(record, &params, system->particles, 0, kParticleCount - 1);
+        JobHarness_fxParticleUpdate::BuildRecord(record, &params, system->particles, 0, kParticleCount - 1,
+                                                 &system->writer->jobResults[0]);
         record.m_function.m_function(&record);
         benchmark::DoNotOptimize(system->writer->listCount[0]);
     }
 }
 
-BENCHMARK(BM_UpdateFrame)->ArgsProduct({{10, 100}, {1, 2, 4}})->UseRealTime();
-BENCHMARK(BM_PlainLoop)->Args({10, 0})->Args({100, 0})->UseRealTime();
+// The machine is shared: with repetitions, the minimum shows each loop's time
+// with the least interference, the median its usual time.
+double Minimum(const std::vector<double>& values) {
+    double least = values.empty() ? 0.0 : values.front();
+    for (double v : values) least = v < least ? v : least;
+    return least;
+}
+
+BENCHMARK(BM_UpdateFrame)->ArgsProduct({{10, 100}, {1, 2, 4}})->UseRealTime()->ComputeStatistics("min", Minimum);
+BENCHMARK(BM_PlainLoop)->Args({10, 0})->Args({100, 0})->UseRealTime()->ComputeStatistics("min", Minimum);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        // Single runs, or the medians when repetitions are reported as aggregates.
+        // Single runs, or the medians and minimums of repetitions.
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
                 m_times[run.run_name.str()] = run.GetAdjustedRealTime();
+                m_least[run.run_name.str()] = run.GetAdjustedRealTime();
             } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 m_times[run.run_name.str()] = run.GetAdjustedRealTime();
+            } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min") {
+                m_least[run.run_name.str()] = run.GetAdjustedRealTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-8s %-8s %18s\n", "live %", "workers", "update/plain loop");
+        std::printf("\n%-8s %-8s %18s %18s\n", "live %", "workers", "update/plain loop", "minimum/minimum");
         for (int percent : {10, 100}) {
             const std::string plain = "BM_PlainLoop/" + std::to_string(percent) + "/0/real_time";
-            if (!m_times.count(plain) || m_times[plain] <= 0) continue;
+            if (!m_times.count(plain) || m_times[plain] <= 0 || m_least[plain] <= 0) continue;
             for (int workers : {1, 2, 4}) {
                 const std::string name =
                     "BM_UpdateFrame/" + std::to_string(percent) + "/" + std::to_string(workers) + "/real_time";
-                if (m_times.count(name)) std::printf("%-8d %-8d %18.3f\n", percent, workers, m_times[name] / m_times[plain]);
+                if (m_times.count(name))
+                    std::printf("%-8d %-8d %18.3f %18.3f\n", percent, workers, m_times[name] / m_times[plain],
+                                m_least[name] / m_least[plain]);
             }
+        }
+        // Other work on the machine shows in every figure.
+        if (FILE* file = std::fopen("/proc/loadavg", "r")) {
+            char text[128] = {};
+            if (std::fgets(text, sizeof(text), file)) std::printf("load average: %s", text);
+            std::fclose(file);
         }
     }
 
 private:
     std::map<std::string, double> m_times;
+    std::map<std::string, double> m_least;
 };
 
 }  // namespace

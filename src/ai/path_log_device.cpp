@@ -4,18 +4,18 @@
 
 namespace {
 
-constinit PathWarningLogDevice s_warningDevice;
+constinit BFXWarningLogDevice s_warningDevice;
 PathLogDevice* s_kitDevice = nullptr;
 
 }  // namespace
 
 void PathLogDevice::Write(const char*) {}
 
-void PathWarningLogDevice::Write(const char* text) {
+void BFXWarningLogDevice::Write(const char* text) {
     QEL_DPRINTF(g_dcRoot, "Path-finding warning: %s\n", text ? text : "");
 }
 
-PathWarningLogDevice& GetPathWarningLogDevice() { return s_warningDevice; }
+BFXWarningLogDevice& GetBFXWarningLogDevice() { return s_warningDevice; }
 
 PathLogDevice* NAV_GetLogDevice() { return s_kitDevice; }
 void NAV_SetLogDevice(PathLogDevice* device) { s_kitDevice = device; }

@@ -12,14 +12,14 @@ public:
     virtual void Write(const char* text);
 };
 
-class PathWarningLogDevice final : public PathLogDevice {
+class BFXWarningLogDevice final : public PathLogDevice {
 public:
-    constexpr PathWarningLogDevice() = default;
+    constexpr BFXWarningLogDevice() = default;
     // To the diagnostics, as a warning.
     void Write(const char* text) override;
 };
 
-PathWarningLogDevice& GetPathWarningLogDevice();
+BFXWarningLogDevice& GetBFXWarningLogDevice();
 
 // The kit's current device: what the navigation start-up handed over, null
 // before it and after the kit is released.

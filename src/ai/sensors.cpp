@@ -10,7 +10,7 @@ bool g_navigationStarted = false;
 void DispatchPlayerSensorEvents() {}
 void UpdateSensorNotifications() {}
 void StartNavigationSystem(NavigationColliderCallback) {
-    NAV_SetLogDevice(&GetPathWarningLogDevice());
+    NAV_SetLogDevice(&GetBFXWarningLogDevice());
     NAV_CreateEntryList();
     g_navigationStarted = true;
 }

@@ -122,7 +122,7 @@ void AtomAnchor::GetRotation(Vector3& out) const {
 
 int32_t AtomAnchor::GetStreamUnitID() const {
     const Instance* atom = FindAtom(m_instance, m_atomIndex);
-    return atom != nullptr && atom->owner != nullptr ? atom->owner->unitId : 0;
+    return atom != nullptr && atom->owner != nullptr ? atom->owner->streamUnitID : 0;
 }
 
 void AtomAnchor::WarpAttach(Instance* instance) const {
@@ -148,7 +148,7 @@ void CenterOfMassAnchor::GetRotation(Vector3& out) const {
 
 int32_t CenterOfMassAnchor::GetStreamUnitID() const {
     const Instance* atom = FindAtom(m_instance, m_atomIndex);
-    return atom != nullptr && atom->owner != nullptr ? atom->owner->unitId : 0;
+    return atom != nullptr && atom->owner != nullptr ? atom->owner->streamUnitID : 0;
 }
 
 // ---- instances ----
@@ -171,7 +171,7 @@ void BaseInstanceAnchor::GetRotation(Vector3& out) const {
 
 int32_t BaseInstanceAnchor::GetStreamUnitID() const {
     const Instance* target = Resolve();
-    return target != nullptr ? target->unitId : 0;
+    return target != nullptr ? target->streamUnitID : 0;
 }
 
 void BaseInstanceAnchor::LinkAttach(Instance* instance) const {
@@ -183,7 +183,7 @@ void BaseInstanceAnchor::LinkAttach(Instance* instance) const {
 void BaseInstanceAnchor::WarpAttach(Instance* instance) const {
     Instance* target = Resolve();
     if (!CanAttach(instance, target, "WarpAttach")) return;
-    INSTANCE_AttachTo(&instance->attachment, target, instance->modelRecords != nullptr ? 1 : 0, 0, 0, -1);
+    INSTANCE_AttachTo(&instance->attachment, target, instance->modelState != nullptr ? 1 : 0, 0, 0, -1);
 }
 
 void BaseInstanceBoneAnchor::GetPosition(Vector3& out) const {
@@ -199,7 +199,7 @@ void BaseInstanceBoneAnchor::GetRotation(Vector3& out) const {
 
 int32_t BaseInstanceBoneAnchor::GetStreamUnitID() const {
     const Instance* target = INSTANCE_FindByIntroUniqueID(m_introUniqueID);
-    return target != nullptr ? target->unitId : 0;
+    return target != nullptr ? target->streamUnitID : 0;
 }
 
 void BaseInstanceBoneAnchor::LinkAttach(Instance* instance) const {
@@ -235,7 +235,7 @@ void ModelMarkerAnchor::GetRotation(Vector3& out) const {
 
 int32_t ModelMarkerAnchor::GetStreamUnitID() const {
     const Instance* target = Lookup(m_introUniqueID, m_instance, m_serial);
-    return target != nullptr ? target->unitId : 0;
+    return target != nullptr ? target->streamUnitID : 0;
 }
 
 void ModelMarkerAnchor::WarpAttach(Instance* instance) const {

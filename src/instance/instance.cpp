@@ -22,7 +22,7 @@ void INSTANCE_GetRegionVector(qel::Vector3& out, Instance* instance, const qel::
                        instance->prevPosition.y != instance->position.y ||
                        instance->prevPosition.z != instance->position.z;
     if (!(instance->regionMask & qel::kVectorFieldMaskComputed) || moved)
-        instance->regionMask = qel::gVectorFieldSet.GetMask(instance->unitId, at);
+        instance->regionMask = qel::gVectorFieldSet.GetMask(instance->streamUnitID, at);
     qel::gVectorFieldSet.SumRegions(out, instance->regionMask, at);
 }
 

@@ -89,7 +89,7 @@ constexpr int32_t kComponentWatchers = 28;   // {instance, first node} watcher l
 constexpr int32_t kComponentSixWords = 30;   // {instance, 0, 0, 2, 0, 0}
 
 struct InstanceChains;
-struct InstanceModelRecord;
+struct InstanceModelState;
 // A one-word block naming the instance whose per-family data applies.
 struct InstanceExtraBlock {
     Instance* instance;
@@ -167,8 +167,8 @@ struct Instance {
     float modelRadius = 0.0f;
     qel::Vector3 prevPosition;   // at the end of the previous update
     qel::Vector3 prevRotation;
-    int32_t unitId = 0;          // the stream unit it lives in now
-    int32_t homeUnitId = 0;      // the stream unit whose intro or spawn brought it in
+    int32_t streamUnitID = 0;    // the stream unit it lives in now
+    int32_t birthUnitID = 0;     // the stream unit it was born in; differs once it moved
     uint32_t ownerIntroID = 0;   // intro unique id of its owner, 0 when none
     qel::Vector3 lastPosition;   // a further copy kept with position
     const void* intro = nullptr;       // the intro record it came from, or null
@@ -178,7 +178,7 @@ struct Instance {
     InstanceProcessHandler extraHandler = nullptr;
     InstanceQueryHandler queryHandler = nullptr;
     InstanceMessageHandler messageHandler = nullptr;
-    InstanceModelRecord* modelRecords = nullptr;   // per model: primitives, markers, keyed slots
+    InstanceModelState* modelState = nullptr;   // per model: primitives, markers, keyed slots
     void* collisionBlock = nullptr;    // freed with the record
     uint8_t category = 0;              // 0 to 63: the category chain it is linked in
     uint8_t animVariant = 0xFF;        // read by event filters; 255 = none

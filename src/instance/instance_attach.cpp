@@ -50,7 +50,7 @@ const char* NameOf(const Instance* instance) {
 
 int32_t ModelCount(const Instance* instance) {
     const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
-    return (def != nullptr && instance->modelRecords != nullptr) ? def->modelCount : 0;
+    return (def != nullptr && instance->modelState != nullptr) ? def->modelCount : 0;
 }
 
 // The model visited at step i: the animation model first, then the others in
@@ -89,7 +89,7 @@ bool FindMarker(const Instance* instance, int32_t key, qel::Matrix4& out, bool u
     for (int32_t i = 0; i < count; ++i) {
         const int32_t m = VisitOrder(instance, i);
         if (m < 0 || m >= count) continue;
-        const InstanceModelRecord& record = instance->modelRecords[m];
+        const InstanceModelState& record = instance->modelState[m];
         for (int32_t p = 0; p < record.primitiveCount; ++p) {
             const InstancePrimitive& e = record.primitives[p];
             if (e.type != kPrimitiveMarker) continue;
@@ -149,7 +149,7 @@ uint32_t BonePrimitiveCount(const ObjectModelBone& bone) {
 
 const ObjectModelBoneTable* BonesOf(const ObjectDefinition* def, int32_t m) {
     const qel::Ref32<ObjectModelHeader> slot = def->models.Get()[m];
-    return slot.IsNull() ? nullptr : ObjectModel_GetBones(slot.Get());
+    return slot.IsNull() ? nullptr : ObjectModel::GetBones(slot.Get());
 }
 
 }  // namespace
@@ -183,7 +183,7 @@ void INSTANCE_AttachTo(AttachmentRecord* child, Instance* parent, uint8_t mode, 
     if (ps.z != 0.0f) s.z /= ps.z;
     s.w = 0.0f;
     self->scale = s;
-    INSTANCE_SetStreamUnitID(self, parent->unitId);
+    INSTANCE_SetStreamUnitID(self, parent->streamUnitID);
     self->flags2 |= kInstanceFlag2Attached;
     child->heldID = 0;
     if (attachID != -1) INSTANCE_PostMessage(parent, kMsgChildAttached, reinterpret_cast<uintptr_t>(self));
@@ -238,7 +238,7 @@ void InstanceLink::LinkToSegment(AttachmentRecord* child, Instance* parent, int3
 
 void INSTANCE_SetStreamUnitID(Instance* instance, int32_t unitID) {
     if (instance == nullptr) return;
-    instance->unitId = unitID;
+    instance->streamUnitID = unitID;
     for (Instance* c = instance->attachment.firstChild; c != nullptr; c = c->attachment.nextSibling)
         INSTANCE_SetStreamUnitID(c, unitID);
     const InstanceServiceHooks& hooks = INSTANCE_GetServiceHooks();
@@ -250,7 +250,7 @@ void INSTANCE_SetStreamUnitID(Instance* instance, int32_t unitID) {
 }
 
 uint16_t INSTANCE_AddKeyedSlot(Instance* instance, const InstanceKeyedSlot& slot) {
-    InstanceModelRecord* record = INSTANCE_GetModelRecord(instance);
+    InstanceModelState* record = INSTANCE_GetModelRecord(instance);
     if (record == nullptr || record->slotCount >= kInstanceKeyedSlotCount) return 0;
     // The smallest key no slot of the record uses; 0 and 0xFFFF mean "none".
     uint16_t key = 1;
@@ -272,7 +272,7 @@ uint16_t INSTANCE_AddKeyedSlot(Instance* instance, const InstanceKeyedSlot& slot
 
 bool INSTANCE_RemoveModelEntryByKey(Instance* instance, int32_t key) {
     if (instance == nullptr || instance->boneMatrices == nullptr) return false;
-    InstanceModelRecord* record = INSTANCE_GetModelRecord(instance);
+    InstanceModelState* record = INSTANCE_GetModelRecord(instance);
     if (record == nullptr) return false;
     for (int32_t i = 0; i < record->slotCount; ++i) {
         if (record->slots[i].key != key) continue;
@@ -283,11 +283,11 @@ bool INSTANCE_RemoveModelEntryByKey(Instance* instance, int32_t key) {
     return false;
 }
 
-InstanceModelRecord* INSTANCE_GetModelRecord(Instance* instance) {
-    if (instance == nullptr || instance->modelRecords == nullptr) return nullptr;
+InstanceModelState* INSTANCE_GetModelRecord(Instance* instance) {
+    if (instance == nullptr || instance->modelState == nullptr) return nullptr;
     const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
     if (def == nullptr || instance->modelIndex >= def->modelCount) return nullptr;
-    return &instance->modelRecords[instance->modelIndex];
+    return &instance->modelState[instance->modelIndex];
 }
 
 namespace {
@@ -318,15 +318,15 @@ void INSTANCE_BuildModelRecords(Instance* instance) {
     }
     if (total == 0) {
         instance->flags2 |= kInstanceFlag2NoModelRecords;
-        instance->modelRecords = nullptr;
+        instance->modelState = nullptr;
         return;
     }
-    const size_t bytes = sizeof(InstanceModelRecord) * static_cast<size_t>(models) + sizeof(InstancePrimitive) * total;
+    const size_t bytes = sizeof(InstanceModelState) * static_cast<size_t>(models) + sizeof(InstancePrimitive) * total;
     auto* block = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(bytes, qel::kMemTagMisc));
-    auto* records = reinterpret_cast<InstanceModelRecord*>(block);
-    InstancePrimitive* at = reinterpret_cast<InstancePrimitive*>(block + sizeof(InstanceModelRecord) * models);
+    auto* records = reinterpret_cast<InstanceModelState*>(block);
+    InstancePrimitive* at = reinterpret_cast<InstancePrimitive*>(block + sizeof(InstanceModelState) * models);
     for (int32_t m = 0; m < models; ++m) {
-        InstanceModelRecord* record = ::new (&records[m]) InstanceModelRecord();
+        InstanceModelState* record = ::new (&records[m]) InstanceModelState();
         record->primitives = at;
         const ObjectModelBoneTable* bones = BonesOf(def, m);
         if (bones == nullptr) continue;
@@ -342,7 +342,7 @@ void INSTANCE_BuildModelRecords(Instance* instance) {
         }
         record->primitiveCount = static_cast<int32_t>(at - record->primitives);
     }
-    instance->modelRecords = records;
+    instance->modelState = records;
 }
 
 int32_t ResolveTaggedSegmentRef(Instance* instance, uint32_t value) {
@@ -351,7 +351,7 @@ int32_t ResolveTaggedSegmentRef(Instance* instance, uint32_t value) {
         case kSegmentRefSigned: return static_cast<int16_t>(number);
         case kSegmentRefUnsigned: return static_cast<int32_t>(number);
         case kSegmentRefSlotKey: {
-            const InstanceModelRecord* record = INSTANCE_GetModelRecord(instance);
+            const InstanceModelState* record = INSTANCE_GetModelRecord(instance);
             if (record == nullptr) return 0;
             for (int32_t i = 0; i < record->slotCount && i < kInstanceKeyedSlotCount; ++i)
                 if (record->slots[i].key == number) return -record->slots[i].segment;
@@ -386,7 +386,7 @@ bool INSTANCE_GetMarkerMatrix(Instance* instance, int32_t key, qel::Matrix4& out
 
 bool INSTANCE_GetMarkerMatrixByFirstId(const Instance* instance, int32_t key, qel::Matrix4& out, bool previous) {
     if (FindMarker(instance, key, out, previous, true)) return true;
-    if (InstanceModelRecord* record = INSTANCE_GetModelRecord(const_cast<Instance*>(instance))) {
+    if (InstanceModelState* record = INSTANCE_GetModelRecord(const_cast<Instance*>(instance))) {
         for (int32_t i = 0; i < record->slotCount; ++i) {
             const InstanceKeyedSlot& slot = record->slots[i];
             if (slot.key != key) continue;
@@ -412,7 +412,7 @@ bool INSTANCE_GetMarkerMatrixFromHandler(Instance* instance, int32_t key, qel::M
     if (owner == nullptr) return false;
     const int32_t count = ModelCount(owner);
     for (int32_t m = 0; m < count; ++m) {
-        const InstanceModelRecord& record = owner->modelRecords[m];
+        const InstanceModelState& record = owner->modelState[m];
         for (int32_t p = 0; p < record.primitiveCount; ++p) {
             const InstancePrimitive& e = record.primitives[p];
             if (e.type != kPrimitiveMarker) continue;

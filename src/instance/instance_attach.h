@@ -42,7 +42,7 @@ struct InstanceKeyedSlot {
 
 // One per model of the object; all records and primitive entries share one block.
 constexpr int32_t kInstanceKeyedSlotCount = 8;
-struct InstanceModelRecord {
+struct InstanceModelState {
     InstancePrimitive* primitives = nullptr;
     int32_t primitiveCount = 0;
     InstanceKeyedSlot slots[kInstanceKeyedSlotCount];
@@ -93,7 +93,7 @@ int32_t ResolveTaggedSegmentRef(Instance* instance, uint32_t value);
 void INSTANCE_BuildModelRecords(Instance* instance);
 // The record of the current model; null without records or with a model index
 // the object does not have.
-InstanceModelRecord* INSTANCE_GetModelRecord(Instance* instance);
+InstanceModelState* INSTANCE_GetModelRecord(Instance* instance);
 // The object's model record for the holder's `modelIndex` / `animModelIndex`
 // (an empty slot gives the default model); null without a definition, a model
 // list or a model at that index.

@@ -407,7 +407,7 @@ Instance* INSTANCE_BirthObject(int32_t unitID, const qel::Vector3& position, con
     instance->scale = DefinitionScale(instance);
     instance->scale.w = 0.0f;
     INSTANCE_SetStreamUnitID(instance, BirthUnit(block, unitID));
-    instance->homeUnitId = unitID;
+    instance->birthUnitID = unitID;
     instance->parent = nullptr;
     INSTANCE_PostBirth(instance, runEvents);
     if (overrides != nullptr) INSTANCE_ApplyIntroOverrides(instance);
@@ -432,8 +432,8 @@ Instance* INSTANCE_BirthChildObject(Instance* parent, const ObjectTrackerEntry* 
     instance->rotation = parent->rotation;
     const qel::Vector3 own = DefinitionScale(instance);
     instance->scale = qel::Vector3(parent->scale.x * own.x, parent->scale.y * own.y, parent->scale.z * own.z);
-    INSTANCE_SetStreamUnitID(instance, BirthUnit(block, parent->unitId));
-    instance->homeUnitId = parent->unitId;
+    INSTANCE_SetStreamUnitID(instance, BirthUnit(block, parent->streamUnitID));
+    instance->birthUnitID = parent->streamUnitID;
     instance->parent = parent;
     INSTANCE_PostBirth(instance, runEvents);
     INSTANCE_PostMessage(instance, kMessageSpawned, 0);
@@ -687,16 +687,16 @@ void SetPoseMatrices(Instance* instance) {
     }
 }
 
-// The end of an introduction before the script: the object's event
-// instructions of key 0, a blend value kept in [0, 1] and the model's markup.
-void FinishIntroduce(Instance* instance, uint32_t second) {
-    if (!(second & kDefinitionNoEvents)) RunBirthEvents(instance);
+}  // namespace
+
+void INSTANCE_FinishIntroduce(Instance* instance, void* scriptData) {
+    if (!(SecondWord(instance) & kDefinitionNoEvents)) RunBirthEvents(instance);
     if (!(instance->blend >= 0.0f)) instance->blend = 0.0f;
     if (instance->blend > 1.0f) instance->blend = 1.0f;
     INSTANCE_AddModelMarkup(instance);
+    const auto* intro = static_cast<const LevelIntro*>(instance->intro);
+    INSTANCE_BindScriptObject(instance, intro != nullptr ? intro->scriptId : 0, scriptData);
 }
-
-}  // namespace
 
 void INSTANCE_SetObjectLookup(InstanceObjectLookup lookup) { s_objectLookup = lookup; }
 
@@ -740,8 +740,8 @@ Instance* INSTANCE_IntroduceMini(LevelIntro* intro, int32_t unitID) {
     ObjectTracker_AddUser(object);
     instance->objectData = FamilyDataOf(object);
     instance->scale = (intro->flags113 & kIntro113Scale) ? IntroVector(intro->miniScale) : DefinitionScale(instance);
-    instance->unitId = unitID;
-    instance->homeUnitId = unitID;
+    instance->streamUnitID = unitID;
+    instance->birthUnitID = unitID;
     instance->animVariant = 0xFF;
     instance->self = instance;
     instance->attachment.ownerInstance = instance;
@@ -803,7 +803,7 @@ Instance* INSTANCE_IntroduceFromIntro(const IntroduceRequest& request) {
     instance->extra = NewExtraBlock(instance);
     instance->extra2 = NewExtraBlock(instance);
     instance->nameNumber = intro->nameNumber;
-    instance->homeUnitId = request.unitID;
+    instance->birthUnitID = request.unitID;
     INSTANCE_SetStreamUnitID(instance, request.unitID);
     instance->position = position;
     instance->rotation = rotation;
@@ -840,8 +840,7 @@ Instance* INSTANCE_IntroduceFromIntro(const IntroduceRequest& request) {
         instance->flags |= kInstanceFlagHidden;
         instance->flags2 |= kInstanceFlag2SwitchedOff;
     }
-    FinishIntroduce(instance, second);
-    INSTANCE_BindScriptObject(instance, intro->scriptId, request.scriptData);
+    INSTANCE_FinishIntroduce(instance, request.scriptData);
     INSTANCE_ApplyIntroOverrides(instance);
     if (const uint8_t* state = SAVE_FindStateRecord(id)) {
         // The saved words after the record's 12-byte head, in the scratch ring.
@@ -909,7 +908,7 @@ Instance* INSTANCE_SpawnForGenerator(const ObjectTrackerEntry* object, const voi
     const InstanceServiceHooks& hooks = INSTANCE_GetServiceHooks();
     const bool online = hooks.isOnline != nullptr && hooks.isOnline();
     const bool host = hooks.isHost != nullptr && hooks.isHost();
-    Instance* instance = INSTANCE_BirthObject(generator->unitId, position, generator->rotation, overrides, object, 0,
+    Instance* instance = INSTANCE_BirthObject(generator->streamUnitID, position, generator->rotation, overrides, object, 0,
                                               true, 0, uniqueID);
     if (instance == nullptr) return nullptr;
     // Replicated kinds spawned by the host are networked, with a local

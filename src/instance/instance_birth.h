@@ -109,6 +109,10 @@ bool INSTANCE_IsIntroKnown(uint32_t uniqueID);
 // Clears the dead-intro bit of the instance's unique id.
 void INSTANCE_ClearIntroDead(Instance* instance);
 void INSTANCE_PostBirth(Instance* instance, bool runEvents);
+// The end of an introduction: the object's birth events (unless its
+// definition has none), the blend value kept in [0, 1], the model's markup,
+// then the script object of the intro's script id bound with `scriptData`.
+void INSTANCE_FinishIntroduce(Instance* instance, void* scriptData);
 // When the animation model's record names markup and the instance is not of
 // a pieced family (objects/family_data.h; their pieces carry it): the markup
 // link and an item for each of the model's records (a record whose polyline

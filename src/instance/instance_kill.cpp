@@ -110,8 +110,8 @@ void ReleaseComponents(Instance* instance, const InstanceServiceHooks& hooks) {
         delete sound;
         instance->sound = nullptr;
     }
-    Free(instance->modelRecords);
-    instance->modelRecords = nullptr;
+    Free(instance->modelState);
+    instance->modelState = nullptr;
     // A light left naming the record would follow whatever reuses it.
     for (DynamicLightSlot& slot : gDynamicLights) {
         if (slot.instance != instance) continue;
@@ -223,7 +223,7 @@ void INSTANCE_Destroy(Instance* instance, bool unitUnload) {
     INSTANCE_BlockAllocation(true);
     ReleaseScriptObject(instance);
     ObjectDefinitionBlock* block = MutableBlock(instance);
-    if (instance->unitId != instance->homeUnitId && block != nullptr) block->flags2 |= kDefinitionLeftBirthUnit;
+    if (instance->streamUnitID != instance->birthUnitID && block != nullptr) block->flags2 |= kDefinitionLeftBirthUnit;
     if (instance->sceneEntity != nullptr && hooks.releaseSceneEntity != nullptr) hooks.releaseSceneEntity(instance);
     instance->sceneEntity = nullptr;
     INSTANCE_ClearBirthWatchersOf(instance);
@@ -271,11 +271,11 @@ void INSTANCE_RemoveUnitInstances(int32_t unitID, bool save) {
     const InstanceServiceHooks& hooks = INSTANCE_GetServiceHooks();
     bool any = false;
     for (Instance* i = INSTANCE_FirstActive(); i != nullptr; i = INSTANCE_NextActive(i)) {
-        if (i->unitId == unitID) {
+        if (i->streamUnitID == unitID) {
             if (save && hooks.saveInstance != nullptr) hooks.saveInstance(i);
             i->flags |= kInstanceFlagKilled;
             any = true;
-        } else if (i->homeUnitId == unitID) {
+        } else if (i->birthUnitID == unitID) {
             if (save && hooks.saveInstance != nullptr) hooks.saveInstance(i);
             i->intro = nullptr;
             i->overrides = nullptr;

@@ -289,7 +289,7 @@ void SetRotationFromAnchor(ScriptObject* self, int32_t argc, const uint32_t* arg
 }
 void GetUnit(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     Instance* i = Direct(self);
-    INSTANCE_StoreUnitReference(result, i != nullptr ? i->unitId : 0);
+    INSTANCE_StoreUnitReference(result, i != nullptr ? i->streamUnitID : 0);
 }
 void GetIntroUniqueIDChecked(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     Instance* i = Direct(self);
@@ -338,9 +338,9 @@ void SetFlags2Bit8000(ScriptObject* self, int32_t argc, const uint32_t* args, Re
 void SetOccupancyValues(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     Instance* i = ViaProxy(self);
     const auto* value = ArgRef<uint32_t>(argc, args, 0);
-    if (i == nullptr || value == nullptr || i->homeUnitId == 0) return;
+    if (i == nullptr || value == nullptr || i->birthUnitID == 0) return;
     // The value's id is its second word.
-    if (s_occupancyValues != nullptr) s_occupancyValues(i->homeUnitId, static_cast<int32_t>(value[1]));
+    if (s_occupancyValues != nullptr) s_occupancyValues(i->birthUnitID, static_cast<int32_t>(value[1]));
 }
 void IsPlayer(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     Instance* i = ViaProxy(self);
@@ -454,7 +454,7 @@ Instance* NsInstance_Reset(qel::NsInstance* object) {
         QEL_DPRINTF(g_dcInstance, "NsInstance::Reset failed, intro not found for %u\n", instance->introUniqueID);
         return nullptr;
     }
-    const int32_t birthUnit = instance->homeUnitId;
+    const int32_t birthUnit = instance->birthUnitID;
     instance->flags |= kInstanceFlagKilled;
     SAVE_RemoveIntroRecord(instance->introUniqueID);
     // The intro lives in its birth unit's data: once that unit is gone the

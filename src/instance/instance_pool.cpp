@@ -32,9 +32,9 @@ Instance* s_activeHead = nullptr;
 Instance* s_activeTail = nullptr;
 Instance* s_miniActiveHead = nullptr;
 
-int16_t s_slotByUniqueID[kInstanceUniqueIDTableSize];
-uint32_t s_uniqueIDBySlot[kInstancePoolSize];
-Instance* s_categoryChains[kInstanceCategoryCount];
+int16_t slotByUniqueID[kInstanceUniqueIDTableSize];
+uint32_t uniqueIDBySlot[kInstancePoolSize];
+Instance* categoryChains[kInstanceCategoryCount];
 // Mini slots keep their ids in 32 bits: a signed 16-bit entry would give ids
 // above 0x7FFF back wrong.
 uint32_t s_miniIntroUniqueID[kMiniInstancePoolSize];
@@ -148,11 +148,11 @@ void INSTANCE_InitPool() {
     InitRecords(s_mini, kMiniInstancePoolSize, kMiniInstanceFirstSerial);
     s_activeHead = s_activeTail = nullptr;
     s_miniActiveHead = nullptr;
-    std::memset(s_slotByUniqueID, 0, sizeof s_slotByUniqueID);
-    std::memset(s_uniqueIDBySlot, 0, sizeof s_uniqueIDBySlot);
+    std::memset(slotByUniqueID, 0, sizeof slotByUniqueID);
+    std::memset(uniqueIDBySlot, 0, sizeof uniqueIDBySlot);
     std::memset(s_miniIntroUniqueID, 0, sizeof s_miniIntroUniqueID);
     std::memset(s_miniUnitID, 0, sizeof s_miniUnitID);
-    for (Instance*& head : s_categoryChains) head = nullptr;
+    for (Instance*& head : categoryChains) head = nullptr;
 }
 
 bool INSTANCE_PoolReady() { return s_main.records != nullptr; }
@@ -185,16 +185,16 @@ Instance* INSTANCE_GetPoolRecord(int32_t slot) {
 void INSTANCE_RegisterUniqueID(Instance* instance, uint32_t id) {
     const int32_t slot = INSTANCE_GetSlot(instance);
     if (slot < 0) return;
-    s_uniqueIDBySlot[slot] = id;
-    if (id < kInstanceUniqueIDTableSize) s_slotByUniqueID[id] = static_cast<int16_t>(slot + 1);
+    uniqueIDBySlot[slot] = id;
+    if (id < kInstanceUniqueIDTableSize) slotByUniqueID[id] = static_cast<int16_t>(slot + 1);
 }
 
 void INSTANCE_UnregisterUniqueID(Instance* instance) {
     const int32_t slot = INSTANCE_GetSlot(instance);
     if (slot < 0) return;
-    const uint32_t id = s_uniqueIDBySlot[slot];
-    if (id < kInstanceUniqueIDTableSize && s_slotByUniqueID[id] == slot + 1) s_slotByUniqueID[id] = 0;
-    s_uniqueIDBySlot[slot] = 0;
+    const uint32_t id = uniqueIDBySlot[slot];
+    if (id < kInstanceUniqueIDTableSize && slotByUniqueID[id] == slot + 1) slotByUniqueID[id] = 0;
+    uniqueIDBySlot[slot] = 0;
     instance->regionMask = 0;
 }
 
@@ -202,12 +202,12 @@ Instance* INSTANCE_FindByIntroUniqueID(uint32_t id) {
     if (s_main.records == nullptr) return nullptr;
     Instance* found = nullptr;
     if (id < kInstanceUniqueIDTableSize) {
-        const int16_t s = s_slotByUniqueID[id];
+        const int16_t s = slotByUniqueID[id];
         if (s <= 0) return nullptr;
         found = &s_main.records[s - 1];
     } else {
         for (int32_t slot = 0; slot < s_main.size && found == nullptr; ++slot) {
-            if (s_uniqueIDBySlot[slot] == id) found = &s_main.records[slot];
+            if (uniqueIDBySlot[slot] == id) found = &s_main.records[slot];
         }
         if (found == nullptr) return nullptr;
     }
@@ -223,7 +223,7 @@ void INSTANCE_LinkCategory(Instance* instance, uint8_t category) {
     if (instance == nullptr || category >= kInstanceCategoryCount) return;
     INSTANCE_UnlinkCategory(instance);
     instance->category = category;
-    Instance*& head = s_categoryChains[category];
+    Instance*& head = categoryChains[category];
     instance->chainPrev = nullptr;
     instance->chainNext = head;
     if (head != nullptr) head->chainPrev = instance;
@@ -232,7 +232,7 @@ void INSTANCE_LinkCategory(Instance* instance, uint8_t category) {
 
 void INSTANCE_UnlinkCategory(Instance* instance) {
     if (instance == nullptr) return;
-    Instance*& head = s_categoryChains[instance->category % kInstanceCategoryCount];
+    Instance*& head = categoryChains[instance->category % kInstanceCategoryCount];
     if (instance->chainPrev == nullptr && head != instance) return;   // not linked
     if (instance->chainPrev != nullptr) instance->chainPrev->chainNext = instance->chainNext;
     else head = instance->chainNext;
@@ -241,7 +241,7 @@ void INSTANCE_UnlinkCategory(Instance* instance) {
 }
 
 Instance* INSTANCE_FirstInCategory(int32_t category) {
-    return (category >= 0 && category < kInstanceCategoryCount) ? s_categoryChains[category] : nullptr;
+    return (category >= 0 && category < kInstanceCategoryCount) ? categoryChains[category] : nullptr;
 }
 
 Instance* INSTANCE_AllocMini() { return Take(s_mini, s_miniActiveHead, nullptr); }

@@ -39,7 +39,7 @@ void INSTANCE_ShiftPreviousMatrices(Instance* instance, const float offset[3]) {
 
 void INSTANCE_ShiftModelRecord(Instance* instance, const float offset[3]) {
     if (instance == nullptr || instance->boneMatrices == nullptr) return;
-    InstanceModelRecord* record = INSTANCE_GetModelRecord(instance);
+    InstanceModelState* record = INSTANCE_GetModelRecord(instance);
     if (record == nullptr) return;
     // A slot on a bone follows the bone matrices; one on no bone holds a world
     // position of its own.
@@ -66,7 +66,7 @@ void INSTANCE_Relocate(Instance* instance, const float offset[3]) {
 
 void INSTANCE_RelocateSecondaryUnit(const float offset[3], int32_t unitId) {
     for (Instance* instance : s_secondary) {
-        if (instance->unitId != unitId) continue;
+        if (instance->streamUnitID != unitId) continue;
         Move(instance->position, offset);
         INSTANCE_OffsetBoneMatrices(instance, AsVector(offset));
         INSTANCE_ShiftPreviousMatrices(instance, offset);

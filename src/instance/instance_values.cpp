@@ -570,7 +570,7 @@ bool InUnit(uint32_t id, int32_t unitId) {
         QEL_DPRINTF(g_dcInstance, "InstanceRef::InUnit FAILED UNIT NOT LOADED - introID %d\n", static_cast<int>(id));
         return false;
     }
-    return instance->unitId == unit->unitId;
+    return instance->streamUnitID == unit->unitId;
 }
 
 }  // namespace InstanceRef

@@ -645,7 +645,7 @@ MarkupItem* VQMarkupManager::CreateFamilyItem(Instance* instance, MarkupFamilyBo
     item->parent = nullptr;
     item->velocity = qel::Vector3();
     item->familyBox = box;
-    item->streamUnit = STREAM_GetStreamUnitWithID(instance->unitId);
+    item->streamUnit = STREAM_GetStreamUnitWithID(instance->streamUnitID);
     if (holder != nullptr) *holder = item;
     item->holder = holder;
     return item;

@@ -137,7 +137,7 @@ SpawnerState* SPAWNER_CreateState(Instance* generator) {
     if (overrides != nullptr) {
         const auto* settings = reinterpret_cast<const SpawnerSettings*>(&overrides->payload);
         const char* why = "the unit's data are unknown";
-        const SectionSpan span = s_unitData != nullptr ? s_unitData(generator->homeUnitId) : SectionSpan();
+        const SectionSpan span = s_unitData != nullptr ? s_unitData(generator->birthUnitID) : SectionSpan();
         if (span.begin != 0 && SPAWNER_CheckSettings(settings, span, &why)) {
             state->settings = settings;
         } else {

@@ -455,12 +455,12 @@ void SplineVehicle_SetHooks(const SplineVehicleHooks& hooks) { s_vehicleHooks = 
 
 void SplineVehicle_OnUnitChanged(Instance* vehicle, SplineVehicleRecord* record, void*) {
     if (vehicle == nullptr || record == nullptr) return;
-    if (vehicle->unitId == record->unitId || record->trackNumber < 0) {
-        record->unitId = vehicle->unitId;
+    if (vehicle->streamUnitID == record->unitId || record->trackNumber < 0) {
+        record->unitId = vehicle->streamUnitID;
         return;
     }
     uint32_t count = 0;
-    LevelIntro* intros = s_vehicleHooks.unitIntros != nullptr ? s_vehicleHooks.unitIntros(vehicle->unitId, &count) : nullptr;
+    LevelIntro* intros = s_vehicleHooks.unitIntros != nullptr ? s_vehicleHooks.unitIntros(vehicle->streamUnitID, &count) : nullptr;
     const int32_t trackObject = s_vehicleHooks.objectIdOf != nullptr ? s_vehicleHooks.objectIdOf("splveh") : 0;
     bool handed = false;
     for (uint32_t i = 0; intros != nullptr && trackObject != 0 && i < count; ++i) {
@@ -470,15 +470,15 @@ void SplineVehicle_OnUnitChanged(Instance* vehicle, SplineVehicleRecord* record,
         if (track == nullptr) break;
         SplineVehicleTrackMessage message{static_cast<LevelSplineData*>(intro.spline.Get()), track->nameNumber};
         QEL_DPRINTF(g_dcSplineVehicle, "Vehicle %u joins track %d in unit %d\n", vehicle->introUniqueID,
-                    record->trackNumber, vehicle->unitId);
+                    record->trackNumber, vehicle->streamUnitID);
         INSTANCE_PostMessage(vehicle, kMessageSplineVehicleTrack, reinterpret_cast<uintptr_t>(&message));
         handed = true;
         break;
     }
     if (!handed) {
         QEL_DPRINTF(g_dcSplineVehicle, "Vehicle %u: no live track %d in unit %d\n", vehicle->introUniqueID,
-                    record->trackNumber, vehicle->unitId);
+                    record->trackNumber, vehicle->streamUnitID);
         if (s_vehicleHooks.trackSearch != nullptr) s_vehicleHooks.trackSearch(vehicle, record);
     }
-    record->unitId = vehicle->unitId;
+    record->unitId = vehicle->streamUnitID;
 }

@@ -5,6 +5,7 @@
 #include "core/debug/debug_channels.h"
 #include "core/util/time_util.h"
 #include "instance/instance.h"
+#include "net/network_id_packets.h"
 
 namespace {
 std::unique_ptr<NetworkManagerPC> g_networkManager;
@@ -69,6 +70,18 @@ void NetworkManagerPC::Reset() {
     m_postResetFlag = false;
     m_retry.clear();
     m_unitRecords.Clear();
+}
+
+int32_t NetworkManagerPC::LeaveGame() {
+    if (!m_online) return 0;
+    m_errorManager.SetSessionActive(false);
+    m_lastNetworkId = 0;
+    m_blockLastId = 0;
+    m_idRequestOutstanding = false;
+    m_pending.clear();
+    NET_SetWaitingForPlayers(false);
+    SetSession(false, false, 0);
+    return 1;
 }
 
 uint64_t NetworkManagerPC::SessionClock() { return qel::GetTimeMilliseconds(); }
@@ -222,47 +235,105 @@ void NetworkManagerPC::RunRetryList() {
     m_inRetry = false;
 }
 
-NetworkController* NetworkManagerPC::MakeController(Instance* instance, NetworkControllerKind kind) {
-    if (instance == nullptr) return nullptr;
+uint16_t NetworkManagerPC::TakeNetworkID() {
+    const bool joining = m_online && !m_host;
     // The next identifier after the last one given that nothing holds (0 is
-    // never an identifier); none when all 65,535 are in use.
+    // never an identifier); a joining machine stays inside its block.
     for (uint32_t tries = 0; tries < 0xFFFFu; ++tries) {
+        if (joining && m_lastNetworkId >= m_blockLastId) return 0;
         m_lastNetworkId = static_cast<uint16_t>(m_lastNetworkId == 0xFFFFu ? 1 : m_lastNetworkId + 1);
-        if (FindInstance(m_lastNetworkId) != nullptr) continue;
-        auto controller = std::make_unique<NetworkController>();
-        controller->networkId = m_lastNetworkId;
-        controller->kind = kind;
-        RegisterInstance(controller->networkId, instance);
-        m_controllers.push_back(std::move(controller));
-        return m_controllers.back().get();
+        if (FindInstance(m_lastNetworkId) == nullptr) return m_lastNetworkId;
     }
-    return nullptr;
+    return 0;
+}
+
+NetworkController* NetworkManagerPC::MakeController(Instance* instance, NetworkControllerKind kind,
+                                                    const ControllerCreationData* creation,
+                                                    const SpawnControllerCreationData* spawn) {
+    if (instance == nullptr) return nullptr;
+    auto controller = std::make_unique<NetworkController>();
+    controller->kind = kind;
+    if (creation != nullptr) controller->creation = *creation;
+    if (spawn != nullptr) controller->spawn = *spawn;
+    const uint16_t id = TakeNetworkID();
+    if (id == 0) {
+        if (!m_online || m_host) return nullptr;
+        // A joining machine out of ids: the controller waits for the host's block.
+        m_pending.push_back({std::move(controller), instance});
+        RequestNetworkIDs();
+        return nullptr;
+    }
+    controller->networkId = id;
+    RegisterInstance(id, instance);
+    m_controllers.push_back(std::move(controller));
+    return m_controllers.back().get();
 }
 
 NetworkController* NetworkManagerPC::CreateLocalController(Instance* instance, const ControllerCreationData& data) {
-    NetworkController* controller = MakeController(instance, NetworkControllerKind::kPlain);
-    if (controller != nullptr) controller->creation = data;
-    return controller;
+    return MakeController(instance, NetworkControllerKind::kPlain, &data, nullptr);
 }
 
 NetworkController* NetworkManagerPC::CreateLocalController(Instance* instance, const SpawnControllerCreationData& data) {
-    NetworkController* controller = MakeController(instance, NetworkControllerKind::kPlain);
-    if (controller != nullptr) controller->spawn = data;
-    return controller;
+    return MakeController(instance, NetworkControllerKind::kPlain, nullptr, &data);
 }
 
 NetworkController* NetworkManagerPC::CreateAILocalController(Instance* instance, const ControllerCreationData& data) {
-    NetworkController* controller = MakeController(instance, NetworkControllerKind::kAI);
-    if (controller != nullptr) controller->creation = data;
-    return controller;
+    return MakeController(instance, NetworkControllerKind::kAI, &data, nullptr);
 }
 
 NetworkController* NetworkManagerPC::CreateSpawnLocalController(Instance* instance,
                                                                 const SpawnControllerCreationData& data) {
-    NetworkController* controller = MakeController(instance, NetworkControllerKind::kSpawn);
-    if (controller != nullptr) controller->spawn = data;
-    return controller;
+    return MakeController(instance, NetworkControllerKind::kSpawn, nullptr, &data);
 }
+
+void NetworkManagerPC::RequestNetworkIDs() {
+    if (m_idRequestOutstanding) return;
+    m_idRequestOutstanding = true;
+    SendToHost(std::make_unique<NetworkIDRequestPacket>(kNetworkIDBlockRequest));
+}
+
+void NetworkManagerPC::ReceiveNetworkIDRequest(uint16_t count) {
+    if (!m_online || !m_host || count == 0) return;
+    const uint16_t first = NextNetworkID() == 0 ? 1 : NextNetworkID();
+    // A block that would run past the last id is cut there rather than wrap
+    // into ids already given.
+    const uint32_t end = static_cast<uint32_t>(first) + count - 1;
+    const auto last = static_cast<uint16_t>(end > 0xFFFFu ? 0xFFFFu : end);
+    m_lastNetworkId = last;
+    BroadcastPacket(std::make_unique<NetworkIDAllocationPacket>(first, last));
+}
+
+void NetworkManagerPC::ReceiveNetworkIDAllocation(uint16_t first, uint16_t last) {
+    if (m_host || first == 0 || last < first) return;
+    m_lastNetworkId = static_cast<uint16_t>(first - 1);
+    m_blockLastId = last;
+    m_idRequestOutstanding = false;
+    AssignNetworkIDsToPendingControllers();
+}
+
+void NetworkManagerPC::AssignNetworkIDsToPendingControllers() {
+    while (!m_pending.empty()) {
+        const uint16_t id = TakeNetworkID();
+        if (id == 0) break;
+        PendingController pending = std::move(m_pending.back());
+        m_pending.pop_back();
+        NetworkController* controller = pending.controller.get();
+        controller->networkId = id;
+        RegisterInstance(id, pending.instance);
+        m_controllers.push_back(std::move(pending.controller));
+        // The local controller replaces whatever followed the host's copy.
+        Instance* instance = pending.instance;
+        if (instance->netController != nullptr && instance->netController != instance->localController) {
+            DropController(instance->netController, instance);
+            instance->netController = nullptr;
+        }
+        instance->localController = controller;
+        if (s_controllerAssigned != nullptr) s_controllerAssigned(instance);
+    }
+    if (!m_pending.empty()) RequestNetworkIDs();
+}
+
+NetworkManagerPC::ControllerAssignedHandler NetworkManagerPC::s_controllerAssigned = nullptr;
 
 void NetworkManagerPC::DropController(NetworkController* controller, const Instance* instance) {
     if (controller == nullptr) return;
@@ -277,6 +348,10 @@ void NetworkManagerPC::DropController(NetworkController* controller, const Insta
 
 void NetworkManagerPC::RemoveInstance(Instance* instance, bool /*broadcast*/) {
     if (instance == nullptr) return;
+    // A controller still waiting for its id goes with its instance.
+    for (size_t i = m_pending.size(); i-- > 0;) {
+        if (m_pending[i].instance == instance) m_pending.erase(m_pending.begin() + static_cast<std::ptrdiff_t>(i));
+    }
     NetworkController* local = instance->localController;
     NetworkController* remote = instance->netController;
     DropController(local, instance);

@@ -77,7 +77,10 @@ public:
     Instance* FindInstance(uint16_t networkId) const;
 
     // The instance's local controller, with a fresh network identifier under
-    // which the instance is registered; null when every identifier is taken.
+    // which the instance is registered; null when every identifier is taken,
+    // and on a joining machine whose id block is spent (the controller then
+    // waits for the host's next block and is stored in the instance's local
+    // slot once it has its id).
     // The manager owns it until RemoveInstance.
     NetworkController* CreateLocalController(Instance* instance, const ControllerCreationData& data);
     // A generator's spawn of a kind that is not spawn-controlled.
@@ -89,6 +92,36 @@ public:
     // Least form: no removal is sent to the partner yet, broadcast or not.
     void RemoveInstance(Instance* instance, bool broadcast);
     int32_t ControllerCount() const { return static_cast<int32_t>(m_controllers.size()); }
+    // ---- Network ids: the host gives them from its counter; a joining
+    // machine takes blocks of the host's counter ----
+    static constexpr uint16_t kNetworkIDBlockRequest = 10000;
+    // The id the next local controller gets (on a joining machine: while its
+    // block lasts) and the last id of the block (0: none yet).
+    uint16_t NextNetworkID() const { return static_cast<uint16_t>(m_lastNetworkId + 1); }
+    uint16_t NetworkIDBlockLast() const { return m_blockLastId; }
+    bool NetworkIDRequestOutstanding() const { return m_idRequestOutstanding; }
+    // Local controllers waiting for ids (made with id 0 while the block was spent).
+    int32_t PendingControllerCount() const { return static_cast<int32_t>(m_pending.size()); }
+    // Asks the host for a block of ids, unless a request is outstanding.
+    void RequestNetworkIDs();
+    // Host: a partner asks for `count` ids; it gets the next ones of this
+    // machine's counter (cut at the last id), which moves past them.
+    void ReceiveNetworkIDRequest(uint16_t count);
+    // Joining machine: the host's block arrived; the waiting controllers take
+    // their ids from it.
+    void ReceiveNetworkIDAllocation(uint16_t first, uint16_t last);
+    // Gives ids to the waiting controllers, newest first, while the block
+    // lasts; asks for another block when some still wait.
+    void AssignNetworkIDsToPendingControllers();
+    // Installed by the combat code: an instance whose controller got its id
+    // late tells the partner its health now.
+    using ControllerAssignedHandler = void (*)(Instance* instance);
+    static ControllerAssignedHandler s_controllerAssigned;
+
+    // The local controller at `index` in creation order; null outside.
+    NetworkController* ControllerAt(int32_t index) const {
+        return index >= 0 && index < ControllerCount() ? m_controllers[static_cast<size_t>(index)].get() : nullptr;
+    }
 
     // Set when the loading display closes (with the gate time 1000 ms later),
     // cleared by the player death reset: attacks of gated sources on players
@@ -169,6 +202,23 @@ public:
     bool PostResetFlag() const { return m_postResetFlag; }
     void SetPostResetFlag(bool on) { m_postResetFlag = on; }
     void ClearPostResetFlag() { m_postResetFlag = false; }
+    // Leaves the session; 0 (nothing done) outside one. Least form: the online
+    // stand-in's session takes the lobby's place, so leaving ends it: the
+    // error watch no longer counts a session, nobody waits for players, the
+    // partner is removed, network ids start again at 1 and the session state
+    // is back to none. 1 when a session was left.
+    int32_t LeaveGame();
+    // The lobby of an invitation accepted during play (0: none); taken up by
+    // the front end once play is left.
+    uint64_t PendingInviteLobby() const { return m_pendingInviteLobby; }
+    void SetPendingInviteLobby(uint64_t lobby) { m_pendingInviteLobby = lobby; }
+    // Asks to join the lobby, which takes the pending invitation. Least form:
+    // the lobby services are not built, so the request is kept for them.
+    void AcceptInvite(uint64_t lobby) {
+        m_joinRequestedLobby = lobby;
+        if (lobby == m_pendingInviteLobby) m_pendingInviteLobby = 0;
+    }
+    uint64_t JoinRequestedLobby() const { return m_joinRequestedLobby; }
     // Sends are queued for the online stand-in, which takes them at once;
     // nothing waits in a send buffer here.
     void FlushSendBuffers() {}
@@ -246,7 +296,18 @@ private:
         Instance* instance;
     };
     std::vector<Registered> m_instances;
-    NetworkController* MakeController(Instance* instance, NetworkControllerKind kind);
+    NetworkController* MakeController(Instance* instance, NetworkControllerKind kind,
+                                      const ControllerCreationData* creation, const SpawnControllerCreationData* spawn);
+    // Takes the next id this machine may give; 0 when a joining machine's
+    // block is spent (or every id is in use).
+    uint16_t TakeNetworkID();
+    struct PendingController {
+        std::unique_ptr<NetworkController> controller;
+        Instance* instance;
+    };
+    std::vector<PendingController> m_pending;
+    uint16_t m_blockLastId = 0;
+    bool m_idRequestOutstanding = false;
     void DropController(NetworkController* controller, const Instance* instance);
     std::vector<std::unique_ptr<NetworkController>> m_controllers;
     uint16_t m_lastNetworkId = 0;
@@ -275,6 +336,8 @@ private:
     bool m_receivingSaveBuffers = false;
     bool m_loadingFromBuffer = false;
     bool m_extraDataFlag = false;
+    uint64_t m_pendingInviteLobby = 0;
+    uint64_t m_joinRequestedLobby = 0;
     bool m_postResetFlag = false;
 };
 

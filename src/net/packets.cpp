@@ -138,9 +138,12 @@ void CurrentBufferPacket::Receive() {
     if (NetworkManagerPC* network = GetNetworkManager()) network->RetryLater(Clone());
 }
 
+SaveBufferResponsePacket::AnnounceHandler SaveBufferResponsePacket::s_announceControllers = nullptr;
+
 void SaveBufferResponsePacket::Receive() {
     NetworkManagerPC* network = GetNetworkManager();
     if (network == nullptr) return;
+    if (s_announceControllers != nullptr) s_announceControllers();
     network->AllowSends();
     // The host's ready signal for the partner that took its buffer.
     network->BroadcastPacket(std::make_unique<LevelLoadSyncPacket>(1));

@@ -211,6 +211,12 @@ public:
     static constexpr uint8_t kWireId = 55;
     void Receive() override;
     std::unique_ptr<Packet> Clone() const override { return std::make_unique<SaveBufferResponsePacket>(*this); }
+
+    // Installed by the level code: announces every local controller again to
+    // the partner, which now has the instances to attach them to. Runs before
+    // the sends are allowed again.
+    using AnnounceHandler = void (*)();
+    static AnnounceHandler s_announceControllers;
 };
 
 // The host's warp of a replicated instance: {network id, sub-part 255, the
@@ -391,6 +397,10 @@ struct NetworkController {
     SpawnControllerCreationData spawn;      // made for a generator's spawn
     uint32_t stateBits = 0;
     bool replicate = false;   // the network record's replication flag
+    // The next state send is a full position (the partner's copy starts
+    // again from it).
+    bool fullSendNext = false;
+    void ResetSend() { fullSendNext = true; }
     void EnableApplyReceivedData(bool enable) {
         if (enable)
             stateBits &= ~kStateIgnoreReceived;

@@ -161,14 +161,14 @@ void CHECKPOINT_Process(Instance* instance, GameTracker*) {
     }
     if (frozen) return;
 
-    const StreamUnit* unit = STREAM_GetStreamUnitWithID(instance->unitId);
+    const StreamUnit* unit = STREAM_GetStreamUnitWithID(instance->streamUnitID);
     const int32_t players = PlayerManager::GetSessionPlayerCount();
     for (int32_t i = 0; i < players; ++i) {
         Player* player = PlayerManager::GetPlayer(i);
         Instance* character = player != nullptr ? player->LiveInstance() : nullptr;
         PlayerRespawnRecord* respawn = PLAYER_GetRespawnRecord(i);
         if (character == nullptr || respawn == nullptr) continue;
-        if (respawn->checkpointId == instance->introUniqueID || character->unitId != instance->unitId) continue;
+        if (respawn->checkpointId == instance->introUniqueID || character->streamUnitID != instance->streamUnitID) continue;
         const float dx = character->position.x - instance->position.x;
         const float dy = character->position.y - instance->position.y;
         const float dz = character->position.z - instance->position.z;

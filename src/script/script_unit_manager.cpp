@@ -156,7 +156,7 @@ void SCRIPT_RaiseCurrentUnitEvent(int32_t value) {
 
 // --- the stream unit's object -----------------------------------------------------
 
-void SCRIPT_CreateStreamUnitObject(StreamUnit* unit) {
+void STREAM_CreateUnitScriptObject(StreamUnit* unit) {
     qel::ScriptManager* manager = GetScriptManager();
     if (manager == nullptr || unit == nullptr || unit->scriptRoot.Get() != nullptr) return;
     qel::ScriptDtpStructRef* data = nullptr;

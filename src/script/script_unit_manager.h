@@ -77,5 +77,5 @@ void SCRIPT_RaiseCurrentUnitEvent(int32_t value);
 // (the default unit class), kept in the slot's root with a data reference on
 // its level data, and started; at dump it is stopped, loses its slot and is
 // dropped, and the data reference stops naming the level data.
-void SCRIPT_CreateStreamUnitObject(StreamUnit* unit);
+void STREAM_CreateUnitScriptObject(StreamUnit* unit);
 void SCRIPT_ReleaseStreamUnitObject(StreamUnit* unit);

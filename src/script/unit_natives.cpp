@@ -150,7 +150,7 @@ void RegisterWithPlayers(ScriptObject*, int32_t argc, const uint32_t* args, Ref3
     const int32_t models = def != nullptr && !def->models.IsNull() ? def->modelCount : 0;
     for (int32_t m = 0; m < models; ++m) {
         const Ref32<ObjectModelHeader> model = def->models.Get()[m];
-        const ObjectModelBoneTable* bones = model.IsNull() ? nullptr : ObjectModel_GetBones(model.Get());
+        const ObjectModelBoneTable* bones = model.IsNull() ? nullptr : ObjectModel::GetBones(model.Get());
         for (uint32_t b = 0; bones != nullptr && b < bones->boneCount; ++b) {
             const ObjectModelBone& bone = bones->bones.Get()[b];
             const auto* records = reinterpret_cast<const uint8_t*>(bone.markers.Get());

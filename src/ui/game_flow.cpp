@@ -1,4 +1,5 @@
 #include "ui/game_flow.h"
+#include "ui/online_menu.h"
 
 #include <cstdio>
 #include <memory>
@@ -101,6 +102,8 @@ void Enter(int32_t id, GameTracker* tracker) {
             s_scriptsRunning = false;
             break;
         case kStateQuit: g_quitRequested = true; break;
+        case kStateMainMenu:
+        case kStateFrontEndUIFlow: ResetPlayerSlotStates(true, false); break;
         default: break;
     }
 }
@@ -335,6 +338,12 @@ void GAMEFLOW_LeavePlay(GameTracker* tracker) {
                 if (UiMenuStateManager* menus = GetUiMenuStateManager())
                     menus->RequestState(returnMenu ? s_returnMenu : kMenuMain);
                 if (returnMenu) s_returnMenu = -1;
+            }
+            // Back in the front end the session is over; an invitation the
+            // player accepted during play is joined now.
+            if (NetworkManagerPC* network = GetNetworkManager()) {
+                network->LeaveGame();
+                if (network->PendingInviteLobby() != 0) network->AcceptInvite(network->PendingInviteLobby());
             }
             break;
         case kLeaveGameFinished:

@@ -26,3 +26,16 @@ public:
     // Event 8 with its word.
     void RaiseScreenEvent8(uint32_t word) const;
 };
+
+// The pre-game values of a player slot that the online menus show and send
+// to the partner: its controller state, ready flag and costume.
+struct SessionSlotValues {
+    int32_t controllerState = 1;
+    uint8_t ready = 0;
+    int32_t costumeIndex = 0;
+};
+SessionSlotValues& UI_GetLocalSlotValues();
+SessionSlotValues& UI_GetPartnerSlotValues();
+// Each chosen slot starts again: controller state 1, not ready, costume 1
+// when this machine does not host, else 0.
+void ResetPlayerSlotStates(bool local, bool partner);

@@ -44,9 +44,14 @@ public:
     // changed); counted until the HUD's drawing reads them.
     void RequestRefresh() { ++m_refreshRequests; }
     int32_t RefreshRequests() const { return m_refreshRequests; }
+    // A level starts or play restarts: what the HUD showed of the last one
+    // goes. Least form: counted until the HUD's script menu is built.
+    void Reset() { ++m_resets; }
+    int32_t Resets() const { return m_resets; }
 
 private:
     int32_t m_refreshRequests = 0;
+    int32_t m_resets = 0;
 };
 // The pause screen.
 class PauseScreen final : public UiManagerBase {
@@ -64,15 +69,30 @@ public:
     void RaiseScreenEvent() { ++m_screenEvents; }
     int32_t Notifications() const { return m_notifications; }
     int32_t ScreenEvents() const { return m_screenEvents; }
+    // The screen is closed (a pause screen replaces it); counted.
+    void Close() { ++m_closes; }
+    int32_t Closes() const { return m_closes; }
 
 private:
     int32_t m_notifications = 0;
     int32_t m_screenEvents = 0;
+    int32_t m_closes = 0;
 };
 // The script-driven information screen.
 class ScriptInfoScreen final : public UiManagerBase {
 public:
     ScriptInfoScreen() : UiManagerBase("ScriptInfoScreen") {}
+    // Least form until the screen's script object is built: open and shown
+    // content refreshed are recorded.
+    void Open() { m_open = true; }
+    void Close() { m_open = false; }
+    void Refresh() { ++m_refreshes; }
+    bool IsOpen() const { return m_open; }
+    int32_t Refreshes() const { return m_refreshes; }
+
+private:
+    bool m_open = false;
+    int32_t m_refreshes = 0;
 };
 
 // The six accessors: the stored singleton, null before InitUiManagers and

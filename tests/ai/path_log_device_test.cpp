@@ -14,7 +14,7 @@ std::string g_log;
 void Capture(const qel::DebugChannel*, const char* text) { g_log += text; }
 
 TEST(StartStatePathWarningDevice, TheNavigationStartHandsItToTheKitAndItsWarningsReachTheLog) {
-    PathWarningLogDevice& device = GetPathWarningLogDevice();
+    BFXWarningLogDevice& device = GetBFXWarningLogDevice();
     EXPECT_EQ(NAV_GetLogDevice(), nullptr);
     StartNavigationSystem(nullptr);
     EXPECT_EQ(NAV_GetLogDevice(), &device);

@@ -19,7 +19,7 @@ TEST_F(AnchorTest, InstanceAnchorFindsAReintroducedIntroById) {
     Instance* first = INSTANCE_Alloc();
     INSTANCE_RegisterUniqueID(first, 42);
     first->position = Vector3(1, 2, 3);
-    first->unitId = 9;
+    first->streamUnitID = 9;
     qel::BaseInstanceAnchor anchor(42);
     EXPECT_EQ(anchor.GetInstance(), first);
     Vector3 p;

@@ -121,21 +121,21 @@ TEST_F(Attach, AttachingElsewhereLeavesTheFirstParentAndCyclesAreRefused) {
     EXPECT_EQ(second->attachment.parentInstance, nullptr) << "nor the instance itself";
 
     INSTANCE_SetStreamUnitID(second, 8);
-    EXPECT_EQ(child->unitId, 8);
-    EXPECT_EQ(grandchild->unitId, 8) << "the unit change walks the whole tree";
+    EXPECT_EQ(child->streamUnitID, 8);
+    EXPECT_EQ(grandchild->streamUnitID, 8) << "the unit change walks the whole tree";
 }
 
 TEST_F(Attach, LinkedChildHangsOnAKeyedSlotThatDetachingRemoves) {
     TestObject withMarker(0, 0, 4, {MarkerSpec{1, 5, 6, Vector3(0, 0, 1)}});
     Instance* parent = Spawn(1, withMarker);
     Instance* child = Spawn(2);
-    ASSERT_NE(parent->modelRecords, nullptr);
+    ASSERT_NE(parent->modelState, nullptr);
     parent->boneMatrices[2].m[3][0] = 10.0f;
     child->position = Vector3(10, 1, 0);
     InstanceLink::LinkToSegment(&child->attachment, parent, 2, 0, -1);
     ASSERT_EQ(child->attachment.parentInstance, parent);
     EXPECT_EQ(child->attachment.mode, kAttachModeLinked);
-    const InstanceModelRecord& record = parent->modelRecords[0];
+    const InstanceModelState& record = parent->modelState[0];
     ASSERT_EQ(record.slotCount, 1);
     EXPECT_EQ(child->attachment.segment, record.slots[0].key);
     EXPECT_EQ(record.slots[0].segment, 2);
@@ -150,7 +150,7 @@ TEST_F(Attach, LinkedChildHangsOnAKeyedSlotThatDetachingRemoves) {
     EXPECT_EQ(ResolveTaggedSegmentRef(parent, kSegmentRefSlotKey << 16 | ((key + 1) & 0xFFFF)), 0);
     EXPECT_EQ(ResolveTaggedSegmentRef(nullptr, kSegmentRefSlotKey << 16 | key), 0);
     INSTANCE_Detach(&child->attachment);
-    EXPECT_EQ(parent->modelRecords[0].slotCount, 0);
+    EXPECT_EQ(parent->modelState[0].slotCount, 0);
     EXPECT_EQ(ResolveTaggedSegmentRef(parent, kSegmentRefSlotKey << 16 | key), 0);
     DestroyAll();
 }
@@ -158,7 +158,7 @@ TEST_F(Attach, LinkedChildHangsOnAKeyedSlotThatDetachingRemoves) {
 TEST_F(Attach, RelocatingMovesTheSlotsOnNoBoneWithTheInstanceAndLeavesBoneSlots) {
     TestObject withMarker(0, 0, 4, {MarkerSpec{1, 5, 6, Vector3(0, 0, 1)}});
     Instance* parent = Spawn(1, withMarker);
-    ASSERT_NE(parent->modelRecords, nullptr);
+    ASSERT_NE(parent->modelState, nullptr);
     InstanceKeyedSlot free;
     free.offset[0] = 5.0f;
     InstanceKeyedSlot onBone = free;
@@ -168,7 +168,7 @@ TEST_F(Attach, RelocatingMovesTheSlotsOnNoBoneWithTheInstanceAndLeavesBoneSlots)
     parent->boneMatrices[2].m[3][1] = 1.0f;
     const float offset[3] = {1.0f, 2.0f, 3.0f};
     INSTANCE_Relocate(parent, offset);
-    const InstanceModelRecord& record = parent->modelRecords[0];
+    const InstanceModelState& record = parent->modelState[0];
     EXPECT_FLOAT_EQ(record.slots[0].offset[0], 6.0f);
     EXPECT_FLOAT_EQ(record.slots[0].offset[1], 2.0f);
     EXPECT_FLOAT_EQ(record.slots[0].offset[2], 3.0f);
@@ -202,10 +202,10 @@ TEST_F(Attach, TheDemoCrateGivesItsInstancesASphereAndAMarker) {
     TestObject crate;
     crate.entry.objectData = bytes;
     Instance* i = Spawn(1, crate);
-    ASSERT_NE(i->modelRecords, nullptr);
-    EXPECT_EQ(i->modelRecords[0].primitiveCount, 2);
-    EXPECT_EQ(i->modelRecords[0].primitives[0].type, kPrimitiveSphere);
-    EXPECT_EQ(i->modelRecords[0].primitives[1].type, kPrimitiveMarker);
+    ASSERT_NE(i->modelState, nullptr);
+    EXPECT_EQ(i->modelState[0].primitiveCount, 2);
+    EXPECT_EQ(i->modelState[0].primitives[0].type, kPrimitiveSphere);
+    EXPECT_EQ(i->modelState[0].primitives[1].type, kPrimitiveMarker);
     Matrix4 m;
     EXPECT_TRUE(INSTANCE_GetMarkerMatrixByFirstId(i, datagen::kDemoCrateMarkerId, m, false));
     EXPECT_FALSE(INSTANCE_GetMarkerMatrixByFirstId(i, datagen::kDemoCrateMarkerId + 1, m, false));
@@ -231,22 +231,22 @@ TEST_F(Attach, ModelRecordsTakeEachPrimitiveKindWithItsClassAndMask) {
     give(bone.capsules, bone.capsuleCount, kObjectCapsuleSize);
     give(bone.meshes, bone.meshCount, kObjectMeshSize);
     Instance* i = Spawn(1, object);
-    ASSERT_NE(i->modelRecords, nullptr);
+    ASSERT_NE(i->modelState, nullptr);
     struct Expected {
         uint8_t type, collisionClass, collisionMask, segment;
     } const expected[] = {
         {kPrimitiveSphere, 47, 118, 1}, {kPrimitiveBox, 29, 36, 3},    {kPrimitiveMarker, 129, 0, 3},
         {kPrimitiveCapsule, 47, 118, 3}, {kPrimitiveMesh, 47, 118, 3},
     };
-    ASSERT_EQ(i->modelRecords[0].primitiveCount, 5);
+    ASSERT_EQ(i->modelState[0].primitiveCount, 5);
     for (int32_t k = 0; k < 5; ++k) {
-        const InstancePrimitive& p = i->modelRecords[0].primitives[k];
+        const InstancePrimitive& p = i->modelState[0].primitives[k];
         EXPECT_EQ(p.type, expected[k].type) << k;
         EXPECT_EQ(p.collisionClass, expected[k].collisionClass) << k;
         EXPECT_EQ(p.collisionMask, expected[k].collisionMask) << k;
         EXPECT_EQ(p.segment, expected[k].segment) << k;
     }
-    EXPECT_EQ(i->modelRecords[0].primitives[1].data, blocks[0]) << "the entry names its record in the object";
+    EXPECT_EQ(i->modelState[0].primitives[1].data, blocks[0]) << "the entry names its record in the object";
     DestroyAll();
     for (void* b : blocks) qel::GetDefaultAllocator()->Free(b);
 }
@@ -285,10 +285,10 @@ TEST(GetPrimitiveSubId, ReadsTheLastWordOfCollisionRecordsOnly) {
 TEST_F(Attach, MarkersAreFoundByEitherIdAndUnknownKeysGiveThePosition) {
     TestObject withMarker(0, 0, 4, {MarkerSpec{1, 5, 6, Vector3(0, 2, 0)}}, 3);
     Instance* i = Spawn(1, withMarker);
-    ASSERT_NE(i->modelRecords, nullptr);
-    EXPECT_EQ(i->modelRecords[0].primitiveCount, 2) << "the marker and the sphere";
-    EXPECT_EQ(i->modelRecords[0].primitives[1].type, kPrimitiveSphere);
-    EXPECT_EQ(i->modelRecords[0].primitives[1].collisionClass, 47);
+    ASSERT_NE(i->modelState, nullptr);
+    EXPECT_EQ(i->modelState[0].primitiveCount, 2) << "the marker and the sphere";
+    EXPECT_EQ(i->modelState[0].primitives[1].type, kPrimitiveSphere);
+    EXPECT_EQ(i->modelState[0].primitives[1].collisionClass, 47);
     i->position = Vector3(7, 8, 9);
     i->boneMatrices[1].m[3][2] = 4.0f;
     Matrix4 m;
@@ -312,7 +312,7 @@ TEST_F(Attach, MarkersAreFoundByEitherIdAndUnknownKeysGiveThePosition) {
     EXPECT_FALSE(INSTANCE_GetBoneOrMarkerMatrix(m, i, 40)) << "past the bones";
 
     Instance* plain = Spawn(2);
-    EXPECT_EQ(plain->modelRecords, nullptr);
+    EXPECT_EQ(plain->modelState, nullptr);
     EXPECT_NE(plain->flags2 & kInstanceFlag2NoModelRecords, 0u);
     DestroyAll();
 }
@@ -384,8 +384,8 @@ TEST_F(Attach, ModelAccessorsFollowTheModelIndicesAndAnEmptySlotGivesTheDefaultM
     const ObjectModelHeader* first = slots[0].Get();
     EXPECT_EQ(INSTANCE_GetModelData(i), first);
     EXPECT_EQ(INSTANCE_GetAnimModelData(i), first);
-    ASSERT_NE(i->modelRecords, nullptr);
-    EXPECT_EQ(INSTANCE_GetModelRecord(i), &i->modelRecords[0]);
+    ASSERT_NE(i->modelState, nullptr);
+    EXPECT_EQ(INSTANCE_GetModelRecord(i), &i->modelState[0]);
     slots[0] = qel::Ref32<ObjectModelHeader>();
     EXPECT_EQ(INSTANCE_GetModelData(i), OBJECT_GetDefaultModel());
     slots[0] = qel::Ref32<ObjectModelHeader>(const_cast<ObjectModelHeader*>(first));

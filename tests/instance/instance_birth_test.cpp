@@ -25,6 +25,7 @@
 #include "instance/instance_kill.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
+#include "instance_test_support.h"
 #include "render/layer/instance_drawable.h"
 #include "sound/sound_owner.h"
 
@@ -46,31 +47,20 @@ uintptr_t RecordMessage(Instance*, int32_t message, uintptr_t) {
     return 0;
 }
 
-// An object definition in the engine arena (its references are Ref32s).
-struct TestObject {
-    ObjectTrackerEntry entry;
-    ObjectDefinition* def = nullptr;
-    ObjectDefinitionBlock* block = nullptr;
-
-    explicit TestObject(uint32_t flags = 0, uint32_t flags2 = 0, Vector3 scale = Vector3(1, 1, 1)) {
-        qel::Allocator* heap = qel::GetDefaultAllocator();
-        def = static_cast<ObjectDefinition*>(heap->Alloc(sizeof(ObjectDefinition), qel::kMemTagMisc));
-        block = static_cast<ObjectDefinitionBlock*>(heap->Alloc(sizeof(ObjectDefinitionBlock), qel::kMemTagMisc));
-        *def = ObjectDefinition{};
-        *block = ObjectDefinitionBlock{};
-        block->flags = flags;
-        block->flags2 = flags2;
+// The shared test object as these tests use it: scaled, and with three model
+// slots of which only the first holds a model.
+struct BirthObject : instance_test::TestObject {
+    explicit BirthObject(uint32_t flags = 0, uint32_t flags2 = 0, Vector3 scale = Vector3(1, 1, 1))
+        : instance_test::TestObject(flags, flags2) {
         block->scale[0] = scale.x;
         block->scale[1] = scale.y;
         block->scale[2] = scale.z;
-        def->block = qel::Ref32<ObjectDefinitionBlock>(block);
+        using Slot = qel::Ref32<ObjectModelHeader>;
+        auto* slots = static_cast<Slot*>(instance_test::ArenaZeroed(sizeof(Slot) * 3));
+        blocks.push_back(slots);
+        slots[0] = def->models.Get()[0];
+        def->models = qel::Ref32<Slot>(slots);
         def->modelCount = 3;
-        entry.objectData = def;
-        entry.state = kObjectStateLoaded;
-    }
-    ~TestObject() {
-        qel::GetDefaultAllocator()->Free(block);
-        qel::GetDefaultAllocator()->Free(def);
     }
 };
 
@@ -106,7 +96,7 @@ void RecordingSetup(Instance* instance, void*) {
 }  // namespace
 
 TEST_F(Birth, SpawnedInstanceIsNotifiedInOrderSetUpAndGetsMessage41) {
-    TestObject object(0x2000 | 0x10, 0, Vector3(2, 3, 4));
+    BirthObject object(0x2000 | 0x10, 0, Vector3(2, 3, 4));
     ObjectClass* player = INSTANCE_GetObjectClass(kObjectClassPlayerRow);
     player->setup = &RecordingSetup;
     player->message = &RecordMessage;
@@ -120,8 +110,8 @@ TEST_F(Birth, SpawnedInstanceIsNotifiedInOrderSetUpAndGetsMessage41) {
     EXPECT_EQ(INSTANCE_FindByIntroUniqueID(0x4000), i);
     EXPECT_EQ(i->scale.y, 3.0f) << "the definition's scale";
     EXPECT_EQ(i->prevPosition.z, 3.0f);
-    EXPECT_EQ(i->unitId, 9);
-    EXPECT_EQ(i->homeUnitId, 9);
+    EXPECT_EQ(i->streamUnitID, 9);
+    EXPECT_EQ(i->birthUnitID, 9);
     EXPECT_EQ(i->category, 9) << "category bits 0x2000 and 0x10";
     EXPECT_EQ(INSTANCE_FirstInCategory(9), i);
     EXPECT_NE(i->flags & kInstanceFlagPostBirth, 0u);
@@ -133,18 +123,18 @@ TEST_F(Birth, SpawnedInstanceIsNotifiedInOrderSetUpAndGetsMessage41) {
 }
 
 TEST_F(Birth, ChildTakesParentPlaceUnitAndScaleTimesItsOwn) {
-    TestObject parentObject(0, 0, Vector3(2, 2, 2));
-    TestObject childObject(0, 0, Vector3(0.5f, 3, 1));
+    BirthObject parentObject(0, 0, Vector3(2, 2, 2));
+    BirthObject childObject(0, 0, Vector3(0.5f, 3, 1));
     Instance* parent = INSTANCE_BirthObject(4, Vector3(5, 6, 7), Vector3(), nullptr, &parentObject.entry, 0, true, 0, 0);
     ASSERT_NE(parent, nullptr);
-    parent->unitId = 11;
+    parent->streamUnitID = 11;
     Instance* child = INSTANCE_BirthChildObject(parent, &childObject.entry, 0, true, 0, 0);
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->parent, parent);
     EXPECT_EQ(child->position.y, 6.0f);
     EXPECT_EQ(child->scale.x, 1.0f);
     EXPECT_EQ(child->scale.y, 6.0f);
-    EXPECT_EQ(child->homeUnitId, 11);
+    EXPECT_EQ(child->birthUnitID, 11);
     EXPECT_EQ(child->introUniqueID, 0x4001u);
     Instance* spawned = INSTANCE_BirthObject(4, Vector3(), Vector3(), nullptr, &childObject.entry, 0, true, 0, 77);
     EXPECT_EQ(spawned->scale.y, 3.0f) << "a spawned instance takes the definition scale alone";
@@ -155,11 +145,11 @@ TEST_F(Birth, ChildTakesParentPlaceUnitAndScaleTimesItsOwn) {
 // the given place; its scale comes from the generator's intro when that
 // carries one, else from the definition.
 TEST_F(Birth, AGeneratorsSpawnTakesItsUnitRotationAndTheScaleItsIntroCarries) {
-    TestObject generatorObject;
-    TestObject spawnObject(0, 0, Vector3(0.5f, 3, 1));
+    BirthObject generatorObject;
+    BirthObject spawnObject(0, 0, Vector3(0.5f, 3, 1));
     Instance* generator = INSTANCE_BirthObject(4, Vector3(), Vector3(0, 0, 1.25f), nullptr, &generatorObject.entry, 0, false, 0, 0);
     ASSERT_NE(generator, nullptr);
-    generator->unitId = 9;
+    generator->streamUnitID = 9;
     LevelIntro intro{};
     intro.flags113 = kIntro113Scale;
     intro.scale[0] = 5.0f;
@@ -174,7 +164,7 @@ TEST_F(Birth, AGeneratorsSpawnTakesItsUnitRotationAndTheScaleItsIntroCarries) {
         const Vector3 at(1, 2, 3);
         Instance* spawned = INSTANCE_SpawnForGenerator(&spawnObject.entry, nullptr, 0, generator, at, 0);
         ASSERT_NE(spawned, nullptr);
-        EXPECT_EQ(spawned->unitId, 9);
+        EXPECT_EQ(spawned->streamUnitID, 9);
         EXPECT_EQ(spawned->rotation.z, 1.25f);
         EXPECT_EQ(spawned->position.y, 2.0f);
         EXPECT_EQ(spawned->scale.x, c.scale.x);
@@ -205,7 +195,7 @@ TEST_F(Birth, AnimatedObjectsGetTheirProcessorsWithTheirEntries) {
         {0x0, 0x0, 1, -1, -1, -1},
     };
     for (const Case& c : cases) {
-        TestObject object(c.flags, c.flags2);
+        BirthObject object(c.flags, c.flags2);
         object.def->animCount = 6;
         object.block->defaultAnim = 3;
         Instance* i = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &object.entry, 0, false, 0, 0);
@@ -228,18 +218,18 @@ TEST_F(Birth, AnimatedObjectsGetTheirProcessorsWithTheirEntries) {
 }
 
 TEST_F(Birth, RefusedBirthsLeaveThePoolAlone) {
-    TestObject never(0, 0x8000000);
+    BirthObject never(0, 0x8000000);
     EXPECT_EQ(INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &never.entry, 0, true, 0, 0), nullptr);
     EXPECT_EQ(INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, nullptr, 0, true, 0, 0), nullptr);
     EXPECT_EQ(INSTANCE_GetLiveCount(), 0);
-    TestObject ok;
+    BirthObject ok;
     for (int32_t n = 0; n < kInstancePoolSize; ++n) ASSERT_NE(INSTANCE_Alloc(), nullptr);
     EXPECT_EQ(INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &ok.entry, 0, true, 0, 5), nullptr);
     EXPECT_EQ(INSTANCE_FindByIntroUniqueID(5), nullptr);
 }
 
 TEST_F(Birth, ClassRowsGiveTheirHandlersAndNoClassGivesTheDefaults) {
-    TestObject object;
+    BirthObject object;
     Instance* plain = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &object.entry, 0, true, 0, 0);
     EXPECT_EQ(plain->processHandler, &INSTANCE_DefaultProcess);
     EXPECT_EQ(plain->collideHandler, &INSTANCE_DefaultCollide);
@@ -264,7 +254,7 @@ TEST_F(Birth, ClassIndexComesFromTheDefinitionClassBits) {
     };
     for (const Case& c : {Case{0, -1}, Case{kObjectClassPhysical, kObjectClassPhysicalRow},
                           Case{kObjectClassEnemy, kObjectClassEnemyRow}, Case{kObjectClassPlayer, kObjectClassPlayerRow}}) {
-        TestObject object(c.flags);
+        BirthObject object(c.flags);
         Instance i;
         i.object = &object.entry;
         EXPECT_EQ(INSTANCE_GetClassIndex(&i), c.row) << c.flags;
@@ -274,7 +264,7 @@ TEST_F(Birth, ClassIndexComesFromTheDefinitionClassBits) {
 }
 
 TEST_F(Birth, WatchersHearTheBirthTheyAwaitOnceAndDeadWatchersNothing) {
-    TestObject object;
+    BirthObject object;
     static std::vector<std::pair<Instance*, uintptr_t>> heard;
     heard.clear();
     auto callback = [](Instance* watcher, Instance*, uintptr_t data) { heard.emplace_back(watcher, data); };
@@ -296,7 +286,7 @@ TEST_F(Birth, WatchersHearTheBirthTheyAwaitOnceAndDeadWatchersNothing) {
 }
 
 TEST_F(Birth, OverridesOfKind12SetModelValuesAndPartsAndOtherKindsAreIgnored) {
-    TestObject object;
+    BirthObject object;
     qel::Allocator* heap = qel::GetDefaultAllocator();
     auto* block = static_cast<IntroOverrides*>(heap->Alloc(sizeof(IntroOverrides), qel::kMemTagMisc));
     auto* mask = static_cast<uint32_t*>(heap->Alloc(4, qel::kMemTagMisc));
@@ -345,7 +335,7 @@ TEST_F(Birth, ADrawableWithTheDefinitionsFadeAndAWatcherListForTrackedObjects) {
         {0x40000, 0, 1.0f, true},        // tracked by flag
     };
     for (const Case& c : cases) {
-        TestObject object(c.flags, c.flags2);
+        BirthObject object(c.flags, c.flags2);
         object.block->defaultFade = 0.25f;
         Instance* i = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &object.entry, 0, true, 0, 0);
         ASSERT_NE(i, nullptr);
@@ -373,13 +363,13 @@ TEST_F(Birth, ADrawableWithTheDefinitionsFadeAndAWatcherListForTrackedObjects) {
 // An object that lists sounds gives each instance a slot per sound on the
 // sound's default bone; the tear-down lets a slot's sound go.
 TEST_F(Birth, AnObjectsSoundTableGivesASlotPerSoundWhichTheTearDownLetsGo) {
-    TestObject silent;
+    BirthObject silent;
     Instance* quiet = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &silent.entry, 0, false, 0, 0);
     ASSERT_NE(quiet, nullptr);
     EXPECT_EQ(quiet->sound, nullptr) << "no sound table: no component";
     INSTANCE_Destroy(quiet, false);
 
-    TestObject noisy;
+    BirthObject noisy;
     auto* table = static_cast<ObjectSoundEntry*>(qel::GetDefaultAllocator()->Alloc(2 * sizeof(ObjectSoundEntry), qel::kMemTagMisc));
     table[0] = ObjectSoundEntry{301, 4, 0};
     table[1] = ObjectSoundEntry{302, 7, 0};
@@ -410,7 +400,7 @@ TEST_F(Birth, ReleasingTheDrawableDeletesOnlyTheOneMadeAtBirth) {
     InstanceServiceHooks hooks;
     hooks.releaseDrawable = [](Instance*) { ++s_hookCalls; };
     INSTANCE_SetServiceHooks(hooks);
-    TestObject object;
+    BirthObject object;
     Instance* i = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &object.entry, 0, true, 0, 0);
     ASSERT_NE(qel::InstanceDrawable::FromDrawable(i->drawable), nullptr);
     const int32_t live = qel::InstanceDrawable::LiveCount();
@@ -440,10 +430,10 @@ TEST_F(Birth, BaseUnitObjectsLiveInTheOverlaysParentUnit) {
     overlay->unitId = 21;
     overlay->loadState = kStreamUnitLoaded;
     overlay->parent = base;
-    TestObject baseBound(0, 0x200);
-    TestObject plain;
+    BirthObject baseBound(0, 0x200);
+    BirthObject plain;
     struct Case {
-        TestObject* object;
+        BirthObject* object;
         int32_t unit, expected;
     } const cases[] = {
         {&baseBound, 21, 20},   // overlay: its parent
@@ -454,14 +444,14 @@ TEST_F(Birth, BaseUnitObjectsLiveInTheOverlaysParentUnit) {
     for (const Case& c : cases) {
         Instance* i = INSTANCE_BirthObject(c.unit, Vector3(), Vector3(), nullptr, &c.object->entry, 0, true, 0, 0);
         ASSERT_NE(i, nullptr);
-        EXPECT_EQ(i->unitId, c.expected) << c.unit;
-        EXPECT_EQ(i->homeUnitId, c.unit) << "born where it was asked";
+        EXPECT_EQ(i->streamUnitID, c.expected) << c.unit;
+        EXPECT_EQ(i->birthUnitID, c.unit) << "born where it was asked";
     }
     Instance* parent = INSTANCE_BirthObject(21, Vector3(), Vector3(), nullptr, &plain.entry, 0, true, 0, 0);
     Instance* child = INSTANCE_BirthChildObject(parent, &baseBound.entry, 0, true, 0, 0);
     ASSERT_NE(child, nullptr);
-    EXPECT_EQ(child->unitId, 20) << "a child goes to the base of its parent's unit";
-    EXPECT_EQ(child->homeUnitId, 21);
+    EXPECT_EQ(child->streamUnitID, 20) << "a child goes to the base of its parent's unit";
+    EXPECT_EQ(child->birthUnitID, 21);
     *base = StreamUnit{};
     *overlay = StreamUnit{};
 }
@@ -482,7 +472,7 @@ TEST(InstanceFloatToInt, TruncatesAndGivesIntMinOutsideTheRange) {
 // The object's two numbers become the instance's values; a number no int can
 // hold gives INT_MIN, as an override's does.
 TEST_F(Birth, TheObjectsNumbersBecomeValuesAndUnrepresentableOnesGiveIntMin) {
-    TestObject object;
+    BirthObject object;
     object.def->scaleValues[0] = std::numeric_limits<float>::quiet_NaN();
     object.def->scaleValues[1] = -3.7f;
     Instance* i = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &object.entry, 0, false, 0, 0);
@@ -496,7 +486,7 @@ TEST_F(Birth, TheObjectsNumbersBecomeValuesAndUnrepresentableOnesGiveIntMin) {
 // their bone (or the instance's position) with the descriptor's values; the
 // first byte's bit 1 asks for the pose buffers after them.
 TEST_F(Birth, ChainDescriptorsBecomeChainRecordsAtTheirStart) {
-    TestObject object(0x2);
+    BirthObject object(0x2);
     qel::Allocator* heap = qel::GetDefaultAllocator();
     auto* descriptors = static_cast<ParticleChainDescriptor*>(heap->Alloc(2 * sizeof(ParticleChainDescriptor), qel::kMemTagMisc));
     descriptors[0] = ParticleChainDescriptor{0, 3, 0.5f, 2.0f, 0.25f, 4, 1.5f, 0.25f};
@@ -548,7 +538,7 @@ TEST_F(Birth, ChainDescriptorsBecomeChainRecordsAtTheirStart) {
 // not owed), never lets a link pass its limit and starts again at its start
 // when its particles stop being finite.
 TEST_F(Birth, ParticleChainsHangFromTheirStartInFixedSteps) {
-    TestObject object;
+    BirthObject object;
     qel::Allocator* heap = qel::GetDefaultAllocator();
     auto* descriptors = static_cast<ParticleChainDescriptor*>(heap->Alloc(2 * sizeof(ParticleChainDescriptor), qel::kMemTagMisc));
     // {bone (none: the instance's position), particles, stiffness, gravity scale, length, iterations, limit, damping}
@@ -632,7 +622,7 @@ protected:
         intro.nameNumber = 4;
         return intro;
     }
-    TestObject object{0, 0, Vector3(2, 2, 2)};
+    BirthObject object{0, 0, Vector3(2, 2, 2)};
     qel::Ref32<ObjectModelHeader>* models = nullptr;
 };
 
@@ -655,7 +645,7 @@ TEST_F(Introduce, IntroBecomesAnInstanceMarkedIntroducedWithMessage42) {
     EXPECT_EQ(i->position.x, 3.0f);
     EXPECT_EQ(i->rotation.z, 0.5f);
     EXPECT_EQ(i->nameNumber, 4u);
-    EXPECT_EQ(i->homeUnitId, 3);
+    EXPECT_EQ(i->birthUnitID, 3);
     EXPECT_EQ(i->scale.y, 6.0f) << "the intro's scale at 120";
     EXPECT_NE(i->flags3 & kInstanceFlag3Intro112Bit1, 0u);
     EXPECT_NE(i->flags2 & kInstanceFlag2KeepSaved, 0u);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,54 @@ TEST_F(Kill, UnitUnloadDestroysWhatLivesThereAndForgetsIntrosOfEmigrants) {
     EXPECT_NE(bystander->serial, 0u);
     EXPECT_NE(SAVE_FindStateRecord(1), nullptr) << "a unit unload keeps the saved record";
     EXPECT_EQ(broadcasts, std::vector<bool>{false}) << "and does not broadcast the removal";
+}
+
+// A saving unload writes what lives in the unit and what was born there and
+// moved away (its intro and overrides pointed into the unit's data); an
+// instance merely passing through another unit is left alone.
+TEST_F(Kill, SavingUnitUnloadSavesResidentsAndEmigrantsAndDropsTheEmigrantsIntroData) {
+    static std::vector<uint32_t> saved;
+    saved.clear();
+    InstanceServiceHooks hooks;
+    hooks.saveInstance = [](Instance* i) { saved.push_back(i->introUniqueID); };
+    INSTANCE_SetServiceHooks(hooks);
+    int introData = 0;
+    int overridesData = 0;
+    Instance* resident = Spawn(1, 5);
+    Instance* emigrant = Spawn(2, 5);
+    INSTANCE_SetStreamUnitID(emigrant, 3);
+    emigrant->intro = &introData;
+    emigrant->overrides = &overridesData;
+    Instance* visitor = Spawn(3, 3);
+    visitor->intro = &introData;
+    visitor->overrides = &overridesData;
+    ASSERT_EQ(emigrant->birthUnitID, 5);
+
+    INSTANCE_RemoveUnitInstances(5, true);
+    EXPECT_EQ(resident->serial, 0u);
+    std::sort(saved.begin(), saved.end());
+    EXPECT_EQ(saved, (std::vector<uint32_t>{1, 2})) << "both were saved, the visitor was not";
+    EXPECT_NE(emigrant->serial, 0u) << "the emigrant lives on where it is";
+    EXPECT_EQ(emigrant->intro, nullptr);
+    EXPECT_EQ(emigrant->overrides, nullptr);
+    EXPECT_EQ(emigrant->streamUnitID, 3);
+    EXPECT_EQ(visitor->intro, &introData);
+    EXPECT_EQ(visitor->overrides, &overridesData);
+}
+
+// Tearing down an instance that left its birth unit marks its object for good;
+// one that stayed does not.
+TEST_F(Kill, TearDownOfAnInstanceThatLeftItsBirthUnitMarksTheObject) {
+    constexpr uint32_t kLeftBirthUnit = 0x10000000;
+    Instance* stayed = Spawn(1, 4);
+    INSTANCE_Destroy(stayed, false);
+    EXPECT_EQ(object.block->flags2 & kLeftBirthUnit, 0u);
+
+    Instance* moved = Spawn(2, 4);
+    INSTANCE_SetStreamUnitID(moved, 6);
+    EXPECT_EQ(moved->birthUnitID, 4) << "moving keeps the birth unit";
+    INSTANCE_Destroy(moved, false);
+    EXPECT_NE(object.block->flags2 & kLeftBirthUnit, 0u);
 }
 
 TEST_F(Kill, TrackedInstancesAreDetachedRemovedAndForgotten) {

@@ -249,12 +249,12 @@ TEST_F(InstanceNatives, WarpToMovesLocallyOnlyWithoutAControllerOrOnTheHost) {
     g_online = true;
     Call(client->scriptObject, 26, {arg});
     EXPECT_EQ(client->position.x, 0.0f) << "on a client the host's packet moves it";
-    EXPECT_EQ(client->unitId, 1);
+    EXPECT_EQ(client->streamUnitID, 1);
 
     g_host = true;
     Call(client->scriptObject, 26, {arg});
     EXPECT_EQ(client->position.x, 5.0f) << "the host moves its own copy";
-    EXPECT_EQ(client->unitId, 7);
+    EXPECT_EQ(client->streamUnitID, 7);
     EXPECT_FALSE(controller.replicate) << "only a player's controller is switched";
     client->netController = nullptr;
 
@@ -276,7 +276,7 @@ TEST_F(InstanceNatives, WarpToMovesLocallyOnlyWithoutAControllerOrOnTheHost) {
     Instance* plain = Spawn(2);
     Call(plain->scriptObject, 26, {qel::ArenaOffsetOf(empty)});
     EXPECT_TRUE(Logged("Can't WarpTo a non-existent unit."));
-    EXPECT_EQ(plain->unitId, 1);
+    EXPECT_EQ(plain->streamUnitID, 1);
     target->Set(nullptr);
     qel::GetDefaultAllocator()->Free(target);
     qel::GetDefaultAllocator()->Free(empty);
@@ -289,7 +289,7 @@ TEST_F(InstanceNatives, ResetOfASpawnedInstanceOnlyReports) {
     EXPECT_EQ(spawned->flags & kInstanceFlagKilled, 0u);
 }
 
-TEST_F(InstanceNatives, ResetAfterTheBirthUnitWentAwayKeepsTheKillAndIntroducesNothing) {
+TEST_F(InstanceNatives, ResetIntroducesInTheBirthUnitAndAfterItWentAwayKeepsTheKillAndIntroducesNothing) {
     g_object = &object.entry;
     INSTANCE_SetObjectLookup(&LookUp);
     StreamUnit* birth = LoadedUnit(1, 3, {55});
@@ -299,10 +299,18 @@ TEST_F(InstanceNatives, ResetAfterTheBirthUnitWentAwayKeepsTheKillAndIntroducesN
     auto* script = static_cast<qel::NsInstance*>(born->scriptObject);
     ASSERT_NE(script, nullptr);
 
+    // The instance wandered into another unit: Reset brings it back where it
+    // was born, not where it is.
+    LoadedUnit(2, 8, {});
+    INSTANCE_SetStreamUnitID(born, 8);
+    ASSERT_EQ(born->birthUnitID, 3);
+
     // While the unit is loaded, Reset kills and introduces again.
     Instance* again = NsInstance_Reset(script);
     ASSERT_NE(again, nullptr);
     EXPECT_NE(born->flags & kInstanceFlagKilled, 0u);
+    EXPECT_EQ(again->streamUnitID, 3);
+    EXPECT_EQ(again->birthUnitID, 3);
     INSTANCE_DestroyKilled();
 
     auto* second = static_cast<qel::NsInstance*>(again->scriptObject);
@@ -688,7 +696,7 @@ TEST_F(InstanceNatives, UnitSwapAndNotifyMarkupSwitchTheItemsAndTellTheOwners) {
 TEST_F(InstanceNatives, UnitTargetRegistrationTakesTheFlaggedMarkersForEveryPlayer) {
     // Bones 0 and 2 carry markers; only bone 2's has bit 2 of byte 2.
     TestObject targets(0, 0, 4, {{0, 1, 0, Vector3()}, {2, 2, 0, Vector3()}});
-    const auto* table = ObjectModel_GetBones(targets.def->models.Get()[0].Get());
+    const auto* table = ObjectModel::GetBones(targets.def->models.Get()[0].Get());
     auto* flagged = const_cast<uint8_t*>(table->bones.Get()[2].markers.Get());
     flagged[2] = 0x4;
     const uint32_t value = 0x1234;

@@ -57,10 +57,7 @@ protected:
         }
         INSTANCE_InitPool();
         m_stack.Drain();
-        while (ResolveObject* o = FirstResolveObject()) {
-            while (o->Release() > 0) {
-            }
-        }
+        restest::ReleaseAllResolveObjects();
         m_stack.Drain();
         ObjectTracker_Clear();
         UnregisterObjectSection();

@@ -63,7 +63,7 @@ TEST(InstanceRegionVector, SumsTheRegionsOfItsUnitAndOfNoUnitAndKeepsTheMaskUnti
     other.elements = otherParams;
     effect.elements = effectParams;
     Instance instance;
-    instance.unitId = 3;
+    instance.streamUnitID = 3;
     Vector3 v;
     INSTANCE_GetRegionVector(v, &instance, nullptr, 0);
     EXPECT_EQ(v.x, 0.0f) << "no regions";

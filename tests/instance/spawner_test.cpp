@@ -127,7 +127,7 @@ protected:
         s_unit = &unit;
         generator = INSTANCE_BirthObject(1, qel::Vector3(1, 2, 3), qel::Vector3(), nullptr, &object.entry, 0, false, 0, 900);
         generator->overrides = unit.overrides;
-        generator->homeUnitId = 1;
+        generator->birthUnitID = 1;
         return SPAWNER_CreateState(generator);
     }
     static void KillAndDestroy(Instance* instance) {
@@ -408,7 +408,7 @@ TEST_F(Spawner, DamageUsesUpTheLifetime) {
     s_unit = &unit;
     generator = INSTANCE_BirthObject(1, qel::Vector3(), qel::Vector3(), nullptr, &object.entry, 0, false, 0, 901);
     generator->overrides = unit.overrides;
-    generator->homeUnitId = 1;
+    generator->birthUnitID = 1;
     generator->messageHandler = [](Instance*, int32_t message, uintptr_t) -> uintptr_t {
         s_forwarded = message;
         return 0;

@@ -56,7 +56,7 @@ protected:
         PLAYER_ResetRespawnRecords();
         PlayerManager::Create()->SetSessionPlayerCount(1);
         character.serial = 1;
-        character.unitId = kUnit;
+        character.streamUnitID = kUnit;
         PlayerManager::GetPlayer(0)->SetInstance(&character);
         record.familyId = kObjectFamilyCheckpoint;
         record.tag = kObjectFamilyTag;
@@ -85,7 +85,7 @@ protected:
     void Place(Instance& c, uint32_t id, float x) {
         c.serial = 1;
         c.introUniqueID = id;
-        c.unitId = kUnit;
+        c.streamUnitID = kUnit;
         c.position = qel::Vector3(x, 0.0f, 0.0f);
         c.object = &object;
         c.objectData = &record;
@@ -138,7 +138,7 @@ TEST_F(CheckpointFamilyTest, OnlyALivingPlayerInsideTheRadiusAndUnitTakesIt) {
         ProfileStoreU32(SAVE_GetFixedRecord(nullptr, 0, 0), profile::kContinueCheckpointId, 0);
         host.commits = 0;
         character.position = qel::Vector3(100.0f, c.distance, 0.0f);
-        character.unitId = c.unit;
+        character.streamUnitID = c.unit;
         health.m_health = c.health;
         character.health = c.health >= 0 ? &health : nullptr;
         PlayerManager::GetPlayer(0)->flags = c.playerFlags;

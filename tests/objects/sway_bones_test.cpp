@@ -205,7 +205,7 @@ TEST(SwayBones, WindAndGustsPushInTheInstanceFrame) {
     VectorFieldDef def{};
     def.elementCount = 1;
     def.elements = params;
-    f.bones.instance.unitId = 1;   // the wind of its own unit
+    f.bones.instance.streamUnitID = 1;   // the wind of its own unit
     gVectorFieldSet.AddRegion(1, kVectorFieldUnit, &def, nullptr, nullptr, nullptr);
     f.sway.ApplyWind();
     EXPECT_FLOAT_EQ(f.state.force.x, 3.0f);

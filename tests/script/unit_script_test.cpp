@@ -140,7 +140,7 @@ protected:
         unit->unitId = id;
         unit->loadState = kStreamUnitLoaded;
         std::snprintf(unit->name, sizeof unit->name, "%s", name);
-        SCRIPT_CreateStreamUnitObject(unit);
+        STREAM_CreateUnitScriptObject(unit);
         return unit;
     }
     static int32_t Word(ScriptObject* o, uint32_t offset) {

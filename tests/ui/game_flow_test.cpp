@@ -18,6 +18,7 @@
 #include "script/sticky_variables.h"
 #include "ui/game_flow.h"
 #include "ui/named_object_list.h"
+#include "ui/online_menu.h"
 #include "ui/ui_managers.h"
 #include "../data/stream/stream_test_support.h"
 
@@ -348,6 +349,58 @@ TEST_F(GameFlowTest, LeavingToTheFrontEndOpensTheReturnMenuOnceElseTheMainMenu) 
     GameFlow::SetReturnMenu(-1);
     GameFlow::SetLeavePlayCode(GameFlow::kLeaveKeepPlaying);
     DestroyUiMenuStateManager();
+}
+
+// Leaving play for the front end ends the session (nothing to leave offline)
+// and joins the lobby of an invitation accepted during play.
+TEST_F(GameFlowTest, LeavingToTheFrontEndEndsTheSessionAndJoinsAnAcceptedInvitation) {
+    for (const bool invited : {false, true}) {
+        NetworkManagerPC* network = CreateNetworkManager();
+        GameFlow::GetStartRequest() = GameFlow::StartRequest{};
+        GameFlow::SetLeavePlayCode(GameFlow::kLeaveKeepPlaying);
+        GameFlow::RequestState(GameFlow::kStateLoadLevel);
+        GameFlowDispatch(&gGT);
+        ASSERT_EQ(GameFlow::GetCurrentStateId(), GameFlow::kStatePlayGame);
+        network->SetSession(true, true, 1);
+        NET_SetWaitingForPlayers(true);
+        if (invited) network->SetPendingInviteLobby(0x0180000100000042ull);
+        GameFlow::SetLeavePlayCode(GameFlow::kLeaveToFrontEnd);
+        GameFlowDispatch(&gGT);
+        EXPECT_FALSE(network->IsInOnlineSession()) << invited;
+        EXPECT_FALSE(network->HasPartner()) << invited;
+        EXPECT_FALSE(NET_IsWaitingForPlayers()) << invited;
+        EXPECT_EQ(network->JoinRequestedLobby(), invited ? 0x0180000100000042ull : 0u);
+        EXPECT_EQ(network->PendingInviteLobby(), 0u);
+        EXPECT_EQ(network->LeaveGame(), 0) << "no session left to leave";
+        CloseLoadingDisplay();
+        DestroyNetworkManager();
+    }
+    GameFlow::SetLeavePlayCode(GameFlow::kLeaveKeepPlaying);
+}
+
+// The main menu and the front-end flow start the local player slot's
+// pre-game values again; the partner's stay.
+TEST_F(GameFlowTest, TheFrontEndStartsTheLocalSlotsPreGameValuesAgain) {
+    for (const int32_t state : {GameFlow::kStateMainMenu, GameFlow::kStateFrontEndUIFlow}) {
+        for (const bool host : {false, true}) {
+            NetworkManagerPC* network = CreateNetworkManager();
+            network->SetSession(true, host, 1);
+            UI_GetLocalSlotValues() = SessionSlotValues{3, 1, 7};
+            UI_GetPartnerSlotValues() = SessionSlotValues{4, 1, 9};
+            GameFlow::GetStartRequest() = GameFlow::StartRequest{};
+            GameFlow::RequestState(state);
+            GameFlowDispatch(&gGT);
+            ASSERT_EQ(GameFlow::GetCurrentStateId(), state);
+            EXPECT_EQ(UI_GetLocalSlotValues().controllerState, 1);
+            EXPECT_EQ(UI_GetLocalSlotValues().ready, 0);
+            EXPECT_EQ(UI_GetLocalSlotValues().costumeIndex, host ? 0 : 1) << state << " host " << host;
+            EXPECT_EQ(UI_GetPartnerSlotValues().costumeIndex, 9);
+            GameFlow::RequestState(GameFlow::kStateStaticScreen);
+            GameFlowDispatch(&gGT);
+            network->SetSession(false, false, 0);
+            DestroyNetworkManager();
+        }
+    }
 }
 
 }  // namespace

@@ -42,6 +42,7 @@
 #include "data/save/user_data_storage.h"
 #include "input/pad_assignment.h"
 #include "script/reward_system.h"
+#include "game/combat/health_component.h"
 #include "game/player/player_manager.h"
 #include "instance/spawner.h"
 #include "objects/checkpoint_family.h"
@@ -55,6 +56,7 @@
 #include "objects/family_scratch.h"
 #include "data/frame/join_in_progress.h"
 #include "data/frame/level_load_net.h"
+#include "data/frame/pause.h"
 #include "game/player/score_packets.h"
 #include "platform/window/window_system.h"
 #include "render/backend/pc_device_manager.h"
@@ -377,10 +379,14 @@ void GameInitServices::InitGameClock() {
     // The receive side of the join-in-progress transfer.
     NET_InstallJoinInProgressHandlers();
     NET_InstallLevelLoadHandlers();
+    Pause_InstallNetworkHandlers();
     // The players' score totals asked for by a joining machine, and the
     // partner's score changes; the host's checkpoint save confirmations wait
     // for their checkpoint.
     PLAYER_InstallScorePacketHandlers();
+    // The partner's damage responses and the health of controllers that got
+    // their ids late.
+    qel::RegisterDamageResponseHandler();
     CHECKPOINT_InstallNetworkHandlers();
     INSTANCE_SetServiceHooks(hooks);
     // Generators check their tables against the unit data their intro lives in.

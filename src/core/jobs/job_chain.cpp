@@ -185,13 +185,17 @@ void JobChainImplWithThreads::WaitHelping() {
     for (;;) {
         // One of this chain's jobs from the ring, wherever it stands: jobs in the
         // ring have passed the chain's barriers and may run in any order. The slot
-        // is left empty for the worker that reaches it.
+        // is left empty for the worker that reaches it. The newest is taken, at
+        // the other end from the workers: they meet less on the same entries, and
+        // from frame to frame the helper tends to get the same jobs of a batch,
+        // whose data its cache still holds.
         JobRecord record;
         bool taken = false;
         if (m_inRing.load(std::memory_order_relaxed) != 0) {
             std::lock_guard<std::mutex> ringLock(jobs_detail::LockSpinning(ring.m_lock), std::adopt_lock);
-            for (uint32_t i = ring.m_read; i != ring.m_write; i = (i + 1) % jobs_detail::kJobRingSize) {
-                JobRingEntry& entry = ring.m_entries[i];
+            const uint32_t size = (ring.m_write + jobs_detail::kJobRingSize - ring.m_read) % jobs_detail::kJobRingSize;
+            for (uint32_t n = size; n-- > 0;) {
+                JobRingEntry& entry = ring.m_entries[(ring.m_read + n) % jobs_detail::kJobRingSize];
                 if (entry.m_type != kJobEntryJob || entry.m_chain != this) continue;
                 record = entry.m_record;
                 entry.m_type = kJobEntryNone;

@@ -24,7 +24,8 @@ constexpr int64_t kHelperSpinMicros = 50;
 
 // How long an idle worker looks for new entries before it sleeps: frames queue
 // their jobs in bursts close together, and a worker that went to sleep takes
-// longer to wake than the jobs of a burst take to run.
+// longer to wake than the jobs of a burst take to run. After the first fifth
+// it yields between looks.
 constexpr int64_t kWorkerSpinMicros = 50;
 
 // Attempts on a busy ring or chain lock before the caller blocks on it.
@@ -79,6 +80,10 @@ struct JobRing {
     // Entries in the ring, written under the lock and read without it by a
     // helping waiter, so that it looks without taking the lock.
     std::atomic<uint32_t> m_sizeHint{0};
+    // The read index, likewise: a worker about to take an entry fetches its
+    // cache lines before it takes the lock, so that the copy made under the
+    // lock does not wait for them one after another.
+    std::atomic<uint32_t> m_readHint{0};
     // Chains whose ready entries found the ring full; each holds one pending
     // count while listed. The next worker to take an entry retries one of them.
     JobChainImplWithThreads* m_stalledHead = nullptr;
@@ -90,6 +95,7 @@ struct JobRing {
 
     void UpdateSizeHintLocked() {
         m_sizeHint.store((m_write + kJobRingSize - m_read) % kJobRingSize, std::memory_order_relaxed);
+        m_readHint.store(m_read, std::memory_order_relaxed);
     }
     bool EmptyLocked() const { return m_read == m_write; }
     bool FullLocked() const { return (m_write + 1) % kJobRingSize == m_read; }
@@ -102,6 +108,15 @@ struct JobRing {
 };
 
 JobRing& GetJobRing();
+
+// Asks for the cache lines of the entry at the ring's read index, if any (a
+// hint only: the entry may be taken by another thread first).
+inline void PrefetchNextEntry(const JobRing& ring) {
+    if (ring.m_sizeHint.load(std::memory_order_relaxed) == 0) return;
+    const uint32_t read = ring.m_readHint.load(std::memory_order_relaxed) % kJobRingSize;
+    const char* bytes = reinterpret_cast<const char*>(&ring.m_entries[read]);
+    for (size_t offset = 0; offset < sizeof(JobRingEntry); offset += 64) __builtin_prefetch(bytes + offset);
+}
 
 // Blocks, holding no lock, until the ring has room for one entry.
 void WaitForJobRingSpace();

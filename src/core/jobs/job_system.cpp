@@ -40,6 +40,7 @@ void JobWorkerRunEntry(JobRingEntry& entry) {
 // false when the ring is empty.
 bool PopEntry(JobRingEntry& entry, JobChainImplWithThreads*& stalled) {
     jobs_detail::JobRing& ring = jobs_detail::GetJobRing();
+    jobs_detail::PrefetchNextEntry(ring);
     std::lock_guard<std::mutex> lock(jobs_detail::LockSpinning(ring.m_lock), std::adopt_lock);
     if (ring.EmptyLocked()) return false;
     entry = ring.m_entries[ring.m_read];
@@ -144,12 +145,17 @@ bool JobTokens::TryAcquire() {
 
 void JobTokens::Acquire() {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point until = Clock::now() + std::chrono::microseconds(kWorkerSpinMicros);
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point yieldFrom = start + std::chrono::microseconds(kWorkerSpinMicros / 5);
+    const Clock::time_point until = start + std::chrono::microseconds(kWorkerSpinMicros);
     do {
         for (int32_t k = 0; k < 64; ++k) {
             if (m_count.load(std::memory_order_relaxed) > 0 && TryAcquire()) return;
             CpuRelax();
         }
+        // Past the first part the processor is offered to other threads between
+        // looks: on a busy machine one of them may hold a job that is waited for.
+        if (Clock::now() >= yieldFrom) sched_yield();
     } while (Clock::now() < until);
     m_sleepers.fetch_add(1, std::memory_order_seq_cst);
     {

@@ -47,7 +47,6 @@
 namespace {
 bool s_running = false;
 bool s_waitingForGameplayTimer = false;
-uint8_t s_deathResetByte = 0;
 constexpr int32_t kMessagePlayerLevelReady = 35;
 constexpr uint32_t kLevelFlagRestoredFromSaveBit = kLevelFlagRestoredFromSave;
 
@@ -96,7 +95,7 @@ void INSTANCE_KillSecondaryUnitInstances(const StreamUnit* unit) {
     if (unit == nullptr) return;
     bool any = false;
     for (Instance* i = INSTANCE_FirstMini(); i != nullptr; i = i->next) {
-        if (i->unitId != unit->unitId) continue;
+        if (i->streamUnitID != unit->unitId) continue;
         i->flags |= kInstanceFlagKilled;
         any = true;
     }
@@ -104,7 +103,7 @@ void INSTANCE_KillSecondaryUnitInstances(const StreamUnit* unit) {
     Instance* next = nullptr;
     for (Instance* i = INSTANCE_FirstMini(); i != nullptr; i = next) {
         next = i->next;   // the kill unlinks the record
-        if (i->unitId == unit->unitId && (i->flags & kInstanceFlagKilled) != 0) ObjectClass_Kill(i);
+        if (i->streamUnitID == unit->unitId && (i->flags & kInstanceFlagKilled) != 0) ObjectClass_Kill(i);
     }
 }
 
@@ -122,8 +121,6 @@ void INVENTORY_CancelItemLoads(Inventory* inventory) {
     }
 }
 
-void UI_SetDeathResetByte(uint8_t value) { s_deathResetByte = value; }
-uint8_t UI_GetDeathResetByte() { return s_deathResetByte; }
 bool PlayerDeathResetRunning() { return s_running; }
 bool PlayerDeathResetWaitingForGameplayTimer() { return s_waitingForGameplayTimer; }
 
@@ -140,9 +137,11 @@ void PlayerDeathReset(GameTracker* tracker) {
     UI_SetDeathResetByte(HostWithPartner(network) ? 0 : 1);
     gt.loadingDisplayMode = 2;
     SOUND_StopAllSounds();
+    UI_ResetMessageState();
     if (qel::ScriptManager* scripts = GetScriptManager()) scripts->FinishAllThreads();
     qel::GC_RequestFullCollection(true);
     ClearWeightedRenderQueue();
+    ResetUiCounters();
     gt.stateFlags &= ~kStateFlagFrameHold;
     if (network != nullptr) {
         network->m_inGame = 0;
@@ -175,6 +174,7 @@ void PlayerDeathReset(GameTracker* tracker) {
     GetParticleSystem().Reset();
     ClearDataBlendSlots();
     SOUND_RearmUnitTriggers();
+    UI_ResetHudMenu();
     InputActionPacket::SendWhenFlagCleared(false);
     LevelFlow_ClearNamedObjects();
     if (qel::ScriptManager* scripts = GetScriptManager()) scripts->StopAllObjects();
@@ -182,6 +182,7 @@ void PlayerDeathReset(GameTracker* tracker) {
     char name[sizeof gt.levelName];
     DeathResetLevelName(gt, name, sizeof name);
     BeginLoadingScreen(name);
+    UI_ResetLoadingState();
     for (int32_t slot = 0; slot < kStreamUnitSlotCount; ++slot) {
         StreamUnit* unit = STREAM_GetUnitSlot(slot);
         if (unit == nullptr || unit->loadState != kStreamUnitLoaded || unit->level == nullptr) continue;

@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "ui/ui_level_resets.h"
+
 struct GameTracker;
 struct StreamUnit;
 
@@ -23,9 +25,6 @@ void INSTANCE_KillSecondaryUnitInstances(const StreamUnit* unit);
 class Inventory;
 void INVENTORY_CancelItemLoads(Inventory* inventory);
 
-// The interface's death-reset byte (shown while a reset runs).
-void UI_SetDeathResetByte(uint8_t value);
-uint8_t UI_GetDeathResetByte();
 
 // How long the reset shows its loading frames at least.
 constexpr uint64_t kDeathResetMinimumMs = 3000;

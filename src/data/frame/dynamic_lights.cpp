@@ -49,7 +49,7 @@ void DynamicLight_PlaceOriented(DynamicLightSlot& slot) {
     const bool spot = slot.definition->kind == kLightKindSpot;
     const bool player = (instance->flags & kInstanceFlagTimeScaled) != 0;
     if (spot && player) {
-        const StreamUnit* unit = STREAM_GetStreamUnitWithID(instance->unitId);
+        const StreamUnit* unit = STREAM_GetStreamUnitWithID(instance->streamUnitID);
         if (!unit || !LEVEL_SpotLightsAllowed(unit->level)) return;
         slot.light->SetEnabled(false);
         slot.light->SetIntensity(0.0f);
@@ -110,7 +110,7 @@ void INSTANCE_UpdateDynamicLights(GameTracker&) {
         f *= slot.baseIntensity;
         if (slot.light) slot.light->SetIntensity(f);
 
-        const StreamUnit* unit = STREAM_GetStreamUnitWithID(instance->unitId);
+        const StreamUnit* unit = STREAM_GetStreamUnitWithID(instance->streamUnitID);
         if (unit && unit->overlayHold == 0 && slot.light) {
             if (slot.definition) {
                 DynamicLight_PlaceOriented(slot);

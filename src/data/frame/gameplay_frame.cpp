@@ -102,9 +102,9 @@ void UpdateUnits(GameplayFrameServices& s, GameTracker& gt) {
 // Player 0 walked into another unit: that unit becomes the current one.
 void UnitSwitch(GameplayFrameServices& s, GameTracker& gt) {
     Instance* player = s.PlayerInstance(0);
-    if (player == nullptr || player->unitId == gt.currentUnitId) return;
+    if (player == nullptr || player->streamUnitID == gt.currentUnitId) return;
     if (gt.currentCinematic != nullptr && s.PlayerCameraStateCode(0) == 11) return;
-    const int32_t newUnit = player->unitId;
+    const int32_t newUnit = player->streamUnitID;
     s.Run(FrameStep::NotifyUnitChanged, newUnit, gt);
     s.Run(FrameStep::LevelLoadAndInit, newUnit, gt);
     gt.currentUnitId = newUnit;
@@ -205,7 +205,7 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
             if (Instance* player = PlayerInstance(arg)) {
                 player->standOnGroup = nullptr;
                 player->standOnOwner = nullptr;
-                INSTANCE_SetStreamUnitID(player, player->unitId);
+                INSTANCE_SetStreamUnitID(player, player->streamUnitID);
             }
             break;
         case FrameStep::PlayerDeathReset: PlayerDeathReset(&gt); break;

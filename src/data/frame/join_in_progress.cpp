@@ -21,11 +21,15 @@
 #include "platform/os/clock.h"
 #include "core/tracker/game_tracker.h"
 #include "data/objects/object_list.h"
+#include "data/objects/object_tracker.h"
 #include "data/save/save_buffer.h"
 #include "data/save/save_game.h"
 #include "game/player/player_slots.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
+#include "net/controller_announce_packets.h"
+#include "objects/uber_object.h"
+#include "instance/instance_birth.h"
 
 namespace {
 
@@ -274,9 +278,39 @@ void NetworkManager_SendJoinInProgressPackets(NetworkManagerPC* network) {
     network->SetLoadingSaveGame(false);
 }
 
+void NET_AnnounceLocalControllers() {
+    NetworkManagerPC* network = GetNetworkManager();
+    if (network == nullptr) return;
+    for (int32_t i = 0; i < network->ControllerCount(); ++i) {
+        NetworkController* controller = network->ControllerAt(i);
+        Instance* instance = network->FindInstance(controller->networkId);
+        if (instance == nullptr) continue;
+        const uint16_t id = controller->networkId;
+        const bool character = instance->player != nullptr;
+        if (character) {
+            const int32_t objectId = instance->object != nullptr ? instance->object->objectId : 0;
+            network->BroadcastPacket(std::make_unique<CreationPacket>(id, objectId));
+        } else {
+            network->BroadcastPacket(std::make_unique<CreateRemoteControllerPacket>(id, instance->introUniqueID));
+        }
+        // The partner's sections take the states this machine's are in.
+        if (const UberObjectComposite* composite = GetUberObjectComposite(instance)) {
+            for (int32_t s = 0; s < composite->sectionCount && s < kUberObjectMaxSections; ++s) {
+                const UberObjectSection* section =
+                    GetUberObjectSection(UberObjectComposite::GetSectionInstance(composite, s));
+                if (section == nullptr || section->state < 0) continue;
+                network->BroadcastPacket(std::make_unique<UberObjectEnterStatePacket>(
+                    id, static_cast<uint8_t>(s), static_cast<int8_t>(section->state), false));
+            }
+        }
+        if (character || INSTANCE_GetClassIndex(instance) == kObjectClassEnemyRow) controller->ResetSend();
+    }
+}
+
 void NET_InstallJoinInProgressHandlers() {
     BufferHeaderPacket::s_receiveHandler = &ReceiveHeader;
     CurrentBufferPacket::s_receiveHandler = &ReceiveChunk;
+    SaveBufferResponsePacket::s_announceControllers = &NET_AnnounceLocalControllers;
 }
 
 uint32_t NET_ExpectedBufferBytes() { return State().expected; }

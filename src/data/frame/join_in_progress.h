@@ -13,6 +13,11 @@ class NetworkManagerPC;
 // sends stop until the partner answers. Clears the loading-save-game byte.
 void NetworkManager_SendJoinInProgressPackets(NetworkManagerPC* network);
 
+// Host, once the partner has taken the save buffer: every local controller
+// is announced again (a player character's with its object, any other with
+// its intro), an uber object's sections that are in a state send it, and the
+// controllers of characters and enemies send a full position next.
+void NET_AnnounceLocalControllers();
 // Installs the receive side of the transfer's packets.
 void NET_InstallJoinInProgressHandlers();
 // The bytes of buffered records the partner announced (0: none expected).

@@ -21,6 +21,7 @@
 #include "data/frame/player_intro.h"
 #include "data/frame/unit_intros.h"
 #include "script/script_unit_manager.h"
+#include "ui/ui_level_resets.h"
 #include "data/fs/multi_file_system.h"
 #include "data/objects/object_list.h"
 #include "data/objects/object_tracker.h"
@@ -255,6 +256,7 @@ void StartLevel(const char* name, bool toStateTen, bool requireImmediateAdjacent
     } else {
         LevelFlow_RequestState(2);
     }
+    UI_ResetHudMenu();
     LevelFlow_CloseMenus();
 }
 
@@ -495,7 +497,7 @@ void SpawnLevelObject(const LevelRecord* level, const Instance* player) {
     const ObjectTrackerEntry* object = RequestObjectAndWait(id);
     if (object == nullptr) return;
     s_levelObjectRef = id;
-    Instance* made = INSTANCE_BirthObject(player->unitId, player->position, qel::Vector3{}, nullptr, object, 0, true, 0, 0);
+    Instance* made = INSTANCE_BirthObject(player->streamUnitID, player->position, qel::Vector3{}, nullptr, object, 0, true, 0, 0);
     if (made == nullptr) return;
     made->flags |= kInstanceFlagHidden;
     s_levelObject.Set(made);

@@ -251,8 +251,11 @@ void ParticleSystem::UpdateFrame(Instance* player) {
     JobRecord ownRecord;
     int32_t pending = 0;
     auto queue = [&](int32_t first, int32_t last) {
+        // Never more jobs than result blocks (see kMaxJobs); one past them would
+        // report nothing and leave its particles to the post-update.
+        ParticleJobResult* result = jobsQueued < ParticleWriter::kMaxJobs ? &writer->jobResults[jobsQueued] : nullptr;
         JobHarness_fxParticleUpdate::BuildRecord(jobsQueued == 0 ? ownRecord : records[pending++], &params,
-                                                 particles, first, last);
+                                                 particles, first, last, result);
         ++jobsQueued;
         if (pending == kRecords) {
             m_chains[0]->AddJobs(records, pending);
@@ -288,6 +291,24 @@ void ParticleSystem::UpdateFrame(Instance* player) {
                     held += count;
                     lastLive = top;
                     break;
+                }
+                // The batch fills inside this word: when its w-th live index lies
+                // within 1,025 of its start it ends there, and the rest of the
+                // word opens the next one.
+                const int32_t need = w - held;
+                if (count >= need) {
+                    uint32_t rest = bits;
+                    for (int32_t n = 1; n < need; ++n) rest &= rest - 1;
+                    const int32_t bit = std::countr_zero(rest);
+                    const int32_t i = k * 32 + bit;
+                    if (i - start < kBatchSpan) {
+                        queue(start, i);
+                        start = -1;
+                        lastLive = i;
+                        bits = bit == 31 ? 0u : bits & (~0u << (bit + 1));
+                        wholeWord = false;
+                        continue;
+                    }
                 }
                 tryWhole = false;
             }
@@ -343,6 +364,9 @@ void ParticleSystem::UpdateFrame(Instance* player) {
     if (m > 0) {
         m_chains[0]->WaitHelping();
         m_chains[0]->Reset();
+        // What the jobs finished needs no post-update.
+        const int32_t results = jobsQueued < ParticleWriter::kMaxJobs ? jobsQueued : ParticleWriter::kMaxJobs;
+        for (int32_t j = 0; j < results; ++j) JobHarness_fxParticleUpdate::ApplyResult(writer->jobResults[j], activeMask);
     }
     AppendChain(writer->chainNext, chainHead[0], writer->jobChainHead[0].load(std::memory_order_relaxed));
     AppendChain(writer->chainNext, gDecalChain, writer->jobChainHead[1].load(std::memory_order_relaxed));

@@ -1,17 +1,25 @@
 #include "data/frame/pause.h"
 
+#include <memory>
+
 #include "core/debug/debug_channels.h"
 #include "core/fade/fade_channel.h"
 #include "core/tracker/game_tracker.h"
+#include "core/tracker/level_play_time.h"
 #include "input/input_freeze.h"
 #include "data/frame/level_load.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_support.h"
 #include "input/pad_state.h"
 #include "net/network_manager.h"
+#include "net/objective_screen_packet.h"
+#include "render/backend/pc_device_manager.h"
 #include "render/layer/render_layer.h"
 #include "render/layer/screen_colour.h"
 #include "script/script_manager.h"
+#include "ui/game_flow.h"
+#include "ui/ui_level_resets.h"
+#include "ui/ui_managers.h"
 
 namespace {
 int32_t s_cooldown = 0;
@@ -20,6 +28,9 @@ bool s_startRequest = false;
 bool s_pauseRequested = false;
 bool s_objectivePause = false;
 bool s_pauseDisabled = false;
+bool s_pauseBlocked = false;
+// The objective screen's menu state.
+constexpr int32_t kMenuStateObjectives = 28;
 int32_t s_allowedValue = 0;
 int32_t s_keptAllowedValue = 0;
 int32_t s_renderPaused = 0;
@@ -112,6 +123,13 @@ bool ScreenCovered() {
     return false;
 }
 
+// The window went inactive while frames still run: play pauses as for a
+// start press.
+bool RenderDeviceSuspended() {
+    const qel::PCDeviceManager* device = qel::GetDeviceManager();
+    return device != nullptr && device->State() == qel::PCDeviceManager::kStateInactive;
+}
+
 bool PausePossible() {
     return gGT.gameMode == kGameModeRunning && gGT.levelName[0] != '\0' &&
            (gGT.stateFlags & kStateFlagDeferredAdjacencyLoad) == 0 && !ScreenCovered() &&
@@ -139,6 +157,20 @@ void PauseScripts(bool on) {
 }  // namespace
 
 void SetPauseMenuHooks(const PauseMenuHooks& hooks) { s_hooks = hooks; }
+bool IsPauseBlocked() { return s_pauseBlocked; }
+void SetPauseBlocked(bool on) { s_pauseBlocked = on; }
+
+void Pause_InstallNetworkHandlers() {
+    ObjectiveScreenPacket::s_receiveHandler = [](const ObjectiveScreenPacket&) {
+        // The sender is paused already: its own echo of this packet is ignored.
+        if (gGT.gameMode == kGameModePausedMenu) return;
+        Gameloop::PauseForObjectives(true);
+        s_objectivePause = true;
+        SetLayerPaused(true);
+        s_keptAllowedValue = s_allowedValue;
+        s_allowedValue = 0;
+    };
+}
 int32_t Pause_GetDisconnectTimer() { return s_disconnectTimer; }
 uint32_t Pause_GetDisconnectedPads() { return s_disconnectedPads; }
 void Pause_ResetPadScan() {
@@ -166,7 +198,7 @@ void CheckPause() {
     const bool possible = PausePossible();
     StepDisconnectTimer(possible);
     const PadRequests pads = ScanPads();
-    const bool start = s_startRequest || pads.start || pads.disconnected;
+    const bool start = s_startRequest || pads.start || pads.disconnected || RenderDeviceSuspended();
     s_startRequest = false;
     if (pads.disconnected) s_cooldown = 0;
     if (s_cooldown <= 0 && possible) {
@@ -215,16 +247,38 @@ bool PauseForMenu() {
     return true;
 }
 
-void PauseForObjectives(bool /*open*/) {
+void PauseForObjectives(bool open) {
     if (IsPauseDisabledByUI() || gGT.gameMode == kGameModePausedMenu) return;
     FreezeForPause();
     s_objectivePause = true;
+    if (!IsPauseBlocked()) {
+        if (open) {
+            // The partner opens the same screen at the same moment of the level.
+            NetworkManagerPC* network = GetNetworkManager();
+            if (network != nullptr && network->IsInOnlineSession()) {
+                network->BroadcastPacket(std::make_unique<ObjectiveScreenPacket>(0, GetLevelPlayTimeMs()));
+                network->FlushSendBuffers();
+                network->Update();
+            }
+            if (UiMenuStateManager* menus = GetUiMenuStateManager()) menus->RequestState(kMenuStateObjectives);
+        } else if (ScriptInfoScreen* info = GetScriptInfoScreen()) {
+            info->Open();
+            info->Refresh();
+        }
+        if (LoadScreen* load = GetLoadScreen()) load->Close();
+    }
     INPUT_Suspend();
     PauseScripts(true);
 }
 
 void Resume() {
     if (gGT.gameMode == kGameModePausedMenu) {
+        if (!s_pauseRequested && s_objectivePause) {
+            if (ScriptInfoScreen* info = GetScriptInfoScreen()) {
+                info->Close();
+                info->Refresh();
+            }
+        }
         s_pauseRequested = false;
         s_objectivePause = false;
         SetLayerPaused(false);
@@ -246,6 +300,7 @@ void BeginLoadingScreen(const char* /*name*/) {
     RENDER_SetEnvironmentColor(black);
     RENDER_ClearFogOverride();
     ClearWeightedRenderQueue();
+    UI_ResetHudMenu();
     gGT.loadingDisplayMode = 2;
     LevelFlow_NotifyLoadScreen();
 }

@@ -10,11 +10,20 @@ namespace Gameloop {
 void CheckPause();
 // Pauses for a menu; false when already paused or the interface forbids it.
 bool PauseForMenu();
-// Pauses for the objective screen.
+// Pauses for the objective screen. With `open` the objective screen's menu
+// state is asked for (and a session's partner told), else the info screen
+// opens; either way the load screen closes. Not while the interface forbids
+// pausing.
 void PauseForObjectives(bool open);
 void Resume();
 }  // namespace Gameloop
 
+// The interface's pause-blocked flag: the pause still happens, but opens no
+// screen.
+bool IsPauseBlocked();
+void SetPauseBlocked(bool on);
+// Installs the partner's objective-screen receipt.
+void Pause_InstallNetworkHandlers();
 // The interface's pause-disabled byte.
 bool IsPauseDisabledByUI();
 void SetPauseDisabledByUI(bool on);

@@ -8,9 +8,11 @@
 #include "data/stream/stream_unit.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
+#include "instance/instance_message.h"
 #include "instance/instance_natives.h"
 #include "instance/intro_check.h"
 #include "net/network_manager.h"
+#include "objects/uber_object.h"
 #include "script/script_unit_manager.h"
 
 namespace {
@@ -38,6 +40,19 @@ void ApplySavedUnit(StreamUnit* unit) {
 void SaveUnit(StreamUnit* unit) {
     if (unit->level != nullptr) SAVE_SaveUnitRecord(unit->unitId, LevelState(unit));
 }
+
+// Every live section of the composite takes the composite's current and home
+// unit.
+void HandUnitsToSections(const Instance* composite) {
+    const UberObjectComposite* record = GetUberObjectComposite(composite);
+    if (record == nullptr) return;
+    for (int32_t i = 0; i < record->sectionCount; ++i) {
+        Instance* section = UberObjectComposite::GetSectionInstance(record, i);
+        if (section == nullptr) continue;
+        section->streamUnitID = composite->streamUnitID;
+        section->birthUnitID = composite->birthUnitID;
+    }
+}
 }  // namespace
 
 void STREAM_InstallUnitHooks() {
@@ -47,7 +62,7 @@ void STREAM_InstallUnitHooks() {
     hooks.queueSavedInstances = &QueueSavedInstances;
     hooks.applySavedUnit = &ApplySavedUnit;
     hooks.saveUnit = &SaveUnit;
-    hooks.createScriptObject = &SCRIPT_CreateStreamUnitObject;
+    hooks.createScriptObject = &STREAM_CreateUnitScriptObject;
     hooks.releaseScriptObject = &SCRIPT_ReleaseStreamUnitObject;
     STREAM_SetUnitHooks(hooks);
 }
@@ -93,8 +108,10 @@ void STREAM_IntroduceUnitInstances(StreamUnit* unit, int32_t unitId) {
         QEL_DPRINTF(g_dcStream, "Introduced %s (intro %d) in %s\n", name != nullptr ? name : "(unnamed)", intro->uniqueId,
                     unit->name);
         if (unit->IsOverlay()) {
-            instance->unitId = unit->parent->unitId;
-            if ((intro->options2 & kIntro115HomeIsParent) != 0) instance->homeUnitId = unit->parent->unitId;
+            instance->streamUnitID = unit->parent->unitId;
+            if ((intro->options2 & kIntro115HomeIsParent) != 0) instance->birthUnitID = unit->parent->unitId;
+            // The sections of a composite live where the composite lives.
+            if (INSTANCE_Query(instance, kQueryUberComposite) != 0) HandUnitsToSections(instance);
         }
     }
 }

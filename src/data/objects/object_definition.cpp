@@ -103,7 +103,7 @@ bool ModelBonesInside(const SectionSpan& span, SectionRecords& records, uint32_t
     if ((model->flags & kObjectModelFlagBones) == 0) return true;
     const uint32_t tableOffset = modelOffset + sizeof(ObjectModelHeader);
     if (!span.Holds(tableOffset, 1, sizeof(ObjectModelBoneTable), 4)) return false;
-    const ObjectModelBoneTable* table = ObjectModel_GetBones(model);
+    const ObjectModelBoneTable* table = ObjectModel::GetBones(model);
     if (!Take(span, records, table->bones.Offset(), table->boneCount, sizeof(ObjectModelBone), 4, kBones))
         return false;
     for (uint32_t b = 0; b < table->boneCount; ++b) {

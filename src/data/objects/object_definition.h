@@ -189,11 +189,13 @@ static_assert(offsetof(ObjectMarkerRecord, id) == 4);
 static_assert(offsetof(ObjectMarkerRecord, offset) == 8);
 static_assert(offsetof(ObjectMarkerRecord, angles) == 20);
 
+namespace ObjectModel {
 // The bone table of a model, or null when it has none.
-inline const ObjectModelBoneTable* ObjectModel_GetBones(const ObjectModelHeader* model) {
+inline const ObjectModelBoneTable* GetBones(const ObjectModelHeader* model) {
     if (model == nullptr || (model->flags & kObjectModelFlagBones) == 0) return nullptr;
     return reinterpret_cast<const ObjectModelBoneTable*>(reinterpret_cast<const uint8_t*>(model) + sizeof(*model));
 }
+}  // namespace ObjectModel
 
 // ---- Animation tables -------------------------------------------------------
 

@@ -70,7 +70,7 @@ int32_t SAVE_GetInstanceSaveKind(Instance* instance) {
             return kSaveKindNone;
     }
     SaveIntroPlacement intro;
-    if (instance->unitId == instance->homeUnitId && instance->introUniqueID < 0x40000000 &&
+    if (instance->streamUnitID == instance->birthUnitID && instance->introUniqueID < 0x40000000 &&
         s_host->FindIntro(instance, &intro))
         return kSaveKindMoved;
     return kSaveKindFull;
@@ -93,9 +93,9 @@ void SAVE_SaveInstance(Instance* instance, const qel::Vector3& levelBase) {
     if (kind == kSaveKindFull) {
         SAVE_RemoveIntroRecord(instance->introUniqueID);
         uint8_t* r = SAVE_AllocRecord(kSaveTypeInstance, 56 + script.size);
-        SaveStoreU32(r + 4, static_cast<uint32_t>(instance->unitId));
+        SaveStoreU32(r + 4, static_cast<uint32_t>(instance->streamUnitID));
         SaveStoreU32(r + 8, static_cast<uint32_t>(ObjectIdOf(instance)));
-        SaveStoreU32(r + 12, static_cast<uint32_t>(instance->homeUnitId));
+        SaveStoreU32(r + 12, static_cast<uint32_t>(instance->birthUnitID));
         SaveStoreU32(r + 16, instance->ownerIntroID);
         SaveStoreU32(r + 20, instance->introUniqueID);
         SaveStoreU32(r + 24, instance->flags2);
@@ -116,7 +116,7 @@ void SAVE_SaveInstance(Instance* instance, const qel::Vector3& levelBase) {
         const bool hasRotation = !Same(instance->rotation, intro.rotation);
         const int32_t vectors = (hasPosition ? 12 : 0) + (hasRotation ? 12 : 0);
         uint8_t* r = SAVE_AllocRecord(kSaveTypeMoved, 28 + vectors + script.size);
-        SaveStoreU32(r + 4, static_cast<uint32_t>(instance->homeUnitId));
+        SaveStoreU32(r + 4, static_cast<uint32_t>(instance->birthUnitID));
         SaveStoreU32(r + 8, instance->flags2);
         SaveStoreU32(r + 12, instance->flags);
         SaveStoreU32(r + 16, instance->ownerIntroID);
@@ -254,7 +254,7 @@ void CHECKPOINT_Save(Instance* checkpoint, bool activate) {
     data->stateByte2 = 1;
     if (data->hasSoundSetting) host.ApplySoundSetting(data->soundFlag ? 100 : 0, data->reverbPreset, data->reverbValue);
     ProfileStoreU32(live, profile::kContinueCheckpointId, checkpoint->introUniqueID);
-    CopyName(live + profile::kContinueUnitName.offset, profile::kContinueUnitName.size, host.UnitName(checkpoint->unitId));
+    CopyName(live + profile::kContinueUnitName.offset, profile::kContinueUnitName.size, host.UnitName(checkpoint->streamUnitID));
     StoreRestartPoint(host, live);
     host.RefreshPlayerProgress(host.CurrentLevelIndex());
     if (SAVE_CommitProgression(false)) host.CommitLevelProgress(0, 0, 1, -1);

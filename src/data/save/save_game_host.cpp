@@ -176,8 +176,8 @@ Instance* RebuildFromRecord(const SavedIntroRequest& request, bool* restored) {
     instance->rotation = request.rotation;
     instance->prevPosition = position;
     instance->prevRotation = request.rotation;
-    instance->unitId = request.unitId;
-    instance->homeUnitId = request.homeUnitId;
+    instance->streamUnitID = request.unitId;
+    instance->birthUnitID = request.homeUnitId;
     INSTANCE_SetupClass(instance);
     return FinishRestore(instance, request, restored);
 }
@@ -213,7 +213,7 @@ void FireCheckpointScriptEvent(Instance* checkpoint, uint32_t event) {
 void ISaveGameHost::ForEachSavableInstance(InstanceVisitor fn, void* context) {
     for (Instance* instance = INSTANCE_FirstActive(); instance != nullptr;) {
         Instance* next = INSTANCE_NextActive(instance);
-        if (const LevelRecord* level = LevelOf(instance->unitId)) fn(instance, BaseOf(level), context);
+        if (const LevelRecord* level = LevelOf(instance->streamUnitID)) fn(instance, BaseOf(level), context);
         instance = next;
     }
 }
@@ -233,7 +233,7 @@ void ISaveGameHost::ForEachLoadedUnit(UnitVisitor fn, void* context) {
 bool ISaveGameHost::FindIntro(const Instance* instance, SaveIntroPlacement* out) {
     const auto* intro = static_cast<const LevelIntro*>(instance->intro);
     if (intro == nullptr) return false;
-    if (out) *out = PlacementOf(*intro, BaseOf(LevelOf(instance->homeUnitId)));
+    if (out) *out = PlacementOf(*intro, BaseOf(LevelOf(instance->birthUnitID)));
     return true;
 }
 

@@ -33,7 +33,7 @@ void STREAM_UpdateMovingTerrain(int32_t slot) {
         if (collision != nullptr) collision->flags |= kTerrainCollisionMoved;
         unit->terrainFlags |= kUnitTerrainMoved;
         for (Instance* i = INSTANCE_FirstActive(); i != nullptr; i = i->next) {
-            if (i->holdLink != nullptr || i->standing == 0 || i->standOnGroup != &group || i->unitId != unit->unitId) continue;
+            if (i->holdLink != nullptr || i->standing == 0 || i->standOnGroup != &group || i->streamUnitID != unit->unitId) continue;
             i->position.x += delta.x;
             i->position.y += delta.y;
             i->position.z += delta.z;

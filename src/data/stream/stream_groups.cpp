@@ -44,6 +44,21 @@ void OnStreamGroupFileLoaded(void* /*base*/, void* userData, void* /*context*/, 
     if (StreamingCallback* cb = STREAM_GetStreamingCallback()) cb->StreamGroupLoaded(static_cast<LevelStreamGroup*>(userData));
 }
 
+// Starts reading a listed group's file; its entry keeps the file. An entry
+// that holds its file already, or a group without a name, reads nothing.
+void LoadStreamGroupFile(LevelStreamGroup* group) {
+    const int32_t i = FindEntry(group);
+    if (i < 0 || s_groups[i].resource != nullptr || group->name[0] == '\0') return;
+    char name[sizeof group->name + 1];
+    std::memcpy(name, group->name, sizeof group->name);
+    name[sizeof group->name] = '\0';
+    char path[512];
+    std::snprintf(path, sizeof path, "%sStreamGroups\\%s.res", GetResolveDataRoot(), name);
+    ResolveObject* resource = ResolveObject::Load(path, &OnStreamGroupFileLoaded, group, nullptr, nullptr, 2);
+    s_groups[i].resource = resource;
+    if (resource == nullptr) QEL_DPRINTF(g_dcStream, "Unable to stream streamgroup file %s\n", path);
+}
+
 // Releases an entry's file and tells the callback the group is gone.
 void ReleaseGroup(LevelStreamGroup* group, ResolveObject* resource) {
     ReleaseResolveObjectRef(&resource);
@@ -137,13 +152,8 @@ StreamGroupEntry* STREAM_RequestStreamGroup(LevelStreamGroup* group, int32_t key
     entry.key = key;
     entry.used = true;
     s_groups.push_back(entry);
-    char path[512];
-    std::snprintf(path, sizeof path, "%sStreamGroups\\%s.res", GetResolveDataRoot(), name);
-    ResolveObject* resource = ResolveObject::Load(path, &OnStreamGroupFileLoaded, group, nullptr, nullptr, 2);
-    StreamGroupEntry& stored = s_groups.back();
-    stored.resource = resource;
-    if (resource == nullptr) QEL_DPRINTF(g_dcStream, "Unable to stream streamgroup file %s\n", path);
-    return &stored;
+    LoadStreamGroupFile(group);
+    return &s_groups.back();
 }
 
 void STREAM_RequestCellStreamGroups(StreamUnit* unit, const LevelCell* cell) {

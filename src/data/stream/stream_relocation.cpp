@@ -305,7 +305,7 @@ void STREAM_RelocateUnit(StreamUnit* unit, const float offset[3]) {
         }
     }
     for (Instance* instance = INSTANCE_FirstActive(); instance != nullptr; instance = INSTANCE_NextActive(instance)) {
-        if (instance->unitId != unit->unitId) continue;
+        if (instance->streamUnitID != unit->unitId) continue;
         INSTANCE_Relocate(instance, offset);
         INSTANCE_PostMessage(instance, kMessageRelocated, reinterpret_cast<uintptr_t>(offset));
         GetGameNotifier()->OnInstanceTranslated(instance, offset);

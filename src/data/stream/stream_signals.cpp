@@ -102,7 +102,7 @@ void STREAM_UpdateSignalCrossings() {
                 to = Lift(to, kRootBoneLift);
             }
         }
-        LevelRecord* own = STREAM_GetLevelWithID(instance->unitId);
+        LevelRecord* own = STREAM_GetLevelWithID(instance->streamUnitID);
         CrossedSignal crossed[kMaxCrossedSignals];
         if (FollowsSignals(instance)) {
             const int32_t back = STREAM_FindCrossedSignals(crossed, to, from);

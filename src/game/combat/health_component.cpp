@@ -280,6 +280,9 @@ bool HealthComponent::SendHealthSetPacket() {
 }
 
 void RegisterDamageResponseHandler() {
+    NetworkManagerPC::s_controllerAssigned = [](Instance* instance) {
+        if (instance->health != nullptr) instance->health->SendHealthSetPacket();
+    };
     DamageResponsePacket::s_receiveHandler = [](const DamageResponsePacket& packet) {
         NetworkManagerPC* net = GetNetworkManager();
         if (net == nullptr) return;

@@ -68,7 +68,7 @@ void MakeMarkup(GrappleRope* rope, Instance* instance) {
     item->segmentCount = 1;
     item->owner = nullptr;
     item->parent = instance->attachment.parentInstance;
-    item->streamUnit = STREAM_GetStreamUnitWithID(instance->unitId);
+    item->streamUnit = STREAM_GetStreamUnitWithID(instance->streamUnitID);
     manager->ClearItemOverlaps(item);
     manager->UpdateItemBounds(item);
     rope->markup = item;

@@ -246,7 +246,7 @@ bool EnemyOccupancyMap::AddInstanceRecord(const qel::Vector3& min, const qel::Ve
 
 bool EnemyOccupancyMap::AddInstanceRecordFor(Instance* instance, const qel::Vector3& min, const qel::Vector3& max) {
     if (instance == nullptr) return false;
-    return AddInstanceRecord(min, max, OccupancyKeyLo(instance->homeUnitId, kOccupancyKindInstance), instance->serial,
+    return AddInstanceRecord(min, max, OccupancyKeyLo(instance->birthUnitID, kOccupancyKindInstance), instance->serial,
                              instance, 0, 0);
 }
 

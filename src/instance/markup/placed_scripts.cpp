@@ -82,7 +82,7 @@ Instance* BoundInstance(ScriptObject* self) {
 // The number of the marker with that id among the instance's current unit's
 // level markers.
 bool FindMarkerNumber(const Instance* instance, int32_t id, int16_t& number) {
-    const StreamUnit* unit = STREAM_GetStreamUnitWithID(instance->unitId);
+    const StreamUnit* unit = STREAM_GetStreamUnitWithID(instance->streamUnitID);
     if (unit == nullptr || unit->level == nullptr || unit->level->markerBlock.IsNull()) return false;
     const LevelMarkerBlock& block = *unit->level->markerBlock;
     const LevelMarker* markers = block.markers.Get();

@@ -167,9 +167,9 @@ void HandleEnemyPath(Instance* instance, const uint8_t*) {
                     instance->introUniqueID);
         return;
     }
-    StreamUnit* unit = STREAM_GetStreamUnitWithID(instance->unitId);
+    StreamUnit* unit = STREAM_GetStreamUnitWithID(instance->streamUnitID);
     enemy->patrolPath.Build(path->matrix, reinterpret_cast<const float(*)[4]>(points), count,
-                            MARKUP_GetUnitOffset(unit), instance->unitId);
+                            MARKUP_GetUnitOffset(unit), instance->streamUnitID);
     enemy->patrolPath.SelectPoint(path->startIndex);
     qel::Vector3 waypoint;
     if (enemy->mover != nullptr && enemy->patrolPath.GetCurrentWaypoint(waypoint)) enemy->mover->PlaceAt(waypoint);
@@ -180,8 +180,8 @@ void HandleEnemyPath(Instance* instance, const uint8_t*) {
 // capsules switch on, and all of those drop mask bit 1.
 void ReflagCheckpointPrimitives(Instance* instance) {
     const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
-    if (instance->modelRecords == nullptr || def == nullptr || instance->modelIndex >= def->modelCount) return;
-    const InstanceModelRecord& record = instance->modelRecords[instance->modelIndex];
+    if (instance->modelState == nullptr || def == nullptr || instance->modelIndex >= def->modelCount) return;
+    const InstanceModelState& record = instance->modelState[instance->modelIndex];
     for (int32_t i = 0; i < record.primitiveCount; ++i) {
         InstancePrimitive& p = record.primitives[i];
         const uint8_t kind = p.data == nullptr ? 0
@@ -235,7 +235,7 @@ void HandleMonitor(Instance* instance, const uint8_t* payload) {
     auto* monitor = new qel::MonitorDrawable(instance);
     monitor->m_screen = payload[44];
     monitor->m_settings = payload;
-    const StreamUnit* unit = STREAM_GetStreamUnitWithID(instance->unitId);
+    const StreamUnit* unit = STREAM_GetStreamUnitWithID(instance->streamUnitID);
     const LevelMarkerBlock* block = CheckedMarkerBlock(unit);
     if (block != nullptr && block->cameraViewCount > 0) {
         const SectionSpan span(unit->level, unit->levelSize);

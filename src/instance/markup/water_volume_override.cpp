@@ -97,7 +97,7 @@ void FirstSetup(Instance* instance, WaterVolumeData* data, const uint8_t* payloa
 // The position of the level marker with this number in the instance's unit;
 // zero when there is none (or the unit's markers lie outside its data).
 qel::Vector3 MarkerPosition(const Instance* instance, int16_t number) {
-    const StreamUnit* unit = STREAM_GetStreamUnitWithID(instance->unitId);
+    const StreamUnit* unit = STREAM_GetStreamUnitWithID(instance->streamUnitID);
     if (unit == nullptr || unit->level == nullptr || unit->level->markerBlock.IsNull()) return {};
     const SectionSpan span(unit->level, unit->levelSize);
     if (!span.Holds(unit->level->markerBlock.Offset(), 1, sizeof(LevelMarkerBlock), 4)) return {};

@@ -951,9 +951,11 @@ PCRenderModelInstance* PCRenderDevice::CreateModelInstance(PCRenderModel* model)
     return new PCRenderModelInstance(model, this);
 }
 
-void PCRenderDevice::AddFrameCopy(PCRenderModelInstance* instance) {
-    instance->SetNextFrameCopy(m_frameCopies);
+PCRenderModelInstance* PCRenderDevice::LinkCapturedModel(PCRenderModelInstance* instance) {
+    PCRenderModelInstance* previous = m_frameCopies;
+    instance->SetNextFrameCopy(previous);
     m_frameCopies = instance;
+    return previous;
 }
 
 void PCRenderDevice::RemoveFrameCopy(PCRenderModelInstance* instance) {

@@ -208,8 +208,9 @@ public:
     PCRenderModel* CreateRenderModel(uint32_t size);
     PCRenderModelInstance* CreateModelInstance(PCRenderModel* model);
     // Instances whose active state lives in frame memory; walked at each
-    // frame start (see PCRenderModelInstance::RefreshFrameCopy).
-    void AddFrameCopy(PCRenderModelInstance* instance);
+    // frame start (see PCRenderModelInstance::RefreshFrameCopy). Linking puts
+    // the instance at the head and answers the previous head.
+    PCRenderModelInstance* LinkCapturedModel(PCRenderModelInstance* instance);
     void RemoveFrameCopy(PCRenderModelInstance* instance);
     // Set: model instances draw nothing.
     bool skipModels = false;

@@ -152,7 +152,7 @@ bool PCRenderModelInstance::MakeFrameCopy() {
     m_frameCopyFrame = m_device->GetFrameNumber();
     if (!m_onFrameCopyList) {
         m_onFrameCopyList = true;
-        m_device->AddFrameCopy(this);
+        m_device->LinkCapturedModel(this);
     }
     return true;
 }

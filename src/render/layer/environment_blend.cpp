@@ -32,7 +32,7 @@ void EnvironmentBlend_Reset(const Instance* instance) {
     s_record.instance = instance;
     s_record.height = instance->position.z;
     s_record.source = previous;
-    s_record.target = UnitEnvironment(instance->unitId);
+    s_record.target = UnitEnvironment(instance->streamUnitID);
     s_record.progress = 0.0f;
     s_companion = EnvironmentBlendCompanion{};
 }

@@ -185,12 +185,17 @@ ParticleSystem* PeekParticleSystem() { return s_system.get(); }
 void JobHarness_fxParticleUpdate::Entry(JobRecord* record) { qel::JobHarnessEntry<JobHarness_fxParticleUpdate>(record); }
 
 void JobHarness_fxParticleUpdate::BuildRecord(JobRecord& record, ParticleParams* params, Particle* particles,
-                                              int32_t first, int32_t last) {
+                                              int32_t first, int32_t last, ParticleJobResult* result) {
     record.Clear();
     record.AddInt64(static_cast<int64_t>(first));
     record.AddInt64(static_cast<int64_t>(last));
     record.AddBuffer(params, sizeof(ParticleParams));
     record.AddBuffer(particles + first, static_cast<uint32_t>(sizeof(Particle) * (last - first + 1)));
+    if (result) {
+        result->firstWord = 0;
+        result->wordCount = 0;
+        record.AddBuffer(result, sizeof(ParticleJobResult));
+    }
     record.SetFunction(JobFunction(&JobHarness_fxParticleUpdate::Entry, 0));
     record.SetFlag0();
 }
@@ -217,6 +222,11 @@ void JobHarness_fxParticleUpdate::Execute() {
     const uint32_t maxCount = m_record.m_buffers[1].m_size / sizeof(Particle);
     if (first < 0 || last >= kParticleCount || last < first || static_cast<uint32_t>(last - first + 1) > maxCount)
         return;
+    // Without a result block the post-update visits every particle of the range
+    // (it finds nothing to do for the finished ones).
+    ParticleJobResult* result = m_record.m_bufferCount >= 3 && m_record.m_buffers[2].m_size >= sizeof(ParticleJobResult)
+                                    ? static_cast<ParticleJobResult*>(m_record.m_buffers[2].m_pointer)
+                                    : nullptr;
     ParticleWriter& writer = *params.writer;
     // What the job files is gathered here and claimed a block at a time, so the
     // jobs do not fight over the shared counters particle by particle.
@@ -235,10 +245,9 @@ void JobHarness_fxParticleUpdate::Execute() {
     int32_t firstHead = -1, firstTail = -1;
     int32_t decalHead = -1, decalTail = -1;
 
+    int32_t words = 0;
     for (int32_t word = first >> 5; word <= last >> 5; ++word) {
-        // Neighbouring jobs may clear other bits of the same word meanwhile.
-        std::atomic_ref<uint32_t> maskWord(params.activeMask[word]);
-        uint32_t bits = maskWord.load(std::memory_order_relaxed);
+        uint32_t bits = params.activeMask[word];
         if (word == first >> 5) bits &= ~0u << (first & 31);
         if (word == last >> 5 && (last & 31) != 31) bits &= (1u << ((last & 31) + 1)) - 1u;
         uint32_t finished = 0;   // bits of particles the post-update has nothing to do for
@@ -284,12 +293,22 @@ void JobHarness_fxParticleUpdate::Execute() {
                 decalHead = i;
             }
         }
-        if (finished != 0) maskWord.fetch_and(~finished, std::memory_order_relaxed);
+        if (result) result->finished[words++] = finished;
+    }
+    if (result) {
+        result->firstWord = first >> 5;
+        result->wordCount = words;
     }
     for (int32_t list = 0; list < ParticleWriter::kLists; ++list) writer.PushBlock(list, filed[list], filedCount[list]);
     writer.PushDrawBlock(drawn, drawnCount);
     if (firstHead >= 0) writer.LinkJobChain(0, firstHead, firstTail);
     if (decalHead >= 0) writer.LinkJobChain(1, decalHead, decalTail);
+}
+
+void JobHarness_fxParticleUpdate::ApplyResult(const ParticleJobResult& result, uint32_t* mask) {
+    if (result.firstWord < 0 || result.wordCount < 0 || result.wordCount > kParticleMaskWords - result.firstWord)
+        return;
+    for (int32_t k = 0; k < result.wordCount; ++k) mask[result.firstWord + k] &= ~result.finished[k];
 }
 
 void JobHarness_fxParticleDraw::Entry(JobRecord* record) { qel::JobHarnessEntry<JobHarness_fxParticleDraw>(record); }

@@ -140,6 +140,16 @@ inline bool ParticleDrawKey(const Particle& p, const qel::Vector3& direction, fl
     return true;
 }
 
+// What one update job hands back besides the writer's lists: the mask bits of
+// the particles it left nothing to do for, which the frame clears after the
+// wait. Each job has a block of its own, a whole number of cache lines apart,
+// so that no job writes a line another job reads or writes meanwhile.
+struct alignas(64) ParticleJobResult {
+    int32_t firstWord = 0;     // the mask word finished[0] stands for
+    int32_t wordCount = 0;     // words filled; 0 until the job has run
+    uint32_t finished[kParticleMaskWords] = {};
+};
+
 // What the update jobs write while they run: the four hand-off lists (particle
 // indices), the draw list and the render-chain links, each list claimed a block
 // at a time, so jobs never share a slot.
@@ -156,6 +166,9 @@ struct ParticleWriter {
     // Sub-chains the jobs link themselves (the first chain and the decal chain):
     // each job swaps its own sub-chain in at the head.
     std::atomic<int32_t> jobChainHead[2];
+    // One result block per update job of a frame (about 20; never more than 26).
+    static constexpr int32_t kMaxJobs = 32;
+    ParticleJobResult jobResults[kMaxJobs];
 
     void Clear();
     // False when the list is full (every particle is already on it).
@@ -191,8 +204,8 @@ struct ParticleParams {
     qel::Vector3 viewDirection;
     float viewOffset = 0.0f;
     qel::VectorFieldSet* fields = nullptr;
-    // kParticleMaskWords words, one bit per live particle; each job clears the
-    // bits of the particles it left nothing to do for after the wait.
+    // kParticleMaskWords words, one bit per live particle; the jobs only read
+    // it (what they finish is in their result blocks).
     uint32_t* activeMask = nullptr;
     ParticleWriter* writer = nullptr;
 };
@@ -206,14 +219,20 @@ constexpr uint32_t kParticlePostUpdateFlags =
 // particles whose life ran out to the fourth list (returned by the frame), the
 // rest to the first chain, drawn. A particle the post-update still has to see
 // is filed on the hand-off list of its chain for the frame to draw and link
-// after the post-update; the others the job draws and links itself, and clears
-// their bits of the active mask. Record: integer 0 first index, 1 last index;
-// buffer 0 the parameter block, buffer 1 the particle records of the range.
+// after the post-update; the others the job draws and links itself, and reports
+// their bits of the active mask in its result block. Record: integer 0 first
+// index, 1 last index; buffer 0 the parameter block, buffer 1 the particle
+// records of the range, buffer 2 the job's result block.
 class JobHarness_fxParticleUpdate final : public qel::JobHarness {
 public:
     static void Entry(JobRecord* record);
+    // Also empties the result block (a job that does not run reports nothing);
+    // with none the job reports nothing.
     static void BuildRecord(JobRecord& record, ParticleParams* params, Particle* particles, int32_t first,
-                            int32_t last);
+                            int32_t last, ParticleJobResult* result);
+    // Clears in `mask` the bits a job reported finished; a block that does not
+    // fit the mask is ignored.
+    static void ApplyResult(const ParticleJobResult& result, uint32_t* mask);
     void Execute() override;
 };
 
@@ -277,8 +296,9 @@ public:
     static constexpr int32_t kMaxFrameEmitters = 256;
     FXInstance* frameEmitters[kMaxFrameEmitters] = {};
     int32_t frameEmitterCount = 0;
-    uint32_t activeMask[kParticleMaskWords] = {};
-    ParticleParams params;
+    // Both on lines of their own: every job reads them all the time.
+    alignas(64) uint32_t activeMask[kParticleMaskWords] = {};
+    alignas(64) ParticleParams params;
     ParticleWriter* writer = nullptr;
     // Step accumulators (1/4096 frame) and what they yielded this frame.
     int32_t accumulator[3] = {0, 0, 0};

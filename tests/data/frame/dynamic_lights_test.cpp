@@ -32,7 +32,7 @@ struct DynamicLightsTest : ::testing::Test {
     void SetUp() override {
         DynamicLight_ResetAll();
         owner.serial = 1;
-        owner.unitId = 77;
+        owner.streamUnitID = 77;
         *unit = StreamUnit{};
         unit->unitId = 77;
         unit->loadState = kStreamUnitLoaded;

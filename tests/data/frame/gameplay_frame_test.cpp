@@ -143,7 +143,7 @@ TEST_F(GameplayFrame, TheCinematicFrameRunsInsteadWithoutPauseInputOrEnemies) {
 
 TEST_F(GameplayFrame, Player0EnteringAnotherUnitSwitchesUnlessTheCinematicCameraHoldsIt) {
     Instance player;
-    player.unitId = 5;
+    player.streamUnitID = 5;
     recorder.player = &player;
     Gameloop::Process(&gt);
     EXPECT_TRUE(recorder.Has("NotifyUnitChanged:5"));

@@ -13,6 +13,12 @@
 #include "game/player/player_slots.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
+#include "net/controller_announce_packets.h"
+#include "data/objects/object_tracker.h"
+#include "game/player/player_manager.h"
+#include "instance/instance.h"
+#include "instance/instance_birth.h"
+#include "objects/uber_object.h"
 #include "platform/os/clock.h"
 
 namespace {
@@ -37,6 +43,7 @@ protected:
         NET_ResetJoinInProgress();
         BufferHeaderPacket::s_receiveHandler = nullptr;
         CurrentBufferPacket::s_receiveHandler = nullptr;
+        SaveBufferResponsePacket::s_announceControllers = nullptr;
         PLAYER_GetSlotTable().Reset();
         DestroySaveBuffers();
         gGT.levelName[0] = '\0';
@@ -168,6 +175,71 @@ TEST_F(JoinInProgress, ThePartnerTakesTheBufferOnceAtTheLevelStartAndBothSignalR
     std::vector<std::unique_ptr<Packet>> ready = network->TakeSentPackets();
     ASSERT_EQ(ready.size(), 1u);
     EXPECT_NE(dynamic_cast<const LevelLoadSyncPacket*>(ready[0].get()), nullptr);
+}
+
+// Once the partner has the buffer, the host announces every controller again
+// before its ready signal: a character with its object, anything else with its
+// intro, the entered states of an uber object's sections; characters and
+// enemies send a full position next.
+TEST_F(JoinInProgress, TheAnsweredHostAnnouncesItsControllersAgainBeforeItsReadySignal) {
+    PlayerManager::Create()->SetSessionPlayerCount(1);
+    ObjectTrackerEntry characterObject{};
+    characterObject.objectId = 42;
+    Instance character, enemy, composite, section0, section1;
+    character.player = PlayerManager::GetPlayer(0);
+    character.object = &characterObject;
+    enemy.introUniqueID = 700;
+    composite.introUniqueID = 701;
+    section0.serial = 5;
+    section1.serial = 6;
+    UberObjectComposite record;
+    record.sectionCount = 3;   // the third section is gone
+    record.sections[0].Set(&section0);
+    record.sections[1].Set(&section1);
+    composite.familyData = &record;
+    UberObjectSection state0, state1;
+    state1.state = 2;
+    section0.familyData = &state0;   // never entered a state: not sent
+    section1.familyData = &state1;
+    static const Instance* s_enemy = nullptr;
+    s_enemy = &enemy;
+    INSTANCE_SetClassIndexFunction([](const Instance* i) { return i == s_enemy ? kObjectClassEnemyRow : -1; });
+
+    network->SetSession(true, true, 1);
+    NetworkController* characterController = network->CreateLocalController(&character, ControllerCreationData{});
+    NetworkController* enemyController = network->CreateAILocalController(&enemy, ControllerCreationData{});
+    NetworkController* compositeController = network->CreateLocalController(&composite, ControllerCreationData{});
+    ASSERT_TRUE(characterController && enemyController && compositeController);
+    network->DisallowSends();
+    SaveBufferResponsePacket().Receive();
+    const std::vector<std::unique_ptr<Packet>> sent = network->TakeSentPackets();
+    ASSERT_EQ(sent.size(), 5u);
+    const auto* c = dynamic_cast<const CreationPacket*>(sent[0].get());
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->NetworkId(), characterController->networkId);
+    EXPECT_EQ(c->ObjectId(), 42);
+    const auto* e = dynamic_cast<const CreateRemoteControllerPacket*>(sent[1].get());
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->NetworkId(), enemyController->networkId);
+    EXPECT_EQ(e->IntroUniqueId(), 700u);
+    const auto* u = dynamic_cast<const CreateRemoteControllerPacket*>(sent[2].get());
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(u->IntroUniqueId(), 701u);
+    const auto* s1 = dynamic_cast<const UberObjectEnterStatePacket*>(sent[3].get());
+    ASSERT_NE(s1, nullptr);
+    EXPECT_EQ(s1->NetworkId(), compositeController->networkId);
+    EXPECT_EQ(s1->Section(), 1);
+    EXPECT_EQ(s1->State(), 2);
+    EXPECT_FALSE(s1->ActionFlag());
+    EXPECT_NE(dynamic_cast<const LevelLoadSyncPacket*>(sent[4].get()), nullptr);
+    EXPECT_TRUE(characterController->fullSendNext);
+    EXPECT_TRUE(enemyController->fullSendNext);
+    EXPECT_FALSE(compositeController->fullSendNext);
+    EXPECT_TRUE(network->SendsAllowed());
+
+    for (Instance* i : {&character, &enemy, &composite}) network->RemoveInstance(i, false);
+    INSTANCE_SetClassIndexFunction(nullptr);
+    PlayerManager::Destroy();
 }
 
 // Whatever is wrong with the transfer, the partner's buffers stay as they were

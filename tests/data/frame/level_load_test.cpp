@@ -42,6 +42,7 @@
 #include "render/layer/area_blend.h"
 #include "render/layer/environment_blend.h"
 #include "render/layer/screen_colour.h"
+#include "ui/ui_managers.h"
 #include "../stream/stream_test_support.h"
 
 namespace {
@@ -319,6 +320,38 @@ TEST_F(DeathReset, ReloadsTheLevelBehindThreeSecondsAndChargesThePenalty) {
     EXPECT_EQ(second->score.score, 0u);   // never below 0
 }
 
+// The interface starts again with the level: the counters go to 0, the message
+// and loading states are reset, the HUD is reset (by the reset and by its
+// loading screen), and the death-reset byte is up while the waiting frames run.
+TEST_F(DeathReset, TheInterfaceStartsAgainWithTheLevel) {
+    struct ByteWatch : IShellServices {
+        uint8_t seen = 0;
+        void UpdateWhileWaiting(bool) override { seen |= UI_GetDeathResetByte(); }
+        bool ServiceFileSystem() override { return false; }
+        bool FrameUpdate(float) override { return true; }
+    } shell;
+    SetShellServices(&shell);
+    WriteUnit("a", Unit(1, nullptr, 0, 0));
+    ASSERT_NE(STREAM_LevelLoadAndInit("a", &gGT), nullptr);
+    m_stack.Drain();
+    InitUiManagers();
+    *UI_GetCounter(8) = UiCounter{5.0f, 7.0f};
+    const int32_t messages = UI_MessageStateResets();
+    const int32_t loading = UI_LoadingStateResets();
+    const int32_t hud = GetHudMenuScreen()->Resets();
+
+    PlayerDeathReset(&gGT);
+    EXPECT_EQ(UI_GetCounter(8)->current, 0.0f);
+    EXPECT_EQ(UI_GetCounter(8)->target, 0.0f);
+    EXPECT_EQ(UI_MessageStateResets() - messages, 1);
+    EXPECT_EQ(UI_LoadingStateResets() - loading, 1);
+    EXPECT_EQ(GetHudMenuScreen()->Resets() - hud, 2);
+    EXPECT_EQ(shell.seen, 1);
+    EXPECT_EQ(UI_GetDeathResetByte(), 0);
+    ReleaseUiManagerSingletons();
+    SetShellServices(nullptr);
+}
+
 // After a checkpoint the reset reloads the checkpoint's unit, not the level's
 // main unit, and keeps the units the checkpoint found resident.
 TEST_F(DeathReset, RestartsInTheCheckpointsUnitWithTheUnitsResidentThere) {
@@ -402,7 +435,7 @@ TEST_F(LevelSettingsTest, TheLevelObjectIsMadeKeptReplacedOrKilledAsEachLevelNam
     EXPECT_EQ(STREAM_GetLevelObject(), nullptr);
     Instance body;
     body.serial = 900;
-    body.unitId = 1;
+    body.streamUnitID = 1;
     body.position = qel::Vector3(3.0f, 4.0f, 5.0f);
     PlayerManager::GetPlayer(0)->SetInstance(&body);
 
@@ -635,7 +668,7 @@ TEST_F(LevelLoad, TheEnvironmentBlendTargetsThePlayersUnitFromTheOldTarget) {
     EnvironmentBlend_GetCompanion().weight = 0.25f;
 
     Instance player;
-    player.unitId = 1;
+    player.streamUnitID = 1;
     player.position = qel::Vector3(0.0f, 0.0f, 12.0f);
     EnvironmentBlend_Reset(&player);
     const EnvironmentBlendRecord& record = EnvironmentBlend_GetRecord();
@@ -647,7 +680,7 @@ TEST_F(LevelLoad, TheEnvironmentBlendTargetsThePlayersUnitFromTheOldTarget) {
     EXPECT_EQ(record.source.key, 0);
     EXPECT_FLOAT_EQ(EnvironmentBlend_GetCompanion().weight, 1.0f);
 
-    player.unitId = 2;
+    player.streamUnitID = 2;
     EnvironmentBlend_GetRecord().progress = 0.5f;
     EnvironmentBlend_Reset(&player);
     EXPECT_EQ(record.source.key, 7);
@@ -656,7 +689,7 @@ TEST_F(LevelLoad, TheEnvironmentBlendTargetsThePlayersUnitFromTheOldTarget) {
     EXPECT_EQ(record.target.mode, 1);
     EXPECT_EQ(record.progress, 0.0f);
 
-    player.unitId = 3;   // a unit without an environment of its own
+    player.streamUnitID = 3;   // a unit without an environment of its own
     EnvironmentBlend_Reset(&player);
     EXPECT_EQ(record.source.key, 9);
     EXPECT_EQ(record.target.key, 0);

@@ -113,6 +113,34 @@ TEST_F(ParticleFrameTest, ParticleUpdateFrame_BatchesCoverEveryLiveParticleOnce)
     }
 }
 
+// Jobs hand back the particles they finished; after the wait only those the
+// post-update still has to see keep their mask bits, wherever batch edges cut
+// the mask words, and each of them is seen once (one collision ray per moving
+// particle).
+TEST_F(ParticleFrameTest, ParticleUpdateFrame_PostUpdateSeesExactlyTheParticlesTheJobsLeftToIt) {
+    for (int32_t workers : {0, 3}) {
+        testsupport::WorkerScope scope(workers);
+        system = std::make_unique<ParticleSystem>();
+        ClearCollisionRayQueryLog();
+        std::vector<uint32_t> expected(kParticleMaskWords, 0);
+        int32_t moving = 0;
+        for (int32_t i = 0; i < kParticleCount; ++i) {
+            if (i % 7 == 3) continue;   // free
+            Particle& p = Live(i);
+            if (i % 5 == 0) {
+                p.velocity = Vector3(0.0f, 0.0f, 1.0f);
+                expected[i >> 5] |= 1u << (i & 31);
+                ++moving;
+            }
+        }
+        system->UpdateFrame(nullptr);
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        EXPECT_GT(system->jobsQueued, 10);
+        EXPECT_EQ(GetCollisionRayQueryLog().count, moving);
+        for (int32_t k = 0; k < kParticleMaskWords; ++k) ASSERT_EQ(system->activeMask[k], expected[k]) << "word " << k;
+    }
+}
+
 // Batches of many shapes of live set against an index-by-index walk: a batch
 // opens at a live index and closes with w = max(m / 20, 32) live ones or 1,025
 // indices past its start. Every live particle is moved once, nothing else is

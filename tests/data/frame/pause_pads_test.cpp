@@ -9,7 +9,13 @@
 #include "data/frame/pause.h"
 #include "game/player/player_manager.h"
 #include "input/pad_state.h"
+#include "core/tracker/level_play_time.h"
 #include "net/network_manager.h"
+#include "net/objective_screen_packet.h"
+#include "platform/gfx/null_gfx.h"
+#include "render/backend/pc_device_manager.h"
+#include "ui/game_flow.h"
+#include "ui/ui_managers.h"
 
 namespace {
 
@@ -147,6 +153,95 @@ TEST_F(PausePads, TheObjectiveScreenRequestPausesForTheObjectives) {
     Gameloop::CheckPause();   // no menu open: resumes
     EXPECT_FALSE(Paused());
     EXPECT_EQ(Pause_GetAllowedValue(), 4);
+}
+
+// The objective pause: the objective screen's menu state (and, in a session,
+// the partner told at which play time) or the info screen; the load screen
+// closes; a blocked pause opens nothing.
+TEST_F(PausePads, TheObjectivePauseOpensItsScreenAndTellsThePartner) {
+    InitUiManagers();
+    CreateUiMenuStateManager();
+    g_levelPlayTimeOverrideMs = 0x123456789AULL;
+    NetworkManagerPC* network = CreateNetworkManager();
+    struct Case {
+        bool open, session, blocked;
+        int32_t menu;      // the menu state asked for
+        bool info;         // the info screen opened
+        bool packet;
+    };
+    const Case cases[] = {
+        {true, false, false, 28, false, false},
+        {true, true, false, 28, false, true},
+        {false, true, false, -1, true, false},
+        {true, true, true, -1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "open " << c.open << " session " << c.session << " blocked " << c.blocked);
+        network->SetSession(c.session, true, 1);
+        SetPauseBlocked(c.blocked);
+        const int32_t closes = GetLoadScreen()->Closes();
+        Gameloop::PauseForObjectives(c.open);
+        EXPECT_TRUE(Paused());
+        EXPECT_EQ(GetUiMenuStateManager()->PendingState(), c.menu);
+        EXPECT_EQ(GetScriptInfoScreen()->IsOpen(), c.info);
+        EXPECT_EQ(GetLoadScreen()->Closes() - closes, c.blocked ? 0 : 1);
+        const auto sent = network->TakeSentPackets();
+        EXPECT_EQ(sent.size(), c.packet ? 1u : 0u);
+        if (c.packet && sent.size() == 1) {
+            const auto* objective = dynamic_cast<const ObjectiveScreenPacket*>(sent[0].get());
+            ASSERT_NE(objective, nullptr);
+            EXPECT_EQ(objective->PlayTimeMs(), 0x123456789AULL);
+        }
+        Gameloop::Resume();
+        EXPECT_FALSE(GetScriptInfoScreen()->IsOpen()) << "the resume closes the info screen";
+        GetUiMenuStateManager()->Update();
+        GetUiMenuStateManager()->RequestClose();
+        GetUiMenuStateManager()->Update();
+    }
+    SetPauseBlocked(false);
+    g_levelPlayTimeOverrideMs = 0;
+    DestroyUiMenuStateManager();
+    ReleaseUiManagerSingletons();
+}
+
+// The partner's objective screen pauses this machine the same way, once: a
+// machine already paused (the sender hearing its own echo) does nothing.
+TEST_F(PausePads, ThePartnersObjectiveScreenPausesThisMachineOnce) {
+    Pause_InstallNetworkHandlers();
+    NetworkManagerPC* network = CreateNetworkManager();
+    network->SetSession(true, false, 1);
+    Pause_SetAllowedValue(6);
+    ObjectiveScreenPacket(0, 500).Receive();
+    EXPECT_TRUE(Paused());
+    EXPECT_EQ(Pause_GetAllowedValue(), 0);
+    ASSERT_EQ(network->TakeSentPackets().size(), 1u) << "the entry tells the sender, which ignores it";
+    ObjectiveScreenPacket(0, 500).Receive();
+    EXPECT_TRUE(network->TakeSentPackets().empty());
+    Gameloop::CheckPause();   // no menu open: resumes with the kept value
+    EXPECT_FALSE(Paused());
+    EXPECT_EQ(Pause_GetAllowedValue(), 6);
+    ObjectiveScreenPacket::s_receiveHandler = nullptr;
+}
+
+// A window that lost its device while frames still run pauses play; the
+// pause is not taken while a fade covers the screen.
+TEST_F(PausePads, AnInactiveWindowPausesPlay) {
+    qel::SetGfxSystemFactory([] { return std::unique_ptr<qel::gfx::IGfxSystem>(new qel::gfx::NullGfxSystem()); });
+    qel::PCDeviceManager* device = qel::AcquireDeviceManager();
+    ASSERT_NE(device, nullptr);
+    device->SetState(qel::PCDeviceManager::kStateRunning);
+    Gameloop::CheckPause();
+    EXPECT_FALSE(Paused());
+    device->SetWindowActive(false);
+    FadeChannel_Start(1, 100, 30, 0);
+    Gameloop::CheckPause();
+    EXPECT_FALSE(Paused());
+    FadeChannel_ResetAll();
+    Gameloop::CheckPause();
+    EXPECT_TRUE(Paused());
+    EXPECT_TRUE(Pause_IsRequested());
+    while (qel::GetDeviceManager()) qel::GetDeviceManager()->Release();
+    qel::SetGfxSystemFactory(nullptr);
 }
 
 }  // namespace

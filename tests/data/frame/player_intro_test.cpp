@@ -31,6 +31,7 @@
 #include "instance/instance_kill.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
+#include "net/network_id_packets.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "objects/object_data.h"
@@ -153,7 +154,7 @@ TEST_F(PlayerIntro, TheOnlyPlayerComesInAtTheFirstStartAndStaysOne) {
     EXPECT_EQ(player->position.x, 200.0f);
     EXPECT_EQ(player->rotation.z, 0.5f);
     EXPECT_EQ(player->introUniqueID, 11u);
-    EXPECT_EQ(player->unitId, kUnit);
+    EXPECT_EQ(player->streamUnitID, kUnit);
     EXPECT_EQ(GAMELOOP_GetPlayerInstance(1), nullptr);
     // Both starts are used; the crate is left to the unit's own introduction.
     EXPECT_NE(intros[1].state & kIntroStateHandled, 0);
@@ -314,7 +315,7 @@ TEST_F(PlayerIntro, TheUnitSwitchStepTakesTheCharacterOffItsTerrain) {
     GetGameplayFrameServices().Run(FrameStep::SetPlayerStreamUnit, 0, gGT);
     EXPECT_EQ(player->standOnGroup, nullptr);
     EXPECT_EQ(player->standOnOwner, nullptr);
-    EXPECT_EQ(player->unitId, kUnit);
+    EXPECT_EQ(player->streamUnitID, kUnit);
     GetGameplayFrameServices().Run(FrameStep::SetPlayerStreamUnit, 1, gGT);   // no second player: nothing
 }
 
@@ -454,6 +455,12 @@ TEST_F(PlayerIntroSession, BothMachinesSignalReadyOnceWaitForThePartnerAndIntrod
         // The host drives slot 0, the joining machine slot 1.
         Instance* own = c.host ? first : second;
         Instance* partner = c.host ? second : first;
+        // The joining machine's controller waits for the host's first id block.
+        if (!c.host) {
+            EXPECT_EQ(own->localController, nullptr);
+            EXPECT_EQ(network->PendingControllerCount(), 1);
+            NetworkIDAllocationPacket(41, 10040).Receive();
+        }
         ASSERT_NE(own->localController, nullptr);
         EXPECT_NE(own->localController->networkId, 0);
         EXPECT_EQ(network->FindInstance(own->localController->networkId), own);
@@ -656,6 +663,7 @@ TEST_F(PlayerIntroSession, TheJoiningMachineReloadsTheLevelFromTheHostsBufferWit
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first, second);
+    NetworkIDAllocationPacket(41, 10040).Receive();   // the host's first id block
     EXPECT_EQ(second->localController != nullptr, true) << "the joining machine drives the second slot";
     EXPECT_FALSE(network->LoadingFromBuffer());
     EXPECT_EQ(SAVE_GetCurrentBuffer(), SAVE_GetWorkingBuffer());

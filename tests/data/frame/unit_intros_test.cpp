@@ -7,8 +7,10 @@
 #include "data/stream/intro_deps_manager.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
+#include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "net/network_manager.h"
+#include "objects/uber_object.h"
 #include "../../instance/instance_test_support.h"
 #include "../stream/stream_test_support.h"
 
@@ -76,6 +78,52 @@ TEST_F(UnitIntros, AJoiningMachineSkipsOnlyTheNetworkedIntroAndTheHostDrivesIt) 
         network->SetSession(false, false, 0);
         DestroyNetworkManager();
     }
+}
+
+UberObjectComposite& Composite() {
+    static UberObjectComposite composite;
+    return composite;
+}
+
+// In an overlay unit the instances live in the parent unit; a composite (it
+// answers 371) hands its current and home unit to every section. Intro 13 is
+// the composite, with the parent as its home; 11 and 12 are its sections.
+TEST_F(UnitIntros, AnOverlaysCompositeHandsItsUnitsToItsSections) {
+    Composite() = UberObjectComposite{};
+    ObjectClass* row = INSTANCE_GetObjectClass(kObjectClassPhysicalRow);
+    const ObjectClass kept = *row;
+    row->query = [](Instance* instance, int32_t query) -> uintptr_t {
+        return query == kQueryUberComposite && instance->familyData == &Composite() ? 1 : 0;
+    };
+    row->setup = [](Instance* instance, void*) {
+        if (instance->introUniqueID != 13) return;
+        Composite().sectionCount = 3;   // the third section is gone
+        Composite().sections[0].Set(INSTANCE_FindByIntroUniqueID(11));
+        Composite().sections[1].Set(INSTANCE_FindByIntroUniqueID(12));
+        instance->familyData = &Composite();
+    };
+    INSTANCE_SetClassIndexFunction([](const Instance*) { return kObjectClassPhysicalRow; });
+    StreamUnit parent;
+    parent.unitId = 9;
+    unit->parent = &parent;
+    unit->level->intros.first.Get()[2].options2 |= kIntro115HomeIsParent;
+
+    STREAM_IntroduceUnitInstances(unit, unit->unitId);
+    const Instance* composite = INSTANCE_FindByIntroUniqueID(13);
+    ASSERT_NE(composite, nullptr);
+    EXPECT_EQ(composite->streamUnitID, 9);
+    EXPECT_EQ(composite->birthUnitID, 9);
+    for (int32_t id : {11, 12}) {
+        const Instance* section = INSTANCE_FindByIntroUniqueID(id);
+        ASSERT_NE(section, nullptr) << id;
+        EXPECT_EQ(section->streamUnitID, 9) << id;
+        EXPECT_EQ(section->birthUnitID, 9) << id << ": the composite's home, not the overlay's";
+    }
+
+    unit->parent = nullptr;
+    INSTANCE_InitPool();
+    *row = kept;
+    INSTANCE_SetClassIndexFunction(nullptr);
 }
 
 }  // namespace

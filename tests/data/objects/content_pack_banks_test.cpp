@@ -38,10 +38,7 @@ protected:
         ContentPackBanks& banks = GetContentPackBanks();
         banks = ContentPackBanks{};
         m_stack.Drain();
-        while (ResolveObject* o = FirstResolveObject()) {
-            while (o->Release() > 0) {
-            }
-        }
+        restest::ReleaseAllResolveObjects();
         m_stack.Drain();
         ObjectTracker_Clear();
         UnregisterObjectSection();

@@ -33,10 +33,7 @@ protected:
     }
     void TearDown() override {
         m_stack.Drain();
-        while (ResolveObject* o = FirstResolveObject()) {
-            while (o->Release() > 0) {
-            }
-        }
+        restest::ReleaseAllResolveObjects();
         m_stack.Drain();
         ObjectTracker_Clear();
         UnregisterObjectSection();

@@ -15,6 +15,7 @@
 #include "data/fs/ms_file_system.h"
 #include "data/fs/multi_file_system.h"
 #include "data/res/resolve_decompressor.h"
+#include "data/res/resolve_object.h"
 #include "datagen/archive_writer.h"
 
 namespace restest {
@@ -65,5 +66,15 @@ private:
 };
 
 using fstest::ExitedWithFailure;
+
+// Drops every reference on every resource file, the test's and the loaders'
+// alike, so that the next test starts with no file loaded. Reads still in
+// flight are the caller's to finish first.
+inline void ReleaseAllResolveObjects() {
+    while (ResolveObject* o = FirstResolveObject()) {
+        while (o->Release() > 0) {
+        }
+    }
+}
 
 }  // namespace restest

@@ -89,10 +89,7 @@ protected:
     }
     void TearDown() override {
         m_stack.Drain();
-        while (ResolveObject* o = FirstResolveObject()) {
-            while (o->Release() > 0) {
-            }
-        }
+        restest::ReleaseAllResolveObjects();
         RegisterSectionHandler(kRecType, nullptr);
         ShutdownResolveSections();
         DTP_ClearStore();
@@ -453,10 +450,7 @@ TEST_F(ResolveTest, Reload_OneTypeBoundsPatchesByTheSharedResource) {
     EXPECT_EQ(Corruptions::reasons[0], "section 0: table 0 patches outside its resource (16 bytes)");
     EXPECT_EQ(0, std::memcmp(keyed.GetBaseResourcePointer(handle), a.sections[0].data.data(), 16));
     EXPECT_EQ(keyed.GetRefCount(handle), 2);
-    while (ResolveObject* o = FirstResolveObject()) {
-        while (o->Release() > 0) {
-        }
-    }
+    restest::ReleaseAllResolveObjects();
     EXPECT_EQ(keyed.GetResourceCount(), 0u);
     RegisterSectionHandler(9, nullptr);
 }
@@ -481,10 +475,7 @@ TEST_F(ResolveTest, Reload_DeviceTypeHonoursTheHandlersDoNotLoad) {
     // Both files share a.res's resource: b.res's bytes never land in it.
     EXPECT_EQ(0, std::memcmp(device.GetBaseResourcePointer(handle), a.sections[0].data.data(), 16));
     EXPECT_EQ(device.GetRefCount(handle), 2);
-    while (ResolveObject* o = FirstResolveObject()) {
-        while (o->Release() > 0) {
-        }
-    }
+    restest::ReleaseAllResolveObjects();
     EXPECT_EQ(device.GetResourceCount(), 0u);
     RegisterSectionHandler(6, nullptr);
 }

@@ -154,7 +154,7 @@ TEST_F(SaveHost, MovedIntroInstanceIsSavedRelativeToItsUnitAndComesBackWhereItWa
     EXPECT_EQ(back->position.x, 110.0f);
     EXPECT_EQ(back->position.y, 2.0f);
     EXPECT_EQ(back->prevPosition.x, 110.0f);
-    EXPECT_EQ(back->unitId, kUnit);
+    EXPECT_EQ(back->streamUnitID, kUnit);
     EXPECT_NE(back->flags2 & 0x20000u, 0u);
     // A live intro is not introduced twice.
     EXPECT_EQ(INSTANCE_IntroduceSavedInstanceWithIntro(record, kUnit, &restored), nullptr);
@@ -180,7 +180,7 @@ TEST_F(SaveHost, FullRecordIsRebuiltFromItsObjectWithTheSavedFlags) {
     EXPECT_EQ(made->position.x, 101.0f);
     EXPECT_EQ(made->position.z, 3.0f);
     EXPECT_EQ(made->rotation.z, 0.5f);
-    EXPECT_EQ(made->homeUnitId, 2);
+    EXPECT_EQ(made->birthUnitID, 2);
     EXPECT_EQ(made->flags2, 0x10u | 0x20000u);
     EXPECT_EQ(made->flags & (0x40u | 0x200000u), 0x40u | 0x200000u);
 }

@@ -46,7 +46,7 @@ public:
         for (auto& [instance, base] : instances) fn(instance, base, context);
     }
     bool FindIntro(const Instance* instance, SaveIntroPlacement* out) override {
-        return FindUnitIntro(instance->unitId, instance->introUniqueID, out);
+        return FindUnitIntro(instance->streamUnitID, instance->introUniqueID, out);
     }
     bool FindUnitIntro(int32_t, uint32_t id, SaveIntroPlacement* out) override {
         for (auto& [introId, placement] : intros)
@@ -115,7 +115,7 @@ protected:
         i.object = &object;
         i.objectData = &data;
         i.introUniqueID = intro;
-        i.unitId = i.homeUnitId = 5;
+        i.streamUnitID = i.birthUnitID = 5;
         i.queryHandler = AnswerQueries;
         i.familyData = this;
     }
@@ -153,7 +153,7 @@ TEST_F(SaveGameTest, SaveKindsFollowTheObjectAndInstanceFlags) {
         Init(i, c.intro, c.objectFlags);
         i.flags = c.flags1;
         i.flags2 = c.flags2;
-        i.unitId = c.unit;
+        i.streamUnitID = c.unit;
         EXPECT_EQ(SAVE_GetInstanceSaveKind(&i), c.kind) << c.name;
     }
     Instance none;
@@ -163,7 +163,7 @@ TEST_F(SaveGameTest, SaveKindsFollowTheObjectAndInstanceFlags) {
 TEST_F(SaveGameTest, FullRecordKeepsPlacementRelativeToTheLevelAndTheScriptData) {
     Instance i;
     Init(i, 300, 0x04);
-    i.unitId = 6;
+    i.streamUnitID = 6;
     i.ownerIntroID = 12;
     i.flags = 0x40;
     i.flags2 = 0x1234;
@@ -303,7 +303,7 @@ TEST_F(SaveGameTest, CommitStampsTheProgressionAndCopiesOnlyAChange) {
 TEST_F(SaveGameTest, CommitWithoutSavingFirstSavesEveryInstance) {
     Instance i;
     Init(i, 300, 0x04);
-    i.unitId = 6;
+    i.streamUnitID = 6;
     host.instances.push_back({&i, qel::Vector3()});
     SAVE_CommitProgression(false);
     EXPECT_EQ(SaveRecordType(LastRecord()), 3);

@@ -54,7 +54,7 @@ protected:
         Instance* i = INSTANCE_Alloc();
         i->standing = 1;
         i->standOnGroup = group;
-        i->unitId = unitId;
+        i->streamUnitID = unitId;
         return i;
     }
     TerrainLevel data;

@@ -116,6 +116,17 @@ TEST_F(StreamGroups, AUnitStreamingOutRemovesEveryGroupItRequestedInOneCall) {
     EXPECT_EQ(STREAM_GetCurrentStreamingCell(), nullptr);
 }
 
+TEST_F(StreamGroups, AGroupWithoutANameIsListedButReadsNoFile) {
+    LevelStreamGroup unnamed{};
+    unnamed.hasResource = 1;
+    StreamGroupEntry* entry = STREAM_RequestStreamGroup(&unnamed, 9);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->resource, nullptr);
+    EXPECT_EQ(STREAM_StreamGroupCount(), 1);
+    EXPECT_EQ(STREAM_RequestStreamGroup(&unnamed, 9), entry) << "asked again, the entry is reused";
+    EXPECT_EQ(entry->resource, nullptr);
+}
+
 TEST_F(StreamGroups, CallbackNoticesForUnknownGroupsChangeNothingAndStreamingInChoosesAgain) {
     StreamUnit* unit = LoadCells();
     const float west[3] = {50, 0, 0};

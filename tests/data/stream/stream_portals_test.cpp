@@ -248,8 +248,8 @@ TEST_F(StreamPortals, InstancesOfTheUnitMoveWithIt) {
     WriteUnit("m", Level(1));
     StreamUnit* unit = LoadMain("m");
     Instance inside, outside;
-    inside.unitId = 1;
-    outside.unitId = 2;
+    inside.streamUnitID = 1;
+    outside.streamUnitID = 2;
     INSTANCE_AddActive(&inside);
     INSTANCE_AddActive(&outside);
     const float offset[3] = {1.0f, 2.0f, 3.0f};

@@ -70,7 +70,7 @@ protected:
         instances.emplace_back();
         Instance& i = instances.back();
         i.flags = 0x8;
-        i.unitId = 7;
+        i.streamUnitID = 7;
         i.prevPosition = qel::Vector3(from, 0, -200);
         i.position = qel::Vector3(to, 0, -200);
         i.boneMatrices = &bones[0];
@@ -153,7 +153,7 @@ TEST_F(StreamSignals, SignalCrossedForwardsFiresAndStaysMarkedForOneFrame) {
     walker.prevPosition = qel::Vector3(1.5f, 0, -200);
     walker.position = qel::Vector3(0.5f, 0, -200);
     STREAM_UpdateSignalCrossings();
-    walker.unitId = 3;
+    walker.streamUnitID = 3;
     walker.prevPosition = qel::Vector3(0.5f, 0, -200);
     walker.position = qel::Vector3(1.5f, 0, -200);
     STREAM_UpdateSignalCrossings();

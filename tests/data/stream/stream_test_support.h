@@ -61,10 +61,7 @@ protected:
         STREAM_FreeUnitResources();
         STREAM_ResetStreamGroups();
         m_stack.Drain();
-        while (ResolveObject* o = FirstResolveObject()) {
-            while (o->Release() > 0) {
-            }
-        }
+        restest::ReleaseAllResolveObjects();
         m_stack.Drain();
         DestroyUnitDumpQueue();
         Reset();

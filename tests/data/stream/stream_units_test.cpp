@@ -250,10 +250,7 @@ TEST_F(StreamUnits, CountsAndReferencesOutsideTheLevelAreRefused) {
         ASSERT_EQ(Rejections().size(), 1u) << c.what;
         EXPECT_EQ(Rejections()[0], std::string("Unit bad is corrupt: ") + c.reason) << c.what;
         m_stack.Drain();
-        while (ResolveObject* o = FirstResolveObject()) {
-            while (o->Release() > 0) {
-            }
-        }
+        restest::ReleaseAllResolveObjects();
     }
 }
 
@@ -330,10 +327,7 @@ TEST_F(StreamUnits, RecordsSharingBytesAreRefused) {
         ASSERT_EQ(Rejections().size(), 1u) << c.what;
         EXPECT_EQ(Rejections()[0], "Unit bad is corrupt: records of the level share bytes") << c.what;
         m_stack.Drain();
-        while (ResolveObject* o = FirstResolveObject()) {
-            while (o->Release() > 0) {
-            }
-        }
+        restest::ReleaseAllResolveObjects();
     }
 }
 
@@ -604,10 +598,7 @@ TEST_F(StreamUnits, NodeReferencesAndSurfacesOutsideTheLevelAreRefused) {
         ASSERT_EQ(Rejections().size(), 1u) << c.what;
         EXPECT_EQ(Rejections()[0], std::string("Unit bad is corrupt: ") + c.reason) << c.what;
         m_stack.Drain();
-        while (ResolveObject* o = FirstResolveObject()) {
-            while (o->Release() > 0) {
-            }
-        }
+        restest::ReleaseAllResolveObjects();
     }
 }
 

@@ -171,7 +171,8 @@ TEST_F(OccupancyMap, RemovalRenumbersTheRest) {
     OccupancyUnit c(3, {Points(2)});
     for (OccupancyUnit* u : {&a, &b, &c}) map.AddUnitRecords(&u->unit);
     Instance volume;
-    volume.homeUnitId = 2;
+    volume.birthUnitID = 2;
+    volume.streamUnitID = 3;   // moved away: still keyed by the unit it was born in
     volume.serial = 77;
     ASSERT_TRUE(map.AddInstanceRecordFor(&volume, qel::Vector3(0, 0, 0), qel::Vector3(1, 1, 1)));
     ASSERT_EQ(map.Count(), 8);
@@ -347,7 +348,7 @@ TEST_F(OccupancyMap, RemovalTakesOnlyTheUnitWhateverTheIdWidth) {
             units.push_back(std::make_unique<OccupancyUnit>(l.unitId, std::vector<std::vector<PointSpec>>{Points(l.points)}));
             map.AddUnitRecords(&units.back()->unit);
             volumes.push_back(std::make_unique<Instance>());
-            volumes.back()->homeUnitId = l.unitId;
+            volumes.back()->birthUnitID = l.unitId;
             volumes.back()->serial = 40;
             ASSERT_TRUE(map.AddInstanceRecordFor(volumes.back().get(), qel::Vector3(0, 0, 0), qel::Vector3(1, 1, 1)));
             total += l.points + 1;

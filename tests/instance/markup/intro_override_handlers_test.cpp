@@ -53,7 +53,7 @@ protected:
         unit->loadState = kStreamUnitLoaded;
         unit->level = reinterpret_cast<LevelRecord*>(level);
         unit->levelSize = kUnitBytes;
-        instance.unitId = 42;
+        instance.streamUnitID = 42;
         instance.introUniqueID = 900;
         g_lines.clear();
         oldSink = qel::SetDebugSink(&Capture);
@@ -141,7 +141,7 @@ TEST_F(IntroOverrideHandlers, EnemyPartMaskAndPathSelectionAndMissingData) {
 
     // A mask reference leading out of the unit is not followed.
     Instance other;
-    other.unitId = 42;
+    other.streamUnitID = 42;
     other.familyData = &enemy;
     uint32_t outside = 0;
     PutRef(block + 48, Keep(4));
@@ -228,10 +228,10 @@ TEST_F(IntroOverrideHandlers, CheckpointKeepsItsWordAndPutsItsModelAndPrimitives
         {0x0, 0x2, kPrimitiveCapsule, 0, capsule3}, // untouched
         {0x0, 0x2, kPrimitiveMarker, 0, nullptr},   // untouched
     };
-    InstanceModelRecord records[3];
+    InstanceModelState records[3];
     records[2].primitives = primitives;
     records[2].primitiveCount = 6;
-    instance.modelRecords = records;
+    instance.modelState = records;
 
     CheckpointFamilyData data;
     data.overrideWord = 5;

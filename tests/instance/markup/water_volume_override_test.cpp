@@ -51,7 +51,7 @@ protected:
         unit->loadState = kStreamUnitLoaded;
         unit->level = reinterpret_cast<LevelRecord*>(level);
         unit->levelSize = kUnitBytes;
-        instance.unitId = 43;
+        instance.streamUnitID = 43;
         payload = level + kPayloadAt;
         WATER_SetVolumeData(&instance, &data);
         WATER_ResetTexturedVolumeCount();

@@ -1,0 +1,60 @@
+// The packets that make the partner attach remote controllers to its copies
+// of this machine's instances, and put an uber object's sections in the
+// states they are in here. Multi-byte fields in network byte order. Main
+// thread only.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "net/packets.h"
+
+// A player character's controller: {network id, object id (32-bit)}.
+class CreationPacket : public Packet {
+public:
+    static constexpr uint8_t kWireId = 20;
+    static constexpr int32_t kPayloadSize = 6;
+    CreationPacket(uint16_t networkId, int32_t objectId);
+    uint16_t NetworkId() const;
+    int32_t ObjectId() const;
+    const uint8_t* Bytes() const { return m_bytes; }
+    void Receive() override {}
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<CreationPacket>(*this); }
+
+private:
+    uint8_t m_bytes[kPayloadSize];
+};
+
+// Any other instance's controller: {network id, intro unique id (32-bit)}.
+class CreateRemoteControllerPacket : public Packet {
+public:
+    static constexpr uint8_t kWireId = 57;
+    static constexpr int32_t kPayloadSize = 6;
+    CreateRemoteControllerPacket(uint16_t networkId, uint32_t introUniqueId);
+    uint16_t NetworkId() const;
+    uint32_t IntroUniqueId() const;
+    const uint8_t* Bytes() const { return m_bytes; }
+    void Receive() override {}
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<CreateRemoteControllerPacket>(*this); }
+
+private:
+    uint8_t m_bytes[kPayloadSize];
+};
+
+// A section of an uber object enters a state: {network id of the composite,
+// section index, state (signed), action flag (0 or 1)}.
+class UberObjectEnterStatePacket : public Packet {
+public:
+    static constexpr uint8_t kWireId = 81;
+    static constexpr int32_t kPayloadSize = 5;
+    UberObjectEnterStatePacket(uint16_t networkId, uint8_t section, int8_t state, bool actionFlag);
+    uint16_t NetworkId() const;
+    uint8_t Section() const { return m_bytes[2]; }
+    int8_t State() const { return static_cast<int8_t>(m_bytes[3]); }
+    bool ActionFlag() const { return m_bytes[4] != 0; }
+    const uint8_t* Bytes() const { return m_bytes; }
+    void Receive() override {}
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<UberObjectEnterStatePacket>(*this); }
+
+private:
+    uint8_t m_bytes[kPayloadSize];
+};
