@@ -94,30 +94,40 @@ struct Scene {
     // The null device logs every call it gets; emptied after each frame, or the
     // job's drawing of many frames would fill memory.
     std::shared_ptr<qel::gfx::GfxCallLog> log;
+
+    // A frame and scene with the colour pass on and no lights; `matrices`
+    // holds one identity world matrix from the frame's memory.
+    void OpenFrame(qel::PCMatrixState& matrices) {
+        static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        device->BeginFrame(0.0f);
+        qel::RenderViewDesc view;
+        device->BeginScene(view, nullptr, nullptr, nullptr);
+        device->SetLightLists(true, nullptr, 0, nullptr, 0, 0, false);
+        matrices.Allocate(1);
+        matrices.SetMatrices(kIdentity, 0, 1);
+    }
+    // The job's sorting and drawing run here, outside the measure.
+    void CloseFrame() {
+        device->EndScene();
+        device->EndFrame();
+        device->FlushFrames();
+        if (log) log->Clear();
+    }
 };
 
 void BM_ModelDraw_Instances(benchmark::State& state) {
     Scene s;
-    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     for (auto _ : state) {
         state.PauseTiming();
-        s.device->BeginFrame(0.0f);
-        qel::RenderViewDesc view;
-        s.device->BeginScene(view, nullptr, nullptr, nullptr);
-        s.device->SetLightLists(true, nullptr, 0, nullptr, 0, 0, false);
         qel::PCMatrixState matrices(s.device);
-        matrices.Allocate(1);
-        matrices.SetMatrices(identity, 0, 1);
+        s.OpenFrame(matrices);
         qel::ModelDrawContext context;
         context.matrices = &matrices;
         state.ResumeTiming();
         for (qel::PCRenderModelInstance* i : s.instances) i->Draw(context);
         state.PauseTiming();
         benchmark::DoNotOptimize(s.device->CurrentScene()->m_lists[0].Count());
-        s.device->EndScene();
-        s.device->EndFrame();
-        s.device->FlushFrames();  // the job's sorting and drawing stay out of the measure
-        if (s.log) s.log->Clear();
+        s.CloseFrame();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kInstances);
@@ -131,17 +141,11 @@ void BM_ModelDraw_Instances(benchmark::State& state) {
 // afterwards, so the job between frames does the same work as there.
 void BM_ModelDraw_StoresOnly(benchmark::State& state) {
     Scene s;
-    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     constexpr size_t kWords = sizeof(qel::PCModelDrawable) / sizeof(uint64_t);
     for (auto _ : state) {
         state.PauseTiming();
-        s.device->BeginFrame(0.0f);
-        qel::RenderViewDesc view;
-        s.device->BeginScene(view, nullptr, nullptr, nullptr);
-        s.device->SetLightLists(true, nullptr, 0, nullptr, 0, 0, false);
         qel::PCMatrixState matrices(s.device);
-        matrices.Allocate(1);
-        matrices.SetMatrices(identity, 0, 1);
+        s.OpenFrame(matrices);
         qel::ModelDrawContext context;
         context.matrices = &matrices;
         // Never drawn: the nodes point at plain words.
@@ -159,10 +163,7 @@ void BM_ModelDraw_StoresOnly(benchmark::State& state) {
         state.PauseTiming();
         benchmark::DoNotOptimize(list.Count());
         for (qel::PCRenderModelInstance* i : s.instances) i->Draw(context);
-        s.device->EndScene();
-        s.device->EndFrame();
-        s.device->FlushFrames();
-        if (s.log) s.log->Clear();
+        s.CloseFrame();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kInstances);

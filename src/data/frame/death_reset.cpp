@@ -236,7 +236,7 @@ void PlayerDeathReset(GameTracker* tracker) {
     for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i) {
         if (Instance* player = GAMELOOP_GetPlayerInstance(i)) INSTANCE_PostMessage(player, kMessagePlayerLevelReady, 0);
     }
-    LevelFlow_NotifyLoadScreen();
+    LoadScreenNotify();
     if (!session) {
         QEL_DPRINTF(g_dcStream, "[PlayerDeathReset] closing loading display. not online game and not waiting for cine\n");
         LevelFlow_CloseLoadingDisplay();

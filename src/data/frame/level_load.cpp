@@ -162,7 +162,7 @@ void LevelFlow_ClearNamedObjects() {
 void LevelFlow_RaiseLoadScreenEvent() {
     if (s_hooks.raiseLoadScreenEvent != nullptr) s_hooks.raiseLoadScreenEvent();
 }
-void LevelFlow_NotifyLoadScreen() {
+void LoadScreenNotify() {
     if (s_hooks.notifyLoadScreen != nullptr) s_hooks.notifyLoadScreen();
 }
 void LevelFlow_CloseMenus() {
@@ -343,7 +343,7 @@ int32_t CompleteLevelLoadAndInit(const char* name, GameTracker* tracker) {
         } else {
             QEL_DPRINTF(g_dcStream, "[Gameloop::CompleteLevelLoadAndInit] NOT and online game.\n");
         }
-        LevelFlow_NotifyLoadScreen();
+        LoadScreenNotify();
         if (!session && !s_deferredAdjacency) {
             QEL_DPRINTF(g_dcStream, "[Gameloop::CompleteLevelLoadAndInit] closing loading display. not online game "
                                     "and not waiting for cine\n");

@@ -119,7 +119,8 @@ void LevelFlow_RequestState(int32_t id);
 // The UI's named-object list lets go of its objects (the death reset).
 void LevelFlow_ClearNamedObjects();
 void LevelFlow_RaiseLoadScreenEvent();
-void LevelFlow_NotifyLoadScreen();
+// Fires the load screen's fixed script function (through the UI's hook).
+void LoadScreenNotify();
 void LevelFlow_CloseMenus();
 // The co-op gameplay start after a level (re)load in a session: tells the host
 // this machine has loaded, then runs waiting frames (loading screen event

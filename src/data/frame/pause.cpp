@@ -302,6 +302,6 @@ void BeginLoadingScreen(const char* /*name*/) {
     ClearWeightedRenderQueue();
     UI_ResetHudMenu();
     gGT.loadingDisplayMode = 2;
-    LevelFlow_NotifyLoadScreen();
+    LoadScreenNotify();
 }
 bool IsLoadingScreenShown() { return s_loadingScreenShown; }

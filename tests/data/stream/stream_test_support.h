@@ -90,6 +90,21 @@ protected:
         EXPECT_TRUE(m_stack.Drain());
         return unit;
     }
+    // Writes `section` as the unit "bad", loads it as the main unit and
+    // expects the load refused once, with "Unit bad is corrupt: " + `reason`
+    // (an empty reason checks only that one refusal was reported).
+    void ExpectRefusedUnit(const datagen::ResSectionSpec& section, const std::string& reason,
+                           const std::string& what = "") {
+        datagen::ResFileSpec file;
+        file.sections.push_back(section);
+        m_stack.Write("bad.res", datagen::BuildResFile(file));
+        Rejections().clear();
+        StreamUnit* unit = LoadMain("bad");
+        ASSERT_NE(unit, nullptr) << what;
+        EXPECT_EQ(unit->loadState, kStreamUnitFree) << what;
+        ASSERT_EQ(Rejections().size(), 1u) << what;
+        if (!reason.empty()) EXPECT_EQ(Rejections()[0], "Unit bad is corrupt: " + reason) << what;
+    }
     // Loads a neighbour through a portal naming its id.
     StreamUnit* LoadNeighbour(const std::string& name, int16_t id) {
         LevelPortal portal{};

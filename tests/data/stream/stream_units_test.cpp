@@ -240,15 +240,7 @@ TEST_F(StreamUnits, CountsAndReferencesOutsideTheLevelAreRefused) {
         spec.portals.push_back({"next", 13, 1, 1, {0, 0, 0}});
         datagen::ResSectionSpec section = datagen::BuildLevelSection(spec);
         c.damage(section);
-        datagen::ResFileSpec file;
-        file.sections.push_back(section);
-        m_stack.Write("bad.res", datagen::BuildResFile(file));
-        Rejections().clear();
-        StreamUnit* unit = LoadMain("bad");
-        ASSERT_NE(unit, nullptr) << c.what;
-        EXPECT_EQ(unit->loadState, kStreamUnitFree) << c.what;
-        ASSERT_EQ(Rejections().size(), 1u) << c.what;
-        EXPECT_EQ(Rejections()[0], std::string("Unit bad is corrupt: ") + c.reason) << c.what;
+        ExpectRefusedUnit(section, c.reason, c.what);
         m_stack.Drain();
         restest::ReleaseAllResolveObjects();
     }
@@ -317,15 +309,7 @@ TEST_F(StreamUnits, RecordsSharingBytesAreRefused) {
                     target(section, offsetof(LevelRecord, markupBoxes) + 4),
                     target(section, offsetof(LevelRecord, markerBlock))};
         c.craft(section, at);
-        datagen::ResFileSpec file;
-        file.sections.push_back(section);
-        m_stack.Write("bad.res", datagen::BuildResFile(file));
-        Rejections().clear();
-        StreamUnit* unit = LoadMain("bad");
-        ASSERT_NE(unit, nullptr) << c.what;
-        EXPECT_EQ(unit->loadState, kStreamUnitFree) << c.what;
-        ASSERT_EQ(Rejections().size(), 1u) << c.what;
-        EXPECT_EQ(Rejections()[0], "Unit bad is corrupt: records of the level share bytes") << c.what;
+        ExpectRefusedUnit(section, "records of the level share bytes", c.what);
         m_stack.Drain();
         restest::ReleaseAllResolveObjects();
     }
@@ -349,15 +333,7 @@ TEST_F(StreamUnits, ATerrainGroupWhoseCollisionRecordLiesOutsideTheLevelIsRefuse
     const uint32_t collision = static_cast<uint32_t>(groups + offsetof(LevelTerrainGroup, collision));
     ASSERT_EQ(std::erase_if(section.table0, [&](const auto& f) { return f.patchOffset == collision; }), 1u);
     datagen::PutWord(section.data, collision, 0xFFFFFF00u);
-    datagen::ResFileSpec file;
-    file.sections.push_back(section);
-    m_stack.Write("bad.res", datagen::BuildResFile(file));
-    Rejections().clear();
-    StreamUnit* unit = LoadMain("bad");
-    ASSERT_NE(unit, nullptr);
-    EXPECT_EQ(unit->loadState, kStreamUnitFree);
-    ASSERT_EQ(Rejections().size(), 1u);
-    EXPECT_EQ(Rejections()[0], "Unit bad is corrupt: terrain group collision record outside the level");
+    ExpectRefusedUnit(section, "terrain group collision record outside the level");
     m_stack.Drain();
 }
 
@@ -369,14 +345,7 @@ TEST_F(StreamUnits, ALevelThatIsADataTableItemIsMeasuredByItsData) {
     section.type = 7;
     section.id = 5;
     section.data = {0xBC};
-    datagen::ResFileSpec file;
-    file.sections.push_back(section);
-    m_stack.Write("bad.res", datagen::BuildResFile(file));
-    Rejections().clear();
-    StreamUnit* unit = LoadMain("bad");
-    ASSERT_NE(unit, nullptr);
-    EXPECT_EQ(unit->loadState, kStreamUnitFree);
-    EXPECT_EQ(Rejections().size(), 1u);
+    ExpectRefusedUnit(section, "");
 }
 
 TEST_F(StreamUnits, PortalNamesWithoutTerminatorAreCut) {
@@ -588,15 +557,7 @@ TEST_F(StreamUnits, NodeReferencesAndSurfacesOutsideTheLevelAreRefused) {
         // Eight bytes before the end: room for part of the record, not all of it.
         const uint32_t end = static_cast<uint32_t>(section.data.size() - 8);
         ASSERT_TRUE(repoint(section, patches[c.field], c.drop ? kDrop : end)) << c.what;
-        datagen::ResFileSpec file;
-        file.sections.push_back(section);
-        m_stack.Write("bad.res", datagen::BuildResFile(file));
-        Rejections().clear();
-        StreamUnit* unit = LoadMain("bad");
-        ASSERT_NE(unit, nullptr) << c.what;
-        EXPECT_EQ(unit->loadState, kStreamUnitFree) << c.what;
-        ASSERT_EQ(Rejections().size(), 1u) << c.what;
-        EXPECT_EQ(Rejections()[0], std::string("Unit bad is corrupt: ") + c.reason) << c.what;
+        ExpectRefusedUnit(section, c.reason, c.what);
         m_stack.Drain();
         restest::ReleaseAllResolveObjects();
     }
