@@ -1,6 +1,6 @@
-// The level-start packets a partner sends: a received form is refused or
-// read, never read past, and a level name read from it is always terminated
-// inside its field.
+// The level-start and death-reset packets a partner sends: a received form is
+// refused or read, never read past, and a level name read from it is always
+// terminated inside its field.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,5 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     error.clear();
     if (!NotSendingBuffersPacket::Read(bytes.data(), bytes.size(), &error) && error.empty()) __builtin_trap();
+    error.clear();
+    if (const auto reset = PlayerDeathResetPacket::Read(bytes.data(), bytes.size(), &error)) {
+        uint8_t wire[PlayerDeathResetPacket::kWireSize];
+        reset->Write(wire);
+        if (wire[0] != PlayerDeathResetPacket::kWireId || wire[1] != bytes[1]) __builtin_trap();
+    } else if (error.empty()) {
+        __builtin_trap();
+    }
     return 0;
 }

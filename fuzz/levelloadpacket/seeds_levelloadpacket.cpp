@@ -1,5 +1,6 @@
 // Seeds of the level-start packets: a level start with its options, one whose
-// name fills its field, one cut short, and the no-buffers packet.
+// name fills its field, one cut short, the no-buffers and the death-reset
+// packets.
 #include <cstdint>
 #include <string>
 
@@ -19,7 +20,11 @@ VEMRA_FUZZ_SEEDS(levelloadpacket) {
     fuzzseeds::Bytes none(NotSendingBuffersPacket::kWireSize);
     NotSendingBuffersPacket().Write(none.data());
     seeds.Input("no-buffers", none);
+    fuzzseeds::Bytes reset(PlayerDeathResetPacket::kWireSize);
+    PlayerDeathResetPacket().Write(reset.data());
+    seeds.Input("death-reset", reset);
 
     seeds.Word("level-start-id", std::string(1, static_cast<char>(LevelLoadPacket::kWireId)));
     seeds.Word("no-buffers-id", std::string(1, static_cast<char>(NotSendingBuffersPacket::kWireId)));
+    seeds.Word("death-reset-id", std::string(1, static_cast<char>(PlayerDeathResetPacket::kWireId)));
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/debug/debug_channels.h"
+#include "core/tracker/game_tracker.h"
 #include "net/network_manager.h"
 
 LevelLoadPacket::ReceiveHandler LevelLoadPacket::s_receiveHandler = nullptr;
@@ -75,4 +76,28 @@ std::unique_ptr<NotSendingBuffersPacket> NotSendingBuffersPacket::Read(const uin
 
 void NotSendingBuffersPacket::Receive() {
     if (NetworkManagerPC* network = GetNetworkManager()) network->SetExtraDataFlag(true);
+}
+
+void PlayerDeathResetPacket::Write(uint8_t out[kWireSize]) const {
+    out[0] = kWireId;
+    out[1] = m_data.unused;
+}
+
+std::unique_ptr<PlayerDeathResetPacket> PlayerDeathResetPacket::Read(const uint8_t* bytes, size_t size,
+                                                                     std::string* error) {
+    if (!CheckFrame("PlayerDeathResetPacket", bytes, size, kWireSize, kWireId, error)) return nullptr;
+    auto packet = std::make_unique<PlayerDeathResetPacket>();
+    packet->m_data.unused = bytes[1];
+    return packet;
+}
+
+void PlayerDeathResetPacket::Receive() {
+    // A pause menu left open would hold play while the level restarts under it.
+    if (NET_IsSessionPauseMenuState(NET_CurrentMenuState())) {
+        NET_CloseMenus();
+        NET_SetWaitingToUnpause(false, false);
+        NET_SetWaitingToUnpause(true, false);
+    }
+    const NetworkManagerPC* network = GetNetworkManager();
+    if (network != nullptr && !network->IsHost()) gGT.levelFlags |= kLevelFlagDeathReset;
 }

@@ -1,7 +1,7 @@
-// The host tells its co-op partner which level to start, and that no save
-// buffers follow the start. Both packets have a fixed wire form (identifier
-// byte first); a received form is checked before anything is read from it.
-// Main thread only.
+// The host tells its co-op partner which level to start, that no save
+// buffers follow the start, and when both restart from the last checkpoint
+// after a death. Each packet has a fixed wire form (identifier byte first); a
+// received form is checked before anything is read from it. Main thread only.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -62,4 +62,31 @@ public:
 
     void Receive() override;
     std::unique_ptr<Packet> Clone() const override { return std::make_unique<NotSendingBuffersPacket>(*this); }
+};
+
+// The death reset's payload: one byte no receiver reads.
+struct PlayerDeathResetData {
+    uint8_t unused = 0;
+};
+
+// 2 bytes: 0 identifier (110); 1 the unused byte. The host sends it when it
+// raises its own death-restart request, so that both machines restart from
+// the checkpoint together.
+class PlayerDeathResetPacket : public Packet {
+public:
+    static constexpr uint8_t kWireId = 110;
+    static constexpr size_t kWireSize = 2;
+
+    const PlayerDeathResetData& Data() const { return m_data; }
+    void Write(uint8_t out[kWireSize]) const;
+    static std::unique_ptr<PlayerDeathResetPacket> Read(const uint8_t* bytes, size_t size, std::string* error);
+
+    // Closes the menus when play stands paused in one of them (clearing both
+    // waiting-to-unpause flags); a client then raises the death-restart
+    // request. The host raised its own when it sent the packet.
+    void Receive() override;
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<PlayerDeathResetPacket>(*this); }
+
+private:
+    PlayerDeathResetData m_data;
 };

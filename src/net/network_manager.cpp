@@ -13,6 +13,8 @@ UserManagerPC g_userManager;
 UserManagerPC* g_userManagerRef = &g_userManager;
 Leaderboards_ManagerPC g_leaderboards;
 bool g_waitingForPlayers = false;
+bool g_waitingToUnpause[2] = {false, false};   // this machine, the partner
+SessionMenuHooks g_menuHooks;
 }  // namespace
 
 const uint32_t g_networkBlockPoolGrowth = kNetworkBlockPoolInitialCount;
@@ -219,6 +221,25 @@ Instance* NetworkManagerPC::FindInstance(uint16_t networkId) const {
 
 bool NET_IsWaitingForPlayers() { return g_waitingForPlayers; }
 void NET_SetWaitingForPlayers(bool on) { g_waitingForPlayers = on; }
+
+bool NET_IsWaitingToUnpause(bool partner) { return g_waitingToUnpause[partner ? 1 : 0]; }
+void NET_SetWaitingToUnpause(bool partner, bool on) { g_waitingToUnpause[partner ? 1 : 0] = on; }
+
+void NET_SetSessionMenuHooks(const SessionMenuHooks& hooks) { g_menuHooks = hooks; }
+int32_t NET_CurrentMenuState() { return g_menuHooks.currentMenuState != nullptr ? g_menuHooks.currentMenuState() : -1; }
+void NET_CloseMenus() {
+    if (g_menuHooks.closeMenus != nullptr) g_menuHooks.closeMenus();
+}
+
+bool NET_IsSessionPauseMenuState(int32_t state) {
+    switch (state) {
+        case 9:
+        case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18:
+        case 26: case 28: case 30: case 33: case 35: case 37: case 39: case 41:
+        case 52: return true;
+        default: return false;
+    }
+}
 
 void NetworkManagerPC::RetryLater(std::unique_ptr<Packet> packet) {
     if (packet != nullptr) m_retry.push_back(std::move(packet));

@@ -345,6 +345,25 @@ private:
 bool NET_IsWaitingForPlayers();
 void NET_SetWaitingForPlayers(bool on);
 
+// The pause menu's waiting-to-unpause flags in a session: this machine's
+// (`partner` false) and the partner's. Play resumes once both are set.
+bool NET_IsWaitingToUnpause(bool partner);
+void NET_SetWaitingToUnpause(bool partner, bool on);
+
+// The menus sit above the network layer: they install how a received packet
+// reads the current menu state (-1: none) and closes the menus. Until then
+// no menu state is current and nothing is closed.
+struct SessionMenuHooks {
+    int32_t (*currentMenuState)() = nullptr;
+    void (*closeMenus)() = nullptr;
+};
+void NET_SetSessionMenuHooks(const SessionMenuHooks& hooks);
+int32_t NET_CurrentMenuState();
+void NET_CloseMenus();
+// The menu states in which a session's play stands paused (the pause menu and
+// the screens reached from it): 9, 11-18, 26, 28, 30, 33, 35, 37, 39, 41, 52.
+bool NET_IsSessionPauseMenuState(int32_t state);
+
 // Creates the singleton once (later calls return it).
 NetworkManagerPC* CreateNetworkManager();
 NetworkManagerPC* GetNetworkManager();

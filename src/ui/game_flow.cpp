@@ -409,8 +409,18 @@ void UiMenuStateManager::RequestState(int32_t id) {
 UiMenuStateManager* GetUiMenuStateManager() { return g_menuStateManager.get(); }
 void CreateUiMenuStateManager() {
     if (!g_menuStateManager) g_menuStateManager = std::make_unique<UiMenuStateManager>();
+    // The session packets that close a pause menu reach the menus through these.
+    SessionMenuHooks hooks;
+    hooks.currentMenuState = [] { return g_menuStateManager ? g_menuStateManager->CurrentState() : -1; };
+    hooks.closeMenus = [] {
+        if (g_menuStateManager) g_menuStateManager->RequestClose();
+    };
+    NET_SetSessionMenuHooks(hooks);
 }
-void DestroyUiMenuStateManager() { g_menuStateManager.reset(); }
+void DestroyUiMenuStateManager() {
+    NET_SetSessionMenuHooks(SessionMenuHooks{});
+    g_menuStateManager.reset();
+}
 
 namespace PopupQueue {
 void Update(float) {}
