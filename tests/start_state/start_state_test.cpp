@@ -61,9 +61,9 @@ TEST(StartStateRecords, TheJobRingStartsEmptyWithZeroedEntries) {
     qel::jobs_detail::JobRing& ring = qel::jobs_detail::GetJobRing();
     EXPECT_EQ(ring.m_read, 0u);
     EXPECT_EQ(ring.m_write, 0u);
-    for (const qel::JobRingEntry& e : ring.m_entries) {
+    for (const qel::jobs_detail::PackedRingEntry& e : ring.m_entries) {
         EXPECT_EQ(e.m_type, 0);
-        EXPECT_TRUE(AllZero(e.m_record));
+        EXPECT_TRUE(AllZero(e));   // and so a zeroed record
     }
 }
 

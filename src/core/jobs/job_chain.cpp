@@ -49,14 +49,10 @@ void JobChainImplWithThreads::AddToRing(int32_t type, const JobRecord* record, J
         if (QueueEmpty()) {
             std::unique_lock<std::mutex> ringLock(jobs_detail::LockSpinning(ring.m_lock), std::adopt_lock);
             if (!ring.FullLocked()) {
-                JobRingEntry& slot = ring.PushSlotLocked();
-                slot.m_type = type;
-                if (record != nullptr) slot.m_record = *record;
-                slot.m_waitCount = 0;
-                slot.m_chain = chain;
+                PackRingEntry(ring.PushSlotLocked(type == kJobEntryJob ? chain : nullptr), type, record, chain);
                 if (type == kJobEntryJob) m_inRing.fetch_add(1, std::memory_order_relaxed);
                 ringLock.unlock();
-                if (type == kJobEntryJob) ++m_pending;
+                if (type == kJobEntryJob) AddPendingLocked(1);
                 ring.m_jobs.Release();
                 return;
             }
@@ -76,7 +72,7 @@ void JobChainImplWithThreads::AddToRing(int32_t type, const JobRecord* record, J
         }
         JobRingEntry& entry = m_queue[m_tail];
         entry.m_type = type;
-        if (record != nullptr) entry.m_record = *record;
+        if (record != nullptr) CopyFilledJobRecord(entry.m_record, *record);
         entry.m_waitCount = 0;
         entry.m_chain = chain;
         m_tail = (m_tail + 1) % kQueueSize;
@@ -142,11 +138,11 @@ void JobChainImplWithThreads::WaitUntilDone() {
     }
 }
 
-void JobChainImpl::AddJobs(const JobRecord* records, int32_t count) {
+void JobChainImpl::AddJobs(const JobRecord* records, int32_t count, int32_t /*firstLane*/) {
     for (int32_t i = 0; i < count; ++i) AddJob(records[i]);
 }
 
-void JobChainImplWithThreads::AddJobs(const JobRecord* records, int32_t count) {
+void JobChainImplWithThreads::AddJobs(const JobRecord* records, int32_t count, int32_t firstLane) {
     if (count <= 0) return;
     for (int32_t i = 0; i < count; ++i) CheckRecord(records[i]);
     int32_t written = 0;
@@ -158,14 +154,12 @@ void JobChainImplWithThreads::AddJobs(const JobRecord* records, int32_t count) {
             if (QueueEmpty()) {
                 std::lock_guard<std::mutex> ringLock(jobs_detail::LockSpinning(ring.m_lock), std::adopt_lock);
                 for (; written < count && !ring.FullLocked(); ++written) {
-                    JobRingEntry& slot = ring.PushSlotLocked();
-                    slot.m_type = kJobEntryJob;
-                    slot.m_record = records[written];
-                    slot.m_waitCount = 0;
-                    slot.m_chain = this;
+                    PackRingEntry(ring.PushSlotLocked(this, firstLane >= 0 ? jobs_detail::WorkerTagForLane(firstLane + written)
+                                                                           : jobs_detail::kAnyWorkerTag),
+                                  kJobEntryJob, &records[written], this);
                 }
                 m_inRing.fetch_add(written, std::memory_order_relaxed);
-                m_pending += written;
+                AddPendingLocked(written);
             }
         }
         if (written > 0) ring.m_jobs.Release(written);
@@ -183,35 +177,57 @@ void JobChainImplWithThreads::WaitHelping() {
     using Clock = std::chrono::steady_clock;
     auto spinUntil = Clock::now() + std::chrono::microseconds(jobs_detail::kHelperSpinMicros);
     for (;;) {
-        // One of this chain's jobs from the ring, wherever it stands: jobs in the
-        // ring have passed the chain's barriers and may run in any order. The slot
-        // is left empty for the worker that reaches it. The newest is taken, at
-        // the other end from the workers: they meet less on the same entries, and
-        // from frame to frame the helper tends to get the same jobs of a batch,
-        // whose data its cache still holds.
-        JobRecord record;
-        bool taken = false;
+        // This chain's jobs from the ring, wherever they stand: jobs in the ring
+        // have passed the chain's barriers and may run in any order. The slots
+        // are left empty. First every job meant for this thread (lanes, see
+        // AddJobs), in one visit; else the oldest meant for any thread; else
+        // the newest meant for a worker, which reaches it last.
+        JobRecord records[jobs_detail::kTakeMax];
+        int32_t taken = 0;
         if (m_inRing.load(std::memory_order_relaxed) != 0) {
+            constexpr uint32_t kSize = jobs_detail::kJobRingSize;
             std::lock_guard<std::mutex> ringLock(jobs_detail::LockSpinning(ring.m_lock), std::adopt_lock);
-            const uint32_t size = (ring.m_write + jobs_detail::kJobRingSize - ring.m_read) % jobs_detail::kJobRingSize;
-            for (uint32_t n = size; n-- > 0;) {
-                JobRingEntry& entry = ring.m_entries[(ring.m_read + n) % jobs_detail::kJobRingSize];
-                if (entry.m_type != kJobEntryJob || entry.m_chain != this) continue;
-                record = entry.m_record;
-                entry.m_type = kJobEntryNone;
-                m_inRing.fetch_sub(1, std::memory_order_relaxed);
-                taken = true;
-                break;
+            const uint32_t size = (ring.m_write + kSize - ring.m_read) % kSize;
+            uint32_t picks[jobs_detail::kTakeMax];
+            uint32_t oldestAny = size, newestOther = size;
+            for (uint32_t n = 0; n < size && taken < jobs_detail::kTakeMax; ++n) {
+                const uint32_t index = (ring.m_read + n) % kSize;
+                if (ring.m_jobChains[index] != this) continue;
+                const uint8_t tag = ring.m_workerTags[index];
+                if (tag == jobs_detail::kHelperTag) {
+                    picks[taken++] = n;
+                } else if (tag == jobs_detail::kAnyWorkerTag) {
+                    if (oldestAny == size) oldestAny = n;
+                } else if (tag != jobs_detail::kHoleTag) {
+                    newestOther = n;
+                }
+            }
+            if (taken == 0 && (oldestAny < size || newestOther < size)) picks[taken++] = oldestAny < size ? oldestAny : newestOther;
+            for (int32_t k = 0; k < taken; ++k) {
+                const uint32_t index = (ring.m_read + picks[k]) % kSize;
+                UnpackRingRecord(records[k], ring.m_entries[index]);
+                ring.m_entries[index].m_type = kJobEntryNone;
+                ring.m_workerTags[index] = jobs_detail::kHoleTag;
+                ring.m_jobChains[index] = nullptr;
+            }
+            if (taken > 0) {
+                ring.SkipHolesLocked();
+                m_inRing.fetch_sub(taken, std::memory_order_relaxed);
             }
         }
-        if (taken) {
-            record.m_function.m_function(&record);
-            FinishJob();
+        if (taken > 0) {
+            for (int32_t k = 0; k < taken; ++k) records[k].m_function.m_function(&records[k]);
+            FinishJobs(taken);
             continue;
         }
         if (Clock::now() < spinUntil) {
-            // The rest runs on workers and is short: look again soon. A chain
-            // lock held by a worker finishing a job is not waited for here.
+            // The rest runs on workers and is short: look again soon. The chain
+            // lock is only tried once no job seems pending (the workers take it
+            // to finish each job), and one held by a worker is not waited for.
+            if (m_pendingHint.load(std::memory_order_relaxed) != 0) {
+                for (int32_t k = 0; k < 8; ++k) jobs_detail::CpuRelax();
+                continue;
+            }
             std::unique_lock<std::mutex> lock(m_lock, std::try_to_lock);
             if (lock.owns_lock() && Done()) return;
             if (lock.owns_lock()) lock.unlock();
@@ -252,13 +268,14 @@ bool JobChainImplWithThreads::ReleaseReadyEntries() {
                     m_stalled = true;
                     m_nextStalled = ring.m_stalledHead;
                     ring.m_stalledHead = this;
-                    ++m_pending;
+                    AddPendingLocked(1);
                 }
                 break;
             }
-            ring.PushSlotLocked() = head;
+            PackRingEntry(ring.PushSlotLocked(head.m_type == kJobEntryJob ? head.m_chain : nullptr), head.m_type,
+                          &head.m_record, head.m_chain);
             if (head.m_type == kJobEntryJob) {
-                ++m_pending;
+                AddPendingLocked(1);
                 m_inRing.fetch_add(1, std::memory_order_relaxed);
             }
             m_head = (m_head + 1) % kQueueSize;
@@ -289,15 +306,15 @@ void JobChainImplWithThreads::AdvanceLocked() {
     if (moved || Done()) NotifyLocked();
 }
 
-void JobChainImplWithThreads::FinishJob() {
+void JobChainImplWithThreads::FinishJobs(int32_t count) {
     std::lock_guard<std::mutex> lock(jobs_detail::LockSpinning(m_lock), std::adopt_lock);
-    --m_pending;
+    AddPendingLocked(-count);
     AdvanceLocked();
 }
 
 void JobChainImplWithThreads::ServiceStall() {
     std::lock_guard<std::mutex> lock(jobs_detail::LockSpinning(m_lock), std::adopt_lock);
-    --m_pending;  // the count the chain held while listed
+    AddPendingLocked(-1);  // the count the chain held while listed
     AdvanceLocked();
 }
 
@@ -341,7 +358,8 @@ void JobChainImplWithoutThreads::AddJob(const JobRecord& record) {
     CheckRecord(record);
     if (m_head == m_tail) {
         // The job gets its own copy, as on a worker.
-        JobRecord copy = record;
+        JobRecord copy;
+        CopyFilledJobRecord(copy, record);
         copy.m_function.m_function(&copy);
         return;
     }
@@ -398,9 +416,9 @@ void JobChain::AddJob(const JobRecord& record) {
     m_impl->AddJob(record);
 }
 
-void JobChain::AddJobs(const JobRecord* records, int32_t count) {
+void JobChain::AddJobs(const JobRecord* records, int32_t count, int32_t firstLane) {
     if (m_impl == nullptr) FatalError("Job added to a job chain that has no implementation\n");
-    m_impl->AddJobs(records, count);
+    m_impl->AddJobs(records, count, firstLane);
 }
 
 void JobChain::WaitHelping() {

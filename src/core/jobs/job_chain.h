@@ -17,6 +17,9 @@ namespace qel {
 
 class JobChainImpl;
 
+// A job any worker may take first (JobChainImpl::AddJobs).
+constexpr int32_t kJobAnyLane = -1;
+
 enum JobEntryType : int32_t {
     kJobEntryNone = 0,
     kJobEntryJob = 1,
@@ -60,7 +63,17 @@ public:
     virtual void ReceiveSignal() = 0;
     // AddJob for each record in turn, as one request: the threaded chain takes
     // the locks once and wakes the workers once for all of them.
-    virtual void AddJobs(const JobRecord* records, int32_t count);
+    //
+    // With `firstLane` 0 or above, record i is meant for lane firstLane + i:
+    // lane 0 and every (workers + 1)-th lane after it belong to the thread that
+    // will wait for the chain with WaitHelping, each other lane to one worker. A
+    // thread takes the jobs meant for it first, several in one visit to the
+    // ring, and others' only when it has none left (the newest first, which
+    // their own thread would reach last). A caller that queues the same kind of
+    // work every frame in the same order keeps each piece on one thread, whose
+    // cache still holds that piece's data from the frame before. Jobs queued on
+    // lanes must never wait for other jobs: a thread may hold several at once.
+    virtual void AddJobs(const JobRecord* records, int32_t count, int32_t firstLane = kJobAnyLane);
     // WaitUntilDone, but the calling thread runs this chain's jobs still in the
     // ring rather than sleep while they wait for a worker. Only for chains whose
     // jobs never wait for anything.
@@ -86,11 +99,11 @@ public:
     void AddSignal(JobChainImpl* target) override;
     void WaitUntilDone() override;
     void ReceiveSignal() override;
-    void AddJobs(const JobRecord* records, int32_t count) override;
+    void AddJobs(const JobRecord* records, int32_t count, int32_t firstLane = kJobAnyLane) override;
     void WaitHelping() override;
 
-    // Worker side: one job of this chain has run.
-    void FinishJob();
+    // Worker side: `count` jobs of this chain have run.
+    void FinishJobs(int32_t count = 1);
     // Worker side: retry releasing entries that found the ring full; called by
     // the worker that took the chain off the stalled list.
     void ServiceStall();
@@ -118,6 +131,12 @@ private:
     // the stalled list, so that a chain is never done while a worker may still
     // reach it.
     int32_t m_pending = 0;
+    // m_pending as last set, read without the lock by a helping waiter.
+    std::atomic<int32_t> m_pendingHint{0};
+    void AddPendingLocked(int32_t delta) {
+        m_pending += delta;
+        m_pendingHint.store(m_pending, std::memory_order_relaxed);
+    }
     std::mutex m_lock;
     std::condition_variable m_changed;
     int32_t m_sleepers = 0;
@@ -173,7 +192,7 @@ public:
 
     void AddJob(const JobRecord& record);
     // The records' jobs with one wake-up of the workers (JobChainImpl::AddJobs).
-    void AddJobs(const JobRecord* records, int32_t count);
+    void AddJobs(const JobRecord* records, int32_t count, int32_t firstLane = kJobAnyLane);
     void AddBarrier();
     void Reset();
     // Returns when the chain has nothing queued and no job pending.

@@ -2,7 +2,9 @@
 // the job rings and onto the running thread's stack. It owns nothing; the memory
 // its pointers name must stay valid until the job has run.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 struct JobRecord;
@@ -78,4 +80,29 @@ struct JobRecord {
 
 // Each copy on the threaded path is a plain byte copy.
 static_assert(std::is_trivially_copyable_v<JobRecord>);
+
+// Copies what a builder filled: the counts, the filled part of each list and the
+// fixed fields. A record is mostly empty list slots (a job uses a few of its 26
+// integers and buffers), and each hand-over between threads moves the bytes it
+// copies from one processor's cache to another's. List slots past a count keep
+// whatever `to` held: no job reads past the counts its builder set. A count out of
+// range copies the whole list.
+inline void CopyFilledJobRecord(JobRecord& to, const JobRecord& from) {
+    auto filled = [](int32_t count, int32_t max) {
+        return static_cast<size_t>(count >= 0 && count <= max ? count : max);
+    };
+    std::memcpy(to.m_ints, from.m_ints, filled(from.m_intCount, JobRecord::kMaxInts) * sizeof(from.m_ints[0]));
+    to.m_intCount = from.m_intCount;
+    std::memcpy(static_cast<void*>(to.m_buffers), from.m_buffers,
+                filled(from.m_bufferCount, JobRecord::kMaxBuffers) * sizeof(from.m_buffers[0]));
+    to.m_bufferCount = from.m_bufferCount;
+    std::memcpy(static_cast<void*>(to.m_constBuffers), from.m_constBuffers,
+                filled(from.m_constBufferCount, JobRecord::kMaxConstBuffers) * sizeof(from.m_constBuffers[0]));
+    to.m_constBufferCount = from.m_constBufferCount;
+    to.m_output = from.m_output;
+    to.m_function = from.m_function;
+    to.m_sizeWord = from.m_sizeWord;
+    to.m_scratchSize = from.m_scratchSize;
+    to.m_flags = from.m_flags;
+}
 static_assert(std::is_standard_layout_v<JobRecord>);

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <mutex>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -71,36 +73,102 @@ private:
     std::condition_variable m_wake;
 };
 
+// Ring entry tags: the worker an entry is meant for, or any.
+constexpr uint8_t kAnyWorkerTag = 0xFF;
+// An entry already taken (out of order): nothing to run.
+constexpr uint8_t kHoleTag = 0xFE;
+// An entry meant for the thread that waits for its chain (WaitHelping).
+constexpr uint8_t kHelperTag = 0xFD;
+// The most entries one visit to the ring takes (lane jobs only).
+constexpr int32_t kTakeMax = 8;
+// The tag of lane `lane` (JobChainImpl::AddJobs): lane 0 and every (workers +
+// 1)-th after it are the helping waiter's, the others one running worker's each.
+uint8_t WorkerTagForLane(int32_t lane);
+
+// A ring entry as the ring holds it: a small header, then the record's lists
+// packed one behind the other, each only as long as its count. Workers copy
+// entries in and out of the ring from other processors' caches; a typical job
+// (a few integers and buffers) spans two cache lines this way instead of the
+// whole record's thirteen. Unpacking gives the same record back (list slots
+// past the counts are not carried).
+struct alignas(64) PackedRingEntry {
+    int32_t m_type;
+    int32_t m_waitCount;
+    JobChainImpl* m_chain;
+    int32_t m_intCount;
+    int32_t m_bufferCount;
+    int32_t m_constBufferCount;
+    uint32_t m_sizeWord;
+    uint32_t m_scratchSize;
+    uint32_t m_flags;
+    JobFunction m_function;
+    uint32_t m_hasOutput;   // the output buffer follows the lists
+    uint32_t m_unused;
+    // Integers, buffers, constant buffers, then the output buffer if any.
+    alignas(16) unsigned char m_lists[sizeof(int64_t) * JobRecord::kMaxInts +
+                                      sizeof(JobRecord::Buffer) * (JobRecord::kMaxBuffers + 1) +
+                                      sizeof(JobRecord::ConstBuffer) * JobRecord::kMaxConstBuffers];
+};
+static_assert(offsetof(PackedRingEntry, m_lists) == 64, "the header fills one cache line");
+static_assert(std::is_trivially_copyable_v<PackedRingEntry>);
+
+// Packs an entry of `type` (the record only for a job).
+void PackRingEntry(PackedRingEntry& to, int32_t type, const JobRecord* record, JobChainImpl* chain);
+void UnpackRingRecord(JobRecord& to, const PackedRingEntry& from);
+void UnpackRingEntry(JobRingEntry& to, const PackedRingEntry& from);
+
 // Lock order: a chain lock, then the ring lock; never two chain locks.
+// Fields that different threads write at different times sit on cache lines
+// of their own: idle workers spin on the job tokens, a helping waiter reads the
+// hints, and whoever holds the lock writes the indices.
 struct JobRing {
-    std::mutex m_lock;
-    JobRingEntry m_entries[kJobRingSize]{};
+    alignas(64) std::mutex m_lock;
     uint32_t m_read = 0;
     uint32_t m_write = 0;
-    // Entries in the ring, written under the lock and read without it by a
-    // helping waiter, so that it looks without taking the lock.
-    std::atomic<uint32_t> m_sizeHint{0};
-    // The read index, likewise: a worker about to take an entry fetches its
-    // cache lines before it takes the lock, so that the copy made under the
-    // lock does not wait for them one after another.
-    std::atomic<uint32_t> m_readHint{0};
     // Chains whose ready entries found the ring full; each holds one pending
     // count while listed. The next worker to take an entry retries one of them.
     JobChainImplWithThreads* m_stalledHead = nullptr;
     // Producers off the workers that wait for the ring to have room.
     int32_t m_spaceWaiters = 0;
+    // Entries in the ring, written under the lock and read without it by a
+    // helping waiter, so that it looks without taking the lock.
+    alignas(64) std::atomic<uint32_t> m_sizeHint{0};
+    // The read index, likewise: a worker about to take an entry fetches its
+    // cache lines before it takes the lock, so that the copy made under the
+    // lock does not wait for them one after another.
+    std::atomic<uint32_t> m_readHint{0};
+    // Per entry, the worker it is meant for (kAnyWorkerTag: any). Kept apart
+    // from the entries so that a worker looks for its own without touching them.
+    alignas(64) uint8_t m_workerTags[kJobRingSize]{};
+    // Per entry, the chain of a job entry (else null), likewise apart.
+    JobChainImpl* m_jobChains[kJobRingSize]{};
+    PackedRingEntry m_entries[kJobRingSize]{};
     std::condition_variable m_space;
     // Released once for every entry written; workers sleep on it.
-    JobTokens m_jobs;
+    alignas(64) JobTokens m_jobs;
 
     void UpdateSizeHintLocked() {
         m_sizeHint.store((m_write + kJobRingSize - m_read) % kJobRingSize, std::memory_order_relaxed);
         m_readHint.store(m_read, std::memory_order_relaxed);
     }
     bool EmptyLocked() const { return m_read == m_write; }
+    // An entry taken out of order stays in the ring as an empty one; the read
+    // index passes empty entries at once, so that the entry it names is a real one.
+    void LeaveHoleLocked(uint32_t index) {
+        m_entries[index].m_type = kJobEntryNone;
+        m_workerTags[index] = kHoleTag;
+        m_jobChains[index] = nullptr;
+        SkipHolesLocked();
+    }
+    void SkipHolesLocked() {
+        while (m_read != m_write && m_workerTags[m_read] == kHoleTag) m_read = (m_read + 1) % kJobRingSize;
+        UpdateSizeHintLocked();
+    }
     bool FullLocked() const { return (m_write + 1) % kJobRingSize == m_read; }
-    JobRingEntry& PushSlotLocked() {
-        JobRingEntry& slot = m_entries[m_write];
+    PackedRingEntry& PushSlotLocked(JobChainImpl* jobChain, uint8_t workerTag = kAnyWorkerTag) {
+        PackedRingEntry& slot = m_entries[m_write];
+        m_workerTags[m_write] = workerTag;
+        m_jobChains[m_write] = jobChain;
         m_write = (m_write + 1) % kJobRingSize;
         UpdateSizeHintLocked();
         return slot;
@@ -115,7 +183,9 @@ inline void PrefetchNextEntry(const JobRing& ring) {
     if (ring.m_sizeHint.load(std::memory_order_relaxed) == 0) return;
     const uint32_t read = ring.m_readHint.load(std::memory_order_relaxed) % kJobRingSize;
     const char* bytes = reinterpret_cast<const char*>(&ring.m_entries[read]);
-    for (size_t offset = 0; offset < sizeof(JobRingEntry); offset += 64) __builtin_prefetch(bytes + offset);
+    // The header and the first line of lists: all of a typical job.
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 64);
 }
 
 // Blocks, holding no lock, until the ring has room for one entry.

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace qel {
 
@@ -26,28 +27,70 @@ int32_t g_runningWorkers = 0;  // threads that did start
 pthread_t g_threads[kMaxJobWorkers];
 bool g_threadStarted[kMaxJobWorkers];
 thread_local bool t_isWorker = false;
+thread_local uint8_t t_workerTag = jobs_detail::kAnyWorkerTag;
 
-void JobWorkerRunEntry(JobRingEntry& entry) {
-    if (entry.m_type == kJobEntryJob) {
-        entry.m_record.m_function.m_function(&entry.m_record);
-        static_cast<JobChainImplWithThreads*>(entry.m_chain)->FinishJob();
-    } else if (entry.m_type == kJobEntrySignal) {
-        entry.m_chain->ReceiveSignal();
+// Runs entries taken together; consecutive jobs of one chain are reported
+// finished together (one visit to the chain's lock).
+void JobWorkerRunEntries(JobRingEntry* entries, int32_t count) {
+    int32_t run = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        JobRingEntry& entry = entries[k];
+        if (entry.m_type == kJobEntryJob) {
+            entry.m_record.m_function.m_function(&entry.m_record);
+            ++run;
+            if (k + 1 < count && entries[k + 1].m_type == kJobEntryJob && entries[k + 1].m_chain == entry.m_chain)
+                continue;
+            static_cast<JobChainImplWithThreads*>(entry.m_chain)->FinishJobs(run);
+            run = 0;
+        } else if (entry.m_type == kJobEntrySignal) {
+            entry.m_chain->ReceiveSignal();
+        }
     }
 }
 
-// Takes the entry at the read index, and one stalled chain to retry, or returns
-// false when the ring is empty.
-bool PopEntry(JobRingEntry& entry, JobChainImplWithThreads*& stalled) {
+// Takes entries for this worker into `entries` (at most kPopMax), and one
+// stalled chain to retry; returns how many (0 when the ring is empty). Entries
+// meant for this worker go first, all of them that are queued before the first
+// entry meant for any worker: one visit to the ring, which every worker and
+// queuing thread shares, instead of one per job. Else the oldest entry meant
+// for any worker; else the newest meant for another one: its worker reaches it
+// last.
+constexpr int32_t kPopMax = jobs_detail::kTakeMax;
+int32_t PopEntries(JobRingEntry* entries, JobChainImplWithThreads*& stalled) {
     jobs_detail::JobRing& ring = jobs_detail::GetJobRing();
     jobs_detail::PrefetchNextEntry(ring);
     std::lock_guard<std::mutex> lock(jobs_detail::LockSpinning(ring.m_lock), std::adopt_lock);
-    if (ring.EmptyLocked()) return false;
-    entry = ring.m_entries[ring.m_read];
-    ring.m_read = (ring.m_read + 1) % jobs_detail::kJobRingSize;
-    if (entry.m_type == kJobEntryJob)
-        static_cast<JobChainImplWithThreads*>(entry.m_chain)->m_inRing.fetch_sub(1, std::memory_order_relaxed);
-    ring.UpdateSizeHintLocked();
+    if (ring.EmptyLocked()) return 0;
+    constexpr uint32_t kSize = jobs_detail::kJobRingSize;
+    const uint32_t size = (ring.m_write + kSize - ring.m_read) % kSize;
+    uint32_t picks[kPopMax];
+    int32_t count = 0;
+    uint32_t newestOther = 0;   // the entry at the read index is never a hole
+    for (uint32_t n = 0; n < size && count < kPopMax; ++n) {
+        const uint8_t tag = ring.m_workerTags[(ring.m_read + n) % kSize];
+        if (tag == jobs_detail::kHoleTag) continue;
+        if (tag == jobs_detail::kAnyWorkerTag) {
+            if (count == 0) picks[count++] = n;
+            break;
+        }
+        if (tag == t_workerTag) {
+            picks[count++] = n;
+        } else {
+            newestOther = n;
+        }
+    }
+    if (count == 0) picks[count++] = newestOther;
+    for (int32_t k = 0; k < count; ++k) {
+        const uint32_t index = (ring.m_read + picks[k]) % kSize;
+        jobs_detail::PackedRingEntry& slot = ring.m_entries[index];
+        UnpackRingEntry(entries[k], slot);
+        if (slot.m_type == kJobEntryJob)
+            static_cast<JobChainImplWithThreads*>(slot.m_chain)->m_inRing.fetch_sub(1, std::memory_order_relaxed);
+        slot.m_type = kJobEntryNone;
+        ring.m_workerTags[index] = jobs_detail::kHoleTag;
+        ring.m_jobChains[index] = nullptr;
+    }
+    ring.SkipHolesLocked();
     stalled = ring.m_stalledHead;
     if (stalled != nullptr) {
         ring.m_stalledHead = stalled->m_nextStalled;
@@ -55,22 +98,24 @@ bool PopEntry(JobRingEntry& entry, JobChainImplWithThreads*& stalled) {
         stalled->m_stalled = false;
     }
     if (ring.m_spaceWaiters != 0) ring.m_space.notify_all();
-    return true;
+    return count;
 }
 
-void* JobWorkerThreadProc(void*) {
+void* JobWorkerThreadProc(void* index) {
     t_isWorker = true;
+    t_workerTag = static_cast<uint8_t>(reinterpret_cast<uintptr_t>(index));
     jobs_detail::JobRing& ring = jobs_detail::GetJobRing();
+    JobRingEntry entries[kPopMax];
     for (;;) {
         ring.m_jobs.Acquire();
         if (g_quit.load(std::memory_order_acquire)) return reinterpret_cast<void*>(1);
         // One wake-up drains every entry it finds; later wake-ups may find none.
         for (;;) {
-            JobRingEntry entry;
             JobChainImplWithThreads* stalled = nullptr;
-            if (!PopEntry(entry, stalled)) break;
+            const int32_t count = PopEntries(entries, stalled);
+            if (count == 0) break;
             if (stalled != nullptr) stalled->ServiceStall();
-            JobWorkerRunEntry(entry);
+            JobWorkerRunEntries(entries, count);
         }
     }
 }
@@ -163,6 +208,75 @@ void JobTokens::Acquire() {
         m_wake.wait(lock, [this] { return TryAcquire(); });
     }
     m_sleepers.fetch_sub(1, std::memory_order_relaxed);
+}
+
+namespace {
+size_t FilledCount(int32_t count, int32_t max) { return static_cast<size_t>(count >= 0 && count <= max ? count : max); }
+}  // namespace
+
+void PackRingEntry(PackedRingEntry& to, int32_t type, const JobRecord* record, JobChainImpl* chain) {
+    to.m_type = type;
+    to.m_waitCount = 0;
+    to.m_chain = chain;
+    if (type != kJobEntryJob || record == nullptr) return;
+    to.m_intCount = record->m_intCount;
+    to.m_bufferCount = record->m_bufferCount;
+    to.m_constBufferCount = record->m_constBufferCount;
+    to.m_sizeWord = record->m_sizeWord;
+    to.m_scratchSize = record->m_scratchSize;
+    to.m_flags = record->m_flags;
+    to.m_function = record->m_function;
+    unsigned char* at = to.m_lists;
+    auto put = [&at](const void* from, size_t bytes) {
+        std::memcpy(at, from, bytes);
+        at += bytes;
+    };
+    put(record->m_ints, FilledCount(record->m_intCount, JobRecord::kMaxInts) * sizeof(int64_t));
+    put(record->m_buffers, FilledCount(record->m_bufferCount, JobRecord::kMaxBuffers) * sizeof(JobRecord::Buffer));
+    put(record->m_constBuffers,
+        FilledCount(record->m_constBufferCount, JobRecord::kMaxConstBuffers) * sizeof(JobRecord::ConstBuffer));
+    to.m_hasOutput = record->m_output.m_pointer != nullptr || record->m_output.m_size != 0;
+    if (to.m_hasOutput) put(&record->m_output, sizeof(JobRecord::Buffer));
+}
+
+void UnpackRingRecord(JobRecord& to, const PackedRingEntry& from) {
+    to.m_intCount = from.m_intCount;
+    to.m_bufferCount = from.m_bufferCount;
+    to.m_constBufferCount = from.m_constBufferCount;
+    to.m_sizeWord = from.m_sizeWord;
+    to.m_scratchSize = from.m_scratchSize;
+    to.m_flags = from.m_flags;
+    to.m_function = from.m_function;
+    const unsigned char* at = from.m_lists;
+    auto take = [&at](void* into, size_t bytes) {
+        std::memcpy(into, at, bytes);
+        at += bytes;
+    };
+    take(to.m_ints, FilledCount(from.m_intCount, JobRecord::kMaxInts) * sizeof(int64_t));
+    take(to.m_buffers, FilledCount(from.m_bufferCount, JobRecord::kMaxBuffers) * sizeof(JobRecord::Buffer));
+    take(to.m_constBuffers,
+         FilledCount(from.m_constBufferCount, JobRecord::kMaxConstBuffers) * sizeof(JobRecord::ConstBuffer));
+    if (from.m_hasOutput) {
+        take(&to.m_output, sizeof(JobRecord::Buffer));
+    } else {
+        to.m_output = JobRecord::Buffer{nullptr, 0};
+    }
+}
+
+void UnpackRingEntry(JobRingEntry& to, const PackedRingEntry& from) {
+    to.m_type = from.m_type;
+    to.m_waitCount = from.m_waitCount;
+    to.m_chain = from.m_chain;
+    if (from.m_type == kJobEntryJob) UnpackRingRecord(to.m_record, from);
+}
+
+uint8_t WorkerTagForLane(int32_t lane) {
+    // Read by the thread that queues, which started the workers or runs after
+    // them (the worker table does not change while they run).
+    if (lane < 0 || g_workerCount <= 0) return kAnyWorkerTag;
+    const int32_t slot = lane % (g_workerCount + 1);
+    if (slot == 0) return kHelperTag;
+    return g_threadStarted[slot - 1] ? static_cast<uint8_t>(slot - 1) : kAnyWorkerTag;
 }
 
 JobRing& GetJobRing() {
@@ -273,7 +387,8 @@ bool StartJobWorkers(int32_t count) {
         if (pthread_attr_init(&attr) != 0) continue;
         bool (*mayStart)(int32_t) = g_startFilter.load();
         if ((!mayStart || mayStart(i)) && pthread_attr_setstacksize(&attr, stack) == 0 &&
-            pthread_create(&g_threads[i], &attr, &JobWorkerThreadProc, nullptr) == 0) {
+            pthread_create(&g_threads[i], &attr, &JobWorkerThreadProc,
+                           reinterpret_cast<void*>(static_cast<uintptr_t>(i))) == 0) {
             g_threadStarted[i] = true;
             ++started;
         }

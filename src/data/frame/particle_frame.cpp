@@ -258,7 +258,9 @@ void ParticleSystem::UpdateFrame(Instance* player) {
                                                  particles, first, last, result);
         ++jobsQueued;
         if (pending == kRecords) {
-            m_chains[0]->AddJobs(records, pending);
+            // Job j is meant for lane j, frame after frame (this thread runs
+            // job 0 and its lane's others): see AddJobs.
+            m_chains[0]->AddJobs(records, pending, jobsQueued - pending);
             pending = 0;
         }
     };
@@ -333,7 +335,7 @@ void ParticleSystem::UpdateFrame(Instance* player) {
         }
     }
     if (start >= 0) queue(start, start + kBatchSpan < kParticleCount ? start + kBatchSpan : lastLive);
-    if (pending > 0) m_chains[0]->AddJobs(records, pending);
+    if (pending > 0) m_chains[0]->AddJobs(records, pending, jobsQueued - pending);
     if (jobsQueued > 0) ownRecord.m_function.m_function(&ownRecord);
 
     // 7. Effects.

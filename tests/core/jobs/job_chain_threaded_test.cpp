@@ -314,6 +314,48 @@ TEST_F(JobChainOneWorker, AddJobsAndWaitHelpingRunEveryJobOnceWhileTheWorkerIsHe
     EXPECT_EQ(behindRan.load(), 3);
 }
 
+// Jobs queued for lanes (this thread's and the worker's) still run once each
+// whoever is free: with the worker held the helping waiter takes the worker's
+// too; with nobody helping the worker takes this thread's; a barrier behind
+// them waits for all of them.
+TEST_F(JobChainOneWorker, LaneJobsRunOnceEachWhoeverTheirLaneNames) {
+    constexpr int kJobs = 21;
+    Gate gate;
+    std::atomic<bool> heldStarted{false};
+    std::atomic<int> ran{0}, ranHere{0}, behindSaw{-1};
+    const std::thread::id here = std::this_thread::get_id();
+    const Task held = [&] {
+        heldStarted.store(true);
+        gate.Pass();
+    };
+    const Task counted = [&] {
+        ran.fetch_add(1);
+        if (std::this_thread::get_id() == here) ranHere.fetch_add(1);
+    };
+    const Task behind = [&] { behindSaw.store(ran.load()); };
+    const std::vector<JobRecord> records(kJobs, TaskRecord(counted));
+
+    qel::JobChain heldChain, lanes;
+    heldChain.AddJob(TaskRecord(held));
+    ASSERT_TRUE(WaitUntil([&] { return heldStarted.load(); }));
+    lanes.AddJobs(records.data(), kJobs, 0);
+    lanes.WaitHelping();
+    EXPECT_EQ(ran.load(), kJobs);
+    EXPECT_EQ(ranHere.load(), kJobs);
+    gate.Open();
+    heldChain.Wait();
+
+    ran.store(0);
+    ranHere.store(0);
+    lanes.AddJobs(records.data(), kJobs, 0);
+    lanes.AddBarrier();
+    lanes.AddJob(TaskRecord(behind));
+    lanes.Wait();
+    EXPECT_EQ(ran.load(), kJobs);
+    EXPECT_EQ(ranHere.load(), 0);
+    EXPECT_EQ(behindSaw.load(), kJobs);
+}
+
 // Idle workers first look for entries, then sleep: jobs added at any moment of
 // that (at once, while they look, about when they give up, long after) are
 // taken by a worker, one at a time (fewer entries than sleepers) or many at

@@ -1,6 +1,7 @@
 #include "core/fatal/fatal_error.h"
 #include "core/jobs/job_harness.h"
 #include "core/jobs/job_record.h"
+#include "core/jobs/job_ring.h"
 #include "job_test_support.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <latch>
+#include <string>
 #include <vector>
 
 using jobs_test::WorkerScope;
@@ -204,4 +206,58 @@ TEST(JobHarnessMemCopy, InconsistentRecordNeverReadsPastItsSource) {
     std::memset(destination, 0, sizeof(destination));
     record.m_function.m_function(&record);
     EXPECT_EQ(destination[0], 0);
+}
+
+// The ring holds records packed (each list as long as its count): what comes
+// back out is the record that went in, whatever lists it fills.
+TEST(JobRingPacking, ARecordComesBackWithEveryFilledListAndField) {
+    int a = 0;
+    struct Shape {
+        int ints, buffers, constBuffers;
+        bool output;
+    };
+    for (const Shape shape : {Shape{0, 0, 0, false}, Shape{2, 3, 0, false}, Shape{1, 0, 1, true},
+                              Shape{JobRecord::kMaxInts, JobRecord::kMaxBuffers, JobRecord::kMaxConstBuffers, true},
+                              Shape{0, 0, 0, true}}) {
+        JobRecord in;
+        in.Clear();
+        for (int i = 0; i < shape.ints; ++i) in.AddInt64(int64_t{-1} - i * 977);
+        for (int i = 0; i < shape.buffers; ++i) in.AddBuffer(&a + i, 16u * i + 1);
+        for (int i = 0; i < shape.constBuffers; ++i) in.AddConstBuffer(&a - i, 8u * i + 3);
+        if (shape.output) in.SetOutputBuffer(&a, 99);
+        in.SetFunction(JobFunction(&jobs_test::RunTask, 0));
+        in.SetScratchSize(4096);
+        in.SetSizeWord(46080);
+        in.SetFlag0();
+
+        qel::jobs_detail::PackedRingEntry packed;
+        std::memset(static_cast<void*>(&packed), 0xCD, sizeof(packed));
+        qel::jobs_detail::PackRingEntry(packed, qel::kJobEntryJob, &in, nullptr);
+        qel::JobRingEntry out;
+        std::memset(static_cast<void*>(&out), 0xEF, sizeof(out));   // as a reused entry would hold
+        qel::jobs_detail::UnpackRingEntry(out, packed);
+
+        const std::string where = std::to_string(shape.ints) + "/" + std::to_string(shape.buffers) + "/" +
+                                  std::to_string(shape.constBuffers) + (shape.output ? " with output" : "");
+        ASSERT_EQ(out.m_type, qel::kJobEntryJob) << where;
+        const JobRecord& r = out.m_record;
+        ASSERT_EQ(r.m_intCount, in.m_intCount) << where;
+        ASSERT_EQ(r.m_bufferCount, in.m_bufferCount) << where;
+        ASSERT_EQ(r.m_constBufferCount, in.m_constBufferCount) << where;
+        EXPECT_EQ(0, std::memcmp(r.m_ints, in.m_ints, sizeof(int64_t) * shape.ints)) << where;
+        for (int i = 0; i < shape.buffers; ++i) {
+            EXPECT_EQ(r.m_buffers[i].m_pointer, in.m_buffers[i].m_pointer) << where;
+            EXPECT_EQ(r.m_buffers[i].m_size, in.m_buffers[i].m_size) << where;
+        }
+        for (int i = 0; i < shape.constBuffers; ++i) {
+            EXPECT_EQ(r.m_constBuffers[i].m_pointer, in.m_constBuffers[i].m_pointer) << where;
+            EXPECT_EQ(r.m_constBuffers[i].m_size, in.m_constBuffers[i].m_size) << where;
+        }
+        EXPECT_EQ(r.m_output.m_pointer, in.m_output.m_pointer) << where;
+        EXPECT_EQ(r.m_output.m_size, in.m_output.m_size) << where;
+        EXPECT_EQ(r.m_function.m_function, in.m_function.m_function) << where;
+        EXPECT_EQ(r.m_scratchSize, 4096u) << where;
+        EXPECT_EQ(r.m_sizeWord, 46080u) << where;
+        EXPECT_EQ(r.m_flags, 1u) << where;
+    }
 }
