@@ -309,6 +309,14 @@ TEST_F(ScriptWorld, ValuesOffTheirAlignmentAreRefused) {
              b.Member(ScriptMember{ScriptSpec::FixedArray(ScriptSpec::Struct(b.Struct(st)), 2), 4, {}});
          },
          "array elements of 6 bytes"},
+        {"dynamic array of 6-byte structures holding a word",
+         [&](ScriptTypeBuilder& b) {
+             ScriptStructSpec st;
+             st.size = 6;
+             st.members.push_back(ScriptMember{word(qel::kKindInt), 0, {}});
+             b.Member(ScriptMember{ScriptSpec::Container(qel::kKindDynArray, ScriptSpec::Struct(b.Struct(st))), 4, {}});
+         },
+         "array elements of 6 bytes"},
         {"parameter at 5",
          [&](ScriptTypeBuilder& b) {
              ScriptFunctionSpec f;
