@@ -1,5 +1,6 @@
 #include "script/script_data.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/memory/allocator.h"
@@ -141,6 +142,34 @@ uint32_t ScriptValueSize(const ScriptTypeSpec& spec) {
         case kKindStruct: {
             const ScriptStructDesc* desc = StructOf(spec);
             return desc ? desc->size : 0;
+        }
+        default: return 4;
+    }
+}
+
+uint32_t ScriptValueAlignment(const ScriptTypeSpec& spec) {
+    switch (Kind(spec)) {
+        case kKindNone: case kKindBool: case kKindByte5: case kKindByte9: case kKindByte15: return 1;
+        case kKindFixedArray: {
+            const ScriptTypeSpec* element = ElementSpec(spec);
+            return element ? ScriptValueAlignment(*element) : 1;
+        }
+        case kKindNativeValue: {
+            // Native values keep 32-bit layouts and copy wider values bytewise,
+            // so no access needs more than 4 whatever the type declares.
+            NativeScriptType* native = NativeOf(spec);
+            const uint32_t declared = native ? native->GetValueAlignment() : 1;
+            return declared >= 4 ? 4 : declared >= 2 ? 2 : 1;
+        }
+        case kKindStruct: {
+            const ScriptStructDesc* desc = StructOf(spec);
+            if (!desc) return 1;
+            uint32_t alignment = 1;
+            const ScriptMemberDesc* members = desc->members.Get();
+            for (uint32_t i = 0; i < CountedLength(desc->members); ++i)
+                if (ScriptValueSize(members[i].type) != 0)
+                    alignment = std::max(alignment, ScriptValueAlignment(members[i].type));
+            return alignment;
         }
         default: return 4;
     }

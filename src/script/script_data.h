@@ -56,6 +56,11 @@ private:
 
 // Bytes a value of the spec occupies in a data block.
 uint32_t ScriptValueSize(const ScriptTypeSpec& spec);
+// The byte alignment a value of the spec needs in a data block (1 or 4): the
+// engine reads 32-bit words and references in place, so a compiled layout that
+// puts one off its alignment is corrupt. A native value whose native type is not
+// bound yet counts as 1; it is checked again once the type is linked.
+uint32_t ScriptValueAlignment(const ScriptTypeSpec& spec);
 // The script type a kind-10 or kind-11 spec names (through its holder).
 ScriptType* ScriptSpecType(const ScriptTypeSpec& spec);
 // Constructs the value at `address` from its compiled initial value word.

@@ -195,7 +195,9 @@ bool ValueIsSound(const ScriptTypeSpec& spec, int depth) {
     const uint32_t kind = spec.kindWord & kKindMask;
     if (kind == kKindFixedArray) {
         const auto* element = static_cast<const ScriptTypeSpec*>(spec.target.Get());
-        return element && ValueIsSound(*element, depth + 1);
+        // Every element must land on its alignment, not only the first.
+        return element && ValueIsSound(*element, depth + 1) &&
+               ScriptValueSize(*element) % ScriptValueAlignment(*element) == 0;
     }
     if (kind == kKindStruct) return StructIsSound(spec, depth + 1);
     return true;
@@ -209,7 +211,9 @@ bool StructIsSound(const ScriptTypeSpec& spec, int depth) {
     for (uint32_t i = 0; i < CountedLength(desc->members); ++i) {
         const uint64_t size = ScriptValueSize(members[i].type);
         if (size == 0) continue;
-        if (members[i].offset + size > desc->size || !ValueIsSound(members[i].type, depth)) return false;
+        if (members[i].offset + size > desc->size || !ValueIsSound(members[i].type, depth) ||
+            members[i].offset % ScriptValueAlignment(members[i].type) != 0)
+            return false;
         ranges.emplace_back(members[i].offset, members[i].offset + size);
     }
     return Disjoint(ranges);
@@ -226,12 +230,14 @@ bool ScriptType::LayoutIsSound() {
         const ScriptMemberDesc* d = c.Get();
         const uint64_t size = ScriptValueSize(d->type);
         if (size == 0) continue;
-        if (d->offset == 0 || d->offset + size > block || !ValueIsSound(d->type, 0)) sound = false;
+        if (d->offset == 0 || d->offset + size > block || !ValueIsSound(d->type, 0) ||
+            d->offset % ScriptValueAlignment(d->type) != 0)
+            sound = false;
         ranges.emplace_back(d->offset, d->offset + size);
     }
     sound = sound && Disjoint(ranges);
     if (!sound)
-        QEL_DPRINTF(g_dcScriptCritical, "Script %d/%d: members overlap or lie outside the data block\n",
+        QEL_DPRINTF(g_dcScriptCritical, "Script %d/%d: members overlap, lie outside the data block or off their alignment\n",
                     GetPackageId(), GetScriptId());
     m_layout = sound ? 1 : 0;
     return sound;

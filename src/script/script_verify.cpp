@@ -7,6 +7,7 @@
 
 #include "core/memory/arena.h"
 #include "script/native_built_in.h"
+#include "script/script_data.h"
 #include "script/script_type.h"
 
 namespace qel {
@@ -223,6 +224,21 @@ bool Verifier::Members(uint32_t array, uint32_t limit, int depth, const char* wh
         if (m.offset >= limit && (m.type.kindWord & kKindMask) != kKindNone)
             return Fail("%s %u: offset %u not below %u", what, i, m.offset, limit);
         if (!Spec(m.type, depth, what)) return false;
+        // The engine reads words and references in place at these offsets.
+        const uint32_t alignment = ScriptValueAlignment(m.type);
+        if (m.offset % alignment != 0)
+            return Fail("%s %u: offset %u is not a multiple of its alignment %u", what, i, m.offset, alignment);
+        // Every element of a fixed or dynamic array (and of arrays inside it)
+        // must land on its alignment, not only the first. Map values are
+        // stored one by one, so only arrays inside them count.
+        for (const ScriptTypeSpec* t = &m.type;;) {
+            const uint32_t kind = t->kindWord & kKindMask;
+            if (kind != kKindFixedArray && kind != kKindDynArray && kind != kKindMap) break;
+            t = static_cast<const ScriptTypeSpec*>(t->target.Get());
+            if (kind != kKindMap && ScriptValueSize(*t) % ScriptValueAlignment(*t) != 0)
+                return Fail("%s %u: array elements of %u bytes break their alignment %u", what, i,
+                            ScriptValueSize(*t), ScriptValueAlignment(*t));
+        }
         if (!Initial(m.type, m.initial, what)) return false;
     }
     return true;

@@ -2,9 +2,12 @@
 // release of groups of types and the checks on broken images.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "script/native_built_in.h"
 #include "script/native_script_type.h"
 #include "script/script_image.h"
+#include "script/script_object.h"
 #include "script_fixture.h"
 
 namespace scripttest {
@@ -12,6 +15,10 @@ namespace {
 
 using datagen::FunctionBuilder;
 using datagen::ScriptFunctionSpec;
+using datagen::ScriptInitial;
+using datagen::ScriptMember;
+using datagen::ScriptSpec;
+using datagen::ScriptStructSpec;
 using datagen::ScriptTypeBuilder;
 using qel::ScriptType;
 
@@ -261,6 +268,110 @@ TEST_F(ScriptWorld, TruncatedAndOverlongDataAreRefused) {
     Load({wild});
     EXPECT_EQ(Failures().size(), 1u);
     EXPECT_EQ(Type(302), nullptr);
+}
+
+// The engine reads words and references in place, so a layout that puts one
+// off its 4-byte alignment is refused at load, wherever the offset sits.
+TEST_F(ScriptWorld, ValuesOffTheirAlignmentAreRefused) {
+    SetScriptImageFailureHandler(&RecordFailure);
+    auto word = [](uint32_t kind) { return ScriptSpec::Kind(kind); };
+    struct Case {
+        const char* name;
+        std::function<void(ScriptTypeBuilder&)> add;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"object reference at an odd offset",
+         [&](ScriptTypeBuilder& b) { b.Member(ScriptMember{ScriptSpec::Object(0), 7, {}}); }, "offset 7"},
+        {"int at 6", [&](ScriptTypeBuilder& b) { b.Member(ScriptMember{word(qel::kKindInt), 6, {}}); }, "offset 6"},
+        {"text inside a structure at 2",
+         [&](ScriptTypeBuilder& b) {
+             ScriptStructSpec st;
+             st.size = 8;
+             st.flags = qel::kStructNeedsRelease;
+             st.members.push_back(ScriptMember{word(qel::kKindString), 2, ScriptInitial::Text("x")});
+             b.Member(ScriptMember{ScriptSpec::Struct(b.Struct(st)), 4, {}});
+         },
+         "structure member 0: offset 2"},
+        {"structure holding a word placed at 2",
+         [&](ScriptTypeBuilder& b) {
+             ScriptStructSpec st;
+             st.size = 8;
+             st.members.push_back(ScriptMember{word(qel::kKindFloat), 4, {}});
+             b.Member(ScriptMember{ScriptSpec::Struct(b.Struct(st)), 2, {}});
+         },
+         "offset 2"},
+        {"array of 6-byte structures holding a word",
+         [&](ScriptTypeBuilder& b) {
+             ScriptStructSpec st;
+             st.size = 6;
+             st.members.push_back(ScriptMember{word(qel::kKindInt), 0, {}});
+             b.Member(ScriptMember{ScriptSpec::FixedArray(ScriptSpec::Struct(b.Struct(st)), 2), 4, {}});
+         },
+         "array elements of 6 bytes"},
+        {"dynamic array of 6-byte structures holding a word",
+         [&](ScriptTypeBuilder& b) {
+             ScriptStructSpec st;
+             st.size = 6;
+             st.members.push_back(ScriptMember{word(qel::kKindInt), 0, {}});
+             b.Member(ScriptMember{ScriptSpec::Container(qel::kKindDynArray, ScriptSpec::Struct(b.Struct(st))), 4, {}});
+         },
+         "array elements of 6 bytes"},
+        {"parameter at 5",
+         [&](ScriptTypeBuilder& b) {
+             ScriptFunctionSpec f;
+             f.frameSize = 12;
+             f.stackDepth = 1;
+             f.params.push_back(ScriptMember{word(qel::kKindInt), 5, {}});
+             f.code.Op(123);
+             b.Function(f);
+         },
+         "parameter 0: offset 5"},
+        {"local map at 9",
+         [&](ScriptTypeBuilder& b) {
+             ScriptFunctionSpec f;
+             f.frameSize = 16;
+             f.stackDepth = 1;
+             f.locals.push_back(ScriptMember{ScriptSpec::Container(qel::kKindMap, word(qel::kKindInt)), 9, {}});
+             f.code.Op(123);
+             b.Function(f);
+         },
+         "local 0: offset 9"},
+    };
+    uint32_t id = 320;
+    for (const Case& c : cases) {
+        ScriptTypeBuilder b = PlainType(id, static_cast<uint16_t>(id));
+        c.add(b);
+        Failures().clear();
+        Load({Build(b)});
+        ASSERT_EQ(Failures().size(), 1u) << c.name;
+        EXPECT_NE(Failures()[0].find(c.reason), std::string::npos) << c.name << ": " << Failures()[0];
+        EXPECT_NE(Failures()[0].find("alignment"), std::string::npos) << c.name << ": " << Failures()[0];
+        EXPECT_EQ(Type(id), nullptr) << c.name;
+        ++id;
+    }
+
+    // One-byte values need no alignment: odd offsets, byte arrays and
+    // structures of bytes load and initialise.
+    ScriptTypeBuilder bytes = PlainType(id, static_cast<uint16_t>(id));
+    ScriptStructSpec pair;
+    pair.size = 2;
+    pair.members.push_back(ScriptMember{word(qel::kKindBool), 0, ScriptInitial::Word(1)});
+    pair.members.push_back(ScriptMember{word(qel::kKindByte5), 1, ScriptInitial::Word(5)});
+    bytes.Member(ScriptMember{ScriptSpec::FixedArray(ScriptSpec::Struct(bytes.Struct(pair)), 2), 1, {}});
+    bytes.Member(ScriptMember{word(qel::kKindBool), 5, ScriptInitial::Word(1)});
+    bytes.Member(ScriptMember{ScriptSpec::FixedArray(word(qel::kKindByte9), 3), 6, {}});
+    bytes.Member(ScriptMember{word(qel::kKindInt), 12, ScriptInitial::Word(12)});
+    Failures().clear();
+    Load({Build(bytes)});
+    EXPECT_TRUE(Failures().empty()) << Failures()[0];
+    ASSERT_NE(Type(id), nullptr);
+    qel::ScriptObject* o = GetScriptManager()->CreateObject(7, static_cast<uint16_t>(id));
+    ASSERT_NE(o, nullptr);
+    qel::GCRoot hold(o);
+    const uint8_t* data = o->GetData();
+    EXPECT_EQ((std::vector<uint8_t>{data[1], data[2], data[3], data[4], data[5], data[12]}),
+              (std::vector<uint8_t>{1, 5, 1, 5, 1, 12}));
 }
 
 TEST_F(ScriptWorld, UnboundNativeRowsHoldNoFunction) {

@@ -282,14 +282,42 @@ TEST_F(Objects, MembersTakeTheirInitialValues) {
 
 TEST_F(Objects, TypesWhoseMembersShareBytesMakeNoObjects) {
     ScriptTypeBuilder overlap = PlainType(915, 1);
-    overlap.Member(ScriptMember{ScriptSpec::Kind(qel::kKindString), 4, ScriptInitial::Text("x")});
-    overlap.Member(ScriptMember{ScriptSpec::Kind(qel::kKindInt), 6, ScriptInitial::Word(0x41414141)});
+    overlap.Member(ScriptMember{ScriptSpec::FixedArray(ScriptSpec::Kind(qel::kKindInt), 2), 4, {}});
+    overlap.Member(ScriptMember{ScriptSpec::Kind(qel::kKindString), 8, ScriptInitial::Text("x")});
     ScriptTypeBuilder onState = PlainType(916, 2);
     onState.Member(ScriptMember{ScriptSpec::Kind(qel::kKindInt), 0, {}});
     Load({Build(overlap), Build(onState)});
     EXPECT_EQ(Create(915), nullptr);
     EXPECT_EQ(Create(916), nullptr) << "byte 0 holds the state";
     EXPECT_TRUE(Logged("members overlap"));
+}
+
+// A native value's alignment is known only once its type is linked: a type
+// loaded with it passes the load checks and is stopped when an object is made;
+// one loaded after it is refused at load.
+TEST_F(Objects, NativeValuesOffTheirAlignmentMakeNoObjects) {
+    SetScriptImageFailureHandler(&RecordFailure);
+    ScriptTypeBuilder vector(50, 1, 1);
+    vector.Name("vector").PackagePath("game/script/core/core").ValueType().DataSize(16);
+    auto holder = [](uint32_t id, uint16_t offset) {
+        ScriptTypeBuilder b = PlainType(id, static_cast<uint16_t>(id));
+        b.Dependency(50).DataSize(32).Member(ScriptMember{ScriptSpec::Native(50), offset, {}});
+        return b;
+    };
+    // Declared 16, but every access copies bytewise: 4 is all it needs.
+    Load({Build(vector), Build(holder(941, 4)), Build(holder(942, 6))});
+    EXPECT_TRUE(Failures().empty());
+    ScriptObject* aligned = Create(941);
+    EXPECT_NE(aligned, nullptr);
+    qel::GCRoot hold(aligned);
+    EXPECT_EQ(Create(942), nullptr);
+    EXPECT_TRUE(Logged("off their alignment"));
+
+    Load({Build(holder(943, 10))});
+    ASSERT_EQ(Failures().size(), 1u);
+    EXPECT_NE(Failures()[0].find("offset 10 is not a multiple of its alignment 4"), std::string::npos)
+        << Failures()[0];
+    EXPECT_EQ(Type(943), nullptr);
 }
 
 TEST_F(Objects, ObjectMemberWithATypeHoldsAStartedObjectOfIt) {
