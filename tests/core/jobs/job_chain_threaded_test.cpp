@@ -334,11 +334,13 @@ TEST_F(JobChainOneWorker, LaneJobsRunOnceEachWhoeverTheirLaneNames) {
     };
     const Task behind = [&] { behindSaw.store(ran.load()); };
     const std::vector<JobRecord> records(kJobs, TaskRecord(counted));
+    std::vector<int32_t> laneOf(kJobs);
+    for (int i = 0; i < kJobs; ++i) laneOf[i] = i;
 
     qel::JobChain heldChain, lanes;
     heldChain.AddJob(TaskRecord(held));
     ASSERT_TRUE(WaitUntil([&] { return heldStarted.load(); }));
-    lanes.AddJobs(records.data(), kJobs, 0);
+    lanes.AddJobs(records.data(), kJobs, laneOf.data());
     lanes.WaitHelping();
     EXPECT_EQ(ran.load(), kJobs);
     EXPECT_EQ(ranHere.load(), kJobs);
@@ -347,7 +349,7 @@ TEST_F(JobChainOneWorker, LaneJobsRunOnceEachWhoeverTheirLaneNames) {
 
     ran.store(0);
     ranHere.store(0);
-    lanes.AddJobs(records.data(), kJobs, 0);
+    lanes.AddJobs(records.data(), kJobs, laneOf.data());
     lanes.AddBarrier();
     lanes.AddJob(TaskRecord(behind));
     lanes.Wait();
