@@ -1,6 +1,6 @@
 // Seeds of the decompressing reader: containers the container writer packs,
 // with stored and zlib blocks, padding after the table, a short last block and
-// a plain file that is no container at all.
+// a plain file that is no container at all, and a damaged one.
 #include <string>
 
 #include "data/res/container_format.h"
@@ -30,6 +30,12 @@ VEMRA_FUZZ_SEEDS(container) {
     datagen::ContainerBlockImage silent{7, 0, datagen::Bytes(16, 0)};
     seeds.Input("mixed-kinds", datagen::BuildContainerFromBlocks(
                                    {datagen::StoredBlock(a.data(), a.size()), silent, datagen::ZlibBlock(b.data(), b.size())}));
+    // Blocks with no bytes at the end of the file, the last a zlib block that
+    // cannot inflate to the size it claims: damaged, yet every byte is parsed
+    // before it is.
+    seeds.Input("empty-zlib-tail", datagen::BuildContainerFromBlocks({datagen::StoredBlock(a.data(), a.size()),
+                                                                      datagen::ContainerBlockImage{0, 0, {}},
+                                                                      datagen::ContainerBlockImage{2, qel::kContainerWindowSize, {}}}));
     seeds.Input("no-blocks", datagen::BuildContainerFromBlocks({}));
     seeds.Input("plain-file", std::string("not a container, passed through as it is\n"));
 

@@ -77,13 +77,26 @@ public:
         client->ReceiveCancelled(request);
     }
     void ReceiveCompleted(FileRequest* request) override {
+        // The file ended before every block was unpacked and handed over: the
+        // client must not take what it got for the whole file.
+        if (m_decoding && !m_corrupt && (m_phase <= kPhaseTable || m_block < m_blockCount || m_fill > m_deliverStart))
+            ReportCorrupt("the file ends before its blocks do");
+        const bool complete = !m_corrupt;
         Finish();
         ForwardStarted(m_totalSize);
         FileReceiver* client = m_client;
         delete this;
-        client->ReceiveCompleted(request);
+        if (complete)
+            client->ReceiveCompleted(request);
+        else
+            client->ReceiveCancelled(request);
     }
 
+    void ReportCorrupt(const char* reason) {
+        QEL_DPRINTF(g_dcResource, "[ResolveDecompressor] %s: VOKT file corrupt (%s)\n", m_name, reason);
+        s_corruptHandler(m_name, reason);
+        m_corrupt = true;
+    }
     void ForwardStarted(uint32_t totalSize) {
         if (m_clientStarted) return;
         m_clientStarted = true;
@@ -214,10 +227,8 @@ void ResolveDecompressor::Detach(Receiver* r) {
 }
 
 void ResolveDecompressor::Corrupt(Receiver* r, const char* reason) {
-    QEL_DPRINTF(g_dcResource, "[ResolveDecompressor] %s: VOKT file corrupt (%s)\n", r->m_name, reason);
-    s_corruptHandler(r->m_name, reason);
+    r->ReportCorrupt(reason);
     // The handler returned: drop the read, pass nothing more on.
-    r->m_corrupt = true;
     r->m_fill = r->m_deliverStart = 0;
     if (r->m_request) r->m_request->Cancel();
 }
@@ -267,8 +278,14 @@ void ResolveDecompressor::Deliver(Receiver* r) {
         r->m_report += r->m_unreported;
         r->m_unreported = 0;
     };
+    // Once the file's last byte is reported the read completes, so it waits
+    // until every block was handled and its output taken; blocks with no bytes
+    // at the end of the file would otherwise never be looked at.
+    auto reportInputUnlessLast = [r, &reportInput](uint32_t rest) {
+        if (r->m_inputPos < r->m_totalSize || (rest == 0 && r->m_block >= r->m_blockCount)) reportInput();
+    };
     if (r->m_fill <= r->m_deliverStart) {
-        reportInput();
+        reportInputUnlessLast(0);
         return;
     }
     const uint32_t offered = r->m_fill - r->m_deliverStart;
@@ -282,9 +299,7 @@ void ResolveDecompressor::Deliver(Receiver* r) {
         return;
     }
     const uint32_t rest = offered - taken;
-    // The last input stays unreported while output remains: reporting it would
-    // let the read complete before the client has everything.
-    if (rest == 0 || r->m_block < r->m_blockCount) reportInput();
+    reportInputUnlessLast(rest);
     const uint32_t start = (0u - rest) & 15u;
     if (rest) std::memmove(r->m_window + start, r->m_window + r->m_deliverStart + taken, rest);
     r->m_deliverStart = start;

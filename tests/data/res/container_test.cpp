@@ -345,6 +345,70 @@ INSTANTIATE_TEST_SUITE_P(
                    [](Bytes& c) { qel::StoreLE32(&c[16 + 8 * 2], (TableWord(c, 2, 0) & ~0xFFu)); }}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// A zlib block with no bytes at the very end of the file, behind a block whose
+// output leaves the window too little room for it in the same pass: all of the
+// input is parsed before that block is, so the read must not complete with the
+// first block's output alone. The client takes everything, or skips into the
+// empty block's output.
+struct EmptyTailCase {
+    const char* label;
+    uint32_t skipPastFirstOffer;
+};
+
+class ContainerEmptyZlibTail : public NonFatalCorruption, public ::testing::WithParamInterface<EmptyTailCase> {};
+
+TEST_P(ContainerEmptyZlibTail, IsCorruptNotACompletedRead) {
+    FsStack stack;
+    const Bytes first = Payload(16);
+    const Bytes c = datagen::BuildContainerFromBlocks(
+        {datagen::StoredBlock(first.data(), first.size()), datagen::ContainerBlockImage{2, qel::kContainerWindowSize, {}}});
+    ASSERT_EQ(c.size(), 48u) << "the empty block lies at the end of the file";
+    std::string unpacked;
+    EXPECT_FALSE(qel::UnpackContainer(c.data(), c.size(), &unpacked));
+    stack.Write("e.res", c);
+    ReadResult r;
+    const uint32_t skip = GetParam().skipPastFirstOffer;
+    Read(stack, "e.res", r, 0, [skip](size_t call, uint32_t size, uint32_t) -> uint32_t {
+        return call == 0 ? size + skip : size;
+    });
+    ASSERT_TRUE(r.ended);
+    EXPECT_EQ(CorruptLog::count, 1);
+    EXPECT_EQ(r.receiver.m_cancelled, 1);
+    EXPECT_EQ(r.receiver.m_completed, 0);
+    EXPECT_EQ(r.receiver.m_taken, first);
+    EXPECT_EQ(stack.Decompressor().GetActiveCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ContainerEmptyZlibTail,
+                         ::testing::Values(EmptyTailCase{"TakesAll", 0}, EmptyTailCase{"SkipsIntoIt", 8}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Empty blocks at the end of a valid file that a full batch of jobs turned away:
+// they still count, and the read completes with every byte once they are handled.
+TEST(Container, EmptyBlocksLeftAtTheEndByAFullBatchStillComplete) {
+    WorkerScope workers(2);
+    FsStack stack;
+    std::vector<datagen::ContainerBlockImage> blocks;
+    Bytes all;
+    for (uint32_t i = 0; i < qel::ResolveDecompressor::kMaxBatchJobs; ++i) {
+        const Bytes piece = Payload(16, i + 1);
+        blocks.push_back(datagen::ZlibBlock(piece.data(), piece.size()));
+        all.insert(all.end(), piece.begin(), piece.end());
+    }
+    blocks.push_back(datagen::ContainerBlockImage{0, 0, {}});
+    blocks.push_back(datagen::ContainerBlockImage{1, 0, {}});
+    const Bytes c = datagen::BuildContainerFromBlocks(blocks);
+    std::string unpacked;
+    ASSERT_TRUE(qel::UnpackContainer(c.data(), c.size(), &unpacked));
+    stack.Write("z.res", c);
+    ReadResult r;
+    Read(stack, "z.res", r);
+    ASSERT_TRUE(r.ended);
+    EXPECT_EQ(r.receiver.m_completed, 1);
+    EXPECT_EQ(r.receiver.m_taken, all);
+    EXPECT_EQ(stack.Decompressor().GetLargestBatch(), qel::ResolveDecompressor::kMaxBatchJobs);
+}
+
 TEST(ContainerFormat, UnpackInMemoryMatchesTheWriter) {
     const Bytes data = Payload(100000);
     const Bytes c = datagen::BuildContainer(data, 8192, ContainerPacking::Alternate, 9);
