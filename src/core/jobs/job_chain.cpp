@@ -138,23 +138,24 @@ void JobChainImplWithThreads::WaitUntilDone() {
     }
 }
 
-void JobChainImpl::AddJobs(const JobRecord* records, int32_t count, int32_t /*firstLane*/) {
+void JobChainImpl::AddJobs(const JobRecord* records, int32_t count, const int32_t* /*lanes*/) {
     for (int32_t i = 0; i < count; ++i) AddJob(records[i]);
 }
 
-void JobChainImplWithThreads::AddJobs(const JobRecord* records, int32_t count, int32_t firstLane) {
+void JobChainImplWithThreads::AddJobs(const JobRecord* records, int32_t count, const int32_t* lanes) {
     if (count <= 0) return;
     for (int32_t i = 0; i < count; ++i) CheckRecord(records[i]);
     int32_t written = 0;
     if (JobWorkersExist()) {
         jobs_detail::JobRing& ring = jobs_detail::GetJobRing();
+        jobs_detail::PrefetchSlotsToWrite(ring, count);
         {
             std::lock_guard<std::mutex> lock(jobs_detail::LockSpinning(m_lock), std::adopt_lock);
             // Only with nothing held back may the jobs go straight into the ring.
             if (QueueEmpty()) {
                 std::lock_guard<std::mutex> ringLock(jobs_detail::LockSpinning(ring.m_lock), std::adopt_lock);
                 for (; written < count && !ring.FullLocked(); ++written) {
-                    PackRingEntry(ring.PushSlotLocked(this, firstLane >= 0 ? jobs_detail::WorkerTagForLane(firstLane + written)
+                    PackRingEntry(ring.PushSlotLocked(this, lanes != nullptr ? jobs_detail::WorkerTagForLane(lanes[written])
                                                                            : jobs_detail::kAnyWorkerTag),
                                   kJobEntryJob, &records[written], this);
                 }
@@ -193,7 +194,7 @@ void JobChainImplWithThreads::WaitHelping() {
             for (uint32_t n = 0; n < size && taken < jobs_detail::kTakeMax; ++n) {
                 const uint32_t index = (ring.m_read + n) % kSize;
                 if (ring.m_jobChains[index] != this) continue;
-                const uint8_t tag = ring.m_workerTags[index];
+                const uint8_t tag = ring.TagLocked(index);
                 if (tag == jobs_detail::kHelperTag) {
                     picks[taken++] = n;
                 } else if (tag == jobs_detail::kAnyWorkerTag) {
@@ -207,7 +208,7 @@ void JobChainImplWithThreads::WaitHelping() {
                 const uint32_t index = (ring.m_read + picks[k]) % kSize;
                 UnpackRingRecord(records[k], ring.m_entries[index]);
                 ring.m_entries[index].m_type = kJobEntryNone;
-                ring.m_workerTags[index] = jobs_detail::kHoleTag;
+                ring.SetTagLocked(index, jobs_detail::kHoleTag);
                 ring.m_jobChains[index] = nullptr;
             }
             if (taken > 0) {
@@ -416,13 +417,17 @@ void JobChain::AddJob(const JobRecord& record) {
     m_impl->AddJob(record);
 }
 
-void JobChain::AddJobs(const JobRecord* records, int32_t count, int32_t firstLane) {
+void JobChain::AddJobs(const JobRecord* records, int32_t count, const int32_t* lanes) {
     if (m_impl == nullptr) FatalError("Job added to a job chain that has no implementation\n");
-    m_impl->AddJobs(records, count, firstLane);
+    m_impl->AddJobs(records, count, lanes);
 }
 
 void JobChain::WaitHelping() {
     if (m_impl != nullptr) m_impl->WaitHelping();
+}
+
+void JobChain::PrepareToAdd(int32_t count) {
+    if (count > 0 && JobWorkersExist()) jobs_detail::PrefetchSlotsToWrite(jobs_detail::GetJobRing(), count);
 }
 
 void JobChain::AddBarrier() {

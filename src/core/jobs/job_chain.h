@@ -17,7 +17,7 @@ namespace qel {
 
 class JobChainImpl;
 
-// A job any worker may take first (JobChainImpl::AddJobs).
+// A job any thread may take first (JobChainImpl::AddJobs).
 constexpr int32_t kJobAnyLane = -1;
 
 enum JobEntryType : int32_t {
@@ -64,16 +64,16 @@ public:
     // AddJob for each record in turn, as one request: the threaded chain takes
     // the locks once and wakes the workers once for all of them.
     //
-    // With `firstLane` 0 or above, record i is meant for lane firstLane + i:
-    // lane 0 and every (workers + 1)-th lane after it belong to the thread that
-    // will wait for the chain with WaitHelping, each other lane to one worker. A
+    // With `lanes`, record i is meant for lane lanes[i] (kJobAnyLane: any): lane
+    // 0 and every (workers + 1)-th lane after it belong to the thread that will
+    // wait for the chain with WaitHelping, each other lane to one worker. A
     // thread takes the jobs meant for it first, several in one visit to the
     // ring, and others' only when it has none left (the newest first, which
     // their own thread would reach last). A caller that queues the same kind of
     // work every frame in the same order keeps each piece on one thread, whose
     // cache still holds that piece's data from the frame before. Jobs queued on
     // lanes must never wait for other jobs: a thread may hold several at once.
-    virtual void AddJobs(const JobRecord* records, int32_t count, int32_t firstLane = kJobAnyLane);
+    virtual void AddJobs(const JobRecord* records, int32_t count, const int32_t* lanes = nullptr);
     // WaitUntilDone, but the calling thread runs this chain's jobs still in the
     // ring rather than sleep while they wait for a worker. Only for chains whose
     // jobs never wait for anything.
@@ -99,7 +99,7 @@ public:
     void AddSignal(JobChainImpl* target) override;
     void WaitUntilDone() override;
     void ReceiveSignal() override;
-    void AddJobs(const JobRecord* records, int32_t count, int32_t firstLane = kJobAnyLane) override;
+    void AddJobs(const JobRecord* records, int32_t count, const int32_t* lanes = nullptr) override;
     void WaitHelping() override;
 
     // Worker side: `count` jobs of this chain have run.
@@ -192,7 +192,7 @@ public:
 
     void AddJob(const JobRecord& record);
     // The records' jobs with one wake-up of the workers (JobChainImpl::AddJobs).
-    void AddJobs(const JobRecord* records, int32_t count, int32_t firstLane = kJobAnyLane);
+    void AddJobs(const JobRecord* records, int32_t count, const int32_t* lanes = nullptr);
     void AddBarrier();
     void Reset();
     // Returns when the chain has nothing queued and no job pending.
@@ -200,6 +200,10 @@ public:
     // The same, running the chain's jobs not yet taken by a worker on this
     // thread (JobChainImpl::WaitHelping).
     void WaitHelping();
+    // A hint that about `count` jobs will be added soon: the ring slots they
+    // will take are fetched for writing now (their last readers ran on other
+    // processors), so that adding them later does not wait for each one.
+    void PrepareToAdd(int32_t count);
     // Waits for the chain, then frees it; later Wait and Reset do nothing.
     void Destroy();
 

@@ -139,7 +139,10 @@ struct JobRing {
     std::atomic<uint32_t> m_readHint{0};
     // Per entry, the worker it is meant for (kAnyWorkerTag: any). Kept apart
     // from the entries so that a worker looks for its own without touching them.
-    alignas(64) uint8_t m_workerTags[kJobRingSize]{};
+    // Changed under the lock; read without it only to fetch cache lines early.
+    alignas(64) std::atomic<uint8_t> m_workerTags[kJobRingSize]{};
+    uint8_t TagLocked(uint32_t index) const { return m_workerTags[index].load(std::memory_order_relaxed); }
+    void SetTagLocked(uint32_t index, uint8_t tag) { m_workerTags[index].store(tag, std::memory_order_relaxed); }
     // Per entry, the chain of a job entry (else null), likewise apart.
     JobChainImpl* m_jobChains[kJobRingSize]{};
     PackedRingEntry m_entries[kJobRingSize]{};
@@ -156,18 +159,18 @@ struct JobRing {
     // index passes empty entries at once, so that the entry it names is a real one.
     void LeaveHoleLocked(uint32_t index) {
         m_entries[index].m_type = kJobEntryNone;
-        m_workerTags[index] = kHoleTag;
+        SetTagLocked(index, kHoleTag);
         m_jobChains[index] = nullptr;
         SkipHolesLocked();
     }
     void SkipHolesLocked() {
-        while (m_read != m_write && m_workerTags[m_read] == kHoleTag) m_read = (m_read + 1) % kJobRingSize;
+        while (m_read != m_write && TagLocked(m_read) == kHoleTag) m_read = (m_read + 1) % kJobRingSize;
         UpdateSizeHintLocked();
     }
     bool FullLocked() const { return (m_write + 1) % kJobRingSize == m_read; }
     PackedRingEntry& PushSlotLocked(JobChainImpl* jobChain, uint8_t workerTag = kAnyWorkerTag) {
         PackedRingEntry& slot = m_entries[m_write];
-        m_workerTags[m_write] = workerTag;
+        SetTagLocked(m_write, workerTag);
         m_jobChains[m_write] = jobChain;
         m_write = (m_write + 1) % kJobRingSize;
         UpdateSizeHintLocked();
@@ -177,15 +180,40 @@ struct JobRing {
 
 JobRing& GetJobRing();
 
-// Asks for the cache lines of the entry at the ring's read index, if any (a
-// hint only: the entry may be taken by another thread first).
-inline void PrefetchNextEntry(const JobRing& ring) {
-    if (ring.m_sizeHint.load(std::memory_order_relaxed) == 0) return;
+// Hints only, taken without the lock (the entries may change before it is
+// taken): they start moving the cache lines an entry copy under the lock would
+// otherwise wait for one after another, while no thread waits for the lock.
+//
+// The entries meant for the worker with `tag` (else the one at the read index).
+inline void PrefetchEntriesFor(const JobRing& ring, uint8_t tag) {
+    const uint32_t size = ring.m_sizeHint.load(std::memory_order_relaxed);
+    if (size == 0) return;
     const uint32_t read = ring.m_readHint.load(std::memory_order_relaxed) % kJobRingSize;
-    const char* bytes = reinterpret_cast<const char*>(&ring.m_entries[read]);
-    // The header and the first line of lists: all of a typical job.
-    __builtin_prefetch(bytes);
-    __builtin_prefetch(bytes + 64);
+    int32_t found = 0;
+    for (uint32_t n = 0; n < size && n < kJobRingSize && found < kTakeMax; ++n) {
+        const uint32_t index = (read + n) % kJobRingSize;
+        if (ring.m_workerTags[index].load(std::memory_order_relaxed) != tag) continue;
+        const char* bytes = reinterpret_cast<const char*>(&ring.m_entries[index]);
+        __builtin_prefetch(bytes);
+        __builtin_prefetch(bytes + 64);
+        ++found;
+    }
+    if (found == 0) {
+        const char* bytes = reinterpret_cast<const char*>(&ring.m_entries[read]);
+        __builtin_prefetch(bytes);
+        __builtin_prefetch(bytes + 64);
+    }
+}
+
+// The slots the next `count` entries will be written to, for writing.
+inline void PrefetchSlotsToWrite(const JobRing& ring, int32_t count) {
+    const uint32_t write = (ring.m_readHint.load(std::memory_order_relaxed) +
+                            ring.m_sizeHint.load(std::memory_order_relaxed)) % kJobRingSize;
+    for (int32_t n = 0; n < count && n < static_cast<int32_t>(kJobRingSize); ++n) {
+        const char* bytes = reinterpret_cast<const char*>(&ring.m_entries[(write + n) % kJobRingSize]);
+        __builtin_prefetch(bytes, 1);
+        __builtin_prefetch(bytes + 64, 1);
+    }
 }
 
 // Blocks, holding no lock, until the ring has room for one entry.

@@ -58,7 +58,7 @@ void JobWorkerRunEntries(JobRingEntry* entries, int32_t count) {
 constexpr int32_t kPopMax = jobs_detail::kTakeMax;
 int32_t PopEntries(JobRingEntry* entries, JobChainImplWithThreads*& stalled) {
     jobs_detail::JobRing& ring = jobs_detail::GetJobRing();
-    jobs_detail::PrefetchNextEntry(ring);
+    jobs_detail::PrefetchEntriesFor(ring, t_workerTag);
     std::lock_guard<std::mutex> lock(jobs_detail::LockSpinning(ring.m_lock), std::adopt_lock);
     if (ring.EmptyLocked()) return 0;
     constexpr uint32_t kSize = jobs_detail::kJobRingSize;
@@ -67,7 +67,7 @@ int32_t PopEntries(JobRingEntry* entries, JobChainImplWithThreads*& stalled) {
     int32_t count = 0;
     uint32_t newestOther = 0;   // the entry at the read index is never a hole
     for (uint32_t n = 0; n < size && count < kPopMax; ++n) {
-        const uint8_t tag = ring.m_workerTags[(ring.m_read + n) % kSize];
+        const uint8_t tag = ring.TagLocked((ring.m_read + n) % kSize);
         if (tag == jobs_detail::kHoleTag) continue;
         if (tag == jobs_detail::kAnyWorkerTag) {
             if (count == 0) picks[count++] = n;
@@ -87,7 +87,7 @@ int32_t PopEntries(JobRingEntry* entries, JobChainImplWithThreads*& stalled) {
         if (slot.m_type == kJobEntryJob)
             static_cast<JobChainImplWithThreads*>(slot.m_chain)->m_inRing.fetch_sub(1, std::memory_order_relaxed);
         slot.m_type = kJobEntryNone;
-        ring.m_workerTags[index] = jobs_detail::kHoleTag;
+        ring.SetTagLocked(index, jobs_detail::kHoleTag);
         ring.m_jobChains[index] = nullptr;
     }
     ring.SkipHolesLocked();

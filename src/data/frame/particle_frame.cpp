@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -11,6 +12,7 @@
 #include "camera/camera_view.h"
 #include "core/fields/vector_field.h"
 #include "core/jobs/job_chain.h"
+#include "core/jobs/job_system.h"
 #include "core/math/vector.h"
 #include "core/tracker/game_tracker.h"
 #include "data/frame/weather.h"
@@ -50,6 +52,17 @@ void AppendChain(int16_t* links, int16_t& head, int32_t tail) {
     for (int32_t steps = 0; steps < kParticleCount && links[last] >= 0 && links[last] < kParticleCount; ++steps)
         last = links[last];
     links[last] = static_cast<int16_t>(tail);
+}
+
+// Copies `bytes` from `from` to `to` (aligned to 64) a cache line at a time,
+// leaving the lines that hold the same bytes alone.
+void CopyChangedCacheLines(void* to, const void* from, size_t bytes) {
+    auto* out = static_cast<unsigned char*>(to);
+    const auto* in = static_cast<const unsigned char*>(from);
+    for (size_t offset = 0; offset < bytes; offset += 64) {
+        const size_t length = bytes - offset < 64 ? bytes - offset : 64;
+        if (std::memcmp(out + offset, in + offset, length) != 0) std::memcpy(out + offset, in + offset, length);
+    }
 }
 
 // Set bits of a word, without the library call a build for any x86-64 makes of
@@ -132,6 +145,8 @@ void ApproachValue_Step(ParticleApproachValue& value, float frameTime) {
 }
 
 void ParticleSystem::UpdateFrame(Instance* player) {
+    // About as many jobs as last frame will be queued below.
+    if (m_chains[0] && jobsQueued > 1) m_chains[0]->PrepareToAdd(jobsQueued - 1);
     // 1. Steps. A frame time that is negative or not a number advances nothing.
     const float scaled = gGT.frameTime * 4096.0f;
     const int32_t a = (scaled > 0.0f && scaled < 1.0e9f) ? static_cast<int32_t>(scaled) : 0;
@@ -198,34 +213,41 @@ void ParticleSystem::UpdateFrame(Instance* player) {
     WaitForDrawSort();
 
     // 4. The parameter block.
-    params.frameTime = gGT.frameTime;
-    params.frameTime2 = 2.0f * gGT.frameTime;
-    params.wholeSteps = wholeSteps;
-    params.wholeSteps2 = wholeSteps2;
-    params.halfSteps = halfSteps;
-    params.halfStepsF = halfStepsF;
-    params.cameraTransform = CAMERA_GetInstanceCameraTransform(player);
-    params.viewMatrix = CAMERA_GetInstanceCurrentViewMatrix(player);
-    params.instanceViewMatrix = GetInstanceViewMatrix(player);
-    const qel::Matrix4& camera = params.cameraTransform;
-    params.cameraForward = qel::Vector3(camera.m[2][0], camera.m[2][1], camera.m[2][2], 0.0f);
-    params.cameraHeight = camera.m[3][2];
+    // Built aside and copied a cache line at a time where it changed: the
+    // update jobs on other processors keep the lines they read last frame
+    // until something in them really changes.
+    static_assert(std::is_trivially_copyable_v<ParticleParams>);
+    alignas(64) ParticleParams next;
+    std::memcpy(static_cast<void*>(&next), &params, sizeof(next));   // padding too, for the comparison
+    next.frameTime = gGT.frameTime;
+    next.frameTime2 = 2.0f * gGT.frameTime;
+    next.wholeSteps = wholeSteps;
+    next.wholeSteps2 = wholeSteps2;
+    next.halfSteps = halfSteps;
+    next.halfStepsF = halfStepsF;
+    next.cameraTransform = CAMERA_GetInstanceCameraTransform(player);
+    next.viewMatrix = CAMERA_GetInstanceCurrentViewMatrix(player);
+    next.instanceViewMatrix = GetInstanceViewMatrix(player);
+    const qel::Matrix4& camera = next.cameraTransform;
+    next.cameraForward = qel::Vector3(camera.m[2][0], camera.m[2][1], camera.m[2][2], 0.0f);
+    next.cameraHeight = camera.m[3][2];
     // The height plane as the unit load resolved it; without a level, none below.
-    params.levelHeight = level ? level->heightPlane : kNoHeightPlane;
-    params.wind = gWindEffect ? gWindEffect->strength * gWindEffect->factor : 0.0f;
+    next.levelHeight = level ? level->heightPlane : kNoHeightPlane;
+    next.wind = gWindEffect ? gWindEffect->strength * gWindEffect->factor : 0.0f;
     if (player) {
-        params.playerPosition = player->position;
-        params.playerVelocity = player->position - player->previousPosition;
+        next.playerPosition = player->position;
+        next.playerVelocity = player->position - player->previousPosition;
     } else {
-        params.playerPosition = qel::Vector3();
-        params.playerVelocity = qel::Vector3();
+        next.playerPosition = qel::Vector3();
+        next.playerVelocity = qel::Vector3();
     }
-    params.viewDirection = params.cameraForward;
-    params.viewOffset = -(camera.m[3][0] * camera.m[2][0] + camera.m[3][1] * camera.m[2][1] + camera.m[3][2] * camera.m[2][2]);
-    params.fields = &qel::gVectorFieldSet;
-    params.activeMask = activeMask;
-    params.writer = writer;
-    std::memset(activeMask, 0, sizeof(activeMask));
+    next.viewDirection = next.cameraForward;
+    next.viewOffset = -(camera.m[3][0] * camera.m[2][0] + camera.m[3][1] * camera.m[2][1] + camera.m[3][2] * camera.m[2][2]);
+    next.fields = &qel::gVectorFieldSet;
+    next.frameSerial = next.frameSerial + 1 == 0 ? 1 : next.frameSerial + 1;
+    next.activeMask = activeMask;
+    next.writer = writer;
+    CopyChangedCacheLines(&params, &next, sizeof(ParticleParams));
     writer->Clear();
     chainHead[0] = chainHead[1] = chainHead[2] = -1;
     gDecalChain = -1;
@@ -250,6 +272,21 @@ void ParticleSystem::UpdateFrame(Instance* player) {
     JobRecord records[kRecords];
     JobRecord ownRecord;
     int32_t pending = 0;
+    int32_t lanes[kRecords];
+    const int32_t threads = qel::GetJobWorkerCount() + 1;
+    // Handing batches to the workers pays only for enough particles: each
+    // worker that joins costs a few microseconds of hand-over (waking, its
+    // first cache misses), about what a few hundred particles take. Below
+    // that the batches' jobs all run here, each on its own copy of its record,
+    // as an unthreaded chain runs them.
+    const bool spread = threads > 1 && m >= kLiveParticlesWorthSpreading;
+    auto hand = [&](int32_t count) {
+        if (spread) {
+            m_chains[0]->AddJobs(records, count, lanes);
+        } else {
+            for (int32_t k = 0; k < count; ++k) records[k].m_function.m_function(&records[k]);
+        }
+    };
     auto queue = [&](int32_t first, int32_t last) {
         // Never more jobs than result blocks (see kMaxJobs); one past them would
         // report nothing and leave its particles to the post-update.
@@ -258,9 +295,8 @@ void ParticleSystem::UpdateFrame(Instance* player) {
                                                  particles, first, last, result);
         ++jobsQueued;
         if (pending == kRecords) {
-            // Job j is meant for lane j, frame after frame (this thread runs
-            // job 0 and its lane's others): see AddJobs.
-            m_chains[0]->AddJobs(records, pending, jobsQueued - pending);
+            for (int32_t k = 0; k < pending; ++k) lanes[k] = (jobsQueued - pending + k) % threads;
+            hand(pending);
             pending = 0;
         }
     };
@@ -335,8 +371,19 @@ void ParticleSystem::UpdateFrame(Instance* player) {
         }
     }
     if (start >= 0) queue(start, start + kBatchSpan < kParticleCount ? start + kBatchSpan : lastLive);
-    if (pending > 0) m_chains[0]->AddJobs(records, pending, jobsQueued - pending);
+    if (pending > 0) {
+        // Each thread (this one and every worker) gets one run of neighbouring
+        // batches, the same run frame after frame while the live set holds
+        // still: their particles stay in its cache, and neighbouring batches,
+        // which share the cache lines of the mask and the links at their ends,
+        // mostly run on one thread. This thread's run starts with batch 0.
+        const int32_t first = jobsQueued - pending;
+        for (int32_t k = 0; k < pending; ++k) lanes[k] = static_cast<int32_t>((int64_t{first + k} * threads) / jobsQueued);
+        if (spread) hand(pending);
+    }
     if (jobsQueued > 0) ownRecord.m_function.m_function(&ownRecord);
+    // Kept here: run after the first, in order.
+    if (!spread && pending > 0) hand(pending);
 
     // 7. Effects.
     FXInstance* kept = nullptr;
@@ -363,15 +410,25 @@ void ParticleSystem::UpdateFrame(Instance* player) {
     // 9. The jobs' results (this thread runs what the workers have not taken
     // yet), then the post-update on this thread. The sub-chains the jobs linked
     // go behind anything linked here meanwhile.
+    int32_t jobHeads[2] = {-1, -1};
     if (m > 0) {
         m_chains[0]->WaitHelping();
         m_chains[0]->Reset();
-        // What the jobs finished needs no post-update.
+        jobHeads[0] = writer->jobChainHead[0].load(std::memory_order_relaxed);
+        jobHeads[1] = writer->jobChainHead[1].load(std::memory_order_relaxed);
+        // The blocks were written on other processors: ask for all of their
+        // lines at once rather than one after another.
+        for (int32_t j = 0; j < jobsQueued && j < ParticleWriter::kMaxJobs; ++j)
+            __builtin_prefetch(&writer->jobResults[j]);
+        // What the jobs finished needs no post-update; the sub-chains they
+        // linked join the ones jobs without a result block linked.
         const int32_t results = jobsQueued < ParticleWriter::kMaxJobs ? jobsQueued : ParticleWriter::kMaxJobs;
-        for (int32_t j = 0; j < results; ++j) JobHarness_fxParticleUpdate::ApplyResult(writer->jobResults[j], activeMask);
+        for (int32_t j = 0; j < results; ++j)
+            JobHarness_fxParticleUpdate::ApplyResult(writer->jobResults[j], activeMask, params.frameSerial,
+                                                     writer->chainNext, jobHeads);
     }
-    AppendChain(writer->chainNext, chainHead[0], writer->jobChainHead[0].load(std::memory_order_relaxed));
-    AppendChain(writer->chainNext, gDecalChain, writer->jobChainHead[1].load(std::memory_order_relaxed));
+    AppendChain(writer->chainNext, chainHead[0], jobHeads[0]);
+    AppendChain(writer->chainNext, gDecalChain, jobHeads[1]);
     if (m > 0) {
         PostUpdate(params, kParticleCount);
         ++postUpdates;

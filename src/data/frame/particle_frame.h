@@ -17,6 +17,10 @@ struct ParticleApproachValue {
 extern ParticleApproachValue gParticleApproach;
 void ApproachValue_Step(ParticleApproachValue& value, float frameTime);
 
+// Live particles below which a frame's update batches all run on the calling
+// thread instead of being handed to the workers (see UpdateFrame).
+constexpr int32_t kLiveParticlesWorthSpreading = 1024;
+
 // Collision classes particles hit (classes 0, 1 and 16).
 constexpr uint32_t kParticleCollisionClasses = 65539;
 // Bit of a hit face's flags that forbids decals.

@@ -192,8 +192,6 @@ void JobHarness_fxParticleUpdate::BuildRecord(JobRecord& record, ParticleParams*
     record.AddBuffer(params, sizeof(ParticleParams));
     record.AddBuffer(particles + first, static_cast<uint32_t>(sizeof(Particle) * (last - first + 1)));
     if (result) {
-        result->firstWord = 0;
-        result->wordCount = 0;
         record.AddBuffer(result, sizeof(ParticleJobResult));
     }
     record.SetFunction(JobFunction(&JobHarness_fxParticleUpdate::Entry, 0));
@@ -298,17 +296,33 @@ void JobHarness_fxParticleUpdate::Execute() {
     if (result) {
         result->firstWord = first >> 5;
         result->wordCount = words;
+        result->frame = params.frameSerial;
     }
     for (int32_t list = 0; list < ParticleWriter::kLists; ++list) writer.PushBlock(list, filed[list], filedCount[list]);
     writer.PushDrawBlock(drawn, drawnCount);
-    if (firstHead >= 0) writer.LinkJobChain(0, firstHead, firstTail);
-    if (decalHead >= 0) writer.LinkJobChain(1, decalHead, decalTail);
+    if (result) {
+        result->chainFirst[0] = static_cast<int16_t>(firstHead);
+        result->chainLast[0] = static_cast<int16_t>(firstTail);
+        result->chainFirst[1] = static_cast<int16_t>(decalHead);
+        result->chainLast[1] = static_cast<int16_t>(decalTail);
+    } else {
+        if (firstHead >= 0) writer.LinkJobChain(0, firstHead, firstTail);
+        if (decalHead >= 0) writer.LinkJobChain(1, decalHead, decalTail);
+    }
 }
 
-void JobHarness_fxParticleUpdate::ApplyResult(const ParticleJobResult& result, uint32_t* mask) {
-    if (result.firstWord < 0 || result.wordCount < 0 || result.wordCount > kParticleMaskWords - result.firstWord)
+void JobHarness_fxParticleUpdate::ApplyResult(const ParticleJobResult& result, uint32_t* mask, uint32_t frame,
+                                              int16_t* links, int32_t heads[2]) {
+    if (result.frame != frame || result.firstWord < 0 || result.wordCount < 0 ||
+        result.wordCount > kParticleMaskWords - result.firstWord)
         return;
     for (int32_t k = 0; k < result.wordCount; ++k) mask[result.firstWord + k] &= ~result.finished[k];
+    for (int32_t c = 0; c < 2; ++c) {
+        const int32_t first = result.chainFirst[c], last = result.chainLast[c];
+        if (first < 0 || first >= kParticleCount || last < 0 || last >= kParticleCount) continue;
+        links[last] = static_cast<int16_t>(heads[c]);
+        heads[c] = first;
+    }
 }
 
 void JobHarness_fxParticleDraw::Entry(JobRecord* record) { qel::JobHarnessEntry<JobHarness_fxParticleDraw>(record); }

@@ -146,7 +146,17 @@ inline bool ParticleDrawKey(const Particle& p, const qel::Vector3& direction, fl
 // so that no job writes a line another job reads or writes meanwhile.
 struct alignas(64) ParticleJobResult {
     int32_t firstWord = 0;     // the mask word finished[0] stands for
-    int32_t wordCount = 0;     // words filled; 0 until the job has run
+    int32_t wordCount = 0;     // words filled
+    // The frame the block was filled in (ParticleParams::frameSerial): a block
+    // left from an earlier frame, by a job that did not run, reports nothing.
+    // The queuing thread never writes the block, so that the job finds its
+    // line where it left it.
+    uint32_t frame = 0;
+    // The sub-chains the job linked (first chain, decal chain): first and last
+    // particle, -1 when empty. The frame puts them together after the wait, so
+    // that the jobs do not contend for one shared chain head.
+    int16_t chainFirst[2] = {-1, -1};
+    int16_t chainLast[2] = {-1, -1};
     uint32_t finished[kParticleMaskWords] = {};
 };
 
@@ -163,8 +173,9 @@ struct ParticleWriter {
     // apart from the records so that linking a particle never writes the cache
     // lines an update job writes.
     int16_t chainNext[kParticleCount];
-    // Sub-chains the jobs link themselves (the first chain and the decal chain):
-    // each job swaps its own sub-chain in at the head.
+    // Sub-chains the jobs link themselves (the first chain and the decal chain)
+    // when they have no result block: each such job swaps its own sub-chain in
+    // at the head.
     std::atomic<int32_t> jobChainHead[2];
     // One result block per update job of a frame (about 20; never more than 26).
     static constexpr int32_t kMaxJobs = 32;
@@ -204,6 +215,8 @@ struct ParticleParams {
     qel::Vector3 viewDirection;
     float viewOffset = 0.0f;
     qel::VectorFieldSet* fields = nullptr;
+    // Counts the frames (never 0); the jobs stamp their result blocks with it.
+    uint32_t frameSerial = 0;
     // kParticleMaskWords words, one bit per live particle; the jobs only read
     // it (what they finish is in their result blocks).
     uint32_t* activeMask = nullptr;
@@ -226,13 +239,14 @@ constexpr uint32_t kParticlePostUpdateFlags =
 class JobHarness_fxParticleUpdate final : public qel::JobHarness {
 public:
     static void Entry(JobRecord* record);
-    // Also empties the result block (a job that does not run reports nothing);
-    // with none the job reports nothing.
+    // Without a result block the job reports nothing.
     static void BuildRecord(JobRecord& record, ParticleParams* params, Particle* particles, int32_t first,
                             int32_t last, ParticleJobResult* result);
-    // Clears in `mask` the bits a job reported finished; a block that does not
-    // fit the mask is ignored.
-    static void ApplyResult(const ParticleJobResult& result, uint32_t* mask);
+    // Clears in `mask` the bits a job reported finished in frame `frame`, and
+    // puts the sub-chains it linked in front of `heads` (links in `links`); a
+    // block of another frame, or one that does not fit the mask, is ignored.
+    static void ApplyResult(const ParticleJobResult& result, uint32_t* mask, uint32_t frame, int16_t* links,
+                            int32_t heads[2]);
     void Execute() override;
 };
 

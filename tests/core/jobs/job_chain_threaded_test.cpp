@@ -276,7 +276,9 @@ TEST(JobChainStress, PipelinesOfChainsUnderLoad) {
 }
 
 // A frame's batch of jobs handed over at once: with the only worker held, the
-// waiting thread runs them itself; behind a barrier they still wait their turn.
+// waiting thread runs them itself, those queued for the worker's lane too;
+// behind a barrier they still wait their turn. With nobody helping, the worker
+// runs the jobs queued for the waiting thread's lane.
 TEST_F(JobChainOneWorker, AddJobsAndWaitHelpingRunEveryJobOnceWhileTheWorkerIsHeld) {
     constexpr int kJobs = 40;
     Gate gate;
@@ -296,10 +298,16 @@ TEST_F(JobChainOneWorker, AddJobsAndWaitHelpingRunEveryJobOnceWhileTheWorkerIsHe
     heldChain.AddJob(TaskRecord(held));
     ASSERT_TRUE(WaitUntil([&] { return heldStarted.load(); }));
     std::vector<JobRecord> records(kJobs, TaskRecord(counted));
-    batch.AddJobs(records.data(), kJobs);
-    batch.WaitHelping();
-    EXPECT_EQ(ran.load(), kJobs);
-    EXPECT_EQ(ranHere.load(), kJobs);
+    std::vector<int32_t> lanes(kJobs);
+    for (int i = 0; i < kJobs; ++i) lanes[i] = i;   // this thread's and the worker's, by turns
+    for (const int32_t* laneSet : {static_cast<const int32_t*>(nullptr), static_cast<const int32_t*>(lanes.data())}) {
+        ran.store(0);
+        ranHere.store(0);
+        batch.AddJobs(records.data(), kJobs, laneSet);
+        batch.WaitHelping();
+        EXPECT_EQ(ran.load(), kJobs) << (laneSet ? "lanes" : "any");
+        EXPECT_EQ(ranHere.load(), kJobs) << (laneSet ? "lanes" : "any");
+    }
 
     // Behind the barrier the jobs are not in the ring yet: a helper waiting on
     // the chain cannot take them before the held job is done.
@@ -312,48 +320,18 @@ TEST_F(JobChainOneWorker, AddJobsAndWaitHelpingRunEveryJobOnceWhileTheWorkerIsHe
     gate.Open();
     helper.join();
     EXPECT_EQ(behindRan.load(), 3);
-}
-
-// Jobs queued for lanes (this thread's and the worker's) still run once each
-// whoever is free: with the worker held the helping waiter takes the worker's
-// too; with nobody helping the worker takes this thread's; a barrier behind
-// them waits for all of them.
-TEST_F(JobChainOneWorker, LaneJobsRunOnceEachWhoeverTheirLaneNames) {
-    constexpr int kJobs = 21;
-    Gate gate;
-    std::atomic<bool> heldStarted{false};
-    std::atomic<int> ran{0}, ranHere{0}, behindSaw{-1};
-    const std::thread::id here = std::this_thread::get_id();
-    const Task held = [&] {
-        heldStarted.store(true);
-        gate.Pass();
-    };
-    const Task counted = [&] {
-        ran.fetch_add(1);
-        if (std::this_thread::get_id() == here) ranHere.fetch_add(1);
-    };
-    const Task behind = [&] { behindSaw.store(ran.load()); };
-    const std::vector<JobRecord> records(kJobs, TaskRecord(counted));
-
-    qel::JobChain heldChain, lanes;
-    heldChain.AddJob(TaskRecord(held));
-    ASSERT_TRUE(WaitUntil([&] { return heldStarted.load(); }));
-    lanes.AddJobs(records.data(), kJobs, 0);
-    lanes.WaitHelping();
-    EXPECT_EQ(ran.load(), kJobs);
-    EXPECT_EQ(ranHere.load(), kJobs);
-    gate.Open();
-    heldChain.Wait();
 
     ran.store(0);
     ranHere.store(0);
-    lanes.AddJobs(records.data(), kJobs, 0);
-    lanes.AddBarrier();
-    lanes.AddJob(TaskRecord(behind));
-    lanes.Wait();
+    batch.AddJobs(records.data(), kJobs, lanes.data());
+    std::atomic<int> ranBeforeBehind{-1};
+    const Task countRan = [&] { ranBeforeBehind.store(ran.load()); };
+    batch.AddBarrier();
+    batch.AddJob(TaskRecord(countRan));
+    batch.Wait();
     EXPECT_EQ(ran.load(), kJobs);
     EXPECT_EQ(ranHere.load(), 0);
-    EXPECT_EQ(behindSaw.load(), kJobs);
+    EXPECT_EQ(ranBeforeBehind.load(), kJobs);
 }
 
 // Idle workers first look for entries, then sleep: jobs added at any moment of

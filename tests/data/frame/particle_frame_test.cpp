@@ -141,6 +141,42 @@ TEST_F(ParticleFrameTest, ParticleUpdateFrame_PostUpdateSeesExactlyTheParticlesT
     }
 }
 
+// A job's result block counts only in the frame it was filled in: one left from
+// an earlier frame (its job did not run this time) or one outside the mask
+// clears nothing and links nothing. One that counts puts its sub-chains in
+// front of what was linked before.
+TEST(ParticleJobResult, OnlyABlockOfThisFrameThatFitsTheMaskClearsBitsAndLinksItsChains) {
+    struct Case {
+        uint32_t frame;
+        int32_t firstWord, wordCount;
+        bool counts;
+    } const cases[] = {
+        {7, 2, 2, true}, {6, 2, 2, false}, {0, 2, 2, false}, {7, kParticleMaskWords - 1, 2, false}, {7, -1, 1, false},
+    };
+    for (const Case& c : cases) {
+        ParticleJobResult result;
+        result.frame = c.frame;
+        result.firstWord = c.firstWord;
+        result.wordCount = c.wordCount;
+        result.finished[0] = 0x0000FFFFu;
+        result.finished[1] = 0x80000001u;
+        result.chainFirst[0] = 70;   // 70 -> 66 (linked by the job)
+        result.chainLast[0] = 66;
+        std::vector<uint32_t> mask(kParticleMaskWords, ~0u);
+        std::vector<int16_t> links(kParticleCount, -1);
+        links[70] = 66;
+        int32_t heads[2] = {5, -1};
+        JobHarness_fxParticleUpdate::ApplyResult(result, mask.data(), 7, links.data(), heads);
+        SCOPED_TRACE(testing::Message() << "frame " << c.frame << " words " << c.firstWord << "+" << c.wordCount);
+        EXPECT_EQ(mask[2], c.counts ? 0xFFFF0000u : ~0u);
+        EXPECT_EQ(mask[3], c.counts ? 0x7FFFFFFEu : ~0u);
+        EXPECT_EQ(std::count(mask.begin(), mask.end(), ~0u), kParticleMaskWords - (c.counts ? 2 : 0));
+        EXPECT_EQ(heads[0], c.counts ? 70 : 5);
+        EXPECT_EQ(links[66], c.counts ? 5 : -1);
+        EXPECT_EQ(heads[1], -1);
+    }
+}
+
 // Batches of many shapes of live set against an index-by-index walk: a batch
 // opens at a live index and closes with w = max(m / 20, 32) live ones or 1,025
 // indices past its start. Every live particle is moved once, nothing else is
