@@ -4,6 +4,5 @@
 
 #include <cstring>
 
-void JobRecord::Clear() { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }
 
 void JobRecordListFull(const char* list) { FatalError("Job record: too many %s\n", list); }
