@@ -1,5 +1,8 @@
 #include "core/jobs/job_harness.h"
 
+#include "core/fatal/fatal_error.h"
+#include "core/jobs/job_record.h"
+
 #include <pthread.h>
 
 #include <algorithm>
@@ -77,3 +80,6 @@ void JobHarness_JobMemCopy::Execute() {
         left -= piece;
     }
 }
+
+// The record's own fault path (its builders are inline).
+void JobRecordListFull(const char* list) { FatalError("Job record: too many %s\n", list); }

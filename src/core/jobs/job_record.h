@@ -54,7 +54,7 @@ struct JobRecord {
     uint32_t m_flags;        // builders set bit 0; read by no runner
 
     // Every builder sequence starts here: all counts 0, no function, no scratch.
-    void Clear();
+    void Clear() { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }
     void SetFlag0() { m_flags |= 1u; }
     // A 64-bit integer given as two 32-bit halves, low first.
     void AddInt64(uint32_t low, uint32_t high) {

@@ -1,9 +1,0 @@
-#include "core/jobs/job_record.h"
-
-#include "core/fatal/fatal_error.h"
-
-#include <cstring>
-
-void JobRecord::Clear() { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }
-
-void JobRecordListFull(const char* list) { FatalError("Job record: too many %s\n", list); }
