@@ -20,7 +20,7 @@ constexpr int32_t kMaxWaterDisturbances = 128;
 constexpr uint32_t kMarkupKindWaterVolume = 0x100000;
 
 class Geometry;
-class MarkupItem;
+struct MarkupItem;
 namespace qel {
 class IRippleMap;
 struct RenderCallbackRecord;

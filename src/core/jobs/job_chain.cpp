@@ -207,9 +207,7 @@ void JobChainImplWithThreads::WaitHelping() {
             for (int32_t k = 0; k < taken; ++k) {
                 const uint32_t index = (ring.m_read + picks[k]) % kSize;
                 UnpackRingRecord(records[k], ring.m_entries[index]);
-                ring.m_entries[index].m_type = kJobEntryNone;
-                ring.SetTagLocked(index, jobs_detail::kHoleTag);
-                ring.m_jobChains[index] = nullptr;
+                ring.MarkTakenLocked(index);
             }
             if (taken > 0) {
                 ring.SkipHolesLocked();

@@ -156,12 +156,12 @@ struct JobRing {
     }
     bool EmptyLocked() const { return m_read == m_write; }
     // An entry taken out of order stays in the ring as an empty one; the read
-    // index passes empty entries at once, so that the entry it names is a real one.
-    void LeaveHoleLocked(uint32_t index) {
+    // index passes empty entries (SkipHolesLocked, once a visit's entries are
+    // all taken), so that the entry it names is a real one.
+    void MarkTakenLocked(uint32_t index) {
         m_entries[index].m_type = kJobEntryNone;
         SetTagLocked(index, kHoleTag);
         m_jobChains[index] = nullptr;
-        SkipHolesLocked();
     }
     void SkipHolesLocked() {
         while (m_read != m_write && TagLocked(m_read) == kHoleTag) m_read = (m_read + 1) % kJobRingSize;

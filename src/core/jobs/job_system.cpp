@@ -48,14 +48,13 @@ void JobWorkerRunEntries(JobRingEntry* entries, int32_t count) {
     }
 }
 
-// Takes entries for this worker into `entries` (at most kPopMax), and one
+// Takes entries for this worker into `entries` (at most kTakeMax), and one
 // stalled chain to retry; returns how many (0 when the ring is empty). Entries
 // meant for this worker go first, all of them that are queued before the first
 // entry meant for any worker: one visit to the ring, which every worker and
 // queuing thread shares, instead of one per job. Else the oldest entry meant
 // for any worker; else the newest meant for another one: its worker reaches it
 // last.
-constexpr int32_t kPopMax = jobs_detail::kTakeMax;
 int32_t PopEntries(JobRingEntry* entries, JobChainImplWithThreads*& stalled) {
     jobs_detail::JobRing& ring = jobs_detail::GetJobRing();
     jobs_detail::PrefetchEntriesFor(ring, t_workerTag);
@@ -63,10 +62,10 @@ int32_t PopEntries(JobRingEntry* entries, JobChainImplWithThreads*& stalled) {
     if (ring.EmptyLocked()) return 0;
     constexpr uint32_t kSize = jobs_detail::kJobRingSize;
     const uint32_t size = (ring.m_write + kSize - ring.m_read) % kSize;
-    uint32_t picks[kPopMax];
+    uint32_t picks[jobs_detail::kTakeMax];
     int32_t count = 0;
     uint32_t newestOther = 0;   // the entry at the read index is never a hole
-    for (uint32_t n = 0; n < size && count < kPopMax; ++n) {
+    for (uint32_t n = 0; n < size && count < jobs_detail::kTakeMax; ++n) {
         const uint8_t tag = ring.TagLocked((ring.m_read + n) % kSize);
         if (tag == jobs_detail::kHoleTag) continue;
         if (tag == jobs_detail::kAnyWorkerTag) {
@@ -86,9 +85,7 @@ int32_t PopEntries(JobRingEntry* entries, JobChainImplWithThreads*& stalled) {
         UnpackRingEntry(entries[k], slot);
         if (slot.m_type == kJobEntryJob)
             static_cast<JobChainImplWithThreads*>(slot.m_chain)->m_inRing.fetch_sub(1, std::memory_order_relaxed);
-        slot.m_type = kJobEntryNone;
-        ring.SetTagLocked(index, jobs_detail::kHoleTag);
-        ring.m_jobChains[index] = nullptr;
+        ring.MarkTakenLocked(index);
     }
     ring.SkipHolesLocked();
     stalled = ring.m_stalledHead;
@@ -105,7 +102,7 @@ void* JobWorkerThreadProc(void* index) {
     t_isWorker = true;
     t_workerTag = static_cast<uint8_t>(reinterpret_cast<uintptr_t>(index));
     jobs_detail::JobRing& ring = jobs_detail::GetJobRing();
-    JobRingEntry entries[kPopMax];
+    JobRingEntry entries[jobs_detail::kTakeMax];
     for (;;) {
         ring.m_jobs.Acquire();
         if (g_quit.load(std::memory_order_acquire)) return reinterpret_cast<void*>(1);

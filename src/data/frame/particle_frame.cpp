@@ -145,8 +145,6 @@ void ApproachValue_Step(ParticleApproachValue& value, float frameTime) {
 }
 
 void ParticleSystem::UpdateFrame(Instance* player) {
-    // About as many jobs as last frame will be queued below.
-    if (m_chains[0] && jobsQueued > 1) m_chains[0]->PrepareToAdd(jobsQueued - 1);
     // 1. Steps. A frame time that is negative or not a number advances nothing.
     const float scaled = gGT.frameTime * 4096.0f;
     const int32_t a = (scaled > 0.0f && scaled < 1.0e9f) ? static_cast<int32_t>(scaled) : 0;
@@ -280,6 +278,9 @@ void ParticleSystem::UpdateFrame(Instance* player) {
     // that the batches' jobs all run here, each on its own copy of its record,
     // as an unthreaded chain runs them.
     const bool spread = threads > 1 && m >= kLiveParticlesWorthSpreading;
+    // The ring slots the jobs below will take (about m / w of them, the first
+    // kept here), fetched while the batches are cut.
+    if (spread) m_chains[0]->PrepareToAdd(m / w + 1);
     auto hand = [&](int32_t count) {
         if (spread) {
             m_chains[0]->AddJobs(records, count, lanes);
