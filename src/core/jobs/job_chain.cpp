@@ -193,13 +193,14 @@ void JobChainImplWithThreads::WaitHelping() {
             uint32_t oldestAny = size, newestOther = size;
             for (uint32_t n = 0; n < size && taken < jobs_detail::kTakeMax; ++n) {
                 const uint32_t index = (ring.m_read + n) % kSize;
-                if (ring.m_jobChains[index] != this) continue;
+                // An empty entry's chain slot is stale: the tag goes first.
                 const uint8_t tag = ring.TagLocked(index);
+                if (tag == jobs_detail::kHoleTag || ring.m_jobChains[index] != this) continue;
                 if (tag == jobs_detail::kHelperTag) {
                     picks[taken++] = n;
                 } else if (tag == jobs_detail::kAnyWorkerTag) {
                     if (oldestAny == size) oldestAny = n;
-                } else if (tag != jobs_detail::kHoleTag) {
+                } else {
                     newestOther = n;
                 }
             }

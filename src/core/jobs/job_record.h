@@ -55,6 +55,21 @@ struct JobRecord {
 
     // Every builder sequence starts here: all counts 0, no function, no scratch.
     void Clear() { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }
+    // The same as Clear for a record whose list slots past its counts are all 0
+    // (one cleared, then filled only by the calls below), touching only the
+    // slots in use: a record rebuilt every frame is mostly empty slots. A count
+    // out of range clears its whole list.
+    void ClearUsed() {
+        auto used = [](int32_t count, int32_t max) { return static_cast<size_t>(count >= 0 && count <= max ? count : max); };
+        std::memset(m_ints, 0, used(m_intCount, kMaxInts) * sizeof(m_ints[0]));
+        std::memset(static_cast<void*>(m_buffers), 0, used(m_bufferCount, kMaxBuffers) * sizeof(m_buffers[0]));
+        std::memset(static_cast<void*>(m_constBuffers), 0,
+                    used(m_constBufferCount, kMaxConstBuffers) * sizeof(m_constBuffers[0]));
+        m_intCount = m_bufferCount = m_constBufferCount = 0;
+        std::memset(static_cast<void*>(&m_output), 0, sizeof(m_output));
+        m_function = JobFunction{};
+        m_sizeWord = m_scratchSize = m_flags = 0;
+    }
     void SetFlag0() { m_flags |= 1u; }
     // A 64-bit integer given as two 32-bit halves, low first.
     void AddInt64(uint32_t low, uint32_t high) {

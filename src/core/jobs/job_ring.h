@@ -157,12 +157,11 @@ struct JobRing {
     bool EmptyLocked() const { return m_read == m_write; }
     // An entry taken out of order stays in the ring as an empty one; the read
     // index passes empty entries (SkipHolesLocked, once a visit's entries are
-    // all taken), so that the entry it names is a real one.
-    void MarkTakenLocked(uint32_t index) {
-        m_entries[index].m_type = kJobEntryNone;
-        SetTagLocked(index, kHoleTag);
-        m_jobChains[index] = nullptr;
-    }
+    // all taken), so that the entry it names is a real one. An empty entry is
+    // known by its tag alone: every reader looks at the tag first, and the
+    // entry and its chain slot keep what they held until they are written
+    // again (a taker writes one cache line, not three, while it holds the lock).
+    void MarkTakenLocked(uint32_t index) { SetTagLocked(index, kHoleTag); }
     void SkipHolesLocked() {
         while (m_read != m_write && TagLocked(m_read) == kHoleTag) m_read = (m_read + 1) % kJobRingSize;
         UpdateSizeHintLocked();
@@ -205,14 +204,27 @@ inline void PrefetchEntriesFor(const JobRing& ring, uint8_t tag) {
     }
 }
 
+// Asks for the cache line at `address` in the state that lets this processor
+// write it. The compiler's write hint becomes a plain read prefetch for a
+// baseline x86-64 build, which leaves the write to fetch the line a second
+// time; PREFETCHW is understood by every 64-bit x86 that may run this (older
+// ones treat its encoding as a no-op).
+inline void PrefetchForWrite(const void* address) {
+#if defined(__x86_64__)
+    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(address)));
+#else
+    __builtin_prefetch(address, 1);
+#endif
+}
+
 // The slots the next `count` entries will be written to, for writing.
 inline void PrefetchSlotsToWrite(const JobRing& ring, int32_t count) {
     const uint32_t write = (ring.m_readHint.load(std::memory_order_relaxed) +
                             ring.m_sizeHint.load(std::memory_order_relaxed)) % kJobRingSize;
     for (int32_t n = 0; n < count && n < static_cast<int32_t>(kJobRingSize); ++n) {
         const char* bytes = reinterpret_cast<const char*>(&ring.m_entries[(write + n) % kJobRingSize]);
-        __builtin_prefetch(bytes, 1);
-        __builtin_prefetch(bytes + 64, 1);
+        PrefetchForWrite(bytes);
+        PrefetchForWrite(bytes + 64);
     }
 }
 

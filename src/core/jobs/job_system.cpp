@@ -79,14 +79,25 @@ int32_t PopEntries(JobRingEntry* entries, JobChainImplWithThreads*& stalled) {
         }
     }
     if (count == 0) picks[count++] = newestOther;
+    // The chains' counts of jobs in the ring drop once per run of one chain's
+    // jobs: an atomic step waits for every store before it, and one per entry
+    // would make the lock's holder wait for each entry's cache lines in turn.
+    JobChainImplWithThreads* chain = nullptr;
+    int32_t chainJobs = 0;
     for (int32_t k = 0; k < count; ++k) {
         const uint32_t index = (ring.m_read + picks[k]) % kSize;
-        jobs_detail::PackedRingEntry& slot = ring.m_entries[index];
-        UnpackRingEntry(entries[k], slot);
-        if (slot.m_type == kJobEntryJob)
-            static_cast<JobChainImplWithThreads*>(slot.m_chain)->m_inRing.fetch_sub(1, std::memory_order_relaxed);
+        UnpackRingEntry(entries[k], ring.m_entries[index]);
         ring.MarkTakenLocked(index);
+        if (entries[k].m_type != kJobEntryJob) continue;
+        auto* entryChain = static_cast<JobChainImplWithThreads*>(entries[k].m_chain);
+        if (entryChain != chain && chainJobs > 0) {
+            chain->m_inRing.fetch_sub(chainJobs, std::memory_order_relaxed);
+            chainJobs = 0;
+        }
+        chain = entryChain;
+        ++chainJobs;
     }
+    if (chainJobs > 0) chain->m_inRing.fetch_sub(chainJobs, std::memory_order_relaxed);
     ring.SkipHolesLocked();
     stalled = ring.m_stalledHead;
     if (stalled != nullptr) {

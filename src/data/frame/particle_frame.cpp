@@ -263,12 +263,9 @@ void ParticleSystem::UpdateFrame(Instance* player) {
     // queued together, with one wake-up of the workers.
     jobsQueued = 0;
     // About 20 batches a frame (never more than 26); a fuller array is handed
-    // over as it fills. The first batch is kept back for this thread, which
-    // would otherwise only wait: it needs no hand-over, and a frame of one batch
-    // wakes no worker at all.
-    constexpr int32_t kRecords = 32;
-    JobRecord records[kRecords];
-    JobRecord ownRecord;
+    // over as it fills.
+    constexpr int32_t kRecords = ParticleSystem::kBatchRecords;
+    JobRecord* records = m_batchRecords;
     int32_t pending = 0;
     int32_t lanes[kRecords];
     const int32_t threads = qel::GetJobWorkerCount() + 1;
@@ -278,26 +275,27 @@ void ParticleSystem::UpdateFrame(Instance* player) {
     // that the batches' jobs all run here, each on its own copy of its record,
     // as an unthreaded chain runs them.
     const bool spread = threads > 1 && m >= kLiveParticlesWorthSpreading;
-    // The ring slots the jobs below will take (about m / w of them, the first
-    // kept here), fetched while the batches are cut.
-    if (spread) m_chains[0]->PrepareToAdd(m / w + 1);
-    auto hand = [&](int32_t count) {
-        if (spread) {
-            m_chains[0]->AddJobs(records, count, lanes);
-        } else {
-            for (int32_t k = 0; k < count; ++k) records[k].m_function.m_function(&records[k]);
-        }
+    // The ring slots the workers' jobs below will take (about m / w of them,
+    // less this thread's share), fetched while the batches are cut.
+    if (spread) m_chains[0]->PrepareToAdd((m / w + 1) - (m / w + 1) / threads);
+    auto run = [&](int32_t from, int32_t count) {
+        for (int32_t k = from; k < from + count; ++k) records[k].m_function.m_function(&records[k]);
     };
     auto queue = [&](int32_t first, int32_t last) {
         // Never more jobs than result blocks (see kMaxJobs); one past them would
         // report nothing and leave its particles to the post-update.
         ParticleJobResult* result = jobsQueued < ParticleWriter::kMaxJobs ? &writer->jobResults[jobsQueued] : nullptr;
-        JobHarness_fxParticleUpdate::BuildRecord(jobsQueued == 0 ? ownRecord : records[pending++], &params,
-                                                 particles, first, last, result);
+        JobRecord& record = records[pending++];
+        record.ClearUsed();
+        JobHarness_fxParticleUpdate::FillRecord(record, &params, particles, first, last, result);
         ++jobsQueued;
         if (pending == kRecords) {
-            for (int32_t k = 0; k < pending; ++k) lanes[k] = (jobsQueued - pending + k) % threads;
-            hand(pending);
+            if (spread) {
+                for (int32_t k = 0; k < pending; ++k) lanes[k] = (jobsQueued - pending + k) % threads;
+                m_chains[0]->AddJobs(records, pending, lanes);
+            } else {
+                run(0, pending);
+            }
             pending = 0;
         }
     };
@@ -372,19 +370,24 @@ void ParticleSystem::UpdateFrame(Instance* player) {
         }
     }
     if (start >= 0) queue(start, start + kBatchSpan < kParticleCount ? start + kBatchSpan : lastLive);
-    if (pending > 0) {
+    if (pending > 0 && spread) {
         // Each thread (this one and every worker) gets one run of neighbouring
         // batches, the same run frame after frame while the live set holds
         // still: their particles stay in its cache, and neighbouring batches,
         // which share the cache lines of the mask and the links at their ends,
-        // mostly run on one thread. This thread's run starts with batch 0.
+        // mostly run on one thread. This thread's run, at the front, is not
+        // handed over at all: it runs here as soon as the workers have theirs.
         const int32_t first = jobsQueued - pending;
-        for (int32_t k = 0; k < pending; ++k) lanes[k] = static_cast<int32_t>((int64_t{first + k} * threads) / jobsQueued);
-        if (spread) hand(pending);
+        int32_t own = 0;
+        for (int32_t k = 0; k < pending; ++k) {
+            lanes[k] = static_cast<int32_t>((int64_t{first + k} * threads) / jobsQueued);
+            if (lanes[k] == 0) own = k + 1;
+        }
+        if (own < pending) m_chains[0]->AddJobs(records + own, pending - own, lanes + own);
+        run(0, own);
+    } else if (pending > 0) {
+        run(0, pending);
     }
-    if (jobsQueued > 0) ownRecord.m_function.m_function(&ownRecord);
-    // Kept here: run after the first, in order.
-    if (!spread && pending > 0) hand(pending);
 
     // 7. Effects.
     FXInstance* kept = nullptr;

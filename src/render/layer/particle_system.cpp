@@ -187,6 +187,11 @@ void JobHarness_fxParticleUpdate::Entry(JobRecord* record) { qel::JobHarnessEntr
 void JobHarness_fxParticleUpdate::BuildRecord(JobRecord& record, ParticleParams* params, Particle* particles,
                                               int32_t first, int32_t last, ParticleJobResult* result) {
     record.Clear();
+    FillRecord(record, params, particles, first, last, result);
+}
+
+void JobHarness_fxParticleUpdate::FillRecord(JobRecord& record, ParticleParams* params, Particle* particles,
+                                             int32_t first, int32_t last, ParticleJobResult* result) {
     record.AddInt64(static_cast<int64_t>(first));
     record.AddInt64(static_cast<int64_t>(last));
     record.AddBuffer(params, sizeof(ParticleParams));

@@ -242,6 +242,9 @@ public:
     // Without a result block the job reports nothing.
     static void BuildRecord(JobRecord& record, ParticleParams* params, Particle* particles, int32_t first,
                             int32_t last, ParticleJobResult* result);
+    // BuildRecord's filling, for a record already cleared.
+    static void FillRecord(JobRecord& record, ParticleParams* params, Particle* particles, int32_t first,
+                           int32_t last, ParticleJobResult* result);
     // Clears in `mask` the bits a job reported finished in frame `frame`, and
     // puts the sub-chains it linked in front of `heads` (links in `links`); a
     // block of another frame, or one that does not fit the mask, is ignored.
@@ -325,6 +328,10 @@ public:
     int32_t postUpdates = 0;             // post-update passes run so far
 
     qel::JobChain* m_chains[2] = {nullptr, nullptr};
+    // The update jobs' records, kept from frame to frame: a record cleared
+    // once is cleared again by its slots in use (JobRecord::ClearUsed).
+    static constexpr int32_t kBatchRecords = 32;
+    JobRecord m_batchRecords[kBatchRecords] = {};
 };
 
 // The one particle system of the game (made on first use).

@@ -65,6 +65,41 @@ TEST(JobsRecord, BuildersFillListsFromTheFrontInOrder) {
     EXPECT_EQ(record.m_sizeWord, 46080u);
 }
 
+// A record rebuilt in place: ClearUsed after the Add calls gives the bytes
+// Clear gives, and a count out of range clears its whole list.
+TEST(JobsRecord, ClearUsedOfABuiltRecordEqualsClear) {
+    int a = 0, b = 0;
+    JobRecord cleared;
+    cleared.Clear();
+
+    JobRecord record;
+    record.Clear();
+    record.SetFlag0();
+    record.AddInt64(int64_t{7});
+    record.AddInt64(int64_t{-1});
+    record.AddBuffer(&a, 4);
+    record.AddConstBuffer(&b, 8);
+    record.SetOutputBuffer(&b, 16);
+    record.SetFunction(JobFunction(&NoJob, 3));
+    record.SetScratchSize(64);
+    record.SetSizeWord(12);
+    record.ClearUsed();
+    EXPECT_EQ(std::memcmp(&record, &cleared, sizeof(JobRecord)), 0);
+
+    // Filled past a count that was then damaged: the whole list goes.
+    record.AddBuffer(&a, 4);
+    record.AddBuffer(&b, 4);
+    record.m_bufferCount = -3;
+    record.ClearUsed();
+    EXPECT_EQ(std::memcmp(&record, &cleared, sizeof(JobRecord)), 0);
+    for (int32_t count : {JobRecord::kMaxInts + 1, -1}) {
+        record.m_ints[JobRecord::kMaxInts - 1] = 9;
+        record.m_intCount = count;
+        record.ClearUsed();
+        EXPECT_EQ(std::memcmp(&record, &cleared, sizeof(JobRecord)), 0) << count;
+    }
+}
+
 TEST(JobsRecordDeathTest, OverfullListEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case {
