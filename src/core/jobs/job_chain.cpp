@@ -49,7 +49,8 @@ void JobChainImplWithThreads::AddToRing(int32_t type, const JobRecord* record, J
         if (QueueEmpty()) {
             std::unique_lock<std::mutex> ringLock(jobs_detail::LockSpinning(ring.m_lock), std::adopt_lock);
             if (!ring.FullLocked()) {
-                PackRingEntry(ring.PushSlotLocked(type == kJobEntryJob ? chain : nullptr), type, record, chain);
+                ring.PushEntryLocked(type, record, chain);
+                ring.UpdateSizeHintLocked();
                 if (type == kJobEntryJob) m_inRing.fetch_add(1, std::memory_order_relaxed);
                 ringLock.unlock();
                 if (type == kJobEntryJob) AddPendingLocked(1);
@@ -155,10 +156,11 @@ void JobChainImplWithThreads::AddJobs(const JobRecord* records, int32_t count, c
             if (QueueEmpty()) {
                 std::lock_guard<std::mutex> ringLock(jobs_detail::LockSpinning(ring.m_lock), std::adopt_lock);
                 for (; written < count && !ring.FullLocked(); ++written) {
-                    PackRingEntry(ring.PushSlotLocked(this, lanes != nullptr ? jobs_detail::WorkerTagForLane(lanes[written])
-                                                                           : jobs_detail::kAnyWorkerTag),
-                                  kJobEntryJob, &records[written], this);
+                    ring.PushEntryLocked(kJobEntryJob, &records[written], this,
+                                         lanes != nullptr ? jobs_detail::WorkerTagForLane(lanes[written])
+                                                          : jobs_detail::kAnyWorkerTag);
                 }
+                ring.UpdateSizeHintLocked();
                 m_inRing.fetch_add(written, std::memory_order_relaxed);
                 AddPendingLocked(written);
             }
@@ -188,27 +190,42 @@ void JobChainImplWithThreads::WaitHelping() {
         if (m_inRing.load(std::memory_order_relaxed) != 0) {
             constexpr uint32_t kSize = jobs_detail::kJobRingSize;
             std::lock_guard<std::mutex> ringLock(jobs_detail::LockSpinning(ring.m_lock), std::adopt_lock);
+            ring.SkipHolesLocked();
             const uint32_t size = (ring.m_write + kSize - ring.m_read) % kSize;
             uint32_t picks[jobs_detail::kTakeMax];
+            uint8_t pickTags[jobs_detail::kTakeMax];
+            int32_t found = 0;
             uint32_t oldestAny = size, newestOther = size;
-            for (uint32_t n = 0; n < size && taken < jobs_detail::kTakeMax; ++n) {
+            uint8_t newestOtherTag = jobs_detail::kHoleTag;
+            for (uint32_t n = 0; n < size && found < jobs_detail::kTakeMax; ++n) {
                 const uint32_t index = (ring.m_read + n) % kSize;
                 // An empty entry's chain slot is stale: the tag goes first.
                 const uint8_t tag = ring.TagLocked(index);
-                if (tag == jobs_detail::kHoleTag || ring.m_jobChains[index] != this) continue;
+                if (tag == jobs_detail::kHoleTag || tag == jobs_detail::kClaimedTag || ring.m_jobChains[index] != this)
+                    continue;
                 if (tag == jobs_detail::kHelperTag) {
-                    picks[taken++] = n;
+                    pickTags[found] = tag;
+                    picks[found++] = n;
                 } else if (tag == jobs_detail::kAnyWorkerTag) {
                     if (oldestAny == size) oldestAny = n;
                 } else {
                     newestOther = n;
+                    newestOtherTag = tag;
                 }
             }
-            if (taken == 0 && (oldestAny < size || newestOther < size)) picks[taken++] = oldestAny < size ? oldestAny : newestOther;
-            for (int32_t k = 0; k < taken; ++k) {
+            if (found == 0 && oldestAny < size) {
+                pickTags[found] = jobs_detail::kAnyWorkerTag;
+                picks[found++] = oldestAny;
+            } else if (found == 0 && newestOther < size) {
+                pickTags[found] = newestOtherTag;
+                picks[found++] = newestOther;
+            }
+            for (int32_t k = 0; k < found; ++k) {
                 const uint32_t index = (ring.m_read + picks[k]) % kSize;
-                UnpackRingRecord(records[k], ring.m_entries[index]);
-                ring.MarkTakenLocked(index);
+                // A worker's entry may have been claimed by its worker meanwhile.
+                if (!ring.ClaimLocked(index, pickTags[k])) continue;
+                UnpackRingRecord(records[taken++], ring.m_entries[index]);
+                ring.MarkTaken(index);
             }
             if (taken > 0) {
                 ring.SkipHolesLocked();
@@ -225,7 +242,9 @@ void JobChainImplWithThreads::WaitHelping() {
             // lock is only tried once no job seems pending (the workers take it
             // to finish each job), and one held by a worker is not waited for.
             if (m_pendingHint.load(std::memory_order_relaxed) != 0) {
-                for (int32_t k = 0; k < 8; ++k) jobs_detail::CpuRelax();
+                // Read-only looks at one line cost the workers nothing until
+                // one of them writes it; the frame waits on the last of them.
+                for (int32_t k = 0; k < 2; ++k) jobs_detail::CpuRelax();
                 continue;
             }
             std::unique_lock<std::mutex> lock(m_lock, std::try_to_lock);
@@ -272,8 +291,7 @@ bool JobChainImplWithThreads::ReleaseReadyEntries() {
                 }
                 break;
             }
-            PackRingEntry(ring.PushSlotLocked(head.m_type == kJobEntryJob ? head.m_chain : nullptr), head.m_type,
-                          &head.m_record, head.m_chain);
+            ring.PushEntryLocked(head.m_type, &head.m_record, head.m_chain);
             if (head.m_type == kJobEntryJob) {
                 AddPendingLocked(1);
                 m_inRing.fetch_add(1, std::memory_order_relaxed);
@@ -282,6 +300,7 @@ bool JobChainImplWithThreads::ReleaseReadyEntries() {
             moved = true;
             ++released;
         }
+        if (released != 0) ring.UpdateSizeHintLocked();
     }
     if (released != 0) ring.m_jobs.Release(released);
     return moved;
@@ -426,7 +445,19 @@ void JobChain::WaitHelping() {
 }
 
 void JobChain::PrepareToAdd(int32_t count) {
-    if (count > 0 && JobWorkersExist()) jobs_detail::PrefetchSlotsToWrite(jobs_detail::GetJobRing(), count);
+    if (m_impl != nullptr && count > 0) m_impl->PrepareToAdd(count);
+}
+
+void JobChainImplWithThreads::PrepareToAdd(int32_t count) {
+    if (!JobWorkersExist()) return;
+    jobs_detail::JobRing& ring = jobs_detail::GetJobRing();
+    jobs_detail::PrefetchSlotsToWrite(ring, count);
+    PrefetchForWrite(&ring.m_lock);
+    PrefetchForWrite(&ring.m_sizeHint);
+    for (uint32_t n = 0; n < jobs_detail::kJobRingSize; n += 64) PrefetchForWrite(&ring.m_workerTags[n]);
+    PrefetchForWrite(&m_lock);
+    PrefetchForWrite(&m_pendingHint);
+    PrefetchForWrite(&m_inRing);
 }
 
 void JobChain::AddBarrier() {

@@ -78,6 +78,8 @@ public:
     // ring rather than sleep while they wait for a worker. Only for chains whose
     // jobs never wait for anything.
     virtual void WaitHelping() { WaitUntilDone(); }
+    // Fetches for writing what adding jobs will write (JobChain::PrepareToAdd).
+    virtual void PrepareToAdd(int32_t /*count*/) {}
 };
 
 class JobChainImplWithThreads final : public JobChainImpl {
@@ -98,6 +100,7 @@ public:
     void AddWait(int32_t count) override;
     void AddSignal(JobChainImpl* target) override;
     void WaitUntilDone() override;
+    void PrepareToAdd(int32_t count) override;
     void ReceiveSignal() override;
     void AddJobs(const JobRecord* records, int32_t count, const int32_t* lanes = nullptr) override;
     void WaitHelping() override;
@@ -201,8 +204,9 @@ public:
     // thread (JobChainImpl::WaitHelping).
     void WaitHelping();
     // A hint that about `count` jobs will be added soon: the ring slots they
-    // will take are fetched for writing now (their last readers ran on other
-    // processors), so that adding them later does not wait for each one.
+    // will take, and the locks and counts adding them writes, are fetched for
+    // writing now (their last writers ran on other processors), so that adding
+    // them later does not wait for each cache line in turn.
     void PrepareToAdd(int32_t count);
     // Waits for the chain, then frees it; later Wait and Reset do nothing.
     void Destroy();

@@ -1,6 +1,7 @@
 // The global job ring shared by the chains and the workers. Internal to core_jobs.
 #pragma once
 #include "core/jobs/job_chain.h"
+#include "core/memory/prefetch.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -63,6 +64,10 @@ class JobTokens {
 public:
     void Release(int64_t count = 1);
     bool TryAcquire();
+    // Takes up to `count` tokens without waiting: a worker that took several
+    // entries on one token gives up the tokens released for the others, which
+    // would only send idle workers to look for entries already gone.
+    void TryAcquireUpTo(int64_t count);
     // Spins for a while, then sleeps until a token is released.
     void Acquire();
 
@@ -77,6 +82,9 @@ private:
 constexpr uint8_t kAnyWorkerTag = 0xFF;
 // An entry already taken (out of order): nothing to run.
 constexpr uint8_t kHoleTag = 0xFE;
+// An entry being copied out by the thread that claimed it; it becomes a hole
+// once copied. Only then may the read index pass it and its slot be reused.
+constexpr uint8_t kClaimedTag = 0xFC;
 // An entry meant for the thread that waits for its chain (WaitHelping).
 constexpr uint8_t kHelperTag = 0xFD;
 // The most entries one visit to the ring takes (lane jobs only).
@@ -121,6 +129,12 @@ void UnpackRingEntry(JobRingEntry& to, const PackedRingEntry& from);
 // Fields that different threads write at different times sit on cache lines
 // of their own: idle workers spin on the job tokens, a helping waiter reads the
 // hints, and whoever holds the lock writes the indices.
+//
+// Entries meant for one worker (lanes) are also claimed without the lock, by
+// that worker: it turns the entry's tag from its own into kClaimedTag, copies
+// the entry and leaves a hole. Every taker claims a worker's entry that way,
+// so only one of them gets it; a tag becomes a worker's only once its entry is
+// written, and slots outside the read and write indices are always holes.
 struct JobRing {
     alignas(64) std::mutex m_lock;
     uint32_t m_read = 0;
@@ -139,10 +153,16 @@ struct JobRing {
     std::atomic<uint32_t> m_readHint{0};
     // Per entry, the worker it is meant for (kAnyWorkerTag: any). Kept apart
     // from the entries so that a worker looks for its own without touching them.
-    // Changed under the lock; read without it only to fetch cache lines early.
-    alignas(64) std::atomic<uint8_t> m_workerTags[kJobRingSize]{};
-    uint8_t TagLocked(uint32_t index) const { return m_workerTags[index].load(std::memory_order_relaxed); }
-    void SetTagLocked(uint32_t index, uint8_t tag) { m_workerTags[index].store(tag, std::memory_order_relaxed); }
+    // Changed under the lock, except where a worker claims its own entries.
+    alignas(64) std::atomic<uint8_t> m_workerTags[kJobRingSize];
+    // Acquire: a hole left by a claimer that held no lock is read after its copy.
+    uint8_t TagLocked(uint32_t index) const { return m_workerTags[index].load(std::memory_order_acquire); }
+    // Takes the entry at `index`, whose tag read `tag` (neither a hole nor
+    // claimed), for copying; false when its worker claimed it first.
+    bool ClaimLocked(uint32_t index, uint8_t tag) {
+        return m_workerTags[index].compare_exchange_strong(tag, kClaimedTag, std::memory_order_acquire,
+                                                           std::memory_order_relaxed);
+    }
     // Per entry, the chain of a job entry (else null), likewise apart.
     JobChainImpl* m_jobChains[kJobRingSize]{};
     PackedRingEntry m_entries[kJobRingSize]{};
@@ -150,31 +170,42 @@ struct JobRing {
     // Released once for every entry written; workers sleep on it.
     alignas(64) JobTokens m_jobs;
 
+    JobRing() { ResetLocked(); }
+    // Empty: both indices at 0 and every slot a hole.
+    void ResetLocked() {
+        m_read = m_write = 0;
+        for (auto& tag : m_workerTags) tag.store(kHoleTag, std::memory_order_relaxed);
+        UpdateSizeHintLocked();
+    }
     void UpdateSizeHintLocked() {
         m_sizeHint.store((m_write + kJobRingSize - m_read) % kJobRingSize, std::memory_order_relaxed);
         m_readHint.store(m_read, std::memory_order_relaxed);
     }
-    bool EmptyLocked() const { return m_read == m_write; }
     // An entry taken out of order stays in the ring as an empty one; the read
-    // index passes empty entries (SkipHolesLocked, once a visit's entries are
-    // all taken), so that the entry it names is a real one. An empty entry is
-    // known by its tag alone: every reader looks at the tag first, and the
-    // entry and its chain slot keep what they held until they are written
-    // again (a taker writes one cache line, not three, while it holds the lock).
-    void MarkTakenLocked(uint32_t index) { SetTagLocked(index, kHoleTag); }
+    // index passes empty entries (SkipHolesLocked), so that the entry it names
+    // is a real one or one being copied. An empty entry is known by its tag
+    // alone: every reader looks at the tag first, and the entry and its chain
+    // slot keep what they held until they are written again (a taker writes one
+    // cache line, not three). Release: the copy comes first.
+    void MarkTaken(uint32_t index) { m_workerTags[index].store(kHoleTag, std::memory_order_release); }
     void SkipHolesLocked() {
+        const uint32_t read = m_read;
         while (m_read != m_write && TagLocked(m_read) == kHoleTag) m_read = (m_read + 1) % kJobRingSize;
-        UpdateSizeHintLocked();
+        if (m_read != read) UpdateSizeHintLocked();
     }
-    bool FullLocked() const { return (m_write + 1) % kJobRingSize == m_read; }
-    PackedRingEntry& PushSlotLocked(JobChainImpl* jobChain, uint8_t workerTag = kAnyWorkerTag) {
-        PackedRingEntry& slot = m_entries[m_write];
-        SetTagLocked(m_write, workerTag);
-        m_jobChains[m_write] = jobChain;
-        m_write = (m_write + 1) % kJobRingSize;
-        UpdateSizeHintLocked();
-        return slot;
+    bool EmptyLocked() {
+        SkipHolesLocked();
+        return m_read == m_write;
     }
+    bool FullLocked() {
+        SkipHolesLocked();
+        return (m_write + 1) % kJobRingSize == m_read;
+    }
+    // Writes an entry of `type` (the record only for a job) at the write index,
+    // then its tag: a worker may claim it without the lock from then on. The
+    // hints are left to the caller, once it has written all its entries (idle
+    // workers read them, and each store would fetch their line back).
+    void PushEntryLocked(int32_t type, const JobRecord* record, JobChainImpl* chain, uint8_t workerTag = kAnyWorkerTag);
 };
 
 JobRing& GetJobRing();
@@ -204,27 +235,14 @@ inline void PrefetchEntriesFor(const JobRing& ring, uint8_t tag) {
     }
 }
 
-// Asks for the cache line at `address` in the state that lets this processor
-// write it. The compiler's write hint becomes a plain read prefetch for a
-// baseline x86-64 build, which leaves the write to fetch the line a second
-// time; PREFETCHW is understood by every 64-bit x86 that may run this (older
-// ones treat its encoding as a no-op).
-inline void PrefetchForWrite(const void* address) {
-#if defined(__x86_64__)
-    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(address)));
-#else
-    __builtin_prefetch(address, 1);
-#endif
-}
-
 // The slots the next `count` entries will be written to, for writing.
 inline void PrefetchSlotsToWrite(const JobRing& ring, int32_t count) {
     const uint32_t write = (ring.m_readHint.load(std::memory_order_relaxed) +
                             ring.m_sizeHint.load(std::memory_order_relaxed)) % kJobRingSize;
     for (int32_t n = 0; n < count && n < static_cast<int32_t>(kJobRingSize); ++n) {
         const char* bytes = reinterpret_cast<const char*>(&ring.m_entries[(write + n) % kJobRingSize]);
-        PrefetchForWrite(bytes);
-        PrefetchForWrite(bytes + 64);
+        qel::PrefetchForWrite(bytes);
+        qel::PrefetchForWrite(bytes + 64);
     }
 }
 

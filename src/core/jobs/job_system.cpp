@@ -7,6 +7,10 @@
 #include <sched.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -29,65 +33,13 @@ bool g_threadStarted[kMaxJobWorkers];
 thread_local bool t_isWorker = false;
 thread_local uint8_t t_workerTag = jobs_detail::kAnyWorkerTag;
 
-// Runs entries taken together; consecutive jobs of one chain are reported
-// finished together (one visit to the chain's lock).
-void JobWorkerRunEntries(JobRingEntry* entries, int32_t count) {
-    int32_t run = 0;
-    for (int32_t k = 0; k < count; ++k) {
-        JobRingEntry& entry = entries[k];
-        if (entry.m_type == kJobEntryJob) {
-            entry.m_record.m_function.m_function(&entry.m_record);
-            ++run;
-            if (k + 1 < count && entries[k + 1].m_type == kJobEntryJob && entries[k + 1].m_chain == entry.m_chain)
-                continue;
-            static_cast<JobChainImplWithThreads*>(entry.m_chain)->FinishJobs(run);
-            run = 0;
-        } else if (entry.m_type == kJobEntrySignal) {
-            entry.m_chain->ReceiveSignal();
-        }
-    }
-}
-
-// Takes entries for this worker into `entries` (at most kTakeMax), and one
-// stalled chain to retry; returns how many (0 when the ring is empty). Entries
-// meant for this worker go first, all of them that are queued before the first
-// entry meant for any worker: one visit to the ring, which every worker and
-// queuing thread shares, instead of one per job. Else the oldest entry meant
-// for any worker; else the newest meant for another one: its worker reaches it
-// last.
-int32_t PopEntries(JobRingEntry* entries, JobChainImplWithThreads*& stalled) {
-    jobs_detail::JobRing& ring = jobs_detail::GetJobRing();
-    jobs_detail::PrefetchEntriesFor(ring, t_workerTag);
-    std::lock_guard<std::mutex> lock(jobs_detail::LockSpinning(ring.m_lock), std::adopt_lock);
-    if (ring.EmptyLocked()) return 0;
-    constexpr uint32_t kSize = jobs_detail::kJobRingSize;
-    const uint32_t size = (ring.m_write + kSize - ring.m_read) % kSize;
-    uint32_t picks[jobs_detail::kTakeMax];
-    int32_t count = 0;
-    uint32_t newestOther = 0;   // the entry at the read index is never a hole
-    for (uint32_t n = 0; n < size && count < jobs_detail::kTakeMax; ++n) {
-        const uint8_t tag = ring.TagLocked((ring.m_read + n) % kSize);
-        if (tag == jobs_detail::kHoleTag) continue;
-        if (tag == jobs_detail::kAnyWorkerTag) {
-            if (count == 0) picks[count++] = n;
-            break;
-        }
-        if (tag == t_workerTag) {
-            picks[count++] = n;
-        } else {
-            newestOther = n;
-        }
-    }
-    if (count == 0) picks[count++] = newestOther;
-    // The chains' counts of jobs in the ring drop once per run of one chain's
-    // jobs: an atomic step waits for every store before it, and one per entry
-    // would make the lock's holder wait for each entry's cache lines in turn.
+// Lowers the chains' counts of jobs in the ring for `count` taken entries, once
+// per run of one chain's jobs: an atomic step waits for every store before it,
+// and one per entry would make a taker wait for each entry's cache lines in turn.
+void DropInRingCounts(const JobRingEntry* entries, int32_t count) {
     JobChainImplWithThreads* chain = nullptr;
     int32_t chainJobs = 0;
     for (int32_t k = 0; k < count; ++k) {
-        const uint32_t index = (ring.m_read + picks[k]) % kSize;
-        UnpackRingEntry(entries[k], ring.m_entries[index]);
-        ring.MarkTakenLocked(index);
         if (entries[k].m_type != kJobEntryJob) continue;
         auto* entryChain = static_cast<JobChainImplWithThreads*>(entries[k].m_chain);
         if (entryChain != chain && chainJobs > 0) {
@@ -98,7 +50,78 @@ int32_t PopEntries(JobRingEntry* entries, JobChainImplWithThreads*& stalled) {
         ++chainJobs;
     }
     if (chainJobs > 0) chain->m_inRing.fetch_sub(chainJobs, std::memory_order_relaxed);
-    ring.SkipHolesLocked();
+}
+
+// Runs entries taken together; consecutive jobs of one chain are reported
+// finished together (one visit to the chain's lock). Once the first has run,
+// the chains' counts of jobs in the ring drop for all of them and the tokens
+// released for the others are given up: atomic steps on cache lines every
+// taker shares, which the first job need not wait for. Both come before any
+// chain hears that its jobs finished (a chain may be freed from then on).
+void JobWorkerRunEntries(JobRingEntry* entries, int32_t count) {
+    int32_t run = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        JobRingEntry& entry = entries[k];
+        if (entry.m_type == kJobEntryJob) {
+            entry.m_record.m_function.m_function(&entry.m_record);
+            ++run;
+        } else if (entry.m_type == kJobEntrySignal) {
+            entry.m_chain->ReceiveSignal();
+        }
+        if (k == 0) {
+            DropInRingCounts(entries, count);
+            jobs_detail::GetJobRing().m_jobs.TryAcquireUpTo(count - 1);
+        }
+        if (entry.m_type != kJobEntryJob) continue;
+        if (k + 1 < count && entries[k + 1].m_type == kJobEntryJob && entries[k + 1].m_chain == entry.m_chain) continue;
+        static_cast<JobChainImplWithThreads*>(entry.m_chain)->FinishJobs(run);
+        run = 0;
+    }
+}
+
+// Claims, without the ring lock, the entries meant for this worker that are
+// queued before the first entry meant for any worker (at most kTakeMax), into
+// `entries`; returns how many. Workers woken together for their lanes do not
+// queue for the lock one after another: each only writes the tags of its own
+// entries. Entries the hints do not show yet are left to the locked visit.
+int32_t ClaimOwnEntries(jobs_detail::JobRing& ring, JobRingEntry* entries) {
+    if (t_workerTag >= kMaxJobWorkers) return 0;
+    constexpr uint32_t kSize = jobs_detail::kJobRingSize;
+    const uint32_t size = ring.m_sizeHint.load(std::memory_order_relaxed);
+    const uint32_t read = ring.m_readHint.load(std::memory_order_relaxed) % kSize;
+    // All claims first, then the copies: the tags share cache lines with the
+    // other workers' tags, and a line taken away during a copy would have to
+    // come back for the next claim.
+    uint32_t claimed[jobs_detail::kTakeMax];
+    int32_t count = 0;
+    for (uint32_t n = 0; n < size && n < kSize && count < jobs_detail::kTakeMax; ++n) {
+        const uint32_t index = (read + n) % kSize;
+        uint8_t tag = ring.m_workerTags[index].load(std::memory_order_relaxed);
+        if (tag == jobs_detail::kAnyWorkerTag) break;
+        if (tag != t_workerTag) continue;
+        if (ring.m_workerTags[index].compare_exchange_strong(tag, jobs_detail::kClaimedTag, std::memory_order_acquire,
+                                                             std::memory_order_relaxed))
+            claimed[count++] = index;
+    }
+    for (int32_t k = 0; k < count; ++k) UnpackRingEntry(entries[k], ring.m_entries[claimed[k]]);
+    for (int32_t k = 0; k < count; ++k) ring.MarkTaken(claimed[k]);
+    return count;
+}
+
+// Takes entries for this worker into `entries` (at most kTakeMax), and one
+// stalled chain to retry; returns how many (0 when the ring holds none).
+// Entries meant for this worker go first, all of them that are queued before
+// the first entry meant for any worker, claimed without the lock; else, under
+// the lock, the oldest entry meant for any worker, else the newest meant for
+// another one: its worker reaches it last.
+int32_t PopEntries(JobRingEntry* entries, JobChainImplWithThreads*& stalled) {
+    jobs_detail::JobRing& ring = jobs_detail::GetJobRing();
+    jobs_detail::PrefetchEntriesFor(ring, t_workerTag);
+    if (const int32_t claimed = ClaimOwnEntries(ring, entries); claimed > 0) return claimed;
+    std::lock_guard<std::mutex> lock(jobs_detail::LockSpinning(ring.m_lock), std::adopt_lock);
+    // Chains the full ring turned away, and producers waiting for room, are
+    // served on every visit: entries claimed without the lock made room
+    // without telling them.
     stalled = ring.m_stalledHead;
     if (stalled != nullptr) {
         ring.m_stalledHead = stalled->m_nextStalled;
@@ -106,6 +129,45 @@ int32_t PopEntries(JobRingEntry* entries, JobChainImplWithThreads*& stalled) {
         stalled->m_stalled = false;
     }
     if (ring.m_spaceWaiters != 0) ring.m_space.notify_all();
+    if (ring.EmptyLocked()) return 0;
+    constexpr uint32_t kSize = jobs_detail::kJobRingSize;
+    const uint32_t size = (ring.m_write + kSize - ring.m_read) % kSize;
+    uint32_t picks[jobs_detail::kTakeMax];
+    uint8_t pickTags[jobs_detail::kTakeMax];
+    int32_t found = 0;
+    uint32_t newestOther = size;
+    uint8_t newestOtherTag = jobs_detail::kHoleTag;
+    for (uint32_t n = 0; n < size && found < jobs_detail::kTakeMax; ++n) {
+        const uint8_t tag = ring.TagLocked((ring.m_read + n) % kSize);
+        if (tag == jobs_detail::kHoleTag || tag == jobs_detail::kClaimedTag) continue;
+        if (tag == jobs_detail::kAnyWorkerTag) {
+            if (found == 0) {
+                pickTags[found] = tag;
+                picks[found++] = n;
+            }
+            break;
+        }
+        if (tag == t_workerTag) {
+            pickTags[found] = tag;
+            picks[found++] = n;
+        } else {
+            newestOther = n;
+            newestOtherTag = tag;
+        }
+    }
+    if (found == 0 && newestOther < size) {
+        pickTags[found] = newestOtherTag;
+        picks[found++] = newestOther;
+    }
+    int32_t count = 0;
+    for (int32_t k = 0; k < found; ++k) {
+        const uint32_t index = (ring.m_read + picks[k]) % kSize;
+        // A worker's entry may have been claimed by its worker meanwhile.
+        if (!ring.ClaimLocked(index, pickTags[k])) continue;
+        UnpackRingEntry(entries[count++], ring.m_entries[index]);
+        ring.MarkTaken(index);
+    }
+    ring.SkipHolesLocked();
     return count;
 }
 
@@ -121,8 +183,8 @@ void* JobWorkerThreadProc(void* index) {
         for (;;) {
             JobChainImplWithThreads* stalled = nullptr;
             const int32_t count = PopEntries(entries, stalled);
-            if (count == 0) break;
             if (stalled != nullptr) stalled->ServiceStall();
+            if (count == 0) break;
             JobWorkerRunEntries(entries, count);
         }
     }
@@ -196,6 +258,17 @@ bool JobTokens::TryAcquire() {
     return false;
 }
 
+void JobTokens::TryAcquireUpTo(int64_t count) {
+    if (count <= 0) return;
+    int64_t available = m_count.load(std::memory_order_relaxed);
+    while (available > 0) {
+        const int64_t take = available < count ? available : count;
+        if (m_count.compare_exchange_weak(available, available - take, std::memory_order_relaxed,
+                                          std::memory_order_relaxed))
+            return;
+    }
+}
+
 void JobTokens::Acquire() {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
@@ -220,6 +293,21 @@ void JobTokens::Acquire() {
 
 namespace {
 size_t FilledCount(int32_t count, int32_t max) { return static_cast<size_t>(count >= 0 && count <= max ? count : max); }
+
+// Copies `bytes` (a multiple of 8: the lists are of 8- and 16-byte items) 16
+// bytes at a time. A list is a few dozen bytes, for which the string copy the
+// compiler makes of a copy of unknown length costs more than the copying.
+void CopyListBytes(unsigned char* to, const unsigned char* from, size_t bytes) {
+#if defined(__SSE2__)
+    size_t offset = 0;
+    for (; offset + 16 <= bytes; offset += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + offset),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + offset)));
+    if (offset < bytes) std::memcpy(to + offset, from + offset, 8);
+#else
+    std::memcpy(to, from, bytes);
+#endif
+}
 }  // namespace
 
 void PackRingEntry(PackedRingEntry& to, int32_t type, const JobRecord* record, JobChainImpl* chain) {
@@ -236,7 +324,7 @@ void PackRingEntry(PackedRingEntry& to, int32_t type, const JobRecord* record, J
     to.m_function = record->m_function;
     unsigned char* at = to.m_lists;
     auto put = [&at](const void* from, size_t bytes) {
-        std::memcpy(at, from, bytes);
+        CopyListBytes(at, static_cast<const unsigned char*>(from), bytes);
         at += bytes;
     };
     put(record->m_ints, FilledCount(record->m_intCount, JobRecord::kMaxInts) * sizeof(int64_t));
@@ -257,7 +345,7 @@ void UnpackRingRecord(JobRecord& to, const PackedRingEntry& from) {
     to.m_function = from.m_function;
     const unsigned char* at = from.m_lists;
     auto take = [&at](void* into, size_t bytes) {
-        std::memcpy(into, at, bytes);
+        CopyListBytes(static_cast<unsigned char*>(into), at, bytes);
         at += bytes;
     };
     take(to.m_ints, FilledCount(from.m_intCount, JobRecord::kMaxInts) * sizeof(int64_t));
@@ -285,6 +373,14 @@ uint8_t WorkerTagForLane(int32_t lane) {
     const int32_t slot = lane % (g_workerCount + 1);
     if (slot == 0) return kHelperTag;
     return g_threadStarted[slot - 1] ? static_cast<uint8_t>(slot - 1) : kAnyWorkerTag;
+}
+
+void JobRing::PushEntryLocked(int32_t type, const JobRecord* record, JobChainImpl* chain, uint8_t workerTag) {
+    const uint32_t index = m_write;
+    PackRingEntry(m_entries[index], type, record, chain);
+    m_jobChains[index] = type == kJobEntryJob ? chain : nullptr;
+    m_workerTags[index].store(workerTag, std::memory_order_release);
+    m_write = (m_write + 1) % kJobRingSize;
 }
 
 JobRing& GetJobRing() {
@@ -378,8 +474,7 @@ bool StartJobWorkers(int32_t count) {
     jobs_detail::JobRing& ring = jobs_detail::GetJobRing();
     {
         std::lock_guard<std::mutex> lock(ring.m_lock);
-        ring.m_read = ring.m_write = 0;
-        ring.UpdateSizeHintLocked();
+        ring.ResetLocked();
         ring.m_stalledHead = nullptr;
     }
     while (ring.m_jobs.TryAcquire()) {
@@ -431,8 +526,7 @@ void StopJobWorkers() {
     g_workersExist.store(false, std::memory_order_release);
     {
         std::lock_guard<std::mutex> lock(ring.m_lock);
-        ring.m_read = ring.m_write = 0;
-        ring.UpdateSizeHintLocked();
+        ring.ResetLocked();
         ring.m_stalledHead = nullptr;
     }
     while (ring.m_jobs.TryAcquire()) {

@@ -263,7 +263,7 @@ void ParticleSystem::UpdateFrame(Instance* player) {
     // queued together, with one wake-up of the workers.
     jobsQueued = 0;
     // About 20 batches a frame (never more than 26); a fuller array is handed
-    // over as it fills.
+    // over, or run, as it fills.
     constexpr int32_t kRecords = ParticleSystem::kBatchRecords;
     JobRecord* records = m_batchRecords;
     int32_t pending = 0;
@@ -275,11 +275,32 @@ void ParticleSystem::UpdateFrame(Instance* player) {
     // that the batches' jobs all run here, each on its own copy of its record,
     // as an unthreaded chain runs them.
     const bool spread = threads > 1 && m >= kLiveParticlesWorthSpreading;
-    // The ring slots the workers' jobs below will take (about m / w of them,
-    // less this thread's share), fetched while the batches are cut.
-    if (spread) m_chains[0]->PrepareToAdd((m / w + 1) - (m / w + 1) / threads);
+    // Every batch holds at most w live particles, so there are at least
+    // ceil(m / w) of them (more only where a batch ends 1,025 indices after its
+    // start). Spread, the workers get the first ones, each a run of neighbours,
+    // handed over the moment the last of them is cut; this thread then cuts
+    // the rest while they wake, and runs them itself (about one thread's
+    // share, and any batches past that count).
+    const int32_t leastBatches = (m + w - 1) / w;
+    const int32_t workerBatches = spread ? leastBatches - (leastBatches + threads - 1) / threads : 0;
+    bool handed = workerBatches <= 0;
+    // The ring slots the workers' jobs will take, fetched while the batches are cut.
+    if (!handed) m_chains[0]->PrepareToAdd(workerBatches);
     auto run = [&](int32_t from, int32_t count) {
         for (int32_t k = from; k < from + count; ++k) records[k].m_function.m_function(&records[k]);
+    };
+    // Hands the pending records (all the workers') over: batch j goes to lane
+    // 1 + j x workers / workerBatches, the same run of neighbours to the same
+    // worker frame after frame while the live set holds still. Its particles
+    // stay in that worker's cache, and neighbouring batches, which share the
+    // cache lines of the mask and the links at their ends, mostly run on one
+    // thread.
+    auto handOver = [&]() {
+        const int32_t first = jobsQueued - pending;
+        for (int32_t k = 0; k < pending; ++k)
+            lanes[k] = 1 + static_cast<int32_t>((int64_t{first + k} * (threads - 1)) / workerBatches);
+        m_chains[0]->AddJobs(records, pending, lanes);
+        pending = 0;
     };
     auto queue = [&](int32_t first, int32_t last) {
         // Never more jobs than result blocks (see kMaxJobs); one past them would
@@ -289,14 +310,17 @@ void ParticleSystem::UpdateFrame(Instance* player) {
         record.ClearUsed();
         JobHarness_fxParticleUpdate::FillRecord(record, &params, particles, first, last, result);
         ++jobsQueued;
-        if (pending == kRecords) {
-            if (spread) {
-                for (int32_t k = 0; k < pending; ++k) lanes[k] = (jobsQueued - pending + k) % threads;
-                m_chains[0]->AddJobs(records, pending, lanes);
+        if (!handed && jobsQueued == workerBatches) {
+            handOver();
+            handed = true;
+        } else if (pending == kRecords) {
+            // A full array: the workers' records so far, or this thread's to run now.
+            if (!handed) {
+                handOver();
             } else {
                 run(0, pending);
+                pending = 0;
             }
-            pending = 0;
         }
     };
     constexpr int32_t kBatchSpan = 1025;
@@ -370,24 +394,9 @@ void ParticleSystem::UpdateFrame(Instance* player) {
         }
     }
     if (start >= 0) queue(start, start + kBatchSpan < kParticleCount ? start + kBatchSpan : lastLive);
-    if (pending > 0 && spread) {
-        // Each thread (this one and every worker) gets one run of neighbouring
-        // batches, the same run frame after frame while the live set holds
-        // still: their particles stay in its cache, and neighbouring batches,
-        // which share the cache lines of the mask and the links at their ends,
-        // mostly run on one thread. This thread's run, at the front, is not
-        // handed over at all: it runs here as soon as the workers have theirs.
-        const int32_t first = jobsQueued - pending;
-        int32_t own = 0;
-        for (int32_t k = 0; k < pending; ++k) {
-            lanes[k] = static_cast<int32_t>((int64_t{first + k} * threads) / jobsQueued);
-            if (lanes[k] == 0) own = k + 1;
-        }
-        if (own < pending) m_chains[0]->AddJobs(records + own, pending - own, lanes + own);
-        run(0, own);
-    } else if (pending > 0) {
-        run(0, pending);
-    }
+    // This thread's batches, in order (all of them unless spread).
+    if (!handed && pending > 0) handOver();
+    if (pending > 0) run(0, pending);
 
     // 7. Effects.
     FXInstance* kept = nullptr;

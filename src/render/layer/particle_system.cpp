@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/jobs/job_chain.h"
+#include "core/memory/prefetch.h"
 #include "instance/instance.h"
 
 int16_t gDecalChain = -1;
@@ -231,6 +232,14 @@ void JobHarness_fxParticleUpdate::Execute() {
                                     ? static_cast<ParticleJobResult*>(m_record.m_buffers[2].m_pointer)
                                     : nullptr;
     ParticleWriter& writer = *params.writer;
+    // The frame wrote the mask, the links and the result block on its own
+    // processor since this job's range last ran here: ask for all of their
+    // cache lines at once, before the walk waits for each in turn.
+    for (int32_t word = first >> 5; word <= (last >> 5); word += 16) __builtin_prefetch(&params.activeMask[word]);
+    __builtin_prefetch(&params.activeMask[last >> 5]);
+    for (int32_t i = first; i <= last; i += 32) qel::PrefetchForWrite(&writer.chainNext[i]);
+    qel::PrefetchForWrite(&writer.chainNext[last]);
+    if (result) qel::PrefetchForWrite(result);
     // What the job files is gathered here and claimed a block at a time, so the
     // jobs do not fight over the shared counters particle by particle.
     int16_t filed[ParticleWriter::kLists][kMaxJobRange];

@@ -334,6 +334,46 @@ TEST_F(JobChainOneWorker, AddJobsAndWaitHelpingRunEveryJobOnceWhileTheWorkerIsHe
     EXPECT_EQ(ranBeforeBehind.load(), kJobs);
 }
 
+// Lane jobs are claimed by their workers without the ring lock while the
+// waiting thread, idle workers and another chain's producer take entries under
+// it: every job runs exactly once, frame after frame, with the ring both nearly
+// empty and nearly full.
+TEST_F(JobChainThreaded, LaneJobsRunOnceWhoeverTakesThem) {
+    constexpr int kJobs = 48;
+    constexpr int kRounds = 300;
+    std::vector<std::atomic<int>> runs(kJobs);
+    std::vector<Task> tasks;
+    for (int i = 0; i < kJobs; ++i) tasks.push_back([&runs, i] { runs[i].fetch_add(1); });
+    std::vector<JobRecord> records;
+    for (const Task& task : tasks) records.push_back(TaskRecord(task));
+    std::vector<int32_t> lanes(kJobs);
+    for (int i = 0; i < kJobs; ++i) lanes[i] = (i * 4) / kJobs;   // runs of neighbours, as a frame's batches
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> otherRan{0};
+    const Task other = [&otherRan] { otherRan.fetch_add(1); };
+    int otherAdded = 0;
+    std::thread producer([&] {
+        qel::JobChain chain;
+        const std::vector<JobRecord> burst(90, TaskRecord(other));
+        while (!stop.load()) {
+            chain.AddJobs(burst.data(), static_cast<int32_t>(burst.size()));
+            otherAdded += static_cast<int>(burst.size());
+            chain.Wait();
+        }
+    });
+    qel::JobChain frame;
+    for (int round = 1; round <= kRounds; ++round) {
+        frame.AddJobs(records.data(), kJobs, lanes.data());
+        frame.WaitHelping();
+        frame.Reset();
+        for (int i = 0; i < kJobs; ++i) ASSERT_EQ(runs[i].load(), round) << "job " << i << " round " << round;
+    }
+    stop.store(true);
+    producer.join();
+    EXPECT_EQ(otherRan.load(), otherAdded);
+}
+
 // Idle workers first look for entries, then sleep: jobs added at any moment of
 // that (at once, while they look, about when they give up, long after) are
 // taken by a worker, one at a time (fewer entries than sleepers) or many at

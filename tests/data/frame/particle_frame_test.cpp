@@ -208,18 +208,23 @@ TEST_F(ParticleFrameTest, ParticleUpdateFrame_BatchesMatchAnIndexWalkForAnyLiveS
         return (seed >> 16) & 0x7FFF;
     };
     struct Shape {
-        int32_t percent;   // chance of each index being live
-        int32_t from, to;  // only within these indices
+        int32_t percent;        // chance of each index being live
+        int32_t from, to;       // within these indices
+        int32_t restPercent;    // and outside them
     };
-    const Shape shapes[] = {{3, 0, 4096}, {30, 0, 4096}, {90, 0, 4096}, {100, 0, 4096},
-                            {50, 1000, 1100}, {100, 4000, 4096}, {8, 0, 4096}, {100, 31, 33}};
+    // The last: enough live to spread, packed at the front and sparse after, so
+    // that batches end at 1,025 indices and outnumber m / w.
+    const Shape shapes[] = {{3, 0, 4096, 0},   {30, 0, 4096, 0},     {90, 0, 4096, 0}, {100, 0, 4096, 0},
+                            {50, 1000, 1100, 0}, {100, 4000, 4096, 0}, {8, 0, 4096, 0},  {100, 31, 33, 0},
+                            {100, 0, 1100, 1}};
     for (int32_t workers : {0, 3}) {
         testsupport::WorkerScope scope(workers);
         for (const Shape& shape : shapes) {
             system = std::make_unique<ParticleSystem>();
             std::vector<uint8_t> live(kParticleCount, 0);
-            for (int32_t i = shape.from; i < shape.to; ++i) {
-                if (static_cast<int32_t>(next() % 100) >= shape.percent) continue;
+            for (int32_t i = 0; i < kParticleCount; ++i) {
+                const bool inside = i >= shape.from && i < shape.to;
+                if (static_cast<int32_t>(next() % 100) >= (inside ? shape.percent : shape.restPercent)) continue;
                 live[i] = 1;
                 Particle& p = Live(i);
                 system->live[i] = static_cast<uint8_t>(1 + next() % 255);   // any byte but 0 is live
