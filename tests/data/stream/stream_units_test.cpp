@@ -409,13 +409,18 @@ TEST_F(StreamUnits, NavEntriesAreReArmedOrReleasedOnlyWhileTheKitKeepsItsList) {
     NAV_DestroyEntryList();
 }
 
-// The carrier object here has no model: the carrier takes one bone per point.
-TEST_F(StreamUnits, AnEffectGroupStartsOnACarrierMadeOnceWithOneBonePerPoint) {
+// A fresh instance pool and object 44, a carrier object without a model: its
+// carriers take one bone per point.
+void UseCarrierObject44() {
     INSTANCE_InitPool();
     static instance_test::TestObject carrierObject;
     carrierObject.def->modelCount = 0;
     carrierObject.def->models = qel::Ref32<qel::Ref32<ObjectModelHeader>>();
     INSTANCE_SetObjectLookup([](int32_t id) { return id == 44 ? &carrierObject.entry : nullptr; });
+}
+
+TEST_F(StreamUnits, AnEffectGroupStartsOnACarrierMadeOnceWithOneBonePerPoint) {
+    UseCarrierObject44();
     datagen::LevelSpec spec = Level(12);
     spec.pointGroups.push_back({{0, 0, 0}, {{0, 0, 0}, {4, 0, 0}, {2, 3, 0}}, 9, 0.5f});
     WriteUnit("hall", spec);
@@ -465,11 +470,7 @@ TEST_F(StreamUnits, AnEffectGroupStartsOnACarrierMadeOnceWithOneBonePerPoint) {
 // A file's carrier words are not the game's: they load as no carrier, and a
 // group holding any word at all starts on a carrier of its own.
 TEST_F(StreamUnits, AnEffectGroupsCarrierWordsFromTheFileAreDropped) {
-    INSTANCE_InitPool();
-    static instance_test::TestObject carrierObject;
-    carrierObject.def->modelCount = 0;
-    carrierObject.def->models = qel::Ref32<qel::Ref32<ObjectModelHeader>>();
-    INSTANCE_SetObjectLookup([](int32_t id) { return id == 44 ? &carrierObject.entry : nullptr; });
+    UseCarrierObject44();
     Instance* unrelated = INSTANCE_Alloc();
     ASSERT_NE(unrelated, nullptr);
     datagen::LevelSpec spec = Level(12);
