@@ -2,6 +2,8 @@
 // signals, cells naming stream groups, point groups, boxes, placements, lights,
 // terrain groups with surfaces, paths, navigation entries, level object settings and
 // an environment field, and the demo units.
+#include <cstddef>
+
 #include "data/stream/level_record.h"
 #include "datagen/level_writer.h"
 #include "seeds/seed_registry.h"
@@ -39,6 +41,21 @@ VEMRA_FUZZ_SEEDS(levelrecord) {
     full.navEntries = {{kLevelNavEntryRearm, 0}, {0, 0}};
     full.levelObject = LevelObjectSettings{5, 6, {1, 2}, {3, 4}, 1, 0, 1, 0, {0.5f, 0.25f}};
     seeds.Input("every-list", datagen::BuildLevelResFile(full));
+
+    // A point group with an effect whose run-time carrier words the file fills
+    // (with the smallest negative slot).
+    datagen::LevelSpec carried;
+    carried.unitId = 7;
+    carried.pointGroups = {{{0, 0, 0}, {{1, 2, 3}}, 9, 0.5f}};
+    datagen::ResSectionSpec section = datagen::BuildLevelSection(carried);
+    for (const auto& fixUp : section.table0) {
+        if (fixUp.patchOffset != offsetof(LevelRecord, pointGroups) + 4) continue;
+        datagen::PutWord(section.data, fixUp.targetOffset + offsetof(LevelPointGroup, carrier), 0x80000000u);
+        datagen::PutWord(section.data, fixUp.targetOffset + offsetof(LevelPointGroup, carrierSerial), 1);
+    }
+    datagen::ResFileSpec file;
+    file.sections.push_back(section);
+    seeds.Input("carrier-words", datagen::BuildResFile(file));
 
     seeds.Word32("level-version", kLevelRecordVersion);
     seeds.Word32("signal-load-with-unit", kSignalFlagLoadWithUnit);

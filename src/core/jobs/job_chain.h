@@ -67,12 +67,13 @@ public:
     // With `lanes`, record i is meant for lane lanes[i] (kJobAnyLane: any): lane
     // 0 and every (workers + 1)-th lane after it belong to the thread that will
     // wait for the chain with WaitHelping, each other lane to one worker. A
-    // thread takes the jobs meant for it first, several in one visit to the
-    // ring, and others' only when it has none left (the newest first, which
-    // their own thread would reach last). A caller that queues the same kind of
-    // work every frame in the same order keeps each piece on one thread, whose
-    // cache still holds that piece's data from the frame before. Jobs queued on
-    // lanes must never wait for other jobs: a thread may hold several at once.
+    // thread takes the jobs meant for it first, several at once (a worker
+    // without the ring lock), and others' only when it has none left (the
+    // newest first, which their own thread would reach last). A caller that
+    // queues the same kind of work every frame in the same order keeps each
+    // piece on one thread, whose cache still holds that piece's data from the
+    // frame before. Jobs queued on lanes must never wait for other jobs: a
+    // thread may hold several at once.
     virtual void AddJobs(const JobRecord* records, int32_t count, const int32_t* lanes = nullptr);
     // WaitUntilDone, but the calling thread runs this chain's jobs still in the
     // ring rather than sleep while they wait for a worker. Only for chains whose

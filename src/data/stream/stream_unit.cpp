@@ -132,6 +132,13 @@ bool CheckLevel(StreamUnit* unit) {
         portal.unitName[sizeof portal.unitName - 1] = '\0';
         portal.link = 0;
     }
+    // So are the effect groups' carrier words: a file's would name some other
+    // instance slot, or none at all.
+    for (uint32_t i = 0; i < unit->level->pointGroups.count; ++i) {
+        LevelPointGroup& group = unit->level->pointGroups.first.Get()[i];
+        group.carrier = 0;
+        group.carrierSerial = 0;
+    }
     return true;
 }
 

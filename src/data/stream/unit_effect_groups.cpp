@@ -1,6 +1,7 @@
 #include "data/stream/unit_effect_groups.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
@@ -85,7 +86,9 @@ void UNIT_StartEffectGroup(LevelPointGroup* group, int32_t effectId) {
         offset = qel::Vector3(unit->cellGroup->offset[0], unit->cellGroup->offset[1], unit->cellGroup->offset[2]);
     // The group keeps its carrier by pool slot (+1, 0 = none) and serial: a
     // recycled record has another serial.
-    Instance* carrier = group->carrier != 0 ? INSTANCE_GetPoolRecord(static_cast<int32_t>(group->carrier) - 1) : nullptr;
+    Instance* carrier = group->carrier != 0 && group->carrier <= static_cast<uint32_t>(INT32_MAX)
+                            ? INSTANCE_GetPoolRecord(static_cast<int32_t>(group->carrier - 1))
+                            : nullptr;
     if (carrier == nullptr || carrier->serial != group->carrierSerial) {
         carrier = MakeCarrier(*group, offset);
         if (carrier == nullptr) return;

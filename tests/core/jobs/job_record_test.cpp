@@ -18,6 +18,21 @@ namespace {
 
 void NoJob(JobRecord*) {}
 
+// A cleared record given something of every kind through the builder calls.
+void FillEveryKind(JobRecord& record, int& a, int& b, int& c) {
+    record.SetFlag0();
+    record.AddInt64(0xFFFFFFFFu, 0x7FFFFFFFu);
+    record.AddInt64(0x00000001u, 0x80000000u);
+    record.AddInt64(int64_t{-5});
+    record.AddBuffer(&a, 4);
+    record.AddBuffer(&b, 8);
+    record.AddConstBuffer(&c, 12);
+    record.SetOutputBuffer(&b, 16);
+    record.SetFunction(JobFunction(&NoJob, 0));
+    record.SetScratchSize(100);
+    record.SetSizeWord(46080);
+}
+
 }  // namespace
 
 TEST(JobsRecord, ClearLeavesNothingBehind) {
@@ -37,17 +52,7 @@ TEST(JobsRecord, BuildersFillListsFromTheFrontInOrder) {
     int a = 0, b = 0, c = 0;
     JobRecord record;
     record.Clear();
-    record.SetFlag0();
-    record.AddInt64(0xFFFFFFFFu, 0x7FFFFFFFu);
-    record.AddInt64(0x00000001u, 0x80000000u);
-    record.AddInt64(int64_t{-5});
-    record.AddBuffer(&a, 4);
-    record.AddBuffer(&b, 8);
-    record.AddConstBuffer(&c, 12);
-    record.SetOutputBuffer(&b, 16);
-    record.SetFunction(JobFunction(&NoJob, 0));
-    record.SetScratchSize(100);
-    record.SetSizeWord(46080);
+    FillEveryKind(record, a, b, c);
 
     EXPECT_EQ(record.m_flags, 1u);
     ASSERT_EQ(record.m_intCount, 3);
@@ -68,21 +73,13 @@ TEST(JobsRecord, BuildersFillListsFromTheFrontInOrder) {
 // A record rebuilt in place: ClearUsed after the Add calls gives the bytes
 // Clear gives, and a count out of range clears its whole list.
 TEST(JobsRecord, ClearUsedOfABuiltRecordEqualsClear) {
-    int a = 0, b = 0;
+    int a = 0, b = 0, c = 0;
     JobRecord cleared;
     cleared.Clear();
 
     JobRecord record;
     record.Clear();
-    record.SetFlag0();
-    record.AddInt64(int64_t{7});
-    record.AddInt64(int64_t{-1});
-    record.AddBuffer(&a, 4);
-    record.AddConstBuffer(&b, 8);
-    record.SetOutputBuffer(&b, 16);
-    record.SetFunction(JobFunction(&NoJob, 3));
-    record.SetScratchSize(64);
-    record.SetSizeWord(12);
+    FillEveryKind(record, a, b, c);
     record.ClearUsed();
     EXPECT_EQ(std::memcmp(&record, &cleared, sizeof(JobRecord)), 0);
 

@@ -409,13 +409,18 @@ TEST_F(StreamUnits, NavEntriesAreReArmedOrReleasedOnlyWhileTheKitKeepsItsList) {
     NAV_DestroyEntryList();
 }
 
-// The carrier object here has no model: the carrier takes one bone per point.
-TEST_F(StreamUnits, AnEffectGroupStartsOnACarrierMadeOnceWithOneBonePerPoint) {
+// A fresh instance pool and object 44, a carrier object without a model: its
+// carriers take one bone per point.
+void UseCarrierObject44() {
     INSTANCE_InitPool();
     static instance_test::TestObject carrierObject;
     carrierObject.def->modelCount = 0;
     carrierObject.def->models = qel::Ref32<qel::Ref32<ObjectModelHeader>>();
     INSTANCE_SetObjectLookup([](int32_t id) { return id == 44 ? &carrierObject.entry : nullptr; });
+}
+
+TEST_F(StreamUnits, AnEffectGroupStartsOnACarrierMadeOnceWithOneBonePerPoint) {
+    UseCarrierObject44();
     datagen::LevelSpec spec = Level(12);
     spec.pointGroups.push_back({{0, 0, 0}, {{0, 0, 0}, {4, 0, 0}, {2, 3, 0}}, 9, 0.5f});
     WriteUnit("hall", spec);
@@ -457,6 +462,45 @@ TEST_F(StreamUnits, AnEffectGroupStartsOnACarrierMadeOnceWithOneBonePerPoint) {
     EXPECT_NE(group.carrierSerial, oldSerial);
     EXPECT_NE(INSTANCE_GetPoolRecord(static_cast<int32_t>(group.carrier) - 1)->serial, 0u);
 
+    UNIT_SetEffectCarrierObject(0);
+    INSTANCE_SetObjectLookup(nullptr);
+    INSTANCE_InitPool();
+}
+
+// A file's carrier words are not the game's: they load as no carrier, and a
+// group holding any word at all starts on a carrier of its own.
+TEST_F(StreamUnits, AnEffectGroupsCarrierWordsFromTheFileAreDropped) {
+    UseCarrierObject44();
+    Instance* unrelated = INSTANCE_Alloc();
+    ASSERT_NE(unrelated, nullptr);
+    datagen::LevelSpec spec = Level(12);
+    spec.pointGroups.push_back({{0, 0, 0}, {{0, 0, 0}, {4, 0, 0}}, 9, 0.5f});
+    datagen::ResSectionSpec section = datagen::BuildLevelSection(spec);
+    uint32_t groups = 0;
+    for (const auto& f : section.table0)
+        if (f.patchOffset == offsetof(LevelRecord, pointGroups) + 4) groups = f.targetOffset;
+    ASSERT_NE(groups, 0u);
+    datagen::PutWord(section.data, groups + offsetof(LevelPointGroup, carrier),
+                     static_cast<uint32_t>(INSTANCE_GetSlot(unrelated)) + 1);
+    datagen::PutWord(section.data, groups + offsetof(LevelPointGroup, carrierSerial), unrelated->serial);
+    datagen::ResFileSpec file;
+    file.sections.push_back(section);
+    m_stack.Write("hall.res", datagen::BuildResFile(file));
+    StreamUnit* unit = LoadMain("hall");
+    ASSERT_EQ(unit->loadState, kStreamUnitLoaded);
+    LevelPointGroup& group = unit->level->pointGroups.first.Get()[0];
+    EXPECT_EQ(group.carrier, 0u);
+    EXPECT_EQ(group.carrierSerial, 0u);
+
+    UNIT_SetEffectCarrierObject(44);
+    for (uint32_t word : {0x80000000u, 0xFFFFFFFFu, 0x7FFFFFFFu}) {
+        group.carrier = word;
+        UNIT_StartEffectGroup(&group, 9);
+        Instance* carrier = INSTANCE_GetPoolRecord(static_cast<int32_t>(group.carrier) - 1);
+        ASSERT_NE(carrier, nullptr) << word;
+        EXPECT_NE(carrier, unrelated) << word;
+        EXPECT_EQ(carrier->serial, group.carrierSerial) << word;
+    }
     UNIT_SetEffectCarrierObject(0);
     INSTANCE_SetObjectLookup(nullptr);
     INSTANCE_InitPool();
