@@ -7,6 +7,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 struct JobRecord;
 
 // The function a runner calls with a pointer to its own copy of the record.
@@ -24,6 +28,21 @@ struct JobFunction {
 // Overflowing one of the fixed argument lists is a fault of the code that builds
 // the record: it ends the process rather than write past the record.
 [[noreturn]] void JobRecordListFull(const char* list);
+
+// Sets `bytes` (a multiple of 8) to 0, 16 at a time: a list in use is a few
+// dozen bytes, for which the string store a fill of unknown length compiles to
+// costs more than the filling.
+inline void ZeroListBytes(void* to, size_t bytes) {
+    auto* out = static_cast<unsigned char*>(to);
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    size_t offset = 0;
+    for (; offset + 16 <= bytes; offset += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + offset), zero);
+    if (offset < bytes) std::memset(out + offset, 0, 8);
+#else
+    std::memset(out, 0, bytes);
+#endif
+}
 
 struct JobRecord {
     static constexpr int32_t kMaxInts = 26;
@@ -61,10 +80,9 @@ struct JobRecord {
     // out of range clears its whole list.
     void ClearUsed() {
         auto used = [](int32_t count, int32_t max) { return static_cast<size_t>(count >= 0 && count <= max ? count : max); };
-        std::memset(m_ints, 0, used(m_intCount, kMaxInts) * sizeof(m_ints[0]));
-        std::memset(static_cast<void*>(m_buffers), 0, used(m_bufferCount, kMaxBuffers) * sizeof(m_buffers[0]));
-        std::memset(static_cast<void*>(m_constBuffers), 0,
-                    used(m_constBufferCount, kMaxConstBuffers) * sizeof(m_constBuffers[0]));
+        ZeroListBytes(m_ints, used(m_intCount, kMaxInts) * sizeof(m_ints[0]));
+        ZeroListBytes(m_buffers, used(m_bufferCount, kMaxBuffers) * sizeof(m_buffers[0]));
+        ZeroListBytes(m_constBuffers, used(m_constBufferCount, kMaxConstBuffers) * sizeof(m_constBuffers[0]));
         m_intCount = m_bufferCount = m_constBufferCount = 0;
         std::memset(static_cast<void*>(&m_output), 0, sizeof(m_output));
         m_function = JobFunction{};

@@ -76,6 +76,8 @@ int32_t CountBits(uint32_t v) {
 
 // The active mask from the live bytes: one bit per particle, set where its byte
 // is not 0, and the number of set bits of each mask word. Returns the total.
+// A word is written only where it changes: the update jobs read the mask on
+// other processors, and a line rewritten with the same bits still moves.
 int32_t BuildActiveMask(const uint8_t* live, uint32_t* mask, uint8_t* wordCounts) {
     int32_t total = 0;
 #if defined(__SSE2__)
@@ -85,8 +87,9 @@ int32_t BuildActiveMask(const uint8_t* live, uint32_t* mask, uint8_t* wordCounts
         const uint8_t* bytes = live + k * 32;
         const __m128i freeLow = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), zero);
         const __m128i freeHigh = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16)), zero);
-        mask[k] = ~(static_cast<uint32_t>(_mm_movemask_epi8(freeLow)) |
-                    (static_cast<uint32_t>(_mm_movemask_epi8(freeHigh)) << 16));
+        const uint32_t bits = ~(static_cast<uint32_t>(_mm_movemask_epi8(freeLow)) |
+                                (static_cast<uint32_t>(_mm_movemask_epi8(freeHigh)) << 16));
+        if (mask[k] != bits) mask[k] = bits;
         // The bytes' 0-or-1 live flags summed across, without a bit count per word.
         const __m128i flags = _mm_add_epi8(_mm_andnot_si128(freeLow, one), _mm_andnot_si128(freeHigh, one));
         const __m128i sums = _mm_sad_epu8(flags, zero);
@@ -107,7 +110,7 @@ int32_t BuildActiveMask(const uint8_t* live, uint32_t* mask, uint8_t* wordCounts
             const uint64_t nonZero = (((word & kLow7) + kLow7) | word) & ~kLow7;
             bits |= static_cast<uint32_t>((nonZero * 0x0002040810204081ull) >> 56) << (part * 8);
         }
-        mask[k] = bits;
+        if (mask[k] != bits) mask[k] = bits;
         const int32_t count = CountBits(bits);
         wordCounts[k] = static_cast<uint8_t>(count);
         total += count;
@@ -434,16 +437,21 @@ void ParticleSystem::UpdateFrame(Instance* player) {
         for (int32_t j = 0; j < jobsQueued && j < ParticleWriter::kMaxJobs; ++j)
             __builtin_prefetch(&writer->jobResults[j]);
         // What the jobs finished needs no post-update; the sub-chains they
-        // linked join the ones jobs without a result block linked.
+        // linked join the ones jobs without a result block linked. The jobs'
+        // mask keeps this frame's live set (next frame's is mostly the same).
+        std::memcpy(postMask, activeMask, sizeof(postMask));
         const int32_t results = jobsQueued < ParticleWriter::kMaxJobs ? jobsQueued : ParticleWriter::kMaxJobs;
         for (int32_t j = 0; j < results; ++j)
-            JobHarness_fxParticleUpdate::ApplyResult(writer->jobResults[j], activeMask, params.frameSerial,
+            JobHarness_fxParticleUpdate::ApplyResult(writer->jobResults[j], postMask, params.frameSerial,
                                                      writer->chainNext, jobHeads);
     }
     AppendChain(writer->chainNext, chainHead[0], jobHeads[0]);
     AppendChain(writer->chainNext, gDecalChain, jobHeads[1]);
     if (m > 0) {
+        // Every job has finished: the block is this thread's again.
+        params.activeMask = postMask;
         PostUpdate(params, kParticleCount);
+        params.activeMask = activeMask;
         ++postUpdates;
     }
 

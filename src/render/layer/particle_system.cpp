@@ -108,6 +108,7 @@ void ParticleSystem::Reset() {
     chainHead[0] = chainHead[1] = chainHead[2] = -1;
     frameEmitterCount = 0;
     std::memset(activeMask, 0, sizeof(activeMask));
+    std::memset(postMask, 0, sizeof(postMask));
     WaitForDrawSort();
     writer->Clear();
 }

@@ -315,6 +315,8 @@ public:
     int32_t frameEmitterCount = 0;
     // Both on lines of their own: every job reads them all the time.
     alignas(64) uint32_t activeMask[kParticleMaskWords] = {};
+    // The active mask less what the frame's jobs finished: what its post-update visited.
+    alignas(64) uint32_t postMask[kParticleMaskWords] = {};
     alignas(64) ParticleParams params;
     ParticleWriter* writer = nullptr;
     // Step accumulators (1/4096 frame) and what they yielded this frame.

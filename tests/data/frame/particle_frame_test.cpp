@@ -137,7 +137,14 @@ TEST_F(ParticleFrameTest, ParticleUpdateFrame_PostUpdateSeesExactlyTheParticlesT
         SCOPED_TRACE(testing::Message() << workers << " workers");
         EXPECT_GT(system->jobsQueued, 10);
         EXPECT_EQ(GetCollisionRayQueryLog().count, moving);
-        for (int32_t k = 0; k < kParticleMaskWords; ++k) ASSERT_EQ(system->activeMask[k], expected[k]) << "word " << k;
+        // The jobs' mask still holds every live particle.
+        for (int32_t k = 0; k < kParticleMaskWords; ++k) {
+            ASSERT_EQ(system->postMask[k], expected[k]) << "word " << k;
+            uint32_t live = 0;
+            for (int32_t bit = 0; bit < 32; ++bit)
+                if ((k * 32 + bit) % 7 != 3) live |= 1u << bit;
+            ASSERT_EQ(system->activeMask[k], live) << "word " << k;
+        }
     }
 }
 
