@@ -34,6 +34,13 @@ VEMRA_FUZZ_SEEDS(script) {
         0x00, 0x01, 0x01,
     });
 
+    // Patches after which linking one function's code rewrote a word another
+    // list's count is read from: the linker must stay inside the image.
+    seeds.Input("patched-over-a-count", fuzzseeds::Bytes{
+        0x01, 0xe8, 0xe8, 0xe8, 0xe8, 0xe8, 0xe8, 0xe8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00,
+        0xab, 0x18, 0x20, 0xe8, 0xe8, 0xe8, 0xe8, 0xe8, 0xe8, 0xe8, 0xe8, 0xe8, 0x40, 0x00, 0x31,
+    });
+
     datagen::ResFileSpec demo;
     demo.sections = datagen::BuildDemoScriptSections(0);
     if (!demo.sections.empty()) seeds.Input("demo-types-whole", WholeFile(datagen::BuildResFile(demo)));

@@ -101,9 +101,23 @@ uint32_t NativeIdOf(uint32_t typeWord) {
     return native ? native->GetId() : 0;
 }
 
+// How many of `count` elements of `elementSize` bytes from `first` lie inside
+// the type's image. The lists the linker patches were verified before any of
+// them was patched, but the data may make them overlap: a patched word of one
+// can be another's count, so each is read only inside the image it was
+// verified in.
+uint32_t CountInImage(const ScriptType* type, const void* first, uint32_t count, size_t elementSize) {
+    const uint8_t* image = type->GetImageBytes();
+    const uint8_t* end = image + type->GetImageSize();
+    const auto* at = static_cast<const uint8_t*>(first);
+    if (first == nullptr || image == nullptr || at < image || at >= end) return 0;
+    const size_t room = static_cast<size_t>(end - at) / elementSize;
+    return count < room ? count : static_cast<uint32_t>(room);
+}
+
 void PatchCode(ScriptType* type, qel::ScriptFunctionEntry& entry) {
-    const uint32_t n = qel::CountedLength(entry.code);
     uint32_t* words = entry.code.Get();
+    const uint32_t n = CountInImage(type, words, qel::CountedLength(entry.code), sizeof(uint32_t));
     qel::ScriptManager* manager = GetScriptManager();
     for (uint32_t pc = 0; pc < n;) {
         const uint32_t code = qel::OpCode(words[pc]);
@@ -337,15 +351,18 @@ void ScriptSection::LinkPending() {
     for (auto& p : list) {
         ScriptType* type = p.type;
         qel::ScriptTypeImage* image = type->GetImage();
-        const uint32_t rows = qel::CountedLength(image->functions);
+        const uint32_t rows = CountInImage(type, image->functions.Get(), qel::CountedLength(image->functions),
+                                           sizeof(qel::ScriptFunctionEntry));
         for (uint32_t i = 0; i < rows; ++i) {
             qel::ScriptFunctionEntry& entry = image->functions.Get()[i];
-            const uint32_t locals = qel::CountedLength(entry.nativeLocals);
+            const uint32_t locals = CountInImage(type, entry.nativeLocals.Get(), qel::CountedLength(entry.nativeLocals),
+                                                 sizeof(entry.nativeLocals.Get()[0]));
             for (uint32_t l = 0; l < locals; ++l)
                 entry.nativeLocals.Get()[l].typeWord = NativeIdOf(entry.nativeLocals.Get()[l].typeWord);
             if (!(entry.flags & qel::kFunctionNative)) PatchCode(type, entry);
         }
-        const uint32_t members = qel::CountedLength(image->nativeMembers);
+        const uint32_t members = CountInImage(type, image->nativeMembers.Get(), qel::CountedLength(image->nativeMembers),
+                                              sizeof(image->nativeMembers.Get()[0]));
         for (uint32_t i = 0; i < members; ++i)
             image->nativeMembers.Get()[i].typeWord = NativeIdOf(image->nativeMembers.Get()[i].typeWord);
         image->linkState = qel::kScriptLinkStateLinked;

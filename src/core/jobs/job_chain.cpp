@@ -247,10 +247,12 @@ void JobChainImplWithThreads::WaitHelping() {
                 for (int32_t k = 0; k < 2; ++k) jobs_detail::CpuRelax();
                 continue;
             }
+            // The count reads 0 while the last worker still holds the lock to
+            // finish: it lets go within a few hundred nanoseconds.
             std::unique_lock<std::mutex> lock(m_lock, std::try_to_lock);
             if (lock.owns_lock() && Done()) return;
             if (lock.owns_lock()) lock.unlock();
-            for (int32_t k = 0; k < 8; ++k) jobs_detail::CpuRelax();
+            for (int32_t k = 0; k < 2; ++k) jobs_detail::CpuRelax();
             continue;
         }
         std::unique_lock<std::mutex> lock(jobs_detail::LockSpinning(m_lock), std::adopt_lock);

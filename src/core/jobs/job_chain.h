@@ -129,21 +129,25 @@ private:
     void NotifyLocked();
 
     JobRingEntry m_queue[kQueueSize];
+    // The lock and what is changed under it share one cache line: a worker
+    // finishing its jobs fetches one line.
+    alignas(64) std::mutex m_lock;
     uint32_t m_head = 0;
     uint32_t m_tail = 0;
     // Jobs of this chain in the ring or running, plus one while the chain is on
     // the stalled list, so that a chain is never done while a worker may still
     // reach it.
     int32_t m_pending = 0;
-    // m_pending as last set, read without the lock by a helping waiter.
-    std::atomic<int32_t> m_pendingHint{0};
+    int32_t m_sleepers = 0;
+    std::condition_variable m_changed;
     void AddPendingLocked(int32_t delta) {
         m_pending += delta;
         m_pendingHint.store(m_pending, std::memory_order_relaxed);
     }
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    int32_t m_sleepers = 0;
+    // m_pending as last set, read without the lock by a helping waiter; on a
+    // line of its own with m_inRing, which the waiter reads as often, away from
+    // the lock the workers take to finish their jobs.
+    alignas(64) std::atomic<int32_t> m_pendingHint{0};
 
 public:
     // This chain's jobs in the ring, not yet taken: changed under the ring lock,

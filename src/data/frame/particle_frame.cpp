@@ -262,8 +262,8 @@ void ParticleSystem::UpdateFrame(Instance* player) {
     // 6. Batches of w live particles spanning at most 1,025 indices each. Only
     // the live indices are visited: a batch still open 1,025 indices past its
     // start ends there, live or not, as an index-by-index walk would end it. The
-    // rest of a mask word that cannot end the open batch is taken whole. The jobs are
-    // queued together, with one wake-up of the workers.
+    // rest of a mask word that cannot end the open batch is taken whole. The
+    // workers' jobs are queued together, with one wake-up.
     jobsQueued = 0;
     // About 20 batches a frame (never more than 26); a fuller array is handed
     // over, or run, as it fills.

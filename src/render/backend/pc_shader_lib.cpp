@@ -127,10 +127,18 @@ PCShaderTable::PCShaderTable(uint8_t* data, uint32_t size, bool pixel, bool copy
     m_data = data;
     const uint32_t count = Load32(data) / 4;
     auto offsetOf = [data](uint32_t i) { return Load32(data + 8 + 4 * i); };
-    if (pixel && copy)
+    if (pixel && copy) {
         for (uint32_t i = 0; i < count; ++i)
             if (offsetOf(i) != kNoShader && (i & 1))
                 Store32(data + offsetOf(i), Load32(data + offsetOf(i)) ^ 1u);
+        // Entries may overlap: a toggled word can be another entry's length
+        // or version, which the check above saw before the toggle.
+        if (!Check(data, size, resourceId)) {
+            m_valid = false;
+            m_data = nullptr;
+            return;
+        }
+    }
     PCShaderManager& manager = GetShaderManager();
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t offset = offsetOf(i);

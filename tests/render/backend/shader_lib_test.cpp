@@ -103,6 +103,37 @@ TEST(ShaderLib, TablesThatDoNotFitTheirDataHaveNoVariants) {
     ok->Release();
 }
 
+// Two entries that overlap: the odd variant's entry starts five bytes into the
+// even one's, so the odd variant's family toggle flips the even entry's length
+// by 256. Both pass the check before the toggle; after it the even one reaches
+// past the data, and the table has no variants.
+TEST(ShaderLib, AToggleThatBreaksAnOverlappingEntryLeavesNoVariants) {
+    datagen::Bytes table(44, 0);
+    auto put32 = [&table](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) table[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    put32(0, 8);           // two variants
+    put32(8, 16);          // variant 0: the even entry
+    put32(12, 21);         // variant 1: five bytes into it
+    put32(16, 0x100);      // even entry: family
+    table[20] = 24;        // its length (the toggle flips bit 0 of byte 21)
+    table[25] = 20;        // the odd entry's length, inside the even one's hash
+    put32(32, 0xFFFF0200); // the even entry's version
+    put32(36, 0xFFFE0000); // its one token; with byte 40 the odd entry's version
+    table[40] = 0xFF;
+    PCShaderLib* lib = Load(datagen::BuildShaderLibrary(1, table));
+    ASSERT_NE(lib->Table(), nullptr);
+    EXPECT_FALSE(lib->Table()->Valid());
+    EXPECT_EQ(lib->Table()->VariantCount(), 0u);
+    lib->Release();
+
+    // The same bytes as a vertex library are not toggled and load both entries.
+    PCShaderLib* vertex = Load(datagen::BuildShaderLibrary(0, table));
+    EXPECT_TRUE(vertex->Table()->Valid());
+    EXPECT_EQ(vertex->Table()->VariantCount(), 2u);
+    vertex->Release();
+}
+
 TEST(ShaderLib, BytesPastTheDataSizeAreRefused) {
     const datagen::Bytes blob = datagen::BuildShaderLibrary(1, datagen::BuildShaderTable({Entry(1, 0)}, {0}));
     PCShaderLib lib(static_cast<uint32_t>(blob.size()));
