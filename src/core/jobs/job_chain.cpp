@@ -193,10 +193,8 @@ void JobChainImplWithThreads::WaitHelping() {
             ring.SkipHolesLocked();
             const uint32_t size = (ring.m_write + kSize - ring.m_read) % kSize;
             uint32_t picks[jobs_detail::kTakeMax];
-            uint8_t pickTags[jobs_detail::kTakeMax];
             int32_t found = 0;
             uint32_t oldestAny = size, newestOther = size;
-            uint8_t newestOtherTag = jobs_detail::kHoleTag;
             for (uint32_t n = 0; n < size && found < jobs_detail::kTakeMax; ++n) {
                 const uint32_t index = (ring.m_read + n) % kSize;
                 // An empty entry's chain slot is stale: the tag goes first.
@@ -204,26 +202,19 @@ void JobChainImplWithThreads::WaitHelping() {
                 if (tag == jobs_detail::kHoleTag || tag == jobs_detail::kClaimedTag || ring.m_jobChains[index] != this)
                     continue;
                 if (tag == jobs_detail::kHelperTag) {
-                    pickTags[found] = tag;
                     picks[found++] = n;
                 } else if (tag == jobs_detail::kAnyWorkerTag) {
                     if (oldestAny == size) oldestAny = n;
                 } else {
                     newestOther = n;
-                    newestOtherTag = tag;
                 }
             }
-            if (found == 0 && oldestAny < size) {
-                pickTags[found] = jobs_detail::kAnyWorkerTag;
-                picks[found++] = oldestAny;
-            } else if (found == 0 && newestOther < size) {
-                pickTags[found] = newestOtherTag;
-                picks[found++] = newestOther;
-            }
+            if (found == 0 && (oldestAny < size || newestOther < size))
+                picks[found++] = oldestAny < size ? oldestAny : newestOther;
             for (int32_t k = 0; k < found; ++k) {
                 const uint32_t index = (ring.m_read + picks[k]) % kSize;
                 // A worker's entry may have been claimed by its worker meanwhile.
-                if (!ring.ClaimLocked(index, pickTags[k])) continue;
+                if (!ring.Claim(index, ring.TagLocked(index))) continue;
                 UnpackRingRecord(records[taken++], ring.m_entries[index]);
                 ring.MarkTaken(index);
             }

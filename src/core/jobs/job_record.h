@@ -29,9 +29,30 @@ struct JobFunction {
 // the record: it ends the process rather than write past the record.
 [[noreturn]] void JobRecordListFull(const char* list);
 
-// Sets `bytes` (a multiple of 8) to 0, 16 at a time: a list in use is a few
-// dozen bytes, for which the string store a fill of unknown length compiles to
-// costs more than the filling.
+// The slots of a list a count fills: the count, or the whole list when the
+// count is out of range.
+inline size_t FilledListCount(int32_t count, int32_t max) {
+    return static_cast<size_t>(count >= 0 && count <= max ? count : max);
+}
+
+// Copies `bytes` (a multiple of 8: the lists are of 8- and 16-byte items) 16
+// bytes at a time. A list is a few dozen bytes, for which the string copy the
+// compiler makes of a copy of unknown length costs more than the copying.
+inline void CopyListBytes(void* to, const void* from, size_t bytes) {
+    auto* out = static_cast<unsigned char*>(to);
+    const auto* in = static_cast<const unsigned char*>(from);
+#if defined(__SSE2__)
+    size_t offset = 0;
+    for (; offset + 16 <= bytes; offset += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + offset),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + offset)));
+    if (offset < bytes) std::memcpy(out + offset, in + offset, 8);
+#else
+    std::memcpy(out, in, bytes);
+#endif
+}
+
+// Sets `bytes` (a multiple of 8) to 0, 16 at a time, for the same reason.
 inline void ZeroListBytes(void* to, size_t bytes) {
     auto* out = static_cast<unsigned char*>(to);
 #if defined(__SSE2__)
@@ -79,10 +100,9 @@ struct JobRecord {
     // slots in use: a record rebuilt every frame is mostly empty slots. A count
     // out of range clears its whole list.
     void ClearUsed() {
-        auto used = [](int32_t count, int32_t max) { return static_cast<size_t>(count >= 0 && count <= max ? count : max); };
-        ZeroListBytes(m_ints, used(m_intCount, kMaxInts) * sizeof(m_ints[0]));
-        ZeroListBytes(m_buffers, used(m_bufferCount, kMaxBuffers) * sizeof(m_buffers[0]));
-        ZeroListBytes(m_constBuffers, used(m_constBufferCount, kMaxConstBuffers) * sizeof(m_constBuffers[0]));
+        ZeroListBytes(m_ints, FilledListCount(m_intCount, kMaxInts) * sizeof(m_ints[0]));
+        ZeroListBytes(m_buffers, FilledListCount(m_bufferCount, kMaxBuffers) * sizeof(m_buffers[0]));
+        ZeroListBytes(m_constBuffers, FilledListCount(m_constBufferCount, kMaxConstBuffers) * sizeof(m_constBuffers[0]));
         m_intCount = m_bufferCount = m_constBufferCount = 0;
         std::memset(static_cast<void*>(&m_output), 0, sizeof(m_output));
         m_function = JobFunction{};
@@ -121,16 +141,13 @@ static_assert(std::is_trivially_copyable_v<JobRecord>);
 // whatever `to` held: no job reads past the counts its builder set. A count out of
 // range copies the whole list.
 inline void CopyFilledJobRecord(JobRecord& to, const JobRecord& from) {
-    auto filled = [](int32_t count, int32_t max) {
-        return static_cast<size_t>(count >= 0 && count <= max ? count : max);
-    };
-    std::memcpy(to.m_ints, from.m_ints, filled(from.m_intCount, JobRecord::kMaxInts) * sizeof(from.m_ints[0]));
+    std::memcpy(to.m_ints, from.m_ints, FilledListCount(from.m_intCount, JobRecord::kMaxInts) * sizeof(from.m_ints[0]));
     to.m_intCount = from.m_intCount;
     std::memcpy(static_cast<void*>(to.m_buffers), from.m_buffers,
-                filled(from.m_bufferCount, JobRecord::kMaxBuffers) * sizeof(from.m_buffers[0]));
+                FilledListCount(from.m_bufferCount, JobRecord::kMaxBuffers) * sizeof(from.m_buffers[0]));
     to.m_bufferCount = from.m_bufferCount;
     std::memcpy(static_cast<void*>(to.m_constBuffers), from.m_constBuffers,
-                filled(from.m_constBufferCount, JobRecord::kMaxConstBuffers) * sizeof(from.m_constBuffers[0]));
+                FilledListCount(from.m_constBufferCount, JobRecord::kMaxConstBuffers) * sizeof(from.m_constBuffers[0]));
     to.m_constBufferCount = from.m_constBufferCount;
     to.m_output = from.m_output;
     to.m_function = from.m_function;

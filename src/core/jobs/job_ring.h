@@ -157,9 +157,11 @@ struct JobRing {
     alignas(64) std::atomic<uint8_t> m_workerTags[kJobRingSize];
     // Acquire: a hole left by a claimer that held no lock is read after its copy.
     uint8_t TagLocked(uint32_t index) const { return m_workerTags[index].load(std::memory_order_acquire); }
-    // Takes the entry at `index`, whose tag read `tag` (neither a hole nor
-    // claimed), for copying; false when its worker claimed it first.
-    bool ClaimLocked(uint32_t index, uint8_t tag) {
+    // Takes the entry at `index` for copying if its tag still reads `tag`;
+    // false for a hole, an entry being copied, or one another thread claimed
+    // first. The one step every taker uses, with the ring lock or without.
+    bool Claim(uint32_t index, uint8_t tag) {
+        if (tag == kHoleTag || tag == kClaimedTag) return false;
         return m_workerTags[index].compare_exchange_strong(tag, kClaimedTag, std::memory_order_acquire,
                                                            std::memory_order_relaxed);
     }

@@ -7,10 +7,6 @@
 #include <sched.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -96,12 +92,9 @@ int32_t ClaimOwnEntries(jobs_detail::JobRing& ring, JobRingEntry* entries) {
     int32_t count = 0;
     for (uint32_t n = 0; n < size && n < kSize && count < jobs_detail::kTakeMax; ++n) {
         const uint32_t index = (read + n) % kSize;
-        uint8_t tag = ring.m_workerTags[index].load(std::memory_order_relaxed);
+        const uint8_t tag = ring.m_workerTags[index].load(std::memory_order_relaxed);
         if (tag == jobs_detail::kAnyWorkerTag) break;
-        if (tag != t_workerTag) continue;
-        if (ring.m_workerTags[index].compare_exchange_strong(tag, jobs_detail::kClaimedTag, std::memory_order_acquire,
-                                                             std::memory_order_relaxed))
-            claimed[count++] = index;
+        if (tag == t_workerTag && ring.Claim(index, tag)) claimed[count++] = index;
     }
     for (int32_t k = 0; k < count; ++k) UnpackRingEntry(entries[k], ring.m_entries[claimed[k]]);
     for (int32_t k = 0; k < count; ++k) ring.MarkTaken(claimed[k]);
@@ -133,37 +126,28 @@ int32_t PopEntries(JobRingEntry* entries, JobChainImplWithThreads*& stalled) {
     constexpr uint32_t kSize = jobs_detail::kJobRingSize;
     const uint32_t size = (ring.m_write + kSize - ring.m_read) % kSize;
     uint32_t picks[jobs_detail::kTakeMax];
-    uint8_t pickTags[jobs_detail::kTakeMax];
     int32_t found = 0;
     uint32_t newestOther = size;
-    uint8_t newestOtherTag = jobs_detail::kHoleTag;
     for (uint32_t n = 0; n < size && found < jobs_detail::kTakeMax; ++n) {
         const uint8_t tag = ring.TagLocked((ring.m_read + n) % kSize);
         if (tag == jobs_detail::kHoleTag || tag == jobs_detail::kClaimedTag) continue;
         if (tag == jobs_detail::kAnyWorkerTag) {
-            if (found == 0) {
-                pickTags[found] = tag;
-                picks[found++] = n;
-            }
+            if (found == 0) picks[found++] = n;
             break;
         }
         if (tag == t_workerTag) {
-            pickTags[found] = tag;
             picks[found++] = n;
         } else {
             newestOther = n;
-            newestOtherTag = tag;
         }
     }
-    if (found == 0 && newestOther < size) {
-        pickTags[found] = newestOtherTag;
-        picks[found++] = newestOther;
-    }
+    if (found == 0 && newestOther < size) picks[found++] = newestOther;
     int32_t count = 0;
     for (int32_t k = 0; k < found; ++k) {
         const uint32_t index = (ring.m_read + picks[k]) % kSize;
-        // A worker's entry may have been claimed by its worker meanwhile.
-        if (!ring.ClaimLocked(index, pickTags[k])) continue;
+        // A worker's entry may have been claimed by its worker meanwhile (only
+        // such a claim changes a tag while the lock is held).
+        if (!ring.Claim(index, ring.TagLocked(index))) continue;
         UnpackRingEntry(entries[count++], ring.m_entries[index]);
         ring.MarkTaken(index);
     }
@@ -291,25 +275,6 @@ void JobTokens::Acquire() {
     m_sleepers.fetch_sub(1, std::memory_order_relaxed);
 }
 
-namespace {
-size_t FilledCount(int32_t count, int32_t max) { return static_cast<size_t>(count >= 0 && count <= max ? count : max); }
-
-// Copies `bytes` (a multiple of 8: the lists are of 8- and 16-byte items) 16
-// bytes at a time. A list is a few dozen bytes, for which the string copy the
-// compiler makes of a copy of unknown length costs more than the copying.
-void CopyListBytes(unsigned char* to, const unsigned char* from, size_t bytes) {
-#if defined(__SSE2__)
-    size_t offset = 0;
-    for (; offset + 16 <= bytes; offset += 16)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + offset),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + offset)));
-    if (offset < bytes) std::memcpy(to + offset, from + offset, 8);
-#else
-    std::memcpy(to, from, bytes);
-#endif
-}
-}  // namespace
-
 void PackRingEntry(PackedRingEntry& to, int32_t type, const JobRecord* record, JobChainImpl* chain) {
     to.m_type = type;
     to.m_waitCount = 0;
@@ -324,13 +289,13 @@ void PackRingEntry(PackedRingEntry& to, int32_t type, const JobRecord* record, J
     to.m_function = record->m_function;
     unsigned char* at = to.m_lists;
     auto put = [&at](const void* from, size_t bytes) {
-        CopyListBytes(at, static_cast<const unsigned char*>(from), bytes);
+        CopyListBytes(at, from, bytes);
         at += bytes;
     };
-    put(record->m_ints, FilledCount(record->m_intCount, JobRecord::kMaxInts) * sizeof(int64_t));
-    put(record->m_buffers, FilledCount(record->m_bufferCount, JobRecord::kMaxBuffers) * sizeof(JobRecord::Buffer));
+    put(record->m_ints, FilledListCount(record->m_intCount, JobRecord::kMaxInts) * sizeof(int64_t));
+    put(record->m_buffers, FilledListCount(record->m_bufferCount, JobRecord::kMaxBuffers) * sizeof(JobRecord::Buffer));
     put(record->m_constBuffers,
-        FilledCount(record->m_constBufferCount, JobRecord::kMaxConstBuffers) * sizeof(JobRecord::ConstBuffer));
+        FilledListCount(record->m_constBufferCount, JobRecord::kMaxConstBuffers) * sizeof(JobRecord::ConstBuffer));
     to.m_hasOutput = record->m_output.m_pointer != nullptr || record->m_output.m_size != 0;
     if (to.m_hasOutput) put(&record->m_output, sizeof(JobRecord::Buffer));
 }
@@ -345,13 +310,13 @@ void UnpackRingRecord(JobRecord& to, const PackedRingEntry& from) {
     to.m_function = from.m_function;
     const unsigned char* at = from.m_lists;
     auto take = [&at](void* into, size_t bytes) {
-        CopyListBytes(static_cast<unsigned char*>(into), at, bytes);
+        CopyListBytes(into, at, bytes);
         at += bytes;
     };
-    take(to.m_ints, FilledCount(from.m_intCount, JobRecord::kMaxInts) * sizeof(int64_t));
-    take(to.m_buffers, FilledCount(from.m_bufferCount, JobRecord::kMaxBuffers) * sizeof(JobRecord::Buffer));
+    take(to.m_ints, FilledListCount(from.m_intCount, JobRecord::kMaxInts) * sizeof(int64_t));
+    take(to.m_buffers, FilledListCount(from.m_bufferCount, JobRecord::kMaxBuffers) * sizeof(JobRecord::Buffer));
     take(to.m_constBuffers,
-         FilledCount(from.m_constBufferCount, JobRecord::kMaxConstBuffers) * sizeof(JobRecord::ConstBuffer));
+         FilledListCount(from.m_constBufferCount, JobRecord::kMaxConstBuffers) * sizeof(JobRecord::ConstBuffer));
     if (from.m_hasOutput) {
         take(&to.m_output, sizeof(JobRecord::Buffer));
     } else {

@@ -289,8 +289,8 @@ void ParticleSystem::UpdateFrame(Instance* player) {
     bool handed = workerBatches <= 0;
     // The ring slots the workers' jobs will take, fetched while the batches are cut.
     if (!handed) m_chains[0]->PrepareToAdd(workerBatches);
-    auto run = [&](int32_t from, int32_t count) {
-        for (int32_t k = from; k < from + count; ++k) records[k].m_function.m_function(&records[k]);
+    auto run = [&](int32_t count) {
+        for (int32_t k = 0; k < count; ++k) records[k].m_function.m_function(&records[k]);
     };
     // Hands the pending records (all the workers') over: batch j goes to lane
     // 1 + j x workers / workerBatches, the same run of neighbours to the same
@@ -321,7 +321,7 @@ void ParticleSystem::UpdateFrame(Instance* player) {
             if (!handed) {
                 handOver();
             } else {
-                run(0, pending);
+                run(pending);
                 pending = 0;
             }
         }
@@ -399,7 +399,7 @@ void ParticleSystem::UpdateFrame(Instance* player) {
     if (start >= 0) queue(start, start + kBatchSpan < kParticleCount ? start + kBatchSpan : lastLive);
     // This thread's batches, in order (all of them unless spread).
     if (!handed && pending > 0) handOver();
-    if (pending > 0) run(0, pending);
+    if (pending > 0) run(pending);
 
     // 7. Effects.
     FXInstance* kept = nullptr;
