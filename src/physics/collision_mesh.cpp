@@ -87,6 +87,11 @@ const CollisionFace* CollisionMesh::FaceAt(int32_t index) const {
 
 void CollisionMesh::GetFaceVertices(const CollisionFace& face, Vector3 out[3]) const {
     const uint8_t* base = vertices.Get();
+    if (base == nullptr) {
+        // No vertex array: a degenerate triangle that nothing hits.
+        for (int32_t k = 0; k < 3; ++k) out[k] = Vector3();
+        return;
+    }
     for (int32_t k = 0; k < 3; ++k) {
         if (floatVertices) {
             float v[4];

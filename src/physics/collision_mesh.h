@@ -68,7 +68,8 @@ struct CollisionMesh {
     // while tree nodes still wait, a physics warning names the current query body.
     int32_t QueryFaces(int32_t* out, int32_t capacity, const qel::Vector3& boxMin, const qel::Vector3& boxMax,
                        uint32_t mask) const;
-    // The three vertices relative to origin (w = 0 for compressed vertices).
+    // The three vertices relative to origin (w = 0 for compressed vertices);
+    // three zero vectors when the mesh has no vertex array.
     void GetFaceVertices(const CollisionFace& face, qel::Vector3 out[3]) const;
     // The face at an index, or null for a negative index or a mesh without faces.
     const CollisionFace* FaceAt(int32_t index) const;
