@@ -2,9 +2,9 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 
 #include "core/math/scalar.h"
+#include "physics/physics_warning.h"
 
 namespace {
 CollisionRayQueryLog s_rayLog;
@@ -27,7 +27,7 @@ Geometry* MultibodySystemImpl::CreateGeometry() {
         ++liveCount;
         return &g;
     }
-    std::fprintf(stderr, "WARNING: Out of space for Geometries!\n");
+    ReportPhysicsWarning("WARNING: Out of space for Geometries!\n");
     return nullptr;
 }
 

@@ -1,7 +1,7 @@
 // The physics world's warnings: every one (full pools, overfull queries, bodies
 // out of control) is formatted into one shared last-warning line and written to
 // stderr. Reporting sets the display countdown to 1; the world's step advances it.
-// Game thread only.
+// Reports may come from any thread; the line is read on the game thread.
 #pragma once
 #include <cstdint>
 
