@@ -52,6 +52,7 @@ struct Scene {
             auto system = std::make_unique<qel::gfx::NullGfxSystem>(
                 std::vector<qel::gfx::NullAdapter>{qel::gfx::DefaultNullAdapter()});
             log = system->SharedLog();
+            log->SetRecording(false);
             return system;
         });
         manager = qel::AcquireDeviceManager();

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "render/backend/pc_render_model.h"
+#include "render/backend/render_model_instance.h"
 #include "render/scene/draw_list.h"
 
 namespace qel {
@@ -27,13 +28,6 @@ struct ModelInstanceParams {
     float params[8][4] = {};
     float depthScale = 0.0f;  // 0 = none
     float fade = 1.0f;
-};
-
-// What the game's drawables pass to Draw: the matrix state's first matrix is
-// the world matrix.
-struct ModelDrawContext {
-    uint32_t word0 = 0;
-    PCMatrixState* matrices = nullptr;
 };
 
 constexpr uint32_t kStencilRecordWords = 11;
@@ -142,7 +136,7 @@ public:
     bool Compare(uint32_t passMask, const RenderDrawable* other) const override;
 };
 
-class PCRenderModelInstance final : public RenderResource, public PCExternalResource {
+class PCRenderModelInstance final : public CommonRenderModelInstance, public PCExternalResource {
 public:
     PCRenderModelInstance(PCRenderModel* model, PCRenderDevice* device);
     ~PCRenderModelInstance() override;
@@ -154,48 +148,39 @@ public:
     void Release() override;
     uint32_t GetMemorySize() const override { return sizeof(*this); }
 
-    PCRenderModel* GetModel() const { return m_model; }
-    // Word `index` (0-3 textures as arena offsets, 4 fade bits, 5 render
-    // flags) of each matching group; an index outside 0-5 is ignored.
-    void SetMaterialWord(uint32_t materialId, uint32_t index, uint32_t value);
-    // Clamped to 0..1.
-    void SetMaterialFade(uint32_t materialId, float fade);
-    // Resets each matching group to `material` (null: the row's own) with the
-    // row's textures and fade 1; recomputes the pass mask.
-    void ReplaceMaterial(uint32_t materialId, IMaterial* material);
-    IMaterial* FindMaterial(uint32_t materialId) const;
-    void SetMaterialHidden(uint32_t materialId, bool hidden);
-    void SetUserFlag(uint8_t flag) { m_userFlag = flag; }
+    PCRenderModel* GetModel() const override { return m_model; }
+    // Textures (words 0-3) are arena offsets.
+    void SetMaterialWord(uint32_t materialId, uint32_t index, uint32_t value) override;
+    void SetMaterialFade(uint32_t materialId, float fade) override;
+    // Also recomputes the pass mask.
+    void ReplaceMaterial(uint32_t materialId, IMaterial* material) override;
+    IMaterial* FindMaterial(uint32_t materialId) const override;
+    void SetMaterialHidden(uint32_t materialId, bool hidden) override;
+    void SetUserFlag(uint8_t flag) override { m_userFlag = flag; }
     uint8_t UserFlag() const { return m_userFlag; }
-    void SetFade(float fade);
+    void SetFade(float fade) override;
     float GetFade() const { return m_activeParams ? m_activeParams->fade : 1.0f; }
-    // Copies the eleven words into each matching group's record, or drops it (null).
-    void SetMaterialStencil(uint32_t materialId, const uint32_t* record);
-    // The model's foreground flag: every instance of the model changes.
-    void SetForeground(bool on);
-    void SetDepthScale(float value);
-    float GetDepthScale() const { return m_activeParams ? m_activeParams->depthScale : 0.0f; }
-    void SetMaterialSortBias(uint32_t materialId, float bias);
-    void SetMaterialPath(uint8_t flag) {
+    void SetMaterialStencil(uint32_t materialId, const uint32_t* record) override;
+    void SetForeground(bool on) override;
+    void SetDepthScale(float value) override;
+    float GetDepthScale() const override { return m_activeParams ? m_activeParams->depthScale : 0.0f; }
+    void SetMaterialSortBias(uint32_t materialId, float bias) override;
+    void SetMaterialPath(uint8_t flag) override {
         m_materialPath = flag;
         m_planDirty = true;
     }
-    // Indices outside 0-7 are ignored.
-    void SetParam(uint32_t index, const float value[4]);
-    void GetParam(uint32_t index, float value[4]) const;
-    // Files this frame's drawables into the current scene.
-    void Draw(const ModelDrawContext& context);
-    // Draw with the device's scratch matrix state, loaded with the model's
-    // matrix count from `matrices` (16 floats each).
-    void DrawWithMatrices(const float* matrices);
+    void SetParam(uint32_t index, const float value[4]) override;
+    void GetParam(uint32_t index, float value[4]) const override;
+    void Draw(const ModelDrawContext& context) override;
+    void DrawWithMatrices(const float* matrices) override;
     // Every row's groups that are not hidden nor kept out of the colour
     // passes, as triangle lists with the context's world matrix (no level
     // of detail is chosen).
-    void CaptureTriangles(ITriangleCapture* capture, const ModelDrawContext& context) const;
-    const uint8_t* GetModelData() const { return m_model->GetMesh() ? m_model->GetMesh()->modelData : nullptr; }
-    PCRenderModelInstance* GetNext() const { return m_next; }
+    void CaptureTriangles(ITriangleCapture* capture, const ModelDrawContext& context) const override;
+    const uint8_t* GetModelData() const override { return m_model->GetMesh() ? m_model->GetMesh()->modelData : nullptr; }
+    PCRenderModelInstance* GetNext() const override { return m_next; }
     void SetNext(PCRenderModelInstance* next) { m_next = next; }
-    PCRenderDevice* GetDevice() const { return m_device; }
+    PCRenderDevice* GetDevice() const override { return m_device; }
 
     uint32_t PassMask() const { return m_passMask; }
     const PrimGroupState* ActiveStates() const { return m_activeStates; }

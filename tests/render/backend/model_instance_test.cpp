@@ -101,8 +101,9 @@ protected:
         return spec;
     }
     // Begins a frame and a scene, draws `instance` with an identity world
-    // matrix, and answers the scene's list counts in filing order.
-    std::vector<int32_t> DrawOnce(PCRenderModelInstance* instance) {
+    // matrix, and answers the scene's list counts in filing order. Draws
+    // through the interface the rest of the engine holds.
+    std::vector<int32_t> DrawOnce(CommonRenderModelInstance* instance) {
         device->BeginFrame(0.0f);
         RenderViewDesc view;
         device->BeginScene(view, nullptr, nullptr, nullptr);
@@ -275,6 +276,26 @@ TEST_F(ModelInstanceTest, ALoneBatchableGroupReusesItsDrawable) {
     PCRenderModelInstance* two = Instance(Spec({2}, {0, 0}), {a});
     EXPECT_EQ(DrawOnce(two), (std::vector<int32_t>{1, 2, 0, 0, 0, 0}));
     EXPECT_EQ(static_cast<PCModelDrawable*>(lastScene->m_lists[0].First()->drawable)->TriangleCount(), 2u);
+}
+
+TEST_F(ModelInstanceTest, TheCommonInterfaceReachesTheBackendInstance) {
+    PCMaterial* a = Material(100);
+    PCRenderModelInstance* pc = Instance(Spec({1}, {0}), {a});
+    CommonRenderModelInstance* i = pc;
+    EXPECT_EQ(i->GetModel(), static_cast<RenderMesh*>(pc->GetModel()));
+    EXPECT_EQ(i->GetDevice(), device);
+    EXPECT_EQ(i->FindMaterial(kMaterialIdAll), a);
+    EXPECT_EQ(i->GetMemorySize(), sizeof(PCRenderModelInstance));
+    i->SetMaterialFade(100, 0.5f);
+    EXPECT_EQ(pc->ActiveStates()[0].fade, 0.5f);
+    const float v[4] = {1, 2, 3, 4};
+    i->SetParam(2, v);
+    float out[4] = {};
+    i->GetParam(2, out);
+    EXPECT_EQ(out[2], 3.0f);
+    i->SetDepthScale(0.25f);
+    EXPECT_EQ(i->GetDepthScale(), 0.25f);
+    EXPECT_EQ(DrawOnce(i), (std::vector<int32_t>{0, 0, 0, 1, 0, 0}));
 }
 
 TEST_F(ModelInstanceTest, ATranslucentReplacementKeepsThePassesOfTheRowsMaterial) {
