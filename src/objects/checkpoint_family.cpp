@@ -175,6 +175,8 @@ void CHECKPOINT_Process(Instance* instance, GameTracker*) {
         const float r = static_cast<float>(state->radius);
         if (!(r * r > dx * dx + dy * dy + dz * dz)) continue;
         if (!Qualifies(*player, character)) continue;
+        // The player's intro finds the unit by this name again: it is kept whole.
+        static_assert(sizeof respawn->unitName > sizeof unit->name);
         std::memset(respawn->unitName, 0, sizeof respawn->unitName);
         if (unit != nullptr) std::strncpy(respawn->unitName, unit->name, sizeof respawn->unitName - 1);
         respawn->checkpointId = instance->introUniqueID;

@@ -2,12 +2,13 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 
 #include "core/math/scalar.h"
+#include "physics/physics_warning.h"
 
 namespace {
 CollisionRayQueryLog s_rayLog;
+CollisionRayQueryFn s_rayStub = nullptr;
 // Made on first use, which may come from a job: the first one stored wins.
 std::atomic<MultibodySystemImpl*> s_world{nullptr};
 }  // namespace
@@ -26,7 +27,7 @@ Geometry* MultibodySystemImpl::CreateGeometry() {
         ++liveCount;
         return &g;
     }
-    std::fprintf(stderr, "WARNING: Out of space for Geometries!\n");
+    ReportPhysicsWarning("WARNING: Out of space for Geometries!\n");
     return nullptr;
 }
 
@@ -65,6 +66,7 @@ bool CollisionRayQuery(uint32_t classMask, CollisionRayRecord& record, const Ins
     ++s_rayLog.count;
     s_rayLog.lastMask = classMask;
     s_rayLog.lastFilter = filter;
+    if (s_rayStub != nullptr) return s_rayStub(classMask, record, filter);
     record.hitKind = CollisionRayRecord::kHitNone;
     const qel::Vector3 start = record.start;
     qel::Vector3 d = record.end - start;
@@ -103,3 +105,5 @@ bool CollisionRayQuery(uint32_t classMask, CollisionRayRecord& record, const Ins
 const CollisionRayQueryLog& GetCollisionRayQueryLog() { return s_rayLog; }
 
 void ClearCollisionRayQueryLog() { s_rayLog = CollisionRayQueryLog{}; }
+
+void SetCollisionRayQueryStub(CollisionRayQueryFn stub) { s_rayStub = stub; }

@@ -8,6 +8,7 @@
 #include "physics/physics_proxy.h"
 
 struct Instance;
+struct CollisionMesh;
 
 // What the world's user data of a gameplay geometry points at.
 struct GeometryUserRecord {
@@ -56,7 +57,7 @@ struct CollisionRayRecord {
     int32_t hitKind = kHitNone;
     int32_t face = -1;
     qel::Vector3 normal;
-    const void* mesh = nullptr;
+    const CollisionMesh* mesh = nullptr;   // a static face's mesh; face is its face index
     const Geometry* geometry = nullptr;
 };
 bool CollisionRayQuery(uint32_t classMask, CollisionRayRecord& record, const Instance* filter);
@@ -69,3 +70,8 @@ struct CollisionRayQueryLog {
 };
 const CollisionRayQueryLog& GetCollisionRayQueryLog();
 void ClearCollisionRayQueryLog();
+
+// Tests stand a ray query in for the world's (the log still counts each call);
+// null gives the world's back.
+using CollisionRayQueryFn = bool (*)(uint32_t classMask, CollisionRayRecord& record, const Instance* filter);
+void SetCollisionRayQueryStub(CollisionRayQueryFn stub);

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include "physics/physics_warning.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ void SweepAndPrune::LinkOneSide(SweepAndPruneBox* owner, SweepAndPruneBox* other
         if (n->box == other) return;
     SweepAndPrunePairNode* node = m_freePairNodes;
     if (node == nullptr) {
-        std::fprintf(stderr, "WARNING: [SweepAndPrune] Out of space for pairs!\n");
+        ReportPhysicsWarning("WARNING: [SweepAndPrune] Out of space for pairs!\n");
         return;
     }
     m_freePairNodes = node->next;
@@ -96,7 +97,7 @@ void SweepAndPrune::RemovePair(SweepAndPruneBox* a, SweepAndPruneBox* b) {
 SweepAndPruneBox* SweepAndPrune::AddBox(const qel::Vector3& min, const qel::Vector3& max, bool passive) {
     SweepAndPruneBox* box = m_freeBoxes;
     if (box == nullptr) {
-        std::fprintf(stderr, "WARNING: [SweepAndPrune] Out of space for boxes!\n");
+        ReportPhysicsWarning("WARNING: [SweepAndPrune] Out of space for boxes!\n");
         return nullptr;
     }
     m_freeBoxes = box->nextFree;

@@ -27,7 +27,9 @@ TEST(AnimEvent, ItemMarksFollowTheEventUnlessAConditionalEventLacksItsFlag) {
         }
         for (AnimItem& item : items) item.flags = 0x24;
         EXPECT_EQ(AnimEvent_UnmarkItem(&processor, &c.event), c.applies) << &c - cases;
-        if (c.applies) EXPECT_EQ(items[c.event.item].flags, 0x4u);
+        if (c.applies) {
+            EXPECT_EQ(items[c.event.item].flags, 0x4u);
+        }
     }
     EXPECT_FALSE(AnimEvent_MarkItem(nullptr, &cases[0].event));
     EXPECT_FALSE(AnimEvent_MarkItem(&processor, nullptr));

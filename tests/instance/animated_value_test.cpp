@@ -127,8 +127,9 @@ protected:
         return v;
     }
     NtAnimation* Animation(qel::ScriptObject* owner, const void* source) {
-        auto* v = static_cast<NtAnimation*>(ArenaZeroed(sizeof(NtAnimation)));
-        std::memset(v, 0xAB, sizeof *v);   // construction must not keep what storage held
+        void* storage = ArenaZeroed(sizeof(NtAnimation));
+        std::memset(storage, 0xAB, sizeof(NtAnimation));   // construction must not keep what storage held
+        auto* v = static_cast<NtAnimation*>(storage);
         animationType->ConstructValue(v, source);
         if (owner != nullptr) animationType->StartMember(v, owner, nullptr);
         blocks.push_back(v);

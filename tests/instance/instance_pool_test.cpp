@@ -166,8 +166,16 @@ struct Moving {
         i->boneBufferB = bones[1] + 1;
         i->boneMatrices = i->boneBufferA;
         i->prevBoneMatrices = i->boneBufferB;
-        chain[0] = InstanceChain{kInstanceChainActive, 2, current, previous};
-        chain[1] = InstanceChain{0, 1, idle, idle};
+        auto chainOf = [](uint32_t flags, int32_t count, Vector3* now, Vector3* before) {
+            InstanceChain c{};
+            c.flags = flags;
+            c.particleCount = count;
+            c.current = now;
+            c.previous = before;
+            return c;
+        };
+        chain[0] = chainOf(kInstanceChainActive, 2, current, previous);
+        chain[1] = chainOf(0, 1, idle, idle);
         chains = InstanceChains{2, chain};
         nodes[0].next = &nodes[1];
         watchers = InstanceWatcherList{i, &nodes[0]};

@@ -85,7 +85,9 @@ TEST(IntroCheck, BadReferencesAndUnknownObjectsAreSkipped) {
         UnitData unit;
         c.spoil(unit);
         EXPECT_EQ(INSTANCE_CheckIntro(unit.intro, unit.span, 2, 0), c.ok) << c.what;
-        if (!c.ok) EXPECT_EQ(INSTANCE_IntroduceUnitIntro(unit.intro, unit.span, 2, 0, 0, false), nullptr) << c.what;
+        if (!c.ok) {
+            EXPECT_EQ(INSTANCE_IntroduceUnitIntro(unit.intro, unit.span, 2, 0, 0, false), nullptr) << c.what;
+        }
     }
     UnitData unit;
     EXPECT_EQ(INSTANCE_CheckIntro(nullptr, unit.span, 2, 1), false);

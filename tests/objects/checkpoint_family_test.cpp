@@ -153,6 +153,21 @@ TEST_F(CheckpointFamilyTest, OnlyALivingPlayerInsideTheRadiusAndUnitTakesIt) {
     PlayerManager::GetPlayer(0)->flags = 0;
 }
 
+// A unit whose name fills the unit's whole name field: the respawn record
+// keeps all of it, so the player's intro still finds the checkpoint's unit.
+TEST_F(CheckpointFamilyTest, TheRespawnRecordKeepsTheLongestUnitNameWhole) {
+    StreamUnit* slot = STREAM_GetUnitSlot(0);
+    const std::string name = "obn_7_" + std::string(sizeof slot->name - 7, 'y');
+    std::snprintf(slot->name, sizeof slot->name, "%s", name.c_str());
+    ASSERT_EQ(std::string(slot->name), name);
+    Place(first, 40, 0.0f);
+    character.position = qel::Vector3(1.0f, 0.0f, 0.0f);
+    CHECKPOINT_Process(&first, &gGT);
+    const PlayerRespawnRecord* respawn = PLAYER_GetRespawnRecord(0);
+    EXPECT_EQ(respawn->checkpointId, 40u);
+    EXPECT_EQ(std::string(respawn->unitName), name);
+}
+
 // A checkpoint saves once: staying inside it, or coming back to the current
 // one, saves nothing more. Taking another deactivates the old one, which goes
 // back to its idle animation while the new one plays its activated animation.

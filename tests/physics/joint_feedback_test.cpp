@@ -110,7 +110,9 @@ TEST_F(Joints, JointsOfOneSourceMergeAndAFullListStopsCollecting) {
     EXPECT_EQ(live, 2);
     for (int32_t i = 0; i < manager.previous.count; ++i) {
         const JointFeedbackRecord* r = manager.previous.records[i];
-        if (r != nullptr && r->effectSource == &g_sourceA) EXPECT_EQ(r->rotationSpeed, 3.0f) << "averaged";
+        if (r != nullptr && r->effectSource == &g_sourceA) {
+            EXPECT_EQ(r->rotationSpeed, 3.0f) << "averaged";
+        }
     }
 
     JointFeedback small(2);

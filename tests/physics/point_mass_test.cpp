@@ -454,7 +454,9 @@ TEST(PointMassBind, BindDefinitionBindsEachSetAndDisablesAllWithoutAModel) {
         EXPECT_EQ(PointMassSet_BindDefinition(def, withModel ? &bones.model : nullptr), withModel ? 1 : 0);
         EXPECT_EQ(arenaSets[0].pointCount, withModel ? 2 : 0);
         EXPECT_EQ(arenaSets[1].pointCount, 0);
-        if (withModel) EXPECT_FLOAT_EQ(c[0].lower, 9.0f) << "rest length squared";
+        if (withModel) {
+            EXPECT_FLOAT_EQ(c[0].lower, 9.0f) << "rest length squared";
+        }
         for (void* block : {static_cast<void*>(p), static_cast<void*>(bad), static_cast<void*>(c),
                             static_cast<void*>(arenaSets)})
             GetDefaultAllocator()->Free(block);

@@ -1,4 +1,5 @@
 #include "physics/sweep_and_prune.h"
+#include "physics/physics_warning.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,11 @@ TEST(SweepAndPrune, UpdateKeepsTheThresholdAndRefusesBadBoxes) {
     EXPECT_EQ(inverted->min.x, -1.0f);
     EXPECT_EQ(inverted->max.z, 1.0f);
     sap->AddBox({0, 0, 0}, {1, 1, 1}, true);
+    ClearPhysicsWarning();
     EXPECT_EQ(sap->AddBox({0, 0, 0}, {1, 1, 1}, true), nullptr) << "out of boxes";
+    EXPECT_STREQ(GetLastPhysicsWarning(), "WARNING: [SweepAndPrune] Out of space for boxes!\n");
+    EXPECT_EQ(GetPhysicsWarningCountdown(), 1);
+    ClearPhysicsWarning();
 }
 
 TEST(SweepAndPrune, QueryCapacityAndShiftedOrigin) {

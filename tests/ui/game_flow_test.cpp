@@ -230,7 +230,9 @@ TEST_F(GameFlowTest, LeavingPlayEmptiesTheStickySaveRegionsUnlessTheCheckpointIs
         EXPECT_EQ(SaveLoadU32(SAVE_GetCommittedBuffer() + listAt), kept ? 1u : 0u) << code;
         EXPECT_EQ(SaveLoadU32(SAVE_GetWorkingBuffer() + listAt), kept ? 1u : 0u) << code;
         EXPECT_EQ(SAVE_GetCurrentBuffer(), SAVE_GetWorkingBuffer()) << code;
-        if (kept) EXPECT_EQ(GetStickyVariables().List(0).count, 1) << code;
+        if (kept) {
+            EXPECT_EQ(GetStickyVariables().List(0).count, 1) << code;
+        }
         gGT.levelFlags = 0;
         CloseLoadingDisplay();
     }

@@ -92,7 +92,7 @@ void PutMarkup(SectionLayout& layout, uint32_t base, const LevelSpec& spec) {
     };
     std::vector<LevelOccupancyGroup> groups(spec.occupancyGroups.size());
     for (size_t g = 0; g < groups.size(); ++g) {
-        std::memset(&groups[g], 0, sizeof groups[g]);
+        groups[g] = LevelOccupancyGroup{};
         placed(groups[g].matrix, spec.occupancyGroups[g].position);
         groups[g].pointCount = static_cast<uint32_t>(spec.occupancyGroups[g].points.size());
     }
@@ -230,6 +230,13 @@ void WriteIntroModelOverrides(SectionLayout& layout, uint32_t introAt, const Lev
 
 }  // namespace
 
+LevelSignal SignalOf(int16_t id, uint16_t flags) {
+    LevelSignal signal{};
+    signal.id = id;
+    signal.flags = flags;
+    return signal;
+}
+
 ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
     SectionLayout layout;
     const uint32_t base = layout.Reserve(sizeof(LevelRecord));
@@ -308,7 +315,7 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
     std::vector<LevelCell> cells(spec.cells.size());
     for (size_t i = 0; i < cells.size(); ++i) {
         LevelCell& c = cells[i];
-        std::memset(&c, 0, sizeof c);
+        c = LevelCell{};
         const LevelCellSpec& s = spec.cells[i];
         for (int k = 0; k < 3; ++k) {
             c.boxMin[k] = s.boxMin[k];
@@ -330,7 +337,7 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
 
     std::vector<LevelPointGroup> pointGroups(spec.pointGroups.size());
     for (size_t i = 0; i < pointGroups.size(); ++i) {
-        std::memset(&pointGroups[i], 0, sizeof pointGroups[i]);
+        pointGroups[i] = LevelPointGroup{};
         for (int k = 0; k < 3; ++k) pointGroups[i].position[k] = spec.pointGroups[i].centre[k];
         pointGroups[i].pointCount = static_cast<int32_t>(spec.pointGroups[i].points.size());
         pointGroups[i].effectId = spec.pointGroups[i].effectId;
@@ -390,7 +397,7 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
 
     std::vector<LevelSoundMarker> markers(spec.soundMarkers.size());
     for (size_t i = 0; i < markers.size(); ++i) {
-        std::memset(&markers[i], 0, sizeof markers[i]);
+        markers[i] = LevelSoundMarker{};
         const LevelSoundMarkerSpec& m = spec.soundMarkers[i];
         for (int k = 0; k < 3; ++k) markers[i].position[k] = m.position[k];
         markers[i].soundCount = static_cast<int32_t>(m.soundIds.size());
@@ -408,7 +415,7 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
         if (m.triggers.empty()) continue;
         std::vector<LevelSoundTrigger> triggers(m.triggers.size());
         for (size_t t = 0; t < triggers.size(); ++t) {
-            std::memset(&triggers[t], 0, sizeof triggers[t]);
+            triggers[t] = LevelSoundTrigger{};
             triggers[t].flags = m.triggers[t].flags;
             triggers[t].radius = m.triggers[t].radius;
             triggers[t].state = m.triggers[t].state;
@@ -475,7 +482,7 @@ Bytes BuildStreamGroupFile(uint32_t id) {
 LevelSpec DemoStartLevel() {
     LevelSpec spec;
     spec.unitId = 1;
-    spec.signals = {{1, kSignalFlagLoadWithUnit}};
+    spec.signals = {SignalOf(1, kSignalFlagLoadWithUnit)};
     spec.portals = {{"obn_1_aa_corridor", 2, 2, 1, {0.0f, 500.0f, 0.0f}}};
     LevelCellSpec cell;
     cell.streamGroup = 0;
@@ -674,7 +681,7 @@ void AddDemoMarkup(LevelSpec& spec) {
 LevelSpec DemoCorridorLevel() {
     LevelSpec spec;
     spec.unitId = 2;
-    spec.signals = {{2, kSignalFlagLoadWithUnit}};
+    spec.signals = {SignalOf(2, kSignalFlagLoadWithUnit)};
     spec.portals = {{"obn_1_aa_beginning", 1, 1, 2, {0.0f, 0.0f, 0.0f}}};
     LevelCellSpec cell;
     cell.name = "corridor";

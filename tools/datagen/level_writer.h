@@ -135,6 +135,10 @@ struct LevelPathSpec {
     std::vector<std::vector<float>> nodes = {};
 };
 
+// A signal of a level: its id and flag word; the words the running game
+// keeps are 0, as in the file.
+LevelSignal SignalOf(int16_t id, uint16_t flags);
+
 struct LevelSpec {
     uint32_t version = kLevelRecordVersion;
     int32_t unitId = 1;

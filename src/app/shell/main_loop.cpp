@@ -565,7 +565,9 @@ int MainLoop() {
     }
     if (g_passLimit != 0) {
         const StreamUnit* mainUnit = STREAM_GetStreamUnitWithID(gGT.currentUnitId);
-        char line[256];
+        // Room for the longest unit name and every number at full width: the
+        // summary is read back whole, so it is never cut.
+        char line[384];
         const VQMarkupManager* markup = GetMarkupManager();
         // Wind regions of the loaded units, and how many of them the last
         // particle step brought up to the field's clock.

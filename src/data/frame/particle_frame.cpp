@@ -21,6 +21,7 @@
 #include "instance/instance.h"
 #include "objects/object_class.h"
 #include "objects/water_volume.h"
+#include "physics/collision_mesh.h"
 #include "physics/multibody_system.h"
 #include "render/layer/dynamic_light.h"
 #include "render/layer/fx_instance.h"
@@ -590,8 +591,18 @@ int32_t Particle::Collide(Particle* p, const qel::Vector3& from) {
     }
     qel::Vector3 hit = ray.end;
     const int32_t hitClass = ray.geometry ? ray.geometry->collisionClass : 0;
-    const uint32_t faceFlags = ray.geometry ? ray.geometry->flags : 0;
+    uint32_t faceFlags = ray.geometry ? ray.geometry->flags : 0;
     qel::Vector3 normal = ray.normal;
+    // A collision mesh face gives its own normal and flags.
+    const CollisionFace* face = ray.hitKind == CollisionRayRecord::kHitStaticFace && ray.mesh != nullptr
+                                    ? ray.mesh->FaceAt(ray.face)
+                                    : nullptr;
+    if (face != nullptr) {
+        qel::Vector3 corners[3];
+        ray.mesh->GetFaceVertices(*face, corners);
+        qel::TriangleNormal(corners, normal);
+        faceFlags = face->faceFlags;
+    }
     normal.w = 0.0f;
 
     // Children on impact, first then second.

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 struct PlayerRespawnRecord {
-    char unitName[64] = {};      // the stream unit of the checkpoint
+    char unitName[128] = {};     // the stream unit of the checkpoint, whole
     uint32_t checkpointId = 0;   // intro unique id of the checkpoint (0: none)
 };
 

@@ -232,7 +232,9 @@ TEST_F(MainLoopTest, IndicatorAlphaPulsesWithinItsBandWhateverTheFrameTime) {
             sawTop |= a == 128;
             sawBottom |= a == 64;
         }
-        if (frameTime >= 1.0f) EXPECT_TRUE(sawTop && sawBottom) << frameTime;
+        if (frameTime >= 1.0f) {
+            EXPECT_TRUE(sawTop && sawBottom) << frameTime;
+        }
     }
 }
 

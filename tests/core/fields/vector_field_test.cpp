@@ -299,6 +299,8 @@ TEST_F(VectorFieldTest, RunningWordsFromLevelDataStepAcrossTheClockWrapWithoutOv
                   static_cast<int32_t>(static_cast<uint32_t>(c.accumulated) + static_cast<uint32_t>(c.ticks)))
             << c.lastStep;
         // Whatever the stored countdown, a step that runs it out draws a new one in range.
-        if (c.ticks > 0) EXPECT_GE(d.params[0].countdown, 0) << c.lastStep;
+        if (c.ticks > 0) {
+            EXPECT_GE(d.params[0].countdown, 0) << c.lastStep;
+        }
     }
 }

@@ -53,7 +53,7 @@ datagen::LevelSpec Unit(int32_t id, const char* neighbour, int16_t neighbourId, 
     datagen::LevelSpec spec;
     spec.unitId = id;
     spec.cells.push_back({});
-    spec.signals = {{static_cast<int16_t>(id), signalFlags}};
+    spec.signals = {datagen::SignalOf(static_cast<int16_t>(id), signalFlags)};
     if (neighbour != nullptr) {
         spec.portals = {{neighbour, neighbourId, neighbourId, static_cast<int16_t>(id), {0, 0, 0}}};
     }

@@ -10,11 +10,13 @@
 
 #include "core/fields/vector_field.h"
 #include "core/memory/allocator.h"
+#include "core/memory/ref32.h"
 #include "core/tracker/game_tracker.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "instance/instance.h"
 #include "objects/object_class.h"
+#include "physics/collision_mesh.h"
 #include "physics/multibody_system.h"
 #include "render/layer/dynamic_light.h"
 #include "render/layer/fx_instance.h"
@@ -42,6 +44,7 @@ struct ParticleFrameTest : ::testing::Test {
         GetEffectPool().Reset();
         gActiveEffects = nullptr;
         SetObjectClassCreator(nullptr);
+        SetCollisionRayQueryStub(nullptr);
     }
     Particle& Live(int32_t index) {
         system->live[index] = 1;
@@ -581,6 +584,66 @@ TEST_F(ParticleFrameTest, ParticleCollide_HitLeavesDecalUnlessTheFaceForbidsIt) 
             EXPECT_NEAR(std::sqrt(c.x * c.x + c.y * c.y), 4.0f * std::sqrt(2.0f), 1e-3f);
         }
     }
+}
+
+// A ray query that reports face 0 of a one-face collision mesh at the origin,
+// with a record normal that is not the face's.
+struct MeshFaceHit {
+    static inline const CollisionMesh* mesh = nullptr;
+    static bool Query(uint32_t, CollisionRayRecord& record, const Instance*) {
+        record.hitKind = CollisionRayRecord::kHitStaticFace;
+        record.face = 0;
+        record.mesh = mesh;
+        record.geometry = nullptr;
+        record.normal = Vector3(0.0f, 0.0f, 1.0f);
+        record.end = Vector3(0.0f, 0.0f, 0.0f);
+        return true;
+    }
+};
+
+TEST_F(ParticleFrameTest, ParticleCollide_MeshFaceGivesTheDecalItsNormalAndNoDecalBit) {
+    // Vertices (0, 0, 0), (10, 0, 0), (0, 10, 10): normal (0, -1, 1) / sqrt 2.
+    const float corners[3][4] = {{0, 0, 0, 0}, {10, 0, 0, 0}, {0, 10, 10, 0}};
+    Allocator* heap = GetDefaultAllocator();
+    void* vertices = heap->Alloc(sizeof corners, kMemTagMisc);
+    std::memcpy(vertices, corners, sizeof corners);
+    auto* face = static_cast<CollisionFace*>(heap->Alloc(sizeof(CollisionFace), kMemTagMisc));
+    *face = CollisionFace{{0, 1, 2}, 0, 1, 0, {}};
+    CollisionMesh mesh{};
+    mesh.vertices = Ref32<const uint8_t>(static_cast<const uint8_t*>(vertices));
+    mesh.faces = Ref32<const CollisionFace>(face);
+    mesh.floatVertices = 1;
+    MeshFaceHit::mesh = &mesh;
+    SetCollisionRayQueryStub(&MeshFaceHit::Query);
+    const Vector3 n(0.0f, -std::sqrt(0.5f), std::sqrt(0.5f));
+    for (uint8_t faceFlags : {uint8_t{0}, static_cast<uint8_t>(kFaceNoDecal)}) {
+        face->faceFlags = faceFlags;
+        system = std::make_unique<ParticleSystem>();
+        gDecalChain = -1;
+        Particle& p = Live(5);
+        p.position = Vector3(0.0f, 0.0f, -1.0f);
+        p.radius = 2;
+        p.decal = 9;
+        p.decalLife = 4;
+        EXPECT_EQ(Particle::Collide(&p, Vector3(0.0f, 0.0f, 5.0f)), 0);
+        if (faceFlags & kFaceNoDecal) {
+            EXPECT_EQ(system->LiveCount(), 0);
+            continue;
+        }
+        ASSERT_EQ(system->LiveCount(), 1);
+        ASSERT_GE(gDecalChain, 0);
+        const Particle& decal = system->particles[gDecalChain];
+        // The corners lie in the face's plane, not flat across the record's normal.
+        float highest = 0.0f;
+        for (const Vector3& c : decal.corners) {
+            EXPECT_NEAR(Vector3Dot(c - decal.position, n), 0.0f, 1e-4f);
+            highest = std::max(highest, std::fabs(c.z));
+        }
+        EXPECT_GT(highest, 1.0f);
+    }
+    SetCollisionRayQueryStub(nullptr);
+    heap->Free(face);
+    heap->Free(vertices);
 }
 
 TEST_F(ParticleFrameTest, ParticleCollide_BouncesAboveSpeed5ElseComesToRest) {

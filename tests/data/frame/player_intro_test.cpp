@@ -552,7 +552,9 @@ TEST_F(PlayerIntroSession, TheJoinInProgressTransferCarriesTheSignalAndThePlayer
         bool sentBuffer = false;
         for (const std::unique_ptr<Packet>& p : sent) sentBuffer |= dynamic_cast<BufferHeaderPacket*>(p.get()) != nullptr;
         EXPECT_EQ(sentBuffer, c.sendsBuffer);
-        if (c.sendsBuffer) EXPECT_FALSE(network->GetLoadingSaveGame());
+        if (c.sendsBuffer) {
+            EXPECT_FALSE(network->GetLoadingSaveGame());
+        }
         EXPECT_EQ(CountReadySignals(std::move(sent)), c.sendsSignal ? 1 : 0);
         EXPECT_EQ(network->ReadyCount(), 2);
         EXPECT_EQ(GAMELOOP_GetPlayerInstance(0) != nullptr, c.introduces);

@@ -73,7 +73,9 @@ TEST_F(UnitIntros, AJoiningMachineSkipsOnlyTheNetworkedIntroAndTheHostDrivesIt) 
         EXPECT_NE(INSTANCE_FindByIntroUniqueID(13), nullptr) << host << ": the intros after it still come in";
         const Instance* networked = INSTANCE_FindByIntroUniqueID(12);
         EXPECT_EQ(networked != nullptr, host);
-        if (networked != nullptr) EXPECT_NE(networked->localController, nullptr);
+        if (networked != nullptr) {
+            EXPECT_NE(networked->localController, nullptr);
+        }
         EXPECT_EQ(network->ControllerCount(), host ? 1 : 0);
         network->SetSession(false, false, 0);
         DestroyNetworkManager();

@@ -299,9 +299,10 @@ TEST(ObjectDefinitionCheck, ModelBoneTablesMustLieInsideTheObject) {
     };
     enum Spoil { kNone, kBonesOutside, kMarkersOutside, kTooManyMarkers, kTooManyBones };
     for (Spoil spoil : {kNone, kBonesOutside, kMarkersOutside, kTooManyMarkers, kTooManyBones}) {
-        auto* l = static_cast<Layout*>(qel::GetDefaultAllocator()->Alloc(sizeof(Layout), qel::kMemTagMisc));
+        void* block = qel::GetDefaultAllocator()->Alloc(sizeof(Layout), qel::kMemTagMisc);
         auto* elsewhere = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(64, qel::kMemTagMisc));
-        std::memset(l, 0, sizeof(Layout));
+        std::memset(block, 0, sizeof(Layout));
+        auto* l = static_cast<Layout*>(block);
         l->def.modelCount = 1;
         l->def.models = qel::Ref32<qel::Ref32<ObjectModelHeader>>(&l->slot);
         l->slot = qel::Ref32<ObjectModelHeader>(&l->model);
@@ -318,7 +319,9 @@ TEST(ObjectDefinitionCheck, ModelBoneTablesMustLieInsideTheObject) {
         if (spoil == kTooManyBones) l->table.boneCount = 100;
         std::string why;
         EXPECT_EQ(ObjectDefinition_Check(&l->def, sizeof(Layout), &why), spoil == kNone) << spoil << " " << why;
-        if (spoil != kNone) EXPECT_EQ(why, "model bone table outside the object");
+        if (spoil != kNone) {
+            EXPECT_EQ(why, "model bone table outside the object");
+        }
         qel::GetDefaultAllocator()->Free(elsewhere);
         qel::GetDefaultAllocator()->Free(l);
     }

@@ -21,7 +21,7 @@ datagen::LevelSpec Level(int32_t id) {
 // A portal of `spec` toward unit `id` named `name`, with its own signal.
 void AddPortal(datagen::LevelSpec& spec, const char* name, int16_t id, int16_t own, int16_t target, float x,
                uint16_t signalFlags = kSignalFlagLoadWithUnit) {
-    spec.signals.push_back({own, signalFlags});
+    spec.signals.push_back(datagen::SignalOf(own, signalFlags));
     spec.portals.push_back({name, id, target, own, {x, 0, 0}});
 }
 

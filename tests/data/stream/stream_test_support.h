@@ -103,7 +103,9 @@ protected:
         ASSERT_NE(unit, nullptr) << what;
         EXPECT_EQ(unit->loadState, kStreamUnitFree) << what;
         ASSERT_EQ(Rejections().size(), 1u) << what;
-        if (!reason.empty()) EXPECT_EQ(Rejections()[0], "Unit bad is corrupt: " + reason) << what;
+        if (!reason.empty()) {
+            EXPECT_EQ(Rejections()[0], "Unit bad is corrupt: " + reason) << what;
+        }
     }
     // Loads a neighbour through a portal naming its id.
     StreamUnit* LoadNeighbour(const std::string& name, int16_t id) {

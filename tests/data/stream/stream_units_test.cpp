@@ -236,7 +236,7 @@ TEST_F(StreamUnits, CountsAndReferencesOutsideTheLevelAreRefused) {
         intro.uniqueId = 7;
         intro.dependencies = {8};
         spec.intros.push_back(intro);
-        spec.signals.push_back({1, 0});
+        spec.signals.push_back(datagen::SignalOf(1, 0));
         spec.portals.push_back({"next", 13, 1, 1, {0, 0, 0}});
         datagen::ResSectionSpec section = datagen::BuildLevelSection(spec);
         c.damage(section);

@@ -99,13 +99,15 @@ TEST_F(ItemRows, TheLastAcquiredRecordFollowsWhatCameLast) {
 
 TEST_F(ItemRows, TheKindIsHiddenWhileThePartnerControlsThePlayer) {
     Instance* body = INSTANCE_Alloc();
-    NetworkController remote{12};
+    NetworkController remote{};
+    remote.networkId = 12;
     body->netController = &remote;
     P0().instance = body;
     P0().inventory.AddRelic(0);
     GetNetworkManager()->SetSession(true, false, 1);
     EXPECT_EQ(CallI(89, {0}), -1);
-    NetworkController local{12};
+    NetworkController local{};
+    local.networkId = 12;
     body->localController = &local;
     EXPECT_EQ(CallI(89, {0}), 2);
     P0().instance = nullptr;
@@ -143,7 +145,8 @@ TEST_F(ItemRows, RelicsAreCheckedAgainstTheBank) {
 
 TEST_F(ItemRows, EquippingARelicIsSentWithALocalController) {
     Instance* body = INSTANCE_Alloc();
-    NetworkController local{0x1234};
+    NetworkController local{};
+    local.networkId = 0x1234;
     body->localController = &local;
     P0().instance = body;
     GetNetworkManager()->SetSession(true, true, 1);
@@ -213,7 +216,8 @@ TEST_F(ItemRows, WeaponObjectsFillTheScriptArray) {
 
 TEST_F(ItemRows, PuttingAWeaponHeldInAnotherSlotMovesIt) {
     Instance* body = INSTANCE_Alloc();
-    NetworkController local{7};
+    NetworkController local{};
+    local.networkId = 7;
     body->localController = &local;
     P0().instance = body;
     GetNetworkManager()->SetSession(true, true, 1);

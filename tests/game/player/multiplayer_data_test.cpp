@@ -43,12 +43,6 @@ qel::NativeFunction Native(uint32_t row) {
     return {};
 }
 
-uint32_t F(float f) {
-    uint32_t w;
-    std::memcpy(&w, &f, 4);
-    return w;
-}
-
 class MultiPlayerData : public ::testing::Test {
 protected:
     void SetUp() override {

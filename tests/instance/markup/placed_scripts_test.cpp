@@ -272,7 +272,11 @@ TEST_F(PlacedScripts, VolumeFilterMarksTheVolumesOfTheInstance) {
 
 TEST_F(PlacedScripts, WaterDepthIsConvertedAndClamped) {
     Instance* water = Spawn(kWatchedScript);
-    WaterVolumeData data{100.0f, 300.0f, 150.0f, 0.0f};
+    WaterVolumeData data{};
+    data.bottom = 100.0f;
+    data.top = 300.0f;
+    data.currentLevel = 150.0f;
+    data.targetLevel = 0.0f;
     WATER_SetVolumeData(water, &data);
     water->messageHandler = &RecordWords;
     struct Case {

@@ -63,10 +63,11 @@ TEST_F(RenderSurfaces, ContextDepthFollowsTheReadableFormatAndMultisampling) {
         EXPECT_EQ(context->DepthIsTexture(), c.depthIsTexture);
         EXPECT_EQ(context->ResolveSurface() != nullptr, c.resolve);
         // Encoded depth is written through the resolve surface, else into the depth texture.
-        if (c.resolve)
+        if (c.resolve) {
             EXPECT_EQ(context->GetDepthCopySurface(), context->ResolveSurface());
-        else if (!c.depthIsTexture)
+        } else if (!c.depthIsTexture) {
             EXPECT_EQ(context->GetDepthCopySurface(), context->DepthTexture()->ColorSurface());
+        }
         EXPECT_EQ(context->ReadableDepthFormat(), c.depthIsTexture ? uint32_t{gfx::kFmtINTZ} : 0u);
         ASSERT_NE(context->DepthSurface(), nullptr);
         EXPECT_NE(context->DepthSurface()->GetD3DSurface(), nullptr);
