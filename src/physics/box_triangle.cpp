@@ -52,10 +52,15 @@ int32_t ClipPolygonAgainstPlane(ClipVertex* out, const ClipVertex* in, int32_t c
     if (count <= 0) return 0;
     const int32_t other = side == kClipSideBox ? kClipSideTriangle : kClipSideBox;
     auto distance = [&](const ClipVertex& v) { return qel::Vector3Dot(planeNormal, v.position) - planeDistance; };
+    // A convex polygon crosses a plane at most twice, so it gains at most one
+    // vertex. Rounding can make a nearly flat run of vertices alternate sides;
+    // the output still never grows past count + 1.
+    const int32_t limit = count + 1;
     int32_t n = 0;
     // The crossing of the edge prev -> cur, tagged so that its features still
     // name the edge arriving at it and the edge leaving it.
     auto addCrossing = [&](const ClipVertex& prev, const ClipVertex& cur, float dPrev, float dCur) {
+        if (n >= limit) return;
         ClipVertex& v = out[n++];
         const float t = dPrev / (dPrev - dCur);
         v.position = prev.position + (cur.position - prev.position) * t;
@@ -90,7 +95,7 @@ int32_t ClipPolygonAgainstPlane(ClipVertex* out, const ClipVertex* in, int32_t c
     for (int32_t i = 0; i < count; ++i) {
         const ClipVertex& cur = in[i];
         const float dCur = distance(cur);
-        if (dPrev <= 0.0f) out[n++] = *prev;
+        if (dPrev <= 0.0f && n < limit) out[n++] = *prev;
         if (crosses(dPrev, dCur)) addCrossing(*prev, cur, dPrev, dCur);
         prev = &cur;
         dPrev = dCur;

@@ -63,7 +63,8 @@ struct ClipVertex {
 // Clips a polygon (count vertices, 2 vertices a segment, 1 a point) against the
 // half space planeNormal . p - planeDistance <= 0. Vertices of an edge that
 // crosses the plane get the plane's featureId on its side. out must hold
-// count + 1 vertices and must not overlap in. Returns the new count.
+// count + 1 vertices and must not overlap in; no more are ever written (a
+// polygon that is not convex loses what would not fit). Returns the new count.
 int32_t ClipPolygonAgainstPlane(ClipVertex* out, const ClipVertex* in, int32_t count, const qel::Vector3& planeNormal,
                                 float planeDistance, int16_t featureId, ClipFeatureSide side);
 
