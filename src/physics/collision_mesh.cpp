@@ -22,8 +22,6 @@ constexpr float kParallelEpsilon = 1.1920929e-07f;
 // The root's range: the record holds no node count.
 constexpr int32_t kOpenEnd = std::numeric_limits<int32_t>::max();
 
-float Component(const Vector3& v, uint8_t axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
-
 // A node to visit and the end (exclusive) of the index range its subtree may
 // occupy. Children are checked to lie forward inside that range, so a damaged
 // link can neither loop nor make the walk visit one node twice.
@@ -163,8 +161,8 @@ int32_t CollisionMesh::QueryFaces(int32_t* out, int32_t capacity, const Vector3&
         }
         NodeRange left, right;
         if (!ChildRanges(node, at, left, right)) continue;
-        if (node.leftMax >= Component(lo, node.axis)) push(left);
-        if (node.rightMin <= Component(hi, node.axis)) push(right);
+        if (node.leftMax >= qel::Vector3Component(lo, node.axis)) push(left);
+        if (node.rightMin <= qel::Vector3Component(hi, node.axis)) push(right);
     }
     if (count >= capacity && depth > 0) {
         if (s_queryBodyName != nullptr) {
@@ -226,8 +224,8 @@ const CollisionFace* CollisionMesh::RayCast(Vector3& point, Vector3& normal, con
         }
         NodeRange left, right;
         if (!ChildRanges(node, entry.at, left, right)) continue;
-        const float sc = Component(s, node.axis);
-        const float dc = Component(delta, node.axis);
+        const float sc = qel::Vector3Component(s, node.axis);
+        const float dc = qel::Vector3Component(delta, node.axis);
         if (std::fabs(dc) < kParallelEpsilon) {
             const float at = sc + tEnter * dc;
             if (node.leftMax >= at) push(left, tEnter, tExit);

@@ -107,4 +107,10 @@ inline Vector3 operator+(const Vector3& a, const Vector3& b) { return {a.x + b.x
 inline Vector3 operator-(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
 inline Vector3 operator*(const Vector3& a, float s) { return {a.x * s, a.y * s, a.z * s, a.w * s}; }
 
+// Lane 0, 1 or 2 (x, y, z) by index; any other index reads and writes z.
+inline float Vector3Component(const Vector3& v, int32_t axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+inline void Vector3SetComponent(Vector3& v, int32_t axis, float value) {
+    (axis == 0 ? v.x : axis == 1 ? v.y : v.z) = value;
+}
+
 }  // namespace qel

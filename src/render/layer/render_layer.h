@@ -9,8 +9,8 @@
 #include "render/backend/pc_light.h"
 
 namespace qel {
+class CommonRenderModelInstance;
 class PCRenderDevice;
-class PCRenderModelInstance;
 class PCRenderTerrain;
 struct RenderViewDesc;
 }  // namespace qel
@@ -67,8 +67,8 @@ private:
     void DrawDemoModel(qel::PCRenderDevice* device);
     bool m_modelFileRequested = false;
     ResolveObject* m_modelFile = nullptr;
-    qel::PCRenderModelInstance* m_model = nullptr;
-    qel::PCRenderModelInstance* m_casterModel = nullptr;
+    qel::CommonRenderModelInstance* m_model = nullptr;
+    qel::CommonRenderModelInstance* m_casterModel = nullptr;
     // Loads the demo terrain's file on the first frame and, once it is in,
     // draws the terrain into the current scene with `lights`.
     void DrawDemoTerrain(qel::PCRenderDevice* device, const qel::RenderViewDesc& view,
