@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/math/scalar.h"
+
 namespace qel {
 
 namespace {
@@ -127,6 +129,89 @@ bool CullingVolumeContainsPoint(const CullingVolume& volume, const Vector3& poin
         case kCullingVolumeEmpty: return false;
         default: return true;  // unbounded, the boxed kinds and unknown kinds
     }
+}
+
+}  // namespace qel
+
+namespace qel {
+
+bool SphereOverlapsSphere(const CullingVolume& a, const CullingVolume& b) {
+    const float reach = a.rows[0].w + b.rows[0].w;
+    return Vector3LengthSquared(a.rows[0] - b.rows[0]) < reach * reach;
+}
+
+bool SphereOverlapsCapsule(const CullingVolume& sphere, const CullingVolume& capsule) {
+    const Vector3& start = capsule.rows[0];
+    const Vector3& axis = capsule.rows[1];
+    const float capsuleRadius = capsule.rows[2].x;
+    const float length = capsule.rows[2].y;
+    Vector3 d = sphere.rows[0] - start;
+    const float t = Vector3Dot(axis, d);
+    if (t >= length)
+        d = d - axis * length;
+    else if (t > 0.0f)
+        d = d - axis * t;
+    const float reach = capsuleRadius + sphere.rows[0].w;
+    return Vector3LengthSquared(d) < reach * reach;
+}
+
+bool SphereOverlapsBox(const CullingVolume& sphere, const CullingVolume& box) {
+    const Vector3 d = sphere.rows[0] - box.rows[3];
+    Vector3 nearest;  // closest box point, relative to the box centre
+    for (int i = 0; i < 3; ++i) {
+        const Vector3& axis = box.rows[i];
+        const float extent = Vector3LengthSquared(axis);
+        // A zero half-axis would give 0 / 0 here and make every test fail.
+        if (!(extent > 0.0f)) continue;
+        const float along = FloatClamp(Vector3Dot(axis, d), -extent, extent);
+        nearest = nearest + axis * (along / extent);
+    }
+    const float radius = sphere.rows[0].w;
+    return Vector3LengthSquared(d - nearest) < radius * radius;
+}
+
+bool BoxOverlapsBox(const CullingVolume& a, const CullingVolume& b) {
+    CullingVolume around;
+    around.kind = kCullingVolumeSphere;
+    around.rows[0] = a.rows[3];
+    around.rows[0].w = Vector3Length(a.rows[0] + a.rows[1] + a.rows[2]);
+    return SphereOverlapsBox(around, b);
+}
+
+bool SphereOverlapsCone(const CullingVolume& sphere, const CullingVolume& cone) {
+    const Vector3& origin = cone.rows[0];
+    const Vector3& axis = cone.rows[1];
+    const float farRadius = cone.rows[2].x;
+    const float length = cone.rows[2].y;
+    const float nearRadius = cone.rows[2].z;
+    const float r = sphere.rows[0].w;
+    const Vector3 v = sphere.rows[0] - origin;
+    const float h = Vector3Dot(axis, v);
+    if (h >= length) {  // beyond the far end: against the far disc's centre
+        if (length + r < h) return false;
+        const float reach = farRadius + r;
+        return Vector3LengthSquared(v - axis * length) < reach * reach;
+    }
+    if (h < -r) return false;
+    const float spread = farRadius - nearRadius;
+    const float slant = std::sqrt(spread * spread + length * length);
+    const float allowed = (h * spread + slant * r) / length + nearRadius;
+    if (Vector3LengthSquared(v - axis * h) >= allowed * allowed) return false;
+    if (h > -spread * r / slant) return true;
+    // Behind the near disc's plane: against the near disc's centre.
+    const float reach = nearRadius + r;
+    return Vector3LengthSquared(v) < reach * reach;
+}
+
+CullingInterval CapsuleInterval(const CullingVolume& capsule, const Vector3& axis) {
+    const Vector3& start = capsule.rows[0];
+    const float radius = capsule.rows[2].x;
+    const float length = capsule.rows[2].y;
+    const float s = Vector3Dot(capsule.rows[1], axis);
+    const float e = std::sqrt(FloatMax(0.0f, 1.0f - s * s)) * radius;
+    const float f = Vector3Dot(start, axis);
+    if (s > 0.0f) return {f - e, f + s * length + e};
+    return {f + s * length - e, f + e};
 }
 
 }  // namespace qel

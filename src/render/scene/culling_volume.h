@@ -47,4 +47,28 @@ void TranslateCullingVolume(CullingVolume& volume, const Vector3& offset);
 // kinds hold everything.
 bool CullingVolumeContainsPoint(const CullingVolume& volume, const Vector3& point);
 
+// Pairwise overlap of two volumes of the kinds the names give (arguments in
+// that order). Touching is not overlapping: every test is strict.
+// Only the pairs that need nothing beyond the record's own rows are here.
+bool SphereOverlapsSphere(const CullingVolume& a, const CullingVolume& b);
+// The capsule is rounded (a segment grown by its radius).
+bool SphereOverlapsCapsule(const CullingVolume& sphere, const CullingVolume& capsule);
+// A box half-axis of zero length adds no extent (a flat box still meets spheres).
+bool SphereOverlapsBox(const CullingVolume& sphere, const CullingVolume& box);
+// Conservative: the sphere around the first box (radius |a0 + a1 + a2|) against
+// the second, so boxes that are apart may still be reported as overlapping.
+bool BoxOverlapsBox(const CullingVolume& a, const CullingVolume& b);
+// Reads only the cone's origin, axis, far radius, length and near radius.
+bool SphereOverlapsCone(const CullingVolume& sphere, const CullingVolume& cone);
+
+// Extent of a volume along a direction: the minimum and maximum of dot(axis, p).
+struct CullingInterval {
+    float minimum = 0.0f;
+    float maximum = 0.0f;
+};
+// The capsule measured like a cylinder with flat ends (no caps); `axis` is a
+// unit vector. An axis a rounding error longer than the capsule's own gives
+// the zero-width sideways extent, not NaN.
+CullingInterval CapsuleInterval(const CullingVolume& capsule, const Vector3& axis);
+
 }  // namespace qel

@@ -230,4 +230,128 @@ TEST(CullingVolume, TransformAndTranslate_MoveVolumeLikeItsPoints) {
     }
 }
 
+struct PairCase {
+    const char* what;
+    CullingVolume a;
+    CullingVolume b;
+    bool overlap;
+};
+
+using PairTest = bool (*)(const CullingVolume&, const CullingVolume&);
+
+void ExpectPairs(PairTest test, const std::vector<PairCase>& cases) {
+    for (const PairCase& c : cases) EXPECT_EQ(test(c.a, c.b), c.overlap) << c.what;
+}
+
+TEST(CullingVolumeOverlap, SphereOverlapsSphere_TouchingIsApart) {
+    const CullingVolume s = Sphere(Vector3(0.0f, 0.0f, 0.0f), 1.0f);
+    ExpectPairs(qel::SphereOverlapsSphere, {
+        {"touching", s, Sphere(Vector3(3.0f, 0.0f, 0.0f), 2.0f), false},
+        {"just closer", s, Sphere(Vector3(2.999f, 0.0f, 0.0f), 2.0f), true},
+        {"one inside the other", s, Sphere(Vector3(0.1f, 0.2f, 0.0f), 0.1f), true},
+        {"far", s, Sphere(Vector3(0.0f, -10.0f, 0.0f), 2.0f), false},
+    });
+}
+
+TEST(CullingVolumeOverlap, SphereOverlapsCapsule_RoundedEnds) {
+    const CullingVolume k = Capsule(Vector3(0.0f, 0.0f, 0.0f), kUnitX, 1.0f, 4.0f);
+    ExpectPairs(qel::SphereOverlapsCapsule, {
+        {"touching the side", Sphere(Vector3(2.0f, 2.0f, 0.0f), 1.0f), k, false},
+        {"into the side", Sphere(Vector3(2.0f, 1.99f, 0.0f), 1.0f), k, true},
+        {"touching the end cap", Sphere(Vector3(6.0f, 0.0f, 0.0f), 1.0f), k, false},
+        {"into the end cap", Sphere(Vector3(5.99f, 0.0f, 0.0f), 1.0f), k, true},
+        {"touching the start cap", Sphere(Vector3(-2.0f, 0.0f, 0.0f), 1.0f), k, false},
+        {"into the start cap", Sphere(Vector3(-1.99f, 0.0f, 0.0f), 1.0f), k, true},
+        // Within reach of the axis line, but beyond the end: measured from the end point.
+        {"beyond the end, off the cap", Sphere(Vector3(4.6f, 0.95f, 0.0f), 0.1f), k, false},
+    });
+}
+
+TEST(CullingVolumeOverlap, SphereOverlapsBox_FacesCornersAndFlatBoxes) {
+    const CullingVolume box = Box(Vector3(2.0f, 0.0f, 0.0f), Vector3(0.0f, 1.0f, 0.0f), Vector3(0.0f, 0.0f, 3.0f),
+                                  Vector3(0.0f, 0.0f, 0.0f));
+    Matrix4 turn;
+    qel::Matrix4BuildRotationXYZ(turn, Vector3(0.0f, 0.0f, 0.7f));
+    CullingVolume turned = box;
+    qel::TransformCullingVolume(turned, turn);
+    const CullingVolume flat = Box(Vector3(2.0f, 0.0f, 0.0f), Vector3(0.0f, 1.0f, 0.0f), Vector3(0.0f, 0.0f, 0.0f),
+                                   Vector3(0.0f, 0.0f, 0.0f));
+    ExpectPairs(qel::SphereOverlapsBox, {
+        {"touching a face", Sphere(Vector3(3.0f, 0.0f, 0.0f), 1.0f), box, false},
+        {"into a face", Sphere(Vector3(2.99f, 0.0f, 0.0f), 1.0f), box, true},
+        {"near a corner", Sphere(Vector3(2.6f, 1.6f, 0.0f), 1.0f), box, true},
+        {"beside a corner", Sphere(Vector3(2.8f, 1.8f, 0.0f), 1.0f), box, false},
+        {"centre inside", Sphere(Vector3(0.5f, 0.5f, 2.5f), 0.01f), box, true},
+        {"turned box, into a face", Sphere(Transformed(turn, Vector3(2.99f, 0.0f, 0.0f)), 1.0f), turned, true},
+        {"turned box, beside a corner", Sphere(Transformed(turn, Vector3(2.8f, 1.8f, 0.0f)), 1.0f), turned, false},
+        {"flat box, sphere across it", Sphere(Vector3(0.5f, 0.0f, 0.5f), 1.0f), flat, true},
+        {"flat box, sphere touching it", Sphere(Vector3(0.5f, 0.0f, 1.0f), 1.0f), flat, false},
+    });
+}
+
+TEST(CullingVolumeOverlap, BoxOverlapsBox_UsesTheFirstBoxsCornerSphere) {
+    const CullingVolume unit = Box(kUnitX, Vector3(0.0f, 1.0f, 0.0f), kUnitZ, Vector3(0.0f, 0.0f, 0.0f));
+    CullingVolume near = unit;
+    near.rows[3] = Vector3(2.5f, 0.0f, 0.0f);  // a gap of 0.5, inside the corner sphere's reach of sqrt(3)
+    CullingVolume far = unit;
+    far.rows[3] = Vector3(2.8f, 0.0f, 0.0f);
+    ExpectPairs(qel::BoxOverlapsBox, {
+        {"apart but within the corner sphere", unit, near, true},
+        {"beyond the corner sphere", unit, far, false},
+        {"same box", unit, unit, true},
+    });
+}
+
+TEST(CullingVolumeOverlap, SphereOverlapsCone_EndsMantleAndNearSide) {
+    const CullingVolume k = Cone(Vector3(0.0f, 0.0f, 0.0f), kUnitZ, 2.0f, 4.0f, 1.0f);
+    // At h = 2 the cone's radius is 1.5; a unit sphere meets the mantle at
+    // 1.5 + sqrt(17) / 4 = 2.53 from the axis.
+    ExpectPairs(qel::SphereOverlapsCone, {
+        {"on the axis beyond the far end, within r", Sphere(Vector3(0.0f, 0.0f, 4.5f), 1.0f), k, true},
+        {"on the axis beyond the far end, beyond r", Sphere(Vector3(0.0f, 0.0f, 5.01f), 1.0f), k, false},
+        {"beyond the far end, within R + r of its centre", Sphere(Vector3(2.9f, 0.0f, 4.5f), 1.0f), k, true},
+        {"beyond the far end, beyond R + r", Sphere(Vector3(3.0f, 0.0f, 4.5f), 1.0f), k, false},
+        {"into the mantle", Sphere(Vector3(2.5f, 0.0f, 2.0f), 1.0f), k, true},
+        {"beside the mantle", Sphere(Vector3(0.0f, 2.6f, 2.0f), 1.0f), k, false},
+        {"behind the near end, beyond r", Sphere(Vector3(0.0f, 0.0f, -1.01f), 1.0f), k, false},
+        {"behind the near end, into the near disc", Sphere(Vector3(0.5f, 0.0f, -0.9f), 1.0f), k, true},
+        {"behind the near end, beyond r0 + r of the origin", Sphere(Vector3(1.8f, 0.0f, -0.9f), 1.0f), k, false},
+        {"inside", Sphere(Vector3(0.0f, 0.3f, 1.0f), 0.1f), k, true},
+    });
+}
+
+TEST(CullingVolumeOverlap, CapsuleInterval_FlatEndsAndRoundedAxes) {
+    const CullingVolume k = Capsule(Vector3(1.0f, 2.0f, 3.0f), kUnitX, 0.5f, 4.0f);
+    struct Case {
+        Vector3 axis;
+        float minimum, maximum;
+    };
+    const Case cases[] = {
+        {kUnitX, 1.0f, 5.0f},
+        {Vector3(-1.0f, 0.0f, 0.0f), -5.0f, -1.0f},
+        {Vector3(0.0f, 1.0f, 0.0f), 1.5f, 2.5f},
+        {Vector3(0.0f, 0.0f, -1.0f), -3.5f, -2.5f},
+    };
+    for (const Case& c : cases) {
+        const qel::CullingInterval range = qel::CapsuleInterval(k, c.axis);
+        EXPECT_EQ(range.minimum, c.minimum) << c.axis.x << c.axis.y << c.axis.z;
+        EXPECT_EQ(range.maximum, c.maximum) << c.axis.x << c.axis.y << c.axis.z;
+    }
+
+    // A unit axis whose dot product with itself rounds above 1 measures no
+    // sideways extent instead of giving NaN.
+    Vector3 axis;
+    bool found = false;
+    for (int i = 1; i < 200 && !found; ++i) {
+        axis = Vector3(static_cast<float>(i), 7.0f, 3.0f);
+        qel::Vector3Normalize(axis);
+        found = qel::Vector3Dot(axis, axis) > 1.0f;
+    }
+    ASSERT_TRUE(found);
+    CullingVolume slanted = Capsule(Vector3(0.0f, 0.0f, 0.0f), axis, 0.5f, 4.0f);
+    const qel::CullingInterval along = qel::CapsuleInterval(slanted, axis);
+    EXPECT_EQ(along.minimum, 0.0f);
+    EXPECT_FLOAT_EQ(along.maximum, 4.0f);
+}
+
 }  // namespace
