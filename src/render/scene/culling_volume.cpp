@@ -131,10 +131,6 @@ bool CullingVolumeContainsPoint(const CullingVolume& volume, const Vector3& poin
     }
 }
 
-}  // namespace qel
-
-namespace qel {
-
 bool SphereOverlapsSphere(const CullingVolume& a, const CullingVolume& b) {
     const float reach = a.rows[0].w + b.rows[0].w;
     return Vector3LengthSquared(a.rows[0] - b.rows[0]) < reach * reach;

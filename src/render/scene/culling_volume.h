@@ -49,7 +49,6 @@ bool CullingVolumeContainsPoint(const CullingVolume& volume, const Vector3& poin
 
 // Pairwise overlap of two volumes of the kinds the names give (arguments in
 // that order). Touching is not overlapping: every test is strict.
-// Only the pairs that need nothing beyond the record's own rows are here.
 bool SphereOverlapsSphere(const CullingVolume& a, const CullingVolume& b);
 // The capsule is rounded (a segment grown by its radius).
 bool SphereOverlapsCapsule(const CullingVolume& sphere, const CullingVolume& capsule);
