@@ -3,26 +3,87 @@
 #include <cmath>
 
 namespace {
-GameTime s_current;
-GameTime s_second;
+GameTime s_current{0, GameTime::kClockStartWhole};
+GameTime s_second{0, GameTime::kClockStartWhole};
+
+constexpr float kTwoTo32 = 4294967296.0f;
+constexpr int64_t kMaxTicks = (static_cast<int64_t>(GameTime::kMaxWhole) << GameTime::kFractionBits) |
+                              GameTime::kFractionMask;
+
+// The value of a stamp, exact in a double (at most 52 significant bits).
+double ValueOf(const GameTime& t) {
+    constexpr double kFractionUnit = 1.0 / (1u << GameTime::kFractionBits);
+    return static_cast<double>(t.whole) + static_cast<double>(t.fraction) * kFractionUnit;
+}
+
+// A non-negative amount below 2^32 split as the addition takes it: the whole
+// part truncated towards zero, and the rest (computed in single precision) as
+// truncated 2^-20 units.
+struct SplitAmount {
+    uint32_t whole;
+    uint32_t fractionTicks;
+};
+SplitAmount Split(float amount) {
+    const auto i = static_cast<uint32_t>(amount);
+    const float f = amount - static_cast<float>(i);   // 0 <= f < 1
+    return {i, static_cast<uint32_t>(static_cast<double>(f) * 1048576.0)};
+}
 }  // namespace
 
 GameTime GameTime::FromTicks(int64_t ticks) {
+    if (ticks < 0) return GameTime{};
+    if (ticks > kMaxTicks) ticks = kMaxTicks;
     GameTime t;
-    t.whole = static_cast<int32_t>(ticks >> kFractionBits);   // arithmetic shift: floor
+    t.whole = static_cast<uint32_t>(ticks >> kFractionBits);
     t.fraction = static_cast<uint32_t>(ticks & kFractionMask);
     return t;
 }
 
-void GameTime::Add(GameTime& stamp, float amount) {
-    if (!std::isfinite(amount)) return;   // a broken frame time must not poison the clock
-    const auto delta = static_cast<int64_t>(std::llround(static_cast<double>(amount) * (1 << kFractionBits)));
-    stamp = FromTicks(stamp.Ticks() + delta);
+void GameTime::Add(uint32_t n) {
+    whole = n < kMaxWhole - whole ? whole + n : kMaxWhole;
 }
 
-float GameTime::Subtract(const GameTime& stamp, const GameTime& other) {
-    return static_cast<float>(static_cast<double>(stamp.Ticks() - other.Ticks()) / (1 << kFractionBits));
+GameTime GameTime::Plus(uint32_t n) const {
+    GameTime copy = *this;
+    copy.Add(n);
+    return copy;
 }
+
+void GameTime::Add(float amount) {
+    if (!std::isfinite(amount)) return;   // a broken frame time must not poison the clock
+    if (amount < 0.0f) {
+        // Nothing adds a negative amount on purpose; step back by the same
+        // truncated amount a positive one would add, and stop at zero.
+        const float back = -amount;
+        const uint64_t now = (static_cast<uint64_t>(whole) << kFractionBits) + fraction;
+        uint64_t step = now;
+        if (back < kTwoTo32) {
+            const SplitAmount s = Split(back);
+            step = (static_cast<uint64_t>(s.whole) << kFractionBits) + s.fractionTicks;
+        }
+        *this = step >= now ? GameTime{} : FromTicks(static_cast<int64_t>(now - step));
+        return;
+    }
+    if (amount >= kTwoTo32) {
+        whole = kMaxWhole;
+        return;
+    }
+    const SplitAmount s = Split(amount);
+    // Summed in 64 bits so that even a fraction word above 2^20 (a "never"
+    // stamp written by hand) carries instead of wrapping.
+    const uint64_t t = static_cast<uint64_t>(fraction) + s.fractionTicks;
+    const uint64_t sum = static_cast<uint64_t>(whole) + s.whole + (t >> kFractionBits);
+    whole = sum < kMaxWhole ? static_cast<uint32_t>(sum) : kMaxWhole;
+    fraction = static_cast<uint32_t>(t & kFractionMask);
+}
+
+float GameTime::Subtract(const GameTime& other) const {
+    const auto a = static_cast<float>(ValueOf(*this));
+    const auto b = static_cast<float>(ValueOf(other));
+    return a - b;
+}
+
+float GameTime::SubtractScaled(const GameTime& other, float scale) const { return Subtract(other) / scale; }
 
 GameTime& GetCurrentGameTime() { return s_current; }
 GameTime& GetSecondGameClock() { return s_second; }

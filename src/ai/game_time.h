@@ -1,28 +1,62 @@
 // Game-time stamps: whole units of 1/30-second frames and a 20-bit fraction,
 // so that adding many small frame times neither drifts nor loses the fraction.
+// Both words are unsigned; a stamp's value is whole + fraction * 2^-20.
 #pragma once
 #include <cstdint>
 
 struct GameTime {
     static constexpr uint32_t kFractionBits = 20;
     static constexpr uint32_t kFractionMask = (1u << kFractionBits) - 1;
+    static constexpr uint32_t kMaxWhole = 0xFFFFFFFFu;
+    // Where the enemy clocks start, so that a zeroed stamp lies well in the past.
+    static constexpr uint32_t kClockStartWhole = 1000;
 
-    uint32_t fraction = 0;   // below 2^20
-    int32_t whole = 0;
+    uint32_t fraction = 0;   // below 2^20 after any operation here
+    uint32_t whole = 0;
 
-    // Adds a (possibly fractional, possibly negative) number of units.
-    static void Add(GameTime& stamp, float amount);
-    // stamp - other in units.
-    static float Subtract(const GameTime& stamp, const GameTime& other);
-    // The stamp as one number of 2^-20 units.
-    int64_t Ticks() const { return (static_cast<int64_t>(whole) << kFractionBits) + fraction; }
+    // Adds n whole units, saturating at kMaxWhole; the fraction is unchanged.
+    // Pass an unsigned count (1u) or a float: a plain int literal is ambiguous.
+    void Add(uint32_t n);
+    // A copy with Add(n) applied.
+    GameTime Plus(uint32_t n) const;
+    // Adds a fractional amount of units: the fraction is truncated to 2^-20
+    // units and carried into whole, which saturates at kMaxWhole. A negative
+    // amount moves the stamp back by the same truncated amount, stopping at
+    // zero; a non-finite amount is ignored.
+    void Add(float amount);
+    static void Add(GameTime& stamp, float amount) { stamp.Add(amount); }
+
+    // this - other in units: each stamp is rounded to a float first, so the
+    // precision is that of a float at the clock's magnitude.
+    float Subtract(const GameTime& other) const;
+    static float Subtract(const GameTime& stamp, const GameTime& other) { return stamp.Subtract(other); }
+    // (this - other) / scale, the difference taken as in Subtract.
+    float SubtractScaled(const GameTime& other, float scale) const;
+    static float SubtractScaled(const GameTime& stamp, const GameTime& other, float scale) {
+        return stamp.SubtractScaled(other, scale);
+    }
+
+    // Whole first, then fraction, both unsigned.
+    bool Less(const GameTime& other) const {
+        return whole < other.whole || (whole == other.whole && fraction < other.fraction);
+    }
+    bool GreaterOrEqual(const GameTime& other) const { return !Less(other); }
+
+    // The stamp as one non-negative number of 2^-20 units.
+    int64_t Ticks() const { return static_cast<int64_t>((static_cast<uint64_t>(whole) << kFractionBits) + fraction); }
+    // The stamp of a tick count, clamped to the range a stamp can hold.
     static GameTime FromTicks(int64_t ticks);
 
-    friend bool operator<(const GameTime& a, const GameTime& b) { return a.Ticks() < b.Ticks(); }
-    friend bool operator>(const GameTime& a, const GameTime& b) { return b < a; }
-    friend bool operator==(const GameTime& a, const GameTime& b) { return a.Ticks() == b.Ticks(); }
+    friend bool operator<(const GameTime& a, const GameTime& b) { return a.Less(b); }
+    friend bool operator>(const GameTime& a, const GameTime& b) { return b.Less(a); }
+    friend bool operator==(const GameTime& a, const GameTime& b) {
+        return a.whole == b.whole && a.fraction == b.fraction;
+    }
 };
 
-// The two game clocks the enemy and combat steps advance once a frame.
+// The two game clocks the enemy and combat steps advance once a frame; both
+// start at kClockStartWhole whole units. The current game time is the enemy
+// clock every enemy state reads as now.
 GameTime& GetCurrentGameTime();
 GameTime& GetSecondGameClock();
+inline GameTime& EnemyGameTime() { return GetCurrentGameTime(); }

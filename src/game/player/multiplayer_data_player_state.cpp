@@ -171,9 +171,7 @@ void IsGear4Behind(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void
     if (p != nullptr && !p->targeting.TestFlag(kGear4WaitBit)) {
         const auto* record = static_cast<const GearData*>(INSTANCE_GetFamilyData(ListItem(p, kStampedGearSlot)));
         if (record != nullptr) {
-            const GameTime& now = GetCurrentGameTime();
-            behind = record->stamp.whole < now.whole ||
-                     (record->stamp.whole == now.whole && record->stamp.fraction < now.fraction);
+            behind = record->stamp.Less(GetCurrentGameTime());
         }
     }
     ResultB(result, behind);

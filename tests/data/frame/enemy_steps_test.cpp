@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "ai/enemy_phases.h"
@@ -263,14 +264,118 @@ TEST_F(EnemySteps, PhasesRunInOrderWithPendingAttachmentsAndTheClocks) {
     EXPECT_FLOAT_EQ(GameTime::Subtract(GetCurrentGameTime(), before), 2.0f);
 }
 
-TEST(GameTimeStamps, AddCarriesTheFractionAndSubtractGivesUnits) {
-    GameTime t;
-    for (int i = 0; i < 30; ++i) GameTime::Add(t, 1.0f / 30.0f);
-    EXPECT_NEAR(GameTime::Subtract(t, GameTime{}), 1.0f, 1e-4f);
-    GameTime::Add(t, -2.0f);
-    EXPECT_LT(t, GameTime{});
-    GameTime::Add(t, std::numeric_limits<float>::quiet_NaN());   // ignored
-    EXPECT_NEAR(GameTime::Subtract(t, GameTime{}), -1.0f, 1e-4f);
+constexpr uint32_t kMax = GameTime::kMaxWhole;
+const GameTime kNever{0xFFFFFFFFu, kMax};   // written by hand: later than any clock value
+
+TEST(GameTimeStamps, AddingAFloatTruncatesTheFractionAndCarriesIntoWhole) {
+    struct Case {
+        GameTime stamp;
+        float amount;
+        GameTime expected;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {{0xFFFFF, 5}, 0.5f, {0x7FFFF, 6}},                // the fraction's carry goes into whole
+        {{0, 1000}, 2.25f, {0x40000, 1002}},
+        {{0xC0000, 5}, 0.75f, {0x80000, 6}},
+        {{0, 1000}, 2.5f, {0x80000, 1002}},
+        {{0, 0}, 1.0f / 30.0f, {34952, 0}},                // 34952.535 ticks, truncated
+        {{0x10, kMax - 1}, 3.0f, {0x10, kMax}},            // whole saturates instead of wrapping
+        {{0, 1000}, 5.0e9f, {0, kMax}},
+        {kNever, 1.0f, {0xFFFFF, kMax}},                   // stays past every clock value
+        {{0x80000, 1002}, -2.5f, {0, 1000}},               // a negative amount steps back
+        {{0x40000, 1}, -2.0f, {0, 0}},                     // ... and stops at zero
+        {{0x40000, 1}, -5.0e9f, {0, 0}},
+        {{3, 7}, nan, {3, 7}},                             // a broken frame time is ignored
+        {{3, 7}, inf, {3, 7}},
+        {{3, 7}, -inf, {3, 7}},
+    };
+    for (const Case& c : cases) {
+        GameTime t = c.stamp;
+        t.Add(c.amount);
+        EXPECT_EQ(t.fraction, c.expected.fraction) << c.stamp.whole << "." << c.stamp.fraction << " + " << c.amount;
+        EXPECT_EQ(t.whole, c.expected.whole) << c.stamp.whole << "." << c.stamp.fraction << " + " << c.amount;
+        GameTime viaStatic = c.stamp;
+        GameTime::Add(viaStatic, c.amount);
+        EXPECT_EQ(viaStatic, t);
+    }
+    // A step back undoes the same step forward exactly, and frame times add up.
+    GameTime t{0, GameTime::kClockStartWhole};
+    for (int i = 0; i < 30; ++i) t.Add(1.0f / 30.0f);
+    EXPECT_NEAR(t.Subtract(GameTime{0, GameTime::kClockStartWhole}), 1.0f, 1e-4f);
+    t.Add(-0.3f);
+    t.Add(0.3f);
+    EXPECT_EQ(t, (GameTime{30 * 34952, GameTime::kClockStartWhole}));
+}
+
+TEST(GameTimeStamps, AddingWholeUnitsSaturatesAndLeavesTheFraction) {
+    struct Case {
+        GameTime stamp;
+        uint32_t n;
+        uint32_t whole;
+    };
+    const Case cases[] = {
+        {{5, 1000}, 3, 1003},
+        {{5, 0}, kMax, kMax},
+        {{5, 1000}, kMax, kMax},
+        {{5, kMax - 1}, 1, kMax},
+        {{5, kMax - 2}, 1, kMax - 1},
+        {{5, kMax}, 0, kMax},
+    };
+    for (const Case& c : cases) {
+        const GameTime copy = c.stamp.Plus(c.n);
+        EXPECT_EQ(copy.whole, c.whole) << c.stamp.whole << " + " << c.n;
+        EXPECT_EQ(copy.fraction, 5u);
+        GameTime t = c.stamp;
+        t.Add(c.n);
+        EXPECT_EQ(t, copy);
+    }
+}
+
+TEST(GameTimeStamps, ComparisonsTakeWholeThenFractionUnsigned) {
+    struct Case {
+        GameTime a, b;
+        bool less;
+    };
+    const Case cases[] = {
+        {{0, 7}, {1, 7}, true},   {{0, 7}, {0, 8}, true},         {{5, 7}, {5, 7}, false},
+        {{1, 7}, {0, 7}, false},  {{1, 7}, {0, 8}, true},         {{0, 8}, {1, 7}, false},
+        {{0, 1}, {0, 0x80000000u}, true},                        // whole is unsigned
+        {{0xFFFFF, kMax}, kNever, true},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.a.whole) + "." + std::to_string(c.a.fraction) + " vs " +
+                                 std::to_string(c.b.whole) + "." + std::to_string(c.b.fraction);
+        EXPECT_EQ(c.a.Less(c.b), c.less) << what;
+        EXPECT_EQ(c.a.GreaterOrEqual(c.b), !c.less) << what;
+        EXPECT_EQ(c.a < c.b, c.less) << what;
+        EXPECT_EQ(c.b > c.a, c.less) << what;
+    }
+}
+
+TEST(GameTimeStamps, DifferencesAreTakenInSinglePrecision) {
+    struct Case {
+        GameTime a, b;
+        float difference;
+    };
+    const Case cases[] = {
+        {{0x80000, 1001}, {0, 1000}, 1.5f},
+        {{0x80000, 1002}, {0, 1000}, 2.5f},
+        {{0, 1000}, {0x80000, 1001}, -1.5f},
+        {{0x1234, 1000}, {0x1234, 1000}, 0.0f},
+        {{1, 1000}, {0, 1000}, 0.0f},                     // below a float's step at 1000
+        {{0, 3000000000u}, {0, 0}, 3.0e9f},               // whole is unsigned
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.a.Subtract(c.b), c.difference) << c.a.whole << "." << c.a.fraction;
+        EXPECT_EQ(GameTime::Subtract(c.a, c.b), c.difference);
+    }
+    const GameTime later{0x80000, 1001};
+    const GameTime earlier{0, 1000};
+    EXPECT_EQ(later.SubtractScaled(earlier, 1.0f), 1.5f);
+    EXPECT_EQ(later.SubtractScaled(earlier, 0.5f), 3.0f);
+    EXPECT_EQ(GameTime::SubtractScaled(later, earlier, 3.0f), 0.5f);
 }
 
 }  // namespace
