@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/math/scalar.h"
+#include "physics/collision_mesh.h"
 #include "physics/physics_warning.h"
 
 namespace {
@@ -41,6 +42,68 @@ void MultibodySystemImpl::Reset() {
     for (Geometry& g : geometries) g = Geometry{};
     liveCount = 0;
     locked = false;
+    for (int32_t group = 0; group < kMaxMeshGroups; ++group) ClearMeshGroup(group);
+}
+
+void MultibodySystemImpl::SetMeshGroup(int32_t group, const CollisionMesh* const* meshes, int32_t count) {
+    if (group < 0 || group >= kMaxMeshGroups) return;
+    if (meshes == nullptr || count < 0) count = 0;
+    if (count > maxMeshesPerGroup) count = maxMeshesPerGroup;
+    MeshGroup& g = meshGroups[group];
+    for (int32_t i = 0; i < count; ++i) g.meshes[i] = meshes[i];
+    g.count = count;
+}
+
+void MultibodySystemImpl::ClearMeshGroup(int32_t group) {
+    if (group < 0 || group >= kMaxMeshGroups) return;
+    MeshGroup& g = meshGroups[group];
+    for (const CollisionMesh*& m : g.meshes) m = nullptr;
+    g.count = 0;
+}
+
+bool MultibodySystemImpl::RayCastMeshes(MeshRayHit& hit, const qel::Vector3& start, const qel::Vector3& end,
+                                        MeshRayFilter filter, uint32_t flags, uint32_t mode) const {
+    qel::Vector3 to = end;
+    bool any = false;
+    for (int32_t group = 0; group < kMaxMeshGroups; ++group) {
+        const MeshGroup& g = meshGroups[group];
+        for (int32_t i = 0; i < g.count; ++i) {
+            const CollisionMesh* mesh = g.meshes[i];
+            if (mesh == nullptr || (filter != nullptr && !filter(mesh, flags))) continue;
+            qel::Vector3 point, normal;
+            const CollisionFace* face = mesh->RayCast(point, normal, start, to, mode);
+            if (face == nullptr) continue;
+            to = point;
+            hit.position = point;
+            hit.normal = normal;
+            hit.group = group;
+            hit.mesh = mesh;
+            hit.face = face;
+            any = true;
+        }
+    }
+    return any;
+}
+
+int32_t MultibodySystemImpl::QueryMeshesInBox(const qel::Vector3& boxMin, const qel::Vector3& boxMax,
+                                              const CollisionMesh** out, int32_t capacity) const {
+    int32_t count = 0;
+    if (out == nullptr) return 0;
+    for (const MeshGroup& g : meshGroups) {
+        for (int32_t i = 0; i < g.count; ++i) {
+            if (count >= capacity) return count;
+            const CollisionMesh* mesh = g.meshes[i];
+            if (mesh == nullptr) continue;
+            bool overlap = true;
+            for (int axis = 0; axis < 3; ++axis) {
+                const float lo = mesh->boundsMin[axis] + mesh->origin[axis];
+                const float hi = mesh->boundsMax[axis] + mesh->origin[axis];
+                if (hi < qel::Vector3Component(boxMin, axis) || lo > qel::Vector3Component(boxMax, axis)) overlap = false;
+            }
+            if (overlap) out[count++] = mesh;
+        }
+    }
+    return count;
 }
 
 MultibodySystemImpl& GetMultibodySystem() {
