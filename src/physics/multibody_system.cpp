@@ -134,11 +134,26 @@ bool CollisionRayQuery(uint32_t classMask, CollisionRayRecord& record, const Ins
     const qel::Vector3 start = record.start;
     qel::Vector3 d = record.end - start;
     d.w = 0.0f;
+    if (!(qel::Vector3Dot(d, d) > 0.0f)) return false;
+    MultibodySystemImpl& world = GetMultibodySystem();
+    // The level's meshes first; a geometry then only counts when it lies
+    // before the mesh hit. No mesh material filter: the mesh record gives no
+    // material flag word to test, so every mesh is taken.
+    MultibodySystemImpl::MeshRayHit meshHit;
+    bool hitMesh = false;
+    if ((classMask & kRayFlagTest) && (classMask & kRayFlagsMeshTest)) {
+        const uint32_t mode = ((classMask & (1u << 14)) ? 2u : 0u) | ((classMask & ((1u << 1) | (1u << 29))) ? 1u : 0u);
+        hitMesh = world.RayCastMeshes(meshHit, start, record.end, nullptr, classMask, mode);
+        if (hitMesh) {
+            d = meshHit.position - start;
+            d.w = 0.0f;
+        }
+    }
     const float a = qel::Vector3Dot(d, d);
-    if (!(a > 0.0f)) return false;
     float best = 2.0f;
     const Geometry* hit = nullptr;
-    for (const Geometry& g : GetMultibodySystem().geometries) {
+    for (const Geometry& g : world.geometries) {
+        if (!(a > 0.0f)) break;  // the mesh hit sits on the start
         if (!g.inUse || g.type != Geometry::kTypeSphere) continue;
         if (g.collisionClass < 0 || g.collisionClass > 31 || !(classMask & (1u << g.collisionClass))) continue;
         if (filter && g.userData && static_cast<const GeometryUserRecord*>(g.userData)->owner == filter) continue;
@@ -153,6 +168,16 @@ bool CollisionRayQuery(uint32_t classMask, CollisionRayRecord& record, const Ins
         best = t;
         hit = &g;
     }
+    if (!hit && hitMesh) {
+        record.end = meshHit.position;
+        record.end.w = 0.0f;
+        record.normal = meshHit.normal;
+        record.hitKind = CollisionRayRecord::kHitStaticFace;
+        record.face = static_cast<int32_t>(meshHit.face - meshHit.mesh->faces.Get());
+        record.mesh = meshHit.mesh;
+        record.geometry = nullptr;
+        return true;
+    }
     if (!hit) return false;
     record.end = start + d * best;
     record.end.w = 0.0f;
@@ -162,6 +187,8 @@ bool CollisionRayQuery(uint32_t classMask, CollisionRayRecord& record, const Ins
     record.normal = n;
     record.hitKind = CollisionRayRecord::kHitGeometry;
     record.geometry = hit;
+    record.mesh = nullptr;
+    record.face = -1;
     return true;
 }
 

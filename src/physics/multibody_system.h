@@ -82,9 +82,16 @@ MultibodySystemImpl* PeekMultibodySystem();
 // clears the global. Nothing when none is made.
 void ReleaseMultibodySystem();
 
-// A ray cast from record.start to record.end against the world's geometries of
-// the collision classes in `classMask` (bit n = class n), skipping those whose
-// user record names `filter`. On a hit the end becomes the hit point and the hit
+// Ray flag bits: bit 0 allows the mesh test, which any of these bits asks for.
+inline constexpr uint32_t kRayFlagTest = 0x1;
+inline constexpr uint32_t kRayFlagsMeshTest = 0x2000600E;
+
+// A ray cast from record.start to record.end. When `classMask` has kRayFlagTest
+// and a kRayFlagsMeshTest bit, the world's mesh groups are tested first (a
+// face hit gives kHitStaticFace with the face index and its mesh). Then the
+// world's geometries of the collision classes in `classMask` (bit n = class n),
+// skipping those whose user record names `filter`, up to the mesh hit; a nearer
+// geometry hit replaces it. On a hit the end becomes the hit point and the hit
 // fields are filled; returns whether it hit.
 struct CollisionRayRecord {
     static constexpr int32_t kHitNone = 0;

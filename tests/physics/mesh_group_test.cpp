@@ -121,4 +121,57 @@ TEST_F(MeshGroupTest, SetMeshGroupClampsAndClearMeshGroupEmpties) {
     EXPECT_FALSE(world.RayCastMeshes(hit, Vector3(4, 6, 20), Vector3(4, 6, -20), nullptr, 0, 0xFF));
 }
 
+TEST_F(MeshGroupTest, CollisionRayQuery_MeshFaceHitAndTheNearerGeometryWins) {
+    // The ray at (7, 3) crosses the quad's first triangle, (0,0)-(10,0)-(10,10),
+    // which holds the points with x > y.
+    const CollisionMesh* floor = Floor(2.0f);
+    MultibodySystemImpl& world = GetMultibodySystem();
+    world.SetMeshGroup(1, &floor, 1);
+    constexpr uint32_t kParticleFlags = 0x10003;  // test, mesh (mode bit 0) and class 16
+    struct Case {
+        uint32_t flags;
+        float sphereZ;  // 0: no sphere
+        int32_t kind;
+        float endZ;
+    } cases[] = {
+        {kParticleFlags, 0.0f, CollisionRayRecord::kHitStaticFace, 2.0f},
+        {kParticleFlags & ~1u, 0.0f, CollisionRayRecord::kHitNone, -10.0f},     // no test bit
+        {0x00010001u, 0.0f, CollisionRayRecord::kHitNone, -10.0f},              // no mesh bit
+        {0x00000005u, 0.0f, CollisionRayRecord::kHitNone, -10.0f},              // mesh bit, mode 0 takes no face
+        {0x20000001u, 0.0f, CollisionRayRecord::kHitStaticFace, 2.0f},          // bit 29 gives mode bit 0
+        {kParticleFlags, 6.0f, CollisionRayRecord::kHitGeometry, 7.0f},         // sphere above the floor
+        {kParticleFlags, -3.0f, CollisionRayRecord::kHitStaticFace, 2.0f},      // sphere below it
+    };
+    for (const Case& c : cases) {
+        for (Geometry& g : world.geometries) {
+            if (g.inUse) world.DestroyGeometry(&g);
+        }
+        if (c.sphereZ != 0.0f) {
+            Geometry* ball = world.CreateGeometry();
+            ball->InitSphere(1.0f, Vector3(7, 3, c.sphereZ));
+            ball->SetCollisionClass(16);
+        }
+        CollisionRayRecord ray;
+        ray.start = Vector3(7, 3, 10);
+        ray.end = Vector3(7, 3, -10);
+        ray.mesh = floor;  // stale fields a geometry hit must clear
+        ray.face = 5;
+        const bool hit = CollisionRayQuery(c.flags, ray, nullptr);
+        SCOPED_TRACE(testing::Message() << std::hex << c.flags << " sphere " << c.sphereZ);
+        EXPECT_EQ(hit, c.kind != CollisionRayRecord::kHitNone);
+        EXPECT_EQ(ray.hitKind, c.kind);
+        EXPECT_FLOAT_EQ(ray.end.z, c.endZ);
+        if (c.kind == CollisionRayRecord::kHitStaticFace) {
+            EXPECT_EQ(ray.mesh, floor);
+            ASSERT_NE(floor->FaceAt(ray.face), nullptr);
+            EXPECT_EQ(floor->FaceAt(ray.face)->surfaceFlags, 0) << "face 0 of the quad";
+            EXPECT_FLOAT_EQ(ray.normal.z, 1.0f);
+            EXPECT_EQ(ray.geometry, nullptr);
+        } else if (c.kind == CollisionRayRecord::kHitGeometry) {
+            EXPECT_EQ(ray.mesh, nullptr);
+            EXPECT_EQ(ray.face, -1);
+        }
+    }
+}
+
 }  // namespace
