@@ -2,8 +2,9 @@
 
 #include <cmath>
 
+GameTime g_enemyTime{0, GameTime::kClockStartWhole};
+
 namespace {
-GameTime s_current{0, GameTime::kClockStartWhole};
 GameTime s_second{0, GameTime::kClockStartWhole};
 
 constexpr float kTwoTo32 = 4294967296.0f;
@@ -85,5 +86,5 @@ float GameTime::Subtract(const GameTime& other) const {
 
 float GameTime::SubtractScaled(const GameTime& other, float scale) const { return Subtract(other) / scale; }
 
-GameTime& GetCurrentGameTime() { return s_current; }
+GameTime& GetCurrentGameTime() { return g_enemyTime; }
 GameTime& GetSecondGameClock() { return s_second; }

@@ -56,7 +56,9 @@ struct GameTime {
 
 // The two game clocks the enemy and combat steps advance once a frame; both
 // start at kClockStartWhole whole units. The current game time is the enemy
-// clock every enemy state reads as now.
+// clock every enemy state reads as now (g_enemyTime; the accessors below all
+// name this one clock).
+extern GameTime g_enemyTime;
 GameTime& GetCurrentGameTime();
 GameTime& GetSecondGameClock();
 inline GameTime& EnemyGameTime() { return GetCurrentGameTime(); }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/math/scalar.h"
+#include "physics/collision_mesh.h"
 #include "physics/physics_warning.h"
 
 namespace {
@@ -41,6 +42,68 @@ void MultibodySystemImpl::Reset() {
     for (Geometry& g : geometries) g = Geometry{};
     liveCount = 0;
     locked = false;
+    for (int32_t group = 0; group < kMaxMeshGroups; ++group) ClearMeshGroup(group);
+}
+
+void MultibodySystemImpl::SetMeshGroup(int32_t group, const CollisionMesh* const* meshes, int32_t count) {
+    if (group < 0 || group >= kMaxMeshGroups) return;
+    if (meshes == nullptr || count < 0) count = 0;
+    if (count > maxMeshesPerGroup) count = maxMeshesPerGroup;
+    MeshGroup& g = meshGroups[group];
+    for (int32_t i = 0; i < count; ++i) g.meshes[i] = meshes[i];
+    g.count = count;
+}
+
+void MultibodySystemImpl::ClearMeshGroup(int32_t group) {
+    if (group < 0 || group >= kMaxMeshGroups) return;
+    MeshGroup& g = meshGroups[group];
+    for (const CollisionMesh*& m : g.meshes) m = nullptr;
+    g.count = 0;
+}
+
+bool MultibodySystemImpl::RayCastMeshes(MeshRayHit& hit, const qel::Vector3& start, const qel::Vector3& end,
+                                        MeshRayFilter filter, uint32_t flags, uint32_t mode) const {
+    qel::Vector3 to = end;
+    bool any = false;
+    for (int32_t group = 0; group < kMaxMeshGroups; ++group) {
+        const MeshGroup& g = meshGroups[group];
+        for (int32_t i = 0; i < g.count; ++i) {
+            const CollisionMesh* mesh = g.meshes[i];
+            if (mesh == nullptr || (filter != nullptr && !filter(mesh, flags))) continue;
+            qel::Vector3 point, normal;
+            const CollisionFace* face = mesh->RayCast(point, normal, start, to, mode);
+            if (face == nullptr) continue;
+            to = point;
+            hit.position = point;
+            hit.normal = normal;
+            hit.group = group;
+            hit.mesh = mesh;
+            hit.face = face;
+            any = true;
+        }
+    }
+    return any;
+}
+
+int32_t MultibodySystemImpl::QueryMeshesInBox(const qel::Vector3& boxMin, const qel::Vector3& boxMax,
+                                              const CollisionMesh** out, int32_t capacity) const {
+    int32_t count = 0;
+    if (out == nullptr) return 0;
+    for (const MeshGroup& g : meshGroups) {
+        for (int32_t i = 0; i < g.count; ++i) {
+            if (count >= capacity) return count;
+            const CollisionMesh* mesh = g.meshes[i];
+            if (mesh == nullptr) continue;
+            bool overlap = true;
+            for (int axis = 0; axis < 3; ++axis) {
+                const float lo = mesh->boundsMin[axis] + mesh->origin[axis];
+                const float hi = mesh->boundsMax[axis] + mesh->origin[axis];
+                if (hi < qel::Vector3Component(boxMin, axis) || lo > qel::Vector3Component(boxMax, axis)) overlap = false;
+            }
+            if (overlap) out[count++] = mesh;
+        }
+    }
+    return count;
 }
 
 MultibodySystemImpl& GetMultibodySystem() {
@@ -71,11 +134,26 @@ bool CollisionRayQuery(uint32_t classMask, CollisionRayRecord& record, const Ins
     const qel::Vector3 start = record.start;
     qel::Vector3 d = record.end - start;
     d.w = 0.0f;
+    if (!(qel::Vector3Dot(d, d) > 0.0f)) return false;
+    MultibodySystemImpl& world = GetMultibodySystem();
+    // The level's meshes first; a geometry then only counts when it lies
+    // before the mesh hit. No mesh material filter: the mesh record gives no
+    // material flag word to test, so every mesh is taken.
+    MultibodySystemImpl::MeshRayHit meshHit;
+    bool hitMesh = false;
+    if ((classMask & kRayFlagTest) && (classMask & kRayFlagsMeshTest)) {
+        const uint32_t mode = ((classMask & (1u << 14)) ? 2u : 0u) | ((classMask & ((1u << 1) | (1u << 29))) ? 1u : 0u);
+        hitMesh = world.RayCastMeshes(meshHit, start, record.end, nullptr, classMask, mode);
+        if (hitMesh) {
+            d = meshHit.position - start;
+            d.w = 0.0f;
+        }
+    }
     const float a = qel::Vector3Dot(d, d);
-    if (!(a > 0.0f)) return false;
     float best = 2.0f;
     const Geometry* hit = nullptr;
-    for (const Geometry& g : GetMultibodySystem().geometries) {
+    for (const Geometry& g : world.geometries) {
+        if (!(a > 0.0f)) break;  // the mesh hit sits on the start
         if (!g.inUse || g.type != Geometry::kTypeSphere) continue;
         if (g.collisionClass < 0 || g.collisionClass > 31 || !(classMask & (1u << g.collisionClass))) continue;
         if (filter && g.userData && static_cast<const GeometryUserRecord*>(g.userData)->owner == filter) continue;
@@ -90,6 +168,16 @@ bool CollisionRayQuery(uint32_t classMask, CollisionRayRecord& record, const Ins
         best = t;
         hit = &g;
     }
+    if (!hit && hitMesh) {
+        record.end = meshHit.position;
+        record.end.w = 0.0f;
+        record.normal = meshHit.normal;
+        record.hitKind = CollisionRayRecord::kHitStaticFace;
+        record.face = static_cast<int32_t>(meshHit.face - meshHit.mesh->faces.Get());
+        record.mesh = meshHit.mesh;
+        record.geometry = nullptr;
+        return true;
+    }
     if (!hit) return false;
     record.end = start + d * best;
     record.end.w = 0.0f;
@@ -99,6 +187,8 @@ bool CollisionRayQuery(uint32_t classMask, CollisionRayRecord& record, const Ins
     record.normal = n;
     record.hitKind = CollisionRayRecord::kHitGeometry;
     record.geometry = hit;
+    record.mesh = nullptr;
+    record.face = -1;
     return true;
 }
 

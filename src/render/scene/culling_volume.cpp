@@ -15,6 +15,17 @@ constexpr float kOnLineEpsilon = 0.00000011920928955078125f;
 // Rewrites x, y and z of a row, keeping its fourth component (a parameter).
 void SetRowXYZ(Vector3& row, const Vector3& value) { Vector3CopyXYZ(row, value); }
 
+// A cone's parameters: origin, unit axis, then far radius, length and near
+// radius in row 2.
+struct ConeShape {
+    const Vector3& origin;
+    const Vector3& axis;
+    float farRadius;
+    float length;
+    float nearRadius;
+};
+ConeShape ConeOf(const CullingVolume& v) { return {v.rows[0], v.rows[1], v.rows[2].x, v.rows[2].y, v.rows[2].z}; }
+
 void TransformRowAsPoint(Vector3& row, const Matrix4& matrix) {
     Vector3 moved;
     Matrix4TransformPoint(moved, matrix, row);
@@ -36,11 +47,7 @@ bool SphereContainsPoint(const CullingVolume& v, const Vector3& point) {
 }
 
 bool ConeContainsPoint(const CullingVolume& v, const Vector3& point) {
-    const Vector3& origin = v.rows[0];
-    const Vector3& axis = v.rows[1];
-    const float farRadius = v.rows[2].x;
-    const float length = v.rows[2].y;
-    const float nearRadius = v.rows[2].z;
+    const auto [origin, axis, farRadius, length, nearRadius] = ConeOf(v);
     const float t = Vector3Dot(point - origin, axis);
     if (t < 0.0f || t >= length) return false;  // also a zero-length cone: no division below
     const float radius = nearRadius + (t / length) * (farRadius - nearRadius);
@@ -175,11 +182,7 @@ bool BoxOverlapsBox(const CullingVolume& a, const CullingVolume& b) {
 }
 
 bool SphereOverlapsCone(const CullingVolume& sphere, const CullingVolume& cone) {
-    const Vector3& origin = cone.rows[0];
-    const Vector3& axis = cone.rows[1];
-    const float farRadius = cone.rows[2].x;
-    const float length = cone.rows[2].y;
-    const float nearRadius = cone.rows[2].z;
+    const auto [origin, axis, farRadius, length, nearRadius] = ConeOf(cone);
     const float r = sphere.rows[0].w;
     const Vector3 v = sphere.rows[0] - origin;
     const float h = Vector3Dot(axis, v);

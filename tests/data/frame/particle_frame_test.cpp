@@ -21,6 +21,7 @@
 #include "render/layer/dynamic_light.h"
 #include "render/layer/fx_instance.h"
 #include "render/layer/particle_system.h"
+#include "support/collision_mesh_fixture.h"
 #include "support/worker_scope.h"
 
 using namespace qel;
@@ -644,6 +645,29 @@ TEST_F(ParticleFrameTest, ParticleCollide_MeshFaceGivesTheDecalItsNormalAndNoDec
     SetCollisionRayQueryStub(nullptr);
     heap->Free(face);
     heap->Free(vertices);
+}
+
+TEST_F(ParticleFrameTest, ParticleCollide_WorldMeshGroupFaceGivesTheDecalItsPlane) {
+    // The level's mesh in the world, no stub: the plane z = y, normal (0, -1, 1) / sqrt 2.
+    testsupport::TestMesh m;
+    m.AddTriangle(Vector3(0, 0, 0), Vector3(10, 0, 0), Vector3(0, 10, 10));
+    m.BuildTree(4);
+    const CollisionMesh* mesh = &m.Finish();
+    GetMultibodySystem().SetMeshGroup(3, &mesh, 1);
+    Particle& p = Live(5);
+    p.position = Vector3(2.0f, 1.0f, -2.0f);
+    p.radius = 2;
+    p.decal = 9;
+    p.decalLife = 4;
+    gDecalChain = -1;
+    EXPECT_EQ(Particle::Collide(&p, Vector3(2.0f, 1.0f, 8.0f)), 0);
+    ASSERT_EQ(system->LiveCount(), 1);
+    ASSERT_GE(gDecalChain, 0);
+    const Particle& decal = system->particles[gDecalChain];
+    const Vector3 n(0.0f, -std::sqrt(0.5f), std::sqrt(0.5f));
+    EXPECT_NEAR(decal.position.z - decal.position.y, 0.0f, 0.5f) << "on the face";
+    for (const Vector3& c : decal.corners) EXPECT_NEAR(Vector3Dot(c - decal.position, n), 0.0f, 1e-4f);
+    GetMultibodySystem().ClearMeshGroup(3);
 }
 
 TEST_F(ParticleFrameTest, ParticleCollide_BouncesAboveSpeed5ElseComesToRest) {
