@@ -1,5 +1,6 @@
 #include "ai/game_time.h"
 
+#include <algorithm>
 #include <cmath>
 
 GameTime g_enemyTime{0, GameTime::kClockStartWhole};
@@ -8,8 +9,9 @@ namespace {
 GameTime s_second{0, GameTime::kClockStartWhole};
 
 constexpr float kTwoTo32 = 4294967296.0f;
-constexpr int64_t kMaxTicks = (static_cast<int64_t>(GameTime::kMaxWhole) << GameTime::kFractionBits) |
-                              GameTime::kFractionMask;
+// The largest stamp as one count of 2^-20 units.
+constexpr uint64_t kMaxTicks = (static_cast<uint64_t>(GameTime::kMaxWhole) << GameTime::kFractionBits) |
+                               GameTime::kFractionMask;
 
 // The value of a stamp, exact in a double (at most 52 significant bits).
 double ValueOf(const GameTime& t) {
@@ -30,15 +32,6 @@ SplitAmount Split(float amount) {
     return {i, static_cast<uint32_t>(static_cast<double>(f) * 1048576.0)};
 }
 }  // namespace
-
-GameTime GameTime::FromTicks(int64_t ticks) {
-    if (ticks < 0) return GameTime{};
-    if (ticks > kMaxTicks) ticks = kMaxTicks;
-    GameTime t;
-    t.whole = static_cast<uint32_t>(ticks >> kFractionBits);
-    t.fraction = static_cast<uint32_t>(ticks & kFractionMask);
-    return t;
-}
 
 void GameTime::Add(uint32_t n) {
     whole = n < kMaxWhole - whole ? whole + n : kMaxWhole;
@@ -62,7 +55,10 @@ void GameTime::Add(float amount) {
             const SplitAmount s = Split(back);
             step = (static_cast<uint64_t>(s.whole) << kFractionBits) + s.fractionTicks;
         }
-        *this = step >= now ? GameTime{} : FromTicks(static_cast<int64_t>(now - step));
+        // A hand-written "never" stamp (fraction above 2^20) stays a stamp.
+        const uint64_t left = step >= now ? 0 : std::min(now - step, kMaxTicks);
+        whole = static_cast<uint32_t>(left >> kFractionBits);
+        fraction = static_cast<uint32_t>(left & kFractionMask);
         return;
     }
     if (amount >= kTwoTo32) {

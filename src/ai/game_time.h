@@ -24,17 +24,12 @@ struct GameTime {
     // amount moves the stamp back by the same truncated amount, stopping at
     // zero; a non-finite amount is ignored.
     void Add(float amount);
-    static void Add(GameTime& stamp, float amount) { stamp.Add(amount); }
 
     // this - other in units: each stamp is rounded to a float first, so the
     // precision is that of a float at the clock's magnitude.
     float Subtract(const GameTime& other) const;
-    static float Subtract(const GameTime& stamp, const GameTime& other) { return stamp.Subtract(other); }
     // (this - other) / scale, the difference taken as in Subtract.
     float SubtractScaled(const GameTime& other, float scale) const;
-    static float SubtractScaled(const GameTime& stamp, const GameTime& other, float scale) {
-        return stamp.SubtractScaled(other, scale);
-    }
 
     // Whole first, then fraction, both unsigned.
     bool Less(const GameTime& other) const {
@@ -42,10 +37,6 @@ struct GameTime {
     }
     bool GreaterOrEqual(const GameTime& other) const { return !Less(other); }
 
-    // The stamp as one non-negative number of 2^-20 units.
-    int64_t Ticks() const { return static_cast<int64_t>((static_cast<uint64_t>(whole) << kFractionBits) + fraction); }
-    // The stamp of a tick count, clamped to the range a stamp can hold.
-    static GameTime FromTicks(int64_t ticks);
 
     friend bool operator<(const GameTime& a, const GameTime& b) { return a.Less(b); }
     friend bool operator>(const GameTime& a, const GameTime& b) { return b.Less(a); }

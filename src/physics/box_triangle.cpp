@@ -21,6 +21,13 @@ constexpr float kBoxAxisMargin = 1.0f;
 constexpr float kBoxAxisFactor = 1.2f;
 constexpr float kBoxAxisMinCosine = -0.1f;
 
+// The box's half extent projected on an axis: sum of |axis_k| h_k.
+float ProjectedRadius(const Vector3& axis, const Vector3& h) {
+    Vector3 absAxis;
+    qel::Vector3Abs(absAxis, axis);
+    return absAxis.x * h.x + absAxis.y * h.y + absAxis.z * h.z;
+}
+
 Vector3 UnitAxis(int32_t axis) {
     Vector3 v;
     qel::Vector3SetComponent(v, axis, 1.0f);
@@ -131,9 +138,7 @@ int32_t BoxTriangleCollider::Collide(MeshContactPoint* out, int32_t capacity, co
     if (!(d >= 0.0f)) return 0;
 
     // 3. Triangle normal axis.
-    Vector3 absNormal;
-    qel::Vector3Abs(absNormal, m_normal);
-    const float normalSeparation = d - (absNormal.x * h.x + absNormal.y * h.y + absNormal.z * h.z);
+    const float normalSeparation = d - ProjectedRadius(m_normal, h);
     if (!(normalSeparation <= 0.0f)) return 0;
 
     // 4. Box axes.
@@ -162,9 +167,7 @@ int32_t BoxTriangleCollider::Collide(MeshContactPoint* out, int32_t capacity, co
             const float p1 = qel::Vector3Dot(axis, *opposite[e]);
             const float centre = 0.5f * (p0 + p1);
             const float halfWidth = 0.5f * std::fabs(p0 - p1);
-            Vector3 absAxis;
-            qel::Vector3Abs(absAxis, axis);
-            const float radius = absAxis.x * h.x + absAxis.y * h.y + absAxis.z * h.z;
+            const float radius = ProjectedRadius(axis, h);
             if (std::fabs(centre) - halfWidth - radius > kEdgeAxisTolerance * Vector3Component(h, k)) return 0;
         }
     }

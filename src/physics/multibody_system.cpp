@@ -93,14 +93,8 @@ int32_t MultibodySystemImpl::QueryMeshesInBox(const qel::Vector3& boxMin, const 
         for (int32_t i = 0; i < g.count; ++i) {
             if (count >= capacity) return count;
             const CollisionMesh* mesh = g.meshes[i];
-            if (mesh == nullptr) continue;
-            bool overlap = true;
-            for (int axis = 0; axis < 3; ++axis) {
-                const float lo = mesh->boundsMin[axis] + mesh->origin[axis];
-                const float hi = mesh->boundsMax[axis] + mesh->origin[axis];
-                if (hi < qel::Vector3Component(boxMin, axis) || lo > qel::Vector3Component(boxMax, axis)) overlap = false;
-            }
-            if (overlap) out[count++] = mesh;
+            if (mesh != nullptr && mesh->BoundsOverlap(boxMin - mesh->Origin(), boxMax - mesh->Origin()))
+                out[count++] = mesh;
         }
     }
     return count;
@@ -152,8 +146,9 @@ bool CollisionRayQuery(uint32_t classMask, CollisionRayRecord& record, const Ins
     const float a = qel::Vector3Dot(d, d);
     float best = 2.0f;
     const Geometry* hit = nullptr;
+    // A mesh hit on the start leaves no segment for the geometries.
     for (const Geometry& g : world.geometries) {
-        if (!(a > 0.0f)) break;  // the mesh hit sits on the start
+        if (!(a > 0.0f)) break;
         if (!g.inUse || g.type != Geometry::kTypeSphere) continue;
         if (g.collisionClass < 0 || g.collisionClass > 31 || !(classMask & (1u << g.collisionClass))) continue;
         if (filter && g.userData && static_cast<const GeometryUserRecord*>(g.userData)->owner == filter) continue;

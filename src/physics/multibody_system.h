@@ -43,7 +43,6 @@ public:
     void SetMeshGroup(int32_t group, const CollisionMesh* const* meshes, int32_t count);
     // Nulls every pointer of the group and sets its count to 0.
     void ClearMeshGroup(int32_t group);
-    int32_t GetMeshGroupCount() const { return kMaxMeshGroups; }
 
     // The nearest mesh face a segment crosses.
     struct MeshRayHit {

@@ -14,13 +14,13 @@ bool DamageOverTime::Update(const GameTime& now) {
         return false;
     if (!(now > nextTick)) return true;
     const bool expired = hasEnd && now > endTime;
-    const float elapsed = GameTime::Subtract(expired ? endTime : now, lastTick);
+    const float elapsed = (expired ? endTime : now).Subtract(lastTick);
     lastTick = now;
     Instance* from = source.Get();
     DamageMessageData* data = DamageMessageData_Create(nullptr, nullptr, nullptr, from, from, damageType, nullptr,
                                                        nullptr, rate * elapsed, nullptr, nullptr);
     INSTANCE_PostMessage(victim, kInstanceMessageDamage, reinterpret_cast<uintptr_t>(data));
-    GameTime::Add(nextTick, kDamageOverTimeTick);
+    nextTick.Add(kDamageOverTimeTick);
     return !expired;
 }
 

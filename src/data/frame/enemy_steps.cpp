@@ -81,8 +81,8 @@ void ENEMY_PublishCombatVariables(GameTracker& gt) {
 void ENEMY_RunPhase3(GameTracker& gt) {
     RunProcessPhase(3);
     ENEMY_PublishCombatVariables(gt);
-    GameTime::Add(GetCurrentGameTime(), gt.frameTime);
-    GameTime::Add(GetSecondGameClock(), gt.frameTime);
+    GetCurrentGameTime().Add(gt.frameTime);
+    GetSecondGameClock().Add(gt.frameTime);
 }
 
 void ENEMY_RunPhase(int32_t phase, GameTracker& gt) {

@@ -26,6 +26,15 @@ struct ConeShape {
 };
 ConeShape ConeOf(const CullingVolume& v) { return {v.rows[0], v.rows[1], v.rows[2].x, v.rows[2].y, v.rows[2].z}; }
 
+// A capsule's parameters: start, unit axis, then radius and length in row 2.
+struct CapsuleShape {
+    const Vector3& start;
+    const Vector3& axis;
+    float radius;
+    float length;
+};
+CapsuleShape CapsuleOf(const CullingVolume& v) { return {v.rows[0], v.rows[1], v.rows[2].x, v.rows[2].y}; }
+
 void TransformRowAsPoint(Vector3& row, const Matrix4& matrix) {
     Vector3 moved;
     Matrix4TransformPoint(moved, matrix, row);
@@ -56,10 +65,7 @@ bool ConeContainsPoint(const CullingVolume& v, const Vector3& point) {
 }
 
 bool CapsuleContainsPoint(const CullingVolume& v, const Vector3& point) {
-    const Vector3& start = v.rows[0];
-    const Vector3& axis = v.rows[1];
-    const float radius = v.rows[2].x;
-    const float length = v.rows[2].y;
+    const auto [start, axis, radius, length] = CapsuleOf(v);
     const Vector3 end = start + axis * length;
     const Vector3 direction = end - start;
     const float segmentSquared = Vector3LengthSquared(direction);
@@ -144,10 +150,7 @@ bool SphereOverlapsSphere(const CullingVolume& a, const CullingVolume& b) {
 }
 
 bool SphereOverlapsCapsule(const CullingVolume& sphere, const CullingVolume& capsule) {
-    const Vector3& start = capsule.rows[0];
-    const Vector3& axis = capsule.rows[1];
-    const float capsuleRadius = capsule.rows[2].x;
-    const float length = capsule.rows[2].y;
+    const auto [start, axis, capsuleRadius, length] = CapsuleOf(capsule);
     Vector3 d = sphere.rows[0] - start;
     const float t = Vector3Dot(axis, d);
     if (t >= length)
@@ -203,10 +206,8 @@ bool SphereOverlapsCone(const CullingVolume& sphere, const CullingVolume& cone) 
 }
 
 CullingInterval CapsuleInterval(const CullingVolume& capsule, const Vector3& axis) {
-    const Vector3& start = capsule.rows[0];
-    const float radius = capsule.rows[2].x;
-    const float length = capsule.rows[2].y;
-    const float s = Vector3Dot(capsule.rows[1], axis);
+    const auto [start, capsuleAxis, radius, length] = CapsuleOf(capsule);
+    const float s = Vector3Dot(capsuleAxis, axis);
     const float e = std::sqrt(FloatMax(0.0f, 1.0f - s * s)) * radius;
     const float f = Vector3Dot(start, axis);
     if (s > 0.0f) return {f - e, f + s * length + e};

@@ -32,7 +32,7 @@ uintptr_t AnswerState(Instance*, int32_t query) { return query == kDamageOverTim
 
 GameTime At(float units) {
     GameTime t;
-    GameTime::Add(t, units);
+    t.Add(units);
     return t;
 }
 
@@ -51,7 +51,7 @@ protected:
     void TearDown() override { GetDamageOverTimeList().Clear(); }
     // Advances the current game time and runs the list, as the frame does.
     void Frame(float units) {
-        GameTime::Add(GetCurrentGameTime(), units);
+        GetCurrentGameTime().Add(units);
         GetDamageOverTimeList().Update();
     }
     Instance* victim = nullptr;
@@ -261,7 +261,7 @@ TEST_F(EnemySteps, PhasesRunInOrderWithPendingAttachmentsAndTheClocks) {
     EXPECT_EQ(data.attach.pendingParent, nullptr);
     EXPECT_EQ(data.attach.alignmentUpdates, 1);
     EXPECT_EQ(data.groundingUpdates, 1);
-    EXPECT_FLOAT_EQ(GameTime::Subtract(GetCurrentGameTime(), before), 2.0f);
+    EXPECT_FLOAT_EQ(GetCurrentGameTime().Subtract(before), 2.0f);
 }
 
 constexpr uint32_t kMax = GameTime::kMaxWhole;
@@ -296,9 +296,6 @@ TEST(GameTimeStamps, AddingAFloatTruncatesTheFractionAndCarriesIntoWhole) {
         t.Add(c.amount);
         EXPECT_EQ(t.fraction, c.expected.fraction) << c.stamp.whole << "." << c.stamp.fraction << " + " << c.amount;
         EXPECT_EQ(t.whole, c.expected.whole) << c.stamp.whole << "." << c.stamp.fraction << " + " << c.amount;
-        GameTime viaStatic = c.stamp;
-        GameTime::Add(viaStatic, c.amount);
-        EXPECT_EQ(viaStatic, t);
     }
     // A step back undoes the same step forward exactly, and frame times add up.
     GameTime t{0, GameTime::kClockStartWhole};
@@ -369,13 +366,12 @@ TEST(GameTimeStamps, DifferencesAreTakenInSinglePrecision) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.a.Subtract(c.b), c.difference) << c.a.whole << "." << c.a.fraction;
-        EXPECT_EQ(GameTime::Subtract(c.a, c.b), c.difference);
     }
     const GameTime later{0x80000, 1001};
     const GameTime earlier{0, 1000};
     EXPECT_EQ(later.SubtractScaled(earlier, 1.0f), 1.5f);
     EXPECT_EQ(later.SubtractScaled(earlier, 0.5f), 3.0f);
-    EXPECT_EQ(GameTime::SubtractScaled(later, earlier, 3.0f), 0.5f);
+    EXPECT_EQ(later.SubtractScaled(earlier, 3.0f), 0.5f);
 }
 
 }  // namespace
