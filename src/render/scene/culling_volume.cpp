@@ -15,25 +15,20 @@ constexpr float kOnLineEpsilon = 0.00000011920928955078125f;
 // Rewrites x, y and z of a row, keeping its fourth component (a parameter).
 void SetRowXYZ(Vector3& row, const Vector3& value) { Vector3CopyXYZ(row, value); }
 
-// A cone's parameters: origin, unit axis, then far radius, length and near
-// radius in row 2.
-struct ConeShape {
-    const Vector3& origin;
-    const Vector3& axis;
-    float farRadius;
-    float length;
-    float nearRadius;
-};
-ConeShape ConeOf(const CullingVolume& v) { return {v.rows[0], v.rows[1], v.rows[2].x, v.rows[2].y, v.rows[2].z}; }
 
-// A capsule's parameters: start, unit axis, then radius and length in row 2.
-struct CapsuleShape {
-    const Vector3& start;
-    const Vector3& axis;
-    float radius;
-    float length;
+// The constants BuildCone derives: apex offset, squared cosine and sine of the
+// half-angle, and the far rim's axial and radial reach from the apex.
+struct ConeConstants {
+    float apexOffset;
+    float cos2;
+    float sin2;
+    float k1;
+    float k2;
 };
-CapsuleShape CapsuleOf(const CullingVolume& v) { return {v.rows[0], v.rows[1], v.rows[2].x, v.rows[2].y}; }
+ConeConstants ConeConstantsOf(const CullingVolume& v) {
+    return {v.rows[2].w, v.rows[3].z, v.rows[3].w, v.rows[4].x, v.rows[4].y};
+}
+
 
 void TransformRowAsPoint(Vector3& row, const Matrix4& matrix) {
     Vector3 moved;
@@ -56,7 +51,7 @@ bool SphereContainsPoint(const CullingVolume& v, const Vector3& point) {
 }
 
 bool ConeContainsPoint(const CullingVolume& v, const Vector3& point) {
-    const auto [origin, axis, farRadius, length, nearRadius] = ConeOf(v);
+    const auto [origin, axis, farRadius, length, nearRadius] = CullingConeOf(v);
     const float t = Vector3Dot(point - origin, axis);
     if (t < 0.0f || t >= length) return false;  // also a zero-length cone: no division below
     const float radius = nearRadius + (t / length) * (farRadius - nearRadius);
@@ -65,7 +60,7 @@ bool ConeContainsPoint(const CullingVolume& v, const Vector3& point) {
 }
 
 bool CapsuleContainsPoint(const CullingVolume& v, const Vector3& point) {
-    const auto [start, axis, radius, length] = CapsuleOf(v);
+    const auto [start, axis, radius, length] = CullingCapsuleOf(v);
     const Vector3 end = start + axis * length;
     const Vector3 direction = end - start;
     const float segmentSquared = Vector3LengthSquared(direction);
@@ -150,7 +145,7 @@ bool SphereOverlapsSphere(const CullingVolume& a, const CullingVolume& b) {
 }
 
 bool SphereOverlapsCapsule(const CullingVolume& sphere, const CullingVolume& capsule) {
-    const auto [start, axis, capsuleRadius, length] = CapsuleOf(capsule);
+    const auto [start, axis, capsuleRadius, length] = CullingCapsuleOf(capsule);
     Vector3 d = sphere.rows[0] - start;
     const float t = Vector3Dot(axis, d);
     if (t >= length)
@@ -185,7 +180,7 @@ bool BoxOverlapsBox(const CullingVolume& a, const CullingVolume& b) {
 }
 
 bool SphereOverlapsCone(const CullingVolume& sphere, const CullingVolume& cone) {
-    const auto [origin, axis, farRadius, length, nearRadius] = ConeOf(cone);
+    const auto [origin, axis, farRadius, length, nearRadius] = CullingConeOf(cone);
     const float r = sphere.rows[0].w;
     const Vector3 v = sphere.rows[0] - origin;
     const float h = Vector3Dot(axis, v);
@@ -206,12 +201,379 @@ bool SphereOverlapsCone(const CullingVolume& sphere, const CullingVolume& cone) 
 }
 
 CullingInterval CapsuleInterval(const CullingVolume& capsule, const Vector3& axis) {
-    const auto [start, capsuleAxis, radius, length] = CapsuleOf(capsule);
+    const auto [start, capsuleAxis, radius, length] = CullingCapsuleOf(capsule);
     const float s = Vector3Dot(capsuleAxis, axis);
     const float e = std::sqrt(FloatMax(0.0f, 1.0f - s * s)) * radius;
     const float f = Vector3Dot(start, axis);
     if (s > 0.0f) return {f - e, f + s * length + e};
     return {f + s * length - e, f + e};
+}
+
+namespace {
+
+bool IsFiniteXYZ(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+CullingInterval Around(float centre, float extent) { return {centre - extent, centre + extent}; }
+
+// Strict: intervals that share an end point still meet.
+bool Apart(const CullingInterval& a, const CullingInterval& b) {
+    return a.minimum > b.maximum || b.minimum > a.maximum;
+}
+
+const Vector3 kWorldAxes[3] = {Vector3(1.0f, 0.0f, 0.0f), Vector3(0.0f, 1.0f, 0.0f), Vector3(0.0f, 0.0f, 1.0f)};
+
+// Along a cone's or capsule's own axis it covers [dot(start, axis), + length].
+bool SegmentAxisSeparates(const CullingVolume& box, const Vector3& start, const Vector3& axis, float length) {
+    const float from = Vector3Dot(start, axis);
+    return Apart({from, from + length}, OrientedBoxInterval(box, axis));
+}
+
+// Whether one of the oriented box's own axes separates it from a volume whose
+// interval on a unit axis `intervalOf` gives.
+template <typename IntervalOf>
+bool BoxAxesSeparate(const CullingVolume& box, IntervalOf intervalOf) {
+    for (int i = 0; i < 3; ++i) {
+        const Vector3& halfAxis = box.rows[i];
+        Vector3 n = halfAxis;
+        Vector3Normalize(n);
+        if (!(Vector3LengthSquared(n) > 0.0f)) continue;  // a flat box has no extent on it
+        const CullingInterval boxRange = Around(Vector3Dot(box.rows[3], n), Vector3Dot(halfAxis, n));
+        if (Apart(intervalOf(n), boxRange)) return true;
+    }
+    return false;
+}
+
+// Whether x, y or z separates the box from a volume whose interval on a world
+// axis `intervalOf` gives.
+template <typename IntervalOf>
+bool WorldAxesSeparate(const CullingBox& box, IntervalOf intervalOf) {
+    for (const Vector3& axis : kWorldAxes)
+        if (Apart(intervalOf(axis), BoxInterval(box, axis))) return true;
+    return false;
+}
+
+// The record box of the boxed kinds: minimum corner in row 0, maximum in row 1.
+bool MissesRecordBox(const CullingVolume& volume, const CullingBox& box) {
+    return WorldAxesSeparate(box, [&volume](const Vector3& axis) {
+        return CullingInterval{Vector3Dot(volume.rows[0], axis), Vector3Dot(volume.rows[1], axis)};
+    });
+}
+
+void BoxCorners(const CullingBox& box, Vector3 corners[8]) {
+    const Vector3& c = box.centre;
+    const Vector3& e = box.halfExtents;
+    for (int i = 0; i < 8; ++i)
+        corners[i] = Vector3((i & 1) ? c.x + e.x : c.x - e.x, (i & 2) ? c.y + e.y : c.y - e.y,
+                             (i & 4) ? c.z + e.z : c.z - e.z, 0.0f);
+}
+
+// 2 when every corner passes `inside`, 1 when some do, else -1 (undecided).
+template <typename Inside>
+int32_t ClassifyCorners(const Vector3 corners[8], Inside inside) {
+    int count = 0;
+    for (int i = 0; i < 8; ++i) count += inside(corners[i]) ? 1 : 0;
+    if (count == 8) return kBoxInside;
+    return count > 0 ? kBoxPartlyInside : -1;
+}
+
+// A cone solid seen from its apex: the part of the cone around `axis` (squared
+// cosine cos2 of the half-angle, tangent tan) with dot(p - apex, axis) above
+// minAxial and |p - apex|^2 below reach2. Step 1 and 2 separations are the
+// caller's.
+struct ConeSolid {
+    Vector3 apex;
+    Vector3 axis;
+    float reach2;
+    float cos2;
+    float minAxial;
+    float tan;
+};
+
+int32_t ClassifyAgainstConeSolid(const ConeSolid& cone, const CullingBox& box) {
+    Vector3 corners[8];
+    BoxCorners(box, corners);
+    const int32_t byCorners = ClassifyCorners(corners, [&cone](const Vector3& corner) {
+        const Vector3 v = corner - cone.apex;
+        const float t = Vector3Dot(v, cone.axis);
+        const float d2 = Vector3LengthSquared(v);
+        return d2 < cone.reach2 && d2 * cone.cos2 < t * t && t > cone.minAxial;
+    });
+    if (byCorners >= 0) return byCorners;
+    // The cone lies behind the tangent plane of its mantle that faces a corner.
+    for (const Vector3& corner : corners) {
+        const Vector3 v = corner - cone.apex;
+        const float t = Vector3Dot(v, cone.axis);
+        const float along = t + cone.tan * Vector3Length(cone.axis * t - v);
+        const Vector3 q = v - cone.axis * along;
+        if (Vector3Dot(cone.apex, q) < BoxInterval(box, q).minimum) return kBoxOutside;
+    }
+    return kBoxPartlyInside;
+}
+
+// A flat-ended cylinder from `start` along `axis`.
+struct CylinderSolid {
+    Vector3 start;
+    Vector3 axis;
+    float length;
+    float radius;
+    float radius2;
+};
+
+int32_t ClassifyAgainstCylinderSolid(const CylinderSolid& cylinder, const CullingBox& box) {
+    Vector3 corners[8];
+    BoxCorners(box, corners);
+    const int32_t byCorners = ClassifyCorners(corners, [&cylinder](const Vector3& corner) {
+        const Vector3 v = corner - cylinder.start;
+        const float t = Vector3Dot(v, cylinder.axis);
+        const float e = Vector3LengthSquared(cylinder.axis * t - v) - cylinder.radius2;
+        return t >= 0.0f && t <= cylinder.length && e <= 0.0f;
+    });
+    if (byCorners >= 0) return byCorners;
+    // The cylinder lies within radius of its axis in the direction of a corner.
+    for (const Vector3& corner : corners) {
+        const Vector3 v = corner - cylinder.start;
+        const Vector3 q = v - cylinder.axis * Vector3Dot(v, cylinder.axis);
+        const float reach = Vector3Dot(cylinder.start, q) + cylinder.radius * Vector3Length(q);
+        if (reach < BoxInterval(box, q).minimum) return kBoxOutside;
+    }
+    return kBoxPartlyInside;
+}
+
+int32_t ClassifyAgainstSphere(const CullingVolume& sphere, const CullingBox& box) {
+    const Vector3 d = sphere.rows[0] - box.centre;
+    const Vector3& e = box.halfExtents;
+    const float r2 = sphere.rows[0].w * sphere.rows[0].w;
+    const Vector3 nearest(FloatClamp(d.x, -e.x, e.x), FloatClamp(d.y, -e.y, e.y), FloatClamp(d.z, -e.z, e.z));
+    if (r2 < Vector3LengthSquared(d - nearest)) return kBoxOutside;
+    const Vector3 farthest(d.x > 0.0f ? -e.x : e.x, d.y > 0.0f ? -e.y : e.y, d.z > 0.0f ? -e.z : e.z);
+    return Vector3LengthSquared(farthest - d) < r2 ? kBoxInside : kBoxPartlyInside;
+}
+
+int32_t ClassifyAgainstCone(const CullingVolume& cone, const CullingBox& box) {
+    const auto [origin, axis, farRadius, length, nearRadius] = CullingConeOf(cone);
+    const ConeConstants constants = ConeConstantsOf(cone);
+    if (WorldAxesSeparate(box, [&cone](const Vector3& n) { return ConeInterval(cone, n); })) return kBoxOutside;
+    const float from = Vector3Dot(axis, origin);
+    if (Apart(BoxInterval(box, axis), {from, from + length})) return kBoxOutside;
+    const float a0 = constants.apexOffset;
+    const float reach = length + a0;
+    return ClassifyAgainstConeSolid({origin - axis * a0, axis, reach * reach, constants.cos2, a0, farRadius / reach},
+                                    box);
+}
+
+// Rows: 0 and 1 the record box (w: the axial range), 2 apex, 3 unit axis, 4
+// squared reach, squared cosine and tangent of the half-angle, minimum axial
+// distance.
+int32_t ClassifyAgainstBoxedCone(const CullingVolume& cone, const CullingBox& box) {
+    const Vector3& axis = cone.rows[3];
+    if (MissesRecordBox(cone, box)) return kBoxOutside;
+    if (Apart(BoxInterval(box, axis), {cone.rows[0].w, cone.rows[1].w})) return kBoxOutside;
+    const Vector3& p = cone.rows[4];
+    return ClassifyAgainstConeSolid({cone.rows[2], axis, p.x, p.y, p.w, p.z}, box);
+}
+
+int32_t ClassifyAgainstCapsule(const CullingVolume& capsule, const CullingBox& box) {
+    const auto [start, axis, radius, length] = CullingCapsuleOf(capsule);
+    if (WorldAxesSeparate(box, [&capsule](const Vector3& n) { return CapsuleInterval(capsule, n); }))
+        return kBoxOutside;
+    const float from = Vector3Dot(axis, start);
+    if (Apart(BoxInterval(box, axis), {from, from + length})) return kBoxOutside;
+    return ClassifyAgainstCylinderSolid({start, axis, length, radius, radius * radius}, box);
+}
+
+// Rows: 0 and 1 the record box, 2 start, 3 unit axis, 4 length, radius and
+// squared radius.
+int32_t ClassifyAgainstBoxedCylinder(const CullingVolume& cylinder, const CullingBox& box) {
+    const Vector3& start = cylinder.rows[2];
+    const Vector3& axis = cylinder.rows[3];
+    const Vector3& p = cylinder.rows[4];
+    if (MissesRecordBox(cylinder, box)) return kBoxOutside;
+    const float from = Vector3Dot(axis, start);
+    if (Apart(BoxInterval(box, axis), {from, from + p.x})) return kBoxOutside;
+    return ClassifyAgainstCylinderSolid({start, axis, p.x, p.y, p.z}, box);
+}
+
+}  // namespace
+
+CullingInterval SphereInterval(const CullingVolume& sphere, const Vector3& axis) {
+    return Around(Vector3Dot(sphere.rows[0], axis), sphere.rows[0].w);
+}
+
+CullingInterval ConeInterval(const CullingVolume& cone, const Vector3& axis) {
+    const auto [origin, coneAxis, farRadius, length, nearRadius] = CullingConeOf(cone);
+    const auto [apexOffset, cos2, sin2, k1, k2] = ConeConstantsOf(cone);
+    const float s = Vector3Dot(axis, coneAxis);
+    const float side = std::sqrt(std::fabs(1.0f - s * s));
+    const float sign = s >= 0.0f ? 1.0f : -1.0f;
+    const float f = Vector3Dot(axis, origin);
+    const float apex = f - s * apexOffset;
+    const float farCap = apex + sign * (length + apexOffset);
+    const float nearDisc = f - sign * nearRadius * side;
+    const float rimCentre = apex + s * k1;
+    const float rimSide = side * k2;
+    const float s2 = s * s;
+    float first, second;
+    if (s2 >= cos2 && s2 >= sin2) {  // within the cone's angle: near disc to far cap
+        first = nearDisc;
+        second = farCap;
+    } else if (cos2 >= sin2 && s2 >= sin2 && s2 < cos2) {  // narrow cone: near disc to far rim
+        first = nearDisc;
+        second = rimCentre + sign * rimSide;
+    } else if (sin2 > cos2 && s2 >= cos2 && s2 < sin2) {  // wide cone: far rim to far cap
+        first = farCap;
+        second = rimCentre - sign * rimSide;
+    } else if (s == 0.0f) {
+        first = f - k2;
+        second = f + k2;
+    } else {  // across the far rim
+        first = rimCentre - rimSide;
+        second = rimCentre + rimSide;
+    }
+    return {FloatMin(first, second), FloatMax(first, second)};
+}
+
+CullingInterval OrientedBoxInterval(const CullingVolume& box, const Vector3& axis) {
+    const float extent = std::fabs(Vector3Dot(box.rows[0], axis)) + std::fabs(Vector3Dot(box.rows[1], axis)) +
+                         std::fabs(Vector3Dot(box.rows[2], axis));
+    return Around(Vector3Dot(box.rows[3], axis), extent);
+}
+
+CullingInterval BoxInterval(const CullingBox& box, const Vector3& axis) {
+    const Vector3& e = box.halfExtents;
+    const float extent = std::fabs(axis.x) * e.x + std::fabs(axis.y) * e.y + std::fabs(axis.z) * e.z;
+    return Around(Vector3Dot(box.centre, axis), extent);
+}
+
+bool BoxOverlapsCone(const CullingVolume& box, const CullingVolume& cone) {
+    const auto [origin, axis, farRadius, length, nearRadius] = CullingConeOf(cone);
+    if (SegmentAxisSeparates(box, origin, axis, length)) return false;
+    return !BoxAxesSeparate(box, [&cone](const Vector3& n) { return ConeInterval(cone, n); });
+}
+
+bool BoxOverlapsCapsule(const CullingVolume& box, const CullingVolume& capsule) {
+    const auto [start, axis, radius, length] = CullingCapsuleOf(capsule);
+    if (SegmentAxisSeparates(box, start, axis, length)) return false;
+    return !BoxAxesSeparate(box, [&capsule](const Vector3& n) { return CapsuleInterval(capsule, n); });
+}
+
+bool VolumeOverlapsSphere(const CullingVolume& a, const CullingVolume& sphere) {
+    switch (a.kind) {
+        case kCullingVolumeSphere: return SphereOverlapsSphere(a, sphere);
+        case kCullingVolumeCone: return SphereOverlapsCone(sphere, a);
+        case kCullingVolumeCapsule: return SphereOverlapsCapsule(sphere, a);
+        case kCullingVolumeOrientedBox: return SphereOverlapsBox(sphere, a);
+        case kCullingVolumeEmpty: return false;
+        default: return true;
+    }
+}
+
+bool VolumeOverlapsCone(const CullingVolume& a, const CullingVolume& cone) {
+    switch (a.kind) {
+        case kCullingVolumeSphere: return SphereOverlapsCone(a, cone);
+        case kCullingVolumeOrientedBox: return BoxOverlapsCone(a, cone);
+        default: return true;  // the empty kind included
+    }
+}
+
+bool VolumeOverlapsCapsule(const CullingVolume& a, const CullingVolume& capsule) {
+    switch (a.kind) {
+        case kCullingVolumeSphere: return SphereOverlapsCapsule(a, capsule);
+        case kCullingVolumeOrientedBox: return BoxOverlapsCapsule(a, capsule);
+        case kCullingVolumeEmpty: return false;
+        default: return true;
+    }
+}
+
+bool VolumeOverlapsBox(const CullingVolume& a, const CullingVolume& box) {
+    switch (a.kind) {
+        case kCullingVolumeSphere: return SphereOverlapsBox(a, box);
+        case kCullingVolumeCone: return BoxOverlapsCone(box, a);
+        case kCullingVolumeCapsule: return BoxOverlapsCapsule(box, a);
+        case kCullingVolumeOrientedBox: return BoxOverlapsBox(a, box);
+        case kCullingVolumeEmpty: return false;
+        default: return true;
+    }
+}
+
+bool CullingVolumesOverlap(const CullingVolume& a, const CullingVolume& b) {
+    switch (b.kind) {
+        case kCullingVolumeSphere: return VolumeOverlapsSphere(a, b);
+        case kCullingVolumeCone: return VolumeOverlapsCone(a, b);
+        case kCullingVolumeCapsule: return VolumeOverlapsCapsule(a, b);
+        case kCullingVolumeOrientedBox: return VolumeOverlapsBox(a, b);
+        case kCullingVolumeEmpty: return false;
+        case kCullingVolumeUnbounded: return a.kind != kCullingVolumeEmpty;
+        default: return true;
+    }
+}
+
+void BuildCone(CullingVolume& volume, const Vector3& origin, const Vector3& end, float farRadius, float nearRadius) {
+    volume = CullingVolume{};
+    const Vector3 span = end - origin;
+    const float length = Vector3Length(span);
+    if (!IsFiniteXYZ(origin) || !IsFiniteXYZ(end) || !std::isfinite(length)) {
+        volume.kind = kCullingVolumeUnbounded;
+        return;
+    }
+    Vector3 axis = span;
+    Vector3Normalize(axis);  // zero when the points coincide
+    axis.w = span.w;
+    volume.kind = kCullingVolumeCone;
+    volume.rows[0] = Vector3(origin.x, origin.y, origin.z, 0.0f);
+    volume.rows[1] = axis;
+    volume.rows[2].z = nearRadius;
+    SetConeRadii(volume, farRadius, length);
+}
+
+void SetConeRadii(CullingVolume& volume, float farRadius, float length) {
+    if (volume.kind == kCullingVolumeUnbounded) return;  // its origin was not finite
+    const float nearRadius = volume.rows[2].z;
+    Vector3& origin = volume.rows[0];
+    const Vector3& axis = volume.rows[1];
+    for (int row = 2; row < 5; ++row) volume.rows[row] = Vector3(0.0f, 0.0f, 0.0f, 0.0f);
+    volume.rows[2] = Vector3(farRadius, length, nearRadius, 0.0f);
+    if (!std::isfinite(farRadius) || !std::isfinite(nearRadius) || !std::isfinite(length)) {
+        volume.kind = kCullingVolumeUnbounded;
+        return;
+    }
+    const float reach = FloatMax(FloatMax(farRadius, nearRadius), 0.0f);
+    if (!(length > 0.0f) || !(Vector3LengthSquared(axis) > 0.0f)) {
+        // No direction: whatever way the cone points, it stays within this sphere.
+        volume.kind = kCullingVolumeSphere;
+        origin.w = reach + FloatMax(length, 0.0f);
+        return;
+    }
+    const float spread = farRadius - nearRadius;
+    const float apexOffset = length * nearRadius / spread;
+    const float length2 = length * length;
+    const float cos2 = length2 / (length2 + spread * spread);
+    const float sin2 = 1.0f - cos2;
+    const float k1 = std::sqrt(cos2) * (length + apexOffset);
+    const float k2 = std::sqrt(sin2) * (length + apexOffset);
+    const bool isCone = nearRadius >= 0.0f && spread > 0.0f && std::isfinite(apexOffset) && std::isfinite(cos2) &&
+                        std::isfinite(k1) && std::isfinite(k2);
+    if (!isCone) {  // a cylinder, a narrowing cone or one too thin to measure
+        volume.kind = kCullingVolumeCapsule;
+        volume.rows[2].x = reach;
+        return;
+    }
+    volume.kind = kCullingVolumeCone;
+    origin.w = 0.0f;
+    volume.rows[2].w = apexOffset;
+    volume.rows[3] = Vector3(length2, farRadius * farRadius, cos2, sin2);
+    volume.rows[4] = Vector3(k1, k2, 0.0f, 0.0f);
+}
+
+int32_t ClassifyBoxAgainstVolume(const CullingVolume& volume, const CullingBox& box) {
+    switch (volume.kind) {
+        case kCullingVolumeSphere: return ClassifyAgainstSphere(volume, box);
+        case kCullingVolumeCone: return ClassifyAgainstCone(volume, box);
+        case kCullingVolumeBoxedCone: return ClassifyAgainstBoxedCone(volume, box);
+        case kCullingVolumeCapsule: return ClassifyAgainstCapsule(volume, box);
+        case kCullingVolumeBoxedCylinder: return ClassifyAgainstBoxedCylinder(volume, box);
+        case kCullingVolumeEmpty: return kBoxOutside;
+        default: return kBoxInside;
+    }
 }
 
 }  // namespace qel

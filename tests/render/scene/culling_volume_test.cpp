@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -352,6 +353,430 @@ TEST(CullingVolumeOverlap, CapsuleInterval_FlatEndsAndRoundedAxes) {
     const qel::CullingInterval along = qel::CapsuleInterval(slanted, axis);
     EXPECT_EQ(along.minimum, 0.0f);
     EXPECT_FLOAT_EQ(along.maximum, 4.0f);
+}
+
+CullingVolume BuiltCone(const Vector3& origin, const Vector3& end, float farRadius, float nearRadius) {
+    CullingVolume v;
+    qel::BuildCone(v, origin, end, farRadius, nearRadius);
+    return v;
+}
+
+// A volume of each kind that has a test of its own, near the origin (all four
+// overlap one another) or far from it.
+std::vector<CullingVolume> TestedKinds(const Vector3& at) {
+    return {
+        Sphere(at, 1.0f),
+        BuiltCone(at - Vector3(0.0f, 0.0f, 1.0f), at + Vector3(0.0f, 0.0f, 2.0f), 1.5f, 0.5f),
+        Capsule(at - Vector3(1.0f, 0.0f, 0.0f), kUnitX, 0.5f, 2.0f),
+        Box(Vector3(1.0f, 0.0f, 0.0f), Vector3(0.0f, 1.0f, 0.0f), Vector3(0.0f, 0.0f, 1.0f), at),
+    };
+}
+
+bool IsConeOrCapsule(uint32_t kind) { return kind == qel::kCullingVolumeCone || kind == qel::kCullingVolumeCapsule; }
+
+TEST(CullingVolumeOverlap, Dispatch_RoutesPairsBothWaysRound) {
+    const std::vector<CullingVolume> near = TestedKinds(Vector3(0.2f, 0.1f, 0.0f));
+    const std::vector<CullingVolume> far = TestedKinds(Vector3(50.0f, -40.0f, 30.0f));
+    for (const CullingVolume& a : near) {
+        for (size_t j = 0; j < near.size(); ++j) {
+            EXPECT_TRUE(qel::CullingVolumesOverlap(a, near[j])) << a.kind << " near " << near[j].kind;
+            // Cones and capsules have no test against each other: always overlapping.
+            const bool untested = IsConeOrCapsule(a.kind) && IsConeOrCapsule(far[j].kind);
+            EXPECT_EQ(qel::CullingVolumesOverlap(a, far[j]), untested) << a.kind << " far " << far[j].kind;
+        }
+    }
+}
+
+TEST(CullingVolumeOverlap, Dispatch_EmptyUnboundedAndUnknownKinds) {
+    std::vector<CullingVolume> all = TestedKinds(Vector3(0.0f, 0.0f, 0.0f));
+    const CullingVolume empty = OfKind(qel::kCullingVolumeEmpty);
+    const CullingVolume unbounded = OfKind(qel::kCullingVolumeUnbounded);
+    const CullingVolume unknown = OfKind(7);
+    for (const CullingVolume& b : all) {
+        // An empty a meets only a cone, which has no test against it.
+        EXPECT_EQ(qel::CullingVolumesOverlap(empty, b), b.kind == qel::kCullingVolumeCone) << b.kind;
+        EXPECT_TRUE(qel::CullingVolumesOverlap(unbounded, b)) << b.kind;
+        EXPECT_TRUE(qel::CullingVolumesOverlap(unknown, b)) << b.kind;
+    }
+    all.push_back(empty);
+    all.push_back(unbounded);
+    all.push_back(unknown);
+    for (const CullingVolume& a : all) {
+        EXPECT_FALSE(qel::CullingVolumesOverlap(a, empty)) << a.kind;
+        EXPECT_EQ(qel::CullingVolumesOverlap(a, unbounded), a.kind != qel::kCullingVolumeEmpty) << a.kind;
+        EXPECT_TRUE(qel::CullingVolumesOverlap(a, unknown)) << a.kind;
+    }
+}
+
+// A box turned about all three axes, half extents 1, 2 and 3.
+struct TurnedBox {
+    CullingVolume volume;
+    Vector3 axes[3];  // unit
+    float half[3] = {1.0f, 2.0f, 3.0f};
+};
+
+TurnedBox MakeTurnedBox(const Vector3& centre) {
+    Matrix4 turn;
+    qel::Matrix4BuildRotationXYZ(turn, Vector3(0.5f, -0.3f, 1.1f));
+    TurnedBox box;
+    for (int i = 0; i < 3; ++i) box.axes[i] = Vector3(turn.m[i][0], turn.m[i][1], turn.m[i][2]);
+    box.volume = Box(box.axes[0] * box.half[0], box.axes[1] * box.half[1], box.axes[2] * box.half[2], centre);
+    return box;
+}
+
+// Each case places a segment (cone or capsule) of length 4 and radii up to 1
+// relative to the turned box, so that exactly one axis tells them apart, or none.
+TEST(CullingVolumeOverlap, BoxOverlapsConeAndCapsule_FourSeparatingAxes) {
+    const Vector3 c(3.0f, -1.0f, 2.0f);
+    const TurnedBox box = MakeTurnedBox(c);
+    const float length = 4.0f;
+    struct Segment {
+        const char* what;
+        Vector3 start;
+        Vector3 axis;  // unit
+        bool overlap;
+    };
+    std::vector<Segment> segments;
+    for (int i = 0; i < 3; ++i) {
+        // Beside box axis i, running along the next one: only axis i separates.
+        const Vector3& along = box.axes[(i + 1) % 3];
+        const Vector3 mid = c + box.axes[i] * (box.half[i] + 1.05f);
+        segments.push_back({"beside a box axis", mid - along * (length * 0.5f), along, false});
+        segments.push_back({"grazing a box face", c + box.axes[i] * (box.half[i] + 0.9f) - along * (length * 0.5f),
+                            along, true});
+    }
+    // Past a corner along the box's diagonal: only the segment's own axis separates.
+    Vector3 diagonal = box.axes[0] * box.half[0] + box.axes[1] * box.half[1] + box.axes[2] * box.half[2];
+    const float reach = qel::Vector3Length(diagonal);
+    qel::Vector3Normalize(diagonal);
+    const float boxOnDiagonal = (box.half[0] * box.half[0] + box.half[1] * box.half[1] + box.half[2] * box.half[2]) /
+                                reach;  // |a0.d| + |a1.d| + |a2.d|
+    segments.push_back({"past a corner, on its own axis", c + diagonal * (boxOnDiagonal + 0.05f), diagonal, false});
+    segments.push_back({"into a corner", c + diagonal * (reach - 0.5f), diagonal, true});
+    segments.push_back({"through the centre", c - box.axes[2] * 2.0f, box.axes[2], true});
+
+    for (const Segment& s : segments) {
+        const CullingVolume cone = BuiltCone(s.start, s.start + s.axis * length, 1.0f, 0.2f);
+        ASSERT_EQ(cone.kind, qel::kCullingVolumeCone);
+        EXPECT_EQ(qel::BoxOverlapsCone(box.volume, cone), s.overlap) << "cone " << s.what;
+        const CullingVolume capsule = Capsule(s.start, s.axis, 1.0f, length);
+        EXPECT_EQ(qel::BoxOverlapsCapsule(box.volume, capsule), s.overlap) << "capsule " << s.what;
+    }
+
+    // Along its own axis the capsule ends flat: a box within its radius of the
+    // end but beyond it does not overlap, unlike the rounded sphere test.
+    const CullingVolume capsule = Capsule(Vector3(0.0f, 0.0f, 0.0f), kUnitX, 1.0f, 4.0f);
+    const CullingVolume pastEnd =
+        Box(Vector3(0.25f, 0.0f, 0.0f), Vector3(0.0f, 0.25f, 0.0f), kUnitZ * 0.25f, Vector3(4.5f, 0.0f, 0.0f));
+    EXPECT_FALSE(qel::BoxOverlapsCapsule(pastEnd, capsule));
+    EXPECT_TRUE(qel::SphereOverlapsCapsule(Sphere(Vector3(4.5f, 0.0f, 0.0f), 0.25f), capsule));
+}
+
+TEST(CullingCone, BuildCone_DerivedConstants) {
+    CullingVolume v;
+    qel::BuildCone(v, Vector3(1.0f, 2.0f, 3.0f, 0.5f), Vector3(1.0f, 2.0f, 7.0f, 2.0f), 2.0f, 1.0f);
+    ASSERT_EQ(v.kind, qel::kCullingVolumeCone);
+    const float expected[5][4] = {
+        {1.0f, 2.0f, 3.0f, 0.0f},
+        {0.0f, 0.0f, 1.0f, 1.5f},  // the axis, with the w of end - origin
+        {2.0f, 4.0f, 1.0f, 4.0f},  // R, L, r0, a0 = L r0 / (R - r0)
+        {16.0f, 4.0f, 16.0f / 17.0f, 1.0f / 17.0f},
+        {std::sqrt(16.0f / 17.0f) * 8.0f, std::sqrt(1.0f / 17.0f) * 8.0f, 0.0f, 0.0f},
+    };
+    for (int row = 0; row < 5; ++row) {
+        EXPECT_FLOAT_EQ(v.rows[row].x, expected[row][0]) << row;
+        EXPECT_FLOAT_EQ(v.rows[row].y, expected[row][1]) << row;
+        EXPECT_FLOAT_EQ(v.rows[row].z, expected[row][2]) << row;
+        EXPECT_FLOAT_EQ(v.rows[row].w, expected[row][3]) << row;
+    }
+    // New radii keep the origin, the axis and r0.
+    qel::SetConeRadii(v, 3.0f, 2.0f);
+    ASSERT_EQ(v.kind, qel::kCullingVolumeCone);
+    EXPECT_FLOAT_EQ(v.rows[2].w, 1.0f);  // 2 x 1 / (3 - 1)
+    EXPECT_FLOAT_EQ(v.rows[3].z, 0.5f);  // 4 / (4 + 4)
+    EXPECT_FLOAT_EQ(v.rows[4].x, std::sqrt(0.5f) * 3.0f);
+    EXPECT_EQ(v.rows[1].z, 1.0f);
+}
+
+// Cones without a finite apex offset still cover the light's reach, with another kind.
+TEST(CullingCone, BuildCone_WithoutFiniteApexCoversTheReach) {
+    const Vector3 origin(1.0f, 2.0f, 3.0f);
+    const Vector3 end(1.0f, 2.0f, 7.0f);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        Vector3 end;
+        float farRadius, nearRadius;
+        uint32_t kind;
+        float radius;  // of the capsule or sphere
+    };
+    const Case cases[] = {
+        {"equal radii", end, 1.5f, 1.5f, qel::kCullingVolumeCapsule, 1.5f},
+        {"narrowing", end, 0.5f, 1.5f, qel::kCullingVolumeCapsule, 1.5f},
+        {"negative near radius", end, 1.5f, -0.5f, qel::kCullingVolumeCapsule, 1.5f},
+        // Radii a rounding step apart: the apex offset overflows.
+        {"too thin to measure", Vector3(1.0f, 2.0f, 1e19f), std::nextafter(1e20f, 1e30f), 1e20f,
+         qel::kCullingVolumeCapsule, std::nextafter(1e20f, 1e30f)},
+        {"no length", origin, 2.0f, 1.0f, qel::kCullingVolumeSphere, 2.0f},
+        {"no length, equal radii", origin, 2.0f, 2.0f, qel::kCullingVolumeSphere, 2.0f},
+        {"far radius not finite", end, inf, 1.0f, qel::kCullingVolumeUnbounded, 0.0f},
+        {"near radius not a number", end, 2.0f, nan, qel::kCullingVolumeUnbounded, 0.0f},
+        {"end not finite", Vector3(1.0f, inf, 7.0f), 2.0f, 1.0f, qel::kCullingVolumeUnbounded, 0.0f},
+    };
+    for (const Case& c : cases) {
+        CullingVolume v;
+        qel::BuildCone(v, origin, c.end, c.farRadius, c.nearRadius);
+        ASSERT_EQ(v.kind, c.kind) << c.what;
+        if (c.kind == qel::kCullingVolumeUnbounded) continue;
+        EXPECT_TRUE(Vector3Equal(v.rows[0], origin)) << c.what;
+        if (c.end.z > 1e18f) {  // too large to measure points against
+            EXPECT_EQ(v.rows[2].x, c.radius);
+            continue;
+        }
+        if (c.kind == qel::kCullingVolumeSphere) {
+            EXPECT_EQ(v.rows[0].w, c.radius) << c.what;
+        } else {
+            EXPECT_EQ(v.rows[2].x, c.radius) << c.what;
+            EXPECT_FLOAT_EQ(v.rows[2].y, c.end.z - origin.z) << c.what;
+            EXPECT_EQ(v.rows[1].z, 1.0f) << c.what;
+        }
+        // Both discs are covered: the near one at the origin, the far one at the end.
+        const float side = 0.99f * c.radius;
+        const float nearSide = 0.99f * std::fmax(c.nearRadius, 0.0f);
+        EXPECT_TRUE(qel::CullingVolumeContainsPoint(v, c.end + Vector3(side, 0.0f, 0.0f) * 0.999f)) << c.what;
+        EXPECT_TRUE(qel::CullingVolumeContainsPoint(v, origin + Vector3(0.0f, nearSide, 0.0f))) << c.what;
+        EXPECT_TRUE(qel::CullingVolumesOverlap(Sphere(c.end + Vector3(0.0f, c.radius + 0.5f, 0.0f), 0.6f), v))
+            << c.what;
+    }
+    // New radii turn a cylinder back into a cone.
+    CullingVolume v;
+    qel::BuildCone(v, origin, end, 1.5f, 1.5f);
+    ASSERT_EQ(v.kind, qel::kCullingVolumeCapsule);
+    qel::SetConeRadii(v, 2.5f, 4.0f);
+    EXPECT_EQ(v.kind, qel::kCullingVolumeCone);
+    EXPECT_FLOAT_EQ(v.rows[2].w, 6.0f);  // 4 x 1.5 / (2.5 - 1.5)
+}
+
+// Points on the boundary of a cone's solid: the near disc's rim, the far rim
+// and the far cap.
+std::vector<Vector3> ConeBoundary(const CullingVolume& cone, int around = 180, int towardsRim = 12) {
+    const Vector3& origin = cone.rows[0];
+    const Vector3& u = cone.rows[1];
+    const float length = cone.rows[2].y, nearRadius = cone.rows[2].z, apexOffset = cone.rows[2].w;
+    const float halfAngle = std::acos(std::sqrt(cone.rows[3].z));
+    const Vector3 apex = origin - u * apexOffset;
+    Vector3 t1;
+    qel::Vector3Cross(t1, u, std::fabs(u.x) < 0.9f ? kUnitX : Vector3(0.0f, 1.0f, 0.0f));
+    qel::Vector3Normalize(t1);
+    Vector3 t2;
+    qel::Vector3Cross(t2, u, t1);
+    std::vector<Vector3> points;
+    for (int i = 0; i < around; ++i) {
+        const float phi = static_cast<float>(i) * 6.2831853f / static_cast<float>(around);
+        const Vector3 e = t1 * std::cos(phi) + t2 * std::sin(phi);
+        points.push_back(origin + e * nearRadius);
+        for (int j = 0; j <= towardsRim; ++j) {  // j = towardsRim: the far rim
+            const float theta = halfAngle * static_cast<float>(j) / static_cast<float>(towardsRim);
+            points.push_back(apex + (u * std::cos(theta) + e * std::sin(theta)) * (length + apexOffset));
+        }
+    }
+    return points;
+}
+
+// The interval holds every boundary point of the solid and reaches the
+// extremes, in all five cases of the interval's construction.
+TEST(CullingCone, ConeInterval_FiveCasesHoldTheSolid) {
+    const CullingVolume narrow = BuiltCone(Vector3(1.0f, 2.0f, 3.0f), Vector3(1.0f, 2.0f, 7.0f), 2.0f, 1.0f);
+    const CullingVolume wide = BuiltCone(Vector3(-2.0f, 0.5f, 1.0f), Vector3(-2.0f, 4.5f, 1.0f), 6.0f, 0.5f);
+    ASSERT_GT(narrow.rows[3].z, narrow.rows[3].w);  // c2 > s2: half-angle below 45 degrees
+    ASSERT_LT(wide.rows[3].z, wide.rows[3].w);
+    struct Case {
+        const char* what;
+        const CullingVolume& cone;
+        Vector3 direction;  // normalised below
+        int branch;
+    };
+    const Case cases[] = {
+        {"along the axis", narrow, Vector3(0.0f, 0.1f, 1.0f), 1},
+        {"against the axis", wide, Vector3(0.1f, -1.0f, 0.0f), 1},
+        {"narrow cone, outside its angle", narrow, Vector3(1.0f, 0.0f, 1.0f), 2},
+        {"narrow cone, outside its angle, backwards", narrow, Vector3(0.0f, 1.0f, -1.0f), 2},
+        {"wide cone, inside its angle", wide, Vector3(1.0f, 1.0f, 0.0f), 3},
+        {"wide cone, inside its angle, backwards", wide, Vector3(0.0f, -1.0f, -1.0f), 3},
+        {"across the axis", narrow, Vector3(1.0f, 1.0f, 0.0f), 4},
+        {"across the axis, wide", wide, Vector3(0.0f, 0.0f, 1.0f), 4},
+        {"narrow cone, nearly across", narrow, Vector3(1.0f, 0.0f, 0.1f), 5},
+        {"wide cone, far from its axis", wide, Vector3(0.0f, -0.3f, 1.0f), 5},
+    };
+    for (const Case& c : cases) {
+        Vector3 n = c.direction;
+        qel::Vector3Normalize(n);
+        const float s = qel::Vector3Dot(n, c.cone.rows[1]);
+        const float c2 = c.cone.rows[3].z, s2 = c.cone.rows[3].w;
+        const int branch = (s * s >= c2 && s * s >= s2)                    ? 1
+                           : (c2 >= s2 && s * s >= s2 && s * s < c2)      ? 2
+                           : (s2 > c2 && s * s >= c2 && s * s < s2)       ? 3
+                           : s == 0.0f                                     ? 4
+                                                                           : 5;
+        EXPECT_EQ(branch, c.branch) << c.what;
+        const qel::CullingInterval range = qel::ConeInterval(c.cone, n);
+        float lo = 1e30f, hi = -1e30f;
+        for (const Vector3& p : ConeBoundary(c.cone)) {
+            lo = std::fmin(lo, qel::Vector3Dot(p, n));
+            hi = std::fmax(hi, qel::Vector3Dot(p, n));
+        }
+        EXPECT_LE(range.minimum, lo + 1e-4f) << c.what;
+        EXPECT_GE(range.maximum, hi - 1e-4f) << c.what;
+        EXPECT_NEAR(range.minimum, lo, 0.01f) << c.what;
+        EXPECT_NEAR(range.maximum, hi, 0.01f) << c.what;
+    }
+}
+
+TEST(CullingVolume, Intervals_SphereAndOrientedBox) {
+    const qel::CullingInterval sphere = qel::SphereInterval(Sphere(Vector3(1.0f, 2.0f, 3.0f), 0.5f), kUnitZ);
+    EXPECT_EQ(sphere.minimum, 2.5f);
+    EXPECT_EQ(sphere.maximum, 3.5f);
+    // Half-axes (2, 0, 0), (0, 1, 1), (0, 0, 3) along (1, 1, 0) (not unit): 2 + 1 + 0.
+    const CullingVolume box =
+        Box(Vector3(2.0f, 0.0f, 0.0f), Vector3(0.0f, 1.0f, 1.0f), Vector3(0.0f, 0.0f, 3.0f), Vector3(1.0f, 1.0f, 5.0f));
+    const qel::CullingInterval boxRange = qel::OrientedBoxInterval(box, Vector3(1.0f, 1.0f, 0.0f));
+    EXPECT_EQ(boxRange.minimum, -1.0f);
+    EXPECT_EQ(boxRange.maximum, 5.0f);
+    const qel::CullingInterval axisBox =
+        qel::BoxInterval({Vector3(1.0f, 1.0f, 5.0f), Vector3(2.0f, 1.0f, 3.0f)}, Vector3(-1.0f, 0.0f, 1.0f));
+    EXPECT_EQ(axisBox.minimum, -1.0f);  // 4 - (2 + 3)
+    EXPECT_EQ(axisBox.maximum, 9.0f);
+}
+
+qel::CullingBox AxisBox(const Vector3& centre, float half) { return {centre, Vector3(half, half, half)}; }
+
+TEST(CullingClassify, SphereAndKindsWithoutATest) {
+    const CullingVolume sphere = Sphere(Vector3(0.0f, 0.0f, 0.0f), 2.0f);
+    struct Case {
+        const char* what;
+        CullingVolume volume;
+        qel::CullingBox box;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"box touching the sphere at its radius", sphere, AxisBox(Vector3(3.0f, 0.0f, 0.0f), 1.0f), qel::kBoxPartlyInside},
+        {"box just beyond the radius", sphere, AxisBox(Vector3(3.01f, 0.0f, 0.0f), 1.0f), qel::kBoxOutside},
+        {"box beside a corner of the sphere's cube", sphere, AxisBox(Vector3(2.5f, 2.5f, 0.0f), 1.0f), qel::kBoxOutside},
+        {"box around the centre reaching beyond", sphere, AxisBox(Vector3(0.5f, 0.0f, 0.0f), 2.0f),
+         qel::kBoxPartlyInside},
+        {"box inside", sphere, AxisBox(Vector3(0.5f, -0.5f, 0.2f), 0.5f), qel::kBoxInside},
+        {"oriented box", OfKind(qel::kCullingVolumeOrientedBox), AxisBox(Vector3(1e6f, 0.0f, 0.0f), 1.0f),
+         qel::kBoxInside},
+        {"unbounded", OfKind(qel::kCullingVolumeUnbounded), AxisBox(Vector3(1e6f, 0.0f, 0.0f), 1.0f), qel::kBoxInside},
+        {"unknown kind", OfKind(7), AxisBox(Vector3(-1e6f, 0.0f, 0.0f), 1.0f), qel::kBoxInside},
+        {"empty", OfKind(qel::kCullingVolumeEmpty), AxisBox(Vector3(1.5f, 0.0f, 3.25f), 100.0f), qel::kBoxOutside},
+    };
+    for (const Case& c : cases) EXPECT_EQ(qel::ClassifyBoxAgainstVolume(c.volume, c.box), c.result) << c.what;
+}
+
+TEST(CullingClassify, ConeAndCapsule) {
+    // Along +x from the origin: the cone from radius 1 to 3 over length 6
+    // (apex 3 behind the origin), the capsule of radius 1 over length 6.
+    const CullingVolume cone = BuiltCone(Vector3(0.0f, 0.0f, 0.0f), Vector3(6.0f, 0.0f, 0.0f), 3.0f, 1.0f);
+    const CullingVolume capsule = Capsule(Vector3(0.0f, 0.0f, 0.0f), kUnitX, 1.0f, 6.0f);
+    struct Case {
+        const char* what;
+        const CullingVolume& volume;
+        qel::CullingBox box;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"cone: box on the axis inside", cone, AxisBox(Vector3(3.0f, 0.0f, 0.0f), 0.5f), qel::kBoxInside},
+        {"cone: box across the mantle", cone, AxisBox(Vector3(3.0f, 2.0f, 0.0f), 0.5f), qel::kBoxPartlyInside},
+        {"cone: box behind the origin", cone, AxisBox(Vector3(-0.6f, 0.0f, 0.0f), 0.5f), qel::kBoxOutside},
+        {"cone: box beyond the far cap", cone, AxisBox(Vector3(6.6f, 0.0f, 0.0f), 0.5f), qel::kBoxOutside},
+        {"cone: box beside it on y", cone, AxisBox(Vector3(3.0f, 4.0f, 0.0f), 0.5f), qel::kBoxOutside},
+        // Within the cone's reach on x, y, z and its axis, but past the mantle
+        // near the narrow end: only the mantle plane tells.
+        {"cone: box beside the narrow end", cone, AxisBox(Vector3(0.5f, 2.0f, 2.0f), 0.4f), qel::kBoxOutside},
+        {"cone: box holding the whole cone", cone, AxisBox(Vector3(3.0f, 0.0f, 0.0f), 10.0f), qel::kBoxPartlyInside},
+        {"capsule: box on the axis inside", capsule, AxisBox(Vector3(3.0f, 0.2f, 0.0f), 0.5f), qel::kBoxInside},
+        {"capsule: box across the side", capsule, AxisBox(Vector3(3.0f, 1.0f, 0.0f), 0.5f), qel::kBoxPartlyInside},
+        {"capsule: box beyond the flat end", capsule, AxisBox(Vector3(6.6f, 0.0f, 0.0f), 0.5f), qel::kBoxOutside},
+        {"capsule: box beside it on z", capsule, AxisBox(Vector3(3.0f, 0.0f, -1.6f), 0.5f), qel::kBoxOutside},
+        // Within the capsule's reach on y and z, but off the round side diagonally.
+        {"capsule: box off the round side", capsule, AxisBox(Vector3(3.0f, 1.1f, 1.1f), 0.3f), qel::kBoxOutside},
+    };
+    for (const Case& c : cases) EXPECT_EQ(qel::ClassifyBoxAgainstVolume(c.volume, c.box), c.result) << c.what;
+}
+
+// The boxed cone and boxed cylinder built from a cone and a capsule answer as
+// they do, and no box that holds a point of the solid is called outside.
+TEST(CullingClassify, BoxedKindsMatchAndNoTouchingBoxIsOutside) {
+    const Vector3 slant(0.6f, 0.0f, 0.8f);
+    const CullingVolume cone = BuiltCone(Vector3(1.0f, -1.0f, 0.5f), Vector3(1.0f, -1.0f, 0.5f) + slant * 5.0f, 2.0f, 0.5f);
+    const CullingVolume capsule = Capsule(Vector3(-1.0f, 0.5f, 0.0f), slant, 1.0f, 4.0f);
+    const float a0 = cone.rows[2].w, reach = 5.0f + a0;
+
+    CullingVolume boxedCone;
+    boxedCone.kind = qel::kCullingVolumeBoxedCone;
+    CullingVolume boxedCylinder;
+    boxedCylinder.kind = qel::kCullingVolumeBoxedCylinder;
+    const Vector3 world[3] = {kUnitX, Vector3(0.0f, 1.0f, 0.0f), kUnitZ};
+    for (int i = 0; i < 3; ++i) {
+        const qel::CullingInterval c = qel::ConeInterval(cone, world[i]);
+        const qel::CullingInterval k = qel::CapsuleInterval(capsule, world[i]);
+        qel::Vector3SetComponent(boxedCone.rows[0], i, c.minimum);
+        qel::Vector3SetComponent(boxedCone.rows[1], i, c.maximum);
+        qel::Vector3SetComponent(boxedCylinder.rows[0], i, k.minimum);
+        qel::Vector3SetComponent(boxedCylinder.rows[1], i, k.maximum);
+    }
+    const float from = qel::Vector3Dot(cone.rows[0], slant);
+    boxedCone.rows[0].w = from;
+    boxedCone.rows[1].w = from + 5.0f;
+    boxedCone.rows[2] = cone.rows[0] - slant * a0;
+    boxedCone.rows[3] = slant;
+    boxedCone.rows[4] = Vector3(reach * reach, cone.rows[3].z, 2.0f / reach, a0);
+    boxedCylinder.rows[2] = capsule.rows[0];
+    boxedCylinder.rows[3] = slant;
+    boxedCylinder.rows[4] = Vector3(4.0f, 1.0f, 1.0f, 0.0f);
+
+    // The capsule's solid here is the flat-ended cylinder.
+    std::vector<Vector3> cylinderPoints;
+    for (int i = 0; i <= 8; ++i)
+        for (int j = 0; j < 12; ++j)
+            for (float r : {0.0f, 0.5f, 1.0f}) {
+                const float phi = static_cast<float>(j) * 0.5235988f;
+                const Vector3 across = Vector3(0.0f, 1.0f, 0.0f) * std::cos(phi) + Vector3(0.8f, 0.0f, -0.6f) * std::sin(phi);
+                cylinderPoints.push_back(capsule.rows[0] + slant * (0.5f * static_cast<float>(i)) + across * r);
+            }
+    const std::vector<Vector3> conePoints = ConeBoundary(cone, 36, 4);
+
+    int counts[2][3] = {};
+    for (float x = -4.0f; x <= 6.0f; x += 0.5f)
+        for (float y = -4.0f; y <= 4.0f; y += 0.5f)
+            for (float z = -3.0f; z <= 6.0f; z += 0.5f) {
+                for (float half : {0.3f, 1.2f}) {
+                    const qel::CullingBox box = AxisBox(Vector3(x, y, z), half);
+                    const int32_t byCone = qel::ClassifyBoxAgainstVolume(cone, box);
+                    const int32_t byCapsule = qel::ClassifyBoxAgainstVolume(capsule, box);
+                    ++counts[0][byCone];
+                    ++counts[1][byCapsule];
+                    ASSERT_EQ(qel::ClassifyBoxAgainstVolume(boxedCone, box), byCone) << x << " " << y << " " << z;
+                    ASSERT_EQ(qel::ClassifyBoxAgainstVolume(boxedCylinder, box), byCapsule) << x << " " << y << " " << z;
+                    auto holds = [&box](const Vector3& p) {
+                        return std::fabs(p.x - box.centre.x) < box.halfExtents.x &&
+                               std::fabs(p.y - box.centre.y) < box.halfExtents.y &&
+                               std::fabs(p.z - box.centre.z) < box.halfExtents.z;
+                    };
+                    if (byCone == qel::kBoxOutside) {
+                        for (const Vector3& p : conePoints) ASSERT_FALSE(holds(p)) << "cone " << x << " " << y << " " << z;
+                    }
+                    if (byCapsule == qel::kBoxOutside) {
+                        for (const Vector3& p : cylinderPoints)
+                            ASSERT_FALSE(holds(p)) << "capsule " << x << " " << y << " " << z;
+                    }
+                }
+            }
+    // The sweep meets all three answers for both volumes.
+    for (int v = 0; v < 2; ++v)
+        for (int r = 0; r < 3; ++r) EXPECT_GT(counts[v][r], 0) << v << " " << r;
 }
 
 }  // namespace
