@@ -51,7 +51,9 @@ struct CullingCapsule {
     float radius;
     float length;
 };
-inline CullingCapsule CullingCapsuleOf(const CullingVolume& v) { return {v.rows[0], v.rows[1], v.rows[2].x, v.rows[2].y}; }
+inline CullingCapsule CullingCapsuleOf(const CullingVolume& v) {
+    return {v.rows[0], v.rows[1], v.rows[2].x, v.rows[2].y};
+}
 
 // From local to world space with a matrix of the engine's convention (rows are
 // the axes, row 3 the translation, points as row vectors): centres, origins and
@@ -119,7 +121,8 @@ bool VolumeOverlapsBox(const CullingVolume& a, const CullingVolume& box);
 void BuildCone(CullingVolume& volume, const Vector3& origin, const Vector3& end, float farRadius, float nearRadius);
 // New far radius and length for a volume BuildCone built; the origin, the axis
 // and r0 stay. Falls back to another kind by BuildCone's rules; a volume that
-// has no axis (the sphere) grows by the length instead.
+// has no axis (the sphere) grows by the length instead, and an unbounded one
+// (no finite origin) stays unbounded.
 void SetConeRadii(CullingVolume& volume, float farRadius, float length);
 
 // Extent of a volume along a direction: the minimum and maximum of dot(axis, p).

@@ -89,7 +89,8 @@ bool ViewVolume::Build(const RenderViewDesc& view) {
     const bool isPerspective = view.fieldOfView != 0.0f;
     referencePoint = isPerspective ? Vector3(0.0f, 0.0f, 0.0f, 0.0f) : Vector3(0.0f, 0.0f, 1.0f, 0.0f);
     perspective = isPerspective ? 1 : 0;
-    if (!allocator || !MakeRoom(planes, *allocator, kPlaneCount, kViewVolumePlaneTag, Vector3(0.0f, 0.0f, -1.0f, 0.0f)) ||
+    const Vector3 unusedPlane(0.0f, 0.0f, -1.0f, 0.0f);
+    if (!allocator || !MakeRoom(planes, *allocator, kPlaneCount, kViewVolumePlaneTag, unusedPlane) ||
         !MakeRoom(corners, *allocator, kCornerCount, kViewVolumeCornerTag, Vector3())) {
         Clear();
         return false;

@@ -660,9 +660,11 @@ TEST(CullingClassify, SphereAndKindsWithoutATest) {
         int32_t result;
     };
     const Case cases[] = {
-        {"box touching the sphere at its radius", sphere, AxisBox(Vector3(3.0f, 0.0f, 0.0f), 1.0f), qel::kBoxPartlyInside},
+        {"box touching the sphere at its radius", sphere, AxisBox(Vector3(3.0f, 0.0f, 0.0f), 1.0f),
+         qel::kBoxPartlyInside},
         {"box just beyond the radius", sphere, AxisBox(Vector3(3.01f, 0.0f, 0.0f), 1.0f), qel::kBoxOutside},
-        {"box beside a corner of the sphere's cube", sphere, AxisBox(Vector3(2.5f, 2.5f, 0.0f), 1.0f), qel::kBoxOutside},
+        {"box beside a corner of the sphere's cube", sphere, AxisBox(Vector3(2.5f, 2.5f, 0.0f), 1.0f),
+         qel::kBoxOutside},
         {"box around the centre reaching beyond", sphere, AxisBox(Vector3(0.5f, 0.0f, 0.0f), 2.0f),
          qel::kBoxPartlyInside},
         {"box inside", sphere, AxisBox(Vector3(0.5f, -0.5f, 0.2f), 0.5f), qel::kBoxInside},
@@ -710,7 +712,8 @@ TEST(CullingClassify, ConeAndCapsule) {
 // they do, and no box that holds a point of the solid is called outside.
 TEST(CullingClassify, BoxedKindsMatchAndNoTouchingBoxIsOutside) {
     const Vector3 slant(0.6f, 0.0f, 0.8f);
-    const CullingVolume cone = BuiltCone(Vector3(1.0f, -1.0f, 0.5f), Vector3(1.0f, -1.0f, 0.5f) + slant * 5.0f, 2.0f, 0.5f);
+    const Vector3 origin(1.0f, -1.0f, 0.5f);
+    const CullingVolume cone = BuiltCone(origin, origin + slant * 5.0f, 2.0f, 0.5f);
     const CullingVolume capsule = Capsule(Vector3(-1.0f, 0.5f, 0.0f), slant, 1.0f, 4.0f);
     const float a0 = cone.rows[2].w, reach = 5.0f + a0;
 
@@ -743,7 +746,8 @@ TEST(CullingClassify, BoxedKindsMatchAndNoTouchingBoxIsOutside) {
         for (int j = 0; j < 12; ++j)
             for (float r : {0.0f, 0.5f, 1.0f}) {
                 const float phi = static_cast<float>(j) * 0.5235988f;
-                const Vector3 across = Vector3(0.0f, 1.0f, 0.0f) * std::cos(phi) + Vector3(0.8f, 0.0f, -0.6f) * std::sin(phi);
+                const Vector3 across =
+                    Vector3(0.0f, 1.0f, 0.0f) * std::cos(phi) + Vector3(0.8f, 0.0f, -0.6f) * std::sin(phi);
                 cylinderPoints.push_back(capsule.rows[0] + slant * (0.5f * static_cast<float>(i)) + across * r);
             }
     const std::vector<Vector3> conePoints = ConeBoundary(cone, 36, 4);
@@ -758,19 +762,20 @@ TEST(CullingClassify, BoxedKindsMatchAndNoTouchingBoxIsOutside) {
                     const int32_t byCapsule = qel::ClassifyBoxAgainstVolume(capsule, box);
                     ++counts[0][byCone];
                     ++counts[1][byCapsule];
-                    ASSERT_EQ(qel::ClassifyBoxAgainstVolume(boxedCone, box), byCone) << x << " " << y << " " << z;
-                    ASSERT_EQ(qel::ClassifyBoxAgainstVolume(boxedCylinder, box), byCapsule) << x << " " << y << " " << z;
+                    const auto where = [&] { return testing::Message() << x << " " << y << " " << z; };
+                    ASSERT_EQ(qel::ClassifyBoxAgainstVolume(boxedCone, box), byCone) << where();
+                    ASSERT_EQ(qel::ClassifyBoxAgainstVolume(boxedCylinder, box), byCapsule) << where();
                     auto holds = [&box](const Vector3& p) {
                         return std::fabs(p.x - box.centre.x) < box.halfExtents.x &&
                                std::fabs(p.y - box.centre.y) < box.halfExtents.y &&
                                std::fabs(p.z - box.centre.z) < box.halfExtents.z;
                     };
                     if (byCone == qel::kBoxOutside) {
-                        for (const Vector3& p : conePoints) ASSERT_FALSE(holds(p)) << "cone " << x << " " << y << " " << z;
+                        for (const Vector3& p : conePoints) ASSERT_FALSE(holds(p)) << "cone " << where();
                     }
                     if (byCapsule == qel::kBoxOutside) {
                         for (const Vector3& p : cylinderPoints)
-                            ASSERT_FALSE(holds(p)) << "capsule " << x << " " << y << " " << z;
+                            ASSERT_FALSE(holds(p)) << "capsule " << where();
                     }
                 }
             }
