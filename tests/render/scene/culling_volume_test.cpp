@@ -556,6 +556,10 @@ TEST(CullingCone, BuildCone_WithoutFiniteApexCoversTheReach) {
     qel::SetConeRadii(v, 2.5f, 4.0f);
     EXPECT_EQ(v.kind, qel::kCullingVolumeCone);
     EXPECT_FLOAT_EQ(v.rows[2].w, 6.0f);  // 4 x 1.5 / (2.5 - 1.5)
+    // Without a finite origin there is nothing to measure new radii from.
+    qel::BuildCone(v, Vector3(0.0f, std::numeric_limits<float>::infinity(), 0.0f), end, 2.0f, 1.0f);
+    qel::SetConeRadii(v, 2.5f, 4.0f);
+    EXPECT_EQ(v.kind, qel::kCullingVolumeUnbounded);
 }
 
 // Points on the boundary of a cone's solid: the near disc's rim, the far rim
