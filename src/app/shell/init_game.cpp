@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/memory/stream_heaps.h"
-#include "render/scene/scene_cells.h"
 #include "script/script_globals.h"
 #include "app/remap/remap_settings.h"
 #include "app/settings/registry_settings.h"
@@ -97,7 +96,7 @@
 #include "data/frame/level_load.h"
 #include "script/game_base_natives.h"
 #include "data/stream/stream_signals.h"
-#include "render/scene/scene_cells.h"
+#include "render/scene/world_scene.h"
 #include "game/player/player_signals.h"
 #include "game/player/difficulty.h"
 
@@ -296,8 +295,11 @@ void GameInitServices::SoundInit() { SOUND_Init(); }
 void GameInitServices::CreateStreamHeaps() { qel::CreateStreamHeaps(); }
 void GameInitServices::CreateScriptObjectHolder() { qel::CreateScriptObjectHolder(); }
 void GameInitServices::SceneSetUp() {
-    CreateSceneMarker();
-    Scene_SetTerrainCallback(&qel::TerrainCallback::Instance());
+    WorldSceneCallbacks callbacks;
+    callbacks.terrainCallback = &qel::TerrainCallback::Instance();
+    // The streaming code's own callback object is the game's streaming callback.
+    callbacks.installStreamingCallback = [] { STREAM_SetStreamingCallback(GetCSPCallback()); };
+    SCENE_InitWorldScene(callbacks);
 }
 void GameInitServices::InstallGameTerrainCallback() { TERRAIN_InstallGameCallback(); }
 void GameInitServices::CreateSaveBuffers() {

@@ -67,7 +67,8 @@
 #include "data/stream/shared_array.h"
 #include "data/stream/stream_lookup_tables.h"
 #include "net/net_blocks.h"
-#include "render/scene/scene_cells.h"
+#include "render/scene/scene.h"
+#include "render/scene/world_scene.h"
 
 namespace {
 std::string g_exitSummary;
@@ -583,12 +584,15 @@ int MainLoop() {
         // moving terrain groups.
         const uint32_t terrainGroups =
             mainUnit != nullptr && mainUnit->level != nullptr ? mainUnit->level->terrainGroups.count : 0;
+        // The world scene's cell groups: its two built-in ones and one a unit.
+        const qel::Scene* scene = SCENE_GetWorldScene();
+        const int32_t sceneGroups = scene != nullptr ? scene->GetCellGroupCount() : 0;
         std::snprintf(line, sizeof line,
                       "vemra: passes %u, gameplay frames %d, flow state %d, main unit %s, markup items %d, "
-                      "wind regions %d updated %d, threat code %d, terrain groups %u",
+                      "wind regions %d updated %d, threat code %d, terrain groups %u, scene groups %d",
                       passes, gGT.gameplayFrameCounter, GameFlow::GetCurrentStateId(),
                       mainUnit != nullptr ? mainUnit->name : "none", markup != nullptr ? markup->UsedCount() : 0,
-                      windRegions, windUpdated, GetGlobalByteVar(52), terrainGroups);
+                      windRegions, windUpdated, GetGlobalByteVar(52), terrainGroups, sceneGroups);
         g_exitSummary = line;
     }
     ShutdownGame();

@@ -18,6 +18,7 @@
 #include "instance/instance_relocate.h"
 #include "net/network_manager.h"
 #include "render/scene/scene_cells.h"
+#include "render/scene/world_scene.h"
 #include "sound/sound_geometry.h"
 #include "sound/sound_triggers.h"
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/memory/allocator.h"
+#include "core/memory/game_heap.h"
 
 namespace qel {
 
@@ -10,9 +11,10 @@ namespace {
 constexpr size_t RoundUp16(size_t n) { return (n + 15) & ~static_cast<size_t>(15); }
 }  // namespace
 
-// Blocks come from the game heap, which aligns every block of this size to 16.
+// Blocks come from the game heap with the heap's own alignment; they go back
+// through the default allocator, which is that heap.
 void* FrameHeap::NewBlock(uint32_t size) {
-    void* block = GetDefaultAllocator()->Alloc(size, kMemTagMisc);
+    void* block = AllocGlobals::Get()->m_gameHeapAllocator->AllocAligned(kAlignment, size, kMemTagMisc);
     if (block) std::memset(block, 0, kChainHeader);
     return block;
 }

@@ -52,6 +52,19 @@ public:
     // Everything handed out since the last reset becomes free.
     void Reset();
 
+    // Where the next allocation would start. Writing a mark back gives up
+    // everything allocated since it was taken (nothing allocated before it);
+    // a mark taken before the last Reset must not be written back.
+    struct Mark {
+        uint8_t* base = nullptr;
+        size_t used = 0;
+    };
+    Mark GetMark() const { return {m_current, m_used}; }
+    void ReleaseToMark(const Mark& mark) {
+        m_current = mark.base;
+        m_used = mark.used;
+    }
+
     size_t BytesUsed() const { return m_used; }
     size_t Used() const { return m_used; }
     uint32_t BlockSize() const { return m_blockSize; }

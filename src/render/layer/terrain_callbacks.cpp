@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <list>
 
-#include "render/scene/scene_cells.h"
+#include "render/scene/scene.h"
+#include "render/scene/world_scene.h"
 
 struct TerrainEntryHandler {
     const void* key = nullptr;
@@ -49,10 +50,12 @@ bool GameTerrainCallback::AcceptTerrainEntry(const SceneTerrainQuery& query) {
 }  // namespace qel
 
 void TERRAIN_InstallGameCallback() {
+    qel::Scene* scene = SCENE_GetWorldScene();
+    if (scene == nullptr) return;
     qel::ISceneTerrainCallback* game = &qel::GameTerrainCallback::Instance();
-    qel::ISceneTerrainCallback* current = Scene_GetTerrainCallback();
+    qel::ISceneTerrainCallback* current = scene->GetTerrainCallback();
     if (current != game) s_previous = current;
-    Scene_SetTerrainCallback(game);
+    scene->SetTerrainCallback(game);
 }
 
 qel::ISceneTerrainCallback* TERRAIN_GetPreviousCallback() { return s_previous; }

@@ -35,7 +35,8 @@ public:
 
 // Saves the world scene's current callback as the previous one and installs
 // the GameTerrainCallback. Again with the game's callback already installed,
-// the saved one stays (the game's callback never forwards to itself).
+// the saved one stays (the game's callback never forwards to itself). Nothing
+// without a world scene.
 void TERRAIN_InstallGameCallback();
 // The callback saved by the installation (null before it).
 qel::ISceneTerrainCallback* TERRAIN_GetPreviousCallback();

@@ -1,16 +1,20 @@
-// Least form of the world scene's cells as the streaming code uses them: one
-// cell group per resident unit (boxes of cells with their user data), the
-// translation of a group, the portal cells linked across units, the pending
-// links waiting for a group to stream in, and the shift of every entity. The
-// scene proper (visibility, lights, entities) replaces the bodies; the names are
-// the ones its callers use. Main thread only.
+// Least form of the cells and cell groups as the streaming code and the world
+// scene use them: one cell group per resident unit (boxes of cells with their
+// user data) plus the scene's two built-in groups, each cell holding one block
+// that entities are filed into; the translation of a group, the portal cells
+// linked across units and the pending links waiting for a group to stream in.
+// The scene proper (cell data, BSPs, portals, light tables) replaces the
+// bodies; the names are the ones its callers use. Main thread only.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "render/scene/culling_volume.h"
+#include "render/scene/scene_cell_block.h"
+
 namespace qel {
-class ISceneTerrainCallback;
+class SceneEntity;
 }
 
 struct SceneCell {
@@ -18,13 +22,25 @@ struct SceneCell {
     float boxMax[3];
     const void* userData = nullptr;   // the level's cell record
     bool enabled = true;              // a disabled cell is switched off by a script
+    uint8_t mark = 0;                 // set while the cell sits in a query's or a walk's results
+    // One block, owned by the cell; the group binds it when it takes the cell.
+    std::vector<qel::SceneCellBlock> blocks{};
 
     void SetEnabled(bool on) { enabled = on; }
     bool IsEnabled() const { return enabled; }
+    // Links the entity to the lights of the cell's light table that reach the
+    // block. Least form: cells have no light table yet, so nothing is linked.
+    void LinkStaticLights(qel::SceneEntity* entity, qel::SceneCellBlock* block);
 };
+
+// What a group is to the scene: one of its two built-in groups or a unit's.
+enum class SceneCellGroupKind : uint8_t { Unit, Global, Exterior };
 
 class SceneCellGroup {
 public:
+    // Blocks still listing entities make those entities forget them.
+    ~SceneCellGroup();
+
     std::string name;
     int32_t key = -1;                 // the owning unit's key
     float offset[3] = {0, 0, 0};      // translation of the whole group
@@ -34,6 +50,27 @@ public:
     const void* settings = nullptr;   // sky and settings reference
     void* userRecord = nullptr;       // the streaming code's record
     std::vector<SceneCell> cells;
+    SceneCellGroupKind kind = SceneCellGroupKind::Unit;
+    // Node count of the group BSP; 0: the group has none, and entities and
+    // lights are not filed into it by volume.
+    uint32_t bspNodeCount = 0;
+    // World-space bounds of the whole group.
+    qel::CullingVolume bounds{{}, qel::kCullingVolumeUnbounded};
+
+    bool IsGlobal() const { return kind == SceneCellGroupKind::Global; }
+    bool IsExterior() const { return kind == SceneCellGroupKind::Exterior; }
+    bool HasGroupBsp() const { return bspNodeCount != 0; }
+    // Gives every cell its block (when it has none) and makes the cell its owner.
+    void BindCells();
+    // The first block of cell 0, or null.
+    qel::SceneCellBlock* FirstBlock();
+    // The blocks of the cells whose boxes (moved by the offset) overlap the
+    // volume, each once: up to `capacity` written at out[*outCount] on, while
+    // *outCount counts every block reached. The marks are clear afterwards.
+    // Least form of the query through the group BSP; the caller flag is kept
+    // for it.
+    bool GetBlocksFromVolume(const qel::CullingVolume& volume, qel::SceneCellBlock** out, uint32_t* outCount,
+                             uint32_t capacity, uint8_t callerFlag);
 
     // Index of the first cell whose box (moved by the group's offset) holds the
     // point, or -1.
@@ -51,11 +88,13 @@ struct ScenePortalCell {
     float corners[4][4] = {};
 };
 
-// Creates a group (owned by the scene until RemoveCellGroup).
+// Creates a unit's group and files it in the world scene's groups, after the
+// ones already there. Without a world scene the group is in no list and the
+// caller's until RemoveCellGroup.
 SceneCellGroup* AddCellGroup(int32_t key, const std::vector<SceneCell>& cells);
+// Drops the group's links, takes it out of the world scene (entities homed
+// in it lose their home group and its blocks) and deletes it.
 void RemoveCellGroup(SceneCellGroup* group);
-// Every live group, in creation order.
-const std::vector<SceneCellGroup*>& GetCellGroups();
 
 // The scene's stream-in preparation (before a group is built).
 void Scene_PrepareStreamIn();
@@ -74,26 +113,9 @@ const std::vector<ScenePortalLink>& Scene_LinkedPortals();
 // Drops every link that involves the group (its unit goes away).
 void Scene_UnlinkGroup(SceneCellGroup* group);
 
-// Moves every entity of the scene by delta.
-void ShiftEntities(const float delta[3]);
-// Total shift applied by ShiftEntities since the last reset (tests).
-const float* Scene_EntityShift();
-
-// Drops every group and link, and the terrain callback (shutdown and tests).
+// Drops every link and light and the stream-in count (shutdown and tests).
+// Groups leave with their units; the world scene destroys what is left.
 void Scene_Reset();
-
-// The world scene's terrain callback (not owned; null until set). The setter
-// returns what it stored.
-qel::ISceneTerrainCallback* Scene_SetTerrainCallback(qel::ISceneTerrainCallback* callback);
-qel::ISceneTerrainCallback* Scene_GetTerrainCallback();
-
-// The world scene's one-byte marker block, made when the scene is set up;
-// kept only when the allocation succeeds. Null before and after.
-bool CreateSceneMarker();
-const void* GetSceneMarker();
-// Releases the world scene (its groups, links and lights), then frees the
-// marker. Safe to call again.
-void DestroyScene();
 
 // Least form of a scene light: what the streaming code sets on it.
 struct SceneLight {

@@ -46,7 +46,7 @@ public:
     // Asked after the occlusion test; false hides the entry.
     virtual bool AcceptTerrainEntry(const SceneTerrainQuery& query) = 0;
     // False: the scene's light pass skips the light.
-    virtual bool PrepareLight(ISceneLight* light) = 0;
+    virtual bool PrepareLight(::ISceneLight* light) = 0;
 };
 
 }  // namespace qel

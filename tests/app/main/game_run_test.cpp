@@ -818,6 +818,8 @@ TEST_F(GameRunTest, TheDemoLevelLoadsWithItsNeighbourAndPlays) {
     // The enemy step after the process pass publishes the threat code every
     // frame (no enemies: 255), and the start unit carries its moving platform.
     EXPECT_NE(errors.find("threat code 255, terrain groups 1"), std::string::npos) << errors;
+    // The world scene holds its two built-in cell groups and one group a loaded unit.
+    EXPECT_NE(errors.find(", scene groups 4"), std::string::npos) << errors;
 }
 
 TEST_F(GameRunTest, TheDemoUnitsMarkupComesAndGoesWithIt) {

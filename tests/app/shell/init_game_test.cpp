@@ -11,6 +11,10 @@
 #include "ui/text_fonts.h"
 #include "core/tracker/game_tracker.h"
 #include "ui/game_flow.h"
+#include "data/stream/stream_groups.h"
+#include "render/layer/terrain_callbacks.h"
+#include "render/scene/scene.h"
+#include "render/scene/world_scene.h"
 
 namespace {
 
@@ -169,6 +173,24 @@ TEST(StartState, MainMenuAsksForTheFrontEndElseTheLevelLoad) {
     RequestStartState(false);
     EXPECT_EQ(GameFlow::GetStartRequest().requestedState, -1);
     GameFlow::GetStartRequest() = GameFlow::StartRequest{};
+}
+
+TEST(SceneSetUp, TheWorldSceneTakesTheGamesTerrainAndStreamingCallbacks) {
+    DestroyScene();  // whatever an earlier game start left
+    TERRAIN_ResetCallbacks();
+    GameInitServices real;
+    real.SceneSetUp();
+    qel::Scene* world = SCENE_GetWorldScene();
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(world->GetCellGroupCount(), 2);
+    EXPECT_EQ(world->GetTerrainCallback(), &qel::TerrainCallback::Instance());
+    EXPECT_EQ(STREAM_GetStreamingCallback(), GetCSPCallback());
+    real.InstallGameTerrainCallback();
+    EXPECT_EQ(world->GetTerrainCallback(), &qel::GameTerrainCallback::Instance());
+    EXPECT_EQ(TERRAIN_GetPreviousCallback(), &qel::TerrainCallback::Instance());
+    DestroyScene();
+    TERRAIN_ResetCallbacks();
+    STREAM_SetStreamingCallback(nullptr);
 }
 
 TEST(ArgumentFile, MissingFileIsNoError) { EXPECT_EQ(ReadArgumentFile(), 0); }

@@ -33,7 +33,7 @@
 #include "objects/family_scratch.h"
 #include "physics/multibody_system.h"
 #include "physics/sweep_and_prune.h"
-#include "render/scene/scene_cells.h"
+#include "render/scene/world_scene.h"
 #include "script/script_caller.h"
 #include "script/script_dispatcher_manager.h"
 #include "script/script_globals.h"
@@ -163,8 +163,8 @@ TEST(ReleaseSteps, EachLeavesItsGlobalsNullAndASecondCallDoesNothing) {
          [] { return !qel::GetDispatcherManager()->IsRegistered(reinterpret_cast<qel::ScriptObject*>(&g_handleTarget)); }},
         {"DestroyErrorDisplayManager", [] { CreateErrorDisplayManager(0); },
          [](FrameServices& s) { s.DestroyErrorDisplayManager(); }, [] { return GetErrorDisplayManager() == nullptr; }},
-        {"DestroyScene", [] { ASSERT_TRUE(CreateSceneMarker()); },
-         [](FrameServices& s) { s.DestroyScene(); }, [] { return GetSceneMarker() == nullptr; }},
+        {"DestroyScene", [] { ASSERT_TRUE(SCENE_InitWorldScene({})); },
+         [](FrameServices& s) { s.DestroyScene(); }, [] { return SCENE_GetWorldScene() == nullptr; }},
         {"DestroySaveBuffers",
          [] {
              ResetObjectFamilyScratch();

@@ -158,16 +158,20 @@ TEST_F(StreamPortals, AMissingSignalEndsTheGameByDefault) {
 TEST_F(StreamPortals, RelocatingByTheCurrentWorldShiftDoesNothing) {
     WriteUnit("m", Level(1));
     StreamUnit* unit = LoadMain("m");
+    qel::SceneEntity* entity = SCENE_GetWorldScene()->CreateEntity();
     const float shift[3] = {10.0f, 0.0f, 0.0f};
     RelocateWorld(shift);
-    EXPECT_EQ(Scene_EntityShift()[0], 10.0f);
+    // The world's shift moves the scene's entities and groups.
+    EXPECT_EQ(entity->GetMatrix()->m[3][0], 10.0f);
+    EXPECT_EQ(unit->cellGroup->offset[0], 10.0f);
     STREAM_TakeStaticLightFlush();
     RelocateUnit(unit, shift);
-    EXPECT_EQ(unit->cellGroup->offset[0], 0.0f);
+    EXPECT_EQ(unit->cellGroup->offset[0], 10.0f);
     EXPECT_FALSE(STREAM_TakeStaticLightFlush());
     const float more[3] = {15.0f, 0.0f, 0.0f};
     RelocateUnit(unit, more);
-    EXPECT_EQ(unit->cellGroup->offset[0], 5.0f);
+    EXPECT_EQ(unit->cellGroup->offset[0], 15.0f);
+    entity->Release();
     EXPECT_TRUE(STREAM_TakeStaticLightFlush());
     const float zero[3] = {0, 0, 0};
     STREAM_RelocateUnit(unit, zero);

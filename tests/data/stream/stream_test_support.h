@@ -19,7 +19,10 @@
 #include "data/stream/unit_scene.h"
 #include "datagen/level_writer.h"
 #include "instance/game_notifier.h"
+#include "render/scene/scene.h"
 #include "render/scene/scene_cells.h"
+#include "render/scene/scene_entity.h"
+#include "render/scene/world_scene.h"
 #include "instance/instance_message.h"
 #include "net/network_manager.h"
 #include "../res/res_test_support.h"
@@ -50,6 +53,7 @@ protected:
     void SetUp() override {
         InitResolveSections("");
         Reset();
+        ASSERT_TRUE(SCENE_InitWorldScene({}));
         SetGameNotifier(&notifier);
         STREAM_SetStreamingCallback(GetCSPCallback());
         STREAM_SetCorruptHandler([](const char*, const char* m) { Rejections().push_back(m); });
@@ -65,6 +69,7 @@ protected:
         m_stack.Drain();
         DestroyUnitDumpQueue();
         Reset();
+        DestroyScene();
         SetGameNotifier(nullptr);
         STREAM_SetStreamingCallback(nullptr);
         STREAM_SetCorruptHandler(nullptr);

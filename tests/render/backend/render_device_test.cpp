@@ -74,10 +74,20 @@ TEST(FrameHeap, ChainedHeapAddsBlocksAfterItsHeaderAndKeepsThemForLaterFrames) {
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(heap.BlockCount(), 2u);
     EXPECT_EQ(heap.Alloc(49), nullptr) << "larger than a block's room after its header";
+    // Each block starts with {next block, previous block}.
+    void** firstBlock = reinterpret_cast<void**>(first - FrameHeap::kChainHeader);
+    void** secondBlock = reinterpret_cast<void**>(second - FrameHeap::kChainHeader);
+    EXPECT_EQ(firstBlock[0], secondBlock);
+    EXPECT_EQ(firstBlock[1], nullptr);
+    EXPECT_EQ(secondBlock[0], nullptr);
+    EXPECT_EQ(secondBlock[1], firstBlock);
     heap.Reset();
     EXPECT_EQ(heap.Alloc(48), first);
     EXPECT_EQ(heap.Alloc(48), second);
     EXPECT_EQ(heap.BlockCount(), 2u);
+
+    FrameHeap defaultSize(0, true, nullptr, "default");
+    EXPECT_EQ(defaultSize.BlockSize(), 0xA00000u);
 }
 
 // An external resource that reports its deletion.

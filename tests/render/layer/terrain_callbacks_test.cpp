@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "render/layer/terrain_callbacks.h"
-#include "render/scene/scene_cells.h"
+#include "render/scene/scene.h"
+#include "render/scene/world_scene.h"
 
 namespace {
 
@@ -40,27 +41,31 @@ bool Allow(qel::IRenderTerrain*, void* name, const qel::SceneTerrainDescriptor*)
 
 class TerrainCallbacks : public ::testing::Test {
 protected:
-    void SetUp() override { Reset(); }
+    void SetUp() override {
+        Reset();
+        ASSERT_TRUE(SCENE_InitWorldScene({}));
+    }
     void TearDown() override { Reset(); }
     static void Reset() {
-        Scene_Reset();
+        DestroyScene();
         TERRAIN_ResetCallbacks();
         Calls().clear();
     }
+    static qel::Scene& World() { return *SCENE_GetWorldScene(); }
 };
 
 TEST_F(TerrainCallbacks, InstallKeepsTheScenesCallbackAndForwardsPreparationToIt) {
     RecordingCallback scenes;
-    Scene_SetTerrainCallback(&scenes);
+    World().SetTerrainCallback(&scenes);
     TERRAIN_InstallGameCallback();
-    EXPECT_EQ(Scene_GetTerrainCallback(), &qel::GameTerrainCallback::Instance());
+    EXPECT_EQ(World().GetTerrainCallback(), &qel::GameTerrainCallback::Instance());
     EXPECT_EQ(TERRAIN_GetPreviousCallback(), &scenes);
 
     qel::SceneTerrainQuery query;
     qel::TerrainDrawInfo record;
     for (bool answer : {true, false}) {
         scenes.answer = answer;
-        EXPECT_EQ(Scene_GetTerrainCallback()->PrepareTerrainEntry(query, record), answer);
+        EXPECT_EQ(World().GetTerrainCallback()->PrepareTerrainEntry(query, record), answer);
     }
     EXPECT_EQ(scenes.prepared, 2);
     EXPECT_EQ(record.viewMask, 0x7FFFFFFCu) << "the previous callback changed the game's record";
@@ -68,7 +73,7 @@ TEST_F(TerrainCallbacks, InstallKeepsTheScenesCallbackAndForwardsPreparationToIt
     // A second installation must not make the game's callback its own previous one.
     TERRAIN_InstallGameCallback();
     EXPECT_EQ(TERRAIN_GetPreviousCallback(), &scenes);
-    EXPECT_FALSE(Scene_GetTerrainCallback()->PrepareTerrainEntry(query, record));
+    EXPECT_FALSE(World().GetTerrainCallback()->PrepareTerrainEntry(query, record));
     EXPECT_EQ(scenes.prepared, 3);
 }
 
@@ -119,10 +124,11 @@ TEST_F(TerrainCallbacks, ARemovedHandlerIsNoLongerAsked) {
     EXPECT_EQ(Calls(), (std::vector<std::string>{"a:no"}));
 }
 
-TEST_F(TerrainCallbacks, DestroyingTheSceneDropsItsCallback) {
-    Scene_SetTerrainCallback(&qel::TerrainCallback::Instance());
+TEST_F(TerrainCallbacks, WithoutAWorldSceneNothingIsInstalled) {
+    World().SetTerrainCallback(&qel::TerrainCallback::Instance());
     DestroyScene();
-    EXPECT_EQ(Scene_GetTerrainCallback(), nullptr);
+    TERRAIN_InstallGameCallback();
+    EXPECT_EQ(TERRAIN_GetPreviousCallback(), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+// A convex volume in the form separating-axis tests of world-aligned boxes
+// read: the box around it, test directions (always an even count) and one
+// {min a, max a, min b, max b} extent record for each two consecutive
+// directions. Its arrays grow through the culling allocator it is bound to.
+// Least form: the record and its storage; building it from a view or light
+// volume comes with the light pass.
+#pragma once
+#include <cstdint>
+
+#include "core/math/vector.h"
+#include "render/scene/culling_allocator.h"
+
+namespace qel {
+
+// Memory tags of the two arrays.
+inline constexpr int32_t kConvexVolumeAxisTag = 3;
+inline constexpr int32_t kConvexVolumeExtentTag = 4;
+
+struct ConvexVolume {
+    Vector4 boxCentre;
+    Vector4 boxHalfExtents;
+    FrameArray<Vector4> axes;
+    FrameArray<Vector4> extentPairs;
+    CullingAllocator* allocator = nullptr;
+
+    ConvexVolume() = default;
+    explicit ConvexVolume(CullingAllocator* arrays) : allocator(arrays) {}
+    ~ConvexVolume() { Release(); }
+    ConvexVolume(const ConvexVolume&) = delete;
+    ConvexVolume& operator=(const ConvexVolume&) = delete;
+
+    // Room for n entries in both arrays; false when the allocator has none.
+    bool Reserve(int32_t n) {
+        if (allocator == nullptr) return false;
+        const bool a = axes.Reserve(*allocator, n, kConvexVolumeAxisTag);
+        const bool b = extentPairs.Reserve(*allocator, n, kConvexVolumeExtentTag);
+        return a && b;
+    }
+    // Gives both arrays back to the allocator.
+    void Release() {
+        if (allocator == nullptr) return;
+        axes.Release(*allocator);
+        extentPairs.Release(*allocator);
+    }
+};
+
+}  // namespace qel

@@ -1,0 +1,299 @@
+#include "render/scene/scene.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cstdint>
+#include <functional>
+
+#include "core/debug/debug_channels.h"
+#include "core/memory/allocator.h"
+#include "render/backend/render_device.h"
+#include "render/scene/scene_cell_block.h"
+#include "render/scene/scene_cells.h"
+#include "render/scene/scene_entity.h"
+#include "render/scene/scene_light.h"
+
+namespace qel {
+
+namespace {
+
+// The occlusion trees' storage.
+DefaultCullingAllocator s_occlusionTreeAllocator;
+
+// The culling volumes' storage, made when the first scene is.
+DefaultCullingAllocator& CullingVolumeAllocator() {
+    static DefaultCullingAllocator allocator;
+    return allocator;
+}
+
+constexpr int32_t kReservedCellGroups = 32;
+constexpr int32_t kReservedLights = 64;
+constexpr int32_t kReservedEntities = 8192;
+constexpr int32_t kReservedCullingEntries = 64;
+constexpr int32_t kFrameArrayGranule = 16;
+
+}  // namespace
+
+void* Scene::THAlloc::Allocate(CullingArrayRecord& array, size_t elementSize, int32_t count, int32_t) {
+    array = CullingArrayRecord{};
+    if (count <= 0) return nullptr;
+    // Rounded in 64 bits: a count near the int32 limit must not wrap into a small one.
+    const int64_t capacity = (int64_t{count} + (kFrameArrayGranule - 1)) & ~int64_t{kFrameArrayGranule - 1};
+    if (capacity > INT32_MAX) return nullptr;
+    if (elementSize != 0 && static_cast<uint64_t>(capacity) > SIZE_MAX / elementSize) return nullptr;
+    void* data = m_scene->m_frameHeap.Alloc(elementSize * static_cast<size_t>(capacity));
+    if (data == nullptr) return nullptr;
+    array.data = data;
+    array.capacity = static_cast<int32_t>(capacity);
+    return data;
+}
+
+void* Scene::operator new(size_t size) { return GetDefaultAllocator()->Alloc(size, kMemTagMisc); }
+void Scene::operator delete(void* block) { GetDefaultAllocator()->Free(block); }
+
+Scene* Scene::Create(RenderDevice* device, const SceneKey& key) {
+    void* at = GetDefaultAllocator()->Alloc(sizeof(Scene), kMemTagMisc);
+    Scene* scene = at != nullptr ? new (at) Scene(device) : nullptr;
+    SceneRegistry::File(key, scene);
+    return scene;
+}
+
+Scene::Scene(RenderDevice* device)
+    : m_renderDevice(device),
+      m_frameHeap(kFrameHeapSize, false, &g_dcSceneLayer, "qelScene"),
+      m_frameAllocator(this),
+      m_cellGroups(kMemTagContainer),
+      m_entities(kMemTagContainer),
+      m_lights(kMemTagContainer),
+      m_viewPlanes(&m_frameAllocator) {
+    for (SceneWorkerHolder& holder : m_workers) holder.scene = this;
+    for (ConvexVolume& volume : m_cullingVolumes) volume.allocator = &CullingVolumeAllocator();
+    for (OcclusionTree& tree : m_occlusionTrees) tree.m_allocator = &s_occlusionTreeAllocator;
+    m_cellGroups.Reserve(kReservedCellGroups);
+    for (ConvexVolume& volume : m_cullingVolumes) volume.Reserve(kReservedCullingEntries);
+    m_lights.Reserve(kReservedLights);
+    m_entities.Reserve(kReservedEntities);
+    CreateBuiltInGroup("Global Cellgroup", true);
+    CreateBuiltInGroup("Exterior Cellgroup", false);
+}
+
+// A built-in group: one cell that holds everything, with one block.
+::SceneCellGroup* Scene::CreateBuiltInGroup(const char* name, bool global) {
+    auto* group = new ::SceneCellGroup;
+    group->name = name;
+    group->kind = global ? SceneCellGroupKind::Global : SceneCellGroupKind::Exterior;
+    ::SceneCell cell{};
+    for (int k = 0; k < 3; ++k) {
+        cell.boxMin[k] = -FLT_MAX;
+        cell.boxMax[k] = FLT_MAX;
+    }
+    group->cells.push_back(cell);
+    m_cellGroups.Append(group);
+    group->BindCells();
+    return group;
+}
+
+Scene::~Scene() {
+    m_viewPlanes.Clear();
+    // Each entity takes itself out of the array.
+    while (m_entities.Count() != 0) delete m_entities[0];
+    while (m_cellGroups.Count() != 0) {
+        delete m_cellGroups[m_cellGroups.Count() - 1];
+        m_cellGroups.Resize(m_cellGroups.Count() - 1);
+    }
+    SceneRegistry::Remove(this);
+    if (m_attachedObject != nullptr) m_attachedObject->Release();
+    m_attachedObject = nullptr;
+    for (int32_t i = kOcclusionTreeCount - 1; i >= 0; --i) m_occlusionTrees[i].Destroy();
+    for (int32_t i = kCullingVolumeCount - 1; i >= 0; --i) m_cullingVolumes[i].Release();
+    while (m_pendingLinks != nullptr) {
+        ScenePendingLink* node = m_pendingLinks;
+        m_pendingLinks = node->next;
+        if (node->ownsName) GetDefaultAllocator()->Free(node->name);
+        GetDefaultAllocator()->Free(node);
+    }
+    m_viewPlanes.planes.Release(m_frameAllocator);
+    m_viewPlanes.corners.Release(m_frameAllocator);
+    m_lights = DynArray<SceneLight*>();
+    m_entities = DynArray<SceneEntity*>();
+    m_cellGroups = DynArray<::SceneCellGroup*>();
+    for (int32_t i = 2; i >= 0; --i) {
+        delete m_workers[i].object;
+        m_workers[i].object = nullptr;
+        m_workers[i].count = 0;
+    }
+}
+
+void Scene::BeginPass() {
+    m_frameHeap.Reset();
+    ++m_renderPass;
+    // The view volume's storage went with the reset; it grows anew.
+    m_viewPlanes.planes.Forget();
+    m_viewPlanes.corners.Forget();
+}
+
+int32_t Scene::Render(const RenderViewDesc&, ::SceneCell* const*, int32_t) {
+    BeginPass();
+    m_rendering = true;
+    // The view's visibility passes run here.
+    m_rendering = false;
+    m_frameEntities.Forget();
+    m_frameLights.Forget();
+    m_frameDynamicDrawables.Forget();
+    m_sunShadowLight = nullptr;
+    m_reflectionPlaneActive = false;
+    return 0;
+}
+
+int32_t Scene::PrepareView(const RenderViewDesc&) {
+    BeginPass();
+    return 0;
+}
+
+CapturedModel* Scene::CaptureModel(const SceneCaptureRequest&) {
+    BeginPass();
+    return nullptr;
+}
+
+// A unit's cell data is not read yet: units join through the streaming code's
+// groups (AddCellGroup of scene_cells.h), which are filed in m_cellGroups.
+::SceneCellGroup* Scene::AddCellGroup(const CellGroupData*) { return nullptr; }
+
+::SceneCellGroup* Scene::GetCellGroup(int32_t index) const {
+    if (index < 0 || index >= m_cellGroups.Count()) return nullptr;
+    return m_cellGroups[index];
+}
+
+SceneEntity* Scene::CreateEntity() {
+    void* at = GetDefaultAllocator()->Alloc(sizeof(SceneEntity), kMemTagMisc);
+    if (at == nullptr) return nullptr;
+    return new (at) SceneEntity(this, 0);
+}
+
+SceneLight* Scene::CreateSceneLight(ILightResource* resource) {
+    void* at = GetDefaultAllocator()->Alloc(sizeof(SceneLight), kMemTagMisc);
+    if (at == nullptr) return nullptr;
+    return new (at) SceneLight(this, resource);
+}
+
+ISceneLight* Scene::CreateLight(ILightResource* resource) {
+    SceneLight* light = CreateSceneLight(resource);
+    return light != nullptr ? static_cast<ISceneLight*>(light) : nullptr;
+}
+
+ISceneLight* Scene::GetLight(int32_t index) const {
+    if (index < 0 || index >= m_lights.Count() || m_lights[index] == nullptr) return nullptr;
+    return static_cast<ISceneLight*>(m_lights[index]);
+}
+
+// Cell links and portals come with the units' cell data.
+int32_t Scene::LinkCells(const SceneLinkData&, bool) { return 0; }
+bool Scene::AreLinked(const SceneLinkData&) { return false; }
+
+void Scene::MarkAllEntitiesDirty() {
+    for (int32_t i = 0; i < m_entities.Count(); ++i) m_entities[i]->Refresh(false);
+}
+
+void Scene::ShiftEntities(const Vector4& offset) {
+    const Vector3 delta(offset.x, offset.y, offset.z);
+    for (int32_t i = 0; i < m_entities.Count(); ++i) m_entities[i]->Translate(delta);
+    const float groupDelta[3] = {offset.x, offset.y, offset.z};
+    for (int32_t i = 0; i < m_cellGroups.Count(); ++i) m_cellGroups[i]->Translate(groupDelta);
+}
+
+::SceneCell* Scene::FindCell(const Vector4& point) {
+    const Vector3 p(point.x, point.y, point.z);
+    const float at[3] = {point.x, point.y, point.z};
+    for (int32_t i = 2; i < m_cellGroups.Count(); ++i) {
+        ::SceneCellGroup* group = m_cellGroups[i];
+        if (!CullingVolumeContainsPoint(group->bounds, p)) continue;
+        const int32_t cell = group->CellAt(at);
+        if (cell >= 0) return &group->cells[static_cast<size_t>(cell)];
+    }
+    return nullptr;
+}
+
+bool Scene::BeginDeferredLightRelink() {
+    const bool previous = m_deferLightRelink;
+    m_deferLightRelink = true;
+    return previous;
+}
+
+void Scene::FlushStaticLightData(bool full) {
+    const bool partial = !full && m_deferLightRelink;
+    if (!partial) {
+        // Every static link goes, then every entity refiles and links again.
+        for (int32_t i = 0; i < m_entities.Count(); ++i) m_entities[i]->m_staticLights.Clear();
+        for (int32_t i = 0; i < m_lights.Count(); ++i) m_lights[i]->m_receivers.Clear();
+        for (int32_t i = 0; i < m_entities.Count(); ++i) m_entities[i]->Refresh(true);
+    }
+    // Re-linking a queued light comes with the light linking; the queue empties.
+    while (m_pendingLights != nullptr) {
+        SceneLight* light = m_pendingLights;
+        m_pendingLights = light->m_nextPending;
+        light->m_nextPending = nullptr;
+    }
+    m_deferLightRelink = false;
+}
+
+bool Scene::SetReflectionPlane(const RenderViewDesc& view, PCBaseRenderTarget* target,
+                               PCBaseRenderTarget* colorSource, PCBaseRenderTarget* depthSource) {
+    m_reflectionPlaneActive = true;
+    m_reflectionPlane = Vector4(view.clipPlane[0], view.clipPlane[1], view.clipPlane[2], -view.clipPlane[3]);
+    return m_renderDevice != nullptr && m_renderDevice->BeginSubScene(view, target, colorSource, depthSource);
+}
+
+RCObject* Scene::SetAttachedObject(RCObject* object) {
+    if (object != nullptr) object->AddRef();
+    RCObject* previous = m_attachedObject;
+    m_attachedObject = object;
+    if (previous == nullptr) return nullptr;
+    const bool survives = previous->GetRefCount() > 1;
+    previous->Release();
+    return survives ? previous : nullptr;
+}
+
+bool Scene::FileEntity(SceneEntity* entity) {
+    SceneCellBlock* found[kMaxFiledBlocks];
+    uint32_t count = 0;
+    for (int32_t i = 2; i < m_cellGroups.Count() && count < kMaxFiledBlocks; ++i) {
+        ::SceneCellGroup* group = m_cellGroups[i];
+        if (!group->HasGroupBsp() || !CullingVolumesOverlap(entity->m_bounds, group->bounds)) continue;
+        group->GetBlocksFromVolume(entity->m_bounds, found, &count, kMaxFiledBlocks, 0);
+        count = std::min<uint32_t>(count, kMaxFiledBlocks);
+    }
+    if (count == 0) {
+        ::SceneCellGroup* home = entity->m_homeCellGroup;
+        SceneCellBlock* fallback = nullptr;
+        if (home == nullptr)
+            fallback = m_cellGroups.Count() != 0 ? m_cellGroups[0]->FirstBlock() : nullptr;
+        else if (!home->HasGroupBsp())
+            fallback = home->FirstBlock();
+        if (fallback != nullptr) found[count++] = fallback;
+    }
+    std::sort(found, found + count, std::less<SceneCellBlock*>());
+
+    // Both lists are sorted: one pass finds the blocks left, joined and kept.
+    const std::less<SceneCellBlock*> before;
+    const DynArray<SceneCellBlock*>& old = entity->m_blocks;
+    int32_t i = 0;
+    uint32_t j = 0;
+    while (i < old.Count() || j < count) {
+        if (j == count || (i < old.Count() && before(old[i], found[j]))) {
+            old[i++]->RemoveEntity(entity);
+        } else if (i == old.Count() || before(found[j], old[i])) {
+            found[j++]->AddEntity(entity);
+        } else {
+            if (entity->m_lightingMode != kEntityDynamicLighting && found[j]->m_owner != nullptr)
+                found[j]->m_owner->LinkStaticLights(entity, found[j]);
+            ++i;
+            ++j;
+        }
+    }
+    entity->m_blocks.Clear();
+    for (uint32_t k = 0; k < count; ++k) entity->m_blocks.Append(found[k]);
+    return count != 0;
+}
+
+}  // namespace qel

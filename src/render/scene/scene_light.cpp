@@ -1,0 +1,47 @@
+#include "render/scene/scene_light.h"
+
+#include "render/scene/scene.h"
+
+namespace qel {
+
+SceneLight::SceneLight(Scene* scene, ILightResource* resource) : SceneEntity(scene, 1), m_resource(resource) {
+    m_name = "Light";
+    scene->m_lights.Append(this);
+    m_sceneIndex = scene->m_lights.Count() - 1;
+}
+
+SceneLight::~SceneLight() {
+    for (SceneEntity* entity : m_receivers) {
+        DynArray<SceneLight*>& lights = entity->m_staticLights;
+        for (int32_t i = 0; i < lights.Count(); ++i) {
+            if (lights[i] != this) continue;
+            lights.Erase(lights.begin() + i);
+            break;
+        }
+    }
+    m_receivers = DynArray<SceneEntity*>();
+    DynArray<SceneLight*>& lights = m_scene->m_lights;
+    if (m_sceneIndex >= 0 && m_sceneIndex < lights.Count() && lights[m_sceneIndex] == this) {
+        SceneLight* last = lights[lights.Count() - 1];
+        lights[m_sceneIndex] = last;
+        last->m_sceneIndex = m_sceneIndex;
+        lights.Resize(lights.Count() - 1);
+    }
+    m_sceneIndex = -1;
+    for (SceneLight** link = &m_scene->m_pendingLights; *link != nullptr; link = &(*link)->m_nextPending) {
+        if (*link != this) continue;
+        *link = m_nextPending;
+        break;
+    }
+}
+
+void SceneLight::RemoveEntity(SceneEntity* entity) {
+    for (int32_t i = 0; i < m_receivers.Count(); ++i) {
+        if (m_receivers[i] != entity) continue;
+        m_receivers[i] = m_receivers[m_receivers.Count() - 1];
+        m_receivers.Resize(m_receivers.Count() - 1);
+        return;
+    }
+}
+
+}  // namespace qel

@@ -1,0 +1,89 @@
+// Scene lights: entities that light. A light is created by the scene from a
+// light resource, sits in both the scene's entity array and its light array,
+// and keeps the list of entities linked to it (its receivers). Least form:
+// the entity part, the two arrays and the receivers; the light's bounds, cell
+// tables and render light come with the light linking. Main thread only.
+#pragma once
+#include <cstdint>
+
+#include "core/containers/dyn_array.h"
+#include "render/scene/scene_entity.h"
+
+namespace qel {
+
+class ILightResource;
+
+// What the rest of the game reaches a light through: the entity operations,
+// then the light's own.
+class ISceneLight {
+public:
+    virtual bool Update(const SceneEntityUpdate& update) = 0;
+    virtual void SetMatrix(const Matrix4& matrix) = 0;
+    virtual const Matrix4* GetMatrix() const = 0;
+    virtual void SetDrawable(IDrawable* drawable) = 0;
+    virtual IDrawable* GetDrawable() const = 0;
+    virtual void Refresh() = 0;
+    virtual void SetLightingMode(int32_t mode) = 0;
+    virtual int32_t GetLightingMode() const = 0;
+    virtual void SetFlags(uint32_t value, uint32_t mask) = 0;
+    virtual uint32_t GetFlags() const = 0;
+    virtual void SetEnabled(bool on) = 0;
+    virtual bool IsEnabled() const = 0;
+    virtual void SetHomeCellGroup(::SceneCellGroup* group) = 0;
+    virtual Scene* GetScene() const = 0;
+    virtual int32_t CollectCells(DynArray<::SceneCell*>& out) = 0;
+    virtual const char* GetName() const = 0;
+    virtual void SetName(const char* name) = 0;
+    virtual void Release() = 0;
+    virtual ~ISceneLight() = default;
+    virtual ILightResource* GetLightResource() const = 0;
+};
+
+class SceneLight final : public SceneEntity, public ISceneLight {
+public:
+    // Appends itself to the scene's entity and light arrays.
+    SceneLight(Scene* scene, ILightResource* resource);
+    // Leaves every receiver and the scene's light array.
+    ~SceneLight() override;
+
+    bool Update(const SceneEntityUpdate& update) override { return SceneEntity::Update(update); }
+    void SetMatrix(const Matrix4& matrix) override { SceneEntity::SetMatrix(matrix); }
+    const Matrix4* GetMatrix() const override { return SceneEntity::GetMatrix(); }
+    void SetDrawable(IDrawable* drawable) override { SceneEntity::SetDrawable(drawable); }
+    IDrawable* GetDrawable() const override { return SceneEntity::GetDrawable(); }
+    void Refresh() override { SceneEntity::Refresh(false); }
+    void SetLightingMode(int32_t mode) override { SceneEntity::SetLightingMode(mode); }
+    int32_t GetLightingMode() const override { return SceneEntity::GetLightingMode(); }
+    void SetFlags(uint32_t value, uint32_t mask) override { SceneEntity::SetFlags(value, mask); }
+    uint32_t GetFlags() const override { return SceneEntity::GetFlags(); }
+    void SetEnabled(bool on) override { SceneEntity::SetEnabled(on); }
+    bool IsEnabled() const override { return SceneEntity::IsEnabled(); }
+    void SetHomeCellGroup(::SceneCellGroup* group) override { SceneEntity::SetHomeCellGroup(group); }
+    Scene* GetScene() const override { return SceneEntity::GetScene(); }
+    int32_t CollectCells(DynArray<::SceneCell*>& out) override { return SceneEntity::CollectCells(out); }
+    const char* GetName() const override { return SceneEntity::GetName(); }
+    void SetName(const char* name) override { SceneEntity::SetName(name); }
+    void Release() override { delete this; }
+    ILightResource* GetLightResource() const override { return m_resource; }
+
+    // Takes the entity off the receivers (the last one fills its place);
+    // nothing when it is not listed.
+    void RemoveEntity(SceneEntity* entity);
+
+    int32_t m_sceneIndex = -1;
+    ILightResource* m_resource;
+    // Entities whose static-light lists hold this light.
+    DynArray<SceneEntity*> m_receivers;
+    // Link of the scene's list of lights waiting for re-evaluation.
+    SceneLight* m_nextPending = nullptr;
+};
+
+// The light that is to act as the sun now; the world scene's set-up publishes
+// the game's callback in g_sunLightInterpolationCallback.
+class ISunLightInterpolationCallback {
+public:
+    virtual ~ISunLightInterpolationCallback() = default;
+    virtual ISceneLight* InterpolateSunLight() = 0;
+};
+
+}  // namespace qel
