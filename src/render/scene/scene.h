@@ -200,6 +200,20 @@ public:
     // leaves lose it, blocks it joins gain it. True when it is in any block.
     bool FileEntity(SceneEntity* entity);
 
+    // Takes an item out of one of the scene's arrays by moving the last one
+    // into its place; the moved item's index field follows. Nothing when the
+    // item is not at its recorded index.
+    template <class T>
+    static void RemoveFromArray(DynArray<T*>& array, T* item, int32_t T::*indexField) {
+        const int32_t index = item->*indexField;
+        if (index < 0 || index >= array.Count() || array[index] != item) return;
+        T* last = array[array.Count() - 1];
+        array[index] = last;
+        last->*indexField = index;
+        array.Resize(array.Count() - 1);
+        item->*indexField = -1;
+    }
+
     static void* operator new(size_t size);
     static void operator delete(void* block);
     static void* operator new(size_t, void* at) { return at; }

@@ -74,14 +74,7 @@ void SceneEntity::Destroy() {
     m_blocks.Clear();
     for (SceneLight* light : m_staticLights) light->RemoveEntity(this);
     m_staticLights.Clear();
-    DynArray<SceneEntity*>& entities = m_scene->m_entities;
-    if (m_index >= 0 && m_index < entities.Count() && entities[m_index] == this) {
-        SceneEntity* last = entities[entities.Count() - 1];
-        entities[m_index] = last;
-        last->m_index = m_index;
-        entities.Resize(entities.Count() - 1);
-    }
-    m_index = -1;
+    Scene::RemoveFromArray(m_scene->m_entities, this, &SceneEntity::m_index);
     if (m_drawable != nullptr) m_drawable->Release();
     m_drawable = nullptr;
     m_frameLights.Forget();

@@ -20,14 +20,7 @@ SceneLight::~SceneLight() {
         }
     }
     m_receivers = DynArray<SceneEntity*>();
-    DynArray<SceneLight*>& lights = m_scene->m_lights;
-    if (m_sceneIndex >= 0 && m_sceneIndex < lights.Count() && lights[m_sceneIndex] == this) {
-        SceneLight* last = lights[lights.Count() - 1];
-        lights[m_sceneIndex] = last;
-        last->m_sceneIndex = m_sceneIndex;
-        lights.Resize(lights.Count() - 1);
-    }
-    m_sceneIndex = -1;
+    Scene::RemoveFromArray(m_scene->m_lights, this, &SceneLight::m_sceneIndex);
     for (SceneLight** link = &m_scene->m_pendingLights; *link != nullptr; link = &(*link)->m_nextPending) {
         if (*link != this) continue;
         *link = m_nextPending;

@@ -15,30 +15,12 @@ class ILightResource;
 
 // What the rest of the game reaches a light through: the entity operations,
 // then the light's own.
-class ISceneLight {
+class ISceneLight : public ISceneEntity {
 public:
-    virtual bool Update(const SceneEntityUpdate& update) = 0;
-    virtual void SetMatrix(const Matrix4& matrix) = 0;
-    virtual const Matrix4* GetMatrix() const = 0;
-    virtual void SetDrawable(IDrawable* drawable) = 0;
-    virtual IDrawable* GetDrawable() const = 0;
-    virtual void Refresh() = 0;
-    virtual void SetLightingMode(int32_t mode) = 0;
-    virtual int32_t GetLightingMode() const = 0;
-    virtual void SetFlags(uint32_t value, uint32_t mask) = 0;
-    virtual uint32_t GetFlags() const = 0;
-    virtual void SetEnabled(bool on) = 0;
-    virtual bool IsEnabled() const = 0;
-    virtual void SetHomeCellGroup(::SceneCellGroup* group) = 0;
-    virtual Scene* GetScene() const = 0;
-    virtual int32_t CollectCells(DynArray<::SceneCell*>& out) = 0;
-    virtual const char* GetName() const = 0;
-    virtual void SetName(const char* name) = 0;
-    virtual void Release() = 0;
-    virtual ~ISceneLight() = default;
     virtual ILightResource* GetLightResource() const = 0;
 };
 
+// The entity operations below serve both bases.
 class SceneLight final : public SceneEntity, public ISceneLight {
 public:
     // Appends itself to the scene's entity and light arrays.
