@@ -74,12 +74,13 @@ struct FrameArray {
     // Appends a copy of value, doubling the capacity (1 when it has none) when
     // the array is full. False, and the array unchanged, when it cannot grow.
     bool Append(CullingAllocator& allocator, const T& value, int32_t tag = -1) {
+        const T copy = value;  // value may lie in the storage that growing frees
         if (count >= storage.capacity) {
             const int32_t grown = storage.capacity == 0 ? 1 : storage.capacity > INT32_MAX / 2 ? INT32_MAX
                                                                                                 : storage.capacity * 2;
             if (grown <= count || !Reserve(allocator, grown, tag)) return false;
         }
-        Data()[count++] = value;
+        Data()[count++] = copy;
         return true;
     }
 

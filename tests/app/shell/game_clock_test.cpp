@@ -2,6 +2,7 @@
 #include "core/tracker/frame_timer.h"
 #include "core/tracker/game_tracker.h"
 #include "platform/os/clock.h"
+#include "render/scene/world_scene.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ TEST(RunningGame, FrameStepIsAboveZeroAfterAFewFramesOfTheRealInitialisation) {
     EXPECT_GT(gGT.frameTime, 0.0f);
     EXPECT_FLOAT_EQ(gGT.speedMultiplier, 1.0f);
     qel::ClearTestClock();
+    DestroyScene();  // what the game's shutdown releases
 }
 
 }  // namespace

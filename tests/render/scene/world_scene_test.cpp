@@ -136,12 +136,16 @@ TEST(CullingAllocators, TheGeneralHeapGivesExactCountsAndArraysDouble) {
 
     FrameArray<int32_t> list;
     std::vector<int32_t> capacities;
-    for (int32_t i = 0; i < 9; ++i) {
-        ASSERT_TRUE(list.Append(heap, i));
+    for (int32_t i = 0; i < 8; ++i) {
+        ASSERT_TRUE(list.Append(heap, i + 1));
         capacities.push_back(list.Capacity());
     }
+    // An element of the array itself, appended as the array grows away from it.
+    ASSERT_TRUE(list.Append(heap, list[7]));
+    capacities.push_back(list.Capacity());
     EXPECT_EQ(capacities, (std::vector<int32_t>{1, 2, 4, 4, 8, 8, 8, 8, 16}));
-    for (int32_t i = 0; i < 9; ++i) EXPECT_EQ(list[i], i);
+    for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(list[i], i + 1);
+    EXPECT_EQ(list[8], 8);
     list.Release(heap);
 }
 
