@@ -9,7 +9,7 @@
 #include "core/debug/debug_channels.h"
 #include "core/fade/fade_channel.h"
 #include "core/tracker/game_tracker.h"
-#include "data/frame/ambience.h"
+#include "frame/ambience.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_signals.h"
 #include "data/stream/stream_unit.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/debug/debug_channels.h"
-#include "data/frame/ray_ramps.h"
+#include "frame/ray_ramps.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "render/scene/scene_cells.h"

@@ -21,7 +21,8 @@
 #include "script/script_thread.h"
 #include "script/script_type.h"
 #include "script/ui_screen.h"
-#include "ui/game_flow.h"
+#include "core/tracker/game_flow_state.h"
+#include "ui/front_end_screens.h"
 
 namespace qel {
 

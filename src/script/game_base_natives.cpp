@@ -15,7 +15,7 @@
 #include "script/script_manager.h"
 #include "script/script_object.h"
 #include "sound/sound_system.h"
-#include "ui/game_flow.h"
+#include "core/tracker/game_flow_state.h"
 
 namespace qel {
 

@@ -10,7 +10,7 @@
 
 #include "../script/script_fixture.h"
 #include "core/tracker/game_tracker.h"
-#include "data/frame/ray_ramps.h"
+#include "frame/ray_ramps.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "instance/effect_values.h"

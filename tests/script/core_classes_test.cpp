@@ -22,7 +22,8 @@
 #include "script/script_thread.h"
 #include "script/script_values.h"
 #include "script_fixture.h"
-#include "ui/game_flow.h"
+#include "core/tracker/game_flow_state.h"
+#include "ui/front_end_screens.h"
 
 namespace scripttest {
 namespace {

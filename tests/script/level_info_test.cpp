@@ -29,7 +29,7 @@
 #include "script/objective_natives.h"
 #include "script/script_data.h"
 #include "script/script_text.h"
-#include "ui/game_flow.h"
+#include "ui/front_end_screens.h"
 
 namespace {
 

@@ -8,7 +8,8 @@
 #include "instance/instance.h"
 #include "script/reward_system.h"
 #include "sound/sound_system.h"
-#include "ui/game_flow.h"
+#include "core/tracker/game_flow_state.h"
+#include "ui/front_end_screens.h"
 
 namespace {
 

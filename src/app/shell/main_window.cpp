@@ -15,7 +15,8 @@
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
 #include "sound/sound_system.h"
-#include "ui/game_flow.h"
+#include "core/tracker/game_flow_state.h"
+#include "ui/front_end_screens.h"
 
 namespace {
 

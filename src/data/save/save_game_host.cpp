@@ -10,8 +10,8 @@
 #include "core/debug/debug_channels.h"
 #include "core/options/game_options.h"
 #include "core/tracker/game_tracker.h"
-#include "data/frame/gameplay_frame.h"
-#include "data/frame/level_load.h"
+#include "frame/gameplay_frame.h"
+#include "frame/level_load.h"
 #include "data/objects/level_info_bank.h"
 #include "data/save/save_game.h"
 #include "data/stream/level_record.h"
@@ -32,7 +32,8 @@
 #include "sound/sound_system.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
-#include "ui/game_flow.h"
+#include "core/tracker/game_flow_state.h"
+#include "ui/front_end_screens.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "render/backend/pc_light.h"
 #include "render/backend/pc_render_device.h"
 #include "render/layer/dynamic_light.h"
-#include "ui/game_flow.h"
+#include "ui/front_end_screens.h"
 
 namespace {
 

@@ -22,7 +22,7 @@ struct UnderWaterRayItem {
     int32_t index = 0;           // in the unit's ray list
     qel::UnderWaterRayEffect* extra = nullptr;   // the ray's effect object, when it has one
     int32_t zero2 = 0;
-    float intensity = 1.0f;      // what the ray ramps (data/frame/ray_ramps.h) set
+    float intensity = 1.0f;      // what the ray ramps (frame/ray_ramps.h) set
 };
 
 // Where the enemy code's state words live in the first player's profile record.

@@ -6,7 +6,8 @@
 
 #include "app/shell/main_loop.h"
 #include "recording_frame_services.h"
-#include "ui/game_flow.h"
+#include "frame/game_flow.h"
+#include "ui/front_end_screens.h"
 
 namespace {
 

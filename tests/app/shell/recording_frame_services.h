@@ -153,7 +153,8 @@ public:
     std::vector<uint8_t> alphas;
 };
 
-#include "ui/game_flow.h"
+#include "frame/game_flow.h"
+#include "ui/front_end_screens.h"
 
 inline void RecordingFrameServices::GameFlowDispatch() {
     calls.push_back("GameFlowDispatch");

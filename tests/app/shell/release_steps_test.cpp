@@ -12,7 +12,7 @@
 #include "anim/anim_pools.h"
 #include "core/jobs/job_chain.h"
 #include "core/memory/allocator.h"
-#include "data/frame/modal_state.h"
+#include "frame/modal_state.h"
 #include "data/res/resource_files.h"
 #include "data/stream/intro_deps_manager.h"
 #include "data/stream/shared_array.h"
@@ -38,7 +38,8 @@
 #include "script/script_dispatcher_manager.h"
 #include "script/script_globals.h"
 #include "script/script_unit_manager.h"
-#include "ui/game_flow.h"
+#include "frame/game_flow.h"
+#include "ui/front_end_screens.h"
 #include "ui/ui_managers.h"
 
 namespace {

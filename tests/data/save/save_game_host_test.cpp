@@ -7,8 +7,8 @@
 
 #include "anim/anim_component.h"
 #include "core/memory/allocator.h"
-#include "data/frame/gameplay_frame.h"
-#include "data/frame/level_load.h"
+#include "frame/gameplay_frame.h"
+#include "frame/level_load.h"
 #include "data/objects/level_info_bank.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
@@ -35,7 +35,8 @@
 #include "objects/family_data.h"
 #include "objects/object_data.h"
 #include "sound/sound_system.h"
-#include "ui/game_flow.h"
+#include "core/tracker/game_flow_state.h"
+#include "ui/front_end_screens.h"
 
 using qel::Vector3;
 
