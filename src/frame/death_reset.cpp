@@ -22,7 +22,7 @@
 #include "data/stream/stream_relocation.h"
 #include "data/stream/stream_unit.h"
 #include "data/stream/unit_effect_groups.h"
-#include "data/stream/unit_nav_entries.h"
+#include "ai/unit_nav_entries.h"
 #include "game/player/player_manager.h"
 #include "core/containers/keyed_record_list.h"
 #include "data/stream/stream_signals.h"
@@ -43,6 +43,7 @@
 #include "script/script_manager.h"
 #include "sound/sound_system.h"
 #include "sound/sound_triggers.h"
+#include "data/stream/stream_state.h"
 
 namespace {
 bool s_running = false;

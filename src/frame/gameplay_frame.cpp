@@ -59,6 +59,7 @@
 #include "physics/physics_world.h"
 #include "render/layer/overlay_state.h"
 #include "render/layer/view_queries.h"
+#include "data/stream/stream_state.h"
 
 namespace {
 
@@ -66,7 +67,6 @@ GameplayFrameServices s_defaultServices;
 GameplayFrameServices* s_services = &s_defaultServices;
 const DeathResetEntry* s_deathTable = nullptr;
 uint32_t s_deathTableCount = 0;
-char s_startLevel[128] = {};
 
 // The render layer draws only the first player's view while this is set;
 // nothing in the game clears it.
@@ -319,10 +319,6 @@ bool STREAM_IsDeathResetAllowed() {
     return true;
 }
 
-void STREAM_SetStartLevelName(const char* name) {
-    std::snprintf(s_startLevel, sizeof s_startLevel, "%s", name != nullptr ? name : "");
-}
-const char* STREAM_GetStartLevelName() { return s_startLevel; }
 
 bool STREAM_CanRestartFromCheckpoint(GameTracker* tracker) {
     const GameTracker& gt = tracker != nullptr ? *tracker : gGT;
@@ -332,7 +328,7 @@ bool STREAM_CanRestartFromCheckpoint(GameTracker* tracker) {
     char checkpointUnit[profile::kContinueUnitName.size + 1] = {};
     if (const uint8_t* live = SAVE_GetFirstLiveProfile())
         std::memcpy(checkpointUnit, live + profile::kContinueUnitName.offset, profile::kContinueUnitName.size);
-    const char* name = checkpointUnit[0] != '\0' ? checkpointUnit : s_startLevel;
+    const char* name = checkpointUnit[0] != '\0' ? checkpointUnit : STREAM_GetStartLevelName();
     return name[0] != '\0' && STREAM_GetStreamUnitByName(name) != nullptr;
 }
 

@@ -112,11 +112,6 @@ bool GAMELOOP_IsLevelStateHold();
 // cannot hold installs nothing and returns false.
 bool STREAM_SetDeathResetTable(const void* table, uint32_t count, uint32_t bytes);
 bool STREAM_IsDeathResetAllowed();
-// The level a game starts in when nothing names another: a death reset
-// restarts there while the level state names no checkpoint unit, and a restore
-// continues there when the saved progression names none. Set by start-up.
-void STREAM_SetStartLevelName(const char* name);
-const char* STREAM_GetStartLevelName();
 // Whether a death reset can restart: the clock is ready and the unit it
 // restarts in (the level state's checkpoint unit, else the start level) is in
 // use.

@@ -49,13 +49,13 @@
 #include "render/layer/area_blend.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/render_layer.h"
+#include "data/stream/stream_state.h"
 
 namespace {
 
 char s_areaName[128] = {};
 StreamUnit* s_levelUnit = nullptr;
 bool s_deferredAdjacency = false;
-bool s_restoring = false;
 bool s_minimumWait = false;
 const LevelTableEntry* s_levelTable = nullptr;
 int32_t s_levelTableCount = 0;
@@ -214,14 +214,11 @@ const char* SHADER_UsageNameForLevel(const char* levelName) {
 
 bool STREAM_IsDeferredAdjacency() { return s_deferredAdjacency; }
 void STREAM_SetDeferredAdjacency(bool on) { s_deferredAdjacency = on; }
-bool STREAM_IsRestoring() { return s_restoring; }
-void STREAM_SetRestoring(bool on) { s_restoring = on; }
-void STREAM_ClearRestoring() { s_restoring = false; }
 void STREAM_SetMinimumWait(bool on) { s_minimumWait = on; }
 StreamUnit* STREAM_GetLevelUnit() { return s_levelUnit; }
 
 bool STREAM_IsUnitInRestoreList(int32_t unitId) {
-    if (!s_restoring) return false;
+    if (!STREAM_IsRestoring()) return false;
     // Read from the level state each time: the restore has just put the
     // checkpoint's list there.
     const uint8_t* live = SAVE_GetFixedRecord(nullptr, 0, 0);
@@ -452,7 +449,7 @@ void STREAM_LoadAdjacentUnits(StreamUnit* unit) {
             STREAM_FindUnitByName(name, portal);
         }
     }
-    s_restoring = false;
+    STREAM_ClearRestoring();
 }
 
 namespace {

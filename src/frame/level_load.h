@@ -63,9 +63,6 @@ char* SHADER_LoadLevelUsage(const char* levelName, uint32_t* size);
 // Level-load state.
 bool STREAM_IsDeferredAdjacency();
 void STREAM_SetDeferredAdjacency(bool on);
-bool STREAM_IsRestoring();
-void STREAM_SetRestoring(bool on);
-void STREAM_ClearRestoring();
 // The one-shot switch that holds the next level completion at least 15 s.
 void STREAM_SetMinimumWait(bool on);
 // The unit slot the last main-unit load returned.

@@ -8,7 +8,6 @@
 #include "input/input_actions.h"
 #include "input/input_freeze.h"
 #include "input/pad_state.h"
-#include "data/save/save_buffer.h"
 #include "platform/window/window_system.h"
 
 namespace {
@@ -62,9 +61,11 @@ constexpr PadLayout kPadLayouts[] = {
 
 bool IsTerminator(const ButtonMapping& m, uint32_t button) { return m.source == button && m.fixed == 1; }
 
+void (*s_keepControlLayout)(uint16_t layout) = nullptr;
+
 int32_t ApplyControlLayoutOption(float value) {
     const int32_t index = static_cast<int32_t>(value);
-    ProfileStoreU16(SAVE_GetFirstLiveProfile(), profile::kControlLayout, static_cast<uint16_t>(index));
+    if (s_keepControlLayout != nullptr) s_keepControlLayout(static_cast<uint16_t>(index));
     if (INPUT_IsInitialised()) INPUT_SelectBindingTable(index);
     return 0;
 }
@@ -76,6 +77,8 @@ int32_t ApplyAxisInvertedOption(float value) {
 }
 
 }  // namespace
+
+void INPUT_SetControlLayoutKeeper(void (*keep)(uint16_t layout)) { s_keepControlLayout = keep; }
 
 void InputDevice::ResetMappings() {
     for (uint32_t b = 0; b < kInputButtonCount; ++b) {

@@ -151,6 +151,9 @@ const PadshockRecord* PadshockGetRecord(int32_t pad);
 
 // Registers the apply routines of the game options input owns (19, 151-154).
 void INPUT_RegisterGameOptions();
+// Where option 19's apply keeps the chosen layout: the profile, whose keeper
+// the save side installs at start-up; none keeps nothing.
+void INPUT_SetControlLayoutKeeper(void (*keep)(uint16_t layout));
 
 // Game pads: whether a pad library is present, and a pad's connected state.
 bool XInputAvailable();

@@ -25,6 +25,7 @@
 #include "render/layer/overlay_state.h"
 #include "sound/cinematic.h"
 #include "sound/cinematic_text.h"
+#include "data/stream/stream_state.h"
 
 namespace {
 

@@ -44,6 +44,7 @@
 #include "render/layer/screen_colour.h"
 #include "ui/ui_managers.h"
 #include "../data/stream/stream_test_support.h"
+#include "data/stream/stream_state.h"
 
 namespace {
 

@@ -93,6 +93,7 @@ TEST_F(InputDeviceTest, RemovingButtonMappingsKeepsTheOtherKindsInOrder) {
 TEST(InputOptions, AxisInversionAndControlLayoutOptionsReachTheDevices) {
     ResetGameOptions();
     INPUT_RegisterGameOptions();
+    INPUT_SetControlLayoutKeeper(&SAVE_StoreControlLayout);
     ASSERT_TRUE(InitInput());
     SetGameOption(151, 1.0f, true);
     SetGameOption(154, 2.0f, true);

@@ -101,6 +101,9 @@
 #include "render/scene/scene_cells.h"
 #include "game/player/player_signals.h"
 #include "game/player/difficulty.h"
+#include "data/stream/stream_state.h"
+#include "ai/level_records.h"
+#include "sound/sound_geometry.h"
 
 namespace {
 
@@ -366,6 +369,9 @@ void GameInitServices::InitGameClock() {
     PHYSICS_InstallInstanceHooks();
     INSTANCE_SetObjectLookup(&STREAM_GetObjectEntry);
     STREAM_InstallUnitHooks();
+    ENEMY_InstallStreamUnitHooks();
+    SOUND_InstallStreamUnitHooks();
+    NET_InstallStreamUnitHooks();
     STREAM_SetSignalHandler(&PLAYER_HandleStreamSignal);
     InstanceServiceHooks hooks;
     hooks.removeDynamicLights = [](Instance* instance) { INSTANCE_RemoveDynamicLights(instance, 0); };

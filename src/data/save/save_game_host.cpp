@@ -10,8 +10,6 @@
 #include "core/debug/debug_channels.h"
 #include "core/options/game_options.h"
 #include "core/tracker/game_tracker.h"
-#include "frame/gameplay_frame.h"
-#include "frame/level_load.h"
 #include "data/objects/level_info_bank.h"
 #include "data/save/save_game.h"
 #include "data/stream/level_record.h"
@@ -34,6 +32,7 @@
 #include "data/objects/object_tracker.h"
 #include "core/tracker/game_flow_state.h"
 #include "ui/front_end_screens.h"
+#include "data/stream/stream_state.h"
 
 namespace {
 

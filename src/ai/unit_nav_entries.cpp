@@ -1,4 +1,4 @@
-#include "data/stream/unit_nav_entries.h"
+#include "ai/unit_nav_entries.h"
 
 #include "ai/nav_entries.h"
 #include "data/stream/level_record.h"
