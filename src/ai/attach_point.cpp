@@ -8,7 +8,7 @@
 #include "core/math/scalar.h"
 #include "core/util/stubs.h"
 #include "instance/instance_query.h"
-#include "objects/family_data.h"
+#include "instance/family_data.h"
 #include "objects/object_data.h"
 
 namespace {

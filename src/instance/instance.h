@@ -213,7 +213,7 @@ struct Instance {
     // 0 not networked, 1 created on the host with a controller, 2 on a client;
     // kept across the clear at birth.
     int32_t netOrigin = 0;
-    void* familyData = nullptr;     // per-family data (objects/family_data.h)
+    void* familyData = nullptr;     // per-family data (instance/family_data.h)
     AttachmentRecord attachment;
     uint8_t collisionWords[2] = {0, 0};   // cleared at attach and model selection
 

@@ -19,7 +19,7 @@
 #include "instance/instance_pool.h"
 #include "instance/instance_process.h"
 #include "instance/instance_services.h"
-#include "objects/family_data.h"
+#include "instance/family_data.h"
 #include "render/backend/model.h"
 #include "script/script_image.h"
 #include "script/script_object.h"

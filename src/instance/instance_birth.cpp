@@ -38,7 +38,7 @@
 #include "instance/spawner.h"
 #include "instance/trigger_watchers.h"
 #include "objects/checkpoint_family.h"
-#include "objects/family_data.h"
+#include "instance/family_data.h"
 #include "render/layer/instance_drawable.h"
 #include "net/network_manager.h"
 #include "sound/sound_owner.h"

@@ -19,7 +19,7 @@
 #include "instance/instance_message.h"
 #include "instance/instance_natives.h"
 #include "instance/instance_pool.h"
-#include "objects/family_data.h"
+#include "instance/family_data.h"
 #include "script/core_base.h"
 #include "script/script_dispatcher.h"
 #include "script/script_manager.h"

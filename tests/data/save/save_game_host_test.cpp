@@ -32,7 +32,7 @@
 #include "core/tracker/game_tracker.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
-#include "objects/family_data.h"
+#include "instance/family_data.h"
 #include "objects/object_data.h"
 #include "sound/sound_system.h"
 #include "core/tracker/game_flow_state.h"
