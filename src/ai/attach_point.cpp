@@ -9,7 +9,7 @@
 #include "core/util/stubs.h"
 #include "instance/instance_query.h"
 #include "instance/family_data.h"
-#include "objects/object_data.h"
+#include "data/objects/object_data.h"
 
 namespace {
 

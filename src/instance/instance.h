@@ -142,7 +142,7 @@ struct Instance {
     uint32_t nameNumber = 0;    // printed after the object's name as "%s%02d"
     uint32_t introUniqueID = 0;
     uint32_t regionMask = 0;    // cached vector-field regions of the instance
-    void* objectData = nullptr;   // the object's data block (objects/object_data.h)
+    void* objectData = nullptr;   // the object's data block (data/objects/object_data.h)
     qel::ScriptObject* scriptObject = nullptr;   // held by scriptHold while bound
     qel::GCRoot scriptHold;
     void* sceneEntity = nullptr;

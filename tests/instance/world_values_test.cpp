@@ -67,6 +67,7 @@ class WorldValues : public scripttest::ScriptWorld {
 protected:
     void SetUp() override {
         INSTANCE_RegisterEffectValueClasses();
+        WORLDVALUES_SetRayRampQueue(&RAY_QueueRamp);
         ScriptWorld::SetUp();
         STREAM_ResetUnitTable();
         RAY_ClearRamps();

@@ -44,7 +44,7 @@
 #include "script/reward_system.h"
 #include "game/combat/health_component.h"
 #include "game/player/player_manager.h"
-#include "instance/spawner.h"
+#include "objects/spawner.h"
 #include "objects/checkpoint_family.h"
 #include "instance/instance_natives.h"
 #include "instance/motion_values.h"
@@ -74,7 +74,12 @@
 #include "instance/instance_birth.h"
 #include "instance/instance_script.h"
 #include "instance/instance_services.h"
+#include "frame/ambience.h"
+#include "frame/ray_ramps.h"
+#include "game/combat/health_value.h"
+#include "game/markup/game_instance_hooks.h"
 #include "game/markup/game_services.h"
+#include "instance/world_value_types.h"
 #include "game/markup/placed_scripts.h"
 #include "data/objects/general_bank.h"
 #include "render/layer/dynamic_light.h"
@@ -278,6 +283,7 @@ void GameInitServices::CreateScriptManager() {
     // before the native types are registered.
     qel::PLACED_RegisterNativeClasses();
     INSTANCE_RegisterMotionValueClasses();
+    HEALTH_RegisterValueClasses();
     INSTANCE_RegisterEffectValueClasses();
     qel::MULTIPLAYERDATA_RegisterNativeClass();
     qel::UBEROBJECT_RegisterNativeClass();
@@ -390,6 +396,12 @@ void GameInitServices::InitGameClock() {
     qel::RegisterDamageResponseHandler();
     CHECKPOINT_InstallNetworkHandlers();
     INSTANCE_SetServiceHooks(hooks);
+    // Saves, sounds, health, families, players and co-op as the instance
+    // model reaches them; the frame's ambience and ray fades for the script
+    // values that set them.
+    GAME_InstallInstanceHooks();
+    AMBIENCE_InstallEffectHooks();
+    WORLDVALUES_SetRayRampQueue(&RAY_QueueRamp);
     // Generators check their tables against the unit data their intro lives in.
     INSTANCE_SetUnitDataLookup([](int32_t unitId) {
         const StreamUnit* unit = STREAM_GetStreamUnitWithID(unitId);

@@ -15,7 +15,7 @@
 #include "game/player/player_respawn.h"
 #include "instance/instance.h"
 #include "instance/family_data.h"
-#include "objects/object_data.h"
+#include "data/objects/object_data.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "instance/instance_message.h"
 #include "instance/instance_natives.h"
 #include "game/markup/enemy_occupancy_map.h"
-#include "instance/spawner.h"
+#include "objects/spawner.h"
 #include "instance/trigger_watchers.h"
 #include "objects/water_volume.h"
 #include "script/gc_handle.h"

@@ -33,7 +33,7 @@
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "instance/family_data.h"
-#include "objects/object_data.h"
+#include "data/objects/object_data.h"
 #include "sound/sound_system.h"
 #include "core/tracker/game_flow_state.h"
 #include "ui/front_end_screens.h"

@@ -16,7 +16,7 @@
 #include "game/player/player_manager.h"
 #include "instance/instance.h"
 #include "instance/family_data.h"
-#include "objects/object_data.h"
+#include "data/objects/object_data.h"
 #include "script/sticky_variables.h"
 
 namespace {

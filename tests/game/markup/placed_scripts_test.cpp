@@ -21,7 +21,7 @@
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_script.h"
-#include "instance/spawner.h"
+#include "objects/spawner.h"
 #include "instance/trigger_watchers.h"
 #include "game/markup/trigger_processing.h"
 #include "game/player/player_manager.h"
