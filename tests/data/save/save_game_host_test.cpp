@@ -37,6 +37,7 @@
 #include "sound/sound_system.h"
 #include "core/tracker/game_flow_state.h"
 #include "ui/front_end_screens.h"
+#include "../../instance/game_hooks_environment.h"
 
 using qel::Vector3;
 
