@@ -12,6 +12,7 @@
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "frame/weather.h"
+#include "instance/effect_value_types.h"
 #include "instance/instance.h"
 #include "instance/instance_events.h"
 #include "render/layer/dynamic_light.h"
@@ -177,4 +178,14 @@ void Vector3Copy(float* destination, const float* source) {
     destination[0] = source[0];
     destination[1] = source[1];
     destination[2] = source[2];
+}
+
+void AMBIENCE_InstallEffectHooks() {
+    GlobalEffectAmbienceHooks hooks;
+    hooks.setModeA = &SetAmbienceModeA;
+    hooks.setModeB = &SetAmbienceModeB;
+    hooks.setFlashInterval = &AMBIENCE_SetFlashInterval;
+    hooks.flashIntervalMin = &AMBIENCE_GetFlashIntervalMin;
+    hooks.flashIntervalMax = &AMBIENCE_GetFlashIntervalMax;
+    GLOBALEFFECT_SetAmbienceHooks(hooks);
 }

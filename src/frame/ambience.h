@@ -81,3 +81,7 @@ int32_t AMBIENCE_GetFlashIntervalMin();
 int32_t AMBIENCE_GetFlashIntervalMax();
 // Copies three floats; a null destination is ignored.
 void Vector3Copy(float* destination, const float* source);
+
+// The "globaleffect" natives set and read the ambience levels and the flash
+// interval through here (start-up).
+void AMBIENCE_InstallEffectHooks();

@@ -10,7 +10,7 @@
 #include "frame/damage_over_time.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
-#include "instance/markup/trigger_processing.h"
+#include "game/markup/trigger_processing.h"
 
 void ENEMY_CompactRegistries() {
     GetCombatantList().Compact();

@@ -43,7 +43,7 @@
 #include "instance/instance_message.h"
 #include "instance/markup_manager.h"
 #include "sound/cinematic.h"
-#include "instance/markup/enemy_occupancy_map.h"
+#include "game/markup/enemy_occupancy_map.h"
 #include "physics/cloth.h"
 #include "physics/joint_feedback.h"
 #include "render/layer/dynamic_light.h"

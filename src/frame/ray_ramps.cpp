@@ -2,7 +2,7 @@
 
 #include "core/tracker/game_tracker.h"
 #include "data/stream/stream_unit.h"
-#include "instance/markup/vq_game_notifier.h"
+#include "game/markup/vq_game_notifier.h"
 
 namespace {
 std::vector<RayRamp>& Ramps() {

@@ -34,7 +34,7 @@
 #include "net/network_id_packets.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
-#include "objects/object_data.h"
+#include "data/objects/object_data.h"
 #include "platform/os/clock.h"
 #include "core/util/time_util.h"
 

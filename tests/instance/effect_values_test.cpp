@@ -62,6 +62,7 @@ class EffectValues : public scripttest::ScriptWorld {
 protected:
     void SetUp() override {
         INSTANCE_RegisterEffectValueClasses();
+        AMBIENCE_InstallEffectHooks();
         ScriptWorld::SetUp();
         INSTANCE_InitPool();
         gActiveEffects = nullptr;

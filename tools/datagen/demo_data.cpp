@@ -4,7 +4,7 @@
 
 #include "datagen/demo_scripts.h"
 #include "instance/event_list_format.h"
-#include "instance/spawner.h"
+#include "objects/spawner.h"
 #include "datagen/material_writer.h"
 #include "datagen/mesh_writer.h"
 #include "datagen/terrain_writer.h"

@@ -44,14 +44,14 @@
 #include "script/reward_system.h"
 #include "game/combat/health_component.h"
 #include "game/player/player_manager.h"
-#include "instance/spawner.h"
+#include "objects/spawner.h"
 #include "objects/checkpoint_family.h"
 #include "instance/instance_natives.h"
 #include "instance/motion_values.h"
 #include "instance/effect_values.h"
 #include "game/player/multiplayer_data.h"
 #include "instance/game_notifier.h"
-#include "instance/markup/vq_game_notifier.h"
+#include "game/markup/vq_game_notifier.h"
 #include "instance/markup_manager.h"
 #include "objects/family_scratch.h"
 #include "frame/join_in_progress.h"
@@ -74,8 +74,13 @@
 #include "instance/instance_birth.h"
 #include "instance/instance_script.h"
 #include "instance/instance_services.h"
-#include "instance/markup/game_services.h"
-#include "instance/markup/placed_scripts.h"
+#include "frame/ambience.h"
+#include "frame/ray_ramps.h"
+#include "game/combat/health_value.h"
+#include "game/markup/game_instance_hooks.h"
+#include "game/markup/game_services.h"
+#include "instance/world_value_types.h"
+#include "game/markup/placed_scripts.h"
 #include "data/objects/general_bank.h"
 #include "render/layer/dynamic_light.h"
 #include "physics/instance_physics_hooks.h"
@@ -281,6 +286,7 @@ void GameInitServices::CreateScriptManager() {
     // before the native types are registered.
     qel::PLACED_RegisterNativeClasses();
     INSTANCE_RegisterMotionValueClasses();
+    HEALTH_RegisterValueClasses();
     INSTANCE_RegisterEffectValueClasses();
     qel::MULTIPLAYERDATA_RegisterNativeClass();
     qel::UBEROBJECT_RegisterNativeClass();
@@ -396,6 +402,12 @@ void GameInitServices::InitGameClock() {
     qel::RegisterDamageResponseHandler();
     CHECKPOINT_InstallNetworkHandlers();
     INSTANCE_SetServiceHooks(hooks);
+    // Saves, sounds, health, families, players and co-op as the instance
+    // model reaches them; the frame's ambience and ray fades for the script
+    // values that set them.
+    GAME_InstallInstanceHooks();
+    AMBIENCE_InstallEffectHooks();
+    WORLDVALUES_SetRayRampQueue(&RAY_QueueRamp);
     // Generators check their tables against the unit data their intro lives in.
     INSTANCE_SetUnitDataLookup([](int32_t unitId) {
         const StreamUnit* unit = STREAM_GetStreamUnitWithID(unitId);

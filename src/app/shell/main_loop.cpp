@@ -33,7 +33,7 @@
 #include "game/player/player_manager.h"
 #include "input/input_devices.h"
 #include "instance/game_notifier.h"
-#include "instance/markup/game_services.h"
+#include "game/markup/game_services.h"
 #include "instance/markup_manager.h"
 #include "net/network_manager.h"
 #include "net/session_state.h"

@@ -23,7 +23,7 @@
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
-#include "instance/markup/placed_scripts.h"
+#include "game/markup/placed_scripts.h"
 #include "instance/spline_player.h"
 #include "net/network_manager.h"
 #include "net/packets.h"

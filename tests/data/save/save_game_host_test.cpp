@@ -32,12 +32,13 @@
 #include "core/tracker/game_tracker.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
-#include "objects/family_data.h"
-#include "objects/object_data.h"
+#include "instance/family_data.h"
+#include "data/objects/object_data.h"
 #include "sound/sound_system.h"
 #include "core/tracker/game_flow_state.h"
 #include "ui/front_end_screens.h"
 #include "data/stream/stream_state.h"
+#include "../../instance/game_hooks_environment.h"
 
 using qel::Vector3;
 

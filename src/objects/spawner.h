@@ -11,7 +11,7 @@
 #include "data/res/section_span.h"
 #include "data/stream/level_record.h"
 #include "instance/instance_handle.h"
-#include "objects/family_data.h"
+#include "instance/family_data.h"
 
 struct Instance;
 

@@ -1,7 +1,7 @@
 // The tracked-instance list: handles of the spawned objects the player's state
 // code attaches (held gear, carried props), which the instance model kills all
 // at once (TrackedInstances_KillAll). Least form: the list and its filling;
-// header only, so the instance model can walk it without linking the player.
+// header only.
 #pragma once
 
 #include "core/containers/linked_list.h"

@@ -1,4 +1,4 @@
-// Least form of the per-family data an object family hangs on its instances:
+// The per-family data an object family hangs on its instances:
 // the family-data node chain and the attack slot an attacker holds. The object
 // families add their own records behind it.
 #pragma once

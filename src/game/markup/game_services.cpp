@@ -1,4 +1,4 @@
-#include "instance/markup/game_services.h"
+#include "game/markup/game_services.h"
 
 #include <cstring>
 #include <new>
@@ -12,7 +12,7 @@
 #include "game/player/global_player_block.h"
 #include "instance/checkpoint_debug_draw.h"
 #include "instance/instance_pool.h"
-#include "instance/markup/enemy_occupancy_map.h"
+#include "game/markup/enemy_occupancy_map.h"
 #include "instance/markup_manager.h"
 #include "instance/trigger_watchers.h"
 #include "physics/cloth.h"

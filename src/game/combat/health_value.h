@@ -28,3 +28,7 @@ void HEALTH_HealInstance(Instance* instance, int32_t amount);
 // The native types of the registry rows "health" and "modifiable".
 qel::NativeScriptType* INSTANCE_CreateHealthValueType(const qel::NativeTypeRow& row);
 qel::NativeScriptType* INSTANCE_CreateModifiableValueType(const qel::NativeTypeRow& row);
+
+// Joins "NtHealth" and "NtModifiable" to the native class registry (with the
+// instance motion values, before the script manager registers native types).
+void HEALTH_RegisterValueClasses();

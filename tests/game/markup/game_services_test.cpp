@@ -1,7 +1,7 @@
 // Gameplay service start-up and shutdown: the fixed order of both routines,
 // the reserved first block of the small pool, the instance lights' falloff
 // curve, and the services a second start-up keeps.
-#include "instance/markup/game_services.h"
+#include "game/markup/game_services.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "core/tracker/player_pads.h"
 #include "game/player/global_player_block.h"
 #include "instance/checkpoint_debug_draw.h"
-#include "instance/markup/enemy_occupancy_map.h"
+#include "game/markup/enemy_occupancy_map.h"
 #include "instance/markup_manager.h"
 #include "instance/trigger_watchers.h"
 #include "render/backend/pc_light.h"

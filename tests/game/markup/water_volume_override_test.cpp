@@ -2,7 +2,7 @@
 // (level shift, physics box, running effects ended), the settings read every
 // time (level, markers, waves, flags), colours, the textured-volume count, the
 // ripple surface and the render callback that feeds the water shader.
-#include "instance/markup/water_volume_override.h"
+#include "game/markup/water_volume_override.h"
 
 #include <gtest/gtest.h>
 

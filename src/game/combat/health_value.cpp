@@ -1,4 +1,4 @@
-#include "instance/health_value.h"
+#include "game/combat/health_value.h"
 
 #include <memory>
 #include <new>
@@ -16,6 +16,7 @@
 #include "net/network_manager.h"
 #include "net/value_packets.h"
 #include "script/native_args.h"
+#include "script/native_classes.h"
 #include "script/script_exec.h"
 #include "script/script_values.h"
 #include "sound/sound_owner.h"
@@ -214,4 +215,9 @@ qel::NativeScriptType* INSTANCE_CreateModifiableValueType(const qel::NativeTypeR
     static const Rows rows = Numbered({Equals, SendPair, QueryModified, SendValue, SendInt50, QueryValue235,
                                        QueryValue235, SendInt46, QueryValue234});
     return new NtModifiable_ScriptType(row, "Modifiable", rows);
+}
+
+void HEALTH_RegisterValueClasses() {
+    qel::RegisterNativeClassFactory("NtHealth", INSTANCE_CreateHealthValueType);
+    qel::RegisterNativeClassFactory("NtModifiable", INSTANCE_CreateModifiableValueType);
 }

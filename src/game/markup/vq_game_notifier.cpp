@@ -1,4 +1,4 @@
-#include "instance/markup/vq_game_notifier.h"
+#include "game/markup/vq_game_notifier.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,10 +28,10 @@
 #include "instance/instance_birth.h"
 #include "instance/instance_kill.h"
 #include "instance/instance_services.h"
-#include "instance/markup/enemy_occupancy_map.h"
-#include "instance/markup/water_volume_override.h"
+#include "game/markup/enemy_occupancy_map.h"
+#include "game/markup/water_volume_override.h"
 #include "instance/markup_manager.h"
-#include "objects/family_data.h"
+#include "instance/family_data.h"
 #include "render/layer/monitor_drawable.h"
 #include "render/layer/under_water_ray.h"
 

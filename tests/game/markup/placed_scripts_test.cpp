@@ -3,7 +3,7 @@
 // the pool is empty, all given back when the trigger stops or the watched
 // instance goes), registries stop at 512, and the water natives convert and
 // clamp what they post.
-#include "instance/markup/placed_scripts.h"
+#include "game/markup/placed_scripts.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "../../script/script_fixture.h"
-#include "../instance_test_support.h"
-#include "../script_class_support.h"
+#include "../../instance/instance_test_support.h"
+#include "../../instance/script_class_support.h"
 #include "core/memory/allocator.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
@@ -21,9 +21,9 @@
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_script.h"
-#include "instance/spawner.h"
+#include "objects/spawner.h"
 #include "instance/trigger_watchers.h"
-#include "instance/markup/trigger_processing.h"
+#include "game/markup/trigger_processing.h"
 #include "game/player/player_manager.h"
 #include "objects/water_volume.h"
 #include "script/script_object.h"

@@ -1,4 +1,4 @@
-#include "instance/spawner.h"
+#include "objects/spawner.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
-#include "instance_test_support.h"
+#include "../instance/instance_test_support.h"
 #include "net/network_manager.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "instance/instance_health.h"
+#include "game/combat/instance_health.h"
 
 #include "data/objects/object_definition.h"
 #include "game/combat/health_component.h"

@@ -1,4 +1,4 @@
-#include "instance/spawner.h"
+#include "objects/spawner.h"
 
 #include <unordered_set>
 

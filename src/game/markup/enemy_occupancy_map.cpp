@@ -1,4 +1,4 @@
-#include "instance/markup/enemy_occupancy_map.h"
+#include "game/markup/enemy_occupancy_map.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "game/player/player_tuning.h"
+#include "instance/player_tuning.h"
 
 #include <cmath>
 #include <cstring>

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "../../script/script_fixture.h"
-#include "../instance_test_support.h"
-#include "../script_class_support.h"
+#include "../../instance/instance_test_support.h"
+#include "../../instance/script_class_support.h"
 #include "data/save/save_game.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
@@ -16,7 +16,7 @@
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_script.h"
-#include "instance/markup/placed_scripts.h"
+#include "game/markup/placed_scripts.h"
 #include "script/script_object.h"
 
 namespace {

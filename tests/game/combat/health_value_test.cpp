@@ -2,7 +2,7 @@
 // owner check of their start, damage, healing on host and client, killing
 // with and without a health component, and the messages and queries the
 // modifiable value carries.
-#include "instance/health_value.h"
+#include "game/combat/health_value.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../script/script_fixture.h"
+#include "../../script/script_fixture.h"
 #include "data/save/save_buffer.h"
 #include "game/combat/health_component.h"
 #include "game/player/player_manager.h"
@@ -21,7 +21,7 @@
 #include "instance/instance_script.h"
 #include "instance/motion_values.h"
 #include "instance/value_owner.h"
-#include "instance_test_support.h"
+#include "../../instance/instance_test_support.h"
 #include "net/network_manager.h"
 #include "net/value_packets.h"
 #include "script/script_image.h"
@@ -83,6 +83,7 @@ class HealthValue : public scripttest::ScriptWorld {
 protected:
     void SetUp() override {
         INSTANCE_RegisterMotionValueClasses();
+        HEALTH_RegisterValueClasses();
         ScriptWorld::SetUp();
         INSTANCE_InitPool();
         CreateSaveBuffers();

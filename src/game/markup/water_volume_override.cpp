@@ -1,4 +1,4 @@
-#include "instance/markup/water_volume_override.h"
+#include "game/markup/water_volume_override.h"
 
 #include <cmath>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "instance/instance.h"
-#include "instance/markup/enemy_occupancy_map.h"
+#include "game/markup/enemy_occupancy_map.h"
 #include "instance/markup_manager.h"
 #include "objects/water_volume.h"
 #include "physics/multibody_system.h"

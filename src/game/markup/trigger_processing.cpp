@@ -1,4 +1,4 @@
-#include "instance/markup/trigger_processing.h"
+#include "game/markup/trigger_processing.h"
 
 #include <cmath>
 #include <map>
@@ -9,7 +9,7 @@
 #include "core/math/matrix.h"
 #include "game/player/player_manager.h"
 #include "instance/instance_natives.h"
-#include "instance/markup/placed_scripts.h"
+#include "game/markup/placed_scripts.h"
 #include "script/core_base.h"
 #include "script/gc_handle.h"
 #include "script/script_object.h"

@@ -1,4 +1,4 @@
-#include "instance/markup/placed_scripts.h"
+#include "game/markup/placed_scripts.h"
 
 #include <cstring>
 
@@ -9,8 +9,8 @@
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "instance/instance_natives.h"
-#include "instance/markup/enemy_occupancy_map.h"
-#include "instance/spawner.h"
+#include "game/markup/enemy_occupancy_map.h"
+#include "objects/spawner.h"
 #include "instance/trigger_watchers.h"
 #include "objects/water_volume.h"
 #include "script/gc_handle.h"

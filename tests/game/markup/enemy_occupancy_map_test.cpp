@@ -2,7 +2,7 @@
 // their level points, instance records take boxes, values follow the saved
 // list into and out of the first profile record, and bad level data or a full
 // table never writes past the tables.
-#include "instance/markup/enemy_occupancy_map.h"
+#include "game/markup/enemy_occupancy_map.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "../instance_test_support.h"
+#include "../../instance/instance_test_support.h"
 #include "core/memory/allocator.h"
 #include "data/save/profile_record.h"
 #include "data/save/save_buffer.h"

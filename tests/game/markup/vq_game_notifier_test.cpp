@@ -1,4 +1,4 @@
-#include "instance/markup/vq_game_notifier.h"
+#include "game/markup/vq_game_notifier.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../instance_test_support.h"
+#include "../../instance/instance_test_support.h"
 #include "ai/enemy_list.h"
 #include "camera/camera_manager.h"
 #include "core/tracker/game_tracker.h"

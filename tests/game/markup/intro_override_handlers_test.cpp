@@ -18,8 +18,8 @@
 #include "instance/instance.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_birth.h"
-#include "instance/markup/vq_game_notifier.h"
-#include "objects/family_data.h"
+#include "game/markup/vq_game_notifier.h"
+#include "instance/family_data.h"
 #include "render/layer/monitor_drawable.h"
 
 namespace {
