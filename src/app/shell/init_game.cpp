@@ -78,7 +78,7 @@
 #include "instance/markup/placed_scripts.h"
 #include "data/objects/general_bank.h"
 #include "render/layer/dynamic_light.h"
-#include "physics/instance_physics_hooks.h"
+#include "instance/instance_physics_hooks.h"
 #include "net/session_state.h"
 #include "objects/family_queries.h"
 #include "objects/uber_object_script.h"
