@@ -16,7 +16,7 @@
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "objects/object_class.h"
-#include "physics/body_transform.h"
+#include "instance/body_transform.h"
 #include "physics/physics_proxy.h"
 #include "sound/cinematic.h"
 

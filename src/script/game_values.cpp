@@ -9,7 +9,7 @@
 #include "instance/instance_pool.h"
 #include "instance/instance_query.h"
 #include "physics/instance_multibody.h"
-#include "physics/joint_feedback.h"
+#include "instance/joint_feedback.h"
 #include "script/gc_handle.h"
 #include "script/level_natives.h"
 #include "script/native_args.h"

@@ -12,7 +12,7 @@
 #include "instance/instance_pool.h"
 #include "instance/instance_query.h"
 #include "physics/instance_multibody.h"
-#include "physics/joint_feedback.h"
+#include "instance/joint_feedback.h"
 #include "script/core_base.h"
 #include "script/game_values.h"
 #include "script/native_args.h"

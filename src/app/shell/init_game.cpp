@@ -83,7 +83,7 @@
 #include "game/markup/placed_scripts.h"
 #include "data/objects/general_bank.h"
 #include "render/layer/dynamic_light.h"
-#include "physics/instance_physics_hooks.h"
+#include "instance/instance_physics_hooks.h"
 #include "net/session_state.h"
 #include "objects/family_queries.h"
 #include "objects/uber_object_script.h"

@@ -15,7 +15,7 @@
 #include "game/markup/enemy_occupancy_map.h"
 #include "instance/markup_manager.h"
 #include "instance/trigger_watchers.h"
-#include "physics/cloth.h"
+#include "instance/cloth.h"
 #include "physics/sweep_and_prune.h"
 #include "render/backend/formats/light_format.h"
 #include "render/backend/pc_light.h"

@@ -8,11 +8,11 @@
 #include "core/debug/debug_channels.h"
 #include "core/memory/allocator.h"
 #include "data/objects/object_definition.h"
+#include "instance/cloth.h"
+#include "instance/cloth_setup.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_pool.h"
-#include "physics/cloth.h"
-#include "physics/cloth_setup.h"
 
 namespace {
 

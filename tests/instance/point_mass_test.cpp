@@ -1,4 +1,4 @@
-#include "physics/point_mass.h"
+#include "instance/point_mass.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "anim/instance_pose.h"
 #include "core/math/euler.h"
 #include "core/math/random.h"
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
+#include "instance/instance_pose.h"
 #include "physics/multibody_system.h"
 #include "support/bone_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "anim/instance_pose.h"
+#include "instance/instance_pose.h"
 
 #include "anim/pose_evaluator.h"
 #include "core/tracker/game_tracker.h"
@@ -15,7 +15,10 @@ void INSTANCE_RebuildTransforms(Instance* instance) {
     if (instance == nullptr || instance->anim == nullptr) return;
     PoseEvaluator evaluator;
     evaluator.component = instance->anim;
-    evaluator.owner = instance;
+    evaluator.boneMatrices = instance->boneMatrices;
+    evaluator.boneCount = INSTANCE_GetBoneCount(instance);
+    evaluator.position = instance->position;
+    evaluator.rotation = instance->rotation;
     evaluator.boneMask = InstanceModelSet::GetBoneMask(instance->modelSet);
     // The physics code that makes an instance's ragdoll stores a RagdollPhysics.
     evaluator.ragdoll = static_cast<const RagdollPhysics*>(instance->ragdoll);

@@ -1,6 +1,6 @@
 // Joint feedback: records of moving joints, their merge and carry-over, the
 // events on the owning instance and the looping effects in the keyed table.
-#include "physics/joint_feedback.h"
+#include "instance/joint_feedback.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "physics/joint_feedback.h"
+#include "instance/joint_feedback.h"
 
 #include <algorithm>
 #include <new>

@@ -10,7 +10,7 @@
 
 #include "core/memory/fixed_allocator.h"
 #include "instance/instance_handle.h"
-#include "physics/keyed_refs.h"
+#include "instance/keyed_refs.h"
 #include "physics/physics_proxy.h"   // Body: the joint pass reads only whether it sleeps
 
 struct Instance;

@@ -1,4 +1,4 @@
-#include "physics/keyed_refs.h"
+#include "instance/keyed_refs.h"
 
 #include "render/layer/loop_effect.h"
 

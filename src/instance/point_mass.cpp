@@ -1,10 +1,9 @@
-#include "physics/point_mass.h"
+#include "instance/point_mass.h"
 
 #include <cmath>
 #include <cstring>
 #include <utility>
 
-#include "anim/instance_pose.h"
 #include "core/math/euler.h"
 #include "core/math/quat.h"
 #include "core/math/random.h"
@@ -12,6 +11,7 @@
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
 #include "instance/instance.h"
+#include "instance/instance_pose.h"
 #include "physics/multibody_system.h"
 #include "render/backend/model.h"
 

@@ -9,16 +9,16 @@
 #include <vector>
 
 #include "core/debug/debug_channel.h"
+#include "core/tracker/game_tracker.h"
 #include "data/objects/loaded_section.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "datagen/object_writer.h"
+#include "instance/cloth.h"
+#include "instance/cloth_setup.h"
 #include "instance/instance.h"
 #include "instance/instance_pool.h"
-#include "physics/cloth.h"
 #include "physics/cloth_job.h"
-#include "physics/cloth_setup.h"
-#include "core/tracker/game_tracker.h"
 
 using qel::Vector3;
 

@@ -1,14 +1,14 @@
-#include "physics/cloth.h"
+#include "instance/cloth.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "anim/instance_pose.h"
 #include "core/tracker/game_tracker.h"
+#include "instance/instance_pose.h"
+#include "instance/point_mass.h"
 #include "physics/cloth_job.h"
-#include "physics/point_mass.h"
 #include "support/bone_fixture.h"
 #include "support/worker_scope.h"
 

@@ -1,14 +1,14 @@
-#include "physics/cloth.h"
+#include "instance/cloth.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "anim/instance_pose.h"
 #include "core/math/matrix.h"
 #include "core/tracker/game_tracker.h"
 #include "instance/instance.h"
+#include "instance/instance_pose.h"
+#include "instance/point_mass.h"
 #include "physics/cloth_job.h"
-#include "physics/point_mass.h"
 
 using qel::Matrix4;
 using qel::Vector3;

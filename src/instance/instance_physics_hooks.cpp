@@ -1,9 +1,9 @@
-#include "physics/instance_physics_hooks.h"
+#include "instance/instance_physics_hooks.h"
 
+#include "instance/cloth.h"
+#include "instance/cloth_setup.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
-#include "physics/cloth.h"
-#include "physics/cloth_setup.h"
 #include "physics/physics_proxy.h"
 
 void PHYSICS_InstallInstanceHooks() {

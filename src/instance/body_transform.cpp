@@ -1,4 +1,4 @@
-#include "physics/body_transform.h"
+#include "instance/body_transform.h"
 
 #include "instance/instance.h"
 #include "physics/physics_proxy.h"
