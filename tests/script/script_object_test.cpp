@@ -6,6 +6,9 @@
 #include <cstring>
 #include <map>
 
+#include "data/save/unlockable_values.h"
+#include "data/stream/scenario_manager.h"
+#include "data/stream/unit_ref_values.h"
 #include "script/native_script_type.h"
 #include "script/script_data.h"
 #include "script/script_exec.h"
@@ -13,6 +16,7 @@
 #include "script/script_scope.h"
 #include "script/script_sequence.h"
 #include "script_fixture.h"
+#include "ui/ui_screens.h"
 
 namespace scripttest {
 namespace {
@@ -83,6 +87,11 @@ public:
 class Objects : public ScriptWorld {
 protected:
     void SetUp() override {
+        // The classes built beside their owners join as in the running game.
+        UI_RegisterScriptScreenClasses();
+        SAVE_RegisterUnlockableClasses();
+        STREAM_RegisterUnitRefClass();
+        STREAM_RegisterScenarioClasses();
         ScriptWorld::SetUp();
         g_calls.clear();
         g_changeTo = 0;
