@@ -9,6 +9,7 @@
 #include "data/save/unlockable_values.h"
 #include "data/stream/scenario_manager.h"
 #include "data/stream/unit_ref_values.h"
+#include "script/native_classes.h"
 #include "script/native_script_type.h"
 #include "script/script_data.h"
 #include "script/script_exec.h"
@@ -460,6 +461,27 @@ TEST_F(ObjectsDeath, NestedManagerUpdateIsFatal) {
             GetScriptManager()->Update(0.1f);
         },
         ::testing::ExitedWithCode(3), "Re-entrant call to ScriptManager::Update!  Lock count is 1.");
+}
+
+// Rows a library adds for a class come back for that class alone, in the order
+// they were added, and a source added again is kept once.
+const qel::NativeRowList& FirstRows() {
+    static const qel::NativeRowList rows = {{1, 11}};
+    return rows;
+}
+const qel::NativeRowList& SecondRows() {
+    static const qel::NativeRowList rows = {{2, 22}};
+    return rows;
+}
+
+TEST(NativeRows, AddedRowsAreKeptOncePerClassInTheirOrder) {
+    qel::AddNativeRows("NsTestRowsA", &FirstRows);
+    qel::AddNativeRows("NsTestRowsA", &SecondRows);
+    qel::AddNativeRows("NsTestRowsA", &FirstRows);
+    qel::AddNativeRows("NsTestRowsB", &SecondRows);
+    EXPECT_EQ(qel::AddedNativeRows("NsTestRowsA"), (std::vector<qel::NativeRowSource>{&FirstRows, &SecondRows}));
+    EXPECT_EQ(qel::AddedNativeRows("NsTestRowsB"), (std::vector<qel::NativeRowSource>{&SecondRows}));
+    EXPECT_TRUE(qel::AddedNativeRows("NsTestRowsC").empty());
 }
 
 }  // namespace
