@@ -22,7 +22,7 @@
 #include "frame/pause.h"
 #include "frame/unit_intros.h"
 #include "script/input_values.h"
-#include "script/script_unit_manager.h"
+#include "data/stream/script_unit_manager.h"
 #include "frame/water_clock.h"
 #include "frame/weather.h"
 #include "data/save/profile_record.h"

@@ -1,6 +1,6 @@
 #include "frame/level_load.h"
 #include "frame/modal_state.h"
-#include "script/scenario_manager.h"
+#include "data/stream/scenario_manager.h"
 
 #include <strings.h>
 
@@ -20,7 +20,7 @@
 #include "frame/pause.h"
 #include "frame/player_intro.h"
 #include "frame/unit_intros.h"
-#include "script/script_unit_manager.h"
+#include "data/stream/script_unit_manager.h"
 #include "ui/ui_level_resets.h"
 #include "data/fs/multi_file_system.h"
 #include "data/objects/object_list.h"

@@ -24,6 +24,7 @@
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
 #include "net/network_manager.h"
+#include "net/script_net_natives.h"
 #include "platform/os/clock.h"
 #include "script/core_base.h"
 

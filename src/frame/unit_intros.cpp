@@ -13,7 +13,7 @@
 #include "instance/intro_check.h"
 #include "net/network_manager.h"
 #include "objects/uber_object.h"
-#include "script/script_unit_manager.h"
+#include "data/stream/script_unit_manager.h"
 
 namespace {
 NetworkedObjectTest s_networkedTest = nullptr;

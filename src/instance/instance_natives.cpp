@@ -24,9 +24,10 @@
 #include "script/script_image.h"
 #include "script/script_manager.h"
 #include "script/script_type.h"
-#include "script/script_unit_manager.h"
+#include "data/stream/script_unit_manager.h"
 #include "script/script_values.h"
-#include "script/unit_natives.h"
+#include "data/stream/unit_ref_values.h"
+#include "script/sticky_values.h"
 
 using qel::ArgB;
 using qel::ArgI;
@@ -402,6 +403,8 @@ const Rows& INSTANCE_ScriptNativeRows() {
 void INSTANCE_SetOccupancyValuesHook(void (*hook)(int32_t birthUnitId, int32_t id)) { s_occupancyValues = hook; }
 
 void INSTANCE_InstallScriptNatives() {
+    qel::Stickies::SetInstanceKeyHook(
+        [](const Instance* instance) { return static_cast<int32_t>(instance->introUniqueID); });
     qel::NsInstanceType::SetNativeBinder(BindInstanceNatives);
     qel::NsInstance::SetResetFunction(ResetBody);
     qel::AddNativeClassFactory(ValueFactory);

@@ -12,6 +12,7 @@
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
 #include "core/util/global_byte_vars.h"
+#include "game/player/game_world_natives.h"
 #include "game/player/player_manager.h"
 #include "game/player/time_scales.h"
 #include "render/layer/screen_colour.h"
@@ -255,6 +256,10 @@ TEST_F(Clocks, OwnerThatWasCollectedHearsNothingButTheClockFires) {
 
 class GameBaseNatives : public Clocks {
 protected:
+    void SetUp() override {
+        PLAYER_RegisterGameBaseNatives();
+        Clocks::SetUp();
+    }
     void TearDown() override {
         ClearGlobalByteVars();
         TIME_ResetScales();

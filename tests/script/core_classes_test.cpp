@@ -13,6 +13,7 @@
 #include "core/memory/allocator.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
+#include "net/script_net_natives.h"
 #include "physics/position_list.h"
 #include "script/core_base.h"
 #include "script/message_channel.h"
@@ -173,6 +174,7 @@ ScriptTypeBuilder ListenerType(uint32_t id, uint16_t scriptId, int32_t mode) {
 class CoreClasses : public ScriptWorld {
 protected:
     void SetUp() override {
+        NET_RegisterScriptNatives();
         ScriptWorld::SetUp();
         ScriptTypeBuilder game(kGameId, 2, 1);
         game.Name("gamebase").PackagePath("game/script/game/game").Base(kCoreId).Dependency(kCoreId).States({0, 1});

@@ -13,6 +13,7 @@
 #include "instance/instance_query.h"
 #include "physics/instance_multibody.h"
 #include "instance/joint_feedback.h"
+#include "instance/limit_natives.h"
 #include "script/core_base.h"
 #include "script/game_values.h"
 #include "script/native_args.h"
@@ -104,6 +105,7 @@ void OnIntChanged(ScriptObject* self, int32_t argc, const uint32_t* args, qel::R
 class StickyValues : public ScriptWorld {
 protected:
     void SetUp() override {
+        INSTANCE_RegisterLimitNatives();
         ScriptWorld::SetUp();
         GetStickyVariables().Reset();
         g_onChange = OnChange::Count;

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <map>
 
+#include "data/save/unlockable_values.h"
+#include "data/stream/scenario_manager.h"
+#include "data/stream/unit_ref_values.h"
+#include "script/native_classes.h"
 #include "script/native_script_type.h"
 #include "script/script_data.h"
 #include "script/script_exec.h"
@@ -13,6 +17,7 @@
 #include "script/script_scope.h"
 #include "script/script_sequence.h"
 #include "script_fixture.h"
+#include "ui/ui_screens.h"
 
 namespace scripttest {
 namespace {
@@ -83,6 +88,11 @@ public:
 class Objects : public ScriptWorld {
 protected:
     void SetUp() override {
+        // The classes built beside their owners join as in the running game.
+        UI_RegisterScriptScreenClasses();
+        SAVE_RegisterUnlockableClasses();
+        STREAM_RegisterUnitRefClass();
+        STREAM_RegisterScenarioClasses();
         ScriptWorld::SetUp();
         g_calls.clear();
         g_changeTo = 0;
@@ -451,6 +461,27 @@ TEST_F(ObjectsDeath, NestedManagerUpdateIsFatal) {
             GetScriptManager()->Update(0.1f);
         },
         ::testing::ExitedWithCode(3), "Re-entrant call to ScriptManager::Update!  Lock count is 1.");
+}
+
+// Rows a library adds for a class come back for that class alone, in the order
+// they were added, and a source added again is kept once.
+const qel::NativeRowList& FirstRows() {
+    static const qel::NativeRowList rows = {{1, 11}};
+    return rows;
+}
+const qel::NativeRowList& SecondRows() {
+    static const qel::NativeRowList rows = {{2, 22}};
+    return rows;
+}
+
+TEST(NativeRows, AddedRowsAreKeptOncePerClassInTheirOrder) {
+    qel::AddNativeRows("NsTestRowsA", &FirstRows);
+    qel::AddNativeRows("NsTestRowsA", &SecondRows);
+    qel::AddNativeRows("NsTestRowsA", &FirstRows);
+    qel::AddNativeRows("NsTestRowsB", &SecondRows);
+    EXPECT_EQ(qel::AddedNativeRows("NsTestRowsA"), (std::vector<qel::NativeRowSource>{&FirstRows, &SecondRows}));
+    EXPECT_EQ(qel::AddedNativeRows("NsTestRowsB"), (std::vector<qel::NativeRowSource>{&SecondRows}));
+    EXPECT_TRUE(qel::AddedNativeRows("NsTestRowsC").empty());
 }
 
 }  // namespace

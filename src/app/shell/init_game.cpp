@@ -41,7 +41,17 @@
 #include "data/save/save_buffer.h"
 #include "data/save/user_data_storage.h"
 #include "input/pad_assignment.h"
-#include "script/reward_system.h"
+#include "data/save/reward_system.h"
+#include "data/save/unlockable_values.h"
+#include "data/stream/scenario_manager.h"
+#include "data/stream/unit_ref_values.h"
+#include "camera/game_base_camera_natives.h"
+#include "game/player/game_world_natives.h"
+#include "game/player/objective_natives.h"
+#include "game/player/unit_object_natives.h"
+#include "instance/limit_natives.h"
+#include "net/script_net_natives.h"
+#include "ui/ui_screens.h"
 #include "game/combat/health_component.h"
 #include "game/player/player_manager.h"
 #include "objects/spawner.h"
@@ -91,7 +101,7 @@
 #include "physics/physics_world.h"
 #include "script/script_dispatcher_manager.h"
 #include "script/core_base.h"
-#include "script/script_unit_manager.h"
+#include "data/stream/script_unit_manager.h"
 #include "script/script_manager.h"
 #include "script/script_section.h"
 #include "sound/sound_system.h"
@@ -290,6 +300,18 @@ void GameInitServices::CreateScriptManager() {
     INSTANCE_RegisterEffectValueClasses();
     qel::MULTIPLAYERDATA_RegisterNativeClass();
     qel::UBEROBJECT_RegisterNativeClass();
+    // Natives that drive game things sit beside their owners and join the
+    // native classes built in the script library the same way.
+    NET_RegisterScriptNatives();
+    UI_RegisterScriptScreenClasses();
+    CAMERA_RegisterScriptNatives();
+    PLAYER_RegisterGameBaseNatives();
+    PLAYER_RegisterLevelNatives();
+    PLAYER_RegisterUnitNatives();
+    INSTANCE_RegisterLimitNatives();
+    STREAM_RegisterUnitRefClass();
+    STREAM_RegisterScenarioClasses();
+    SAVE_RegisterUnlockableClasses();
     ::CreateScriptManager();
     // Compiled script types arrive in resource files from the first bank on.
     InitScriptSection();

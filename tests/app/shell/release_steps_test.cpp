@@ -37,7 +37,7 @@
 #include "script/script_caller.h"
 #include "script/script_dispatcher_manager.h"
 #include "script/script_globals.h"
-#include "script/script_unit_manager.h"
+#include "data/stream/script_unit_manager.h"
 #include "frame/game_flow.h"
 #include "ui/front_end_screens.h"
 #include "ui/ui_managers.h"

@@ -13,10 +13,10 @@
 #include "data/stream/stream_unit.h"
 #include "data/stream/unit_dump_queue.h"
 #include "datagen/scenario_writer.h"
-#include "script/scenario_data.h"
-#include "script/scenario_manager.h"
-#include "script/unit_natives.h"
-#include "script_fixture.h"
+#include "data/stream/scenario_data.h"
+#include "data/stream/scenario_manager.h"
+#include "data/stream/scenario_ref.h"
+#include "../../script/script_fixture.h"
 
 namespace scripttest {
 namespace {
@@ -59,6 +59,7 @@ ResSectionRecord Record(uint32_t id, uint32_t size) {
 class Scenarios : public ScriptWorld {
 protected:
     void SetUp() override {
+        STREAM_RegisterScenarioClasses();
         ScriptWorld::SetUp();
         DTP_ClearStore();
         STREAM_ResetUnitTable();

@@ -1,20 +1,15 @@
-// The unit side of the script system: the natives of a stream unit's script
-// object (NsUnit), the unit reference value ("unitref", 12 bytes: the
-// stream-side UnitRef), the scenario reference value ("scenarioref") and the
+// The unit reference value ("unitref", 12 bytes: the stream-side UnitRef):
+// equality, the unit's load, dump and script object, its stickies, and the
 // sequence a script waits on until file loading has finished
 // (NtLoadingSequence). Main thread only.
 #pragma once
 #include <cstdint>
-#include <utility>
-#include <vector>
 
+#include "core/memory/ref32.h"
 #include "script/native_script_type.h"
 #include "script/script_sequence.h"
 
 namespace qel {
-
-// NsUnit natives by row (0-3, 10-15, 19, 20).
-const std::vector<std::pair<uint32_t, uint32_t>>& UnitObjectNatives();
 
 // Writes a reference to unit `id` into a unit reference result slot (an
 // already constructed value): the id and a copy of the loaded unit's name.
@@ -38,15 +33,6 @@ public:
     void StartMember(void* address, ScriptObject* owner, ScriptFunctionEntry* function) override;
 };
 
-class NtScenarioRefScriptType : public NativeScriptType {
-public:
-    NtScenarioRefScriptType(const char* package, const char* name) : NativeScriptType(package, name, 4, 4, false) {}
-    const char* GetName() const override { return m_name; }
-    bool Bind(ScriptType* type) override;
-    void ConstructValue(void* address, const void* source) override;
-    void CopyValue(void* destination, const void* source) override;
-};
-
 // Running while not stopped and the multi file system is reading.
 class NtLoadingSequence : public ScriptSequence {
 public:
@@ -60,3 +46,7 @@ private:
 };
 
 }  // namespace qel
+
+// Adds the unit reference value type to the native class registry; call before
+// the script manager is made.
+void STREAM_RegisterUnitRefClass();

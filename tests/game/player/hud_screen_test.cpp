@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../data/objects/loaded_section.h"
+#include "../../data/objects/loaded_section.h"
 #include "data/objects/level_info_bank.h"
 #include "data/save/save_buffer.h"
 #include "datagen/demo_data.h"
@@ -17,13 +17,15 @@
 #include "game/player/player_progress.h"
 #include "net/packets.h"
 #include "net/screenshots.h"
+#include "net/script_net_natives.h"
 #include "script/core_base.h"
-#include "script/level_natives.h"
+#include "game/player/level_natives.h"
 #include "script/native_args.h"
+#include "script/native_classes.h"
 #include "script/native_script_type.h"
-#include "script/objective_natives.h"
+#include "game/player/objective_natives.h"
 #include "script/ui_screen.h"
-#include "script_fixture.h"
+#include "../../script/script_fixture.h"
 
 namespace scripttest {
 namespace {
@@ -56,6 +58,8 @@ ScriptFunctionSpec Counter(uint32_t event, uint32_t count, uint32_t last) {
 class HudScreen : public ScriptWorld {
 protected:
     void SetUp() override {
+        NET_RegisterScriptNatives();
+        PLAYER_RegisterLevelNatives();
         ScriptWorld::SetUp();
         CreateSaveBuffers();
         PlayerManager::Create()->SetSessionPlayerCount(1);
@@ -197,7 +201,10 @@ std::vector<std::string>& Calls() {
 bool CallCore(uint32_t row) {
     auto* slot = static_cast<uint32_t*>(qel::GetDefaultAllocator()->Alloc(4, qel::kMemTagMisc));
     *slot = 0xAAAAAAAAu;
-    for (const auto& [r, id] : qel::CoreBaseNatives())
+    std::vector<std::pair<uint32_t, uint32_t>> rows = qel::CoreBaseNatives();
+    for (qel::NativeRowSource added : qel::AddedNativeRows("NsCoreBase"))
+        rows.insert(rows.end(), added().begin(), added().end());
+    for (const auto& [r, id] : rows)
         if (r == row) qel::GetNativeFunction(id).immediate(nullptr, 0, nullptr, qel::Ref32<void>(slot));
     const bool answer = (*slot & 0xFF) == 1;
     qel::GetDefaultAllocator()->Free(slot);

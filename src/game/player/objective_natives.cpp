@@ -1,4 +1,4 @@
-#include "script/objective_natives.h"
+#include "game/player/objective_natives.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,8 +12,9 @@
 #include "instance/instance.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
-#include "script/level_natives.h"
+#include "game/player/level_natives.h"
 #include "script/native_args.h"
+#include "script/native_classes.h"
 #include "script/native_script_type.h"
 #include "script/script_data.h"
 #include "script/script_text.h"
@@ -300,3 +301,9 @@ const std::vector<std::pair<uint32_t, uint32_t>>& ObjectiveNativeRows() {
 }
 
 }  // namespace qel
+
+void PLAYER_RegisterLevelNatives() {
+    qel::AddNativeRows("NtLevelInfo", &qel::LevelInfoNativeRows);
+    qel::AddNativeRows("NtObjective", &qel::ObjectiveNativeRows);
+    ObjectiveRequestPacket::s_receiveHandler = qel::ReceiveObjectiveRequest;
+}

@@ -1,4 +1,4 @@
-#include "script/reward_system.h"
+#include "data/save/reward_system.h"
 
 #include <cstring>
 #include <memory>

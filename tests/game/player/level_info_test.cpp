@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../data/objects/loaded_section.h"
+#include "../../data/objects/loaded_section.h"
 #include "core/debug/debug_channel.h"
 #include "core/memory/allocator.h"
 #include "core/options/game_options.h"
@@ -23,10 +23,10 @@
 #include "instance/instance.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
-#include "script/level_natives.h"
+#include "game/player/level_natives.h"
 #include "script/native_args.h"
 #include "script/native_script_type.h"
-#include "script/objective_natives.h"
+#include "game/player/objective_natives.h"
 #include "script/script_data.h"
 #include "script/script_text.h"
 #include "ui/front_end_screens.h"

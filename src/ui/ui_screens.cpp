@@ -1,6 +1,7 @@
-#include "script/ui_screens.h"
+#include "ui/ui_screens.h"
 
 #include "script/native_args.h"
+#include "script/native_classes.h"
 #include "ui/online_menu.h"
 
 namespace qel {
@@ -51,3 +52,16 @@ void RaiseOnlineScreenEvent(void* screen, int32_t event, int32_t argc, const uin
 }
 
 }  // namespace qel
+
+namespace {
+template <class T>
+qel::NativeScriptType* Make(const qel::NativeTypeRow& row) {
+    return new T(row.package, row.name);
+}
+}  // namespace
+
+void UI_RegisterScriptScreenClasses() {
+    qel::RegisterNativeClassFactory("NsOnlineScreen", &Make<qel::NsOnlineScreenType>);
+    qel::RegisterNativeClassFactory("NsProfileScreen", &Make<qel::NsProfileScreenType>);
+    qel::RegisterNativeClassFactory("NsCommunityInfoScreen", &Make<qel::NsCommunityInfoScreenType>);
+}

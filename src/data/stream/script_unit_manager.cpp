@@ -1,4 +1,4 @@
-#include "script/script_unit_manager.h"
+#include "data/stream/script_unit_manager.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "script/scenario_manager.h"
+#include "data/stream/scenario_manager.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,8 +11,10 @@
 #include "data/res/resolve_object.h"
 #include "data/stream/stream_unit.h"
 #include "data/stream/unit_dump_queue.h"
+#include "data/stream/scenario_ref.h"
 #include "script/native_args.h"
-#include "script/scenario_data.h"
+#include "script/native_classes.h"
+#include "data/stream/scenario_data.h"
 #include "script/script_manager.h"
 #include "script/script_section.h"
 #include "script/script_type.h"
@@ -354,3 +356,16 @@ ScriptObject* ScenarioManager_GetManager() {
 }
 
 }  // namespace qel
+
+namespace {
+template <class T>
+qel::NativeScriptType* Make(const qel::NativeTypeRow& row) {
+    return new T(row.package, row.name);
+}
+}  // namespace
+
+void STREAM_RegisterScenarioClasses() {
+    qel::RegisterNativeClassFactory("NsScenario", &Make<qel::NsScenarioType>);
+    qel::RegisterNativeClassFactory("NsScenarioManager", &Make<qel::NsScenarioManagerType>);
+    qel::RegisterNativeClassFactory("NtScenarioRef", &Make<qel::NtScenarioRefScriptType>);
+}

@@ -8,8 +8,8 @@
 
 #include "core/memory/allocator.h"
 #include "script/native_args.h"
-#include "script/ui_screens.h"
-#include "script_fixture.h"
+#include "ui/ui_screens.h"
+#include "../script/script_fixture.h"
 #include "ui/online_menu.h"
 
 namespace scripttest {
@@ -43,6 +43,7 @@ ScriptFunctionSpec Script(const std::string& body, uint16_t frame = 16) {
 class Screens : public ScriptWorld {
 protected:
     void SetUp() override {
+        UI_RegisterScriptScreenClasses();
         ScriptWorld::SetUp();
         ScriptTypeBuilder core(kCoreId, 1, 1);
         core.Name("corebase").PackagePath("game/script/core/core").States({0}).DataSize(4);

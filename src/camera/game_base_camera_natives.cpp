@@ -1,14 +1,13 @@
-// NsGameBase natives 47-63: per-player camera requests. Player i's requests go
-// to player i's own camera manager; an index without a player does nothing
-// and gives 0, false or an empty camera value (the camera word 0).
+#include "camera/game_base_camera_natives.h"
+
 #include <cstring>
 
 #include "camera/camera_manager.h"
 #include "data/res/dtp_data_section.h"
 #include "game/player/player_manager.h"
 #include "instance/instance_pool.h"
-#include "script/game_base_natives.h"
 #include "script/native_args.h"
+#include "script/native_classes.h"
 #include "script/native_script_type.h"
 #include "script/script_object.h"
 
@@ -161,3 +160,5 @@ const std::vector<std::pair<uint32_t, uint32_t>>& GameBaseCameraNatives() {
 }
 
 }  // namespace qel
+
+void CAMERA_RegisterScriptNatives() { qel::AddNativeRows("NsGameBase", &qel::GameBaseCameraNatives); }

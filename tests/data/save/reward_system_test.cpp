@@ -1,4 +1,4 @@
-#include "script/reward_system.h"
+#include "data/save/reward_system.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "datagen/unlockables_writer.h"
 #include "script/native_args.h"
 #include "script/script_data.h"
-#include "script/unlockable_values.h"
+#include "data/save/unlockable_values.h"
 
 namespace {
 

@@ -86,3 +86,7 @@ ScriptObject* ScenarioManager_FindScenario(int32_t id, bool* listed);
 ScriptObject* ScenarioManager_GetManager();
 
 }  // namespace qel
+
+// Adds the scenario classes and the scenario reference value type to the
+// native class registry; call before the script manager is made.
+void STREAM_RegisterScenarioClasses();

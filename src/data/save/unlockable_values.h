@@ -48,3 +48,7 @@ private:
 const std::vector<std::pair<uint32_t, uint32_t>>& UnlockValueNatives(UnlockValueKind kind);
 
 }  // namespace qel
+
+// Adds the unlock value types to the native class registry; call before the
+// script manager is made.
+void SAVE_RegisterUnlockableClasses();

@@ -1,4 +1,4 @@
-#include "script/level_natives.h"
+#include "game/player/level_natives.h"
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "script/level_natives.h"
+#include "game/player/level_natives.h"
 
 class ObjectiveRequestPacket;
 
@@ -26,3 +26,8 @@ bool SetObjectiveAchieved(const NtObjective& objective, int32_t player, bool for
 void ReceiveObjectiveRequest(const ObjectiveRequestPacket& packet);
 
 }  // namespace qel
+
+// Adds the level-info rows past 3 and the objective rows to their value types
+// and routes the partner's objective requests here; call before the script
+// manager is made.
+void PLAYER_RegisterLevelNatives();

@@ -11,7 +11,7 @@
 #include "core/memory/allocator.h"
 #include "data/res/dtp_data_section.h"
 #include "game/player/player_manager.h"
-#include "script/game_base_natives.h"
+#include "camera/game_base_camera_natives.h"
 #include "script/native_script_type.h"
 
 namespace {

@@ -1,9 +1,10 @@
-#include "script/unlockable_values.h"
+#include "data/save/unlockable_values.h"
 
 #include <cstring>
 
 #include "script/native_args.h"
-#include "script/reward_system.h"
+#include "script/native_classes.h"
+#include "data/save/reward_system.h"
 #include "script/script_values.h"
 
 namespace qel {
@@ -248,3 +249,38 @@ void NtUnlockValueScriptType::CopyValue(void* destination, const void* source) {
 }
 
 }  // namespace qel
+
+namespace {
+
+using qel::UnlockValueKind;
+
+const struct {
+    const char* className;
+    UnlockValueKind kind;
+} kUnlockTypes[] = {
+    {"NtUnlockable", UnlockValueKind::Unlockable},
+    {"NtUnlockableCinematic", UnlockValueKind::Cinematic},
+    {"NtUnlockableConceptImage", UnlockValueKind::ConceptImage},
+    {"NtUnlockableCharacterImage", UnlockValueKind::CharacterImage},
+    {"NtUnlockableEnvironmentImage", UnlockValueKind::EnvironmentImage},
+    {"NtUnlockableGearImage", UnlockValueKind::GearImage},
+    {"NtUnlockableCostume", UnlockValueKind::Costume},
+    {"NtUnlockableMovie", UnlockValueKind::Movie},
+    {"NtUnlockableMusic", UnlockValueKind::Music},
+    {"NtUnlockablesSystem", UnlockValueKind::System},
+    {"NtRewardSystem", UnlockValueKind::RewardSystem},
+    {"NtAward", UnlockValueKind::Award},
+};
+
+qel::NativeScriptType* MakeUnlockValueType(const qel::NativeTypeRow& row) {
+    for (const auto& t : kUnlockTypes)
+        if (std::strcmp(t.className, row.className) == 0)
+            return new qel::NtUnlockValueScriptType(row.package, row.name, t.kind);
+    return nullptr;
+}
+
+}  // namespace
+
+void SAVE_RegisterUnlockableClasses() {
+    for (const auto& t : kUnlockTypes) qel::RegisterNativeClassFactory(t.className, &MakeUnlockValueType);
+}

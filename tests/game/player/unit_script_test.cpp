@@ -18,15 +18,16 @@
 #include "script/input_values.h"
 #include "data/stream/stream_unit.h"
 #include "data/stream/unit_ref.h"
+#include "data/stream/unit_ref_values.h"
+#include "game/player/unit_object_natives.h"
 #include "render/layer/screen_colour.h"
 #include "script/core_base.h"
 #include "script/script_data.h"
-#include "script/script_unit_manager.h"
+#include "data/stream/script_unit_manager.h"
 #include "script/sticky_values.h"
 #include "script/sticky_variables.h"
-#include "script/unit_natives.h"
-#include "script_fixture.h"
-#include "../instance/markup_test_support.h"
+#include "../../script/script_fixture.h"
+#include "../../instance/markup_test_support.h"
 #include "game/player/markup_attach.h"
 #include "instance/instance_values.h"
 #include "instance/markup_item.h"
@@ -73,6 +74,8 @@ ScriptFunctionSpec Counter(uint32_t event, uint32_t count, uint32_t last) {
 class UnitScripts : public ScriptWorld {
 protected:
     void SetUp() override {
+        STREAM_RegisterUnitRefClass();
+        PLAYER_RegisterUnitNatives();
         ScriptWorld::SetUp();
         STREAM_ResetUnitTable();
         CreateScriptUnitManager();

@@ -65,3 +65,7 @@ protected:
 void RaiseOnlineScreenEvent(void* screen, int32_t event, int32_t argc, const uint32_t* args);
 
 }  // namespace qel
+
+// Adds the three screen classes to the native class registry; call before the
+// script manager is made.
+void UI_RegisterScriptScreenClasses();
