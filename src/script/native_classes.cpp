@@ -5,8 +5,8 @@
 
 #include "script/core_base.h"
 #include "script/game_values.h"
-#include "script/input_values.h"
 #include "script/scenario_manager.h"
+#include "script/script_input.h"
 #include "script/script_clock.h"
 #include "script/sticky_values.h"
 #include "script/message_channel.h"
@@ -72,7 +72,8 @@ NativeScriptType* CreateNativeClassType(const NativeTypeRow& row) {
     if (is("NsActor")) return new NsActorType(row.package, row.name);
     if (is("NsDispatcherBase")) return new NsDispatcherBaseType(row.package, row.name);
     if (is("NsUIScreen")) return new NsUIScreenType(row.package, row.name);
-    if (is("NtInput")) return new NtInputScriptType(row.package, row.name);
+    if (is("NtInput")) return new NtInput_ScriptType(row.package, row.name);
+    if (is("NtInputAction")) return new NtInputAction_ScriptType(row.package, row.name);
     if (is("NtUnitRef")) return new NtUnitRefScriptType(row.package, row.name);
     if (is("NtScenarioRef")) return new NtScenarioRefScriptType(row.package, row.name);
     if (is("NtClock")) return new NtClockScriptType(row.package, row.name);

@@ -21,7 +21,6 @@
 #include "data/frame/navigation_codes.h"
 #include "data/frame/pause.h"
 #include "data/frame/unit_intros.h"
-#include "script/input_values.h"
 #include "script/script_unit_manager.h"
 #include "data/frame/water_clock.h"
 #include "data/frame/weather.h"
@@ -162,7 +161,6 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
     switch (step) {
         case FrameStep::UpdateAllControllers:
             INPUT_UpdateAllControllers();
-            qel::SCRIPT_RaiseInputActionEvents();
             break;
         case FrameStep::ServiceFileSystem: GetShellServices().ServiceFileSystem(); break;
         case FrameStep::RenderFrame:
