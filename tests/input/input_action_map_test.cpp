@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/debug/debug_channel.h"
-#include "fake_input_device.h"
+#include "support/fake_input_device.h"
 #include "input/input_controller.h"
 #include "support/binding_table_fixture.h"
 
@@ -17,8 +17,8 @@ namespace {
 using datagen::AddBinding;
 using datagen::AxisCondition;
 using datagen::ButtonCondition;
-using testinput::ClockAt;
-using testinput::FakeDevice;
+using testsupport::ClockAt;
+using testsupport::FakeInputDevice;
 
 // A controller over a fake pad with the map of player 0 built from a table,
 // reset at 1000 ms; the test presses buttons and steps the clock.
@@ -45,7 +45,7 @@ protected:
     uint32_t State(int32_t action) const { return Map().actions[action].state; }
     InputActionMap& Map() const { return *m_controller->actionMap; }
 
-    FakeDevice m_pad;
+    FakeInputDevice m_pad;
     std::unique_ptr<testsupport::ArenaBindingTable> m_table;
     std::unique_ptr<InputController> m_controller;
     uint32_t m_now = 0;

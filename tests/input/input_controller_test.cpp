@@ -9,7 +9,7 @@
 
 #include "core/debug/debug_channel.h"
 #include "core/debug/trace.h"
-#include "fake_input_device.h"
+#include "support/fake_input_device.h"
 #include "input/input_action_map.h"
 #include "input/input_freeze.h"
 #include "input/input_mode.h"
@@ -18,8 +18,8 @@
 
 namespace {
 
-using testinput::ClockAt;
-using testinput::FakeDevice;
+using testsupport::ClockAt;
+using testsupport::FakeInputDevice;
 
 class ControllerTest : public ::testing::Test {
 protected:
@@ -43,7 +43,7 @@ TEST_F(ControllerTest, WithoutADeviceThereAre16ButtonsAnd4AxesAndUpdatesOnlyClea
 }
 
 TEST_F(ControllerTest, EventsPastTheCountsOrOfOtherKindsAreDropped) {
-    FakeDevice device(8, 2);
+    FakeInputDevice device(8, 2);
     InputController c(&device);
     device.Button(8, 1.0f);
     device.Button(-1, 1.0f);
@@ -66,7 +66,7 @@ TEST_F(ControllerTest, AFullBatchIsReadAgainAndAShortOneIsNot) {
         int32_t polls;
     } cases[] = {{511, 1}, {512, 2}, {1024, 3}, {1030, 3}, {0, 1}};
     for (const auto& k : cases) {
-        FakeDevice device;
+        FakeInputDevice device;
         InputController c(&device);
         for (int32_t i = 0; i < k.events; ++i) device.Queue({kInputEventButton, i % 300, 0, 1.0f, kInputSourcePad});
         c.Update();
@@ -76,7 +76,7 @@ TEST_F(ControllerTest, AFullBatchIsReadAgainAndAShortOneIsNot) {
 }
 
 TEST_F(ControllerTest, APairThatMovesWithinTheSameMillisecondIsHeldBackForThatUpdate) {
-    FakeDevice device;
+    FakeInputDevice device;
     InputController c(&device);
     ClockAt(1000);
     c.Update();
@@ -95,7 +95,7 @@ TEST_F(ControllerTest, APairThatMovesWithinTheSameMillisecondIsHeldBackForThatUp
 }
 
 TEST_F(ControllerTest, WithAJumpLimitASpikeIsNeverSeenAndARealMoveShowsOneUpdateLate) {
-    FakeDevice device;
+    FakeInputDevice device;
     InputController c(&device);
     c.SetAxisJumpLimit(0, 0.1f);
     ClockAt(1000);
@@ -120,7 +120,7 @@ TEST_F(ControllerTest, WithAJumpLimitASpikeIsNeverSeenAndARealMoveShowsOneUpdate
 }
 
 TEST_F(ControllerTest, FramesAreTheMillisecondsInThirtiethsOfASecond) {
-    FakeDevice device;
+    FakeInputDevice device;
     InputController c(&device);
     ClockAt(4000);
     c.Update();
@@ -144,7 +144,7 @@ TEST_F(ControllerTest, ButtonTransitionsAreDownFromHalfAValue) {
 }
 
 TEST_F(ControllerTest, AnyButtonQueriesTestTheTransitionsAndTheSources) {
-    FakeDevice device;
+    FakeInputDevice device;
     InputController c(&device);
     ClockAt(10);
     c.Update();
@@ -172,7 +172,7 @@ datagen::BindingTableSpec PressAndHold() {
 
 TEST_F(ControllerTest, AButtonHeldAcrossAPauseReadsAsHeldAndAHoldKeepsItsLength) {
     testsupport::ArenaBindingTable table(PressAndHold());
-    FakeDevice first, second;
+    FakeInputDevice first, second;
     testsupport::ScopedInputControllers controllers(table.Get(), &first, &second);
     InputController& c = controllers[0];
     INPUT_ClearAllControllers();
@@ -293,7 +293,7 @@ TEST_F(ControllerTest, ATableThatDoesNotFitIsNamedWhenItsMapsAreBuilt) {
 
 TEST_F(ControllerTest, StickPushTestsReadTheirAxesRadiusAndThreshold) {
     testsupport::ScopedInputControllers controllers(nullptr, nullptr, nullptr);
-    FakeDevice pad;
+    FakeInputDevice pad;
     InputController c(&pad);
     gInputControllers[1] = &c;
     c.axes[8].value = 0.6f;
@@ -321,7 +321,7 @@ TEST_F(ControllerTest, StickPushTestsReadTheirAxesRadiusAndThreshold) {
 }
 
 TEST_F(ControllerTest, FlushingClearsTheDepthLetsThePlayerReadInputAndUpdatesOnce) {
-    FakeDevice pad;
+    FakeInputDevice pad;
     testsupport::ScopedInputControllers controllers(nullptr, &pad);
     static int allowed = 0;
     allowed = 0;
@@ -338,7 +338,7 @@ TEST_F(ControllerTest, FlushingClearsTheDepthLetsThePlayerReadInputAndUpdatesOnc
 }
 
 TEST_F(ControllerTest, TheInputModeReadsPlayerZerosSources) {
-    FakeDevice pad;
+    FakeInputDevice pad;
     testsupport::ScopedInputControllers controllers(nullptr, &pad);
     ClockAt(10);
     INPUT_UpdateAllControllers();
@@ -363,7 +363,7 @@ TEST_F(ControllerTest, TheInputModeReadsPlayerZerosSources) {
 
 TEST_F(ControllerTest, TheTraceWritesEachPlayersUpdate) {
     testsupport::ArenaBindingTable table(PressAndHold());
-    FakeDevice pad;
+    FakeInputDevice pad;
     testsupport::ScopedInputControllers controllers(table.Get(), &pad);
     controllers[0].EnableActionGroups();
     INPUT_ClearAllControllers();

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "../input/fake_input_device.h"
+#include "support/fake_input_device.h"
 #include "core/memory/allocator.h"
 #include "script/gc_handle.h"
 #include "script/native_args.h"
@@ -31,19 +31,6 @@ using qel::ScriptObject;
 constexpr uint32_t kGameId = 3100, kActionId = 3101, kInputId = 3102, kOwnerId = 3110, kPlainId = 3111;
 constexpr const char* kGamePath = "game/script/game/game";
 constexpr uint32_t kInputAt = 4;
-
-ScriptFunctionSpec NativeRow(std::vector<uint32_t> params, uint32_t result = 0) {
-    ScriptFunctionSpec f;
-    f.native = true;
-    uint16_t offset = 4;
-    for (uint32_t kind : params) {
-        f.params.push_back(ScriptMember{ScriptSpec::Kind(kind), offset, {}});
-        offset += 4;
-    }
-    f.frameSize = offset;
-    f.returnType = ScriptSpec::Kind(result);
-    return f;
-}
 
 ScriptTypeBuilder ValueType(uint32_t id, uint16_t scriptId, const char* name, uint32_t natives) {
     ScriptTypeBuilder b(id, 2, scriptId);
@@ -130,7 +117,7 @@ TEST_F(ScriptInput, ActionNativesFollowAPlayersRecordFrameByFrame) {
     datagen::AddBinding(spec, 5, 0, {datagen::ButtonCondition(0)});
     datagen::AddBinding(spec, 6, 0, {datagen::ButtonCondition(1, 0, 0, 200)});
     testsupport::ArenaBindingTable table(spec);
-    testinput::FakeDevice pad;
+    testsupport::FakeInputDevice pad;
     testsupport::ScopedInputControllers controllers(table.Get(), &pad);
     INPUT_ClearAllControllers();
     auto* values = static_cast<uint32_t*>(qel::GetDefaultAllocator()->Alloc(12, qel::kMemTagMisc));
@@ -139,7 +126,7 @@ TEST_F(ScriptInput, ActionNativesFollowAPlayersRecordFrameByFrame) {
     values[2] = 5;
     uint32_t ms = 1000;
     auto frame = [&] {
-        testinput::ClockAt(ms += 33);
+        testsupport::ClockAt(ms += 33);
         INPUT_UpdateAllControllers();
     };
     // Native 2 (pressed) answers in one frame per press, native 4 (held) in
@@ -168,7 +155,7 @@ TEST_F(ScriptInput, ActionNativesFollowAPlayersRecordFrameByFrame) {
     values[0] = 0x12345;  // no such action: nothing to read
     EXPECT_FALSE(Call(kActionId, 4, &values[0], {0}));
     qel::GetDefaultAllocator()->Free(values);
-    testinput::ClockAt(0);
+    testsupport::ClockAt(0);
     qel::ClearTestClock();
 }
 

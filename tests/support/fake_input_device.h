@@ -9,11 +9,11 @@
 #include "input/input_device.h"
 #include "platform/os/clock.h"
 
-namespace testinput {
+namespace testsupport {
 
-class FakeDevice : public InputDevice {
+class FakeInputDevice : public InputDevice {
 public:
-    FakeDevice(int32_t buttons = 384, int32_t axes = 36) : m_buttons(buttons), m_axes(axes) {}
+    FakeInputDevice(int32_t buttons = 384, int32_t axes = 36) : m_buttons(buttons), m_axes(axes) {}
 
     void Button(int32_t index, float value, uint32_t sources = kInputSourcePad) {
         Queue({kInputEventButton, index, 0, value, sources});
@@ -71,4 +71,4 @@ private:
 // The test clock at a millisecond count.
 inline void ClockAt(uint32_t ms) { qel::SetTestClockMicroseconds(static_cast<int64_t>(ms) * 1000); }
 
-}  // namespace testinput
+}  // namespace testsupport
