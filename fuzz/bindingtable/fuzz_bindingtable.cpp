@@ -26,7 +26,7 @@ uint32_t Load32(const uint8_t* p) {
 
 void* ArenaCopy(const uint8_t* from, size_t bytes) {
     void* block = qel::GetDefaultAllocator()->Alloc(bytes ? bytes : 1, qel::kMemTagMisc);
-    if (bytes) std::memcpy(block, from, bytes);
+    if (from != nullptr && bytes != 0) std::memcpy(block, from, bytes);
     return block;
 }
 
