@@ -21,7 +21,6 @@
 #include "frame/navigation_codes.h"
 #include "frame/pause.h"
 #include "frame/unit_intros.h"
-#include "script/input_values.h"
 #include "data/stream/script_unit_manager.h"
 #include "frame/water_clock.h"
 #include "frame/weather.h"
@@ -162,7 +161,6 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
     switch (step) {
         case FrameStep::UpdateAllControllers:
             INPUT_UpdateAllControllers();
-            qel::SCRIPT_RaiseInputActionEvents();
             break;
         case FrameStep::ServiceFileSystem: GetShellServices().ServiceFileSystem(); break;
         case FrameStep::RenderFrame:

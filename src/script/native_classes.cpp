@@ -5,7 +5,7 @@
 
 #include "script/core_base.h"
 #include "script/game_values.h"
-#include "script/input_values.h"
+#include "script/script_input.h"
 #include "script/script_clock.h"
 #include "script/sticky_values.h"
 #include "script/message_channel.h"
@@ -90,7 +90,8 @@ NativeScriptType* CreateNativeClassType(const NativeTypeRow& row) {
     if (is("NsActor")) return new NsActorType(row.package, row.name);
     if (is("NsDispatcherBase")) return new NsDispatcherBaseType(row.package, row.name);
     if (is("NsUIScreen")) return new NsUIScreenType(row.package, row.name);
-    if (is("NtInput")) return new NtInputScriptType(row.package, row.name);
+    if (is("NtInput")) return new NtInput_ScriptType(row.package, row.name);
+    if (is("NtInputAction")) return new NtInputAction_ScriptType(row.package, row.name);
     if (is("NtClock")) return new NtClockScriptType(row.package, row.name);
     if (is("NtVector")) return new NtVectorScriptType(row.package, row.name, false);
     if (is("NtRotation")) return new NtVectorScriptType(row.package, row.name, true);

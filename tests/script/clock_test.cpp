@@ -35,19 +35,6 @@ using qel::ScriptObject;
 
 constexpr uint32_t kCoreId = 2200, kClockId = 2201, kGameId = 2202, kOwnerId = 2203;
 
-ScriptFunctionSpec NativeRow(std::vector<uint32_t> params, uint32_t result = 0) {
-    ScriptFunctionSpec f;
-    f.native = true;
-    uint16_t offset = 4;
-    for (uint32_t kind : params) {
-        f.params.push_back(ScriptMember{ScriptSpec::Kind(kind), offset, {}});
-        offset += 4;
-    }
-    f.frameSize = offset;
-    f.returnType = ScriptSpec::Kind(result);
-    return f;
-}
-
 ScriptFunctionSpec ScriptRow(const std::string& body) {
     ScriptFunctionSpec f;
     f.frameSize = 16;

@@ -102,20 +102,6 @@ TEST(ScriptRandom, IndicesThatMeetBothRestartAtTheTop) {
 constexpr uint32_t kCoreId = 2000, kChannelId = 2001, kVectorId = 2002, kPositionId = 2003, kRotationId = 2004,
                    kDispatcherId = 2005, kGameId = 2006;
 
-ScriptFunctionSpec NativeRow(std::vector<uint32_t> params, uint32_t result = 0) {
-    ScriptFunctionSpec f;
-    f.native = true;
-    f.frameSize = 4;
-    uint16_t offset = 4;
-    for (uint32_t kind : params) {
-        f.params.push_back(ScriptMember{ScriptSpec::Kind(kind), offset, {}});
-        offset += 4;
-    }
-    f.frameSize = offset;
-    f.returnType = ScriptSpec::Kind(result);
-    return f;
-}
-
 ScriptFunctionSpec ScriptRow(const std::string& body, uint16_t frame = 16, uint16_t stack = 4) {
     ScriptFunctionSpec f;
     f.frameSize = frame;

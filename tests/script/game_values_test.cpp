@@ -41,19 +41,6 @@ constexpr const char* kGamePath = "game/script/game/game";
 // Owner data: event count at 4, last value at 8, a sticky int at 12.
 constexpr uint32_t kCountAt = 4, kLastAt = 8, kStickyAt = 12;
 
-ScriptFunctionSpec NativeRow(std::vector<uint32_t> params, uint32_t result = 0) {
-    ScriptFunctionSpec f;
-    f.native = true;
-    uint16_t offset = 4;
-    for (uint32_t kind : params) {
-        f.params.push_back(ScriptMember{ScriptSpec::Kind(kind), offset, {}});
-        offset += 4;
-    }
-    f.frameSize = offset;
-    f.returnType = ScriptSpec::Kind(result);
-    return f;
-}
-
 ScriptTypeBuilder StickyType(uint32_t id, uint16_t scriptId, const char* name) {
     ScriptTypeBuilder b(id, 2, scriptId);
     b.Name(name).PackagePath(kGamePath).ValueType().States({0}).DataSize(28);

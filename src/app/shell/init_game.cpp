@@ -119,6 +119,8 @@
 #include "data/stream/stream_state.h"
 #include "ai/level_records.h"
 #include "sound/sound_geometry.h"
+#include "game/player/player_input.h"
+#include "script/script_input.h"
 
 namespace {
 
@@ -128,7 +130,7 @@ bool SubtitleLanguageValid(int32_t language) {
     return language >= -1 && language <= 12 && language != 6 && language != 8;
 }
 
-float AxisInvertedOption(const InputDevice* device, uint32_t axis) {
+float AxisInvertedOption(const InputRemapDevice* device, uint32_t axis) {
     return device && IsAxisInverted(*device, axis) ? 1.0f : 0.0f;
 }
 
@@ -141,8 +143,8 @@ void ApplyUserSettings() {
     SOUND_SetSfxVolume(static_cast<int>(r.SfxVolume));
     GetMouseState().sensitivity = MouseScaleForSensitivity(static_cast<int32_t>(r.MouseSensitivity));
     if (!SubtitleLanguageValid(r.SubtitleLanguage)) r.SubtitleLanguage = -1;
-    InputDevice* player1 = InputGetPlayerDevice(false);
-    InputDevice* player2 = InputGetPlayerDevice(true);
+    PCCommonGamepadDevice* player1 = InputGetPlayerDevice(false);
+    PCCommonGamepadDevice* player2 = InputGetPlayerDevice(true);
     if (player1) player1->vibration = r.Vibration_0 != 0 ? 1 : 0;
     if (player2) player2->vibration = r.Vibration_1 != 0 ? 1 : 0;
 
@@ -159,10 +161,12 @@ void ApplyUserSettings() {
     SetGameOption(13, AsOption(r.CameraYInverted), true);
     SetGameOption(14, AsOption(r.AimXInverted), true);
     SetGameOption(15, AsOption(r.AimYInverted), true);
-    SetGameOption(151, AxisInvertedOption(player1, 2), false);
-    SetGameOption(152, AxisInvertedOption(player1, 3), false);
-    SetGameOption(153, AxisInvertedOption(player2, 2), false);
-    SetGameOption(154, AxisInvertedOption(player2, 3), false);
+    const InputRemapDevice* remap1 = InputGetRemapDevice(false);
+    const InputRemapDevice* remap2 = InputGetRemapDevice(true);
+    SetGameOption(151, AxisInvertedOption(remap1, 2), false);
+    SetGameOption(152, AxisInvertedOption(remap1, 3), false);
+    SetGameOption(153, AxisInvertedOption(remap2, 2), false);
+    SetGameOption(154, AxisInvertedOption(remap2, 3), false);
 }
 
 
@@ -316,6 +320,8 @@ void GameInitServices::CreateScriptManager() {
     // Compiled script types arrive in resource files from the first bank on.
     InitScriptSection();
     qel::SetScriptClearInputsHook(INPUT_ClearAllControllers);
+    // Scripts' input values register with it from the first script object on.
+    qel::CreateScriptInputManager();
 }
 void GameInitServices::StreamInit() {
     STREAM_Init();
@@ -455,7 +461,18 @@ void GameInitServices::ResetSession() {
 }
 void GameInitServices::InitPhysicsWorld() { ::InitPhysicsWorld(); }
 void GameInitServices::SeedRandom() { qel::SeedRand(0); }
-bool GameInitServices::InitInput() { return ::InitInput(); }
+bool GameInitServices::InitInput() {
+    // The action maps are built from the general bank's binding tables, which
+    // its check put inside the bank.
+    const auto* bank = static_cast<const GeneralBankRecord*>(GetGlobalBanks().general.data);
+    if (bank != nullptr)
+        INPUT_SetBindingTables(static_cast<const qel::Ref32<BindingTableHeader>*>(bank->definition.ownTables.Get()),
+                               bank->bindingTableCount);
+    else
+        INPUT_SetBindingTables(nullptr, 0);
+    PLAYER_InstallInputHooks();
+    return ::InitInput();
+}
 void GameInitServices::LoadRemapSettings() { InputLoadRemapSettings(); }
 void GameInitServices::RegisterInputNames() {
     INPUT_SetButtonName(0, 96, GetLocalStr(5050));

@@ -48,6 +48,7 @@
 #include "script/script_exec.h"
 #include "script/script_globals.h"
 #include "data/stream/scenario_manager.h"
+#include "script/script_input.h"
 #include "script/script_manager.h"
 #include "script/script_object.h"
 #include "script/script_section.h"
@@ -135,7 +136,9 @@ void FrameServices::LeaderboardsProcessResults() { GetLeaderboardsManager()->Pro
 void FrameServices::LeaderboardsSend() { GetLeaderboardsManager()->Send(); }
 void FrameServices::PopupQueueUpdate(float seconds) { PopupQueue::Update(seconds); }
 void FrameServices::DispatchPlayerSensorEvents() { ::DispatchPlayerSensorEvents(); }
-void FrameServices::DispatchInputActionEvents() {}
+void FrameServices::DispatchInputActionEvents() {
+    if (qel::ScriptInputManager* m = qel::GetScriptInputManager()) m->DispatchActions();
+}
 void FrameServices::DumpQueuedUnits() { ::DumpQueuedUnits(); }
 void FrameServices::UpdateSensorNotifications() { ::UpdateSensorNotifications(); }
 bool FrameServices::ScriptManagerIsLocked() {
@@ -204,6 +207,7 @@ void FrameServices::ReleaseLeaderboardsInterface() { ::ReleaseLeaderboardsInterf
 void FrameServices::ReleasePlayerManager() { PlayerManager::Destroy(); }
 void FrameServices::ReleaseScriptUnitManager() { DestroyScriptUnitManager(); }
 void FrameServices::ReleaseScriptSideSingleton() { qel::ReleaseScriptSideSingleton(); }
+void FrameServices::ReleaseScriptInputManager() { qel::ReleaseScriptInputManager(); }
 void FrameServices::ReleaseHandleRecordTable() { ::ReleaseHandleRecordTable(); }
 void FrameServices::ReleaseUserManager() { ::ReleaseUserManager(); }
 void FrameServices::ReleaseDispatcherManager() { qel::DeleteDispatcherManager(); }
@@ -500,6 +504,7 @@ void ShutdownGame() {
     s.SoundShutdown();
     s.ReleaseUiManagers();
     s.ReleaseScriptSideSingleton();
+    s.ReleaseScriptInputManager();
     s.FinishAllScriptThreads();
     s.ReleaseGarbageCollector();
     s.DeleteScriptManager();

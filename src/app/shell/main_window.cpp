@@ -58,7 +58,7 @@ void OnMouseMove(int32_t x, int32_t y) {
     }
     int32_t w, h;
     if (!AdapterSize(w, h)) return;
-    InputDevice* device = InputGetPlayerDevice(false);
+    PCCommonGamepadDevice* device = InputGetPlayerDevice(false);
     if (device && device->relativeMouse) {
         qel::SetCursorVisible(false);
         qel::SetCursorClip(g_window, true);

@@ -173,7 +173,7 @@ TEST_F(MainLoopTest, ShutdownReleasesEverythingInItsOrder) {
         "DestroyNetworkBuffers", "ReleaseInstanceModel", "ReleaseScriptUnitManager", "ReleaseNavigationSystem",
         "ReleaseShaderLibrary", "InputSaveRemapSettings", "InputRelease", "ReleasePlayerScripts",
         "DestroyResourceFiles", "DestroyStreamHeaps", "ReleaseSoundStreams", "SoundShutdown", "ReleaseUiManagers",
-        "ReleaseScriptSideSingleton", "FinishAllScriptThreads", "ReleaseGarbageCollector", "DeleteScriptManager",
+        "ReleaseScriptSideSingleton", "ReleaseScriptInputManager", "FinishAllScriptThreads", "ReleaseGarbageCollector", "DeleteScriptManager",
         "DestroyIntroUnitLists", "DestroyEnemyNavList", "DestroyArrayHolder", "ReleaseHandleRecordTable",
         "DestroyLookupTables", "ReleaseUserManager", "DestroyDispatcherList", "ReleaseDispatcherManager", "DestroyFrameList",
         "ReleaseRenderLists", "DeactivateCameraControls", "DeleteCameraManager", "FreeLocalizationTable"};

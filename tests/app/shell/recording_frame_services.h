@@ -134,6 +134,7 @@ public:
     REC0(DestroyResourceFiles)
     REC0(DestroyStreamHeaps)
     REC0(ReleaseUiManagers)
+    REC0(ReleaseScriptInputManager)
     REC0(FinishAllScriptThreads)
     REC0(ReleaseGarbageCollector)
     REC0(DeleteScriptManager)

@@ -28,6 +28,7 @@
 #include "instance/instance.h"
 #include "instance/instance_globals.h"
 #include "instance/render_items.h"
+#include "script/script_input.h"
 #include "net/network_manager.h"
 #include "net/session_state.h"
 #include "objects/family_scratch.h"
@@ -194,6 +195,9 @@ TEST(ReleaseSteps, EachLeavesItsGlobalsNullAndASecondCallDoesNothing) {
                     GetPopupQueueManager() == nullptr && GetHudMenuScreen() == nullptr && GetPauseScreen() == nullptr &&
                     GetLoadScreen() == nullptr && GetScriptInfoScreen() == nullptr;
          }},
+        {"ReleaseScriptInputManager", [] { qel::CreateScriptInputManager(); },
+         [](FrameServices& s) { s.ReleaseScriptInputManager(); },
+         [] { return qel::GetScriptInputManager() == nullptr; }},
         {"ReleaseUserManager", [] {}, [](FrameServices& s) { s.ReleaseUserManager(); },
          [] { return GetUserManager() == nullptr; }},
         {"FreeMiscBlock", [] { SetCoopMiscBlock(Block(32)); }, [](FrameServices& s) { s.FreeMiscBlock(); },

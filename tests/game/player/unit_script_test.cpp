@@ -14,8 +14,6 @@
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
 #include "data/fs/multi_file_system.h"
-#include "input/input_actions.h"
-#include "script/input_values.h"
 #include "data/stream/stream_unit.h"
 #include "data/stream/unit_ref.h"
 #include "data/stream/unit_ref_values.h"
@@ -443,40 +441,6 @@ TEST_F(UnitScripts, FogTakesBytesByTheInterpretersRuleAndNeedsNearBelowFar) {
     EXPECT_EQ(unit->overlayHold, 1);
     CallUnit(14, o, {0}, qel::Ref32<void>());
     EXPECT_EQ(unit->overlayHold, 0);
-}
-
-TEST_F(UnitScripts, NewPressesReachTheOwnersOfRegisteredInputValuesOfFlaggedPlayers) {
-    qel::NtInputScriptType type("game/script/game/game", "input");
-    auto* block = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(12, qel::kMemTagMisc));
-    for (int i = 0; i < 3; ++i) type.ConstructValue(block + 4 * i, nullptr);
-    qel::GCRoot a(MakeListener()), b(MakeListener()), local(MakeListener());
-    type.StartMember(block, a.Get<ScriptObject>(), nullptr);
-    type.StartMember(block + 4, b.Get<ScriptObject>(), nullptr);
-    type.StartMember(block + 8, local.Get<ScriptObject>(), reinterpret_cast<qel::ScriptFunctionEntry*>(block));
-    EXPECT_EQ(INPUT_GetValueRegistry().values.size(), 2u) << "a function local does not register";
-
-    INPUT_SetActionState(0, 5, kInputActionNewPress);
-    INPUT_SetActionState(1, 6, kInputActionNewPress);
-    INPUT_SetActionState(0, 7, 0x01);  // held, not new
-    INPUT_SetActionState(0, 147, kInputActionNewPress);  // outside: ignored
-    EXPECT_EQ(INPUT_GetActionState(0, 147), 0);
-    INPUT_GetValueRegistry().playerFlag[0] = true;
-    b.Get<ScriptObject>()->StopObject();
-    b.Release();
-    qel::GetGarbageCollector()->CollectUntilStable();
-    qel::SCRIPT_RaiseInputActionEvents();  // b's owner is gone: skipped
-    EXPECT_EQ(Word(a.Get<ScriptObject>(), 28), 1) << "player 0's one new press; player 1 is not flagged";
-    EXPECT_EQ(Word(local.Get<ScriptObject>(), 28), 0);
-    INPUT_GetValueRegistry().playerFlag[1] = true;
-    qel::SCRIPT_RaiseInputActionEvents();
-    EXPECT_EQ(Word(a.Get<ScriptObject>(), 28), 3);
-    INPUT_GetValueRegistry().playerFlag[1] = false;
-
-    for (int i = 0; i < 3; ++i) type.DestructValue(block + 4 * i);
-    EXPECT_TRUE(INPUT_GetValueRegistry().values.empty());
-    INPUT_GetValueRegistry().playerFlag[0] = false;
-    INPUT_ClearActionStates();
-    qel::GetDefaultAllocator()->Free(block);
 }
 
 TEST_F(UnitScripts, AttachingToAUnitsMarkupRaisesFourAndSixAndLeavingItFiveAndSeven) {
