@@ -10,7 +10,8 @@
 #include "datagen/object_writer.h"
 #include "ui/text_fonts.h"
 #include "core/tracker/game_tracker.h"
-#include "ui/game_flow.h"
+#include "core/tracker/game_flow_state.h"
+#include "ui/front_end_screens.h"
 
 namespace {
 
