@@ -42,6 +42,7 @@
 #include "frame/game_flow.h"
 #include "ui/front_end_screens.h"
 #include "ui/ui_managers.h"
+#include "../../instance/game_hooks_environment.h"
 
 namespace {
 
