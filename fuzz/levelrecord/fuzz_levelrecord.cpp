@@ -16,7 +16,7 @@
 #include "data/stream/stream_relocation.h"
 #include "data/stream/stream_unit.h"
 #include "data/stream/unit_dump_queue.h"
-#include "instance/markup/enemy_occupancy_map.h"
+#include "game/markup/enemy_occupancy_map.h"
 #include "instance/markup_manager.h"
 #include "render/scene/scene_cells.h"
 

@@ -12,11 +12,9 @@
 
 namespace {
 
-std::unique_ptr<InputDevice> LoadedDevice(qel::SettingsStore& store, bool player2) {
-    auto device = std::make_unique<InputDevice>();
-    device->name = kNoPadDeviceName;
-    device->player2 = player2;
-    LoadRemapSettings(*device, store, kInputRemapKey);
+std::unique_ptr<InputRemapDevice> LoadedDevice(qel::SettingsStore& store, bool player2) {
+    auto device = std::make_unique<InputRemapDevice>(nullptr);
+    LoadRemapSettings(*device, store, kInputRemapKey, player2);
     return device;
 }
 

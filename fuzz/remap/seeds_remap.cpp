@@ -27,11 +27,9 @@ std::string SectionLines(const std::string& text, const std::string& header) {
 }
 
 std::string SavedDevice(bool player2, bool withInverted) {
-    auto device = std::make_unique<InputDevice>();
-    device->name = kNoPadDeviceName;
-    device->player2 = player2;
+    auto device = std::make_unique<InputRemapDevice>(nullptr);
     qel::SettingsStore empty;
-    LoadRemapSettings(*device, empty, kInputRemapKey);
+    LoadRemapSettings(*device, empty, kInputRemapKey, player2);
     qel::SettingsStore store;
     if (withInverted) store.WriteString(std::string(kInputRemapKey) + "\\" + kNoPadDeviceName, "Inverted", "0,1");
     SaveRemapSettings(*device, store, kInputRemapKey);

@@ -13,12 +13,15 @@
 #include "script_seed.h"
 #include "data/fs/multi_file_system.h"
 #include "data/res/resolve_object.h"
+#include "data/save/unlockable_values.h"
+#include "data/stream/scenario_manager.h"
+#include "data/stream/unit_ref_values.h"
 #include "script/garbage_collector.h"
-#include "script/scenario_manager.h"
 #include "script/script_manager.h"
 #include "script/script_object.h"
 #include "script/script_section.h"
 #include "script/script_type.h"
+#include "ui/ui_screens.h"
 
 namespace {
 
@@ -31,6 +34,15 @@ void IgnoreCorrupt(const char*, const char*) {}
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     static const std::vector<uint8_t> seed = scriptfuzz::BuildSeed();
+    // The value and object classes built beside their owners, as in the game.
+    static const bool s_registered = [] {
+        STREAM_RegisterScenarioClasses();
+        STREAM_RegisterUnitRefClass();
+        SAVE_RegisterUnlockableClasses();
+        UI_RegisterScriptScreenClasses();
+        return true;
+    }();
+    (void)s_registered;
     // A fresh script system per input: what one input leaves behind is found.
     CreateScriptManager();
     InitScriptSection();

@@ -20,7 +20,7 @@
 #include "data/res/resolve_section.h"
 #include "data/save/profile_record.h"
 #include "datagen/res_writer.h"
-#include "script/reward_system.h"
+#include "data/save/reward_system.h"
 
 namespace {
 

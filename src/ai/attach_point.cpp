@@ -8,8 +8,8 @@
 #include "core/math/scalar.h"
 #include "core/util/stubs.h"
 #include "instance/instance_query.h"
-#include "objects/family_data.h"
-#include "objects/object_data.h"
+#include "instance/family_data.h"
+#include "data/objects/object_data.h"
 
 namespace {
 

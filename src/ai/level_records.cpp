@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "ai/nav_relocation.h"
+#include "data/stream/stream_unit.h"
+
 namespace {
 
 std::vector<const void*>& Registered() {
@@ -38,3 +41,9 @@ void ENEMY_ReleaseLevelRecords(const void* level, uint32_t size) {
 }
 
 void ENEMY_ResetLevelRecords() { Registered().clear(); }
+
+void ENEMY_InstallStreamUnitHooks() {
+    StreamUnitGameHooks& hooks = STREAM_GameUnitHooks();
+    hooks.releaseLevelRecords = &ENEMY_ReleaseLevelRecords;
+    hooks.relocateNavigation = &NAV_RelocateUnit;
+}

@@ -14,3 +14,7 @@ int32_t ENEMY_GetLevelRecordCount();
 void ENEMY_ReleaseLevelRecords(const void* level, uint32_t size);
 // Forgets every registration (start of a game, tests).
 void ENEMY_ResetLevelRecords();
+
+// Installs the enemy code's entries of the streaming's unit hooks: a dumped
+// unit's registrations go, and a relocated unit's navigation data moves.
+void ENEMY_InstallStreamUnitHooks();

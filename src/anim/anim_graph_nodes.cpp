@@ -1,6 +1,6 @@
 #include "anim/anim_graph_nodes.h"
 
-#include "data/objects/object_definition.h"
+#include "anim/anim_graph_entry.h"
 
 AnimGraphNode* CreateAnimPoseNode(AnimGraphHolder* owner) {
     auto* node = new AnimGraphNode;

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "anim/bone_controllers.h"
-#include "instance/instance.h"
 #include "physics/ragdoll_physics.h"
 #include "render/backend/model.h"
 
@@ -54,10 +53,10 @@ bool MaskHas(const uint32_t* mask, int32_t bone) {
     return mask == nullptr || (mask[bone >> 5] >> (bone & 31)) & 1u;
 }
 
-qel::Matrix4 InstanceFrame(const Instance* owner) {
+qel::Matrix4 OwnerFrame(const qel::Vector3& position, const qel::Vector3& rotation) {
     qel::Matrix4 m;
-    qel::Matrix4BuildRotationZYX(m, owner->rotation);
-    qel::Matrix4SetTranslation(m, owner->position);
+    qel::Matrix4BuildRotationZYX(m, rotation);
+    qel::Matrix4SetTranslation(m, position);
     return m;
 }
 
@@ -162,7 +161,7 @@ void PoseEvaluator::UpdateProcessors(AnimLocalPose* bones, int32_t count) {
 }
 
 void PoseEvaluator::ApplyRagdoll(AnimLocalPose* bones, int32_t count) {
-    if (ragdoll == nullptr || owner == nullptr) return;
+    if (ragdoll == nullptr) return;
     const AnimProcessor& p0 = component->processors[0];
     const int32_t modelBones = p0.BoneCount() < count ? p0.BoneCount() : count;
     for (int32_t i = 0; i < modelBones; ++i) {
@@ -172,7 +171,7 @@ void PoseEvaluator::ApplyRagdoll(AnimLocalPose* bones, int32_t count) {
     }
     const int32_t bodies = ragdoll->bodyCount < RagdollPhysics::kMaxBodies ? ragdoll->bodyCount : RagdollPhysics::kMaxBodies;
     if (bodies <= 0) return;
-    const qel::Matrix4 frame = InstanceFrame(owner);
+    const qel::Matrix4 frame = OwnerFrame(position, rotation);
     qel::Quat frameRotation;
     qel::QuatFromMatrix4(frameRotation, frame);
     for (int32_t b = 0; b < bodies; ++b) {
@@ -209,15 +208,14 @@ void PoseEvaluator::ApplyRagdoll(AnimLocalPose* bones, int32_t count) {
 }
 
 void PoseEvaluator::Evaluate() {
-    if (component == nullptr || component->processorCount <= 0 || owner == nullptr) return;
+    if (component == nullptr || component->processorCount <= 0 || boneMatrices == nullptr) return;
     AnimLocalPose* all = PoseEvaluator_LocalPoses();
     AnimLocalPose& rootPose = all[0];
     AnimLocalPose* bones = all + 1;
     AnimProcessor& p0 = component->processors[0];
     // Bone matrices are written only as far as the owner's buffers reach.
     int32_t count = p0.BoneCount();
-    if (owner->boneMatrices == nullptr) return;
-    if (count > INSTANCE_GetBoneCount(owner)) count = INSTANCE_GetBoneCount(owner);
+    if (count > boneCount) count = boneCount;
     if (count <= 0) return;
     UpdateProcessors(bones, count);
 
@@ -249,9 +247,9 @@ void PoseEvaluator::Evaluate() {
 
     ApplyRagdoll(bones, count);
     if (p0.controllerHead != kBoneControllerNone)
-        p0.BuildBoneMatricesWithControllers(bones, owner->boneMatrices, count, boneMask, frameTime);
+        p0.BuildBoneMatricesWithControllers(bones, boneMatrices, count, boneMask, frameTime);
     else
-        p0.BuildBoneMatrices(bones, owner->boneMatrices, count, boneMask);
+        p0.BuildBoneMatrices(bones, boneMatrices, count, boneMask);
 
     section.rootRotation = p0.extractedRotation;
     for (int32_t p = 0; p < component->processorCount; ++p) {

@@ -7,7 +7,6 @@
 #include "anim/anim_component.h"
 #include "core/math/matrix.h"
 
-struct Instance;
 struct RagdollPhysics;
 
 // Bones a pose buffer holds; models with more bones are posed up to this many.
@@ -27,7 +26,13 @@ AnimLocalPose* PoseEvaluator_LocalPoses();
 class PoseEvaluator {
 public:
     AnimComponent* component = nullptr;
-    Instance* owner = nullptr;
+    // What the pose is written into: the owner's bone matrices (entry -1 is the
+    // root slot; null: nothing is evaluated), how many they hold, and the
+    // owner's frame (position and Euler angles, rotated Z, Y, X).
+    qel::Matrix4* boneMatrices = nullptr;
+    int32_t boneCount = 0;
+    qel::Vector3 position;
+    qel::Vector3 rotation;
     float rootMotionScale = 1.0f;
     const uint32_t* boneMask = nullptr;      // null: every bone
     const RagdollPhysics* ragdoll = nullptr;

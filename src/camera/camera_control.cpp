@@ -1,7 +1,9 @@
 #include "camera/camera_control.h"
 
 #include "core/tracker/game_tracker.h"
+#include "game/player/player_input.h"
 #include "game/player/player_manager.h"
+#include "input/input_controller.h"
 
 namespace {
 
@@ -39,4 +41,9 @@ void CAMERA_ResetControlBlocks() {
     for (CameraControlBlock& block : s_playerBlocks) block = CameraControlBlock{};
     s_debugBlock = CameraControlBlock{};
     s_player0Flag = true;
+}
+
+void CameraTakeControl() {
+    gPlayerInputAllowed = false;
+    INPUT_ClearAllControllers();
 }

@@ -27,5 +27,9 @@ void ResetPlayerCameraControl(Player* player);
 // The same choice of block; its active flag becomes 0.
 void DeactivatePlayerCameraControl(Player* player);
 
+// A camera takes the controls from the players: the player code stops reading
+// input and both input controllers are cleared.
+void CameraTakeControl();
+
 // Every block back to its start state and the player-0 flag set (tests).
 void CAMERA_ResetControlBlocks();

@@ -1,6 +1,6 @@
 #include "input/device_slots.h"
 
-#include "input/input_devices.h"
+#include "input/input_device.h"
 
 namespace {
 InputDevice* g_slots[kInputDeviceSlots] = {};

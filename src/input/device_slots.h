@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-struct InputDevice;
+class InputDevice;
 
 constexpr int32_t kInputDeviceSlots = 4;
 constexpr int32_t kPlayerInputRecords = 18;

@@ -1,5 +1,8 @@
 #include "input/input_mode.h"
 
+#include "input/input_controller.h"
+#include "input/input_device.h"
+
 namespace {
 InputModeFlags s_flags;
 PointerDeviceState s_pointer;
@@ -37,8 +40,17 @@ void INPUT_UpdateInputModeFrom(const InputActivity& activity) {
 bool IsRemoteInputShared() { return s_remoteInputShared != 0; }
 void SetRemoteInputShared(bool shared) { s_remoteInputShared = shared ? 1 : 0; }
 
-void INPUT_UpdateInputMode() {
+InputActivity INPUT_ReadActivity(const InputController* controller) {
     InputActivity activity;
     activity.remoteInput = IsRemoteInputShared();
-    INPUT_UpdateInputModeFrom(activity);
+    if (controller == nullptr) return activity;
+    activity.keyboardOrMouse =
+        controller->AnyButtonFromSourcesInState(kButtonHeld, kInputSourceKeyboard | kInputSourceMouse);
+    if (activity.keyboardOrMouse) return activity;
+    for (uint32_t a = 0; a < 4 && a < controller->axisCount; ++a)
+        if (controller->GetAxisValue(a) != 0.0f) activity.pad = true;
+    if (!activity.pad) activity.pad = controller->AnyButtonFromSourcesInState(kButtonHeld, kInputSourcePad);
+    return activity;
 }
+
+void INPUT_UpdateInputMode() { INPUT_UpdateInputModeFrom(INPUT_ReadActivity(gInputControllers[0])); }

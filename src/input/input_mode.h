@@ -33,6 +33,10 @@ void INPUT_UpdateInputModeFrom(const InputActivity& activity);
 // machine (set by the network code); the input-mode update counts it as pad use.
 bool IsRemoteInputShared();
 void SetRemoteInputShared(bool shared);
-// Updates the flags from player 0's controller (none reports activity yet)
-// and the remote-input byte.
+class InputController;
+// A controller's activity: a button held (or just pressed) from the keyboard or
+// mouse; else any of the first four axes off centre, or a button held from a
+// pad. Null: none, only the remote-input byte.
+InputActivity INPUT_ReadActivity(const InputController* controller);
+// Updates the flags from player 0's controller and the remote-input byte.
 void INPUT_UpdateInputMode();

@@ -43,7 +43,7 @@ void AssignGamepadsFromSettings(const char* firstName, const char* secondName) {
     const std::string* names[2] = {&first, &second};
     for (int32_t p = 0; p < 2; ++p) {
         if (strcasecmp(names[p]->c_str(), "Disabled") != 0 || !devices[p]) continue;
-        devices[p]->AssignPad(kPadModeNone, nullptr);
+        devices[p]->AssignPad(false, nullptr);
         QEL_DPRINTF(g_dcRoot, "Player %d pad disabled by the settings\n", p + 1);
     }
     for (int32_t i = 0; i < INPUT_GetControllerCount(); ++i) {
@@ -51,12 +51,13 @@ void AssignGamepadsFromSettings(const char* firstName, const char* secondName) {
         char text[64];
         FormatControllerGuid(*guid, text, sizeof text);
         // The same controller never goes to both players: the first wins.
+        const PadId id = PadIdFromGuid(*guid);
         if (first == text) {
-            if (player1) player1->AssignPad(kPadModeGuid, guid);
+            if (player1) player1->AssignPad(true, &id);
             s_assigned[0] = i + 1;
             QEL_DPRINTF(g_dcRoot, "Player 1 pad: controller %d (%s)\n", i + 1, text);
         } else if (second == text) {
-            if (player2) player2->AssignPad(kPadModeGuid, guid);
+            if (player2) player2->AssignPad(true, &id);
             s_assigned[1] = i + 1;
             QEL_DPRINTF(g_dcRoot, "Player 2 pad: controller %d (%s)\n", i + 1, text);
         }

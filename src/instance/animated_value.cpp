@@ -11,10 +11,9 @@
 #include "data/objects/object_tracker.h"
 #include "data/objects/stream_objects.h"
 #include "instance/instance.h"
+#include "instance/instance_game_hooks.h"
 #include "instance/instance_pool.h"
 #include "instance/value_owner.h"
-#include "net/network_manager.h"
-#include "net/value_packets.h"
 #include "script/native_args.h"
 #include "script/script_caller.h"
 #include "script/script_dispatcher.h"
@@ -110,11 +109,8 @@ void NtAnimated_PlayAnimation(NtAnimated* value, const NtAnimation* animation) {
     const char* name = instance->object != nullptr ? instance->object->name : nullptr;
     if (name == nullptr || std::strncmp(name, kNetworkedAnimationPrefix, sizeof kNetworkedAnimationPrefix - 1) != 0)
         return;
-    const NetworkController* controller = INSTANCE_GetNetController(instance);
-    NetworkManagerPC* net = GetNetworkManager();
-    if (controller == nullptr || net == nullptr) return;
-    net->BroadcastPacket(std::make_unique<AnimationPacket>(controller->networkId, RequestWord(descriptor->request), 0,
-                                                           objectData != nullptr ? descriptor->objectId : -1));
+    if (const auto broadcast = INSTANCE_GetGameHooks().broadcastAnimation)
+        broadcast(instance, RequestWord(descriptor->request), objectData != nullptr ? descriptor->objectId : -1);
 }
 
 namespace {

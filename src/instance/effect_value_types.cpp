@@ -9,7 +9,6 @@
 #include "core/debug/debug_channels.h"
 #include "core/fade/fade_channel.h"
 #include "core/tracker/game_tracker.h"
-#include "data/frame/ambience.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_signals.h"
 #include "data/stream/stream_unit.h"
@@ -139,24 +138,26 @@ void ResetEnvironmentBlend(ScriptObject*, int32_t, const uint32_t*, Ref32<void>)
     if (level != nullptr) STREAM_ActivateLevelAreaBlend(level, level->unitId, 1.0f);
 }
 
+GlobalEffectAmbienceHooks s_ambience;
+
 void SetAmbienceLevel(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
-    SetAmbienceModeA(qel::ScriptFloatToInt(ArgF(argc, args, 0)));
+    if (s_ambience.setModeA != nullptr) s_ambience.setModeA(qel::ScriptFloatToInt(ArgF(argc, args, 0)));
 }
 
 void SetFlashAmbienceLevel(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
-    SetAmbienceModeB(qel::ScriptFloatToInt(ArgF(argc, args, 0)));
+    if (s_ambience.setModeB != nullptr) s_ambience.setModeB(qel::ScriptFloatToInt(ArgF(argc, args, 0)));
 }
 
 void SetFlashInterval(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
-    AMBIENCE_SetFlashInterval(ArgI(argc, args, 0), ArgI(argc, args, 1));
+    if (s_ambience.setFlashInterval != nullptr) s_ambience.setFlashInterval(ArgI(argc, args, 0), ArgI(argc, args, 1));
 }
 
 void GetFlashIntervalMin(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) {
-    ResultI(result, AMBIENCE_GetFlashIntervalMin() / kFramesPerSecond);
+    ResultI(result, s_ambience.flashIntervalMin != nullptr ? s_ambience.flashIntervalMin() / kFramesPerSecond : 0);
 }
 
 void GetFlashIntervalMax(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) {
-    ResultI(result, AMBIENCE_GetFlashIntervalMax() / kFramesPerSecond);
+    ResultI(result, s_ambience.flashIntervalMax != nullptr ? s_ambience.flashIntervalMax() / kFramesPerSecond : 0);
 }
 
 void OverrideEnvironment(FrameEnvironment& environment) {
@@ -348,3 +349,5 @@ qel::NativeScriptType* INSTANCE_MakeGlobalEffectType(const qel::NativeTypeRow& r
 }
 
 const GlobalEnvironmentOverride& GLOBALEFFECT_GetEnvironmentOverride() { return s_override; }
+
+void GLOBALEFFECT_SetAmbienceHooks(const GlobalEffectAmbienceHooks& hooks) { s_ambience = hooks; }

@@ -92,3 +92,15 @@ struct GlobalEnvironmentOverride {
     float farDistance;
 };
 const GlobalEnvironmentOverride& GLOBALEFFECT_GetEnvironmentOverride();
+
+// The ambience state the "globaleffect" natives set and read lives with the
+// gameplay frame, which installs these at start-up; an entry left null does
+// nothing and reads 0.
+struct GlobalEffectAmbienceHooks {
+    void (*setModeA)(int32_t percent) = nullptr;
+    void (*setModeB)(int32_t percent) = nullptr;
+    void (*setFlashInterval)(int32_t minSeconds, int32_t maxSeconds) = nullptr;
+    int32_t (*flashIntervalMin)() = nullptr;   // in frames
+    int32_t (*flashIntervalMax)() = nullptr;
+};
+void GLOBALEFFECT_SetAmbienceHooks(const GlobalEffectAmbienceHooks& hooks);

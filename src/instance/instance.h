@@ -142,7 +142,7 @@ struct Instance {
     uint32_t nameNumber = 0;    // printed after the object's name as "%s%02d"
     uint32_t introUniqueID = 0;
     uint32_t regionMask = 0;    // cached vector-field regions of the instance
-    void* objectData = nullptr;   // the object's data block (objects/object_data.h)
+    void* objectData = nullptr;   // the object's data block (data/objects/object_data.h)
     qel::ScriptObject* scriptObject = nullptr;   // held by scriptHold while bound
     qel::GCRoot scriptHold;
     void* sceneEntity = nullptr;
@@ -213,7 +213,7 @@ struct Instance {
     // 0 not networked, 1 created on the host with a controller, 2 on a client;
     // kept across the clear at birth.
     int32_t netOrigin = 0;
-    void* familyData = nullptr;     // per-family data (objects/family_data.h)
+    void* familyData = nullptr;     // per-family data (instance/family_data.h)
     AttachmentRecord attachment;
     uint8_t collisionWords[2] = {0, 0};   // cleared at attach and model selection
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <new>
 
-#include "ai/enemy_registry.h"
 #include "core/containers/scratch.h"
 #include "core/debug/debug_channels.h"
 #include "core/math/euler.h"
@@ -13,13 +12,13 @@
 #include "data/objects/object_loaded.h"
 #include "data/objects/object_tracker.h"
 #include "instance/instance_birth.h"
-#include "game/player/player_manager.h"
+#include "instance/instance_game_hooks.h"
 #include "instance/instance_message.h"
 #include "instance/instance_natives.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_process.h"
 #include "instance/instance_services.h"
-#include "objects/family_data.h"
+#include "instance/family_data.h"
 #include "render/backend/model.h"
 #include "script/script_image.h"
 #include "script/script_object.h"
@@ -30,7 +29,6 @@ namespace {
 constexpr uint32_t kDefinitionMarkersFromHandler = 0x40000000;
 // Definition first word: the scene entity lives in the global cell group.
 constexpr uint32_t kDefinitionGlobalCells = 0x200;
-constexpr uint32_t kClassMaskCarries = 0x200;
 constexpr int16_t kFamilyWarpable = 50;
 
 struct PrimitiveKind {
@@ -490,32 +488,9 @@ int32_t INSTANCE_MirrorSegment(const Instance* instance, int32_t segment) {
     return model != nullptr ? model->MirrorSegment(segment) : segment;
 }
 
-namespace {
-// The player lets go of what it holds: the held object's script hears it
-// (with the player's script object), and the handle moves to the
-// previously-held slot.
-void ReleasePlayerHeld(Player* player, const Instance* character) {
-    Instance* held = player->held.Get();
-    if (held != nullptr && held->scriptObject != nullptr && character->scriptObject != nullptr) {
-        const uint32_t args[1] = {qel::Ref32<qel::GCObject>(static_cast<qel::GCObject*>(character->scriptObject)).Offset()};
-        INSTANCE_RaiseScriptEvent(held, qel::kInstanceEventReleased, 1, args);
-    }
-    player->previousHeld = player->held;
-    player->previousHeldMode = player->heldMode;
-    player->held = qel::InstanceHandle{};
-    player->heldMode = 0;
-    if (!player->carryPending) player->carryVector = qel::Vector3();
-}
-}  // namespace
-
 void INSTANCE_ReleaseHeld(Instance* instance) {
     if (instance == nullptr) return;
-    if (instance->flags & kInstanceFlagPlayer) {
-        if (instance->player != nullptr) ReleasePlayerHeld(instance->player, instance);
-    } else if (static_cast<uint32_t>(INSTANCE_Query(instance, kQueryClassMask)) & kClassMaskCarries) {
-        // Instances of that class keep enemy data as their family data.
-        if (auto* enemy = static_cast<EnemyData*>(instance->familyData)) enemy->carryVector = qel::Vector3();
-    }
+    if (const auto release = INSTANCE_GetGameHooks().releaseCarried) release(instance);
     if (instance->attachment.heldID != 0) {
         if (Instance* held = INSTANCE_FindByIntroUniqueID(instance->attachment.heldID)) held->flags &= ~kInstanceFlagHeld;
     }

@@ -18,10 +18,10 @@
 #include "instance/game_notifier.h"
 #include "instance/instance_handle.h"
 #include "instance/instance_events.h"
+#include "instance/instance_game_hooks.h"
 #include "instance/instance_message.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_kill.h"
-#include "instance/instance_health.h"
 #include "instance/instance_process.h"
 #include "instance/markup_manager.h"
 #include "data/res/section_span.h"
@@ -34,14 +34,9 @@
 #include "anim/anim_component.h"
 #include "anim/anim_processor.h"
 #include "core/containers/scratch.h"
-#include "data/save/save_buffer.h"
-#include "instance/spawner.h"
 #include "instance/trigger_watchers.h"
-#include "objects/checkpoint_family.h"
-#include "objects/family_data.h"
+#include "instance/family_data.h"
 #include "render/layer/instance_drawable.h"
-#include "net/network_manager.h"
-#include "sound/sound_owner.h"
 
 namespace {
 
@@ -70,7 +65,6 @@ constexpr uint32_t kDefinitionFirstTrackedByFlag = 0x40000;
 constexpr uint8_t kDefinitionFirstByteThreeProcessors = 0x4;
 constexpr uint8_t kDefinitionFirstByteExtraProcessors = 0x1;
 constexpr uint8_t kDefinitionFirstByteNoSpline = 0x20;
-constexpr uint8_t kDefinitionFirstByteBit2 = 0x4;
 constexpr uint8_t kDefinitionFirstBytePoseBuffers = 0x2;
 
 ObjectClass s_classes[kObjectClassCount] = {
@@ -349,9 +343,10 @@ void INSTANCE_InitFromObject(Instance* instance, const ObjectTrackerEntry* objec
     AllocBoneBuffers(instance, ModelBoneCount(object, modelIndex));
     SetPoseMatrices(instance);
     instance->collisionWords[0] = instance->collisionWords[1] = 0;
-    if (SOUND_ObjectHasSounds(instance)) instance->sound = new (std::nothrow) SoundComponent(instance);
+    const InstanceGameHooks& game = INSTANCE_GetGameHooks();
+    if (game.createSounds != nullptr) game.createSounds(instance);
     CreateAnimComponent(instance, modelIndex);
-    INSTANCE_CreateHealthComponent(instance);
+    if (game.createHealth != nullptr) game.createHealth(instance);
 
     if ((second & kDefinitionNotMoving) == 0) instance->flags |= kInstanceFlagMoving;
     if (first & kDefinitionFirst40000000) instance->flags2 |= kInstanceFlag2Definition40000000;
@@ -518,7 +513,7 @@ void INSTANCE_RunClassSetup(Instance* instance) {
     }
     instance->flags2 |= kInstanceFlag2ClassSetupRun;
     // The families that keep data of their own make it at birth.
-    if (INSTANCE_GetFamilyId(instance) == kObjectFamilyCheckpoint) CHECKPOINT_Init(instance, &gGT);
+    if (const auto birth = INSTANCE_GetGameHooks().familyBirth) birth(instance);
     // The spline's current frame places the instance, unless its spline is
     // switched off. Not while tearing down: a unit dump may be releasing the
     // spline data the frame would be read from.
@@ -842,12 +837,13 @@ Instance* INSTANCE_IntroduceFromIntro(const IntroduceRequest& request) {
     }
     INSTANCE_FinishIntroduce(instance, request.scriptData);
     INSTANCE_ApplyIntroOverrides(instance);
-    if (const uint8_t* state = SAVE_FindStateRecord(id)) {
-        // The saved words after the record's 12-byte head, in the scratch ring.
-        const int32_t bytes = static_cast<int32_t>(SaveRecordSize(state)) - 12;
+    int32_t bytes = 0;
+    const auto savedWords = INSTANCE_GetGameHooks().savedStateWords;
+    if (const uint8_t* state = savedWords != nullptr ? savedWords(id, &bytes) : nullptr) {
+        // The saved words, in the scratch ring.
         if (bytes > 0) {
             auto* words = static_cast<uint8_t*>(qel::ScratchRing_Alloc(static_cast<size_t>(bytes)));
-            std::memcpy(words, state + 12, static_cast<size_t>(bytes));
+            std::memcpy(words, state, static_cast<size_t>(bytes));
             auto* saved = static_cast<InstanceScriptData*>(qel::ScratchRing_Alloc(sizeof(InstanceScriptData)));
             *saved = InstanceScriptData{bytes, words};
             INSTANCE_PostMessage(instance, kMessageRestoreState, reinterpret_cast<uintptr_t>(saved));
@@ -868,39 +864,15 @@ Instance* INSTANCE_Introduce(LevelIntro* intro, int32_t unitID, int32_t netOrigi
 }
 
 bool INSTANCE_IsIntroKnown(uint32_t uniqueID) {
-    return INSTANCE_FindByIntroUniqueID(uniqueID) != nullptr || SAVE_FindInstanceRecord(uniqueID) != nullptr ||
-           SAVE_IsIntroDead(uniqueID);
+    const auto saved = INSTANCE_GetGameHooks().hasInstanceRecord;
+    return INSTANCE_FindByIntroUniqueID(uniqueID) != nullptr || (saved != nullptr && saved(uniqueID)) ||
+           INSTANCE_IsIntroDead(uniqueID);
 }
 
 void INSTANCE_ClearIntroDead(Instance* instance) {
-    if (instance != nullptr) SAVE_ClearIntroDead(instance->introUniqueID);
+    const auto clear = INSTANCE_GetGameHooks().clearIntroDead;
+    if (instance != nullptr && clear != nullptr) clear(instance->introUniqueID);
 }
-
-namespace {
-void CreateSpawnController(Instance* instance, const ObjectTrackerEntry* object, const Instance* generator,
-                           const qel::Vector3& position) {
-    NetworkManagerPC* network = GetNetworkManager();
-    if (network == nullptr) return;
-    SpawnControllerCreationData data;
-    data.generatorIntroUniqueId = generator->introUniqueID;
-    const auto* generatorIntro = static_cast<const LevelIntro*>(generator->intro);
-    data.generatorObjectId = generatorIntro != nullptr ? generatorIntro->objectId : 0;
-    const NetworkController* own = INSTANCE_GetNetController(generator);
-    data.generatorControllerId = own != nullptr ? own->networkId : 0;
-    const SpawnerState* state = SPAWNER_GetState(generator);
-    data.entryIndex = state != nullptr ? state->entryIndex : 0;
-    data.position[0] = position.x;
-    data.position[1] = position.y;
-    data.position[2] = position.z;
-    data.uniqueId = instance->introUniqueID;
-    const auto* def = object != nullptr ? static_cast<const ObjectDefinition*>(object->objectData) : nullptr;
-    const ObjectDefinitionBlock* block = def != nullptr ? def->block.Get() : nullptr;
-    const bool spawnKind = block != nullptr && (static_cast<uint8_t>(block->flags) & kDefinitionFirstByteBit2);
-    NetworkController* controller =
-        spawnKind ? network->CreateSpawnLocalController(instance, data) : network->CreateLocalController(instance, data);
-    INSTANCE_SetLocalController(instance, controller);
-}
-}  // namespace
 
 Instance* INSTANCE_SpawnForGenerator(const ObjectTrackerEntry* object, const void* overrides, uint32_t scriptID,
                                      Instance* generator, const qel::Vector3& position, uint32_t uniqueID) {
@@ -915,7 +887,8 @@ Instance* INSTANCE_SpawnForGenerator(const ObjectTrackerEntry* object, const voi
     // controller whose creation data lets the partner make the same spawn.
     if (online && host && hooks.isNetworkedKind != nullptr && hooks.isNetworkedKind(instance)) {
         instance->netOrigin = 1;
-        CreateSpawnController(instance, object, generator, position);
+        if (const auto create = INSTANCE_GetGameHooks().createSpawnController)
+            create(instance, object, generator, position);
     }
     INSTANCE_SetPosition(instance, &position);
     INSTANCE_BindScriptObject(instance, scriptID, nullptr);

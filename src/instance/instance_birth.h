@@ -114,7 +114,7 @@ void INSTANCE_PostBirth(Instance* instance, bool runEvents);
 // then the script object of the intro's script id bound with `scriptData`.
 void INSTANCE_FinishIntroduce(Instance* instance, void* scriptData);
 // When the animation model's record names markup and the instance is not of
-// a pieced family (objects/family_data.h; their pieces carry it): the markup
+// a pieced family (instance/family_data.h; their pieces carry it): the markup
 // link and an item for each of the model's records (a record whose polyline
 // lies outside the object is skipped with a line). Run at the end of birth;
 // the tear-down releases them.

@@ -15,17 +15,17 @@
 #include "instance/event_list_format.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_birth.h"
+#include "instance/instance_game_hooks.h"
 #include "instance/instance_kill.h"
 #include "instance/instance_message.h"
 #include "instance/instance_natives.h"
 #include "instance/instance_pool.h"
-#include "objects/family_data.h"
+#include "instance/family_data.h"
 #include "script/core_base.h"
 #include "script/script_dispatcher.h"
 #include "script/script_manager.h"
 #include "script/script_object.h"
 #include "script/script_type.h"
-#include "objects/uber_object.h"
 
 namespace {
 
@@ -454,8 +454,10 @@ void INSTANCE_RunGlobalAnimEvents(float from, float to, uint32_t flags, const vo
         // A composite target with a section index means that section.
         const uint16_t section = EventLoadU16(entry + 8);
         if (target != nullptr && section != 0xFFFF) {
-            if (const UberObjectComposite* composite = GetUberObjectComposite(target))
-                target = UberObjectComposite::GetSectionInstance(composite, section);
+            const InstanceGameHooks& game = INSTANCE_GetGameHooks();
+            if (game.compositeSection != nullptr && game.compositeSectionCount != nullptr &&
+                game.compositeSectionCount(target) >= 0)
+                target = game.compositeSection(target, section);
         }
         if (target == nullptr) continue;
         InstanceAnimCallbackRecord record;

@@ -1,7 +1,7 @@
 #include "instance/instance_globals.h"
 
-#include "ai/enemy_shared_state.h"
 #include "core/memory/allocator.h"
+#include "instance/instance_game_hooks.h"
 #include "physics/multibody_system.h"
 #include "physics/sweep_and_prune.h"
 
@@ -13,7 +13,7 @@ ResettableGlobal* s_resettable[kResettableGlobalCount] = {};
 InstanceGlobals& GetInstanceGlobals() { return s_globals; }
 
 void ReleaseInstanceGlobals() {
-    ReleaseSharedEnemyRecord();
+    if (const auto release = INSTANCE_GetGameHooks().releaseSharedEnemyRecord) release();
     SweepAndPrune::Destroy(s_globals.broadPhase);
     s_globals.broadPhase = nullptr;
     ReleaseMultibodySystem();

@@ -6,31 +6,26 @@
 #include "instance/instance_events.h"
 #include "instance/trigger_watchers.h"
 #include "instance/markup_manager.h"
-#include "instance/spawner.h"
-#include "objects/checkpoint_family.h"
 #include "instance/spline_player.h"
 
 #include "anim/anim_component.h"
 #include "core/memory/allocator.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
-#include "data/save/save_buffer.h"
-#include "game/player/tracked_instances.h"
+#include "instance/tracked_instances.h"
 #include "instance/game_notifier.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_birth.h"
-#include "instance/instance_health.h"
+#include "instance/instance_game_hooks.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_script.h"
 #include "instance/instance_services.h"
-#include "objects/uber_object.h"
 #include "render/layer/dynamic_light.h"
 #include "render/layer/instance_drawable.h"
 #include "script/script_caller.h"
 #include "script/script_dispatcher_manager.h"
 #include "script/script_object.h"
-#include "sound/sound_owner.h"
 
 namespace {
 
@@ -105,11 +100,9 @@ void ReleaseComponents(Instance* instance, const InstanceServiceHooks& hooks) {
     WATCHERS_ReleaseInstance(instance);
     // Its sounds are let go (they fade out on their own) before the component
     // that tracks them goes.
-    if (SoundComponent* sound = instance->sound) {
-        sound->CommandAll(kSoundCommandRelease);
-        delete sound;
-        instance->sound = nullptr;
-    }
+    const InstanceGameHooks& game = INSTANCE_GetGameHooks();
+    if (instance->sound != nullptr && game.releaseSounds != nullptr) game.releaseSounds(instance);
+    instance->sound = nullptr;
     Free(instance->modelState);
     instance->modelState = nullptr;
     // A light left naming the record would follow whatever reuses it.
@@ -124,9 +117,8 @@ void ReleaseComponents(Instance* instance, const InstanceServiceHooks& hooks) {
     Free(instance->extra);
     instance->extra = nullptr;
     INSTANCE_DestroySplinePlayer(instance);
-    INSTANCE_DestroyHealthComponent(instance);
-    SPAWNER_DestroyState(instance);
-    CHECKPOINT_Destroy(instance);
+    if (game.destroyHealth != nullptr) game.destroyHealth(instance);
+    if (game.familyRelease != nullptr) game.familyRelease(instance);
     Free(instance->extra2);
     instance->extra2 = nullptr;
 }
@@ -140,7 +132,8 @@ qel::DynArray<Instance*>& INSTANCE_GetTrackedByFlagList() {
 }
 
 void INSTANCE_CommandSounds(Instance* instance, int32_t command) {
-    if (instance != nullptr && instance->sound != nullptr) instance->sound->CommandAll(command);
+    const auto send = INSTANCE_GetGameHooks().commandSounds;
+    if (instance != nullptr && instance->sound != nullptr && send != nullptr) send(instance, command);
 }
 
 void INSTANCE_Kill(Instance* instance) {
@@ -149,12 +142,7 @@ void INSTANCE_Kill(Instance* instance) {
     // not entered a state yet, as the host's sections have.
     const InstanceServiceHooks& hooks = INSTANCE_GetServiceHooks();
     if (hooks.isOnline != nullptr && hooks.isOnline() && (hooks.isHost == nullptr || !hooks.isHost())) {
-        if (const UberObjectComposite* composite = GetUberObjectComposite(instance)) {
-            for (int32_t i = 0; i < composite->sectionCount && i < kUberObjectMaxSections; ++i) {
-                UberObjectSection* section = GetUberObjectSection(UberObjectComposite::GetSectionInstance(composite, i));
-                if (section != nullptr && section->state < 0) UberObjectSection::EnterState(section, 0, 0, 0);
-            }
-        }
+        if (const auto settle = INSTANCE_GetGameHooks().settleCompositeSections) settle(instance);
     }
     instance->flags |= kInstanceFlagKilled;
 }
@@ -230,7 +218,7 @@ void INSTANCE_Destroy(Instance* instance, bool unitUnload) {
     GetGameNotifier()->OnInstanceRemoved(instance);
     const uint32_t second = block != nullptr ? block->flags2 : 0;
     if (!unitUnload && !(second & kDefinitionKeepSavedRecord) && !(instance->flags2 & kInstanceFlag2KeepSaved))
-        SAVE_RemoveIntroRecord(instance->introUniqueID);
+        if (const auto remove = INSTANCE_GetGameHooks().removeIntroRecord) remove(instance->introUniqueID);
     if (instance->markup != nullptr) {
         if (VQMarkupManager* markup = GetMarkupManager()) markup->RemoveInstanceMarkup(instance);
         if (hooks.removeMarkup != nullptr) hooks.removeMarkup(instance);
@@ -241,7 +229,8 @@ void INSTANCE_Destroy(Instance* instance, bool unitUnload) {
     if (hooks.removeDynamicLights != nullptr) hooks.removeDynamicLights(instance);
     const uint32_t id = instance->introUniqueID;
     INSTANCE_UnregisterUniqueID(instance);
-    if (instance->flags & kInstanceFlagDying) SAVE_MarkIntroDead(id);
+    if (const auto markDead = INSTANCE_GetGameHooks().markIntroDead; (instance->flags & kInstanceFlagDying) && markDead)
+        markDead(id);
     if (instance->flags & kInstanceFlagSetupDone) {
         instance->flags |= kInstanceFlagTearingDown;
         INSTANCE_RunClassSetup(instance);

@@ -1,26 +1,22 @@
 #include "instance/instance_natives.h"
 
 #include <cstring>
-#include <memory>
 
 #include "core/debug/debug_channels.h"
 #include "data/objects/object_definition.h"
-#include "data/save/save_buffer.h"
 #include "data/stream/intro_deps_manager.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
-#include "game/player/player_manager.h"
 #include "instance/anchor.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_birth.h"
+#include "instance/instance_game_hooks.h"
 #include "instance/instance_kill.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
 #include "instance/instance_values.h"
 #include "instance/markup_item.h"
-#include "net/network_manager.h"
-#include "net/packets.h"
 #include "script/core_base.h"
 #include "script/native_args.h"
 #include "script/native_classes.h"
@@ -28,10 +24,10 @@
 #include "script/script_image.h"
 #include "script/script_manager.h"
 #include "script/script_type.h"
-#include "script/script_unit_manager.h"
+#include "data/stream/script_unit_manager.h"
 #include "script/script_values.h"
-#include "script/unit_natives.h"
-#include "objects/uber_object.h"
+#include "data/stream/unit_ref_values.h"
+#include "script/sticky_values.h"
 
 using qel::ArgB;
 using qel::ArgI;
@@ -48,11 +44,9 @@ void (*s_occupancyValues)(int32_t birthUnitId, int32_t id) = nullptr;
 constexpr int32_t kMsgSwitchedOffByScript = 7;
 constexpr int32_t kMsgPlayerRemoval49 = 49;
 constexpr int32_t kMsgPlayerRemoval47 = 47;
-constexpr int32_t kMsgInstantRespawn = 520;
 constexpr int32_t kMsgScriptValue434 = 434;
 constexpr int32_t kQueryFlag25 = 25;
 constexpr int32_t kQueryUberObjectComposite = 79;
-constexpr uint32_t kPlayerDataInstantRespawn = 0x200;
 constexpr uint8_t kDefinitionFirstByteBit2 = 0x4;
 constexpr uint32_t kDefinitionFirst40000000 = 0x40000000;
 constexpr uint32_t kSwitchedOffFlags = kInstanceFlagHidden | kInstanceFlagSwitchedOffSaved;            // 0x200 | 0x8000
@@ -107,16 +101,6 @@ void ResultObject(Ref32<void> result, ScriptObject* object) {
 bool IsOnline() {
     const InstanceServiceHooks& hooks = INSTANCE_GetServiceHooks();
     return hooks.isOnline != nullptr && hooks.isOnline();
-}
-bool IsHost() {
-    const InstanceServiceHooks& hooks = INSTANCE_GetServiceHooks();
-    return hooks.isHost != nullptr && hooks.isHost();
-}
-
-const char* InstanceName(const Instance* instance) {
-    const auto* intro = static_cast<const LevelIntro*>(instance->intro);
-    const char* name = intro != nullptr ? intro->name.Get() : nullptr;
-    return name != nullptr ? name : "(null)";
 }
 
 // --- natives ---------------------------------------------------------------------
@@ -313,9 +297,9 @@ void SetFlagBit200(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32
     };
     // A composite passes the bit to its sections, not to itself.
     if (INSTANCE_Query(i, kQueryUberObjectComposite) != 0) {
-        const UberObjectComposite* composite = GetUberObjectComposite(i);
-        for (int32_t k = 0; composite != nullptr && k < composite->sectionCount; ++k)
-            set(UberObjectComposite::GetSectionInstance(composite, k));
+        const InstanceGameHooks& game = INSTANCE_GetGameHooks();
+        const int32_t count = game.compositeSectionCount != nullptr ? game.compositeSectionCount(i) : -1;
+        for (int32_t k = 0; game.compositeSection != nullptr && k < count; ++k) set(game.compositeSection(i, k));
         return;
     }
     set(i);
@@ -419,6 +403,8 @@ const Rows& INSTANCE_ScriptNativeRows() {
 void INSTANCE_SetOccupancyValuesHook(void (*hook)(int32_t birthUnitId, int32_t id)) { s_occupancyValues = hook; }
 
 void INSTANCE_InstallScriptNatives() {
+    qel::Stickies::SetInstanceKeyHook(
+        [](const Instance* instance) { return static_cast<int32_t>(instance->introUniqueID); });
     qel::NsInstanceType::SetNativeBinder(BindInstanceNatives);
     qel::NsInstance::SetResetFunction(ResetBody);
     qel::AddNativeClassFactory(ValueFactory);
@@ -456,7 +442,7 @@ Instance* NsInstance_Reset(qel::NsInstance* object) {
     }
     const int32_t birthUnit = instance->birthUnitID;
     instance->flags |= kInstanceFlagKilled;
-    SAVE_RemoveIntroRecord(instance->introUniqueID);
+    if (const auto remove = INSTANCE_GetGameHooks().removeIntroRecord) remove(instance->introUniqueID);
     // The intro lives in its birth unit's data: once that unit is gone the
     // record is gone with it and must not be read.
     StreamUnit* unit = STREAM_GetStreamUnitWithID(birthUnit);
@@ -471,29 +457,9 @@ Instance* NsInstance_Reset(qel::NsInstance* object) {
 void NsInstance_WarpTo(Instance* instance, const AnchorRef* anchorRef) {
     if (instance == nullptr || anchorRef == nullptr) return;
     const qel::IAnchor* anchor = anchorRef->m_anchor;
-    const bool player = (instance->flags & kInstanceFlagPlayer) != 0;
-    if (player && instance->player != nullptr && (instance->player->flags & kPlayerDataInstantRespawn)) {
-        QEL_DPRINTF(g_dcInstance, "NsInstance::WarpTo - player %s, calling evInstantRespawn\n", InstanceName(instance));
-        INSTANCE_PostMessage(instance, kMsgInstantRespawn, 0);
-    }
-    NetworkController* controller = instance->localController != nullptr ? instance->localController : instance->netController;
-    if (controller != nullptr) {
-        if (!IsHost()) return;   // the host's packet moves it here
-        if (player) {
-            controller->EnableApplyReceivedData(true);
-            QEL_DPRINTF(g_dcInstance, "EnableApplyReceivedData: enable=%d\n", 1);
-        }
-        WarpPacketPayload payload;
-        payload.networkId = controller->networkId;
-        payload.subPart = 255;
-        payload.unitId = anchor != nullptr ? anchor->GetStreamUnitID() : 0;
-        payload.from = instance->position;
-        if (anchor != nullptr) {
-            anchor->GetPosition(payload.to);
-            anchor->GetRotation(payload.rotation);
-        }
-        if (NetworkManagerPC* network = GetNetworkManager()) network->BroadcastPacket(std::make_unique<WarpPacket>(payload));
-    }
+    // The player's instant respawn and the co-op side of the warp are the
+    // game's; a client leaves the move to the host's packet.
+    if (const auto before = INSTANCE_GetGameHooks().beforeWarp; before != nullptr && !before(instance, anchor)) return;
     const int32_t unitId = anchor != nullptr ? anchor->GetStreamUnitID() : 0;
     if (unitId == 0) {
         QEL_DPRINTF(g_dcInstance, "Can't WarpTo a non-existent unit.\n");
@@ -513,25 +479,8 @@ void NsInstance_WarpTo(Instance* instance, const AnchorRef* anchorRef) {
 void INSTANCE_StoreUnitReference(Ref32<void> result, int32_t unitId) { qel::StoreUnitRefResult(result, unitId); }
 
 void INSTANCE_AnnounceBirthOnDemand(Instance* instance, bool networked) {
-    if (instance == nullptr) return;
-    NetworkManagerPC* network = GetNetworkManager();
-    if (network == nullptr) return;
-    const auto* intro = static_cast<const LevelIntro*>(instance->intro);
-    if (networked) {
-        const ControllerCreationData data{instance->introUniqueID, intro != nullptr ? intro->objectId : 0, nullptr};
-        const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
-        const bool ai = block != nullptr && (static_cast<uint8_t>(block->flags) & kDefinitionFirstByteBit2);
-        NetworkController* controller =
-            ai ? network->CreateAILocalController(instance, data) : network->CreateLocalController(instance, data);
-        if (controller == nullptr)
-            QEL_DPRINTF(g_dcInstance, "InstanceRef::Birth - no local controller for introID %d\n",
-                        static_cast<int>(instance->introUniqueID));
-        INSTANCE_SetLocalController(instance, controller);
-        return;
-    }
-    if (!network->IsInOnlineSession()) return;
-    network->BroadcastPacket(std::make_unique<InstanceCreationNoControllerPacket>(
-        0, instance->introUniqueID, intro != nullptr ? intro->objectId : 0));
+    if (const auto announce = INSTANCE_GetGameHooks().announceBirthOnDemand; instance != nullptr && announce != nullptr)
+        announce(instance, networked);
 }
 
 void INSTANCE_RaiseSplineRangeEvents(Instance* instance, uint32_t eventArg, const SplineFrameMarker* markers,

@@ -10,7 +10,7 @@
 #include "core/tracker/game_tracker.h"
 #include "data/objects/object_tracker.h"
 #include "instance/instance_message.h"
-#include "objects/object_data.h"
+#include "data/objects/object_data.h"
 
 namespace {
 

@@ -10,14 +10,12 @@
 #include "core/memory/allocator.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
-#include "data/save/save_buffer.h"
 #include "data/stream/intro_deps_manager.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
-#include "game/player/player_manager.h"
-#include "game/player/player_targets.h"
 #include "instance/anchor.h"
 #include "instance/instance_birth.h"
+#include "instance/instance_game_hooks.h"
 #include "instance/instance_natives.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
@@ -422,7 +420,7 @@ void RefIsKnown(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result
     ResultB(result, self != nullptr && INSTANCE_IsIntroKnown(RefId(self)));
 }
 void RefIsDead(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
-    ResultB(result, self != nullptr && SAVE_IsIntroDead(RefId(self)));
+    ResultB(result, self != nullptr && INSTANCE_IsIntroDead(RefId(self)));
 }
 // Child calls pop no object: the compiled row passes the value as its first
 // argument, so that is read when present; a direct call gives it as self.
@@ -526,7 +524,7 @@ bool IsNetworkedObject(const LevelIntro* intro) {
 }
 
 bool RefuseBirth(uint32_t id) {
-    const bool dead = SAVE_IsIntroDead(id);
+    const bool dead = INSTANCE_IsIntroDead(id);
     const bool known = INSTANCE_IsIntroKnown(id);
     const bool live = INSTANCE_FindByIntroUniqueID(id) != nullptr;
     QEL_DPRINTF(g_dcInstance, "InstanceRef::Birth FAILED for introID %d: %s. Destory:%s Birthed:%s InMem:%s\n",
@@ -541,7 +539,7 @@ namespace InstanceRef {
 
 bool Birth(uint32_t id) {
     const bool live = INSTANCE_FindByIntroUniqueID(id) != nullptr;
-    const bool dead = SAVE_IsIntroDead(id);
+    const bool dead = INSTANCE_IsIntroDead(id);
     // Born on demand only when dead and gone, or never heard of: a saved one
     // comes back through the save restore instead.
     if (!((dead && !live) || !INSTANCE_IsIntroKnown(id))) return RefuseBirth(id);
@@ -577,7 +575,8 @@ bool InUnit(uint32_t id, int32_t unitId) {
 
 bool IsPlayerTargetMarkup(int32_t player, NtMarkup* value) {
     if (value == nullptr) return false;
-    const MarkupItem* target = PLAYER_GetTargetMarkup(player);
+    const auto targetOf = INSTANCE_GetGameHooks().playerTargetMarkup;
+    const MarkupItem* target = targetOf != nullptr ? targetOf(player) : nullptr;
     const MarkupItem* named = target != nullptr ? value->GetMarkupItem() : nullptr;
     bool same = false;
     if (named != nullptr && (target->flags & kMarkupFlagFromSource) && (named->flags & kMarkupFlagFromSource) &&

@@ -9,8 +9,8 @@
 #include "core/util/chain_animator.h"
 #include "data/res/section_span.h"
 #include "data/stream/stream_unit.h"
-#include "game/player/player_manager.h"
-#include "game/player/player_tuning.h"
+#include "instance/instance_game_hooks.h"
+#include "instance/player_tuning.h"
 #include "physics/sweep_and_prune.h"
 #include "render/scene/scene_cells.h"
 
@@ -709,27 +709,17 @@ void VQMarkupManager::ForgetRecordRange(const MarkupRecord* first, uint32_t coun
     if (first == nullptr || count == 0) return;
     const auto begin = reinterpret_cast<uintptr_t>(first);
     const uintptr_t end = begin + static_cast<uintptr_t>(count) * sizeof(MarkupRecord);
-    const auto inRange = [&](MarkupItem*& item) {
-        if (item == nullptr || item->shape == nullptr) return;
-        const auto at = reinterpret_cast<uintptr_t>(item->shape);
-        if (at >= begin && at < end) item = nullptr;
-    };
     // The items of these records go back to the pool and will be taken for
     // other markup: a player must not keep attaching to, aiming at or
     // remembering them.
-    for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i) {
-        Player* player = PlayerManager::GetPlayer(i);
-        if (player == nullptr) continue;
-        inRange(player->storedMarkup);
-        inRange(player->attach.item);
-        inRange(player->targetMarkup);
-    }
+    if (const auto forget = INSTANCE_GetGameHooks().forgetPlayerMarkup) forget(begin, end);
 }
 
 MarkupItem* VQMarkupManager::GetAttachedMarkup(Instance* instance) {
     if (instance == nullptr || (instance->flags & kInstanceFlagPlayer) == 0 || instance->player == nullptr)
         return nullptr;
-    return instance->player->attach.item;
+    const auto attached = INSTANCE_GetGameHooks().playerAttachedMarkup;
+    return attached != nullptr ? attached(instance) : nullptr;
 }
 
 void VQMarkupManager::ShiftOrigin(const qel::Vector3& offset) { m_broadPhase->ShiftOrigin(offset); }

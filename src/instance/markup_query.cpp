@@ -4,7 +4,7 @@
 
 #include "core/math/quat.h"
 #include "data/stream/stream_unit.h"
-#include "game/player/player_tuning.h"
+#include "instance/player_tuning.h"
 #include "instance/markup_manager.h"
 #include "physics/sweep_and_prune.h"
 

@@ -1,7 +1,6 @@
 #include "instance/motion_values.h"
 
 #include "instance/animated_value.h"
-#include "instance/health_value.h"
 #include "instance/spline_value.h"
 #include "script/native_classes.h"
 
@@ -9,6 +8,4 @@ void INSTANCE_RegisterMotionValueClasses() {
     qel::RegisterNativeClassFactory("NtSpline", INSTANCE_CreateSplineValueType);
     qel::RegisterNativeClassFactory("NtAnimated", INSTANCE_CreateAnimatedValueType);
     qel::RegisterNativeClassFactory("NtAnimation", INSTANCE_CreateAnimationValueType);
-    qel::RegisterNativeClassFactory("NtHealth", INSTANCE_CreateHealthValueType);
-    qel::RegisterNativeClassFactory("NtModifiable", INSTANCE_CreateModifiableValueType);
 }

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "anim/anim_component.h"
-#include "anim/instance_pose.h"
+#include "instance/instance_pose.h"
 #include "core/debug/debug_channels.h"
 #include "core/math/matrix.h"
 #include "data/objects/object_definition.h"

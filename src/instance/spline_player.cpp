@@ -7,14 +7,14 @@
 #include "core/math/matrix.h"
 #include "core/tracker/game_tracker.h"
 #include "data/objects/object_definition.h"
-#include "data/save/save_buffer.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_events.h"
+#include "instance/instance_game_hooks.h"
 #include "instance/instance_natives.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
-#include "objects/spline_vector_curve.h"
+#include "instance/spline_vector_curve.h"
 
 namespace {
 
@@ -377,13 +377,15 @@ SplineAnimPlayer* INSTANCE_CreateSplinePlayer(Instance* instance) {
         instance->flags |= kInstanceFlagNoSpline;
         return player;
     }
-    if (const uint8_t* saved = SAVE_FindSplineRecord(instance->introUniqueID)) {
-        const uint16_t savedFlags = SaveLoadU16(saved + 12);
-        player->SetFrame(static_cast<int16_t>(SaveLoadU16(saved + 14)));
+    SavedSplineState saved;
+    if (const auto find = INSTANCE_GetGameHooks().savedSplineState;
+        find != nullptr && find(instance->introUniqueID, &saved)) {
+        const uint16_t savedFlags = saved.flags;
+        player->SetFrame(saved.frame);
         instance->prevPosition = instance->position;
         player->flags = static_cast<uint16_t>(savedFlags | kSplineClipRange);
-        player->clipStart = static_cast<int16_t>(SaveLoadU16(saved + 16));
-        player->clipEnd = static_cast<int16_t>(SaveLoadU16(saved + 18));
+        player->clipStart = saved.clipStart;
+        player->clipEnd = saved.clipEnd;
         if (savedFlags & kSplineBackwards) instance->flags |= kInstanceFlagSplineBackwards;
         if (savedFlags & kSplineMoving) instance->flags |= kInstanceFlagMoving;
         // The style's curve modes are set again; a back-and-forth state keeps

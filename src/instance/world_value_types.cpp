@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/debug/debug_channels.h"
-#include "data/frame/ray_ramps.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "render/scene/scene_cells.h"
@@ -204,10 +203,12 @@ void LookUpUnit(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
     if (const NtUnderWaterRay* value = RayOf(self)) STREAM_GetStreamUnitWithID(value->unitId);
 }
 
+void (*s_queueRamp)(int32_t unitId, int32_t key, float seconds, float direction) = nullptr;
+
 template <int kDirection>
 void RayFade(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
-    if (const NtUnderWaterRay* value = RayOf(self))
-        RAY_QueueRamp(value->unitId, value->key, ArgF(argc, args, 0), static_cast<float>(kDirection));
+    if (const NtUnderWaterRay* value = RayOf(self); value != nullptr && s_queueRamp != nullptr)
+        s_queueRamp(value->unitId, value->key, ArgF(argc, args, 0), static_cast<float>(kDirection));
 }
 
 // --- the native types ------------------------------------------------------------------
@@ -459,4 +460,8 @@ qel::NativeScriptType* INSTANCE_MakeCellType(const qel::NativeTypeRow& row) { re
 qel::NativeScriptType* INSTANCE_MakeLightType(const qel::NativeTypeRow& row) { return new NtLight_ScriptType(row); }
 qel::NativeScriptType* INSTANCE_MakeUnderWaterRayType(const qel::NativeTypeRow& row) {
     return new NtUnderWaterRay_ScriptType(row);
+}
+
+void WORLDVALUES_SetRayRampQueue(void (*queue)(int32_t unitId, int32_t key, float seconds, float direction)) {
+    s_queueRamp = queue;
 }

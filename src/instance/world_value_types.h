@@ -117,3 +117,8 @@ qel::NativeScriptType* INSTANCE_MakeUnderWaterRayType(const qel::NativeTypeRow& 
 // "Bad Cell Init", "Light ID[i]" or "Bad Light Init").
 const char* NtCell_DebugLabel(const NtCell* value, char* buffer, uint32_t size);
 const char* NtLight_DebugLabel(const NtLight* value, char* buffer, uint32_t size);
+
+// Where an "underwaterray" fade goes: the gameplay frame's ray-ramp queue,
+// installed at start-up (RAY_QueueRamp's arguments); without it a fade does
+// nothing.
+void WORLDVALUES_SetRayRampQueue(void (*queue)(int32_t unitId, int32_t key, float seconds, float direction));

@@ -1,10 +1,10 @@
 #include "net/input_action_packet.h"
 
+#include "input/input_action_map.h"
+#include "input/input_controller.h"
 #include "input/input_mode.h"
 #include "net/network_manager.h"
 #include "net/wire_bytes.h"
-
-InputActionPacket::ReceiveHandler InputActionPacket::s_receiveHandler = nullptr;
 
 InputActionPacket::InputActionPacket(uint16_t action, uint8_t state) {
     net_wire::StoreBE16(m_bytes, action);
@@ -15,8 +15,8 @@ uint16_t InputActionPacket::Action() const { return net_wire::LoadBE16(m_bytes);
 
 void InputActionPacket::Receive() {
     // Only a machine that shares the partner's input takes it.
-    if (!IsRemoteInputShared() || s_receiveHandler == nullptr) return;
-    s_receiveHandler(Action(), State());
+    if (!IsRemoteInputShared()) return;
+    if (InputActionRecord* record = INPUT_GetActionRecord(kReceivingPlayer, Action())) record->state = State();
 }
 
 void InputActionPacket::SendWhenFlagCleared(bool flag) {

@@ -1,6 +1,7 @@
 // The co-op partner's input actions: while the remote-input flag is set, the
-// partner's action states are written into this machine's action map. Clearing
-// the flag tells the partner with one last action. Main thread only.
+// partner's action states are written into this machine's action map (an
+// action number past the map's records is dropped). Clearing the flag tells
+// the partner with one last action. Main thread only.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -27,11 +28,9 @@ public:
     // session first broadcasts {13, 20} to the partner.
     static void SendWhenFlagCleared(bool flag);
 
-    // Installed by the input code: writes the state into the action map of the
-    // player whose controller takes the partner's input. Until then a receipt
-    // changes nothing.
-    using ReceiveHandler = void (*)(uint16_t action, uint8_t state);
-    static ReceiveHandler s_receiveHandler;
+    // The player whose action map takes the partner's states: this machine's
+    // own player, who reads the first controller.
+    static constexpr int32_t kReceivingPlayer = 0;
 
 private:
     uint8_t m_bytes[kPayloadSize] = {0, 0, 0};

@@ -4,6 +4,7 @@
 
 #include "core/debug/debug_channels.h"
 #include "core/util/time_util.h"
+#include "data/stream/stream_unit.h"
 #include "instance/instance.h"
 #include "net/network_id_packets.h"
 
@@ -378,3 +379,15 @@ void NetworkManagerPC::RemoveInstance(Instance* instance, bool /*broadcast*/) {
     DropController(local, instance);
     if (remote != local) DropController(remote, instance);
 }
+
+namespace {
+void KeepUnitRelocation(int32_t unitId, const float offset[3]) {
+    NetworkManagerPC* net = GetNetworkManager();
+    if (net == nullptr) return;
+    float* record = net->LookupUnitRecord(unitId);
+    for (int k = 0; k < 3; ++k) record[k] = offset[k];
+    record[3] = 0.0f;
+}
+}  // namespace
+
+void NET_InstallStreamUnitHooks() { STREAM_GameUnitHooks().keepRelocation = &KeepUnitRelocation; }

@@ -21,10 +21,10 @@
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_message.h"
-#include "instance/markup/placed_scripts.h"
+#include "game/markup/placed_scripts.h"
 #include "instance/instance_pool.h"
 #include "net/network_save_manager.h"
-#include "objects/family_data.h"
+#include "instance/family_data.h"
 
 namespace {
 

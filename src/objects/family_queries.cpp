@@ -4,7 +4,7 @@
 #include "data/objects/stream_objects.h"
 #include "instance/instance.h"
 #include "instance/instance_pool.h"
-#include "objects/object_data.h"
+#include "data/objects/object_data.h"
 
 bool OBJECT_HasFamily(const void* objectData, uint16_t family) {
     if (objectData == nullptr) return false;

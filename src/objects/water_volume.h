@@ -33,7 +33,7 @@ constexpr uint32_t kWaterFlagTextures = 0x8;
 
 // What the water-volume family keeps of a volume instance, in internal units;
 // the family sets it up when the instance is placed, its intro's overrides
-// fill the rest (instance/markup/water_volume_override.h).
+// fill the rest (game/markup/water_volume_override.h).
 struct WaterVolumeData {
     float bottom = 0.0f;
     float top = 0.0f;

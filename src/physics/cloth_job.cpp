@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "physics/cloth.h"
+#include "physics/cloth_piece.h"
 
 namespace {
 std::mutex s_logLock;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "physics/cloth.h"
+#include "physics/cloth_piece.h"
 
 using qel::Vector3;
 

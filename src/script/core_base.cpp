@@ -10,18 +10,15 @@
 #endif
 
 #include "core/debug/debug_channels.h"
-#include "net/network_manager.h"
-#include "net/packets.h"
-#include "net/screenshots.h"
 #include "script/game_base_natives.h"
-#include "script/unit_natives.h"
 #include "script/gc_handle.h"
 #include "script/native_args.h"
+#include "script/native_classes.h"
 #include "script/script_manager.h"
 #include "script/script_thread.h"
 #include "script/script_type.h"
 #include "script/ui_screen.h"
-#include "ui/game_flow.h"
+#include "core/tracker/game_flow_state.h"
 
 namespace qel {
 
@@ -134,9 +131,14 @@ void NsCoreBaseType::BindNatives(const std::vector<std::pair<uint32_t, uint32_t>
         if (row < rows) SetNative(row, function);
 }
 
+void NsCoreBaseType::BindNatives(const char* className) {
+    for (NativeRowSource source : AddedNativeRows(className)) BindNatives(source());
+}
+
 bool NsCoreBaseType::Bind(ScriptType* type) {
     NativeScriptType::Bind(type);
     BindNatives(CoreBaseNatives());
+    BindNatives("NsCoreBase");
     s_coreEvents.Cache(type, {25, 26});
     return true;
 }
@@ -146,6 +148,7 @@ bool NsGameBaseType::Bind(ScriptType* type) {
     // sticky values, input values and the unit listeners.
     NativeScriptType::Bind(type);
     BindNatives(GameBaseNatives());
+    BindNatives("NsGameBase");
     s_gameEvents.Cache(type, {8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 64, 65});
     return true;
 }
@@ -155,7 +158,7 @@ const ScriptEventCache& NsGameBaseType::Events() { return s_gameEvents; }
 bool NsUnitType::Bind(ScriptType* type) {
     // Its own rows only: the game-base rows and events stay the game-base type's.
     NativeScriptType::Bind(type);
-    BindNatives(UnitObjectNatives());
+    BindNatives("NsUnit");
     // 4-7 come with the markup attach code, 8 is raised by nobody, 9 by the
     // instances, 16 by the player code, 17 and 18 by the unit manager.
     s_unitEvents.Cache(type, {4, 5, 6, 7, 8, 9, 16, 17, 18});
@@ -183,18 +186,6 @@ ScriptObject* NsCoreBaseType::CreateObject(ScriptType* type) {
 void NsCoreBaseType::DestroyObject(void* nativePart) { delete static_cast<NeCoreBase*>(nativePart); }
 
 // --- random seed agreement ------------------------------------------------------
-
-bool SendScriptRandomSeed() {
-    NetworkManagerPC* network = GetNetworkManager();
-    if (!network || !network->IsHost() || s_seedSent) return false;
-    if (!s_random) {
-        QEL_DPRINTF(g_dcScriptCritical, "_IntroducePlayers - Host unable to send script's random seed\n");
-        return false;
-    }
-    s_seedSent = true;
-    network->BroadcastPacket(std::make_unique<RandomSeedPacket>(s_random->lastSeed));
-    return true;
-}
 
 void ReceiveScriptRandomSeed(uint32_t seed) {
     if (!s_random) {
@@ -314,7 +305,6 @@ void ClearInputs(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {
     if (s_clearInputs) s_clearInputs();
 }
 void ReturnMinusOne(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) { ResultI(result, -1); }
-void TakeScreenshot(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) { Screenshots::RequestCapture(); }
 // The global screen object's functions; nothing without the object.
 void CallGlobalScreenFunction7(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {
     UISCREEN_CallFunction(UISCREEN_GetGlobalScreenObject(), 7, Ref32<void>());
@@ -351,7 +341,6 @@ const std::vector<std::pair<uint32_t, uint32_t>>& CoreBaseNatives() {
         for (uint32_t r : {15u, 16u}) add(r, ReturnFalse);
         for (uint32_t r : {17u, 18u, 19u}) add(r, ReturnTrue);
         for (uint32_t r : {21u, 22u, 23u, 24u}) add(r, MakeVector);
-        add(27, TakeScreenshot);
         for (uint32_t r : {28u, 29u}) add(r, NoOperation);
         add(31, CallGlobalScreenFunction7);
         add(32, CallGlobalScreenFunction6);

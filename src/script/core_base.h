@@ -122,6 +122,8 @@ public:
 protected:
     // Sets each (row, function) the type's table holds.
     void BindNatives(const std::vector<std::pair<uint32_t, uint32_t>>& natives);
+    // The same for the rows libraries above this one added for the class.
+    void BindNatives(const char* className);
     virtual ScriptObject* MakeObject(ScriptType* type) { return new NsCoreBase(type); }
     virtual NeCoreBase* MakeProxy(ScriptObject* object) { return new NeCoreBase(object); }
 };
@@ -159,14 +161,12 @@ protected:
     NeCoreBase* MakeProxy(ScriptObject* object) override { return new NeUnit(object); }
 };
 
-// The core natives by index (0-38; 20, 25 and 26 are not natives).
+// The core natives by index (0-38; 20, 25 and 26 are not natives; 27, the
+// screenshot, is added by the network library).
 const std::vector<std::pair<uint32_t, uint32_t>>& CoreBaseNatives();
 
-// Co-op seed agreement at level start on the host: sends the generator's last
-// seed once per generator ("_IntroducePlayers - Host unable to send script's
-// random seed\n" without one). Returns true when a packet went out.
-bool SendScriptRandomSeed();
-// The partner's side of RandomSeedPacket.
+// The partner's side of the co-op seed agreement: seeds the shared generator
+// ("... Skipping applying of seed=N" without one).
 void ReceiveScriptRandomSeed(uint32_t seed);
 
 // What native 37 (ClearInputs) calls: the input layer's clear of both

@@ -1,7 +1,8 @@
-// The natives every game-level script object has through NsGameBase: the
-// globals object, the global time scales and byte variables, reverb, the enemy
-// AI switch, screen colour blends and the debug-draw calls (which draw nothing
-// in this build). Main thread only.
+// The natives every game-level script object has through NsGameBase that need
+// nothing above the script machine: the globals object, the global byte
+// variables, the script flag and the debug colour. The time scales, reverb,
+// the enemy AI switch, screen colour blends, the debug-draw calls and the
+// camera requests are added by their owners' libraries. Main thread only.
 #pragma once
 #include <cstdint>
 #include <utility>
@@ -9,11 +10,8 @@
 
 namespace qel {
 
-// (row, registered native) pairs of the game-base natives.
+// (row, registered native) pairs of the game-base natives built here.
 const std::vector<std::pair<uint32_t, uint32_t>>& GameBaseNatives();
-// Natives 47-63 (the per-player camera requests), which GameBaseNatives
-// includes.
-const std::vector<std::pair<uint32_t, uint32_t>>& GameBaseCameraNatives();
 
 // What native 25 (LoadAdjacentUnits) calls: the streaming code's load of the
 // units adjacent to the current stream unit, installed by the game at start

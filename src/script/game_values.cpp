@@ -6,14 +6,9 @@
 #include <vector>
 
 #include "core/options/game_options.h"
-#include "instance/instance_pool.h"
-#include "instance/instance_query.h"
-#include "physics/instance_multibody.h"
-#include "physics/joint_feedback.h"
 #include "script/gc_handle.h"
-#include "script/level_natives.h"
 #include "script/native_args.h"
-#include "script/objective_natives.h"
+#include "script/native_classes.h"
 #include "script/script_exec.h"
 #include "script/script_image.h"
 #include "script/script_manager.h"
@@ -62,57 +57,6 @@ void Format(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> 
 void SetValue(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (const auto* v = reinterpret_cast<const NtGameValue*>(self)) SetGameOption(v->optionId, ArgF(argc, args, 0), true);
 }
-
-// --- NtLimit ---
-constexpr int32_t kQueryJoint = 254;   // data: the joint id; answers the Joint*
-constexpr float kDegreesToRadians = 0.017453292384743690f;
-
-Instance* LimitInstance(const NtLimit* limit) {
-    return limit != nullptr && limit->instance != 0
-               ? INSTANCE_FindByIntroUniqueID(limit->instance)
-               : nullptr;
-}
-// The joint the limit's instance gives for its joint id; null without.
-Joint* LimitJoint(const NtLimit* limit) {
-    Instance* instance = LimitInstance(limit);
-    return instance != nullptr ? reinterpret_cast<Joint*>(INSTANCE_QueryWithData(
-                                     instance, kQueryJoint, static_cast<uintptr_t>(static_cast<uint32_t>(limit->jointId))))
-                               : nullptr;
-}
-InstanceMultibody* LimitMultibody(const NtLimit* limit) {
-    const Instance* instance = LimitInstance(limit);
-    return instance != nullptr ? instance->multibody : nullptr;
-}
-
-void EnableLimit(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
-    const auto* limit = reinterpret_cast<const NtLimit*>(self);
-    if (Joint* joint = LimitJoint(limit)) joint->EnableLimit(limit->axis, ArgB(argc, args, 0));
-}
-template <bool kDegrees>
-void SetLimits(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
-    const auto* limit = reinterpret_cast<const NtLimit*>(self);
-    const float scale = kDegrees ? kDegreesToRadians : 1.0f;
-    if (Joint* joint = LimitJoint(limit)) joint->SetLimits(limit->axis, ArgF(argc, args, 0) * scale, ArgF(argc, args, 1) * scale);
-}
-// Arguments: an unused word, a, b, c.
-template <int32_t kKind>
-void AddRequest(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
-    const auto* limit = reinterpret_cast<const NtLimit*>(self);
-    if (InstanceMultibody* multibody = LimitMultibody(limit))
-        multibody->PushRequest(kKind, limit->jointId, limit->axis, ArgF(argc, args, 1), ArgF(argc, args, 2),
-                               ArgI(argc, args, 3), 0, 0, 0);
-}
-template <int32_t kKind>
-void RemoveRequests(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
-    const auto* limit = reinterpret_cast<const NtLimit*>(self);
-    if (InstanceMultibody* multibody = LimitMultibody(limit))
-        multibody->RemoveRequests(kKind, limit->jointId, limit->axis, ArgI(argc, args, 0));
-}
-
-// The limit rows under the names the native table gives them.
-constexpr ImmediateNative SetLimitsDegrees = SetLimits<true>;
-constexpr ImmediateNative AddRequestKind1 = AddRequest<1>;
-constexpr ImmediateNative RemoveRequestsKind1 = RemoveRequests<1>;
 
 // --- NtGameDifficulty ---
 void MakeCurrent(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
@@ -166,38 +110,37 @@ const Rows& RowsOf(NtGameValueScriptType::Kind kind) {
                                    {1, RegisterNativeFunction(GetValue)},
                                    {2, RegisterNativeFunction(Format)},
                                    {3, RegisterNativeFunction(SetValue)}};
-    // A limit works on its instance's joint and multibody data; each native
-    // does nothing without them.
-    static const Rows limit = {{0, RegisterNativeFunction(EnableLimit)},
-                               {1, RegisterNativeFunction(SetLimitsDegrees)},
-                               {2, RegisterNativeFunction(SetLimits<false>)},
-                               {3, RegisterNativeFunction(AddRequest<0>)},
-                               {4, RegisterNativeFunction(AddRequestKind1)},
-                               {5, RegisterNativeFunction(RemoveRequests<0>)},
-                               {6, RegisterNativeFunction(RemoveRequestsKind1)}};
     static const Rows difficulty = {{0, RegisterNativeFunction(ScriptNativeEquals)},
                                     {1, RegisterNativeFunction(MakeCurrent)}};
     static const Rows symbol = {{0, RegisterNativeFunction(IsSameSymbol)}};
-    static const Rows levelInfo = [] {
-        Rows r = {{0, RegisterNativeFunction(SetIndex)},
-                  {1, RegisterNativeFunction(GetIndex)},
-                  {2, RegisterNativeFunction(ScriptNativeEquals)},
-                  {3, RegisterNativeFunction(IsSet)}};
-        for (const auto& row : LevelInfoNativeRows()) r.push_back(row);
-        return r;
-    }();
+    static const Rows levelInfo = {{0, RegisterNativeFunction(SetIndex)},
+                                   {1, RegisterNativeFunction(GetIndex)},
+                                   {2, RegisterNativeFunction(ScriptNativeEquals)},
+                                   {3, RegisterNativeFunction(IsSet)}};
+    static const Rows none;
     static const Rows globalsRef = {{0, RegisterNativeFunction(GetGlobals)}};
-    static const Rows objective = ObjectiveNativeRows();
     switch (kind) {
         case NtGameValueScriptType::Kind::GameValue: return gameValue;
-        case NtGameValueScriptType::Kind::Limit: return limit;
+        case NtGameValueScriptType::Kind::Limit: return none;
         case NtGameValueScriptType::Kind::Difficulty: return difficulty;
         case NtGameValueScriptType::Kind::LevelInfo: return levelInfo;
         case NtGameValueScriptType::Kind::GlobalsRef: return globalsRef;
-        case NtGameValueScriptType::Kind::Objective: return objective;
+        case NtGameValueScriptType::Kind::Objective: return none;
         case NtGameValueScriptType::Kind::Symbol: break;
     }
     return symbol;
+}
+
+// The class whose rows the libraries above add for a kind: the limit's
+// (instance joints and multibodies), the level info's rows past 3 and the
+// objective's (level progress).
+const char* AddedRowsClass(NtGameValueScriptType::Kind kind) {
+    switch (kind) {
+        case NtGameValueScriptType::Kind::Limit: return "NtLimit";
+        case NtGameValueScriptType::Kind::LevelInfo: return "NtLevelInfo";
+        case NtGameValueScriptType::Kind::Objective: return "NtObjective";
+        default: return nullptr;
+    }
 }
 
 }  // namespace
@@ -207,6 +150,10 @@ bool NtGameValueScriptType::Bind(ScriptType* type) {
     const uint32_t count = CountedLength(type->GetImage()->functions);
     for (const auto& [row, function] : RowsOf(m_kind))
         if (row < count) SetNative(row, function);
+    if (const char* className = AddedRowsClass(m_kind))
+        for (NativeRowSource source : AddedNativeRows(className))
+            for (const auto& [row, function] : source())
+                if (row < count) SetNative(row, function);
     return true;
 }
 

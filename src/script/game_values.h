@@ -3,7 +3,9 @@
 // difficulty value that can be made current (NtGameDifficulty), a 16-bit
 // script symbol (NtSymbol), a level's index (NtLevelInfo), a reference to
 // the game-globals object (NtGlobalsRef) and a level's objective
-// (NtObjective). Main thread only.
+// (NtObjective). The natives that reach instances (the limit's) and level
+// progress (the level info's past row 3, the objective's) are added by their
+// owners' libraries. Main thread only.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -5,17 +5,13 @@
 
 #include "script/core_base.h"
 #include "script/game_values.h"
-#include "script/input_values.h"
-#include "script/scenario_manager.h"
+#include "script/script_input.h"
 #include "script/script_clock.h"
 #include "script/sticky_values.h"
 #include "script/message_channel.h"
 #include "script/script_dispatcher.h"
 #include "script/script_values.h"
 #include "script/ui_screen.h"
-#include "script/unit_natives.h"
-#include "script/ui_screens.h"
-#include "script/unlockable_values.h"
 
 namespace qel {
 
@@ -54,6 +50,30 @@ void RegisterNativeClassFactory(const char* className, NativeClassFactory factor
     Factories().push_back(RegisteredFactory{className, factory});
 }
 
+namespace {
+struct AddedRows {
+    const char* className;
+    NativeRowSource rows;
+};
+std::vector<AddedRows>& RowSources() {
+    static std::vector<AddedRows> sources;
+    return sources;
+}
+}  // namespace
+
+void AddNativeRows(const char* className, NativeRowSource rows) {
+    for (const AddedRows& a : RowSources())
+        if (a.rows == rows && std::strcmp(a.className, className) == 0) return;
+    RowSources().push_back(AddedRows{className, rows});
+}
+
+std::vector<NativeRowSource> AddedNativeRows(const char* className) {
+    std::vector<NativeRowSource> found;
+    for (const AddedRows& a : RowSources())
+        if (std::strcmp(a.className, className) == 0) found.push_back(a.rows);
+    return found;
+}
+
 NativeScriptType* CreateNativeClassType(const NativeTypeRow& row) {
     for (NativeClassFactory factory : s_factories)
         if (factory != nullptr)
@@ -66,15 +86,12 @@ NativeScriptType* CreateNativeClassType(const NativeTypeRow& row) {
     if (is("NsGameBase")) return new NsGameBaseType(row.package, row.name);
     if (is("NsGameGlobalsBase")) return new NsGameGlobalsBaseType(row.package, row.name);
     if (is("NsUnit")) return new NsUnitType(row.package, row.name);
-    if (is("NsScenario")) return new NsScenarioType(row.package, row.name);
-    if (is("NsScenarioManager")) return new NsScenarioManagerType(row.package, row.name);
     if (is("NsInstance")) return new NsInstanceType(row.package, row.name);
     if (is("NsActor")) return new NsActorType(row.package, row.name);
     if (is("NsDispatcherBase")) return new NsDispatcherBaseType(row.package, row.name);
     if (is("NsUIScreen")) return new NsUIScreenType(row.package, row.name);
-    if (is("NtInput")) return new NtInputScriptType(row.package, row.name);
-    if (is("NtUnitRef")) return new NtUnitRefScriptType(row.package, row.name);
-    if (is("NtScenarioRef")) return new NtScenarioRefScriptType(row.package, row.name);
+    if (is("NtInput")) return new NtInput_ScriptType(row.package, row.name);
+    if (is("NtInputAction")) return new NtInputAction_ScriptType(row.package, row.name);
     if (is("NtClock")) return new NtClockScriptType(row.package, row.name);
     if (is("NtVector")) return new NtVectorScriptType(row.package, row.name, false);
     if (is("NtRotation")) return new NtVectorScriptType(row.package, row.name, true);
@@ -90,30 +107,7 @@ NativeScriptType* CreateNativeClassType(const NativeTypeRow& row) {
     if (is("NtSymbol")) return new GV(row.package, row.name, GV::Kind::Symbol, row.size, row.alignment);
     if (is("NtLevelInfo")) return new GV(row.package, row.name, GV::Kind::LevelInfo, row.size, row.alignment);
     if (is("NtGlobalsRef")) return new GV(row.package, row.name, GV::Kind::GlobalsRef, row.size, row.alignment);
-    static const struct {
-        const char* className;
-        UnlockValueKind kind;
-    } kUnlockTypes[] = {
-        {"NtUnlockable", UnlockValueKind::Unlockable},
-        {"NtUnlockableCinematic", UnlockValueKind::Cinematic},
-        {"NtUnlockableConceptImage", UnlockValueKind::ConceptImage},
-        {"NtUnlockableCharacterImage", UnlockValueKind::CharacterImage},
-        {"NtUnlockableEnvironmentImage", UnlockValueKind::EnvironmentImage},
-        {"NtUnlockableGearImage", UnlockValueKind::GearImage},
-        {"NtUnlockableCostume", UnlockValueKind::Costume},
-        {"NtUnlockableMovie", UnlockValueKind::Movie},
-        {"NtUnlockableMusic", UnlockValueKind::Music},
-        {"NtUnlockablesSystem", UnlockValueKind::System},
-        {"NtRewardSystem", UnlockValueKind::RewardSystem},
-        {"NtAward", UnlockValueKind::Award},
-    };
-    for (const auto& t : kUnlockTypes)
-        if (is(t.className)) return new NtUnlockValueScriptType(row.package, row.name, t.kind);
     if (is("NtObjective")) return new GV(row.package, row.name, GV::Kind::Objective, row.size, row.alignment);
-    // The front-end screens of the online, profile and community menus.
-    if (is("NsOnlineScreen")) return new NsOnlineScreenType(row.package, row.name);
-    if (is("NsProfileScreen")) return new NsProfileScreenType(row.package, row.name);
-    if (is("NsCommunityInfoScreen")) return new NsCommunityInfoScreenType(row.package, row.name);
     return nullptr;
 }
 

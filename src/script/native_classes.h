@@ -1,6 +1,9 @@
 // The native types whose classes are built: the registry row's class name
 // selects the class; other rows keep the base behaviour.
 #pragma once
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "script/native_script_type.h"
 
@@ -18,5 +21,16 @@ void AddNativeClassFactory(NativeClassFactory factory);
 // Or register a maker for one class name before the native types are
 // registered (a later maker for the same class replaces it).
 void RegisterNativeClassFactory(const char* className, NativeClassFactory factory);
+
+// (row, registered native) pairs of a native class's function table.
+using NativeRowList = std::vector<std::pair<uint32_t, uint32_t>>;
+using NativeRowSource = const NativeRowList& (*)();
+// Natives that drive game things live beside what they drive: their library
+// adds its rows of a class built here (NsCoreBase, NsGameBase, NsUnit ...) at
+// start-up, and the class binds them with its own. Adding a source twice keeps
+// one.
+void AddNativeRows(const char* className, NativeRowSource rows);
+// The sources added for a class, in the order they were added.
+std::vector<NativeRowSource> AddedNativeRows(const char* className);
 
 }  // namespace qel

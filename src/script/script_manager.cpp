@@ -1,6 +1,5 @@
 #include "script/script_manager.h"
 
-#include "net/packets.h"
 #include "script/core_base.h"
 
 #include <algorithm>
@@ -12,7 +11,6 @@
 #include "script/garbage_collector.h"
 #include "script/native_built_in.h"
 #include "script/native_script_type.h"
-#include "script/objective_natives.h"
 #include "script/script_data.h"
 #include "script/script_object.h"
 #include "script/script_scope.h"
@@ -334,8 +332,6 @@ void CreateScriptManager() {
     qel::CreateGarbageCollector();
     g_scriptManager = new qel::ScriptManager();
     g_scriptManager->AddRef();
-    RandomSeedPacket::s_receiveHandler = qel::ReceiveScriptRandomSeed;
-    ObjectiveRequestPacket::s_receiveHandler = qel::ReceiveObjectiveRequest;
     qel::RegisterNativeScriptTypes();
     qel::ScriptScope::CreateGlobal();
 }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "physics/position_list.h"
+#include "script/position_list.h"
 #include "script/native_script_type.h"
 
 namespace qel {

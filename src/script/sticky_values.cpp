@@ -6,7 +6,6 @@
 
 #include "core/fatal/fatal_error.h"
 #include "core/memory/allocator.h"
-#include "instance/instance.h"
 #include "script/core_base.h"
 #include "script/gc_handle.h"
 #include "script/native_args.h"
@@ -159,12 +158,18 @@ void Unbind(NtSticky* v) {
     v->index = 0;
 }
 
+namespace {
+int32_t (*s_instanceKey)(const Instance*) = nullptr;
+}  // namespace
+
+void SetInstanceKeyHook(int32_t (*hook)(const Instance* instance)) { s_instanceKey = hook; }
+
 void KeyOf(const ScriptObject* owner, int32_t* key, uint8_t* kind) {
     const ScriptManager* m = GetScriptManager();
     if (m && m->IsInstanceObject(owner)) {
         const auto* object = dynamic_cast<const NsInstance*>(owner);
         *kind = kStickyOwnerInstance;
-        *key = object && object->m_instance ? static_cast<int32_t>(object->m_instance->introUniqueID) : 0;
+        *key = object && object->m_instance && s_instanceKey ? s_instanceKey(object->m_instance) : 0;
         return;
     }
     if (m && m->IsUnitObject(owner)) {

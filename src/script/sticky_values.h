@@ -13,6 +13,8 @@
 
 #include "script/native_script_type.h"
 
+struct Instance;
+
 namespace qel {
 
 class ScriptObject;
@@ -52,6 +54,10 @@ void Set(NtSticky* value, StickyTable table, uint32_t word);
 void Unbind(NtSticky* value);
 // Key and kind of the object that owns a sticky.
 void KeyOf(const ScriptObject* owner, int32_t* key, uint8_t* kind);
+// The key of an instance object's instance (its intro unique id), installed by
+// the instance library at start-up; without it, or without an instance, the
+// key is 0.
+void SetInstanceKeyHook(int32_t (*hook)(const Instance* instance));
 // The entry's listener, or null.
 ScriptObject* Listener(StickyTable table, int32_t index);
 // Forgets every listener (at shutdown, before the collector goes).

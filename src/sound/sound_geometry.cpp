@@ -1,5 +1,9 @@
 #include "sound/sound_geometry.h"
 
+#include "data/stream/level_record.h"
+#include "data/stream/stream_unit.h"
+#include "sound/sound_triggers.h"
+
 namespace {
 SoundGeometryRegistry s_registry;
 
@@ -36,4 +40,25 @@ void SOUND_RelocateUnitGeometry(SoundGeometryRegistry& registry, const SoundUnit
         total += r->firstCount + r->secondCount;
     }
     registry.totalItems = total;
+}
+
+namespace {
+void RelocateStreamUnitGeometry(StreamUnit* unit, const float offset[3]) {
+    const LevelRecord* level = unit->level;
+    if (level == nullptr) return;
+    SoundUnitGeometry geometry{};
+    geometry.unitKey = static_cast<uint16_t>(unit->unitId);
+    for (int k = 0; k < 2; ++k) {
+        geometry.counts[k] = static_cast<int32_t>(level->soundItems[k].count);
+        geometry.items[k] = level->soundItems[k].first.Get();
+    }
+    for (int k = 0; k < 3; ++k) geometry.baseOffset[k] = level->baseOffset[k];
+    SOUND_RelocateUnitGeometry(SOUND_GetGeometryRegistry(), geometry, offset);
+}
+}  // namespace
+
+void SOUND_InstallStreamUnitHooks() {
+    StreamUnitGameHooks& hooks = STREAM_GameUnitHooks();
+    hooks.placeMarkerSounds = &SOUND_PlaceMarkerSounds;
+    hooks.relocateSoundGeometry = &RelocateStreamUnitGeometry;
 }

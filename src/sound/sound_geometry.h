@@ -54,3 +54,7 @@ SoundGeometryRegistry& SOUND_GetGeometryRegistry();
 // Finds (or enters) the unit's record, adds offset to its stored offset and
 // recounts the registry's items. A unit without items changes nothing.
 void SOUND_RelocateUnitGeometry(SoundGeometryRegistry& registry, const SoundUnitGeometry& unit, const float offset[3]);
+
+// Installs the sound code's entries of the streaming's unit hooks: a relocated
+// unit's markers take their live sounds along and its sound geometry moves.
+void SOUND_InstallStreamUnitHooks();

@@ -7,8 +7,8 @@
 #include "ai/attack_volume.h"
 #include "core/math/scalar.h"
 #include "instance/instance_query.h"
-#include "objects/family_data.h"
-#include "objects/object_data.h"
+#include "instance/family_data.h"
+#include "data/objects/object_data.h"
 
 using qel::Vector3;
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "anim/bone_controllers.h"
-#include "anim/instance_pose.h"
 #include "instance/instance.h"
+#include "instance/instance_pose.h"
 #include "physics/ragdoll_physics.h"
 #include "render/backend/model.h"
 
@@ -246,7 +246,10 @@ struct PosedInstance {
     PoseEvaluator Evaluator() {
         PoseEvaluator e;
         e.component = anim;
-        e.owner = &instance;
+        e.boneMatrices = instance.boneMatrices;
+        e.boneCount = INSTANCE_GetBoneCount(&instance);
+        e.position = instance.position;
+        e.rotation = instance.rotation;
         return e;
     }
 };

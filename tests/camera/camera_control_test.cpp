@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/tracker/game_tracker.h"
+#include "game/player/player_input.h"
 #include "game/player/player_manager.h"
+#include "support/input_controllers.h"
 
 namespace {
 
@@ -66,3 +68,19 @@ TEST_F(CameraControlTest, UnderTheDebugCameraOnlyTheGlobalBlockIsCleared) {
 }
 
 }  // namespace
+
+TEST(CameraTakeControl, ThePlayersStopReadingInputAndTheControllersAreCleared) {
+    testsupport::ScopedInputControllers controllers;
+    controllers[0].buttons[1].value = 1.0f;
+    gInputStateDepth = 1;
+    gPlayerInputAllowed = true;
+    CameraTakeControl();
+    EXPECT_FALSE(gPlayerInputAllowed);
+    EXPECT_EQ(controllers[0].buttons[1].value, 0.0f);
+    EXPECT_EQ(gInputStateDepth, 0);
+    // Flushing the controllers gives the players their input back.
+    PLAYER_InstallInputHooks();
+    InputFlushControllers();
+    EXPECT_TRUE(gPlayerInputAllowed);
+    INPUT_SetPlayerInputAllowedHook(nullptr);
+}

@@ -4,9 +4,8 @@
 
 #include "core/options/game_options.h"
 #include "data/save/save_buffer.h"
-#include "input/input_actions.h"
+#include "input/input_action_map.h"
 #include "input/input_devices.h"
-#include "input/input_freeze.h"
 #include "support/input_mapping.h"
 
 namespace {
@@ -14,16 +13,16 @@ namespace {
 using testsupport::AxisSources;
 using testsupport::Sources;
 
+// A remap device over a player device whose name the test sets.
 class InputDeviceTest : public ::testing::Test {
 protected:
-    void SetUp() override { device.ResetMappings(); }
-    InputDevice device;
+    PCCommonGamepadDevice player{false};
+    InputRemapDevice device{&player};
 };
 
 }  // namespace
 
 TEST_F(InputDeviceTest, KeyboardAndMouseDefaultsOfPlayerOne) {
-    device.name = kNoPadDeviceName;
     device.ApplyDefaultMapping(false);
     EXPECT_EQ(Sources(device, 5), (std::vector<int>{96, 147}));
     EXPECT_EQ(Sources(device, 16), (std::vector<int>{333, 160}));
@@ -38,7 +37,7 @@ TEST_F(InputDeviceTest, KeyboardAndMouseDefaultsOfPlayerOne) {
 }
 
 TEST_F(InputDeviceTest, PadLayoutsFollowTheDeviceName) {
-    device.name = "xbox 360 controller";  // compared without case
+    player.name = "xbox 360 controller";  // compared without case
     device.ApplyDefaultMapping(true);
     EXPECT_EQ(Sources(device, 0), (std::vector<int>{64}));
     EXPECT_EQ(Sources(device, 15), (std::vector<int>{79}));
@@ -47,13 +46,13 @@ TEST_F(InputDeviceTest, PadLayoutsFollowTheDeviceName) {
     EXPECT_TRUE(Sources(device, 22).empty());  // no keyboard for a pad-only device
 
     device.ResetMappings();
-    device.name = "028e045e-0000-0000-0000-504944564944";
+    player.name = "028e045e-0000-0000-0000-504944564944";
     device.ApplyDefaultMapping(true);
     EXPECT_TRUE(Sources(device, 6).empty());
     EXPECT_EQ(AxisSources(device, 3), (std::vector<int32_t>{12}));
 
     device.ResetMappings();
-    device.name = "Some other pad";
+    player.name = "Some other pad";
     device.ApplyDefaultMapping(true);
     EXPECT_TRUE(Sources(device, 0).empty());
     EXPECT_EQ(AxisSources(device, 1), (std::vector<int32_t>{9}));
@@ -93,23 +92,24 @@ TEST_F(InputDeviceTest, RemovingButtonMappingsKeepsTheOtherKindsInOrder) {
 TEST(InputOptions, AxisInversionAndControlLayoutOptionsReachTheDevices) {
     ResetGameOptions();
     INPUT_RegisterGameOptions();
+    INPUT_SetControlLayoutKeeper(&SAVE_StoreControlLayout);
     ASSERT_TRUE(InitInput());
     SetGameOption(151, 1.0f, true);
     SetGameOption(154, 2.0f, true);
-    EXPECT_EQ(InputGetPlayerDevice(false)->inverted[2], 1);
-    EXPECT_EQ(InputGetPlayerDevice(false)->inverted[3], 0);
-    EXPECT_EQ(InputGetPlayerDevice(true)->inverted[3], 1);
+    EXPECT_EQ(InputGetRemapDevice(false)->inverted[2], 1);
+    EXPECT_EQ(InputGetRemapDevice(false)->inverted[3], 0);
+    EXPECT_EQ(InputGetRemapDevice(true)->inverted[3], 1);
     SetGameOption(151, 0.0f, true);
-    EXPECT_EQ(InputGetPlayerDevice(false)->inverted[2], 0);
+    EXPECT_EQ(InputGetRemapDevice(false)->inverted[2], 0);
     SetInputAxisInverted(false, 5, true);  // only axes 2 and 3
-    EXPECT_EQ(InputGetPlayerDevice(false)->inverted[5], 0);
+    EXPECT_EQ(InputGetRemapDevice(false)->inverted[5], 0);
 
-    SetGameOption(19, 3.0f, true);
-    EXPECT_EQ(INPUT_GetBindingTable(), 3);
+    SetGameOption(19, 3.0f, true);  // no such table: stored, the maps stay
+    EXPECT_EQ(INPUT_GetSelectedBindingTable(), 0);
     EXPECT_EQ(ProfileLoadU16(SAVE_GetFirstLiveProfile(), profile::kControlLayout), 3);
     InputRelease();
     SetGameOption(19, 5.0f, true);  // input not ready: only stored
-    EXPECT_EQ(INPUT_GetBindingTable(), 3);
+    EXPECT_EQ(INPUT_GetSelectedBindingTable(), 0);
     EXPECT_EQ(ProfileLoadU16(SAVE_GetFirstLiveProfile(), profile::kControlLayout), 5);
     SetGameOption(151, 1.0f, true);  // no device: nothing to do
     ResetGameOptions();
@@ -130,29 +130,23 @@ TEST(Padshock, ShocksAreRecordedPerPadAndStopAllClearsOrSuspends) {
     EXPECT_FALSE(PadshockGetRecord(1)->suspended);
 }
 
-TEST(ClearAllControllers, EveryControllerStateGoesButTheBindingsStay) {
+TEST(ClearAllControllers, ControllerStateAndDepthGoButTheBindingsStay) {
     ASSERT_TRUE(InitInput());
-    InputDevice* one = InputGetPlayerDevice(false);
+    InputRemapDevice* one = InputGetRemapDevice(false);
     ASSERT_NE(one, nullptr);
     const std::vector<int> bound = Sources(*one, 5);
-    INPUT_SetActionState(0, 1, kInputActionNewPress | 1);
-    INPUT_SetActionState(1, kInputActionCount, 3);
-    INPUT_GetAnalogState().values[2] = 0.5f;
-    INPUT_GetAnalogState().words[0] = 7;
-    INPUT_Suspend();
-    INPUT_GetAnalogState().values[0] = -1.0f;   // written while suspended
-    ASSERT_EQ(INPUT_GetSuspendCount(), 1);
+    InputController& c = *gInputControllers[0];
+    c.buttons[3].value = 1.0f;
+    c.axes[1].value = -0.5f;
+    c.actionMap->actions[9].state = 0x14;
+    gInputStateDepth = 2;
 
     INPUT_ClearAllControllers();
-    EXPECT_EQ(INPUT_GetActionState(0, 1), 0);
-    EXPECT_EQ(INPUT_GetActionState(1, kInputActionCount), 0);
-    EXPECT_EQ(INPUT_GetAnalogState().values[0], 0.0f);
-    EXPECT_EQ(INPUT_GetSuspendCount(), 0);
+    EXPECT_EQ(gInputStateDepth, 0);
+    EXPECT_EQ(c.buttons[3].value, 0.0f);
+    EXPECT_EQ(c.axes[1].value, 0.0f);
+    EXPECT_EQ(c.actionMap->actions[9].state, 8u);
+    EXPECT_TRUE(c.flushed);
     EXPECT_EQ(Sources(*one, 5), bound);
-    // A resume that still comes brings back what was kept and cannot go negative.
-    INPUT_Resume();
-    EXPECT_EQ(INPUT_GetSuspendCount(), 0);
-    EXPECT_EQ(INPUT_GetAnalogState().values[2], 0.5f);
-    INPUT_GetAnalogState() = InputAnalogState{};
     InputRelease();
 }

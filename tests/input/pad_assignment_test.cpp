@@ -36,8 +36,8 @@ protected:
         ResetPadAssignment();
         InputRelease();
     }
-    InputDevice& P1() { return *InputGetPlayerDevice(false); }
-    InputDevice& P2() { return *InputGetPlayerDevice(true); }
+    PCCommonGamepadDevice& P1() { return *InputGetPlayerDevice(false); }
+    PCCommonGamepadDevice& P2() { return *InputGetPlayerDevice(true); }
 };
 
 TEST(ControllerGuidText, MatchesTheStoredFormat) {

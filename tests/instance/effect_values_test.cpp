@@ -14,8 +14,8 @@
 #include "../script/script_fixture.h"
 #include "core/fade/fade_channel.h"
 #include "core/util/global_byte_vars.h"
-#include "data/frame/ambience.h"
-#include "data/frame/weather.h"
+#include "frame/ambience.h"
+#include "frame/weather.h"
 #include "instance/effect_values.h"
 #include "instance/instance.h"
 #include "instance/instance_pool.h"
@@ -62,6 +62,7 @@ class EffectValues : public scripttest::ScriptWorld {
 protected:
     void SetUp() override {
         INSTANCE_RegisterEffectValueClasses();
+        AMBIENCE_InstallEffectHooks();
         ScriptWorld::SetUp();
         INSTANCE_InitPool();
         gActiveEffects = nullptr;

@@ -20,7 +20,7 @@
 #include "datagen/object_writer.h"
 #include "instance_test_support.h"
 #include "data/objects/object_loaded.h"
-#include "objects/family_data.h"
+#include "instance/family_data.h"
 #include "render/backend/model.h"
 
 using instance_test::Log;

@@ -16,7 +16,7 @@
 #include "instance/instance_pool.h"
 #include "objects/uber_object.h"
 #include "instance/event_list_format.h"
-#include "objects/family_data.h"
+#include "instance/family_data.h"
 #include "instance_test_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "data/save/save_buffer.h"
-#include "game/player/tracked_instances.h"
+#include "instance/tracked_instances.h"
 #include "instance/game_notifier.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_birth.h"

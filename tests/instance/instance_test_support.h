@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game_hooks_environment.h"
 #include "core/math/vector.h"
 #include "core/memory/allocator.h"
 #include "data/objects/object_definition.h"

@@ -10,11 +10,11 @@
 
 #include "../script/script_fixture.h"
 #include "core/tracker/game_tracker.h"
-#include "data/frame/ray_ramps.h"
+#include "frame/ray_ramps.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "instance/effect_values.h"
-#include "instance/markup/vq_game_notifier.h"
+#include "game/markup/vq_game_notifier.h"
 #include "instance_test_support.h"
 #include "render/scene/scene_cells.h"
 #include "script/script_image.h"
@@ -67,6 +67,7 @@ class WorldValues : public scripttest::ScriptWorld {
 protected:
     void SetUp() override {
         INSTANCE_RegisterEffectValueClasses();
+        WORLDVALUES_SetRayRampQueue(&RAY_QueueRamp);
         ScriptWorld::SetUp();
         STREAM_ResetUnitTable();
         RAY_ClearRamps();

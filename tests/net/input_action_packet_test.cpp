@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "input/input_action_map.h"
+#include "input/input_controller.h"
 #include "input/input_mode.h"
 #include "net/input_action_packet.h"
 #include "net/network_manager.h"
@@ -48,21 +50,26 @@ TEST(InputActionPackets, ClearingTheSharedFlagInASessionTellsThePartner) {
     SetRemoteInputShared(false);
 }
 
-// A partner's action reaches the action map only while this machine shares
-// the partner's input.
+// A partner's action state reaches this machine's player's action record
+// only while this machine shares the partner's input; an action number past
+// the records is dropped.
 TEST(InputActionPackets, AReceivedActionIsTakenOnlyWhileInputIsShared) {
-    static std::vector<std::pair<uint16_t, uint8_t>> taken;
-    taken.clear();
-    InputActionPacket::s_receiveHandler = [](uint16_t action, uint8_t state) { taken.emplace_back(action, state); };
+    InputController controller(nullptr);
+    controller.SetBindingTable(nullptr, 0);
+    gInputControllers[InputActionPacket::kReceivingPlayer] = &controller;
+    InputActionRecord* record = INPUT_GetActionRecord(InputActionPacket::kReceivingPlayer, 40);
+    ASSERT_NE(record, nullptr);
     SetRemoteInputShared(false);
-    InputActionPacket(300, 4).Receive();
-    EXPECT_TRUE(taken.empty());
+    InputActionPacket(40, 0x14).Receive();
+    EXPECT_EQ(record->state, 0u);
     SetRemoteInputShared(true);
-    InputActionPacket(300, 4).Receive();
-    ASSERT_EQ(taken.size(), 1u);
-    EXPECT_EQ(taken[0].first, 300);
-    EXPECT_EQ(taken[0].second, 4);
-    InputActionPacket::s_receiveHandler = nullptr;
+    InputActionPacket(40, 0x14).Receive();
+    EXPECT_EQ(record->state, 0x14u);
+    InputActionPacket(300, 4).Receive();  // no such action: nothing is written
+    InputActionPacket(255, 4).Receive();
+    EXPECT_EQ(INPUT_GetActionRecord(InputActionPacket::kReceivingPlayer, 255)->state, 4u);
+    EXPECT_EQ(record->state, 0x14u);
+    gInputControllers[InputActionPacket::kReceivingPlayer] = nullptr;
     SetRemoteInputShared(false);
 }
 

@@ -27,7 +27,7 @@
 #include "instance/instance.h"
 #include "net/network_manager.h"
 #include "net/network_save_manager.h"
-#include "objects/family_data.h"
+#include "instance/family_data.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "data/objects/object_tracker.h"
 #include "instance/instance.h"
 #include "objects/family_queries.h"
-#include "objects/object_data.h"
+#include "data/objects/object_data.h"
 
 namespace {
 

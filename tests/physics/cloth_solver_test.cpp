@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "physics/cloth.h"
+#include "physics/cloth_piece.h"
 #include "physics/cloth_job.h"
 
 using qel::Vector3;

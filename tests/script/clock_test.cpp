@@ -12,6 +12,7 @@
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
 #include "core/util/global_byte_vars.h"
+#include "game/player/game_world_natives.h"
 #include "game/player/player_manager.h"
 #include "game/player/time_scales.h"
 #include "render/layer/screen_colour.h"
@@ -33,19 +34,6 @@ using qel::NtClockInst;
 using qel::ScriptObject;
 
 constexpr uint32_t kCoreId = 2200, kClockId = 2201, kGameId = 2202, kOwnerId = 2203;
-
-ScriptFunctionSpec NativeRow(std::vector<uint32_t> params, uint32_t result = 0) {
-    ScriptFunctionSpec f;
-    f.native = true;
-    uint16_t offset = 4;
-    for (uint32_t kind : params) {
-        f.params.push_back(ScriptMember{ScriptSpec::Kind(kind), offset, {}});
-        offset += 4;
-    }
-    f.frameSize = offset;
-    f.returnType = ScriptSpec::Kind(result);
-    return f;
-}
 
 ScriptFunctionSpec ScriptRow(const std::string& body) {
     ScriptFunctionSpec f;
@@ -255,6 +243,10 @@ TEST_F(Clocks, OwnerThatWasCollectedHearsNothingButTheClockFires) {
 
 class GameBaseNatives : public Clocks {
 protected:
+    void SetUp() override {
+        PLAYER_RegisterGameBaseNatives();
+        Clocks::SetUp();
+    }
     void TearDown() override {
         ClearGlobalByteVars();
         TIME_ResetScales();

@@ -13,6 +13,7 @@
 #include "core/memory/allocator.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
+#include "net/script_net_natives.h"
 #include "physics/position_list.h"
 #include "script/core_base.h"
 #include "script/message_channel.h"
@@ -22,7 +23,8 @@
 #include "script/script_thread.h"
 #include "script/script_values.h"
 #include "script_fixture.h"
-#include "ui/game_flow.h"
+#include "core/tracker/game_flow_state.h"
+#include "ui/front_end_screens.h"
 
 namespace scripttest {
 namespace {
@@ -100,20 +102,6 @@ TEST(ScriptRandom, IndicesThatMeetBothRestartAtTheTop) {
 constexpr uint32_t kCoreId = 2000, kChannelId = 2001, kVectorId = 2002, kPositionId = 2003, kRotationId = 2004,
                    kDispatcherId = 2005, kGameId = 2006;
 
-ScriptFunctionSpec NativeRow(std::vector<uint32_t> params, uint32_t result = 0) {
-    ScriptFunctionSpec f;
-    f.native = true;
-    f.frameSize = 4;
-    uint16_t offset = 4;
-    for (uint32_t kind : params) {
-        f.params.push_back(ScriptMember{ScriptSpec::Kind(kind), offset, {}});
-        offset += 4;
-    }
-    f.frameSize = offset;
-    f.returnType = ScriptSpec::Kind(result);
-    return f;
-}
-
 ScriptFunctionSpec ScriptRow(const std::string& body, uint16_t frame = 16, uint16_t stack = 4) {
     ScriptFunctionSpec f;
     f.frameSize = frame;
@@ -172,6 +160,7 @@ ScriptTypeBuilder ListenerType(uint32_t id, uint16_t scriptId, int32_t mode) {
 class CoreClasses : public ScriptWorld {
 protected:
     void SetUp() override {
+        NET_RegisterScriptNatives();
         ScriptWorld::SetUp();
         ScriptTypeBuilder game(kGameId, 2, 1);
         game.Name("gamebase").PackagePath("game/script/game/game").Base(kCoreId).Dependency(kCoreId).States({0, 1});

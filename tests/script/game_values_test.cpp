@@ -12,7 +12,8 @@
 #include "instance/instance_pool.h"
 #include "instance/instance_query.h"
 #include "physics/instance_multibody.h"
-#include "physics/joint_feedback.h"
+#include "instance/joint_feedback.h"
+#include "instance/limit_natives.h"
 #include "script/core_base.h"
 #include "script/game_values.h"
 #include "script/native_args.h"
@@ -39,19 +40,6 @@ constexpr uint32_t kGameId = 3000, kStickyIntId = 3001, kStickyBoolId = 3002, kO
 constexpr const char* kGamePath = "game/script/game/game";
 // Owner data: event count at 4, last value at 8, a sticky int at 12.
 constexpr uint32_t kCountAt = 4, kLastAt = 8, kStickyAt = 12;
-
-ScriptFunctionSpec NativeRow(std::vector<uint32_t> params, uint32_t result = 0) {
-    ScriptFunctionSpec f;
-    f.native = true;
-    uint16_t offset = 4;
-    for (uint32_t kind : params) {
-        f.params.push_back(ScriptMember{ScriptSpec::Kind(kind), offset, {}});
-        offset += 4;
-    }
-    f.frameSize = offset;
-    f.returnType = ScriptSpec::Kind(result);
-    return f;
-}
 
 ScriptTypeBuilder StickyType(uint32_t id, uint16_t scriptId, const char* name) {
     ScriptTypeBuilder b(id, 2, scriptId);
@@ -104,6 +92,7 @@ void OnIntChanged(ScriptObject* self, int32_t argc, const uint32_t* args, qel::R
 class StickyValues : public ScriptWorld {
 protected:
     void SetUp() override {
+        INSTANCE_RegisterLimitNatives();
         ScriptWorld::SetUp();
         GetStickyVariables().Reset();
         g_onChange = OnChange::Count;

@@ -141,6 +141,21 @@ private:
     int32_t m_oldThreshold = 0;
 };
 
+// A native function row with parameters of the given kinds (frame words from
+// 4 on) and a result kind.
+inline datagen::ScriptFunctionSpec NativeRow(std::vector<uint32_t> params, uint32_t result = 0) {
+    datagen::ScriptFunctionSpec f;
+    f.native = true;
+    uint16_t offset = 4;
+    for (uint32_t kind : params) {
+        f.params.push_back(datagen::ScriptMember{datagen::ScriptSpec::Kind(kind), offset, {}});
+        offset += 4;
+    }
+    f.frameSize = offset;
+    f.returnType = datagen::ScriptSpec::Kind(result);
+    return f;
+}
+
 // A plain object type in a test package.
 inline datagen::ScriptTypeBuilder PlainType(uint32_t id, uint16_t scriptId, uint16_t package = 7) {
     datagen::ScriptTypeBuilder b(id, package, scriptId);

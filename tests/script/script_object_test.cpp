@@ -6,6 +6,10 @@
 #include <cstring>
 #include <map>
 
+#include "data/save/unlockable_values.h"
+#include "data/stream/scenario_manager.h"
+#include "data/stream/unit_ref_values.h"
+#include "script/native_classes.h"
 #include "script/native_script_type.h"
 #include "script/script_data.h"
 #include "script/script_exec.h"
@@ -13,6 +17,7 @@
 #include "script/script_scope.h"
 #include "script/script_sequence.h"
 #include "script_fixture.h"
+#include "ui/ui_screens.h"
 
 namespace scripttest {
 namespace {
@@ -83,6 +88,11 @@ public:
 class Objects : public ScriptWorld {
 protected:
     void SetUp() override {
+        // The classes built beside their owners join as in the running game.
+        UI_RegisterScriptScreenClasses();
+        SAVE_RegisterUnlockableClasses();
+        STREAM_RegisterUnitRefClass();
+        STREAM_RegisterScenarioClasses();
         ScriptWorld::SetUp();
         g_calls.clear();
         g_changeTo = 0;
@@ -135,10 +145,10 @@ TEST_F(Objects, RegistryHoldsTheTwoHundredNativeTypes) {
     EXPECT_EQ(perPackage["game/script/game/game"], 110);
     EXPECT_EQ(perPackage["game/script/ui/ui"], 75);
     EXPECT_EQ(objects, 28);
-    EXPECT_EQ(named, 48) << "core, game, globals, unit, instance, actor, dispatcher, ui screen, the online, profile and community info screens, vector, rotation, position, channel, "
+    EXPECT_EQ(named, 49) << "core, game, globals, unit, instance, actor, dispatcher, ui screen, the online, profile and community info screens, vector, rotation, position, channel, "
                             "three stickies, game value, limit, difficulty, symbol, level info, globals reference, "
                             "the twelve unlockable, reward and award values, objective, the instance model's "
-                            "values, clock, scenario, scenario manager, unit and scenario references, input";
+                            "values, clock, scenario, scenario manager, unit and scenario references, input, input action";
     struct Sample {
         const char* name;
         const char* package;
@@ -451,6 +461,27 @@ TEST_F(ObjectsDeath, NestedManagerUpdateIsFatal) {
             GetScriptManager()->Update(0.1f);
         },
         ::testing::ExitedWithCode(3), "Re-entrant call to ScriptManager::Update!  Lock count is 1.");
+}
+
+// Rows a library adds for a class come back for that class alone, in the order
+// they were added, and a source added again is kept once.
+const qel::NativeRowList& FirstRows() {
+    static const qel::NativeRowList rows = {{1, 11}};
+    return rows;
+}
+const qel::NativeRowList& SecondRows() {
+    static const qel::NativeRowList rows = {{2, 22}};
+    return rows;
+}
+
+TEST(NativeRows, AddedRowsAreKeptOncePerClassInTheirOrder) {
+    qel::AddNativeRows("NsTestRowsA", &FirstRows);
+    qel::AddNativeRows("NsTestRowsA", &SecondRows);
+    qel::AddNativeRows("NsTestRowsA", &FirstRows);
+    qel::AddNativeRows("NsTestRowsB", &SecondRows);
+    EXPECT_EQ(qel::AddedNativeRows("NsTestRowsA"), (std::vector<qel::NativeRowSource>{&FirstRows, &SecondRows}));
+    EXPECT_EQ(qel::AddedNativeRows("NsTestRowsB"), (std::vector<qel::NativeRowSource>{&SecondRows}));
+    EXPECT_TRUE(qel::AddedNativeRows("NsTestRowsC").empty());
 }
 
 }  // namespace

@@ -85,8 +85,9 @@ TEST_F(NamedObjects, ClearLetsGoOfEveryObjectAndAsksForAFullCollection) {
 }  // namespace
 }  // namespace scripttest
 
-#include "data/frame/level_load.h"
-#include "ui/game_flow.h"
+#include "frame/level_load.h"
+#include "frame/game_flow.h"
+#include "ui/front_end_screens.h"
 
 namespace scripttest {
 namespace {

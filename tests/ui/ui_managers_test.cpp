@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/game_flow.h"
+#include "ui/front_end_screens.h"
 
 namespace {
 

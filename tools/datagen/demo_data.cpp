@@ -4,7 +4,7 @@
 
 #include "datagen/demo_scripts.h"
 #include "instance/event_list_format.h"
-#include "instance/spawner.h"
+#include "objects/spawner.h"
 #include "datagen/material_writer.h"
 #include "datagen/mesh_writer.h"
 #include "datagen/terrain_writer.h"
@@ -300,6 +300,7 @@ void AddDemoGlobalBanks(ArchiveWriter& archive) {
             // front-end object is not made.
             bank.rewardTableDataId = static_cast<int32_t>(kDemoUnlockablesId);
             bank.hudMenuScreenClassId = static_cast<int32_t>(kDemoHudScriptId);
+            bank.binding = DemoBindingTable();
             section = BuildGeneralBankSection(static_cast<uint32_t>(id), bank);
         } else if (std::string(name) == "onlinedatabank") {
             // A player may restart from a checkpoint in the start unit.

@@ -419,14 +419,11 @@ ResSectionSpec BuildGeneralBankSection(uint32_t id, const GeneralBankSpec& spec)
     layout.Put(base + offsetof(GeneralBankRecord, difficultyCount), static_cast<uint32_t>(spec.difficulty.size()));
 
     const uint32_t binding = base + offsetof(GeneralBankRecord, binding);
-    layout.Put(binding + offsetof(BindingTableHeader, entryCount), spec.bindingEntryCount);
-    layout.Put(binding + offsetof(BindingTableHeader, conditionCount), spec.bindingConditionCount);
-    if (spec.bindingEntryCount)
-        layout.Ref(binding + offsetof(BindingTableHeader, entries),
-                   layout.Reserve(size_t{kBindingEntrySize} * spec.bindingEntryCount));
-    if (spec.bindingConditionCount)
-        layout.Ref(binding + offsetof(BindingTableHeader, conditions),
-                   layout.Reserve(size_t{kBindingConditionSize} * spec.bindingConditionCount));
+    layout.Put(binding + offsetof(BindingTableHeader, entryCount), static_cast<uint32_t>(spec.binding.entries.size()));
+    layout.Put(binding + offsetof(BindingTableHeader, conditionCount),
+               static_cast<uint32_t>(spec.binding.conditions.size()));
+    RefArray(layout, binding + offsetof(BindingTableHeader, entries), spec.binding.entries);
+    RefArray(layout, binding + offsetof(BindingTableHeader, conditions), spec.binding.conditions);
     // One binding table: table 0 at byte 512.
     const uint32_t tables = layout.Reserve(4);
     layout.Ref(tables, binding);

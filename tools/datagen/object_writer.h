@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/objects/general_bank.h"
+#include "datagen/binding_table_writer.h"
 #include "core/math/vector.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/online_data_bank.h"
@@ -176,8 +177,8 @@ ObjectDefinitionSpec DemoSwingDefinition();
 struct GeneralBankSpec {
     ObjectDefinitionSpec definition;
     std::vector<uint32_t> fontIds;
-    uint32_t bindingEntryCount = 1;
-    uint32_t bindingConditionCount = 1;
+    // Binding table 0 (by default one entry over one condition, both zero).
+    BindingTableSpec binding{{BindingEntry{}}, {BindingCondition{}}};
     int32_t gameGlobalsClassId = 0;
     uint16_t unitClassId = 0;
     uint16_t instanceClassId = 0;

@@ -1,7 +1,7 @@
 #include "datagen/scenario_writer.h"
 
 #include "datagen/section_layout.h"
-#include "script/scenario_data.h"
+#include "data/stream/scenario_data.h"
 
 namespace datagen {
 

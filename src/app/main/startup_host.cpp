@@ -37,7 +37,7 @@
 #include "render/backend/pc_render_device.h"
 #include "render/layer/render_layer.h"
 #include "sound/sound_system.h"
-#include "ui/game_flow.h"
+#include "ui/front_end_screens.h"
 
 namespace {
 

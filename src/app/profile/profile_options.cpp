@@ -6,9 +6,10 @@
 #include "game/player/player_manager.h"
 #include "input/input_devices.h"
 #include "instance/instance.h"
-#include "script/reward_system.h"
+#include "data/save/reward_system.h"
 #include "sound/sound_system.h"
-#include "ui/game_flow.h"
+#include "core/tracker/game_flow_state.h"
+#include "ui/front_end_screens.h"
 
 namespace {
 

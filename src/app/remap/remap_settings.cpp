@@ -38,7 +38,7 @@ bool IsLateAction(int32_t n) { return n == kLateActions[0] || n == kLateActions[
 
 bool IsRealAxis(int32_t code) { return (static_cast<uint32_t>(code) & kNotRealAxisBits) == 0; }
 
-void AddButtonCodes(InputDevice& device, int32_t action, std::string_view list, bool pad) {
+void AddButtonCodes(InputRemapDevice& device, int32_t action, std::string_view list, bool pad) {
     bool full = false;
     ForEachRemapCode(list, 0, 0xFFFF, [&](int32_t code) {
         if (full || static_cast<uint32_t>(code) >= kInputButtonCount) return;
@@ -47,7 +47,7 @@ void AddButtonCodes(InputDevice& device, int32_t action, std::string_view list, 
     });
 }
 
-void AddAxisCodes(InputDevice& device, int32_t axis, std::string_view list) {
+void AddAxisCodes(InputRemapDevice& device, int32_t axis, std::string_view list) {
     bool full = false;
     // Only plain axes of the device: a stored virtual-stick or button-pair code
     // would name records the device may not have.
@@ -56,7 +56,7 @@ void AddAxisCodes(InputDevice& device, int32_t axis, std::string_view list) {
     });
 }
 
-void RemoveRealAxisCodes(InputDevice& device, int32_t axis) {
+void RemoveRealAxisCodes(InputRemapDevice& device, int32_t axis) {
     std::vector<int32_t> codes;
     for (int32_t code : device.axisMap[axis]) {
         if (code == axis) break;
@@ -65,7 +65,7 @@ void RemoveRealAxisCodes(InputDevice& device, int32_t axis) {
     for (int32_t code : codes) device.UnmapAxis(static_cast<uint32_t>(axis), code);
 }
 
-std::string JoinButtonCodes(const InputDevice& device, uint32_t action, bool pad) {
+std::string JoinButtonCodes(const InputRemapDevice& device, uint32_t action, bool pad) {
     std::string out;
     for (const ButtonMapping& m : device.buttonMap[action]) {
         if (m.source == action && m.fixed == 1) break;
@@ -76,8 +76,10 @@ std::string JoinButtonCodes(const InputDevice& device, uint32_t action, bool pad
     return out;
 }
 
-void LoadFromStore(InputDevice& device, const char* baseKey) { LoadRemapSettings(device, *g_store, baseKey); }
-void SaveToStore(InputDevice& device, const char* baseKey) { SaveRemapSettings(device, *g_store, baseKey); }
+void LoadFromStore(InputRemapDevice& device, const char* baseKey, bool padOnly) {
+    LoadRemapSettings(device, *g_store, baseKey, padOnly);
+}
+void SaveToStore(InputRemapDevice& device, const char* baseKey) { SaveRemapSettings(device, *g_store, baseKey); }
 
 }  // namespace
 
@@ -101,9 +103,9 @@ bool ParseRemapNumber(std::string_view text, int32_t& out) {
     return true;
 }
 
-void LoadRemapSettings(InputDevice& device, qel::SettingsStore& store, const std::string& baseKey) {
+void LoadRemapSettings(InputRemapDevice& device, qel::SettingsStore& store, const std::string& baseKey, bool padOnly) {
     device.ResetMappings();
-    device.ApplyDefaultMapping(device.player2);
+    device.ApplyDefaultMapping(padOnly);
     if (!store.HasKey(baseKey)) return;
     const std::vector<std::string> baseNames = store.ValueNames(baseKey);
     for (const std::string& name : baseNames) {
@@ -111,7 +113,7 @@ void LoadRemapSettings(InputDevice& device, qel::SettingsStore& store, const std
         if (v.kind == ValueKind::Button) device.RemoveButtonMappings(static_cast<uint32_t>(v.number), false, false);
     }
 
-    const std::string deviceKey = baseKey + "\\" + device.name;
+    const std::string deviceKey = baseKey + "\\" + device.GetName();
     uint32_t patchVersion = 0;
     if (!store.ReadDword(deviceKey, kPatchVersion, patchVersion)) patchVersion = 0;
     const bool deviceKeyOpen = store.HasKey(deviceKey);
@@ -158,8 +160,8 @@ void LoadRemapSettings(InputDevice& device, qel::SettingsStore& store, const std
     }
 }
 
-void SaveRemapSettings(const InputDevice& device, qel::SettingsStore& store, const std::string& baseKey) {
-    const std::string deviceKey = baseKey + "\\" + device.name;
+void SaveRemapSettings(InputRemapDevice& device, qel::SettingsStore& store, const std::string& baseKey) {
+    const std::string deviceKey = baseKey + "\\" + device.GetName();
     store.CreateKey(baseKey);
     store.CreateKey(deviceKey);
     store.WriteDword(deviceKey, kPatchVersion, 1);
@@ -187,11 +189,11 @@ void SaveRemapSettings(const InputDevice& device, qel::SettingsStore& store, con
     store.WriteString(deviceKey, kInverted, inverted);
 }
 
-bool RemoveAxisBinding(InputDevice& device, uint32_t axisAction, int32_t code) {
+bool RemoveAxisBinding(InputRemapDevice& device, uint32_t axisAction, int32_t code) {
     return device.UnmapAxis(axisAction, code);
 }
 
-bool IsAxisInverted(const InputDevice& device, uint32_t axisAction) {
+bool IsAxisInverted(const InputRemapDevice& device, uint32_t axisAction) {
     return axisAction < kInputAxisCount && device.inverted[axisAction] != 0;
 }
 

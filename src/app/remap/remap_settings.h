@@ -21,14 +21,14 @@
 #include "input/input_devices.h"
 #include "platform/os/settings_store.h"
 
-// Resets the device, installs its defaults (pad layout only for player 2's) and
-// applies the stored overrides.
-void LoadRemapSettings(InputDevice& device, qel::SettingsStore& store, const std::string& baseKey);
+// Resets the device, installs its defaults (the pad layout alone when padOnly,
+// as for player 2) and applies the stored overrides.
+void LoadRemapSettings(InputRemapDevice& device, qel::SettingsStore& store, const std::string& baseKey, bool padOnly);
 // Writes the device's bindings (fixed ones never) and "PatchVersion" 1.
-void SaveRemapSettings(const InputDevice& device, qel::SettingsStore& store, const std::string& baseKey);
+void SaveRemapSettings(InputRemapDevice& device, qel::SettingsStore& store, const std::string& baseKey);
 // Removes one axis code from the axis action's slots, the later ones moving up.
-bool RemoveAxisBinding(InputDevice& device, uint32_t axisAction, int32_t code);
-bool IsAxisInverted(const InputDevice& device, uint32_t axisAction);
+bool RemoveAxisBinding(InputRemapDevice& device, uint32_t axisAction, int32_t code);
+bool IsAxisInverted(const InputRemapDevice& device, uint32_t axisAction);
 
 // Makes LoadRemapSettings and SaveRemapSettings over `store` the input layer's
 // remap store (InputLoadRemapSettings / InputSaveRemapSettings).

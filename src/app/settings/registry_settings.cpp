@@ -175,8 +175,8 @@ bool WriteUserSettings() {
     r.VoVolume = static_cast<uint32_t>(SOUND_GetVoiceVolume());
     r.MusicVolume = static_cast<uint32_t>(SOUND_GetMusicVolume());
     r.SfxVolume = static_cast<uint32_t>(SOUND_GetSfxVolume());
-    if (InputDevice* d = InputGetPlayerDevice(false)) r.Vibration_0 = d->vibration;
-    if (InputDevice* d = InputGetPlayerDevice(true)) r.Vibration_1 = d->vibration;
+    if (PCCommonGamepadDevice* d = InputGetPlayerDevice(false)) r.Vibration_0 = d->vibration;
+    if (PCCommonGamepadDevice* d = InputGetPlayerDevice(true)) r.Vibration_1 = d->vibration;
     r.CombatMode = static_cast<uint32_t>(GameOptionToInt(GetOption(17, static_cast<float>(r.CombatMode))));
     r.CameraXInverted = static_cast<uint32_t>(GameOptionToInt(GetOption(12, static_cast<float>(r.CameraXInverted))));
     r.CameraYInverted = static_cast<uint32_t>(GameOptionToInt(GetOption(13, static_cast<float>(r.CameraYInverted))));

@@ -9,6 +9,7 @@
 #include "input/input_devices.h"
 #include "render/backend/pc_device_manager.h"
 #include "sound/sound_system.h"
+#include "data/save/save_buffer.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ void InstallGameOptions() {
     SOUND_RegisterGameOptions();
     qel::PCDeviceManager_RegisterGameOptions();
     INPUT_RegisterGameOptions();
+    INPUT_SetControlLayoutKeeper(&SAVE_StoreControlLayout);
     TEXT_RegisterGameOptions();
     ProfileOptions_RegisterGameOptions();
     static const GameOptionRoutine kShellRoutines[] = {{150, &ApplyMouseSensitivity}};

@@ -10,8 +10,8 @@
 #include "script/script_globals.h"
 #include "app/remap/remap_settings.h"
 #include "app/settings/registry_settings.h"
-#include "data/frame/gameplay_frame.h"
-#include "data/frame/unit_intros.h"
+#include "frame/gameplay_frame.h"
+#include "frame/unit_intros.h"
 #include "app/shell/game_options_setup.h"
 #include "app/shell/main_loop.h"
 #include "app/shell/main_window.h"
@@ -40,22 +40,32 @@
 #include "data/save/save_buffer.h"
 #include "data/save/user_data_storage.h"
 #include "input/pad_assignment.h"
-#include "script/reward_system.h"
+#include "data/save/reward_system.h"
+#include "data/save/unlockable_values.h"
+#include "data/stream/scenario_manager.h"
+#include "data/stream/unit_ref_values.h"
+#include "camera/game_base_camera_natives.h"
+#include "game/player/game_world_natives.h"
+#include "game/player/objective_natives.h"
+#include "game/player/unit_object_natives.h"
+#include "instance/limit_natives.h"
+#include "net/script_net_natives.h"
+#include "ui/ui_screens.h"
 #include "game/combat/health_component.h"
 #include "game/player/player_manager.h"
-#include "instance/spawner.h"
+#include "objects/spawner.h"
 #include "objects/checkpoint_family.h"
 #include "instance/instance_natives.h"
 #include "instance/motion_values.h"
 #include "instance/effect_values.h"
 #include "game/player/multiplayer_data.h"
 #include "instance/game_notifier.h"
-#include "instance/markup/vq_game_notifier.h"
+#include "game/markup/vq_game_notifier.h"
 #include "instance/markup_manager.h"
 #include "objects/family_scratch.h"
-#include "data/frame/join_in_progress.h"
-#include "data/frame/level_load_net.h"
-#include "data/frame/pause.h"
+#include "frame/join_in_progress.h"
+#include "frame/level_load_net.h"
+#include "frame/pause.h"
 #include "game/player/score_packets.h"
 #include "platform/window/window_system.h"
 #include "render/backend/pc_device_manager.h"
@@ -73,11 +83,16 @@
 #include "instance/instance_birth.h"
 #include "instance/instance_script.h"
 #include "instance/instance_services.h"
-#include "instance/markup/game_services.h"
-#include "instance/markup/placed_scripts.h"
+#include "frame/ambience.h"
+#include "frame/ray_ramps.h"
+#include "game/combat/health_value.h"
+#include "game/markup/game_instance_hooks.h"
+#include "game/markup/game_services.h"
+#include "instance/world_value_types.h"
+#include "game/markup/placed_scripts.h"
 #include "data/objects/general_bank.h"
 #include "render/layer/dynamic_light.h"
-#include "physics/instance_physics_hooks.h"
+#include "instance/instance_physics_hooks.h"
 #include "net/session_state.h"
 #include "objects/family_queries.h"
 #include "objects/uber_object_script.h"
@@ -85,20 +100,26 @@
 #include "physics/physics_world.h"
 #include "script/script_dispatcher_manager.h"
 #include "script/core_base.h"
-#include "script/script_unit_manager.h"
+#include "data/stream/script_unit_manager.h"
 #include "script/script_manager.h"
 #include "script/script_section.h"
 #include "sound/sound_system.h"
-#include "ui/game_flow.h"
+#include "frame/game_flow.h"
+#include "ui/front_end_screens.h"
 #include "data/stream/stream_groups.h"
 #include "data/stream/stream_unit.h"
 #include "data/stream/unit_dump_queue.h"
-#include "data/frame/level_load.h"
+#include "frame/level_load.h"
 #include "script/game_base_natives.h"
 #include "data/stream/stream_signals.h"
 #include "render/scene/world_scene.h"
 #include "game/player/player_signals.h"
 #include "game/player/difficulty.h"
+#include "data/stream/stream_state.h"
+#include "ai/level_records.h"
+#include "sound/sound_geometry.h"
+#include "game/player/player_input.h"
+#include "script/script_input.h"
 
 namespace {
 
@@ -108,7 +129,7 @@ bool SubtitleLanguageValid(int32_t language) {
     return language >= -1 && language <= 12 && language != 6 && language != 8;
 }
 
-float AxisInvertedOption(const InputDevice* device, uint32_t axis) {
+float AxisInvertedOption(const InputRemapDevice* device, uint32_t axis) {
     return device && IsAxisInverted(*device, axis) ? 1.0f : 0.0f;
 }
 
@@ -121,8 +142,8 @@ void ApplyUserSettings() {
     SOUND_SetSfxVolume(static_cast<int>(r.SfxVolume));
     GetMouseState().sensitivity = MouseScaleForSensitivity(static_cast<int32_t>(r.MouseSensitivity));
     if (!SubtitleLanguageValid(r.SubtitleLanguage)) r.SubtitleLanguage = -1;
-    InputDevice* player1 = InputGetPlayerDevice(false);
-    InputDevice* player2 = InputGetPlayerDevice(true);
+    PCCommonGamepadDevice* player1 = InputGetPlayerDevice(false);
+    PCCommonGamepadDevice* player2 = InputGetPlayerDevice(true);
     if (player1) player1->vibration = r.Vibration_0 != 0 ? 1 : 0;
     if (player2) player2->vibration = r.Vibration_1 != 0 ? 1 : 0;
 
@@ -139,10 +160,12 @@ void ApplyUserSettings() {
     SetGameOption(13, AsOption(r.CameraYInverted), true);
     SetGameOption(14, AsOption(r.AimXInverted), true);
     SetGameOption(15, AsOption(r.AimYInverted), true);
-    SetGameOption(151, AxisInvertedOption(player1, 2), false);
-    SetGameOption(152, AxisInvertedOption(player1, 3), false);
-    SetGameOption(153, AxisInvertedOption(player2, 2), false);
-    SetGameOption(154, AxisInvertedOption(player2, 3), false);
+    const InputRemapDevice* remap1 = InputGetRemapDevice(false);
+    const InputRemapDevice* remap2 = InputGetRemapDevice(true);
+    SetGameOption(151, AxisInvertedOption(remap1, 2), false);
+    SetGameOption(152, AxisInvertedOption(remap1, 3), false);
+    SetGameOption(153, AxisInvertedOption(remap2, 2), false);
+    SetGameOption(154, AxisInvertedOption(remap2, 3), false);
 }
 
 
@@ -276,13 +299,28 @@ void GameInitServices::CreateScriptManager() {
     // before the native types are registered.
     qel::PLACED_RegisterNativeClasses();
     INSTANCE_RegisterMotionValueClasses();
+    HEALTH_RegisterValueClasses();
     INSTANCE_RegisterEffectValueClasses();
     qel::MULTIPLAYERDATA_RegisterNativeClass();
     qel::UBEROBJECT_RegisterNativeClass();
+    // Natives that drive game things sit beside their owners and join the
+    // native classes built in the script library the same way.
+    NET_RegisterScriptNatives();
+    UI_RegisterScriptScreenClasses();
+    CAMERA_RegisterScriptNatives();
+    PLAYER_RegisterGameBaseNatives();
+    PLAYER_RegisterLevelNatives();
+    PLAYER_RegisterUnitNatives();
+    INSTANCE_RegisterLimitNatives();
+    STREAM_RegisterUnitRefClass();
+    STREAM_RegisterScenarioClasses();
+    SAVE_RegisterUnlockableClasses();
     ::CreateScriptManager();
     // Compiled script types arrive in resource files from the first bank on.
     InitScriptSection();
     qel::SetScriptClearInputsHook(INPUT_ClearAllControllers);
+    // Scripts' input values register with it from the first script object on.
+    qel::CreateScriptInputManager();
 }
 void GameInitServices::StreamInit() {
     STREAM_Init();
@@ -367,6 +405,9 @@ void GameInitServices::InitGameClock() {
     PHYSICS_InstallInstanceHooks();
     INSTANCE_SetObjectLookup(&STREAM_GetObjectEntry);
     STREAM_InstallUnitHooks();
+    ENEMY_InstallStreamUnitHooks();
+    SOUND_InstallStreamUnitHooks();
+    NET_InstallStreamUnitHooks();
     STREAM_SetSignalHandler(&PLAYER_HandleStreamSignal);
     InstanceServiceHooks hooks;
     hooks.removeDynamicLights = [](Instance* instance) { INSTANCE_RemoveDynamicLights(instance, 0); };
@@ -391,6 +432,12 @@ void GameInitServices::InitGameClock() {
     qel::RegisterDamageResponseHandler();
     CHECKPOINT_InstallNetworkHandlers();
     INSTANCE_SetServiceHooks(hooks);
+    // Saves, sounds, health, families, players and co-op as the instance
+    // model reaches them; the frame's ambience and ray fades for the script
+    // values that set them.
+    GAME_InstallInstanceHooks();
+    AMBIENCE_InstallEffectHooks();
+    WORLDVALUES_SetRayRampQueue(&RAY_QueueRamp);
     // Generators check their tables against the unit data their intro lives in.
     INSTANCE_SetUnitDataLookup([](int32_t unitId) {
         const StreamUnit* unit = STREAM_GetStreamUnitWithID(unitId);
@@ -416,7 +463,18 @@ void GameInitServices::ResetSession() {
 }
 void GameInitServices::InitPhysicsWorld() { ::InitPhysicsWorld(); }
 void GameInitServices::SeedRandom() { qel::SeedRand(0); }
-bool GameInitServices::InitInput() { return ::InitInput(); }
+bool GameInitServices::InitInput() {
+    // The action maps are built from the general bank's binding tables, which
+    // its check put inside the bank.
+    const auto* bank = static_cast<const GeneralBankRecord*>(GetGlobalBanks().general.data);
+    if (bank != nullptr)
+        INPUT_SetBindingTables(static_cast<const qel::Ref32<BindingTableHeader>*>(bank->definition.ownTables.Get()),
+                               bank->bindingTableCount);
+    else
+        INPUT_SetBindingTables(nullptr, 0);
+    PLAYER_InstallInputHooks();
+    return ::InitInput();
+}
 void GameInitServices::LoadRemapSettings() { InputLoadRemapSettings(); }
 void GameInitServices::RegisterInputNames() {
     INPUT_SetButtonName(0, 96, GetLocalStr(5050));

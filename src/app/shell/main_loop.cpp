@@ -33,7 +33,7 @@
 #include "game/player/player_manager.h"
 #include "input/input_devices.h"
 #include "instance/game_notifier.h"
-#include "instance/markup/game_services.h"
+#include "game/markup/game_services.h"
 #include "instance/markup_manager.h"
 #include "net/network_manager.h"
 #include "net/session_state.h"
@@ -47,21 +47,23 @@
 #include "script/script_dispatcher_manager.h"
 #include "script/script_exec.h"
 #include "script/script_globals.h"
-#include "script/scenario_manager.h"
+#include "data/stream/scenario_manager.h"
+#include "script/script_input.h"
 #include "script/script_manager.h"
 #include "script/script_object.h"
 #include "script/script_section.h"
 #include "script/script_text.h"
-#include "script/script_unit_manager.h"
+#include "data/stream/script_unit_manager.h"
 #include "sound/sound_system.h"
-#include "ui/game_flow.h"
+#include "frame/game_flow.h"
+#include "ui/front_end_screens.h"
 #include "ui/named_object_list.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_groups.h"
 #include "data/stream/stream_unit.h"
 #include "data/stream/unit_dump_queue.h"
-#include "data/frame/level_load.h"
-#include "data/frame/modal_state.h"
+#include "frame/level_load.h"
+#include "frame/modal_state.h"
 #include "data/res/resource_files.h"
 #include "data/stream/intro_deps_manager.h"
 #include "data/stream/shared_array.h"
@@ -135,7 +137,9 @@ void FrameServices::LeaderboardsProcessResults() { GetLeaderboardsManager()->Pro
 void FrameServices::LeaderboardsSend() { GetLeaderboardsManager()->Send(); }
 void FrameServices::PopupQueueUpdate(float seconds) { PopupQueue::Update(seconds); }
 void FrameServices::DispatchPlayerSensorEvents() { ::DispatchPlayerSensorEvents(); }
-void FrameServices::DispatchInputActionEvents() {}
+void FrameServices::DispatchInputActionEvents() {
+    if (qel::ScriptInputManager* m = qel::GetScriptInputManager()) m->DispatchActions();
+}
 void FrameServices::DumpQueuedUnits() { ::DumpQueuedUnits(); }
 void FrameServices::UpdateSensorNotifications() { ::UpdateSensorNotifications(); }
 bool FrameServices::ScriptManagerIsLocked() {
@@ -204,6 +208,7 @@ void FrameServices::ReleaseLeaderboardsInterface() { ::ReleaseLeaderboardsInterf
 void FrameServices::ReleasePlayerManager() { PlayerManager::Destroy(); }
 void FrameServices::ReleaseScriptUnitManager() { DestroyScriptUnitManager(); }
 void FrameServices::ReleaseScriptSideSingleton() { qel::ReleaseScriptSideSingleton(); }
+void FrameServices::ReleaseScriptInputManager() { qel::ReleaseScriptInputManager(); }
 void FrameServices::ReleaseHandleRecordTable() { ::ReleaseHandleRecordTable(); }
 void FrameServices::ReleaseUserManager() { ::ReleaseUserManager(); }
 void FrameServices::ReleaseDispatcherManager() { qel::DeleteDispatcherManager(); }
@@ -500,6 +505,7 @@ void ShutdownGame() {
     s.SoundShutdown();
     s.ReleaseUiManagers();
     s.ReleaseScriptSideSingleton();
+    s.ReleaseScriptInputManager();
     s.FinishAllScriptThreads();
     s.ReleaseGarbageCollector();
     s.DeleteScriptManager();

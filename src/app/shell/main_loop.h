@@ -93,6 +93,7 @@ public:
     virtual void ReleasePlayerManager();
     virtual void ReleaseScriptUnitManager();
     virtual void ReleaseScriptSideSingleton();
+    virtual void ReleaseScriptInputManager();
     virtual void ReleaseHandleRecordTable();
     virtual void ReleaseUserManager();
     virtual void ReleaseDispatcherManager();

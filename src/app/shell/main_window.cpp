@@ -15,7 +15,8 @@
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
 #include "sound/sound_system.h"
-#include "ui/game_flow.h"
+#include "core/tracker/game_flow_state.h"
+#include "ui/front_end_screens.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ void OnMouseMove(int32_t x, int32_t y) {
     }
     int32_t w, h;
     if (!AdapterSize(w, h)) return;
-    InputDevice* device = InputGetPlayerDevice(false);
+    PCCommonGamepadDevice* device = InputGetPlayerDevice(false);
     if (device && device->relativeMouse) {
         qel::SetCursorVisible(false);
         qel::SetCursorClip(g_window, true);

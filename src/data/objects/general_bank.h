@@ -20,17 +20,7 @@
 
 #include "core/memory/ref32.h"
 #include "data/objects/object_definition.h"
-
-// A binding table's header: entries of 4 bytes and conditions of 24 bytes.
-struct BindingTableHeader {
-    uint32_t entryCount;
-    qel::Ref32<uint8_t> entries;
-    uint32_t conditionCount;
-    qel::Ref32<uint8_t> conditions;
-};
-static_assert(sizeof(BindingTableHeader) == 16);
-inline constexpr uint32_t kBindingEntrySize = 4;
-inline constexpr uint32_t kBindingConditionSize = 24;
+#include "input/binding_table.h"
 
 inline constexpr uint32_t kGeneralBankBindingOffset = 512;
 

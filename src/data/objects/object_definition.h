@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 
+#include "anim/anim_graph_entry.h"
 #include "core/memory/ref32.h"
 
 // ---- Definition block -------------------------------------------------------
@@ -493,14 +494,8 @@ struct BoneSpringData {
 };
 static_assert(sizeof(BoneSpringData) == 12);
 
-// An animation graph as object data: one node record per entry, each made by
-// the node factory from its type and parameter word.
-struct AnimGraphEntry {
-    uint32_t nodeType;
-    uint32_t parameter;
-};
-static_assert(sizeof(AnimGraphEntry) == 8);
-
+// An animation graph as object data: one node record per entry (AnimGraphEntry),
+// each made by the node factory from its type and parameter word.
 struct AnimGraphData {
     uint32_t entryCount;
     qel::Ref32<AnimGraphEntry> entries;          // [entryCount]

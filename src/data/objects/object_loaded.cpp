@@ -15,7 +15,7 @@
 #include "data/objects/stream_objects.h"
 #include "data/res/resolve_section.h"
 #include "instance/game_notifier.h"
-#include "physics/point_mass.h"
+#include "instance/point_mass.h"
 #include "render/backend/model.h"
 
 namespace {

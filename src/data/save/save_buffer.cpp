@@ -286,6 +286,10 @@ uint8_t* SAVE_GetFirstLiveProfile() {
     return State().profiles[0][0];
 }
 
+void SAVE_StoreControlLayout(uint16_t layout) {
+    ProfileStoreU16(SAVE_GetFirstLiveProfile(), profile::kControlLayout, layout);
+}
+
 uint8_t* SAVE_GetProgressRecord(int32_t* outSize, int32_t buffer) {
     uint8_t* base = buffer == 0 ? State().working : buffer == 1 ? State().committed : nullptr;
     if (outSize) *outSize = base ? static_cast<int32_t>(kSaveProgressRegionSize) : 0;

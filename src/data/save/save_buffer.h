@@ -143,6 +143,9 @@ uint8_t* SAVE_GetFixedRecord(int32_t* outSize, int32_t which, int32_t buffer);
 // may store into it before game initialisation made the buffers, so the
 // buffers are created on that first need.
 uint8_t* SAVE_GetFirstLiveProfile();
+// Keeps the chosen control layout in the first live profile (installed as the
+// input's layout keeper).
+void SAVE_StoreControlLayout(uint16_t layout);
 // The progression record of a buffer; the size reported covers it and
 // everything after it up to the end marker (the progression region).
 uint8_t* SAVE_GetProgressRecord(int32_t* outSize, int32_t buffer);

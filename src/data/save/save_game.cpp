@@ -14,8 +14,8 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_respawn.h"
 #include "instance/instance.h"
-#include "objects/family_data.h"
-#include "objects/object_data.h"
+#include "instance/family_data.h"
+#include "data/objects/object_data.h"
 
 namespace {
 

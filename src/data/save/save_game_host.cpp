@@ -10,8 +10,6 @@
 #include "core/debug/debug_channels.h"
 #include "core/options/game_options.h"
 #include "core/tracker/game_tracker.h"
-#include "data/frame/gameplay_frame.h"
-#include "data/frame/level_load.h"
 #include "data/objects/level_info_bank.h"
 #include "data/save/save_game.h"
 #include "data/stream/level_record.h"
@@ -25,14 +23,16 @@
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
-#include "instance/markup/placed_scripts.h"
+#include "game/markup/placed_scripts.h"
 #include "instance/spline_player.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "sound/sound_system.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
-#include "ui/game_flow.h"
+#include "core/tracker/game_flow_state.h"
+#include "ui/front_end_screens.h"
+#include "data/stream/stream_state.h"
 
 namespace {
 

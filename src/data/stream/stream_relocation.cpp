@@ -1,12 +1,9 @@
 #include "data/stream/stream_relocation.h"
 
-#include "sound/sound_triggers.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include "ai/nav_relocation.h"
 #include "core/debug/debug_channels.h"
 #include "core/fatal/fatal_error.h"
 #include "data/stream/level_record.h"
@@ -16,11 +13,8 @@
 #include "instance/game_notifier.h"
 #include "instance/instance_message.h"
 #include "instance/instance_relocate.h"
-#include "net/network_manager.h"
 #include "render/scene/scene_cells.h"
 #include "render/scene/world_scene.h"
-#include "sound/sound_geometry.h"
-#include "sound/sound_triggers.h"
 
 namespace {
 
@@ -66,11 +60,7 @@ struct HookRelocation {
     void Apply(StreamUnit* unit, const float offset[3]) {
         if (done || IsZero(offset)) return;
         done = true;
-        if (NetworkManagerPC* net = GetNetworkManager()) {
-            float* record = net->LookupUnitRecord(unit->unitId);
-            for (int k = 0; k < 3; ++k) record[k] = offset[k];
-            record[3] = 0.0f;
-        }
+        if (STREAM_GameUnitHooks().keepRelocation != nullptr) STREAM_GameUnitHooks().keepRelocation(unit->unitId, offset);
         STREAM_RelocateUnit(unit, offset);
     }
 };
@@ -250,7 +240,7 @@ void STREAM_ShiftUnitData(const float offset[3], StreamUnit* unit) {
     for (uint32_t i = 0; i < level->soundMarkers.count; ++i) {
         LevelSoundMarker& marker = level->soundMarkers.first.Get()[i];
         Add(marker.position, offset);
-        SOUND_PlaceMarkerSounds(&marker);
+        if (STREAM_GameUnitHooks().placeMarkerSounds != nullptr) STREAM_GameUnitHooks().placeMarkerSounds(&marker);
     }
     for (uint32_t i = 0; i < level->pointGroups.count; ++i) {
         LevelPointGroup& g = level->pointGroups.first.Get()[i];
@@ -285,16 +275,10 @@ void STREAM_RelocateUnit(StreamUnit* unit, const float offset[3]) {
         if (overlay->loadState == kStreamUnitLoaded && overlay->parent == unit) STREAM_ShiftUnitData(offset, overlay);
     }
     STREAM_ShiftUnitData(offset, unit);
-    NAV_RelocateUnit(unit->resource, unit->unitId, offset);
+    const StreamUnitGameHooks& hooks = STREAM_GameUnitHooks();
+    if (hooks.relocateNavigation != nullptr) hooks.relocateNavigation(unit->resource, unit->unitId, offset);
     if (LevelRecord* level = unit->level) {
-        SoundUnitGeometry geometry{};
-        geometry.unitKey = static_cast<uint16_t>(unit->unitId);
-        for (int k = 0; k < 2; ++k) {
-            geometry.counts[k] = static_cast<int32_t>(level->soundItems[k].count);
-            geometry.items[k] = level->soundItems[k].first.Get();
-        }
-        for (int k = 0; k < 3; ++k) geometry.baseOffset[k] = level->baseOffset[k];
-        SOUND_RelocateUnitGeometry(SOUND_GetGeometryRegistry(), geometry, offset);
+        if (hooks.relocateSoundGeometry != nullptr) hooks.relocateSoundGeometry(unit, offset);
         float& height = level->heightPlane;
         if (height != kLevelNoHeightHigh && height != kLevelNoHeightLow) height += offset[2];
         // Both bounds move: moving only the first would leave a group's box

@@ -6,3 +6,15 @@
 
 // The bytes (two of them).
 uint8_t* STREAM_GetStateBytes();
+
+// The level a game starts in when nothing names another: a death reset
+// restarts there while the level state names no checkpoint unit, and a restore
+// continues there when the saved progression names none. Set by start-up.
+void STREAM_SetStartLevelName(const char* name);
+const char* STREAM_GetStartLevelName();
+
+// Set while a saved or committed game is being restored into the level that
+// loads next; the level load clears it when done.
+bool STREAM_IsRestoring();
+void STREAM_SetRestoring(bool on);
+void STREAM_ClearRestoring();

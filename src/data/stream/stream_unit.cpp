@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "ai/level_records.h"
 #include "core/debug/debug_channels.h"
 #include "core/fatal/fatal_error.h"
 #include "core/fields/vector_field.h"
@@ -458,6 +457,11 @@ void STREAM_UnitLoaded(StreamUnit* unit) {
 
 void STREAM_SetUnitHooks(const StreamUnitHooks& hooks) { s_unitHooks = hooks; }
 
+StreamUnitGameHooks& STREAM_GameUnitHooks() {
+    static StreamUnitGameHooks hooks;
+    return hooks;
+}
+
 void STREAM_DumpUnit(StreamUnit* unit, bool save) {
     if (unit == nullptr || !unit->InUse()) return;
     s_dumpInProgress = true;
@@ -502,7 +506,8 @@ void STREAM_DumpUnit(StreamUnit* unit, bool save) {
     // The unit's field regions point into its level data: they go before it does.
     qel::gVectorFieldSet.RemoveRegions(unit->unitId, nullptr);
     // So do the registrations of its optional records and the level-keyed entries.
-    ENEMY_ReleaseLevelRecords(unit->level, unit->levelSize);
+    if (STREAM_GameUnitHooks().releaseLevelRecords != nullptr)
+        STREAM_GameUnitHooks().releaseLevelRecords(unit->level, unit->levelSize);
     INSTANCE_GetLevelKeyedRegistry().RemoveLevel(unit->level);
     StreamOutUnit(unit);
     PhysicsWorld_ClearUnitRow(STREAM_GetUnitSlotIndex(unit));

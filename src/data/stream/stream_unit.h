@@ -151,5 +151,24 @@ struct StreamUnitHooks {
 };
 void STREAM_SetUnitHooks(const StreamUnitHooks& hooks);
 
+// What relocation and the dump ask of the enemy, sound and network code, which
+// stand above the streaming: each owner installs its own entries at start-up
+// (ENEMY_InstallStreamUnitHooks, SOUND_InstallStreamUnitHooks,
+// NET_InstallStreamUnitHooks); an entry left null does nothing.
+struct LevelSoundMarker;
+struct StreamUnitGameHooks {
+    // A unit placed by its neighbour: the offset kept for the co-op partner.
+    void (*keepRelocation)(int32_t unitId, const float offset[3]) = nullptr;
+    // A sound marker that moved with its unit takes its live sounds along.
+    void (*placeMarkerSounds)(LevelSoundMarker* marker) = nullptr;
+    // The unit's sound geometry moves with it.
+    void (*relocateSoundGeometry)(StreamUnit* unit, const float offset[3]) = nullptr;
+    // The unit's navigation data moves with it.
+    void (*relocateNavigation)(ResolveObject* resources, int32_t unitId, const float offset[3]) = nullptr;
+    // The enemy code's registrations inside the `size` bytes of level data go.
+    void (*releaseLevelRecords)(const void* level, uint32_t size) = nullptr;
+};
+StreamUnitGameHooks& STREAM_GameUnitHooks();
+
 // Tests: clears every slot and the streaming state without releasing anything.
 void STREAM_ResetUnitTable();

@@ -6,7 +6,7 @@
 #include "instance/instance_message.h"
 #include "net/packets.h"
 #include "objects/area_effect.h"
-#include "objects/object_data.h"
+#include "data/objects/object_data.h"
 #include "objects/uber_object.h"
 #include "physics/body_range.h"
 #include "physics/physics_model.h"

@@ -10,7 +10,7 @@
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "objects/network_identity.h"
-#include "objects/object_data.h"
+#include "data/objects/object_data.h"
 #include "script/script_caller.h"
 #include "script/script_dispatcher_manager.h"
 #include "data/objects/object_tracker.h"

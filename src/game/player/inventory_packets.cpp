@@ -7,7 +7,7 @@
 #include "instance/instance.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
-#include "ui/game_flow.h"
+#include "core/tracker/game_flow_state.h"
 
 namespace {
 

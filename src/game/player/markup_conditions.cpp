@@ -5,7 +5,7 @@
 
 #include "game/player/item_record.h"
 #include "game/player/player_manager.h"
-#include "game/player/player_tuning.h"
+#include "instance/player_tuning.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 

@@ -10,7 +10,7 @@
 #include "game/player/global_player_block.h"
 #include "game/player/item_record.h"
 #include "game/player/multiplayer_data_items.h"
-#include "input/input_freeze.h"
+#include "input/input_controller.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"

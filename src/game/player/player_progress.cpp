@@ -9,7 +9,7 @@
 #include "data/save/save_game.h"
 #include "game/player/player_manager.h"
 #include "net/network_manager.h"
-#include "ui/game_flow.h"
+#include "ui/front_end_screens.h"
 
 namespace {
 PlayerProgressData s_progress[PlayerManager::kMaxPlayers];

@@ -1080,3 +1080,36 @@ TEST_F(GameRunTest, TheDemoCheckpointIsTakenAndItsProgressGoesIntoTheAutosave) {
     EXPECT_EQ(bytes.substr(area + 164, 18), std::string("Obn_1_aa_beginning")) << "its unit";
     EXPECT_EQ(static_cast<uint8_t>(bytes[area + 832]), 2) << "one player's area";
 }
+
+TEST_F(GameRunTest, TheInputTraceShowsBothPlayersMapsAndNoPressesWithoutInput) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_TRACE", "input"}}, &errors), 0) << errors;
+    std::istringstream lines(errors);
+    std::string line;
+    int counts[2] = {0, 0};
+    uint32_t lastTick[2] = {0, 0};
+    while (std::getline(lines, line)) {
+        if (line.rfind("trace input ", 0) != 0) continue;
+        int player = -1;
+        unsigned tick = 0, entries = 0;
+        float frames = 0.0f;
+        char groups[16] = {}, pressed[64] = {};
+        ASSERT_EQ(std::sscanf(line.c_str(), "trace input %d tick %u frames %f groups %15s entries %u pressed %63s",
+                              &player, &tick, &frames, groups, &entries, pressed),
+                  6)
+            << line;
+        ASSERT_TRUE(player == 0 || player == 1) << line;
+        // Binding table 0 of the demo bank, groups 0-21 with 18 switched off.
+        EXPECT_EQ(entries, 24u) << line;
+        EXPECT_STREQ(groups, "fffbffff") << line;
+        EXPECT_STREQ(pressed, "-") << line;
+        // Frames are the milliseconds since the player's last update, in
+        // thirtieths of a second.
+        const float expected = static_cast<float>(tick - lastTick[player]) * 0.03f;
+        EXPECT_NEAR(frames, expected, 0.01f + expected * 1e-5f) << line;
+        lastTick[player] = tick;
+        ++counts[player];
+    }
+    EXPECT_GE(counts[0], 30);
+    EXPECT_EQ(counts[0], counts[1]);
+}

@@ -10,7 +10,7 @@
 #include "input/input_devices.h"
 #include "instance/instance.h"
 #include "render/backend/pc_device_manager.h"
-#include "script/reward_system.h"
+#include "data/save/reward_system.h"
 #include "sound/sound_system.h"
 
 namespace {

@@ -18,17 +18,16 @@ using testsupport::Sources;
 class RemapSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        device = std::make_unique<InputDevice>();
-        device->name = kNoPadDeviceName;
+        device = std::make_unique<InputRemapDevice>(nullptr);
     }
     std::string Read(const std::string& key, const std::string& name) {
         std::string text;
         return store.ReadString(key, name, text) ? text : "<missing>";
     }
-    void Load() { LoadRemapSettings(*device, store, kBase); }
+    void Load() { LoadRemapSettings(*device, store, kBase, false); }
 
     qel::SettingsStore store;
-    std::unique_ptr<InputDevice> device;
+    std::unique_ptr<InputRemapDevice> device;
 };
 
 }  // namespace
@@ -73,9 +72,8 @@ TEST_F(RemapSettingsTest, SavedBindingsLoadBackTheSame) {
     EXPECT_EQ(Read(kDevice, "Inverted"), "3");
 
     const std::string saved = store.Serialize();
-    auto again = std::make_unique<InputDevice>();
-    again->name = kNoPadDeviceName;
-    LoadRemapSettings(*again, store, kBase);
+    auto again = std::make_unique<InputRemapDevice>(nullptr);
+    LoadRemapSettings(*again, store, kBase, false);
     EXPECT_EQ(Sources(*again, 40), (std::vector<int>{200, 70}));
     EXPECT_EQ(AxisSources(*again, 2), (std::vector<int32_t>{10}));
     EXPECT_EQ(AxisSources(*again, 0), (std::vector<int32_t>{0x8000}));

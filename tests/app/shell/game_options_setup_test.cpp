@@ -54,7 +54,7 @@ TEST_F(GameOptionsSetupTest, EveryOwnersRoutinesAreInPlace) {
     EXPECT_EQ(SOUND_GetMusicVolume(), 77);
     ASSERT_TRUE(InitInput());
     SetGameOption(152, 1.0f, true);
-    EXPECT_EQ(InputGetPlayerDevice(false)->inverted[3], 1);
+    EXPECT_EQ(InputGetRemapDevice(false)->inverted[3], 1);
     // The settings code reaches the table (the store has no file: only the
     // collected values matter here).
     SetGameOption(17, 3.0f, false);
@@ -67,7 +67,7 @@ TEST_F(GameOptionsSetupTest, RemappingLoadsFromAndSavesToTheUserStore) {
     store.WriteString(kInputRemapKey, "5", "150");
     ASSERT_TRUE(InitInput());
     InputLoadRemapSettings();
-    const InputDevice* d = InputGetPlayerDevice(false);
+    const InputRemapDevice* d = InputGetRemapDevice(false);
     EXPECT_EQ(d->buttonMap[5][0].source, 150);
     EXPECT_EQ(d->buttonMap[5][1].source, 5);  // then the end marker
     InputSaveRemapSettings();
@@ -148,7 +148,7 @@ TEST_F(ApplyUserSettingsTest, VolumesVibrationAndInversionsReachTheirOwners) {
     r.Vibration_1 = 5;
     r.CombatMode = 1;
     r.AimYInverted = 1;
-    InputGetPlayerDevice(true)->SetAxisInverted(3, true);
+    InputGetRemapDevice(true)->SetAxisInverted(3, true);
     const uint32_t shocks = PadshockGetRecord(0)->starts;
     SetGameOption(16, 1.0f, false);
     ApplyUserSettings();

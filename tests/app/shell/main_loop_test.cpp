@@ -6,7 +6,8 @@
 
 #include "app/shell/main_loop.h"
 #include "recording_frame_services.h"
-#include "ui/game_flow.h"
+#include "frame/game_flow.h"
+#include "ui/front_end_screens.h"
 
 namespace {
 
@@ -172,7 +173,7 @@ TEST_F(MainLoopTest, ShutdownReleasesEverythingInItsOrder) {
         "DestroyNetworkBuffers", "ReleaseInstanceModel", "ReleaseScriptUnitManager", "ReleaseNavigationSystem",
         "ReleaseShaderLibrary", "InputSaveRemapSettings", "InputRelease", "ReleasePlayerScripts",
         "DestroyResourceFiles", "DestroyStreamHeaps", "ReleaseSoundStreams", "SoundShutdown", "ReleaseUiManagers",
-        "ReleaseScriptSideSingleton", "FinishAllScriptThreads", "ReleaseGarbageCollector", "DeleteScriptManager",
+        "ReleaseScriptSideSingleton", "ReleaseScriptInputManager", "FinishAllScriptThreads", "ReleaseGarbageCollector", "DeleteScriptManager",
         "DestroyIntroUnitLists", "DestroyEnemyNavList", "DestroyArrayHolder", "ReleaseHandleRecordTable",
         "DestroyLookupTables", "ReleaseUserManager", "DestroyDispatcherList", "ReleaseDispatcherManager", "DestroyFrameList",
         "ReleaseRenderLists", "DeactivateCameraControls", "DeleteCameraManager", "FreeLocalizationTable"};

@@ -7,7 +7,7 @@
 #include "input/input_devices.h"
 #include "platform/gfx/null_gfx.h"
 #include "render/backend/pc_device_manager.h"
-#include "ui/game_flow.h"
+#include "core/tracker/game_flow_state.h"
 
 namespace {
 

@@ -134,6 +134,7 @@ public:
     REC0(DestroyResourceFiles)
     REC0(DestroyStreamHeaps)
     REC0(ReleaseUiManagers)
+    REC0(ReleaseScriptInputManager)
     REC0(FinishAllScriptThreads)
     REC0(ReleaseGarbageCollector)
     REC0(DeleteScriptManager)
@@ -153,7 +154,8 @@ public:
     std::vector<uint8_t> alphas;
 };
 
-#include "ui/game_flow.h"
+#include "frame/game_flow.h"
+#include "ui/front_end_screens.h"
 
 inline void RecordingFrameServices::GameFlowDispatch() {
     calls.push_back("GameFlowDispatch");

@@ -12,7 +12,7 @@
 #include "anim/anim_pools.h"
 #include "core/jobs/job_chain.h"
 #include "core/memory/allocator.h"
-#include "data/frame/modal_state.h"
+#include "frame/modal_state.h"
 #include "data/res/resource_files.h"
 #include "data/stream/intro_deps_manager.h"
 #include "data/stream/shared_array.h"
@@ -28,6 +28,7 @@
 #include "instance/instance.h"
 #include "instance/instance_globals.h"
 #include "instance/render_items.h"
+#include "script/script_input.h"
 #include "net/network_manager.h"
 #include "net/session_state.h"
 #include "objects/family_scratch.h"
@@ -37,9 +38,11 @@
 #include "script/script_caller.h"
 #include "script/script_dispatcher_manager.h"
 #include "script/script_globals.h"
-#include "script/script_unit_manager.h"
-#include "ui/game_flow.h"
+#include "data/stream/script_unit_manager.h"
+#include "frame/game_flow.h"
+#include "ui/front_end_screens.h"
 #include "ui/ui_managers.h"
+#include "../../instance/game_hooks_environment.h"
 
 namespace {
 
@@ -193,6 +196,9 @@ TEST(ReleaseSteps, EachLeavesItsGlobalsNullAndASecondCallDoesNothing) {
                     GetPopupQueueManager() == nullptr && GetHudMenuScreen() == nullptr && GetPauseScreen() == nullptr &&
                     GetLoadScreen() == nullptr && GetScriptInfoScreen() == nullptr;
          }},
+        {"ReleaseScriptInputManager", [] { qel::CreateScriptInputManager(); },
+         [](FrameServices& s) { s.ReleaseScriptInputManager(); },
+         [] { return qel::GetScriptInputManager() == nullptr; }},
         {"ReleaseUserManager", [] {}, [](FrameServices& s) { s.ReleaseUserManager(); },
          [] { return GetUserManager() == nullptr; }},
         {"FreeMiscBlock", [] { SetCoopMiscBlock(Block(32)); }, [](FrameServices& s) { s.FreeMiscBlock(); },

@@ -103,7 +103,7 @@ TEST(ObjectDefinitionLayout, CountsPastTheSectionAreRefused) {
 TEST(GeneralBankLayout, BindingTableAt512AndFontsByLanguage) {
     datagen::GeneralBankSpec spec;
     spec.fontIds = {11, 22, 33};
-    spec.bindingEntryCount = 3;
+    spec.binding.entries.resize(3);
     spec.definition.dependencies = {4};
     spec.unitClassId = 129;
     spec.instanceClassId = 130;

@@ -7,8 +7,8 @@
 
 #include "anim/anim_component.h"
 #include "core/memory/allocator.h"
-#include "data/frame/gameplay_frame.h"
-#include "data/frame/level_load.h"
+#include "frame/gameplay_frame.h"
+#include "frame/level_load.h"
 #include "data/objects/level_info_bank.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
@@ -32,10 +32,13 @@
 #include "core/tracker/game_tracker.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
-#include "objects/family_data.h"
-#include "objects/object_data.h"
+#include "instance/family_data.h"
+#include "data/objects/object_data.h"
 #include "sound/sound_system.h"
-#include "ui/game_flow.h"
+#include "core/tracker/game_flow_state.h"
+#include "ui/front_end_screens.h"
+#include "data/stream/stream_state.h"
+#include "../../instance/game_hooks_environment.h"
 
 using qel::Vector3;
 

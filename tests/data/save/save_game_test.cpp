@@ -15,8 +15,8 @@
 #include "data/save/save_game.h"
 #include "game/player/player_manager.h"
 #include "instance/instance.h"
-#include "objects/family_data.h"
-#include "objects/object_data.h"
+#include "instance/family_data.h"
+#include "data/objects/object_data.h"
 #include "script/sticky_variables.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "ai/level_records.h"
 #include "data/stream/intro_deps_manager.h"
-#include "input/input_actions.h"
+#include "support/input_controllers.h"
 #include "input/input_freeze.h"
 #include "instance/instance.h"
 #include "instance/level_keyed_registry.h"
@@ -46,7 +46,6 @@ protected:
         gActiveEffects = nullptr;
         GetEffectPool().Reset();
         DestroyIntroDepsManager();
-        INPUT_ClearActionStates();
         ENEMY_ResetLevelRecords();
         INSTANCE_GetLevelKeyedRegistry().Clear();
     }
@@ -67,15 +66,16 @@ protected:
 TEST_F(StreamDump, AMainUnitsLoadEndClearsTheControllersAndANeighboursDoesNot) {
     WriteUnit("hall", Level(1));
     WriteUnit("yard", Level(2));
-    INPUT_SetActionState(0, 5, kInputActionNewPress);
+    testsupport::ScopedInputControllers controllers;
+    controllers.Action(0, 5).state = kActionPressed | kActionDown;
     INPUT_Suspend();
     ASSERT_NE(LoadMain("hall"), nullptr);
-    EXPECT_EQ(INPUT_GetActionState(0, 5), 0) << "a press made while loading does not act in the level";
+    EXPECT_EQ(controllers.Action(0, 5).state, kActionUp) << "a press made while loading does not act in the level";
     EXPECT_EQ(INPUT_GetSuspendCount(), 0);
 
-    INPUT_SetActionState(1, 5, kInputActionNewPress);
+    controllers.Action(1, 5).state = kActionPressed | kActionDown;
     ASSERT_NE(LoadNeighbour("yard", 2), nullptr);
-    EXPECT_EQ(INPUT_GetActionState(1, 5), kInputActionNewPress);
+    EXPECT_EQ(controllers.Action(1, 5).state, kActionPressed | kActionDown);
 }
 
 TEST_F(StreamDump, ADumpedUnitsWaitingIntrosAreForgottenAndRegisteredAgainOnReload) {

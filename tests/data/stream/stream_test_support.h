@@ -26,6 +26,8 @@
 #include "instance/instance_message.h"
 #include "net/network_manager.h"
 #include "../res/res_test_support.h"
+#include "ai/level_records.h"
+#include "sound/sound_geometry.h"
 
 namespace streamtest {
 
@@ -59,6 +61,10 @@ protected:
         STREAM_SetCorruptHandler([](const char*, const char* m) { Rejections().push_back(m); });
         STREAM_SetHookFailureHandler([](const char* m) { Rejections().push_back(m); });
         CreateUnitDumpQueue();
+        // The game installs these at start-up.
+        ENEMY_InstallStreamUnitHooks();
+        SOUND_InstallStreamUnitHooks();
+        NET_InstallStreamUnitHooks();
     }
     void TearDown() override {
         for (int32_t i = 0; i < kStreamUnitSlotCount; ++i) STREAM_DumpUnit(STREAM_GetUnitSlot(i), false);

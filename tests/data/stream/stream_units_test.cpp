@@ -8,7 +8,7 @@
 
 #include "ai/nav_entries.h"
 #include "core/fatal/fatal_error.h"
-#include "data/stream/unit_nav_entries.h"
+#include "ai/unit_nav_entries.h"
 #include "data/stream/unit_effect_groups.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_pool.h"

@@ -28,7 +28,8 @@
 #include "script/native_script_type.h"
 #include "script/script_data.h"
 #include "script/script_text.h"
-#include "ui/game_flow.h"
+#include "core/tracker/game_flow_state.h"
+#include "ui/front_end_screens.h"
 
 namespace mptest {
 

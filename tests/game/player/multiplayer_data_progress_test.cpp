@@ -11,7 +11,7 @@
 #include "game/combat/health_component.h"
 #include "game/player/gear_data.h"
 #include "game/player/global_player_block.h"
-#include "input/input_freeze.h"
+#include "game/player/player_input.h"
 #include "instance/instance_values.h"
 #include "multiplayer_data_fixture.h"
 
@@ -260,11 +260,14 @@ TEST_F(MoreRows, PlayerFlagsHeightRagdollAndTimers) {
     EXPECT_FALSE(P0().ragdoll);
     m_body->ragdoll = nullptr;
 
-    const int32_t flushes = INPUT_GetFlushCount();
-    Call(142, {1});
-    EXPECT_EQ(INPUT_GetFlushCount(), flushes + 1);
+    // Setting the flush flushes the controllers, which lets the player read
+    // input again; clearing it does not.
+    PLAYER_InstallInputHooks();
+    gPlayerInputAllowed = false;
     Call(142, {0});
-    EXPECT_EQ(INPUT_GetFlushCount(), flushes + 1);
+    EXPECT_FALSE(gPlayerInputAllowed);
+    Call(142, {1});
+    EXPECT_TRUE(gPlayerInputAllowed);
 
     // Every player's health timer stops, and runs again.
     qel::HealthComponent health;

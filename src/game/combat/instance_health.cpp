@@ -1,0 +1,51 @@
+#include "game/combat/instance_health.h"
+
+#include "data/objects/object_definition.h"
+#include "game/combat/health_component.h"
+#include "instance/instance.h"
+#include "instance/instance_birth.h"
+#include "instance/instance_pool.h"
+
+namespace {
+
+// The component and the definition it reads, one per pool slot while the slot's
+// instance lives. Never freed at exit: the engine arena behind the damage list
+// may be gone by then.
+struct OwnedHealth {
+    qel::HealthData data;
+    qel::HealthComponent component;
+};
+OwnedHealth* s_owned[kInstancePoolSize] = {};
+
+void Release(int32_t slot) {
+    delete s_owned[slot];
+    s_owned[slot] = nullptr;
+}
+
+}  // namespace
+
+void INSTANCE_CreateHealthComponent(Instance* instance) {
+    const int32_t slot = INSTANCE_GetSlot(instance);
+    if (slot < 0) return;
+    // A record reused without its tear-down still has the last life's component.
+    Release(slot);
+    const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
+    const ObjectHealthRecord* record = block != nullptr ? block->health.Get() : nullptr;
+    if (record == nullptr) return;
+    auto* owned = new OwnedHealth;
+    owned->data.initial = record->initial;
+    owned->data.maximum = record->maximum;
+    static_assert(sizeof(ObjectHealthMultiplier) == sizeof(qel::DamageMultiplier));
+    owned->data.multipliers = reinterpret_cast<const qel::DamageMultiplier*>(record->multipliers.Get());
+    owned->data.multiplierCount = static_cast<int32_t>(record->multiplierCount);
+    owned->component.Init(instance, &owned->data);
+    s_owned[slot] = owned;
+    instance->health = &owned->component;
+}
+
+void INSTANCE_DestroyHealthComponent(Instance* instance) {
+    if (instance == nullptr) return;
+    const int32_t slot = INSTANCE_GetSlot(instance);
+    if (slot >= 0 && s_owned[slot] != nullptr && instance->health == &s_owned[slot]->component) Release(slot);
+    instance->health = nullptr;
+}

@@ -1,0 +1,83 @@
+// The per-family data an object family hangs on its instances:
+// the family-data node chain and the attack slot an attacker holds. The object
+// families add their own records behind it.
+#pragma once
+#include <cstdint>
+
+#include "core/containers/dyn_array.h"
+#include "instance/instance_handle.h"
+
+struct Instance;
+
+// One node of a family-data chain; payload is the node's record (0: none).
+struct FamilyChainNode {
+    FamilyChainNode* next = nullptr;
+    void* payload = nullptr;
+};
+
+// The attack range record a combat payload starts with.
+struct AttackRangePayload {
+    float rangeMin = 0.0f;
+    float rangeMax = 0.0f;
+};
+
+// An event instruction waiting for its delay (entry index -1: a free slot).
+struct FamilyDelayedEvent {
+    int32_t entryIndex = -1;     // index of the entry in the object's event list
+    int32_t remaining = 0;       // the entry's delay, counted down by the family
+    uint8_t parameter = 0;
+};
+constexpr int32_t kFamilyDelayedEventCount = 8;
+
+struct FamilyData {
+    FamilyChainNode chain;       // head of the family-data chain
+    int32_t attackSlot = 0;      // slot number within the target's attach point
+    FamilyDelayedEvent pendingEvents[kFamilyDelayedEventCount];
+};
+
+// What the checkpoint family keeps of a checkpoint instance: the save code
+// reads and updates it when the checkpoint is touched.
+constexpr uint32_t kCheckpointFamilyActive = 0x4000000;
+// The model a checkpoint goes back to: a byte of its object data block.
+constexpr uint32_t kCheckpointDataModelIndex = 58;
+struct CheckpointFamilyData {
+    int32_t dataKind = 0;          // 11 and 12 are checkpoints that save
+    uint32_t familyFlags = 0;      // kCheckpointFamilyActive while it is the active one
+    uint8_t stateByte = 0;         // bit 0: touched
+    uint8_t stateByte2 = 0;
+    int32_t idleAnimation = 0;
+    int32_t activeAnimation = 0;
+    bool hasSoundSetting = false;  // its intro carries a sound setting
+    bool soundFlag = false;        // the setting's level is 100 when set, else 0
+    int32_t reverbPreset = 0;
+    float reverbValue = 0.0f;
+    bool levelInfoScript = false;  // its script object is of the level-info checkpoint type
+    int32_t overrideWord = 0;      // the word its intro's overrides give (kept when 0)
+    uint16_t resetHalf = 0;        // cleared when the overrides put its model back
+};
+
+// What the value-list family keeps: the instance whose intro's overrides
+// configure the list, the list and its two values.
+constexpr uint32_t kValueListFlagEmpty = 0x1;
+// The value used when the overrides give a negative one: a float of the
+// object data block.
+constexpr uint32_t kValueListDataValue = 12;
+struct ValueListFamilyData {
+    Instance* source = nullptr;   // whose overrides block is read; null: none
+    uint32_t flags = 0;           // kValueListFlagEmpty
+    qel::DynArray<int32_t> entries;
+    float value = 0.0f;
+    float value2 = 0.0f;
+};
+
+// The pieced families: a breakable object (family 30) and an articulated
+// object (family 34) are made of pieces, each an instance of its own. What
+// their family data keeps of the pieces; their piece code fills it. Showing or
+// hiding a part of such an object reaches its pieces through this list.
+inline constexpr int16_t kFamilyBreakable = 30;
+inline constexpr int16_t kFamilyArticulated = 34;
+inline constexpr int32_t kPieceSetMaxPieces = 28;
+struct PieceSetFamilyData {
+    int32_t count = 0;   // pieces in use, at most kPieceSetMaxPieces
+    qel::InstanceHandle pieces[kPieceSetMaxPieces];
+};

@@ -1,0 +1,43 @@
+#include "net/script_net_natives.h"
+
+#include <memory>
+
+#include "core/debug/debug_channels.h"
+#include "net/network_manager.h"
+#include "net/packets.h"
+#include "net/screenshots.h"
+#include "script/core_base.h"
+#include "script/native_classes.h"
+
+namespace qel {
+
+bool SendScriptRandomSeed() {
+    NetworkManagerPC* network = GetNetworkManager();
+    if (!network || !network->IsHost() || NsCoreBase::SeedSent()) return false;
+    RandomGenerator* random = NsCoreBase::GetRandom();
+    if (!random) {
+        QEL_DPRINTF(g_dcScriptCritical, "_IntroducePlayers - Host unable to send script's random seed\n");
+        return false;
+    }
+    NsCoreBase::SetSeedSent(true);
+    network->BroadcastPacket(std::make_unique<RandomSeedPacket>(random->lastSeed));
+    return true;
+}
+
+namespace {
+
+void TakeScreenshot(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) { Screenshots::RequestCapture(); }
+
+const NativeRowList& CoreNetNatives() {
+    static const NativeRowList rows = {{27, RegisterNativeFunction(TakeScreenshot)}};
+    return rows;
+}
+
+}  // namespace
+
+}  // namespace qel
+
+void NET_RegisterScriptNatives() {
+    qel::AddNativeRows("NsCoreBase", &qel::CoreNetNatives);
+    RandomSeedPacket::s_receiveHandler = qel::ReceiveScriptRandomSeed;
+}

@@ -1,0 +1,218 @@
+#include "frame/dynamic_lights.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/tracker/game_tracker.h"
+#include "frame/particle_frame.h"
+#include "data/stream/level_record.h"
+#include "data/stream/stream_unit.h"
+#include "instance/instance.h"
+#include "render/layer/dynamic_light.h"
+
+using namespace qel;
+
+namespace {
+
+// Keeps every intensity it is given and outlives its release.
+struct RecordingLight : ISceneLight {
+    std::vector<float> intensities;
+    bool released = false;
+    void SetIntensity(float value) override {
+        ISceneLight::SetIntensity(value);
+        intensities.push_back(value);
+    }
+    void Release() override { released = true; }
+};
+
+struct DynamicLightsTest : ::testing::Test {
+    Instance owner;
+    StreamUnit* unit = STREAM_GetUnitSlot(3);
+    void SetUp() override {
+        DynamicLight_ResetAll();
+        owner.serial = 1;
+        owner.streamUnitID = 77;
+        *unit = StreamUnit{};
+        unit->unitId = 77;
+        unit->loadState = kStreamUnitLoaded;
+        gParticleWholeFrames = 1;
+    }
+    void TearDown() override {
+        DynamicLight_ResetAll();
+        *unit = StreamUnit{};
+    }
+    DynamicLightSlot* Add(int32_t mode = 3) {
+        return INSTANCE_AddDynamicLight(&owner, -1, 255, 128, 0, 2.0f, 300.0f, -1, mode, nullptr);
+    }
+};
+
+TEST_F(DynamicLightsTest, DynamicLights_FadeInHoldFadeOutThenRelease) {
+    DynamicLightSlot* slot = Add();
+    ASSERT_NE(slot, nullptr);
+    slot->fadeIn = 10;
+    slot->fadeOut = 10;
+    slot->life = 30;
+    slot->light->Release();
+    RecordingLight light;
+    slot->light = &light;
+    for (int32_t frame = 0; frame < 30; ++frame) {
+        ASSERT_EQ(slot->instance, &owner) << "released early, frame " << frame;
+        INSTANCE_UpdateDynamicLights(gGT);
+    }
+    EXPECT_EQ(slot->instance, nullptr);
+    EXPECT_TRUE(light.released);
+    const std::vector<float>& seen = light.intensities;
+    ASSERT_EQ(seen.size(), 30u);
+    EXPECT_EQ(gDynamicLightCount, 1);
+    for (int32_t frame = 0; frame < 10; ++frame) EXPECT_FLOAT_EQ(seen[frame], frame / 10.0f) << frame;
+    for (int32_t frame = 10; frame < 21; ++frame) EXPECT_FLOAT_EQ(seen[frame], 1.0f) << frame;
+    for (int32_t frame = 21; frame < 30; ++frame) EXPECT_FLOAT_EQ(seen[frame], (30 - frame) / 10.0f) << frame;
+}
+
+TEST_F(DynamicLightsTest, DynamicLights_InstanceFadeAndVisibilityScaleIntensity) {
+    struct Case {
+        uint32_t flags;
+        int32_t fade;
+        float expected;
+    };
+    const Case cases[] = {
+        {0, 0, 1.0f},
+        {0, 2048, 0.5f},
+        {kInstanceFlagIgnoreFade, 2048, 1.0f},
+        {kInstanceFlagHidden, 0, 0.0f},   // dark but alive
+    };
+    for (const Case& c : cases) {
+        DynamicLight_ResetAll();
+        owner.flags = c.flags;
+        owner.fadeValue = c.fade;
+        DynamicLightSlot* slot = Add();
+        INSTANCE_UpdateDynamicLights(gGT);
+        EXPECT_FLOAT_EQ(slot->light->intensity, c.expected) << c.flags << "/" << c.fade;
+        EXPECT_EQ(slot->instance, &owner);
+    }
+}
+
+TEST_F(DynamicLightsTest, DynamicLights_OverlayHoldNeitherMovesNorFilesTheLight) {
+    for (uint8_t hold : {uint8_t{1}, uint8_t{0}}) {
+        DynamicLight_ResetAll();
+        unit->overlayHold = hold;
+        DynamicLightSlot* slot = Add();
+        slot->position = Vector3(5.0f, 6.0f, 7.0f);
+        INSTANCE_UpdateDynamicLights(gGT);
+        EXPECT_EQ(slot->light->moves, hold ? 0 : 1);
+        EXPECT_EQ(slot->light->cellGroupSets, hold ? 0 : 1);
+        if (!hold) {
+            EXPECT_EQ(slot->light->matrix.m[3][0], 5.0f);
+            EXPECT_EQ(slot->light->cellGroup, unit);
+        }
+    }
+}
+
+TEST_F(DynamicLightsTest, DynamicLights_PositionFollowsTheBone) {
+    Matrix4 bones[3];
+    Matrix4SetTranslation(bones[2], Vector3(1.0f, 2.0f, 3.0f));
+    owner.boneMatrices = bones + 1;
+    owner.boneCountOverride = 2;
+    DynamicLightSlot* slot = INSTANCE_AddDynamicLight(&owner, 1, 0, 0, 0, 1.0f, 1.0f, -1, 3, nullptr);
+    INSTANCE_UpdateDynamicLights(gGT);
+    EXPECT_EQ(slot->position.y, 2.0f);
+    // A bone past the instance's count leaves the position alone.
+    slot->source = 5;
+    slot->position = Vector3(9.0f, 9.0f, 9.0f);
+    INSTANCE_UpdateDynamicLights(gGT);
+    EXPECT_EQ(slot->position.y, 9.0f);
+}
+
+TEST_F(DynamicLightsTest, DynamicLights_FullTableReplacesTheFirstLightOfLowerPriority) {
+    for (int32_t i = 0; i < kDynamicLightSlots; ++i) ASSERT_NE(Add(i == 5 ? 2 : 7), nullptr);
+    EXPECT_EQ(Add(2), nullptr);   // nothing below priority 2
+    DynamicLightSlot* replaced = Add(3);
+    EXPECT_EQ(replaced, &gDynamicLights[5]);
+    EXPECT_EQ(replaced->priority, 3);
+}
+
+TEST_F(DynamicLightsTest, DynamicLights_RemovalByIdAndByInstance) {
+    DynamicLightSlot* a = Add();
+    DynamicLightSlot* b = Add();
+    Instance other;
+    DynamicLightSlot* c = INSTANCE_AddDynamicLight(&other, -1, 0, 0, 0, 1.0f, 1.0f, -1, 3, nullptr);
+    INSTANCE_RemoveDynamicLightByID(b->creation);
+    EXPECT_EQ(b->instance, nullptr);
+    EXPECT_EQ(a->instance, &owner);
+    INSTANCE_RemoveDynamicLights(&owner, 0);
+    EXPECT_EQ(a->instance, nullptr);
+    EXPECT_EQ(c->instance, &other);
+}
+
+TEST_F(DynamicLightsTest, DynamicLightPlaceOriented_SpotFacesItsDirection) {
+    static LightDefinition spot{kLightKindSpot, 0.5f};
+    static int32_t calls;
+    calls = 0;
+    gSpotLightCallback = [](Instance*, const Matrix4&) { ++calls; };
+    DynamicLightSlot* slot = Add();
+    slot->definition = &spot;
+    slot->direction[0] = 0;
+    slot->direction[1] = 0;
+    slot->direction[2] = -100;
+    slot->position = Vector3(1.0f, 2.0f, 3.0f);
+    INSTANCE_UpdateDynamicLights(gGT);
+    const Matrix4& m = slot->light->matrix;
+    EXPECT_NEAR(m.m[2][2], -1.0f, 1e-6f);
+    EXPECT_NEAR(m.m[0][0] * m.m[2][0] + m.m[0][1] * m.m[2][1] + m.m[0][2] * m.m[2][2], 0.0f, 1e-6f);
+    EXPECT_EQ(m.m[3][2], 3.0f);
+    EXPECT_FLOAT_EQ(slot->light->intensity, 0.5f);
+    EXPECT_EQ(calls, 1);
+    gSpotLightCallback = nullptr;
+}
+
+// A player's spot light is placed only where its unit's level allows spot
+// lights; the callback then gets it disabled and dark, moved back along the beam.
+TEST_F(DynamicLightsTest, DynamicLightPlaceOriented_PlayerSpotNeedsTheLevelsSpotByte) {
+    static LightDefinition spot{kLightKindSpot, 1.0f};
+    static int32_t calls;
+    static Matrix4 seen;
+    calls = 0;
+    gSpotLightCallback = [](Instance*, const Matrix4& m) {
+        ++calls;
+        seen = m;
+    };
+    owner.flags = 0x8;
+    DynamicLightSlot* slot = Add();
+    slot->definition = &spot;
+    slot->direction[2] = -100;
+    slot->position = Vector3(0.0f, 0.0f, 1000.0f);
+    LevelRecord level{};
+    struct Case {
+        const char* what;
+        bool loaded;
+        bool withLevel;
+        uint8_t spotByte;
+        bool placed;
+    };
+    const Case cases[] = {
+        {"no level", true, false, 0, false},
+        {"spot byte clear", true, true, 0, false},
+        {"unit not loaded", false, true, 1, false},
+        {"spot byte set", true, true, 1, true},
+    };
+    for (const Case& c : cases) {
+        calls = 0;
+        slot->light->moves = 0;
+        slot->light->enabled = true;
+        unit->loadState = c.loaded ? kStreamUnitLoaded : kStreamUnitLoading;
+        level.settings.bytes[kLevelSettingsSpotLights] = c.spotByte;
+        unit->level = c.withLevel ? &level : nullptr;
+        INSTANCE_UpdateDynamicLights(gGT);
+        EXPECT_EQ(calls, c.placed ? 1 : 0) << c.what;
+        if (!c.loaded) continue;   // an unloaded unit's lights are not placed at all
+        EXPECT_EQ(slot->light->moves, c.placed ? 1 : 0) << c.what;
+        EXPECT_EQ(slot->light->enabled, !c.placed) << c.what;
+    }
+    EXPECT_FLOAT_EQ(slot->light->intensity, 0.0f);
+    EXPECT_NEAR(seen.m[3][2], 1000.0f + 570.0f, 1e-3f);
+    unit->level = nullptr;
+    gSpotLightCallback = nullptr;
+}
+
+}  // namespace
