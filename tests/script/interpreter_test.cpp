@@ -302,6 +302,66 @@ TEST_F(Interpreter, SequenceThreadsRunTheStartUpFunction) {
     GetScriptManager()->FinishAllThreads();
 }
 
+// Forks, joins and state changes, update by update. A fork's child is a copy
+// of the frame that continues after the fork (sharing its data): "fork" (120)
+// suspends the parent until its children are done, "forkc" (121) lets it go
+// on at once; "join" (122) repeats while children run, then finishes the
+// frame; "state" (125) switches the object's state and finishes the frame.
+TEST_F(Interpreter, ForkJoinAndStateCodesUpdateByUpdate) {
+    // Adds 1 to the member at 4.
+    const std::string bump = "lda.s 4\nlds.w 4\npushi 1\nadd.i\nst.w\n";
+    struct Step {
+        int32_t member;
+        bool running;
+    };
+    struct Case {
+        const char* name;
+        std::string code;
+        std::vector<Step> steps;  // after each update
+        uint8_t state;            // the object's state at the end
+    };
+    const Case cases[] = {
+        // The child bumps and yields; the parent waits for it, then bumps too.
+        {"fork suspends the parent", "fork\n" + bump + "yield\nret", {{1, true}, {2, true}, {2, false}}, 0},
+        // The child bumps and yields, the parent bumps at once.
+        {"forkc continues the parent", "forkc\n" + bump + "yield\nret", {{2, true}, {2, false}}, 0},
+        // The first to bump (the child) yields three times; the parent waits
+        // at the join until the child has returned, and the join ends it
+        // (the store after it never runs).
+        {"join repeats until the children finish",
+         "forkc\n" + bump + "lds.w 4\npushi 1\neq.i\njf @parent\nyield\nyield\nyield\nret\n"
+                            "parent:\njoin\nlda.s 4\npushi 100\nst.w\nret",
+         {{2, true}, {2, true}, {2, true}, {2, false}}, 0},
+        {"join without children finishes at once", "join\n" + bump + "ret", {{0, false}}, 0},
+        {"state switches and finishes the frame", "pushi 1\nstate\n" + bump + "ret", {{0, false}}, 1},
+        {"state past the type's states is ignored", "pushi 2\nstate\n" + bump + "ret", {{0, false}}, 0},
+    };
+    uint32_t id = 580;
+    for (const Case& c : cases) {
+        ScriptTypeBuilder b = PlainType(id, static_cast<uint16_t>(id));
+        ++id;
+        b.Member(ScriptMember{ScriptSpec::Kind(qel::kKindInt), 4, {}});
+        ScriptFunctionSpec f;
+        f.kind = qel::kFunctionLatent;
+        f.frameSize = 4;
+        f.stackDepth = 4;
+        std::string why;
+        ASSERT_TRUE(datagen::AssembleFunction(c.code, &f.code, &why)) << c.name << ": " << why;
+        const uint32_t row = b.Function(f);
+        ScriptObject* o = Make(b);
+        ASSERT_NE(o, nullptr) << c.name;
+        auto* exec = new qel::ScriptExec(o, &o->GetType()->GetImage()->functions.Get()[row], 0, nullptr, {});
+        qel::GCRoot hold(exec);
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            exec->Update(0.1f);
+            EXPECT_EQ(qel::LoadLE32(o->GetData() + 4), static_cast<uint32_t>(c.steps[i].member))
+                << c.name << ", update " << i + 1;
+            EXPECT_EQ(exec->IsRunning(), c.steps[i].running) << c.name << ", update " << i + 1;
+        }
+        EXPECT_EQ(o->GetState(), c.state) << c.name;
+    }
+}
+
 using InterpreterDeath = Interpreter;
 
 TEST_F(InterpreterDeath, RecursionOfAThousandAndOneFramesStopsTheGame) {
