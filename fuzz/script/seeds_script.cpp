@@ -41,6 +41,10 @@ VEMRA_FUZZ_SEEDS(script) {
         0xab, 0x18, 0x20, 0xe8, 0xe8, 0xe8, 0xe8, 0xe8, 0xe8, 0xe8, 0xe8, 0xe8, 0x40, 0x00, 0x31,
     });
 
+    // A patch that moves the derived type's function table over its image
+    // header (its count word is the owner slot): the load must refuse it.
+    seeds.Input("function-table-over-the-header", fuzzseeds::Bytes{0x01, 0xE8, 0x02, 0xC8});
+
     datagen::ResFileSpec demo;
     demo.sections = datagen::BuildDemoScriptSections(0);
     if (!demo.sections.empty()) seeds.Input("demo-types-whole", WholeFile(datagen::BuildResFile(demo)));

@@ -33,6 +33,7 @@ struct SectionState {
     struct Pending {
         ScriptType* type;
         uint16_t order;
+        qel::ScriptLinkPlan plan;  // the checked lists linking patches
     };
     std::vector<Pending> pending;
     // Types refused or never finished. Other types of their file may already
@@ -101,31 +102,24 @@ uint32_t NativeIdOf(uint32_t typeWord) {
     return native ? native->GetId() : 0;
 }
 
-// How many of `count` elements of `elementSize` bytes from `first` lie inside
-// the type's image. The lists the linker patches were verified before any of
-// them was patched, but the data may make them overlap: a patched word of one
-// can be another's count, so each is read only inside the image it was
-// verified in.
-uint32_t CountInImage(const ScriptType* type, const void* first, uint32_t count, size_t elementSize) {
-    const uint8_t* image = type->GetImageBytes();
-    const uint8_t* end = image + type->GetImageSize();
-    const auto* at = static_cast<const uint8_t*>(first);
-    if (first == nullptr || image == nullptr || at < image || at >= end) return 0;
-    const size_t room = static_cast<size_t>(end - at) / elementSize;
-    return count < room ? count : static_cast<uint32_t>(room);
+// The first element of a checked list (null for an empty one).
+void* ListAt(const qel::ScriptLinkPlan::List& list) {
+    return list.offset != 0 ? qel::ArenaPointer(list.offset) : nullptr;
 }
 
-void PatchCode(ScriptType* type, qel::ScriptFunctionEntry& entry) {
-    uint32_t* words = entry.code.Get();
-    const uint32_t n = CountInImage(type, words, qel::CountedLength(entry.code), sizeof(uint32_t));
+// Patches the operand words of a function's code, as far as the code list
+// reaches when it was checked.
+void PatchCode(const qel::ScriptLinkPlan::List& code) {
+    auto* words = static_cast<uint32_t*>(ListAt(code));
+    const uint32_t n = code.count;
     qel::ScriptManager* manager = GetScriptManager();
     for (uint32_t pc = 0; pc < n;) {
-        const uint32_t code = qel::OpCode(words[pc]);
-        const uint32_t extra = qel::OpExtraWords(code);
+        const uint32_t op = qel::OpCode(words[pc]);
+        const uint32_t extra = qel::OpExtraWords(op);
         if (pc + extra >= n) break;
-        if (code == 52 || code == 59) {
+        if (op == 52 || op == 59) {
             words[pc + 1] = NativeIdOf(words[pc + 1]);
-        } else if (code == 101 && (words[pc + 1] & qel::kBuiltInMethodBit)) {
+        } else if (op == 101 && (words[pc + 1] & qel::kBuiltInMethodBit)) {
             const uint32_t kind = qel::BuiltInMethodKind(words[pc + 1]);
             const uint32_t index = qel::BuiltInMethodIndex(words[pc + 1]);
             qel::NativeBuiltIn* builtIn = manager ? manager->GetBuiltIn() : nullptr;
@@ -134,9 +128,14 @@ void PatchCode(ScriptType* type, qel::ScriptFunctionEntry& entry) {
             else
                 words[pc + 1] = 0;
         }
-        (void)type;
         pc += 1 + extra;
     }
+}
+
+// Replaces the type word of each native row by its native type's id.
+void PatchNativeRows(const qel::ScriptLinkPlan::List& rows) {
+    auto* row = static_cast<qel::ScriptNativeRow*>(ListAt(rows));
+    for (uint32_t i = 0; i < rows.count; ++i) row[i].typeWord = NativeIdOf(row[i].typeWord);
 }
 
 }  // namespace
@@ -255,7 +254,11 @@ int32_t ScriptSection::HandleResourceEnd(int32_t handle, const ResSectionRecord&
     if (!type) return 0;
     std::string why;
     const bool versionOk = type->GetImageSize() >= 4 && type->GetImage()->version == qel::kScriptImageVersion;
-    const bool ok = versionOk && qel::VerifyScriptImage(*type, &why);
+    // The owner slot is written before the check, so the check sees every word
+    // the linker and the game will read.
+    if (type->GetImageSize() >= qel::kScriptImageMinSize) type->GetImage()->owner = type;
+    qel::ScriptLinkPlan plan;
+    const bool ok = versionOk && qel::VerifyScriptImage(*type, &why, &plan);
     if (!ok) {
         s_failure(id, versionOk ? why.c_str() : kVersionMessage);
         // A handler that returns: the type is dropped.
@@ -263,17 +266,19 @@ int32_t ScriptSection::HandleResourceEnd(int32_t handle, const ResSectionRecord&
         return 0;
     }
     qel::ScriptTypeImage* image = type->GetImage();
-    image->owner = type;
-    const uint32_t deps = qel::CountedLength(image->dependencies);
-    for (uint32_t i = 0; i < deps; ++i)
-        if (ScriptType* dep = image->dependencies.Get()[i].Get()) dep->AddDependent(type);
+    std::vector<ScriptType*> dependencies;
+    const auto* slots = static_cast<const qel::Ref32<ScriptType>*>(ListAt(plan.dependencies));
+    for (uint32_t i = 0; i < plan.dependencies.count; ++i)
+        if (ScriptType* dep = slots[i].Get()) dependencies.push_back(dep);
+    for (ScriptType* dep : dependencies) dep->AddDependent(type);
+    type->KeepDependencies(std::move(dependencies));
     // A base type is depended on too: the objects of this type walk its members.
     if (ScriptType* base = image->baseType.Get()) base->AddDependent(type);
     if (qel::ScriptManager* manager = GetScriptManager()) {
         manager->FindOrCreatePackage(image->packageId)->Insert(type);
         type->m_registeredInPackage = true;
     }
-    State().pending.push_back(SectionState::Pending{type, image->linkOrder});
+    State().pending.push_back(SectionState::Pending{type, image->linkOrder, std::move(plan)});
     type->m_ended = true;
     type->AddRef();
     ++State().byId[id].fileRefs;
@@ -351,20 +356,11 @@ void ScriptSection::LinkPending() {
     for (auto& p : list) {
         ScriptType* type = p.type;
         qel::ScriptTypeImage* image = type->GetImage();
-        const uint32_t rows = CountInImage(type, image->functions.Get(), qel::CountedLength(image->functions),
-                                           sizeof(qel::ScriptFunctionEntry));
-        for (uint32_t i = 0; i < rows; ++i) {
-            qel::ScriptFunctionEntry& entry = image->functions.Get()[i];
-            const uint32_t locals = CountInImage(type, entry.nativeLocals.Get(), qel::CountedLength(entry.nativeLocals),
-                                                 sizeof(entry.nativeLocals.Get()[0]));
-            for (uint32_t l = 0; l < locals; ++l)
-                entry.nativeLocals.Get()[l].typeWord = NativeIdOf(entry.nativeLocals.Get()[l].typeWord);
-            if (!(entry.flags & qel::kFunctionNative)) PatchCode(type, entry);
+        for (const qel::ScriptLinkPlan::Function& function : p.plan.functions) {
+            PatchNativeRows(function.nativeLocals);
+            PatchCode(function.code);
         }
-        const uint32_t members = CountInImage(type, image->nativeMembers.Get(), qel::CountedLength(image->nativeMembers),
-                                              sizeof(image->nativeMembers.Get()[0]));
-        for (uint32_t i = 0; i < members; ++i)
-            image->nativeMembers.Get()[i].typeWord = NativeIdOf(image->nativeMembers.Get()[i].typeWord);
+        PatchNativeRows(p.plan.nativeMembers);
         image->linkState = qel::kScriptLinkStateLinked;
     }
 }

@@ -30,11 +30,8 @@ std::vector<ScriptType*>& LiveList() {
 template <class Fn>
 void ForEachDependency(const ScriptType* type, Fn fn) {
     if (type->GetImageSize() < kScriptImageMinSize) return;
-    ScriptTypeImage* image = type->GetImage();
-    const uint32_t n = CountedLength(image->dependencies);
-    for (uint32_t i = 0; i < n; ++i)
-        if (ScriptType* dep = image->dependencies.Get()[i].Get()) fn(dep);
-    if (ScriptType* base = image->baseType.Get()) fn(base);
+    for (ScriptType* dep : type->GetKeptDependencies()) fn(dep);
+    if (ScriptType* base = type->GetImage()->baseType.Get()) fn(base);
 }
 
 // Clears the in-progress mark of a type and of every in-progress type it
@@ -109,6 +106,7 @@ void ScriptType::RemoveDependent(ScriptType* type) {
 void ScriptType::Unbind() {
     if (m_imageSize < kScriptImageMinSize) return;
     ForEachDependency(this, [this](ScriptType* dep) { dep->RemoveDependent(this); });
+    m_dependencies.clear();
     m_image->typeFlags = 0;
     std::memset(GetImageBytes() + 24, 0, 76 - 24);
     m_image->flags63 &= ~0x03;

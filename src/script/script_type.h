@@ -2,6 +2,7 @@
 // Main thread only.
 #pragma once
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/containers/rc_object.h"
@@ -45,6 +46,12 @@ public:
     void AddObject(ScriptObject* object) { m_objects.push_back(object); }
     void RemoveObject(ScriptObject* object);
 
+    // The types the dependency list named when the image was checked: kept, so
+    // releases never read the list's words again (linking patches words in
+    // place, and a patched word may lie on the list).
+    void KeepDependencies(std::vector<ScriptType*> dependencies) { m_dependencies = std::move(dependencies); }
+    const std::vector<ScriptType*>& GetKeptDependencies() const { return m_dependencies; }
+
     std::vector<ScriptType*>& GetDependents() { return m_dependents; }
     void AddDependent(ScriptType* type);
     void RemoveDependent(ScriptType* type);
@@ -83,6 +90,7 @@ private:
     NativeScriptType* m_nativeType = nullptr;
     std::vector<ScriptObject*> m_objects;
     std::vector<ScriptType*> m_dependents;
+    std::vector<ScriptType*> m_dependencies;
     int8_t m_layout = -1;  // -1 unchecked, 0 broken, 1 sound
 };
 

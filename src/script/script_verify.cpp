@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/memory/arena.h"
@@ -55,13 +56,19 @@ bool FunctionTableOf(const ScriptType& t, uint64_t* first, uint32_t* count) {
 
 class Verifier {
 public:
-    explicit Verifier(ScriptType& type) : m_type(type), m_image(type.GetImage()), m_span(SpanOf(type)) {}
+    Verifier(ScriptType& type, ScriptLinkPlan* plan)
+        : m_type(type), m_image(type.GetImage()), m_span(SpanOf(type)), m_plan(plan) {}
     bool Run(std::string* why);
 
 private:
     bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool InImage(uint32_t offset, uint64_t bytes) const {
         return offset != 0 && offset % 4 == 0 && m_span.Holds(offset, bytes);
+    }
+    // The loader writes header words after the check (the owner slot), so no
+    // table may share bytes with the header.
+    bool OverlapsHeader(uint64_t offset, uint64_t bytes) const {
+        return offset < m_span.begin + kScriptImageMinSize && offset + bytes > m_span.begin;
     }
     bool InAnyImage(uint32_t offset, uint64_t bytes) const;
     // A counted array: null (count 0) or a count word and its elements in the image.
@@ -80,6 +87,7 @@ private:
     ScriptType& m_type;
     ScriptTypeImage* m_image;
     Span m_span;
+    ScriptLinkPlan* m_plan;
     std::string m_why;
 };
 
@@ -105,6 +113,7 @@ bool Verifier::Counted(uint32_t offset, uint32_t elementSize, uint32_t* count, c
     *count = 0;
     if (offset == 0) return true;
     if (offset % 4 != 0 || !m_span.Holds(uint64_t{offset} - 4, 4)) return Fail("%s: pointer outside the image", what);
+    if (OverlapsHeader(uint64_t{offset} - 4, 4)) return Fail("%s: table overlaps the image header", what);
     const uint32_t n = WordAt(uint64_t{offset} - 4);
     if (!m_span.Holds(offset, uint64_t{n} * elementSize)) return Fail("%s: %u elements run past the image", what, n);
     *count = n;
@@ -325,6 +334,7 @@ bool Verifier::Code(uint32_t index, const ScriptFunctionEntry& entry) {
     uint32_t n = 0;
     if (entry.code.IsNull()) return Fail("function %u has no code", index);
     if (!Counted(entry.code.Offset(), 4, &n, "code")) return false;
+    if (m_plan) m_plan->functions[index].code = ScriptLinkPlan::List{entry.code.Offset(), n};
     const auto* words = static_cast<const uint32_t*>(At(entry.code.Offset()));
     std::vector<uint8_t> start(n, 0);
     // First pass: instruction starts and operands.
@@ -413,6 +423,7 @@ bool Verifier::Function(uint32_t index, ScriptFunctionEntry& entry) {
         if (!IsTypeRef(row.typeWord)) return Fail("function %u: native local names no loaded type", index);
         if (row.offset >= entry.frameSize) return Fail("function %u: native local outside the frame", index);
     }
+    if (m_plan) m_plan->functions[index].nativeLocals = ScriptLinkPlan::List{entry.nativeLocals.Offset(), rows};
     if (!Members(entry.locals.Offset(), entry.frameSize, 0, "local")) return false;
     if (entry.flags & kFunctionNative) return true;
     if (returns && entry.frameSize < 4) return Fail("function %u: no room for the result slot", index);
@@ -451,6 +462,7 @@ bool Verifier::Run(std::string* why) {
         if (!Struct(img.structs.Offset() + i * sizeof(ScriptStructDesc), 0)) return done(false);
     if (!Members(img.members.Offset(), img.dataSize, 0, "member")) return done(false);
     if (!Counted(img.nativeMembers.Offset(), sizeof(ScriptNativeRow), &n, "native members")) return done(false);
+    if (m_plan) m_plan->nativeMembers = ScriptLinkPlan::List{img.nativeMembers.Offset(), n};
     for (uint32_t i = 0; i < n; ++i) {
         const ScriptNativeRow& row = img.nativeMembers.Get()[i];
         if (!IsTypeRef(row.typeWord)) return done(Fail("native member %u names no loaded type", i));
@@ -464,11 +476,14 @@ bool Verifier::Run(std::string* why) {
     }
     uint32_t functions = 0;
     if (!Counted(img.functions.Offset(), sizeof(ScriptFunctionEntry), &functions, "functions")) return done(false);
+    if (m_plan) m_plan->functions.assign(functions, ScriptLinkPlan::Function{});
     for (uint32_t i = 0; i < functions; ++i)
         if (!Function(i, img.functions.Get()[i])) return done(false);
     if (img.entryStateCount != 0) {
         if (!InImage(img.stateEntries.Offset(), uint64_t{img.entryStateCount} * 4))
             return done(Fail("state entries outside the image"));
+        if (OverlapsHeader(img.stateEntries.Offset(), uint64_t{img.entryStateCount} * 4))
+            return done(Fail("state entries overlap the image header"));
         for (uint32_t i = 0; i < img.entryStateCount; ++i) {
             const uint32_t e = img.stateEntries.Get()[i].Offset();
             if (e != 0 && !IsFunctionEntry(e)) return done(Fail("state %u entry is not a function entry", i));
@@ -476,12 +491,17 @@ bool Verifier::Run(std::string* why) {
     }
     if (img.slotCount != 0) {
         if (!InImage(img.slots.Offset(), uint64_t{img.slotCount} * 4)) return done(Fail("function slots outside the image"));
+        if (OverlapsHeader(img.slots.Offset(), uint64_t{img.slotCount} * 4))
+            return done(Fail("function slots overlap the image header"));
         for (uint32_t i = 0; i < img.slotCount; ++i) {
             const uint32_t b = img.slots.Get()[i].Offset();
             if (b == 0) continue;
             if (!InAnyImage(b, 4)) return done(Fail("slot %u block outside the image", i));
+            if (OverlapsHeader(b, 4)) return done(Fail("slot %u block overlaps the image header", i));
             const auto* block = static_cast<ScriptSlotBlock*>(ArenaPointer(b));
             if (!InAnyImage(b, 4 + uint64_t{block->count} * 4)) return done(Fail("slot %u block runs past the image", i));
+            if (OverlapsHeader(b, 4 + uint64_t{block->count} * 4))
+                return done(Fail("slot %u block overlaps the image header", i));
             for (uint32_t s = 0; s < block->count; ++s) {
                 const uint32_t e = const_cast<ScriptSlotBlock*>(block)->Entries()[s].Offset();
                 if (e != 0 && !IsFunctionEntry(e)) return done(Fail("slot %u state %u is not a function entry", i, s));
@@ -491,11 +511,17 @@ bool Verifier::Run(std::string* why) {
     if (!Counted(img.dependencies.Offset(), 4, &n, "dependencies")) return done(false);
     for (uint32_t i = 0; i < n; ++i)
         if (!IsTypeRef(img.dependencies.Get()[i].Offset())) return done(Fail("dependency %u is not loaded", i));
+    if (m_plan) m_plan->dependencies = ScriptLinkPlan::List{img.dependencies.Offset(), n};
     return done(true);
 }
 
 }  // namespace
 
-bool VerifyScriptImage(ScriptType& type, std::string* why) { return Verifier(type).Run(why); }
+bool VerifyScriptImage(ScriptType& type, std::string* why, ScriptLinkPlan* plan) {
+    ScriptLinkPlan scratch;
+    if (!Verifier(type, plan ? &scratch : nullptr).Run(why)) return false;
+    if (plan) *plan = std::move(scratch);
+    return true;
+}
 
 }  // namespace qel

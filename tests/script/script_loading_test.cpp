@@ -4,6 +4,10 @@
 
 #include <functional>
 
+#include "../../fuzz/container/memory_file_system.h"
+#include "../../fuzz/script/script_seed.h"
+#include "data/fs/multi_file_system.h"
+#include "data/res/resolve_object.h"
 #include "script/native_built_in.h"
 #include "script/native_script_type.h"
 #include "script/script_image.h"
@@ -384,6 +388,41 @@ TEST_F(ScriptWorld, UnboundNativeRowsHoldNoFunction) {
     qel::StoreLE32(s.data.data() + functions + 20, 0xDEADBEEF);  // stale bytes in the file
     Load({s});
     EXPECT_EQ(Type(310)->GetImage()->functions.Get()[0].nativeFunction, 0u);
+}
+
+// Found by fuzzing: the script fuzz target's base file (two linked types) with
+// one byte patched, in the target's own input form {mode, offset low, offset
+// high, xor}. It retargets the fix-up of the derived type's function table to
+// image offset 24, so the table's count word is the header's owner slot, which
+// the file holds as 0 and the loader fills with the type itself. The image must be refused,
+// not linked over rows nobody checked.
+TEST_F(ScriptWorld, AFunctionTableOverTheImageHeaderIsRefused) {
+    SetScriptImageFailureHandler(&RecordFailure);
+    SetResolveCorruptHandler([](const char*, const char*) {});
+    const uint8_t input[] = {0x01, 0xE8, 0x02, 0xC8};
+    std::vector<uint8_t> file = scriptfuzz::BuildSeed();
+    for (size_t i = 1; i + 2 < sizeof input; i += 3) file[(input[i] | input[i + 1] << 8) % file.size()] ^= input[i + 2];
+
+    fuzzfs::MemoryFileSystem memory;
+    memory.m_files["s.res"] = file;
+    memory.SetLanguageMask(0);
+    qel::SetMultiFileSystemWrapper(&memory);
+    ResolveObject* object = ResolveObject::Load("s.res", nullptr, nullptr, nullptr, nullptr, 2);
+    ASSERT_NE(object, nullptr);
+    for (int i = 0; i < 100000 && memory.GetStatus() == 1; ++i) memory.Process();
+
+    ASSERT_EQ(Failures().size(), 1u);
+    EXPECT_NE(Failures()[0].find("12: "), std::string::npos) << Failures()[0];
+    EXPECT_NE(Failures()[0].find("overlaps the image header"), std::string::npos) << Failures()[0];
+    EXPECT_EQ(Type(12), nullptr);
+    ASSERT_NE(Type(11), nullptr);
+    EXPECT_TRUE(Type(11)->IsLinked()) << "the file's sound type still links";
+
+    while (object->Release() > 0) {
+    }
+    memory.Process();
+    qel::SetMultiFileSystemWrapper(nullptr);
+    SetResolveCorruptHandler(nullptr);
 }
 
 using ScriptWorldDeath = ScriptWorld;
