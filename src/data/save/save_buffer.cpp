@@ -1,6 +1,7 @@
 #include "data/save/save_buffer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -22,11 +23,12 @@ struct SaveState {
     uint8_t* current = nullptr;
     // [buffer][player]: 0 working (live), 1 committed.
     uint8_t* profiles[2][2] = {};
-    // Offsets into pendingBase, the buffer that was current when they were
-    // buffered (kNoPending: empty).
+    // Offsets of buffered intro records (kNoPending: empty), each into its own
+    // base: the buffer holding the record. A co-op partner switches buffers while
+    // introducing the host's instances, so entries from both buffers coexist.
     uint32_t pending[kMaxBufferedIntros];
+    uint8_t* pendingBase[kMaxBufferedIntros] = {};
     int32_t pendingCount = 0;
-    uint8_t* pendingBase = nullptr;
     SaveProfileRefreshHook refresh = nullptr;
 
     SaveState() {
@@ -234,10 +236,12 @@ void SAVE_DeleteRecord(uint8_t* record) {
     const uint32_t size = SaveRecordSize(record);
     const uint32_t used = Used(buffer);
     if (offset >= used || size == 0 || offset + size > used) return;
-    for (uint32_t& entry : s.pending) {
-        if (entry == kNoPending || s.pendingBase != buffer) continue;
+    for (int32_t i = 0; i < kMaxBufferedIntros; ++i) {
+        uint32_t& entry = s.pending[i];
+        if (entry == kNoPending || s.pendingBase[i] != buffer) continue;
         if (entry == offset) {
             entry = kNoPending;
+            s.pendingBase[i] = nullptr;
             --s.pendingCount;
         } else if (entry > offset) {
             entry -= size;
@@ -362,18 +366,35 @@ uint8_t* SAVE_FindInstanceRecord(uint32_t id) { return FindIntroRecord(id, kSave
 uint8_t* SAVE_FindStateRecord(uint32_t id) { return FindIntroRecord(id, kSaveTypeScriptData, kSaveTypeScriptData); }
 uint8_t* SAVE_FindSplineRecord(uint32_t id) { return FindIntroRecord(id, kSaveTypeSpline, kSaveTypeSpline); }
 
+namespace {
+// The save buffer whose record area holds `record`: the current one first, then
+// the working and the committed one.
+uint8_t* BufferHolding(const uint8_t* record) {
+    const SaveState& s = State();
+    for (uint8_t* buffer : {s.current, s.working, s.committed}) {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(record), start = reinterpret_cast<uintptr_t>(buffer);
+        if (buffer != nullptr && at >= start && at - start < Used(buffer)) return buffer;
+    }
+    return nullptr;
+}
+}  // namespace
+
 void SAVE_BufferIntro(uint8_t* record) {
     SaveState& s = State();
     if (s.pendingCount >= kMaxBufferedIntros)
         FatalError("Ran out of buffered intros. Increase MAX_BUFFERED_INTROS = %d\n", kMaxBufferedIntros);
-    if (s.pendingCount == 0) s.pendingBase = s.current;
-    if (s.pendingBase != s.current) return;
-    const uint32_t offset = static_cast<uint32_t>(record - s.current);
-    for (uint32_t entry : s.pending)
-        if (entry == offset) return;
+    uint8_t* const base = BufferHolding(record);
+    if (base == nullptr) {
+        QEL_DPRINTF(g_dcSave, "SAVE_BufferIntro: record lies in no save buffer, not buffered\n");
+        return;
+    }
+    const uint32_t offset = static_cast<uint32_t>(record - base);
+    for (int32_t i = 0; i < kMaxBufferedIntros; ++i)
+        if (s.pending[i] == offset && s.pendingBase[i] == base) return;
     for (int32_t i = kMaxBufferedIntros - 1; i >= 0; --i) {
         if (s.pending[i] != kNoPending) continue;
         s.pending[i] = offset;
+        s.pendingBase[i] = base;
         ++s.pendingCount;
         QEL_DPRINTF(g_dcSave, "SAVE_BufferIntro %s", IntroName(record).c_str());
         return;
@@ -384,23 +405,24 @@ int32_t SAVE_GetPendingIntroCount() { return State().pendingCount; }
 
 uint8_t* SAVE_GetPendingIntro(int32_t index) {
     SaveState& s = State();
-    if (index < 0 || index >= kMaxBufferedIntros || s.pending[index] == kNoPending || s.pendingBase == nullptr)
+    if (index < 0 || index >= kMaxBufferedIntros || s.pending[index] == kNoPending || s.pendingBase[index] == nullptr)
         return nullptr;
-    return s.pendingBase + s.pending[index];
+    return s.pendingBase[index] + s.pending[index];
 }
 
 void SAVE_ClearPendingIntro(int32_t index) {
     SaveState& s = State();
     if (index < 0 || index >= kMaxBufferedIntros || s.pending[index] == kNoPending) return;
     s.pending[index] = kNoPending;
+    s.pendingBase[index] = nullptr;
     --s.pendingCount;
 }
 
 void SAVE_ClearPendingIntros() {
     SaveState& s = State();
     for (uint32_t& p : s.pending) p = kNoPending;
+    for (uint8_t*& base : s.pendingBase) base = nullptr;
     s.pendingCount = 0;
-    s.pendingBase = nullptr;
 }
 
 uint8_t* SAVE_SaveUnitRecord(int32_t unitId, const SaveUnitLevelState& level) {

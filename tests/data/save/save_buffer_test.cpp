@@ -127,6 +127,32 @@ TEST_F(SaveBufferTest, DeletingAPendingRecordClearsItsEntryAndShiftsTheLaterOnes
     for (int i = 0; i < 64; ++i) ASSERT_EQ(end[i], 0);
 }
 
+TEST_F(SaveBufferTest, IntrosBufferedFromBothBuffersAreAllKept) {
+    // A co-op partner switches to the other buffer while introducing the host's
+    // instances: entries from both buffers are pending together, even a record
+    // at the same offset in the other buffer.
+    uint8_t* workingFirst = Instance(1, 0, 64);
+    uint8_t* workingSecond = Instance(2, 0, 56);
+    SAVE_BufferIntro(workingSecond);
+    SAVE_SetCurrentBuffer(SAVE_GetCommittedBuffer());
+    Instance(6, 0, 64);
+    uint8_t* committed = Instance(7, 0, 56);
+    ASSERT_EQ(committed - SAVE_GetCommittedBuffer(), workingSecond - SAVE_GetWorkingBuffer());
+    SAVE_BufferIntro(committed);
+    SAVE_BufferIntro(committed);  // already held
+    ASSERT_EQ(SAVE_GetPendingIntroCount(), 2);
+    EXPECT_EQ(SAVE_GetPendingIntro(kMaxBufferedIntros - 1), workingSecond);
+    EXPECT_EQ(SAVE_GetPendingIntro(kMaxBufferedIntros - 2), committed);
+
+    // Deleting a working record moves only the working buffer's entries.
+    SAVE_SetCurrentBuffer(SAVE_GetWorkingBuffer());
+    SAVE_DeleteRecord(workingFirst);
+    ASSERT_EQ(SAVE_GetPendingIntro(kMaxBufferedIntros - 1), workingSecond - 64);
+    EXPECT_EQ(SaveLoadU32(SAVE_GetPendingIntro(kMaxBufferedIntros - 1) + 20), 2u);
+    ASSERT_EQ(SAVE_GetPendingIntro(kMaxBufferedIntros - 2), committed);
+    EXPECT_EQ(SaveLoadU32(SAVE_GetPendingIntro(kMaxBufferedIntros - 2) + 20), 7u);
+}
+
 TEST_F(SaveBufferTest, IntroRecordsAreFoundByTheirTypesIdWord) {
     uint8_t* script = SAVE_AllocRecord(kSaveTypeScriptData, 16);
     SaveStoreU32(script + 8, 40);
