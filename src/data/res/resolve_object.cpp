@@ -319,7 +319,7 @@ void ResolveReceiver::SelectAndStart() {
         m_handles[i] = StartSection(i, &doNotLoad);
         m_started[i] = 1;
         if (doNotLoad) r.flags |= kSectionDoNotLoad;
-        m_newTable.push_back(ResolveTableEntry{m_handles[i], r.type});
+        m_newTable.push_back(ResolveTableEntry{m_handles[i], r.type, r.dataSize});
     }
     if (m_object) m_object->m_languageAnd = languageAnd;
 }
@@ -370,8 +370,8 @@ void ResolveReceiver::SelectAndStartForLanguageReload() {
                 }
             }
             if (!replaced) {
-                ReleaseEntry(ResolveTableEntry{oldHandle[i], r.type});
-                m_releasedOld.push_back(ResolveTableEntry{oldHandle[i], r.type});
+                ReleaseEntry(ResolveTableEntry{oldHandle[i], r.type, r.dataSize});
+                m_releasedOld.push_back(ResolveTableEntry{oldHandle[i], r.type, r.dataSize});
             }
         }
     }
@@ -381,16 +381,16 @@ void ResolveReceiver::SelectAndStartForLanguageReload() {
         if (keep[i]) {
             m_handles[i] = oldHandle[i];
             r.flags |= kSectionDoNotLoad;
-            m_newTable.push_back(ResolveTableEntry{oldHandle[i], r.type});
+            m_newTable.push_back(ResolveTableEntry{oldHandle[i], r.type, r.dataSize});
         } else if (vn && replacedBy[i] != -1) {
             m_handles[i] = replacedBy[i];
-            m_newTable.push_back(ResolveTableEntry{m_handles[i], r.type});
+            m_newTable.push_back(ResolveTableEntry{m_handles[i], r.type, r.dataSize});
         } else if (vn && listed(r)) {
             bool doNotLoad = false;
             m_handles[i] = StartSection(i, &doNotLoad);
             m_started[i] = 1;
             if (doNotLoad) r.flags |= kSectionDoNotLoad;
-            m_newTable.push_back(ResolveTableEntry{m_handles[i], r.type});
+            m_newTable.push_back(ResolveTableEntry{m_handles[i], r.type, r.dataSize});
         } else {
             m_handles[i] = kResHandleNone;
             r.flags |= kSectionDoNotLoad;

@@ -29,9 +29,13 @@ struct ResolveSectionFilterEntry {
     uint8_t type;
 };
 
+// One loaded section: its handle, type and the data size its section record
+// gives. That size is what the file holds; a handler's resource size may be
+// larger (an allocator block rounded up), so bounds on the data use this one.
 struct ResolveTableEntry {
     int32_t handle;
     uint16_t type;
+    uint32_t dataSize;
 };
 
 class ResolveObject {

@@ -3,6 +3,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -76,16 +77,19 @@ void ReleaseLoadBuffer(StreamUnit* unit) {
     unit->loadBuffer = nullptr;
 }
 
-// Bytes of the section holding the level record, from the file's resource table:
-// the bytes at its data pointer (a handler's resource size may count a header
-// that lies before the data, as data-table items do).
+// Bytes of the section holding the level record: the data size its section
+// record gives, never more than the handler holds at its data pointer. The
+// handler's own size is the allocator's block, which outside sanitizer builds is
+// rounded up past what the file wrote (a handler's resource size may also count
+// a header that lies before the data, as data-table items do).
 uint32_t LevelSectionSize(ResolveObject* resource, const void* level) {
     if (resource == nullptr || level == nullptr) return 0;
     for (const ResolveTableEntry& entry : resource->GetResourceTable()) {
         ResolveSection* handler = GetSectionHandler(entry.type);
         if (handler == nullptr || entry.handle == kResHandleNone || entry.handle == kResHandleNew) continue;
         if (handler->GetBaseResourcePointer(entry.handle) != level) continue;
-        return handler->GetResourceDataPointer(entry.handle) == level ? handler->GetResourceDataSize(entry.handle) : 0;
+        if (handler->GetResourceDataPointer(entry.handle) != level) return 0;
+        return std::min(entry.dataSize, handler->GetResourceDataSize(entry.handle));
     }
     return 0;
 }
