@@ -1,5 +1,6 @@
 #include "instance/instance_physics_hooks.h"
 
+#include "core/math/euler.h"
 #include "instance/cloth.h"
 #include "instance/cloth_setup.h"
 #include "instance/instance_pool.h"
@@ -17,8 +18,12 @@ void PHYSICS_InstallInstanceHooks() {
     hooks.setBodyPosition = [](void* body, const qel::Vector3& position) {
         static_cast<Body*>(body)->position = position;
     };
-    // Bodies carry no orientation yet.
-    hooks.setBodyOrientation = nullptr;
+    // A body keeps its orientation as the angles of Rz x Ry x Rx, as instances do.
+    hooks.setBodyOrientation = [](void* body, const qel::Matrix4& rotation) {
+        qel::Vector3 angles;
+        qel::EulerFromMatrix4Order21(angles, rotation);
+        static_cast<Body*>(body)->rotation = angles;
+    };
     INSTANCE_SetPhysicsHooks(hooks);
 
     // Cloth components made at birth are this layer's to free.

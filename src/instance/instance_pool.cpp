@@ -8,7 +8,9 @@
 #include "core/containers/scratch.h"
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
+#include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
+#include "instance/instance_birth.h"
 #include "instance/instance_message.h"
 #include "data/objects/object_data.h"
 
@@ -427,16 +429,27 @@ void INSTANCE_Translate(Instance* instance, const qel::Vector3& delta) {
         INSTANCE_Translate(c, delta);
 }
 
+namespace {
+// Where a moved instance's physics proxy goes: the instance position for
+// enemies (the class bit of the definition's first flag word) and objects
+// without a definition, the translation row of bone 1 for every other object.
+qel::Vector3 ProxyPosition(const Instance* instance) {
+    const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
+    if (block == nullptr || (block->flags & kObjectClassEnemy) != 0) return instance->position;
+    if (instance->boneMatrices == nullptr || INSTANCE_GetBoneCount(instance) < 2) return instance->position;
+    const float* row = instance->boneMatrices[1].m[3];
+    return qel::Vector3(row[0], row[1], row[2]);
+}
+}  // namespace
+
 uintptr_t INSTANCE_SetPosition(Instance* instance, const qel::Vector3* newPosition) {
     if (instance == nullptr || newPosition == nullptr) return 0;
     const qel::Vector3 delta = *newPosition - instance->position;
     // The translation moves the cloth; moving it again as a separate step would
     // carry it twice the distance.
     INSTANCE_Translate(instance, delta);
-    if (instance->physicsProxy != nullptr && s_physics.setProxyPosition != nullptr) {
-        const qel::Vector3 at = instance->position;
-        s_physics.setProxyPosition(instance->physicsProxy, at);
-    }
+    if (instance->physicsProxy != nullptr && s_physics.setProxyPosition != nullptr)
+        s_physics.setProxyPosition(instance->physicsProxy, ProxyPosition(instance));
     if (instance->rigidBody != nullptr && s_physics.setBodyPosition != nullptr) {
         s_physics.setBodyPosition(instance->rigidBody, instance->position);
     }

@@ -10,7 +10,10 @@
 
 #include "core/memory/allocator.h"
 #include "instance/instance_message.h"
+#include "instance/instance_physics_hooks.h"
 #include "instance/instance_relocate.h"
+#include "instance_test_support.h"
+#include "physics/physics_proxy.h"
 
 using qel::Matrix4;
 using qel::Vector3;
@@ -294,6 +297,52 @@ TEST_F(InstancePool, SetRotationTurnsChainsAboutThePositionAndLeavesTheClothWher
     INSTANCE_SetRotation(i, &zero);
     ExpectNear(m.current[0], Vector3(2, 0, 0), "turned back");
     INSTANCE_FreeAuxData(i);
+}
+
+// The proxy of a moved object follows bone 1 unless its definition marks it
+// an enemy (or it has none); a turned instance turns its rigid body.
+TEST_F(InstancePool, SetPositionPutsTheProxyAtBoneOneUnlessAnEnemyAndSetRotationTurnsTheBody) {
+    PHYSICS_InstallInstanceHooks();
+    struct Case {
+        const char* name;
+        bool withObject;
+        uint32_t firstWord;
+        Vector3 proxyAt;
+    };
+    // From (1, 2, 3) to (11, 2, 3): bone 1's row moves from (5, 6, 7) to (15, 6, 7).
+    const Case cases[] = {
+        {"an object", true, 0, Vector3(15, 6, 7)},
+        {"an object with other class bits", true, kObjectClassPlayer | kObjectClassPhysical, Vector3(15, 6, 7)},
+        {"an enemy", true, kObjectClassEnemy, Vector3(11, 2, 3)},
+        {"no definition", false, 0, Vector3(11, 2, 3)},
+    };
+    for (const Case& c : cases) {
+        Instance* i = INSTANCE_Alloc();
+        Moving m(i);
+        instance_test::TestObject object(c.firstWord);
+        if (c.withObject) i->object = &object.entry;
+        i->position = Vector3(1, 2, 3);
+        float* row = i->boneMatrices[1].m[3];
+        row[0] = 5;
+        row[1] = 6;
+        row[2] = 7;
+        Body proxyBody, rigid;
+        PhysicsProxy proxy;
+        proxy.body = &proxyBody;
+        i->physicsProxy = &proxy;
+        i->rigidBody = &rigid;
+        const Vector3 to(11, 2, 3);
+        INSTANCE_SetPosition(i, &to);
+        ExpectNear(proxyBody.position, c.proxyAt, c.name);
+        ExpectNear(rigid.position, to, c.name);
+
+        const Vector3 turned(0.3f, -0.2f, 0.5f);
+        INSTANCE_SetRotation(i, &turned);
+        ExpectNear(rigid.rotation, turned, c.name);
+        i->physicsProxy = nullptr;
+        i->rigidBody = nullptr;
+        i->object = nullptr;
+    }
 }
 
 TEST_F(InstancePool, BoneFlipSwapsBuffersAndMarksAFlipWhileDoubleBuffered) {
