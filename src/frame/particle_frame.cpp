@@ -13,6 +13,7 @@
 #include "core/fields/vector_field.h"
 #include "core/jobs/job_chain.h"
 #include "core/jobs/job_system.h"
+#include "core/math/random.h"
 #include "core/math/vector.h"
 #include "core/tracker/game_tracker.h"
 #include "frame/weather.h"
@@ -32,8 +33,6 @@ int32_t gParticleWholeFrames = 0;
 ParticleApproachValue gParticleApproach;
 
 namespace {
-
-uint32_t s_decalSeed = 0;
 
 
 float WaterSurfaceAt(const void* water, const qel::Vector3& point) {
@@ -134,8 +133,6 @@ int32_t ChildMode(uint32_t word, bool second) { return static_cast<int32_t>((wor
 bool ChildFlagF(uint32_t word, bool second) { return ((word >> (second ? 9 : 15)) & 1) != 0; }
 
 }  // namespace
-
-void SeedDecalAngles(uint32_t seed) { s_decalSeed = seed; }
 
 void ApproachValue_Step(ParticleApproachValue& value, float frameTime) {
     if (value.rate == 0.0f) return;
@@ -629,8 +626,7 @@ int32_t Particle::Collide(Particle* p, const qel::Vector3& from) {
             } else if (p->emitterFlags & kEmitterFixedDecalAngle) {
                 angle = 0.0f;
             } else {
-                s_decalSeed = s_decalSeed * 1103515245u + 12345u;
-                angle = static_cast<float>((s_decalSeed >> 16) & 0xFFF) * 0.000244140625f;
+                angle = static_cast<float>((qel::NextRandomSineSeed() >> 16) & 0xFFF) * 0.000244140625f;
             }
             Particle::SpawnDecal(hit, normal, angle, p->decal, 2.0f * radius, p);
         }

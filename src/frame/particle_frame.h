@@ -25,5 +25,3 @@ constexpr int32_t kLiveParticlesWorthSpreading = 1024;
 constexpr uint32_t kParticleCollisionClasses = 65539;
 // Bit of a hit face's flags that forbids decals.
 constexpr uint32_t kFaceNoDecal = 0x8;
-// The generator the decal angles come from (x = x * 1103515245 + 12345).
-void SeedDecalAngles(uint32_t seed);

@@ -32,7 +32,6 @@ namespace {
 InstanceEventHooks s_hooks;
 qel::Vector3 s_eventPosition;
 bool s_eventPositionValid = false;
-uint32_t s_spreadSeed = 0;
 std::map<int32_t, ObjectEventHandler> s_objectEventHandlers;
 uint32_t s_playerTargetId = 0;
 Instance* (*s_player0)() = nullptr;
@@ -599,12 +598,9 @@ void INSTANCE_RunGameCommand(Instance* instance, int32_t, const uint8_t* instruc
     }
 }
 
-void INSTANCE_SeedEventRandom(uint32_t seed) { s_spreadSeed = seed; }
-
 namespace {
 float SpreadUniform() {
-    s_spreadSeed = s_spreadSeed * 1103515245u + 12345u;
-    return static_cast<float>((s_spreadSeed >> 16) & 0x7FFF) / 32767.0f;
+    return static_cast<float>((qel::NextRandomSineSeed() >> 16) & 0x7FFF) / 32767.0f;
 }
 }  // namespace
 

@@ -114,8 +114,7 @@ void INSTANCE_PlayRandomSound(const uint8_t* instruction, uint32_t size, Instanc
 void INSTANCE_RunGameCommand(Instance* instance, int32_t variant, const uint8_t* instruction, uint32_t size,
                              int32_t segment, bool mirrored);
 
-// The shared generator of the spread helpers (seed x 1103515245 + 12345).
-void INSTANCE_SeedEventRandom(uint32_t seed);
+// The spread helpers draw from the engine's shared seed (qel::NextRandomSineSeed).
 // value + a uniform draw in [-spread, spread], clamped to [-60, 59.996];
 // unchanged when spread is 0.
 float RandomSpreadFloat(float value, float spread);

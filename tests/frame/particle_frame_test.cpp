@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/fields/vector_field.h"
+#include "core/math/random.h"
 #include "core/memory/allocator.h"
 #include "core/memory/ref32.h"
 #include "core/tracker/game_tracker.h"
@@ -563,7 +564,10 @@ TEST_F(ParticleFrameTest, ParticleCollide_HitLeavesDecalUnlessTheFaceForbidsIt) 
         p.radius = 2;
         p.decal = 9;
         p.decalLife = 4;
+        // The decal's angle is a draw of the engine's shared seed.
+        qel::SetRandomSineSeed(0);
         EXPECT_EQ(Particle::Collide(&p, Vector3(0.0f, 0.0f, 5.0f)), 0);
+        EXPECT_EQ(qel::GetRandomSineSeed(), (faceFlags & kFaceNoDecal) ? 0u : 12345u);
         EXPECT_EQ(system->live[5], 0);
         EXPECT_EQ(GetCollisionRayQueryLog().lastMask, kParticleCollisionClasses);
         if (faceFlags & kFaceNoDecal) {
@@ -626,7 +630,10 @@ TEST_F(ParticleFrameTest, ParticleCollide_MeshFaceGivesTheDecalItsNormalAndNoDec
         p.radius = 2;
         p.decal = 9;
         p.decalLife = 4;
+        // The decal's angle is a draw of the engine's shared seed.
+        qel::SetRandomSineSeed(0);
         EXPECT_EQ(Particle::Collide(&p, Vector3(0.0f, 0.0f, 5.0f)), 0);
+        EXPECT_EQ(qel::GetRandomSineSeed(), (faceFlags & kFaceNoDecal) ? 0u : 12345u);
         if (faceFlags & kFaceNoDecal) {
             EXPECT_EQ(system->LiveCount(), 0);
             continue;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "anim/anim_component.h"
+#include "core/math/random.h"
+#include "core/util/stubs.h"
 #include "data/save/save_buffer.h"
 #include "data/stream/level_record.h"
 #include "instance/instance_birth.h"
@@ -189,7 +191,7 @@ TEST_F(Events, AnimEventsHonourKey255SectionBitsAndTheSectionGates) {
 }
 
 TEST(EventRandom, SpreadHelpersStayInTheirRanges) {
-    INSTANCE_SeedEventRandom(1);
+    qel::SetRandomSineSeed(1);
     int32_t low = 127, high = 0;
     for (int i = 0; i < 2000; ++i) {
         const int32_t v = RandomSpreadByte(120, 20);
@@ -204,8 +206,21 @@ TEST(EventRandom, SpreadHelpersStayInTheirRanges) {
     EXPECT_GE(low, 100);
     EXPECT_EQ(RandomSpreadFloat(12.5f, 0.0f), 12.5f);
     // The generator's first draw from seed 0 is (12345 >> 16) & 0x7FFF = 0.
-    INSTANCE_SeedEventRandom(0);
+    qel::SetRandomSineSeed(0);
     EXPECT_EQ(RandomSpreadByte(50, 10), 41);   // 50 + truncate(-9.5)
+}
+
+// The spread helpers and AddRandomSpread advance one shared seed: a draw of
+// either continues the other's sequence.
+TEST(EventRandom, SpreadHelpersShareTheEngineSeedWithAddRandomSpread) {
+    qel::SetRandomSineSeed(0);
+    EXPECT_FLOAT_EQ(qel::AddRandomSpread(10.0f, 2.0f), 8.0f);   // seed 12345, r = 0
+    const uint32_t afterOne = 12345u * 1103515245u + 12345u;
+    const float u = static_cast<float>((afterOne >> 16) & 0x7FFF) / 32767.0f;
+    EXPECT_FLOAT_EQ(RandomSpreadFloat(0.0f, 1.0f), u * 2.0f - 1.0f);
+    EXPECT_EQ(qel::GetRandomSineSeed(), afterOne);
+    RandomSpreadByte(50, 10);
+    EXPECT_EQ(qel::GetRandomSineSeed(), afterOne * 1103515245u + 12345u);
 }
 
 TEST(EventSounds, RandomSoundPicksByWeightAndNothingWithoutWeights) {

@@ -54,9 +54,13 @@ void SetRandomSineSeed(uint32_t seed) { s_randomSineSeed = seed; }
 
 uint32_t GetRandomSineSeed() { return s_randomSineSeed; }
 
-float RandomSine(float lo, float hi) {
+uint32_t NextRandomSineSeed() {
     s_randomSineSeed = s_randomSineSeed * 1103515245u + 12345u;
-    const double u = static_cast<double>((s_randomSineSeed >> 16) & 0x7FFFu) / 32767.0;
+    return s_randomSineSeed;
+}
+
+float RandomSine(float lo, float hi) {
+    const double u = static_cast<double>((NextRandomSineSeed() >> 16) & 0x7FFFu) / 32767.0;
     const float s = static_cast<float>(std::sin(u * kPi));
     return lo + (hi - lo) * s;
 }

@@ -29,6 +29,11 @@ struct RandomGenerator {
 float RandomSine(float lo, float hi);
 void SetRandomSineSeed(uint32_t seed);
 uint32_t GetRandomSineSeed();
+// Advances the shared seed (seed x 1103515245 + 12345) and returns the new one.
+// Every draw of that generator goes through here (RandomSine, AddRandomSpread,
+// the instance-event spreads, the decal angles), so they form one sequence.
+// Game thread only.
+uint32_t NextRandomSineSeed();
 
 // The C run time's generator as the game was built against it (seed x 214013 +
 // 2531011, bits 16-30 of the new seed), so that code which draws with rand()

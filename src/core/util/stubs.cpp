@@ -24,8 +24,7 @@ uint32_t ClearFlagBit15(uint32_t& flags) {
 
 float AddRandomSpread(float a, float b) {
     if (b == 0.0f) return a;
-    const uint32_t seed = GetRandomSineSeed() * 1103515245u + 12345u;
-    SetRandomSineSeed(seed);
+    const uint32_t seed = NextRandomSineSeed();
     const float r = float((seed >> 16) & 0x7FFFu);
     const float result = a + (-b + r / 32767.0f * (2.0f * b));
     return result < 0.0f ? 0.0f : result;
