@@ -15,11 +15,17 @@ struct FamilyChainNode {
     void* payload = nullptr;
 };
 
-// The attack range record a combat payload starts with.
+// The record a chain payload starts with: the attack range a combat payload
+// gives, then the payload's flag byte.
 struct AttackRangePayload {
     float rangeMin = 0.0f;
     float rangeMax = 0.0f;
+    uint8_t flags = 0;
 };
+
+// The flag byte of the first payload along the instance's family-data chain;
+// 0 (false) for a null instance, no family data or no payload.
+uint8_t INSTANCE_ChainPayloadFlag(const Instance* instance);
 
 // An event instruction waiting for its delay (entry index -1: a free slot).
 struct FamilyDelayedEvent {

@@ -197,6 +197,23 @@ TEST(AttackRangeChain, MidpointFromTheFirstPayloadOrTheDefault) {
     EXPECT_EQ(NodeChain_FirstRangePayload(nullptr), nullptr);
 }
 
+TEST(AttackRangeChain, PayloadFlagOfTheFirstPayloadOrFalse) {
+    EXPECT_EQ(INSTANCE_ChainPayloadFlag(nullptr), 0);
+    Instance plain = LiveInstance();
+    EXPECT_EQ(INSTANCE_ChainPayloadFlag(&plain), 0) << "no family data";
+    FamilyData family;
+    plain.familyData = &family;
+    EXPECT_EQ(INSTANCE_ChainPayloadFlag(&plain), 0) << "no payload";
+    AttackRangePayload first{1.0f, 2.0f, 0x5A};
+    AttackRangePayload later{1.0f, 2.0f, 0x03};
+    FamilyChainNode second, third;
+    second.payload = &first;
+    third.payload = &later;
+    second.next = &third;
+    family.chain.next = &second;
+    EXPECT_EQ(INSTANCE_ChainPayloadFlag(&plain), 0x5A);
+}
+
 TEST(AttackVolumeCenter, PositionBoneAndWorldOffset) {
     Instance owner = LiveInstance(Vector3(10, 20, 30));
     qel::InstanceHandle handle;
