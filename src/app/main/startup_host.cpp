@@ -20,6 +20,7 @@
 #include "app/shell/version.h"
 #include "app/text/local_str.h"
 #include "core/tracker/frame_timer.h"
+#include "core/util/global_release_list.h"
 #include "core/debug/debug_channels.h"
 #include "core/jobs/job_system.h"
 #include "data/fs/archive_mount.h"
@@ -310,8 +311,7 @@ void StartupHost::DestroyMainWindow() {
     ::DestroyMainWindow();
 }
 
-// The engine core's global release list is filled by later subsystems.
-void StartupHost::EmptyGlobalReleaseList() {}
+void StartupHost::EmptyGlobalReleaseList() { qel::EmptyGlobalReleaseList(); }
 void StartupHost::SetNormalPriority() {}
 int32_t StartupHost::MainLoop() { return ::MainLoop(); }
 
