@@ -10,6 +10,10 @@
 
 namespace {
 
+// The item text of "no particular value": the antialiasing list's "none" and the
+// refresh-rate list's "any rate".
+constexpr const char* kNoValueText = "-";
+
 struct LocalizedEntry {
     std::string text;
     int32_t control;
@@ -76,7 +80,11 @@ const DeveloperFlag kDeveloperFlags[] = {
 }  // namespace
 
 SetupDialog::SetupDialog(qel::PCDeviceManager& manager, const Settings& record, bool extended)
-    : m_manager(manager), m_working(record), m_extended(extended) {}
+    : m_manager(manager), m_working(record), m_extended(extended) {
+    // The controls' own texts come from the table filled once at start.
+    for (const LocalizedEntry& e : g_table)
+        if (e.key == -1) m_texts[e.control] = e.text;
+}
 
 void SetupDialog::SelectListItemByKey(ListControl& list, int32_t key) {
     list.selected = -1;
@@ -99,8 +107,6 @@ void SetupDialog::AddListItem(int32_t control, const char* defaultText, int32_t 
 
 void SetupDialog::Open() {
     m_manager.EnumerateAdapters();
-    for (const LocalizedEntry& e : g_table)
-        if (e.key == -1) m_texts[e.control] = e.text;
     FillSettingsControls();
 }
 
@@ -203,7 +209,7 @@ void SetupDialog::FillAdapterLists() {
 
     static const char* kAntiAliasingNames[] = {"2x AA", "4x AA", "6x AA", "8x AA", "8x AA", "8xQ AA", "16x AA", "16XQ AA"};
     m_lists[kAntiAliasingList] = {};
-    AddListItem(kAntiAliasingList, "-", 0);
+    AddListItem(kAntiAliasingList, kNoValueText, 0);
     bool modeFound = m_working.antiAliasing == 0;
     for (int32_t bit = 0; bit < 8; ++bit) {
         if (!(a.multisampleFlags & (1u << bit))) continue;
@@ -251,7 +257,10 @@ void SetupDialog::SelectResolution(int32_t index) {
     const int32_t adapterIndex = std::max(0, GetSelectedKey(m_lists[kAdapterList]));
     const qel::PCDeviceManager::Resolution* r = m_manager.GetMode(adapterIndex, GetSelectedKey(resolutions));
     if (!r) return;
-    for (const auto& m : r->modes) rates.items.push_back({std::to_string(m.refreshRate), static_cast<int32_t>(m.modeId)});
+    // Rate 0 is "any rate": shown as the lists show no particular value.
+    for (const auto& m : r->modes)
+        rates.items.push_back({m.refreshRate != 0 ? std::to_string(m.refreshRate) : std::string(kNoValueText),
+                               static_cast<int32_t>(m.modeId)});
     SelectListItemByKey(rates, static_cast<int32_t>(m_working.fullscreenModeId));
     if (rates.selected < 0 && !rates.items.empty()) rates.selected = 0;
 }

@@ -83,16 +83,39 @@ bool WindowFrame(void* context) {
 
 }  // namespace
 
+std::string SetupControlLabel(SetupDialog& dialog, int32_t control) {
+    using D = SetupDialog;
+    // Each list and track bar with the static text control that names it (the
+    // antialiasing list carries its own text) and its name without a text table.
+    struct Named {
+        int32_t control;
+        int32_t label;
+        const char* fallback;
+    };
+    static const Named kNamed[] = {
+        {D::kAdapterList, 1042, "Display adapter"},   {D::kResolutionList, 1029, "Resolution"},
+        {D::kRefreshList, 1025, "Refresh rate"},      {D::kBrightness, 1027, "Brightness"},
+        {D::kContrast, 1031, "Contrast"},             {D::kFilterList, 1026, "Texture filtering"},
+        {D::kAspectList, 1055, "Aspect ratio"},       {D::kAntiAliasingList, D::kAntiAliasingList, "Antialiasing"},
+        {D::kTextureDetailList, 1056, "Texture detail"},
+    };
+    for (const Named& n : kNamed)
+        if (n.control == control) return Label(dialog, n.label, n.fallback);
+    return std::string();
+}
+
 SetupWindowOutcome DrawSetupDialogFrame(SetupDialog& dialog, bool* done) {
     using D = SetupDialog;
     *done = false;
     if (dialog.IsExtended()) CheckBox(dialog, D::kFullscreen, "Fullscreen");
-    if (ListCombo(dialog, D::kAdapterList, "Display adapter")) dialog.SelectAdapter(dialog.List(D::kAdapterList).selected);
-    if (ListCombo(dialog, D::kResolutionList, "Resolution"))
+    auto label = [&dialog](int32_t control) { return SetupControlLabel(dialog, control); };
+    if (ListCombo(dialog, D::kAdapterList, label(D::kAdapterList).c_str()))
+        dialog.SelectAdapter(dialog.List(D::kAdapterList).selected);
+    if (ListCombo(dialog, D::kResolutionList, label(D::kResolutionList).c_str()))
         dialog.SelectResolution(dialog.List(D::kResolutionList).selected);
-    ListCombo(dialog, D::kRefreshList, "Refresh rate");
-    Track(dialog, D::kBrightness, "Brightness");
-    Track(dialog, D::kContrast, "Contrast");
+    ListCombo(dialog, D::kRefreshList, label(D::kRefreshList).c_str());
+    Track(dialog, D::kBrightness, label(D::kBrightness).c_str());
+    Track(dialog, D::kContrast, label(D::kContrast).c_str());
     if (dialog.IsExtended()) {
         ImGui::Separator();
         CheckBox(dialog, D::kLockWindowResolution, "Lock Window Resolution to");
@@ -101,10 +124,10 @@ SetupWindowOutcome DrawSetupDialogFrame(SetupDialog& dialog, bool* done) {
         CheckBox(dialog, D::kLockWindowAspect, "Lock Window Aspect Ratio");
     }
     ImGui::Separator();
-    ListCombo(dialog, D::kFilterList, Label(dialog, 1029, "Texture filtering").c_str());
-    ListCombo(dialog, D::kAspectList, "Aspect ratio");
-    ListCombo(dialog, D::kAntiAliasingList, Label(dialog, D::kAntiAliasingList, "Antialiasing").c_str());
-    ListCombo(dialog, D::kTextureDetailList, Label(dialog, 1025, "Texture detail").c_str());
+    ListCombo(dialog, D::kFilterList, label(D::kFilterList).c_str());
+    ListCombo(dialog, D::kAspectList, label(D::kAspectList).c_str());
+    ListCombo(dialog, D::kAntiAliasingList, label(D::kAntiAliasingList).c_str());
+    ListCombo(dialog, D::kTextureDetailList, label(D::kTextureDetailList).c_str());
     CheckBox(dialog, D::kVSync, Label(dialog, D::kVSync, "Enable VSync").c_str());
     CheckBox(dialog, D::kFullscreenEffects, Label(dialog, D::kFullscreenEffects, "Enable Fullscreen Effects").c_str());
     CheckBox(dialog, D::kShadows, Label(dialog, D::kShadows, "Enable Shadows").c_str());

@@ -4,6 +4,7 @@
 // each edit going through the model and its rules.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "app/settings/setup_dialog.h"
 
@@ -16,6 +17,10 @@ enum class SetupWindowOutcome {
 // Runs the window modally over the model (already opened). `maxFrames` (0:
 // none) ends a scripted run, which then counts as Cancel.
 SetupWindowOutcome RunSetupDialogWindow(SetupDialog& dialog, const char* caption, int32_t maxFrames = 0);
+
+// The label drawn beside a list or track bar: the localised text of the static
+// control that names it, else its built-in name; empty for other controls.
+std::string SetupControlLabel(SetupDialog& dialog, int32_t control);
 
 // One frame of the dialog's controls, drawn into the current ImGui window.
 // Returns the outcome once a button ends the dialog, else Cancel with *done

@@ -117,6 +117,25 @@ TEST_F(SetupDialogTest, ResolutionChangeRefillsTheRefreshRates) {
     EXPECT_EQ(d.Confirm().fullscreenModeId, qel::MakeFullscreenModeId(800, 600, 60));
 }
 
+TEST_F(SetupDialogTest, AnyRateShowsAsTheListsShowNoParticularValue) {
+    qel::GfxAdapterInfo info;
+    info.description = "Test adapter";
+    info.desktop = {1024, 768, 0};
+    info.rect = {0, 0, 1024, 768};
+    info.modes = {{1024, 768, 0}, {1024, 768, 60}};
+    UseAdapter(qel::DescribeAdapter(info));
+    Settings record;
+    record.fullscreenModeId = qel::MakeFullscreenModeId(1024, 768, 0);
+    SetupDialog d = Dialog(record);
+    const auto& rates = d.List(SetupDialog::kRefreshList);
+    ASSERT_EQ(rates.items.size(), 2u);
+    EXPECT_EQ(rates.items[0].text, d.List(SetupDialog::kAntiAliasingList).items[0].text);
+    EXPECT_EQ(rates.items[0].text, "-");
+    EXPECT_EQ(rates.items[1].text, "60");
+    EXPECT_EQ(rates.selected, 0);
+    EXPECT_EQ(d.Confirm().fullscreenModeId, qel::MakeFullscreenModeId(1024, 768, 0));
+}
+
 TEST_F(SetupDialogTest, ConfirmReadsTheControlsBackButNotTheDeveloperOptions) {
     Settings record;
     record.fullscreenModeId = qel::MakeFullscreenModeId(1920, 1080, 60);

@@ -4,6 +4,7 @@
 
 #include "app/settings/device_settings_store.h"
 #include "app/settings/setup_dialog_window.h"
+#include "datagen/demo_data.h"
 #include "imgui.h"
 
 namespace {
@@ -62,6 +63,37 @@ TEST_F(SetupWindowTest, EveryControlOfBothLayoutsDraws) {
         // Drawing changes nothing the user did not choose.
         EXPECT_EQ(dialog.List(SetupDialog::kResolutionList).selected, 1) << extended;
     }
+}
+
+// With the demo text table, every list and slider is labelled with its own
+// name; without a table, with the built-in one.
+TEST_F(SetupWindowTest, EachLabelNamesItsOwnControl) {
+    using D = SetupDialog;
+    struct Case {
+        int32_t control;
+        const char* label;
+    };
+    const Case cases[] = {
+        {D::kAdapterList, "Display adapter"}, {D::kResolutionList, "Resolution"},
+        {D::kRefreshList, "Refresh rate"},    {D::kBrightness, "Brightness"},
+        {D::kContrast, "Contrast"},           {D::kFilterList, "Texture filtering"},
+        {D::kAspectList, "Aspect ratio"},     {D::kAntiAliasingList, "Antialiasing"},
+        {D::kTextureDetailList, "Texture detail"},
+    };
+    LocalizeSetupDialog(
+        [](int32_t id) -> const char* {
+            const auto& texts = datagen::ShellTexts();
+            auto it = texts.find(id);
+            return it != texts.end() ? it->second.c_str() : "";
+        },
+        "v1.00");
+    SetupDialog localised(*manager, record, false);
+    for (const Case& c : cases) EXPECT_EQ(SetupControlLabel(localised, c.control), c.label) << c.control;
+
+    LocalizeSetupDialog([](int32_t) -> const char* { return ""; }, "");
+    SetupDialog plain(*manager, record, false);
+    for (const Case& c : cases) EXPECT_EQ(SetupControlLabel(plain, c.control), c.label) << c.control;
+    LocalizeSetupDialog([](int32_t) -> const char* { return "%d x %d"; }, "");
 }
 
 }  // namespace
