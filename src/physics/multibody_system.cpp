@@ -12,7 +12,6 @@
 #include "physics/collision_mesh.h"
 #include "physics/physics_warning.h"
 #include "physics/position_list.h"
-#include "physics/sweep_and_prune.h"
 
 MultibodySystemImpl* gMultibodySystem = nullptr;
 
@@ -120,15 +119,10 @@ MultibodySystemImpl::MultibodySystemImpl(const MultibodyDesc* desc) {
     m_weighted = AllocArray<ConstraintRow>(rows, 64);
     m_bodyPair = AllocArray<int32_t>(2 * rows, 64);
     for (float*& a : m_rowArrays) a = AllocArray<float>(rows, 64);
-    if (m_desc.maxGeometries > 0) m_broadPhase = SweepAndPrune::Create(m_desc.maxGeometries, 4 * m_desc.maxGeometries);
     LinkFreeLists();
 }
 
-MultibodySystemImpl::~MultibodySystemImpl() {
-    SweepAndPrune::Destroy(m_broadPhase);
-    m_broadPhase = nullptr;
-    FreeArrays();
-}
+MultibodySystemImpl::~MultibodySystemImpl() { FreeArrays(); }
 
 void MultibodySystemImpl::FreeArrays() {
     for (int32_t i = 0; i < m_blockCount; ++i) qel::GetDefaultAllocator()->Free(m_blocks[i]);
@@ -289,7 +283,6 @@ void MultibodySystemImpl::ShiftOrigin(const qel::Vector3& offset) {
     const qel::Vector3 d(offset.x, offset.y, offset.z, 0.0f);
     for (Body* b = m_liveBodies; b != nullptr; b = b->nextLive) b->position = b->position + d;
     for (Geometry* g = m_liveGeometries; g != nullptr; g = g->nextLive) g->position = g->position + d;
-    if (m_broadPhase != nullptr) m_broadPhase->ShiftOrigin(d);
     PHYSICS_ShiftWorldOrigin(d);
 }
 

@@ -1,5 +1,6 @@
 // The physics world: fixed pools of bodies and geometries with their free and
-// live lists, the step's contact pool and scratch lists, the global simulation
+// live lists (the geometries' broad phase joins them with the collision
+// geometry), the step's contact pool and scratch lists, the global simulation
 // parameters, the static collision-mesh groups of the loaded level and the ray
 // query the gameplay code casts against them. Exactly one world exists while
 // the game runs (gMultibodySystem); nothing in it grows after creation. Game
@@ -15,7 +16,6 @@
 struct Instance;
 struct CollisionMesh;
 struct CollisionFace;
-class SweepAndPrune;
 
 // What the world's user data of a gameplay geometry points at.
 struct GeometryUserRecord {
@@ -256,7 +256,6 @@ private:
     float m_solverValueD = 1.0f;
     float m_cacheMatchDistance = 10.0f;
     float m_inverseStep = 0.0f;
-    SweepAndPrune* m_broadPhase = nullptr;
     uint8_t m_debugDrawContacts = 0;
     uint8_t m_debugDrawRays = 0;
     qel::Vector4 m_debugColour{1.0f, 1.0f, 1.0f, 0.0f};
