@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "physics/physics_proxy.h"
 #include "physics/physics_warning.h"
 
 namespace {
@@ -254,6 +255,26 @@ void Body::SetName(const char* text) {
     if (text == nullptr) text = "";
     std::strncpy(name, text, sizeof name - 1);
     name[sizeof name - 1] = '\0';
+}
+
+void Body::AddGeometry(Geometry* geometry) {
+    if (geometry == nullptr) return;
+    if (geometry->body != nullptr) geometry->body->RemoveGeometry(geometry);
+    geometry->nextInBody = firstGeometry;
+    firstGeometry = geometry;
+    geometry->body = this;
+    if (geometry->collisionClass == 0) geometry->collisionClass = 1;
+}
+
+void Body::RemoveGeometry(Geometry* geometry) {
+    if (geometry == nullptr) return;
+    for (Geometry** link = &firstGeometry; *link != nullptr; link = &(*link)->nextInBody) {
+        if (*link != geometry) continue;
+        *link = geometry->nextInBody;
+        geometry->body = nullptr;
+        geometry->nextInBody = nullptr;
+        return;
+    }
 }
 
 void Body::RemoveJointNode(JointNode* node) {

@@ -131,6 +131,12 @@ public:
     void SetAngularDamping(float d) { angularDamping = d; }
 
     // ---- lists ----
+    // Takes the geometry from its former body, pushes it at the head of this
+    // body's list and makes it this body's; a class of 0 (kept for body-less
+    // geometry) becomes 1.
+    void AddGeometry(Geometry* geometry);
+    // Unlinks it (nothing for null or a geometry not in the list).
+    void RemoveGeometry(Geometry* geometry);
     Geometry* GetFirstGeometry() const { return firstGeometry; }
     // Null for null, a joint of another body, or the last joint.
     Joint* GetFirstJoint() const { return firstJointNode != nullptr ? firstJointNode->joint : nullptr; }

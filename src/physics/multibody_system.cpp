@@ -368,7 +368,11 @@ bool CollisionRayQuery(uint32_t classMask, CollisionRayRecord& record, const Ins
     qel::Vector3 d = record.end - start;
     d.w = 0.0f;
     if (!(qel::Vector3Dot(d, d) > 0.0f)) return false;
-    MultibodySystemImpl& world = GetMultibodySystem();
+    // Never makes a world: queries may come from jobs, and between levels
+    // there is nothing to hit.
+    MultibodySystemImpl* made = PeekMultibodySystem();
+    if (made == nullptr) return false;
+    MultibodySystemImpl& world = *made;
     // The level's meshes first; a geometry then only counts when it lies
     // before the mesh hit. No mesh material filter: the mesh record gives no
     // material flag word to test, so every mesh is taken.

@@ -151,10 +151,18 @@ TEST_F(MultibodyWorld, DestroyingABodyFreesItsGeometries) {
     Body* body = world->CreateBody();
     Geometry* a = world->CreateGeometry();
     Geometry* b = world->CreateGeometry();
-    a->body = body;
-    a->nextInBody = b;
-    b->body = body;
-    body->firstGeometry = a;
+    Geometry* loose = world->CreateGeometry();
+    body->AddGeometry(a);
+    body->AddGeometry(b);
+    EXPECT_EQ(body->GetFirstGeometry(), b);
+    EXPECT_EQ(a->collisionClass, 1) << "class 0 is kept for body-less geometry";
+    body->RemoveGeometry(loose);   // not its own: nothing
+    Body* other = world->CreateBody();
+    other->AddGeometry(a);
+    EXPECT_EQ(body->GetFirstGeometry(), b);
+    EXPECT_EQ(b->nextInBody, nullptr) << "taken from its former body";
+    body->AddGeometry(a);
+    world->DestroyGeometry(loose);
     world->DestroyBody(body);
     EXPECT_EQ(world->GetGeometryCount(), 0);
     EXPECT_EQ(world->FirstGeometry(), nullptr);
