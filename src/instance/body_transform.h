@@ -4,5 +4,8 @@
 struct Instance;
 class Body;
 
-// The instance takes the body's position and Euler rotation.
+// The instance's origin goes where the body's pose takes the negated body
+// offset (origin to centre of mass), its rotation becomes the pose's code-21
+// Euler angles (w = 0). Nothing while the instance has
+// kInstanceFlagNotMovedByPhysics.
 void SetInstanceTransformFromBody(Instance* instance, const Body* body);

@@ -44,6 +44,7 @@ constexpr uint32_t kInstanceFlagDefinitionByte42 = 0x2000000;
 constexpr uint32_t kInstanceFlagDefinition800000 = 0x4000000;
 constexpr uint32_t kInstanceFlagSwayAlways = 0x80;       // sway bones update whatever their threshold
 constexpr uint32_t kInstanceFlagClothAlways = 0x40000;   // cloth simulates even when not scheduled
+constexpr uint32_t kInstanceFlagNotMovedByPhysics = 0x40000;   // the same bit: its body does not place it
 constexpr uint32_t kInstanceFlagHidden = 0x200;          // not drawn
 constexpr uint32_t kInstanceFlagKeepDisplay = 0x4000;    // its owner decides whether it is drawn
 constexpr uint32_t kInstanceFlagNoAnimation = 0x1000;    // a particle child that plays nothing
@@ -193,7 +194,8 @@ struct Instance {
     uint32_t hiddenParts = 0;          // one bit per hidden part
     void* drawable = nullptr;          // the instance's drawable
     SoundComponent* sound = nullptr;   // sounds attached to the instance
-    void* rigidBody = nullptr;
+    void* rigidBody = nullptr;         // its Body, or null
+    qel::Vector3 bodyOffset;           // from the instance origin to its body's centre of mass
     AnimComponent* anim = nullptr;     // the animation component, or null
     void* spline = nullptr;
     PhysicsProxy* physicsProxy = nullptr;

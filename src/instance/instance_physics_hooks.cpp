@@ -1,10 +1,12 @@
 #include "instance/instance_physics_hooks.h"
 
-#include "core/math/euler.h"
 #include "instance/cloth.h"
 #include "instance/cloth_setup.h"
+#include "instance/instance.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
+#include "core/math/matrix.h"
+#include "core/math/quat.h"
 #include "physics/physics_proxy.h"
 
 void PHYSICS_InstallInstanceHooks() {
@@ -13,16 +15,18 @@ void PHYSICS_InstallInstanceHooks() {
         Cloth::Translate(static_cast<Cloth*>(cloth), delta);
     };
     hooks.setProxyPosition = [](PhysicsProxy* proxy, const qel::Vector3& position) {
-        if (proxy->body != nullptr) proxy->body->position = position;
+        if (proxy->body != nullptr) proxy->body->SetPosition(position);
     };
-    hooks.setBodyPosition = [](void* body, const qel::Vector3& position) {
-        static_cast<Body*>(body)->position = position;
+    // A body's position is its centre of mass: the instance's body offset,
+    // turned with the body, away from the instance origin.
+    hooks.setBodyPosition = [](Instance* instance, const qel::Vector3& position) {
+        auto* b = static_cast<Body*>(instance->rigidBody);
+        b->SetPosition(position + b->LocalToWorldVector(instance->bodyOffset));
     };
-    // A body keeps its orientation as the angles of Rz x Ry x Rx, as instances do.
     hooks.setBodyOrientation = [](void* body, const qel::Matrix4& rotation) {
-        qel::Vector3 angles;
-        qel::EulerFromMatrix4Order21(angles, rotation);
-        static_cast<Body*>(body)->rotation = angles;
+        qel::Quat q;
+        qel::QuatFromMatrix4(q, rotation);
+        static_cast<Body*>(body)->SetOrientation(q);
     };
     INSTANCE_SetPhysicsHooks(hooks);
 

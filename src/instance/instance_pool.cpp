@@ -451,7 +451,7 @@ uintptr_t INSTANCE_SetPosition(Instance* instance, const qel::Vector3* newPositi
     if (instance->physicsProxy != nullptr && s_physics.setProxyPosition != nullptr)
         s_physics.setProxyPosition(instance->physicsProxy, ProxyPosition(instance));
     if (instance->rigidBody != nullptr && s_physics.setBodyPosition != nullptr) {
-        s_physics.setBodyPosition(instance->rigidBody, instance->position);
+        s_physics.setBodyPosition(instance, instance->position);
     }
     if (auto* watchers = static_cast<InstanceWatcherList*>(INSTANCE_GetComponentFromMap(instance, kComponentWatchers))) {
         for (InstanceWatcherNode* n = watchers->first; n != nullptr; n = n->next) n->state = kInstanceWatcherMoved;

@@ -90,7 +90,8 @@ struct InstancePhysicsHooks {
     void (*translateCloth)(void* cloth, const qel::Vector3& delta) = nullptr;
     // Places the proxy's body at the position and re-syncs the proxy.
     void (*setProxyPosition)(PhysicsProxy* proxy, const qel::Vector3& position) = nullptr;
-    void (*setBodyPosition)(void* body, const qel::Vector3& position) = nullptr;
+    // Places the instance's rigid body for the instance origin at `position`.
+    void (*setBodyPosition)(Instance* instance, const qel::Vector3& position) = nullptr;
     void (*setBodyOrientation)(void* body, const qel::Matrix4& rotation) = nullptr;
 };
 void INSTANCE_SetPhysicsHooks(const InstancePhysicsHooks& hooks);

@@ -1,6 +1,10 @@
 #include "objects/object_class.h"
 
+#include "instance/body_transform.h"
+#include "instance/instance.h"
+#include "instance/instance_message.h"
 #include "instance/instance_pool.h"
+#include "physics/body.h"
 
 namespace {
 ObjectCreateFn s_creator = nullptr;
@@ -43,4 +47,10 @@ void INSTANCE_PlayAnimChildStart(Instance* instance, int32_t animation, int32_t 
 
 ChildAnimationCall& GetChildAnimationLog() { return s_animLog; }
 
-void INSTANCE_SyncFromPhysics() {}
+void INSTANCE_SyncFromPhysics() {
+    for (Instance* i = INSTANCE_FirstActive(); i != nullptr; i = i->next) {
+        const auto* body = static_cast<const Body*>(i->rigidBody);
+        if (body == nullptr || body->IsAsleep()) continue;
+        SetInstanceTransformFromBody(i, body);
+    }
+}

@@ -48,6 +48,6 @@ const ObjectFamilyCalls& GetObjectFamilyCalls();
 void ClearObjectFamilyCalls();
 
 // After the physics step: every active instance with an awake body takes the
-// body's pose, moves what is attached and tells its network controller. Least
-// form: instances carry no simulated bodies yet.
+// body's pose. Least form: what is attached to it and its network controller
+// are not told yet.
 void INSTANCE_SyncFromPhysics();

@@ -1,17 +1,41 @@
 #include "physics/multibody_system.h"
 
-#include <atomic>
 #include <cmath>
+#include <mutex>
+#include <new>
 
+#include "core/debug/debug_channels.h"
 #include "core/math/scalar.h"
+#include "core/containers/container_memory.h"
+#include "core/memory/allocator.h"
+#include "core/memory/arena.h"
 #include "physics/collision_mesh.h"
 #include "physics/physics_warning.h"
+#include "physics/position_list.h"
+
+MultibodySystemImpl* gMultibodySystem = nullptr;
 
 namespace {
 CollisionRayQueryLog s_rayLog;
 CollisionRayQueryFn s_rayStub = nullptr;
-// Made on first use, which may come from a job: the first one stored wins.
-std::atomic<MultibodySystemImpl*> s_world{nullptr};
+// First use may come from a job's ray query in a test: one maker at a time.
+std::mutex s_makeMutex;
+
+int32_t NotNegative(int32_t n) { return n > 0 ? n : 0; }
+
+void UnlinkBody(Body*& head, Body* body) {
+    if (body->prevLive != nullptr) body->prevLive->nextLive = body->nextLive;
+    else head = body->nextLive;
+    if (body->nextLive != nullptr) body->nextLive->prevLive = body->prevLive;
+    body->prevLive = nullptr;
+}
+
+void UnlinkGeometry(Geometry*& head, Geometry* g) {
+    if (g->prevLive != nullptr) g->prevLive->nextLive = g->nextLive;
+    else head = g->nextLive;
+    if (g->nextLive != nullptr) g->nextLive->prevLive = g->prevLive;
+    g->prevLive = nullptr;
+}
 }  // namespace
 
 void Geometry::SetLocalPosition(const qel::Vector3& p) {
@@ -19,30 +43,247 @@ void Geometry::SetLocalPosition(const qel::Vector3& p) {
     position = qel::Vector3(p.x, p.y, p.z, 0.0f);
 }
 
-Geometry* MultibodySystemImpl::CreateGeometry() {
-    if (locked) return nullptr;
-    for (Geometry& g : geometries) {
-        if (g.inUse) continue;
-        g = Geometry{};
-        g.inUse = true;
-        ++liveCount;
-        return &g;
+// ---- lifetime ----
+
+MultibodySystemImpl* MultibodySystem::Create(const MultibodyDesc* desc) {
+    qel::Allocator* allocator = qel::GetDefaultAllocator();
+    void* block = allocator->Alloc(sizeof(MultibodySystemImpl), qel::kMemTagMisc);
+    MultibodySystemImpl* world = nullptr;
+    if (block != nullptr) {
+        world = ::new (block) MultibodySystemImpl(desc);
+        if (!world->IsComplete()) {
+            world->~MultibodySystemImpl();
+            allocator->Free(block);
+            world = nullptr;
+        }
     }
-    ReportPhysicsWarning("WARNING: Out of space for Geometries!\n");
-    return nullptr;
+    QEL_DPRINTF(g_dcMultibodySystem, "MultibodySystem::Create, result %x\n", qel::ArenaOffsetOf(world));
+    return world;
 }
 
-void MultibodySystemImpl::DestroyGeometry(Geometry* geometry) {
-    if (!geometry || !geometry->inUse) return;
-    *geometry = Geometry{};
-    --liveCount;
+void MultibodySystem::Destroy(MultibodySystemImpl* world) {
+    if (world == nullptr) return;
+    QEL_DPRINTF(g_dcMultibodySystem, "MultibodySystem::Destroy(%x)\n", qel::ArenaOffsetOf(world));
+    world->~MultibodySystemImpl();
+    qel::GetDefaultAllocator()->Free(world);
+}
+
+template <class T>
+T* MultibodySystemImpl::AllocArray(int32_t count, size_t alignment) {
+    if (count <= 0) return nullptr;
+    if (m_blockCount >= static_cast<int32_t>(sizeof m_blocks / sizeof m_blocks[0])) {
+        m_complete = false;
+        return nullptr;
+    }
+    const size_t bytes = sizeof(T) * static_cast<size_t>(count) + alignment;
+    void* block = qel::GetDefaultAllocator()->Alloc(bytes, qel::kMemTagMisc);
+    if (block == nullptr) {
+        m_complete = false;
+        return nullptr;
+    }
+    m_blocks[m_blockCount++] = block;
+    m_allocatedBytes += static_cast<uint32_t>(bytes);
+    const uintptr_t at = (reinterpret_cast<uintptr_t>(block) + alignment - 1) & ~(uintptr_t{alignment} - 1);
+    T* first = reinterpret_cast<T*>(at);
+    for (int32_t i = 0; i < count; ++i) ::new (&first[i]) T();
+    return first;
+}
+
+MultibodySystemImpl::MultibodySystemImpl(const MultibodyDesc* desc) {
+    if (desc != nullptr) m_desc = *desc;
+    m_desc.maxBodies = NotNegative(m_desc.maxBodies);
+    m_desc.maxGeometries = NotNegative(m_desc.maxGeometries);
+    m_desc.maxJoints = NotNegative(m_desc.maxJoints);
+    m_desc.maxContacts = NotNegative(m_desc.maxContacts);
+    m_desc.cacheSlotsPerGeometry = NotNegative(m_desc.cacheSlotsPerGeometry);
+    m_desc.maxMeshGroups = NotNegative(m_desc.maxMeshGroups);
+    m_desc.maxMeshesPerGroup = NotNegative(m_desc.maxMeshesPerGroup);
+    m_allocatedBytes = sizeof(MultibodySystemImpl);
+    const int32_t bodies = m_desc.maxBodies;
+    const int32_t joints = m_desc.maxJoints;
+    const int32_t contacts = m_desc.maxContacts;
+    m_bodies = AllocArray<Body>(bodies);
+    m_geometries = AllocArray<Geometry>(m_desc.maxGeometries);
+    m_contacts = AllocArray<Contact>(contacts);
+    m_islandBodies = AllocArray<Body*>(bodies);
+    m_islandJoints = AllocArray<void*>(joints);
+    m_islandContacts = AllocArray<Contact*>(contacts);
+    // Every body goes on the stack at most once per island.
+    m_stackCapacity = joints + contacts < bodies ? joints + contacts : bodies;
+    m_stack = AllocArray<Body*>(bodies);
+    m_anchoredBodies = AllocArray<Body*>(bodies);
+    m_invInertiaWorld = AllocArray<qel::Matrix4>(bodies);
+    m_bodyAccel = AllocArray<qel::Vector4>(2 * bodies);
+    const int32_t rows = 8 * contacts + 6 * joints;
+    m_jacobian = AllocArray<ConstraintRow>(rows, 64);
+    m_weighted = AllocArray<ConstraintRow>(rows, 64);
+    m_bodyPair = AllocArray<int32_t>(2 * rows, 64);
+    for (float*& a : m_rowArrays) a = AllocArray<float>(rows, 64);
+    LinkFreeLists();
+}
+
+MultibodySystemImpl::~MultibodySystemImpl() { FreeArrays(); }
+
+void MultibodySystemImpl::FreeArrays() {
+    for (int32_t i = 0; i < m_blockCount; ++i) qel::GetDefaultAllocator()->Free(m_blocks[i]);
+    m_blockCount = 0;
+}
+
+void MultibodySystemImpl::LinkFreeLists() {
+    m_freeBodies = nullptr;
+    for (int32_t i = m_desc.maxBodies - 1; i >= 0; --i) {
+        m_bodies[i].prevLive = nullptr;
+        m_bodies[i].nextLive = m_freeBodies;
+        m_freeBodies = &m_bodies[i];
+    }
+    m_freeGeometries = nullptr;
+    for (int32_t i = m_desc.maxGeometries - 1; i >= 0; --i) {
+        Geometry& g = m_geometries[i];
+        g = Geometry{};
+        g.poolIndex = i;
+        g.nextLive = m_freeGeometries;
+        m_freeGeometries = &g;
+    }
+    m_liveBodies = nullptr;
+    m_liveGeometries = nullptr;
+    m_bodyCount = 0;
+    m_geometryCount = 0;
+    m_contactCount = 0;
+}
+
+// ---- parameters ----
+
+void MultibodySystemImpl::SetGravity(const qel::Vector4& g) {
+    m_gravity = g;
+    m_gravityLength = std::sqrt(g.x * g.x + g.y * g.y + g.z * g.z);
+}
+
+void MultibodySystemImpl::SetSolverIterations(int32_t n) {
+    m_iterations = n > 1 ? static_cast<uint8_t>(n & 0xFF) : 1;
+    // A low byte of 0 (256, 512 ...) would run no iteration at all.
+    if (m_iterations == 0) m_iterations = 1;
+}
+
+void MultibodySystemImpl::SetPairFilter(int32_t a, int32_t b, PairCallback f) {
+    a &= 0x1F;
+    b &= 0x1F;
+    m_pairFilters[a][b] = m_pairFilters[b][a] = f;
+}
+
+void MultibodySystemImpl::SetPairResponse(int32_t a, int32_t b, PairCallback f) {
+    a &= 0x1F;
+    b &= 0x1F;
+    m_pairResponses[a][b] = m_pairResponses[b][a] = f;
+}
+
+MultibodySystemImpl::PairCallback MultibodySystemImpl::GetPairFilter(int32_t a, int32_t b) const {
+    return m_pairFilters[a & 0x1F][b & 0x1F];
+}
+
+MultibodySystemImpl::PairCallback MultibodySystemImpl::GetPairResponse(int32_t a, int32_t b) const {
+    return m_pairResponses[a & 0x1F][b & 0x1F];
+}
+
+// ---- records ----
+
+Body* MultibodySystemImpl::CreateBody() {
+    if (m_freeBodies == nullptr) {
+        ReportPhysicsWarning("WARNING: Out of space for Bodies!\n");
+        return nullptr;
+    }
+    if (m_lockFlags & kLockBodies) return nullptr;
+    Body* body = m_freeBodies;
+    m_freeBodies = body->nextLive;
+    body->Init(this);
+    body->prevLive = nullptr;
+    body->nextLive = m_liveBodies;
+    if (m_liveBodies != nullptr) m_liveBodies->prevLive = body;
+    m_liveBodies = body;
+    ++m_bodyCount;
+    return body;
+}
+
+void MultibodySystemImpl::DestroyBody(Body* body) {
+    if (body == nullptr || (m_lockFlags & kLockBodies)) return;
+    // Its geometries go with it (their destroy callbacks and pair-cache rows
+    // come with the collision geometry).
+    for (Geometry* g = body->firstGeometry; g != nullptr;) {
+        Geometry* next = g->nextInBody;
+        g->body = nullptr;
+        g->nextInBody = nullptr;
+        if (g->inUse) {
+            UnlinkGeometry(m_liveGeometries, g);
+            const int32_t index = g->poolIndex;
+            *g = Geometry{};
+            g->poolIndex = index;
+            g->nextLive = m_freeGeometries;
+            m_freeGeometries = g;
+            --m_geometryCount;
+        }
+        g = next;
+    }
+    body->firstGeometry = nullptr;
+    UnlinkBody(m_liveBodies, body);
+    body->nextLive = m_freeBodies;
+    m_freeBodies = body;
+    --m_bodyCount;
+}
+
+bool MultibodySystemImpl::IsLiveBody(const Body* body) const {
+    if (body == nullptr || m_bodies == nullptr || body < m_bodies || body >= m_bodies + m_desc.maxBodies) return false;
+    for (const Body* b = m_liveBodies; b != nullptr; b = b->nextLive)
+        if (b == body) return true;
+    return false;
+}
+
+Geometry* MultibodySystemImpl::CreateGeometry() {
+    if (m_freeGeometries == nullptr) {
+        ReportPhysicsWarning("WARNING: Out of space for Geometries!\n");
+        return nullptr;
+    }
+    if (m_lockFlags & kLockGeometries) return nullptr;
+    Geometry* g = m_freeGeometries;
+    m_freeGeometries = g->nextLive;
+    const int32_t index = g->poolIndex;
+    *g = Geometry{};
+    g->poolIndex = index;
+    g->inUse = true;
+    g->nextLive = m_liveGeometries;
+    if (m_liveGeometries != nullptr) m_liveGeometries->prevLive = g;
+    m_liveGeometries = g;
+    ++m_geometryCount;
+    return g;
+}
+
+void MultibodySystemImpl::DestroyGeometry(Geometry* g) {
+    if (g == nullptr || !g->inUse || (m_lockFlags & kLockGeometries)) return;
+    if (Body* body = g->body) {
+        for (Geometry** link = &body->firstGeometry; *link != nullptr; link = &(*link)->nextInBody) {
+            if (*link != g) continue;
+            *link = g->nextInBody;
+            break;
+        }
+    }
+    UnlinkGeometry(m_liveGeometries, g);
+    const int32_t index = g->poolIndex;
+    *g = Geometry{};
+    g->poolIndex = index;
+    g->nextLive = m_freeGeometries;
+    m_freeGeometries = g;
+    --m_geometryCount;
 }
 
 void MultibodySystemImpl::Reset() {
-    for (Geometry& g : geometries) g = Geometry{};
-    liveCount = 0;
-    locked = false;
+    m_lockFlags = 0;
+    LinkFreeLists();
     for (int32_t group = 0; group < kMaxMeshGroups; ++group) ClearMeshGroup(group);
+}
+
+void MultibodySystemImpl::ShiftOrigin(const qel::Vector3& offset) {
+    const qel::Vector3 d(offset.x, offset.y, offset.z, 0.0f);
+    for (Body* b = m_liveBodies; b != nullptr; b = b->nextLive) b->position = b->position + d;
+    for (Geometry* g = m_liveGeometries; g != nullptr; g = g->nextLive) g->position = g->position + d;
+    PHYSICS_ShiftWorldOrigin(d);
 }
 
 void MultibodySystemImpl::SetMeshGroup(int32_t group, const CollisionMesh* const* meshes, int32_t count) {
@@ -101,22 +342,20 @@ int32_t MultibodySystemImpl::QueryMeshesInBox(const qel::Vector3& boxMin, const 
 }
 
 MultibodySystemImpl& GetMultibodySystem() {
-    MultibodySystemImpl* world = s_world.load(std::memory_order_acquire);
-    if (world != nullptr) return *world;
-    auto* made = new MultibodySystemImpl;
-    if (s_world.compare_exchange_strong(world, made, std::memory_order_acq_rel)) return *made;
-    delete made;
-    return *world;
+    if (gMultibodySystem != nullptr) return *gMultibodySystem;
+    std::lock_guard<std::mutex> lock(s_makeMutex);
+    if (gMultibodySystem == nullptr) gMultibodySystem = MultibodySystem::Create(&kGameMultibodyDesc);
+    if (gMultibodySystem == nullptr) qel::container_detail::OutOfMemory(sizeof(MultibodySystemImpl), qel::kMemTagMisc);
+    return *gMultibodySystem;
 }
 
-MultibodySystemImpl* PeekMultibodySystem() { return s_world.load(std::memory_order_acquire); }
+MultibodySystemImpl* PeekMultibodySystem() { return gMultibodySystem; }
 
 // At shutdown on the main thread, when no job runs.
 void ReleaseMultibodySystem() {
-    MultibodySystemImpl* world = s_world.exchange(nullptr, std::memory_order_acq_rel);
-    if (world == nullptr) return;
-    world->Reset();
-    delete world;
+    MultibodySystemImpl* world = gMultibodySystem;
+    gMultibodySystem = nullptr;
+    MultibodySystem::Destroy(world);
 }
 
 bool CollisionRayQuery(uint32_t classMask, CollisionRayRecord& record, const Instance* filter) {
@@ -129,7 +368,11 @@ bool CollisionRayQuery(uint32_t classMask, CollisionRayRecord& record, const Ins
     qel::Vector3 d = record.end - start;
     d.w = 0.0f;
     if (!(qel::Vector3Dot(d, d) > 0.0f)) return false;
-    MultibodySystemImpl& world = GetMultibodySystem();
+    // Never makes a world: queries may come from jobs, and between levels
+    // there is nothing to hit.
+    MultibodySystemImpl* made = PeekMultibodySystem();
+    if (made == nullptr) return false;
+    MultibodySystemImpl& world = *made;
     // The level's meshes first; a geometry then only counts when it lies
     // before the mesh hit. No mesh material filter: the mesh record gives no
     // material flag word to test, so every mesh is taken.
@@ -147,9 +390,10 @@ bool CollisionRayQuery(uint32_t classMask, CollisionRayRecord& record, const Ins
     float best = 2.0f;
     const Geometry* hit = nullptr;
     // A mesh hit on the start leaves no segment for the geometries.
-    for (const Geometry& g : world.geometries) {
+    for (const Geometry* at = world.FirstGeometry(); at != nullptr; at = at->nextLive) {
+        const Geometry& g = *at;
         if (!(a > 0.0f)) break;
-        if (!g.inUse || g.type != Geometry::kTypeSphere) continue;
+        if (g.type != Geometry::kTypeSphere) continue;
         if (g.collisionClass < 0 || g.collisionClass > 31 || !(classMask & (1u << g.collisionClass))) continue;
         if (filter && g.userData && static_cast<const GeometryUserRecord*>(g.userData)->owner == filter) continue;
         qel::Vector3 m = start - g.position;

@@ -1,10 +1,16 @@
-// The physics world: its pool of collision geometries and the ray query the
-// gameplay code casts against them. Least form: free geometries and sphere
-// tests; the rigid-body solver grows it into the full world.
+// The physics world: fixed pools of bodies and geometries with their free and
+// live lists (the geometries' broad phase joins them with the collision
+// geometry), the step's contact pool and scratch lists, the global simulation
+// parameters, the static collision-mesh groups of the loaded level and the ray
+// query the gameplay code casts against them. Exactly one world exists while
+// the game runs (gMultibodySystem); nothing in it grows after creation. Game
+// thread only: the lock word is a re-entrancy guard of the step, not a lock.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "core/math/vector.h"
+#include "physics/body.h"
 #include "physics/physics_proxy.h"
 
 struct Instance;
@@ -17,20 +23,150 @@ struct GeometryUserRecord {
     void* data;
 };
 
-class MultibodySystemImpl {
-public:
-    static constexpr int32_t kMaxGeometries = 256;
+// The seven pool counts of a world; a negative count counts as 0 (no pool).
+struct MultibodyDesc {
+    int32_t maxBodies = 50;
+    int32_t maxGeometries = 100;
+    int32_t maxJoints = 30;
+    int32_t maxContacts = 150;
+    int32_t cacheSlotsPerGeometry = 5;
+    int32_t maxMeshGroups = 8;
+    int32_t maxMeshesPerGroup = 100;
+};
+static_assert(sizeof(MultibodyDesc) == 28);
 
+// The counts the game's world is made with.
+inline constexpr MultibodyDesc kGameMultibodyDesc{810, 2400, 600, 225, 15, 32, 200};
+
+// Lock word bits: creation and destruction of each kind of record refused.
+inline constexpr uint32_t kLockBodies = 0x1;
+inline constexpr uint32_t kLockGeometries = 0x2;
+inline constexpr uint32_t kLockJoints = 0x8;
+
+// A body pair touching in the current step. Least form: contact generation
+// makes none yet, so the records only carry what the island builder reads.
+struct Contact {
+    static constexpr uint32_t kVisited = 0x1;
+    static constexpr uint32_t kTwoWay = 0x2;   // both bodies in one contact group
+    Body* first = nullptr;                     // null: the static world
+    Body* second = nullptr;
+    ContactNode nodes[2];                      // in the first and the second body's list
+    uint32_t flags = 0;
+};
+
+// A row of the island solver: the Jacobian of a constraint on its two bodies.
+struct alignas(64) ConstraintRow {
+    qel::Vector4 linear1, angular1, linear2, angular2;
+};
+static_assert(sizeof(ConstraintRow) == 64);
+
+class MultibodySystem {
+public:
+    // Null when the allocation fails; logs the result on "MultibodySystem".
+    // A null descriptor takes the defaults.
+    static MultibodySystemImpl* Create(const MultibodyDesc* desc);
+    // Logs and frees the world; nothing for null.
+    static void Destroy(MultibodySystemImpl* world);
+
+    virtual uint32_t GetLockFlags() const = 0;
+
+protected:
+    ~MultibodySystem() = default;
+};
+
+class MultibodySystemImpl final : public MultibodySystem {
+public:
+    explicit MultibodySystemImpl(const MultibodyDesc* desc);
+    ~MultibodySystemImpl();
+    MultibodySystemImpl(const MultibodySystemImpl&) = delete;
+    MultibodySystemImpl& operator=(const MultibodySystemImpl&) = delete;
+
+    uint32_t GetLockFlags() const override { return m_lockFlags; }
+    // False when a pool or array could not be allocated.
+    bool IsComplete() const { return m_complete; }
+    const MultibodyDesc& GetDesc() const { return m_desc; }
+
+    // ---- parameters ----
+    // Stores the vector and the length of its x, y, z.
+    void SetGravity(const qel::Vector4& gravity);
+    const qel::Vector4& GetGravity() const { return m_gravity; }
+    float GetGravityLength() const { return m_gravityLength; }
+    void SetContactValue(float v) { m_contactValue = v; }
+    void SetSolverValueA(float v) { m_solverValueA = v; }
+    void SetSolverValueB(float v) { m_solverValueB = v; }
+    void SetSolverValueC(float v) { m_solverValueC = v; }
+    void SetCacheMatchDistance(float v) { m_cacheMatchDistance = v; }
+    // The low byte of n when n is above 1, else 1.
+    void SetSolverIterations(int32_t n);
+    int32_t GetSolverIterations() const { return m_iterations; }
+    using JointEventCallback = uint32_t (*)(void* joint, float value, uint32_t word1, uint32_t word2);
+    using JointDestroyedCallback = void (*)(void* joint);
+    void SetJointEventCallback(JointEventCallback f) { m_jointEventCallback = f; }
+    void SetJointDestroyedCallback(JointDestroyedCallback f) { m_jointDestroyedCallback = f; }
+    // Pair callbacks by two collision classes (only their low bytes are
+    // used, below 32); both [A][B] and [B][A] take the function.
+    using PairCallback = int32_t (*)(void* contact, void* geometryA, void* geometryB);
+    void SetPairFilter(int32_t classA, int32_t classB, PairCallback f);
+    void SetPairResponse(int32_t classA, int32_t classB, PairCallback f);
+    PairCallback GetPairFilter(int32_t classA, int32_t classB) const;
+    PairCallback GetPairResponse(int32_t classA, int32_t classB) const;
+    void SetDebugDrawContacts(uint8_t on) { m_debugDrawContacts = on; }
+    uint8_t GetDebugDrawContacts() const { return m_debugDrawContacts; }
+    void SetDebugDrawRays(uint8_t on, const qel::Vector4& colour) {
+        m_debugDrawRays = on;
+        m_debugColour = colour;
+    }
+    uint8_t GetDebugDrawRays() const { return m_debugDrawRays; }
+
+    // ---- bodies ----
+    // A fresh body at the head of the live list; null while lock bit 0 is set
+    // (quietly) or with "WARNING: Out of space for Bodies!" when none is free.
+    Body* CreateBody();
+    // Back to the free list; nothing for null or while lock bit 0 is set.
+    void DestroyBody(Body* body);
+    Body* FirstBody() const { return m_liveBodies; }
+    // True for a body of this world's pool that is on the live list.
+    bool IsLiveBody(const Body* body) const;
+    int32_t GetBodyCount() const { return m_bodyCount; }
+    // The body's place in the pool (a key of the body-pair list).
+    int32_t GetBodyIndex(const Body* body) const { return static_cast<int32_t>(body - m_bodies); }
+
+    // ---- geometries ----
     // A free geometry, initialised (no shape, class 0) and linked into the world;
-    // null with "WARNING: Out of space for Geometries!" when none is free, or
-    // while the world is locked.
+    // null while lock bit 1 is set, or with "WARNING: Out of space for
+    // Geometries!" when none is free.
     Geometry* CreateGeometry();
-    // Back to the free list.
+    // Back to the free list; nothing for null, a free geometry or while lock
+    // bit 1 is set.
     void DestroyGeometry(Geometry* geometry);
-    // Frees every geometry and empties every mesh group (level change, tests).
+    Geometry* FirstGeometry() const { return m_liveGeometries; }
+    int32_t GetGeometryCount() const { return m_geometryCount; }
+
+    // Frees every body and geometry, empties every mesh group and clears the
+    // lock word (tests).
     void Reset();
 
-    // Static collision meshes, one group per stream unit.
+    // Moves every live body and geometry, the broad phase and every listed
+    // script position by the offset.
+    void ShiftOrigin(const qel::Vector3& offset);
+
+    // ---- the step (time in frames) ----
+    // One world step of dt frames; firstHalf is 1 for the first of two half
+    // steps. Creation and destruction are refused while it runs.
+    void Step(float dt, int32_t firstHalf);
+    void BuildAndSolveIslands(float dt, int32_t firstHalf);
+    // The sleep test of one solved island (bodies[0..count)).
+    void UpdateIslandSleep(Body** bodies, int32_t count, float dt, int32_t firstHalf);
+    // Empties the body contact lists of every contact record of the step.
+    void ResetStepContacts();
+    // Integrates one island from the world's island lists.
+    void SolveIsland(int32_t bodyCount, int32_t jointCount, int32_t contactCount, float dt);
+    int32_t GetContactCount() const { return m_contactCount; }
+    int32_t GetPeakContactCount() const { return m_peakContacts; }
+    // Bytes the world allocated, its own record included.
+    uint32_t GetAllocatedBytes() const { return m_allocatedBytes; }
+
+    // ---- static collision meshes, one group per stream unit ----
     static constexpr int32_t kMaxMeshGroups = 32;
     static constexpr int32_t maxMeshesPerGroup = 200;
     struct MeshGroup {
@@ -66,19 +202,76 @@ public:
     int32_t QueryMeshesInBox(const qel::Vector3& boxMin, const qel::Vector3& boxMax, const CollisionMesh** out,
                              int32_t capacity) const;
 
-    bool locked = false;
-    int32_t liveCount = 0;
-    Geometry geometries[kMaxGeometries];
     MeshGroup meshGroups[kMaxMeshGroups] = {};
+
+    // The step's lock word (kLock... bits); tests may set it.
+    uint32_t m_lockFlags = 0;
+
+private:
+    template <class T>
+    T* AllocArray(int32_t count, size_t alignment = 16);
+    void FreeArrays();
+    void LinkFreeLists();
+
+    MultibodyDesc m_desc;
+    PairCallback m_pairFilters[32][32] = {};
+    PairCallback m_pairResponses[32][32] = {};
+    JointEventCallback m_jointEventCallback = nullptr;
+    JointDestroyedCallback m_jointDestroyedCallback = nullptr;
+    Body* m_bodies = nullptr;
+    Body* m_freeBodies = nullptr;
+    Geometry* m_geometries = nullptr;
+    Geometry* m_freeGeometries = nullptr;
+    Contact* m_contacts = nullptr;
+    Body* m_liveBodies = nullptr;
+    Geometry* m_liveGeometries = nullptr;
+    // Island scratch.
+    Body** m_islandBodies = nullptr;
+    void** m_islandJoints = nullptr;
+    Contact** m_islandContacts = nullptr;
+    Body** m_stack = nullptr;
+    int32_t m_stackCapacity = 0;
+    Body** m_anchoredBodies = nullptr;
+    // Solver scratch, sized for the worst case.
+    qel::Matrix4* m_invInertiaWorld = nullptr;
+    qel::Vector4* m_bodyAccel = nullptr;   // two per body
+    ConstraintRow* m_jacobian = nullptr;
+    ConstraintRow* m_weighted = nullptr;
+    int32_t* m_bodyPair = nullptr;         // two per row
+    float* m_rowArrays[8] = {};            // error, target, low, high, rhs, softness, multiplier, invDiagonal
+    void* m_blocks[24] = {};               // every allocation, freed by the destructor
+    int32_t m_blockCount = 0;
+    uint32_t m_allocatedBytes = 0;
+    int32_t m_bodyCount = 0;
+    int32_t m_geometryCount = 0;
+    int32_t m_jointCount = 0;
+    int32_t m_contactCount = 0;
+    int32_t m_peakContacts = 0;
+    qel::Vector4 m_gravity{0.0f, 0.0f, -3.0f, 0.0f};
+    float m_gravityLength = 3.0f;
+    float m_contactValue = 0.0f;
+    float m_solverValueA = 0.1f;
+    float m_solverValueB = 0.1f;
+    float m_solverValueC = 1.0f;
+    float m_solverValueD = 1.0f;
+    float m_cacheMatchDistance = 10.0f;
+    float m_inverseStep = 0.0f;
+    uint8_t m_debugDrawContacts = 0;
+    uint8_t m_debugDrawRays = 0;
+    qel::Vector4 m_debugColour{1.0f, 1.0f, 1.0f, 0.0f};
+    uint8_t m_iterations = 5;
+    bool m_complete = true;
 };
 
-// The instance system's geometry world, made on first use. It is released
-// with the instance system's globals; a later use makes a fresh, empty one.
+// The game's world: made by InitPhysicsWorld, destroyed by DestroyLevelPhysics.
+extern MultibodySystemImpl* gMultibodySystem;
+
+// The world, made with the game's counts when none exists (tests and code
+// that runs before the game's set-up).
 MultibodySystemImpl& GetMultibodySystem();
 // The world when one is made, else null (makes nothing).
 MultibodySystemImpl* PeekMultibodySystem();
-// Frees every geometry (the world's own clean-up), deletes the world and
-// clears the global. Nothing when none is made.
+// Destroys the world and clears the global. Nothing when none is made.
 void ReleaseMultibodySystem();
 
 // Ray flag bits: bit 0 allows the mesh test, which any of these bits asks for.

@@ -1,20 +1,13 @@
-// Least form of the physics records the engine core's range tests read: a body's
-// position, a geometry's closest point and a proxy's body offset. The physics
-// subsystem grows these into the full world.
+// The collision geometry and the proxy that ties an object to its body. Least
+// forms: a geometry's shape, closest point and pool links, a proxy's body
+// offset; the collision geometry grows them into the full records.
 #pragma once
 #include <cstdint>
 
 #include "core/math/quat.h"
 #include "core/math/vector.h"
+#include "physics/body.h"
 
-class Body {
-public:
-    bool IsAsleep() const { return asleep; }
-
-    qel::Vector3 position;
-    qel::Vector3 rotation;   // Euler angles x, y, z (radians)
-    bool asleep = false;     // a sleeping body has not moved since it settled
-};
 
 class Geometry {
 public:
@@ -48,7 +41,13 @@ public:
     int32_t collisionClass = 0;
     uint32_t flags = 0;
     Body* body = nullptr;
+    Geometry* nextInBody = nullptr;   // the body's geometry list
     bool inUse = false;
+    // The world's live list (nextLive also chains the free list) and the
+    // geometry's place in the pool.
+    Geometry* prevLive = nullptr;
+    Geometry* nextLive = nullptr;
+    int32_t poolIndex = 0;
 };
 
 class PhysicsProxy {

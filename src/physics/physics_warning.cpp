@@ -29,6 +29,12 @@ const char* GetLastPhysicsWarning() { return s_lastWarning; }
 
 int32_t GetPhysicsWarningCountdown() { return s_countdown; }
 
+void AdvanceWarningDisplay() {
+    std::lock_guard<std::mutex> lock(s_mutex);
+    // The overlay moves its text cursor to (9, 390) and back; it draws nothing.
+    if (s_countdown > 0) s_countdown = (s_countdown + 1) % 300;
+}
+
 void ClearPhysicsWarning() {
     std::lock_guard<std::mutex> lock(s_mutex);
     s_lastWarning[0] = '\0';

@@ -3,19 +3,93 @@
 #include <memory>
 #include <utility>
 
+#include "core/debug/trace.h"
+#include "core/tracker/game_tracker.h"
+#include "physics/multibody_system.h"
+#include "physics/physics_warning.h"
+
 namespace {
 std::unique_ptr<PhysicsWorld> s_world;
+PhysicsStepState s_step;
+
+// After every world step: the step, then every live body.
+void TraceStep(const MultibodySystemImpl& world, float dt) {
+    if (!qel::TraceEnabled("physics")) return;
+    qel::TracePrint("physics", "step %u %.9g", s_step.counter, static_cast<double>(dt));
+    for (const Body* b = world.FirstBody(); b != nullptr; b = b->nextLive) {
+        const qel::Vector3& p = b->position;
+        const qel::Vector3& v = b->linearVelocity;
+        qel::TracePrint("physics", "body %s %.9g %.9g %.9g %.9g %.9g %.9g %x", b->name, static_cast<double>(p.x),
+                        static_cast<double>(p.y), static_cast<double>(p.z), static_cast<double>(v.x),
+                        static_cast<double>(v.y), static_cast<double>(v.z), b->flags);
+    }
+}
+
+void RunStep(MultibodySystemImpl& world, float dt, int32_t firstHalf) {
+    world.Step(dt, firstHalf);
+    TraceStep(world, dt);
+}
 }  // namespace
 
 PhysicsWorld* InitPhysicsWorld() {
+    if (gMultibodySystem == nullptr) {
+        MultibodySystemImpl* world = MultibodySystem::Create(&kGameMultibodyDesc);
+        gMultibodySystem = world;
+        if (world != nullptr) {
+            world->SetGravity(qel::Vector4(0.0f, 0.0f, -3.0f, 0.0f));
+            world->SetContactValue(0.0f);
+            world->SetSolverValueB(0.1f);
+            world->SetSolverIterations(5);
+            world->SetCacheMatchDistance(10.0f);
+            world->SetSolverValueC(1.0f);
+            world->SetSolverValueA(5.0f);
+        }
+    }
     if (!s_world) s_world = std::make_unique<PhysicsWorld>();
     return s_world.get();
 }
-PhysicsWorld* GetPhysicsWorld() { return s_world.get(); }
-void ShutdownPhysicsWorld() { s_world.reset(); }
-void DestroyLevelPhysics() { ShutdownPhysicsWorld(); }
 
-void UpdatePhysicsWorld(float) {}
+PhysicsWorld* GetPhysicsWorld() { return s_world.get(); }
+
+void ShutdownPhysicsWorld() { s_world.reset(); }
+
+void DestroyLevelPhysics() {
+    ShutdownPhysicsWorld();
+    ReleaseMultibodySystem();
+}
+
+void UpdatePhysicsWorld(float frameTime) {
+    MultibodySystemImpl* world = gMultibodySystem;
+    if (world != nullptr) {
+        world->SetDebugDrawContacts(0);
+        world->SetDebugDrawRays((gGT.featureFlagsA & kGameFlagDrawRays) ? 1 : 0, qel::Vector4(1.0f, 1.0f, 1.0f, 0.0f));
+    }
+    AdvanceWarningDisplay();
+    if (frameTime > kPhysicsLongFrame) {
+        s_step.accumulator = 0.0f;
+        s_step.split = 1;
+    } else {
+        const float sum = s_step.accumulator + frameTime;
+        s_step.accumulator = sum < kPhysicsSplitFrames ? sum : kPhysicsSplitFrames;
+        if (s_step.split && s_step.accumulator == kPhysicsSplitFrames) s_step.split = 0;
+    }
+    const float dt = frameTime < kPhysicsMaxStep ? frameTime : kPhysicsMaxStep;
+    if (world != nullptr) {
+        if (gGT.featureFlagsA & kGameFlagPhysicsSlowMotion) {
+            RunStep(*world, dt * kPhysicsSlowMotion, 0);
+        } else if (s_step.split) {
+            RunStep(*world, dt * 0.5f, 1);
+            RunStep(*world, dt * 0.5f, 0);
+        } else {
+            RunStep(*world, dt, 0);
+        }
+    }
+    ++s_step.counter;
+}
+
+const PhysicsStepState& GetPhysicsStepState() { return s_step; }
+
+void ResetPhysicsStepState() { s_step = PhysicsStepState{}; }
 
 void PhysicsWorld_SetUnitRow(int32_t row, std::vector<const void*> objects) {
     if (!s_world || row < 0 || row >= kPhysicsUnitRowCount) return;

@@ -1,6 +1,9 @@
-// The game's physics world and the joint feedback manager's registry. Least
-// form: created once during the global data set-up; the rigid-body step and
-// the joint feedback records join them as they are built.
+// The game's physics world: made once by the game's set-up (InitPhysicsWorld,
+// which creates gMultibodySystem with the game's counts and parameters) and
+// destroyed by DestroyLevelPhysics; the frame's step turns each frame time into
+// one or two world steps (UpdatePhysicsWorld). Beside it live the joint
+// feedback manager's registry and the unit rows of terrain collision objects.
+// Game thread only.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -14,20 +17,43 @@ constexpr int32_t kPhysicsUnitRowCount = 32;
 
 struct PhysicsWorld {
     JointFeedbackRegistry jointFeedback;
-    int32_t bodyCount = 0;
     std::vector<const void*> unitRows[kPhysicsUnitRowCount];
 };
 
-// Creates the world and the registry (once) and returns the world.
+// Creates the world (gMultibodySystem) and the registry when there are none
+// and returns the registry's record.
 PhysicsWorld* InitPhysicsWorld();
 PhysicsWorld* GetPhysicsWorld();   // null before InitPhysicsWorld
 void ShutdownPhysicsWorld();
-// Leaving a level: the world and its joint-feedback registry go; the next
-// level load makes a fresh world (InitPhysicsWorld). Safe without a world.
+// Leaving a level or the game: the world and its joint-feedback registry go;
+// the next level load makes a fresh world (InitPhysicsWorld). Safe without a world.
 void DestroyLevelPhysics();
-// The frame's step of the world by `frameTime` (in frames). Least form: the
-// world holds no simulated bodies yet, so there is nothing to step.
+
+// Frame times above this (15/13 of a frame) split the following frames into
+// two half steps until 90 frames have passed.
+inline constexpr float kPhysicsLongFrame = 1.1538461f;
+inline constexpr float kPhysicsSplitFrames = 90.0f;
+inline constexpr float kPhysicsMaxStep = 2.0f;
+inline constexpr float kPhysicsSlowMotion = 0.05f;
+// Game flag bits (GameTracker::featureFlagsA) the step reads.
+inline constexpr uint32_t kGameFlagPhysicsSlowMotion = 0x100;
+inline constexpr uint32_t kGameFlagDrawRays = 0x800000;
+
+// The frame's step of the world by `frameTime` (in frames): one step of at
+// most 2.0 frames, two half steps while splitting, or one step of 0.05 of it
+// in slow motion; then the step counter goes up. Nothing moves without a world.
 void UpdatePhysicsWorld(float frameTime);
+
+// The game step's state: the long-frame accumulator, the split flag and the
+// counter of UpdatePhysicsWorld calls (contact handlers stamp it).
+struct PhysicsStepState {
+    float accumulator = 0.0f;
+    uint8_t split = 0;
+    uint32_t counter = 0;
+};
+const PhysicsStepState& GetPhysicsStepState();
+// Back to the start (tests).
+void ResetPhysicsStepState();
 
 // Replaces a unit slot's row of collision objects, or empties it. Nothing
 // without a world or for a row outside 0-31.

@@ -330,7 +330,7 @@ TEST_F(InstancePasses, SecondarySyncTakesAnAwakeBodyOfItsOwnOrItsParent) {
     Instance* own = INSTANCE_AllocMini();
     Body sleeping;
     sleeping.position = qel::Vector3(1, 1, 1);
-    sleeping.asleep = true;
+    sleeping.Sleep();
     own->rigidBody = &sleeping;
 
     INSTANCE_SyncSecondaryFromPhysics();

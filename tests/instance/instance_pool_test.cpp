@@ -338,7 +338,11 @@ TEST_F(InstancePool, SetPositionPutsTheProxyAtBoneOneUnlessAnEnemyAndSetRotation
 
         const Vector3 turned(0.3f, -0.2f, 0.5f);
         INSTANCE_SetRotation(i, &turned);
-        ExpectNear(rigid.rotation, turned, c.name);
+        qel::Quat expected;
+        INSTANCE_GetRotationQuat(i, &expected);
+        const qel::Quat& got = rigid.GetOrientation();
+        const float dot = got.x * expected.x + got.y * expected.y + got.z * expected.z + got.w * expected.w;
+        EXPECT_NEAR(std::fabs(dot), 1.0f, 1e-5f) << c.name;
         i->physicsProxy = nullptr;
         i->rigidBody = nullptr;
         i->object = nullptr;

@@ -133,7 +133,7 @@ TEST_F(Joints, SleepingBodiesGiveNoRecordAndLastFramesLoopStops) {
     const int32_t stoppedBefore = LoopEffect::StoppedCount();
     JointFeedback::RunPass(manager);
     EXPECT_EQ(LoopEffect::StoppedCount(), stoppedBefore) << "a moving joint keeps its loop";
-    bodies[1].asleep = true;
+    bodies[1].Sleep();
     JointFeedback::RunPass(manager);
     EXPECT_EQ(manager.previous.count, 0);
     JointFeedback::RunPass(manager);

@@ -143,9 +143,7 @@ TEST_F(MeshGroupTest, CollisionRayQuery_MeshFaceHitAndTheNearerGeometryWins) {
         {kParticleFlags, -3.0f, CollisionRayRecord::kHitStaticFace, 2.0f},      // sphere below it
     };
     for (const Case& c : cases) {
-        for (Geometry& g : world.geometries) {
-            if (g.inUse) world.DestroyGeometry(&g);
-        }
+        while (Geometry* g = world.FirstGeometry()) world.DestroyGeometry(g);
         if (c.sphereZ != 0.0f) {
             Geometry* ball = world.CreateGeometry();
             ball->InitSphere(1.0f, Vector3(7, 3, c.sphereZ));

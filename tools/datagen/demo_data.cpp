@@ -162,6 +162,9 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     ResFileSpec swing;
     swing.sections = {BuildObjectSection(kDemoSwingObjectId, DemoSwingDefinition())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_swing.res", BuildResFile(swing));
+    ResFileSpec dropbox;
+    dropbox.sections = {BuildObjectSection(kDemoDropBoxObjectId, DemoDropBoxDefinition())};
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_dropbox.res", BuildResFile(dropbox));
 
     // The event, spline and generator demo objects: one model, no family data
     // of the crate's own (its pose samples and cloth stay with the crate).

@@ -589,6 +589,15 @@ LevelSpec DemoStartLevel() {
     swing.name = "swing";
     swing.position[0] = -40.0f;
     spec.intros.push_back(swing);
+    // Intro 707: a box with a rigid body, 600 units up, that falls under
+    // gravity from the first frame.
+    LevelIntroSpec dropbox;
+    dropbox.objectId = kDemoDropBoxObjectId;
+    dropbox.uniqueId = 707;
+    dropbox.name = "dropbox";
+    dropbox.position[1] = 150.0f;
+    dropbox.position[2] = 600.0f;
+    spec.intros.push_back(dropbox);
     // One sound marker: a trigger that sets sound variable 7 to 3 when the unit
     // loads, and one whose action code (7) names no action.
     LevelSoundMarkerSpec marker;

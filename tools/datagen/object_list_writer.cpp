@@ -60,6 +60,8 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         {kDemoClothObjectId, {"demo_cloth", {}}},
         // Swinging bones and a cloth strand, placed in the start unit.
         {kDemoSwingObjectId, {"demo_swing", {}}},
+        // A box with a rigid body that falls from the start unit's sky.
+        {kDemoDropBoxObjectId, {"demo_dropbox", {}}},
         // Objects of the event, spline and generator demo intros.
         {kDemoEventProbeObjectId, {"eventprobe", {}}},
         {kDemoGeneratorObjectId, {"demo_generator", {kDemoSpawnedObjectId}}},

@@ -33,6 +33,9 @@ inline constexpr uint16_t kDemoClothObjectId = 31;
 // "demo_swing": bone chains, a bone spring and a cloth strand, placed in the
 // start unit.
 inline constexpr uint16_t kDemoSwingObjectId = 704;
+// "demo_dropbox": a box born with a rigid body, placed high in the start unit
+// so that it falls.
+inline constexpr uint16_t kDemoDropBoxObjectId = 706;
 // "eventprobe" (birth events), "demo_generator" (a generator of
 // "demo_spawned") and "demo_splinebox" (rides its intro's spline).
 inline constexpr uint16_t kDemoEventProbeObjectId = 70;

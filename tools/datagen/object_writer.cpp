@@ -77,7 +77,7 @@ void LayoutCloth(SectionLayout& layout, uint32_t patch, const ClothSetupSpec& sp
 // flags name, one after the other.
 uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
     uint32_t flags = m.flags;
-    if (!m.markers.empty() || !m.spheres.empty()) flags |= kObjectModelFlagBones;
+    if (!m.markers.empty() || !m.spheres.empty() || !m.boxes.empty()) flags |= kObjectModelFlagBones;
     if (!m.strands.empty()) flags |= kObjectModelFlagClothStrands;
     if (!m.markup.empty()) flags |= kObjectModelFlagMarkup;
     if (!m.segments.empty()) flags |= kObjectModelFlagSegments;
@@ -95,9 +95,11 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
         ObjectModelBone bone{};
         bone.markerCount = static_cast<uint8_t>(m.markers.size());
         bone.sphereCount = static_cast<uint8_t>(m.spheres.size());
+        bone.boxCount = static_cast<uint8_t>(m.boxes.size());
         const uint32_t boneAt = layout.AddRecord(bone);
         layout.Ref(next + offsetof(ObjectModelBoneTable, bones), boneAt);
         RefArray(layout, boneAt + offsetof(ObjectModelBone, markers), m.markers);
+        RefArray(layout, boneAt + offsetof(ObjectModelBone, boxes), m.boxes);
         if (!m.spheres.empty()) {
             std::vector<uint8_t> spheres;
             for (std::vector<uint8_t> sphere : m.spheres) {
@@ -531,6 +533,19 @@ ObjectDefinitionSpec DemoSwingDefinition() {
     springs.scratchSize = 64;
     swing.boneSprings = springs;
     return swing;
+}
+
+ObjectDefinitionSpec DemoDropBoxDefinition() {
+    ObjectDefinitionSpec spec;
+    spec.flags = kObjectPhysicsFromModel;
+    ObjectModelSpec model;
+    ObjectBoxRecord box{};
+    box.edges[0] = box.edges[1] = box.edges[2] = 60.0f;
+    box.orientation[3] = 1.0f;
+    model.boxes = {box};
+    spec.modelRecords = {model};
+    spec.modelSlots = {0};
+    return spec;
 }
 
 AmbienceRecord DemoAmbience() {

@@ -34,10 +34,12 @@ struct ObjectModelSpec {
     uint32_t flags = 0;
     int32_t segmentCount = 1;
     int32_t animCount = 0;
-    // Markers and spheres (kObjectSphereSize bytes each, cut or zero-filled)
-    // of bone 0: a bone table (one bone) is written when there are any.
+    // Markers, spheres (kObjectSphereSize bytes each, cut or zero-filled) and
+    // boxes of bone 0: a bone table (one bone) is written when there are any.
     std::vector<ObjectMarkerRecord> markers;
     std::vector<std::vector<uint8_t>> spheres;
+    // Box collision primitives of bone 0 (kind 5).
+    std::vector<ObjectBoxRecord> boxes;
     // Cloth strands: a strand table is written when there are any.
     std::vector<ClothStrandSpec> strands;
     // Markup records the model's instances own: a markup table is written
@@ -173,6 +175,9 @@ ObjectDefinitionSpec DemoClothDefinition();
 // bones 1-3 sticks out sideways from bone 0 and swings down as one chain under
 // gravity, with bone 4 held above bone 0 by a spring.
 ObjectDefinitionSpec DemoSwingDefinition();
+// "demo_dropbox": a model of one centred box primitive with edges of 60 and no
+// render data, whose instances are born with a rigid body.
+ObjectDefinitionSpec DemoDropBoxDefinition();
 
 struct GeneralBankSpec {
     ObjectDefinitionSpec definition;

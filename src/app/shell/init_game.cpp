@@ -53,6 +53,7 @@
 #include "ui/ui_screens.h"
 #include "game/combat/health_component.h"
 #include "game/player/player_manager.h"
+#include "objects/object_physics.h"
 #include "objects/spawner.h"
 #include "objects/checkpoint_family.h"
 #include "instance/instance_natives.h"
@@ -411,6 +412,10 @@ void GameInitServices::InitGameClock() {
     STREAM_SetSignalHandler(&PLAYER_HandleStreamSignal);
     InstanceServiceHooks hooks;
     hooks.removeDynamicLights = [](Instance* instance) { INSTANCE_RemoveDynamicLights(instance, 0); };
+    // Rigid bodies of objects made from their models at birth, and gone with
+    // their instance.
+    hooks.createPhysics = &OBJECT_CreatePhysicsAtBirth;
+    hooks.destroyPhysics = &INSTANCE_DestroyPhysics;
     // The session's role, the replicated kinds, and the controllers the
     // network manager made going with their instance.
     hooks.isOnline = [] { return IsOnlineGameActive(); };

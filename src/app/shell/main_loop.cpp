@@ -32,6 +32,8 @@
 #include "camera/camera_manager.h"
 #include "game/player/player_manager.h"
 #include "input/input_devices.h"
+#include "physics/multibody_system.h"
+#include "physics/physics_world.h"
 #include "instance/game_notifier.h"
 #include "game/markup/game_services.h"
 #include "instance/markup_manager.h"
@@ -228,7 +230,7 @@ void FrameServices::ResetEffects() {
     FX_ResetAll();
     ::ClearWeightedRenderQueue();
 }
-void FrameServices::DestroyLevelPhysics() {}
+void FrameServices::DestroyLevelPhysics() { ::DestroyLevelPhysics(); }
 void FrameServices::DestroySaveBuffers() {
     ReleaseObjectFamilyScratch();
     ::DestroySaveBuffers();
@@ -574,7 +576,7 @@ int MainLoop() {
         const StreamUnit* mainUnit = STREAM_GetStreamUnitWithID(gGT.currentUnitId);
         // Room for the longest unit name and every number at full width: the
         // summary is read back whole, so it is never cut.
-        char line[384];
+        char line[448];
         const VQMarkupManager* markup = GetMarkupManager();
         // Wind regions of the loaded units, and how many of them the last
         // particle step brought up to the field's clock.
@@ -595,10 +597,13 @@ int MainLoop() {
         const int32_t sceneGroups = scene != nullptr ? scene->GetCellGroupCount() : 0;
         std::snprintf(line, sizeof line,
                       "vemra: passes %u, gameplay frames %d, flow state %d, main unit %s, markup items %d, "
-                      "wind regions %d updated %d, threat code %d, terrain groups %u, scene groups %d",
+                      "wind regions %d updated %d, threat code %d, terrain groups %u, scene groups %d, "
+                      "bodies %d, world steps %u",
                       passes, gGT.gameplayFrameCounter, GameFlow::GetCurrentStateId(),
                       mainUnit != nullptr ? mainUnit->name : "none", markup != nullptr ? markup->UsedCount() : 0,
-                      windRegions, windUpdated, GetGlobalByteVar(52), terrainGroups, sceneGroups);
+                      windRegions, windUpdated, GetGlobalByteVar(52), terrainGroups, sceneGroups,
+                      gMultibodySystem != nullptr ? gMultibodySystem->GetBodyCount() : 0,
+                      GetPhysicsStepState().counter);
         g_exitSummary = line;
     }
     ShutdownGame();

@@ -96,6 +96,9 @@ static_assert(offsetof(ObjectDefinitionBlock, scriptId) == 24);
 inline constexpr uint32_t kObjectClassPlayer = 0x1;
 inline constexpr uint32_t kObjectClassPhysical = 0x2;
 inline constexpr uint32_t kObjectClassEnemy = 0x4;
+// Its instances are born with a rigid body made from their model's collision
+// primitives.
+inline constexpr uint32_t kObjectPhysicsFromModel = 0x20;
 
 // Bits of the second flag word.
 inline constexpr uint32_t kObjectFlagFreeAtExit = 0x1;          // the tracker marks its entry freeing at exit
@@ -169,6 +172,23 @@ struct ObjectModelBone {
 };
 static_assert(sizeof(ObjectModelBone) == 28);
 static_assert(offsetof(ObjectModelBone, spheres) == 8);
+
+// A box collision primitive (kind 5): full edge lengths, centre and
+// orientation quaternion {x, y, z, w} in the bone's frame.
+struct ObjectBoxRecord {
+    float edges[4];              // 0
+    float position[4];           // 16
+    float orientation[4];        // 32
+    int16_t flags;               // 48
+    uint8_t material;            // 50
+    uint8_t bytes51[25];         // 51: material factors and engagement bytes
+    uint16_t subId;              // 76: kObjectBoxSubIdOffset
+    uint16_t pad;
+};
+static_assert(sizeof(ObjectBoxRecord) == kObjectBoxSize);
+static_assert(offsetof(ObjectBoxRecord, flags) == 48);
+static_assert(offsetof(ObjectBoxRecord, material) == 50);
+static_assert(offsetof(ObjectBoxRecord, subId) == kObjectBoxSubIdOffset);
 
 struct ObjectModelBoneTable {
     uint32_t boneCount;

@@ -822,6 +822,58 @@ TEST_F(GameRunTest, TheDemoLevelLoadsWithItsNeighbourAndPlays) {
     EXPECT_NE(errors.find(", scene groups 4"), std::string::npos) << errors;
 }
 
+// The demo's drop box is born with a rigid body 600 units up and falls under
+// gravity -3.0 a frame squared; the physics trace follows it step by step and
+// the world is made once and destroyed at shutdown.
+TEST_F(GameRunTest, TheDemoDropBoxFallsOnItsBodyUnderGravity) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "120"}, {"VEMRA_LOG", "2"}, {"VEMRA_TRACE", "physics"}}, &errors), 0)
+        << errors;
+    const size_t created = errors.find("MultibodySystem::Create, result ");
+    ASSERT_NE(created, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("MultibodySystem::Create", created + 1), std::string::npos) << "made once";
+    const size_t destroyed = errors.find("MultibodySystem::Destroy(");
+    ASSERT_NE(destroyed, std::string::npos) << errors;
+    EXPECT_GT(destroyed, errors.rfind("trace physics step")) << "destroyed at shutdown, after the last step";
+    EXPECT_NE(errors.find("gameplay frames 119,"), std::string::npos) << errors;
+    EXPECT_NE(errors.find(", bodies 1, world steps 119"), std::string::npos) << errors;
+
+    std::istringstream lines(errors);
+    std::string line;
+    float dt = 0.0f, z = 600.0f, v = 0.0f;
+    int32_t steps = 0, bodies = 0;
+    while (std::getline(lines, line)) {
+        unsigned counter = 0;
+        if (std::sscanf(line.c_str(), "trace physics step %u %f", &counter, &dt) == 2) {
+            EXPECT_GT(dt, 0.0f) << line;
+            EXPECT_LE(dt, 2.0f) << line;
+            ++steps;
+            continue;
+        }
+        char name[64] = {};
+        float p[3], vel[3];
+        unsigned flags = 0;
+        if (std::sscanf(line.c_str(), "trace physics body %63s %f %f %f %f %f %f %x", name, &p[0], &p[1], &p[2],
+                        &vel[0], &vel[1], &vel[2], &flags) != 8)
+            continue;
+        ++bodies;
+        EXPECT_STREQ(name, "demo_dropbox00") << line;
+        EXPECT_FLOAT_EQ(p[0], 0.0f) << line;
+        EXPECT_FLOAT_EQ(p[1], 150.0f) << line;
+        // v += g dt, then p += v dt.
+        v += -3.0f * dt;
+        z += v * dt;
+        EXPECT_NEAR(vel[2], v, 1e-3f * (1.0f - v)) << line;
+        EXPECT_NEAR(p[2], z, 1e-3f * (1.0f + std::fabs(z))) << line;
+        EXPECT_EQ(flags & 1u, 0u) << "a falling body never sleeps: " << line;
+    }
+    EXPECT_GE(steps, 119);
+    EXPECT_EQ(bodies, steps) << "one body line after every step";
+    // Far above the level's kill height (-100000) when the run ends.
+    EXPECT_LT(z, -5000.0f);
+    EXPECT_GT(z, -100000.0f);
+}
+
 TEST_F(GameRunTest, TheDemoUnitsMarkupComesAndGoesWithIt) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "120"}, {"VEMRA_LOG", "3"}}, &errors), 0) << errors;

@@ -1,0 +1,86 @@
+#include "instance/instance_part_impulse.h"
+
+#include <gtest/gtest.h>
+
+#include "instance/anchor.h"
+#include "instance/instance.h"
+#include "physics/body.h"
+#include "physics/multibody_system.h"
+
+namespace {
+
+using qel::Vector3;
+
+// An anchor at a fixed place.
+class PointAnchor final : public qel::IAnchor {
+public:
+    explicit PointAnchor(const Vector3& at) : m_at(at) {}
+    IAnchor* Clone() const override { return new PointAnchor(m_at); }
+    void GetPosition(Vector3& out) const override { out = m_at; }
+    void GetRotation(Vector3& out) const override { out = Vector3(); }
+    int32_t GetStreamUnitID() const override { return 0; }
+    void LinkAttach(Instance*) const override {}
+    void WarpAttach(Instance*) const override {}
+
+private:
+    Vector3 m_at;
+};
+
+Instance* g_parts[2];
+uintptr_t g_breakable = 0;
+
+// The owner lists its two parts; the holder answers as a breakable object.
+uintptr_t OwnerQuery(Instance*, int32_t query) {
+    if (query == 321) return 2;
+    if (query == 322) return reinterpret_cast<uintptr_t>(g_parts);
+    return 0;
+}
+uintptr_t HolderQuery(Instance*, int32_t query) { return query == 366 ? g_breakable : 0; }
+
+struct PartImpulse : ::testing::Test {
+    MultibodySystemImpl* world = MultibodySystem::Create(nullptr);
+    Instance owner, part, other, holder;
+    Body* partBody = world->CreateBody();
+    Body* holderBody = world->CreateBody();
+    PointAnchor anchor{Vector3(0.0f, 0.0f, 0.0f)};
+
+    PartImpulse() {
+        MassProperties m;
+        m.InitSphere(1.0f, 1.0f);
+        partBody->SetMassProperties(m);
+        holderBody->SetMassProperties(m);
+        owner.queryHandler = &OwnerQuery;
+        holder.queryHandler = &HolderQuery;
+        part.rigidBody = partBody;
+        holder.rigidBody = holderBody;
+        g_parts[0] = &part;
+        g_parts[1] = &other;
+        g_breakable = 0;
+    }
+    ~PartImpulse() override { MultibodySystem::Destroy(world); }
+};
+
+}  // namespace
+
+TEST_F(PartImpulse, ThePartsBodyIsWokenAndPushedAlongTheNormalisedDirection) {
+    partBody->Sleep();
+    ApplyImpulseToInstancePart({&owner, 0}, 2.0f, anchor, Vector3(0.0f, 3.0f, 0.0f));
+    EXPECT_FALSE(partBody->IsAsleep());
+    EXPECT_FLOAT_EQ(partBody->GetLinearVelocity().y, 2.0f);
+    // Out of the list, a part without a body, a zero direction: nothing.
+    ApplyImpulseToInstancePart({&owner, 2}, 2.0f, anchor, Vector3(0.0f, 1.0f, 0.0f));
+    ApplyImpulseToInstancePart({&owner, -1}, 2.0f, anchor, Vector3(0.0f, 1.0f, 0.0f));
+    ApplyImpulseToInstancePart({&owner, 1}, 2.0f, anchor, Vector3(0.0f, 1.0f, 0.0f));
+    ApplyImpulseToInstancePart({&owner, 0}, 2.0f, anchor, Vector3());
+    EXPECT_FLOAT_EQ(partBody->GetLinearVelocity().y, 2.0f);
+}
+
+TEST_F(PartImpulse, ABreakableHolderTakesTheImpulseOnItsOwnBody) {
+    part.attachment.parentInstance = &holder;
+    ApplyImpulseToInstancePart({&owner, 0}, 1.0f, anchor, Vector3(1.0f, 0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(partBody->GetLinearVelocity().x, 1.0f) << "a holder that is not breakable leaves it to the part";
+    g_breakable = 1;
+    ApplyImpulseToInstancePart({&owner, 0}, 1.0f, anchor, Vector3(1.0f, 0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(holderBody->GetLinearVelocity().x, 1.0f);
+    EXPECT_FLOAT_EQ(partBody->GetLinearVelocity().x, 1.0f);
+}

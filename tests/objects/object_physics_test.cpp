@@ -1,0 +1,149 @@
+#include "objects/object_physics.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "core/tracker/game_tracker.h"
+#include "data/objects/loaded_section.h"
+#include "data/objects/object_definition.h"
+#include "data/objects/object_tracker.h"
+#include "datagen/object_writer.h"
+#include "instance/instance.h"
+#include "instance/instance_birth.h"
+#include "instance/instance_kill.h"
+#include "instance/instance_pool.h"
+#include "instance/instance_services.h"
+#include "objects/object_class.h"
+#include "physics/multibody_system.h"
+#include "physics/physics_world.h"
+
+namespace {
+
+using qel::Vector3;
+
+// The demo's falling box, born as the game births it: with the physics hooks
+// the game installs.
+class ObjectPhysics : public ::testing::Test {
+protected:
+    void SetUp() override {
+        INSTANCE_InitPool();
+        INSTANCE_ClearServiceHooks();
+        InstanceServiceHooks hooks;
+        hooks.createPhysics = &OBJECT_CreatePhysicsAtBirth;
+        hooks.destroyPhysics = &INSTANCE_DestroyPhysics;
+        INSTANCE_SetServiceHooks(hooks);
+        InitPhysicsWorld();
+        ResetPhysicsStepState();
+        gGT.featureFlagsA = 0;
+    }
+    void TearDown() override {
+        for (int32_t slot = 0; slot < kInstancePoolSize; ++slot) INSTANCE_Destroy(INSTANCE_GetPoolRecord(slot), false);
+        INSTANCE_ClearServiceHooks();
+        INSTANCE_InitPool();
+        DestroyLevelPhysics();
+        ResetPhysicsStepState();
+    }
+
+    Instance* Birth(const datagen::ObjectDefinitionSpec& spec, const Vector3& at) {
+        section = std::make_unique<LoadedSection>(datagen::BuildObjectSection(706, spec));
+        entry.objectData = section->As<ObjectDefinition>();
+        entry.dataSize = section->Size();
+        entry.state = kObjectStateLoaded;
+        entry.name = "demo_dropbox";
+        return INSTANCE_BirthObject(0, at, Vector3(), nullptr, &entry, 0, true, 0, 0);
+    }
+
+    std::unique_ptr<LoadedSection> section;
+    ObjectTrackerEntry entry;
+};
+
+}  // namespace
+
+TEST_F(ObjectPhysics, TheDropBoxIsBornWithABodyAndFallsWithItsInstance) {
+    Instance* box = Birth(datagen::DemoDropBoxDefinition(), Vector3(0.0f, 150.0f, 600.0f));
+    ASSERT_NE(box, nullptr);
+    auto* body = static_cast<Body*>(box->rigidBody);
+    ASSERT_NE(body, nullptr);
+    char name[64];
+    std::snprintf(name, sizeof name, "demo_dropbox%02u", box->nameNumber);
+    EXPECT_STREQ(body->GetName(), name);
+    EXPECT_EQ(body->GetUserData(), box);
+    EXPECT_FLOAT_EQ(body->GetMass(), 1.0f);
+    EXPECT_FLOAT_EQ(body->inertia.m[0][0], 600.0f) << "a solid box of edges 60";
+    EXPECT_FLOAT_EQ(body->GetPosition().z, 600.0f);
+    EXPECT_EQ(gMultibodySystem->GetBodyCount(), 1);
+
+    float v = 0.0f, z = 600.0f;
+    for (int32_t frame = 0; frame < 5; ++frame) {
+        UpdatePhysicsWorld(1.0f);
+        INSTANCE_SyncFromPhysics();
+        v -= 3.0f;
+        z += v;
+    }
+    EXPECT_FLOAT_EQ(body->GetPosition().z, z);
+    EXPECT_FLOAT_EQ(box->position.z, z) << "the instance rides its body";
+    EXPECT_FLOAT_EQ(box->position.y, 150.0f);
+
+    // An instance physics may not move stays where it is.
+    box->flags |= kInstanceFlagNotMovedByPhysics;
+    UpdatePhysicsWorld(1.0f);
+    INSTANCE_SyncFromPhysics();
+    EXPECT_FLOAT_EQ(box->position.z, z);
+
+    INSTANCE_Destroy(box, false);
+    EXPECT_EQ(gMultibodySystem->GetBodyCount(), 0) << "no body outlives its instance";
+}
+
+TEST_F(ObjectPhysics, TheBodySitsAtTheBoxCentreAndTakesAGivenMass) {
+    datagen::ObjectDefinitionSpec spec = datagen::DemoDropBoxDefinition();
+    spec.flags = 0;   // born without a body; made below
+    ObjectBoxRecord& box = spec.modelRecords[0].boxes[0];
+    box.position[2] = 20.0f;
+    box.edges[0] = 10.0f;
+    Instance* i = Birth(spec, Vector3(5.0f, 0.0f, 100.0f));
+    ASSERT_NE(i, nullptr);
+    EXPECT_EQ(i->rigidBody, nullptr);
+    qel::Matrix4 frame;
+    ASSERT_TRUE(INSTANCE_CreatePhysicsFromModel(i, 0, nullptr, &frame, 4.0f));
+    auto* body = static_cast<Body*>(i->rigidBody);
+    EXPECT_FLOAT_EQ(body->GetMass(), 4.0f);
+    EXPECT_FLOAT_EQ(body->GetPosition().z, 120.0f);
+    EXPECT_FLOAT_EQ(frame.m[3][2], 20.0f);
+    EXPECT_FLOAT_EQ(i->bodyOffset.z, 20.0f);
+    // Placed back from its body, the instance stands where it was.
+    INSTANCE_SyncFromPhysics();
+    EXPECT_FLOAT_EQ(i->position.z, 100.0f);
+    EXPECT_FLOAT_EQ(i->position.x, 5.0f);
+    INSTANCE_DestroyPhysics(i);
+    EXPECT_EQ(i->rigidBody, nullptr);
+    EXPECT_EQ(gMultibodySystem->GetBodyCount(), 0);
+    INSTANCE_DestroyPhysics(i);   // nothing left to destroy
+}
+
+TEST_F(ObjectPhysics, AModelWithoutABoxOrAFullWorldGivesNoBody) {
+    datagen::ObjectDefinitionSpec spec = datagen::DemoDropBoxDefinition();
+    spec.modelRecords[0].boxes.clear();
+    spec.modelRecords[0].spheres = {std::vector<uint8_t>(kObjectSphereSize, 0)};
+    Instance* plain = Birth(spec, Vector3());
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->rigidBody, nullptr);
+    EXPECT_FALSE(INSTANCE_CreatePhysicsFromModel(plain, 0, nullptr, nullptr, 0.0f));
+    EXPECT_FALSE(INSTANCE_CreatePhysicsFromModel(plain, 7, nullptr, nullptr, 0.0f)) << "no such model";
+
+    gMultibodySystem->m_lockFlags = kLockBodies;
+    Instance* locked = Birth(datagen::DemoDropBoxDefinition(), Vector3());
+    ASSERT_NE(locked, nullptr);
+    EXPECT_EQ(locked->rigidBody, nullptr);
+    gMultibodySystem->m_lockFlags = 0;
+}
+
+TEST_F(ObjectPhysics, ABodyOfAWorldAlreadyGoneIsOnlyForgotten) {
+    Instance* box = Birth(datagen::DemoDropBoxDefinition(), Vector3());
+    ASSERT_NE(box->rigidBody, nullptr);
+    DestroyLevelPhysics();
+    InitPhysicsWorld();
+    INSTANCE_DestroyPhysics(box);
+    EXPECT_EQ(box->rigidBody, nullptr);
+    EXPECT_EQ(gMultibodySystem->GetBodyCount(), 0);
+}
