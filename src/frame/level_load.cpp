@@ -26,6 +26,7 @@
 #include "data/objects/object_list.h"
 #include "data/objects/object_tracker.h"
 #include "data/save/save_buffer.h"
+#include "data/save/profile_record.h"
 #include "data/save/save_game.h"
 #include "data/stream/intro_deps_manager.h"
 #include "data/stream/level_record.h"
@@ -33,7 +34,11 @@
 #include "data/stream/stream_groups.h"
 #include "data/stream/stream_relocation.h"
 #include "data/stream/stream_unit.h"
+#include "game/player/inventory.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_progress.h"
+#include "input/input_mode.h"
+#include "script/sticky_variables.h"
 #include "instance/game_notifier.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
@@ -140,6 +145,80 @@ void PrecreateLevelShaders(const char* name) {
     delete[] data;
 }
 
+// The settings and results a new game keeps of the first live profile, as
+// whole values: the five level-result words (22016 is not one of them), the
+// two result bytes, the three option bytes, the three 32-bit values, the
+// 16-bit value and the 516-byte block.
+constexpr ProfileField kCarriedFields[] = {
+    {22008, 4}, {22012, 4}, {22020, 4}, {22024, 4}, {22028, 4},
+    profile::kLevelResultByte0, profile::kLevelResultByte1, profile::kOptionBytes1104,
+    profile::kKeptValues1084, profile::kKeptWord866, profile::kKeptBlock21488,
+};
+constexpr uint32_t CarriedBytes() {
+    uint32_t total = 0;
+    for (const ProfileField& f : kCarriedFields) total += f.size;
+    return total;
+}
+constexpr int32_t kOptionSubtitleLanguage = 11;
+constexpr int32_t kOptionCarried47 = 47;
+constexpr int32_t kOptionInvertFirst = 12;   // 12-15: camera X, Y, aim X, Y inverted
+constexpr int32_t kOptionInvertCount = 4;
+
+ProfileOptionsApply s_applyProfileOptions = nullptr;
+
+// The sticky variables and the sticky regions of both save buffers.
+void ClearStickyState() {
+    GetStickyVariables().Reset();
+    SAVE_ClearWorkBuffers();
+}
+
+// A new game that keeps the player's settings: what survives is taken from the
+// first live profile and the options, the save memory starts again (whole
+// profiles kept when they came from a loaded save), and it is all put back.
+void StartNewGameKeepingSettings() {
+    const uint8_t* before = SAVE_GetFirstLiveProfile();
+    uint8_t carried[CarriedBytes()];
+    uint32_t at = 0;
+    for (const ProfileField& f : kCarriedFields) {
+        std::memcpy(carried + at, before + f.offset, f.size);
+        at += f.size;
+    }
+    uint8_t stampWords[profile::kTimeStampWords.size];
+    std::memcpy(stampWords, before + profile::kTimeStampWords.offset, sizeof stampWords);
+    const uint64_t stamp = ProfileLoadU64(before, profile::kTimeStamp);
+    const float subtitles = GetGameOption(kOptionSubtitleLanguage);
+    const float option47 = GetGameOption(kOptionCarried47);
+    float inverts[kOptionInvertCount];
+    for (int32_t i = 0; i < kOptionInvertCount; ++i) inverts[i] = GetGameOption(kOptionInvertFirst + i);
+    const uint8_t gamepadMode = INPUT_GetModeFlags().gamepadMode;
+
+    if (SAVE_ProfilesFromSave()) {
+        ClearStickyState();
+        SAVE_DeleteInstanceRecords();
+        SAVE_ResetBuffers(true);
+    } else {
+        SAVE_ClearMemory();
+    }
+
+    // The records were made again: the profile is found afresh.
+    uint8_t* live = SAVE_GetFirstLiveProfile();
+    SetGameOption(kOptionSubtitleLanguage, subtitles, true);
+    SetGameOption(kOptionCarried47, option47, true);
+    INPUT_GetModeFlags().gamepadMode = gamepadMode;
+    for (int32_t i = 0; i < kOptionInvertCount; ++i) SetGameOption(kOptionInvertFirst + i, inverts[i], true);
+    at = 0;
+    for (const ProfileField& f : kCarriedFields) {
+        std::memcpy(live + f.offset, carried + at, f.size);
+        at += f.size;
+    }
+    ProfileStoreU16(live, profile::kSubtitleLanguage, static_cast<uint16_t>(GameOptionToInt(subtitles)));
+    if (s_applyProfileOptions != nullptr) s_applyProfileOptions(live);
+    if (stamp > ProfileLoadU64(live, profile::kTimeStamp)) {
+        ProfileStoreU64(live, profile::kTimeStamp, stamp);
+        std::memcpy(live + profile::kTimeStampWords.offset, stampWords, sizeof stampWords);
+    }
+}
+
 void IntroduceLocalInstances() {
     SAVE_IntroducePendingInstances();
     for (int32_t slot = 0; slot < kStreamUnitSlotCount; ++slot) {
@@ -151,6 +230,7 @@ void IntroduceLocalInstances() {
 }  // namespace
 
 void SetLevelFlowHooks(const LevelFlowHooks& hooks) { s_hooks = hooks; }
+void LEVEL_SetProfileOptionsApply(ProfileOptionsApply apply) { s_applyProfileOptions = apply; }
 void LevelFlow_CloseLoadingDisplay() {
     if (s_hooks.closeLoadingDisplay != nullptr) s_hooks.closeLoadingDisplay();
     if (ScriptUnitListeners* listeners = GetScriptUnitListeners()) listeners->LoadingClosed(gGT.currentUnitId);
@@ -234,16 +314,32 @@ namespace Gameloop {
 
 bool StartLevelToStateTen() { return s_toStateTen; }
 
-void StartLevel(const char* name, bool toStateTen, bool requireImmediateAdjacent, bool carryOver, bool /*grantItems*/) {
+void StartLevel(const char* name, bool toStateTen, bool requireImmediateAdjacent, bool carryOver, bool grantItems) {
     // The partner starts the same level, without waiting for save buffers.
     LEVEL_HostBroadcastLevelLoad(name, toStateTen, requireImmediateAdjacent, carryOver, true, true);
     s_toStateTen = toStateTen;
     if (SAVE_GetWorkingBuffer() != nullptr) {
         if (carryOver) {
-            SAVE_ResetBuffers(true);
+            StartNewGameKeepingSettings();
         } else {
+            // The level continues the game: only what the instances left goes.
+            SessionState_SetSaveInfoPending(false);
+            ClearStickyState();
             SAVE_DeleteInstanceRecords();
         }
+    }
+    for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i) {
+        PlayerProgressData::SetPlayerStat1(i, 1.0f);
+        PlayerProgressData::SetPlayerStat2(i, 0.0f);
+        if (Player* player = PlayerManager::GetPlayer(i)) player->levelResult = LevelResult{};
+    }
+    PlayerManager::SetNewLevel(true);
+    if (grantItems) {
+        for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i) INVENTORY_GrantItemTable(PlayerManager::GetPlayer(i));
+    }
+    if (uint8_t* live = SAVE_GetFixedRecord(nullptr, 0, 0)) {
+        ProfileStoreF32(live, profile::kLevelTimer, 0.0f);
+        if (ProfileLoadU8(live, profile::kOptionsSet) == 0) ProfileStoreU8(live, profile::kOptionsSet, 1);
     }
     CopyName(gGT.levelName, sizeof gGT.levelName, name);
     gGT.requireImmediateAdjacentUnitLoad = requireImmediateAdjacent ? 1 : 0;
@@ -255,6 +351,7 @@ void StartLevel(const char* name, bool toStateTen, bool requireImmediateAdjacent
     }
     UI_ResetHudMenu();
     LevelFlow_CloseMenus();
+    SetPlayersMenuControl();
 }
 
 bool _WaitOnLoad() {
