@@ -55,6 +55,12 @@
 #include "render/layer/particle_system.h"
 #include "render/layer/render_layer.h"
 #include "data/stream/stream_state.h"
+#include "camera/camera_manager.h"
+#include "core/tracker/frame_timer.h"
+#include "frame/timed_tables.h"
+#include "sound/cinematic_text.h"
+#include "sound/music.h"
+#include "sound/sound_resource_types.h"
 
 namespace {
 
@@ -72,6 +78,7 @@ constexpr uint32_t kSleepMs = 5;
 constexpr uint64_t kMinimumWaitMs = 15000;
 constexpr int32_t kMessagePlayerLevelReady = 35;
 constexpr uint32_t kFeatureCinematicFrame = 0x100000;
+constexpr int32_t kLevelMusicFade = 60;
 
 bool Running() { return GetShellServices().IsRunning(); }
 
@@ -216,6 +223,41 @@ void StartNewGameKeepingSettings() {
     if (stamp > ProfileLoadU64(live, profile::kTimeStamp)) {
         ProfileStoreU64(live, profile::kTimeStamp, stamp);
         std::memcpy(live + profile::kTimeStampWords.offset, stampWords, sizeof stampWords);
+    }
+}
+
+// The session counter and the one each live profile saved.
+void ClearSessionCounters(GameTracker& gt) {
+    gt.sessionCounter = 0;
+    for (int32_t player = 0; player < 2; ++player) {
+        if (uint8_t* live = SAVE_GetFixedRecord(nullptr, player, 0)) ProfileStoreU32(live, profile::kSessionCounter, 0);
+    }
+}
+
+// The level's music on channel 0: the track the first live profile names (its
+// second name when its selector is set), the default track for "dummy", none
+// for an empty name.
+void StartLevelMusic() {
+    const uint8_t* live = SAVE_GetFixedRecord(nullptr, 0, 0);
+    char track[kMusicNameBytes] = {};
+    if (live != nullptr) {
+        const ProfileField field =
+            ProfileLoadU8(live, profile::kMusicSelector) != 0 ? profile::kMusicNameSecond : profile::kMusicNameFirst;
+        const size_t n = strnlen(reinterpret_cast<const char*>(live + field.offset), field.size);
+        std::memcpy(track, live + field.offset, n < sizeof track - 1 ? n : sizeof track - 1);
+    }
+    if (strcasecmp(track, "dummy") == 0) CopyName(track, sizeof track, MUSIC_GetDefaultTrack());
+    MUSIC_Request(0, track[0] != '\0' ? track : nullptr, kLevelMusicFade, kLevelMusicFade, true);
+}
+
+// A new level gives each player the pool its character brings: inventory
+// counter 0 starts from nothing and takes the pool units of kind 0.
+void RefillPlayerPools() {
+    for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i) {
+        Player* player = PlayerManager::GetPlayer(i);
+        if (player == nullptr) continue;
+        player->inventory.counters[0].current = 0;
+        player->inventory.AddCounterClamped(0, player->GetPoolUnits(0));
     }
 }
 
@@ -372,13 +414,24 @@ StreamUnit* PrepareAndLoadLevel(const char* name, GameTracker* tracker) {
     KeyedRecordList_Reset();
     SessionState_Reset(nullptr);
     const uint32_t pauseMenuBit = gt.gameMode == kGameModePausedMenu ? (gt.stateFlags & kStateFlagPaused) : 0;
+    if (!loadingSaveGame) {
+        // A fresh level counts its session from nothing and brings no save
+        // buffers to the partner.
+        ClearSessionCounters(gt);
+        LEVEL_HostSendNotSendingBuffers();
+    }
+    LevelFlow_CloseMenus();
+    if (CameraManager* camera = GetCameraManager()) camera->SetTargetInstance(nullptr);
     gt.stateFlags |= pauseMenuBit;
-    // A fresh level (no save game behind it) brings no save buffers to the partner.
-    if (!loadingSaveGame) LEVEL_HostSendNotSendingBuffers();
+    TimedSlots_Clear();
+    ClearScreenTextSlots();
     GetParticleSystem().Reset();
+    TimedObjects_Reset();
     ClearWeightedRenderQueue();
     ClearDataBlendSlots();
-    LevelFlow_CloseMenus();
+    qel::GetRenderDevice().EndCapture();
+    // The wait for the level is no frame of play.
+    FrameTimer_Reset();
     Pause_ClearRequested();
     // A joining machine asks the host for its save data once for each level.
     if (NetworkManagerPC* network = GetNetworkManager()) network->SetSaveDataRequested(false);
@@ -405,6 +458,7 @@ int32_t CompleteLevelLoadAndInit(const char* name, GameTracker* tracker) {
             Pause_ClearAllowedValue();
         }
         if (mainUnit != nullptr) mainUnit->flags |= kStreamUnitLevelUnit;
+        StartLevelMusic();
         IntroduceLocalInstances();
         QEL_DPRINTF(g_dcStream, "[Gameloop::CompleteLevelLoadAndInit] Local instances introduced\n");
 
@@ -413,13 +467,15 @@ int32_t CompleteLevelLoadAndInit(const char* name, GameTracker* tracker) {
             if (!Running()) break;
             const bool busy = PumpFileSystem();
             const bool waited = !minimumWait || qel::GetTimeMilliseconds() - start >= kMinimumWaitMs;
-            if (!busy && STREAM_AllStreamGroupsLoaded() && waited) break;
+            if (!busy && STREAM_AllStreamGroupsLoaded() && !qel::GetRenderDevice().IsLoading() && waited) break;
         }
         QEL_DPRINTF(g_dcStream, "[Gameloop::CompleteLevelLoadAndInit] Done waiting for component and cell streaming\n");
 
         for (int32_t i = 0; i < 2; ++i) {
             if (Instance* player = GAMELOOP_GetPlayerInstance(i)) INSTANCE_PostMessage(player, kMessagePlayerLevelReady, 0);
         }
+        if (PlayerManager::IsNewLevel()) RefillPlayerPools();
+        PlayerManager::SetNewLevel(false);
         const bool session = network != nullptr && network->IsInOnlineSession();
         if (network != nullptr && (session || network->IsInLobby())) network->SetGameInProgress(true);
         if (session && !network->IsHost() && !network->SaveDataRequested()) {
@@ -442,10 +498,12 @@ int32_t CompleteLevelLoadAndInit(const char* name, GameTracker* tracker) {
             QEL_DPRINTF(g_dcStream, "[Gameloop::CompleteLevelLoadAndInit] closing loading display. not online game "
                                     "and not waiting for cine\n");
             LevelFlow_CloseLoadingDisplay();
+            if (UserManagerPC* users = GetUserManager()) users->LoadingDisplayClosed();
         }
         if (Running()) {
             FadeChannel_Start(3, 100, 0, 0);
             FadeChannel_Start(3, 0, 30, 0);
+            if (qel::WaveSection* waves = qel::GetWaveSection()) waves->LevelStarted();
             GetGameNotifier()->OnLevelLoadCompleted();
             if (ScriptUnitListeners* listeners = GetScriptUnitListeners()) listeners->LevelLoaded(gGT.currentUnitId);
         }
@@ -654,6 +712,7 @@ int32_t InGame_LoadLevel(int32_t index, const char* name) {
     QEL_DPRINTF(g_dcStream, "InGame_LoadLevel - SetLoadingSaveGame TRUE\n");
     if (s_hooks.setLoadingSaveGame != nullptr) s_hooks.setLoadingSaveGame(true);
     gGT.requireImmediateAdjacentUnitLoad = 1;
+    SessionState_SetSaveInfoPending(false);
     LEVEL_HostAnnounceLevelChange(gGT.levelName);
     return 1;
 }
@@ -675,8 +734,10 @@ void STREAM_DumpLevelsAndPlayerObjects() {
 }
 
 void InGame_UnloadLevel() {
+    STREAM_ReleaseHeldHandle();
     STREAM_DumpLevelsAndPlayerObjects();
     GetParticleSystem().Reset();
+    for (int32_t i = 1; i < kHeldStreamHandleCapacity; ++i) STREAM_ReleaseHeldHandle();
 }
 
 void PollPendingLevelLoad_SetState(int32_t state) { s_loadState = state; }
