@@ -57,6 +57,7 @@
 #include "data/stream/stream_state.h"
 #include "camera/camera_manager.h"
 #include "core/tracker/frame_timer.h"
+#include "frame/markup_collection.h"
 #include "frame/timed_tables.h"
 #include "sound/cinematic_text.h"
 #include "sound/music.h"
@@ -424,6 +425,7 @@ StreamUnit* PrepareAndLoadLevel(const char* name, GameTracker* tracker) {
     if (CameraManager* camera = GetCameraManager()) camera->SetTargetInstance(nullptr);
     gt.stateFlags |= pauseMenuBit;
     TimedSlots_Clear();
+    MARKUP_StartCollection();
     ClearScreenTextSlots();
     GetParticleSystem().Reset();
     TimedObjects_Reset();
