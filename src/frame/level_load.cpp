@@ -26,6 +26,7 @@
 #include "data/objects/object_list.h"
 #include "data/objects/object_tracker.h"
 #include "data/save/save_buffer.h"
+#include "data/save/profile_record.h"
 #include "data/save/save_game.h"
 #include "data/stream/intro_deps_manager.h"
 #include "data/stream/level_record.h"
@@ -33,7 +34,11 @@
 #include "data/stream/stream_groups.h"
 #include "data/stream/stream_relocation.h"
 #include "data/stream/stream_unit.h"
+#include "game/player/inventory.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_progress.h"
+#include "input/input_mode.h"
+#include "script/sticky_variables.h"
 #include "instance/game_notifier.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
@@ -50,6 +55,13 @@
 #include "render/layer/particle_system.h"
 #include "render/layer/render_layer.h"
 #include "data/stream/stream_state.h"
+#include "camera/camera_manager.h"
+#include "core/tracker/frame_timer.h"
+#include "frame/markup_collection.h"
+#include "frame/timed_tables.h"
+#include "sound/cinematic_text.h"
+#include "sound/music.h"
+#include "sound/sound_resource_types.h"
 
 namespace {
 
@@ -67,6 +79,7 @@ constexpr uint32_t kSleepMs = 5;
 constexpr uint64_t kMinimumWaitMs = 15000;
 constexpr int32_t kMessagePlayerLevelReady = 35;
 constexpr uint32_t kFeatureCinematicFrame = 0x100000;
+constexpr int32_t kLevelMusicFade = 60;
 
 bool Running() { return GetShellServices().IsRunning(); }
 
@@ -140,6 +153,115 @@ void PrecreateLevelShaders(const char* name) {
     delete[] data;
 }
 
+// The settings and results a new game keeps of the first live profile, as
+// whole values: the five level-result words (22016 is not one of them), the
+// two result bytes, the three option bytes, the three 32-bit values, the
+// 16-bit value and the 516-byte block.
+constexpr ProfileField kCarriedFields[] = {
+    {22008, 4}, {22012, 4}, {22020, 4}, {22024, 4}, {22028, 4},
+    profile::kLevelResultByte0, profile::kLevelResultByte1, profile::kOptionBytes1104,
+    profile::kKeptValues1084, profile::kKeptWord866, profile::kKeptBlock21488,
+};
+constexpr uint32_t CarriedBytes() {
+    uint32_t total = 0;
+    for (const ProfileField& f : kCarriedFields) total += f.size;
+    return total;
+}
+constexpr int32_t kOptionSubtitleLanguage = 11;
+constexpr int32_t kOptionCarried47 = 47;
+constexpr int32_t kOptionInvertFirst = 12;   // 12-15: camera X, Y, aim X, Y inverted
+constexpr int32_t kOptionInvertCount = 4;
+
+ProfileOptionsApply s_applyProfileOptions = nullptr;
+
+// The sticky variables and the sticky regions of both save buffers.
+void ClearStickyState() {
+    GetStickyVariables().Reset();
+    SAVE_ClearWorkBuffers();
+}
+
+// A new game that keeps the player's settings: what survives is taken from the
+// first live profile and the options, the save memory starts again (whole
+// profiles kept when they came from a loaded save), and it is all put back.
+void StartNewGameKeepingSettings() {
+    const uint8_t* before = SAVE_GetFirstLiveProfile();
+    uint8_t carried[CarriedBytes()];
+    uint32_t at = 0;
+    for (const ProfileField& f : kCarriedFields) {
+        std::memcpy(carried + at, before + f.offset, f.size);
+        at += f.size;
+    }
+    uint8_t stampWords[profile::kTimeStampWords.size];
+    std::memcpy(stampWords, before + profile::kTimeStampWords.offset, sizeof stampWords);
+    const uint64_t stamp = ProfileLoadU64(before, profile::kTimeStamp);
+    const float subtitles = GetGameOption(kOptionSubtitleLanguage);
+    const float option47 = GetGameOption(kOptionCarried47);
+    float inverts[kOptionInvertCount];
+    for (int32_t i = 0; i < kOptionInvertCount; ++i) inverts[i] = GetGameOption(kOptionInvertFirst + i);
+    const uint8_t gamepadMode = INPUT_GetModeFlags().gamepadMode;
+
+    if (SAVE_ProfilesFromSave()) {
+        ClearStickyState();
+        SAVE_DeleteInstanceRecords();
+        SAVE_ResetBuffers(true);
+    } else {
+        SAVE_ClearMemory();
+    }
+
+    // The records were made again: the profile is found afresh.
+    uint8_t* live = SAVE_GetFirstLiveProfile();
+    SetGameOption(kOptionSubtitleLanguage, subtitles, true);
+    SetGameOption(kOptionCarried47, option47, true);
+    INPUT_GetModeFlags().gamepadMode = gamepadMode;
+    for (int32_t i = 0; i < kOptionInvertCount; ++i) SetGameOption(kOptionInvertFirst + i, inverts[i], true);
+    at = 0;
+    for (const ProfileField& f : kCarriedFields) {
+        std::memcpy(live + f.offset, carried + at, f.size);
+        at += f.size;
+    }
+    ProfileStoreU16(live, profile::kSubtitleLanguage, static_cast<uint16_t>(GameOptionToInt(subtitles)));
+    if (s_applyProfileOptions != nullptr) s_applyProfileOptions(live);
+    if (stamp > ProfileLoadU64(live, profile::kTimeStamp)) {
+        ProfileStoreU64(live, profile::kTimeStamp, stamp);
+        std::memcpy(live + profile::kTimeStampWords.offset, stampWords, sizeof stampWords);
+    }
+}
+
+// The session counter and the one each live profile saved.
+void ClearSessionCounters(GameTracker& gt) {
+    gt.sessionCounter = 0;
+    for (int32_t player = 0; player < 2; ++player) {
+        if (uint8_t* live = SAVE_GetFixedRecord(nullptr, player, 0)) ProfileStoreU32(live, profile::kSessionCounter, 0);
+    }
+}
+
+// The level's music on channel 0: the track the first live profile names (its
+// second name when its selector is set), the default track for "dummy", none
+// for an empty name.
+void StartLevelMusic() {
+    const uint8_t* live = SAVE_GetFixedRecord(nullptr, 0, 0);
+    char track[kMusicNameBytes] = {};
+    if (live != nullptr) {
+        const ProfileField field =
+            ProfileLoadU8(live, profile::kMusicSelector) != 0 ? profile::kMusicNameSecond : profile::kMusicNameFirst;
+        const size_t n = strnlen(reinterpret_cast<const char*>(live + field.offset), field.size);
+        std::memcpy(track, live + field.offset, n < sizeof track - 1 ? n : sizeof track - 1);
+    }
+    if (strcasecmp(track, "dummy") == 0) CopyName(track, sizeof track, MUSIC_GetDefaultTrack());
+    MUSIC_Request(0, track[0] != '\0' ? track : nullptr, kLevelMusicFade, kLevelMusicFade, true);
+}
+
+// A new level gives each player the pool its character brings: inventory
+// counter 0 starts from nothing and takes the pool units of kind 0.
+void RefillPlayerPools() {
+    for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i) {
+        Player* player = PlayerManager::GetPlayer(i);
+        if (player == nullptr) continue;
+        player->inventory.counters[0].current = 0;
+        player->inventory.AddCounterClamped(0, player->GetPoolUnits(0));
+    }
+}
+
 void IntroduceLocalInstances() {
     SAVE_IntroducePendingInstances();
     for (int32_t slot = 0; slot < kStreamUnitSlotCount; ++slot) {
@@ -151,6 +273,7 @@ void IntroduceLocalInstances() {
 }  // namespace
 
 void SetLevelFlowHooks(const LevelFlowHooks& hooks) { s_hooks = hooks; }
+void LEVEL_SetProfileOptionsApply(ProfileOptionsApply apply) { s_applyProfileOptions = apply; }
 void LevelFlow_CloseLoadingDisplay() {
     if (s_hooks.closeLoadingDisplay != nullptr) s_hooks.closeLoadingDisplay();
     if (ScriptUnitListeners* listeners = GetScriptUnitListeners()) listeners->LoadingClosed(gGT.currentUnitId);
@@ -234,16 +357,32 @@ namespace Gameloop {
 
 bool StartLevelToStateTen() { return s_toStateTen; }
 
-void StartLevel(const char* name, bool toStateTen, bool requireImmediateAdjacent, bool carryOver, bool /*grantItems*/) {
+void StartLevel(const char* name, bool toStateTen, bool requireImmediateAdjacent, bool carryOver, bool grantItems) {
     // The partner starts the same level, without waiting for save buffers.
     LEVEL_HostBroadcastLevelLoad(name, toStateTen, requireImmediateAdjacent, carryOver, true, true);
     s_toStateTen = toStateTen;
     if (SAVE_GetWorkingBuffer() != nullptr) {
         if (carryOver) {
-            SAVE_ResetBuffers(true);
+            StartNewGameKeepingSettings();
         } else {
+            // The level continues the game: only what the instances left goes.
+            SessionState_SetSaveInfoPending(false);
+            ClearStickyState();
             SAVE_DeleteInstanceRecords();
         }
+    }
+    for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i) {
+        PlayerProgressData::SetPlayerStat1(i, 1.0f);
+        PlayerProgressData::SetPlayerStat2(i, 0.0f);
+        if (Player* player = PlayerManager::GetPlayer(i)) player->levelResult = LevelResult{};
+    }
+    PlayerManager::SetNewLevel(true);
+    if (grantItems) {
+        for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i) INVENTORY_GrantItemTable(PlayerManager::GetPlayer(i));
+    }
+    if (uint8_t* live = SAVE_GetFixedRecord(nullptr, 0, 0)) {
+        ProfileStoreF32(live, profile::kLevelTimer, 0.0f);
+        if (ProfileLoadU8(live, profile::kOptionsSet) == 0) ProfileStoreU8(live, profile::kOptionsSet, 1);
     }
     CopyName(gGT.levelName, sizeof gGT.levelName, name);
     gGT.requireImmediateAdjacentUnitLoad = requireImmediateAdjacent ? 1 : 0;
@@ -255,6 +394,7 @@ void StartLevel(const char* name, bool toStateTen, bool requireImmediateAdjacent
     }
     UI_ResetHudMenu();
     LevelFlow_CloseMenus();
+    SetPlayersMenuControl();
 }
 
 bool _WaitOnLoad() {
@@ -275,13 +415,25 @@ StreamUnit* PrepareAndLoadLevel(const char* name, GameTracker* tracker) {
     KeyedRecordList_Reset();
     SessionState_Reset(nullptr);
     const uint32_t pauseMenuBit = gt.gameMode == kGameModePausedMenu ? (gt.stateFlags & kStateFlagPaused) : 0;
+    if (!loadingSaveGame) {
+        // A fresh level counts its session from nothing and brings no save
+        // buffers to the partner.
+        ClearSessionCounters(gt);
+        LEVEL_HostSendNotSendingBuffers();
+    }
+    LevelFlow_CloseMenus();
+    if (CameraManager* camera = GetCameraManager()) camera->SetTargetInstance(nullptr);
     gt.stateFlags |= pauseMenuBit;
-    // A fresh level (no save game behind it) brings no save buffers to the partner.
-    if (!loadingSaveGame) LEVEL_HostSendNotSendingBuffers();
+    TimedSlots_Clear();
+    MARKUP_StartCollection();
+    ClearScreenTextSlots();
     GetParticleSystem().Reset();
+    TimedObjects_Reset();
     ClearWeightedRenderQueue();
     ClearDataBlendSlots();
-    LevelFlow_CloseMenus();
+    qel::GetRenderDevice().EndCapture();
+    // The wait for the level is no frame of play.
+    FrameTimer_Reset();
     Pause_ClearRequested();
     // A joining machine asks the host for its save data once for each level.
     if (NetworkManagerPC* network = GetNetworkManager()) network->SetSaveDataRequested(false);
@@ -308,6 +460,7 @@ int32_t CompleteLevelLoadAndInit(const char* name, GameTracker* tracker) {
             Pause_ClearAllowedValue();
         }
         if (mainUnit != nullptr) mainUnit->flags |= kStreamUnitLevelUnit;
+        StartLevelMusic();
         IntroduceLocalInstances();
         QEL_DPRINTF(g_dcStream, "[Gameloop::CompleteLevelLoadAndInit] Local instances introduced\n");
 
@@ -316,13 +469,15 @@ int32_t CompleteLevelLoadAndInit(const char* name, GameTracker* tracker) {
             if (!Running()) break;
             const bool busy = PumpFileSystem();
             const bool waited = !minimumWait || qel::GetTimeMilliseconds() - start >= kMinimumWaitMs;
-            if (!busy && STREAM_AllStreamGroupsLoaded() && waited) break;
+            if (!busy && STREAM_AllStreamGroupsLoaded() && !qel::GetRenderDevice().IsLoading() && waited) break;
         }
         QEL_DPRINTF(g_dcStream, "[Gameloop::CompleteLevelLoadAndInit] Done waiting for component and cell streaming\n");
 
         for (int32_t i = 0; i < 2; ++i) {
             if (Instance* player = GAMELOOP_GetPlayerInstance(i)) INSTANCE_PostMessage(player, kMessagePlayerLevelReady, 0);
         }
+        if (PlayerManager::IsNewLevel()) RefillPlayerPools();
+        PlayerManager::SetNewLevel(false);
         const bool session = network != nullptr && network->IsInOnlineSession();
         if (network != nullptr && (session || network->IsInLobby())) network->SetGameInProgress(true);
         if (session && !network->IsHost() && !network->SaveDataRequested()) {
@@ -345,10 +500,12 @@ int32_t CompleteLevelLoadAndInit(const char* name, GameTracker* tracker) {
             QEL_DPRINTF(g_dcStream, "[Gameloop::CompleteLevelLoadAndInit] closing loading display. not online game "
                                     "and not waiting for cine\n");
             LevelFlow_CloseLoadingDisplay();
+            if (UserManagerPC* users = GetUserManager()) users->LoadingDisplayClosed();
         }
         if (Running()) {
             FadeChannel_Start(3, 100, 0, 0);
             FadeChannel_Start(3, 0, 30, 0);
+            if (qel::WaveSection* waves = qel::GetWaveSection()) waves->LevelStarted();
             GetGameNotifier()->OnLevelLoadCompleted();
             if (ScriptUnitListeners* listeners = GetScriptUnitListeners()) listeners->LevelLoaded(gGT.currentUnitId);
         }
@@ -557,6 +714,7 @@ int32_t InGame_LoadLevel(int32_t index, const char* name) {
     QEL_DPRINTF(g_dcStream, "InGame_LoadLevel - SetLoadingSaveGame TRUE\n");
     if (s_hooks.setLoadingSaveGame != nullptr) s_hooks.setLoadingSaveGame(true);
     gGT.requireImmediateAdjacentUnitLoad = 1;
+    SessionState_SetSaveInfoPending(false);
     LEVEL_HostAnnounceLevelChange(gGT.levelName);
     return 1;
 }
@@ -578,8 +736,10 @@ void STREAM_DumpLevelsAndPlayerObjects() {
 }
 
 void InGame_UnloadLevel() {
+    STREAM_ReleaseHeldHandle();
     STREAM_DumpLevelsAndPlayerObjects();
     GetParticleSystem().Reset();
+    for (int32_t i = 1; i < kHeldStreamHandleCapacity; ++i) STREAM_ReleaseHeldHandle();
 }
 
 void PollPendingLevelLoad_SetState(int32_t state) { s_loadState = state; }

@@ -10,10 +10,13 @@ struct GameTracker;
 struct StreamUnit;
 
 namespace Gameloop {
-// Starts a level from a menu or a partner's request: what survives the change
-// (with carryOver the live profiles, else only the instance records go), then
-// the level name and the adjacency switch, and the game flow asked to load it
-// (from play: the level request mode 4).
+// Starts a level from a menu or a partner's request. With carryOver a new game:
+// the save memory starts again and the player's settings, results and kept
+// profile values survive it; without, the sticky state and the instance
+// records go. Then both players' level stats, the new-level flag, the item
+// grants (grantItems), the level timer, the level name and the adjacency
+// switch; the game flow is asked to load it (from play: the level request
+// mode 4) and both players take menu control.
 void StartLevel(const char* name, bool toStateTen, bool requireImmediateAdjacent, bool carryOver, bool grantItems);
 // Whether the game flow goes to state 10 instead of 2 after the load.
 bool StartLevelToStateTen();
@@ -111,6 +114,10 @@ struct LevelFlowHooks {
     bool (*loadingSaveGame)() = nullptr;
 };
 void SetLevelFlowHooks(const LevelFlowHooks& hooks);
+// Pushes a profile's stored option values into the game options; the shell's
+// profile options install it (none: a new game pushes nothing).
+using ProfileOptionsApply = void (*)(const uint8_t* profile);
+void LEVEL_SetProfileOptionsApply(ProfileOptionsApply apply);
 void LevelFlow_CloseLoadingDisplay();
 void LevelFlow_RequestState(int32_t id);
 // The UI's named-object list lets go of its objects (the death reset).

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "instance/instance.h"
+#include "instance/instance_event_callbacks.h"
 #include "objects/water_volume.h"
 
 namespace {
@@ -53,6 +54,7 @@ void WATER_UpdateEntryWatch() {
             e.armed = false;
             const qel::Vector3 at(e.point.x, e.point.y, h);
             INSTANCE_RunEventInstructions(e.watcher, nullptr, kWaterEntryEvent, 0, &at, nullptr);
+            INSTANCE_RunEventCallbacks(e.watcher, kWaterEntryEvent);
         } else if (h < e.point.z) {
             e.armed = true;
         }

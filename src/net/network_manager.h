@@ -396,10 +396,14 @@ public:
     // outside a co-op session.
     void SetPausingPad(int32_t pad) { m_pausingPad = pad; }
     int32_t PausingPad() const { return m_pausingPad; }
+    // The loading display closed (a level is open for play); counted.
+    void LoadingDisplayClosed() { ++m_loadingDisplayClosings; }
+    int32_t LoadingDisplayClosings() const { return m_loadingDisplayClosings; }
 
 private:
     int32_t m_userOfPad[kMaxPads] = {0, -1, -1, -1};
     int32_t m_pausingPad = -1;
+    int32_t m_loadingDisplayClosings = 0;
 };
 // An online session or lobby runs; this machine hosts it.
 bool IsOnlineGameActive();

@@ -5,9 +5,13 @@
 
 namespace {
 bool s_leaderboards = false;
+bool s_saveInfoPending = false;
 }  // namespace
 
 void SessionState_Reset(const uint32_t* profileGameTimeMs) { GameTracker_ResetSession(gGT, profileGameTimeMs); }
+
+void SessionState_SetSaveInfoPending(bool on) { s_saveInfoPending = on; }
+bool SessionState_SaveInfoPending() { return s_saveInfoPending; }
 
 void CreateLeaderboardsInterface() {
     GetLeaderboardsManager();

@@ -7,6 +7,11 @@
 // per-session state.
 void SessionState_Reset(const uint32_t* profileGameTimeMs);
 
+// The co-op save info is pending: raised when the pause menu opens, dropped
+// when a level starts or loads (the partner's save info no longer applies).
+void SessionState_SetSaveInfoPending(bool on);
+bool SessionState_SaveInfoPending();
+
 // Creates the leaderboards interface (once) the menus and the frame use.
 void CreateLeaderboardsInterface();
 bool LeaderboardsInterfaceCreated();

@@ -22,6 +22,8 @@ StandardHandlers* s_handlers = nullptr;
 
 }  // namespace
 
+qel::WaveSection* qel::GetWaveSection() { return s_handlers != nullptr ? &s_handlers->wave : nullptr; }
+
 void RegisterSoundAndLightResourceTypes(const char* dataRoot) {
     UnregisterSoundAndLightResourceTypes();
     InitResolveSections(dataRoot);

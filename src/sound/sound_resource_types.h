@@ -7,7 +7,18 @@ namespace qel {
 
 // Section type 6: waves. This least form keeps each wave's bytes by identifier;
 // sound-kit samples come with the sound layer.
-class WaveSection : public KeyedBlockSection {};
+class WaveSection : public KeyedBlockSection {
+public:
+    // A level has started (its waves are in); counted until the wave budget
+    // that acts on it is built.
+    void LevelStarted() { ++m_levelStarts; }
+    int32_t LevelStarts() const { return m_levelStarts; }
+
+private:
+    int32_t m_levelStarts = 0;
+};
+// The wave section the standard handlers made; null before they exist.
+WaveSection* GetWaveSection();
 
 // Builds sound definitions from data-table items of sub-type 13.
 class SoundResourceType : public ResourceTypeHandler {};

@@ -7,7 +7,14 @@ UiCounter s_counters[kUiCounterCount];
 int32_t s_messageStateResets = 0;
 int32_t s_loadingStateResets = 0;
 uint8_t s_deathResetByte = 0;
+bool s_menuControl[2] = {false, false};
 }  // namespace
+
+void SetPlayersMenuControl() { s_menuControl[0] = s_menuControl[1] = true; }
+void UI_SetMenuControl(int32_t player, bool on) {
+    if (player == 0 || player == 1) s_menuControl[player] = on;
+}
+bool UI_HasMenuControl(int32_t player) { return (player == 0 || player == 1) && s_menuControl[player]; }
 
 UiCounter* UI_GetCounter(int32_t index) {
     return index >= 0 && index < kUiCounterCount ? &s_counters[index] : nullptr;

@@ -31,6 +31,12 @@ int32_t UI_LoadingStateResets();
 void UI_SetDeathResetByte(uint8_t value);
 uint8_t UI_GetDeathResetByte();
 
+// Which players may drive the menus. Both take it when a level starts.
+void SetPlayersMenuControl();
+void UI_SetMenuControl(int32_t player, bool on);
+// False for a player other than 0 and 1.
+bool UI_HasMenuControl(int32_t player);
+
 // The HUD menu's reset (a level starts or play restarts); nothing without a
 // HUD.
 void UI_ResetHudMenu();

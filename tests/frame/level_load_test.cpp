@@ -45,6 +45,11 @@
 #include "ui/ui_managers.h"
 #include "../data/stream/stream_test_support.h"
 #include "data/stream/stream_state.h"
+#include "frame/timed_tables.h"
+#include "net/session_state.h"
+#include "render/backend/pc_render_device.h"
+#include "sound/cinematic_text.h"
+#include "sound/music.h"
 
 namespace {
 
@@ -772,6 +777,137 @@ TEST_F(PauseTest, PauseForMenuRefusesTwiceAndWhenTheInterfaceForbidsIt) {
     SetPauseDisabledByUI(true);
     EXPECT_FALSE(Gameloop::PauseForMenu());
     SetPauseDisabledByUI(false);
+}
+
+bool& LoadingSaveGame() {
+    static bool on = false;
+    return on;
+}
+
+// A fresh level starts the session counters of the tracker and both profiles
+// again (a save game being loaded keeps them), and every level empties the
+// timed tables (stopping their objects) and the screen texts.
+TEST_F(LevelLoad, PreparingALevelStartsItsCountersTimedTablesAndTextsAgain) {
+    WriteUnit("a", Unit(1, nullptr, 0, 0));
+    CreateSaveBuffers();
+    struct Counted : ITimedObject {
+        int32_t stops = 0;
+        void Stop() override { ++stops; }
+    } object;
+    LevelFlowHooks hooks;
+    hooks.loadingSaveGame = [] { return LoadingSaveGame(); };
+    SetLevelFlowHooks(hooks);
+    for (const bool loadingSave : {true, false}) {
+        LoadingSaveGame() = loadingSave;
+        gGT.sessionCounter = 5;
+        for (int32_t p = 0; p < 2; ++p) ProfileStoreU32(SAVE_GetFixedRecord(nullptr, p, 0), profile::kSessionCounter, 7);
+        GetTimedSlots().bytes[kTimedSlotTableBytes - 1] = 9;
+        GetTimedSlots().count = 3;
+        *GetTimedObject(4) = TimedObjectEntry{0, &object};
+        CINE_SetTextSlot(0, "a line", 2.0f);
+
+        ASSERT_NE(Gameloop::PrepareAndLoadLevel("a", &gGT), nullptr);
+        STREAM_SetLevelLoading(false);
+        EXPECT_EQ(gGT.sessionCounter, loadingSave ? 5 : 0);
+        for (int32_t p = 0; p < 2; ++p) {
+            EXPECT_EQ(ProfileLoadU32(SAVE_GetFixedRecord(nullptr, p, 0), profile::kSessionCounter), loadingSave ? 7u : 0u)
+                << "profile " << p;
+        }
+        EXPECT_EQ(GetTimedSlots().bytes[kTimedSlotTableBytes - 1], 0);
+        EXPECT_EQ(GetTimedSlots().count, 0);
+        EXPECT_EQ(GetTimedObject(4)->index, 4);
+        EXPECT_EQ(GetTimedObject(4)->object, nullptr);
+        EXPECT_EQ(CINE_GetTextSlots().text[0][0], '\0');
+        EXPECT_EQ(CINE_GetTextSlots().shown[0], 0);
+    }
+    EXPECT_EQ(object.stops, 2);
+    SetLevelFlowHooks(LevelFlowHooks{});
+    DestroySaveBuffers();
+}
+
+// The completion of a new level fills each player's pool counter from what the
+// character brings (held to the counter's maximum) once, and starts the music
+// the first profile names on channel 0.
+TEST_F(LevelLoad, TheCompletionOfANewLevelRefillsThePoolsAndStartsTheProfilesMusic) {
+    WriteUnit("a", Unit(1, nullptr, 0, 0));
+    ASSERT_NE(STREAM_LevelLoadAndInit("a", &gGT), nullptr);
+    CreateSaveBuffers();
+    PlayerManager::Create()->SetSessionPlayerCount(2);
+    const int32_t brings[2] = {25, 3};
+    for (int32_t i = 0; i < 2; ++i) {
+        Player* player = PlayerManager::GetPlayer(i);
+        player->inventory.counters[0] = Inventory::Counter{10, 4};
+        player->poolUnits[0] = brings[i];
+    }
+    uint8_t* live = SAVE_GetFixedRecord(nullptr, 0, 0);
+    std::memcpy(live + profile::kMusicNameFirst.offset, "theme_a", 7);
+    std::memcpy(live + profile::kMusicNameSecond.offset, "theme_b", 7);
+    ProfileStoreU8(live, profile::kMusicSelector, 1);
+    PlayerManager::SetNewLevel(true);
+
+    Gameloop::CompleteLevelLoadAndInit("a", &gGT);
+    EXPECT_EQ(PlayerManager::GetPlayer(0)->inventory.counters[0].current, 10);
+    EXPECT_EQ(PlayerManager::GetPlayer(1)->inventory.counters[0].current, 3);
+    EXPECT_FALSE(PlayerManager::IsNewLevel());
+    const MusicSlotRequest* music = MUSIC_GetRequest(0);
+    EXPECT_STREQ(music->name, "theme_b");
+    EXPECT_EQ(music->fadeOut, 60);
+    EXPECT_EQ(music->fadeIn, 60);
+    EXPECT_TRUE(music->play);
+
+    // A reload of the same level leaves the pools as play left them.
+    PlayerManager::GetPlayer(0)->inventory.counters[0].current = 1;
+    ProfileStoreU8(live, profile::kMusicSelector, 0);
+    Gameloop::CompleteLevelLoadAndInit("a", &gGT);
+    EXPECT_EQ(PlayerManager::GetPlayer(0)->inventory.counters[0].current, 1);
+    EXPECT_STREQ(MUSIC_GetRequest(0)->name, "theme_a");
+    // "dummy" plays the default track, none while the music data names none.
+    std::memcpy(live + profile::kMusicNameFirst.offset, "DUMMY", 6);
+    Gameloop::CompleteLevelLoadAndInit("a", &gGT);
+    EXPECT_STREQ(MUSIC_GetRequest(0)->name, MUSIC_GetDefaultTrack());
+    PlayerManager::Destroy();
+    DestroySaveBuffers();
+}
+
+// The completion waits while the render device is loading.
+TEST_F(LevelLoad, TheCompletionWaitsUntilTheRenderDeviceIsNotLoading) {
+    WriteUnit("a", Unit(1, nullptr, 0, 0));
+    ASSERT_NE(STREAM_LevelLoadAndInit("a", &gGT), nullptr);
+    struct Shell : IShellServices {
+        int32_t frames = 0;
+        void UpdateWhileWaiting(bool) override {
+            if (++frames == 5) qel::GetRenderDevice().SetLoading(false);
+        }
+        bool ServiceFileSystem() override { return false; }
+        bool FrameUpdate(float) override { return true; }
+    } shell;
+    SetShellServices(&shell);
+    qel::GetRenderDevice().SetLoading(true);
+    Gameloop::CompleteLevelLoadAndInit("a", &gGT);
+    EXPECT_FALSE(qel::GetRenderDevice().IsLoading());
+    EXPECT_GE(shell.frames, 5);
+    SetShellServices(nullptr);
+}
+
+// An in-game level change lets go of every held stream handle, the last held
+// first, and drops the pending co-op save info.
+TEST_F(LevelLoad, AnInGameLevelChangeReleasesTheHeldStreamsAndThePendingSaveInfo) {
+    static std::vector<intptr_t> released;
+    released.clear();
+    for (intptr_t h = 1; h <= kHeldStreamHandleCapacity; ++h) {
+        ASSERT_TRUE(STREAM_HoldHandle(reinterpret_cast<void*>(h), [](void* handle) {
+            released.push_back(reinterpret_cast<intptr_t>(handle));
+        }));
+    }
+    EXPECT_FALSE(STREAM_HoldHandle(reinterpret_cast<void*>(intptr_t{7}), nullptr));
+    SessionState_SetSaveInfoPending(true);
+    const LevelTableEntry table[] = {{"zero", 0.0f}, {"one", 1.0f}};
+    InGame_SetLevelTable(table, 2);
+    ASSERT_EQ(InGame_LoadLevel(1, nullptr), 1);
+    EXPECT_EQ(released, (std::vector<intptr_t>{6, 5, 4, 3, 2, 1}));
+    EXPECT_EQ(STREAM_GetHeldHandleCount(), 0);
+    EXPECT_FALSE(SessionState_SaveInfoPending());
+    InGame_SetLevelTable(nullptr, 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/shell/main_window.h"
 #include "app/text/local_str.h"
 #include "core/options/game_options.h"
+#include "frame/level_load.h"
 #include "input/input_devices.h"
 #include "render/backend/pc_device_manager.h"
 #include "sound/sound_system.h"
@@ -38,6 +39,7 @@ void InstallGameOptions() {
     INPUT_SetControlLayoutKeeper(&SAVE_StoreControlLayout);
     TEXT_RegisterGameOptions();
     ProfileOptions_RegisterGameOptions();
+    LEVEL_SetProfileOptionsApply(&ApplyProfileOptions);
     static const GameOptionRoutine kShellRoutines[] = {{150, &ApplyMouseSensitivity}};
     RegisterGameOptionRoutines(kShellRoutines);
     SetGameOptionAccess(&SetOptionFromSettings, &GetGameOption);

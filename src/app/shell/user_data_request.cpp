@@ -68,6 +68,7 @@ void RestoreProfiles() {
         if (IsProfileVersionCurrent(committed)) {
             std::memcpy(working, committed, kProfileRecordSize);
             if (player == 0) {
+                SAVE_SetProfilesFromSave(true);
                 const uint8_t* first = SAVE_GetFixedRecord(nullptr, 0, 0);
                 gGT.gameTimeMs = ProfileLoadU32(first, profile::kGameTimeMs);
                 // The profile keeps play time in milliseconds; the tracker counts

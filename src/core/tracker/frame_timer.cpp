@@ -131,6 +131,12 @@ void InitTimer() {
     s_timer.lastRawReading = qel::ClockTicksToMicroseconds(qel::QueryClockTicks());
 }
 
+void FrameTimer_Reset() {
+    for (int32_t& duration : s_timer.history) duration = 0;
+    s_timer.writeIndex = 0;
+    s_timer.lastValue = ReadMonotonicMicroseconds();
+}
+
 int64_t ReadMonotonicMicroseconds() {
     const int64_t raw = qel::ClockTicksToMicroseconds(qel::QueryClockTicks());
     if (raw > s_timer.lastRawReading) s_timer.monotonicTotal += raw - s_timer.lastRawReading;

@@ -47,6 +47,11 @@ SpeedInterpolator& FrameTimer_GetSpeedInterpolator(int index);
 // after it measures from here.
 void InitTimer();
 
+// Forgets the frame history and measures the next frame from now, keeping the
+// clocks and the speed changes: a long wait (a level load) does not count as
+// one long frame.
+void FrameTimer_Reset();
+
 // Measures the frame, updates gGT and returns the frame milliseconds.
 int32_t FrameTimer_Update();
 

@@ -39,6 +39,11 @@
 //   866     2     a 16-bit value kept across levels
 //   872     4     level-state word, 0x40000000 when the buffers are rebuilt
 //   888     4     flag word (kProfileFlagVibration: vibration on)
+//   892     4     level timer (float), reset to 0 when a level starts
+//   896     1     options-set byte: 1 once a level was started with this profile
+//   900     32    level music name (first)
+//   932     32    level music name (second)
+//   964     1     music selector: the second name is the level's when not 0
 //   1084    12    three 32-bit values kept across levels
 //   1104    3     three option bytes kept across levels
 //   1108    2     game language (game option 149)
@@ -122,6 +127,11 @@ constexpr ProfileField kSubtitleLanguage{856, 2};
 constexpr ProfileField kKeptWord866{866, 2};
 constexpr ProfileField kLevelWord872{872, 4};
 constexpr ProfileField kFlags{888, 4};
+constexpr ProfileField kLevelTimer{892, 4};
+constexpr ProfileField kOptionsSet{896, 1};
+constexpr ProfileField kMusicNameFirst{900, 32};
+constexpr ProfileField kMusicNameSecond{932, 32};
+constexpr ProfileField kMusicSelector{964, 1};
 constexpr ProfileField kKeptValues1084{1084, 12};
 constexpr ProfileField kOptionBytes1104{1104, 3};
 constexpr ProfileField kLanguage{1108, 2};
@@ -175,6 +185,7 @@ constexpr ProfileField kAllFields[] = {
     kExtrasMode,      kUnlockBits,       kCollectedTally, kLevelSecondFlags,
     kEnemyStateWords, kOccupancySaved, kSaveSlotByte,
     kLevelFlags,      kRestartWord,      kResidentUnitCount, kResidentUnitIds,
+    kLevelTimer,      kOptionsSet,       kMusicNameFirst,  kMusicNameSecond,   kMusicSelector,
 };
 
 constexpr bool FieldsFitAndDoNotOverlap() {

@@ -30,6 +30,7 @@ struct SaveState {
     uint8_t* pendingBase[kMaxBufferedIntros] = {};
     int32_t pendingCount = 0;
     SaveProfileRefreshHook refresh = nullptr;
+    bool profilesFromSave = false;
 
     SaveState() {
         for (uint32_t& p : pending) p = kNoPending;
@@ -122,6 +123,7 @@ void DestroySaveBuffers() {
     if (s.working) a->Free(s.working);
     if (s.committed) a->Free(s.committed);
     s.working = s.committed = s.current = nullptr;
+    s.profilesFromSave = false;
     std::memset(s.profiles, 0, sizeof s.profiles);
     SAVE_ClearPendingIntros();
 }
@@ -184,6 +186,8 @@ void SAVE_ClearMemory() {
     QEL_DPRINTF(g_dcSave, "SAVE_ClearMemory()\n");
     if (s.working == nullptr || s.committed == nullptr) return;
     SAVE_ResetBuffers(false);
+    // The profiles are new: nothing of a loaded save is left in them.
+    s.profilesFromSave = false;
     for (int32_t option : {19, 20, 68}) SetGameOption(option, 0.0f, true);
     SetGameOption(47, 1.0f, true);
     for (int32_t option : {110, 12, 14}) SetGameOption(option, 0.0f, true);
@@ -593,6 +597,9 @@ bool SAVE_CheckBuffer(const uint8_t* buffer, size_t size, std::string* why) {
     if (SaveLoadU32(buffer + kSaveEndMarkerOffset) != kSaveEndMarker) return fail("end marker missing");
     return true;
 }
+
+void SAVE_SetProfilesFromSave(bool on) { State().profilesFromSave = on; }
+bool SAVE_ProfilesFromSave() { return State().profilesFromSave; }
 
 void SAVE_SetProfileRefreshHook(SaveProfileRefreshHook hook) { State().refresh = hook; }
 

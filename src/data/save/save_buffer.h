@@ -121,8 +121,13 @@ void SAVE_InitBuffer(uint8_t* buffer);
 // Builds both buffers afresh; with keepProfiles the live profiles survive.
 void SAVE_ResetBuffers(bool keepProfiles);
 // A new game: fresh buffers, reset level state and options, then the working
-// buffer copied over the committed one.
+// buffer copied over the committed one. The profiles no longer come from a save.
 void SAVE_ClearMemory();
+// Whether the live profiles were taken from a loaded save (raised by the load,
+// dropped by SAVE_ClearMemory and with the buffers): a new game started then
+// keeps them whole instead of clearing the save memory.
+void SAVE_SetProfilesFromSave(bool on);
+bool SAVE_ProfilesFromSave();
 
 // A cleared record of `bytes` (rounded up to 4, at least the header) of that
 // type at the end of the current buffer's records. Purges movable records while

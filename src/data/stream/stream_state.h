@@ -18,3 +18,13 @@ const char* STREAM_GetStartLevelName();
 bool STREAM_IsRestoring();
 void STREAM_SetRestoring(bool on);
 void STREAM_ClearRestoring();
+
+// Handles on streams the running level holds open, each with the call that
+// lets it go; at most kHeldStreamHandleCapacity (a hold beyond them is
+// refused). A release lets go of the most recently held one and does nothing
+// when none is held; an in-game level change releases them all.
+constexpr int32_t kHeldStreamHandleCapacity = 6;
+using HeldStreamRelease = void (*)(void* handle);
+bool STREAM_HoldHandle(void* handle, HeldStreamRelease release);
+void STREAM_ReleaseHeldHandle();
+int32_t STREAM_GetHeldHandleCount();

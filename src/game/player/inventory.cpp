@@ -150,6 +150,25 @@ void Inventory::EquipArtifact(int32_t slot, int32_t id) {
 
 void Inventory::EquipRelic(int32_t id) { equippedRelic = id; }
 
+namespace {
+const ItemTableRow* s_itemTable = nullptr;
+int32_t s_itemTableRows = 0;
+}  // namespace
+
+void INVENTORY_SetCurrentItemTable(const ItemTableRow* rows, int32_t count) {
+    s_itemTable = rows;
+    s_itemTableRows = rows != nullptr && count > 0 ? count : 0;
+}
+
+void INVENTORY_GrantItemTable(Player* player) {
+    if (player == nullptr) return;
+    for (int32_t row = 0; row < s_itemTableRows; ++row) {
+        const ItemTableRow& r = s_itemTable[row];
+        for (int32_t i = 0; r.objectIds != nullptr && i < r.count; ++i)
+            player->inventory.AddItemByObjectId(r.objectIds[i], false, false, -1);
+    }
+}
+
 bool Inventory::AddItemByObjectId(int32_t objectId, bool flagA, bool flagB, int32_t slot) {
     if (objectId < 1 || objectId > 0x7FFF) return false;
     ItemRequest request;

@@ -178,6 +178,18 @@ private:
     uint32_t m_hiddenLists = 0;
 };
 
+// The current item table: each row the object ids of the items a new game
+// gives every player (the item code sets it for the current mode; empty until
+// then). The rows are not copied: they must outlive their use.
+struct ItemTableRow {
+    const int32_t* objectIds = nullptr;
+    int32_t count = 0;
+};
+void INVENTORY_SetCurrentItemTable(const ItemTableRow* rows, int32_t count);
+// Gives the player every row's items, in row order (queued as item requests
+// for their objects); a null player gets nothing.
+void INVENTORY_GrantItemTable(Player* player);
+
 // A value that counts only while the selected entry of its owner player's
 // current list has a live instance.
 struct InventoryValueRecord {

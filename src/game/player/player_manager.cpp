@@ -4,6 +4,7 @@
 
 namespace {
 std::unique_ptr<PlayerManager> s_manager;
+bool s_newLevel = false;
 
 }  // namespace
 
@@ -26,6 +27,9 @@ PlayerManager* PlayerManager::Create() {
 void PlayerManager::Destroy() { s_manager.reset(); }
 
 PlayerManager* PlayerManager::Get() { return s_manager.get(); }
+
+void PlayerManager::SetNewLevel(bool on) { s_newLevel = on; }
+bool PlayerManager::IsNewLevel() { return s_newLevel; }
 
 Player* PlayerManager::GetPlayer(int32_t index) {
     if (!s_manager || index < 0 || index >= s_manager->m_count) return nullptr;

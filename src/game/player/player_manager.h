@@ -128,6 +128,14 @@ public:
     MarkupItem* targetMarkup = nullptr;
     MarkupItem* storedMarkup = nullptr;
 
+    // ---- The pool the player brings to a level ----
+    // Units of each pool kind the player's character brings (the character
+    // code sets them); a new level fills inventory counter 0 from kind 0.
+    static constexpr int32_t kPoolKinds = 4;
+    int32_t poolUnits[kPoolKinds] = {};
+    // 0 for a kind outside the table.
+    int32_t GetPoolUnits(int32_t kind) const { return kind >= 0 && kind < kPoolKinds ? poolUnits[kind] : 0; }
+
 private:
     uint8_t m_scProperties[2][kSCPropertyCount] = {};
     qel::InstanceHandle m_character;
@@ -150,6 +158,10 @@ public:
     static qel::Vector3 GetAveragePlayerPosition();
     // Sets up `count` players (0-2), player i on pad i.
     void SetSessionPlayerCount(int32_t count);
+    // Raised when a level starts; the level completion refills the players'
+    // pools once and drops it. Kept without a manager too.
+    static void SetNewLevel(bool on);
+    static bool IsNewLevel();
 
 private:
     Player m_players[kMaxPlayers];

@@ -1052,6 +1052,10 @@ void PCRenderDevice::ReleaseJobFrameTargets() {
         if (t->Flags() & kRenderTargetTransient) t->~PCBaseRenderTarget();
 }
 
+void PCRenderDevice::EndCapture() {
+    if (m_postEffects) m_postEffects->EndCapture();
+}
+
 PCRenderDevice& GetRenderDevice() {
     static PCRenderDevice device;
     return device;

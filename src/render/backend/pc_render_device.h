@@ -291,6 +291,13 @@ public:
     // every registered table's device shaders and queues for warm-up the pixel
     // variants of the current shadow variant whose family the table lists.
     void PrecreateShaders(const uint8_t* usage, size_t size);
+    // Ends the device's frame capture (a level change): the feedback picture of
+    // the level left is not drawn again.
+    void EndCapture();
+    // Raised by the loading screen while the device loads what it shows; the
+    // level completion waits until it is clear.
+    void SetLoading(bool on) { m_loading = on; }
+    bool IsLoading() const { return m_loading; }
     // Binds the solid-colour vertex table's `vertexVariant` and pixel variant
     // 0, with `color` as errorColor (c5): the fallback for geometry without a
     // usable material.
@@ -442,6 +449,7 @@ private:
     BufferTexturePool m_pool;
     std::unique_ptr<PostEffectSet> m_postEffects;
     bool m_jobCapture = false;  // the feedback capture handed to the job
+    bool m_loading = false;
     void CreatePostEffects(uint32_t width, uint32_t height);
     void DestroyPostEffects();
     struct PoolShape {

@@ -162,6 +162,10 @@ void PostEffectSet::SubmitEffects(DrawList& list, PCScene* scene) {
     m_noise->Submit(list, scene);
 }
 
+void PostEffectSet::EndCapture() {
+    if (m_feedback) m_feedback->EndCapture();
+}
+
 bool PostEffectSet::TakeCaptureRequest() { return m_feedback && m_feedback->TakeCaptureRequest(); }
 
 void PostEffectSet::CaptureFrame(bool requested) {

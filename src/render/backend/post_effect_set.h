@@ -58,6 +58,8 @@ public:
     // Job, end of a submitted frame: keeps the picture for the feedback effect.
     void CaptureFrame(bool requested);
     void ReleaseFeedbackImage();
+    // Game thread: ends the feedback capture (a level change).
+    void EndCapture();
 
     PCColorDOFEffect* EffectA() const { return m_effectA.get(); }
     PCColorDOFEffect* EffectB() const { return m_effectB.get(); }

@@ -105,6 +105,12 @@ public:
     void Capture(bool requested);
     // Device loss and destruction: drops the kept image.
     void ReleaseImage();
+    // Game thread, a level change: no capture is asked for and the kept image
+    // no longer counts, so the next level never draws the last one's picture.
+    void EndCapture() {
+        m_captureRequest = false;
+        m_imageValid = false;
+    }
     bool ImageValid() const { return m_imageValid; }
     PCBufferTexture* KeptImage() const { return m_image; }
     // Texture coordinates of the screen corners (sx, sy = -1 or +1; left, top

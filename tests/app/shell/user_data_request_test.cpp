@@ -136,6 +136,7 @@ TEST_F(UserDataRequestTest, LoadRestoresBothProfilesAndThePlayTime) {
 
     // Play on, then load the save back.
     ProfileStoreU8(live, profile::kCombatMode, 0);
+    SAVE_SetProfilesFromSave(false);
     gGT.playTimeMicroseconds = 0;
     static const StepProgramStep program[] = {{Wait, 0, 1, 2}, {Answer, 0, kStepProgramEnd, kStepProgramEnd},
                                               {Answer, 0, kStepProgramEnd, kStepProgramEnd}};
@@ -145,6 +146,8 @@ TEST_F(UserDataRequestTest, LoadRestoresBothProfilesAndThePlayTime) {
     RunToIdle();
     EXPECT_EQ(USERDATA_LastLoadResult(), 1);
     EXPECT_EQ(ProfileLoadU8(SAVE_GetFirstLiveProfile(), profile::kCombatMode), 3);
+    // A new game started now keeps these profiles whole.
+    EXPECT_TRUE(SAVE_ProfilesFromSave());
     EXPECT_EQ(gGT.playTimeMicroseconds, 90000000u);
     EXPECT_EQ(gGT.gameTimeMs, 1234u);
     EXPECT_EQ(GetStepProgramIndex(), 2);  // resumed with the success result
@@ -173,6 +176,7 @@ TEST_F(UserDataRequestTest, FilesThatAreNotSavesOfThisGameAreNotLoaded) {
 
     // The saves' profiles have combat mode 0; the game's is 2.
     ProfileStoreU8(SAVE_GetFirstLiveProfile(), profile::kCombatMode, 2);
+    SAVE_SetProfilesFromSave(false);
     static const StepProgramStep program[] = {{Wait, 0, 1, 2}, {Answer, 0, kStepProgramEnd, kStepProgramEnd},
                                               {Answer, 0, kStepProgramEnd, kStepProgramEnd}};
     for (const char16_t* name : {u"old", u"damaged", u"walk", u"missing"}) {
@@ -185,6 +189,7 @@ TEST_F(UserDataRequestTest, FilesThatAreNotSavesOfThisGameAreNotLoaded) {
         // Nothing of the file reached the profiles.
         EXPECT_EQ(ProfileLoadU8(SAVE_GetFirstLiveProfile(), profile::kCombatMode), 2);
         EXPECT_EQ(ProfileLoadU8(SAVE_GetFixedRecord(nullptr, 0, 1), profile::kCombatMode), 2);
+        EXPECT_FALSE(SAVE_ProfilesFromSave());
     }
     EXPECT_FALSE(USERDATA_RequestLoad(u"../etc/passwd"));
 }

@@ -107,6 +107,20 @@ TEST_F(FrameTimerTest, FrameTimer_AFiveSecondFrameEntersTheHistoryAsOneSecond) {
     EXPECT_EQ(gGT.measuredFrameMicroseconds, 33333u);
 }
 
+// A reset (a level load) forgets the history and measures from then on: the
+// wait before it is no frame, and the clocks keep what they counted.
+TEST_F(FrameTimerTest, FrameTimer_AResetLeavesTheWaitOutOfTheNextFrames) {
+    SteadyFrames(33333);
+    const int32_t clock = gGT.gameClock;
+    qel::AdvanceTestClockMicroseconds(5'000'000);
+    FrameTimer_Reset();
+    EXPECT_EQ(gGT.gameClock, clock);
+    Frame(33333);
+    EXPECT_EQ(gGT.measuredFrameMicroseconds, 33333u / 6u);
+    SteadyFrames(33333, 5);
+    EXPECT_EQ(gGT.measuredFrameMicroseconds, 33333u);
+}
+
 TEST_F(FrameTimerTest, FrameTimer_FixedStepFollowsTheClampedLockMode) {
     struct Case {
         int32_t lockMode;
