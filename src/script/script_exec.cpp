@@ -725,10 +725,11 @@ enter:
     f = m_frames;
     if (f->trusted != kTrusted) return kRunSwitch;
     code = f->function->code.Get();
-    n = CountedLength(f->function->code);
+    // Checked code never runs past its end; frame data always lies in the arena.
+    if (!kTrusted) n = CountedLength(f->function->code);
     st = f->stack;
     depth = f->function->stackDepth;
-    frameData = ArenaOffsetOf(f->data);
+    frameData = kTrusted ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(f->data) - base) : ArenaOffsetOf(f->data);
     readBack();
     QEL_NEXT();
 
