@@ -616,15 +616,18 @@ int ScriptExec::Run(uint32_t& nested) {
     uint32_t* st = nullptr;
     int32_t depth = 0;
     uint32_t frameData = 0;
-    uint32_t pc = 0;
-    int32_t sp = -1;
+    // Word index of the next instruction and slot index of the top (-1 when
+    // empty), full width so that stepping and indexing need no conversion;
+    // they only ever hold 32-bit values.
+    size_t pc = 0;
+    ptrdiff_t sp = -1;
 
     // The frame record's pc and sp are written back before anything outside
     // this loop can see the frame (calls, traces, dumps, aborts) and read again
     // after.
     auto writeBack = [&] {
-        f->pc = pc;
-        f->sp = sp;
+        f->pc = static_cast<uint32_t>(pc);
+        f->sp = static_cast<int32_t>(sp);
     };
     auto readBack = [&] {
         pc = f->pc;
@@ -703,7 +706,7 @@ int ScriptExec::Run(uint32_t& nested) {
         &&op_nop, &&op_nop
     };
     uint32_t w = 0;
-    uint32_t op = 0;
+    size_t op = 0;
 #define QEL_NEXT()                            \
     do {                                      \
         if (!kTrusted && pc >= n) goto finished; \
