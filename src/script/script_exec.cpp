@@ -240,6 +240,7 @@ ScriptFrame* MakeFrame(ScriptObject* self, ScriptFunctionEntry* entry, int32_t a
     if (GC_GetPhase() == kGCPhaseMarking) ShadeGCObject(self);
     f->state = self ? self->GetState() : 0;
     f->function = entry;
+    f->trusted = (entry->checked & kCodeChecked) != 0;
     const uint32_t frameSize = entry->frameSize < 4 ? 4 : entry->frameSize;
     if (f->kind == 2) {
         TakeImmediateBlock(f, entry);
@@ -270,27 +271,24 @@ ScriptFrame* MakeFrame(ScriptObject* self, ScriptFunctionEntry* entry, int32_t a
     return f;
 }
 
-// Parameter kinds that arrive as one word and own nothing.
-bool PlainWordKind(uint32_t kindWord) {
-    switch (kindWord & kKindMask) {
-        case kKindBool: case kKindByte5: case kKindByte9: case kKindByte15:
-        case kKindInt: case kKindFloat: case kKindWord14:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // The usual call of an immediate function: parameters of word kinds only, no
 // locals and no native locals. Such a frame constructs and releases nothing, so
 // it is made without the general copies (the same frame MakeFrame would make);
 // null when the function is not of that form.
-ScriptFrame* MakePlainWordFrame(ScriptObject* self, ScriptFunctionEntry* entry, const ScriptFunctionInfo* info,
-                                uint32_t argc, const uint32_t* args, uint32_t result) {
-    if (CountedLength(entry->locals) != 0 || CountedLength(entry->nativeLocals) != 0) return nullptr;
+bool IsPlainWordCall(const ScriptFunctionEntry* entry, const ScriptFunctionInfo* info, uint32_t argc) {
+    if (CountedLength(entry->locals) != 0 || CountedLength(entry->nativeLocals) != 0) return false;
     const ScriptMemberDesc* params = argc ? info->params.Get() : nullptr;
     for (uint32_t i = 0; i < argc; ++i)
-        if (!PlainWordKind(params[i].type.kindWord)) return nullptr;
+        if (!PlainWordKind(params[i].type.kindWord)) return false;
+    return true;
+}
+
+// The frame of a call known to be of that form. Kept out of the interpreter
+// loop, whose registers it would otherwise take.
+[[gnu::noinline]] ScriptFrame* MakeKnownPlainWordFrame(ScriptObject* self, ScriptFunctionEntry* entry,
+                                                  const ScriptFunctionInfo* info, uint32_t argc, const uint32_t* args,
+                                                  uint32_t result, bool returns) {
+    const ScriptMemberDesc* params = argc ? info->params.Get() : nullptr;
     ScriptFrame* f = NewFrame();
     f->kind = 2;
     f->self = self;
@@ -298,8 +296,9 @@ ScriptFrame* MakePlainWordFrame(ScriptObject* self, ScriptFunctionEntry* entry, 
     f->state = self ? self->GetState() : 0;
     f->function = entry;
     f->plainWords = true;
+    f->trusted = (entry->checked & kCodeChecked) != 0;
     TakeImmediateBlock(f, entry);
-    if (Returns(info)) std::memcpy(f->data, &result, 4);
+    if (returns) std::memcpy(f->data, &result, 4);
     for (uint32_t i = 0; i < argc; ++i) {
         uint8_t* to = f->data + params[i].offset;
         switch (params[i].type.kindWord & kKindMask) {
@@ -314,8 +313,16 @@ ScriptFrame* MakePlainWordFrame(ScriptObject* self, ScriptFunctionEntry* entry, 
     return f;
 }
 
+ScriptFrame* MakePlainWordFrame(ScriptObject* self, ScriptFunctionEntry* entry, const ScriptFunctionInfo* info,
+                                uint32_t argc, const uint32_t* args, uint32_t result) {
+    if (!IsPlainWordCall(entry, info, argc)) return nullptr;
+    return MakeKnownPlainWordFrame(self, entry, info, argc, args, result, Returns(info));
+}
+
 void GiveBackStack(ScriptFrame* f) {
     if (!f->stack || f->kind == 2) return;
+    // Words dropped from the stack: the code no longer finds what it expects.
+    if (f->sp != -1) f->trusted = false;
     if (f->stackInArena)
         s_arenaTop = f->savedTop;
     else
@@ -445,6 +452,8 @@ ScriptExec::ScriptExec(const ScriptFrame& parent) {
     f->data = parent.data;
     f->function = parent.function;
     f->state = f->self ? f->self->GetState() : 0;
+    // The copy starts on an empty stack.
+    f->trusted = parent.trusted && parent.sp == -1;
     PushFrame(f);
 }
 
@@ -577,12 +586,22 @@ void ScriptExec::Update(float dt) {
 // once; everything that can call out of the interpreter (calls, forks, object
 // creation, container and value copies, waits) goes through SlowOp with the
 // frame's pc and sp written back first and read again after.
-// GCC would merge the handlers' identical fetch-and-jump tails into one shared
-// jump, which is what the threaded dispatch exists to avoid.
-#if defined(__GNUC__) && !defined(__clang__)
-__attribute__((optimize("no-crossjumping")))
-#endif
+//
+// Frames of checked code whose operand stack is as the check left it run in
+// the trusted loop: there the check has already proved that no operation
+// takes the stack below empty or past its depth, that the program counter
+// stays inside the code and that frame offsets lie inside the frame, so those
+// tests are left out. Everything else runs in the loop that makes them.
 bool ScriptExec::RunFrame() {
+    uint32_t nested = 0;
+    for (;;) {
+        const int r = m_frames->trusted ? Run<true>(nested) : Run<false>(nested);
+        if (r != kRunSwitch) return r == kRunDone;
+    }
+}
+
+template <bool kTrusted>
+int ScriptExec::Run(uint32_t& nested) {
     const uintptr_t base = ArenaBase();
     const size_t arenaSize = detail::g_arenaSize;
     uint32_t* const counters = s_counters;
@@ -591,22 +610,24 @@ bool ScriptExec::RunFrame() {
     // and, when it finishes, popped and its caller resumed, as Update's loop
     // would. `nested` counts the frames entered so; the frame Update passed in
     // is only ever left by returning to it.
-    uint32_t nested = 0;
     ScriptFrame* f = nullptr;
     const uint32_t* code = nullptr;
     uint32_t n = 0;
     uint32_t* st = nullptr;
     int32_t depth = 0;
     uint32_t frameData = 0;
-    uint32_t pc = 0;
-    int32_t sp = -1;
+    // Word index of the next instruction and slot index of the top (-1 when
+    // empty), full width so that stepping and indexing need no conversion;
+    // they only ever hold 32-bit values.
+    size_t pc = 0;
+    ptrdiff_t sp = -1;
 
     // The frame record's pc and sp are written back before anything outside
     // this loop can see the frame (calls, traces, dumps, aborts) and read again
     // after.
     auto writeBack = [&] {
-        f->pc = pc;
-        f->sp = sp;
+        f->pc = static_cast<uint32_t>(pc);
+        f->sp = static_cast<int32_t>(sp);
     };
     auto readBack = [&] {
         pc = f->pc;
@@ -643,13 +664,15 @@ bool ScriptExec::RunFrame() {
         const uint8_t* d = o ? o->GetData() : nullptr;
         return d ? ArenaOffsetOf(d) : 0;
     };
-#define QEL_PUSH(v)                               \
-    do {                                          \
-        const uint32_t pushed_ = (v);             \
-        if (sp + 1 < depth) st[++sp] = pushed_;   \
+#define QEL_PUSH(v)                                         \
+    do {                                                    \
+        const uint32_t pushed_ = (v);                       \
+        if (kTrusted || sp + 1 < depth) st[++sp] = pushed_; \
     } while (0)
-#define QEL_POP() (sp >= 0 ? st[sp--] : 0u)
-#define QEL_TOP() (*(sp >= 0 ? &st[sp] : &(none = 0)))
+#define QEL_POP() ((kTrusted || sp >= 0) ? st[sp--] : 0u)
+#define QEL_TOP() (*((kTrusted || sp >= 0) ? &st[sp] : &(none = 0)))
+    (void)none;
+    (void)depth;
 
     // Threaded dispatch: every handler ends with its own fetch and indirect
     // jump, so the branch predictor sees which operation follows which.
@@ -683,11 +706,11 @@ bool ScriptExec::RunFrame() {
         &&op_nop, &&op_nop
     };
     uint32_t w = 0;
-    uint32_t op = 0;
-#define QEL_NEXT()                \
-    do {                          \
-        if (pc >= n) goto finished; \
-        w = code[pc];             \
+    size_t op = 0;
+#define QEL_NEXT()                            \
+    do {                                      \
+        if (!kTrusted && pc >= n) goto finished; \
+        w = code[pc];                         \
         op = OpCode(w);           \
         ++counters[op];           \
         goto* kHandlers[op];      \
@@ -696,14 +719,20 @@ bool ScriptExec::RunFrame() {
 #define QEL_LOAD1(a) static_cast<uint32_t>(*at(a))
 #define QEL_LOAD2(a) [&](uint32_t o_) { uint16_t v_; std::memcpy(&v_, at(o_), 2); return static_cast<uint32_t>(v_); }(a)
 #define QEL_LOAD4(a) [&](uint32_t o_) { uint32_t v_; std::memcpy(&v_, at(o_), 4); return v_; }(a)
+    // A frame word: checked code only names offsets inside its frame.
+    auto frameAt = [&](uint32_t operand) -> const uint8_t* {
+        return kTrusted ? reinterpret_cast<const uint8_t*>(base + frameData + operand) : at(frameData + operand);
+    };
 
 enter:
     f = m_frames;
+    if (f->trusted != kTrusted) return kRunSwitch;
     code = f->function->code.Get();
-    n = CountedLength(f->function->code);
+    // Checked code never runs past its end; frame data always lies in the arena.
+    if (!kTrusted) n = CountedLength(f->function->code);
     st = f->stack;
     depth = f->function->stackDepth;
-    frameData = ArenaOffsetOf(f->data);
+    frameData = kTrusted ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(f->data) - base) : ArenaOffsetOf(f->data);
     readBack();
     QEL_NEXT();
 
@@ -729,15 +758,23 @@ op_pushb:
     // Frame words: the frame's data is never at offset 0 of the arena.
 op_ldf1:
     pc += 1;
-    QEL_PUSH(QEL_LOAD1(frameData + QEL_OPERAND()));
+    QEL_PUSH(static_cast<uint32_t>(*frameAt(QEL_OPERAND())));
     QEL_NEXT();
 op_ldf2:
     pc += 1;
-    QEL_PUSH(QEL_LOAD2(frameData + QEL_OPERAND()));
+    {
+        uint16_t v;
+        std::memcpy(&v, frameAt(QEL_OPERAND()), 2);
+        QEL_PUSH(static_cast<uint32_t>(v));
+    }
     QEL_NEXT();
 op_ldf4:
     pc += 1;
-    QEL_PUSH(QEL_LOAD4(frameData + QEL_OPERAND()));
+    {
+        uint32_t v;
+        std::memcpy(&v, frameAt(QEL_OPERAND()), 4);
+        QEL_PUSH(v);
+    }
     QEL_NEXT();
 op_ldfa:
     pc += 1;
@@ -967,8 +1004,23 @@ op_call: {
     // A call of an immediate script function on self, the usual call: its
     // frame is made and entered here. Anything else (natives, other function
     // kinds, no self, many arguments) takes the general path in Call.
-    constexpr uint32_t kFewArgs = 16;
+    constexpr uint32_t kFewArgs = kCodePlainArgs;
     auto* entry = static_cast<ScriptFunctionEntry*>(ArenaPointer(code[pc + 1]));
+    if (kTrusted && (entry->checked & kCodePlainCall) && f->self) {
+        // Checked code names a checked function entry here, whose load
+        // already found the frame's form.
+        const ScriptFunctionInfo* info = entry->info.Get();
+        pc += 2;
+        uint32_t args[kFewArgs];
+        const uint32_t argc = CountedLength(info->params);
+        for (uint32_t i = argc; i-- > 0;) args[i] = QEL_POP();
+        const bool returns = (entry->checked & kCodeReturns) != 0;
+        const uint32_t result = returns ? QEL_POP() : 0;
+        writeBack();
+        PushFrame(MakeKnownPlainWordFrame(f->self, entry, info, argc, args, result, returns));
+        ++nested;
+        goto enter;
+    }
     const ScriptFunctionInfo* info = InfoOf(entry);
     if (!info || !f->self || (entry->flags & kFunctionNative) || info->kind != kFunctionImmediate ||
         CountedLength(info->params) > kFewArgs)
@@ -996,14 +1048,16 @@ op_slow: {
     pc += s_opLength[op];
     writeBack();
     const int r = SlowOp(op, w, x);
-    if (r == kOpSuspend) return false;
+    if (r == kOpSuspend) return kRunSuspend;
     if (r == kOpDone) {
         if (m_frames == f) goto done;
         // A call pushed a frame: an immediate one runs on here.
-        if (m_frames->kind != 2 || m_frames->aborted || !m_frames->stack) return true;
+        if (m_frames->kind != 2 || m_frames->aborted || !m_frames->stack) return kRunDone;
         ++nested;
         goto enter;
     }
+    // The frame is written back: the other loop reads it again at `enter`.
+    if (f->trusted != kTrusted) return kRunSwitch;
     readBack();
     QEL_NEXT();
 }
@@ -1030,10 +1084,10 @@ done:  // the frame finishes
             PopFrame();
         }
         TakeStack(m_frames);
-        if (m_frames->aborted) return true;
+        if (m_frames->aborted) return kRunDone;
         goto enter;
     }
-    return true;
+    return kRunDone;
 }
 
 // The operations that may call out of the interpreter, on the frame's own pc
@@ -1270,7 +1324,10 @@ int ScriptExec::Call(uint32_t code, uint32_t operand, const uint32_t* x) {
             info = InfoOf(entry);
             break;
     }
-    // Arguments, then the result address below them.
+    // Arguments, then the result address below them. With no function
+    // description (a call the link step could not bind) fewer words are taken
+    // than the code check counted.
+    if (!info) f->trusted = false;
     const uint32_t argc = info ? CountedLength(info->params) : 0;
     // Arguments of the usual counts stay off the heap.
     uint32_t fewArgs[16];

@@ -34,6 +34,10 @@ struct ScriptFrame {
     // Made by the plain-word call path: parameters of word kinds only and no
     // locals, so nothing in its data is released.
     bool plainWords = false;
+    // The function's code was checked at load and the operand stack holds
+    // what the check expects at pc: the interpreter runs it without bounds
+    // checks. Lost when a suspension or a fork drops stacked words.
+    bool trusted = false;
     ScriptFrame* next = nullptr;  // the caller
 };
 
@@ -72,6 +76,16 @@ private:
     // frame finished or a call was pushed), or suspend.
     enum { kOpContinue = 0, kOpDone = 1, kOpSuspend = 2 };
     int SlowOp(uint32_t op, uint32_t w, const uint32_t* x);
+    // The interpreter loop for trusted frames or for the others; kRunSwitch
+    // when the top frame wants the other loop. `nested` as in RunFrame.
+    enum { kRunSuspend = 0, kRunDone = 1, kRunSwitch = 2 };
+    template <bool kTrusted>
+#if defined(__GNUC__) && !defined(__clang__)
+    // GCC would merge the handlers' identical fetch-and-jump tails into one
+    // shared jump, which is what the threaded dispatch exists to avoid.
+    __attribute__((optimize("no-crossjumping")))
+#endif
+    int Run(uint32_t& nested);
     // 0: the frame continues; 1: a frame was pushed; 2: the frame suspends.
     int Call(uint32_t code, uint32_t operand, const uint32_t* words);
 

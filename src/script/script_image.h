@@ -67,6 +67,16 @@ enum ScriptValueKind : uint32_t {
     kKindByte15 = 15,
 };
 constexpr uint32_t kKindMask = 0x0F;
+// Kinds that travel as one word and own nothing.
+inline bool PlainWordKind(uint32_t kindWord) {
+    switch (kindWord & kKindMask) {
+        case kKindBool: case kKindByte5: case kKindByte9: case kKindByte15:
+        case kKindInt: case kKindFloat: case kKindWord14:
+            return true;
+        default:
+            return false;
+    }
+}
 // The target pointer leads to an owned holder whose first word leads to the type.
 constexpr uint32_t kKindHolderBit = 0x80;
 constexpr uint32_t kKindPlainBits = 0x30;
@@ -139,13 +149,24 @@ struct ScriptFunctionEntry {
     uint8_t flags;
     uint8_t unused5;
     uint16_t frameSize;
-    uint16_t unused8;
+    // 0 in stored images; set when the image is loaded and checked (the
+    // kCode bits below).
+    uint16_t checked;
     uint16_t stackDepth;  // operand stack depth in 32-bit words
     Ref32<ScriptMemberDesc> locals;       // counted
     Ref32<ScriptNativeRow> nativeLocals;  // counted
     uint32_t nativeFunction;              // native function registry index, 0 = unbound
     Ref32<uint32_t> code;                 // counted instruction words
 };
+// No path of the code takes the operand stack out of its depth or runs past
+// the last instruction.
+constexpr uint16_t kCodeChecked = 0x01;
+// An immediate script function of at most kCodePlainArgs parameters, all of
+// word kinds, with no locals and no native locals: its frame constructs and
+// releases nothing.
+constexpr uint16_t kCodePlainCall = 0x02;
+constexpr uint16_t kCodeReturns = 0x04;  // with kCodePlainCall: it has a result
+constexpr uint32_t kCodePlainArgs = 16;
 static_assert(sizeof(ScriptFunctionEntry) == 28 && offsetof(ScriptFunctionEntry, frameSize) == 6 &&
               offsetof(ScriptFunctionEntry, stackDepth) == 10 && offsetof(ScriptFunctionEntry, locals) == 12 &&
               offsetof(ScriptFunctionEntry, nativeLocals) == 16 &&

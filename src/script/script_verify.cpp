@@ -81,7 +81,8 @@ private:
     bool Initial(const ScriptTypeSpec& spec, uint32_t word, const char* what);
     bool Info(uint32_t offset, bool anywhere, uint32_t* params, bool* returns);
     bool Function(uint32_t index, ScriptFunctionEntry& entry);
-    bool Code(uint32_t index, const ScriptFunctionEntry& entry);
+    // `endsInside`: no path runs past the last instruction.
+    bool Code(uint32_t index, const ScriptFunctionEntry& entry, bool* endsInside);
     bool CallEffect(uint32_t code, const uint32_t* extra, int32_t* pops);
 
     ScriptType& m_type;
@@ -330,7 +331,8 @@ void StackEffect(uint32_t code, int32_t* pops, int32_t* pushes) {
     if (code == 133) { *pops = 2; return; }
 }
 
-bool Verifier::Code(uint32_t index, const ScriptFunctionEntry& entry) {
+bool Verifier::Code(uint32_t index, const ScriptFunctionEntry& entry, bool* endsInside) {
+    *endsInside = true;
     uint32_t n = 0;
     if (entry.code.IsNull()) return Fail("function %u has no code", index);
     if (!Counted(entry.code.Offset(), 4, &n, "code")) return false;
@@ -384,7 +386,10 @@ bool Verifier::Code(uint32_t index, const ScriptFunctionEntry& entry) {
         const int32_t after = d - pops + pushes;
         if (after > limit) return Fail("function %u: operand stack of %d words exceeds %d", index, after, limit);
         auto flow = [&](uint64_t target) {
-            if (target >= n) return true;  // falling off the end finishes the frame
+            if (target >= n) {  // falling off the end finishes the frame
+                *endsInside = false;
+                return true;
+            }
             if (!start[target]) return Fail("function %u: jump into the middle of an instruction", index);
             if (depth[target] == -1) {
                 depth[target] = after;
@@ -416,6 +421,7 @@ bool Verifier::Function(uint32_t index, ScriptFunctionEntry& entry) {
     if (!Members(info->params.Offset(), entry.frameSize, 0, "parameter")) return false;
     if (!Spec(info->returnType, 0, "return type")) return false;
     entry.nativeFunction = 0;
+    entry.checked = 0;
     uint32_t rows = 0;
     if (!Counted(entry.nativeLocals.Offset(), sizeof(ScriptNativeRow), &rows, "native locals")) return false;
     for (uint32_t i = 0; i < rows; ++i) {
@@ -427,7 +433,17 @@ bool Verifier::Function(uint32_t index, ScriptFunctionEntry& entry) {
     if (!Members(entry.locals.Offset(), entry.frameSize, 0, "local")) return false;
     if (entry.flags & kFunctionNative) return true;
     if (returns && entry.frameSize < 4) return Fail("function %u: no room for the result slot", index);
-    return Code(index, entry);
+    bool endsInside = false;
+    if (!Code(index, entry, &endsInside)) return false;
+    // The interpreter runs such code without checking each operation's stack
+    // and program counter, and makes such frames without the general copies.
+    uint16_t checked = endsInside ? kCodeChecked : 0;
+    bool plain = info->kind == kFunctionImmediate && params <= kCodePlainArgs && rows == 0 &&
+                 CountedLength(entry.locals) == 0;
+    for (uint32_t i = 0; plain && i < params; ++i) plain = PlainWordKind(info->params.Get()[i].type.kindWord);
+    if (plain) checked |= kCodePlainCall | (returns ? kCodeReturns : 0);
+    entry.checked = checked;
+    return true;
 }
 
 bool Verifier::Run(std::string* why) {

@@ -214,6 +214,40 @@ TEST_F(Interpreter, WaitResumesInTheThirdUpdateOfAFifthOfItsTime) {
     EXPECT_EQ(exec->GetWaitTime(), 0.0f) << "the negative rest is cleared";
 }
 
+// A suspension gives the operand stack back: words still on it are gone when
+// the frame resumes, and the code after the wait then finds an empty stack
+// (pops read 0) rather than the words the code check counted.
+TEST_F(Interpreter, WordsLeftOnTheStackAcrossAWaitAreGoneAfterIt) {
+    ScriptTypeBuilder b = PlainType(535, 1);
+    b.Member(ScriptMember{ScriptSpec::Kind(qel::kKindInt), 4, {}});
+    b.Member(ScriptMember{ScriptSpec::Kind(qel::kKindInt), 8, {}});
+    ScriptFunctionSpec f;
+    f.kind = qel::kFunctionLatent;
+    f.frameSize = 4;
+    f.stackDepth = 3;
+    std::string why;
+    // The address of member 4 waits on the stack; after the wait only the
+    // value is pushed, so the store finds no address and writes nothing.
+    // Member 8 shows the code after it ran.
+    ASSERT_TRUE(datagen::AssembleFunction(
+        "lda.s 4\npush 0x3e800000\nwait\npushi 5\nst.w\nlda.s 8\npushi 9\nst.w\nret", &f.code, &why))
+        << why;
+    const uint32_t row = b.Function(f);
+    ScriptObject* o = Make(b);
+    ASSERT_NE(o, nullptr);
+    auto* exec = new qel::ScriptExec(o, &o->GetType()->GetImage()->functions.Get()[row], 0, nullptr, {});
+    qel::GCRoot hold(exec);
+    exec->Update(0.0f);
+    EXPECT_TRUE(exec->IsRunning());
+    exec->Update(0.5f);
+    EXPECT_FALSE(exec->IsRunning());
+    int32_t member4 = -1, member8 = -1;
+    std::memcpy(&member4, o->GetData() + 4, 4);
+    std::memcpy(&member8, o->GetData() + 8, 4);
+    EXPECT_EQ(member4, 0);
+    EXPECT_EQ(member8, 9);
+}
+
 TEST_F(Interpreter, OpcodeCountersCountEveryFetch) {
     ScriptTypeBuilder b = PlainType(540, 1);
     const uint32_t row = b.Function(IntFunction("ldf.w 0\npushi 1\npushi 2\nadd.i\nst.w\nret"));
