@@ -4,6 +4,21 @@
 
 #include "core/memory/allocator.h"
 
+namespace {
+AnimInstanceHooks s_instanceHooks;
+}  // namespace
+
+void ANIM_SetInstanceHooks(const AnimInstanceHooks& hooks) { s_instanceHooks = hooks; }
+const AnimInstanceHooks& ANIM_GetInstanceHooks() { return s_instanceHooks; }
+
+AnimProcessor::AnimProcessor() {
+    for (int32_t i = 0; i < kTrackCount; ++i) {
+        m_tracks[i].processor = this;
+        m_tracks[i].trackIndex = static_cast<uint8_t>(i);
+    }
+    m_tracks[0].eventsEnabled = 1;
+}
+
 void AnimProcessor::StartAnimRequest(int32_t section, int32_t animIndex, int32_t param1, int32_t param2) {
     AnimSection* s = GetSection(section);
     if (s == nullptr) return;

@@ -12,7 +12,7 @@
 #include "core/math/random.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
-#include "instance/event_list_format.h"
+#include "anim/event_list_format.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_game_hooks.h"
