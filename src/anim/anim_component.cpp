@@ -47,12 +47,13 @@ void AnimProcessor::SetSectionTime(int32_t section, float time) {
     if (AnimSection* s = GetSection(section)) s->currentTime = time > 0.0f ? time : 0.0f;
 }
 
-AnimComponent* AnimComponent::Create(int32_t count) {
+AnimComponent* AnimComponent::Create(int32_t count, Instance* owner) {
     if (count < 1) count = 1;
     if (count > kMaxProcessors) count = kMaxProcessors;
     void* block = qel::GetDefaultAllocator()->Alloc(sizeof(AnimComponent), qel::kMemTagMisc);
     auto* component = ::new (block) AnimComponent();
     component->processorCount = count;
+    for (AnimProcessor& p : component->processors) p.instance = owner;
     return component;
 }
 

@@ -209,9 +209,9 @@ struct AnimComponent {
     int32_t processorCount = 0;
     AnimProcessor processors[kMaxProcessors];
 
-    // A component with `count` processors (1 to 5) from the default allocator;
-    // Destroy gives it back.
-    static AnimComponent* Create(int32_t count);
+    // A component with `count` processors (1 to 5) from the default allocator,
+    // each knowing its `owner` (may be null); Destroy gives it back.
+    static AnimComponent* Create(int32_t count, Instance* owner = nullptr);
     static void Destroy(AnimComponent* component);
     AnimProcessor* GetProcessor(int32_t i) { return (i >= 0 && i < processorCount) ? &processors[i] : nullptr; }
 };

@@ -361,7 +361,7 @@ void INSTANCE_TriggerAnimEvent(Instance* instance, int32_t key, int32_t paramete
     const bool mini = (instance->flags & kInstanceFlagMini) != 0;
     if (instance->anim == nullptr) {
         if (!mini) return;
-        instance->anim = AnimComponent::Create(1);
+        instance->anim = AnimComponent::Create(1, instance);
         if (instance->anim == nullptr) return;
     }
     AnimProcessor* processor = instance->anim->GetProcessor(0);

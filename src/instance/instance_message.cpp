@@ -194,7 +194,7 @@ bool INSTANCE_PlayAnimFromObject(Instance* target, const Instance* source, int32
 void INSTANCE_EnsureAnimAndPlay(Instance* instance, uint8_t animIndex) {
     if (instance == nullptr) return;
     if (instance->anim == nullptr) {
-        instance->anim = AnimComponent::Create(1);
+        instance->anim = AnimComponent::Create(1, instance);
         if (instance->anim == nullptr) return;
         AnimProcessor& p = instance->anim->processors[0];
         p.modelIndex = instance->animModelIndex;
