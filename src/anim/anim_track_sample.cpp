@@ -40,29 +40,65 @@ qel::Vector3 Plus(const qel::Vector3& a, const qel::Vector3& b) {
     return qel::Vector3(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w);
 }
 
+// Values of a run-length record at keys k0 and k1 in one scan of its runs.
+void RunLengthPair(const uint8_t* record, int32_t k0, int32_t k1, float& v0, float& v1) {
+    if (k0 > k1) {
+        RunLengthPair(record, k1, k0, v1, v0);
+        return;
+    }
+    const int32_t n = AnimLoadS16(record + 2);
+    const uint8_t* runs = record + 4;
+    const uint8_t* values = record + 4 + 4 * ((n + 2) / 4);
+    float base = AnimLoadF32(values);
+    int32_t j = 0;
+    int32_t consumed = 0;   // keys before run j
+    auto at = [&](int32_t key) {
+        while (j < n - 1 && key - consumed > runs[j]) {
+            consumed += runs[j];
+            base += AnimLoadF32(values + 4 * (j + 1));
+            ++j;
+        }
+        if (j >= n - 1 || runs[j] == 0) return base;
+        return base + static_cast<float>(key - consumed) * AnimLoadF32(values + 4 * (j + 1)) /
+                          static_cast<float>(runs[j]);
+    };
+    v0 = at(k0 < 0 ? 0 : k0);
+    v1 = at(k1 < 0 ? 0 : k1);
+}
+
 // Reads the records of one bone's mask; `evaluate` false skips run-length
 // records without evaluating them (they read 0).
 const uint8_t* ReadBone(const uint8_t* record, uint32_t mask, uint32_t keyCount, int32_t k0, int32_t k1,
                         bool evaluate, BoneKeys& keys) {
-    for (uint32_t bit = 0; bit < 11; ++bit) {
-        if ((mask & (1u << bit)) == 0) continue;
+    float* lanes0[3] = {&keys.r0.x, &keys.s0.x, &keys.t0.x};
+    float* lanes1[3] = {&keys.r1.x, &keys.s1.x, &keys.t1.x};
+    while (mask != 0) {
+        const uint32_t bit = static_cast<uint32_t>(__builtin_ctz(mask));
+        mask &= mask - 1;
         float v0 = 0.0f, v1 = 0.0f;
-        if (evaluate || AnimChannel::Kind(record) != kAnimChannelRunLength) {
-            v0 = AnimChannel::Value(record, k0);
-            v1 = AnimChannel::Value(record, k1);
+        uint32_t size;
+        switch (AnimChannel::Kind(record)) {
+            case kAnimChannelPerKey:
+                v0 = AnimLoadF32(record + 4 + 4 * k0);
+                v1 = AnimLoadF32(record + 4 + 4 * k1);
+                size = 4 + 4 * keyCount;
+                break;
+            case kAnimChannelRunLength: {
+                if (evaluate) RunLengthPair(record, k0, k1, v0, v1);
+                const uint32_t n = static_cast<uint32_t>(AnimLoadS16(record + 2));
+                size = 4 + 4 * ((n + 2) / 4) + 4 * n;
+                break;
+            }
+            default:
+                v0 = v1 = AnimLoadF32(record + 4);
+                size = 8;
+                break;
         }
+        const uint32_t group = bit >> 2;
         const uint32_t lane = bit & 3u;
-        if (bit < 4) {
-            (&keys.r0.x)[lane] = v0;
-            (&keys.r1.x)[lane] = v1;
-        } else if (bit < 8) {
-            (&keys.s0.x)[lane] = v0;
-            (&keys.s1.x)[lane] = v1;
-        } else {
-            (&keys.t0.x)[lane] = v0;
-            (&keys.t1.x)[lane] = v1;
-        }
-        record += AnimChannel::Size(record, keyCount);
+        lanes0[group][lane] = v0;
+        lanes1[group][lane] = v1;
+        record += size;
     }
     return record;
 }

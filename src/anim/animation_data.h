@@ -141,6 +141,60 @@ struct ChannelMaskStream {
     static uint32_t Read3(ChannelMaskStream& reader);
 };
 
+// ---- Inline readers (the sampler's inner loop) ----
+
+inline uint32_t AnimChannel::Size(const uint8_t* record, uint32_t keyCount) {
+    switch (Kind(record)) {
+        case kAnimChannelPerKey:
+            return 4 + 4 * keyCount;
+        case kAnimChannelRunLength: {
+            const uint32_t n = static_cast<uint32_t>(AnimLoadS16(record + 2));
+            return 4 + 4 * ((n + 2) / 4) + 4 * n;
+        }
+        default:
+            return 8;
+    }
+}
+
+inline float AnimChannel::Value(const uint8_t* record, int32_t key) {
+    switch (Kind(record)) {
+        case kAnimChannelPerKey:
+            return AnimLoadF32(record + 4 + 4 * key);
+        case kAnimChannelRunLength:
+            return RunLengthChannel::Evaluate(key, record);
+        default:
+            return AnimLoadF32(record + 4);
+    }
+}
+
+inline float RunLengthChannel::Evaluate(int32_t key, const uint8_t* record) {
+    if (record == nullptr) return 0.0f;
+    const int32_t n = AnimLoadS16(record + 2);
+    if (n < 1) return 0.0f;
+    const uint8_t* runs = record + 4;
+    const uint8_t* values = record + 4 + 4 * ((n + 2) / 4);
+    float base = AnimLoadF32(values);
+    int32_t j = 0;
+    int32_t a = key < 0 ? 0 : key;
+    while (j < n - 1 && a > runs[j]) {
+        a -= runs[j];
+        base += AnimLoadF32(values + 4 * (j + 1));
+        ++j;
+    }
+    if (j >= n - 1 || runs[j] == 0) return base;
+    return base + static_cast<float>(a) * AnimLoadF32(values + 4 * (j + 1)) / static_cast<float>(runs[j]);
+}
+
+inline uint32_t ChannelMaskStream::Read3(ChannelMaskStream& reader) {
+    if (reader.bytes == nullptr) return 0;
+    const uint32_t byte = reader.bit >> 3;
+    const uint32_t shift = reader.bit & 7u;
+    uint32_t v = reader.bytes[byte] >> shift;
+    if (shift > 5) v |= static_cast<uint32_t>(reader.bytes[byte + 1]) << (8 - shift);
+    reader.bit += 3;
+    return v & 7u;
+}
+
 // Readers of the three streams positioned at `firstBone`.
 void AnimationData_OpenMaskStreams(const AnimationData* data, int32_t firstBone, ChannelMaskStream& a,
                                    ChannelMaskStream& b, ChannelMaskStream& c);
