@@ -124,7 +124,8 @@ public:
         const auto e = m_times.find("SamplePose_60Bones30Keys");
         const auto b = m_times.find("Baseline_LerpDecodedFloats_60Bones");
         if (e != m_times.end() && b != m_times.end() && e->second > 0)
-            std::printf("\nSamplePose throughput / plain lerp loop: %.2f (goal: at least 0.25)\n", b->second / e->second);
+            std::printf("\nSamplePose throughput / plain lerp loop: %.2f (goal: at least 0.25)\n",
+                        b->second / e->second);
         ConsoleReporter::Finalize();
     }
 

@@ -96,11 +96,13 @@ void AnimTrack::FireEvents(float from, float to, int32_t phase, AnimProcessor* p
             if (!(from <= frame && frame < to)) continue;
         }
         const uint16_t cls = header & kEventClassMask;
-        if ((cls == kEventClassSound || cls == kEventClassRandomSound) && (stateFlags & kAnimTrackNoSoundEvents)) continue;
+        const bool sound = cls == kEventClassSound || cls == kEventClassRandomSound;
+        if (sound && (stateFlags & kAnimTrackNoSoundEvents)) continue;
         if (cls == kEventClassEffect && (stateFlags & kAnimTrackNoEffectEvents)) continue;
         if (header & kEventDisabled) continue;
         if ((stateFlags & kAnimTrackLooped) && (header & kEventNotOnLoop)) continue;
-        const uint32_t code = static_cast<uint32_t>(entry[4]) << 24 | 0xFF0000u | (header & 0x3F0u) << 4 | (header & 3u);
+        const uint32_t code =
+            static_cast<uint32_t>(entry[4]) << 24 | 0xFF0000u | (header & 0x3F0u) << 4 | (header & 3u);
         callback(processor, requestId, word, track, kAnimCallbackEvent, static_cast<intptr_t>(code),
                  reinterpret_cast<intptr_t>(entry + 8), callbackData);
     }

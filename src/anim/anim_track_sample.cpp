@@ -16,12 +16,12 @@ struct BoneKeys {
     qel::Vector3 t0, t1;
 };
 
-qel::Vector3 BindTranslation(const Model* model, int32_t bone) {
+[[gnu::always_inline]] inline qel::Vector3 BindTranslation(const Model* model, int32_t bone) {
     if (model == nullptr || model->segments == nullptr || bone >= model->segmentCount) return qel::Vector3();
     return model->segments[bone].localTranslation;
 }
 
-AnimLocalPose DefaultPose(const qel::Vector3& bind) {
+[[gnu::always_inline]] inline AnimLocalPose DefaultPose(const qel::Vector3& bind) {
     AnimLocalPose p;
     p.rotation = qel::Vector3();
     p.scale = qel::Vector3(1.0f, 1.0f, 1.0f, 0.0f);
@@ -31,12 +31,14 @@ AnimLocalPose DefaultPose(const qel::Vector3& bind) {
 
 bool MaskHas(const uint32_t* mask, int32_t bone) { return mask == nullptr || ((mask[bone >> 5] >> (bone & 31)) & 1u); }
 
-qel::Vector3 Lerp(const qel::Vector3& a, const qel::Vector3& b, float u) {
+[[gnu::always_inline]] inline qel::Vector3 Lerp(const qel::Vector3& a, const qel::Vector3& b, float u) {
     return qel::Vector3(a.x + (b.x - a.x) * u, a.y + (b.y - a.y) * u, a.z + (b.z - a.z) * u, a.w + (b.w - a.w) * u);
 }
 
-qel::Vector3 Scaled(const qel::Vector3& v, float s) { return qel::Vector3(v.x * s, v.y * s, v.z * s, v.w * s); }
-qel::Vector3 Plus(const qel::Vector3& a, const qel::Vector3& b) {
+[[gnu::always_inline]] inline qel::Vector3 Scaled(const qel::Vector3& v, float s) {
+    return qel::Vector3(v.x * s, v.y * s, v.z * s, v.w * s);
+}
+[[gnu::always_inline]] inline qel::Vector3 Plus(const qel::Vector3& a, const qel::Vector3& b) {
     return qel::Vector3(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w);
 }
 
@@ -68,8 +70,8 @@ void RunLengthPair(const uint8_t* record, int32_t k0, int32_t k1, float& v0, flo
 
 // Reads the records of one bone's mask; `evaluate` false skips run-length
 // records without evaluating them (they read 0).
-const uint8_t* ReadBone(const uint8_t* record, uint32_t mask, uint32_t keyCount, int32_t k0, int32_t k1,
-                        bool evaluate, BoneKeys& keys) {
+[[gnu::always_inline]] inline const uint8_t* ReadBone(const uint8_t* record, uint32_t mask, uint32_t keyCount,
+                                                     int32_t k0, int32_t k1, bool evaluate, BoneKeys& keys) {
     float* lanes0[3] = {&keys.r0.x, &keys.s0.x, &keys.t0.x};
     float* lanes1[3] = {&keys.r1.x, &keys.s1.x, &keys.t1.x};
     while (mask != 0) {

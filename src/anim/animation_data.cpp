@@ -125,7 +125,8 @@ bool AnimationData_Check(const void* bytes, size_t size, std::string* why) {
         }
     }
     if (h.extraCount != 0) {
-        if (!TableStart(0x3C, h.extraOffset, size, at)) return Fail(why, "the extra channel offset lies outside the data");
+        if (!TableStart(0x3C, h.extraOffset, size, at))
+            return Fail(why, "the extra channel offset lies outside the data");
         for (uint32_t e = 0; e < h.extraCount; ++e) {
             if (at + 4 > size) return Fail(why, "an extra channel lies past the data's end");
             const int16_t target = AnimLoadS16(base + at);

@@ -67,7 +67,9 @@ const AnimationTable::Slot* AnimationTable::GetSlot(int32_t slot) {
     return (slot >= 0 && slot < kSlotCount) ? &s_slots[slot] : nullptr;
 }
 
-AnimationTable::Slot* AnimationTable::GetSlotForLoad(int32_t slot) { return ValidSlot(slot) ? &s_slots[slot] : nullptr; }
+AnimationTable::Slot* AnimationTable::GetSlotForLoad(int32_t slot) {
+    return ValidSlot(slot) ? &s_slots[slot] : nullptr;
+}
 
 int32_t AnimationTable::GetLowestFreeHint() { return s_lowestFree; }
 

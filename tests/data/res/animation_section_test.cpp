@@ -143,7 +143,8 @@ TEST_F(AnimationSections, RepeatedIdSharesItsSlotAndTheLastReleaseFreesIt) {
 }
 
 TEST_F(AnimationSections, ReleaseLowersTheHintAndAFullTableGivesMinusOne) {
-    for (int32_t id = 1; id <= 10; ++id) ASSERT_EQ(Put(datagen::BuildAnimationData(Small(static_cast<int16_t>(id))), id), id - 1);
+    for (int32_t id = 1; id <= 10; ++id)
+        ASSERT_EQ(Put(datagen::BuildAnimationData(Small(static_cast<int16_t>(id))), id), id - 1);
     m_section.ReleaseResource(5);
     EXPECT_EQ(AnimationTable::GetLowestFreeHint(), 5);
     EXPECT_EQ(Put(datagen::BuildAnimationData(Small(50)), 50), 5) << "the freed slot is taken next";
