@@ -1,7 +1,8 @@
 // The animation component of an instance: its processors, each with sections
-// that play animation requests and tracks with a play mode. Least form: the
-// fields and operations the instance model reads and drives, without the
-// sampling, blending and graph nodes of the animation graph.
+// that play animation requests and tracks (anim/anim_track.h) that keep time
+// and sample stored animations. Least form of the processor: the fields and
+// operations the instance model and the tracks read and drive, without the
+// requests, blending and graph nodes of the animation graph.
 #pragma once
 #include <cstdint>
 
