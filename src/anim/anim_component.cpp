@@ -4,6 +4,21 @@
 
 #include "core/memory/allocator.h"
 
+namespace {
+AnimInstanceHooks s_instanceHooks;
+}  // namespace
+
+void ANIM_SetInstanceHooks(const AnimInstanceHooks& hooks) { s_instanceHooks = hooks; }
+const AnimInstanceHooks& ANIM_GetInstanceHooks() { return s_instanceHooks; }
+
+AnimProcessor::AnimProcessor() {
+    for (int32_t i = 0; i < kTrackCount; ++i) {
+        m_tracks[i].processor = this;
+        m_tracks[i].trackIndex = static_cast<uint8_t>(i);
+    }
+    m_tracks[0].eventsEnabled = 1;
+}
+
 void AnimProcessor::StartAnimRequest(int32_t section, int32_t animIndex, int32_t param1, int32_t param2) {
     AnimSection* s = GetSection(section);
     if (s == nullptr) return;
@@ -32,12 +47,13 @@ void AnimProcessor::SetSectionTime(int32_t section, float time) {
     if (AnimSection* s = GetSection(section)) s->currentTime = time > 0.0f ? time : 0.0f;
 }
 
-AnimComponent* AnimComponent::Create(int32_t count) {
+AnimComponent* AnimComponent::Create(int32_t count, Instance* owner) {
     if (count < 1) count = 1;
     if (count > kMaxProcessors) count = kMaxProcessors;
     void* block = qel::GetDefaultAllocator()->Alloc(sizeof(AnimComponent), qel::kMemTagMisc);
     auto* component = ::new (block) AnimComponent();
     component->processorCount = count;
+    for (AnimProcessor& p : component->processors) p.instance = owner;
     return component;
 }
 

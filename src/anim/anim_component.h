@@ -1,23 +1,29 @@
 // The animation component of an instance: its processors, each with sections
-// that play animation requests and tracks with a play mode. Least form: the
-// fields and operations the instance model reads and drives, without the
-// sampling, blending and graph nodes of the animation graph.
+// that play animation requests and tracks (anim/anim_track.h) that keep time
+// and sample stored animations. Least form of the processor: the fields and
+// operations the instance model and the tracks read and drive, without the
+// requests, blending and graph nodes of the animation graph.
 #pragma once
 #include <cstdint>
 
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "core/math/vector.h"
+#include "anim/anim_track.h"
 
+struct Instance;
 struct Model;
+struct BlendCurve;
 
-// One bone's local pose: rotation as axis times angle, scale per axis and the
-// offset from its parent.
+// One bone's local pose, the bone transform of a pose buffer: rotation as axis
+// times angle (fourth lane unused), scale per axis (fourth lane 0) and the
+// offset from its parent (fourth lane as the bind translation carries it).
 struct AnimLocalPose {
     qel::Vector3 rotation;
     qel::Vector3 scale{1.0f, 1.0f, 1.0f};
     qel::Vector3 translation;
 };
+static_assert(sizeof(AnimLocalPose) == 48 && alignof(AnimLocalPose) == 16);
 
 // One section of a processor: what it plays now.
 struct AnimSection {
@@ -47,12 +53,6 @@ struct AnimRequestRecord {
 };
 static_assert(sizeof(AnimRequestRecord) == 4);
 
-struct AnimTrack {
-    int32_t animIndex = -1;
-    int32_t playMode = 0;      // 0 hold, 1 run, 2 rewind and play
-    float blendRate = 0.0f;
-};
-
 // Model flag bits that say which root motion the processor extracts.
 constexpr uint32_t kAnimModelRootTranslationMask = 0x88;
 constexpr uint32_t kAnimModelRootRotationMask = 0x180;
@@ -61,6 +61,9 @@ constexpr uint32_t kAnimModelRootExtract = 0x80;
 constexpr uint32_t kAnimProcessorUseMarkerB = 0x20;          // bit 5 of the flag byte
 constexpr uint32_t kAnimProcessorRootTranslationZero = 0x40;
 constexpr uint32_t kAnimProcessorRootRotation = 0x80;
+constexpr uint32_t kAnimProcessorTrackAdvanced = 0x1;        // a track advanced this frame
+constexpr uint32_t kAnimProcessorRootRebased = 0x80;         // a bone-0 track left its root delta
+constexpr uint32_t kAnimProcessorSettingAnimation = 0x100;   // while a track changes its animation
 constexpr uint16_t kBoneControllerNone = 0xFFFF;
 
 // An item of a processor's item table (what event tables and per-item values
@@ -72,13 +75,46 @@ struct AnimItem {
 constexpr uint32_t kAnimItemTakesValue = 0x1;   // AnimProcessor_SetFlaggedItemValues writes it
 constexpr uint32_t kAnimItemEventMark = 0x20;   // set and cleared by event table handlers
 
+// The cross-fade a processor runs (duration and end in track time, its blend
+// curve, the chain of pose-snapshot blocks while one is held).
+struct AnimTransition {
+    float duration = 0.0f;
+    float endTime = 0.0f;
+    const BlendCurve* curve = nullptr;
+    void* chain = nullptr;
+};
+
+// What the tracks need of the instance that owns a processor; installed by the
+// instance model (every hook may be null: identity frame, no mask, nothing
+// written).
+struct AnimInstanceHooks {
+    void (*getFrame)(const Instance* instance, qel::Quat& rotation, qel::Vector3& position) = nullptr;
+    void (*markAnimationChanged)(Instance* instance) = nullptr;
+    // One bit per bone of the current model: the bones sampling writes.
+    const uint32_t* (*getBoneMask)(const Instance* instance) = nullptr;
+    // Material parameter `index` (0-7) of the current render model instance.
+    void (*setModelParam)(Instance* instance, uint32_t index, const float value[4]) = nullptr;
+    // The per-bone extra vectors of the instance's model set.
+    void (*setBoneVectors)(Instance* instance, const qel::Vector4* vectors, int32_t count, uint32_t mask) = nullptr;
+};
+void ANIM_SetInstanceHooks(const AnimInstanceHooks& hooks);
+const AnimInstanceHooks& ANIM_GetInstanceHooks();
+
 class AnimProcessor {
 public:
     static constexpr int32_t kSectionCount = 4;
     static constexpr int32_t kTrackCount = 4;
 
+    AnimProcessor();
+
     AnimSection* GetSection(int32_t i) { return (i >= 0 && i < kSectionCount) ? &m_sections[i] : nullptr; }
-    AnimTrack* GetTrack(int32_t i) { return (i >= 0 && i < kTrackCount) ? &m_tracks[i] : nullptr; }
+    // The track hands back links to this processor (a copied processor's
+    // tracks then point at their copy).
+    AnimTrack* GetTrack(int32_t i) {
+        if (i < 0 || i >= kTrackCount) return nullptr;
+        m_tracks[i].processor = this;
+        return &m_tracks[i];
+    }
     bool IsPlayingRequest(int32_t section) const {
         return section >= 0 && section < kSectionCount && m_sections[section].playState != 0;
     }
@@ -148,6 +184,20 @@ public:
     float weight = 0.0f;       // how much of the pose it gives (the first processor of an instance: all)
     bool passThrough = false;  // hands the pose before it on unchanged
 
+    Instance* instance = nullptr;            // the owner; null: none
+    // The root alignment: a target the root reaches by a track-0 time.
+    qel::Vector3 alignmentTargetTranslation;
+    qel::Quat alignmentTargetRotation;
+    float alignmentTargetTime = 0.0f;
+    int32_t alignmentMode = 0;               // 0 none, 1 rotation, 2 translation, 3 both
+    qel::Vector3 rootTranslationDelta;       // of the last advance of a track starting at bone 0
+    AnimTransition transition;
+    int32_t requestId = 0;
+    bool boneVectorSuppression = false;      // the sampler leaves the per-bone extra vectors alone
+    // Frees the transition's snapshot chain. Least form until snapshots are
+    // taken: forgets it.
+    void FreeTransitionChain() { transition.chain = nullptr; }
+
 private:
     AnimSection m_sections[kSectionCount];
     AnimTrack m_tracks[kTrackCount];
@@ -160,9 +210,9 @@ struct AnimComponent {
     int32_t processorCount = 0;
     AnimProcessor processors[kMaxProcessors];
 
-    // A component with `count` processors (1 to 5) from the default allocator;
-    // Destroy gives it back.
-    static AnimComponent* Create(int32_t count);
+    // A component with `count` processors (1 to 5) from the default allocator,
+    // each knowing its `owner` (may be null); Destroy gives it back.
+    static AnimComponent* Create(int32_t count, Instance* owner = nullptr);
     static void Destroy(AnimComponent* component);
     AnimProcessor* GetProcessor(int32_t i) { return (i >= 0 && i < processorCount) ? &processors[i] : nullptr; }
 };

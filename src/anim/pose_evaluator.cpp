@@ -11,6 +11,7 @@ namespace {
 constexpr float kPoseIdentityEpsilon = 1.0f / 16384.0f;   // 2^-14
 
 thread_local AnimLocalPose t_poses[kPoseBufferBones + 1];
+thread_local AnimLocalPose* t_working = nullptr;
 
 bool NearZero(const qel::Vector3& v) {
     return std::fabs(v.x) <= kPoseIdentityEpsilon && std::fabs(v.y) <= kPoseIdentityEpsilon &&
@@ -24,22 +25,16 @@ bool IsIdentityPose(const AnimLocalPose& pose) {
 
 bool IsIdentity(const qel::Quat& q) { return q.x == 0.0f && q.y == 0.0f && q.z == 0.0f; }
 
-// Axis times angle of a unit quaternion (the shorter way round).
-qel::Vector3 RotationVectorFromQuat(const qel::Quat& in) {
-    qel::Quat q = in;
-    if (q.w < 0.0f) q = qel::Quat(-q.x, -q.y, -q.z, -q.w);
-    const float s = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
-    if (!(s > 1e-8f)) return qel::Vector3();
-    const float angle = 2.0f * std::atan2(s, q.w);
-    const float k = angle / s;
-    return qel::Vector3(q.x * k, q.y * k, q.z * k);
+qel::Vector3 RotationVectorFromQuat(const qel::Quat& q) {
+    qel::Vector3 v;
+    qel::QuatToRotationVector(v, q);
+    return v;
 }
 
 qel::Quat QuatFromRotationVector(const qel::Vector3& v) {
-    const float angle = qel::Vector3Length(v);
-    if (!(angle > 1e-8f)) return qel::kQuatIdentity;
-    const float s = std::sin(angle * 0.5f) / angle;
-    return qel::Quat(v.x * s, v.y * s, v.z * s, std::cos(angle * 0.5f));
+    qel::Quat q;
+    qel::QuatFromRotationVector(q, v);
+    return q;
 }
 
 // A parent index that does not lie before the bone cannot have been built yet:
@@ -63,6 +58,14 @@ qel::Matrix4 OwnerFrame(const qel::Vector3& position, const qel::Vector3& rotati
 }  // namespace
 
 AnimLocalPose* PoseEvaluator_LocalPoses() { return t_poses; }
+
+AnimLocalPose* WorkingPoseBuffer() { return t_working != nullptr ? t_working : t_poses + 1; }
+
+AnimLocalPose* WorkingPoseBuffer_Set(AnimLocalPose* scratch) {
+    AnimLocalPose* before = WorkingPoseBuffer();
+    t_working = scratch;
+    return before;
+}
 
 void BoneWorldMatrix(qel::Matrix4& world, qel::Matrix4& parent, bool rootTranslationExtracted,
                      bool rootRotationExtracted, const AnimLocalPose& pose) {

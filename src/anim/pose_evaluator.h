@@ -9,8 +9,9 @@
 
 struct RagdollPhysics;
 
-// Bones a pose buffer holds; models with more bones are posed up to this many.
-constexpr int32_t kPoseBufferBones = 256;
+// Bones a pose buffer holds (the most bones stored animations carry); models
+// with more bones are posed up to this many.
+constexpr int32_t kPoseBufferBones = 250;
 
 // world := local pose carried into `parent` (row vectors). A local pose within
 // 2^-14 of the identity copies the parent exactly. For the first bone of an
@@ -22,6 +23,13 @@ void BoneWorldMatrix(qel::Matrix4& world, qel::Matrix4& parent, bool rootTransla
 // The calling thread's pose buffer (kPoseBufferBones + 1 entries; entry 0 is the
 // root-motion record, bone i is entry i + 1). Each worker has its own.
 AnimLocalPose* PoseEvaluator_LocalPoses();
+
+// The working pose buffer the sampler writes: kPoseBufferBones bone transforms,
+// by default bone 0 onwards of the calling thread's pose buffer. An enemy
+// advancing its processors points it at a scratch block of the same size and
+// sets it back afterwards (null: the default); returns the one set before.
+AnimLocalPose* WorkingPoseBuffer();
+AnimLocalPose* WorkingPoseBuffer_Set(AnimLocalPose* scratch);
 
 class PoseEvaluator {
 public:

@@ -145,7 +145,7 @@ void CreateAnimComponent(Instance* instance, int32_t modelIndex) {
     if (block == nullptr || def == nullptr) return;
     if (INSTANCE_CreateAnimGraph(instance)) return;
     const uint8_t firstByte = static_cast<uint8_t>(block->flags);
-    AnimComponent* anim = AnimComponent::Create(ProcessorCount(block->flags2, firstByte));
+    AnimComponent* anim = AnimComponent::Create(ProcessorCount(block->flags2, firstByte), instance);
     instance->anim = anim;
     if (block->flags2 & kDefinitionMatrixBit11) return;
     // Which root motion a processor extracts is a property of its model record.

@@ -12,7 +12,7 @@
 #include "core/math/random.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
-#include "instance/event_list_format.h"
+#include "anim/event_list_format.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_game_hooks.h"
@@ -360,7 +360,7 @@ void INSTANCE_TriggerAnimEvent(Instance* instance, int32_t key, int32_t paramete
     const bool mini = (instance->flags & kInstanceFlagMini) != 0;
     if (instance->anim == nullptr) {
         if (!mini) return;
-        instance->anim = AnimComponent::Create(1);
+        instance->anim = AnimComponent::Create(1, instance);
         if (instance->anim == nullptr) return;
     }
     AnimProcessor* processor = instance->anim->GetProcessor(0);

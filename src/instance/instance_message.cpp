@@ -185,7 +185,7 @@ bool INSTANCE_PlayAnimFromObject(Instance* target, const Instance* source, int32
     if (p == nullptr || def == nullptr || index < 0 || index >= def->animCount || def->anims.IsNull()) return false;
     const ObjectAnimEntry& entry = def->anims.Get()[index];
     const int32_t setUp = (mode >= 0 && mode <= 2) ? mode : 0;
-    p->StartAnimRequest(0, entry.animId, setUp, entry.blend);
+    p->StartAnimRequest(0, entry.animId, setUp, 0);
     p->SetSectionTime(0, frame);
     p->SetPlaybackRate(entry.speed * speedFactor);
     return true;
@@ -194,7 +194,7 @@ bool INSTANCE_PlayAnimFromObject(Instance* target, const Instance* source, int32
 void INSTANCE_EnsureAnimAndPlay(Instance* instance, uint8_t animIndex) {
     if (instance == nullptr) return;
     if (instance->anim == nullptr) {
-        instance->anim = AnimComponent::Create(1);
+        instance->anim = AnimComponent::Create(1, instance);
         if (instance->anim == nullptr) return;
         AnimProcessor& p = instance->anim->processors[0];
         p.modelIndex = instance->animModelIndex;

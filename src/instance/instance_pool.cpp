@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "anim/anim_component.h"
 #include "core/containers/scratch.h"
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
@@ -12,6 +13,7 @@
 #include "data/objects/object_tracker.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_message.h"
+#include "instance/instance_model_set.h"
 #include "data/objects/object_data.h"
 
 namespace {
@@ -145,7 +147,26 @@ void MoveCloth(Instance* instance, const qel::Vector3& delta) {
 
 void INSTANCE_SetPhysicsHooks(const InstancePhysicsHooks& hooks) { s_physics = hooks; }
 
+namespace {
+
+// What animation tracks read and write of their owner.
+void AnimOwnerFrame(const Instance* instance, qel::Quat& rotation, qel::Vector3& position) {
+    INSTANCE_GetRotationQuat(instance, &rotation);
+    INSTANCE_GetPosition(instance, &position);
+}
+const uint32_t* AnimOwnerBoneMask(const Instance* instance) { return InstanceModelSet::GetBoneMask(instance->modelSet); }
+void AnimOwnerBoneVectors(Instance* instance, const qel::Vector4* vectors, int32_t count, uint32_t mask) {
+    InstanceModelSet::SetBoneVectorsMasked(instance->modelSet, vectors, count, mask);
+}
+
+}  // namespace
+
 void INSTANCE_InitPool() {
+    AnimInstanceHooks hooks;
+    hooks.getFrame = &AnimOwnerFrame;
+    hooks.getBoneMask = &AnimOwnerBoneMask;
+    hooks.setBoneVectors = &AnimOwnerBoneVectors;
+    ANIM_SetInstanceHooks(hooks);
     InitRecords(s_main, kInstancePoolSize, 1);
     InitRecords(s_mini, kMiniInstancePoolSize, kMiniInstanceFirstSerial);
     s_activeHead = s_activeTail = nullptr;

@@ -17,7 +17,7 @@
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "objects/uber_object.h"
-#include "instance/event_list_format.h"
+#include "anim/event_list_format.h"
 #include "instance/family_data.h"
 #include "instance_test_support.h"
 

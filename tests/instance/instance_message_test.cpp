@@ -171,7 +171,7 @@ TEST_F(Messages, RemoveRequestOf256OrMoreBecomesAKill) {
 
 TEST_F(Messages, PlayAnimFromObjectPlaysTheSourceEntryAtItsSpeedOnTheFirstSection) {
     instance_test::TestObject object;
-    ObjectAnimEntry entries[2] = {{11, 0, 3, 1.0f}, {42, 0, 6, 2.0f}};
+    ObjectAnimEntry entries[2] = {{1, 11, {}, 1.0f}, {1, 42, {}, 2.0f}};
     auto* anims = static_cast<ObjectAnimEntry*>(instance_test::ArenaZeroed(sizeof entries));
     std::memcpy(anims, entries, sizeof entries);
     object.def->anims = qel::Ref32<ObjectAnimEntry>(anims);
@@ -185,7 +185,7 @@ TEST_F(Messages, PlayAnimFromObjectPlaysTheSourceEntryAtItsSpeedOnTheFirstSectio
     const AnimSection* first = p->GetSection(0);
     EXPECT_EQ(first->animIndex, 42);
     EXPECT_EQ(first->param1, 2);
-    EXPECT_EQ(first->param2, 6);
+    EXPECT_EQ(first->param2, 0);
     EXPECT_FLOAT_EQ(first->currentTime, 5.0f);
     EXPECT_FLOAT_EQ(p->GetPlaybackRate(), 1.0f);
     EXPECT_EQ(p->GetSection(1)->playState, 0u);

@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "datagen/demo_scripts.h"
-#include "instance/event_list_format.h"
+#include "anim/event_list_format.h"
+#include "datagen/animation_writer.h"
 #include "objects/spawner.h"
 #include "datagen/material_writer.h"
 #include "datagen/mesh_writer.h"
@@ -211,6 +212,10 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     ResFileSpec checkpointFile;
     checkpointFile.sections = {BuildObjectSection(kDemoCheckpointObjectId, checkpoint)};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_checkpoint.res", BuildResFile(checkpointFile));
+    // The first stored animation; nothing plays it yet.
+    ResFileSpec turnFile;
+    turnFile.sections = {BuildAnimationSection(DemoTurnAnimation())};
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoTurnFile + ".res", BuildResFile(turnFile));
 }
 
 static ResSectionSpec DemoUnlockablesSection() {

@@ -285,7 +285,8 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
     }
     if (spec.animCount > 0) {
         std::vector<ObjectAnimEntry> anims(static_cast<size_t>(spec.animCount));
-        for (size_t a = 0; a < anims.size(); ++a) anims[a] = {static_cast<int32_t>(a), 0, 0, 1.0f};
+        for (size_t a = 0; a < anims.size(); ++a)
+            anims[a] = {0, a < spec.animIds.size() ? spec.animIds[a] : static_cast<int16_t>(a), {}, 1.0f};
         RefArray(layout, at(offsetof(ObjectDefinition, anims)), anims);
     }
     if (!spec.remaps.empty()) {

@@ -111,6 +111,9 @@ struct ObjectDefinitionSpec {
     std::vector<ObjectModelSpec> modelRecords;
     std::vector<int32_t> modelSlots;
     int16_t animCount = 0;
+    // The animation section ids of the list's entries (missing ones: the
+    // entry's index).
+    std::vector<int16_t> animIds;
     std::vector<std::vector<ObjectAnimRemapEntry>> remaps;
     std::vector<int16_t> sharedRefs;
     // Event instruction words; kObjectEventEnd is appended unless endEvents is false.

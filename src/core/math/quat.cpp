@@ -149,4 +149,27 @@ void QuatRotateVector(const Quat& q, Vector3& out, const Vector3& v) {
     out = Vector3(t.x, t.y, t.z, t.w);
 }
 
+void QuatFromRotationVector(Quat& q, const Vector3& v) {
+    const float angle = Vector3Length(v);
+    if (!(angle > 1e-8f)) {
+        q = kQuatIdentity;
+        return;
+    }
+    const float s = std::sin(angle * 0.5f) / angle;
+    q = Quat(v.x * s, v.y * s, v.z * s, std::cos(angle * 0.5f));
+}
+
+void QuatToRotationVector(Vector3& v, const Quat& in) {
+    Quat q = in;
+    if (q.w < 0.0f) q = Quat(-q.x, -q.y, -q.z, -q.w);
+    const float s = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
+    if (!(s > 1e-8f)) {
+        v = Vector3();
+        return;
+    }
+    const float angle = 2.0f * std::atan2(s, q.w);
+    const float k = angle / s;
+    v = Vector3(q.x * k, q.y * k, q.z * k);
+}
+
 }  // namespace qel

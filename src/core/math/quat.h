@@ -37,5 +37,10 @@ void QuatFromTwoVectors(Quat& q, const Vector3& a, const Vector3& b);
 void QuatSlerp(Quat& out, const Quat& a, const Quat& b, float t);
 // out = q * (v, 0) * conjugate(q); v.w ignored.
 void QuatRotateVector(const Quat& q, Vector3& out, const Vector3& v);
+// Rotation vectors (axis times angle in radians) and quaternions; a vector
+// shorter than 1e-8 is the identity, and a quaternion gives the shorter way
+// round (w = 0 lanes of the vector).
+void QuatFromRotationVector(Quat& q, const Vector3& v);
+void QuatToRotationVector(Vector3& v, const Quat& q);
 
 }  // namespace qel

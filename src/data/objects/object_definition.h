@@ -220,13 +220,21 @@ inline const ObjectModelBoneTable* GetBones(const ObjectModelHeader* model) {
 
 // ---- Animation tables -------------------------------------------------------
 
+// One entry of an object's animation list. Stored: `loaded` 0 and `animId`
+// the id of the animation's section (1..0x7FFF). The object-loaded step swaps
+// in the animation table slot (AnimationTable::Find) and sets `loaded` to 1, or
+// leaves -1 and 0 when the animation is not loaded. `events` is the entry's
+// event list (anim/event_list_format.h) or 0; `speed` the playback speed of the
+// entry when the instance model plays it.
 struct ObjectAnimEntry {
-    int32_t animId;
-    uint16_t flags;
-    uint16_t blend;
-    float speed;
+    uint16_t loaded;                 // 0
+    int16_t animId;                  // 2
+    qel::Ref32<uint8_t> events;      // 4
+    float speed;                     // 8
 };
 static_assert(sizeof(ObjectAnimEntry) == 12);
+static_assert(offsetof(ObjectAnimEntry, animId) == 2);
+static_assert(offsetof(ObjectAnimEntry, events) == 4);
 
 // One run of a remap list: `value` for the animation indices first..last.
 struct ObjectAnimRemapEntry {
@@ -281,7 +289,7 @@ inline constexpr uint16_t kObjectIdMask = 0x1FFF;
 // ---- Event instructions -----------------------------------------------------
 
 // 16-bit words; an instruction is 8 + 4 x (first word >> 12) bytes long
-// (instance/event_list_format.h).
+// (anim/event_list_format.h).
 inline constexpr uint16_t kObjectEventEnd = 0xFFFF;
 
 // ---- Pose-sample descriptors ------------------------------------------------

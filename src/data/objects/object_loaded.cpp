@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "anim/animation_section.h"
 #include "core/debug/debug_channels.h"
 #include "core/fatal/fatal_error.h"
 #include "core/memory/arena.h"
@@ -113,6 +114,22 @@ void BuildRunTables(ObjectRuntime& rt, const ObjectDefinition* def) {
         if (static_cast<int32_t>(runs.size()) > s_maxRuns) s_maxRuns = static_cast<int32_t>(runs.size());
         runs.push_back({0.0f, -1, -1});
         rt.runTables.push_back(std::move(runs));
+    }
+}
+
+// The animation list: stored section ids become animation table slots; an
+// event list that does not start inside the object is dropped.
+void ResolveAnimations(ObjectDefinition* def, uint32_t size) {
+    ObjectAnimEntry* entries = def->anims.Get();
+    if (entries == nullptr) return;
+    const uint64_t begin = qel::ArenaOffsetOf(def);
+    for (int16_t a = 0; a < def->animCount; ++a) {
+        ObjectAnimEntry& entry = entries[a];
+        const int32_t slot = entry.loaded != 0 ? -1 : AnimationTable::Find(entry.animId);
+        entry.animId = static_cast<int16_t>(slot);
+        entry.loaded = slot >= 0 ? 1 : 0;
+        const uint64_t at = entry.events.Offset();
+        if (at != 0 && (at < begin || at - begin + 4 > size)) entry.events = qel::Ref32<uint8_t>();
     }
 }
 
@@ -231,6 +248,7 @@ void OBJECT_Loaded(int32_t index) {
     if (rt.dependencies)
         for (const uint16_t* id = rt.dependencies; *id != 0; ++id) rt.dependencyIds.push_back(*id);
     BuildRunTables(rt, def);                                       // 2
+    ResolveAnimations(def, size);
     if (ObjectDefinitionBlock* block = def->block.Get()) {         // 4
         if (def->slot != -1)
             block->flags2 |= kObjectFlagHasSlot;
@@ -269,6 +287,21 @@ void OBJECT_Loaded(int32_t index) {
     CutIds(def, size);                                             // 11
     ObjectTracker_StoreWellKnown(index);                           // 12
     GetGameNotifier()->OnObjectLoaded(e->objectData, index);
+}
+
+const AnimationData* OBJECT_GetAnim(const ObjectDefinition* object, int32_t entry) {
+    if (object == nullptr || entry < 0 || entry >= object->animCount || object->anims.IsNull()) return nullptr;
+    const ObjectAnimEntry& e = object->anims.Get()[entry];
+    return e.loaded != 0 ? AnimationTable::GetData(e.animId) : nullptr;
+}
+
+AnimEventList OBJECT_GetAnimEvents(const ObjectDefinition* object, uint32_t objectSize, int32_t entry) {
+    if (object == nullptr || entry < 0 || entry >= object->animCount || object->anims.IsNull()) return {};
+    const ObjectAnimEntry& e = object->anims.Get()[entry];
+    const auto* begin = reinterpret_cast<const uint8_t*>(object);
+    const uint8_t* list = e.events.Get();
+    if (list == nullptr || list < begin || list >= begin + objectSize) return {};
+    return AnimEventList{list, begin + objectSize};
 }
 
 void OBJECT_SetClassLookup(ObjectClassLookup lookup) { s_classLookup = lookup; }

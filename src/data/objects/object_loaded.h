@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "anim/anim_track.h"
 #include "data/objects/object_definition.h"
+
+struct AnimationData;
 
 // One run of equal values of a remap list over the animation indices.
 struct ObjectAnimRun {
@@ -66,6 +69,13 @@ int32_t OBJECT_GetMaxAnimRuns();
 // The global animation-id map (from "globalaniminfo"'s animation table), filled
 // the first time an object with remap lists loads after it.
 const std::vector<int32_t>& OBJECT_GetGlobalAnimIdMap();
+
+// The animation of entry `entry` of the object's animation list; null when the
+// entry is out of range or not loaded.
+const AnimationData* OBJECT_GetAnim(const ObjectDefinition* object, int32_t entry);
+// The event list of that entry, bounded by the end of the object's
+// `objectSize` bytes; empty when it has none.
+AnimEventList OBJECT_GetAnimEvents(const ObjectDefinition* object, uint32_t objectSize, int32_t entry);
 
 // The object-class table's lookup, installed by the instance model: the row
 // whose name equals className ignoring case, or -1. Without it every object

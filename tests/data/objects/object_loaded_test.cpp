@@ -6,6 +6,7 @@
 #include <string>
 #include <strings.h>
 
+#include "anim/animation_section.h"
 #include "data/objects/object_list.h"
 #include "data/objects/object_loaded.h"
 #include "data/objects/object_tracker.h"
@@ -184,7 +185,37 @@ TEST_F(ObjectLoadedTest, RunTablesCollapseEqualValuesOnceGlobalAnimInfoIsLoaded)
     ASSERT_EQ(rt->runTables[1].size(), 2u);
     EXPECT_EQ(rt->runTables[1][0].last, 6);
     EXPECT_EQ(OBJECT_GetMaxAnimRuns(), 3);
-    EXPECT_EQ(OBJECT_GetGlobalAnimIdMap(), (std::vector<int32_t>{0, 1, 2}));
+    // The map holds the info object's entries as loaded: none of its
+    // animations is in the animation table here.
+    EXPECT_EQ(OBJECT_GetGlobalAnimIdMap(), (std::vector<int32_t>{-1, -1, -1}));
+}
+
+TEST_F(ObjectLoadedTest, AnimationListEntriesTakeTheirTableSlotOrAreNotLoaded) {
+    AnimationTable::Reset();
+    int32_t slot = -1;
+    bool present = false;
+    AnimationTable::Acquire(300, 16, &slot, &present);   // another animation first: slot 0
+    AnimationTable::Acquire(0x0B01, 16, &slot, &present);
+    ASSERT_EQ(slot, 1);
+    datagen::ObjectDefinitionSpec spec;
+    spec.animCount = 3;
+    spec.animIds = {0x0B01, 0x0B02, 0};
+    Write({{2, {"walker", spec}}});
+    const int32_t index = Load(2);
+    const auto* def = static_cast<const ObjectDefinition*>(ObjectTracker_GetEntry(index)->objectData);
+    ASSERT_NE(def, nullptr);
+    const ObjectAnimEntry* entries = def->anims.Get();
+    EXPECT_EQ(entries[0].loaded, 1);
+    EXPECT_EQ(entries[0].animId, 1);
+    for (int e = 1; e < 3; ++e) {
+        EXPECT_EQ(entries[e].loaded, 0) << e;
+        EXPECT_EQ(entries[e].animId, -1) << e;
+    }
+    EXPECT_EQ(OBJECT_GetAnim(def, 0), reinterpret_cast<const AnimationData*>(AnimationTable::GetSlot(1)->data));
+    EXPECT_EQ(OBJECT_GetAnim(def, 1), nullptr);
+    EXPECT_EQ(OBJECT_GetAnim(def, 3), nullptr);
+    EXPECT_EQ(OBJECT_GetAnim(def, -1), nullptr);
+    AnimationTable::Reset();
 }
 
 TEST_F(ObjectLoadedTest, BadDefinitionsAreReportedNamingTheObjectAndLeftUnsetUp) {

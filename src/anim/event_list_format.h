@@ -1,12 +1,16 @@
-// The packed event-instruction lists of object data (an object's event list)
-// and of the global animation-event lists. Little-endian, read through the
-// helpers below; the demo builder writes them from the same definitions.
+// The packed event-instruction lists of object data (an object's event list,
+// and the event list of each entry of its animation list) and of the global
+// animation-event lists. Little-endian, read through the helpers below; the
+// demo builder writes them from the same definitions.
 //
 // An object event entry: u16 header, s16 delay, u8 key, three class-data bytes,
 // then 4 x (header >> 12) further class-data bytes; a header of 0xFFFF ends
-// the list. A global animation-event entry: u16 header, u16 frame, u32 target
-// intro unique id, u16 composite section (0xFFFF = the target itself), u8 key,
-// one byte kept, then the same extra class data from offset 12.
+// the list. In an animation's event list the s16 after the header is the frame
+// the event fires at and the key byte its command; that list starts with one
+// Ref32 word handed to the track's callback. A global animation-event entry:
+// u16 header, u16 frame, u32 target intro unique id, u16 composite section
+// (0xFFFF = the target itself), u8 key, one byte kept, then the same extra
+// class data from offset 12.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -20,9 +24,15 @@ inline constexpr uint16_t kEventClassEffect = 1;      // effect or script instru
 inline constexpr uint16_t kEventClassCommand = 2;     // game command
 inline constexpr uint16_t kEventClassRandomSound = 3;
 inline constexpr uint16_t kEventDisabled = 0x4;
+inline constexpr uint16_t kEventNotOnLoop = 0x8;      // not fired by an advance that looped
 inline constexpr uint16_t kEventFilterShift = 4;      // bits 4-9: variant filter, 0 = any
 inline constexpr uint16_t kEventFilterMask = 0x3F;
 inline constexpr uint16_t kEventSectionBits = 0xC00;  // bits 10-11
+inline constexpr uint16_t kEventPhaseShift = 10;      // animation events: the section bits are the phase
+inline constexpr uint16_t kEventPhaseTimed = 0;
+inline constexpr uint16_t kEventPhaseSet = 1;         // the animation was set
+inline constexpr uint16_t kEventPhaseLeft = 2;        // the animation was replaced or cleared
+inline constexpr uint16_t kEventPhaseSetAgain = 3;    // the same animation was set again
 inline constexpr uint16_t kEventExtraShift = 12;      // bits 12-15: extra length in 4-byte units
 
 inline constexpr uint32_t kObjectEventHeaderSize = 8;

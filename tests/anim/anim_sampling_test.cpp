@@ -1,0 +1,300 @@
+// Stored animations: the record checks, the channel helpers and sampling a
+// track's animation into a pose.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "anim/anim_component.h"
+#include "anim/anim_track.h"
+#include "anim/animation_data.h"
+#include "anim/pose_evaluator.h"
+#include "datagen/animation_writer.h"
+#include "render/backend/model.h"
+
+using datagen::AnimBoneSpec;
+using datagen::AnimChannelSpec;
+using datagen::AnimationSpec;
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+AnimChannelSpec Constant(float v) { return AnimChannelSpec{kAnimChannelConstant, {v}, {}}; }
+AnimChannelSpec PerKey(std::vector<float> v) { return AnimChannelSpec{kAnimChannelPerKey, std::move(v), {}}; }
+
+// Owns 16-byte aligned bytes of one animation.
+struct Anim {
+    explicit Anim(const AnimationSpec& spec) : bytes(datagen::BuildAnimationData(spec)) {
+        storage.resize((bytes.size() + 15) / 16);
+        std::memcpy(storage.data(), bytes.data(), bytes.size());
+    }
+    const AnimationData* Data() const { return reinterpret_cast<const AnimationData*>(storage.data()); }
+    uint8_t* Raw() { return reinterpret_cast<uint8_t*>(storage.data()); }
+    bool Check(std::string* why = nullptr) const { return AnimationData_Check(storage.data(), bytes.size(), why); }
+    datagen::Bytes bytes;
+    std::vector<qel::Vector4> storage;
+};
+
+AnimationSpec OneBone(uint16_t keys, int bone, AnimBoneSpec channels) {
+    AnimationSpec spec;
+    spec.keyCount = keys;
+    spec.bones.resize(static_cast<size_t>(bone) + 1);
+    spec.bones[static_cast<size_t>(bone)] = std::move(channels);
+    return spec;
+}
+
+// Samples `data` at `time` on a fresh track (span: every bone of the data).
+struct Sampler {
+    explicit Sampler(const AnimationData* data, bool loop = false) {
+        track = processor.GetTrack(0);
+        if (loop) track->flags |= kAnimTrackLoop;
+        track->SetAnimation(data, 0, 0.0f, nullptr, AnimEventList{});
+        track->boneCount = data->boneCount;
+        for (AnimLocalPose& p : pose) p = AnimLocalPose{};
+    }
+    void At(float time, const Model* model = nullptr, const AnimBoneRange* ranges = nullptr, float weight = 1.0f,
+            bool replace = true) {
+        int32_t key;
+        float u;
+        AnimKeyAtTime(track->animation, time, key, u);
+        track->SamplePose(pose, model, key, u, weight, 0.0f, replace, false, false, ranges, false);
+    }
+    AnimProcessor processor;
+    AnimTrack* track;
+    AnimLocalPose pose[kPoseBufferBones];
+};
+
+TEST(AnimSampling, TimeZeroShowsTheFirstKeyPlayingOnceAndTheLastKeyLooping) {
+    AnimBoneSpec bone;
+    bone.channels[2] = PerKey({1.0f, 2.0f, 3.0f});
+    const Anim anim(OneBone(3, 1, bone));
+    ASSERT_TRUE(anim.Check());
+    Sampler once(anim.Data());
+    once.At(0.0f);
+    EXPECT_FLOAT_EQ(once.pose[1].rotation.z, 1.0f);
+    Sampler looping(anim.Data(), true);
+    looping.At(0.0f);
+    EXPECT_FLOAT_EQ(looping.pose[1].rotation.z, 3.0f);
+    // Key i is reached at (i + 1) x frame time; halfway between keys 0 and 1.
+    once.At(150.0f);
+    EXPECT_FLOAT_EQ(once.pose[1].rotation.z, 1.5f);
+}
+
+TEST(AnimSampling, RotationKeysMoreThanHalfATurnApartPassThroughPi) {
+    AnimBoneSpec bone;
+    bone.channels[2] = PerKey({3.0f, -3.0f});
+    const Anim anim(OneBone(2, 1, bone));
+    Sampler s(anim.Data());
+    s.At(150.0f);   // key 0 into key 1, halfway
+    EXPECT_NEAR(std::fabs(s.pose[1].rotation.z), kPi, 2e-3f) << "through pi, not through 0";
+    qel::Vector3 r0(0.0f, 0.0f, 3.0f);
+    AnimUnwrapRotation(r0, qel::Vector3(0.0f, 0.0f, -3.0f));
+    EXPECT_NEAR(r0.z, 3.0f - 2.0f * kPi, 1e-5f);
+}
+
+TEST(AnimSampling, ABoneWithoutChannelsTakesTheDefaultScaledByItsWeight) {
+    AnimationSpec spec;
+    spec.keyCount = 2;
+    spec.bones.resize(2);
+    spec.bones[0].channels[2] = PerKey({0.5f, 0.5f});
+    const Anim anim(spec);
+    ModelSegment segments[2];
+    segments[1].localTranslation = qel::Vector3(0.0f, 4.0f, 0.0f);
+    Model model;
+    model.segmentCount = 2;
+    model.segments = segments;
+    Sampler s(anim.Data());
+    s.pose[1].rotation = qel::Vector3(9.0f, 9.0f, 9.0f);
+    s.At(100.0f, &model, nullptr, 0.5f, false);   // added onto what the pose held
+    EXPECT_FLOAT_EQ(s.pose[1].rotation.x, 9.0f);
+    EXPECT_FLOAT_EQ(s.pose[1].scale.x, 1.0f + 0.5f);
+    EXPECT_FLOAT_EQ(s.pose[1].translation.y, 2.0f);
+}
+
+TEST(AnimSampling, RunLengthChannelIsLinearWithinEachRun) {
+    const AnimChannelSpec channel{kAnimChannelRunLength, {1.0f, 2.0f, 3.0f}, {2, 3}};
+    AnimBoneSpec bone;
+    bone.channels[6] = channel;
+    const Anim anim(OneBone(6, 0, bone));
+    ASSERT_TRUE(anim.Check());
+    const uint8_t* record = anim.Data()->Channels();
+    for (int32_t key = 0; key < 6; ++key) EXPECT_FLOAT_EQ(RunLengthChannel::Evaluate(key, record), key + 1.0f) << key;
+    EXPECT_EQ(RunLengthChannel::Evaluate(3, nullptr), 0.0f);
+}
+
+TEST(AnimSampling, RangeListWeighsItsBonesAndReplaceFillsTheRestWithTheDefault) {
+    AnimationSpec spec;
+    spec.keyCount = 1;
+    spec.bones.resize(12);
+    for (AnimBoneSpec& bone : spec.bones) bone.channels[0] = Constant(1.0f);
+    const Anim anim(spec);
+    const AnimBoneRange ranges[] = {{0.5f, 0, 10}, {1.0f, 11, 10000}, {0.0f, kAnimBoneRangeEnd, 0}};
+    Sampler s(anim.Data());
+    s.track->boneCount = 14;   // two bones past the data's
+    for (AnimLocalPose& p : s.pose) p.rotation = qel::Vector3(7.0f, 7.0f, 7.0f);
+    s.At(0.0f, nullptr, ranges);
+    for (int b = 0; b <= 10; ++b) {
+        EXPECT_FLOAT_EQ(s.pose[b].rotation.x, 0.5f) << "half the default (0) plus half the sample, bone " << b;
+        EXPECT_FLOAT_EQ(s.pose[b].scale.x, 1.0f) << b;
+    }
+    EXPECT_FLOAT_EQ(s.pose[11].rotation.x, 1.0f);
+    EXPECT_FLOAT_EQ(s.pose[12].rotation.x, 0.0f) << "past the data: the default";
+    EXPECT_FLOAT_EQ(s.pose[14].rotation.x, 7.0f) << "past the track's span: untouched";
+}
+
+struct ExtraLog {
+    static inline std::vector<std::pair<uint32_t, qel::Vector4>> params;
+    static inline std::vector<qel::Vector4> boneVectors;
+    static void Param(Instance*, uint32_t index, const float v[4]) {
+        params.push_back({index, qel::Vector4(v[0], v[1], v[2], v[3])});
+    }
+    static void Vectors(Instance*, const qel::Vector4* v, int32_t count, uint32_t mask) {
+        EXPECT_EQ(mask, 15u);
+        boneVectors.assign(v, v + count);
+    }
+};
+
+TEST(AnimSampling, ExtraChannelsSetAMaterialParameterAndABoneVector) {
+    AnimationSpec spec;
+    spec.keyCount = 2;
+    spec.bones.resize(3);
+    spec.extras = {{1, 2, PerKey({2.0f, 4.0f})}, {-2, 4, Constant(7.0f)}};
+    const Anim anim(spec);
+    std::string why;
+    ASSERT_TRUE(anim.Check(&why)) << why;
+    AnimInstanceHooks hooks;
+    hooks.setModelParam = &ExtraLog::Param;
+    hooks.setBoneVectors = &ExtraLog::Vectors;
+    ANIM_SetInstanceHooks(hooks);
+    alignas(16) unsigned char owner[64] = {};
+    Sampler s(anim.Data());
+    s.processor.instance = reinterpret_cast<Instance*>(owner);
+    s.At(150.0f);
+    ASSERT_EQ(ExtraLog::params.size(), 1u);
+    EXPECT_EQ(ExtraLog::params[0].first, 0u);
+    EXPECT_FLOAT_EQ(ExtraLog::params[0].second.y, 3.0f);
+    ASSERT_EQ(ExtraLog::boneVectors.size(), 3u);
+    EXPECT_FLOAT_EQ(ExtraLog::boneVectors[2].w, 7.0f);
+    EXPECT_FLOAT_EQ(ExtraLog::boneVectors[0].w, 0.0f);
+    ANIM_SetInstanceHooks(AnimInstanceHooks{});
+}
+
+TEST(AnimSampling, BonesOutsideTheUpdateMaskKeepTheirPose) {
+    AnimationSpec spec;
+    spec.keyCount = 1;
+    spec.bones.resize(2);
+    spec.bones[0].channels[0] = Constant(1.0f);
+    spec.bones[1].channels[0] = Constant(1.0f);
+    const Anim anim(spec);
+    static const uint32_t kOnlyBone1 = 0x2;
+    AnimInstanceHooks hooks;
+    hooks.getBoneMask = [](const Instance*) { return &kOnlyBone1; };
+    ANIM_SetInstanceHooks(hooks);
+    alignas(16) unsigned char owner[64] = {};
+    Sampler s(anim.Data());
+    s.processor.instance = reinterpret_cast<Instance*>(owner);
+    s.pose[0].rotation.x = 5.0f;
+    s.At(0.0f);
+    EXPECT_FLOAT_EQ(s.pose[0].rotation.x, 5.0f);
+    EXPECT_FLOAT_EQ(s.pose[1].rotation.x, 1.0f);
+    ANIM_SetInstanceHooks(AnimInstanceHooks{});
+}
+
+TEST(AnimSampling, RootReadersSeeBoneZeroOnly) {
+    AnimBoneSpec root;
+    root.channels[0] = Constant(0.0f);
+    EXPECT_FALSE(AnimationData::IsRootAnimated(Anim(OneBone(3, 0, root)).Data())) << "a constant 0 is not animated";
+    root.channels[6] = PerKey({10.0f, 20.0f, 30.0f});
+    const Anim moving(OneBone(3, 0, root));
+    EXPECT_TRUE(AnimationData::IsRootAnimated(moving.Data()));
+    EXPECT_FLOAT_EQ(SampleRootTranslation(moving.Data(), 0.0f).x, 0.0f);
+    EXPECT_FLOAT_EQ(SampleRootTranslation(moving.Data(), 50.0f).x, 5.0f) << "half of key 0 from zero";
+    EXPECT_FLOAT_EQ(SampleRootTranslation(moving.Data(), 150.0f).x, 15.0f);
+    EXPECT_FLOAT_EQ(SampleRootTranslation(moving.Data(), 99999.0f).x, 30.0f) << "past the end: the last key";
+    qel::Quat q;
+    qel::Vector3 t;
+    SampleRootTrack(moving.Data(), 250.0f, q, t);
+    EXPECT_FLOAT_EQ(t.x, 25.0f);
+    EXPECT_FLOAT_EQ(q.w, 1.0f);
+}
+
+TEST(AnimSampling, BlendCurveInterpolatesItsSamples) {
+    struct {
+        int32_t count;
+        float samples[3];
+    } curve{3, {0.0f, 1.0f, 4.0f}};
+    const auto* c = reinterpret_cast<const BlendCurve*>(&curve);
+    EXPECT_FLOAT_EQ(BlendCurve::Evaluate(c, 0.25f), 0.5f);
+    EXPECT_FLOAT_EQ(BlendCurve::Evaluate(c, 0.75f), 2.5f);
+    EXPECT_FLOAT_EQ(BlendCurve::Evaluate(c, 1.0f), 4.0f) << "the last sample, nothing read past it";
+    EXPECT_FLOAT_EQ(BlendCurve::Evaluate(c, 3.0f), 4.0f);
+    EXPECT_FLOAT_EQ(BlendCurve::Evaluate(nullptr, 0.3f), 0.3f);
+}
+
+// ---- Damaged records -----------------------------------------------------
+
+struct Damage {
+    const char* what;
+    void (*apply)(datagen::Bytes& bytes);
+};
+
+TEST(AnimDataCheck, RefusesRecordsTheSamplerCouldNotReadSafely) {
+    AnimationSpec spec;
+    spec.keyCount = 4;
+    spec.bones.resize(2);
+    spec.bones[1].channels[2] = PerKey({1, 2, 3, 4});
+    spec.bones[1].channels[8] = AnimChannelSpec{kAnimChannelRunLength, {0.0f, 1.0f, 2.0f}, {2, 1}};
+    spec.extras = {{-1, 1, Constant(1.0f)}};
+    const datagen::Bytes good = datagen::BuildAnimationData(spec);
+    ASSERT_TRUE(AnimationData_Check(good.data(), good.size(), nullptr));
+    auto put16 = [](datagen::Bytes& b, size_t at, int16_t v) { std::memcpy(b.data() + at, &v, 2); };
+    auto put32 = [](datagen::Bytes& b, size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    const uint32_t channels = 0x44 + [&] { int32_t v; std::memcpy(&v, good.data() + 0x44, 4); return v; }();
+    const uint32_t runRecord = channels + 4 + 16;
+    const Damage cases[] = {
+        {"truncated", [](datagen::Bytes& b) { b.resize(b.size() - 4); }},
+        {"header only", [](datagen::Bytes& b) { b.resize(0x40); }},
+        {"key count 0", [](datagen::Bytes& b) { b[0x32] = 0; b[0x33] = 0; }},
+        {"frame time 0", [](datagen::Bytes& b) { b[0x34] = 0; b[0x35] = 0; }},
+        {"251 bones", [](datagen::Bytes& b) { b[0x36] = 251; }},
+        {"mask not at 0x48", [](datagen::Bytes& b) { b[0x37] = 2; }},
+        {"channel offset negative", [](datagen::Bytes& b) { std::memset(b.data() + 0x44, 0xFF, 4); }},
+        {"channel offset past the end", [](datagen::Bytes& b) { b[0x46] = 0x10; }},
+        {"extra offset past the end", [](datagen::Bytes& b) { b[0x3E] = 0x10; }},
+        {"position offset past the end", [](datagen::Bytes& b) { b[0x42] = 0x10; }},
+        {"streams past the end", [](datagen::Bytes& b) { b[0x36] = 250; }},
+    };
+    for (const Damage& d : cases) {
+        datagen::Bytes bytes = good;
+        d.apply(bytes);
+        std::string why;
+        EXPECT_FALSE(AnimationData_Check(bytes.data(), bytes.size(), &why)) << d.what;
+        EXPECT_FALSE(why.empty()) << d.what;
+    }
+    struct Field {
+        const char* what;
+        size_t at;
+        int width;
+        int32_t value;
+    };
+    const Field fields[] = {
+        {"kind 3", channels, 2, 3},
+        {"run-length with one value", runRecord + 2, 2, 1},
+        {"a run of 0", runRecord + 5, 1, 0},
+        {"runs ending before the last key", runRecord + 4, 1, 1},
+        {"extra target 9", good.size() - 12, 2, 9},
+        {"extra bone target at the bone count", good.size() - 12, 2, -2},
+    };
+    for (const Field& f : fields) {
+        datagen::Bytes bytes = good;
+        if (f.width == 1) bytes[f.at] = static_cast<uint8_t>(f.value);
+        if (f.width == 2) put16(bytes, f.at, static_cast<int16_t>(f.value));
+        if (f.width == 4) put32(bytes, f.at, f.value);
+        EXPECT_FALSE(AnimationData_Check(bytes.data(), bytes.size(), nullptr)) << f.what;
+    }
+}
+
+}  // namespace
