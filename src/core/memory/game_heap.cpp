@@ -11,6 +11,7 @@
 
 #include "core/memory/allocator_channel.h"
 #include "core/memory/heap_poison.h"
+#include "core/memory/prefetch.h"
 
 namespace qel {
 
@@ -356,6 +357,10 @@ private:
 
 void OSHeapWithSmallPoolAllocator::ReleasePending(GameHeapThreadCache& tc) {
     if (!tc.pendingCount) return;
+    // Each release reads the header of the chunk behind the block, far from
+    // anything touched lately: ask for all of them before the first is needed.
+    for (uint32_t i = 0; i < tc.pendingCount; ++i)
+        PrefetchForWrite(static_cast<uint8_t*>(tc.pending[i]) + Heap::ChunkSizeOfBlock(tc.pending[i]) - 4);
     ArenaReleaser releaser(*this);
     for (uint32_t i = 0; i < tc.pendingCount; ++i) releaser.Release(tc.pending[i]);
     tc.pendingCount = 0;
