@@ -64,7 +64,8 @@ struct GameHeapThreadCache {
     } classes[kClassCount];
     uint32_t pendingCount;
     void* pending[kPendingFreeMax];
-    uint32_t arena;  // index + 1 of the arena the thread allocates from; 0: none yet
+    uint32_t arena;     // index + 1 of the arena the thread allocates from; 0: none yet
+    uint32_t bulkFree;  // freeing many blocks in a row: the class caches stay empty
 };
 
 namespace {
@@ -494,6 +495,10 @@ void* OSHeapWithSmallPoolAllocator::Pool1Miss(size_t size) {
     GameHeapThreadCache& tc = t_cache;
     if (GetSmallArenaCount() > 0) {
         CacheUsable(tc);  // a thread that takes an arena must give it up when it ends
+        // The blocks waiting to go back go first: the request may fit where
+        // they and their neighbours join.
+        tc.bulkFree = 0;
+        ReleasePending(tc);
         bool flushed = false;
         for (;;) {
             SmallBlockArena& arena = ThreadArena(tc);
@@ -597,7 +602,7 @@ void OSHeapWithSmallPoolAllocator::CachedFree(void* block) {
             ArenaFreeLocked(*arena, block);
             return;
         }
-        if (index >= kFirstCachedClass && index < kClassCount) {
+        if (index >= kFirstCachedClass && index < kClassCount && !tc.bulkFree) {
             auto& cls = tc.classes[index];
             if (cls.count < ClassLimit(index) && tc.pool1Bytes + nb <= kPool1CacheBytes) {
                 StoreLink(block, cls.head);
@@ -608,7 +613,14 @@ void OSHeapWithSmallPoolAllocator::CachedFree(void* block) {
             }
         }
         tc.pending[tc.pendingCount++] = block;
-        if (tc.pendingCount == kPendingFreeMax) ReleasePending(tc);
+        // A full batch means the thread is freeing many blocks at once: what
+        // its caches hold goes back too, and until it allocates again its
+        // frees skip the caches, so the arena can join the blocks with their
+        // neighbours rather than keep holes of them.
+        if (tc.pendingCount == kPendingFreeMax) {
+            ReleaseCachedArenaBlocks(tc);
+            tc.bulkFree = 1;
+        }
         return;
     }
     std::lock_guard<HeapLock> hold(m_lock);
