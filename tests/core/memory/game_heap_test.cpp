@@ -469,6 +469,7 @@ TEST(GameHeapThreads, AThreadThatEndsHoldingCachedBlocksGivesBackEveryOne) {
     // Makes sure the pools and an arena for a second thread exist before counting.
     std::thread([&] { heap.Free(heap.Alloc(100, kMemTagMisc)); }).join();
     const HeapCensus before = HeapCensus::Take(heap);
+    int32_t heldAtExit = 0;
     std::thread([&] {
         std::vector<void*> blocks;
         // More than the caches keep of each route, so blocks end up in the
@@ -479,8 +480,16 @@ TEST(GameHeapThreads, AThreadThatEndsHoldingCachedBlocksGivesBackEveryOne) {
         }
         for (size_t i = 0; i < blocks.size(); i += 2) heap.Free(blocks[i]);
         for (size_t i = 1; i < blocks.size(); i += 2) heap.Free(blocks[i]);
+        // A few more, freed one by one: they stay in the per-size caches.
+        blocks.clear();
+        for (int i = 0; i < 40; ++i) blocks.push_back(heap.Alloc(100 + 40 * i, kMemTagMisc));
+        for (void* b : blocks) heap.Free(b);
+        for (int i = 0; i < heap.GetSmallArenaCount(); ++i) heldAtExit += heap.GetSmallArena(i)->GetLiveBlockCount();
     }).join();
     const HeapCensus after = HeapCensus::Take(heap);
+    int32_t liveBefore = 0;
+    for (int i = 0; i < before.arenas; ++i) liveBefore += before.arenaLive[i];
+    EXPECT_GT(heldAtExit, liveBefore) << "the thread ended with blocks in its caches";
     EXPECT_EQ(after.arenas, before.arenas) << "the ended thread's arena was reused";
     EXPECT_EQ(after.osLive, before.osLive);
     EXPECT_EQ(after.pool0Free, before.pool0Free);
