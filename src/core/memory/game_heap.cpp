@@ -163,6 +163,12 @@ OSHeapWithSmallPoolAllocator::OSHeapWithSmallPoolAllocator(uint32_t alignmentReq
         heap_poison::Poison(reinterpret_cast<void*>(m_reservationBase), os.GetCommittedEnd() - m_reservationBase);
     }
     if (m_useThreadCache) {
+        // As many arenas as processors can run threads at once (at least two):
+        // more would only hold more memory apart.
+        cpu_set_t usable;
+        const long processors = sched_getaffinity(0, sizeof usable, &usable) == 0 ? CPU_COUNT(&usable)
+                                                                                  : sysconf(_SC_NPROCESSORS_ONLN);
+        m_arenaLimit = processors < 2 ? 2 : (processors > kMaxSmallArenas ? kMaxSmallArenas : int(processors));
         s_cacheOwner = this;
         pthread_key_create(&s_cacheKey, &ThreadCacheExit);
         // A child forked while another thread holds a lock would never get it.
@@ -248,7 +254,7 @@ MemHeapAllocator* OSHeapWithSmallPoolAllocator::GetSmallArena(int index) const {
 SmallBlockArena* OSHeapWithSmallPoolAllocator::MakeArena() {
     // Called with the choice lock held, which orders the arenas' publication.
     const int count = m_arenaCount.load(std::memory_order_relaxed);
-    if (count == 0 || count >= kMaxSmallArenas) return nullptr;
+    if (count == 0 || count >= m_arenaLimit) return nullptr;
     void* record = TryAllocAligned(alignof(SmallBlockArena), sizeof(SmallBlockArena) + sizeof(MemHeapAllocator));
     if (!record) return nullptr;
     void* block = TryAllocAligned(16, kPool1Bytes);

@@ -7,10 +7,10 @@
 // guards pool 0 and the OS heap, and pool 1 has a lock of its own. The
 // registry's instance keeps per-thread caches of recently freed pool blocks in
 // front of those locks, and gives threads that allocate at the same time small-
-// block heaps of their own (arenas): pool 1 is the first, and up to
-// kMaxSmallArenas - 1 more of the same size are carved from the OS heap as
-// threads need them, each with its own lock, so threads seldom wait for one
-// another. A block may be freed on any thread: it goes back to the arena it
+// block heaps of their own (arenas): pool 1 is the first, and more of the same
+// size are carved from the OS heap as threads need them (up to one per
+// processor, at most kMaxSmallArenas), each with its own lock, so threads
+// seldom wait for one another. A block may be freed on any thread: it goes back to the arena it
 // came from. Arenas are never given back; an arena whose threads have ended is
 // handed to the next thread that needs one. A block sitting in a thread's cache
 // still counts as live for its pool's IsAllocatedBlock and statistics until the
@@ -217,6 +217,7 @@ private:
     size_t m_reservationSize;
     // Arenas are published by their count: an entry below it never changes.
     std::atomic<int> m_arenaCount{0};
+    int m_arenaLimit = 1;  // private instances keep to pool 1
     std::atomic<uintptr_t> m_arenaBegin[kMaxSmallArenas] = {};
     SmallBlockArena* m_arenas[kMaxSmallArenas] = {};
     // The lock and what only its holder touches.
