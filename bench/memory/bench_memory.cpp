@@ -188,8 +188,8 @@ MEMORY_PAIR(Large2KTo1M, Large);
 
 // The mixed workloads on several threads at once: the cost of making the
 // default allocator safe for concurrent use. Short-lived batches stay within
-// the per-thread caches; 4 x 4096 live blocks overflow them and pool 1, so
-// every request meets the shared lock.
+// the per-thread caches; 4 x 4096 live blocks overflow them and one arena's
+// 8 MB, so each thread works in a small-block arena of its own.
 void Engine_Mixed17To2048_Threads(benchmark::State& state) {
     BatchBenchmark<EngineNew>(state, Mixed());
 }

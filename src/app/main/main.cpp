@@ -9,6 +9,8 @@
 #include "app/shell/main_loop.h"
 #include "app/shell/startup.h"
 #include "app/shell/user_data_request.h"
+#include "platform/os/clock.h"
+#include "platform/window/window_system.h"
 #include "render/layer/render_layer.h"
 
 namespace {
@@ -36,6 +38,10 @@ int main(int argc, char** argv) {
         commandLine += argv[i];
     }
     const char* data = std::getenv("VEMRA_DATA");
+    // Headless, the game's clock is driven by its passes rather than by wall
+    // time: a run costs only its CPU time, and the same data and input give the
+    // same run. Windowed runs keep real time.
+    if (qel::IsHeadless()) qel::StartDrivenClock();
     StartupHost::InstallFatalErrorHooks();
     InstallGameOptions();
     InstallFrameTimerServices();

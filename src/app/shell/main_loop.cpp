@@ -18,6 +18,7 @@
 #include "app/text/local_str.h"
 #include "core/memory/stream_heaps.h"
 #include "core/tracker/frame_timer.h"
+#include "platform/os/clock.h"
 #include "core/tracker/game_tracker.h"
 #include "core/util/global_byte_vars.h"
 #include "data/fs/multi_file_system.h"
@@ -571,6 +572,9 @@ int MainLoop() {
         if (g_passLimit != 0 && ++passes >= g_passLimit) SetQuitRequest(true);
         const bool keepRunning = FrameUpdate(s.FrameStep());
         if (!keepRunning || IsQuitRequested()) break;
+        // A driven clock (headless runs) moves one nominal step per pass: the
+        // next pass measures exactly that, whatever the pass cost.
+        if (qel::IsTestClockSet()) qel::AdvanceDrivenClockOneStep();
     }
     if (g_passLimit != 0) {
         const StreamUnit* mainUnit = STREAM_GetStreamUnitWithID(gGT.currentUnitId);

@@ -11,6 +11,7 @@
 #include "input/input_devices.h"
 #include "input/pad_state.h"
 #include "net/network_manager.h"
+#include "platform/os/clock.h"
 #include "platform/os/instance_lock.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
@@ -27,7 +28,7 @@ bool g_windowOpenGL = false;
 bool g_quitSeen = false;
 uint8_t g_inactive = 0;
 MainWindowListener g_listener = nullptr;
-std::chrono::steady_clock::time_point g_lastPadPoll{};
+int64_t g_lastPadPoll = 0;  // platform clock ticks
 bool g_padsPolled = false;
 uint8_t g_padConnected[4] = {};
 
@@ -267,8 +268,9 @@ int PumpMessages() {
 
 bool PollPadConnections() {
     if (!XInputAvailable()) return false;
-    const auto now = std::chrono::steady_clock::now();
-    if (g_padsPolled && now - g_lastPadPoll < std::chrono::milliseconds(500)) return false;
+    // On the platform clock, so a driven (headless) run polls on the same passes every time.
+    const int64_t now = qel::QueryClockTicks();
+    if (g_padsPolled && now - g_lastPadPoll < qel::QueryClockFrequency() / 2) return false;
     g_padsPolled = true;
     g_lastPadPoll = now;
     bool changed = false;

@@ -11,6 +11,7 @@
 
 #include "core/memory/allocator_channel.h"
 #include "core/memory/heap_poison.h"
+#include "core/memory/prefetch.h"
 
 namespace qel {
 
@@ -63,6 +64,8 @@ struct GameHeapThreadCache {
     } classes[kClassCount];
     uint32_t pendingCount;
     void* pending[kPendingFreeMax];
+    uint32_t arena;     // index + 1 of the arena the thread allocates from; 0: none yet
+    uint32_t bulkFree;  // freeing many blocks in a row: the class caches stay empty
 };
 
 namespace {
@@ -75,36 +78,28 @@ void FlushGameHeapThreadCache(void* cache) {
     auto* tc = static_cast<GameHeapThreadCache*>(cache);
     OSHeapWithSmallPoolAllocator* heap = s_cacheOwner;
     if (!tc || !heap) return;
-    {
+    if (tc->pool0Head) {
         std::lock_guard<HeapLock> hold(heap->m_lock);
         for (void* b = tc->pool0Head; b;) {
             void* next = LoadLink(b);
             heap->m_pool0->FixedAllocator::Free(b);
             b = next;
         }
-        for (auto& cls : tc->classes) {
-            for (void* b = cls.head; b;) {
-                void* next = LoadLink(b);
-                heap->Pool1FreeLocked(b);
-                b = next;
-            }
-            cls.head = nullptr;
-            cls.count = 0;
-        }
-        heap->ReleasePendingLocked(*tc);
     }
     tc->pool0Head = nullptr;
     tc->pool0Count = 0;
-    tc->pool1Bytes = 0;
+    heap->ReleaseCachedArenaBlocks(*tc);
 }
-
-namespace {
 
 void ThreadCacheExit(void* cache) {
     FlushGameHeapThreadCache(cache);
+    auto* tc = static_cast<GameHeapThreadCache*>(cache);
+    if (s_cacheOwner) s_cacheOwner->DetachThread(*tc);
     // Frees later in this thread's exit go straight to the pools.
-    static_cast<GameHeapThreadCache*>(cache)->state = kCacheRetired;
+    tc->state = kCacheRetired;
 }
+
+namespace {
 
 // Returns whether the calling thread may keep blocks in its cache.
 inline bool CacheUsable(GameHeapThreadCache& tc) {
@@ -168,25 +163,54 @@ OSHeapWithSmallPoolAllocator::OSHeapWithSmallPoolAllocator(uint32_t alignmentReq
         heap_poison::Poison(reinterpret_cast<void*>(m_reservationBase), os.GetCommittedEnd() - m_reservationBase);
     }
     if (m_useThreadCache) {
+        // As many arenas as processors can run threads at once (at least two):
+        // more would only hold more memory apart.
+        cpu_set_t usable;
+        const long processors = sched_getaffinity(0, sizeof usable, &usable) == 0 ? CPU_COUNT(&usable)
+                                                                                  : sysconf(_SC_NPROCESSORS_ONLN);
+        m_arenaLimit = processors < 2 ? 2 : (processors > kMaxSmallArenas ? kMaxSmallArenas : int(processors));
         s_cacheOwner = this;
         pthread_key_create(&s_cacheKey, &ThreadCacheExit);
-        // A child forked while another thread holds the lock would never get it.
-        pthread_atfork([] { s_cacheOwner->m_lock.lock(); }, [] { s_cacheOwner->m_lock.unlock(); },
-                       [] { s_cacheOwner->m_lock.unlock(); });
+        // A child forked while another thread holds a lock would never get it.
+        pthread_atfork(&LockAllForFork, &UnlockAllAfterFork, &UnlockAllAfterFork);
     }
+}
+
+void OSHeapWithSmallPoolAllocator::LockAllForFork() {
+    OSHeapWithSmallPoolAllocator* heap = s_cacheOwner;
+    heap->m_arenaChoiceLock.lock();
+    const int count = heap->GetSmallArenaCount();
+    for (int i = 0; i < count; ++i) heap->m_arenas[i]->lock.lock();
+    heap->m_lock.lock();
+}
+
+void OSHeapWithSmallPoolAllocator::UnlockAllAfterFork() {
+    OSHeapWithSmallPoolAllocator* heap = s_cacheOwner;
+    heap->m_lock.unlock();
+    const int count = heap->GetSmallArenaCount();
+    for (int i = count - 1; i >= 0; --i) heap->m_arenas[i]->lock.unlock();
+    heap->m_arenaChoiceLock.unlock();
 }
 
 OSHeapWithSmallPoolAllocator::~OSHeapWithSmallPoolAllocator() {
     FixedAllocator* pool0 = m_pool0;
-    MemHeapAllocator* pool1 = m_pool1;
+    const int arenas = m_arenaCount.exchange(0);
     m_poolsState.store(0);
     m_pool0Span.store(0);
-    m_pool1Span.store(0);
     m_pool0 = nullptr;
     m_pool1 = nullptr;
     if (pool0) pool0->~FixedAllocator();  // its chunk goes back to the OS heap
-    if (pool1) pool1->~MemHeapAllocator();
-    if (m_pool1Block) GameHeapAllocator::Free(m_pool1Block);
+    // Arenas made for threads keep their record in a block of their own.
+    for (int i = arenas - 1; i >= 0; --i) {
+        SmallBlockArena* arena = m_arenas[i];
+        m_arenas[i] = nullptr;
+        if (arena->heap) arena->heap->~MemHeapAllocator();
+        if (arena->block) GameHeapAllocator::Free(arena->block);
+        if (arena != &m_arena0) {
+            arena->~SmallBlockArena();
+            GameHeapAllocator::Free(arena);
+        }
+    }
 }
 
 void OSHeapWithSmallPoolAllocator::CreateSmallBlockPools() {
@@ -203,11 +227,13 @@ void OSHeapWithSmallPoolAllocator::CreateSmallBlockPools() {
         m_pool0Begin.store(reinterpret_cast<uintptr_t>(pool0->GetNewestChunkFirstBlock()), std::memory_order_relaxed);
         m_pool0Span.store(pool0->GetNewestChunkBytes(), std::memory_order_relaxed);
     }
-    m_pool1Block = AllocAligned(16, kPool1Bytes, kMemTagAlloc);
-    if (m_pool1Block) {
-        m_pool1 = new (m_pool1Storage) MemHeapAllocator(m_pool1Block, kPool1Bytes, 16);
-        m_pool1Begin.store(reinterpret_cast<uintptr_t>(m_pool1Block), std::memory_order_relaxed);
-        m_pool1Span.store(kPool1Bytes, std::memory_order_relaxed);
+    void* block = AllocAligned(16, kPool1Bytes, kMemTagAlloc);
+    if (block) {
+        m_pool1 = new (m_pool1Storage) MemHeapAllocator(block, kPool1Bytes, 16);
+        m_arena0.heap = m_pool1;
+        m_arena0.block = block;
+        m_arenas[0] = &m_arena0;
+        m_arenaBegin[0].store(reinterpret_cast<uintptr_t>(block), std::memory_order_relaxed);
     }
     // The pools' memory came out as blocks; until the pools hand it out again
     // none of it is addressable.
@@ -215,9 +241,73 @@ void OSHeapWithSmallPoolAllocator::CreateSmallBlockPools() {
         if (m_pool0Span.load(std::memory_order_relaxed))
             heap_poison::Poison(reinterpret_cast<void*>(m_pool0Begin.load(std::memory_order_relaxed)),
                                 m_pool0Span.load(std::memory_order_relaxed));
-        if (m_pool1Block) heap_poison::Poison(m_pool1Block, kPool1Bytes);
+        if (block) heap_poison::Poison(block, kPool1Bytes);
     }
+    if (block) m_arenaCount.store(1, std::memory_order_release);
     m_poolsState.store(2, std::memory_order_release);
+}
+
+MemHeapAllocator* OSHeapWithSmallPoolAllocator::GetSmallArena(int index) const {
+    return index >= 0 && index < GetSmallArenaCount() ? m_arenas[index]->heap : nullptr;
+}
+
+SmallBlockArena* OSHeapWithSmallPoolAllocator::MakeArena() {
+    // Called with the choice lock held, which orders the arenas' publication.
+    const int count = m_arenaCount.load(std::memory_order_relaxed);
+    if (count == 0 || count >= m_arenaLimit) return nullptr;
+    void* record = TryAllocAligned(alignof(SmallBlockArena), sizeof(SmallBlockArena) + sizeof(MemHeapAllocator));
+    if (!record) return nullptr;
+    void* block = TryAllocAligned(16, kPool1Bytes);
+    if (!block) {
+        Free(record);
+        return nullptr;
+    }
+    auto* arena = new (record) SmallBlockArena;
+    arena->heap = new (static_cast<uint8_t*>(record) + sizeof(SmallBlockArena)) MemHeapAllocator(block, kPool1Bytes, 16);
+    arena->block = block;
+    if (m_poison) heap_poison::Poison(block, kPool1Bytes);
+    m_arenas[count] = arena;
+    m_arenaBegin[count].store(reinterpret_cast<uintptr_t>(block), std::memory_order_relaxed);
+    m_arenaCount.store(count + 1, std::memory_order_release);
+    return arena;
+}
+
+SmallBlockArena& OSHeapWithSmallPoolAllocator::ThreadArena(GameHeapThreadCache& tc) {
+    if (tc.arena) return *m_arenas[tc.arena - 1];
+    // A thread past its exit no longer counts as a user of any arena.
+    if (tc.state == kCacheRetired) return *m_arenas[0];
+    std::lock_guard<HeapLock> hold(m_arenaChoiceLock);
+    // The arena fewest threads use; a new one while every arena has a thread.
+    const int count = m_arenaCount.load(std::memory_order_relaxed);
+    int best = 0;
+    for (int i = 1; i < count; ++i)
+        if (m_arenas[i]->threads.load(std::memory_order_relaxed) < m_arenas[best]->threads.load(std::memory_order_relaxed))
+            best = i;
+    SmallBlockArena* arena = m_arenas[best];
+    if (arena->threads.load(std::memory_order_relaxed) > 0)
+        if (SmallBlockArena* fresh = MakeArena()) arena = fresh;
+    arena->threads.fetch_add(1, std::memory_order_relaxed);
+    for (int i = 0; i < m_arenaCount.load(std::memory_order_relaxed); ++i)
+        if (m_arenas[i] == arena) tc.arena = uint32_t(i + 1);
+    return *arena;
+}
+
+bool OSHeapWithSmallPoolAllocator::MoveToNewArena(GameHeapThreadCache& tc) {
+    if (tc.state == kCacheRetired) return false;
+    std::lock_guard<HeapLock> hold(m_arenaChoiceLock);
+    SmallBlockArena* fresh = MakeArena();
+    if (!fresh) return false;
+    if (tc.arena) m_arenas[tc.arena - 1]->threads.fetch_sub(1, std::memory_order_relaxed);
+    fresh->threads.fetch_add(1, std::memory_order_relaxed);
+    tc.arena = uint32_t(m_arenaCount.load(std::memory_order_relaxed));
+    return true;
+}
+
+void OSHeapWithSmallPoolAllocator::DetachThread(GameHeapThreadCache& tc) {
+    if (!tc.arena) return;
+    std::lock_guard<HeapLock> hold(m_arenaChoiceLock);
+    m_arenas[tc.arena - 1]->threads.fetch_sub(1, std::memory_order_relaxed);
+    tc.arena = 0;
 }
 
 void OSHeapWithSmallPoolAllocator::EmitReport(const PendingReport& report) const {
@@ -232,24 +322,72 @@ void* OSHeapWithSmallPoolAllocator::OSHeapAllocLocked(size_t size) {
     return GameHeapAllocator::TryAlloc(size, kMemTagMisc);
 }
 
-void* OSHeapWithSmallPoolAllocator::Pool1TryLocked(size_t size, MemTag tag) {
-    // A full pool fails every request at least as large as one it failed, until
-    // something goes back to it: skip the walk of its bins for those.
+void* OSHeapWithSmallPoolAllocator::ArenaTryLocked(SmallBlockArena& arena, size_t size, MemTag tag) {
+    // A full arena fails every request at least as large as one it failed,
+    // until something goes back to it: skip the walk of its bins for those.
     const uint32_t nb = Pool1ChunkSize(size);
-    if (nb >= m_pool1FailedChunk) return nullptr;
-    void* block = m_pool1->GameHeapAllocator::TryAlloc(size, tag);
-    if (!block) m_pool1FailedChunk = nb;
+    if (nb >= arena.failedChunk) return nullptr;
+    void* block = arena.heap->GameHeapAllocator::TryAlloc(size, tag);
+    if (!block) arena.failedChunk = nb;
     return block;
 }
 
-void OSHeapWithSmallPoolAllocator::Pool1FreeLocked(void* block) {
-    m_pool1FailedChunk = kNoFailedChunk;
-    m_pool1->GameHeapAllocator::Free(block);
+void OSHeapWithSmallPoolAllocator::ArenaFreeLocked(SmallBlockArena& arena, void* block) {
+    arena.failedChunk = SmallBlockArena::kNoFailedChunk;
+    arena.heap->GameHeapAllocator::Free(block);
 }
 
-void OSHeapWithSmallPoolAllocator::ReleasePendingLocked(GameHeapThreadCache& tc) {
-    for (uint32_t i = 0; i < tc.pendingCount; ++i) Pool1FreeLocked(tc.pending[i]);
+// Gives blocks back to their arenas, holding one arena's lock for as long as
+// the blocks that follow are that arena's too.
+class OSHeapWithSmallPoolAllocator::ArenaReleaser {
+public:
+    explicit ArenaReleaser(OSHeapWithSmallPoolAllocator& heap) : m_heap(heap) {}
+    ~ArenaReleaser() {
+        if (m_held) m_held->lock.unlock();
+    }
+    ArenaReleaser(const ArenaReleaser&) = delete;
+    ArenaReleaser& operator=(const ArenaReleaser&) = delete;
+    void Release(void* block) {
+        SmallBlockArena* arena = m_heap.ArenaOf(reinterpret_cast<uintptr_t>(block));
+        if (arena != m_held) {
+            if (m_held) m_held->lock.unlock();
+            arena->lock.lock();
+            m_held = arena;
+        }
+        m_heap.ArenaFreeLocked(*arena, block);
+    }
+
+private:
+    OSHeapWithSmallPoolAllocator& m_heap;
+    SmallBlockArena* m_held = nullptr;
+};
+
+void OSHeapWithSmallPoolAllocator::ReleasePending(GameHeapThreadCache& tc) {
+    if (!tc.pendingCount) return;
+    // Each release reads the header of the chunk behind the block, far from
+    // anything touched lately: ask for all of them before the first is needed.
+    for (uint32_t i = 0; i < tc.pendingCount; ++i)
+        PrefetchForWrite(static_cast<uint8_t*>(tc.pending[i]) + Heap::ChunkSizeOfBlock(tc.pending[i]) - 4);
+    ArenaReleaser releaser(*this);
+    for (uint32_t i = 0; i < tc.pendingCount; ++i) releaser.Release(tc.pending[i]);
     tc.pendingCount = 0;
+}
+
+void OSHeapWithSmallPoolAllocator::ReleaseCachedArenaBlocks(GameHeapThreadCache& tc) {
+    {
+        ArenaReleaser releaser(*this);
+        for (auto& cls : tc.classes) {
+            for (void* b = cls.head; b;) {
+                void* next = LoadLink(b);
+                releaser.Release(b);
+                b = next;
+            }
+            cls.head = nullptr;
+            cls.count = 0;
+        }
+    }
+    tc.pool1Bytes = 0;
+    ReleasePending(tc);
 }
 
 void* OSHeapWithSmallPoolAllocator::RouteLocked(size_t size, MemTag tag, PendingReport* report) {
@@ -261,7 +399,9 @@ void* OSHeapWithSmallPoolAllocator::RouteLocked(size_t size, MemTag tag, Pending
         }
     }
     if (size <= kPool1MaxRequest && m_pool1) {
-        if (void* block = Pool1TryLocked(size, tag)) return block;
+        // Private instances only: their one arena is taken under the heap's lock.
+        std::lock_guard<HeapLock> hold(m_arena0.lock);
+        if (void* block = ArenaTryLocked(m_arena0, size, tag)) return block;
         if (!m_pool1Reported) {
             m_pool1Reported = true;
             report->pool = 1;
@@ -345,38 +485,58 @@ void* OSHeapWithSmallPoolAllocator::RefillPool0(size_t size) {
                 ++tc.pool0Count;
             }
         }
-        if (!block) block = RouteLocked(size, kMemTagMisc, &report);
+        if (block) return block;
+        if (!m_pool0Reported) {
+            m_pool0Reported = true;
+            report.pool = 0;
+        }
     }
     EmitReport(report);
-    return block;
+    // A full pool 0 overflows into the arenas.
+    return Pool1Miss(size);
 }
 
 void* OSHeapWithSmallPoolAllocator::Pool1Miss(size_t size) {
     EnsurePools();
     GameHeapThreadCache& tc = t_cache;
+    if (GetSmallArenaCount() > 0) {
+        CacheUsable(tc);  // a thread that takes an arena must give it up when it ends
+        // The blocks waiting to go back go first: the request may fit where
+        // they and their neighbours join.
+        tc.bulkFree = 0;
+        ReleasePending(tc);
+        bool flushed = false;
+        for (;;) {
+            SmallBlockArena& arena = ThreadArena(tc);
+            void* block;
+            {
+                std::lock_guard<HeapLock> hold(arena.lock);
+                block = ArenaTryLocked(arena, size, kMemTagMisc);
+            }
+            if (block) return block;
+            if (!flushed && (tc.pool1Bytes != 0 || tc.pendingCount != 0)) {
+                // Blocks this thread holds may be what the arena lacks.
+                ReleaseCachedArenaBlocks(tc);
+                flushed = true;
+                continue;
+            }
+            if (!MoveToNewArena(tc)) break;
+        }
+    }
+    // Every arena this thread can have is full: the OS heap serves it.
     PendingReport report;
-    void* block = nullptr;
+    void* block;
     {
         std::lock_guard<HeapLock> hold(m_lock);
-        if (m_pool1) {
-            block = Pool1TryLocked(size, kMemTagMisc);
-            if (!block && (tc.pool1Bytes != 0 || tc.pendingCount != 0)) {
-                // Blocks this thread holds may be what the pool lacks.
-                ReleasePendingLocked(tc);
-                for (auto& cls : tc.classes) {
-                    for (void* b = cls.head; b;) {
-                        void* next = LoadLink(b);
-                        Pool1FreeLocked(b);
-                        b = next;
-                    }
-                    cls.head = nullptr;
-                    cls.count = 0;
-                }
-                tc.pool1Bytes = 0;
-                block = Pool1TryLocked(size, kMemTagMisc);
-            }
+        if (m_pool1 && !m_pool1Reported) {
+            m_pool1Reported = true;
+            report.pool = 1;
+            report.size = size;
+            const size_t capacity = m_pool1->GetCapacity();
+            const size_t inUse = m_pool1->GetBytesInUse();
+            report.freeSpace = capacity > inUse ? capacity - inUse : 0;
         }
-        if (!block) block = RouteLocked(size, kMemTagMisc, &report);
+        block = OSHeapAllocLocked(size);
     }
     EmitReport(report);
     return block;
@@ -411,10 +571,12 @@ void OSHeapWithSmallPoolAllocator::FreeLocked(void* block) {
     const uintptr_t a = reinterpret_cast<uintptr_t>(block);
     if (InPool0(a))
         m_pool0->FixedAllocator::Free(block);
-    else if (InPool1(a))
-        Pool1FreeLocked(block);
-    else
+    else if (InPool1(a)) {
+        std::lock_guard<HeapLock> hold(m_arena0.lock);
+        ArenaFreeLocked(m_arena0, block);
+    } else {
         GameHeapAllocator::Free(block);
+    }
 }
 
 void OSHeapWithSmallPoolAllocator::CachedFree(void* block) {
@@ -438,10 +600,15 @@ void OSHeapWithSmallPoolAllocator::CachedFree(void* block) {
         tc.pool0Count -= kPool0Batch;
         return;
     }
-    if (InPool1(a)) {
+    if (SmallBlockArena* arena = ArenaOf(a)) {
         const uint32_t nb = Heap::ChunkSizeOfBlock(block);
         const uint32_t index = nb >> 4;
-        if (index >= kFirstCachedClass && index < kClassCount && CacheUsable(tc)) {
+        if (!CacheUsable(tc)) {
+            std::lock_guard<HeapLock> hold(arena->lock);
+            ArenaFreeLocked(*arena, block);
+            return;
+        }
+        if (index >= kFirstCachedClass && index < kClassCount && !tc.bulkFree) {
             auto& cls = tc.classes[index];
             if (cls.count < ClassLimit(index) && tc.pool1Bytes + nb <= kPool1CacheBytes) {
                 StoreLink(block, cls.head);
@@ -451,15 +618,15 @@ void OSHeapWithSmallPoolAllocator::CachedFree(void* block) {
                 return;
             }
         }
-        if (CacheUsable(tc)) {
-            tc.pending[tc.pendingCount++] = block;
-            if (tc.pendingCount < kPendingFreeMax) return;
-            std::lock_guard<HeapLock> hold(m_lock);
-            ReleasePendingLocked(tc);
-            return;
+        tc.pending[tc.pendingCount++] = block;
+        // A full batch means the thread is freeing many blocks at once: what
+        // its caches hold goes back too, and until it allocates again its
+        // frees skip the caches, so the arena can join the blocks with their
+        // neighbours rather than keep holes of them.
+        if (tc.pendingCount == kPendingFreeMax) {
+            ReleaseCachedArenaBlocks(tc);
+            tc.bulkFree = 1;
         }
-        std::lock_guard<HeapLock> hold(m_lock);
-        Pool1FreeLocked(block);
         return;
     }
     std::lock_guard<HeapLock> hold(m_lock);
@@ -535,11 +702,11 @@ void* OSHeapWithSmallPoolAllocator::Realloc(void* block, size_t size) {
         Free(block);
         return moved;
     }
-    if (block && InPool1(a)) {
+    if (SmallBlockArena* arena = ArenaOf(a)) {
         if (size <= kPool1MaxRequest) {
-            std::lock_guard<HeapLock> hold(m_lock);
-            m_pool1FailedChunk = kNoFailedChunk;  // a shrink may free room
-            return m_pool1->Realloc(block, size);
+            std::lock_guard<HeapLock> hold(arena->lock);
+            arena->failedChunk = SmallBlockArena::kNoFailedChunk;  // a shrink may free room
+            return arena->heap->Realloc(block, size);
         }
         const size_t oldUsable = GetBlockSize(block);
         void* moved = Alloc(size, kMemTagMisc);
@@ -553,9 +720,12 @@ void* OSHeapWithSmallPoolAllocator::Realloc(void* block, size_t size) {
 
 bool OSHeapWithSmallPoolAllocator::IsAllocatedBlock(const void* address) const {
     const uintptr_t a = reinterpret_cast<uintptr_t>(address);
+    if (SmallBlockArena* arena = ArenaOf(a)) {
+        std::lock_guard<HeapLock> hold(arena->lock);
+        return arena->heap->IsAllocatedBlock(address);
+    }
     std::lock_guard<HeapLock> hold(m_lock);
     if (InPool0(a)) return m_pool0->IsAllocatedBlock(address);
-    if (InPool1(a)) return m_pool1->IsAllocatedBlock(address);
     return GameHeapAllocator::IsAllocatedBlock(address);
 }
 
@@ -563,9 +733,12 @@ size_t OSHeapWithSmallPoolAllocator::GetBlockSize(const void* block) const {
     const uintptr_t a = reinterpret_cast<uintptr_t>(block);
     // What was asked for: the bytes behind it are the red zone.
     if (m_poison && block && InReservation(a)) return heap_poison::AddressablePrefix(block, UsableBytes(block));
+    if (SmallBlockArena* arena = ArenaOf(a)) {
+        std::lock_guard<HeapLock> hold(arena->lock);
+        return arena->heap->GetBlockSize(block);
+    }
     std::lock_guard<HeapLock> hold(m_lock);
     if (InPool0(a)) return m_pool0->GetBlockSize(block);
-    if (InPool1(a)) return m_pool1->GetBlockSize(block);
     return GameHeapAllocator::GetBlockSize(block);
 }
 
@@ -605,14 +778,17 @@ size_t OSHeapWithSmallPoolAllocator::GetBytesInUse() const {
 }
 
 OSHeapWithSmallPoolAllocator::Usage OSHeapWithSmallPoolAllocator::GetUsage() const {
-    std::lock_guard<HeapLock> hold(m_lock);
     Usage u{};
+    const int arenas = GetSmallArenaCount();
+    u.smallArenas = arenas;
+    for (int i = 0; i < arenas; ++i) {
+        std::lock_guard<HeapLock> hold(m_arenas[i]->lock);
+        u.pool1Committed += m_arenas[i]->heap->GetHeap()->GetCommittedBytes();
+        u.pool1PeakCommitted += m_arenas[i]->heap->GetHeap()->GetPeakCommittedBytes();
+    }
+    std::lock_guard<HeapLock> hold(m_lock);
     u.osCommitted = m_heap->GetCommittedBytes();
     u.osPeakCommitted = m_heap->GetPeakCommittedBytes();
-    if (m_pool1) {
-        u.pool1Committed = m_pool1->GetHeap()->GetCommittedBytes();
-        u.pool1PeakCommitted = m_pool1->GetHeap()->GetPeakCommittedBytes();
-    }
     if (m_pool0) u.pool0FreeBlocks = m_pool0->GetFreeCount();
     return u;
 }

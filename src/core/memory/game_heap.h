@@ -4,11 +4,18 @@
 // engine arena. A failed request on the registry's instance ends the process.
 //
 // Unlike the other heap allocators it is safe to use from any thread: one lock
-// guards the pools and the OS heap, and the registry's instance keeps per-thread
-// caches of recently freed pool blocks in front of that lock. A block sitting in
-// a thread's cache still counts as live for the pool's IsAllocatedBlock and
-// statistics until the cache gives it back (when it overflows, when its thread
-// ends, or on ReleaseThreadCache).
+// guards pool 0 and the OS heap, and pool 1 has a lock of its own. The
+// registry's instance keeps per-thread caches of recently freed pool blocks in
+// front of those locks, and gives threads that allocate at the same time small-
+// block heaps of their own (arenas): pool 1 is the first, and more of the same
+// size are carved from the OS heap as threads need them (up to one per
+// processor, at most kMaxSmallArenas), each with its own lock, so threads
+// seldom wait for one another. A block may be freed on any thread: it goes back to the arena it
+// came from. Arenas are never given back; an arena whose threads have ended is
+// handed to the next thread that needs one. A block sitting in a thread's cache
+// still counts as live for its pool's IsAllocatedBlock and statistics until the
+// cache gives it back (when it overflows, when its thread ends, or on
+// ReleaseThreadCache).
 //
 // In builds with VEMRA_HEAP_POISON the registry's instance marks what it does
 // not hand out for the sanitizer (heap_poison.h): each request gets a red zone
@@ -28,6 +35,7 @@
 namespace qel {
 
 struct GameHeapThreadCache;
+
 
 // The game heap's lock. A critical section is a few hundred instructions on
 // its own and a few microseconds when other cores hold the heap's cache lines,
@@ -52,6 +60,16 @@ private:
     void LockContended();
     void WakeOne();
     std::atomic<int> m_state{kFree};
+};
+
+// One small-block heap of the game heap and the lock that guards it.
+struct SmallBlockArena {
+    static constexpr uint32_t kNoFailedChunk = ~0u;
+    alignas(64) HeapLock lock;
+    MemHeapAllocator* heap = nullptr;
+    void* block = nullptr;                // the heap's memory, a block of the OS heap
+    uint32_t failedChunk = kNoFailedChunk;  // smallest chunk it could not serve since its last release
+    std::atomic<int> threads{0};          // threads that allocate from it
 };
 
 class OSHeapWithSmallPoolAllocator final : public OSHeapAllocator {
@@ -89,10 +107,17 @@ public:
 
     // Creates pool 0 (a FixedAllocator of 32768 16-byte blocks whose chunk comes
     // from this heap) and pool 1 (a MemHeapAllocator over an 8 MB block of this
-    // heap). Runs on the first request of 2048 bytes or less; idempotent.
+    // heap, the first small-block arena). Runs on the first request of 2048
+    // bytes or less; idempotent.
     void CreateSmallBlockPools();
     FixedAllocator* GetPool0() const { return m_pool0; }
     MemHeapAllocator* GetPool1() const { return m_pool1; }
+
+    // Small-block arenas: pool 1 and those made for threads since (the
+    // registry's instance only). Arenas live as long as the heap.
+    static constexpr int kMaxSmallArenas = 8;
+    int GetSmallArenaCount() const { return m_arenaCount.load(std::memory_order_acquire); }
+    MemHeapAllocator* GetSmallArena(int index) const;
 
     // The operator new / delete paths of the registry's instance.
     void* AllocDefault(size_t size);
@@ -109,9 +134,10 @@ public:
     struct Usage {
         size_t osCommitted;      // committed bytes of the OS heap (pool blocks included)
         size_t osPeakCommitted;
-        size_t pool1Committed;   // bytes of pool 1's block in use by its heap
+        size_t pool1Committed;   // bytes of the arenas' blocks in use by their heaps
         size_t pool1PeakCommitted;
         size_t pool0FreeBlocks;
+        int smallArenas;         // pool 1 and the arenas made for threads
     };
     Usage GetUsage() const;
 
@@ -121,6 +147,7 @@ private:
         size_t size = 0;
         size_t freeSpace = 0;
     };
+    class ArenaReleaser;
 
     bool PoolsReady() const { return m_poolsState.load(std::memory_order_acquire) == 2; }
     void EnsurePools() {
@@ -132,16 +159,30 @@ private:
     bool InReservation(uintptr_t a) const {
         return a - m_reservationBase < m_reservationSize;
     }
-    bool InPool1(uintptr_t a) const {
-        return a - m_pool1Begin.load(std::memory_order_relaxed) < m_pool1Span.load(std::memory_order_relaxed);
+    // The arena holding an address, or null.
+    SmallBlockArena* ArenaOf(uintptr_t a) const {
+        const int count = m_arenaCount.load(std::memory_order_acquire);
+        for (int i = 0; i < count; ++i)
+            if (a - m_arenaBegin[i].load(std::memory_order_relaxed) < kPool1Bytes) return m_arenas[i];
+        return nullptr;
     }
+    bool InPool1(uintptr_t a) const { return ArenaOf(a) != nullptr; }
     // The routing of one request with the lock held.
     void* RouteLocked(size_t size, MemTag tag, PendingReport* report);
     void* OSHeapAllocLocked(size_t size);
-    void* Pool1TryLocked(size_t size, MemTag tag);
-    void Pool1FreeLocked(void* block);
-    // Gives the thread cache's pending pool-1 blocks back.
-    void ReleasePendingLocked(GameHeapThreadCache& tc);
+    // An arena's request and release; the arena's lock is held.
+    void* ArenaTryLocked(SmallBlockArena& arena, size_t size, MemTag tag);
+    void ArenaFreeLocked(SmallBlockArena& arena, void* block);
+    // Gives the thread cache's pending and cached arena blocks back.
+    void ReleasePending(GameHeapThreadCache& tc);
+    void ReleaseCachedArenaBlocks(GameHeapThreadCache& tc);
+    // The arena the calling thread allocates from, chosen on its first request.
+    SmallBlockArena& ThreadArena(GameHeapThreadCache& tc);
+    // Moves the thread to a new arena when its own is full; false when no more
+    // can be made.
+    bool MoveToNewArena(GameHeapThreadCache& tc);
+    SmallBlockArena* MakeArena();
+    void DetachThread(GameHeapThreadCache& tc);
     void FreeLocked(void* block);
     void EmitReport(const PendingReport& report) const;
     void* LockedAlloc(size_t size, MemTag tag);
@@ -158,6 +199,9 @@ private:
 
     friend struct GameHeapThreadCache;
     friend void FlushGameHeapThreadCache(void*);
+    friend void ThreadCacheExit(void*);
+    static void LockAllForFork();
+    static void UnlockAllAfterFork();
 
     // Read by every request without the lock. Kept off the cache lines that
     // each hold of the lock writes (the lock word, the heaps' bins and
@@ -169,17 +213,20 @@ private:
     MemHeapAllocator* m_pool1 = nullptr;
     std::atomic<uintptr_t> m_pool0Begin{0};
     std::atomic<uintptr_t> m_pool0Span{0};
-    std::atomic<uintptr_t> m_pool1Begin{0};
-    std::atomic<uintptr_t> m_pool1Span{0};
     uintptr_t m_reservationBase;
     size_t m_reservationSize;
+    // Arenas are published by their count: an entry below it never changes.
+    std::atomic<int> m_arenaCount{0};
+    int m_arenaLimit = 1;  // private instances keep to pool 1
+    std::atomic<uintptr_t> m_arenaBegin[kMaxSmallArenas] = {};
+    SmallBlockArena* m_arenas[kMaxSmallArenas] = {};
     // The lock and what only its holder touches.
     alignas(64) mutable HeapLock m_lock;
-    void* m_pool1Block = nullptr;
-    static constexpr uint32_t kNoFailedChunk = ~0u;
-    uint32_t m_pool1FailedChunk = kNoFailedChunk;  // smallest chunk pool 1 could not serve since its last release
     bool m_pool0Reported = false;
     bool m_pool1Reported = false;
+    // Serialises the making of arenas and the choice of a thread's arena.
+    HeapLock m_arenaChoiceLock;
+    SmallBlockArena m_arena0;  // pool 1's
     alignas(FixedAllocator) unsigned char m_pool0Storage[sizeof(FixedAllocator)];
     alignas(MemHeapAllocator) unsigned char m_pool1Storage[sizeof(MemHeapAllocator)];
 };

@@ -69,6 +69,34 @@ void Heap::UnlinkFromBin(Chunk* c, uint32_t index) {
     const uint32_t bk = Bk(c);
     if (bk) Fd(FromLink(bk)) = fd; else bin.first = fd;
     if (fd) Bk(FromLink(fd)) = bk; else bin.last = bk;
+    if (index < kFirstSortedBin || NextGroup(c) == kNotGroupHead) return;
+    // The first chunk of a size run leaves: the next one of its size takes its
+    // place in the run links, or the run is gone.
+    const uint32_t next = NextGroup(c);
+    const uint32_t prev = PrevGroup(c);
+    if (fd && fd != next) {
+        Chunk* heir = FromLink(fd);
+        NextGroup(heir) = next;
+        PrevGroup(heir) = prev;
+        if (prev) NextGroup(FromLink(prev)) = fd;
+        if (next) PrevGroup(FromLink(next)) = fd; else SmallestGroup(index) = fd;
+        return;
+    }
+    if (prev) NextGroup(FromLink(prev)) = next;
+    if (next) PrevGroup(FromLink(next)) = prev; else SmallestGroup(index) = prev;
+}
+
+Heap::Chunk* Heap::FirstFitFromSmallEnd(uint32_t index, uint32_t nb) {
+    const Bin& bin = m_bins[index];
+    if (!bin.first || ChunkSizeOf(FromLink(bin.first)) < nb) return nullptr;
+    if (index < kFirstSortedBin) return FromLink(bin.last);  // one size a bin
+    // The smallest run of at least nb bytes; a walk from the small end meets
+    // its last chunk first.
+    // (Every link followed here is set: the largest run is at least nb.)
+    Chunk* run = At(SmallestGroup(index));
+    while (ChunkSizeOf(run) < nb) run = At(PrevGroup(run));
+    const uint32_t smaller = NextGroup(run);
+    return smaller ? FromLink(Bk(At(smaller))) : FromLink(bin.last);
 }
 
 void Heap::UnlinkFree(Chunk* c) {
@@ -96,28 +124,52 @@ void Heap::FrontLink(Chunk* c, uint32_t size) {
     if (!bin.first) {
         MarkBinBlock(index);
         Fd(c) = Bk(c) = 0;
+        NextGroup(c) = PrevGroup(c) = 0;
         bin.first = bin.last = link;
+        SmallestGroup(index) = link;
         return;
     }
-    // Largest first: insert before the first chunk not larger than this one.
-    // The ends answer most cases without walking: at least as large as the
-    // first goes in front, smaller than the last goes behind it.
+    // Largest first: insert before the first chunk not larger than this one,
+    // found by stepping over runs of one size. The ends answer most cases
+    // without stepping: at least as large as the first goes in front, smaller
+    // than the last goes behind it.
     const uint32_t largest = ChunkSizeOf(FromLink(bin.first));
     const uint32_t smallest = ChunkSizeOf(FromLink(bin.last));
     uint32_t fd;
+    uint32_t fdSize = 0;
     if (size >= largest) {
         fd = bin.first;
+        fdSize = largest;
     } else if (size < smallest) {
         fd = 0;
     } else {
         fd = bin.first;
-        while (fd && size < ChunkSizeOf(FromLink(fd))) fd = Fd(FromLink(fd));
+        while (fd && size < (fdSize = ChunkSizeOf(FromLink(fd)))) fd = NextGroup(FromLink(fd));
     }
     const uint32_t bk = fd ? Bk(FromLink(fd)) : bin.last;
     Fd(c) = fd;
     Bk(c) = bk;
     if (fd) Bk(FromLink(fd)) = link; else bin.last = link;
     if (bk) Fd(FromLink(bk)) = link; else bin.first = link;
+
+    if (fd && fdSize == size) {
+        // Joins the run of its size, in front: it leads the run now.
+        Chunk* old = FromLink(fd);
+        const uint32_t next = NextGroup(old);
+        const uint32_t prev = PrevGroup(old);
+        NextGroup(c) = next;
+        PrevGroup(c) = prev;
+        NextGroup(old) = kNotGroupHead;
+        if (prev) NextGroup(FromLink(prev)) = link;
+        if (next) PrevGroup(FromLink(next)) = link; else SmallestGroup(index) = link;
+        return;
+    }
+    // A run of its own between the larger runs and the one fd leads.
+    const uint32_t prev = fd ? PrevGroup(FromLink(fd)) : SmallestGroup(index);
+    NextGroup(c) = fd;
+    PrevGroup(c) = prev;
+    if (prev) NextGroup(FromLink(prev)) = link;
+    if (fd) PrevGroup(FromLink(fd)) = link; else SmallestGroup(index) = link;
 }
 
 void* Heap::Allocate(size_t size) {
@@ -142,7 +194,7 @@ void* Heap::AllocateChunk(uint32_t nb) {
         idx = (nb >> 3) + 2;
     } else {
         idx = BinIndex(nb);
-        for (Chunk* victim = LastIfAnyFits(idx, nb); victim; victim = FromLink(Bk(victim))) {
+        for (Chunk* victim = FirstFitFromSmallEnd(idx, nb); victim; victim = FromLink(Bk(victim))) {
             const uint32_t victimSize = ChunkSizeOf(victim);
             const int64_t remainder = int64_t(victimSize) - nb;
             if (remainder >= kMinChunk) {
@@ -192,7 +244,7 @@ void* Heap::AllocateChunk(uint32_t nb) {
             uint32_t startIdx = idx;
             uint32_t q = idx;
             do {
-                for (Chunk* victim = LastIfAnyFits(idx, nb); victim; victim = FromLink(Bk(victim))) {
+                for (Chunk* victim = FirstFitFromSmallEnd(idx, nb); victim; victim = FromLink(Bk(victim))) {
                     const uint32_t victimSize = ChunkSizeOf(victim);
                     const int64_t remainder = int64_t(victimSize) - nb;
                     if (remainder >= kMinChunk) {

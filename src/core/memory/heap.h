@@ -8,6 +8,11 @@
 //   word 1  this chunk's size | bit 0 "previous chunk in use"
 //   word 2,3 in a free chunk: bin links, stored as 32-bit offsets from the heap's
 //            link base so the 16-byte minimum chunk holds them on a 64-bit host
+//   word 4,5 in a free chunk of a sorted bin (512 bytes and up): for the first
+//            chunk of each size in the bin, links to the first chunks of the next
+//            smaller and the next larger size, so that sorted inserts and
+//            first-fit searches step over whole runs of one size; kNotGroupHead
+//            in word 4 of the others
 // A chunk of size S has S - 4 usable bytes (it borrows the next chunk's word 0).
 #pragma once
 #include <cstddef>
@@ -97,6 +102,13 @@ private:
         uint32_t last = 0;   // the end allocation takes from
     };
 
+    static constexpr uint32_t kFirstSortedBin = 64;  // bins of 512 bytes and up hold several sizes
+    static constexpr uint32_t kNotGroupHead = ~0u;
+    // Size-run links of a sorted bin's free chunk (see the layout above).
+    static uint32_t& NextGroup(Chunk* c) { return *reinterpret_cast<uint32_t*>(c + 16); }
+    static uint32_t& PrevGroup(Chunk* c) { return *reinterpret_cast<uint32_t*>(c + 20); }
+    uint32_t& SmallestGroup(uint32_t index) { return m_smallestGroup[index - kFirstSortedBin]; }
+
     static Chunk* ChunkOf(const void* block) { return const_cast<Chunk*>(static_cast<const Chunk*>(block)) - 8; }
     static void* BlockOf(Chunk* c) { return c + 8; }
     QEL_HEAP_RAW static uint32_t& PrevSize(Chunk* c) { return *reinterpret_cast<uint32_t*>(c); }
@@ -131,17 +143,15 @@ private:
     Chunk* FromLink(uint32_t link) const {
         return link ? reinterpret_cast<Chunk*>(m_linkBase + link) : nullptr;
     }
+    // A link known to be set.
+    Chunk* At(uint32_t link) const { return reinterpret_cast<Chunk*>(m_linkBase + link); }
     Chunk* InitialTop() { return reinterpret_cast<Chunk*>(m_initialTop); }
     bool TopIsInitial() const { return m_top == reinterpret_cast<const Chunk*>(m_initialTop); }
 
-    // The bin's smallest chunk to start a fitting walk from, or null when even
-    // its largest (bins are sorted, largest first) is too small: the walk would
-    // find nothing.
-    QEL_HEAP_RAW Chunk* LastIfAnyFits(uint32_t index, uint32_t nb) const {
-        const Bin& bin = m_bins[index];
-        if (!bin.first || ChunkSizeOf(FromLink(bin.first)) < nb) return nullptr;
-        return FromLink(bin.last);
-    }
+    // The chunk a walk from the bin's smallest end (bins are sorted, largest
+    // first) meets first among those of at least nb bytes, or null when even
+    // the largest is too small.
+    Chunk* FirstFitFromSmallEnd(uint32_t index, uint32_t nb);
     void* AllocateChunk(uint32_t nb);
     void ReleaseChunk(Chunk* p);
     void UnlinkFromBin(Chunk* c, uint32_t index);
@@ -155,6 +165,7 @@ private:
     void* SplitAfterRealloc(Chunk* p, uint32_t newSize, uint32_t nb);
 
     Bin m_bins[kBinCount];
+    uint32_t m_smallestGroup[kBinCount - kFirstSortedBin] = {};  // first chunk of a sorted bin's smallest size
     uint32_t m_binBlocks = 0;
     Chunk* m_top;
     Chunk* m_lastRemainder = nullptr;

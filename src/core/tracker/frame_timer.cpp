@@ -1,5 +1,6 @@
 #include "core/tracker/frame_timer.h"
 
+#include "core/debug/trace.h"
 #include "core/tracker/game_tracker.h"
 #include "platform/os/clock.h"
 
@@ -191,6 +192,8 @@ int32_t FrameTimer_Update() {
     gt.cyclePhase = phase * 16.0f;
     if (s_services) s_services->ApplyCyclePhaseOption(phase);
 
+    qel::TracePrint("clock", "time %lld frame ms %d step %.4f", static_cast<long long>(now), gt.frameMilliseconds,
+                    static_cast<double>(gt.frameStep));
     gt.gameTimeMs += static_cast<uint32_t>(gt.frameMilliseconds);
     if (PlayTimeCounts(gt)) {
         gt.playTimeMicroseconds += gt.measuredFrameMicroseconds;

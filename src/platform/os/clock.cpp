@@ -1,5 +1,7 @@
 #include "platform/os/clock.h"
 
+#include <sched.h>
+
 #include <atomic>
 #include <cerrno>
 #include <ctime>
@@ -11,6 +13,12 @@ constexpr int64_t kTicksPerSecond = 1'000'000'000;  // CLOCK_MONOTONIC is read i
 
 std::atomic<bool> s_testClockSet{false};
 std::atomic<int64_t> s_testClockTicks{0};
+
+// A driven run starts at one second, so that nothing reads a zero clock as
+// "never".
+constexpr int64_t kDrivenClockOrigin = kTicksPerSecond;
+constexpr int64_t kStepsPerSecond = 30;
+std::atomic<int64_t> s_drivenSteps{0};
 
 int64_t RealTicks() {
     timespec ts{};
@@ -54,11 +62,25 @@ bool IsTestClockSet() { return s_testClockSet.load(std::memory_order_acquire); }
 void SleepMilliseconds(uint32_t milliseconds) {
     if (IsTestClockSet()) {
         AdvanceTestClockMicroseconds(static_cast<int64_t>(milliseconds) * 1000);
+        // A waiter polls for another thread's work: let that thread run.
+        sched_yield();
         return;
     }
     timespec wait{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1'000'000L};
     while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
     }
+}
+
+void StartDrivenClock() {
+    s_drivenSteps.store(0, std::memory_order_relaxed);
+    SetTestClockTicks(kDrivenClockOrigin);
+}
+
+void AdvanceDrivenClockOneStep() {
+    const int64_t done = s_drivenSteps.fetch_add(1, std::memory_order_relaxed);
+    const int64_t step = (done + 1) * kTicksPerSecond / kStepsPerSecond - done * kTicksPerSecond / kStepsPerSecond;
+    if (!IsTestClockSet()) SetTestClockTicks(kDrivenClockOrigin);
+    s_testClockTicks.fetch_add(step, std::memory_order_acq_rel);
 }
 
 }  // namespace qel

@@ -25,8 +25,19 @@ void AdvanceTestClockMicroseconds(int64_t microseconds);  // sets the test clock
 void ClearTestClock();
 bool IsTestClockSet();
 
-// Waits `milliseconds`. While the test clock is set it only advances that clock,
-// so code that waits for time to pass runs at once under a driven clock.
+// Waits `milliseconds`. While the test clock is set it only advances that clock
+// (and lets other threads run), so code that waits for time to pass runs at once
+// under a driven clock.
 void SleepMilliseconds(uint32_t milliseconds);
+
+// The headless game's clock: the test clock, set to a fixed origin, advanced by
+// one nominal frame step (1/30 second) per pass of the game, so a run takes only
+// its CPU time and the same data and input give the same game times. Starting
+// it again sets it back to the origin.
+void StartDrivenClock();
+// Advances the test clock by one nominal frame step; exact over any number of
+// steps (the steps are 33,333,333 or 33,333,334 ticks).
+void AdvanceDrivenClockOneStep();
+
 
 }  // namespace qel

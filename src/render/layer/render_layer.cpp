@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "data/stream/stream_unit.h"
+#include "platform/os/clock.h"
 #include "core/debug/debug_channels.h"
 #include "data/res/dtp_data_section.h"
 #include "data/res/resolve_object.h"
@@ -70,14 +71,23 @@ void qelRenderLayer::RenderFrame(GameTracker* tracker, int mode) {
 void qelRenderLayer::DrawFrame(GameTracker*, int) {
     qel::PCRenderDevice* device = qel::GetPCRenderDevice();
     if (!device) return;
-    const auto now = std::chrono::steady_clock::now();
     float dt = 1.0f / 60.0f;
-    if (m_frames > 0) dt = std::chrono::duration<float>(now - m_lastFrame).count();
-    if (m_frames > 0 && now - m_lastFrame < kFramePeriod) {
-        std::this_thread::sleep_for(kFramePeriod - (now - m_lastFrame));
-        dt = 1.0f / 60.0f;
+    if (qel::IsTestClockSet()) {
+        // A driven clock (headless runs): frames are not paced to wall time,
+        // and the device sees the game's own step.
+        const int64_t ticks = qel::QueryClockTicks();
+        if (m_frames > 0 && ticks > m_lastDrivenTicks)
+            dt = static_cast<float>(ticks - m_lastDrivenTicks) / static_cast<float>(qel::QueryClockFrequency());
+        m_lastDrivenTicks = ticks;
+    } else {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_frames > 0) dt = std::chrono::duration<float>(now - m_lastFrame).count();
+        if (m_frames > 0 && now - m_lastFrame < kFramePeriod) {
+            std::this_thread::sleep_for(kFramePeriod - (now - m_lastFrame));
+            dt = 1.0f / 60.0f;
+        }
+        m_lastFrame = std::chrono::steady_clock::now();
     }
-    m_lastFrame = std::chrono::steady_clock::now();
     ++m_frames;
 
     if (device->BeginFrame(dt)) ++m_framesDrawn;

@@ -77,6 +77,7 @@ private:
     ResolveObject* m_terrainFile = nullptr;
     qel::PCRenderTerrain* m_terrain = nullptr;  // the resource section's
     std::chrono::steady_clock::time_point m_lastFrame{};
+    int64_t m_lastDrivenTicks = 0;
 };
 
 // Deletes the render layer at shutdown.

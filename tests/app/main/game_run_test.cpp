@@ -1165,3 +1165,43 @@ TEST_F(GameRunTest, TheInputTraceShowsBothPlayersMapsAndNoPressesWithoutInput) {
     EXPECT_GE(counts[0], 30);
     EXPECT_EQ(counts[0], counts[1]);
 }
+
+TEST_F(GameRunTest, HeadlessRunsAreDrivenByTheirPassesAndRepeatExactly) {
+    // The exit line and the trace lines of a run: its whole observable course.
+    auto runOnce = [&](std::vector<std::string>* course) {
+        std::string errors;
+        ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "150"}, {"VEMRA_TRACE", "clock,input"}}, &errors), 0) << errors;
+        std::istringstream lines(errors);
+        std::string line;
+        while (std::getline(lines, line))
+            if (line.rfind("trace ", 0) == 0 || line.rfind("vemra: passes ", 0) == 0) course->push_back(line);
+    };
+    std::vector<std::string> first, second;
+    runOnce(&first);
+    runOnce(&second);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.back().rfind("vemra: passes 150, ", 0), 0u) << first.back();
+    EXPECT_EQ(first, second);
+
+    // Past the level load every pass moves the clock one nominal step of
+    // 1/30 second, exact over the run, and the frame timer measures that.
+    std::vector<long long> times;
+    for (const std::string& line : first) {
+        long long time = 0;
+        int ms = 0;
+        float step = 0.0f;
+        if (std::sscanf(line.c_str(), "trace clock time %lld frame ms %d step %f", &time, &ms, &step) != 3) continue;
+        times.push_back(time);
+    }
+    ASSERT_GE(times.size(), 150u);
+    const size_t from = times.size() - 100;
+    for (size_t i = from; i < times.size(); ++i) {
+        const long long delta = times[i] - times[i - 1];
+        EXPECT_TRUE(delta == 33333 || delta == 33334) << "step " << i << ": " << delta;
+    }
+    EXPECT_EQ((times.back() - times[from - 1] + 1) / 100, 33333) << "no drift over 100 steps";
+    const std::string steady = "frame ms 33 step 1.0000";
+    size_t nominal = 0;
+    for (const std::string& line : first) nominal += line.find(steady) != std::string::npos;
+    EXPECT_GE(nominal, 100u);
+}

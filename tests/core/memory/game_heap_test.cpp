@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -347,6 +350,167 @@ TEST(GameHeap, ThreadCacheGivesPoolOneBlocksBackWhenItsThreadEnds) {
         for (void* b : blocks) heap->Free(b);
     }).join();
     EXPECT_LE(heap->GetPool1()->GetBytesInUse(), inUseBefore);
+}
+
+
+// What a leak report sees of the game heap: the blocks each part holds, counted
+// by the parts' statistics and by walking them.
+// What a leak report sees of the game heap: the blocks each part holds, counted
+// by the parts' statistics and by walking them. Holds nothing of the heap's
+// itself, so taking it changes nothing it counts.
+struct HeapCensus {
+    static constexpr int kMax = OSHeapWithSmallPoolAllocator::kMaxSmallArenas;
+    int arenas = 0;
+    int32_t osLive = 0;
+    size_t pool0Free = 0;
+    std::array<int32_t, kMax> arenaLive{};
+    std::array<size_t, kMax> arenaBytes{};
+    std::array<int32_t, kMax> arenaWalked{};
+
+    static HeapCensus Take(OSHeapWithSmallPoolAllocator& heap) {
+        heap.ReleaseThreadCache();  // the calling thread's cache holds nothing of what is counted
+        HeapCensus c;
+        c.osLive = heap.GetLiveBlockCount();
+        c.pool0Free = heap.GetUsage().pool0FreeBlocks;
+        c.arenas = heap.GetSmallArenaCount();
+        for (int i = 0; i < c.arenas; ++i) {
+            const MemHeapAllocator* arena = heap.GetSmallArena(i);
+            c.arenaLive[i] = arena->GetLiveBlockCount();
+            c.arenaBytes[i] = arena->GetBytesInUse();
+            for (uintptr_t h = arena->NextBlock(0); h; h = arena->NextBlock(h)) ++c.arenaWalked[i];
+        }
+        return c;
+    }
+};
+
+OSHeapWithSmallPoolAllocator& RegistryHeap() {
+    return *static_cast<OSHeapWithSmallPoolAllocator*>(AllocGlobals::Get()->m_gameHeapAllocator);
+}
+
+// Lets a group of threads wait for one another.
+class Gate {
+public:
+    explicit Gate(int count) : m_left(count) {}
+    void ArriveAndWait() {
+        std::unique_lock<std::mutex> hold(m_lock);
+        if (--m_left == 0) m_open.notify_all();
+        m_open.wait(hold, [&] { return m_left == 0; });
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_open;
+    int m_left;
+};
+
+TEST(GameHeapThreads, BlocksFreedOnAnotherThreadGoBackToTheArenaTheyCameFromAndNothingLeaks) {
+    OSHeapWithSmallPoolAllocator& heap = RegistryHeap();
+    constexpr int kProducers = 3;
+    constexpr int kBlocks = 3000;
+    struct Block {
+        uint8_t* p;
+        size_t size;
+        uint8_t fill;
+    };
+    const HeapCensus before = HeapCensus::Take(heap);
+    int failures = 0;
+    std::array<bool, OSHeapWithSmallPoolAllocator::kMaxSmallArenas> arenaUsed{};
+    {
+        std::vector<std::vector<Block>> made(kProducers);
+        Gate allAllocated(kProducers + 1);
+        Gate allFreed(kProducers + 1);
+        std::vector<std::thread> producers;
+        for (int t = 0; t < kProducers; ++t) {
+            producers.emplace_back([&, t] {
+                std::mt19937 rng(t + 11);
+                for (int i = 0; i < kBlocks; ++i) {
+                    // Every route: pool 0, the arenas and the OS heap.
+                    const size_t size = i % 50 == 0 ? 5000 : (i % 7 == 0 ? 1 + rng() % 16 : 17 + rng() % 2032);
+                    auto* p = static_cast<uint8_t*>(heap.Alloc(size, kMemTagMisc));
+                    const uint8_t fill = uint8_t(t * 31 + i);
+                    std::memset(p, fill, size);
+                    made[t].push_back({p, size, fill});
+                }
+                // Alive until every block is gone, so each producer keeps its arena.
+                allAllocated.ArriveAndWait();
+                allFreed.ArriveAndWait();
+            });
+        }
+        allAllocated.ArriveAndWait();
+        std::thread consumer([&] {
+            for (const auto& blocks : made) {
+                for (const Block& b : blocks) {
+                    for (size_t k = 0; k < b.size; ++k) failures += b.p[k] != b.fill;
+                    for (int a = 0; a < heap.GetSmallArenaCount(); ++a)
+                        if (heap.GetSmallArena(a)->Contains(b.p)) arenaUsed[a] = true;
+                    heap.Free(b.p);
+                }
+            }
+        });
+        consumer.join();
+        allFreed.ArriveAndWait();
+        for (auto& t : producers) t.join();
+    }
+    EXPECT_EQ(failures, 0);
+    // Producers that ran at once allocated from arenas of their own.
+    EXPECT_GE(std::count(arenaUsed.begin(), arenaUsed.end(), true), 2);
+    const HeapCensus after = HeapCensus::Take(heap);
+    // Arenas made on the way keep their record and their memory as OS-heap blocks.
+    EXPECT_EQ(after.osLive, before.osLive + (after.arenas - before.arenas) * 2);
+    EXPECT_EQ(after.pool0Free, before.pool0Free);
+    EXPECT_EQ(after.arenaLive, before.arenaLive);
+    EXPECT_EQ(after.arenaBytes, before.arenaBytes);
+    EXPECT_EQ(after.arenaWalked, before.arenaWalked);
+    for (int i = 0; i < after.arenas; ++i) EXPECT_EQ(after.arenaWalked[i], after.arenaLive[i]) << "arena " << i;
+}
+
+TEST(GameHeapThreads, AThreadThatEndsHoldingCachedBlocksGivesBackEveryOne) {
+    OSHeapWithSmallPoolAllocator& heap = RegistryHeap();
+    // Makes sure the pools and an arena for a second thread exist before counting.
+    std::thread([&] { heap.Free(heap.Alloc(100, kMemTagMisc)); }).join();
+    const HeapCensus before = HeapCensus::Take(heap);
+    int32_t heldAtExit = 0;
+    std::thread([&] {
+        std::vector<void*> blocks;
+        // More than the caches keep of each route, so blocks end up in the
+        // per-size caches, in the batch waiting to go back and in the pools.
+        for (int i = 0; i < 4000; ++i) {
+            const size_t size = i % 3 == 0 ? 8 : (i % 40 == 0 ? 4000 : 17 + (i * 37) % 2000);
+            blocks.push_back(heap.Alloc(size, kMemTagMisc));
+        }
+        for (size_t i = 0; i < blocks.size(); i += 2) heap.Free(blocks[i]);
+        for (size_t i = 1; i < blocks.size(); i += 2) heap.Free(blocks[i]);
+        // A few more, freed one by one: they stay in the per-size caches.
+        blocks.clear();
+        for (int i = 0; i < 40; ++i) blocks.push_back(heap.Alloc(100 + 40 * i, kMemTagMisc));
+        for (void* b : blocks) heap.Free(b);
+        for (int i = 0; i < heap.GetSmallArenaCount(); ++i) heldAtExit += heap.GetSmallArena(i)->GetLiveBlockCount();
+    }).join();
+    const HeapCensus after = HeapCensus::Take(heap);
+    int32_t liveBefore = 0;
+    for (int i = 0; i < before.arenas; ++i) liveBefore += before.arenaLive[i];
+    EXPECT_GT(heldAtExit, liveBefore) << "the thread ended with blocks in its caches";
+    EXPECT_EQ(after.arenas, before.arenas) << "the ended thread's arena was reused";
+    EXPECT_EQ(after.osLive, before.osLive);
+    EXPECT_EQ(after.pool0Free, before.pool0Free);
+    EXPECT_EQ(after.arenaLive, before.arenaLive);
+    EXPECT_EQ(after.arenaBytes, before.arenaBytes);
+    EXPECT_EQ(after.arenaWalked, before.arenaWalked);
+}
+
+TEST(GameHeapThreads, ThreadsThatComeAndGoShareTheArenasTheyLeave) {
+    OSHeapWithSmallPoolAllocator& heap = RegistryHeap();
+    std::thread([&] { heap.Free(heap.Alloc(100, kMemTagMisc)); }).join();
+    const int arenas = heap.GetSmallArenaCount();
+    for (int round = 0; round < 20; ++round) {
+        std::thread([&] {
+            std::vector<void*> blocks;
+            for (int i = 0; i < 200; ++i) blocks.push_back(heap.Alloc(64 + i, kMemTagMisc));
+            for (void* b : blocks) heap.Free(b);
+        }).join();
+    }
+    EXPECT_EQ(heap.GetSmallArenaCount(), arenas);
+    EXPECT_LE(heap.GetSmallArenaCount(), OSHeapWithSmallPoolAllocator::kMaxSmallArenas);
 }
 
 }  // namespace

@@ -74,6 +74,34 @@ TEST(Heap, ReleasedSmallChunkIsReusedExactly) {
     EXPECT_TRUE(heap->IsAllocatedBlock(guard));
 }
 
+TEST(Heap, SortedBinsServeTheSmallestFitAndOfEqualChunksTheOldestFreed) {
+    auto heap = MakeOSHeap();
+    // Chunks of 1040, 1072, 1040, 1024 and 1040 bytes share one sorted bin;
+    // small blocks between them keep them apart.
+    const size_t requests[] = {1036, 1068, 1036, 1020, 1036};
+    void* chunk[5];
+    for (int i = 0; i < 5; ++i) {
+        chunk[i] = heap->Allocate(requests[i]);
+        ASSERT_NE(heap->Allocate(16), nullptr);
+    }
+    for (void* c : chunk) heap->Release(c);
+    // The 1040-byte ones come back in the order they were freed, before the
+    // larger one and never the smaller one.
+    EXPECT_EQ(heap->Allocate(1036), chunk[0]);
+    EXPECT_EQ(heap->Allocate(1036), chunk[2]);
+    EXPECT_EQ(heap->Allocate(1036), chunk[4]);
+    EXPECT_EQ(heap->Allocate(1020), chunk[3]);
+    // Freed again in another order, they are served in that order; the 1072-
+    // byte chunk still waits.
+    heap->Release(chunk[4]);
+    heap->Release(chunk[0]);
+    heap->Release(chunk[2]);
+    EXPECT_EQ(heap->Allocate(1036), chunk[4]);
+    EXPECT_EQ(heap->Allocate(1036), chunk[0]);
+    EXPECT_EQ(heap->Allocate(1036), chunk[2]);
+    EXPECT_EQ(heap->Allocate(1068), chunk[1]);
+}
+
 TEST(Heap, NeighbouringFreeChunksCoalesce) {
     auto heap = MakeOSHeap();
     void* a = heap->Allocate(100);

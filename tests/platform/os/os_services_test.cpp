@@ -64,6 +64,27 @@ TEST(Clock, AdvancingAnUnsetTestClockStartsItFromRealTime) {
     qel::ClearTestClock();
 }
 
+TEST(Clock, DrivenClockStartsAtItsOriginAndMovesExactlyOneThirtiethPerStep) {
+    qel::StartDrivenClock();
+    const int64_t origin = qel::QueryClockTicks();
+    EXPECT_EQ(origin, qel::QueryClockFrequency()) << "one second in";
+    int64_t previous = origin;
+    for (int step = 1; step <= 90; ++step) {
+        qel::AdvanceDrivenClockOneStep();
+        const int64_t now = qel::QueryClockTicks();
+        EXPECT_TRUE(now - previous == 33'333'333 || now - previous == 33'333'334) << "step " << step;
+        previous = now;
+    }
+    EXPECT_EQ(previous - origin, 3 * qel::QueryClockFrequency()) << "90 steps are 3 seconds, no drift";
+    // A sleep moves it as far as asked and no further.
+    qel::SleepMilliseconds(5);
+    EXPECT_EQ(qel::QueryClockTicks() - previous, 5'000'000);
+    // Starting again goes back to the origin.
+    qel::StartDrivenClock();
+    EXPECT_EQ(qel::QueryClockTicks(), origin);
+    qel::ClearTestClock();
+}
+
 // --- events ----------------------------------------------------------------------
 
 TEST(Event, ResetModesDecideWhetherAWaitConsumesTheSignal) {
