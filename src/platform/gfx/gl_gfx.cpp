@@ -592,7 +592,8 @@ bool ProbeGl(Probe& out) {
 
 class GlSystem final : public IGfxSystem {
 public:
-    explicit GlSystem(const Probe& probe) : m_probe(probe) {
+    GlSystem(const Probe& probe, int32_t failBeginScenes)
+        : m_probe(probe), m_beginSceneFaults(std::make_shared<std::atomic<int32_t>>(failBeginScenes)) {
         std::snprintf(m_id.description, sizeof m_id.description, "%s", probe.renderer.c_str());
         std::snprintf(m_id.driver, sizeof m_id.driver, "%s", probe.version.c_str());
         for (int lane = 0; lane < 16; ++lane) {
@@ -674,7 +675,7 @@ public:
                            IGfxDevice** out) override {
         *out = nullptr;
         if (adapter != 0) return kErrInvalidCall;
-        auto* device = new GlDevice();
+        auto* device = new GlDevice(m_beginSceneFaults);
         if (!device->Init(static_cast<SDL_Window*>(window), params, m_lastError)) {
             device->Release();
             return kErrNotAvailable;
@@ -686,6 +687,7 @@ public:
 
 private:
     Probe m_probe;
+    std::shared_ptr<std::atomic<int32_t>> m_beginSceneFaults;
     AdapterIdentifier m_id;
     GfxAdapterInfo m_display;
     std::string m_lastError;
@@ -695,10 +697,10 @@ private:
 
 }  // namespace gl
 
-std::unique_ptr<IGfxSystem> CreateGlGfxSystem() {
+std::unique_ptr<IGfxSystem> CreateGlGfxSystem(int32_t failBeginScenes) {
     gl::Probe probe;
     if (!gl::ProbeGl(probe)) return nullptr;
-    return std::make_unique<gl::GlSystem>(probe);
+    return std::make_unique<gl::GlSystem>(probe, failBeginScenes);
 }
 
 }  // namespace qel::gfx

@@ -12,6 +12,7 @@
 #include <SDL.h>
 #include <mojoshader.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -261,7 +262,9 @@ inline uint32_t SlotOf(uint32_t sampler) {
 
 class GlDevice final : public IGfxDevice {
 public:
-    GlDevice() = default;
+    // `beginSceneFaults` is the system's countdown of BeginScene calls to refuse.
+    explicit GlDevice(std::shared_ptr<std::atomic<int32_t>> beginSceneFaults)
+        : m_beginSceneFaults(std::move(beginSceneFaults)) {}
     ~GlDevice() override;
 
     bool Init(SDL_Window* window, const PresentParameters& params, std::string& error);
@@ -281,6 +284,17 @@ public:
     GfxResult Reset(PresentParameters& params) override;
     GfxResult Present() override;
     void SetGammaRamp(const GammaRamp& ramp) override;
+    // GL has no scene bracket: only the nesting is checked, and the fault.
+    GfxResult BeginScene() override {
+        if (m_inScene || HitFault(*m_beginSceneFaults)) return kErrInvalidCall;
+        m_inScene = true;
+        return kOk;
+    }
+    GfxResult EndScene() override {
+        if (!m_inScene) return kErrInvalidCall;
+        m_inScene = false;
+        return kOk;
+    }
     GfxResult GetBackBuffer(IGfxSurface** out) override {
         m_backBuffer->AddRef();
         *out = m_backBuffer;
@@ -482,6 +496,8 @@ private:
     MOJOSHADER_glShader* m_passThroughVs = nullptr;
     float m_clipPlanes[6][4] = {};
     GlStateBlock* m_recording = nullptr;
+    std::shared_ptr<std::atomic<int32_t>> m_beginSceneFaults;
+    bool m_inScene = false;
 };
 
 }  // namespace qel::gfx::gl

@@ -179,6 +179,18 @@ public:
         m_s.log->Add("GetBackBuffer", m_backBuffer->Serial());
         return kOk;
     }
+    GfxResult BeginScene() override {
+        m_s.log->Add("BeginScene");
+        if (m_inScene || HitFault(m_s.faults->failBeginScene)) return kErrInvalidCall;
+        m_inScene = true;
+        return kOk;
+    }
+    GfxResult EndScene() override {
+        m_s.log->Add("EndScene");
+        if (!m_inScene) return kErrInvalidCall;
+        m_inScene = false;
+        return kOk;
+    }
     ~NullDevice() override {
         if (m_backBuffer) m_backBuffer->Release();
     }
@@ -350,6 +362,7 @@ private:
     PresentParameters m_params;
     IGfxSurface* m_backBuffer = nullptr;
     bool m_recording = false;
+    bool m_inScene = false;
     uint32_t m_presents = 0;
     uint32_t m_lostAnswers = 0;
     bool m_notReset = false;
