@@ -14,14 +14,20 @@ namespace {
 
 using namespace qel::gfx;
 
+// A 64 x 32 A8R8G8B8 back buffer.
+PresentParameters SmallBackBuffer() {
+    PresentParameters p;
+    p.backBufferWidth = 64;
+    p.backBufferHeight = 32;
+    p.backBufferFormat = kFmtA8R8G8B8;
+    return p;
+}
+
 struct Made {
     NullGfxSystem system;
     IGfxDevice* device = nullptr;
     Made() {
-        PresentParameters p;
-        p.backBufferWidth = 64;
-        p.backBufferHeight = 32;
-        p.backBufferFormat = kFmtA8R8G8B8;
+        PresentParameters p = SmallBackBuffer();
         EXPECT_EQ(system.CreateDevice(0, kDeviceHardware, nullptr, kCreateMultithreaded, p, &device), kOk);
     }
     ~Made() {
@@ -126,10 +132,7 @@ TEST(NullDevice, TheFaultVariableRefusesSceneBeginnings) {
         setenv("VEMRA_GFX_FAULT", c.fault, 1);
         std::unique_ptr<IGfxSystem> system = CreateGfxSystem();
         ASSERT_NE(system, nullptr);
-        PresentParameters p;
-        p.backBufferWidth = 8;
-        p.backBufferHeight = 8;
-        p.backBufferFormat = kFmtA8R8G8B8;
+        PresentParameters p = SmallBackBuffer();
         IGfxDevice* device = nullptr;
         ASSERT_EQ(system->CreateDevice(0, kDeviceHardware, nullptr, 0, p, &device), kOk);
         int refused = 0;
@@ -197,10 +200,7 @@ TEST(NullDevice, TheRunningGamesNullSystemLogsOnlyForATrace) {
         std::unique_ptr<IGfxSystem> system = CreateGfxSystem();
         auto* null = dynamic_cast<NullGfxSystem*>(system.get());
         ASSERT_NE(null, nullptr);
-        PresentParameters p;
-        p.backBufferWidth = 64;
-        p.backBufferHeight = 32;
-        p.backBufferFormat = kFmtA8R8G8B8;
+        PresentParameters p = SmallBackBuffer();
         IGfxDevice* device = nullptr;
         ASSERT_EQ(system->CreateDevice(0, kDeviceHardware, nullptr, 0, p, &device), kOk);
         for (int i = 0; i < 100; ++i) device->Present();
