@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "app/remap/remap_settings.h"
 
@@ -16,6 +17,17 @@ std::unique_ptr<InputRemapDevice> LoadedDevice(qel::SettingsStore& store, bool p
     auto device = std::make_unique<InputRemapDevice>(nullptr);
     LoadRemapSettings(*device, store, kInputRemapKey, player2);
     return device;
+}
+
+// Everything the save and reload below depend on: the player and the tables.
+std::string TableBytes(const InputRemapDevice& device, bool player2) {
+    std::string bytes(1, player2 ? '\1' : '\0');
+    auto add = [&](const void* data, size_t size) { bytes.append(static_cast<const char*>(data), size); };
+    add(device.buttonMap, sizeof device.buttonMap);
+    add(device.axisMap, sizeof device.axisMap);
+    add(device.inverted, sizeof device.inverted);
+    add(&device.virtualStickCount, sizeof device.virtualStickCount);
+    return bytes;
 }
 
 }  // namespace
@@ -34,6 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qel::SettingsStore input;
     input.Parse(text);
     auto first = LoadedDevice(input, player2);
+
+    // The round trip writes and reads every action of both keys twice, which
+    // costs far more than the load; it depends on the tables alone, and most
+    // mutations load tables an earlier input had (a code out of range, a name
+    // that is no action, a broken line), so each table is checked once.
+    static std::unordered_set<std::string> checked;
+    if (checked.size() >= 4096) checked.clear();
+    if (!checked.insert(TableBytes(*first, player2)).second) return 0;
 
     qel::SettingsStore saved;
     SaveRemapSettings(*first, saved, kInputRemapKey);

@@ -35,7 +35,6 @@ using qel::ScriptObject;
 
 namespace {
 
-using Rows = std::vector<std::pair<uint32_t, uint32_t>>;
 
 // The descriptor starts this many bytes past the pointer the initial data holds.
 constexpr uint32_t kDescriptorSkip = 12;
@@ -182,11 +181,6 @@ void ShowOverlay(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>)
     RENDER_SetOverlaySuppressed(!ArgB(argc, args, 0));
 }
 
-template <class F>
-void Add(Rows& rows, uint32_t row, F function) {
-    rows.emplace_back(row, qel::RegisterNativeFunction(function));
-}
-
 }  // namespace
 
 // --- effect -------------------------------------------------------------------
@@ -274,17 +268,14 @@ namespace qel {
 
 bool NtEffect_ScriptType::Bind(ScriptType* type) {
     NativeScriptType::Bind(type);
-    static const Rows rows = [] {
-        Rows r;
-        Add(r, 0, EffectEquals);
-        Add(r, 1, PlayEffectAndWait);
-        Add(r, 2, PlayEffect);
-        Add(r, 3, StopEffect);
-        Add(r, 4, KillEffect);
-        Add(r, 5, WaitForEffect);
-        Add(r, 6, IsEffectPlaying);
-        return r;
-    }();
+    static const qel::NativeRows rows = qel::MakeNativeRows({
+        {0, EffectEquals},
+        {1, PlayEffectAndWait},
+        {2, PlayEffect},
+        {3, StopEffect},
+        {4, KillEffect},
+        {5, WaitForEffect},
+        {6, IsEffectPlaying}});
     BindNativeRows(this, rows);
     return true;
 }
@@ -318,22 +309,25 @@ void NtEffect_ScriptType::StartMember(void* address, ScriptObject* owner, Script
 
 bool NtGlobalEffect_ScriptType::Bind(ScriptType* type) {
     NativeScriptType::Bind(type);
-    static const Rows rows = [] {
-        Rows r;
-        for (uint32_t row : {0u, 1u, 2u, 3u, 9u, 10u, 16u}) Add(r, row, NoEffect);
-        Add(r, 4, Fade);
-        Add(r, 5, FadeOut);
-        Add(r, 6, FadeIn);
-        Add(r, 7, ResetEnvironmentBlend);
-        Add(r, 8, SetAmbienceLevel);
-        Add(r, 11, SetFlashAmbienceLevel);
-        Add(r, 12, SetFlashInterval);
-        Add(r, 13, GetFlashIntervalMin);
-        Add(r, 14, GetFlashIntervalMax);
-        Add(r, 15, SetEnvironmentOverride);
-        Add(r, 17, ShowOverlay);
-        return r;
-    }();
+    static const qel::NativeRows rows = qel::MakeNativeRows({
+        {0, NoEffect},
+        {1, NoEffect},
+        {2, NoEffect},
+        {3, NoEffect},
+        {4, Fade},
+        {5, FadeOut},
+        {6, FadeIn},
+        {7, ResetEnvironmentBlend},
+        {8, SetAmbienceLevel},
+        {9, NoEffect},
+        {10, NoEffect},
+        {11, SetFlashAmbienceLevel},
+        {12, SetFlashInterval},
+        {13, GetFlashIntervalMin},
+        {14, GetFlashIntervalMax},
+        {15, SetEnvironmentOverride},
+        {16, NoEffect},
+        {17, ShowOverlay}});
     BindNativeRows(this, rows);
     return true;
 }

@@ -39,14 +39,6 @@ using qel::ScriptObject;
 
 namespace {
 
-using Rows = std::vector<std::pair<uint32_t, uint32_t>>;
-void Add(Rows& rows, uint32_t row, qel::ImmediateNative f) {
-    rows.emplace_back(row, qel::RegisterNativeFunction(f));
-}
-void AddLatent(Rows& rows, uint32_t row, qel::LatentNative f) {
-    rows.emplace_back(row, qel::RegisterNativeFunction(f));
-}
-
 void ResultVector(Ref32<void> result, const qel::Vector3& v) {
     const float words[4] = {v.x, v.y, v.z, v.w};
     qel::ResultWords(result, words, 16);
@@ -157,20 +149,9 @@ void AnchorAxisZ(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> resul
 
 class NtAnchorScriptType : public qel::NativeValueType<NtAnchor> {
 public:
-    using NativeValueType::NativeValueType;
-    const Rows& Natives() const override {
-        static const Rows rows = [] {
-            Rows r;
-            Add(r, 0, AnchorGetPosition);
-            Add(r, 1, AnchorVectorTo);
-            Add(r, 2, AnchorRotationTo);
-            Add(r, 3, AnchorAxisX);
-            Add(r, 4, AnchorAxisY);
-            Add(r, 5, AnchorAxisZ);
-            return r;
-        }();
-        return rows;
-    }
+    explicit NtAnchorScriptType(const qel::NativeTypeRow& row)
+        : NativeValueType(row, {{0, AnchorGetPosition}, {1, AnchorVectorTo}, {2, AnchorRotationTo}, {3, AnchorAxisX},
+                                {4, AnchorAxisY}, {5, AnchorAxisZ}}) {}
     void ConstructValue(void* address, const void*) override { new (address) NtAnchor{}; }
     void DestructValue(void* address) override { DestroyAnchor(static_cast<NtAnchor*>(address)); }
     void CopyValue(void* destination, const void* source) override {
@@ -201,16 +182,8 @@ void MarkerGetAnchor(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> r
 
 class NtMarkerScriptType : public qel::NativeValueType<NtMarker> {
 public:
-    using NativeValueType::NativeValueType;
-    const Rows& Natives() const override {
-        static const Rows rows = [] {
-            Rows r;
-            Add(r, 0, MarkerEquals);
-            Add(r, 1, MarkerGetAnchor);
-            return r;
-        }();
-        return rows;
-    }
+    explicit NtMarkerScriptType(const qel::NativeTypeRow& row)
+        : NativeValueType(row, {{0, MarkerEquals}, {1, MarkerGetAnchor}}) {}
     void ConstructValue(void* address, const void* source) override {
         new (address) NtMarker{SixteenBits(source), 0};
     }
@@ -228,15 +201,8 @@ void ModelMarkerEquals(ScriptObject* self, int32_t argc, const uint32_t* args, R
 
 class NtModelMarkerScriptType : public qel::NativeValueType<NtModelMarker> {
 public:
-    using NativeValueType::NativeValueType;
-    const Rows& Natives() const override {
-        static const Rows rows = [] {
-            Rows r;
-            Add(r, 0, ModelMarkerEquals);
-            return r;
-        }();
-        return rows;
-    }
+    explicit NtModelMarkerScriptType(const qel::NativeTypeRow& row)
+        : NativeValueType(row, {{0, ModelMarkerEquals}}) {}
     // Source: {s16 value, pad, word, word}.
     void ConstructValue(void* address, const void* source) override {
         auto* v = new (address) NtModelMarker{};
@@ -244,9 +210,7 @@ public:
         v->words[0] = SixteenBits(source);
         std::memcpy(&v->words[1], static_cast<const uint8_t*>(source) + 4, 8);
     }
-    void CopyValue(void* destination, const void* source) override {
-        if (source != nullptr && destination != source) std::memmove(destination, source, sizeof(NtModelMarker));
-    }
+    void CopyValue(void* destination, const void* source) override { CopyPlain(destination, source); }
 };
 
 // --- NtMarkup -----------------------------------------------------------------------
@@ -336,19 +300,9 @@ void MarkupDebug(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {}
 
 class NtMarkupScriptType : public qel::NativeValueType<NtMarkup> {
 public:
-    using NativeValueType::NativeValueType;
-    const Rows& Natives() const override {
-        static const Rows rows = [] {
-            Rows r;
-            Add(r, 0, MarkupSetEnabled);
-            Add(r, 1, MarkupIsEnabled);
-            Add(r, 2, MarkupEquals);
-            Add(r, 3, MarkupDebug);
-            Add(r, 4, MarkupDebug);
-            return r;
-        }();
-        return rows;
-    }
+    explicit NtMarkupScriptType(const qel::NativeTypeRow& row)
+        : NativeValueType(row, {{0, MarkupSetEnabled}, {1, MarkupIsEnabled}, {2, MarkupEquals}, {3, MarkupDebug},
+                                {4, MarkupDebug}}) {}
     // Source: the script data holding the s32 markup id.
     void ConstructValue(void* address, const void* source) override {
         auto* value = new (address) NtMarkup{};
@@ -469,34 +423,20 @@ void RefGetSticky(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<
 
 class NtInstanceRefScriptType : public qel::NativeValueType<NtInstanceRef> {
 public:
-    using NativeValueType::NativeValueType;
-    const Rows& Natives() const override {
-        static const Rows rows = [] {
-            Rows r;
-            Add(r, 0, RefEquals);
-            Add(r, 1, RefGetUnit);
-            Add(r, 2, RefInUnit);
-            Add(r, 3, RefBirth);
-            Add(r, 4, RefIsKnown);
-            Add(r, 5, RefIsDead);
-            AddLatent(r, 6, RefWaitUntilBirthed);
-            Add(r, 7, RefBind);
-            Add(r, 8, RefSetSticky<qel::kStickyInt>);
-            Add(r, 9, RefSetSticky<qel::kStickyBool>);
-            Add(r, 10, RefSetSticky<qel::kStickyFloat>);
-            for (uint32_t row : {11u, 14u}) Add(r, row, RefGetSticky<qel::kStickyInt>);
-            for (uint32_t row : {12u, 15u}) Add(r, row, RefGetSticky<qel::kStickyBool>);
-            for (uint32_t row : {13u, 16u}) Add(r, row, RefGetSticky<qel::kStickyFloat>);
-            return r;
-        }();
-        return rows;
-    }
+    explicit NtInstanceRefScriptType(const qel::NativeTypeRow& row)
+        : NativeValueType(row, {{0, RefEquals}, {1, RefGetUnit}, {2, RefInUnit}, {3, RefBirth}, {4, RefIsKnown},
+                                {5, RefIsDead}, {6, RefWaitUntilBirthed}, {7, RefBind},
+                                {8, RefSetSticky<qel::kStickyInt>}, {9, RefSetSticky<qel::kStickyBool>},
+                                {10, RefSetSticky<qel::kStickyFloat>}, {11, RefGetSticky<qel::kStickyInt>},
+                                {12, RefGetSticky<qel::kStickyBool>}, {13, RefGetSticky<qel::kStickyFloat>},
+                                {14, RefGetSticky<qel::kStickyInt>}, {15, RefGetSticky<qel::kStickyBool>},
+                                {16, RefGetSticky<qel::kStickyFloat>}}) {}
     void ConstructValue(void* address, const void* source) override {
         auto* v = new (address) NtInstanceRef{0};
         if (source != nullptr) std::memcpy(&v->introUniqueID, source, 4);
     }
     void CopyValue(void* destination, const void* source) override {
-        if (source != nullptr && destination != source) std::memmove(destination, source, 4);
+        CopyPlain(destination, source);
     }
 };
 

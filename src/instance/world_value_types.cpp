@@ -26,13 +26,6 @@ using qel::ScriptObject;
 
 namespace {
 
-using Rows = std::vector<std::pair<uint32_t, uint32_t>>;
-
-template <class F>
-void Add(Rows& rows, uint32_t row, F function) {
-    rows.emplace_back(row, qel::RegisterNativeFunction(function));
-}
-
 const char* TrueFalse(bool b) { return b ? "true" : "false"; }
 
 // The descriptor the initial data's first word points at, when both lie in a
@@ -215,18 +208,8 @@ void RayFade(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>
 
 class NtTerrainGroup_ScriptType : public qel::NativeValueType<NtTerrainGroup> {
 public:
-    using NativeValueType::NativeValueType;
-    const Rows& Natives() const override {
-        static const Rows rows = [] {
-            Rows r;
-            Add(r, 0, GroupEquals);
-            Add(r, 1, GroupGetFlags);
-            Add(r, 2, GroupSetEnabled);
-            Add(r, 3, GroupIsEnabled);
-            return r;
-        }();
-        return rows;
-    }
+    explicit NtTerrainGroup_ScriptType(const qel::NativeTypeRow& row)
+        : NativeValueType(row, {{0, GroupEquals}, {1, GroupGetFlags}, {2, GroupSetEnabled}, {3, GroupIsEnabled}}) {}
     void ConstructValue(void* address, const void* source) override {
         auto* value = new (address) NtTerrainGroup{};
         if (source == nullptr) return;
@@ -270,26 +253,14 @@ public:
 
 class NtCell_ScriptType : public qel::NativeValueType<NtCell> {
 public:
-    using NativeValueType::NativeValueType;
-    const Rows& Natives() const override {
-        static const Rows rows = [] {
-            Rows r;
-            Add(r, 0, CellEquals);
-            Add(r, 1, CellSetEnabled);
-            Add(r, 2, CellIsEnabled);
-            Add(r, 3, CellDebug);
-            Add(r, 4, CellDebug);
-            return r;
-        }();
-        return rows;
-    }
+    explicit NtCell_ScriptType(const qel::NativeTypeRow& row)
+        : NativeValueType(row, {{0, CellEquals}, {1, CellSetEnabled}, {2, CellIsEnabled}, {3, CellDebug},
+                                {4, CellDebug}}) {}
     void ConstructValue(void* address, const void* source) override {
         auto* value = new (address) NtCell{};
         value->descriptor = DescriptorOf<CellDescriptor>(source);
     }
-    void CopyValue(void* destination, const void* source) override {
-        if (source != nullptr && destination != source) std::memmove(destination, source, sizeof(NtCell));
-    }
+    void CopyValue(void* destination, const void* source) override { CopyPlain(destination, source); }
     // The cell of the descriptor's unit at the descriptor's index, while the
     // unit is loaded and the index lies inside its cells.
     void StartMember(void* address, ScriptObject*, qel::ScriptFunctionEntry*) override {
@@ -310,26 +281,14 @@ public:
 
 class NtLight_ScriptType : public qel::NativeValueType<NtLight> {
 public:
-    using NativeValueType::NativeValueType;
-    const Rows& Natives() const override {
-        static const Rows rows = [] {
-            Rows r;
-            Add(r, 0, LightEquals);
-            Add(r, 1, LightSetEnabled);
-            Add(r, 2, LightIsEnabled);
-            Add(r, 3, LightDebug);
-            Add(r, 4, LightDebug);
-            return r;
-        }();
-        return rows;
-    }
+    explicit NtLight_ScriptType(const qel::NativeTypeRow& row)
+        : NativeValueType(row, {{0, LightEquals}, {1, LightSetEnabled}, {2, LightIsEnabled}, {3, LightDebug},
+                                {4, LightDebug}}) {}
     void ConstructValue(void* address, const void* source) override {
         auto* value = new (address) NtLight{};
         value->descriptor = DescriptorOf<LightDescriptor>(source);
     }
-    void CopyValue(void* destination, const void* source) override {
-        if (source != nullptr && destination != source) std::memmove(destination, source, sizeof(NtLight));
-    }
+    void CopyValue(void* destination, const void* source) override { CopyPlain(destination, source); }
     // Of every loaded unit whose script object has the owner's type, the last
     // in slot order decides: its light of the descriptor's id, or none.
     void StartMember(void* address, ScriptObject* owner, qel::ScriptFunctionEntry*) override {
@@ -357,19 +316,9 @@ public:
 
 class NtUnderWaterRay_ScriptType : public qel::NativeValueType<NtUnderWaterRay> {
 public:
-    using NativeValueType::NativeValueType;
-    const Rows& Natives() const override {
-        static const Rows rows = [] {
-            Rows r;
-            Add(r, 0, RayEquals);
-            Add(r, 1, LookUpUnit);
-            Add(r, 2, LookUpUnit);
-            Add(r, 3, RayFade<-1>);
-            Add(r, 4, RayFade<1>);
-            return r;
-        }();
-        return rows;
-    }
+    explicit NtUnderWaterRay_ScriptType(const qel::NativeTypeRow& row)
+        : NativeValueType(row, {{0, RayEquals}, {1, LookUpUnit}, {2, LookUpUnit}, {3, RayFade<-1>},
+                                {4, RayFade<1>}}) {}
     // The unit, then the key: the two 16-bit halves of the descriptor.
     void ConstructValue(void* address, const void* source) override {
         auto* value = new (address) NtUnderWaterRay{0, 0};
@@ -382,9 +331,7 @@ public:
             value->key = descriptor->key;
         }
     }
-    void CopyValue(void* destination, const void* source) override {
-        if (source != nullptr && destination != source) std::memmove(destination, source, sizeof(NtUnderWaterRay));
-    }
+    void CopyValue(void* destination, const void* source) override { CopyPlain(destination, source); }
 };
 
 }  // namespace

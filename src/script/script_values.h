@@ -5,6 +5,8 @@
 // pointer-free. Main thread only.
 #pragma once
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "script/position_list.h"
@@ -57,6 +59,24 @@ const std::vector<std::pair<uint32_t, uint32_t>>& PositionNatives();
 // Sets the native rows (row, function) a bound type's table holds.
 void BindNativeRows(NativeScriptType* native, const std::vector<std::pair<uint32_t, uint32_t>>& natives);
 
+// A type's native rows: (row, registry index) pairs.
+using NativeRows = std::vector<std::pair<uint32_t, uint32_t>>;
+
+// One row and the native it calls, registered as it is listed.
+struct NativeRow {
+    NativeRow(uint32_t row, ImmediateNative function) : row(row), index(RegisterNativeFunction(function)) {}
+    NativeRow(uint32_t row, LatentNative function) : row(row), index(RegisterNativeFunction(function)) {}
+    uint32_t row;
+    uint32_t index;
+};
+
+inline NativeRows MakeNativeRows(std::initializer_list<NativeRow> rows) {
+    NativeRows out;
+    out.reserve(rows.size());
+    for (const NativeRow& r : rows) out.emplace_back(r.row, r.index);
+    return out;
+}
+
 // The frame every native value type of a plain record T shares: size and
 // alignment from T, package, name and start flag from its registry row, and a
 // Bind that installs the rows Natives() lists (row, registry index), which a
@@ -64,8 +84,9 @@ void BindNativeRows(NativeScriptType* native, const std::vector<std::pair<uint32
 template <class T>
 class NativeValueType : public NativeScriptType {
 public:
-    explicit NativeValueType(const NativeTypeRow& row)
-        : NativeScriptType(row.package, row.name, sizeof(T), alignof(T), row.startFlag != 0) {}
+    explicit NativeValueType(const NativeTypeRow& row, std::initializer_list<NativeRow> natives = {})
+        : NativeScriptType(row.package, row.name, sizeof(T), alignof(T), row.startFlag != 0),
+          m_natives(MakeNativeRows(natives)) {}
     const char* GetName() const override { return m_name; }
     bool Bind(ScriptType* type) override {
         NativeScriptType::Bind(type);
@@ -74,7 +95,16 @@ public:
     }
 
 protected:
-    virtual const std::vector<std::pair<uint32_t, uint32_t>>& Natives() const = 0;
+    // The rows given at construction, unless a type lists its own.
+    virtual const NativeRows& Natives() const { return m_natives; }
+    // The copy of a value that is plain bytes; copying a value onto itself
+    // does nothing.
+    static void CopyPlain(void* destination, const void* source) {
+        if (source != nullptr && destination != source) std::memmove(destination, source, sizeof(T));
+    }
+
+private:
+    NativeRows m_natives;
 };
 
 }  // namespace qel

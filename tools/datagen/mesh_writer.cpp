@@ -1,6 +1,7 @@
 #include "datagen/mesh_writer.h"
 
 #include "datagen/material_writer.h"
+#include "datagen/render_blob_writer.h"
 #include "datagen/texture_writer.h"
 #include "render/backend/vertex_layout.h"
 
@@ -8,38 +9,9 @@
 
 namespace datagen {
 
-namespace {
-
-void Put(Bytes& bytes, size_t offset, const void* value, size_t size) {
-    if (bytes.size() < offset + size) bytes.resize(offset + size);
-    std::memcpy(bytes.data() + offset, value, size);
-}
-
-size_t Append(Bytes& bytes, const void* value, size_t size, size_t align = 4) {
-    bytes.resize((bytes.size() + align - 1) / align * align);
-    const size_t at = bytes.size();
-    Put(bytes, at, value, size);
-    return at;
-}
-
-}  // namespace
-
 MeshBlob BuildMeshBlob(const MeshSpec& spec) {
-    MeshBlob blob;
+    MeshBlob blob = StartRenderBlob(qel::kMeshRecordWords * 4, spec.textureIds, spec.materialIds, 32);
     Bytes& d = blob.data;
-    d.resize(qel::kMeshRecordWords * 4);
-
-    auto table = [&](const std::vector<uint32_t>& ids) {
-        const uint32_t count = static_cast<uint32_t>(ids.size());
-        const size_t at = Append(d, &count, 4);
-        for (uint32_t id : ids) Append(d, &id, 4);
-        return static_cast<uint32_t>(at);
-    };
-    blob.textureTablePos = table(spec.textureIds);
-    blob.materialTablePos = table(spec.materialIds);
-
-    d.resize((d.size() + 31) / 32 * 32);
-    blob.headerPos = static_cast<uint32_t>(d.size());
     const size_t h = blob.headerPos;
     qel::MeshHeader header{};
     header.magic = qel::kMeshMagic;
@@ -69,7 +41,7 @@ MeshBlob BuildMeshBlob(const MeshSpec& spec) {
         row.sortKey = g.sortKey;
         row.material = g.material;
         std::memcpy(row.textures, g.textures, sizeof row.textures);
-        Append(d, &row, sizeof row);
+        AppendBytes(d, &row, sizeof row);
     }
     const size_t rowsAt = d.size();
     header.vertexRows = rel(rowsAt);
@@ -85,40 +57,27 @@ MeshBlob BuildMeshBlob(const MeshSpec& spec) {
         const uint16_t elements = static_cast<uint16_t>(s.elements.size() / qel::kMeshLayoutElementBytes);
         std::memcpy(layout + 8, &elements, 2);
         layout[qel::kMeshLayoutStrideByte] = s.stride;
-        row.layout = rel(Append(d, layout, sizeof layout, 16));
-        if (!s.elements.empty()) Append(d, s.elements.data(), s.elements.size());
+        row.layout = rel(AppendBytes(d, layout, sizeof layout, 16));
+        if (!s.elements.empty()) AppendBytes(d, s.elements.data(), s.elements.size());
         Bytes vertices = s.vertices;
         vertices.resize(size_t{s.vertexCount} * s.stride);
-        row.vertexData = rel(vertices.empty() ? d.size() : Append(d, vertices.data(), vertices.size(), 16));
+        row.vertexData = rel(vertices.empty() ? d.size() : AppendBytes(d, vertices.data(), vertices.size(), 16));
         row.paletteSize = static_cast<uint16_t>(s.palette.size());
-        if (!s.palette.empty()) row.palette = rel(Append(d, s.palette.data(), s.palette.size() * 4));
-        Put(d, rowsAt + r * sizeof row, &row, sizeof row);
+        if (!s.palette.empty()) row.palette = rel(AppendBytes(d, s.palette.data(), s.palette.size() * 4));
+        PutBytes(d, rowsAt + r * sizeof row, &row, sizeof row);
     }
-    if (!spec.bones.empty()) header.boneTable = rel(Append(d, spec.bones.data(), spec.bones.size() * 4));
-    header.indexData = rel(spec.indices.empty() ? d.size() : Append(d, spec.indices.data(), spec.indices.size() * 2));
+    if (!spec.bones.empty()) header.boneTable = rel(AppendBytes(d, spec.bones.data(), spec.bones.size() * 4));
+    header.indexData = rel(spec.indices.empty() ? d.size() : AppendBytes(d, spec.indices.data(), spec.indices.size() * 2));
     d.resize((d.size() + 3) / 4 * 4);
-    Put(d, h, &header, sizeof header);
+    PutBytes(d, h, &header, sizeof header);
 
-    PutWord(d, 0, blob.headerPos);
-    PutWord(d, 4, blob.textureTablePos);
-    PutWord(d, 8, blob.materialTablePos);
+    PutRenderBlobSlots(blob, 0);
     PutWord(d, 12, spec.extraWord);
     return blob;
 }
 
 ResSectionSpec BuildMeshSection(const MeshSpec& spec, uint32_t id) {
-    MeshBlob blob = BuildMeshBlob(spec);
-    ResSectionSpec section;
-    section.type = 12;
-    section.subType = 26;
-    section.id = id;
-    section.table0 = {{0, blob.headerPos}, {4, blob.textureTablePos}, {8, blob.materialTablePos}};
-    for (size_t i = 0; i < spec.textureIds.size(); ++i)
-        section.table4.push_back({static_cast<uint32_t>(blob.textureTablePos / 4 + 1 + i), 12});
-    for (size_t i = 0; i < spec.materialIds.size(); ++i)
-        section.table4.push_back({static_cast<uint32_t>(blob.materialTablePos / 4 + 1 + i), 10});
-    section.data = std::move(blob.data);
-    return section;
+    return BuildRenderBlobSection(BuildMeshBlob(spec), 26, id, 0, spec.textureIds.size(), spec.materialIds.size());
 }
 
 MeshSpec DemoModelSpec(uint32_t textureId, uint32_t materialId) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "datagen/render_blob_writer.h"
 #include "datagen/res_writer.h"
 #include "render/layer/demo_render_items.h"
 #include "render/backend/formats/mesh_format.h"
@@ -54,14 +55,8 @@ struct MeshSpec {
     std::vector<uint32_t> materialIds;
 };
 
-// The data and where its parts are; the record slots hold data positions and
-// the table entries the ids (the loader's fixups replace both).
-struct MeshBlob {
-    Bytes data;
-    uint32_t headerPos = 0;
-    uint32_t textureTablePos = 0;
-    uint32_t materialTablePos = 0;
-};
+// The data and where its parts are (render_blob_writer.h).
+using MeshBlob = RenderBlob;
 MeshBlob BuildMeshBlob(const MeshSpec& spec);
 
 // A render-resource section (type 12, sub-type 26) with the fixups that

@@ -3,41 +3,14 @@
 #include <cstring>
 
 #include "datagen/material_writer.h"
+#include "datagen/render_blob_writer.h"
 #include "datagen/texture_writer.h"
 
 namespace datagen {
 
-namespace {
-
-void Put(Bytes& bytes, size_t offset, const void* value, size_t size) {
-    if (bytes.size() < offset + size) bytes.resize(offset + size);
-    if (size) std::memcpy(bytes.data() + offset, value, size);
-}
-
-size_t Append(Bytes& bytes, const void* value, size_t size, size_t align = 4) {
-    bytes.resize((bytes.size() + align - 1) / align * align);
-    const size_t at = bytes.size();
-    Put(bytes, at, value, size);
-    return at;
-}
-
-}  // namespace
-
 TerrainBlob BuildTerrainBlob(const TerrainSpec& spec) {
-    TerrainBlob blob;
+    TerrainBlob blob = StartRenderBlob(qel::kTerrainRecordWords * 4, spec.textureIds, spec.materialIds, 16);
     Bytes& d = blob.data;
-    d.resize(qel::kTerrainRecordWords * 4);
-    auto table = [&](const std::vector<uint32_t>& ids) {
-        const uint32_t count = static_cast<uint32_t>(ids.size());
-        const size_t at = Append(d, &count, 4);
-        for (uint32_t id : ids) Append(d, &id, 4);
-        return static_cast<uint32_t>(at);
-    };
-    blob.textureTablePos = table(spec.textureIds);
-    blob.materialTablePos = table(spec.materialIds);
-
-    d.resize((d.size() + 15) / 16 * 16);
-    blob.headerPos = static_cast<uint32_t>(d.size());
     const size_t h = blob.headerPos;
     qel::TerrainHeader header{};
     std::memcpy(header.boundsMin, spec.boundsMin, sizeof header.boundsMin);
@@ -58,39 +31,39 @@ TerrainBlob BuildTerrainBlob(const TerrainSpec& spec) {
         std::memcpy(node.extents, n.extents, sizeof node.extents);
         node.subtreeSize = n.subtreeSize;
         node.hasDraws = n.entries.empty() ? 0 : 1;
-        Append(d, &node, sizeof node);
+        AppendBytes(d, &node, sizeof node);
     }
-    const size_t tableAt = Append(d, nullptr, 0);
+    const size_t tableAt = AppendBytes(d, nullptr, 0);
     header.drawLists = rel(tableAt);
     d.resize(tableAt + 4 * spec.nodes.size());
     for (size_t n = 0; n < spec.nodes.size(); ++n) {
         const auto& entries = spec.nodes[n].entries;
         if (entries.empty()) continue;
         const qel::TerrainDrawListHeader list{static_cast<uint16_t>(entries.size()), 0};
-        const size_t at = Append(d, &list, sizeof list);
-        Append(d, entries.data(), entries.size() * sizeof(qel::TerrainDrawEntry));
+        const size_t at = AppendBytes(d, &list, sizeof list);
+        AppendBytes(d, entries.data(), entries.size() * sizeof(qel::TerrainDrawEntry));
         PutWord(d, tableAt + 4 * n, rel(at));
     }
-    header.groupRows = rel(Append(d, nullptr, 0));
+    header.groupRows = rel(AppendBytes(d, nullptr, 0));
     for (const TerrainGroupSpec& g : spec.groups) {
         qel::TerrainGroupRow row{};
         row.material = g.material;
         row.vertexBuffer = g.vertexBuffer;
         row.flags = g.flags;
         std::memcpy(row.textures, g.textures, sizeof row.textures);
-        Append(d, &row, sizeof row);
+        AppendBytes(d, &row, sizeof row);
     }
-    header.formats = rel(Append(d, nullptr, 0, 8));
+    header.formats = rel(AppendBytes(d, nullptr, 0, 8));
     std::vector<uint8_t> strides;
     for (const TerrainFormatSpec& f : spec.formats) {
         qel::VertexLayout layout{};
         layout.count = static_cast<uint16_t>(f.elements.size());
         layout.stride0 = f.stride;
-        Append(d, &layout, sizeof layout);
-        if (!f.elements.empty()) Append(d, f.elements.data(), f.elements.size() * sizeof(qel::VertexLayoutElement));
+        AppendBytes(d, &layout, sizeof layout);
+        if (!f.elements.empty()) AppendBytes(d, f.elements.data(), f.elements.size() * sizeof(qel::VertexLayoutElement));
         strides.push_back(f.stride);
     }
-    const size_t rowsAt = Append(d, nullptr, 0);
+    const size_t rowsAt = AppendBytes(d, nullptr, 0);
     header.vertexBufferRows = rel(rowsAt);
     d.resize(rowsAt + sizeof(qel::TerrainVertexBufferRow) * spec.buffers.size());
     for (size_t b = 0; b < spec.buffers.size(); ++b) {
@@ -101,33 +74,20 @@ TerrainBlob BuildTerrainBlob(const TerrainSpec& spec) {
         Bytes vertices = s.vertices;
         const uint8_t stride = s.format < strides.size() ? strides[s.format] : 0;
         vertices.resize(size_t{s.vertexCount} * stride);
-        row.vertexData = rel(vertices.empty() ? d.size() : Append(d, vertices.data(), vertices.size(), 16));
-        Put(d, rowsAt + b * sizeof row, &row, sizeof row);
+        row.vertexData = rel(vertices.empty() ? d.size() : AppendBytes(d, vertices.data(), vertices.size(), 16));
+        PutBytes(d, rowsAt + b * sizeof row, &row, sizeof row);
     }
     header.indexData =
-        rel(spec.indices.empty() ? d.size() : Append(d, spec.indices.data(), spec.indices.size() * 2));
+        rel(spec.indices.empty() ? d.size() : AppendBytes(d, spec.indices.data(), spec.indices.size() * 2));
     d.resize((d.size() + 3) / 4 * 4);
-    Put(d, h, &header, sizeof header);
+    PutBytes(d, h, &header, sizeof header);
 
-    PutWord(d, 4, blob.headerPos);
-    PutWord(d, 8, blob.textureTablePos);
-    PutWord(d, 12, blob.materialTablePos);
+    PutRenderBlobSlots(blob, 4);
     return blob;
 }
 
 ResSectionSpec BuildTerrainSection(const TerrainSpec& spec, uint32_t id) {
-    TerrainBlob blob = BuildTerrainBlob(spec);
-    ResSectionSpec section;
-    section.type = 12;
-    section.subType = 24;
-    section.id = id;
-    section.table0 = {{4, blob.headerPos}, {8, blob.textureTablePos}, {12, blob.materialTablePos}};
-    for (size_t i = 0; i < spec.textureIds.size(); ++i)
-        section.table4.push_back({static_cast<uint32_t>(blob.textureTablePos / 4 + 1 + i), 12});
-    for (size_t i = 0; i < spec.materialIds.size(); ++i)
-        section.table4.push_back({static_cast<uint32_t>(blob.materialTablePos / 4 + 1 + i), 10});
-    section.data = std::move(blob.data);
-    return section;
+    return BuildRenderBlobSection(BuildTerrainBlob(spec), 24, id, 4, spec.textureIds.size(), spec.materialIds.size());
 }
 
 TerrainSpec DemoTerrainSpec(uint32_t textureId, uint32_t materialId, float left, float right, float bottom, float top,

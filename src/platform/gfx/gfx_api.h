@@ -97,6 +97,10 @@ public:
     // Applied at the next present (the GL backend maps the back buffer through it).
     virtual void SetGammaRamp(const GammaRamp& ramp) = 0;
     virtual GfxResult GetBackBuffer(IGfxSurface** out) = 0;
+    // Brackets a frame's drawing. BeginScene fails inside an open scene (and
+    // when a fault says so); EndScene fails outside one.
+    virtual GfxResult BeginScene() = 0;
+    virtual GfxResult EndScene() = 0;
 
     // Handing the device between threads. A context can be current on one
     // thread only: BeginThreadUse makes the device the calling thread's until
@@ -202,7 +206,10 @@ public:
 };
 
 // Chooses the backend: VEMRA_GFX=gl|null (default gl; null when no GL context
-// can be made). VEMRA_GFX_FAULT=create makes every device creation fail.
+// can be made). VEMRA_GFX_FAULT=create makes every device creation fail;
+// VEMRA_GFX_FAULT=beginscene makes every BeginScene fail (beginscene:N the
+// first N), on either backend; VEMRA_GFX_FAULT=lost:N loses the null device at
+// its N-th present.
 // VEMRA_GFX_TRACE=FILE makes the null backend write its call log there when
 // the system is destroyed. Null when neither backend can start.
 std::unique_ptr<IGfxSystem> CreateGfxSystem();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -41,6 +42,13 @@ private:
     std::unique_ptr<IGfxSystem> m_inner;
 };
 
+// The countdown of VEMRA_GFX_FAULT=beginscene[:N]: N refusals, every one without N.
+int32_t BeginSceneFaults(const char* fault) {
+    if (!fault || std::strncmp(fault, "beginscene", 10) != 0) return 0;
+    if (fault[10] == ':') return std::max(0, std::atoi(fault + 11));
+    return fault[10] == '\0' ? -1 : 0;
+}
+
 }  // namespace
 
 std::unique_ptr<IGfxSystem> CreateGfxSystem() {
@@ -48,8 +56,9 @@ std::unique_ptr<IGfxSystem> CreateGfxSystem() {
     const char* fault = std::getenv("VEMRA_GFX_FAULT");
     const char* trace = std::getenv("VEMRA_GFX_TRACE");
     const bool refuse = fault && std::strcmp(fault, "create") == 0;
+    const int32_t beginSceneFaults = BeginSceneFaults(fault);
     std::unique_ptr<IGfxSystem> system;
-    if (!backend || std::strcmp(backend, "null") != 0) system = CreateGlGfxSystem();
+    if (!backend || std::strcmp(backend, "null") != 0) system = CreateGlGfxSystem(beginSceneFaults);
     if (!system) {
         auto null = std::make_unique<NullGfxSystem>();
         if (trace && *trace)
@@ -57,6 +66,7 @@ std::unique_ptr<IGfxSystem> CreateGfxSystem() {
         else
             null->Log().SetRecording(false);
         if (fault && std::strncmp(fault, "lost:", 5) == 0) null->Faults().lostAtPresent = std::atoi(fault + 5);
+        null->Faults().failBeginScene = beginSceneFaults;
         system = std::move(null);
     }
     if (refuse) system = std::make_unique<RefusingSystem>(std::move(system));

@@ -7,13 +7,15 @@
 // buffer into the window through the gamma ramp. Shader bytecode becomes GLSL
 // through MojoShader.
 #pragma once
+#include <cstdint>
 #include <memory>
 
 #include "platform/gfx/gfx_api.h"
 
 namespace qel::gfx {
 
-// Null when no OpenGL context can be made at all.
-std::unique_ptr<IGfxSystem> CreateGlGfxSystem();
+// Null when no OpenGL context can be made at all. The first `failBeginScenes`
+// BeginScene calls of its devices fail (-1: every one), a fault for tests.
+std::unique_ptr<IGfxSystem> CreateGlGfxSystem(int32_t failBeginScenes = 0);
 
 }  // namespace qel::gfx

@@ -1,5 +1,7 @@
 #include "platform/gfx/null_gfx.h"
 
+#include "platform/gfx/gfx_backend.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,16 +9,6 @@ namespace qel::gfx {
 namespace {
 
 bool Has(const std::vector<uint32_t>& list, uint32_t v) { return std::find(list.begin(), list.end(), v) != list.end(); }
-
-// Takes one hit of a countdown fault: true when this call must fail.
-bool Hit(std::atomic<int32_t>& counter) {
-    int32_t v = counter.load();
-    while (v != 0) {
-        if (v < 0) return true;
-        if (counter.compare_exchange_weak(v, v - 1)) return true;
-    }
-    return false;
-}
 
 uint32_t BytesPerPixel(uint32_t format) {
     switch (format) {
@@ -46,7 +38,7 @@ public:
     SurfaceDesc GetDesc() const override { return m_desc; }
     GfxResult LockRect(LockedRect& out, uint32_t flags) override {
         m_s.log->Add("LockRect", Serial(), flags);
-        if (Hit(m_s.faults->failLock)) return kErrInvalidCall;
+        if (HitFault(m_s.faults->failLock)) return kErrInvalidCall;
         // Memory only for surfaces that are locked: large targets never are.
         if (m_bytes.empty())
             m_bytes.resize(static_cast<size_t>(m_desc.width) * m_desc.height * BytesPerPixel(m_desc.format));
@@ -65,66 +57,35 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
-class NullTexture final : public IGfxTexture {
+class NullTexture final : public TextureLevels<IGfxSurface> {
 public:
-    NullTexture(Shared s, SurfaceDesc top, uint32_t levels, bool cube) : m_s(std::move(s)), m_faces(cube ? 6 : 1) {
+    NullTexture(Shared s, SurfaceDesc top, uint32_t levels, bool cube) : TextureLevels(cube), m_s(std::move(s)) {
         if (levels == 0) {
             levels = 1;
             for (uint32_t w = top.width, h = top.height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2))
                 ++levels;
         }
-        m_levelCount = levels;
-        // Level-major: every face of level 0, then level 1, ...
+        levelCount = levels;
         for (uint32_t i = 0; i < levels; ++i) {
             SurfaceDesc d = top;
             d.width = std::max(1u, top.width >> i);
             d.height = std::max(1u, top.height >> i);
-            for (uint32_t f = 0; f < m_faces; ++f) m_surfaces.push_back(m_s.Make(new NullSurface(m_s, d)));
+            for (uint32_t f = 0; f < faces; ++f) surfaces.push_back(m_s.Make(new NullSurface(m_s, d)));
         }
-    }
-    ~NullTexture() override {
-        for (IGfxSurface* l : m_surfaces) l->Release();
-    }
-    uint32_t GetLevelCount() const override { return m_levelCount; }
-    bool IsCube() const override { return m_faces == 6; }
-    SurfaceDesc GetLevelDesc(uint32_t level) const override {
-        return level < m_levelCount ? m_surfaces[level * m_faces]->GetDesc() : SurfaceDesc{};
-    }
-    GfxResult GetFaceSurface(uint32_t face, uint32_t level, IGfxSurface** out) override {
-        IGfxSurface* s = Find(face, level);
-        if (!s) return kErrInvalidCall;
-        s->AddRef();
-        *out = s;
-        return kOk;
-    }
-    GfxResult LockFaceRect(uint32_t face, uint32_t level, LockedRect& out, uint32_t flags) override {
-        IGfxSurface* s = Find(face, level);
-        return s ? s->LockRect(out, flags) : kErrInvalidCall;
-    }
-    GfxResult UnlockFaceRect(uint32_t face, uint32_t level) override {
-        IGfxSurface* s = Find(face, level);
-        return s ? s->UnlockRect() : kErrInvalidCall;
     }
 
 private:
-    IGfxSurface* Find(uint32_t face, uint32_t level) const {
-        return face < m_faces && level < m_levelCount ? m_surfaces[level * m_faces + face] : nullptr;
-    }
     Shared m_s;
-    uint32_t m_faces;
-    uint32_t m_levelCount = 0;
-    std::vector<IGfxSurface*> m_surfaces;
 };
 
+// A vertex or index buffer: bytes a lock hands out, nothing uploaded.
 template <class Base>
-class NullBuffer final : public Base {
+class NullBuffer : public Base {
 public:
-    NullBuffer(Shared s, uint32_t length, uint32_t format) : m_s(std::move(s)), m_bytes(length), m_format(format) {}
+    NullBuffer(Shared s, uint32_t length) : m_s(std::move(s)), m_bytes(length) {}
     GfxResult Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) override {
         m_s.log->Add("Lock", this->Serial(), offset, size, flags);
-        if (Hit(m_s.faults->failLock) || offset > m_bytes.size()) return kErrInvalidCall;
-        if (size == 0) size = static_cast<uint32_t>(m_bytes.size()) - offset;
-        if (size > m_bytes.size() - offset) return kErrInvalidCall;
+        if (HitFault(m_s.faults->failLock) || !LockRange(m_bytes.size(), offset, size)) return kErrInvalidCall;
         *out = m_bytes.data() + offset;
         return kOk;
     }
@@ -133,35 +94,23 @@ public:
         return kOk;
     }
     uint32_t Length() const override { return static_cast<uint32_t>(m_bytes.size()); }
-    uint32_t IndexFormat() const { return m_format; }
 
 private:
     Shared m_s;
     std::vector<uint8_t> m_bytes;
-    uint32_t m_format;
 };
 
-class NullIndexBuffer final : public IGfxIndexBuffer {
+class NullVertexBuffer final : public NullBuffer<IGfxVertexBuffer> {
 public:
-    NullIndexBuffer(Shared s, uint32_t length, uint32_t format) : m_s(std::move(s)), m_bytes(length), m_format(format) {}
-    GfxResult Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) override {
-        m_s.log->Add("Lock", Serial(), offset, size, flags);
-        if (Hit(m_s.faults->failLock) || offset > m_bytes.size()) return kErrInvalidCall;
-        if (size == 0) size = static_cast<uint32_t>(m_bytes.size()) - offset;
-        if (size > m_bytes.size() - offset) return kErrInvalidCall;
-        *out = m_bytes.data() + offset;
-        return kOk;
-    }
-    GfxResult Unlock() override {
-        m_s.log->Add("Unlock", Serial());
-        return kOk;
-    }
-    uint32_t Length() const override { return static_cast<uint32_t>(m_bytes.size()); }
+    using NullBuffer::NullBuffer;
+};
+
+class NullIndexBuffer final : public NullBuffer<IGfxIndexBuffer> {
+public:
+    NullIndexBuffer(Shared s, uint32_t length, uint32_t format) : NullBuffer(std::move(s), length), m_format(format) {}
     uint32_t IndexFormat() const override { return m_format; }
 
 private:
-    Shared m_s;
-    std::vector<uint8_t> m_bytes;
     uint32_t m_format;
 };
 
@@ -204,7 +153,7 @@ public:
     }
     GfxResult Reset(PresentParameters& params) override {
         m_s.log->Add("Reset", params.backBufferWidth, params.backBufferHeight, params.backBufferFormat);
-        if (Hit(m_s.faults->failReset) || m_s.faults->lost) return kErrDeviceLost;
+        if (HitFault(m_s.faults->failReset) || m_s.faults->lost) return kErrDeviceLost;
         m_params = params;
         if (m_notReset) m_recovered = true;
         m_notReset = false;
@@ -230,6 +179,18 @@ public:
         m_s.log->Add("GetBackBuffer", m_backBuffer->Serial());
         return kOk;
     }
+    GfxResult BeginScene() override {
+        m_s.log->Add("BeginScene");
+        if (m_inScene || HitFault(m_s.faults->failBeginScene)) return kErrInvalidCall;
+        m_inScene = true;
+        return kOk;
+    }
+    GfxResult EndScene() override {
+        m_s.log->Add("EndScene");
+        if (!m_inScene) return kErrInvalidCall;
+        m_inScene = false;
+        return kOk;
+    }
     ~NullDevice() override {
         if (m_backBuffer) m_backBuffer->Release();
     }
@@ -241,7 +202,7 @@ public:
         return kOk;
     }
     bool FailCreate(const char* name) {
-        if (!Hit(m_s.faults->failResourceCreation)) return false;
+        if (!HitFault(m_s.faults->failResourceCreation)) return false;
         m_s.log->Add(name, 0);
         return true;
     }
@@ -265,7 +226,7 @@ public:
         m_s.log->Add("CreateVertexBuffer", length, usage, fvf, pool);
         *out = nullptr;
         if (length == 0 || FailCreate("Created")) return kErrOutOfMemory;
-        return Created<IGfxVertexBuffer>("Created", new NullBuffer<IGfxVertexBuffer>(m_s, length, 0), out);
+        return Created<IGfxVertexBuffer>("Created", new NullVertexBuffer(m_s, length), out);
     }
     GfxResult CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
                                 IGfxIndexBuffer** out) override {
@@ -384,7 +345,7 @@ public:
     GfxResult DrawIndexedPrimitive(uint32_t type, int32_t base, uint32_t minIndex, uint32_t numVertices,
                                    uint32_t startIndex, uint32_t count) override {
         Log("DrawIndexedPrimitive", type, base, minIndex, numVertices, startIndex, count);
-        return Hit(m_s.faults->failDraw) ? kErrInvalidCall : kOk;
+        return HitFault(m_s.faults->failDraw) ? kErrInvalidCall : kOk;
     }
     GfxResult DrawPrimitiveUP(uint32_t type, uint32_t count, const void*, uint32_t stride) override {
         return Log("DrawPrimitiveUP", type, count, stride);
@@ -401,6 +362,7 @@ private:
     PresentParameters m_params;
     IGfxSurface* m_backBuffer = nullptr;
     bool m_recording = false;
+    bool m_inScene = false;
     uint32_t m_presents = 0;
     uint32_t m_lostAnswers = 0;
     bool m_notReset = false;

@@ -41,6 +41,7 @@ struct NullFaults {
     std::atomic<int32_t> failLock{0};
     std::atomic<int32_t> failReset{0};
     std::atomic<int32_t> failDraw{0};  // DrawIndexedPrimitive fails (after logging the call)
+    std::atomic<int32_t> failBeginScene{0};  // BeginScene fails (after logging the call)
     // From the lostAtPresent-th present on (1-based; 0 off) the cooperative-level
     // test answers lost lostTests times, then not-reset until Reset.
     std::atomic<int32_t> lostAtPresent{0};

@@ -373,47 +373,13 @@ void PCRenderDevice::Submit() {
         dm->SetSubmissionBusy(true);
         // The ripples are stepped before anything of the frame is drawn.
         SimulateWater();
-        PCStateManager* sm = dm->StateManager();
         PCRenderContext* context = GetCurrentContext();
         if (context) dm->SetRenderContext(context);
-        if (sm) {
-            float time[4];
-            TimeConstant(m_jobTotalTime, m_jobFrameTime, time);
-            sm->SetPixelConstants(53, time, 1);
-            sm->SetVertexConstants(23, time, 1);
+        // A scene the device refuses draws nothing; the frame is presented all the same.
+        if (device->BeginScene() == gfx::kOk) {
+            DrawSubmittedFrame(dm, context);
+            device->EndScene();
         }
-        ShaderWarmUpEntry warmUp{nullptr, 0};
-        bool warmUpRuns = false;
-        if (m_warmUpEnabled.load()) {
-            std::lock_guard<std::mutex> lock(m_warmUpLock);
-            if (!m_warmUpQueue.empty()) {
-                warmUp = m_warmUpQueue.back();
-                m_warmUpQueue.pop_back();
-                warmUpRuns = true;
-            }
-        }
-        m_lightManager.PrepareFrameLights(warmUpRuns);
-        if (warmUpRuns && sm && warmUp.table) {
-            sm->SetDepthState(gfx::kCmpEqual, false);
-            sm->SetBlendMode(0, 128);
-            // Warm-up draws one triangle of layout B with the warm-up vertex shader.
-            if (const PCShaderTable* vs = m_builtinTables[kWarmUpVertexTable].get())
-                sm->SetVertexShader(vs->GetVertexShaderVariant(0));
-            if (PCStreamDecl* decl = m_builtinDecls[kLayoutB]) decl->Apply(sm);
-            sm->WarmUpShader(warmUp.table[warmUp.index], m_builtin[kWhite].get(), m_builtin[kCubeMap].get());
-        }
-        if (context) dm->SetRenderContext(context);
-        if (m_jobEndedScenes) {
-            m_jobEndedScenes->SortByClass(1);
-            m_jobEndedScenes->DrawAll(1);
-        }
-        // The feedback effect keeps the finished picture for the next frame.
-        if (m_postEffects && m_postEffects->Enabled()) {
-            if (context) dm->SetRenderContext(context);
-            m_postEffects->CaptureFrame(m_jobCapture);
-        }
-        if (sm)
-            for (uint32_t s = 0; s < 16; ++s) sm->SetTexture(s, nullptr, 0, 0.0f);
         dm->SetSubmissionBusy(false);
         if (dm->State() == PCDeviceManager::kStateRunning) {
             if (m_overrideContext) {
@@ -429,6 +395,51 @@ void PCRenderDevice::Submit() {
     ReleaseJobFrameTargets();
     m_submitThread.store(std::thread::id{}, std::memory_order_relaxed);
     m_jobPending.store(false, std::memory_order_release);
+}
+
+// Everything the job draws inside the device's scene bracket: the time
+// constant, the frame's lights, one shader warm-up, the ended scenes, the
+// end-of-frame captures; the textures are unbound last.
+void PCRenderDevice::DrawSubmittedFrame(PCDeviceManager* dm, PCRenderContext* context) {
+    PCStateManager* sm = dm->StateManager();
+    if (sm) {
+        float time[4];
+        TimeConstant(m_jobTotalTime, m_jobFrameTime, time);
+        sm->SetPixelConstants(53, time, 1);
+        sm->SetVertexConstants(23, time, 1);
+    }
+    ShaderWarmUpEntry warmUp{nullptr, 0};
+    bool warmUpRuns = false;
+    if (m_warmUpEnabled.load()) {
+        std::lock_guard<std::mutex> lock(m_warmUpLock);
+        if (!m_warmUpQueue.empty()) {
+            warmUp = m_warmUpQueue.back();
+            m_warmUpQueue.pop_back();
+            warmUpRuns = true;
+        }
+    }
+    m_lightManager.PrepareFrameLights(warmUpRuns);
+    if (warmUpRuns && sm && warmUp.table) {
+        sm->SetDepthState(gfx::kCmpEqual, false);
+        sm->SetBlendMode(0, 128);
+        // Warm-up draws one triangle of layout B with the warm-up vertex shader.
+        if (const PCShaderTable* vs = m_builtinTables[kWarmUpVertexTable].get())
+            sm->SetVertexShader(vs->GetVertexShaderVariant(0));
+        if (PCStreamDecl* decl = m_builtinDecls[kLayoutB]) decl->Apply(sm);
+        sm->WarmUpShader(warmUp.table[warmUp.index], m_builtin[kWhite].get(), m_builtin[kCubeMap].get());
+    }
+    if (context) dm->SetRenderContext(context);
+    if (m_jobEndedScenes) {
+        m_jobEndedScenes->SortByClass(1);
+        m_jobEndedScenes->DrawAll(1);
+    }
+    // The feedback effect keeps the finished picture for the next frame.
+    if (m_postEffects && m_postEffects->Enabled()) {
+        if (context) dm->SetRenderContext(context);
+        m_postEffects->CaptureFrame(m_jobCapture);
+    }
+    if (sm)
+        for (uint32_t s = 0; s < 16; ++s) sm->SetTexture(s, nullptr, 0, 0.0f);
 }
 
 void PCRenderDevice::RotateDeferredRelease() {

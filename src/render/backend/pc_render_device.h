@@ -35,6 +35,7 @@
 namespace qel {
 
 class CapturedModel;
+class PCDeviceManager;
 class PCBaseRenderTarget;
 class PCMaterial;
 class PCPixelShader;
@@ -345,6 +346,7 @@ private:
     void ReleaseJobFrameTargets();
     static void SubmissionEntry(JobRecord* record);
     void Submit();
+    void DrawSubmittedFrame(PCDeviceManager* dm, PCRenderContext* context);
     void RotateDeferredRelease();
     void FlushLineBatch();
     PCScene* NewScene(const RenderViewDesc& view, PCBaseRenderTarget* target, PCBaseRenderTarget* colorSource,

@@ -69,12 +69,31 @@ void AddIdentityDiagonal(uint8_t (&tables)[3][3][256], float weight) {
     for (int c = 0; c < 3; ++c) env::AddIdentity(tables[c][c], weight);
 }
 
-// A drawable in frame memory, or null when the frame heap is full.
-template <class T>
-T* NewDrawable(PostEffectSet* set) {
+// What every effect's drawable holds: the set, the scene and the effect it
+// draws for. Effect drawables keep their submission order.
+template <class Effect>
+class EffectDrawableOf : public RenderDrawable {
+public:
+    bool Compare(uint32_t, const RenderDrawable*) const override { return true; }
+
+    PostEffectSet* set = nullptr;
+    PCScene* scene = nullptr;
+    Effect* effect = nullptr;
+};
+
+// An effect's drawable in frame memory, filled with what every one holds; null
+// when the frame heap is full.
+template <class T, class Effect>
+T* NewEffectDrawable(PostEffectSet* set, PCScene* scene, Effect* effect, float sortDepth) {
     PCRenderDevice* device = set ? set->Device() : nullptr;
     void* memory = device ? device->AllocFrame(sizeof(T), alignof(T)) : nullptr;
-    return memory ? new (memory) T() : nullptr;
+    if (!memory) return nullptr;
+    T* d = new (memory) T();
+    d->sortDepth = sortDepth;
+    d->set = set;
+    d->scene = scene;
+    d->effect = effect;
+    return d;
 }
 
 // The render context the job draws into, with its colour surface's size.
@@ -102,18 +121,36 @@ void Drop(PCBufferTexture* texture) {
     if (texture) texture->Destroy();
 }
 
+// A pre-transformed, coloured, textured vertex of the screen-space effects.
+struct ScreenVertex {
+    float x, y, z, rhw;
+    uint32_t color;
+    float u, v;
+};
+
+// Draws screen vertices with the texture bound to sampler 0 (unbound after)
+// in the given blend mode, when the device can draw.
+void DrawScreenVertices(PostEffectSet* set, PCStateManager* sm, uint32_t blendMode, uint32_t primitive, uint32_t count,
+                        const ScreenVertex* vertices) {
+    sm->SetBlendMode(blendMode, 128);
+    set->CommonQuadState();
+    sm->SetTextureStagePreset(7);
+    if (set->CanDraw()) {
+        gfx::IGfxDevice* device = GetDeviceManager()->Device();
+        device->SetFVF(gfx::kFvfXyzRhw | gfx::kFvfDiffuse | gfx::kFvfTex1);
+        device->DrawPrimitiveUP(primitive, count, vertices, sizeof(ScreenVertex));
+    }
+    set->BindTexture(0, nullptr);
+}
+
 }  // namespace
 
 // Colour grading and depth of field.
 
-class PCColorDOFEffect::EffectDrawable final : public RenderDrawable {
+class PCColorDOFEffect::EffectDrawable final : public EffectDrawableOf<PCColorDOFEffect> {
 public:
     void Draw(uint32_t, RenderDrawable*) override;
-    bool Compare(uint32_t, const RenderDrawable*) const override { return true; }
 
-    PostEffectSet* set = nullptr;
-    PCScene* scene = nullptr;
-    PCColorDOFEffect* effect = nullptr;
     float nearFocus = 0.0f, farFocus = 0.0f, opacity = 0.0f, blurRadius = 0.0f;
     uint8_t tint[3] = {};
     bool hasFirstTransform = false, hasRamp = false;
@@ -192,12 +229,8 @@ void PCColorDOFEffect::Submit(DrawList& list, PCScene* scene, float viewNear, fl
     if (!(nearFocus >= 0.0f)) nearFocus = 0.0f;
     if (!(farFocus > nearFocus)) farFocus = nearFocus + 1.0f;
 
-    auto* d = NewDrawable<EffectDrawable>(m_set);
+    auto* d = NewEffectDrawable<EffectDrawable>(m_set, scene, this, sortDepth);
     if (!d) return;
-    d->sortDepth = sortDepth;
-    d->set = m_set;
-    d->scene = scene;
-    d->effect = this;
     d->nearFocus = nearFocus;
     d->farFocus = farFocus;
     d->opacity = opacity;
@@ -213,14 +246,10 @@ void PCColorDOFEffect::Submit(DrawList& list, PCScene* scene, float viewNear, fl
 
 // Feedback.
 
-class PCFeedbackEffect::EffectDrawable final : public RenderDrawable {
+class PCFeedbackEffect::EffectDrawable final : public EffectDrawableOf<PCFeedbackEffect> {
 public:
     void Draw(uint32_t, RenderDrawable*) override;
-    bool Compare(uint32_t, const RenderDrawable*) const override { return true; }
 
-    PostEffectSet* set = nullptr;
-    PCScene* scene = nullptr;
-    PCFeedbackEffect* effect = nullptr;
     float amount = 0.0f, alpha = 0.0f, blurRadius = 0.0f, zoomX = 0.0f, zoomY = 0.0f;
     float uRotation = 0.0f, vRotation = 0.0f;
     uint8_t color[3] = {};
@@ -258,12 +287,8 @@ void PCFeedbackEffect::Submit(DrawList& list, PCScene* scene) {
         zoomY = env::AddFloat(zoomY, 1.0f, missing, 1.0f);
         env::AddBytes(color, kWhite, 3, missing);
     }
-    auto* d = NewDrawable<EffectDrawable>(m_set);
+    auto* d = NewEffectDrawable<EffectDrawable>(m_set, scene, this, kSortDepth);
     if (!d) return;
-    d->sortDepth = kSortDepth;
-    d->set = m_set;
-    d->scene = scene;
-    d->effect = this;
     d->amount = amount;
     d->alpha = alpha;
     d->blurRadius = blurRadius;
@@ -313,14 +338,10 @@ void PCFeedbackEffect::ReleaseImage() {
 
 // Finish.
 
-class PCFinishEffect::EffectDrawable final : public RenderDrawable {
+class PCFinishEffect::EffectDrawable final : public EffectDrawableOf<PCFinishEffect> {
 public:
     void Draw(uint32_t, RenderDrawable*) override;
-    bool Compare(uint32_t, const RenderDrawable*) const override { return true; }
 
-    PostEffectSet* set = nullptr;
-    PCScene* scene = nullptr;
-    PCFinishEffect* effect = nullptr;
     bool hasTransform = false;
     float blurRadius = 0.0f, intensity = 0.0f;
     uint32_t variant = 1;
@@ -355,12 +376,8 @@ void PCFinishEffect::Submit(DrawList& list, PCScene* scene) {
     if (!active) return;
     const float missing = 1.0f - colorWeight;
     if (missing > 0.0f) AddIdentityDiagonal(transform, missing);
-    auto* d = NewDrawable<EffectDrawable>(m_set);
+    auto* d = NewEffectDrawable<EffectDrawable>(m_set, scene, this, kSortDepth);
     if (!d) return;
-    d->sortDepth = kSortDepth;
-    d->set = m_set;
-    d->scene = scene;
-    d->effect = this;
     d->hasTransform = hasTransform;
     d->blurRadius = blurRadius;
     d->intensity = intensity;
@@ -371,14 +388,10 @@ void PCFinishEffect::Submit(DrawList& list, PCScene* scene) {
 
 // Noise.
 
-class PCNoiseEffect::EffectDrawable final : public RenderDrawable {
+class PCNoiseEffect::EffectDrawable final : public EffectDrawableOf<PCNoiseEffect> {
 public:
     void Draw(uint32_t, RenderDrawable*) override;
-    bool Compare(uint32_t, const RenderDrawable*) const override { return true; }
 
-    PostEffectSet* set = nullptr;
-    PCScene* scene = nullptr;
-    PCNoiseEffect* effect = nullptr;
     uint8_t color[3] = {};
     uint32_t alpha = 0, tileSize = 0;
     // Each tile's texture origin, drawn on the game thread (the generator is
@@ -424,12 +437,8 @@ void PCNoiseEffect::Submit(DrawList& list, PCScene* scene) {
         const uint32_t add = env::SaturateToUnsigned(64.0f * missing, 16384);
         tileSize = std::min<uint32_t>(16384, tileSize + add);
     }
-    auto* d = NewDrawable<EffectDrawable>(m_set);
+    auto* d = NewEffectDrawable<EffectDrawable>(m_set, scene, this, kSortDepth);
     if (!d) return;
-    d->sortDepth = kSortDepth;
-    d->set = m_set;
-    d->scene = scene;
-    d->effect = this;
     std::memcpy(d->color, color, sizeof color);
     d->alpha = alpha;
     d->tileSize = tileSize;
@@ -515,30 +524,17 @@ void PCFeedbackEffect::EffectDrawable::Draw(uint32_t, RenderDrawable*) {
     if (!blurred) return;
     const float hu = 0.5f / static_cast<float>(std::max<uint32_t>(1, blurred->GetWidth()));
     const float hv = 0.5f / static_cast<float>(std::max<uint32_t>(1, blurred->GetHeight()));
-    struct Vertex {
-        float x, y, z, rhw;
-        uint32_t color;
-        float u, v;
-    };
     const uint32_t color = ColorWord(this->color, env::SaturateToUnsigned(alpha * 255.0f, 255));
     // Strip order: (W, 0), (0, 0), (W, H), (0, H).
     const float sx[4] = {1.0f, -1.0f, 1.0f, -1.0f}, sy[4] = {-1.0f, -1.0f, 1.0f, 1.0f};
     float uv[4][2];
     PCFeedbackEffect::CornerCoordinates(uRotation, vRotation, zoomX, zoomY, hu, hv, sx, sy, uv);
-    Vertex quad[4];
+    ScreenVertex quad[4];
     for (int i = 0; i < 4; ++i)
-        quad[i] = Vertex{sx[i] > 0.0f ? W : 0.0f, sy[i] > 0.0f ? H : 0.0f, 0.1f, 1.0f, color, uv[i][0], uv[i][1]};
+        quad[i] = ScreenVertex{sx[i] > 0.0f ? W : 0.0f, sy[i] > 0.0f ? H : 0.0f, 0.1f, 1.0f, color, uv[i][0], uv[i][1]};
     set->BindContext(context);
     set->BindTexture(0, blurred);
-    sm->SetBlendMode(5, 128);
-    set->CommonQuadState();
-    sm->SetTextureStagePreset(7);
-    if (set->CanDraw()) {
-        gfx::IGfxDevice* device = GetDeviceManager()->Device();
-        device->SetFVF(gfx::kFvfXyzRhw | gfx::kFvfDiffuse | gfx::kFvfTex1);
-        device->DrawPrimitiveUP(gfx::kPrimTriangleStrip, 2, quad, sizeof(Vertex));
-    }
-    set->BindTexture(0, nullptr);
+    DrawScreenVertices(set, sm, 5, gfx::kPrimTriangleStrip, 2, quad);
     Drop(blurred);
 }
 
@@ -577,13 +573,8 @@ void PCNoiseEffect::EffectDrawable::Draw(uint32_t, RenderDrawable*) {
     const float tileW = W * 0.1f, tileH = H * 0.125f;
     const float span = static_cast<float>(tileSize) / 64.0f;
     const uint32_t colorWord = ColorWord(color, alpha);
-    struct Vertex {
-        float x, y, z, rhw;
-        uint32_t color;
-        float u, v;
-    };
-    Vertex vertices[kTiles * 6];
-    Vertex* out = vertices;
+    ScreenVertex vertices[kTiles * 6];
+    ScreenVertex* out = vertices;
     int32_t tile = 0;
     for (int32_t row = 0; row < kRows; ++row) {
         for (int32_t column = 0; column < kColumns; ++column, ++tile) {
@@ -591,7 +582,7 @@ void PCNoiseEffect::EffectDrawable::Draw(uint32_t, RenderDrawable*) {
             const float x1 = x0 + tileW, y1 = y0 + tileH;
             const float u0 = origins[tile][0], v0 = origins[tile][1];
             const float u1 = u0 + span, v1 = v0 + span;
-            const Vertex a{x0, y0, 0.1f, 1.0f, colorWord, u0, v0}, b{x1, y0, 0.1f, 1.0f, colorWord, u1, v0},
+            const ScreenVertex a{x0, y0, 0.1f, 1.0f, colorWord, u0, v0}, b{x1, y0, 0.1f, 1.0f, colorWord, u1, v0},
                 c{x0, y1, 0.1f, 1.0f, colorWord, u0, v1}, d{x1, y1, 0.1f, 1.0f, colorWord, u1, v1};
             *out++ = a;
             *out++ = b;
@@ -603,15 +594,7 @@ void PCNoiseEffect::EffectDrawable::Draw(uint32_t, RenderDrawable*) {
     }
     PCTexture* texture = effect->NoiseTexture();
     set->BindTexture(0, texture ? texture->GetDeviceTexture() : nullptr, true);
-    sm->SetBlendMode(4, 128);
-    set->CommonQuadState();
-    sm->SetTextureStagePreset(7);
-    if (set->CanDraw()) {
-        gfx::IGfxDevice* device = GetDeviceManager()->Device();
-        device->SetFVF(gfx::kFvfXyzRhw | gfx::kFvfDiffuse | gfx::kFvfTex1);
-        device->DrawPrimitiveUP(gfx::kPrimTriangleList, kTiles * 2, vertices, sizeof(Vertex));
-    }
-    set->BindTexture(0, nullptr);
+    DrawScreenVertices(set, sm, 4, gfx::kPrimTriangleList, kTiles * 2, vertices);
 }
 
 }  // namespace qel

@@ -746,6 +746,33 @@ TEST_F(GameRunTest, ALostDeviceDropsFramesResetsAndPresentsAgain) {
     EXPECT_NE(log.find("\nPresent\n", reset), std::string::npos) << "presents after the reset";
 }
 
+TEST_F(GameRunTest, RefusedDeviceScenesDrawNothingButStillPresent) {
+    const fs::path trace = dir.Path() / "scenes.txt";
+    std::string errors;
+    EXPECT_EQ(RunToEnd({}, {{"VEMRA_GFX", "null"}, {"VEMRA_GFX_FAULT", "beginscene:3"}, {"VEMRA_FRAMES", "20"},
+                            {"VEMRA_GFX_TRACE", trace.string()}},
+                       &errors),
+              0)
+        << errors;
+    const std::string log = ReadFile(trace);
+    auto count = [&](const std::string& line) {
+        size_t n = 0;
+        for (size_t at = log.find("\n" + line + "\n"); at != std::string::npos; at = log.find("\n" + line + "\n", at + 1))
+            ++n;
+        return n;
+    };
+    const size_t begins = count("BeginScene"), ends = count("EndScene"), presents = count("Present");
+    ASSERT_GT(begins, 3u) << log.substr(0, 3000);
+    EXPECT_EQ(ends, begins - 3) << "the three refused scenes are never ended";
+    EXPECT_GE(presents, begins) << "every submitted frame is presented, drawn or not";
+    // The refused frames are the first three, and each was presented.
+    const size_t firstEnd = log.find("\nEndScene\n");
+    ASSERT_NE(firstEnd, std::string::npos);
+    size_t presentedBefore = 0;
+    for (size_t at = log.find("\nPresent\n"); at < firstEnd; at = log.find("\nPresent\n", at + 1)) ++presentedBefore;
+    EXPECT_GE(presentedBefore, 3u);
+}
+
 TEST_F(GameRunTest, AutosaveIsWrittenAndLoadedBackAndADamagedSaveIsRefused) {
     const fs::path saves = dir.Path() / "saves";
     std::string errors;

@@ -14,14 +14,20 @@ namespace {
 
 using namespace qel::gfx;
 
+// A 64 x 32 A8R8G8B8 back buffer.
+PresentParameters SmallBackBuffer() {
+    PresentParameters p;
+    p.backBufferWidth = 64;
+    p.backBufferHeight = 32;
+    p.backBufferFormat = kFmtA8R8G8B8;
+    return p;
+}
+
 struct Made {
     NullGfxSystem system;
     IGfxDevice* device = nullptr;
     Made() {
-        PresentParameters p;
-        p.backBufferWidth = 64;
-        p.backBufferHeight = 32;
-        p.backBufferFormat = kFmtA8R8G8B8;
+        PresentParameters p = SmallBackBuffer();
         EXPECT_EQ(system.CreateDevice(0, kDeviceHardware, nullptr, kCreateMultithreaded, p, &device), kOk);
     }
     ~Made() {
@@ -99,6 +105,48 @@ TEST(NullDevice, LostAtAPresentAnswersLostThenNotResetUntilReset) {
     EXPECT_EQ(m.device->TestCooperativeLevel(), kOk);
 }
 
+TEST(NullDevice, SceneBracketsAreLoggedNestOnceAndFailOnTheirFault) {
+    Made m;
+    IGfxDevice& d = *m.device;
+    m.system.Log().Clear();
+    EXPECT_EQ(d.EndScene(), kErrInvalidCall) << "no scene open";
+    EXPECT_EQ(d.BeginScene(), kOk);
+    EXPECT_EQ(d.BeginScene(), kErrInvalidCall) << "already open";
+    EXPECT_EQ(d.EndScene(), kOk);
+    m.system.Faults().failBeginScene = 1;
+    EXPECT_EQ(d.BeginScene(), kErrInvalidCall);
+    EXPECT_EQ(d.EndScene(), kErrInvalidCall) << "the refused scene never opened";
+    EXPECT_EQ(d.BeginScene(), kOk);
+    const std::vector<std::string> expected = {"EndScene", "BeginScene", "BeginScene", "EndScene",
+                                               "BeginScene", "EndScene", "BeginScene"};
+    EXPECT_EQ(m.system.Log().Lines(), expected);
+}
+
+TEST(NullDevice, TheFaultVariableRefusesSceneBeginnings) {
+    struct Case {
+        const char* fault;
+        int refused;  // of the first four BeginScene calls (each closed when it opens)
+    } cases[] = {{"beginscene", 4}, {"beginscene:2", 2}, {"beginscene:0", 0}, {"beginscenes", 0}, {"lost:10", 0}};
+    setenv("VEMRA_GFX", "null", 1);
+    for (const Case& c : cases) {
+        setenv("VEMRA_GFX_FAULT", c.fault, 1);
+        std::unique_ptr<IGfxSystem> system = CreateGfxSystem();
+        ASSERT_NE(system, nullptr);
+        PresentParameters p = SmallBackBuffer();
+        IGfxDevice* device = nullptr;
+        ASSERT_EQ(system->CreateDevice(0, kDeviceHardware, nullptr, 0, p, &device), kOk);
+        int refused = 0;
+        for (int i = 0; i < 4; ++i) {
+            if (device->BeginScene() == kOk) device->EndScene();
+            else ++refused;
+        }
+        EXPECT_EQ(refused, c.refused) << c.fault;
+        device->Release();
+    }
+    unsetenv("VEMRA_GFX_FAULT");
+    unsetenv("VEMRA_GFX");
+}
+
 TEST(NullDevice, AdaptersAnswerFromTheirScript) {
     NullAdapter a = DefaultNullAdapter("Scripted");
     a.modes = {{800, 600, 60, kFmtX8R8G8B8}, {800, 600, 60, kFmtR5G6B5}, {1024, 768, 75, 0}};
@@ -152,10 +200,7 @@ TEST(NullDevice, TheRunningGamesNullSystemLogsOnlyForATrace) {
         std::unique_ptr<IGfxSystem> system = CreateGfxSystem();
         auto* null = dynamic_cast<NullGfxSystem*>(system.get());
         ASSERT_NE(null, nullptr);
-        PresentParameters p;
-        p.backBufferWidth = 64;
-        p.backBufferHeight = 32;
-        p.backBufferFormat = kFmtA8R8G8B8;
+        PresentParameters p = SmallBackBuffer();
         IGfxDevice* device = nullptr;
         ASSERT_EQ(system->CreateDevice(0, kDeviceHardware, nullptr, 0, p, &device), kOk);
         for (int i = 0; i < 100; ++i) device->Present();

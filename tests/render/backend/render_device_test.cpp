@@ -136,6 +136,48 @@ TEST_F(RenderDeviceTest, AFrameOpensDrawsAndPresentsTheDefaultContext) {
     EXPECT_LT(Find("SetPixelShaderConstantF 53 0.0160000008 0.0160000008 0 0"), Find("Present"));
 }
 
+TEST_F(RenderDeviceTest, TheJobDrawsInsideOneDeviceSceneAndPresentsEvenWhenTheSceneIsRefused) {
+    auto lastIndex = [&](const std::string& prefix) {
+        const auto lines = Log();
+        int at = -1;
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].rfind(prefix, 0) == 0) at = static_cast<int>(i);
+        return at;
+    };
+    qel::PCPixelShader* table[2] = {nullptr, nullptr};
+    device->QueueShaderWarmUp(table, 0);
+    device->QueueShaderWarmUp(table, 1);
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "accepted");
+        system_->Log().Clear();
+        system_->Faults().failBeginScene = refused ? 1 : 0;
+        const size_t queued = device->WarmUpQueueSize();
+        Frame();
+        device->FlushFrames();
+        EXPECT_EQ(Count("BeginScene"), 1);
+        EXPECT_EQ(Count("Present"), 1);
+        const int begin = Find("BeginScene"), present = Find("Present");
+        EXPECT_LT(begin, present);
+        if (refused) {
+            // Nothing of the frame is drawn: no time constant, no warm-up, no bracket end.
+            EXPECT_EQ(Count("EndScene"), 0);
+            EXPECT_EQ(CountPrefix("SetPixelShaderConstantF 53 "), 0);
+            EXPECT_EQ(device->WarmUpQueueSize(), queued);
+        } else {
+            const int end = Find("EndScene");
+            EXPECT_LT(begin, lastIndex("SetPixelShaderConstantF 53 "));
+            EXPECT_LT(lastIndex("SetTexture "), end) << "the textures are unbound inside the scene";
+            EXPECT_LT(end, present);
+            EXPECT_EQ(device->WarmUpQueueSize(), queued - 1);
+        }
+    }
+    // The bracket is whole again after a refusal.
+    system_->Log().Clear();
+    Frame();
+    device->FlushFrames();
+    EXPECT_EQ(Count("EndScene"), 1);
+}
+
 TEST_F(RenderDeviceTest, TheTimeConstantRunsInThousandSecondCycles) {
     float c[4];
     PCRenderDevice::TimeConstant(1000500, 0.25f, c);

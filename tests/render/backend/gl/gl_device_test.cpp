@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,24 @@ TEST_F(GlDeviceTest, AStateManagerShaderThatCannotBeMadeFailsTheDevice) {
     sm->SetPixelShader(&shader);
     EXPECT_EQ(shader.DeviceShader(), nullptr);
     EXPECT_EQ(manager->State(), PCDeviceManager::kStateLostNotResettable);
+}
+
+TEST(GlDeviceScenes, BracketsNestOnceAndTheFaultRefusesTheFirstBeginnings) {
+    std::unique_ptr<IGfxSystem> system = CreateGlGfxSystem(1);
+    if (!system) GTEST_SKIP() << "no OpenGL context on this machine";
+    PresentParameters p;
+    p.backBufferWidth = kSize;
+    p.backBufferHeight = kSize;
+    p.backBufferFormat = kFmtA8R8G8B8;
+    IGfxDevice* device = nullptr;
+    ASSERT_EQ(system->CreateDevice(0, kDeviceHardware, nullptr, 0, p, &device), kOk);
+    EXPECT_EQ(device->BeginScene(), kErrInvalidCall) << "refused by the fault";
+    EXPECT_EQ(device->EndScene(), kErrInvalidCall);
+    EXPECT_EQ(device->BeginScene(), kOk);
+    EXPECT_EQ(device->BeginScene(), kErrInvalidCall) << "already open";
+    EXPECT_EQ(device->EndScene(), kOk);
+    EXPECT_EQ(device->Present(), kOk);
+    device->Release();
 }
 
 }  // namespace
