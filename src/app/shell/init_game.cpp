@@ -40,6 +40,7 @@
 #include "data/save/save_buffer.h"
 #include "data/save/user_data_storage.h"
 #include "input/pad_assignment.h"
+#include "input/sub_input_device.h"
 #include "data/save/reward_system.h"
 #include "data/save/unlockable_values.h"
 #include "data/stream/scenario_manager.h"
@@ -142,6 +143,7 @@ void ApplyUserSettings() {
     SOUND_SetMusicVolume(static_cast<int>(r.MusicVolume));
     SOUND_SetSfxVolume(static_cast<int>(r.SfxVolume));
     GetMouseState().sensitivity = MouseScaleForSensitivity(static_cast<int32_t>(r.MouseSensitivity));
+    INPUT_SetMouseSensitivity(GetMouseState().sensitivity);
     if (!SubtitleLanguageValid(r.SubtitleLanguage)) r.SubtitleLanguage = -1;
     PCCommonGamepadDevice* player1 = InputGetPlayerDevice(false);
     PCCommonGamepadDevice* player2 = InputGetPlayerDevice(true);

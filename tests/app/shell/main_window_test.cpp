@@ -142,6 +142,10 @@ TEST_F(MainWindowTest, ButtonsAndWheel) {
     down.button = 1;
     MainWindowProc(down);
     EXPECT_EQ(GetMouseState().buttons[1], 10);
+    // A clearing read keeps the down bit and drops the click bit.
+    EXPECT_EQ(GetMouseButtonState(1, true), 10);
+    EXPECT_EQ(GetMouseButtonState(1, false), 8);
+    EXPECT_EQ(GetMouseButtonState(2, false), 0);
     WindowEvent up = down;
     up.kind = WindowEventKind::ButtonUp;
     MainWindowProc(up);
