@@ -52,7 +52,12 @@ bool InitInput() {
     }
     for (int32_t p = 0; p < 2; ++p) {
         const bool second = p == 1;
-        if (!g_players[p]) g_players[p] = std::make_unique<PCCommonGamepadDevice>(second);
+        if (!g_players[p]) {
+            if (second)
+                g_players[p] = std::make_unique<PCSeparateGamepadDevice>();
+            else
+                g_players[p] = std::make_unique<PCCombinationInputDevice>();
+        }
         if (!g_remap[p]) {
             g_remap[p] = std::make_unique<InputRemapDevice>(g_players[p].get());
             g_remap[p]->ApplyDefaultMapping(second);

@@ -24,6 +24,7 @@ bool Lost(int32_t hr) { return hr == qel::kDiErrInputLost || hr == qel::kDiErrNo
 void INPUT_SetMouseSensitivity(float factor) { s_mouseSensitivity = factor; }
 float INPUT_GetMouseSensitivity() { return s_mouseSensitivity; }
 
+PCSubInputDevice::PCSubInputDevice() = default;
 PCSubInputDevice::~PCSubInputDevice() = default;
 
 uint32_t PCSubInputDevice::GetTime() { return static_cast<uint32_t>(qel::GetTimeMilliseconds()); }

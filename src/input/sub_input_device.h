@@ -19,7 +19,7 @@ constexpr int32_t kSubDeviceMaxAxes = 16;
 
 class PCSubInputDevice : public InputDevice {
 public:
-    PCSubInputDevice() = default;
+    PCSubInputDevice();
     ~PCSubInputDevice() override;
     PCSubInputDevice(const PCSubInputDevice&) = delete;
     PCSubInputDevice& operator=(const PCSubInputDevice&) = delete;

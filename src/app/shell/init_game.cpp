@@ -75,7 +75,6 @@
 #include "ai/sensors.h"
 #include "sound/sound_resource_types.h"
 #include "ui/pda_map_section.h"
-#include "input/control_names.h"
 #include "input/input_devices.h"
 #include "render/layer/overlay_state.h"
 #include "render/layer/terrain_callbacks.h"
@@ -484,9 +483,13 @@ bool GameInitServices::InitInput() {
 }
 void GameInitServices::LoadRemapSettings() { InputLoadRemapSettings(); }
 void GameInitServices::RegisterInputNames() {
-    INPUT_SetButtonName(0, 96, GetLocalStr(5050));
-    INPUT_SetButtonName(0, 97, GetLocalStr(5052));
-    INPUT_SetButtonName(0, 98, GetLocalStr(5051));
+    PCCommonGamepadDevice* player1 = InputGetPlayerDevice(false);
+    if (player1 == nullptr) return;
+    const int32_t texts[3] = {5050, 5052, 5051};
+    for (int32_t i = 0; i < 3; ++i) {
+        const qel::Utf8String name(GetLocalStr(texts[i]));
+        player1->SetButtonName(96 + i, &name);
+    }
 }
 void GameInitServices::RenderFrontEndFrame() { ::RenderFrontEndFrame(); }
 void GameInitServices::AssignGamepadsFromSettings() {
