@@ -95,7 +95,7 @@ TEST(InputOptions, AxisInversionAndControlLayoutOptionsReachTheDevices) {
     ResetGameOptions();
     INPUT_RegisterGameOptions();
     INPUT_SetControlLayoutKeeper(&SAVE_StoreControlLayout);
-    ASSERT_TRUE(InitInput());
+    ASSERT_TRUE(INPUT_Init());
     SetGameOption(151, 1.0f, true);
     SetGameOption(154, 2.0f, true);
     EXPECT_EQ(InputGetRemapDevice(false)->inverted[2], 1);
@@ -109,7 +109,7 @@ TEST(InputOptions, AxisInversionAndControlLayoutOptionsReachTheDevices) {
     SetGameOption(19, 3.0f, true);  // no such table: stored, the maps stay
     EXPECT_EQ(INPUT_GetSelectedBindingTable(), 0);
     EXPECT_EQ(ProfileLoadU16(SAVE_GetFirstLiveProfile(), profile::kControlLayout), 3);
-    InputRelease();
+    INPUT_Shutdown();
     SetGameOption(19, 5.0f, true);  // input not ready: only stored
     EXPECT_EQ(INPUT_GetSelectedBindingTable(), 0);
     EXPECT_EQ(ProfileLoadU16(SAVE_GetFirstLiveProfile(), profile::kControlLayout), 5);
@@ -133,7 +133,7 @@ TEST(Padshock, ShocksAreRecordedPerPadAndStopAllClearsOrSuspends) {
 }
 
 TEST(ClearAllControllers, ControllerStateAndDepthGoButTheBindingsStay) {
-    ASSERT_TRUE(InitInput());
+    ASSERT_TRUE(INPUT_Init());
     InputRemapDevice* one = InputGetRemapDevice(false);
     ASSERT_NE(one, nullptr);
     const std::vector<int> bound = Sources(*one, 5);
@@ -150,5 +150,5 @@ TEST(ClearAllControllers, ControllerStateAndDepthGoButTheBindingsStay) {
     EXPECT_EQ(c.actionMap->actions[9].state, 8u);
     EXPECT_TRUE(c.flushed);
     EXPECT_EQ(Sources(*one, 5), bound);
-    InputRelease();
+    INPUT_Shutdown();
 }

@@ -113,8 +113,8 @@ TEST_F(PlayerDevices, EventsLandInTheirRangesAndMutesZeroButtons) {
 }
 
 TEST_F(PlayerDevices, MuteSwitchesActOnPlayerOneAndReturnTheOldFlag) {
-    InputRelease();
-    ASSERT_TRUE(InitInput());
+    INPUT_Shutdown();
+    ASSERT_TRUE(INPUT_Init());
     auto* p1 = dynamic_cast<PCCombinationInputDevice*>(InputGetPlayerDevice(false));
     ASSERT_NE(p1, nullptr);
     EXPECT_FALSE(InputSetKeyboardEnabled(false));
@@ -127,7 +127,7 @@ TEST_F(PlayerDevices, MuteSwitchesActOnPlayerOneAndReturnTheOldFlag) {
     EXPECT_FALSE(InputSetMouseButtonsEnabled(false));
     InputUnmuteMouseButtons();
     EXPECT_FALSE(p1->mouseButtonsMuted);
-    InputRelease();
+    INPUT_Shutdown();
 }
 
 // While the overlay is up nothing is read: every control of the devices

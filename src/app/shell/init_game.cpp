@@ -76,6 +76,7 @@
 #include "sound/sound_resource_types.h"
 #include "ui/pda_map_section.h"
 #include "input/input_devices.h"
+#include "input/input_discovery.h"
 #include "render/layer/overlay_state.h"
 #include "render/layer/terrain_callbacks.h"
 #include "ui/text_fonts.h"
@@ -479,18 +480,11 @@ bool GameInitServices::InitInput() {
     else
         INPUT_SetBindingTables(nullptr, 0);
     PLAYER_InstallInputHooks();
-    return ::InitInput();
+    INPUT_SetLocalTextSource([](int32_t id) { return GetLocalStr(id); });
+    return ::INPUT_Init();
 }
 void GameInitServices::LoadRemapSettings() { InputLoadRemapSettings(); }
-void GameInitServices::RegisterInputNames() {
-    PCCommonGamepadDevice* player1 = InputGetPlayerDevice(false);
-    if (player1 == nullptr) return;
-    const int32_t texts[3] = {5050, 5052, 5051};
-    for (int32_t i = 0; i < 3; ++i) {
-        const qel::Utf8String name(GetLocalStr(texts[i]));
-        player1->SetButtonName(96 + i, &name);
-    }
-}
+void GameInitServices::RegisterInputNames() { INPUT_LocaliseControlNames(); }
 void GameInitServices::RenderFrontEndFrame() { ::RenderFrontEndFrame(); }
 void GameInitServices::AssignGamepadsFromSettings() {
     const RegistrySettings& settings = GetRegistrySettings();

@@ -317,6 +317,49 @@ void DiDevice::FeedMouseButton(int32_t button, bool down, uint32_t time) {
     PushChange(static_cast<uint32_t>(12 + button), value, time);
 }
 
+namespace {
+
+bool IsXboxKind(int index) {
+    const SDL_GameControllerType t = SDL_GameControllerTypeForIndex(index);
+    if (t == SDL_CONTROLLER_TYPE_XBOX360 || t == SDL_CONTROLLER_TYPE_XBOXONE) return true;
+    return t == SDL_CONTROLLER_TYPE_VIRTUAL && SDL_JoystickGetDeviceVendor(index) == 0x045e;
+}
+
+DiGuid ProductGuid(int index) {
+    DiGuid g;
+    const uint32_t word = static_cast<uint32_t>(SDL_JoystickGetDeviceProduct(index)) << 16 |
+                          static_cast<uint32_t>(SDL_JoystickGetDeviceVendor(index));
+    for (int i = 0; i < 4; ++i) g.bytes[i] = static_cast<uint8_t>(word >> (8 * i));
+    const char* mark = "PIDVID";
+    for (int i = 0; i < 6; ++i) g.bytes[10 + i] = static_cast<uint8_t>(mark[i]);
+    return g;
+}
+
+bool JoysticksReady() { return SDL_WasInit(SDL_INIT_JOYSTICK) != 0; }
+
+}  // namespace
+
+bool XInputLoadLibrary() { return SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0; }
+void XInputUnloadLibrary() { SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER); }
+
+bool XInputUserConnected(uint32_t user) {
+    if (!JoysticksReady() || user > 3) return false;
+    uint32_t seen = 0;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (!IsXboxKind(i)) continue;
+        if (seen++ == user) return true;
+    }
+    return false;
+}
+
+bool DiIsXInputProduct(const DiGuid& product) {
+    if (!JoysticksReady()) return false;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (IsXboxKind(i) && ProductGuid(i) == product) return true;
+    }
+    return false;
+}
+
 int32_t DirectInput::EnumDevices(uint32_t type, const std::function<bool(const DiDeviceInstance&)>& fn) {
     if (g_failEnum) return kDiErrFail;
     if (type == 0 || type == kDiTypeMouse) {
@@ -325,6 +368,19 @@ int32_t DirectInput::EnumDevices(uint32_t type, const std::function<bool(const D
     if (type == 0 || type == kDiTypeKeyboard) {
         if (!fn(DiDeviceInstance{kDiGuidSysKeyboard, kDiGuidSysKeyboard, kDiTypeKeyboard, "Keyboard", "Keyboard"}))
             return kDiOk;
+    }
+    if (!JoysticksReady()) return kDiOk;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        const uint32_t kind = SDL_IsGameController(i) ? kDiTypeGamepad : kDiTypeJoystick;
+        if (type != 0 && type != kind) continue;
+        DiDeviceInstance d;
+        const SDL_JoystickGUID guid = SDL_JoystickGetDeviceGUID(i);
+        std::memcpy(d.instance.bytes, guid.data, 16);
+        d.product = ProductGuid(i);
+        d.type = kind;
+        const char* name = SDL_JoystickNameForIndex(i);
+        d.instanceName = d.productName = name != nullptr ? name : "";
+        if (!fn(d)) break;
     }
     return kDiOk;
 }

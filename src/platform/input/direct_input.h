@@ -160,6 +160,16 @@ void DiFailCooperativeLevels(bool nonExclusive, bool exclusive);
 // Test hook: objects that devices created from now on list after their own.
 void DiSetExtraObjects(const std::vector<DiObjectInstance>& objects);
 
+// The XInput side: user indices 0-3 are the attached game controllers of the
+// Xbox kinds, in the window system's order. Load starts the controller side
+// (false when it cannot start).
+bool XInputLoadLibrary();
+void XInputUnloadLibrary();
+bool XInputUserConnected(uint32_t user);
+// Whether an attached device with this product GUID (first word the product
+// id << 16 | the vendor id) is a controller of the Xbox kinds.
+bool DiIsXInputProduct(const DiGuid& product);
+
 // The scan code of an SDL scancode, 0 when it has none.
 uint8_t DiScanCodeFromSdl(int32_t sdlScanCode);
 

@@ -34,7 +34,7 @@ protected:
     void SetUp() override {
         ResetMessagePumpState();
         SetQuitRequest(false);
-        InitInput();
+        INPUT_Init();
         qel::SetGfxSystemFactory([] { return std::unique_ptr<qel::gfx::IGfxSystem>(new qel::gfx::NullGfxSystem()); });
         manager = qel::AcquireDeviceManager();
         ASSERT_NE(manager, nullptr);
@@ -55,7 +55,7 @@ protected:
     void TearDown() override {
         while (qel::GetDeviceManager()) qel::GetDeviceManager()->Release();
         qel::SetGfxSystemFactory(nullptr);
-        InputRelease();
+        INPUT_Shutdown();
         ResetMessagePumpState();
         SetQuitRequest(false);
     }
