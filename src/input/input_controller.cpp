@@ -8,6 +8,7 @@
 
 #include "core/debug/debug_channels.h"
 #include "core/debug/trace.h"
+#include "input/input_discovery.h"
 #include "core/memory/allocator.h"
 #include "core/util/time_util.h"
 #include "input/input_action_map.h"
@@ -239,6 +240,7 @@ void InputController::Trace() const {
 
 int INPUT_UpdateAllControllers() {
     if (!gInputEnabled) return 0;
+    INPUT_TraceDevices();
     for (InputController* c : gInputControllers)
         if (c != nullptr) c->Update();
     return 0;

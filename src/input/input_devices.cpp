@@ -1,9 +1,12 @@
 #include "input/input_devices.h"
 
 #include <memory>
+#include <string>
 
 #include "core/options/game_options.h"
+#include "input/input_discovery.h"
 #include "input/pad_state.h"
+#include "platform/input/direct_input.h"
 #include "platform/window/window_system.h"
 
 namespace {
@@ -14,6 +17,7 @@ InputRemapStore g_remapStore;
 bool g_rumbleEnabled = true;
 PadshockRecord g_padshock[kPadshockPads] = {};
 std::vector<InputGuid> g_controllers;
+std::string g_padshockLibraries[kPadshockLibrarySlots];
 
 const char* RemapKey(int32_t player) { return player == 1 ? kSecondaryInputRemapKey : kInputRemapKey; }
 
@@ -32,6 +36,11 @@ int32_t ApplyAxisInvertedOption(float value) {
     return 0;
 }
 
+void RebuildBothPadChoices() {
+    INPUT_RebuildPadChoices(g_players[0].get());
+    INPUT_RebuildPadChoices(g_players[1].get());
+}
+
 }  // namespace
 
 void INPUT_SetControlLayoutKeeper(void (*keep)(uint16_t layout)) { s_keepControlLayout = keep; }
@@ -44,28 +53,62 @@ const InputGuid* INPUT_GetControllerGuid(int32_t index) {
 
 void INPUT_SetControllers(const std::vector<InputGuid>& guids) { g_controllers = guids; }
 
-bool InitInput() {
-    if (!gInputEnabled) {
-        g_controllers.clear();
-        for (const std::array<uint8_t, 16>& bytes : qel::ListJoystickGuids())
-            g_controllers.push_back(InputGuidFromBytes(bytes.data()));
+void INPUT_CreateDevices() {
+    if (gDirectInput == nullptr) gDirectInput = qel::CreateDirectInput();
+    if (gDirectInput == nullptr) return;
+    INPUT_LoadXInput();
+    if (!g_players[0]) g_players[0] = std::make_unique<PCCombinationInputDevice>();
+    if (!g_players[1]) g_players[1] = std::make_unique<PCSeparateGamepadDevice>();
+    INPUT_SetPadDiscovery(&INPUT_DiscoverDevices, &RebuildBothPadChoices);
+    INPUT_DiscoverDevices();
+    // The attached controllers the stored pad names are matched against.
+    g_controllers.clear();
+    for (const PadTableEntry& e : gPadTable) g_controllers.push_back(GuidFromPadId(e.id));
+}
+
+bool INPUT_Init() {
+    gInputEnabled = true;
+    gInputStateDepth = 0;
+    INPUT_CreateDevices();
+    if (!g_players[0]) {
+        gInputEnabled = false;
+        return false;
     }
     for (int32_t p = 0; p < 2; ++p) {
         const bool second = p == 1;
-        if (!g_players[p]) g_players[p] = std::make_unique<PCCommonGamepadDevice>(second);
-        if (!g_remap[p]) {
-            g_remap[p] = std::make_unique<InputRemapDevice>(g_players[p].get());
-            g_remap[p]->ApplyDefaultMapping(second);
-        }
-        if (gInputControllers[p] == nullptr) gInputControllers[p] = new InputController(g_remap[p].get());
+        g_remap[p] = std::make_unique<InputRemapDevice>(g_players[p].get());
+        g_remap[p]->ApplyDefaultMapping(second);
+        delete gInputControllers[p];
+        gInputControllers[p] = new InputController(g_remap[p].get());
     }
-    if (!gInputEnabled) {
-        gInputStateDepth = 0;
-        INPUT_BuildActionMaps(0);
-        for (InputController* c : gInputControllers) c->EnableActionGroups();
-    }
-    gInputEnabled = true;
+    INPUT_BuildActionMaps(0);
+    for (InputController* c : gInputControllers) c->EnableActionGroups();
+    for (auto& slot : g_padshockLibraries) slot.clear();
+    InputStopPadMotors();
+    PadshockLoadLibrary(kPadshockDefaultLibrary, 0);
     return true;
+}
+
+void InputStopPadMotors() {
+    for (auto& d : g_players) {
+        if (!d) continue;
+        for (int32_t m = 0; m < d->GetMotorCount(); ++m) d->SetMotorStrength(m, 0.0f);
+        d->ApplyVibration();
+    }
+}
+
+bool PadshockLoadLibrary(const char* name, int32_t slot) {
+    if (slot < 0 || slot >= kPadshockLibrarySlots || name == nullptr) return false;
+    g_padshockLibraries[slot] = name;
+    return true;
+}
+
+void PadshockUnloadLibrary(int32_t slot) {
+    if (slot >= 0 && slot < kPadshockLibrarySlots) g_padshockLibraries[slot].clear();
+}
+
+const char* PadshockLibraryName(int32_t slot) {
+    return slot >= 0 && slot < kPadshockLibrarySlots ? g_padshockLibraries[slot].c_str() : "";
 }
 
 PCCommonGamepadDevice* InputGetPlayerDevice(bool second) { return g_players[second ? 1 : 0].get(); }
@@ -92,17 +135,33 @@ void InputSaveRemapSettings() {
         if (g_remap[p]) g_remapStore.save(*g_remap[p], RemapKey(p));
 }
 
-void InputRelease() {
+void INPUT_Shutdown() {
+    for (int32_t slot = 0; slot < kPadshockLibrarySlots; ++slot) PadshockUnloadLibrary(slot);
     for (InputController*& c : gInputControllers) {
         delete c;
         c = nullptr;
     }
     for (auto& d : g_remap) d.reset();
-    for (auto& d : g_players) d.reset();
+    ShutdownInputDevices();
     gInputEnabled = false;
 }
 
-void ShutdownInputDevices() { InputRelease(); }
+void ShutdownInputDevices() {
+    gPadTable.clear();
+    INPUT_SetPadDiscovery(nullptr, nullptr);
+    // A controller left by a fatal exit must not read a freed device.
+    for (int32_t p = 0; p < 2; ++p) {
+        if (gInputControllers[p] != nullptr && g_remap[p]) g_remap[p]->device = nullptr;
+    }
+    g_players[1].reset();
+    g_players[0].reset();
+    if (gDirectInput != nullptr) {
+        qel::ReleaseDirectInput(gDirectInput);
+        gDirectInput = nullptr;
+    }
+    if (gXInputAvailable) qel::XInputUnloadLibrary();
+    gXInputAvailable = false;
+}
 
 void SetInputAxisInverted(bool player2, uint32_t axis, bool on) {
     InputRemapDevice* d = InputGetRemapDevice(player2);

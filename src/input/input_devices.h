@@ -9,19 +9,30 @@
 #include "input/input_remap_device.h"
 #include "input/player_devices.h"
 
-// The attached game controllers, in list order. InitInput fills the list from
-// the window system; INPUT_SetControllers replaces it (headless runs, tests).
+// The attached game controllers, in list order. Discovery fills the list from
+// the pad table; INPUT_SetControllers replaces it (tests).
 int32_t INPUT_GetControllerCount();
 // Entry i's instance GUID; null outside the list.
 const InputGuid* INPUT_GetControllerGuid(int32_t index);
 void INPUT_SetControllers(const std::vector<InputGuid>& guids);
 
-// Starts input: per player a device (player 1 the keyboard and mouse, player 2
-// one that waits for a pad), a remap device over it with its default layout,
-// and a controller over that whose action map is built from binding table 0
-// with the default groups. Parts already made are kept. False when input
-// cannot start.
-bool InitInput();
+// Starts input: the hardware side, the two player devices and discovery
+// (INPUT_CreateDevices); then per player a remap device over its device with
+// the default layout, and a controller over that whose action map is built
+// from binding table 0 with the default groups; then stops the pad motors and
+// loads the default rumble library. False (and nothing made) when the
+// hardware side cannot start.
+bool INPUT_Init();
+// Stops both pads' motors.
+void InputStopPadMotors();
+// Rumble libraries: two slots, 0 the default one. Least form: a slot keeps
+// the library's name.
+inline constexpr int32_t kPadshockLibrarySlots = 2;
+inline constexpr const char* kPadshockDefaultLibrary = "padshocklib.tfb";
+bool PadshockLoadLibrary(const char* name, int32_t slot);
+void PadshockUnloadLibrary(int32_t slot);
+// The name in a slot, "" when empty.
+const char* PadshockLibraryName(int32_t slot);
 // Player 1's device (second false) or player 2's; null when none.
 PCCommonGamepadDevice* InputGetPlayerDevice(bool second);
 // The remap device over it; null when none.
@@ -43,9 +54,11 @@ void InputSetRemapStore(const InputRemapStore& store);
 void InputLoadRemapSettings();
 // Saves both remap devices' mapping under "Input" and "SecondaryInput".
 void InputSaveRemapSettings();
-// Releases the controllers and devices (normal shutdown).
-void InputRelease();
-// Releases everything on the fatal path.
+// Unloads the rumble libraries, deletes the remap devices and controllers,
+// runs ShutdownInputDevices and clears gInputEnabled (normal shutdown).
+void INPUT_Shutdown();
+// Frees the pad table, deletes player 2's then player 1's device and releases
+// the hardware side (also the fatal path's input step).
 void ShutdownInputDevices();
 
 // Sets the inverted flag of axis 2 or 3 of a player's remap device (other axes

@@ -17,7 +17,7 @@ constexpr size_t kStoredPadNameSize = 128;
 // least 37 characters and the terminator.
 void FormatControllerGuid(const InputGuid& guid, char* out, size_t size);
 
-// Runs once during game initialisation, after InitInput made both players'
+// Runs once during game initialisation, after INPUT_Init made both players'
 // devices and before the user-data storage is reset. The names are read over
 // at most 128 bytes (a name without a terminator is cut there); null reads as
 // empty.

@@ -26,8 +26,8 @@ protected:
 };
 
 TEST_F(DeviceSlots, RemoveInputDeviceHeldInTwoSlotsClearsBothAndFreesOnce) {
-    auto* device = new PCCommonGamepadDevice(false);
-    auto* other = new PCCommonGamepadDevice(false);
+    auto* device = new PCSeparateGamepadDevice();
+    auto* other = new PCSeparateGamepadDevice();
     *InputDeviceSlot(0) = device;
     *InputDeviceSlot(2) = device;
     *InputDeviceSlot(1) = other;

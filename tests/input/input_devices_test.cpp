@@ -6,6 +6,7 @@
 #include "data/save/save_buffer.h"
 #include "input/input_action_map.h"
 #include "input/input_devices.h"
+#include "input/fake_pad.h"
 #include "support/input_mapping.h"
 
 namespace {
@@ -13,10 +14,11 @@ namespace {
 using testsupport::AxisSources;
 using testsupport::Sources;
 
-// A remap device over a player device whose name the test sets.
+// A remap device over a player device whose pad's name the test sets.
 class InputDeviceTest : public ::testing::Test {
 protected:
-    PCCommonGamepadDevice player{false};
+    void Name(const char* name) { player.SetPad(std::make_unique<FakePad>(name)); }
+    PCCombinationInputDevice player;
     InputRemapDevice device{&player};
 };
 
@@ -37,7 +39,7 @@ TEST_F(InputDeviceTest, KeyboardAndMouseDefaultsOfPlayerOne) {
 }
 
 TEST_F(InputDeviceTest, PadLayoutsFollowTheDeviceName) {
-    player.name = "xbox 360 controller";  // compared without case
+    Name("xbox 360 controller");  // compared without case
     device.ApplyDefaultMapping(true);
     EXPECT_EQ(Sources(device, 0), (std::vector<int>{64}));
     EXPECT_EQ(Sources(device, 15), (std::vector<int>{79}));
@@ -46,13 +48,13 @@ TEST_F(InputDeviceTest, PadLayoutsFollowTheDeviceName) {
     EXPECT_TRUE(Sources(device, 22).empty());  // no keyboard for a pad-only device
 
     device.ResetMappings();
-    player.name = "028e045e-0000-0000-0000-504944564944";
+    Name("028e045e-0000-0000-0000-504944564944");
     device.ApplyDefaultMapping(true);
     EXPECT_TRUE(Sources(device, 6).empty());
     EXPECT_EQ(AxisSources(device, 3), (std::vector<int32_t>{12}));
 
     device.ResetMappings();
-    player.name = "Some other pad";
+    Name("Some other pad");
     device.ApplyDefaultMapping(true);
     EXPECT_TRUE(Sources(device, 0).empty());
     EXPECT_EQ(AxisSources(device, 1), (std::vector<int32_t>{9}));
@@ -93,7 +95,7 @@ TEST(InputOptions, AxisInversionAndControlLayoutOptionsReachTheDevices) {
     ResetGameOptions();
     INPUT_RegisterGameOptions();
     INPUT_SetControlLayoutKeeper(&SAVE_StoreControlLayout);
-    ASSERT_TRUE(InitInput());
+    ASSERT_TRUE(INPUT_Init());
     SetGameOption(151, 1.0f, true);
     SetGameOption(154, 2.0f, true);
     EXPECT_EQ(InputGetRemapDevice(false)->inverted[2], 1);
@@ -107,7 +109,7 @@ TEST(InputOptions, AxisInversionAndControlLayoutOptionsReachTheDevices) {
     SetGameOption(19, 3.0f, true);  // no such table: stored, the maps stay
     EXPECT_EQ(INPUT_GetSelectedBindingTable(), 0);
     EXPECT_EQ(ProfileLoadU16(SAVE_GetFirstLiveProfile(), profile::kControlLayout), 3);
-    InputRelease();
+    INPUT_Shutdown();
     SetGameOption(19, 5.0f, true);  // input not ready: only stored
     EXPECT_EQ(INPUT_GetSelectedBindingTable(), 0);
     EXPECT_EQ(ProfileLoadU16(SAVE_GetFirstLiveProfile(), profile::kControlLayout), 5);
@@ -131,7 +133,7 @@ TEST(Padshock, ShocksAreRecordedPerPadAndStopAllClearsOrSuspends) {
 }
 
 TEST(ClearAllControllers, ControllerStateAndDepthGoButTheBindingsStay) {
-    ASSERT_TRUE(InitInput());
+    ASSERT_TRUE(INPUT_Init());
     InputRemapDevice* one = InputGetRemapDevice(false);
     ASSERT_NE(one, nullptr);
     const std::vector<int> bound = Sources(*one, 5);
@@ -148,5 +150,5 @@ TEST(ClearAllControllers, ControllerStateAndDepthGoButTheBindingsStay) {
     EXPECT_EQ(c.actionMap->actions[9].state, 8u);
     EXPECT_TRUE(c.flushed);
     EXPECT_EQ(Sources(*one, 5), bound);
-    InputRelease();
+    INPUT_Shutdown();
 }

@@ -17,6 +17,18 @@ InputGuid Guid(uint32_t d1, uint16_t d2, uint16_t d3, std::initializer_list<uint
     return g;
 }
 
+// How a player device stands after assignment.
+constexpr int32_t kPadModeAsSetUp = -1;  // wants a pad, none preferred
+constexpr int32_t kPadModeNone = 0;      // switched off
+constexpr int32_t kPadModeGuid = 1;      // prefers a pad
+int32_t Mode(PCCommonGamepadDevice& d) {
+    if (!d.WantsPad()) return kPadModeNone;
+    return d.GetAssignedPadId() != nullptr ? kPadModeGuid : kPadModeAsSetUp;
+}
+InputGuid Preferred(PCCommonGamepadDevice& d) {
+    return d.GetAssignedPadId() != nullptr ? GuidFromPadId(*d.GetAssignedPadId()) : InputGuid{};
+}
+
 std::string Text(const InputGuid& g) {
     char out[64];
     FormatControllerGuid(g, out, sizeof out);
@@ -26,15 +38,15 @@ std::string Text(const InputGuid& g) {
 class PadAssignmentTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InputRelease();
-        ASSERT_TRUE(InitInput());
+        INPUT_Shutdown();
+        ASSERT_TRUE(INPUT_Init());
         ResetPadAssignment();
         INPUT_SetControllers({});
     }
     void TearDown() override {
         INPUT_SetControllers({});
         ResetPadAssignment();
-        InputRelease();
+        INPUT_Shutdown();
     }
     PCCommonGamepadDevice& P1() { return *InputGetPlayerDevice(false); }
     PCCommonGamepadDevice& P2() { return *InputGetPlayerDevice(true); }
@@ -62,10 +74,11 @@ TEST_F(PadAssignmentTest, DisabledInAnyCaseSwitchesAPlayerOff) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first ? c.first : "(null)");
-        P1().padMode = P2().padMode = kPadModeAsSetUp;
+        P1().AssignPad(true, nullptr);
+        P2().AssignPad(true, nullptr);
         AssignGamepadsFromSettings(c.first, c.second);
-        EXPECT_EQ(P1().padMode, c.mode1);
-        EXPECT_EQ(P2().padMode, c.mode2);
+        EXPECT_EQ(Mode(P1()), c.mode1);
+        EXPECT_EQ(Mode(P2()), c.mode2);
         EXPECT_TRUE(ArePadsAssigned());
     }
 }
@@ -78,19 +91,20 @@ TEST_F(PadAssignmentTest, ListedControllersGoToThePlayerWhoseNameMatches) {
     AssignGamepadsFromSettings(Text(c).c_str(), Text(b).c_str());
     EXPECT_EQ(GetAssignedControllerNumber(0), 3);
     EXPECT_EQ(GetAssignedControllerNumber(1), 2);
-    EXPECT_EQ(P1().padMode, kPadModeGuid);
-    EXPECT_EQ(P1().padGuid, c);
-    EXPECT_EQ(P2().padGuid, b);
+    // Listed but not attached: the discovery that AssignPad runs finds no such
+    // pad and the players forget the preference.
+    EXPECT_EQ(Mode(P1()), kPadModeAsSetUp);
+    EXPECT_EQ(Preferred(P2()), InputGuid{});
     EXPECT_EQ(GetAssignedControllerNumber(2), 0);
 
     // Case matters in the GUID text; a name matching nothing leaves the device.
     std::string upper = Text(b);
     for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    P1().padMode = kPadModeAsSetUp;
+    P1().AssignPad(true, nullptr);
     AssignGamepadsFromSettings(upper.c_str(), "something else");
     EXPECT_EQ(GetAssignedControllerNumber(0), 0);
     EXPECT_EQ(GetAssignedControllerNumber(1), 0);
-    EXPECT_EQ(P1().padMode, kPadModeAsSetUp);
+    EXPECT_EQ(Mode(P1()), kPadModeAsSetUp);
 }
 
 TEST_F(PadAssignmentTest, AControllerNamedByBothGoesToTheFirstOnly) {
@@ -99,7 +113,7 @@ TEST_F(PadAssignmentTest, AControllerNamedByBothGoesToTheFirstOnly) {
     AssignGamepadsFromSettings(Text(a).c_str(), Text(a).c_str());
     EXPECT_EQ(GetAssignedControllerNumber(0), 1);
     EXPECT_EQ(GetAssignedControllerNumber(1), 0);
-    EXPECT_EQ(P2().padMode, kPadModeAsSetUp);
+    EXPECT_EQ(Mode(P2()), kPadModeAsSetUp);
 }
 
 TEST_F(PadAssignmentTest, WithoutControllersNumbersAreZeroAndTheFlagIsSet) {
@@ -118,14 +132,14 @@ TEST_F(PadAssignmentTest, AStoredNameIsReadOverAtMost128Bytes) {
     std::memset(block, 'x', sizeof block);
     block[255] = 0;
     AssignGamepadsFromSettings(block, "");
-    EXPECT_EQ(P1().padMode, kPadModeAsSetUp);
+    EXPECT_EQ(Mode(P1()), kPadModeAsSetUp);
     // "Disabled" filling the start of an unterminated 128-byte field is not
     // "Disabled" (the rest of the field is part of the name).
     char field[128];
     std::memset(field, ' ', sizeof field);
     std::memcpy(field, "Disabled", 8);
     AssignGamepadsFromSettings(field, "");
-    EXPECT_EQ(P1().padMode, kPadModeAsSetUp);
+    EXPECT_EQ(Mode(P1()), kPadModeAsSetUp);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/options/game_options.h"
 #include "frame/level_load.h"
 #include "input/input_devices.h"
+#include "input/sub_input_device.h"
 #include "render/backend/pc_device_manager.h"
 #include "sound/sound_system.h"
 #include "data/save/save_buffer.h"
@@ -19,6 +20,7 @@ int32_t s_mouseSensitivity = 10;
 int32_t ApplyMouseSensitivity(float value) {
     s_mouseSensitivity = GameOptionToInt(value);
     GetMouseState().sensitivity = MouseScaleForSensitivity(s_mouseSensitivity);
+    INPUT_SetMouseSensitivity(GetMouseState().sensitivity);
     return 0;
 }
 

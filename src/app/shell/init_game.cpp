@@ -40,6 +40,7 @@
 #include "data/save/save_buffer.h"
 #include "data/save/user_data_storage.h"
 #include "input/pad_assignment.h"
+#include "input/sub_input_device.h"
 #include "data/save/reward_system.h"
 #include "data/save/unlockable_values.h"
 #include "data/stream/scenario_manager.h"
@@ -74,8 +75,8 @@
 #include "ai/sensors.h"
 #include "sound/sound_resource_types.h"
 #include "ui/pda_map_section.h"
-#include "input/control_names.h"
 #include "input/input_devices.h"
+#include "input/input_discovery.h"
 #include "render/layer/overlay_state.h"
 #include "render/layer/terrain_callbacks.h"
 #include "ui/text_fonts.h"
@@ -142,6 +143,7 @@ void ApplyUserSettings() {
     SOUND_SetMusicVolume(static_cast<int>(r.MusicVolume));
     SOUND_SetSfxVolume(static_cast<int>(r.SfxVolume));
     GetMouseState().sensitivity = MouseScaleForSensitivity(static_cast<int32_t>(r.MouseSensitivity));
+    INPUT_SetMouseSensitivity(GetMouseState().sensitivity);
     if (!SubtitleLanguageValid(r.SubtitleLanguage)) r.SubtitleLanguage = -1;
     PCCommonGamepadDevice* player1 = InputGetPlayerDevice(false);
     PCCommonGamepadDevice* player2 = InputGetPlayerDevice(true);
@@ -478,14 +480,11 @@ bool GameInitServices::InitInput() {
     else
         INPUT_SetBindingTables(nullptr, 0);
     PLAYER_InstallInputHooks();
-    return ::InitInput();
+    INPUT_SetLocalTextSource([](int32_t id) { return GetLocalStr(id); });
+    return ::INPUT_Init();
 }
 void GameInitServices::LoadRemapSettings() { InputLoadRemapSettings(); }
-void GameInitServices::RegisterInputNames() {
-    INPUT_SetButtonName(0, 96, GetLocalStr(5050));
-    INPUT_SetButtonName(0, 97, GetLocalStr(5052));
-    INPUT_SetButtonName(0, 98, GetLocalStr(5051));
-}
+void GameInitServices::RegisterInputNames() { INPUT_LocaliseControlNames(); }
 void GameInitServices::RenderFrontEndFrame() { ::RenderFrontEndFrame(); }
 void GameInitServices::AssignGamepadsFromSettings() {
     const RegistrySettings& settings = GetRegistrySettings();

@@ -248,7 +248,7 @@ void FrameServices::ReleaseInstanceModel() { ::ReleaseInstanceModel(); }
 void FrameServices::ReleaseNavigationSystem() { ::ReleaseNavigationSystem(); }
 void FrameServices::ReleaseShaderLibrary() {}
 void FrameServices::InputSaveRemapSettings() { ::InputSaveRemapSettings(); }
-void FrameServices::InputRelease() { ::InputRelease(); }
+void FrameServices::InputRelease() { ::INPUT_Shutdown(); }
 void FrameServices::ReleasePlayerScripts() {}
 void FrameServices::DestroyResourceFiles() { ::DestroyResourceFiles(); }
 void FrameServices::DestroyStreamHeaps() { qel::DestroyStreamHeaps(); }

@@ -113,6 +113,13 @@ bool PopCharacter(uint16_t& code) {
 
 MouseState& GetMouseState() { return g_mouse; }
 
+int32_t GetMouseButtonState(int32_t button, bool clear) {
+    if (button != 0 && button != 1) return 0;
+    const int32_t state = g_mouse.buttons[button];
+    if (clear) g_mouse.buttons[button] &= ~2;
+    return state;
+}
+
 void MouseRelativeMotion(float dx, float dy) {
     dx *= g_mouse.sensitivity;
     dy *= g_mouse.sensitivity;

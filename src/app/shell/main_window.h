@@ -32,6 +32,10 @@ struct MouseState {
     uint8_t recenterArmed = 0;
 };
 MouseState& GetMouseState();
+// The window procedure's state word of the left (0) or right (1) button: bit 1
+// clicked since the last clearing read, bit 3 down; with `clear` bit 1 is
+// cleared after reading. 0 for other buttons.
+int32_t GetMouseButtonState(int32_t button, bool clear);
 void MouseRelativeMotion(float dx, float dy);
 void MouseAbsolutePosition(float x, float y);
 

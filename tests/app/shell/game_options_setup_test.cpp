@@ -25,7 +25,7 @@ protected:
         GetUserSettingsStore().Clear();
     }
     void TearDown() override {
-        InputRelease();
+        INPUT_Shutdown();
         GetUserSettingsStore().Clear();
         SetGameOptionAccess(nullptr, nullptr);
         InputSetRemapStore(InputRemapStore{});
@@ -52,7 +52,7 @@ TEST_F(GameOptionsSetupTest, MouseSensitivityOptionSetsTheMouseScale) {
 TEST_F(GameOptionsSetupTest, EveryOwnersRoutinesAreInPlace) {
     SetGameOption(2, 77.0f, true);
     EXPECT_EQ(SOUND_GetMusicVolume(), 77);
-    ASSERT_TRUE(InitInput());
+    ASSERT_TRUE(INPUT_Init());
     SetGameOption(152, 1.0f, true);
     EXPECT_EQ(InputGetRemapDevice(false)->inverted[3], 1);
     // The settings code reaches the table (the store has no file: only the
@@ -65,7 +65,7 @@ TEST_F(GameOptionsSetupTest, EveryOwnersRoutinesAreInPlace) {
 TEST_F(GameOptionsSetupTest, RemappingLoadsFromAndSavesToTheUserStore) {
     qel::SettingsStore& store = GetUserSettingsStore();
     store.WriteString(kInputRemapKey, "5", "150");
-    ASSERT_TRUE(InitInput());
+    ASSERT_TRUE(INPUT_Init());
     InputLoadRemapSettings();
     const InputRemapDevice* d = InputGetRemapDevice(false);
     EXPECT_EQ(d->buttonMap[5][0].source, 150);
@@ -96,7 +96,7 @@ protected:
         ChooseLanguageFolder(fs->multi.get());
         SetLanguage(kLanguageGerman);
         SetDefaultSettings();
-        ASSERT_TRUE(InitInput());
+        ASSERT_TRUE(INPUT_Init());
     }
     void TearDown() override {
         ResetLocalization();

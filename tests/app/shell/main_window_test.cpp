@@ -34,7 +34,7 @@ protected:
     void SetUp() override {
         ResetMessagePumpState();
         SetQuitRequest(false);
-        InitInput();
+        INPUT_Init();
         qel::SetGfxSystemFactory([] { return std::unique_ptr<qel::gfx::IGfxSystem>(new qel::gfx::NullGfxSystem()); });
         manager = qel::AcquireDeviceManager();
         ASSERT_NE(manager, nullptr);
@@ -55,7 +55,7 @@ protected:
     void TearDown() override {
         while (qel::GetDeviceManager()) qel::GetDeviceManager()->Release();
         qel::SetGfxSystemFactory(nullptr);
-        InputRelease();
+        INPUT_Shutdown();
         ResetMessagePumpState();
         SetQuitRequest(false);
     }
@@ -142,6 +142,10 @@ TEST_F(MainWindowTest, ButtonsAndWheel) {
     down.button = 1;
     MainWindowProc(down);
     EXPECT_EQ(GetMouseState().buttons[1], 10);
+    // A clearing read keeps the down bit and drops the click bit.
+    EXPECT_EQ(GetMouseButtonState(1, true), 10);
+    EXPECT_EQ(GetMouseButtonState(1, false), 8);
+    EXPECT_EQ(GetMouseButtonState(2, false), 0);
     WindowEvent up = down;
     up.kind = WindowEventKind::ButtonUp;
     MainWindowProc(up);
