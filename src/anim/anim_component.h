@@ -64,7 +64,30 @@ constexpr uint32_t kAnimProcessorRootRotation = 0x80;
 constexpr uint32_t kAnimProcessorTrackAdvanced = 0x1;        // a track advanced this frame
 constexpr uint32_t kAnimProcessorRootRebased = 0x80;         // a bone-0 track left its root delta
 constexpr uint32_t kAnimProcessorSettingAnimation = 0x100;   // while a track changes its animation
+constexpr uint32_t kAnimProcessorPoseEvaluated = 0x4;        // Evaluate ran this frame
+constexpr uint32_t kAnimProcessorMirrorTaken = 0x10;         // copy of kAnimProcessorUseMarkerB at the start
+constexpr uint32_t kAnimProcessorRequestMirror = 0x200;      // the running request asks for mirroring
+constexpr uint32_t kAnimProcessorMirrored = 0x400;           // the result is mirrored
 constexpr uint16_t kBoneControllerNone = 0xFFFF;
+
+// Blend types past the table: the processor's blend callback computes them.
+constexpr uint8_t kAnimBlendTypeCallback = 20;
+// What a blend callback receives.
+struct AnimBlendCallbackRecord {
+    class AnimProcessor* processor;
+    int32_t zero;
+    int32_t blendType;
+    int32_t partial;
+    int32_t replace;
+    int32_t blendMode;
+};
+using AnimBlendCallback = bool (*)(const AnimBlendCallbackRecord& record, uintptr_t data);
+
+// The weights blend type `type` (below kAnimBlendTypeCallback) makes of the
+// parameters p, q, r for `count` tracks: only weights[0..count) are written,
+// those past what the type sets are zeroed. Returns how many leading tracks
+// have their rates synchronised afterwards (0: none).
+int32_t AnimBlendWeights(uint8_t type, float p, float q, float r, float* weights, int32_t count);
 
 // An item of a processor's item table (what event tables and per-item values
 // act on). Least form: a flag word and one value.
@@ -172,7 +195,37 @@ public:
     uint32_t flags = 0;                // kAnimProcessor...
     qel::Vector3 extractedTranslation;
     qel::Quat extractedRotation;
-    float blendParams[2] = {0.0f, 0.0f};
+    float blendParams[3] = {0.5f, 0.5f, 0.5f};
+    float previousBlendParams[3] = {0.0f, 0.0f, 0.0f};
+    // One weight per track; only the first trackCount tracks blend.
+    float weights[kTrackCount] = {1.0f, 1.0f, 1.0f, 1.0f};
+    int32_t trackCount = 1;
+    uint8_t blendType = 0;
+    uint8_t previousBlendType = 0;
+    uint8_t blendMode = 0;                   // 0 replace, 1 blend over the pose below, 2 additive
+    float layerWeight = 1.0f;                // of the processor's result over the pose below
+    const struct AnimBoneRange* rangeList = nullptr;   // null: every bone
+    AnimBlendCallback blendCallback = nullptr;
+    uintptr_t blendCallbackData = 0;
+
+    // The weights of the blend type (the callback's for types from 20);
+    // returns the callback's result, else `replace`.
+    bool ComputeWeights(bool partial, bool replace);
+    // The weights by the blend-type table; synchronises track rates where the
+    // type asks for it.
+    bool ComputeBlendWeights(uint8_t type);
+    // Each of the first n tracks runs at its key count over the weighted sum of
+    // their key counts.
+    void SyncTrackRates(int32_t n);
+    // Samples every weighted track into `pose` (at least kPoseBufferBones
+    // entries) by the blend mode, in mirrored space when mirrored.
+    void EvaluatePose(AnimLocalPose* pose, bool partial, bool replace);
+    // Mirrors the bones of track 0's span: the mirror plane is x = 0, and the
+    // model's mirror pairs change places.
+    void MirrorPose(AnimLocalPose* pose) const;
+    // The processor's pose at its layer weight; sets kAnimProcessorPoseEvaluated.
+    void Evaluate(AnimLocalPose* pose);
+    bool IsMirrored() const { return (flags & kAnimProcessorMirrored) != 0; }
     uint16_t controllerHead = kBoneControllerNone;   // ordered by bone, in the controller pool
     uint16_t controllerTail = kBoneControllerNone;
     void* callbackContext = nullptr;   // handed to controller completions
