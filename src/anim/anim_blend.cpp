@@ -5,6 +5,7 @@
 
 #include "anim/anim_component.h"
 #include "anim/anim_track.h"
+#include "anim/anim_snapshot.h"
 #include "anim/animation_data.h"
 #include "anim/pose_evaluator.h"
 #include "render/backend/model.h"
@@ -237,4 +238,25 @@ void AnimProcessor::Evaluate(AnimLocalPose* pose) {
     if (trackCount <= 0 || layerWeight == 0.0f) return;
     EvaluatePose(pose, false, false);
     flags |= kAnimProcessorPoseEvaluated;
+}
+
+void AnimProcessor::FreeTransitionChain() {
+    FixedPoolFreeChain(static_cast<AnimSnapshotBlock*>(transition.chain));
+    transition.chain = nullptr;
+}
+
+void AnimProcessor::ResetSnapshot(int32_t index) {
+    AnimTrack* track = GetTrack(index);
+    if (track == nullptr) return;
+    if (index != 0) {
+        track->flags &= static_cast<uint16_t>(~kAnimTrackHoldsSnapshot);
+        return;
+    }
+    if ((track->flags & kAnimTrackHoldsSnapshot) && transition.chain != nullptr) {
+        // The fade runs: the track goes to where it would have ended.
+        if (track->time < transition.endTime) track->SetTime(transition.endTime);
+        FreeTransitionChain();
+    }
+    track->flags |= kAnimTrackHoldsSnapshot;
+    transition = AnimTransition{};
 }

@@ -158,7 +158,11 @@ public:
     void SetSectionTime(int32_t section, float time);
     void SetPlaybackRate(float rate) { m_playbackRate = rate; }
     float GetPlaybackRate() const { return m_playbackRate; }
-    void ResetCurrentTrackCache() { ++m_trackCacheResets; }
+    // Lets the current track cross-fade (see ResetSnapshot).
+    void ResetCurrentTrackCache() {
+        ++m_trackCacheResets;
+        ResetSnapshot(currentTrack);
+    }
     int32_t GetTrackCacheResets() const { return m_trackCacheResets; }
     float GetCurrentAnimValue(int32_t section) const {
         return (section >= 0 && section < kSectionCount) ? m_sections[section].currentTime : 0.0f;
@@ -200,6 +204,7 @@ public:
     // One weight per track; only the first trackCount tracks blend.
     float weights[kTrackCount] = {1.0f, 1.0f, 1.0f, 1.0f};
     int32_t trackCount = 1;
+    uint8_t currentTrack = 0;                // the track the accessors report
     uint8_t blendType = 0;
     uint8_t previousBlendType = 0;
     uint8_t blendMode = 0;                   // 0 replace, 1 blend over the pose below, 2 additive
@@ -247,9 +252,12 @@ public:
     AnimTransition transition;
     int32_t requestId = 0;
     bool boneVectorSuppression = false;      // the sampler leaves the per-bone extra vectors alone
-    // Frees the transition's snapshot chain. Least form until snapshots are
-    // taken: forgets it.
-    void FreeTransitionChain() { transition.chain = nullptr; }
+    // Gives the transition's snapshot chain back to the pool.
+    void FreeTransitionChain();
+    // Track 0 (the first track) drops any snapshot, may take one from now on
+    // and zeroes the transition; another track only stops holding one. A fade
+    // that runs jumps to its end first.
+    void ResetSnapshot(int32_t track);
 
 private:
     AnimSection m_sections[kSectionCount];

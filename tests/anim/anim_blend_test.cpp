@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "anim/anim_component.h"
+#include "anim/anim_snapshot.h"
 #include "anim/anim_track.h"
 #include "anim/animation_data.h"
 #include "anim/pose_evaluator.h"
@@ -235,4 +236,40 @@ TEST(AnimBlend, MirroredProcessorEvaluatesInMirroredSpace) {
     processor.Evaluate(buffer.pose);
     EXPECT_NEAR(buffer.pose[1].rotation.y, -0.5f, 1e-5f);
     EXPECT_NEAR(buffer.pose[1].rotation.x, 0.5f, 1e-5f);
+}
+
+TEST(AnimSnapshotPool, AFullPoolGivesNothingAndChainsGoBackWhole) {
+    const int32_t free = FixedPoolFreeCount();
+    ASSERT_GT(free, 3);
+    AnimSnapshotBlock* big = FixedPoolAllocChain(free - 2);
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(FixedPoolFreeCount(), 2);
+    EXPECT_EQ(FixedPoolAllocChain(3), nullptr) << "three do not fit: none is taken";
+    EXPECT_EQ(FixedPoolFreeCount(), 2);
+    AnimSnapshotBlock* small = FixedPoolAllocChain(2);
+    ASSERT_NE(small, nullptr);
+    EXPECT_NE(AnimSnapshotBoneAt(small, 7), nullptr);
+    EXPECT_EQ(AnimSnapshotBoneAt(small, 8), nullptr);
+    EXPECT_EQ(AnimSnapshotBoneAt(small, 5), &small->next->bones[1]);
+    EXPECT_EQ(FixedPoolFreeCount(), 0);
+
+    // A processor gives its chain back when its track 0 is reset.
+    AnimProcessor processor;
+    processor.transition.chain = small;
+    processor.transition.endTime = 500.0f;
+    processor.transition.duration = 200.0f;
+    AnimTrack* track = processor.GetTrack(0);
+    track->flags |= kAnimTrackHoldsSnapshot;
+    track->time = 350.0f;
+    processor.ResetCurrentTrackCache();
+    EXPECT_EQ(FixedPoolFreeCount(), 2);
+    EXPECT_EQ(processor.transition.chain, nullptr);
+    EXPECT_EQ(processor.transition.endTime, 0.0f);
+    EXPECT_EQ(track->time, 500.0f) << "the running fade jumped to its end";
+    EXPECT_TRUE(track->flags & kAnimTrackHoldsSnapshot);
+
+    FixedPoolFreeChain(small);   // already back: refused
+    EXPECT_EQ(FixedPoolFreeCount(), 2);
+    FixedPoolFreeChain(big);
+    EXPECT_EQ(FixedPoolFreeCount(), free);
 }
