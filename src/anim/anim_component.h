@@ -9,6 +9,7 @@
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "core/math/vector.h"
+#include "anim/anim_request.h"
 #include "anim/anim_track.h"
 
 struct Instance;
@@ -119,6 +120,14 @@ struct AnimInstanceHooks {
     void (*setModelParam)(Instance* instance, uint32_t index, const float value[4]) = nullptr;
     // The per-bone extra vectors of the instance's model set.
     void (*setBoneVectors)(Instance* instance, const qel::Vector4* vectors, int32_t count, uint32_t mask) = nullptr;
+    // The animation and the event list of an entry of an object's animation
+    // list (null / empty: none).
+    const struct AnimationData* (*getObjectAnim)(const void* object, uint16_t entry) = nullptr;
+    AnimEventList (*getObjectAnimEvents)(const void* object, uint16_t entry) = nullptr;
+    // The object data an instance was made from, and the animation-list entry
+    // it plays by default.
+    const void* (*instanceObject)(const Instance* instance) = nullptr;
+    uint16_t (*defaultAnimEntry)(const Instance* instance, const void* object) = nullptr;
 };
 void ANIM_SetInstanceHooks(const AnimInstanceHooks& hooks);
 const AnimInstanceHooks& ANIM_GetInstanceHooks();
@@ -144,6 +153,21 @@ public:
     // A one-fragment request with two parameters on a section: it plays at once,
     // from time 0, with the hold bits cleared; track 0 follows section 0.
     void StartAnimRequest(int32_t section, int32_t animIndex, int32_t param1, int32_t param2);
+    // Starts `request` on the tracks with the animations of `object` (null: the
+    // one the processor or its instance has); `stopProgram` also stops a
+    // running program. Returns the new request id, 0 when there is no request
+    // or object.
+    int32_t StartAnimRequest(const AnimRequest* request, const void* object, bool stopProgram);
+    // The layer weight moves toward its target; on arrival a pending request
+    // starts.
+    void AdvanceLayerWeight(float frameTime);
+    void SetLayerWeightTarget(float target, float rate) {
+        requestPending = false;
+        layerWeightTarget = target;
+        layerWeightRate = rate;
+    }
+    void HoldAllTracks();
+    void ClearPendingTime();
     // Plays a request on section 0 from time 0 (`objectData`: the object that
     // holds the animation, or null). Least form until the graph resolves
     // requests: the request's id is the animation index, its type the first
@@ -251,6 +275,14 @@ public:
     qel::Vector3 rootTranslationDelta;       // of the last advance of a track starting at bone 0
     AnimTransition transition;
     int32_t requestId = 0;
+    int32_t previousRequestId = 0;
+    int32_t currentEntry = -1;               // animation-list entry played, -1 none
+    int8_t nextBlendFrames = -1;             // overrides the next request's cross-fade, -1 none
+    float layerWeightRate = 0.0f;            // per frame unit while ramping, 0 not ramping
+    float layerWeightTarget = 1.0f;
+    bool requestPending = false;             // start pendingRequest when the ramp arrives
+    AnimRequest pendingRequest;
+    const void* animationObject = nullptr;   // supplies the animation list
     bool boneVectorSuppression = false;      // the sampler leaves the per-bone extra vectors alone
     // Gives the transition's snapshot chain back to the pool.
     void FreeTransitionChain();
