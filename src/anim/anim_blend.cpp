@@ -235,8 +235,40 @@ void AnimProcessor::MirrorPose(AnimLocalPose* pose) const {
 }
 
 void AnimProcessor::Evaluate(AnimLocalPose* pose) {
-    if (trackCount <= 0 || layerWeight == 0.0f) return;
-    EvaluatePose(pose, false, false);
+    if (trackCount <= 0 || layerWeight == 0.0f || pose == nullptr) return;
+    const float h = layerWeight;
+    const uint8_t m = blendMode;
+    if ((m_tracks[0].flags & kAnimTrackHoldsSnapshot) && transition.chain != nullptr && (m != 2 || h == 1.0f)) {
+        if (m == 0 && h == 1.0f) {
+            BlendTransitionPose(pose);
+        } else {
+            // Blend through the snapshot on a copy, then merge the copy at the
+            // layer weight over the range list.
+            static thread_local AnimLocalPose temporary[kPoseBufferBones];
+            const int32_t bones = std::min(BoneCount() > 0 ? BoneCount() : kPoseBufferBones, kPoseBufferBones);
+            std::copy(pose, pose + bones, temporary);
+            BlendTransitionPose(temporary);
+            static const AnimBoneRange kAllBones[] = {{1.0f, 0, 0x7FFF}, {0.0f, kAnimBoneRangeEnd, 0}};
+            const AnimBoneRange* ranges = rangeList != nullptr ? rangeList : kAllBones;
+            auto mix = [](qel::Vector3& out, float keep, float a, const qel::Vector3& in) {
+                out = qel::Vector3(keep * out.x + a * in.x, keep * out.y + a * in.y, keep * out.z + a * in.z,
+                                   keep * out.w + a * in.w);
+            };
+            for (const AnimBoneRange* r = ranges; r->firstBone != kAnimBoneRangeEnd; ++r) {
+                const float t = r->weight;
+                const float a = m == 2 ? t : t * h;
+                const float keep = m == 0 ? 0.0f : (m == 1 ? 1.0f - t * h : 1.0f);
+                const int32_t last = std::min(static_cast<int32_t>(r->lastBone), bones - 1);
+                for (int32_t b = r->firstBone; b <= last; ++b) {
+                    mix(pose[b].rotation, keep, a, temporary[b].rotation);
+                    mix(pose[b].scale, keep, a, temporary[b].scale);
+                    mix(pose[b].translation, keep, a, temporary[b].translation);
+                }
+            }
+        }
+    } else {
+        EvaluatePose(pose, false, false);
+    }
     flags |= kAnimProcessorPoseEvaluated;
 }
 
@@ -259,4 +291,58 @@ void AnimProcessor::ResetSnapshot(int32_t index) {
     }
     track->flags |= kAnimTrackHoldsSnapshot;
     transition = AnimTransition{};
+}
+
+void AnimProcessor::SaveSnapshot(const AnimLocalPose* pose, int32_t half) {
+    auto* chain = static_cast<AnimSnapshotBlock*>(transition.chain);
+    if (chain == nullptr || pose == nullptr) return;
+    const AnimTrack& span = m_tracks[0];
+    const int32_t end = std::min(span.firstBone + static_cast<int32_t>(span.boneCount), kPoseBufferBones);
+    for (int32_t b = span.firstBone, i = 0; b < end; ++b, ++i) {
+        AnimSnapshotBone* record = AnimSnapshotBoneAt(chain, i);
+        if (record == nullptr) break;
+        const AnimLocalPose& p = pose[b];
+        if (half == 0) {
+            record->oldRotation = qel::Vector4(p.rotation);
+            record->oldScale = qel::Vector4(p.scale);
+            record->oldTranslation = qel::Vector4(p.translation);
+        } else {
+            record->newRotation = qel::Vector4(p.rotation);
+            record->scaleDelta = qel::Vector4(p.scale);
+            record->translationDelta = qel::Vector4(p.translation);
+        }
+    }
+    if (half == 0) chain->bones[0].oldRotation = qel::Vector4();
+}
+
+void AnimProcessor::BlendTransitionPose(AnimLocalPose* pose) {
+    AnimTrack& track = m_tracks[0];
+    EvaluatePose(pose, false, true);
+    auto* chain = static_cast<AnimSnapshotBlock*>(transition.chain);
+    if (chain != nullptr && pose != nullptr) {
+        const float x = transition.duration > 0.0f ? 1.0f - (transition.endTime - track.time) / transition.duration : 1.0f;
+        const float c = BlendCurve::Evaluate(transition.curve, x);
+        const int32_t end = std::min(track.firstBone + static_cast<int32_t>(track.boneCount), kPoseBufferBones);
+        auto lerp = [c](const qel::Vector4& from, const qel::Vector3& to) {
+            return qel::Vector3((1.0f - c) * from.x + c * to.x, (1.0f - c) * from.y + c * to.y,
+                                (1.0f - c) * from.z + c * to.z, (1.0f - c) * from.w + c * to.w);
+        };
+        for (int32_t b = track.firstBone, i = 0; b < end; ++b, ++i) {
+            const AnimSnapshotBone* record = AnimSnapshotBoneAt(chain, i);
+            if (record == nullptr) break;
+            AnimLocalPose& p = pose[b];
+            qel::Vector4 oldRotation = record->oldRotation;
+            if (b == end - 1) {
+                qel::Vector3 r(oldRotation.x, oldRotation.y, oldRotation.z, oldRotation.w);
+                AnimUnwrapRotation(r, p.rotation);
+                oldRotation = qel::Vector4(r);
+            }
+            p.rotation = lerp(oldRotation, p.rotation);
+            p.rotation.w = 0.0f;
+            p.scale = lerp(record->oldScale, p.scale);
+            p.translation = lerp(record->oldTranslation, p.translation);
+        }
+    }
+    track.flags |= kAnimTrackEvaluated;
+    track.previousTime = track.time;
 }

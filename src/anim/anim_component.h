@@ -255,6 +255,12 @@ public:
     // The processor's pose at its layer weight; sets kAnimProcessorPoseEvaluated.
     void Evaluate(AnimLocalPose* pose);
     bool IsMirrored() const { return (flags & kAnimProcessorMirrored) != 0; }
+    // Copies the bones of track 0's span from `pose` into the snapshot chain:
+    // the pose the fade leaves (half 0) or the one it reaches (half 1).
+    void SaveSnapshot(const AnimLocalPose* pose, int32_t half);
+    // Evaluates the tracks into `pose`, then blends the snapshot's old pose
+    // into it along the transition's curve (track 0 only).
+    void BlendTransitionPose(AnimLocalPose* pose);
     uint16_t controllerHead = kBoneControllerNone;   // ordered by bone, in the controller pool
     uint16_t controllerTail = kBoneControllerNone;
     void* callbackContext = nullptr;   // handed to controller completions

@@ -273,3 +273,35 @@ TEST(AnimSnapshotPool, AFullPoolGivesNothingAndChainsGoBackWhole) {
     FixedPoolFreeChain(big);
     EXPECT_EQ(FixedPoolFreeCount(), free);
 }
+
+TEST(AnimBlend, EvaluateBlendsFromTheSnapshotAlongTheFade) {
+    const Anim a(TwoBones(4, 1.0f));
+    AnimProcessor processor;
+    Play(processor, 0, a.Data());
+    processor.ResetCurrentTrackCache();
+    processor.transition.chain = FixedPoolAllocChain(1);
+    ASSERT_NE(processor.transition.chain, nullptr);
+    PoseBuffer old;
+    for (AnimLocalPose& p : old.pose) {
+        p.rotation = qel::Vector3(0.0f, 0.0f, 0.0f, 0.0f);
+        p.translation = qel::Vector3(4.0f, 0.0f, 0.0f, 0.0f);
+    }
+    processor.SaveSnapshot(old.pose, 0);
+    processor.transition.duration = 100.0f;
+    processor.transition.endTime = 100.0f;
+    processor.GetTrack(0)->time = 50.0f;   // halfway, straight curve
+    PoseBuffer buffer;
+    processor.Evaluate(buffer.pose);
+    EXPECT_NEAR(buffer.pose[1].rotation.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(buffer.pose[1].translation.x, 2.0f, 1e-5f);
+    EXPECT_TRUE(processor.flags & kAnimProcessorPoseEvaluated);
+
+    // Blending over at full weight goes through a copy and merges all of it.
+    processor.blendMode = 1;
+    PoseBuffer below;
+    for (AnimLocalPose& p : below.pose) p.rotation = qel::Vector3(3.0f, 0.0f, 0.0f, 0.0f);
+    processor.Evaluate(below.pose);
+    EXPECT_NEAR(below.pose[1].rotation.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(below.pose[1].translation.x, 2.0f, 1e-5f);
+    processor.FreeTransitionChain();
+}
