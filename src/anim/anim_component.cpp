@@ -59,6 +59,7 @@ AnimComponent* AnimComponent::Create(int32_t count, Instance* owner) {
 
 void AnimComponent::Destroy(AnimComponent* component) {
     if (component == nullptr) return;
+    for (AnimProcessor& p : component->processors) p.FreeTransitionChain();
     component->~AnimComponent();
     qel::GetDefaultAllocator()->Free(component);
 }

@@ -9,6 +9,7 @@
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "core/math/vector.h"
+#include "anim/anim_request.h"
 #include "anim/anim_track.h"
 
 struct Instance;
@@ -64,7 +65,30 @@ constexpr uint32_t kAnimProcessorRootRotation = 0x80;
 constexpr uint32_t kAnimProcessorTrackAdvanced = 0x1;        // a track advanced this frame
 constexpr uint32_t kAnimProcessorRootRebased = 0x80;         // a bone-0 track left its root delta
 constexpr uint32_t kAnimProcessorSettingAnimation = 0x100;   // while a track changes its animation
+constexpr uint32_t kAnimProcessorPoseEvaluated = 0x4;        // Evaluate ran this frame
+constexpr uint32_t kAnimProcessorMirrorTaken = 0x10;         // copy of kAnimProcessorUseMarkerB at the start
+constexpr uint32_t kAnimProcessorRequestMirror = 0x200;      // the running request asks for mirroring
+constexpr uint32_t kAnimProcessorMirrored = 0x400;           // the result is mirrored
 constexpr uint16_t kBoneControllerNone = 0xFFFF;
+
+// Blend types past the table: the processor's blend callback computes them.
+constexpr uint8_t kAnimBlendTypeCallback = 20;
+// What a blend callback receives.
+struct AnimBlendCallbackRecord {
+    class AnimProcessor* processor;
+    int32_t zero;
+    int32_t blendType;
+    int32_t partial;
+    int32_t replace;
+    int32_t blendMode;
+};
+using AnimBlendCallback = bool (*)(const AnimBlendCallbackRecord& record, uintptr_t data);
+
+// The weights blend type `type` (below kAnimBlendTypeCallback) makes of the
+// parameters p, q, r for `count` tracks: only weights[0..count) are written,
+// those past what the type sets are zeroed. Returns how many leading tracks
+// have their rates synchronised afterwards (0: none).
+int32_t AnimBlendWeights(uint8_t type, float p, float q, float r, float* weights, int32_t count);
 
 // An item of a processor's item table (what event tables and per-item values
 // act on). Least form: a flag word and one value.
@@ -96,6 +120,14 @@ struct AnimInstanceHooks {
     void (*setModelParam)(Instance* instance, uint32_t index, const float value[4]) = nullptr;
     // The per-bone extra vectors of the instance's model set.
     void (*setBoneVectors)(Instance* instance, const qel::Vector4* vectors, int32_t count, uint32_t mask) = nullptr;
+    // The animation and the event list of an entry of an object's animation
+    // list (null / empty: none).
+    const struct AnimationData* (*getObjectAnim)(const void* object, uint16_t entry) = nullptr;
+    AnimEventList (*getObjectAnimEvents)(const void* object, uint16_t entry) = nullptr;
+    // The object data an instance was made from, and the animation-list entry
+    // it plays by default.
+    const void* (*instanceObject)(const Instance* instance) = nullptr;
+    uint16_t (*defaultAnimEntry)(const Instance* instance, const void* object) = nullptr;
 };
 void ANIM_SetInstanceHooks(const AnimInstanceHooks& hooks);
 const AnimInstanceHooks& ANIM_GetInstanceHooks();
@@ -121,6 +153,21 @@ public:
     // A one-fragment request with two parameters on a section: it plays at once,
     // from time 0, with the hold bits cleared; track 0 follows section 0.
     void StartAnimRequest(int32_t section, int32_t animIndex, int32_t param1, int32_t param2);
+    // Starts `request` on the tracks with the animations of `object` (null: the
+    // one the processor or its instance has); `stopProgram` also stops a
+    // running program. Returns the new request id, 0 when there is no request
+    // or object.
+    int32_t StartAnimRequest(const AnimRequest* request, const void* object, bool stopProgram);
+    // The layer weight moves toward its target; on arrival a pending request
+    // starts.
+    void AdvanceLayerWeight(float frameTime);
+    void SetLayerWeightTarget(float target, float rate) {
+        requestPending = false;
+        layerWeightTarget = target;
+        layerWeightRate = rate;
+    }
+    void HoldAllTracks();
+    void ClearPendingTime();
     // Plays a request on section 0 from time 0 (`objectData`: the object that
     // holds the animation, or null). Least form until the graph resolves
     // requests: the request's id is the animation index, its type the first
@@ -135,7 +182,11 @@ public:
     void SetSectionTime(int32_t section, float time);
     void SetPlaybackRate(float rate) { m_playbackRate = rate; }
     float GetPlaybackRate() const { return m_playbackRate; }
-    void ResetCurrentTrackCache() { ++m_trackCacheResets; }
+    // Lets the current track cross-fade (see ResetSnapshot).
+    void ResetCurrentTrackCache() {
+        ++m_trackCacheResets;
+        ResetSnapshot(currentTrack);
+    }
     int32_t GetTrackCacheResets() const { return m_trackCacheResets; }
     float GetCurrentAnimValue(int32_t section) const {
         return (section >= 0 && section < kSectionCount) ? m_sections[section].currentTime : 0.0f;
@@ -172,7 +223,44 @@ public:
     uint32_t flags = 0;                // kAnimProcessor...
     qel::Vector3 extractedTranslation;
     qel::Quat extractedRotation;
-    float blendParams[2] = {0.0f, 0.0f};
+    float blendParams[3] = {0.5f, 0.5f, 0.5f};
+    float previousBlendParams[3] = {0.0f, 0.0f, 0.0f};
+    // One weight per track; only the first trackCount tracks blend.
+    float weights[kTrackCount] = {1.0f, 1.0f, 1.0f, 1.0f};
+    int32_t trackCount = 1;
+    uint8_t currentTrack = 0;                // the track the accessors report
+    uint8_t blendType = 0;
+    uint8_t previousBlendType = 0;
+    uint8_t blendMode = 0;                   // 0 replace, 1 blend over the pose below, 2 additive
+    float layerWeight = 1.0f;                // of the processor's result over the pose below
+    const struct AnimBoneRange* rangeList = nullptr;   // null: every bone
+    AnimBlendCallback blendCallback = nullptr;
+    uintptr_t blendCallbackData = 0;
+
+    // The weights of the blend type (the callback's for types from 20);
+    // returns the callback's result, else `replace`.
+    bool ComputeWeights(bool partial, bool replace);
+    // The weights by the blend-type table; synchronises track rates where the
+    // type asks for it.
+    bool ComputeBlendWeights(uint8_t type);
+    // Each of the first n tracks runs at its key count over the weighted sum of
+    // their key counts.
+    void SyncTrackRates(int32_t n);
+    // Samples every weighted track into `pose` (at least kPoseBufferBones
+    // entries) by the blend mode, in mirrored space when mirrored.
+    void EvaluatePose(AnimLocalPose* pose, bool partial, bool replace);
+    // Mirrors the bones of track 0's span: the mirror plane is x = 0, and the
+    // model's mirror pairs change places.
+    void MirrorPose(AnimLocalPose* pose) const;
+    // The processor's pose at its layer weight; sets kAnimProcessorPoseEvaluated.
+    void Evaluate(AnimLocalPose* pose);
+    bool IsMirrored() const { return (flags & kAnimProcessorMirrored) != 0; }
+    // Copies the bones of track 0's span from `pose` into the snapshot chain:
+    // the pose the fade leaves (half 0) or the one it reaches (half 1).
+    void SaveSnapshot(const AnimLocalPose* pose, int32_t half);
+    // Evaluates the tracks into `pose`, then blends the snapshot's old pose
+    // into it along the transition's curve (track 0 only).
+    void BlendTransitionPose(AnimLocalPose* pose);
     uint16_t controllerHead = kBoneControllerNone;   // ordered by bone, in the controller pool
     uint16_t controllerTail = kBoneControllerNone;
     void* callbackContext = nullptr;   // handed to controller completions
@@ -193,10 +281,21 @@ public:
     qel::Vector3 rootTranslationDelta;       // of the last advance of a track starting at bone 0
     AnimTransition transition;
     int32_t requestId = 0;
+    int32_t previousRequestId = 0;
+    int32_t currentEntry = -1;               // animation-list entry played, -1 none
+    int8_t nextBlendFrames = -1;             // overrides the next request's cross-fade, -1 none
+    float layerWeightRate = 0.0f;            // per frame unit while ramping, 0 not ramping
+    float layerWeightTarget = 1.0f;
+    bool requestPending = false;             // start pendingRequest when the ramp arrives
+    AnimRequest pendingRequest;
+    const void* animationObject = nullptr;   // supplies the animation list
     bool boneVectorSuppression = false;      // the sampler leaves the per-bone extra vectors alone
-    // Frees the transition's snapshot chain. Least form until snapshots are
-    // taken: forgets it.
-    void FreeTransitionChain() { transition.chain = nullptr; }
+    // Gives the transition's snapshot chain back to the pool.
+    void FreeTransitionChain();
+    // Track 0 (the first track) drops any snapshot, may take one from now on
+    // and zeroes the transition; another track only stops holding one. A fade
+    // that runs jumps to its end first.
+    void ResetSnapshot(int32_t track);
 
 private:
     AnimSection m_sections[kSectionCount];

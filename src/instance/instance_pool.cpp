@@ -10,6 +10,7 @@
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
 #include "data/objects/object_definition.h"
+#include "data/objects/object_loaded.h"
 #include "data/objects/object_tracker.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_message.h"
@@ -159,6 +160,16 @@ void AnimOwnerBoneVectors(Instance* instance, const qel::Vector4* vectors, int32
     InstanceModelSet::SetBoneVectorsMasked(instance->modelSet, vectors, count, mask);
 }
 
+// Requests name animations by the entries of the object's animation list.
+const AnimationData* AnimObjectAnim(const void* object, uint16_t entry) {
+    return OBJECT_GetAnim(static_cast<const ObjectDefinition*>(object), entry);
+}
+const void* AnimInstanceObject(const Instance* instance) { return INSTANCE_GetDefinition(instance); }
+uint16_t AnimDefaultEntry(const Instance* instance, const void*) {
+    const ObjectDefinitionBlock* block = instance != nullptr ? INSTANCE_GetDefinitionBlock(instance) : nullptr;
+    return (block != nullptr && block->defaultAnim > 0) ? static_cast<uint16_t>(block->defaultAnim) : 0;
+}
+
 }  // namespace
 
 void INSTANCE_InitPool() {
@@ -166,6 +177,9 @@ void INSTANCE_InitPool() {
     hooks.getFrame = &AnimOwnerFrame;
     hooks.getBoneMask = &AnimOwnerBoneMask;
     hooks.setBoneVectors = &AnimOwnerBoneVectors;
+    hooks.getObjectAnim = &AnimObjectAnim;
+    hooks.instanceObject = &AnimInstanceObject;
+    hooks.defaultAnimEntry = &AnimDefaultEntry;
     ANIM_SetInstanceHooks(hooks);
     InitRecords(s_main, kInstancePoolSize, 1);
     InitRecords(s_mini, kMiniInstancePoolSize, kMiniInstanceFirstSerial);
