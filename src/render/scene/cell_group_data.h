@@ -330,3 +330,33 @@ inline int CellNameCompare(const char* a, const char* b) {
 }
 
 }  // namespace qel
+
+namespace qel {
+
+// ---- Reading and converting a block in place ---------------------------------
+// The block must have passed the level check (LevelSceneBlock_Check).
+
+// Turns every name-table entry from an offset into the reference it designates.
+void CellGroupData_ResolveNames(CellGroupData& data);
+// Name-table entry `entry` (after ResolveNames).
+const char* CellGroupData_Name(const CellGroupData& data, uint32_t entry);
+// The name-table string of a portal target whose bit 31 is set.
+const char* CellGroupData_PortalTargetName(const CellGroupData& data, int32_t target);
+// Searches the cell names (after ResolveNames) as a binary tree from entry 1,
+// ':' ending either string. True with the cell's index and the second value
+// stored behind the name when found; a search bound of 0 or 1 finds nothing.
+bool CellGroupData_FindCellName(const CellGroupData& data, const char* text, uint32_t* cellIndex, uint16_t* second);
+
+// Turns the child indices of `count` nodes into node references (-1 stays).
+void CellBsp_Resolve(CellBspNode* nodes, uint32_t count);
+
+// A cell is bounded unless its three half extents all lie strictly between
+// -2^-14 and 2^-14.
+bool CellDesc_IsBounded(const CellDesc& desc);
+// 2^(a + b + c) from the grid word.
+uint32_t CellDesc_GridBoxCount(const CellDesc& desc);
+// Box `j` of the grid: centre C - E + (2i + 1, 2k + 1, 2l + 1) x E / 2^(a, b, c),
+// with w C.w - E.w; half extents E / 2^(a, b, c) with w 0.
+void CellDesc_GridBox(const CellDesc& desc, uint32_t j, float centre[4], float halfExtents[4]);
+
+}  // namespace qel

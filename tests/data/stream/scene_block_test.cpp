@@ -6,6 +6,9 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "core/memory/allocator.h"
 
 #include "data/objects/loaded_section.h"
 #include "data/stream/level_record.h"
@@ -246,4 +249,81 @@ TEST(SceneBlock, EachCorruptBlockIsRefused) {
         EXPECT_FALSE(LevelRecord_Check(s.As<LevelRecord>(), s.Size(), &why)) << c.what;
         EXPECT_EQ(why, c.why) << c.what;
     }
+}
+
+// The conversions and reads the scene runs on a checked block.
+TEST(SceneBlock, ResolvedNamesFindCellsAndPortalTargets) {
+    datagen::LevelSpec spec = FixtureLevel();
+    // Names beyond the fifth entry: the portal of "main" names entry 5 or later.
+    LoadedSection s(datagen::BuildLevelSection(spec));
+    std::string why;
+    ASSERT_TRUE(LevelRecord_Check(s.As<LevelRecord>(), s.Size(), &why)) << why;
+    CellGroupData& d = *s.As<LevelRecord>()->sceneBlock;
+    CellGroupData_ResolveNames(d);
+    EXPECT_STREQ(CellGroupData_Name(d, 0), "obn_1_aa_beginning");
+    uint32_t cell = 99;
+    uint16_t second = 9;
+    for (uint32_t i = 0; i < d.header->cellCount; ++i) {
+        ASSERT_TRUE(CellGroupData_FindCellName(d, spec.sceneBlock->cells[i].name.c_str(), &cell, &second));
+        EXPECT_EQ(cell, i);
+        EXPECT_EQ(second, 0);
+    }
+    EXPECT_TRUE(CellGroupData_FindCellName(d, "side:anything", &cell, &second));
+    EXPECT_EQ(cell, 1u);
+    EXPECT_FALSE(CellGroupData_FindCellName(d, "sid", &cell, &second));
+    EXPECT_FALSE(CellGroupData_FindCellName(d, "sidex", &cell, &second));
+    const int32_t target = Cell(s, 0).portals->target;
+    EXPECT_EQ(static_cast<uint32_t>(target), kPortalTargetByName | 6u);   // the scene name and five cells before it
+    EXPECT_STREQ(CellGroupData_PortalTargetName(d, target), "obn_1_aa_corridor:xcorridor");
+    EXPECT_STREQ(CellGroupData_PortalTargetName(d, static_cast<int32_t>(kPortalTargetByName | 5u)),
+                 CellGroupData_Name(d, 5));
+    for (uint32_t bound : {0u, 1u}) {
+        d.header->nameSearchBound = bound;
+        EXPECT_FALSE(CellGroupData_FindCellName(d, "main", &cell, &second));
+    }
+}
+
+TEST(SceneBlock, PartitionChildrenBecomeNodeReferences) {
+    CellBspNode nodes[3] = {};
+    nodes[0].front = Ref32<CellBspNode>::FromOffset(2);
+    nodes[0].back = Ref32<CellBspNode>::FromOffset(static_cast<uint32_t>(kBspNoChild));
+    nodes[2].front = nodes[2].back = nodes[0].back;
+    nodes[1] = nodes[2];
+    auto* arena = static_cast<CellBspNode*>(GetDefaultAllocator()->Alloc(sizeof nodes, kMemTagMisc));
+    std::memcpy(arena, nodes, sizeof nodes);
+    CellBsp_Resolve(arena, 3);
+    EXPECT_EQ(arena[0].front.Get(), &arena[2]);
+    EXPECT_EQ(BspChildIndex(arena[0].back), kBspNoChild);
+    EXPECT_EQ(BspChildIndex(arena[2].front), kBspNoChild);
+    GetDefaultAllocator()->Free(arena);
+}
+
+TEST(SceneBlock, GridBoxesFollowTheGridWord) {
+    CellDesc d{};
+    const float centre[4] = {10, 20, 30, 4}, half[4] = {8, 4, 2, 1};
+    std::memcpy(d.centre, centre, sizeof centre);
+    std::memcpy(d.halfExtents, half, sizeof half);
+    float c[4], h[4];
+    // Grid word 0: one box equal to the bounds, w of the half extents 0.
+    EXPECT_TRUE(CellDesc_IsBounded(d));
+    EXPECT_EQ(CellDesc_GridBoxCount(d), 1u);
+    CellDesc_GridBox(d, 0, c, h);
+    EXPECT_EQ((std::vector<float>(c, c + 4)), (std::vector<float>{10, 20, 30, 3}));
+    EXPECT_EQ((std::vector<float>(h, h + 4)), (std::vector<float>{8, 4, 2, 0}));
+    // a = b = 1, c = 1, z index at bit 2: box 7 is the high corner.
+    d.grid[0] = d.grid[1] = d.grid[2] = 1;
+    d.grid[3] = 2;
+    EXPECT_EQ(CellDesc_GridBoxCount(d), 8u);
+    CellDesc_GridBox(d, 7, c, h);
+    EXPECT_EQ((std::vector<float>(c, c + 3)), (std::vector<float>{14, 22, 31}));
+    EXPECT_EQ((std::vector<float>(h, h + 3)), (std::vector<float>{4, 2, 1}));
+    CellDesc_GridBox(d, 2, c, h);   // y index 1 only
+    EXPECT_EQ((std::vector<float>(c, c + 3)), (std::vector<float>{6, 22, 29}));
+    // Half extents (0, 0, 0) or within 2^-14 of it: unbounded.
+    for (float e : {0.0f, 1.0f / 20000.0f, -1.0f / 20000.0f}) {
+        d.halfExtents[0] = d.halfExtents[1] = d.halfExtents[2] = e;
+        EXPECT_FALSE(CellDesc_IsBounded(d)) << e;
+    }
+    d.halfExtents[2] = 1.0f / 16384.0f;
+    EXPECT_TRUE(CellDesc_IsBounded(d));
 }
