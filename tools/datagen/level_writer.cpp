@@ -4,6 +4,8 @@
 #include "datagen/object_list_writer.h"
 
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace datagen {
@@ -321,6 +323,15 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
             c.boxMin[k] = s.boxMin[k];
             c.boxMax[k] = s.boxMax[k];
         }
+        if (spec.sceneBlock) {
+            // The streaming code's cell record is the scene cell's user data:
+            // both describe one region.
+            const SceneCellSpec& scene = spec.sceneBlock->cells.at(i);
+            for (int k = 0; k < 3; ++k) {
+                c.boxMin[k] = scene.centre[k] - scene.halfExtents[k];
+                c.boxMax[k] = scene.centre[k] + scene.halfExtents[k];
+            }
+        }
         c.streamGroup = s.streamGroup;
         c.itemCount = static_cast<uint16_t>(s.items.size());
         c.crossRefCount = static_cast<uint16_t>(s.crossRefs.size());
@@ -436,6 +447,13 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
         layout.Ref(base + offsetof(LevelRecord, defaultSurface), layout.AddRecord(*spec.defaultSurface));
     if (spec.levelObject)
         layout.Ref(base + offsetof(LevelRecord, levelObject), layout.AddRecord(*spec.levelObject));
+    if (spec.sceneBlock) {
+        if (spec.sceneBlock->cells.size() != spec.cells.size()) {
+            std::fprintf(stderr, "vemra-datagen: unit %d: scene cells and cell records differ in count\n", spec.unitId);
+            std::abort();
+        }
+        layout.Ref(base + offsetof(LevelRecord, sceneBlock), WriteSceneBlock(layout, *spec.sceneBlock));
+    }
     if (!spec.terrainGroups.empty()) {
         const uint32_t groups = layout.Reserve(sizeof(LevelTerrainGroup) * spec.terrainGroups.size());
         layout.Ref(base + offsetof(LevelRecord, terrainGroups) + offsetof(LevelList<LevelTerrainGroup>, first), groups);
@@ -479,6 +497,82 @@ Bytes BuildStreamGroupFile(uint32_t id) {
     return BuildResFile(file);
 }
 
+// The two demo units' cells. The start unit's "main" holds the origin (where
+// the render layer's camera stands, looking along +z), the player start, the
+// placements and the stream portal; it ends at z = kDemoPortalZ, where a
+// by-name portal opens into the corridor unit. The corridor is moved by
+// (0, 500, 0) when it loads, so its cell, written 500 lower, holds the demo
+// square (depth 50) behind the portal, and its portal back to "main" meets the
+// start unit's portal polygon. "side" stands beyond the portal plane to the
+// left of the square, joined to nothing; a group partition on that plane
+// tells it from "main". "main" has a 2 x 2 grid, a sub-cell far from the
+// player start and a cube occluder.
+namespace {
+constexpr float kDemoPortalZ = 40.0f;
+constexpr float kDemoPortalHalf = 20.0f;
+constexpr float kDemoCorridorShift = 500.0f;
+
+
+ScenePortalSpec DemoPortal(float y, float side, const char* target) {
+    ScenePortalSpec portal;
+    const float h = kDemoPortalHalf, z = kDemoPortalZ;
+    portal.plane = {0.0f, 0.0f, side, side * z};
+    portal.vertices = {{-h, y - h, z}, {h, y - h, z}, {h, y + h, z}, {-h, y + h, z}};
+    portal.targetName = target;
+    return portal;
+}
+}  // namespace
+
+SceneBlockSpec DemoStartSceneBlock() {
+    SceneBlockSpec block;
+    block.sceneName = "obn_1_aa_beginning";
+    SceneCellSpec main;
+    main.name = "main";
+    main.centre = {0.0f, 0.0f, (kDemoPortalZ - 1000.0f) * 0.5f, 0.0f};
+    main.halfExtents = {1000.0f, 1000.0f, (kDemoPortalZ + 1000.0f) * 0.5f, 0.0f};
+    main.grid = {1, 1, 0, 2};
+    main.portals = {DemoPortal(0.0f, 1.0f, "obn_1_aa_corridor:xcorridor")};
+    main.occluders = {0};
+    main.firstSubCell = 2;
+    main.subCellCount = 1;
+    // x > 400: the alcove; elsewhere "main" itself.
+    SceneBspNodeSpec alcoveSplit;
+    alcoveSplit.plane = {1.0f, 0.0f, 0.0f, 400.0f};
+    alcoveSplit.frontLeaf = 0;
+    main.bsp = {alcoveSplit};
+    SceneCellSpec side;
+    side.name = "side";
+    side.centre = {-115.0f, 0.0f, 120.0f, 0.0f};
+    side.halfExtents = {85.0f, 100.0f, 80.0f, 0.0f};
+    SceneCellSpec alcove;
+    alcove.name = "alcove";
+    alcove.centre = {600.0f, 600.0f, -500.0f, 0.0f};
+    alcove.halfExtents = {100.0f, 100.0f, 100.0f, 0.0f};
+    block.cells = {main, side, alcove};
+    block.topLevelCount = 2;
+    // Beyond the portal plane: "side"; before it: "main".
+    SceneBspNodeSpec split;
+    split.plane = {0.0f, 0.0f, 1.0f, kDemoPortalZ};
+    split.frontLeaf = 1;
+    split.backLeaf = 0;
+    block.bsp = {split};
+    block.occluders = {{{300.0f, -300.0f, -100.0f}, 20.0f}};
+    return block;
+}
+
+SceneBlockSpec DemoCorridorSceneBlock() {
+    SceneBlockSpec block;
+    block.sceneName = "obn_1_aa_corridor";
+    SceneCellSpec corridor;
+    corridor.name = "corridor";
+    corridor.centre = {0.0f, -kDemoCorridorShift, kDemoPortalZ + 80.0f, 0.0f};
+    corridor.halfExtents = {kDemoPortalHalf, kDemoPortalHalf, 80.0f, 0.0f};
+    corridor.portals = {DemoPortal(-kDemoCorridorShift, -1.0f, "obn_1_aa_beginning:xmain")};
+    block.cells = {corridor};
+    block.topLevelCount = 1;
+    return block;
+}
+
 LevelSpec DemoStartLevel() {
     LevelSpec spec;
     spec.unitId = 1;
@@ -487,7 +581,12 @@ LevelSpec DemoStartLevel() {
     LevelCellSpec cell;
     cell.streamGroup = 0;
     cell.name = "main";
-    spec.cells = {cell};
+    LevelCellSpec side;
+    side.name = "side";
+    LevelCellSpec alcove;
+    alcove.name = "alcove";
+    spec.cells = {cell, side, alcove};
+    spec.sceneBlock = DemoStartSceneBlock();
     spec.streamGroups = {"obn_1_aa_beginning_main"};
     // Two spinning crates; the second waits until the first is in. A third
     // placement repeats the first one's unique id (it must not be born twice),
@@ -695,6 +794,7 @@ LevelSpec DemoCorridorLevel() {
     LevelCellSpec cell;
     cell.name = "corridor";
     spec.cells = {cell};
+    spec.sceneBlock = DemoCorridorSceneBlock();
     return spec;
 }
 

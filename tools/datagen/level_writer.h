@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/stream/level_record.h"
+#include "datagen/scene_block_writer.h"
 #include "datagen/section_layout.h"
 
 namespace datagen {
@@ -188,6 +189,9 @@ struct LevelSpec {
     std::vector<LevelKeyedObject> keyedObjects;   // the keyed object table
     std::vector<LevelNavEntry> navEntries;        // the navigation entries (handles 0)
     std::optional<LevelObjectSettings> levelObject;   // none: no level object, default level values
+    // The unit's scene block: one scene cell per entry of `cells`, in order;
+    // the cell records take their bounds from it. None: no scene block.
+    std::optional<SceneBlockSpec> sceneBlock;
 };
 
 // The demo start unit's markup and markers.
@@ -208,5 +212,8 @@ inline constexpr const char* kDemoCorridorUnitPath = "obn_1_aa_corridor.res";
 inline constexpr const char* kDemoStreamGroupPath = "StreamGroups\\obn_1_aa_beginning_main.res";
 LevelSpec DemoStartLevel();
 LevelSpec DemoCorridorLevel();
+// The demo units' scene blocks (their levels carry them).
+SceneBlockSpec DemoStartSceneBlock();
+SceneBlockSpec DemoCorridorSceneBlock();
 
 }  // namespace datagen

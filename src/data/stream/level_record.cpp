@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "data/res/section_span.h"
+#include "data/stream/level_scene_block.h"
 
 namespace {
 
@@ -262,6 +263,8 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
             !Take(span, records, group.surface.Offset(), 1, sizeof(LevelSurfaceDescriptor), 4, kSurfaces))
             return fail("terrain group surface outside the level");
     }
+    const char* sceneWhy = nullptr;
+    if (!LevelSceneBlock_Check(span, records, level->sceneBlock, level->cells.count, &sceneWhy)) return fail(sceneWhy);
     // Load steps and relocations write into these records (positions, links,
     // centres): one that shared bytes with another could rewrite a reference
     // or a count after it was checked here.

@@ -17,6 +17,7 @@
 
 #include "core/fields/vector_field.h"
 #include "core/memory/ref32.h"
+#include "render/scene/cell_group_data.h"
 
 // The version word every level record starts with; any other value is refused.
 inline constexpr uint32_t kLevelRecordVersion = 0x4C204BC;
@@ -837,8 +838,12 @@ struct LevelRecord {
     qel::Ref32<LevelSurfaceDescriptor> defaultSurface;  // 244: given to terrain groups without one; 0 = none
     LevelList<LevelNavEntry> navEntries;     // 248: the navigation entries
     qel::Ref32<LevelObjectSettings> levelObject;  // 256: 0 = no level object, default level values
+    // 260: the unit's scene block; 0 = the unit takes no part in the scene.
+    // When set, the cells list holds one record per scene cell, in its order.
+    qel::Ref32<qel::CellGroupData> sceneBlock;
 };
-static_assert(sizeof(LevelRecord) == 260);
+static_assert(sizeof(LevelRecord) == 264);
+static_assert(offsetof(LevelRecord, sceneBlock) == 260);
 static_assert(offsetof(LevelRecord, levelObject) == 256);
 static_assert(offsetof(LevelRecord, navEntries) == 248);
 static_assert(offsetof(LevelRecord, defaultSurface) == 244);
@@ -861,7 +866,8 @@ static_assert(offsetof(LevelRecord, optionalData) == 180);
 // node-reference tables, boxes, lights, terrain groups with their collision
 // records and surface descriptors, the default surface, the collision record, sound
 // geometry, the environment field, the navigation entries, the level object
-// settings) lies inside the section, and that no two of
+// settings, the scene block with its cells, names, portals, links, occluders
+// and partitions) lies inside the section, and that no two of
 // these records share a byte (load steps write into them). False with `why`
 // set otherwise.
 bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why);

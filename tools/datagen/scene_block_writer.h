@@ -1,0 +1,68 @@
+// Writes a unit's scene block (render/scene/cell_group_data.h) into a level
+// section: cells with bounds, grids, sub-cells, partitions, portals, links and
+// occluders, and the name table through which portals reach other units.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "datagen/section_layout.h"
+#include "render/scene/cell_group_data.h"
+
+namespace datagen {
+
+// A partition node; children are node indices (-1 none), leaves as the block
+// stores them.
+struct SceneBspNodeSpec {
+    std::array<float, 4> plane = {0, 0, 0, 0};
+    int32_t front = -1;
+    int32_t frontLeaf = -1;
+    int32_t back = -1;
+    int32_t backLeaf = -1;
+};
+
+struct ScenePortalSpec {
+    std::array<float, 4> plane = {0, 0, 0, 0};
+    std::vector<std::array<float, 3>> vertices = {};
+    int32_t targetCell = -1;      // a cell of this block, or
+    std::string targetName = {};  // "<unit>:<character><cell>" in another unit
+    int32_t link = -1;            // index into the block's shared links; -1 = a link of its own
+};
+
+// A cube occluder.
+struct SceneOccluderSpec {
+    std::array<float, 3> centre = {0, 0, 0};
+    float halfSize = 1.0f;
+};
+
+struct SceneCellSpec {
+    std::string name;
+    std::array<float, 4> centre = {0, 0, 0, 0};
+    std::array<float, 4> halfExtents = {0, 0, 0, 0};
+    std::array<uint8_t, 4> grid = {0, 0, 0, 0};
+    std::vector<ScenePortalSpec> portals = {};
+    std::vector<int32_t> linkedCells = {};
+    std::vector<uint32_t> occluders = {};      // indices into the block's occluders
+    std::vector<SceneBspNodeSpec> bsp = {};
+    uint32_t firstSubCell = 0;
+    uint32_t subCellCount = 0;
+    uint32_t flags = 0;
+    bool visibleSet = false;                  // the cell has a visible-cell set
+    std::vector<uint32_t> sees = {};          // cells (with sets) it sees without a portal
+};
+
+struct SceneBlockSpec {
+    std::string sceneName;                    // how other units' portals address this one
+    std::vector<SceneCellSpec> cells;         // top-level cells first
+    uint32_t topLevelCount = 0;
+    std::vector<SceneBspNodeSpec> bsp = {};   // the group partition
+    std::vector<SceneOccluderSpec> occluders = {};
+    std::vector<uint32_t> links = {};         // kinds of shared link records
+    uint32_t dataWord = 0;
+};
+
+// Appends the block to `layout`; returns the offset of its root.
+uint32_t WriteSceneBlock(SectionLayout& layout, const SceneBlockSpec& spec);
+
+}  // namespace datagen
