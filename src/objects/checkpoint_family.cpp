@@ -115,7 +115,8 @@ uintptr_t CheckpointStateFunction(Instance* instance, ObjStateMessage* message) 
 }  // namespace
 
 void CHECKPOINT_Init(Instance* instance, GameTracker*) {
-    if (instance == nullptr || StateOf(instance) != nullptr) return;
+    // Nothing is made for an instance that is being torn down.
+    if (instance == nullptr || (instance->flags & kInstanceFlagTearingDown) || StateOf(instance) != nullptr) return;
     const CheckpointFamilyRecord* record = RecordOf(instance);
     if (record == nullptr || instance->familyData != nullptr) return;
     auto owned = std::make_unique<CheckpointState>();

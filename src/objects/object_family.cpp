@@ -220,6 +220,11 @@ PhysObjRecord* PHYSOBJ_GetRecord(const Instance* instance) {
     return &it->second;
 }
 
+bool PHYSOBJ_HasFamilySetup(const Instance* instance) {
+    const PhysObjRecord* record = PHYSOBJ_GetRecord(instance);
+    return record != nullptr && record->familySetup;
+}
+
 int32_t PHYSOBJ_CountUserData() {
     int32_t n = 0;
     for (const auto& [instance, record] : Records())
@@ -242,6 +247,7 @@ void PHYSOBJ_SetupFamily(Instance* instance, GameTracker* gameTracker) {
     if (instance == nullptr) return;
     PhysObjRecord& record = RecordFor(instance);
     const bool tearingDown = TearingDown(instance);
+    record.familySetup = true;
     if (!tearingDown) {
         record.extent[0] = record.extent[1] = record.extent[2] = kPhysObjBirthExtent;
         record.extent[3] = 0.0f;

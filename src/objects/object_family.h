@@ -59,13 +59,17 @@ struct PhysObjRecord {
     const PhysObjContact* contact = nullptr;
     bool stateUserData = false;   // the user data begins with an ObjState
     bool ownsUserData = false;    // the setup allocated it and frees it at tear-down
+    bool familySetup = false;     // PHYSOBJ_SetupFamily gave it its handlers
 };
 // A family whose record of its own begins with an ObjState says so after
 // making it the user data (false when it releases it).
 void PHYSOBJ_MarkStateUserData(Instance* instance, bool isState);
 // Null for an instance the setup never saw.
 PhysObjRecord* PHYSOBJ_GetRecord(const Instance* instance);
-int32_t PHYSOBJ_CountUserData();   // live instances with family user data
+int32_t PHYSOBJ_CountUserData();
+// True once PHYSOBJ_SetupFamily set the instance up (its family runs through
+// the handlers it installed).
+bool PHYSOBJ_HasFamilySetup(const Instance* instance);   // live instances with family user data
 
 // The engine's instance proximity list, reached through hooks its owner
 // installs (none installed: the burn record keeps no slot).
