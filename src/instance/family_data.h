@@ -41,14 +41,60 @@ struct FamilyData {
     FamilyDelayedEvent pendingEvents[kFamilyDelayedEventCount];
 };
 
+// The state every message-taking object family keeps at the start of its
+// per-instance user data: a flag word, the current state function and eight
+// delayed-event slots. Messages reach the state function as a two-word record;
+// changing state tells the old function it is left (30) and the new one it is
+// entered (31). The object families (src/objects) define the routines.
+struct ObjStateMessage {
+    int32_t id = 0;
+    uintptr_t data = 0;   // a number, a pointer to a payload record, or nothing
+};
+// Returns null when it handled the message, else the message pointer.
+using ObjStateFunction = uintptr_t (*)(Instance* instance, ObjStateMessage* message);
+
+inline constexpr int32_t kObjStateMessageLeave = 30;
+inline constexpr int32_t kObjStateMessageEnter = 31;
+inline constexpr int32_t kObjStateEventSlots = 8;
+
+// Bits of ObjState::flags with a shared meaning.
+inline constexpr uint32_t kObjStateFlagsAtBirth = 0x1001;
+inline constexpr uint32_t kObjStateNoGroundFollow = 0x1000;
+inline constexpr uint32_t kObjStateFrozen = 0x2000;
+inline constexpr uint32_t kObjStateAnimEnded = 0x100000;
+
+struct ObjStateDelayedEvent {
+    int16_t eventIndex = -1;   // -1: a free slot
+    int16_t argument = 0;
+    float delay = 0.0f;        // in frame units of 1/30 second
+};
+
+struct ObjState {
+    uint32_t flags = 0;
+    ObjStateFunction stateFunction = nullptr;   // null before the first state
+    float timer = 0.0f;
+    uint32_t spare = 0;
+    ObjStateDelayedEvent delayedEvents[kObjStateEventSlots];
+
+    // Leaves the current state (when one is installed) and enters the new
+    // one; returns what the new function answers to its enter message.
+    static uintptr_t ChangeState(Instance* instance, ObjStateFunction state, uintptr_t argument);
+    // ChangeState with argument 0 unless the instance is already in that state
+    // or in a final state; true when it switched.
+    static bool RequestState(Instance* instance, ObjStateFunction state);
+    static void ClearTimers(Instance* instance);
+    // Counts the pending slots down by frameTime (1.0 = 1/30 second) and fires,
+    // in slot order, those whose delay is no longer above 0.
+    static void TickTimers(Instance* instance, float frameTime);
+};
+
 // What the checkpoint family keeps of a checkpoint instance: the save code
 // reads and updates it when the checkpoint is touched.
 constexpr uint32_t kCheckpointFamilyActive = 0x4000000;
 // The model a checkpoint goes back to: a byte of its object data block.
 constexpr uint32_t kCheckpointDataModelIndex = 58;
-struct CheckpointFamilyData {
+struct CheckpointFamilyData : ObjState {   // flags: kCheckpointFamilyActive while it is the active one
     int32_t dataKind = 0;          // 11 and 12 are checkpoints that save
-    uint32_t familyFlags = 0;      // kCheckpointFamilyActive while it is the active one
     uint8_t stateByte = 0;         // bit 0: touched
     uint8_t stateByte2 = 0;
     int32_t idleAnimation = 0;

@@ -25,6 +25,8 @@
 #include "instance/instance_pool.h"
 #include "net/network_save_manager.h"
 #include "instance/family_data.h"
+#include "objects/object_family.h"
+#include "objects/object_state.h"
 
 namespace {
 
@@ -42,8 +44,6 @@ struct CheckpointState {
     bool firstPending = false;
     int32_t settledAnimation = 0;
     int32_t boneIndex = 0;
-    InstanceMessageHandler previousHandler = nullptr;
-    InstanceQueryHandler previousQuery = nullptr;
     // What query 23 hands out: it must outlive the query.
     CheckpointSaveBlock saveBlock{};
     InstanceScriptData saveData;
@@ -106,10 +106,17 @@ AnimSection* Section0(Instance* instance) {
     return instance->anim != nullptr ? instance->anim->processors[0].GetSection(0) : nullptr;
 }
 
+// The family state function: messages come through the forwarder.
+uintptr_t CheckpointStateFunction(Instance* instance, ObjStateMessage* message) {
+    if (message->id == kObjStateMessageEnter || message->id == kObjStateMessageLeave) return 0;
+    return CHECKPOINT_StateFunction(instance, message->id, message->data);
+}
+
 }  // namespace
 
 void CHECKPOINT_Init(Instance* instance, GameTracker*) {
-    if (instance == nullptr || StateOf(instance) != nullptr) return;
+    // Nothing is made for an instance that is being torn down.
+    if (instance == nullptr || (instance->flags & kInstanceFlagTearingDown) || StateOf(instance) != nullptr) return;
     const CheckpointFamilyRecord* record = RecordOf(instance);
     if (record == nullptr || instance->familyData != nullptr) return;
     auto owned = std::make_unique<CheckpointState>();
@@ -119,12 +126,15 @@ void CHECKPOINT_Init(Instance* instance, GameTracker*) {
     data.dataKind = record->kind;
     data.idleAnimation = record->idleAnimation;
     data.activeAnimation = record->activatedAnimation;
-    data.familyFlags = kCheckpointFlagsAtBirth;
+    data.flags = kCheckpointFlagsAtBirth;
     state->settledAnimation = record->settledAnimation;
     state->boneIndex = record->boneIndex;
     state->radius = record->radius;
     ApplyOverride(instance, *state);
+    data.stateFunction = &CheckpointStateFunction;
+    INSTANCE_EnsureExtraBlock(instance);
     instance->familyData = &data;
+    PHYSOBJ_MarkStateUserData(instance, true);
 
     const bool current = CurrentCheckpointId() == instance->introUniqueID && instance->introUniqueID != 0;
     if (current) {
@@ -133,14 +143,10 @@ void CHECKPOINT_Init(Instance* instance, GameTracker*) {
         SAVE_GetGameHost().PlayAnimation(instance, 0, data.idleAnimation);
     }
     state->firstPending = current;
-    if (instance->messageHandler != &CHECKPOINT_StateFunction) {
-        state->previousHandler = instance->messageHandler;
-        instance->messageHandler = &CHECKPOINT_StateFunction;
-    }
-    if (instance->queryHandler != &CHECKPOINT_Query) {
-        state->previousQuery = instance->queryHandler;
-        instance->queryHandler = &CHECKPOINT_Query;
-    }
+    // The family table gives the same handlers; an instance set up without
+    // the table gets them here.
+    instance->messageHandler = &ObjStateForwardMessage;
+    instance->queryHandler = &CHECKPOINT_Query;
 }
 
 void CHECKPOINT_Process(Instance* instance, GameTracker*) {
@@ -151,13 +157,13 @@ void CHECKPOINT_Process(Instance* instance, GameTracker*) {
         qel::RaiseScriptEvent(instance->scriptObject, qel::NsCheckpointBase_Events(), kFirstScriptEvent, 0, nullptr);
         state->firstPending = false;
     }
-    const bool frozen = (state->data.familyFlags & kCheckpointFlagFrozen) != 0;
+    const bool frozen = (state->data.flags & kCheckpointFlagFrozen) != 0;
     if (!frozen) state->stateBits = static_cast<uint8_t>((state->stateBits & ~0x4u) | (state->stateBits & 0x1u) << 2);
-    if ((state->data.familyFlags & kCheckpointFlagAnimEnded) != 0) {
+    if ((state->data.flags & kCheckpointFlagAnimEnded) != 0) {
         CHECKPOINT_StateFunction(instance, kCheckpointMessageActivationDone, 0);
         state = StateOf(instance);
         if (state == nullptr) return;
-        state->data.familyFlags &= ~kCheckpointFlagAnimEnded;
+        state->data.flags &= ~kCheckpointFlagAnimEnded;
     }
     if (frozen) return;
 
@@ -204,15 +210,15 @@ uintptr_t CHECKPOINT_StateFunction(Instance* instance, int32_t message, uintptr_
         return 0;
     case kCheckpointMessageActivationDone:
         state->stateBits |= 0x2;
-        if ((state->data.familyFlags & kCheckpointFamilyActive) != 0)
+        if ((state->data.flags & kCheckpointFamilyActive) != 0)
             SAVE_GetGameHost().PlayAnimation(instance, 1, state->settledAnimation);
         return 0;
     case kCheckpointMessageFreeze:
-        state->data.familyFlags |= kCheckpointFlagFrozen;
+        state->data.flags |= kCheckpointFlagFrozen;
         instance->flags |= kCheckpointInstanceFrozen;
         return 0;
     case kCheckpointMessageUnfreeze:
-        state->data.familyFlags &= ~kCheckpointFlagFrozen;
+        state->data.flags &= ~kCheckpointFlagFrozen;
         instance->flags &= ~kCheckpointInstanceFrozen;
         return 0;
     case kCheckpointMessageRestore: {
@@ -222,12 +228,15 @@ uintptr_t CHECKPOINT_StateFunction(Instance* instance, int32_t message, uintptr_
             return 0;
         CheckpointSaveBlock block;
         std::memcpy(&block, saved->data, sizeof block);
-        state->data.familyFlags = block.flags;
+        state->data.flags = block.flags;
         state->savedByte = block.savedByte;
         return 0;
     }
-    default:
-        return state->previousHandler != nullptr ? state->previousHandler(instance, message, data) : 0;
+    default: {
+        ObjStateMessage m{message, data};
+        INSTANCE_HandleFlagMessages(instance, &m);
+        return 0;
+    }
     }
 }
 
@@ -243,7 +252,7 @@ uintptr_t CHECKPOINT_Query(Instance* instance, int32_t query) {
     case kCheckpointQuerySaveBlock: {
         CheckpointSaveBlock& block = state->saveBlock;
         block = CheckpointSaveBlock{};
-        block.flags = state->data.familyFlags;
+        block.flags = state->data.flags;
         if (const AnimSection* section = Section0(instance)) {
             block.animation = static_cast<uint16_t>(section->animIndex);
             block.frame = static_cast<uint16_t>(std::clamp(section->currentTime, 0.0f, 65535.0f));
@@ -257,7 +266,7 @@ uintptr_t CHECKPOINT_Query(Instance* instance, int32_t query) {
         return reinterpret_cast<uintptr_t>(&state->saveData);
     }
     case kCheckpointQueryObjectData:
-        return (state->data.familyFlags & (kCheckpointFamilyActive | kCheckpointFlagFrozen)) != 0
+        return (state->data.flags & (kCheckpointFamilyActive | kCheckpointFlagFrozen)) != 0
                    ? 0
                    : reinterpret_cast<uintptr_t>(instance->objectData);
     case kCheckpointQueryActivated: {
@@ -272,7 +281,7 @@ uintptr_t CHECKPOINT_Query(Instance* instance, int32_t query) {
     case kCheckpointQueryActivationDone: return (state->stateBits >> 1) & 1u;
     case kCheckpointQueryValue2: return static_cast<uintptr_t>(static_cast<intptr_t>(state->value2));
     default:
-        return state->previousQuery != nullptr ? state->previousQuery(instance, query) : 0;
+        return INSTANCE_DefaultQuery(instance, query);
     }
 }
 
@@ -283,8 +292,7 @@ void CHECKPOINT_InstallNetworkHandlers() {
 void CHECKPOINT_Destroy(Instance* instance) {
     CheckpointState* state = StateOf(instance);
     if (state == nullptr) return;
-    if (instance->messageHandler == &CHECKPOINT_StateFunction) instance->messageHandler = state->previousHandler;
-    if (instance->queryHandler == &CHECKPOINT_Query) instance->queryHandler = state->previousQuery;
     instance->familyData = nullptr;
+    PHYSOBJ_MarkStateUserData(instance, false);
     s_states.erase(&state->data);
 }

@@ -45,7 +45,7 @@ inline constexpr int32_t kCheckpointMessageUnfreeze = 49;
 inline constexpr int32_t kCheckpointMessageActivate = 407;
 inline constexpr int32_t kCheckpointMessageSetRadius = 410;
 
-// Bits of the family flag word (CheckpointFamilyData::familyFlags) besides
+// Bits of the family flag word (CheckpointFamilyData::flags) besides
 // the active bit: set at birth, frozen (players are not checked), and the
 // current animation has ended (the next frame sends the state function 21).
 inline constexpr uint32_t kCheckpointFlagsAtBirth = 0x1001;

@@ -180,15 +180,15 @@ TEST_F(CheckpointFamilyTest, TakingAnotherCheckpointDeactivatesTheOldOneAndEachS
     CHECKPOINT_Process(&first, &gGT);
     EXPECT_EQ(host.commits, 1);
     EXPECT_EQ(PlayingAnim(first), 5);
-    EXPECT_NE(Data(first)->familyFlags & kCheckpointFamilyActive, 0u);
+    EXPECT_NE(Data(first)->flags & kCheckpointFamilyActive, 0u);
 
     character.position = qel::Vector3(501.0f, 0.0f, 0.0f);
     CHECKPOINT_Process(&second, &gGT);
     EXPECT_EQ(host.commits, 2);
     EXPECT_EQ(Current(), 41u);
-    EXPECT_EQ(Data(first)->familyFlags & kCheckpointFamilyActive, 0u);
+    EXPECT_EQ(Data(first)->flags & kCheckpointFamilyActive, 0u);
     EXPECT_EQ(PlayingAnim(first), 2);
-    EXPECT_NE(Data(second)->familyFlags & kCheckpointFamilyActive, 0u);
+    EXPECT_NE(Data(second)->flags & kCheckpointFamilyActive, 0u);
 
     // Still standing there: the player's record names it, nothing more.
     CHECKPOINT_Process(&second, &gGT);
@@ -238,13 +238,13 @@ TEST_F(CheckpointFamilyTest, AFrozenCheckpointFinishesItsAnimationButChecksNoPla
     EXPECT_EQ(PLAYER_GetRespawnRecord(0)->checkpointId, 0u);
     EXPECT_EQ(host.commits, 0);
 
-    Data(first)->familyFlags |= kCheckpointFamilyActive | kCheckpointFlagAnimEnded;
+    Data(first)->flags |= kCheckpointFamilyActive | kCheckpointFlagAnimEnded;
     EXPECT_EQ(CHECKPOINT_Query(&first, kCheckpointQueryActivationDone), 0u);
     CHECKPOINT_Process(&first, &gGT);
     EXPECT_EQ(CHECKPOINT_Query(&first, kCheckpointQueryActivationDone), 1u);
     EXPECT_EQ(PlayingAnim(first), 7);
-    EXPECT_EQ(Data(first)->familyFlags & kCheckpointFlagAnimEnded, 0u);
-    Data(first)->familyFlags &= ~kCheckpointFamilyActive;
+    EXPECT_EQ(Data(first)->flags & kCheckpointFlagAnimEnded, 0u);
+    Data(first)->flags &= ~kCheckpointFamilyActive;
 
     first.messageHandler(&first, kCheckpointMessageUnfreeze, 0);
     EXPECT_EQ(first.flags & kCheckpointInstanceFrozen, 0u);
@@ -288,7 +288,7 @@ TEST_F(CheckpointFamilyTest, OverridesQueriesAndTheSaveBlockRoundTrip) {
     EXPECT_EQ(CHECKPOINT_Query(&first, kCheckpointQueryWantsSave), 1u);
     EXPECT_EQ(CHECKPOINT_Query(&first, kCheckpointQueryActivated), 0u);   // a saving kind
     EXPECT_EQ(CHECKPOINT_Query(&first, kCheckpointQueryObjectData), reinterpret_cast<uintptr_t>(&record));
-    Data(first)->familyFlags |= kCheckpointFamilyActive;
+    Data(first)->flags |= kCheckpointFamilyActive;
     EXPECT_EQ(CHECKPOINT_Query(&first, kCheckpointQueryObjectData), 0u);
 
     const auto* saved = reinterpret_cast<const InstanceScriptData*>(CHECKPOINT_Query(&first, kCheckpointQuerySaveBlock));
@@ -305,9 +305,9 @@ TEST_F(CheckpointFamilyTest, OverridesQueriesAndTheSaveBlockRoundTrip) {
     InstanceScriptData whole{static_cast<int32_t>(sizeof block), reinterpret_cast<const uint8_t*>(&block)};
     InstanceScriptData cut{static_cast<int32_t>(sizeof block) - 1, reinterpret_cast<const uint8_t*>(&block)};
     second.messageHandler(&second, kCheckpointMessageRestore, reinterpret_cast<uintptr_t>(&cut));
-    EXPECT_EQ(Data(second)->familyFlags, kCheckpointFlagsAtBirth);
+    EXPECT_EQ(Data(second)->flags, kCheckpointFlagsAtBirth);
     second.messageHandler(&second, kCheckpointMessageRestore, reinterpret_cast<uintptr_t>(&whole));
-    EXPECT_EQ(Data(second)->familyFlags, kCheckpointFlagsAtBirth | kCheckpointFamilyActive);
+    EXPECT_EQ(Data(second)->flags, kCheckpointFlagsAtBirth | kCheckpointFamilyActive);
     const auto* again = reinterpret_cast<const InstanceScriptData*>(CHECKPOINT_Query(&second, kCheckpointQuerySaveBlock));
     EXPECT_EQ(again->data[offsetof(CheckpointSaveBlock, savedByte)], 9);
 }

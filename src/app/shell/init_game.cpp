@@ -57,6 +57,7 @@
 #include "objects/object_physics.h"
 #include "objects/spawner.h"
 #include "objects/checkpoint_family.h"
+#include "objects/object_family.h"
 #include "instance/instance_natives.h"
 #include "instance/motion_values.h"
 #include "instance/effect_values.h"
@@ -443,6 +444,8 @@ void GameInitServices::InitGameClock() {
     // model reaches them; the frame's ambience and ray fades for the script
     // values that set them.
     GAME_InstallInstanceHooks();
+    // Physical objects take their behaviour from their family.
+    PHYSOBJ_InstallClassSetup();
     AMBIENCE_InstallEffectHooks();
     WORLDVALUES_SetRayRampQueue(&RAY_QueueRamp);
     // Generators check their tables against the unit data their intro lives in.

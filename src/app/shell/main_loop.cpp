@@ -41,6 +41,7 @@
 #include "net/network_manager.h"
 #include "net/session_state.h"
 #include "objects/family_scratch.h"
+#include "objects/object_family.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
 #include "render/layer/render_layer.h"
@@ -602,12 +603,12 @@ int MainLoop() {
         std::snprintf(line, sizeof line,
                       "vemra: passes %u, gameplay frames %d, flow state %d, main unit %s, markup items %d, "
                       "wind regions %d updated %d, threat code %d, terrain groups %u, scene groups %d, "
-                      "bodies %d, world steps %u",
+                      "bodies %d, world steps %u, families %d",
                       passes, gGT.gameplayFrameCounter, GameFlow::GetCurrentStateId(),
                       mainUnit != nullptr ? mainUnit->name : "none", markup != nullptr ? markup->UsedCount() : 0,
                       windRegions, windUpdated, GetGlobalByteVar(52), terrainGroups, sceneGroups,
                       gMultibodySystem != nullptr ? gMultibodySystem->GetBodyCount() : 0,
-                      GetPhysicsStepState().counter);
+                      GetPhysicsStepState().counter, PHYSOBJ_CountUserData());
         g_exitSummary = line;
     }
     ShutdownGame();

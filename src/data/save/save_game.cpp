@@ -234,7 +234,7 @@ void CHECKPOINT_Save(Instance* checkpoint, bool activate) {
     if (data == nullptr || (data->dataKind != 11 && data->dataKind != 12)) return;
     ISaveGameHost& host = *s_host;
     if (!activate) {
-        data->familyFlags &= ~kCheckpointFamilyActive;
+        data->flags &= ~kCheckpointFamilyActive;
         host.PlayAnimation(checkpoint, 0, data->idleAnimation);
         return;
     }
@@ -249,7 +249,7 @@ void CHECKPOINT_Save(Instance* checkpoint, bool activate) {
     if (last != 0 && last != checkpoint->introUniqueID) host.PostMessage(last, kInstanceMessageDeactivate);
     host.ClearPlayerStateWords();
     host.PlayAnimation(checkpoint, 1, data->activeAnimation);
-    data->familyFlags |= kCheckpointFamilyActive;
+    data->flags |= kCheckpointFamilyActive;
     data->stateByte |= 1;
     data->stateByte2 = 1;
     if (data->hasSoundSetting) host.ApplySoundSetting(data->soundFlag ? 100 : 0, data->reverbPreset, data->reverbValue);

@@ -29,6 +29,7 @@
 #include "net/packets.h"
 #include "net/value_packets.h"
 #include "objects/checkpoint_family.h"
+#include "objects/object_family.h"
 #include "objects/spawner.h"
 #include "objects/uber_object.h"
 #include "script/script_image.h"
@@ -102,6 +103,9 @@ void FamilyBirth(Instance* instance) {
 }
 
 void FamilyProcess(Instance* instance) {
+    // A physical object runs its family's process through the handler the
+    // family table gave it.
+    if (PHYSOBJ_HasFamilySetup(instance)) return;
     const int32_t family = INSTANCE_GetFamilyId(instance);
     if (family == kFamilySpawner) SPAWNER_Process(instance);
     if (family == kObjectFamilyCheckpoint) CHECKPOINT_Process(instance, &gGT);

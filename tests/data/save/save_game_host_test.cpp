@@ -419,7 +419,7 @@ TEST_F(SaveHost, ACheckpointInTheGameAppliesItsReverbAndCommitsItsContinuePoint)
     CHECKPOINT_Save(checkpoint, true);
     EXPECT_EQ(SOUND_GetReverbPreset(), 4);
     EXPECT_EQ(SOUND_GetReverbValue(), 0.5f);
-    EXPECT_EQ(family.familyFlags, kCheckpointFamilyActive);
+    EXPECT_EQ(family.flags, kCheckpointFamilyActive);
     const uint8_t* committed = SAVE_GetCommittedBuffer() + kSaveProgressOffset;
     EXPECT_EQ(ProfileLoadU32(committed, profile::kContinueCheckpointId), 9u);
     EXPECT_STREQ(reinterpret_cast<const char*>(committed + profile::kContinueUnitName.offset), "obn_5_gate");
@@ -456,7 +456,7 @@ TEST_F(SaveHost, ACheckpointPlaysItsAnimationsAndItsProgressGoesIntoTheNextSaveF
     CHECKPOINT_Save(checkpoint, false);
     EXPECT_EQ(processor.GetSection(0)->animIndex, 3);
     EXPECT_EQ(processor.GetTrack(0)->playMode, 2);
-    EXPECT_EQ(family.familyFlags & kCheckpointFamilyActive, 0u);
+    EXPECT_EQ(family.flags & kCheckpointFamilyActive, 0u);
 
     AnimComponent::Destroy(checkpoint->anim);
     checkpoint->anim = ownAnim;
@@ -537,7 +537,7 @@ TEST_F(SaveHost, TheDoNotSaveAnswerHoldsACheckpoint) {
     checkpoint->familyData = &family;
     GameFlow::ScriptFlagE() = 1;
     CHECKPOINT_Save(checkpoint, true);
-    EXPECT_EQ(family.familyFlags & kCheckpointFamilyActive, 0u);
+    EXPECT_EQ(family.flags & kCheckpointFamilyActive, 0u);
     EXPECT_EQ(ProfileLoadU32(SAVE_GetFirstLiveProfile(), profile::kContinueCheckpointId), 0u);
     GameFlow::ScriptFlagE() = 0;
     CHECKPOINT_Save(checkpoint, true);

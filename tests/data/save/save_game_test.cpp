@@ -354,13 +354,13 @@ TEST_F(SaveGameTest, CheckpointsCommitMessageThePreviousOneAndRespectTheFlowStat
     host.flowState = 2;
     CHECKPOINT_Save(&first, true);
     EXPECT_TRUE(host.calls.empty());
-    EXPECT_EQ(family.familyFlags, 0u);
+    EXPECT_EQ(family.flags, 0u);
 
     host.flowState = 1;
     CHECKPOINT_Save(&first, true);
     CHECKPOINT_Save(&first, true);  // the same one again: no deactivation message
     EXPECT_EQ(host.calls, (std::vector<std::string>{"saving", "commit mode 0", "commit mode 2", "saving", "commit mode 0"}));
-    EXPECT_EQ(family.familyFlags, kCheckpointFamilyActive);
+    EXPECT_EQ(family.flags, kCheckpointFamilyActive);
     EXPECT_EQ(ProfileLoadU32(SAVE_GetFirstLiveProfile(), profile::kContinueCheckpointId), 70u);
     EXPECT_STREQ(reinterpret_cast<const char*>(SAVE_GetFixedRecord(nullptr, 0, 1) + profile::kContinueUnitName.offset),
                  "obn_2_cave");
@@ -371,7 +371,7 @@ TEST_F(SaveGameTest, CheckpointsCommitMessageThePreviousOneAndRespectTheFlowStat
     EXPECT_EQ(host.calls[0], "message 407 to 70");
 
     CHECKPOINT_Save(&second, false);
-    EXPECT_EQ(family.familyFlags, 0u);
+    EXPECT_EQ(family.flags, 0u);
     family.dataKind = 3;  // not a saving checkpoint
     host.calls.clear();
     CHECKPOINT_Save(&first, true);

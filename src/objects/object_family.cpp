@@ -1,0 +1,326 @@
+#include "objects/object_family.h"
+
+#include <algorithm>
+#include <new>
+#include <unordered_map>
+
+#include "anim/anim_component.h"
+#include "core/debug/debug_channels.h"
+#include "core/memory/allocator.h"
+#include "core/tracker/game_tracker.h"
+#include "data/objects/object_data.h"
+#include "data/objects/object_tracker.h"
+#include "instance/instance_birth.h"
+#include "instance/instance_pool.h"
+#include "objects/checkpoint_family.h"
+#include "objects/object_state.h"
+#include "objects/spawner.h"
+
+namespace {
+
+std::unordered_map<const Instance*, PhysObjRecord>& Records() {
+    static std::unordered_map<const Instance*, PhysObjRecord> records;
+    return records;
+}
+
+PhysObjRecord& RecordFor(Instance* instance) {
+    PhysObjRecord& r = Records()[instance];
+    if (r.serial != instance->serial) r = PhysObjRecord{instance->serial};
+    return r;
+}
+
+PhysObjProximityHooks s_proximity;
+
+bool TearingDown(const Instance* instance) { return (instance->flags & kInstanceFlagTearingDown) != 0; }
+
+// --- the family user data -------------------------------------------------------
+
+// A fresh ObjState from the default allocator, made the instance's user data.
+ObjState* CreateUserData(Instance* instance, uint32_t flags) {
+    void* block = qel::GetDefaultAllocator()->Alloc(sizeof(ObjState), qel::kMemTagMisc);
+    if (block == nullptr) return nullptr;
+    auto* state = ::new (block) ObjState{};
+    state->flags = flags;
+    INSTANCE_EnsureExtraBlock(instance);
+    instance->familyData = state;
+    PhysObjRecord& record = RecordFor(instance);
+    record.stateUserData = true;
+    record.ownsUserData = true;
+    return state;
+}
+
+// Only what the setup allocated goes back to the allocator; a family that
+// keeps a record of its own releases it in its init.
+void ReleaseUserData(Instance* instance, PhysObjRecord& record) {
+    if (record.ownsUserData && instance->familyData != nullptr) {
+        qel::GetDefaultAllocator()->Free(instance->familyData);
+        instance->familyData = nullptr;
+    }
+    record.ownsUserData = false;
+    record.stateUserData = false;
+}
+
+// --- routines shared by rows ------------------------------------------------------
+
+void EmptyProcess(Instance*) {}
+uintptr_t AlwaysZeroQuery(Instance*, int32_t) { return 0; }
+uintptr_t EmptyMessage(Instance*, int32_t, uintptr_t) { return 0; }
+
+// The families whose own code is not here yet: no user data of the setup's
+// (some keep records of their own), so the forwarder ignores their messages
+// until their state functions exist.
+void LeastFamilyProcess(Instance*) {}
+uintptr_t LeastFamilyQuery(Instance*, int32_t) { return 0; }
+void LeastFamilyInit(Instance*, GameTracker*) {}
+
+// Family 4, the plain state object: its state function takes the shared
+// messages; the rest of its behaviour belongs to its own family code.
+uintptr_t PlainStateFunction(Instance* instance, ObjStateMessage* message) {
+    if (message->id == kObjStateMessageEnter || message->id == kObjStateMessageLeave) return 0;
+    return OBJSTATE_HandleSharedMessages(instance, message);
+}
+void PlainStateProcess(Instance* instance) {
+    if (OBJSTATE_Get(instance) != nullptr) ObjState::TickTimers(instance, gGT.frameTime);
+}
+uintptr_t PlainStateQuery(Instance* instance, int32_t query) {
+    constexpr int32_t kQueryFamilyFlags = 3;
+    const ObjState* state = OBJSTATE_Get(instance);
+    return query == kQueryFamilyFlags && state != nullptr ? state->flags : 0;
+}
+void PlainStateInit(Instance* instance, GameTracker*) {
+    if (TearingDown(instance) || instance->familyData != nullptr) return;
+    ObjState* state = CreateUserData(instance, 1);
+    if (state == nullptr) return;
+    ObjState::ChangeState(instance, &PlainStateFunction, 0);
+}
+
+// The checkpoint and the spawner keep their own records.
+void CheckpointProcess(Instance* instance) { CHECKPOINT_Process(instance, &gGT); }
+void CheckpointInit(Instance* instance, GameTracker* gameTracker) {
+    if (TearingDown(instance)) {
+        CHECKPOINT_Destroy(instance);
+        return;
+    }
+    CHECKPOINT_Init(instance, gameTracker);
+}
+void SpawnerProcess(Instance* instance) { SPAWNER_Process(instance); }
+
+constexpr uint32_t kHeaderBytes = sizeof(ObjectData);
+constexpr uint32_t kCheckpointBytes = sizeof(CheckpointFamilyRecord);
+
+#define LEAST(family) \
+    {family, &LeastFamilyProcess, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &LeastFamilyQuery, \
+     &ObjStateForwardMessage, &LeastFamilyInit, kHeaderBytes}
+
+const PhysObjFamilyRow s_table[kPhysObjFamilyRows] = {
+    {57, &LeastFamilyProcess, &PHYSOBJ_GenericCollide, nullptr, &AlwaysZeroQuery, &ObjStateForwardMessage,
+     &LeastFamilyInit, kHeaderBytes},
+    LEAST(7),
+    LEAST(6),
+    LEAST(37),
+    {kObjectFamilyCheckpoint, &CheckpointProcess, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &CHECKPOINT_Query,
+     &ObjStateForwardMessage, &CheckpointInit, kCheckpointBytes},
+    {0, &LeastFamilyProcess, &EmptyProcess, &PHYSOBJ_FollowGround, &LeastFamilyQuery, &ObjStateForwardMessage,
+     &LeastFamilyInit, kHeaderBytes},
+    {39, &LeastFamilyProcess, &EmptyProcess, &PHYSOBJ_FollowGround, &LeastFamilyQuery, &ObjStateForwardMessage,
+     &LeastFamilyInit, kHeaderBytes},
+    {kPhysObjFamilyPlainState, &PlainStateProcess, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &PlainStateQuery,
+     &ObjStateForwardMessage, &PlainStateInit, kHeaderBytes},
+    {15, &LeastFamilyProcess, &EmptyProcess, &PHYSOBJ_FollowGround, &LeastFamilyQuery, &ObjStateForwardMessage,
+     &LeastFamilyInit, kHeaderBytes},
+    {29, &LeastFamilyProcess, nullptr, &LeastFamilyProcess, &LeastFamilyQuery, &ObjStateForwardMessage,
+     &LeastFamilyInit, kHeaderBytes},
+    LEAST(30),
+    LEAST(33),
+    LEAST(32),
+    {34, &LeastFamilyProcess, &PHYSOBJ_GenericCollide, &LeastFamilyProcess, &LeastFamilyQuery,
+     &ObjStateForwardMessage, &LeastFamilyInit, kHeaderBytes},
+    LEAST(35),
+    LEAST(50),
+    {40, &LeastFamilyProcess, &LeastFamilyProcess, &LeastFamilyProcess, &LeastFamilyQuery, &ObjStateForwardMessage,
+     &LeastFamilyInit, kHeaderBytes},
+    {kPhysObjFamilyInert, &EmptyProcess, nullptr, nullptr, nullptr, nullptr, nullptr, kHeaderBytes},
+    {kPhysObjFamilyStateOnly, &EmptyProcess, nullptr, nullptr, nullptr, &ObjStateForwardMessage, nullptr,
+     kHeaderBytes},
+    {56, &LeastFamilyProcess, nullptr, nullptr, nullptr, &ObjStateForwardMessage, &LeastFamilyInit, kHeaderBytes},
+    {46, &LeastFamilyProcess, nullptr, nullptr, &LeastFamilyQuery, &ObjStateForwardMessage, &LeastFamilyInit,
+     kHeaderBytes},
+    {kFamilySpawner, &SpawnerProcess, nullptr, nullptr, &LeastFamilyQuery, &ObjStateForwardMessage, nullptr,
+     kHeaderBytes},
+    {79, &LeastFamilyProcess, nullptr, nullptr, &LeastFamilyQuery, &ObjStateForwardMessage, &LeastFamilyInit,
+     kHeaderBytes},
+    {24, &LeastFamilyProcess, nullptr, nullptr, &LeastFamilyQuery, &EmptyMessage, &LeastFamilyInit, kHeaderBytes},
+    {59, &LeastFamilyProcess, nullptr, nullptr, &LeastFamilyQuery, &ObjStateForwardMessage, &LeastFamilyInit,
+     kHeaderBytes},
+};
+#undef LEAST
+
+// The row the instance's object data names, or null (no data, wrong tag, no
+// row).
+const PhysObjFamilyRow* RowOf(const Instance* instance) {
+    const auto* header = static_cast<const ObjectData*>(instance->objectData);
+    if (header == nullptr || header->tag != kObjectDataTag) return nullptr;
+    for (const PhysObjFamilyRow& row : s_table)
+        if (INSTANCE_HasFamily(instance, row.family)) return &row;
+    return nullptr;
+}
+
+// Whether the object data holds the whole record the family reads.
+bool RecordFits(const Instance* instance, uint32_t size) {
+    const ObjectTrackerEntry* object = instance->object;
+    if (object == nullptr || object->objectData == nullptr) return false;
+    const auto base = reinterpret_cast<uintptr_t>(object->objectData);
+    const auto at = reinterpret_cast<uintptr_t>(instance->objectData);
+    return at >= base && at - base <= object->dataSize && object->dataSize - (at - base) >= size;
+}
+
+uint8_t FirstFlagByte(const Instance* instance) {
+    const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
+    return block != nullptr ? static_cast<uint8_t>(block->flags) : 0;
+}
+
+void CreateBurnRecord(Instance* instance, PhysObjRecord& record) {
+    auto* burn = new PhysObjBurnRecord{};
+    burn->owner = instance;
+    record.burn = burn;
+    if (s_proximity.add != nullptr) {
+        burn->proximitySlot = s_proximity.add(instance, instance->position, FirstFlagByte(instance) & 0x04);
+        if (burn->proximitySlot >= 0 && s_proximity.refresh != nullptr)
+            s_proximity.refresh(burn->proximitySlot, instance->position, -1.0f);
+    }
+    if (burn->obstacle != nullptr && s_proximity.destroyObstacle != nullptr) s_proximity.destroyObstacle(burn->obstacle);
+    burn->obstacle = nullptr;
+    burn->state = 0;
+    std::fill(std::begin(burn->words), std::end(burn->words), 0);
+    burn->current = burn->start;
+}
+
+void DestroyBurnRecord(Instance* instance, PhysObjRecord& record) {
+    PhysObjBurnRecord* burn = record.burn;
+    if (burn == nullptr) return;
+    if (s_proximity.remove != nullptr) s_proximity.remove(instance);
+    if (burn->obstacle != nullptr && s_proximity.destroyObstacle != nullptr) s_proximity.destroyObstacle(burn->obstacle);
+    delete burn;
+    record.burn = nullptr;
+}
+
+}  // namespace
+
+const PhysObjFamilyRow* PHYSOBJ_FamilyTable() { return s_table; }
+
+const PhysObjFamilyRow* PHYSOBJ_FindFamilyRow(int32_t family) {
+    for (const PhysObjFamilyRow& row : s_table)
+        if (row.family == family) return &row;
+    return nullptr;
+}
+
+PhysObjRecord* PHYSOBJ_GetRecord(const Instance* instance) {
+    const auto it = Records().find(instance);
+    if (instance == nullptr || it == Records().end() || it->second.serial != instance->serial) return nullptr;
+    return &it->second;
+}
+
+bool PHYSOBJ_HasFamilySetup(const Instance* instance) {
+    const PhysObjRecord* record = PHYSOBJ_GetRecord(instance);
+    return record != nullptr && record->familySetup;
+}
+
+int32_t PHYSOBJ_CountUserData() {
+    int32_t n = 0;
+    for (const auto& [instance, record] : Records())
+        if (instance->serial == record.serial && instance->familyData != nullptr) ++n;
+    return n;
+}
+
+void PHYSOBJ_MarkStateUserData(Instance* instance, bool isState) {
+    if (instance == nullptr) return;
+    if (isState) {
+        RecordFor(instance).stateUserData = true;
+    } else if (PhysObjRecord* record = PHYSOBJ_GetRecord(instance)) {
+        record->stateUserData = false;
+    }
+}
+
+void PHYSOBJ_SetProximityHooks(const PhysObjProximityHooks& hooks) { s_proximity = hooks; }
+
+void PHYSOBJ_SetupFamily(Instance* instance, GameTracker* gameTracker) {
+    if (instance == nullptr) return;
+    PhysObjRecord& record = RecordFor(instance);
+    const bool tearingDown = TearingDown(instance);
+    record.familySetup = true;
+    if (!tearingDown) {
+        record.extent[0] = record.extent[1] = record.extent[2] = kPhysObjBirthExtent;
+        record.extent[3] = 0.0f;
+    }
+    if (const PhysObjFamilyRow* row = RowOf(instance)) {
+        instance->processHandler = row->process;
+        instance->collideHandler = row->collide;
+        record.lateProcess = row->lateProcess;
+        instance->queryHandler = row->query;
+        instance->messageHandler = row->message;
+        if (!tearingDown && !RecordFits(instance, row->recordSize)) {
+            QEL_DPRINTF(g_dcInstance, "Object %s: family %d data is too short\n",
+                        instance->object != nullptr && instance->object->name != nullptr ? instance->object->name
+                                                                                          : "(unnamed)",
+                        row->family);
+        } else if (row->init != nullptr) {
+            row->init(instance, gameTracker);
+        }
+    }
+    if (tearingDown) {
+        if (instance->anim != nullptr) {
+            for (int32_t i = 0; i < instance->anim->processorCount; ++i)
+                if (instance->anim->processors[i].IsPlayingRequest(0)) instance->anim->processors[i].ResetCurrentTrackCache();
+        }
+        ReleaseUserData(instance, record);
+        DestroyBurnRecord(instance, record);
+    } else {
+        if ((FirstFlagByte(instance) & kPhysObjBurnFlag) && record.burn == nullptr) CreateBurnRecord(instance, record);
+        ObjState::ClearTimers(instance);
+    }
+    instance->flags |= kInstanceFlagSetupDone;
+    if (tearingDown) Records().erase(instance);
+}
+
+void PHYSOBJ_InstallClassSetup() {
+    if (ObjectClass* c = INSTANCE_GetObjectClass(kObjectClassPhysicalRow))
+        c->setup = [](Instance* instance, void*) { PHYSOBJ_SetupFamily(instance, &gGT); };
+}
+
+uintptr_t ObjStateForwardMessage(Instance* instance, int32_t id, uintptr_t data) {
+    ObjStateMessage message{id, data};
+    ObjState* state = OBJSTATE_Get(instance);
+    // Without user data (a state-only object, or before its init ran) there
+    // is no state to tell: the message is ignored.
+    if (state == nullptr || state->stateFunction == nullptr) return 0;
+    const uintptr_t answer = state->stateFunction(instance, &message);
+    // A pointer to this stack record means "not handled"; it must not escape.
+    return answer == reinterpret_cast<uintptr_t>(&message) ? 1 : answer;
+}
+
+void PHYSOBJ_GenericCollide(Instance* instance) {
+    const PhysObjRecord* record = PHYSOBJ_GetRecord(instance);
+    const PhysObjContact* contact = record != nullptr ? record->contact : nullptr;
+    if (contact == nullptr || contact->kind != 1) return;
+    instance->position = instance->position + contact->pushOut;
+    INSTANCE_OffsetBoneMatrices(instance, contact->pushOut);
+}
+
+float PHYSOBJ_GroundProbeLength(float gap, float verticalVelocity, float gravity, float frameTime) {
+    constexpr float kLeast = 160.0f;
+    const float fall = std::max(64.0f - frameTime * (frameTime * gravity + verticalVelocity), kLeast);
+    return std::max(std::max(gap, kLeast), fall);
+}
+
+void PHYSOBJ_FollowGround(Instance* instance) {
+    const ObjState* state = OBJSTATE_Get(instance);
+    if (state != nullptr && (state->flags & kObjStateNoGroundFollow)) return;
+    if (instance->boneMatrices == nullptr || instance->parent != nullptr) return;
+    // The ground sweep itself comes with the collision queries; until then an
+    // object stays where it is.
+}
+
+void PHYSOBJ_RunLateProcess(Instance* instance) {
+    const PhysObjRecord* record = PHYSOBJ_GetRecord(instance);
+    if (record != nullptr && record->lateProcess != nullptr) record->lateProcess(instance);
+}
