@@ -1167,8 +1167,18 @@ TEST_F(GameRunTest, TheInputTraceShowsBothPlayersMapsAndNoPressesWithoutInput) {
     std::string line;
     int counts[2] = {0, 0};
     uint32_t lastTick[2] = {0, 0};
+    int deviceLines[2] = {0, 0};
     while (std::getline(lines, line)) {
         if (line.rfind("trace input ", 0) != 0) continue;
+        // A player's device line comes when the device changes: once here,
+        // without pads or a window.
+        int devicePlayer = -1, consumed = 0;
+        if (std::sscanf(line.c_str(), "trace input %d device %n", &devicePlayer, &consumed) == 1 && consumed > 0) {
+            EXPECT_NE(line.find(" avail "), std::string::npos) << line;
+            ASSERT_TRUE(devicePlayer == 0 || devicePlayer == 1) << line;
+            ++deviceLines[devicePlayer];
+            continue;
+        }
         int player = -1;
         unsigned tick = 0, entries = 0;
         float frames = 0.0f;
@@ -1191,6 +1201,8 @@ TEST_F(GameRunTest, TheInputTraceShowsBothPlayersMapsAndNoPressesWithoutInput) {
     }
     EXPECT_GE(counts[0], 30);
     EXPECT_EQ(counts[0], counts[1]);
+    EXPECT_EQ(deviceLines[0], 1);
+    EXPECT_EQ(deviceLines[1], 1);
 }
 
 TEST_F(GameRunTest, HeadlessRunsAreDrivenByTheirPassesAndRepeatExactly) {
