@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/memory/arena.h"
 #include "core/memory/ref32.h"
 #include "script/script_data.h"
 
@@ -49,6 +50,19 @@ inline void ResultStr(Ref32<void> result, const char* text) {
     ScriptStringFree(slot->Get());
     *slot = copy;
 }
+// A text handed to a script event: an arena copy that lives for the call.
+class EventText {
+public:
+    explicit EventText(const char* text) : m_text(ScriptStringCopy(text ? text : "")) {}
+    ~EventText() { ScriptStringFree(m_text); }
+    EventText(const EventText&) = delete;
+    EventText& operator=(const EventText&) = delete;
+    uint32_t Word() const { return ArenaOffsetOf(m_text); }
+
+private:
+    char* m_text;
+};
+
 inline void ResultWords(Ref32<void> result, const void* value, uint32_t bytes) {
     if (!result.IsNull()) std::memcpy(result.Get(), value, bytes);
 }

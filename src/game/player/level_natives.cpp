@@ -28,19 +28,6 @@ namespace {
 
 bool s_messageShown = false;
 
-// A text handed to a script event: an arena copy that lives for the call.
-class EventText {
-public:
-    explicit EventText(const char* text) : m_text(ScriptStringCopy(text ? text : "")) {}
-    ~EventText() { ScriptStringFree(m_text); }
-    EventText(const EventText&) = delete;
-    EventText& operator=(const EventText&) = delete;
-    uint32_t Word() const { return ArenaOffsetOf(m_text); }
-
-private:
-    char* m_text;
-};
-
 uint32_t Word(int32_t v) { return static_cast<uint32_t>(v); }
 
 int32_t LevelOf(const ScriptObject* self) {

@@ -32,18 +32,6 @@ constexpr int32_t kAchievementCollection = 11;
 
 int32_t Session() { return PlayerManager::GetSessionPlayerCount(); }
 
-class EventText {
-public:
-    explicit EventText(const char* text) : m_text(ScriptStringCopy(text ? text : "")) {}
-    ~EventText() { ScriptStringFree(m_text); }
-    EventText(const EventText&) = delete;
-    EventText& operator=(const EventText&) = delete;
-    uint32_t Word() const { return ArenaOffsetOf(m_text); }
-
-private:
-    char* m_text;
-};
-
 uint32_t Word(int32_t v) { return static_cast<uint32_t>(v); }
 
 NtObjective ObjectiveOf(const ScriptObject* self) {
