@@ -52,32 +52,10 @@ LoopEffect* TakeEffect(JointFeedbackRecord* r, int32_t key) {
 
 }  // namespace
 
-namespace {
-bool LimitAxis(const Joint& joint, int32_t axis) {
-    return axis >= 0 && axis < Joint::kLimitAxes && (joint.limitAxisMask >> axis & 1u) != 0;
-}
-}  // namespace
-
-bool Joint::EnableLimit(int32_t axis, bool on) {
-    if (!LimitAxis(*this, axis)) return false;
-    if (on)
-        flags |= 2u << axis;
-    else
-        flags &= ~(2u << axis);
-    return true;
-}
-
-bool Joint::IsLimitEnabled(int32_t axis) const { return LimitAxis(*this, axis) && (flags & (2u << axis)) != 0; }
-
-void Joint::SetLimits(int32_t axis, float low, float high) {
-    if (axis < 0 || axis >= kLimitAxes) return;
-    limitLow[axis] = low;
-    limitHigh[axis] = high;
-}
-
-void Joint::Measure(JointFeedbackRecord* record, uint32_t pass) {
-    record->wasMoving = (m_lastPass != 0 && m_lastPass + 1 == pass) ? 1 : 0;
-    m_lastPass = pass;
+void MeasureJoint(Joint& joint, JointFeedbackRecord* record, uint32_t pass) {
+    record->wasMoving = (joint.feedbackPass != 0 && joint.feedbackPass + 1 == pass) ? 1 : 0;
+    joint.feedbackPass = pass;
+    const JointMotion& motion = joint.motion;
     if (motion.rotating) {
         record->hasRotation = 1;
         record->rotationSpeed += motion.rotationSpeed;
@@ -93,8 +71,8 @@ void Joint::Measure(JointFeedbackRecord* record, uint32_t pass) {
         Add4(record->linearPositionSum, motion.linearPosition);
     }
     for (int k = 0; k < 4; ++k) {
-        record->rotationPlacement[k] = rotationPlacement[k];
-        record->linearPlacement[k] = linearPlacement[k];
+        record->rotationPlacement[k] = joint.rotationPlacement[k];
+        record->linearPlacement[k] = joint.linearPlacement[k];
     }
 }
 
@@ -255,7 +233,7 @@ void JointFeedback::CollectRecords(JointFeedback& m) {
         if ((first != nullptr && first->IsAsleep()) || (second != nullptr && second->IsAsleep())) continue;
         JointFeedbackRecord* record = m.current.Add(first, second, m.joints[i].handler);
         if (record == nullptr) return;
-        joint->Measure(record, m.pass);
+        MeasureJoint(*joint, record, m.pass);
     }
 }
 

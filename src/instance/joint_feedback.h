@@ -11,57 +11,11 @@
 #include "core/memory/fixed_allocator.h"
 #include "instance/instance_handle.h"
 #include "instance/keyed_refs.h"
-#include "physics/physics_proxy.h"   // Body: the joint pass reads only whether it sleeps
+#include "physics/joint.h"
 
 struct Instance;
 
-// What a joint reports when measured (least form of the solver's measurement).
-struct JointMotion {
-    bool rotating = false;
-    bool linear = false;
-    float rotationSpeed = 0.0f;
-    float linearA = 0.0f;
-    float linearB = 0.0f;
-    float rotationPosition[4] = {};
-    float linearPosition[4] = {};
-};
-
 struct JointFeedbackRecord;
-
-class Joint {
-public:
-    Body* first = nullptr;
-    Body* second = nullptr;
-    JointMotion motion;
-    float rotationPlacement[4] = {};
-    float linearPlacement[4] = {};
-
-    Body* GetFirstBody() const { return first; }
-    Body* GetSecondBody() const { return second; }
-
-    // ---- Limits of the axes 0-2 ----
-    static constexpr int32_t kLimitAxes = 3;
-    // The axes the joint's type can limit, a bit per axis (all three until the
-    // joint types give their own).
-    uint8_t limitAxisMask = 0x7;
-    // Bit 2 << axis: that axis's limit is on.
-    uint32_t flags = 0;
-    float limitLow[kLimitAxes] = {};
-    float limitHigh[kLimitAxes] = {};
-    // Switches an axis's limit on or off; false, changing nothing, for an axis
-    // the joint cannot limit.
-    bool EnableLimit(int32_t axis, bool on);
-    bool IsLimitEnabled(int32_t axis) const;
-    // Stores an axis's limit pair; an axis outside 0-2 names no pair and is
-    // ignored.
-    void SetLimits(int32_t axis, float low, float high);
-    // Writes this frame's motion into the record; `pass` tells whether the joint
-    // was already moving (measured in the pass before).
-    void Measure(JointFeedbackRecord* record, uint32_t pass);
-
-private:
-    uint32_t m_lastPass = 0;
-};
 
 // What the owner registers with a joint: the effect source of its loops and
 // the instance its events go to.
@@ -116,6 +70,9 @@ constexpr int32_t kJointEventSlide = 2;
 constexpr int32_t kJointEventSpin = 3;
 constexpr uint32_t kJointEventSpacingMs = 2000;
 
+// Writes the joint's last motion into the record; `pass` tells whether the
+// joint was already moving (measured in the pass before).
+void MeasureJoint(Joint& joint, JointFeedbackRecord* record, uint32_t pass);
 void ResolveJointFeedback(JointFeedbackRecord* record);
 // Frees last frame's records (stopping their linear loops), then resolves this
 // frame's.

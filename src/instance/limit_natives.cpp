@@ -4,7 +4,7 @@
 #include "instance/instance_pool.h"
 #include "instance/instance_query.h"
 #include "physics/instance_multibody.h"
-#include "instance/joint_feedback.h"
+#include "physics/joint.h"
 #include "script/game_values.h"
 #include "script/native_args.h"
 #include "script/native_classes.h"

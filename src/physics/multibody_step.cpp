@@ -57,7 +57,7 @@ void MultibodySystemImpl::BuildAndSolveIslands(float dt, int32_t firstHalf) {
         b->flags &= ~kBodyVisited;
         b->worldAnchorMark = INT32_MAX;
     }
-    // Joint visited bits wait for the joint pool; bodies have no joints yet.
+    for (Joint* j = m_liveJoints; j != nullptr; j = j->next) j->flags &= ~(kJointVisited | kJointVisitedB);
     constexpr uint32_t kNoIsland = kBodyAsleep | kBodyFrozen | kBodyVisited | kBodyDisabled;
     for (Body* start = m_liveBodies; start != nullptr; start = start->nextLive) {
         if (start->flags & kNoIsland) continue;
@@ -68,8 +68,10 @@ void MultibodySystemImpl::BuildAndSolveIslands(float dt, int32_t firstHalf) {
             Body* s = m_stack[--top];
             m_islandBodies[bodyCount++] = s;
             for (JointNode* n = s->firstJointNode; n != nullptr; n = n->next) {
-                // Joint records come with the joint pool; a node names its
-                // other body, which joins the island.
+                Joint* j = n->joint;
+                if (j == nullptr || (j->flags & kJointVisited)) continue;
+                j->flags |= kJointVisited;
+                m_islandJoints[jointCount++] = j;
                 if (n->other == nullptr) {
                     if (s->worldAnchorMark == INT32_MAX) {
                         s->worldAnchorMark = 0;

@@ -12,6 +12,7 @@
 #include "physics/collision_mesh.h"
 #include "physics/physics_warning.h"
 #include "physics/position_list.h"
+#include "physics/sweep_and_prune.h"
 
 MultibodySystemImpl* gMultibodySystem = nullptr;
 
@@ -28,6 +29,21 @@ void UnlinkBody(Body*& head, Body* body) {
     else head = body->nextLive;
     if (body->nextLive != nullptr) body->nextLive->prevLive = body->prevLive;
     body->prevLive = nullptr;
+}
+
+// A body-frame axis in world space (already world without a body).
+qel::Vector3 WorldAxis(const Body* body, const qel::Vector3& axis) {
+    if (body == nullptr) return axis;
+    qel::Vector3 out;
+    qel::QuatRotateVector(body->orientation, out, axis);
+    return out;
+}
+
+void UnlinkJoint(Joint*& head, Joint* j) {
+    if (j->prev != nullptr) j->prev->next = j->next;
+    else head = j->next;
+    if (j->next != nullptr) j->next->prev = j->prev;
+    j->prev = nullptr;
 }
 
 void UnlinkGeometry(Geometry*& head, Geometry* g) {
@@ -104,9 +120,12 @@ MultibodySystemImpl::MultibodySystemImpl(const MultibodyDesc* desc) {
     const int32_t contacts = m_desc.maxContacts;
     m_bodies = AllocArray<Body>(bodies);
     m_geometries = AllocArray<Geometry>(m_desc.maxGeometries);
+    m_joints = AllocArray<Joint>(joints);
     m_contacts = AllocArray<Contact>(contacts);
+    m_cachePoints = AllocArray<CachedContactPoint>(contacts * kCachedPointsPerContact);
+    m_pairCache = AllocArray<PairCacheSlot>(m_desc.maxGeometries * m_desc.cacheSlotsPerGeometry);
     m_islandBodies = AllocArray<Body*>(bodies);
-    m_islandJoints = AllocArray<void*>(joints);
+    m_islandJoints = AllocArray<Joint*>(joints);
     m_islandContacts = AllocArray<Contact*>(contacts);
     // Every body goes on the stack at most once per island.
     m_stackCapacity = joints + contacts < bodies ? joints + contacts : bodies;
@@ -119,10 +138,19 @@ MultibodySystemImpl::MultibodySystemImpl(const MultibodyDesc* desc) {
     m_weighted = AllocArray<ConstraintRow>(rows, 64);
     m_bodyPair = AllocArray<int32_t>(2 * rows, 64);
     for (float*& a : m_rowArrays) a = AllocArray<float>(rows, 64);
+    if (m_desc.maxGeometries > 0) {
+        m_broadPhase = SweepAndPrune::Create(m_desc.maxGeometries, 4 * m_desc.maxGeometries);
+        if (m_broadPhase == nullptr) m_complete = false;
+        else m_allocatedBytes += static_cast<uint32_t>(m_broadPhase->GetMemoryUsed());
+    }
     LinkFreeLists();
 }
 
-MultibodySystemImpl::~MultibodySystemImpl() { FreeArrays(); }
+MultibodySystemImpl::~MultibodySystemImpl() {
+    SweepAndPrune::Destroy(m_broadPhase);
+    m_broadPhase = nullptr;
+    FreeArrays();
+}
 
 void MultibodySystemImpl::FreeArrays() {
     for (int32_t i = 0; i < m_blockCount; ++i) qel::GetDefaultAllocator()->Free(m_blocks[i]);
@@ -144,10 +172,21 @@ void MultibodySystemImpl::LinkFreeLists() {
         g.nextLive = m_freeGeometries;
         m_freeGeometries = &g;
     }
+    m_freeJoints = nullptr;
+    for (int32_t i = m_desc.maxJoints - 1; i >= 0; --i) {
+        m_joints[i].prev = nullptr;
+        m_joints[i].next = m_freeJoints;
+        m_freeJoints = &m_joints[i];
+    }
+    for (int32_t i = 0; i < m_desc.maxGeometries * m_desc.cacheSlotsPerGeometry; ++i) m_pairCache[i] = PairCacheSlot{};
+    m_cacheStamp = 1;
+    m_cachePointCount = 0;
     m_liveBodies = nullptr;
     m_liveGeometries = nullptr;
+    m_liveJoints = nullptr;
     m_bodyCount = 0;
     m_geometryCount = 0;
+    m_jointCount = 0;
     m_contactCount = 0;
 }
 
@@ -205,28 +244,115 @@ Body* MultibodySystemImpl::CreateBody() {
 
 void MultibodySystemImpl::DestroyBody(Body* body) {
     if (body == nullptr || (m_lockFlags & kLockBodies)) return;
-    // Its geometries go with it (their destroy callbacks and pair-cache rows
-    // come with the collision geometry).
     for (Geometry* g = body->firstGeometry; g != nullptr;) {
         Geometry* next = g->nextInBody;
         g->body = nullptr;
         g->nextInBody = nullptr;
         if (g->inUse) {
-            UnlinkGeometry(m_liveGeometries, g);
-            const int32_t index = g->poolIndex;
-            *g = Geometry{};
-            g->poolIndex = index;
-            g->nextLive = m_freeGeometries;
-            m_freeGeometries = g;
-            --m_geometryCount;
+            InvalidatePairCache(g, true);
+            FreeGeometry(g);
         }
         g = next;
     }
     body->firstGeometry = nullptr;
+    for (JointNode* node = body->firstJointNode; node != nullptr;) {
+        JointNode* next = node->next;
+        Joint* joint = node->joint;
+        if (joint != nullptr) {
+            if (joint->destroyCallback != nullptr) joint->destroyCallback(joint->userData, joint);
+            if (m_jointDestroyedCallback != nullptr) m_jointDestroyedCallback(joint);
+            if (Body* other = node->other) {
+                body->Wake();
+                other->Wake();
+                other->RemoveJointNode(node == &joint->node1 ? &joint->node2 : &joint->node1);
+            }
+            FreeJoint(joint);
+        }
+        node = next;
+    }
+    body->firstJointNode = nullptr;
     UnlinkBody(m_liveBodies, body);
     body->nextLive = m_freeBodies;
     m_freeBodies = body;
     --m_bodyCount;
+}
+
+void MultibodySystemImpl::FreeGeometry(Geometry* g) {
+    if (g->box != nullptr && g->broadPhase != nullptr) g->broadPhase->RemoveBox(g->box);
+    UnlinkGeometry(m_liveGeometries, g);
+    const int32_t index = g->poolIndex;
+    *g = Geometry{};
+    g->poolIndex = index;
+    g->nextLive = m_freeGeometries;
+    m_freeGeometries = g;
+    --m_geometryCount;
+}
+
+void MultibodySystemImpl::FreeJoint(Joint* joint) {
+    joint->body1 = joint->body2 = nullptr;
+    joint->node1.next = joint->node2.next = nullptr;
+    UnlinkJoint(m_liveJoints, joint);
+    joint->next = m_freeJoints;
+    m_freeJoints = joint;
+    --m_jointCount;
+}
+
+PairCacheSlot* MultibodySystemImpl::PairCacheRow(const Geometry* g) const {
+    if (m_pairCache == nullptr || g == nullptr || g->poolIndex < 0 || g->poolIndex >= m_desc.maxGeometries)
+        return nullptr;
+    return m_pairCache + static_cast<ptrdiff_t>(g->poolIndex) * m_desc.cacheSlotsPerGeometry;
+}
+
+void MultibodySystemImpl::InvalidatePairCache(const Geometry* g, bool wakePartners) {
+    PairCacheSlot* row = PairCacheRow(g);
+    if (row == nullptr) return;
+    const int32_t slots = m_desc.cacheSlotsPerGeometry;
+    const uint32_t stale = m_cacheStamp - 1;
+    for (int32_t i = 0; i < slots; ++i) {
+        PairCacheSlot& slot = row[i];
+        if (slot.stamp == m_cacheStamp && slot.partner != nullptr) {
+            if (PairCacheSlot* other = PairCacheRow(slot.partner)) {
+                for (int32_t k = 0; k < slots; ++k)
+                    if (other[k].partner == g) other[k].stamp = stale;
+            }
+            if (wakePartners && slot.partner->body != nullptr) slot.partner->body->Wake();
+        }
+        slot.stamp = stale;
+    }
+}
+
+Joint* MultibodySystemImpl::CreateJoint() {
+    if (m_lockFlags & kLockJoints) return nullptr;
+    if (m_freeJoints == nullptr) {
+        ReportPhysicsWarning("WARNING: Out of space for Joints!\n");
+        return nullptr;
+    }
+    Joint* joint = m_freeJoints;
+    m_freeJoints = joint->next;
+    joint->Reset();
+    joint->prev = nullptr;
+    joint->next = m_liveJoints;
+    if (m_liveJoints != nullptr) m_liveJoints->prev = joint;
+    m_liveJoints = joint;
+    ++m_jointCount;
+    return joint;
+}
+
+void MultibodySystemImpl::DestroyJoint(Joint* joint) {
+    if (joint == nullptr || (m_lockFlags & kLockJoints) || !IsLiveJoint(joint)) return;
+    if (joint->destroyCallback != nullptr) joint->destroyCallback(joint->userData, joint);
+    if (m_jointDestroyedCallback != nullptr) m_jointDestroyedCallback(joint);
+    if (joint->body1 != nullptr) joint->body1->Wake();
+    if (joint->body2 != nullptr) joint->body2->Wake();
+    joint->DetachBodies();
+    FreeJoint(joint);
+}
+
+bool MultibodySystemImpl::IsLiveJoint(const Joint* joint) const {
+    if (joint == nullptr || m_joints == nullptr || joint < m_joints || joint >= m_joints + m_desc.maxJoints) return false;
+    for (const Joint* j = m_liveJoints; j != nullptr; j = j->next)
+        if (j == joint) return true;
+    return false;
 }
 
 bool MultibodySystemImpl::IsLiveBody(const Body* body) const {
@@ -248,6 +374,7 @@ Geometry* MultibodySystemImpl::CreateGeometry() {
     *g = Geometry{};
     g->poolIndex = index;
     g->inUse = true;
+    g->broadPhase = m_broadPhase;
     g->nextLive = m_liveGeometries;
     if (m_liveGeometries != nullptr) m_liveGeometries->prevLive = g;
     m_liveGeometries = g;
@@ -257,24 +384,15 @@ Geometry* MultibodySystemImpl::CreateGeometry() {
 
 void MultibodySystemImpl::DestroyGeometry(Geometry* g) {
     if (g == nullptr || !g->inUse || (m_lockFlags & kLockGeometries)) return;
-    if (Body* body = g->body) {
-        for (Geometry** link = &body->firstGeometry; *link != nullptr; link = &(*link)->nextInBody) {
-            if (*link != g) continue;
-            *link = g->nextInBody;
-            break;
-        }
-    }
-    UnlinkGeometry(m_liveGeometries, g);
-    const int32_t index = g->poolIndex;
-    *g = Geometry{};
-    g->poolIndex = index;
-    g->nextLive = m_freeGeometries;
-    m_freeGeometries = g;
-    --m_geometryCount;
+    InvalidatePairCache(g, false);
+    if (Body* body = g->body) body->RemoveGeometry(g);
+    FreeGeometry(g);
 }
 
 void MultibodySystemImpl::Reset() {
     m_lockFlags = 0;
+    for (Geometry* g = m_liveGeometries; g != nullptr; g = g->nextLive)
+        if (g->box != nullptr && g->broadPhase != nullptr) g->broadPhase->RemoveBox(g->box);
     LinkFreeLists();
     for (int32_t group = 0; group < kMaxMeshGroups; ++group) ClearMeshGroup(group);
 }
@@ -283,6 +401,20 @@ void MultibodySystemImpl::ShiftOrigin(const qel::Vector3& offset) {
     const qel::Vector3 d(offset.x, offset.y, offset.z, 0.0f);
     for (Body* b = m_liveBodies; b != nullptr; b = b->nextLive) b->position = b->position + d;
     for (Geometry* g = m_liveGeometries; g != nullptr; g = g->nextLive) g->position = g->position + d;
+    if (m_broadPhase != nullptr) m_broadPhase->ShiftOrigin(d);
+    for (Joint* j = m_liveJoints; j != nullptr; j = j->next) {
+        if (j->body1 == nullptr) j->anchor1 = j->anchor1 + d;
+        if (j->type == kJointPulley) {
+            j->ref1A = j->ref1A + d;
+            j->ref2A = j->ref2A + d;
+        }
+        if (j->type != kJointLink) continue;
+        // A linear member's position is its anchor's projection on its axis,
+        // which the shift moves by the offset along that axis.
+        if (j->flags & kJointLinkFirstLinear) j->param[0] += qel::Vector3Dot(d, WorldAxis(j->body1, j->axis1));
+        if (j->flags & kJointLinkSecondLinear) j->param[1] += qel::Vector3Dot(d, WorldAxis(j->body2, j->axis2));
+    }
+    for (int32_t i = 0; i < m_cachePointCount; ++i) m_cachePoints[i].position = m_cachePoints[i].position + d;
     PHYSICS_ShiftWorldOrigin(d);
 }
 

@@ -11,7 +11,10 @@
 
 #include "core/math/vector.h"
 #include "physics/body.h"
+#include "physics/joint.h"
 #include "physics/physics_proxy.h"
+
+class SweepAndPrune;
 
 struct Instance;
 struct CollisionMesh;
@@ -53,6 +56,24 @@ struct Contact {
     ContactNode nodes[2];                      // in the first and the second body's list
     uint32_t flags = 0;
 };
+
+// A solved contact point kept for the next step's warm start.
+struct CachedContactPoint {
+    qel::Vector3 position;
+    qel::Vector3 force;
+    CachedContactPoint* next = nullptr;   // of the same geometry pair
+    Geometry* second = nullptr;           // the contact's second geometry
+    uint8_t used = 0;
+};
+
+// One partner of a geometry in the pair cache; live only while its stamp is
+// the world's current stamp.
+struct PairCacheSlot {
+    Geometry* partner = nullptr;   // null: the static collision meshes
+    CachedContactPoint* points = nullptr;
+    uint32_t stamp = 0;
+};
+inline constexpr int32_t kCachedPointsPerContact = 5;
 
 // A row of the island solver: the Jacobian of a constraint on its two bodies.
 struct alignas(64) ConstraintRow {
@@ -99,10 +120,11 @@ public:
     // The low byte of n when n is above 1, else 1.
     void SetSolverIterations(int32_t n);
     int32_t GetSolverIterations() const { return m_iterations; }
-    using JointEventCallback = uint32_t (*)(void* joint, float value, uint32_t word1, uint32_t word2);
-    using JointDestroyedCallback = void (*)(void* joint);
+    using JointEventCallback = uint32_t (*)(Joint* joint, float value, uint32_t word1, uint32_t word2);
+    using JointDestroyedCallback = void (*)(Joint* joint);
     void SetJointEventCallback(JointEventCallback f) { m_jointEventCallback = f; }
     void SetJointDestroyedCallback(JointDestroyedCallback f) { m_jointDestroyedCallback = f; }
+    JointEventCallback GetJointEventCallback() const { return m_jointEventCallback; }
     // Pair callbacks by two collision classes (only their low bytes are
     // used, below 32); both [A][B] and [B][A] take the function.
     using PairCallback = int32_t (*)(void* contact, void* geometryA, void* geometryB);
@@ -122,7 +144,10 @@ public:
     // A fresh body at the head of the live list; null while lock bit 0 is set
     // (quietly) or with "WARNING: Out of space for Bodies!" when none is free.
     Body* CreateBody();
-    // Back to the free list; nothing for null or while lock bit 0 is set.
+    // Its geometries (partners in the pair cache woken) and its joints (their
+    // destroy callbacks and the joint-destroyed hook called, the bodies at
+    // their other ends woken and kept) go first; then the body goes back to
+    // the free list. Nothing for null or while lock bit 0 is set.
     void DestroyBody(Body* body);
     Body* FirstBody() const { return m_liveBodies; }
     // True for a body of this world's pool that is on the live list.
@@ -141,6 +166,32 @@ public:
     void DestroyGeometry(Geometry* geometry);
     Geometry* FirstGeometry() const { return m_liveGeometries; }
     int32_t GetGeometryCount() const { return m_geometryCount; }
+
+    // ---- joints ----
+    // A reset joint at the head of the live list; null while lock bit 3 is set
+    // (quietly) or with "WARNING: Out of space for Joints!" when none is free.
+    Joint* CreateJoint();
+    // Calls the joint's destroy callback and the world's joint-destroyed hook,
+    // wakes both bodies, detaches it and frees it; nothing for null, a joint
+    // not live or while lock bit 3 is set.
+    void DestroyJoint(Joint* joint);
+    Joint* FirstJoint() const { return m_liveJoints; }
+    int32_t GetJointCount() const { return m_jointCount; }
+    int32_t GetJointIndex(const Joint* joint) const { return static_cast<int32_t>(joint - m_joints); }
+    bool IsLiveJoint(const Joint* joint) const;
+
+    // ---- contact and pair caches ----
+    uint32_t GetCacheStamp() const { return m_cacheStamp; }
+    // The geometry's row of cacheSlotsPerGeometry slots (null without a cache).
+    PairCacheSlot* PairCacheRow(const Geometry* geometry) const;
+    // Stales the geometry's row and its partners' slots naming it; with
+    // wakePartners the partners' bodies are woken.
+    void InvalidatePairCache(const Geometry* geometry, bool wakePartners);
+    CachedContactPoint* CachePoints() const { return m_cachePoints; }
+    int32_t GetCachePointCount() const { return m_cachePointCount; }
+
+    // The world's broad phase: one box per registered geometry.
+    SweepAndPrune* GetBroadPhase() const { return m_broadPhase; }
 
     // Frees every body and geometry, empties every mesh group and clears the
     // lock word (tests).
@@ -212,6 +263,8 @@ private:
     T* AllocArray(int32_t count, size_t alignment = 16);
     void FreeArrays();
     void LinkFreeLists();
+    void FreeGeometry(Geometry* geometry);
+    void FreeJoint(Joint* joint);
 
     MultibodyDesc m_desc;
     PairCallback m_pairFilters[32][32] = {};
@@ -222,12 +275,20 @@ private:
     Body* m_freeBodies = nullptr;
     Geometry* m_geometries = nullptr;
     Geometry* m_freeGeometries = nullptr;
+    Joint* m_joints = nullptr;
+    Joint* m_freeJoints = nullptr;
     Contact* m_contacts = nullptr;
     Body* m_liveBodies = nullptr;
     Geometry* m_liveGeometries = nullptr;
+    Joint* m_liveJoints = nullptr;
+    CachedContactPoint* m_cachePoints = nullptr;
+    int32_t m_cachePointCount = 0;
+    PairCacheSlot* m_pairCache = nullptr;
+    uint32_t m_cacheStamp = 1;
+    SweepAndPrune* m_broadPhase = nullptr;
     // Island scratch.
     Body** m_islandBodies = nullptr;
-    void** m_islandJoints = nullptr;
+    Joint** m_islandJoints = nullptr;
     Contact** m_islandContacts = nullptr;
     Body** m_stack = nullptr;
     int32_t m_stackCapacity = 0;
@@ -239,7 +300,7 @@ private:
     ConstraintRow* m_weighted = nullptr;
     int32_t* m_bodyPair = nullptr;         // two per row
     float* m_rowArrays[8] = {};            // error, target, low, high, rhs, softness, multiplier, invDiagonal
-    void* m_blocks[24] = {};               // every allocation, freed by the destructor
+    void* m_blocks[32] = {};               // every allocation, freed by the destructor
     int32_t m_blockCount = 0;
     uint32_t m_allocatedBytes = 0;
     int32_t m_bodyCount = 0;

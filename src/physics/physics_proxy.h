@@ -8,6 +8,8 @@
 #include "core/math/vector.h"
 #include "physics/body.h"
 
+class SweepAndPrune;
+struct SweepAndPruneBox;
 
 class Geometry {
 public:
@@ -48,6 +50,9 @@ public:
     Geometry* prevLive = nullptr;
     Geometry* nextLive = nullptr;
     int32_t poolIndex = 0;
+    // The world's broad phase and this geometry's box in it (null while unregistered).
+    SweepAndPrune* broadPhase = nullptr;
+    SweepAndPruneBox* box = nullptr;
 };
 
 class PhysicsProxy {

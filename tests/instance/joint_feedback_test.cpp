@@ -29,8 +29,8 @@ protected:
     void TearDown() override { INSTANCE_InitPool(); }
     Joint& Spinning(float speed, const JointFeedbackHandler* handler) {
         Joint& j = joints[used++];
-        j.first = &bodies[0];
-        j.second = &bodies[1];
+        j.body1 = &bodies[0];
+        j.body2 = &bodies[1];
         j.motion.rotating = true;
         j.motion.rotationSpeed = speed;
         j.motion.rotationPosition[0] = 4.0f;

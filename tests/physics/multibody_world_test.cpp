@@ -441,3 +441,159 @@ TEST_F(MultibodyWorld, ShiftOriginAndBackRestoresEveryPosition) {
     EXPECT_FLOAT_EQ(body->GetPosition().z, 3.0f);
     EXPECT_FLOAT_EQ(g->position.x, 5.0f);
 }
+
+namespace {
+int g_jointCallbacks = 0;
+int g_worldHookCalls = 0;
+void CountJointDestroy(void* userData, Joint*) { *static_cast<int*>(userData) += 1, ++g_jointCallbacks; }
+void CountWorldHook(Joint*) { ++g_worldHookCalls; }
+}  // namespace
+
+TEST_F(MultibodyWorld, TheJointPoolRefusesWhenLockedAndWarnsWhenFull) {
+    MultibodyDesc desc;
+    desc.maxJoints = 2;
+    World world(&desc);
+    world->m_lockFlags = kLockJoints;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(world->CreateJoint(), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "locked: quietly";
+    world->m_lockFlags = 0;
+    Joint* a = world->CreateJoint();
+    Joint* b = world->CreateJoint();
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(world->FirstJoint(), b);
+    EXPECT_EQ(a->GetType(), kJointNone);
+    EXPECT_EQ(a->motor[2].maxForce, std::numeric_limits<float>::max());
+    EXPECT_EQ(world->CreateJoint(), nullptr);
+    EXPECT_STREQ(GetLastPhysicsWarning(), "WARNING: Out of space for Joints!\n");
+    world->DestroyJoint(a);
+    world->DestroyJoint(a);   // twice: nothing more
+    EXPECT_EQ(world->GetJointCount(), 1);
+    EXPECT_EQ(world->CreateJoint(), a);
+    EXPECT_EQ(world->GetJointIndex(a), 0);
+}
+
+TEST_F(MultibodyWorld, DestroyingABodyTakesItsJointsWithEveryCallbackOnceAndKeepsTheOtherBodies) {
+    World world;
+    g_jointCallbacks = g_worldHookCalls = 0;
+    world->SetJointDestroyedCallback(CountWorldHook);
+    Body* centre = world->CreateBody();
+    Body* left = world->CreateBody();
+    Body* right = world->CreateBody();
+    int calls[3] = {};
+    Joint* joints[3];
+    Body* others[3] = {left, right, nullptr};   // the last one holds the centre to the world
+    for (int i = 0; i < 3; ++i) {
+        joints[i] = world->CreateJoint();
+        joints[i]->type = kJointBall;
+        if (others[i] != nullptr) joints[i]->AttachBodies(others[i], centre);
+        else joints[i]->AttachBodies(nullptr, centre);
+        joints[i]->SetUserData(&calls[i]);
+        joints[i]->SetDestroyCallback(CountJointDestroy);
+    }
+    Joint* side = world->CreateJoint();   // left to right, untouched
+    side->AttachBodies(left, right);
+    EXPECT_EQ(centre->GetFirstJoint(), joints[2]);
+    left->Sleep();
+    world->DestroyBody(centre);
+    EXPECT_EQ(g_jointCallbacks, 3);
+    EXPECT_EQ(g_worldHookCalls, 3);
+    EXPECT_EQ(calls[0] + calls[1] + calls[2], 3);
+    EXPECT_EQ(world->GetJointCount(), 1);
+    EXPECT_EQ(world->GetBodyCount(), 2);
+    EXPECT_FALSE(left->IsAsleep()) << "woken by its partner's end";
+    EXPECT_EQ(left->GetFirstJoint(), side);
+    EXPECT_EQ(left->firstJointNode->next, nullptr);
+    EXPECT_EQ(right->GetFirstJoint(), side);
+    EXPECT_EQ(right->firstJointNode->next, nullptr);
+}
+
+TEST_F(MultibodyWorld, AJointPullsASleepingBodyIntoTheIslandOfAnAwakeOne) {
+    World world;
+    Body* awake = world->CreateBody();
+    Body* sleeper = world->CreateBody();
+    awake->SetMassProperties(UnitMass());
+    sleeper->SetMassProperties(UnitMass());
+    sleeper->Sleep();
+    Joint* j = world->CreateJoint();
+    j->type = kJointBall;
+    j->AttachBodies(awake, sleeper);
+    world->Step(1.0f, 0);
+    EXPECT_FALSE(sleeper->IsAsleep());
+    EXPECT_FLOAT_EQ(sleeper->GetLinearVelocity().z, -3.0f) << "solved with its island";
+    EXPECT_EQ(j->flags & kJointVisited, kJointVisited);
+}
+
+TEST_F(MultibodyWorld, JointOperationsKeepTheirRowCountsAndClamps) {
+    Joint j;
+    j.Reset();
+    j.type = kJointRevolute;
+    j.baseRows = 5;
+    EXPECT_TRUE(j.EnableMotor(0, true));
+    EXPECT_TRUE(j.EnableMotor(0, true));
+    EXPECT_EQ(j.baseRows, 6);
+    j.EnableMotor(0, false);
+    j.EnableMotor(0, false);
+    EXPECT_EQ(j.baseRows, 5);
+    const uint32_t flags = j.flags;
+    EXPECT_FALSE(j.EnableLimit(1, true));
+    EXPECT_EQ(j.flags, flags);
+    Joint rope;
+    rope.Reset();
+    rope.type = kJointRope;
+    rope.baseRows = 1;
+    EXPECT_TRUE(rope.EnableMotor(0, true));
+    EXPECT_EQ(rope.baseRows, 1);
+    rope.SetRopeLength(-2.0f);
+    EXPECT_EQ(rope.GetRopeLength(), 0.0f);
+    j.SetWarmStartFactor(2.0f);
+    EXPECT_EQ(j.warmStart, 1.0f);
+    j.SetWarmStartFactor(-1.0f);
+    EXPECT_EQ(j.warmStart, 0.0f);
+    Joint link;
+    link.Reset();
+    link.param[0] = 2.0f;
+    link.param[1] = 5.0f;
+    link.param[2] = 0.5f;
+    link.EngageLink();
+    EXPECT_FLOAT_EQ(link.param[3], 4.0f);
+    link.param[1] = 9.0f;
+    link.EngageLink();
+    EXPECT_FLOAT_EQ(link.param[3], 4.0f) << "already engaged";
+}
+
+TEST_F(MultibodyWorld, ShiftOriginMovesWorldAnchorsAndCachedPointsAndBack) {
+    World world;
+    Body* body = world->CreateBody();
+    Joint* pinned = world->CreateJoint();
+    pinned->anchor1 = Vector3(1.0f, 2.0f, 3.0f);
+    pinned->AttachBodies(nullptr, body);
+    Geometry* g = world->CreateGeometry();
+    g->InitSphere(1.0f, Vector3(5.0f, 5.0f, 5.0f));
+    world->ShiftOrigin(Vector3(10.0f, 0.0f, -4.0f));
+    EXPECT_FLOAT_EQ(pinned->anchor1.x, 11.0f);
+    EXPECT_FLOAT_EQ(pinned->anchor1.z, -1.0f);
+    world->ShiftOrigin(Vector3(-10.0f, 0.0f, 4.0f));
+    EXPECT_FLOAT_EQ(pinned->anchor1.x, 1.0f);
+    EXPECT_FLOAT_EQ(pinned->anchor1.z, 3.0f);
+}
+
+TEST_F(MultibodyWorld, DestroyingAGeometryStalesItsPairCacheSlotsAndItsBodyWakesPartners) {
+    World world;
+    Body* a = world->CreateBody();
+    Body* b = world->CreateBody();
+    Geometry* ga = world->CreateGeometry();
+    Geometry* gb = world->CreateGeometry();
+    a->AddGeometry(ga);
+    b->AddGeometry(gb);
+    const uint32_t stamp = world->GetCacheStamp();
+    world->PairCacheRow(ga)[0] = PairCacheSlot{gb, nullptr, stamp};
+    world->PairCacheRow(gb)[2] = PairCacheSlot{ga, nullptr, stamp};
+    b->Sleep();
+    world->DestroyBody(a);
+    EXPECT_EQ(world->PairCacheRow(gb)[2].stamp, stamp - 1);
+    EXPECT_FALSE(b->IsAsleep()) << "the partner's body wakes";
+    world->PairCacheRow(gb)[2] = PairCacheSlot{nullptr, nullptr, stamp};
+    world->DestroyGeometry(gb);
+    EXPECT_EQ(world->PairCacheRow(gb)[2].stamp, stamp - 1);
+}

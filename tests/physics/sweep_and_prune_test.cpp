@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
+#include <set>
+#include <vector>
 
 using qel::Vector3;
 
@@ -68,4 +71,153 @@ TEST(SweepAndPrune, QueryCapacityAndShiftedOrigin) {
     EXPECT_EQ(sap->QueryBox({0, 0, 0}, {1, 1, 1}, out, 8), 0);
     EXPECT_EQ(sap->QueryBox({100, 0, 0}, {101, 1, 1}, out, 8), 5);
     EXPECT_EQ(sap->PairNodesInUse(), 0) << "no pair capacity: no pairs";
+}
+
+namespace {
+
+struct Placed {
+    Vector3 min, max;
+    bool passive;
+    SweepAndPruneBox* box;
+};
+
+// Every pair the lists hold must be exactly the overlapping pairs with a
+// non-passive side, each listed on every non-passive side.
+void ExpectExactPairs(const std::vector<Placed>& boxes, int frame) {
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        for (size_t j = 0; j < boxes.size(); ++j) {
+            if (i == j) continue;
+            const Placed& a = boxes[i];
+            const Placed& b = boxes[j];
+            const bool overlap = SweepAndPrune_Overlap(a.min, a.max, b.min, b.max) && !(a.passive && b.passive);
+            const bool listed = Lists(a.box, b.box);
+            if (a.passive) {
+                ASSERT_FALSE(listed) << "frame " << frame;
+                continue;
+            }
+            ASSERT_EQ(listed, overlap) << "frame " << frame << " boxes " << i << ", " << j;
+        }
+    }
+}
+
+// The sorted lists hold each box's endpoints where its index slots say, and
+// every open count is the number of boxes open just after its entry.
+void ExpectConsistentAxes(const SweepAndPrune& sap) {
+    const int32_t n = 2 * sap.BoxCount();
+    for (int32_t axis = 0; axis < 3; ++axis) {
+        const SweepAndPruneEndpoint* e = sap.Axis(axis);
+        int32_t open = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            if (i > 0) ASSERT_LE(e[i - 1].value, e[i].value);
+            ASSERT_EQ(*e[i].indexSlot, i);
+            open += e[i].kind == 0 ? 1 : -1;
+            ASSERT_EQ(e[i].openCount, open) << "axis " << axis << " entry " << i;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(SweepAndPrune, ARandomSceneKeepsExactlyTheBruteForcePairsOverAHundredFrames) {
+    Structure sap(SweepAndPrune::Create(500, 20000));
+    std::mt19937 rng(1234);
+    std::uniform_real_distribution<float> place(0.0f, 200.0f);
+    std::uniform_real_distribution<float> size(1.0f, 12.0f);
+    std::uniform_real_distribution<float> step(-3.0f, 3.0f);
+    std::vector<Placed> boxes;
+    for (int i = 0; i < 500; ++i) {
+        const Vector3 lo(place(rng), place(rng), place(rng) * 0.1f);
+        const Vector3 hi(lo.x + size(rng), lo.y + size(rng), lo.z + size(rng));
+        const bool passive = (i % 5) == 0;
+        boxes.push_back({lo, hi, passive, sap->AddBox(lo, hi, passive)});
+        ASSERT_NE(boxes.back().box, nullptr);
+    }
+    ExpectExactPairs(boxes, -1);
+    for (int frame = 0; frame < 100; ++frame) {
+        for (size_t i = frame % 3; i < boxes.size(); i += 3) {
+            Placed& p = boxes[i];
+            // Now and then a jump past the box's own extent.
+            const float jump = (i % 7 == 0) ? 25.0f : 0.0f;
+            const Vector3 d(step(rng) + jump * ((frame & 1) ? 1.0f : -1.0f), step(rng), step(rng) * 0.5f);
+            Vector3 lo(p.min.x + d.x, p.min.y + d.y, p.min.z + d.z);
+            Vector3 hi(p.max.x + d.x, p.max.y + d.y, p.max.z + d.z);
+            sap->UpdateBox(p.box, lo, hi);
+            p.min = p.box->min;
+            p.max = p.box->max;
+        }
+        if (frame % 10 == 9) {
+            // One box out and back in somewhere else.
+            Placed& p = boxes[static_cast<size_t>(frame) * 3 % boxes.size()];
+            sap->RemoveBox(p.box);
+            p.min = Vector3(place(rng), place(rng), 5.0f);
+            p.max = Vector3(p.min.x + 4.0f, p.min.y + 4.0f, 9.0f);
+            p.box = sap->AddBox(p.min, p.max, p.passive);
+        }
+        ExpectExactPairs(boxes, frame);
+        ExpectConsistentAxes(*sap);
+    }
+    // A box query finds exactly the overlapping boxes.
+    for (size_t i = 0; i < boxes.size(); ++i) boxes[i].box->userValue = i + 1;
+    const Vector3 qlo(50, 50, 0), qhi(90, 80, 10);
+    std::vector<uintptr_t> out(500);
+    const int32_t found = sap->QueryBox(qlo, qhi, out.data(), 500);
+    std::set<uintptr_t> got(out.begin(), out.begin() + found), want;
+    for (size_t i = 0; i < boxes.size(); ++i)
+        if (SweepAndPrune_Overlap(qlo, qhi, boxes[i].min, boxes[i].max)) want.insert(i + 1);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(static_cast<size_t>(found), want.size()) << "no box twice";
+}
+
+TEST(SweepAndPrune, TheStampWrapsToOneAndClearsEveryBox) {
+    Structure sap(SweepAndPrune::Create(8, 0));
+    for (int i = 0; i < 4; ++i) sap->AddBox({0, 0, 0}, {1, 1, 1}, false)->userValue = static_cast<uintptr_t>(i + 1);
+    sap->SetQueryStamp(-2);
+    uintptr_t out[8] = {};
+    EXPECT_EQ(sap->QueryBox({0, 0, 0}, {1, 1, 1}, out, 8), 4);   // stamp -1
+    EXPECT_EQ(sap->GetQueryStamp(), -1);
+    EXPECT_EQ(sap->QueryBox({0, 0, 0}, {1, 1, 1}, out, 8), 4) << "after the wrap, none missed";
+    EXPECT_EQ(sap->GetQueryStamp(), 1);
+    EXPECT_EQ(sap->QueryBox({0.5f, 0, 0}, {1, 1, 1}, out, 8), 4) << "none twice";
+}
+
+TEST(SweepAndPrune, ThePairPoolWarnsOncePerMissingNodeAndTheBoxStillComes) {
+    Structure sap(SweepAndPrune::Create(8, 1));   // two nodes: one pair
+    sap->AddBox({0, 0, 0}, {1, 1, 1}, false);
+    sap->AddBox({0, 0, 0}, {1, 1, 1}, false);
+    ClearPhysicsWarning();
+    SweepAndPruneBox* third = sap->AddBox({0, 0, 0}, {1, 1, 1}, false);
+    EXPECT_NE(third, nullptr);
+    EXPECT_STREQ(GetLastPhysicsWarning(), "WARNING: [SweepAndPrune] Out of space for pairs!\n");
+    EXPECT_EQ(sap->PairNodesInUse(), 2);
+    ClearPhysicsWarning();
+}
+
+namespace {
+struct RayHits {
+    std::vector<uintptr_t> order;
+};
+// Takes every candidate, without lowering the fraction.
+bool TakeAll(float&, void* hit, const Vector3&, const Vector3&, uintptr_t value, void*) {
+    static_cast<RayHits*>(hit)->order.push_back(value);
+    return true;
+}
+}  // namespace
+
+TEST(SweepAndPrune, ARayMeetsBoxesInOrderAndAnAxisMaskOfThreeIgnoresZ) {
+    Structure sap(SweepAndPrune::Create(8, 0));
+    sap->AddBox({10, -1, 50}, {12, 1, 60}, false)->userValue = 1;   // far above the ray
+    sap->AddBox({4, -1, -1}, {6, 1, 1}, false)->userValue = 2;
+    sap->AddBox({20, -1, -1}, {22, 1, 1}, false)->userValue = 3;    // past the end
+    sap->AddBox({-1, -1, -1}, {1, 1, 1}, false)->userValue = 4;     // holds the origin
+    RayHits hits;
+    float fraction = 1.0f;
+    EXPECT_EQ(sap->RayCast(fraction, &hits, {0, 0, 0}, {15, 0, 0}, 7, TakeAll, nullptr), 2u);
+    EXPECT_EQ(hits.order, (std::vector<uintptr_t>{4, 2}));
+    hits.order.clear();
+    EXPECT_EQ(sap->RayCast(fraction, &hits, {0, 0, 0}, {15, 0, 0}, 3, TakeAll, nullptr), 1u);
+    EXPECT_EQ(hits.order, (std::vector<uintptr_t>{4, 2, 1}));
+    hits.order.clear();
+    EXPECT_EQ(sap->RayCast(fraction, &hits, {15, 0, 0}, {-15, 0, 0}, 7, TakeAll, nullptr), 4u) << "backwards";
+    EXPECT_EQ(hits.order, (std::vector<uintptr_t>{2, 4}));
+    EXPECT_EQ(sap->RayCast(fraction, &hits, {0, 0, NAN}, {1, 0, 0}, 7, TakeAll, nullptr), 0u);
 }

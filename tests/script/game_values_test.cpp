@@ -297,6 +297,7 @@ TEST_F(StickyValues, LimitsReachTheirInstancesJointAndMultibodyData) {
     InstanceMultibody multibody;
     instance->multibody = &multibody;
     g_limitJoint = Joint{};
+    g_limitJoint.type = kJointUniversal;   // limits on axes 0 and 1
     auto* limit = static_cast<qel::NtLimit*>(qel::GetDefaultAllocator()->Alloc(sizeof(qel::NtLimit), qel::kMemTagMisc));
     Type(kLimitId)->GetNativeType()->ConstructValue(limit, nullptr);
     EXPECT_EQ(limit->instance | static_cast<uint32_t>(limit->jointId | limit->axis), 0u) << "constructed to zero";
