@@ -7,7 +7,7 @@
 
 void SetInstanceTransformFromBody(Instance* instance, const Body* body) {
     if (instance == nullptr || body == nullptr) return;
-    if (instance->flags & kInstanceFlagNotMovedByPhysics) return;
+    if (instance->flags & kInstanceFlagBonesMoveFreely) return;
     qel::Matrix4 m;
     qel::Matrix4FromQuatAndPosition(m, body->orientation, body->position);
     qel::Vector3 origin;

@@ -73,7 +73,7 @@ void Cloth::Update(Cloth* cloth, float dt) {
         AnimCloth_PinPiecesToBones(cloth);
         AnimCloth_BuildInitialPose(cloth);
     }
-    if (!cloth->scheduled && !(owner->flags & kInstanceFlagClothAlways)) {
+    if (!cloth->scheduled && !(owner->flags & kInstanceFlagBonesMoveFreely)) {
         FollowBones(cloth, dt);
         return;
     }

@@ -43,8 +43,10 @@ constexpr uint32_t kInstanceFlagMoving = 0x400000;
 constexpr uint32_t kInstanceFlagDefinitionByte42 = 0x2000000;
 constexpr uint32_t kInstanceFlagDefinition800000 = 0x4000000;
 constexpr uint32_t kInstanceFlagSwayAlways = 0x80;       // sway bones update whatever their threshold
-constexpr uint32_t kInstanceFlagClothAlways = 0x40000;   // cloth simulates even when not scheduled
-constexpr uint32_t kInstanceFlagNotMovedByPhysics = 0x40000;   // the same bit: its body does not place it
+// Its bones move freely (driven one by one, not by the instance): its cloth
+// simulates even when not scheduled, its body does not place it, and its
+// drawn box spans its bones.
+constexpr uint32_t kInstanceFlagBonesMoveFreely = 0x40000;
 constexpr uint32_t kInstanceFlagHidden = 0x200;          // not drawn
 constexpr uint32_t kInstanceFlagKeepDisplay = 0x4000;    // its owner decides whether it is drawn
 constexpr uint32_t kInstanceFlagNoAnimation = 0x1000;    // a particle child that plays nothing

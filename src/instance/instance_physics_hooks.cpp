@@ -2,12 +2,14 @@
 
 #include "instance/cloth.h"
 #include "instance/cloth_setup.h"
+#include "instance/collision_classes.h"
 #include "instance/instance.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "physics/physics_proxy.h"
+#include "physics/physics_world.h"
 
 void PHYSICS_InstallInstanceHooks() {
     InstancePhysicsHooks hooks;
@@ -29,6 +31,13 @@ void PHYSICS_InstallInstanceHooks() {
         static_cast<Body*>(body)->SetOrientation(q);
     };
     INSTANCE_SetPhysicsHooks(hooks);
+
+    // What every physics world the game makes gets from the game.
+    PhysicsWorldGameHooks world;
+    world.jointEvent = &COLLISION_OnJointEvent;
+    world.jointDestroyed = &COLLISION_OnJointDestroyed;
+    world.installPairCallbacks = &COLLISION_InstallPairCallbacks;
+    PHYSICS_SetWorldGameHooks(world);
 
     // Cloth components made at birth are this layer's to free.
     InstanceServiceHooks services;

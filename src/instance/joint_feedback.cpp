@@ -223,6 +223,13 @@ void JointFeedback::UnregisterJoint(Joint* joint) {
     }
 }
 
+const JointFeedback::Registration* JointFeedback::FindJoint(const Joint* joint) const {
+    const uint32_t n = jointCount & kJointCountMask;
+    for (uint32_t i = 0; i < n; ++i)
+        if (joints[i].joint == joint) return &joints[i];
+    return nullptr;
+}
+
 void JointFeedback::CollectRecords(JointFeedback& m) {
     const uint32_t n = m.jointCount & kJointCountMask;
     for (uint32_t i = 0; i < n; ++i) {

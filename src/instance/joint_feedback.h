@@ -92,6 +92,8 @@ public:
     };
     void RegisterJoint(Joint* joint, const JointFeedbackHandler* handler);
     void UnregisterJoint(Joint* joint);
+    // The joint's registration, or null.
+    const Registration* FindJoint(const Joint* joint) const;
 
     static void RunPass(JointFeedback& manager);
     static void CollectRecords(JointFeedback& manager);

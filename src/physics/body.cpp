@@ -3,7 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "physics/physics_proxy.h"
+#include "physics/geometry.h"
+#include "physics/joint.h"
 #include "physics/physics_warning.h"
 
 namespace {
@@ -146,13 +147,19 @@ void Body::SetMassProperties(const MassProperties& m) {
 bool Body::SetPosition(const qel::Vector3& p) {
     if (!Finite3(p)) return false;
     position = qel::Vector3(p.x, p.y, p.z, 0.0f);
+    UpdateGeometries();
     return true;
 }
 
 bool Body::SetOrientation(const qel::Quat& q) {
     if (!Finite4(q)) return false;
     orientation = q;
+    UpdateGeometries();
     return true;
+}
+
+void Body::UpdateGeometries() {
+    for (Geometry* g = firstGeometry; g != nullptr; g = g->nextInBody) g->UpdateTransform();
 }
 
 bool Body::SetLinearVelocity(const qel::Vector3& v) {
@@ -262,7 +269,10 @@ void Body::AddGeometry(Geometry* geometry) {
     if (geometry->body != nullptr) geometry->body->RemoveGeometry(geometry);
     geometry->nextInBody = firstGeometry;
     firstGeometry = geometry;
+    geometry->flags &= static_cast<uint8_t>(~kGeomFlagMoving);
     geometry->body = this;
+    // Its box now belongs to a body: no longer passive.
+    geometry->Register();
     if (geometry->collisionClass == 0) geometry->collisionClass = 1;
 }
 
@@ -275,6 +285,15 @@ void Body::RemoveGeometry(Geometry* geometry) {
         geometry->nextInBody = nullptr;
         return;
     }
+}
+
+Joint* Body::GetNextJoint(const Joint* joint) const {
+    if (joint == nullptr) return nullptr;
+    const JointNode* node = nullptr;
+    if (joint->body1 == this) node = &joint->node1;
+    else if (joint->body2 == this) node = &joint->node2;
+    if (node == nullptr || node->next == nullptr) return nullptr;
+    return node->next->joint;
 }
 
 void Body::RemoveJointNode(JointNode* node) {
@@ -291,7 +310,10 @@ void Body::IntegratePosition(float dt) {
     position = position + linearVelocity * dt;
     position.w = 0.0f;
     const qel::Vector3& w = angularVelocity;
-    if (w.x == 0.0f && w.y == 0.0f && w.z == 0.0f) return;
+    if (w.x == 0.0f && w.y == 0.0f && w.z == 0.0f) {
+        UpdateGeometries();
+        return;
+    }
     // q' = q + dt/2 (w, 0) q, renormalised.
     const qel::Quat spin(w.x, w.y, w.z, 0.0f);
     qel::Quat dq;
@@ -301,4 +323,5 @@ void Body::IntegratePosition(float dt) {
                 orientation.w + h * dq.w);
     qel::QuatNormalize(q);
     orientation = q;
+    UpdateGeometries();
 }

@@ -81,6 +81,7 @@ public:
     const qel::Matrix4& GetInverseInertia() const { return inverseInertia; }
 
     // ---- pose and velocity (non-finite input: unchanged, false) ----
+    // The pose setters move the body's geometries and their broad-phase boxes.
     const qel::Vector3& GetPosition() const { return position; }
     bool SetPosition(const qel::Vector3& p);
     const qel::Quat& GetOrientation() const { return orientation; }
@@ -132,19 +133,25 @@ public:
 
     // ---- lists ----
     // Takes the geometry from its former body, pushes it at the head of this
-    // body's list and makes it this body's; a class of 0 (kept for body-less
-    // geometry) becomes 1.
+    // body's list and makes it this body's (no longer moving on its own, its
+    // pose and box recomputed); a class of 0 (kept for body-less geometry)
+    // becomes 1.
     void AddGeometry(Geometry* geometry);
     // Unlinks it (nothing for null or a geometry not in the list).
     void RemoveGeometry(Geometry* geometry);
     Geometry* GetFirstGeometry() const { return firstGeometry; }
     // Null for null, a joint of another body, or the last joint.
     Joint* GetFirstJoint() const { return firstJointNode != nullptr ? firstJointNode->joint : nullptr; }
+    // The joint after `joint` in this body's list; null for null, a joint that
+    // does not touch the body, or the last joint.
+    Joint* GetNextJoint(const Joint* joint) const;
     void RemoveJointNode(JointNode* node);
 
     // One step of dt frames along the velocities (position, then orientation
-    // by the angular velocity, renormalised).
+    // by the angular velocity, renormalised); the geometries follow.
     void IntegratePosition(float dt);
+    // Every geometry of the body to the body's pose.
+    void UpdateGeometries();
 
     qel::Matrix4 inertia;
     qel::Matrix4 inverseInertia;

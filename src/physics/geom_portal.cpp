@@ -161,4 +161,102 @@ bool GeomIntersectPortal(Vector3* normal, Vector3* pointOnA, Vector3* pointOnB, 
     }
 }
 
+namespace {
+
+Vector3 DifferenceSupport(const Geom& a, const Geom& b, const Vector3& n) {
+    PortalVertex v;
+    Support(v, a, b, n);
+    return v.v;
+}
+
+Vector3 Negated(const Vector3& v) { return Vector3(-v.x, -v.y, -v.z, -v.w); }
+
+}  // namespace
+
+bool MprIntersect(const Geom& a, const Geom& b, float tolerance, int32_t maxIterations) {
+    Vector3 ca, cb;
+    a.GetCenter(ca);
+    b.GetCenter(cb);
+    const Vector3 p0 = cb - ca;
+    if (Vector3IsZero(p0)) return true;
+    Vector3 n = Negated(p0);
+    Vector3 p1 = DifferenceSupport(a, b, n);
+    if (!(Vector3Dot(p1, n) > 0.0f)) return false;
+    n = Cross(p1, p0);
+    if (Vector3IsZero(n)) return true;
+    Vector3 p2 = DifferenceSupport(a, b, n);
+    if (!(Vector3Dot(p2, n) > 0.0f)) return false;
+    n = Cross(p1 - p0, p2 - p0);
+    if (Vector3Dot(n, p0) > 0.0f) {
+        std::swap(p1, p2);
+        n = Negated(n);
+    }
+    int32_t budget = maxIterations;
+    Vector3 p3;
+    // Discovery: a portal (p1, p2, p3) that the ray from p0 to the origin crosses.
+    for (;;) {
+        if (budget-- <= 0) return false;
+        p3 = DifferenceSupport(a, b, n);
+        if (!(Vector3Dot(p3, n) > 0.0f)) return false;
+        if (Vector3Dot(Cross(p1, p3), p0) < 0.0f) {
+            p2 = p3;
+            n = Cross(p1 - p0, p3 - p0);
+            continue;
+        }
+        if (Vector3Dot(Cross(p3, p2), p0) < 0.0f) {
+            p1 = p3;
+            n = Cross(p3 - p0, p2 - p0);
+            continue;
+        }
+        break;
+    }
+    // Refinement: move the portal toward the surface until the origin is
+    // behind it or it cannot move closer.
+    for (;;) {
+        if (budget-- <= 0) return false;
+        n = Cross(p2 - p1, p3 - p1);
+        if (Vector3Dot(n, p1) >= 0.0f) return true;
+        const Vector3 p4 = DifferenceSupport(a, b, n);
+        Vector3Normalize(n);
+        if (Vector3Dot(p4, n) <= 0.0f) return false;
+        if (Vector3Dot(p4 - p3, n) <= tolerance) return false;
+        const Vector3 t = Cross(p4, p0);
+        if (Vector3Dot(t, p1) > 0.0f) {
+            if (Vector3Dot(t, p2) > 0.0f) p1 = p4;
+            else p3 = p4;
+        } else {
+            if (Vector3Dot(t, p3) > 0.0f) p2 = p4;
+            else p1 = p4;
+        }
+    }
+}
+
+bool SweepShapeAgainstShape(const Geom& obstacle, const Geom& moving, const Vector3& start, const Vector3& end,
+                            Vector3* normalOut, Vector3* pointOut, float* fractionOut, float tolerance,
+                            int32_t maxIterations) {
+    Vector3 delta = end - start;
+    const float length = Vector3Length(delta);
+    if (!(length > 1.17549435e-38f)) return false;
+    const Vector3 dir(delta.x / length, delta.y / length, delta.z / length, delta.w / length);
+    // The volume the moving shape sweeps; it only borrows the shape.
+    Geom* borrowed = const_cast<Geom*>(&moving);
+    GeomWrap wrap(borrowed, start, borrowed, end);
+    struct Detach {
+        GeomWrap& w;
+        ~Detach() { w.ClearChildren(); }
+    } detach{wrap};
+    if (!MprIntersect(obstacle, wrap, tolerance, maxIterations)) return false;
+    const Vector3 startDirection = Negated(dir);
+    Vector3 onObstacle, onWrap;
+    if (!GeomIntersectPortal(normalOut, &onObstacle, &onWrap, nullptr, obstacle, wrap, &startDirection, tolerance,
+                             maxIterations))
+        return false;
+    if (fractionOut != nullptr) {
+        const float f = 1.0f - Vector3Dot(onWrap - onObstacle, delta) / Vector3LengthSquared(delta);
+        *fractionOut = f > 0.0f ? f : 0.0f;
+    }
+    if (pointOut != nullptr) *pointOut = onObstacle;
+    return true;
+}
+
 }  // namespace qel

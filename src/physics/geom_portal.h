@@ -21,6 +21,21 @@ inline constexpr int32_t kPortalDefaultBudget = 20;
 bool GeomIntersectPortal(Vector3* normal, Vector3* pointOnA, Vector3* pointOnB, float* penetration, const Geom& a,
                          const Geom& b, const Vector3* interiorDirection, float tolerance, int32_t budget);
 
+// True when shapes a and b, each at its pose, overlap: the boolean portal
+// test on B - A. Coincident centres overlap at once; touching (a support
+// difference of exactly 0) does not. The budget is shared by portal discovery
+// and refinement; using it up answers false.
+bool MprIntersect(const Geom& a, const Geom& b, float tolerance, int32_t maxIterations);
+
+// True when `moving`, carried from offset start to offset end, touches
+// `obstacle`. Each output may be null: the contact normal, the contact point on
+// the obstacle and the fraction of the way at first touch (0 when it starts
+// inside). A sweep with start equal to end answers false. Allocates nothing:
+// the swept volume borrows `moving`.
+bool SweepShapeAgainstShape(const Geom& obstacle, const Geom& moving, const Vector3& start, const Vector3& end,
+                            Vector3* normalOut, Vector3* pointOut, float* fractionOut, float tolerance,
+                            int32_t maxIterations);
+
 // A vertex of the portal: a point of the difference B - A and the support points
 // of A and of B that formed it.
 struct PortalVertex {

@@ -30,8 +30,18 @@ qel::Vector3 RowTimes(const qel::Vector3& v, const qel::Matrix4& m) {
                         v.x * m.m[0][2] + (v.y * m.m[1][2] + v.z * m.m[2][2]), 0.0f);
 }
 
+// Body-less geometries that move on their own start their next swept range
+// where they are. (Their sweeps against the meshes and their partners come
+// with the contact pipeline.)
+void UpdateMovingGeometries(MultibodySystemImpl& world) {
+    for (Geometry* g = world.FirstGeometry(); g != nullptr; g = g->nextLive) {
+        if (g->body != nullptr || !(g->flags & kGeomFlagMoving)) continue;
+        g->previousPosition = g->worldPosition;
+        if (g->type == Geometry::kTypeSphere) g->UpdateTransform();
+    }
+}
+
 // Least forms of the collision pipeline's phases of the step.
-void UpdateMovingGeometries(MultibodySystemImpl&) {}
 void GenerateContacts(MultibodySystemImpl&) {}
 void GenerateTerrainContacts(MultibodySystemImpl&) {}
 void StoreContactCache(MultibodySystemImpl&) {}

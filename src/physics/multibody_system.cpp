@@ -54,11 +54,6 @@ void UnlinkGeometry(Geometry*& head, Geometry* g) {
 }
 }  // namespace
 
-void Geometry::SetLocalPosition(const qel::Vector3& p) {
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return;
-    position = qel::Vector3(p.x, p.y, p.z, 0.0f);
-}
-
 // ---- lifetime ----
 
 MultibodySystemImpl* MultibodySystem::Create(const MultibodyDesc* desc) {
@@ -246,6 +241,7 @@ void MultibodySystemImpl::DestroyBody(Body* body) {
     if (body == nullptr || (m_lockFlags & kLockBodies)) return;
     for (Geometry* g = body->firstGeometry; g != nullptr;) {
         Geometry* next = g->nextInBody;
+        if (g->destroyCallback != nullptr) g->destroyCallback(g->userData, g);
         g->body = nullptr;
         g->nextInBody = nullptr;
         if (g->inUse) {
@@ -372,6 +368,7 @@ Geometry* MultibodySystemImpl::CreateGeometry() {
     m_freeGeometries = g->nextLive;
     const int32_t index = g->poolIndex;
     *g = Geometry{};
+    g->Init();
     g->poolIndex = index;
     g->inUse = true;
     g->broadPhase = m_broadPhase;
@@ -400,7 +397,15 @@ void MultibodySystemImpl::Reset() {
 void MultibodySystemImpl::ShiftOrigin(const qel::Vector3& offset) {
     const qel::Vector3 d(offset.x, offset.y, offset.z, 0.0f);
     for (Body* b = m_liveBodies; b != nullptr; b = b->nextLive) b->position = b->position + d;
-    for (Geometry* g = m_liveGeometries; g != nullptr; g = g->nextLive) g->position = g->position + d;
+    for (Geometry* g = m_liveGeometries; g != nullptr; g = g->nextLive) {
+        if (g->body != nullptr) {
+            g->worldPosition = g->worldPosition + d;
+        } else {
+            g->localPosition = g->localPosition + d;
+            g->worldPosition = g->localPosition;
+        }
+        g->previousPosition = g->previousPosition + d;
+    }
     if (m_broadPhase != nullptr) m_broadPhase->ShiftOrigin(d);
     for (Joint* j = m_liveJoints; j != nullptr; j = j->next) {
         if (j->body1 == nullptr) j->anchor1 = j->anchor1 + d;
@@ -526,9 +531,9 @@ bool CollisionRayQuery(uint32_t classMask, CollisionRayRecord& record, const Ins
         const Geometry& g = *at;
         if (!(a > 0.0f)) break;
         if (g.type != Geometry::kTypeSphere) continue;
-        if (g.collisionClass < 0 || g.collisionClass > 31 || !(classMask & (1u << g.collisionClass))) continue;
+        if (g.collisionClass > 31 || !(classMask & (1u << g.collisionClass))) continue;
         if (filter && g.userData && static_cast<const GeometryUserRecord*>(g.userData)->owner == filter) continue;
-        qel::Vector3 m = start - g.position;
+        qel::Vector3 m = start - g.worldPosition;
         m.w = 0.0f;
         const float b = qel::Vector3Dot(m, d);
         const float c = qel::Vector3Dot(m, m) - g.radius * g.radius;
@@ -552,7 +557,7 @@ bool CollisionRayQuery(uint32_t classMask, CollisionRayRecord& record, const Ins
     if (!hit) return false;
     record.end = start + d * best;
     record.end.w = 0.0f;
-    qel::Vector3 n = record.end - hit->position;
+    qel::Vector3 n = record.end - hit->worldPosition;
     n.w = 0.0f;
     qel::Vector3Normalize(n);
     record.normal = n;

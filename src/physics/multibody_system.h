@@ -20,12 +20,6 @@ struct Instance;
 struct CollisionMesh;
 struct CollisionFace;
 
-// What the world's user data of a gameplay geometry points at.
-struct GeometryUserRecord {
-    Instance* owner;
-    void* data;
-};
-
 // The seven pool counts of a world; a negative count counts as 0 (no pool).
 struct MultibodyDesc {
     int32_t maxBodies = 50;
@@ -157,7 +151,8 @@ public:
     int32_t GetBodyIndex(const Body* body) const { return static_cast<int32_t>(body - m_bodies); }
 
     // ---- geometries ----
-    // A free geometry, initialised (no shape, class 0) and linked into the world;
+    // A free geometry, initialised (no type, class 1, flags 15), given the
+    // world's broad phase and linked into the world;
     // null while lock bit 1 is set, or with "WARNING: Out of space for
     // Geometries!" when none is free.
     Geometry* CreateGeometry();

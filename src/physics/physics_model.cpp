@@ -50,7 +50,7 @@ bool PhysicsModelPointInRange(const PhysicsModel& model, const Vector3& point, c
         Vector3 closest, normal;
         shape->ClosestPoint(closest, normal, point);
         if (!PointInRange(closest, point, range, direction)) continue;
-        const Vector3 fromShape = point - shape->position;
+        const Vector3 fromShape = point - shape->worldPosition;
         if (direction && Vector3CanNormalize(fromShape)) Vector3GetNormalized(fromShape, *direction);
         return true;
     }

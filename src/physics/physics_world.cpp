@@ -11,6 +11,7 @@
 namespace {
 std::unique_ptr<PhysicsWorld> s_world;
 PhysicsStepState s_step;
+PhysicsWorldGameHooks s_gameHooks;
 
 // After every world step: the step, then every live body.
 void TraceStep(const MultibodySystemImpl& world, float dt) {
@@ -31,11 +32,17 @@ void RunStep(MultibodySystemImpl& world, float dt, int32_t firstHalf) {
 }
 }  // namespace
 
+void PHYSICS_SetWorldGameHooks(const PhysicsWorldGameHooks& hooks) { s_gameHooks = hooks; }
+
+const PhysicsWorldGameHooks& PHYSICS_GetWorldGameHooks() { return s_gameHooks; }
+
 PhysicsWorld* InitPhysicsWorld() {
     if (gMultibodySystem == nullptr) {
         MultibodySystemImpl* world = MultibodySystem::Create(&kGameMultibodyDesc);
         gMultibodySystem = world;
         if (world != nullptr) {
+            world->SetJointEventCallback(s_gameHooks.jointEvent);
+            world->SetJointDestroyedCallback(s_gameHooks.jointDestroyed);
             world->SetGravity(qel::Vector4(0.0f, 0.0f, -3.0f, 0.0f));
             world->SetContactValue(0.0f);
             world->SetSolverValueB(0.1f);
@@ -43,6 +50,10 @@ PhysicsWorld* InitPhysicsWorld() {
             world->SetCacheMatchDistance(10.0f);
             world->SetSolverValueC(1.0f);
             world->SetSolverValueA(5.0f);
+            if (s_gameHooks.installPairCallbacks != nullptr) s_gameHooks.installPairCallbacks(*world);
+            const MultibodyDesc& d = world->GetDesc();
+            if (s_gameHooks.createBodyPairList != nullptr)
+                s_gameHooks.createBodyPairList(BodyPairListDesc{0, 150, d.maxJoints + d.maxContacts, d.maxJoints});
         }
     }
     if (!s_world) s_world = std::make_unique<PhysicsWorld>();

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "physics/multibody_system.h"
+
 struct JointFeedbackRegistry {
     int32_t recordCount = 0;
 };
@@ -20,8 +22,32 @@ struct PhysicsWorld {
     std::vector<const void*> unitRows[kPhysicsUnitRowCount];
 };
 
-// Creates the world (gMultibodySystem) and the registry when there are none
-// and returns the registry's record.
+// The creation record of the game's body-pair list: initial contents (none),
+// the capacity of both sample arrays, the joint table's size and the flag
+// byte (only its low byte is kept).
+struct BodyPairListDesc {
+    int32_t initialContents = 0;
+    int32_t capacity = 150;
+    int32_t jointTableSize = 0;
+    int32_t flag = 0;
+};
+
+// What the game puts into every world it makes: its joint event and
+// joint-destroyed hooks, its collision-class pair filters and responses, and
+// its body-pair list. Installed once at start-up by the game; a null entry
+// leaves that part out.
+struct PhysicsWorldGameHooks {
+    MultibodySystemImpl::JointEventCallback jointEvent = nullptr;
+    MultibodySystemImpl::JointDestroyedCallback jointDestroyed = nullptr;
+    void (*installPairCallbacks)(MultibodySystemImpl& world) = nullptr;
+    void (*createBodyPairList)(const BodyPairListDesc& desc) = nullptr;
+};
+void PHYSICS_SetWorldGameHooks(const PhysicsWorldGameHooks& hooks);
+const PhysicsWorldGameHooks& PHYSICS_GetWorldGameHooks();
+
+// Creates the world (gMultibodySystem) with the game's counts, hooks,
+// parameters and pair callbacks, and the registry, when there are none;
+// returns the registry's record.
 PhysicsWorld* InitPhysicsWorld();
 PhysicsWorld* GetPhysicsWorld();   // null before InitPhysicsWorld
 void ShutdownPhysicsWorld();

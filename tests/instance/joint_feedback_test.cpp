@@ -8,7 +8,10 @@
 
 #include "core/tracker/game_tracker.h"
 #include "instance/instance.h"
+#include "instance/collision_classes.h"
+#include "instance/instance_physics_hooks.h"
 #include "instance/instance_pool.h"
+#include "physics/physics_world.h"
 #include "render/layer/loop_effect.h"
 
 namespace {
@@ -210,4 +213,27 @@ TEST(StartStatePools, TheBodyPairPoolHoldsThreeHundredRecordsAndNeverGrows) {
     EXPECT_GE(pool.GetBlockSizeValue(), sizeof(JointFeedbackRecord));
     EXPECT_EQ(pool.GetGrowthCount(), 0u);
     EXPECT_LE(pool.GetFreeCount(), 300u);
+}
+
+TEST_F(Joints, TheGameWorldTakesTheJointHooksAndADestroyedJointLeavesTheRegistry) {
+    PHYSICS_InstallInstanceHooks();
+    DestroyLevelPhysics();
+    InitPhysicsWorld();
+    MultibodySystemImpl& world = *gMultibodySystem;
+    EXPECT_EQ(world.GetPairFilter(kCollisionClassPlayer, kCollisionClassGear)(nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(world.GetPairFilter(kCollisionClassRagdoll, kCollisionClassRagdoll)(nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(world.GetPairFilter(kCollisionClassObject, kCollisionClassObject), nullptr) << "no entry: tested";
+    Body* a = world.CreateBody();
+    Body* b = world.CreateBody();
+    Joint* joint = world.CreateJoint();
+    joint->AttachBodies(a, b);
+    JointFeedback& feedback = GetJointFeedback();
+    feedback.RegisterJoint(joint, &handlerA);
+    const int32_t before = feedback.current.count;
+    EXPECT_EQ(world.GetJointEventCallback()(joint, 0.0f, 0, 0), 1u) << "a registered joint's event makes a record";
+    EXPECT_EQ(feedback.current.count, before + 1);
+    world.DestroyJoint(joint);
+    EXPECT_EQ(feedback.FindJoint(joint), nullptr);
+    EXPECT_EQ(world.GetJointEventCallback()(joint, 0.0f, 0, 0), 0u);
+    DestroyLevelPhysics();
 }

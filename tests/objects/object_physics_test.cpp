@@ -86,7 +86,7 @@ TEST_F(ObjectPhysics, TheDropBoxIsBornWithABodyAndFallsWithItsInstance) {
     EXPECT_FLOAT_EQ(box->position.y, 150.0f);
 
     // An instance physics may not move stays where it is.
-    box->flags |= kInstanceFlagNotMovedByPhysics;
+    box->flags |= kInstanceFlagBonesMoveFreely;
     UpdatePhysicsWorld(1.0f);
     INSTANCE_SyncFromPhysics();
     EXPECT_FLOAT_EQ(box->position.z, z);

@@ -162,7 +162,7 @@ TEST(SwayBones, OneCollisionSpherePerFrameAcrossInstances) {
     EXPECT_EQ(a.sway.geometry->collisionClass, 10);
     EXPECT_EQ(a.sway.geometry->flags, 2u);
     EXPECT_EQ(a.sway.geometry->radius, 2.0f);
-    EXPECT_EQ(a.sway.geometry->position.x, 11.0f);
+    EXPECT_EQ(a.sway.geometry->worldPosition.x, 11.0f);
     EXPECT_EQ(static_cast<GeometryUserRecord*>(a.sway.geometry->userData)->owner, &a.bones.instance);
     gGT.gameplayFrameCounter = 6;
     b.sway.Update();

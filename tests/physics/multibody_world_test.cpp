@@ -436,10 +436,10 @@ TEST_F(MultibodyWorld, ShiftOriginAndBackRestoresEveryPosition) {
     g->InitSphere(1.0f, Vector3(5.0f, 5.0f, 5.0f));
     world->ShiftOrigin(Vector3(100.0f, -50.0f, 8.0f));
     EXPECT_FLOAT_EQ(body->GetPosition().x, 101.0f);
-    EXPECT_FLOAT_EQ(g->position.y, -45.0f);
+    EXPECT_FLOAT_EQ(g->worldPosition.y, -45.0f);
     world->ShiftOrigin(Vector3(-100.0f, 50.0f, -8.0f));
     EXPECT_FLOAT_EQ(body->GetPosition().z, 3.0f);
-    EXPECT_FLOAT_EQ(g->position.x, 5.0f);
+    EXPECT_FLOAT_EQ(g->worldPosition.x, 5.0f);
 }
 
 namespace {

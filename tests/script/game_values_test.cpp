@@ -307,11 +307,11 @@ TEST_F(StickyValues, LimitsReachTheirInstancesJointAndMultibodyData) {
     EXPECT_TRUE(g_limitJoint.IsLimitEnabled(1));
     EXPECT_EQ(g_limitJoint.flags, 2u << 1);
     CallValueNative(kLimitId, 1, limit, {FloatArg(90.0f), FloatArg(180.0f)});
-    EXPECT_NEAR(g_limitJoint.limitLow[1], 1.5707963f, 1e-6f) << "degrees";
-    EXPECT_NEAR(g_limitJoint.limitHigh[1], 3.1415927f, 1e-6f);
+    EXPECT_NEAR(g_limitJoint.limit[1].low, 1.5707963f, 1e-6f) << "degrees";
+    EXPECT_NEAR(g_limitJoint.limit[1].high, 3.1415927f, 1e-6f);
     CallValueNative(kLimitId, 2, limit, {FloatArg(-1.0f), FloatArg(2.0f)});
-    EXPECT_EQ(g_limitJoint.limitLow[1], -1.0f) << "as given";
-    EXPECT_EQ(g_limitJoint.limitHigh[1], 2.0f);
+    EXPECT_EQ(g_limitJoint.limit[1].low, -1.0f) << "as given";
+    EXPECT_EQ(g_limitJoint.limit[1].high, 2.0f);
     CallValueNative(kLimitId, 0, limit, {0});
     EXPECT_FALSE(g_limitJoint.IsLimitEnabled(1));
 
@@ -350,8 +350,7 @@ TEST_F(StickyValues, LimitsReachTheirInstancesJointAndMultibodyData) {
         CallValueNative(kLimitId, 2, limit, {FloatArg(7.0f), FloatArg(8.0f)});
         CallValueNative(kLimitId, 3, limit, {0, FloatArg(7.0f), FloatArg(8.0f), 1});
         EXPECT_EQ(g_limitJoint.flags, before.flags) << c.what;
-        EXPECT_EQ(std::memcmp(g_limitJoint.limitLow, before.limitLow, sizeof before.limitLow), 0) << c.what;
-        EXPECT_EQ(std::memcmp(g_limitJoint.limitHigh, before.limitHigh, sizeof before.limitHigh), 0) << c.what;
+        EXPECT_EQ(std::memcmp(g_limitJoint.limit, before.limit, sizeof before.limit), 0) << c.what;
         // The request list is the instance's, whatever its joint and axis.
         EXPECT_EQ(multibody.Requests().size(), requests + (c.value.instance == 77 ? 1u : 0u)) << c.what;
     }

@@ -109,9 +109,9 @@ TEST_F(WaterOverride, FirstSetUpMovesTheLevelWithTheBoxAndMakesThePhysicsBoxOnce
         EXPECT_EQ(data.geometry->collisionClass, 2);
         EXPECT_EQ(data.geometry->flags, 4u);
         EXPECT_EQ(data.geometry->type, Geometry::kTypeBox);
-        EXPECT_FLOAT_EQ(data.geometry->dimensions.x, 100.0f);
-        EXPECT_FLOAT_EQ(data.geometry->dimensions.z, 40.0f);
-        EXPECT_FLOAT_EQ(data.geometry->position.z, 100.0f);
+        EXPECT_FLOAT_EQ(data.geometry->size.x, 100.0f);
+        EXPECT_FLOAT_EQ(data.geometry->size.z, 40.0f);
+        EXPECT_FLOAT_EQ(data.geometry->worldPosition.z, 100.0f);
         EXPECT_EQ(static_cast<GeometryUserRecord*>(data.geometry->userData)->owner, &instance);
         EXPECT_FLOAT_EQ(data.rippleTuning[1], 0.5f);
         EXPECT_EQ(data.rippleSlots[0], -1);
