@@ -7,7 +7,10 @@
 #include "data/stream/stream_groups.h"
 #include "data/stream/stream_relocation.h"
 #include "data/stream/stream_unit.h"
+#include "render/scene/scene.h"
+#include "render/scene/scene_cell_group.h"
 #include "render/scene/scene_cells.h"
+#include "render/scene/world_scene.h"
 
 namespace {
 constexpr uint32_t kLightFlagBits[16] = {0x8,    0x4,    0x2,   0x1,   0x1000, 0x2000, 0x4000, 0x8000,
@@ -84,6 +87,13 @@ void PreStreamIn(StreamUnit* unit) {
     for (int k = 0; k < 3; ++k) group->offset[k] = level->baseOffset[k] * kWorldScale;
     group->name = unit->name;
     group->settings = &level->settings;
+    if (qel::Scene* scene = SCENE_GetWorldScene(); scene != nullptr && !level->sceneBlock.IsNull()) {
+        scene->BeginDeferredLightRelink();
+        qel::SceneCellGroup* sceneGroup = scene->AddCellGroup(level->sceneBlock.Get());
+        sceneGroup->Translate(qel::Vector4(group->offset[0], group->offset[1], group->offset[2], 0.0f));
+        sceneGroup->SetName(unit->name);
+        group->sceneGroup = sceneGroup;
+    }
 
     record->portalCells.assign(level->portals.count, 0);
     for (uint32_t i = 0; i < level->portals.count; ++i) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "render/scene/scene.h"
-#include "render/scene/scene_entity.h"
+#include "render/scene/scene_cell_group.h"
 #include "render/scene/world_scene.h"
 
 namespace {
@@ -49,77 +49,17 @@ void SceneCellGroup::Translate(const float delta[3]) {
     for (int k = 0; k < 3; ++k) offset[k] += delta[k];
 }
 
-void SceneCell::LinkStaticLights(qel::SceneEntity*, qel::SceneCellBlock*) {}
-
-SceneCellGroup::~SceneCellGroup() {
-    for (SceneCell& cell : cells)
-        for (qel::SceneCellBlock& block : cell.blocks)
-            for (qel::SceneEntity* entity : block.m_entities) entity->DropBlock(&block);
-}
-
-void SceneCellGroup::BindCells() {
-    for (SceneCell& cell : cells) {
-        if (cell.blocks.empty()) cell.blocks.emplace_back();
-        for (qel::SceneCellBlock& block : cell.blocks) block.m_owner = &cell;
-    }
-}
-
-qel::SceneCellBlock* SceneCellGroup::FirstBlock() {
-    if (cells.empty() || cells[0].blocks.empty()) return nullptr;
-    return &cells[0].blocks[0];
-}
-
-bool SceneCellGroup::GetBlocksFromVolume(const qel::CullingVolume& volume, qel::SceneCellBlock** out,
-                                         uint32_t* outCount, uint32_t capacity, uint8_t) {
-    const uint32_t first = *outCount;
-    bool outside = true;
-    for (SceneCell& cell : cells) {
-        qel::CullingVolume box;
-        box.kind = qel::kCullingVolumeOrientedBox;
-        const float half[3] = {(cell.boxMax[0] - cell.boxMin[0]) * 0.5f, (cell.boxMax[1] - cell.boxMin[1]) * 0.5f,
-                               (cell.boxMax[2] - cell.boxMin[2]) * 0.5f};
-        box.rows[0] = qel::Vector3(half[0], 0.0f, 0.0f);
-        box.rows[1] = qel::Vector3(0.0f, half[1], 0.0f);
-        box.rows[2] = qel::Vector3(0.0f, 0.0f, half[2]);
-        box.rows[3] = qel::Vector3(cell.boxMin[0] + half[0] + offset[0], cell.boxMin[1] + half[1] + offset[1],
-                                   cell.boxMin[2] + half[2] + offset[2]);
-        if (!qel::CullingVolumesOverlap(volume, box)) continue;
-        outside = false;
-        for (qel::SceneCellBlock& block : cell.blocks) {
-            if (block.m_mark != 0) continue;
-            if (*outCount < capacity) {
-                out[*outCount] = &block;
-                block.m_mark = 1;
-            }
-            ++*outCount;
-        }
-    }
-    for (uint32_t i = first; i < std::min(*outCount, capacity); ++i) out[i]->m_mark = 0;
-    return outside;
-}
-
 SceneCellGroup* AddCellGroup(int32_t key, const std::vector<SceneCell>& cells) {
     auto* group = new SceneCellGroup;
     group->key = key;
     group->cells = cells;
-    group->BindCells();
-    if (qel::Scene* scene = SCENE_GetWorldScene()) scene->m_cellGroups.Append(group);
     return group;
 }
 
 void RemoveCellGroup(SceneCellGroup* group) {
     if (group == nullptr) return;
     Scene_UnlinkGroup(group);
-    if (qel::Scene* scene = SCENE_GetWorldScene()) {
-        for (qel::SceneEntity* entity : scene->m_entities)
-            if (entity->m_homeCellGroup == group) entity->m_homeCellGroup = nullptr;
-        qel::DynArray<SceneCellGroup*>& groups = scene->m_cellGroups;
-        for (int32_t i = 0; i < groups.Count(); ++i) {
-            if (groups[i] != group) continue;
-            groups.Erase(groups.begin() + i);
-            break;
-        }
-    }
+    if (group->sceneGroup != nullptr) group->sceneGroup->Release();
     delete group;
 }
 

@@ -11,10 +11,9 @@
 #include <vector>
 
 #include "render/scene/culling_volume.h"
-#include "render/scene/scene_cell_block.h"
 
 namespace qel {
-class SceneEntity;
+class SceneCellGroup;
 }
 
 struct SceneCell {
@@ -22,15 +21,9 @@ struct SceneCell {
     float boxMax[3];
     const void* userData = nullptr;   // the level's cell record
     bool enabled = true;              // a disabled cell is switched off by a script
-    uint8_t mark = 0;                 // set while the cell sits in a query's or a walk's results
-    // One block, owned by the cell; the group binds it when it takes the cell.
-    std::vector<qel::SceneCellBlock> blocks{};
 
     void SetEnabled(bool on) { enabled = on; }
     bool IsEnabled() const { return enabled; }
-    // Links the entity to the lights of the cell's light table that reach the
-    // block. Least form: cells have no light table yet, so nothing is linked.
-    void LinkStaticLights(qel::SceneEntity* entity, qel::SceneCellBlock* block);
 };
 
 // What a group is to the scene: one of its two built-in groups or a unit's.
@@ -38,9 +31,6 @@ enum class SceneCellGroupKind : uint8_t { Unit, Global, Exterior };
 
 class SceneCellGroup {
 public:
-    // Blocks still listing entities make those entities forget them.
-    ~SceneCellGroup();
-
     std::string name;
     int32_t key = -1;                 // the owning unit's key
     float offset[3] = {0, 0, 0};      // translation of the whole group
@@ -51,26 +41,8 @@ public:
     void* userRecord = nullptr;       // the streaming code's record
     std::vector<SceneCell> cells;
     SceneCellGroupKind kind = SceneCellGroupKind::Unit;
-    // Node count of the group BSP; 0: the group has none, and entities and
-    // lights are not filed into it by volume.
-    uint32_t bspNodeCount = 0;
-    // World-space bounds of the whole group.
-    qel::CullingVolume bounds{{}, qel::kCullingVolumeUnbounded};
-
-    bool IsGlobal() const { return kind == SceneCellGroupKind::Global; }
-    bool IsExterior() const { return kind == SceneCellGroupKind::Exterior; }
-    bool HasGroupBsp() const { return bspNodeCount != 0; }
-    // Gives every cell its block (when it has none) and makes the cell its owner.
-    void BindCells();
-    // The first block of cell 0, or null.
-    qel::SceneCellBlock* FirstBlock();
-    // The blocks of the cells whose boxes (moved by the offset) overlap the
-    // volume, each once: up to `capacity` written at out[*outCount] on, while
-    // *outCount counts every block reached. The marks are clear afterwards.
-    // Least form of the query through the group BSP; the caller flag is kept
-    // for it.
-    bool GetBlocksFromVolume(const qel::CullingVolume& volume, qel::SceneCellBlock** out, uint32_t* outCount,
-                             uint32_t capacity, uint8_t callerFlag);
+    // The world scene's group of the unit, built on its scene block.
+    qel::SceneCellGroup* sceneGroup = nullptr;
 
     // Index of the first cell whose box (moved by the group's offset) holds the
     // point, or -1.

@@ -5,6 +5,8 @@
 #include "core/memory/allocator.h"
 #include "render/backend/render_device.h"
 #include "render/scene/scene.h"
+#include "render/scene/scene_cell.h"
+#include "render/scene/scene_cell_group.h"
 #include "render/scene/scene_cells.h"
 #include "render/scene/scene_light.h"
 
