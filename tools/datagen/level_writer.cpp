@@ -239,6 +239,29 @@ LevelSignal SignalOf(int16_t id, uint16_t flags) {
     return signal;
 }
 
+SceneBlockSpec BoxSceneBlock(const LevelSpec& spec) {
+    SceneBlockSpec block;
+    block.sceneName = "unit" + std::to_string(spec.unitId);
+    std::vector<std::array<float, 6>> boxes;
+    for (const LevelCellSpec& c : spec.cells) {
+        SceneCellSpec cell;
+        cell.name = c.name;
+        for (int k = 0; k < 3; ++k) {
+            cell.centre[static_cast<size_t>(k)] = (c.boxMin[k] + c.boxMax[k]) * 0.5f;
+            cell.halfExtents[static_cast<size_t>(k)] = (c.boxMax[k] - c.boxMin[k]) * 0.5f;
+        }
+        block.cells.push_back(cell);
+        boxes.push_back({c.boxMin[0], c.boxMin[1], c.boxMin[2], c.boxMax[0], c.boxMax[1], c.boxMax[2]});
+    }
+    block.topLevelCount = static_cast<uint32_t>(block.cells.size());
+    block.bsp = BoxBsp(boxes);
+    // The name table's search needs distinct names.
+    for (size_t i = 0; i < block.cells.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (block.cells[j].name == block.cells[i].name) block.cells[i].name += "#" + std::to_string(i);
+    return block;
+}
+
 ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
     SectionLayout layout;
     const uint32_t base = layout.Reserve(sizeof(LevelRecord));
@@ -453,6 +476,10 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
             std::abort();
         }
         layout.Ref(base + offsetof(LevelRecord, sceneBlock), WriteSceneBlock(layout, *spec.sceneBlock));
+    } else {
+        // Every unit takes part in the scene: without a block of its own, its
+        // cell records' boxes make one.
+        layout.Ref(base + offsetof(LevelRecord, sceneBlock), WriteSceneBlock(layout, BoxSceneBlock(spec)));
     }
     if (!spec.terrainGroups.empty()) {
         const uint32_t groups = layout.Reserve(sizeof(LevelTerrainGroup) * spec.terrainGroups.size());

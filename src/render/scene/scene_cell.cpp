@@ -380,6 +380,23 @@ void SceneCell::ReleasePortals() {
 }
 
 void SceneCell::UnbindFromData() {
+    // The words the build wrote into the data go back, so the unit's data can
+    // be checked and built again.
+    if (m_cellData != nullptr) {
+        CellDesc& desc = *m_cellData->desc;
+        CellBsp_Unresolve(m_bsp, m_bspCount);
+        if (!desc.slotTable.IsNull()) {
+            CellSlotTable& table = *desc.slotTable;
+            Ref32<SceneCell>* slots = table.slots.Get();
+            for (uint32_t i = 0; slots != nullptr && i < table.slotCount; ++i)
+                if (slots[i].Get() == this) slots[i] = nullptr;
+        }
+        if (m_visibleCellSet != nullptr && m_visibleCellSet->cell.Get() == this) m_visibleCellSet->cell = nullptr;
+        for (uint32_t i = 0; !m_cellData->links.IsNull() && i < desc.linkedCount; ++i) {
+            SceneLinkData* link = m_cellData->links.Get()[i].Get();
+            if (link != nullptr && link->sides[0].Get() == this) link->sides[0] = link->sides[1] = nullptr;
+        }
+    }
     m_cells = nullptr;
     m_count = 0;
     m_bsp = nullptr;

@@ -162,6 +162,7 @@ void SceneCellGroup::Build() {
     m_bspCount = header.bspNodeCount;
     m_bsp = header.bspNodeCount != 0 ? m_data->bsp.Get() : nullptr;
     if (IsBuiltInData(m_data)) return;
+    m_built = true;
     CellBsp_Resolve(m_bsp, m_bspCount);
     CellGroupData_ResolveNames(*m_data);
     for (uint32_t i = 0; records != nullptr && i < header.cellCount; ++i) m_cellList[i]->BuildFromData(records[i].Get());
@@ -370,6 +371,12 @@ SceneCellGroup::~SceneCellGroup() {
     }
     m_cells = nullptr;
     m_count = 0;
+    if (m_data != nullptr && !IsBuiltInData(m_data) && m_built) {
+        CellBsp_Unresolve(m_bsp, m_bspCount);
+        CellGroupData_UnresolveNames(*m_data);
+    }
+    m_bsp = nullptr;
+    m_bspCount = 0;
     if (m_data != nullptr && !m_data->exteriorTerrain.IsNull()) {
         const uint32_t* list = m_data->exteriorTerrain.Get();
         const auto* placements = reinterpret_cast<const TerrainPlacement*>(list + 1);
@@ -389,6 +396,7 @@ SceneCellGroup::~SceneCellGroup() {
     }
     if (m_scene != nullptr && !deferred) m_scene->FlushStaticLightData(false);
     for (SceneMultiCellEntry* entry : m_objectEntries) {
+        entry->record->entry = nullptr;
         for (SceneMultiCellItem* item : entry->items) delete item;
         entry->~SceneMultiCellEntry();
         GetDefaultAllocator()->Free(entry);

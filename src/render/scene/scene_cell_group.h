@@ -133,6 +133,8 @@ public:
     uint32_t m_userWord = 0;
 
 private:
+    // The data's names and BSP were converted in place.
+    bool m_built = false;
     void BuildObjects();
     void AddItemToCell(SceneMultiCellItem* item, SceneCell* cell);
     // Portals of other groups aimed at this group's cells lose their targets
