@@ -268,7 +268,8 @@ struct BspSide {
 // first box's faces cut the region until what is left lies inside it; boxes
 // go on to each half they reach.
 BspSide PartitionBoxes(std::vector<SceneBspNodeSpec>& nodes, const std::vector<std::array<float, 6>>& boxes,
-               const std::vector<size_t>& order, std::array<float, 6> region) {
+                       const std::vector<int32_t>& leaves, const std::vector<size_t>& order,
+                       std::array<float, 6> region) {
     if (order.empty()) return {};
     const std::array<float, 6>& box = boxes[order[0]];
     for (int face = 0; face < 6; ++face) {
@@ -298,8 +299,8 @@ BspSide PartitionBoxes(std::vector<SceneBspNodeSpec>& nodes, const std::vector<s
             inside[axis] = at;
             outside[axis + 3] = at;
         }
-        const BspSide back = PartitionBoxes(nodes, boxes, in, inside);
-        const BspSide front = PartitionBoxes(nodes, boxes, out, outside);
+        const BspSide back = PartitionBoxes(nodes, boxes, leaves, in, inside);
+        const BspSide front = PartitionBoxes(nodes, boxes, leaves, out, outside);
         SceneBspNodeSpec& node = nodes[static_cast<size_t>(self)];
         node.back = back.node;
         node.backLeaf = back.leaf;
@@ -307,17 +308,19 @@ BspSide PartitionBoxes(std::vector<SceneBspNodeSpec>& nodes, const std::vector<s
         node.frontLeaf = front.leaf;
         return {self, -1};
     }
-    return {-1, static_cast<int32_t>(order[0])};
+    return {-1, leaves[order[0]]};
 }
 
 }  // namespace
 
-std::vector<SceneBspNodeSpec> BoxBsp(const std::vector<std::array<float, 6>>& boxes) {
+std::vector<SceneBspNodeSpec> BoxBsp(const std::vector<std::array<float, 6>>& boxes, std::vector<int32_t> leaves) {
+    if (leaves.empty())
+        for (size_t i = 0; i < boxes.size(); ++i) leaves.push_back(static_cast<int32_t>(i));
     std::vector<SceneBspNodeSpec> nodes;
     std::vector<size_t> order(boxes.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     const float inf = std::numeric_limits<float>::infinity();
-    PartitionBoxes(nodes, boxes, order, {-inf, -inf, -inf, inf, inf, inf});
+    PartitionBoxes(nodes, boxes, leaves, order, {-inf, -inf, -inf, inf, inf, inf});
     return nodes;
 }
 

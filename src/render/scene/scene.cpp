@@ -200,9 +200,18 @@ void Scene::LinkLightToGroup(SceneLight* light, SceneCellGroup* group) {
     uint32_t count = 0;
     group->GetCellsFromVolume(light->m_bounds, found, &count, kMaxFiledBlocks, 0);
     count = std::min<uint32_t>(count, kMaxFiledBlocks);
-    light->m_cells.Clear();
+    // The new cells replace the light's cells.
+    while (!light->m_cells.IsEmpty()) {
+        SceneCell* old = light->m_cells[light->m_cells.Count() - 1];
+        light->m_cells.Resize(light->m_cells.Count() - 1);
+        for (int32_t i = 0; i < old->m_lights.Count(); ++i) {
+            if (old->m_lights[i] != light) continue;
+            old->m_lights[i] = old->m_lights[old->m_lights.Count() - 1];
+            old->m_lights.Resize(old->m_lights.Count() - 1);
+            break;
+        }
+    }
     for (uint32_t k = 0; k < count; ++k) {
-        light->m_cells.Append(found[k]);
         if (found[k]->m_frameStamp != m_renderPass) found[k]->ResetPass();
         found[k]->AddLight(light);
     }

@@ -244,6 +244,7 @@ void SceneCell::RelinkLights() {
 
 void SceneCell::AddLight(SceneLight* light) {
     if (!Contains(m_lights, light)) m_lights.Append(light);
+    if (!Contains(light->m_cells, this)) light->m_cells.Append(this);
 }
 
 void SceneCell::SetEnabled(bool enabled) {

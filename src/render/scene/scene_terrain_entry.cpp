@@ -1,5 +1,6 @@
 #include "render/scene/scene_terrain_entry.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/debug/debug_channels.h"
@@ -21,21 +22,33 @@ CullingBox NodeBox(const TerrainNode& node) {
             Vector3(node.extents[0], node.extents[1], node.extents[2])};
 }
 
-// Marks the nodes of the subtree at `index` the volume reaches with bit `bit`.
-void MarkNodes(const TerrainNode* nodes, DynArray<uint64_t>& masks, const CullingVolume& volume, uint32_t index,
+// Marks the nodes of the subtree at `root` the volume reaches with bit `bit`;
+// a node the volume holds whole marks its subtree without further tests.
+// Iterative: a hierarchy may be as deep as it has nodes.
+void MarkNodes(const TerrainNode* nodes, DynArray<uint64_t>& masks, const CullingVolume& volume, uint32_t root,
                uint32_t bit, bool test) {
-    const TerrainNode& node = nodes[index];
-    if (test) {
-        const int32_t side = ClassifyBoxAgainstVolume(volume, NodeBox(node));
-        if (side == kBoxOutside) return;
-        if (side == kBoxInside) test = false;
-    }
-    masks[static_cast<int32_t>(index)] |= uint64_t{1} << bit;
-    uint32_t child = index + 1;
-    for (uint32_t c = 0; c < node.childCount; ++c) {
-        if (child >= static_cast<uint32_t>(masks.Count())) return;
-        MarkNodes(nodes, masks, volume, child, bit, test);
-        child += nodes[child].subtreeSize != 0 ? nodes[child].subtreeSize : 1u;
+    struct Pending {
+        uint32_t index;
+        bool test;
+    };
+    const uint32_t count = static_cast<uint32_t>(masks.Count());
+    DynArray<Pending> stack;
+    stack.Append(Pending{root, test});
+    while (!stack.IsEmpty()) {
+        Pending at = stack.Back();
+        stack.Resize(stack.Count() - 1);
+        const TerrainNode& node = nodes[at.index];
+        if (at.test) {
+            const int32_t side = ClassifyBoxAgainstVolume(volume, NodeBox(node));
+            if (side == kBoxOutside) continue;
+            if (side == kBoxInside) at.test = false;
+        }
+        masks[static_cast<int32_t>(at.index)] |= uint64_t{1} << bit;
+        uint32_t child = at.index + 1;
+        for (uint32_t c = 0; c < node.childCount && child < count; ++c) {
+            stack.Append(Pending{child, at.test});
+            child += nodes[child].subtreeSize != 0 ? nodes[child].subtreeSize : 1u;
+        }
     }
 }
 
@@ -116,7 +129,8 @@ void ShiftTerrainOfGroup(SceneCell* cell, const SceneCellGroup* group, const Vec
 
 void BuildChunks(TerrainEntry& entry) {
     const TerrainNode* nodes = Nodes(entry);
-    const uint32_t count = nodes != nullptr ? nodes[0].subtreeSize : 0;
+    // The root's subtree is the terrain's node count; never past the array.
+    const uint32_t count = nodes != nullptr ? std::min<uint32_t>(nodes[0].subtreeSize, entry.terrain->GetNodeCount()) : 0;
     entry.nodeMasks.Resize(static_cast<int32_t>(count), 0);
     DynArray<TerrainChunk> chunks;
     if (count == 0) {
