@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes as a unit's resource file through the unit load: the
-// resource loader, then the level record's checks and the load-end steps, then
-// a dump and the free. A damaged level must be refused with a message, never
-// read outside its section; nothing may stay loaded afterwards.
+// resource loader, then the level record's checks and the load-end steps (a
+// scene block that passes the check is built into a cell group of the world
+// scene and queried), then a dump, which destroys the group, and the free. A
+// damaged level must be refused with a message, never read outside its
+// section; nothing may stay loaded afterwards.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,7 +20,12 @@
 #include "data/stream/unit_dump_queue.h"
 #include "game/markup/enemy_occupancy_map.h"
 #include "instance/markup_manager.h"
-#include "render/scene/scene_cells.h"
+#include "render/scene/scene_cell.h"
+#include "render/scene/scene_cell_group.h"
+#include "render/scene/scene.h"
+#include "render/scene/scene_cell_group.h"
+#include "render/scene/scene_unit_lights.h"
+#include "render/scene/world_scene.h"
 
 namespace {
 
@@ -37,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         STREAM_SetStreamingCallback(GetCSPCallback());
         // The unit's markup records and sources go through the markup manager.
         SetMarkupManager(new VQMarkupManager);
-        return true;
+        // Units join the world scene as cell groups.
+        return SCENE_InitWorldScene({});
     }();
     (void)ready;
     SetResolveCorruptHandler([](const char* f, const char* why) { Report(f, why); });
@@ -61,6 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (occupancy->Count() != 0) __builtin_trap();   // every record of the unit went
         const float inside[3] = {0, 0, 0};
         STREAM_UpdateStreamGroups(unit, inside);
+        if (qel::SceneCellGroup* group = unit->cellGroup) {
+            qel::SceneCell* found[8];
+            const qel::Vector4 centre(inside[0], inside[1], inside[2], 0.0f);
+            group->GetCellsInSphere(found, 8, &centre, 500.0f);
+            SCENE_GetWorldScene()->FindCell(centre);
+        }
         const float offset[3] = {3.5f, -2.5f, 1.0f};
         STREAM_RelocateUnit(unit, offset);
     }
@@ -72,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t i = 0; i < kStreamUnitSlotCount; ++i)
         if (STREAM_GetUnitSlot(i)->loadState != kStreamUnitFree) __builtin_trap();
     if (GetMarkupManager()->UsedCount() != 0) __builtin_trap();   // the dump took every markup item
+    if (SCENE_GetWorldScene()->GetCellGroupCount() != 2) __builtin_trap();   // the dump took the unit's group
 
     STREAM_ResetUnitTable();
     STREAM_ResetRelocation();

@@ -12,7 +12,7 @@
 #include "instance/instance_game_hooks.h"
 #include "instance/player_tuning.h"
 #include "physics/sweep_and_prune.h"
-#include "render/scene/scene_cells.h"
+#include "render/scene/scene_cell_group.h"
 
 namespace {
 
@@ -728,6 +728,6 @@ qel::Vector3 MARKUP_GetUnitOffset(const StreamUnit* unit) {
     if (unit == nullptr) return {};
     const StreamUnit* base = unit->parent != nullptr ? unit->parent : unit;
     if (base->cellGroup == nullptr) return {};
-    const float* o = base->cellGroup->offset;
-    return qel::Vector3(o[0], o[1], o[2]);
+    const qel::Vector4& o = *base->cellGroup->GetOffset();
+    return qel::Vector3(o.x, o.y, o.z);
 }

@@ -8,7 +8,9 @@
 #include "core/debug/debug_channels.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
-#include "render/scene/scene_cells.h"
+#include "data/stream/unit_scene.h"
+#include "render/scene/scene_cell.h"
+#include "render/scene/scene_cell_group.h"
 #include "script/native_args.h"
 #include "script/script_data.h"
 #include "script/script_manager.h"
@@ -122,7 +124,7 @@ void CellEquals(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<vo
 
 void CellSetEnabled(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     const bool on = ArgB(argc, args, 0);
-    SceneCell* cell = NtCell_GetSceneCell(CellOf(self));
+    qel::SceneCell* cell = NtCell_GetSceneCell(CellOf(self));
     if (cell == nullptr) {
         QEL_DPRINTF(g_dcScriptCritical, "NtCell::SetEnabled(%s) => Cell could not be found.\n", TrueFalse(on));
         return;
@@ -131,7 +133,7 @@ void CellSetEnabled(ScriptObject* self, int32_t argc, const uint32_t* args, Ref3
 }
 
 void CellIsEnabled(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
-    const SceneCell* cell = NtCell_GetSceneCell(CellOf(self));
+    const qel::SceneCell* cell = NtCell_GetSceneCell(CellOf(self));
     if (cell == nullptr) QEL_DPRINTF(g_dcScriptCritical, "NtCell::IsEnabled() => Cell could not be found.\n");
     ResultB(result, cell != nullptr && cell->IsEnabled());
 }
@@ -366,13 +368,14 @@ LevelCell* NtCell_Get(const NtCell* value) {
     return UnitHolding<LevelCell>(cell, &LevelRecord::cells, nullptr) != nullptr ? cell : nullptr;
 }
 
-SceneCell* NtCell_GetSceneCell(const NtCell* value) {
+qel::SceneCell* NtCell_GetSceneCell(const NtCell* value) {
     LevelCell* cell = value != nullptr ? value->cell.Get() : nullptr;
     uint32_t index = 0;
     StreamUnit* unit = UnitHolding<LevelCell>(cell, &LevelRecord::cells, &index);
-    SceneCellGroup* group = unit != nullptr ? unit->cellGroup : nullptr;
-    if (group == nullptr || index >= group->cells.size() || group->cells[index].userData != cell) return nullptr;
-    return &group->cells[index];
+    qel::SceneCellGroup* group = unit != nullptr ? unit->cellGroup : nullptr;
+    if (group == nullptr || index >= group->GetCellCount() || STREAM_CellRecord(group->GetCell(index)) != cell)
+        return nullptr;
+    return group->GetCell(index);
 }
 
 LevelLight* NtLight_Get(const NtLight* value) {

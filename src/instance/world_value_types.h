@@ -19,7 +19,9 @@
 struct LevelCell;
 struct LevelLight;
 struct LevelTerrainCollision;
-struct SceneCell;
+namespace qel {
+class SceneCell;
+}
 
 // The descriptors in the compiled data.
 struct TerrainGroupDescriptor {
@@ -104,7 +106,7 @@ LevelTerrainCollision* NtTerrainGroup_Resolve(const NtTerrainGroup* value);
 // The cell or light a value found at start while its unit is still loaded
 // and the record still one of that unit's; null otherwise.
 LevelCell* NtCell_Get(const NtCell* value);
-SceneCell* NtCell_GetSceneCell(const NtCell* value);
+qel::SceneCell* NtCell_GetSceneCell(const NtCell* value);
 LevelLight* NtLight_Get(const NtLight* value);
 
 // Makers for the native class registry.

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "../script/script_fixture.h"
 #include "core/tracker/game_tracker.h"
@@ -16,7 +17,12 @@
 #include "instance/effect_values.h"
 #include "game/markup/vq_game_notifier.h"
 #include "instance_test_support.h"
-#include "render/scene/scene_cells.h"
+#include "render/scene/scene_cell.h"
+#include "render/scene/scene_cell_group.h"
+#include "render/scene/scene_block_fixture.h"
+#include "render/scene/scene.h"
+#include "render/scene/world_scene.h"
+#include "data/stream/unit_scene.h"
 #include "script/script_image.h"
 #include "script/script_object.h"
 
@@ -71,6 +77,7 @@ protected:
         ScriptWorld::SetUp();
         STREAM_ResetUnitTable();
         RAY_ClearRamps();
+        ASSERT_TRUE(SCENE_InitWorldScene({}));
         gGT.gameTimeMs = 10000;
         ScriptTypeBuilder gameBase(kGameBaseType, 2, 1);
         gameBase.Name("gamebase").PackagePath(kGame).States({0}).DataSize(4);
@@ -113,6 +120,8 @@ protected:
         for (void* p : keep) qel::GetDefaultAllocator()->Free(p);
         RAY_ClearRamps();
         STREAM_ResetUnitTable();
+        DestroyScene();
+        blocks.clear();
         ScriptWorld::TearDown();
     }
 
@@ -143,9 +152,14 @@ protected:
         unit->unitId = unitId;
         unit->loadState = kStreamUnitLoaded;
         unit->level = level;
-        std::vector<SceneCell> sceneCells(3);
-        for (int i = 0; i < 3; ++i) sceneCells[i].userData = &cells[i];
-        unit->cellGroup = AddCellGroup(unitId, sceneCells);
+        blocks.push_back(std::make_unique<SceneBlockFixture>(RowOfCells(3, false)));
+        level->sceneBlock = blocks.back()->Data();
+        unit->cellGroup = SCENE_GetWorldScene()->AddCellGroup(blocks.back()->Data());
+        for (uint32_t i = 0; i < 3; ++i) {
+            auto* user = new CellUserData;
+            user->record = &cells[i];
+            unit->cellGroup->GetCell(i)->SetUserData(user);
+        }
         GetVQGameNotifier().OnUnitLoaded(unit);
         loaded.push_back(unit);
         return unit;
@@ -153,7 +167,7 @@ protected:
     void Dump(StreamUnit* unit) {
         if (unit->loadState == kStreamUnitFree) return;
         GetVQGameNotifier().OnUnitDumped(unit);
-        RemoveCellGroup(unit->cellGroup);
+        unit->cellGroup->Release();
         *unit = StreamUnit{};
     }
     qel::ScriptObject* Started(uint32_t typeId, StreamUnit* ownerOf = nullptr) {
@@ -183,6 +197,7 @@ protected:
 
     uint32_t* result = nullptr;
     std::vector<void*> keep;
+    std::vector<std::unique_ptr<SceneBlockFixture>> blocks;
     std::vector<StreamUnit*> loaded;
     std::vector<qel::GCRoot> roots;
 };
@@ -267,8 +282,8 @@ TEST_F(WorldValues, CellsAreFoundAtStartAndNeverReadOnceTheirUnitIsGone) {
     auto* cell = At<NtCell>(holder, kCell);
     ASSERT_EQ(cell->cell.Get(), unit->level->cells.first.Get() + 1);
     Call(kCellType, 1, cell, {0});
-    EXPECT_FALSE(unit->cellGroup->cells[1].IsEnabled());
-    EXPECT_TRUE(unit->cellGroup->cells[0].IsEnabled());
+    EXPECT_FALSE(unit->cellGroup->GetCell(1)->IsEnabled());
+    EXPECT_TRUE(unit->cellGroup->GetCell(0)->IsEnabled());
     EXPECT_EQ(Call(kCellType, 2, cell) & 0xFF, 0u);
     Call(kCellType, 1, cell, {1});
     EXPECT_EQ(Call(kCellType, 2, cell) & 0xFF, 1u);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace datagen {
 
@@ -239,6 +240,29 @@ LevelSignal SignalOf(int16_t id, uint16_t flags) {
     return signal;
 }
 
+SceneBlockSpec BoxSceneBlock(const LevelSpec& spec) {
+    SceneBlockSpec block;
+    block.sceneName = "unit" + std::to_string(spec.unitId);
+    std::vector<std::array<float, 6>> boxes;
+    for (const LevelCellSpec& c : spec.cells) {
+        SceneCellSpec cell;
+        cell.name = c.name;
+        for (int k = 0; k < 3; ++k) {
+            cell.centre[static_cast<size_t>(k)] = (c.boxMin[k] + c.boxMax[k]) * 0.5f;
+            cell.halfExtents[static_cast<size_t>(k)] = (c.boxMax[k] - c.boxMin[k]) * 0.5f;
+        }
+        block.cells.push_back(cell);
+        boxes.push_back({c.boxMin[0], c.boxMin[1], c.boxMin[2], c.boxMax[0], c.boxMax[1], c.boxMax[2]});
+    }
+    block.topLevelCount = static_cast<uint32_t>(block.cells.size());
+    block.bsp = BoxBsp(boxes);
+    // The name table's search needs distinct names.
+    for (size_t i = 0; i < block.cells.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (block.cells[j].name == block.cells[i].name) block.cells[i].name += "#" + std::to_string(i);
+    return block;
+}
+
 ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
     SectionLayout layout;
     const uint32_t base = layout.Reserve(sizeof(LevelRecord));
@@ -453,6 +477,10 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
             std::abort();
         }
         layout.Ref(base + offsetof(LevelRecord, sceneBlock), WriteSceneBlock(layout, *spec.sceneBlock));
+    } else {
+        // Every unit takes part in the scene: without a block of its own, its
+        // cell records' boxes make one.
+        layout.Ref(base + offsetof(LevelRecord, sceneBlock), WriteSceneBlock(layout, BoxSceneBlock(spec)));
     }
     if (!spec.terrainGroups.empty()) {
         const uint32_t groups = layout.Reserve(sizeof(LevelTerrainGroup) * spec.terrainGroups.size());
@@ -499,14 +527,15 @@ Bytes BuildStreamGroupFile(uint32_t id) {
 
 // The two demo units' cells. The start unit's "main" holds the origin (where
 // the render layer's camera stands, looking along +z), the player start, the
-// placements and the stream portal; it ends at z = kDemoPortalZ, where a
-// by-name portal opens into the corridor unit. The corridor is moved by
-// (0, 500, 0) when it loads, so its cell, written 500 lower, holds the demo
-// square (depth 50) behind the portal, and its portal back to "main" meets the
-// start unit's portal polygon. "side" stands beyond the portal plane to the
-// left of the square, joined to nothing; a group partition on that plane
-// tells it from "main". "main" has a 2 x 2 grid, a sub-cell far from the
-// player start and a cube occluder.
+// placements and the stream portal. At z = kDemoPortalZ a by-name portal opens
+// into the corridor unit. The corridor is moved by (0, 500, 0) when it loads,
+// so its cell, written 500 lower, holds the demo square (depth 50) behind the
+// portal, and its portal back to "main" meets the start unit's portal
+// polygon. Beyond the portal plane the group partition gives "side" its box
+// to the left of the square (joined to nothing), leaves the corridor's place
+// to the corridor unit and gives the rest to "main", where the drop box and
+// the markers stand. "main" has a 2 x 2 grid that its partition names, a
+// sub-cell far from the player start and a cube occluder.
 namespace {
 constexpr float kDemoPortalZ = 40.0f;
 constexpr float kDemoPortalHalf = 20.0f;
@@ -528,18 +557,31 @@ SceneBlockSpec DemoStartSceneBlock() {
     block.sceneName = "obn_1_aa_beginning";
     SceneCellSpec main;
     main.name = "main";
-    main.centre = {0.0f, 0.0f, (kDemoPortalZ - 1000.0f) * 0.5f, 0.0f};
-    main.halfExtents = {1000.0f, 1000.0f, (kDemoPortalZ + 1000.0f) * 0.5f, 0.0f};
+    main.centre = {0.0f, 0.0f, 0.0f, 0.0f};
+    main.halfExtents = {1000.0f, 1000.0f, 1000.0f, 0.0f};
     main.grid = {1, 1, 0, 2};
     main.portals = {DemoPortal(0.0f, 1.0f, "obn_1_aa_corridor:xcorridor")};
     main.occluders = {0};
     main.firstSubCell = 2;
     main.subCellCount = 1;
-    // x > 400: the alcove; elsewhere "main" itself.
+    // x > 400: the alcove; elsewhere "main" itself, its grid box by the signs
+    // of x and y.
     SceneBspNodeSpec alcoveSplit;
     alcoveSplit.plane = {1.0f, 0.0f, 0.0f, 400.0f};
     alcoveSplit.frontLeaf = 0;
-    main.bsp = {alcoveSplit};
+    alcoveSplit.back = 1;
+    SceneBspNodeSpec xSplit;
+    xSplit.plane = {1.0f, 0.0f, 0.0f, 0.0f};
+    xSplit.back = 2;
+    xSplit.front = 3;
+    auto ySplit = [](uint32_t below, uint32_t above) {
+        SceneBspNodeSpec node;
+        node.plane = {0.0f, 1.0f, 0.0f, 0.0f};
+        node.backLeaf = static_cast<int32_t>(qel::kBspLeafGridBox | below);
+        node.frontLeaf = static_cast<int32_t>(qel::kBspLeafGridBox | above);
+        return node;
+    };
+    main.bsp = {alcoveSplit, xSplit, ySplit(0, 2), ySplit(1, 3)};
     SceneCellSpec side;
     side.name = "side";
     side.centre = {-115.0f, 0.0f, 120.0f, 0.0f};
@@ -550,12 +592,12 @@ SceneBlockSpec DemoStartSceneBlock() {
     alcove.halfExtents = {100.0f, 100.0f, 100.0f, 0.0f};
     block.cells = {main, side, alcove};
     block.topLevelCount = 2;
-    // Beyond the portal plane: "side"; before it: "main".
-    SceneBspNodeSpec split;
-    split.plane = {0.0f, 0.0f, 1.0f, kDemoPortalZ};
-    split.frontLeaf = 1;
-    split.backLeaf = 0;
-    block.bsp = {split};
+    const float inf = std::numeric_limits<float>::infinity(), h = kDemoPortalHalf;
+    block.bsp = BoxBsp({{-inf, -inf, -inf, inf, inf, kDemoPortalZ},
+                        {-200.0f, -100.0f, kDemoPortalZ, -30.0f, 100.0f, 200.0f},
+                        {-h, -h, kDemoPortalZ, h, h, kDemoPortalZ + 160.0f},
+                        {-inf, -inf, -inf, inf, inf, inf}},
+                       {0, 1, qel::kBspLeafEmpty, 0});
     block.occluders = {{{300.0f, -300.0f, -100.0f}, 20.0f}};
     return block;
 }
@@ -570,6 +612,8 @@ SceneBlockSpec DemoCorridorSceneBlock() {
     corridor.portals = {DemoPortal(-kDemoCorridorShift, -1.0f, "obn_1_aa_beginning:xmain")};
     block.cells = {corridor};
     block.topLevelCount = 1;
+    const float h = kDemoPortalHalf, y = -kDemoCorridorShift;
+    block.bsp = BoxBsp({{-h, y - h, kDemoPortalZ, h, y + h, kDemoPortalZ + 160.0f}});
     return block;
 }
 

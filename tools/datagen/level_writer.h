@@ -213,6 +213,9 @@ inline constexpr const char* kDemoStreamGroupPath = "StreamGroups\\obn_1_aa_begi
 LevelSpec DemoStartLevel();
 LevelSpec DemoCorridorLevel();
 // The demo units' scene blocks (their levels carry them).
+// The scene block of a unit without one of its own: a top-level cell per cell
+// record, spanning its box, the first box holding a point taking it.
+SceneBlockSpec BoxSceneBlock(const LevelSpec& spec);
 SceneBlockSpec DemoStartSceneBlock();
 SceneBlockSpec DemoCorridorSceneBlock();
 

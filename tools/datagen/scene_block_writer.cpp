@@ -1,6 +1,7 @@
 #include "datagen/scene_block_writer.h"
 
 #include <algorithm>
+#include <limits>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -253,6 +254,74 @@ uint32_t WriteSceneBlock(SectionLayout& layout, const SceneBlockSpec& spec) {
         if (!s.bsp.empty()) layout.Ref(dataAt + offsetof(CellData, bsp), WriteBsp(layout, s.bsp));
     }
     return root;
+}
+
+namespace {
+
+// A side of a node: a child node, or a leaf value when `node` is -1.
+struct BspSide {
+    int32_t node = -1;
+    int32_t leaf = -1;
+};
+
+// The partition of `region` among `order` (box indices, first wins): the
+// first box's faces cut the region until what is left lies inside it; boxes
+// go on to each half they reach.
+BspSide PartitionBoxes(std::vector<SceneBspNodeSpec>& nodes, const std::vector<std::array<float, 6>>& boxes,
+                       const std::vector<int32_t>& leaves, const std::vector<size_t>& order,
+                       std::array<float, 6> region) {
+    if (order.empty()) return {};
+    const std::array<float, 6>& box = boxes[order[0]];
+    for (int face = 0; face < 6; ++face) {
+        const size_t axis = static_cast<size_t>(face % 3);
+        const bool maxFace = face >= 3;
+        const float at = box[static_cast<size_t>(face)];
+        // Does the region reach past this face?
+        if (maxFace ? !(region[axis + 3] > at) : !(region[axis] < at)) continue;
+        const int32_t self = static_cast<int32_t>(nodes.size());
+        nodes.emplace_back();
+        nodes[static_cast<size_t>(self)].plane = {0, 0, 0, 0};
+        nodes[static_cast<size_t>(self)].plane[axis] = maxFace ? 1.0f : -1.0f;
+        nodes[static_cast<size_t>(self)].plane[3] = maxFace ? at : -at;
+        std::array<float, 6> inside = region, outside = region;
+        std::vector<size_t> in, out;
+        for (size_t b : order) {
+            const std::array<float, 6>& c = boxes[b];
+            const bool reachesIn = maxFace ? c[axis] <= at : c[axis + 3] >= at;
+            const bool reachesOut = maxFace ? c[axis + 3] > at : c[axis] < at;
+            if (reachesIn) in.push_back(b);
+            if (reachesOut) out.push_back(b);
+        }
+        if (maxFace) {
+            inside[axis + 3] = at;
+            outside[axis] = at;
+        } else {
+            inside[axis] = at;
+            outside[axis + 3] = at;
+        }
+        const BspSide back = PartitionBoxes(nodes, boxes, leaves, in, inside);
+        const BspSide front = PartitionBoxes(nodes, boxes, leaves, out, outside);
+        SceneBspNodeSpec& node = nodes[static_cast<size_t>(self)];
+        node.back = back.node;
+        node.backLeaf = back.leaf;
+        node.front = front.node;
+        node.frontLeaf = front.leaf;
+        return {self, -1};
+    }
+    return {-1, leaves[order[0]]};
+}
+
+}  // namespace
+
+std::vector<SceneBspNodeSpec> BoxBsp(const std::vector<std::array<float, 6>>& boxes, std::vector<int32_t> leaves) {
+    if (leaves.empty())
+        for (size_t i = 0; i < boxes.size(); ++i) leaves.push_back(static_cast<int32_t>(i));
+    std::vector<SceneBspNodeSpec> nodes;
+    std::vector<size_t> order(boxes.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const float inf = std::numeric_limits<float>::infinity();
+    PartitionBoxes(nodes, boxes, leaves, order, {-inf, -inf, -inf, inf, inf, inf});
+    return nodes;
 }
 
 }  // namespace datagen

@@ -62,6 +62,12 @@ struct SceneBlockSpec {
     uint32_t dataWord = 0;
 };
 
+// A partition over axis-aligned boxes {min x, y, z, max x, y, z} (infinite
+// bounds allowed): a point (on a face too) takes the leaf value of the first
+// box holding it (`leaves`, by default the box's index), else -1 (no cell).
+std::vector<SceneBspNodeSpec> BoxBsp(const std::vector<std::array<float, 6>>& boxes,
+                                     std::vector<int32_t> leaves = {});
+
 // Appends the block to `layout`; returns the offset of its root.
 uint32_t WriteSceneBlock(SectionLayout& layout, const SceneBlockSpec& spec);
 

@@ -9,7 +9,7 @@
 #include "data/res/resolve_section.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
-#include "render/scene/scene_cells.h"
+#include "data/stream/unit_scene.h"
 
 namespace {
 
@@ -179,10 +179,8 @@ void STREAM_RequestCellStreamGroups(StreamUnit* unit, const LevelCell* cell) {
 
 void STREAM_UpdateStreamGroups(StreamUnit* unit, const float position[3]) {
     if (unit == nullptr || s_frozen || unit->cellGroup == nullptr || unit->level == nullptr) return;
-    const int32_t index = unit->cellGroup->CellAt(position);
-    if (index < 0 || static_cast<uint32_t>(index) >= unit->level->cells.count) return;
-    const LevelCell* cell = unit->level->cells.first.Get() + index;
-    if (cell == s_currentCell) return;
+    const LevelCell* cell = STREAM_FindCellRecord(unit, position);
+    if (cell == nullptr || cell == s_currentCell) return;
     const LevelStreamGroup* own = GroupOf(unit->level, cell->streamGroup);
     char groupName[49] = "default";
     if (own != nullptr) {
@@ -225,9 +223,8 @@ StreamZoneEntry* STREAM_GetZoneTable() { return s_zones; }
 uint32_t STREAM_GetCellZoneBit(int32_t unitId, const float position[3]) {
     StreamUnit* unit = STREAM_GetStreamUnitWithID(unitId);
     if (unit == nullptr || unit->cellGroup == nullptr || unit->level == nullptr) return 0;
-    const int32_t index = unit->cellGroup->CellAt(position);
-    if (index < 0 || static_cast<uint32_t>(index) >= unit->level->cells.count) return 0;
-    const LevelCell* cell = unit->level->cells.first.Get() + index;
+    const LevelCell* cell = STREAM_FindCellRecord(unit, position);
+    if (cell == nullptr) return 0;
     for (int32_t i = 0; i < kStreamZoneCount; ++i) {
         const StreamZoneEntry& z = s_zones[i];
         if (z.unitId == unitId && (z.flags & 0xF) == 2 && z.cell == cell) return 1u << i;

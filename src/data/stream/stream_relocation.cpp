@@ -13,7 +13,8 @@
 #include "instance/game_notifier.h"
 #include "instance/instance_message.h"
 #include "instance/instance_relocate.h"
-#include "render/scene/scene_cells.h"
+#include "render/scene/scene_cell_group.h"
+#include "render/scene/scene_unit_lights.h"
 #include "render/scene/world_scene.h"
 
 namespace {
@@ -64,23 +65,6 @@ struct HookRelocation {
         STREAM_RelocateUnit(unit, offset);
     }
 };
-
-// The scene cell holding a portal (its position), built from the portal's corners.
-ScenePortalCell PortalCell(StreamUnit* unit, const LevelPortal& portal) {
-    ScenePortalCell cell;
-    if (unit->cellGroup == nullptr) return cell;
-    cell.group = unit->cellGroup;
-    cell.cell = unit->cellGroup->CellAt(portal.position);
-    for (int i = 0; i < 4; ++i)
-        for (int k = 0; k < 4; ++k) cell.corners[i][k] = portal.corners[i][k];
-    return cell;
-}
-
-bool Linkable(StreamUnit* unit, const LevelPortal& portal) {
-    const LevelSignal* own = STREAM_FindSignalWithID(unit->level, portal.ownSignal);
-    if (own != nullptr && (own->flags & kSignalFlagNoPortalCell) != 0) return false;
-    return unit->cellGroup != nullptr && unit->cellGroup->CellAt(portal.position) >= 0;
-}
 
 void Add(float v[], const float offset[3]) {
     for (int k = 0; k < 3; ++k) v[k] += offset[k];
@@ -179,28 +163,28 @@ void STREAM_HookUnitSignals(StreamUnit* unit, StreamUnit* mainUnit) {
                 relocation.Apply(unit, offset);
             }
             if (mine == nullptr) continue;
+            // The scene joins the two units through their by-name portals.
             mine->link = LinkOf(other);
-            if (Linkable(unit, *mine) && Linkable(other, theirs))
-                Scene_LinkPortalCells(PortalCell(unit, *mine), PortalCell(other, theirs));
         }
     }
 }
 
 void RelocateUnit(StreamUnit* unit, const float offset[3]) {
     if (unit == nullptr) return;
-    SceneCellGroup* group = unit->IsOverlay() ? unit->parent->cellGroup : unit->cellGroup;
+    StreamUnit* base = unit->IsOverlay() ? unit->parent : unit;
+    qel::SceneCellGroup* group = base->cellGroup;
     if (group == nullptr) return;
     float delta[3] = {offset[0], offset[1], offset[2]};
-    if (group->streamedIn) {
+    if (GetUnitCellGroupRecord(base)->streamedIn) {
         if (delta[0] == s_worldShift[0] && delta[1] == s_worldShift[1] && delta[2] == s_worldShift[2]) return;
         for (int k = 0; k < 3; ++k) delta[k] -= s_worldShift[k];
         STREAM_RaiseStaticLightFlush();
     }
     if (!unit->IsOverlay()) {
         QEL_DPRINTF(g_dcStream, "RelocateUnit (%s, (%g, %g, %g))\n", unit->name, delta[0], delta[1], delta[2]);
-        group->Translate(delta);
+        group->Translate(qel::Vector4(delta[0], delta[1], delta[2], 0.0f));
     }
-    UnitCellGroupRecord* record = GetUnitCellGroupRecord(unit);
+    CellGroupUserData* record = GetUnitCellGroupRecord(unit);
     if (record == nullptr || unit->level == nullptr) return;
     for (size_t i = 0; i < record->lights.size() && i < unit->level->lights.count; ++i) {
         if (unit->level->lights.first.Get()[i].resourceKind == kLightResourcePlaced) continue;

@@ -15,7 +15,7 @@
 #include "instance/instance_message.h"
 #include "physics/signal_tree.h"
 #include "render/layer/area_blend.h"
-#include "render/scene/scene_cells.h"
+#include "render/scene/scene_cell_group.h"
 
 namespace {
 
@@ -29,7 +29,6 @@ constexpr float kMaxPortalCellRadius = 5000.0f;
 SignalHit s_hits[kSignalHitCapacity];
 int32_t s_hitCount = 0;
 StreamSignalHandler s_handler = nullptr;
-std::vector<LinkedPortalCell> s_linkedCells;
 
 qel::Vector3 Translation(const qel::Matrix4& m) { return qel::Vector3(m.m[3][0], m.m[3][1], m.m[3][2]); }
 qel::Vector3 Lift(qel::Vector3 v, float dz) { return qel::Vector3(v.x, v.y, v.z + dz); }
@@ -207,8 +206,8 @@ void IndexLevelSignals(LevelRecord* level) {
     }
 }
 
-int32_t STREAM_FindPortalCell(const SceneCellGroup* group, const LevelPortal& portal) {
-    if (group == nullptr) return -1;
+qel::SceneCell* STREAM_FindPortalCell(const qel::SceneCellGroup* group, const LevelPortal& portal) {
+    if (group == nullptr) return nullptr;
     float centre[3] = {0, 0, 0};
     for (int32_t i = 0; i < 4; ++i)
         for (int32_t k = 0; k < 3; ++k) centre[k] += portal.corners[i][k];
@@ -220,42 +219,7 @@ int32_t STREAM_FindPortalCell(const SceneCellGroup* group, const LevelPortal& po
         return std::sqrt(dx * dx + dy * dy + dz * dz);
     };
     const float radius = std::min(0.25f * std::min(distance(3, 2), distance(2, 1)), kMaxPortalCellRadius);
-    return group->CellNear(centre, radius);
+    qel::SceneCell* found[1] = {nullptr};
+    const qel::Vector4 at(centre[0], centre[1], centre[2], 0.0f);
+    return group->GetCellsInSphere(found, 1, &at, radius) != 0 ? found[0] : nullptr;
 }
-
-void STREAM_LinkPortalCell(StreamUnit* unit, int32_t index, StreamUnit* other) {
-    if (unit == nullptr || other == nullptr || unit->level == nullptr) return;
-    QEL_DPRINTF(g_dcStream, "STREAM_LinkPortalCell: %s portal %d to %s\n", unit->name, index, other->name);
-    LevelRecord* level = unit->level;
-    if (index < 0 || static_cast<uint32_t>(index) >= level->portals.count) return;
-    const LevelPortal& portal = level->portals.first.Get()[index];
-    const LevelSignal* signal = STREAM_FindSignalWithID(level, portal.ownSignal);
-    if (signal != nullptr && (signal->flags & kSignalFlagNoPortalCell) != 0) return;
-    const UnitCellGroupRecord* record = GetUnitCellGroupRecord(unit);
-    if (record == nullptr || static_cast<size_t>(index) >= record->portalCells.size()) return;
-    const int32_t ownCell = record->portalCells[static_cast<size_t>(index)] - 1;
-    if (ownCell < 0) return;
-    const int32_t cell = STREAM_FindPortalCell(other->cellGroup, portal);
-    if (cell < 0) {
-        QEL_DPRINTF(g_dcStream, "WARNING: no cell found for streamsignal (id=%d) in %s\n", portal.ownSignal,
-                    other->name);
-        return;
-    }
-    ScenePortalCell mine;
-    mine.group = unit->cellGroup;
-    mine.cell = ownCell;
-    ScenePortalCell theirs;
-    theirs.group = other->cellGroup;
-    theirs.cell = cell;
-    for (int32_t i = 0; i < 4; ++i)
-        for (int32_t k = 0; k < 4; ++k) mine.corners[i][k] = theirs.corners[i][k] = portal.corners[i][k];
-    Scene_LinkPortalCells(mine, theirs);
-    const bool known = std::any_of(s_linkedCells.begin(), s_linkedCells.end(), [&](const LinkedPortalCell& c) {
-        return c.group == mine.group && c.cell == mine.cell;
-    });
-    if (!known) s_linkedCells.push_back(LinkedPortalCell{mine.group, mine.cell});
-}
-
-int32_t STREAM_GetLinkedPortalCellCount() { return static_cast<int32_t>(s_linkedCells.size()); }
-const LinkedPortalCell* STREAM_GetLinkedPortalCells() { return s_linkedCells.data(); }
-void STREAM_ClearLinkedPortalCells() { s_linkedCells.clear(); }

@@ -12,7 +12,10 @@ struct LevelRecord;
 struct LevelSignal;
 struct LevelPortal;
 struct StreamUnit;
+namespace qel {
+class SceneCell;
 class SceneCellGroup;
+}  // namespace qel
 
 // Signals crossed forwards, remembered so their crossed bit clears next frame.
 constexpr int32_t kSignalHitCapacity = 48;
@@ -60,17 +63,6 @@ bool STREAM_ActivateLevelAreaBlend(const LevelRecord* level, int32_t unitId, flo
 // neighbour unit id of that portal (-1 and 0 for signals without a portal).
 void IndexLevelSignals(LevelRecord* level);
 
-// Links the portal cell of `unit`'s portal `index` to the scene cell of `other`
-// that holds it; logs when there is none.
-void STREAM_LinkPortalCell(StreamUnit* unit, int32_t index, StreamUnit* other);
-// The cell of `group` near the portal's centre (within a quarter of its smaller
-// side, at most 5000), as a cell index; -1 when none.
-int32_t STREAM_FindPortalCell(const SceneCellGroup* group, const LevelPortal& portal);
-// Portal cells linked so far, each once (group and cell index).
-struct LinkedPortalCell {
-    const SceneCellGroup* group = nullptr;
-    int32_t cell = -1;
-};
-int32_t STREAM_GetLinkedPortalCellCount();
-const LinkedPortalCell* STREAM_GetLinkedPortalCells();
-void STREAM_ClearLinkedPortalCells();
+// A cell of `group` the sphere around the portal's centre reaches (radius a
+// quarter of its smaller side, at most 5000); null when none.
+qel::SceneCell* STREAM_FindPortalCell(const qel::SceneCellGroup* group, const LevelPortal& portal);

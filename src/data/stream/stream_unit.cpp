@@ -34,7 +34,8 @@
 #include "instance/level_keyed_registry.h"
 #include "physics/physics_world.h"
 #include "render/layer/fx_instance.h"
-#include "render/scene/scene_cells.h"
+#include "render/scene/scene_cell.h"
+#include "render/scene/scene_cell_group.h"
 
 namespace {
 
@@ -196,8 +197,8 @@ void RegisterEnvironment(StreamUnit* unit) {
         qel::gVectorFieldSet.AddRegion(unit->unitId, qel::kVectorFieldUnit, environment, nullptr, nullptr, nullptr);
     }
     if (unit->cellGroup == nullptr) return;
-    for (const SceneCell& cell : unit->cellGroup->cells) {
-        const auto* record = static_cast<const LevelCell*>(cell.userData);
+    for (uint32_t i = 0; i < unit->cellGroup->GetCellCount(); ++i) {
+        const LevelCell* record = STREAM_CellRecord(unit->cellGroup->GetCell(i));
         if (record == nullptr) continue;
         const qel::VectorFieldDef* def = record->environment.Get();
         if (def != nullptr && def->elementCount != 0)
@@ -378,8 +379,10 @@ void STREAM_UnitLoaded(StreamUnit* unit) {
 
     // Placement.
     if (unit->IsOverlay()) {
-        if (SceneCellGroup* parentGroup = unit->parent->cellGroup) {
-            for (int k = 0; k < 3; ++k) level->baseOffset[k] = -parentGroup->offset[k];
+        if (unit->parent->cellGroup != nullptr) {
+            float parentOffset[3];
+            STREAM_GetUnitOffset(unit->parent, parentOffset);
+            for (int k = 0; k < 3; ++k) level->baseOffset[k] = -parentOffset[k];
         }
         if (unit->parent->level != nullptr) {
             for (int k = 0; k < 4; ++k) level->basePosition[k] = unit->parent->level->basePosition[k];

@@ -9,9 +9,9 @@
 struct LevelRecord;
 struct LevelPortal;
 class ResolveObject;
-class SceneCellGroup;
 
 namespace qel {
+class SceneCellGroup;
 class ScriptObject;
 class ScriptDtpStructRef;
 }
@@ -65,7 +65,7 @@ struct StreamUnit {
     uint8_t fogColour[3] = {};
     float fogNear = 0.0f;
     float fogFar = 0.0f;
-    SceneCellGroup* cellGroup = nullptr;
+    qel::SceneCellGroup* cellGroup = nullptr;
     StreamUnit* parent = nullptr;
 
     bool InUse() const { return loadState != kStreamUnitFree && loadState != kStreamUnitFreeing; }

@@ -11,7 +11,7 @@
 #include "instance/instance_birth.h"
 #include "instance/instance_pool.h"
 #include "render/layer/fx_instance.h"
-#include "render/scene/scene_cells.h"
+#include "render/scene/scene_cell_group.h"
 
 namespace {
 
@@ -83,7 +83,8 @@ void UNIT_StartEffectGroup(LevelPointGroup* group, int32_t effectId) {
     if (unit == nullptr || unit->loadState != kStreamUnitLoaded) return;
     qel::Vector3 offset;
     if (unit->cellGroup != nullptr)
-        offset = qel::Vector3(unit->cellGroup->offset[0], unit->cellGroup->offset[1], unit->cellGroup->offset[2]);
+        offset = qel::Vector3(unit->cellGroup->GetOffset()->x, unit->cellGroup->GetOffset()->y,
+                              unit->cellGroup->GetOffset()->z);
     // The group keeps its carrier by pool slot (+1, 0 = none) and serial: a
     // recycled record has another serial.
     Instance* carrier = group->carrier != 0 && group->carrier <= static_cast<uint32_t>(INT32_MAX)

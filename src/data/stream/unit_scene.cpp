@@ -7,7 +7,11 @@
 #include "data/stream/stream_groups.h"
 #include "data/stream/stream_relocation.h"
 #include "data/stream/stream_unit.h"
-#include "render/scene/scene_cells.h"
+#include "render/scene/scene.h"
+#include "render/scene/scene_cell.h"
+#include "render/scene/scene_cell_group.h"
+#include "render/scene/scene_unit_lights.h"
+#include "render/scene/world_scene.h"
 
 namespace {
 constexpr uint32_t kLightFlagBits[16] = {0x8,    0x4,    0x2,   0x1,   0x1000, 0x2000, 0x4000, 0x8000,
@@ -41,7 +45,7 @@ void ApplyLightRecord(SceneLight* light, const LevelLight& record, StreamUnit* u
     light->flagWords[0] = LightFlagWord(record.castFlags, record.sharedFlags);
     light->flagWords[1] = LightFlagWord(record.castFlags + 16, record.sharedFlags);
     light->fade = record.fadeEnable != 0 ? record.fade : 0.0f;
-    SceneCellGroup* group = unit ? unit->cellGroup : nullptr;
+    qel::SceneCellGroup* group = unit ? unit->cellGroup : nullptr;
     light->inGlobalCell = record.resourceKind == kLightResourcePlaced || record.ownCell != 0;
     light->cellGroup = light->inGlobalCell ? nullptr : group;
     light->modes[0] = record.modeBytes[0] != 0 ? 2 : (record.modeBytes[1] != 0 ? 1 : 0);
@@ -52,47 +56,51 @@ void ApplyLightRecord(SceneLight* light, const LevelLight& record, StreamUnit* u
         for (int c = 0; c < 4; ++c) light->matrix[r][c] = record.matrix[r][c];
     // A light placed by its resource keeps that placement.
     if (record.resourceKind != kLightResourcePlaced && group != nullptr) {
-        for (int k = 0; k < 3; ++k) light->matrix[3][k] += group->offset[k];
+        const qel::Vector4& offset = *group->GetOffset();
+        for (int k = 0; k < 3; ++k) light->matrix[3][k] += (&offset.x)[k];
     }
 }
 
 void PreStreamIn(StreamUnit* unit) {
     if (unit == nullptr || unit->IsOverlay() || unit->cellGroup != nullptr || unit->level == nullptr) return;
     LevelRecord* level = unit->level;
+    qel::Scene* scene = SCENE_GetWorldScene();
+    // A unit without a scene block takes no part in the scene.
+    if (scene == nullptr || level->sceneBlock.IsNull()) return;
     STREAM_RaiseStaticLightFlush();
-    Scene_PrepareStreamIn();
     QEL_DPRINTF(g_dcStream, "PreStreamIn(%s)\n", unit->name);
 
-    std::vector<SceneCell> cells;
-    const LevelCell* records = level->cells.first.Get();
-    for (uint32_t i = 0; records != nullptr && i < level->cells.count; ++i) {
-        SceneCell cell;
-        for (int k = 0; k < 3; ++k) {
-            cell.boxMin[k] = records[i].boxMin[k];
-            cell.boxMax[k] = records[i].boxMax[k];
-        }
-        cell.userData = &records[i];
-        cells.push_back(cell);
-    }
-    SceneCellGroup* group = AddCellGroup(unit->unitId, cells);
-    group->firstCellAlwaysVisible =
-        (level->settings.flags & kLevelFlagAlwaysVisibleCell) != 0 && level->cells.count == 0;
-    unit->cellGroup = group;
-    auto* record = new UnitCellGroupRecord;
+    // The flag bits the group builds with: a unit whose one cell is always
+    // visible and that has no group BSP links that cell with the exterior.
+    qel::CellGroupData& data = *level->sceneBlock;
+    if ((level->settings.flags & kLevelFlagAlwaysVisibleCell) != 0 && data.header->bspNodeCount == 0 &&
+        data.header->cellCount != 0)
+        data.cells.Get()[0]->desc->flags |= qel::kCellLinkExterior;
+    scene->BeginDeferredLightRelink();
+    qel::SceneCellGroup* group = scene->AddCellGroup(&data);
+    auto* record = new CellGroupUserData;
     record->unit = unit;
-    group->userRecord = record;
-    for (int k = 0; k < 3; ++k) group->offset[k] = level->baseOffset[k] * kWorldScale;
-    group->name = unit->name;
-    group->settings = &level->settings;
+    group->SetUserData(record);
+    const LevelCell* records = level->cells.first.Get();
+    for (uint32_t i = 0; records != nullptr && i < level->cells.count && i < group->GetCellCount(); ++i) {
+        auto* cellData = new CellUserData;
+        cellData->record = &records[i];
+        group->GetCell(i)->SetUserData(cellData);
+    }
+    group->Translate(qel::Vector4(level->baseOffset[0] * kWorldScale, level->baseOffset[1] * kWorldScale,
+                                  level->baseOffset[2] * kWorldScale, 0.0f));
+    group->SetName(unit->name);
+    group->SetUserWord(static_cast<uint32_t>(unit->unitId));
+    unit->cellGroup = group;
 
-    record->portalCells.assign(level->portals.count, 0);
+    record->portalCells.assign(level->portals.count, nullptr);
     for (uint32_t i = 0; i < level->portals.count; ++i) {
         const LevelPortal& portal = level->portals.first.Get()[i];
         const LevelSignal* own = STREAM_FindSignalWithID(level, portal.ownSignal);
         if (own != nullptr && (own->flags & kSignalFlagNoPortalCell) != 0) continue;
-        const int32_t cell = group->CellAt(portal.position);
-        if (cell >= 0) {
-            record->portalCells[i] = cell + 1;
+        const qel::Vector4 at(portal.position[0], portal.position[1], portal.position[2], 0.0f);
+        if (qel::SceneCell* cell = scene->FindCell(at)) {
+            record->portalCells[i] = cell;
         } else {
             QEL_DPRINTF(g_dcStream, "WARNING: no cell found for streamsignal (id=%d) in %s\n", portal.ownSignal,
                         unit->name);
@@ -112,20 +120,9 @@ void PreStreamIn(StreamUnit* unit) {
 void PostStreamIn(StreamUnit* unit) {
     if (unit == nullptr || unit->IsOverlay() || unit->cellGroup == nullptr) return;
     QEL_DPRINTF(g_dcStream, "PostStreamIn(%s)\n", unit->name);
-    SceneCellGroup* group = unit->cellGroup;
-    if (unit->level->cells.count == 0) group->nonOccluding = true;
-    group->streamedIn = true;
-    std::vector<ScenePortalLink>& pending = Scene_PendingPortalLinks();
-    std::vector<ScenePortalLink> ready;
-    for (size_t i = 0; i < pending.size();) {
-        if (pending[i].a.group->streamedIn && pending[i].b.group->streamedIn) {
-            ready.push_back(pending[i]);
-            pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
-        } else {
-            ++i;
-        }
-    }
-    for (const ScenePortalLink& link : ready) Scene_LinkPortalCells(link.a, link.b);
+    CellGroupUserData* record = GetUnitCellGroupRecord(unit);
+    if (unit->level->cells.count == 0) record->nonOccluding = true;
+    record->streamedIn = true;
     if (StreamingCallback* callback = STREAM_GetStreamingCallback()) callback->UnitStreamedIn(unit);
 }
 
@@ -136,14 +133,34 @@ void StreamOutUnit(StreamUnit* unit) {
         unit->cellGroup = nullptr;
         return;
     }
-    auto* record = static_cast<UnitCellGroupRecord*>(unit->cellGroup->userRecord);
+    CellGroupUserData* record = GetUnitCellGroupRecord(unit);
     for (SceneLight* light : record->lights) Scene_DestroyLight(light);
-    delete record;
-    RemoveCellGroup(unit->cellGroup);
+    record->lights.clear();
+    // The group's release drops the last reference on the record.
+    unit->cellGroup->Release();
     unit->cellGroup = nullptr;
 }
 
-UnitCellGroupRecord* GetUnitCellGroupRecord(const StreamUnit* unit) {
+CellGroupUserData* GetUnitCellGroupRecord(const StreamUnit* unit) {
     if (unit == nullptr || unit->cellGroup == nullptr) return nullptr;
-    return static_cast<UnitCellGroupRecord*>(unit->cellGroup->userRecord);
+    return static_cast<CellGroupUserData*>(unit->cellGroup->GetUserData());
+}
+
+const LevelCell* STREAM_CellRecord(const qel::SceneCell* cell) {
+    if (cell == nullptr || cell->GetUserData() == nullptr) return nullptr;
+    return static_cast<const CellUserData*>(cell->GetUserData())->record;
+}
+
+const LevelCell* STREAM_FindCellRecord(const StreamUnit* unit, const float position[3]) {
+    if (unit == nullptr || unit->cellGroup == nullptr) return nullptr;
+    return STREAM_CellRecord(unit->cellGroup->FindCell(qel::Vector4(position[0], position[1], position[2], 0.0f)));
+}
+
+void STREAM_GetUnitOffset(const StreamUnit* unit, float offset[3]) {
+    offset[0] = offset[1] = offset[2] = 0.0f;
+    if (unit == nullptr || unit->cellGroup == nullptr) return;
+    const qel::Vector4& o = *unit->cellGroup->GetOffset();
+    offset[0] = o.x;
+    offset[1] = o.y;
+    offset[2] = o.z;
 }

@@ -1,22 +1,39 @@
-// The scene side of a unit: its cell group and portal cells built before the
-// rest of the load-end steps, its entities and pending portal links after them,
-// and their removal when the unit is dumped. Main thread only.
+// The scene side of a unit: its scene block added to the world scene as a
+// cell group (with the portal cells) before the rest of the load-end steps,
+// the streaming callback told after them, and the group's removal when the
+// unit is dumped. Main thread only.
 #pragma once
 #include <cstdint>
 #include <vector>
 
+#include "core/containers/rc_object.h"
+
 struct StreamUnit;
+struct LevelCell;
 struct LevelLight;
 struct SceneLight;
 
-// What the streaming code keeps on a unit's cell group.
-struct UnitCellGroupRecord {
+namespace qel {
+class SceneCell;
+}
+
+// What the streaming code keeps on a unit's cell group (its user data; the
+// group holds the one reference).
+struct CellGroupUserData final : qel::RCObject {
     StreamUnit* unit = nullptr;
-    // Per stream portal: the scene cell holding it + 1 (0: none or no portal cell).
-    std::vector<int32_t> portalCells;
+    // Per stream portal: the scene cell holding it (null: none or no portal cell).
+    std::vector<qel::SceneCell*> portalCells;
     int32_t counters[2] = {0, 0};
     // The scene light made for each light record, in record order.
     std::vector<SceneLight*> lights;
+    bool streamedIn = false;
+    // The unit has no cells: it hides nothing behind it.
+    bool nonOccluding = false;
+};
+
+// A scene cell's user data: the unit's record of that cell.
+struct CellUserData final : qel::RCObject {
+    const LevelCell* record = nullptr;
 };
 
 // One of a light record's two flag words from its block of 16 bool bytes and
@@ -36,4 +53,10 @@ void PostStreamIn(StreamUnit* unit);
 // Tells the streaming callback and removes the unit's cell group (its overlays
 // share the parent's and lose nothing).
 void StreamOutUnit(StreamUnit* unit);
-UnitCellGroupRecord* GetUnitCellGroupRecord(const StreamUnit* unit);
+CellGroupUserData* GetUnitCellGroupRecord(const StreamUnit* unit);
+// The unit's record of a scene cell, or null.
+const LevelCell* STREAM_CellRecord(const qel::SceneCell* cell);
+// The unit's cell record of its scene cell holding the point (world space), or null.
+const LevelCell* STREAM_FindCellRecord(const StreamUnit* unit, const float position[3]);
+// The unit's offset in the world (its group's); zero without a group.
+void STREAM_GetUnitOffset(const StreamUnit* unit, float offset[3]);

@@ -14,7 +14,7 @@
 #include "instance/instance.h"
 #include "physics/collision_ray.h"
 #include "physics/sweep_and_prune.h"
-#include "render/scene/scene_cells.h"
+#include "render/scene/scene_cell_group.h"
 
 namespace {
 
@@ -55,8 +55,8 @@ qel::Vector3 BoxCentre(const SweepAndPruneBox* box) {
 qel::Vector3 UnitWorldOffset(const StreamUnit* unit) {
     const StreamUnit* base = unit->parent != nullptr ? unit->parent : unit;
     if (base->cellGroup == nullptr) return qel::Vector3();
-    const float* o = base->cellGroup->offset;
-    return qel::Vector3(o[0], o[1], o[2]);
+    const qel::Vector4& o = *base->cellGroup->GetOffset();
+    return qel::Vector3(o.x, o.y, o.z);
 }
 
 // The unit's occupancy groups, or null with a line when the block's counts and

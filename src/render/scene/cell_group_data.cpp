@@ -12,6 +12,13 @@ void CellGroupData_ResolveNames(CellGroupData& data) {
     for (uint32_t i = 0; i < count; ++i) entries[i] = strings + entries[i].Offset();
 }
 
+void CellGroupData_UnresolveNames(CellGroupData& data) {
+    const uint32_t count = data.header->nameCount;
+    Ref32<char>* entries = data.names.Get();
+    const uint32_t strings = data.names.Offset() + count * 4;
+    for (uint32_t i = 0; i < count; ++i) entries[i] = Ref32<char>::FromOffset(entries[i].Offset() - strings);
+}
+
 const char* CellGroupData_Name(const CellGroupData& data, uint32_t entry) { return data.names.Get()[entry].Get(); }
 
 const char* CellGroupData_PortalTargetName(const CellGroupData& data, int32_t target) {
@@ -40,6 +47,17 @@ void CellBsp_Resolve(CellBspNode* nodes, uint32_t count) {
         for (Ref32<CellBspNode>* slot : {&nodes[i].front, &nodes[i].back}) {
             const int32_t child = BspChildIndex(*slot);
             if (child != kBspNoChild) *slot = &nodes[child];
+        }
+    }
+}
+
+void CellBsp_Unresolve(CellBspNode* nodes, uint32_t count) {
+    if (nodes == nullptr) return;
+    const uint32_t base = Ref32<CellBspNode>(nodes).Offset();
+    for (uint32_t i = 0; i < count; ++i) {
+        for (Ref32<CellBspNode>* slot : {&nodes[i].front, &nodes[i].back}) {
+            if (BspChildIndex(*slot) == kBspNoChild) continue;
+            *slot = Ref32<CellBspNode>::FromOffset((slot->Offset() - base) / sizeof(CellBspNode));
         }
     }
 }

@@ -338,6 +338,9 @@ namespace qel {
 
 // Turns every name-table entry from an offset into the reference it designates.
 void CellGroupData_ResolveNames(CellGroupData& data);
+// Turns the entries back into offsets, so the block can be checked and built
+// again (a unit reloaded from data still in memory).
+void CellGroupData_UnresolveNames(CellGroupData& data);
 // Name-table entry `entry` (after ResolveNames).
 const char* CellGroupData_Name(const CellGroupData& data, uint32_t entry);
 // The name-table string of a portal target whose bit 31 is set.
@@ -349,6 +352,8 @@ bool CellGroupData_FindCellName(const CellGroupData& data, const char* text, uin
 
 // Turns the child indices of `count` nodes into node references (-1 stays).
 void CellBsp_Resolve(CellBspNode* nodes, uint32_t count);
+// Turns node references back into child indices.
+void CellBsp_Unresolve(CellBspNode* nodes, uint32_t count);
 
 // A cell is bounded unless its three half extents all lie strictly between
 // -2^-14 and 2^-14.

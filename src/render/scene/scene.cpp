@@ -10,7 +10,8 @@
 #include "core/memory/allocator.h"
 #include "render/backend/render_device.h"
 #include "render/scene/scene_cell_block.h"
-#include "render/scene/scene_cells.h"
+#include "render/scene/scene_cell.h"
+#include "render/scene/scene_cell_group.h"
 #include "render/scene/scene_entity.h"
 #include "render/scene/scene_light.h"
 
@@ -78,19 +79,12 @@ Scene::Scene(RenderDevice* device)
     CreateBuiltInGroup("Exterior Cellgroup", false);
 }
 
-// A built-in group: one cell that holds everything, with one block.
-::SceneCellGroup* Scene::CreateBuiltInGroup(const char* name, bool global) {
-    auto* group = new ::SceneCellGroup;
-    group->name = name;
-    group->kind = global ? SceneCellGroupKind::Global : SceneCellGroupKind::Exterior;
-    ::SceneCell cell{};
-    for (int k = 0; k < 3; ++k) {
-        cell.boxMin[k] = -FLT_MAX;
-        cell.boxMax[k] = FLT_MAX;
-    }
-    group->cells.push_back(cell);
+// A built-in group: one cell and no data of a unit.
+SceneCellGroup* Scene::CreateBuiltInGroup(const char* name, bool global) {
+    auto* group = new SceneCellGroup(this, global ? 0 : 1);
+    group->SetName(name);
     m_cellGroups.Append(group);
-    group->BindCells();
+    group->Build();
     return group;
 }
 
@@ -111,13 +105,14 @@ Scene::~Scene() {
         ScenePendingLink* node = m_pendingLinks;
         m_pendingLinks = node->next;
         if (node->ownsName) GetDefaultAllocator()->Free(node->name);
+        node->~ScenePendingLink();
         GetDefaultAllocator()->Free(node);
     }
     m_viewPlanes.planes.Release(m_frameAllocator);
     m_viewPlanes.corners.Release(m_frameAllocator);
     m_lights = DynArray<SceneLight*>();
     m_entities = DynArray<SceneEntity*>();
-    m_cellGroups = DynArray<::SceneCellGroup*>();
+    m_cellGroups = DynArray<SceneCellGroup*>();
     for (int32_t i = 2; i >= 0; --i) {
         delete m_workers[i].object;
         m_workers[i].object = nullptr;
@@ -133,7 +128,7 @@ void Scene::BeginPass() {
     m_viewPlanes.corners.Forget();
 }
 
-int32_t Scene::Render(const RenderViewDesc&, ::SceneCell* const*, int32_t) {
+int32_t Scene::Render(const RenderViewDesc&, SceneCell* const*, int32_t) {
     BeginPass();
     m_rendering = true;
     // The view's visibility passes run here.
@@ -156,11 +151,73 @@ CapturedModel* Scene::CaptureModel(const SceneCaptureRequest&) {
     return nullptr;
 }
 
-// A unit's cell data is not read yet: units join through the streaming code's
-// groups (AddCellGroup of scene_cells.h), which are filed in m_cellGroups.
-::SceneCellGroup* Scene::AddCellGroup(const CellGroupData*) { return nullptr; }
+SceneCellGroup* Scene::AddCellGroup(const CellGroupData* data) {
+    if (data == nullptr) return nullptr;
+    auto* group = new SceneCellGroup(this, const_cast<CellGroupData*>(data));
+    m_cellGroups.Append(group);
+    group->Build();
+    group->ResolvePendingLinks();
 
-::SceneCellGroup* Scene::GetCellGroup(int32_t index) const {
+    // Entities already in the scene join the new group's blocks.
+    const bool hasBsp = group->HasGroupBsp();
+    for (int32_t i = 0; hasBsp && i < m_entities.Count(); ++i) {
+        SceneEntity* entity = m_entities[i];
+        if (!entity->IsEnabled() || entity->GetDrawable() == nullptr) continue;
+        const SceneCellGroup* home = entity->m_homeCellGroup;
+        if (home != nullptr && (home->IsGlobal() || home->IsExterior())) continue;
+        if (!CullingVolumesOverlap(entity->m_bounds, group->m_bounds)) continue;
+        SceneCellBlock* found[kMaxFiledBlocks];
+        uint32_t count = 0;
+        group->GetBlocksFromVolume(entity->m_bounds, found, &count, kMaxFiledBlocks, 0);
+        count = std::min<uint32_t>(count, kMaxFiledBlocks);
+        for (uint32_t k = 0; k < count; ++k) {
+            found[k]->AddEntity(entity);
+            entity->m_blocks.Append(found[k]);
+        }
+        std::sort(entity->m_blocks.begin(), entity->m_blocks.end(), std::less<SceneCellBlock*>());
+    }
+    for (int32_t i = 0; i < m_lights.Count(); ++i)
+        if (m_lights[i]->IsEnabled()) LinkLightToGroup(m_lights[i], group);
+    return group;
+}
+
+void Scene::LinkLightToGroup(SceneLight* light, SceneCellGroup* group) {
+    if (light->m_cellMode != 0 || light->m_lightingMode != kEntityDynamicLighting || !group->HasGroupBsp() ||
+        light->m_bounds.kind != kCullingVolumeUnbounded || !CullingVolumesOverlap(light->m_bounds, group->m_bounds))
+        return;
+    const Matrix4& m = light->m_matrix;
+    if (SceneCell* cell = group->FindCell(Vector4(m.m[3][0], m.m[3][1], m.m[3][2], 0.0f))) {
+        if (light->m_startCell == nullptr) {
+            light->m_startCell = cell;
+        } else if (light->m_homeCellGroup == group) {
+            if (light->m_secondCell == nullptr) light->m_secondCell = light->m_startCell;
+            light->m_startCell = cell;
+        } else if (light->m_secondCell == nullptr) {
+            light->m_secondCell = cell;
+        }
+    }
+    SceneCell* found[kMaxFiledBlocks];
+    uint32_t count = 0;
+    group->GetCellsFromVolume(light->m_bounds, found, &count, kMaxFiledBlocks, 0);
+    count = std::min<uint32_t>(count, kMaxFiledBlocks);
+    // The new cells replace the light's cells.
+    while (!light->m_cells.IsEmpty()) {
+        SceneCell* old = light->m_cells[light->m_cells.Count() - 1];
+        light->m_cells.Resize(light->m_cells.Count() - 1);
+        for (int32_t i = 0; i < old->m_lights.Count(); ++i) {
+            if (old->m_lights[i] != light) continue;
+            old->m_lights[i] = old->m_lights[old->m_lights.Count() - 1];
+            old->m_lights.Resize(old->m_lights.Count() - 1);
+            break;
+        }
+    }
+    for (uint32_t k = 0; k < count; ++k) {
+        if (found[k]->m_frameStamp != m_renderPass) found[k]->ResetPass();
+        found[k]->AddLight(light);
+    }
+}
+
+SceneCellGroup* Scene::GetCellGroup(int32_t index) const {
     if (index < 0 || index >= m_cellGroups.Count()) return nullptr;
     return m_cellGroups[index];
 }
@@ -187,9 +244,36 @@ ISceneLight* Scene::GetLight(int32_t index) const {
     return static_cast<ISceneLight*>(m_lights[index]);
 }
 
-// Cell links and portals come with the units' cell data.
-int32_t Scene::LinkCells(const SceneLinkData&, bool) { return 0; }
-bool Scene::AreLinked(const SceneLinkData&) { return false; }
+int32_t Scene::LinkCells(const SceneLinkData& link, bool enable) {
+    if (link.kind == kSceneLinkCells) {
+        auto* a = static_cast<SceneCell*>(link.sides[0].Get());
+        auto* b = static_cast<SceneCell*>(link.sides[1].Get());
+        if (a == nullptr || b == nullptr) return 0;
+        if (a->UpdateLink(b, enable)) a->RelinkLights();
+        if (b->UpdateLink(a, enable)) b->RelinkLights();
+        return 0;
+    }
+    // A portal pair: open or close both sides.
+    auto* a = static_cast<CellPortal*>(link.sides[0].Get());
+    auto* b = static_cast<CellPortal*>(link.sides[1].Get());
+    if (a != nullptr) a->open = enable ? 1 : 0;
+    if (b != nullptr) b->open = enable ? 1 : 0;
+    if (a != nullptr && a->owner != nullptr) a->owner->RelinkLights();
+    if (b != nullptr && b->owner != nullptr) b->owner->RelinkLights();
+    return 0;
+}
+
+bool Scene::AreLinked(const SceneLinkData& link) {
+    if (link.kind == kSceneLinkCells) {
+        auto* a = static_cast<SceneCell*>(link.sides[0].Get());
+        auto* b = static_cast<SceneCell*>(link.sides[1].Get());
+        if (a == nullptr || b == nullptr) return false;
+        return a->IsLinkedTo(b) || b->IsLinkedTo(a);
+    }
+    auto* a = static_cast<CellPortal*>(link.sides[0].Get());
+    auto* b = static_cast<CellPortal*>(link.sides[1].Get());
+    return (a != nullptr && a->open) || (b != nullptr && b->open);
+}
 
 void Scene::MarkAllEntitiesDirty() {
     for (int32_t i = 0; i < m_entities.Count(); ++i) m_entities[i]->Refresh(false);
@@ -198,18 +282,15 @@ void Scene::MarkAllEntitiesDirty() {
 void Scene::ShiftEntities(const Vector4& offset) {
     const Vector3 delta(offset.x, offset.y, offset.z);
     for (int32_t i = 0; i < m_entities.Count(); ++i) m_entities[i]->Translate(delta);
-    const float groupDelta[3] = {offset.x, offset.y, offset.z};
-    for (int32_t i = 0; i < m_cellGroups.Count(); ++i) m_cellGroups[i]->Translate(groupDelta);
+    for (int32_t i = 0; i < m_cellGroups.Count(); ++i) m_cellGroups[i]->Translate(offset);
 }
 
-::SceneCell* Scene::FindCell(const Vector4& point) {
+SceneCell* Scene::FindCell(const Vector4& point) {
     const Vector3 p(point.x, point.y, point.z);
-    const float at[3] = {point.x, point.y, point.z};
     for (int32_t i = 2; i < m_cellGroups.Count(); ++i) {
-        ::SceneCellGroup* group = m_cellGroups[i];
-        if (!CullingVolumeContainsPoint(group->bounds, p)) continue;
-        const int32_t cell = group->CellAt(at);
-        if (cell >= 0) return &group->cells[static_cast<size_t>(cell)];
+        SceneCellGroup* group = m_cellGroups[i];
+        if (!CullingVolumeContainsPoint(group->m_bounds, p)) continue;
+        if (SceneCell* cell = group->FindCell(point)) return cell;
     }
     return nullptr;
 }
@@ -258,13 +339,13 @@ bool Scene::FileEntity(SceneEntity* entity) {
     SceneCellBlock* found[kMaxFiledBlocks];
     uint32_t count = 0;
     for (int32_t i = 2; i < m_cellGroups.Count() && count < kMaxFiledBlocks; ++i) {
-        ::SceneCellGroup* group = m_cellGroups[i];
-        if (!group->HasGroupBsp() || !CullingVolumesOverlap(entity->m_bounds, group->bounds)) continue;
+        SceneCellGroup* group = m_cellGroups[i];
+        if (!group->HasGroupBsp() || !CullingVolumesOverlap(entity->m_bounds, group->m_bounds)) continue;
         group->GetBlocksFromVolume(entity->m_bounds, found, &count, kMaxFiledBlocks, 0);
         count = std::min<uint32_t>(count, kMaxFiledBlocks);
     }
     if (count == 0) {
-        ::SceneCellGroup* home = entity->m_homeCellGroup;
+        SceneCellGroup* home = entity->m_homeCellGroup;
         SceneCellBlock* fallback = nullptr;
         if (home == nullptr)
             fallback = m_cellGroups.Count() != 0 ? m_cellGroups[0]->FirstBlock() : nullptr;

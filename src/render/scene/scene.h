@@ -22,9 +22,6 @@
 #include "render/scene/scene_registry.h"
 #include "render/scene/view_volume.h"
 
-class SceneCellGroup;
-struct SceneCell;
-
 namespace qel {
 
 class CapturedModel;
@@ -35,9 +32,12 @@ class ISceneTerrainCallback;
 class PCBaseRenderTarget;
 class RenderDevice;
 class Scene;
+class SceneCell;
+class SceneCellGroup;
 class SceneEntity;
 class SceneLight;
 struct CellGroupData;
+struct ScenePendingRequest;
 struct SceneCaptureRequest;
 struct SceneLinkData;
 struct SceneMultiCellItem;
@@ -49,15 +49,15 @@ class IScene {
 public:
     // Deletes the scene (no reference count).
     virtual void Release() = 0;
-    virtual int32_t Render(const RenderViewDesc& view, ::SceneCell* const* startCells, int32_t startCellCount) = 0;
+    virtual int32_t Render(const RenderViewDesc& view, SceneCell* const* startCells, int32_t startCellCount) = 0;
     virtual int32_t PrepareView(const RenderViewDesc& view) = 0;
     // Null when nothing could be captured.
     virtual CapturedModel* CaptureModel(const SceneCaptureRequest& request) = 0;
-    virtual ::SceneCellGroup* AddCellGroup(const CellGroupData* data) = 0;
+    virtual SceneCellGroup* AddCellGroup(const CellGroupData* data) = 0;
     // Built-in groups included.
     virtual int32_t GetCellGroupCount() const = 0;
     // Null for an index outside 0 .. count - 1.
-    virtual ::SceneCellGroup* GetCellGroup(int32_t index) const = 0;
+    virtual SceneCellGroup* GetCellGroup(int32_t index) const = 0;
     // Null when the allocation fails.
     virtual SceneEntity* CreateEntity() = 0;
     virtual ISceneLight* CreateLight(ILightResource* resource) = 0;
@@ -80,12 +80,12 @@ public:
     virtual uint32_t SetViewMaskC(uint32_t mask) = 0;
     virtual void SetViewMaskD(uint32_t value) = 0;
     // The group the next render looks for its start cell in first.
-    virtual ::SceneCellGroup* SetCurrentCellGroup(::SceneCellGroup* group) = 0;
+    virtual SceneCellGroup* SetCurrentCellGroup(SceneCellGroup* group) = 0;
     // Every entity runs its unforced refresh.
     virtual void MarkAllEntitiesDirty() = 0;
     // Moves every entity (matrix and bounds, no refiling), then every group.
     virtual void ShiftEntities(const Vector4& offset) = 0;
-    virtual ::SceneCell* FindCell(const Vector4& point) = 0;
+    virtual SceneCell* FindCell(const Vector4& point) = 0;
     virtual void ResetAmbientProbes() = 0;
     virtual void StepAmbientProbeBlends(float step) = 0;
     // Returns the previous deferral flag and raises it.
@@ -116,11 +116,13 @@ struct SceneWorkerHolder {
     int32_t count = 0;
 };
 
-// A cross-group link waiting for the group it names.
+// By-name portal requests waiting for the unit they name: one node per
+// unit name, keyed by its own copy of the name.
 struct ScenePendingLink {
     ScenePendingLink* next = nullptr;
     char* name = nullptr;       // freed with the node when owned
     bool ownsName = false;
+    DynArray<ScenePendingRequest> requests;
 };
 
 class Scene final : public IScene {
@@ -154,12 +156,12 @@ public:
     Scene& operator=(const Scene&) = delete;
 
     void Release() override { delete this; }
-    int32_t Render(const RenderViewDesc& view, ::SceneCell* const* startCells, int32_t startCellCount) override;
+    int32_t Render(const RenderViewDesc& view, SceneCell* const* startCells, int32_t startCellCount) override;
     int32_t PrepareView(const RenderViewDesc& view) override;
     CapturedModel* CaptureModel(const SceneCaptureRequest& request) override;
-    ::SceneCellGroup* AddCellGroup(const CellGroupData* data) override;
+    SceneCellGroup* AddCellGroup(const CellGroupData* data) override;
     int32_t GetCellGroupCount() const override { return m_cellGroups.Count(); }
-    ::SceneCellGroup* GetCellGroup(int32_t index) const override;
+    SceneCellGroup* GetCellGroup(int32_t index) const override;
     SceneEntity* CreateEntity() override;
     ISceneLight* CreateLight(ILightResource* resource) override;
     int32_t GetLightCount() const override { return m_lights.Count(); }
@@ -178,10 +180,10 @@ public:
     void SetViewMaskB(uint32_t value) override { m_lightViewValue = value; }
     uint32_t SetViewMaskC(uint32_t mask) override { return m_entityViewMask = mask; }
     void SetViewMaskD(uint32_t value) override { m_entityViewValue = value; }
-    ::SceneCellGroup* SetCurrentCellGroup(::SceneCellGroup* group) override { return m_currentCellGroup = group; }
+    SceneCellGroup* SetCurrentCellGroup(SceneCellGroup* group) override { return m_currentCellGroup = group; }
     void MarkAllEntitiesDirty() override;
     void ShiftEntities(const Vector4& offset) override;
-    ::SceneCell* FindCell(const Vector4& point) override;
+    SceneCell* FindCell(const Vector4& point) override;
     void ResetAmbientProbes() override {}
     void StepAmbientProbeBlends(float) override {}
     bool BeginDeferredLightRelink() override;
@@ -199,6 +201,9 @@ public:
     // it has no home group, none when its home group has a BSP. Blocks it
     // leaves lose it, blocks it joins gain it. True when it is in any block.
     bool FileEntity(SceneEntity* entity);
+    // A light that walks freely and lights by the pass, with unbounded
+    // bounds, takes its start cell and its cells in the new group.
+    void LinkLightToGroup(SceneLight* light, SceneCellGroup* group);
 
     // Takes an item out of one of the scene's arrays by moving the last one
     // into its place; the moved item's index field follows. Nothing when the
@@ -223,10 +228,10 @@ public:
     THAlloc m_frameAllocator;
     SceneWorkerHolder m_workers[3];
     // [0] "Global Cellgroup", [1] "Exterior Cellgroup", then the units' groups.
-    DynArray<::SceneCellGroup*> m_cellGroups;
+    DynArray<SceneCellGroup*> m_cellGroups;
     ISceneTerrainCallback* m_terrainCallback = nullptr;
-    ::SceneCellGroup* m_currentCellGroup = nullptr;
-    ::SceneCell* m_lastStartCell = nullptr;
+    SceneCellGroup* m_currentCellGroup = nullptr;
+    SceneCell* m_lastStartCell = nullptr;
     DynArray<SceneEntity*> m_entities;
     DynArray<SceneLight*> m_lights;
     RenderViewDesc m_view;
@@ -257,7 +262,7 @@ public:
 private:
     // Start of every Render, PrepareView and CaptureModel.
     void BeginPass();
-    ::SceneCellGroup* CreateBuiltInGroup(const char* name, bool global);
+    SceneCellGroup* CreateBuiltInGroup(const char* name, bool global);
 };
 
 }  // namespace qel

@@ -1,6 +1,6 @@
 #include "render/scene/scene_cell_block.h"
 
-#include "render/scene/scene_cells.h"
+#include "render/scene/scene_cell.h"
 #include "render/scene/scene_entity.h"
 
 namespace qel {

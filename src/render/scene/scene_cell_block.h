@@ -9,10 +9,9 @@
 #include "core/containers/dyn_array.h"
 #include "core/math/vector.h"
 
-struct SceneCell;
-
 namespace qel {
 
+class SceneCell;
 class SceneEntity;
 
 // One per entity of the block; the cell code fills what follows the vector.
@@ -28,7 +27,7 @@ int32_t FindWithHint(const DynArray<SceneEntity*>& list, int32_t hint, const Sce
 
 class SceneCellBlock {
 public:
-    explicit SceneCellBlock(::SceneCell* owner = nullptr) : m_owner(owner) {}
+    explicit SceneCellBlock(SceneCell* owner = nullptr) : m_owner(owner) {}
 
     // Files the entity: a mode-2 entity goes to the end; any other goes to
     // the split index (the entity there moves to the end) and is linked to the
@@ -38,7 +37,10 @@ public:
     // does not list leaves it unchanged.
     void RemoveEntity(SceneEntity* entity);
 
-    ::SceneCell* m_owner;
+    SceneCell* m_owner;
+    // The box of the owner's grid this block stands for.
+    Vector4 m_centre{0.0f, 0.0f, 0.0f, 0.0f};
+    Vector4 m_halfExtents{1.0f, 1.0f, 1.0f, 0.0f};
     DynArray<SceneEntity*> m_entities;
     int32_t m_splitIndex = 0;
     int32_t m_lookupHint = 0;

@@ -4,7 +4,8 @@
 #include "render/scene/drawable.h"
 #include "render/scene/scene.h"
 #include "render/scene/scene_cell_block.h"
-#include "render/scene/scene_cells.h"
+#include "render/scene/scene_cell.h"
+#include "render/scene/scene_cell_group.h"
 #include "render/scene/scene_light.h"
 
 namespace qel {
@@ -49,7 +50,7 @@ CullingVolume LocalBounds(IDrawable& drawable) {
     return bounds;
 }
 
-bool IsBuiltIn(const ::SceneCellGroup* group) { return group != nullptr && (group->IsGlobal() || group->IsExterior()); }
+bool IsBuiltIn(const SceneCellGroup* group) { return group != nullptr && (group->IsGlobal() || group->IsExterior()); }
 
 }  // namespace
 
@@ -220,22 +221,22 @@ void SceneEntity::SetEnabled(bool on) {
         Unfile();
 }
 
-void SceneEntity::SetHomeCellGroup(::SceneCellGroup* group) {
+void SceneEntity::SetHomeCellGroup(SceneCellGroup* group) {
     if (group == m_homeCellGroup) return;
     m_homeCellGroup = group;
     Refresh(true);
 }
 
-int32_t SceneEntity::CollectCells(DynArray<::SceneCell*>& out) {
+int32_t SceneEntity::CollectCells(DynArray<SceneCell*>& out) {
     if (!m_enabled) return 0;
     const int32_t first = out.Count();
     for (SceneCellBlock* block : m_blocks) {
-        ::SceneCell* cell = block->m_owner;
-        if (cell == nullptr || cell->mark != 0) continue;
-        cell->mark = 1;
+        SceneCell* cell = block->m_owner;
+        if (cell == nullptr || cell->m_mark != 0) continue;
+        cell->m_mark = 1;
         out.Append(cell);
     }
-    for (int32_t i = first; i < out.Count(); ++i) out[i]->mark = 0;
+    for (int32_t i = first; i < out.Count(); ++i) out[i]->m_mark = 0;
     return out.Count() - first;
 }
 

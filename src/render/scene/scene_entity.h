@@ -16,15 +16,14 @@
 #include "render/scene/culling_allocator.h"
 #include "render/scene/culling_volume.h"
 
-class SceneCellGroup;
-struct SceneCell;
-
 namespace qel {
 
 class IDrawable;
 class IRenderLight;
 class Scene;
+class SceneCell;
 class SceneCellBlock;
+class SceneCellGroup;
 class SceneLight;
 
 // Lighting mode 2: lit by each render's light pass, never linked to static
@@ -51,7 +50,7 @@ struct SceneEntityUpdate {
     uint32_t changeMask = 0;
     uint8_t enabled = 0;
     IDrawable* drawable = nullptr;
-    ::SceneCellGroup* homeCellGroup = nullptr;
+    SceneCellGroup* homeCellGroup = nullptr;
     Matrix4 matrix;
     int32_t lightingMode = kEntityDynamicLighting;
 };
@@ -75,10 +74,10 @@ public:
     virtual void SetEnabled(bool on) = 0;
     virtual bool IsEnabled() const = 0;
     // A different group is stored and the entity refiled.
-    virtual void SetHomeCellGroup(::SceneCellGroup* group) = 0;
+    virtual void SetHomeCellGroup(SceneCellGroup* group) = 0;
     virtual Scene* GetScene() const = 0;
     // Appends the cells of the entity's blocks, each once; returns how many.
-    virtual int32_t CollectCells(DynArray<::SceneCell*>& out) = 0;
+    virtual int32_t CollectCells(DynArray<SceneCell*>& out) = 0;
     virtual const char* GetName() const = 0;
     // Keeps the pointer, not a copy.
     virtual void SetName(const char* name) = 0;
@@ -107,9 +106,9 @@ public:
     uint32_t GetFlags() const override { return m_flags; }
     void SetEnabled(bool on) override;
     bool IsEnabled() const override { return m_enabled != 0; }
-    void SetHomeCellGroup(::SceneCellGroup* group) override;
+    void SetHomeCellGroup(SceneCellGroup* group) override;
     Scene* GetScene() const override { return m_scene; }
-    int32_t CollectCells(DynArray<::SceneCell*>& out) override;
+    int32_t CollectCells(DynArray<SceneCell*>& out) override;
     const char* GetName() const override { return m_name; }
     void SetName(const char* name) override { m_name = name; }
     void Release() override { delete this; }
@@ -146,7 +145,7 @@ public:
     uint8_t m_enabled = 1;
     uint32_t m_flags = 0;
     IDrawable* m_drawable = nullptr;
-    ::SceneCellGroup* m_homeCellGroup = nullptr;
+    SceneCellGroup* m_homeCellGroup = nullptr;
     // Sorted by address.
     DynArray<SceneCellBlock*> m_blocks;
     CullingVolume m_bounds;

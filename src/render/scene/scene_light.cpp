@@ -1,6 +1,7 @@
 #include "render/scene/scene_light.h"
 
 #include "render/scene/scene.h"
+#include "render/scene/scene_cell.h"
 
 namespace qel {
 
@@ -20,11 +21,32 @@ SceneLight::~SceneLight() {
         }
     }
     m_receivers = DynArray<SceneEntity*>();
+    for (SceneCell* cell : m_cells) {
+        DynArray<SceneLight*>& lights = cell->m_lights;
+        for (int32_t i = 0; i < lights.Count(); ++i) {
+            if (lights[i] != this) continue;
+            lights[i] = lights[lights.Count() - 1];
+            lights.Resize(lights.Count() - 1);
+            break;
+        }
+    }
+    m_cells = DynArray<SceneCell*>();
     Scene::RemoveFromArray(m_scene->m_lights, this, &SceneLight::m_sceneIndex);
     for (SceneLight** link = &m_scene->m_pendingLights; *link != nullptr; link = &(*link)->m_nextPending) {
         if (*link != this) continue;
         *link = m_nextPending;
         break;
+    }
+}
+
+void SceneLight::ForgetCell(SceneCell* cell) {
+    if (m_startCell == cell) m_startCell = nullptr;
+    if (m_secondCell == cell) m_secondCell = nullptr;
+    for (int32_t i = 0; i < m_cells.Count(); ++i) {
+        if (m_cells[i] != cell) continue;
+        m_cells[i] = m_cells[m_cells.Count() - 1];
+        m_cells.Resize(m_cells.Count() - 1);
+        return;
     }
 }
 

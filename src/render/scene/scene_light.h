@@ -40,9 +40,9 @@ public:
     uint32_t GetFlags() const override { return SceneEntity::GetFlags(); }
     void SetEnabled(bool on) override { SceneEntity::SetEnabled(on); }
     bool IsEnabled() const override { return SceneEntity::IsEnabled(); }
-    void SetHomeCellGroup(::SceneCellGroup* group) override { SceneEntity::SetHomeCellGroup(group); }
+    void SetHomeCellGroup(SceneCellGroup* group) override { SceneEntity::SetHomeCellGroup(group); }
     Scene* GetScene() const override { return SceneEntity::GetScene(); }
-    int32_t CollectCells(DynArray<::SceneCell*>& out) override { return SceneEntity::CollectCells(out); }
+    int32_t CollectCells(DynArray<SceneCell*>& out) override { return SceneEntity::CollectCells(out); }
     const char* GetName() const override { return SceneEntity::GetName(); }
     void SetName(const char* name) override { SceneEntity::SetName(name); }
     void Release() override { delete this; }
@@ -58,6 +58,14 @@ public:
     DynArray<SceneEntity*> m_receivers;
     // Link of the scene's list of lights waiting for re-evaluation.
     SceneLight* m_nextPending = nullptr;
+    // 0: the light walks from its start cell freely.
+    int32_t m_cellMode = 0;
+    SceneCell* m_startCell = nullptr;
+    SceneCell* m_secondCell = nullptr;
+    // The cells the light reaches; each lists the light too.
+    DynArray<SceneCell*> m_cells;
+    // Takes the cell out of the light's cells.
+    void ForgetCell(SceneCell* cell);
 };
 
 // The light that is to act as the sun now; the world scene's set-up publishes

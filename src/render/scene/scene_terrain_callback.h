@@ -6,11 +6,11 @@
 #include <cstdint>
 
 class ISceneLight;
-struct SceneCell;
 
 namespace qel {
 
 class IRenderTerrain;
+class SceneCell;
 
 // What a terrain placement tells the callback about itself.
 struct SceneTerrainDescriptor {

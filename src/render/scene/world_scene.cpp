@@ -5,7 +5,9 @@
 #include "core/memory/allocator.h"
 #include "render/backend/render_device.h"
 #include "render/scene/scene.h"
-#include "render/scene/scene_cells.h"
+#include "render/scene/scene_cell.h"
+#include "render/scene/scene_cell_group.h"
+#include "render/scene/scene_unit_lights.h"
 #include "render/scene/scene_light.h"
 
 qel::ISunLightInterpolationCallback* g_sunLightInterpolationCallback = nullptr;

@@ -169,10 +169,10 @@ TEST_F(StreamGroups, AUnitWithoutCellsIsNonOccluding) {
     WriteUnit("open", spec);
     StreamUnit* open = LoadMain("open");
     ASSERT_EQ(open->loadState, kStreamUnitLoaded);
-    EXPECT_TRUE(open->cellGroup->nonOccluding);
-    EXPECT_TRUE(open->cellGroup->streamedIn);
+    EXPECT_TRUE(GetUnitCellGroupRecord(open)->nonOccluding);
+    EXPECT_TRUE(GetUnitCellGroupRecord(open)->streamedIn);
     StreamUnit* cells = LoadCells();
-    EXPECT_FALSE(cells->cellGroup->nonOccluding);
+    EXPECT_FALSE(GetUnitCellGroupRecord(cells)->nonOccluding);
 }
 
 }  // namespace
@@ -218,7 +218,7 @@ TEST_F(StreamLights, LightsAreMadeAtStreamInPlacedByTheGroupAndMoveWithTheUnit) 
     WriteUnit("lit", spec);
     StreamUnit* unit = LoadMain("lit");
     ASSERT_EQ(unit->loadState, kStreamUnitLoaded);
-    UnitCellGroupRecord* record = GetUnitCellGroupRecord(unit);
+    CellGroupUserData* record = GetUnitCellGroupRecord(unit);
     ASSERT_EQ(record->lights.size(), 2u);
     const SceneLight& a = *record->lights[0];
     const SceneLight& b = *record->lights[1];

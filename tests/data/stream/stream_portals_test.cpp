@@ -38,7 +38,7 @@ TEST_F(StreamPortals, ANeighbourOfTheMainUnitMovesSoThatThePortalsMeetAndBothLin
     StreamUnit* mu = LoadMain("m");
     StreamUnit* bu = LoadNeighbour("b", 2);
     ASSERT_EQ(bu->loadState, kStreamUnitLoaded);
-    EXPECT_EQ(bu->cellGroup->offset[0], 100.0f);
+    EXPECT_EQ(bu->cellGroup->GetOffset()->x, 100.0f);
     // The partner of a session receives the offset the unit moved by.
     EXPECT_EQ(GetNetworkManager()->LookupUnitRecord(2)[0], 100.0f);
     DestroyNetworkManager();
@@ -46,13 +46,11 @@ TEST_F(StreamPortals, ANeighbourOfTheMainUnitMovesSoThatThePortalsMeetAndBothLin
     EXPECT_EQ(notifier.relocations, 1);
     EXPECT_EQ(mu->level->portals.first->link, static_cast<uint32_t>(STREAM_GetUnitSlotIndex(bu) + 1));
     EXPECT_EQ(bu->level->portals.first->link, static_cast<uint32_t>(STREAM_GetUnitSlotIndex(mu) + 1));
-    EXPECT_EQ(Scene_LinkedPortals().size(), 1u);
     EXPECT_FALSE(STREAM_IsRelocationPending(bu));
 
     // Dumping the neighbour clears the links that point at it.
     STREAM_DumpUnit(bu, false);
     EXPECT_EQ(mu->level->portals.first->link, 0u);
-    EXPECT_TRUE(Scene_LinkedPortals().empty());
 }
 
 TEST_F(StreamPortals, TwoPortalsToOneNeighbourRelocateItOnce) {
@@ -66,7 +64,7 @@ TEST_F(StreamPortals, TwoPortalsToOneNeighbourRelocateItOnce) {
     WriteUnit("b", b);
     LoadMain("m");
     StreamUnit* bu = LoadNeighbour("b", 2);
-    EXPECT_EQ(bu->cellGroup->offset[0], 100.0f);
+    EXPECT_EQ(bu->cellGroup->GetOffset()->x, 100.0f);
     EXPECT_EQ(notifier.relocations, 1);
     EXPECT_TRUE(Rejections().empty());
 }
@@ -88,10 +86,10 @@ TEST_F(StreamPortals, ANeighbourOfANonMainUnitLinksButMovesOnlyWhenItsLevelAsks)
         StreamUnit* nu = LoadNeighbour("n", 2);
         StreamUnit* cu = LoadNeighbour("c", 3);
         ASSERT_EQ(cu->loadState, kStreamUnitLoaded);
-        EXPECT_EQ(cu->cellGroup->offset[0], placed ? 40.0f : 0.0f) << placed;
+        EXPECT_EQ(cu->cellGroup->GetOffset()->x, placed ? 40.0f : 0.0f) << placed;
         EXPECT_EQ(cu->level->portals.first->link, static_cast<uint32_t>(STREAM_GetUnitSlotIndex(nu) + 1)) << placed;
         EXPECT_EQ(nu->level->portals.first.Get()[1].link, static_cast<uint32_t>(STREAM_GetUnitSlotIndex(cu) + 1)) << placed;
-        EXPECT_EQ(nu->cellGroup->offset[0], 0.0f);
+        EXPECT_EQ(nu->cellGroup->GetOffset()->x, 0.0f);
         TearDown();
         SetUp();
     }
@@ -109,7 +107,7 @@ TEST_F(StreamPortals, AMissingSignalStopsTheHookOnlyWhenItMustPlaceTheUnit) {
     ASSERT_FALSE(Rejections().empty());
     EXPECT_EQ(Rejections()[0], "Can't find signal99 in unit m.\nUnit b is trying to hook up to it at signal20\n");
     // The main unit's own portal still places it in the second pass.
-    EXPECT_EQ(bu->cellGroup->offset[0], 100.0f);
+    EXPECT_EQ(bu->cellGroup->GetOffset()->x, 100.0f);
 
     // A detached unit is never hooked.
     Rejections().clear();
@@ -137,7 +135,7 @@ TEST_F(StreamPortals, ADetachedUnitIsMovedFarAwayWhenItLoadsAndIsNotHooked) {
     EXPECT_EQ(own.position[0], 32000.0f);
     EXPECT_EQ(own.position[1], 32000.0f);
     EXPECT_EQ(own.position[2], -32000.0f);
-    EXPECT_EQ(unit->cellGroup->offset[0], 32000.0f);
+    EXPECT_EQ(unit->cellGroup->GetOffset()->x, 32000.0f);
     EXPECT_EQ(own.link, 0u) << "not hooked to the main unit";
     EXPECT_EQ(mainUnit->level->portals.first->link, 0u);
     EXPECT_FALSE(STREAM_IsRelocationPending(unit));
@@ -163,14 +161,14 @@ TEST_F(StreamPortals, RelocatingByTheCurrentWorldShiftDoesNothing) {
     RelocateWorld(shift);
     // The world's shift moves the scene's entities and groups.
     EXPECT_EQ(entity->GetMatrix()->m[3][0], 10.0f);
-    EXPECT_EQ(unit->cellGroup->offset[0], 10.0f);
+    EXPECT_EQ(unit->cellGroup->GetOffset()->x, 10.0f);
     STREAM_TakeStaticLightFlush();
     RelocateUnit(unit, shift);
-    EXPECT_EQ(unit->cellGroup->offset[0], 10.0f);
+    EXPECT_EQ(unit->cellGroup->GetOffset()->x, 10.0f);
     EXPECT_FALSE(STREAM_TakeStaticLightFlush());
     const float more[3] = {15.0f, 0.0f, 0.0f};
     RelocateUnit(unit, more);
-    EXPECT_EQ(unit->cellGroup->offset[0], 15.0f);
+    EXPECT_EQ(unit->cellGroup->GetOffset()->x, 15.0f);
     entity->Release();
     EXPECT_TRUE(STREAM_TakeStaticLightFlush());
     const float zero[3] = {0, 0, 0};

@@ -2,12 +2,15 @@
 // slots a crossing activates, the portal index of signals, and portal cells.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/debug/debug_channel.h"
 #include "core/util/global_byte_vars.h"
+#include "data/objects/loaded_section.h"
 #include "data/stream/stream_signals.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
@@ -200,21 +203,36 @@ TEST_F(StreamSignals, PortalSignalsAreIndexedAtLoad) {
 }
 
 TEST_F(StreamSignals, PortalCellIsTheCellNearTheCentreWithinAQuarterOfTheSmallerSide) {
-    SceneCellGroup* group = AddCellGroup(1, {SceneCell{{100, -10, -10}, {200, 10, 10}, nullptr}});
+    // Cells spanning x from `lo` to `hi`, 20 wide in y and z.
+    auto groupOf = [](std::vector<std::array<float, 2>> spans, std::vector<std::unique_ptr<LoadedSection>>& keep) {
+        datagen::LevelSpec spec;
+        for (const auto& span : spans) {
+            datagen::LevelCellSpec cell;
+            cell.boxMin[0] = span[0];
+            cell.boxMax[0] = span[1];
+            for (int k = 1; k < 3; ++k) cell.boxMin[k] = -10.0f, cell.boxMax[k] = 10.0f;
+            spec.cells.push_back(cell);
+        }
+        keep.push_back(std::make_unique<LoadedSection>(datagen::BuildLevelSection(spec)));
+        return SCENE_GetWorldScene()->AddCellGroup(keep.back()->As<LevelRecord>()->sceneBlock.Get());
+    };
+    std::vector<std::unique_ptr<LoadedSection>> keep;
+    qel::SceneCellGroup* near = groupOf({{100, 200}, {9, 19}}, keep);
+    qel::SceneCellGroup* far = groupOf({{5001, 6000}}, keep);
     LevelPortal portal{};
-    // A 40 x 400 portal centred on the origin: radius 10.
+    // A 40 x 400 portal centred on the origin: radius 10, reaching the cell from 9.
     const float corners[4][3] = {{0, -20, -200}, {0, 20, -200}, {0, 20, 200}, {0, -20, 200}};
     for (int i = 0; i < 4; ++i)
         for (int k = 0; k < 3; ++k) portal.corners[i][k] = corners[i][k];
-    EXPECT_EQ(STREAM_FindPortalCell(group, portal), -1);
-    group->cells[0].boxMin[0] = 9.0f;
-    EXPECT_EQ(STREAM_FindPortalCell(group, portal), 0);
+    EXPECT_EQ(STREAM_FindPortalCell(near, portal), near->GetCell(1));
+    for (auto& c : portal.corners) c[0] -= 1.5f;   // 10.5 from x = 9
+    EXPECT_EQ(STREAM_FindPortalCell(near, portal), nullptr);
     // The radius never exceeds 5000.
-    for (auto& c : portal.corners) c[1] *= 1000.0f, c[2] *= 1000.0f;
-    group->cells[0].boxMin[0] = 5001.0f;
-    group->cells[0].boxMax[0] = 6000.0f;
-    EXPECT_EQ(STREAM_FindPortalCell(group, portal), -1);
-    EXPECT_EQ(STREAM_FindPortalCell(nullptr, portal), -1);
+    for (auto& c : portal.corners) c[0] = 0.0f, c[1] *= 1000.0f, c[2] *= 1000.0f;
+    EXPECT_EQ(STREAM_FindPortalCell(far, portal), nullptr);
+    EXPECT_EQ(STREAM_FindPortalCell(nullptr, portal), nullptr);
+    near->Release();
+    far->Release();
 }
 
 TEST_F(StreamSignals, ASoundTriggerNamingAMissingSoundRefusesTheUnit) {

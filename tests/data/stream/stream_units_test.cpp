@@ -191,8 +191,11 @@ TEST_F(StreamUnits, CountsAndReferencesOutsideTheLevelAreRefused) {
          "boxes outside the level"},
         {"cell naming a missing group",
          [](datagen::ResSectionSpec& s) {
-             const uint32_t cell = static_cast<uint32_t>(s.data.size() - sizeof(LevelCell));
-             datagen::PutWord(s.data, cell + offsetof(LevelCell, streamGroup), 3);
+             // The first cell record: where the list's reference leads.
+             for (const auto& f : s.table0) {
+                 if (f.patchOffset != offsetof(LevelRecord, cells) + offsetof(LevelList<LevelCell>, first)) continue;
+                 datagen::PutWord(s.data, f.targetOffset + offsetof(LevelCell, streamGroup), 3);
+             }
          },
          "cell stream group index out of range"},
         {"area blend reference out of the arena",
@@ -646,7 +649,7 @@ TEST_F(StreamUnits, AnOverlayRequestStartsWhenAUnitItEndsWithLoads) {
     EXPECT_EQ(overlay->loadState, kStreamUnitLoaded);
     // An overlay shares its parent's cell group and places itself by it.
     EXPECT_EQ(overlay->cellGroup, nullptr);
-    EXPECT_EQ(overlay->level->baseOffset[0], -base->cellGroup->offset[0]);
+    EXPECT_EQ(overlay->level->baseOffset[0], -base->cellGroup->GetOffset()->x);
 
     // Wanted marks reach the overlays of the marked unit.
     STREAM_NewPass();

@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "render/scene/drawable.h"
 #include "render/scene/scene.h"
 #include "render/scene/scene_cell_block.h"
-#include "render/scene/scene_cells.h"
+#include "render/scene/scene_cell.h"
+#include "render/scene/scene_cell_group.h"
+#include "render/scene/scene_block_fixture.h"
 #include "render/scene/scene_entity.h"
 #include "render/scene/scene_light.h"
 #include "render/scene/world_scene.h"
@@ -18,6 +22,8 @@
 namespace {
 
 using qel::CullingVolume;
+using qel::SceneCell;
+using qel::SceneCellGroup;
 using qel::SceneCellBlock;
 using qel::SceneEntity;
 using qel::Vector3;
@@ -76,18 +82,19 @@ protected:
         ASSERT_TRUE(SCENE_InitWorldScene({}));
         world = SCENE_GetWorldScene();
     }
-    void TearDown() override { DestroyScene(); }
+    void TearDown() override {
+        DestroyScene();
+        blocks.clear();
+    }
 
     // A unit group of `cells` cells of 10 x 10 x 10 in a row along x, with a
     // group BSP when asked.
     SceneCellGroup* UnitGroup(int32_t cells, bool bsp, float x = 0.0f) {
-        std::vector<SceneCell> list;
-        for (int32_t i = 0; i < cells; ++i)
-            list.push_back(SceneCell{{x + 10.0f * i, 0, 0}, {x + 10.0f * i + 10.0f, 10, 10}, nullptr});
-        SceneCellGroup* group = AddCellGroup(static_cast<int32_t>(world->GetCellGroupCount()), list);
-        group->bspNodeCount = bsp ? 1 : 0;
-        return group;
+        blocks.push_back(std::make_unique<SceneBlockFixture>(RowOfCells(cells, bsp, x)));
+        return world->AddCellGroup(blocks.back()->Data());
     }
+    static SceneCellBlock* Block(SceneCellGroup* group, uint32_t cell) { return &group->GetCell(cell)->m_blocks[0]; }
+    std::vector<std::unique_ptr<SceneBlockFixture>> blocks;
     SceneEntity* Entity(TestDrawable* drawable, const qel::Matrix4& matrix = qel::Matrix4{}) {
         SceneEntity* e = world->CreateEntity();
         e->SetMatrix(matrix);
@@ -141,17 +148,19 @@ TEST_F(SceneEntities, BoundsComeFromTheSphereElseTheBoxAndNeverShrinkBelowTheMin
     }
 }
 
-TEST_F(SceneEntities, UnboundedBoundsAreFiledIntoAtMostEightyBlocksInAddressOrder) {
+TEST_F(SceneEntities, WideBoundsAreFiledIntoAtMostEightyBlocksInAddressOrder) {
     for (int32_t g = 0; g < 3; ++g) UnitGroup(40, true, 1000.0f * g);
     UnitGroup(5, false);  // no group BSP: never filed into by volume
-    SceneEntity* e = Entity(new TestDrawable(TestDrawable::Bounds::None));
+    auto* wide = new TestDrawable;
+    wide->radius = 5000.0f;
+    SceneEntity* e = Entity(wide);
     ASSERT_EQ(e->m_blocks.Count(), 80);
     EXPECT_TRUE(std::is_sorted(e->m_blocks.begin(), e->m_blocks.end(), std::less<SceneCellBlock*>()));
     EXPECT_EQ(std::adjacent_find(e->m_blocks.begin(), e->m_blocks.end()), e->m_blocks.end());
     int32_t filed = 0;
     for (int32_t g = 2; g < world->GetCellGroupCount(); ++g)
-        for (SceneCell& cell : world->GetCellGroup(g)->cells)
-            for (SceneCellBlock& block : cell.blocks) {
+        for (SceneCell* cell : world->GetCellGroup(g)->m_cellList)
+            for (SceneCellBlock& block : std::span(cell->m_blocks, cell->m_blockCount)) {
                 EXPECT_EQ(block.m_mark, 0) << "query marks are cleared";
                 if (std::count(block.m_entities.begin(), block.m_entities.end(), e) == 0) continue;
                 EXPECT_TRUE(Lists(&block, e));
@@ -161,14 +170,14 @@ TEST_F(SceneEntities, UnboundedBoundsAreFiledIntoAtMostEightyBlocksInAddressOrde
     EXPECT_EQ(filed, 80);
     e->Release();
     for (int32_t g = 2; g < world->GetCellGroupCount(); ++g)
-        for (SceneCell& cell : world->GetCellGroup(g)->cells)
-            for (SceneCellBlock& block : cell.blocks) EXPECT_EQ(block.m_entities.Count(), 0);
+        for (SceneCell* cell : world->GetCellGroup(g)->m_cellList)
+            for (SceneCellBlock& block : std::span(cell->m_blocks, cell->m_blockCount)) EXPECT_EQ(block.m_entities.Count(), 0);
 }
 
 TEST_F(SceneEntities, WithoutAGroupToMeetAnEntityFallsBackByItsHomeGroup) {
     SceneCellGroup* plain = UnitGroup(2, false);
     SceneCellGroup* withBsp = UnitGroup(2, true);
-    withBsp->bounds.kind = qel::kCullingVolumeEmpty;  // meets nothing
+    withBsp->m_bounds.kind = qel::kCullingVolumeEmpty;  // meets nothing
     struct Case {
         const char* what;
         SceneCellGroup* home;
@@ -203,23 +212,23 @@ TEST_F(SceneEntities, MovingBetweenCellsLeavesOldBlocksAndJoinsNewOnes) {
     d->radius = 2.0f;
     SceneEntity* e = Entity(d, Translation(5, 5, 5));
     ASSERT_EQ(e->m_blocks.Count(), 1);
-    EXPECT_EQ(e->m_blocks[0], &group->cells[0].blocks[0]);
+    EXPECT_EQ(e->m_blocks[0], Block(group, 0));
     e->SetMatrix(Translation(10, 5, 5));  // on the border of cells 0 and 1
     ASSERT_EQ(e->m_blocks.Count(), 2);
-    EXPECT_TRUE(Lists(&group->cells[0].blocks[0], e));
-    EXPECT_TRUE(Lists(&group->cells[1].blocks[0], e));
+    EXPECT_TRUE(Lists(Block(group, 0), e));
+    EXPECT_TRUE(Lists(Block(group, 1), e));
     e->SetMatrix(Translation(25, 5, 5));
     ASSERT_EQ(e->m_blocks.Count(), 1);
-    EXPECT_EQ(e->m_blocks[0], &group->cells[2].blocks[0]);
-    EXPECT_EQ(group->cells[0].blocks[0].m_entities.Count(), 0);
-    EXPECT_EQ(group->cells[1].blocks[0].m_slots.Count(), 0);
+    EXPECT_EQ(e->m_blocks[0], Block(group, 2));
+    EXPECT_EQ(Block(group, 0)->m_entities.Count(), 0);
+    EXPECT_EQ(Block(group, 1)->m_slots.Count(), 0);
 
     qel::DynArray<SceneCell*> cells;
     e->SetMatrix(Translation(10, 5, 5));
     EXPECT_EQ(e->CollectCells(cells), 2);
     EXPECT_EQ(e->CollectCells(cells), 2) << "the marks were cleared";
     EXPECT_EQ(cells.Count(), 4);
-    EXPECT_EQ(group->cells[0].mark, 0);
+    EXPECT_EQ(group->GetCell(0)->m_mark, 0);
     e->SetEnabled(false);
     EXPECT_EQ(e->m_blocks.Count(), 0) << "a disabled entity is in no block";
     EXPECT_EQ(e->CollectCells(cells), 0);
@@ -338,8 +347,8 @@ TEST_F(SceneEntities, ShiftingTheWorldMovesEveryEntityAndGroupWithoutRefiling) {
     EXPECT_EQ(a->m_bounds.rows[0].y, 3.0f);
     EXPECT_EQ(b->m_bounds.rows[3].x, 115.5f);
     EXPECT_EQ(b->GetMatrix()->m[3][2], 5.5f);
-    for (int32_t g = 0; g < world->GetCellGroupCount(); ++g) EXPECT_EQ(world->GetCellGroup(g)->offset[0], 100.0f);
-    EXPECT_EQ(group->offset[1], -2.0f);
+    for (int32_t g = 0; g < world->GetCellGroupCount(); ++g) EXPECT_EQ(world->GetCellGroup(g)->m_offset.x, 100.0f);
+    EXPECT_EQ(group->m_offset.y, -2.0f);
     EXPECT_EQ(d->reads, reads) << "no refresh";
     ASSERT_EQ(a->m_blocks.Count(), 1);
     EXPECT_EQ(a->m_blocks[0], aBlock);
@@ -384,7 +393,7 @@ TEST_F(SceneEntities, ARemovedUnitGroupLeavesNothingOfItselfInTheEntities) {
     e->SetHomeCellGroup(plain);
     e->SetDrawable(new TestDrawable);
     ASSERT_EQ(e->m_blocks.Count(), 1);
-    RemoveCellGroup(plain);
+    plain->Release();
     EXPECT_EQ(e->m_blocks.Count(), 0);
     EXPECT_EQ(e->m_homeCellGroup, nullptr);
     e->Refresh();

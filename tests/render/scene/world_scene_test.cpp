@@ -9,7 +9,9 @@
 
 #include "core/containers/rc_object.h"
 #include "render/scene/scene.h"
-#include "render/scene/scene_cells.h"
+#include "render/scene/scene_block_fixture.h"
+#include "render/scene/scene_cell.h"
+#include "render/scene/scene_cell_group.h"
 #include "render/scene/scene_entity.h"
 #include "render/scene/scene_light.h"
 #include "render/scene/scene_terrain_callback.h"
@@ -20,6 +22,7 @@ namespace {
 using qel::CullingArrayRecord;
 using qel::FrameArray;
 using qel::Scene;
+using qel::SceneCellGroup;
 using qel::SceneKey;
 using qel::SceneRegistry;
 
@@ -239,12 +242,12 @@ TEST_F(WorldScene, SetUpMakesTheKeyedSceneWithItsTwoBuiltInGroupsAndCallbacks) {
     for (int32_t i = 0; i < 2; ++i) {
         SceneCellGroup* group = world->GetCellGroup(i);
         ASSERT_NE(group, nullptr);
-        EXPECT_EQ(group->name, names[i]);
+        EXPECT_STREQ(group->GetName(), names[i]);
         EXPECT_EQ(group->IsGlobal(), i == 0);
         EXPECT_EQ(group->IsExterior(), i == 1);
-        ASSERT_EQ(group->cells.size(), 1u);
-        ASSERT_EQ(group->cells[0].blocks.size(), 1u);
-        EXPECT_EQ(group->FirstBlock()->m_owner, &group->cells[0]);
+        ASSERT_EQ(group->GetCellCount(), 1u);
+        ASSERT_EQ(group->GetCell(0)->m_blockCount, 1u);
+        EXPECT_EQ(group->FirstBlock()->m_owner, group->GetCell(0));
     }
     EXPECT_TRUE(SCENE_InitWorldScene({})) << "a second set-up keeps the scene";
     EXPECT_EQ(SCENE_GetWorldScene(), world);
@@ -287,18 +290,22 @@ TEST_F(WorldScene, ViewMaskPresetsSetTheLightAndEntityFilters) {
 }
 
 TEST_F(WorldScene, UnitGroupsFollowTheBuiltInOnesAndIndicesPastTheCountAnswerNull) {
-    SceneCellGroup* a = AddCellGroup(1, {SceneCell{{0, 0, 0}, {1, 1, 1}, nullptr}});
-    SceneCellGroup* b = AddCellGroup(2, {});
+    SceneBlockFixture one(RowOfCells(1, false));
+    SceneBlockFixture none(RowOfCells(0, false, 0.0f, "none"));
+    SceneCellGroup* a = world->AddCellGroup(one.Data());
+    SceneCellGroup* b = world->AddCellGroup(none.Data());
     ASSERT_EQ(world->GetCellGroupCount(), 4);
     EXPECT_EQ(world->GetCellGroup(2), a);
     EXPECT_EQ(world->GetCellGroup(3), b);
-    EXPECT_EQ(a->FirstBlock()->m_owner, &a->cells[0]);
+    EXPECT_STREQ(a->GetName(), "CellGroup");
+    EXPECT_EQ(a->FirstBlock()->m_owner, a->GetCell(0));
     EXPECT_EQ(b->FirstBlock(), nullptr);
     for (int32_t index : {-1, 4, 5, INT32_MAX}) EXPECT_EQ(world->GetCellGroup(index), nullptr) << index;
-    RemoveCellGroup(a);
+    a->Release();
     ASSERT_EQ(world->GetCellGroupCount(), 3);
     EXPECT_EQ(world->GetCellGroup(2), b);
     // b is left to the scene, which destroys it with itself.
+    DestroyScene();
 }
 
 TEST_F(WorldScene, LightsAreEntitiesTooAndIndicesPastTheCountAnswerNull) {

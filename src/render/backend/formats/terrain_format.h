@@ -55,7 +55,7 @@ struct TerrainNode {
     float centre[4];
     float extents[3];
     uint16_t subtreeSize;   // this node and the nodes after it that belong to its subtree
-    uint8_t unused;
+    uint8_t childCount;     // its children: the first follows it, each next one the previous one's subtree
     uint8_t hasDraws;
 };
 static_assert(offsetof(TerrainNode, extents) == 16 && offsetof(TerrainNode, subtreeSize) == 28 &&

@@ -1,0 +1,172 @@
+// A cell of the scene: one region of space (a room, a corridor, a stretch of
+// outdoors, or a part of one of these) built in place on its records in the
+// unit's scene block. It knows its bounds, its sub-cells and their BSP, the
+// grid of boxes entities are filed into, the portals through which views
+// and lights see into neighbouring cells, the cells it is linked with or sees
+// without a portal, the terrain placed in it, the multi-cell objects that
+// span it and the lights that reach it. Built once when its group is built;
+// after that it is enabled or disabled, given terrain, named, and moved with
+// its group. Cells are allocated from the default allocator: the scene block
+// refers to them. Main thread only.
+#pragma once
+#include <cstdint>
+
+#include "core/containers/dyn_array.h"
+#include "core/containers/rc_object.h"
+#include "core/math/vector.h"
+#include "render/scene/cell_group_data.h"
+#include "render/scene/scene_cell_block.h"
+#include "render/scene/scene_cell_container.h"
+#include "render/scene/scene_terrain_entry.h"
+
+namespace qel {
+
+class SceneCell;
+class SceneCellGroup;
+class SceneEntity;
+class SceneLight;
+struct CellData;
+struct CellSlotTable;
+struct SceneLinkData;
+struct SceneMultiCellItem;
+struct TerrainPlacement;
+struct VisibleCellSet;
+
+// A static portal of a cell.
+struct CellPortal {
+    CellVector* vertices = nullptr;   // into the unit data
+    uint32_t vertexCount = 0;
+    SceneCell* owner = nullptr;
+    SceneCell* target = nullptr;   // null while unresolved
+    Vector4 plane;
+    Vector4 centre;
+    Vector4 halfExtents;
+    SceneLinkData* link = nullptr;
+    uint8_t open = 1;
+    uint8_t examining = 0;
+};
+
+class ISceneCell {
+public:
+    virtual SceneCellGroup* GetCellGroup() const = 0;
+    virtual SceneCellGroup* GetGroup() const = 0;
+    virtual uint32_t GetSubCellCount() const = 0;
+    // Unchecked.
+    virtual SceneCell* GetSubCell(uint32_t i) const = 0;
+    virtual SceneCell* GetParent() const = 0;
+    // The slot-table reference inside the cell's description; null without data.
+    virtual Ref32<CellSlotTable>* GetSlotTable() const = 0;
+    // A count-prefixed list of placements, kept (not copied) until cleared.
+    virtual void SetRuntimeTerrain(const uint32_t* list) = 0;
+    virtual void ClearRuntimeTerrain() = 0;
+    virtual VisibleCellSet* GetVisibleCellSet() const = 0;
+    virtual void AddTerrain(const TerrainPlacement& placement, const Matrix4* matrix) = 0;
+    virtual void RemoveTerrain(const IRenderTerrain* terrain) = 0;
+    // Static portals + linked cells + dynamic portals + visible cells.
+    virtual uint32_t GetNeighbourCount() const = 0;
+    // Static portal targets, dynamic portal targets, linked cells, visible
+    // cells, in that order; a target may be null.
+    virtual SceneCell* GetNeighbour(uint32_t i) const = 0;
+    virtual void SetEnabled(bool enabled) = 0;
+    virtual bool IsEnabled() const = 0;
+    // Holds one reference to the new object, drops one from the old.
+    virtual void SetUserData(RCObject* object) = 0;
+    virtual RCObject* GetUserData() const = 0;
+    // Keeps the pointer, not a copy.
+    virtual void SetName(const char* name) = 0;
+    virtual const char* GetName() const = 0;
+    virtual ~ISceneCell() = default;
+};
+
+class SceneCell final : public ISceneCell, public SceneCellContainer {
+public:
+    // One default block (centre 0, half extents (1, 1, 1, 0)), unbounded.
+    SceneCell(Scene* scene, SceneCellGroup* group);
+    ~SceneCell() override;
+    SceneCell(const SceneCell&) = delete;
+    SceneCell& operator=(const SceneCell&) = delete;
+
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+
+    SceneCellGroup* GetCellGroup() const override { return m_group; }
+    SceneCellGroup* GetGroup() const override { return m_group; }
+    uint32_t GetSubCellCount() const override { return m_count; }
+    SceneCell* GetSubCell(uint32_t i) const override { return m_cells[i]; }
+    SceneCell* GetParent() const override { return m_parent; }
+    Ref32<CellSlotTable>* GetSlotTable() const override;
+    void SetRuntimeTerrain(const uint32_t* list) override;
+    void ClearRuntimeTerrain() override;
+    VisibleCellSet* GetVisibleCellSet() const override { return m_visibleCellSet; }
+    void AddTerrain(const TerrainPlacement& placement, const Matrix4* matrix) override;
+    void RemoveTerrain(const IRenderTerrain* terrain) override { RemoveTerrainEntry(this, terrain); }
+    uint32_t GetNeighbourCount() const override;
+    SceneCell* GetNeighbour(uint32_t i) const override;
+    void SetEnabled(bool enabled) override;
+    bool IsEnabled() const override { return m_enabled != 0; }
+    void SetUserData(RCObject* object) override;
+    RCObject* GetUserData() const override { return m_userData; }
+    void SetName(const char* name) override { m_name = name; }
+    const char* GetName() const override { return m_name; }
+    virtual void ShiftTerrainOfGroup(const SceneCellGroup* group, const Vector4& offset) {
+        qel::ShiftTerrainOfGroup(this, group, offset);
+    }
+
+    // Builds the cell on its record once every cell of the group exists.
+    void BuildFromData(CellData* data);
+    // This cell sees `other` without a portal.
+    void AddVisibleCell(SceneCell* other);
+    // Moves the cell with its group; the group clears the occluder marks after.
+    void Shift(const Vector4& offset, bool withDynamicPortals);
+    // Clears the per-pass state when the scene's pass has moved on.
+    void ResetPass();
+    // The cell is linked both ways with the exterior cell.
+    bool LinksExterior() const;
+    // The unit data's linked cells count, in the cell's own array.
+    bool IsLinkedTo(const SceneCell* other) const;
+    // Adds or removes a linked cell; true when the list changed.
+    bool UpdateLink(SceneCell* other, bool enable);
+    // Re-evaluates the cell's lights (the light linking is not built: the
+    // lights are queued on the scene's pending list).
+    void RelinkLights();
+    void AddLight(SceneLight* light);
+    // Links the entity to the cell's static lights that reach the block.
+    // The light linking is not built: nothing is linked yet.
+    void LinkStaticLights(SceneEntity*, SceneCellBlock*) {}
+
+    SceneCell* m_parent = nullptr;
+    SceneCellBlock* m_blocks = nullptr;
+    uint32_t m_blockCount = 0;
+    Vector4 m_centre{0.0f, 0.0f, 0.0f, 0.0f};
+    Vector4 m_halfExtents{1.0f, 1.0f, 1.0f, 0.0f};
+    uint8_t m_bounded = 0;
+    CellPortal* m_portals = nullptr;
+    uint32_t m_portalCount = 0;
+    // Filled from the unit data, which is only read: links made at run time
+    // go here too.
+    DynArray<SceneCell*> m_linkedCells;
+    DynArray<SceneCell*> m_visibleCells;
+    DynArray<CellPortal*> m_incomingPortals;
+    DynArray<SceneCell*> m_incomingLinks;
+    uint8_t m_enabled = 1;
+    CellData* m_cellData = nullptr;
+    VisibleCellSet* m_visibleCellSet = nullptr;
+    const uint32_t* m_runtimeTerrain = nullptr;
+    DynArray<TerrainEntry*> m_terrainEntries;
+    DynArray<SceneMultiCellItem*> m_spanningObjects;
+    RCObject* m_userData = nullptr;
+    const char* m_name = "Cell";
+    int32_t m_frameStamp = 0;
+    int32_t m_visitStamp = 0;
+    // The lights whose reach includes the cell; each lists the cell too.
+    DynArray<SceneLight*> m_lights;
+    uint8_t m_mark = 0;
+
+private:
+    void AllocateBlocks(uint32_t count);
+    void FreeBlocks();
+    void UnbindFromData();
+    void ReleasePortals();
+};
+
+}  // namespace qel

@@ -1,0 +1,49 @@
+// Small scene blocks for tests, written by the demo-data builder and loaded
+// in place as a unit's level section.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "data/objects/loaded_section.h"
+#include "data/stream/level_record.h"
+#include "datagen/level_writer.h"
+#include "datagen/scene_block_writer.h"
+
+// A block in the arena with its references resolved; lives as long as the object.
+struct SceneBlockFixture {
+    explicit SceneBlockFixture(const datagen::SceneBlockSpec& spec) {
+        datagen::LevelSpec level;
+        level.cells.resize(spec.cells.size());
+        level.sceneBlock = spec;
+        section = std::make_unique<LoadedSection>(datagen::BuildLevelSection(level));
+    }
+    qel::CellGroupData* Data() const { return section->As<LevelRecord>()->sceneBlock.Get(); }
+    std::unique_ptr<LoadedSection> section;
+};
+
+// `count` cells of 10 x 10 x 10 in a row along x from x0, named "c0", "c1" ...;
+// with a BSP, planes at the borders tell them apart.
+inline datagen::SceneBlockSpec RowOfCells(int count, bool bsp, float x0 = 0.0f, const std::string& name = "row") {
+    datagen::SceneBlockSpec spec;
+    spec.sceneName = name;
+    for (int i = 0; i < count; ++i) {
+        datagen::SceneCellSpec cell;
+        cell.name = "c" + std::to_string(i);
+        cell.centre = {x0 + 10.0f * static_cast<float>(i) + 5.0f, 5.0f, 5.0f, 0.0f};
+        cell.halfExtents = {5.0f, 5.0f, 5.0f, 0.0f};
+        spec.cells.push_back(cell);
+    }
+    spec.topLevelCount = static_cast<uint32_t>(count);
+    if (bsp) {
+        const int nodes = count > 1 ? count - 1 : 1;
+        for (int k = 0; k < nodes; ++k) {
+            datagen::SceneBspNodeSpec node;
+            node.plane = {1.0f, 0.0f, 0.0f, x0 + 10.0f * static_cast<float>(k + 1)};
+            node.backLeaf = k;
+            if (k + 1 < nodes) node.front = k + 1;
+            else node.frontLeaf = count > 1 ? count - 1 : -1;
+            spec.bsp.push_back(node);
+        }
+    }
+    return spec;
+}
