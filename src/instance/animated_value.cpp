@@ -99,7 +99,7 @@ void NtAnimated_PlayAnimation(NtAnimated* value, const NtAnimation* animation) {
     // A value built without compiled data names nothing to play.
     if (instance == nullptr || descriptor == nullptr) return;
     void* objectData = STREAM_GetLoadedObjectData(descriptor->objectId);
-    if (AnimProcessor* processor = ProcessorOf(instance)) processor->PlayAnimRequest(&descriptor->request, objectData, 0);
+    if (AnimProcessor* processor = ProcessorOf(instance)) processor->PlayAnimRequest(&descriptor->request, objectData, false);
     if (qel::ScriptManager* manager = GetScriptManager()) {
         auto* thread = new NtAnimatedThread(static_cast<ScriptObject*>(value->owner.Get()), *animation);
         thread->AddRef();
