@@ -110,7 +110,7 @@ void NtAnimated_PlayAnimation(NtAnimated* value, const NtAnimation* animation) {
     if (name == nullptr || std::strncmp(name, kNetworkedAnimationPrefix, sizeof kNetworkedAnimationPrefix - 1) != 0)
         return;
     if (const auto broadcast = INSTANCE_GetGameHooks().broadcastAnimation)
-        broadcast(instance, RequestWord(descriptor->request), objectData != nullptr ? descriptor->objectId : -1);
+        broadcast(instance, RequestWord(descriptor->request), 0, objectData != nullptr ? descriptor->objectId : -1);
 }
 
 namespace {
