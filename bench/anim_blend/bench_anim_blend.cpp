@@ -53,7 +53,7 @@ struct Fixture {
             t->time = kTime;
             t->boneCount = kBones;
         }
-        processor.trackCount = 2;
+        processor.SetTrackCount(2);
         processor.blendType = 2;
         processor.blendParams[0] = kBlend;
     }

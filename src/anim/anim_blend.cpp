@@ -139,7 +139,7 @@ int32_t AnimBlendWeights(uint8_t type, float p, float q, float r, float* weights
 }
 
 bool AnimProcessor::ComputeBlendWeights(uint8_t type) {
-    const int32_t n = std::clamp(trackCount, 0, static_cast<int32_t>(kTrackCount));
+    const int32_t n = m_trackCount;
     const int32_t sync = AnimBlendWeights(type, blendParams[0], blendParams[1], blendParams[2], weights, n);
     if (sync > 0) SyncTrackRates(sync);
     return true;
@@ -153,7 +153,7 @@ bool AnimProcessor::ComputeWeights(bool partial, bool replace) {
 }
 
 void AnimProcessor::SyncTrackRates(int32_t n) {
-    n = std::clamp(n, 0, static_cast<int32_t>(kTrackCount));
+    n = std::clamp(n, 0, m_trackCount);
     float sum = 0.0f;
     for (int32_t i = 0; i < n; ++i) {
         const AnimationData* a = m_tracks[i].animation;
@@ -168,7 +168,7 @@ void AnimProcessor::SyncTrackRates(int32_t n) {
 }
 
 void AnimProcessor::EvaluatePose(AnimLocalPose* pose, bool partial, bool replaceFirst) {
-    const int32_t n = std::clamp(trackCount, 0, static_cast<int32_t>(kTrackCount));
+    const int32_t n = m_trackCount;
     if (n == 0 || pose == nullptr) return;
     ComputeWeights(partial, replaceFirst);
     for (int32_t i = 0; i < 3; ++i) previousBlendParams[i] = blendParams[i];
@@ -235,7 +235,7 @@ void AnimProcessor::MirrorPose(AnimLocalPose* pose) const {
 }
 
 void AnimProcessor::Evaluate(AnimLocalPose* pose) {
-    if (trackCount <= 0 || layerWeight == 0.0f || pose == nullptr) return;
+    if (m_trackCount <= 0 || layerWeight == 0.0f || pose == nullptr) return;
     const float h = layerWeight;
     const uint8_t m = blendMode;
     if ((m_tracks[0].flags & kAnimTrackHoldsSnapshot) && transition.chain != nullptr && (m != 2 || h == 1.0f)) {

@@ -1,22 +1,244 @@
 #include "anim/anim_component.h"
 
+#include <algorithm>
 #include <new>
 
+#include "anim/animation_data.h"
+#include "anim/pose_evaluator.h"
 #include "core/memory/allocator.h"
 
 namespace {
 AnimInstanceHooks s_instanceHooks;
+
+constexpr int32_t kMaxTracks = 255;   // the count is a byte
+
+template <typename T>
+T* AllocArray(int32_t n) {
+    return static_cast<T*>(qel::GetDefaultAllocator()->Alloc(static_cast<size_t>(n) * sizeof(T), qel::kMemTagMisc));
+}
 }  // namespace
 
 void ANIM_SetInstanceHooks(const AnimInstanceHooks& hooks) { s_instanceHooks = hooks; }
 const AnimInstanceHooks& ANIM_GetInstanceHooks() { return s_instanceHooks; }
 
 AnimProcessor::AnimProcessor() {
-    for (int32_t i = 0; i < kTrackCount; ++i) {
-        m_tracks[i].processor = this;
-        m_tracks[i].trackIndex = static_cast<uint8_t>(i);
-    }
+    alignmentTargetRotation = qel::kQuatIdentity;
+    rootRotation = qel::kQuatIdentity;
+    pendingRequest.Init(0, kAnimRequestRateOne, kAnimPlayOnce, 0, 0, 1, 1, -1, 0, 0, 255, -1, 0);
+    SetTrackCount(1);
+    m_tracks[0].boneCount = 0;
     m_tracks[0].eventsEnabled = 1;
+}
+
+AnimProcessor::~AnimProcessor() {
+    Release();
+    pendingRequest.Release();
+}
+
+void AnimProcessor::FreeTrackArrays() {
+    if (m_tracks != nullptr) {
+        for (int32_t i = 0; i < m_trackCapacity; ++i) m_tracks[i].~AnimTrack();
+        qel::GetDefaultAllocator()->Free(m_tracks);
+    }
+    if (weights != nullptr) qel::GetDefaultAllocator()->Free(weights);
+    m_tracks = nullptr;
+    weights = nullptr;
+    m_trackCapacity = 0;
+    m_trackCount = 0;
+}
+
+void AnimProcessor::Release() {
+    StopProgram();
+    for (int32_t i = 0; i < m_trackCount; ++i) ResetSnapshot(i);
+    FreeTransitionChain();
+    FreeTrackArrays();
+    pendingRequest.Release();
+}
+
+void AnimProcessor::InitTrack(int32_t i) {
+    AnimTrack& t = m_tracks[i];
+    t = AnimTrack{};
+    t.previousTime = -1.0f;
+    t.timedCallbacks = nullptr;
+    t.processor = this;
+    t.rate = 1.0f;
+    t.trackIndex = static_cast<uint8_t>(i);
+    weights[i] = 1.0f;
+}
+
+void AnimProcessor::SetTrackCount(int32_t n) {
+    n = std::clamp(n, 0, kMaxTracks);
+    const bool snapshot = m_trackCount > 0 && (m_tracks[0].flags & kAnimTrackHoldsSnapshot) != 0;
+    if (m_trackCapacity < n) {
+        FreeTrackArrays();
+        m_tracks = AllocArray<AnimTrack>(n);
+        weights = AllocArray<float>(n);
+        for (int32_t i = 0; i < n; ++i) ::new (&m_tracks[i]) AnimTrack();
+        m_trackCapacity = n;
+    }
+    m_trackCount = n;
+    for (int32_t i = 0; i < n; ++i) InitTrack(i);
+    if (snapshot && n > 0) m_tracks[0].flags |= kAnimTrackHoldsSnapshot;
+}
+
+AnimTrack* AnimProcessor::AddTrack(uint8_t firstBone, uint8_t boneCount) {
+    if (m_trackCount >= kMaxTracks) return nullptr;
+    if (m_trackCount == m_trackCapacity) {
+        const int32_t capacity = m_trackCapacity + 1;
+        AnimTrack* tracks = AllocArray<AnimTrack>(capacity);
+        float* newWeights = AllocArray<float>(capacity);
+        for (int32_t i = 0; i < capacity; ++i) ::new (&tracks[i]) AnimTrack();
+        for (int32_t i = 0; i < m_trackCount; ++i) {
+            tracks[i] = m_tracks[i];
+            newWeights[i] = weights[i];
+        }
+        const int32_t count = m_trackCount;
+        FreeTrackArrays();
+        m_tracks = tracks;
+        weights = newWeights;
+        m_trackCapacity = capacity;
+        m_trackCount = count;
+    }
+    const int32_t i = m_trackCount++;
+    InitTrack(i);
+    m_tracks[i].firstBone = firstBone;
+    m_tracks[i].boneCount = boneCount;
+    return &m_tracks[i];
+}
+
+const Model* AnimProcessor::SetModel(const Model* newModel) {
+    const int32_t oldBones = BoneCount();
+    const bool hadModel = model != nullptr;
+    const Model* before = model;
+    model = newModel;
+    if (hadModel && before != newModel && BoneCount() != oldBones)
+        for (int32_t i = 0; i < m_trackCount; ++i) ResetSnapshot(i);
+    SetTrackCount(1);
+    m_tracks[0].boneCount = static_cast<uint8_t>(std::min(BoneCount(), 255));
+    return model;
+}
+
+void AnimProcessor::HoldAllTracks() {
+    for (int32_t i = 0; i < m_trackCount; ++i) m_tracks[i].flags |= kAnimTrackHold;
+}
+
+void AnimProcessor::ReleaseAllTracks() {
+    for (int32_t i = 0; i < m_trackCount; ++i) m_tracks[i].flags &= static_cast<uint16_t>(~kAnimTrackHold);
+}
+
+void AnimProcessor::ClearPendingTime() {
+    for (int32_t i = 0; i < m_trackCount; ++i) m_tracks[i].pendingTime = 0.0f;
+}
+
+void AnimProcessor::ClearWeightsFrom(int32_t i) {
+    for (int32_t k = std::max(i, 0); k < m_trackCount; ++k) weights[k] = 0.0f;
+}
+
+int32_t AnimProcessor::SetPlaybackRate(float rate) {
+    m_playbackRate = rate;
+    for (int32_t i = 0; i < m_trackCount; ++i) m_tracks[i].rate = rate;
+    return m_trackCount;
+}
+
+int32_t AnimProcessor::SetTime(float time) {
+    for (int32_t i = 0; i < m_trackCount; ++i) m_tracks[i].SetTime(time);
+    return m_trackCount;
+}
+
+int32_t AnimProcessor::SetCallbackForAllTracks(AnimTrackCallback callback, uintptr_t data) {
+    for (int32_t i = 0; i < m_trackCount; ++i) {
+        m_tracks[i].callback = callback;
+        m_tracks[i].callbackData = data;
+    }
+    return m_trackCount;
+}
+
+void AnimProcessor::RecomputeMirrorFlags() {
+    flags &= ~(kAnimProcessorMirrorTaken | kAnimProcessorMirrored);
+    if (flags & kAnimProcessorUseMarkerB) flags |= kAnimProcessorMirrorTaken;
+    const bool requested = (flags & kAnimProcessorRequestMirror) != 0;
+    const bool taken = (flags & kAnimProcessorMirrorTaken) != 0;
+    if (requested != taken) flags |= kAnimProcessorMirrored;
+}
+
+void AnimProcessor::StopProgram() {
+    // Least form until programs run: nothing runs but the ids and the queue.
+    programIndex = -1;
+    programId = -1;
+    programIsNative = false;
+    if (queueRunning) {
+        queueRunning = false;
+        if (m_trackCount > 0 && m_tracks[0].callback == &AnimProcessor_QueueCallback) {
+            m_tracks[0].callback = savedCallback;
+            m_tracks[0].callbackData = savedCallbackData;
+        }
+    }
+    queueReadIndex = queueWriteIndex = 0;
+    queueAdvancePending = false;
+}
+
+void AnimProcessor_QueueCallback(AnimProcessor* processor, int32_t requestId, const void* data, int32_t track,
+                                 int32_t kind, intptr_t a, intptr_t b, uintptr_t) {
+    // The queue forwards what it does not consume to the callback it replaced.
+    if (processor == nullptr || processor->savedCallback == nullptr) return;
+    processor->savedCallback(processor, requestId, data, track, kind, a, b, processor->savedCallbackData);
+}
+
+const AnimationData* AnimProcessor::GetCurrentAnimData() const {
+    const AnimTrack* t = GetTrack(currentTrack);
+    return t != nullptr ? t->animation : nullptr;
+}
+
+float AnimProcessor::GetCurrentAnimTime() const {
+    const AnimTrack* t = GetTrack(currentTrack);
+    return t != nullptr ? t->time : 0.0f;
+}
+
+float AnimProcessor::GetCurrentAnimDuration() const {
+    const AnimationData* a = GetCurrentAnimData();
+    if (a == nullptr || a->frameTime == 0) return 0.0f;
+    const int64_t f = a->frameTime;
+    const int64_t k = a->keyCount;
+    return static_cast<float>(f * ((k * (f + 1) - 1) / f));
+}
+
+float AnimProcessor::GetCurrentAnimSpeed() const {
+    const AnimationData* a = GetCurrentAnimData();
+    if (a == nullptr) return 0.0f;
+    const float span = static_cast<float>(a->frameTime) * static_cast<float>(a->keyCount);
+    const float y = -SampleRootTranslation(a, span).y;
+    if (!(GetCurrentAnimDuration() > 0.0f) || !(span > 0.0f)) return y;
+    return y * 100.0f / span;
+}
+
+void AnimProcessor::SetTranslationTarget(const qel::Vector3& position, float time) {
+    alignmentTargetTranslation = position;
+    alignmentTargetRotation = qel::kQuatIdentity;
+    alignmentTargetTime = time;
+    alignmentMode = 2;
+}
+
+void AnimProcessor::SetTranslationTargetOverAnim(const qel::Vector3& position) {
+    const AnimTrack* t = GetTrack(0);
+    const AnimationData* a = t != nullptr ? t->animation : nullptr;
+    SetTranslationTarget(position, a != nullptr ? a->Duration() : 0.0f);
+}
+
+void AnimProcessor::SetRotationTargetOverAnim(const qel::Quat& rotation) {
+    const AnimTrack* t = GetTrack(0);
+    const AnimationData* a = t != nullptr ? t->animation : nullptr;
+    alignmentTargetRotation = rotation;
+    alignmentTargetTranslation = qel::Vector3();
+    alignmentTargetTime = a != nullptr ? a->Duration() : 0.0f;
+    alignmentMode = 1;
+}
+
+void AnimProcessor::SetTranslationRotationTarget(const qel::Quat& rotation, const qel::Vector3& position,
+                                                 float time) {
+    alignmentTargetRotation = rotation;
+    alignmentTargetTranslation = position;
+    alignmentTargetTime = time;
+    alignmentMode = 3;
 }
 
 void AnimProcessor::StartAnimRequest(int32_t section, int32_t animIndex, int32_t param1, int32_t param2) {
@@ -29,14 +251,7 @@ void AnimProcessor::StartAnimRequest(int32_t section, int32_t animIndex, int32_t
     s->animIndex = animIndex;
     s->param1 = param1;
     s->param2 = param2;
-    if (section == 0) m_tracks[0].animIndex = animIndex;
-}
-
-void AnimProcessor::PlayAnimRequest(const AnimRequestRecord* request, const void* objectData, int32_t flags) {
-    static_cast<void>(objectData);
-    static_cast<void>(flags);
-    if (request == nullptr) return;
-    StartAnimRequest(0, request->id, request->type, 0);
+    if (section == 0 && m_trackCount > 0) m_tracks[0].animIndex = animIndex;
 }
 
 void AnimProcessor::HoldAllSections() {
@@ -53,13 +268,15 @@ AnimComponent* AnimComponent::Create(int32_t count, Instance* owner) {
     void* block = qel::GetDefaultAllocator()->Alloc(sizeof(AnimComponent), qel::kMemTagMisc);
     auto* component = ::new (block) AnimComponent();
     component->processorCount = count;
-    for (AnimProcessor& p : component->processors) p.instance = owner;
+    for (AnimProcessor& p : component->processors) {
+        p.instance = owner;
+        p.component = component;
+    }
     return component;
 }
 
 void AnimComponent::Destroy(AnimComponent* component) {
     if (component == nullptr) return;
-    for (AnimProcessor& p : component->processors) p.FreeTransitionChain();
     component->~AnimComponent();
     qel::GetDefaultAllocator()->Free(component);
 }

@@ -1,8 +1,8 @@
-// The animation component of an instance: its processors, each with sections
-// that play animation requests and tracks (anim/anim_track.h) that keep time
-// and sample stored animations. Least form of the processor: the fields and
-// operations the instance model and the tracks read and drive, without the
-// requests, blending and graph nodes of the animation graph.
+// The animation component of an instance and its processors. A processor
+// plays animation requests on a growable array of tracks (anim/anim_track.h),
+// weighs them by its blend type, evaluates and mirrors the pose and
+// cross-fades through pooled snapshots. Its sections are what the instance
+// model's simple play helpers keep of a play (state, hold bits, time).
 #pragma once
 #include <cstdint>
 
@@ -15,6 +15,7 @@
 struct Instance;
 struct Model;
 struct BlendCurve;
+struct AnimationData;
 
 // One bone's local pose, the bone transform of a pose buffer: rotation as axis
 // times angle (fourth lane unused), scale per axis (fourth lane 0) and the
@@ -47,13 +48,6 @@ struct AnimSection {
 constexpr uint32_t kAnimSectionFinished = 0x200;
 constexpr uint32_t kAnimSectionRootTouched = 0x80;   // cleared after every evaluation
 
-// An animation request as compiled data names it: one 32-bit word.
-struct AnimRequestRecord {
-    uint16_t type;
-    uint16_t id;
-};
-static_assert(sizeof(AnimRequestRecord) == 4);
-
 // Model flag bits that say which root motion the processor extracts.
 constexpr uint32_t kAnimModelRootTranslationMask = 0x88;
 constexpr uint32_t kAnimModelRootRotationMask = 0x180;
@@ -61,9 +55,12 @@ constexpr uint32_t kAnimModelRootExtract = 0x80;
 // Processor flag word.
 constexpr uint32_t kAnimProcessorUseMarkerB = 0x20;          // bit 5 of the flag byte
 constexpr uint32_t kAnimProcessorRootTranslationZero = 0x40;
-constexpr uint32_t kAnimProcessorRootRotation = 0x80;
 constexpr uint32_t kAnimProcessorTrackAdvanced = 0x1;        // a track advanced this frame
-constexpr uint32_t kAnimProcessorRootRebased = 0x80;         // a bone-0 track left its root delta
+// The root moved in a way the instance's rotation must take on: a bone-0
+// track advanced, the pose evaluation extracted a root rotation, or the
+// rebuild re-based the instance on its parent. The rotation write-back of the
+// matrix rebuild reads and clears it.
+constexpr uint32_t kAnimProcessorRootRebased = 0x80;
 constexpr uint32_t kAnimProcessorSettingAnimation = 0x100;   // while a track changes its animation
 constexpr uint32_t kAnimProcessorPoseEvaluated = 0x4;        // Evaluate ran this frame
 constexpr uint32_t kAnimProcessorMirrorTaken = 0x10;         // copy of kAnimProcessorUseMarkerB at the start
@@ -128,25 +125,60 @@ struct AnimInstanceHooks {
     // it plays by default.
     const void* (*instanceObject)(const Instance* instance) = nullptr;
     uint16_t (*defaultAnimEntry)(const Instance* instance, const void* object) = nullptr;
+    // Request `index` of an object's request table (object null: the
+    // instance's object), or null past the table.
+    const AnimRequest* (*getObjectRequest)(const Instance* instance, const void* object, int32_t index) = nullptr;
+    // Range list `index` of the instance's object's range-list table, or null.
+    const struct AnimBoneRange* (*getObjectRangeList)(const Instance* instance, int32_t index) = nullptr;
+    // Tells the network partner a processor played `record`, when the instance
+    // takes part in a network game (the hook decides); `packed` holds the
+    // processor's network index (6 bits) and two track-0 flags.
+    void (*sendAnimation)(Instance* instance, uint32_t record, uint8_t packed, const void* object) = nullptr;
 };
 void ANIM_SetInstanceHooks(const AnimInstanceHooks& hooks);
 const AnimInstanceHooks& ANIM_GetInstanceHooks();
 
+// A play record as compiled data and the network name it: {kind, id}. Kind 0
+// plays an animation-list entry with default parameters, 1 a request of the
+// animation object's request table, 2 an animation program.
+struct AnimRequestRecord {
+    uint16_t type;
+    uint16_t id;
+};
+static_assert(sizeof(AnimRequestRecord) == 4);
+enum : uint16_t { kAnimPlayEntry = 0, kAnimPlayRequest = 1, kAnimPlayProgram = 2 };
+
 class AnimProcessor {
 public:
     static constexpr int32_t kSectionCount = 4;
-    static constexpr int32_t kTrackCount = 4;
 
+    // One track with bone count 0 and events enabled; the pending request is
+    // the default one-entry request.
     AnimProcessor();
+    ~AnimProcessor();
+    // A processor owns its track arrays and its pending request's list.
+    AnimProcessor(const AnimProcessor&) = delete;
+    AnimProcessor& operator=(const AnimProcessor&) = delete;
 
     AnimSection* GetSection(int32_t i) { return (i >= 0 && i < kSectionCount) ? &m_sections[i] : nullptr; }
-    // The track hands back links to this processor (a copied processor's
-    // tracks then point at their copy).
-    AnimTrack* GetTrack(int32_t i) {
-        if (i < 0 || i >= kTrackCount) return nullptr;
-        m_tracks[i].processor = this;
-        return &m_tracks[i];
-    }
+    // Track i below the track count, or null.
+    AnimTrack* GetTrack(int32_t i) { return (i >= 0 && i < m_trackCount) ? &m_tracks[i] : nullptr; }
+    const AnimTrack* GetTrack(int32_t i) const { return (i >= 0 && i < m_trackCount) ? &m_tracks[i] : nullptr; }
+    int32_t TrackCount() const { return m_trackCount; }
+    int32_t TrackCapacity() const { return m_trackCapacity; }
+    // Frees the expression evaluator, drops every snapshot, frees the track
+    // arrays (count 0) and the pending request's own list.
+    void Release();
+    // n tracks, zeroed (track 0 keeps its snapshot flag) and set up fresh;
+    // both arrays are reallocated only when the capacity is below n.
+    void SetTrackCount(int32_t n);
+    // A new track over the given bone span at weight 1.0, growing both arrays
+    // by one when full; null when the count is at its limit (255).
+    AnimTrack* AddTrack(uint8_t firstBone, uint8_t boneCount);
+    // The skeleton the processor poses: one track over all its bones (a new
+    // bone count drops every snapshot). Returns the model.
+    const Model* SetModel(const Model* newModel);
+
     bool IsPlayingRequest(int32_t section) const {
         return section >= 0 && section < kSectionCount && m_sections[section].playState != 0;
     }
@@ -158,6 +190,19 @@ public:
     // running program. Returns the new request id, 0 when there is no request
     // or object.
     int32_t StartAnimRequest(const AnimRequest* request, const void* object, bool stopProgram);
+    // Plays a record (kinds above) with the animations of `object` (null: the
+    // instance's); `send` also tells the network partner. Returns the started
+    // request id or the program start's result; 0 when nothing started. Section
+    // 0 follows what plays, for the instance model's simple play helpers.
+    int32_t PlayAnimRequest(const AnimRequestRecord* record, const void* object, bool send);
+    // Every track on `animation` at time 0 without a cross-fade; a new request
+    // id.
+    int32_t SetAnimationDirect(const AnimationData* animation, uint16_t entry, const void* object,
+                               const AnimEventList& events);
+    // Every track starts `animation` at start frame x 100 with a cross-fade of
+    // `fadeTime` (track time); a new request id.
+    int32_t SetAnimationBlended(const AnimationData* animation, uint16_t entry, int32_t startFrame, float fadeTime,
+                                const void* object, const AnimEventList& events);
     // The layer weight moves toward its target; on arrival a pending request
     // starts.
     void AdvanceLayerWeight(float frameTime);
@@ -167,20 +212,38 @@ public:
         layerWeightRate = rate;
     }
     void HoldAllTracks();
+    void ReleaseAllTracks();
     void ClearPendingTime();
-    // Plays a request on section 0 from time 0 (`objectData`: the object that
-    // holds the animation, or null). Least form until the graph resolves
-    // requests: the request's id is the animation index, its type the first
-    // parameter.
-    void PlayAnimRequest(const AnimRequestRecord* request, const void* objectData, int32_t flags);
+    void ClearWeightsFrom(int32_t i);
+    // Each returns the track count.
+    int32_t SetPlaybackRate(float rate);
+    int32_t SetTime(float time);
+    int32_t SetCallbackForAllTracks(AnimTrackCallback callback, uintptr_t data);
+    // Flag 0x10 = flag 0x20; 0x400 = 0x200 xor 0x10.
+    void RecomputeMirrorFlags();
+    // Stops a running animation program and the play queue.
+    void StopProgram();
+
+    // What the current track plays: its list entry (currentEntry), animation,
+    // time, duration in track time and root speed along -y per frame.
+    const AnimationData* GetCurrentAnimData() const;
+    int32_t GetCurrentAnimIndex() const { return currentEntry; }
+    float GetCurrentAnimTime() const;
+    float GetCurrentAnimDuration() const;
+    float GetCurrentAnimSpeed() const;
+
+    // Alignment targets the tracks bend their root motion toward.
+    void SetTranslationTarget(const qel::Vector3& position, float time);
+    void SetTranslationTargetOverAnim(const qel::Vector3& position);
+    void SetRotationTargetOverAnim(const qel::Quat& rotation);
+    void SetTranslationRotationTarget(const qel::Quat& rotation, const qel::Vector3& position, float time);
+
     // Every section holds its pose.
     void HoldAllSections();
-    // Section 0's time.
-    float GetCurrentAnimTime() const { return m_sections[0].currentTime; }
     // A section's time; negative times become 0. Least form: the animation's
     // length is not known to clamp to.
     void SetSectionTime(int32_t section, float time);
-    void SetPlaybackRate(float rate) { m_playbackRate = rate; }
+    // The rate the instance model's play helpers last set.
     float GetPlaybackRate() const { return m_playbackRate; }
     // Lets the current track cross-fade (see ResetSnapshot).
     void ResetCurrentTrackCache() {
@@ -192,10 +255,12 @@ public:
         return (section >= 0 && section < kSectionCount) ? m_sections[section].currentTime : 0.0f;
     }
 
-    // The local pose of every bone of the model into `poses` (at least the
-    // model's bone count). Least form until the animation graph samples tracks:
-    // each bone at its rest offset, unrotated and unscaled, plus what the test
-    // or the caller set in `poseOverride`.
+    // The rest pose of every bone of the model into `poses` (at least the
+    // model's bone count): each bone at its rest offset, unrotated and
+    // unscaled.
+    void ComputeRestPose(AnimLocalPose* poses, int32_t count) const;
+    // The local pose of every bone: the rest pose, then what the caller set in
+    // `poseOverride` (tests and poses given from outside).
     void ComputeLocalPose(AnimLocalPose* poses, int32_t count) const;
     // World bone matrices from local poses, walking the first `count` bones of
     // the model in order (at most its bone count); a bone whose bit is clear in
@@ -225,9 +290,8 @@ public:
     qel::Quat extractedRotation;
     float blendParams[3] = {0.5f, 0.5f, 0.5f};
     float previousBlendParams[3] = {0.0f, 0.0f, 0.0f};
-    // One weight per track; only the first trackCount tracks blend.
-    float weights[kTrackCount] = {1.0f, 1.0f, 1.0f, 1.0f};
-    int32_t trackCount = 1;
+    // One weight per track, as many as tracks.
+    float* weights = nullptr;
     uint8_t currentTrack = 0;                // the track the accessors report
     uint8_t blendType = 0;
     uint8_t previousBlendType = 0;
@@ -264,7 +328,7 @@ public:
     uint16_t controllerHead = kBoneControllerNone;   // ordered by bone, in the controller pool
     uint16_t controllerTail = kBoneControllerNone;
     void* callbackContext = nullptr;   // handed to controller completions
-    const AnimLocalPose* poseOverride = nullptr;   // per bone, replaces the rest pose when set
+    const AnimLocalPose* poseOverride = nullptr;   // per bone, replaces the evaluated pose when set
     int32_t poseOverrideCount = 0;
     bool mirrored = false;     // events it raises play mirrored
     AnimItem* items = nullptr;   // the processor's item table; not owned
@@ -273,13 +337,25 @@ public:
     bool passThrough = false;  // hands the pose before it on unchanged
 
     Instance* instance = nullptr;            // the owner; null: none
+    struct AnimComponent* component = nullptr;   // the owning component once it links the processor
     // The root alignment: a target the root reaches by a track-0 time.
     qel::Vector3 alignmentTargetTranslation;
     qel::Quat alignmentTargetRotation;
     float alignmentTargetTime = 0.0f;
     int32_t alignmentMode = 0;               // 0 none, 1 rotation, 2 translation, 3 both
+    bool rateInterpolation = false;          // track 0's rate follows its time
+    bool queueAdvancePending = false;        // start the next queued play on the next update
+    float rateInterpolationStart = 1.0f;
+    float rateInterpolationEnd = 1.0f;
+    bool programIsNative = false;
+    int32_t programIndex = -1;               // low 16 bits of the program id, -1 none
+    int32_t programId = -1;                  // -1 none
+    uint8_t networkIndex = 0;                // index in the component, in network games
+    bool programMirror = false;
     qel::Vector3 rootTranslationDelta;       // of the last advance of a track starting at bone 0
+    qel::Quat rootRotation;                  // kept for the owners; not read here
     AnimTransition transition;
+    uint8_t programResult = 0;
     int32_t requestId = 0;
     int32_t previousRequestId = 0;
     int32_t currentEntry = -1;               // animation-list entry played, -1 none
@@ -290,6 +366,13 @@ public:
     AnimRequest pendingRequest;
     const void* animationObject = nullptr;   // supplies the animation list
     bool boneVectorSuppression = false;      // the sampler leaves the per-bone extra vectors alone
+    // The play queue (run by the animation programs): read and write index,
+    // whether it runs, and the track-0 callback it replaced while it runs.
+    int32_t queueReadIndex = 0;
+    int32_t queueWriteIndex = 0;
+    bool queueRunning = false;
+    AnimTrackCallback savedCallback = nullptr;
+    uintptr_t savedCallbackData = 0;
     // Gives the transition's snapshot chain back to the pool.
     void FreeTransitionChain();
     // Track 0 (the first track) drops any snapshot, may take one from now on
@@ -298,11 +381,22 @@ public:
     void ResetSnapshot(int32_t track);
 
 private:
+    void FreeTrackArrays();
+    // Track i zeroed and set up as a fresh track of this processor.
+    void InitTrack(int32_t i);
+
     AnimSection m_sections[kSectionCount];
-    AnimTrack m_tracks[kTrackCount];
+    AnimTrack* m_tracks = nullptr;
+    int32_t m_trackCount = 0;
+    int32_t m_trackCapacity = 0;
     int32_t m_trackCacheResets = 0;
     float m_playbackRate = 1.0f;
 };
+
+// The callback the play queue installs on track 0 while it runs; a track
+// added then takes the saved callback instead.
+void AnimProcessor_QueueCallback(AnimProcessor* processor, int32_t requestId, const void* data, int32_t track,
+                                 int32_t kind, intptr_t a, intptr_t b, uintptr_t callbackData);
 
 struct AnimComponent {
     static constexpr int32_t kMaxProcessors = 5;

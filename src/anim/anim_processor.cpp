@@ -29,7 +29,11 @@ void ClearAnimMatrixCalls() { s_calls = AnimMatrixCalls{}; }
 namespace {
 constinit qel::Quat s_nextTrackRotation{0.0f, 0.0f, 0.0f, 1.0f};
 constinit qel::Vector3 s_nextTrackTranslation{0.0f, 0.0f, 0.0f, 0.0f};
+constinit qel::Vector3 s_speedBlendAxis{0.0f, 0.0f, 0.0f, 0.0f};
 }  // namespace
+
+void ANIM_SetSpeedBlendAxis(const qel::Vector3& direction) { s_speedBlendAxis = direction; }
+const qel::Vector3& ANIM_GetSpeedBlendAxis() { return s_speedBlendAxis; }
 
 void ANIM_SetNextTrackAlignment(const qel::Quat& rotation, const qel::Vector3& translation) {
     s_nextTrackRotation = rotation;

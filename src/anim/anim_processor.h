@@ -33,3 +33,8 @@ void ClearAnimMatrixCalls();
 // them back to identity and zero, so one setting aligns one track.
 void ANIM_SetNextTrackAlignment(const qel::Quat& rotation, const qel::Vector3& translation);
 void ANIM_TakeNextTrackAlignment(qel::Quat& rotation, qel::Vector3& translation);
+
+// The direction root mode 1 of a cross-fade moves the root along (the player
+// code sets it; zero until set).
+void ANIM_SetSpeedBlendAxis(const qel::Vector3& direction);
+const qel::Vector3& ANIM_GetSpeedBlendAxis();

@@ -16,29 +16,13 @@ void ClearAlignment(AnimProcessor& p) {
     p.alignmentMode = 0;
 }
 
-void UpdateMirrorFlags(AnimProcessor& p) {
-    p.flags &= ~(kAnimProcessorMirrorTaken | kAnimProcessorMirrored);
-    if (p.flags & kAnimProcessorUseMarkerB) p.flags |= kAnimProcessorMirrorTaken;
-    const bool requested = (p.flags & kAnimProcessorRequestMirror) != 0;
-    const bool taken = (p.flags & kAnimProcessorMirrorTaken) != 0;
-    if (requested != taken) p.flags |= kAnimProcessorMirrored;
-}
-
 }  // namespace
 
-void AnimProcessor::HoldAllTracks() {
-    for (int32_t i = 0; i < kTrackCount; ++i) m_tracks[i].flags |= kAnimTrackHold;
-}
-
-void AnimProcessor::ClearPendingTime() {
-    for (int32_t i = 0; i < kTrackCount; ++i) m_tracks[i].pendingTime = 0.0f;
-}
-
 int32_t AnimProcessor::StartAnimRequest(const AnimRequest* r, const void* object, bool stopProgram) {
-    static_cast<void>(stopProgram);   // no program runs on a processor yet
     const AnimInstanceHooks& hooks = ANIM_GetInstanceHooks();
-    for (AnimTrack& t : m_tracks) t.stateFlags &= ~kAnimTrackEnded;
+    for (int32_t i = 0; i < m_trackCount; ++i) m_tracks[i].stateFlags &= ~kAnimTrackEnded;
     ClearAlignment(*this);
+    if (stopProgram && programId != -1) StopProgram();
 
     if (object != nullptr) {
         animationObject = object;
@@ -47,7 +31,7 @@ int32_t AnimProcessor::StartAnimRequest(const AnimRequest* r, const void* object
     }
     if (r == nullptr || animationObject == nullptr) return 0;
 
-    for (AnimTrack& t : m_tracks) t.transitionRootMode = r->transitionMode;
+    for (int32_t i = 0; i < m_trackCount; ++i) m_tracks[i].transitionRootMode = r->transitionMode;
     int32_t fade = r->crossFade;
     if (nextBlendFrames >= 0) fade = nextBlendFrames;
     nextBlendFrames = r->nextCrossFade;
@@ -99,21 +83,23 @@ int32_t AnimProcessor::StartAnimRequest(const AnimRequest* r, const void* object
     flags &= ~kAnimProcessorRequestMirror;
     if (r->flags & kAnimRequestMirror) flags |= kAnimProcessorRequestMirror;
 
-    // Tracks past the processor's fixed set are not played.
-    const uint32_t listCount = std::min<uint32_t>(r->ListCount(), kTrackCount);
+    const uint32_t listCount = std::min<uint32_t>(r->ListCount(), 255);
     uint32_t setUp = 0;
     for (uint16_t entry = 0, i = 0; i < listCount; ++i) {
         uint8_t events = 0;
         if (!r->ListEntry(i, entry, events) || entry == kAnimRequestListEnd) break;
-        AnimTrack& t = m_tracks[i];
-        if (i > 0) {
-            t.firstBone = m_tracks[0].firstBone;
-            t.boneCount = m_tracks[0].boneCount;
-            t.callback = m_tracks[0].callback;
-            t.callbackData = m_tracks[0].callbackData;
+        if (static_cast<int32_t>(i) >= m_trackCount) {
+            const AnimTrack lead = m_tracks[0];
+            AnimTrack* added = AddTrack(lead.firstBone, lead.boneCount);
+            if (added == nullptr) break;
+            // While the queue runs track 0 carries its callback; the new track
+            // takes the one the queue replaced.
+            const bool queued = lead.callback == &AnimProcessor_QueueCallback;
+            added->callback = queued ? savedCallback : lead.callback;
+            added->callbackData = queued ? savedCallbackData : lead.callbackData;
         }
+        AnimTrack& t = m_tracks[i];
         t.processor = this;
-        t.trackIndex = static_cast<uint8_t>(i);
         t.previousEventsEnabled = t.eventsEnabled;
         t.eventsEnabled = events;
         const AnimationData* anim =
@@ -129,11 +115,7 @@ int32_t AnimProcessor::StartAnimRequest(const AnimRequest* r, const void* object
                 b += f - a;
                 a = f;
             }
-            // Without a snapshot to fade from the animation starts at the
-            // fade's end.
-            UpdateMirrorFlags(*this);
-            t.SetAnimation(anim, entry, a, animationObject, list);
-            t.AdvanceTime();
+            t.StartWithTransition(anim, entry, a, b, animationObject, list);
             t.rate = 1.0f;
         } else {
             const AnimationData* lead = m_tracks[0].animation;
@@ -163,16 +145,21 @@ int32_t AnimProcessor::StartAnimRequest(const AnimRequest* r, const void* object
         setUp = i + 1u;
     }
 
-    rangeList = nullptr;   // the object's range-list table is not read yet
+    rangeList = nullptr;
+    if (r->rangeList >= 0 && hooks.getObjectRangeList != nullptr)
+        rangeList = hooks.getObjectRangeList(instance, r->rangeList);
     blendType = r->blendType;
-    UpdateMirrorFlags(*this);
+    while (static_cast<uint32_t>(m_trackCount) < setUp && AddTrack(0, 0) != nullptr) {}
+    RecomputeMirrorFlags();
 
     const BlendCurve* curve = ANIM_GetBlendCurve(r->curve);
-    const int32_t oldCount = std::clamp(trackCount, 0, static_cast<int32_t>(kTrackCount));
+    const int32_t oldCount = m_trackCount;
     for (int32_t i = static_cast<int32_t>(setUp); i < oldCount; ++i) m_tracks[i].Clear();
-    // A list that ends early keeps the tracks between, cleared.
-    trackCount = static_cast<int32_t>(std::max<uint32_t>(listCount, 1));
-    for (int32_t i = 0; i < trackCount; ++i)
+    // The count becomes the list's; a list that ended early keeps the tracks
+    // between, added cleared when the processor had fewer.
+    while (static_cast<uint32_t>(m_trackCount) < listCount && AddTrack(0, 0) != nullptr) {}
+    m_trackCount = std::max<int32_t>(static_cast<int32_t>(listCount), 1);
+    for (int32_t i = 0; i < m_trackCount; ++i)
         if (m_tracks[i].flags & kAnimTrackHoldsSnapshot) transition.curve = curve;
     return requestId;
 }
@@ -195,4 +182,71 @@ void AnimProcessor::AdvanceLayerWeight(float frameTime) {
         if (held) HoldAllTracks();
     }
     layerWeight = layerWeightTarget;
+}
+
+int32_t AnimProcessor::PlayAnimRequest(const AnimRequestRecord* record, const void* object, bool send) {
+    if (record == nullptr) return 0;
+    const AnimInstanceHooks& hooks = ANIM_GetInstanceHooks();
+    int32_t result = 0;
+    switch (record->type) {
+        case kAnimPlayEntry: {
+            AnimRequest r;
+            r.Init(record->id, kAnimRequestRateOne, kAnimPlayOnce, 0, 0, 1, 1, -1, 0, 0, 255, -1, 0);
+            StopProgram();
+            result = StartAnimRequest(&r, object, true);
+            r.Release();
+            break;
+        }
+        case kAnimPlayRequest: {
+            StopProgram();
+            const AnimRequest* r =
+                hooks.getObjectRequest != nullptr ? hooks.getObjectRequest(instance, object, record->id) : nullptr;
+            if (r == nullptr) return 0;
+            result = StartAnimRequest(r, object, true);
+            SetPlaybackRate(static_cast<float>(r->rate) / static_cast<float>(kAnimRequestRateOne));
+            currentEntry = record->id;
+            break;
+        }
+        case kAnimPlayProgram:
+            // Programs are not run yet: the start finds none and reports 0.
+            StopProgram();
+            programMirror = (flags & kAnimProcessorUseMarkerB) != 0;
+            break;
+        default:
+            return 0;
+    }
+    // The instance model's play helpers read section 0 for what plays.
+    StartAnimRequest(0, record->id, record->type, 0);
+    if (send && instance != nullptr && hooks.sendAnimation != nullptr) {
+        const AnimTrack* t0 = GetTrack(0);
+        uint8_t packed = static_cast<uint8_t>(networkIndex & 0x3F);
+        if (t0 != nullptr && (t0->flags & kAnimTrackDiscardRootTranslation)) packed |= 0x40;
+        if (t0 != nullptr && (t0->flags & kAnimTrackDiscardRootRotation)) packed |= 0x80;
+        const uint32_t word = static_cast<uint32_t>(record->type) | static_cast<uint32_t>(record->id) << 16;
+        hooks.sendAnimation(instance, word, packed, object != nullptr ? object : animationObject);
+    }
+    return result;
+}
+
+int32_t AnimProcessor::SetAnimationDirect(const AnimationData* animation, uint16_t entry, const void* object,
+                                          const AnimEventList& events) {
+    for (int32_t i = 0; i < m_trackCount; ++i) {
+        m_tracks[i].SetAnimation(animation, entry, 0.0f, object, events);
+        m_tracks[i].AdvanceTime();
+    }
+    previousRequestId = requestId;
+    requestId = ANIM_NextRequestId();
+    RecomputeMirrorFlags();
+    return requestId;
+}
+
+int32_t AnimProcessor::SetAnimationBlended(const AnimationData* animation, uint16_t entry, int32_t startFrame,
+                                           float fadeTime, const void* object, const AnimEventList& events) {
+    for (int32_t i = 0; i < m_trackCount; ++i)
+        m_tracks[i].StartWithTransition(animation, entry, static_cast<float>(startFrame) * 100.0f, fadeTime, object,
+                                        events);
+    previousRequestId = requestId;
+    requestId = ANIM_NextRequestId();
+    RecomputeMirrorFlags();
+    return requestId;
 }

@@ -52,13 +52,6 @@ intptr_t Trunc(float v) {
     return static_cast<intptr_t>(static_cast<int32_t>(v));
 }
 
-// The transition's own root motion over [t0, t1]. Least form until transitions
-// carry root modes: none.
-void TransitionRootMotion(const AnimTrack&, float, float, qel::Vector3& t, qel::Quat& r) {
-    t = qel::Vector3();
-    r = qel::kQuatIdentity;
-}
-
 }  // namespace
 
 void AnimKeyAtTime(const AnimationData* data, float time, int32_t& key, float& fraction) {
@@ -307,7 +300,7 @@ void AnimTrack::ComputeRootMotion(float from, float span, qel::Vector3& translat
         from < p->transition.endTime) {
         const float t1 = std::fmin(to, p->transition.endTime);
         if (transitionRootMode == 3) flags &= static_cast<uint16_t>(~kAnimTrackDiscardRootTranslation);
-        TransitionRootMotion(*this, from, t1, tTr, rTr);
+        TransitionRootMotion(from, t1, tTr, rTr);
         h = t1;
         transitionPart = true;
     }

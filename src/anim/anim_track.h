@@ -96,6 +96,18 @@ struct AnimTrack {
                       const AnimEventList& events);
     void SetAnimationAndAdvance(const AnimationData* data, uint16_t listEntry, float startTime, const void* object,
                                 const AnimEventList& events);
+    // Starts `data` at `startTime` with a cross-fade of `fadeTime` (track time)
+    // from the pose shown now: track 0 of a processor that grants it keeps a
+    // snapshot and the root moves by the request's root mode during the fade;
+    // any other track, a zero fade or a full snapshot pool starts plainly.
+    void StartWithTransition(const AnimationData* data, uint16_t listEntry, float startTime, float fadeTime,
+                             const void* object, const AnimEventList& events);
+    // The fade's own root motion over [t0, t1] by the root mode in the
+    // snapshot's first block (identity and zero without a chain).
+    void TransitionRootMotion(float t0, float t1, qel::Vector3& translation, qel::Quat& rotation) const;
+    // ceil(bone count / 4) snapshot blocks held by the processor's transition;
+    // null when the pool has too few.
+    struct AnimSnapshotBlock* AllocSnapshotChain();
     void SetTime(float value);
     void Clear();
     static float GetSyncedTime(const AnimProcessor* processor, const AnimationData* data);

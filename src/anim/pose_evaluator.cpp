@@ -97,14 +97,19 @@ int32_t AnimProcessor::BoneCount() const {
     return model->segmentCount < kPoseBufferBones ? model->segmentCount : kPoseBufferBones;
 }
 
-void AnimProcessor::ComputeLocalPose(AnimLocalPose* poses, int32_t count) const {
+void AnimProcessor::ComputeRestPose(AnimLocalPose* poses, int32_t count) const {
     const int32_t bones = BoneCount() < count ? BoneCount() : count;
     for (int32_t i = 0; i < bones; ++i) {
         poses[i] = AnimLocalPose{};
         poses[i].translation = model->segments[i].localTranslation;
         poses[i].translation.w = 0.0f;
-        if (poseOverride != nullptr && i < poseOverrideCount) poses[i] = poseOverride[i];
     }
+}
+
+void AnimProcessor::ComputeLocalPose(AnimLocalPose* poses, int32_t count) const {
+    ComputeRestPose(poses, count);
+    const int32_t bones = BoneCount() < count ? BoneCount() : count;
+    for (int32_t i = 0; i < bones && i < poseOverrideCount && poseOverride != nullptr; ++i) poses[i] = poseOverride[i];
 }
 
 void AnimProcessor::BuildBoneMatrices(const AnimLocalPose* poses, qel::Matrix4* bones, int32_t limit,
@@ -155,11 +160,13 @@ void AnimProcessor::BuildBoneMatricesWithControllers(const AnimLocalPose* poses,
 }
 
 void PoseEvaluator::UpdateProcessors(AnimLocalPose* bones, int32_t count) {
+    // The rest pose under everything, then each processor's result as a layer
+    // over what the ones before it left; a pose given from outside wins.
+    component->processors[0].ComputeRestPose(bones, count);
     for (int32_t p = 0; p < component->processorCount; ++p) {
-        const AnimProcessor& processor = component->processors[p];
-        // Only the first processor poses the whole skeleton until the animation
-        // graph blends layers; the others add what they were given.
-        if (p == 0 || processor.poseOverride != nullptr) processor.ComputeLocalPose(bones, count);
+        AnimProcessor& processor = component->processors[p];
+        processor.Evaluate(bones);
+        if (processor.poseOverride != nullptr) processor.ComputeLocalPose(bones, count);
     }
 }
 
@@ -237,15 +244,16 @@ void PoseEvaluator::Evaluate() {
     } else {
         p0.extractedRotation = qel::kQuatIdentity;
     }
-    // Both flags describe this evaluation's root motion.
-    p0.flags &= ~(kAnimProcessorRootTranslationZero | kAnimProcessorRootRotation);
+    // The zero-translation flag describes this evaluation; the re-based flag
+    // stays until the rebuild's rotation write-back takes it.
+    p0.flags &= ~kAnimProcessorRootTranslationZero;
     if (qel::Vector3IsZero(p0.extractedTranslation)) p0.flags |= kAnimProcessorRootTranslationZero;
     rootPose = AnimLocalPose{};
     rootPose.translation = p0.extractedTranslation * rootMotionScale;
     rootPose.translation.w = 0.0f;
     if (!IsIdentity(p0.extractedRotation)) {
         rootPose.rotation = RotationVectorFromQuat(p0.extractedRotation);
-        p0.flags |= kAnimProcessorRootRotation;
+        p0.flags |= kAnimProcessorRootRebased;
     }
 
     ApplyRagdoll(bones, count);

@@ -99,7 +99,7 @@ void NtAnimated_PlayAnimation(NtAnimated* value, const NtAnimation* animation) {
     // A value built without compiled data names nothing to play.
     if (instance == nullptr || descriptor == nullptr) return;
     void* objectData = STREAM_GetLoadedObjectData(descriptor->objectId);
-    if (AnimProcessor* processor = ProcessorOf(instance)) processor->PlayAnimRequest(&descriptor->request, objectData, 0);
+    if (AnimProcessor* processor = ProcessorOf(instance)) processor->PlayAnimRequest(&descriptor->request, objectData, false);
     if (qel::ScriptManager* manager = GetScriptManager()) {
         auto* thread = new NtAnimatedThread(static_cast<ScriptObject*>(value->owner.Get()), *animation);
         thread->AddRef();
@@ -110,7 +110,7 @@ void NtAnimated_PlayAnimation(NtAnimated* value, const NtAnimation* animation) {
     if (name == nullptr || std::strncmp(name, kNetworkedAnimationPrefix, sizeof kNetworkedAnimationPrefix - 1) != 0)
         return;
     if (const auto broadcast = INSTANCE_GetGameHooks().broadcastAnimation)
-        broadcast(instance, RequestWord(descriptor->request), objectData != nullptr ? descriptor->objectId : -1);
+        broadcast(instance, RequestWord(descriptor->request), 0, objectData != nullptr ? descriptor->objectId : -1);
 }
 
 namespace {

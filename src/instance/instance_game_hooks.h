@@ -67,7 +67,7 @@ struct InstanceGameHooks {
                                   const qel::Vector3& position) = nullptr;
     void (*announceBirthOnDemand)(Instance* instance, bool networked) = nullptr;
     bool (*beforeWarp)(Instance* instance, const qel::IAnchor* anchor) = nullptr;
-    void (*broadcastAnimation)(Instance* instance, uint32_t requestWord, int32_t objectId) = nullptr;
+    void (*broadcastAnimation)(Instance* instance, uint32_t requestWord, uint8_t packed, int32_t objectId) = nullptr;
 
     // Players and enemies: what the instance carries is let go; the player's
     // target markup; players forgetting markup items whose records lie in

@@ -13,6 +13,7 @@
 #include "data/objects/object_loaded.h"
 #include "data/objects/object_tracker.h"
 #include "instance/instance_birth.h"
+#include "instance/instance_game_hooks.h"
 #include "instance/instance_message.h"
 #include "instance/instance_model_set.h"
 #include "data/objects/object_data.h"
@@ -164,6 +165,28 @@ void AnimOwnerBoneVectors(Instance* instance, const qel::Vector4* vectors, int32
 const AnimationData* AnimObjectAnim(const void* object, uint16_t entry) {
     return OBJECT_GetAnim(static_cast<const ObjectDefinition*>(object), entry);
 }
+AnimEventList AnimObjectAnimEvents(const void* object, uint16_t entry) {
+    return OBJECT_GetLoadedAnimEvents(static_cast<const ObjectDefinition*>(object), entry);
+}
+const AnimRequest* AnimObjectRequest(const Instance* instance, const void* object, int32_t index) {
+    return OBJECT_GetAnimRequest(instance, static_cast<const ObjectDefinition*>(object), index);
+}
+const AnimBoneRange* AnimObjectRangeList(const Instance* instance, int32_t index) {
+    return instance != nullptr ? OBJECT_GetAnimRangeList(INSTANCE_GetDefinition(instance), index) : nullptr;
+}
+// The partner plays it too, unless the instance is suspended or it
+// is not networked (the game's hook decides the latter).
+void AnimSendPacket(Instance* instance, uint32_t record, uint8_t packed, const void* object) {
+    if (instance == nullptr || (instance->flags & kInstanceFlagSuspended)) return;
+    const auto broadcast = INSTANCE_GetGameHooks().broadcastAnimation;
+    if (broadcast == nullptr) return;
+    int32_t objectId = -1;
+    for (int32_t i = 0; object != nullptr && i < kObjectTrackerSize; ++i) {
+        const ObjectTrackerEntry* e = ObjectTracker_GetEntry(i);
+        if (e != nullptr && e->objectData == object) objectId = e->objectId;
+    }
+    broadcast(instance, record, packed, objectId);
+}
 const void* AnimInstanceObject(const Instance* instance) { return INSTANCE_GetDefinition(instance); }
 uint16_t AnimDefaultEntry(const Instance* instance, const void*) {
     const ObjectDefinitionBlock* block = instance != nullptr ? INSTANCE_GetDefinitionBlock(instance) : nullptr;
@@ -180,6 +203,10 @@ void INSTANCE_InitPool() {
     hooks.getObjectAnim = &AnimObjectAnim;
     hooks.instanceObject = &AnimInstanceObject;
     hooks.defaultAnimEntry = &AnimDefaultEntry;
+    hooks.getObjectAnimEvents = &AnimObjectAnimEvents;
+    hooks.getObjectRequest = &AnimObjectRequest;
+    hooks.getObjectRangeList = &AnimObjectRangeList;
+    hooks.sendAnimation = &AnimSendPacket;
     ANIM_SetInstanceHooks(hooks);
     InitRecords(s_main, kInstancePoolSize, 1);
     InitRecords(s_mini, kMiniInstancePoolSize, kMiniInstanceFirstSerial);

@@ -1,5 +1,6 @@
 #include "instance/pose_model.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <memory>
@@ -224,9 +225,15 @@ std::unique_ptr<PoseModel> PoseModel::Fit(Instance* instance, const ObjectDefini
     const PoseSampleFeature* features = d.features.Get();
 
     // The sampling plays on processor 0; what it played before comes back after.
-    const AnimProcessor saved = *processor;
+    // (The sampling changes section 0, the blend parameters and the tracks'
+    // blend rates; a processor owns its tracks, so those are what is kept.)
+    const AnimSection savedSection = *processor->GetSection(0);
+    float savedParams[3];
+    std::copy(processor->blendParams, processor->blendParams + 3, savedParams);
+    std::vector<float> savedRates;
+    for (int32_t t = 0; t < processor->TrackCount(); ++t) savedRates.push_back(processor->GetTrack(t)->blendRate);
     processor->StartAnimRequest(0, d.animEntry, 0, 0);
-    for (int32_t t = 0; t < AnimProcessor::kTrackCount; ++t) processor->GetTrack(t)->blendRate = kSampledBlendRate;
+    for (int32_t t = 0; t < processor->TrackCount(); ++t) processor->GetTrack(t)->blendRate = kSampledBlendRate;
     EvaluatePose(instance);
     int32_t s = 0;
     bool usable = true;
@@ -254,7 +261,10 @@ std::unique_ptr<PoseModel> PoseModel::Fit(Instance* instance, const ObjectDefini
             }
         }
     }
-    *processor = saved;
+    *processor->GetSection(0) = savedSection;
+    std::copy(savedParams, savedParams + 3, processor->blendParams);
+    for (int32_t t = 0; t < processor->TrackCount() && t < static_cast<int32_t>(savedRates.size()); ++t)
+        processor->GetTrack(t)->blendRate = savedRates[static_cast<size_t>(t)];
     EvaluatePose(instance);
     if (!usable) {
         QEL_DPRINTF(g_dcInstance, "Pose model %u: bone %u or %u is not the instance's\n", index, d.idA, d.idB);

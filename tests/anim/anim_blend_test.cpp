@@ -106,7 +106,7 @@ TEST(AnimBlend, SynchronisedTypesRunTheTracksInPhase) {
     const Anim a(TwoBones(30, 1.0f));
     const Anim b(TwoBones(60, 2.0f));
     AnimProcessor processor;
-    processor.trackCount = 2;
+    processor.SetTrackCount(2);
     Play(processor, 0, a.Data());
     Play(processor, 1, b.Data());
     processor.blendType = 2;
@@ -126,7 +126,7 @@ TEST(AnimBlend, EvaluatePoseMixesTheTracksByWeight) {
     const Anim a(TwoBones(4, 1.0f));
     const Anim b(TwoBones(4, 2.0f));
     AnimProcessor processor;
-    processor.trackCount = 2;
+    processor.SetTrackCount(2);
     Play(processor, 0, a.Data());
     Play(processor, 1, b.Data());
     processor.blendType = 2;
@@ -146,7 +146,7 @@ TEST(AnimBlend, AllZeroWeightsSampleTheLastTrackWithWeightZero) {
     const Anim a(TwoBones(4, 1.0f));
     const Anim b(TwoBones(4, 2.0f));
     AnimProcessor processor;
-    processor.trackCount = 2;
+    processor.SetTrackCount(2);
     Play(processor, 0, a.Data());
     Play(processor, 1, b.Data());
     processor.blendType = kAnimBlendTypeCallback;

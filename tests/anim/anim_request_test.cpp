@@ -77,7 +77,7 @@ TEST_F(Requests, SecondTrackRunsAtTheKeyRatioInPhaseWithTheFirst) {
     const int32_t id = Start(r, {0, 1}, 0, 6);
     EXPECT_GT(id, before);
     EXPECT_EQ(processor.previousRequestId, before);
-    EXPECT_EQ(processor.trackCount, 2);
+    EXPECT_EQ(processor.TrackCount(), 2);
     EXPECT_EQ(processor.blendType, 2);
     AnimTrack* t0 = processor.GetTrack(0);
     AnimTrack* t1 = processor.GetTrack(1);
@@ -93,7 +93,7 @@ TEST_F(Requests, SecondTrackRunsAtTheKeyRatioInPhaseWithTheFirst) {
     // A single-entry request clears the second track.
     AnimRequest one;
     Start(one, {2});
-    EXPECT_EQ(processor.trackCount, 1);
+    EXPECT_EQ(processor.TrackCount(), 1);
     EXPECT_EQ(t1->animation, nullptr);
     r.Release();
     one.Release();

@@ -272,7 +272,7 @@ TEST(PoseEvaluator, RootMotionIsTakenOutOfTheExtractingModelsPose) {
     EXPECT_FLOAT_EQ(processor.extractedTranslation.x, 4.0f);
     EXPECT_FLOAT_EQ(PoseEvaluator::RootPose().translation.x, 2.0f);
     EXPECT_FALSE(processor.flags & kAnimProcessorRootTranslationZero);
-    EXPECT_FALSE(processor.flags & kAnimProcessorRootRotation) << "rotation is not extracted by this model";
+    EXPECT_FALSE(processor.flags & kAnimProcessorRootRebased) << "rotation is not extracted by this model";
     EXPECT_FLOAT_EQ(p.instance.boneMatrices[0].m[3][0], 0.0f) << "bone 0 lost its translation to the root motion";
     EXPECT_FLOAT_EQ(p.instance.boneMatrices[-1].m[3][0], 0.0f) << "the root slot took bone 0's translation";
     EXPECT_EQ(processor.GetSection(0)->changed, 2);
@@ -280,7 +280,7 @@ TEST(PoseEvaluator, RootMotionIsTakenOutOfTheExtractingModelsPose) {
 
     processor.modelFlags = 0x80;   // both extracted
     e.Evaluate();
-    EXPECT_TRUE(processor.flags & kAnimProcessorRootRotation);
+    EXPECT_TRUE(processor.flags & kAnimProcessorRootRebased);
     EXPECT_NEAR(PoseEvaluator::RootPose().rotation.z, 0.3f, 1e-5f);
 }
 

@@ -212,10 +212,16 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     ResFileSpec checkpointFile;
     checkpointFile.sections = {BuildObjectSection(kDemoCheckpointObjectId, checkpoint)};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_checkpoint.res", BuildResFile(checkpointFile));
-    // The first stored animation; nothing plays it yet.
+    // The first stored animation, and the turntable that plays it (the
+    // animation rides in the object's file, so it is there when the object's
+    // list is resolved).
     ResFileSpec turnFile;
     turnFile.sections = {BuildAnimationSection(DemoTurnAnimation())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoTurnFile + ".res", BuildResFile(turnFile));
+    ResFileSpec turntable;
+    turntable.sections = {BuildAnimationSection(DemoTurnAnimation()),
+                          BuildObjectSection(kDemoTurntableObjectId, DemoTurntableDefinition())};
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_turntable.res", BuildResFile(turntable));
 }
 
 static ResSectionSpec DemoUnlockablesSection() {

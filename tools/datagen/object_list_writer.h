@@ -36,6 +36,8 @@ inline constexpr uint16_t kDemoSwingObjectId = 704;
 // "demo_dropbox": a box born with a rigid body, placed high in the start unit
 // so that it falls.
 inline constexpr uint16_t kDemoDropBoxObjectId = 706;
+// "demo_turntable": a two-bone skeleton that loops "demo_turn".
+inline constexpr uint16_t kDemoTurntableObjectId = 707;
 // "eventprobe" (birth events), "demo_generator" (a generator of
 // "demo_spawned") and "demo_splinebox" (rides its intro's spline).
 inline constexpr uint16_t kDemoEventProbeObjectId = 70;

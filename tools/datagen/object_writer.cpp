@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "datagen/animation_writer.h"
+
 namespace datagen {
 
 namespace {
@@ -75,6 +77,40 @@ void LayoutCloth(SectionLayout& layout, uint32_t patch, const ClothSetupSpec& sp
 
 // The model record: its header, then the bone, strand and markup tables its
 // flags name, one after the other.
+void LayoutAnimProcessor(SectionLayout& layout, uint32_t patch, const ObjectDefinitionSpec& spec) {
+    ObjectAnimProcessorBlock block{};
+    block.requestCount = static_cast<uint16_t>(spec.animRequests.size());
+    block.rangeListCount = static_cast<uint16_t>(spec.rangeLists.size());
+    const uint32_t blockAt = layout.AddRecord(block);
+    layout.Ref(patch, blockAt);
+    if (!spec.animRequests.empty()) {
+        const uint32_t table = layout.Reserve(sizeof(AnimRequest) * spec.animRequests.size());
+        layout.Ref(blockAt + offsetof(ObjectAnimProcessorBlock, requests), table);
+        for (size_t i = 0; i < spec.animRequests.size(); ++i) {
+            const auto& r = spec.animRequests[i];
+            AnimRequest record;
+            std::memcpy(static_cast<void*>(&record), &r.record, sizeof record);
+            record.listA = nullptr;
+            record.listACount = 0;
+            record.listB = nullptr;
+            record.listBCount = static_cast<uint32_t>(r.entries.size());
+            record.flags = static_cast<uint8_t>(record.flags & ~kAnimRequestOwnsList);
+            const uint32_t at = table + static_cast<uint32_t>(i * sizeof(AnimRequest));
+            layout.Put(at, record);
+            RefArray(layout, at + offsetof(AnimRequest, listB), r.entries);
+        }
+    }
+    if (!spec.rangeLists.empty()) {
+        const uint32_t table = layout.Reserve(4 * spec.rangeLists.size());
+        layout.Ref(blockAt + offsetof(ObjectAnimProcessorBlock, rangeLists), table);
+        for (size_t i = 0; i < spec.rangeLists.size(); ++i) {
+            std::vector<AnimBoneRange> list = spec.rangeLists[i];
+            list.push_back(AnimBoneRange{0.0f, kAnimBoneRangeEnd, 0});
+            layout.Ref(table + 4 * static_cast<uint32_t>(i), layout.AddArray(list, 4));
+        }
+    }
+}
+
 uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
     uint32_t flags = m.flags;
     if (!m.markers.empty() || !m.spheres.empty() || !m.boxes.empty()) flags |= kObjectModelFlagBones;
@@ -223,7 +259,8 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
         block.flags = spec.flags;
         block.flags2 = spec.flags2;
         block.scale[0] = block.scale[1] = block.scale[2] = 1.0f;
-        block.defaultAnim = -1;
+        block.defaultAnim = spec.defaultAnim;
+        block.animFlags = spec.animFlags;
         block.defaultFade = 1.0f;
         block.poseSampleCount = static_cast<uint32_t>(spec.poseSamples.size());
         block.soundCount = static_cast<uint32_t>(spec.sounds.size());
@@ -245,6 +282,8 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
             LayoutBoneChains(layout, blockAt + offsetof(ObjectDefinitionBlock, boneChains), *spec.boneChains);
         if (spec.boneSprings)
             LayoutBoneSprings(layout, blockAt + offsetof(ObjectDefinitionBlock, boneSprings), *spec.boneSprings);
+        if (!spec.animRequests.empty() || !spec.rangeLists.empty())
+            LayoutAnimProcessor(layout, blockAt + offsetof(ObjectDefinitionBlock, animProcessor), spec);
         if (spec.health) {
             ObjectHealthRecord record{};
             record.initial = spec.health->initial;
@@ -508,6 +547,26 @@ ObjectDefinitionSpec DemoClothDefinition() {
     setup.collisionSets = {{collider}};
     cloth.cloth = setup;
     return cloth;
+}
+
+ObjectDefinitionSpec DemoTurntableDefinition() {
+    ObjectDefinitionSpec table;
+    // A skeleton without a drawn model: bone 1 stands 40 above the root.
+    ObjectModelSpec model;
+    model.segmentCount = 2;
+    model.segments = {ObjectModelSegment{-1, 0, {0.0f, 0.0f, 0.0f}}, ObjectModelSegment{0, 0, {0.0f, 0.0f, 40.0f}}};
+    table.modelRecords = {model};
+    table.modelSlots = {0};
+    table.animCount = 1;
+    table.animIds = {kDemoTurnAnimationId};
+    table.defaultAnim = 0;
+    table.animFlags = 1;
+    ObjectDefinitionSpec::AnimRequestSpec loop;
+    loop.record.rate = kAnimRequestRateOne;
+    loop.record.playMode = kAnimPlayLoop;
+    loop.entries = {AnimRequestListEntry{0, 1, 0}};
+    table.animRequests = {loop};
+    return table;
 }
 
 ObjectDefinitionSpec DemoSwingDefinition() {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "anim/anim_request.h"
+#include "anim/animation_data.h"
 #include "data/objects/general_bank.h"
 #include "datagen/binding_table_writer.h"
 #include "core/math/vector.h"
@@ -155,6 +157,17 @@ struct ObjectDefinitionSpec {
     // references ended by 0).
     std::vector<ParticleChainDescriptor> particleChains;
     uint8_t flagByte = 0xFF;
+    int16_t defaultAnim = -1;                   // in the definition block
+    uint32_t animFlags = 0;                     // in the definition block
+    // The processors' block (in the definition block, written when either is
+    // set): requests with their list B entries (the record's own list fields
+    // are filled in), and bone range lists (each written with its end entry).
+    struct AnimRequestSpec {
+        AnimRequest record;
+        std::vector<AnimRequestListEntry> entries;
+    };
+    std::vector<AnimRequestSpec> animRequests;
+    std::vector<std::vector<AnimBoneRange>> rangeLists;
 };
 
 // Lays the definition out at offset 0 of `layout` (which must be empty).
@@ -178,6 +191,10 @@ ObjectDefinitionSpec DemoClothDefinition();
 // bones 1-3 sticks out sideways from bone 0 and swings down as one chain under
 // gravity, with bone 4 held above bone 0 by a spring.
 ObjectDefinitionSpec DemoSwingDefinition();
+// "demo_turntable": a two-bone skeleton through the model's segment table
+// (bone 1 40 above the root), no drawn model, animation-list entry 0 the
+// stored "demo_turn", one looping request of it and default animation 0.
+ObjectDefinitionSpec DemoTurntableDefinition();
 // "demo_dropbox": a model of one centred box primitive with edges of 60 and no
 // render data, whose instances are born with a rigid body.
 ObjectDefinitionSpec DemoDropBoxDefinition();

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "anim/anim_request.h"
+#include "anim/animation_data.h"
 #include "data/res/section_span.h"
 #include "data/stream/level_record.h"
 
@@ -27,6 +29,7 @@ enum RecordKind : uint32_t {
     kClothCollisionSets, kClothConfigurationGroups, kClothGroupStrands, kClothColliders, kHealth,
     kHealthMultipliers, kMarkupRecords, kMarkupPolylines, kBoneChainData, kBoneChains, kBoneChainLinks,
     kBoneChainRows, kBoneSpringData, kBoneSpringGroups, kBoneSpringPairs, kAnimGraph, kAnimGraphEntries,
+    kAnimProcessor, kAnimRequests, kAnimRangeLists,
     kModelSegments, kSounds, kParticleChainList, kParticleChains,
 };
 
@@ -264,6 +267,38 @@ const char* ParticleChainsBad(const SectionSpan& span, SectionRecords& records, 
     return "particle chain list without its end";
 }
 
+// The processors' block: the request table with every request's lists and
+// the range-list table with every list up to its end entry, inside the object.
+const char* AnimProcessorBad(const SectionSpan& span, SectionRecords& records, uint32_t at) {
+    if (at == 0) return nullptr;
+    if (!Take(span, records, at, 1, sizeof(ObjectAnimProcessorBlock), 4, kAnimProcessor))
+        return "animation processor block outside the object";
+    const ObjectAnimProcessorBlock& b = *qel::Ref32<ObjectAnimProcessorBlock>::FromOffset(at).Get();
+    if (!Take(span, records, b.requests.Offset(), b.requestCount, sizeof(AnimRequest), 4, kAnimRequests))
+        return "animation requests outside the object";
+    for (uint32_t i = 0; i < b.requestCount; ++i) {
+        const AnimRequest& r = b.requests.Get()[i];
+        // Lists may be shared by requests: they are checked, not noted.
+        if (r.listACount != 0 && !span.Holds(r.listA.Offset(), r.listACount, 2, 2))
+            return "animation request list outside the object";
+        if (r.listBCount != 0 && !span.Holds(r.listB.Offset(), r.listBCount, sizeof(AnimRequestListEntry), 4))
+            return "animation request list outside the object";
+    }
+    if (!Take(span, records, b.rangeLists.Offset(), b.rangeListCount, 4, 4, kAnimRangeLists))
+        return "range-list table outside the object";
+    for (uint32_t i = 0; i < b.rangeListCount; ++i) {
+        const uint32_t list = b.rangeLists.Get()[i].Offset();
+        if (list == 0) continue;
+        if (!span.Holds(list, 1, sizeof(AnimBoneRange), 4)) return "range list outside the object";
+        const uint32_t entries = span.Remaining(list) / sizeof(AnimBoneRange);
+        const AnimBoneRange* ranges = qel::Ref32<AnimBoneRange>::FromOffset(list).Get();
+        uint32_t n = 0;
+        while (n < entries && ranges[n].firstBone != kAnimBoneRangeEnd) ++n;
+        if (n == entries) return "range list without its end";
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 const AmbienceRecord* ObjectDefinition_GetAmbience(const ObjectDefinition* def) {
@@ -346,6 +381,7 @@ bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::str
         if (!Take(span, records, block->sounds.Offset(), block->soundCount, sizeof(ObjectSoundEntry), 4, kSounds))
             return Fail(why, "sound table outside the object");
         if (const char* bad = ParticleChainsBad(span, records, block->particleChains.Offset())) return Fail(why, bad);
+        if (const char* bad = AnimProcessorBad(span, records, block->animProcessor.Offset())) return Fail(why, bad);
     }
     if (!Take(span, records, d.idRecords46.Offset(), d.idRecord46Count, sizeof(ObjectIdRecord46), 4, kIdRecords46))
         return Fail(why, "id records outside the object");

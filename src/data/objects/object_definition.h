@@ -29,6 +29,9 @@ struct ObjectHealthRecord;
 struct BoneChainData;
 struct BoneSpringData;
 struct AnimGraphData;
+struct ObjectAnimProcessorBlock;
+struct AnimRequest;
+struct AnimBoneRange;
 
 // One sound of an object's table: the sound definition its instances play
 // and the bone it plays at when a command does not name another.
@@ -80,8 +83,14 @@ struct ObjectDefinitionBlock {
     qel::Ref32<qel::Ref32<ParticleChainDescriptor>> particleChains;
     uint8_t flagByte;                                    // 76: not 0xFF: instances are born with flags 0x2000000
     uint8_t pad77[3];
+    // 80: what the object's animation processors read besides the animation
+    // list (ObjectAnimProcessorBlock below); 0 = no requests or range lists.
+    // Here rather than after the definition's own 164 bytes: the general and
+    // online banks are definitions whose own fields start at byte 164.
+    qel::Ref32<ObjectAnimProcessorBlock> animProcessor;
 };
-static_assert(sizeof(ObjectDefinitionBlock) == 80);
+static_assert(sizeof(ObjectDefinitionBlock) == 84);
+static_assert(offsetof(ObjectDefinitionBlock, animProcessor) == 80);
 static_assert(offsetof(ObjectDefinitionBlock, sounds) == 68);
 static_assert(offsetof(ObjectDefinitionBlock, particleChains) == 72);
 static_assert(offsetof(ObjectDefinitionBlock, flagByte) == 76);
@@ -249,6 +258,22 @@ struct ObjectAnimRemapList {
     qel::Ref32<ObjectAnimRemapEntry> entries;
 };
 static_assert(sizeof(ObjectAnimRemapList) == 8);
+
+// The processors' object data: the request table (36-byte AnimRequest
+// records, anim/anim_request.h; their list A at +4 and list B at +12 are Ref32
+// inside the object and their "owns its list" bit is 0) and the bone range-list
+// table (Ref32s of AnimBoneRange lists, anim/animation_data.h, each ended by an
+// entry whose first bone is 0xFFFF), indexed by a request's range-list byte.
+// Later fields go after byte 12.
+struct ObjectAnimProcessorBlock {
+    uint16_t requestCount;                                   // 0
+    uint16_t rangeListCount;                                 // 2
+    qel::Ref32<AnimRequest> requests;                 // 4: [requestCount]
+    qel::Ref32<qel::Ref32<AnimBoneRange>> rangeLists; // 8: [rangeListCount]
+};
+static_assert(sizeof(ObjectAnimProcessorBlock) == 12);
+static_assert(offsetof(ObjectAnimProcessorBlock, requests) == 4);
+static_assert(offsetof(ObjectAnimProcessorBlock, rangeLists) == 8);
 
 // ---- Pairs and id tables ----------------------------------------------------
 

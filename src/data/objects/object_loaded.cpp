@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "anim/anim_request.h"
 #include "anim/animation_section.h"
 #include "core/debug/debug_channels.h"
 #include "core/fatal/fatal_error.h"
@@ -16,6 +17,7 @@
 #include "data/objects/stream_objects.h"
 #include "data/res/resolve_section.h"
 #include "instance/game_notifier.h"
+#include "instance/instance_birth.h"
 #include "instance/point_mass.h"
 #include "render/backend/model.h"
 
@@ -302,6 +304,35 @@ AnimEventList OBJECT_GetAnimEvents(const ObjectDefinition* object, uint32_t obje
     const uint8_t* list = e.events.Get();
     if (list == nullptr || list < begin || list >= begin + objectSize) return {};
     return AnimEventList{list, begin + objectSize};
+}
+
+AnimEventList OBJECT_GetLoadedAnimEvents(const ObjectDefinition* object, int32_t entry) {
+    if (object == nullptr) return {};
+    for (int32_t i = 0; i < kObjectTrackerSize; ++i) {
+        const ObjectTrackerEntry* e = ObjectTracker_GetEntry(i);
+        if (e != nullptr && e->objectData == object) return OBJECT_GetAnimEvents(object, e->dataSize, entry);
+    }
+    return {};
+}
+
+namespace {
+const ObjectAnimProcessorBlock* ProcessorBlock(const ObjectDefinition* object) {
+    const ObjectDefinitionBlock* block = object != nullptr ? object->block.Get() : nullptr;
+    return block != nullptr ? block->animProcessor.Get() : nullptr;
+}
+}  // namespace
+
+const AnimRequest* OBJECT_GetAnimRequest(const Instance* instance, const ObjectDefinition* animObject, int32_t index) {
+    if (animObject == nullptr && instance != nullptr) animObject = INSTANCE_GetDefinition(instance);
+    const ObjectAnimProcessorBlock* b = ProcessorBlock(animObject);
+    if (b == nullptr || index < 0 || index >= b->requestCount) return nullptr;
+    return &b->requests.Get()[index];
+}
+
+const AnimBoneRange* OBJECT_GetAnimRangeList(const ObjectDefinition* object, int32_t index) {
+    const ObjectAnimProcessorBlock* b = ProcessorBlock(object);
+    if (b == nullptr || index < 0 || index >= b->rangeListCount) return nullptr;
+    return b->rangeLists.Get()[index].Get();
 }
 
 void OBJECT_SetClassLookup(ObjectClassLookup lookup) { s_classLookup = lookup; }

@@ -11,6 +11,7 @@
 #include "data/objects/object_definition.h"
 
 struct AnimationData;
+struct Instance;
 
 // One run of equal values of a remap list over the animation indices.
 struct ObjectAnimRun {
@@ -76,6 +77,15 @@ const AnimationData* OBJECT_GetAnim(const ObjectDefinition* object, int32_t entr
 // The event list of that entry, bounded by the end of the object's
 // `objectSize` bytes; empty when it has none.
 AnimEventList OBJECT_GetAnimEvents(const ObjectDefinition* object, uint32_t objectSize, int32_t entry);
+// The same for a loaded object, bounded by its tracker entry's size; empty for
+// data the tracker does not hold.
+AnimEventList OBJECT_GetLoadedAnimEvents(const ObjectDefinition* object, int32_t entry);
+// Request `index` of `animObject`'s request table (null: the instance's
+// object's); null when the index is negative or past the table.
+const AnimRequest* OBJECT_GetAnimRequest(const Instance* instance, const ObjectDefinition* animObject, int32_t index);
+// Range list `index` of the object's range-list table; null for a negative
+// index, one past the table or an empty slot.
+const AnimBoneRange* OBJECT_GetAnimRangeList(const ObjectDefinition* object, int32_t index);
 
 // The object-class table's lookup, installed by the instance model: the row
 // whose name equals className ignoring case, or -1. Without it every object

@@ -210,11 +210,11 @@ bool BeforeWarp(Instance* instance, const qel::IAnchor* anchor) {
     return true;
 }
 
-void BroadcastAnimation(Instance* instance, uint32_t requestWord, int32_t objectId) {
+void BroadcastAnimation(Instance* instance, uint32_t requestWord, uint8_t packed, int32_t objectId) {
     const NetworkController* controller = INSTANCE_GetNetController(instance);
     NetworkManagerPC* net = GetNetworkManager();
     if (controller == nullptr || net == nullptr) return;
-    net->BroadcastPacket(std::make_unique<AnimationPacket>(controller->networkId, requestWord, 0, objectId));
+    net->BroadcastPacket(std::make_unique<AnimationPacket>(controller->networkId, requestWord, packed, objectId));
 }
 
 // --- players and enemies -----------------------------------------------------------

@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "anim/anim_request.h"
+#include "anim/animation_data.h"
 #include "data/objects/general_bank.h"
 #include "data/objects/object_definition.h"
+#include "data/objects/object_loaded.h"
 #include "data/stream/level_record.h"
 #include "datagen/demo_data.h"
 #include "datagen/level_writer.h"
@@ -494,4 +497,39 @@ TEST(ObjectDefinitionLayout, ParticleChainsMustLieInTheSectionWithACountBirthCan
         EXPECT_FALSE(ObjectDefinition_Check(s.As<ObjectDefinition>(), s.Size(), &why)) << c.label;
         EXPECT_EQ(why, c.reason) << c.label;
     }
+}
+
+TEST(ObjectDefinitionLayout, ProcessorBlockGivesRequestsAndRangeListsAndIsCheckedInside) {
+    datagen::ObjectDefinitionSpec spec = datagen::DemoTurntableDefinition();
+    spec.rangeLists = {{{0.5f, 0, 10}, {1.0f, 11, 10000}}, {}};
+    LoadedSection s(datagen::BuildObjectSection(3, spec));
+    auto* def = s.As<ObjectDefinition>();
+    std::string why;
+    ASSERT_TRUE(ObjectDefinition_Check(def, s.Size(), &why)) << why;
+    const AnimRequest* r = OBJECT_GetAnimRequest(nullptr, def, 0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->playMode, kAnimPlayLoop);
+    EXPECT_EQ(r->rate, kAnimRequestRateOne);
+    ASSERT_EQ(r->listBCount, 1u);
+    EXPECT_EQ(r->listB.Get()[0].entry, 0);
+    EXPECT_EQ(r->flags & kAnimRequestOwnsList, 0) << "stored lists belong to the object";
+    EXPECT_EQ(OBJECT_GetAnimRequest(nullptr, def, 1), nullptr);
+    EXPECT_EQ(OBJECT_GetAnimRequest(nullptr, def, -1), nullptr);
+    const AnimBoneRange* ranges = OBJECT_GetAnimRangeList(def, 0);
+    ASSERT_NE(ranges, nullptr);
+    EXPECT_EQ(ranges[1].lastBone, 10000);
+    EXPECT_EQ(ranges[2].firstBone, kAnimBoneRangeEnd);
+    EXPECT_EQ(OBJECT_GetAnimRangeList(def, 1)[0].firstBone, kAnimBoneRangeEnd) << "an empty list";
+    EXPECT_EQ(OBJECT_GetAnimRangeList(def, 2), nullptr);
+
+    // A request list or a request count that leaves the object is refused.
+    auto* table = const_cast<AnimRequest*>(r);
+    table->listBCount = 1u << 20;
+    EXPECT_FALSE(ObjectDefinition_Check(def, s.Size(), &why));
+    EXPECT_EQ(why, "animation request list outside the object");
+    table->listBCount = 1;
+    auto* block = const_cast<ObjectAnimProcessorBlock*>(def->block->animProcessor.Get());
+    block->requestCount = 0xFFFF;
+    EXPECT_FALSE(ObjectDefinition_Check(def, s.Size(), &why));
+    EXPECT_EQ(why, "animation requests outside the object");
 }
