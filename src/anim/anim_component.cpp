@@ -248,6 +248,8 @@ void AnimProcessor::StartAnimRequest(int32_t section, int32_t animIndex, int32_t
     s->holdBits = 0;
     s->currentTime = 0.0f;
     s->flags &= ~kAnimSectionFinished;
+    s->playFlags &= static_cast<uint16_t>(~kAnimSectionHold);
+    s->endTime = 0.0f;
     s->animIndex = animIndex;
     s->param1 = param1;
     s->param2 = param2;
@@ -256,6 +258,32 @@ void AnimProcessor::StartAnimRequest(int32_t section, int32_t animIndex, int32_t
 
 void AnimProcessor::HoldAllSections() {
     for (AnimSection& section : m_sections) section.holdBits = 0xFFFFFFFFu;
+}
+
+float AnimProcessor::GetSectionLength(int32_t section) const {
+    if (section < 0 || section >= kSectionCount || m_sections[section].animIndex < 0) return 0.0f;
+    const AnimInstanceHooks& hooks = ANIM_GetInstanceHooks();
+    const void* object = animationObject;
+    if (object == nullptr && instance != nullptr && hooks.instanceObject != nullptr) object = hooks.instanceObject(instance);
+    if (object == nullptr || hooks.getObjectAnim == nullptr) return 0.0f;
+    const AnimationData* data = hooks.getObjectAnim(object, static_cast<uint16_t>(m_sections[section].animIndex));
+    return data != nullptr ? data->Duration() : 0.0f;
+}
+
+void AnimProcessor::AdvanceSection(int32_t section, float step) {
+    AnimSection* s = GetSection(section);
+    if (s == nullptr || s->playState == 0 || (s->playFlags & kAnimSectionHold)) return;
+    s->currentTime += step * m_playbackRate;
+    const float end = s->endTime > 0.0f ? s->endTime : GetSectionLength(section);
+    if (s->currentTime < end) return;
+    s->currentTime = end;
+    s->playFlags |= kAnimSectionHold;
+    s->flags |= kAnimSectionFinished;
+    AnimTrack& track = m_tracks[section];
+    track.processor = this;
+    if (track.callback != nullptr)
+        track.callback(this, requestId, nullptr, section, kAnimCallbackEnded, static_cast<intptr_t>(end), 0,
+                       track.callbackData);
 }
 
 void AnimProcessor::SetSectionTime(int32_t section, float time) {

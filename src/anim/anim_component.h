@@ -44,8 +44,19 @@ struct AnimSection {
     int32_t param2 = 0;
     qel::Quat rootRotation;    // the root rotation slot the pose evaluation extracts from
     uint8_t changed = 0;       // bit 0 this evaluation, bit 1 the one before
+    // What the object animation helpers drive: the play flags
+    // (kAnimSectionHold...), the end of the play (0: the animation's length),
+    // and the frame range the section is limited to.
+    uint16_t playFlags = 0;
+    float endTime = 0.0f;
+    int32_t firstFrame = 0;
+    int32_t frameCount = 0;
 };
 constexpr uint32_t kAnimSectionFinished = 0x200;
+constexpr uint16_t kAnimSectionHold = 0x1;            // no time advance
+constexpr uint16_t kAnimSectionRestart = 0x2;         // a one-shot restart
+constexpr uint16_t kAnimSectionRowPlay = 0x20;        // cleared whenever a row animation starts
+constexpr uint16_t kAnimSectionRequestBlock = 0x200;  // the section has a play request block
 constexpr uint32_t kAnimSectionRootTouched = 0x80;   // cleared after every evaluation
 
 // Model flag bits that say which root motion the processor extracts.
@@ -240,6 +251,15 @@ public:
 
     // Every section holds its pose.
     void HoldAllSections();
+    // The length of what the section plays, in track time (frame count x frame
+    // duration of its animation); 0 when the animation is not loaded.
+    float GetSectionLength(int32_t section) const;
+    // Moves an unheld section's time on by `step` (times the playback rate).
+    // Least form of the section's time processing until requests drive tracks:
+    // at its end (endTime, else its length) the section stops there, holds and
+    // reports the end (kind kAnimCallbackEnded) through the event callback of
+    // the track of the same index.
+    void AdvanceSection(int32_t section, float step);
     // A section's time; negative times become 0. Least form: the animation's
     // length is not known to clamp to.
     void SetSectionTime(int32_t section, float time);

@@ -15,7 +15,9 @@
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
+#include "objects/object_anim.h"
 #include "objects/object_class.h"
+#include "objects/object_family.h"
 #include "instance/body_transform.h"
 #include "physics/physics_proxy.h"
 #include "sound/cinematic.h"
@@ -98,7 +100,7 @@ void INSTANCE_UpdateSecondaryPool(GameTracker& gt) {
         if (AnimComponent* anim = i->anim; anim != nullptr) {
             for (int32_t p = 0; p < anim->processorCount; ++p) {
                 AnimProcessor_Update(anim->GetProcessor(p));
-                INSTANCE_UpdateAnimation(i, gt.frameTime);
+                INSTANCE_UpdateAnimation(i);
             }
         }
     }
@@ -180,6 +182,27 @@ void INSTANCE_RunProcessPass(GameTracker& gt) {
     }
     gt.frameTime = frameTime;
     gt.frameTime4096 = frameTime4096;
+    if (!frozen) INSTANCE_RunLatePass(gt);
+}
+
+void INSTANCE_RunLatePass(GameTracker& gt) {
+    const float frameTime = gt.frameTime;
+    const float frameTime4096 = gt.frameTime4096;
+    Instance* next = nullptr;
+    for (Instance* i = INSTANCE_FirstActive(); i != nullptr; i = next) {
+        next = i->next;
+        if (i->lateProcessHandler == nullptr) continue;
+        if (gt.gameMode == kGameModePausedMenu && !(INSTANCE_GetObjectClassFlags(i) & kObjectClassRunsInMenu)) continue;
+        const bool allowed = !(i->flags2 & (kInstanceFlag2NoProcess | kInstanceFlag2SwitchedOff)) ||
+                             (i->flags2 & kInstanceFlag2ProcessAnyway);
+        if (!allowed || (i->flags & kInstanceFlagKilled)) continue;
+        gt.frameTime = frameTime;
+        gt.frameTime4096 = frameTime4096;
+        i->lateProcessHandler(i);
+    }
+    gt.frameTime = frameTime;
+    gt.frameTime4096 = frameTime4096;
+    PHYSOBJ_TraceFamilies(gt.gameplayFrameCounter, static_cast<float>(static_cast<double>(gt.gameTimeMs) / 1000.0));
 }
 
 void INSTANCE_UpdateAllMatrices(Instance* head) {

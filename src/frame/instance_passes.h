@@ -34,6 +34,9 @@ void CINE_ResumeActors(const Cinematic* cinematic);
 // Calls every active instance's process callback (see the .cpp for who is
 // skipped), with the tracker's frame time restored before each one and after
 // the walk; every visited instance is reported to the game notifier.
+// After the process walk: every active instance's late-process handler (the
+// same instances the process walk lets run), then the family trace.
+void INSTANCE_RunLatePass(GameTracker& gt);
 void INSTANCE_RunProcessPass(GameTracker& gt);
 
 // Updates the bone matrices of every active instance that no parent updates,

@@ -27,18 +27,9 @@ struct AttackRangePayload {
 // 0 (false) for a null instance, no family data or no payload.
 uint8_t INSTANCE_ChainPayloadFlag(const Instance* instance);
 
-// An event instruction waiting for its delay (entry index -1: a free slot).
-struct FamilyDelayedEvent {
-    int32_t entryIndex = -1;     // index of the entry in the object's event list
-    int32_t remaining = 0;       // the entry's delay, counted down by the family
-    uint8_t parameter = 0;
-};
-constexpr int32_t kFamilyDelayedEventCount = 8;
-
 struct FamilyData {
     FamilyChainNode chain;       // head of the family-data chain
     int32_t attackSlot = 0;      // slot number within the target's attach point
-    FamilyDelayedEvent pendingEvents[kFamilyDelayedEventCount];
 };
 
 // The state every message-taking object family keeps at the start of its

@@ -113,7 +113,20 @@ struct AttachmentRecord {
     uint32_t heldID = 0;              // intro unique id of the instance this one holds
 };
 
-// Per-frame process, collide and extra routines.
+// The contact the physics contact callback hands the collide handler.
+inline constexpr uint8_t kInstanceContactPushOut = 1;
+struct InstanceContactRecord {
+    uint8_t kind = 0;        // kInstanceContactPushOut: pushed out of another body
+    qel::Vector3 pushOut;
+};
+struct BurnRecord;   // the fire state of an object that can burn (src/objects)
+
+// Bits of Instance::familyMarks.
+inline constexpr uint8_t kFamilyMarkSetup = 0x1;       // PHYSOBJ_SetupFamily gave it its handlers
+inline constexpr uint8_t kFamilyMarkState = 0x2;       // familyData begins with an ObjState
+inline constexpr uint8_t kFamilyMarkOwned = 0x4;       // the setup allocated familyData and frees it
+
+// Per-frame process, collide and late-process routines.
 using InstanceProcessHandler = void (*)(Instance* instance);
 // Answers a numbered question about an instance; 0 means "no answer".
 using InstanceQueryHandler = uintptr_t (*)(Instance* instance, int32_t query);
@@ -178,7 +191,7 @@ struct Instance {
     const void* overrides = nullptr;   // the intro's overrides block, or null
     InstanceProcessHandler processHandler = nullptr;
     InstanceProcessHandler collideHandler = nullptr;
-    InstanceProcessHandler extraHandler = nullptr;
+    InstanceProcessHandler lateProcessHandler = nullptr;   // after physics, markup and path-finding
     InstanceQueryHandler queryHandler = nullptr;
     InstanceMessageHandler messageHandler = nullptr;
     InstanceModelState* modelState = nullptr;   // per model: primitives, markers, keyed slots
@@ -193,6 +206,7 @@ struct Instance {
     Instance* modelHolder = nullptr;   // through which model data are reached
     uint8_t modelIndex = 0;
     uint8_t animModelIndex = 0;
+    uint8_t multiBone = 0;             // its model has several segments and counts as multi-bone
     uint32_t hiddenParts = 0;          // one bit per hidden part
     void* drawable = nullptr;          // the instance's drawable
     SoundComponent* sound = nullptr;   // sounds attached to the instance
@@ -218,6 +232,13 @@ struct Instance {
     // kept across the clear at birth.
     int32_t netOrigin = 0;
     void* familyData = nullptr;     // per-family data (instance/family_data.h)
+    uint8_t familyMarks = 0;        // kFamilyMark...: what the family setup made of familyData
+    // Physical objects: the extent set at birth (a launch overwrites it), the
+    // burn record the instance owns, and the contact the physics contact
+    // callback wrote last (read by the collide handler).
+    float extent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    BurnRecord* burnRecord = nullptr;
+    const InstanceContactRecord* contact = nullptr;
     AttachmentRecord attachment;
     uint8_t collisionWords[2] = {0, 0};   // cleared at attach and model selection
 

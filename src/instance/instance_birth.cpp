@@ -283,7 +283,7 @@ void INSTANCE_SetMessageHandlerFromClass(Instance* instance) {
 }
 void INSTANCE_SetClassExtraHandler(Instance* instance) {
     const ObjectClass* c = INSTANCE_GetObjectClass(INSTANCE_GetClassIndex(instance));
-    instance->extraHandler = c != nullptr ? c->extra : nullptr;
+    instance->lateProcessHandler = c != nullptr ? c->extra : nullptr;
 }
 
 void INSTANCE_InitFromObject(Instance* instance, const ObjectTrackerEntry* object, int32_t modelIndex,
@@ -514,8 +514,6 @@ void INSTANCE_RunClassSetup(Instance* instance) {
         c->setup(instance, nullptr);
     }
     instance->flags2 |= kInstanceFlag2ClassSetupRun;
-    // The families that keep data of their own make it at birth.
-    if (const auto birth = INSTANCE_GetGameHooks().familyBirth) birth(instance);
     // The spline's current frame places the instance, unless its spline is
     // switched off. Not while tearing down: a unit dump may be releasing the
     // spline data the frame would be read from.

@@ -267,89 +267,31 @@ uintptr_t INSTANCE_DispatchObjectEvent(Instance* instance, const void* object, i
 
 namespace {
 
-// The pending delayed events of an instance. Family data records differ by
-// family (spawner state, uber sections, lights, checkpoints) and none has room
-// for them, so they are kept beside the instance, keyed by the record and its
-// serial: a recycled record starts with an empty table. Memory only.
-struct DelayedTable {
-    uint32_t serial = 0;
-    FamilyDelayedEvent slots[kFamilyDelayedEventCount];
-};
-std::unordered_map<const Instance*, DelayedTable>& DelayedTables() {
-    static std::unordered_map<const Instance*, DelayedTable> tables;
-    return tables;
+// The delayed-event slots of the family state the instance's user data begins
+// with; null when its user data is no family state (the event is dropped).
+ObjState* DelayedSlotsOf(const Instance* instance) {
+    const Instance* holder = instance->extra != nullptr && instance->extra->instance != nullptr ? instance->extra->instance
+                                                                                                : instance;
+    if (!(holder->familyMarks & kFamilyMarkState) || holder->familyData == nullptr) return nullptr;
+    return static_cast<ObjState*>(holder->familyData);
 }
 
-FamilyDelayedEvent* FreeDelayedSlot(Instance* instance) {
-    DelayedTable& table = DelayedTables()[instance];
-    if (table.serial != instance->serial) table = DelayedTable{instance->serial, {}};
-    for (FamilyDelayedEvent& p : table.slots)
-        if (p.entryIndex == -1) return &p;
+ObjStateDelayedEvent* FreeDelayedSlot(Instance* instance) {
+    ObjState* state = DelayedSlotsOf(instance);
+    if (state == nullptr) return nullptr;
+    for (ObjStateDelayedEvent& slot : state->delayedEvents)
+        if (slot.eventIndex == -1) return &slot;
     return nullptr;
 }
 
 }  // namespace
 
 int32_t INSTANCE_CountDelayedEvents(const Instance* instance) {
-    const auto it = DelayedTables().find(instance);
-    if (instance == nullptr || it == DelayedTables().end() || it->second.serial != instance->serial) return 0;
+    const ObjState* state = instance != nullptr ? DelayedSlotsOf(instance) : nullptr;
+    if (state == nullptr) return 0;
     int32_t n = 0;
-    for (const FamilyDelayedEvent& p : it->second.slots) n += p.entryIndex != -1 ? 1 : 0;
+    for (const ObjStateDelayedEvent& slot : state->delayedEvents) n += slot.eventIndex != -1 ? 1 : 0;
     return n;
-}
-
-void INSTANCE_DropDelayedEvents(const Instance* instance) { DelayedTables().erase(instance); }
-
-void INSTANCE_UpdateDelayedEvents(Instance* instance, int32_t frames) {
-    if (instance == nullptr) return;
-    const auto it = DelayedTables().find(instance);
-    if (it == DelayedTables().end()) return;
-    if (it->second.serial != instance->serial || (instance->flags & kInstanceFlagKilled)) {
-        DelayedTables().erase(it);
-        return;
-    }
-    // Entries due now, in slot order; each slot is freed before its entry runs,
-    // so a handler may queue new delayed events.
-    std::vector<std::pair<int32_t, uint8_t>> due;
-    for (FamilyDelayedEvent& p : it->second.slots) {
-        if (p.entryIndex == -1) continue;
-        p.remaining -= frames;
-        if (p.remaining > 0) continue;
-        due.emplace_back(p.entryIndex, p.parameter);
-        p.entryIndex = -1;
-    }
-    const uint8_t* list = ObjectList(instance->object);
-    AnimProcessor* processor = instance->anim != nullptr ? instance->anim->GetProcessor(0) : nullptr;
-    AnimSection* section = processor != nullptr ? processor->GetSection(0) : nullptr;
-    const uint32_t serial = instance->serial;
-    for (const auto& [index, parameter] : due) {
-        if (list == nullptr || section == nullptr) return;
-        EventWalk walk(instance->object, list, BytesLeftInObject(instance->object, list), kObjectEventHeaderSize);
-        uint32_t size = 0;
-        const uint8_t* entry = nullptr;
-        while ((entry = walk.Next(&size)) != nullptr && walk.Index() != index) {
-        }
-        // The object's list no longer holds the entry (a damaged list stops
-        // the walk early): nothing to run.
-        if (entry == nullptr) continue;
-        const uint16_t header = EventLoadU16(entry);
-        InstanceAnimCallbackRecord record;
-        record.kind = kAnimCallbackSectionEvent;
-        record.instance = instance;
-        record.processor = processor;
-        record.sectionIndex = 0;
-        record.event = {static_cast<int32_t>(header & kEventClassMask), static_cast<int32_t>(EventFilter(header)),
-                        parameter, 0};
-        record.header = header;
-        record.key = entry[4];
-        record.classData = entry + kObjectEventHeaderSize;
-        record.classDataSize = size - kObjectEventHeaderSize;
-        if (section->callback != nullptr)
-            section->callback(&record);
-        else
-            INSTANCE_AnimCallback(&record);
-        if (instance->serial != serial) return;   // the event took the instance away
-    }
 }
 
 void INSTANCE_TriggerAnimEvent(Instance* instance, int32_t key, int32_t parameter, uint32_t flags,
@@ -402,14 +344,15 @@ void INSTANCE_TriggerAnimEvent(Instance* instance, int32_t key, int32_t paramete
             continue;
         }
         if (mini) continue;
-        FamilyDelayedEvent* slot = instance->familyData != nullptr ? FreeDelayedSlot(instance) : nullptr;
+        ObjStateDelayedEvent* slot = FreeDelayedSlot(instance);
         if (slot == nullptr) {
             QEL_DPRINTF(g_dcInstance, "Object %s: no room for a delayed event, dropped\n", ObjectName(instance->object));
             continue;
         }
-        slot->entryIndex = walk.Index();
-        slot->remaining = delay;
-        slot->parameter = static_cast<uint8_t>(parameter);
+        // The family ticks it down in frame units and fires it then.
+        slot->eventIndex = static_cast<int16_t>(walk.Index());
+        slot->argument = static_cast<int16_t>(parameter);
+        slot->delay = static_cast<float>(delay);
     }
     s_eventPositionValid = hadPosition;
 }

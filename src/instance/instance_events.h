@@ -90,13 +90,10 @@ struct InstanceAnimCallbackRecord {
 };
 void INSTANCE_AnimCallback(void* record);
 
-// Delayed event instructions: up to 8 pending per instance (one with family
-// data), each counted down in frames by the instance's family step and run,
-// when due, as an undelayed entry of the same key would be.
-void INSTANCE_UpdateDelayedEvents(Instance* instance, int32_t frames);
+// Delayed event instructions wait in the eight delayed-event slots of the
+// family state (ObjState) the instance's user data begins with; an instance
+// without one drops them. The family ticks them (ObjState::TickTimers).
 int32_t INSTANCE_CountDelayedEvents(const Instance* instance);
-// Tear-down: the instance's pending events go with it.
-void INSTANCE_DropDelayedEvents(const Instance* instance);
 
 // The global animation events of a list of `size` bytes between two times.
 void INSTANCE_RunGlobalAnimEvents(float from, float to, uint32_t flags, const void* list, uint32_t size);

@@ -47,10 +47,7 @@ struct InstanceGameHooks {
     void (*createHealth)(Instance* instance) = nullptr;
     void (*destroyHealth)(Instance* instance) = nullptr;
 
-    // The families that keep data of their own (checkpoints, generators):
-    // made at birth, stepped every frame, released with the instance.
-    void (*familyBirth)(Instance* instance) = nullptr;
-    void (*familyProcess)(Instance* instance) = nullptr;
+    // The families that keep data of their own: released with the instance.
     void (*familyRelease)(Instance* instance) = nullptr;
 
     // Composite objects: the section count (-1: not a composite), a

@@ -235,7 +235,6 @@ void INSTANCE_Destroy(Instance* instance, bool unitUnload) {
         instance->flags |= kInstanceFlagTearingDown;
         INSTANCE_RunClassSetup(instance);
     }
-    INSTANCE_DropDelayedEvents(instance);
     INSTANCE_ReturnToPool(instance);
     INSTANCE_UnlinkCategory(instance);
     ReleaseComponents(instance, hooks);

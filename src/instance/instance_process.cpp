@@ -21,6 +21,4 @@ int32_t INSTANCE_GetFamilyId(const Instance* instance) {
 void INSTANCE_RunFamilySteps(Instance* instance) {
     if (instance == nullptr || (instance->flags & kInstanceFlagKilled)) return;
     if (SplineAnimPlayer* player = INSTANCE_GetSplinePlayer(instance)) player->Update();
-    INSTANCE_UpdateDelayedEvents(instance, 1);
-    if (const auto process = INSTANCE_GetGameHooks().familyProcess) process(instance);
 }

@@ -8,5 +8,7 @@ struct Instance;
 
 // The family id of the instance's object (0 without family data).
 int32_t INSTANCE_GetFamilyId(const Instance* instance);
-// Nothing for a killed instance. A generator may add instances behind it.
+// The steps every instance takes before its process handler: its spline.
+// Nothing for a killed instance. (The families run through the handlers
+// their family setup installed.)
 void INSTANCE_RunFamilySteps(Instance* instance);

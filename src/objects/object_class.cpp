@@ -26,7 +26,6 @@ void ObjectClass_Kill(Instance* instance) {
 }
 
 void ObjectFamily_UpdateComponent(Instance*) { ++s_familyCalls.componentUpdates; }
-void INSTANCE_UpdateAnimation(Instance*, float) { ++s_familyCalls.animationUpdates; }
 
 const ObjectFamilyCalls& GetObjectFamilyCalls() { return s_familyCalls; }
 void ClearObjectFamilyCalls() { s_familyCalls = ObjectFamilyCalls{}; }

@@ -34,14 +34,11 @@ ChildAnimationCall& GetChildAnimationLog();
 void ObjectClass_Kill(Instance* instance);
 // The per-frame update of the instance's per-family component.
 void ObjectFamily_UpdateComponent(Instance* instance);
-// Advances the instance's animation by the frame time.
-void INSTANCE_UpdateAnimation(Instance* instance, float frameTime);
 
 // Least forms above: what they were asked since the last clear.
 struct ObjectFamilyCalls {
     int32_t kills = 0;
     int32_t componentUpdates = 0;
-    int32_t animationUpdates = 0;
     const Instance* lastKilled = nullptr;
 };
 const ObjectFamilyCalls& GetObjectFamilyCalls();

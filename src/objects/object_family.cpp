@@ -1,33 +1,26 @@
 #include "objects/object_family.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <new>
-#include <unordered_map>
 
 #include "anim/anim_component.h"
 #include "core/debug/debug_channels.h"
+#include "core/debug/trace.h"
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
 #include "data/objects/object_data.h"
 #include "data/objects/object_tracker.h"
 #include "instance/instance_birth.h"
+#include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "objects/checkpoint_family.h"
+#include "objects/object_anim.h"
 #include "objects/object_state.h"
 #include "objects/spawner.h"
 
 namespace {
-
-std::unordered_map<const Instance*, PhysObjRecord>& Records() {
-    static std::unordered_map<const Instance*, PhysObjRecord> records;
-    return records;
-}
-
-PhysObjRecord& RecordFor(Instance* instance) {
-    PhysObjRecord& r = Records()[instance];
-    if (r.serial != instance->serial) r = PhysObjRecord{instance->serial};
-    return r;
-}
 
 PhysObjProximityHooks s_proximity;
 
@@ -43,21 +36,18 @@ ObjState* CreateUserData(Instance* instance, uint32_t flags) {
     state->flags = flags;
     INSTANCE_EnsureExtraBlock(instance);
     instance->familyData = state;
-    PhysObjRecord& record = RecordFor(instance);
-    record.stateUserData = true;
-    record.ownsUserData = true;
+    instance->familyMarks |= kFamilyMarkState | kFamilyMarkOwned;
     return state;
 }
 
 // Only what the setup allocated goes back to the allocator; a family that
 // keeps a record of its own releases it in its init.
-void ReleaseUserData(Instance* instance, PhysObjRecord& record) {
-    if (record.ownsUserData && instance->familyData != nullptr) {
+void ReleaseUserData(Instance* instance) {
+    if ((instance->familyMarks & kFamilyMarkOwned) && instance->familyData != nullptr) {
         qel::GetDefaultAllocator()->Free(instance->familyData);
         instance->familyData = nullptr;
     }
-    record.ownsUserData = false;
-    record.stateUserData = false;
+    instance->familyMarks &= static_cast<uint8_t>(~(kFamilyMarkOwned | kFamilyMarkState));
 }
 
 // --- routines shared by rows ------------------------------------------------------
@@ -179,10 +169,10 @@ uint8_t FirstFlagByte(const Instance* instance) {
     return block != nullptr ? static_cast<uint8_t>(block->flags) : 0;
 }
 
-void CreateBurnRecord(Instance* instance, PhysObjRecord& record) {
-    auto* burn = new PhysObjBurnRecord{};
+void CreateBurnRecord(Instance* instance) {
+    auto* burn = new BurnRecord{};
     burn->owner = instance;
-    record.burn = burn;
+    instance->burnRecord = burn;
     if (s_proximity.add != nullptr) {
         burn->proximitySlot = s_proximity.add(instance, instance->position, FirstFlagByte(instance) & 0x04);
         if (burn->proximitySlot >= 0 && s_proximity.refresh != nullptr)
@@ -195,13 +185,13 @@ void CreateBurnRecord(Instance* instance, PhysObjRecord& record) {
     burn->current = burn->start;
 }
 
-void DestroyBurnRecord(Instance* instance, PhysObjRecord& record) {
-    PhysObjBurnRecord* burn = record.burn;
+void DestroyBurnRecord(Instance* instance) {
+    BurnRecord* burn = instance->burnRecord;
     if (burn == nullptr) return;
     if (s_proximity.remove != nullptr) s_proximity.remove(instance);
     if (burn->obstacle != nullptr && s_proximity.destroyObstacle != nullptr) s_proximity.destroyObstacle(burn->obstacle);
     delete burn;
-    record.burn = nullptr;
+    instance->burnRecord = nullptr;
 }
 
 }  // namespace
@@ -214,48 +204,39 @@ const PhysObjFamilyRow* PHYSOBJ_FindFamilyRow(int32_t family) {
     return nullptr;
 }
 
-PhysObjRecord* PHYSOBJ_GetRecord(const Instance* instance) {
-    const auto it = Records().find(instance);
-    if (instance == nullptr || it == Records().end() || it->second.serial != instance->serial) return nullptr;
-    return &it->second;
-}
-
 bool PHYSOBJ_HasFamilySetup(const Instance* instance) {
-    const PhysObjRecord* record = PHYSOBJ_GetRecord(instance);
-    return record != nullptr && record->familySetup;
+    return instance != nullptr && (instance->familyMarks & kFamilyMarkSetup) != 0;
 }
 
 int32_t PHYSOBJ_CountUserData() {
     int32_t n = 0;
-    for (const auto& [instance, record] : Records())
-        if (instance->serial == record.serial && instance->familyData != nullptr) ++n;
+    for (Instance* i = INSTANCE_FirstActive(); i != nullptr; i = i->next)
+        if ((i->familyMarks & kFamilyMarkSetup) && i->familyData != nullptr) ++n;
     return n;
 }
 
 void PHYSOBJ_MarkStateUserData(Instance* instance, bool isState) {
     if (instance == nullptr) return;
-    if (isState) {
-        RecordFor(instance).stateUserData = true;
-    } else if (PhysObjRecord* record = PHYSOBJ_GetRecord(instance)) {
-        record->stateUserData = false;
-    }
+    if (isState)
+        instance->familyMarks |= kFamilyMarkState;
+    else
+        instance->familyMarks &= static_cast<uint8_t>(~kFamilyMarkState);
 }
 
 void PHYSOBJ_SetProximityHooks(const PhysObjProximityHooks& hooks) { s_proximity = hooks; }
 
 void PHYSOBJ_SetupFamily(Instance* instance, GameTracker* gameTracker) {
     if (instance == nullptr) return;
-    PhysObjRecord& record = RecordFor(instance);
     const bool tearingDown = TearingDown(instance);
-    record.familySetup = true;
+    instance->familyMarks |= kFamilyMarkSetup;
     if (!tearingDown) {
-        record.extent[0] = record.extent[1] = record.extent[2] = kPhysObjBirthExtent;
-        record.extent[3] = 0.0f;
+        instance->extent[0] = instance->extent[1] = instance->extent[2] = kPhysObjBirthExtent;
+        instance->extent[3] = 0.0f;
     }
     if (const PhysObjFamilyRow* row = RowOf(instance)) {
         instance->processHandler = row->process;
         instance->collideHandler = row->collide;
-        record.lateProcess = row->lateProcess;
+        instance->lateProcessHandler = row->lateProcess;
         instance->queryHandler = row->query;
         instance->messageHandler = row->message;
         if (!tearingDown && !RecordFits(instance, row->recordSize)) {
@@ -272,14 +253,13 @@ void PHYSOBJ_SetupFamily(Instance* instance, GameTracker* gameTracker) {
             for (int32_t i = 0; i < instance->anim->processorCount; ++i)
                 if (instance->anim->processors[i].IsPlayingRequest(0)) instance->anim->processors[i].ResetCurrentTrackCache();
         }
-        ReleaseUserData(instance, record);
-        DestroyBurnRecord(instance, record);
+        ReleaseUserData(instance);
+        DestroyBurnRecord(instance);
     } else {
-        if ((FirstFlagByte(instance) & kPhysObjBurnFlag) && record.burn == nullptr) CreateBurnRecord(instance, record);
+        if ((FirstFlagByte(instance) & kPhysObjBurnFlag) && instance->burnRecord == nullptr) CreateBurnRecord(instance);
         ObjState::ClearTimers(instance);
     }
     instance->flags |= kInstanceFlagSetupDone;
-    if (tearingDown) Records().erase(instance);
 }
 
 void PHYSOBJ_InstallClassSetup() {
@@ -299,9 +279,8 @@ uintptr_t ObjStateForwardMessage(Instance* instance, int32_t id, uintptr_t data)
 }
 
 void PHYSOBJ_GenericCollide(Instance* instance) {
-    const PhysObjRecord* record = PHYSOBJ_GetRecord(instance);
-    const PhysObjContact* contact = record != nullptr ? record->contact : nullptr;
-    if (contact == nullptr || contact->kind != 1) return;
+    const InstanceContactRecord* contact = instance != nullptr ? instance->contact : nullptr;
+    if (contact == nullptr || contact->kind != kInstanceContactPushOut) return;
     instance->position = instance->position + contact->pushOut;
     INSTANCE_OffsetBoneMatrices(instance, contact->pushOut);
 }
@@ -320,7 +299,24 @@ void PHYSOBJ_FollowGround(Instance* instance) {
     // object stays where it is.
 }
 
-void PHYSOBJ_RunLateProcess(Instance* instance) {
-    const PhysObjRecord* record = PHYSOBJ_GetRecord(instance);
-    if (record != nullptr && record->lateProcess != nullptr) record->lateProcess(instance);
+
+void PHYSOBJ_TraceFamilies(int32_t frame, float seconds) {
+    const char* wanted = qel::TraceArgument("family");
+    if (wanted == nullptr) return;
+    for (Instance* i = INSTANCE_FirstActive(); i != nullptr; i = i->next) {
+        if (i->object == nullptr || i->object->name == nullptr || std::strcmp(i->object->name, wanted) != 0) continue;
+        const auto* header = static_cast<const ObjectData*>(i->objectData);
+        const int32_t family = header != nullptr && header->tag == kObjectDataTag ? header->familyId : -1;
+        const char slots[] = {i->processHandler ? 'P' : '-',     i->collideHandler ? 'C' : '-',
+                              i->lateProcessHandler ? 'L' : '-', i->queryHandler ? 'Q' : '-',
+                              i->messageHandler ? 'M' : '-',     '\0'};
+        char flags[16] = "-";
+        if (const ObjState* state = OBJSTATE_Get(i)) std::snprintf(flags, sizeof flags, "0x%x", state->flags);
+        const bool playing = i->anim != nullptr && i->anim->processorCount > 0;
+        const int32_t anim = playing ? static_cast<int32_t>(INSTANCE_GetCurrentAnim(i, 0) & 0xFFFF) : -1;
+        const int32_t aframe = playing ? INSTANCE_GetAnimFrame(i, 0) : -1;
+        qel::TracePrint("family", "%s %02u frame %d t %.4f fam %d slots %s flags %s iflags 0x%x anim %d aframe %d",
+                        wanted, i->nameNumber, frame, static_cast<double>(seconds), family, slots, flags, i->flags,
+                        anim == 0xFFFF ? -1 : anim, aframe);
+    }
 }

@@ -33,8 +33,9 @@ const PhysObjFamilyRow* PHYSOBJ_FindFamilyRow(int32_t family);
 inline constexpr float kPhysObjBirthExtent = 640.0f;
 inline constexpr uint8_t kPhysObjBurnFlag = 0x80;   // byte 0 of the object's first flag word
 
-// Fire and heat state of an instance that can burn; owned by the instance.
-struct PhysObjBurnRecord {
+// Fire and heat state of an instance that can burn; the instance owns it
+// (Instance::burnRecord). Its state machine belongs to the burn state code.
+struct BurnRecord {
     Instance* owner = nullptr;
     int32_t proximitySlot = -1;
     void* obstacle = nullptr;   // navigation obstacle while burning
@@ -44,32 +45,14 @@ struct PhysObjBurnRecord {
     float current = 0.0f;
 };
 
-// What the setup keeps per physical instance besides the user data: the
-// extent, the late-process handler, the burn record and the contact the
-// physics callback wrote last.
-struct PhysObjContact {
-    uint8_t kind = 0;   // 1: pushed out of another body
-    qel::Vector3 pushOut;
-};
-struct PhysObjRecord {
-    uint32_t serial = 0;
-    float extent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    InstanceProcessHandler lateProcess = nullptr;
-    PhysObjBurnRecord* burn = nullptr;
-    const PhysObjContact* contact = nullptr;
-    bool stateUserData = false;   // the user data begins with an ObjState
-    bool ownsUserData = false;    // the setup allocated it and frees it at tear-down
-    bool familySetup = false;     // PHYSOBJ_SetupFamily gave it its handlers
-};
 // A family whose record of its own begins with an ObjState says so after
 // making it the user data (false when it releases it).
 void PHYSOBJ_MarkStateUserData(Instance* instance, bool isState);
-// Null for an instance the setup never saw.
-PhysObjRecord* PHYSOBJ_GetRecord(const Instance* instance);
+// Live instances that hold family user data.
 int32_t PHYSOBJ_CountUserData();
 // True once PHYSOBJ_SetupFamily set the instance up (its family runs through
 // the handlers it installed).
-bool PHYSOBJ_HasFamilySetup(const Instance* instance);   // live instances with family user data
+bool PHYSOBJ_HasFamilySetup(const Instance* instance);
 
 // The engine's instance proximity list, reached through hooks its owner
 // installs (none installed: the burn record keeps no slot).
@@ -92,8 +75,9 @@ void PHYSOBJ_FollowGround(Instance* instance);
 // The probe length of the ground sweep: the larger of the gap below the
 // reference point and the fall of the frame, each at least 160.
 float PHYSOBJ_GroundProbeLength(float gap, float verticalVelocity, float gravity, float frameTime);
-// Calls the late-process handler the setup installed.
-void PHYSOBJ_RunLateProcess(Instance* instance);
+// After each gameplay frame's late pass: the "family=<object>" trace, one
+// line per live instance of that object.
+void PHYSOBJ_TraceFamilies(int32_t frame, float seconds);
 
 // The family ids the rows name.
 inline constexpr int16_t kPhysObjFamilyPlainState = 4;

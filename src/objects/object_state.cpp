@@ -33,9 +33,10 @@ ObjStateFunction s_finalStates[2] = {nullptr, nullptr};
 ObjState* OBJSTATE_Get(const Instance* instance) {
     // Other families keep records of their own there: only a user data that
     // begins with an ObjState is one.
-    const PhysObjRecord* record = PHYSOBJ_GetRecord(instance);
-    if (record == nullptr || !record->stateUserData) return nullptr;
-    return static_cast<ObjState*>(INSTANCE_GetFamilyData(instance));
+    if (instance == nullptr || instance->extra == nullptr || instance->extra->instance == nullptr) return nullptr;
+    const Instance* holder = instance->extra->instance;
+    if (!(holder->familyMarks & kFamilyMarkState)) return nullptr;
+    return static_cast<ObjState*>(holder->familyData);
 }
 
 void OBJSTATE_SetFinalStates(ObjStateFunction first, ObjStateFunction second) {

@@ -122,6 +122,10 @@ TEST_F(InstancePasses, SecondaryPoolFlagsAndCountsFarRecordsAndAnimatesEachProce
     farOne->flags |= kInstanceFlagNearRange;   // judged by the near range
     AnimComponent* anim = AnimComponent::Create(2);
     nearOne->anim = anim;
+    // Section 0 of the first processor plays something long.
+    anim->processors[0].StartAnimRequest(0, 3, 0, 0);
+    anim->processors[0].GetSection(0)->endTime = 1.0e6f;
+    gGT.frameTime = 1.5f;
 
     INSTANCE_UpdateSecondaryPool(gGT);
     EXPECT_EQ(gGT.farSecondaryCount, 1);
@@ -129,7 +133,8 @@ TEST_F(InstancePasses, SecondaryPoolFlagsAndCountsFarRecordsAndAnimatesEachProce
     EXPECT_EQ(nearOne->flags & kInstanceFlagSuspended, 0u);
     EXPECT_FLOAT_EQ(nearOne->playerDistanceSquared, 100.0f);
     EXPECT_EQ(GetAnimMatrixCalls().processorUpdates, 2);
-    EXPECT_EQ(GetObjectFamilyCalls().animationUpdates, 2);
+    // The instance's animation advances once per processor.
+    EXPECT_FLOAT_EQ(anim->processors[0].GetSection(0)->currentTime, 2 * 150.0f);
     EXPECT_EQ(GetObjectFamilyCalls().componentUpdates, 2);
 
     farOne->flags &= ~kInstanceFlagNearRange;

@@ -235,7 +235,7 @@ TEST_F(Birth, ClassRowsGiveTheirHandlersAndNoClassGivesTheDefaults) {
     EXPECT_EQ(plain->collideHandler, &INSTANCE_DefaultCollide);
     EXPECT_EQ(plain->queryHandler, &INSTANCE_DefaultQuery);
     EXPECT_EQ(plain->messageHandler, &INSTANCE_DefaultMessage);
-    EXPECT_EQ(plain->extraHandler, nullptr);
+    EXPECT_EQ(plain->lateProcessHandler, nullptr);
     EXPECT_NE(plain->flags & kInstanceFlagSetupDone, 0u) << "the default set-up ran";
 
     INSTANCE_SetClassIndexFunction([](const Instance*) { return kObjectClassParticleRow; });

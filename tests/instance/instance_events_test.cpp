@@ -9,6 +9,7 @@
 
 #include "anim/anim_component.h"
 #include "core/math/random.h"
+#include "core/memory/allocator.h"
 #include "core/util/stubs.h"
 #include "data/save/save_buffer.h"
 #include "data/stream/level_record.h"
@@ -143,31 +144,35 @@ TEST_F(Events, DelayedEventsTakeTheEightPendingSlotsAndTheNinthIsDropped) {
     instance.object = &object.entry;
     instance.anim = AnimComponent::Create(1);
 
-    // Without family data every delayed event is dropped.
+    // Without family data every delayed event is dropped; family data that is
+    // no family state is never written.
     INSTANCE_TriggerAnimEvent(&instance, 7, 3, 0, nullptr);
     EXPECT_EQ(INSTANCE_CountDelayedEvents(&instance), 0);
-    // Family data of any family: the pending table is kept beside it, so the
-    // family's own record is never written.
     uint8_t familyRecord[64] = {};
     instance.familyData = familyRecord;
+    INSTANCE_EnsureExtraBlock(&instance);
     INSTANCE_TriggerAnimEvent(&instance, 7, 3, 0, nullptr);
-    EXPECT_EQ(INSTANCE_CountDelayedEvents(&instance), kFamilyDelayedEventCount) << "the ninth is dropped";
-    for (uint8_t b : familyRecord) EXPECT_EQ(b, 0);
-    EXPECT_TRUE(Fades().empty());
-
-    // Counted down in frames: delays 10 to 17 run as their frames come.
-    INSTANCE_UpdateDelayedEvents(&instance, 9);
-    EXPECT_TRUE(Fades().empty());
-    INSTANCE_UpdateDelayedEvents(&instance, 1);
-    EXPECT_EQ(Fades().size(), 1u) << "delay 10 is due";
-    EXPECT_EQ(INSTANCE_CountDelayedEvents(&instance), kFamilyDelayedEventCount - 1);
-    INSTANCE_TriggerAnimEvent(&instance, 7, 3, 0, nullptr);   // one slot is free again
-    EXPECT_EQ(INSTANCE_CountDelayedEvents(&instance), kFamilyDelayedEventCount);
-    INSTANCE_UpdateDelayedEvents(&instance, 100);
-    EXPECT_EQ(Fades().size(), 9u);
     EXPECT_EQ(INSTANCE_CountDelayedEvents(&instance), 0);
-    INSTANCE_DropDelayedEvents(&instance);
+    for (uint8_t b : familyRecord) EXPECT_EQ(b, 0);
+
+    // A family state takes them in its eight slots, in list order, with their
+    // delays in frame units; the family ticks and fires them.
+    ObjState state;
+    for (ObjStateDelayedEvent& slot : state.delayedEvents) slot.eventIndex = -1;
+    instance.familyData = &state;
+    instance.familyMarks = kFamilyMarkState;
+    INSTANCE_TriggerAnimEvent(&instance, 7, 3, 0, nullptr);
+    EXPECT_EQ(INSTANCE_CountDelayedEvents(&instance), kObjStateEventSlots) << "the ninth is dropped";
+    EXPECT_TRUE(Fades().empty());
+    for (int32_t i = 0; i < kObjStateEventSlots; ++i) {
+        EXPECT_EQ(state.delayedEvents[i].eventIndex, i);
+        EXPECT_EQ(state.delayedEvents[i].argument, 3);
+        EXPECT_EQ(state.delayedEvents[i].delay, static_cast<float>(10 + i));
+    }
+    instance.familyMarks = 0;
     instance.familyData = nullptr;
+    qel::GetDefaultAllocator()->Free(instance.extra);
+    instance.extra = nullptr;
 }
 
 TEST_F(Events, AnimEventsHonourKey255SectionBitsAndTheSectionGates) {

@@ -47,7 +47,7 @@ protected:
         instance.objectData = &l->data;
     }
     void TearDown() override {
-        if (instance.familyData != nullptr || PHYSOBJ_GetRecord(&instance) != nullptr) {
+        if (instance.familyData != nullptr || instance.burnRecord != nullptr) {
             instance.flags |= kInstanceFlagTearingDown;
             PHYSOBJ_SetupFamily(&instance, nullptr);
         }
@@ -104,7 +104,8 @@ TEST_F(ObjectFamilyTest, NoFamilyKeepsClassHandlersAndGetsNoUserData) {
     EXPECT_EQ(instance.queryHandler, &ClassQuery);
     EXPECT_EQ(instance.familyData, nullptr);
     EXPECT_TRUE(instance.flags & kInstanceFlagSetupDone);
-    EXPECT_EQ(PHYSOBJ_GetRecord(&instance)->extent[0], 640.0f);
+    EXPECT_EQ(instance.extent[0], 640.0f);
+    EXPECT_EQ(instance.extent[3], 0.0f);
     // A wrong tag matches nothing either.
     l->data.tag = 0;
     Birth(4);
@@ -127,7 +128,7 @@ TEST_F(ObjectFamilyTest, PlainStateObjectBirthAndTearDown) {
     instance.flags |= kInstanceFlagTearingDown;
     PHYSOBJ_SetupFamily(&instance, nullptr);
     EXPECT_EQ(instance.familyData, nullptr);
-    EXPECT_EQ(PHYSOBJ_GetRecord(&instance), nullptr);
+    EXPECT_EQ(OBJSTATE_Get(&instance), nullptr);
 }
 
 TEST_F(ObjectFamilyTest, InertAndStateOnlyObjects) {
@@ -161,13 +162,17 @@ TEST_F(ObjectFamilyTest, SecondBirthKeepsOneBurnRecord) {
     PHYSOBJ_SetProximityHooks(hooks);
     l->block.flags = kPhysObjBurnFlag;
     Birth(kPhysObjFamilyPlainState);
-    const PhysObjBurnRecord* burn = PHYSOBJ_GetRecord(&instance)->burn;
+    const BurnRecord* burn = instance.burnRecord;
     ASSERT_NE(burn, nullptr);
     EXPECT_EQ(burn->owner, &instance);
     EXPECT_EQ(lastRadius, -1.0f);
     Birth(kPhysObjFamilyPlainState);
-    EXPECT_EQ(PHYSOBJ_GetRecord(&instance)->burn, burn);
+    EXPECT_EQ(instance.burnRecord, burn);
     EXPECT_EQ(adds, 1);
+    // Tear-down frees it and clears the pointer.
+    instance.flags |= kInstanceFlagTearingDown;
+    PHYSOBJ_SetupFamily(&instance, nullptr);
+    EXPECT_EQ(instance.burnRecord, nullptr);
     PHYSOBJ_SetProximityHooks(PhysObjProximityHooks{});
 }
 

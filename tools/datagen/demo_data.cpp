@@ -183,6 +183,7 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     const std::vector<uint16_t> never = scriptEntry(0x2005, kDemoNeverScriptId);
     probe.events.insert(probe.events.end(), never.begin(), never.end());
     ObjectDefinitionSpec generator = crate;
+    generator.flags = kObjectClassPhysical;   // its process comes from its family's row
     generator.family = kFamilySpawner;
     generator.spawnIds = {kDemoSpawnedObjectId};
     generator.dependencies = {kDemoSpawnedObjectId};
@@ -205,6 +206,7 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_player.res", BuildResFile(playerFile));
     // A checkpoint that saves (kind 11) within 50 units.
     ObjectDefinitionSpec checkpoint = crate;
+    checkpoint.flags = kObjectClassPhysical;
     CheckpointFamilyRecord checkpointRecord{};
     checkpointRecord.kind = 11;
     checkpointRecord.radius = 50;

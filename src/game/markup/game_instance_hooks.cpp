@@ -98,19 +98,6 @@ void ReleaseSounds(Instance* instance) {
 
 // --- families with data of their own -------------------------------------------
 
-void FamilyBirth(Instance* instance) {
-    if (INSTANCE_GetFamilyId(instance) == kObjectFamilyCheckpoint) CHECKPOINT_Init(instance, &gGT);
-}
-
-void FamilyProcess(Instance* instance) {
-    // A physical object runs its family's process through the handler the
-    // family table gave it.
-    if (PHYSOBJ_HasFamilySetup(instance)) return;
-    const int32_t family = INSTANCE_GetFamilyId(instance);
-    if (family == kFamilySpawner) SPAWNER_Process(instance);
-    if (family == kObjectFamilyCheckpoint) CHECKPOINT_Process(instance, &gGT);
-}
-
 void FamilyRelease(Instance* instance) {
     SPAWNER_DestroyState(instance);
     CHECKPOINT_Destroy(instance);
@@ -279,8 +266,6 @@ void GAME_InstallInstanceHooks() {
     hooks.releaseSounds = &ReleaseSounds;
     hooks.createHealth = &INSTANCE_CreateHealthComponent;
     hooks.destroyHealth = &INSTANCE_DestroyHealthComponent;
-    hooks.familyBirth = &FamilyBirth;
-    hooks.familyProcess = &FamilyProcess;
     hooks.familyRelease = &FamilyRelease;
     hooks.compositeSectionCount = &CompositeSectionCount;
     hooks.compositeSection = &CompositeSection;
