@@ -18,6 +18,9 @@ bool g_rumbleEnabled = true;
 PadshockRecord g_padshock[kPadshockPads] = {};
 std::vector<InputGuid> g_controllers;
 std::string g_padshockLibraries[kPadshockLibrarySlots];
+// The options menus' right-stick choices per player and the current choice.
+std::vector<RightStickPair> g_rightStickChoices[2];
+int32_t g_rightStick[2] = {0, 0};
 
 const char* RemapKey(int32_t player) { return player == 1 ? kSecondaryInputRemapKey : kInputRemapKey; }
 
@@ -127,6 +130,7 @@ void InputLoadRemapSettings() {
         else
             d->ApplyDefaultMapping(padOnly);
     }
+    INPUT_LocaliseControlNames();
 }
 
 void InputSaveRemapSettings() {
@@ -161,6 +165,36 @@ void ShutdownInputDevices() {
     }
     if (gXInputAvailable) qel::XInputUnloadLibrary();
     gXInputAvailable = false;
+}
+
+void InputSetRightStickChoices(bool player2, const RightStickPair* pairs, int32_t count) {
+    std::vector<RightStickPair>& table = g_rightStickChoices[player2 ? 1 : 0];
+    table.assign(pairs, pairs + (pairs != nullptr && count > 0 ? count : 0));
+}
+
+int32_t InputGetRightStickSource(bool player2) { return g_rightStick[player2 ? 1 : 0]; }
+
+void InputSetRightStickSource(bool player2, int32_t choice) {
+    const int32_t p = player2 ? 1 : 0;
+    const std::vector<RightStickPair>& table = g_rightStickChoices[p];
+    auto pair = [&](int32_t c) -> const RightStickPair* {
+        return c > 0 && static_cast<size_t>(c) < table.size() ? &table[static_cast<size_t>(c)] : nullptr;
+    };
+    if (choice == g_rightStick[p]) return;
+    InputRemapDevice* d = InputGetRemapDevice(player2);
+    if (d != nullptr) {
+        if (const RightStickPair* old = pair(g_rightStick[p])) {
+            d->UnmapAxis(2, old->x);
+            d->UnmapAxis(3, old->y);
+        }
+        if (const RightStickPair* now = pair(choice)) {
+            d->MapAxis(2, now->x);
+            d->MapAxis(3, now->y);
+            d->SetAxisInverted(2, GetGameOption(player2 ? 153 : 151) != 0.0f);
+            d->SetAxisInverted(3, GetGameOption(player2 ? 154 : 152) != 0.0f);
+        }
+    }
+    g_rightStick[p] = choice;
 }
 
 void SetInputAxisInverted(bool player2, uint32_t axis, bool on) {

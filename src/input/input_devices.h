@@ -61,6 +61,17 @@ void INPUT_Shutdown();
 // the hardware side (also the fatal path's input step).
 void ShutdownInputDevices();
 
+// The options menus' right-stick choices: per player, the axis pairs a choice
+// number stands for (choice 0: none). InputSetRightStickSource maps the
+// chosen pair onto logical axes 2 and 3.
+struct RightStickPair {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+void InputSetRightStickChoices(bool player2, const RightStickPair* pairs, int32_t count);
+void InputSetRightStickSource(bool player2, int32_t choice);
+int32_t InputGetRightStickSource(bool player2);
+
 // Sets the inverted flag of axis 2 or 3 of a player's remap device (other axes
 // and a missing device: nothing).
 void SetInputAxisInverted(bool player2, uint32_t axis, bool on);

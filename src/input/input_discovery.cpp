@@ -61,8 +61,8 @@ void INPUT_DiscoverDevices() {
         PCCommonGamepadDevice* d = Player(second);
         if (d != nullptr && d->Pad() == nullptr) d->SetPreferredPad(nullptr);
     }
+    // Also names the controls afresh for the pads found.
     InputLoadRemapSettings();
-    INPUT_LocaliseControlNames();
     for (bool second : {false, true}) INPUT_RebuildPadChoices(Player(second));
 }
 

@@ -54,10 +54,13 @@ TEST_F(InputDeviceTest, PadLayoutsFollowTheDeviceName) {
     EXPECT_EQ(AxisSources(device, 3), (std::vector<int32_t>{12}));
 
     device.ResetMappings();
-    Name("Some other pad");
+    Name("Some other pad");  // names all its buttons: each standard button from its own
     device.ApplyDefaultMapping(true);
-    EXPECT_TRUE(Sources(device, 0).empty());
+    EXPECT_EQ(Sources(device, 0), (std::vector<int>{64}));
+    EXPECT_EQ(Sources(device, 15), (std::vector<int>{79}));
+    EXPECT_TRUE(Sources(device, 16).empty());
     EXPECT_EQ(AxisSources(device, 1), (std::vector<int32_t>{9}));
+    EXPECT_TRUE(AxisSources(device, 2).empty());
 }
 
 TEST_F(InputDeviceTest, ListsHoldThreeExtraButtonsAndTwoExtraAxes) {
