@@ -241,5 +241,9 @@ void INPUT_RegisterGameOptions() {
     RegisterGameOptionRoutines(kRoutines);
 }
 
-bool XInputAvailable() { return false; }
-bool XInputGetState(int pad) { return INPUT_IsPadActive(pad); }
+bool XInputAvailable() { return gXInputAvailable; }
+
+bool XInputGetState(int pad) {
+    qel::XInputState state;
+    return gXInputAvailable && pad >= 0 && pad < 4 && qel::XInputGetState(static_cast<uint32_t>(pad), &state) == 0;
+}

@@ -99,6 +99,7 @@ void INPUT_RegisterGameOptions();
 // the save side installs at start-up; none keeps nothing.
 void INPUT_SetControlLayoutKeeper(void (*keep)(uint16_t layout));
 
-// Game pads: whether a pad library is present, and a pad's connected state.
+// Game pads: whether the XInput side started, and whether the XInput pad at
+// a user index (0-3) is connected.
 bool XInputAvailable();
 bool XInputGetState(int pad);

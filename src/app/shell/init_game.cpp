@@ -40,6 +40,7 @@
 #include "data/save/save_buffer.h"
 #include "data/save/user_data_storage.h"
 #include "input/pad_assignment.h"
+#include "input/pad_devices.h"
 #include "input/sub_input_device.h"
 #include "data/save/reward_system.h"
 #include "data/save/unlockable_values.h"
@@ -484,6 +485,8 @@ bool GameInitServices::InitInput() {
         INPUT_SetBindingTables(nullptr, 0);
     PLAYER_InstallInputHooks();
     INPUT_SetLocalTextSource([](int32_t id) { return GetLocalStr(id); });
+    // Read by each pad as discovery makes it.
+    INPUT_SetForceFeedbackDisabled(GetRegistrySettings().DisableForceFeedback != 0);
     return ::INPUT_Init();
 }
 void GameInitServices::LoadRemapSettings() { InputLoadRemapSettings(); }
