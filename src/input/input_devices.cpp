@@ -14,10 +14,7 @@ namespace {
 std::unique_ptr<PCCommonGamepadDevice> g_players[2];
 std::unique_ptr<InputRemapDevice> g_remap[2];
 InputRemapStore g_remapStore;
-bool g_rumbleEnabled = true;
-PadshockRecord g_padshock[kPadshockPads] = {};
 std::vector<InputGuid> g_controllers;
-std::string g_padshockLibraries[kPadshockLibrarySlots];
 // The options menus' right-stick choices per player and the current choice.
 std::vector<RightStickPair> g_rightStickChoices[2];
 int32_t g_rightStick[2] = {0, 0};
@@ -86,32 +83,19 @@ bool INPUT_Init() {
     }
     INPUT_BuildActionMaps(0);
     for (InputController* c : gInputControllers) c->EnableActionGroups();
-    for (auto& slot : g_padshockLibraries) slot.clear();
-    InputStopPadMotors();
-    PadshockLoadLibrary(kPadshockDefaultLibrary, 0);
+    for (PadshockLibrary*& slot : gPadshockLibraries) slot = nullptr;
+    gDefaultPadshockLibrary = nullptr;
+    InputStopPadMotors(0);
+    InputStopPadMotors(1);
+    PadshockLoadLibrary(kPadshockDefaultLibrary, true);
     return true;
 }
 
-void InputStopPadMotors() {
-    for (auto& d : g_players) {
-        if (!d) continue;
-        for (int32_t m = 0; m < d->GetMotorCount(); ++m) d->SetMotorStrength(m, 0.0f);
-        d->ApplyVibration();
-    }
-}
-
-bool PadshockLoadLibrary(const char* name, int32_t slot) {
-    if (slot < 0 || slot >= kPadshockLibrarySlots || name == nullptr) return false;
-    g_padshockLibraries[slot] = name;
-    return true;
-}
-
-void PadshockUnloadLibrary(int32_t slot) {
-    if (slot >= 0 && slot < kPadshockLibrarySlots) g_padshockLibraries[slot].clear();
-}
-
-const char* PadshockLibraryName(int32_t slot) {
-    return slot >= 0 && slot < kPadshockLibrarySlots ? g_padshockLibraries[slot].c_str() : "";
+void InputStopPadMotors(int32_t player) {
+    if (player < 0 || player > 1 || !g_players[player]) return;
+    InputDevice* d = g_players[player].get();
+    for (int32_t m = 0; m < d->GetMotorCount(); ++m) d->SetMotorStrength(m, 0.0f);
+    d->ApplyVibration();
 }
 
 PCCommonGamepadDevice* InputGetPlayerDevice(bool second) { return g_players[second ? 1 : 0].get(); }
@@ -140,7 +124,9 @@ void InputSaveRemapSettings() {
 }
 
 void INPUT_Shutdown() {
-    for (int32_t slot = 0; slot < kPadshockLibrarySlots; ++slot) PadshockUnloadLibrary(slot);
+    PadshockUnloadAllLibraries();
+    // The rumble records drive the players' devices: not past their end.
+    for (RumbleRecord& r : gRumble) r.device = nullptr;
     for (InputController*& c : gInputControllers) {
         delete c;
         c = nullptr;
@@ -200,34 +186,6 @@ void InputSetRightStickSource(bool player2, int32_t choice) {
 void SetInputAxisInverted(bool player2, uint32_t axis, bool on) {
     InputRemapDevice* d = InputGetRemapDevice(player2);
     if (d && (axis == 2 || axis == 3)) d->SetAxisInverted(axis, on);
-}
-
-void PadshockSetEnabled(bool on) { g_rumbleEnabled = on; }
-bool PadshockIsEnabled() { return g_rumbleEnabled; }
-
-void PadshockStartShock1(int32_t pad, int32_t strength, int32_t duration) {
-    if (pad < 0 || pad >= kPadshockPads) return;
-    PadshockRecord& r = g_padshock[pad];
-    ++r.starts;
-    r.strength = strength;
-    r.duration = duration;
-    r.suspended = false;
-}
-
-void PadshockStopAll(int32_t mode) {
-    for (PadshockRecord& r : g_padshock) {
-        if (mode == 0) {
-            r.strength = 0;
-            r.duration = 0;
-            r.suspended = false;
-        } else if (r.duration > 0) {
-            r.suspended = true;
-        }
-    }
-}
-
-const PadshockRecord* PadshockGetRecord(int32_t pad) {
-    return pad >= 0 && pad < kPadshockPads ? &g_padshock[pad] : nullptr;
 }
 
 void INPUT_RegisterGameOptions() {

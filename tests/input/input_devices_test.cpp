@@ -120,20 +120,6 @@ TEST(InputOptions, AxisInversionAndControlLayoutOptionsReachTheDevices) {
     ResetGameOptions();
 }
 
-TEST(Padshock, ShocksAreRecordedPerPadAndStopAllClearsOrSuspends) {
-    PadshockStopAll(0);
-    const uint32_t before = PadshockGetRecord(1)->starts;
-    PadshockStartShock1(1, 180, 15);
-    EXPECT_EQ(PadshockGetRecord(1)->starts, before + 1);
-    EXPECT_EQ(PadshockGetRecord(1)->strength, 180);
-    PadshockStartShock1(7, 180, 15);  // no such pad
-    EXPECT_EQ(PadshockGetRecord(7), nullptr);
-    PadshockStopAll(1);
-    EXPECT_TRUE(PadshockGetRecord(1)->suspended);
-    PadshockStopAll(0);
-    EXPECT_EQ(PadshockGetRecord(1)->duration, 0);
-    EXPECT_FALSE(PadshockGetRecord(1)->suspended);
-}
 
 TEST(ClearAllControllers, ControllerStateAndDepthGoButTheBindingsStay) {
     ASSERT_TRUE(INPUT_Init());

@@ -487,6 +487,7 @@ bool GameInitServices::InitInput() {
     INPUT_SetLocalTextSource([](int32_t id) { return GetLocalStr(id); });
     // Read by each pad as discovery makes it.
     INPUT_SetForceFeedbackDisabled(GetRegistrySettings().DisableForceFeedback != 0);
+    INPUT_SetDataPrefixSource([] { return GetDataFolderPrefix().c_str(); });
     return ::INPUT_Init();
 }
 void GameInitServices::LoadRemapSettings() { InputLoadRemapSettings(); }
