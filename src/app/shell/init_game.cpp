@@ -122,6 +122,7 @@
 #include "data/stream/stream_state.h"
 #include "ai/level_records.h"
 #include "sound/sound_geometry.h"
+#include "game/player/padshock_script.h"
 #include "game/player/player_input.h"
 #include "script/script_input.h"
 
@@ -304,6 +305,7 @@ void GameInitServices::CreateScriptManager() {
     // before the native types are registered.
     qel::PLACED_RegisterNativeClasses();
     INSTANCE_RegisterMotionValueClasses();
+    PLAYER_RegisterPadshockClass();
     HEALTH_RegisterValueClasses();
     INSTANCE_RegisterEffectValueClasses();
     qel::MULTIPLAYERDATA_RegisterNativeClass();
