@@ -29,12 +29,13 @@ std::vector<DiObjectInstance> g_extraObjects;
 int32_t g_wheel = 0;  // wheel notches (x 120) gathered from SDL events since the last mouse poll
 bool g_watching = false;
 
-// SDL side: only with a display; headless the devices report nothing.
-bool SdlBacked() {
+bool HeadlessRun() {
     const char* headless = std::getenv("VEMRA_HEADLESS");
-    if (headless != nullptr && headless[0] != '\0' && std::strcmp(headless, "0") != 0) return false;
-    return SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    return headless != nullptr && headless[0] != '\0' && std::strcmp(headless, "0") != 0;
 }
+
+// SDL side: only with a display; headless the devices report nothing.
+bool SdlBacked() { return !HeadlessRun() && SDL_WasInit(SDL_INIT_VIDEO) != 0; }
 
 int SDLCALL WatchWheel(void*, SDL_Event* e) {
     if (e->type == SDL_MOUSEWHEEL) g_wheel += e->wheel.y * 120;
@@ -373,6 +374,8 @@ DiGuid ProductGuid(int index) {
 
 bool JoysticksReady() { return SDL_WasInit(SDL_INIT_JOYSTICK) != 0; }
 
+bool JoystickListed(int index) { return !HeadlessRun() || SDL_JoystickIsVirtual(index) == SDL_TRUE; }
+
 DiDeviceInstance JoystickInstance(int index) {
     DiDeviceInstance d;
     const SDL_JoystickGUID guid = SDL_JoystickGetDeviceGUID(index);
@@ -396,7 +399,7 @@ bool XInputUserConnected(uint32_t user) {
     if (!JoysticksReady() || user > 3) return false;
     uint32_t seen = 0;
     for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-        if (!IsXboxKind(i)) continue;
+        if (!JoystickListed(i) || !IsXboxKind(i)) continue;
         if (seen++ == user) return true;
     }
     return false;
@@ -405,7 +408,7 @@ bool XInputUserConnected(uint32_t user) {
 bool DiIsXInputProduct(const DiGuid& product) {
     if (!JoysticksReady()) return false;
     for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-        if (IsXboxKind(i) && ProductGuid(i) == product) return true;
+        if (JoystickListed(i) && IsXboxKind(i) && ProductGuid(i) == product) return true;
     }
     return false;
 }
@@ -421,6 +424,7 @@ int32_t DirectInput::EnumDevices(uint32_t type, const std::function<bool(const D
     }
     if (!JoysticksReady()) return kDiOk;
     for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (!JoystickListed(i)) continue;
         const DiDeviceInstance d = JoystickInstance(i);
         if (type != 0 && type != d.type) continue;
         if (!fn(d)) break;

@@ -58,6 +58,7 @@ void DiSetTestForceFeedback(bool on) { g_testForceFeedback = on; }
 DiDevice* DirectInput::OpenJoystick(const DiGuid& instance) {
     if (!JoysticksReady()) return nullptr;
     for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (!JoystickListed(i)) continue;
         const DiDeviceInstance info = JoystickInstance(i);
         if (!(info.instance == instance)) continue;
         SDL_Joystick* joy = SDL_JoystickOpen(i);
@@ -297,7 +298,7 @@ SDL_GameController* UserController(uint32_t user) {
     if (!JoysticksReady() || user > 3 || SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) return nullptr;
     uint32_t seen = 0;
     for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-        if (!IsXInputKind(i) || seen++ != user) continue;
+        if (!JoystickListed(i) || !IsXInputKind(i) || seen++ != user) continue;
         XInputUser& u = g_users[user];
         const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
         if (u.controller != nullptr && u.id == id) return u.controller;

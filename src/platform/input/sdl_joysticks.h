@@ -6,6 +6,9 @@
 namespace qel {
 
 bool JoysticksReady();
+// Whether the layer lists SDL joystick `index`: headless runs have no pads
+// but the ones a test attaches (SDL virtual joysticks).
+bool JoystickListed(int index);
 // The listing entry of SDL joystick `index`.
 DiDeviceInstance JoystickInstance(int index);
 // A controller of the Xbox kinds.
