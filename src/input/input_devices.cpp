@@ -83,8 +83,7 @@ bool INPUT_Init() {
     }
     INPUT_BuildActionMaps(0);
     for (InputController* c : gInputControllers) c->EnableActionGroups();
-    for (PadshockLibrary*& slot : gPadshockLibraries) slot = nullptr;
-    gDefaultPadshockLibrary = nullptr;
+    PadshockUnloadAllLibraries();
     InputStopPadMotors(0);
     InputStopPadMotors(1);
     PadshockLoadLibrary(kPadshockDefaultLibrary, true);

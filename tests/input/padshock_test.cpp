@@ -2,9 +2,14 @@
 // onto a device's motors.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "data/fs/ms_file_system.h"
+#include "data/fs/multi_file_system.h"
 #include "datagen/padshock_writer.h"
 #include "input/input_device.h"
 #include "input/padshock.h"
@@ -264,6 +269,63 @@ TEST(PadshockLibraryFile, AMissingLibraryStoresNothing) {
     EXPECT_EQ(PadshockLoadLibrary("absent.tfb", true), nullptr);
     EXPECT_EQ(gDefaultPadshockLibrary, before);
     EXPECT_EQ(PadshockLoadLibrary(nullptr, true), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The library read through the file system under the data folder prefix:
+// kept in the first empty slot, the default when asked; a third finds no slot.
+TEST(PadshockLibraryFile, LoadsThroughTheFileSystemIntoTheSlots) {
+    char dir[] = "/tmp/vemra-padshock-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string folder = std::string(dir) + "/LANG/padshock";
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+    const std::vector<uint8_t> bytes = datagen::BuildPadshockLibrary(datagen::DemoPadshockEffects());
+    FILE* f = std::fopen((folder + "/padshocklib.tfb").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    f = std::fopen((folder + "/broken.tfb").c_str(), "wb");
+    std::fwrite(bytes.data(), 1, 40, f);
+    std::fclose(f);
+
+    qel::MSFileSystem disk(dir);
+    qel::MultiFileSystem multi;
+    multi.AddLayer(&disk, true);
+    qel::SetMultiFileSystem(&multi);
+    INPUT_SetDataPrefixSource([] { return "LANG\\"; });
+    PadshockUnloadAllLibraries();
+
+    PadshockLibrary* first = PadshockLoadLibrary("padshocklib.tfb", true);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->effects.size(), 3u);
+    EXPECT_EQ(gPadshockLibraries[0], first);
+    EXPECT_EQ(gDefaultPadshockLibrary, first);
+    EXPECT_EQ(PadshockLoadLibrary("broken.tfb", true), nullptr);  // refused: nothing changes
+    EXPECT_EQ(gPadshockLibraries[1], nullptr);
+    EXPECT_EQ(gDefaultPadshockLibrary, first);
+    PadshockLibrary* second = PadshockLoadLibrary("padshocklib.tfb", false);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(gPadshockLibraries[1], second);
+    EXPECT_EQ(gDefaultPadshockLibrary, first);
+    EXPECT_EQ(PadshockLoadLibrary("padshocklib.tfb", true), nullptr);  // both slots taken
+    EXPECT_EQ(gDefaultPadshockLibrary, first);
+
+    // Unloading the default forgets it and the effects playing from it.
+    const uint32_t h = PadshockPlay(0, "Bump", nullptr);
+    EXPECT_TRUE(PadshockIsActive(h));
+    PadshockUnloadLibrary(first);
+    EXPECT_FALSE(PadshockIsActive(h));
+    EXPECT_EQ(gDefaultPadshockLibrary, nullptr);
+    EXPECT_EQ(gPadshockLibraries[0], nullptr);
+    PadshockUnloadAllLibraries();
+    EXPECT_EQ(gPadshockLibraries[1], nullptr);
+
+    INPUT_SetDataPrefixSource(nullptr);
+    qel::SetMultiFileSystem(nullptr);
+    std::system(("rm -rf '" + std::string(dir) + "'").c_str());
 }
 
 }  // namespace
