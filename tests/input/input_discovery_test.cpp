@@ -165,4 +165,30 @@ TEST_F(Discovery, FailingEnumerationIsFatal) {
         ::testing::ExitedWithCode(3), "Unable to enumerate input devices!");
 }
 
+// A pad's press goes through the player's device and the remap layer to the
+// controller: the A button at 64 + 3 drives logical button 3 by the default
+// layout, the left stick's x axis 8 drives logical axis 0.
+TEST_F(Discovery, AnXInputPadsPressReachesTheController) {
+    ASSERT_GE(Attach(true, "pad a"), 0);
+    ASSERT_TRUE(INPUT_Init());
+    SDL_Joystick* joy = SDL_JoystickOpen(0);
+    ASSERT_NE(joy, nullptr);
+    InputController& c = *gInputControllers[0];
+    c.Update();
+    SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_A, 1);
+    SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    c.Update();
+    EXPECT_EQ(c.buttons[67].value, 1.0f);
+    EXPECT_EQ(c.buttons[3].value, 1.0f);
+    c.Update();  // a sudden stick jump shows one update later
+    EXPECT_GT(c.axes[8].value, 0.9f);
+    EXPECT_GT(c.axes[0].value, 0.9f);
+    // Named as the pad's A button is (here the localised override).
+    EXPECT_EQ(InputGetRemapDevice(false)->GetButtonName(3), P(false).GetButtonName(67));
+    SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_A, 0);
+    c.Update();
+    EXPECT_EQ(c.buttons[3].value, 0.0f);
+    SDL_JoystickClose(joy);
+}
+
 }  // namespace
