@@ -11,6 +11,7 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_support.h"
 #include "input/pad_state.h"
+#include "input/padshock.h"
 #include "net/network_manager.h"
 #include "net/objective_screen_packet.h"
 #include "render/backend/pc_device_manager.h"
@@ -143,6 +144,8 @@ void FreezeForPause() {
     SetRenderPaused(1);
     INPUT_SetFrozen(true);
     INPUT_ClearPressedEdges();
+    // The shocks wait for the game to go on.
+    PadshockPause();
     gGT.stateFlags |= kStateFlagPaused;
 }
 
@@ -289,6 +292,7 @@ void Resume() {
     gGT.gameMode = kGameModeRunning;
     SetRenderPaused(0);
     INPUT_SetFrozen(false);
+    PadshockResume();
     INPUT_Resume();
 }
 

@@ -14,10 +14,10 @@ namespace {
 std::unique_ptr<PCCommonGamepadDevice> g_players[2];
 std::unique_ptr<InputRemapDevice> g_remap[2];
 InputRemapStore g_remapStore;
-bool g_rumbleEnabled = true;
-PadshockRecord g_padshock[kPadshockPads] = {};
 std::vector<InputGuid> g_controllers;
-std::string g_padshockLibraries[kPadshockLibrarySlots];
+// The options menus' right-stick choices per player and the current choice.
+std::vector<RightStickPair> g_rightStickChoices[2];
+int32_t g_rightStick[2] = {0, 0};
 
 const char* RemapKey(int32_t player) { return player == 1 ? kSecondaryInputRemapKey : kInputRemapKey; }
 
@@ -83,32 +83,18 @@ bool INPUT_Init() {
     }
     INPUT_BuildActionMaps(0);
     for (InputController* c : gInputControllers) c->EnableActionGroups();
-    for (auto& slot : g_padshockLibraries) slot.clear();
-    InputStopPadMotors();
-    PadshockLoadLibrary(kPadshockDefaultLibrary, 0);
+    PadshockUnloadAllLibraries();
+    InputStopPadMotors(0);
+    InputStopPadMotors(1);
+    PadshockLoadLibrary(kPadshockDefaultLibrary, true);
     return true;
 }
 
-void InputStopPadMotors() {
-    for (auto& d : g_players) {
-        if (!d) continue;
-        for (int32_t m = 0; m < d->GetMotorCount(); ++m) d->SetMotorStrength(m, 0.0f);
-        d->ApplyVibration();
-    }
-}
-
-bool PadshockLoadLibrary(const char* name, int32_t slot) {
-    if (slot < 0 || slot >= kPadshockLibrarySlots || name == nullptr) return false;
-    g_padshockLibraries[slot] = name;
-    return true;
-}
-
-void PadshockUnloadLibrary(int32_t slot) {
-    if (slot >= 0 && slot < kPadshockLibrarySlots) g_padshockLibraries[slot].clear();
-}
-
-const char* PadshockLibraryName(int32_t slot) {
-    return slot >= 0 && slot < kPadshockLibrarySlots ? g_padshockLibraries[slot].c_str() : "";
+void InputStopPadMotors(int32_t player) {
+    if (player < 0 || player > 1 || !g_players[player]) return;
+    InputDevice* d = g_players[player].get();
+    for (int32_t m = 0; m < d->GetMotorCount(); ++m) d->SetMotorStrength(m, 0.0f);
+    d->ApplyVibration();
 }
 
 PCCommonGamepadDevice* InputGetPlayerDevice(bool second) { return g_players[second ? 1 : 0].get(); }
@@ -127,6 +113,7 @@ void InputLoadRemapSettings() {
         else
             d->ApplyDefaultMapping(padOnly);
     }
+    INPUT_LocaliseControlNames();
 }
 
 void InputSaveRemapSettings() {
@@ -136,7 +123,9 @@ void InputSaveRemapSettings() {
 }
 
 void INPUT_Shutdown() {
-    for (int32_t slot = 0; slot < kPadshockLibrarySlots; ++slot) PadshockUnloadLibrary(slot);
+    PadshockUnloadAllLibraries();
+    // The rumble records drive the players' devices: not past their end.
+    for (RumbleRecord& r : gRumble) r.device = nullptr;
     for (InputController*& c : gInputControllers) {
         delete c;
         c = nullptr;
@@ -163,37 +152,39 @@ void ShutdownInputDevices() {
     gXInputAvailable = false;
 }
 
+void InputSetRightStickChoices(bool player2, const RightStickPair* pairs, int32_t count) {
+    std::vector<RightStickPair>& table = g_rightStickChoices[player2 ? 1 : 0];
+    table.assign(pairs, pairs + (pairs != nullptr && count > 0 ? count : 0));
+}
+
+int32_t InputGetRightStickSource(bool player2) { return g_rightStick[player2 ? 1 : 0]; }
+
+void InputSetRightStickSource(bool player2, int32_t choice) {
+    const int32_t p = player2 ? 1 : 0;
+    const std::vector<RightStickPair>& table = g_rightStickChoices[p];
+    auto pair = [&](int32_t c) -> const RightStickPair* {
+        return c > 0 && static_cast<size_t>(c) < table.size() ? &table[static_cast<size_t>(c)] : nullptr;
+    };
+    if (choice == g_rightStick[p]) return;
+    InputRemapDevice* d = InputGetRemapDevice(player2);
+    if (d != nullptr) {
+        if (const RightStickPair* old = pair(g_rightStick[p])) {
+            d->UnmapAxis(2, old->x);
+            d->UnmapAxis(3, old->y);
+        }
+        if (const RightStickPair* now = pair(choice)) {
+            d->MapAxis(2, now->x);
+            d->MapAxis(3, now->y);
+            d->SetAxisInverted(2, GetGameOption(player2 ? 153 : 151) != 0.0f);
+            d->SetAxisInverted(3, GetGameOption(player2 ? 154 : 152) != 0.0f);
+        }
+    }
+    g_rightStick[p] = choice;
+}
+
 void SetInputAxisInverted(bool player2, uint32_t axis, bool on) {
     InputRemapDevice* d = InputGetRemapDevice(player2);
     if (d && (axis == 2 || axis == 3)) d->SetAxisInverted(axis, on);
-}
-
-void PadshockSetEnabled(bool on) { g_rumbleEnabled = on; }
-bool PadshockIsEnabled() { return g_rumbleEnabled; }
-
-void PadshockStartShock1(int32_t pad, int32_t strength, int32_t duration) {
-    if (pad < 0 || pad >= kPadshockPads) return;
-    PadshockRecord& r = g_padshock[pad];
-    ++r.starts;
-    r.strength = strength;
-    r.duration = duration;
-    r.suspended = false;
-}
-
-void PadshockStopAll(int32_t mode) {
-    for (PadshockRecord& r : g_padshock) {
-        if (mode == 0) {
-            r.strength = 0;
-            r.duration = 0;
-            r.suspended = false;
-        } else if (r.duration > 0) {
-            r.suspended = true;
-        }
-    }
-}
-
-const PadshockRecord* PadshockGetRecord(int32_t pad) {
-    return pad >= 0 && pad < kPadshockPads ? &g_padshock[pad] : nullptr;
 }
 
 void INPUT_RegisterGameOptions() {
@@ -207,5 +198,9 @@ void INPUT_RegisterGameOptions() {
     RegisterGameOptionRoutines(kRoutines);
 }
 
-bool XInputAvailable() { return false; }
-bool XInputGetState(int pad) { return INPUT_IsPadActive(pad); }
+bool XInputAvailable() { return gXInputAvailable; }
+
+bool XInputGetState(int pad) {
+    qel::XInputState state;
+    return gXInputAvailable && pad >= 0 && pad < 4 && qel::XInputGetState(static_cast<uint32_t>(pad), &state) == 0;
+}

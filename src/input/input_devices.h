@@ -7,6 +7,7 @@
 
 #include "input/input_controller.h"
 #include "input/input_remap_device.h"
+#include "input/padshock.h"
 #include "input/player_devices.h"
 
 // The attached game controllers, in list order. Discovery fills the list from
@@ -23,16 +24,8 @@ void INPUT_SetControllers(const std::vector<InputGuid>& guids);
 // loads the default rumble library. False (and nothing made) when the
 // hardware side cannot start.
 bool INPUT_Init();
-// Stops both pads' motors.
-void InputStopPadMotors();
-// Rumble libraries: two slots, 0 the default one. Least form: a slot keeps
-// the library's name.
-inline constexpr int32_t kPadshockLibrarySlots = 2;
-inline constexpr const char* kPadshockDefaultLibrary = "padshocklib.tfb";
-bool PadshockLoadLibrary(const char* name, int32_t slot);
-void PadshockUnloadLibrary(int32_t slot);
-// The name in a slot, "" when empty.
-const char* PadshockLibraryName(int32_t slot);
+// Sets every motor of a player's device (0 or 1) to 0 and applies it.
+void InputStopPadMotors(int32_t player);
 // Player 1's device (second false) or player 2's; null when none.
 PCCommonGamepadDevice* InputGetPlayerDevice(bool second);
 // The remap device over it; null when none.
@@ -61,26 +54,20 @@ void INPUT_Shutdown();
 // the hardware side (also the fatal path's input step).
 void ShutdownInputDevices();
 
+// The options menus' right-stick choices: per player, the axis pairs a choice
+// number stands for (choice 0: none). InputSetRightStickSource maps the
+// chosen pair onto logical axes 2 and 3.
+struct RightStickPair {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+void InputSetRightStickChoices(bool player2, const RightStickPair* pairs, int32_t count);
+void InputSetRightStickSource(bool player2, int32_t choice);
+int32_t InputGetRightStickSource(bool player2);
+
 // Sets the inverted flag of axis 2 or 3 of a player's remap device (other axes
 // and a missing device: nothing).
 void SetInputAxisInverted(bool player2, uint32_t axis, bool on);
-
-// Force feedback. While the rumble switch is off nothing rumbles.
-void PadshockSetEnabled(bool on);
-bool PadshockIsEnabled();
-// A short rumble on a pad's second channel.
-void PadshockStartShock1(int32_t pad, int32_t strength, int32_t duration);
-// 0 stops and clears every rumble, otherwise suspends the running ones.
-void PadshockStopAll(int32_t mode);
-struct PadshockRecord {
-    uint32_t starts;    // shocks started on this pad
-    int32_t strength;   // of the running shock, 0 when none
-    int32_t duration;   // frames left
-    bool suspended;
-};
-constexpr int32_t kPadshockPads = 4;
-// The pad's rumble record; null outside 0-3.
-const PadshockRecord* PadshockGetRecord(int32_t pad);
 
 // Registers the apply routines of the game options input owns (19, 151-154).
 void INPUT_RegisterGameOptions();
@@ -88,6 +75,7 @@ void INPUT_RegisterGameOptions();
 // the save side installs at start-up; none keeps nothing.
 void INPUT_SetControlLayoutKeeper(void (*keep)(uint16_t layout));
 
-// Game pads: whether a pad library is present, and a pad's connected state.
+// Game pads: whether the XInput side started, and whether the XInput pad at
+// a user index (0-3) is connected.
 bool XInputAvailable();
 bool XInputGetState(int pad);

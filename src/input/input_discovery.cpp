@@ -8,6 +8,7 @@
 #include "core/fatal/fatal_error.h"
 #include "input/input_devices.h"
 #include "input/pad_devices.h"
+#include "input/pad_state.h"
 #include "platform/input/direct_input.h"
 
 std::vector<PadTableEntry> gPadTable;
@@ -61,8 +62,8 @@ void INPUT_DiscoverDevices() {
         PCCommonGamepadDevice* d = Player(second);
         if (d != nullptr && d->Pad() == nullptr) d->SetPreferredPad(nullptr);
     }
+    // Also names the controls afresh for the pads found.
     InputLoadRemapSettings();
-    INPUT_LocaliseControlNames();
     for (bool second : {false, true}) INPUT_RebuildPadChoices(Player(second));
 }
 
@@ -72,7 +73,10 @@ void INPUT_DiscoverXInputPads() {
     PCCommonGamepadDevice* p2 = Player(true);
     int32_t found = 0;
     for (uint32_t user = 0; user < 4; ++user) {
-        if (!qel::XInputUserConnected(user)) continue;
+        // The pause check reads a pad's activity: it follows what was found.
+        const bool connected = qel::XInputUserConnected(user);
+        INPUT_SetPadActive(static_cast<int32_t>(user), connected);
+        if (!connected) continue;
         const PadId id = XInputPadId(user);
         const PadId* pref1 = p1 != nullptr ? p1->GetAssignedPadId() : nullptr;
         const PadId* pref2 = p2 != nullptr ? p2->GetAssignedPadId() : nullptr;
@@ -111,7 +115,7 @@ bool INPUT_OnDirectInputDevice(const qel::DiDeviceInstance& device) {
             if (p == nullptr || p->Pad() != nullptr || !p->WantsPad()) continue;
             const PadId* pref = p->GetAssignedPadId();
             if (pref != nullptr && !(*pref == id)) continue;
-            p->SetPad(std::make_unique<PCGamepadDevice>(device.instanceName));
+            p->SetPad(std::make_unique<PCGamepadDevice>(gDirectInput, device.instance));
             p->SetPreferredPad(&id);
             break;
         }

@@ -2,8 +2,7 @@
 // logical button can also be driven by up to three other source buttons, every
 // logical axis by up to two other sources, and axes can be inverted. The
 // defaults, the options menus and the stored settings all end up in these
-// tables. Least form: the tables are kept and edited, but PollEvents passes
-// the wrapped device's events through unchanged. Main thread only.
+// tables. Main thread only.
 #pragma once
 #include <cstdint>
 
@@ -31,6 +30,30 @@ struct ButtonMapping {
 constexpr uint32_t kNotRealAxisBits = 0x80008000u;
 constexpr int kMaxVirtualSticks = 2;
 
+// What the remap device keeps of one control: the last value and the one
+// before, with the time and source bits of the event that set them.
+struct InputRecord {
+    float previous = 0.0f;
+    float value = 0.0f;
+    uint32_t time = 0;
+    uint32_t sources = 0;
+};
+
+// A stick driven by four direction buttons and a walk button (the keyboard's
+// arrows or WASD), read as an axis source.
+struct VirtualStick {
+    float x = 0.0f, y = 0.0f;            // the stick's output
+    float savedX = 0.0f, savedY = 0.0f;  // as last reported
+    uint16_t right = 0, left = 0, down = 0, up = 0, walk = 0;  // logical buttons
+    float magnitude = 1.0f;
+    float idleTime = 1.0f / 30.0f;
+    float angle = 0.0f;                  // turns, 0 to 1
+    float markerX = 0.0f, markerY = 0.0f;  // ramp mode: -1, 0 or 1, the last direction pushed
+};
+
+// keyboardStickMode above this selects the linear ramp of the virtual sticks.
+constexpr float kKeyboardStickRampMode = 2.0f;
+
 class InputRemapDevice : public InputDevice {
 public:
     // Wraps `device` (not owned; may be null): takes its counts, bounded by
@@ -42,11 +65,21 @@ public:
     void AssignPad(bool wanted, const PadId* id) override;
     const PadId* GetAssignedPadId() override;
     bool IsAvailable() override;
+    // Reads the wrapped device and reports every logical button (its own raw
+    // value, or the largest of the sources that changed this poll) and each
+    // logical axis that changed (the source of largest magnitude), at most
+    // buttonCount + axisCount events and never more than max.
     int32_t PollEvents(InputEvent* out, int32_t max, bool force) override;
     uint32_t GetTime() override;
     int32_t GetButtonCount() override { return static_cast<int32_t>(buttonCount); }
     int32_t GetAxisCount() override { return static_cast<int32_t>(axisCount); }
+    // Forwarded to every plain axis source of the logical axis.
     void SetStickOptions(int32_t axis, uint8_t a, uint8_t b) override;
+    // True when the wrapped device calls any source of the button (its own
+    // index included) a standard pad button.
+    bool IsStandardPadButton(int32_t button) override;
+    // The name of the first source that is named and a standard pad button,
+    // else the name of the first source.
     const qel::Utf8String* GetButtonName(int32_t button) override;
     const qel::Utf8String* GetAxisName(int32_t axis) override;
     int32_t GetMotorCount() override;
@@ -73,13 +106,33 @@ public:
     void ApplyDefaultMapping(bool padOnly);
     // Removes the button's entries with the given flags (before the terminator).
     void RemoveButtonMappings(uint32_t button, bool pad, bool fixed);
-    bool AddVirtualStick(uint32_t axisX, uint32_t axisY);
+    // A virtual stick whose x and y drive axisX and axisY; false when two exist.
+    bool AddVirtualStick(uint32_t axisX, uint32_t axisY, uint16_t right, uint16_t left, uint16_t down, uint16_t up,
+                         uint16_t walk);
 
+    VirtualStick virtualSticks[kMaxVirtualSticks] = {};
+    int32_t virtualStickCount = 0;
+    float keyboardStickMode = 1.0f;
     uint32_t buttonCount = kInputButtonCount;
     uint32_t axisCount = kInputAxisCount;
+    InputRecord rawButtons[kInputButtonCount] = {};
+    InputRecord outButtons[kInputButtonCount] = {};
+    InputRecord rawAxes[kInputAxisCount] = {};
     InputDevice* device = nullptr;  // the wrapped player device; not owned
     ButtonMapping buttonMap[kInputButtonCount][kButtonMappingSlots] = {};
     int32_t axisMap[kInputAxisCount][kAxisMappingSlots] = {};
     uint8_t inverted[kInputAxisCount] = {};
-    int32_t virtualStickCount = 0;
+
+private:
+    void UpdateVirtualSticks();
+    void UpdateStickAngle(VirtualStick& stick, float dt);
+    void UpdateStickRamp(VirtualStick& stick, float dt);
+    bool Pressed(uint16_t button) const { return button < buttonCount && outButtons[button].value != 0.0f; }
+
+    // Which output buttons changed in the current poll.
+    bool m_outChanged[kInputButtonCount] = {};
 };
+
+// Starts the virtual sticks' shared stopwatch afresh: the next update counts
+// no time (tests).
+void InputResetVirtualStickClock();

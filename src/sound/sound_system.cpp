@@ -4,6 +4,7 @@
 
 #include "core/options/game_options.h"
 #include "data/save/save_buffer.h"
+#include "input/padshock.h"
 #include "sound/bark_speaker.h"
 #include "sound/sound_owner.h"
 
@@ -47,10 +48,12 @@ qel::Vector3 s_listener;
 }  // namespace
 void SOUND_SetListenerPosition(const qel::Vector3& position) { s_listener = position; }
 qel::Vector3 SOUND_GetListenerPosition() { return s_listener; }
-void SOUND_Update(float) {}
+// The pads' rumble follows the frame here.
+void SOUND_Update(float seconds) { PadshockUpdate(seconds); }
 void SOUND_UpdateNoStep() {}
 void SOUND_StopAllSounds() {
     SOUND_StopAllOwners();
+    PadshockStopAll(false);
     BarkSharedCooldowns().Clear();
 }
 void SOUND_ReleaseStreams() {}

@@ -54,10 +54,13 @@ TEST_F(InputDeviceTest, PadLayoutsFollowTheDeviceName) {
     EXPECT_EQ(AxisSources(device, 3), (std::vector<int32_t>{12}));
 
     device.ResetMappings();
-    Name("Some other pad");
+    Name("Some other pad");  // names all its buttons: each standard button from its own
     device.ApplyDefaultMapping(true);
-    EXPECT_TRUE(Sources(device, 0).empty());
+    EXPECT_EQ(Sources(device, 0), (std::vector<int>{64}));
+    EXPECT_EQ(Sources(device, 15), (std::vector<int>{79}));
+    EXPECT_TRUE(Sources(device, 16).empty());
     EXPECT_EQ(AxisSources(device, 1), (std::vector<int32_t>{9}));
+    EXPECT_TRUE(AxisSources(device, 2).empty());
 }
 
 TEST_F(InputDeviceTest, ListsHoldThreeExtraButtonsAndTwoExtraAxes) {
@@ -117,20 +120,6 @@ TEST(InputOptions, AxisInversionAndControlLayoutOptionsReachTheDevices) {
     ResetGameOptions();
 }
 
-TEST(Padshock, ShocksAreRecordedPerPadAndStopAllClearsOrSuspends) {
-    PadshockStopAll(0);
-    const uint32_t before = PadshockGetRecord(1)->starts;
-    PadshockStartShock1(1, 180, 15);
-    EXPECT_EQ(PadshockGetRecord(1)->starts, before + 1);
-    EXPECT_EQ(PadshockGetRecord(1)->strength, 180);
-    PadshockStartShock1(7, 180, 15);  // no such pad
-    EXPECT_EQ(PadshockGetRecord(7), nullptr);
-    PadshockStopAll(1);
-    EXPECT_TRUE(PadshockGetRecord(1)->suspended);
-    PadshockStopAll(0);
-    EXPECT_EQ(PadshockGetRecord(1)->duration, 0);
-    EXPECT_FALSE(PadshockGetRecord(1)->suspended);
-}
 
 TEST(ClearAllControllers, ControllerStateAndDepthGoButTheBindingsStay) {
     ASSERT_TRUE(INPUT_Init());

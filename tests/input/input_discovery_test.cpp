@@ -12,6 +12,7 @@
 #include "input/input_devices.h"
 #include "input/input_discovery.h"
 #include "input/pad_devices.h"
+#include "input/pad_state.h"
 #include "platform/input/direct_input.h"
 
 namespace {
@@ -55,6 +56,13 @@ TEST_F(Discovery, TwoXInputPadsWithoutPreferencesGoOneToEachPlayer) {
     EXPECT_EQ(*P(false).GetAssignedPadId(), XInputPadId(0));
     EXPECT_EQ(*P(true).GetAssignedPadId(), XInputPadId(1));
     EXPECT_TRUE(P(false).IsXInput());
+    // The connected-state query and the pads' activity see the same pads.
+    EXPECT_TRUE(XInputAvailable());
+    EXPECT_TRUE(XInputGetState(0));
+    EXPECT_TRUE(XInputGetState(1));
+    EXPECT_FALSE(XInputGetState(2));
+    EXPECT_TRUE(INPUT_IsPadActive(1));
+    EXPECT_FALSE(INPUT_IsPadActive(2));
     EXPECT_TRUE(P(true).IsAvailable());
     // Listed once each, not again through the other listing.
     ASSERT_EQ(gPadTable.size(), 2u);
@@ -105,12 +113,14 @@ TEST_F(Discovery, OtherPadsAreListedEvenWhenNobodyTakesThem) {
     EXPECT_EQ(Entry(0), "Other Pad");
     EXPECT_EQ(Entry(2), "Fourth Pad");
     ASSERT_NE(P(false).Pad(), nullptr);
-    EXPECT_STREQ(P(false).GetName(), "Other Pad");
+    // A pad's name is its product GUID as text (vendor 0x1234, product 0x5678).
+    EXPECT_STREQ(P(false).GetName(), "56781234-0000-0000-0000-504944564944");
     EXPECT_FALSE(P(false).IsXInput());
     // Player 2 takes the next; the third stays untaken but listed, and each
     // player's choices omit the other's pad.
     ASSERT_NE(P(true).Pad(), nullptr);
-    EXPECT_STREQ(P(true).GetName(), "Third Pad");
+    EXPECT_STREQ(P(true).GetName(), "56781234-0000-0000-0000-504944564944");
+    EXPECT_EQ(*P(true).GetAssignedPadId(), gPadTable[1].id);
     EXPECT_EQ(P(false).padChoices.size(), 2u);
     EXPECT_EQ(P(true).padChoices.size(), 2u);
 }
@@ -153,6 +163,32 @@ TEST_F(Discovery, FailingEnumerationIsFatal) {
             INPUT_DiscoverDevices();
         },
         ::testing::ExitedWithCode(3), "Unable to enumerate input devices!");
+}
+
+// A pad's press goes through the player's device and the remap layer to the
+// controller: the A button at 64 + 3 drives logical button 3 by the default
+// layout, the left stick's x axis 8 drives logical axis 0.
+TEST_F(Discovery, AnXInputPadsPressReachesTheController) {
+    ASSERT_GE(Attach(true, "pad a"), 0);
+    ASSERT_TRUE(INPUT_Init());
+    SDL_Joystick* joy = SDL_JoystickOpen(0);
+    ASSERT_NE(joy, nullptr);
+    InputController& c = *gInputControllers[0];
+    c.Update();
+    SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_A, 1);
+    SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    c.Update();
+    EXPECT_EQ(c.buttons[67].value, 1.0f);
+    EXPECT_EQ(c.buttons[3].value, 1.0f);
+    c.Update();  // a sudden stick jump shows one update later
+    EXPECT_GT(c.axes[8].value, 0.9f);
+    EXPECT_GT(c.axes[0].value, 0.9f);
+    // Named as the pad's A button is (here the localised override).
+    EXPECT_EQ(InputGetRemapDevice(false)->GetButtonName(3), P(false).GetButtonName(67));
+    SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_A, 0);
+    c.Update();
+    EXPECT_EQ(c.buttons[3].value, 0.0f);
+    SDL_JoystickClose(joy);
 }
 
 }  // namespace

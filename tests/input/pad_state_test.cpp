@@ -6,16 +6,17 @@
 
 namespace {
 
-// A pad that goes away holds no buttons; the connected-state query reads the
-// same activity; indices outside the four pads are never active.
+// A pad that goes away holds no buttons; indices outside the four pads are
+// never active; without pads no XInput pad is connected.
 TEST(PadStates, ARemovedPadLosesItsFlagsAndOnlyFourPadsExist) {
     INPUT_ResetPadStates();
     INPUT_SetPadActive(2, true);
     INPUT_GetPadState(2)->inputFlags = kPadInputFlagStart;
     INPUT_GetPadState(2)->secondFlags = kPadSecondFlagObjectives;
-    EXPECT_TRUE(XInputGetState(2));
-    INPUT_SetPadActive(2, false);
+    EXPECT_TRUE(INPUT_IsPadActive(2));
     EXPECT_FALSE(XInputGetState(2));
+    INPUT_SetPadActive(2, false);
+    EXPECT_FALSE(INPUT_IsPadActive(2));
     EXPECT_EQ(INPUT_GetPadState(2)->inputFlags, 0);
     EXPECT_EQ(INPUT_GetPadState(2)->secondFlags, 0);
     for (int32_t pad : {-1, 4, 100}) {

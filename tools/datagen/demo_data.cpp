@@ -13,6 +13,7 @@
 #include "datagen/level_writer.h"
 #include "datagen/object_list_writer.h"
 #include "datagen/object_writer.h"
+#include "datagen/padshock_writer.h"
 #include "datagen/res_writer.h"
 #include "datagen/save_writer.h"
 #include "datagen/scenario_writer.h"
@@ -140,6 +141,8 @@ void AddDemoFiles(ArchiveWriter& archive) {
     AddDemoGlobalBanks(archive);
     AddDemoEffectObjects(archive);
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\shaderlib.res", BuildDemoShaderLibResFile());
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoPadshockPath,
+                    BuildPadshockLibrary(DemoPadshockEffects()));
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoModelFile, BuildDemoModelResFile());
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoTerrainFile, BuildDemoTerrainResFile());
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoStartUnitPath, BuildLevelResFile(DemoStartLevel()));

@@ -40,6 +40,7 @@
 #include "data/save/save_buffer.h"
 #include "data/save/user_data_storage.h"
 #include "input/pad_assignment.h"
+#include "input/pad_devices.h"
 #include "input/sub_input_device.h"
 #include "data/save/reward_system.h"
 #include "data/save/unlockable_values.h"
@@ -121,6 +122,7 @@
 #include "data/stream/stream_state.h"
 #include "ai/level_records.h"
 #include "sound/sound_geometry.h"
+#include "game/player/padshock_script.h"
 #include "game/player/player_input.h"
 #include "script/script_input.h"
 
@@ -303,6 +305,7 @@ void GameInitServices::CreateScriptManager() {
     // before the native types are registered.
     qel::PLACED_RegisterNativeClasses();
     INSTANCE_RegisterMotionValueClasses();
+    PLAYER_RegisterPadshockClass();
     HEALTH_RegisterValueClasses();
     INSTANCE_RegisterEffectValueClasses();
     qel::MULTIPLAYERDATA_RegisterNativeClass();
@@ -484,6 +487,9 @@ bool GameInitServices::InitInput() {
         INPUT_SetBindingTables(nullptr, 0);
     PLAYER_InstallInputHooks();
     INPUT_SetLocalTextSource([](int32_t id) { return GetLocalStr(id); });
+    // Read by each pad as discovery makes it.
+    INPUT_SetForceFeedbackDisabled(GetRegistrySettings().DisableForceFeedback != 0);
+    INPUT_SetDataPrefixSource([] { return GetDataFolderPrefix().c_str(); });
     return ::INPUT_Init();
 }
 void GameInitServices::LoadRemapSettings() { InputLoadRemapSettings(); }

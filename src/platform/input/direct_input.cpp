@@ -1,5 +1,7 @@
 #include "platform/input/direct_input.h"
 
+#include "platform/input/sdl_joysticks.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -27,12 +29,13 @@ std::vector<DiObjectInstance> g_extraObjects;
 int32_t g_wheel = 0;  // wheel notches (x 120) gathered from SDL events since the last mouse poll
 bool g_watching = false;
 
-// SDL side: only with a display; headless the devices report nothing.
-bool SdlBacked() {
+bool HeadlessRun() {
     const char* headless = std::getenv("VEMRA_HEADLESS");
-    if (headless != nullptr && headless[0] != '\0' && std::strcmp(headless, "0") != 0) return false;
-    return SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    return headless != nullptr && headless[0] != '\0' && std::strcmp(headless, "0") != 0;
 }
+
+// SDL side: only with a display; headless the devices report nothing.
+bool SdlBacked() { return !HeadlessRun() && SDL_WasInit(SDL_INIT_VIDEO) != 0; }
 
 int SDLCALL WatchWheel(void*, SDL_Event* e) {
     if (e->type == SDL_MOUSEWHEEL) g_wheel += e->wheel.y * 120;
@@ -90,6 +93,11 @@ const DiGuid kDiGuidYAxis = MakeGuid(1, 1);
 const DiGuid kDiGuidZAxis = MakeGuid(1, 2);
 const DiGuid kDiGuidKey = MakeGuid(1, 3);
 const DiGuid kDiGuidButton = MakeGuid(1, 4);
+const DiGuid kDiGuidRxAxis = MakeGuid(1, 5);
+const DiGuid kDiGuidRyAxis = MakeGuid(1, 6);
+const DiGuid kDiGuidRzAxis = MakeGuid(1, 7);
+const DiGuid kDiGuidSlider = MakeGuid(1, 8);
+const DiGuid kDiGuidPov = MakeGuid(1, 9);
 const DiGuid kDiGuidSysKeyboard = MakeGuid(2, 0);
 const DiGuid kDiGuidSysMouse = MakeGuid(2, 1);
 
@@ -108,10 +116,12 @@ DiDevice::DiDevice(uint32_t type)
     }
 }
 
-DiDevice::~DiDevice() = default;
+DiDevice::~DiDevice() { ReleaseJoystick(); }
 
 int32_t DiDevice::SetDataFormat(DiDataFormat format) {
     if ((format == DiDataFormat::Keyboard) != (m_type == kDiTypeKeyboard)) return kDiErrInvalidParam;
+    const bool joystick = m_type == kDiTypeJoystick || m_type == kDiTypeGamepad;
+    if ((format == DiDataFormat::Joystick) != joystick) return kDiErrInvalidParam;
     m_format = format;
     return kDiOk;
 }
@@ -152,6 +162,7 @@ int32_t DiDevice::EnumOwnObjects(const std::function<bool(const DiObjectInstance
         }
         return kDiOk;
     }
+    if (m_type == kDiTypeJoystick || m_type == kDiTypeGamepad) return EnumJoystickObjects(fn, kinds);
     if (m_type == kDiTypeMouse) {
         const DiGuid* axes[3] = {&kDiGuidXAxis, &kDiGuidYAxis, &kDiGuidZAxis};
         const char* axisNames[3] = {"X-axis", "Y-axis", "Wheel"};
@@ -173,6 +184,21 @@ int32_t DiDevice::EnumOwnObjects(const std::function<bool(const DiObjectInstance
 
 int32_t DiDevice::Acquire() {
     if (m_format == DiDataFormat::None) return kDiErrInvalidParam;
+    if (m_failAcquire != kDiOk) {
+        const int32_t hr = m_failAcquire;
+        m_failAcquire = kDiOk;
+        return hr;
+    }
+    if (m_format == DiDataFormat::Joystick) {
+        if (m_joystick == nullptr) return kDiErrFail;
+        if (!m_acquired) {
+            // The state is what the joystick shows now; changes buffer from here.
+            m_acquired = true;
+            m_lost = false;
+            ReadJoystick(m_joyState.data());
+        }
+        return kDiOk;
+    }
     if (!m_acquired) {
         m_acquired = true;
         m_lost = false;
@@ -208,6 +234,10 @@ void DiDevice::LoseAcquisition() {
 }
 
 void DiDevice::Refresh() {
+    if (m_format == DiDataFormat::Joystick) {
+        RefreshJoystick();
+        return;
+    }
     if (!SdlBacked()) return;
     const uint32_t now = SDL_GetTicks();
     if (m_type == kDiTypeKeyboard) {
@@ -238,7 +268,7 @@ void DiDevice::Refresh() {
 }
 
 int32_t DiDevice::Poll() {
-    if (SdlBacked()) {
+    if (SdlBacked() && m_format != DiDataFormat::Joystick) {
         // A foreground device loses its acquisition when the window loses the focus.
         const bool focus = SDL_GetKeyboardFocus() != nullptr;
         if (m_hadFocus && !focus) LoseAcquisition();
@@ -257,6 +287,11 @@ int32_t DiDevice::GetDeviceState(uint32_t size, void* out) {
     if (m_format == DiDataFormat::Keyboard) {
         if (size != kDiKeyboardStateSize) return kDiErrInvalidParam;
         std::memcpy(out, m_keys.data(), kDiKeyboardStateSize);
+        return kDiOk;
+    }
+    if (m_format == DiDataFormat::Joystick) {
+        if (size != kDiJoystickStateSize) return kDiErrInvalidParam;
+        std::memcpy(out, m_joyState.data(), kDiJoystickStateSize);
         return kDiOk;
     }
     if (m_format == DiDataFormat::Mouse2) {
@@ -335,18 +370,36 @@ DiGuid ProductGuid(int index) {
     return g;
 }
 
-bool JoysticksReady() { return SDL_WasInit(SDL_INIT_JOYSTICK) != 0; }
-
 }  // namespace
 
+bool JoysticksReady() { return SDL_WasInit(SDL_INIT_JOYSTICK) != 0; }
+
+bool JoystickListed(int index) { return !HeadlessRun() || SDL_JoystickIsVirtual(index) == SDL_TRUE; }
+
+DiDeviceInstance JoystickInstance(int index) {
+    DiDeviceInstance d;
+    const SDL_JoystickGUID guid = SDL_JoystickGetDeviceGUID(index);
+    std::memcpy(d.instance.bytes, guid.data, 16);
+    d.product = ProductGuid(index);
+    d.type = SDL_IsGameController(index) ? kDiTypeGamepad : kDiTypeJoystick;
+    const char* name = SDL_JoystickNameForIndex(index);
+    d.instanceName = d.productName = name != nullptr ? name : "";
+    return d;
+}
+
+bool IsXInputKind(int index) { return IsXboxKind(index); }
+
 bool XInputLoadLibrary() { return SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0; }
-void XInputUnloadLibrary() { SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER); }
+void XInputUnloadLibrary() {
+    XInputCloseControllers();
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
 
 bool XInputUserConnected(uint32_t user) {
     if (!JoysticksReady() || user > 3) return false;
     uint32_t seen = 0;
     for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-        if (!IsXboxKind(i)) continue;
+        if (!JoystickListed(i) || !IsXboxKind(i)) continue;
         if (seen++ == user) return true;
     }
     return false;
@@ -355,7 +408,7 @@ bool XInputUserConnected(uint32_t user) {
 bool DiIsXInputProduct(const DiGuid& product) {
     if (!JoysticksReady()) return false;
     for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-        if (IsXboxKind(i) && ProductGuid(i) == product) return true;
+        if (JoystickListed(i) && IsXboxKind(i) && ProductGuid(i) == product) return true;
     }
     return false;
 }
@@ -371,15 +424,9 @@ int32_t DirectInput::EnumDevices(uint32_t type, const std::function<bool(const D
     }
     if (!JoysticksReady()) return kDiOk;
     for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-        const uint32_t kind = SDL_IsGameController(i) ? kDiTypeGamepad : kDiTypeJoystick;
-        if (type != 0 && type != kind) continue;
-        DiDeviceInstance d;
-        const SDL_JoystickGUID guid = SDL_JoystickGetDeviceGUID(i);
-        std::memcpy(d.instance.bytes, guid.data, 16);
-        d.product = ProductGuid(i);
-        d.type = kind;
-        const char* name = SDL_JoystickNameForIndex(i);
-        d.instanceName = d.productName = name != nullptr ? name : "";
+        if (!JoystickListed(i)) continue;
+        const DiDeviceInstance d = JoystickInstance(i);
+        if (type != 0 && type != d.type) continue;
         if (!fn(d)) break;
     }
     return kDiOk;
@@ -390,6 +437,7 @@ int32_t DirectInput::CreateDevice(const DiGuid& instance, DiDevice** out) {
     *out = nullptr;
     if (instance == kDiGuidSysKeyboard) *out = new DiDevice(kDiTypeKeyboard);
     else if (instance == kDiGuidSysMouse) *out = new DiDevice(kDiTypeMouse);
+    else *out = OpenJoystick(instance);
     return *out != nullptr ? kDiOk : kDiErrFail;
 }
 

@@ -15,7 +15,11 @@
 
 namespace {
 
-uint32_t Shocks(int32_t pad) { return PadshockGetRecord(pad)->starts; }
+// Whether the pad's second shock channel was started since ClearShocks.
+bool Shocked(int32_t pad) { return gRumble[pad].shock1Duration > 0.0f; }
+void ClearShocks() {
+    for (RumbleRecord& r : gRumble) r.shock1Duration = r.shock1Strength = 0.0f;
+}
 
 class ProfileOptionsTest : public ::testing::Test {
 protected:
@@ -41,10 +45,10 @@ protected:
 }  // namespace
 
 TEST_F(ProfileOptionsTest, VibrationRumblesOnlyOnAChangeOncePerSessionPlayer) {
-    const uint32_t pad0 = Shocks(0);
+    ClearShocks();
     SetGameOption(16, 1.0f, false);
     SetGameOption(16, 1.0f, true);  // 1 -> 1
-    EXPECT_EQ(Shocks(0), pad0);
+    EXPECT_FALSE(Shocked(0));
     EXPECT_TRUE(PadshockIsEnabled());
     EXPECT_EQ(ProfileLoadU32(profile(), profile::kFlags) & kProfileFlagVibration, kProfileFlagVibration);
 
@@ -52,16 +56,17 @@ TEST_F(ProfileOptionsTest, VibrationRumblesOnlyOnAChangeOncePerSessionPlayer) {
     EXPECT_FALSE(PadshockIsEnabled());
     EXPECT_EQ(ProfileLoadU32(profile(), profile::kFlags) & kProfileFlagVibration, 0u);
     SetGameOption(16, 1.0f, true);  // 0 -> 1 without a player list: pad 0
-    EXPECT_EQ(Shocks(0), pad0 + 1);
-    EXPECT_EQ(PadshockGetRecord(0)->strength, 180);
-    EXPECT_EQ(PadshockGetRecord(0)->duration, 15);
+    EXPECT_TRUE(Shocked(0));
+    EXPECT_FALSE(Shocked(1));
+    EXPECT_FLOAT_EQ(gRumble[0].shock1Strength, 180.0f / 255.0f);
+    EXPECT_FLOAT_EQ(gRumble[0].shock1Duration, 0.5f);  // 15 frames
 
     PlayerManager::Create()->SetSessionPlayerCount(2);
-    const uint32_t pad1 = Shocks(1);
+    ClearShocks();
     SetGameOption(16, 0.0f, true);
     SetGameOption(16, 1.0f, true);
-    EXPECT_EQ(Shocks(0), pad0 + 2);
-    EXPECT_EQ(Shocks(1), pad1 + 1);
+    EXPECT_TRUE(Shocked(0));
+    EXPECT_TRUE(Shocked(1));
 }
 
 TEST_F(ProfileOptionsTest, ProfileBackedOptionsStoreIntoTheLiveProfile) {
@@ -99,11 +104,11 @@ TEST_F(ProfileOptionsTest, ProfileBackedOptionsStoreIntoTheLiveProfile) {
 
 TEST_F(ProfileOptionsTest, RestoringAProfileWithoutVibrationNeverPassesThroughOn) {
     SetGameOption(16, 0.0f, false);
-    const uint32_t pad0 = Shocks(0);
+    ClearShocks();
     ApplyProfileOptions(profile());
     EXPECT_EQ(GetGameOption(16), 0.0f);
     EXPECT_FALSE(PadshockIsEnabled());
-    EXPECT_EQ(Shocks(0), pad0);
+    EXPECT_FALSE(Shocked(0));
 
     // With the vibration byte the option is first stored as on, so the
     // applied "on" is no change and gives no sample rumble.
@@ -111,7 +116,7 @@ TEST_F(ProfileOptionsTest, RestoringAProfileWithoutVibrationNeverPassesThroughOn
     ApplyProfileOptions(profile());
     EXPECT_EQ(GetGameOption(16), 1.0f);
     EXPECT_TRUE(PadshockIsEnabled());
-    EXPECT_EQ(Shocks(0), pad0);
+    EXPECT_FALSE(Shocked(0));
 }
 
 TEST_F(ProfileOptionsTest, RestoringAProfilePushesItsValuesIntoTheOptions) {

@@ -149,7 +149,7 @@ TEST_F(ApplyUserSettingsTest, VolumesVibrationAndInversionsReachTheirOwners) {
     r.CombatMode = 1;
     r.AimYInverted = 1;
     InputGetRemapDevice(true)->SetAxisInverted(3, true);
-    const uint32_t shocks = PadshockGetRecord(0)->starts;
+    gRumble[0].shock1Duration = 0.0f;
     SetGameOption(16, 1.0f, false);
     ApplyUserSettings();
     EXPECT_EQ(SOUND_GetSfxVolume(), 11);
@@ -159,7 +159,7 @@ TEST_F(ApplyUserSettingsTest, VolumesVibrationAndInversionsReachTheirOwners) {
     EXPECT_EQ(InputGetPlayerDevice(false)->vibration, 0);
     EXPECT_EQ(InputGetPlayerDevice(true)->vibration, 1);
     EXPECT_EQ(GetGameOption(16), 1.0f);
-    EXPECT_EQ(PadshockGetRecord(0)->starts, shocks);  // set first without apply: no sample rumble
+    EXPECT_EQ(gRumble[0].shock1Duration, 0.0f);  // set first without apply: no sample rumble
     EXPECT_EQ(GetGameOption(17), 1.0f);
     EXPECT_EQ(GetGameOption(15), 1.0f);
     EXPECT_EQ(GetGameOption(154), 1.0f);
