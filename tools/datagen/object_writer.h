@@ -9,6 +9,7 @@
 
 #include "data/objects/general_bank.h"
 #include "datagen/binding_table_writer.h"
+#include "datagen/player_data_writer.h"
 #include "core/math/vector.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/online_data_bank.h"
@@ -106,6 +107,8 @@ struct ObjectDefinitionSpec {
     std::optional<AmbienceRecord> ambience;
     // Checkpoint settings: written as the family data (family kObjectFamilyCheckpoint).
     std::optional<CheckpointFamilyRecord> checkpoint;
+    // A player object's data (its state graphs): written as the family data.
+    std::optional<PlayerDataSpec> playerData;
     // Model records, and the definition's slots as indices into them (-1: an
     // empty slot; two slots may name one record).
     std::vector<ObjectModelSpec> modelRecords;
