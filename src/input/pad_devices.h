@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "input/control_names.h"
 #include "input/sub_input_device.h"
 
 // The name every XInput pad reports.
@@ -13,8 +14,12 @@ inline constexpr const char* kXInputPadName = "Xbox 360 Controller";
 class PCXInputDevice : public PCSubInputDevice {
 public:
     explicit PCXInputDevice(uint32_t userIndex) : m_userIndex(userIndex) {
-        m_buttonCount = 16;
-        m_axisCount = 6;
+        m_buttonCount = kStandardPadButtonCount;
+        m_axisCount = kStandardPadAxisCount;
+        for (int32_t i = 0; i < m_buttonCount; ++i)
+            m_buttonNames[i] = std::make_unique<qel::Utf8String>(StandardPadButtonName(i));
+        for (int32_t i = 0; i < m_axisCount; ++i)
+            m_axisNames[i] = std::make_unique<qel::Utf8String>(StandardPadAxisName(i));
     }
     const char* GetName() override { return kXInputPadName; }
     bool IsXInput() override { return true; }
