@@ -122,6 +122,7 @@
 #include "ai/level_records.h"
 #include "sound/sound_geometry.h"
 #include "game/player/player_input.h"
+#include "game/player/player_setup.h"
 #include "script/script_input.h"
 
 namespace {
@@ -446,6 +447,8 @@ void GameInitServices::InitGameClock() {
     GAME_InstallInstanceHooks();
     // Physical objects take their behaviour from their family.
     PHYSOBJ_InstallClassSetup();
+    // Players run their state control; their object data is checked on load.
+    PLAYER_InstallClassHandlers();
     AMBIENCE_InstallEffectHooks();
     WORLDVALUES_SetRayRampQueue(&RAY_QueueRamp);
     // Generators check their tables against the unit data their intro lives in.

@@ -72,6 +72,7 @@ bool Player::IsInputEnabled() const {
 
 void Player::SetInstance(Instance* character) {
     instance = m_character.Set(character);
+    if (character != nullptr) character->player = this;
     pointLists.owner = m_character;
 }
 

@@ -7,6 +7,7 @@
 #include "core/memory/arena.h"
 #include "data/objects/object_definition.h"
 #include "game/player/state_control.h"
+#include "data/objects/object_tracker.h"
 #include "instance/instance.h"
 
 namespace {
@@ -195,8 +196,8 @@ bool PLAYER_CheckDefinition(const ObjectDefinition* def, uint32_t size, std::str
 void PLAYER_InstallObjectDataCheck() { ObjectDefinition_SetClassDataCheck(&PLAYER_CheckDefinition); }
 
 const PlayerObjectData* PLAYER_GetObjectData(const Instance* instance) {
-    if (instance == nullptr || instance->objectData == nullptr) return nullptr;
-    const auto* def = static_cast<const ObjectDefinition*>(instance->objectData);
+    if (instance == nullptr || instance->object == nullptr || instance->object->objectData == nullptr) return nullptr;
+    const auto* def = static_cast<const ObjectDefinition*>(instance->object->objectData);
     const ObjectDefinitionBlock* block = def->block.Get();
     if (block == nullptr || (block->flags & kObjectClassPlayer) == 0 || def->familyData.IsNull()) return nullptr;
     const ObjectFamilyHeader* header = def->familyData.Get();
