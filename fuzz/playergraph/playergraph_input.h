@@ -1,10 +1,11 @@
-// The input form of the player-graph target: a 32-bit count n, n pairs of
-// 32-bit {patch offset, target offset} (the section's fixups), then the bytes
-// of a section whose player object data starts at offset 0.
+// The input form of the player-graph target is the object-definition
+// target's (a fixup count, the fixups, the section's bytes), with the player
+// object data at offset 0 of the section.
 #pragma once
 #include <cstdint>
 #include <vector>
 
+#include "../objectdef/objectdef_input.h"
 #include "datagen/player_data_writer.h"
 
 namespace playergraph_fuzz {
@@ -12,17 +13,7 @@ namespace playergraph_fuzz {
 inline std::vector<uint8_t> Encode(const datagen::PlayerDataSpec& spec) {
     datagen::SectionLayout layout;
     datagen::LayoutPlayerObjectData(layout, spec);
-    std::vector<uint8_t> out;
-    auto put = [&out](uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    put(static_cast<uint32_t>(layout.Fixups().size()));
-    for (const auto& f : layout.Fixups()) {
-        put(f.patchOffset);
-        put(f.targetOffset);
-    }
-    out.insert(out.end(), layout.Data().begin(), layout.Data().end());
-    return out;
+    return objectdef_fuzz::Encode(layout.Section(0, 0));
 }
 
 }  // namespace playergraph_fuzz
