@@ -5,6 +5,7 @@
 
 #include "core/util/time_util.h"
 #include "input/input_devices.h"
+#include "input/scripted_input.h"
 #include "platform/input/direct_input.h"
 
 InputGuid InputGuidFromBytes(const uint8_t bytes[16]) {
@@ -271,15 +272,17 @@ int32_t PCCombinationInputDevice::PollEvents(InputEvent* out, int32_t max, bool 
         for (int32_t i = 0; i < kPadButtonSlots; ++i)
             n = Emit(out, n, max, kInputEventButton, kPadButtonBase + i, time, 0.0f, kInputSourcePad);
     }
-    return n;
+    // The scripted device last, so what it holds wins over the real devices.
+    return INPUT_AppendScriptedEvents(0, out, n, max, time);
 }
 
 uint32_t PCSeparateGamepadDevice::GetTime() { return m_pad != nullptr ? TickCount() : 0; }
 
 int32_t PCSeparateGamepadDevice::PollEvents(InputEvent* out, int32_t max, bool force) {
-    if (m_pad == nullptr || out == nullptr || max <= 0) return 0;
-    if (OverlayActive()) return ReleasePad(out, 0, max, 0);
-    return PlacePadEvents(out, m_pad->PollEvents(out, max, force));
+    if (out == nullptr || max <= 0) return 0;
+    if (m_pad != nullptr && OverlayActive()) return ReleasePad(out, 0, max, 0);
+    const int32_t n = m_pad != nullptr ? PlacePadEvents(out, m_pad->PollEvents(out, max, force)) : 0;
+    return INPUT_AppendScriptedEvents(1, out, n, max, GetTime());
 }
 
 bool InputSetKeyboardEnabled(bool enabled) {

@@ -10,6 +10,8 @@
 #include "core/tracker/game_tracker.h"
 #include "data/objects/object_definition.h"
 #include "game/player/player_manager.h"
+#include "game/player/sc_test_data.h"
+#include "game/player/state_control.h"
 #include "instance/instance.h"
 
 namespace {
@@ -130,7 +132,17 @@ TEST_F(PersonalLightTest, HolderStateFollowsTheCarryingPlayer) {
 
     RunFrames(1);
     EXPECT_EQ(data.holderState, 0) << "a player who does not hold it up changes nothing";
-    player.SetSCPropertyBool(kPersonalLightHeldProperty, 1, true);
+    // The upper-body agent's state holds the light up.
+    datagen::AgentSpec body, upper;
+    body.states = {SCTestState("body")};
+    upper.states = {SCTestState("held")};
+    upper.states[0].properties = {SCProperty{kPersonalLightHeldProperty, 2, 1}};
+    upper.partner = 0;
+    datagen::PlayerDataSpec spec;
+    spec.agents = {body, upper};
+    SCTestData graph(spec);
+    player.stateControl = new PlayerStateControl(nullptr, graph.Data());
+    player.stateControl->Start(&player);
     RunFrames(1);
     EXPECT_EQ(data.holderState, 1);
     player.controlFlags = Player::kControlPlayerLight;

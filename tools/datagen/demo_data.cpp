@@ -204,6 +204,7 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     // The player character: the crate's shape with the player class bit.
     ObjectDefinitionSpec player = crate;
     player.flags = kObjectClassPlayer;
+    player.playerData = DemoPlayerData();
     ResFileSpec playerFile;
     playerFile.sections = {BuildObjectSection(kDemoPlayerObjectId, player)};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_player.res", BuildResFile(playerFile));

@@ -305,6 +305,8 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
         record.familyId = kObjectFamilyCheckpoint;
         record.tag = kObjectFamilyTag;
         layout.Ref(at(offsetof(ObjectDefinition, familyData)), layout.AddRecord(record));
+    } else if (spec.playerData) {
+        layout.Ref(at(offsetof(ObjectDefinition, familyData)), LayoutPlayerObjectData(layout, *spec.playerData));
     } else if (spec.family) {
         ObjectFamilyHeader header{};
         header.familyId = *spec.family;

@@ -11,6 +11,7 @@
 #include "anim/animation_data.h"
 #include "data/objects/general_bank.h"
 #include "datagen/binding_table_writer.h"
+#include "datagen/player_data_writer.h"
 #include "core/math/vector.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/online_data_bank.h"
@@ -108,6 +109,8 @@ struct ObjectDefinitionSpec {
     std::optional<AmbienceRecord> ambience;
     // Checkpoint settings: written as the family data (family kObjectFamilyCheckpoint).
     std::optional<CheckpointFamilyRecord> checkpoint;
+    // A player object's data (its state graphs): written as the family data.
+    std::optional<PlayerDataSpec> playerData;
     // Model records, and the definition's slots as indices into them (-1: an
     // empty slot; two slots may name one record).
     std::vector<ObjectModelSpec> modelRecords;

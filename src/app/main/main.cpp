@@ -9,6 +9,7 @@
 #include "app/shell/main_loop.h"
 #include "app/shell/startup.h"
 #include "app/shell/user_data_request.h"
+#include "input/scripted_input.h"
 #include "platform/os/clock.h"
 #include "platform/window/window_system.h"
 #include "render/layer/render_layer.h"
@@ -49,6 +50,15 @@ int main(int argc, char** argv) {
     UserDataHarness_ReadEnvironment();
     // VEMRA_SHOT=FILE writes the last presented picture to FILE at exit.
     if (const char* shot = std::getenv("VEMRA_SHOT"); shot && *shot) qelRenderLayer::GetInstance()->SetShotFile(shot);
+    // VEMRA_INPUT=FILE presses controls by script; a script that cannot be
+    // read or parsed ends the start-up, naming the file and line.
+    if (const char* script = std::getenv("VEMRA_INPUT"); script && *script) {
+        std::string error;
+        if (!INPUT_LoadScriptedInput(script, &error)) {
+            std::fprintf(stderr, "vemra: VEMRA_INPUT %s\n", error.c_str());
+            return kExitStartupFailure;
+        }
+    }
     StartupHost host(data ? data : "");
     const int code = WinMain(std::move(commandLine), host);
     // The headless harness reads how far the run got from this line.

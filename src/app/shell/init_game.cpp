@@ -124,6 +124,7 @@
 #include "sound/sound_geometry.h"
 #include "game/player/padshock_script.h"
 #include "game/player/player_input.h"
+#include "game/player/player_setup.h"
 #include "script/script_input.h"
 
 namespace {
@@ -449,6 +450,8 @@ void GameInitServices::InitGameClock() {
     GAME_InstallInstanceHooks();
     // Physical objects take their behaviour from their family.
     PHYSOBJ_InstallClassSetup();
+    // Players run their state control; their object data is checked on load.
+    PLAYER_InstallClassHandlers();
     AMBIENCE_InstallEffectHooks();
     WORLDVALUES_SetRayRampQueue(&RAY_QueueRamp);
     // Generators check their tables against the unit data their intro lives in.

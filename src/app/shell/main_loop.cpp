@@ -31,7 +31,7 @@
 #include "instance/handle_record_table.h"
 #include "instance/render_items.h"
 #include "camera/camera_manager.h"
-#include "game/player/player_manager.h"
+#include "game/player/player_setup.h"
 #include "input/input_devices.h"
 #include "physics/multibody_system.h"
 #include "physics/physics_world.h"
@@ -564,6 +564,7 @@ int MainLoop() {
     if (g_mainMenu) s.RequestMenuState(0);
     uint32_t passes = 0;
     for (;;) {
+        ++gMainLoopPass;
         PlayPendingMovie();
         s.UserManagerUpdate();
         s.PollPendingLevelLoad();
@@ -581,7 +582,7 @@ int MainLoop() {
         const StreamUnit* mainUnit = STREAM_GetStreamUnitWithID(gGT.currentUnitId);
         // Room for the longest unit name and every number at full width: the
         // summary is read back whole, so it is never cut.
-        char line[448];
+        char line[640];
         const VQMarkupManager* markup = GetMarkupManager();
         // Wind regions of the loaded units, and how many of them the last
         // particle step brought up to the field's clock.
@@ -600,15 +601,19 @@ int MainLoop() {
         // The world scene's cell groups: its two built-in ones and one a unit.
         const qel::Scene* scene = SCENE_GetWorldScene();
         const int32_t sceneGroups = scene != nullptr ? scene->GetCellGroupCount() : 0;
+        // Player 1's two agents' states and every player's state changes.
+        char playerStates[160];
+        int32_t stateChanges = 0;
+        PLAYER_DescribeStateControl(playerStates, sizeof playerStates, &stateChanges);
         std::snprintf(line, sizeof line,
                       "vemra: passes %u, gameplay frames %d, flow state %d, main unit %s, markup items %d, "
                       "wind regions %d updated %d, threat code %d, terrain groups %u, scene groups %d, "
-                      "bodies %d, world steps %u, families %d",
+                      "bodies %d, world steps %u, families %d, player state %s, state changes %d",
                       passes, gGT.gameplayFrameCounter, GameFlow::GetCurrentStateId(),
                       mainUnit != nullptr ? mainUnit->name : "none", markup != nullptr ? markup->UsedCount() : 0,
                       windRegions, windUpdated, GetGlobalByteVar(52), terrainGroups, sceneGroups,
                       gMultibodySystem != nullptr ? gMultibodySystem->GetBodyCount() : 0,
-                      GetPhysicsStepState().counter, PHYSOBJ_CountUserData());
+                      GetPhysicsStepState().counter, PHYSOBJ_CountUserData(), playerStates, stateChanges);
         g_exitSummary = line;
     }
     ShutdownGame();

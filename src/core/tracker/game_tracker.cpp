@@ -1,6 +1,7 @@
 #include "core/tracker/game_tracker.h"
 
 GameTracker gGT;
+uint32_t gMainLoopPass = 0;
 
 void GameTracker_InitClock(GameTracker& gt) {
     gt.timeMultiplier = 1.0f;

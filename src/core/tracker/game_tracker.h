@@ -96,6 +96,9 @@ struct GameTracker {
 
 // The one game tracker: zero at start until GameTracker_InitClock.
 extern GameTracker gGT;
+// The shell's main-loop pass (1 for the first; 0 before the loop): the clock
+// of scripted input and of the traces that name passes.
+extern uint32_t gMainLoopPass;
 
 // Gives the clock fields their first values (run once while the global data is
 // created): normal speed (time scale, time multiplier, speed multiplier and its

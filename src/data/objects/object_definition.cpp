@@ -306,6 +306,10 @@ const AmbienceRecord* ObjectDefinition_GetAmbience(const ObjectDefinition* def) 
     return &reinterpret_cast<const AmbienceFamilyData*>(def->familyData.Get())->settings;
 }
 
+namespace {
+ObjectClassDataCheck s_classDataCheck = nullptr;
+}  // namespace
+
 bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::string* why) {
     if (!def || size < sizeof(ObjectDefinition)) return Fail(why, "shorter than an object definition");
     const SectionSpan span(def, size);
@@ -405,5 +409,8 @@ bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::str
     // another could have a reference, a count or an end word rewritten after
     // this check.
     if (!records.Disjoint()) return Fail(why, "records of the object share bytes");
+    if (s_classDataCheck != nullptr && !s_classDataCheck(def, size, why)) return false;
     return true;
 }
+
+void ObjectDefinition_SetClassDataCheck(ObjectClassDataCheck check) { s_classDataCheck = check; }

@@ -851,3 +851,8 @@ const AmbienceRecord* ObjectDefinition_GetAmbience(const ObjectDefinition* def);
 // point-constraint sets' tables, all inside the section, no two of these
 // records sharing a byte (the loader writes into some). False with `why` set.
 bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::string* why);
+// A further check the game installs for the data of its object classes (the
+// player's state graphs); it runs last, on a definition that passed the rest.
+// Null: none.
+using ObjectClassDataCheck = bool (*)(const ObjectDefinition* def, uint32_t size, std::string* why);
+void ObjectDefinition_SetClassDataCheck(ObjectClassDataCheck check);

@@ -24,22 +24,48 @@ struct MarkupAttachRecord {
     int32_t kind = 0;
 };
 
+class PlayerStateControl;
+struct SCProperty;
+class InputController;
+
 class Player {
 public:
-    static constexpr int32_t kSCPropertyCount = 512;
     static constexpr uint32_t kControlPlayerLight = 0x800;   // the player's light setting is on
+    static constexpr uint32_t kFlagInputLocked = 0x30;       // either bit locks the player out of input
+    static constexpr uint8_t kGameModeNoInput = 4;
 
-    // A state-control property of one of the player's two agents (0 or 1);
-    // false for properties or agents it does not have. Least form: a table the
-    // state code sets until it exists.
-    bool GetSCPropertyBool(int32_t property, int32_t agent) const {
-        if (property < 0 || property >= kSCPropertyCount || agent < 0 || agent > 1) return false;
-        return m_scProperties[agent][property] != 0;
-    }
-    void SetSCPropertyBool(int32_t property, int32_t agent, bool value) {
-        if (property < 0 || property >= kSCPropertyCount || agent < 0 || agent > 1) return;
-        m_scProperties[agent][property] = value ? 1 : 0;
-    }
+    Player() = default;
+    ~Player();
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    // A state-control property in force: agent 0 or 1 reads that agent (when
+    // present and active); agent 2 reads the upper-body agent's value unless
+    // the full-body agent's current state forces its properties, or the
+    // upper-body agent has no value of its own (absent, or type 44). Null
+    // when no agent has it.
+    const SCProperty* GetSCProperty(int32_t property, int32_t agent) const;
+    // Typed reads of it; false / 0 when absent (found: whether it was present).
+    bool GetSCPropertyBool(int32_t property, int32_t agent, bool* found = nullptr) const;
+    int32_t GetSCPropertyInt(int32_t property, int32_t agent, bool* found = nullptr) const;
+    float GetSCPropertyFloat(int32_t property, int32_t agent, bool* found = nullptr) const;
+    // The player reads input: its input slot is not negative, input is ready,
+    // flags 0x30 are clear and the game mode is not 4.
+    bool IsInputEnabled() const;
+    // The input controller the player reads (its place in the player list:
+    // player 1's or player 2's), null when none.
+    InputController* GetInputController() const;
+
+    // The player's state control (built by the player's set-up, destroyed at
+    // its tear-down or with the player); null when none.
+    PlayerStateControl* stateControl = nullptr;
+    // Agent-0 state values the conditions read: the locomotion style word
+    // and the last fidget's game time (ms).
+    uint16_t locomotionStyle = 0;
+    uint32_t lastFidgetTime = 0;
+    // The kind word of the inventory's active gear slot (least form: the gear
+    // code sets it).
+    int32_t activeGearKind = 0;
 
     Instance* instance = nullptr;   // the player's character, or null
     // The character placed for this player (null clears it). LiveInstance
@@ -137,7 +163,6 @@ public:
     int32_t GetPoolUnits(int32_t kind) const { return kind >= 0 && kind < kPoolKinds ? poolUnits[kind] : 0; }
 
 private:
-    uint8_t m_scProperties[2][kSCPropertyCount] = {};
     qel::InstanceHandle m_character;
 };
 

@@ -1244,3 +1244,93 @@ TEST_F(GameRunTest, HeadlessRunsAreDrivenByTheirPassesAndRepeatExactly) {
     for (const std::string& line : first) nominal += line.find(steady) != std::string::npos;
     EXPECT_GE(nominal, 100u);
 }
+
+namespace {
+
+// The "sc" trace lines of a run: pass, player, agent, state, from, transition.
+struct StateTraceLine {
+    unsigned pass = 0;
+    int player = -1, agent = -1, transition = -2;
+    std::string state, from;
+};
+std::vector<StateTraceLine> StateTrace(const std::string& errors) {
+    std::vector<StateTraceLine> out;
+    std::istringstream lines(errors);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("trace sc ", 0) != 0) continue;
+        StateTraceLine t;
+        char state[128] = {}, from[128] = {};
+        if (std::sscanf(line.c_str(), "trace sc pass %u player %d agent %d state %127s from %127s transition %d", &t.pass,
+                        &t.player, &t.agent, state, from, &t.transition) != 6)
+            continue;
+        t.state = state;
+        t.from = from;
+        out.push_back(t);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(GameRunTest, AScriptedPressMovesThePlayersStateControlAndAReleaseMovesItBack) {
+    const fs::path script = dir.Path() / "input.txt";
+    std::ofstream(script) << "# press the pad's A button (action 54) at pass 40, let go at 70\n"
+                          << "40 A_Button 1\n"
+                          << "70 a_button 0   # any case, '_' for a space\n";
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "100"}, {"VEMRA_TRACE", "sc"}, {"VEMRA_INPUT", script.string()}}, &errors),
+              0)
+        << errors;
+    const std::vector<StateTraceLine> trace = StateTrace(errors);
+    ASSERT_EQ(trace.size(), 4u) << errors;
+    // Both agents start in their initial states.
+    EXPECT_EQ(trace[0].agent, 0);
+    EXPECT_EQ(trace[0].state, "demo_idle");
+    EXPECT_EQ(trace[0].from, "-");
+    EXPECT_EQ(trace[1].agent, 1);
+    EXPECT_EQ(trace[1].state, "demo_upper");
+    // The press, then the release.
+    EXPECT_EQ(trace[2].player, 0);
+    EXPECT_EQ(trace[2].state, "demo_pressed");
+    EXPECT_EQ(trace[2].from, "demo_idle");
+    EXPECT_EQ(trace[2].transition, 1);
+    EXPECT_TRUE(trace[2].pass == 40 || trace[2].pass == 41) << trace[2].pass;
+    EXPECT_EQ(trace[3].state, "demo_idle");
+    EXPECT_TRUE(trace[3].pass == 70 || trace[3].pass == 71) << trace[3].pass;
+    EXPECT_NE(errors.find(", player state demo_idle/demo_upper, state changes 2"), std::string::npos) << errors;
+}
+
+TEST_F(GameRunTest, WithoutScriptedInputThePlayerStaysIdleAndAHeldPressShowsOnTheExitLine) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}}, &errors), 0) << errors;
+    EXPECT_NE(errors.find(", player state demo_idle/demo_upper, state changes 0"), std::string::npos) << errors;
+
+    const fs::path script = dir.Path() / "hold.txt";
+    std::ofstream(script) << "40 A_Button 1\n";
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_INPUT", script.string()}}, &errors), 0) << errors;
+    EXPECT_NE(errors.find(", player state demo_pressed/demo_upper, state changes 1"), std::string::npos) << errors;
+}
+
+TEST_F(GameRunTest, ABadInputScriptEndsTheStartUpNamingFileAndLine) {
+    const fs::path script = dir.Path() / "bad.txt";
+    struct Case {
+        const char* text;
+        const char* says;
+    } cases[] = {
+        {"# fine\n10 A_Button 1\n20 Z_Button 1\n", ":3: unknown control name \"Z_Button\""},
+        {"10 A_Button yes\n", ":1: bad number"},
+        {"10 left_stick_x 2\n", ":1: value out of range"},
+        {"10 A_Button\n", ":1: expected <pass> <control name> <value>"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(script) << c.text;
+        std::string errors;
+        EXPECT_EQ(RunToEnd({}, {{"VEMRA_INPUT", script.string()}}, &errors), 2) << c.text;
+        EXPECT_NE(errors.find("VEMRA_INPUT " + script.string() + c.says), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("vemra: passes"), std::string::npos) << "the game never started";
+    }
+    std::string errors;
+    EXPECT_EQ(RunToEnd({}, {{"VEMRA_INPUT", (dir.Path() / "missing.txt").string()}}, &errors), 2);
+    EXPECT_NE(errors.find("missing.txt: cannot be read"), std::string::npos) << errors;
+}

@@ -1,0 +1,18 @@
+// Seeds of the player-graph target: the demo player's graphs and a graph with
+// parents, requests, tags and tuning values.
+#include "datagen/player_data_writer.h"
+#include "playergraph_input.h"
+#include "seeds/seed_registry.h"
+
+VEMRA_FUZZ_SEEDS(playergraph) {
+    seeds.Input("demo", playergraph_fuzz::Encode(datagen::DemoPlayerData()));
+    datagen::PlayerDataSpec rich = datagen::DemoPlayerData();
+    rich.tuning = {TuningData{1, 4}, TuningData{3, 0x3F800000u}};
+    datagen::AgentSpec& body = rich.agents[0];
+    body.states.push_back(datagen::SCStateSpec{"child", 1, 1, 0xFFFF, {SCProperty{1, 2, 1}, SCProperty{20, 42, 1}},
+                                               {100, 101}, {1, 2}, {0}});
+    body.transitions.push_back(datagen::SCTransitionSpec{2, {1, 4, 7}, {SCCondition{1000, 300, 0, 1, 0}}});
+    body.requests = {datagen::SCRequestSpec{3, 1, 0, 1, {3, 1}}};
+    body.states[0].transitions.push_back(3);
+    seeds.Input("rich", playergraph_fuzz::Encode(rich));
+}

@@ -1,0 +1,206 @@
+#include "game/player/player_object_check.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/memory/arena.h"
+#include "data/objects/object_definition.h"
+#include "game/player/state_control.h"
+#include "data/objects/object_tracker.h"
+#include "instance/instance.h"
+
+namespace {
+
+// Bounds in arena offsets, and the byte ranges taken so far.
+class Span {
+public:
+    Span(const void* begin, uint32_t size) : m_begin(qel::ArenaOffsetOf(begin)), m_end(uint64_t{m_begin} + size) {}
+
+    // `count` records of `size` bytes at a reference: inside and aligned.
+    // A null reference holds only an empty list.
+    template <class T>
+    bool Take(qel::Ref32<T> ref, uint64_t count, uint64_t size = sizeof(T), uint32_t align = alignof(T)) {
+        if (count == 0) return true;
+        if (ref.IsNull()) return false;
+        const uint64_t at = ref.Offset();
+        if (at < m_begin || at % align != 0 || at + count * size > m_end) return false;
+        m_ranges.push_back({at, at + count * size});
+        return true;
+    }
+    // A zero-ended text inside the section.
+    bool Text(qel::Ref32<char> ref) {
+        if (ref.IsNull() || ref.Offset() < m_begin || ref.Offset() >= m_end) return false;
+        const char* p = ref.Get();
+        const void* nul = std::memchr(p, 0, static_cast<size_t>(m_end - ref.Offset()));
+        if (nul == nullptr) return false;
+        const uint64_t length = static_cast<uint64_t>(static_cast<const char*>(nul) - p) + 1;
+        m_ranges.push_back({ref.Offset(), ref.Offset() + length});
+        return true;
+    }
+    void Marker(qel::Ref32<SCState> state) { m_markers.push_back(state.Offset()); }
+    // No range other than a state record itself covers its marker bytes.
+    bool MarkersApart() const {
+        for (uint64_t m : m_markers) {
+            int32_t covering = 0;
+            for (const auto& r : m_ranges)
+                if (r.first < m + 2 && m < r.second) ++covering;
+            // The state record (taken once per table entry naming it) covers it.
+            int32_t own = 0;
+            for (const auto& r : m_ranges)
+                if (r.first == m && r.second == m + sizeof(SCState)) ++own;
+            if (covering != own) return false;
+        }
+        return true;
+    }
+
+private:
+    uint64_t m_begin;
+    uint64_t m_end;
+    std::vector<std::pair<uint64_t, uint64_t>> m_ranges;
+    std::vector<uint64_t> m_markers;
+};
+
+bool Fail(std::string* why, const std::string& text) {
+    if (why != nullptr) *why = text;
+    return false;
+}
+
+bool LinkId(int32_t id) { return id >= 0 && id < kLinkCount; }
+
+bool CheckTransition(Span& span, const SCTransition& t, const AgentDescriptor& d, std::string* why,
+                     const std::string& where) {
+    if (t.target >= 0 && t.target >= d.stateCount) return Fail(why, where + " targets a state past the table");
+    if (!span.Take(t.tags, t.tagCount)) return Fail(why, where + " tags outside the object");
+    if (!span.Take(t.conditions, t.conditionCount)) return Fail(why, where + " conditions outside the object");
+    for (uint16_t c = 0; c < t.conditionCount; ++c)
+        if (!LinkId(t.conditions.Get()[c].id)) return Fail(why, where + " names a condition id outside 0-360");
+    return true;
+}
+
+bool CheckState(Span& span, const SCState& s, const AgentDescriptor& d, std::string* why, const std::string& where) {
+    if (s.parent >= 0 && s.parent >= d.stateCount) return Fail(why, where + " has a parent past the table");
+    if (s.parent < -1) return Fail(why, where + " has a bad parent index");
+    if (!span.Take(s.properties, s.propertyCount)) return Fail(why, where + " properties outside the object");
+    for (uint16_t p = 0; p < s.propertyCount; ++p) {
+        const SCProperty& item = s.properties.Get()[p];
+        if (!LinkId(item.id)) return Fail(why, where + " names a property id outside 0-360");
+        if (item.type == 42 && !span.Take(qel::Ref32<TuningData>::FromOffset(item.value), 1))
+            return Fail(why, where + " tuning value outside the object");
+    }
+    if (!span.Take(s.activities, s.activityCount)) return Fail(why, where + " activities outside the object");
+    for (uint16_t a = 0; a < s.activityCount; ++a)
+        if (!LinkId(s.activities.Get()[a])) return Fail(why, where + " names an activity id outside 0-360");
+    if (!span.Take(s.transitions, s.transitionCount)) return Fail(why, where + " transitions outside the object");
+    for (uint16_t t = 0; t < s.transitionCount; ++t)
+        if (s.transitions.Get()[t] >= d.transitionCount) return Fail(why, where + " names a transition past the table");
+    if (!span.Take(s.requests, s.requestCount)) return Fail(why, where + " requests outside the object");
+    for (uint16_t r = 0; r < s.requestCount; ++r) {
+        const int16_t index = s.requests.Get()[r];
+        if (index < 0 || static_cast<uint32_t>(index) >= d.requestCount)
+            return Fail(why, where + " names a request record past the table");
+    }
+    if (!span.Text(s.name)) return Fail(why, where + " has no name inside the object");
+    return true;
+}
+
+bool CheckAgent(Span& span, const AgentDescriptor& d, int32_t index, const PlayerObjectData& data, std::string* why) {
+    const std::string agent = "agent " + std::to_string(index);
+    if (!d.partner.IsNull()) {
+        const AgentDescriptor* first = data.agents.Get();
+        const AgentDescriptor* partner = d.partner.Get();
+        // The partner is checked to lie in the array before it is read.
+        const uint64_t at = d.partner.Offset();
+        const uint64_t base = data.agents.Offset();
+        if (at < base || (at - base) % sizeof(AgentDescriptor) != 0 || (at - base) / sizeof(AgentDescriptor) >= data.agentCount)
+            return Fail(why, agent + " names a partner outside the descriptors");
+        if (partner == &first[index]) return Fail(why, agent + " names itself as its partner");
+        if (!partner->partner.IsNull() && partner->partner.Get() == &first[index])
+            return Fail(why, agent + " and its partner name each other");
+    }
+    if (d.stateCount == 0) return Fail(why, agent + " has no states");
+    if (d.initialState < 0 || d.initialState >= d.stateCount) return Fail(why, agent + " has no initial state");
+    if (!span.Take(d.states, d.stateCount)) return Fail(why, agent + " state table outside the object");
+    for (uint16_t i = 0; i < d.stateCount; ++i) {
+        const qel::Ref32<SCState> ref = d.states.Get()[i];
+        const std::string where = agent + " state " + std::to_string(i);
+        if (!span.Take(ref, 1)) return Fail(why, where + " outside the object");
+        span.Marker(ref);
+        if (!CheckState(span, *ref, d, why, where)) return false;
+    }
+    // Parents without cycles: every walk reaches a root within the count.
+    for (uint16_t i = 0; i < d.stateCount; ++i) {
+        int32_t at = i;
+        int32_t steps = 0;
+        while (at >= 0 && steps <= d.stateCount) {
+            at = d.states.Get()[at]->parent;
+            ++steps;
+        }
+        if (at >= 0) return Fail(why, agent + " state " + std::to_string(i) + " has parents in a cycle");
+    }
+    if (d.states.Get()[d.initialState]->parent != -1) return Fail(why, agent + " initial state is not a root state");
+    if (!span.Take(d.transitionRecords, d.transitionCount))
+        return Fail(why, agent + " transition records outside the object");
+    for (uint16_t i = 0; i < d.transitionCount; ++i)
+        if (!CheckTransition(span, d.transitionRecords.Get()[i], d, why, agent + " transition " + std::to_string(i)))
+            return false;
+    if (!span.Take(d.transitions, d.transitionCount)) return Fail(why, agent + " transition table outside the object");
+    for (uint16_t i = 0; i < d.transitionCount; ++i) {
+        const qel::Ref32<SCTransition> ref = d.transitions.Get()[i];
+        const std::string where = agent + " transition " + std::to_string(i);
+        if (!span.Take(ref, 1)) return Fail(why, where + " outside the object");
+        if (!CheckTransition(span, *ref, d, why, where)) return false;
+    }
+    if (!span.Take(d.requests, d.requestCount)) return Fail(why, agent + " request table outside the object");
+    for (uint32_t i = 0; i < d.requestCount; ++i) {
+        const qel::Ref32<SCRequestResponse> ref = d.requests.Get()[i];
+        const std::string where = agent + " request record " + std::to_string(i);
+        if (!span.Take(ref, 1)) return Fail(why, where + " outside the object");
+        if (!span.Take(ref->transitions, uint64_t{ref->pairCount} * 2, sizeof(int16_t), alignof(int16_t)))
+            return Fail(why, where + " transitions outside the object");
+        for (uint16_t p = 0; p < ref->pairCount; ++p) {
+            const int16_t t = ref->transitions.Get()[2 * p];
+            if (t < -1 || t >= d.transitionCount) return Fail(why, where + " names a transition past the table");
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool PLAYER_CheckObjectData(const PlayerObjectData* data, const void* begin, uint32_t size, std::string* why) {
+    if (data == nullptr) return Fail(why, "no player data");
+    Span span(begin, size);
+    if (!span.Take(qel::Ref32<PlayerObjectData>::FromOffset(qel::ArenaOffsetOf(data)), 1))
+        return Fail(why, "player data outside the object");
+    if (data->agentCount > static_cast<uint32_t>(kPlayerMaxAgents))
+        return Fail(why, "more than two agent descriptors");
+    if (!span.Take(data->agents, data->agentCount)) return Fail(why, "agent descriptors outside the object");
+    if (!span.Take(data->tuning, data->tuningCount)) return Fail(why, "tuning table outside the object");
+    for (uint32_t i = 0; i < data->agentCount; ++i)
+        if (!CheckAgent(span, data->agents.Get()[i], static_cast<int32_t>(i), *data, why)) return false;
+    if (!span.MarkersApart()) return Fail(why, "a state record shares bytes with another record");
+    return true;
+}
+
+bool PLAYER_CheckDefinition(const ObjectDefinition* def, uint32_t size, std::string* why) {
+    const ObjectDefinitionBlock* block = def->block.Get();
+    if (block == nullptr || (block->flags & kObjectClassPlayer) == 0 || def->familyData.IsNull()) return true;
+    const ObjectFamilyHeader* header = def->familyData.Get();
+    if (header->tag != kObjectFamilyTag || header->familyId != kPlayerObjectFamilyId) return true;
+    std::string reason;
+    if (PLAYER_CheckObjectData(reinterpret_cast<const PlayerObjectData*>(header), def, size, &reason)) return true;
+    return Fail(why, "player data: " + reason);
+}
+
+void PLAYER_InstallObjectDataCheck() { ObjectDefinition_SetClassDataCheck(&PLAYER_CheckDefinition); }
+
+const PlayerObjectData* PLAYER_GetObjectData(const Instance* instance) {
+    if (instance == nullptr || instance->object == nullptr || instance->object->objectData == nullptr) return nullptr;
+    const auto* def = static_cast<const ObjectDefinition*>(instance->object->objectData);
+    const ObjectDefinitionBlock* block = def->block.Get();
+    if (block == nullptr || (block->flags & kObjectClassPlayer) == 0 || def->familyData.IsNull()) return nullptr;
+    const ObjectFamilyHeader* header = def->familyData.Get();
+    if (header->tag != kObjectFamilyTag || header->familyId != kPlayerObjectFamilyId) return nullptr;
+    return reinterpret_cast<const PlayerObjectData*>(header);
+}

@@ -1,0 +1,138 @@
+// The player's object data: the family data record of a player object (an
+// object whose definition block carries kObjectClassPlayer), written by the
+// demo builder (tools/datagen) and read by the player code. This is the one
+// definition; later player code adds its fields here, at the offsets given.
+//
+// Layout rules: little-endian, fixed width; every pointer slot is a Ref32 that
+// the section's fix-ups wrote, so every record lies inside the object's
+// section. The load-time check (PLAYER_CheckObjectData, run by the object
+// definition check through its class-data hook) proves that, and the graph
+// rules the state-control runtime relies on, before any of it is used.
+//
+// Where things are:
+//   +0     the family header (tag 0xB00B, family id kPlayerObjectFamilyId)
+//   +8     agent descriptor count (0-2) and +12 the descriptor array
+//   +16    TuningData count and +20 the TuningData table
+//   +1882  the button hold threshold (frames) of the button conditions
+//   +2308  the fidget animation request
+// The state graphs hang off the descriptors: state table -> SCState records
+// -> property items, activity ids, transition indices, request-response
+// indices, name; transition table -> SCTransition records (which lie in one
+// run, the descriptor's transition records) -> tags and condition items.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "anim/anim_component.h"
+#include "core/memory/ref32.h"
+#include "data/objects/object_definition.h"
+
+// A tuning value: kinds 1 and 2 integer, 3 and 4 float, 5 bool (first byte).
+struct TuningData {
+    int32_t kind;
+    uint32_t value;
+};
+static_assert(sizeof(TuningData) == 8);
+
+// One guard of a transition. marker 1000: `comparison` is the index of a
+// TuningData entry (and enumerated conditions read 193); 20: a literal number.
+struct SCCondition {
+    int16_t marker;
+    int16_t id;          // link id of the condition
+    int16_t comparison;  // SCCondComparison, or the integer operand
+    uint8_t flags;       // bit 0: negate
+    uint8_t pad;
+};
+static_assert(sizeof(SCCondition) == 8);
+inline constexpr int16_t kSCConditionTuningMarker = 1000;
+inline constexpr int16_t kSCComparisonFromTuning = 193;
+inline constexpr uint8_t kSCConditionNegate = 0x1;
+
+// One property of a state: the value's meaning comes from its type (type 42:
+// `value` is the arena offset of a TuningData; 44: the link parent's value).
+struct SCProperty {
+    int16_t id;
+    int16_t type;
+    uint32_t value;
+};
+static_assert(sizeof(SCProperty) == 8);
+
+struct SCTransition {
+    int16_t target;           // state index; negative: the current state
+    uint16_t tagCount;
+    uint16_t conditionCount;
+    uint16_t pad6;
+    qel::Ref32<int16_t> tags;            // 8
+    qel::Ref32<SCCondition> conditions;  // 12
+    uint32_t pad16;
+};
+static_assert(sizeof(SCTransition) == 20);
+static_assert(offsetof(SCTransition, conditions) == 12);
+
+struct SCState {
+    int16_t number;                      // -1 until first entered
+    AnimRequestRecord animation;         // 2: id (at +4) 0xFFFF for none
+    int16_t parent;                      // 6: -1 for a root state
+    int16_t forceProperties;             // 8
+    uint16_t propertyCount;              // 10
+    uint16_t activityCount;              // 12
+    uint16_t transitionCount;            // 14
+    uint16_t requestCount;               // 16
+    uint16_t pad18;
+    qel::Ref32<SCProperty> properties;   // 20
+    qel::Ref32<int16_t> activities;      // 24
+    qel::Ref32<int16_t> transitions;     // 28: negative entries name no transition
+    qel::Ref32<int16_t> requests;        // 32: request-response indices
+    qel::Ref32<char> name;               // 36
+};
+static_assert(sizeof(SCState) == 40);
+static_assert(offsetof(SCState, animation) + offsetof(AnimRequestRecord, id) == 4);
+static_assert(offsetof(SCState, name) == 36);
+inline constexpr uint16_t kSCStateNoAnimation = 0xFFFF;
+
+// A request-response record: the transitions (index pairs, the first of each
+// pair the index, -1 none) that may grant request `requestId`.
+struct SCRequestResponse {
+    int16_t requestId;
+    uint8_t accept;
+    uint8_t refuse;
+    uint8_t recordTime;
+    uint8_t pad5;
+    uint16_t pairCount;                  // 6
+    qel::Ref32<int16_t> transitions;     // 8: [2 x pairCount]
+};
+static_assert(sizeof(SCRequestResponse) == 12);
+
+struct AgentDescriptor {
+    int16_t initialState;                // negative: none
+    uint16_t animProcId;                 // 2
+    qel::Ref32<AgentDescriptor> partner; // 4: the agent this one follows, or null
+    uint16_t stateCount;                 // 8: entries of the state table (the check's bound)
+    uint16_t transitionCount;            // 10
+    qel::Ref32<qel::Ref32<SCState>> states;            // 12
+    qel::Ref32<qel::Ref32<SCTransition>> transitions;  // 16
+    qel::Ref32<qel::Ref32<SCRequestResponse>> requests; // 20
+    uint32_t requestCount;               // 24: entries of the request table (the check's bound)
+    qel::Ref32<SCTransition> transitionRecords;  // 28: [transitionCount], the numbers sent on the wire
+    uint32_t pad32[2];
+};
+static_assert(sizeof(AgentDescriptor) == 40);
+static_assert(offsetof(AgentDescriptor, transitionRecords) == 28);
+
+inline constexpr uint16_t kPlayerObjectFamilyId = 0;
+inline constexpr int32_t kPlayerMaxAgents = 2;
+
+struct PlayerObjectData {
+    ObjectFamilyHeader header;
+    uint32_t agentCount;                        // 8
+    qel::Ref32<AgentDescriptor> agents;         // 12
+    uint32_t tuningCount;                       // 16
+    qel::Ref32<TuningData> tuning;              // 20
+    uint8_t reserved24[1882 - 24];
+    int16_t buttonHoldThreshold;                // 1882
+    uint8_t reserved1884[2308 - 1884];
+    AnimRequestRecord fidgetAnimation;          // 2308
+};
+static_assert(offsetof(PlayerObjectData, buttonHoldThreshold) == 1882);
+static_assert(offsetof(PlayerObjectData, fidgetAnimation) == 2308);
+static_assert(sizeof(PlayerObjectData) == 2312);

@@ -1,0 +1,183 @@
+// The player's input, timer and swing-value conditions, and the player's
+// agent tables.
+#include <cstdio>
+
+#include "anim/anim_component.h"
+#include "core/debug/debug_channels.h"
+#include "core/tracker/game_tracker.h"
+#include "game/player/player_manager.h"
+#include "game/player/state_control.h"
+#include "input/input_action_map.h"
+#include "input/input_controller.h"
+#include "instance/instance.h"
+#include "instance/instance_message.h"
+
+namespace {
+
+constexpr int32_t kQueryGrappleRope = 382;
+constexpr int32_t kFidgetProcessor = 4;
+constexpr float kFidgetFrameMs = 33.333332f;
+
+// The player's action record of `action`, or null when input is disabled or
+// the index lies outside the map (read as "not held").
+const InputActionRecord* ActionRecord(const Agent* agent, int32_t action, const InputController** controller) {
+    const Player* player = agent->player;
+    if (player == nullptr || !player->IsInputEnabled()) return nullptr;
+    const InputController* c = player->GetInputController();
+    if (c == nullptr || c->actionMap == nullptr || action < 0 || action >= kInputActionRecords) return nullptr;
+    if (controller != nullptr) *controller = c;
+    return &c->actionMap->actions[action];
+}
+
+bool InputEnabled(const Agent* agent) { return agent->player != nullptr && agent->player->IsInputEnabled(); }
+
+// Positive: frames held (1 the frame it went down); negative: frames released
+// (-1 the frame it went up). Input disabled reads -2.
+int32_t ButtonValue(const Agent* agent, int32_t action) {
+    const InputController* controller = nullptr;
+    const InputActionRecord* record = ActionRecord(agent, action, &controller);
+    const uint32_t t = record != nullptr ? controller->lastTick - record->lastChange : 0;
+    uint32_t frames = t * 30u / 1000u;
+    if (frames < 1) frames = 1;
+    const uint32_t state = record != nullptr ? record->state : 0;
+    if (state & kActionPressed) return 1;
+    if (state & kActionDown) return static_cast<int32_t>(frames) + 1;
+    if (state & kActionReleased) return -1;
+    return -1 - static_cast<int32_t>(frames);
+}
+
+int32_t Cached(Agent* agent, ConditionScratch* scratch, int32_t (*measure)(Agent*)) {
+    if (!SCCond_Cached(agent, scratch)) SCCond_Store(agent, scratch, measure(agent));
+    return scratch->value;
+}
+
+template <int32_t Action>
+bool ButtonCondition(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    return PSCCF_Button(agent, scratch, item, Action);
+}
+
+bool PSCCF_LocomotionStyle(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    const int32_t v = Cached(agent, scratch, [](Agent* a) { return a->player != nullptr ? int32_t{a->player->locomotionStyle} : 0; });
+    return SCCond_CompareInt(agent, item, v, 0);
+}
+
+bool PSCCF_MovementValue(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    const int32_t v = Cached(agent, scratch, [](Agent* a) {
+        const float f = a->motion.target[1];
+        return f > -2147483648.0f && f < 2147483648.0f ? static_cast<int32_t>(f) : 0;
+    });
+    return SCCond_CompareInt(agent, item, v, 1);
+}
+
+bool PSCCF_RiseSinceLastFrame(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    const Instance* owner = agent->owner;
+    const float rise = owner != nullptr ? owner->position.z - owner->prevPosition.z : 0.0f;
+    return SCCond_CompareFloat(agent, item, rise, 1);
+}
+
+bool PSCCF_ActionUp(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    const InputActionRecord* record = ActionRecord(agent, SCCond_GetOperandInt(item, agent), nullptr);
+    const bool up = !InputEnabled(agent) || record == nullptr || (record->state & kActionDown) == 0;
+    return up != SCCond_IsNegated(item);
+}
+
+bool PSCCF_ActionReleased(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    const InputActionRecord* record = ActionRecord(agent, SCCond_GetOperandInt(item, agent), nullptr);
+    const bool released = record != nullptr && (record->state & kActionReleased) != 0;
+    return released != SCCond_IsNegated(item);
+}
+
+// The rope's measures: the rope's user body, velocity and detection slots
+// come with the rope code; until then a player has no rope to measure (the
+// rope query answers nothing) and every measure is 0.
+int32_t RopeMeasure(Agent* agent) {
+    if (agent->owner == nullptr || INSTANCE_Query(agent->owner, kQueryGrappleRope) == 0) return 0;
+    return 0;
+}
+
+bool PSCCF_Rope(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    return SCCond_CompareInt(agent, item, Cached(agent, scratch, &RopeMeasure), 1);
+}
+
+bool PSCCF_ActiveGearKind(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    const int32_t kind = agent->player != nullptr ? agent->player->activeGearKind : 0;
+    return (kind == SCCond_GetOperandInt(item, agent)) != SCCond_IsNegated(item);
+}
+
+bool PSCCF_FidgetTimer(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    Player* player = agent->player;
+    if (player == nullptr) return false;
+    const uint32_t now = gGT.gameTimeMs;
+    const float due = static_cast<float>(player->lastFidgetTime) +
+                      static_cast<float>(SCCond_GetOperandInt(item, agent)) * kFidgetFrameMs;
+    if (!(due < static_cast<float>(now))) return false;
+    Instance* owner = agent->owner;
+    AnimProcessor* processor =
+        owner != nullptr && owner->anim != nullptr ? owner->anim->GetProcessor(kFidgetProcessor) : nullptr;
+    if (processor != nullptr && agent->objectData != nullptr && agent->objectData->fidgetAnimation.id != 0xFFFF)
+        processor->PlayAnimRequest(&agent->objectData->fidgetAnimation, nullptr, 0);
+    player->lastFidgetTime = now;
+    return true;
+}
+
+const SCConditionRow kAgent0Conditions[] = {
+    {2, 10, &PSCCF_LocomotionStyle},
+    {4, 20, &PSCCF_MovementValue},
+    {7, 20, &PSCCF_RiseSinceLastFrame},
+    {11, 100, &ButtonCondition<54>},
+    {16, 100, &ButtonCondition<34>},
+    {17, 100, &ButtonCondition<25>},
+    {21, 150, &PSCCF_ActionUp},
+    {23, 150, &PSCCF_ActionReleased},
+    {230, 20, &PSCCF_Rope},
+    {231, 20, &PSCCF_Rope},
+    {232, 20, &PSCCF_Rope},
+    {233, 20, &PSCCF_Rope},
+    {345, 2100, &PSCCF_ActiveGearKind},
+    {359, 20, &PSCCF_FidgetTimer},
+    {0, 0, &SCCondFunction_Default},
+};
+
+const SCConditionRow kAgent1Conditions[] = {
+    {21, 150, &PSCCF_ActionUp},
+    {23, 150, &PSCCF_ActionReleased},
+    {345, 2100, &PSCCF_ActiveGearKind},
+    {359, 2400, &PSCCF_FidgetTimer},
+    {0, 0, &SCCondFunction_Default},
+};
+
+}  // namespace
+
+bool PSCCF_Button(Agent* agent, ConditionScratch* scratch, const SCCondition* item, int32_t action) {
+    if (!SCCond_Cached(agent, scratch)) SCCond_Store(agent, scratch, ButtonValue(agent, action));
+    const int32_t value = scratch->value;
+    const int32_t comparison = SCCond_GetComparison(item);
+    bool result = false;
+    switch (comparison) {
+        case 0: result = value < 0; break;
+        case 1: result = value > 0; break;
+        case 2: result = value == -1; break;
+        case 3: result = value == 1; break;
+        case 4:
+            result = agent->objectData != nullptr && value > agent->objectData->buttonHoldThreshold;
+            break;
+        default: {
+            char text[512];
+            std::snprintf(text, sizeof text, "--- PSCCF_Button %d unhandled condition (%d) ---\n", action, comparison);
+            QEL_DPRINTF(g_dcSCCondition, "%s", text);
+            result = false;
+        }
+    }
+    return result != SCCond_IsNegated(item);
+}
+
+const SCConditionRow* PLAYER_GetConditionTable(int32_t slot) {
+    if (slot == 0) return kAgent0Conditions;
+    if (slot == 1) return kAgent1Conditions;
+    return nullptr;
+}
+
+// The player's property and activity functions come with the Parts that
+// define them; until then both agents run the defaults.
+const SCPropertyRow* PLAYER_GetPropertyTable(int32_t) { return nullptr; }
+const SCActivityRow* PLAYER_GetActivityTable(int32_t) { return nullptr; }

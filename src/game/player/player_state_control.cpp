@@ -1,0 +1,61 @@
+// The player's container of its two agents.
+#include "game/player/player_object_check.h"
+#include "game/player/state_control.h"
+
+PlayerStateControl::PlayerStateControl(Instance* owner) { Build(owner, PLAYER_GetObjectData(owner)); }
+
+PlayerStateControl::PlayerStateControl(Instance* owner, const PlayerObjectData* data) { Build(owner, data); }
+
+void PlayerStateControl::Build(Instance* owner, const PlayerObjectData* data) {
+    if (data == nullptr || data->agents.IsNull()) return;
+    const int32_t count = data->agentCount < static_cast<uint32_t>(kPlayerMaxAgents) ? static_cast<int32_t>(data->agentCount)
+                                                                                      : kPlayerMaxAgents;
+    const AgentDescriptor* descriptors = data->agents.Get();
+    for (int32_t i = 0; i < count; ++i) {
+        Agent* agent = new Agent(owner, &descriptors[i]);
+        agent->objectData = data;
+        agents[i] = agent;
+        agent->CopyDefaultLinks();
+        agent->RegisterConditions(PLAYER_GetConditionTable(i));
+        agent->RegisterProperties(PLAYER_GetPropertyTable(i));
+        agent->RegisterActivities(PLAYER_GetActivityTable(i));
+        agent->motion.previousCriticalSection = 0;
+        agent->motion.constructedByte = 0;
+    }
+    for (Agent* a : agents) {
+        if (a == nullptr || a->descriptor->partner.IsNull()) continue;
+        for (Agent* b : agents) {
+            if (b == nullptr || b->descriptor != a->descriptor->partner.Get()) continue;
+            a->SetLinkParent(b);
+            b->SetLinkChild(a);
+        }
+    }
+}
+
+PlayerStateControl::~PlayerStateControl() {
+    for (Agent*& agent : agents) {
+        delete agent;
+        agent = nullptr;
+    }
+}
+
+void PlayerStateControl::Start(Player* player) {
+    for (Agent* agent : agents) {
+        if (agent == nullptr) continue;
+        agent->SetOwner(1, player);
+        agent->Start();
+    }
+}
+
+void PlayerStateControl::Stop() {
+    for (Agent* agent : agents)
+        if (agent != nullptr) agent->Stop();
+}
+
+void PlayerStateControl::Update(Player*) {
+    for (Agent* agent : agents) {
+        if (agent == nullptr) continue;
+        agent->Update();
+        agent->motion.previousCriticalSection = agent->criticalSection ? 1 : 0;
+    }
+}

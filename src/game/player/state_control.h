@@ -1,0 +1,329 @@
+// The player's state control: each player character runs two agents
+// (0 locomotion and full body, 1 combat and upper body), each a hierarchical
+// state machine whose states, transitions and properties are data
+// (player_object_data.h) and whose behaviour comes from functions reached by
+// id through the agent's own link array of 361 entries. Condition, property
+// and activity ids share the id space but are unrelated.
+//
+// The graph data must have passed PLAYER_CheckObjectData: the agent indexes
+// states, transitions and link entries without checking them again. Main
+// thread only; the manager, the property generation and the agents have no
+// locks.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "game/player/player_object_data.h"
+
+struct Instance;
+struct NetworkController;
+class Agent;
+class Player;
+class AnimProcessor;
+
+inline constexpr int32_t kLinkCount = 361;
+
+// What a condition function keeps for one evaluation stamp.
+struct ConditionScratch {
+    Agent* agent = nullptr;
+    uint32_t stamp = 0;
+    int32_t value = 0;
+    int32_t extra = 0;   // the condition's own word
+};
+
+using SCConditionFunction = bool (*)(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+using SCPropertyFunction = void (*)(Agent* agent, const SCProperty* item);
+using SCActivityFunction = void (*)(Agent* agent);
+
+// The six activity slots of a link entry, in the entry's order.
+enum SCActivitySlot : int32_t {
+    kSCAfterEnter = 0,
+    kSCAfterEnterShared = 1,
+    kSCEnter = 2,
+    kSCEnterShared = 3,
+    kSCExit = 4,
+    kSCPerFrame = 5,
+    kSCActivitySlots = 6,
+};
+
+struct LinkEntry {
+    int32_t id = -1;
+    uint16_t propertyStamp = 0;
+    SCConditionFunction condition = nullptr;
+    SCPropertyFunction property = nullptr;
+    SCActivityFunction activities[kSCActivitySlots] = {};
+    const SCProperty* propertyValue = nullptr;   // in force for this id, or null
+    ConditionScratch scratch;
+};
+
+// Table rows; a table ends with (and registers) its row of id 0. Only the low
+// 16 bits of an id index the array.
+struct SCConditionRow {
+    int32_t id;
+    int32_t category;   // grouping number; never read at run time
+    SCConditionFunction function;
+};
+struct SCPropertyRow {
+    int32_t id;
+    SCPropertyFunction function;
+};
+// Row order differs from the entry's slot order.
+struct SCActivityRow {
+    int32_t id;
+    SCActivityFunction afterEnter, afterEnterShared, exit, perFrame, enter, enterShared;
+};
+
+// Every id to -1, stamps, functions, slots and values to zero; scratches stay.
+void ClearLinkArray(LinkEntry* entries);
+// Register a table into a link array (null: nothing); return 0.
+int16_t RegisterConditionRows(LinkEntry* entries, const SCConditionRow* rows);
+int16_t RegisterPropertyRows(LinkEntry* entries, const SCPropertyRow* rows);
+int16_t RegisterActivityRows(LinkEntry* entries, const SCActivityRow* rows);
+
+// The one manager: the default link array every agent starts from. It lives
+// while an agent does (or from the first Get), freed with the last agent.
+class StateControlManager {
+public:
+    static StateControlManager* Get();
+    // Whether a manager exists (tests).
+    static bool Exists();
+    // An agent's use ends; the last one frees the manager and resets the
+    // property generation.
+    static void ReleaseUse();
+
+    int32_t userCount = 0;
+    int32_t agentCounter = 0;
+    LinkEntry links[kLinkCount];
+
+    int16_t RegisterConditions(const SCConditionRow* rows) { return RegisterConditionRows(links, rows); }
+    int16_t RegisterProperties(const SCPropertyRow* rows) { return RegisterPropertyRows(links, rows); }
+    int16_t RegisterActivities(const SCActivityRow* rows) { return RegisterActivityRows(links, rows); }
+};
+
+// The 16-bit property generation, moved by every property pass.
+extern uint16_t g_scPropertyGeneration;
+
+// The default functions.
+bool SCCondFunction_Default(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+void SCActFunction_Default(Agent* agent);
+void SCPropFunction_Default(Agent* agent, const SCProperty* item);
+
+// Typed property readers (null reads false / 0). Mismatched types convert,
+// with the listed warnings on the state-control channel.
+bool SCPROPERTY_GetBool(const SCProperty* item);
+float SCPROPERTY_GetFloat(const SCProperty* item);
+int32_t SCPROPERTY_GetInt(const SCProperty* item);
+// The TuningData a type-42 item names; null when the offset is 0.
+const TuningData* SCPROPERTY_GetTuning(const SCProperty* item);
+
+// The condition protocol's helpers.
+inline int32_t SCCond_GetComparison(const SCCondition* item) {
+    return item->marker == kSCConditionTuningMarker ? kSCComparisonFromTuning : item->comparison;
+}
+inline bool SCCond_IsNegated(const SCCondition* item) { return (item->flags & kSCConditionNegate) != 0; }
+// The operand as an integer: the literal, or the owner's TuningData entry it
+// names (floats truncated, bools 0/1; an index outside the table reads 0).
+int32_t SCCond_GetOperandInt(const SCCondition* item, Agent* agent);
+float SCCond_GetOperandFloat(const SCCondition* item, Agent* agent);
+// Compare `value` with the operand; mode 0 equal, 1 at least, 2 at most; the
+// negate bit inverts. Values are cached per evaluation stamp by the caller.
+bool SCCond_CompareInt(Agent* agent, const SCCondition* item, int32_t value, int32_t mode);
+bool SCCond_CompareFloat(Agent* agent, const SCCondition* item, float value, int32_t mode);
+// The cache rule: true when `scratch` holds this agent's value for its
+// current stamp (in `value`); otherwise the caller computes and Store()s.
+bool SCCond_Cached(Agent* agent, const ConditionScratch* scratch);
+void SCCond_Store(Agent* agent, ConditionScratch* scratch, int32_t value);
+
+bool SCTransition_HasTag(const SCTransition* t, int16_t tag);
+
+// Transition tags.
+inline constexpr int16_t kSCTagWaitAnimEvent = 1;
+inline constexpr int16_t kSCTagMirror = 2;
+inline constexpr int16_t kSCTagReenter = 4;
+inline constexpr int16_t kSCTagUnmirror = 5;
+inline constexpr int16_t kSCTagTriggerQueued = 6;
+inline constexpr int16_t kSCTagWaitCriticalSection = 7;
+
+// Network controller flags the transition pass reads: a local controller
+// that sends transitions, a remote one that drives the player.
+inline constexpr uint32_t kControllerSendsTransitions = 0x20;
+inline constexpr uint32_t kControllerRemoteDriven = 0x10;
+
+inline constexpr int32_t kSCPropertyChainTransitions = 1;
+inline constexpr int32_t kSCPropertyCriticalSection = 11;
+inline constexpr int32_t kSCPropertyTypeInherit = 44;
+inline constexpr int32_t kSCMessageForcedProperties = 500;
+
+// The working record of the activity functions; the agent itself uses the
+// fields named here.
+struct AgentMotion {
+    int32_t animRequest = 0;            // handle of the state animation played last
+    int32_t animEventCounter = 0;       // 0 at animation start, down while it plays, 1 at its event, then up
+    float oneShotRate = 0.0f;           // > 0: applied to the next state animation
+    int32_t oneShotDuration = 0;        // > 0: the same, as a duration
+    int32_t previousCriticalSection = 0;
+    int32_t updateCounters[4] = {};
+    uint8_t constructedByte = 0;        // cleared by the player's state control
+    uint8_t stateChangeByte = 0;        // cleared on every state change
+    float unsetValue = -1.0f;
+    float target[3] = {};               // the locomotion activities' target vector
+};
+
+struct PendingAnimation {
+    bool pending = false;
+    AnimRequestRecord animation{0xFFFF, 0xFFFF};   // id -1: none
+    int32_t value = 0;
+    int32_t index = -1;                            // processor; -1 the agent's own
+};
+
+class Agent {
+public:
+    struct RequestTime {
+        int32_t id;
+        float time;
+    };
+
+    Agent(Instance* owner, const AgentDescriptor* descriptor);
+    ~Agent();
+    Agent(const Agent&) = delete;
+    Agent& operator=(const Agent&) = delete;
+
+    // Registration onto this agent's link array.
+    void CopyDefaultLinks();
+    int16_t RegisterConditions(const SCConditionRow* rows) { return RegisterConditionRows(links, rows); }
+    int16_t RegisterProperties(const SCPropertyRow* rows) { return RegisterPropertyRows(links, rows); }
+    int16_t RegisterActivities(const SCActivityRow* rows) { return RegisterActivityRows(links, rows); }
+    void SetLinkParent(Agent* parent) { linkParent = parent; }
+    void SetLinkChild(Agent* child) { linkChild = child; }
+    // Start mode and the owner's player record; always true.
+    bool SetOwner(int32_t mode, Player* player);
+
+    void Start();
+    void Stop();
+    bool IsActive() const { return active; }
+    void Update();
+    void RunStateCallback() {
+        if (stateCallback != nullptr) stateCallback(this);
+    }
+
+    // One transition pass (with chaining).
+    void CheckTransitions();
+    const SCTransition* FindTransition(const SCState* s);
+    bool TestConditions(const SCTransition* t);
+    bool ChangeState(const SCTransition* t);
+    // Taken and broadcast to the partner; numbers outside 1..count-1 are not.
+    // False when the number is outside the run and nothing was taken.
+    bool TakeTransitionAndSend(const SCTransition* t, NetworkController* controller);
+    // The record of transition number n of the run, null outside 1..count-1.
+    const SCTransition* TransitionByNumber(int32_t n) const;
+    // The position of t in the run (-1 when it is not in it).
+    int32_t TransitionNumber(const SCTransition* t) const;
+
+    void ProcessActivities(const SCState* s);
+    void EnterActivities(const SCState* s, const SCState* previous);
+    void AfterEnterActivities(const SCState* s, const SCState* previous);
+    void ExitActivities(const SCState* s, const SCState* next);
+    bool StateHasActivity(const SCState* s, int16_t activity) const;
+
+    void ApplyProperties();
+    void ApplyStateProperties(const SCState* s, int32_t depth);
+    bool StateForcesProperties(const SCState* s) const;
+    void StorePropertyValue(const SCProperty* item);
+    // The value in force for an id (null when none or outside the array).
+    const SCProperty* GetPropertyValue(int32_t id) const {
+        return id >= 0 && id < kLinkCount ? links[id].propertyValue : nullptr;
+    }
+
+    void StartStateAnimation(const SCState* s, int32_t flags);
+
+    // 0/1 granted (the transition in *out), 2/3 matched but nothing to take
+    // now, 4 no state of the chain lists the request.
+    int32_t HandleRequest(const SCState* s, int32_t requestId, const SCTransition** out);
+    void RecordRequestTime(const SCRequestResponse* record);
+    int32_t GetRequestTime(int32_t requestId) const;
+
+    // Graph access (the data passed the load check).
+    const SCState* State(int32_t index) const;
+    const SCTransition* Transition(int32_t index) const;
+    const SCRequestResponse* Request(int32_t index) const;
+    const SCState* Parent(const SCState* s) const { return s != nullptr ? State(s->parent) : nullptr; }
+    const SCState* InitialState() const { return descriptor != nullptr ? State(descriptor->initialState) : nullptr; }
+    int32_t StateIndex(const SCState* s) const;
+    static const char* StateName(const SCState* s);
+    // The owner's processor this agent drives, or null.
+    AnimProcessor* Processor() const;
+    // The owner's TuningData entry, or null (also outside the table).
+    const TuningData* Tuning(int32_t index) const;
+
+    int32_t number = 0;
+    const AgentDescriptor* descriptor = nullptr;
+    const PlayerObjectData* objectData = nullptr;   // the owner's, for tuning and the player's values
+    Instance* owner = nullptr;
+    int32_t startMode = 0;
+    Player* player = nullptr;
+    AgentMotion motion;
+    PendingAnimation pendingAnimations[2];
+    bool active = false;
+    float runTime = 0.0f;
+    float timeInState = 0.0f;
+    uint32_t stamp = 0;
+    const SCState* current = nullptr;
+    const SCTransition* queued = nullptr;
+    const SCTransition* last = nullptr;
+    SCActivityFunction stateCallback = nullptr;
+    LinkEntry links[kLinkCount];
+    Agent* linkParent = nullptr;
+    Agent* linkChild = nullptr;
+    int32_t linkDepth = 0;
+    bool refusedSelfTransition = false;
+    std::vector<RequestTime> requestTimes;
+    bool criticalSection = false;
+    // State changes taken (the exit line's count) and the state the last
+    // trace line named.
+    int32_t stateChanges = 0;
+
+private:
+    // Takes a found transition as the owner's network role says; false when
+    // the pass must end.
+    bool TakeFound(const SCTransition* t);
+    void RunSlots(const SCState* s, const SCState* other, int32_t ownSlot, int32_t sharedSlot);
+    SCConditionFunction ConditionOf(int32_t id);
+};
+
+// Who is told about state changes (the running game's trace); null: nobody.
+using AgentStateHook = void (*)(const Agent* agent, const SCState* from, const SCTransition* t);
+void SC_SetStateHook(AgentStateHook hook);
+
+
+// The player's container of its two agents.
+class PlayerStateControl {
+public:
+    // One agent per descriptor of the owner's player object data (at most two),
+    // each with the defaults and the player's tables of its slot; agent 1 then
+    // follows agent 0 when its descriptor names agent 0's.
+    explicit PlayerStateControl(Instance* owner);
+    // Built over descriptors directly (tests), with the same tables.
+    PlayerStateControl(Instance* owner, const PlayerObjectData* data);
+    virtual ~PlayerStateControl();
+    PlayerStateControl(const PlayerStateControl&) = delete;
+    PlayerStateControl& operator=(const PlayerStateControl&) = delete;
+
+    void Start(Player* player);
+    void Stop();
+    void Update(Player* player);
+    Agent* GetAgent(int32_t slot) const { return slot >= 0 && slot < kPlayerMaxAgents ? agents[slot] : nullptr; }
+
+    Agent* agents[kPlayerMaxAgents] = {nullptr, nullptr};
+
+private:
+    void Build(Instance* owner, const PlayerObjectData* data);
+};
+
+// The button test on action index `action` of the player's action map.
+bool PSCCF_Button(Agent* agent, ConditionScratch* scratch, const SCCondition* item, int32_t action);
+
+// The player's agent tables (conditions, properties, activities) of slot 0 and
+// slot 1.
+const SCConditionRow* PLAYER_GetConditionTable(int32_t slot);
+const SCPropertyRow* PLAYER_GetPropertyTable(int32_t slot);
+const SCActivityRow* PLAYER_GetActivityTable(int32_t slot);

@@ -1,0 +1,36 @@
+#include "game/player/state_control_packet.h"
+
+#include "game/player/player_manager.h"
+#include "game/player/state_control.h"
+#include "instance/instance.h"
+#include "net/network_manager.h"
+
+namespace {
+bool s_lastTook = false;
+
+bool HasNetworkId(const Instance* instance, uint16_t id) {
+    if (instance == nullptr) return false;
+    return (instance->netController != nullptr && instance->netController->networkId == id) ||
+           (instance->localController != nullptr && instance->localController->networkId == id);
+}
+}  // namespace
+
+void TransitionPacket::Receive() {
+    s_lastTook = false;
+    for (int32_t i = 0; i < PlayerManager::GetSessionPlayerCount(); ++i) {
+        Player* player = PlayerManager::GetPlayer(i);
+        if (player == nullptr || player->stateControl == nullptr || !HasNetworkId(player->instance, m_networkId))
+            continue;
+        Agent* agent = player->stateControl->GetAgent(m_linkFlag == 1 ? 1 : 0);
+        const SCTransition* t = agent != nullptr ? agent->TransitionByNumber(m_number) : nullptr;
+        if (t != nullptr) s_lastTook = agent->ChangeState(t);
+        return;
+    }
+}
+
+bool TransitionPacket::LastReceiveTook() { return s_lastTook; }
+
+void SC_SendTransition(uint16_t networkId, uint8_t linkFlag, int32_t number) {
+    if (NetworkManagerPC* manager = GetNetworkManager())
+        manager->BroadcastPacket(std::make_unique<TransitionPacket>(networkId, linkFlag, number));
+}

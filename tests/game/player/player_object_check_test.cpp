@@ -1,0 +1,121 @@
+// The load-time check of the player's object data: good graphs pass, each
+// kind of bad graph is refused with a reason, and the object definition
+// check refuses a player object whose graph is bad.
+#include "game/player/player_object_check.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "data/objects/object_definition.h"
+#include "datagen/object_writer.h"
+#include "game/player/sc_test_data.h"
+
+namespace {
+
+using datagen::AgentSpec;
+using datagen::PlayerDataSpec;
+
+PlayerDataSpec Good() {
+    PlayerDataSpec spec = datagen::DemoPlayerData();
+    spec.agents[0].requests = {datagen::SCRequestSpec{3, 1, 0, 1, {1}}};
+    spec.agents[0].states[0].requests = {0};
+    spec.tuning = {TuningData{1, 4}};
+    spec.agents[0].states[1].properties = {SCProperty{20, 42, 0}};
+    return spec;
+}
+
+std::string Check(const PlayerDataSpec& spec) {
+    SCTestData data(spec);
+    std::string why;
+    return PLAYER_CheckObjectData(data.Data(), data.Block(), data.Size(), &why) ? "" : why;
+}
+
+TEST(PlayerObjectCheck, TheDemoGraphPasses) { EXPECT_EQ(Check(Good()), ""); }
+
+TEST(PlayerObjectCheck, BadGraphsAreRefusedWithAReason) {
+    struct Case {
+        const char* what;
+        std::function<void(PlayerDataSpec&)> spoil;
+        const char* reason;
+    } cases[] = {
+        {"three descriptors", [](PlayerDataSpec& s) { s.agents.push_back(s.agents[1]); }, "more than two"},
+        {"initial state past the table", [](PlayerDataSpec& s) { s.agents[0].initialState = 2; }, "no initial state"},
+        {"no initial state", [](PlayerDataSpec& s) { s.agents[0].initialState = -1; }, "no initial state"},
+        {"initial state not a root", [](PlayerDataSpec& s) { s.agents[0].states[0].parent = 1; },
+         "not a root"},
+        {"parents in a cycle",
+         [](PlayerDataSpec& s) {
+             s.agents[0].states[1].parent = 1;
+         },
+         "cycle"},
+        {"transition index past the table", [](PlayerDataSpec& s) { s.agents[0].states[0].transitions = {3}; },
+         "transition past the table"},
+        {"target past the table", [](PlayerDataSpec& s) { s.agents[0].transitions[1].target = 9; },
+         "targets a state"},
+        {"condition id past the array",
+         [](PlayerDataSpec& s) { s.agents[0].transitions[1].conditions[0].id = 361; }, "condition id"},
+        {"negative condition id", [](PlayerDataSpec& s) { s.agents[0].transitions[1].conditions[0].id = -1; },
+         "condition id"},
+        {"activity id past the array", [](PlayerDataSpec& s) { s.agents[0].states[0].activities = {400}; },
+         "activity id"},
+        {"property id past the array", [](PlayerDataSpec& s) { s.agents[0].states[0].properties = {{361, 2, 1}}; },
+         "property id"},
+        {"request record past the table", [](PlayerDataSpec& s) { s.agents[0].states[1].requests = {1}; },
+         "request record"},
+        {"request transition past the table", [](PlayerDataSpec& s) { s.agents[0].requests[0].transitions = {7}; },
+         "transition past"},
+        {"partner is itself", [](PlayerDataSpec& s) { s.agents[1].partner = 1; }, "itself"},
+        {"partners name each other", [](PlayerDataSpec& s) { s.agents[0].partner = 1; }, "each other"},
+        {"agent without states", [](PlayerDataSpec& s) { s.agents[1].states.clear(); }, "no states"},
+    };
+    for (const Case& c : cases) {
+        PlayerDataSpec spec = Good();
+        c.spoil(spec);
+        const std::string why = Check(spec);
+        EXPECT_NE(why.find(c.reason), std::string::npos) << c.what << ": " << why;
+    }
+}
+
+TEST(PlayerObjectCheck, ReferencesOutsideTheSectionAreRefused) {
+    datagen::SectionLayout layout;
+    const uint32_t at = datagen::LayoutPlayerObjectData(layout, Good());
+    SCTestData data;
+    PlayerObjectData* record = data.Place(layout, at);
+    std::string why;
+    // The same bytes seen through a section that ends before the graph.
+    EXPECT_FALSE(PLAYER_CheckObjectData(record, data.Block(), sizeof(PlayerObjectData) + 8, &why));
+    EXPECT_NE(why.find("outside the object"), std::string::npos) << why;
+    // A state name without its end inside the section.
+    const SCState* idle = record->agents->states.Get()[0].Get();
+    const uint32_t nameEnd = static_cast<uint32_t>(idle->name.Get() - reinterpret_cast<char*>(data.Block())) + 4;
+    EXPECT_FALSE(PLAYER_CheckObjectData(record, data.Block(), nameEnd, &why));
+    // A state record placed over the descriptor: its entered marker would be
+    // written into the descriptor's counts at run time.
+    AgentDescriptor& body = record->agents.Get()[0];
+    body.states.Get()[1] = qel::Ref32<SCState>::FromOffset(record->agents.Offset() + 8);
+    EXPECT_FALSE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why));
+}
+
+TEST(PlayerObjectCheck, AnObjectDefinitionWithABadPlayerGraphIsRefused) {
+    PLAYER_InstallObjectDataCheck();
+    for (bool bad : {false, true}) {
+        datagen::ObjectDefinitionSpec def;
+        def.flags = kObjectClassPlayer;
+        PlayerDataSpec spec = Good();
+        if (bad) spec.agents[0].initialState = 5;
+        def.playerData = spec;
+        datagen::SectionLayout layout;
+        datagen::LayoutObjectDefinition(layout, def);
+        SCTestData data;
+        data.Place(layout, 0);
+        std::string why;
+        const bool ok = ObjectDefinition_Check(reinterpret_cast<const ObjectDefinition*>(data.Block()), data.Size(), &why);
+        EXPECT_EQ(ok, !bad) << why;
+        if (bad) EXPECT_NE(why.find("player data: agent 0 has no initial state"), std::string::npos) << why;
+    }
+    ObjectDefinition_SetClassDataCheck(nullptr);
+}
+
+}  // namespace

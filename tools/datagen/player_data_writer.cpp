@@ -1,0 +1,162 @@
+#include "datagen/player_data_writer.h"
+
+#include <cstddef>
+
+namespace datagen {
+
+namespace {
+
+template <class T>
+void RefVector(SectionLayout& layout, uint32_t slot, const std::vector<T>& items) {
+    if (!items.empty()) layout.Ref(slot, layout.AddArray(items));
+}
+
+uint32_t LayoutName(SectionLayout& layout, const std::string& name) {
+    return layout.Add(name.c_str(), name.size() + 1, 1);
+}
+
+// The descriptor's tables, written into the descriptor at `at`.
+void LayoutAgent(SectionLayout& layout, uint32_t at, const AgentSpec& agent, uint32_t tuningAt) {
+    // The transition records, one run.
+    const uint32_t run = layout.Reserve(sizeof(SCTransition) * agent.transitions.size());
+    for (size_t i = 0; i < agent.transitions.size(); ++i) {
+        const SCTransitionSpec& t = agent.transitions[i];
+        const uint32_t rec = run + static_cast<uint32_t>(i * sizeof(SCTransition));
+        SCTransition record{};
+        record.target = t.target;
+        record.tagCount = static_cast<uint16_t>(t.tags.size());
+        record.conditionCount = static_cast<uint16_t>(t.conditions.size());
+        layout.Put(rec, record);
+        RefVector(layout, rec + offsetof(SCTransition, tags), t.tags);
+        RefVector(layout, rec + offsetof(SCTransition, conditions), t.conditions);
+    }
+    if (!agent.transitions.empty()) {
+        layout.Ref(at + offsetof(AgentDescriptor, transitionRecords), run);
+        const uint32_t table = layout.Reserve(4 * agent.transitions.size());
+        layout.Ref(at + offsetof(AgentDescriptor, transitions), table);
+        for (size_t i = 0; i < agent.transitions.size(); ++i)
+            layout.Ref(table + static_cast<uint32_t>(4 * i), run + static_cast<uint32_t>(i * sizeof(SCTransition)));
+    }
+    // Request-response records.
+    if (!agent.requests.empty()) {
+        const uint32_t table = layout.Reserve(4 * agent.requests.size());
+        layout.Ref(at + offsetof(AgentDescriptor, requests), table);
+        for (size_t i = 0; i < agent.requests.size(); ++i) {
+            const SCRequestSpec& r = agent.requests[i];
+            SCRequestResponse record{};
+            record.requestId = r.requestId;
+            record.accept = r.accept;
+            record.refuse = r.refuse;
+            record.recordTime = r.recordTime;
+            record.pairCount = static_cast<uint16_t>(r.transitions.size());
+            const uint32_t rec = layout.AddRecord(record);
+            std::vector<int16_t> pairs;
+            for (int16_t t : r.transitions) {
+                pairs.push_back(t);
+                pairs.push_back(-1);
+            }
+            RefVector(layout, rec + offsetof(SCRequestResponse, transitions), pairs);
+            layout.Ref(table + static_cast<uint32_t>(4 * i), rec);
+        }
+    }
+    // States.
+    if (!agent.states.empty()) {
+        const uint32_t table = layout.Reserve(4 * agent.states.size());
+        layout.Ref(at + offsetof(AgentDescriptor, states), table);
+        for (size_t i = 0; i < agent.states.size(); ++i) {
+            const SCStateSpec& s = agent.states[i];
+            SCState record{};
+            record.number = -1;
+            record.animation = AnimRequestRecord{0, s.animation};
+            record.parent = s.parent;
+            record.forceProperties = s.forceProperties;
+            record.propertyCount = static_cast<uint16_t>(s.properties.size());
+            record.activityCount = static_cast<uint16_t>(s.activities.size());
+            record.transitionCount = static_cast<uint16_t>(s.transitions.size());
+            record.requestCount = static_cast<uint16_t>(s.requests.size());
+            const uint32_t rec = layout.AddRecord(record);
+            if (!s.properties.empty()) {
+                const uint32_t props = layout.AddArray(s.properties);
+                layout.Ref(rec + offsetof(SCState, properties), props);
+                for (size_t p = 0; p < s.properties.size(); ++p)
+                    if (s.properties[p].type == 42)
+                        layout.Ref(props + static_cast<uint32_t>(p * sizeof(SCProperty)) + offsetof(SCProperty, value),
+                                   tuningAt + s.properties[p].value * static_cast<uint32_t>(sizeof(TuningData)));
+            }
+            RefVector(layout, rec + offsetof(SCState, activities), s.activities);
+            RefVector(layout, rec + offsetof(SCState, transitions), s.transitions);
+            RefVector(layout, rec + offsetof(SCState, requests), s.requests);
+            layout.Ref(rec + offsetof(SCState, name), LayoutName(layout, s.name));
+            layout.Ref(table + static_cast<uint32_t>(4 * i), rec);
+        }
+    }
+}
+
+}  // namespace
+
+uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spec) {
+    PlayerObjectData record{};
+    record.header.familyId = kPlayerObjectFamilyId;
+    record.header.tag = kObjectFamilyTag;
+    record.agentCount = static_cast<uint32_t>(spec.agents.size());
+    record.tuningCount = static_cast<uint32_t>(spec.tuning.size());
+    record.buttonHoldThreshold = spec.buttonHoldThreshold;
+    record.fidgetAnimation = spec.fidgetAnimation;
+    const uint32_t at = layout.AddRecord(record);
+    const uint32_t tuningAt = spec.tuning.empty() ? 0 : layout.AddArray(spec.tuning);
+    if (!spec.tuning.empty()) layout.Ref(at + offsetof(PlayerObjectData, tuning), tuningAt);
+    if (spec.agents.empty()) return at;
+    const uint32_t descriptors = layout.Reserve(sizeof(AgentDescriptor) * spec.agents.size());
+    layout.Ref(at + offsetof(PlayerObjectData, agents), descriptors);
+    for (size_t i = 0; i < spec.agents.size(); ++i) {
+        const AgentSpec& agent = spec.agents[i];
+        const uint32_t d = descriptors + static_cast<uint32_t>(i * sizeof(AgentDescriptor));
+        AgentDescriptor descriptor{};
+        descriptor.initialState = agent.initialState;
+        descriptor.animProcId = agent.animProcId;
+        descriptor.stateCount = static_cast<uint16_t>(agent.states.size());
+        descriptor.transitionCount = static_cast<uint16_t>(agent.transitions.size());
+        descriptor.requestCount = static_cast<uint32_t>(agent.requests.size());
+        layout.Put(d, descriptor);
+        if (agent.partner >= 0)
+            layout.Ref(d + offsetof(AgentDescriptor, partner),
+                       descriptors + static_cast<uint32_t>(agent.partner * sizeof(AgentDescriptor)));
+        LayoutAgent(layout, d, agent, tuningAt);
+    }
+    return at;
+}
+
+PlayerDataSpec DemoPlayerData() {
+    PlayerDataSpec spec;
+    constexpr int16_t kPressedThisFrame = 3;
+    constexpr int16_t kDemoAction = 54;
+    AgentSpec body;
+    body.initialState = 0;
+    body.animProcId = 0;
+    // Transition 0 is never sent over the wire: the run starts with a spare
+    // record, so the demo's transitions are numbers 1 and 2.
+    body.transitions = {
+        SCTransitionSpec{-1, {}, {}},
+        SCTransitionSpec{1, {}, {SCCondition{0, 11, kPressedThisFrame, 0, 0}}},
+        SCTransitionSpec{0, {}, {SCCondition{0, 21, kDemoAction, 0, 0}}},
+    };
+    SCStateSpec idle;
+    idle.name = "demo_idle";
+    idle.transitions = {1};
+    SCStateSpec pressed;
+    pressed.name = "demo_pressed";
+    pressed.transitions = {2};
+    body.states = {idle, pressed};
+    AgentSpec upper;
+    upper.initialState = 0;
+    upper.animProcId = 1;
+    upper.partner = 0;
+    SCStateSpec upperState;
+    upperState.name = "demo_upper";
+    upper.states = {upperState};
+    spec.agents = {body, upper};
+    spec.buttonHoldThreshold = 15;
+    return spec;
+}
+
+}  // namespace datagen

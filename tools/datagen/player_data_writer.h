@@ -1,0 +1,64 @@
+// Writes the player's object data (game/player/player_object_data.h): agent
+// descriptors with their state graphs, the tuning table and the fixed values.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "datagen/section_layout.h"
+#include "game/player/player_object_data.h"
+
+namespace datagen {
+
+struct SCStateSpec {
+    std::string name;
+    int16_t parent = -1;
+    int16_t forceProperties = 0;
+    uint16_t animation = kSCStateNoAnimation;   // animation id; 0xFFFF none
+    std::vector<SCProperty> properties;          // type-42 values: index into the tuning table
+    std::vector<int16_t> activities;
+    std::vector<int16_t> transitions;
+    std::vector<int16_t> requests;
+};
+
+struct SCTransitionSpec {
+    int16_t target = -1;
+    std::vector<int16_t> tags;
+    std::vector<SCCondition> conditions;
+};
+
+struct SCRequestSpec {
+    int16_t requestId = 0;
+    uint8_t accept = 0;
+    uint8_t refuse = 0;
+    uint8_t recordTime = 0;
+    std::vector<int16_t> transitions;   // indices; each written as a pair {index, -1}
+};
+
+struct AgentSpec {
+    int16_t initialState = 0;
+    uint16_t animProcId = 0;
+    int32_t partner = -1;   // index of another agent spec, -1 none
+    std::vector<SCStateSpec> states;
+    std::vector<SCTransitionSpec> transitions;
+    std::vector<SCRequestSpec> requests;
+};
+
+struct PlayerDataSpec {
+    std::vector<AgentSpec> agents;
+    std::vector<TuningData> tuning;
+    int16_t buttonHoldThreshold = 0;
+    AnimRequestRecord fidgetAnimation{0, 0xFFFF};
+};
+
+// Lays the record and everything it references out in `layout`; returns the
+// record's offset.
+uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spec);
+
+// The demo player's data: agent 0 "demo_idle" (initial) goes to
+// "demo_pressed" when action 54 is pressed this frame (condition 11, case 3)
+// and back when it is not held (condition 21 on action 54); agent 1 follows
+// agent 0 in its one state "demo_upper".
+PlayerDataSpec DemoPlayerData();
+
+}  // namespace datagen
