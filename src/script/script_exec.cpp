@@ -27,6 +27,7 @@ constexpr uint32_t kFrameArenaSize = 16384;
 constexpr int32_t kMaxExecutions = 100;
 constexpr uint32_t kMaxFramesPerExecution = 1000;
 constexpr float kFloatMax = 3.4028235e38f;
+constexpr uint32_t kOpJumpIfFalse = 100;
 
 std::vector<ScriptExec*> s_executions;
 uint32_t s_counters[256];
@@ -957,6 +958,27 @@ op_57:
         t = (expr);                       \
     }                                     \
     QEL_NEXT();
+    // A comparison is most often followed by its conditional jump: in checked
+    // code the jump is taken here, without a dispatch of its own (it is
+    // still counted as fetched).
+#define QEL_COMPARE(label, expr)                                        \
+    label:                                                              \
+    QEL_STEP(1);                                                        \
+    {                                                                   \
+        const uint32_t b = QEL_POP();                                   \
+        uint32_t& t = QEL_TOP();                                        \
+        const uint32_t a = t;                                           \
+        const bool holds = (expr);                                      \
+        if (kTrusted && OpCode(*ip) == kOpJumpIfFalse) {                \
+            w = *ip;                                                    \
+            ++counters[kOpJumpIfFalse];                                 \
+            --sp;                                                       \
+            ip += holds ? 1 : 1 + static_cast<ptrdiff_t>(OpOperandSigned(w)); \
+            QEL_NEXT();                                                 \
+        }                                                               \
+        t = holds;                                                      \
+    }                                                                   \
+    QEL_NEXT();
 #define QEL_UNARY(label, expr)   \
     label:                       \
     QEL_STEP(1);                     \
@@ -974,18 +996,18 @@ op_57:
     QEL_BINARY(op_64, a * b)
     QEL_BINARY(op_65, static_cast<uint32_t>(ScriptIntDivide(QEL_I(a), QEL_I(b))))
     QEL_BINARY(op_66, static_cast<uint32_t>(ScriptIntRemainder(QEL_I(a), QEL_I(b))))
-    QEL_BINARY(op_67, QEL_I(a) < QEL_I(b))
-    QEL_BINARY(op_68, QEL_I(a) <= QEL_I(b))
-    QEL_BINARY(op_69, a == b)
+    QEL_COMPARE(op_67, QEL_I(a) < QEL_I(b))
+    QEL_COMPARE(op_68, QEL_I(a) <= QEL_I(b))
+    QEL_COMPARE(op_69, a == b)
     QEL_BINARY(op_70, (a & 0xFF) == (b & 0xFF))
     QEL_UNARY(op_71, F2W(-W2F(a)))
     QEL_BINARY(op_72, F2W(W2F(a) + W2F(b)))
     QEL_BINARY(op_73, F2W(W2F(a) - W2F(b)))
     QEL_BINARY(op_74, F2W(W2F(a) * W2F(b)))
     QEL_BINARY(op_75, F2W(ScriptFloatDivide(W2F(a), W2F(b))))
-    QEL_BINARY(op_76, W2F(a) < W2F(b))
-    QEL_BINARY(op_77, W2F(a) <= W2F(b))
-    QEL_BINARY(op_78, W2F(a) == W2F(b))
+    QEL_COMPARE(op_76, W2F(a) < W2F(b))
+    QEL_COMPARE(op_77, W2F(a) <= W2F(b))
+    QEL_COMPARE(op_78, W2F(a) == W2F(b))
     QEL_BINARY(op_79, (ArenaPointer(a) && ArenaPointer(b))
                           ? std::strcmp(static_cast<const char*>(ArenaPointer(a)),
                                         static_cast<const char*>(ArenaPointer(b))) == 0
@@ -1009,6 +1031,7 @@ op_57:
     QEL_UNARY(op_96, static_cast<uint32_t>(ScriptStringToInt(static_cast<const char*>(ArenaPointer(a)))))
     QEL_UNARY(op_97, F2W(ArenaPointer(a) ? std::strtof(static_cast<const char*>(ArenaPointer(a)), nullptr) : 0.0f))
 #undef QEL_BINARY
+#undef QEL_COMPARE
 #undef QEL_UNARY
 #undef QEL_I
 #undef QEL_B
