@@ -16,6 +16,10 @@
 
 namespace qel {
 
+namespace detail {
+int32_t g_gcPhase = kGCPhaseIdle;
+}  // namespace detail
+
 namespace {
 
 constexpr uint32_t kGreyStackSize = 512;
@@ -30,7 +34,8 @@ uint64_t ReadCycles() {
 #endif
 }
 
-int32_t s_phase = kGCPhaseIdle;
+// The phase lives where GC_GetPhase reads it inline (every script call asks).
+int32_t& s_phase = detail::g_gcPhase;
 bool s_greyOverflow = false;
 bool s_rootDropped = false;
 bool s_fullRequested = false;
@@ -656,7 +661,6 @@ void StoreReference(Ref32<GCObject>* slot, GCObject* object) {
     if (object && s_phase == kGCPhaseMarking) ShadeGCObject(object);
 }
 
-int32_t GC_GetPhase() { return s_phase; }
 void GC_SetPhase(int32_t phase) { s_phase = phase; }
 bool GC_RootDropped() { return s_rootDropped; }
 void GC_ClearRootDropped() { s_rootDropped = false; }

@@ -101,7 +101,10 @@ void StoreReference(Ref32<T>* slot, T* object) {
     StoreReference(reinterpret_cast<Ref32<GCObject>*>(slot), static_cast<GCObject*>(object));
 }
 
-int32_t GC_GetPhase();
+namespace detail {
+extern int32_t g_gcPhase;
+}  // namespace detail
+inline int32_t GC_GetPhase() { return detail::g_gcPhase; }
 // For tests of code that drops roots: the phase as a collection would leave it,
 // and the flag a root dropped during a collection raises.
 void GC_SetPhase(int32_t phase);

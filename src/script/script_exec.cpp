@@ -27,6 +27,7 @@ constexpr uint32_t kFrameArenaSize = 16384;
 constexpr int32_t kMaxExecutions = 100;
 constexpr uint32_t kMaxFramesPerExecution = 1000;
 constexpr float kFloatMax = 3.4028235e38f;
+constexpr uint32_t kOpJumpIfFalse = 100;
 
 std::vector<ScriptExec*> s_executions;
 uint32_t s_counters[256];
@@ -223,8 +224,10 @@ void DumpCallStack() {
     void* block = ArenaTake(total);
     f->arena = block != nullptr;
     if (!block) block = Take(total);
-    // `total` is a small multiple of 16: cleared inline rather than by a call.
-    for (uint32_t i = 0; i < total; i += 16) std::memset(static_cast<uint8_t*>(block) + i, 0, 16);
+    // Only the frame data is cleared: an operand stack slot is always written
+    // before it is read. A small multiple of 16, cleared inline rather than by
+    // a call.
+    for (uint32_t i = stackBytes; i < total; i += 16) std::memset(static_cast<uint8_t*>(block) + i, 0, 16);
     f->stack = static_cast<uint32_t*>(block);
     f->data = static_cast<uint8_t*>(block) + stackBytes;
 }
@@ -610,7 +613,9 @@ int ScriptExec::Run(uint32_t& nested) {
     // and, when it finishes, popped and its caller resumed, as Update's loop
     // would. `nested` counts the frames entered so; the frame Update passed in
     // is only ever left by returning to it.
-    ScriptFrame* f = nullptr;
+    // The running frame is always the top one: read through the member, so
+    // the operations that do not use it keep no register for it.
+    ScriptFrame*& f = m_frames;
     const uint32_t* code = nullptr;
     uint32_t n = 0;
     uint32_t* st = nullptr;
@@ -621,16 +626,24 @@ int ScriptExec::Run(uint32_t& nested) {
     // they only ever hold 32-bit values.
     size_t pc = 0;
     ptrdiff_t sp = -1;
+    // The trusted loop steps a pointer into the code instead, and reads frame
+    // words through a pointer to the frame's data: two registers fewer per
+    // operation.
+    const uint32_t* ip = nullptr;
+    const uint8_t* fp = nullptr;
 
     // The frame record's pc and sp are written back before anything outside
     // this loop can see the frame (calls, traces, dumps, aborts) and read again
     // after.
     auto writeBack = [&] {
-        f->pc = static_cast<uint32_t>(pc);
+        f->pc = kTrusted ? static_cast<uint32_t>(ip - code) : static_cast<uint32_t>(pc);
         f->sp = static_cast<int32_t>(sp);
     };
     auto readBack = [&] {
-        pc = f->pc;
+        if (kTrusted)
+            ip = code + f->pc;
+        else
+            pc = f->pc;
         sp = f->sp;
     };
     // Arena address of a non-zero offset; past the reservation is fatal, as
@@ -710,58 +723,65 @@ int ScriptExec::Run(uint32_t& nested) {
 #define QEL_NEXT()                            \
     do {                                      \
         if (!kTrusted && pc >= n) goto finished; \
-        w = code[pc];                         \
+        w = kTrusted ? *ip : code[pc];        \
         op = OpCode(w);           \
         ++counters[op];           \
         goto* kHandlers[op];      \
     } while (0)
 #define QEL_OPERAND() OpOperand(w)
+#define QEL_STEP(k) (kTrusted ? (void)(ip += (k)) : (void)(pc += (k)))
+#define QEL_WORD(i) (kTrusted ? ip[i] : code[pc + (i)])
 #define QEL_LOAD1(a) static_cast<uint32_t>(*at(a))
 #define QEL_LOAD2(a) [&](uint32_t o_) { uint16_t v_; std::memcpy(&v_, at(o_), 2); return static_cast<uint32_t>(v_); }(a)
 #define QEL_LOAD4(a) [&](uint32_t o_) { uint32_t v_; std::memcpy(&v_, at(o_), 4); return v_; }(a)
     // A frame word: checked code only names offsets inside its frame.
     auto frameAt = [&](uint32_t operand) -> const uint8_t* {
-        return kTrusted ? reinterpret_cast<const uint8_t*>(base + frameData + operand) : at(frameData + operand);
+        return kTrusted ? fp + operand : at(frameData + operand);
     };
 
 enter:
-    f = m_frames;
     if (f->trusted != kTrusted) return kRunSwitch;
-    code = f->function->code.Get();
-    // Checked code never runs past its end; frame data always lies in the arena.
-    if (!kTrusted) n = CountedLength(f->function->code);
+    // Checked code lies in a loaded image and never runs past its end; frame
+    // data always lies in the arena.
+    if (kTrusted) {
+        code = reinterpret_cast<const uint32_t*>(base + f->function->code.Offset());
+    } else {
+        code = f->function->code.Get();
+        n = CountedLength(f->function->code);
+    }
     st = f->stack;
     depth = f->function->stackDepth;
     frameData = kTrusted ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(f->data) - base) : ArenaOffsetOf(f->data);
+    fp = f->data;
     readBack();
     QEL_NEXT();
 
 op_nop:
-    pc += 1;
+    QEL_STEP(1);
     QEL_NEXT();
 op_pop:
-    pc += 1;
+    QEL_STEP(1);
     (void)QEL_POP();
     QEL_NEXT();
 op_pushw:
-    QEL_PUSH(code[pc + 1]);
-    pc += 2;
+    QEL_PUSH(QEL_WORD(1));
+    QEL_STEP(2);
     QEL_NEXT();
 op_pushi:
-    pc += 1;
+    QEL_STEP(1);
     QEL_PUSH(static_cast<uint32_t>(OpOperandSigned(w)));
     QEL_NEXT();
 op_pushb:
-    pc += 1;
+    QEL_STEP(1);
     QEL_PUSH(w & 0xFF);
     QEL_NEXT();
     // Frame words: the frame's data is never at offset 0 of the arena.
 op_ldf1:
-    pc += 1;
+    QEL_STEP(1);
     QEL_PUSH(static_cast<uint32_t>(*frameAt(QEL_OPERAND())));
     QEL_NEXT();
 op_ldf2:
-    pc += 1;
+    QEL_STEP(1);
     {
         uint16_t v;
         std::memcpy(&v, frameAt(QEL_OPERAND()), 2);
@@ -769,7 +789,7 @@ op_ldf2:
     }
     QEL_NEXT();
 op_ldf4:
-    pc += 1;
+    QEL_STEP(1);
     {
         uint32_t v;
         std::memcpy(&v, frameAt(QEL_OPERAND()), 4);
@@ -777,43 +797,43 @@ op_ldf4:
     }
     QEL_NEXT();
 op_ldfa:
-    pc += 1;
+    QEL_STEP(1);
     QEL_PUSH(frameData + QEL_OPERAND());
     QEL_NEXT();
 op_self:
-    pc += 1;
+    QEL_STEP(1);
     QEL_PUSH(f->self ? ArenaOffsetOf(f->self) : 0);
     QEL_NEXT();
 op_lds1:
-    pc += 1;
+    QEL_STEP(1);
     {
         const uint32_t d = selfData();
         QEL_PUSH(d ? load(d + QEL_OPERAND(), 1) : 0);
     }
     QEL_NEXT();
 op_lds2:
-    pc += 1;
+    QEL_STEP(1);
     {
         const uint32_t d = selfData();
         QEL_PUSH(d ? load(d + QEL_OPERAND(), 2) : 0);
     }
     QEL_NEXT();
 op_lds4:
-    pc += 1;
+    QEL_STEP(1);
     {
         const uint32_t d = selfData();
         QEL_PUSH(d ? load(d + QEL_OPERAND(), 4) : 0);
     }
     QEL_NEXT();
 op_ldsa:
-    pc += 1;
+    QEL_STEP(1);
     {
         const uint32_t d = selfData();
         QEL_PUSH(d ? d + QEL_OPERAND() : 0);
     }
     QEL_NEXT();
 op_ldo:
-    pc += 1;
+    QEL_STEP(1);
     {
         uint32_t& t = QEL_TOP();
         const uint32_t d = dataAt(t);
@@ -821,7 +841,7 @@ op_ldo:
     }
     QEL_NEXT();
 op_ldoa:
-    pc += 1;
+    QEL_STEP(1);
     {
         uint32_t& t = QEL_TOP();
         const uint32_t d = dataAt(t);
@@ -829,35 +849,35 @@ op_ldoa:
     }
     QEL_NEXT();
 op_ldp1:
-    pc += 1;
+    QEL_STEP(1);
     {
         uint32_t& t = QEL_TOP();
         t = t ? load(t + QEL_OPERAND(), 1) : 0;
     }
     QEL_NEXT();
 op_ldp2:
-    pc += 1;
+    QEL_STEP(1);
     {
         uint32_t& t = QEL_TOP();
         t = t ? load(t + QEL_OPERAND(), 2) : 0;
     }
     QEL_NEXT();
 op_ldp4:
-    pc += 1;
+    QEL_STEP(1);
     {
         uint32_t& t = QEL_TOP();
         t = t ? load(t + QEL_OPERAND(), 4) : 0;
     }
     QEL_NEXT();
 op_ldpa:
-    pc += 1;
+    QEL_STEP(1);
     {
         uint32_t& t = QEL_TOP();
         t = t ? t + QEL_OPERAND() : 0;
     }
     QEL_NEXT();
 op_lde:
-    pc += 1;
+    QEL_STEP(1);
     {
         const uint32_t index = QEL_POP();
         const uint32_t width = Width(op, 27);
@@ -866,7 +886,7 @@ op_lde:
     }
     QEL_NEXT();
 op_ldea:
-    pc += 1;
+    QEL_STEP(1);
     {
         const uint32_t index = QEL_POP();
         uint32_t& t = QEL_TOP();
@@ -874,7 +894,7 @@ op_ldea:
     }
     QEL_NEXT();
 op_33:
-    pc += 1;
+    QEL_STEP(1);
     {
         const uint32_t index = QEL_POP();
         if (index >= QEL_OPERAND()) QEL_TOP() = 0;
@@ -882,7 +902,7 @@ op_33:
     }
     QEL_NEXT();
 op_34:
-    pc += 1;
+    QEL_STEP(1);
     {
         const uint32_t index = QEL_POP();
         const uint32_t count = QEL_POP();
@@ -895,7 +915,7 @@ op_34:
     }
     QEL_NEXT();
 op_stb:
-    pc += 1;
+    QEL_STEP(1);
     {
         const uint32_t v = QEL_POP();
         const uint32_t a = QEL_POP();
@@ -903,7 +923,7 @@ op_stb:
     }
     QEL_NEXT();
 op_stw:
-    pc += 1;
+    QEL_STEP(1);
     {
         const uint32_t v = QEL_POP();
         const uint32_t a = QEL_POP();
@@ -911,7 +931,7 @@ op_stw:
     }
     QEL_NEXT();
 op_54:
-    pc += 1;
+    QEL_STEP(1);
     {
         const uint32_t s = QEL_POP();
         const uint32_t d = QEL_POP();
@@ -919,7 +939,7 @@ op_54:
     }
     QEL_NEXT();
 op_57:
-    pc += 1;
+    QEL_STEP(1);
     {
         const uint32_t s = QEL_POP();
         const uint32_t d = QEL_POP();
@@ -928,7 +948,7 @@ op_57:
     QEL_NEXT();
 #define QEL_BINARY(label, expr)           \
     label:                                \
-    pc += 1;                              \
+    QEL_STEP(1);                              \
     {                                     \
         const uint32_t b = QEL_POP();     \
         uint32_t& t = QEL_TOP();          \
@@ -938,9 +958,30 @@ op_57:
         t = (expr);                       \
     }                                     \
     QEL_NEXT();
+    // A comparison is most often followed by its conditional jump: in checked
+    // code the jump is taken here, without a dispatch of its own (it is
+    // still counted as fetched).
+#define QEL_COMPARE(label, expr)                                        \
+    label:                                                              \
+    QEL_STEP(1);                                                        \
+    {                                                                   \
+        const uint32_t b = QEL_POP();                                   \
+        uint32_t& t = QEL_TOP();                                        \
+        const uint32_t a = t;                                           \
+        const bool holds = (expr);                                      \
+        if (kTrusted && OpCode(*ip) == kOpJumpIfFalse) {                \
+            w = *ip;                                                    \
+            ++counters[kOpJumpIfFalse];                                 \
+            --sp;                                                       \
+            ip += holds ? 1 : 1 + static_cast<ptrdiff_t>(OpOperandSigned(w)); \
+            QEL_NEXT();                                                 \
+        }                                                               \
+        t = holds;                                                      \
+    }                                                                   \
+    QEL_NEXT();
 #define QEL_UNARY(label, expr)   \
     label:                       \
-    pc += 1;                     \
+    QEL_STEP(1);                     \
     {                            \
         uint32_t& t = QEL_TOP(); \
         const uint32_t a = t;    \
@@ -955,18 +996,18 @@ op_57:
     QEL_BINARY(op_64, a * b)
     QEL_BINARY(op_65, static_cast<uint32_t>(ScriptIntDivide(QEL_I(a), QEL_I(b))))
     QEL_BINARY(op_66, static_cast<uint32_t>(ScriptIntRemainder(QEL_I(a), QEL_I(b))))
-    QEL_BINARY(op_67, QEL_I(a) < QEL_I(b))
-    QEL_BINARY(op_68, QEL_I(a) <= QEL_I(b))
-    QEL_BINARY(op_69, a == b)
+    QEL_COMPARE(op_67, QEL_I(a) < QEL_I(b))
+    QEL_COMPARE(op_68, QEL_I(a) <= QEL_I(b))
+    QEL_COMPARE(op_69, a == b)
     QEL_BINARY(op_70, (a & 0xFF) == (b & 0xFF))
     QEL_UNARY(op_71, F2W(-W2F(a)))
     QEL_BINARY(op_72, F2W(W2F(a) + W2F(b)))
     QEL_BINARY(op_73, F2W(W2F(a) - W2F(b)))
     QEL_BINARY(op_74, F2W(W2F(a) * W2F(b)))
     QEL_BINARY(op_75, F2W(ScriptFloatDivide(W2F(a), W2F(b))))
-    QEL_BINARY(op_76, W2F(a) < W2F(b))
-    QEL_BINARY(op_77, W2F(a) <= W2F(b))
-    QEL_BINARY(op_78, W2F(a) == W2F(b))
+    QEL_COMPARE(op_76, W2F(a) < W2F(b))
+    QEL_COMPARE(op_77, W2F(a) <= W2F(b))
+    QEL_COMPARE(op_78, W2F(a) == W2F(b))
     QEL_BINARY(op_79, (ArenaPointer(a) && ArenaPointer(b))
                           ? std::strcmp(static_cast<const char*>(ArenaPointer(a)),
                                         static_cast<const char*>(ArenaPointer(b))) == 0
@@ -990,34 +1031,73 @@ op_57:
     QEL_UNARY(op_96, static_cast<uint32_t>(ScriptStringToInt(static_cast<const char*>(ArenaPointer(a)))))
     QEL_UNARY(op_97, F2W(ArenaPointer(a) ? std::strtof(static_cast<const char*>(ArenaPointer(a)), nullptr) : 0.0f))
 #undef QEL_BINARY
+#undef QEL_COMPARE
 #undef QEL_UNARY
 #undef QEL_I
 #undef QEL_B
 op_99:
-    pc = static_cast<uint32_t>(static_cast<int64_t>(pc) + 1 + OpOperandSigned(w));
+    if (kTrusted)
+        ip += 1 + OpOperandSigned(w);
+    else
+        pc = static_cast<uint32_t>(static_cast<int64_t>(pc) + 1 + OpOperandSigned(w));
     QEL_NEXT();
 op_100:
-    pc += 1;
-    if ((QEL_POP() & 0xFF) == 0) pc = static_cast<uint32_t>(static_cast<int64_t>(pc) + OpOperandSigned(w));
+    QEL_STEP(1);
+    if ((QEL_POP() & 0xFF) == 0) {
+        if (kTrusted)
+            ip += OpOperandSigned(w);
+        else
+            pc = static_cast<uint32_t>(static_cast<int64_t>(pc) + OpOperandSigned(w));
+    }
     QEL_NEXT();
 op_call: {
     // A call of an immediate script function on self, the usual call: its
     // frame is made and entered here. Anything else (natives, other function
     // kinds, no self, many arguments) takes the general path in Call.
     constexpr uint32_t kFewArgs = kCodePlainArgs;
-    auto* entry = static_cast<ScriptFunctionEntry*>(ArenaPointer(code[pc + 1]));
+    // Checked code names a function entry of a loaded image here, whose info
+    // and parameter list the load checked as well.
+    auto* entry = kTrusted ? reinterpret_cast<ScriptFunctionEntry*>(base + QEL_WORD(1))
+                           : static_cast<ScriptFunctionEntry*>(ArenaPointer(QEL_WORD(1)));
     if (kTrusted && (entry->checked & kCodePlainCall) && f->self) {
-        // Checked code names a checked function entry here, whose load
-        // already found the frame's form.
-        const ScriptFunctionInfo* info = entry->info.Get();
-        pc += 2;
-        uint32_t args[kFewArgs];
-        const uint32_t argc = CountedLength(info->params);
-        for (uint32_t i = argc; i-- > 0;) args[i] = QEL_POP();
+        // The load already found the frame's form: the frame (as
+        // MakeKnownPlainWordFrame makes it) takes its arguments straight from
+        // the operand stack.
+        const auto* info = reinterpret_cast<const ScriptFunctionInfo*>(base + entry->info.Offset());
+        const uint32_t paramsAt = info->params.Offset();
+        const auto* params = reinterpret_cast<const ScriptMemberDesc*>(base + paramsAt);
+        uint32_t argc = 0;
+        if (paramsAt) std::memcpy(&argc, reinterpret_cast<const uint8_t*>(params) - 4, 4);
         const bool returns = (entry->checked & kCodeReturns) != 0;
-        const uint32_t result = returns ? QEL_POP() : 0;
+        ScriptObject* const self = f->self;
+        ScriptFrame* const callee = NewFrame();
+        callee->kind = 2;
+        callee->self = self;
+        if (GC_GetPhase() == kGCPhaseMarking) ShadeGCObject(self);
+        callee->state = self->GetState();
+        callee->function = entry;
+        callee->plainWords = true;
+        callee->trusted = (entry->checked & kCodeChecked) != 0;
+        TakeImmediateBlock(callee, entry);
+        uint8_t* const data = callee->data;
+        // Arguments lie on the stack in order, above the result address.
+        const uint32_t* args = st + (sp + 1 - static_cast<ptrdiff_t>(argc));
+        if (returns) std::memcpy(data, args - 1, 4);
+        for (uint32_t i = 0; i < argc; ++i) {
+            uint8_t* to = data + params[i].offset;
+            switch (params[i].type.kindWord & kKindMask) {
+                case kKindBool: case kKindByte5: case kKindByte9: case kKindByte15:
+                    *to = static_cast<uint8_t>(args[i]);
+                    break;
+                default:
+                    std::memcpy(to, &args[i], 4);
+                    break;
+            }
+        }
+        sp -= static_cast<ptrdiff_t>(argc) + (returns ? 1 : 0);
+        QEL_STEP(2);
         writeBack();
-        PushFrame(MakeKnownPlainWordFrame(f->self, entry, info, argc, args, result, returns));
+        PushFrame(callee);
         ++nested;
         goto enter;
     }
@@ -1025,7 +1105,7 @@ op_call: {
     if (!info || !f->self || (entry->flags & kFunctionNative) || info->kind != kFunctionImmediate ||
         CountedLength(info->params) > kFewArgs)
         goto op_slow;
-    pc += 2;
+    QEL_STEP(2);
     uint32_t args[kFewArgs];
     const uint32_t argc = CountedLength(info->params);
     for (uint32_t i = argc; i-- > 0;) args[i] = QEL_POP();
@@ -1040,17 +1120,21 @@ op_call: {
     goto enter;
 }
 op_ret:
-    pc += 1;
-    writeBack();
+    // A frame entered here is dropped at once: its pc is never read again.
+    if (nested == 0) {
+        QEL_STEP(1);
+        writeBack();
+    }
     goto done;
 op_slow: {
-    const uint32_t* x = code + pc + 1;
-    pc += s_opLength[op];
+    const uint32_t* x = &QEL_WORD(1);
+    QEL_STEP(s_opLength[op]);
     writeBack();
+    const ScriptFrame* const running = f;
     const int r = SlowOp(op, w, x);
     if (r == kOpSuspend) return kRunSuspend;
     if (r == kOpDone) {
-        if (m_frames == f) goto done;
+        if (m_frames == running) goto done;
         // A call pushed a frame: an immediate one runs on here.
         if (m_frames->kind != 2 || m_frames->aborted || !m_frames->stack) return kRunDone;
         ++nested;
@@ -1064,6 +1148,8 @@ op_slow: {
 finished:
 #undef QEL_NEXT
 #undef QEL_OPERAND
+#undef QEL_STEP
+#undef QEL_WORD
 #undef QEL_LOAD1
 #undef QEL_LOAD2
 #undef QEL_LOAD4
@@ -1074,12 +1160,13 @@ finished:
 done:  // the frame finishes
     if (nested > 0) {
         --nested;
-        if (f == m_frames && f->plainWords && f->arena) {
+        ScriptFrame* const finished = m_frames;
+        if (finished->plainWords && finished->arena) {
             // Nothing to release: the frame's block goes back to the arena.
-            m_frames = f->next;
+            m_frames = finished->next;
             --m_depth;
-            s_arenaTop = f->savedTop;
-            FreeFrameRecord(f);
+            s_arenaTop = finished->savedTop;
+            FreeFrameRecord(finished);
         } else {
             PopFrame();
         }
