@@ -95,13 +95,9 @@ AnimComponent* INSTANCE_CreateAnimComponent(Instance* instance, int32_t animSetI
     instance->anim = component;
     AnimProcessor& p = component->processors[0];
     p.modelIndex = animSetIndex;
-    p.model = instance->model;
+    p.SetModel(instance->model);  // one track over every bone
     p.weight = 1.0f;
-    for (int32_t t = 0; t < AnimProcessor::kTrackCount; ++t) {
-        AnimTrack* track = p.GetTrack(t);
-        track->callback = &InstanceTrackCallback;
-        track->callbackData = reinterpret_cast<uintptr_t>(instance);
-    }
+    p.SetCallbackForAllTracks(&InstanceTrackCallback, reinterpret_cast<uintptr_t>(instance));
     INSTANCE_BuildRestMatrices(instance);
     return component;
 }
@@ -109,12 +105,11 @@ AnimComponent* INSTANCE_CreateAnimComponent(Instance* instance, int32_t animSetI
 void INSTANCE_InitAnimTracks(Instance* instance, int32_t n) {
     AnimProcessor* p = Processor0(instance);
     if (p == nullptr) return;
-    p->trackCount = std::clamp(std::max(p->trackCount, n), 1, AnimProcessor::kTrackCount);
-    for (int32_t t = 0; t < p->trackCount; ++t) {
-        AnimTrack* track = p->GetTrack(t);
-        track->callback = &InstanceTrackCallback;
-        track->callbackData = reinterpret_cast<uintptr_t>(instance);
+    // New tracks cover every bone of the processor's skeleton.
+    const auto bones = static_cast<uint8_t>(std::clamp(p->BoneCount(), 0, 255));
+    while (p->TrackCount() < n && p->AddTrack(0, bones) != nullptr) {
     }
+    p->SetCallbackForAllTracks(&InstanceTrackCallback, reinterpret_cast<uintptr_t>(instance));
 }
 
 void INSTANCE_SetModel(Instance* instance, int32_t modelIndex) {
