@@ -44,10 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         STREAM_SetStreamingCallback(GetCSPCallback());
         // The unit's markup records and sources go through the markup manager.
         SetMarkupManager(new VQMarkupManager);
-        // Units join the world scene as cell groups.
-        return SCENE_InitWorldScene({});
+        return true;
     }();
     (void)ready;
+    // Units join the world scene as cell groups; one scene per input.
+    if (!SCENE_InitWorldScene({})) __builtin_trap();
     SetResolveCorruptHandler([](const char* f, const char* why) { Report(f, why); });
     STREAM_SetCorruptHandler([](const char* u, const char* why) { Report(u, why); });
     STREAM_SetHookFailureHandler([](const char* why) { Report("hook", why); });
@@ -90,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     STREAM_ResetUnitTable();
     STREAM_ResetRelocation();
-    Scene_Reset();
+    DestroyScene();
     qel::SetMultiFileSystemWrapper(nullptr);
     return 0;
 }

@@ -41,7 +41,8 @@ struct Checker {
 };
 
 // A BSP of `nodeCount` nodes: children in range, a tree from node 0 (no node
-// reached twice), and leaf values naming one of `leafCount` cells or, when
+// reached twice) of at most kCellBspMaxDepth levels (the queries walk it
+// recursively), and leaf values naming one of `leafCount` cells or, when
 // `gridBoxes` is not 0, one of that many grid boxes.
 bool BspOk(const CellBspNode* nodes, uint32_t nodeCount, uint32_t leafCount, uint32_t gridBoxes) {
     if (nodeCount == 0) return true;
@@ -59,15 +60,15 @@ bool BspOk(const CellBspNode* nodes, uint32_t nodeCount, uint32_t leafCount, uin
         if (!childOk(n.front) || !childOk(n.back) || !leafOk(n.frontLeaf) || !leafOk(n.backLeaf)) return false;
     }
     std::vector<uint8_t> seen(nodeCount, 0);
-    std::vector<uint32_t> stack{0};
+    std::vector<std::pair<uint32_t, uint32_t>> stack{{0, 1}};   // node, depth
     while (!stack.empty()) {
-        const uint32_t i = stack.back();
+        const auto [i, depth] = stack.back();
         stack.pop_back();
-        if (seen[i]) return false;
+        if (seen[i] || depth > kCellBspMaxDepth) return false;
         seen[i] = 1;
         for (Ref32<CellBspNode> slot : {nodes[i].front, nodes[i].back}) {
             const int32_t child = BspChildIndex(slot);
-            if (child != kBspNoChild) stack.push_back(static_cast<uint32_t>(child));
+            if (child != kBspNoChild) stack.push_back({static_cast<uint32_t>(child), depth + 1});
         }
     }
     return true;

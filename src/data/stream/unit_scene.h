@@ -46,7 +46,10 @@ void ApplyLightRecord(SceneLight* light, const LevelLight& record, StreamUnit* u
 // World units per level unit.
 inline constexpr float kWorldScale = 1.0f;
 
-// Builds the cell group (nothing for an overlay or a unit that has one).
+// Adds the unit's scene block to the world scene as its cell group, with the
+// cell records as the cells' user data, the portal cells and the unit's
+// lights (nothing for an overlay, a unit that has a group, a unit without a
+// scene block or without a world scene).
 void PreStreamIn(StreamUnit* unit);
 // Finishes the scene side and tells the streaming callback (nothing for an overlay).
 void PostStreamIn(StreamUnit* unit);

@@ -183,6 +183,9 @@ static_assert(offsetof(CellBspNode, frontLeaf) == 0x14);
 static_assert(offsetof(CellBspNode, back) == 0x18);
 static_assert(offsetof(CellBspNode, backLeaf) == 0x1C);
 
+// The deepest BSP a block may hold: the volume queries walk it recursively.
+inline constexpr uint32_t kCellBspMaxDepth = 1024;
+
 // The child index a child slot holds before its container is built.
 inline int32_t BspChildIndex(Ref32<CellBspNode> slot) { return static_cast<int32_t>(slot.Offset()); }
 

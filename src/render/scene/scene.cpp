@@ -151,9 +151,9 @@ CapturedModel* Scene::CaptureModel(const SceneCaptureRequest&) {
     return nullptr;
 }
 
-SceneCellGroup* Scene::AddCellGroup(const CellGroupData* data) {
+SceneCellGroup* Scene::AddCellGroup(CellGroupData* data) {
     if (data == nullptr) return nullptr;
-    auto* group = new SceneCellGroup(this, const_cast<CellGroupData*>(data));
+    auto* group = new SceneCellGroup(this, data);
     m_cellGroups.Append(group);
     group->Build();
     group->ResolvePendingLinks();

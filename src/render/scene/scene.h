@@ -53,7 +53,10 @@ public:
     virtual int32_t PrepareView(const RenderViewDesc& view) = 0;
     // Null when nothing could be captured.
     virtual CapturedModel* CaptureModel(const SceneCaptureRequest& request) = 0;
-    virtual SceneCellGroup* AddCellGroup(const CellGroupData* data) = 0;
+    // Builds a unit's group in place on its checked scene block (the block is
+    // written to and must outlive the group), files the existing entities and
+    // lights into it and resolves the portals waiting for it.
+    virtual SceneCellGroup* AddCellGroup(CellGroupData* data) = 0;
     // Built-in groups included.
     virtual int32_t GetCellGroupCount() const = 0;
     // Null for an index outside 0 .. count - 1.
@@ -159,7 +162,7 @@ public:
     int32_t Render(const RenderViewDesc& view, SceneCell* const* startCells, int32_t startCellCount) override;
     int32_t PrepareView(const RenderViewDesc& view) override;
     CapturedModel* CaptureModel(const SceneCaptureRequest& request) override;
-    SceneCellGroup* AddCellGroup(const CellGroupData* data) override;
+    SceneCellGroup* AddCellGroup(CellGroupData* data) override;
     int32_t GetCellGroupCount() const override { return m_cellGroups.Count(); }
     SceneCellGroup* GetCellGroup(int32_t index) const override;
     SceneEntity* CreateEntity() override;

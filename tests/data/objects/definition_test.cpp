@@ -238,7 +238,10 @@ TEST(LevelRecordLayout, WeatherSettingsAndAmbienceObjectAreWrittenAndChecked) {
     ASSERT_FALSE(level->weather.IsNull());
     EXPECT_EQ(level->weather->flashMax, 90);
 
-    LoadedSection cut(section, 8);
+    // Cut through the weather record's last 8 bytes (the unit's scene block,
+    // written after it, goes too).
+    const uint32_t weatherAt = level->weather.Offset() - qel::ArenaOffsetOf(level);
+    LoadedSection cut(section, section.data.size() - (weatherAt + sizeof(LevelWeather) - 8));
     EXPECT_FALSE(LevelRecord_Check(cut.As<LevelRecord>(), cut.Size(), &why));
     EXPECT_EQ(why, "weather settings outside the level");
 }

@@ -188,7 +188,7 @@ TEST(SceneBlock, EachCorruptBlockIsRefused) {
          },
          "scene cell is its own ancestor"},
         {"group partition child out of range",
-         [](LoadedSection& s) { Block(s).bsp->front = Ref32<CellBspNode>::FromOffset(1); },
+         [](LoadedSection& s) { Block(s).bsp->front = Ref32<CellBspNode>::FromOffset(Block(s).header->bspNodeCount); },
          "scene group partition is no tree of the group's cells"},
         {"group partition loop",
          [](LoadedSection& s) { Block(s).bsp->back = Ref32<CellBspNode>::FromOffset(0); },
@@ -248,6 +248,26 @@ TEST(SceneBlock, EachCorruptBlockIsRefused) {
         c.corrupt(s);
         EXPECT_FALSE(LevelRecord_Check(s.As<LevelRecord>(), s.Size(), &why)) << c.what;
         EXPECT_EQ(why, c.why) << c.what;
+    }
+}
+
+TEST(SceneBlock, APartitionDeeperThanTheQueriesWalkIsRefused) {
+    for (uint32_t depth : {kCellBspMaxDepth, kCellBspMaxDepth + 1}) {
+        datagen::LevelSpec spec = FixtureLevel();
+        // A chain: every node's back side leads on, the last one's to "main".
+        spec.sceneBlock->bsp.clear();
+        for (uint32_t i = 0; i < depth; ++i) {
+            datagen::SceneBspNodeSpec node;
+            node.plane = {1, 0, 0, static_cast<float>(i)};
+            node.frontLeaf = 1;
+            if (i + 1 < depth) node.back = static_cast<int32_t>(i + 1);
+            else node.backLeaf = 0;
+            spec.sceneBlock->bsp.push_back(node);
+        }
+        LoadedSection s(datagen::BuildLevelSection(spec));
+        std::string why;
+        EXPECT_EQ(LevelRecord_Check(s.As<LevelRecord>(), s.Size(), &why), depth == kCellBspMaxDepth) << depth;
+        if (depth > kCellBspMaxDepth) EXPECT_EQ(why, "scene group partition is no tree of the group's cells");
     }
 }
 

@@ -206,6 +206,24 @@ TEST_F(SceneEntities, WithoutAGroupToMeetAnEntityFallsBackByItsHomeGroup) {
     }
 }
 
+TEST_F(SceneEntities, AGroupAddedLaterFilesTheEnabledEntitiesItMeets) {
+    auto* d = new TestDrawable;
+    d->radius = 2.0f;
+    SceneEntity* on = Entity(d, Translation(15, 5, 5));
+    auto* other = new TestDrawable;
+    SceneEntity* off = Entity(other, Translation(15, 5, 5));
+    off->SetEnabled(false);
+    SceneEntity* bare = world->CreateEntity();
+    bare->SetMatrix(Translation(15, 5, 5));
+    const int32_t before = on->m_blocks.Count();
+    SceneCellGroup* group = UnitGroup(2, true);
+    ASSERT_EQ(on->m_blocks.Count(), before + 1);
+    EXPECT_TRUE(Lists(Block(group, 1), on));
+    EXPECT_TRUE(std::is_sorted(on->m_blocks.begin(), on->m_blocks.end(), std::less<SceneCellBlock*>()));
+    EXPECT_EQ(Block(group, 1)->m_entities.Count(), 1) << "disabled or without a drawable: not filed";
+    for (SceneEntity* e : {on, off, bare}) e->Release();
+}
+
 TEST_F(SceneEntities, MovingBetweenCellsLeavesOldBlocksAndJoinsNewOnes) {
     SceneCellGroup* group = UnitGroup(3, true);
     auto* d = new TestDrawable;
