@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "core/memory/allocator.h"
+#include "datagen/arena_occluder.h"
 #include "render/scene/cell_group_data.h"
 #include "render/scene/render_view_desc.h"
 #include "render/scene/scene_cell.h"
@@ -65,89 +65,8 @@ CullingVolume Box(const Vector3& c, float h) {
     return v;
 }
 
-// An occluder mesh in the engine arena, laid out like level data.
-class MeshStorage {
-public:
-    MeshStorage(const std::vector<Vector3>& faces, const std::vector<qel::OccluderEdge>& edges,
-                const std::vector<Vector3>& vertices, const std::vector<std::vector<uint16_t>>& adjacency) {
-        size_t adjacencyEdges = 0;
-        for (const auto& list : adjacency) adjacencyEdges += list.size();
-        const size_t size = sizeof(OccluderData) + 16 * (faces.size() + vertices.size()) + 8 * edges.size() +
-                            8 * adjacency.size() + 2 * adjacencyEdges + 16 * (adjacency.size() + 8);
-        m_block = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(size, qel::kMemTagMisc));
-        std::memset(m_block, 0, size);
-        size_t at = 0;
-        auto take = [&](size_t bytes) {
-            at = (at + 15) & ~size_t{15};
-            uint8_t* p = m_block + at;
-            at += bytes;
-            return p;
-        };
-        data = new (take(sizeof(OccluderData))) OccluderData{};
-        data->faceCount = static_cast<uint16_t>(faces.size());
-        data->edgeCount = static_cast<uint16_t>(edges.size());
-        auto* f = reinterpret_cast<qel::CellVector*>(take(16 * faces.size()));
-        for (size_t i = 0; i < faces.size(); ++i) f[i] = {{faces[i].x, faces[i].y, faces[i].z, faces[i].w}};
-        auto* e = reinterpret_cast<qel::OccluderEdge*>(take(8 * edges.size()));
-        std::copy(edges.begin(), edges.end(), e);
-        auto* v = reinterpret_cast<qel::CellVector*>(take(16 * vertices.size()));
-        for (size_t i = 0; i < vertices.size(); ++i) v[i] = {{vertices[i].x, vertices[i].y, vertices[i].z, 1.0f}};
-        auto* adj = reinterpret_cast<qel::OccluderVertexEdges*>(take(8 * adjacency.size()));
-        for (size_t i = 0; i < adjacency.size(); ++i) {
-            auto* list = reinterpret_cast<uint16_t*>(take(2 * adjacency[i].size()));
-            std::copy(adjacency[i].begin(), adjacency[i].end(), list);
-            adj[i].count = static_cast<uint32_t>(adjacency[i].size());
-            adj[i].edges = qel::Ref32<uint16_t>(list);
-        }
-        data->faces = qel::Ref32<qel::CellVector>(f);
-        data->edges = qel::Ref32<qel::OccluderEdge>(e);
-        data->vertices = qel::Ref32<qel::CellVector>(v);
-        data->adjacency = qel::Ref32<qel::OccluderVertexEdges>(adj);
-    }
-    ~MeshStorage() { qel::GetDefaultAllocator()->Free(m_block); }
-    MeshStorage(const MeshStorage&) = delete;
-    MeshStorage& operator=(const MeshStorage&) = delete;
-
-    OccluderData* data = nullptr;
-
-private:
-    uint8_t* m_block = nullptr;
-};
-
-// An axis-aligned box: vertex v has x, y, z signs from bits 0, 1, 2; face
-// 2a + s is side s of axis a. Each edge runs so that its direction is
-// cross(first face normal, second face normal), which makes silhouette loops
-// wind one way.
-std::unique_ptr<MeshStorage> BoxMesh(const Vector3& centre, const Vector3& half) {
-    std::vector<Vector3> faces(6), vertices(8);
-    const float c[3] = {centre.x, centre.y, centre.z}, h[3] = {half.x, half.y, half.z};
-    for (int a = 0; a < 3; ++a)
-        for (int s = 0; s < 2; ++s) {
-            float n[3] = {0, 0, 0};
-            n[a] = s ? 1.0f : -1.0f;
-            faces[2 * a + s] = Vector3(n[0], n[1], n[2], n[a] * c[a] + h[a]);
-        }
-    for (int v = 0; v < 8; ++v)
-        vertices[v] = Vector3(c[0] + (v & 1 ? h[0] : -h[0]), c[1] + (v & 2 ? h[1] : -h[1]),
-                              c[2] + (v & 4 ? h[2] : -h[2]));
-    std::vector<qel::OccluderEdge> edges;
-    std::vector<std::vector<uint16_t>> adjacency(8);
-    for (int a = 0; a < 3; ++a)
-        for (int v = 0; v < 8; ++v) {
-            if ((v >> a) & 1) continue;
-            const int b = (a + 1) % 3, cc = (a + 2) % 3, w = v | (1 << a);
-            qel::OccluderEdge e{};
-            e.face[0] = static_cast<uint16_t>(2 * b + ((v >> b) & 1));
-            e.face[1] = static_cast<uint16_t>(2 * cc + ((v >> cc) & 1));
-            const bool forward = (((v >> b) & 1) == ((v >> cc) & 1));  // e_b x e_c = e_a, signs by side
-            e.vertex[0] = static_cast<uint16_t>(forward ? v : w);
-            e.vertex[1] = static_cast<uint16_t>(forward ? w : v);
-            adjacency[v].push_back(static_cast<uint16_t>(edges.size()));
-            adjacency[w].push_back(static_cast<uint16_t>(edges.size()));
-            edges.push_back(e);
-        }
-    return std::make_unique<MeshStorage>(faces, edges, vertices, adjacency);
-}
+using MeshStorage = datagen::ArenaOccluder;
+using datagen::ArenaBoxOccluder;
 
 // A camera at `eye` looking along +y, right +x, up +z (or the mirrored
 // handedness with right -x).
@@ -272,7 +191,7 @@ TEST(OcclusionTree, ShiftingTreeAndVolumesTogetherKeepsTheAnswersAndThePolytope)
     TestAllocator heap;
     OcclusionTree tree(&heap);
     tree.BuildFromView(View(Vector3(0, 0, 0)));
-    auto mesh = BoxMesh(Vector3(0, 15, 0), Vector3(3, 1, 3));
+    auto mesh = ArenaBoxOccluder(Vector3(0, 15, 0), Vector3(3, 1, 3));
     ASSERT_TRUE(tree.AddOccluder(*mesh->data));
     tree.SetClipPlane(Vector3(0, 1, 0, 5));
     qel::FrustumPolytope before, after;
@@ -298,7 +217,7 @@ TEST(OcclusionTree, CopyHasItsOwnPool) {
     const uint32_t nodes = source.NodesInUse();
     OcclusionTree copy(source);
     EXPECT_EQ(Answers(copy), answers);
-    auto mesh = BoxMesh(Vector3(0, 15, 0), Vector3(3, 1, 3));
+    auto mesh = ArenaBoxOccluder(Vector3(0, 15, 0), Vector3(3, 1, 3));
     ASSERT_TRUE(copy.AddOccluder(*mesh->data));
     EXPECT_NE(Answers(copy), answers);
     EXPECT_EQ(Answers(source), answers);
@@ -309,7 +228,7 @@ TEST(OcclusionTree, OccluderHidesWhatLiesBehindIt) {
     TestAllocator heap;
     OcclusionTree tree(&heap);
     tree.BuildFromView(View(Vector3(0, 0, 0)));
-    auto mesh = BoxMesh(Vector3(0, 15, 0), Vector3(3, 1, 3));
+    auto mesh = ArenaBoxOccluder(Vector3(0, 15, 0), Vector3(3, 1, 3));
     ASSERT_TRUE(tree.AddOccluder(*mesh->data));
     EXPECT_FALSE(tree.Intersects(Sphere(Vector3(0, 30, 0), 1), false)) << "wholly behind";
     EXPECT_TRUE(tree.Intersects(Sphere(Vector3(0, 30, 0), 14.5f), false)) << "reaches in front of the depth plane";
@@ -325,7 +244,7 @@ TEST(OcclusionTree, OccluderSeenEdgeOnOrFromInsideAddsNothing) {
     OcclusionTree tree(&heap);
     tree.BuildFromView(View(Vector3(0, 0, 0)));
     const uint32_t nodes = tree.NodesInUse();
-    auto around = BoxMesh(Vector3(0, 0, 0), Vector3(2, 2, 2));
+    auto around = ArenaBoxOccluder(Vector3(0, 0, 0), Vector3(2, 2, 2));
     EXPECT_FALSE(tree.AddOccluder(*around->data));
     // A two-sided square in the plane z = 0, seen from within that plane.
     const std::vector<Vector3> faces = {Vector3(0, 0, 1, 0), Vector3(0, 0, -1, 0)};
@@ -341,8 +260,8 @@ TEST(OcclusionTree, OccluderBehindAnEarlierOneOrTheSameOneAgainAddsNothing) {
     TestAllocator heap;
     OcclusionTree tree(&heap);
     tree.BuildFromView(View(Vector3(0, 0, 0)));
-    auto nearMesh = BoxMesh(Vector3(0, 15, 0), Vector3(4, 1, 4));
-    auto farMesh = BoxMesh(Vector3(0, 40, 0), Vector3(2, 1, 2));
+    auto nearMesh = ArenaBoxOccluder(Vector3(0, 15, 0), Vector3(4, 1, 4));
+    auto farMesh = ArenaBoxOccluder(Vector3(0, 40, 0), Vector3(2, 1, 2));
     ASSERT_TRUE(tree.AddOccluder(*nearMesh->data));
     const uint32_t nodes = tree.NodesInUse();
     const std::vector<bool> answers = Answers(tree);
@@ -358,7 +277,7 @@ TEST(OcclusionTree, SimplifyLeavesNoInnerNodeWithTwoEqualLeaves) {
     tree.BuildFromView(View(Vector3(0, 0, 0)));
     std::vector<std::unique_ptr<MeshStorage>> meshes;
     for (int i = 0; i < 6; ++i)
-        meshes.push_back(BoxMesh(Vector3(-10.0f + 4.0f * i, 20.0f + 3.0f * i, (i % 3 - 1) * 3.0f), Vector3(2, 1, 2)));
+        meshes.push_back(ArenaBoxOccluder(Vector3(-10.0f + 4.0f * i, 20.0f + 3.0f * i, (i % 3 - 1) * 3.0f), Vector3(2, 1, 2)));
     for (const auto& m : meshes) tree.AddOccluder(*m->data);
     ForEachNode(tree.m_root, [](const OcclusionTreeNode& node) {
         if (node.IsLeaf() || !node.negative->IsLeaf() || !node.positive->IsLeaf()) return;
@@ -591,7 +510,7 @@ TEST(OcclusionTree, NodeBlockThatCannotBeHadLeavesOneOpenLeaf) {
     const uint8_t flags = tree.m_flags;
     std::vector<std::unique_ptr<MeshStorage>> meshes;
     for (int i = 0; i < 40; ++i)
-        meshes.push_back(BoxMesh(Vector3(-12.0f + 0.6f * i, 15.0f + i, (i % 5 - 2) * 2.0f), Vector3(1, 0.5f, 1)));
+        meshes.push_back(ArenaBoxOccluder(Vector3(-12.0f + 0.6f * i, 15.0f + i, (i % 5 - 2) * 2.0f), Vector3(1, 0.5f, 1)));
     heap.budget = 0;  // the first block is full of the view; no other comes
     bool fellBack = false;
     for (const auto& m : meshes) {
@@ -662,7 +581,7 @@ TEST(OcclusionTree, TransformFromMovesTheTreeRigidly) {
     TestAllocator heap;
     OcclusionTree source(&heap);
     source.BuildFromView(View(Vector3(0, 0, 0)));
-    auto mesh = BoxMesh(Vector3(0, 15, 0), Vector3(3, 1, 3));
+    auto mesh = ArenaBoxOccluder(Vector3(0, 15, 0), Vector3(3, 1, 3));
     ASSERT_TRUE(source.AddOccluder(*mesh->data));
     Matrix4 move;  // a quarter turn about z, then a translation
     move.m[0][0] = 0, move.m[0][1] = 1;
