@@ -8,7 +8,8 @@
 //     (goal: at most 1.5 times its time).
 //   - model instances filing their drawables (bench_model_draw.cpp);
 //   - the terrain's item sort (bench_terrain_sort.cpp);
-//   - caster bounds of a spot light (bench_prepare_shadow.cpp).
+//   - caster bounds of a spot light (bench_prepare_shadow.cpp);
+//   - occlusion tree queries and portal clipping (bench_occlusion_tree.cpp).
 // The summary prints each engine time as a ratio to its baseline.
 #include <benchmark/benchmark.h>
 
@@ -153,6 +154,8 @@ public:
             {"LightSet", "BM_LightSet_Interned", "BM_LightSet_UnorderedMapBaseline", "<= 0.5"},
             {"TerrainSort", "BM_TerrainSort_Radix", "BM_TerrainSort_StableSort", "<= 0.5"},
             {"CasterBounds", "BM_PrepareShadow_Clipped", "BM_PrepareShadow_PlainCorners", "<= 6"},
+            {"OcclTree", "BM_OcclusionTree_Intersects", "BM_OcclusionTree_FlatPlanes", "<= 1.5"},
+            {"OcclTreeView", "BM_OcclusionTree_Intersects", "BM_OcclusionTree_SixPlanes", "-"},
         };
         for (const auto& r : rows) {
             if (!m_times.count(r.engine) || !m_times.count(r.baseline) || m_times[r.baseline] <= 0) continue;

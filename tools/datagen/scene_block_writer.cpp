@@ -71,10 +71,13 @@ uint32_t WriteCubeOccluder(SectionLayout& layout, const SceneOccluderSpec& spec)
             const int b = (a + 1) % 3, c = (a + 2) % 3;
             const int w = v | (1 << a);
             qel::OccluderEdge e{};
-            e.vertex[0] = static_cast<uint16_t>(v);
-            e.vertex[1] = static_cast<uint16_t>(w);
             e.face[0] = static_cast<uint16_t>(2 * b + ((v >> b) & 1));
             e.face[1] = static_cast<uint16_t>(2 * c + ((v >> c) & 1));
+            // The edge runs along cross(first face normal, second face normal),
+            // so that silhouette loops of every occluder wind the same way.
+            const bool along = ((v >> b) & 1) == ((v >> c) & 1);
+            e.vertex[0] = static_cast<uint16_t>(along ? v : w);
+            e.vertex[1] = static_cast<uint16_t>(along ? w : v);
             adjacent[v].push_back(static_cast<uint16_t>(edges.size()));
             adjacent[w].push_back(static_cast<uint16_t>(edges.size()));
             edges.push_back(e);

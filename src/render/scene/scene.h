@@ -41,6 +41,7 @@ struct ScenePendingRequest;
 struct SceneCaptureRequest;
 struct SceneLinkData;
 struct SceneMultiCellItem;
+struct ViewTraversal;
 
 // The frame heap type the scene draws its per-pass storage from.
 using SceneFrameHeap = FrameHeap;
@@ -207,6 +208,10 @@ public:
     // A light that walks freely and lights by the pass, with unbounded
     // bounds, takes its start cell and its cells in the new group.
     void LinkLightToGroup(SceneLight* light, SceneCellGroup* group);
+    // The per-render occlusion tests: terrain entries of the visited cells
+    // and of the cells only lights reached, the queued multi-cell items, and
+    // the entities whose drawables turn down being seen.
+    void UpdateTerrainVisibility(ViewTraversal& traversal);
 
     // Takes an item out of one of the scene's arrays by moving the last one
     // into its place; the moved item's index field follows. Nothing when the

@@ -358,7 +358,12 @@ void SceneCell::Shift(const Vector4& offset, bool) {
 }
 
 void SceneCell::ResetPass() {
-    if (m_scene != nullptr) m_frameStamp = m_scene->m_renderPass;
+    if (m_scene == nullptr) return;
+    if (m_frameStamp != m_scene->m_renderPass) {
+        m_frameTree = nullptr;
+        m_occludersApplied = 0;
+    }
+    m_frameStamp = m_scene->m_renderPass;
 }
 
 void SceneCell::ReleasePortals() {

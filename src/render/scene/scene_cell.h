@@ -26,6 +26,7 @@ class SceneCellGroup;
 class SceneEntity;
 class SceneLight;
 struct CellData;
+class OcclusionTree;
 struct CellSlotTable;
 struct SceneLinkData;
 struct SceneMultiCellItem;
@@ -120,6 +121,9 @@ public:
     void Shift(const Vector4& offset, bool withDynamicPortals);
     // Clears the per-pass state when the scene's pass has moved on.
     void ResetPass();
+    // Inserts the cell's occluders into the tree, nearest to its viewpoint
+    // first; the cell's occluders are no longer pending afterwards.
+    void ApplyOccluders(OcclusionTree* tree);
     // The cell is linked both ways with the exterior cell.
     bool LinksExterior() const;
     // The unit data's linked cells count, in the cell's own array.
@@ -161,6 +165,10 @@ public:
     // The lights whose reach includes the cell; each lists the cell too.
     DynArray<SceneLight*> m_lights;
     uint8_t m_mark = 0;
+    // The occlusion tree of the cell's first camera visit in this pass, and
+    // whether its occluders still have to go into it (a later visit).
+    OcclusionTree* m_frameTree = nullptr;
+    uint8_t m_occludersApplied = 0;
 
 private:
     void AllocateBlocks(uint32_t count);
