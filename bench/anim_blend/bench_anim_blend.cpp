@@ -44,6 +44,7 @@ datagen::AnimationSpec Spec(float shift) {
 
 struct Fixture {
     Fixture() {
+        processor.SetTrackCount(2);
         for (int i = 0; i < 2; ++i) {
             const datagen::Bytes bytes = datagen::BuildAnimationData(Spec(0.1f * static_cast<float>(i)));
             storage[i].resize((bytes.size() + 15) / 16);
@@ -53,7 +54,6 @@ struct Fixture {
             t->time = kTime;
             t->boneCount = kBones;
         }
-        processor.SetTrackCount(2);
         processor.blendType = 2;
         processor.blendParams[0] = kBlend;
     }

@@ -232,6 +232,12 @@ public:
     int32_t SetCallbackForAllTracks(AnimTrackCallback callback, uintptr_t data);
     // Flag 0x10 = flag 0x20; 0x400 = 0x200 xor 0x10.
     void RecomputeMirrorFlags();
+    // The per-frame step of the instance pass: the running program's update,
+    // track 0's rate following its time, the next queued play.
+    void Update();
+    // The owner's per-frame advance: the layer weight ramp, then every track
+    // that is not held advances by `frameTime` frames.
+    void Advance(float frameTime);
     // Stops a running animation program and the play queue.
     void StopProgram();
 

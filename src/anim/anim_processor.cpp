@@ -1,5 +1,7 @@
 #include "anim/anim_processor.h"
 
+#include "anim/animation_data.h"
+
 namespace {
 AnimMatrixCalls s_calls;
 // Outside the matrix pass the update works in this fixed area.
@@ -15,7 +17,31 @@ void* ANIM_SetMatrixScratch(void* area) {
 void* ANIM_GetMatrixScratch() { return s_matrixScratch; }
 
 void AnimProcessor_Update(AnimProcessor* processor) {
-    if (processor != nullptr) ++s_calls.processorUpdates;
+    if (processor == nullptr) return;
+    ++s_calls.processorUpdates;
+    processor->Update();
+}
+
+void AnimProcessor::Update() {
+    // Programs and the play queue run once they exist; until then a program
+    // never starts and the queue holds nothing to advance to.
+    if (rateInterpolation) {
+        AnimTrack* t = GetTrack(0);
+        const AnimationData* a = t != nullptr ? t->animation : nullptr;
+        if (a != nullptr && a->Duration() > 0.0f)
+            t->rate = rateInterpolationStart + t->time / a->Duration() * (rateInterpolationEnd - rateInterpolationStart);
+    }
+    if (queueAdvancePending) queueAdvancePending = false;
+}
+
+void AnimProcessor::Advance(float frameTime) {
+    AdvanceLayerWeight(frameTime);
+    for (int32_t i = 0; i < TrackCount(); ++i) {
+        AnimTrack* t = GetTrack(i);
+        if (t->flags & kAnimTrackHold) continue;
+        t->pendingTime += frameTime * 100.0f;
+        t->AdvanceTime();
+    }
 }
 
 void INSTANCE_UpdateMatrices(Instance* instance) {

@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "data/objects/object_definition.h"
+#include "data/objects/object_loaded.h"
 #include "data/objects/object_tracker.h"
 #include "core/debug/debug_channels.h"
 #include "core/memory/allocator.h"
@@ -158,10 +159,15 @@ void CreateAnimComponent(Instance* instance, int32_t modelIndex) {
     auto play = [def](AnimProcessor& p, int32_t entry) {
         if (entry < def->animCount) p.StartAnimRequest(0, entry, 0, 0);
     };
+    // Without a drawn model the processors pose the skeleton of the model's
+    // segment table.
+    const Model* skeleton = instance->model;
+    if (skeleton == nullptr && instance->object != nullptr)
+        skeleton = OBJECT_GetSkeleton(static_cast<int32_t>(instance->object - ObjectTracker_GetEntry(0)), modelIndex);
     for (int32_t p = 0; p < anim->processorCount; ++p) {
         AnimProcessor& processor = anim->processors[p];
         processor.modelIndex = modelIndex;
-        processor.model = instance->model;
+        processor.SetModel(skeleton);
         processor.modelFlags = header != nullptr ? header->flags : 0;
         for (int32_t s = 0; s < AnimProcessor::kSectionCount; ++s) processor.GetSection(s)->callback = &INSTANCE_AnimCallback;
         play(processor, 0);
@@ -255,8 +261,10 @@ void INSTANCE_DefaultProcess(Instance* instance) {
         holder->Update(gGT.frameTime);
         return;
     }
+    // The owner's advance: layer weights ramp and the tracks move on (the
+    // instance pass runs each processor's own update).
     if (AnimComponent* anim = instance->anim)
-        for (int32_t p = 0; p < anim->processorCount; ++p) AnimProcessor_Update(&anim->processors[p]);
+        for (int32_t p = 0; p < anim->processorCount; ++p) anim->processors[p].Advance(gGT.frameTime);
 }
 void INSTANCE_DefaultCollide(Instance*) {}
 

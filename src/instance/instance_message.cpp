@@ -1,10 +1,13 @@
 #include "instance/instance_message.h"
 
+#include "data/objects/object_loaded.h"
+
 #include <cstring>
 
 #include "anim/anim_component.h"
 #include "core/containers/scratch.h"
 #include "data/objects/object_definition.h"
+#include "data/objects/object_loaded.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_kill.h"
 #include "instance/instance_pool.h"
@@ -175,7 +178,14 @@ uintptr_t INSTANCE_DefaultMessage(Instance* instance, int32_t message, uintptr_t
 
 void INSTANCE_PlayAnim(Instance* instance, int32_t section, int32_t animIndex, int32_t param1, int32_t param2) {
     AnimProcessor* p = Processor0(instance);
-    if (p != nullptr) p->StartAnimRequest(section, animIndex, param1, param2);
+    if (p == nullptr) return;
+    p->StartAnimRequest(section, animIndex, param1, param2);
+    // An object with a request of that index plays it on the tracks.
+    const AnimRequest* request = section == 0 ? OBJECT_GetAnimRequest(instance, nullptr, animIndex) : nullptr;
+    if (request == nullptr) return;
+    p->StartAnimRequest(request, nullptr, true);
+    p->SetPlaybackRate(static_cast<float>(request->rate) / static_cast<float>(kAnimRequestRateOne));
+    p->currentEntry = animIndex;
 }
 
 bool INSTANCE_PlayAnimFromObject(Instance* target, const Instance* source, int32_t index, float frame,
@@ -198,7 +208,7 @@ void INSTANCE_EnsureAnimAndPlay(Instance* instance, uint8_t animIndex) {
         if (instance->anim == nullptr) return;
         AnimProcessor& p = instance->anim->processors[0];
         p.modelIndex = instance->animModelIndex;
-        p.model = instance->model;
+        p.SetModel(instance->model);
     }
     if (animIndex == kEnsureAnimNoPlay) return;
     INSTANCE_PlayAnim(instance, 0, animIndex, 0, 0);

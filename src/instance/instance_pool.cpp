@@ -172,7 +172,7 @@ const AnimRequest* AnimObjectRequest(const Instance* instance, const void* objec
     return OBJECT_GetAnimRequest(instance, static_cast<const ObjectDefinition*>(object), index);
 }
 const AnimBoneRange* AnimObjectRangeList(const Instance* instance, int32_t index) {
-    return instance != nullptr ? OBJECT_GetAnimRangeList(INSTANCE_GetDefinition(instance), index) : nullptr;
+    return OBJECT_GetAnimRangeList(instance, index);
 }
 // The partner plays it too, unless the instance is suspended or it
 // is not networked (the game's hook decides the latter).

@@ -275,3 +275,25 @@ TEST_F(Transitions, AccessorsReportTheCurrentTrack) {
     EXPECT_EQ(processor.alignmentMode, 1);
     EXPECT_FLOAT_EQ(processor.alignmentTargetTime, 3000.0f);
 }
+
+TEST_F(Transitions, OwnerAdvanceMovesUnheldTracksAndUpdateInterpolatesTheRate) {
+    Start(0, 0, 0);
+    processor.AddTrack(0, 2);
+    processor.GetTrack(1)->SetAnimation(b.Data(), 1, 0.0f, &g_object, AnimEventList{});
+    processor.GetTrack(1)->flags |= kAnimTrackHold;
+    processor.SetLayerWeightTarget(0.5f, 0.25f);
+    processor.Advance(1.0f);
+    EXPECT_FLOAT_EQ(processor.GetTrack(0)->time, 100.0f);
+    EXPECT_FLOAT_EQ(processor.GetTrack(1)->time, 0.0f) << "held";
+    EXPECT_FLOAT_EQ(processor.layerWeight, 0.75f);
+    processor.Advance(1.0f);
+    EXPECT_FLOAT_EQ(processor.layerWeight, 0.5f) << "arrived";
+    EXPECT_EQ(processor.layerWeightRate, 0.0f);
+
+    processor.rateInterpolation = true;
+    processor.rateInterpolationStart = 1.0f;
+    processor.rateInterpolationEnd = 2.0f;
+    processor.GetTrack(0)->time = 750.0f;   // a quarter of the way
+    processor.Update();
+    EXPECT_FLOAT_EQ(processor.GetTrack(0)->rate, 1.25f);
+}

@@ -17,7 +17,7 @@
 #include "data/objects/stream_objects.h"
 #include "data/res/resolve_section.h"
 #include "instance/game_notifier.h"
-#include "instance/instance_birth.h"
+#include "instance/instance.h"
 #include "instance/point_mass.h"
 #include "render/backend/model.h"
 
@@ -136,6 +136,27 @@ void ResolveAnimations(ObjectDefinition* def, uint32_t size) {
 }
 
 // Step 6: duplicated slots and model versions; empty slots take the default.
+// Each model slot's segment table as a skeleton: parents at or past their own
+// bone hang on the root.
+void BuildSkeletons(ObjectRuntime& rt) {
+    rt.skeletonSegments.assign(rt.models.size(), {});
+    rt.skeletons.assign(rt.models.size(), Model{});
+    for (size_t m = 0; m < rt.models.size(); ++m) {
+        const ObjectModelSegmentTable* table = ObjectModel_GetSegments(rt.models[m]);
+        if (table == nullptr || table->segments.IsNull()) continue;
+        std::vector<ModelSegment>& segments = rt.skeletonSegments[m];
+        const ObjectModelSegment* stored = table->segments.Get();
+        for (uint32_t b = 0; b < table->segmentCount; ++b) {
+            ModelSegment s;
+            s.localTranslation = qel::Vector3(stored[b].offset[0], stored[b].offset[1], stored[b].offset[2], 0.0f);
+            s.parent = (stored[b].parent >= 0 && static_cast<uint32_t>(stored[b].parent) < b) ? stored[b].parent : -1;
+            segments.push_back(s);
+        }
+        rt.skeletons[m].segmentCount = static_cast<int32_t>(segments.size());
+        rt.skeletons[m].segments = segments.data();
+    }
+}
+
 bool CheckModels(ObjectRuntime& rt, const ObjectDefinition* def, const char* name) {
     const qel::Ref32<ObjectModelHeader>* slots = def->models.Get();
     for (int32_t a = 0; a < def->modelCount; ++a) {
@@ -264,6 +285,7 @@ void OBJECT_Loaded(int32_t index) {
         e->state = kObjectStateLoading;
         return;
     }
+    BuildSkeletons(rt);
     rt.valid = true;
     if (s_classLookup != nullptr) {
         const ObjectDefinitionBlock* block = def->block.Get();
@@ -316,6 +338,13 @@ AnimEventList OBJECT_GetLoadedAnimEvents(const ObjectDefinition* object, int32_t
 }
 
 namespace {
+// The instance's object data when it holds a whole definition.
+const ObjectDefinition* InstanceDefinition(const Instance* instance) {
+    const ObjectTrackerEntry* e = instance != nullptr ? instance->object : nullptr;
+    if (e == nullptr || e->objectData == nullptr || e->dataSize < sizeof(ObjectDefinition)) return nullptr;
+    return static_cast<const ObjectDefinition*>(e->objectData);
+}
+
 const ObjectAnimProcessorBlock* ProcessorBlock(const ObjectDefinition* object) {
     const ObjectDefinitionBlock* block = object != nullptr ? object->block.Get() : nullptr;
     return block != nullptr ? block->animProcessor.Get() : nullptr;
@@ -323,16 +352,24 @@ const ObjectAnimProcessorBlock* ProcessorBlock(const ObjectDefinition* object) {
 }  // namespace
 
 const AnimRequest* OBJECT_GetAnimRequest(const Instance* instance, const ObjectDefinition* animObject, int32_t index) {
-    if (animObject == nullptr && instance != nullptr) animObject = INSTANCE_GetDefinition(instance);
+    if (animObject == nullptr) animObject = InstanceDefinition(instance);
     const ObjectAnimProcessorBlock* b = ProcessorBlock(animObject);
     if (b == nullptr || index < 0 || index >= b->requestCount) return nullptr;
     return &b->requests.Get()[index];
 }
 
-const AnimBoneRange* OBJECT_GetAnimRangeList(const ObjectDefinition* object, int32_t index) {
-    const ObjectAnimProcessorBlock* b = ProcessorBlock(object);
+const AnimBoneRange* OBJECT_GetAnimRangeList(const Instance* instance, int32_t index) {
+    const ObjectAnimProcessorBlock* b = ProcessorBlock(InstanceDefinition(instance));
     if (b == nullptr || index < 0 || index >= b->rangeListCount) return nullptr;
     return b->rangeLists.Get()[index].Get();
+}
+
+const Model* OBJECT_GetSkeleton(int32_t trackerIndex, int32_t modelIndex) {
+    const ObjectRuntime* rt = OBJECT_GetRuntime(trackerIndex);
+    if (rt == nullptr || !rt->valid || modelIndex < 0 || static_cast<size_t>(modelIndex) >= rt->skeletons.size())
+        return nullptr;
+    const Model& m = rt->skeletons[static_cast<size_t>(modelIndex)];
+    return m.segmentCount > 0 ? &m : nullptr;
 }
 
 void OBJECT_SetClassLookup(ObjectClassLookup lookup) { s_classLookup = lookup; }

@@ -9,6 +9,7 @@
 
 #include "anim/anim_track.h"
 #include "data/objects/object_definition.h"
+#include "render/backend/model.h"
 
 struct AnimationData;
 struct Instance;
@@ -57,10 +58,19 @@ struct ObjectRuntime {
     int32_t slots[3] = {-1, -1, -1};
     std::vector<ObjectPairRecord> pairs;
     int32_t classIndex = -1;
+    // Per model slot: the skeleton its segment table gives (segment count 0
+    // for a model without one), what processors pose when no drawn model
+    // brings its own.
+    std::vector<std::vector<ModelSegment>> skeletonSegments;
+    std::vector<Model> skeletons;
 };
 
 // The runtime record of a tracker index; null when that entry has none.
 ObjectRuntime* OBJECT_GetRuntime(int32_t trackerIndex);
+
+// The skeleton of model slot `modelIndex` of a loaded object from its segment
+// table; null when the slot has none.
+const Model* OBJECT_GetSkeleton(int32_t trackerIndex, int32_t modelIndex);
 
 // The model an empty model slot takes.
 ObjectModelHeader* OBJECT_GetDefaultModel();
@@ -83,9 +93,9 @@ AnimEventList OBJECT_GetLoadedAnimEvents(const ObjectDefinition* object, int32_t
 // Request `index` of `animObject`'s request table (null: the instance's
 // object's); null when the index is negative or past the table.
 const AnimRequest* OBJECT_GetAnimRequest(const Instance* instance, const ObjectDefinition* animObject, int32_t index);
-// Range list `index` of the object's range-list table; null for a negative
-// index, one past the table or an empty slot.
-const AnimBoneRange* OBJECT_GetAnimRangeList(const ObjectDefinition* object, int32_t index);
+// Range list `index` of the range-list table of the instance's object; null
+// for a negative index, one past the table or an empty slot.
+const AnimBoneRange* OBJECT_GetAnimRangeList(const Instance* instance, int32_t index);
 
 // The object-class table's lookup, installed by the instance model: the row
 // whose name equals className ignoring case, or -1. Without it every object

@@ -11,6 +11,8 @@
 #include "data/objects/general_bank.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_loaded.h"
+#include "data/objects/object_tracker.h"
+#include "instance/instance.h"
 #include "data/stream/level_record.h"
 #include "datagen/demo_data.h"
 #include "datagen/level_writer.h"
@@ -518,12 +520,23 @@ TEST(ObjectDefinitionLayout, ProcessorBlockGivesRequestsAndRangeListsAndIsChecke
     EXPECT_EQ(r->flags & kAnimRequestOwnsList, 0) << "stored lists belong to the object";
     EXPECT_EQ(OBJECT_GetAnimRequest(nullptr, def, 1), nullptr);
     EXPECT_EQ(OBJECT_GetAnimRequest(nullptr, def, -1), nullptr);
-    const AnimBoneRange* ranges = OBJECT_GetAnimRangeList(def, 0);
+    // Through an instance of the object: its own requests and range lists.
+    ObjectTrackerEntry entry;
+    entry.objectData = def;
+    entry.dataSize = s.Size();
+    Instance instance;
+    instance.object = &entry;
+    EXPECT_EQ(OBJECT_GetAnimRequest(&instance, nullptr, 0), r);
+    const AnimBoneRange* ranges = OBJECT_GetAnimRangeList(&instance, 0);
     ASSERT_NE(ranges, nullptr);
     EXPECT_EQ(ranges[1].lastBone, 10000);
     EXPECT_EQ(ranges[2].firstBone, kAnimBoneRangeEnd);
-    EXPECT_EQ(OBJECT_GetAnimRangeList(def, 1)[0].firstBone, kAnimBoneRangeEnd) << "an empty list";
-    EXPECT_EQ(OBJECT_GetAnimRangeList(def, 2), nullptr);
+    EXPECT_EQ(OBJECT_GetAnimRangeList(&instance, 1)[0].firstBone, kAnimBoneRangeEnd) << "an empty list";
+    EXPECT_EQ(OBJECT_GetAnimRangeList(&instance, 2), nullptr);
+    // Object data too short to be a definition has none.
+    entry.dataSize = sizeof(ObjectDefinition) - 4;
+    EXPECT_EQ(OBJECT_GetAnimRequest(&instance, nullptr, 0), nullptr);
+    EXPECT_EQ(OBJECT_GetAnimRangeList(&instance, 0), nullptr);
 
     // A request list or a request count that leaves the object is refused.
     auto* table = const_cast<AnimRequest*>(r);
