@@ -9,6 +9,7 @@
 #include "game/player/padshock_script.h"
 #include "game/player/player_manager.h"
 #include "input/padshock.h"
+#include "core/memory/allocator.h"
 #include "script/native_args.h"
 #include "script/script_fixture.h"
 #include "script/script_object.h"
@@ -89,6 +90,20 @@ protected:
         o->StartObject();
         return o;
     }
+    // Calls native `row` of the padshock type with the value as self; the bool
+    // it wrote.
+    static bool Call(uint32_t row, void* self, std::vector<uint32_t> args = {}) {
+        const auto f = qel::GetNativeFunction(Type(kPadshockId)->GetImage()->functions.Get()[row].nativeFunction);
+        EXPECT_NE(f.immediate, nullptr) << row;
+        if (f.immediate == nullptr) return false;
+        auto* result = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(4, qel::kMemTagMisc));
+        *result = 0;
+        f.immediate(static_cast<ScriptObject*>(self), static_cast<int32_t>(args.size()), args.data(),
+                    qel::Ref32<void>(result));
+        const bool answer = *result == 1;
+        qel::GetDefaultAllocator()->Free(result);
+        return answer;
+    }
     std::vector<qel::GCRoot> m_roots;
     PadshockLibrary library;
     PadshockLibrary* before = nullptr;
@@ -102,12 +117,16 @@ TEST_F(PadshockEvent, TheOwnerHearsTheEndOnce) {
     EXPECT_EQ(inst->name, "");
     EXPECT_EQ(inst->rate, 1.0f);
     inst->name = "Hit";
-    inst->Play();
+    Call(1, value);  // play
     ASSERT_TRUE(inst->playing);
+    EXPECT_TRUE(Call(6, value));   // active
+    EXPECT_FALSE(Call(7, value));  // not looping
+    EXPECT_TRUE(Call(0, value, {qel::ArenaOffsetOf(value)}));
     GetScriptManager()->Update(0.0f);
     EXPECT_TRUE(g_heard.empty());
     for (int i = 0; i < 15; ++i) PadshockUpdateRecord(gRumble[0], 1.0f / 30.0f);
     EXPECT_FALSE(PadshockIsActive(inst->handle));
+    EXPECT_FALSE(Call(6, value));
     GetScriptManager()->Update(0.0f);
     GetScriptManager()->Update(0.0f);
     ASSERT_EQ(g_heard.size(), 1u);
