@@ -18,10 +18,11 @@ public:
     Span(const void* begin, uint32_t size) : m_begin(qel::ArenaOffsetOf(begin)), m_end(uint64_t{m_begin} + size) {}
 
     // `count` records of `size` bytes at a reference: inside and aligned.
-    // A null reference holds only an empty list.
+    // A null reference holds only an empty list; an empty list's reference is
+    // null or inside (the runtime turns it into a pointer).
     template <class T>
     bool Take(qel::Ref32<T> ref, uint64_t count, uint64_t size = sizeof(T), uint32_t align = alignof(T)) {
-        if (count == 0) return true;
+        if (count == 0) return ref.IsNull() || (ref.Offset() >= m_begin && ref.Offset() <= m_end);
         if (ref.IsNull()) return false;
         const uint64_t at = ref.Offset();
         if (at < m_begin || at % align != 0 || at + count * size > m_end) return false;
@@ -107,16 +108,15 @@ bool CheckState(Span& span, const SCState& s, const AgentDescriptor& d, std::str
 bool CheckAgent(Span& span, const AgentDescriptor& d, int32_t index, const PlayerObjectData& data, std::string* why) {
     const std::string agent = "agent " + std::to_string(index);
     if (!d.partner.IsNull()) {
-        const AgentDescriptor* first = data.agents.Get();
-        const AgentDescriptor* partner = d.partner.Get();
-        // The partner is checked to lie in the array before it is read.
+        // References are compared as offsets: one outside the arena must not
+        // be turned into a pointer.
         const uint64_t at = d.partner.Offset();
         const uint64_t base = data.agents.Offset();
+        const uint64_t own = base + uint64_t{sizeof(AgentDescriptor)} * static_cast<uint64_t>(index);
         if (at < base || (at - base) % sizeof(AgentDescriptor) != 0 || (at - base) / sizeof(AgentDescriptor) >= data.agentCount)
             return Fail(why, agent + " names a partner outside the descriptors");
-        if (partner == &first[index]) return Fail(why, agent + " names itself as its partner");
-        if (!partner->partner.IsNull() && partner->partner.Get() == &first[index])
-            return Fail(why, agent + " and its partner name each other");
+        if (at == own) return Fail(why, agent + " names itself as its partner");
+        if (d.partner.Get()->partner.Offset() == own) return Fail(why, agent + " and its partner name each other");
     }
     if (d.stateCount == 0) return Fail(why, agent + " has no states");
     if (d.initialState < 0 || d.initialState >= d.stateCount) return Fail(why, agent + " has no initial state");
