@@ -127,7 +127,9 @@ TEST(PlayerObjectCheck, AnObjectDefinitionWithABadPlayerGraphIsRefused) {
         std::string why;
         const bool ok = ObjectDefinition_Check(reinterpret_cast<const ObjectDefinition*>(data.Block()), data.Size(), &why);
         EXPECT_EQ(ok, !bad) << why;
-        if (bad) EXPECT_NE(why.find("player data: agent 0 has no initial state"), std::string::npos) << why;
+        if (bad) {
+            EXPECT_NE(why.find("player data: agent 0 has no initial state"), std::string::npos) << why;
+        }
     }
     ObjectDefinition_SetClassDataCheck(nullptr);
 }
