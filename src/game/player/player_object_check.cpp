@@ -40,6 +40,17 @@ public:
         return true;
     }
     void Marker(qel::Ref32<SCState> state) { m_markers.push_back(state.Offset()); }
+    // Bytes another reader writes (the object loader): no record may share them.
+    void Forbid(const void* at, uint64_t size) {
+        const uint64_t begin = qel::ArenaOffsetOf(at);
+        m_forbidden.push_back({begin, begin + size});
+    }
+    bool ClearOfForbidden() const {
+        for (const auto& f : m_forbidden)
+            for (const auto& r : m_ranges)
+                if (r.first < f.second && f.first < r.second) return false;
+        return true;
+    }
     // No range other than a state record itself covers its marker bytes.
     bool MarkersApart() const {
         for (uint64_t m : m_markers) {
@@ -60,6 +71,7 @@ private:
     uint64_t m_end;
     std::vector<std::pair<uint64_t, uint64_t>> m_ranges;
     std::vector<uint64_t> m_markers;
+    std::vector<std::pair<uint64_t, uint64_t>> m_forbidden;
 };
 
 bool Fail(std::string* why, const std::string& text) {
@@ -168,9 +180,9 @@ bool CheckAgent(Span& span, const AgentDescriptor& d, int32_t index, const Playe
 
 }  // namespace
 
-bool PLAYER_CheckObjectData(const PlayerObjectData* data, const void* begin, uint32_t size, std::string* why) {
-    if (data == nullptr) return Fail(why, "no player data");
-    Span span(begin, size);
+namespace {
+
+bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
     if (!span.Take(qel::Ref32<PlayerObjectData>::FromOffset(qel::ArenaOffsetOf(data)), 1))
         return Fail(why, "player data outside the object");
     if (data->agentCount > static_cast<uint32_t>(kPlayerMaxAgents))
@@ -180,7 +192,16 @@ bool PLAYER_CheckObjectData(const PlayerObjectData* data, const void* begin, uin
     for (uint32_t i = 0; i < data->agentCount; ++i)
         if (!CheckAgent(span, data->agents.Get()[i], static_cast<int32_t>(i), *data, why)) return false;
     if (!span.MarkersApart()) return Fail(why, "a state record shares bytes with another record");
+    if (!span.ClearOfForbidden()) return Fail(why, "player data shares bytes with the definition's own records");
     return true;
+}
+
+}  // namespace
+
+bool PLAYER_CheckObjectData(const PlayerObjectData* data, const void* begin, uint32_t size, std::string* why) {
+    if (data == nullptr) return Fail(why, "no player data");
+    Span span(begin, size);
+    return CheckData(span, data, why);
 }
 
 bool PLAYER_CheckDefinition(const ObjectDefinition* def, uint32_t size, std::string* why) {
@@ -188,8 +209,12 @@ bool PLAYER_CheckDefinition(const ObjectDefinition* def, uint32_t size, std::str
     if (block == nullptr || (block->flags & kObjectClassPlayer) == 0 || def->familyData.IsNull()) return true;
     const ObjectFamilyHeader* header = def->familyData.Get();
     if (header->tag != kObjectFamilyTag || header->familyId != kPlayerObjectFamilyId) return true;
+    // The loader writes into the definition and its block once they pass.
+    Span span(def, size);
+    span.Forbid(def, sizeof(ObjectDefinition));
+    span.Forbid(block, sizeof(ObjectDefinitionBlock));
     std::string reason;
-    if (PLAYER_CheckObjectData(reinterpret_cast<const PlayerObjectData*>(header), def, size, &reason)) return true;
+    if (CheckData(span, reinterpret_cast<const PlayerObjectData*>(header), &reason)) return true;
     return Fail(why, "player data: " + reason);
 }
 
