@@ -1,5 +1,7 @@
 // Seeds of the player-graph target: the demo player's graphs and a graph with
 // parents, requests, tags and tuning values.
+#include <string>
+
 #include "datagen/player_data_writer.h"
 #include "playergraph_input.h"
 #include "seeds/seed_registry.h"
@@ -15,4 +17,8 @@ VEMRA_FUZZ_SEEDS(playergraph) {
     body.requests = {datagen::SCRequestSpec{3, 1, 0, 1, {3, 1}}};
     body.states[0].transitions.push_back(3);
     seeds.Input("rich", playergraph_fuzz::Encode(rich));
+    // The family tag, the tuning marker, "no state" and the tags.
+    for (const std::string word : {std::string("\x0B\xB0", 2), std::string("\xE8\x03", 2), std::string("\xFF\xFF", 2),
+                                   std::string("\x01\x00", 2), std::string("\x07\x00", 2), std::string("\x2A\x00", 2)})
+        seeds.Word("w" + std::to_string(seeds.words.size()), word);
 }

@@ -18,10 +18,11 @@ public:
     Span(const void* begin, uint32_t size) : m_begin(qel::ArenaOffsetOf(begin)), m_end(uint64_t{m_begin} + size) {}
 
     // `count` records of `size` bytes at a reference: inside and aligned.
-    // A null reference holds only an empty list.
+    // A null reference holds only an empty list; an empty list's reference is
+    // null or inside (the runtime turns it into a pointer).
     template <class T>
     bool Take(qel::Ref32<T> ref, uint64_t count, uint64_t size = sizeof(T), uint32_t align = alignof(T)) {
-        if (count == 0) return true;
+        if (count == 0) return ref.IsNull() || (ref.Offset() >= m_begin && ref.Offset() <= m_end);
         if (ref.IsNull()) return false;
         const uint64_t at = ref.Offset();
         if (at < m_begin || at % align != 0 || at + count * size > m_end) return false;
@@ -39,6 +40,17 @@ public:
         return true;
     }
     void Marker(qel::Ref32<SCState> state) { m_markers.push_back(state.Offset()); }
+    // Bytes another reader writes (the object loader): no record may share them.
+    void Forbid(const void* at, uint64_t size) {
+        const uint64_t begin = qel::ArenaOffsetOf(at);
+        m_forbidden.push_back({begin, begin + size});
+    }
+    bool ClearOfForbidden() const {
+        for (const auto& f : m_forbidden)
+            for (const auto& r : m_ranges)
+                if (r.first < f.second && f.first < r.second) return false;
+        return true;
+    }
     // No range other than a state record itself covers its marker bytes.
     bool MarkersApart() const {
         for (uint64_t m : m_markers) {
@@ -59,6 +71,7 @@ private:
     uint64_t m_end;
     std::vector<std::pair<uint64_t, uint64_t>> m_ranges;
     std::vector<uint64_t> m_markers;
+    std::vector<std::pair<uint64_t, uint64_t>> m_forbidden;
 };
 
 bool Fail(std::string* why, const std::string& text) {
@@ -107,16 +120,15 @@ bool CheckState(Span& span, const SCState& s, const AgentDescriptor& d, std::str
 bool CheckAgent(Span& span, const AgentDescriptor& d, int32_t index, const PlayerObjectData& data, std::string* why) {
     const std::string agent = "agent " + std::to_string(index);
     if (!d.partner.IsNull()) {
-        const AgentDescriptor* first = data.agents.Get();
-        const AgentDescriptor* partner = d.partner.Get();
-        // The partner is checked to lie in the array before it is read.
+        // References are compared as offsets: one outside the arena must not
+        // be turned into a pointer.
         const uint64_t at = d.partner.Offset();
         const uint64_t base = data.agents.Offset();
+        const uint64_t own = base + uint64_t{sizeof(AgentDescriptor)} * static_cast<uint64_t>(index);
         if (at < base || (at - base) % sizeof(AgentDescriptor) != 0 || (at - base) / sizeof(AgentDescriptor) >= data.agentCount)
             return Fail(why, agent + " names a partner outside the descriptors");
-        if (partner == &first[index]) return Fail(why, agent + " names itself as its partner");
-        if (!partner->partner.IsNull() && partner->partner.Get() == &first[index])
-            return Fail(why, agent + " and its partner name each other");
+        if (at == own) return Fail(why, agent + " names itself as its partner");
+        if (d.partner.Get()->partner.Offset() == own) return Fail(why, agent + " and its partner name each other");
     }
     if (d.stateCount == 0) return Fail(why, agent + " has no states");
     if (d.initialState < 0 || d.initialState >= d.stateCount) return Fail(why, agent + " has no initial state");
@@ -168,9 +180,9 @@ bool CheckAgent(Span& span, const AgentDescriptor& d, int32_t index, const Playe
 
 }  // namespace
 
-bool PLAYER_CheckObjectData(const PlayerObjectData* data, const void* begin, uint32_t size, std::string* why) {
-    if (data == nullptr) return Fail(why, "no player data");
-    Span span(begin, size);
+namespace {
+
+bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
     if (!span.Take(qel::Ref32<PlayerObjectData>::FromOffset(qel::ArenaOffsetOf(data)), 1))
         return Fail(why, "player data outside the object");
     if (data->agentCount > static_cast<uint32_t>(kPlayerMaxAgents))
@@ -180,7 +192,16 @@ bool PLAYER_CheckObjectData(const PlayerObjectData* data, const void* begin, uin
     for (uint32_t i = 0; i < data->agentCount; ++i)
         if (!CheckAgent(span, data->agents.Get()[i], static_cast<int32_t>(i), *data, why)) return false;
     if (!span.MarkersApart()) return Fail(why, "a state record shares bytes with another record");
+    if (!span.ClearOfForbidden()) return Fail(why, "player data shares bytes with the definition's own records");
     return true;
+}
+
+}  // namespace
+
+bool PLAYER_CheckObjectData(const PlayerObjectData* data, const void* begin, uint32_t size, std::string* why) {
+    if (data == nullptr) return Fail(why, "no player data");
+    Span span(begin, size);
+    return CheckData(span, data, why);
 }
 
 bool PLAYER_CheckDefinition(const ObjectDefinition* def, uint32_t size, std::string* why) {
@@ -188,8 +209,12 @@ bool PLAYER_CheckDefinition(const ObjectDefinition* def, uint32_t size, std::str
     if (block == nullptr || (block->flags & kObjectClassPlayer) == 0 || def->familyData.IsNull()) return true;
     const ObjectFamilyHeader* header = def->familyData.Get();
     if (header->tag != kObjectFamilyTag || header->familyId != kPlayerObjectFamilyId) return true;
+    // The loader writes into the definition and its block once they pass.
+    Span span(def, size);
+    span.Forbid(def, sizeof(ObjectDefinition));
+    span.Forbid(block, sizeof(ObjectDefinitionBlock));
     std::string reason;
-    if (PLAYER_CheckObjectData(reinterpret_cast<const PlayerObjectData*>(header), def, size, &reason)) return true;
+    if (CheckData(span, reinterpret_cast<const PlayerObjectData*>(header), &reason)) return true;
     return Fail(why, "player data: " + reason);
 }
 

@@ -91,6 +91,20 @@ TEST(PlayerObjectCheck, ReferencesOutsideTheSectionAreRefused) {
     const SCState* idle = record->agents->states.Get()[0].Get();
     const uint32_t nameEnd = static_cast<uint32_t>(idle->name.Get() - reinterpret_cast<char*>(data.Block())) + 4;
     EXPECT_FALSE(PLAYER_CheckObjectData(record, data.Block(), nameEnd, &why));
+    // A partner reference outside the arena is refused, not followed: the
+    // check compares offsets (a fuzz finding: the partner's own partner was
+    // turned into a pointer).
+    AgentDescriptor* descriptors = record->agents.Get();
+    descriptors[0].partner = qel::Ref32<AgentDescriptor>::FromOffset(0x5B5B5B5Bu);
+    EXPECT_FALSE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why));
+    EXPECT_NE(why.find("agent 0 names a partner outside"), std::string::npos) << why;
+    descriptors[0].partner = nullptr;
+    // An empty list whose reference points outside the section.
+    const uint32_t saved = descriptors[0].states.Get()[0]->activities.Offset();
+    const_cast<SCState*>(descriptors[0].states.Get()[0].Get())->activities = qel::Ref32<int16_t>::FromOffset(0x5B5B5B5Bu);
+    EXPECT_FALSE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why));
+    const_cast<SCState*>(descriptors[0].states.Get()[0].Get())->activities = qel::Ref32<int16_t>::FromOffset(saved);
+    ASSERT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << why;
     // A state record placed over the descriptor: its entered marker would be
     // written into the descriptor's counts at run time.
     AgentDescriptor& body = record->agents.Get()[0];
@@ -113,7 +127,9 @@ TEST(PlayerObjectCheck, AnObjectDefinitionWithABadPlayerGraphIsRefused) {
         std::string why;
         const bool ok = ObjectDefinition_Check(reinterpret_cast<const ObjectDefinition*>(data.Block()), data.Size(), &why);
         EXPECT_EQ(ok, !bad) << why;
-        if (bad) EXPECT_NE(why.find("player data: agent 0 has no initial state"), std::string::npos) << why;
+        if (bad) {
+            EXPECT_NE(why.find("player data: agent 0 has no initial state"), std::string::npos) << why;
+        }
     }
     ObjectDefinition_SetClassDataCheck(nullptr);
 }

@@ -311,6 +311,35 @@ TEST_F(StateControl, ARemotelyDrivenPlayerTakesNothingAndTransitionZeroIsNeverSe
     EXPECT_EQ(A().TransitionByNumber(1), A().Transition(1));
 }
 
+TEST_F(StateControl, AReceivedTransitionPacketTakesOnlyNumbersInsideTheRun) {
+    AgentSpec a = OneAgent({SCTestState("S"), SCTestState("T")}, {{1, {}, {}}, {1, {}, {}}, {0, {}, {}}});
+    Build(Spec(a));
+    Instance character;
+    NetworkController remote;
+    remote.networkId = 7;
+    character.netController = &remote;
+    PlayerManager::Create()->SetSessionPlayerCount(1);
+    Player* player = PlayerManager::GetPlayer(0);
+    player->instance = &character;
+    player->stateControl = m_control.release();
+    Agent* agent = player->stateControl->GetAgent(0);
+    struct Case {
+        uint16_t id;
+        uint8_t link;
+        int32_t number;
+        bool takes;
+    } cases[] = {{7, 0, 0, false}, {7, 0, 3, false}, {7, 0, -1, false}, {8, 0, 1, false},
+                 {7, 1, 1, false} /* no agent in slot 1 */, {7, 0, 1, true}, {7, 0, 2, true}};
+    for (const Case& c : cases) {
+        TransitionPacket(c.id, c.link, c.number).Receive();
+        EXPECT_EQ(TransitionPacket::LastReceiveTook(), c.takes) << c.id << " " << int{c.link} << " " << c.number;
+    }
+    EXPECT_EQ(Agent::StateName(agent->current), std::string("S")) << "record 2 leads back to S";
+    delete player->stateControl;
+    player->stateControl = nullptr;
+    PlayerManager::Destroy();
+}
+
 TEST_F(StateControl, RequestsAnswerByTheFirstStateOfTheChainThatListsThem) {
     // 0 parent P lists request record 0 (request 7, accept 1, refuse 0, tr 0);
     // 1 child C lists record 1 (request 7, accept 0, refuse 1, tr 1) and
