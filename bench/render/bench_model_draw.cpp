@@ -1,8 +1,8 @@
 // Model instances filing their drawables: Draw of 1,000 instances of a
 // two-level, four-group model into one scene on the null graphics device,
-// against a plain loop that transforms each instance's sphere centre and
-// pushes one pointer per group into a reserved vector (goal: at most 3 times
-// its time).
+// against the stores the drawing itself requires (goal: at most 1.5 times
+// their time) and, for scale, a plain loop that transforms each instance's
+// sphere centre and pushes one pointer per group into a reserved vector.
 #include <benchmark/benchmark.h>
 
 #include <cstring>

@@ -149,7 +149,8 @@ public:
         } rows[] = {
             {"FrameAlloc", "BM_FrameAlloc_FrameHeap", "BM_FrameAlloc_Malloc", "<= 0.1"},
             {"ListSort", "BM_ListSort_DrawList", "BM_ListSort_StableSort", "<= 1.5"},
-            {"ModelDraw", "BM_ModelDraw_Instances", "BM_ModelDraw_PlainLoop", "<= 3"},
+            {"ModelDraw", "BM_ModelDraw_Instances", "BM_ModelDraw_StoresOnly", "<= 1.5"},
+            {"ModelPlain", "BM_ModelDraw_Instances", "BM_ModelDraw_PlainLoop", "-"},
             {"ModelStores", "BM_ModelDraw_StoresOnly", "BM_ModelDraw_PlainLoop", "-"},
             {"LightSet", "BM_LightSet_Interned", "BM_LightSet_UnorderedMapBaseline", "<= 0.5"},
             {"TerrainSort", "BM_TerrainSort_Radix", "BM_TerrainSort_StableSort", "<= 0.5"},

@@ -84,6 +84,7 @@ PCRenderModelInstance::~PCRenderModelInstance() {
     FreeOwnStencils();
     GetDefaultAllocator()->Free(m_ownStates);
     if (m_plan != m_inlinePlan) GetDefaultAllocator()->Free(m_plan);
+    GetDefaultAllocator()->Free(m_steps);
 }
 
 void PCRenderModelInstance::Release() {
@@ -410,7 +411,107 @@ const ModelGroupPlan* PCRenderModelInstance::DrawPlan() {
     }
     m_planDirty = false;
     m_planGeneration = g_materialDataGeneration;
+    ++m_planSerial;
     return m_plan;
+}
+
+namespace {
+
+// What a kept sequence of drawables was decided for, beside the plan and the
+// rows in range.
+enum : uint8_t {
+    kStepPassKept = 0x1,
+    kStepPassColour = 0x2,
+    kStepPassShadow = 0x4,
+    kStepPassGroupDepth = 0x8,
+    kStepPassMaterialPath = 0x10,
+};
+
+}  // namespace
+
+bool PCRenderModelInstance::BuildDrawSteps(const ModelGroupPlan* plan, float distance, uint8_t passes,
+                                           uint8_t shadowFlag) {
+    const uint16_t rowCount = m_model->VertexRowCount();
+    const MeshVertexRow* const rows = m_model->VertexRows();
+    m_stepPasses = 0;
+    if (!m_steps) {
+        // At most a drawable of its own and one of its run per group.
+        const size_t bytes = sizeof(ModelDrawStep) * 2u * m_model->GroupCount();
+        m_steps = static_cast<ModelDrawStep*>(GetDefaultAllocator()->Alloc(bytes ? bytes : 4, kMemTagMisc));
+        if (!m_steps) return false;
+    }
+    const bool colour = (passes & kStepPassColour) != 0;
+    const bool depthPerGroup = (passes & kStepPassGroupDepth) != 0;
+    uint64_t inRange = 0;
+    // The decisions, in the order the drawables are made and filed: per row
+    // in range, each group's own drawable, and after each run of batchable
+    // groups of one kind the run's drawable.
+    const uint32_t colourMask = colour ? 0xFFFFu : 0u;
+    const MeshGroupRow* const groupRows = m_model->GroupRows();
+    uint32_t n = 0;
+    auto emit = [&](uint32_t g, uint16_t r, uint32_t triangles, uint32_t lists, uint8_t flags) {
+        const ModelGroupPlan& p = plan[g];
+        ModelDrawStep& step = m_steps[n++];
+        step.sortBias = p.sortBias;
+        step.sortOrder = static_cast<int32_t>(groupRows[g].sortKey);
+        step.triangles = (triangles & 0x3FFFFFFFu) << 1;
+        step.group = static_cast<uint16_t>(g);
+        step.row = r;
+        step.lists = static_cast<uint8_t>(lists);
+        step.flags = static_cast<uint8_t>(flags | ((p.flags & kGroupPlanEnvironment) ? kDrawStepEnvironment : 0) |
+                                          ((p.flags & kGroupPlanLights) ? kDrawStepLights : 0) |
+                                          ((p.flags & kGroupPlanFarDetail) ? kDrawStepFarDetail : 0));
+    };
+    uint32_t first = 0;
+    for (uint16_t r = 0; r < rowCount; ++r) {
+        const uint32_t groups = rows[r].groupCount;
+        if (!(distance >= rows[r].nearDistance && distance <= rows[r].farDistance)) {
+            first += groups;
+            continue;
+        }
+        if (r < 64) inRange |= uint64_t{1} << r;
+        // The open run of groups with one batch kind.
+        uint32_t runKind = 0, runFirst = 0, runLength = 0, runTriangles = 0;
+        bool runSingle = false;  // the run's first group has a drawable of its own
+        auto closeRun = [&] {
+            if (runLength == 0 || runKind == 0) return;
+            emit(runFirst, r, runTriangles, ModelListMask(runKind & 1u),
+                 ((runLength == 1 && runSingle) ? kDrawStepReuse : 0) |
+                     ((runKind & 2u) ? kDrawStepCaster | kDrawStepCasterBlended : 0));
+        };
+        for (uint32_t k = 0; k < groups; ++k) {
+            const uint32_t g = first + k;
+            const ModelGroupPlan& p = plan[g];
+            const uint32_t triangles = groupRows[g].triangleCount;
+            const uint32_t bits = (p.colourBits & colourMask) | ((p.flags & shadowFlag) ? 2u : 0u);
+            const uint32_t kind = (p.flags & kGroupPlanBatchable) ? (bits & 3u) : 0;
+            if (runLength == 0 || kind != runKind) {
+                closeRun();
+                runKind = kind;
+                runFirst = g;
+                runLength = 0;
+                runTriangles = 0;
+                runSingle = false;
+            }
+            ++runLength;
+            runTriangles += triangles;
+            const uint32_t single = bits & ~kind;
+            if (single == 0) continue;
+            emit(g, r, triangles, colour ? p.singleLists : 0u,
+                 (depthPerGroup ? kDrawStepGroupDepth : 0) |
+                     ((single & 2u) ? kDrawStepCaster | ((p.flags & kGroupPlanBlended) ? kDrawStepCasterBlended : 0)
+                                    : 0));
+            if (runLength == 1) runSingle = true;
+        }
+        closeRun();
+        first += groups;
+    }
+    m_stepCount = n;
+    m_stepPlanSerial = m_planSerial;
+    m_stepRows = inRange;
+    // Models of more rows decide again at each Draw.
+    if (rowCount <= 64) m_stepPasses = passes;
+    return true;
 }
 
 namespace {
@@ -425,9 +526,7 @@ struct DrawableFiller {
     PCScene* target;
     PCRenderModel* model;
     const ModelInstanceParams* params;
-    const MeshGroupRow* groupRows;
     const PrimGroupState* states;
-    const ModelGroupPlan* plan;
     PCMatrixState* matrices;
     const float (*environment)[4];
     PCLightManager* lights;
@@ -443,24 +542,24 @@ struct DrawableFiller {
         }
         return lightSet;
     }
-    // The drawable of group `g` (or of a run starting there), or null when
-    // the frame memory is full. Inline: it runs for nearly every group.
-    [[gnu::always_inline]] PCDeferredPrimGroup* Make(uint32_t g, uint16_t row, float depth, uint32_t triangles) {
-        const ModelGroupPlan& p = plan[g];
-        const uint32_t packed = ((far && (p.flags & kGroupPlanFarDetail)) ? 1u : 0u) | ((triangles & 0x3FFFFFFFu) << 1);
-        const float sortDepth = p.sortBias + depth;
+    // The drawable of a step at `depth`, or null when the frame memory is
+    // full. Inline: it runs for nearly every group.
+    [[gnu::always_inline]] PCDeferredPrimGroup* Make(const ModelDrawStep& s, float depth) {
+        const uint32_t packed = ((far && (s.flags & kDrawStepFarDetail)) ? 1u : 0u) | s.triangles;
+        const float sortDepth = s.sortBias + depth;
         PCDeferredPrimGroup* d;
         if (materialPath) {
             void* memory = heap->Alloc(sizeof(PCModelDrawable));
             if (!memory) return nullptr;
-            const LightSet* set = (p.flags & kGroupPlanLights) ? LightSetOnce() : nullptr;
-            d = ::new (memory) PCModelDrawable(model, params, row, static_cast<uint16_t>(g), &states[g], matrices, packed,
-                                               sortDepth, (p.flags & kGroupPlanEnvironment) ? environment : nullptr, set);
+            const LightSet* set = (s.flags & kDrawStepLights) ? LightSetOnce() : nullptr;
+            d = ::new (memory) PCModelDrawable(model, params, s.row, s.group, &states[s.group], matrices, packed,
+                                               sortDepth, s.sortOrder,
+                                               (s.flags & kDrawStepEnvironment) ? environment : nullptr, set);
         } else {
             void* memory = heap->Alloc(sizeof(PCDeferredLegacyPrimGroup));
             if (!memory) return nullptr;
-            d = ::new (memory) PCDeferredLegacyPrimGroup(model, params, row, static_cast<uint16_t>(g), &states[g], matrices,
-                                                         packed, sortDepth);
+            d = ::new (memory) PCDeferredLegacyPrimGroup(model, params, s.row, s.group, &states[s.group], matrices,
+                                                         packed, sortDepth, s.sortOrder);
         }
         return d;
     }
@@ -503,9 +602,7 @@ void PCRenderModelInstance::Draw(const ModelDrawContext& context) {
     filler.target = target;
     filler.model = m_model;
     filler.params = m_activeParams;
-    filler.groupRows = m_model->GroupRows();
     filler.states = m_activeStates;
-    filler.plan = plan;
     filler.matrices = matrices;
     filler.environment = device->EnvironmentConstants();
     filler.lights = &device->LightManager();
@@ -514,65 +611,44 @@ void PCRenderModelInstance::Draw(const ModelDrawContext& context) {
     filler.materialPath = m_materialPath;
     filler.far = meshDepth - mesh->sphereRadius > scene->m_rangeDistances[3];
     if (!filler.heap) return;
-    // Bits a group never takes this time.
-    const uint32_t colourMask = colour ? 0xFFFFu : 0u;
     const uint8_t shadowFlag = (shadows && !(meshFlags & kMeshForeground)) ? kGroupPlanShadow : 0;
-    const bool depthPerGroup = (meshFlags & kMeshSortPerGroup) != 0;
+    // The drawables decided at an earlier Draw, unless what decided them changed.
+    const uint8_t passes = static_cast<uint8_t>(kStepPassKept | (colour ? kStepPassColour : 0) |
+                                                (shadowFlag ? kStepPassShadow : 0) |
+                                                ((meshFlags & kMeshSortPerGroup) ? kStepPassGroupDepth : 0) |
+                                                (m_materialPath ? kStepPassMaterialPath : 0));
+    bool kept = passes == m_stepPasses && m_planSerial == m_stepPlanSerial;
+    if (kept) {
+        const uint16_t rowCount = m_model->VertexRowCount();
+        const MeshVertexRow* const rows = m_model->VertexRows();
+        uint64_t inRange = 0;
+        for (uint32_t r = 0; r < rowCount; ++r)
+            if (distance >= rows[r].nearDistance && distance <= rows[r].farDistance) inRange |= uint64_t{1} << r;
+        kept = inRange == m_stepRows;
+    }
+    if (!kept && !BuildDrawSteps(plan, distance, passes, shadowFlag)) return;
+    const ModelDrawStep* const steps = m_steps;
     PCLightManager& lights = *filler.lights;
-
-    uint32_t first = 0;
-    const uint16_t rowCount = m_model->VertexRowCount();
-    const MeshVertexRow* const rows = m_model->VertexRows();
-    for (uint16_t r = 0; r < rowCount; ++r) {
-        const MeshVertexRow& row = rows[r];
-        const uint32_t groups = row.groupCount;
-        if (!(distance >= row.nearDistance && distance <= row.farDistance)) {
-            first += groups;
-            continue;
-        }
-        // The open run of groups with one batch kind.
-        uint32_t runKind = 0, runFirst = 0, runLength = 0, runTriangles = 0;
-        PCDeferredPrimGroup* runSingle = nullptr;  // the first group's own drawable
-        auto closeRun = [&] {
-            if (runLength == 0 || runKind == 0) return;
-            PCDeferredPrimGroup* d =
-                (runLength == 1 && runSingle) ? runSingle : filler.Make(runFirst, r, meshDepth, runTriangles);
-            if (!d) return;
-            filler.File(d, ModelListMask(runKind & 1u));
-            if (runKind & 2u) lights.AddShadowCaster(d, true);
-        };
-        for (uint32_t k = 0; k < groups; ++k) {
-            const uint32_t g = first + k;
-            const ModelGroupPlan& p = plan[g];
-            const uint32_t triangles = filler.groupRows[g].triangleCount;
-            const uint32_t bits = (p.colourBits & colourMask) | ((p.flags & shadowFlag) ? 2u : 0u);
-            const uint32_t kind = (p.flags & kGroupPlanBatchable) ? (bits & 3u) : 0;
-            if (runLength == 0 || kind != runKind) {
-                closeRun();
-                runKind = kind;
-                runFirst = g;
-                runLength = 0;
-                runTriangles = 0;
-                runSingle = nullptr;
-            }
-            ++runLength;
-            runTriangles += triangles;
-            const uint32_t single = bits & ~kind;
-            if (single == 0) continue;
+    const MeshGroupRow* const groupRows = m_model->GroupRows();
+    PCDeferredPrimGroup* made = nullptr;  // the previous step's drawable
+    for (uint32_t i = 0, n = m_stepCount; i < n; ++i) {
+        const ModelDrawStep& step = steps[i];
+        PCDeferredPrimGroup* d;
+        if ((step.flags & kDrawStepReuse) && made) {
+            d = made;
+        } else {
             float depth = meshDepth;
-            if (depthPerGroup) {
+            if (step.flags & kDrawStepGroupDepth) {
                 float c[3];
-                TransformPoint(c, filler.groupRows[g].centre, toView);
+                TransformPoint(c, groupRows[step.group].centre, toView);
                 depth = c[2];
             }
-            PCDeferredPrimGroup* d = filler.Make(g, r, depth, triangles);
-            if (runLength == 1) runSingle = d;
-            if (!d) continue;
-            filler.File(d, colour ? p.singleLists : 0u);
-            if (single & 2u) lights.AddShadowCaster(d, (p.flags & kGroupPlanBlended) != 0);
+            d = filler.Make(step, depth);
         }
-        closeRun();
-        first += groups;
+        made = d;
+        if (!d) continue;
+        filler.File(d, step.lists);
+        if (step.flags & kDrawStepCaster) lights.AddShadowCaster(d, (step.flags & kDrawStepCasterBlended) != 0);
     }
 }
 

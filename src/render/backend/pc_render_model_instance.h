@@ -56,6 +56,28 @@ enum : uint8_t {
     kGroupPlanFarDetail = 0x40,   // the current material has a far variant
 };
 
+// One drawable Draw makes, as decided by the plan, the rows in range and the
+// passes that are on: the same every frame until one of those changes, so
+// Draw keeps the sequence and only fills in each frame's values.
+struct ModelDrawStep {
+    float sortBias = 0.0f;    // the plan's, of `group`
+    int32_t sortOrder = 0;    // the group row's sort key
+    uint32_t triangles = 0;   // the drawable's packed triangle count (bits 1-30)
+    uint16_t group = 0;       // the group, or the first of a run
+    uint16_t row = 0;
+    uint8_t lists = 0;        // filed under these (bit i: kModelListBits[i])
+    uint8_t flags = 0;        // kDrawStep... below
+};
+enum : uint8_t {
+    kDrawStepReuse = 0x1,          // a run of one group: the group's own drawable, when it was made
+    kDrawStepGroupDepth = 0x2,     // sorted by the group's own centre
+    kDrawStepCaster = 0x4,         // a shadow caster too
+    kDrawStepCasterBlended = 0x8,
+    kDrawStepEnvironment = 0x10,   // as kGroupPlanEnvironment
+    kDrawStepLights = 0x20,        // as kGroupPlanLights
+    kDrawStepFarDetail = 0x40,     // as kGroupPlanFarDetail
+};
+
 // One primitive group (or a run of batched groups) of one instance for one
 // frame, drawn on the submission job. Lives in frame memory.
 class PCDeferredPrimGroup : public RenderDrawable {
@@ -75,6 +97,20 @@ public:
           groupIndex(groupIndex_) {
         sortDepth = sortDepth_;
         sortOrder = static_cast<int32_t>(model_->GroupRows()[groupIndex_].sortKey);
+    }
+    // With the sort order already read from the group row.
+    PCDeferredPrimGroup(PCRenderModel* model_, const ModelInstanceParams* params_, uint16_t rowIndex_,
+                        uint16_t groupIndex_, const PrimGroupState* state_, PCMatrixState* matrices_, uint32_t packed_,
+                        float sortDepth_, int32_t sortOrder_)
+        : model(model_),
+          params(params_),
+          state(state_),
+          matrices(matrices_),
+          packed(packed_),
+          rowIndex(rowIndex_),
+          groupIndex(groupIndex_) {
+        sortDepth = sortDepth_;
+        sortOrder = sortOrder_;
     }
 
     PCRenderModel* model = nullptr;
@@ -119,6 +155,13 @@ public:
                     uint16_t groupIndex_, const PrimGroupState* state_, PCMatrixState* matrices_, uint32_t packed_,
                     float sortDepth_, const float (*environment_)[4], const LightSet* lightSet_)
         : PCDeferredPrimGroup(model_, params_, rowIndex_, groupIndex_, state_, matrices_, packed_, sortDepth_),
+          environment(environment_),
+          lightSet(lightSet_) {}
+    PCModelDrawable(PCRenderModel* model_, const ModelInstanceParams* params_, uint16_t rowIndex_,
+                    uint16_t groupIndex_, const PrimGroupState* state_, PCMatrixState* matrices_, uint32_t packed_,
+                    float sortDepth_, int32_t sortOrder_, const float (*environment_)[4], const LightSet* lightSet_)
+        : PCDeferredPrimGroup(model_, params_, rowIndex_, groupIndex_, state_, matrices_, packed_, sortDepth_,
+                              sortOrder_),
           environment(environment_),
           lightSet(lightSet_) {}
     void Draw(uint32_t passMask, RenderDrawable* previous) override;
@@ -213,6 +256,11 @@ private:
     // The plan of every group, rebuilt when a change or a material's new data
     // made it stale; null when there is no memory for it.
     const ModelGroupPlan* DrawPlan();
+    // Decides the drawables of a Draw into m_steps (m_stepCount of them) for
+    // the rows in range of `distance` and the passes (`passes` as
+    // m_stepPasses); false when there is no memory for them. Draw keeps them
+    // while the plan, the rows in range and the passes stay the same.
+    bool BuildDrawSteps(const ModelGroupPlan* plan, float distance, uint8_t passes, uint8_t shadowFlag);
 
     // What Draw reads comes first, side by side: instances are drawn by the
     // thousand, each touching as few cache lines as it can.
@@ -223,6 +271,12 @@ private:
     ModelGroupPlan* m_plan = nullptr;
     uint32_t m_lastDrawnFrame = 0;
     uint32_t m_planGeneration = 0;
+    uint32_t m_planSerial = 0;  // counts the plan's rebuilds
+    ModelDrawStep* m_steps = nullptr;
+    uint32_t m_stepCount = 0;
+    uint32_t m_stepPlanSerial = 0;
+    uint64_t m_stepRows = 0;   // the rows in range they were made for (models of at most 64 rows)
+    uint8_t m_stepPasses = 0;  // kStepPass... bits they were made for; 0 = none kept
     bool m_drawn = false;
     bool m_planDirty = true;
     uint8_t m_materialPath = 1;

@@ -103,15 +103,16 @@ protected:
     // Begins a frame and a scene, draws `instance` with an identity world
     // matrix, and answers the scene's list counts in filing order. Draws
     // through the interface the rest of the engine holds.
-    std::vector<int32_t> DrawOnce(CommonRenderModelInstance* instance) {
+    // `depth` moves the instance along the view axis.
+    std::vector<int32_t> DrawOnce(CommonRenderModelInstance* instance, float depth = 0.0f) {
         device->BeginFrame(0.0f);
         RenderViewDesc view;
         device->BeginScene(view, nullptr, nullptr, nullptr);
         device->SetLightLists(true, nullptr, 0, nullptr, 0, 0, false);
         PCMatrixState matrices(device);
         matrices.Allocate(1);
-        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        matrices.SetMatrices(identity, 0, 1);
+        const float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, depth, 1};
+        matrices.SetMatrices(world, 0, 1);
         ModelDrawContext context;
         context.matrices = &matrices;
         instance->Draw(context);
@@ -256,6 +257,49 @@ TEST_F(ModelInstanceTest, LevelsAreChosenByCameraDistance) {
     EXPECT_EQ(DrawOnce(outside), std::vector<int32_t>(6, 0));
     PCRenderModelInstance* both = Instance(Spec({1, 1}, {0, 0}, {{0, 60}, {40, 100}}), {a});
     EXPECT_EQ(DrawOnce(both), (std::vector<int32_t>{2, 2, 0, 0, 0, 0}));
+}
+
+// Draw keeps what it decided while the levels in range stay the same: an
+// instance that moves between levels files, at every distance, what a new
+// instance files there.
+TEST_F(ModelInstanceTest, AnInstanceMovingBetweenLevelsFilesWhatANewOneWould) {
+    PCMaterial* a = Material(100);
+    // Level 0: a run of two batchable groups; level 1: a lone one (its run
+    // reuses its own drawable).
+    const MeshSpec spec = Spec({2, 1}, {0, 0, 0}, {{0, 60}, {40, 100}});
+    PCRenderModelInstance* moving = Instance(spec, {a});
+    const struct {
+        float depth;  // the centre is 50 in front before the move
+        std::vector<int32_t> lists;
+    } steps[] = {
+        {0.0f, {2, 3, 0, 0, 0, 0}},   // both levels
+        {30.0f, {1, 1, 0, 0, 0, 0}},  // level 1 only
+        {30.0f, {1, 1, 0, 0, 0, 0}},
+        {-45.0f, {1, 2, 0, 0, 0, 0}}, // level 0 only
+        {200.0f, {0, 0, 0, 0, 0, 0}}, // none
+        {0.0f, {2, 3, 0, 0, 0, 0}},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(DrawOnce(moving, step.depth), step.lists) << step.depth;
+        std::vector<const DrawListNode*> kept = {lastScene->m_lists[0].First(), lastScene->m_lists[1].First()};
+        std::vector<std::vector<uint32_t>> keptGroups(2);
+        for (int l = 0; l < 2; ++l)
+            for (const DrawListNode* n = kept[l]; n; n = n->next) {
+                const auto* d = static_cast<const PCModelDrawable*>(n->drawable);
+                keptGroups[l].push_back(d->groupIndex | d->rowIndex << 8 | d->TriangleCount() << 16);
+            }
+        if (step.depth == 30.0f) EXPECT_EQ(kept[0]->drawable, kept[1]->drawable) << "the lone group's own drawable";
+        PCRenderModelInstance* fresh = Instance(spec, {a});
+        EXPECT_EQ(DrawOnce(fresh, step.depth), step.lists) << step.depth;
+        for (int l = 0; l < 2; ++l) {
+            std::vector<uint32_t> groups;
+            for (const DrawListNode* n = lastScene->m_lists[l].First(); n; n = n->next) {
+                const auto* d = static_cast<const PCModelDrawable*>(n->drawable);
+                groups.push_back(d->groupIndex | d->rowIndex << 8 | d->TriangleCount() << 16);
+            }
+            EXPECT_EQ(keptGroups[l], groups) << step.depth << " list " << l;
+        }
+    }
 }
 
 TEST_F(ModelInstanceTest, FadeDecidesWhetherAndWhereAGroupIsDrawn) {
