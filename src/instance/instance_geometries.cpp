@@ -31,7 +31,7 @@ struct DataSpan {
 };
 
 const uint8_t* RecordOf(const DataSpan& span, const ObjectPrimitiveEntry& e, size_t bytes) {
-    if (e.record.IsNull()) return nullptr;
+    if (bytes == 0 || e.record.IsNull()) return nullptr;
     const auto* p = reinterpret_cast<const uint8_t*>(qel::ArenaBase() + e.record.Offset());
     return span.Holds(p, bytes) ? p : nullptr;
 }
