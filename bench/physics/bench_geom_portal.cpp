@@ -1,6 +1,7 @@
 // Portal-refinement overlap test against the closed-form sphere test over the
 // same sphere pairs, plus box pairs for reference. The summary prints the time
-// ratio of the sphere pairs to the closed form and the allocations per call.
+// ratio of the sphere pairs to the closed form and the allocations per call,
+// and the broad phase's speed-ups (bench_sweep_and_prune.cpp).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -156,6 +157,19 @@ public:
         if (e != m_times.end() && b != m_times.end() && b->second > 0)
             std::printf("\nPortal_SpherePairs / Baseline_ClosedFormSpheres time ratio %.2f (goal: 25 or less)\n",
                         e->second / b->second);
+        // The broad phase: how many times faster than its baseline.
+        const struct {
+            const char* system;
+            const char* baseline;
+            const char* goal;
+        } speedups[] = {{"SweepAndPrune_MovingTenth", "Baseline_AllPairsLoop", "at least 20"},
+                        {"SweepAndPrune_QueryBox", "Baseline_LinearQuery", "at least 5"}};
+        for (const auto& s : speedups) {
+            const auto sys = m_times.find(s.system), base = m_times.find(s.baseline);
+            if (sys != m_times.end() && base != m_times.end() && sys->second > 0)
+                std::printf("%s / %s speed-up %.1f (goal: %s)\n", s.baseline, s.system, base->second / sys->second,
+                            s.goal);
+        }
         ConsoleReporter::Finalize();
     }
 

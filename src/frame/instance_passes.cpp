@@ -1,4 +1,5 @@
 #include "frame/instance_passes.h"
+#include "instance/instance_geometries.h"
 #include "instance/instance_process.h"
 
 #include <cmath>
@@ -210,7 +211,11 @@ void INSTANCE_UpdateAllMatrices(Instance* head) {
     ANIM_SetMatrixScratch(block);
     for (Instance* i = head; i != nullptr; i = i->next) {
         const Instance* parent = i->attachment.parentInstance;
-        if (parent == nullptr || (parent->flags & kInstanceFlagOwnMatrixUpdate)) INSTANCE_UpdateMatrices(i);
+        if (parent == nullptr || (parent->flags & kInstanceFlagOwnMatrixUpdate)) {
+            INSTANCE_UpdateMatrices(i);
+            // Its collision primitives follow the segments just rebuilt.
+            if (i->geometryTable != nullptr) UpdateInstanceGeometries(i->geometryTable, i);
+        }
     }
     qel::ScratchStack_Free(kMatrixScratchBytes);
     ANIM_SetMatrixScratch(nullptr);

@@ -93,6 +93,7 @@ constexpr int32_t kComponentSixWords = 30;   // {instance, 0, 0, 2, 0, 0}
 
 struct InstanceChains;
 struct InstanceModelState;
+struct InstanceGeometryTable;
 // A one-word block naming the instance whose per-family data applies.
 struct InstanceExtraBlock {
     Instance* instance;
@@ -211,6 +212,7 @@ struct Instance {
     void* drawable = nullptr;          // the instance's drawable
     SoundComponent* sound = nullptr;   // sounds attached to the instance
     void* rigidBody = nullptr;         // its Body, or null
+    InstanceGeometryTable* geometryTable = nullptr;   // its collision primitives' geometries
     qel::Vector3 bodyOffset;           // from the instance origin to its body's centre of mass
     AnimComponent* anim = nullptr;     // the animation component, or null
     void* spline = nullptr;

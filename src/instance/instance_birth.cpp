@@ -1,4 +1,5 @@
 #include "instance/instance_birth.h"
+#include "instance/instance_geometries.h"
 #include "instance/spline_player.h"
 
 #include <algorithm>
@@ -361,6 +362,7 @@ void INSTANCE_InitFromObject(Instance* instance, const ObjectTrackerEntry* objec
     if (first & kDefinitionFirst800000) instance->flags |= kInstanceFlagDefinition800000;
     if (block != nullptr && block->flagByte != 0xFF) instance->flags |= kInstanceFlagDefinitionByte42;
     INSTANCE_BuildModelRecords(instance);
+    CreateInstanceGeometries(instance, modelIndex, false);
     CreateParticleChains(instance);
     if (second & kDefinitionPoseBuffers) instance->flags2 |= kInstanceFlag2PointMasses;
     if (block != nullptr && !block->cloth.IsNull() && INSTANCE_GetServiceHooks().createCloth != nullptr)

@@ -1,4 +1,5 @@
 #include "instance/instance_kill.h"
+#include "instance/instance_geometries.h"
 
 #include "instance/anim_graph_holder.h"
 #include "instance/bone_motion.h"
@@ -112,6 +113,7 @@ void ReleaseComponents(Instance* instance, const InstanceServiceHooks& hooks) {
         break;
     }
     FreeBoneBuffers(instance);
+    INSTANCE_DestroyGeometries(instance);
     if ((instance->rigidBody != nullptr || instance->physicsProxy != nullptr) && hooks.destroyPhysics != nullptr)
         hooks.destroyPhysics(instance);
     Free(instance->extra);

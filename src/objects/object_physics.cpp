@@ -28,6 +28,10 @@ const ObjectBoxRecord* FirstBox(const Instance* instance, int32_t modelIndex) {
 
 bool Finite(float v) { return std::isfinite(v); }
 
+// What the geometries of a physical object's body collide as.
+constexpr int32_t kObjectGeometryClass = 1;
+constexpr uint8_t kObjectGeometryFlags = 0x1F;
+
 }  // namespace
 
 bool INSTANCE_CreatePhysicsFromModel(Instance* instance, int32_t modelIndex, const void*, qel::Matrix4* frame,
@@ -72,6 +76,14 @@ bool INSTANCE_CreatePhysicsFromModel(Instance* instance, int32_t modelIndex, con
     body->SetOrientation(orientation);
     body->SetPosition(instance->position + body->LocalToWorldVector(centre));
     body->SetMassProperties(properties);
+    // The box's collision geometry, centred on the body (its centre of mass).
+    if (Geometry* g = GetMultibodySystem().CreateGeometry()) {
+        const float edges[3] = {Finite(x) ? x : 1.0f, Finite(y) ? y : 1.0f, Finite(z) ? z : 1.0f};
+        g->InitBox(qel::Vector3(edges[0], edges[1], edges[2], 0.0f), qel::Vector3());
+        body->AddGeometry(g);
+        g->SetCollisionClass(kObjectGeometryClass);
+        g->SetFlags(kObjectGeometryFlags);
+    }
     instance->bodyOffset = centre;
     instance->rigidBody = body;
     return true;

@@ -127,6 +127,7 @@ void Geometry::InitShape(qel::Geom* s, const qel::Vector3& position, const qel::
     localPosition = previousPosition = Flat(position);
     localOrientation = orientation;
     Register();
+    if (shape == nullptr) return;
     qel::Vector3 min, max;
     BoxFor(min, max, true);
     size = Flat(max - min);

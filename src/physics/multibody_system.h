@@ -160,6 +160,12 @@ public:
     // bit 1 is set.
     void DestroyGeometry(Geometry* geometry);
     Geometry* FirstGeometry() const { return m_liveGeometries; }
+    // True for a live geometry of this world's pool (anything else, even a
+    // record of a world gone, is never read).
+    bool OwnsGeometry(const Geometry* geometry) const {
+        return geometry != nullptr && m_geometries != nullptr && geometry >= m_geometries &&
+               geometry < m_geometries + m_desc.maxGeometries && geometry->inUse;
+    }
     int32_t GetGeometryCount() const { return m_geometryCount; }
 
     // ---- joints ----

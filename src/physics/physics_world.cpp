@@ -7,6 +7,7 @@
 #include "core/tracker/game_tracker.h"
 #include "physics/multibody_system.h"
 #include "physics/physics_warning.h"
+#include "physics/sweep_and_prune.h"
 
 namespace {
 std::unique_ptr<PhysicsWorld> s_world;
@@ -23,6 +24,21 @@ void TraceStep(const MultibodySystemImpl& world, float dt) {
         qel::TracePrint("physics", "body %s %.9g %.9g %.9g %.9g %.9g %.9g %x", b->name, static_cast<double>(p.x),
                         static_cast<double>(p.y), static_cast<double>(p.z), static_cast<double>(v.x),
                         static_cast<double>(v.y), static_cast<double>(v.z), b->flags);
+    }
+    // Then every live geometry with its box as the broad phase holds it.
+    for (const Geometry* g = world.FirstGeometry(); g != nullptr; g = g->nextLive) {
+        qel::Vector3 min, max;
+        if (g->box != nullptr) {
+            min = g->box->min;
+            max = g->box->max;
+        } else {
+            min = max = g->worldPosition;
+        }
+        qel::TracePrint("physics", "geom %s %d %d %x %.9g %.9g %.9g %.9g %.9g %.9g",
+                        g->body != nullptr ? g->body->name : "-", static_cast<int>(g->type),
+                        static_cast<int>(g->collisionClass), static_cast<unsigned>(g->flags),
+                        static_cast<double>(min.x), static_cast<double>(min.y), static_cast<double>(min.z),
+                        static_cast<double>(max.x), static_cast<double>(max.y), static_cast<double>(max.z));
     }
 }
 

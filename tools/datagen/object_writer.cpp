@@ -117,12 +117,14 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
     if (!m.strands.empty()) flags |= kObjectModelFlagClothStrands;
     if (!m.markup.empty()) flags |= kObjectModelFlagMarkup;
     if (!m.segments.empty()) flags |= kObjectModelFlagSegments;
+    if (!m.primitives.empty()) flags |= kObjectModelFlagPrimitives;
     const ObjectModelHeader header{m.version, flags, m.segmentCount, m.animCount};
     size_t size = sizeof(ObjectModelHeader);
     if (flags & kObjectModelFlagBones) size += sizeof(ObjectModelBoneTable);
     if (flags & kObjectModelFlagClothStrands) size += sizeof(ObjectModelStrandTable);
     if (flags & kObjectModelFlagMarkup) size += sizeof(ObjectModelMarkupTable);
     if (flags & kObjectModelFlagSegments) size += sizeof(ObjectModelSegmentTable);
+    if (flags & kObjectModelFlagPrimitives) size += sizeof(ObjectModelPrimitiveList);
     const uint32_t at = layout.Reserve(size);
     layout.Put(at, header);
     uint32_t next = at + sizeof(ObjectModelHeader);
@@ -191,6 +193,36 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
     if (flags & kObjectModelFlagSegments) {
         layout.Put(next, static_cast<uint32_t>(m.segments.size()));
         RefArray(layout, next + offsetof(ObjectModelSegmentTable, segments), m.segments);
+        next += sizeof(ObjectModelSegmentTable);
+    }
+    if (flags & kObjectModelFlagPrimitives) {
+        layout.Put(next + offsetof(ObjectModelPrimitiveList, count), static_cast<int32_t>(m.primitives.size()));
+        std::vector<ObjectPrimitiveEntry> entries(m.primitives.size());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            entries[i].kind = m.primitives[i].kind;
+            entries[i].segment = m.primitives[i].segment;
+        }
+        const uint32_t first = layout.AddArray(entries);
+        layout.Ref(next + offsetof(ObjectModelPrimitiveList, entries), first);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const ObjectModelSpec::Primitive& p = m.primitives[i];
+            if (p.record.empty()) continue;
+            const uint32_t record = layout.AddArray(p.record);
+            layout.Ref(first + static_cast<uint32_t>(i * sizeof(ObjectPrimitiveEntry) + offsetof(ObjectPrimitiveEntry, record)),
+                       record);
+            if (p.nodes.empty()) continue;
+            std::vector<ShapeNodeRecord> nodes = p.nodes;
+            for (ShapeNodeRecord& n : nodes) n.left = n.right = nullptr;
+            const uint32_t tree = layout.AddArray(nodes);
+            layout.Ref(record + offsetof(ObjectShapePrimitive, shape), tree);
+            for (size_t k = 0; k < nodes.size(); ++k) {
+                const uint32_t node = tree + static_cast<uint32_t>(k * sizeof(ShapeNodeRecord));
+                if (const uint32_t l = p.nodes[k].left.Offset())
+                    layout.Ref(node + offsetof(ShapeNodeRecord, left), tree + (l - 1) * sizeof(ShapeNodeRecord));
+                if (const uint32_t r = p.nodes[k].right.Offset())
+                    layout.Ref(node + offsetof(ShapeNodeRecord, right), tree + (r - 1) * sizeof(ShapeNodeRecord));
+            }
+        }
     }
     return at;
 }

@@ -17,6 +17,7 @@
 #include "data/objects/online_data_bank.h"
 #include "data/stream/level_record.h"
 #include "datagen/section_layout.h"
+#include "physics/shape_node.h"
 #include "objects/checkpoint_family.h"
 
 namespace datagen {
@@ -55,6 +56,17 @@ struct ObjectModelSpec {
     // Bone parents and rest offsets: a segment table is written when there
     // are any.
     std::vector<ObjectModelSegment> segments;
+    // Collision primitives of the model's list: a primitive list is written
+    // when there are any. `record` holds the kind's record bytes; a shape
+    // (kind 13) takes its node tree, root first, whose left and right words
+    // hold node indexes plus one (0: no child).
+    struct Primitive {
+        uint8_t kind = 0;
+        uint8_t segment = 0;
+        std::vector<uint8_t> record;
+        std::vector<ShapeNodeRecord> nodes;
+    };
+    std::vector<Primitive> primitives;
 };
 
 // A pose-sample descriptor with its feature list and given coefficients (one

@@ -30,7 +30,7 @@ enum RecordKind : uint32_t {
     kHealthMultipliers, kMarkupRecords, kMarkupPolylines, kBoneChainData, kBoneChains, kBoneChainLinks,
     kBoneChainRows, kBoneSpringData, kBoneSpringGroups, kBoneSpringPairs, kAnimGraph, kAnimGraphEntries,
     kAnimProcessor, kAnimRequests, kAnimRangeLists,
-    kModelSegments, kSounds, kParticleChainList, kParticleChains,
+    kModelSegments, kSounds, kParticleChainList, kParticleChains, kPrimitiveEntries,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -177,11 +177,24 @@ bool ModelSegmentsInside(const SectionSpan& span, SectionRecords& records, uint3
                 kModelSegments);
 }
 
-// The model header with the bone, strand, markup and segment tables its flags
-// put after it; the tables are known to lie inside by then.
+// A model's primitive list (when its flags name one) with its entries inside
+// the section; each entry's record is checked where it is used.
+bool ModelPrimitivesInside(const SectionSpan& span, SectionRecords& records, uint32_t modelOffset) {
+    const auto* model = static_cast<const ObjectModelHeader*>(qel::ArenaPointer(modelOffset));
+    if ((model->flags & kObjectModelFlagPrimitives) == 0) return true;
+    if (!span.Holds(modelOffset + ObjectModel_PrimitiveListOffset(model), 1, sizeof(ObjectModelPrimitiveList), 4))
+        return false;
+    const ObjectModelPrimitiveList* list = ObjectModel_GetPrimitives(model);
+    if (list->count < 0) return false;
+    return Take(span, records, list->entries.Offset(), static_cast<uint32_t>(list->count), sizeof(ObjectPrimitiveEntry),
+                4, kPrimitiveEntries);
+}
+
+// The model header with the bone, strand, markup, segment and primitive tables
+// its flags put after it; the tables are known to lie inside by then.
 uint64_t ModelRecordBytes(const ObjectModelHeader* model) {
-    const uint64_t segments = (model->flags & kObjectModelFlagSegments) ? sizeof(ObjectModelSegmentTable) : 0;
-    return ObjectModel_SegmentTableOffset(model) + segments;
+    const uint64_t primitives = (model->flags & kObjectModelFlagPrimitives) ? sizeof(ObjectModelPrimitiveList) : 0;
+    return ObjectModel_PrimitiveListOffset(model) + primitives;
 }
 
 // The cloth set-up's lists inside the section; the indices they hold are
@@ -340,6 +353,8 @@ bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::str
         if (!ModelMarkupInside(span, records, model.Offset())) return Fail(why, "model markup outside the object");
         if (!ModelSegmentsInside(span, records, model.Offset()))
             return Fail(why, "model segments outside the object");
+        if (!ModelPrimitivesInside(span, records, model.Offset()))
+            return Fail(why, "model collision primitives outside the object");
         // The header with the tables that follow it is one record.
         records.Add(model.Offset(), ModelRecordBytes(model.Get()), kModel);
     }

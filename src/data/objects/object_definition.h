@@ -625,6 +625,93 @@ inline const ObjectModelSegmentTable* ObjectModel_GetSegments(const ObjectModelH
                                                              ObjectModel_SegmentTableOffset(model));
 }
 
+// ---- Model collision primitives ------------------------------------------------
+// A model whose header has kObjectModelFlagPrimitives carries its collision
+// primitive list after its bone, strand, markup and segment tables: the
+// entries its placed instances make their static collision geometries from,
+// each naming its kind, the skeleton segment it follows and its kind's record.
+// Records (and a shape's node tree) are checked against the object's data
+// where they are used: an entry whose record lies outside is skipped.
+inline constexpr uint32_t kObjectModelFlagPrimitives = 0x10000;
+inline constexpr uint8_t kObjectPrimitiveSphere = 1;
+inline constexpr uint8_t kObjectPrimitiveBox = 5;
+inline constexpr uint8_t kObjectPrimitiveCapsule = 10;
+inline constexpr uint8_t kObjectPrimitiveShape = 13;
+// Flag bit of a primitive made also when only flagged primitives are asked for.
+inline constexpr int16_t kObjectPrimitiveFlagged = 0x100;
+// A material that makes no geometry of a sphere.
+inline constexpr uint8_t kObjectPrimitiveNoGeometry = 2;
+
+struct ObjectPrimitiveEntry {
+    uint16_t reserved;
+    uint8_t kind;
+    uint8_t segment;
+    qel::Ref32<uint8_t> record;
+};
+static_assert(sizeof(ObjectPrimitiveEntry) == 8);
+
+struct ObjectModelPrimitiveList {
+    qel::Ref32<ObjectPrimitiveEntry> entries;   // [count]
+    int32_t count;
+};
+static_assert(sizeof(ObjectModelPrimitiveList) == 8);
+
+// Kind 1: a sphere in whole units of the model's frame.
+struct ObjectSpherePrimitive {
+    int16_t flags;        // 0
+    uint8_t material;     // 2
+    uint8_t pad3;
+    uint16_t pad4;
+    uint16_t radius;      // 6
+    int16_t x, y, z;      // 8, 10, 12
+    uint16_t pad14;
+};
+static_assert(sizeof(ObjectSpherePrimitive) == 16);
+static_assert(offsetof(ObjectSpherePrimitive, radius) == 6);
+static_assert(offsetof(ObjectSpherePrimitive, x) == 8);
+
+// Kind 5 is ObjectBoxRecord. Kind 10: a capsule.
+struct ObjectCapsulePrimitive {
+    float position[4];     // 0
+    float orientation[4];  // 16
+    int16_t flags;         // 32
+    uint8_t material;      // 34
+    uint8_t pad35;
+    uint16_t pad36;
+    uint16_t radius;       // 38
+    uint16_t length;       // 40
+    uint16_t pad42;
+};
+static_assert(sizeof(ObjectCapsulePrimitive) == 44);
+static_assert(offsetof(ObjectCapsulePrimitive, radius) == 38);
+static_assert(offsetof(ObjectCapsulePrimitive, length) == 40);
+
+struct ShapeNodeRecord;
+// Kind 13: a convex shape built from its node tree.
+struct ObjectShapePrimitive {
+    float position[4];     // 0
+    float orientation[4];  // 16
+    uint8_t bytes32[52];
+    int16_t flags;         // 84
+    uint8_t material;      // 86
+    uint8_t bytes87[21];
+    qel::Ref32<ShapeNodeRecord> shape;   // 108: the tree's root node
+};
+static_assert(sizeof(ObjectShapePrimitive) == 112);
+static_assert(offsetof(ObjectShapePrimitive, flags) == 84);
+static_assert(offsetof(ObjectShapePrimitive, shape) == 108);
+
+inline uint32_t ObjectModel_PrimitiveListOffset(const ObjectModelHeader* model) {
+    return ObjectModel_SegmentTableOffset(model) +
+           ((model->flags & kObjectModelFlagSegments) ? sizeof(ObjectModelSegmentTable) : 0);
+}
+// The primitive list of a model, or null when it has none.
+inline const ObjectModelPrimitiveList* ObjectModel_GetPrimitives(const ObjectModelHeader* model) {
+    if (model == nullptr || (model->flags & kObjectModelFlagPrimitives) == 0) return nullptr;
+    return reinterpret_cast<const ObjectModelPrimitiveList*>(reinterpret_cast<const uint8_t*>(model) +
+                                                              ObjectModel_PrimitiveListOffset(model));
+}
+
 // ---- The definition ---------------------------------------------------------
 
 struct PointConstraintSet;

@@ -850,8 +850,9 @@ TEST_F(GameRunTest, TheDemoLevelLoadsWithItsNeighbourAndPlays) {
 }
 
 // The demo's drop box is born with a rigid body 600 units up and falls under
-// gravity -3.0 a frame squared; the physics trace follows it step by step and
-// the world is made once and destroyed at shutdown.
+// gravity -3.0 a frame squared, its box geometry with it; the physics trace
+// follows both step by step and the world is made once and destroyed at
+// shutdown.
 TEST_F(GameRunTest, TheDemoDropBoxFallsOnItsBodyUnderGravity) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "120"}, {"VEMRA_LOG", "2"}, {"VEMRA_TRACE", "physics"}}, &errors), 0)
@@ -868,7 +869,7 @@ TEST_F(GameRunTest, TheDemoDropBoxFallsOnItsBodyUnderGravity) {
     std::istringstream lines(errors);
     std::string line;
     float dt = 0.0f, z = 600.0f, v = 0.0f;
-    int32_t steps = 0, bodies = 0;
+    int32_t steps = 0, bodies = 0, boxes = 0;
     while (std::getline(lines, line)) {
         unsigned counter = 0;
         if (std::sscanf(line.c_str(), "trace physics step %u %f", &counter, &dt) == 2) {
@@ -880,6 +881,21 @@ TEST_F(GameRunTest, TheDemoDropBoxFallsOnItsBodyUnderGravity) {
         char name[64] = {};
         float p[3], vel[3];
         unsigned flags = 0;
+        int type = -1, cls = -1;
+        float lo[3], hi[3];
+        if (std::sscanf(line.c_str(), "trace physics geom %63s %d %d %x %f %f %f %f %f %f", name, &type, &cls, &flags,
+                        &lo[0], &lo[1], &lo[2], &hi[0], &hi[1], &hi[2]) == 10) {
+            if (std::string(name) != "demo_dropbox00") continue;
+            // Its box geometry, 60 on a side, in the broad phase 1 unit past it.
+            ++boxes;
+            EXPECT_EQ(type, 0) << line;
+            EXPECT_EQ(cls, 1) << line;
+            EXPECT_EQ(flags, 0x1Fu) << line;
+            EXPECT_NEAR(lo[1], 150.0f - 31.0f, 1e-2f) << line;
+            EXPECT_NEAR(hi[2] - lo[2], 62.0f, 1e-2f) << line;
+            EXPECT_NEAR(lo[2], z - 31.0f, 0.2f + 1e-3f * std::fabs(z)) << line;
+            continue;
+        }
         if (std::sscanf(line.c_str(), "trace physics body %63s %f %f %f %f %f %f %x", name, &p[0], &p[1], &p[2],
                         &vel[0], &vel[1], &vel[2], &flags) != 8)
             continue;
@@ -896,6 +912,7 @@ TEST_F(GameRunTest, TheDemoDropBoxFallsOnItsBodyUnderGravity) {
     }
     EXPECT_GE(steps, 119);
     EXPECT_EQ(bodies, steps) << "one body line after every step";
+    EXPECT_EQ(boxes, steps) << "and its geometry's line";
     // Far above the level's kill height (-100000) when the run ends.
     EXPECT_LT(z, -5000.0f);
     EXPECT_GT(z, -100000.0f);
