@@ -127,6 +127,7 @@ const SCConditionRow kAgent0Conditions[] = {
     {11, 100, &ButtonCondition<54>},
     {16, 100, &ButtonCondition<34>},
     {17, 100, &ButtonCondition<25>},
+    {30, 10, &SCCondFunction_AnimationCriticalSection},
     {21, 150, &PSCCF_ActionUp},
     {23, 150, &PSCCF_ActionReleased},
     {230, 20, &PSCCF_Rope},
@@ -141,6 +142,7 @@ const SCConditionRow kAgent0Conditions[] = {
 const SCConditionRow kAgent1Conditions[] = {
     {21, 150, &PSCCF_ActionUp},
     {23, 150, &PSCCF_ActionReleased},
+    {30, 10, &SCCondFunction_AnimationCriticalSection},
     {345, 2100, &PSCCF_ActiveGearKind},
     {359, 2400, &PSCCF_FidgetTimer},
     {0, 0, &SCCondFunction_Default},

@@ -136,6 +136,45 @@ void SCCond_Store(Agent* agent, ConditionScratch* scratch, int32_t value);
 
 bool SCTransition_HasTag(const SCTransition* t, int16_t tag);
 
+// ---- the generic conditions and the shared condition tests ----
+// The owner's TuningData entry `index` as an integer (floats truncated, bools
+// 0/1, 0 when there is none) or as a float (other kinds 0.0).
+int32_t SCCond_TuningIntOperand(Agent* agent, int32_t index);
+float SCCond_TuningFloatOperand(Agent* agent, int32_t index);
+// Measured integer against the operand: mode 1 at least, 2 at most, any other
+// equal; then the negate bit.
+bool SCCondTest_CompareInt(Agent* agent, ConditionScratch* scratch, const SCCondition* item, int32_t value,
+                           int32_t mode);
+// A status condition: the scratch keeps this evaluation's result (bit 0) and
+// the previous evaluation's (bit 1); comparisons 0 off, 1 on, 2 went off, 3
+// went on.
+using SCStatusTest = bool (*)(Agent* agent, const SCCondition* item);
+bool SCCondTest_DeferStatusCheck(Agent* agent, ConditionScratch* scratch, const SCCondition* item, SCStatusTest test);
+// The move-speed zone (1, 2, 4, 8) of `speed` with hysteresis; comparisons
+// 21-25.
+bool SCCTest_MoveSpeed(Agent* agent, ConditionScratch* scratch, const SCCondition* item, float speed);
+struct MarkupItem;
+// Whether a wall-hug move in zone 51-53 has room at `position` along `item`.
+bool WallHugCheckClearance(const MarkupItem* item, int32_t zone, float position, Agent* agent);
+// Whether the processor's current track runs the root motion of a transition.
+bool AnimProcessor_IsRootMotionActive(AnimProcessor* processor);
+
+bool SCCondFunction_StateCode(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool SCCondFunction_TimeInState(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool SCCondFunction_HasQueuedTrans(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool SCCondFunction_Jump(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool SCCondFunction_AnimationEnded(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool SCCondFunction_AnimationTransitioning(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool SCCondFunction_AnimationTransitioningProcessor0(Agent* agent, ConditionScratch* scratch,
+                                                     const SCCondition* item);
+bool SCCondFunction_AnimationTransitioningProcessor1(Agent* agent, ConditionScratch* scratch,
+                                                     const SCCondition* item);
+bool SCCondFunction_AnimationMirrored(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool SCCondFunction_InWater(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool SCCondFunction_AnimationCriticalSection(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// The generic conditions of the default table (ends with its id-0 row).
+const SCConditionRow* SC_GetGenericConditionTable();
+
 // Transition tags.
 inline constexpr int16_t kSCTagWaitAnimEvent = 1;
 inline constexpr int16_t kSCTagMirror = 2;
@@ -167,6 +206,7 @@ struct AgentMotion {
     uint8_t stateChangeByte = 0;        // cleared on every state change
     float unsetValue = -1.0f;
     float target[3] = {};               // the locomotion activities' target vector
+    int32_t lastSpeedZone = 0;          // SCCTest_MoveSpeed's zone of the previous evaluation (1, 2, 4, 8)
 };
 
 struct PendingAnimation {
