@@ -182,4 +182,12 @@ const SCConditionRow* PLAYER_GetConditionTable(int32_t slot) {
 // The player's property and activity functions come with the Parts that
 // define them; until then both agents run the defaults.
 const SCPropertyRow* PLAYER_GetPropertyTable(int32_t) { return nullptr; }
-const SCActivityRow* PLAYER_GetActivityTable(int32_t) { return nullptr; }
+namespace {
+const SCActivityRow kAgent0Activities[] = {
+    {4, nullptr, nullptr, nullptr, &PSCAF_IdleVariations, nullptr, nullptr},
+    {0, &SCActFunction_Default, &SCActFunction_Default, &SCActFunction_Default, &SCActFunction_Default,
+     &SCActFunction_Default, &SCActFunction_Default},
+};
+}  // namespace
+
+const SCActivityRow* PLAYER_GetActivityTable(int32_t slot) { return slot == 0 ? kAgent0Activities : nullptr; }

@@ -270,6 +270,8 @@ public:
     bool StateForcesProperties(const SCState* s) const;
     void StorePropertyValue(const SCProperty* item);
     // The value in force for an id (null when none or outside the array).
+    // Pending-animation slot 0 or 1, else null.
+    PendingAnimation* GetPendingAnimationSlot(int32_t i) { return i == 0 || i == 1 ? &pendingAnimations[i] : nullptr; }
     const SCProperty* GetPropertyValue(int32_t id) const {
         return id >= 0 && id < kLinkCount ? links[id].propertyValue : nullptr;
     }
@@ -361,6 +363,16 @@ private:
 
 // The button test on action index `action` of the player's action map.
 bool PSCCF_Button(Agent* agent, ConditionScratch* scratch, const SCCondition* item, int32_t action);
+
+// Idle variations of a standing player (agent 0's activity 4, per frame).
+struct PlayerIdleEntry;
+void IDLE_Update(Player* player);
+bool IDLE_CanPlay(Player* player, const PlayerIdleEntry* entry);
+void IDLE_Play(Player* player, const PlayerIdleEntry* entry);
+// The generator idle choices draw from (tests seed it).
+namespace qel { struct RandomGenerator; }
+qel::RandomGenerator* IDLE_Random();
+void PSCAF_IdleVariations(Agent* agent);
 
 // The player's agent tables (conditions, properties, activities) of slot 0 and
 // slot 1.
