@@ -54,6 +54,11 @@ struct LinkEntry {
     SCActivityFunction activities[kSCActivitySlots] = {};
     const SCProperty* propertyValue = nullptr;   // in force for this id, or null
     ConditionScratch scratch;
+
+    // The value in force read as a float / bool: false with `out` untouched
+    // when there is none.
+    bool ReadFloat(float* out) const;
+    bool ReadBool(uint8_t* out) const;
 };
 
 // Table rows; a table ends with (and registers) its row of id 0. Only the low
@@ -270,6 +275,10 @@ public:
     bool StateForcesProperties(const SCState* s) const;
     void StorePropertyValue(const SCProperty* item);
     // The value in force for an id (null when none or outside the array).
+    // LinkEntry::ReadFloat on entry `id` (false outside the array).
+    bool ReadFloatProperty(int32_t id, float* out) const {
+        return id >= 0 && id < kLinkCount && links[id].ReadFloat(out);
+    }
     // Pending-animation slot 0 or 1, else null.
     PendingAnimation* GetPendingAnimationSlot(int32_t i) { return i == 0 || i == 1 ? &pendingAnimations[i] : nullptr; }
     const SCProperty* GetPropertyValue(int32_t id) const {

@@ -264,6 +264,18 @@ int32_t SCPROPERTY_GetInt(const SCProperty* item) {
     }
 }
 
+bool LinkEntry::ReadFloat(float* out) const {
+    if (propertyValue == nullptr) return false;
+    *out = SCPROPERTY_GetFloat(propertyValue);
+    return true;
+}
+
+bool LinkEntry::ReadBool(uint8_t* out) const {
+    if (propertyValue == nullptr) return false;
+    *out = SCPROPERTY_GetBool(propertyValue) ? 1 : 0;
+    return true;
+}
+
 // ---- condition helpers -------------------------------------------------------------------
 
 bool SCCond_Cached(Agent* agent, const ConditionScratch* scratch) {

@@ -214,6 +214,22 @@ TEST_F(GenericConditions, QueuedTransitionAndCriticalSection) {
     EXPECT_FALSE(Test(Cond(30, 2)));
 }
 
+TEST_F(GenericConditions, LinkEntryReadersLeaveOutUntouchedWithoutAValue) {
+    float f = 5.0f;
+    uint8_t b = 7;
+    EXPECT_FALSE(A().links[40].ReadFloat(&f));
+    EXPECT_FALSE(A().links[40].ReadBool(&b));
+    EXPECT_FALSE(A().ReadFloatProperty(kLinkCount, &f));
+    EXPECT_EQ(f, 5.0f);
+    EXPECT_EQ(b, 7);
+    SCProperty value{40, 17, 3};
+    A().links[40].propertyValue = &value;
+    EXPECT_TRUE(A().ReadFloatProperty(40, &f));
+    EXPECT_EQ(f, 3.0f);
+    EXPECT_TRUE(A().links[40].ReadBool(&b));
+    EXPECT_EQ(b, 1);
+}
+
 uintptr_t LineAnswer(Instance*, int32_t query) {
     static MarkupLineComponent line{{qel::Vector3(0.0f, 0.0f, 1.0f), qel::Vector3(1.0f, 0.0f, 0.0f)}};
     return query == kInstanceQueryLineComponent ? reinterpret_cast<uintptr_t>(&line) : 0;
