@@ -102,7 +102,12 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     record.tuningCount = static_cast<uint32_t>(spec.tuning.size());
     record.buttonHoldThreshold = spec.buttonHoldThreshold;
     record.fidgetAnimation = spec.fidgetAnimation;
+    record.idleCount = static_cast<uint32_t>(spec.idles.size());
+    record.closeUpDistance = spec.closeUpDistance;
     const uint32_t at = layout.AddRecord(record);
+    if (!spec.idles.empty()) layout.Ref(at + offsetof(PlayerObjectData, idles), layout.AddArray(spec.idles));
+    if (!spec.closeUpIdle.empty())
+        layout.Ref(at + offsetof(PlayerObjectData, closeUpIdle), layout.AddRecord(spec.closeUpIdle[0]));
     const uint32_t tuningAt = spec.tuning.empty() ? 0 : layout.AddArray(spec.tuning);
     if (!spec.tuning.empty()) layout.Ref(at + offsetof(PlayerObjectData, tuning), tuningAt);
     if (spec.agents.empty()) return at;
@@ -143,6 +148,7 @@ PlayerDataSpec DemoPlayerData() {
     SCStateSpec idle;
     idle.name = "demo_idle";
     idle.transitions = {1};
+    idle.activities = {4};   // idle variations
     SCStateSpec pressed;
     pressed.name = "demo_pressed";
     pressed.transitions = {2};
@@ -156,6 +162,10 @@ PlayerDataSpec DemoPlayerData() {
     upper.states = {upperState};
     spec.agents = {body, upper};
     spec.buttonHoldThreshold = 15;
+    // Two idle variations that always pass their chance and change every second.
+    PlayerIdleEntry variation{0, 0, 0.0f, 0.0f, 0.0f, 100, 1.0f, 0, 0, AnimRequestRecord{0, 0}};
+    spec.idles = {variation, variation};
+    spec.idles[1].animation.id = 1;
     return spec;
 }
 

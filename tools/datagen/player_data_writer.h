@@ -49,6 +49,9 @@ struct PlayerDataSpec {
     std::vector<TuningData> tuning;
     int16_t buttonHoldThreshold = 0;
     AnimRequestRecord fidgetAnimation{0, 0xFFFF};
+    std::vector<PlayerIdleEntry> idles;
+    std::vector<PlayerIdleEntry> closeUpIdle;   // at most one
+    float closeUpDistance = 0.0f;
 };
 
 // Lays the record and everything it references out in `layout`; returns the

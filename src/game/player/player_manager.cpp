@@ -47,6 +47,13 @@ bool Player::GetSCPropertyBool(int32_t property, int32_t agent, bool* found) con
     return SCPROPERTY_GetBool(p);
 }
 
+bool Player::GetSCPropertyBool(int32_t property, bool* out, int32_t agent) const {
+    const SCProperty* p = GetSCProperty(property, agent);
+    if (p == nullptr) return false;
+    if (out != nullptr) *out = SCPROPERTY_GetBool(p);
+    return true;
+}
+
 int32_t Player::GetSCPropertyInt(int32_t property, int32_t agent, bool* found) const {
     const SCProperty* p = GetSCProperty(property, agent);
     if (found != nullptr) *found = p != nullptr;

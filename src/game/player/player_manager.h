@@ -47,6 +47,9 @@ public:
     const SCProperty* GetSCProperty(int32_t property, int32_t agent) const;
     // Typed reads of it; false / 0 when absent (found: whether it was present).
     bool GetSCPropertyBool(int32_t property, int32_t agent, bool* found = nullptr) const;
+    // The same as a lookup: false with `out` untouched when no agent has a
+    // value, else `out` = its truth and true.
+    bool GetSCPropertyBool(int32_t property, bool* out, int32_t agent) const;
     int32_t GetSCPropertyInt(int32_t property, int32_t agent, bool* found = nullptr) const;
     float GetSCPropertyFloat(int32_t property, int32_t agent, bool* found = nullptr) const;
     // The player reads input: its input slot is not negative, input is ready,
@@ -63,6 +66,18 @@ public:
     // and the last fidget's game time (ms).
     uint16_t locomotionStyle = 0;
     uint32_t lastFidgetTime = 0;
+    // Idle variations (IDLE_Update): the feature flag, the accumulated idle
+    // time, that time when the current entry started, the current and the
+    // last started entry, and the types whose condition is waived (bit t - 1).
+    bool idleEnabled = true;
+    float idleTime = 0.0f;
+    float idleStartTime = 0.0f;
+    const struct PlayerIdleEntry* idleCurrent = nullptr;
+    const struct PlayerIdleEntry* idleLast = nullptr;
+    uint32_t idleWaiverMask = 0;
+    // The physics-proxy preset last applied (least form: the proxy code reads it).
+    int32_t physicsPreset = 0;
+    void ApplyPhysicsProxyPreset(int32_t preset) { physicsPreset = preset; }
     // The kind word of the inventory's active gear slot (least form: the gear
     // code sets it).
     int32_t activeGearKind = 0;

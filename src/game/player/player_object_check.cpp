@@ -189,6 +189,9 @@ bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
         return Fail(why, "more than two agent descriptors");
     if (!span.Take(data->agents, data->agentCount)) return Fail(why, "agent descriptors outside the object");
     if (!span.Take(data->tuning, data->tuningCount)) return Fail(why, "tuning table outside the object");
+    if (!span.Take(data->idles, data->idleCount)) return Fail(why, "idle list outside the object");
+    if (!data->closeUpIdle.IsNull() && !span.Take(data->closeUpIdle, 1))
+        return Fail(why, "close-up idle outside the object");
     for (uint32_t i = 0; i < data->agentCount; ++i)
         if (!CheckAgent(span, data->agents.Get()[i], static_cast<int32_t>(i), *data, why)) return false;
     if (!span.MarkersApart()) return Fail(why, "a state record shares bytes with another record");

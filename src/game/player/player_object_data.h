@@ -122,6 +122,22 @@ static_assert(offsetof(AgentDescriptor, transitionRecords) == 28);
 inline constexpr uint16_t kPlayerObjectFamilyId = 0;
 inline constexpr int32_t kPlayerMaxAgents = 2;
 
+// One idle variation the player may play while standing idle. Times are in
+// seconds of accumulated idle time.
+struct PlayerIdleEntry {
+    int32_t type;                 // 0 or negative: no extra condition
+    int32_t physicsPreset;        // physics-proxy preset applied when it plays
+    float minimum;                // accumulated idle time it needs
+    float maximum;                // > 0: accumulated idle time past which it no longer plays
+    float coolDown;               // since the last idle start
+    int32_t chance;               // percent
+    float duration;               // <= 0: durationPercent of the current animation's length
+    uint16_t durationPercent;
+    uint16_t pad;
+    AnimRequestRecord animation;
+};
+static_assert(sizeof(PlayerIdleEntry) == 36);
+
 struct PlayerObjectData {
     ObjectFamilyHeader header;
     uint32_t agentCount;                        // 8
@@ -130,9 +146,15 @@ struct PlayerObjectData {
     qel::Ref32<TuningData> tuning;              // 20
     uint8_t reserved24[1882 - 24];
     int16_t buttonHoldThreshold;                // 1882
-    uint8_t reserved1884[2308 - 1884];
+    uint8_t reserved1884[2284 - 1884];
+    uint32_t idleCount;                         // 2284
+    qel::Ref32<PlayerIdleEntry> idles;          // 2288
+    qel::Ref32<PlayerIdleEntry> closeUpIdle;    // 2292, null: none
+    float closeUpDistance;                      // 2296: the close-up idle plays with the camera nearer
+    uint8_t reserved2300[2308 - 2300];
     AnimRequestRecord fidgetAnimation;          // 2308
 };
+static_assert(offsetof(PlayerObjectData, idleCount) == 2284);
 static_assert(offsetof(PlayerObjectData, buttonHoldThreshold) == 1882);
 static_assert(offsetof(PlayerObjectData, fidgetAnimation) == 2308);
 static_assert(sizeof(PlayerObjectData) == 2312);

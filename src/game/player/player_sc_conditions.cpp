@@ -127,6 +127,7 @@ const SCConditionRow kAgent0Conditions[] = {
     {11, 100, &ButtonCondition<54>},
     {16, 100, &ButtonCondition<34>},
     {17, 100, &ButtonCondition<25>},
+    {30, 10, &SCCondFunction_AnimationCriticalSection},
     {21, 150, &PSCCF_ActionUp},
     {23, 150, &PSCCF_ActionReleased},
     {230, 20, &PSCCF_Rope},
@@ -141,6 +142,7 @@ const SCConditionRow kAgent0Conditions[] = {
 const SCConditionRow kAgent1Conditions[] = {
     {21, 150, &PSCCF_ActionUp},
     {23, 150, &PSCCF_ActionReleased},
+    {30, 10, &SCCondFunction_AnimationCriticalSection},
     {345, 2100, &PSCCF_ActiveGearKind},
     {359, 2400, &PSCCF_FidgetTimer},
     {0, 0, &SCCondFunction_Default},
@@ -180,4 +182,12 @@ const SCConditionRow* PLAYER_GetConditionTable(int32_t slot) {
 // The player's property and activity functions come with the Parts that
 // define them; until then both agents run the defaults.
 const SCPropertyRow* PLAYER_GetPropertyTable(int32_t) { return nullptr; }
-const SCActivityRow* PLAYER_GetActivityTable(int32_t) { return nullptr; }
+namespace {
+const SCActivityRow kAgent0Activities[] = {
+    {4, nullptr, nullptr, nullptr, &PSCAF_IdleVariations, nullptr, nullptr},
+    {0, &SCActFunction_Default, &SCActFunction_Default, &SCActFunction_Default, &SCActFunction_Default,
+     &SCActFunction_Default, &SCActFunction_Default},
+};
+}  // namespace
+
+const SCActivityRow* PLAYER_GetActivityTable(int32_t slot) { return slot == 0 ? kAgent0Activities : nullptr; }

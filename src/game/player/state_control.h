@@ -54,6 +54,11 @@ struct LinkEntry {
     SCActivityFunction activities[kSCActivitySlots] = {};
     const SCProperty* propertyValue = nullptr;   // in force for this id, or null
     ConditionScratch scratch;
+
+    // The value in force read as a float / bool: false with `out` untouched
+    // when there is none.
+    bool ReadFloat(float* out) const;
+    bool ReadBool(uint8_t* out) const;
 };
 
 // Table rows; a table ends with (and registers) its row of id 0. Only the low
@@ -136,6 +141,45 @@ void SCCond_Store(Agent* agent, ConditionScratch* scratch, int32_t value);
 
 bool SCTransition_HasTag(const SCTransition* t, int16_t tag);
 
+// ---- the generic conditions and the shared condition tests ----
+// The owner's TuningData entry `index` as an integer (floats truncated, bools
+// 0/1, 0 when there is none) or as a float (other kinds 0.0).
+int32_t SCCond_TuningIntOperand(Agent* agent, int32_t index);
+float SCCond_TuningFloatOperand(Agent* agent, int32_t index);
+// Measured integer against the operand: mode 1 at least, 2 at most, any other
+// equal; then the negate bit.
+bool SCCondTest_CompareInt(Agent* agent, ConditionScratch* scratch, const SCCondition* item, int32_t value,
+                           int32_t mode);
+// A status condition: the scratch keeps this evaluation's result (bit 0) and
+// the previous evaluation's (bit 1); comparisons 0 off, 1 on, 2 went off, 3
+// went on.
+using SCStatusTest = bool (*)(Agent* agent, const SCCondition* item);
+bool SCCondTest_DeferStatusCheck(Agent* agent, ConditionScratch* scratch, const SCCondition* item, SCStatusTest test);
+// The move-speed zone (1, 2, 4, 8) of `speed` with hysteresis; comparisons
+// 21-25.
+bool SCCTest_MoveSpeed(Agent* agent, ConditionScratch* scratch, const SCCondition* item, float speed);
+struct MarkupItem;
+// Whether a wall-hug move in zone 51-53 has room at `position` along `item`.
+bool WallHugCheckClearance(const MarkupItem* item, int32_t zone, float position, Agent* agent);
+// Whether the processor's current track runs the root motion of a transition.
+bool AnimProcessor_IsRootMotionActive(AnimProcessor* processor);
+
+bool SCCondFunction_StateCode(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool SCCondFunction_TimeInState(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool SCCondFunction_HasQueuedTrans(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool SCCondFunction_Jump(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool SCCondFunction_AnimationEnded(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool SCCondFunction_AnimationTransitioning(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool SCCondFunction_AnimationTransitioningProcessor0(Agent* agent, ConditionScratch* scratch,
+                                                     const SCCondition* item);
+bool SCCondFunction_AnimationTransitioningProcessor1(Agent* agent, ConditionScratch* scratch,
+                                                     const SCCondition* item);
+bool SCCondFunction_AnimationMirrored(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool SCCondFunction_InWater(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool SCCondFunction_AnimationCriticalSection(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// The generic conditions of the default table (ends with its id-0 row).
+const SCConditionRow* SC_GetGenericConditionTable();
+
 // Transition tags.
 inline constexpr int16_t kSCTagWaitAnimEvent = 1;
 inline constexpr int16_t kSCTagMirror = 2;
@@ -167,6 +211,7 @@ struct AgentMotion {
     uint8_t stateChangeByte = 0;        // cleared on every state change
     float unsetValue = -1.0f;
     float target[3] = {};               // the locomotion activities' target vector
+    int32_t lastSpeedZone = 0;          // SCCTest_MoveSpeed's zone of the previous evaluation (1, 2, 4, 8)
 };
 
 struct PendingAnimation {
@@ -230,6 +275,12 @@ public:
     bool StateForcesProperties(const SCState* s) const;
     void StorePropertyValue(const SCProperty* item);
     // The value in force for an id (null when none or outside the array).
+    // LinkEntry::ReadFloat on entry `id` (false outside the array).
+    bool ReadFloatProperty(int32_t id, float* out) const {
+        return id >= 0 && id < kLinkCount && links[id].ReadFloat(out);
+    }
+    // Pending-animation slot 0 or 1, else null.
+    PendingAnimation* GetPendingAnimationSlot(int32_t i) { return i == 0 || i == 1 ? &pendingAnimations[i] : nullptr; }
     const SCProperty* GetPropertyValue(int32_t id) const {
         return id >= 0 && id < kLinkCount ? links[id].propertyValue : nullptr;
     }
@@ -321,6 +372,16 @@ private:
 
 // The button test on action index `action` of the player's action map.
 bool PSCCF_Button(Agent* agent, ConditionScratch* scratch, const SCCondition* item, int32_t action);
+
+// Idle variations of a standing player (agent 0's activity 4, per frame).
+struct PlayerIdleEntry;
+void IDLE_Update(Player* player);
+bool IDLE_CanPlay(Player* player, const PlayerIdleEntry* entry);
+void IDLE_Play(Player* player, const PlayerIdleEntry* entry);
+// The generator idle choices draw from (tests seed it).
+namespace qel { struct RandomGenerator; }
+qel::RandomGenerator* IDLE_Random();
+void PSCAF_IdleVariations(Agent* agent);
 
 // The player's agent tables (conditions, properties, activities) of slot 0 and
 // slot 1.

@@ -134,6 +134,7 @@ StateControlManager* StateControlManager::Get() {
     s_manager->agentCounter = 0;
     const DefaultTables& d = Defaults();
     s_manager->RegisterConditions(d.conditions.data());
+    s_manager->RegisterConditions(SC_GetGenericConditionTable());
     s_manager->RegisterProperties(d.properties.data());
     s_manager->RegisterActivities(d.activities.data());
     g_scPropertyGeneration = 0;
@@ -263,6 +264,18 @@ int32_t SCPROPERTY_GetInt(const SCProperty* item) {
     }
 }
 
+bool LinkEntry::ReadFloat(float* out) const {
+    if (propertyValue == nullptr) return false;
+    *out = SCPROPERTY_GetFloat(propertyValue);
+    return true;
+}
+
+bool LinkEntry::ReadBool(uint8_t* out) const {
+    if (propertyValue == nullptr) return false;
+    *out = SCPROPERTY_GetBool(propertyValue) ? 1 : 0;
+    return true;
+}
+
 // ---- condition helpers -------------------------------------------------------------------
 
 bool SCCond_Cached(Agent* agent, const ConditionScratch* scratch) {
@@ -275,31 +288,45 @@ void SCCond_Store(Agent* agent, ConditionScratch* scratch, int32_t value) {
     scratch->value = value;
 }
 
-int32_t SCCond_GetOperandInt(const SCCondition* item, Agent* agent) {
-    if (item->marker != kSCConditionTuningMarker) return item->comparison;
-    const TuningData* t = agent->Tuning(item->comparison);
+int32_t SCCond_TuningIntOperand(Agent* agent, int32_t index) {
+    const TuningData* t = agent->Tuning(index);
     if (t == nullptr) return 0;
     if (t->kind == 3 || t->kind == 4) return Truncate(FloatOf(t->value));
     if (t->kind == 5) return (t->value & 0xFF) != 0 ? 1 : 0;
     return IntOf(t->value);
 }
 
+float SCCond_TuningFloatOperand(Agent* agent, int32_t index) {
+    const TuningData* t = agent->Tuning(index);
+    if (t == nullptr) return 0.0f;
+    switch (t->kind) {
+        case 1:
+        case 2: return static_cast<float>(IntOf(t->value));
+        case 3:
+        case 4: return FloatOf(t->value);
+        case 5: return (t->value & 0xFF) != 0 ? 1.0f : 0.0f;
+        default: return 0.0f;
+    }
+}
+
+int32_t SCCond_GetOperandInt(const SCCondition* item, Agent* agent) {
+    if (item->marker != kSCConditionTuningMarker) return item->comparison;
+    return SCCond_TuningIntOperand(agent, item->comparison);
+}
+
 float SCCond_GetOperandFloat(const SCCondition* item, Agent* agent) {
     if (item->marker != kSCConditionTuningMarker) return static_cast<float>(item->comparison);
-    const TuningData* t = agent->Tuning(item->comparison);
-    if (t == nullptr) return 0.0f;
-    if (t->kind == 3 || t->kind == 4) return FloatOf(t->value);
-    if (t->kind == 5) return (t->value & 0xFF) != 0 ? 1.0f : 0.0f;
-    return static_cast<float>(IntOf(t->value));
+    return SCCond_TuningFloatOperand(agent, item->comparison);
+}
+
+bool SCCondTest_CompareInt(Agent* agent, ConditionScratch*, const SCCondition* item, int32_t value, int32_t mode) {
+    const int32_t c = SCCond_GetOperandInt(item, agent);
+    const bool r = mode == 1 ? value >= c : mode == 2 ? value <= c : value == c;
+    return r != SCCond_IsNegated(item);
 }
 
 bool SCCond_CompareInt(Agent* agent, const SCCondition* item, int32_t value, int32_t mode) {
-    const int32_t c = SCCond_GetOperandInt(item, agent);
-    bool r = false;
-    if (mode == 0) r = value == c;
-    if (mode == 1) r = value >= c;
-    if (mode == 2) r = value <= c;
-    return r != SCCond_IsNegated(item);
+    return SCCondTest_CompareInt(agent, nullptr, item, value, mode);
 }
 
 bool SCCond_CompareFloat(Agent* agent, const SCCondition* item, float value, int32_t mode) {

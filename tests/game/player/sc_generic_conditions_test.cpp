@@ -1,0 +1,257 @@
+// The generic conditions of the default table and the shared condition tests.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/debug/debug_channel.h"
+#include "core/debug/debug_channels.h"
+#include "game/player/state_control.h"
+#include "instance/instance.h"
+#include "instance/markup_item.h"
+
+namespace {
+
+std::vector<std::string> g_messages;
+void Capture(const qel::DebugChannel*, const char* text) { g_messages.emplace_back(text); }
+bool Said(const std::string& text) {
+    for (const std::string& m : g_messages)
+        if (m.find(text) != std::string::npos) return true;
+    return false;
+}
+
+uintptr_t g_answer = 0;
+uintptr_t Answer(Instance*, int32_t) { return g_answer; }
+
+SCCondition Cond(int16_t id, int16_t comparison, bool negate = false) {
+    return SCCondition{0, id, comparison, static_cast<uint8_t>(negate ? kSCConditionNegate : 0), 0};
+}
+
+class GenericConditions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_messages.clear();
+        g_answer = 0;
+        m_sink = qel::SetDebugSink(&Capture);
+        m_threshold = qel::GetDebugLogThreshold();
+        qel::SetDebugLogThreshold(100);
+        m_owner.queryHandler = &Answer;
+        m_agent = std::make_unique<Agent>(&m_owner, nullptr);
+        m_agent->CopyDefaultLinks();
+        m_agent->stamp = 1;
+    }
+    void TearDown() override {
+        m_agent.reset();
+        qel::SetDebugSink(m_sink);
+        qel::SetDebugLogThreshold(m_threshold);
+    }
+    // Evaluates condition `id` through the agent's link array.
+    bool Test(const SCCondition& item) {
+        LinkEntry& e = m_agent->links[item.id];
+        return e.condition(m_agent.get(), &e.scratch, &item);
+    }
+    Agent& A() { return *m_agent; }
+
+    Instance m_owner;
+    std::unique_ptr<Agent> m_agent;
+    qel::DebugSink m_sink = nullptr;
+    int32_t m_threshold = 0;
+};
+
+TEST_F(GenericConditions, TheDefaultTableHoldsTheGenericConditions) {
+    EXPECT_EQ(A().links[3].condition, &SCCondFunction_TimeInState);
+    EXPECT_EQ(A().links[10].condition, &SCCondFunction_Jump);
+    EXPECT_EQ(A().links[29].condition, &SCCondFunction_AnimationEnded);
+    EXPECT_EQ(A().links[104].condition, &SCCondFunction_InWater);
+    EXPECT_EQ(A().links[12].condition, &SCCondFunction_Default);
+    EXPECT_EQ(PLAYER_GetConditionTable(1)[2].id, 30);
+}
+
+TEST_F(GenericConditions, CompareIntModesAndTimeInStateTruncates) {
+    const SCCondition three = Cond(3, 3);
+    A().timeInState = 2.9f;
+    EXPECT_FALSE(Test(three)) << "2.9 truncates to 2, below 3";
+    A().stamp = 2;
+    A().timeInState = 3.5f;
+    EXPECT_TRUE(Test(three));
+    SCCondition item = Cond(3, 5);
+    EXPECT_TRUE(SCCondTest_CompareInt(&A(), nullptr, &item, 5, 0));
+    EXPECT_TRUE(SCCondTest_CompareInt(&A(), nullptr, &item, 5, 7)) << "other modes test equality";
+    EXPECT_FALSE(SCCondTest_CompareInt(&A(), nullptr, &item, 6, 2));
+    EXPECT_TRUE(SCCondTest_CompareInt(&A(), nullptr, &item, 4, 2));
+    item.flags = kSCConditionNegate;
+    EXPECT_FALSE(SCCondTest_CompareInt(&A(), nullptr, &item, 6, 1));
+}
+
+TEST_F(GenericConditions, StateCodeKeepsTheCachedValueWithoutAProperty) {
+    SCProperty code{166, 17, 7};
+    A().links[166].propertyValue = &code;
+    EXPECT_TRUE(Test(Cond(2, 7)));
+    A().links[166].propertyValue = nullptr;
+    A().stamp = 2;
+    EXPECT_TRUE(Test(Cond(2, 7))) << "the previous value stands";
+}
+
+// One status flag the deferred check reads.
+bool g_status = false;
+bool Status(Agent*, const SCCondition*) { return g_status; }
+
+TEST_F(GenericConditions, DeferStatusCheckOverThreeStamps) {
+    struct Case {
+        bool status;
+        bool expect[4];   // comparisons 0-3
+    };
+    // off, on (went on), on (stays), off (went off)
+    const Case cases[] = {
+        {false, {true, false, false, false}},
+        {true, {false, true, false, true}},
+        {true, {false, true, false, false}},
+        {false, {true, false, true, false}},
+    };
+    ConditionScratch scratch;
+    uint32_t stamp = 10;
+    for (const Case& c : cases) {
+        A().stamp = ++stamp;
+        g_status = c.status;
+        for (int16_t cmp = 0; cmp < 4; ++cmp) {
+            const SCCondition item = Cond(200, cmp);
+            EXPECT_EQ(SCCondTest_DeferStatusCheck(&A(), &scratch, &item, &Status), c.expect[cmp])
+                << "stamp " << stamp << " comparison " << cmp;
+            // A second read in the same stamp agrees, even if the flag moved.
+            g_status = !g_status;
+            EXPECT_EQ(SCCondTest_DeferStatusCheck(&A(), &scratch, &item, &Status), c.expect[cmp]);
+            g_status = !g_status;
+        }
+    }
+    const SCCondition odd = Cond(200, 7);
+    EXPECT_FALSE(SCCondTest_DeferStatusCheck(&A(), &scratch, &odd, &Status));
+    EXPECT_TRUE(Said("--- SCCondTest_DeferStatusCheck unhandled condition (7) ---"));
+}
+
+TEST_F(GenericConditions, MoveSpeedZonesHaveHysteresis) {
+    SCProperty a{153, 12, 0}, d{156, 12, 0};
+    const float one = 1.0f, margin = 0.1f;
+    std::memcpy(&a.value, &one, 4);
+    std::memcpy(&d.value, &margin, 4);
+    A().links[153].propertyValue = &a;
+    A().links[156].propertyValue = &d;
+    // B and C have no value: 0.0, so above zone 1 every speed is zone 8.
+    ConditionScratch scratch;
+    const SCCondition zone1 = Cond(200, 21), zone2 = Cond(200, 22), zone8 = Cond(200, 24);
+    A().motion.lastSpeedZone = 1;
+    EXPECT_TRUE(SCCTest_MoveSpeed(&A(), &scratch, &zone1, 1.05f)) << "coming from below the bound is 1.1";
+    A().stamp = 2;
+    A().motion.lastSpeedZone = 2;
+    EXPECT_FALSE(SCCTest_MoveSpeed(&A(), &scratch, &zone1, 1.05f)) << "coming from above the bound is 0.9";
+    EXPECT_TRUE(SCCTest_MoveSpeed(&A(), &scratch, &zone8, 1.05f));
+    EXPECT_EQ(A().motion.lastSpeedZone, 8);
+    A().stamp = 3;
+    A().motion.lastSpeedZone = 0;   // counts as 1
+    EXPECT_TRUE(SCCTest_MoveSpeed(&A(), &scratch, &zone1, 1.05f));
+    A().stamp = 4;
+    A().motion.lastSpeedZone = 3;
+    EXPECT_FALSE(SCCTest_MoveSpeed(&A(), &scratch, &zone1, 1.05f)) << "an invalid zone uses the plain bounds";
+    EXPECT_TRUE(Said("SCCTest_MoveSpeed LastZone 3 not valid."));
+    const SCCondition sprint = Cond(200, 25);
+    EXPECT_TRUE(SCCTest_MoveSpeed(&A(), &scratch, &sprint, 1.05f));
+    EXPECT_TRUE(Said("--- SCCTest_MoveSpeed does not test 'sprint' ---"));
+    EXPECT_FALSE(SCCTest_MoveSpeed(&A(), &scratch, &zone2, 1.05f));
+}
+
+TEST_F(GenericConditions, AnimationEndedComparisonThreeOnlyWithCounterOne) {
+    const int32_t counters[] = {-3, 0, 1, 2};
+    const bool expect[][4] = {
+        {true, false, false, false},   // playing
+        {true, false, true, false},    // just started
+        {false, true, false, true},    // ended in this update
+        {false, true, false, false},   // ended before
+    };
+    for (int i = 0; i < 4; ++i) {
+        A().motion.animEventCounter = counters[i];
+        for (int16_t cmp = 0; cmp < 4; ++cmp) {
+            A().stamp += 1;
+            EXPECT_EQ(Test(Cond(29, cmp)), expect[i][cmp]) << "counter " << counters[i] << " comparison " << cmp;
+        }
+    }
+}
+
+TEST_F(GenericConditions, JumpAndInWaterAnswersAndTheirOddComparisons) {
+    g_answer = 1;
+    EXPECT_TRUE(Test(Cond(10, 1)));
+    EXPECT_FALSE(Test(Cond(10, 2, true))) << "negation does not reach comparison 2";
+    EXPECT_TRUE(Said("--- SCCondFunction_Jump unexpected condition (2) ---"));
+    EXPECT_FALSE(Test(Cond(10, 9, true)));
+    EXPECT_TRUE(Said("--- SCCondFunction_Jump unhandled condition (9) ---"));
+
+    A().stamp = 2;
+    g_answer = 0;
+    for (int16_t cmp = 0; cmp < 4; ++cmp) {
+        EXPECT_FALSE(Test(Cond(104, cmp))) << cmp;
+        EXPECT_FALSE(Test(Cond(104, cmp, true))) << cmp;
+    }
+    A().stamp = 3;
+    g_answer = 0x1000;
+    EXPECT_FALSE(Test(Cond(104, 0)));
+    EXPECT_TRUE(Test(Cond(104, 1)));
+    EXPECT_TRUE(Test(Cond(104, 2)));
+    EXPECT_FALSE(Test(Cond(104, 3)));
+    SCCondition tuned = Cond(104, 5);
+    tuned.marker = kSCConditionTuningMarker;
+    EXPECT_FALSE(Test(tuned));
+    EXPECT_TRUE(Said("--- SCCondFunction_InWater unhandled condition (193) ---"));
+}
+
+TEST_F(GenericConditions, QueuedTransitionAndCriticalSection) {
+    EXPECT_TRUE(Test(Cond(9, 0)));
+    EXPECT_FALSE(Test(Cond(9, 4)));
+    EXPECT_TRUE(Said("--- SCCondFunction_HasQueuedTrans unhandled condition (4) ---"));
+    A().RegisterConditions(PLAYER_GetConditionTable(0));
+    A().criticalSection = true;
+    A().motion.previousCriticalSection = 0;
+    EXPECT_TRUE(Test(Cond(30, 3))) << "it went on";
+    EXPECT_TRUE(Test(Cond(30, 1)));
+    EXPECT_FALSE(Test(Cond(30, 2)));
+}
+
+TEST_F(GenericConditions, LinkEntryReadersLeaveOutUntouchedWithoutAValue) {
+    float f = 5.0f;
+    uint8_t b = 7;
+    EXPECT_FALSE(A().links[40].ReadFloat(&f));
+    EXPECT_FALSE(A().links[40].ReadBool(&b));
+    EXPECT_FALSE(A().ReadFloatProperty(kLinkCount, &f));
+    EXPECT_EQ(f, 5.0f);
+    EXPECT_EQ(b, 7);
+    SCProperty value{40, 17, 3};
+    A().links[40].propertyValue = &value;
+    EXPECT_TRUE(A().ReadFloatProperty(40, &f));
+    EXPECT_EQ(f, 3.0f);
+    EXPECT_TRUE(A().links[40].ReadBool(&b));
+    EXPECT_EQ(b, 1);
+}
+
+uintptr_t LineAnswer(Instance*, int32_t query) {
+    static MarkupLineComponent line{{qel::Vector3(0.0f, 0.0f, 1.0f), qel::Vector3(1.0f, 0.0f, 0.0f)}};
+    return query == kInstanceQueryLineComponent ? reinterpret_cast<uintptr_t>(&line) : 0;
+}
+
+TEST_F(GenericConditions, WallHugClearanceZones) {
+    EXPECT_TRUE(WallHugCheckClearance(nullptr, 52, 0.0f, &A()));
+    EXPECT_FALSE(WallHugCheckClearance(nullptr, 51, 0.0f, &A()));
+    EXPECT_TRUE(WallHugCheckClearance(nullptr, 50, 0.0f, &A()));
+    EXPECT_TRUE(Said("WallHugCheckClearance() found an invalid EnumSCCondComparison_MoveZone"));
+    // A line from (0,0,1) down to (1,0,0): the segment runs along +x (and down).
+    Instance line;
+    line.queryHandler = &LineAnswer;
+    MarkupItem item{};
+    item.flags = kMarkupFlagType11;
+    item.owner = &line;
+    // Facing yaw -pi/2 turns the second axis to +x, so its negation points along -x.
+    m_owner.rotation = qel::Vector3(0.0f, 0.0f, -1.5707964f);
+    EXPECT_FALSE(WallHugCheckClearance(&item, 53, 0.0f, &A()));
+    m_owner.rotation = qel::Vector3(0.0f, 0.0f, 1.5707964f);
+    EXPECT_TRUE(WallHugCheckClearance(&item, 53, 0.0f, &A()));
+    EXPECT_FALSE(WallHugCheckClearance(nullptr, 53, 0.0f, &A())) << "no segment: no room";
+}
+
+}  // namespace
