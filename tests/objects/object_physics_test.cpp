@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "core/tracker/game_tracker.h"
 #include "data/objects/loaded_section.h"
@@ -15,6 +16,8 @@
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
 #include "objects/object_class.h"
+#include "objects/object_family.h"
+#include "objects/rigid_object.h"
 #include "physics/multibody_system.h"
 #include "physics/physics_world.h"
 
@@ -22,15 +25,17 @@ namespace {
 
 using qel::Vector3;
 
-// The demo's falling box, born as the game births it: with the physics hooks
-// the game installs.
+// The demo's falling box, born as the game births it: a rigid object whose
+// family builds its body, with the physics hooks the game installs.
 class ObjectPhysics : public ::testing::Test {
 protected:
+    ObjectClass savedPhysical{};
     void SetUp() override {
         INSTANCE_InitPool();
         INSTANCE_ClearServiceHooks();
+        savedPhysical = *INSTANCE_GetObjectClass(kObjectClassPhysicalRow);
+        PHYSOBJ_InstallClassSetup();
         InstanceServiceHooks hooks;
-        hooks.createPhysics = &OBJECT_CreatePhysicsAtBirth;
         hooks.destroyPhysics = &INSTANCE_DestroyPhysics;
         INSTANCE_SetServiceHooks(hooks);
         InitPhysicsWorld();
@@ -40,12 +45,15 @@ protected:
     void TearDown() override {
         for (int32_t slot = 0; slot < kInstancePoolSize; ++slot) INSTANCE_Destroy(INSTANCE_GetPoolRecord(slot), false);
         INSTANCE_ClearServiceHooks();
+        *INSTANCE_GetObjectClass(kObjectClassPhysicalRow) = savedPhysical;
         INSTANCE_InitPool();
         DestroyLevelPhysics();
         ResetPhysicsStepState();
     }
 
     Instance* Birth(const datagen::ObjectDefinitionSpec& spec, const Vector3& at) {
+        // Earlier births keep their object data until they are torn down.
+        if (section != nullptr) kept.push_back(std::move(section));
         section = std::make_unique<LoadedSection>(datagen::BuildObjectSection(706, spec));
         entry.objectData = section->As<ObjectDefinition>();
         entry.dataSize = section->Size();
@@ -55,6 +63,7 @@ protected:
     }
 
     std::unique_ptr<LoadedSection> section;
+    std::vector<std::unique_ptr<LoadedSection>> kept;
     ObjectTrackerEntry entry;
 };
 
@@ -69,8 +78,13 @@ TEST_F(ObjectPhysics, TheDropBoxIsBornWithABodyAndFallsWithItsInstance) {
     std::snprintf(name, sizeof name, "demo_dropbox%02u", box->nameNumber);
     EXPECT_STREQ(body->GetName(), name);
     EXPECT_EQ(body->GetUserData(), box);
-    EXPECT_FLOAT_EQ(body->GetMass(), 1.0f);
-    EXPECT_FLOAT_EQ(body->inertia.m[0][0], 600.0f) << "a solid box of edges 60";
+    EXPECT_FLOAT_EQ(body->GetMass(), 2.0f) << "the family data's mass";
+    EXPECT_FLOAT_EQ(body->inertia.m[0][0], 1200.0f) << "a solid box of edges 60, scaled to the mass";
+    ASSERT_NE(body->GetFirstGeometry(), nullptr) << "the box takes part";
+    EXPECT_EQ(body->GetFirstGeometry()->collisionClass, kGeometryClassObject);
+    EXPECT_EQ(body->GetFirstGeometry()->flags, kGeometryFlagsDefault);
+    EXPECT_TRUE(INSTANCE_HasFamily(box, kFamilyRigidObject));
+    EXPECT_EQ(box->queryHandler(box, 299), 2u);
     EXPECT_FLOAT_EQ(body->GetPosition().z, 600.0f);
     EXPECT_EQ(gMultibodySystem->GetBodyCount(), 1);
 

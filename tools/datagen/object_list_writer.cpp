@@ -62,6 +62,9 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         {kDemoSwingObjectId, {"demo_swing", {}}},
         // A box with a rigid body that falls from the start unit's sky.
         {kDemoDropBoxObjectId, {"demo_dropbox", {}}},
+        // Physical objects of the two families without state of their own.
+        {kDemoInertObjectId, {"demo_inert", {}}},
+        {kDemoStateOnlyObjectId, {"demo_stateonly", {}}},
         // Objects of the event, spline and generator demo intros.
         {kDemoEventProbeObjectId, {"eventprobe", {}}},
         {kDemoGeneratorObjectId, {"demo_generator", {kDemoSpawnedObjectId}}},

@@ -15,6 +15,7 @@
 #include "data/stream/level_record.h"
 #include "datagen/section_layout.h"
 #include "objects/checkpoint_family.h"
+#include "objects/rigid_object.h"
 
 namespace datagen {
 
@@ -106,6 +107,14 @@ struct ObjectDefinitionSpec {
     std::optional<AmbienceRecord> ambience;
     // Checkpoint settings: written as the family data (family kObjectFamilyCheckpoint).
     std::optional<CheckpointFamilyRecord> checkpoint;
+    // A rigid object (family 32): its mass, body parameter record (the
+    // descriptor at +12) and obstacle byte.
+    struct Rigid {
+        float mass = 0.0f;
+        std::optional<PhysicsBodyRecord> descriptor;
+        uint8_t obstacle = 0;
+    };
+    std::optional<Rigid> rigid;
     // Model records, and the definition's slots as indices into them (-1: an
     // empty slot; two slots may name one record).
     std::vector<ObjectModelSpec> modelRecords;
@@ -178,8 +187,9 @@ ObjectDefinitionSpec DemoClothDefinition();
 // bones 1-3 sticks out sideways from bone 0 and swings down as one chain under
 // gravity, with bone 4 held above bone 0 by a spring.
 ObjectDefinitionSpec DemoSwingDefinition();
-// "demo_dropbox": a model of one centred box primitive with edges of 60 and no
-// render data, whose instances are born with a rigid body.
+// "demo_dropbox": a rigid object (family 32, mass 2, a navigation obstacle)
+// of one centred box primitive with edges of 60 and no render data, whose
+// family builds its rigid body at birth.
 ObjectDefinitionSpec DemoDropBoxDefinition();
 
 struct GeneralBankSpec {
