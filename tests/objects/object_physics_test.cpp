@@ -13,6 +13,7 @@
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_kill.h"
+#include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
 #include "objects/object_class.h"
@@ -160,4 +161,34 @@ TEST_F(ObjectPhysics, ABodyOfAWorldAlreadyGoneIsOnlyForgotten) {
     INSTANCE_DestroyPhysics(box);
     EXPECT_EQ(box->rigidBody, nullptr);
     EXPECT_EQ(gMultibodySystem->GetBodyCount(), 0);
+}
+
+TEST_F(ObjectPhysics, TheRigidObjectHidesAndShowsThroughMessage7) {
+    Instance* box = Birth(datagen::DemoDropBoxDefinition(), Vector3(0.0f, 0.0f, 100.0f));
+    ASSERT_NE(box, nullptr);
+    auto* body = static_cast<Body*>(box->rigidBody);
+    ASSERT_NE(body, nullptr);
+    INSTANCE_PostMessage(box, 7, 1);
+    EXPECT_EQ(box->flags & 0x8200u, 0x8200u);
+    EXPECT_TRUE(box->flags2 & 0x200000u);
+    EXPECT_EQ(body->GetFirstGeometry()->flags, 0u) << "collision off";
+    INSTANCE_PostMessage(box, 7, 0);
+    EXPECT_EQ(box->flags & 0x8200u, 0u);
+    EXPECT_FALSE(box->flags2 & 0x200000u);
+    EXPECT_EQ(body->GetFirstGeometry()->flags, 15u);
+}
+
+TEST_F(ObjectPhysics, ARigidObjectWithoutDescriptorIgnoresPushesAndVelocities) {
+    datagen::ObjectDefinitionSpec spec = datagen::DemoDropBoxDefinition();
+    spec.rigid->descriptor.reset();
+    Instance* box = Birth(spec, Vector3());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->rigidBody, nullptr);
+    RigidObjectPush push{};
+    push.impulse = Vector3(5.0f, 0.0f, 0.0f);
+    EXPECT_EQ(INSTANCE_PostMessage(box, 43, reinterpret_cast<uintptr_t>(&push)), 0u);
+    const Vector3 v(30.0f, 0.0f, 0.0f);
+    EXPECT_EQ(INSTANCE_PostMessage(box, 401, reinterpret_cast<uintptr_t>(&v)), 0u);
+    EXPECT_EQ(box->queryHandler(box, 217), 0u);
+    EXPECT_EQ(box->queryHandler(box, 1), 32u);
 }
