@@ -112,6 +112,7 @@ struct AttachmentRecord {
     int16_t segment = -1;             // parent bone, or in mode 1 the keyed slot's key; -1 none
     int32_t attachID = -1;            // -1: the parent is not told (message 32)
     uint32_t heldID = 0;              // intro unique id of the instance this one holds
+    uint32_t motionSourceID = 0;      // intro unique id whose motion block the ground follow reads; 0 none
 };
 
 // The contact the physics contact callback hands the collide handler.
@@ -121,6 +122,13 @@ struct InstanceContactRecord {
     qel::Vector3 pushOut;
 };
 struct BurnRecord;   // the fire state of an object that can burn (src/objects)
+
+// The instance's motion block (Instance::motion).
+inline constexpr int32_t kInstanceMotionVelocity = 0;   // x, y, z
+inline constexpr int32_t kInstanceMotionGravity = 4;
+inline constexpr int32_t kInstanceMotionSecond = 8;     // x, y, z
+// Instance::groundFollow: bit 8 lets the family's late process keep it on the ground.
+inline constexpr uint16_t kInstanceGroundFollow = 0x100;
 
 // Bits of Instance::familyMarks.
 inline constexpr uint8_t kFamilyMarkSetup = 0x1;       // PHYSOBJ_SetupFamily gave it its handlers
@@ -220,7 +228,7 @@ struct Instance {
     InstanceChains* chains = nullptr;  // the instance's particle chains, or null
     void* ragdoll = nullptr;
     InstanceMultibody* multibody = nullptr;   // a physical object's multibody data, or null
-    float motion[12] = {};
+    float motion[12] = {};   // kInstanceMotion...: velocity, gravity, second motion vector
     InstanceExtraBlock* extra = nullptr;    // names the instance whose familyData applies
     InstanceExtraBlock* extra2 = nullptr;
     MarkupList* markup = nullptr;   // markup owned by the instance's model
@@ -235,6 +243,7 @@ struct Instance {
     int32_t netOrigin = 0;
     void* familyData = nullptr;     // per-family data (instance/family_data.h)
     uint8_t familyMarks = 0;        // kFamilyMark...: what the family setup made of familyData
+    uint16_t groundFollow = 0;      // kInstanceGroundFollow
     // Physical objects: the extent set at birth (a launch overwrites it), the
     // burn record the instance owns, and the contact the physics contact
     // callback wrote last (read by the collide handler).

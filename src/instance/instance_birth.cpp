@@ -367,8 +367,6 @@ void INSTANCE_InitFromObject(Instance* instance, const ObjectTrackerEntry* objec
     if (second & kDefinitionPoseBuffers) instance->flags2 |= kInstanceFlag2PointMasses;
     if (block != nullptr && !block->cloth.IsNull() && INSTANCE_GetServiceHooks().createCloth != nullptr)
         INSTANCE_GetServiceHooks().createCloth(instance);
-    if (block != nullptr && (block->flags & kObjectPhysicsFromModel) && INSTANCE_GetServiceHooks().createPhysics != nullptr)
-        INSTANCE_GetServiceHooks().createPhysics(instance);
     GetGameNotifier()->OnInstanceInitialised(instance);
     if (first & kDefinitionFirstTrackedByFlag) {
         INSTANCE_GetTrackedByFlagList().Append(instance);

@@ -51,7 +51,7 @@ struct InstancePlayObjectAnimData {
     int32_t entry;
     int32_t start;
     int32_t blend;     // non-zero: the track cache is reset when nothing is requested
-    int32_t unused;
+    float rate;        // section 0's playback rate afterwards (object families)
     int32_t mode;
 };
 // Message 22: play an animation on section 0, then set track 0's play mode.

@@ -14,7 +14,6 @@ void INSTANCE_SetServiceHooks(const InstanceServiceHooks& h) {
     Merge(s_hooks.setAnimPlayMode, h.setAnimPlayMode);
     Merge(s_hooks.playAnimFromObject, h.playAnimFromObject);
     Merge(s_hooks.destroyPhysics, h.destroyPhysics);
-    Merge(s_hooks.createPhysics, h.createPhysics);
     Merge(s_hooks.isNetworkedKind, h.isNetworkedKind);
     Merge(s_hooks.removeDynamicLights, h.removeDynamicLights);
     Merge(s_hooks.releaseDrawable, h.releaseDrawable);

@@ -17,9 +17,6 @@ struct InstanceServiceHooks {
     void (*playAnimFromObject)(Instance* instance, Instance* source, int32_t entry, int32_t start, int32_t blend,
                                int32_t mode) = nullptr;
     void (*destroyPhysics)(Instance* instance) = nullptr;
-    // At birth, after the model records: the rigid body of an object whose
-    // definition asks for one.
-    void (*createPhysics)(Instance* instance) = nullptr;
     // True for objects replicated in an online session (families 6, 47, 79 or
     // definition first byte bit 2).
     bool (*isNetworkedKind)(const Instance* instance) = nullptr;

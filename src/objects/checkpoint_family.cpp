@@ -25,6 +25,7 @@
 #include "instance/instance_pool.h"
 #include "net/network_save_manager.h"
 #include "instance/family_data.h"
+#include "objects/object_anim.h"
 #include "objects/object_family.h"
 #include "objects/object_state.h"
 
@@ -126,22 +127,31 @@ void CHECKPOINT_Init(Instance* instance, GameTracker*) {
     data.dataKind = record->kind;
     data.idleAnimation = record->idleAnimation;
     data.activeAnimation = record->activatedAnimation;
-    data.flags = kCheckpointFlagsAtBirth;
     state->settledAnimation = record->settledAnimation;
     state->boneIndex = record->boneIndex;
-    state->radius = record->radius;
-    ApplyOverride(instance, *state);
-    data.stateFunction = &CheckpointStateFunction;
     INSTANCE_EnsureExtraBlock(instance);
     instance->familyData = &data;
     PHYSOBJ_MarkStateUserData(instance, true);
 
+    // At least one track, section 0 limited to the frames of what it plays.
+    if (instance->anim == nullptr) INSTANCE_CreateAnimComponent(instance, instance->animModelIndex);
+    INSTANCE_InitAnimTracks(instance, 1);
     const bool current = CurrentCheckpointId() == instance->introUniqueID && instance->introUniqueID != 0;
     if (current) {
         SAVE_GetGameHost().PlayAnimation(instance, 1, data.activeAnimation);
     } else {
         SAVE_GetGameHost().PlayAnimation(instance, 0, data.idleAnimation);
     }
+    if (const int32_t frames = INSTANCE_GetAnimFrameCount(instance, 0); frames > 0)
+        INSTANCE_SetAnimTrackFrameRange(instance, 0, 0, frames - 1);
+    data.flags = kCheckpointFlagsAtBirth;
+    ObjState::ChangeState(instance, &CheckpointStateFunction, 0);
+    state->radius = record->radius;
+    state->value2 = kCheckpointDefaultValue2;
+    state->stateBits = 0;
+    state->savedByte = 0;
+    ApplyOverride(instance, *state);
+    INSTANCE_SetAnimTrackCallback(instance, 0, &PHYSOBJ_AnimEndCallback, reinterpret_cast<uintptr_t>(instance));
     state->firstPending = current;
     // The family table gives the same handlers; an instance set up without
     // the table gets them here.
@@ -158,7 +168,12 @@ void CHECKPOINT_Process(Instance* instance, GameTracker*) {
         state->firstPending = false;
     }
     const bool frozen = (state->data.flags & kCheckpointFlagFrozen) != 0;
-    if (!frozen) state->stateBits = static_cast<uint8_t>((state->stateBits & ~0x4u) | (state->stateBits & 0x1u) << 2);
+    if (!frozen) {
+        state->stateBits = static_cast<uint8_t>((state->stateBits & ~0x4u) | (state->stateBits & 0x1u) << 2);
+        INSTANCE_UpdateAnimation(instance);
+        state = StateOf(instance);
+        if (state == nullptr) return;
+    }
     if ((state->data.flags & kCheckpointFlagAnimEnded) != 0) {
         CHECKPOINT_StateFunction(instance, kCheckpointMessageActivationDone, 0);
         state = StateOf(instance);
@@ -234,7 +249,7 @@ uintptr_t CHECKPOINT_StateFunction(Instance* instance, int32_t message, uintptr_
     }
     default: {
         ObjStateMessage m{message, data};
-        INSTANCE_HandleFlagMessages(instance, &m);
+        OBJSTATE_HandleSharedMessages(instance, &m);
         return 0;
     }
     }

@@ -255,12 +255,12 @@ void INSTANCE_PlayObjectAnimRow(Instance* instance, int32_t row, float timeOffse
     section->playFlags &= static_cast<uint16_t>(~kAnimSectionRowPlay);
 }
 
-void INSTANCE_PlayAnimRequest(const AnimPlayRequest* request) {
+void INSTANCE_PlayAnimRequest(const InstancePlayObjectAnimData* request) {
     if (request == nullptr || request->instance == nullptr || NotAnimated(request->instance)) return;
     Instance* instance = request->instance;
     const Instance* source = request->source != nullptr ? request->source : instance;
     if (!INSTANCE_PlayAnimFromObject(instance, source, request->entry, static_cast<float>(request->start), 1.0f,
-                                     request->playMode))
+                                     request->mode))
         return;
     if (AnimProcessor* p = Processor0(instance)) p->SetPlaybackRate(request->rate);
 }
@@ -318,6 +318,12 @@ uint32_t INSTANCE_GetCurrentAnim(Instance* instance, int32_t index) {
     const uint32_t anim = section != nullptr && section->animIndex >= 0 ? static_cast<uint32_t>(section->animIndex) & 0xFFFF
                                                                          : 0xFFFFu;
     return static_cast<uint32_t>(index) << 16 | anim;
+}
+
+int32_t INSTANCE_GetAnimFrameCount(Instance* instance, int32_t index) {
+    const AnimSection* section = SectionOf(instance, index);
+    const AnimationData* data = section != nullptr ? ObjectAnim(instance, section->animIndex) : nullptr;
+    return data != nullptr ? data->keyCount : 0;
 }
 
 int32_t INSTANCE_GetAnimFrame(Instance* instance, int32_t index) {

@@ -13,6 +13,7 @@
 #include "core/math/vector.h"
 
 struct AnimComponent;
+struct InstancePlayObjectAnimData;
 struct AnimSection;
 struct Instance;
 
@@ -53,17 +54,8 @@ int32_t INSTANCE_PlayObjectAnimOnce(Instance* instance, int32_t index);
 // then play mode playMode.
 void INSTANCE_PlayObjectAnimRow(Instance* instance, int32_t row, float timeOffset, float startFrame, int32_t playMode);
 // Message 11's record: entry `entry` of the source's object animation list on
-// the instance, then the playback rate.
-struct AnimPlayRequest {
-    Instance* instance;
-    Instance* source;
-    int32_t entry;
-    int32_t start;
-    int32_t blend;
-    float rate;
-    int32_t playMode;
-};
-void INSTANCE_PlayAnimRequest(const AnimPlayRequest* request);
+// the instance (start, blend, play mode), then section 0's playback rate.
+void INSTANCE_PlayAnimRequest(const InstancePlayObjectAnimData* request);
 // Mode 0 holds, 1 runs, 2 restarts from 0 to the animation's end. Returns the
 // section (null without one).
 AnimSection* INSTANCE_SetAnimPlayMode(Instance* instance, int32_t section, int32_t mode);
@@ -75,6 +67,8 @@ AnimSection* INSTANCE_SetAnimTrackCallback(Instance* instance, int32_t section, 
 // The section's animation index (low half; 0xFFFF: none) and the section
 // number (high half).
 uint32_t INSTANCE_GetCurrentAnim(Instance* instance, int32_t section);
+// The frame count of what the section plays; 0 when it is not loaded.
+int32_t INSTANCE_GetAnimFrameCount(Instance* instance, int32_t section);
 // The section's current frame, -1 without one.
 int32_t INSTANCE_GetAnimFrame(Instance* instance, int32_t section);
 // The event callback families install on section 0: ends mark the object's

@@ -15,10 +15,14 @@
 #include "instance/instance_birth.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
+#include "instance/instance_services.h"
 #include "objects/checkpoint_family.h"
 #include "objects/object_anim.h"
 #include "objects/object_state.h"
+#include "objects/rigid_object.h"
 #include "objects/spawner.h"
+#include "physics/body.h"
+#include "physics/ground_probe.h"
 
 namespace {
 
@@ -122,7 +126,8 @@ const PhysObjFamilyRow s_table[kPhysObjFamilyRows] = {
      &LeastFamilyInit, kHeaderBytes},
     LEAST(30),
     LEAST(33),
-    LEAST(32),
+    {kFamilyRigidObject, &RIGIDOBJ_Process, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &RIGIDOBJ_Query,
+     &ObjStateForwardMessage, &RIGIDOBJ_Init, sizeof(RigidObjectRecord)},
     {34, &LeastFamilyProcess, &PHYSOBJ_GenericCollide, &LeastFamilyProcess, &LeastFamilyQuery,
      &ObjStateForwardMessage, &LeastFamilyInit, kHeaderBytes},
     LEAST(35),
@@ -265,6 +270,13 @@ void PHYSOBJ_SetupFamily(Instance* instance, GameTracker* gameTracker) {
 void PHYSOBJ_InstallClassSetup() {
     if (ObjectClass* c = INSTANCE_GetObjectClass(kObjectClassPhysicalRow))
         c->setup = [](Instance* instance, void*) { PHYSOBJ_SetupFamily(instance, &gGT); };
+    // The instance model's play-mode requests (messages 22 and 25, the save
+    // code's checkpoint animations) set the section's mode as the families do.
+    InstanceServiceHooks services;
+    services.setAnimPlayMode = [](Instance* instance, int32_t section, int32_t mode) {
+        INSTANCE_SetAnimPlayMode(instance, section, mode);
+    };
+    INSTANCE_SetServiceHooks(services);
 }
 
 uintptr_t ObjStateForwardMessage(Instance* instance, int32_t id, uintptr_t data) {
@@ -292,11 +304,25 @@ float PHYSOBJ_GroundProbeLength(float gap, float verticalVelocity, float gravity
 }
 
 void PHYSOBJ_FollowGround(Instance* instance) {
+    if (instance == nullptr) return;
     const ObjState* state = OBJSTATE_Get(instance);
     if (state != nullptr && (state->flags & kObjStateNoGroundFollow)) return;
-    if (instance->boneMatrices == nullptr || instance->parent != nullptr) return;
-    // The ground sweep itself comes with the collision queries; until then an
-    // object stays where it is.
+    if (instance->boneMatrices == nullptr || instance->attachment.parentInstance != nullptr) return;
+    if (!(instance->groundFollow & kInstanceGroundFollow)) return;
+    // The reference point is the placement copy births and intros keep.
+    const float gap = instance->lastPosition.z - instance->position.z;
+    const Instance* source = instance;
+    if (instance->attachment.motionSourceID != 0)
+        if (const Instance* named = INSTANCE_FindByIntroUniqueID(instance->attachment.motionSourceID)) source = named;
+    const float length = PHYSOBJ_GroundProbeLength(gap, source->motion[kInstanceMotionVelocity + 2],
+                                                   source->motion[kInstanceMotionGravity], gGT.frameTime);
+    constexpr float kGroundSlope = 0.70703125f;
+    const CollisionProbe* probe = AllocCollisionProbe(length, length, 0.0f, 0.0f, 0.0f, 0.0f, kGroundSlope);
+    const qel::Vector3 before = instance->position;
+    if (INSTANCE_CheckGroundCollision(instance, probe, kGroundSweepDown, qel::Vector3()) & kGroundSweepNotMoved) return;
+    const qel::Vector3 change(instance->position.x - before.x, instance->position.y - before.y,
+                              instance->position.z - before.z);
+    if (change.x != 0.0f || change.y != 0.0f || change.z != 0.0f) INSTANCE_OffsetBoneMatrices(instance, change);
 }
 
 
@@ -315,8 +341,15 @@ void PHYSOBJ_TraceFamilies(int32_t frame, float seconds) {
         const bool playing = i->anim != nullptr && i->anim->processorCount > 0;
         const int32_t anim = playing ? static_cast<int32_t>(INSTANCE_GetCurrentAnim(i, 0) & 0xFFFF) : -1;
         const int32_t aframe = playing ? INSTANCE_GetAnimFrame(i, 0) : -1;
-        qel::TracePrint("family", "%s %02u frame %d t %.4f fam %d slots %s flags %s iflags 0x%x anim %d aframe %d",
+        // Instances with a rigid body add its mass (query 299), sleep and
+        // navigation obstacle.
+        char body[80] = "";
+        if (const auto* b = static_cast<const Body*>(i->rigidBody))
+            std::snprintf(body, sizeof body, " body 1 mass %d asleep %d obstacle %d",
+                          static_cast<int32_t>(INSTANCE_Query(i, 299)), b->IsAsleep() ? 1 : 0,
+                          RIGIDOBJ_HoldsObstacle(i) ? 1 : 0);
+        qel::TracePrint("family", "%s %02u frame %d t %.4f fam %d slots %s flags %s iflags 0x%x anim %d aframe %d%s",
                         wanted, i->nameNumber, frame, static_cast<double>(seconds), family, slots, flags, i->flags,
-                        anim == 0xFFFF ? -1 : anim, aframe);
+                        anim == 0xFFFF ? -1 : anim, aframe, body);
     }
 }

@@ -66,7 +66,8 @@ void PHYSOBJ_SetProximityHooks(const PhysObjProximityHooks& hooks);
 
 // The "physical" class's setup routine (birth, and tear-down with 0x4000 set).
 void PHYSOBJ_SetupFamily(Instance* instance, GameTracker* gameTracker);
-// Makes PHYSOBJ_SetupFamily the setup of the "physical" class row.
+// Makes PHYSOBJ_SetupFamily the setup of the "physical" class row, and the
+// section play modes the instance model's play-mode service.
 void PHYSOBJ_InstallClassSetup();
 
 uintptr_t ObjStateForwardMessage(Instance* instance, int32_t id, uintptr_t data);

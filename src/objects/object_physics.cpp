@@ -3,14 +3,18 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "core/math/quat.h"
+#include "core/memory/allocator.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "instance/instance.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_birth.h"
+#include "physics/geometry.h"
 #include "physics/multibody_system.h"
+#include "physics/physics_proxy.h"
 
 namespace {
 
@@ -28,13 +32,36 @@ const ObjectBoxRecord* FirstBox(const Instance* instance, int32_t modelIndex) {
 
 bool Finite(float v) { return std::isfinite(v); }
 
-// What the geometries of a physical object's body collide as.
-constexpr int32_t kObjectGeometryClass = 1;
-constexpr uint8_t kObjectGeometryFlags = 0x1F;
+// One box geometry per box primitive that takes part, placed relative to the
+// centre of mass.
+void AddBoxGeometries(Instance* instance, Body* body, int32_t modelIndex, const qel::Vector3& centre) {
+    const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
+    if (def == nullptr || instance->modelState == nullptr || modelIndex < 0 || modelIndex >= def->modelCount) return;
+    const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
+    const uint32_t flags = block != nullptr && (block->flags & 0x2000) ? 0 : kGeometryFlagsDefault;
+    const InstanceModelState& record = instance->modelState[modelIndex];
+    for (int32_t p = 0; p < record.primitiveCount; ++p) {
+        const InstancePrimitive& e = record.primitives[p];
+        if (e.type != kPrimitiveBox || e.data == nullptr) continue;
+        const auto* box = reinterpret_cast<const ObjectBoxRecord*>(e.data);
+        if (!(box->flags & kPrimitiveTakesPart)) continue;
+        Geometry* g = GetMultibodySystem().CreateGeometry();
+        if (g == nullptr) return;
+        const qel::Vector3 at(box->position[0] - centre.x, box->position[1] - centre.y, box->position[2] - centre.z);
+        g->InitBox(qel::Vector3(box->edges[0], box->edges[1], box->edges[2]), at);
+        g->position = at;   // in the body's frame
+        g->SetFlags(flags);
+        // Its user block: the game's one geometry owner record.
+        void* owner = qel::GetDefaultAllocator()->Alloc(sizeof(GeometryOwner), qel::kMemTagMisc);
+        g->SetUserData(::new (owner) GeometryOwner{instance, const_cast<ObjectBoxRecord*>(box), 0, nullptr});
+        body->AddGeometry(g);
+        g->SetCollisionClass(kGeometryClassObject);
+    }
+}
 
 }  // namespace
 
-bool INSTANCE_CreatePhysicsFromModel(Instance* instance, int32_t modelIndex, const void*, qel::Matrix4* frame,
+bool INSTANCE_CreatePhysicsFromModel(Instance* instance, int32_t modelIndex, const void* bodyParams, qel::Matrix4* frame,
                                      float mass) {
     if (instance == nullptr) return false;
     const ObjectBoxRecord* box = FirstBox(instance, modelIndex);
@@ -76,14 +103,13 @@ bool INSTANCE_CreatePhysicsFromModel(Instance* instance, int32_t modelIndex, con
     body->SetOrientation(orientation);
     body->SetPosition(instance->position + body->LocalToWorldVector(centre));
     body->SetMassProperties(properties);
-    // The box's collision geometry, centred on the body (its centre of mass).
-    if (Geometry* g = GetMultibodySystem().CreateGeometry()) {
-        const float edges[3] = {Finite(x) ? x : 1.0f, Finite(y) ? y : 1.0f, Finite(z) ? z : 1.0f};
-        g->InitBox(qel::Vector3(edges[0], edges[1], edges[2], 0.0f), qel::Vector3());
-        body->AddGeometry(g);
-        g->SetCollisionClass(kObjectGeometryClass);
-        g->SetFlags(kObjectGeometryFlags);
+    const auto* params = static_cast<const PhysicsBodyRecord*>(bodyParams);
+    if (params != nullptr) {
+        body->SetLinearDamping(params->linearDamping);
+        body->SetAngularDamping(params->angularDamping);
+        if (params->flags & kPhysicsBodyStartAsleep) body->Sleep();
     }
+    AddBoxGeometries(instance, body, modelIndex, centre);
     instance->bodyOffset = centre;
     instance->rigidBody = body;
     return true;
@@ -95,11 +121,11 @@ void INSTANCE_DestroyPhysics(Instance* instance) {
     instance->rigidBody = nullptr;
     // A body of a world already gone went with that world.
     MultibodySystemImpl* world = PeekMultibodySystem();
-    if (world != nullptr && world->IsLiveBody(body)) world->DestroyBody(body);
+    if (world == nullptr || !world->IsLiveBody(body)) return;
+    for (Geometry* g = body->GetFirstGeometry(); g != nullptr; g = g->nextInBody) {
+        qel::GetDefaultAllocator()->Free(g->userData);
+        g->userData = nullptr;
+    }
+    world->DestroyBody(body);
 }
 
-void OBJECT_CreatePhysicsAtBirth(Instance* instance) {
-    const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
-    if (block == nullptr || !(block->flags & kObjectPhysicsFromModel) || instance->rigidBody != nullptr) return;
-    INSTANCE_CreatePhysicsFromModel(instance, instance->modelIndex, nullptr, nullptr, 0.0f);
-}

@@ -8,19 +8,41 @@
 
 struct Instance;
 
+// The body parameter record (52 bytes of object data) the body set-up reads;
+// the default, used when none is given, is all zero but its first word 1.
+struct PhysicsBodyRecord {
+    uint32_t contact;            // 0: contact coefficient word
+    uint32_t friction;           // 4
+    float linearDamping;         // 8
+    float angularDamping;        // 12
+    float vector[3];             // 16
+    uint8_t vectorFlag;          // 28: bit 0
+    uint8_t pad29[3];
+    float setting;               // 32
+    uint8_t flags;               // 36: kPhysicsBodyStartAsleep
+    uint8_t pad37[15];
+};
+static_assert(sizeof(PhysicsBodyRecord) == 52);
+inline constexpr uint8_t kPhysicsBodyStartAsleep = 0x2;
+
 // Gives the instance a body at the first box primitive (kind 5) of model
-// `modelIndex`: named "%s%02d" (object name, instance number), user data the
-// instance, mass 1.0 (or `mass` when above 0) with the box's inertia, placed at
-// the instance position offset by the box centre (kept as the instance's body
-// offset). `bodyParams` (the body parameter record) is not read yet; `frame`,
-// when given, receives the identity rotation with the centre of mass as its
-// translation. False, with no body, for a model without a box or when the
-// world gives none.
+// `modelIndex`: named "%s%02d" (object name, instance number; "NAME TOO LONG"
+// from 128 characters), user data the instance, mass 1.0 (or `mass` when
+// above 0) with the box's inertia, placed at the instance position offset by
+// the box centre (kept as the instance's body offset), and one box geometry
+// per box primitive whose flags have 0x100 (flags 6 unless the object's first
+// flag word has 0x2000, collision class 1, a user block {instance, primitive}
+// from the default allocator). `bodyParams` may be null (the default record);
+// `frame`, when given, receives the identity rotation with the centre of mass
+// as its translation. False, with no body, for a model without a box or when
+// the world gives none.
 bool INSTANCE_CreatePhysicsFromModel(Instance* instance, int32_t modelIndex, const void* bodyParams,
                                      qel::Matrix4* frame, float mass);
-// Destroys the instance's body and clears its pointer (the instance model's
-// destroy-physics hook): no body outlives its instance.
+// Destroys the instance's body with its geometries and their user blocks and
+// clears its pointer (the instance model's destroy-physics hook): no body
+// outlives its instance.
 void INSTANCE_DestroyPhysics(Instance* instance);
-// At birth: the body of an object whose definition asks for one
-// (kObjectPhysicsFromModel), from its current model.
-void OBJECT_CreatePhysicsAtBirth(Instance* instance);
+
+inline constexpr int16_t kPrimitiveTakesPart = 0x100;
+inline constexpr uint32_t kGeometryFlagsDefault = 6;
+inline constexpr int32_t kGeometryClassObject = 1;

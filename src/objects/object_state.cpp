@@ -9,6 +9,9 @@
 #include "data/objects/object_tracker.h"
 #include "instance/instance.h"
 #include "instance/instance_pool.h"
+#include "instance/instance_birth.h"
+#include "instance/instance_message.h"
+#include "objects/object_anim.h"
 #include "objects/object_family.h"
 
 namespace {
@@ -17,6 +20,9 @@ constexpr int32_t kMessageHide = 7;
 constexpr int32_t kMessageIntroduced = 42;
 constexpr int32_t kMessageSetPosition = 16;
 constexpr int32_t kMessageSetRotation = 17;
+constexpr int32_t kMessagePlayRequest = 11;
+constexpr int32_t kMessagePlayRow = 22;
+constexpr int32_t kMessagePlayMode = 25;
 constexpr int32_t kMessageFreeze = 47;
 constexpr int32_t kMessageUnfreeze = 49;
 constexpr uint32_t kHideFirstWord = 0x8200;
@@ -27,6 +33,12 @@ constexpr uint16_t kEventListEnd = 0xFFFF;
 constexpr uint32_t kEventRecordHeaderBytes = 8;   // the header and six bytes not read here
 
 ObjStateFunction s_finalStates[2] = {nullptr, nullptr};
+
+// Objects whose second object flag word has 0x800 play no animation.
+bool Animated(const Instance* instance) {
+    const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
+    return block == nullptr || !(block->flags2 & 0x800u);
+}
 
 }  // namespace
 
@@ -151,6 +163,17 @@ uintptr_t INSTANCE_HandleFlagMessages(Instance* instance, ObjStateMessage* messa
 uintptr_t OBJSTATE_HandleSharedMessages(Instance* instance, ObjStateMessage* message) {
     if (instance == nullptr || message == nullptr) return reinterpret_cast<uintptr_t>(message);
     switch (message->id) {
+    case kMessagePlayRequest:
+        INSTANCE_PlayAnimRequest(reinterpret_cast<const InstancePlayObjectAnimData*>(message->data));
+        return 0;
+    case kMessagePlayRow:
+        if (const auto* d = reinterpret_cast<const InstancePlayAnimData*>(message->data); d != nullptr && Animated(instance))
+            INSTANCE_PlayObjectAnimRow(instance, d->animIndex, static_cast<float>(d->param1),
+                                       static_cast<float>(d->param2), d->playMode);
+        return 0;
+    case kMessagePlayMode:
+        if (Animated(instance)) INSTANCE_SetAnimPlayMode(instance, 0, static_cast<int32_t>(message->data));
+        return 0;
     case kMessageSetPosition:
         if (message->data != 0) INSTANCE_SetPosition(instance, reinterpret_cast<const qel::Vector3*>(message->data));
         return 0;

@@ -24,6 +24,6 @@ bool INSTANCE_FireObjectEventIn(Instance* instance, const uint8_t* list, uint32_
 
 // The common tail of state functions: 7 (hide from contacts) and 42.
 uintptr_t INSTANCE_HandleFlagMessages(Instance* instance, ObjStateMessage* message);
-// The messages several families treat alike: 16, 17, 47, 49, then the
+// The messages several families treat alike: 11, 16, 17, 22, 25, 47, 49, then the
 // common tail. Returns null when handled, else the message.
 uintptr_t OBJSTATE_HandleSharedMessages(Instance* instance, ObjStateMessage* message);

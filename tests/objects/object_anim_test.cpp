@@ -1,9 +1,189 @@
-// The matrix helpers of the segment rest poses.
+// The object animation helpers: the component, plays and modes on section 0,
+// frame ranges, the graph's sub-steps, the model binding, the end callback,
+// and the matrix helpers of the segment rest poses.
 #include "objects/object_anim.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "anim/anim_component.h"
+#include "core/memory/allocator.h"
+#include "core/tracker/game_tracker.h"
+#include "data/objects/object_data.h"
+#include "data/objects/object_definition.h"
+#include "data/objects/object_tracker.h"
+#include "instance/instance.h"
+#include "instance/instance_birth.h"
+#include "instance/instance_pool.h"
+#include "objects/object_family.h"
+#include "objects/object_state.h"
+
 namespace {
+
+// An object with two models (one and three segments) and a plain state
+// object's family data.
+struct AnimLayout {
+    ObjectDefinition def;
+    ObjectDefinitionBlock block;
+    ObjectData data;
+    qel::Ref32<ObjectModelHeader> models[2];
+    ObjectModelHeader one;
+    ObjectModelHeader three;
+};
+
+class ObjectAnim : public ::testing::Test {
+protected:
+    AnimLayout* l = nullptr;
+    ObjectTrackerEntry entry;
+    Instance instance;
+
+    void SetUp() override {
+        l = static_cast<AnimLayout*>(qel::GetDefaultAllocator()->Alloc(sizeof(AnimLayout), qel::kMemTagMisc));
+        std::memset(static_cast<void*>(l), 0, sizeof(AnimLayout));
+        l->def.block = qel::Ref32<ObjectDefinitionBlock>(&l->block);
+        l->def.modelCount = 2;
+        l->def.models = qel::Ref32<qel::Ref32<ObjectModelHeader>>(l->models);
+        l->models[0] = qel::Ref32<ObjectModelHeader>(&l->one);
+        l->models[1] = qel::Ref32<ObjectModelHeader>(&l->three);
+        l->one.segmentCount = 1;
+        l->three.segmentCount = 3;
+        l->data.tag = kObjectDataTag;
+        l->data.familyId = kPhysObjFamilyPlainState;
+        entry.name = "anim";
+        entry.objectData = l;
+        entry.dataSize = sizeof(AnimLayout);
+        instance.serial = 3;
+        instance.object = &entry;
+        instance.objectData = &l->data;
+        gGT.frameTime = 1.0f;
+    }
+    void TearDown() override {
+        if (instance.familyData != nullptr) {
+            instance.flags |= kInstanceFlagTearingDown;
+            PHYSOBJ_SetupFamily(&instance, nullptr);
+        }
+        if (instance.extra != nullptr) qel::GetDefaultAllocator()->Free(instance.extra);
+        if (instance.boneBlock != nullptr) qel::GetDefaultAllocator()->Free(instance.boneBlock);
+        AnimComponent::Destroy(instance.anim);
+        qel::GetDefaultAllocator()->Free(l);
+    }
+    AnimSection* Section0() { return instance.anim->GetProcessor(0)->GetSection(0); }
+};
+
+TEST_F(ObjectAnim, ComponentNeedsBoneMatrices) {
+    EXPECT_EQ(INSTANCE_CreateAnimComponent(&instance, 0), nullptr);
+    EXPECT_EQ(instance.anim, nullptr);
+    INSTANCE_SetModel(&instance, 0);
+    ASSERT_NE(instance.boneMatrices, nullptr);
+    AnimComponent* component = INSTANCE_CreateAnimComponent(&instance, 0);
+    ASSERT_NE(component, nullptr);
+    EXPECT_EQ(instance.anim, component);
+    EXPECT_EQ(component->processorCount, 1);
+    EXPECT_NE(component->GetProcessor(0)->GetTrack(0)->callback, nullptr);
+    INSTANCE_InitAnimTracks(&instance, 3);
+    EXPECT_EQ(component->GetProcessor(0)->trackCount, 3);
+}
+
+TEST_F(ObjectAnim, SetModelTwiceReallocatesNothingAndIgnoresUnknownModels) {
+    INSTANCE_SetModel(&instance, 0);
+    void* block = instance.boneBlock;
+    ASSERT_NE(block, nullptr);
+    INSTANCE_SetModel(&instance, 0);
+    EXPECT_EQ(instance.boneBlock, block);
+    INSTANCE_SetModel(&instance, 7);   // past the object's models
+    EXPECT_EQ(instance.boneBlock, block);
+    EXPECT_EQ(instance.modelIndex, 0);
+    EXPECT_EQ(instance.multiBone, 0);
+    // Another model of another size: both indices and new buffers; several
+    // segments make it multi-bone unless the object says otherwise.
+    INSTANCE_SetModel(&instance, 1);
+    EXPECT_EQ(instance.modelIndex, 1);
+    EXPECT_EQ(instance.animModelIndex, 1);
+    EXPECT_EQ(INSTANCE_GetBoneCount(&instance), 3);
+    EXPECT_EQ(instance.multiBone, 1);
+    l->block.flags2 = 0x40000;
+    INSTANCE_SetModel(&instance, 0);
+    INSTANCE_SetModel(&instance, 1);
+    EXPECT_EQ(instance.multiBone, 0);
+}
+
+TEST_F(ObjectAnim, PlayRulesOfIndex255) {
+    PHYSOBJ_SetupFamily(&instance, nullptr);
+    INSTANCE_SetModel(&instance, 0);
+    INSTANCE_CreateAnimComponent(&instance, 0);
+    INSTANCE_PlayObjectAnim(&instance, 4);
+    EXPECT_EQ(INSTANCE_GetCurrentAnim(&instance, 0), 4u);
+    EXPECT_FALSE(OBJSTATE_Get(&instance)->flags & kObjStateAnimEnded);
+    // 255 leaves the animation playing and only marks it ended.
+    INSTANCE_PlayObjectAnim(&instance, kObjectAnimNone);
+    EXPECT_EQ(INSTANCE_GetCurrentAnim(&instance, 0), 4u);
+    EXPECT_TRUE(OBJSTATE_Get(&instance)->flags & kObjStateAnimEnded);
+    // Once with 255 changes nothing at all.
+    const uint32_t flags = OBJSTATE_Get(&instance)->flags;
+    EXPECT_EQ(INSTANCE_PlayObjectAnimOnce(&instance, kObjectAnimNone), 0);
+    EXPECT_EQ(INSTANCE_GetCurrentAnim(&instance, 0), 4u);
+    EXPECT_EQ(OBJSTATE_Get(&instance)->flags, flags);
+    EXPECT_EQ(INSTANCE_PlayObjectAnimOnce(&instance, 2), 1);
+    EXPECT_EQ(INSTANCE_GetCurrentAnim(&instance, 1), 1u << 16 | 0xFFFFu) << "section 1 plays nothing";
+    EXPECT_FALSE(OBJSTATE_Get(&instance)->flags & kObjStateAnimEnded);
+}
+
+TEST_F(ObjectAnim, ModesRangesAndTheEndCallback) {
+    PHYSOBJ_SetupFamily(&instance, nullptr);
+    INSTANCE_SetModel(&instance, 0);
+    INSTANCE_CreateAnimComponent(&instance, 0);
+    INSTANCE_SetAnimTrackCallback(&instance, 0, &PHYSOBJ_AnimEndCallback, 0);
+    INSTANCE_SetAnimTrackFrameRange(&instance, 0, 0, 9);
+    EXPECT_EQ(Section0()->firstFrame, 0);
+    EXPECT_EQ(Section0()->frameCount, 10);
+    INSTANCE_PlayObjectAnim(&instance, 1);
+    Section0()->endTime = 250.0f;
+    // Held: no time passes.
+    INSTANCE_ApplyAnimPlayType(&instance, 2);
+    INSTANCE_UpdateAnimation(&instance);
+    EXPECT_EQ(Section0()->currentTime, 0.0f);
+    // Run: a frame is 100 track units; the end reports through the callback.
+    INSTANCE_ApplyAnimPlayType(&instance, 3);
+    INSTANCE_UpdateAnimation(&instance);
+    EXPECT_EQ(Section0()->currentTime, 100.0f);
+    EXPECT_EQ(INSTANCE_GetAnimFrame(&instance, 0), 1);
+    INSTANCE_UpdateAnimation(&instance);
+    EXPECT_FALSE(OBJSTATE_Get(&instance)->flags & kObjStateAnimEnded);
+    INSTANCE_UpdateAnimation(&instance);
+    EXPECT_EQ(Section0()->currentTime, 250.0f);
+    EXPECT_TRUE(OBJSTATE_Get(&instance)->flags & kObjStateAnimEnded);
+    // Restart: from 0, to the end of what plays (nothing loaded: at once).
+    AnimSection* section = INSTANCE_SetAnimPlayMode(&instance, 0, kAnimPlayModeRestart);
+    EXPECT_EQ(section, Section0());
+    EXPECT_EQ(section->currentTime, 0.0f);
+    EXPECT_TRUE(section->playFlags & kAnimSectionRestart);
+    EXPECT_FALSE(section->playFlags & kAnimSectionHold);
+}
+
+std::vector<float> g_graphSteps;
+float NextEveryTen(void*) { return 10.0f; }
+void RecordGraphStep(void*, float s) { g_graphSteps.push_back(s); }
+
+TEST(ObjectAnimGraph, SubStepsStopAtNine) {
+    struct Case {
+        float step;
+        int32_t subSteps;
+        float lastAdvance;
+    } cases[] = {
+        {0.0f, 1, 0.0f},       // a step of 0 is one sub-step of length 0
+        {25.0f, 3, 5.0f},      // 10, 10, then the rest
+        {100.0f, 9, 10.0f},    // ten events' worth: the first nine only
+        {1000.0f, 9, 10.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        g_graphSteps.clear();
+        EXPECT_EQ(OBJANIM_StepGraph(c.step, &NextEveryTen, &RecordGraphStep, nullptr), c.subSteps);
+        ASSERT_EQ(static_cast<int32_t>(g_graphSteps.size()), c.subSteps);
+        EXPECT_EQ(g_graphSteps.back(), c.lastAdvance);
+    }
+}
 
 TEST(ObjectAnimMatrix, ScaleLerpAndWeightedOffset) {
     qel::Matrix4 m;

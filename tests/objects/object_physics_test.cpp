@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "core/tracker/game_tracker.h"
 #include "data/objects/loaded_section.h"
@@ -12,9 +13,12 @@
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_kill.h"
+#include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
 #include "objects/object_class.h"
+#include "objects/object_family.h"
+#include "objects/rigid_object.h"
 #include "physics/multibody_system.h"
 #include "physics/physics_world.h"
 
@@ -22,15 +26,17 @@ namespace {
 
 using qel::Vector3;
 
-// The demo's falling box, born as the game births it: with the physics hooks
-// the game installs.
+// The demo's falling box, born as the game births it: a rigid object whose
+// family builds its body, with the physics hooks the game installs.
 class ObjectPhysics : public ::testing::Test {
 protected:
+    ObjectClass savedPhysical{};
     void SetUp() override {
         INSTANCE_InitPool();
         INSTANCE_ClearServiceHooks();
+        savedPhysical = *INSTANCE_GetObjectClass(kObjectClassPhysicalRow);
+        PHYSOBJ_InstallClassSetup();
         InstanceServiceHooks hooks;
-        hooks.createPhysics = &OBJECT_CreatePhysicsAtBirth;
         hooks.destroyPhysics = &INSTANCE_DestroyPhysics;
         INSTANCE_SetServiceHooks(hooks);
         InitPhysicsWorld();
@@ -40,12 +46,15 @@ protected:
     void TearDown() override {
         for (int32_t slot = 0; slot < kInstancePoolSize; ++slot) INSTANCE_Destroy(INSTANCE_GetPoolRecord(slot), false);
         INSTANCE_ClearServiceHooks();
+        *INSTANCE_GetObjectClass(kObjectClassPhysicalRow) = savedPhysical;
         INSTANCE_InitPool();
         DestroyLevelPhysics();
         ResetPhysicsStepState();
     }
 
     Instance* Birth(const datagen::ObjectDefinitionSpec& spec, const Vector3& at) {
+        // Earlier births keep their object data until they are torn down.
+        if (section != nullptr) kept.push_back(std::move(section));
         section = std::make_unique<LoadedSection>(datagen::BuildObjectSection(706, spec));
         entry.objectData = section->As<ObjectDefinition>();
         entry.dataSize = section->Size();
@@ -55,6 +64,7 @@ protected:
     }
 
     std::unique_ptr<LoadedSection> section;
+    std::vector<std::unique_ptr<LoadedSection>> kept;
     ObjectTrackerEntry entry;
 };
 
@@ -69,8 +79,13 @@ TEST_F(ObjectPhysics, TheDropBoxIsBornWithABodyAndFallsWithItsInstance) {
     std::snprintf(name, sizeof name, "demo_dropbox%02u", box->nameNumber);
     EXPECT_STREQ(body->GetName(), name);
     EXPECT_EQ(body->GetUserData(), box);
-    EXPECT_FLOAT_EQ(body->GetMass(), 1.0f);
-    EXPECT_FLOAT_EQ(body->inertia.m[0][0], 600.0f) << "a solid box of edges 60";
+    EXPECT_FLOAT_EQ(body->GetMass(), 2.0f) << "the family data's mass";
+    EXPECT_FLOAT_EQ(body->inertia.m[0][0], 1200.0f) << "a solid box of edges 60, scaled to the mass";
+    ASSERT_NE(body->GetFirstGeometry(), nullptr) << "the box takes part";
+    EXPECT_EQ(body->GetFirstGeometry()->collisionClass, kGeometryClassObject);
+    EXPECT_EQ(body->GetFirstGeometry()->flags, kGeometryFlagsDefault);
+    EXPECT_TRUE(INSTANCE_HasFamily(box, kFamilyRigidObject));
+    EXPECT_EQ(box->queryHandler(box, 299), 2u);
     EXPECT_FLOAT_EQ(body->GetPosition().z, 600.0f);
     EXPECT_EQ(gMultibodySystem->GetBodyCount(), 1);
 
@@ -146,4 +161,34 @@ TEST_F(ObjectPhysics, ABodyOfAWorldAlreadyGoneIsOnlyForgotten) {
     INSTANCE_DestroyPhysics(box);
     EXPECT_EQ(box->rigidBody, nullptr);
     EXPECT_EQ(gMultibodySystem->GetBodyCount(), 0);
+}
+
+TEST_F(ObjectPhysics, TheRigidObjectHidesAndShowsThroughMessage7) {
+    Instance* box = Birth(datagen::DemoDropBoxDefinition(), Vector3(0.0f, 0.0f, 100.0f));
+    ASSERT_NE(box, nullptr);
+    auto* body = static_cast<Body*>(box->rigidBody);
+    ASSERT_NE(body, nullptr);
+    INSTANCE_PostMessage(box, 7, 1);
+    EXPECT_EQ(box->flags & 0x8200u, 0x8200u);
+    EXPECT_TRUE(box->flags2 & 0x200000u);
+    EXPECT_EQ(body->GetFirstGeometry()->flags, 0u) << "collision off";
+    INSTANCE_PostMessage(box, 7, 0);
+    EXPECT_EQ(box->flags & 0x8200u, 0u);
+    EXPECT_FALSE(box->flags2 & 0x200000u);
+    EXPECT_EQ(body->GetFirstGeometry()->flags, 15u);
+}
+
+TEST_F(ObjectPhysics, ARigidObjectWithoutDescriptorIgnoresPushesAndVelocities) {
+    datagen::ObjectDefinitionSpec spec = datagen::DemoDropBoxDefinition();
+    spec.rigid->descriptor.reset();
+    Instance* box = Birth(spec, Vector3());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->rigidBody, nullptr);
+    RigidObjectPush push{};
+    push.impulse = Vector3(5.0f, 0.0f, 0.0f);
+    EXPECT_EQ(INSTANCE_PostMessage(box, 43, reinterpret_cast<uintptr_t>(&push)), 0u);
+    const Vector3 v(30.0f, 0.0f, 0.0f);
+    EXPECT_EQ(INSTANCE_PostMessage(box, 401, reinterpret_cast<uintptr_t>(&v)), 0u);
+    EXPECT_EQ(box->queryHandler(box, 217), 0u);
+    EXPECT_EQ(box->queryHandler(box, 1), 32u);
 }

@@ -51,6 +51,9 @@ ResSectionSpec BuildAnimationSection(const AnimationSpec& spec);
 // 10 over 14.
 inline constexpr int16_t kDemoTurnAnimationId = 0x0B01;
 inline constexpr const char* kDemoTurnFile = "demo_turn";
+// The demo checkpoint's idle, activated and settled animations: the turn
+// under the ids that follow this one.
+inline constexpr int16_t kDemoCheckpointAnimationId = 0x0B10;
 AnimationSpec DemoTurnAnimation();
 
 }  // namespace datagen

@@ -190,11 +190,19 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     generator.family = kFamilySpawner;
     generator.spawnIds = {kDemoSpawnedObjectId};
     generator.dependencies = {kDemoSpawnedObjectId};
+    // The two families whose rows carry no state of their own.
+    ObjectDefinitionSpec inert = crate;
+    inert.flags = kObjectClassPhysical;
+    inert.family = 44;
+    ObjectDefinitionSpec stateOnly = inert;
+    stateOnly.family = 45;
     const std::pair<const char*, ResSectionSpec> objects[] = {
         {"eventprobe", BuildObjectSection(kDemoEventProbeObjectId, probe)},
         {"demo_generator", BuildObjectSection(kDemoGeneratorObjectId, generator)},
         {"demo_spawned", BuildObjectSection(kDemoSpawnedObjectId, crate)},
         {"demo_splinebox", BuildObjectSection(kDemoSplineObjectId, crate)},
+        {"demo_inert", BuildObjectSection(kDemoInertObjectId, inert)},
+        {"demo_stateonly", BuildObjectSection(kDemoStateOnlyObjectId, stateOnly)},
     };
     for (const auto& [name, section] : objects) {
         ResFileSpec one;
@@ -215,8 +223,21 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     checkpointRecord.kind = 11;
     checkpointRecord.radius = 50;
     checkpoint.checkpoint = checkpointRecord;
+    // Its animations: idle (0), activated (1) and settled (2), a second each,
+    // loaded with it (their sections come first in its file).
     ResFileSpec checkpointFile;
-    checkpointFile.sections = {BuildObjectSection(kDemoCheckpointObjectId, checkpoint)};
+    checkpoint.animCount = 3;
+    for (int16_t a = 0; a < 3; ++a) {
+        AnimationSpec anim = DemoTurnAnimation();
+        anim.id = static_cast<int16_t>(kDemoCheckpointAnimationId + a);
+        checkpoint.animIds.push_back(anim.id);
+        checkpointFile.sections.push_back(BuildAnimationSection(anim));
+    }
+    checkpointRecord.idleAnimation = 0;
+    checkpointRecord.activatedAnimation = 1;
+    checkpointRecord.settledAnimation = 2;
+    checkpoint.checkpoint = checkpointRecord;
+    checkpointFile.sections.push_back(BuildObjectSection(kDemoCheckpointObjectId, checkpoint));
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_checkpoint.res", BuildResFile(checkpointFile));
     // The first stored animation, and the turntable that plays it (the
     // animation rides in the object's file, so it is there when the object's

@@ -741,6 +741,20 @@ LevelSpec DemoStartLevel() {
     dropbox.position[1] = 150.0f;
     dropbox.position[2] = 600.0f;
     spec.intros.push_back(dropbox);
+    // Intros 709 and 711: an inert and a state-only physical object.
+    LevelIntroSpec inert;
+    inert.objectId = kDemoInertObjectId;
+    inert.uniqueId = 709;
+    inert.name = "inert";
+    inert.position[0] = 60.0f;
+    inert.position[1] = -120.0f;
+    spec.intros.push_back(inert);
+    LevelIntroSpec stateOnly = inert;
+    stateOnly.objectId = kDemoStateOnlyObjectId;
+    stateOnly.uniqueId = 711;
+    stateOnly.name = "stateonly";
+    stateOnly.position[0] = -60.0f;
+    spec.intros.push_back(stateOnly);
     // One sound marker: a trigger that sets sound variable 7 to 3 when the unit
     // loads, and one whose action code (7) names no action.
     LevelSoundMarkerSpec marker;

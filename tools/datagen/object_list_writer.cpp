@@ -64,6 +64,9 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         {kDemoDropBoxObjectId, {"demo_dropbox", {}}},
         // A skeleton that turns, playing the stored "demo_turn".
         {kDemoTurntableObjectId, {"demo_turntable", {}}},
+        // Physical objects of the two families without state of their own.
+        {kDemoInertObjectId, {"demo_inert", {}}},
+        {kDemoStateOnlyObjectId, {"demo_stateonly", {}}},
         // Objects of the event, spline and generator demo intros.
         {kDemoEventProbeObjectId, {"eventprobe", {}}},
         {kDemoGeneratorObjectId, {"demo_generator", {kDemoSpawnedObjectId}}},

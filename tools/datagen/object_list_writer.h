@@ -38,6 +38,11 @@ inline constexpr uint16_t kDemoSwingObjectId = 704;
 inline constexpr uint16_t kDemoDropBoxObjectId = 706;
 // "demo_turntable": a two-bone skeleton that loops "demo_turn".
 inline constexpr uint16_t kDemoTurntableObjectId = 707;
+// "demo_inert" (family 44: a process that does nothing, no messages) and
+// "demo_stateonly" (family 45: messages forwarded to a state it never has),
+// both physical objects placed in the start unit.
+inline constexpr uint16_t kDemoInertObjectId = 708;
+inline constexpr uint16_t kDemoStateOnlyObjectId = 710;
 // "eventprobe" (birth events), "demo_generator" (a generator of
 // "demo_spawned") and "demo_splinebox" (rides its intro's spline).
 inline constexpr uint16_t kDemoEventProbeObjectId = 70;

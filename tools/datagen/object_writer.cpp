@@ -332,6 +332,16 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
         data.header.tag = kObjectFamilyTag;
         data.settings = *spec.ambience;
         layout.Ref(at(offsetof(ObjectDefinition, familyData)), layout.AddRecord(data));
+    } else if (spec.rigid) {
+        RigidObjectRecord record{};
+        record.familyId = kFamilyRigidObject;
+        record.tag = kObjectFamilyTag;
+        record.mass = spec.rigid->mass;
+        record.obstacle = spec.rigid->obstacle;
+        const uint32_t recordAt = layout.AddRecord(record);
+        layout.Ref(at(offsetof(ObjectDefinition, familyData)), recordAt);
+        if (spec.rigid->descriptor)
+            layout.Ref(recordAt + offsetof(RigidObjectRecord, descriptor), layout.AddRecord(*spec.rigid->descriptor));
     } else if (spec.checkpoint) {
         CheckpointFamilyRecord record = *spec.checkpoint;
         record.familyId = kObjectFamilyCheckpoint;
@@ -631,11 +641,21 @@ ObjectDefinitionSpec DemoSwingDefinition() {
 
 ObjectDefinitionSpec DemoDropBoxDefinition() {
     ObjectDefinitionSpec spec;
-    spec.flags = kObjectPhysicsFromModel;
+    // A rigid object (family 32) of mass 2 that keeps a navigation obstacle:
+    // its family builds its body from the box.
+    spec.flags = kObjectClassPhysical | kObjectPhysicsFromModel;
+    ObjectDefinitionSpec::Rigid rigid;
+    rigid.mass = 2.0f;
+    PhysicsBodyRecord descriptor{};
+    descriptor.contact = 1;
+    rigid.descriptor = descriptor;
+    rigid.obstacle = 1;
+    spec.rigid = rigid;
     ObjectModelSpec model;
     ObjectBoxRecord box{};
     box.edges[0] = box.edges[1] = box.edges[2] = 60.0f;
     box.orientation[3] = 1.0f;
+    box.flags = kPrimitiveTakesPart;
     model.boxes = {box};
     spec.modelRecords = {model};
     spec.modelSlots = {0};

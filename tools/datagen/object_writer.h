@@ -19,6 +19,7 @@
 #include "datagen/section_layout.h"
 #include "physics/shape_node.h"
 #include "objects/checkpoint_family.h"
+#include "objects/rigid_object.h"
 
 namespace datagen {
 
@@ -123,6 +124,14 @@ struct ObjectDefinitionSpec {
     std::optional<CheckpointFamilyRecord> checkpoint;
     // A player object's data (its state graphs): written as the family data.
     std::optional<PlayerDataSpec> playerData;
+    // A rigid object (family 32): its mass, body parameter record (the
+    // descriptor at +12) and obstacle byte.
+    struct Rigid {
+        float mass = 0.0f;
+        std::optional<PhysicsBodyRecord> descriptor;
+        uint8_t obstacle = 0;
+    };
+    std::optional<Rigid> rigid;
     // Model records, and the definition's slots as indices into them (-1: an
     // empty slot; two slots may name one record).
     std::vector<ObjectModelSpec> modelRecords;
@@ -210,8 +219,9 @@ ObjectDefinitionSpec DemoSwingDefinition();
 // (bone 1 40 above the root), no drawn model, animation-list entry 0 the
 // stored "demo_turn", one looping request of it and default animation 0.
 ObjectDefinitionSpec DemoTurntableDefinition();
-// "demo_dropbox": a model of one centred box primitive with edges of 60 and no
-// render data, whose instances are born with a rigid body.
+// "demo_dropbox": a rigid object (family 32, mass 2, a navigation obstacle)
+// of one centred box primitive with edges of 60 and no render data, whose
+// family builds its rigid body at birth.
 ObjectDefinitionSpec DemoDropBoxDefinition();
 
 struct GeneralBankSpec {

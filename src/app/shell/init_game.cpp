@@ -74,6 +74,7 @@
 #include "platform/window/window_system.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
+#include "ai/nav_obstacles.h"
 #include "ai/sensors.h"
 #include "sound/sound_resource_types.h"
 #include "ui/pda_map_section.h"
@@ -419,9 +420,8 @@ void GameInitServices::InitGameClock() {
     STREAM_SetSignalHandler(&PLAYER_HandleStreamSignal);
     InstanceServiceHooks hooks;
     hooks.removeDynamicLights = [](Instance* instance) { INSTANCE_RemoveDynamicLights(instance, 0); };
-    // Rigid bodies of objects made from their models at birth, and gone with
-    // their instance.
-    hooks.createPhysics = &OBJECT_CreatePhysicsAtBirth;
+    // Rigid bodies (the families make them from their models) go with their
+    // instance.
     hooks.destroyPhysics = &INSTANCE_DestroyPhysics;
     // The session's role, the replicated kinds, and the controllers the
     // network manager made going with their instance.
@@ -452,6 +452,8 @@ void GameInitServices::InitGameClock() {
     PHYSOBJ_InstallClassSetup();
     // Players run their state control; their object data is checked on load.
     PLAYER_InstallClassHandlers();
+    // Their navigation obstacles go to the navigation adapter.
+    NAV_InstallObstacleHooks();
     AMBIENCE_InstallEffectHooks();
     WORLDVALUES_SetRayRampQueue(&RAY_QueueRamp);
     // Generators check their tables against the unit data their intro lives in.

@@ -890,7 +890,7 @@ TEST_F(GameRunTest, TheDemoDropBoxFallsOnItsBodyUnderGravity) {
             ++boxes;
             EXPECT_EQ(type, 0) << line;
             EXPECT_EQ(cls, 1) << line;
-            EXPECT_EQ(flags, 0x1Fu) << line;
+            EXPECT_EQ(flags, 0x6u) << line;  // pair contacts and ray casts
             EXPECT_NEAR(lo[1], 150.0f - 31.0f, 1e-2f) << line;
             EXPECT_NEAR(hi[2] - lo[2], 62.0f, 1e-2f) << line;
             EXPECT_NEAR(lo[2], z - 31.0f, 0.2f + 1e-3f * std::fabs(z)) << line;
