@@ -40,12 +40,12 @@ bool FootprintBounds(const Body* body, Bounds& out) {
     for (const Geometry* g = body->GetFirstGeometry(); g != nullptr; g = g->nextInBody) {
         if (g->type == Geometry::kTypeSphere) {
             const qel::Vector3 r(g->radius, g->radius, g->radius);
-            out.Add(g->position - r);
-            out.Add(g->position + r);
+            out.Add(g->localPosition - r);
+            out.Add(g->localPosition + r);
         } else if (g->type == Geometry::kTypeBox) {
-            const qel::Vector3 h(g->dimensions.x * 0.5f, g->dimensions.y * 0.5f, g->dimensions.z * 0.5f);
-            out.Add(g->position - h);
-            out.Add(g->position + h);
+            const qel::Vector3 h(g->size.x * 0.5f, g->size.y * 0.5f, g->size.z * 0.5f);
+            out.Add(g->localPosition - h);
+            out.Add(g->localPosition + h);
         }
     }
     return out.Valid();

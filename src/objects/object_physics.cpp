@@ -48,9 +48,8 @@ void AddBoxGeometries(Instance* instance, Body* body, int32_t modelIndex, const 
         Geometry* g = GetMultibodySystem().CreateGeometry();
         if (g == nullptr) return;
         const qel::Vector3 at(box->position[0] - centre.x, box->position[1] - centre.y, box->position[2] - centre.z);
-        g->InitBox(qel::Vector3(box->edges[0], box->edges[1], box->edges[2]), at);
-        g->position = at;   // in the body's frame
-        g->SetFlags(flags);
+        g->InitBox(qel::Vector3(box->edges[0], box->edges[1], box->edges[2]), at);  // in the body's frame
+        g->SetFlags(static_cast<uint8_t>(flags));
         // Its user block: the game's one geometry owner record.
         void* owner = qel::GetDefaultAllocator()->Alloc(sizeof(GeometryOwner), qel::kMemTagMisc);
         g->SetUserData(::new (owner) GeometryOwner{instance, const_cast<ObjectBoxRecord*>(box), 0, nullptr});

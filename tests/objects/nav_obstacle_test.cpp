@@ -69,7 +69,6 @@ protected:
         body = GetMultibodySystem().CreateBody();
         Geometry* g = GetMultibodySystem().CreateGeometry();
         g->InitBox(Vector3(60, 40, 20), Vector3());
-        g->position = Vector3();
         body->AddGeometry(g);
         body->SetPosition(Vector3(100, 0, 10));
         instance.rigidBody = body;

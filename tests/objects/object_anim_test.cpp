@@ -82,7 +82,7 @@ TEST_F(ObjectAnim, ComponentNeedsBoneMatrices) {
     EXPECT_EQ(component->processorCount, 1);
     EXPECT_NE(component->GetProcessor(0)->GetTrack(0)->callback, nullptr);
     INSTANCE_InitAnimTracks(&instance, 3);
-    EXPECT_EQ(component->GetProcessor(0)->trackCount, 3);
+    EXPECT_EQ(component->GetProcessor(0)->TrackCount(), 3);
 }
 
 TEST_F(ObjectAnim, SetModelTwiceReallocatesNothingAndIgnoresUnknownModels) {
