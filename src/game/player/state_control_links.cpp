@@ -84,43 +84,42 @@ void ClearLinkArray(LinkEntry* entries) {
     }
 }
 
-int16_t RegisterConditionRows(LinkEntry* entries, const SCConditionRow* rows) {
-    for (const SCConditionRow* row = rows; row != nullptr; ++row) {
-        if (Indexable(row->id)) {
-            entries[Index(row->id)].condition = row->function;
-            entries[Index(row->id)].id = Index(row->id);
-        }
-        if (row->id == 0) break;
-    }
-    return 0;
-}
+namespace {
 
-int16_t RegisterPropertyRows(LinkEntry* entries, const SCPropertyRow* rows) {
-    for (const SCPropertyRow* row = rows; row != nullptr; ++row) {
-        if (Indexable(row->id)) {
-            entries[Index(row->id)].property = row->function;
-            entries[Index(row->id)].id = Index(row->id);
-        }
-        if (row->id == 0) break;
-    }
-    return 0;
-}
-
-int16_t RegisterActivityRows(LinkEntry* entries, const SCActivityRow* rows) {
-    for (const SCActivityRow* row = rows; row != nullptr; ++row) {
+// Walks a table up to and including its row of id 0, handing each row with an
+// indexable id to `store` with its link entry, which then carries the row's id.
+template <typename Row, typename Store>
+int16_t RegisterRows(LinkEntry* entries, const Row* rows, Store store) {
+    for (const Row* row = rows; row != nullptr; ++row) {
         if (Indexable(row->id)) {
             LinkEntry& e = entries[Index(row->id)];
-            e.activities[kSCAfterEnter] = row->afterEnter;
-            e.activities[kSCAfterEnterShared] = row->afterEnterShared;
-            e.activities[kSCExit] = row->exit;
-            e.activities[kSCPerFrame] = row->perFrame;
-            e.activities[kSCEnter] = row->enter;
-            e.activities[kSCEnterShared] = row->enterShared;
+            store(e, *row);
             e.id = Index(row->id);
         }
         if (row->id == 0) break;
     }
     return 0;
+}
+
+}  // namespace
+
+int16_t RegisterConditionRows(LinkEntry* entries, const SCConditionRow* rows) {
+    return RegisterRows(entries, rows, [](LinkEntry& e, const SCConditionRow& row) { e.condition = row.function; });
+}
+
+int16_t RegisterPropertyRows(LinkEntry* entries, const SCPropertyRow* rows) {
+    return RegisterRows(entries, rows, [](LinkEntry& e, const SCPropertyRow& row) { e.property = row.function; });
+}
+
+int16_t RegisterActivityRows(LinkEntry* entries, const SCActivityRow* rows) {
+    return RegisterRows(entries, rows, [](LinkEntry& e, const SCActivityRow& row) {
+        e.activities[kSCAfterEnter] = row.afterEnter;
+        e.activities[kSCAfterEnterShared] = row.afterEnterShared;
+        e.activities[kSCExit] = row.exit;
+        e.activities[kSCPerFrame] = row.perFrame;
+        e.activities[kSCEnter] = row.enter;
+        e.activities[kSCEnterShared] = row.enterShared;
+    });
 }
 
 // ---- the manager ---------------------------------------------------------------
