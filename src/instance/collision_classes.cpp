@@ -7,6 +7,8 @@ namespace {
 
 int32_t Never(void*, void*, void*) { return 0; }
 int32_t Always(void*, void*, void*) { return 1; }
+// Player-player points are seen but never reach the solver.
+int32_t DropPoints(ContactPoint*, int32_t) { return 0; }
 
 struct ClassPair {
     int32_t a, b;
@@ -19,7 +21,7 @@ constexpr ClassPair kNeverTested[] = {{0, 0}, {7, 7}, {11, 10}, {5, 10}, {10, 10
 void COLLISION_InstallPairCallbacks(MultibodySystemImpl& world) {
     for (const ClassPair& p : kNeverTested) world.SetPairFilter(p.a, p.b, &Never);
     world.SetPairFilter(kCollisionClassRagdoll, kCollisionClassRagdoll, &Always);
-    world.SetPairResponse(kCollisionClassPlayer, kCollisionClassPlayer, &Never);
+    world.SetPairResponse(kCollisionClassPlayer, kCollisionClassPlayer, &DropPoints);
 }
 
 uint32_t COLLISION_OnJointEvent(Joint* joint, float, uint32_t, uint32_t) {

@@ -8,6 +8,7 @@
 
 #include "physics/multibody_system.h"
 #include "physics/physics_warning.h"
+#include "physics/terrain_contacts.h"
 
 namespace {
 
@@ -41,22 +42,18 @@ void UpdateMovingGeometries(MultibodySystemImpl& world) {
     }
 }
 
-// Least forms of the collision pipeline's phases of the step.
-void GenerateContacts(MultibodySystemImpl&) {}
-void GenerateTerrainContacts(MultibodySystemImpl&) {}
-void StoreContactCache(MultibodySystemImpl&) {}
 
 }  // namespace
 
 void MultibodySystemImpl::Step(float dt, int32_t firstHalf) {
     m_lockFlags = kLockBodies | kLockGeometries;
     UpdateMovingGeometries(*this);
-    GenerateContacts(*this);
+    GenerateContacts();
     GenerateTerrainContacts(*this);
     m_lockFlags |= kLockJoints;
     if (m_contactCount > m_peakContacts) m_peakContacts = m_contactCount;
     if (dt > 0.0f) BuildAndSolveIslands(dt, firstHalf);
-    StoreContactCache(*this);
+    StoreContactCache();
     ResetStepContacts();
     m_lockFlags = 0;
 }

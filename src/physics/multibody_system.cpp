@@ -204,7 +204,7 @@ void MultibodySystemImpl::SetPairFilter(int32_t a, int32_t b, PairCallback f) {
     m_pairFilters[a][b] = m_pairFilters[b][a] = f;
 }
 
-void MultibodySystemImpl::SetPairResponse(int32_t a, int32_t b, PairCallback f) {
+void MultibodySystemImpl::SetPairResponse(int32_t a, int32_t b, PairResponse f) {
     a &= 0x1F;
     b &= 0x1F;
     m_pairResponses[a][b] = m_pairResponses[b][a] = f;
@@ -214,7 +214,7 @@ MultibodySystemImpl::PairCallback MultibodySystemImpl::GetPairFilter(int32_t a, 
     return m_pairFilters[a & 0x1F][b & 0x1F];
 }
 
-MultibodySystemImpl::PairCallback MultibodySystemImpl::GetPairResponse(int32_t a, int32_t b) const {
+MultibodySystemImpl::PairResponse MultibodySystemImpl::GetPairResponse(int32_t a, int32_t b) const {
     return m_pairResponses[a & 0x1F][b & 0x1F];
 }
 

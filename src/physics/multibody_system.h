@@ -11,6 +11,7 @@
 
 #include "core/math/vector.h"
 #include "physics/body.h"
+#include "physics/contact.h"
 #include "physics/joint.h"
 #include "physics/physics_proxy.h"
 
@@ -39,17 +40,6 @@ inline constexpr MultibodyDesc kGameMultibodyDesc{810, 2400, 600, 225, 15, 32, 2
 inline constexpr uint32_t kLockBodies = 0x1;
 inline constexpr uint32_t kLockGeometries = 0x2;
 inline constexpr uint32_t kLockJoints = 0x8;
-
-// A body pair touching in the current step. Least form: contact generation
-// makes none yet, so the records only carry what the island builder reads.
-struct Contact {
-    static constexpr uint32_t kVisited = 0x1;
-    static constexpr uint32_t kTwoWay = 0x2;   // both bodies in one contact group
-    Body* first = nullptr;                     // null: the static world
-    Body* second = nullptr;
-    ContactNode nodes[2];                      // in the first and the second body's list
-    uint32_t flags = 0;
-};
 
 // A solved contact point kept for the next step's warm start.
 struct CachedContactPoint {
@@ -121,11 +111,15 @@ public:
     JointEventCallback GetJointEventCallback() const { return m_jointEventCallback; }
     // Pair callbacks by two collision classes (only their low bytes are
     // used, below 32); both [A][B] and [B][A] take the function.
-    using PairCallback = int32_t (*)(void* contact, void* geometryA, void* geometryB);
+    // A filter takes (collision mesh or null, geometry A, geometry B) and
+    // answers non-zero to test the pair; a response takes the pair's points
+    // and answers non-zero to keep them for the solver (it sees them either way).
+    using PairCallback = int32_t (*)(void* mesh, void* geometryA, void* geometryB);
+    using PairResponse = int32_t (*)(ContactPoint* points, int32_t count);
     void SetPairFilter(int32_t classA, int32_t classB, PairCallback f);
-    void SetPairResponse(int32_t classA, int32_t classB, PairCallback f);
+    void SetPairResponse(int32_t classA, int32_t classB, PairResponse f);
     PairCallback GetPairFilter(int32_t classA, int32_t classB) const;
-    PairCallback GetPairResponse(int32_t classA, int32_t classB) const;
+    PairResponse GetPairResponse(int32_t classA, int32_t classB) const;
     void SetDebugDrawContacts(uint8_t on) { m_debugDrawContacts = on; }
     uint8_t GetDebugDrawContacts() const { return m_debugDrawContacts; }
     void SetDebugDrawRays(uint8_t on, const qel::Vector4& colour) {
@@ -190,6 +184,31 @@ public:
     void InvalidatePairCache(const Geometry* geometry, bool wakePartners);
     CachedContactPoint* CachePoints() const { return m_cachePoints; }
     int32_t GetCachePointCount() const { return m_cachePointCount; }
+    // Tests of the stamp's wrap.
+    void SetCacheStamp(uint32_t stamp) { m_cacheStamp = stamp; }
+    float GetCacheMatchDistance() const { return m_cacheMatchDistance; }
+    // Gives each point the force of the nearest unused cached point of its
+    // geometry pair closer than the match distance (negated when it was stored
+    // from the other side), else zero. The points share one pair.
+    void WarmStartContacts(ContactPoint* points, int32_t count);
+    // After the solve: every point of every contact record of the step becomes
+    // a cached point of its geometry pair under a new stamp.
+    void StoreContactCache();
+
+    // ---- contacts of the step ----
+    // The contact phase: every touching pair of geometries of awake bodies,
+    // filtered, tested, completed, warm-started, answered and made a record.
+    void GenerateContacts();
+    // The next record of the contact pool; null with "WARNING: Out of space for
+    // Contacts!" when all maxContacts are used this step.
+    Contact* AllocContactRecord();
+    Contact* GetContact(int32_t i) const { return i >= 0 && i < m_contactCount ? &m_contacts[i] : nullptr; }
+    // A moving body-less geometry against its broad-phase partners: contacts
+    // (or a swept sphere's first touch) reach the pair's response only.
+    void SweepMovingGeometry(Geometry* geometry);
+    // The geometry's contacts with the static meshes, then with its
+    // broad-phase partners, at most capacity in all; returns the count.
+    int32_t CollideGeometryWithWorld(ContactPoint* contacts, int32_t capacity, Geometry* geometry);
 
     // The world's broad phase: one box per registered geometry.
     SweepAndPrune* GetBroadPhase() const { return m_broadPhase; }
@@ -269,7 +288,7 @@ private:
 
     MultibodyDesc m_desc;
     PairCallback m_pairFilters[32][32] = {};
-    PairCallback m_pairResponses[32][32] = {};
+    PairResponse m_pairResponses[32][32] = {};
     JointEventCallback m_jointEventCallback = nullptr;
     JointDestroyedCallback m_jointDestroyedCallback = nullptr;
     Body* m_bodies = nullptr;

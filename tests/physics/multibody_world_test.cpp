@@ -104,7 +104,7 @@ TEST_F(MultibodyWorld, PairCallbacksAreWrittenBothWays) {
     world->SetPairFilter(7, 3, g);
     EXPECT_EQ(world->GetPairFilter(3, 7)(nullptr, nullptr, nullptr), 2);
     // Only the low byte of a class counts.
-    world->SetPairResponse(0x103, 4, f);
+    world->SetPairResponse(0x103, 4, [](ContactPoint*, int32_t) { return 1; });
     EXPECT_NE(world->GetPairResponse(4, 3), nullptr);
 }
 
