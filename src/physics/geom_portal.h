@@ -21,6 +21,15 @@ inline constexpr int32_t kPortalDefaultBudget = 20;
 bool GeomIntersectPortal(Vector3* normal, Vector3* pointOnA, Vector3* pointOnB, float* penetration, const Geom& a,
                          const Geom& b, const Vector3* interiorDirection, float tolerance, int32_t budget);
 
+// The penetration query as the ray and contact tests call it: the portal test
+// started from startDirection (null: the centres' difference). Only mode 1
+// exists; the outputs are those of GeomIntersectPortal.
+inline bool MprPenetration(Vector3* normal, Vector3* pointOnA, Vector3* pointOnB, float* depth, const Geom& a,
+                           const Geom& b, const Vector3* startDirection, int32_t /*mode*/, float tolerance,
+                           int32_t maxIterations) {
+    return GeomIntersectPortal(normal, pointOnA, pointOnB, depth, a, b, startDirection, tolerance, maxIterations);
+}
+
 // True when shapes a and b, each at its pose, overlap: the boolean portal
 // test on B - A. Coincident centres overlap at once; touching (a support
 // difference of exactly 0) does not. The budget is shared by portal discovery

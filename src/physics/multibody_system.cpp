@@ -12,6 +12,7 @@
 #include "physics/collision_mesh.h"
 #include "physics/physics_warning.h"
 #include "physics/position_list.h"
+#include "physics/ray_tests.h"
 #include "physics/sweep_and_prune.h"
 
 MultibodySystemImpl* gMultibodySystem = nullptr;
@@ -524,26 +525,23 @@ bool CollisionRayQuery(uint32_t classMask, CollisionRayRecord& record, const Ins
         }
     }
     const float a = qel::Vector3Dot(d, d);
-    float best = 2.0f;
+    float best = 1.0f;
+    qel::Vector3 hitNormal;
     const Geometry* hit = nullptr;
+    struct Classes {
+        uint32_t mask;
+        const Instance* filter;
+    } classes{classMask, filter};
+    RayGeometryFilter accept;
+    accept.userData = &classes;
+    accept.function = [](const Geometry* g, void* data) {
+        const Classes& c = *static_cast<const Classes*>(data);
+        if (g->collisionClass > 31 || !(c.mask & (1u << g->collisionClass))) return false;
+        return !(c.filter && g->userData && static_cast<const GeometryUserRecord*>(g->userData)->owner == c.filter);
+    };
     // A mesh hit on the start leaves no segment for the geometries.
-    for (const Geometry* at = world.FirstGeometry(); at != nullptr; at = at->nextLive) {
-        const Geometry& g = *at;
-        if (!(a > 0.0f)) break;
-        if (g.type != Geometry::kTypeSphere) continue;
-        if (g.collisionClass > 31 || !(classMask & (1u << g.collisionClass))) continue;
-        if (filter && g.userData && static_cast<const GeometryUserRecord*>(g.userData)->owner == filter) continue;
-        qel::Vector3 m = start - g.worldPosition;
-        m.w = 0.0f;
-        const float b = qel::Vector3Dot(m, d);
-        const float c = qel::Vector3Dot(m, m) - g.radius * g.radius;
-        const float disc = b * b - a * c;
-        if (disc < 0.0f) continue;
-        const float t = (-b - std::sqrt(disc)) / a;  // entering the sphere
-        if (t < 0.0f || t > 1.0f || t >= best) continue;
-        best = t;
-        hit = &g;
-    }
+    for (const Geometry* at = world.FirstGeometry(); at != nullptr && a > 0.0f; at = at->nextLive)
+        if (RayCastGeometry(best, hitNormal, start, d, *at, &accept)) hit = at;
     if (!hit && hitMesh) {
         record.end = meshHit.position;
         record.end.w = 0.0f;
@@ -557,10 +555,7 @@ bool CollisionRayQuery(uint32_t classMask, CollisionRayRecord& record, const Ins
     if (!hit) return false;
     record.end = start + d * best;
     record.end.w = 0.0f;
-    qel::Vector3 n = record.end - hit->worldPosition;
-    n.w = 0.0f;
-    qel::Vector3Normalize(n);
-    record.normal = n;
+    record.normal = hitNormal;
     record.hitKind = CollisionRayRecord::kHitGeometry;
     record.geometry = hit;
     record.mesh = nullptr;
