@@ -1,8 +1,8 @@
-// One step of the world: contacts, islands of awake bodies, their solve and
-// their sleep test. Contact generation, terrain contacts, moving geometries and
-// the contact cache are least forms until the collision pipeline exists; the
-// island solve applies damping, gravity and user forces, the speed limits and
-// the pose integration (no joint or contact rows yet).
+// One step of the world: sweeps of moving geometries, contacts, islands of
+// awake bodies, their solve and their sleep test, the contact cache. Terrain
+// contacts are a least form until the mesh contact pass exists; the island
+// solve applies damping, gravity and user forces, the speed limits and the
+// pose integration (no joint or contact rows yet).
 #include <climits>
 #include <cmath>
 
@@ -31,12 +31,13 @@ qel::Vector3 RowTimes(const qel::Vector3& v, const qel::Matrix4& m) {
                         v.x * m.m[0][2] + (v.y * m.m[1][2] + v.z * m.m[2][2]), 0.0f);
 }
 
-// Body-less geometries that move on their own start their next swept range
-// where they are. (Their sweeps against the meshes and their partners come
-// with the contact pipeline.)
+// Body-less geometries that move on their own are swept against their
+// partners over the path since the last step (their sweep against the static
+// meshes is not built yet), then start their next path where they are.
 void UpdateMovingGeometries(MultibodySystemImpl& world) {
     for (Geometry* g = world.FirstGeometry(); g != nullptr; g = g->nextLive) {
         if (g->body != nullptr || !(g->flags & kGeomFlagMoving)) continue;
+        if (g->flags & kGeomFlagPairContacts) world.SweepMovingGeometry(g);
         g->previousPosition = g->worldPosition;
         if (g->type == Geometry::kTypeSphere) g->UpdateTransform();
     }

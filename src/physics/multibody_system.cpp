@@ -11,6 +11,7 @@
 #include "core/memory/arena.h"
 #include "physics/collision_mesh.h"
 #include "physics/physics_warning.h"
+#include "physics/narrow_phase.h"
 #include "physics/position_list.h"
 #include "physics/ray_tests.h"
 #include "physics/sweep_and_prune.h"
@@ -140,6 +141,7 @@ MultibodySystemImpl::MultibodySystemImpl(const MultibodyDesc* desc) {
         else m_allocatedBytes += static_cast<uint32_t>(m_broadPhase->GetMemoryUsed());
     }
     LinkFreeLists();
+    (void)GetNarrowPhaseTable();
 }
 
 MultibodySystemImpl::~MultibodySystemImpl() {
