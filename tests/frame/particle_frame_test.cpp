@@ -544,13 +544,14 @@ TEST_F(ParticleFrameTest, ParticleAddDrawEntry_DepthCodesBelow3AreNotDrawn) {
     }
 }
 
-// A sphere of class 0 below the origin; particles fall onto it.
+// A sphere of class 0 below the origin, found by ray casts; particles fall
+// onto it and read its other flags as the face's.
 struct Floor {
     Geometry* g = GetMultibodySystem().CreateGeometry();
     explicit Floor(uint32_t flags) {
         g->InitSphere(10.0f, Vector3(0.0f, 0.0f, -10.0f));
         g->SetCollisionClass(0);
-        g->SetFlags(flags);
+        g->SetFlags(static_cast<uint8_t>(flags | kGeomFlagRayCasts));
     }
 };
 

@@ -124,7 +124,7 @@ TEST(ContactGeneration, WakingFollowsContactGroups) {
     } cases[] = {{0, 1, false}, {1, 1, true}, {2, 1, true}};
     for (const Case& cs : cases) {
         World world;
-        Body* awake = BoxBody(*world.w, Vector3(0, 0, 1.9f), 1.0f, cs.awakeGroup);
+        BoxBody(*world.w, Vector3(0, 0, 1.9f), 1.0f, cs.awakeGroup);
         Body* sleeping = BoxBody(*world.w, Vector3(0, 0, 0), 1.0f, cs.sleepingGroup);
         sleeping->Sleep();
         Contacts(*world.w);
