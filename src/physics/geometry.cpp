@@ -6,6 +6,7 @@
 #include "physics/body.h"
 #include "physics/geom.h"
 #include "physics/multibody_system.h"
+#include "physics/narrow_phase.h"
 #include "physics/submerged_volume.h"
 #include "physics/sweep_and_prune.h"
 
@@ -302,25 +303,9 @@ void Geometry::ClosestPoint(qel::Vector3& outPoint, qel::Vector3& outNormal, con
         RoundClosest(outPoint, outNormal, c, radius, p);
         return;
     }
-    case kTypeBox: {
-        qel::Quat inverse;
-        qel::QuatConjugate(inverse, worldOrientation);
-        qel::Vector3 local = Rotate(inverse, p - worldPosition);
-        const qel::Vector3 half = size * 0.5f;
-        const bool inside = std::fabs(local.x) <= half.x && std::fabs(local.y) <= half.y && std::fabs(local.z) <= half.z;
-        if (inside) {
-            outPoint = p;
-            outNormal = qel::Vector3(1.0f, 0.0f, 0.0f, 0.0f);
-            return;
-        }
-        local = qel::Vector3(std::fmax(-half.x, std::fmin(local.x, half.x)), std::fmax(-half.y, std::fmin(local.y, half.y)),
-                             std::fmax(-half.z, std::fmin(local.z, half.z)), 0.0f);
-        outPoint = Flat(worldPosition + Rotate(worldOrientation, local));
-        qel::Vector3 n;
-        qel::Vector3GetNormalized(Flat(p - outPoint), n);
-        outNormal = n;
+    case kTypeBox:
+        ClosestPointOnBox(outPoint, outNormal, p, worldPosition, worldOrientation, Flat(size * 0.5f));
         return;
-    }
     case kTypePlane: {
         const qel::Vector3 n(size.x, size.y, size.z, 0.0f);
         const float distance = qel::Vector3Dot(n, p) - size.w;

@@ -233,6 +233,15 @@ TEST(RayTests, ShapesAndTheNormalOfAMissedShape) {
     EXPECT_FALSE(RayCastGeometry(f, n, start, delta, shape, nullptr));
     EXPECT_EQ(f, sphereFraction);
     ExpectVec(n, sphereNormal.x, sphereNormal.y, sphereNormal.z, 0.0f);
+    // A start inside the shape: the overlap holds but the penetration gives
+    // no positive fraction, so the earlier hit keeps its normal.
+    shape.worldPosition = Vector3(0, 0, 0);
+    f = 0.05f;
+    n = Vector3(0, 1, 0);
+    EXPECT_FALSE(RayCastGeometry(f, n, Vector3(0.2f, 0.1f, 0), Vector3(10, 0, 0), shape, nullptr));
+    EXPECT_EQ(f, 0.05f);
+    ExpectVec(n, 0, 1, 0, 0.0f);
+    shape.worldPosition = Vector3(3, 0, 0);
     // Wholly behind the start or beyond the fraction: no hit.
     f = 1.0f;
     EXPECT_FALSE(RayCastGeometry(f, n, Vector3(5, 0, 0), Vector3(10, 0, 0), shape, nullptr));
