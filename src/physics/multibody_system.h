@@ -363,8 +363,9 @@ inline constexpr uint32_t kRayFlagsMeshTest = 0x2000600E;
 // and a kRayFlagsMeshTest bit, the world's mesh groups are tested first (a
 // face hit gives kHitStaticFace with the face index and its mesh). Then the
 // world's geometries of the collision classes in `classMask` (bit n = class n),
-// skipping those whose user record names `filter`, up to the mesh hit; a nearer
-// geometry hit replaces it. On a hit the end becomes the hit point and the hit
+// skipping those whose user record names `filter`, each by RayCastGeometry (so
+// only those found by ray casts and not on a disabled body), up to the mesh
+// hit; a nearer geometry hit replaces it. On a hit the end becomes the hit point and the hit
 // fields are filled; returns whether it hit.
 struct CollisionRayRecord {
     static constexpr int32_t kHitNone = 0;
