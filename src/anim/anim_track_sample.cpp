@@ -115,6 +115,10 @@ struct GroupKeys {
 // the defaults in `defaults` (lane 3 is kept from it).
 [[gnu::always_inline]] inline const uint8_t* ReadGroup(const uint8_t* record, uint32_t bits, uint32_t keyCount,
                                                       int32_t k0, int32_t k1, Lanes defaults, GroupKeys& out) {
+    if (bits == 0) {
+        out.k0 = out.k1 = defaults;
+        return record;
+    }
     KeyValue a0[3], a1[3];
     bool runLength = false;
 #pragma GCC unroll 3
