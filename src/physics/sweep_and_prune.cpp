@@ -67,13 +67,22 @@ int32_t UpperBound(const SweepAndPruneEndpoint* e, int32_t n, float v) {
     return lo;
 }
 
-// SweepAndPrune_Overlap's test with every lane evaluated (no early exit).
-[[gnu::always_inline]] inline bool ClosedOverlap(const qel::Vector3& minA, const qel::Vector3& maxA,
-                                                 const qel::Vector3& minB, const qel::Vector3& maxB) {
-    const bool x = std::min(maxB.x - minA.x, maxA.x - minB.x) >= 0.0f;
-    const bool y = std::min(maxB.y - minA.y, maxA.y - minB.y) >= 0.0f;
-    const bool z = std::min(maxB.z - minA.z, maxA.z - minB.z) >= 0.0f;
-    return x & y & z;
+// The closed overlap test on x, y and z with all lanes at once and no early
+// exit: both differences of every lane at least 0 (a NaN fails).
+using Lanes = float __attribute__((vector_size(16)));
+using LaneMask = int32_t __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline Lanes Load(const qel::Vector3& v) {
+    Lanes r;
+    std::memcpy(&r, &v, sizeof r);
+    return r;
+}
+
+[[gnu::always_inline]] inline bool ClosedOverlap(Lanes minA, Lanes maxA, const qel::Vector3& minB,
+                                                 const qel::Vector3& maxB) {
+    const Lanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const LaneMask m = ((Load(maxB) - minA) >= zero) & ((maxA - Load(minB)) >= zero);
+    return (m[0] & m[1] & m[2]) != 0;
 }
 
 }  // namespace
@@ -453,7 +462,7 @@ int32_t SweepAndPrune::QueryBox(const qel::Vector3& min, const qel::Vector3& max
         count += e[i].kind == 0 ? 1 : 0;
     }
     // Copies: the stores to `out` could otherwise alias the query's corners.
-    const qel::Vector3 qlo = min, qhi = max;
+    const Lanes qlo = Load(min), qhi = Load(max);
     int32_t written = 0;
     for (int32_t i = 0; i < count && written < capacity; ++i) {
         const SweepAndPruneBox* box = candidates[i];
