@@ -60,11 +60,12 @@ function(vemra_test NAME)
 endfunction()
 
 # vemra_bench(NAME LIBS lib...)
+# Shared benchmark helpers live in bench/support ("support/...").
 function(vemra_bench NAME)
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${NAME} ${_src})
-  target_include_directories(${NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tools)
+  target_include_directories(${NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/bench)
   target_link_libraries(${NAME} PRIVATE ${A_LIBS} benchmark::benchmark Threads::Threads)
   add_dependencies(vemra_benches ${NAME})
 endfunction()

@@ -6,14 +6,12 @@
 // (above 1.0 = more bones a second).
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
 #include "anim/anim_component.h"
 #include "core/math/matrix.h"
 #include "render/backend/model.h"
+#include "support/bench_ratio.h"
 
 using qel::Matrix4;
 using qel::Vector3;
@@ -79,32 +77,10 @@ void Baseline_LocalMatrixTimesParent_64Bones(benchmark::State& state) {
 }
 BENCHMARK(BuildBoneMatrices_64Bones);
 BENCHMARK(Baseline_LocalMatrixTimesParent_64Bones);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) m_times[run.benchmark_name()] = run.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        const auto e = m_times.find("BuildBoneMatrices_64Bones");
-        const auto b = m_times.find("Baseline_LocalMatrixTimesParent_64Bones");
-        if (e != m_times.end() && b != m_times.end() && e->second > 0)
-            std::printf("\nBuildBoneMatrices throughput / plain loop: %.2f (goal: at least 0.80)\n", b->second / e->second);
-        ConsoleReporter::Finalize();
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::RunWithRatios(argc, argv,
+                                        {{"BuildBoneMatrices_64Bones", "Baseline_LocalMatrixTimesParent_64Bones",
+                                          "BuildBoneMatrices throughput / plain loop", "at least 0.80"}});
 }

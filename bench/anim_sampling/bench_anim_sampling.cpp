@@ -7,54 +7,28 @@
 // quarter of the loop.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <map>
-#include <string>
 #include <vector>
 
 #include "anim/anim_component.h"
 #include "anim/anim_track.h"
 #include "anim/animation_data.h"
 #include "anim/pose_evaluator.h"
-#include "datagen/animation_writer.h"
+#include "support/anim_fixture.h"
+#include "support/bench_ratio.h"
 
 namespace {
 
-constexpr int32_t kBones = 60;
-constexpr uint16_t kKeys = 30;
-constexpr float kTime = 1234.0f;
-
-datagen::AnimationSpec Spec() {
-    datagen::AnimationSpec spec;
-    spec.keyCount = kKeys;
-    spec.frameTime = 100;
-    spec.bones.resize(kBones);
-    for (int32_t b = 0; b < kBones; ++b) {
-        for (int lane = 0; lane < 3; ++lane) {
-            datagen::AnimChannelSpec rotation{kAnimChannelPerKey, {}, {}};
-            for (int k = 0; k < kKeys; ++k) rotation.values.push_back(0.01f * static_cast<float>(k * (lane + 1) + b));
-            spec.bones[b].channels[lane] = rotation;
-            spec.bones[b].channels[6 + lane] =
-                datagen::AnimChannelSpec{kAnimChannelRunLength, {1.0f * b, 2.0f, -1.0f, 0.5f}, {10, 10, 9}};
-        }
-    }
-    return spec;
-}
+using bench_support::kAnimBones;
+constexpr int32_t kBones = kAnimBones;
 
 struct Fixture {
     Fixture() {
-        const datagen::Bytes bytes = datagen::BuildAnimationData(Spec());
-        storage.resize((bytes.size() + 15) / 16);
-        std::memcpy(storage.data(), bytes.data(), bytes.size());
         track = processor.GetTrack(0);
-        track->SetAnimation(Data(), 0, 0.0f, nullptr, AnimEventList{});
+        track->SetAnimation(animation.Data(), 0, 0.0f, nullptr, AnimEventList{});
         track->boneCount = kBones;
-        AnimKeyAtTime(Data(), kTime, key, fraction);
+        AnimKeyAtTime(animation.Data(), bench_support::kAnimSampleTime, key, fraction);
     }
-    const AnimationData* Data() const { return reinterpret_cast<const AnimationData*>(storage.data()); }
-    std::vector<qel::Vector4> storage;
+    bench_support::BuiltAnimation animation{bench_support::SixtyBoneAnimationSpec()};
     AnimProcessor processor;
     AnimTrack* track = nullptr;
     int32_t key = 0;
@@ -112,33 +86,9 @@ void Baseline_LerpDecodedFloats_60Bones(benchmark::State& state) {
 }
 BENCHMARK(SamplePose_60Bones30Keys);
 BENCHMARK(Baseline_LerpDecodedFloats_60Bones);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) m_times[run.benchmark_name()] = run.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        const auto e = m_times.find("SamplePose_60Bones30Keys");
-        const auto b = m_times.find("Baseline_LerpDecodedFloats_60Bones");
-        if (e != m_times.end() && b != m_times.end() && e->second > 0)
-            std::printf("\nSamplePose throughput / plain lerp loop: %.2f (goal: at least 0.25)\n",
-                        b->second / e->second);
-        ConsoleReporter::Finalize();
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::RunWithRatios(argc, argv, {{"SamplePose_60Bones30Keys", "Baseline_LerpDecodedFloats_60Bones",
+                                                      "SamplePose throughput / plain lerp loop", "at least 0.25"}});
 }

@@ -5,33 +5,13 @@
 #include "anim/anim_component.h"
 #include "anim/animation_data.h"
 #include "anim/event_list_format.h"
+#include "core/math/quat.h"
+#include "core/math/vector.h"
 #include "core/memory/arena.h"
 
 namespace {
 
 constexpr float kEventFrameScale = 0.01f;   // track time to event frames
-
-qel::Quat Conjugate(const qel::Quat& q) { return qel::Quat(-q.x, -q.y, -q.z, q.w); }
-
-qel::Quat Mul(const qel::Quat& a, const qel::Quat& b) {
-    qel::Quat out;
-    qel::QuatMultiply(out, a, b);
-    return out;
-}
-
-qel::Vector3 Rotate(const qel::Quat& q, const qel::Vector3& v) {
-    qel::Vector3 out;
-    qel::QuatRotateVector(q, out, v);
-    out.w = 0.0f;
-    return out;
-}
-
-qel::Vector3 Sub(const qel::Vector3& a, const qel::Vector3& b) {
-    return qel::Vector3(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f);
-}
-qel::Vector3 Add(const qel::Vector3& a, const qel::Vector3& b) {
-    return qel::Vector3(a.x + b.x, a.y + b.y, a.z + b.z, 0.0f);
-}
 
 void Mirror(qel::Vector3& t, qel::Quat& r) {
     t.x = -t.x;
@@ -219,11 +199,11 @@ void AnimTrack::AdvanceTime() {
         } else if (now < old) {
             GetRootMotion(now, old, t, r);
             t = qel::Vector3(-t.x, -t.y, -t.z, 0.0f);
-            r = Conjugate(r);
+            r = qel::QuatConjugated(r);
         }
         if (processor->mirrored) Mirror(t, r);
-        rootTranslation = Add(rootTranslation, Rotate(rootRotation, t));
-        rootRotation = Mul(rootRotation, r);
+        rootTranslation = qel::Vector3SumXYZ(rootTranslation, qel::QuatRotated(rootRotation, t));
+        rootRotation = qel::QuatProduct(rootRotation, r);
         if (flags & kAnimTrackDiscardRootTranslation) rootTranslation = qel::Vector3();
         if (flags & kAnimTrackDiscardRootRotation) rootRotation = qel::kQuatIdentity;
         if (processor->transition.chain != nullptr && now >= processor->transition.endTime)
@@ -312,12 +292,12 @@ void AnimTrack::ComputeRootMotion(float from, float span, qel::Vector3& translat
         qel::Vector3 p0, p1;
         SampleRootTrack(animation, h, q0, p0);
         SampleRootTrack(animation, to, q1, p1);
-        rN = Mul(Conjugate(q0), q1);
-        tN = Rotate(Conjugate(q0), Sub(p1, p0));
+        rN = qel::QuatProduct(qel::QuatConjugated(q0), q1);
+        tN = qel::QuatRotated(qel::QuatConjugated(q0), qel::Vector3DiffXYZ(p1, p0));
     }
     if (transitionPart && normalPart) {
-        rotation = Mul(rTr, rN);
-        translation = Add(Rotate(rTr, tN), tTr);
+        rotation = qel::QuatProduct(rTr, rN);
+        translation = qel::Vector3SumXYZ(qel::QuatRotated(rTr, tN), tTr);
     } else if (transitionPart) {
         rotation = rTr;
         translation = tTr;
@@ -335,26 +315,27 @@ void AnimTrack::ComputeRootMotion(float from, float span, qel::Vector3& translat
         qel::Vector3 pT, pE;
         SampleRootTrack(animation, p->alignmentTargetTime, qT, pT);
         SampleRootTrack(animation, to, qE, pE);
-        qel::Quat rR = Mul(Conjugate(qE), qT);
-        qel::Vector3 tR = Rotate(Conjugate(qE), Sub(pT, pE));
+        qel::Quat rR = qel::QuatProduct(qel::QuatConjugated(qE), qT);
+        qel::Vector3 tR = qel::QuatRotated(qel::QuatConjugated(qE), qel::Vector3DiffXYZ(pT, pE));
         if (p->mirrored) Mirror(tR, rR);
         qel::Quat qI = qel::kQuatIdentity;
         qel::Vector3 pI;
         const AnimInstanceHooks& hooks = ANIM_GetInstanceHooks();
         if (p->instance != nullptr && hooks.getFrame != nullptr) hooks.getFrame(p->instance, qI, pI);
-        const qel::Quat predictedRotation = Mul(Mul(qI, rR), rotation);
-        const qel::Vector3 predictedPosition = Add(Rotate(qI, Add(tR, translation)), pI);
-        qel::Quat error = Mul(Conjugate(predictedRotation), p->alignmentTargetRotation);
+        const qel::Quat predictedRotation = qel::QuatProduct(qel::QuatProduct(qI, rR), rotation);
+        const qel::Vector3 predictedPosition =
+            qel::Vector3SumXYZ(qel::QuatRotated(qI, qel::Vector3SumXYZ(tR, translation)), pI);
+        qel::Quat error = qel::QuatProduct(qel::QuatConjugated(predictedRotation), p->alignmentTargetRotation);
         if (error.w < 0.0f) error = qel::Quat(-error.x, -error.y, -error.z, -error.w);
-        const qel::Vector3 e = Sub(p->alignmentTargetTranslation, predictedPosition);
+        const qel::Vector3 e = qel::Vector3DiffXYZ(p->alignmentTargetTranslation, predictedPosition);
         if (p->alignmentMode == 1 || p->alignmentMode == 3) {
             qel::Quat part;
             qel::QuatSlerp(part, qel::kQuatIdentity, error, fraction);
-            rotation = Mul(rotation, part);
+            rotation = qel::QuatProduct(rotation, part);
         }
         if (p->alignmentMode == 2 || p->alignmentMode == 3) {
             const qel::Vector3 scaled(e.x * fraction, e.y * fraction, e.z * fraction, 0.0f);
-            translation = Add(translation, Rotate(Conjugate(qI), scaled));
+            translation = qel::Vector3SumXYZ(translation, qel::QuatRotated(qel::QuatConjugated(qI), scaled));
         }
     }
     if (p->mirrored) Mirror(translation, rotation);

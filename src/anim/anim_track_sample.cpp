@@ -1,6 +1,7 @@
 // Sampling a track's animation into a pose: one forward pass over the channel
 // records, bone by bone.
 #include <algorithm>
+#include <cstring>
 
 #include "anim/anim_component.h"
 #include "anim/anim_track.h"
@@ -10,11 +11,17 @@
 
 namespace {
 
-struct BoneKeys {
-    qel::Vector3 r0, r1;
-    qel::Vector3 s0{1.0f, 1.0f, 1.0f, 0.0f}, s1{1.0f, 1.0f, 1.0f, 0.0f};
-    qel::Vector3 t0, t1;
-};
+// Four lanes processed together. Every operation below is one IEEE operation
+// per lane in the order the scalar form would do it (no contraction), so the
+// results are those of lane-by-lane arithmetic.
+using Lanes = float __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline Lanes Load(const qel::Vector3& v) {
+    Lanes r;
+    std::memcpy(&r, &v, sizeof r);
+    return r;
+}
+[[gnu::always_inline]] inline void Store(qel::Vector3& v, Lanes r) { std::memcpy(static_cast<void*>(&v), &r, sizeof r); }
 
 [[gnu::always_inline]] inline qel::Vector3 BindTranslation(const Model* model, int32_t bone) {
     if (model == nullptr || model->segments == nullptr || bone >= model->segmentCount) return qel::Vector3();
@@ -31,76 +38,100 @@ struct BoneKeys {
 
 bool MaskHas(const uint32_t* mask, int32_t bone) { return mask == nullptr || ((mask[bone >> 5] >> (bone & 31)) & 1u); }
 
-[[gnu::always_inline]] inline qel::Vector3 Lerp(const qel::Vector3& a, const qel::Vector3& b, float u) {
-    return qel::Vector3(a.x + (b.x - a.x) * u, a.y + (b.y - a.y) * u, a.z + (b.z - a.z) * u, a.w + (b.w - a.w) * u);
-}
+// A channel's value at a key written as base + part / run: a run-length record
+// inside a run gives (key into the run x the run's step) / run length, every
+// other value gives part -0.0 and run 1, which adds nothing (x + -0.0 is x for
+// every x). Keeping the division apart lets a bone's three lanes share one.
+struct KeyValue {
+    float base;
+    float part = -0.0f;
+    float run = 1.0f;
+};
 
-[[gnu::always_inline]] inline qel::Vector3 Scaled(const qel::Vector3& v, float s) {
-    return qel::Vector3(v.x * s, v.y * s, v.z * s, v.w * s);
-}
-[[gnu::always_inline]] inline qel::Vector3 Plus(const qel::Vector3& a, const qel::Vector3& b) {
-    return qel::Vector3(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w);
-}
-
-// Values of a run-length record at keys k0 and k1 in one scan of its runs.
-void RunLengthPair(const uint8_t* record, int32_t k0, int32_t k1, float& v0, float& v1) {
-    if (k0 > k1) {
-        RunLengthPair(record, k1, k0, v1, v0);
-        return;
-    }
-    const int32_t n = AnimLoadS16(record + 2);
-    const uint8_t* runs = record + 4;
-    const uint8_t* values = record + 4 + 4 * ((n + 2) / 4);
-    float base = AnimLoadF32(values);
-    int32_t j = 0;
+// The forward scan of a run-length record: keys asked for in rising order
+// continue where the last one stopped.
+struct RunScan {
+    const uint8_t* runs;
+    const uint8_t* values;
+    int32_t last;        // runs: n - 1
+    int32_t j = 0;       // current run
     int32_t consumed = 0;   // keys before run j
-    auto at = [&](int32_t key) {
-        while (j < n - 1 && key - consumed > runs[j]) {
+    float base;
+
+    [[gnu::always_inline]] explicit RunScan(const uint8_t* record) {
+        // Checked data: n is at least 1, so the unsigned form is exact.
+        const uint32_t n = static_cast<uint16_t>(AnimLoadS16(record + 2));
+        runs = record + 4;
+        values = record + 4 + 4 * ((n + 2) >> 2);
+        last = static_cast<int32_t>(n) - 1;
+        base = AnimLoadF32(values);
+    }
+    [[gnu::always_inline]] KeyValue At(int32_t key) {
+        if (key < 0) key = 0;
+        while (j < last && key - consumed > runs[j]) {
             consumed += runs[j];
             base += AnimLoadF32(values + 4 * (j + 1));
             ++j;
         }
-        if (j >= n - 1 || runs[j] == 0) return base;
-        return base + static_cast<float>(key - consumed) * AnimLoadF32(values + 4 * (j + 1)) /
-                          static_cast<float>(runs[j]);
-    };
-    v0 = at(k0 < 0 ? 0 : k0);
-    v1 = at(k1 < 0 ? 0 : k1);
+        if (j >= last || runs[j] == 0) return KeyValue{base};
+        return KeyValue{base, static_cast<float>(key - consumed) * AnimLoadF32(values + 4 * (j + 1)),
+                        static_cast<float>(runs[j])};
+    }
+};
+
+// One channel record at keys k0 and k1; returns the next record. `runLength`
+// is set when the values need their division.
+[[gnu::always_inline]] inline const uint8_t* ReadChannel(const uint8_t* record, uint32_t keyCount, int32_t k0,
+                                                        int32_t k1, KeyValue& v0, KeyValue& v1, bool& runLength) {
+    switch (AnimChannel::Kind(record)) {
+        case kAnimChannelPerKey:
+            v0 = KeyValue{AnimLoadF32(record + 4 + 4 * k0)};
+            v1 = KeyValue{AnimLoadF32(record + 4 + 4 * k1)};
+            return record + 4 + 4 * keyCount;
+        case kAnimChannelRunLength: {
+            RunScan scan(record);
+            if (k0 <= k1) {
+                v0 = scan.At(k0);
+                v1 = scan.At(k1);
+            } else {
+                v1 = scan.At(k1);
+                v0 = scan.At(k0);
+            }
+            runLength = true;
+            return scan.values + 4 * static_cast<uint32_t>(scan.last + 1);
+        }
+        default:
+            v0 = v1 = KeyValue{AnimLoadF32(record + 4)};
+            return record + 8;
+    }
 }
 
-// Reads the records of one bone's mask; `evaluate` false skips run-length
-// records without evaluating them (they read 0).
-[[gnu::always_inline]] inline const uint8_t* ReadBone(const uint8_t* record, uint32_t mask, uint32_t keyCount,
-                                                     int32_t k0, int32_t k1, bool evaluate, BoneKeys& keys) {
-    float* lanes0[3] = {&keys.r0.x, &keys.s0.x, &keys.t0.x};
-    float* lanes1[3] = {&keys.r1.x, &keys.s1.x, &keys.t1.x};
-    while (mask != 0) {
-        const uint32_t bit = static_cast<uint32_t>(__builtin_ctz(mask));
-        mask &= mask - 1;
-        float v0 = 0.0f, v1 = 0.0f;
-        uint32_t size;
-        switch (AnimChannel::Kind(record)) {
-            case kAnimChannelPerKey:
-                v0 = AnimLoadF32(record + 4 + 4 * k0);
-                v1 = AnimLoadF32(record + 4 + 4 * k1);
-                size = 4 + 4 * keyCount;
-                break;
-            case kAnimChannelRunLength: {
-                if (evaluate) RunLengthPair(record, k0, k1, v0, v1);
-                const uint32_t n = static_cast<uint32_t>(AnimLoadS16(record + 2));
-                size = 4 + 4 * ((n + 2) / 4) + 4 * n;
-                break;
-            }
-            default:
-                v0 = v1 = AnimLoadF32(record + 4);
-                size = 8;
-                break;
-        }
-        const uint32_t group = bit >> 2;
-        const uint32_t lane = bit & 3u;
-        lanes0[group][lane] = v0;
-        lanes1[group][lane] = v1;
-        record += size;
+// The two keys of one group of lanes (rotation, scale or translation).
+struct GroupKeys {
+    Lanes k0, k1;
+};
+
+// Reads the records of the three bits of one group (bits 0-2 of `bits`) over
+// the defaults in `defaults` (lane 3 is kept from it).
+[[gnu::always_inline]] inline const uint8_t* ReadGroup(const uint8_t* record, uint32_t bits, uint32_t keyCount,
+                                                      int32_t k0, int32_t k1, Lanes defaults, GroupKeys& out) {
+    if (bits == 0) {
+        out.k0 = out.k1 = defaults;
+        return record;
+    }
+    KeyValue a0[3], a1[3];
+    bool runLength = false;
+#pragma GCC unroll 3
+    for (int l = 0; l < 3; ++l) {
+        a0[l] = a1[l] = KeyValue{defaults[l]};
+        if (bits & (1u << l)) record = ReadChannel(record, keyCount, k0, k1, a0[l], a1[l], runLength);
+    }
+    const float w = defaults[3];
+    out.k0 = Lanes{a0[0].base, a0[1].base, a0[2].base, w};
+    out.k1 = Lanes{a1[0].base, a1[1].base, a1[2].base, w};
+    if (runLength) {
+        out.k0 += Lanes{a0[0].part, a0[1].part, a0[2].part, -0.0f} / Lanes{a0[0].run, a0[1].run, a0[2].run, 1.0f};
+        out.k1 += Lanes{a1[0].part, a1[1].part, a1[2].part, -0.0f} / Lanes{a1[0].run, a1[1].run, a1[2].run, 1.0f};
     }
     return record;
 }
@@ -110,6 +141,13 @@ const uint8_t* SkipBone(const uint8_t* record, uint32_t mask, uint32_t keyCount)
         if (mask & (1u << bit)) record += AnimChannel::Size(record, keyCount);
     return record;
 }
+
+[[gnu::always_inline]] inline Lanes Lerp(Lanes a, Lanes b, float u) { return a + (b - a) * u; }
+
+// (2 pi)^2 x 0.24: rotation keys closer than this (squared, in radians) lie
+// well inside half a turn of each other, so the exact unwrap test, which
+// divides by 2 pi first, cannot pass for them.
+constexpr float kSurelyNoUnwrap = 0.24f * 39.4784176f;
 
 }  // namespace
 
@@ -159,50 +197,65 @@ void AnimTrack::SamplePose(AnimLocalPose* pose, const Model* model, int32_t key,
         }
         const float keep = 1.0f - s * (1.0f - complement);
         const float w = s * weight;
+        const Lanes identityScale{1.0f, 1.0f, 1.0f, 0.0f};
         for (; bone <= last && bone < spanEnd; ++bone) {
-            const bool enabled = MaskHas(boneMask, bone);
-            const qel::Vector3 bind = BindTranslation(model, bone);
-            BoneKeys keys;
-            keys.t0 = keys.t1 = bind;
             const uint32_t mask = ReadBoneMask(a, b, c);
-            record = ReadBone(record, mask, keyCount, kPrev, k, enabled, keys);
-            if (!enabled) continue;
-            AnimLocalPose sample = DefaultPose(bind);
+            if (!MaskHas(boneMask, bone)) {
+                record = SkipBone(record, mask, keyCount);
+                continue;
+            }
+            const qel::Vector3 bind = BindTranslation(model, bone);
+            const Lanes bindLanes = Load(bind);
+            Lanes rotation{0.0f, 0.0f, 0.0f, 0.0f};
+            Lanes scale = identityScale;
+            Lanes translation = bindLanes;
             if (mask != 0) {
+                GroupKeys r, sc, t;
+                record = ReadGroup(record, mask & 7u, keyCount, kPrev, k, rotation, r);
+                record = ReadGroup(record, (mask >> 4) & 7u, keyCount, kPrev, k, scale, sc);
+                record = ReadGroup(record, (mask >> 8) & 7u, keyCount, kPrev, k, translation, t);
                 if (bone == 0) {
-                    sample.translation = keys.t0;
-                    sample.scale = keys.s0;
+                    translation = t.k0;
+                    scale = sc.k0;
                 } else {
-                    sample.translation = Lerp(keys.t0, keys.t1, u);
-                    sample.scale = Lerp(keys.s0, keys.s1, u);
+                    translation = Lerp(t.k0, t.k1, u);
+                    scale = Lerp(sc.k0, sc.k1, u);
                 }
-                AnimUnwrapRotation(keys.r0, keys.r1);
-                sample.rotation = Lerp(keys.r0, keys.r1, u);
+                const Lanes d = r.k1 - r.k0;
+                if (!(d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < kSurelyNoUnwrap)) {
+                    qel::Vector3 r0, r1;
+                    Store(r0, r.k0);
+                    Store(r1, r.k1);
+                    AnimUnwrapRotation(r0, r1);
+                    r.k0 = Load(r0);
+                }
+                rotation = Lerp(r.k0, r.k1, u);
             }
             if (additive) {
-                sample.translation = qel::Vector3(sample.translation.x - bind.x, sample.translation.y - bind.y,
-                                                  sample.translation.z - bind.z, sample.translation.w - bind.w);
-                sample.scale = qel::Vector3(sample.scale.x - 1.0f, sample.scale.y - 1.0f, sample.scale.z - 1.0f,
-                                            sample.scale.w);
+                translation = translation - bindLanes;
+                scale = scale - Lanes{1.0f, 1.0f, 1.0f, 0.0f};
             }
-            sample.rotation = Scaled(sample.rotation, w);
-            sample.scale = Scaled(sample.scale, w);
-            sample.translation = Scaled(sample.translation, w);
+            rotation = rotation * w;
+            scale = scale * w;
+            translation = translation * w;
             AnimLocalPose& out = pose[bone];
             if (replace) {
-                const AnimLocalPose def = DefaultPose(bind);
-                out.rotation = Plus(Scaled(def.rotation, keep), sample.rotation);
-                out.scale = Plus(Scaled(def.scale, keep), sample.scale);
-                out.translation = Plus(Scaled(def.translation, keep), sample.translation);
+                // The default pose weighted by what the range keeps.
+                rotation = Lanes{0.0f, 0.0f, 0.0f, 0.0f} * keep + rotation;
+                scale = identityScale * keep + scale;
+                translation = bindLanes * keep + translation;
             } else if (blendOver) {
-                out.rotation = Plus(Scaled(out.rotation, keep), sample.rotation);
-                out.scale = Plus(Scaled(out.scale, keep), sample.scale);
-                out.translation = Plus(Scaled(out.translation, keep), sample.translation);
+                rotation = Load(out.rotation) * keep + rotation;
+                scale = Load(out.scale) * keep + scale;
+                translation = Load(out.translation) * keep + translation;
             } else {
-                out.rotation = Plus(out.rotation, sample.rotation);
-                out.scale = Plus(out.scale, sample.scale);
-                out.translation = Plus(out.translation, sample.translation);
+                rotation = Load(out.rotation) + rotation;
+                scale = Load(out.scale) + scale;
+                translation = Load(out.translation) + translation;
             }
+            Store(out.rotation, rotation);
+            Store(out.scale, scale);
+            Store(out.translation, translation);
         }
     }
     if (replace && !partial)

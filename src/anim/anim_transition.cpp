@@ -10,28 +10,11 @@
 #include "anim/anim_track.h"
 #include "anim/animation_data.h"
 #include "anim/pose_evaluator.h"
+#include "core/math/quat.h"
+#include "core/math/vector.h"
 
 namespace {
 
-qel::Quat Conjugate(const qel::Quat& q) { return qel::Quat(-q.x, -q.y, -q.z, q.w); }
-
-qel::Quat Mul(const qel::Quat& a, const qel::Quat& b) {
-    qel::Quat out;
-    qel::QuatMultiply(out, a, b);
-    return out;
-}
-
-qel::Vector3 Rotate(const qel::Quat& q, const qel::Vector3& v) {
-    qel::Vector3 out;
-    qel::QuatRotateVector(q, out, v);
-    out.w = 0.0f;
-    return out;
-}
-
-qel::Vector3 Sub(const qel::Vector3& a, const qel::Vector3& b) {
-    return qel::Vector3(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f);
-}
-qel::Vector3 Scale(const qel::Vector3& a, float s) { return qel::Vector3(a.x * s, a.y * s, a.z * s, 0.0f); }
 float Length(const qel::Vector3& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
 
 qel::Vector4 FromQuat(const qel::Quat& q) { return qel::Vector4(q.x, q.y, q.z, q.w); }
@@ -80,18 +63,20 @@ void AnimTrack::TransitionRootMotion(float t0, float t1, qel::Vector3& translati
     switch (chain->mode) {
         case 0: {
             const float d = FadeCurve(r, t1) - FadeCurve(r, t0);
-            const qel::Vector3 v = ToRotationVector(Mul(Conjugate(aRot), bRot));
-            rotation = FromRotationVector(Scale(v, d));
-            translation = Scale(Rotate(Conjugate(aRot), Sub(bTrans, aTrans)), d);
+            const qel::Vector3 v = ToRotationVector(qel::QuatProduct(qel::QuatConjugated(aRot), bRot));
+            rotation = FromRotationVector(qel::Vector3ScaledXYZ(v, d));
+            translation = qel::Vector3ScaledXYZ(
+                qel::QuatRotated(qel::QuatConjugated(aRot), qel::Vector3DiffXYZ(bTrans, aTrans)), d);
             break;
         }
         case 3: {
             const float b0 = FadeCurve(r, t0);
             const float d = FadeCurve(r, t1) - b0;
             const qel::Vector3 v = ToRotationVector(bRot);
-            const qel::Quat q0 = FromRotationVector(Scale(v, b0));
-            rotation = FromRotationVector(Scale(v, d));
-            translation = Rotate(Conjugate(q0), Scale(Sub(bTrans, aTrans), d));
+            const qel::Quat q0 = FromRotationVector(qel::Vector3ScaledXYZ(v, b0));
+            rotation = FromRotationVector(qel::Vector3ScaledXYZ(v, d));
+            translation = qel::QuatRotated(qel::QuatConjugated(q0),
+                                           qel::Vector3ScaledXYZ(qel::Vector3DiffXYZ(bTrans, aTrans), d));
             break;
         }
         case 1:
@@ -101,7 +86,7 @@ void AnimTrack::TransitionRootMotion(float t0, float t1, qel::Vector3& translati
             const qel::Vector3 s((u * bTrans.x + (1.0f - u) * aTrans.x) * span,
                                  (u * bTrans.y + (1.0f - u) * aTrans.y) * span,
                                  (u * bTrans.z + (1.0f - u) * aTrans.z) * span, 0.0f);
-            translation = chain->mode == 2 ? s : Scale(ANIM_GetSpeedBlendAxis(), s.x);
+            translation = chain->mode == 2 ? s : qel::Vector3ScaledXYZ(ANIM_GetSpeedBlendAxis(), s.x);
             break;
         }
         default:
@@ -167,9 +152,10 @@ void AnimTrack::StartWithTransition(const AnimationData* data, uint16_t listEntr
                 qel::Vector3 at;
                 SampleRootTrack(old, t, q, at);
                 qel::QuatNormalize(q);
-                velocity = Rotate(Conjugate(q), Sub(at, SampleRootTranslation(old, t - 1.0f)));
+                velocity = qel::QuatRotated(qel::QuatConjugated(q),
+                                            qel::Vector3DiffXYZ(at, SampleRootTranslation(old, t - 1.0f)));
             } else if (transitionRootMode == 1) {
-                velocity = Sub(SampleRootTranslation(old, t), SampleRootTranslation(old, t - 1.0f));
+                velocity = qel::Vector3DiffXYZ(SampleRootTranslation(old, t), SampleRootTranslation(old, t - 1.0f));
             }
         }
     }
@@ -200,12 +186,12 @@ void AnimTrack::StartWithTransition(const AnimationData* data, uint16_t listEntr
             case 1:
                 aTrans = qel::Vector3(speed, 0.0f, 0.0f, 0.0f);
                 bTrans = qel::Vector3(
-                    Length(Sub(SampleRootTranslation(data, a), SampleRootTranslation(data, a - 1.0f))), 0.0f, 0.0f,
-                    0.0f);
+                    Length(qel::Vector3DiffXYZ(SampleRootTranslation(data, a), SampleRootTranslation(data, a - 1.0f))),
+                    0.0f, 0.0f, 0.0f);
                 break;
             case 2:
                 aTrans = velocity;
-                bTrans = Sub(SampleRootTranslation(data, a), SampleRootTranslation(data, a - 1.0f));
+                bTrans = qel::Vector3DiffXYZ(SampleRootTranslation(data, a), SampleRootTranslation(data, a - 1.0f));
                 break;
             case 3: {
                 ANIM_TakeNextTrackAlignment(bRot, bTrans);

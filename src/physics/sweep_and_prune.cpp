@@ -67,6 +67,24 @@ int32_t UpperBound(const SweepAndPruneEndpoint* e, int32_t n, float v) {
     return lo;
 }
 
+// The closed overlap test on x, y and z with all lanes at once and no early
+// exit: both differences of every lane at least 0 (a NaN fails).
+using Lanes = float __attribute__((vector_size(16)));
+using LaneMask = int32_t __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline Lanes Load(const qel::Vector3& v) {
+    Lanes r;
+    std::memcpy(&r, &v, sizeof r);
+    return r;
+}
+
+[[gnu::always_inline]] inline bool ClosedOverlap(Lanes minA, Lanes maxA, const qel::Vector3& minB,
+                                                 const qel::Vector3& maxB) {
+    const Lanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const LaneMask m = ((Load(maxB) - minA) >= zero) & ((maxA - Load(minB)) >= zero);
+    return (m[0] & m[1] & m[2]) != 0;
+}
+
 }  // namespace
 
 bool SweepAndPrune_Overlap(const qel::Vector3& minA, const qel::Vector3& maxA, const qel::Vector3& minB,
@@ -119,7 +137,8 @@ bool SweepAndPrune::Init(int32_t boxCapacity, int32_t pairCapacity) {
             m_freePairNodes = &m_pairNodePool[i];
         }
     }
-    m_results = AllocPool<SweepAndPruneBox*>(m_boxCapacity, m_memoryUsed);
+    // One slot more than boxes: the query's gathering writes one past its count.
+    m_results = AllocPool<SweepAndPruneBox*>(m_boxCapacity + 1, m_memoryUsed);
     if (m_results == nullptr) return false;
     for (SweepAndPruneEndpoint*& axis : m_axes) {
         axis = AllocPool<SweepAndPruneEndpoint>(2 * m_boxCapacity, m_memoryUsed);
@@ -213,7 +232,9 @@ void SweepAndPrune::UnlinkOneSide(SweepAndPruneBox* owner, SweepAndPruneBox* oth
 }
 
 void SweepAndPrune::AddPair(SweepAndPruneBox* a, SweepAndPruneBox* b) {
-    if (a == b || (Passive(a) && Passive(b))) return;
+    // A structure made without pair capacity answers queries only: it records no
+    // pairs, so a pair it meets is not a missing node.
+    if (m_pairCapacity < 1 || a == b || (Passive(a) && Passive(b))) return;
     LinkOneSide(b, a);
     LinkOneSide(a, b);
 }
@@ -404,13 +425,50 @@ void SweepAndPrune::UpdateBox(SweepAndPruneBox* box, const qel::Vector3& min, co
 int32_t SweepAndPrune::QueryBox(const qel::Vector3& min, const qel::Vector3& max, uintptr_t* out, int32_t capacity) {
     if (!Usable(min, max) || out == nullptr) return 0;
     BeginQuery();
-    for (int32_t axis = 0; axis < kAllAxes; ++axis) {
-        int32_t lo = 0, hi = 0;
-        CollectOverlapsOnAxis(axis, m_endpointCount, Lane(min, axis), Lane(max, axis), lo, hi);
+    const int32_t n = m_endpointCount;
+    if (n == 0 || capacity <= 0) return 0;
+    // One axis is walked: the one with the fewest endpoints inside the query.
+    // Every box overlapping the query on it either opens inside the query's
+    // interval or is still open at its low end, so each candidate comes once
+    // and is then tested on all three axes.
+    int32_t axis = 0, lo = 0, hi = 0;
+    for (int32_t a = 0; a < kAllAxes; ++a) {
+        const int32_t l = LowerBound(m_axes[a], n, Lane(min, a));
+        const int32_t h = UpperBound(m_axes[a], n, Lane(max, a));
+        if (a == 0 || h - l < hi - lo) {
+            axis = a;
+            lo = l;
+            hi = h;
+        }
     }
+    const SweepAndPruneEndpoint* e = m_axes[axis];
+    const float qmin = Lane(min, axis);
+    // The candidates are gathered first and tested after, both without a branch
+    // on the outcome: which entries open a box and which boxes pass is not
+    // predictable.
+    SweepAndPruneBox** candidates = m_results;
+    int32_t count = 0;
+    if (lo > 0) {
+        // Boxes that opened before the query's low end and are still open there.
+        int32_t remaining = e[lo - 1].openCount;
+        for (int32_t i = lo - 1; i >= 0 && remaining > 0; --i) {
+            if (e[i].kind != 0 || Lane(e[i].box->max, axis) < qmin) continue;
+            candidates[count++] = e[i].box;
+            --remaining;
+        }
+    }
+    for (int32_t i = lo; i < hi; ++i) {
+        candidates[count] = e[i].box;
+        count += e[i].kind == 0 ? 1 : 0;
+    }
+    // Copies: the stores to `out` could otherwise alias the query's corners.
+    const Lanes qlo = Load(min), qhi = Load(max);
     int32_t written = 0;
-    for (int32_t i = 0; i < m_resultCount && written < capacity; ++i) out[written++] = m_results[i]->userValue;
-    m_resultCount = 0;
+    for (int32_t i = 0; i < count && written < capacity; ++i) {
+        const SweepAndPruneBox* box = candidates[i];
+        out[written] = box->userValue;
+        written += ClosedOverlap(qlo, qhi, box->min, box->max) ? 1 : 0;
+    }
     return written;
 }
 

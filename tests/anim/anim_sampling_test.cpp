@@ -2,8 +2,10 @@
 // track's animation into a pose.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -298,3 +300,109 @@ TEST(AnimDataCheck, RefusesRecordsTheSamplerCouldNotReadSafely) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pose the sampler must give, computed lane by lane from the per-channel
+// readers: every value at both keys, the unwrap, the lerp, the weight and the
+// replace/blend-over/add step.
+void ReferencePose(const AnimationData* data, bool loop, int32_t key, float u, float weight, float complement,
+                   int mode, AnimLocalPose* pose) {
+    const int32_t keyCount = data->keyCount;
+    const int32_t k = std::clamp(key, 0, keyCount - 1);
+    int32_t kPrev = k - 1;
+    if (kPrev < 0) {
+        kPrev = loop ? keyCount - 1 : 0;
+        if (!loop) u = 1.0f;
+    }
+    ChannelMaskStream a, b, c;
+    AnimationData_OpenMaskStreams(data, 0, a, b, c);
+    const uint8_t* record = data->Channels();
+    const float keep = 1.0f - (1.0f - complement);
+    for (int32_t bone = 0; bone < data->boneCount; ++bone) {
+        const uint32_t mask = ReadBoneMask(a, b, c);
+        float v0[12] = {0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0}, v1[12];
+        std::memcpy(v1, v0, sizeof v0);
+        for (uint32_t bit = 0; bit < 11; ++bit) {
+            if (!(mask & (1u << bit))) continue;
+            v0[bit] = AnimChannel::Value(record, kPrev);
+            v1[bit] = AnimChannel::Value(record, k);
+            record += AnimChannel::Size(record, keyCount);
+        }
+        qel::Vector3 r0(v0[0], v0[1], v0[2], 0.0f), r1(v1[0], v1[1], v1[2], 0.0f);
+        float out[12] = {0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0};
+        if (mask != 0) {
+            AnimUnwrapRotation(r0, r1);
+            v0[0] = r0.x, v0[1] = r0.y, v0[2] = r0.z;
+            for (int l = 0; l < 12; ++l)
+                out[l] = (bone == 0 && l >= 4) ? v0[l] : v0[l] + (v1[l] - v0[l]) * u;
+        }
+        const float defaults[12] = {0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0};
+        float* lanes[3] = {&pose[bone].rotation.x, &pose[bone].scale.x, &pose[bone].translation.x};
+        for (int l = 0; l < 12; ++l) {
+            float& o = lanes[l / 4][l % 4];
+            const float sample = out[l] * weight;
+            o = mode == 0 ? defaults[l] * keep + sample : (mode == 1 ? o * keep + sample : o + sample);
+        }
+    }
+}
+
+}  // namespace
+
+TEST(AnimSampling, EveryLaneEqualsTheChannelReadersExactly) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> value(-4.0f, 4.0f);
+    std::uniform_int_distribution<int> pick(0, 3), run(1, 6);
+    for (int round = 0; round < 40; ++round) {
+        AnimationSpec spec;
+        spec.keyCount = static_cast<uint16_t>(2 + round % 9);
+        spec.frameTime = 100;
+        spec.bones.resize(12);
+        for (AnimBoneSpec& bone : spec.bones) {
+            for (int slot = 0; slot < 9; ++slot) {
+                switch (pick(rng)) {
+                    case 0:
+                        break;   // absent
+                    case 1:
+                        bone.channels[slot] = Constant(value(rng));
+                        break;
+                    case 2: {
+                        std::vector<float> keys;
+                        for (int i = 0; i < spec.keyCount; ++i) keys.push_back(value(rng));
+                        bone.channels[slot] = PerKey(keys);
+                        break;
+                    }
+                    default: {
+                        AnimChannelSpec rl{kAnimChannelRunLength, {value(rng)}, {}};
+                        for (int covered = 0; covered < spec.keyCount - 1;) {
+                            const int r = run(rng);
+                            rl.runs.push_back(static_cast<uint8_t>(r));
+                            rl.values.push_back(value(rng));
+                            covered += r;
+                        }
+                        bone.channels[slot] = rl;
+                    }
+                }
+            }
+        }
+        const Anim anim(spec);
+        std::string why;
+        ASSERT_TRUE(anim.Check(&why)) << why;
+        const bool loop = round % 2 == 1;
+        Sampler s(anim.Data(), loop);
+        for (int32_t key = 0; key < spec.keyCount; ++key) {
+            for (int mode = 0; mode < 3; ++mode) {
+                const float u = 0.125f * static_cast<float>(key % 8) + 0.01f;
+                AnimLocalPose want[kPoseBufferBones];
+                for (int32_t i = 0; i < 12; ++i) s.pose[i] = want[i] = AnimLocalPose{};
+                s.pose[3].rotation = want[3].rotation = qel::Vector3(0.5f, -1.0f, 2.0f, 0.0f);
+                s.track->SamplePose(s.pose, nullptr, key, u, 0.75f, 0.25f, mode == 0, mode == 1, false, nullptr,
+                                    false);
+                ReferencePose(anim.Data(), loop, key, u, 0.75f, 0.25f, mode, want);
+                for (int32_t i = 0; i < 12; ++i)
+                    ASSERT_EQ(std::memcmp(&s.pose[i], &want[i], sizeof(AnimLocalPose)), 0)
+                        << "round " << round << " key " << key << " mode " << mode << " bone " << i;
+            }
+        }
+    }
+}

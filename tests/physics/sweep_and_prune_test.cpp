@@ -64,7 +64,9 @@ TEST(SweepAndPrune, UpdateKeepsTheThresholdAndRefusesBadBoxes) {
 
 TEST(SweepAndPrune, QueryCapacityAndShiftedOrigin) {
     Structure sap(SweepAndPrune::Create(8, 0));
+    ClearPhysicsWarning();
     for (int i = 0; i < 5; ++i) sap->AddBox({0, 0, 0}, {1, 1, 1}, false)->userValue = static_cast<uintptr_t>(i + 1);
+    EXPECT_STREQ(GetLastPhysicsWarning(), "") << "a structure without pair capacity records no pairs, silently";
     uintptr_t out[8] = {};
     EXPECT_EQ(sap->QueryBox({0, 0, 0}, {1, 1, 1}, out, 2), 2);
     sap->ShiftOrigin({100, 0, 0});
@@ -166,6 +168,31 @@ TEST(SweepAndPrune, ARandomSceneKeepsExactlyTheBruteForcePairsOverAHundredFrames
         if (SweepAndPrune_Overlap(qlo, qhi, boxes[i].min, boxes[i].max)) want.insert(i + 1);
     EXPECT_EQ(got, want);
     EXPECT_EQ(static_cast<size_t>(found), want.size()) << "no box twice";
+}
+
+TEST(SweepAndPrune, AQueryFindsBoxesThatSpanItOrCrossOnlyOneEnd) {
+    Structure sap(SweepAndPrune::Create(8, 0));
+    const struct {
+        Vector3 min, max;
+        bool found;
+    } cases[] = {
+        {{-50, -50, -50}, {50, 50, 50}, true},   // holds the query: no endpoint inside it
+        {{-5, 2, 2}, {2, 3, 3}, true},           // crosses the low end on every axis
+        {{8, -5, 2}, {20, 20, 3}, true},         // crosses the high end
+        {{10, 10, 10}, {11, 11, 11}, true},      // touches the high corner
+        {{-5, 2, 2}, {-0.5f, 3, 3}, false},      // ends before the query on x
+        {{2, 2, 10.5f}, {3, 3, 12}, false},      // inside on x and y, above on z
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        sap->AddBox(cases[i].min, cases[i].max, false)->userValue = i + 1;
+    uintptr_t out[8] = {};
+    const int32_t n = sap->QueryBox({0, 0, 0}, {10, 10, 10}, out, 8);
+    std::set<uintptr_t> got(out, out + n), want;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        if (cases[i].found) want.insert(i + 1);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(static_cast<size_t>(n), want.size());
+    EXPECT_EQ(sap->QueryBox({0, 0, 0}, {10, 10, 10}, out, 2), 2) << "capacity";
 }
 
 TEST(SweepAndPrune, TheStampWrapsToOneAndClearsEveryBox) {

@@ -43,4 +43,19 @@ void QuatRotateVector(const Quat& q, Vector3& out, const Vector3& v);
 void QuatFromRotationVector(Quat& q, const Vector3& v);
 void QuatToRotationVector(Vector3& v, const Quat& q);
 
+// Value forms of the above for expressions: the conjugate, the product a * b,
+// and q applied to v with w = 0.
+inline Quat QuatConjugated(const Quat& q) { return Quat(-q.x, -q.y, -q.z, q.w); }
+inline Quat QuatProduct(const Quat& a, const Quat& b) {
+    Quat out;
+    QuatMultiply(out, a, b);
+    return out;
+}
+inline Vector3 QuatRotated(const Quat& q, const Vector3& v) {
+    Vector3 out;
+    QuatRotateVector(q, out, v);
+    out.w = 0.0f;
+    return out;
+}
+
 }  // namespace qel

@@ -106,6 +106,10 @@ void TriangleNormal(const Vector3 tri[3], Vector3& out);
 inline Vector3 operator+(const Vector3& a, const Vector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
 inline Vector3 operator-(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
 inline Vector3 operator*(const Vector3& a, float s) { return {a.x * s, a.y * s, a.z * s, a.w * s}; }
+// The same on x, y and z only, with w = 0.
+inline Vector3 Vector3SumXYZ(const Vector3& a, const Vector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, 0.0f}; }
+inline Vector3 Vector3DiffXYZ(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, 0.0f}; }
+inline Vector3 Vector3ScaledXYZ(const Vector3& a, float s) { return {a.x * s, a.y * s, a.z * s, 0.0f}; }
 
 // Lane 0, 1 or 2 (x, y, z) by index; any other index reads and writes z.
 inline float Vector3Component(const Vector3& v, int32_t axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }

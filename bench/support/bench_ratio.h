@@ -1,0 +1,58 @@
+// Benchmarks whose goal is a ratio to a baseline measured in the same run: the
+// console output, then one summary line per ratio.
+#pragma once
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bench_support {
+
+// The baseline's time over the system's: the system's throughput as a share of
+// the baseline's (above 1.0 = more work a second).
+struct ThroughputRatio {
+    const char* system;     // benchmark names
+    const char* baseline;
+    const char* label;      // e.g. "SamplePose throughput / plain lerp loop"
+    const char* goal;       // e.g. "at least 0.25"
+};
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    explicit RatioReporter(std::vector<ThroughputRatio> ratios) : m_ratios(std::move(ratios)) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration) m_times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        bool first = true;
+        for (const ThroughputRatio& r : m_ratios) {
+            const auto system = m_times.find(r.system);
+            const auto baseline = m_times.find(r.baseline);
+            if (system == m_times.end() || baseline == m_times.end() || !(system->second > 0)) continue;
+            std::printf("%s%s: %.2f (goal: %s)\n", first ? "\n" : "", r.label, baseline->second / system->second,
+                        r.goal);
+            first = false;
+        }
+        ConsoleReporter::Finalize();
+    }
+
+private:
+    std::vector<ThroughputRatio> m_ratios;
+    std::map<std::string, double> m_times;
+};
+
+// The body of a benchmark program's main.
+inline int RunWithRatios(int argc, char** argv, std::vector<ThroughputRatio> ratios) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter(std::move(ratios));
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace bench_support
