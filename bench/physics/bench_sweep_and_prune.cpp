@@ -1,7 +1,7 @@
 // The broad phase against a plain overlap loop over the same boxes: 2,400 boxes
 // of which a tenth move every frame (the update and a read of every pair list
-// against all pairs found from scratch), and a query of a box covering 5% of
-// the scene against a linear scan. The summary prints both ratios.
+// against all pairs found from scratch), and a query of a box whose sides are
+// 5% of the scene's against a linear scan. The summary prints both ratios.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -79,8 +79,9 @@ void Baseline_AllPairsLoop(benchmark::State& state) {
     benchmark::DoNotOptimize(pairs);
 }
 
-// A query box of 5% of the scene's area.
-const Vector3 kQueryMin(800.0f, 800.0f, 0.0f), kQueryMax(800.0f + 447.0f, 800.0f + 447.0f, 250.0f);
+// A query box whose sides are 5% of the scene's (2,000 across, 240 high): the
+// endpoint walk visits what crosses it on its best axis, about 6% of the boxes.
+const Vector3 kQueryMin(800.0f, 800.0f, 0.0f), kQueryMax(800.0f + 100.0f, 800.0f + 100.0f, 12.0f);
 
 void SweepAndPrune_QueryBox(benchmark::State& state) {
     Scene scene;
