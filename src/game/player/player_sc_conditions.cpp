@@ -114,8 +114,11 @@ bool PSCCF_FidgetTimer(Agent* agent, ConditionScratch*, const SCCondition* item)
     Instance* owner = agent->owner;
     AnimProcessor* processor =
         owner != nullptr && owner->anim != nullptr ? owner->anim->GetProcessor(kFidgetProcessor) : nullptr;
-    if (processor != nullptr && agent->objectData != nullptr && agent->objectData->fidgetAnimation.id != 0xFFFF)
-        processor->PlayAnimRequest(&agent->objectData->fidgetAnimation, nullptr, 0);
+    if (processor != nullptr) {
+        processor->exprInput = 0;
+        if (agent->objectData != nullptr && agent->objectData->fidgetAnimation.id != 0xFFFF)
+            processor->PlayAnimRequest(&agent->objectData->fidgetAnimation, nullptr, 0);
+    }
     player->lastFidgetTime = now;
     return true;
 }

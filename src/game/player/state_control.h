@@ -193,6 +193,7 @@ inline constexpr int16_t kSCTagWaitCriticalSection = 7;
 inline constexpr uint32_t kControllerSendsTransitions = 0x20;
 inline constexpr uint32_t kControllerRemoteDriven = 0x10;
 
+inline constexpr int32_t kSCEventAnimationEnd = 21;   // the state animation ended
 inline constexpr int32_t kSCPropertyChainTransitions = 1;
 inline constexpr int32_t kSCPropertyCriticalSection = 11;
 inline constexpr int32_t kSCPropertyTypeInherit = 44;
@@ -253,6 +254,11 @@ public:
 
     // One transition pass (with chaining).
     void CheckTransitions();
+    // Event `eventId` (a message id, or 21 for the end of the state
+    // animation): answered by the event-handler records of the current state's
+    // chain, else of the initial state's; a granted transition is taken (and
+    // chained as a transition pass chains). True when the answer was 1, 3 or 4.
+    bool HandleEvent(int32_t eventId);
     const SCTransition* FindTransition(const SCState* s);
     bool TestConditions(const SCTransition* t);
     bool ChangeState(const SCTransition* t);
@@ -337,6 +343,10 @@ private:
     // Takes a found transition as the owner's network role says; false when
     // the pass must end.
     bool TakeFound(const SCTransition* t);
+    // After a taken transition: further passes while the new state asks for
+    // chaining, until the state is back at `start` (or, with `stopAtPrevious`,
+    // at the state the last pass left), capped at the state count.
+    void ChainFrom(const SCState* start, bool stopAtPrevious);
     void RunSlots(const SCState* s, const SCState* other, int32_t ownSlot, int32_t sharedSlot);
     SCConditionFunction ConditionOf(int32_t id);
 };
@@ -362,6 +372,11 @@ public:
     void Start(Player* player);
     void Stop();
     void Update(Player* player);
+    // The state animation of the agent driving processor `processor` (1:
+    // agent 1, anything else agent 0) ended: when it was still running, its
+    // anim event counter becomes 1, a transition pass runs and then event 21.
+    // False when event 21 was answered 1, 3 or 4 (the message is used up).
+    bool OnAnimationEnd(int32_t processor);
     Agent* GetAgent(int32_t slot) const { return slot >= 0 && slot < kPlayerMaxAgents ? agents[slot] : nullptr; }
 
     Agent* agents[kPlayerMaxAgents] = {nullptr, nullptr};

@@ -4,12 +4,14 @@
 
 #include <string>
 
+#include "anim/anim_component.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/player_manager.h"
 #include "game/player/sc_test_data.h"
 #include "game/player/state_control.h"
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
+#include "instance/instance.h"
 
 namespace {
 
@@ -136,7 +138,15 @@ TEST_F(PlayerConditions, TheFidgetTimerPassesOncePerPeriodAndNotWhileTimeStands)
     gGT.gameTimeMs = 1100;
     EXPECT_FALSE(Test(359, 3)) << "not quite 3 frames";
     gGT.gameTimeMs = 1101;
+    Instance owner;
+    owner.anim = AnimComponent::Create(5, &owner);
+    owner.anim->GetProcessor(4)->exprInput = 7;
+    agent->owner = &owner;
     EXPECT_TRUE(Test(359, 3));
+    agent->owner = nullptr;
+    EXPECT_EQ(owner.anim->GetProcessor(4)->exprInput, 0) << "the fifth processor's expression input is reset";
+    AnimComponent::Destroy(owner.anim);
+    owner.anim = nullptr;
     EXPECT_EQ(player->lastFidgetTime, 1101u);
     EXPECT_FALSE(Test(359, 3)) << "once per period";
     EXPECT_FALSE(Test(359, 3, kSCConditionNegate)) << "the negate bit is ignored";
