@@ -117,14 +117,14 @@ TEST_F(Idle, CoolDownMinimumAndMaximum) {
     EXPECT_FALSE(IDLE_CanPlay(&m_player, &c));
 }
 
-TEST(IdleData, AnIdleListOutsideTheObjectIsRefused) {
-    datagen::PlayerDataSpec spec;
-    spec.idles = {Entry(100)};
-    SCTestData data(spec);
-    data.Data()->idleCount = 1000;
+TEST_F(Idle, AnIdleListRunningPastTheObjectIsDroppedAndNothingPlays) {
+    Build({Entry(100), Entry(100)});
+    m_data.Data()->idleCount = 1000;
     std::string why;
-    EXPECT_FALSE(PLAYER_CheckObjectData(data.Data(), data.Block(), data.Size(), &why));
-    EXPECT_EQ(why, "idle list outside the object");
+    EXPECT_TRUE(PLAYER_CheckObjectData(m_data.Data(), m_data.Block(), m_data.Size(), &why)) << why;
+    EXPECT_EQ(m_data.Data()->idleCount, 0u);
+    IDLE_Update(&m_player);
+    EXPECT_EQ(m_player.idleCurrent, nullptr);
 }
 
 TEST(PlayerProperty, TheLookupLeavesOutUntouchedWithoutAValue) {
