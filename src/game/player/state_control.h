@@ -177,6 +177,22 @@ bool SCCondFunction_AnimationTransitioningProcessor1(Agent* agent, ConditionScra
 bool SCCondFunction_AnimationMirrored(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool SCCondFunction_InWater(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool SCCondFunction_AnimationCriticalSection(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// The owner's velocity heading relative to its facing through the sector test
+// (58, 64) or the left/right test (60); not cached here, the tests cache.
+bool SCCondFunction_VelocityMoveDir(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool SCCondFunction_VelocityMoveDirLeftOrRight(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+
+// The move-direction tests of an angle (radians, relative to the facing). The
+// sector test: bounds from properties 134-137 (degrees), hysteresis 140 toward
+// the previous sector, property 9 mirroring on a mirrored processor;
+// comparisons 26-48 name forward, back, left or right. The left/right test:
+// comparisons 28 left, 29 right. Both keep the sector per evaluation stamp and
+// in the motion block.
+bool PSCCF_MoveDirTest(Agent* agent, ConditionScratch* scratch, const SCCondition* item, float angle);
+bool PSCCF_MoveDirLeftOrRight(Agent* agent, ConditionScratch* scratch, const SCCondition* item, float angle);
+// The sector (1 forward, 2 back, 4 left, 8 right) of `angle`, stored in the
+// motion block.
+int32_t PSCCF_MoveDirSectorOf(Agent* agent, float angle);
 // The generic conditions of the default table (ends with its id-0 row).
 const SCConditionRow* SC_GetGenericConditionTable();
 
@@ -213,6 +229,7 @@ struct AgentMotion {
     float unsetValue = -1.0f;
     float target[3] = {};               // the locomotion activities' target vector
     int32_t lastSpeedZone = 0;          // SCCTest_MoveSpeed's zone of the previous evaluation (1, 2, 4, 8)
+    int32_t sectorFlags = 0;            // the move-direction sector of the previous test (1 fwd, 2 back, 4 left, 8 right)
 };
 
 struct PendingAnimation {

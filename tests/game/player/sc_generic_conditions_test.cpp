@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,65 @@ TEST_F(GenericConditions, WallHugClearanceZones) {
     m_owner.rotation = qel::Vector3(0.0f, 0.0f, 1.5707964f);
     EXPECT_TRUE(WallHugCheckClearance(&item, 53, 0.0f, &A()));
     EXPECT_FALSE(WallHugCheckClearance(nullptr, 53, 0.0f, &A())) << "no segment: no room";
+}
+
+TEST_F(GenericConditions, VelocityDirectionSectorsWithHysteresis) {
+    // Bounds: forward -45..45, left 45..135, right -135..-45, else back;
+    // hysteresis 10 degrees.
+    SCProperty bounds[] = {{134, 12, 0}, {135, 12, 0}, {136, 12, 0}, {137, 12, 0}, {140, 12, 0}};
+    const float values[] = {45.0f, 135.0f, -135.0f, -45.0f, 10.0f};
+    for (int i = 0; i < 5; ++i) {
+        std::memcpy(&bounds[i].value, &values[i], 4);
+        A().links[bounds[i].id].propertyValue = &bounds[i];
+    }
+    constexpr float kDeg = 3.14159265f / 180.0f;
+    struct Case {
+        const char* what;
+        float vx, vy;       // velocity; a yaw of 0 is along -y
+        float facingDeg;
+        int32_t previous;   // sector of the previous test
+        int16_t comparison; // the sector expected, as a comparison
+    } cases[] = {
+        {"ahead", 0.0f, -1.0f, 0.0f, 1, 26},
+        {"to the left", 1.0f, 0.0f, 0.0f, 1, 28},
+        {"to the right", -1.0f, 0.0f, 0.0f, 1, 29},
+        {"behind", 0.0f, 1.0f, 0.0f, 1, 27},
+        {"50 degrees, from forward: still forward", 0.0f, -1.0f, -50.0f, 1, 30},
+        {"50 degrees, from back: left", 0.0f, -1.0f, -50.0f, 2, 32},
+        {"40 degrees, from left: still left", 0.0f, -1.0f, -40.0f, 4, 36},
+        {"the facing turned with the velocity", 1.0f, 0.0f, 90.0f, 1, 26},
+    };
+    for (const Case& c : cases) {
+        m_owner.motion[kInstanceMotionVelocity] = c.vx;
+        m_owner.motion[kInstanceMotionVelocity + 1] = c.vy;
+        m_owner.rotation.z = c.facingDeg * kDeg;
+        for (int16_t id : {58, 64}) {
+            A().motion.sectorFlags = c.previous;
+            ++A().stamp;
+            EXPECT_TRUE(Test(Cond(id, c.comparison))) << c.what << " (" << id << ")";
+            EXPECT_FALSE(Test(Cond(id, c.comparison, true))) << c.what;
+        }
+    }
+    g_messages.clear();
+    ++A().stamp;
+    EXPECT_FALSE(Test(Cond(58, 49)));
+    EXPECT_TRUE(Said("--- PSCCF_MoveDir unhandled condition (49) ---"));
+
+    // Left or right (condition 60): an angle of 0 is left.
+    m_owner.rotation.z = 0.0f;
+    m_owner.motion[kInstanceMotionVelocity] = 0.0f;
+    m_owner.motion[kInstanceMotionVelocity + 1] = -1.0f;
+    ++A().stamp;
+    EXPECT_TRUE(Test(Cond(60, 28)));
+    EXPECT_FALSE(Test(Cond(60, 29)));
+    EXPECT_EQ(A().motion.sectorFlags, 4);
+    m_owner.motion[kInstanceMotionVelocity] = -1.0f;
+    m_owner.motion[kInstanceMotionVelocity + 1] = 0.0f;
+    ++A().stamp;
+    EXPECT_TRUE(Test(Cond(60, 29)));
+    ++A().stamp;
+    EXPECT_FALSE(Test(Cond(60, 26)));
+    EXPECT_TRUE(Said("--- PSCCF_MoveDirLeftOrRight unhandled condition (26) ---"));
 }
 
 }  // namespace

@@ -1,0 +1,153 @@
+// The move-direction tests: which sector (forward, back, left, right) an
+// angle relative to the facing falls in, with hysteresis toward the sector of
+// the previous evaluation, and the conditions that measure the angle from the
+// owner's velocity.
+#include <cstdio>
+
+#include "anim/anim_component.h"
+#include "core/debug/debug_channels.h"
+#include "core/math/scalar.h"
+#include "core/math/vector.h"
+#include "game/player/state_control.h"
+#include "instance/instance.h"
+
+namespace {
+
+constexpr float kDegreesToRadians = 0.0174532924f;
+constexpr int32_t kPropertyMirrorDirections = 9;
+constexpr int32_t kPropertyForwardLeft = 134;   // 134-137 the sector bounds (degrees)
+constexpr int32_t kPropertyLeftBack = 135;
+constexpr int32_t kPropertyBackRight = 136;
+constexpr int32_t kPropertyRightForward = 137;
+constexpr int32_t kPropertyHysteresis = 140;
+
+void Unhandled(const char* name, int32_t comparison) {
+    char text[160];
+    std::snprintf(text, sizeof text, "--- %s unhandled condition (%d) ---\n", name, comparison);
+    QEL_DPRINTF(g_dcSCCondition, "%s", text);
+}
+
+float PropertyOr(const Agent* agent, int32_t id, float otherwise) {
+    const SCProperty* p = agent->GetPropertyValue(id);
+    return p != nullptr ? SCPROPERTY_GetFloat(p) : otherwise;
+}
+
+// A mirrored processor plays the other side: with property 9 set, angles
+// change sign.
+float MirrorAngle(Agent* agent, float angle) {
+    const AnimProcessor* processor = agent->Processor();
+    if (processor != nullptr && (processor->flags & kAnimProcessorUseMarkerB) != 0 &&
+        SCPROPERTY_GetBool(agent->GetPropertyValue(kPropertyMirrorDirections)))
+        return -angle;
+    return angle;
+}
+
+int32_t LastSector(const Agent* agent) { return agent->motion.sectorFlags == 0 ? 1 : agent->motion.sectorFlags; }
+
+// The heading of the owner's velocity relative to its facing, both about the
+// vertical axis, wrapped into (-pi, pi].
+float VelocityAngle(const Agent* agent) {
+    const Instance* owner = agent->owner;
+    if (owner == nullptr) return 0.0f;
+    const qel::Vector3 v(owner->motion[kInstanceMotionVelocity], owner->motion[kInstanceMotionVelocity + 1], 0.0f);
+    const float yaw = qel::AngleWrapPi(qel::Vector3ToYaw(v));
+    const float facing = qel::AngleWrapPi(owner->rotation.z);
+    return qel::AngleWrapPi(yaw - facing);
+}
+
+}  // namespace
+
+int32_t PSCCF_MoveDirSectorOf(Agent* agent, float angle) {
+    // Bounds in degrees: forward-left m, left-back h, back-right g,
+    // right-forward l, hysteresis o.
+    float m = PropertyOr(agent, kPropertyForwardLeft, 0.0f) * kDegreesToRadians;
+    float h = PropertyOr(agent, kPropertyLeftBack, 180.0f) * kDegreesToRadians;
+    float g = PropertyOr(agent, kPropertyBackRight, 180.0f) * kDegreesToRadians;
+    float l = PropertyOr(agent, kPropertyRightForward, 0.0f) * kDegreesToRadians;
+    const float u = PropertyOr(agent, kPropertyHysteresis, 0.0f) * kDegreesToRadians;
+    const int32_t last = LastSector(agent);
+    if (last & 2) {
+        h -= u;
+        g += u;
+    }
+    if (last & 1) {
+        m += u;
+        l -= u;
+    }
+    angle = MirrorAngle(agent, angle);
+    const float a = l - ((last & 8) ? u : 0.0f);
+    const float w = m - ((last & 4) ? u : 0.0f);
+    int32_t sector = 2;
+    if (a <= angle && angle <= w)
+        sector = 1;
+    else if (w <= angle && angle <= h + ((last & 4) ? u : 0.0f))
+        sector = 4;
+    else if (g - ((last & 8) ? u : 0.0f) <= angle && angle <= a)
+        sector = 8;
+    agent->motion.sectorFlags = sector;
+    return sector;
+}
+
+bool PSCCF_MoveDirTest(Agent* agent, ConditionScratch* scratch, const SCCondition* item, float angle) {
+    if (!SCCond_Cached(agent, scratch)) SCCond_Store(agent, scratch, PSCCF_MoveDirSectorOf(agent, angle));
+    const int32_t sector = scratch->value;
+    const int32_t c = SCCond_GetComparison(item);
+    bool r = false;
+    switch (c) {
+        case 26: case 30: case 34: case 39: case 41: case 45: r = sector == 1; break;
+        case 27: case 31: case 35: case 38: case 42: case 46: r = sector == 2; break;
+        case 28: case 32: case 36: case 43: case 47: r = sector == 4; break;
+        case 29: case 33: case 37: case 44: case 48: r = sector == 8; break;
+        // 40 tests the player's held heading against the sector just found;
+        // the held heading comes with the player's movement block, which this
+        // runtime does not keep yet: no match.
+        case 40: r = false; break;
+        default: Unhandled("PSCCF_MoveDir", c); return false;
+    }
+    return r != SCCond_IsNegated(item);
+}
+
+bool PSCCF_MoveDirLeftOrRight(Agent* agent, ConditionScratch* scratch, const SCCondition* item, float angle) {
+    if (!SCCond_Cached(agent, scratch)) {
+        const float g = PropertyOr(agent, kPropertyHysteresis, 0.0f) * 0.0174533f;
+        const int32_t last = LastSector(agent);
+        // The ranges are as wide as they are written (180, not pi): for a
+        // wrapped angle that is the whole half circle.
+        float leftLow = 0.0f, leftHigh = 180.0f, rightLow = -180.0f, rightHigh = 0.0f;
+        if (last & 4) {
+            leftLow = -g;
+            leftHigh = 180.0f + g;
+        }
+        if (last & 8) {
+            rightLow = -180.0f - g;
+            rightHigh = g;
+        }
+        angle = MirrorAngle(agent, angle);
+        int32_t sector = 0;
+        if (leftLow <= angle && angle <= leftHigh)
+            sector = 4;
+        else if (rightLow <= angle && angle <= rightHigh)
+            sector = 8;
+        SCCond_Store(agent, scratch, sector);
+        agent->motion.sectorFlags = sector;
+    }
+    const int32_t c = SCCond_GetComparison(item);
+    bool r = false;
+    if (c == 28)
+        r = scratch->value == 4;
+    else if (c == 29)
+        r = scratch->value == 8;
+    else {
+        Unhandled("PSCCF_MoveDirLeftOrRight", c);
+        return false;
+    }
+    return r != SCCond_IsNegated(item);
+}
+
+bool SCCondFunction_VelocityMoveDir(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    return PSCCF_MoveDirTest(agent, scratch, item, VelocityAngle(agent));
+}
+
+bool SCCondFunction_VelocityMoveDirLeftOrRight(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    return PSCCF_MoveDirLeftOrRight(agent, scratch, item, VelocityAngle(agent));
+}
