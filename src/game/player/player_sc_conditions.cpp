@@ -186,11 +186,22 @@ const SCConditionRow* PLAYER_GetConditionTable(int32_t slot) {
 // define them; until then both agents run the defaults.
 const SCPropertyRow* PLAYER_GetPropertyTable(int32_t) { return nullptr; }
 namespace {
+// Row order: after-enter, after-enter-shared, exit, per-frame, enter,
+// enter-shared.
+constexpr SCActivityRow kObjectAnimationRow = {
+    20, nullptr, nullptr, nullptr, &PSCAF_WatchEquipmentKey, &PSCAF_SelectObjectAnimation, &PSCAF_SelectObjectAnimation};
+constexpr SCActivityRow kDefaultEndRow = {0, &SCActFunction_Default, &SCActFunction_Default, &SCActFunction_Default,
+                                          &SCActFunction_Default, &SCActFunction_Default, &SCActFunction_Default};
 const SCActivityRow kAgent0Activities[] = {
     {4, nullptr, nullptr, nullptr, &PSCAF_IdleVariations, nullptr, nullptr},
-    {0, &SCActFunction_Default, &SCActFunction_Default, &SCActFunction_Default, &SCActFunction_Default,
-     &SCActFunction_Default, &SCActFunction_Default},
+    kObjectAnimationRow,
+    kDefaultEndRow,
 };
+const SCActivityRow kAgent1Activities[] = {kObjectAnimationRow, kDefaultEndRow};
 }  // namespace
 
-const SCActivityRow* PLAYER_GetActivityTable(int32_t slot) { return slot == 0 ? kAgent0Activities : nullptr; }
+const SCActivityRow* PLAYER_GetActivityTable(int32_t slot) {
+    if (slot == 0) return kAgent0Activities;
+    if (slot == 1) return kAgent1Activities;
+    return nullptr;
+}

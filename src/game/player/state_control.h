@@ -230,6 +230,7 @@ struct AgentMotion {
     float target[3] = {};               // the locomotion activities' target vector
     int32_t lastSpeedZone = 0;          // SCCTest_MoveSpeed's zone of the previous evaluation (1, 2, 4, 8)
     int32_t sectorFlags = 0;            // the move-direction sector of the previous test (1 fwd, 2 back, 4 left, 8 right)
+    int32_t equipmentKey = 0;           // the inventory's equipment key as the agent last saw it
 };
 
 struct PendingAnimation {
@@ -414,6 +415,13 @@ void IDLE_Play(Player* player, const PlayerIdleEntry* entry);
 namespace qel { struct RandomGenerator; }
 qel::RandomGenerator* IDLE_Random();
 void PSCAF_IdleVariations(Agent* agent);
+// Activity 20 of both agents. Enter (and enter-shared): the state's
+// animation-override slot from property 14 (type 50: slot n pending; 2 true:
+// slot 0 pending; an object source: its keyed animation; any other type: slot
+// 0 cleared). Per frame: a changed equipment key is stored and message 158
+// goes to the player instance.
+void PSCAF_SelectObjectAnimation(Agent* agent);
+void PSCAF_WatchEquipmentKey(Agent* agent);
 
 // The player's agent tables (conditions, properties, activities) of slot 0 and
 // slot 1.

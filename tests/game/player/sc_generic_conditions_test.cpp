@@ -8,6 +8,7 @@
 
 #include "core/debug/debug_channel.h"
 #include "core/debug/debug_channels.h"
+#include "game/player/player_manager.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
@@ -312,6 +313,63 @@ TEST_F(GenericConditions, VelocityDirectionSectorsWithHysteresis) {
     ++A().stamp;
     EXPECT_FALSE(Test(Cond(60, 26)));
     EXPECT_TRUE(Said("--- PSCCF_MoveDirLeftOrRight unhandled condition (26) ---"));
+}
+
+TEST_F(GenericConditions, ObjectAnimationSlotsByTheSourcesType) {
+    struct Case {
+        const char* what;
+        SCProperty record;
+        bool slot0Before;
+        bool slot0, slot1;
+        int32_t value0;
+    } cases[] = {
+        {"type 50 names slot 1", {14, 50, 1}, false, false, true, 5},
+        {"type 50 names slot 0", {14, 50, 0}, false, true, false, 5},
+        {"type 50 past the slots", {14, 50, 2}, false, false, false, 5},
+        {"type 2 true", {14, 2, 1}, false, true, false, 5},
+        {"type 2 false leaves the slot", {14, 2, 0}, true, true, false, 5},
+        {"an object source without a list leaves the slot", {14, 34, 3}, true, true, false, 5},
+        {"any other type clears slot 0", {14, 7, 1}, true, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        A().pendingAnimations[0] = PendingAnimation{};
+        A().pendingAnimations[1] = PendingAnimation{};
+        A().pendingAnimations[0].pending = c.slot0Before;
+        A().pendingAnimations[0].value = 5;
+        A().links[14].propertyValue = &c.record;
+        PSCAF_SelectObjectAnimation(&A());
+        EXPECT_EQ(A().pendingAnimations[0].pending, c.slot0) << c.what;
+        EXPECT_EQ(A().pendingAnimations[1].pending, c.slot1) << c.what;
+        EXPECT_EQ(A().pendingAnimations[0].value, c.value0) << c.what;
+    }
+    A().links[14].propertyValue = nullptr;
+    A().pendingAnimations[0].pending = true;
+    PSCAF_SelectObjectAnimation(&A());
+    EXPECT_TRUE(A().pendingAnimations[0].pending) << "no property 14: nothing";
+    // Both agents' tables run it on entry and watch the key every frame.
+    for (int32_t slot : {0, 1}) {
+        bool found = false;
+        for (const SCActivityRow* row = PLAYER_GetActivityTable(slot); row->id != 0; ++row) {
+            if (row->id != 20) continue;
+            found = true;
+            EXPECT_EQ(row->enter, &PSCAF_SelectObjectAnimation);
+            EXPECT_EQ(row->enterShared, &PSCAF_SelectObjectAnimation);
+            EXPECT_EQ(row->perFrame, &PSCAF_WatchEquipmentKey);
+        }
+        EXPECT_TRUE(found) << slot;
+    }
+}
+
+TEST_F(GenericConditions, AChangedEquipmentKeyIsStoredOnce) {
+    Player player;
+    A().player = &player;
+    player.inventory.equipmentKey = 4;
+    PSCAF_WatchEquipmentKey(&A());
+    EXPECT_EQ(A().motion.equipmentKey, 4);
+    player.inventory.equipmentKey = 0;
+    PSCAF_WatchEquipmentKey(&A());
+    EXPECT_EQ(A().motion.equipmentKey, 0);
+    A().player = nullptr;
 }
 
 }  // namespace
