@@ -231,6 +231,7 @@ struct AgentMotion {
     int32_t lastSpeedZone = 0;          // SCCTest_MoveSpeed's zone of the previous evaluation (1, 2, 4, 8)
     int32_t sectorFlags = 0;            // the move-direction sector of the previous test (1 fwd, 2 back, 4 left, 8 right)
     int32_t equipmentKey = 0;           // the inventory's equipment key as the agent last saw it
+    float markTime = 0.0f;              // a run time the activities mark (condition 5 measures from it)
 };
 
 struct PendingAnimation {
@@ -405,6 +406,10 @@ private:
 
 // The button test on action index `action` of the player's action map.
 bool PSCCF_Button(Agent* agent, ConditionScratch* scratch, const SCCondition* item, int32_t action);
+// Property `id` read as a bool on both of the player's agents (this agent
+// alone without a player); an agent without a value takes the other's, and
+// with neither an id whose low byte is not 0 counts as true.
+bool PlayerSC_BothAgentsPropertyTrue(Agent* agent, int32_t id);
 
 // Idle variations of a standing player (agent 0's activity 4, per frame).
 struct PlayerIdleEntry;

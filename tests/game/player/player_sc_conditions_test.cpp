@@ -2,6 +2,7 @@
 // through Player::IsInputEnabled.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "anim/anim_component.h"
@@ -128,6 +129,65 @@ TEST_F(PlayerConditions, ActionConditionsReadTheirOperandAndOutOfMapActionsAreNo
     // Buttons 16 and 17 read actions 34 and 25.
     EXPECT_TRUE(Test(16, 1));
     EXPECT_TRUE(Test(17, 2));
+}
+
+TEST_F(PlayerConditions, HeldPressedHeldForAndRecentActions) {
+    // Action 40: held since 5000; pressed at 5000 (downTime), released at 4000
+    // (upTime); the controller is at 5334 (10 frames after the press).
+    Action(40) = InputActionRecord{};
+    Action(40).state = kActionDown | kActionPressed;
+    Action(40).lastChange = 5000;
+    Action(40).downTime = 5000;
+    Action(40).upTime = 4000;
+    m_controller->lastTick = 5334;
+    SCProperty holdFrames{229, 12, 0}, recentPress{239, 12, 0}, recentRelease{240, 12, 0};
+    const float eleven = 11.0f, twelve = 12.0f, forty = 40.0f;
+    std::memcpy(&holdFrames.value, &eleven, 4);       // held 10 + 1 frames: not above 11
+    std::memcpy(&recentPress.value, &twelve, 4);      // 10 frames since the press: below 12
+    std::memcpy(&recentRelease.value, &forty, 4);     // 40 frames since the release: not below 40
+    agent->links[229].propertyValue = &holdFrames;
+    agent->links[239].propertyValue = &recentPress;
+    agent->links[240].propertyValue = &recentRelease;
+    struct Case {
+        int16_t id;
+        bool enabled, disabled;   // the answer with input enabled and disabled
+    } cases[] = {
+        {20, true, false},   // held
+        {22, true, false},   // pressed this frame
+        {28, true, false},   // the same as 22
+        {24, true, false},   // held 11 frames, above the object data's 10
+        {25, false, false},  // not above property 229's 11
+        {26, true, true},    // 10 frames since the press, below 12 (disabled: 0 frames)
+        {27, false, true},   // 40 since the release, not below 40
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Test(c.id, 40), c.enabled) << c.id;
+        EXPECT_EQ(Test(c.id, 40, kSCConditionNegate), !c.enabled) << c.id << " negated";
+        player->flags = Player::kFlagInputLocked;
+        EXPECT_EQ(Test(c.id, 40), c.disabled) << c.id << " with input disabled";
+        player->flags = 0;
+    }
+    Action(40).state = kActionDown;
+    EXPECT_FALSE(Test(22, 40));
+    EXPECT_FALSE(Test(28, 40)) << "22 and 28 agree";
+    EXPECT_FALSE(Test(20, 400)) << "an action outside the map is not held";
+    agent->links[229].propertyValue = agent->links[239].propertyValue = agent->links[240].propertyValue = nullptr;
+}
+
+TEST_F(PlayerConditions, TimeSinceMarkAndPropertyTwentyFiveOnBothAgents) {
+    agent->runTime = 10.5f;
+    agent->motion.markTime = 4.0f;
+    EXPECT_TRUE(Test(5, 6)) << "6.5 truncates to 6, at least 6";
+    EXPECT_FALSE(Test(5, 7));
+    // Property 25: no agent has a value, so it counts as true; then went off.
+    EXPECT_TRUE(Test(35, 3)) << "went on";
+    EXPECT_TRUE(Test(35, 1));
+    EXPECT_FALSE(Test(35, 3)) << "on, but not newly";
+    SCProperty off{25, 2, 0};
+    agent->links[25].propertyValue = &off;
+    EXPECT_TRUE(Test(35, 2)) << "went off";
+    EXPECT_TRUE(Test(35, 0));
+    agent->links[25].propertyValue = nullptr;
 }
 
 TEST_F(PlayerConditions, TheFidgetTimerPassesOncePerPeriodAndNotWhileTimeStands) {

@@ -67,7 +67,9 @@ TEST_F(GenericConditions, TheDefaultTableHoldsTheGenericConditions) {
     EXPECT_EQ(A().links[29].condition, &SCCondFunction_AnimationEnded);
     EXPECT_EQ(A().links[104].condition, &SCCondFunction_InWater);
     EXPECT_EQ(A().links[12].condition, &SCCondFunction_Default);
-    EXPECT_EQ(PLAYER_GetConditionTable(1)[2].id, 30);
+    const SCConditionRow* row = PLAYER_GetConditionTable(1);
+    while (row->id != 30 && row->id != 0) ++row;
+    EXPECT_EQ(row->function, &SCCondFunction_AnimationCriticalSection) << "agent 1's table holds 30";
 }
 
 TEST_F(GenericConditions, CompareIntModesAndTimeInStateTruncates) {

@@ -642,8 +642,10 @@ TEST_F(StateControl, DefaultLinksAndRegistration) {
     EXPECT_EQ(links[188].property, nullptr);
     EXPECT_EQ(links[29].activities[kSCExit], nullptr);
     EXPECT_EQ(links[230].activities[kSCEnter], nullptr) << "ids past 229 have no default activities";
-    EXPECT_EQ(links[12].condition, &SCCondFunction_Default);
-    EXPECT_EQ(links[11].condition, PLAYER_GetConditionTable(0)[3].function) << "the player's table overrides";
+    EXPECT_EQ(links[15].condition, &SCCondFunction_Default);
+    const SCConditionRow* row = PLAYER_GetConditionTable(0);
+    while (row->id != 11 && row->id != 0) ++row;
+    EXPECT_EQ(links[11].condition, row->function) << "the player's table overrides";
     EXPECT_EQ(links[0].condition, &SCCondFunction_Default) << "the end row is registered too";
     // Rows by role: an activity row's order differs from the entry's.
     EXPECT_EQ(links[100].activities[kSCEnter], (&Act<100, kSCEnter>));
