@@ -2,14 +2,17 @@
 // angle relative to the facing falls in, with hysteresis toward the sector of
 // the previous evaluation, and the conditions that measure the angle from the
 // owner's velocity.
+#include <cmath>
 #include <cstdio>
 
 #include "anim/anim_component.h"
 #include "core/debug/debug_channels.h"
 #include "core/math/scalar.h"
 #include "core/math/vector.h"
+#include "game/player/player_manager.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
+#include "instance/instance_message.h"
 
 namespace {
 
@@ -20,6 +23,9 @@ constexpr int32_t kPropertyLeftBack = 135;
 constexpr int32_t kPropertyBackRight = 136;
 constexpr int32_t kPropertyRightForward = 137;
 constexpr int32_t kPropertyHysteresis = 140;
+constexpr int32_t kPropertyWeaponBounds = 141;
+constexpr int32_t kQueryDirectionBounds = 54;
+constexpr int32_t kWeaponList = 1;
 
 void Unhandled(const char* name, int32_t comparison) {
     char text[160];
@@ -42,6 +48,19 @@ float MirrorAngle(Agent* agent, float angle) {
     return angle;
 }
 
+// With property 141 the bounds come from the current weapon's answer to
+// query 54 (five floats, degrees). An answer that is not finite is ignored:
+// the property bounds stand.
+void WeaponBounds(const Agent* agent, float bounds[5]) {
+    Instance* weapon = agent->player != nullptr ? agent->player->inventory.GetItemInstance(kWeaponList) : nullptr;
+    if (weapon == nullptr) return;
+    const auto* answer = reinterpret_cast<const float*>(INSTANCE_Query(weapon, kQueryDirectionBounds));
+    if (answer == nullptr) return;
+    for (int32_t i = 0; i < 5; ++i)
+        if (!std::isfinite(answer[i])) return;
+    for (int32_t i = 0; i < 5; ++i) bounds[i] = answer[i];
+}
+
 int32_t LastSector(const Agent* agent) { return agent->motion.sectorFlags == 0 ? 1 : agent->motion.sectorFlags; }
 
 // The heading of the owner's velocity relative to its facing, both about the
@@ -60,11 +79,15 @@ float VelocityAngle(const Agent* agent) {
 int32_t PSCCF_MoveDirSectorOf(Agent* agent, float angle) {
     // Bounds in degrees: forward-left m, left-back h, back-right g,
     // right-forward l, hysteresis o.
-    float m = PropertyOr(agent, kPropertyForwardLeft, 0.0f) * kDegreesToRadians;
-    float h = PropertyOr(agent, kPropertyLeftBack, 180.0f) * kDegreesToRadians;
-    float g = PropertyOr(agent, kPropertyBackRight, 180.0f) * kDegreesToRadians;
-    float l = PropertyOr(agent, kPropertyRightForward, 0.0f) * kDegreesToRadians;
-    const float u = PropertyOr(agent, kPropertyHysteresis, 0.0f) * kDegreesToRadians;
+    float bounds[5] = {PropertyOr(agent, kPropertyForwardLeft, 0.0f), PropertyOr(agent, kPropertyLeftBack, 180.0f),
+                       PropertyOr(agent, kPropertyBackRight, 180.0f), PropertyOr(agent, kPropertyRightForward, 0.0f),
+                       PropertyOr(agent, kPropertyHysteresis, 0.0f)};
+    if (SCPROPERTY_GetBool(agent->GetPropertyValue(kPropertyWeaponBounds))) WeaponBounds(agent, bounds);
+    float m = qel::AngleWrapPi(bounds[0] * kDegreesToRadians);
+    float h = qel::AngleWrapPi(bounds[1] * kDegreesToRadians);
+    float g = qel::AngleWrapPi(bounds[2] * kDegreesToRadians);
+    float l = qel::AngleWrapPi(bounds[3] * kDegreesToRadians);
+    const float u = bounds[4] * kDegreesToRadians;
     const int32_t last = LastSector(agent);
     if (last & 2) {
         h -= u;
@@ -75,8 +98,10 @@ int32_t PSCCF_MoveDirSectorOf(Agent* agent, float angle) {
         l -= u;
     }
     angle = MirrorAngle(agent, angle);
-    const float a = l - ((last & 8) ? u : 0.0f);
+    // The side found last keeps the margin on both of its edges, the right
+    // side as the left one (its forward edge moves up, toward forward).
     const float w = m - ((last & 4) ? u : 0.0f);
+    const float a = l + ((last & 8) ? u : 0.0f);
     int32_t sector = 2;
     if (a <= angle && angle <= w)
         sector = 1;

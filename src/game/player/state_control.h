@@ -183,8 +183,9 @@ bool SCCondFunction_VelocityMoveDir(Agent* agent, ConditionScratch* scratch, con
 bool SCCondFunction_VelocityMoveDirLeftOrRight(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 
 // The move-direction tests of an angle (radians, relative to the facing). The
-// sector test: bounds from properties 134-137 (degrees), hysteresis 140 toward
-// the previous sector, property 9 mirroring on a mirrored processor;
+// sector test: bounds from properties 134-137 (degrees; with property 141 from
+// the current weapon's answer to query 54 when that is finite), hysteresis
+// 140 toward the previous sector, property 9 mirroring on a mirrored processor;
 // comparisons 26-48 name forward, back, left or right. The left/right test:
 // comparisons 28 left, 29 right. Both keep the sector per evaluation stamp and
 // in the motion block.

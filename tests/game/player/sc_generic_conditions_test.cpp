@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,8 @@ TEST_F(GenericConditions, VelocityDirectionSectorsWithHysteresis) {
         {"50 degrees, from forward: still forward", 0.0f, -1.0f, -50.0f, 1, 30},
         {"50 degrees, from back: left", 0.0f, -1.0f, -50.0f, 2, 32},
         {"40 degrees, from left: still left", 0.0f, -1.0f, -40.0f, 4, 36},
+        {"-40 degrees, from right: still right", 0.0f, -1.0f, 40.0f, 8, 37},
+        {"-40 degrees, from forward: forward", 0.0f, -1.0f, 40.0f, 1, 26},
         {"the facing turned with the velocity", 1.0f, 0.0f, 90.0f, 1, 26},
     };
     for (const Case& c : cases) {
@@ -371,6 +374,37 @@ TEST_F(GenericConditions, AChangedEquipmentKeyIsStoredOnce) {
     player.inventory.equipmentKey = 0;
     PSCAF_WatchEquipmentKey(&A());
     EXPECT_EQ(A().motion.equipmentKey, 0);
+    A().player = nullptr;
+}
+
+TEST_F(GenericConditions, WeaponDirectionBoundsAreUsedOnlyWhenFinite) {
+    // Property 141: the current weapon's bounds (forward -10..10) instead of
+    // the defaults (forward 0..0 after wrapping, left 0..180).
+    static float s_answer[5];
+    Instance weapon;
+    weapon.serial = 7;   // live
+    weapon.queryHandler = [](Instance*, int32_t query) -> uintptr_t {
+        return query == 54 ? reinterpret_cast<uintptr_t>(s_answer) : 0;
+    };
+    Player player;
+    player.inventory.SetSelectedItem(1, &weapon);
+    ASSERT_EQ(player.inventory.GetItemInstance(1), &weapon);
+    A().player = &player;
+    SCProperty useWeapon{141, 2, 1};
+    A().links[141].propertyValue = &useWeapon;
+    const float finite[5] = {10.0f, 170.0f, -170.0f, -10.0f, 0.0f};
+    std::memcpy(s_answer, finite, sizeof s_answer);
+    m_owner.motion[kInstanceMotionVelocity] = 0.0f;
+    m_owner.motion[kInstanceMotionVelocity + 1] = -1.0f;
+    m_owner.rotation.z = 5.0f * 3.14159265f / 180.0f;   // the velocity is 5 degrees right of the facing
+    A().motion.sectorFlags = 1;
+    ++A().stamp;
+    EXPECT_TRUE(Test(Cond(58, 26))) << "inside the weapon's forward sector";
+    s_answer[2] = std::numeric_limits<float>::quiet_NaN();
+    A().motion.sectorFlags = 1;
+    ++A().stamp;
+    EXPECT_TRUE(Test(Cond(58, 27))) << "a NaN bound: the defaults stand (nothing but back on the right)";
+    A().links[141].propertyValue = nullptr;
     A().player = nullptr;
 }
 
