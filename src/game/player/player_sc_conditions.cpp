@@ -183,6 +183,15 @@ bool PSCCF_TimeSinceMark(Agent* agent, ConditionScratch* scratch, const SCCondit
     return SCCondTest_CompareInt(agent, scratch, item, value, 1);
 }
 
+// Agent 1 answers condition 82 with agent 0's function, run on its link
+// parent with this entry's scratch; false without a link parent.
+bool PSCCF_MasterAgentCondition82(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    Agent* master = agent->linkParent;
+    if (master == nullptr) return false;
+    const SCConditionFunction f = master->links[82].condition;
+    return f != nullptr ? f(master, scratch, item) : SCCondFunction_Default(master, scratch, item);
+}
+
 const SCConditionRow kAgent0Conditions[] = {
     {2, 10, &PSCCF_LocomotionStyle},
     {4, 20, &PSCCF_MovementValue},
@@ -229,6 +238,7 @@ const SCConditionRow kAgent1Conditions[] = {
     {28, 150, &PSCCF_ActionPressed},
     {35, 200, &PSCCF_StatusProperty25},
     {30, 10, &SCCondFunction_AnimationCriticalSection},
+    {82, 400, &PSCCF_MasterAgentCondition82},
     {345, 2100, &PSCCF_ActiveGearKind},
     {359, 2400, &PSCCF_FidgetTimer},
     {0, 0, &SCCondFunction_Default},

@@ -176,3 +176,54 @@ bool SCCondFunction_VelocityMoveDir(Agent* agent, ConditionScratch* scratch, con
 bool SCCondFunction_VelocityMoveDirLeftOrRight(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
     return PSCCF_MoveDirLeftOrRight(agent, scratch, item, VelocityAngle(agent));
 }
+
+bool PSCCF_MoveDirSpherical(Agent* agent, ConditionScratch* scratch, const SCCondition* item, const qel::Vector3& direction) {
+    if (!SCCond_Cached(agent, scratch)) {
+        // Limits in degrees: forward-left, side-back, other side-back,
+        // forward-right, lower and upper pitch.
+        static constexpr float kDefaults[6] = {45.0f, 135.0f, -135.0f, -45.0f, 45.0f, -45.0f};
+        float limit[6];
+        for (int32_t i = 0; i < 6; ++i)
+            limit[i] = qel::AngleWrapPi(PropertyOr(agent, kPropertyForwardLeft + i, kDefaults[i]) * kDegreesToRadians);
+        qel::Vector3 d = direction;
+        if (MirrorAngle(agent, 1.0f) < 0.0f) d.x = -d.x;
+        const float yaw = qel::AngleWrapPi(qel::Vector3ToYaw(d));
+        const float pitch = qel::AngleWrapPi(qel::Vector3PitchAngle(d));
+        int32_t value = 2;
+        if (limit[3] <= yaw && yaw <= limit[0])
+            value = 1;
+        else if (limit[0] <= yaw && yaw <= limit[1])
+            value = 4;
+        else if (limit[2] <= yaw && yaw <= limit[3])
+            value = 8;
+        if (pitch <= limit[4])
+            value |= 16;
+        else if (pitch >= limit[5])
+            value |= 32;
+        SCCond_Store(agent, scratch, value);
+    }
+    const int32_t zone = scratch->value & 0xF;
+    const int32_t c = SCCond_GetComparison(item);
+    if (c < 26 || c > 39) {
+        Unhandled("PSCCF_MoveDirSpherical", c);
+        return false;
+    }
+    bool r = false;
+    switch (c) {
+        case 27: case 31: case 35: r = zone == 2; break;
+        case 28: case 32: case 36: r = zone == 4; break;
+        case 29: case 33: case 37: r = zone == 8; break;
+        case 38: r = (scratch->value & 32) != 0; break;
+        case 39: r = (scratch->value & 16) != 0; break;
+        default: r = zone == 1; break;
+    }
+    return r != SCCond_IsNegated(item);
+}
+
+bool SCCond_DirectionCase(Agent*, ConditionScratch* scratch, const SCCondition* item) {
+    const int32_t code = scratch != nullptr ? scratch->value : 0;
+    const int32_t c = SCCond_GetComparison(item);
+    if (c < 49 || c > 53) return false;
+    const bool r = c == 53 ? code == 0 : code == c - 48;
+    return r != SCCond_IsNegated(item);
+}

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/math/vector.h"
 #include "game/player/player_object_data.h"
 
 struct Instance;
@@ -194,6 +195,16 @@ bool PSCCF_MoveDirLeftOrRight(Agent* agent, ConditionScratch* scratch, const SCC
 // The sector (1 forward, 2 back, 4 left, 8 right) of `angle`, stored in the
 // motion block.
 int32_t PSCCF_MoveDirSectorOf(Agent* agent, float angle);
+// The sector of a direction vector by yaw (properties 134-137, defaults 45,
+// 135, -135, -45) and its pitch flags (16 at most property 138, else 32 at
+// least 139; defaults 45, -45); comparisons 26-39 (38 flag 32, 39 flag 16).
+// Cached per evaluation stamp.
+bool PSCCF_MoveDirSpherical(Agent* agent, ConditionScratch* scratch, const SCCondition* item,
+                            const qel::Vector3& direction);
+// The five-case test of a direction code (1-4) a condition cached in its
+// scratch: 49-52 code 1-4, 53 no code; other comparisons are false whatever
+// the negate bit.
+bool SCCond_DirectionCase(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 // The generic conditions of the default table (ends with its id-0 row).
 const SCConditionRow* SC_GetGenericConditionTable();
 

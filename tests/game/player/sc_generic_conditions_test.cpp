@@ -408,4 +408,43 @@ TEST_F(GenericConditions, WeaponDirectionBoundsAreUsedOnlyWhenFinite) {
     A().player = nullptr;
 }
 
+TEST_F(GenericConditions, SphericalDirectionsAndDirectionCases) {
+    struct Case {
+        qel::Vector3 direction;
+        int16_t pass, fail;   // a comparison that passes, one that fails
+    } cases[] = {
+        {{0.0f, -1.0f, 0.0f}, 26, 27},    // ahead (yaw 0): forward
+        {{1.0f, 0.0f, 0.0f}, 28, 26},     // yaw 90: the left side
+        {{0.0f, 1.0f, 0.0f}, 31, 29},     // behind
+        {{-1.0f, 0.0f, 0.0f}, 33, 32},    // yaw -90: the right side
+        {{0.0f, -1.0f, 0.0f}, 39, 38},    // level: pitch at most 45
+        {{0.0f, -1.0f, -2.0f}, 38, 39},   // steep: pitch past 45, at least -45
+    };
+    ConditionScratch scratch;
+    for (const Case& c : cases) {
+        ++A().stamp;
+        const SCCondition pass = Cond(71, c.pass), fail = Cond(71, c.fail), negated = Cond(71, c.fail, true);
+        EXPECT_TRUE(PSCCF_MoveDirSpherical(&A(), &scratch, &pass, c.direction)) << c.pass;
+        EXPECT_FALSE(PSCCF_MoveDirSpherical(&A(), &scratch, &fail, c.direction)) << c.fail;
+        EXPECT_TRUE(PSCCF_MoveDirSpherical(&A(), &scratch, &negated, c.direction));
+    }
+    g_messages.clear();
+    const SCCondition outside = Cond(71, 40, true);
+    EXPECT_FALSE(PSCCF_MoveDirSpherical(&A(), &scratch, &outside, qel::Vector3(0.0f, -1.0f, 0.0f)));
+    EXPECT_TRUE(Said("--- PSCCF_MoveDirSpherical unhandled condition (40) ---"));
+
+    // Direction cases on a cached code.
+    for (int32_t code = 0; code <= 4; ++code) {
+        scratch.value = code;
+        for (int16_t c = 49; c <= 53; ++c) {
+            const bool expect = c == 53 ? code == 0 : code == c - 48;
+            const SCCondition item = Cond(62, c), negated = Cond(62, c, true);
+            EXPECT_EQ(SCCond_DirectionCase(&A(), &scratch, &item), expect) << code << " " << c;
+            EXPECT_EQ(SCCond_DirectionCase(&A(), &scratch, &negated), !expect);
+        }
+    }
+    const SCCondition other = Cond(62, 48, true);
+    EXPECT_FALSE(SCCond_DirectionCase(&A(), &scratch, &other)) << "other cases are false, negated or not";
+}
+
 }  // namespace

@@ -564,6 +564,28 @@ TEST_F(StateAnimation, AFollowingAgentsProcessorReturnsToItsBaseAnimationWhenItS
     EXPECT_EQ(mine->GetTrack(0)->entry, 3);
 }
 
+TEST_F(StateControl, AgentOneAsksItsLinkParentForConditionEightyTwo) {
+    PlayerDataSpec spec;
+    AgentSpec upper = OneAgent({SCTestState("U")}, {});
+    upper.partner = 0;
+    spec.agents = {OneAgent({SCTestState("A")}, {}), upper};
+    Build(spec);
+    const SCConditionRow rows[] = {{82, 0, &TestCondition<0>}, {0, 0, &SCCondFunction_Default}};
+    A(0).RegisterConditions(rows);
+    A(1).RegisterConditions(PLAYER_GetConditionTable(1));
+    const SCCondition item = Cond(82);
+    LinkEntry& e = A(1).links[82];
+    g_values[0] = true;
+    EXPECT_TRUE(e.condition(&A(1), &e.scratch, &item));
+    EXPECT_EQ(g_calls[0], 1) << "agent 0's function ran";
+    g_values[0] = false;
+    EXPECT_FALSE(e.condition(&A(1), &e.scratch, &item));
+    A(1).linkParent = nullptr;
+    g_values[0] = true;
+    EXPECT_FALSE(e.condition(&A(1), &e.scratch, &item)) << "no link parent: false";
+    EXPECT_EQ(g_calls[0], 2);
+}
+
 TEST_F(StateControl, ThePropertyPassFillsIdsFromTheChainAndTheInitialState) {
     datagen::SCStateSpec root = SCTestState("root", {0});
     root.properties = {SCProperty{40, 17, 1}, SCProperty{41, 17, 2}};
