@@ -1,5 +1,9 @@
 // Activities both agents share: the choice of the state's animation from an
-// object (activity 20) and the watch on the equipment key.
+// object (activity 20), the watch on the equipment key, and the routines
+// activity functions call (aim orientation, side matching).
+#include "core/math/matrix.h"
+#include "core/math/quat.h"
+#include "core/math/vector.h"
 #include "game/player/player_manager.h"
 #include "game/player/state_control.h"
 #include "instance/instance_message.h"
@@ -8,6 +12,27 @@ namespace {
 
 constexpr int32_t kPropertyAnimationSource = 14;
 constexpr int32_t kMessageEquipmentKeyChanged = 158;
+// A target flagged so is aimed at along the stick or the current facing.
+constexpr uint32_t kAimTargetByStick = 0x80000;
+
+// The frame of bone 0 (the instance's own frame without bone matrices).
+qel::Matrix4 RootFrame(const Instance* instance) {
+    if (instance->boneMatrices != nullptr) return instance->boneMatrices[0];
+    qel::Matrix4 m;
+    qel::Matrix4BuildRotationZYX(m, instance->rotation);
+    m.m[3][0] = instance->position.x;
+    m.m[3][1] = instance->position.y;
+    m.m[3][2] = instance->position.z;
+    return m;
+}
+
+// The orientation about the vertical axis that faces `direction` (a yaw of 0
+// faces -y).
+qel::Quat FacingOrientation(const qel::Vector3& direction) {
+    qel::Quat q;
+    qel::QuatFromAxisAngle(q, qel::Vector3(0.0f, 0.0f, 1.0f), qel::Vector3ToYaw(direction));
+    return q;
+}
 
 }  // namespace
 
@@ -48,4 +73,37 @@ void PSCAF_WatchEquipmentKey(Agent* agent) {
     if (key == agent->motion.equipmentKey) return;
     agent->motion.equipmentKey = key;
     if (player->instance != nullptr) INSTANCE_PostMessage(player->instance, kMessageEquipmentKeyChanged, 0);
+}
+
+qel::Quat Player_AimOrientation(qel::Quat& out, const Instance* target, const Instance* playerInstance, bool preferTarget) {
+    if (playerInstance == nullptr) return out;
+    const qel::Matrix4 root = RootFrame(playerInstance);
+    // The current facing: -(row 1 of bone 0).
+    const qel::Vector3 facing(-root.m[1][0], -root.m[1][1], -root.m[1][2]);
+    if (target != nullptr && (!preferTarget || (target->flags & kAimTargetByStick) == 0)) {
+        qel::Vector3 d(target->position.x - root.m[3][0], target->position.y - root.m[3][1], 0.0f);
+        // A target straight above or below gives no horizontal direction:
+        // the current facing stands (a zero vector has no heading).
+        if (qel::Vector3LengthXY(d) > 0.0f) {
+            qel::Vector3Normalize(d);
+            out = FacingOrientation(d);
+        } else {
+            out = FacingOrientation(facing);
+        }
+        return out;
+    }
+    // Along the stick while it is pushed; the movement stick's filter is not
+    // kept here yet, so the stick reads released and the facing stands.
+    out = FacingOrientation(facing);
+    return out;
+}
+
+bool Side_DirectionMatches(int32_t kind, int32_t directionClass) {
+    switch (directionClass) {
+        case 1: return kind == 2;
+        case 2: return kind == 1;
+        case 3: return kind == 4;
+        case 4: return kind == 3;
+        default: return false;
+    }
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/math/quat.h"
 #include "core/math/vector.h"
 #include "game/player/player_object_data.h"
 
@@ -439,6 +440,15 @@ void PSCAF_IdleVariations(Agent* agent);
 // goes to the player instance.
 void PSCAF_SelectObjectAnimation(Agent* agent);
 void PSCAF_WatchEquipmentKey(Agent* agent);
+// The orientation that aims the player instance at `target`: toward it
+// (horizontally) unless preferTarget is set and the target is flagged 0x80000,
+// then along the stick or the current facing. A target straight above keeps
+// the current facing. Also stored in `out`.
+qel::Quat Player_AimOrientation(qel::Quat& out, const Instance* target, const Instance* playerInstance,
+                                bool preferTarget);
+// Whether a controller kind (1-4) matches a direction class (1-4): classes 1,
+// 2, 3 match kinds 2, 1, 4; class 4 matches kind 3.
+bool Side_DirectionMatches(int32_t kind, int32_t directionClass);
 
 // The player's agent tables (conditions, properties, activities) of slot 0 and
 // slot 1.

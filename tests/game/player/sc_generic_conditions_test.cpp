@@ -447,4 +447,40 @@ TEST_F(GenericConditions, SphericalDirectionsAndDirectionCases) {
     EXPECT_FALSE(SCCond_DirectionCase(&A(), &scratch, &other)) << "other cases are false, negated or not";
 }
 
+TEST(SharedRoutines, AimOrientationFacesTheTargetAndKeepsTheFacingStraightBelowIt) {
+    Instance player;
+    player.rotation = qel::Vector3(0.0f, 0.0f, 0.0f);   // faces -y
+    Instance target;
+    qel::Quat q;
+    qel::Quat expect;
+    struct Case {
+        const char* what;
+        qel::Vector3 at;
+        uint32_t flags;
+        bool prefer;
+        float yaw;
+    } cases[] = {
+        {"to the side", {10.0f, 0.0f, 0.0f}, 0, false, 1.5707964f},
+        {"behind", {0.0f, 10.0f, 3.0f}, 0, true, 3.1415927f},
+        {"straight above: the facing stands", {0.0f, 0.0f, 50.0f}, 0, false, 0.0f},
+        {"flagged and preferred: the facing", {10.0f, 0.0f, 0.0f}, 0x80000, true, 0.0f},
+        {"flagged, not preferred: toward it", {10.0f, 0.0f, 0.0f}, 0x80000, false, 1.5707964f},
+    };
+    for (const Case& c : cases) {
+        target.position = c.at;
+        target.flags = c.flags;
+        const qel::Quat r = Player_AimOrientation(q, &target, &player, c.prefer);
+        qel::QuatFromAxisAngle(expect, qel::Vector3(0.0f, 0.0f, 1.0f), c.yaw);
+        EXPECT_NEAR(std::fabs(r.x * expect.x + r.y * expect.y + r.z * expect.z + r.w * expect.w), 1.0f, 1e-5f) << c.what;
+        EXPECT_FALSE(std::isnan(q.w)) << c.what;
+    }
+}
+
+TEST(SharedRoutines, SideDirectionMatchesPairsClassesWithKinds) {
+    const int32_t kindFor[5] = {0, 2, 1, 4, 3};
+    for (int32_t cls = 0; cls <= 5; ++cls)
+        for (int32_t kind = 0; kind <= 5; ++kind)
+            EXPECT_EQ(Side_DirectionMatches(kind, cls), cls >= 1 && cls <= 4 && kind == kindFor[cls]) << cls << kind;
+}
+
 }  // namespace
