@@ -4,12 +4,14 @@
 
 #include <memory>
 
+#include "camera/camera_view.h"
 #include "core/math/random.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/sc_test_data.h"
 #include "game/player/state_control.h"
+#include "instance/instance.h"
 
 namespace {
 
@@ -115,6 +117,41 @@ TEST_F(Idle, CoolDownMinimumAndMaximum) {
     EXPECT_TRUE(IDLE_CanPlay(&m_player, &c));
     m_player.idleTime = 4.5f;
     EXPECT_FALSE(IDLE_CanPlay(&m_player, &c));
+}
+
+TEST_F(Idle, ANearCameraPlaysTheCloseUpIdleOnce) {
+    datagen::PlayerDataSpec spec;
+    datagen::AgentSpec a;
+    a.states = {SCTestState("idle")};
+    spec.agents = {a};
+    spec.idles = {Entry(100), Entry(100)};
+    spec.closeUpIdle = {Entry(100)};
+    spec.closeUpDistance = 100.0f;
+    m_data.Load(spec);
+    m_control = std::make_unique<PlayerStateControl>(nullptr, m_data.Data());
+    m_control->agents[0]->objectData = m_data.Data();
+    m_player.stateControl = m_control.get();
+    Instance character;
+    character.position = qel::Vector3(1000.0f, 0.0f, 0.0f);
+    m_player.instance = &character;
+    qel::Matrix4 camera = qel::kMatrix4Identity;
+    camera.m[3][0] = 1050.0f;   // 50 away: nearer than 100
+    SetDefaultCameraTransform(camera);
+    const PlayerIdleEntry* closeUp = m_data.Data()->closeUpIdle.Get();
+    IDLE_Update(&m_player);
+    EXPECT_EQ(m_player.idleCurrent, closeUp);
+    const float start = m_player.idleStartTime;
+    m_player.idleTime = 5.0f;
+    IDLE_Update(&m_player);
+    EXPECT_EQ(m_player.idleCurrent, closeUp) << "kept while the camera stays near";
+    EXPECT_EQ(m_player.idleStartTime, start) << "not started again";
+    camera.m[3][0] = 1200.0f;
+    SetDefaultCameraTransform(camera);
+    IDLE_Update(&m_player);
+    ASSERT_NE(m_player.idleCurrent, nullptr);
+    EXPECT_NE(m_player.idleCurrent, closeUp) << "far again: the list takes over once the duration ran";
+    SetDefaultCameraTransform(qel::kMatrix4Identity);
+    m_player.instance = nullptr;
 }
 
 TEST_F(Idle, AnIdleListRunningPastTheObjectIsDroppedAndNothingPlays) {
