@@ -11,6 +11,7 @@
 #include "input/input_controller.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
+#include "physics/collision_ray.h"
 
 namespace {
 
@@ -18,6 +19,9 @@ constexpr int32_t kQueryGrappleRope = 382;
 constexpr int32_t kFidgetProcessor = 4;
 constexpr float kFidgetFrameMs = 33.333332f;
 constexpr int32_t kPropertyHoldFrames = 229;
+constexpr int16_t kSCConditionLiteralMarker = 20;
+constexpr float kGameUnitsPerUnit = 3.1605f;
+constexpr uint32_t kHeadClearanceRayFlags = 0x2C19E7;
 constexpr int32_t kPropertyRecentPress = 239;
 constexpr int32_t kPropertyRecentRelease = 240;
 
@@ -183,6 +187,28 @@ bool PSCCF_TimeSinceMark(Agent* agent, ConditionScratch* scratch, const SCCondit
     return SCCondTest_CompareInt(agent, scratch, item, value, 1);
 }
 
+// Room above the head: a ray from the owner's root (at the instance's
+// height) up by the operand (tuning entry under marker 1000, the literal under
+// marker 20, else nothing) in game units of 3.1605 per unit; true when it hits
+// nothing. The third of the way toward the support point a hanging player
+// starts from comes with the player's support markup, not kept yet.
+bool PSCCF_HeadClearance(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    const Instance* owner = agent->owner;
+    bool clear = true;
+    if (owner != nullptr) {
+        const qel::Matrix4 root = SC_InstanceRootFrame(owner);
+        const qel::Vector3 start(root.m[3][0], root.m[3][1], owner->position.z);
+        qel::Vector3 end = start;
+        if (item->marker == kSCConditionTuningMarker)
+            end.z += static_cast<float>(SCCond_TuningIntOperand(agent, item->comparison)) * kGameUnitsPerUnit;
+        else if (item->marker == kSCConditionLiteralMarker)
+            end.z += static_cast<float>(item->comparison) * kGameUnitsPerUnit;
+        CollisionRayResult hit;
+        clear = !CollisionRayCast(start, end, kHeadClearanceRayFlags, hit);
+    }
+    return clear != SCCond_IsNegated(item);
+}
+
 // Agent 1 answers condition 82 with agent 0's function, run on its link
 // parent with this entry's scratch; false without a link parent.
 bool PSCCF_MasterAgentCondition82(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
@@ -197,6 +223,7 @@ const SCConditionRow kAgent0Conditions[] = {
     {4, 20, &PSCCF_MovementValue},
     {5, 20, &PSCCF_TimeSinceMark},
     {7, 20, &PSCCF_RiseSinceLastFrame},
+    {8, 20, &PSCCF_HeadClearance},
     {10, 100, &ButtonCondition<56>},
     {11, 100, &ButtonCondition<54>},
     {12, 100, &ButtonCondition<45>},

@@ -15,8 +15,9 @@ constexpr int32_t kMessageEquipmentKeyChanged = 158;
 // A target flagged so is aimed at along the stick or the current facing.
 constexpr uint32_t kAimTargetByStick = 0x80000;
 
-// The frame of bone 0 (the instance's own frame without bone matrices).
-qel::Matrix4 RootFrame(const Instance* instance) {
+}  // namespace
+
+qel::Matrix4 SC_InstanceRootFrame(const Instance* instance) {
     if (instance->boneMatrices != nullptr) return instance->boneMatrices[0];
     qel::Matrix4 m;
     qel::Matrix4BuildRotationZYX(m, instance->rotation);
@@ -25,6 +26,8 @@ qel::Matrix4 RootFrame(const Instance* instance) {
     m.m[3][2] = instance->position.z;
     return m;
 }
+
+namespace {
 
 // The orientation about the vertical axis that faces `direction` (a yaw of 0
 // faces -y).
@@ -77,7 +80,7 @@ void PSCAF_WatchEquipmentKey(Agent* agent) {
 
 qel::Quat Player_AimOrientation(qel::Quat& out, const Instance* target, const Instance* playerInstance, bool preferTarget) {
     if (playerInstance == nullptr) return out;
-    const qel::Matrix4 root = RootFrame(playerInstance);
+    const qel::Matrix4 root = SC_InstanceRootFrame(playerInstance);
     // The current facing: -(row 1 of bone 0).
     const qel::Vector3 facing(-root.m[1][0], -root.m[1][1], -root.m[1][2]);
     if (target != nullptr && (!preferTarget || (target->flags & kAimTargetByStick) == 0)) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "core/math/vector.h"
 #include "game/player/player_object_data.h"
@@ -446,6 +447,9 @@ void PSCAF_WatchEquipmentKey(Agent* agent);
 // the current facing. Also stored in `out`.
 qel::Quat Player_AimOrientation(qel::Quat& out, const Instance* target, const Instance* playerInstance,
                                 bool preferTarget);
+// The frame of an instance's bone 0 (its own rotation and position without
+// bone matrices).
+qel::Matrix4 SC_InstanceRootFrame(const Instance* instance);
 // Whether a controller kind (1-4) matches a direction class (1-4): classes 1,
 // 2, 3 match kinds 2, 1, 4; class 4 matches kind 3.
 bool Side_DirectionMatches(int32_t kind, int32_t directionClass);

@@ -13,6 +13,7 @@
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
 #include "instance/instance.h"
+#include "physics/collision_ray.h"
 
 namespace {
 
@@ -188,6 +189,35 @@ TEST_F(PlayerConditions, TimeSinceMarkAndPropertyTwentyFiveOnBothAgents) {
     EXPECT_TRUE(Test(35, 2)) << "went off";
     EXPECT_TRUE(Test(35, 0));
     agent->links[25].propertyValue = nullptr;
+}
+
+// A ceiling 20 above z = 100 over the whole world.
+bool Ceiling(const qel::Vector3& from, const qel::Vector3& to, uint32_t, CollisionRayResult&) {
+    return from.z < 120.0f && to.z > 120.0f;
+}
+
+TEST_F(PlayerConditions, HeadClearanceUnderACeiling) {
+    Instance owner;
+    owner.position = qel::Vector3(5.0f, 6.0f, 100.0f);
+    agent->owner = &owner;
+    PHYSICS_SetRayCaster(&Ceiling);
+    struct Case {
+        int16_t marker, operand;
+        bool clear;
+    } cases[] = {
+        {20, 5, true},      // up 15.8: below the ceiling
+        {20, 10, false},    // up 31.6: through it
+        {0, 10, true},      // no literal marker: no length, nothing to hit
+    };
+    for (const Case& c : cases) {
+        ++agent->stamp;
+        const SCCondition item{c.marker, 8, c.operand, 0, 0};
+        const SCCondition negated{c.marker, 8, c.operand, kSCConditionNegate, 0};
+        EXPECT_EQ(agent->links[8].condition(agent, &agent->links[8].scratch, &item), c.clear) << c.operand;
+        EXPECT_EQ(agent->links[8].condition(agent, &agent->links[8].scratch, &negated), !c.clear) << c.operand;
+    }
+    PHYSICS_SetRayCaster(nullptr);
+    agent->owner = nullptr;
 }
 
 TEST_F(PlayerConditions, TheFidgetTimerPassesOncePerPeriodAndNotWhileTimeStands) {
