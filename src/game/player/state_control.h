@@ -290,7 +290,8 @@ public:
     // Event `eventId` (a message id, or 21 for the end of the state
     // animation): answered by the event-handler records of the current state's
     // chain, else of the initial state's; a granted transition is taken (and
-    // chained as a transition pass chains). True when the answer was 1, 3 or 4.
+    // chained as a transition pass chains). True when the answer was 1, 3 or 4
+    // (a stopped agent answers 4).
     bool HandleEvent(int32_t eventId);
     const SCTransition* FindTransition(const SCState* s);
     bool TestConditions(const SCTransition* t);

@@ -232,6 +232,9 @@ void Agent::ChainFrom(const SCState* start, bool stopAtPrevious) {
 }
 
 bool Agent::HandleEvent(int32_t eventId) {
+    // A stopped agent has no state to answer from (the initial state's
+    // handlers would start it behind its owner's back): nobody handles it.
+    if (!active) return true;
     ++stamp;
     // The state records' event handlers are their request-response records:
     // an event is answered as a request of the same id is.

@@ -420,6 +420,10 @@ TEST_F(StateControl, EventsAreAnsweredByTheChainsHandlersThenByTheInitialStates)
     EXPECT_FALSE(A().HandleEvent(60));
     EXPECT_EQ(State(), "B");
     EXPECT_EQ(A().stateChanges - changes, 3);
+
+    A().Stop();
+    EXPECT_TRUE(A().HandleEvent(50)) << "a stopped agent handles nothing";
+    EXPECT_EQ(A().current, nullptr) << "and is not started by the initial state's handler";
 }
 
 TEST_F(StateControl, AnAnimationEndReachesTheAgentOfItsProcessorOnlyWhileTheAnimationRuns) {
