@@ -1,9 +1,11 @@
 // Activities both agents share: the choice of the state's animation from an
 // object (activity 20), the watch on the equipment key, and the routines
-// activity functions call (aim orientation, side matching).
+// activity functions call (aim orientation, side matching, inventory entries
+// by object).
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "core/math/vector.h"
+#include "data/objects/object_tracker.h"
 #include "game/player/player_manager.h"
 #include "game/player/state_control.h"
 #include "instance/instance_message.h"
@@ -109,4 +111,32 @@ bool Side_DirectionMatches(int32_t kind, int32_t directionClass) {
         case 4: return kind == 3;
         default: return false;
     }
+}
+
+namespace {
+
+// The entry of list `slot` whose first item was made from the same object as
+// `instance`, or -1.
+int32_t EntryOfObject(const Inventory* inventory, int32_t slot, const Instance* instance) {
+    if (inventory == nullptr || instance == nullptr || instance->object == nullptr || slot < 0 ||
+        slot >= kInventoryListCount)
+        return -1;
+    const InventoryList& list = inventory->lists[slot];
+    for (int32_t i = 0; i < list.entries.Count(); ++i) {
+        const Instance* item = list.entries[i].first.Get();
+        if (item != nullptr && item->object != nullptr && item->object->objectId == instance->object->objectId)
+            return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool Inventory_SlotHasObject(const Inventory* inventory, int32_t slot, const Instance* instance) {
+    return EntryOfObject(inventory, slot, instance) >= 0;
+}
+
+void Inventory_RemoveObject(Inventory* inventory, int32_t slot, const Instance* instance) {
+    const int32_t entry = EntryOfObject(inventory, slot, instance);
+    if (entry >= 0) inventory->RemoveSlot(slot, entry);
 }

@@ -451,6 +451,11 @@ qel::Quat Player_AimOrientation(qel::Quat& out, const Instance* target, const In
 // The frame of an instance's bone 0 (its own rotation and position without
 // bone matrices).
 qel::Matrix4 SC_InstanceRootFrame(const Instance* instance);
+// Whether list `slot` (0-17) holds an item made from `instance`'s object, and
+// the removal of that entry (its items leave play, the entry stays empty).
+class Inventory;
+bool Inventory_SlotHasObject(const Inventory* inventory, int32_t slot, const Instance* instance);
+void Inventory_RemoveObject(Inventory* inventory, int32_t slot, const Instance* instance);
 // Whether a controller kind (1-4) matches a direction class (1-4): classes 1,
 // 2, 3 match kinds 2, 1, 4; class 4 matches kind 3.
 bool Side_DirectionMatches(int32_t kind, int32_t directionClass);

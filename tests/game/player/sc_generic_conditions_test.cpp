@@ -9,6 +9,7 @@
 
 #include "core/debug/debug_channel.h"
 #include "core/debug/debug_channels.h"
+#include "data/objects/object_tracker.h"
 #include "game/player/player_manager.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
@@ -481,6 +482,31 @@ TEST(SharedRoutines, SideDirectionMatchesPairsClassesWithKinds) {
     for (int32_t cls = 0; cls <= 5; ++cls)
         for (int32_t kind = 0; kind <= 5; ++kind)
             EXPECT_EQ(Side_DirectionMatches(kind, cls), cls >= 1 && cls <= 4 && kind == kindFor[cls]) << cls << kind;
+}
+
+TEST(SharedRoutines, InventoryEntriesByObject) {
+    ObjectTrackerEntry torch, rope;
+    torch.objectId = 12;
+    rope.objectId = 13;
+    Instance held, other, asked;
+    held.serial = other.serial = 1;
+    held.object = &torch;
+    other.object = &rope;
+    asked.object = &torch;   // another instance of the same object
+    Player player;
+    InventoryEntry a, b;
+    a.first.Set(&other);
+    b.first.Set(&held);
+    player.inventory.lists[4].entries.Append(a);
+    player.inventory.lists[4].entries.Append(b);
+    EXPECT_TRUE(Inventory_SlotHasObject(&player.inventory, 4, &asked));
+    EXPECT_FALSE(Inventory_SlotHasObject(&player.inventory, 5, &asked));
+    EXPECT_FALSE(Inventory_SlotHasObject(&player.inventory, 18, &asked)) << "slots past 17";
+    EXPECT_FALSE(Inventory_SlotHasObject(&player.inventory, -1, &asked));
+    Inventory_RemoveObject(&player.inventory, 4, &asked);
+    EXPECT_FALSE(Inventory_SlotHasObject(&player.inventory, 4, &asked));
+    EXPECT_EQ(player.inventory.lists[4].entries[0].first.Get(), &other) << "the other entry stays";
+    EXPECT_EQ(player.inventory.lists[4].entries.Count(), 2) << "the entry stays, empty";
 }
 
 }  // namespace
