@@ -48,7 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             agent->HandleRequest(agent->current, 3, &out);
             if (out != nullptr) agent->ChangeState(out);
             agent->ChangeState(agent->TransitionByNumber(1));
+            agent->HandleEvent(3);
         }
+        control.OnAnimationEnd(0);
+        control.OnAnimationEnd(1);
         control.Stop();
     }
     qel::GetDefaultAllocator()->Free(block);

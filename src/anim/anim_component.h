@@ -240,6 +240,13 @@ public:
     void Advance(float frameTime);
     // Stops a running animation program and the play queue.
     void StopProgram();
+    // The entry the processor plays when nothing else does: the instance's
+    // default animation-list entry (0 when none).
+    uint16_t BaseAnimEntry() const;
+    // Back to the base animation: a one-entry request of it, with the default
+    // parameters, waits as the pending request while the layer weight moves to
+    // `start` at `blend` per frame unit, and starts when it arrives.
+    void PlayBaseAnimation(float start, float blend);
 
     // What the current track plays: its list entry (currentEntry), animation,
     // time, duration in track time and root speed along -y per frame.
@@ -382,6 +389,9 @@ public:
     qel::Quat rootRotation;                  // kept for the owners; not read here
     AnimTransition transition;
     uint8_t programResult = 0;
+    // The input word the running program's expressions read (callers reset it
+    // before they start a play on the processor).
+    int32_t exprInput = 0;
     int32_t requestId = 0;
     int32_t previousRequestId = 0;
     int32_t currentEntry = -1;               // animation-list entry played, -1 none

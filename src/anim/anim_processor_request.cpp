@@ -37,11 +37,8 @@ int32_t AnimProcessor::StartAnimRequest(const AnimRequest* r, const void* object
     nextBlendFrames = r->nextCrossFade;
 
     if (r->ListCount() == 0) {
-        uint16_t entry = 0;
-        if (hooks.defaultAnimEntry != nullptr) entry = hooks.defaultAnimEntry(instance, animationObject);
-        if (entry == kAnimRequestListEnd) entry = 0;
         AnimRequest def;
-        def.Init(entry, kAnimRequestRateOne, kAnimPlayOnce, 0, 0, 0, 1, -1, 0, 0, 255, -1, 0);
+        def.Init(BaseAnimEntry(), kAnimRequestRateOne, kAnimPlayOnce, 0, 0, 0, 1, -1, 0, 0, 255, -1, 0);
         HoldAllTracks();
         if (fade > 0) {
             // Fade the layer out first; the default starts when it arrives.
@@ -162,6 +159,26 @@ int32_t AnimProcessor::StartAnimRequest(const AnimRequest* r, const void* object
     for (int32_t i = 0; i < m_trackCount; ++i)
         if (m_tracks[i].flags & kAnimTrackHoldsSnapshot) transition.curve = curve;
     return requestId;
+}
+
+uint16_t AnimProcessor::BaseAnimEntry() const {
+    const AnimInstanceHooks& hooks = ANIM_GetInstanceHooks();
+    const void* object = animationObject;
+    if (object == nullptr && instance != nullptr && hooks.instanceObject != nullptr) object = hooks.instanceObject(instance);
+    uint16_t entry = 0;
+    if (object != nullptr && hooks.defaultAnimEntry != nullptr) entry = hooks.defaultAnimEntry(instance, object);
+    return entry == kAnimRequestListEnd ? 0 : entry;
+}
+
+void AnimProcessor::PlayBaseAnimation(float start, float blend) {
+    AnimRequest base;
+    base.Init(BaseAnimEntry(), kAnimRequestRateOne, kAnimPlayOnce, 0, 0, 0, 1, -1, 0, 0, 255, -1, 0);
+    pendingRequest.Release();
+    pendingRequest.Assign(base);
+    base.Release();
+    layerWeightTarget = start;
+    layerWeightRate = blend;
+    requestPending = true;
 }
 
 void AnimProcessor::AdvanceLayerWeight(float frameTime) {

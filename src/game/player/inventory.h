@@ -59,6 +59,10 @@ public:
     int32_t currentList = -1;
     InventoryList lists[kInventoryListCount];
 
+    // The value the equipped items key their animation lists by; the
+    // player's state control replays its object animations when it changes.
+    int32_t equipmentKey = 0;
+
     // ---- Owned treasures and weapons ----
     // Artifacts and relics by identifier, weapons by key; ids outside the sets
     // are never owned.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/debug/debug_channels.h"
 #include "core/memory/arena.h"
 #include "data/objects/object_definition.h"
 #include "game/player/state_control.h"
@@ -40,6 +41,14 @@ public:
         return true;
     }
     void Marker(qel::Ref32<SCState> state) { m_markers.push_back(state.Offset()); }
+    // The same section with nothing taken yet.
+    Span Bounds() const {
+        Span s = *this;
+        s.m_ranges.clear();
+        s.m_markers.clear();
+        s.m_forbidden.clear();
+        return s;
+    }
     // Bytes another reader writes (the object loader): no record may share them.
     void Forbid(const void* at, uint64_t size) {
         const uint64_t begin = qel::ArenaOffsetOf(at);
@@ -182,6 +191,25 @@ bool CheckAgent(Span& span, const AgentDescriptor& d, int32_t index, const Playe
 
 namespace {
 
+// The idle tables are only read, and only by the idle variations: a table
+// that does not lie inside the section is reported and dropped (the player
+// then has no such idles) instead of refusing the whole player data. The
+// reference and count are cleared in the data, so every later reader, and a
+// later check of the same data, sees an empty table.
+void DropBadIdleTables(Span bounds, const PlayerObjectData* data) {
+    auto* mended = const_cast<PlayerObjectData*>(data);
+    if (!bounds.Take(data->idles, data->idleCount)) {
+        QEL_DPRINTF(g_dcStateControl, "player data: idle list (%u entries) outside the object: no idle variations\n",
+                    data->idleCount);
+        mended->idleCount = 0;
+        mended->idles = nullptr;
+    }
+    if (!data->closeUpIdle.IsNull() && !bounds.Take(data->closeUpIdle, 1)) {
+        QEL_DPRINTF(g_dcStateControl, "player data: close-up idle outside the object: no close-up idle\n");
+        mended->closeUpIdle = nullptr;
+    }
+}
+
 bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
     if (!span.Take(qel::Ref32<PlayerObjectData>::FromOffset(qel::ArenaOffsetOf(data)), 1))
         return Fail(why, "player data outside the object");
@@ -189,9 +217,7 @@ bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
         return Fail(why, "more than two agent descriptors");
     if (!span.Take(data->agents, data->agentCount)) return Fail(why, "agent descriptors outside the object");
     if (!span.Take(data->tuning, data->tuningCount)) return Fail(why, "tuning table outside the object");
-    if (!span.Take(data->idles, data->idleCount)) return Fail(why, "idle list outside the object");
-    if (!data->closeUpIdle.IsNull() && !span.Take(data->closeUpIdle, 1))
-        return Fail(why, "close-up idle outside the object");
+    DropBadIdleTables(span.Bounds(), data);
     for (uint32_t i = 0; i < data->agentCount; ++i)
         if (!CheckAgent(span, data->agents.Get()[i], static_cast<int32_t>(i), *data, why)) return false;
     if (!span.MarkersApart()) return Fail(why, "a state record shares bytes with another record");

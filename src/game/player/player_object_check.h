@@ -14,7 +14,8 @@ struct ObjectDefinition;
 struct Instance;
 
 // Checks the data at `data` against the section [begin, begin + size) (all in
-// the arena). False with `why` set.
+// the arena). False with `why` set. An idle list or close-up idle outside the
+// section is not a failure: it is reported and cleared in the data (empty).
 bool PLAYER_CheckObjectData(const PlayerObjectData* data, const void* begin, uint32_t size, std::string* why);
 // The object definition check's class-data step: definitions of the player
 // class with family data are checked as player object data.

@@ -11,12 +11,19 @@
 #include "input/input_controller.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
+#include "physics/collision_ray.h"
 
 namespace {
 
 constexpr int32_t kQueryGrappleRope = 382;
 constexpr int32_t kFidgetProcessor = 4;
 constexpr float kFidgetFrameMs = 33.333332f;
+constexpr int32_t kPropertyHoldFrames = 229;
+constexpr int16_t kSCConditionLiteralMarker = 20;
+constexpr float kGameUnitsPerUnit = 3.1605f;
+constexpr uint32_t kHeadClearanceRayFlags = 0x2C19E7;
+constexpr int32_t kPropertyRecentPress = 239;
+constexpr int32_t kPropertyRecentRelease = 240;
 
 // The player's action record of `action`, or null when input is disabled or
 // the index lies outside the map (read as "not held").
@@ -114,22 +121,129 @@ bool PSCCF_FidgetTimer(Agent* agent, ConditionScratch*, const SCCondition* item)
     Instance* owner = agent->owner;
     AnimProcessor* processor =
         owner != nullptr && owner->anim != nullptr ? owner->anim->GetProcessor(kFidgetProcessor) : nullptr;
-    if (processor != nullptr && agent->objectData != nullptr && agent->objectData->fidgetAnimation.id != 0xFFFF)
-        processor->PlayAnimRequest(&agent->objectData->fidgetAnimation, nullptr, 0);
+    if (processor != nullptr) {
+        processor->exprInput = 0;
+        if (agent->objectData != nullptr && agent->objectData->fidgetAnimation.id != 0xFFFF)
+            processor->PlayAnimRequest(&agent->objectData->fidgetAnimation, nullptr, 0);
+    }
     player->lastFidgetTime = now;
     return true;
+}
+
+// ---- action conditions: the record of the action the operand names ----
+
+// Frames (ms x 30 / 1000) from controller time `stamp` to the controller's
+// last tick.
+int32_t FramesSince(const InputController* controller, uint32_t stamp) {
+    return static_cast<int32_t>((controller->lastTick - stamp) * 30u / 1000u);
+}
+
+bool PSCCF_ActionHeld(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    const InputActionRecord* record = ActionRecord(agent, SCCond_GetOperandInt(item, agent), nullptr);
+    const bool held = record != nullptr && (record->state & kActionDown) != 0;
+    return held != SCCond_IsNegated(item);
+}
+
+// Ids 22 and 28 answer alike.
+bool PSCCF_ActionPressed(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    const InputActionRecord* record = ActionRecord(agent, SCCond_GetOperandInt(item, agent), nullptr);
+    const bool pressed = record != nullptr && (record->state & kActionPressed) != 0;
+    return pressed != SCCond_IsNegated(item);
+}
+
+// The operand names the action, so the condition id picks the threshold: 24
+// the object data's hold-frame count, 25 property 229 (frames).
+bool PSCCF_ActionHeldFor(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    const InputController* controller = nullptr;
+    const InputActionRecord* record = ActionRecord(agent, SCCond_GetOperandInt(item, agent), &controller);
+    const int32_t held =
+        record != nullptr && (record->state & kActionDown) != 0 ? FramesSince(controller, record->lastChange) + 1 : 0;
+    const float threshold = item->id == 24 ? (agent->objectData != nullptr ? agent->objectData->buttonHoldThreshold : 0)
+                                           : SCPROPERTY_GetFloat(agent->GetPropertyValue(kPropertyHoldFrames));
+    return (threshold < static_cast<float>(held)) != SCCond_IsNegated(item);
+}
+
+// Frames since the action's last press (id 26, against property 239) or its
+// last release (id 27, against property 240); true while below the threshold.
+bool PSCCF_ActionRecent(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    const InputController* controller = nullptr;
+    const InputActionRecord* record = ActionRecord(agent, SCCond_GetOperandInt(item, agent), &controller);
+    const bool press = item->id == 26;
+    const int32_t frames = record != nullptr ? FramesSince(controller, press ? record->downTime : record->upTime) : 0;
+    const float threshold = SCPROPERTY_GetFloat(agent->GetPropertyValue(press ? kPropertyRecentPress : kPropertyRecentRelease));
+    return (threshold > static_cast<float>(frames)) != SCCond_IsNegated(item);
+}
+
+// Property 25 true on both agents, as a status (0 off, 1 on, 2 went off, 3
+// went on).
+bool Property25OnBothAgents(Agent* agent, const SCCondition*) { return PlayerSC_BothAgentsPropertyTrue(agent, 25); }
+bool PSCCF_StatusProperty25(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    return SCCondTest_DeferStatusCheck(agent, scratch, item, &Property25OnBothAgents);
+}
+
+bool PSCCF_TimeSinceMark(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    const float since = agent->runTime - agent->motion.markTime;
+    const int32_t value = since > -2147483648.0f && since < 2147483648.0f ? static_cast<int32_t>(since) : 0;
+    return SCCondTest_CompareInt(agent, scratch, item, value, 1);
+}
+
+// Room above the head: a ray from the owner's root (at the instance's
+// height) up by the operand (tuning entry under marker 1000, the literal under
+// marker 20, else nothing) in game units of 3.1605 per unit; true when it hits
+// nothing. The third of the way toward the support point a hanging player
+// starts from comes with the player's support markup, not kept yet.
+bool PSCCF_HeadClearance(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    const Instance* owner = agent->owner;
+    bool clear = true;
+    if (owner != nullptr) {
+        const qel::Matrix4 root = SC_InstanceRootFrame(owner);
+        const qel::Vector3 start(root.m[3][0], root.m[3][1], owner->position.z);
+        qel::Vector3 end = start;
+        if (item->marker == kSCConditionTuningMarker)
+            end.z += static_cast<float>(SCCond_TuningIntOperand(agent, item->comparison)) * kGameUnitsPerUnit;
+        else if (item->marker == kSCConditionLiteralMarker)
+            end.z += static_cast<float>(item->comparison) * kGameUnitsPerUnit;
+        CollisionRayResult hit;
+        clear = !CollisionRayCast(start, end, kHeadClearanceRayFlags, hit);
+    }
+    return clear != SCCond_IsNegated(item);
+}
+
+// Agent 1 answers condition 82 with agent 0's function, run on its link
+// parent with this entry's scratch; false without a link parent.
+bool PSCCF_MasterAgentCondition82(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    Agent* master = agent->linkParent;
+    if (master == nullptr) return false;
+    const SCConditionFunction f = master->links[82].condition;
+    return f != nullptr ? f(master, scratch, item) : SCCondFunction_Default(master, scratch, item);
 }
 
 const SCConditionRow kAgent0Conditions[] = {
     {2, 10, &PSCCF_LocomotionStyle},
     {4, 20, &PSCCF_MovementValue},
+    {5, 20, &PSCCF_TimeSinceMark},
     {7, 20, &PSCCF_RiseSinceLastFrame},
+    {8, 20, &PSCCF_HeadClearance},
+    {10, 100, &ButtonCondition<56>},
     {11, 100, &ButtonCondition<54>},
+    {12, 100, &ButtonCondition<45>},
+    {13, 100, &ButtonCondition<117>},
+    {14, 100, &ButtonCondition<117>},
     {16, 100, &ButtonCondition<34>},
     {17, 100, &ButtonCondition<25>},
+    {18, 100, &ButtonCondition<28>},
+    {19, 100, &ButtonCondition<93>},
     {30, 10, &SCCondFunction_AnimationCriticalSection},
+    {20, 150, &PSCCF_ActionHeld},
     {21, 150, &PSCCF_ActionUp},
+    {22, 150, &PSCCF_ActionPressed},
     {23, 150, &PSCCF_ActionReleased},
+    {24, 150, &PSCCF_ActionHeldFor},
+    {25, 150, &PSCCF_ActionHeldFor},
+    {26, 150, &PSCCF_ActionRecent},
+    {27, 150, &PSCCF_ActionRecent},
+    {28, 150, &PSCCF_ActionPressed},
+    {35, 200, &PSCCF_StatusProperty25},
     {230, 20, &PSCCF_Rope},
     {231, 20, &PSCCF_Rope},
     {232, 20, &PSCCF_Rope},
@@ -140,9 +254,18 @@ const SCConditionRow kAgent0Conditions[] = {
 };
 
 const SCConditionRow kAgent1Conditions[] = {
+    {20, 150, &PSCCF_ActionHeld},
     {21, 150, &PSCCF_ActionUp},
+    {22, 150, &PSCCF_ActionPressed},
     {23, 150, &PSCCF_ActionReleased},
+    {24, 150, &PSCCF_ActionHeldFor},
+    {25, 150, &PSCCF_ActionHeldFor},
+    {26, 150, &PSCCF_ActionRecent},
+    {27, 150, &PSCCF_ActionRecent},
+    {28, 150, &PSCCF_ActionPressed},
+    {35, 200, &PSCCF_StatusProperty25},
     {30, 10, &SCCondFunction_AnimationCriticalSection},
+    {82, 400, &PSCCF_MasterAgentCondition82},
     {345, 2100, &PSCCF_ActiveGearKind},
     {359, 2400, &PSCCF_FidgetTimer},
     {0, 0, &SCCondFunction_Default},
@@ -183,11 +306,38 @@ const SCConditionRow* PLAYER_GetConditionTable(int32_t slot) {
 // define them; until then both agents run the defaults.
 const SCPropertyRow* PLAYER_GetPropertyTable(int32_t) { return nullptr; }
 namespace {
+// Row order: after-enter, after-enter-shared, exit, per-frame, enter,
+// enter-shared.
+constexpr SCActivityRow kObjectAnimationRow = {
+    20, nullptr, nullptr, nullptr, &PSCAF_WatchEquipmentKey, &PSCAF_SelectObjectAnimation, &PSCAF_SelectObjectAnimation};
+constexpr SCActivityRow kDefaultEndRow = {0, &SCActFunction_Default, &SCActFunction_Default, &SCActFunction_Default,
+                                          &SCActFunction_Default, &SCActFunction_Default, &SCActFunction_Default};
 const SCActivityRow kAgent0Activities[] = {
     {4, nullptr, nullptr, nullptr, &PSCAF_IdleVariations, nullptr, nullptr},
-    {0, &SCActFunction_Default, &SCActFunction_Default, &SCActFunction_Default, &SCActFunction_Default,
-     &SCActFunction_Default, &SCActFunction_Default},
+    kObjectAnimationRow,
+    kDefaultEndRow,
 };
+const SCActivityRow kAgent1Activities[] = {kObjectAnimationRow, kDefaultEndRow};
 }  // namespace
 
-const SCActivityRow* PLAYER_GetActivityTable(int32_t slot) { return slot == 0 ? kAgent0Activities : nullptr; }
+const SCActivityRow* PLAYER_GetActivityTable(int32_t slot) {
+    if (slot == 0) return kAgent0Activities;
+    if (slot == 1) return kAgent1Activities;
+    return nullptr;
+}
+
+bool PlayerSC_BothAgentsPropertyTrue(Agent* agent, int32_t id) {
+    const Agent* agents[2] = {agent, agent};
+    if (agent->player != nullptr && agent->player->stateControl != nullptr) {
+        agents[0] = agent->player->stateControl->GetAgent(0);
+        agents[1] = agent->player->stateControl->GetAgent(1);
+    }
+    const SCProperty* values[2];
+    for (int32_t i = 0; i < 2; ++i) values[i] = agents[i] != nullptr ? agents[i]->GetPropertyValue(id) : nullptr;
+    // An agent without a value reads the other's; with neither, every id in
+    // use (low byte not 0) counts as true.
+    if (values[0] == nullptr && values[1] == nullptr) return (id & 0xFF) != 0;
+    const SCProperty* first = values[0] != nullptr ? values[0] : values[1];
+    const SCProperty* second = values[1] != nullptr ? values[1] : values[0];
+    return SCPROPERTY_GetBool(first) && SCPROPERTY_GetBool(second);
+}

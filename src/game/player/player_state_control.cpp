@@ -59,3 +59,12 @@ void PlayerStateControl::Update(Player*) {
         agent->motion.previousCriticalSection = agent->criticalSection ? 1 : 0;
     }
 }
+
+bool PlayerStateControl::OnAnimationEnd(int32_t processor) {
+    Agent* agent = agents[processor == 1 ? 1 : 0];
+    if (agent == nullptr || !agent->IsActive() || agent->motion.animEventCounter >= 0) return true;
+    agent->motion.animEventCounter = 1;
+    agent->CheckTransitions();
+    if (agent->IsActive() && agent->timeInState > 0.0f && agent->HandleEvent(kSCEventAnimationEnd)) return false;
+    return true;
+}

@@ -91,6 +91,9 @@ const SCConditionRow kGenericConditions[] = {
     {32, 0, &SCCondFunction_AnimationTransitioningProcessor0},
     {33, 0, &SCCondFunction_AnimationTransitioningProcessor1},
     {34, 0, &SCCondFunction_AnimationMirrored},
+    {58, 0, &SCCondFunction_VelocityMoveDir},
+    {60, 0, &SCCondFunction_VelocityMoveDirLeftOrRight},
+    {64, 0, &SCCondFunction_VelocityMoveDir},
     {104, 0, &SCCondFunction_InWater},
     {0, 0, &SCCondFunction_Default},
 };

@@ -13,6 +13,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/math/matrix.h"
+#include "core/math/quat.h"
+#include "core/math/vector.h"
 #include "game/player/player_object_data.h"
 
 struct Instance;
@@ -177,6 +180,33 @@ bool SCCondFunction_AnimationTransitioningProcessor1(Agent* agent, ConditionScra
 bool SCCondFunction_AnimationMirrored(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool SCCondFunction_InWater(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool SCCondFunction_AnimationCriticalSection(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// The owner's velocity heading relative to its facing through the sector test
+// (58, 64) or the left/right test (60); not cached here, the tests cache.
+bool SCCondFunction_VelocityMoveDir(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool SCCondFunction_VelocityMoveDirLeftOrRight(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+
+// The move-direction tests of an angle (radians, relative to the facing). The
+// sector test: bounds from properties 134-137 (degrees; with property 141 from
+// the current weapon's answer to query 54 when that is finite), hysteresis
+// 140 toward the previous sector, property 9 mirroring on a mirrored processor;
+// comparisons 26-48 name forward, back, left or right. The left/right test:
+// comparisons 28 left, 29 right. Both keep the sector per evaluation stamp and
+// in the motion block.
+bool PSCCF_MoveDirTest(Agent* agent, ConditionScratch* scratch, const SCCondition* item, float angle);
+bool PSCCF_MoveDirLeftOrRight(Agent* agent, ConditionScratch* scratch, const SCCondition* item, float angle);
+// The sector (1 forward, 2 back, 4 left, 8 right) of `angle`, stored in the
+// motion block.
+int32_t PSCCF_MoveDirSectorOf(Agent* agent, float angle);
+// The sector of a direction vector by yaw (properties 134-137, defaults 45,
+// 135, -135, -45) and its pitch flags (16 at most property 138, else 32 at
+// least 139; defaults 45, -45); comparisons 26-39 (38 flag 32, 39 flag 16).
+// Cached per evaluation stamp.
+bool PSCCF_MoveDirSpherical(Agent* agent, ConditionScratch* scratch, const SCCondition* item,
+                            const qel::Vector3& direction);
+// The five-case test of a direction code (1-4) a condition cached in its
+// scratch: 49-52 code 1-4, 53 no code; other comparisons are false whatever
+// the negate bit.
+bool SCCond_DirectionCase(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 // The generic conditions of the default table (ends with its id-0 row).
 const SCConditionRow* SC_GetGenericConditionTable();
 
@@ -193,6 +223,7 @@ inline constexpr int16_t kSCTagWaitCriticalSection = 7;
 inline constexpr uint32_t kControllerSendsTransitions = 0x20;
 inline constexpr uint32_t kControllerRemoteDriven = 0x10;
 
+inline constexpr int32_t kSCEventAnimationEnd = 21;   // the state animation ended
 inline constexpr int32_t kSCPropertyChainTransitions = 1;
 inline constexpr int32_t kSCPropertyCriticalSection = 11;
 inline constexpr int32_t kSCPropertyTypeInherit = 44;
@@ -212,6 +243,9 @@ struct AgentMotion {
     float unsetValue = -1.0f;
     float target[3] = {};               // the locomotion activities' target vector
     int32_t lastSpeedZone = 0;          // SCCTest_MoveSpeed's zone of the previous evaluation (1, 2, 4, 8)
+    int32_t sectorFlags = 0;            // the move-direction sector of the previous test (1 fwd, 2 back, 4 left, 8 right)
+    int32_t equipmentKey = 0;           // the inventory's equipment key as the agent last saw it
+    float markTime = 0.0f;              // a run time the activities mark (condition 5 measures from it)
 };
 
 struct PendingAnimation {
@@ -253,6 +287,12 @@ public:
 
     // One transition pass (with chaining).
     void CheckTransitions();
+    // Event `eventId` (a message id, or 21 for the end of the state
+    // animation): answered by the event-handler records of the current state's
+    // chain, else of the initial state's; a granted transition is taken (and
+    // chained as a transition pass chains). True when the answer was 1, 3 or 4
+    // (a stopped agent answers 4).
+    bool HandleEvent(int32_t eventId);
     const SCTransition* FindTransition(const SCState* s);
     bool TestConditions(const SCTransition* t);
     bool ChangeState(const SCTransition* t);
@@ -337,6 +377,10 @@ private:
     // Takes a found transition as the owner's network role says; false when
     // the pass must end.
     bool TakeFound(const SCTransition* t);
+    // After a taken transition: further passes while the new state asks for
+    // chaining, until the state is back at `start` (or, with `stopAtPrevious`,
+    // at the state the last pass left), capped at the state count.
+    void ChainFrom(const SCState* start, bool stopAtPrevious);
     void RunSlots(const SCState* s, const SCState* other, int32_t ownSlot, int32_t sharedSlot);
     SCConditionFunction ConditionOf(int32_t id);
 };
@@ -362,6 +406,11 @@ public:
     void Start(Player* player);
     void Stop();
     void Update(Player* player);
+    // The state animation of the agent driving processor `processor` (1:
+    // agent 1, anything else agent 0) ended: when it was still running, its
+    // anim event counter becomes 1, a transition pass runs and then event 21.
+    // False when event 21 was answered 1, 3 or 4 (the message is used up).
+    bool OnAnimationEnd(int32_t processor);
     Agent* GetAgent(int32_t slot) const { return slot >= 0 && slot < kPlayerMaxAgents ? agents[slot] : nullptr; }
 
     Agent* agents[kPlayerMaxAgents] = {nullptr, nullptr};
@@ -372,6 +421,10 @@ private:
 
 // The button test on action index `action` of the player's action map.
 bool PSCCF_Button(Agent* agent, ConditionScratch* scratch, const SCCondition* item, int32_t action);
+// Property `id` read as a bool on both of the player's agents (this agent
+// alone without a player); an agent without a value takes the other's, and
+// with neither an id whose low byte is not 0 counts as true.
+bool PlayerSC_BothAgentsPropertyTrue(Agent* agent, int32_t id);
 
 // Idle variations of a standing player (agent 0's activity 4, per frame).
 struct PlayerIdleEntry;
@@ -382,6 +435,30 @@ void IDLE_Play(Player* player, const PlayerIdleEntry* entry);
 namespace qel { struct RandomGenerator; }
 qel::RandomGenerator* IDLE_Random();
 void PSCAF_IdleVariations(Agent* agent);
+// Activity 20 of both agents. Enter (and enter-shared): the state's
+// animation-override slot from property 14 (type 50: slot n pending; 2 true:
+// slot 0 pending; an object source: its keyed animation; any other type: slot
+// 0 cleared). Per frame: a changed equipment key is stored and message 158
+// goes to the player instance.
+void PSCAF_SelectObjectAnimation(Agent* agent);
+void PSCAF_WatchEquipmentKey(Agent* agent);
+// The orientation that aims the player instance at `target`: toward it
+// (horizontally) unless preferTarget is set and the target is flagged 0x80000,
+// then along the stick or the current facing. A target straight above keeps
+// the current facing. Also stored in `out`.
+qel::Quat Player_AimOrientation(qel::Quat& out, const Instance* target, const Instance* playerInstance,
+                                bool preferTarget);
+// The frame of an instance's bone 0 (its own rotation and position without
+// bone matrices).
+qel::Matrix4 SC_InstanceRootFrame(const Instance* instance);
+// Whether list `slot` (0-17) holds an item made from `instance`'s object, and
+// the removal of that entry (its items leave play, the entry stays empty).
+class Inventory;
+bool Inventory_SlotHasObject(const Inventory* inventory, int32_t slot, const Instance* instance);
+void Inventory_RemoveObject(Inventory* inventory, int32_t slot, const Instance* instance);
+// Whether a controller kind (1-4) matches a direction class (1-4): classes 1,
+// 2, 3 match kinds 2, 1, 4; class 4 matches kind 3.
+bool Side_DirectionMatches(int32_t kind, int32_t directionClass);
 
 // The player's agent tables (conditions, properties, activities) of slot 0 and
 // slot 1.

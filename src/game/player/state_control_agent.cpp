@@ -2,6 +2,7 @@
 // slots, property pass, state animation, requests and the replicated
 // transition.
 #include <bitset>
+#include <cmath>
 #include <cstdio>
 
 #include "anim/anim_component.h"
@@ -123,6 +124,9 @@ void Agent::Start() {
 
 void Agent::Stop() {
     ExitActivities(current, nullptr);
+    // A following agent's processor goes back to its base animation.
+    if (linkParent != nullptr)
+        if (AnimProcessor* processor = Processor()) processor->PlayBaseAnimation(0.0f, 0.25f);
     current = nullptr;
     queued = nullptr;
     last = nullptr;
@@ -202,14 +206,18 @@ bool Agent::TakeFound(const SCTransition* t) {
 void Agent::CheckTransitions() {
     ++stamp;
     const SCState* start = current;
-    const SCState* previous = current;
+    const SCTransition* t = FindTransition(current);
+    if (t == nullptr || !TakeFound(t)) return;
+    ChainFrom(start, true);
+}
+
+void Agent::ChainFrom(const SCState* start, bool stopAtPrevious) {
+    const SCState* previous = start;
     // A cycle that misses the start state (A -> B -> C -> D -> B) would chain
     // for ever: no pass chains more often than there are states.
     const int32_t cap = descriptor != nullptr ? descriptor->stateCount : 0;
     for (int32_t chained = 0;; ++chained) {
-        const SCTransition* t = FindTransition(current);
-        if (t == nullptr || !TakeFound(t)) return;
-        if (!active || current == start || current == previous) return;
+        if (!active || current == start || (stopAtPrevious && current == previous)) return;
         if (!SCPROPERTY_GetBool(GetPropertyValue(kSCPropertyChainTransitions))) return;
         if (chained + 1 >= cap) {
             QEL_DPRINTF(g_dcStateControl, "%s: agent %d stopped chaining after %d passes in state %s\n",
@@ -218,7 +226,26 @@ void Agent::CheckTransitions() {
         }
         ++stamp;
         previous = current;
+        const SCTransition* t = FindTransition(current);
+        if (t == nullptr || !TakeFound(t)) return;
     }
+}
+
+bool Agent::HandleEvent(int32_t eventId) {
+    // A stopped agent has no state to answer from (the initial state's
+    // handlers would start it behind its owner's back): nobody handles it.
+    if (!active) return true;
+    ++stamp;
+    // The state records' event handlers are their request-response records:
+    // an event is answered as a request of the same id is.
+    const SCTransition* t = nullptr;
+    int32_t code = HandleRequest(current, eventId, &t);
+    if (code == 4) code = HandleRequest(InitialState(), eventId, &t);
+    if ((code == 0 || code == 1) && t != nullptr) {
+        const SCState* before = current;
+        if (TakeFound(t)) ChainFrom(before, false);
+    }
+    return code == 1 || code == 3 || code == 4;
 }
 
 bool Agent::ChangeState(const SCTransition* t) {
@@ -422,8 +449,14 @@ void Agent::StartStateAnimation(const SCState* s, int32_t flags) {
         if (motion.oneShotRate > 0.0f) {
             played->SetPlaybackRate(motion.oneShotRate);
             motion.oneShotRate = 0.0f;
+        } else if (motion.oneShotDuration > 0) {
+            // The animation's length (truncated) over the duration in
+            // hundredths. An animation without length keeps its rate: a rate of
+            // 0 would hold it for ever.
+            const float length = std::trunc(played->GetCurrentAnimDuration());
+            if (length > 0.0f) played->SetPlaybackRate(length / (static_cast<float>(motion.oneShotDuration) * 100.0f));
+            motion.oneShotDuration = 0;
         }
-        motion.oneShotDuration = 0;
         motion.animRequest = played->requestId;
     }
     motion.animEventCounter = 0;

@@ -4,12 +4,14 @@
 
 #include <memory>
 
+#include "camera/camera_view.h"
 #include "core/math/random.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/sc_test_data.h"
 #include "game/player/state_control.h"
+#include "instance/instance.h"
 
 namespace {
 
@@ -117,14 +119,49 @@ TEST_F(Idle, CoolDownMinimumAndMaximum) {
     EXPECT_FALSE(IDLE_CanPlay(&m_player, &c));
 }
 
-TEST(IdleData, AnIdleListOutsideTheObjectIsRefused) {
+TEST_F(Idle, ANearCameraPlaysTheCloseUpIdleOnce) {
     datagen::PlayerDataSpec spec;
-    spec.idles = {Entry(100)};
-    SCTestData data(spec);
-    data.Data()->idleCount = 1000;
+    datagen::AgentSpec a;
+    a.states = {SCTestState("idle")};
+    spec.agents = {a};
+    spec.idles = {Entry(100), Entry(100)};
+    spec.closeUpIdle = {Entry(100)};
+    spec.closeUpDistance = 100.0f;
+    m_data.Load(spec);
+    m_control = std::make_unique<PlayerStateControl>(nullptr, m_data.Data());
+    m_control->agents[0]->objectData = m_data.Data();
+    m_player.stateControl = m_control.get();
+    Instance character;
+    character.position = qel::Vector3(1000.0f, 0.0f, 0.0f);
+    m_player.instance = &character;
+    qel::Matrix4 camera = qel::kMatrix4Identity;
+    camera.m[3][0] = 1050.0f;   // 50 away: nearer than 100
+    SetDefaultCameraTransform(camera);
+    const PlayerIdleEntry* closeUp = m_data.Data()->closeUpIdle.Get();
+    IDLE_Update(&m_player);
+    EXPECT_EQ(m_player.idleCurrent, closeUp);
+    const float start = m_player.idleStartTime;
+    m_player.idleTime = 5.0f;
+    IDLE_Update(&m_player);
+    EXPECT_EQ(m_player.idleCurrent, closeUp) << "kept while the camera stays near";
+    EXPECT_EQ(m_player.idleStartTime, start) << "not started again";
+    camera.m[3][0] = 1200.0f;
+    SetDefaultCameraTransform(camera);
+    IDLE_Update(&m_player);
+    ASSERT_NE(m_player.idleCurrent, nullptr);
+    EXPECT_NE(m_player.idleCurrent, closeUp) << "far again: the list takes over once the duration ran";
+    SetDefaultCameraTransform(qel::kMatrix4Identity);
+    m_player.instance = nullptr;
+}
+
+TEST_F(Idle, AnIdleListRunningPastTheObjectIsDroppedAndNothingPlays) {
+    Build({Entry(100), Entry(100)});
+    m_data.Data()->idleCount = 1000;
     std::string why;
-    EXPECT_FALSE(PLAYER_CheckObjectData(data.Data(), data.Block(), data.Size(), &why));
-    EXPECT_EQ(why, "idle list outside the object");
+    EXPECT_TRUE(PLAYER_CheckObjectData(m_data.Data(), m_data.Block(), m_data.Size(), &why)) << why;
+    EXPECT_EQ(m_data.Data()->idleCount, 0u);
+    IDLE_Update(&m_player);
+    EXPECT_EQ(m_player.idleCurrent, nullptr);
 }
 
 TEST(PlayerProperty, TheLookupLeavesOutUntouchedWithoutAValue) {

@@ -7,7 +7,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "core/debug/debug_channel.h"
 #include "data/objects/object_definition.h"
 #include "datagen/object_writer.h"
 #include "game/player/sc_test_data.h"
@@ -110,6 +112,55 @@ TEST(PlayerObjectCheck, ReferencesOutsideTheSectionAreRefused) {
     AgentDescriptor& body = record->agents.Get()[0];
     body.states.Get()[1] = qel::Ref32<SCState>::FromOffset(record->agents.Offset() + 8);
     EXPECT_FALSE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why));
+}
+
+TEST(PlayerObjectCheck, ABadIdleTableIsReportedAndEmptiedWithoutRefusingTheData) {
+    std::vector<std::string> said;
+    static std::vector<std::string>* sink = nullptr;
+    sink = &said;
+    const qel::DebugSink saved = qel::SetDebugSink([](const qel::DebugChannel*, const char* text) { sink->push_back(text); });
+    const int32_t threshold = qel::GetDebugLogThreshold();
+    qel::SetDebugLogThreshold(100);
+    PlayerDataSpec spec = Good();
+    const PlayerIdleEntry entry{0, 0, 0.0f, 0.0f, 0.0f, 100, 1.0f, 0, 0, AnimRequestRecord{0, 0}};
+    spec.idles = {entry, entry};
+    spec.closeUpIdle = {entry};
+    struct Case {
+        const char* what;
+        bool list;   // spoil the list, else the close-up entry
+        uint32_t offset;
+    } cases[] = {
+        {"list outside the arena", true, 0x5B5B5B58u},
+        {"list unaligned", true, 1},
+        {"close-up outside the arena", false, 0x5B5B5B58u},
+    };
+    for (const Case& c : cases) {
+        SCTestData data(spec);
+        PlayerObjectData* record = data.Data();
+        const uint32_t listAt = record->idles.Offset();
+        if (c.list)
+            record->idles = qel::Ref32<PlayerIdleEntry>::FromOffset(c.offset == 1 ? listAt + 1 : c.offset);
+        else
+            record->closeUpIdle = qel::Ref32<PlayerIdleEntry>::FromOffset(c.offset);
+        said.clear();
+        std::string why;
+        EXPECT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << c.what << ": " << why;
+        ASSERT_EQ(said.size(), 1u) << c.what;
+        EXPECT_NE(said[0].find(c.list ? "idle list" : "close-up idle"), std::string::npos) << said[0];
+        if (c.list) {
+            EXPECT_EQ(record->idleCount, 0u) << c.what;
+            EXPECT_TRUE(record->idles.IsNull()) << c.what;
+            EXPECT_FALSE(record->closeUpIdle.IsNull()) << "the good close-up entry stays";
+        } else {
+            EXPECT_TRUE(record->closeUpIdle.IsNull());
+            EXPECT_EQ(record->idleCount, 2u) << "the good list stays";
+        }
+        said.clear();
+        EXPECT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << "checked again: empty, silent";
+        EXPECT_TRUE(said.empty());
+    }
+    qel::SetDebugSink(saved);
+    qel::SetDebugLogThreshold(threshold);
 }
 
 TEST(PlayerObjectCheck, AnObjectDefinitionWithABadPlayerGraphIsRefused) {

@@ -2,14 +2,18 @@
 // through Player::IsInputEnabled.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
+#include "anim/anim_component.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/player_manager.h"
 #include "game/player/sc_test_data.h"
 #include "game/player/state_control.h"
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
+#include "instance/instance.h"
+#include "physics/collision_ray.h"
 
 namespace {
 
@@ -128,6 +132,94 @@ TEST_F(PlayerConditions, ActionConditionsReadTheirOperandAndOutOfMapActionsAreNo
     EXPECT_TRUE(Test(17, 2));
 }
 
+TEST_F(PlayerConditions, HeldPressedHeldForAndRecentActions) {
+    // Action 40: held since 5000; pressed at 5000 (downTime), released at 4000
+    // (upTime); the controller is at 5334 (10 frames after the press).
+    Action(40) = InputActionRecord{};
+    Action(40).state = kActionDown | kActionPressed;
+    Action(40).lastChange = 5000;
+    Action(40).downTime = 5000;
+    Action(40).upTime = 4000;
+    m_controller->lastTick = 5334;
+    SCProperty holdFrames{229, 12, 0}, recentPress{239, 12, 0}, recentRelease{240, 12, 0};
+    const float eleven = 11.0f, twelve = 12.0f, forty = 40.0f;
+    std::memcpy(&holdFrames.value, &eleven, 4);       // held 10 + 1 frames: not above 11
+    std::memcpy(&recentPress.value, &twelve, 4);      // 10 frames since the press: below 12
+    std::memcpy(&recentRelease.value, &forty, 4);     // 40 frames since the release: not below 40
+    agent->links[229].propertyValue = &holdFrames;
+    agent->links[239].propertyValue = &recentPress;
+    agent->links[240].propertyValue = &recentRelease;
+    struct Case {
+        int16_t id;
+        bool enabled, disabled;   // the answer with input enabled and disabled
+    } cases[] = {
+        {20, true, false},   // held
+        {22, true, false},   // pressed this frame
+        {28, true, false},   // the same as 22
+        {24, true, false},   // held 11 frames, above the object data's 10
+        {25, false, false},  // not above property 229's 11
+        {26, true, true},    // 10 frames since the press, below 12 (disabled: 0 frames)
+        {27, false, true},   // 40 since the release, not below 40
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Test(c.id, 40), c.enabled) << c.id;
+        EXPECT_EQ(Test(c.id, 40, kSCConditionNegate), !c.enabled) << c.id << " negated";
+        player->flags = Player::kFlagInputLocked;
+        EXPECT_EQ(Test(c.id, 40), c.disabled) << c.id << " with input disabled";
+        player->flags = 0;
+    }
+    Action(40).state = kActionDown;
+    EXPECT_FALSE(Test(22, 40));
+    EXPECT_FALSE(Test(28, 40)) << "22 and 28 agree";
+    EXPECT_FALSE(Test(20, 400)) << "an action outside the map is not held";
+    agent->links[229].propertyValue = agent->links[239].propertyValue = agent->links[240].propertyValue = nullptr;
+}
+
+TEST_F(PlayerConditions, TimeSinceMarkAndPropertyTwentyFiveOnBothAgents) {
+    agent->runTime = 10.5f;
+    agent->motion.markTime = 4.0f;
+    EXPECT_TRUE(Test(5, 6)) << "6.5 truncates to 6, at least 6";
+    EXPECT_FALSE(Test(5, 7));
+    // Property 25: no agent has a value, so it counts as true; then went off.
+    EXPECT_TRUE(Test(35, 3)) << "went on";
+    EXPECT_TRUE(Test(35, 1));
+    EXPECT_FALSE(Test(35, 3)) << "on, but not newly";
+    SCProperty off{25, 2, 0};
+    agent->links[25].propertyValue = &off;
+    EXPECT_TRUE(Test(35, 2)) << "went off";
+    EXPECT_TRUE(Test(35, 0));
+    agent->links[25].propertyValue = nullptr;
+}
+
+// A ceiling 20 above z = 100 over the whole world.
+bool Ceiling(const qel::Vector3& from, const qel::Vector3& to, uint32_t, CollisionRayResult&) {
+    return from.z < 120.0f && to.z > 120.0f;
+}
+
+TEST_F(PlayerConditions, HeadClearanceUnderACeiling) {
+    Instance owner;
+    owner.position = qel::Vector3(5.0f, 6.0f, 100.0f);
+    agent->owner = &owner;
+    PHYSICS_SetRayCaster(&Ceiling);
+    struct Case {
+        int16_t marker, operand;
+        bool clear;
+    } cases[] = {
+        {20, 5, true},      // up 15.8: below the ceiling
+        {20, 10, false},    // up 31.6: through it
+        {0, 10, true},      // no literal marker: no length, nothing to hit
+    };
+    for (const Case& c : cases) {
+        ++agent->stamp;
+        const SCCondition item{c.marker, 8, c.operand, 0, 0};
+        const SCCondition negated{c.marker, 8, c.operand, kSCConditionNegate, 0};
+        EXPECT_EQ(agent->links[8].condition(agent, &agent->links[8].scratch, &item), c.clear) << c.operand;
+        EXPECT_EQ(agent->links[8].condition(agent, &agent->links[8].scratch, &negated), !c.clear) << c.operand;
+    }
+    PHYSICS_SetRayCaster(nullptr);
+    agent->owner = nullptr;
+}
+
 TEST_F(PlayerConditions, TheFidgetTimerPassesOncePerPeriodAndNotWhileTimeStands) {
     const uint32_t saved = gGT.gameTimeMs;
     player->lastFidgetTime = 1000;
@@ -136,7 +228,15 @@ TEST_F(PlayerConditions, TheFidgetTimerPassesOncePerPeriodAndNotWhileTimeStands)
     gGT.gameTimeMs = 1100;
     EXPECT_FALSE(Test(359, 3)) << "not quite 3 frames";
     gGT.gameTimeMs = 1101;
+    Instance owner;
+    owner.anim = AnimComponent::Create(5, &owner);
+    owner.anim->GetProcessor(4)->exprInput = 7;
+    agent->owner = &owner;
     EXPECT_TRUE(Test(359, 3));
+    agent->owner = nullptr;
+    EXPECT_EQ(owner.anim->GetProcessor(4)->exprInput, 0) << "the fifth processor's expression input is reset";
+    AnimComponent::Destroy(owner.anim);
+    owner.anim = nullptr;
     EXPECT_EQ(player->lastFidgetTime, 1101u);
     EXPECT_FALSE(Test(359, 3)) << "once per period";
     EXPECT_FALSE(Test(359, 3, kSCConditionNegate)) << "the negate bit is ignored";

@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "core/debug/debug_channel.h"
 #include "core/debug/debug_channels.h"
+#include "data/objects/object_tracker.h"
+#include "game/player/player_manager.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
@@ -65,7 +69,9 @@ TEST_F(GenericConditions, TheDefaultTableHoldsTheGenericConditions) {
     EXPECT_EQ(A().links[29].condition, &SCCondFunction_AnimationEnded);
     EXPECT_EQ(A().links[104].condition, &SCCondFunction_InWater);
     EXPECT_EQ(A().links[12].condition, &SCCondFunction_Default);
-    EXPECT_EQ(PLAYER_GetConditionTable(1)[2].id, 30);
+    const SCConditionRow* row = PLAYER_GetConditionTable(1);
+    while (row->id != 30 && row->id != 0) ++row;
+    EXPECT_EQ(row->function, &SCCondFunction_AnimationCriticalSection) << "agent 1's table holds 30";
 }
 
 TEST_F(GenericConditions, CompareIntModesAndTimeInStateTruncates) {
@@ -252,6 +258,255 @@ TEST_F(GenericConditions, WallHugClearanceZones) {
     m_owner.rotation = qel::Vector3(0.0f, 0.0f, 1.5707964f);
     EXPECT_TRUE(WallHugCheckClearance(&item, 53, 0.0f, &A()));
     EXPECT_FALSE(WallHugCheckClearance(nullptr, 53, 0.0f, &A())) << "no segment: no room";
+}
+
+TEST_F(GenericConditions, VelocityDirectionSectorsWithHysteresis) {
+    // Bounds: forward -45..45, left 45..135, right -135..-45, else back;
+    // hysteresis 10 degrees.
+    SCProperty bounds[] = {{134, 12, 0}, {135, 12, 0}, {136, 12, 0}, {137, 12, 0}, {140, 12, 0}};
+    const float values[] = {45.0f, 135.0f, -135.0f, -45.0f, 10.0f};
+    for (int i = 0; i < 5; ++i) {
+        std::memcpy(&bounds[i].value, &values[i], 4);
+        A().links[bounds[i].id].propertyValue = &bounds[i];
+    }
+    constexpr float kDeg = 3.14159265f / 180.0f;
+    struct Case {
+        const char* what;
+        float vx, vy;       // velocity; a yaw of 0 is along -y
+        float facingDeg;
+        int32_t previous;   // sector of the previous test
+        int16_t comparison; // the sector expected, as a comparison
+    } cases[] = {
+        {"ahead", 0.0f, -1.0f, 0.0f, 1, 26},
+        {"to the left", 1.0f, 0.0f, 0.0f, 1, 28},
+        {"to the right", -1.0f, 0.0f, 0.0f, 1, 29},
+        {"behind", 0.0f, 1.0f, 0.0f, 1, 27},
+        {"50 degrees, from forward: still forward", 0.0f, -1.0f, -50.0f, 1, 30},
+        {"50 degrees, from back: left", 0.0f, -1.0f, -50.0f, 2, 32},
+        {"40 degrees, from left: still left", 0.0f, -1.0f, -40.0f, 4, 36},
+        {"-40 degrees, from right: still right", 0.0f, -1.0f, 40.0f, 8, 37},
+        {"-40 degrees, from forward: forward", 0.0f, -1.0f, 40.0f, 1, 26},
+        {"the facing turned with the velocity", 1.0f, 0.0f, 90.0f, 1, 26},
+    };
+    for (const Case& c : cases) {
+        m_owner.motion[kInstanceMotionVelocity] = c.vx;
+        m_owner.motion[kInstanceMotionVelocity + 1] = c.vy;
+        m_owner.rotation.z = c.facingDeg * kDeg;
+        for (int16_t id : {58, 64}) {
+            A().motion.sectorFlags = c.previous;
+            ++A().stamp;
+            EXPECT_TRUE(Test(Cond(id, c.comparison))) << c.what << " (" << id << ")";
+            EXPECT_FALSE(Test(Cond(id, c.comparison, true))) << c.what;
+        }
+    }
+    g_messages.clear();
+    ++A().stamp;
+    EXPECT_FALSE(Test(Cond(58, 49)));
+    EXPECT_TRUE(Said("--- PSCCF_MoveDir unhandled condition (49) ---"));
+
+    // Left or right (condition 60): an angle of 0 is left.
+    m_owner.rotation.z = 0.0f;
+    m_owner.motion[kInstanceMotionVelocity] = 0.0f;
+    m_owner.motion[kInstanceMotionVelocity + 1] = -1.0f;
+    ++A().stamp;
+    EXPECT_TRUE(Test(Cond(60, 28)));
+    EXPECT_FALSE(Test(Cond(60, 29)));
+    EXPECT_EQ(A().motion.sectorFlags, 4);
+    m_owner.motion[kInstanceMotionVelocity] = -1.0f;
+    m_owner.motion[kInstanceMotionVelocity + 1] = 0.0f;
+    ++A().stamp;
+    EXPECT_TRUE(Test(Cond(60, 29)));
+    ++A().stamp;
+    EXPECT_FALSE(Test(Cond(60, 26)));
+    EXPECT_TRUE(Said("--- PSCCF_MoveDirLeftOrRight unhandled condition (26) ---"));
+}
+
+TEST_F(GenericConditions, ObjectAnimationSlotsByTheSourcesType) {
+    struct Case {
+        const char* what;
+        SCProperty record;
+        bool slot0Before;
+        bool slot0, slot1;
+        int32_t value0;
+    } cases[] = {
+        {"type 50 names slot 1", {14, 50, 1}, false, false, true, 5},
+        {"type 50 names slot 0", {14, 50, 0}, false, true, false, 5},
+        {"type 50 past the slots", {14, 50, 2}, false, false, false, 5},
+        {"type 2 true", {14, 2, 1}, false, true, false, 5},
+        {"type 2 false leaves the slot", {14, 2, 0}, true, true, false, 5},
+        {"an object source without a list leaves the slot", {14, 34, 3}, true, true, false, 5},
+        {"any other type clears slot 0", {14, 7, 1}, true, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        A().pendingAnimations[0] = PendingAnimation{};
+        A().pendingAnimations[1] = PendingAnimation{};
+        A().pendingAnimations[0].pending = c.slot0Before;
+        A().pendingAnimations[0].value = 5;
+        A().links[14].propertyValue = &c.record;
+        PSCAF_SelectObjectAnimation(&A());
+        EXPECT_EQ(A().pendingAnimations[0].pending, c.slot0) << c.what;
+        EXPECT_EQ(A().pendingAnimations[1].pending, c.slot1) << c.what;
+        EXPECT_EQ(A().pendingAnimations[0].value, c.value0) << c.what;
+    }
+    A().links[14].propertyValue = nullptr;
+    A().pendingAnimations[0].pending = true;
+    PSCAF_SelectObjectAnimation(&A());
+    EXPECT_TRUE(A().pendingAnimations[0].pending) << "no property 14: nothing";
+    // Both agents' tables run it on entry and watch the key every frame.
+    for (int32_t slot : {0, 1}) {
+        bool found = false;
+        for (const SCActivityRow* row = PLAYER_GetActivityTable(slot); row->id != 0; ++row) {
+            if (row->id != 20) continue;
+            found = true;
+            EXPECT_EQ(row->enter, &PSCAF_SelectObjectAnimation);
+            EXPECT_EQ(row->enterShared, &PSCAF_SelectObjectAnimation);
+            EXPECT_EQ(row->perFrame, &PSCAF_WatchEquipmentKey);
+        }
+        EXPECT_TRUE(found) << slot;
+    }
+}
+
+TEST_F(GenericConditions, AChangedEquipmentKeyIsStoredOnce) {
+    Player player;
+    A().player = &player;
+    player.inventory.equipmentKey = 4;
+    PSCAF_WatchEquipmentKey(&A());
+    EXPECT_EQ(A().motion.equipmentKey, 4);
+    player.inventory.equipmentKey = 0;
+    PSCAF_WatchEquipmentKey(&A());
+    EXPECT_EQ(A().motion.equipmentKey, 0);
+    A().player = nullptr;
+}
+
+TEST_F(GenericConditions, WeaponDirectionBoundsAreUsedOnlyWhenFinite) {
+    // Property 141: the current weapon's bounds (forward -10..10) instead of
+    // the defaults (forward 0..0 after wrapping, left 0..180).
+    static float s_answer[5];
+    Instance weapon;
+    weapon.serial = 7;   // live
+    weapon.queryHandler = [](Instance*, int32_t query) -> uintptr_t {
+        return query == 54 ? reinterpret_cast<uintptr_t>(s_answer) : 0;
+    };
+    Player player;
+    player.inventory.SetSelectedItem(1, &weapon);
+    ASSERT_EQ(player.inventory.GetItemInstance(1), &weapon);
+    A().player = &player;
+    SCProperty useWeapon{141, 2, 1};
+    A().links[141].propertyValue = &useWeapon;
+    const float finite[5] = {10.0f, 170.0f, -170.0f, -10.0f, 0.0f};
+    std::memcpy(s_answer, finite, sizeof s_answer);
+    m_owner.motion[kInstanceMotionVelocity] = 0.0f;
+    m_owner.motion[kInstanceMotionVelocity + 1] = -1.0f;
+    m_owner.rotation.z = 5.0f * 3.14159265f / 180.0f;   // the velocity is 5 degrees right of the facing
+    A().motion.sectorFlags = 1;
+    ++A().stamp;
+    EXPECT_TRUE(Test(Cond(58, 26))) << "inside the weapon's forward sector";
+    s_answer[2] = std::numeric_limits<float>::quiet_NaN();
+    A().motion.sectorFlags = 1;
+    ++A().stamp;
+    EXPECT_TRUE(Test(Cond(58, 27))) << "a NaN bound: the defaults stand (nothing but back on the right)";
+    A().links[141].propertyValue = nullptr;
+    A().player = nullptr;
+}
+
+TEST_F(GenericConditions, SphericalDirectionsAndDirectionCases) {
+    struct Case {
+        qel::Vector3 direction;
+        int16_t pass, fail;   // a comparison that passes, one that fails
+    } cases[] = {
+        {{0.0f, -1.0f, 0.0f}, 26, 27},    // ahead (yaw 0): forward
+        {{1.0f, 0.0f, 0.0f}, 28, 26},     // yaw 90: the left side
+        {{0.0f, 1.0f, 0.0f}, 31, 29},     // behind
+        {{-1.0f, 0.0f, 0.0f}, 33, 32},    // yaw -90: the right side
+        {{0.0f, -1.0f, 0.0f}, 39, 38},    // level: pitch at most 45
+        {{0.0f, -1.0f, -2.0f}, 38, 39},   // steep: pitch past 45, at least -45
+    };
+    ConditionScratch scratch;
+    for (const Case& c : cases) {
+        ++A().stamp;
+        const SCCondition pass = Cond(71, c.pass), fail = Cond(71, c.fail), negated = Cond(71, c.fail, true);
+        EXPECT_TRUE(PSCCF_MoveDirSpherical(&A(), &scratch, &pass, c.direction)) << c.pass;
+        EXPECT_FALSE(PSCCF_MoveDirSpherical(&A(), &scratch, &fail, c.direction)) << c.fail;
+        EXPECT_TRUE(PSCCF_MoveDirSpherical(&A(), &scratch, &negated, c.direction));
+    }
+    g_messages.clear();
+    const SCCondition outside = Cond(71, 40, true);
+    EXPECT_FALSE(PSCCF_MoveDirSpherical(&A(), &scratch, &outside, qel::Vector3(0.0f, -1.0f, 0.0f)));
+    EXPECT_TRUE(Said("--- PSCCF_MoveDirSpherical unhandled condition (40) ---"));
+
+    // Direction cases on a cached code.
+    for (int32_t code = 0; code <= 4; ++code) {
+        scratch.value = code;
+        for (int16_t c = 49; c <= 53; ++c) {
+            const bool expect = c == 53 ? code == 0 : code == c - 48;
+            const SCCondition item = Cond(62, c), negated = Cond(62, c, true);
+            EXPECT_EQ(SCCond_DirectionCase(&A(), &scratch, &item), expect) << code << " " << c;
+            EXPECT_EQ(SCCond_DirectionCase(&A(), &scratch, &negated), !expect);
+        }
+    }
+    const SCCondition other = Cond(62, 48, true);
+    EXPECT_FALSE(SCCond_DirectionCase(&A(), &scratch, &other)) << "other cases are false, negated or not";
+}
+
+TEST(SharedRoutines, AimOrientationFacesTheTargetAndKeepsTheFacingStraightBelowIt) {
+    Instance player;
+    player.rotation = qel::Vector3(0.0f, 0.0f, 0.0f);   // faces -y
+    Instance target;
+    qel::Quat q;
+    qel::Quat expect;
+    struct Case {
+        const char* what;
+        qel::Vector3 at;
+        uint32_t flags;
+        bool prefer;
+        float yaw;
+    } cases[] = {
+        {"to the side", {10.0f, 0.0f, 0.0f}, 0, false, 1.5707964f},
+        {"behind", {0.0f, 10.0f, 3.0f}, 0, true, 3.1415927f},
+        {"straight above: the facing stands", {0.0f, 0.0f, 50.0f}, 0, false, 0.0f},
+        {"flagged and preferred: the facing", {10.0f, 0.0f, 0.0f}, 0x80000, true, 0.0f},
+        {"flagged, not preferred: toward it", {10.0f, 0.0f, 0.0f}, 0x80000, false, 1.5707964f},
+    };
+    for (const Case& c : cases) {
+        target.position = c.at;
+        target.flags = c.flags;
+        const qel::Quat r = Player_AimOrientation(q, &target, &player, c.prefer);
+        qel::QuatFromAxisAngle(expect, qel::Vector3(0.0f, 0.0f, 1.0f), c.yaw);
+        EXPECT_NEAR(std::fabs(r.x * expect.x + r.y * expect.y + r.z * expect.z + r.w * expect.w), 1.0f, 1e-5f) << c.what;
+        EXPECT_FALSE(std::isnan(q.w)) << c.what;
+    }
+}
+
+TEST(SharedRoutines, SideDirectionMatchesPairsClassesWithKinds) {
+    const int32_t kindFor[5] = {0, 2, 1, 4, 3};
+    for (int32_t cls = 0; cls <= 5; ++cls)
+        for (int32_t kind = 0; kind <= 5; ++kind)
+            EXPECT_EQ(Side_DirectionMatches(kind, cls), cls >= 1 && cls <= 4 && kind == kindFor[cls]) << cls << kind;
+}
+
+TEST(SharedRoutines, InventoryEntriesByObject) {
+    ObjectTrackerEntry torch, rope;
+    torch.objectId = 12;
+    rope.objectId = 13;
+    Instance held, other, asked;
+    held.serial = other.serial = 1;
+    held.object = &torch;
+    other.object = &rope;
+    asked.object = &torch;   // another instance of the same object
+    Player player;
+    InventoryEntry a, b;
+    a.first.Set(&other);
+    b.first.Set(&held);
+    player.inventory.lists[4].entries.Append(a);
+    player.inventory.lists[4].entries.Append(b);
+    EXPECT_TRUE(Inventory_SlotHasObject(&player.inventory, 4, &asked));
+    EXPECT_FALSE(Inventory_SlotHasObject(&player.inventory, 5, &asked));
+    EXPECT_FALSE(Inventory_SlotHasObject(&player.inventory, 18, &asked)) << "slots past 17";
+    EXPECT_FALSE(Inventory_SlotHasObject(&player.inventory, -1, &asked));
+    Inventory_RemoveObject(&player.inventory, 4, &asked);
+    EXPECT_FALSE(Inventory_SlotHasObject(&player.inventory, 4, &asked));
+    EXPECT_EQ(player.inventory.lists[4].entries[0].first.Get(), &other) << "the other entry stays";
+    EXPECT_EQ(player.inventory.lists[4].entries.Count(), 2) << "the entry stays, empty";
 }
 
 }  // namespace

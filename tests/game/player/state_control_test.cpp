@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "anim/anim_component.h"
+#include "anim/animation_data.h"
 #include "core/debug/debug_channel.h"
 #include "core/debug/debug_channels.h"
 #include "core/tracker/game_tracker.h"
@@ -17,6 +19,7 @@
 #include "game/player/sc_test_data.h"
 #include "game/player/state_control_packet.h"
 #include "instance/instance.h"
+#include "datagen/animation_writer.h"
 #include "net/packets.h"
 
 namespace {
@@ -379,6 +382,214 @@ TEST_F(StateControl, RequestsAnswerByTheFirstStateOfTheChainThatListsThem) {
     gGT.gameTimeMs = 0;
 }
 
+TEST_F(StateControl, EventsAreAnsweredByTheChainsHandlersThenByTheInitialStates) {
+    // 0 A (initial) handles event 50 (record 0: accept 1, transition 0 to B);
+    // 1 B handles event 60 (record 1: accept 0, refuse 1, transition 1 to C);
+    // 2 C chains (property 1) and handles nothing; C -> A by transition 2.
+    datagen::SCStateSpec sa = SCTestState("A", {0});
+    sa.requests = {0};
+    datagen::SCStateSpec sb = SCTestState("B");
+    sb.requests = {1};
+    datagen::SCStateSpec sc = SCTestState("C", {2});
+    sc.properties = {SCProperty{kSCPropertyChainTransitions, 2, 1}};
+    AgentSpec a = OneAgent({sa, sb, sc}, {{1, {}, {Cond(300)}}, {2, {}, {Cond(301)}}, {0, {}, {Cond(302)}}});
+    a.requests = {SCRequestSpec{50, 1, 0, 0, {0}}, SCRequestSpec{60, 0, 1, 0, {1}}};
+    Build(Spec(a));
+    ASSERT_EQ(State(), "A");
+    g_values[0] = true;
+    const uint32_t stamp = A().stamp;
+    EXPECT_TRUE(A().HandleEvent(50)) << "granted with accept byte 1";
+    EXPECT_EQ(State(), "B");
+    EXPECT_GT(A().stamp, stamp);
+
+    EXPECT_TRUE(A().HandleEvent(60)) << "refused with refuse byte 1 (answer 3)";
+    EXPECT_EQ(State(), "B");
+    g_values[1] = true;
+    EXPECT_FALSE(A().HandleEvent(60)) << "granted with accept byte 0 (answer 0)";
+    EXPECT_EQ(State(), "C") << "C chains, but its transition to A fails";
+
+    EXPECT_TRUE(A().HandleEvent(50)) << "C lists no handler: the initial state's answers";
+    EXPECT_EQ(State(), "B");
+    EXPECT_TRUE(A().HandleEvent(99)) << "nobody handles it (answer 4)";
+    EXPECT_EQ(State(), "B");
+
+    // Chained: B -> C by the event, C -> A, A -> B: back at the state before
+    // the event, the chain stops.
+    g_values[2] = true;
+    const int32_t changes = A().stateChanges;
+    EXPECT_FALSE(A().HandleEvent(60));
+    EXPECT_EQ(State(), "B");
+    EXPECT_EQ(A().stateChanges - changes, 3);
+
+    A().Stop();
+    EXPECT_TRUE(A().HandleEvent(50)) << "a stopped agent handles nothing";
+    EXPECT_EQ(A().current, nullptr) << "and is not started by the initial state's handler";
+}
+
+TEST_F(StateControl, AnAnimationEndReachesTheAgentOfItsProcessorOnlyWhileTheAnimationRuns) {
+    // Agent 0: A -> B waits for the animation event; B answers event 21 with
+    // B -> C. Agent 1 follows agent 0 and answers event 21 as well.
+    datagen::SCStateSpec sb = SCTestState("B");
+    sb.requests = {0};
+    AgentSpec body = OneAgent({SCTestState("A", {0}), sb, SCTestState("C")},
+                              {{1, {kSCTagWaitAnimEvent}, {Cond(300)}}, {2, {}, {}}});
+    body.requests = {SCRequestSpec{kSCEventAnimationEnd, 1, 0, 0, {1}}};
+    datagen::SCStateSpec up = SCTestState("U");
+    up.requests = {0};
+    AgentSpec upper = OneAgent({up, SCTestState("V")}, {{1, {}, {}}});
+    upper.requests = {SCRequestSpec{kSCEventAnimationEnd, 0, 0, 0, {0}}};
+    upper.partner = 0;
+    upper.animProcId = 1;
+    PlayerDataSpec spec;
+    spec.agents = {body, upper};
+    PlayerStateControl& control = Build(spec);
+    g_values[0] = true;
+    control.Update(nullptr);
+    ASSERT_EQ(State(), "A") << "queued until the animation event";
+    ASSERT_EQ(A().queued, A().Transition(0));
+
+    EXPECT_TRUE(control.OnAnimationEnd(0));
+    EXPECT_EQ(State(), "B") << "the end's transition pass takes the queued transition";
+    EXPECT_EQ(A().motion.animEventCounter, 0) << "the new state's animation restarted the counter";
+    EXPECT_TRUE(control.OnAnimationEnd(0)) << "nothing runs now: the counter is not negative";
+    EXPECT_EQ(State(), "B");
+
+    control.Update(nullptr);
+    EXPECT_FALSE(control.OnAnimationEnd(7)) << "any processor but 1 is agent 0's; event 21 granted";
+    EXPECT_EQ(State(), "C");
+    EXPECT_EQ(State(1), "U");
+
+    control.Update(nullptr);
+    EXPECT_TRUE(control.OnAnimationEnd(1)) << "agent 1's event 21 granted with accept byte 0";
+    EXPECT_EQ(State(1), "V");
+    EXPECT_EQ(State(), "C");
+    A().Stop();
+    A().motion.animEventCounter = -3;
+    EXPECT_TRUE(control.OnAnimationEnd(0)) << "an inactive agent ignores it";
+    EXPECT_EQ(A().motion.animEventCounter, -3);
+}
+
+// An animation of `keys` keys of 100 that every list entry plays.
+struct TestAnimation {
+    explicit TestAnimation(uint16_t keys) {
+        datagen::AnimationSpec spec;
+        spec.keyCount = keys;
+        spec.bones.resize(1);
+        const datagen::Bytes bytes = datagen::BuildAnimationData(spec);
+        storage.resize((bytes.size() + 15) / 16);
+        std::memcpy(storage.data(), bytes.data(), bytes.size());
+    }
+    const AnimationData* Data() const { return reinterpret_cast<const AnimationData*>(storage.data()); }
+    std::vector<qel::Vector4> storage;
+};
+const AnimationData* g_animation = nullptr;
+const int g_animationObject = 0;
+
+class StateAnimation : public StateControl {
+protected:
+    void SetUp() override {
+        StateControl::SetUp();
+        m_hooks = ANIM_GetInstanceHooks();
+        AnimInstanceHooks hooks = m_hooks;
+        hooks.getObjectAnim = [](const void*, uint16_t) { return g_animation; };
+        hooks.instanceObject = [](const Instance*) -> const void* { return &g_animationObject; };
+        hooks.defaultAnimEntry = [](const Instance*, const void*) -> uint16_t { return 3; };
+        ANIM_SetInstanceHooks(hooks);
+        m_owner.anim = AnimComponent::Create(2, &m_owner);
+    }
+    void TearDown() override {
+        StateControl::TearDown();
+        AnimComponent::Destroy(m_owner.anim);
+        m_owner.anim = nullptr;
+        ANIM_SetInstanceHooks(m_hooks);
+        g_animation = nullptr;
+    }
+    Instance m_owner;
+    AnimInstanceHooks m_hooks;
+};
+
+TEST_F(StateAnimation, AOneShotDurationSetsTheRateFromTheAnimationsLength) {
+    // Both states play an animation; S -> T and T -> S when 300 holds.
+    datagen::SCStateSpec s = SCTestState("S", {0});
+    s.animation = 1;
+    datagen::SCStateSpec t = SCTestState("T", {1});
+    t.animation = 2;
+    TestAnimation tenKeys(10);   // 1000 in track time
+    g_animation = tenKeys.Data();
+    Build(Spec(OneAgent({s, t}, {{1, {}, {Cond(300)}}, {0, {}, {Cond(300)}}})), &m_owner);
+    AnimProcessor* processor = m_owner.anim->GetProcessor(0);
+    ASSERT_FLOAT_EQ(processor->GetCurrentAnimDuration(), 1000.0f);
+
+    A().motion.oneShotDuration = 5;   // hundredths: 1000 / 500
+    g_values[0] = true;
+    A().CheckTransitions();
+    ASSERT_EQ(State(), "T");
+    EXPECT_FLOAT_EQ(processor->GetTrack(0)->rate, 2.0f);
+    EXPECT_EQ(A().motion.oneShotDuration, 0) << "used once";
+
+    A().motion.oneShotRate = 0.5f;
+    A().motion.oneShotDuration = 5;
+    A().CheckTransitions();
+    EXPECT_FLOAT_EQ(processor->GetTrack(0)->rate, 0.5f) << "a pending rate goes first";
+    EXPECT_EQ(A().motion.oneShotRate, 0.0f);
+    EXPECT_EQ(A().motion.oneShotDuration, 5) << "the duration waits for the next animation";
+
+    g_animation = nullptr;   // nothing loaded: no length
+    A().CheckTransitions();
+    EXPECT_EQ(A().motion.oneShotDuration, 0);
+    EXPECT_FLOAT_EQ(processor->GetTrack(0)->rate, 1.0f) << "no rate of 0 for an animation without length";
+}
+
+TEST_F(StateAnimation, AFollowingAgentsProcessorReturnsToItsBaseAnimationWhenItStops) {
+    AgentSpec body = OneAgent({SCTestState("A")}, {});
+    AgentSpec upper = OneAgent({SCTestState("U")}, {});
+    upper.partner = 0;
+    upper.animProcId = 1;
+    PlayerDataSpec spec;
+    spec.agents = {body, upper};
+    Build(spec, &m_owner);
+    AnimProcessor* mine = m_owner.anim->GetProcessor(1);
+    A(0).Stop();
+    EXPECT_FALSE(m_owner.anim->GetProcessor(0)->requestPending) << "agent 0 follows nobody";
+    A(1).Stop();
+    ASSERT_TRUE(mine->requestPending);
+    EXPECT_FLOAT_EQ(mine->layerWeightTarget, 0.0f);
+    EXPECT_FLOAT_EQ(mine->layerWeightRate, 0.25f);
+    uint16_t entry = 0;
+    uint8_t events = 0;
+    ASSERT_TRUE(mine->pendingRequest.ListEntry(0, entry, events));
+    EXPECT_EQ(entry, 3) << "the instance's default entry";
+    EXPECT_EQ(mine->pendingRequest.playMode, kAnimPlayOnce);
+    EXPECT_EQ(mine->pendingRequest.crossFade, 0);
+    TestAnimation fourKeys(4);
+    g_animation = fourKeys.Data();
+    for (int i = 0; i < 4; ++i) mine->AdvanceLayerWeight(1.0f);
+    EXPECT_FALSE(mine->requestPending) << "it starts once the layer weight has faded";
+    EXPECT_EQ(mine->GetTrack(0)->entry, 3);
+}
+
+TEST_F(StateControl, AgentOneAsksItsLinkParentForConditionEightyTwo) {
+    PlayerDataSpec spec;
+    AgentSpec upper = OneAgent({SCTestState("U")}, {});
+    upper.partner = 0;
+    spec.agents = {OneAgent({SCTestState("A")}, {}), upper};
+    Build(spec);
+    const SCConditionRow rows[] = {{82, 0, &TestCondition<0>}, {0, 0, &SCCondFunction_Default}};
+    A(0).RegisterConditions(rows);
+    A(1).RegisterConditions(PLAYER_GetConditionTable(1));
+    const SCCondition item = Cond(82);
+    LinkEntry& e = A(1).links[82];
+    g_values[0] = true;
+    EXPECT_TRUE(e.condition(&A(1), &e.scratch, &item));
+    EXPECT_EQ(g_calls[0], 1) << "agent 0's function ran";
+    g_values[0] = false;
+    EXPECT_FALSE(e.condition(&A(1), &e.scratch, &item));
+    A(1).linkParent = nullptr;
+    g_values[0] = true;
+    EXPECT_FALSE(e.condition(&A(1), &e.scratch, &item)) << "no link parent: false";
+    EXPECT_EQ(g_calls[0], 2);
+}
+
 TEST_F(StateControl, ThePropertyPassFillsIdsFromTheChainAndTheInitialState) {
     datagen::SCStateSpec root = SCTestState("root", {0});
     root.properties = {SCProperty{40, 17, 1}, SCProperty{41, 17, 2}};
@@ -457,8 +668,10 @@ TEST_F(StateControl, DefaultLinksAndRegistration) {
     EXPECT_EQ(links[188].property, nullptr);
     EXPECT_EQ(links[29].activities[kSCExit], nullptr);
     EXPECT_EQ(links[230].activities[kSCEnter], nullptr) << "ids past 229 have no default activities";
-    EXPECT_EQ(links[12].condition, &SCCondFunction_Default);
-    EXPECT_EQ(links[11].condition, PLAYER_GetConditionTable(0)[3].function) << "the player's table overrides";
+    EXPECT_EQ(links[15].condition, &SCCondFunction_Default);
+    const SCConditionRow* row = PLAYER_GetConditionTable(0);
+    while (row->id != 11 && row->id != 0) ++row;
+    EXPECT_EQ(links[11].condition, row->function) << "the player's table overrides";
     EXPECT_EQ(links[0].condition, &SCCondFunction_Default) << "the end row is registered too";
     // Rows by role: an activity row's order differs from the entry's.
     EXPECT_EQ(links[100].activities[kSCEnter], (&Act<100, kSCEnter>));

@@ -1,0 +1,142 @@
+// Activities both agents share: the choice of the state's animation from an
+// object (activity 20), the watch on the equipment key, and the routines
+// activity functions call (aim orientation, side matching, inventory entries
+// by object).
+#include "core/math/matrix.h"
+#include "core/math/quat.h"
+#include "core/math/vector.h"
+#include "data/objects/object_tracker.h"
+#include "game/player/player_manager.h"
+#include "game/player/state_control.h"
+#include "instance/instance_message.h"
+
+namespace {
+
+constexpr int32_t kPropertyAnimationSource = 14;
+constexpr int32_t kMessageEquipmentKeyChanged = 158;
+// A target flagged so is aimed at along the stick or the current facing.
+constexpr uint32_t kAimTargetByStick = 0x80000;
+
+}  // namespace
+
+qel::Matrix4 SC_InstanceRootFrame(const Instance* instance) {
+    if (instance->boneMatrices != nullptr) return instance->boneMatrices[0];
+    qel::Matrix4 m;
+    qel::Matrix4BuildRotationZYX(m, instance->rotation);
+    m.m[3][0] = instance->position.x;
+    m.m[3][1] = instance->position.y;
+    m.m[3][2] = instance->position.z;
+    return m;
+}
+
+namespace {
+
+// The orientation about the vertical axis that faces `direction` (a yaw of 0
+// faces -y).
+qel::Quat FacingOrientation(const qel::Vector3& direction) {
+    qel::Quat q;
+    qel::QuatFromAxisAngle(q, qel::Vector3(0.0f, 0.0f, 1.0f), qel::Vector3ToYaw(direction));
+    return q;
+}
+
+}  // namespace
+
+void PSCAF_SelectObjectAnimation(Agent* agent) {
+    const SCProperty* record = agent->GetPropertyValue(kPropertyAnimationSource);
+    if (record == nullptr) return;
+    PendingAnimation& slot = agent->pendingAnimations[0];
+    switch (record->type) {
+        // The animation of a carried object (34), a gear item (21), the
+        // engaged object (19) or the linked object (45) comes from that
+        // object's keyed animation list; none of those sources keeps such a
+        // list here yet, so nothing is chosen and the slot stays as it was.
+        case 34:
+        case 21:
+        case 19:
+        case 45:
+            break;
+        case 50: {
+            const int32_t n = static_cast<int16_t>(record->value & 0xFFFF);
+            if (PendingAnimation* chosen = agent->GetPendingAnimationSlot(n)) chosen->pending = true;
+            break;
+        }
+        case 2:
+            // A false value names no animation and leaves the slot alone.
+            if (SCPROPERTY_GetBool(record)) slot.pending = true;
+            break;
+        default:
+            slot.pending = false;
+            slot.value = 0;
+            break;
+    }
+}
+
+void PSCAF_WatchEquipmentKey(Agent* agent) {
+    const Player* player = agent->player;
+    if (player == nullptr) return;
+    const int32_t key = player->inventory.equipmentKey;
+    if (key == agent->motion.equipmentKey) return;
+    agent->motion.equipmentKey = key;
+    if (player->instance != nullptr) INSTANCE_PostMessage(player->instance, kMessageEquipmentKeyChanged, 0);
+}
+
+qel::Quat Player_AimOrientation(qel::Quat& out, const Instance* target, const Instance* playerInstance, bool preferTarget) {
+    if (playerInstance == nullptr) return out;
+    const qel::Matrix4 root = SC_InstanceRootFrame(playerInstance);
+    // The current facing: -(row 1 of bone 0).
+    const qel::Vector3 facing(-root.m[1][0], -root.m[1][1], -root.m[1][2]);
+    if (target != nullptr && (!preferTarget || (target->flags & kAimTargetByStick) == 0)) {
+        qel::Vector3 d(target->position.x - root.m[3][0], target->position.y - root.m[3][1], 0.0f);
+        // A target straight above or below gives no horizontal direction:
+        // the current facing stands (a zero vector has no heading).
+        if (qel::Vector3LengthXY(d) > 0.0f) {
+            qel::Vector3Normalize(d);
+            out = FacingOrientation(d);
+        } else {
+            out = FacingOrientation(facing);
+        }
+        return out;
+    }
+    // Along the stick while it is pushed; the movement stick's filter is not
+    // kept here yet, so the stick reads released and the facing stands.
+    out = FacingOrientation(facing);
+    return out;
+}
+
+bool Side_DirectionMatches(int32_t kind, int32_t directionClass) {
+    switch (directionClass) {
+        case 1: return kind == 2;
+        case 2: return kind == 1;
+        case 3: return kind == 4;
+        case 4: return kind == 3;
+        default: return false;
+    }
+}
+
+namespace {
+
+// The entry of list `slot` whose first item was made from the same object as
+// `instance`, or -1.
+int32_t EntryOfObject(const Inventory* inventory, int32_t slot, const Instance* instance) {
+    if (inventory == nullptr || instance == nullptr || instance->object == nullptr || slot < 0 ||
+        slot >= kInventoryListCount)
+        return -1;
+    const InventoryList& list = inventory->lists[slot];
+    for (int32_t i = 0; i < list.entries.Count(); ++i) {
+        const Instance* item = list.entries[i].first.Get();
+        if (item != nullptr && item->object != nullptr && item->object->objectId == instance->object->objectId)
+            return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool Inventory_SlotHasObject(const Inventory* inventory, int32_t slot, const Instance* instance) {
+    return EntryOfObject(inventory, slot, instance) >= 0;
+}
+
+void Inventory_RemoveObject(Inventory* inventory, int32_t slot, const Instance* instance) {
+    const int32_t entry = EntryOfObject(inventory, slot, instance);
+    if (entry >= 0) inventory->RemoveSlot(slot, entry);
+}
