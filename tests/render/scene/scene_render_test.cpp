@@ -434,6 +434,22 @@ TEST_F(SceneRender, SubmissionHandsLitEntitiesTheRenderLightsAndDrawsUnlitOnesWi
     EXPECT_FALSE(litSet.keeps);
 }
 
+TEST_F(SceneRender, EntitiesThatAskForAProbeGetOneAtTheirBoundsCentre) {
+    AddDemoUnits();
+    qel::CellAmbientProbe probe;
+    for (auto& c : probe.rgb) c[0] = c[1] = c[2] = 0.5f;
+    start->GetCell(0)->m_ambientProbe = &probe;
+    Place(5, 0, 20, 2, 0xC0);
+    Place(-5, 0, 20, 2, 0x40);
+    world->Render(FixedView(), nullptr, 0);
+    // Only the entity that asked ("main" holds no terrain, so its drawing
+    // stops before its probe): "main"'s probe, weighed with the corridor's
+    // (none) behind the portal 20 ahead of the entity.
+    ASSERT_EQ(device.probes.size(), 1u);
+    EXPECT_FLOAT_EQ(device.probes[0][0], 0.5f / (1.0f + (1.0f - 20.0f / 1000.0f)));
+    EXPECT_EQ(device.probes[0][3], 0.0f);
+}
+
 TEST_F(SceneRender, ALightListPastItsRoomIsCut) {
     AddDemoUnits();
     std::vector<int> stands(200);
