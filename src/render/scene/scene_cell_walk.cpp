@@ -283,7 +283,8 @@ void SceneCell::WalkPortals(const CellWalkLists& walk, OcclusionTree* tree) {
             // current one, which hides nothing the portals would show.
             target->VisitForView(walk, tree, nullptr);
         } else {
-            auto* clipped = ::new (at) OcclusionTree(tree->m_allocator);
+            // Its nodes come from the frame heap too: it is never deleted.
+            auto* clipped = ::new (at) OcclusionTree(&scene.m_frameAllocator);
             if (clipped->ClipThroughPortals(*tree, run, static_cast<uint32_t>(runCount), target->m_frameTree))
                 target->VisitForView(walk, clipped, nullptr);
         }

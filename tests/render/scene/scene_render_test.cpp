@@ -358,10 +358,10 @@ TEST_F(PortalRuns, AFrameHeapWithoutRoomForAClipTreeVisitsWithTheCurrentTree) {
     ASSERT_EQ(behind->draws, 1);
     // Starve the heap at the walk: a visit that cannot copy or clip a tree
     // still sees what lies behind the portal.
-    qel::DefaultCullingAllocator nodes;
-    qel::OcclusionTree tree(&nodes);
-    tree.BuildFromView(AlongX(5, 5, 5));
+    // The view's tree takes its nodes from the frame heap, as a render's does.
     world->m_frameHeap.Reset();
+    qel::OcclusionTree tree(&world->m_frameAllocator);
+    tree.BuildFromView(AlongX(5, 5, 5));
     while (world->m_frameHeap.Alloc(16) != nullptr) {
     }
     qel::CellWalkLists walk;
@@ -376,6 +376,42 @@ TEST_F(PortalRuns, AFrameHeapWithoutRoomForAClipTreeVisitsWithTheCurrentTree) {
     EXPECT_EQ(group->GetCell(1)->m_visitStamp, world->m_renderPass) << "the target was visited";
     EXPECT_EQ(world->m_frameEntities.count, 0) << "no room to list it, and nothing written through null";
     world->m_frameHeap.Reset();
+}
+
+TEST_F(PortalRuns, AnItemsTreeCopyThatCannotBeMadeIsNotListed) {
+    Build({1});
+    SceneCell* c0 = group->GetCell(0);
+    qel::SceneMultiCellItem item;
+    item.terrain.box[3] = Vector4(5, 5, 5, 0);
+    c0->m_spanningObjects.Append(&item);
+    world->m_frameHeap.Reset();
+    qel::OcclusionTree tree(&world->m_frameAllocator);
+    tree.BuildFromView(AlongX(1, 5, 5));
+    qel::CellWalkLists walk;
+    walk.eye = Vector4(1, 5, 5, 0);
+    walk.frameEntities = &world->m_frameEntities;
+    walk.frameLights = &world->m_frameLights;
+    qel::FrameArray<SceneCell*> visited;
+    walk.visitedCells = &visited;
+    auto visit = [&] {
+        ++world->m_renderPass;
+        world->m_frameEntities.Forget();
+        world->m_frameDynamicDrawables.Forget();
+        c0->VisitForView(walk, &tree, nullptr);
+    };
+    visit();
+    EXPECT_EQ(item.trees.count, 1);
+    EXPECT_EQ(item.visible, 1);
+    EXPECT_EQ(world->m_frameDynamicDrawables.count, 1);
+    while (world->m_frameHeap.Alloc(16) != nullptr) {
+    }
+    visit();
+    EXPECT_EQ(item.trees.count, 0) << "no copy, nothing listed";
+    EXPECT_EQ(item.visible, 1) << "still seen";
+    EXPECT_EQ(item.handled, 0);
+    world->m_frameHeap.Reset();
+    world->m_frameDynamicDrawables.Forget();
+    c0->m_spanningObjects.Clear();
 }
 
 TEST_F(SceneRender, SplitMasksFollowTheRectanglesStrictly) {
