@@ -486,6 +486,42 @@ TEST_F(SceneRender, EntitiesThatAskForAProbeGetOneAtTheirBoundsCentre) {
     EXPECT_EQ(device.probes[0][3], 0.0f);
 }
 
+TEST_F(SceneRender, AnActiveReflectionPlaneTellsWhichEntitiesReachItsKeptSide) {
+    // The clip plane z = 10 facing +z: what lies wholly below it is beyond.
+    qel::RenderViewDesc mirror = FixedView();
+    mirror.clipPlaneEnabled = 1;
+    const float plane[4] = {0, 0, 1, -10};
+    std::memcpy(mirror.clipPlane, plane, sizeof plane);
+    struct Case {
+        const char* what;
+        uint32_t kind;
+        float z;
+        uint32_t flags;
+        bool keeps;
+    } cases[] = {{"a sphere above the plane", qel::kCullingVolumeSphere, 20, 0x02, true},
+                 {"a sphere across it", qel::kCullingVolumeSphere, 9, 0x02, true},
+                 {"a sphere wholly below it", qel::kCullingVolumeSphere, 5, 0x02, false},
+                 {"an empty volume", qel::kCullingVolumeEmpty, 5, 0x02, true},
+                 {"an unbounded volume", qel::kCullingVolumeUnbounded, 20, 0x02, false},
+                 {"without the entity's flag", qel::kCullingVolumeSphere, 20, 0x00, false}};
+    SceneEntity* entity = world->CreateEntity();
+    entity->SetDrawable(new CountingDrawable(2, 0x40));
+    for (const Case& c : cases) {
+        device.sets.clear();
+        world->SetReflectionPlane(mirror, nullptr, nullptr, nullptr);
+        entity->SetFlags(c.flags, 0x02);
+        entity->m_bounds.kind = c.kind;
+        entity->m_bounds.rows[0] = Vector3(0, 0, c.z, 2);
+        world->m_frameEntities.Forget();
+        ASSERT_TRUE(world->m_frameEntities.Append(world->m_frameAllocator, entity));
+        world->SubmitEntities();
+        ASSERT_EQ(device.sets.size(), 1u) << c.what;
+        EXPECT_EQ(device.sets[0].keeps, c.keeps) << c.what;
+    }
+    world->m_frameEntities.Forget();
+    world->m_reflectionPlaneActive = false;
+}
+
 TEST_F(SceneRender, ALightListPastItsRoomIsCut) {
     AddDemoUnits();
     std::vector<int> stands(200);
