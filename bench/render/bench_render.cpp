@@ -157,6 +157,7 @@ public:
             {"CasterBounds", "BM_PrepareShadow_Clipped", "BM_PrepareShadow_PlainCorners", "<= 6"},
             {"OcclTree", "BM_OcclusionTree_Intersects", "BM_OcclusionTree_FlatPlanes", "<= 1.5"},
             {"OcclTreeView", "BM_OcclusionTree_Intersects", "BM_OcclusionTree_SixPlanes", "-"},
+            {"SceneRender", "BM_SceneRender_Grid", "BM_SceneRender_SixPlaneLoop", "<= 3"},
         };
         for (const auto& r : rows) {
             if (!m_times.count(r.engine) || !m_times.count(r.baseline) || m_times[r.baseline] <= 0) continue;

@@ -3,6 +3,7 @@
 #include "datagen/demo_scripts.h"
 #include "datagen/object_list_writer.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -542,11 +543,16 @@ constexpr float kDemoPortalHalf = 20.0f;
 constexpr float kDemoCorridorShift = 500.0f;
 
 
+// `side` is the direction the portal leads in along z; its plane faces the
+// other way, into the cell that owns it, so that an eye in that cell is in
+// front of it, and its vertices run clockwise as seen from there.
 ScenePortalSpec DemoPortal(float y, float side, const char* target) {
     ScenePortalSpec portal;
     const float h = kDemoPortalHalf, z = kDemoPortalZ;
-    portal.plane = {0.0f, 0.0f, side, side * z};
-    portal.vertices = {{-h, y - h, z}, {h, y - h, z}, {h, y + h, z}, {-h, y + h, z}};
+    portal.plane = {0.0f, 0.0f, -side, -side * z};
+    portal.vertices = {{-h, y + h, z}, {h, y + h, z}, {h, y - h, z}, {-h, y - h, z}};
+    // Clockwise as seen from the owning cell: the far side runs the other way.
+    if (side < 0.0f) std::reverse(portal.vertices.begin(), portal.vertices.end());
     portal.targetName = target;
     return portal;
 }

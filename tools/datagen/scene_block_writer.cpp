@@ -101,6 +101,52 @@ uint32_t WriteCubeOccluder(SectionLayout& layout, const SceneOccluderSpec& spec)
     return at;
 }
 
+// The set record, its settings, block, probes, nodes and children arrays.
+uint32_t WriteProbeSet(SectionLayout& layout, const SceneProbeSetSpec& set) {
+    qel::ProbeBlockSettings settings{};
+    settings.red = set.colour[0];
+    settings.green = set.colour[1];
+    settings.blue = set.colour[2];
+    settings.scale = set.scale;
+    settings.offset = set.offset;
+    const uint32_t settingsAt = layout.AddRecord(settings);
+    const auto probeCount = static_cast<uint32_t>(set.probes.size());
+    const uint32_t blockAt = layout.Reserve(qel::kProbeBlockHeaderSize + 4 * size_t{probeCount});
+    layout.Ref(blockAt + offsetof(qel::ProbeBlockData, settings), settingsAt);
+    layout.Put(blockAt + offsetof(qel::ProbeBlockData, colourIndex), set.colourIndex);
+    layout.Put(blockAt + offsetof(qel::ProbeBlockData, probeCount), probeCount);
+    std::vector<uint32_t> probeAt(probeCount);
+    for (uint32_t i = 0; i < probeCount; ++i) {
+        const SceneProbeSpec& probe = set.probes[i];
+        probeAt[i] = layout.Reserve(qel::kProbeHeaderSize + 4 * probe.neighbours.size());
+        for (int k = 0; k < 3; ++k) layout.Put(probeAt[i] + 4 * k, probe.position[static_cast<size_t>(k)]);
+        for (int k = 0; k < 27; ++k)
+            layout.Put(probeAt[i] + offsetof(qel::ProbeData, rgb) + 4 * k, probe.rgb[static_cast<size_t>(k)]);
+        layout.Put(probeAt[i] + offsetof(qel::ProbeData, neighbourCount), static_cast<uint32_t>(probe.neighbours.size()));
+        layout.Ref(blockAt + qel::kProbeBlockHeaderSize + 4 * i, probeAt[i]);
+    }
+    for (uint32_t i = 0; i < probeCount; ++i)
+        for (size_t n = 0; n < set.probes[i].neighbours.size(); ++n)
+            layout.Ref(probeAt[i] + qel::kProbeHeaderSize + 4 * static_cast<uint32_t>(n), probeAt[set.probes[i].neighbours[n]]);
+    std::vector<uint32_t> nodeAt(set.nodes.size());
+    for (size_t i = 0; i < set.nodes.size(); ++i) nodeAt[i] = layout.Reserve(sizeof(qel::ProbeNodeData));
+    for (size_t i = 0; i < set.nodes.size(); ++i) {
+        const SceneProbeNodeSpec& node = set.nodes[i];
+        for (int k = 0; k < 3; ++k) layout.Put(nodeAt[i] + 4 * k, node.centre[static_cast<size_t>(k)]);
+        layout.Put(nodeAt[i] + offsetof(qel::ProbeNodeData, radius), node.radius);
+        layout.Ref(nodeAt[i] + offsetof(qel::ProbeNodeData, block), blockAt);
+        layout.Put(nodeAt[i] + offsetof(qel::ProbeNodeData, probeIndex), node.probe);
+        const uint32_t childrenAt = layout.Reserve(4 * (node.children.size() + 1));
+        for (size_t c = 0; c < node.children.size(); ++c)
+            layout.Ref(childrenAt + 4 * static_cast<uint32_t>(c), nodeAt[node.children[c]]);
+        layout.Ref(nodeAt[i] + offsetof(qel::ProbeNodeData, children), childrenAt);
+    }
+    const qel::ProbeSetData record{1, {}, 1};
+    const uint32_t setAt = layout.AddRecord(record);
+    layout.Ref(setAt + offsetof(qel::ProbeSetData, root), nodeAt[0]);
+    return setAt;
+}
+
 }  // namespace
 
 uint32_t WriteSceneBlock(SectionLayout& layout, const SceneBlockSpec& spec) {
@@ -138,6 +184,7 @@ uint32_t WriteSceneBlock(SectionLayout& layout, const SceneBlockSpec& spec) {
     header.nameSearchBound = searchBound;
     layout.Ref(root + offsetof(CellGroupData, header), layout.AddRecord(header));
     layout.Put(root + offsetof(CellGroupData, dataWord), spec.dataWord);
+    if (!spec.probeSet.nodes.empty()) layout.Ref(root + offsetof(CellGroupData, dataWord), WriteProbeSet(layout, spec.probeSet));
 
     const uint32_t tableAt = layout.Reserve(names.size() * 4);
     const uint32_t stringsAt = tableAt + static_cast<uint32_t>(names.size() * 4);

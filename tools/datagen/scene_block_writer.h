@@ -52,6 +52,28 @@ struct SceneCellSpec {
     std::vector<uint32_t> sees = {};          // cells (with sets) it sees without a portal
 };
 
+// An ambient probe set: probes with their neighbours, and a tree of nodes
+// (node 0 the root) whose leaves name probes; all probes in one block.
+struct SceneProbeSpec {
+    std::array<float, 3> position = {0, 0, 0};
+    std::array<float, 27> rgb = {};               // nine (red, green, blue)
+    std::vector<uint32_t> neighbours = {};
+};
+struct SceneProbeNodeSpec {
+    std::array<float, 3> centre = {0, 0, 0};
+    float radius = 0.0f;
+    uint32_t probe = 0;
+    std::vector<uint32_t> children = {};          // node indices
+};
+struct SceneProbeSetSpec {
+    std::vector<SceneProbeSpec> probes;
+    std::vector<SceneProbeNodeSpec> nodes;
+    std::array<uint8_t, 3> colour = {255, 255, 255};
+    float scale = 1.0f;
+    float offset = 0.0f;
+    uint32_t colourIndex = 0;
+};
+
 struct SceneBlockSpec {
     std::string sceneName;                    // how other units' portals address this one
     std::vector<SceneCellSpec> cells;         // top-level cells first
@@ -60,6 +82,8 @@ struct SceneBlockSpec {
     std::vector<SceneOccluderSpec> occluders = {};
     std::vector<uint32_t> links = {};         // kinds of shared link records
     uint32_t dataWord = 0;
+    // When it has nodes, written and referenced from the data word instead.
+    SceneProbeSetSpec probeSet = {};
 };
 
 // A partition over axis-aligned boxes {min x, y, z, max x, y, z} (infinite

@@ -1,5 +1,6 @@
 #include "data/stream/level_scene_block.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -305,6 +306,71 @@ bool LevelSceneBlock_Check(const SectionSpan& span, SectionRecords& records, Ref
             return c.Fail("scene object render model outside the level");
         if (model->kind >= 2 && !PlacementsOk(c, model->pieces, model->pieceCount))
             return c.Fail("scene object pieces outside the level");
+    }
+    return true;
+}
+
+bool LevelSceneBlock_CheckProbeSet(const SectionSpan& span, Ref32<CellGroupData> block, const char** why) {
+    auto fail = [why](const char* text) {
+        *why = text;
+        return false;
+    };
+    if (block.IsNull() || block->dataWord == 0) return true;
+    const auto set = Ref32<ProbeSetData>::FromOffset(block->dataWord);
+    if (!span.Holds(set.Offset(), 1, sizeof(ProbeSetData), 4)) return fail("probe set outside the level");
+    if (set->enabledA == 0 || set->enabledB == 0) return true;
+    if (set->root.IsNull()) return true;
+
+    // Probes are checked once each, with their neighbour lists, as leaves or
+    // neighbours reach them.
+    std::vector<uint32_t> probesSeen;
+    std::vector<Ref32<ProbeData>> probeWork;
+    auto probeOk = [&](Ref32<ProbeData> probe) {
+        if (probe.IsNull()) return true;
+        if (std::find(probesSeen.begin(), probesSeen.end(), probe.Offset()) != probesSeen.end()) return true;
+        if (!span.Holds(probe.Offset(), 1, kProbeHeaderSize, 4)) return false;
+        if (!span.Holds(probe.Offset() + kProbeHeaderSize, probe->neighbourCount, 4, 4)) return false;
+        probesSeen.push_back(probe.Offset());
+        probeWork.push_back(probe);
+        return true;
+    };
+
+    std::vector<uint32_t> nodesSeen;
+    std::vector<Ref32<ProbeNodeData>> work{set->root};
+    while (!work.empty()) {
+        const Ref32<ProbeNodeData> node = work.back();
+        work.pop_back();
+        if (std::find(nodesSeen.begin(), nodesSeen.end(), node.Offset()) != nodesSeen.end())
+            return fail("probe node reached twice");
+        nodesSeen.push_back(node.Offset());
+        if (!span.Holds(node.Offset(), 1, sizeof(ProbeNodeData), 4)) return fail("probe node outside the level");
+        const Ref32<Ref32<ProbeNodeData>> children = node->children;
+        bool leaf = true;
+        if (!children.IsNull()) {
+            for (uint32_t at = children.Offset();; at += 4) {
+                if (!span.Holds(at, 1, 4, 4)) return fail("probe children not terminated inside the level");
+                const Ref32<ProbeNodeData> child = *Ref32<Ref32<ProbeNodeData>>::FromOffset(at);
+                if (child.IsNull()) break;
+                leaf = false;
+                work.push_back(child);
+            }
+        }
+        if (!leaf) continue;
+        const Ref32<ProbeBlockData> probes = node->block;
+        if (probes.IsNull()) continue;
+        if (!span.Holds(probes.Offset(), 1, kProbeBlockHeaderSize, 4) ||
+            !span.Holds(probes.Offset() + kProbeBlockHeaderSize, probes->probeCount, 4, 4))
+            return fail("probe block outside the level");
+        if (!probes->settings.IsNull() && !span.Holds(probes->settings.Offset(), 1, sizeof(ProbeBlockSettings), 4))
+            return fail("probe block settings outside the level");
+        if (node->probeIndex >= probes->probeCount) return fail("probe index past the block's probes");
+        if (!probeOk(probes->probes[node->probeIndex])) return fail("probe outside the level");
+    }
+    while (!probeWork.empty()) {
+        const Ref32<ProbeData> probe = probeWork.back();
+        probeWork.pop_back();
+        for (uint32_t i = 0; i < probe->neighbourCount; ++i)
+            if (!probeOk(probe->neighbours[i])) return fail("probe neighbour outside the level");
     }
     return true;
 }

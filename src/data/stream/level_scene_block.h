@@ -15,3 +15,11 @@
 // block passes. False with `why` set otherwise.
 bool LevelSceneBlock_Check(const SectionSpan& span, SectionRecords& records, qel::Ref32<qel::CellGroupData> block,
                            uint32_t cellRecords, const char** why);
+
+// The ambient probe set the block's data word designates (none when 0, unused
+// when either of its two flag words is 0): every node, children array, probe
+// block, settings record, probe and neighbour list the lookup can reach lies
+// inside `span`, each children array ends inside it, no node is reached twice
+// and every leaf's probe index is below its block's probe count. False with
+// `why` set otherwise; the caller then treats the set as absent.
+bool LevelSceneBlock_CheckProbeSet(const SectionSpan& span, qel::Ref32<qel::CellGroupData> block, const char** why);

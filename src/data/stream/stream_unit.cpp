@@ -1,4 +1,5 @@
 #include "data/stream/stream_unit.h"
+#include "data/stream/level_scene_block.h"
 #include "data/stream/stream_signals.h"
 
 #include <strings.h>
@@ -129,6 +130,12 @@ bool CheckLevel(StreamUnit* unit) {
         std::snprintf(message, sizeof message, "Unit %s is corrupt: %s", unit->name, why.c_str());
         RejectUnit(unit, message);
         return false;
+    }
+    // A probe set that fails its check counts as absent; the unit loads.
+    const char* probeWhy = nullptr;
+    if (!LevelSceneBlock_CheckProbeSet(SectionSpan(unit->level, unit->levelSize), unit->level->sceneBlock, &probeWhy)) {
+        QEL_DPRINTF(g_dcStream, "Unit %s: ambient probe set ignored: %s\n", unit->name, probeWhy);
+        unit->level->sceneBlock->dataWord = 0;
     }
     // Names of neighbours are cut at their field; links are the game's to write.
     for (uint32_t i = 0; i < unit->level->portals.count; ++i) {

@@ -62,6 +62,9 @@ public:
     virtual void SetSceneFloats(float a, float b, float c) = 0;
     // Nine colour coefficients (L00, L1-1, L10, L11, L2-2, L2-1, L20, L21, L22).
     virtual void SetIrradiance(const float coefficients[9][4]) = 0;
+    // An ambient light probe for the following draws: nine coefficients in
+    // the same order, turned into the same ambient constants.
+    virtual void SetAmbientProbe(const float coefficients[9][4]) { SetIrradiance(coefficients); }
     virtual void SetLightLists(bool colorPass, PCRenderLight* const* lights, int32_t count, PCRenderLight* const* shadowLights,
                                int32_t shadowCount, uint32_t shadowViewMask, bool subScene) = 0;
     virtual void SetGlobalDevice() {}

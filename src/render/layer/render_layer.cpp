@@ -24,6 +24,8 @@
 #include "render/layer/fx_instance.h"
 #include "render/layer/particle_system.h"
 #include "render/scene/render_view_desc.h"
+#include "render/scene/scene.h"
+#include "render/scene/world_scene.h"
 
 namespace {
 std::unique_ptr<qelRenderLayer> g_renderLayer;
@@ -115,6 +117,13 @@ void qelRenderLayer::DrawFrame(GameTracker*, int) {
     qel::PCRenderLight* shadowLights[] = {m_spot.get()};
     device->SetLightLists(true, lights, count, shadowLights, m_spot ? 1 : 0, 0, false);
     DrawDemoModel(device);
+    // The world scene draws what the fixed view sees of it, its entities lit
+    // by the layer's lights.
+    if (qel::Scene* scene = SCENE_GetWorldScene()) {
+        scene->SetRenderLights(lights, count, shadowLights, m_spot ? 1 : 0);
+        if (m_modelResource) m_demoEntities.Place(scene, device, m_modelResource);
+        scene->Render(view, nullptr, 0);
+    }
     DrawDemoTerrain(device, view, lights, count);
     DrawTopBand(device, view);
     device->EndScene();
@@ -164,19 +173,17 @@ void qelRenderLayer::DrawDemoModel(qel::PCRenderDevice* device) {
         else
             QEL_DPRINTF(g_dcRender, "Demo model file %s not found; no model drawn\n", path.c_str());
     }
-    if (!m_model && m_modelFile && !m_modelFile->IsLoading()) {
+    if (!m_modelResource && m_modelFile && !m_modelFile->IsLoading()) {
         auto* section = dynamic_cast<qel::RenderResourceSection*>(GetSectionHandler(kRenderResourceSectionType));
         auto find = [section](uint32_t id) -> qel::PCRenderModel* {
             const qel::RenderResourceSection::Entry* entry = section ? section->FindEntry(id) : nullptr;
             return entry && !entry->loading ? dynamic_cast<qel::PCRenderModel*>(entry->resource) : nullptr;
         };
-        if (qel::PCRenderModel* model = find(demo_render::kModel)) m_model = device->CreateModelInstance(model);
+        m_modelResource = find(demo_render::kModel);
         if (qel::PCRenderModel* caster = find(demo_render::kCasterModel))
             m_casterModel = device->CreateModelInstance(caster);
     }
-    if (!m_model) return;
-    const qel::Matrix4 identity;
-    m_model->DrawWithMatrices(identity.m[0]);
+    // The model itself is drawn by the world scene's demo entities.
     // A quarter-size copy halfway between the spot light and the square's
     // centre, facing the camera: it casts its shadow over the centre and
     // shows above the square. The model's vertices stand at the square's
@@ -253,8 +260,7 @@ void ShutdownRenderDevice() {
     if (qel::PCRenderDevice* device = qel::GetPCRenderDevice()) device->FlushFrames();
     g_renderLayer->m_light.reset();
     g_renderLayer->m_spot.reset();
-    if (g_renderLayer->m_model) g_renderLayer->m_model->Release();
-    g_renderLayer->m_model = nullptr;
+    g_renderLayer->m_modelResource = nullptr;
     if (g_renderLayer->m_casterModel) g_renderLayer->m_casterModel->Release();
     g_renderLayer->m_casterModel = nullptr;
     if (g_renderLayer->m_modelFile) g_renderLayer->m_modelFile->Release();

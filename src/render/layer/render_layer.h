@@ -7,10 +7,12 @@
 
 #include "platform/window/window_system.h"
 #include "render/backend/pc_light.h"
+#include "render/layer/demo_scene_entities.h"
 
 namespace qel {
 class CommonRenderModelInstance;
 class PCRenderDevice;
+class PCRenderModel;
 class PCRenderTerrain;
 struct RenderViewDesc;
 }  // namespace qel
@@ -62,12 +64,13 @@ private:
     void PlaceLight(qel::PCRenderDevice* device);
     void PlaceSpot(qel::PCRenderDevice* device);
     void DrawTopBand(qel::PCRenderDevice* device, const qel::RenderViewDesc& view);
-    // Loads the demo model's file on the first frame, makes one instance once
-    // it is in and draws it.
+    // Loads the demo model's file on the first frame and, once it is in,
+    // draws its shadow-casting copy; the model goes to the demo entities.
     void DrawDemoModel(qel::PCRenderDevice* device);
     bool m_modelFileRequested = false;
     ResolveObject* m_modelFile = nullptr;
-    qel::CommonRenderModelInstance* m_model = nullptr;
+    qel::PCRenderModel* m_modelResource = nullptr;  // the resource section's
+    demo_render::DemoSceneEntities m_demoEntities;
     qel::CommonRenderModelInstance* m_casterModel = nullptr;
     // Loads the demo terrain's file on the first frame and, once it is in,
     // draws the terrain into the current scene with `lights`.

@@ -86,7 +86,9 @@ static_assert(offsetof(TerrainPlacement, flags) == 0x04);
 static_assert(offsetof(TerrainPlacement, word) == 0x08);
 static_assert(offsetof(TerrainPlacement, descriptor) == 0x0C);
 
-// A portal of a cell; 64 bytes.
+// A portal of a cell; 64 bytes. Its plane faces into the cell that owns it
+// (an eye in that cell is in front of it), and its vertices run clockwise as
+// seen from that side: the views clip through it only so.
 struct PortalData {
     float plane[4];            // 0x00: normal x, y, z and distance
     float boxMin[4];           // 0x10
@@ -320,6 +322,71 @@ struct GroupObjectData {
 static_assert(sizeof(GroupObjectData) == 112);
 static_assert(offsetof(GroupObjectData, model) == 0x48);
 static_assert(offsetof(GroupObjectData, entry) == 0x6C);
+
+// ---- Ambient probe sets ----------------------------------------------------
+// The record the group's data word (0x1C) designates: a tree of probe nodes
+// whose leaves name probes of probe blocks; all in the unit's scene block and
+// checked with it (a set that fails counts as absent).
+struct ProbeSetData {
+    uint32_t enabledA;                 // 0x00: both words non-zero for the set to be used
+    Ref32<struct ProbeNodeData> root;  // 0x04
+    uint32_t enabledB;                 // 0x08
+};
+static_assert(sizeof(ProbeSetData) == 12);
+
+struct ProbeNodeData {
+    float centre[3];                         // 0x00
+    float radius;                            // 0x0C
+    Ref32<struct ProbeBlockData> block;      // 0x10
+    uint32_t probeIndex;                     // 0x14: into the block's probes
+    Ref32<Ref32<ProbeNodeData>> children;    // 0x18: null-terminated; a leaf's starts with null
+};
+static_assert(sizeof(ProbeNodeData) == 0x1C);
+static_assert(offsetof(ProbeNodeData, block) == 0x10);
+static_assert(offsetof(ProbeNodeData, probeIndex) == 0x14);
+static_assert(offsetof(ProbeNodeData, children) == 0x18);
+
+struct ProbeBlockSettings {
+    uint8_t reserved00[0x4A];
+    uint8_t red;                       // 0x4A
+    uint8_t green;                     // 0x4B
+    uint8_t blue;                      // 0x4C
+    uint8_t reserved4D[3];
+    float scale;                       // 0x50
+    float offset;                      // 0x54
+};
+static_assert(sizeof(ProbeBlockSettings) == 0x58);
+static_assert(offsetof(ProbeBlockSettings, red) == 0x4A);
+static_assert(offsetof(ProbeBlockSettings, scale) == 0x50);
+static_assert(offsetof(ProbeBlockSettings, offset) == 0x54);
+
+struct ProbeBlockData {
+    uint8_t reserved00[0x18];
+    Ref32<ProbeBlockSettings> settings;  // 0x18
+    uint32_t colourIndex;                // 0x1C: into the render layer's scene colour table
+    // 0x20: how many probe references follow; the probe indices of the
+    // nodes are checked against it.
+    uint32_t probeCount;
+    // 0x24: probeCount references follow.
+    Ref32<struct ProbeData> probes[1];
+};
+static_assert(offsetof(ProbeBlockData, settings) == 0x18);
+static_assert(offsetof(ProbeBlockData, colourIndex) == 0x1C);
+static_assert(offsetof(ProbeBlockData, probeCount) == 0x20);
+static_assert(offsetof(ProbeBlockData, probes) == 0x24);
+inline constexpr uint32_t kProbeBlockHeaderSize = 0x24;
+
+struct ProbeData {
+    float position[3];              // 0x00
+    float rgb[9][3];                // 0x0C: nine (red, green, blue) coefficients
+    uint32_t neighbourCount;        // 0x78
+    // 0x7C: neighbourCount references follow.
+    Ref32<ProbeData> neighbours[1];
+};
+static_assert(offsetof(ProbeData, rgb) == 0x0C);
+static_assert(offsetof(ProbeData, neighbourCount) == 0x78);
+static_assert(offsetof(ProbeData, neighbours) == 0x7C);
+inline constexpr uint32_t kProbeHeaderSize = 0x7C;
 
 // Compares two names as the name table does: ':' ends either string, and the
 // characters compare as signed bytes. Negative, 0 or positive.

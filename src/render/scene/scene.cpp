@@ -128,24 +128,6 @@ void Scene::BeginPass() {
     m_viewPlanes.corners.Forget();
 }
 
-int32_t Scene::Render(const RenderViewDesc&, SceneCell* const*, int32_t) {
-    BeginPass();
-    m_rendering = true;
-    // The view's visibility passes run here.
-    m_rendering = false;
-    m_frameEntities.Forget();
-    m_frameLights.Forget();
-    m_frameDynamicDrawables.Forget();
-    m_sunShadowLight = nullptr;
-    m_reflectionPlaneActive = false;
-    return 0;
-}
-
-int32_t Scene::PrepareView(const RenderViewDesc&) {
-    BeginPass();
-    return 0;
-}
-
 CapturedModel* Scene::CaptureModel(const SceneCaptureRequest&) {
     BeginPass();
     return nullptr;

@@ -28,6 +28,7 @@ class CapturedModel;
 class ILightResource;
 class IRenderLight;
 class ISceneLight;
+class PCRenderLight;
 class ISceneTerrainCallback;
 class PCBaseRenderTarget;
 class RenderDevice;
@@ -135,6 +136,9 @@ public:
     static constexpr int32_t kCullingVolumeCount = 16;
     static constexpr int32_t kOcclusionTreeCount = 16;
     static constexpr int32_t kMaxFiledBlocks = 80;
+    // One entity's light list; lights past it are cut.
+    static constexpr int32_t kMaxEntityLights = 128;
+    static constexpr int32_t kMaxSceneRenderLights = 8;
 
     // Frame-heap storage for culling arrays: counts round up to a multiple of
     // 16, nothing is freed one by one (Free does nothing).
@@ -188,8 +192,8 @@ public:
     void MarkAllEntitiesDirty() override;
     void ShiftEntities(const Vector4& offset) override;
     SceneCell* FindCell(const Vector4& point) override;
-    void ResetAmbientProbes() override {}
-    void StepAmbientProbeBlends(float) override {}
+    void ResetAmbientProbes() override;
+    void StepAmbientProbeBlends(float step) override;
     bool BeginDeferredLightRelink() override;
     void FlushStaticLightData(bool full) override;
     void Notify() override {}
@@ -212,6 +216,31 @@ public:
     // and of the cells only lights reached, the queued multi-cell items, and
     // the entities whose drawables turn down being seen.
     void UpdateTerrainVisibility(ViewTraversal& traversal);
+
+    // The first step of every Render: the widened view volume, the clip
+    // plane test, the per-render occlusion tree and the start cell. False
+    // when the render draws nothing (clip plane, or no room for the tree).
+    bool StartView(ViewTraversal& traversal);
+    // The last step of Render: every entity the camera walk collected, with
+    // its lights, split mask, reflection side and ambient probe, is drawn.
+    void SubmitEntities();
+    // Bit i: the entity's bounds overlap sun-shadow split rectangle i
+    // strictly; 0 without a sun shadow light, 15 for bounds that are neither
+    // a sphere nor an oriented box.
+    uint32_t SunShadowSplitMask(const SceneEntity& entity) const;
+    // The probe at the point: from the cell group's probe set when it has a
+    // sound one, else the cell's probe blended with the probes behind its
+    // portals within 1000. Outside every cell: zero, white, no offset, scale 1.
+    bool ComputeAmbientProbe(const Vector4& point, float coefficients[9][4], Vector4& colour, float& offset,
+                             float& scale);
+    // The render lights the scene hands to every lit entity until scene
+    // lights make their own (at most kMaxSceneRenderLights; the rest are
+    // ignored), and those of them that cast shadows. Not owned.
+    void SetRenderLights(PCRenderLight* const* lights, int32_t count, PCRenderLight* const* shadowLights,
+                         int32_t shadowCount);
+    // How many Render calls and SubmitEntities draws happened since the scene was made.
+    uint64_t RenderCount() const { return m_renderCount; }
+    uint64_t EntitiesDrawn() const { return m_entitiesDrawn; }
 
     // Takes an item out of one of the scene's arrays by moving the last one
     // into its place; the moved item's index field follows. Nothing when the
@@ -266,6 +295,17 @@ public:
     ConvexVolume m_cullingVolumes[kCullingVolumeCount];
     OcclusionTree m_occlusionTrees[kOcclusionTreeCount];
     RCObject* m_attachedObject = nullptr;
+    PCRenderLight* m_renderLights[kMaxSceneRenderLights] = {};
+    int32_t m_renderLightCount = 0;
+    PCRenderLight* m_shadowRenderLights[kMaxSceneRenderLights] = {};
+    int32_t m_shadowRenderLightCount = 0;
+    // The render layer's ambient tint (red, green, blue) and scene colour
+    // table, which probe colours are scaled by; white without a table.
+    Vector4 m_ambientTint{1.0f, 1.0f, 1.0f, 0.0f};
+    const Vector4* m_sceneColours = nullptr;
+    int32_t m_sceneColourCount = 0;
+    uint64_t m_renderCount = 0;
+    uint64_t m_entitiesDrawn = 0;
 
 private:
     // Start of every Render, PrepareView and CaptureModel.

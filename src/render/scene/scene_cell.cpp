@@ -357,15 +357,6 @@ void SceneCell::Shift(const Vector4& offset, bool) {
     }
 }
 
-void SceneCell::ResetPass() {
-    if (m_scene == nullptr) return;
-    if (m_frameStamp != m_scene->m_renderPass) {
-        m_frameTree = nullptr;
-        m_occludersApplied = 0;
-    }
-    m_frameStamp = m_scene->m_renderPass;
-}
-
 void SceneCell::ReleasePortals() {
     for (uint32_t i = 0; i < m_portalCount; ++i) {
         CellPortal& portal = m_portals[i];

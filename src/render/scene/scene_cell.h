@@ -15,14 +15,19 @@
 #include "core/containers/rc_object.h"
 #include "core/math/vector.h"
 #include "render/scene/cell_group_data.h"
+#include "render/scene/culling_allocator.h"
 #include "render/scene/scene_cell_block.h"
 #include "render/scene/scene_cell_container.h"
 #include "render/scene/scene_terrain_entry.h"
 
 namespace qel {
 
+class CommonRenderModelInstance;
+class RenderDevice;
+class ISceneTerrainCallback;
 class SceneCell;
 class SceneCellGroup;
+struct ViewVolume;
 class SceneEntity;
 class SceneLight;
 struct CellData;
@@ -32,6 +37,31 @@ struct SceneLinkData;
 struct SceneMultiCellItem;
 struct TerrainPlacement;
 struct VisibleCellSet;
+
+// A cell's (or a group's) ambient light probe: nine (red, green, blue)
+// spherical-harmonic coefficients.
+struct CellAmbientProbe {
+    float rgb[9][3];
+};
+
+// What one camera visit hands down the walk; unchanged through the recursion.
+struct CellWalkLists {
+    Vector4 eye;
+    FrameArray<SceneEntity*>* frameEntities = nullptr;
+    FrameArray<SceneLight*>* frameLights = nullptr;
+    FrameArray<SceneCell*>* visitedCells = nullptr;
+};
+
+// Cells whose portals wait until every linked and visible cell sharing their
+// tree has been visited.
+struct CellPendingEntry {
+    SceneCell* cell;
+    OcclusionTree* tree;
+};
+using CellPendingList = DynArray<CellPendingEntry>;
+
+// The most grid blocks the camera walk gathers of one cell per list.
+inline constexpr uint32_t kCellMaxGatheredBlocks = 256;
 
 // A static portal of a cell.
 struct CellPortal {
@@ -121,6 +151,27 @@ public:
     void Shift(const Vector4& offset, bool withDynamicPortals);
     // Clears the per-pass state when the scene's pass has moved on.
     void ResetPass();
+    // The camera's visit of this cell with the view's tree as narrowed so
+    // far; with a pending list the cell's portals are left to its owner.
+    void VisitForView(const CellWalkLists& walk, OcclusionTree* tree, CellPendingList* pending);
+    // Walks the open portals the eye is in front of, one clip per run of
+    // portals with the same target.
+    void WalkPortals(const CellWalkLists& walk, OcclusionTree* tree);
+    // The tree with the cell's occluders inserted, nearest first, in a copy
+    // (frame heap or general heap); the given tree when the cell has none.
+    // Occluders an enclosing visit holds are skipped; their use marks stay
+    // raised until the visit ends.
+    OcclusionTree* BuildOccluderTree(OcclusionTree* tree, bool onFrameHeap, SceneLight* light);
+    // The cell's grid blocks the volume and the tree leave fully or partly
+    // visible, at most kCellMaxGatheredBlocks in each list.
+    void GatherVisibleBlocks(const CullingVolume& volume, const OcclusionTree* tree, SceneCellBlock** fully,
+                             uint32_t* fullCount, SceneCellBlock** partly, uint32_t* partCount);
+    // Draws the cell's static content into the current device scene.
+    void Draw(RenderDevice* device, const ViewVolume* volume, ISceneTerrainCallback* callback, bool lightOnly);
+    // Hands the cell's (or its group's) ambient probe to the device.
+    void SubmitAmbientProbe(RenderDevice* device) const;
+    // The cell's probe, else its group's (the group's user word), else null.
+    const CellAmbientProbe* AmbientProbe() const;
     // Inserts the cell's occluders into the tree, nearest to its viewpoint
     // first; the cell's occluders are no longer pending afterwards.
     void ApplyOccluders(OcclusionTree* tree);
@@ -169,6 +220,15 @@ public:
     // whether its occluders still have to go into it (a later visit).
     OcclusionTree* m_frameTree = nullptr;
     uint8_t m_occludersApplied = 0;
+    // Per pass: the view volumes of the camera visits and the lights that
+    // reach the visible part of the cell (frame heap).
+    FrameArray<ViewVolume*> m_frameQueries;
+    FrameArray<SceneLight*> m_passLights;
+    SceneLight* m_frameLight = nullptr;
+    // The cell's own ambient probe; none until cell data carries one.
+    const CellAmbientProbe* m_ambientProbe = nullptr;
+    // The cell's own render-model instance; none until cells make one.
+    CommonRenderModelInstance* m_modelInstance = nullptr;
 
 private:
     void AllocateBlocks(uint32_t count);

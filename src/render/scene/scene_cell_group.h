@@ -11,12 +11,14 @@
 #include "core/containers/rc_object.h"
 #include "core/math/vector.h"
 #include "render/scene/cell_group_data.h"
+#include "render/scene/culling_allocator.h"
 #include "render/scene/culling_volume.h"
 #include "render/scene/scene_cell_container.h"
 #include "render/scene/scene_terrain_entry.h"
 
 namespace qel {
 
+class OcclusionTree;
 class Scene;
 class SceneCell;
 class SceneLight;
@@ -31,6 +33,20 @@ struct SceneMultiCellItem {
     SceneMultiCellEntry* entry = nullptr;
     DynArray<SceneCell*> cells;
     int32_t passStamp = 0;
+    // Per-pass state of the camera walk.
+    uint8_t handled = 0;  // within one cell visit
+    uint8_t queued = 0;   // in the scene's frameDynamicDrawables
+    uint8_t visible = 0;
+    // One copy of the visiting tree per visit that sees the item (frame heap).
+    FrameArray<OcclusionTree*> trees;
+
+    void ResetForPass(int32_t pass) {
+        if (passStamp == pass) return;
+        passStamp = pass;
+        queued = 0;
+        visible = 0;
+        trees.Forget();
+    }
 };
 
 // One accepted placed object of a unit.

@@ -20,6 +20,7 @@ namespace qel {
 
 class IDrawable;
 class IRenderLight;
+class PCRenderLight;
 class Scene;
 class SceneCell;
 class SceneCellBlock;
@@ -36,6 +37,38 @@ inline constexpr uint8_t kEntityFrameVisible = 0x02;
 inline constexpr uint8_t kEntityFrameTouchesLastLight = 0x04;
 inline constexpr uint8_t kEntityFrameLightLinked = 0x08;
 inline constexpr uint8_t kEntityFrameListed = 0x10;
+
+// drawFlags bits the scene reads when it submits an entity.
+inline constexpr uint32_t kDrawFlagSunShadowSplits = 0x01;
+inline constexpr uint32_t kDrawFlagLightingMask = 0x60;
+inline constexpr uint32_t kDrawFlagLit = 0x40;
+inline constexpr uint32_t kDrawFlagAmbientProbe = 0x80;
+inline constexpr uint32_t kDrawFlagLightingPoint = 0x200;
+inline constexpr uint32_t kDrawFlagKeepProbe = 0x400;
+// User flag bit 0x02: the entity is drawn on the kept side of a reflection plane only.
+inline constexpr uint32_t kEntityFlagReflectionSide = 0x02;
+
+// The lighting point of the last reset: no point compares equal to it.
+inline constexpr float kAmbientProbeNoPoint = 3.4028235e38f;
+
+// An entity's ambient light probe as last computed, and the colour, offset
+// and scale it is shown with, which chase their targets frame by frame.
+struct AmbientProbeCache {
+    uint8_t valid = 0;
+    Vector4 lastPoint{kAmbientProbeNoPoint, kAmbientProbeNoPoint, kAmbientProbeNoPoint, 0.0f};
+    Vector4 currentColour{1.0f, 1.0f, 1.0f, 0.0f};
+    float currentOffset = 0.0f;
+    float currentScale = 1.0f;
+    Vector4 targetColour{1.0f, 1.0f, 1.0f, 0.0f};
+    float targetOffset = 0.0f;
+    float targetScale = 1.0f;
+    float coefficients[9][4] = {};
+
+    void Reset() {
+        valid = 0;
+        lastPoint = Vector4(kAmbientProbeNoPoint, kAmbientProbeNoPoint, kAmbientProbeNoPoint, 0.0f);
+    }
+};
 
 // Change mask of a SceneEntityUpdate.
 inline constexpr uint32_t kEntityUpdateEnabled = 0x01;
@@ -130,6 +163,22 @@ public:
     void Unfile();
     // Forgets a block that is going away without touching it.
     void DropBlock(SceneCellBlock* block);
+    // The per-pass reset: candidate when enabled, with a drawable, and
+    // passing the scene's entity filter; the other frame bits, the visit
+    // words, the last light and both frame light lists cleared. Returns
+    // whether the entity is a candidate.
+    bool BeginPass(int32_t pass);
+    // Runs BeginPass when the pass stamp is not `pass`; the candidate bit.
+    bool IsCandidateIn(int32_t pass) {
+        if (m_passStamp != static_cast<uint32_t>(pass)) BeginPass(pass);
+        return (m_frameBits & kEntityFrameCandidate) != 0;
+    }
+    // The probe at the lighting point, tinted and offset, in the shared
+    // output array; recomputed only when the point moved (and, with
+    // keepWhenValid, only until valid). Null when the computation fails.
+    const float (*UpdateAmbientProbe(const Vector4& point, bool keepWhenValid))[4];
+    // The entity's probe cache (in the attachment block), or null.
+    AmbientProbeCache* ProbeCache() const { return static_cast<AmbientProbeCache*>(m_attachment); }
 
     static void* operator new(size_t size);
     static void operator delete(void* block);
@@ -158,9 +207,10 @@ public:
     uint8_t m_frameBits = 0;
     SceneLight* m_lastLight = nullptr;
     FrameArray<SceneLight*> m_frameLights;
-    FrameArray<IRenderLight*> m_frameShadowLights;
+    FrameArray<PCRenderLight*> m_frameShadowLights;
     DynArray<SceneLight*> m_staticLights;
-    // Owned block a derived entity may attach (default allocator).
+    // Owned block (default allocator): the entity's AmbientProbeCache, made
+    // by its first submission that needs one.
     void* m_attachment = nullptr;
 
 private:

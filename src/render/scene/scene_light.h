@@ -12,6 +12,7 @@
 namespace qel {
 
 class ILightResource;
+class PCRenderLight;
 
 // What the rest of the game reaches a light through: the entity operations,
 // then the light's own.
@@ -66,6 +67,19 @@ public:
     DynArray<SceneCell*> m_cells;
     // Takes the cell out of the light's cells.
     void ForgetCell(SceneCell* cell);
+
+    // Per-pass state the camera walk reads and sets; reset by ResetForPass
+    // when the pass stamp is not the scene's pass.
+    int32_t m_lightPassStamp = 0;
+    uint8_t m_active = 0;   // takes part in this pass
+    uint8_t m_visible = 0;  // found in view
+    uint8_t m_needed = 0;   // its light record reaches the view
+    uint32_t m_walkStamp[2] = {0, 0};
+    // The device light the scene hands to what this light reaches; none
+    // until scene lights make their render lights.
+    PCRenderLight* m_renderLight = nullptr;
+    // Least form until the light pass: an enabled light takes part.
+    void ResetForPass(int32_t pass);
 };
 
 // The light that is to act as the sun now; the world scene's set-up publishes

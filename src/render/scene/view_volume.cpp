@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/math/matrix.h"
+#include "render/scene/occlusion_tree.h"
 
 namespace qel {
 
@@ -136,6 +137,56 @@ bool ViewVolume::Build(const RenderViewDesc& view) {
     return true;
 }
 
+bool ViewVolume::BuildFromTree(const OcclusionTree& tree) {
+    const bool isPerspective = tree.IsPerspective();
+    const Vector3 unusedPlane(0.0f, 0.0f, -1.0f, 0.0f);
+    if (!allocator || !MakeRoom(planes, *allocator, kPlaneCount, kViewVolumePlaneTag, unusedPlane) ||
+        !MakeRoom(corners, *allocator, kCornerCount, kViewVolumeCornerTag, Vector3())) {
+        Clear();
+        return false;
+    }
+    perspective = isPerspective ? 1 : 0;
+    // The tree keeps its extents as (min x, max x, min y, max y).
+    const float xs[kSideCount] = {tree.m_extents[0], tree.m_extents[1], tree.m_extents[1], tree.m_extents[0]};
+    const float ys[kSideCount] = {tree.m_extents[2], tree.m_extents[2], tree.m_extents[3], tree.m_extents[3]};
+    const Vector3& forward = tree.m_forward;
+    const float along = Vector3Dot(forward, tree.m_eye);
+    const float n = tree.m_near - along;
+    const float f = tree.m_far - along;
+    referencePoint = isPerspective ? Vector3(0.0f, 0.0f, 0.0f, 0.0f) : Vector3(forward.x, forward.y, forward.z, 0.0f);
+    Vector3* corner = corners.Data();
+    for (int k = 0; k < kSideCount; ++k) {
+        Vector3 d = forward + tree.m_right * xs[k] + tree.m_up * ys[k];
+        d.w = 0.0f;
+        const float depth = Vector3Dot(forward, d);
+        if (isPerspective) {
+            // A direction along the view plane has no depth: keep it where it is.
+            corner[k] = depth != 0.0f ? d * (n / depth) : d;
+            corner[kSideCount + k] = depth != 0.0f ? d * (f / depth) : d;
+        } else {
+            corner[k] = d;
+            corner[kSideCount + k] = d + forward * (f - depth);
+        }
+        corner[k].w = corner[kSideCount + k].w = 0.0f;
+    }
+    Vector3* plane = planes.Data();
+    plane[0] = PlaneThrough(corner[0], corner[1], corner[2]);
+    plane[1] = PlaneThrough(corner[6], corner[5], corner[4]);
+    for (int k = 0; k < kSideCount; ++k) {
+        const int previous = (k + kSideCount - 1) % kSideCount;
+        plane[2 + k] = PlaneThrough(corner[k], corner[previous], corner[kSideCount + previous]);
+    }
+    Shift(Vector3(tree.m_eye.x, tree.m_eye.y, tree.m_eye.z, 0.0f));
+    return true;
+}
+
+void ViewVolume::Shift(const Vector3& delta) {
+    Vector3 move = delta;
+    move.w = 0.0f;
+    for (int32_t i = 0; i < corners.count; ++i) corners[i] = corners[i] + move;
+    for (int32_t i = 0; i < planes.count; ++i) planes[i].w += Vector3Dot(planes[i], move);
+}
+
 bool ViewVolume::Touches(const CullingVolume& volume) const {
     const Vector3* plane = planes.Data();
     const int32_t count = planes.count;
@@ -159,6 +210,13 @@ bool ViewVolume::Touches(const CullingVolume& volume) const {
         case kCullingVolumeEmpty: return false;
         default: return true;
     }
+}
+
+bool ClipPlaneKeepsView(const Vector3& plane, const ViewVolume& volume) {
+    if (volume.corners.count == 0) return true;
+    float largest = Vector3Dot(volume.corners[0], plane);
+    for (int32_t i = 1; i < volume.corners.count; ++i) largest = std::max(largest, Vector3Dot(volume.corners[i], plane));
+    return largest > plane.w;
 }
 
 }  // namespace qel

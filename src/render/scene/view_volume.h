@@ -12,6 +12,8 @@
 
 namespace qel {
 
+class OcclusionTree;
+
 // Memory tags of the two arrays.
 inline constexpr int32_t kViewVolumePlaneTag = 0;
 inline constexpr int32_t kViewVolumeCornerTag = 1;
@@ -39,6 +41,13 @@ struct ViewVolume {
     // When the allocator has no room the volume is left without planes (it
     // then touches everything but the empty kind) and the answer is false.
     bool Build(const RenderViewDesc& view);
+    // The part of the view a tree still covers: its narrowed extents between
+    // its near and far depths, then moved to the tree's viewpoint. False
+    // (and no planes) when the allocator has no room.
+    bool BuildFromTree(const OcclusionTree& tree);
+    // Every point moves by delta and every plane's distance grows by
+    // dot(delta, normal); the reference point stays.
+    void Shift(const Vector3& delta);
     // Both counts to 0; the storage stays.
     void Clear();
     // False when the volume lies wholly outside one of the planes; true
@@ -47,5 +56,10 @@ struct ViewVolume {
     // do. A sphere exactly its radius outside a plane still touches.
     bool Touches(const CullingVolume& volume) const;
 };
+
+// A clip plane (n, w), n.x = w on the plane, leaves something of the view
+// when at least one corner of the volume lies strictly on its n.x > w side.
+// A volume without corners is kept.
+bool ClipPlaneKeepsView(const Vector3& plane, const ViewVolume& volume);
 
 }  // namespace qel

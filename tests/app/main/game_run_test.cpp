@@ -597,6 +597,19 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
         EXPECT_EQ((std::array<int, 3>{bottom[0], bottom[1], bottom[2]}), green) << "the demo terrain at the bottom centre";
         const auto* corner = reinterpret_cast<const unsigned char*>(image.data() + start + 3 * (size_t{width} * height - 1));
         EXPECT_EQ((std::array<int, 3>{corner[0], corner[1], corner[2]}), clear);
+        // The world scene's second demo square stands in "side", which no
+        // portal reaches: the left eighth at mid-height stays clear.
+        for (size_t x = 2; x + 2 < width / 8; x += 3) {
+            const auto* p = reinterpret_cast<const unsigned char*>(image.data() + start + 3 * (size_t{height / 2} * width + x));
+            ASSERT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), clear) << "pixel " << x << " at mid-height";
+        }
+        // Every frame renders the scene once and draws the square in the corridor.
+        unsigned long long renders = 0, drawn = 0;
+        const size_t at = errors.find(", scene renders ");
+        ASSERT_NE(at, std::string::npos) << errors;
+        ASSERT_EQ(std::sscanf(errors.c_str() + at, ", scene renders %llu, entities drawn %llu", &renders, &drawn), 2);
+        EXPECT_GT(renders, 0u);
+        EXPECT_GT(drawn, renders / 2);
     };
 
     // A first run on the same backend writes the settings store the checks then edit.
@@ -847,6 +860,14 @@ TEST_F(GameRunTest, TheDemoLevelLoadsWithItsNeighbourAndPlays) {
     EXPECT_NE(errors.find("threat code 255, terrain groups 1"), std::string::npos) << errors;
     // The world scene holds its two built-in cell groups and one group a loaded unit.
     EXPECT_NE(errors.find(", scene groups 4"), std::string::npos) << errors;
+    // It renders the fixed view every frame and draws the demo square seen
+    // through the portal of "main", never the one in "side".
+    unsigned long long renders = 0, drawn = 0;
+    const size_t at = errors.find(", scene renders ");
+    ASSERT_NE(at, std::string::npos) << errors;
+    ASSERT_EQ(std::sscanf(errors.c_str() + at, ", scene renders %llu, entities drawn %llu", &renders, &drawn), 2);
+    EXPECT_GE(renders, 30u);
+    EXPECT_GT(drawn, renders / 2);
 }
 
 // The demo's drop box is born with a rigid body 600 units up and falls under

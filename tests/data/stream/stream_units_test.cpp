@@ -15,6 +15,7 @@
 #include "render/layer/fx_instance.h"
 #include "../../instance/instance_test_support.h"
 #include "render/layer/area_blend.h"
+#include "datagen/scene_block_writer.h"
 #include "stream_test_support.h"
 
 namespace streamtest {
@@ -28,6 +29,20 @@ datagen::LevelSpec Level(int32_t id) {
 }
 
 using StreamUnits = StreamTest;
+
+// One cell of 10 x 10 x 10 whose partition holds it.
+datagen::SceneBlockSpec RowOfOneCell() {
+    datagen::SceneBlockSpec block;
+    block.sceneName = "row";
+    datagen::SceneCellSpec cell;
+    cell.name = "c0";
+    cell.centre = {5, 5, 5, 0};
+    cell.halfExtents = {5, 5, 5, 0};
+    block.cells = {cell};
+    block.topLevelCount = 1;
+    block.bsp = datagen::BoxBsp({{0, 0, 0, 10, 10, 10}});
+    return block;
+}
 
 TEST_F(StreamUnits, AMainUnitLoadsBecomesMainAndIsFoundAgainByName) {
     WriteUnit("hall", Level(12));
@@ -48,6 +63,29 @@ TEST_F(StreamUnits, AMainUnitLoadsBecomesMainAndIsFoundAgainByName) {
     EXPECT_EQ(STREAM_LoadUnit("HALL", nullptr, true), unit);
     EXPECT_EQ(unit->resource->GetRefCount(), refs);
     EXPECT_EQ(gGT.currentUnitId, 12);
+}
+
+TEST_F(StreamUnits, AUnitWhoseProbeSetFailsItsCheckLoadsWithoutIt) {
+    datagen::LevelSpec spec = Level(14);
+    spec.sceneBlock = RowOfOneCell();
+    datagen::SceneProbeSetSpec& set = spec.sceneBlock->probeSet;
+    set.probes.resize(1);
+    set.nodes.resize(2);
+    set.nodes[0].children = {1};
+    WriteUnit("lit", spec);
+    StreamUnit* lit = LoadMain("lit");
+    ASSERT_NE(lit, nullptr);
+    EXPECT_EQ(lit->loadState, kStreamUnitLoaded);
+    EXPECT_NE(lit->level->sceneBlock->dataWord, 0u) << "a sound set stays";
+
+    set.nodes[1].probe = 1;   // past the block's one probe
+    WriteUnit("dim", spec);
+    Rejections().clear();
+    StreamUnit* dim = LoadMain("dim");
+    ASSERT_NE(dim, nullptr);
+    EXPECT_EQ(dim->loadState, kStreamUnitLoaded) << "the unit is not refused";
+    EXPECT_TRUE(Rejections().empty());
+    EXPECT_EQ(dim->level->sceneBlock->dataWord, 0u) << "the set counts as absent";
 }
 
 TEST_F(StreamUnits, OnlyTheMainUnitsOwnEnvironmentStartsAtFullWeightWhenItLoads) {

@@ -341,9 +341,12 @@ TEST_F(SceneCells, TheDemoUnitsCellsHoldTheirPlacesAndTheirPortalsMeet) {
     ASSERT_EQ(main->m_portalCount, 1u);
     EXPECT_EQ(main->m_portals[0].target, hall);
     EXPECT_EQ(hall->m_portals[0].target, main);
+    // Each faces into its own cell, wound the other way round.
+    EXPECT_LT(main->m_portals[0].plane.z, 0.0f);
+    EXPECT_GT(hall->m_portals[0].plane.z, 0.0f);
     for (uint32_t v = 0; v < 4; ++v)
         for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(main->m_portals[0].vertices[v].v[k], hall->m_portals[0].vertices[v].v[k]) << v << " " << k;
+            EXPECT_EQ(main->m_portals[0].vertices[v].v[k], hall->m_portals[0].vertices[3 - v].v[k]) << v << " " << k;
     for (uint32_t i = 0; i < start->GetCellCount(); ++i)
         for (uint32_t j = 0; j < start->GetCell(i)->GetNeighbourCount(); ++j)
             EXPECT_NE(start->GetCell(i)->GetNeighbour(j), start->GetCell(1)) << "nothing joins \"side\"";

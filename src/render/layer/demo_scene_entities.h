@@ -1,0 +1,33 @@
+// The demo entities the render layer places in the world scene until levels
+// place their own: two instances of the demo model, drawn through the
+// scene's camera walk. One stands where the demo square is (in the corridor
+// unit, seen through the portal of "main"); the other stands in "side", which
+// no portal reaches, where it would cover the left eighth of the fixed view.
+#pragma once
+
+namespace qel {
+class PCRenderDevice;
+class PCRenderModel;
+class Scene;
+class SceneEntity;
+}  // namespace qel
+
+namespace demo_render {
+
+class DemoSceneEntities {
+public:
+    // Makes both entities in the scene once (again when the world scene was
+    // replaced: the old one took its entities with it). Each holds its own
+    // instance of the model, released with the entity. When units' cell
+    // groups come or go, both refile, so that they leave the global cell
+    // they went to while no unit held them.
+    void Place(qel::Scene* scene, qel::PCRenderDevice* device, qel::PCRenderModel* model);
+    qel::SceneEntity* Entity(int i) const { return m_entities[i]; }
+
+private:
+    qel::Scene* m_scene = nullptr;
+    qel::SceneEntity* m_entities[2] = {};
+    int m_groupCount = 0;
+};
+
+}  // namespace demo_render
