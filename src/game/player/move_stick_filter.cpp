@@ -127,6 +127,11 @@ void PlayerSC_FacingUpdate(MoveStickFilter* filter, bool force) {
     } else {
         x /= m;
         y /= m;
+        // Leaving the dead zone: its codes were cleared, so they are found
+        // again even when the heading is the one the rest left behind (a
+        // stick straight right has the rest's heading and would otherwise
+        // keep code 0).
+        if (filter->stickCode == 0) force = true;
     }
     const float s = qel::AngleWrapTwoPi(kHalfPi - std::atan2(y, x));
     const float d = std::fabs(qel::AngleDifference(filter->lastStickHeading, s));

@@ -49,6 +49,12 @@ TEST(MoveStickFilter, DeadZoneResetsBothCodesAndKeepsTheHeading) {
     EXPECT_FLOAT_EQ(filter.stickWorldHeading, heading) << "a stick above 0 still moves the world heading";
     filter.SetStick(0.0f, 0.0f);
     EXPECT_EQ(filter.stickCode, 0);
+    // Out of the dead zone straight right: the rest's heading, found again.
+    Instance owner;
+    filter.owner = &owner;
+    filter.SetStick(1.0f, 0.0f);
+    EXPECT_EQ(filter.stickCode, 4);
+    filter.owner = nullptr;
     // Not finite and too long.
     filter.SetStick(NAN, 1.0f);
     EXPECT_EQ(filter.magnitude, 0.0f);
