@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "camera/camera_view.h"
+#include "core/math/matrix.h"
 #include "core/math/scalar.h"
 #include "instance/instance.h"
 
@@ -186,4 +187,36 @@ void PlayerSC_FacingSetHeading(MoveStickFilter* filter, float heading) {
     filter->headingHistory[1] = held;
     filter->headingHistory[2] = filter->relativeHeading;
     filter->headingHistory[3] = filter->referenceAngle;
+}
+
+namespace {
+constexpr float kClipDepth = 16.0f;
+constexpr float kClipBeyond = 12.0f;
+constexpr float kViewerRatio = 1.0f;
+constexpr float kAspectFactor = 1.0f / 1.0f;
+}  // namespace
+
+void PlayerSC_ClipToCameraPlane(qel::Vector3& a, qel::Vector3& b, const Player* player) {
+    const qel::Matrix4 toWorld = CAMERA_GetPlayerCameraTransform(player);
+    qel::Matrix4 view;
+    qel::Matrix4InvertRigid(view, toWorld);
+    qel::Vector3 va, vb;
+    qel::Matrix4TransformPointCopy(va, view, a);
+    qel::Matrix4TransformPointCopy(vb, view, b);
+    const bool aNear = va.z < kClipDepth, bNear = vb.z < kClipDepth;
+    if (aNear == bNear) return;
+    qel::Vector3& nearView = aNear ? va : vb;
+    const qel::Vector3& farView = aNear ? vb : va;
+    const float t = (kClipDepth - nearView.z + kClipBeyond) / (farView.z - nearView.z);
+    const qel::Vector3 moved(nearView.x + (farView.x - nearView.x) * t, nearView.y + (farView.y - nearView.y) * t,
+                             nearView.z + (farView.z - nearView.z) * t);
+    qel::Matrix4TransformPointCopy(aNear ? a : b, toWorld, moved);
+}
+
+qel::Vector3& PlayerSC_ProjectToViewer(qel::Vector3& out, const MoveStickFilter* filter, const qel::Vector3& point) {
+    qel::Matrix4TransformPointCopy(out, CAMERA_GetInstanceCurrentViewMatrix(filter != nullptr ? filter->owner : nullptr),
+                                   point);
+    const float scale = kViewerRatio * kAspectFactor;
+    out = qel::Vector3(out.x * scale, out.y * scale, out.z * scale);
+    return out;
 }

@@ -83,6 +83,15 @@ struct MoveStickFilter {
     float AngleC() const;
 };
 
+class Player;
+
 void PlayerSC_FacingUpdate(MoveStickFilter* filter, bool force);
 void PlayerSC_FacingReset(MoveStickFilter* filter);
 void PlayerSC_FacingSetHeading(MoveStickFilter* filter, float heading);
+// The segment a-b in the player's view: when it crosses the plane at depth
+// 16, its near point moves along it to 12 beyond that plane (as far as the
+// segment's depth difference allows) and is stored back in world space.
+void PlayerSC_ClipToCameraPlane(qel::Vector3& a, qel::Vector3& b, const Player* player);
+// The point in the viewer camera's frame, scaled by the player camera's
+// ratio and the global aspect factor (both 1 until camera modes exist).
+qel::Vector3& PlayerSC_ProjectToViewer(qel::Vector3& out, const MoveStickFilter* filter, const qel::Vector3& point);

@@ -143,4 +143,26 @@ TEST(MoveStickFilter, TuningChoiceAndHeldHeading) {
     EXPECT_NEAR(filter.heldHeading[0], 2.0f * kPi - 0.5f, 1e-5f) << "locked";
 }
 
+TEST(MoveStickFilter, ClipToTheCameraPlaneMovesOnlyTheNearPoint) {
+    qel::Matrix4 camera = qel::kMatrix4Identity;
+    camera.m[3][0] = 1.0f;   // the camera 1 along x: view x is world x - 1
+    SetDefaultCameraTransform(camera);
+    qel::Vector3 a(3.0f, 0.0f, 10.0f), b(9.0f, 0.0f, 40.0f);
+    PlayerSC_ClipToCameraPlane(a, b, nullptr);
+    EXPECT_NEAR(a.x, 6.6f, 1e-4f) << "moved by (16 - 10 + 12) / 30 of the segment";
+    EXPECT_NEAR(a.z, 28.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(b.z, 40.0f);
+    qel::Vector3 c(0.0f, 0.0f, 40.0f), d(0.0f, 0.0f, 10.0f);
+    PlayerSC_ClipToCameraPlane(c, d, nullptr);
+    EXPECT_NEAR(d.z, 28.0f, 1e-4f) << "either point can be the near one";
+    qel::Vector3 e(0.0f, 0.0f, 10.0f), f(0.0f, 0.0f, 12.0f);
+    PlayerSC_ClipToCameraPlane(e, f, nullptr);
+    EXPECT_FLOAT_EQ(e.z, 10.0f) << "not crossing: untouched";
+    qel::Vector3 out;
+    PlayerSC_ProjectToViewer(out, nullptr, qel::Vector3(4.0f, 2.0f, 3.0f));
+    EXPECT_FLOAT_EQ(out.x, 3.0f);
+    EXPECT_FLOAT_EQ(out.y, 2.0f);
+    SetDefaultCameraTransform(qel::kMatrix4Identity);
+}
+
 }  // namespace
