@@ -86,3 +86,11 @@ bool PSCCF_StickLeftOrRight(Agent* agent, ConditionScratch* scratch, const SCCon
 bool PSCCF_HeldHeadingVsFacing(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
     return PSCCF_MoveDirTest(agent, scratch, item, qel::AngleWrapPi(Stick(agent).heldHeading[0] - Facing(agent)));
 }
+
+// The stick's angle relative to the player in degrees: 78 at least the
+// operand, 79 at most, 80 equal.
+bool PSCCF_StickAngleDegrees(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    constexpr float kRadiansToDegrees = 57.29578f;
+    const int32_t mode = item->id == 78 ? 1 : item->id == 79 ? 2 : 0;
+    return SCCond_CompareFloat(agent, item, Stick(agent).AngleB() * kRadiansToDegrees, mode);
+}

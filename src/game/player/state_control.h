@@ -219,6 +219,9 @@ bool PSCCF_MoveSpeedPlayer(Agent* agent, ConditionScratch* scratch, const SCCond
 bool PSCCF_MoveDir(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_StickLeftOrRight(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_HeldHeadingVsFacing(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// 78-80: the stick's angle relative to the player in degrees against the
+// operand (at least, at most, equal).
+bool PSCCF_StickAngleDegrees(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 // The generic conditions of the default table (ends with its id-0 row).
 const SCConditionRow* SC_GetGenericConditionTable();
 

@@ -299,7 +299,13 @@ TEST_F(PlayerConditions, StickDirectionSectorsAndLeftOrRight) {
     stick.SetStick(-1.0f, 0.0f);
     EXPECT_TRUE(TestOn(agent, 60, 28));
     EXPECT_FALSE(TestOn(agent, 60, 29));
+    // Straight left is 90 degrees.
+    EXPECT_TRUE(TestOn(agent, 78, 89));
+    EXPECT_FALSE(TestOn(agent, 78, 91));
+    EXPECT_TRUE(TestOn(agent, 79, 91));
+    EXPECT_FALSE(TestOn(agent, 80, 89));
     stick.SetStick(0.0f, -1.0f);
+    EXPECT_TRUE(TestOn(agent, 80, 0)) << "forward is exactly 0";
     agent->motion.sectorFlags = 1;
     EXPECT_FALSE(TestOn(agent, 58, 49)) << "outside 26-48 never passes";
     EXPECT_FALSE(TestOn(agent, 58, 49, kSCConditionNegate));
