@@ -94,3 +94,14 @@ bool PSCCF_StickAngleDegrees(Agent* agent, ConditionScratch*, const SCCondition*
     const int32_t mode = item->id == 78 ? 1 : item->id == 79 ? 2 : 0;
     return SCCond_CompareFloat(agent, item, Stick(agent).AngleB() * kRadiansToDegrees, mode);
 }
+
+// 59: the stick's heading against the heading to the aim point; 67: the
+// heading to the aim point against the facing.
+bool PSCCF_MoveDirToAimPoint(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    const float h = qel::AngleWrapTwoPi(Stick(agent).wantedHeading);
+    return PSCCF_MoveDirTest(agent, scratch, item, qel::AngleWrapPi(h - AimPointHeading(agent)));
+}
+
+bool PSCCF_AimPointVsFacing(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    return PSCCF_MoveDirTest(agent, scratch, item, qel::AngleWrapPi(AimPointHeading(agent) - Facing(agent)));
+}

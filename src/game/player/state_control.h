@@ -222,6 +222,10 @@ bool PSCCF_HeldHeadingVsFacing(Agent* agent, ConditionScratch* scratch, const SC
 // 78-80: the stick's angle relative to the player in degrees against the
 // operand (at least, at most, equal).
 bool PSCCF_StickAngleDegrees(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// 59: the stick's heading against the heading to the player's aim point; 67:
+// that heading against the facing (both through PSCCF_MoveDirTest).
+bool PSCCF_MoveDirToAimPoint(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_AimPointVsFacing(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 // The generic conditions of the default table (ends with its id-0 row).
 const SCConditionRow* SC_GetGenericConditionTable();
 

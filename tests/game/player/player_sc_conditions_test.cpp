@@ -357,3 +357,23 @@ TEST_F(PlayerConditions, HeldHeadingAgainstTheFacingIsWrapped) {
     agent->owner = nullptr;
     for (int16_t i = 134; i <= 137; ++i) agent->links[i].propertyValue = nullptr;
 }
+
+TEST_F(PlayerConditions, AimPointAgainstTheStickAndTheFacing) {
+    SCProperty bounds[4];
+    const float values[] = {45.0f, 135.0f, -135.0f, -45.0f};
+    for (int16_t i = 0; i < 4; ++i) SetFloat(bounds[i], static_cast<int16_t>(134 + i), values[i]);
+    Instance owner;   // at the origin, facing 0 (along -y)
+    agent->owner = &owner;
+    player->stateControl->moveStick.owner = &owner;
+    player->stateControl->moveStick.SetStick(0.0f, -1.0f);   // along the facing
+    player->aimPoint = qel::Vector3(0.0f, -10.0f, 0.0f);        // ahead
+    agent->motion.sectorFlags = 1;
+    EXPECT_TRUE(TestOn(agent, 59, 26));
+    EXPECT_TRUE(TestOn(agent, 67, 26));
+    player->aimPoint = qel::Vector3(0.0f, 10.0f, 0.0f);         // behind
+    EXPECT_TRUE(TestOn(agent, 59, 27));
+    EXPECT_TRUE(TestOn(agent, 67, 27));
+    player->stateControl->moveStick.owner = nullptr;
+    agent->owner = nullptr;
+    for (int16_t i = 134; i <= 137; ++i) agent->links[i].propertyValue = nullptr;
+}
