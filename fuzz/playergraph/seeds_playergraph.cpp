@@ -11,11 +11,13 @@ VEMRA_FUZZ_SEEDS(playergraph) {
     datagen::PlayerDataSpec rich = datagen::DemoPlayerData();
     rich.tuning = {TuningData{1, 4}, TuningData{3, 0x3F800000u}};
     datagen::AgentSpec& body = rich.agents[0];
+    const auto child = static_cast<int16_t>(body.states.size());
     body.states.push_back(datagen::SCStateSpec{"child", 1, 1, 0xFFFF, {SCProperty{1, 2, 1}, SCProperty{20, 42, 1}},
                                                {100, 101}, {1, 2}, {0}});
-    body.transitions.push_back(datagen::SCTransitionSpec{2, {1, 4, 7}, {SCCondition{1000, 300, 0, 1, 0}}});
-    body.requests = {datagen::SCRequestSpec{3, 1, 0, 1, {3, 1}}};
-    body.states[0].transitions.push_back(3);
+    const auto added = static_cast<int16_t>(body.transitions.size());
+    body.transitions.push_back(datagen::SCTransitionSpec{child, {1, 4, 7}, {SCCondition{1000, 300, 0, 1, 0}}});
+    body.requests = {datagen::SCRequestSpec{3, 1, 0, 1, {added, 1}}};
+    body.states[0].transitions.push_back(added);
     seeds.Input("rich", playergraph_fuzz::Encode(rich));
     // The family tag, the tuning marker, "no state" and the tags.
     for (const std::string word : {std::string("\x0B\xB0", 2), std::string("\xE8\x03", 2), std::string("\xFF\xFF", 2),

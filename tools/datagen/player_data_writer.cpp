@@ -1,6 +1,7 @@
 #include "datagen/player_data_writer.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace datagen {
 
@@ -131,6 +132,53 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     return at;
 }
 
+namespace {
+
+// ---- the demo's walk: a forward stick from idle, back on release ----
+
+constexpr int16_t kPropertyTypeFloat = 12;
+constexpr int16_t kConditionMoveSpeed = 57;
+constexpr int16_t kConditionMoveDir = 58;
+constexpr int16_t kMoveSpeedZone1 = 21;   // below property 153: the stick at rest
+constexpr int16_t kMoveDirForward = 26;
+
+SCProperty FloatProperty(int16_t id, float value) {
+    SCProperty p{id, kPropertyTypeFloat, 0};
+    std::memcpy(&p.value, &value, sizeof value);
+    return p;
+}
+
+// Sectors of 90 degrees around the facing (forward-left, left-back,
+// back-right, right-forward) and the stick's rest bound.
+std::vector<SCProperty> WalkProperties() {
+    return {FloatProperty(134, 45.0f), FloatProperty(135, 135.0f), FloatProperty(136, -135.0f),
+            FloatProperty(137, -45.0f), FloatProperty(153, 0.2f)};
+}
+
+// Adds "demo_walk" to the demo body: entered from idle (state 0) while the
+// stick is out of rest and points forward, left back to idle at rest.
+void AddDemoWalk(AgentSpec& body) {
+    const int16_t walk = static_cast<int16_t>(body.states.size());
+    const int16_t toWalk = static_cast<int16_t>(body.transitions.size());
+    body.transitions.push_back(SCTransitionSpec{
+        walk, {},
+        {SCCondition{0, kConditionMoveSpeed, kMoveSpeedZone1, kSCConditionNegate, 0},
+         SCCondition{0, kConditionMoveDir, kMoveDirForward, 0, 0}}});
+    body.transitions.push_back(SCTransitionSpec{0, {}, {SCCondition{0, kConditionMoveSpeed, kMoveSpeedZone1, 0, 0}}});
+    SCStateSpec& idle = body.states[0];
+    idle.transitions.push_back(toWalk);
+    idle.properties = WalkProperties();
+    SCStateSpec state;
+    state.name = "demo_walk";
+    state.properties = WalkProperties();
+    state.transitions = {static_cast<int16_t>(toWalk + 1)};
+    body.states.push_back(state);
+}
+
+// ---- end of the demo's walk ----
+
+}  // namespace
+
 PlayerDataSpec DemoPlayerData() {
     PlayerDataSpec spec;
     constexpr int16_t kPressedThisFrame = 3;
@@ -153,6 +201,7 @@ PlayerDataSpec DemoPlayerData() {
     pressed.name = "demo_pressed";
     pressed.transitions = {2};
     body.states = {idle, pressed};
+    AddDemoWalk(body);
     AgentSpec upper;
     upper.initialState = 0;
     upper.animProcId = 1;

@@ -7,6 +7,8 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/state_control.h"
+#include "input/input_controller.h"
+#include "input/player_devices.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
 
@@ -61,7 +63,17 @@ void PLAYER_SetUp(Instance* instance, void*) {
 
 void PLAYER_Process(Instance* instance) {
     Player* player = instance != nullptr ? instance->player : nullptr;
-    if (player != nullptr && player->stateControl != nullptr) player->stateControl->Update(player);
+    if (player == nullptr || player->stateControl == nullptr) return;
+    // Until the stick sampling of the player's own frame exists, the movement
+    // stick is the pad's left stick (the first two pad axes of the player's
+    // device) as it stands.
+    const InputController* controller = player->IsInputEnabled() ? player->GetInputController() : nullptr;
+    if (controller != nullptr && controller->axisCount >= static_cast<uint32_t>(kPadAxisBase + 2))
+        player->stateControl->moveStick.SetStick(controller->GetAxisValue(kPadAxisBase),
+                                                 controller->GetAxisValue(kPadAxisBase + 1));
+    else
+        player->stateControl->moveStick.SetStick(0.0f, 0.0f);
+    player->stateControl->Update(player);
 }
 
 void PLAYER_InstallClassHandlers() {

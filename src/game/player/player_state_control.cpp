@@ -7,6 +7,7 @@ PlayerStateControl::PlayerStateControl(Instance* owner) { Build(owner, PLAYER_Ge
 PlayerStateControl::PlayerStateControl(Instance* owner, const PlayerObjectData* data) { Build(owner, data); }
 
 void PlayerStateControl::Build(Instance* owner, const PlayerObjectData* data) {
+    moveStick.owner = owner;
     if (data == nullptr || data->agents.IsNull()) return;
     const int32_t count = data->agentCount < static_cast<uint32_t>(kPlayerMaxAgents) ? static_cast<int32_t>(data->agentCount)
                                                                                       : kPlayerMaxAgents;

@@ -17,6 +17,7 @@
 #include "core/math/quat.h"
 #include "core/math/vector.h"
 #include "game/player/player_object_data.h"
+#include "game/player/move_stick_filter.h"
 
 struct Instance;
 struct NetworkController;
@@ -207,6 +208,24 @@ bool PSCCF_MoveDirSpherical(Agent* agent, ConditionScratch* scratch, const SCCon
 // scratch: 49-52 code 1-4, 53 no code; other comparisons are false whatever
 // the negate bit.
 bool SCCond_DirectionCase(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// The player's movement-stick conditions: 57 the stick magnitude through
+// SCCTest_MoveSpeed (agent 1 on its link parent's properties and zone memory,
+// false without one), 75 the motion block's move speed, 58 the stick
+// direction by comparison through PSCCF_MoveDirTest, 60 left or right, 72 the
+// held heading against the facing.
+bool PSCCF_MoveSpeed(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_MoveSpeedLinked(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_MoveSpeedPlayer(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_MoveDir(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_StickLeftOrRight(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_HeldHeadingVsFacing(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// 78-80: the stick's angle relative to the player in degrees against the
+// operand (at least, at most, equal).
+bool PSCCF_StickAngleDegrees(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// 59: the stick's heading against the heading to the player's aim point; 67:
+// that heading against the facing (both through PSCCF_MoveDirTest).
+bool PSCCF_MoveDirToAimPoint(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_AimPointVsFacing(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 // The generic conditions of the default table (ends with its id-0 row).
 const SCConditionRow* SC_GetGenericConditionTable();
 
@@ -246,6 +265,7 @@ struct AgentMotion {
     int32_t sectorFlags = 0;            // the move-direction sector of the previous test (1 fwd, 2 back, 4 left, 8 right)
     int32_t equipmentKey = 0;           // the inventory's equipment key as the agent last saw it
     float markTime = 0.0f;              // a run time the activities mark (condition 5 measures from it)
+    float moveSpeed = 0.0f;             // the ground movement's speed (condition 75), set by the move activities
 };
 
 struct PendingAnimation {
@@ -414,6 +434,9 @@ public:
     Agent* GetAgent(int32_t slot) const { return slot >= 0 && slot < kPlayerMaxAgents ? agents[slot] : nullptr; }
 
     Agent* agents[kPlayerMaxAgents] = {nullptr, nullptr};
+    // The player's movement stick as the conditions read it (kept here: the
+    // state control is what reads it).
+    MoveStickFilter moveStick;
 
 private:
     void Build(Instance* owner, const PlayerObjectData* data);

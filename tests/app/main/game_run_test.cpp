@@ -1339,6 +1339,29 @@ TEST_F(GameRunTest, AScriptedPressMovesThePlayersStateControlAndAReleaseMovesItB
     EXPECT_NE(errors.find(", player state demo_idle/demo_upper, state changes 2"), std::string::npos) << errors;
 }
 
+TEST_F(GameRunTest, AForwardStickWalksAndItsReleaseIdles) {
+    const fs::path script = dir.Path() / "stick.txt";
+    std::ofstream(script) << "20 Left_Stick_Y -1\n"
+                          << "60 Left_Stick_Y 0\n";
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "90"}, {"VEMRA_TRACE", "sc"}, {"VEMRA_INPUT", script.string()}}, &errors),
+              0)
+        << errors;
+    const std::vector<StateTraceLine> trace = StateTrace(errors);
+    ASSERT_EQ(trace.size(), 4u) << errors;
+    EXPECT_EQ(trace[2].state, "demo_walk");
+    EXPECT_EQ(trace[2].from, "demo_idle");
+    EXPECT_TRUE(trace[2].pass >= 20 && trace[2].pass <= 22) << trace[2].pass;
+    EXPECT_EQ(trace[3].state, "demo_idle");
+    EXPECT_EQ(trace[3].from, "demo_walk");
+    EXPECT_TRUE(trace[3].pass >= 60 && trace[3].pass <= 62) << trace[3].pass;
+
+    // A sideways stick is not forward: the player stays idle.
+    std::ofstream(script) << "20 Left_Stick_X 1\n";
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "40"}, {"VEMRA_INPUT", script.string()}}, &errors), 0) << errors;
+    EXPECT_NE(errors.find(", player state demo_idle/demo_upper, state changes 0"), std::string::npos) << errors;
+}
+
 TEST_F(GameRunTest, WithoutScriptedInputThePlayerStaysIdleAndAHeldPressShowsOnTheExitLine) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}}, &errors), 0) << errors;

@@ -43,7 +43,7 @@ TEST(PlayerObjectCheck, BadGraphsAreRefusedWithAReason) {
         const char* reason;
     } cases[] = {
         {"three descriptors", [](PlayerDataSpec& s) { s.agents.push_back(s.agents[1]); }, "more than two"},
-        {"initial state past the table", [](PlayerDataSpec& s) { s.agents[0].initialState = 2; }, "no initial state"},
+        {"initial state past the table", [](PlayerDataSpec& s) { s.agents[0].initialState = static_cast<int16_t>(s.agents[0].states.size()); }, "no initial state"},
         {"no initial state", [](PlayerDataSpec& s) { s.agents[0].initialState = -1; }, "no initial state"},
         {"initial state not a root", [](PlayerDataSpec& s) { s.agents[0].states[0].parent = 1; },
          "not a root"},
@@ -52,7 +52,9 @@ TEST(PlayerObjectCheck, BadGraphsAreRefusedWithAReason) {
              s.agents[0].states[1].parent = 1;
          },
          "cycle"},
-        {"transition index past the table", [](PlayerDataSpec& s) { s.agents[0].states[0].transitions = {3}; },
+        {"transition index past the table", [](PlayerDataSpec& s) {
+             s.agents[0].states[0].transitions = {static_cast<int16_t>(s.agents[0].transitions.size())};
+         },
          "transition past the table"},
         {"target past the table", [](PlayerDataSpec& s) { s.agents[0].transitions[1].target = 9; },
          "targets a state"},

@@ -32,13 +32,19 @@ protected:
         datagen::PlayerDataSpec spec;
         datagen::AgentSpec body;
         body.states = {SCTestState("s")};
-        spec.agents = {body};
+        // Agent 1 follows agent 0 (the link parent of the linked conditions).
+        datagen::AgentSpec upper;
+        upper.states = {SCTestState("u")};
+        upper.partner = 0;
+        upper.animProcId = 1;
+        spec.agents = {body, upper};
         spec.buttonHoldThreshold = 10;
         m_data.Load(spec);
         player = PlayerManager::GetPlayer(0);
         player->stateControl = new PlayerStateControl(nullptr, m_data.Data());
         player->stateControl->Start(player);
         agent = player->stateControl->GetAgent(0);
+        this->upper = player->stateControl->GetAgent(1);
     }
     void TearDown() override {
         delete player->stateControl;
@@ -57,8 +63,22 @@ protected:
     }
     InputActionRecord& Action(int32_t a) { return m_controller->actionMap->actions[a]; }
 
+    // Condition `id` of agent `a` on a fresh stamp of both agents.
+    bool TestOn(Agent* a, int16_t id, int16_t comparison, uint8_t flags = 0) {
+        ++agent->stamp;
+        ++upper->stamp;
+        const SCCondition item{0, id, comparison, flags, 0};
+        return a->links[id].condition(a, &a->links[id].scratch, &item);
+    }
+    void SetFloat(SCProperty& p, int16_t id, float value) {
+        p = SCProperty{id, 12, 0};
+        std::memcpy(&p.value, &value, 4);
+        agent->links[id].propertyValue = &p;
+    }
+
     Player* player = nullptr;
     Agent* agent = nullptr;
+    Agent* upper = nullptr;
     InputController* m_controller = nullptr;
 
 private:
@@ -257,3 +277,103 @@ TEST_F(PlayerConditions, RopeConditionsAreZeroWithoutARope) {
 }
 
 }  // namespace
+
+// The stick in the player's filter; the default camera looks along nothing
+// horizontal, so the stick is read as seen from behind the owner.
+TEST_F(PlayerConditions, StickDirectionSectorsAndLeftOrRight) {
+    SCProperty bounds[4];
+    const float values[] = {45.0f, 135.0f, -135.0f, -45.0f};
+    for (int16_t i = 0; i < 4; ++i) SetFloat(bounds[i], static_cast<int16_t>(134 + i), values[i]);
+    MoveStickFilter& stick = player->stateControl->moveStick;
+    struct Case {
+        float x, y;
+        int16_t comparison;   // the sector expected
+    } cases[] = {{0.0f, -1.0f, 26}, {0.0f, 1.0f, 27}, {-1.0f, 0.0f, 28}, {1.0f, 0.0f, 29}, {0.5f, -0.6f, 26}};
+    for (const Case& c : cases) {
+        stick.SetStick(c.x, c.y);
+        for (int16_t k = 26; k <= 29; ++k) {
+            agent->motion.sectorFlags = 1;
+            EXPECT_EQ(TestOn(agent, 58, k), k == c.comparison) << c.x << "," << c.y << " as " << k;
+        }
+    }
+    stick.SetStick(-1.0f, 0.0f);
+    EXPECT_TRUE(TestOn(agent, 60, 28));
+    EXPECT_FALSE(TestOn(agent, 60, 29));
+    // Straight left is 90 degrees.
+    EXPECT_TRUE(TestOn(agent, 78, 89));
+    EXPECT_FALSE(TestOn(agent, 78, 91));
+    EXPECT_TRUE(TestOn(agent, 79, 91));
+    EXPECT_FALSE(TestOn(agent, 80, 89));
+    stick.SetStick(0.0f, -1.0f);
+    EXPECT_TRUE(TestOn(agent, 80, 0)) << "forward is exactly 0";
+    agent->motion.sectorFlags = 1;
+    EXPECT_FALSE(TestOn(agent, 58, 49)) << "outside 26-48 never passes";
+    EXPECT_FALSE(TestOn(agent, 58, 49, kSCConditionNegate));
+    for (int16_t i = 134; i <= 137; ++i) agent->links[i].propertyValue = nullptr;
+}
+
+TEST_F(PlayerConditions, StickSpeedOnTheAgentAndOnTheLinkParent) {
+    SCProperty bound, margin;
+    SetFloat(bound, 153, 0.5f);    // zone 1 below 0.5, the rest zone 8
+    SetFloat(margin, 156, 0.1f);
+    MoveStickFilter& stick = player->stateControl->moveStick;
+    stick.SetStick(0.3f, 0.0f);
+    EXPECT_TRUE(TestOn(agent, 57, 21));
+    stick.SetStick(0.55f, 0.0f);
+    EXPECT_TRUE(TestOn(agent, 57, 21)) << "from zone 1 the bound is 0.6";
+    // Agent 1 tests on agent 0's bounds and zone memory, then agent 0 in the
+    // same frame reads the zone agent 1 left.
+    stick.SetStick(0.65f, 0.0f);
+    EXPECT_TRUE(TestOn(upper, 57, 24));
+    EXPECT_EQ(agent->motion.lastSpeedZone, 8);
+    EXPECT_EQ(upper->motion.lastSpeedZone, 0);
+    stick.SetStick(0.45f, 0.0f);
+    EXPECT_TRUE(TestOn(upper, 57, 24)) << "from zone 8 the bound is 0.4";
+    const SCCondition zone8{0, 57, 24, 0, 0};
+    EXPECT_TRUE(agent->links[57].condition(agent, &agent->links[57].scratch, &zone8));
+    Agent* parent = upper->linkParent;
+    upper->linkParent = nullptr;
+    EXPECT_FALSE(TestOn(upper, 57, 24)) << "no link parent";
+    EXPECT_FALSE(TestOn(upper, 57, 24, kSCConditionNegate));
+    upper->linkParent = parent;
+    agent->motion.moveSpeed = 0.2f;
+    agent->motion.lastSpeedZone = 1;
+    EXPECT_TRUE(TestOn(agent, 75, 21)) << "the motion block's speed";
+    agent->links[153].propertyValue = nullptr;
+    agent->links[156].propertyValue = nullptr;
+}
+
+TEST_F(PlayerConditions, HeldHeadingAgainstTheFacingIsWrapped) {
+    constexpr float kDeg = 3.14159265f / 180.0f;
+    Instance owner;
+    owner.rotation.z = -170.0f * kDeg;
+    agent->owner = &owner;
+    SCProperty bounds[4];
+    const float values[] = {45.0f, 135.0f, -135.0f, -45.0f};
+    for (int16_t i = 0; i < 4; ++i) SetFloat(bounds[i], static_cast<int16_t>(134 + i), values[i]);
+    PlayerSC_FacingSetHeading(&player->stateControl->moveStick, 170.0f * kDeg);
+    agent->motion.sectorFlags = 1;
+    EXPECT_TRUE(TestOn(agent, 72, 26)) << "170 against -170 is 20 degrees off: forward";
+    agent->owner = nullptr;
+    for (int16_t i = 134; i <= 137; ++i) agent->links[i].propertyValue = nullptr;
+}
+
+TEST_F(PlayerConditions, AimPointAgainstTheStickAndTheFacing) {
+    SCProperty bounds[4];
+    const float values[] = {45.0f, 135.0f, -135.0f, -45.0f};
+    for (int16_t i = 0; i < 4; ++i) SetFloat(bounds[i], static_cast<int16_t>(134 + i), values[i]);
+    Instance owner;   // at the origin, facing 0 (along -y)
+    agent->owner = &owner;
+    player->stateControl->moveStick.owner = &owner;
+    player->stateControl->moveStick.SetStick(0.0f, -1.0f);   // along the facing
+    player->aimPoint = qel::Vector3(0.0f, -10.0f, 0.0f);        // ahead
+    agent->motion.sectorFlags = 1;
+    EXPECT_TRUE(TestOn(agent, 59, 26));
+    EXPECT_TRUE(TestOn(agent, 67, 26));
+    player->aimPoint = qel::Vector3(0.0f, 10.0f, 0.0f);         // behind
+    EXPECT_TRUE(TestOn(agent, 59, 27));
+    EXPECT_TRUE(TestOn(agent, 67, 27));
+    player->stateControl->moveStick.owner = nullptr;
+    agent->owner = nullptr;
+    for (int16_t i = 134; i <= 137; ++i) agent->links[i].propertyValue = nullptr;
+}

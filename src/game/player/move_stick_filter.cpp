@@ -1,0 +1,222 @@
+#include "game/player/move_stick_filter.h"
+
+#include <cmath>
+
+#include "camera/camera_view.h"
+#include "core/math/matrix.h"
+#include "core/math/scalar.h"
+#include "instance/instance.h"
+
+namespace {
+
+// The instance's first flag word with this bit (its set-up undoing itself)
+// takes no heading from the stick.
+constexpr uint32_t kOwnerNoStickHeading = 0x4000;
+constexpr float kDegreesToRadians = 0.0174533f;
+constexpr float kHalfPi = static_cast<float>(qel::kHalfPi);
+constexpr float kPi = static_cast<float>(qel::kPi);
+
+qel::Vector3 Turn(const qel::Vector3& v, const qel::Vector3 rows[3]) {
+    return qel::Vector3(v.x * rows[0].x + v.y * rows[1].x + v.z * rows[2].x,
+                        v.x * rows[0].y + v.y * rows[1].y + v.z * rows[2].y,
+                        v.x * rows[0].z + v.y * rows[1].z + v.z * rows[2].z);
+}
+
+bool IsZero(const qel::Vector3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+
+float Facing(const MoveStickFilter* filter) { return filter->owner != nullptr ? filter->owner->rotation.z : 0.0f; }
+
+// The camera-relative axes: the tuning's (or the aim pair's) local vectors
+// turned by the frame rows give B and P; the camera's third row seen in that
+// plane gives the angle Q. A camera with nothing of its third row in the
+// plane (the default camera looks straight along the vertical) is taken as
+// looking along the owner's facing, the camera behind the player.
+void CameraAxes(MoveStickFilter* filter) {
+    const qel::Vector3& u = filter->aimPairSet ? filter->aimPair[0] : filter->tuning.up;
+    const qel::Vector3& v = filter->aimPairSet ? filter->aimPair[1] : filter->tuning.side;
+    qel::Vector3 b = Turn(u, filter->frameRows);
+    qel::Vector3 p = Turn(v, filter->frameRows);
+    qel::Vector3Normalize(b);
+    if (IsZero(b)) b = qel::Vector3(0.0f, 0.0f, 1.0f);
+    const float along = qel::Vector3Dot(b, p);
+    p = qel::Vector3(p.x - along * b.x, p.y - along * b.y, p.z - along * b.z);
+    qel::Vector3Normalize(p);
+    if (IsZero(p)) p = qel::Vector3(1.0f, 0.0f, 0.0f);
+    const qel::Matrix4 camera = CAMERA_GetPlayerCameraTransform(nullptr);
+    const qel::Vector3 c(camera.m[2][0], camera.m[2][1], camera.m[2][2]);
+    const float cb = qel::Vector3Dot(c, b);
+    const float cp = qel::Vector3Dot(c, p);
+    const float q = std::fabs(cb) < 1e-6f && std::fabs(cp) < 1e-6f ? Facing(filter) - kHalfPi : std::atan2(cb, cp);
+    filter->forward = qel::Vector3(-std::cos(q), -std::sin(q), 0.0f);
+    filter->right = qel::Vector3(std::sin(q), -std::cos(q), 0.0f);
+}
+
+}  // namespace
+
+void MoveStickFilter::SetStick(float stickX, float stickY) {
+    if (!std::isfinite(stickX) || !std::isfinite(stickY)) stickX = stickY = 0.0f;
+    const float m = std::sqrt(stickX * stickX + stickY * stickY);
+    const float scale = m > 1.0f ? 1.0f / m : 1.0f;
+    x = stickX * scale;
+    y = stickY * scale;
+    magnitude = m > 1.0f ? 1.0f : m;
+    if (magnitude != 0.0f) stickActive = true;
+    PlayerSC_FacingUpdate(this, false);
+    UpdateHeading();
+}
+
+void MoveStickFilter::SetFrame(const qel::Vector3& r0, const qel::Vector3& r1, const qel::Vector3& r2,
+                               const qel::Vector3& r3) {
+    frameRows[0] = r0;
+    frameRows[1] = r1;
+    frameRows[2] = r2;
+    frameRows[3] = r3;
+}
+
+bool MoveStickFilter::SelectTuning(const MoveStickTuning* record) {
+    bool changed;
+    if (record != nullptr) {
+        changed = mode != record->mode;
+        tuning = *record;
+        qel::Vector3Normalize(tuning.up);
+        qel::Vector3Normalize(tuning.side);
+    } else {
+        changed = mode != kMoveStickModeCamera;
+        tuning = MoveStickTuning{};
+    }
+    mode = tuning.mode;
+    UpdateHeading();
+    return changed;
+}
+
+void MoveStickFilter::ComputeAimFrame() {
+    forward = qel::Vector3(0.0f, -1.0f, 0.0f);
+    right = qel::Vector3(1.0f, 0.0f, 0.0f);
+    aimPair[0] = tuning.up;
+    aimPair[1] = tuning.side;
+}
+
+void MoveStickFilter::UpdateHeading() {
+    if (magnitude != 0.0f && headingLock == 0.0f) wantedHeading = stickWorldHeading;
+}
+
+float MoveStickFilter::AngleA() const { return qel::AngleWrapPi(kHalfPi - std::atan2(y, x)); }
+float MoveStickFilter::AngleB() const { return qel::AngleWrapPi(stickWorldHeading - Facing(this)); }
+float MoveStickFilter::AngleC() const { return qel::AngleWrapPi(stickWorldHeading); }
+
+void PlayerSC_FacingReset(MoveStickFilter* filter) {
+    if (filter == nullptr) return;
+    filter->flags &= ~kMoveStickFlagOwnStick;
+    filter->pendingReset = true;
+    filter->stickActive = false;
+}
+
+void PlayerSC_FacingUpdate(MoveStickFilter* filter, bool force) {
+    if (filter == nullptr || filter->mode == kMoveStickModeFramed) return;
+    if (filter->owner != nullptr && (filter->owner->flags & kOwnerNoStickHeading) != 0) return;
+    float x = filter->x, y = filter->y;
+    const float m = filter->magnitude;
+    if (filter->pendingReset) {
+        force = true;
+        filter->pendingReset = false;
+    }
+    if (filter->deadZone > m) {
+        PlayerSC_FacingReset(filter);
+        // The reset's pending byte is used up by the recompute it forces.
+        filter->pendingReset = false;
+        force = true;
+    } else {
+        x /= m;
+        y /= m;
+        // Leaving the dead zone: its codes were cleared, so they are found
+        // again even when the heading is the one the rest left behind (a
+        // stick straight right has the rest's heading and would otherwise
+        // keep code 0).
+        if (filter->stickCode == 0) force = true;
+    }
+    const float s = qel::AngleWrapTwoPi(kHalfPi - std::atan2(y, x));
+    const float d = std::fabs(qel::AngleDifference(filter->lastStickHeading, s));
+    const int32_t t = filter->thresholdIndex >= 0 && filter->thresholdIndex < 4 ? filter->thresholdIndex : 0;
+    if (d > filter->thresholds[t] || filter->owner == nullptr || force) {
+        filter->lastStickHeading = s;
+        if (filter->mode == kMoveStickModeAim) {
+            filter->aimPairSet = false;
+            filter->ComputeAimFrame();
+            const float between = std::acos(std::fmin(1.0f, std::fabs(qel::Vector3Dot(filter->forward, filter->right))));
+            if (filter->aimAngleLimit > 0.0f && between < filter->aimAngleLimit * kDegreesToRadians) {
+                filter->aimPairSet = true;
+                filter->ComputeAimFrame();
+            }
+        } else if (filter->mode != kMoveStickModePlain) {
+            CameraAxes(filter);
+        } else {
+            filter->forward = qel::Vector3(0.0f, -1.0f, 0.0f);
+            filter->right = qel::Vector3(1.0f, 0.0f, 0.0f);
+        }
+        const float f = x * filter->forward.x + y * filter->forward.y;
+        const float r = x * filter->right.x + y * filter->right.y;
+        int32_t code;
+        if (std::fabs(r) < std::fabs(f))
+            code = f >= 0.0f ? kMoveStickCodeForward : kMoveStickCodeBack;
+        else
+            code = r >= 0.0f ? kMoveStickCodeRight : kMoveStickCodeLeft;
+        filter->stickCode = code;
+        filter->directionCode = code;
+        if (m > 0.0f) {
+            qel::Vector3 world(x * filter->right.x + y * filter->forward.x, x * filter->right.y + y * filter->forward.y,
+                               0.0f);
+            qel::Vector3NormalizeXY(world);
+            if (IsZero(world)) world = qel::Vector3(0.0f, -1.0f, 0.0f);
+            filter->stickWorldHeading = qel::AngleWrapTwoPi(std::atan2(world.y, world.x) - kHalfPi + kPi);
+        }
+    }
+    if (filter->deadZone > m) {
+        filter->stickCode = 0;
+        filter->directionCode = 0;
+    }
+}
+
+void PlayerSC_FacingSetHeading(MoveStickFilter* filter, float heading) {
+    if (filter == nullptr || filter->headingLock != 0.0f) return;
+    const float held = qel::AngleWrapTwoPi(heading);
+    filter->heldHeading[0] = held;
+    filter->heldHeading[1] = held;
+    filter->relativeHeading = qel::AngleDifference(filter->lastStickHeading, held);
+    filter->referenceAngle = qel::AngleDifference(qel::Vector3ToYaw(filter->forward), held);
+    filter->headingHistory[0] = held;
+    filter->headingHistory[1] = held;
+    filter->headingHistory[2] = filter->relativeHeading;
+    filter->headingHistory[3] = filter->referenceAngle;
+}
+
+namespace {
+constexpr float kClipDepth = 16.0f;
+constexpr float kClipBeyond = 12.0f;
+constexpr float kViewerRatio = 1.0f;
+constexpr float kAspectFactor = 1.0f / 1.0f;
+}  // namespace
+
+void PlayerSC_ClipToCameraPlane(qel::Vector3& a, qel::Vector3& b, const Player* player) {
+    const qel::Matrix4 toWorld = CAMERA_GetPlayerCameraTransform(player);
+    qel::Matrix4 view;
+    qel::Matrix4InvertRigid(view, toWorld);
+    qel::Vector3 va, vb;
+    qel::Matrix4TransformPointCopy(va, view, a);
+    qel::Matrix4TransformPointCopy(vb, view, b);
+    const bool aNear = va.z < kClipDepth, bNear = vb.z < kClipDepth;
+    if (aNear == bNear) return;
+    qel::Vector3& nearView = aNear ? va : vb;
+    const qel::Vector3& farView = aNear ? vb : va;
+    const float t = (kClipDepth - nearView.z + kClipBeyond) / (farView.z - nearView.z);
+    const qel::Vector3 moved(nearView.x + (farView.x - nearView.x) * t, nearView.y + (farView.y - nearView.y) * t,
+                             nearView.z + (farView.z - nearView.z) * t);
+    qel::Matrix4TransformPointCopy(aNear ? a : b, toWorld, moved);
+}
+
+qel::Vector3& PlayerSC_ProjectToViewer(qel::Vector3& out, const MoveStickFilter* filter, const qel::Vector3& point) {
+    qel::Matrix4TransformPointCopy(out, CAMERA_GetInstanceCurrentViewMatrix(filter != nullptr ? filter->owner : nullptr),
+                                   point);
+    const float scale = kViewerRatio * kAspectFactor;
+    out = qel::Vector3(out.x * scale, out.y * scale, out.z * scale);
+    return out;
+}

@@ -1,0 +1,168 @@
+// The move-stick filter's heading update: direction codes, the dead zone, the
+// change threshold, the camera-relative frame and the tuning choice.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "camera/camera_view.h"
+#include "core/math/matrix.h"
+#include "core/math/scalar.h"
+#include "game/player/move_stick_filter.h"
+#include "instance/instance.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+TEST(MoveStickFilter, PlainModeDirectionCodes) {
+    MoveStickFilter filter;
+    filter.mode = kMoveStickModePlain;
+    struct Case {
+        float x, y;
+        int32_t code;
+    } cases[] = {
+        {0.0f, -1.0f, 1}, {0.0f, 1.0f, 2}, {-1.0f, 0.0f, 3}, {1.0f, 0.0f, 4},
+        {0.70710677f, 0.70710677f, 4}, {-0.70710677f, -0.70710677f, 3},   // on a diagonal: a side
+        {0.3f, -0.9f, 1},
+    };
+    for (const Case& c : cases) {
+        filter.SetStick(c.x, c.y);
+        EXPECT_EQ(filter.stickCode, c.code) << c.x << "," << c.y;
+        EXPECT_EQ(filter.directionCode, c.code);
+    }
+    // The world heading: the stick's world direction x * right + y * forward.
+    filter.SetStick(0.0f, -1.0f);
+    EXPECT_NEAR(filter.stickWorldHeading, kPi, 1e-5f);
+    EXPECT_NEAR(filter.wantedHeading, kPi, 1e-5f);
+}
+
+TEST(MoveStickFilter, DeadZoneResetsBothCodesAndKeepsTheHeading) {
+    MoveStickFilter filter;
+    filter.mode = kMoveStickModePlain;
+    filter.SetStick(1.0f, 0.0f);
+    const float heading = filter.stickWorldHeading;
+    EXPECT_TRUE(filter.stickActive);
+    filter.SetStick(0.1f, 0.0f);
+    EXPECT_EQ(filter.stickCode, 0);
+    EXPECT_EQ(filter.directionCode, 0);
+    EXPECT_FALSE(filter.stickActive);
+    EXPECT_FLOAT_EQ(filter.stickWorldHeading, heading) << "a stick above 0 still moves the world heading";
+    filter.SetStick(0.0f, 0.0f);
+    EXPECT_EQ(filter.stickCode, 0);
+    // Out of the dead zone straight right: the rest's heading, found again.
+    Instance owner;
+    filter.owner = &owner;
+    filter.SetStick(1.0f, 0.0f);
+    EXPECT_EQ(filter.stickCode, 4);
+    filter.owner = nullptr;
+    // Not finite and too long.
+    filter.SetStick(NAN, 1.0f);
+    EXPECT_EQ(filter.magnitude, 0.0f);
+    filter.SetStick(3.0f, 4.0f);
+    EXPECT_FLOAT_EQ(filter.magnitude, 1.0f);
+    EXPECT_FLOAT_EQ(filter.x, 0.6f);
+}
+
+TEST(MoveStickFilter, ChangeThresholdAndOwnerFlags) {
+    Instance owner;
+    MoveStickFilter filter;
+    filter.owner = &owner;
+    filter.mode = kMoveStickModePlain;
+    filter.thresholds[0] = 0.5f;
+    filter.SetStick(1.0f, 0.0f);   // the first sample is forced (pending reset)
+    const float first = filter.lastStickHeading;
+    filter.SetStick(std::cos(0.3f), std::sin(0.3f));
+    EXPECT_FLOAT_EQ(filter.lastStickHeading, first) << "0.3 is below the threshold";
+    filter.thresholds[0] = 0.0f;
+    filter.SetStick(std::cos(0.31f), std::sin(0.31f));
+    EXPECT_NE(filter.lastStickHeading, first) << "threshold 0: every change recomputes";
+    // Without an owner binding every sample recomputes.
+    filter.thresholds[0] = 10.0f;
+    filter.owner = nullptr;
+    filter.SetStick(0.0f, -1.0f);
+    EXPECT_EQ(filter.stickCode, 1);
+    // The owner's flag 0x4000 and the framed mode stop the update.
+    filter.owner = &owner;
+    owner.flags |= 0x4000;
+    filter.SetStick(0.0f, 1.0f);
+    EXPECT_EQ(filter.stickCode, 1);
+    owner.flags &= ~0x4000u;
+    filter.mode = kMoveStickModeFramed;
+    filter.SetStick(0.0f, 1.0f);
+    EXPECT_EQ(filter.stickCode, 1);
+}
+
+TEST(MoveStickFilter, CameraModeFollowsTheCamera) {
+    MoveStickFilter filter;   // mode 1
+    struct Case {
+        float cx, cy;       // the camera's third row
+        float heading;      // the world heading of a forward stick
+    } cases[] = {{0.0f, -1.0f, 0.0f}, {1.0f, 0.0f, kPi / 2}, {0.0f, 1.0f, kPi}};
+    for (const Case& c : cases) {
+        qel::Matrix4 camera = qel::kMatrix4Identity;
+        camera.m[2][0] = c.cx;
+        camera.m[2][1] = c.cy;
+        camera.m[2][2] = 0.0f;
+        SetDefaultCameraTransform(camera);
+        filter.SetStick(0.0f, -1.0f);
+        EXPECT_NEAR(qel::AngleWrapPi(filter.stickWorldHeading - c.heading), 0.0f, 1e-5f) << c.cx << "," << c.cy;
+    }
+    // A camera looking along the vertical: the stick is read from behind the
+    // owner, along its facing.
+    SetDefaultCameraTransform(qel::kMatrix4Identity);
+    Instance owner;
+    owner.rotation.z = 1.0f;
+    filter.owner = &owner;
+    filter.pendingReset = true;
+    filter.SetStick(0.0f, -1.0f);
+    EXPECT_NEAR(filter.stickWorldHeading, 1.0f, 1e-5f);
+    EXPECT_NEAR(filter.AngleB(), 0.0f, 1e-5f);
+}
+
+TEST(MoveStickFilter, TuningChoiceAndHeldHeading) {
+    MoveStickFilter filter;
+    MoveStickTuning record;
+    record.mode = 0;
+    record.up = qel::Vector3(0.0f, 2.0f, 0.0f);
+    record.side = qel::Vector3(3.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(filter.SelectTuning(&record));
+    EXPECT_EQ(filter.mode, 0);
+    EXPECT_FLOAT_EQ(filter.tuning.up.y, 1.0f);
+    EXPECT_FLOAT_EQ(filter.tuning.side.x, 1.0f);
+    EXPECT_FALSE(filter.SelectTuning(&record));
+    EXPECT_TRUE(filter.SelectTuning(nullptr));
+    EXPECT_EQ(filter.mode, 1);
+    EXPECT_FLOAT_EQ(filter.tuning.side.y, 1.0f);
+    EXPECT_FALSE(filter.SelectTuning(nullptr));
+
+    PlayerSC_FacingSetHeading(&filter, -0.5f);
+    EXPECT_NEAR(filter.heldHeading[0], 2.0f * kPi - 0.5f, 1e-5f);
+    EXPECT_FLOAT_EQ(filter.headingHistory[1], filter.heldHeading[0]);
+    filter.headingLock = 1.0f;
+    PlayerSC_FacingSetHeading(&filter, 1.0f);
+    EXPECT_NEAR(filter.heldHeading[0], 2.0f * kPi - 0.5f, 1e-5f) << "locked";
+}
+
+TEST(MoveStickFilter, ClipToTheCameraPlaneMovesOnlyTheNearPoint) {
+    qel::Matrix4 camera = qel::kMatrix4Identity;
+    camera.m[3][0] = 1.0f;   // the camera 1 along x: view x is world x - 1
+    SetDefaultCameraTransform(camera);
+    qel::Vector3 a(3.0f, 0.0f, 10.0f), b(9.0f, 0.0f, 40.0f);
+    PlayerSC_ClipToCameraPlane(a, b, nullptr);
+    EXPECT_NEAR(a.x, 6.6f, 1e-4f) << "moved by (16 - 10 + 12) / 30 of the segment";
+    EXPECT_NEAR(a.z, 28.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(b.z, 40.0f);
+    qel::Vector3 c(0.0f, 0.0f, 40.0f), d(0.0f, 0.0f, 10.0f);
+    PlayerSC_ClipToCameraPlane(c, d, nullptr);
+    EXPECT_NEAR(d.z, 28.0f, 1e-4f) << "either point can be the near one";
+    qel::Vector3 e(0.0f, 0.0f, 10.0f), f(0.0f, 0.0f, 12.0f);
+    PlayerSC_ClipToCameraPlane(e, f, nullptr);
+    EXPECT_FLOAT_EQ(e.z, 10.0f) << "not crossing: untouched";
+    qel::Vector3 out;
+    PlayerSC_ProjectToViewer(out, nullptr, qel::Vector3(4.0f, 2.0f, 3.0f));
+    EXPECT_FLOAT_EQ(out.x, 3.0f);
+    EXPECT_FLOAT_EQ(out.y, 2.0f);
+    SetDefaultCameraTransform(qel::kMatrix4Identity);
+}
+
+}  // namespace
