@@ -406,7 +406,7 @@ void MultibodySystemImpl::UpdateIslandSleep(Body** bodies, int32_t count, float 
         Body* b = bodies[i];
         b->sleepCountdown = countdown;
         if (countdown != 0.0f) continue;
-        b->flags = (b->flags | kBodyAsleep) & ~kBodyAwakeMark;
+        b->flags = (b->flags | kBodyAsleep) & ~kBodyFast;
         b->linearVelocity = b->angularVelocity = qel::Vector3();
         b->userForce = b->userTorque = qel::Vector3();
     }

@@ -355,3 +355,42 @@ TEST(IslandSolver, LargeIslandsUseTheWorldsArrays) {
     EXPECT_EQ(world->GetLastSolveStats().rows, 304);
     EXPECT_TRUE(world->GetLastSolveStats().scratch);
 }
+
+TEST(Stacking, ThreeBoxesSettleAndSleep) {
+    MultibodyDesc desc;
+    World world(&desc);
+    world->SetSolverValueA(5.0f);
+    Geometry* floor = world->CreateGeometry();
+    floor->InitPlane(Vector3(0, 0, 1, 0));
+    constexpr float kEdge = 60.0f;
+    std::vector<Body*> boxes;
+    for (int32_t i = 0; i < 3; ++i) {
+        Body* b = world->CreateBody();
+        MassProperties m;
+        m.InitSphere(1.0f, kEdge * 0.5f);
+        b->SetMassProperties(m);
+        // Dropped from a little above the rest heights.
+        b->SetPosition(Vector3(0, 0, kEdge * 0.5f + kEdge * i + 1.0f));
+        Geometry* g = world->CreateGeometry();
+        g->InitBox(Vector3(kEdge, kEdge, kEdge), Vector3());
+        b->AddGeometry(g);
+        boxes.push_back(b);
+    }
+    // Five boxes do not settle yet: the box-box pairs of a leaning stack give
+    // two-point manifolds and the five sweeps leave the pile sliding apart.
+    int32_t frame = 0;
+    bool asleep = false;
+    for (; frame < 200 && !asleep; ++frame) {
+        world->Step(1.0f, 0);
+        asleep = true;
+        for (Body* b : boxes) asleep = asleep && b->IsAsleep();
+    }
+    EXPECT_TRUE(asleep) << "after " << frame << " frames";
+    for (int32_t i = 0; i < 3; ++i) {
+        const Body* b = boxes[i];
+        const float rest = kEdge * 0.5f + kEdge * i;
+        // Each contact keeps up to the slop of 1.0.
+        EXPECT_NEAR(b->position.z, rest, 1.0f * (i + 1)) << i;
+        EXPECT_LT(std::hypot(b->position.x, b->position.y), 0.5f) << i;
+    }
+}
