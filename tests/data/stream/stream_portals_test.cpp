@@ -318,8 +318,9 @@ TEST(RelocateGlobals, MovesEveryListAndKeepsNoPlaneHeightsAndFixedBounds) {
 namespace streamtest {
 namespace {
 
-// A moved unit takes its terrain groups (both bounds) and sound markers along;
-// its slot's mesh group holds its collision meshes from its load to its dump.
+// A moved unit takes its terrain groups (both bounds), collision meshes and
+// sound markers along; its slot's mesh group holds its collision meshes from
+// its load to its dump.
 TEST_F(StreamPortals, TerrainGroupsAndSoundMarkersMoveAndTheMeshGroupFollowsTheUnit) {
     InitPhysicsWorld();
     datagen::LevelSpec spec = Level(1);
@@ -361,6 +362,8 @@ TEST_F(StreamPortals, TerrainGroupsAndSoundMarkersMoveAndTheMeshGroupFollowsTheU
         EXPECT_EQ(groups[i].boundMax[0], 12.0f) << i;
         EXPECT_EQ(groups[i].boundMax[1], -4.0f) << i;
     }
+    EXPECT_EQ(block->meshes[0].mesh.origin[0], 10.0f) << "the meshes move with the unit";
+    EXPECT_EQ(block->meshes[1].mesh.origin[2], 0.5f);
     const LevelSoundMarker& moved = *unit->level->soundMarkers.first.Get();
     EXPECT_EQ(moved.position[0], 15.0f);
     EXPECT_EQ(moved.position[1], -4.0f);
