@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes as a unit's resource file through the unit load: the
 // resource loader, then the level record's checks and the load-end steps (a
 // scene block that passes the check is built into a cell group of the world
-// scene and queried), then a dump, which destroys the group, and the free. A
+// scene and queried; the collision meshes are walked by face queries and ray
+// casts), then a dump, which destroys the group, and the free. A
 // damaged level must be refused with a message, never read outside its
 // section; nothing may stay loaded afterwards.
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include "data/fs/multi_file_system.h"
 #include "data/res/resolve_object.h"
 #include "data/res/resolve_section.h"
+#include "data/stream/level_record.h"
 #include "data/stream/stream_groups.h"
 #include "data/stream/stream_relocation.h"
 #include "data/stream/stream_unit.h"
@@ -75,6 +77,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const qel::Vector4 centre(inside[0], inside[1], inside[2], 0.0f);
             group->GetCellsInSphere(found, 8, &centre, 500.0f);
             SCENE_GetWorldScene()->FindCell(centre);
+        }
+        // The collision meshes that passed the check are walked by the face
+        // queries and ray casts of the physics code.
+        if (const LevelCollisionMeshBlock* meshes = unit->level->collisionMeshes.Get()) {
+            for (uint32_t i = 0; i < meshes->count; ++i) {
+                const CollisionMesh& mesh = meshes->meshes[i].mesh;
+                int32_t faces[64];
+                const qel::Vector3 lo(-1e6f, -1e6f, -1e6f), hi(1e6f, 1e6f, 1e6f);
+                const int32_t count = mesh.QueryFaces(faces, 64, lo, hi, 0xFF);
+                for (int32_t f = 0; f < count; ++f) {
+                    qel::Vector3 corners[3];
+                    if (const CollisionFace* face = mesh.FaceAt(faces[f])) mesh.GetFaceVertices(*face, corners);
+                }
+                const qel::Vector3 origin = mesh.Origin();
+                qel::Vector3 point, normal;
+                mesh.RayCast(point, normal, origin + qel::Vector3(1, 1, 1000), origin - qel::Vector3(-1, -1, 1000), 0xFF);
+            }
         }
         const float offset[3] = {3.5f, -2.5f, 1.0f};
         STREAM_RelocateUnit(unit, offset);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "physics/geometry.h"
+#include "physics/shape_sweep.h"
 #include "physics/joint.h"
 #include "physics/physics_warning.h"
 
@@ -306,15 +307,8 @@ void Body::RemoveJointNode(JointNode* node) {
     }
 }
 
-void Body::IntegratePosition(float dt) {
-    position = position + linearVelocity * dt;
-    position.w = 0.0f;
+qel::Quat Body::PredictOrientation(float dt) const {
     const qel::Vector3& w = angularVelocity;
-    if (w.x == 0.0f && w.y == 0.0f && w.z == 0.0f) {
-        UpdateGeometries();
-        return;
-    }
-    // q' = q + dt/2 (w, 0) q, renormalised.
     const qel::Quat spin(w.x, w.y, w.z, 0.0f);
     qel::Quat dq;
     qel::QuatMultiply(dq, spin, orientation);
@@ -322,6 +316,53 @@ void Body::IntegratePosition(float dt) {
     qel::Quat q(orientation.x + h * dq.x, orientation.y + h * dq.y, orientation.z + h * dq.z,
                 orientation.w + h * dq.w);
     qel::QuatNormalize(q);
+    return q;
+}
+
+void Body::IntegratePosition(float dt) {
+    if (flags & kBodyAsleep) return;
+    qel::Vector3 p = position + linearVelocity * dt;
+    p.w = 0.0f;
+    qel::Quat q = PredictOrientation(dt);
+    if (!(flags & kBodyFast)) {
+        for (Geometry* g = firstGeometry; g != nullptr; g = g->nextInBody) {
+            if (!g->NeedsSweepTest(p, q)) continue;
+            flags |= kBodyFast;
+            break;
+        }
+    }
+    if (flags & kBodyFast) {
+        // Each geometry's probe sphere of half its radius is pushed out of
+        // what the predicted move would hit; a geometry that still hits after
+        // the fourth push keeps the body where it is, at rest.
+        bool dropped = false;
+        for (Geometry* g = firstGeometry; g != nullptr && !dropped; g = g->nextInBody) {
+            const float r = 0.5f * g->radius;
+            for (int32_t push = 0; push < kFastBodyPushes; ++push) {
+                qel::Vector3 offset;
+                qel::QuatRotateVector(q, offset, g->localPosition);
+                qel::Vector3 centre = p + offset;
+                centre.w = 0.0f;
+                GeometrySweepHit hit;
+                if (!SweepGeometry(*g, centre, r, hit) || hit.separation > r) break;
+                const float gap = r - hit.separation;
+                const float along = qel::Vector3Dot(linearVelocity, hit.normal);
+                // Along the velocity when the body asks for it; a velocity
+                // parallel to the surface could not move off it, so it takes
+                // the normal like any other body.
+                if ((flags & kBodyFlag7) && along != 0.0f) p = p + linearVelocity * (gap / along);
+                else p = p + hit.normal * gap;
+                p.w = 0.0f;
+                if (push == kFastBodyPushes - 1) dropped = true;
+            }
+        }
+        if (dropped) {
+            p = position;
+            q = orientation;
+            linearVelocity = angularVelocity = qel::Vector3();
+        }
+    }
+    position = p;
     orientation = q;
     UpdateGeometries();
 }

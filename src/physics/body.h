@@ -22,13 +22,15 @@ inline constexpr uint32_t kBodyFrozen = 0x2;          // for this step: no islan
 inline constexpr uint32_t kBodyBadMass = 0x4;         // SetMassProperties replaced bad values
 inline constexpr uint32_t kBodyVisited = 0x8;         // island builder, transient
 inline constexpr uint32_t kBodyNoAngularLimit = 0x10;
-inline constexpr uint32_t kBodyAwakeMark = 0x20;      // cleared when the body falls asleep
+inline constexpr uint32_t kBodyFast = 0x20;           // moves probed against collision; cleared when it falls asleep
 inline constexpr uint32_t kBodyDisabled = 0x40;
 inline constexpr uint32_t kBodyFlag7 = 0x80;
 inline constexpr uint32_t kBodyReleased = 0x100;      // object code let it go: skip its callback
 inline constexpr uint32_t kBodyFlag9 = 0x200;
 
 // Speed limits of impulses: 80% of the solver's own (600 linear, 1.5 angular).
+inline constexpr int32_t kFastBodyPushes = 4;
+
 inline constexpr float kImpulseLinearLimit = 480.0f;
 inline constexpr float kImpulseAngularLimit = 1.2f;
 
@@ -147,9 +149,15 @@ public:
     Joint* GetNextJoint(const Joint* joint) const;
     void RemoveJointNode(JointNode* node);
 
-    // One step of dt frames along the velocities (position, then orientation
-    // by the angular velocity, renormalised); the geometries follow.
+    // One step of dt frames along the velocities; nothing while asleep. A
+    // geometry that would move its centre more than two thirds of its radius
+    // marks the body fast (kBodyFast), and a fast body's predicted pose is
+    // probed against the collision and pushed back out of it (at most
+    // kFastBodyPushes pushes per geometry; one more and the body stays where it
+    // is with its velocities cleared). The geometries follow the pose.
     void IntegratePosition(float dt);
+    // The orientation after dt frames of the angular velocity, renormalised.
+    qel::Quat PredictOrientation(float dt) const;
     // Every geometry of the body to the body's pose.
     void UpdateGeometries();
 

@@ -90,6 +90,16 @@ static_assert(offsetof(CollisionMesh, boundsMax) == 16 && offsetof(CollisionMesh
               offsetof(CollisionMesh, tree) == 56 && offsetof(CollisionMesh, owner) == 60 &&
               offsetof(CollisionMesh, reserved64) == 64 && offsetof(CollisionMesh, floatVertices) == 84);
 
+// The owner record a mesh names, supplied with the level data. Only the word
+// at byte 48 is read here: the flag bytes of the mesh's terrain group.
+struct CollisionMeshOwner {
+    uint8_t reserved0[48];
+    qel::Ref32<const uint8_t> flagBytes;   // 48: null: no flag bytes
+};
+static_assert(sizeof(CollisionMeshOwner) == 52 && offsetof(CollisionMeshOwner, flagBytes) == 48);
+// Bit of the second flag byte: the mesh takes no part in shape sweeps.
+inline constexpr uint8_t kMeshOwnerNoSweep = 0x02;
+
 // Separating-axis test of the segment start + s delta (s in [0, 1]) against the
 // mesh bounds; segMin and segMax are the segment's own box. All relative to the
 // mesh origin.

@@ -1,6 +1,9 @@
 #include "physics/contact.h"
 
+#include <cfloat>
 #include <cmath>
+
+#include "physics/multibody_system.h"
 
 namespace {
 
@@ -102,4 +105,71 @@ void Contact::Init(Body* firstBody, Body* secondBody, const ContactPoint* pts, i
     impulses[count] = Clamp(qel::Vector3Dot(warm, t1), -limit, limit);
     impulses[count + 1] = Clamp(qel::Vector3Dot(warm, t2), -limit, limit);
     rowCount = static_cast<uint8_t>(count > 1 ? count + 3 : 3);
+}
+
+void Contact::BuildRows(ConstraintRow* jacobian, float* error, float* target, float* low, float* high, int32_t row,
+                        const SolverStepInfo& info) const {
+    const int32_t n = PointCount();
+    if (n < 1 || second == nullptr) return;
+    const bool twoWay = (flags & kTwoWay) != 0 && first != nullptr;
+    const bool obstacle = first != nullptr && !twoWay;
+    qel::Vector3 t1, t2;
+    PerpendicularPair(normal, t1, t2);
+    float cap;
+    if (first == nullptr) cap = FLT_MAX;
+    else if (twoWay) cap = 3.4028235e37f;
+    else cap = 50.0f * second->world->GetGravityLength() * second->mass;
+    const float friction = frictionLimit < cap ? frictionLimit : cap;
+    const qel::Vector3 p2 = Flat(second->position);
+    const qel::Vector3 p1 = first != nullptr ? Flat(first->position) : qel::Vector3();
+    // The obstacle's surface velocity at a point.
+    auto surface = [&](const qel::Vector3& p) {
+        return Flat(first->linearVelocity) + Cross(first->angularVelocity, p - p1);
+    };
+    auto halves = [&](ConstraintRow& r, const qel::Vector3& p, const qel::Vector3& dir) {
+        r.linear2 = qel::Vector4(dir);
+        r.angular2 = qel::Vector4(Cross(p - p2, dir));
+        if (twoWay) {
+            r.linear1 = qel::Vector4(dir * -1.0f);
+            r.angular1 = qel::Vector4(Cross(p - p1, dir) * -1.0f);
+        }
+    };
+    qel::Vector3 centre;
+    for (int32_t i = 0; i < n; ++i, ++row) {
+        const qel::Vector3 p = Flat(points[i]);
+        centre = centre + p;
+        halves(jacobian[row], p, normal);
+        target[row] = obstacle ? qel::Vector3Dot(normal, surface(p)) : 0.0f;
+        const float e = points[i].w + info.slop;
+        error[row] = e < 0.0f ? e : 0.0f;
+        if (contactCoefficient > 0.0f && approachSpeed[i] < -info.bounceThreshold)
+            target[row] -= contactCoefficient * approachSpeed[i];
+        low[row] = 0.0f;
+        high[row] = cap;
+    }
+    if (!(frictionLimit > 0.0f)) return;
+    centre = centre * (1.0f / static_cast<float>(n));
+    if (!(flags & kSliding)) {
+        const qel::Vector3* dirs[2] = {&t1, &t2};
+        for (const qel::Vector3* t : dirs) {
+            halves(jacobian[row], centre, *t);
+            target[row] = obstacle ? qel::Vector3Dot(*t, surface(centre)) : 0.0f;
+            error[row] = 0.0f;
+            low[row] = -friction;
+            high[row] = friction;
+            ++row;
+        }
+    }
+    if (n > 1) {
+        ConstraintRow& r = jacobian[row];
+        r.angular2 = qel::Vector4(normal);
+        if (twoWay) r.angular1 = qel::Vector4(normal * -1.0f);
+        target[row] = obstacle ? qel::Vector3Dot(first->angularVelocity, normal) : 0.0f;
+        float spread = 0.0f;
+        for (int32_t i = 0; i < n; ++i) spread += qel::Vector3Length(Flat(points[i]) - centre);
+        const float bound = friction * 0.1f * (spread / static_cast<float>(n));
+        error[row] = 0.0f;
+        low[row] = -bound;
+        high[row] = bound;
+    }
 }

@@ -8,6 +8,7 @@
 
 #include "core/math/vector.h"
 #include "physics/body.h"
+#include "physics/solver_rows.h"
 
 class Geometry;
 struct CollisionMesh;
@@ -66,6 +67,15 @@ struct Contact {
     // faster than 2.0 gets its friction at once as a force on the bodies.
     void Init(Body* firstBody, Body* secondBody, const ContactPoint* points, int32_t count, const qel::Vector3& normal,
               float friction);
+
+    // Writes the record's rowCount rows from row `first`: one non-penetration
+    // row per point, then (with a positive friction limit) two friction rows
+    // at the centre of the points unless the pair slides, and a twist row
+    // about the normal when there is more than one point. A first body that
+    // does not take part in the solve is a moving obstacle: its surface speed
+    // becomes the rows' target.
+    void BuildRows(ConstraintRow* jacobian, float* error, float* target, float* low, float* high, int32_t first,
+                   const SolverStepInfo& info) const;
 };
 
 // Sliding speed above which a contact's friction becomes a force.

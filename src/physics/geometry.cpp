@@ -369,3 +369,13 @@ void Geometry::ApplyBuoyancy(const qel::Vector3& normal, float distance, float d
     body->AddForceAtPoint(force, centre);
     body->AddTorque(body->angularVelocity * (-angularDrag * share * reach * reach));
 }
+
+bool Geometry::NeedsSweepTest(const qel::Vector3& bodyPosition, const qel::Quat& bodyOrientation) const {
+    if (!(flags & (kGeomFlagMeshContacts | kGeomFlagPairContacts))) return false;
+    if (!(flags & (kGeomFlagFastMeshCheck | kGeomFlagFastPairCheck | kGeomFlagFastAlways))) return false;
+    if (flags & kGeomFlagFastAlways) return true;
+    qel::Vector3 offset;
+    qel::QuatRotateVector(bodyOrientation, offset, localPosition);
+    const qel::Vector3 move = bodyPosition + offset - worldPosition;
+    return 1.5f * std::sqrt(qel::Vector3LengthSquared(move)) > radius;
+}

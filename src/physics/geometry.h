@@ -77,6 +77,11 @@ public:
     // After any move of the geometry or its body: the world pose and the
     // broad-phase box (planes stay as registered).
     void UpdateTransform();
+    // Whether the body's predicted pose moves this geometry far enough to be
+    // probed: never without a contact bit (0x03) and a fast-check bit (0x38);
+    // always with kGeomFlagFastAlways; else when 1.5 times the move of its
+    // centre exceeds its radius.
+    bool NeedsSweepTest(const qel::Vector3& bodyPosition, const qel::Quat& bodyOrientation) const;
 
     // ---- setters (non-finite input ignored) ----
     void SetLocalPosition(const qel::Vector3& position);

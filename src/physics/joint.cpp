@@ -134,3 +134,7 @@ void Joint::EngageLink() {
     flags |= kJointLinkEngaged;
     param[3] = param[1] - param[2] * param[0];
 }
+
+void Joint::PrepareStep(const SolverStepInfo&) { rows = 0; }
+
+void Joint::BuildRows(ConstraintRow*, float*, float*, float*, float*, int32_t, const SolverStepInfo&) {}

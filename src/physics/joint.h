@@ -9,6 +9,7 @@
 
 #include "core/math/vector.h"
 #include "physics/body.h"
+#include "physics/solver_rows.h"
 
 // Values of the type byte.
 enum JointType : uint8_t {
@@ -120,6 +121,13 @@ public:
     // motor (a rope's one row stays one). False for an axis the type lacks.
     bool EnableMotor(int32_t axis, bool on);
     bool IsMotorEnabled(int32_t axis) const;
+
+    // The solver's calls for each step: PrepareStep sets `rows`, BuildRows
+    // fills that many rows from row `first`. No joint type has rows yet, so
+    // every joint gives none.
+    void PrepareStep(const SolverStepInfo& info);
+    void BuildRows(ConstraintRow* jacobian, float* error, float* target, float* low, float* high, int32_t first,
+                   const SolverStepInfo& info);
 
     void GetFeedbackForce(qel::Vector3& out) const { out = feedbackForce; }
     void GetFeedbackTorque(qel::Vector3& out) const { out = feedbackTorque; }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/debug/debug_channels.h"
+#include "core/debug/trace.h"
 #include "core/math/scalar.h"
 #include "core/containers/container_memory.h"
 #include "core/memory/allocator.h"
@@ -433,6 +434,7 @@ void MultibodySystemImpl::SetMeshGroup(int32_t group, const CollisionMesh* const
     MeshGroup& g = meshGroups[group];
     for (int32_t i = 0; i < count; ++i) g.meshes[i] = meshes[i];
     g.count = count;
+    qel::TracePrint("physics", "meshgroup %d %d", group, count);
 }
 
 void MultibodySystemImpl::ClearMeshGroup(int32_t group) {
@@ -440,6 +442,7 @@ void MultibodySystemImpl::ClearMeshGroup(int32_t group) {
     MeshGroup& g = meshGroups[group];
     for (const CollisionMesh*& m : g.meshes) m = nullptr;
     g.count = 0;
+    qel::TracePrint("physics", "meshgroup %d 0", group);
 }
 
 bool MultibodySystemImpl::RayCastMeshes(MeshRayHit& hit, const qel::Vector3& start, const qel::Vector3& end,

@@ -14,6 +14,7 @@
 #include "physics/contact.h"
 #include "physics/joint.h"
 #include "physics/physics_proxy.h"
+#include "physics/solver_rows.h"
 
 class SweepAndPrune;
 
@@ -58,12 +59,6 @@ struct PairCacheSlot {
     uint32_t stamp = 0;
 };
 inline constexpr int32_t kCachedPointsPerContact = 5;
-
-// A row of the island solver: the Jacobian of a constraint on its two bodies.
-struct alignas(64) ConstraintRow {
-    qel::Vector4 linear1, angular1, linear2, angular2;
-};
-static_assert(sizeof(ConstraintRow) == 64);
 
 class MultibodySystem {
 public:
@@ -230,8 +225,35 @@ public:
     void UpdateIslandSleep(Body** bodies, int32_t count, float dt, int32_t firstHalf);
     // Empties the body contact lists of every contact record of the step.
     void ResetStepContacts();
-    // Integrates one island from the world's island lists.
+    // Solves one island from the world's island lists (bodies, joints and
+    // contacts in list order): damping and the step's forces, the rows of its
+    // joints and contacts solved by projected Gauss-Seidel from the warm-start
+    // multipliers, the multipliers handed back, the speed limits and the pose
+    // integration. The per-row arrays come from the scratch stack when the
+    // island fits in it, else from the world's own worst-case arrays.
     void SolveIsland(int32_t bodyCount, int32_t jointCount, int32_t contactCount, float dt);
+    // The free accelerations, the weighted Jacobian, right-hand sides, inverse
+    // diagonals and the warm-start accelerations of the current solve.
+    void PrepareSolverRows(int32_t rowCount, int32_t bodyCount, float inverseStep);
+    // `iterations` sweeps over the rows in index order.
+    void IterateSolverRows(int32_t rowCount, int32_t bodyCount, int32_t iterations);
+    // Tests: puts these records in the island lists (bodies, joints and
+    // contacts up to the pools' sizes) for a direct SolveIsland call.
+    void LoadIsland(Body* const* bodies, int32_t bodyCount, Joint* const* joints, int32_t jointCount,
+                    Contact* const* contacts, int32_t contactCount);
+    // What the last SolveIsland did.
+    struct SolveStats {
+        int32_t rows = 0;
+        int32_t iterations = 0;
+        bool scratch = false;   // the per-row arrays came from the scratch stack
+    };
+    const SolveStats& GetLastSolveStats() const { return m_lastSolve; }
+    // The solve's per-row arrays (valid during and after a solve from the
+    // world's arrays): multiplier and the bounds, for tests.
+    const float* GetRowMultipliers() const { return m_rowArrays[kRowMultiplier]; }
+    float GetInverseStep() const { return m_inverseStep; }
+    float GetSolverValueA() const { return m_solverValueA; }
+    float GetSolverValueC() const { return m_solverValueC; }
     int32_t GetContactCount() const { return m_contactCount; }
     int32_t GetPeakContactCount() const { return m_peakContacts; }
     // Bytes the world allocated, its own record included.
@@ -319,7 +341,9 @@ private:
     ConstraintRow* m_jacobian = nullptr;
     ConstraintRow* m_weighted = nullptr;
     int32_t* m_bodyPair = nullptr;         // two per row
-    float* m_rowArrays[8] = {};            // error, target, low, high, rhs, softness, multiplier, invDiagonal
+    enum RowArray { kRowError, kRowTarget, kRowLow, kRowHigh, kRowRhs, kRowSoftness, kRowMultiplier, kRowInvDiagonal };
+    float* m_rowArrays[8] = {};            // by RowArray
+    SolveStats m_lastSolve;
     void* m_blocks[32] = {};               // every allocation, freed by the destructor
     int32_t m_blockCount = 0;
     uint32_t m_allocatedBytes = 0;
@@ -352,6 +376,12 @@ extern MultibodySystemImpl* gMultibodySystem;
 MultibodySystemImpl& GetMultibodySystem();
 // The world when one is made, else null (makes nothing).
 MultibodySystemImpl* PeekMultibodySystem();
+// Clears bodyAccel (two vectors per body) for bodyCount bodies, then adds
+// each row's multiplier times the body-1 half of its weighted row to body 1
+// (when its index is not negative) and times the body-2 half to body 2.
+void SolverAccumulateForces(int32_t bodyCount, const ConstraintRow* weighted, qel::Vector4* bodyAccel,
+                            int32_t rowCount, const int32_t* bodyPair, const float* multiplier);
+
 // Destroys the world and clears the global. Nothing when none is made.
 void ReleaseMultibodySystem();
 

@@ -117,18 +117,3 @@ void UpdatePhysicsWorld(float frameTime) {
 const PhysicsStepState& GetPhysicsStepState() { return s_step; }
 
 void ResetPhysicsStepState() { s_step = PhysicsStepState{}; }
-
-void PhysicsWorld_SetUnitRow(int32_t row, std::vector<const void*> objects) {
-    if (!s_world || row < 0 || row >= kPhysicsUnitRowCount) return;
-    s_world->unitRows[row] = std::move(objects);
-}
-
-void PhysicsWorld_ClearUnitRow(int32_t row) {
-    if (!s_world || row < 0 || row >= kPhysicsUnitRowCount) return;
-    s_world->unitRows[row].clear();
-}
-
-const std::vector<const void*>* PhysicsWorld_GetUnitRow(int32_t row) {
-    if (!s_world || row < 0 || row >= kPhysicsUnitRowCount) return nullptr;
-    return &s_world->unitRows[row];
-}

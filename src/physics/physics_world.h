@@ -2,8 +2,7 @@
 // which creates gMultibodySystem with the game's counts and parameters) and
 // destroyed by DestroyLevelPhysics; the frame's step turns each frame time into
 // one or two world steps (UpdatePhysicsWorld). Beside it live the joint
-// feedback manager's registry and the unit rows of terrain collision objects.
-// Game thread only.
+// feedback manager's registry. Game thread only.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -14,12 +13,8 @@ struct JointFeedbackRegistry {
     int32_t recordCount = 0;
 };
 
-// One row per stream unit slot: the collision objects of the unit's terrain.
-constexpr int32_t kPhysicsUnitRowCount = 32;
-
 struct PhysicsWorld {
     JointFeedbackRegistry jointFeedback;
-    std::vector<const void*> unitRows[kPhysicsUnitRowCount];
 };
 
 // The creation record of the game's body-pair list: initial contents (none),
@@ -81,9 +76,3 @@ const PhysicsStepState& GetPhysicsStepState();
 // Back to the start (tests).
 void ResetPhysicsStepState();
 
-// Replaces a unit slot's row of collision objects, or empties it. Nothing
-// without a world or for a row outside 0-31.
-void PhysicsWorld_SetUnitRow(int32_t row, std::vector<const void*> objects);
-void PhysicsWorld_ClearUnitRow(int32_t row);
-// The row, or null without a world or outside 0-31.
-const std::vector<const void*>* PhysicsWorld_GetUnitRow(int32_t row);

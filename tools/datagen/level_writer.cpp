@@ -232,6 +232,54 @@ void WriteIntroModelOverrides(SectionLayout& layout, uint32_t introAt, const Lev
                    layout.AddRecord(*o.partMask));
 }
 
+// The unit's collision-mesh block: the count, then per mesh its record, its
+// owner (the mesh's owner reference names it) and the counts the loader checks
+// the arrays by; then each mesh's vertices, faces, tree and owner flag bytes.
+void PutCollisionMeshes(SectionLayout& layout, uint32_t base, const std::vector<LevelCollisionMeshSpec>& meshes) {
+    const uint32_t blockAt = layout.Reserve(
+        offsetof(LevelCollisionMeshBlock, meshes) + meshes.size() * sizeof(LevelCollisionMesh), 4);
+    layout.Ref(base + offsetof(LevelRecord, collisionMeshes), blockAt);
+    layout.Put(blockAt, static_cast<uint32_t>(meshes.size()));
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        const LevelCollisionMeshSpec& m = meshes[i];
+        const uint32_t at = blockAt + static_cast<uint32_t>(offsetof(LevelCollisionMeshBlock, meshes) +
+                                                            i * sizeof(LevelCollisionMesh));
+        LevelCollisionMesh entry{};
+        for (size_t v = 0; v < m.vertices.size(); ++v) {
+            for (int k = 0; k < 3; ++k) {
+                const float c = m.vertices[v].at(k);
+                if (v == 0 || c < entry.mesh.boundsMin[k]) entry.mesh.boundsMin[k] = c;
+                if (v == 0 || c > entry.mesh.boundsMax[k]) entry.mesh.boundsMax[k] = c;
+            }
+        }
+        for (int k = 0; k < 3; ++k) entry.mesh.origin[k] = m.origin[k];
+        entry.mesh.floatVertices = m.floatVertices ? 1 : 0;
+        entry.vertexCount = static_cast<uint32_t>(m.vertices.size());
+        entry.faceCount = static_cast<uint32_t>(m.faces.size());
+        entry.nodeCount = static_cast<uint32_t>(m.nodes.size());
+        layout.Put(at, entry);
+        const uint32_t meshAt = at + offsetof(LevelCollisionMesh, mesh);
+        uint32_t verticesAt;
+        if (m.floatVertices) {
+            std::vector<float> packed;
+            for (const auto& v : m.vertices) packed.insert(packed.end(), {v.at(0), v.at(1), v.at(2), 0.0f});
+            verticesAt = layout.AddArray(packed, 16);
+        } else {
+            std::vector<int16_t> packed;
+            for (const auto& v : m.vertices)
+                for (int k = 0; k < 3; ++k) packed.push_back(static_cast<int16_t>(v.at(k)));
+            verticesAt = layout.AddArray(packed, 2);
+        }
+        if (!m.vertices.empty()) layout.Ref(meshAt + offsetof(CollisionMesh, vertices), verticesAt);
+        if (!m.faces.empty()) layout.Ref(meshAt + offsetof(CollisionMesh, faces), layout.AddArray(m.faces, 4));
+        if (!m.nodes.empty()) layout.Ref(meshAt + offsetof(CollisionMesh, tree), layout.AddArray(m.nodes, 4));
+        layout.Ref(meshAt + offsetof(CollisionMesh, owner), at + offsetof(LevelCollisionMesh, owner));
+        const std::vector<uint8_t> flags = {m.flagBytes[0], m.flagBytes[1], 0, 0};
+        layout.Ref(at + offsetof(LevelCollisionMesh, owner) + offsetof(CollisionMeshOwner, flagBytes),
+                   layout.AddArray(flags, 4));
+    }
+}
+
 }  // namespace
 
 LevelSignal SignalOf(int16_t id, uint16_t flags) {
@@ -507,6 +555,7 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
             if (s.surface) layout.Ref(at + offsetof(LevelTerrainGroup, surface), layout.AddRecord(*s.surface));
         }
     }
+    if (!spec.collisionMeshes.empty()) PutCollisionMeshes(layout, base, spec.collisionMeshes);
     return layout.Section(0, static_cast<uint32_t>(spec.unitId));
 }
 
@@ -622,6 +671,52 @@ SceneBlockSpec DemoCorridorSceneBlock() {
     block.bsp = BoxBsp({{-h, y - h, kDemoPortalZ, h, y + h, kDemoPortalZ + 160.0f}});
     return block;
 }
+
+namespace {
+
+CollisionFace DemoFace(int32_t a, int32_t b, int32_t c) {
+    CollisionFace f{};
+    f.vertex[0] = a;
+    f.vertex[1] = b;
+    f.vertex[2] = c;
+    f.categoryMask = 0x0F;
+    return f;
+}
+
+CollisionMeshNode DemoLeaf(int32_t firstFace, uint8_t count) {
+    CollisionMeshNode n{};
+    n.link = firstFace;
+    n.faceCount = count;
+    return n;
+}
+
+// The start unit's floor: two upward triangles at z = 0 over +-2000, float vertices.
+LevelCollisionMeshSpec DemoFloorMesh() {
+    LevelCollisionMeshSpec m;
+    m.vertices = {{-2000, -2000, 0}, {2000, -2000, 0}, {2000, 2000, 0}, {-2000, 2000, 0}};
+    m.faces = {DemoFace(0, 1, 2), DemoFace(0, 2, 3)};
+    m.nodes = {DemoLeaf(0, 2)};
+    return m;
+}
+
+// A small ramp at (600, 600, 0) rising along x, int16 vertices: two quads
+// side by side along y, split by the root of a three-node tree.
+LevelCollisionMeshSpec DemoRampMesh() {
+    LevelCollisionMeshSpec m;
+    m.origin[0] = m.origin[1] = 600.0f;
+    m.floatVertices = false;
+    m.vertices = {{0, 0, 0}, {200, 0, 100}, {200, 100, 100}, {0, 100, 0}, {200, 200, 100}, {0, 200, 0}};
+    m.faces = {DemoFace(0, 1, 2), DemoFace(0, 2, 3), DemoFace(3, 2, 4), DemoFace(3, 4, 5)};
+    CollisionMeshNode root{};
+    root.axis = 1;
+    root.leftMax = 100.0f;
+    root.rightMin = 100.0f;
+    root.link = 2;
+    m.nodes = {root, DemoLeaf(0, 2), DemoLeaf(2, 2)};
+    return m;
+}
+
+}  // namespace
 
 LevelSpec DemoStartLevel() {
     LevelSpec spec;
@@ -789,6 +884,7 @@ LevelSpec DemoStartLevel() {
     platform.linkIndex = 0;
     platform.introUniqueId = 101;
     spec.terrainGroups.push_back(platform);
+    spec.collisionMeshes = {DemoFloorMesh(), DemoRampMesh()};
     // The platform names no surface: it gets the level's plain (not water)
     // default when the unit loads. One path of three nodes runs along the crates.
     spec.defaultSurface = LevelSurfaceDescriptor{0, {0.0f, 0.0f, 0.0f}};

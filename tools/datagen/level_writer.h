@@ -129,6 +129,18 @@ struct LevelTerrainGroupSpec {
     std::optional<LevelSurfaceDescriptor> surface = {};   // none: the level's default at load
 };
 
+// A collision mesh of a unit: its origin, vertices (written as 16-byte floats,
+// or as int16 whole units when floatVertices is false), faces and tree (root
+// first), and its owner's two flag bytes. The bounds come from the vertices.
+struct LevelCollisionMeshSpec {
+    float origin[3] = {0, 0, 0};
+    bool floatVertices = true;
+    std::vector<std::vector<float>> vertices = {};
+    std::vector<CollisionFace> faces = {};
+    std::vector<CollisionMeshNode> nodes = {};
+    uint8_t flagBytes[2] = {0, 0};
+};
+
 // A path: its origin and its nodes {x, y, z}; the node-reference table is
 // written zeroed, one entry per node.
 struct LevelPathSpec {
@@ -192,6 +204,8 @@ struct LevelSpec {
     // The unit's scene block: one scene cell per entry of `cells`, in order;
     // the cell records take their bounds from it. None: no scene block.
     std::optional<SceneBlockSpec> sceneBlock;
+    // The unit's collision meshes (none: no block).
+    std::vector<LevelCollisionMeshSpec> collisionMeshes;
 };
 
 // The demo start unit's markup and markers.

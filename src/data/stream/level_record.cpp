@@ -1,5 +1,6 @@
 #include "data/stream/level_record.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "data/res/section_span.h"
@@ -15,7 +16,8 @@ enum RecordKind : uint32_t {
     kSoundMarkers, kSoundHandles, kSoundIds, kSoundTriggers, kSoundTriggerIndices, kSoundItems48, kSoundItems64,
     kWeather, kMarkupRecords, kMarkupPolyline, kMarkupSources, kMarkupPoints, kMarkupChain, kMarkupChainBlock,
     kMarkupChainLinks, kMarkerBlock, kMarkers, kCameraViews, kUnderWaterRays, kTerrainGroups, kTerrainCollision,
-    kKeyedObjects, kPathNodeRefs, kSurfaces, kNavEntries, kLevelObject,
+    kKeyedObjects, kPathNodeRefs, kSurfaces, kNavEntries, kLevelObject, kMeshBlock, kMeshVertices, kMeshFaces,
+    kMeshNodes,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -63,6 +65,59 @@ void NoteMarkupSource(const SectionSpan& span, SectionRecords& records, const Ma
     const MarkupChain& chain = *source.chain;
     Take(span, records, chain.links.Offset(), points, kMarkupChainLinkSize, 4, kMarkupChainLinks);
     Take(span, records, chain.chainBlock.Offset(), 1, kMarkupChainBlockSize, 4, kMarkupChainBlock);
+}
+
+// A unit's collision meshes: every array inside the level at its count, every
+// face's vertex indices below the vertex count, every leaf's face range inside
+// the faces, every inner node's children inside the nodes, the owner
+// reference null or this entry's owner and its flag bytes inside the level.
+// The mesh record holds no counts: only here can the walks be bounded.
+const char* CollisionMeshesWhy(const SectionSpan& span, SectionRecords& records,
+                               qel::Ref32<LevelCollisionMeshBlock> block) {
+    if (block.IsNull()) return nullptr;
+    if (!span.Holds(block.Offset(), 1, sizeof(uint32_t), 4)) return "collision meshes outside the level";
+    const uint32_t count = block->count;
+    if (!Take(span, records, block.Offset(), 1, offsetof(LevelCollisionMeshBlock, meshes) +
+                                                    static_cast<uint64_t>(count) * sizeof(LevelCollisionMesh),
+              4, kMeshBlock))
+        return "collision meshes outside the level";
+    for (uint32_t i = 0; i < count; ++i) {
+        const LevelCollisionMesh& entry = block->meshes[i];
+        const CollisionMesh& mesh = entry.mesh;
+        const uint32_t vertexSize = mesh.floatVertices != 0 ? 16 : 6;
+        if (!Take(span, records, mesh.vertices.Offset(), entry.vertexCount, vertexSize, mesh.floatVertices ? 4 : 2,
+                  kMeshVertices))
+            return "collision mesh vertices outside the level";
+        if (!Take(span, records, mesh.faces.Offset(), entry.faceCount, sizeof(CollisionFace), 4, kMeshFaces))
+            return "collision mesh faces outside the level";
+        if (!Take(span, records, mesh.tree.Offset(), entry.nodeCount, sizeof(CollisionMeshNode), 4, kMeshNodes))
+            return "collision mesh tree outside the level";
+        // A tree is walked from its root: one without nodes would read past them.
+        if (!mesh.tree.IsNull() && entry.nodeCount == 0) return "collision mesh tree without nodes";
+        const CollisionFace* faces = mesh.faces.Get();
+        for (uint32_t f = 0; f < entry.faceCount; ++f) {
+            for (int32_t k = 0; k < 3; ++k) {
+                const int32_t v = faces[f].vertex[k];
+                if (v < 0 || static_cast<uint32_t>(v) >= entry.vertexCount)
+                    return "collision mesh face vertex index out of range";
+            }
+        }
+        const CollisionMeshNode* nodes = mesh.tree.Get();
+        for (uint32_t n = 0; n < entry.nodeCount; ++n) {
+            const CollisionMeshNode& node = nodes[n];
+            if (node.faceCount != 0) {
+                if (node.link < 0 || static_cast<uint64_t>(node.link) + node.faceCount > entry.faceCount)
+                    return "collision mesh leaf faces out of range";
+            } else if (node.axis > 2 || node.link < 2 || n + 1 >= entry.nodeCount ||
+                       static_cast<uint64_t>(n) + static_cast<uint32_t>(node.link) >= entry.nodeCount) {
+                return "collision mesh tree link out of range";
+            }
+        }
+        if (!mesh.owner.IsNull() && mesh.owner.Get() != &entry.owner) return "collision mesh owner out of place";
+        const qel::Ref32<const uint8_t> flags = entry.owner.flagBytes;
+        if (!flags.IsNull() && !span.Holds(flags.Offset(), 2, 1)) return "collision mesh owner flags outside the level";
+    }
+    return nullptr;
 }
 
 bool GroupIndexOk(int32_t index, uint32_t groupCount) {
@@ -263,6 +318,7 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
             !Take(span, records, group.surface.Offset(), 1, sizeof(LevelSurfaceDescriptor), 4, kSurfaces))
             return fail("terrain group surface outside the level");
     }
+    if (const char* meshWhy = CollisionMeshesWhy(span, records, level->collisionMeshes)) return fail(meshWhy);
     const char* sceneWhy = nullptr;
     if (!LevelSceneBlock_Check(span, records, level->sceneBlock, level->cells.count, &sceneWhy)) return fail(sceneWhy);
     // Load steps and relocations write into these records (positions, links,

@@ -17,6 +17,7 @@
 
 #include "core/fields/vector_field.h"
 #include "core/memory/ref32.h"
+#include "physics/collision_mesh.h"
 #include "render/scene/cell_group_data.h"
 
 // The version word every level record starts with; any other value is refused.
@@ -803,6 +804,30 @@ struct LevelList {
 };
 static_assert(sizeof(LevelList<LevelIntro>) == 8);
 
+// One collision mesh of a unit: the mesh record and its owner record inline,
+// with the counts of the arrays the mesh names. The mesh record holds no
+// counts, so these are what the loader checks every index and link against.
+// The mesh's owner reference is null or names this entry's owner; the owner's
+// flag bytes (null or at least two bytes) lie inside the level.
+struct LevelCollisionMesh {
+    CollisionMesh mesh;         // 0: vertices, faces and tree inside the level
+    CollisionMeshOwner owner;   // 88
+    uint32_t vertexCount;       // 140: 16-byte float or 6-byte int16 vertices, by mesh.floatVertices
+    uint32_t faceCount;         // 144
+    uint32_t nodeCount;         // 148: the tree's nodes, root first
+};
+static_assert(sizeof(LevelCollisionMesh) == 152);
+static_assert(offsetof(LevelCollisionMesh, owner) == 88 && offsetof(LevelCollisionMesh, vertexCount) == 140 &&
+              offsetof(LevelCollisionMesh, nodeCount) == 148);
+
+// The block a level's collision-mesh reference names: the count, then that
+// many LevelCollisionMesh records.
+struct LevelCollisionMeshBlock {
+    uint32_t count;             // 0
+    LevelCollisionMesh meshes[1];  // 4: count of them
+};
+static_assert(offsetof(LevelCollisionMeshBlock, meshes) == 4);
+
 struct LevelRecord {
     uint32_t version;                        // 0: kLevelRecordVersion
     int32_t unitId;                          // 4
@@ -841,8 +866,16 @@ struct LevelRecord {
     // 260: the unit's scene block; 0 = the unit takes no part in the scene.
     // When set, the cells list holds one record per scene cell, in its order.
     qel::Ref32<qel::CellGroupData> sceneBlock;
+    // 264: instances that fall below this height leave play (the animation
+    // pass removes them, family 29 excepted).
+    float killHeight;
+    // 268: the unit's collision meshes, placed in the physics world while the
+    // unit is loaded; 0 = none.
+    qel::Ref32<LevelCollisionMeshBlock> collisionMeshes;
 };
-static_assert(sizeof(LevelRecord) == 264);
+static_assert(sizeof(LevelRecord) == 272);
+static_assert(offsetof(LevelRecord, killHeight) == 264);
+static_assert(offsetof(LevelRecord, collisionMeshes) == 268);
 static_assert(offsetof(LevelRecord, sceneBlock) == 260);
 static_assert(offsetof(LevelRecord, levelObject) == 256);
 static_assert(offsetof(LevelRecord, navEntries) == 248);

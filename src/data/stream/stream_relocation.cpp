@@ -272,6 +272,10 @@ void STREAM_RelocateUnit(StreamUnit* unit, const float offset[3]) {
             Add(group.boundMin, offset);
             Add(group.boundMax, offset);
         }
+        // The unit's collision meshes lie where their origins say.
+        if (LevelCollisionMeshBlock* meshes = level->collisionMeshes.Get()) {
+            for (uint32_t i = 0; i < meshes->count; ++i) Add(meshes->meshes[i].mesh.origin, offset);
+        }
     }
     for (Instance* instance = INSTANCE_FirstActive(); instance != nullptr; instance = INSTANCE_NextActive(instance)) {
         if (instance->streamUnitID != unit->unitId) continue;

@@ -214,15 +214,17 @@ void RegisterEnvironment(StreamUnit* unit) {
 }
 
 
-// The physics world's row of the unit's slot: the collision objects of its
-// terrain groups.
-void SetPhysicsRow(StreamUnit* unit) {
-    std::vector<const void*> objects;
-    const LevelTerrainGroup* groups = unit->level->terrainGroups.first.Get();
-    for (uint32_t i = 0; groups != nullptr && i < unit->level->terrainGroups.count; ++i) {
-        if (const LevelTerrainCollision* collision = groups[i].collision.Get()) objects.push_back(collision);
-    }
-    PhysicsWorld_SetUnitRow(STREAM_GetUnitSlotIndex(unit), std::move(objects));
+// The unit's collision meshes become its slot's mesh group in the physics
+// world (the level check has bounded every array and link they name).
+void SetUnitMeshGroup(StreamUnit* unit) {
+    MultibodySystemImpl* world = PeekMultibodySystem();
+    if (world == nullptr) return;
+    const LevelCollisionMeshBlock* block = unit->level->collisionMeshes.Get();
+    const CollisionMesh* meshes[MultibodySystemImpl::maxMeshesPerGroup];
+    int32_t count = 0;
+    for (uint32_t i = 0; block != nullptr && i < block->count && count < MultibodySystemImpl::maxMeshesPerGroup; ++i)
+        meshes[count++] = &block->meshes[i].mesh;
+    world->SetMeshGroup(STREAM_GetUnitSlotIndex(unit), meshes, count);
 }
 
 bool EndsWith(const char* text, const char* suffix) {
@@ -453,7 +455,7 @@ void STREAM_UnitLoaded(StreamUnit* unit) {
     if (!s_setupOff && s_unitHooks.queueSavedInstances != nullptr) s_unitHooks.queueSavedInstances(unit);
     if (s_unitHooks.applySavedUnit != nullptr) s_unitHooks.applySavedUnit(unit);
     AddUnitMarkup(unit);
-    if (!unit->IsOverlay()) SetPhysicsRow(unit);
+    if (!unit->IsOverlay()) SetUnitMeshGroup(unit);
 
     unit->flags |= kStreamUnitSetUp;
     GetGameNotifier()->OnUnitLoaded(unit);
@@ -524,7 +526,8 @@ void STREAM_DumpUnit(StreamUnit* unit, bool save) {
         STREAM_GameUnitHooks().releaseLevelRecords(unit->level, unit->levelSize);
     INSTANCE_GetLevelKeyedRegistry().RemoveLevel(unit->level);
     StreamOutUnit(unit);
-    PhysicsWorld_ClearUnitRow(STREAM_GetUnitSlotIndex(unit));
+    if (!unit->IsOverlay() && PeekMultibodySystem() != nullptr)
+        PeekMultibodySystem()->ClearMeshGroup(STREAM_GetUnitSlotIndex(unit));
     s_worldChanged = true;
     s_dumpInProgress = false;
 }

@@ -275,7 +275,10 @@ TEST(LevelRecordLayout, VersionAndIntrosAreChecked) {
 }
 
 TEST(LevelRecordLayout, TheDemoLevelsTerrainGroupIsWrittenAndChecked) {
-    const datagen::ResSectionSpec section = datagen::BuildLevelSection(datagen::DemoStartLevel());
+    // Without its collision meshes, which the writer places after everything else.
+    datagen::LevelSpec spec = datagen::DemoStartLevel();
+    spec.collisionMeshes.clear();
+    const datagen::ResSectionSpec section = datagen::BuildLevelSection(spec);
     LoadedSection good(section);
     const auto* level = good.As<LevelRecord>();
     std::string why;

@@ -318,10 +318,10 @@ TEST(RelocateGlobals, MovesEveryListAndKeepsNoPlaneHeightsAndFixedBounds) {
 namespace streamtest {
 namespace {
 
-// A moved unit takes its terrain groups (both bounds) and sound markers along;
-// its slot's physics row holds the groups' collision objects from its load to
-// its dump.
-TEST_F(StreamPortals, TerrainGroupsAndSoundMarkersMoveAndThePhysicsRowFollowsTheUnit) {
+// A moved unit takes its terrain groups (both bounds), collision meshes and
+// sound markers along; its slot's mesh group holds its collision meshes from
+// its load to its dump.
+TEST_F(StreamPortals, TerrainGroupsAndSoundMarkersMoveAndTheMeshGroupFollowsTheUnit) {
     InitPhysicsWorld();
     datagen::LevelSpec spec = Level(1);
     datagen::LevelTerrainGroupSpec solid;
@@ -333,14 +333,27 @@ TEST_F(StreamPortals, TerrainGroupsAndSoundMarkersMoveAndThePhysicsRowFollowsThe
     datagen::LevelSoundMarkerSpec marker;
     marker.position[0] = 5.0f;
     spec.soundMarkers = {marker};
+    datagen::LevelCollisionMeshSpec mesh;
+    mesh.vertices = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}};
+    mesh.faces.resize(1);
+    mesh.faces[0].vertex[1] = 1;
+    mesh.faces[0].vertex[2] = 2;
+    mesh.nodes.resize(1);
+    mesh.nodes[0].faceCount = 1;
+    spec.collisionMeshes = {mesh, mesh};
     WriteUnit("m", spec);
     StreamUnit* unit = LoadMain("m");
     ASSERT_EQ(unit->loadState, kStreamUnitLoaded);
     const int32_t slot = STREAM_GetUnitSlotIndex(unit);
     const LevelTerrainGroup* groups = unit->level->terrainGroups.first.Get();
-    ASSERT_NE(PhysicsWorld_GetUnitRow(slot), nullptr);
-    EXPECT_EQ(*PhysicsWorld_GetUnitRow(slot),
-              (std::vector<const void*>{groups[0].collision.Get(), groups[2].collision.Get()}));
+    MultibodySystemImpl& world = GetMultibodySystem();
+    const LevelCollisionMeshBlock* block = unit->level->collisionMeshes.Get();
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(world.meshGroups[slot].count, 2);
+    EXPECT_EQ(world.meshGroups[slot].meshes[1], &block->meshes[1].mesh);
+    // Another slot's group stays as it was through this unit's dump.
+    const int32_t other = slot == 0 ? 1 : 0;
+    world.SetMeshGroup(other, world.meshGroups[slot].meshes, 1);
 
     const float offset[3] = {10.0f, -4.0f, 0.5f};
     STREAM_RelocateUnit(unit, offset);
@@ -349,13 +362,18 @@ TEST_F(StreamPortals, TerrainGroupsAndSoundMarkersMoveAndThePhysicsRowFollowsThe
         EXPECT_EQ(groups[i].boundMax[0], 12.0f) << i;
         EXPECT_EQ(groups[i].boundMax[1], -4.0f) << i;
     }
+    EXPECT_EQ(block->meshes[0].mesh.origin[0], 10.0f) << "the meshes move with the unit";
+    EXPECT_EQ(block->meshes[1].mesh.origin[2], 0.5f);
     const LevelSoundMarker& moved = *unit->level->soundMarkers.first.Get();
     EXPECT_EQ(moved.position[0], 15.0f);
     EXPECT_EQ(moved.position[1], -4.0f);
     EXPECT_EQ(moved.position[2], 0.5f);
 
     STREAM_DumpUnit(unit, false);
-    EXPECT_TRUE(PhysicsWorld_GetUnitRow(slot)->empty());
+    EXPECT_EQ(world.meshGroups[slot].count, 0);
+    EXPECT_EQ(world.meshGroups[slot].meshes[0], nullptr);
+    EXPECT_EQ(world.meshGroups[other].count, 1);
+    world.ClearMeshGroup(other);
     ShutdownPhysicsWorld();
 }
 

@@ -1,0 +1,123 @@
+#include "physics/shape_sweep.h"
+
+#include <cmath>
+
+#include "physics/collision_mesh.h"
+#include "physics/collision_ray.h"
+#include "physics/geom.h"
+#include "physics/geom_portal.h"
+
+namespace {
+
+using qel::Vector3;
+
+constexpr float kShortestCast = 0.001f;
+constexpr int32_t kSweepFaceCapacity = 128;
+constexpr uint32_t kSweepFaceMask = 15;
+
+Vector3 Flat(const Vector3& v) { return Vector3(v.x, v.y, v.z, 0.0f); }
+
+Vector3 Support(const qel::Geom& g, const Vector3& dir) {
+    Vector3 out;
+    g.SupportPointWorld(out, dir);
+    return Flat(out);
+}
+
+Vector3 Min3(const Vector3& a, const Vector3& b) {
+    return Vector3(a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.z < b.z ? a.z : b.z, 0.0f);
+}
+Vector3 Max3(const Vector3& a, const Vector3& b) {
+    return Vector3(a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y, a.z > b.z ? a.z : b.z, 0.0f);
+}
+
+GeometryProber gProber = nullptr;
+
+}  // namespace
+
+bool ConvexCast(const qel::Geom& still, const qel::Geom& moving, const Vector3& start, const Vector3& end,
+                Vector3& point, Vector3& normal, float& fraction, float tolerance, int32_t iterations) {
+    const Vector3 d = Flat(end - start);
+    const float length = qel::Vector3Length(d);
+    if (!(length >= kShortestCast)) return false;
+    const Vector3 u = d * (1.0f / length);
+    const Vector3 back = u * -1.0f;
+    float t0 = qel::Vector3Dot(Support(still, back) - Support(moving, u) - Flat(start), u) / length;
+    float t1 = qel::Vector3Dot(Support(still, u) - Support(moving, back) - Flat(start), u) / length;
+    if (t1 < 0.0f || fraction < t0) return false;
+    if (t0 < 0.0f) t0 = 0.0f;
+    if (t1 > fraction) t1 = fraction;
+    float along = 1.0f;
+    if (!SweepShapeAgainstShape(still, moving, start + d * t0, start + d * t1, &normal, &point, &along, tolerance,
+                                iterations))
+        return false;
+    fraction = t0 + (t1 - t0) * along;
+    return true;
+}
+
+bool SweepShapeAgainstMesh(float& fraction, const Vector3& start, const CollisionMesh& mesh, const qel::Geom& shape,
+                           const Vector3& end, const Vector3& boxMin, const Vector3& boxMax) {
+    const Vector3 reach = start + (end - start) * fraction;
+    const Vector3 lo = Min3(start, reach) + boxMin;
+    const Vector3 hi = Max3(start, reach) + boxMax;
+    int32_t faces[kSweepFaceCapacity];
+    const int32_t count = mesh.QueryFaces(faces, kSweepFaceCapacity, lo, hi, kSweepFaceMask);
+    const Vector3 origin = mesh.Origin();
+    const Vector3 s = Flat(start - origin), e = Flat(end - origin);
+    bool hit = false;
+    for (int32_t i = 0; i < count; ++i) {
+        const CollisionFace* face = mesh.FaceAt(faces[i]);
+        if (face == nullptr) continue;
+        Vector3 v[3];
+        mesh.GetFaceVertices(*face, v);
+        const qel::GeomTriangle triangle(Flat(v[0]), Flat(v[1]), Flat(v[2]));
+        Vector3 point, normal;
+        if (ConvexCast(triangle, shape, s, e, point, normal, fraction, 1.0f, 10)) hit = true;
+    }
+    return hit;
+}
+
+bool SweepShapeAgainstMeshes(const Vector3& end, float& fraction, const qel::Geom& shape,
+                             const CollisionMeshList& list, const Vector3& start) {
+    const Vector3 boxMin(Support(shape, Vector3(-1, 0, 0)).x, Support(shape, Vector3(0, -1, 0)).y,
+                         Support(shape, Vector3(0, 0, -1)).z);
+    const Vector3 boxMax(Support(shape, Vector3(1, 0, 0)).x, Support(shape, Vector3(0, 1, 0)).y,
+                         Support(shape, Vector3(0, 0, 1)).z);
+    bool hit = false;
+    for (int32_t i = 0; i < list.count && list.meshes != nullptr; ++i) {
+        const CollisionMesh* mesh = list.meshes[i];
+        if (mesh == nullptr || !mesh->owner) continue;
+        const auto* owner = static_cast<const CollisionMeshOwner*>(mesh->owner.Get());
+        if (!owner->flagBytes || (owner->flagBytes.Get()[1] & kMeshOwnerNoSweep)) continue;
+        if (SweepShapeAgainstMesh(fraction, start, *mesh, shape, end, boxMin, boxMax)) hit = true;
+    }
+    return hit;
+}
+
+bool SweepShapeAgainstGeometries(const Vector3&, float&, const qel::Geom&, const Vector3&) { return false; }
+
+void CameraSweepSphere(CameraSweepProbe& probe) {
+    const qel::GeomSphere sphere(Vector3(), probe.radius);
+    float fraction = 1.0f;
+    const bool meshHit = SweepShapeAgainstMeshes(probe.desired, fraction, sphere, probe.meshes, probe.start);
+    const bool geometryHit = SweepShapeAgainstGeometries(probe.desired, fraction, sphere, probe.start);
+    if (!meshHit && !geometryHit) {
+        probe.reached = probe.desired;
+        probe.shortfall = 0.0f;
+        return;
+    }
+    probe.reached = Flat(probe.start * (1.0f - fraction) + probe.desired * fraction);
+    probe.shortfall = qel::Vector3Length(Flat(probe.reached - probe.desired));
+    if (qel::Vector3Length(Flat(probe.reached - probe.start)) < probe.minimumDistance) {
+        CollisionRayResult ray;
+        probe.reached = CollisionRayCast(probe.start, probe.desired, kCameraProbeRayFlags, ray) ? Flat(ray.position)
+                                                                                               : Flat(probe.desired);
+        probe.shortfall = qel::Vector3Length(Flat(probe.desired - probe.start));
+    }
+}
+
+bool SweepGeometry(const Geometry& geometry, const Vector3& predictedCentre, float probeRadius,
+                   GeometrySweepHit& hit) {
+    return gProber != nullptr && gProber(geometry, predictedCentre, probeRadius, hit);
+}
+
+void SetGeometryProber(GeometryProber prober) { gProber = prober; }
