@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/tracker/game_tracker.h"
@@ -139,7 +143,7 @@ TEST_F(ObjectPhysics, TheBodySitsAtTheBoxCentreAndTakesAGivenMass) {
 TEST_F(ObjectPhysics, AModelWithoutABoxOrAFullWorldGivesNoBody) {
     datagen::ObjectDefinitionSpec spec = datagen::DemoDropBoxDefinition();
     spec.modelRecords[0].boxes.clear();
-    spec.modelRecords[0].spheres = {std::vector<uint8_t>(kObjectSphereSize, 0)};
+    spec.modelRecords[0].markers = {ObjectMarkerRecord{}};
     Instance* plain = Birth(spec, Vector3());
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->rigidBody, nullptr);
@@ -191,4 +195,141 @@ TEST_F(ObjectPhysics, ARigidObjectWithoutDescriptorIgnoresPushesAndVelocities) {
     EXPECT_EQ(INSTANCE_PostMessage(box, 401, reinterpret_cast<uintptr_t>(&v)), 0u);
     EXPECT_EQ(box->queryHandler(box, 217), 0u);
     EXPECT_EQ(box->queryHandler(box, 1), 32u);
+}
+
+namespace {
+
+std::vector<uint8_t> SphereBytes(int16_t flags, uint16_t radius, int16_t x, int16_t y, int16_t z) {
+    ObjectBoneSphereRecord r{};
+    r.flags = flags;
+    r.radius = radius;
+    r.centre[0] = x;
+    r.centre[1] = y;
+    r.centre[2] = z;
+    std::vector<uint8_t> bytes(sizeof r);
+    std::memcpy(bytes.data(), &r, sizeof r);
+    return bytes;
+}
+
+ObjectBoxRecord Box(float edge, float x, int16_t flags) {
+    ObjectBoxRecord box{};
+    box.edges[0] = box.edges[1] = box.edges[2] = edge;
+    box.position[0] = x;
+    box.orientation[3] = 1.0f;
+    box.flags = flags;
+    return box;
+}
+
+int32_t GeometryCount(const Body* body) {
+    int32_t n = 0;
+    for (const Geometry* g = body->GetFirstGeometry(); g != nullptr; g = g->nextInBody) ++n;
+    return n;
+}
+
+}  // namespace
+
+// Two equal cubes side by side: the centre of mass halfway, the inertia of
+// both about it; only the one with 0x100 gets a geometry.
+TEST_F(ObjectPhysics, EveryPrimitiveCountsForMassButOnlyFlaggedOnesCollide) {
+    datagen::ObjectDefinitionSpec spec = datagen::DemoDropBoxDefinition();
+    spec.flags = 0;
+    spec.modelRecords[0].boxes = {Box(100.0f, -50.0f, kPrimitiveTakesPart), Box(100.0f, 50.0f, 0)};
+    Instance* i = Birth(spec, Vector3());
+    ASSERT_TRUE(INSTANCE_CreatePhysicsFromModel(i, 0, nullptr, nullptr, 0.0f));
+    auto* body = static_cast<Body*>(i->rigidBody);
+    EXPECT_FLOAT_EQ(body->GetMass(), 2000.0f) << "two cubes of 1000";
+    EXPECT_FLOAT_EQ(i->bodyOffset.x, 0.0f);
+    EXPECT_FLOAT_EQ(body->inertia.m[0][0], 2.0f * 1000.0f * 20000.0f / 12.0f);
+    EXPECT_FLOAT_EQ(body->inertia.m[1][1], 2.0f * 1000.0f * 20000.0f / 12.0f + 2.0f * 1000.0f * 2500.0f);
+    ASSERT_EQ(GeometryCount(body), 1);
+    EXPECT_FLOAT_EQ(body->GetFirstGeometry()->localPosition.x, -50.0f) << "offset by minus the centre of mass";
+
+    // A given mass rescales the summed inertia.
+    INSTANCE_DestroyPhysics(i);
+    ASSERT_TRUE(INSTANCE_CreatePhysicsFromModel(i, 0, nullptr, nullptr, 3.0f));
+    body = static_cast<Body*>(i->rigidBody);
+    EXPECT_FLOAT_EQ(body->GetMass(), 3.0f);
+    EXPECT_FLOAT_EQ(body->inertia.m[0][0], 3.0f * 20000.0f / 12.0f);
+}
+
+TEST_F(ObjectPhysics, SpheresAndCapsulesMakeTheirOwnSolidsAndGeometries) {
+    datagen::ObjectDefinitionSpec spec = datagen::DemoDropBoxDefinition();
+    spec.flags = 0;
+    spec.modelRecords[0].boxes.clear();
+    spec.modelRecords[0].spheres = {SphereBytes(kPrimitiveTakesPart, 10, 0, 0, 30),
+                                    SphereBytes(0x0200, 50, 0, 0, 0)};
+    ObjectBoneCapsuleRecord capsule{};
+    capsule.axis[0] = 1.0f;   // lying along x
+    capsule.radius = 10;
+    capsule.length = 40;
+    capsule.flags = kPrimitiveTakesPart;
+    spec.modelRecords[0].capsules = {capsule};
+    Instance* i = Birth(spec, Vector3());
+    ASSERT_TRUE(INSTANCE_CreatePhysicsFromModel(i, 0, nullptr, nullptr, 0.0f));
+    auto* body = static_cast<Body*>(i->rigidBody);
+    const float pi = 3.14159265f;
+    const float sphere = 0.001f * (4.0f / 3.0f) * pi * 1000.0f;
+    const float cylinder = 0.001f * pi * 100.0f * (40.0f + (4.0f / 3.0f) * 10.0f);
+    EXPECT_NEAR(body->GetMass(), sphere + cylinder, 1e-3f) << "the kind-2 sphere is no part of the body";
+    EXPECT_NEAR(i->bodyOffset.z, 30.0f * sphere / (sphere + cylinder), 1e-3f);
+    ASSERT_EQ(GeometryCount(body), 2);
+    const uint8_t a = body->GetFirstGeometry()->GetType(), b = body->GetFirstGeometry()->nextInBody->GetType();
+    EXPECT_EQ(std::min(a, b), Geometry::kTypeCapsule);
+    EXPECT_EQ(std::max(a, b), Geometry::kTypeSphere);
+    // The capsule lies along x: its long axis is the easy one to turn about.
+    EXPECT_LT(body->inertia.m[0][0], body->inertia.m[1][1]);
+}
+
+TEST_F(ObjectPhysics, BadPrimitivesAreSkippedWithADiagnostic) {
+    datagen::ObjectDefinitionSpec spec = datagen::DemoDropBoxDefinition();
+    spec.flags = 0;
+    ObjectBoxRecord bad = Box(100.0f, 0.0f, kPrimitiveTakesPart);
+    bad.edges[1] = std::nanf("");
+    spec.modelRecords[0].boxes = {bad, Box(100.0f, 0.0f, kPrimitiveTakesPart)};
+    ObjectBoneMeshRecord mesh{};   // no shape tree
+    mesh.flags = kPrimitiveTakesPart;
+    spec.modelRecords[0].meshes = {mesh};
+    Instance* i = Birth(spec, Vector3());
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(INSTANCE_CreatePhysicsFromModel(i, 0, nullptr, nullptr, 0.0f));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("collision primitive 0 (kind 5) skipped: bad edges"), std::string::npos) << log;
+    EXPECT_NE(log.find("(kind 13) skipped: no usable shape"), std::string::npos) << log;
+    auto* body = static_cast<Body*>(i->rigidBody);
+    EXPECT_FLOAT_EQ(body->GetMass(), 1000.0f) << "only the good box";
+    EXPECT_EQ(GeometryCount(body), 1);
+
+    // Nothing usable at all: no body.
+    INSTANCE_DestroyPhysics(i);
+    spec.modelRecords[0].boxes = {bad};
+    Instance* none = Birth(spec, Vector3());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(INSTANCE_CreatePhysicsFromModel(none, 0, nullptr, nullptr, 0.0f));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(gMultibodySystem->GetBodyCount(), 0);
+}
+
+TEST_F(ObjectPhysics, ZeroSizedPrimitivesFallBackToTheSubstituteMass) {
+    datagen::ObjectDefinitionSpec spec = datagen::DemoDropBoxDefinition();
+    spec.flags = 0;
+    spec.modelRecords[0].boxes = {Box(0.0f, 0.0f, kPrimitiveTakesPart)};
+    Instance* i = Birth(spec, Vector3());
+    ASSERT_TRUE(INSTANCE_CreatePhysicsFromModel(i, 0, nullptr, nullptr, 0.0f));
+    auto* body = static_cast<Body*>(i->rigidBody);
+    EXPECT_FLOAT_EQ(body->GetMass(), 666.0f);
+    EXPECT_FLOAT_EQ(body->inertia.m[2][2], 66600000.0f);
+}
+
+TEST_F(ObjectPhysics, ALongObjectNameGivesTheBodyASubstituteName) {
+    const std::string longName(130, 'x');
+    Instance* i = nullptr;
+    {
+        datagen::ObjectDefinitionSpec spec = datagen::DemoDropBoxDefinition();
+        spec.flags = 0;
+        i = Birth(spec, Vector3());
+    }
+    entry.name = longName.c_str();
+    ASSERT_TRUE(INSTANCE_CreatePhysicsFromModel(i, 0, nullptr, nullptr, 0.0f));
+    EXPECT_STREQ(static_cast<Body*>(i->rigidBody)->GetName(), "NAME TOO LONG");
+    entry.name = "demo_dropbox";
 }

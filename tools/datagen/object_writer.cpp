@@ -113,7 +113,8 @@ void LayoutAnimProcessor(SectionLayout& layout, uint32_t patch, const ObjectDefi
 
 uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
     uint32_t flags = m.flags;
-    if (!m.markers.empty() || !m.spheres.empty() || !m.boxes.empty()) flags |= kObjectModelFlagBones;
+    if (!m.markers.empty() || !m.spheres.empty() || !m.boxes.empty() || !m.capsules.empty() || !m.meshes.empty())
+        flags |= kObjectModelFlagBones;
     if (!m.strands.empty()) flags |= kObjectModelFlagClothStrands;
     if (!m.markup.empty()) flags |= kObjectModelFlagMarkup;
     if (!m.segments.empty()) flags |= kObjectModelFlagSegments;
@@ -134,10 +135,14 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
         bone.markerCount = static_cast<uint8_t>(m.markers.size());
         bone.sphereCount = static_cast<uint8_t>(m.spheres.size());
         bone.boxCount = static_cast<uint8_t>(m.boxes.size());
+        bone.capsuleCount = static_cast<uint8_t>(m.capsules.size());
+        bone.meshCount = static_cast<uint8_t>(m.meshes.size());
         const uint32_t boneAt = layout.AddRecord(bone);
         layout.Ref(next + offsetof(ObjectModelBoneTable, bones), boneAt);
         RefArray(layout, boneAt + offsetof(ObjectModelBone, markers), m.markers);
         RefArray(layout, boneAt + offsetof(ObjectModelBone, boxes), m.boxes);
+        RefArray(layout, boneAt + offsetof(ObjectModelBone, capsules), m.capsules);
+        RefArray(layout, boneAt + offsetof(ObjectModelBone, meshes), m.meshes);
         if (!m.spheres.empty()) {
             std::vector<uint8_t> spheres;
             for (std::vector<uint8_t> sphere : m.spheres) {

@@ -45,6 +45,9 @@ struct ObjectModelSpec {
     std::vector<std::vector<uint8_t>> spheres;
     // Box collision primitives of bone 0 (kind 5).
     std::vector<ObjectBoxRecord> boxes;
+    // Capsules and meshes of bone 0 (kinds 10 and 13).
+    std::vector<ObjectBoneCapsuleRecord> capsules;
+    std::vector<ObjectBoneMeshRecord> meshes;
     // Cloth strands: a strand table is written when there are any.
     std::vector<ClothStrandSpec> strands;
     // Markup records the model's instances own: a markup table is written
