@@ -1,5 +1,6 @@
 #include "objects/object_physics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -343,3 +344,21 @@ void INSTANCE_DestroyPhysics(Instance* instance) {
     world->DestroyBody(body);
 }
 
+
+const InstancePrimitive* PHYSOBJ_GeometryPrimitive(const Geometry* geometry) {
+    if (geometry == nullptr || geometry->userData == nullptr) return nullptr;
+    const auto* owner = static_cast<const GeometryOwner*>(geometry->userData);
+    const Instance* instance = owner->owner;
+    const ObjectDefinition* def = instance != nullptr ? INSTANCE_GetDefinition(instance) : nullptr;
+    if (def == nullptr || instance->modelState == nullptr) return nullptr;
+    const auto* wanted = static_cast<const InstancePrimitive*>(owner->data);
+    for (int32_t m = 0; m < def->modelCount; ++m) {
+        const InstanceModelState& list = instance->modelState[m];
+        // Compared as addresses: a pointer into another block is never read.
+        const auto at = reinterpret_cast<uintptr_t>(wanted);
+        const auto first = reinterpret_cast<uintptr_t>(list.primitives);
+        const auto end = first + sizeof(InstancePrimitive) * static_cast<size_t>(std::max(list.primitiveCount, 0));
+        if (at >= first && at < end && (at - first) % sizeof(InstancePrimitive) == 0) return wanted;
+    }
+    return nullptr;
+}
