@@ -21,7 +21,9 @@
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
 #include "objects/object_class.h"
+#include "objects/launched_object.h"
 #include "objects/object_family.h"
+#include "objects/object_launch.h"
 #include "objects/rigid_object.h"
 #include "physics/multibody_system.h"
 #include "physics/physics_world.h"
@@ -332,4 +334,149 @@ TEST_F(ObjectPhysics, ALongObjectNameGivesTheBodyASubstituteName) {
     ASSERT_TRUE(INSTANCE_CreatePhysicsFromModel(i, 0, nullptr, nullptr, 0.0f));
     EXPECT_STREQ(static_cast<Body*>(i->rigidBody)->GetName(), "NAME TOO LONG");
     entry.name = "demo_dropbox";
+}
+
+namespace {
+
+// A launchable object: the drop box without its family, carrying a launched
+// record the test owns.
+struct Launchable {
+    Instance* instance = nullptr;
+    LaunchedObject record;
+    void Attach(Instance* i) {
+        instance = i;
+        i->familyData = &record;
+        i->familyMarks |= kFamilyMarkState | kFamilyMarkLaunched;
+        INSTANCE_EnsureExtraBlock(i);
+    }
+    ~Launchable() {
+        if (instance != nullptr && instance->familyData == &record) {
+            instance->familyData = nullptr;
+            instance->familyMarks = 0;
+        }
+    }
+};
+
+datagen::ObjectDefinitionSpec PlainBox() {
+    datagen::ObjectDefinitionSpec spec = datagen::DemoDropBoxDefinition();
+    spec.flags = 0;
+    spec.rigid.reset();
+    return spec;
+}
+
+}  // namespace
+
+TEST_F(ObjectPhysics, LaunchDataStartsWithItsDefaults) {
+    const LaunchData d;
+    EXPECT_EQ(d.factor, 1.0f);
+    EXPECT_EQ(d.arcTime, -1.0f);
+    EXPECT_EQ(d.spare1, -1.0f);
+    EXPECT_EQ(d.spare3, -1.0f);
+    EXPECT_EQ(d.spare4, -1);
+    EXPECT_EQ(d.speed, 0.0f);
+    EXPECT_EQ(d.target.Get(), nullptr);
+    EXPECT_EQ(d.hasTargetPoint, 0);
+    EXPECT_EQ(d.aimOffset.x, 0.0f);
+}
+
+TEST_F(ObjectPhysics, ALaunchGivesTheObjectAFlyingBodyAndTheLaunchedState) {
+    Instance* thrower = Birth(PlainBox(), Vector3(0.0f, 0.0f, 0.0f));
+    thrower->introUniqueID = 77;
+    Launchable box;
+    box.Attach(Birth(PlainBox(), Vector3(0.0f, 0.0f, 100.0f)));
+    ASSERT_EQ(box.instance->rigidBody, nullptr);
+    LaunchData launch;
+    launch.thrower.Set(thrower);
+    launch.target.Set(thrower);
+    launch.hasTargetPoint = 1;
+    launch.targetPoint = Vector3(10.0f, 20.0f, 30.0f);
+    launch.keepUpright = 1;
+    launch.factor = 0.5f;
+    PHYSOBJ_Launch(box.instance, &launch, Vector3(10.0f, 0.0f, 5.0f));
+    auto* body = static_cast<Body*>(box.instance->rigidBody);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->flags & (kBodyReleased | kBodyFlag7), kBodyReleased | kBodyFlag7);
+    EXPECT_FLOAT_EQ(body->GetLinearVelocity().x, 10.0f);
+    EXPECT_FLOAT_EQ(body->GetLinearVelocity().z, 5.0f);
+    for (const Geometry* g = body->GetFirstGeometry(); g != nullptr; g = g->nextInBody) {
+        EXPECT_EQ(g->GetFlags(), kLaunchGeometryFlags);
+        EXPECT_EQ(g->GetCollisionClass(), kLaunchCollisionClass);
+    }
+    EXPECT_EQ(box.instance->extent[0], 2500.0f);
+    EXPECT_EQ(box.instance->ownerIntroID, 77u);
+    EXPECT_EQ(box.record.stateFunction, &PHYSOBJ_LaunchedState);
+    EXPECT_EQ(box.record.thrower.Get(), thrower);
+    EXPECT_EQ(box.record.factor, 0.5f);
+    EXPECT_EQ(box.record.launchFlags, kLaunchHasTargetPoint | kLaunchTargetRelative | kLaunchKeepUpright);
+    EXPECT_FLOAT_EQ(box.record.relativePoint.z, 30.0f);
+    EXPECT_FLOAT_EQ(box.record.bodyPosition.z, 100.0f);
+    EXPECT_FLOAT_EQ(box.instance->motion[kInstanceMotionGravity], GetMultibodySystem().GetGravity().z);
+
+    // Launched again it stays in its state and keeps one body.
+    PHYSOBJ_Launch(box.instance, &launch, Vector3());
+    EXPECT_EQ(gMultibodySystem->GetBodyCount(), 1);
+    EXPECT_EQ(box.record.stateFunction, &PHYSOBJ_LaunchedState);
+}
+
+TEST_F(ObjectPhysics, ALaunchWithoutRecordOrPrimitives) {
+    Instance* plain = Birth(PlainBox(), Vector3());
+    LaunchData launch;
+    PHYSOBJ_Launch(plain, &launch, Vector3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(plain->rigidBody, nullptr) << "no launched record: nothing happens";
+    EXPECT_NE(plain->extent[0], 2500.0f);
+
+    datagen::ObjectDefinitionSpec spec = PlainBox();
+    spec.modelRecords[0].boxes.clear();
+    spec.modelRecords[0].markers = {ObjectMarkerRecord{}};
+    Launchable thrown;
+    thrown.Attach(Birth(spec, Vector3()));
+    PHYSOBJ_Launch(thrown.instance, &launch, Vector3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(thrown.instance->rigidBody, nullptr);
+    EXPECT_EQ(thrown.instance->motion[kInstanceMotionVelocity + 2], 3.0f) << "it moves by its motion block";
+    EXPECT_EQ(thrown.record.stateFunction, &PHYSOBJ_LaunchedState);
+}
+
+TEST_F(ObjectPhysics, AnUntargetedThrowFollowsTheThrowersYawAndPitch) {
+    Instance* thrower = Birth(PlainBox(), Vector3());
+    thrower->rotation.z = 1.5707964f;   // facing +x after the turn of (0, -1, 0)
+    LaunchData launch;
+    launch.thrower.Set(thrower);
+    launch.speed = 10.0f;
+    Vector3 v;
+    PHYSOBJ_ComputeLaunchVelocity(v, &launch, Vector3(), -3.0f);
+    EXPECT_NEAR(v.x, 10.0f, 1e-4f);
+    EXPECT_NEAR(v.y, 0.0f, 1e-4f);
+    launch.pitch = 30.0f;
+    PHYSOBJ_ComputeLaunchVelocity(v, &launch, Vector3(), -3.0f);
+    EXPECT_NEAR(qel::Vector3Length(v), 10.0f, 1e-4f);
+    EXPECT_NEAR(v.z / v.x, std::sin(30.0f * 0.017453292f) / 1.0f, 1e-4f) << "z set, then the length renormalised";
+}
+
+TEST_F(ObjectPhysics, ATargetedThrowReachesItsTargetAndLeadsBoundedly) {
+    Instance* target = Birth(PlainBox(), Vector3(300.0f, 400.0f, 50.0f));
+    LaunchData launch;
+    launch.target.Set(target);
+    launch.speed = 25.0f;
+    const float g = -3.0f;
+    Vector3 v;
+    PHYSOBJ_ComputeLaunchVelocity(v, &launch, Vector3(), g);
+    // Horizontal speed 25 over 500 units: 20 frames; the fall brings it to 50.
+    EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y), 25.0f, 1e-3f);
+    EXPECT_NEAR(v.z * 20.0f + 0.5f * g * 400.0f, 50.0f, 1e-2f);
+
+    target->motion[kInstanceMotionVelocity] = 100.0f;   // running along x
+    launch.leadFactor = 1.0f;
+    launch.maxLead = 5.0f;
+    Vector3 led;
+    PHYSOBJ_ComputeLaunchVelocity(led, &launch, Vector3(), g);
+    EXPECT_GT(led.x, v.x) << "aims ahead, the lead cut to 5";
+    EXPECT_LT(led.x - v.x, 5.01f);
+
+    // A point straight above: no horizontal distance, no velocity.
+    LaunchData above;
+    above.hasTargetPoint = 1;
+    above.targetPoint = Vector3(0.0f, 0.0f, 100.0f);
+    above.speed = 25.0f;
+    PHYSOBJ_ComputeLaunchVelocity(v, &above, Vector3(), g);
+    EXPECT_EQ(qel::Vector3Length(v), 0.0f);
 }
