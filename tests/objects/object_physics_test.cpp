@@ -23,8 +23,11 @@
 #include "objects/object_class.h"
 #include "objects/launched_object.h"
 #include "objects/object_family.h"
+#include "objects/object_joints.h"
 #include "objects/object_launch.h"
 #include "objects/rigid_object.h"
+#include "physics/instance_multibody.h"
+#include "physics/joint.h"
 #include "physics/multibody_system.h"
 #include "physics/physics_world.h"
 
@@ -479,4 +482,135 @@ TEST_F(ObjectPhysics, ATargetedThrowReachesItsTargetAndLeadsBoundedly) {
     above.speed = 25.0f;
     PHYSOBJ_ComputeLaunchVelocity(v, &above, Vector3(), g);
     EXPECT_EQ(qel::Vector3Length(v), 0.0f);
+}
+
+namespace {
+
+std::vector<std::vector<int32_t>> g_watchCalls;
+void RecordWatch(int32_t kind, int32_t eventArgument, int32_t jointArgument, int32_t subIndex, int32_t inside,
+                 uintptr_t, uintptr_t) {
+    g_watchCalls.push_back({kind, eventArgument, jointArgument, subIndex, inside});
+}
+
+Joint* g_answeredJoint = nullptr;
+uintptr_t AnswerJoint(Instance*, int32_t query) {
+    return query == kQueryJoint ? reinterpret_cast<uintptr_t>(g_answeredJoint) : 0;
+}
+
+datagen::ObjectDefinitionSpec ParentWithMarkers() {
+    datagen::ObjectDefinitionSpec spec = PlainBox();
+    ObjectJointMarker hinge{};
+    hinge.position[0] = 100.0f;
+    hinge.kind = 0;   // revolute
+    ObjectJointMarker slider{};
+    slider.kind = 2;   // prismatic
+    ObjectJointMarker unknown{};
+    unknown.kind = 10;
+    spec.modelRecords[0].jointMarkers = {hinge, slider, unknown};
+    return spec;
+}
+
+}  // namespace
+
+TEST_F(ObjectPhysics, AJointMarkerJoinsTheParentAndChildBodiesInTheirOwnFrames) {
+    // Births share the fixture's object entry: the parent's data is the last born.
+    Instance* child = Birth(PlainBox(), Vector3(100.0f, 0.0f, 50.0f));
+    Instance* parent = Birth(ParentWithMarkers(), Vector3(0.0f, 0.0f, 50.0f));
+    ASSERT_TRUE(INSTANCE_CreatePhysicsFromModel(parent, 0, nullptr, nullptr, 0.0f));
+    JointDescription d;
+    d.marker = 0;
+    d.limits[0][0] = -90.0f;
+    d.limits[0][1] = 90.0f;
+    d.motors[0][0] = 30.0f;
+    d.flags = 0x1 | 0x8;   // limit and motor on axis 0
+    Joint* joint = nullptr;
+    EXPECT_FALSE(PHYSOBJ_CreateJointFromMarker(parent, child, &d, &joint)) << "the child has no body";
+    ASSERT_TRUE(INSTANCE_CreatePhysicsFromModel(child, 0, nullptr, nullptr, 0.0f));
+    ASSERT_TRUE(PHYSOBJ_CreateJointFromMarker(parent, child, &d, &joint));
+    ASSERT_NE(joint, nullptr);
+    EXPECT_EQ(joint->GetType(), kJointRevolute);
+    EXPECT_EQ(joint->GetUserData(), child);
+    EXPECT_EQ(joint->limit[0].low, -1.5707964f);
+    EXPECT_EQ(joint->limit[0].high, 1.5707964f);
+    EXPECT_FLOAT_EQ(joint->motor[0].velocity, 30.0f * 0.00058177643f);
+    EXPECT_EQ(joint->motor[0].maxForce, 3.4028235e+38f) << "a force of 0 is unlimited";
+    EXPECT_TRUE(joint->IsLimitEnabled(0));
+    EXPECT_TRUE(joint->IsMotorEnabled(0));
+    // The marker sits 100 along x from the parent: the child's own centre.
+    EXPECT_NEAR(joint->anchor2.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(joint->anchor1.x, 100.0f, 1e-4f);
+
+    JointSnapshot snap;
+    JointSnapshot::Capture(&snap, joint);
+    EXPECT_EQ(snap.present, 1);
+    EXPECT_EQ(snap.flags, 8u | 1u);
+    EXPECT_NEAR(snap.position.x, 100.0f, 1e-4f);
+    EXPECT_EQ(snap.limits[0][1], 1.5707964f);
+    JointSnapshot::Capture(&snap, nullptr);
+    EXPECT_EQ(snap.present, 0);
+
+    // A linear axis keeps its units; the motor turns per second into per tick.
+    JointDescription slide;
+    slide.marker = 1;
+    slide.limits[0][0] = 10.0f;
+    slide.limits[0][1] = 20.0f;
+    slide.motors[0][0] = 3.0f;
+    slide.motors[0][1] = 50.0f;
+    Joint* slider = nullptr;
+    ASSERT_TRUE(PHYSOBJ_CreateJointFromMarker(parent, child, &slide, &slider));
+    EXPECT_EQ(slider->limit[0].high, 20.0f);
+    EXPECT_FLOAT_EQ(slider->motor[0].velocity, 3.0f * 0.0333333f);
+    EXPECT_EQ(slider->motor[0].maxForce, 50.0f);
+
+    // Descriptions that build nothing.
+    const int32_t joints = gMultibodySystem->GetJointCount();
+    JointDescription none;   // marker 255
+    EXPECT_FALSE(PHYSOBJ_CreateJointFromMarker(parent, child, &none, &joint));
+    JointDescription skip = d;
+    skip.flags |= kJointDescDoNotBuild;
+    EXPECT_FALSE(PHYSOBJ_CreateJointFromMarker(parent, child, &skip, &joint));
+    JointDescription past = d;
+    past.marker = 3;
+    EXPECT_FALSE(PHYSOBJ_CreateJointFromMarker(parent, child, &past, &joint)) << "past the table";
+    JointDescription odd = d;
+    odd.marker = 2;
+    EXPECT_FALSE(PHYSOBJ_CreateJointFromMarker(parent, child, &odd, &joint)) << "unknown kind";
+    EXPECT_FALSE(PHYSOBJ_CreateJointFromMarker(parent, child, nullptr, &joint));
+    EXPECT_EQ(gMultibodySystem->GetJointCount(), joints);
+}
+
+TEST_F(ObjectPhysics, JointWatchesFireOnEnteringAndLeavingTheirRange) {
+    Instance* child = Birth(PlainBox(), Vector3(100.0f, 0.0f, 0.0f));
+    Instance* parent = Birth(ParentWithMarkers(), Vector3());
+    ASSERT_TRUE(INSTANCE_CreatePhysicsFromModel(child, 0, nullptr, nullptr, 0.0f));
+    JointDescription d;
+    d.marker = 0;
+    ASSERT_TRUE(PHYSOBJ_CreateJointFromMarker(parent, child, &d, &g_answeredJoint));
+    InstanceMultibody multibody;
+    parent->multibody = &multibody;
+    parent->queryHandler = &AnswerJoint;
+    multibody.PushRequest(0, 7, 0, 0.0f, 10.0f, 3, reinterpret_cast<uintptr_t>(&RecordWatch), 0, 0);
+    multibody.PushRequest(2, 7, 0, -1.0f, 1.0f, 4, reinterpret_cast<uintptr_t>(&RecordWatch), 0, 0);
+    g_watchCalls.clear();
+    struct Step {
+        float degrees;
+        std::vector<std::vector<int32_t>> calls;
+    };
+    const Step steps[] = {
+        {20.0f, {{2, 4, 7, 0, 1}}},                      // outside; the motor (0) is in its range
+        {5.0f, {{0, 3, 7, 0, 1}, {2, 4, 7, 0, 1}}},      // entered
+        {6.0f, {{2, 4, 7, 0, 1}}},                       // still inside: no position call
+        {12.0f, {{0, 3, 7, 0, 0}, {2, 4, 7, 0, 1}}},     // left
+    };
+    for (const Step& s : steps) {
+        g_answeredJoint->limit[0].value = s.degrees * 0.017453292f;
+        g_watchCalls.clear();
+        PHYSOBJ_UpdateJointWatches(parent);
+        EXPECT_EQ(g_watchCalls, s.calls) << "at " << s.degrees;
+    }
+    g_answeredJoint = nullptr;   // no joint: the requests are skipped
+    g_watchCalls.clear();
+    PHYSOBJ_UpdateJointWatches(parent);
+    EXPECT_TRUE(g_watchCalls.empty());
+    parent->multibody = nullptr;
 }

@@ -119,6 +119,7 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
     if (!m.markup.empty()) flags |= kObjectModelFlagMarkup;
     if (!m.segments.empty()) flags |= kObjectModelFlagSegments;
     if (!m.primitives.empty()) flags |= kObjectModelFlagPrimitives;
+    if (!m.jointMarkers.empty()) flags |= kObjectModelFlagJointMarkers;
     const ObjectModelHeader header{m.version, flags, m.segmentCount, m.animCount};
     size_t size = sizeof(ObjectModelHeader);
     if (flags & kObjectModelFlagBones) size += sizeof(ObjectModelBoneTable);
@@ -126,6 +127,7 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
     if (flags & kObjectModelFlagMarkup) size += sizeof(ObjectModelMarkupTable);
     if (flags & kObjectModelFlagSegments) size += sizeof(ObjectModelSegmentTable);
     if (flags & kObjectModelFlagPrimitives) size += sizeof(ObjectModelPrimitiveList);
+    if (flags & kObjectModelFlagJointMarkers) size += sizeof(ObjectModelJointMarkerTable);
     const uint32_t at = layout.Reserve(size);
     layout.Put(at, header);
     uint32_t next = at + sizeof(ObjectModelHeader);
@@ -228,6 +230,12 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
                     layout.Ref(node + offsetof(ShapeNodeRecord, right), tree + (r - 1) * sizeof(ShapeNodeRecord));
             }
         }
+        next += sizeof(ObjectModelPrimitiveList);
+    }
+    if (flags & kObjectModelFlagJointMarkers) {
+        layout.Put(next, static_cast<uint32_t>(m.jointMarkers.size()));
+        RefArray(layout, next + offsetof(ObjectModelJointMarkerTable, markers), m.jointMarkers);
+        next += sizeof(ObjectModelJointMarkerTable);
     }
     return at;
 }

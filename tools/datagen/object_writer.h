@@ -71,6 +71,8 @@ struct ObjectModelSpec {
         std::vector<ShapeNodeRecord> nodes;
     };
     std::vector<Primitive> primitives;
+    // Joint markers: a joint marker table is written when there are any.
+    std::vector<ObjectJointMarker> jointMarkers;
 };
 
 // A pose-sample descriptor with its feature list and given coefficients (one

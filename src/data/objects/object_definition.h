@@ -776,6 +776,39 @@ inline const ObjectModelPrimitiveList* ObjectModel_GetPrimitives(const ObjectMod
                                                               ObjectModel_PrimitiveListOffset(model));
 }
 
+// ---- Model joint markers -------------------------------------------------------
+// A model whose header has kObjectModelFlagJointMarkers carries, after its
+// primitive list, the markers physics joints between its instance and the
+// objects hung on it are placed by: each a position and rotation in the
+// model's frame and the kind of joint made there.
+inline constexpr uint32_t kObjectModelFlagJointMarkers = 0x20000;
+
+struct ObjectJointMarker {
+    float position[4];     // 0
+    float rotation[4];     // 16: angles in radians, and a spare
+    uint32_t kind;         // 32: 0-9
+    uint32_t pad[3];
+};
+static_assert(sizeof(ObjectJointMarker) == 48);
+static_assert(offsetof(ObjectJointMarker, kind) == 32);
+
+struct ObjectModelJointMarkerTable {
+    uint32_t count;
+    qel::Ref32<ObjectJointMarker> markers;   // [count]
+};
+static_assert(sizeof(ObjectModelJointMarkerTable) == 8);
+
+inline uint32_t ObjectModel_JointMarkerTableOffset(const ObjectModelHeader* model) {
+    return ObjectModel_PrimitiveListOffset(model) +
+           ((model->flags & kObjectModelFlagPrimitives) ? sizeof(ObjectModelPrimitiveList) : 0);
+}
+// The joint marker table of a model, or null when it has none.
+inline const ObjectModelJointMarkerTable* ObjectModel_GetJointMarkers(const ObjectModelHeader* model) {
+    if (model == nullptr || (model->flags & kObjectModelFlagJointMarkers) == 0) return nullptr;
+    return reinterpret_cast<const ObjectModelJointMarkerTable*>(reinterpret_cast<const uint8_t*>(model) +
+                                                                 ObjectModel_JointMarkerTableOffset(model));
+}
+
 // ---- The definition ---------------------------------------------------------
 
 struct PointConstraintSet;
