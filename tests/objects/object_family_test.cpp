@@ -18,6 +18,8 @@
 #include "instance/instance_pool.h"
 #include "core/tracker/game_tracker.h"
 #include "objects/object_state.h"
+#include "instance/instance_events.h"
+#include "objects/object_anim.h"
 #include "objects/state_object.h"
 
 namespace {
@@ -378,4 +380,39 @@ TEST_F(ObjectFamilyTest, TheFlickerInterpolatesItsKeysAndStopsWithoutATable) {
     EXPECT_FALSE(state->flags & kStateObjFlicker) << "no flicker entry";
     gGT.gameTimeMs = savedTime;
     g_light = nullptr;
+}
+
+namespace {
+
+std::vector<uint32_t> g_effectSizes;
+std::vector<int16_t> g_effectOps;
+void RecordEffect(Instance*, const void*, const uint8_t* instruction, uint32_t size, int32_t, bool) {
+    g_effectSizes.push_back(size);
+    int16_t op = 0;
+    if (size >= 2) std::memcpy(&op, instruction, sizeof op);
+    g_effectOps.push_back(op);
+}
+
+}  // namespace
+
+TEST_F(ObjectFamilyTest, AnEventThroughTheFamilyCallbackReachesTheInstanceWithItsData) {
+    // An effect instruction (class 1) with two words of data: op 7, then 0xBEEF.
+    const uint8_t list[] = {0x01, 0x20, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0, 0xEF, 0xBE, 0, 0, 0xFF, 0xFF};
+    std::memcpy(l->events, list, sizeof list);
+    Birth(kPhysObjFamilyPlainState);
+    instance.anim = AnimComponent::Create(1, &instance);
+    ASSERT_NE(instance.anim, nullptr);
+    instance.anim->GetProcessor(0)->GetTrack(0)->callback = &PHYSOBJ_AnimEndCallback;
+    InstanceEventHooks saved = INSTANCE_GetEventHooks();
+    InstanceEventHooks hooks = saved;
+    hooks.runEffectInstruction = &RecordEffect;
+    INSTANCE_SetEventHooks(hooks);
+    g_effectSizes.clear();
+    g_effectOps.clear();
+    OBJSTATE_Get(&instance)->delayedEvents[0] = {0, 0, 0.0f};
+    ObjState::TickTimers(&instance, 1.0f);
+    INSTANCE_SetEventHooks(saved);
+    ASSERT_EQ(g_effectSizes.size(), 1u);
+    EXPECT_EQ(g_effectSizes[0], 8u) << "the entry's two data words";
+    EXPECT_EQ(g_effectOps[0], 7);
 }
