@@ -25,6 +25,7 @@
 #include "objects/object_family.h"
 #include "objects/object_joints.h"
 #include "objects/object_launch.h"
+#include "objects/radial_blast.h"
 #include "objects/rigid_object.h"
 #include "physics/instance_multibody.h"
 #include "physics/joint.h"
@@ -613,4 +614,40 @@ TEST_F(ObjectPhysics, JointWatchesFireOnEnteringAndLeavingTheirRange) {
     PHYSOBJ_UpdateJointWatches(parent);
     EXPECT_TRUE(g_watchCalls.empty());
     parent->multibody = nullptr;
+}
+
+namespace {
+
+std::vector<PhysObjContact> g_pushes;
+uintptr_t RecordPush(Instance*, int32_t message, uintptr_t data) {
+    if (message == kBlastMessage) g_pushes.push_back(*reinterpret_cast<const PhysObjContact*>(data));
+    return 0;
+}
+
+}  // namespace
+
+// A primitive's own percentage scales the push; 0 keeps it out of the blast.
+TEST_F(ObjectPhysics, ABlastScalesItsPushByThePrimitivesPercentage) {
+    struct Case {
+        int8_t percent;
+        float factor;   // of the push a geometry without collision data gets
+        size_t pushes;
+    };
+    const Case cases[] = {{100, 1.0f, 1}, {50, 0.5f, 1}, {0, 0.0f, 0}};
+    for (const Case& c : cases) {
+        datagen::ObjectDefinitionSpec spec = PlainBox();
+        spec.modelRecords[0].boxes[0].bytes51[kObjectBoxBlastPercentOffset - 51] = static_cast<uint8_t>(c.percent);
+        Instance* box = Birth(spec, Vector3(200.0f, 0.0f, 0.0f));
+        ASSERT_TRUE(INSTANCE_CreatePhysicsFromModel(box, 0, nullptr, nullptr, 1000.0f));
+        box->messageHandler = &RecordPush;
+        g_pushes.clear();
+        RadialBlast(nullptr, Vector3(), 500.0f, 10.0f, 0.0f, 0, kBlastNoLineOfSight);
+        ASSERT_EQ(g_pushes.size(), c.pushes) << int(c.percent);
+        if (c.pushes != 0) {
+            const float area = 6.0f * 60.0f * 60.0f;
+            EXPECT_NEAR(qel::Vector3Length(g_pushes[0].impulse), area * c.factor * 0.0004f * 10.0f * 0.6f, 0.05f)
+                << int(c.percent);
+        }
+        INSTANCE_DestroyPhysics(box);
+    }
 }
