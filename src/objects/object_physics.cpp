@@ -46,8 +46,10 @@ struct BodyPart {
     qel::Geom* shape = nullptr;   // mesh: owned by the geometry's user block once made
 };
 
-// A geometry's user block: the game's owner record first, then the shape a
-// mesh primitive built (freed with the block).
+// A geometry's user block: the game's owner record first (its reserved word
+// marks the block as this layer's), then the shape a mesh primitive built
+// (freed with the block).
+constexpr int32_t kPhysObjGeometryBlockTag = 0x50484F42;
 struct PhysObjGeometryBlock {
     GeometryOwner owner;
     qel::Geom* shape = nullptr;
@@ -248,7 +250,8 @@ void AddGeometries(Instance* instance, Body* body, std::vector<BodyPart>& parts,
         g->SetContactCoefficient(static_cast<float>(params.contact));
         void* memory = qel::GetDefaultAllocator()->Alloc(sizeof(PhysObjGeometryBlock), qel::kMemTagMisc);
         auto* user = ::new (memory) PhysObjGeometryBlock{
-            GeometryOwner{instance, const_cast<InstancePrimitive*>(part.primitive), 0, nullptr}, part.shape};
+            GeometryOwner{instance, const_cast<InstancePrimitive*>(part.primitive), kPhysObjGeometryBlockTag, nullptr},
+            part.shape};
         part.shape = nullptr;
         g->SetUserData(&user->owner);
         body->AddGeometry(g);
@@ -256,13 +259,16 @@ void AddGeometries(Instance* instance, Body* body, std::vector<BodyPart>& parts,
     }
 }
 
+// Another geometry's block is only an owner record: only this layer's carry a shape.
 void FreeGeometryBlock(Geometry* g) {
     if (g->userData == nullptr) return;
-    auto* user = static_cast<PhysObjGeometryBlock*>(g->userData);
-    g->shape = nullptr;
-    delete user->shape;
-    user->~PhysObjGeometryBlock();
-    qel::GetDefaultAllocator()->Free(user);
+    auto* owner = static_cast<GeometryOwner*>(g->userData);
+    if (owner->reserved == kPhysObjGeometryBlockTag) {
+        auto* user = static_cast<PhysObjGeometryBlock*>(g->userData);
+        g->shape = nullptr;
+        delete user->shape;
+    }
+    qel::GetDefaultAllocator()->Free(g->userData);
     g->userData = nullptr;
 }
 

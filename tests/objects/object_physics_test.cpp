@@ -31,6 +31,7 @@
 #include "physics/joint.h"
 #include "physics/multibody_system.h"
 #include "physics/physics_world.h"
+#include "physics/shape_node.h"
 
 namespace {
 
@@ -650,4 +651,30 @@ TEST_F(ObjectPhysics, ABlastScalesItsPushByThePrimitivesPercentage) {
         }
         INSTANCE_DestroyPhysics(box);
     }
+}
+
+// A mesh's solid is the box around its shape; its geometry keeps the shape
+// and gives it back with the body.
+TEST_F(ObjectPhysics, AMeshPrimitiveWeighsItsShapesBoxAndCollidesWithTheShape) {
+    datagen::ObjectDefinitionSpec spec = PlainBox();
+    spec.modelRecords[0].boxes.clear();
+    ObjectBoneMeshRecord mesh{};
+    mesh.flags = kPrimitiveTakesPart;
+    ShapeNodeRecord node{};
+    node.kind = kShapeNodeBox;
+    node.position[0] = 30.0f;   // a 20 x 40 x 60 box centred at x = 30
+    node.second[0] = 10.0f;
+    node.second[1] = 20.0f;
+    node.second[2] = 30.0f;
+    spec.modelRecords[0].meshes = {mesh};
+    spec.modelRecords[0].meshShapes = {{node}};
+    Instance* i = Birth(spec, Vector3());
+    ASSERT_TRUE(INSTANCE_CreatePhysicsFromModel(i, 0, nullptr, nullptr, 0.0f));
+    auto* body = static_cast<Body*>(i->rigidBody);
+    EXPECT_NEAR(body->GetMass(), 0.001f * 20.0f * 40.0f * 60.0f, 1e-3f);
+    EXPECT_NEAR(i->bodyOffset.x, 30.0f, 1e-4f);
+    ASSERT_NE(body->GetFirstGeometry(), nullptr);
+    EXPECT_EQ(body->GetFirstGeometry()->GetType(), Geometry::kTypeShape);
+    INSTANCE_DestroyPhysics(i);   // the shape goes with its geometry (the sanitizer checks)
+    EXPECT_EQ(gMultibodySystem->GetBodyCount(), 0);
 }

@@ -111,6 +111,22 @@ void LayoutAnimProcessor(SectionLayout& layout, uint32_t patch, const ObjectDefi
     }
 }
 
+// A shape-node tree (children as node indexes plus one) and the reference at
+// `patch` to its root.
+void LayoutShapeTree(SectionLayout& layout, uint32_t patch, const std::vector<ShapeNodeRecord>& given) {
+    std::vector<ShapeNodeRecord> nodes = given;
+    for (ShapeNodeRecord& n : nodes) n.left = n.right = nullptr;
+    const uint32_t tree = layout.AddArray(nodes);
+    layout.Ref(patch, tree);
+    for (size_t k = 0; k < nodes.size(); ++k) {
+        const uint32_t node = tree + static_cast<uint32_t>(k * sizeof(ShapeNodeRecord));
+        if (const uint32_t l = given[k].left.Offset())
+            layout.Ref(node + offsetof(ShapeNodeRecord, left), tree + (l - 1) * sizeof(ShapeNodeRecord));
+        if (const uint32_t r = given[k].right.Offset())
+            layout.Ref(node + offsetof(ShapeNodeRecord, right), tree + (r - 1) * sizeof(ShapeNodeRecord));
+    }
+}
+
 uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
     uint32_t flags = m.flags;
     if (!m.markers.empty() || !m.spheres.empty() || !m.boxes.empty() || !m.capsules.empty() || !m.meshes.empty())
@@ -144,7 +160,15 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
         RefArray(layout, boneAt + offsetof(ObjectModelBone, markers), m.markers);
         RefArray(layout, boneAt + offsetof(ObjectModelBone, boxes), m.boxes);
         RefArray(layout, boneAt + offsetof(ObjectModelBone, capsules), m.capsules);
-        RefArray(layout, boneAt + offsetof(ObjectModelBone, meshes), m.meshes);
+        if (!m.meshes.empty()) {
+            const uint32_t meshesAt = layout.AddArray(m.meshes);
+            layout.Ref(boneAt + offsetof(ObjectModelBone, meshes), meshesAt);
+            for (size_t i = 0; i < m.meshShapes.size() && i < m.meshes.size(); ++i)
+                if (!m.meshShapes[i].empty())
+                    LayoutShapeTree(layout, meshesAt + static_cast<uint32_t>(i * sizeof(ObjectBoneMeshRecord)) +
+                                                offsetof(ObjectBoneMeshRecord, root),
+                                    m.meshShapes[i]);
+        }
         if (!m.spheres.empty()) {
             std::vector<uint8_t> spheres;
             for (std::vector<uint8_t> sphere : m.spheres) {
@@ -218,17 +242,7 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
             layout.Ref(first + static_cast<uint32_t>(i * sizeof(ObjectPrimitiveEntry) + offsetof(ObjectPrimitiveEntry, record)),
                        record);
             if (p.nodes.empty()) continue;
-            std::vector<ShapeNodeRecord> nodes = p.nodes;
-            for (ShapeNodeRecord& n : nodes) n.left = n.right = nullptr;
-            const uint32_t tree = layout.AddArray(nodes);
-            layout.Ref(record + offsetof(ObjectShapePrimitive, shape), tree);
-            for (size_t k = 0; k < nodes.size(); ++k) {
-                const uint32_t node = tree + static_cast<uint32_t>(k * sizeof(ShapeNodeRecord));
-                if (const uint32_t l = p.nodes[k].left.Offset())
-                    layout.Ref(node + offsetof(ShapeNodeRecord, left), tree + (l - 1) * sizeof(ShapeNodeRecord));
-                if (const uint32_t r = p.nodes[k].right.Offset())
-                    layout.Ref(node + offsetof(ShapeNodeRecord, right), tree + (r - 1) * sizeof(ShapeNodeRecord));
-            }
+            LayoutShapeTree(layout, record + offsetof(ObjectShapePrimitive, shape), p.nodes);
         }
         next += sizeof(ObjectModelPrimitiveList);
     }

@@ -48,6 +48,10 @@ struct ObjectModelSpec {
     // Capsules and meshes of bone 0 (kinds 10 and 13).
     std::vector<ObjectBoneCapsuleRecord> capsules;
     std::vector<ObjectBoneMeshRecord> meshes;
+    // Per mesh (when given): its shape-node tree, root first, whose left and
+    // right words hold node indexes plus one (0: no child); the mesh's root
+    // is pointed at it.
+    std::vector<std::vector<ShapeNodeRecord>> meshShapes;
     // Cloth strands: a strand table is written when there are any.
     std::vector<ClothStrandSpec> strands;
     // Markup records the model's instances own: a markup table is written
