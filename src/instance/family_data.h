@@ -2,6 +2,7 @@
 // the family-data node chain and the attack slot an attacker holds. The object
 // families add their own records behind it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "core/containers/dyn_array.h"
@@ -79,11 +80,25 @@ struct ObjState {
     static void TickTimers(Instance* instance, float frameTime);
 };
 
-// What the checkpoint family keeps of a checkpoint instance: the save code
-// reads and updates it when the checkpoint is touched.
+// The block a checkpoint saves (query 23) and gets back (message 35).
+struct CheckpointSaveBlock {
+    uint32_t flags;            // 0: the family flag word
+    uint16_t animation;        // 4: section 0's animation
+    uint16_t frame;            // 6: its frame
+    uint32_t playState;        // 8: 0 held, 2 restarting, 1 running
+    uint8_t savedByte;         // 12
+    uint8_t pad13[3];
+};
+static_assert(sizeof(CheckpointSaveBlock) == 16);
+static_assert(offsetof(CheckpointSaveBlock, playState) == 8 && offsetof(CheckpointSaveBlock, savedByte) == 12);
+
+// The checkpoint family's one record of a checkpoint instance: what the save
+// code reads and updates when the checkpoint is touched, and the family's own
+// state (src/objects/checkpoint_family.*).
 constexpr uint32_t kCheckpointFamilyActive = 0x4000000;
 // The model a checkpoint goes back to: a byte of its object data block.
 constexpr uint32_t kCheckpointDataModelIndex = 58;
+inline constexpr int32_t kCheckpointDefaultValue2 = 1000;
 struct CheckpointFamilyData : ObjState {   // flags: kCheckpointFamilyActive while it is the active one
     int32_t dataKind = 0;          // 11 and 12 are checkpoints that save
     uint8_t stateByte = 0;         // bit 0: touched
@@ -97,6 +112,16 @@ struct CheckpointFamilyData : ObjState {   // flags: kCheckpointFamilyActive whi
     bool levelInfoScript = false;  // its script object is of the level-info checkpoint type
     int32_t overrideWord = 0;      // the word its intro's overrides give (kept when 0)
     uint16_t resetHalf = 0;        // cleared when the overrides put its model back
+    int32_t radius = 0;
+    int32_t value2 = kCheckpointDefaultValue2;
+    uint8_t stateBits = 0;         // bit 1: activation animation done; bit 2 follows bit 0
+    uint8_t savedByte = 0;
+    bool firstPending = false;     // the first script event waits for the next frame
+    int32_t settledAnimation = 0;
+    int32_t boneIndex = 0;
+    // What query 23 hands out: it must outlive the query.
+    CheckpointSaveBlock saveBlock{};
+    InstanceScriptData saveData;
 };
 
 // What the value-list family keeps: the instance whose intro's overrides

@@ -134,6 +134,7 @@ inline constexpr uint16_t kInstanceGroundFollow = 0x100;
 inline constexpr uint8_t kFamilyMarkSetup = 0x1;       // PHYSOBJ_SetupFamily gave it its handlers
 inline constexpr uint8_t kFamilyMarkState = 0x2;       // familyData begins with an ObjState
 inline constexpr uint8_t kFamilyMarkOwned = 0x4;       // the setup allocated familyData and frees it
+inline constexpr uint8_t kFamilyMarkLaunched = 0x8;    // familyData is a launched-object record (src/objects)
 
 // Per-frame process, collide and late-process routines.
 using InstanceProcessHandler = void (*)(Instance* instance);

@@ -36,25 +36,11 @@ constexpr int32_t kFirstScriptEvent = 0;
 // lying dead and the moves that must not end in a save).
 constexpr uint32_t kPlayerBlockingFlags = 0x348;
 
-struct CheckpointState {
-    CheckpointFamilyData data;
-    int32_t radius = 0;
-    int32_t value2 = kCheckpointDefaultValue2;
-    uint8_t stateBits = 0;     // bit 1: activation animation done; bit 2 follows bit 0
-    uint8_t savedByte = 0;
-    bool firstPending = false;
-    int32_t settledAnimation = 0;
-    int32_t boneIndex = 0;
-    // What query 23 hands out: it must outlive the query.
-    CheckpointSaveBlock saveBlock{};
-    InstanceScriptData saveData;
-};
-
 // The states this module made, by their family data (an instance of another
 // family keeps its own data there).
-std::unordered_map<const void*, std::unique_ptr<CheckpointState>> s_states;
+std::unordered_map<const void*, std::unique_ptr<CheckpointFamilyData>> s_states;
 
-CheckpointState* StateOf(const Instance* instance) {
+CheckpointFamilyData* StateOf(const Instance* instance) {
     if (instance == nullptr || instance->familyData == nullptr) return nullptr;
     const auto it = s_states.find(instance->familyData);
     return it != s_states.end() ? it->second.get() : nullptr;
@@ -89,7 +75,7 @@ int32_t OverrideValue(float value) {
     return static_cast<int32_t>(std::clamp(value, static_cast<float>(INT16_MIN), static_cast<float>(INT16_MAX)));
 }
 
-void ApplyOverride(const Instance* instance, CheckpointState& state) {
+void ApplyOverride(const Instance* instance, CheckpointFamilyData& state) {
     const auto* block = static_cast<const IntroOverrides*>(instance->overrides);
     if (block == nullptr || block->kind != kCheckpointOverrideKind) return;
     if (const int32_t radius = OverrideValue(block->payload.value1); radius != 0) state.radius = radius;
@@ -120,10 +106,10 @@ void CHECKPOINT_Init(Instance* instance, GameTracker*) {
     if (instance == nullptr || (instance->flags & kInstanceFlagTearingDown) || StateOf(instance) != nullptr) return;
     const CheckpointFamilyRecord* record = RecordOf(instance);
     if (record == nullptr || instance->familyData != nullptr) return;
-    auto owned = std::make_unique<CheckpointState>();
-    CheckpointState* state = owned.get();
-    s_states.emplace(&state->data, std::move(owned));
-    CheckpointFamilyData& data = state->data;
+    auto owned = std::make_unique<CheckpointFamilyData>();
+    CheckpointFamilyData* state = owned.get();
+    s_states.emplace(state, std::move(owned));
+    CheckpointFamilyData& data = *state;
     data.dataKind = record->kind;
     data.idleAnimation = record->idleAnimation;
     data.activeAnimation = record->activatedAnimation;
@@ -160,25 +146,25 @@ void CHECKPOINT_Init(Instance* instance, GameTracker*) {
 }
 
 void CHECKPOINT_Process(Instance* instance, GameTracker*) {
-    CheckpointState* state = StateOf(instance);
+    CheckpointFamilyData* state = StateOf(instance);
     if (state == nullptr) return;
-    state->data.levelInfoScript = IsCheckpointScript(instance);
-    if (state->firstPending && state->data.levelInfoScript) {
+    state->levelInfoScript = IsCheckpointScript(instance);
+    if (state->firstPending && state->levelInfoScript) {
         qel::RaiseScriptEvent(instance->scriptObject, qel::NsCheckpointBase_Events(), kFirstScriptEvent, 0, nullptr);
         state->firstPending = false;
     }
-    const bool frozen = (state->data.flags & kCheckpointFlagFrozen) != 0;
+    const bool frozen = (state->flags & kCheckpointFlagFrozen) != 0;
     if (!frozen) {
         state->stateBits = static_cast<uint8_t>((state->stateBits & ~0x4u) | (state->stateBits & 0x1u) << 2);
         INSTANCE_UpdateAnimation(instance);
         state = StateOf(instance);
         if (state == nullptr) return;
     }
-    if ((state->data.flags & kCheckpointFlagAnimEnded) != 0) {
+    if ((state->flags & kCheckpointFlagAnimEnded) != 0) {
         CHECKPOINT_StateFunction(instance, kCheckpointMessageActivationDone, 0);
         state = StateOf(instance);
         if (state == nullptr) return;
-        state->data.flags &= ~kCheckpointFlagAnimEnded;
+        state->flags &= ~kCheckpointFlagAnimEnded;
     }
     if (frozen) return;
 
@@ -211,7 +197,7 @@ void CHECKPOINT_Process(Instance* instance, GameTracker*) {
 }
 
 uintptr_t CHECKPOINT_StateFunction(Instance* instance, int32_t message, uintptr_t data) {
-    CheckpointState* state = StateOf(instance);
+    CheckpointFamilyData* state = StateOf(instance);
     if (state == nullptr) return INSTANCE_DefaultMessage(instance, message, data);
     switch (message) {
     case kCheckpointMessageActivate:
@@ -225,15 +211,15 @@ uintptr_t CHECKPOINT_StateFunction(Instance* instance, int32_t message, uintptr_
         return 0;
     case kCheckpointMessageActivationDone:
         state->stateBits |= 0x2;
-        if ((state->data.flags & kCheckpointFamilyActive) != 0)
+        if ((state->flags & kCheckpointFamilyActive) != 0)
             SAVE_GetGameHost().PlayAnimation(instance, 1, state->settledAnimation);
         return 0;
     case kCheckpointMessageFreeze:
-        state->data.flags |= kCheckpointFlagFrozen;
+        state->flags |= kCheckpointFlagFrozen;
         instance->flags |= kCheckpointInstanceFrozen;
         return 0;
     case kCheckpointMessageUnfreeze:
-        state->data.flags &= ~kCheckpointFlagFrozen;
+        state->flags &= ~kCheckpointFlagFrozen;
         instance->flags &= ~kCheckpointInstanceFrozen;
         return 0;
     case kCheckpointMessageRestore: {
@@ -243,7 +229,7 @@ uintptr_t CHECKPOINT_StateFunction(Instance* instance, int32_t message, uintptr_
             return 0;
         CheckpointSaveBlock block;
         std::memcpy(&block, saved->data, sizeof block);
-        state->data.flags = block.flags;
+        state->flags = block.flags;
         state->savedByte = block.savedByte;
         return 0;
     }
@@ -256,7 +242,7 @@ uintptr_t CHECKPOINT_StateFunction(Instance* instance, int32_t message, uintptr_
 }
 
 uintptr_t CHECKPOINT_Query(Instance* instance, int32_t query) {
-    CheckpointState* state = StateOf(instance);
+    CheckpointFamilyData* state = StateOf(instance);
     if (state == nullptr) return INSTANCE_DefaultQuery(instance, query);
     switch (query) {
     case kCheckpointQueryBoneMatrix:
@@ -267,7 +253,7 @@ uintptr_t CHECKPOINT_Query(Instance* instance, int32_t query) {
     case kCheckpointQuerySaveBlock: {
         CheckpointSaveBlock& block = state->saveBlock;
         block = CheckpointSaveBlock{};
-        block.flags = state->data.flags;
+        block.flags = state->flags;
         if (const AnimSection* section = Section0(instance)) {
             block.animation = static_cast<uint16_t>(section->animIndex);
             block.frame = static_cast<uint16_t>(std::clamp(section->currentTime, 0.0f, 65535.0f));
@@ -281,13 +267,13 @@ uintptr_t CHECKPOINT_Query(Instance* instance, int32_t query) {
         return reinterpret_cast<uintptr_t>(&state->saveData);
     }
     case kCheckpointQueryObjectData:
-        return (state->data.flags & (kCheckpointFamilyActive | kCheckpointFlagFrozen)) != 0
+        return (state->flags & (kCheckpointFamilyActive | kCheckpointFlagFrozen)) != 0
                    ? 0
                    : reinterpret_cast<uintptr_t>(instance->objectData);
     case kCheckpointQueryActivated: {
-        if (state->data.dataKind == 11 || state->data.dataKind == 12) return 0;
+        if (state->dataKind == 11 || state->dataKind == 12) return 0;
         const AnimSection* section = Section0(instance);
-        return section != nullptr && section->animIndex == state->data.activeAnimation ? 1 : 0;
+        return section != nullptr && section->animIndex == state->activeAnimation ? 1 : 0;
     }
     case kCheckpointQueryWantsSave: return 1;
     case kCheckpointQuery98: return 0;
@@ -305,9 +291,9 @@ void CHECKPOINT_InstallNetworkHandlers() {
 }
 
 void CHECKPOINT_Destroy(Instance* instance) {
-    CheckpointState* state = StateOf(instance);
+    CheckpointFamilyData* state = StateOf(instance);
     if (state == nullptr) return;
     instance->familyData = nullptr;
     PHYSOBJ_MarkStateUserData(instance, false);
-    s_states.erase(&state->data);
+    s_states.erase(state);
 }

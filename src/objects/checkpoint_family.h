@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "instance/family_data.h"
+
 struct GameTracker;
 struct Instance;
 
@@ -58,19 +60,6 @@ inline constexpr uint32_t kCheckpointInstanceFrozen = 0x80000000;
 // radius (payload value1) and the second value (payload value2) when they are
 // not 0.
 inline constexpr int32_t kCheckpointOverrideKind = 7;
-inline constexpr int32_t kCheckpointDefaultValue2 = 1000;
-
-// The block a checkpoint saves (query 23) and gets back (message 35).
-struct CheckpointSaveBlock {
-    uint32_t flags;            // 0: the family flag word
-    uint16_t animation;        // 4: section 0's animation
-    uint16_t frame;            // 6: its frame
-    uint32_t playState;        // 8: 0 held, 2 restarting, 1 running
-    uint8_t savedByte;         // 12
-    uint8_t pad13[3];
-};
-static_assert(sizeof(CheckpointSaveBlock) == 16);
-static_assert(offsetof(CheckpointSaveBlock, playState) == 8 && offsetof(CheckpointSaveBlock, savedByte) == 12);
 
 // Queries the family answers (others go to the instance's previous handler).
 inline constexpr int32_t kCheckpointQueryBoneMatrix = 13;

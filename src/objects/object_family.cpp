@@ -230,6 +230,12 @@ void PHYSOBJ_MarkStateUserData(Instance* instance, bool isState) {
 
 void PHYSOBJ_SetProximityHooks(const PhysObjProximityHooks& hooks) { s_proximity = hooks; }
 
+void PHYSOBJ_DestroyBurnObstacle(BurnRecord* burn) {
+    if (burn == nullptr || burn->obstacle == nullptr) return;
+    if (s_proximity.destroyObstacle != nullptr) s_proximity.destroyObstacle(burn->obstacle);
+    burn->obstacle = nullptr;
+}
+
 void PHYSOBJ_SetupFamily(Instance* instance, GameTracker* gameTracker) {
     if (instance == nullptr) return;
     const bool tearingDown = TearingDown(instance);

@@ -39,11 +39,19 @@ struct BurnRecord {
     Instance* owner = nullptr;
     int32_t proximitySlot = -1;
     void* obstacle = nullptr;   // navigation obstacle while burning
-    int32_t state = 0;
+    int32_t state = 0;          // 0..8 (src/objects/burn_state.h)
     int32_t words[3] = {0, 0, 0};
-    float start = 0.0f;
-    float current = 0.0f;
+    float start = 0.0f;         // the fuel setting
+    float current = 0.0f;       // the burn value left
+    uint16_t flags = 0;         // the settings' flags
+    float burnSettings[2] = {0.0f, 0.0f};   // read by the per-frame burning
+    float flareCeiling = 0.0f;
+    float heat = 0.0f;
+    float radius = 0.0f;
+    float heatTimer = 0.0f;
 };
+// Gives the burn record's navigation obstacle back (nothing without one).
+void PHYSOBJ_DestroyBurnObstacle(BurnRecord* burn);
 
 // A family whose record of its own begins with an ObjState says so after
 // making it the user data (false when it releases it).

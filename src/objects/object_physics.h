@@ -5,8 +5,11 @@
 #include <cstdint>
 
 #include "core/math/matrix.h"
+#include "core/math/vector.h"
 
+class Geometry;
 struct Instance;
+struct InstancePrimitive;
 
 // The body parameter record (52 bytes of object data) the body set-up reads;
 // the default, used when none is given, is all zero but its first word 1.
@@ -46,3 +49,22 @@ void INSTANCE_DestroyPhysics(Instance* instance);
 inline constexpr int16_t kPrimitiveTakesPart = 0x100;
 inline constexpr uint32_t kGeometryFlagsDefault = 6;
 inline constexpr int32_t kGeometryClassObject = 1;
+
+// The collision primitive a body geometry of an object was made from, when
+// its user block names one of its owner's primitives; null for any other
+// geometry (whose collision data this layer does not know).
+const InstancePrimitive* PHYSOBJ_GeometryPrimitive(const Geometry* geometry);
+
+// A contact an object is told of (message 43): where, the impulse, force and
+// torque to apply there (each when not zero; a zero point is the body's
+// position), its kind (6 for a blast) and the piece hit.
+inline constexpr int32_t kPhysObjContactBlast = 6;
+struct PhysObjContact {
+    qel::Vector3 point;
+    qel::Vector3 impulse;
+    qel::Vector3 force;
+    qel::Vector3 torque;
+    int32_t kind = 0;
+    int32_t hitPiece = -1;
+    Instance* other = nullptr;
+};

@@ -11,6 +11,7 @@
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "objects/object_family.h"
+#include "objects/object_joints.h"
 #include "objects/object_state.h"
 #include "objects/state_object.h"
 #include "physics/body.h"
@@ -108,6 +109,8 @@ void RIGIDOBJ_Init(Instance* instance, GameTracker*) {
 void RIGIDOBJ_Process(Instance* instance) {
     RigidObject* data = DataOf(instance);
     const RigidObjectRecord* record = RecordOf(instance);
+    // Its multibody data: the watches scripts set on its joints.
+    PHYSOBJ_UpdateJointWatches(instance);
     if (data != nullptr && record != nullptr && record->obstacle != 0) NAVOBSTACLE_Update(&data->obstacle, instance);
     STATEOBJ_Process(instance, &gGT);
 }

@@ -55,13 +55,8 @@ struct RigidObjectHideMessage {
     int32_t piece;
     int32_t hide;
 };
-// Message 43's payload: a push on the body.
-struct RigidObjectPush {
-    qel::Vector3 point;     // zero: the body's position
-    qel::Vector3 impulse;
-    qel::Vector3 force;
-    qel::Vector3 torque;
-};
+// Message 43's payload: a contact pushing the body.
+using RigidObjectPush = PhysObjContact;
 // Message 285's payload: the damage kept.
 struct RigidObjectDamage {
     int32_t damageType;

@@ -36,7 +36,56 @@ const Body* BodyOf(const Instance* instance) { return static_cast<const Body*>(i
 
 float Component(const qel::Vector3& v, uintptr_t axis) { return axis == 0 ? v.x : axis == 1 ? v.y : axis == 2 ? v.z : 0.0f; }
 
+// Moves the instance's fade record; at either end the fade stops, and a fade
+// in may switch the light as the object asks. The light follows the fade.
+void FadeStep(Instance* instance, ObjState* state, StateObjLight* light, float frameTime) {
+    auto* fade = reinterpret_cast<StateObjFade*>(INSTANCE_Query(instance, kStateObjQueryFade));
+    if (fade == nullptr) return;
+    const bool wasNegative = fade->value < 0.0f;
+    fade->value += fade->rate * frameTime;
+    if (wasNegative && fade->value >= 0.0f) {
+        fade->value = 0.0f;
+        state->flags &= ~kStateObjFading;
+        const auto* header = static_cast<const ObjectData*>(instance->objectData);
+        if (header != nullptr && (header->flags & kObjectDataLightFollowsFade) && light != nullptr)
+            light->on = (state->flags & kStateObjLightOn) ? 1 : 0;
+        state->flags &= ~kStateObjLightOn;
+    } else if (!wasNegative && fade->value >= 1.0f) {
+        fade->value = 1.0f;
+        state->flags &= ~kStateObjFading;
+    }
+    if (light != nullptr)
+        STATEOBJ_DriveFlicker(light, (state->flags & kStateObjFading) ? kStateObjFullLevel * std::fabs(fade->value)
+                                                                      : kStateObjFullLevel);
+}
+
 }  // namespace
+
+bool STATEOBJ_DriveFlicker(StateObjLight* light, float level) {
+    if (light == nullptr || light->flicker == nullptr || light->flicker->count == 0) return false;
+    const StateObjFlickerTable& table = *light->flicker;
+    // The game clock in frames, as a 4096-per-frame counter shifted down.
+    const int64_t frames = static_cast<int64_t>(static_cast<uint64_t>(gGT.gameTimeMs) * 30u / 1000u) & 0xFFFF;
+    const int64_t span = static_cast<int64_t>(table.count) * 4096;
+    int64_t t = (static_cast<int64_t>(table.period) * frames) % span;
+    if (t < 0) t += span;
+    const int32_t key = static_cast<int32_t>(t >> 12);
+    const int32_t next = key + 1 < table.count ? key + 1 : 0;
+    const float f = static_cast<float>(t & 4095) / 4096.0f;
+    // The keys run past the declared first one: read them through a pointer.
+    const int16_t* keys = &table.keys[0][0];
+    float value[4];
+    for (int i = 0; i < 4; ++i) {
+        const float a = keys[key * 4 + i], b = keys[next * 4 + i];
+        value[i] = (a + (b - a) * f) * level * 0.000244140625f;
+    }
+    light->colour[0] = value[0];
+    light->colour[1] = value[1];
+    light->colour[2] = value[2];
+    light->colour[3] = 1.0f;
+    light->intensity = std::max(value[3], 1.0f);
+    return true;
+}
 
 Instance* STATEOBJ_BodyOwnerWord() { return s_bodyOwnerWord; }
 
@@ -46,13 +95,11 @@ void STATEOBJ_Process(Instance* instance, GameTracker* gameTracker) {
     ObjState::TickTimers(instance, frameTime);
     ObjState* state = OBJSTATE_Get(instance);
     if (state == nullptr) return;
-    // The fade and flicker steps read light and fade records the instance
-    // answers through queries 64 and 75; until a family answers them there is
-    // nothing to drive, and the bits that ask for them are let go.
+    auto* light = reinterpret_cast<StateObjLight*>(INSTANCE_Query(instance, kStateObjQueryLight));
     if (state->flags & kStateObjFading) {
-        if (INSTANCE_Query(instance, 75) == 0) state->flags &= ~kStateObjFading;
-    } else if ((state->flags & kStateObjFlicker) && INSTANCE_Query(instance, 64) == 0) {
-        state->flags &= ~kStateObjFlicker;
+        FadeStep(instance, state, light, frameTime);
+    } else if (state->flags & kStateObjFlicker) {
+        if (light == nullptr || !STATEOBJ_DriveFlicker(light, kStateObjFullLevel)) state->flags &= ~kStateObjFlicker;
     }
     if (!(state->flags & kStateObjCountdown)) return;
     state->timer -= frameTime;

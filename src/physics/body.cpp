@@ -366,3 +366,9 @@ void Body::IntegratePosition(float dt) {
     orientation = q;
     UpdateGeometries();
 }
+
+void MassProperties::SetFromMatrix(float m, const qel::Matrix4& matrix) {
+    mass = m;
+    centre = qel::Vector4();
+    inertia = matrix;
+}

@@ -46,6 +46,8 @@ struct MassProperties {
     // Capsule along local z: a cylinder of `length` between two half-sphere
     // caps, radius at least 0.2 x length, mass split by volume.
     void InitCapsule(float mass, float radius, float length);
+    // The mass, a zero centre of mass and the matrix as the inertia.
+    void SetFromMatrix(float mass, const qel::Matrix4& inertia);
 };
 
 // Inverse of the symmetric 3x3 block of `m` (only the lower triangle is read)

@@ -15,6 +15,8 @@ struct MultibodyRequest {
     uintptr_t callback = 0;
     uintptr_t user1 = 0;
     uintptr_t user2 = 0;
+    uint8_t inRange = 0;     // the watch last found the value inside
+    uint8_t firstTime = 0;   // set: the next evaluation first counts it inside
 };
 
 class InstanceMultibody {
@@ -26,6 +28,7 @@ public:
     // joint and axis whose tag equals `tag`, or whatever its tag for -1.
     void RemoveRequests(int32_t kind, int32_t joint, int32_t axis, int32_t tag);
     const std::vector<MultibodyRequest>& Requests() const { return m_requests; }
+    std::vector<MultibodyRequest>& Requests() { return m_requests; }
 
 private:
     std::vector<MultibodyRequest> m_requests;

@@ -16,7 +16,11 @@
 #include "data/objects/object_tracker.h"
 #include "instance/instance.h"
 #include "instance/instance_pool.h"
+#include "core/tracker/game_tracker.h"
 #include "objects/object_state.h"
+#include "instance/instance_events.h"
+#include "objects/object_anim.h"
+#include "objects/state_object.h"
 
 namespace {
 
@@ -302,3 +306,113 @@ TEST_F(ObjectFamilyTest, FlagMessages) {
 }
 
 }  // namespace
+
+namespace {
+
+StateObjFade g_fade;
+StateObjLight* g_light = nullptr;
+uintptr_t AnswerFadeAndLight(Instance*, int32_t query) {
+    if (query == kStateObjQueryFade) return reinterpret_cast<uintptr_t>(&g_fade);
+    if (query == kStateObjQueryLight) return reinterpret_cast<uintptr_t>(g_light);
+    return 0;
+}
+
+// Two keys: dark and bright, 8 frames apart at period 512.
+struct Flicker {
+    StateObjFlickerTable table{2, 0, 512, {{0, 0, 0, 0}}};
+    int16_t second[4] = {4096, 2048, 0, 8192};
+};
+
+}  // namespace
+
+TEST_F(ObjectFamilyTest, AFadeInStopsAtZeroAndSwitchesTheLightAsAsked) {
+    Birth(kPhysObjFamilyPlainState);
+    instance.queryHandler = &AnswerFadeAndLight;
+    l->data.flags = kObjectDataLightFollowsFade;
+    StateObjLight light;
+    g_light = &light;
+    g_fade = {-1.0f, 0.25f};
+    ObjState* state = OBJSTATE_Get(&instance);
+    state->flags |= kStateObjFading | kStateObjLightOn;
+    gGT.frameTime = 0.0f;
+    STATEOBJ_Process(&instance, nullptr);   // frame time 0: nothing moves
+    gGT.frameTime = 2.0f;
+    STATEOBJ_Process(&instance, nullptr);
+    EXPECT_FLOAT_EQ(g_fade.value, -0.5f);
+    EXPECT_TRUE(state->flags & kStateObjFading);
+    STATEOBJ_Process(&instance, nullptr);
+    EXPECT_EQ(g_fade.value, 0.0f);
+    EXPECT_FALSE(state->flags & (kStateObjFading | kStateObjLightOn));
+    EXPECT_EQ(light.on, 1) << "switched on as the set bit asked";
+
+    // Fading out stops at 1.
+    g_fade = {0.5f, 0.5f};
+    state->flags |= kStateObjFading;
+    STATEOBJ_Process(&instance, nullptr);
+    EXPECT_EQ(g_fade.value, 1.0f);
+    EXPECT_FALSE(state->flags & kStateObjFading);
+    gGT.frameTime = 0.0f;
+    g_light = nullptr;
+}
+
+TEST_F(ObjectFamilyTest, TheFlickerInterpolatesItsKeysAndStopsWithoutATable) {
+    Birth(kPhysObjFamilyPlainState);
+    instance.queryHandler = &AnswerFadeAndLight;
+    Flicker flicker;
+    StateObjLight light;
+    light.flicker = &flicker.table;
+    g_light = &light;
+    ObjState* state = OBJSTATE_Get(&instance);
+    state->flags |= kStateObjFlicker;
+    const uint32_t savedTime = gGT.gameTimeMs;
+    gGT.gameTimeMs = 400;   // frame 12: t = 512 x 12 = 6144, halfway from the second key back to the first
+    STATEOBJ_Process(&instance, nullptr);
+    EXPECT_FLOAT_EQ(light.colour[0], 2048.0f);
+    EXPECT_FLOAT_EQ(light.colour[1], 1024.0f);
+    EXPECT_FLOAT_EQ(light.colour[3], 1.0f);
+    EXPECT_FLOAT_EQ(light.intensity, 4096.0f);
+    gGT.gameTimeMs = 0;   // the first key: intensity 0 rises to 1
+    STATEOBJ_Process(&instance, nullptr);
+    EXPECT_FLOAT_EQ(light.intensity, 1.0f);
+    EXPECT_TRUE(state->flags & kStateObjFlicker);
+    light.flicker = nullptr;
+    STATEOBJ_Process(&instance, nullptr);
+    EXPECT_FALSE(state->flags & kStateObjFlicker) << "no flicker entry";
+    gGT.gameTimeMs = savedTime;
+    g_light = nullptr;
+}
+
+namespace {
+
+std::vector<uint32_t> g_effectSizes;
+std::vector<int16_t> g_effectOps;
+void RecordEffect(Instance*, const void*, const uint8_t* instruction, uint32_t size, int32_t, bool) {
+    g_effectSizes.push_back(size);
+    int16_t op = 0;
+    if (size >= 2) std::memcpy(&op, instruction, sizeof op);
+    g_effectOps.push_back(op);
+}
+
+}  // namespace
+
+TEST_F(ObjectFamilyTest, AnEventThroughTheFamilyCallbackReachesTheInstanceWithItsData) {
+    // An effect instruction (class 1) with two words of data: op 7, then 0xBEEF.
+    const uint8_t list[] = {0x01, 0x20, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0, 0xEF, 0xBE, 0, 0, 0xFF, 0xFF};
+    std::memcpy(l->events, list, sizeof list);
+    Birth(kPhysObjFamilyPlainState);
+    instance.anim = AnimComponent::Create(1, &instance);
+    ASSERT_NE(instance.anim, nullptr);
+    instance.anim->GetProcessor(0)->GetTrack(0)->callback = &PHYSOBJ_AnimEndCallback;
+    InstanceEventHooks saved = INSTANCE_GetEventHooks();
+    InstanceEventHooks hooks = saved;
+    hooks.runEffectInstruction = &RecordEffect;
+    INSTANCE_SetEventHooks(hooks);
+    g_effectSizes.clear();
+    g_effectOps.clear();
+    OBJSTATE_Get(&instance)->delayedEvents[0] = {0, 0, 0.0f};
+    ObjState::TickTimers(&instance, 1.0f);
+    INSTANCE_SetEventHooks(saved);
+    ASSERT_EQ(g_effectSizes.size(), 1u);
+    EXPECT_EQ(g_effectSizes[0], 8u) << "the entry's two data words";
+    EXPECT_EQ(g_effectOps[0], 7);
+}

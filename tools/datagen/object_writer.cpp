@@ -111,13 +111,31 @@ void LayoutAnimProcessor(SectionLayout& layout, uint32_t patch, const ObjectDefi
     }
 }
 
+// A shape-node tree (children as node indexes plus one) and the reference at
+// `patch` to its root.
+void LayoutShapeTree(SectionLayout& layout, uint32_t patch, const std::vector<ShapeNodeRecord>& given) {
+    std::vector<ShapeNodeRecord> nodes = given;
+    for (ShapeNodeRecord& n : nodes) n.left = n.right = nullptr;
+    const uint32_t tree = layout.AddArray(nodes);
+    layout.Ref(patch, tree);
+    for (size_t k = 0; k < nodes.size(); ++k) {
+        const uint32_t node = tree + static_cast<uint32_t>(k * sizeof(ShapeNodeRecord));
+        if (const uint32_t l = given[k].left.Offset())
+            layout.Ref(node + offsetof(ShapeNodeRecord, left), tree + (l - 1) * sizeof(ShapeNodeRecord));
+        if (const uint32_t r = given[k].right.Offset())
+            layout.Ref(node + offsetof(ShapeNodeRecord, right), tree + (r - 1) * sizeof(ShapeNodeRecord));
+    }
+}
+
 uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
     uint32_t flags = m.flags;
-    if (!m.markers.empty() || !m.spheres.empty() || !m.boxes.empty()) flags |= kObjectModelFlagBones;
+    if (!m.markers.empty() || !m.spheres.empty() || !m.boxes.empty() || !m.capsules.empty() || !m.meshes.empty())
+        flags |= kObjectModelFlagBones;
     if (!m.strands.empty()) flags |= kObjectModelFlagClothStrands;
     if (!m.markup.empty()) flags |= kObjectModelFlagMarkup;
     if (!m.segments.empty()) flags |= kObjectModelFlagSegments;
     if (!m.primitives.empty()) flags |= kObjectModelFlagPrimitives;
+    if (!m.jointMarkers.empty()) flags |= kObjectModelFlagJointMarkers;
     const ObjectModelHeader header{m.version, flags, m.segmentCount, m.animCount};
     size_t size = sizeof(ObjectModelHeader);
     if (flags & kObjectModelFlagBones) size += sizeof(ObjectModelBoneTable);
@@ -125,6 +143,7 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
     if (flags & kObjectModelFlagMarkup) size += sizeof(ObjectModelMarkupTable);
     if (flags & kObjectModelFlagSegments) size += sizeof(ObjectModelSegmentTable);
     if (flags & kObjectModelFlagPrimitives) size += sizeof(ObjectModelPrimitiveList);
+    if (flags & kObjectModelFlagJointMarkers) size += sizeof(ObjectModelJointMarkerTable);
     const uint32_t at = layout.Reserve(size);
     layout.Put(at, header);
     uint32_t next = at + sizeof(ObjectModelHeader);
@@ -134,10 +153,22 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
         bone.markerCount = static_cast<uint8_t>(m.markers.size());
         bone.sphereCount = static_cast<uint8_t>(m.spheres.size());
         bone.boxCount = static_cast<uint8_t>(m.boxes.size());
+        bone.capsuleCount = static_cast<uint8_t>(m.capsules.size());
+        bone.meshCount = static_cast<uint8_t>(m.meshes.size());
         const uint32_t boneAt = layout.AddRecord(bone);
         layout.Ref(next + offsetof(ObjectModelBoneTable, bones), boneAt);
         RefArray(layout, boneAt + offsetof(ObjectModelBone, markers), m.markers);
         RefArray(layout, boneAt + offsetof(ObjectModelBone, boxes), m.boxes);
+        RefArray(layout, boneAt + offsetof(ObjectModelBone, capsules), m.capsules);
+        if (!m.meshes.empty()) {
+            const uint32_t meshesAt = layout.AddArray(m.meshes);
+            layout.Ref(boneAt + offsetof(ObjectModelBone, meshes), meshesAt);
+            for (size_t i = 0; i < m.meshShapes.size() && i < m.meshes.size(); ++i)
+                if (!m.meshShapes[i].empty())
+                    LayoutShapeTree(layout, meshesAt + static_cast<uint32_t>(i * sizeof(ObjectBoneMeshRecord)) +
+                                                offsetof(ObjectBoneMeshRecord, root),
+                                    m.meshShapes[i]);
+        }
         if (!m.spheres.empty()) {
             std::vector<uint8_t> spheres;
             for (std::vector<uint8_t> sphere : m.spheres) {
@@ -211,18 +242,14 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
             layout.Ref(first + static_cast<uint32_t>(i * sizeof(ObjectPrimitiveEntry) + offsetof(ObjectPrimitiveEntry, record)),
                        record);
             if (p.nodes.empty()) continue;
-            std::vector<ShapeNodeRecord> nodes = p.nodes;
-            for (ShapeNodeRecord& n : nodes) n.left = n.right = nullptr;
-            const uint32_t tree = layout.AddArray(nodes);
-            layout.Ref(record + offsetof(ObjectShapePrimitive, shape), tree);
-            for (size_t k = 0; k < nodes.size(); ++k) {
-                const uint32_t node = tree + static_cast<uint32_t>(k * sizeof(ShapeNodeRecord));
-                if (const uint32_t l = p.nodes[k].left.Offset())
-                    layout.Ref(node + offsetof(ShapeNodeRecord, left), tree + (l - 1) * sizeof(ShapeNodeRecord));
-                if (const uint32_t r = p.nodes[k].right.Offset())
-                    layout.Ref(node + offsetof(ShapeNodeRecord, right), tree + (r - 1) * sizeof(ShapeNodeRecord));
-            }
+            LayoutShapeTree(layout, record + offsetof(ObjectShapePrimitive, shape), p.nodes);
         }
+        next += sizeof(ObjectModelPrimitiveList);
+    }
+    if (flags & kObjectModelFlagJointMarkers) {
+        layout.Put(next, static_cast<uint32_t>(m.jointMarkers.size()));
+        RefArray(layout, next + offsetof(ObjectModelJointMarkerTable, markers), m.jointMarkers);
+        next += sizeof(ObjectModelJointMarkerTable);
     }
     return at;
 }

@@ -45,6 +45,13 @@ struct ObjectModelSpec {
     std::vector<std::vector<uint8_t>> spheres;
     // Box collision primitives of bone 0 (kind 5).
     std::vector<ObjectBoxRecord> boxes;
+    // Capsules and meshes of bone 0 (kinds 10 and 13).
+    std::vector<ObjectBoneCapsuleRecord> capsules;
+    std::vector<ObjectBoneMeshRecord> meshes;
+    // Per mesh (when given): its shape-node tree, root first, whose left and
+    // right words hold node indexes plus one (0: no child); the mesh's root
+    // is pointed at it.
+    std::vector<std::vector<ShapeNodeRecord>> meshShapes;
     // Cloth strands: a strand table is written when there are any.
     std::vector<ClothStrandSpec> strands;
     // Markup records the model's instances own: a markup table is written
@@ -68,6 +75,8 @@ struct ObjectModelSpec {
         std::vector<ShapeNodeRecord> nodes;
     };
     std::vector<Primitive> primitives;
+    // Joint markers: a joint marker table is written when there are any.
+    std::vector<ObjectJointMarker> jointMarkers;
 };
 
 // A pose-sample descriptor with its feature list and given coefficients (one

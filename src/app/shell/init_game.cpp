@@ -74,6 +74,7 @@
 #include "platform/window/window_system.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
+#include "ai/instance_proximity_list.h"
 #include "ai/nav_obstacles.h"
 #include "ai/sensors.h"
 #include "sound/sound_resource_types.h"
@@ -454,6 +455,8 @@ void GameInitServices::InitGameClock() {
     PLAYER_InstallClassHandlers();
     // Their navigation obstacles go to the navigation adapter.
     NAV_InstallObstacleHooks();
+    // Objects that can burn are listed for what looks for them nearby.
+    AI_InstallProximityHooks();
     AMBIENCE_InstallEffectHooks();
     WORLDVALUES_SetRayRampQueue(&RAY_QueueRamp);
     // Generators check their tables against the unit data their intro lives in.

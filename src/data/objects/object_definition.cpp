@@ -30,7 +30,7 @@ enum RecordKind : uint32_t {
     kHealthMultipliers, kMarkupRecords, kMarkupPolylines, kBoneChainData, kBoneChains, kBoneChainLinks,
     kBoneChainRows, kBoneSpringData, kBoneSpringGroups, kBoneSpringPairs, kAnimGraph, kAnimGraphEntries,
     kAnimProcessor, kAnimRequests, kAnimRangeLists,
-    kModelSegments, kSounds, kParticleChainList, kParticleChains, kPrimitiveEntries,
+    kModelSegments, kSounds, kParticleChainList, kParticleChains, kPrimitiveEntries, kJointMarkers,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -190,11 +190,23 @@ bool ModelPrimitivesInside(const SectionSpan& span, SectionRecords& records, uin
                 4, kPrimitiveEntries);
 }
 
-// The model header with the bone, strand, markup, segment and primitive tables
-// its flags put after it; the tables are known to lie inside by then.
+// A model's joint marker table (when its flags name one) with its markers
+// inside the section.
+bool ModelJointMarkersInside(const SectionSpan& span, SectionRecords& records, uint32_t modelOffset) {
+    const auto* model = static_cast<const ObjectModelHeader*>(qel::ArenaPointer(modelOffset));
+    if ((model->flags & kObjectModelFlagJointMarkers) == 0) return true;
+    if (!span.Holds(modelOffset + ObjectModel_JointMarkerTableOffset(model), 1, sizeof(ObjectModelJointMarkerTable), 4))
+        return false;
+    const ObjectModelJointMarkerTable* table = ObjectModel_GetJointMarkers(model);
+    return Take(span, records, table->markers.Offset(), table->count, sizeof(ObjectJointMarker), 4, kJointMarkers);
+}
+
+// The model header with the bone, strand, markup, segment, primitive and
+// joint marker tables its flags put after it; the tables are known to lie
+// inside by then.
 uint64_t ModelRecordBytes(const ObjectModelHeader* model) {
-    const uint64_t primitives = (model->flags & kObjectModelFlagPrimitives) ? sizeof(ObjectModelPrimitiveList) : 0;
-    return ObjectModel_PrimitiveListOffset(model) + primitives;
+    const uint64_t joints = (model->flags & kObjectModelFlagJointMarkers) ? sizeof(ObjectModelJointMarkerTable) : 0;
+    return ObjectModel_JointMarkerTableOffset(model) + joints;
 }
 
 // The cloth set-up's lists inside the section; the indices they hold are
@@ -355,6 +367,8 @@ bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::str
             return Fail(why, "model segments outside the object");
         if (!ModelPrimitivesInside(span, records, model.Offset()))
             return Fail(why, "model collision primitives outside the object");
+        if (!ModelJointMarkersInside(span, records, model.Offset()))
+            return Fail(why, "model joint markers outside the object");
         // The header with the tables that follow it is one record.
         records.Add(model.Offset(), ModelRecordBytes(model.Get()), kModel);
     }

@@ -199,6 +199,70 @@ static_assert(offsetof(ObjectBoxRecord, flags) == 48);
 static_assert(offsetof(ObjectBoxRecord, material) == 50);
 static_assert(offsetof(ObjectBoxRecord, subId) == kObjectBoxSubIdOffset);
 
+// A sphere collision primitive (kind 1) of a bone: whole units in the bone's
+// frame. The flags' high byte is the sphere's kind; kind 2 spheres make no
+// body part. Byte 24 is the signed percentage a radial blast pushes it by.
+struct ObjectBoneSphereRecord {
+    int16_t flags;               // 0: 0x100 takes part in a body
+    uint16_t pad2;
+    uint16_t pad4;
+    uint16_t radius;             // 6
+    int16_t centre[3];           // 8
+    uint8_t bytes14[10];
+    int8_t blastPercent;         // 24
+    uint8_t bytes25[7];
+    uint16_t subId;              // 32: kObjectSphereSubIdOffset
+    uint16_t pad;
+};
+static_assert(sizeof(ObjectBoneSphereRecord) == kObjectSphereSize);
+static_assert(offsetof(ObjectBoneSphereRecord, radius) == 6);
+static_assert(offsetof(ObjectBoneSphereRecord, centre) == 8);
+static_assert(offsetof(ObjectBoneSphereRecord, blastPercent) == 24);
+static_assert(offsetof(ObjectBoneSphereRecord, subId) == kObjectSphereSubIdOffset);
+inline constexpr uint8_t kObjectBoneSphereNoBody = 2;
+// The box's signed blast percentage (ObjectBoxRecord byte 58).
+inline constexpr uint32_t kObjectBoxBlastPercentOffset = 58;
+
+// A capsule collision primitive (kind 10) of a bone: centre and unit axis in
+// the bone's frame, the radius and the length of its middle part. Byte 46 is
+// its signed blast percentage.
+struct ObjectBoneCapsuleRecord {
+    float centre[4];             // 0
+    float axis[4];               // 16
+    int16_t flags;               // 32: 0x100 takes part in a body
+    uint8_t kind;                // 34
+    uint8_t pad35;
+    uint16_t pad36;
+    uint16_t radius;             // 38
+    uint16_t length;             // 40
+    uint8_t bytes42[4];
+    int8_t blastPercent;         // 46
+    uint8_t bytes47[13];
+    uint16_t subId;              // 60: kObjectCapsuleSubIdOffset
+    uint16_t pad;
+};
+static_assert(sizeof(ObjectBoneCapsuleRecord) == kObjectCapsuleSize);
+static_assert(offsetof(ObjectBoneCapsuleRecord, flags) == 32);
+static_assert(offsetof(ObjectBoneCapsuleRecord, radius) == 38);
+static_assert(offsetof(ObjectBoneCapsuleRecord, blastPercent) == 46);
+static_assert(offsetof(ObjectBoneCapsuleRecord, subId) == kObjectCapsuleSubIdOffset);
+
+struct ShapeNodeRecord;
+// A mesh collision primitive (kind 13) of a bone: the root of its convex
+// shape-node tree, which must lie inside the object's data.
+struct ObjectBoneMeshRecord {
+    qel::Ref32<ShapeNodeRecord> root;   // 0
+    int16_t flags;               // 4: 0x100 takes part in a body
+    uint8_t material;            // 6
+    uint8_t pad7;
+    uint32_t spare;              // 8
+    uint16_t subId;              // 12: kObjectMeshSubIdOffset
+    uint16_t pad;
+};
+static_assert(sizeof(ObjectBoneMeshRecord) == kObjectMeshSize);
+static_assert(offsetof(ObjectBoneMeshRecord, flags) == 4);
+static_assert(offsetof(ObjectBoneMeshRecord, subId) == kObjectMeshSubIdOffset);
+
 struct ObjectModelBoneTable {
     uint32_t boneCount;
     qel::Ref32<ObjectModelBone> bones;   // [boneCount]
@@ -710,6 +774,39 @@ inline const ObjectModelPrimitiveList* ObjectModel_GetPrimitives(const ObjectMod
     if (model == nullptr || (model->flags & kObjectModelFlagPrimitives) == 0) return nullptr;
     return reinterpret_cast<const ObjectModelPrimitiveList*>(reinterpret_cast<const uint8_t*>(model) +
                                                               ObjectModel_PrimitiveListOffset(model));
+}
+
+// ---- Model joint markers -------------------------------------------------------
+// A model whose header has kObjectModelFlagJointMarkers carries, after its
+// primitive list, the markers physics joints between its instance and the
+// objects hung on it are placed by: each a position and rotation in the
+// model's frame and the kind of joint made there.
+inline constexpr uint32_t kObjectModelFlagJointMarkers = 0x20000;
+
+struct ObjectJointMarker {
+    float position[4];     // 0
+    float rotation[4];     // 16: angles in radians, and a spare
+    uint32_t kind;         // 32: 0-9
+    uint32_t pad[3];
+};
+static_assert(sizeof(ObjectJointMarker) == 48);
+static_assert(offsetof(ObjectJointMarker, kind) == 32);
+
+struct ObjectModelJointMarkerTable {
+    uint32_t count;
+    qel::Ref32<ObjectJointMarker> markers;   // [count]
+};
+static_assert(sizeof(ObjectModelJointMarkerTable) == 8);
+
+inline uint32_t ObjectModel_JointMarkerTableOffset(const ObjectModelHeader* model) {
+    return ObjectModel_PrimitiveListOffset(model) +
+           ((model->flags & kObjectModelFlagPrimitives) ? sizeof(ObjectModelPrimitiveList) : 0);
+}
+// The joint marker table of a model, or null when it has none.
+inline const ObjectModelJointMarkerTable* ObjectModel_GetJointMarkers(const ObjectModelHeader* model) {
+    if (model == nullptr || (model->flags & kObjectModelFlagJointMarkers) == 0) return nullptr;
+    return reinterpret_cast<const ObjectModelJointMarkerTable*>(reinterpret_cast<const uint8_t*>(model) +
+                                                                 ObjectModel_JointMarkerTableOffset(model));
 }
 
 // ---- The definition ---------------------------------------------------------

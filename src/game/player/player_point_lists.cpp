@@ -24,3 +24,10 @@ bool PlayerPointLists::Contains(const Instance* instance) const {
         if (h->Get() == instance) return true;
     return false;
 }
+
+void PlayerPointLists::AddInstanceChecked(Instance* instance) {
+    if (instance == nullptr) return;
+    const bool player = instance->player != nullptr || (instance->flags & kInstanceFlagPlayer);
+    if (player && (instance->owner == nullptr || !(instance->owner->flags & kPlayerOwnerAllowsPoints))) return;
+    AddInstance(instance);
+}

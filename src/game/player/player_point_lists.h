@@ -9,11 +9,17 @@
 #include "core/containers/dyn_array.h"
 #include "instance/instance_handle.h"
 
+// The owner flag that lets a player character into the point lists.
+inline constexpr uint32_t kPlayerOwnerAllowsPoints = 0x8;
+
 class PlayerPointLists {
 public:
     // Registers the instance's points; the owner itself and an instance already
     // registered are not added again. Null does nothing.
     void AddInstance(Instance* instance);
+    // AddInstance, except that a player character is added only when its
+    // owner has flag 8.
+    void AddInstanceChecked(Instance* instance);
     // Drops the instance's entries.
     void RemoveInstance(const Instance* instance);
     // Whether the instance is registered and still live.

@@ -1,0 +1,54 @@
+// What a thrown, dropped or fired object keeps of its launch: the record its
+// family makes its user data (and marks kFamilyMarkLaunched), the tuning it
+// answers to query 59, its launched state, and the path check of a launch.
+// Least form: the families that fly (projectiles, weapons) fill these in.
+// Main thread only.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "core/math/vector.h"
+#include "instance/family_data.h"
+#include "instance/instance_handle.h"
+
+struct Instance;
+struct LaunchData;
+
+// Launch flag bits of the record.
+inline constexpr uint32_t kLaunchHasTargetPoint = 0x1;
+inline constexpr uint32_t kLaunchKeepUpright = 0x8;
+inline constexpr uint32_t kLaunchTargetRelative = 0x80;
+
+struct LaunchedObject : ObjState {
+    qel::InstanceHandle thrower;
+    qel::InstanceHandle holder;
+    qel::InstanceHandle target;
+    float factor = 1.0f;
+    uint32_t launchFlags = 0;
+    qel::Vector3 targetPoint;
+    qel::Vector3 relativePoint;   // targetPoint from the target's position
+    qel::Vector3 bodyPosition;    // where the body started
+};
+
+// The physics tuning of a launch (object data, query 59).
+struct LaunchTuning {
+    uint8_t bytes0[60];
+    float gravity;          // 60: per frame squared, negative downwards
+    float verticalOffset;   // 64: the launch starts this much higher
+    uint8_t pathCheck;      // 68: check the path from the thrower
+    uint8_t facing;         // 69: turn the body along its velocity
+    uint8_t pad70[2];
+};
+static_assert(sizeof(LaunchTuning) == 72);
+static_assert(offsetof(LaunchTuning, gravity) == 60 && offsetof(LaunchTuning, verticalOffset) == 64 &&
+              offsetof(LaunchTuning, pathCheck) == 68);
+
+// The launched record of the instance, when its family made one.
+LaunchedObject* PHYSOBJ_GetLaunchedObject(const Instance* instance);
+// The launched state: enter and leave are quiet; the rest are the shared
+// flag messages.
+uintptr_t PHYSOBJ_LaunchedState(Instance* instance, ObjStateMessage* message);
+// True when the check settled the launch itself. Least form: the check is
+// the flying families', so it settles nothing yet.
+bool PHYSOBJ_CheckLaunchPath(Instance* instance, LaunchedObject* record, const LaunchTuning* tuning,
+                             const LaunchData& launchData);

@@ -1,0 +1,197 @@
+#include "objects/object_joints.h"
+
+#include <cmath>
+#include <vector>
+
+#include "core/math/matrix.h"
+#include "data/objects/object_definition.h"
+#include "instance/instance.h"
+#include "instance/instance_birth.h"
+#include "instance/instance_natives.h"
+#include "instance/instance_query.h"
+#include "physics/body.h"
+#include "physics/breakable_joints.h"
+#include "physics/instance_multibody.h"
+#include "physics/joint.h"
+#include "physics/joint_readout.h"
+#include "physics/multibody_system.h"
+
+using qel::Vector3;
+
+namespace {
+
+// What each marker kind makes: the joint type, the axes it treats as
+// angular (bits) and its constraint rows.
+struct MarkerKind {
+    JointType type;
+    uint8_t angularAxes;
+    uint8_t rows;
+};
+constexpr MarkerKind kMarkerKinds[kJointMarkerKinds] = {
+    {kJointRevolute, 0x1, 5},  {kJointCylindrical, 0x2, 4}, {kJointPrismatic, 0x0, 5}, {kJointPlanar, 0x0, 3},
+    {kJointBall, 0x0, 3},      {kJointUniversal, 0x3, 4},   {kJointThreeAxis, 0x6, 3}, {kJointBallAxes, 0x0, 3},
+    {kJointFixed, 0x0, 6},     {kJointLinearMotor, 0x0, 3},
+};
+
+uint8_t AngularAxesOfType(uint8_t type) {
+    for (const MarkerKind& k : kMarkerKinds)
+        if (k.type == type) return k.angularAxes;
+    return 0;
+}
+
+const ObjectJointMarker* FindMarker(const Instance* parent, uint8_t index) {
+    const ObjectDefinition* def = INSTANCE_GetDefinition(parent);
+    if (def == nullptr || def->modelCount <= 0 || def->models.IsNull()) return nullptr;
+    const qel::Ref32<ObjectModelHeader> model = def->models.Get()[0];
+    const ObjectModelJointMarkerTable* table = model.IsNull() ? nullptr : ObjectModel_GetJointMarkers(model.Get());
+    if (table == nullptr || index >= table->count) return nullptr;
+    return &table->markers.Get()[index];
+}
+
+Vector3 Row(const qel::Matrix4& m, int r) { return Vector3(m.m[r][0], m.m[r][1], m.m[r][2], 0.0f); }
+
+// The joint frame in a body's own frame: relative to its centre of mass and
+// turned back by its orientation; without a body the world frame.
+void ToBody(const Body* body, const qel::Matrix4& frame, Vector3& anchor, Vector3& axis, Vector3& refA, Vector3& refB) {
+    const Vector3 at = Row(frame, 3);
+    if (body == nullptr) {
+        anchor = at;
+        axis = Row(frame, 0);
+        refA = Row(frame, 1);
+        refB = Row(frame, 2);
+        return;
+    }
+    anchor = body->WorldToLocalPoint(at);
+    axis = body->WorldToLocalVector(Row(frame, 0));
+    refA = body->WorldToLocalVector(Row(frame, 1));
+    refB = body->WorldToLocalVector(Row(frame, 2));
+}
+
+}  // namespace
+
+bool PHYSOBJ_CreateJointFromMarker(Instance* parent, Instance* child, const JointDescription* description,
+                                   Joint** outJoint) {
+    if (description == nullptr || (description->flags & kJointDescDoNotBuild) || parent == nullptr ||
+        child == nullptr || child->rigidBody == nullptr || description->marker == kJointNoMarker)
+        return false;
+    const ObjectJointMarker* marker = FindMarker(parent, description->marker);
+    if (marker == nullptr || marker->kind >= static_cast<uint32_t>(kJointMarkerKinds)) return false;
+    const MarkerKind& kind = kMarkerKinds[marker->kind];
+    // The marker's frame in the parent's: its rotation and position, then the parent's.
+    qel::Matrix4 local, placement, frame;
+    qel::Matrix4BuildRotationZYX(local, Vector3(marker->rotation[0], marker->rotation[1], marker->rotation[2], 0.0f));
+    qel::Matrix4SetTranslation(local, Vector3(marker->position[0], marker->position[1], marker->position[2], 0.0f));
+    qel::Matrix4BuildRotationZYX(placement, parent->rotation);
+    qel::Matrix4SetTranslation(placement, parent->position);
+    qel::Matrix4Multiply(frame, local, placement);
+    Joint* joint = GetMultibodySystem().CreateJoint();
+    if (joint == nullptr) return false;
+    if (outJoint != nullptr) *outJoint = joint;
+    auto* first = static_cast<Body*>(parent->rigidBody);
+    auto* second = static_cast<Body*>(child->rigidBody);
+    joint->type = kind.type;
+    ToBody(first, frame, joint->anchor1, joint->axis1, joint->ref1A, joint->ref1B);
+    ToBody(second, frame, joint->anchor2, joint->axis2, joint->ref2A, joint->ref2B);
+    joint->AttachBodies(first, second);
+    joint->baseRows = joint->rows = kind.rows;
+    joint->param[0] = description->stiffness;
+    joint->param[1] = description->damping;
+    joint->SetSolverIterations(description->solverIterations);
+    joint->SetDestroyCallback(nullptr);
+    joint->SetUserData(child);
+    for (int32_t axis = 0; axis < Joint::kLimitAxes; ++axis) {
+        const bool angular = (kind.angularAxes >> axis) & 1;
+        const float limitFactor = angular ? kJointDegreeFactor : 1.0f;
+        const float motorFactor = angular ? kJointAngularMotorFactor : kJointLinearMotorFactor;
+        joint->SetLimits(axis, description->limits[axis][0] * limitFactor, description->limits[axis][1] * limitFactor);
+        joint->EnableLimit(axis, (description->flags >> axis) & 1);
+        joint->SetMotorVelocity(axis, description->motors[axis][0] * motorFactor);
+        const float force = description->motors[axis][1];
+        joint->SetMotorMaxForce(axis, force > 0.0f ? force : kJointUnlimitedForce);
+        joint->EnableMotor(axis, (description->flags >> (axis + 3)) & 1);
+    }
+    // The manager answers whether it took the joint; nothing more to mark here.
+    if (description->breakOwner != nullptr)
+        BreakableJoints_Register(joint, description->breakOwner, description->breakGroup);
+    return true;
+}
+
+void JointSnapshot::Capture(JointSnapshot* snapshot, const Joint* joint) {
+    if (snapshot == nullptr) return;
+    *snapshot = JointSnapshot{};
+    if (joint == nullptr) return;
+    snapshot->present = 1;
+    const Body* body = joint->GetFirstBody();
+    const Vector3 local[3] = {joint->axis1, joint->ref1A, joint->ref1B};
+    qel::Matrix4 frame;
+    for (int i = 0; i < 3; ++i) {
+        snapshot->axes[i] = body != nullptr ? body->LocalToWorldVector(local[i]) : local[i];
+        snapshot->axes[i].w = 0.0f;
+        frame.m[i][0] = snapshot->axes[i].x;
+        frame.m[i][1] = snapshot->axes[i].y;
+        frame.m[i][2] = snapshot->axes[i].z;
+    }
+    qel::QuatFromMatrix4(snapshot->rotation, frame);
+    joint->GetAnchorWorld1(snapshot->position);
+    for (int32_t axis = 0; axis < Joint::kLimitAxes; ++axis) {
+        snapshot->limits[axis][0] = joint->limit[axis].low;
+        snapshot->limits[axis][1] = joint->limit[axis].high;
+        snapshot->motors[axis][0] = joint->motor[axis].velocity;
+        snapshot->motors[axis][1] = joint->motor[axis].maxForce;
+        if (joint->IsLimitEnabled(axis)) snapshot->flags |= 8u << axis;
+        if (joint->IsMotorEnabled(axis)) snapshot->flags |= 1u << axis;
+    }
+}
+
+float PHYSOBJ_JointWatchValue(const Joint* joint, int32_t kind, int32_t subIndex) {
+    if (joint == nullptr || subIndex < 0 || subIndex >= Joint::kLimitAxes) return 0.0f;
+    const bool angular = (AngularAxesOfType(joint->GetType()) >> subIndex) & 1;
+    const float unit = angular ? kRadiansToDegrees : 1.0f;
+    switch (kind) {
+    case 0: return joint->limit[subIndex].value * unit;
+    case 1: return (angular ? joint->motion.rotationSpeed : joint->motion.linearA) * unit;
+    case 2: return joint->motor[subIndex].velocity * unit;
+    default: return 0.0f;
+    }
+}
+
+void PHYSOBJ_UpdateJointWatches(Instance* instance) {
+    if (instance == nullptr || instance->multibody == nullptr) return;
+    MultibodySystemImpl* world = PeekMultibodySystem();
+    // Indexed: a callback or an event may add requests.
+    std::vector<MultibodyRequest>& requests = instance->multibody->Requests();
+    for (size_t i = 0; i < requests.size(); ++i) {
+        const auto* joint = reinterpret_cast<const Joint*>(
+            INSTANCE_QueryWithData(instance, kQueryJoint, static_cast<uintptr_t>(static_cast<uint32_t>(requests[i].joint))));
+        if (joint == nullptr || world == nullptr || !world->IsLiveJoint(joint)) continue;
+        MultibodyRequest r = requests[i];
+        if (r.firstTime) {
+            r.inRange = 1;
+            r.firstTime = 0;
+        }
+        const float value = PHYSOBJ_JointWatchValue(joint, r.kind, r.axis);
+        const bool inside = r.x <= value && value < r.y;
+        const uint32_t args[3] = {static_cast<uint32_t>(r.tag), static_cast<uint32_t>(r.joint),
+                                  static_cast<uint32_t>(r.axis)};
+        const auto callback = reinterpret_cast<JointWatchCallback>(r.callback);
+        if (r.kind == 0 || r.kind == 1) {
+            if (inside != (r.inRange != 0)) {
+                if (callback != nullptr) callback(r.kind, r.tag, r.joint, r.axis, inside ? 1 : 0, r.user1, r.user2);
+                const uint32_t event = r.kind == 0 ? (inside ? kInstanceEventJointPositionEntered
+                                                             : kInstanceEventJointPositionLeft)
+                                                   : (inside ? kInstanceEventJointRateEntered : kInstanceEventJointRateLeft);
+                INSTANCE_RaiseScriptEvent(instance, event, 3, args);
+            }
+            r.inRange = inside ? 1 : 0;
+        } else if (r.kind == 2 && inside) {
+            if (callback != nullptr) callback(r.kind, r.tag, r.joint, r.axis, 1, r.user1, r.user2);
+            INSTANCE_RaiseScriptEvent(instance, kInstanceEventJointMotorInRange, 3, args);
+        }
+        // The callback may have removed requests: write back only to the same request.
+        if (i < requests.size() && requests[i].kind == r.kind && requests[i].joint == r.joint &&
+            requests[i].axis == r.axis && requests[i].tag == r.tag) {
+            requests[i].inRange = r.inRange;
+            requests[i].firstTime = r.firstTime;
+        }
+    }
+}

@@ -1,0 +1,90 @@
+#include "objects/shared_routines.h"
+
+#include <cmath>
+
+#include "instance/instance.h"
+#include "instance/instance_pool.h"
+#include "physics/body.h"
+
+using qel::Vector3;
+
+namespace {
+
+constexpr int16_t kFamilyArticulated = 34;
+
+// n . ((I^-1 (r x n)) x r) of one body, its inverse inertia turned into world axes.
+float AngularTerm(const Body& body, const Vector3& point, const Vector3& normal) {
+    Vector3 r = point - body.GetPosition();
+    r.w = 0.0f;
+    Vector3 rn;
+    qel::Vector3Cross(rn, r, normal);
+    const Vector3 local = body.WorldToLocalVector(rn);
+    const qel::Matrix4& inv = body.GetInverseInertia();
+    const Vector3 turned(inv.m[0][0] * local.x + inv.m[1][0] * local.y + inv.m[2][0] * local.z,
+                         inv.m[0][1] * local.x + inv.m[1][1] * local.y + inv.m[2][1] * local.z,
+                         inv.m[0][2] * local.x + inv.m[1][2] * local.y + inv.m[2][2] * local.z, 0.0f);
+    Vector3 across;
+    qel::Vector3Cross(across, body.LocalToWorldVector(turned), r);
+    return qel::Vector3Dot(normal, across);
+}
+
+float DistanceSquared(const Vector3& a, const Vector3& b) {
+    const Vector3 d = a - b;
+    return d.x * d.x + d.y * d.y + d.z * d.z;
+}
+
+}  // namespace
+
+float PHYSOBJ_ContactImpulse(const PhysObjContactPair& contact) {
+    if (contact.bodyB == nullptr) return 0.0f;
+    float denominator = contact.bodyB->GetInverseMass() + AngularTerm(*contact.bodyB, contact.point, contact.normal);
+    if (contact.bodyA != nullptr)
+        denominator += contact.bodyA->GetInverseMass() + AngularTerm(*contact.bodyA, contact.point, contact.normal);
+    if (!(std::fabs(denominator) >= kContactImpulseEpsilon)) return 0.0f;
+    return (contact.restitution + 1.0f) * qel::Vector3Dot(contact.relativeVelocity, contact.normal) / denominator;
+}
+
+void Curve::FindClosestPoint(const Curve* curve, Vector3& out, CurveLocation& outLocation, const Vector3& point) {
+    if (curve == nullptr || curve->segments == nullptr || curve->count <= 0) return;
+    if (curve->count == 1) {
+        out = curve->segments[0].control;
+        outLocation = CurveLocation{0.0f, 0};
+        return;
+    }
+    int32_t nearest = 0;
+    float best = 3.4028235e+38f;
+    for (int32_t i = 0; i < curve->count; ++i) {
+        const float d = DistanceSquared(curve->segments[i].control, point);
+        if (d < best) {
+            best = d;
+            nearest = i;
+        }
+    }
+    if (curve->evaluate == nullptr) {
+        out = curve->segments[nearest].control;
+        outLocation = CurveLocation{curve->segments[nearest].start, nearest};
+        return;
+    }
+    const int32_t first = nearest > 0 ? nearest - 1 : 0;
+    const int32_t last = nearest + 1 < curve->count ? nearest + 1 : curve->count - 1;
+    best = 3.4028235e+38f;
+    for (int32_t s = first; s <= last; ++s) {
+        const CurveSegment& segment = curve->segments[s];
+        if (!std::isfinite(segment.start) || !std::isfinite(segment.end)) continue;
+        int32_t samples = 0;
+        for (float p = segment.start; p <= segment.end && samples < kCurveMaxSamples; p += 1.0f, ++samples) {
+            const Vector3 at = curve->evaluate(*curve, s, p);
+            const float d = DistanceSquared(at, point);
+            if (d < best) {
+                best = d;
+                out = at;
+                outLocation = CurveLocation{p, s};
+            }
+        }
+    }
+}
+
+void OBSTACLE_RebuildPiecePhysics(Instance* instance) {
+    if (instance == nullptr || !INSTANCE_HasFamily(instance, kFamilyArticulated)) return;
+    // The family keeps no pieces yet: there are no bodies to make.
+}

@@ -1,0 +1,61 @@
+// Small services several object families share: the impulse of a contact
+// between two bodies, the closest point on a piecewise curve and the
+// rebuilding of a multi-piece obstacle's physics (mass properties from a
+// matrix and the checked point-list registration live with their records).
+// Main thread only.
+#pragma once
+#include <cstdint>
+
+#include "core/math/matrix.h"
+#include "core/math/vector.h"
+
+class Body;
+struct Instance;
+
+// A contact between two bodies: A may be null (the world).
+struct PhysObjContactPair {
+    qel::Vector3 point;
+    qel::Vector3 normal;
+    qel::Vector3 relativeVelocity;
+    float restitution = 0.0f;
+    const Body* bodyA = nullptr;
+    const Body* bodyB = nullptr;
+};
+inline constexpr float kContactImpulseEpsilon = 1.1920929e-07f;
+
+// (restitution + 1) x (relative velocity . normal) over the bodies' inverse
+// masses and angular terms along the normal; 0 when they cannot move along it.
+float PHYSOBJ_ContactImpulse(const PhysObjContactPair& contact);
+
+// A piecewise curve: segments, each from a start to an end parameter around
+// a control point, and how the curve places a point at a parameter.
+struct CurveSegment {
+    float start = 0.0f;
+    float end = 0.0f;
+    qel::Vector3 control;
+};
+struct CurveLocation {
+    float parameter = 0.0f;
+    int32_t segment = 0;
+};
+struct Curve {
+    using Evaluate = qel::Vector3 (*)(const Curve& curve, int32_t segment, float parameter);
+    const CurveSegment* segments = nullptr;
+    int32_t count = 0;
+    Evaluate evaluate = nullptr;
+    const void* user = nullptr;   // the owner's data the evaluation reads
+
+    // The sample (steps of 1.0 through each segment near the nearest control
+    // point) closest to `point`; a one-segment curve gives its control point
+    // at {0, 0}. A curve without segments leaves both outputs untouched.
+    static void FindClosestPoint(const Curve* curve, qel::Vector3& out, CurveLocation& outLocation,
+                                 const qel::Vector3& point);
+};
+// Samples of one segment are capped: a run longer than this is sampled
+// through its first this many steps.
+inline constexpr int32_t kCurveMaxSamples = 65536;
+
+// The pieces of a multi-piece obstacle (family 34) get their bodies again.
+// Least form of the piece set: nothing to rebuild until the family keeps
+// pieces.
+void OBSTACLE_RebuildPiecePhysics(Instance* instance);
