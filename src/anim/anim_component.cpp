@@ -290,21 +290,71 @@ void AnimProcessor::SetSectionTime(int32_t section, float time) {
     if (AnimSection* s = GetSection(section)) s->currentTime = time > 0.0f ? time : 0.0f;
 }
 
-AnimComponent* AnimComponent::Create(int32_t count, Instance* owner) {
+namespace {
+bool (*s_networkLoggedOn)() = nullptr;
+}  // namespace
+
+void ANIM_SetNetworkLoggedOnQuery(bool (*query)()) { s_networkLoggedOn = query; }
+
+AnimComponent* AnimComponent::Init(AnimComponent* component, Instance* owner, int32_t count,
+                                   qel::Allocator* allocator) {
+    if (component == nullptr) return nullptr;
     if (count < 1) count = 1;
     if (count > kMaxProcessors) count = kMaxProcessors;
-    void* block = qel::GetDefaultAllocator()->Alloc(sizeof(AnimComponent), qel::kMemTagMisc);
-    auto* component = ::new (block) AnimComponent();
-    component->processorCount = count;
-    for (AnimProcessor& p : component->processors) {
-        p.instance = owner;
-        p.component = component;
+    if (allocator == nullptr) allocator = qel::GetDefaultAllocator();
+    component->self = component;
+    component->word1 = 0;
+    component->poseTime = 0.0f;
+    component->scale = 1.0f;
+    component->word3 = 0;
+    component->owner = owner;
+    component->modelData = nullptr;
+    component->arrayAllocator = allocator;
+    static_assert(kArrayHeaderBytes % alignof(AnimProcessor) == 0);
+    void* block = allocator->Alloc(kArrayHeaderBytes + static_cast<size_t>(count) * sizeof(AnimProcessor),
+                                   qel::kMemTagMisc);
+    if (block == nullptr) {
+        // Callers walk the count: with no array there must be nothing to walk.
+        component->processors = nullptr;
+        component->processorCount = 0;
+        return component;
     }
+    *static_cast<int32_t*>(block) = count;
+    auto* array = reinterpret_cast<AnimProcessor*>(static_cast<unsigned char*>(block) + kArrayHeaderBytes);
+    const bool networked = s_networkLoggedOn != nullptr && s_networkLoggedOn();
+    for (int32_t i = 0; i < count; ++i) {
+        AnimProcessor* p = ::new (&array[i]) AnimProcessor();
+        p->instance = owner;
+        p->component = component;
+        if (networked) p->networkIndex = static_cast<uint8_t>(i);
+    }
+    component->processors = array;
+    component->processorCount = count;
     return component;
+}
+
+void AnimComponent::Release(AnimComponent* component) {
+    if (component == nullptr) return;
+    if (component->processors != nullptr) {
+        for (int32_t i = component->processorCount - 1; i >= 0; --i) component->processors[i].~AnimProcessor();
+        qel::Allocator* allocator =
+            component->arrayAllocator != nullptr ? component->arrayAllocator : qel::GetDefaultAllocator();
+        allocator->Free(reinterpret_cast<unsigned char*>(component->processors) - kArrayHeaderBytes);
+    }
+    if (component->sideBuffer != nullptr) qel::GetDefaultAllocator()->Free(component->sideBuffer);
+    component->sideBuffer = nullptr;
+    component->processors = nullptr;
+    component->processorCount = 0;
+}
+
+AnimComponent* AnimComponent::Create(int32_t count, Instance* owner) {
+    void* block = qel::GetDefaultAllocator()->Alloc(sizeof(AnimComponent), qel::kMemTagMisc);
+    return Init(::new (block) AnimComponent(), owner, count);
 }
 
 void AnimComponent::Destroy(AnimComponent* component) {
     if (component == nullptr) return;
+    Release(component);
     component->~AnimComponent();
     qel::GetDefaultAllocator()->Free(component);
 }

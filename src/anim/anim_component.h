@@ -12,6 +12,10 @@
 #include "anim/anim_request.h"
 #include "anim/anim_track.h"
 
+namespace qel {
+class Allocator;
+}
+
 struct Instance;
 struct Model;
 struct BlendCurve;
@@ -424,14 +428,42 @@ private:
 void AnimProcessor_QueueCallback(AnimProcessor* processor, int32_t requestId, const void* data, int32_t track,
                                  int32_t kind, intptr_t a, intptr_t b, uintptr_t callbackData);
 
+// An instance's animation component. The processors live in one block from
+// the allocator: a 16-byte header whose first word is the count, then the
+// processors, each pointing back at the component (and so at its owner).
 struct AnimComponent {
     static constexpr int32_t kMaxProcessors = 5;
+    static constexpr size_t kArrayHeaderBytes = 16;
+    AnimComponent* self = nullptr;
+    uint32_t word1 = 0;
+    float poseTime = 0.0f;   // track 0's time when the pose was last evaluated
+    float scale = 1.0f;
+    uint32_t word3 = 0;
+    AnimProcessor* processors = nullptr;
     int32_t processorCount = 0;
-    AnimProcessor processors[kMaxProcessors];
+    Instance* owner = nullptr;
+    const void* modelData = nullptr;
+    void* sideBuffer = nullptr;                 // owned, freed by Destroy
+    qel::Allocator* arrayAllocator = nullptr;   // what the processor block came from
 
-    // A component with `count` processors (1 to 5) from the default allocator,
-    // each knowing its `owner` (may be null); Destroy gives it back.
+    // Fills the record and builds `count` processors (1 to 5) in a block from
+    // `allocator`, each linked to the component; in a network session each
+    // takes its index as its network index. When the block cannot be had the
+    // component has no array and a count of 0. Returns the component.
+    static AnimComponent* Init(AnimComponent* component, Instance* owner, int32_t count,
+                               qel::Allocator* allocator = nullptr);
+    // Releases the processors in reverse order, frees their block and the side
+    // buffer and clears the array and the count; the record itself stays.
+    static void Release(AnimComponent* component);
+    // A record from the default allocator, filled by Init; Destroy releases
+    // it (Release) and gives the record back.
     static AnimComponent* Create(int32_t count, Instance* owner = nullptr);
     static void Destroy(AnimComponent* component);
-    AnimProcessor* GetProcessor(int32_t i) { return (i >= 0 && i < processorCount) ? &processors[i] : nullptr; }
+    AnimProcessor* GetProcessor(int32_t i) {
+        return (processors != nullptr && i >= 0 && i < processorCount) ? &processors[i] : nullptr;
+    }
 };
+
+// Whether the network session is logged on (installed by the network code;
+// null: never), for the processors' network indices.
+void ANIM_SetNetworkLoggedOnQuery(bool (*query)());

@@ -44,11 +44,6 @@ void AnimProcessor::Advance(float frameTime) {
     }
 }
 
-void INSTANCE_UpdateMatrices(Instance* instance) {
-    ++s_calls.updateMatrices;
-    s_calls.last = instance;
-}
-
 const AnimMatrixCalls& GetAnimMatrixCalls() { return s_calls; }
 void ClearAnimMatrixCalls() { s_calls = AnimMatrixCalls{}; }
 

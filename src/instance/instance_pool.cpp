@@ -149,6 +149,8 @@ void MoveCloth(Instance* instance, const qel::Vector3& delta) {
 
 void INSTANCE_SetPhysicsHooks(const InstancePhysicsHooks& hooks) { s_physics = hooks; }
 
+const InstancePhysicsHooks& INSTANCE_GetPhysicsHooks() { return s_physics; }
+
 namespace {
 
 // What animation tracks read and write of their owner.

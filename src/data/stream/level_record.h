@@ -841,8 +841,12 @@ struct LevelRecord {
     // 260: the unit's scene block; 0 = the unit takes no part in the scene.
     // When set, the cells list holds one record per scene cell, in its order.
     qel::Ref32<qel::CellGroupData> sceneBlock;
+    // 264: instances that fall below this height leave play (the animation
+    // pass removes them, family 29 excepted).
+    float killHeight;
 };
-static_assert(sizeof(LevelRecord) == 264);
+static_assert(sizeof(LevelRecord) == 268);
+static_assert(offsetof(LevelRecord, killHeight) == 264);
 static_assert(offsetof(LevelRecord, sceneBlock) == 260);
 static_assert(offsetof(LevelRecord, levelObject) == 256);
 static_assert(offsetof(LevelRecord, navEntries) == 248);
