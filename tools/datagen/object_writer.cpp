@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "datagen/animation_writer.h"
+#include "instance/instance.h"
 
 namespace datagen {
 
@@ -595,6 +596,8 @@ ObjectDefinitionSpec DemoClothDefinition() {
 
 ObjectDefinitionSpec DemoTurntableDefinition() {
     ObjectDefinitionSpec table;
+    // Never suspended by distance: it turns wherever the players are.
+    table.flags = kObjectClassNeverCulled;
     // A skeleton without a drawn model: bone 1 stands 40 above the root.
     ObjectModelSpec model;
     model.segmentCount = 2;
