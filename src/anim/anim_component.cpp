@@ -4,6 +4,7 @@
 #include <new>
 
 #include "anim/animation_data.h"
+#include "anim/expr_evaluator.h"
 #include "anim/pose_evaluator.h"
 #include "core/memory/allocator.h"
 
@@ -49,6 +50,8 @@ void AnimProcessor::FreeTrackArrays() {
 
 void AnimProcessor::Release() {
     StopProgram();
+    delete m_evaluator;
+    m_evaluator = nullptr;
     for (int32_t i = 0; i < m_trackCount; ++i) ResetSnapshot(i);
     FreeTransitionChain();
     FreeTrackArrays();
@@ -161,27 +164,74 @@ void AnimProcessor::RecomputeMirrorFlags() {
     if (requested != taken) flags |= kAnimProcessorMirrored;
 }
 
-void AnimProcessor::StopProgram() {
-    // Least form until programs run: nothing runs but the ids and the queue.
+namespace {
+AnimNativeProgram* s_nativePrograms[kAnimNativePrograms] = {};
+}  // namespace
+
+void ANIM_RegisterNativeProgram(int32_t index, AnimNativeProgram* program) {
+    if (index >= 0 && index < kAnimNativePrograms) s_nativePrograms[index] = program;
+}
+
+ExprEvaluator* AnimProcessor::GetExprEvaluator() {
+    if (m_evaluator == nullptr) m_evaluator = new ExprEvaluator(this);
+    return m_evaluator;
+}
+
+bool AnimProcessor::RunProgramEntry(int32_t entry) {
+    if (programIndex == -1) return true;
+    if (programIsNative) {
+        AnimNativeProgram* program = programIndex < kAnimNativePrograms ? s_nativePrograms[programIndex] : nullptr;
+        if (program == nullptr) return false;
+        if (entry == kAnimProgramStart) program->Start(*this);
+        if (entry == kAnimProgramUpdate) program->Update(*this);
+        if (entry == kAnimProgramStop) program->Stop(*this);
+        return true;
+    }
+    const AnimInstanceHooks& hooks = ANIM_GetInstanceHooks();
+    const AnimProgramHeader* header =
+        hooks.getObjectProgram != nullptr ? hooks.getObjectProgram(instance, animationObject, programIndex) : nullptr;
+    ExprEvaluator* evaluator = GetExprEvaluator();
+    if (header == nullptr) {
+        evaluator->Fail("no such program in the object's table");
+        return false;
+    }
+    return evaluator->Call(header, entry);
+}
+
+int32_t AnimProcessor::StartProgram(int32_t id) {
+    programId = id;
+    programResult = 0;
+    programIsNative = (static_cast<uint32_t>(id) & 0xFFFF0000u) == static_cast<uint32_t>(kAnimNativeProgramFirst);
+    programIndex = id & 0xFFFF;
+    GetExprEvaluator();
+    if (!RunProgramEntry(kAnimProgramStart)) AbandonProgram();
+    return programResult;
+}
+
+void AnimProcessor::AbandonProgram() {
     programIndex = -1;
     programId = -1;
     programIsNative = false;
-    if (queueRunning) {
-        queueRunning = false;
-        if (m_trackCount > 0 && m_tracks[0].callback == &AnimProcessor_QueueCallback) {
-            m_tracks[0].callback = savedCallback;
-            m_tracks[0].callbackData = savedCallbackData;
-        }
-    }
-    queueReadIndex = queueWriteIndex = 0;
-    queueAdvancePending = false;
+    StopQueue();
 }
 
-void AnimProcessor_QueueCallback(AnimProcessor* processor, int32_t requestId, const void* data, int32_t track,
-                                 int32_t kind, intptr_t a, intptr_t b, uintptr_t) {
-    // The queue forwards what it does not consume to the callback it replaced.
-    if (processor == nullptr || processor->savedCallback == nullptr) return;
-    processor->savedCallback(processor, requestId, data, track, kind, a, b, processor->savedCallbackData);
+int32_t AnimProcessor::RunProgram(int32_t id, bool mirror, const void* object) {
+    StopProgram();
+    const AnimInstanceHooks& hooks = ANIM_GetInstanceHooks();
+    animationObject = object != nullptr ? object
+                                        : (hooks.instanceObject != nullptr && instance != nullptr
+                                               ? hooks.instanceObject(instance)
+                                               : animationObject);
+    programMirror = mirror;
+    StartProgram(id);
+    previousRequestId = requestId;
+    requestId = ANIM_NextRequestId();
+    return requestId;
+}
+
+void AnimProcessor::StopProgram() {
+    if (programIndex != -1) RunProgramEntry(kAnimProgramStop);
+    AbandonProgram();
 }
 
 const AnimationData* AnimProcessor::GetCurrentAnimData() const {
