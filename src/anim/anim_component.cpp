@@ -4,6 +4,7 @@
 #include <new>
 
 #include "anim/animation_data.h"
+#include "anim/expr_evaluator.h"
 #include "anim/pose_evaluator.h"
 #include "core/memory/allocator.h"
 
@@ -49,6 +50,8 @@ void AnimProcessor::FreeTrackArrays() {
 
 void AnimProcessor::Release() {
     StopProgram();
+    delete m_evaluator;
+    m_evaluator = nullptr;
     for (int32_t i = 0; i < m_trackCount; ++i) ResetSnapshot(i);
     FreeTransitionChain();
     FreeTrackArrays();
@@ -161,27 +164,74 @@ void AnimProcessor::RecomputeMirrorFlags() {
     if (requested != taken) flags |= kAnimProcessorMirrored;
 }
 
-void AnimProcessor::StopProgram() {
-    // Least form until programs run: nothing runs but the ids and the queue.
+namespace {
+AnimNativeProgram* s_nativePrograms[kAnimNativePrograms] = {};
+}  // namespace
+
+void ANIM_RegisterNativeProgram(int32_t index, AnimNativeProgram* program) {
+    if (index >= 0 && index < kAnimNativePrograms) s_nativePrograms[index] = program;
+}
+
+ExprEvaluator* AnimProcessor::GetExprEvaluator() {
+    if (m_evaluator == nullptr) m_evaluator = new ExprEvaluator(this);
+    return m_evaluator;
+}
+
+bool AnimProcessor::RunProgramEntry(int32_t entry) {
+    if (programIndex == -1) return true;
+    if (programIsNative) {
+        AnimNativeProgram* program = programIndex < kAnimNativePrograms ? s_nativePrograms[programIndex] : nullptr;
+        if (program == nullptr) return false;
+        if (entry == kAnimProgramStart) program->Start(*this);
+        if (entry == kAnimProgramUpdate) program->Update(*this);
+        if (entry == kAnimProgramStop) program->Stop(*this);
+        return true;
+    }
+    const AnimInstanceHooks& hooks = ANIM_GetInstanceHooks();
+    const AnimProgramHeader* header =
+        hooks.getObjectProgram != nullptr ? hooks.getObjectProgram(instance, animationObject, programIndex) : nullptr;
+    ExprEvaluator* evaluator = GetExprEvaluator();
+    if (header == nullptr) {
+        evaluator->Fail("no such program in the object's table");
+        return false;
+    }
+    return evaluator->Call(header, entry);
+}
+
+int32_t AnimProcessor::StartProgram(int32_t id) {
+    programId = id;
+    programResult = 0;
+    programIsNative = (static_cast<uint32_t>(id) & 0xFFFF0000u) == static_cast<uint32_t>(kAnimNativeProgramFirst);
+    programIndex = id & 0xFFFF;
+    GetExprEvaluator();
+    if (!RunProgramEntry(kAnimProgramStart)) AbandonProgram();
+    return programResult;
+}
+
+void AnimProcessor::AbandonProgram() {
     programIndex = -1;
     programId = -1;
     programIsNative = false;
-    if (queueRunning) {
-        queueRunning = false;
-        if (m_trackCount > 0 && m_tracks[0].callback == &AnimProcessor_QueueCallback) {
-            m_tracks[0].callback = savedCallback;
-            m_tracks[0].callbackData = savedCallbackData;
-        }
-    }
-    queueReadIndex = queueWriteIndex = 0;
-    queueAdvancePending = false;
+    StopQueue();
 }
 
-void AnimProcessor_QueueCallback(AnimProcessor* processor, int32_t requestId, const void* data, int32_t track,
-                                 int32_t kind, intptr_t a, intptr_t b, uintptr_t) {
-    // The queue forwards what it does not consume to the callback it replaced.
-    if (processor == nullptr || processor->savedCallback == nullptr) return;
-    processor->savedCallback(processor, requestId, data, track, kind, a, b, processor->savedCallbackData);
+int32_t AnimProcessor::RunProgram(int32_t id, bool mirror, const void* object) {
+    StopProgram();
+    const AnimInstanceHooks& hooks = ANIM_GetInstanceHooks();
+    animationObject = object != nullptr ? object
+                                        : (hooks.instanceObject != nullptr && instance != nullptr
+                                               ? hooks.instanceObject(instance)
+                                               : animationObject);
+    programMirror = mirror;
+    StartProgram(id);
+    previousRequestId = requestId;
+    requestId = ANIM_NextRequestId();
+    return requestId;
+}
+
+void AnimProcessor::StopProgram() {
+    if (programIndex != -1) RunProgramEntry(kAnimProgramStop);
+    AbandonProgram();
 }
 
 const AnimationData* AnimProcessor::GetCurrentAnimData() const {
@@ -290,21 +340,71 @@ void AnimProcessor::SetSectionTime(int32_t section, float time) {
     if (AnimSection* s = GetSection(section)) s->currentTime = time > 0.0f ? time : 0.0f;
 }
 
-AnimComponent* AnimComponent::Create(int32_t count, Instance* owner) {
+namespace {
+bool (*s_networkLoggedOn)() = nullptr;
+}  // namespace
+
+void ANIM_SetNetworkLoggedOnQuery(bool (*query)()) { s_networkLoggedOn = query; }
+
+AnimComponent* AnimComponent::Init(AnimComponent* component, Instance* owner, int32_t count,
+                                   qel::Allocator* allocator) {
+    if (component == nullptr) return nullptr;
     if (count < 1) count = 1;
     if (count > kMaxProcessors) count = kMaxProcessors;
-    void* block = qel::GetDefaultAllocator()->Alloc(sizeof(AnimComponent), qel::kMemTagMisc);
-    auto* component = ::new (block) AnimComponent();
-    component->processorCount = count;
-    for (AnimProcessor& p : component->processors) {
-        p.instance = owner;
-        p.component = component;
+    if (allocator == nullptr) allocator = qel::GetDefaultAllocator();
+    component->self = component;
+    component->word1 = 0;
+    component->poseTime = 0.0f;
+    component->scale = 1.0f;
+    component->word3 = 0;
+    component->owner = owner;
+    component->modelData = nullptr;
+    component->arrayAllocator = allocator;
+    static_assert(kArrayHeaderBytes % alignof(AnimProcessor) == 0);
+    void* block = allocator->Alloc(kArrayHeaderBytes + static_cast<size_t>(count) * sizeof(AnimProcessor),
+                                   qel::kMemTagMisc);
+    if (block == nullptr) {
+        // Callers walk the count: with no array there must be nothing to walk.
+        component->processors = nullptr;
+        component->processorCount = 0;
+        return component;
     }
+    *static_cast<int32_t*>(block) = count;
+    auto* array = reinterpret_cast<AnimProcessor*>(static_cast<unsigned char*>(block) + kArrayHeaderBytes);
+    const bool networked = s_networkLoggedOn != nullptr && s_networkLoggedOn();
+    for (int32_t i = 0; i < count; ++i) {
+        AnimProcessor* p = ::new (&array[i]) AnimProcessor();
+        p->instance = owner;
+        p->component = component;
+        if (networked) p->networkIndex = static_cast<uint8_t>(i);
+    }
+    component->processors = array;
+    component->processorCount = count;
     return component;
+}
+
+void AnimComponent::Release(AnimComponent* component) {
+    if (component == nullptr) return;
+    if (component->processors != nullptr) {
+        for (int32_t i = component->processorCount - 1; i >= 0; --i) component->processors[i].~AnimProcessor();
+        qel::Allocator* allocator =
+            component->arrayAllocator != nullptr ? component->arrayAllocator : qel::GetDefaultAllocator();
+        allocator->Free(reinterpret_cast<unsigned char*>(component->processors) - kArrayHeaderBytes);
+    }
+    if (component->sideBuffer != nullptr) qel::GetDefaultAllocator()->Free(component->sideBuffer);
+    component->sideBuffer = nullptr;
+    component->processors = nullptr;
+    component->processorCount = 0;
+}
+
+AnimComponent* AnimComponent::Create(int32_t count, Instance* owner) {
+    void* block = qel::GetDefaultAllocator()->Alloc(sizeof(AnimComponent), qel::kMemTagMisc);
+    return Init(::new (block) AnimComponent(), owner, count);
 }
 
 void AnimComponent::Destroy(AnimComponent* component) {
     if (component == nullptr) return;
+    Release(component);
     component->~AnimComponent();
     qel::GetDefaultAllocator()->Free(component);
 }

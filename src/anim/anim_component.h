@@ -12,6 +12,10 @@
 #include "anim/anim_request.h"
 #include "anim/anim_track.h"
 
+namespace qel {
+class Allocator;
+}
+
 struct Instance;
 struct Model;
 struct BlendCurve;
@@ -128,6 +132,10 @@ struct AnimInstanceHooks {
     void (*setModelParam)(Instance* instance, uint32_t index, const float value[4]) = nullptr;
     // The per-bone extra vectors of the instance's model set.
     void (*setBoneVectors)(Instance* instance, const qel::Vector4* vectors, int32_t count, uint32_t mask) = nullptr;
+    // Compiled program `index` of an object's program table (object null: the
+    // instance's object), or null past the table.
+    const struct AnimProgramHeader* (*getObjectProgram)(const Instance* instance, const void* object,
+                                                        int32_t index) = nullptr;
     // The animation and the event list of an entry of an object's animation
     // list (null / empty: none).
     const struct AnimationData* (*getObjectAnim)(const void* object, uint16_t entry) = nullptr;
@@ -159,8 +167,44 @@ struct AnimRequestRecord {
 static_assert(sizeof(AnimRequestRecord) == 4);
 enum : uint16_t { kAnimPlayEntry = 0, kAnimPlayRequest = 1, kAnimPlayProgram = 2 };
 
+// A code-registered animation program: its three operations.
+class AnimNativeProgram {
+public:
+    virtual ~AnimNativeProgram() = default;
+    virtual void Start(AnimProcessor& processor) = 0;
+    virtual void Update(AnimProcessor& processor) = 0;
+    virtual void Stop(AnimProcessor& processor) = 0;
+};
+inline constexpr int32_t kAnimNativeProgramFirst = 0x10000;
+inline constexpr int32_t kAnimNativePrograms = 64;
+// Registers program id 0x10000 + index (null removes it); indices past the
+// table are ignored.
+void ANIM_RegisterNativeProgram(int32_t index, AnimNativeProgram* program);
+
+// One queued play (memory only): kinds 1 replace the queue and continue in
+// phase, 2 replace the queue, 3 append, 4 replace and wait for track 0's end
+// or loop; kinds with bit 0 set repeat `repeatCount` times.
+struct AnimQueueEntry {
+    float rate = 1.0f;
+    int16_t requestIndex = -1;      // into the animation object's requests; negative: skipped
+    uint8_t flags = 0;              // kAnimQueue...
+    uint8_t byte3 = 0;
+    uint16_t repeatCount = 1;
+    int16_t startFrame = -1;        // -1: the request's
+    int16_t crossFadeFrames = -1;   // -1: the request's
+    const void* animationObject = nullptr;
+};
+inline constexpr uint8_t kAnimQueueKindMask = 0x7;
+inline constexpr uint8_t kAnimQueueLoop = 0x10;
+inline constexpr uint8_t kAnimQueueMirror = 0x20;
+inline constexpr uint8_t kAnimQueueMirrorIfNext = 0x80;   // mirrored when the mirror-next byte is set
+// The game's one mirror-next byte, cleared by every queued start.
+void ANIM_SetMirrorNext(bool mirror);
+bool ANIM_GetMirrorNext();
+
 class AnimProcessor {
 public:
+    static constexpr int32_t kQueueSize = 16;
     static constexpr int32_t kSectionCount = 4;
 
     // One track with bone count 0 and events enabled; the pending request is
@@ -238,7 +282,8 @@ public:
     // The owner's per-frame advance: the layer weight ramp, then every track
     // that is not held advances by `frameTime` frames.
     void Advance(float frameTime);
-    // Stops a running animation program and the play queue.
+    // Stops a running animation program (its stop entry runs) and the play
+    // queue.
     void StopProgram();
     // The entry the processor plays when nothing else does: the instance's
     // default animation-list entry (0 when none).
@@ -247,6 +292,33 @@ public:
     // parameters, waits as the pending request while the layer weight moves to
     // `start` at `blend` per frame unit, and starts when it arrives.
     void PlayBaseAnimation(float start, float blend);
+    // Starts program `id`: ids 0x10000-0x1FFFF are code-registered programs,
+    // others index the animation object's program table. Returns the program
+    // result; a program that cannot start (or breaks a rule) is stopped.
+    int32_t StartProgram(int32_t id);
+    // StopProgram, then the program on `object` (null: the instance's) with
+    // the given mirroring; the processor takes a new request id (returned).
+    int32_t RunProgram(int32_t id, bool mirror, const void* object);
+    // The processor's evaluator, made on first use.
+    class ExprEvaluator* GetExprEvaluator();
+
+    // The play queue: a ring of kQueueSize entries run one after another on
+    // track 0's ends and loops (see AnimQueueEntry for the kinds).
+    void QueuePlay(const AnimQueueEntry& entry);
+    // Installs the queue's callback on track 0 and starts the first entry
+    // (a kind-4 entry waits for track 0's end); nothing when running or empty.
+    void StartQueue();
+    // Track 0's callback back, the queue emptied, rate interpolation and the
+    // pending advance off.
+    void StopQueue();
+    void SkipInvalidQueueEntries();
+    // Starts the next entry with a request (repeating kinds stay until their
+    // count runs out); an empty queue tells the saved callback (kind 8) and
+    // stops. A queued play keeps the request id of the play that started the
+    // queue.
+    void StartNextQueued();
+    bool QueueIsEmpty() const { return queueReadIndex == queueWriteIndex; }
+    AnimQueueEntry queue[kQueueSize];
 
     // What the current track plays: its list entry (currentEntry), animation,
     // time, duration in track time and root speed along -y per frame.
@@ -417,7 +489,13 @@ public:
     void ResetSnapshot(int32_t track);
 
 private:
+    // Runs entry `entry` of the running program; a compiled program that
+    // breaks a rule is stopped (false).
+    bool RunProgramEntry(int32_t entry);
+    // A program that cannot run or broke a rule stops without its stop entry.
+    void AbandonProgram();
     void FreeTrackArrays();
+    class ExprEvaluator* m_evaluator = nullptr;
     // Track i zeroed and set up as a fresh track of this processor.
     void InitTrack(int32_t i);
 
@@ -429,19 +507,49 @@ private:
     float m_playbackRate = 1.0f;
 };
 
-// The callback the play queue installs on track 0 while it runs; a track
-// added then takes the saved callback instead.
+// The callback the play queue installs on track 0 while it runs (its data is
+// the processor; anything below 0x1000 is not one and is ignored): an end
+// asks for the next entry, a loop too, other kinds go on to the saved
+// callback. A track added then takes the saved callback instead.
 void AnimProcessor_QueueCallback(AnimProcessor* processor, int32_t requestId, const void* data, int32_t track,
                                  int32_t kind, intptr_t a, intptr_t b, uintptr_t callbackData);
 
+// An instance's animation component. The processors live in one block from
+// the allocator: a 16-byte header whose first word is the count, then the
+// processors, each pointing back at the component (and so at its owner).
 struct AnimComponent {
     static constexpr int32_t kMaxProcessors = 5;
+    static constexpr size_t kArrayHeaderBytes = 16;
+    AnimComponent* self = nullptr;
+    uint32_t word1 = 0;
+    float poseTime = 0.0f;   // track 0's time when the pose was last evaluated
+    float scale = 1.0f;
+    uint32_t word3 = 0;
+    AnimProcessor* processors = nullptr;
     int32_t processorCount = 0;
-    AnimProcessor processors[kMaxProcessors];
+    Instance* owner = nullptr;
+    const void* modelData = nullptr;
+    void* sideBuffer = nullptr;                 // owned, freed by Destroy
+    qel::Allocator* arrayAllocator = nullptr;   // what the processor block came from
 
-    // A component with `count` processors (1 to 5) from the default allocator,
-    // each knowing its `owner` (may be null); Destroy gives it back.
+    // Fills the record and builds `count` processors (1 to 5) in a block from
+    // `allocator`, each linked to the component; in a network session each
+    // takes its index as its network index. When the block cannot be had the
+    // component has no array and a count of 0. Returns the component.
+    static AnimComponent* Init(AnimComponent* component, Instance* owner, int32_t count,
+                               qel::Allocator* allocator = nullptr);
+    // Releases the processors in reverse order, frees their block and the side
+    // buffer and clears the array and the count; the record itself stays.
+    static void Release(AnimComponent* component);
+    // A record from the default allocator, filled by Init; Destroy releases
+    // it (Release) and gives the record back.
     static AnimComponent* Create(int32_t count, Instance* owner = nullptr);
     static void Destroy(AnimComponent* component);
-    AnimProcessor* GetProcessor(int32_t i) { return (i >= 0 && i < processorCount) ? &processors[i] : nullptr; }
+    AnimProcessor* GetProcessor(int32_t i) {
+        return (processors != nullptr && i >= 0 && i < processorCount) ? &processors[i] : nullptr;
+    }
 };
+
+// Whether the network session is logged on (installed by the network code;
+// null: never), for the processors' network indices.
+void ANIM_SetNetworkLoggedOnQuery(bool (*query)());

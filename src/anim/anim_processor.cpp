@@ -1,6 +1,7 @@
 #include "anim/anim_processor.h"
 
 #include "anim/animation_data.h"
+#include "anim/expr_evaluator.h"
 
 namespace {
 AnimMatrixCalls s_calls;
@@ -23,15 +24,17 @@ void AnimProcessor_Update(AnimProcessor* processor) {
 }
 
 void AnimProcessor::Update() {
-    // Programs and the play queue run once they exist; until then a program
-    // never starts and the queue holds nothing to advance to.
+    if (programIndex != -1 && !RunProgramEntry(kAnimProgramUpdate)) AbandonProgram();
     if (rateInterpolation) {
         AnimTrack* t = GetTrack(0);
         const AnimationData* a = t != nullptr ? t->animation : nullptr;
         if (a != nullptr && a->Duration() > 0.0f)
             t->rate = rateInterpolationStart + t->time / a->Duration() * (rateInterpolationEnd - rateInterpolationStart);
     }
-    if (queueAdvancePending) queueAdvancePending = false;
+    if (queueAdvancePending) {
+        StartNextQueued();
+        queueAdvancePending = false;
+    }
 }
 
 void AnimProcessor::Advance(float frameTime) {
@@ -42,11 +45,6 @@ void AnimProcessor::Advance(float frameTime) {
         t->pendingTime += frameTime * 100.0f;
         t->AdvanceTime();
     }
-}
-
-void INSTANCE_UpdateMatrices(Instance* instance) {
-    ++s_calls.updateMatrices;
-    s_calls.last = instance;
 }
 
 const AnimMatrixCalls& GetAnimMatrixCalls() { return s_calls; }

@@ -1,6 +1,6 @@
 // The per-frame animation services the frame passes call: the update of one
-// processor of an instance's animation component and the bone-matrix update.
-// Least forms: both count their calls until the animation graph takes them over.
+// processor of an instance's animation component (counted) and the scratch
+// area of the matrix pass.
 #pragma once
 #include <cstdint>
 
@@ -13,17 +13,12 @@ struct Instance;
 // Advances one processor (track time and blend weights).
 void AnimProcessor_Update(AnimProcessor* processor);
 
-// Updates the bone matrices of an instance and of its attached children, with
-// the matrix scratch area its caller marks.
-void INSTANCE_UpdateMatrices(Instance* instance);
 // Marks the matrix scratch area; returns the one marked before.
 void* ANIM_SetMatrixScratch(void* area);
 void* ANIM_GetMatrixScratch();
 
 struct AnimMatrixCalls {
     int32_t processorUpdates = 0;
-    int32_t updateMatrices = 0;
-    const Instance* last = nullptr;
 };
 const AnimMatrixCalls& GetAnimMatrixCalls();
 void ClearAnimMatrixCalls();

@@ -225,9 +225,8 @@ int32_t AnimProcessor::PlayAnimRequest(const AnimRequestRecord* record, const vo
             break;
         }
         case kAnimPlayProgram:
-            // Programs are not run yet: the start finds none and reports 0.
-            StopProgram();
-            programMirror = (flags & kAnimProcessorUseMarkerB) != 0;
+            RunProgram(record->id, (flags & kAnimProcessorUseMarkerB) != 0, object);
+            result = programResult;
             break;
         default:
             return 0;

@@ -60,6 +60,8 @@ static_assert(sizeof(AnimRequest) == 36);
 
 // The next value of the request counter every start takes.
 int32_t ANIM_NextRequestId();
+// Gives the last id back: the next start takes it again.
+void ANIM_TakeBackRequestId();
 // The global blend-curve table: 28-byte records {s32 count, 6 x f32}.
 void ANIM_SetBlendCurveTable(const void* records, int32_t count);
 // Curve `index`; null for 0, an index past the table or a record claiming

@@ -1,4 +1,3 @@
 #include "anim/frame_passes.h"
 
-void UpdateInstanceAnimations() {}
 void CLOTH_ApplyAllToBones() {}

@@ -17,6 +17,7 @@
 #include "frame/ray_ramps.h"
 #include "frame/enemy_steps.h"
 #include "frame/instance_passes.h"
+#include "frame/instance_anim_pass.h"
 #include "frame/level_load.h"
 #include "frame/navigation_codes.h"
 #include "frame/pause.h"
@@ -257,7 +258,7 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
         case FrameStep::UpdatePlayerCamera: CAMERA_UpdatePlayerCamera(arg != 0 ? PlayerInstance(0) : nullptr); break;
         case FrameStep::ClothWait: ClothRegistry::WaitForJobs(); break;
         case FrameStep::ClothPoseCopy: CLOTH_ApplyAllToBones(); break;
-        case FrameStep::AnimationOutputPass: INSTANCE_UpdateAllBoneMotion(gt.frameTime); break;
+        case FrameStep::AnimationOutputPass: INSTANCE_UpdatePoseComponents(gt.frameTime); break;
         case FrameStep::RenderLayerResume:
             if (qelRenderLayer* layer = qelRenderLayer::GetInstance()) layer->SetPaused(false);
             break;

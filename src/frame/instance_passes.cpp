@@ -1,5 +1,5 @@
 #include "frame/instance_passes.h"
-#include "instance/instance_geometries.h"
+#include "instance/instance_matrices.h"
 #include "instance/instance_process.h"
 
 #include <cmath>
@@ -213,8 +213,6 @@ void INSTANCE_UpdateAllMatrices(Instance* head) {
         const Instance* parent = i->attachment.parentInstance;
         if (parent == nullptr || (parent->flags & kInstanceFlagOwnMatrixUpdate)) {
             INSTANCE_UpdateMatrices(i);
-            // Its collision primitives follow the segments just rebuilt.
-            if (i->geometryTable != nullptr) UpdateInstanceGeometries(i->geometryTable, i);
         }
     }
     qel::ScratchStack_Free(kMatrixScratchBytes);

@@ -366,14 +366,6 @@ void INSTANCE_UpdateBoneMotion(Instance* instance, float dt) {
     if (auto* springs = static_cast<BoneSprings*>(instance->boneSprings)) springs->Update(dt);
 }
 
-void INSTANCE_UpdateAllBoneMotion(float dt) {
-    for (Instance* instance = INSTANCE_FirstActive(); instance != nullptr; instance = INSTANCE_NextActive(instance)) {
-        if (instance->boneChains != nullptr || instance->boneSprings != nullptr) INSTANCE_UpdateBoneMotion(instance, dt);
-        // The particle chains hang from the bones just placed.
-        if (instance->chains != nullptr) INSTANCE_StepParticleChains(instance);
-    }
-}
-
 void INSTANCE_DestroyBoneMotion(Instance* instance) {
     if (instance == nullptr) return;
     delete static_cast<BoneChains*>(instance->boneChains);

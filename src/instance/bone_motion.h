@@ -124,6 +124,3 @@ void INSTANCE_SetupBoneMotion(Instance* instance);
 void INSTANCE_DestroyBoneMotion(Instance* instance);
 // One frame of the instance's chains and springs (after its class set-up).
 void INSTANCE_UpdateBoneMotion(Instance* instance, float dt);
-// INSTANCE_UpdateBoneMotion, then INSTANCE_StepParticleChains, for every
-// active instance: the animation output pass of the gameplay frame.
-void INSTANCE_UpdateAllBoneMotion(float dt);

@@ -57,6 +57,7 @@ constexpr uint32_t kInstanceFlagParentBody = 0x400;        // its body is its pa
 constexpr uint32_t kInstanceFlagAnimateWhilePaused = 0x800;
 constexpr uint32_t kInstanceFlagOwnMatrixUpdate = 0x80000; // children of it update on their own
 constexpr uint32_t kInstanceFlagNeverCulled = 0x40000000;
+constexpr uint32_t kInstanceFlagFading = 0x8000000;        // the per-frame pass steps its fade
 // Instance::markerBits.
 constexpr uint32_t kInstanceMarkerEffects = 0x2;         // effects or particles refer to it
 constexpr uint32_t kInstanceMarkerSeen = 0x2;            // secondary pool: marked this frame
@@ -252,6 +253,7 @@ struct Instance {
     BurnRecord* burnRecord = nullptr;
     const InstanceContactRecord* contact = nullptr;
     AttachmentRecord attachment;
+    const qel::Matrix4* transformOverride = nullptr;   // the root with kInstanceFlagTransformOverride
     uint8_t collisionWords[2] = {0, 0};   // cleared at attach and model selection
 
     // Kept by gameplay code beside the record's own fields.
@@ -273,6 +275,16 @@ struct Instance {
     // Effects and lights.
     qel::Vector3 previousPosition;
     int32_t fadeValue = 0;      // 0 (opaque) to 4096 (faded out)
+    // The fade the per-frame pass steps while kInstanceFlagFading is set: the
+    // value moves by rate x frame time toward the target; a mode of 128 + n
+    // fades part n (partFade) instead and sets its part-mask bit on arrival.
+    float fade = 0.0f;
+    float fadeTarget = 0.0f;
+    float fadeRate = 0.0f;
+    uint8_t fadeMode = 0;
+    uint8_t fadeFrozen = 0;
+    float partFade = 0.0f;
+    uint32_t partMasks[4] = {0, 0, 0, 0};   // one bit per part, 128 parts
     uint32_t markerBits = 0;    // kInstanceMarker...
     uint8_t spawnArg = 0;       // what a particle that made it hit (collision class)
 
@@ -364,6 +376,11 @@ void INSTANCE_SetAttachedBoneMatrices(Instance* instance, const Model* model, co
 // The same in the instance's own pose (rotation built Z, Y, X from its Euler
 // angles, translation = its position).
 void INSTANCE_SetPoseBoneMatrices(Instance* instance, const Model* model);
+
+// Sets bit `bit` (0-127) of the instance's part masks; others are ignored.
+inline void INSTANCE_SetPartMaskBit(Instance* instance, int32_t bit) {
+    if (instance != nullptr && bit >= 0 && bit < 128) instance->partMasks[bit >> 5] |= 1u << (bit & 31);
+}
 
 // The first flag word of the instance's object definition (its class flags);
 // 0 without a readable definition.

@@ -337,6 +337,10 @@ void INSTANCE_InitFromObject(Instance* instance, const ObjectTrackerEntry* objec
     instance->attachment.ownerInstance = instance;
     instance->modelHolder = instance;
     instance->boneCountOverride = 0;
+    // The object data's culling ranges are not read yet: until they are, a
+    // born instance's ranges lie beyond the world, so distance culling (which
+    // now sees real player distances) suspends none of them.
+    instance->nearRange = instance->farRange = kInstanceRangeUnset;
     const uint32_t second = SecondWord(instance);
     const uint32_t first = FirstWord(instance);
     const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);

@@ -57,6 +57,10 @@ void INSTANCE_SetClassExtraHandler(Instance* instance);
 const ObjectDefinition* INSTANCE_GetDefinition(const Instance* instance);
 const ObjectDefinitionBlock* INSTANCE_GetDefinitionBlock(const Instance* instance);
 
+// The near and far culling ranges a born instance takes while the object
+// data gives none.
+inline constexpr int32_t kInstanceRangeUnset = 1000000;
+
 // The shared initialisation of every birth but the mini one.
 void INSTANCE_InitFromObject(Instance* instance, const ObjectTrackerEntry* object, int32_t modelIndex,
                              uint32_t uniqueID, const void* intro, const void* overrides,

@@ -149,6 +149,8 @@ void MoveCloth(Instance* instance, const qel::Vector3& delta) {
 
 void INSTANCE_SetPhysicsHooks(const InstancePhysicsHooks& hooks) { s_physics = hooks; }
 
+const InstancePhysicsHooks& INSTANCE_GetPhysicsHooks() { return s_physics; }
+
 namespace {
 
 // What animation tracks read and write of their owner.
@@ -170,6 +172,9 @@ AnimEventList AnimObjectAnimEvents(const void* object, uint16_t entry) {
 }
 const AnimRequest* AnimObjectRequest(const Instance* instance, const void* object, int32_t index) {
     return OBJECT_GetAnimRequest(instance, static_cast<const ObjectDefinition*>(object), index);
+}
+const AnimProgramHeader* AnimObjectProgram(const Instance* instance, const void* object, int32_t index) {
+    return OBJECT_GetAnimProgram(instance, static_cast<const ObjectDefinition*>(object), index);
 }
 const AnimBoneRange* AnimObjectRangeList(const Instance* instance, int32_t index) {
     return OBJECT_GetAnimRangeList(instance, index);
@@ -206,6 +211,7 @@ void INSTANCE_InitPool() {
     hooks.getObjectAnimEvents = &AnimObjectAnimEvents;
     hooks.getObjectRequest = &AnimObjectRequest;
     hooks.getObjectRangeList = &AnimObjectRangeList;
+    hooks.getObjectProgram = &AnimObjectProgram;
     hooks.sendAnimation = &AnimSendPacket;
     ANIM_SetInstanceHooks(hooks);
     InitRecords(s_main, kInstancePoolSize, 1);

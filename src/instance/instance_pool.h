@@ -95,6 +95,7 @@ struct InstancePhysicsHooks {
     void (*setBodyOrientation)(void* body, const qel::Matrix4& rotation) = nullptr;
 };
 void INSTANCE_SetPhysicsHooks(const InstancePhysicsHooks& hooks);
+const InstancePhysicsHooks& INSTANCE_GetPhysicsHooks();
 
 // Game initialisation: every record free in slot order, both lists empty, the
 // id tables and category chains cleared, serial counters at 1 and 0x40000000.

@@ -1,10 +1,6 @@
 #include "instance/instance_pose.h"
 
-#include "anim/pose_evaluator.h"
-#include "core/tracker/game_tracker.h"
-#include "instance/instance.h"
-#include "instance/instance_model_set.h"
-#include "physics/ragdoll_physics.h"
+#include "instance/instance_matrices.h"
 
 namespace {
 AnimPoseCallCounts s_counts;
@@ -12,18 +8,7 @@ AnimPoseCallCounts s_counts;
 
 void INSTANCE_RebuildTransforms(Instance* instance) {
     ++s_counts.rebuildTransforms;
-    if (instance == nullptr || instance->anim == nullptr) return;
-    PoseEvaluator evaluator;
-    evaluator.component = instance->anim;
-    evaluator.boneMatrices = instance->boneMatrices;
-    evaluator.boneCount = INSTANCE_GetBoneCount(instance);
-    evaluator.position = instance->position;
-    evaluator.rotation = instance->rotation;
-    evaluator.boneMask = InstanceModelSet::GetBoneMask(instance->modelSet);
-    // The physics code that makes an instance's ragdoll stores a RagdollPhysics.
-    evaluator.ragdoll = static_cast<const RagdollPhysics*>(instance->ragdoll);
-    evaluator.frameTime = gGT.frameTime;
-    evaluator.Evaluate();
+    INSTANCE_BuildBoneMatrices(instance);
 }
 
 void AnimCloth_PinPiecesToBones(Cloth*) { ++s_counts.clothPin; }

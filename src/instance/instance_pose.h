@@ -1,13 +1,14 @@
 // The animation side's services to secondary motion: rebuilding an instance's
-// segment transforms and the two first-update steps of a cloth component. Least
-// forms: each counts its calls until the animation graph takes them over.
+// bone matrices in place and the two first-update steps of a cloth component
+// (least forms that count their calls). Every call is counted.
 #pragma once
 #include <cstdint>
 
 struct Instance;
 class Cloth;
 
-// Rebuilds the instance's segment transforms into its current transform set.
+// Rebuilds the instance's bone matrices into the current buffer without a
+// flip (INSTANCE_BuildBoneMatrices).
 void INSTANCE_RebuildTransforms(Instance* instance);
 
 // First update of a cloth component: pins every flagged piece to its bones, then

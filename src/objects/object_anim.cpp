@@ -380,12 +380,6 @@ void PHYSOBJ_AnimEndCallback(AnimProcessor* processor, int32_t section, const vo
     ToInstanceCallback(instance, processor, section, kind, code, payload);
 }
 
-void Matrix4ScaleRows(qel::Matrix4& matrix, const qel::Vector3& scale) {
-    const float s[3] = {scale.x, scale.y, scale.z};
-    for (int32_t r = 0; r < 3; ++r)
-        for (float& e : matrix.m[r]) e *= s[r];
-}
-
 void Matrix4Lerp(const qel::Matrix4& a, const qel::Matrix4& b, qel::Matrix4& out, float t) {
     for (int32_t r = 0; r < 4; ++r) {
         for (int32_t c = 0; c < 3; ++c) out.m[r][c] = (1.0f - t) * a.m[r][c] + t * b.m[r][c];

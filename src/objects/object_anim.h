@@ -78,8 +78,7 @@ void PHYSOBJ_AnimEndCallback(AnimProcessor* processor, int32_t section, const vo
                              int32_t kind, intptr_t code, intptr_t payload, uintptr_t data);
 inline constexpr uint16_t kObjectEventReattach = 103;
 
-// Matrix helpers of the segment rest poses. Rows 0-2 times scale.x, .y, .z.
-void Matrix4ScaleRows(qel::Matrix4& matrix, const qel::Vector3& scale);
+// Matrix helpers of the segment rest poses (rows scaled: qel::Matrix4ScaleRows).
 // out = (1 - t) a + t b over rows 0-3 (columns 0-2), then the fourth column
 // set to (0, 0, 0, 1). out may alias a or b.
 void Matrix4Lerp(const qel::Matrix4& a, const qel::Matrix4& b, qel::Matrix4& out, float t);

@@ -32,6 +32,7 @@ public:
     bool positioned = false;     // placed by its starter (not left at the listener)
     int32_t stopFade = -1;       // fade argument of the last stop; -1 before one
     int32_t lastCommand = -1;    // the last command passed to the voice; -1 before one
+    float animBlend = 0.0f;      // the weight of the animation track it follows
 };
 
 }  // namespace qel
@@ -78,10 +79,16 @@ struct SoundComponent {
         SoundHandle handle;
         uint8_t bone = 0;
     };
+    // A sound started on the instance: the low byte of `anchor` is its bone
+    // selector and kSoundFollows makes it follow that point each frame; a
+    // track other than -1 feeds that track's weight of the processor into it.
     struct Attached {
         SoundHandle handle;
         uint16_t anchor = 0;
+        int16_t processor = 0;
+        int16_t track = -1;
     };
+    static constexpr uint16_t kSoundFollows = 0x100;
 
     SoundComponent() = default;
     // The slots of the instance's object's sound table, each on its default

@@ -17,6 +17,7 @@
 #include "game/player/gear_data.h"
 #include "game/player/player_manager.h"
 #include "instance/game_notifier.h"
+#include "instance/instance_matrices.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "objects/object_class.h"
@@ -65,6 +66,7 @@ protected:
         g_events.clear();
         ClearObjectFamilyCalls();
         ClearAnimMatrixCalls();
+        INSTANCE_ClearMatrixCounts();
         PlayerManager::Destroy();
     }
     void TearDown() override {
@@ -320,7 +322,7 @@ TEST_F(InstancePasses, MatrixUpdateVisitsRootsAndChildrenOfIndependentParents) {
     free->attachment.parentInstance = &independent;
     const uint32_t before = qel::ScratchStack_FreeBytes();
     INSTANCE_UpdateAllMatrices(INSTANCE_FirstActive());
-    EXPECT_EQ(GetAnimMatrixCalls().updateMatrices, 2);   // root and the independent one's child
+    EXPECT_EQ(INSTANCE_GetMatrixCounts().updates, 2);   // root and the independent one's child
     EXPECT_EQ(qel::ScratchStack_FreeBytes(), before);
 }
 
@@ -369,7 +371,7 @@ TEST_F(HeldItems, AnItemWithoutGearDataStopsThePlayersAfterIt) {
     Instance* placed = Item(second, 6, &gear);
     second->aimPoint = qel::Vector3(0, 1, 0);
     PLAYER_PlaceHeldItems();
-    EXPECT_EQ(GetAnimMatrixCalls().updateMatrices, 0);
+    EXPECT_EQ(INSTANCE_GetMatrixCounts().updates, 0);
     EXPECT_FLOAT_EQ(placed->rotation.x, 0.0f);
 }
 
@@ -385,7 +387,7 @@ TEST_F(HeldItems, AimModeTurnsTheItemTowardTheAimPoint) {
     EXPECT_FLOAT_EQ(item->rotation.x, static_cast<float>(std::atan2(d, d) - 3.14159274));
     EXPECT_FLOAT_EQ(item->rotation.y, 0.0f);
     EXPECT_FLOAT_EQ(item->rotation.z, 0.0f);
-    EXPECT_EQ(GetAnimMatrixCalls().updateMatrices, 1);
+    EXPECT_EQ(INSTANCE_GetMatrixCounts().updates, 1);
 
     // A camera-held item in slot 7 puts the held one 50 units along row 1 - row 0.
     GearData selector;

@@ -139,6 +139,8 @@ TEST_F(Birth, ChildTakesParentPlaceUnitAndScaleTimesItsOwn) {
     Instance* spawned = INSTANCE_BirthObject(4, Vector3(), Vector3(), nullptr, &childObject.entry, 0, true, 0, 77);
     EXPECT_EQ(spawned->scale.y, 3.0f) << "a spawned instance takes the definition scale alone";
     EXPECT_EQ(spawned->introUniqueID, 77u);
+    EXPECT_EQ(spawned->farRange, kInstanceRangeUnset) << "no culling range in the object data: never culled";
+    EXPECT_EQ(spawned->nearRange, kInstanceRangeUnset);
 }
 
 // A generator's spawn is born in the generator's unit with its rotation at

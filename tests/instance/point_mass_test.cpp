@@ -118,7 +118,8 @@ TEST(PointMassSet, AllocBuffersZeroesTheArraysWithUnitFourthLanes) {
 
 TEST(PointMassSet, InitRunsOnceAndStartsAtRestOnTheBones) {
     StateFixture f(1, {Link(0, PointMassBoneLink::kPinned), Link(0, 0)});
-    f.bones.SetBone(0, Vector3(1, 2, 3));
+    // The rebuild poses the bones from the placement.
+    f.bones.instance.position = Vector3(1, 2, 3);
     int transformSets[2];
     f.bones.instance.transformSets[0] = &transformSets[0];
     f.bones.instance.transformSets[1] = &transformSets[1];

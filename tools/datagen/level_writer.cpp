@@ -325,6 +325,7 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
         level.baseOffset[k] = spec.baseOffset[k];
     }
     level.heightPlane = spec.heightPlane;
+    level.killHeight = spec.killHeight;
     level.ambienceObjectId = spec.ambienceObjectId;
     layout.Put(base, level);
     if (spec.weather) layout.Ref(base + offsetof(LevelRecord, weather), layout.AddRecord(*spec.weather));
@@ -339,6 +340,7 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
         intros[i].state = s.state;
         for (int k = 0; k < 3; ++k) intros[i].position[k] = s.position[k];
         intros[i].position[3] = 1.0f;
+        for (int k = 0; k < 3; ++k) intros[i].rotation[k] = s.rotation[k];
         intros[i].initialAnim = 0xFFFF;
         intros[i].scriptId = s.scriptId;
         intros[i].dependencyCount = static_cast<int32_t>(s.dependencies.size());
@@ -856,6 +858,16 @@ LevelSpec DemoStartLevel() {
     stateOnly.name = "stateonly";
     stateOnly.position[0] = -60.0f;
     spec.intros.push_back(stateOnly);
+    // Intro 713: the turntable, turned a little, whose animation turns its
+    // second bone every frame.
+    LevelIntroSpec turntable;
+    turntable.objectId = kDemoTurntableObjectId;
+    turntable.uniqueId = 713;
+    turntable.name = "turntable";
+    turntable.position[0] = -80.0f;
+    turntable.position[1] = 40.0f;
+    turntable.rotation[2] = 0.5f;
+    spec.intros.push_back(turntable);
     // One sound marker: a trigger that sets sound variable 7 to 3 when the unit
     // loads, and one whose action code (7) names no action.
     LevelSoundMarkerSpec marker;

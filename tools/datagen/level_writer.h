@@ -56,6 +56,7 @@ struct LevelIntroSpec {
     uint8_t options = 0;
     uint8_t state = 0;
     float position[3] = {0, 0, 0};
+    float rotation[3] = {0, 0, 0};            // Euler angles x, y, z in radians
     std::vector<int32_t> dependencies = {};   // unique ids of the intros it waits for
     uint32_t scriptId = 0;                    // the intro's own script type; 0 = the object's or the default
     // Spline data: translation keys at frames 0, 1, ... (none: no spline data)
@@ -157,6 +158,7 @@ struct LevelSpec {
     int32_t unitId = 1;
     uint32_t flags = 0;                       // settings flag word
     float heightPlane = 0.0f;
+    float killHeight = -100000.0f;            // instances below it leave play
     float baseOffset[3] = {0, 0, 0};
     float settingValues[3] = {0, 0, 0};
     uint8_t settingBytes[3] = {0, 0, 0};

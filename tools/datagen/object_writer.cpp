@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "datagen/animation_writer.h"
+#include "anim/expr_evaluator.h"
+#include "instance/instance.h"
 
 namespace datagen {
 
@@ -98,6 +100,21 @@ void LayoutAnimProcessor(SectionLayout& layout, uint32_t patch, const ObjectDefi
             const uint32_t at = table + static_cast<uint32_t>(i * sizeof(AnimRequest));
             layout.Put(at, record);
             RefArray(layout, at + offsetof(AnimRequest, listB), r.entries);
+        }
+    }
+    if (!spec.animPrograms.empty()) {
+        const uint32_t table = layout.Reserve(4 + sizeof(AnimProgramEntry) * spec.animPrograms.size());
+        layout.Put(table, static_cast<uint32_t>(spec.animPrograms.size()));
+        layout.Ref(blockAt + offsetof(ObjectAnimProcessorBlock, programs), table);
+        for (size_t i = 0; i < spec.animPrograms.size(); ++i) {
+            const auto& program = spec.animPrograms[i];
+            AnimProgramHeader header{};
+            header.codeWords = static_cast<uint32_t>(program.code.size());
+            const uint32_t headerAt = layout.AddRecord(header);
+            layout.Ref(table + 4 + static_cast<uint32_t>(i * sizeof(AnimProgramEntry)), headerAt);
+            const std::vector<uint32_t> entries(program.entries, program.entries + 3);
+            layout.Ref(headerAt + offsetof(AnimProgramHeader, entries), layout.AddArray(entries));
+            layout.Ref(headerAt + offsetof(AnimProgramHeader, code), layout.AddArray(program.code));
         }
     }
     if (!spec.rangeLists.empty()) {
@@ -341,7 +358,7 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
             LayoutBoneChains(layout, blockAt + offsetof(ObjectDefinitionBlock, boneChains), *spec.boneChains);
         if (spec.boneSprings)
             LayoutBoneSprings(layout, blockAt + offsetof(ObjectDefinitionBlock, boneSprings), *spec.boneSprings);
-        if (!spec.animRequests.empty() || !spec.rangeLists.empty())
+        if (!spec.animRequests.empty() || !spec.rangeLists.empty() || !spec.animPrograms.empty())
             LayoutAnimProcessor(layout, blockAt + offsetof(ObjectDefinitionBlock, animProcessor), spec);
         if (spec.health) {
             ObjectHealthRecord record{};
@@ -622,6 +639,8 @@ ObjectDefinitionSpec DemoClothDefinition() {
 
 ObjectDefinitionSpec DemoTurntableDefinition() {
     ObjectDefinitionSpec table;
+    // Never suspended by distance: it turns wherever the players are.
+    table.flags = kObjectClassNeverCulled;
     // A skeleton without a drawn model: bone 1 stands 40 above the root.
     ObjectModelSpec model;
     model.segmentCount = 2;

@@ -201,6 +201,13 @@ struct ObjectDefinitionSpec {
     };
     std::vector<AnimRequestSpec> animRequests;
     std::vector<std::vector<AnimBoneRange>> rangeLists;
+    // Compiled animation programs: code words and the word offsets of the
+    // start, update and stop entries.
+    struct AnimProgramSpec {
+        std::vector<uint32_t> code;
+        uint32_t entries[3] = {0, 0, 0};
+    };
+    std::vector<AnimProgramSpec> animPrograms;
 };
 
 // Lays the definition out at offset 0 of `layout` (which must be empty).

@@ -52,6 +52,7 @@
 #include "game/player/unit_object_natives.h"
 #include "instance/limit_natives.h"
 #include "net/script_net_natives.h"
+#include "anim/anim_component.h"
 #include "ui/ui_screens.h"
 #include "game/combat/health_component.h"
 #include "game/player/player_manager.h"
@@ -445,6 +446,11 @@ void GameInitServices::InitGameClock() {
     qel::RegisterDamageResponseHandler();
     CHECKPOINT_InstallNetworkHandlers();
     INSTANCE_SetServiceHooks(hooks);
+    // Processors take their network index while the session is logged on.
+    ANIM_SetNetworkLoggedOnQuery([] {
+        const NetworkManagerPC* network = GetNetworkManager();
+        return network != nullptr && network->IsLoggedOn();
+    });
     // Saves, sounds, health, families, players and co-op as the instance
     // model reaches them; the frame's ambience and ray fades for the script
     // values that set them.

@@ -152,6 +152,17 @@ void Matrix4Multiply(Matrix4& out, const Matrix4& a, const Matrix4& b) {
     out = r;
 }
 
+void Matrix4Subtract(Matrix4& out, const Matrix4& a, const Matrix4& b) {
+    for (int i = 0; i < 4; ++i)
+        for (int c = 0; c < 4; ++c) out.m[i][c] = a.m[i][c] - b.m[i][c];
+}
+
+void Matrix4ScaleRows(Matrix4& m, const Vector3& scale) {
+    const float s[3] = {scale.x, scale.y, scale.z};
+    for (int r = 0; r < 3; ++r)
+        for (float& e : m.m[r]) e *= s[r];
+}
+
 void Matrix4Multiply3x3(Matrix4& out, const Matrix4& a, const Matrix4& b) {
     Matrix4 r;
     for (int i = 0; i < 3; ++i) {

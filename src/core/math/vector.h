@@ -66,6 +66,7 @@ inline void Vector3Cross(Vector3& out, const Vector3& a, const Vector3& b) {
     out = Vector3(x, y, z, 0.0f);
 }
 bool Vector3Equal(const Vector3& a, const Vector3& b);        // exact on x, y, z
+inline bool Vector3Differs(const Vector3& a, const Vector3& b) { return !Vector3Equal(a, b); }   // w ignored
 
 // Strictly inside (-2^-14, 2^-14) on every tested lane.
 bool Vector3IsZero(const Vector3& v);

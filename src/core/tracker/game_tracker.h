@@ -32,6 +32,14 @@ constexpr uint8_t kGameModeTimeStopped = 10;
 
 constexpr int32_t kTimeScaleNormal = 4096;
 
+// An entry of the tracker's removal list: the instance of the intro whose
+// unique id is the third word leaves play at the next animation pass.
+struct GameRemovalEntry {
+    uint32_t words[2];
+    uint32_t introUniqueId;
+};
+static_assert(sizeof(GameRemovalEntry) == 12);
+
 struct GameTracker {
     int32_t currentUnitId;      // unit player 0 stands in (also read as 16 bits)
     int32_t viewUnitId;         // unit of the view being rendered; render layer
@@ -92,6 +100,9 @@ struct GameTracker {
     uint8_t pendingStateByte;
     int32_t pendingLevelIndex;      // level-table index of a pending in-game level load
     int32_t sessionCounter;         // taken from the saved level state when a game is restored
+    // Instances of these intros are removed by the animation pass (null: none).
+    const GameRemovalEntry* removalList;
+    int32_t removalCount;
 };
 
 // The one game tracker: zero at start until GameTracker_InitClock.

@@ -1,5 +1,7 @@
 #include "data/objects/object_definition.h"
 
+#include "anim/expr_evaluator.h"
+
 #include <cstring>
 
 #include "anim/anim_request.h"
@@ -292,6 +294,28 @@ const char* ParticleChainsBad(const SectionSpan& span, SectionRecords& records, 
     return "particle chain list without its end";
 }
 
+// The program table: its count and entries, every program's header, its
+// three entries and its code inside the object, each entry inside the code.
+// What the code does is checked as it runs.
+const char* AnimProgramsBad(const SectionSpan& span, uint32_t at) {
+    if (at == 0) return nullptr;
+    if (!span.Holds(at, 1, 4, 4)) return "animation programs outside the object";
+    const uint32_t count = *qel::Ref32<uint32_t>::FromOffset(at).Get();
+    if (!span.Holds(at + 4, count, sizeof(AnimProgramEntry), 4)) return "animation programs outside the object";
+    const auto* entries = reinterpret_cast<const AnimProgramEntry*>(qel::Ref32<uint32_t>::FromOffset(at).Get() + 1);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t h = entries[i].header.Offset();
+        if (!span.Holds(h, 1, sizeof(AnimProgramHeader), 4)) return "animation program outside the object";
+        const AnimProgramHeader& header = *entries[i].header.Get();
+        if (header.codeWords == 0 || !span.Holds(header.code.Offset(), header.codeWords, 4, 4) ||
+            !span.Holds(header.entries.Offset(), 3, 4, 4))
+            return "animation program code outside the object";
+        for (int32_t e = 0; e < 3; ++e)
+            if (header.entries.Get()[e] >= header.codeWords) return "animation program entry outside its code";
+    }
+    return nullptr;
+}
+
 // The processors' block: the request table with every request's lists and
 // the range-list table with every list up to its end entry, inside the object.
 const char* AnimProcessorBad(const SectionSpan& span, SectionRecords& records, uint32_t at) {
@@ -309,6 +333,7 @@ const char* AnimProcessorBad(const SectionSpan& span, SectionRecords& records, u
         if (r.listBCount != 0 && !span.Holds(r.listB.Offset(), r.listBCount, sizeof(AnimRequestListEntry), 4))
             return "animation request list outside the object";
     }
+    if (const char* bad = AnimProgramsBad(span, b.programs.Offset())) return bad;
     if (!Take(span, records, b.rangeLists.Offset(), b.rangeListCount, 4, 4, kAnimRangeLists))
         return "range-list table outside the object";
     for (uint32_t i = 0; i < b.rangeListCount; ++i) {

@@ -334,8 +334,13 @@ struct ObjectAnimProcessorBlock {
     uint16_t rangeListCount;                                 // 2
     qel::Ref32<AnimRequest> requests;                 // 4: [requestCount]
     qel::Ref32<qel::Ref32<AnimBoneRange>> rangeLists; // 8: [rangeListCount]
+    // 12: the animation programs: a u32 count, then 8-byte entries whose
+    // first word is the program's header (AnimProgramEntry,
+    // anim/expr_evaluator.h); 0 = none.
+    qel::Ref32<uint32_t> programs;
 };
-static_assert(sizeof(ObjectAnimProcessorBlock) == 12);
+static_assert(sizeof(ObjectAnimProcessorBlock) == 16);
+static_assert(offsetof(ObjectAnimProcessorBlock, programs) == 12);
 static_assert(offsetof(ObjectAnimProcessorBlock, requests) == 4);
 static_assert(offsetof(ObjectAnimProcessorBlock, rangeLists) == 8);
 

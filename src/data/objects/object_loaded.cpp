@@ -1,5 +1,7 @@
 #include "data/objects/object_loaded.h"
 
+#include "anim/expr_evaluator.h"
+
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -356,6 +358,16 @@ const AnimRequest* OBJECT_GetAnimRequest(const Instance* instance, const ObjectD
     const ObjectAnimProcessorBlock* b = ProcessorBlock(animObject);
     if (b == nullptr || index < 0 || index >= b->requestCount) return nullptr;
     return &b->requests.Get()[index];
+}
+
+const AnimProgramHeader* OBJECT_GetAnimProgram(const Instance* instance, const ObjectDefinition* animObject,
+                                               int32_t index) {
+    if (animObject == nullptr) animObject = InstanceDefinition(instance);
+    const ObjectAnimProcessorBlock* b = ProcessorBlock(animObject);
+    if (b == nullptr || b->programs.IsNull() || index < 0) return nullptr;
+    const uint32_t* table = b->programs.Get();
+    if (static_cast<uint32_t>(index) >= table[0]) return nullptr;
+    return reinterpret_cast<const AnimProgramEntry*>(table + 1)[index].header.Get();
 }
 
 const AnimBoneRange* OBJECT_GetAnimRangeList(const Instance* instance, int32_t index) {

@@ -93,6 +93,10 @@ AnimEventList OBJECT_GetLoadedAnimEvents(const ObjectDefinition* object, int32_t
 // Request `index` of `animObject`'s request table (null: the instance's
 // object's); null when the index is negative or past the table.
 const AnimRequest* OBJECT_GetAnimRequest(const Instance* instance, const ObjectDefinition* animObject, int32_t index);
+// Compiled program `index` of the object's program table (null object: the
+// instance's), or null past the table.
+const struct AnimProgramHeader* OBJECT_GetAnimProgram(const Instance* instance, const ObjectDefinition* animObject,
+                                                      int32_t index);
 // Range list `index` of the range-list table of the instance's object; null
 // for a negative index, one past the table or an empty slot.
 const AnimBoneRange* OBJECT_GetAnimRangeList(const Instance* instance, int32_t index);

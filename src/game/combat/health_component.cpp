@@ -212,7 +212,7 @@ bool HealthComponent::ApplyDamage(DamageInfo& damage, const DamageResponsePacket
     return true;
 }
 
-void HealthComponent::Update() {
+void HealthComponent::StepDamageRecords(bool wholeSeconds) {
     const uint32_t now = Now();
     for (int32_t i = 0; i < m_damages.Count();) {
         DamageRecord& record = m_damages[i];
@@ -221,16 +221,23 @@ void HealthComponent::Update() {
             continue;
         }
         if (record.mode == kDamageModeOverTime && m_health > 0 && now - record.timeApplied > 1000) {
+            const uint32_t elapsed = now - record.timeApplied;
             DamageInfo damage;
             damage.damageType = record.damageType;
             damage.source = record.source.Get();
-            damage.amount = static_cast<int32_t>((now - record.timeApplied) / 1000) * record.amount;
+            damage.amount = wholeSeconds
+                                ? static_cast<int32_t>(elapsed / 1000) * record.amount
+                                : static_cast<int32_t>(static_cast<double>(elapsed) / 1000.0 * record.amount);
             record.timeApplied = now;
             ApplyDamage(damage, nullptr);
         }
         ++i;
     }
 }
+
+void HealthComponent::Update() { StepDamageRecords(true); }
+
+void HealthComponent::UpdateDamageOverTime() { StepDamageRecords(false); }
 
 void HealthComponent::Heal(int32_t amount) {
     m_health += amount;

@@ -57,6 +57,9 @@ public:
     bool ApplyDamage(DamageInfo& damage, const DamageResponsePacket* packet);
     // Per frame: drops expired records and pays damage over time in whole seconds.
     void Update();
+    // The animation pass's step: the same, paying the elapsed time's share
+    // (10 a second over 2,500 ms pays 25).
+    void UpdateDamageOverTime();
 
     void Heal(int32_t amount);
     // Fractions 0 to 1: health = floor(fraction x maximum), then tells the
@@ -82,6 +85,9 @@ public:
     DamageCallback m_damageCallback = nullptr;
     PostDamageCallback m_postDamageCallback = nullptr;
     DynArray<DamageRecord> m_damages;
+
+private:
+    void StepDamageRecords(bool wholeSeconds);
 };
 
 // One entry of the special-damage table of the global game data: damage of a

@@ -939,6 +939,60 @@ TEST_F(GameRunTest, TheDemoDropBoxFallsOnItsBodyUnderGravity) {
     EXPECT_GT(z, -100000.0f);
 }
 
+TEST_F(GameRunTest, TheDemoTurntableTurnsItsSecondBoneAboutItsRoot) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "200"}, {"VEMRA_TRACE", "bone=demo_turntable"}}, &errors), 0) << errors;
+    std::istringstream lines(errors);
+    std::string line;
+    std::map<int32_t, std::array<float, 16>> bones;   // of the frame being read
+    float time = 0.0f, highest = 0.0f;
+    int32_t frames = 0, checked = 0;
+    auto check = [&]() {
+        if (bones.size() < 3 || time < 100.0f) return;
+        const auto& root = bones[-1];
+        const auto& b0 = bones[0];
+        const auto& b1 = bones[1];
+        for (int k = 0; k < 16; ++k) EXPECT_NEAR(b0[k], root[k], 1e-4f) << "bone 0 is the root at t " << time;
+        // bone 1 = [rotation about z by 2 pi t / 3000; (0, 0, z)] x bone 0.
+        const double angle = 2.0 * M_PI * time / 3000.0;
+        const float c = static_cast<float>(std::cos(angle)), s = static_cast<float>(std::sin(angle));
+        const float local[3][3] = {{c, s, 0.0f}, {-s, c, 0.0f}, {0.0f, 0.0f, 1.0f}};
+        for (int r = 0; r < 3; ++r)
+            for (int col = 0; col < 3; ++col) {
+                const float expected = local[r][0] * b0[col] + local[r][1] * b0[4 + col] + local[r][2] * b0[8 + col];
+                EXPECT_NEAR(b1[4 * r + col], expected, 1e-4f) << "row " << r << " at t " << time;
+            }
+        // Its translation is bone 0's moved along bone 0's z row.
+        const float z = b1[12 + 2] - b0[12 + 2];
+        for (int col = 0; col < 3; ++col) EXPECT_NEAR(b1[12 + col], b0[12 + col] + z * b0[8 + col], 1e-3f) << time;
+        ++checked;
+    };
+    while (std::getline(lines, line)) {
+        char name[64] = {};
+        int32_t frame = 0, bone = 0;
+        float t = 0.0f;
+        std::array<float, 16> m{};
+        if (std::sscanf(line.c_str(),
+                        "trace bone %63s frame %d t %f bone %d %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f", name,
+                        &frame, &t, &bone, &m[0], &m[1], &m[2], &m[3], &m[4], &m[5], &m[6], &m[7], &m[8], &m[9],
+                        &m[10], &m[11], &m[12], &m[13], &m[14], &m[15]) != 20)
+            continue;
+        EXPECT_STREQ(name, "demo_turntable");
+        if (bone == -1) {
+            check();
+            bones.clear();
+            time = t;
+            ++frames;
+            if (t > highest) highest = t;
+        }
+        bones[bone] = m;
+    }
+    check();
+    EXPECT_GT(frames, 150);
+    EXPECT_GT(checked, 100);
+    EXPECT_GT(highest, 1600.0f) << "the turn passes the data's wrap at pi";
+}
+
 TEST_F(GameRunTest, TheDemoUnitsMarkupComesAndGoesWithIt) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "120"}, {"VEMRA_LOG", "3"}}, &errors), 0) << errors;

@@ -8,6 +8,7 @@
 
 #include "anim/anim_request.h"
 #include "anim/animation_data.h"
+#include "anim/expr_evaluator.h"
 #include "data/objects/general_bank.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_loaded.h"
@@ -551,4 +552,45 @@ TEST(ObjectDefinitionLayout, ProcessorBlockGivesRequestsAndRangeListsAndIsChecke
     block->requestCount = 0xFFFF;
     EXPECT_FALSE(ObjectDefinition_Check(def, s.Size(), &why));
     EXPECT_EQ(why, "animation requests outside the object");
+}
+
+TEST(ObjectDefinitionLayout, ProgramTableGivesCompiledProgramsAndIsCheckedInside) {
+    datagen::ObjectDefinitionSpec spec = datagen::DemoTurntableDefinition();
+    datagen::ObjectDefinitionSpec::AnimProgramSpec program;
+    program.code = {ExprInstruction(kExprReturn), ExprInstruction(kExprReturn)};
+    program.entries[1] = 1;
+    spec.animPrograms = {program};
+    LoadedSection s(datagen::BuildObjectSection(3, spec));
+    auto* def = s.As<ObjectDefinition>();
+    std::string why;
+    ASSERT_TRUE(ObjectDefinition_Check(def, s.Size(), &why)) << why;
+    const AnimProgramHeader* header = OBJECT_GetAnimProgram(nullptr, def, 0);
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->codeWords, 2u);
+    EXPECT_EQ(header->entries.Get()[1], 1u);
+    EXPECT_EQ(OBJECT_GetAnimProgram(nullptr, def, 1), nullptr) << "past the table";
+    EXPECT_EQ(OBJECT_GetAnimProgram(nullptr, def, -1), nullptr);
+
+    const struct {
+        const char* label;
+        void (*damage)(AnimProgramHeader&);
+        const char* reason;
+    } cases[] = {
+        {"entry past the code", [](AnimProgramHeader& h) { h.entries.Get()[2] = 2; },
+         "animation program entry outside its code"},
+        {"code past the object", [](AnimProgramHeader& h) { h.codeWords = 1u << 24; },
+         "animation program code outside the object"},
+        {"no code", [](AnimProgramHeader& h) { h.codeWords = 0; }, "animation program code outside the object"},
+    };
+    for (const auto& c : cases) {
+        LoadedSection damaged(datagen::BuildObjectSection(3, spec));
+        auto* d = damaged.As<ObjectDefinition>();
+        c.damage(*const_cast<AnimProgramHeader*>(OBJECT_GetAnimProgram(nullptr, d, 0)));
+        EXPECT_FALSE(ObjectDefinition_Check(d, damaged.Size(), &why)) << c.label;
+        EXPECT_EQ(why, c.reason) << c.label;
+    }
+    auto* block = const_cast<ObjectAnimProcessorBlock*>(def->block->animProcessor.Get());
+    *const_cast<uint32_t*>(block->programs.Get()) = 1u << 20;
+    EXPECT_FALSE(ObjectDefinition_Check(def, s.Size(), &why));
+    EXPECT_EQ(why, "animation programs outside the object");
 }

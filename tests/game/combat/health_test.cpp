@@ -137,6 +137,20 @@ TEST_F(DamageTest, DamageOverTimePaysWholeSecondsAtEachUpdate) {
     EXPECT_EQ(v.health.Damages().Count(), 1);
 }
 
+TEST_F(DamageTest, TheAnimationPassPaysDamageOverTimeForTheElapsedShare) {
+    Victim v(100);
+    DamageInfo d = Hit(10);
+    d.mode = kDamageModeOverTime;
+    d.repeatDelay = -1;
+    v.health.TakeDamage(d, nullptr);
+    ASSERT_EQ(v.health.Damages().Count(), 1);
+    const uint32_t start = gGT.gameTimeMs;
+    gGT.gameTimeMs += 2500;
+    v.health.UpdateDamageOverTime();
+    EXPECT_EQ(v.health.m_health, 75) << "10 a second over 2,500 ms";
+    EXPECT_EQ(v.health.Damages()[0].timeApplied, start + 2500);
+}
+
 TEST_F(DamageTest, DamageKillingBlowReportsTheOverkillAndNotifiesDeathOnce) {
     struct Case {
         uint32_t kind;
