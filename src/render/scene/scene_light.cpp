@@ -5,6 +5,7 @@
 #include "render/backend/pc_light.h"
 #include "render/backend/render_device.h"
 #include "render/scene/scene.h"
+#include "render/scene/occlusion_tree.h"
 #include "render/scene/scene_cell.h"
 
 namespace qel {
@@ -16,6 +17,12 @@ bool SameMatrix(const Matrix4& a, const Matrix4& b) {
         for (int c = 0; c < 4; ++c)
             if (a.m[r][c] != b.m[r][c]) return false;
     return true;
+}
+
+// The storage of light trees made on the general heap.
+CullingAllocator& LightTreeAllocator() {
+    static DefaultCullingAllocator allocator;
+    return allocator;
 }
 
 }  // namespace
@@ -105,6 +112,37 @@ void SceneLight::BuildBounds() {
         m_lightBounds.kind = kCullingVolumeUnbounded;
         break;
     }
+}
+
+OcclusionTree* SceneLight::CreateRootTree(bool onFrameHeap) {
+    void* at = onFrameHeap ? m_scene->m_frameHeap.Alloc(sizeof(OcclusionTree))
+                           : GetDefaultAllocator()->Alloc(sizeof(OcclusionTree), kMemTagMisc);
+    if (at == nullptr) return nullptr;
+    CullingAllocator* allocator = onFrameHeap ? static_cast<CullingAllocator*>(&m_scene->m_frameAllocator)
+                                              : &LightTreeAllocator();
+    const Matrix4& m = m_matrix;
+    OcclusionTree* tree = nullptr;
+    if (m_kind == kSceneLightSpot) {
+        tree = ::new (at) OcclusionTree(allocator);
+        // A spot whose cone could not be built is bounded otherwise: it is
+        // then seen from its position like a point light.
+        if (m_lightBounds.kind == kCullingVolumeCone) {
+            tree->BuildFromCone(m_lightBounds);
+        } else {
+            tree->~OcclusionTree();
+            tree = ::new (at) OcclusionTree(Vector3(m.m[3][0], m.m[3][1], m.m[3][2], 1.0f), true, allocator);
+        }
+    } else if (m_kind == kSceneLightDirectional) {
+        tree = ::new (at) OcclusionTree(Vector3(m.m[2][0], m.m[2][1], m.m[2][2], 0.0f), false, allocator);
+    } else {
+        tree = ::new (at) OcclusionTree(Vector3(m.m[3][0], m.m[3][1], m.m[3][2], 1.0f), true, allocator);
+    }
+    if (onFrameHeap && m_scene->m_view.clipPlaneEnabled) {
+        const float* p = m_scene->m_view.clipPlane;
+        tree->m_flags |= kOcclusionTreeClipPlane;
+        tree->m_clipPlane = Vector3(p[0], p[1], p[2], -p[3]);
+    }
+    return tree;
 }
 
 void SceneLight::QueueRelink() {

@@ -15,6 +15,7 @@ namespace qel {
 
 class ILightResource;
 class IRenderLight;
+class OcclusionTree;
 class PCRenderLight;
 
 // Light kinds, as the resource's parameter block gives them.
@@ -117,6 +118,13 @@ public:
     void BuildBounds();
     // Leaves every cell's light table and every receiver.
     void Unlink();
+    // The light's unrestricted occlusion tree, the start of every shadow-
+    // casting walk: from its position (point), along its z axis (directional)
+    // or the pyramid around its cone (spot). On the frame heap it takes the
+    // view's clip plane when the view has one and goes with the heap;
+    // otherwise it is on the general heap and the caller releases it. Null
+    // when no memory can be had.
+    OcclusionTree* CreateRootTree(bool onFrameHeap);
 
     // Takes the entity off the receivers (the last one fills its place);
     // nothing when it is not listed.

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "render/backend/pc_light.h"
+#include "render/scene/occlusion_tree.h"
 #include "render/scene/scene.h"
 #include "render/scene/scene_block_fixture.h"
 #include "render/scene/scene_cell_group.h"
@@ -202,6 +203,54 @@ TEST_F(SceneLights, DeferredRelinksQueueALightOnceAndTheFlushRelinksIt) {
     EXPECT_EQ(a->m_pending, 0);
     a->Release();
     b->Release();
+}
+
+qel::CullingVolume Ball(float x, float y, float z, float r) {
+    qel::CullingVolume v;
+    v.kind = qel::kCullingVolumeSphere;
+    v.rows[0] = qel::Vector3(x, y, z, r);
+    return v;
+}
+
+TEST_F(SceneLights, RootTreesByKind) {
+    // A spot at (0, 0, 10) looking down x (its z axis), range 100, 60 degrees.
+    RecordResource spot(qel::kLightSpot, 100.0f, 1.0471976f, 0.0f);
+    SceneLight* light = world->CreateSceneLight(&spot);
+    qel::Matrix4 m;
+    qel::Matrix4SetIdentity(m);
+    m.m[0][0] = 0.0f;
+    m.m[0][2] = -1.0f;
+    m.m[2][0] = 1.0f;
+    m.m[2][2] = 0.0f;
+    m.m[3][2] = 10.0f;
+    light->SetMatrix(m);
+    qel::OcclusionTree* tree = light->CreateRootTree(false);
+    ASSERT_NE(tree, nullptr);
+    tree->AddRef();
+    struct Case {
+        const char* what;
+        qel::CullingVolume ball;
+        bool open;
+    };
+    const Case cases[] = {
+        {"on the axis in range", Ball(50.0f, 0.0f, 10.0f, 0.1f), true},
+        {"inside the cone near its rim", Ball(50.0f, 20.0f, 10.0f, 0.1f), true},
+        {"beyond the far end", Ball(120.0f, 0.0f, 10.0f, 0.1f), false},
+        {"behind the origin", Ball(-10.0f, 0.0f, 10.0f, 0.1f), false},
+        {"beside the pyramid", Ball(50.0f, 60.0f, 10.0f, 0.1f), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tree->Intersects(c.ball, false), c.open) << c.what;
+    tree->Release();
+
+    // A point light's tree sees everything from its position.
+    RecordResource point(qel::kLightOmni, 10.0f);
+    SceneLight* p = world->CreateSceneLight(&point);
+    qel::OcclusionTree* pointTree = p->CreateRootTree(true);
+    ASSERT_NE(pointTree, nullptr);
+    EXPECT_TRUE(pointTree->Intersects(Ball(500.0f, 0.0f, 0.0f, 1.0f), false));
+    EXPECT_TRUE(pointTree->IsPerspective());
+    light->Release();
+    p->Release();
 }
 
 }  // namespace
