@@ -40,7 +40,6 @@ void DynamicLight_Place(DynamicLightSlot& slot) {
     qel::Matrix4 m;
     qel::Matrix4SetTranslation(m, qel::Vector3(slot.position.x, slot.position.y, slot.position.z, 0.0f));
     slot.light->SetMatrix(m);
-    if (slot.fade != 0.0f) slot.light->SetFade(slot.fade);
 }
 
 void DynamicLight_PlaceOriented(DynamicLightSlot& slot) {
@@ -52,7 +51,7 @@ void DynamicLight_PlaceOriented(DynamicLightSlot& slot) {
         const StreamUnit* unit = STREAM_GetStreamUnitWithID(instance->streamUnitID);
         if (!unit || !LEVEL_SpotLightsAllowed(unit->level)) return;
         slot.light->SetEnabled(false);
-        slot.light->SetIntensity(0.0f);
+        DynamicLight_SetIntensity(slot, 0.0f);
     }
     qel::Matrix4 m;
     qel::Vector3 position = slot.position;
@@ -108,7 +107,7 @@ void INSTANCE_UpdateDynamicLights(GameTracker&) {
         if (instance->flags & kInstanceFlagHidden) f = 0.0f;
         if (slot.definition) f *= slot.definition->intensityFactor;
         f *= slot.baseIntensity;
-        if (slot.light) slot.light->SetIntensity(f);
+        DynamicLight_SetIntensity(slot, f);
 
         const StreamUnit* unit = STREAM_GetStreamUnitWithID(instance->streamUnitID);
         if (unit && unit->overlayHold == 0 && slot.light) {
@@ -117,7 +116,7 @@ void INSTANCE_UpdateDynamicLights(GameTracker&) {
             } else {
                 DynamicLight_Place(slot);
             }
-            slot.light->SetCellGroup(unit);
+            slot.light->SetHomeCellGroup(unit->cellGroup);
         }
 
         slot.age += whole;

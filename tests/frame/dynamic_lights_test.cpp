@@ -10,26 +10,24 @@
 #include "data/stream/stream_unit.h"
 #include "instance/instance.h"
 #include "render/layer/dynamic_light.h"
+#include "render/scene/scene.h"
+#include "render/scene/scene_cell_group.h"
+#include "render/scene/scene_light.h"
+#include "render/scene/world_scene.h"
 
 using namespace qel;
 
 namespace {
 
-// Keeps every intensity it is given and outlives its release.
-struct RecordingLight : ISceneLight {
-    std::vector<float> intensities;
-    bool released = false;
-    void SetIntensity(float value) override {
-        ISceneLight::SetIntensity(value);
-        intensities.push_back(value);
-    }
-    void Release() override { released = true; }
-};
+SceneLight* Light(const DynamicLightSlot* slot) { return dynamic_cast<SceneLight*>(slot->light); }
 
 struct DynamicLightsTest : ::testing::Test {
     Instance owner;
     StreamUnit* unit = STREAM_GetUnitSlot(3);
+    Scene* world = nullptr;
     void SetUp() override {
+        ASSERT_TRUE(SCENE_InitWorldScene({}));
+        world = SCENE_GetWorldScene();
         DynamicLight_ResetAll();
         owner.serial = 1;
         owner.streamUnitID = 77;
@@ -41,6 +39,7 @@ struct DynamicLightsTest : ::testing::Test {
     void TearDown() override {
         DynamicLight_ResetAll();
         *unit = StreamUnit{};
+        DestroyScene();
     }
     DynamicLightSlot* Add(int32_t mode = 3) {
         return INSTANCE_AddDynamicLight(&owner, -1, 255, 128, 0, 2.0f, 300.0f, -1, mode, nullptr);
@@ -53,21 +52,23 @@ TEST_F(DynamicLightsTest, DynamicLights_FadeInHoldFadeOutThenRelease) {
     slot->fadeIn = 10;
     slot->fadeOut = 10;
     slot->life = 30;
-    slot->light->Release();
-    RecordingLight light;
-    slot->light = &light;
+    ASSERT_NE(Light(slot), nullptr);
+    const int32_t lights = world->GetLightCount();
+    std::vector<float> seen;
     for (int32_t frame = 0; frame < 30; ++frame) {
         ASSERT_EQ(slot->instance, &owner) << "released early, frame " << frame;
         INSTANCE_UpdateDynamicLights(gGT);
+        // The last frame's value goes with the freed slot.
+        if (slot->instance != nullptr) seen.push_back(slot->intensity);
     }
     EXPECT_EQ(slot->instance, nullptr);
-    EXPECT_TRUE(light.released);
-    const std::vector<float>& seen = light.intensities;
-    ASSERT_EQ(seen.size(), 30u);
+    EXPECT_EQ(slot->light, nullptr);
+    EXPECT_EQ(world->GetLightCount(), lights - 1) << "the scene light is released";
+    ASSERT_EQ(seen.size(), 29u);
     EXPECT_EQ(gDynamicLightCount, 1);
     for (int32_t frame = 0; frame < 10; ++frame) EXPECT_FLOAT_EQ(seen[frame], frame / 10.0f) << frame;
     for (int32_t frame = 10; frame < 21; ++frame) EXPECT_FLOAT_EQ(seen[frame], 1.0f) << frame;
-    for (int32_t frame = 21; frame < 30; ++frame) EXPECT_FLOAT_EQ(seen[frame], (30 - frame) / 10.0f) << frame;
+    for (int32_t frame = 21; frame < 29; ++frame) EXPECT_FLOAT_EQ(seen[frame], (30 - frame) / 10.0f) << frame;
 }
 
 TEST_F(DynamicLightsTest, DynamicLights_InstanceFadeAndVisibilityScaleIntensity) {
@@ -88,7 +89,7 @@ TEST_F(DynamicLightsTest, DynamicLights_InstanceFadeAndVisibilityScaleIntensity)
         owner.fadeValue = c.fade;
         DynamicLightSlot* slot = Add();
         INSTANCE_UpdateDynamicLights(gGT);
-        EXPECT_FLOAT_EQ(slot->light->intensity, c.expected) << c.flags << "/" << c.fade;
+        EXPECT_FLOAT_EQ(slot->intensity, c.expected) << c.flags << "/" << c.fade;
         EXPECT_EQ(slot->instance, &owner);
     }
 }
@@ -97,15 +98,13 @@ TEST_F(DynamicLightsTest, DynamicLights_OverlayHoldNeitherMovesNorFilesTheLight)
     for (uint8_t hold : {uint8_t{1}, uint8_t{0}}) {
         DynamicLight_ResetAll();
         unit->overlayHold = hold;
+        unit->cellGroup = world->GetCellGroup(1);
         DynamicLightSlot* slot = Add();
         slot->position = Vector3(5.0f, 6.0f, 7.0f);
         INSTANCE_UpdateDynamicLights(gGT);
-        EXPECT_EQ(slot->light->moves, hold ? 0 : 1);
-        EXPECT_EQ(slot->light->cellGroupSets, hold ? 0 : 1);
-        if (!hold) {
-            EXPECT_EQ(slot->light->matrix.m[3][0], 5.0f);
-            EXPECT_EQ(slot->light->cellGroup, unit);
-        }
+        ASSERT_NE(Light(slot), nullptr);
+        EXPECT_EQ(slot->light->GetMatrix()->m[3][0], hold ? 0.0f : 5.0f);
+        EXPECT_EQ(Light(slot)->m_homeCellGroup, hold ? nullptr : unit->cellGroup);
     }
 }
 
@@ -157,11 +156,11 @@ TEST_F(DynamicLightsTest, DynamicLightPlaceOriented_SpotFacesItsDirection) {
     slot->direction[2] = -100;
     slot->position = Vector3(1.0f, 2.0f, 3.0f);
     INSTANCE_UpdateDynamicLights(gGT);
-    const Matrix4& m = slot->light->matrix;
+    const Matrix4& m = *slot->light->GetMatrix();
     EXPECT_NEAR(m.m[2][2], -1.0f, 1e-6f);
     EXPECT_NEAR(m.m[0][0] * m.m[2][0] + m.m[0][1] * m.m[2][1] + m.m[0][2] * m.m[2][2], 0.0f, 1e-6f);
     EXPECT_EQ(m.m[3][2], 3.0f);
-    EXPECT_FLOAT_EQ(slot->light->intensity, 0.5f);
+    EXPECT_FLOAT_EQ(slot->intensity, 0.5f);
     EXPECT_EQ(calls, 1);
     gSpotLightCallback = nullptr;
 }
@@ -198,18 +197,20 @@ TEST_F(DynamicLightsTest, DynamicLightPlaceOriented_PlayerSpotNeedsTheLevelsSpot
     };
     for (const Case& c : cases) {
         calls = 0;
-        slot->light->moves = 0;
-        slot->light->enabled = true;
+        Matrix4 identity;
+        Matrix4SetIdentity(identity);
+        slot->light->SetMatrix(identity);
+        slot->light->SetEnabled(true);
         unit->loadState = c.loaded ? kStreamUnitLoaded : kStreamUnitLoading;
         level.settings.bytes[kLevelSettingsSpotLights] = c.spotByte;
         unit->level = c.withLevel ? &level : nullptr;
         INSTANCE_UpdateDynamicLights(gGT);
         EXPECT_EQ(calls, c.placed ? 1 : 0) << c.what;
         if (!c.loaded) continue;   // an unloaded unit's lights are not placed at all
-        EXPECT_EQ(slot->light->moves, c.placed ? 1 : 0) << c.what;
-        EXPECT_EQ(slot->light->enabled, !c.placed) << c.what;
+        EXPECT_EQ(slot->light->GetMatrix()->m[3][2] != 0.0f, c.placed) << c.what;
+        EXPECT_EQ(slot->light->IsEnabled(), !c.placed) << c.what;
     }
-    EXPECT_FLOAT_EQ(slot->light->intensity, 0.0f);
+    EXPECT_FLOAT_EQ(slot->intensity, 0.0f);
     EXPECT_NEAR(seen.m[3][2], 1000.0f + 570.0f, 1e-3f);
     unit->level = nullptr;
     gSpotLightCallback = nullptr;

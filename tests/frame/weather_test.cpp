@@ -138,7 +138,7 @@ TEST_F(WeatherTest, AddAmbienceLight_TakesTheLightItemsRenderLightOnceBuilt) {
     EXPECT_EQ(slot->definition->kind, static_cast<int32_t>(kLightOmni));
     EXPECT_FLOAT_EQ(slot->definition->intensityFactor, 0.5f);
     INSTANCE_UpdateDynamicLights(gGT);
-    EXPECT_FLOAT_EQ(slot->light->intensity, 0.5f);
+    EXPECT_FLOAT_EQ(slot->intensity, 0.5f);
 
     // The same bytes under another sub-type are no light item.
     ambience.lightItemId = 6;
@@ -149,7 +149,7 @@ TEST_F(WeatherTest, AddAmbienceLight_TakesTheLightItemsRenderLightOnceBuilt) {
     table->ReleaseResource(5);
     EXPECT_EQ(AddAmbienceLight(&viewer), nullptr) << "released";
     INSTANCE_UpdateDynamicLights(gGT);   // the earlier light still reads its definition
-    EXPECT_FLOAT_EQ(slot->light->intensity, 0.5f);
+    EXPECT_FLOAT_EQ(slot->intensity, 0.5f);
 
     table->ReleaseResource(6);
 }

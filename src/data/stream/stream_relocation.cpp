@@ -14,7 +14,7 @@
 #include "instance/instance_message.h"
 #include "instance/instance_relocate.h"
 #include "render/scene/scene_cell_group.h"
-#include "render/scene/scene_unit_lights.h"
+#include "render/scene/scene_light.h"
 #include "render/scene/world_scene.h"
 
 namespace {
@@ -188,7 +188,10 @@ void RelocateUnit(StreamUnit* unit, const float offset[3]) {
     if (record == nullptr || unit->level == nullptr) return;
     for (size_t i = 0; i < record->lights.size() && i < unit->level->lights.count; ++i) {
         if (unit->level->lights.first.Get()[i].resourceKind == kLightResourcePlaced) continue;
-        for (int k = 0; k < 3; ++k) record->lights[i]->matrix[3][k] += delta[k];
+        qel::SceneLight* light = record->lights[i].light;
+        qel::Matrix4 matrix = *light->GetMatrix();
+        for (int k = 0; k < 3; ++k) matrix.m[3][k] += delta[k];
+        light->SetMatrix(matrix);
     }
 }
 

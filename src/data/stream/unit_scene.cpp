@@ -10,7 +10,8 @@
 #include "render/scene/scene.h"
 #include "render/scene/scene_cell.h"
 #include "render/scene/scene_cell_group.h"
-#include "render/scene/scene_unit_lights.h"
+#include "render/backend/pc_light.h"
+#include "render/scene/scene_light.h"
 #include "render/scene/world_scene.h"
 
 namespace {
@@ -29,36 +30,44 @@ uint32_t LightFlagWord(const uint8_t block[16], const uint8_t shared[3]) {
     return word;
 }
 
-void ApplyLightRecord(SceneLight* light, const LevelLight& record, StreamUnit* unit) {
-    if (record.colourEnable != 0) {
-        for (int k = 0; k < 3; ++k) light->colour[k] = record.colour[k] * (1.0f / 255.0f);
-        light->colour[3] = 1.0f;
+void ApplyLightRecord(UnitLight& unitLight, const LevelLight& record, StreamUnit* unit) {
+    qel::SceneLight* light = unitLight.light;
+    if (light == nullptr) return;
+    qel::IRenderLight* renderLight = light->GetRenderLight();
+    if (record.colourEnable != 0 && renderLight != nullptr) {
+        float colour[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        for (int k = 0; k < 3; ++k) colour[k] = record.colour[k] * (1.0f / 255.0f);
+        renderLight->SetColor(colour);
     }
-    if (record.intensityEnable != 0) light->intensity = record.intensity;
-    for (int k = 0; k < 3; ++k) light->radius[k] = record.radius[k];
-    light->falloff = record.falloff;
+    if (record.intensityEnable != 0 && renderLight != nullptr) renderLight->SetIntensity(record.intensity);
+    for (int k = 0; k < 3; ++k) unitLight.radius[k] = record.radius[k];
+    unitLight.falloff = record.falloff;
     for (int m = 0; m < 2; ++m) {
-        light->attenuationMode[m] = record.attenuationMode[m];
-        for (int k = 0; k < 3; ++k) light->attenuation[m][k] = record.attenuation[m][k];
+        unitLight.attenuationMode[m] = record.attenuationMode[m];
+        for (int k = 0; k < 3; ++k) unitLight.attenuation[m][k] = record.attenuation[m][k];
     }
-    light->group = record.group;
-    light->flagWords[0] = LightFlagWord(record.castFlags, record.sharedFlags);
-    light->flagWords[1] = LightFlagWord(record.castFlags + 16, record.sharedFlags);
-    light->fade = record.fadeEnable != 0 ? record.fade : 0.0f;
+    unitLight.group = record.group;
+    light->SetMaskA(LightFlagWord(record.castFlags, record.sharedFlags));
+    light->SetMaskB(LightFlagWord(record.castFlags + 16, record.sharedFlags));
+    unitLight.fade = record.fadeEnable != 0 ? record.fade : 0.0f;
     qel::SceneCellGroup* group = unit ? unit->cellGroup : nullptr;
-    light->inGlobalCell = record.resourceKind == kLightResourcePlaced || record.ownCell != 0;
-    light->cellGroup = light->inGlobalCell ? nullptr : group;
-    light->modes[0] = record.modeBytes[0] != 0 ? 2 : (record.modeBytes[1] != 0 ? 1 : 0);
-    light->modes[1] = record.resourceKind != 0 ? record.resourceAttenuation : 0;
-    light->draw = record.draw;
-    if (record.sort != 0) light->sort = record.sort;
+    const bool inGlobalCell = record.resourceKind == kLightResourcePlaced || record.ownCell != 0;
+    light->SetHomeCellGroup(inGlobalCell ? light->GetScene()->GetCellGroup(0) : group);
+    light->SetCellMode(record.modeBytes[0] != 0 ? qel::kLightCellModeStartCell
+                                                : (record.modeBytes[1] != 0 ? qel::kLightCellModeOwnGroup
+                                                                            : qel::kLightCellModeFree));
+    unitLight.attenuationWord = record.resourceKind != 0 ? record.resourceAttenuation : 0;
+    unitLight.draw = record.draw;
+    if (record.sort != 0) unitLight.sort = record.sort;
+    qel::Matrix4 matrix;
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) light->matrix[r][c] = record.matrix[r][c];
+        for (int c = 0; c < 4; ++c) matrix.m[r][c] = record.matrix[r][c];
     // A light placed by its resource keeps that placement.
     if (record.resourceKind != kLightResourcePlaced && group != nullptr) {
         const qel::Vector4& offset = *group->GetOffset();
-        for (int k = 0; k < 3; ++k) light->matrix[3][k] += (&offset.x)[k];
+        for (int k = 0; k < 3; ++k) matrix.m[3][k] += (&offset.x)[k];
     }
+    light->SetMatrix(matrix);
 }
 
 void PreStreamIn(StreamUnit* unit) {
@@ -108,11 +117,17 @@ void PreStreamIn(StreamUnit* unit) {
     }
     for (uint32_t i = 0; i < level->lights.count; ++i) {
         const LevelLight& light = level->lights.first.Get()[i];
-        SceneLight* sceneLight = Scene_CreateLight();
-        sceneLight->enabled = false;
-        record->lights.push_back(sceneLight);
-        ApplyLightRecord(sceneLight, light, unit);
-        sceneLight->entityFlags = light.firstOption != 0 ? 2 : 0;
+        // Level lights name no light resource yet: the light has the defaults.
+        qel::SceneLight* sceneLight = scene->CreateSceneLight(nullptr);
+        if (sceneLight == nullptr) {
+            QEL_DPRINTF(g_dcStream, "WARNING: no scene light for light %u of %s\n", i, unit->name);
+            continue;
+        }
+        sceneLight->SetEnabled(false);
+        record->lights.push_back(UnitLight{});
+        record->lights.back().light = sceneLight;
+        ApplyLightRecord(record->lights.back(), light, unit);
+        sceneLight->SetFlags(light.firstOption != 0 ? 2 : 0, 0xFFFFFFFFu);
     }
     STREAM_ClearWorldShift();
 }
@@ -134,7 +149,7 @@ void StreamOutUnit(StreamUnit* unit) {
         return;
     }
     CellGroupUserData* record = GetUnitCellGroupRecord(unit);
-    for (SceneLight* light : record->lights) Scene_DestroyLight(light);
+    for (UnitLight& light : record->lights) light.light->Release();
     record->lights.clear();
     // The group's release drops the last reference on the record.
     unit->cellGroup->Release();

@@ -11,11 +11,27 @@
 struct StreamUnit;
 struct LevelCell;
 struct LevelLight;
-struct SceneLight;
 
 namespace qel {
 class SceneCell;
+class SceneLight;
 }
+
+// A unit's scene light with the record values that no light operation takes
+// yet: the level's own attenuation model (radius triple, falloff, two
+// attenuation settings), its light group, fade, second mode, draw and sort.
+struct UnitLight {
+    qel::SceneLight* light = nullptr;
+    float radius[3] = {0, 0, 0};
+    uint32_t falloff = 0;
+    uint8_t attenuationMode[2] = {0, 0};
+    float attenuation[2][3] = {};
+    uint8_t group = 0;
+    float fade = 0.0f;
+    int32_t attenuationWord = 0;
+    uint8_t draw = 0;
+    uint32_t sort = 0;
+};
 
 // What the streaming code keeps on a unit's cell group (its user data; the
 // group holds the one reference).
@@ -24,8 +40,9 @@ struct CellGroupUserData final : qel::RCObject {
     // Per stream portal: the scene cell holding it (null: none or no portal cell).
     std::vector<qel::SceneCell*> portalCells;
     int32_t counters[2] = {0, 0};
-    // The scene light made for each light record, in record order.
-    std::vector<SceneLight*> lights;
+    // The scene light made for each light record, in record order, and what
+    // its record sets that the light has no operation for yet.
+    std::vector<UnitLight> lights;
     bool streamedIn = false;
     // The unit has no cells: it hides nothing behind it.
     bool nonOccluding = false;
@@ -39,9 +56,11 @@ struct CellUserData final : qel::RCObject {
 // One of a light record's two flag words from its block of 16 bool bytes and
 // the three shared bytes.
 uint32_t LightFlagWord(const uint8_t block[16], const uint8_t shared[3]);
-// Sets a scene light from its record (colour, intensity, radius, attenuation,
-// group, flag words, fade, cell, modes, draw, sort and matrix).
-void ApplyLightRecord(SceneLight* light, const LevelLight& record, StreamUnit* unit);
+// Sets a unit light from its record: colour and intensity on the render light,
+// the flag words as the light's masks A and B, its home group (the scene's
+// global group or the unit's), its cell mode, its matrix, and the rest in
+// the unit light.
+void ApplyLightRecord(UnitLight& light, const LevelLight& record, StreamUnit* unit);
 
 // World units per level unit.
 inline constexpr float kWorldScale = 1.0f;

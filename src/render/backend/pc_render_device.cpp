@@ -1051,8 +1051,11 @@ PCLightResource* PCRenderDevice::CreateLightResource(const LightDataRecord& reco
     return resource;
 }
 
-PCRenderLight* PCRenderDevice::CreateRenderLight(PCLightResource* resource) {
-    return new (std::nothrow) PCRenderLight(this, resource);
+PCRenderLight* PCRenderDevice::CreateRenderLight(ILightResource* resource) {
+    // Only the device's own resources make render lights.
+    auto* own = dynamic_cast<PCLightResource*>(resource);
+    if (own == nullptr) return nullptr;
+    return new (std::nothrow) PCRenderLight(this, own);
 }
 
 void PCRenderDevice::ReleaseJobFrameTargets() {

@@ -238,7 +238,7 @@ public:
 
     // Lights: a resource around a light record, and a placed light made from one.
     PCLightResource* CreateLightResource(const LightDataRecord& record);
-    PCRenderLight* CreateRenderLight(PCLightResource* resource);
+    PCRenderLight* CreateRenderLight(ILightResource* resource) override;
 
     // Geometry: the static pool, the per-frame pools of the frame being
     // built (two sets, switched at BeginFrame), the declaration list.

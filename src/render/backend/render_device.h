@@ -16,6 +16,7 @@ class PCColorSurface;
 class PCDepthSurface;
 class PCRenderContext;
 class PCBaseRenderTarget;
+class ILightResource;
 class PCRenderLight;
 struct RenderViewDesc;
 struct SHLight;
@@ -68,6 +69,11 @@ public:
     virtual void SetLightLists(bool colorPass, PCRenderLight* const* lights, int32_t count, PCRenderLight* const* shadowLights,
                                int32_t shadowCount, uint32_t shadowViewMask, bool subScene) = 0;
     virtual void SetGlobalDevice() {}
+    // A placed light made from the resource; null when the device makes none.
+    virtual PCRenderLight* CreateRenderLight(ILightResource* resource) {
+        (void)resource;
+        return nullptr;
+    }
     // Fog colour channels are 0-1.
     virtual void SetFogParams(float start, float end, float red, float green, float blue, bool enabled) = 0;
     virtual void SetDistanceOverride(float a, float b, float c) = 0;

@@ -6,6 +6,8 @@
 #include "instance/instance.h"
 #include "render/backend/formats/light_format.h"
 #include "render/backend/pc_light.h"
+#include "render/scene/scene.h"
+#include "render/scene/world_scene.h"
 
 DynamicLightSlot gDynamicLights[kDynamicLightSlots];
 int32_t gDynamicLightCount = 0;
@@ -19,6 +21,12 @@ int32_t NextCreationNumber() {
     return s_creationCounter;
 }
 }  // namespace
+
+void DynamicLight_SetIntensity(DynamicLightSlot& slot, float intensity) {
+    slot.intensity = intensity;
+    if (slot.light == nullptr) return;
+    if (qel::IRenderLight* renderLight = slot.light->GetRenderLight()) renderLight->SetIntensity(intensity);
+}
 
 void DynamicLight_Free(DynamicLightSlot& slot) {
     if (slot.light) slot.light->Release();
@@ -66,12 +74,16 @@ DynamicLightSlot* INSTANCE_AddDynamicLight(Instance* instance, int32_t segment, 
     }
     slot->creation = NextCreationNumber();
     slot->definition = renderLight;
-    auto* light = new ISceneLight;
-    light->colour = static_cast<uint32_t>(red) | (static_cast<uint32_t>(green) << 8) |
-                    (static_cast<uint32_t>(blue) << 16);
-    light->brightness = intensity;
-    light->radius = radius;
-    slot->light = light;
+    slot->colour = static_cast<uint32_t>(red) | (static_cast<uint32_t>(green) << 8) |
+                   (static_cast<uint32_t>(blue) << 16);
+    slot->brightness = intensity;
+    slot->radius = radius;
+    // The definition carries no light resource: the light has the defaults,
+    // with the slot's radius as its range.
+    if (qel::Scene* scene = SCENE_GetWorldScene()) {
+        slot->light = scene->CreateLight(nullptr);
+        if (slot->light != nullptr && radius > 0.0f) slot->light->SetRange(radius);
+    }
     return slot;
 }
 

@@ -6,34 +6,9 @@
 
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
+#include "render/scene/scene_light.h"
 
 struct Instance;
-
-// The scene's light object. Least form: it keeps what it was given so that
-// the frame's effect on it can be seen; the scene graph later draws with it.
-class ISceneLight {
-public:
-    virtual ~ISceneLight() = default;
-    virtual void SetMatrix(const qel::Matrix4& m) { matrix = m; ++moves; }
-    virtual void SetIntensity(float value) { intensity = value; }
-    virtual void SetFade(float value) { fade = value; }
-    virtual void SetEnabled(bool on) { enabled = on; }
-    // Puts the light into a cell group of the scene (null: none).
-    virtual void SetCellGroup(const void* group) { cellGroup = group; ++cellGroupSets; }
-    // Deletes the light.
-    virtual void Release() { delete this; }
-
-    qel::Matrix4 matrix = qel::kMatrix4Identity;
-    float intensity = 0.0f;
-    float fade = 0.0f;
-    bool enabled = true;
-    const void* cellGroup = nullptr;
-    int32_t moves = 0;
-    int32_t cellGroupSets = 0;
-    uint32_t colour = 0;              // red bits 0-7, green 8-15, blue 16-23
-    float brightness = 0.0f;          // the intensity it was made with
-    float radius = 0.0f;
-};
 
 // A light definition's parameters (render light resources).
 struct LightDefinition {
@@ -66,7 +41,12 @@ struct DynamicLightSlot {
     int16_t direction[3] = {0, 0, 0};
     int32_t creation = 0;              // creation number, also the light's id; 0 when free
     float baseIntensity = 1.0f;
-    ISceneLight* light = nullptr;
+    // The slot's light in the world scene; null without a world scene.
+    qel::ISceneLight* light = nullptr;
+    uint32_t colour = 0;               // red bits 0-7, green 8-15, blue 16-23
+    float brightness = 0.0f;           // the intensity it was made with
+    float radius = 0.0f;
+    float intensity = 0.0f;            // what the frame last gave the light
     const LightDefinition* definition = nullptr;
     uint8_t mode = 0;
 };
@@ -87,6 +67,9 @@ DynamicLightSlot* INSTANCE_AddDynamicLight(Instance* instance, int32_t segment, 
 void INSTANCE_RemoveDynamicLightByID(int32_t id);
 // Removes every light of the instance, or only the one with `id` when it is not 0.
 void INSTANCE_RemoveDynamicLights(const Instance* instance, int32_t id);
+// Gives the light's render light (when it has one) the intensity and keeps it
+// in the slot.
+void DynamicLight_SetIntensity(DynamicLightSlot& slot, float intensity);
 // Frees one slot: scene light released, fields cleared.
 void DynamicLight_Free(DynamicLightSlot& slot);
 // Frees every slot (level change, tests).

@@ -197,6 +197,10 @@ void OcclusionTree::BuildFromView(const RenderViewDesc& view) {
     m_extents[2] = -h;
     m_extents[3] = h;
 
+    BuildEdgeChain(c0, c1, c2, c3);
+}
+
+void OcclusionTree::BuildEdgeChain(const Vector3& c0, const Vector3& c1, const Vector3& c2, const Vector3& c3) {
     RestartPool();
     const Vector3 planes[4] = {MakeEdgePlane(c3, c0), MakeEdgePlane(c0, c1), MakeEdgePlane(c1, c2),
                                MakeEdgePlane(c2, c3)};
@@ -221,6 +225,38 @@ void OcclusionTree::BuildFromView(const RenderViewDesc& view) {
     }
     inside->flags = kOcclusionNodeLeaf;
     *slot = inside;
+}
+
+void OcclusionTree::BuildFromCone(const CullingVolume& cone) {
+    m_flags = static_cast<uint8_t>(
+        (m_flags | kOcclusionTreePerspective | kOcclusionTreeDepthRange) &
+        ~(kOcclusionTreeClipPlane | kOcclusionTreeTrackExtents | kOcclusionTreeExtentsValid));
+    const CullingCone c = CullingConeOf(cone);
+    m_eye = c.origin;
+    m_forward = c.axis;
+    Vector3 right(-m_forward.z, 0.0f, m_forward.x, 0.0f);
+    if (Vector3Dot(right, right) < 0.0001f) {
+        right = Vector3(1.0f, 0.0f, 0.0f, 0.0f);
+    } else {
+        Vector3SafeNormalize(right);
+    }
+    m_right = right;
+    Vector3Cross(m_up, m_right, m_forward);
+    m_up.w = 0.0f;
+    m_near = m_eye.x * m_forward.x + m_eye.y * m_forward.y + m_eye.z * m_forward.z;
+    m_far = m_near + c.length;
+    m_shift = Vector3();
+    const float t = c.length != 0.0f ? c.farRadius / c.length : 0.0f;
+    Matrix4 frame;
+    const Vector3* rows[4] = {&m_right, &m_up, &m_forward, &m_eye};
+    for (int r = 0; r < 4; ++r) {
+        frame.m[r][0] = rows[r]->x;
+        frame.m[r][1] = rows[r]->y;
+        frame.m[r][2] = rows[r]->z;
+        frame.m[r][3] = r == 3 ? 1.0f : 0.0f;
+    }
+    BuildEdgeChain(CameraPoint(frame, -t, -t), CameraPoint(frame, t, -t), CameraPoint(frame, t, t),
+                   CameraPoint(frame, -t, t));
 }
 
 Vector3 OcclusionTree::MakeEdgePlane(const Vector3& a, const Vector3& b) const {

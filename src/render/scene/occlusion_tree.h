@@ -126,6 +126,10 @@ public:
 
     // --- View set-up ---
     void BuildFromView(const RenderViewDesc& view);
+    // The square pyramid around a cone (BuildCone's kind): apex at the
+    // cone's origin, its far square around the far disc, depth-ranged from
+    // the origin to the cone's length. Flags and clip plane as a light's.
+    void BuildFromCone(const CullingVolume& cone);
     // The plane through the edge a -> b and the viewpoint (or the view
     // direction); zero when the edge gives no plane.
     Vector3 MakeEdgePlane(const Vector3& a, const Vector3& b) const;
@@ -192,6 +196,10 @@ public:
     // The open leaf the tree falls back to when it has no block at all.
     OcclusionTreeNode m_spareLeaf;
 
+    // The four edge planes of the corners c0..c3 (in that winding), each
+    // with a solid outside, ending in an open leaf; an open leaf alone when
+    // nodes run out.
+    void BuildEdgeChain(const Vector3& c0, const Vector3& c1, const Vector3& c2, const Vector3& c3);
     // Restarts the pool from its first block (the blocks stay).
     void RestartPool();
     // After a failed allocation: the root becomes one open leaf.

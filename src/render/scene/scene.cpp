@@ -165,7 +165,8 @@ SceneCellGroup* Scene::AddCellGroup(CellGroupData* data) {
 
 void Scene::LinkLightToGroup(SceneLight* light, SceneCellGroup* group) {
     if (light->m_cellMode != 0 || light->m_lightingMode != kEntityDynamicLighting || !group->HasGroupBsp() ||
-        light->m_bounds.kind != kCullingVolumeUnbounded || !CullingVolumesOverlap(light->m_bounds, group->m_bounds))
+        light->m_lightBounds.kind != kCullingVolumeUnbounded ||
+        !CullingVolumesOverlap(light->m_lightBounds, group->m_bounds))
         return;
     const Matrix4& m = light->m_matrix;
     if (SceneCell* cell = group->FindCell(Vector4(m.m[3][0], m.m[3][1], m.m[3][2], 0.0f))) {
@@ -180,7 +181,7 @@ void Scene::LinkLightToGroup(SceneLight* light, SceneCellGroup* group) {
     }
     SceneCell* found[kMaxFiledBlocks];
     uint32_t count = 0;
-    group->GetCellsFromVolume(light->m_bounds, found, &count, kMaxFiledBlocks, 0);
+    group->GetCellsFromVolume(light->m_lightBounds, found, &count, kMaxFiledBlocks, 0);
     count = std::min<uint32_t>(count, kMaxFiledBlocks);
     // The new cells replace the light's cells.
     while (!light->m_cells.IsEmpty()) {
@@ -291,13 +292,15 @@ void Scene::FlushStaticLightData(bool full) {
         for (int32_t i = 0; i < m_lights.Count(); ++i) m_lights[i]->m_receivers.Clear();
         for (int32_t i = 0; i < m_entities.Count(); ++i) m_entities[i]->Refresh(true);
     }
-    // Re-linking a queued light comes with the light linking; the queue empties.
+    m_deferLightRelink = false;
+    // Each queued light relinks once; the queue empties.
     while (m_pendingLights != nullptr) {
         SceneLight* light = m_pendingLights;
         m_pendingLights = light->m_nextPending;
         light->m_nextPending = nullptr;
+        light->m_pending = 0;
+        light->Relink(true);
     }
-    m_deferLightRelink = false;
 }
 
 bool Scene::SetReflectionPlane(const RenderViewDesc& view, PCBaseRenderTarget* target,

@@ -45,10 +45,7 @@ float Dot3(const Vector4& a, const float n[4]) { return a.x * n[0] + a.y * n[1] 
 // lights, so a light already on it is not pushed again.
 void QueueRelink(Scene* scene, SceneLight* light) {
     if (scene == nullptr || light == nullptr) return;
-    for (SceneLight* l = scene->m_pendingLights; l != nullptr; l = l->m_nextPending)
-        if (l == light) return;
-    light->m_nextPending = scene->m_pendingLights;
-    scene->m_pendingLights = light;
+    light->QueueRelink();
 }
 
 }  // namespace

@@ -186,7 +186,7 @@ void SceneCell::VisitForView(const CellWalkLists& walk, OcclusionTree* tree, Cel
         if (!light->m_active || light->m_visible) continue;
         light->m_walkStamp[0] = s0;
         light->m_walkStamp[1] = s1;
-        light->m_visible = tree == nullptr || tree->Intersects(light->m_bounds, false) ? 1 : 0;
+        light->m_visible = tree == nullptr || tree->Intersects(light->m_lightBounds, false) ? 1 : 0;
         if (light->m_visible) walk.frameLights->Append(scene.m_frameAllocator, light, kWalkListTag);
     }
 

@@ -1,53 +1,130 @@
 // Scene lights: entities that light. A light is created by the scene from a
-// light resource, sits in both the scene's entity array and its light array,
-// and keeps the list of entities linked to it (its receivers). Least form:
-// the entity part, the two arrays and the receivers; the light's bounds, cell
-// tables and render light come with the light linking. Main thread only.
+// light resource, owns the render light the device makes from it, sits in both
+// the scene's entity array and its light array, keeps its parameters in step
+// with the render light and a culling volume by kind (its bounds), and keeps
+// the cells it is linked to and the entities linked to it (its receivers).
+// Main thread only.
 #pragma once
 #include <cstdint>
 
 #include "core/containers/dyn_array.h"
+#include "render/scene/culling_volume.h"
 #include "render/scene/scene_entity.h"
 
 namespace qel {
 
 class ILightResource;
+class IRenderLight;
+class OcclusionTree;
 class PCRenderLight;
+
+// Light kinds, as the resource's parameter block gives them.
+inline constexpr uint32_t kSceneLightPoint = 0;
+inline constexpr uint32_t kSceneLightSpot = 1;
+inline constexpr uint32_t kSceneLightDirectional = 2;
+
+// Cell modes: where a light's walk may go from its start cell.
+inline constexpr uint32_t kLightCellModeFree = 0;
+inline constexpr uint32_t kLightCellModeOwnGroup = 1;
+inline constexpr uint32_t kLightCellModeStartCell = 2;
 
 // What the rest of the game reaches a light through: the entity operations,
 // then the light's own.
 class ISceneLight : public ISceneEntity {
 public:
     virtual ILightResource* GetLightResource() const = 0;
+    // 0 returns to the resource's range.
+    virtual void SetRange(float range) = 0;
+    // Full angles in radians; an outer angle of 0 returns to the resource's cone.
+    virtual void SetCone(float inner, float outer) = 0;
+    virtual void SetCastShadows(bool on) = 0;
+    virtual void SetUserFlag(uint8_t value) = 0;
+    virtual IRenderLight* GetRenderLight() const = 0;
+    // Appends the cells the light is linked to; a disabled light appends
+    // nothing. Returns how many were appended.
+    virtual int32_t GetCellTables(DynArray<SceneCell*>& out) = 0;
+    virtual uint32_t GetMaskA() const = 0;
+    virtual void SetMaskA(uint32_t value) = 0;
+    virtual uint32_t GetMaskB() const = 0;
+    virtual void SetMaskB(uint32_t value) = 0;
+    // The cell the light is placed in whatever its position; null: none.
+    virtual void SetFixedCell(SceneCell* cell) = 0;
+    virtual void SetCellMode(uint32_t mode) = 0;
 };
 
 // The entity operations below serve both bases.
 class SceneLight final : public SceneEntity, public ISceneLight {
 public:
-    // Appends itself to the scene's entity and light arrays.
+    // Parameter flags: the range, the cone angle follow the resource.
+    static constexpr uint8_t kRangeFromResource = 0x04;
+    static constexpr uint8_t kConeFromResource = 0x08;
+
+    // Appends itself to the scene's entity and light arrays, makes its render
+    // light through the scene's device, loads its parameters and links.
     SceneLight(Scene* scene, ILightResource* resource);
-    // Leaves every receiver and the scene's light array.
+    // Leaves every cell and receiver and the scene's light array (the last
+    // light takes its place) and releases the render light.
     ~SceneLight() override;
 
-    bool Update(const SceneEntityUpdate& update) override { return SceneEntity::Update(update); }
-    void SetMatrix(const Matrix4& matrix) override { SceneEntity::SetMatrix(matrix); }
+    // Relinks fully when the update changed anything.
+    bool Update(const SceneEntityUpdate& update) override;
+    // An equal matrix changes nothing; another one moves the render light
+    // and relinks.
+    void SetMatrix(const Matrix4& matrix) override;
     const Matrix4* GetMatrix() const override { return SceneEntity::GetMatrix(); }
     void SetDrawable(IDrawable* drawable) override { SceneEntity::SetDrawable(drawable); }
     IDrawable* GetDrawable() const override { return SceneEntity::GetDrawable(); }
-    void Refresh() override { SceneEntity::Refresh(false); }
-    void SetLightingMode(int32_t mode) override { SceneEntity::SetLightingMode(mode); }
+    // Reloads the parameters and relinks.
+    void Refresh() override;
+    // Moving to or from mode 2 unlinks, then relinks an enabled light.
+    void SetLightingMode(int32_t mode) override;
     int32_t GetLightingMode() const override { return SceneEntity::GetLightingMode(); }
     void SetFlags(uint32_t value, uint32_t mask) override { SceneEntity::SetFlags(value, mask); }
     uint32_t GetFlags() const override { return SceneEntity::GetFlags(); }
-    void SetEnabled(bool on) override { SceneEntity::SetEnabled(on); }
+    // Disabling unlinks and forgets the start and second cells; enabling relinks.
+    void SetEnabled(bool on) override;
     bool IsEnabled() const override { return SceneEntity::IsEnabled(); }
-    void SetHomeCellGroup(SceneCellGroup* group) override { SceneEntity::SetHomeCellGroup(group); }
+    void SetHomeCellGroup(SceneCellGroup* group) override;
     Scene* GetScene() const override { return SceneEntity::GetScene(); }
     int32_t CollectCells(DynArray<SceneCell*>& out) override { return SceneEntity::CollectCells(out); }
     const char* GetName() const override { return SceneEntity::GetName(); }
     void SetName(const char* name) override { SceneEntity::SetName(name); }
     void Release() override { delete this; }
+    // Moves the matrix, the entity bounds and the light bounds; no relink.
+    void Translate(const Vector3& offset) override;
+
     ILightResource* GetLightResource() const override { return m_resource; }
+    void SetRange(float range) override;
+    void SetCone(float inner, float outer) override;
+    void SetCastShadows(bool on) override;
+    void SetUserFlag(uint8_t value) override { m_userFlag = value; }
+    IRenderLight* GetRenderLight() const override { return m_renderLightObject; }
+    int32_t GetCellTables(DynArray<SceneCell*>& out) override;
+    uint32_t GetMaskA() const override { return m_maskA; }
+    void SetMaskA(uint32_t value) override { m_maskA = value; }
+    uint32_t GetMaskB() const override { return m_maskB; }
+    void SetMaskB(uint32_t value) override { m_maskB = value; }
+    void SetFixedCell(SceneCell* cell) override;
+    void SetCellMode(uint32_t mode) override { m_cellMode = mode; }
+
+    // Reads the resource's kind, range, cone and source radius, and the
+    // render light's shadow answer. Without a resource the defaults stay.
+    void LoadParams();
+    // Rebuilds the bounds by kind and takes a new link stamp; full or
+    // partial, the cell links follow. While the scene defers relinks the
+    // light is queued once instead.
+    void Relink(bool full);
+    // Builds the bounds from the matrix, kind, range and cone.
+    void BuildBounds();
+    // Leaves every cell's light table and every receiver.
+    void Unlink();
+    // The light's unrestricted occlusion tree, the start of every shadow-
+    // casting walk: from its position (point), along its z axis (directional)
+    // or the pyramid around its cone (spot). On the frame heap it takes the
+    // view's clip plane when the view has one and goes with the heap;
+    // otherwise it is on the general heap and the caller releases it. Null
+    // when no memory can be had.
+    OcclusionTree* CreateRootTree(bool onFrameHeap);
 
     // Takes the entity off the receivers (the last one fills its place);
     // nothing when it is not listed.
@@ -55,12 +132,28 @@ public:
 
     int32_t m_sceneIndex = -1;
     ILightResource* m_resource;
+    IRenderLight* m_renderLightObject = nullptr;
+    uint8_t m_castsShadows = 0;
+    uint8_t m_userFlag = 0;
+    uint32_t m_maskA = 0xFFFFFFFFu;
+    uint32_t m_maskB = 0xFFFFFFFFu;
+    float m_range = 1.0f;
+    float m_coneAngle = 0.0f;
+    uint8_t m_paramFlags = kRangeFromResource | kConeFromResource;
+    SceneCell* m_fixedCell = nullptr;
+    uint32_t m_kind = kSceneLightPoint;
+    float m_coneTangent = 0.0f;
+    float m_sourceRadius = 0.0f;
+    // The light's reach (the entity bounds are the drawable's).
+    CullingVolume m_lightBounds;
+    uint32_t m_linkStamp[2] = {0, 0};
     // Entities whose static-light lists hold this light.
     DynArray<SceneEntity*> m_receivers;
-    // Link of the scene's list of lights waiting for re-evaluation.
+    // Link of the scene's list of lights waiting for re-evaluation; the flag
+    // keeps a light from being queued twice (a cycle the flush never leaves).
     SceneLight* m_nextPending = nullptr;
-    // 0: the light walks from its start cell freely.
-    int32_t m_cellMode = 0;
+    uint8_t m_pending = 0;
+    uint32_t m_cellMode = kLightCellModeFree;
     SceneCell* m_startCell = nullptr;
     SceneCell* m_secondCell = nullptr;
     // The cells the light reaches; each lists the light too.
@@ -75,11 +168,13 @@ public:
     uint8_t m_visible = 0;  // found in view
     uint8_t m_needed = 0;   // its light record reaches the view
     uint32_t m_walkStamp[2] = {0, 0};
-    // The device light the scene hands to what this light reaches; none
-    // until scene lights make their render lights.
+    // The device light the scene hands to what this light reaches: the
+    // render light when the device made one.
     PCRenderLight* m_renderLight = nullptr;
     // Least form until the light pass: an enabled light takes part.
     void ResetForPass(int32_t pass);
+    // Queues the light on the scene's pending list unless it is there.
+    void QueueRelink();
 };
 
 // The light that is to act as the sun now; the world scene's set-up publishes

@@ -208,7 +208,7 @@ void TestLight(SceneCell*, SceneLight* light, TerrainEntry& entry, bool checkPre
     }
     // Bits of a 64-bit mask: a 65th light is not taken.
     if (entry.lights.Count() >= 64) return;
-    CullingVolume volume = light->m_bounds;
+    CullingVolume volume = light->m_lightBounds;
     if (!CullingVolumesOverlap(volume, TerrainEntryBox(entry))) return;
     const Vector4 offset = entry.owner != nullptr ? entry.owner->m_offset : Vector4();
     if (entry.hasMatrix) {

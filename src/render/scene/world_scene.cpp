@@ -7,7 +7,6 @@
 #include "render/scene/scene.h"
 #include "render/scene/scene_cell.h"
 #include "render/scene/scene_cell_group.h"
-#include "render/scene/scene_unit_lights.h"
 #include "render/scene/scene_light.h"
 
 qel::ISunLightInterpolationCallback* g_sunLightInterpolationCallback = nullptr;
@@ -54,7 +53,6 @@ bool SCENE_InitWorldScene(const WorldSceneCallbacks& callbacks) {
 qel::Scene* SCENE_GetWorldScene() { return s_worldScene; }
 
 void DestroyScene() {
-    Scene_Reset();
     if (s_worldScene != nullptr) s_worldScene->Release();
     s_worldScene = nullptr;
     FreeFactory();

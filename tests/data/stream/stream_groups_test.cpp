@@ -4,6 +4,10 @@
 
 #include <string>
 
+#include "render/scene/scene.h"
+#include "render/scene/scene_cell_group.h"
+#include "render/scene/scene_light.h"
+#include "render/scene/world_scene.h"
 #include "stream_test_support.h"
 
 namespace streamtest {
@@ -220,27 +224,28 @@ TEST_F(StreamLights, LightsAreMadeAtStreamInPlacedByTheGroupAndMoveWithTheUnit) 
     ASSERT_EQ(unit->loadState, kStreamUnitLoaded);
     CellGroupUserData* record = GetUnitCellGroupRecord(unit);
     ASSERT_EQ(record->lights.size(), 2u);
-    const SceneLight& a = *record->lights[0];
-    const SceneLight& b = *record->lights[1];
-    EXPECT_FALSE(a.enabled);
-    EXPECT_EQ(a.colour[0], 1.0f);
-    EXPECT_EQ(a.intensity, 2.0f);
-    EXPECT_EQ(a.flagWords[0], 0u);
-    EXPECT_EQ(a.flagWords[1], 0x1u);
-    EXPECT_EQ(a.entityFlags, 2u);
-    EXPECT_EQ(a.modes[0], 1);
-    EXPECT_EQ(a.cellGroup, unit->cellGroup);
-    EXPECT_EQ(a.matrix[3][0], 15.0f);
-    EXPECT_TRUE(b.inGlobalCell);
-    EXPECT_EQ(b.modes[1], 9);
-    EXPECT_EQ(b.matrix[3][0], 5.0f);
+    const UnitLight& a = record->lights[0];
+    const UnitLight& b = record->lights[1];
+    qel::Scene* scene = SCENE_GetWorldScene();
+    const int32_t sceneLights = scene->GetLightCount();
+    EXPECT_EQ(a.light->GetScene(), scene);
+    EXPECT_FALSE(a.light->IsEnabled());
+    EXPECT_EQ(a.light->GetMaskA(), 0u);
+    EXPECT_EQ(a.light->GetMaskB(), 0x1u);
+    EXPECT_EQ(a.light->GetFlags(), 2u);
+    EXPECT_EQ(a.light->m_cellMode, qel::kLightCellModeOwnGroup);
+    EXPECT_EQ(a.light->m_homeCellGroup, unit->cellGroup);
+    EXPECT_EQ(a.light->GetMatrix()->m[3][0], 15.0f);
+    EXPECT_EQ(b.light->m_homeCellGroup, scene->GetCellGroup(0)) << "a placed light goes to the global group";
+    EXPECT_EQ(b.attenuationWord, 9);
+    EXPECT_EQ(b.light->GetMatrix()->m[3][0], 5.0f);
 
     const float offset[3] = {1.0f, 0.0f, 0.0f};
     STREAM_RelocateUnit(unit, offset);
-    EXPECT_EQ(a.matrix[3][0], 16.0f);
-    EXPECT_EQ(b.matrix[3][0], 5.0f);
+    EXPECT_EQ(a.light->GetMatrix()->m[3][0], 16.0f);
+    EXPECT_EQ(b.light->GetMatrix()->m[3][0], 5.0f);
     STREAM_DumpUnit(unit, false);
-    EXPECT_EQ(Scene_LightCount(), 0);
+    EXPECT_EQ(scene->GetLightCount(), sceneLights - 2);
 }
 
 }  // namespace

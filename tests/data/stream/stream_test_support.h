@@ -22,7 +22,7 @@
 #include "render/scene/scene.h"
 #include "render/scene/scene_cell.h"
 #include "render/scene/scene_cell_group.h"
-#include "render/scene/scene_unit_lights.h"
+#include "render/scene/scene_light.h"
 #include "render/scene/scene_entity.h"
 #include "render/scene/world_scene.h"
 #include "instance/instance_message.h"
@@ -87,7 +87,6 @@ protected:
         STREAM_ResetUnitTable();
         STREAM_ResetStreamGroups();
         STREAM_ResetRelocation();
-        Scene_Reset();
         Rejections().clear();
         gGT.currentUnitId = -1;
         gGT.levelName[0] = '\0';

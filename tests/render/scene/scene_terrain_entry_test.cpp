@@ -108,8 +108,8 @@ protected:
     TerrainEntry& Last() { return *cell->m_terrainEntries[cell->m_terrainEntries.Count() - 1]; }
     qel::SceneLight* Light(Vector3 centre, float radius) {
         qel::SceneLight* light = SCENE_GetWorldScene()->CreateSceneLight(nullptr);
-        light->m_bounds.kind = qel::kCullingVolumeSphere;
-        light->m_bounds.rows[0] = Vector3(centre.x, centre.y, centre.z, radius);
+        light->m_lightBounds.kind = qel::kCullingVolumeSphere;
+        light->m_lightBounds.rows[0] = Vector3(centre.x, centre.y, centre.z, radius);
         return light;
     }
 
