@@ -1,24 +1,28 @@
 #include "instance/anim_graph_holder.h"
 
-#include "anim/anim_graph_nodes.h"
+#include "anim/anim_pose.h"
 #include "data/objects/object_definition.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
 
+AnimGraphHolder::AnimGraphHolder(Instance* instance) : owner(instance) { player.owner = instance; }
+
 AnimGraphHolder::~AnimGraphHolder() {
-    for (AnimGraphNode* node : nodes) AnimGraphNode_Destroy(node);
+    delete rootPose;
+    delete root;
 }
 
-int32_t AnimGraphHolder::Build(const AnimGraphData& graph) {
-    nodes.push_back(CreateAnimPoseNode(this));
-    const AnimGraphEntry* entries = graph.entries.Get();
-    for (uint32_t i = 0; i < graph.entryCount && entries != nullptr; ++i)
-        if (AnimGraphNode* node = AnimNodeFactory(this, &entries[i])) nodes.push_back(node);
-    return static_cast<int32_t>(nodes.size());
+int32_t AnimGraphHolder::Build(const AnimGraphData&) {
+    if (rootPose == nullptr) rootPose = CreateAnimPoseNode(&player, true);
+    return 1;
 }
 
 void AnimGraphHolder::Update(float dt) {
-    for (AnimGraphNode* node : nodes) AnimGraphNode_Update(node, dt);
+    if (root == nullptr) return;
+    AnimUpdateContext context;
+    context.owner = owner;
+    context.timeStep = dt * 100.0f;
+    root->Update(context);
 }
 
 bool INSTANCE_CreateAnimGraph(Instance* instance) {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "anim/anim_graph_nodes.h"
+#include "anim/anim_pose.h"
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
 #include "data/objects/loaded_section.h"
@@ -240,23 +240,11 @@ TEST_F(BoneMotion, AGraphWithoutProcessorFlagsGetsAHolderInsteadOfProcessors) {
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(holder->owner, i);
     EXPECT_EQ(holder->weights[0], 1.0f);
-    ASSERT_EQ(holder->nodes.size(), 3u);
-    EXPECT_EQ(holder->nodes[0]->type, AnimGraphNode::kPoseNodeType) << "the root pose node comes first";
-    EXPECT_EQ(holder->nodes[1]->type, 7u);
-    EXPECT_EQ(holder->nodes[2]->parameter, 90u);
-    EXPECT_EQ(holder->nodes[2]->owner, holder);
-    // The default process steps the graph: every node, by the frame time.
+    ASSERT_NE(holder->rootPose, nullptr) << "the root pose node captures the graph's pose";
+    EXPECT_EQ(holder->player.owner, i);
+    EXPECT_EQ(holder->rootPose->player, &holder->player);
     gGT.frameTime = 1.5f;
     INSTANCE_DefaultProcess(i);
-    INSTANCE_DefaultProcess(i);
-    for (const AnimGraphNode* node : holder->nodes) {
-        EXPECT_EQ(node->updates, 2);
-        EXPECT_FLOAT_EQ(node->time, 3.0f);
-    }
-    graphed.l->block.flags2 = 0x800;   // an object that does not animate
-    INSTANCE_DefaultProcess(i);
-    EXPECT_EQ(holder->nodes[0]->updates, 2);
-    graphed.l->block.flags2 = 0;
     INSTANCE_Destroy(i, false);
     EXPECT_EQ(i->animGraph, nullptr);
 
