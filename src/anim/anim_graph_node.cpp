@@ -68,7 +68,7 @@ void AnimPipelineNode::AddOutputSocket(AnimOutputSocket* socket) {
 
 // ---- Inputs ----
 
-AnimInputSocket::AnimInputSocket(AnimPipelineNode* ownerNode, uint32_t type) : AnimSocket(ownerNode, type) {
+AnimInputSocket::AnimInputSocket(IAnimGraphNode* ownerNode, uint32_t type) : AnimSocket(ownerNode, type) {
     value.type = type;
 }
 
@@ -105,6 +105,9 @@ void AnimInputSocket::Disconnect() {
     connection = nullptr;
 }
 
+AnimPipelineInputSocket::AnimPipelineInputSocket(AnimPipelineNode* ownerNode, uint32_t type, const AnimPortDesc* portDesc)
+    : AnimInputSocket(ownerNode, type), port(portDesc) {}
+
 void AnimPipelineInputSocket::Update(const AnimUpdateContext& context) {
     if (connection != nullptr) {
         connection->Update(context);
@@ -117,7 +120,8 @@ void AnimPipelineInputSocket::Update(const AnimUpdateContext& context) {
         value.pose = nullptr;
         return;
     }
-    if (owner != nullptr && owner->player != nullptr) owner->player->GetVariable(&value, &port->variable);
+    AnimGraphPlayer* player = static_cast<AnimPipelineNode*>(owner)->player;
+    if (player != nullptr) player->GetVariable(&value, &port->variable);
 }
 
 // ---- Outputs ----

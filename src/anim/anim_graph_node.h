@@ -110,9 +110,13 @@ public:
     void Evaluate(const AnimEvalContext& context) override;
     bool IsFinished() override { return false; }
     AnimOutputSocket* GetOutput() override { return GetOutputSocket(0); }
-    // Callers ask only for sockets that exist.
-    AnimOutputSocket* GetOutputSocket(uint32_t index) override { return outputs[static_cast<int32_t>(index)]; }
-    AnimInputSocket* GetInputSocket(uint32_t index) override { return inputs[static_cast<int32_t>(index)]; }
+    // Null for a socket the node does not have (graph data may name one).
+    AnimOutputSocket* GetOutputSocket(uint32_t index) override {
+        return index < static_cast<uint32_t>(outputs.Count()) ? outputs[static_cast<int32_t>(index)] : nullptr;
+    }
+    AnimInputSocket* GetInputSocket(uint32_t index) override {
+        return index < static_cast<uint32_t>(inputs.Count()) ? inputs[static_cast<int32_t>(index)] : nullptr;
+    }
     bool HandleMessage(Instance*, int32_t, uint32_t, AnimTransitionParams*) override { return false; }
     void Deactivate(Instance*) override {}
     // Activates the owner of every connected input's output.
@@ -131,7 +135,7 @@ public:
 
 class AnimSocket {
 public:
-    AnimSocket(AnimPipelineNode* ownerNode, uint32_t type) : owner(ownerNode), valueType(type) {}
+    AnimSocket(IAnimGraphNode* ownerNode, uint32_t type) : owner(ownerNode), valueType(type) {}
     virtual ~AnimSocket() = default;
     AnimSocket(const AnimSocket&) = delete;
     AnimSocket& operator=(const AnimSocket&) = delete;
@@ -143,7 +147,7 @@ public:
     virtual void SetValue(const AnimSocketValue& value) = 0;
     virtual bool IsConnected() = 0;
 
-    AnimPipelineNode* owner = nullptr;
+    IAnimGraphNode* owner = nullptr;
     uint32_t valueType = 0;
     uint8_t index = 0;
 };
@@ -152,7 +156,7 @@ public:
 // last value pushed into it.
 class AnimInputSocket : public AnimSocket {
 public:
-    AnimInputSocket(AnimPipelineNode* ownerNode, uint32_t type);
+    AnimInputSocket(IAnimGraphNode* ownerNode, uint32_t type);
     // Leaves the output it was connected to, so no list keeps a dead socket.
     ~AnimInputSocket() override { Disconnect(); }
 
@@ -175,8 +179,8 @@ public:
 // from its port, a constant or a graph variable.
 class AnimPipelineInputSocket : public AnimInputSocket {
 public:
-    AnimPipelineInputSocket(AnimPipelineNode* ownerNode, uint32_t type, const AnimPortDesc* portDesc)
-        : AnimInputSocket(ownerNode, type), port(portDesc) {}
+    // The owner is a pipeline node: the socket reads its graph player.
+    AnimPipelineInputSocket(AnimPipelineNode* ownerNode, uint32_t type, const AnimPortDesc* portDesc);
 
     void Update(const AnimUpdateContext& context) override;
 

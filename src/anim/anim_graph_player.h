@@ -32,6 +32,7 @@ struct AnimGraphPlayer {
 
     const Model* model = nullptr;
     Instance* owner = nullptr;
+    const char* name = nullptr;    // the owner's object, for build diagnostics
     AnimGraphVariable variables[kAnimGraphVariables];
     EventCallback eventCallback = nullptr;
     uintptr_t eventUser = 0;

@@ -6,7 +6,7 @@
 
 #include "anim/anim_graph_player.h"
 
-struct AnimGraphData;
+struct AnimStateData;
 struct Instance;
 namespace qel {
 class AnimPoseNode;
@@ -20,11 +20,13 @@ public:
     AnimGraphHolder(const AnimGraphHolder&) = delete;
     AnimGraphHolder& operator=(const AnimGraphHolder&) = delete;
 
-    // Makes the root pose node that captures the graph's pose; returns the
-    // node count.
-    int32_t Build(const AnimGraphData& graph);
+    // Builds the root state graph, connects the root pose node to it and
+    // activates it; false when no graph could be built.
+    bool Build(const AnimStateData& graph);
     // The graph's frame: the root steps by `dt` frames.
     void Update(float dt);
+    // Graph time (hundredths of a frame) until the graph next changes.
+    float RemainingTime();
 
     Instance* owner = nullptr;
     int32_t counters[2] = {0, 0};
