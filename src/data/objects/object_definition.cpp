@@ -29,9 +29,10 @@ enum RecordKind : uint32_t {
     kStrands, kStrandParticles, kStrandConstraints, kPoseSamples, kCloth, kClothConfigurations, kClothGroups,
     kClothCollisionSets, kClothConfigurationGroups, kClothGroupStrands, kClothColliders, kHealth,
     kHealthMultipliers, kMarkupRecords, kMarkupPolylines, kBoneChainData, kBoneChains, kBoneChainLinks,
-    kBoneChainRows, kBoneSpringData, kBoneSpringGroups, kBoneSpringPairs, kAnimStateGraph, kAnimStates, kAnimTransitions, kAnimConditionGroups,
-    kAnimConditions, kAnimPipelineGraph, kAnimNodes, kAnimConnections, kAnimPorts, kAnimNodeNames, kAnimNodeData,
-    kAnimMessages,
+    kBoneChainRows, kBoneSpringData, kBoneSpringGroups, kBoneSpringPairs, kGraphStateGraph, kGraphStates,
+    kGraphTransitions, kGraphConditionGroups,
+    kGraphConditions, kGraphPipeline, kGraphNodes, kGraphConnections, kGraphPorts, kGraphNodeNames, kGraphNodeData,
+    kGraphMessages,
     kAnimProcessor, kAnimRequests, kAnimRangeLists,
     kModelSegments, kSounds, kParticleChainList, kParticleChains, kPrimitiveEntries,
 };
@@ -106,7 +107,7 @@ bool NameInside(const SectionSpan& span, SectionRecords& records, uint32_t at) {
     const auto* text = static_cast<const char*>(qel::ArenaPointer(at));
     const void* nul = left != 0 ? std::memchr(text, 0, left) : nullptr;
     if (nul == nullptr) return false;
-    records.Add(at, static_cast<const char*>(nul) - text + 1, kAnimNodeNames);
+    records.Add(at, static_cast<const char*>(nul) - text + 1, kGraphNodeNames);
     return true;
 }
 
@@ -114,13 +115,13 @@ const char* PipelineGraphBad(const SectionSpan& span, SectionRecords& records, u
                              int32_t& budget) {
     if (at == 0) return nullptr;
     if (const char* bad = GraphLimits(depth, budget)) return bad;
-    if (!Take(span, records, at, 1, sizeof(AnimPipelineData), 4, kAnimPipelineGraph))
+    if (!Take(span, records, at, 1, sizeof(AnimPipelineData), 4, kGraphPipeline))
         return "animation graph outside the object";
     const auto& g = *static_cast<const AnimPipelineData*>(qel::ArenaPointer(at));
-    if (!Take(span, records, g.nodes.Offset(), g.nodeCount, sizeof(AnimNodeEntry), 4, kAnimNodes) ||
-        !Take(span, records, g.connections.Offset(), g.connectionCount, sizeof(AnimConnection), 4, kAnimConnections) ||
-        !Take(span, records, g.inputs.Offset(), g.inputCount, sizeof(AnimPortDesc), 4, kAnimPorts) ||
-        !Take(span, records, g.outputs.Offset(), g.outputCount, sizeof(AnimPortDesc), 4, kAnimPorts))
+    if (!Take(span, records, g.nodes.Offset(), g.nodeCount, sizeof(AnimNodeEntry), 4, kGraphNodes) ||
+        !Take(span, records, g.connections.Offset(), g.connectionCount, sizeof(AnimConnection), 4, kGraphConnections) ||
+        !Take(span, records, g.inputs.Offset(), g.inputCount, sizeof(AnimPortDesc), 4, kGraphPorts) ||
+        !Take(span, records, g.outputs.Offset(), g.outputCount, sizeof(AnimPortDesc), 4, kGraphPorts))
         return "animation graph outside the object";
     for (uint32_t i = 0; i < g.nodeCount; ++i) {
         const AnimNodeEntry& n = g.nodes.Get()[i];
@@ -129,12 +130,12 @@ const char* PipelineGraphBad(const SectionSpan& span, SectionRecords& records, u
             if (!NameInside(span, records, n.name.Offset())) return "animation graph node name outside the object";
             const auto* name = static_cast<const char*>(n.name.Get());
             const uint32_t bytes = AnimNodeDataSize(name);
-            if (bytes != 0 && !Take(span, records, n.data.Offset(), 1, bytes, bytes >= 4 ? 4 : 2, kAnimNodeData))
+            if (bytes != 0 && !Take(span, records, n.data.Offset(), 1, bytes, bytes >= 4 ? 4 : 2, kGraphNodeData))
                 return "animation graph node data outside the object";
             if (n.data.Offset() != 0 && std::strcmp(name, kAnimNodeFragmentName) == 0) {
                 const auto& f = *static_cast<const AnimFragmentData*>(n.data.Get());
-                if (!Take(span, records, f.loopMessages.Offset(), f.loopMessageCount, 2, 2, kAnimMessages) ||
-                    !Take(span, records, f.endMessages.Offset(), f.endMessageCount, 2, 2, kAnimMessages))
+                if (!Take(span, records, f.loopMessages.Offset(), f.loopMessageCount, 2, 2, kGraphMessages) ||
+                    !Take(span, records, f.endMessages.Offset(), f.endMessageCount, 2, 2, kGraphMessages))
                     return "animation graph node data outside the object";
             }
         } else if (n.kind == kAnimNodePipeline) {
@@ -151,19 +152,19 @@ const char* StateGraphBad(const SectionSpan& span, SectionRecords& records, uint
                           int32_t& budget) {
     if (at == 0) return nullptr;
     if (const char* bad = GraphLimits(depth, budget)) return bad;
-    if (!Take(span, records, at, 1, sizeof(AnimStateData), 4, kAnimStateGraph)) return "animation graph outside the object";
+    if (!Take(span, records, at, 1, sizeof(AnimStateData), 4, kGraphStateGraph)) return "animation graph outside the object";
     const auto& g = *static_cast<const AnimStateData*>(qel::ArenaPointer(at));
-    if (!Take(span, records, g.states.Offset(), g.stateCount, sizeof(AnimStateEntry), 4, kAnimStates) ||
+    if (!Take(span, records, g.states.Offset(), g.stateCount, sizeof(AnimStateEntry), 4, kGraphStates) ||
         !Take(span, records, g.transitions.Offset(), g.transitionCount, sizeof(AnimTransitionData), 4,
-              kAnimTransitions))
+              kGraphTransitions))
         return "animation graph outside the object";
     for (uint32_t i = 0; i < g.transitionCount; ++i) {
         const AnimTransitionData& t = g.transitions.Get()[i];
-        if (!Take(span, records, t.groups.Offset(), t.groupCount, sizeof(AnimConditionGroup), 4, kAnimConditionGroups))
+        if (!Take(span, records, t.groups.Offset(), t.groupCount, sizeof(AnimConditionGroup), 4, kGraphConditionGroups))
             return "animation graph conditions outside the object";
         for (uint32_t k = 0; k < t.groupCount; ++k) {
             const AnimConditionGroup& group = t.groups.Get()[k];
-            if (!Take(span, records, group.conditions.Offset(), group.count, sizeof(AnimCondition), 4, kAnimConditions))
+            if (!Take(span, records, group.conditions.Offset(), group.count, sizeof(AnimCondition), 4, kGraphConditions))
                 return "animation graph conditions outside the object";
         }
     }
