@@ -1,24 +1,48 @@
 #include "instance/anim_graph_holder.h"
 
-#include "anim/anim_graph_nodes.h"
+#include <cstdio>
+
+#include "anim/anim_node_factory.h"
+#include "anim/anim_pose.h"
+#include "render/backend/model.h"
 #include "data/objects/object_definition.h"
+#include "data/objects/object_tracker.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
 
+AnimGraphHolder::AnimGraphHolder(Instance* instance) : owner(instance) { player.owner = instance; }
+
 AnimGraphHolder::~AnimGraphHolder() {
-    for (AnimGraphNode* node : nodes) AnimGraphNode_Destroy(node);
+    delete rootPose;
+    delete root;
 }
 
-int32_t AnimGraphHolder::Build(const AnimGraphData& graph) {
-    nodes.push_back(CreateAnimPoseNode(this));
-    const AnimGraphEntry* entries = graph.entries.Get();
-    for (uint32_t i = 0; i < graph.entryCount && entries != nullptr; ++i)
-        if (AnimGraphNode* node = AnimNodeFactory(this, &entries[i])) nodes.push_back(node);
-    return static_cast<int32_t>(nodes.size());
+bool AnimGraphHolder::Build(const AnimStateData& graph) {
+    if (rootPose == nullptr) rootPose = CreateAnimPoseNode(&player, true);
+    if (root != nullptr) return true;
+    // Poses hold kAnimPoseBones bones: a bigger skeleton cannot be animated by a graph.
+    if (player.model != nullptr && player.model->segmentCount > kAnimPoseBones) {
+        std::fprintf(stderr, "Animation graph of %s: the model has %d bones, more than %d\n",
+                     player.name != nullptr ? player.name : "an object", player.model->segmentCount, kAnimPoseBones);
+        return false;
+    }
+    root = BuildAnimStateGraph(&player, &graph);
+    if (root == nullptr) return false;
+    rootPose->GetInputSocket(0)->Connect(root->GetOutput());
+    root->Activate(owner, 0.0f, 0);
+    return true;
+}
+
+float AnimGraphHolder::RemainingTime() {
+    return root != nullptr ? root->GetRemainingTime({&player, 0}) : kAnimNoTime;
 }
 
 void AnimGraphHolder::Update(float dt) {
-    for (AnimGraphNode* node : nodes) AnimGraphNode_Update(node, dt);
+    if (root == nullptr) return;
+    AnimUpdateContext context;
+    context.owner = owner;
+    context.timeStep = dt * 100.0f;
+    root->Update(context);
 }
 
 bool INSTANCE_CreateAnimGraph(Instance* instance) {
@@ -26,6 +50,7 @@ bool INSTANCE_CreateAnimGraph(Instance* instance) {
     // Processor flags or no graph: the object has an animation set.
     if (block == nullptr || block->animFlags != 0 || block->animGraph.IsNull()) return false;
     auto* holder = new AnimGraphHolder(instance);
+    if (instance->object != nullptr) holder->player.name = instance->object->name;
     holder->Build(*block->animGraph.Get());
     instance->animGraph = holder;
     return true;

@@ -1,31 +1,39 @@
 // The animation-graph holder of an instance whose object is animated by a
-// graph instead of processors: the graph's nodes, made at birth.
+// graph instead of processors: the graph's player, its root pose node and the
+// root graph, made at birth.
 #pragma once
 #include <cstdint>
-#include <vector>
 
-struct AnimGraphData;
-struct AnimGraphNode;
+#include "anim/anim_graph_player.h"
+
+struct AnimStateData;
 struct Instance;
+namespace qel {
+class AnimPoseNode;
+class IAnimGraphNode;
+}  // namespace qel
 
 class AnimGraphHolder {
 public:
-    explicit AnimGraphHolder(Instance* instance) : owner(instance) {}
+    explicit AnimGraphHolder(Instance* instance);
     ~AnimGraphHolder();
     AnimGraphHolder(const AnimGraphHolder&) = delete;
     AnimGraphHolder& operator=(const AnimGraphHolder&) = delete;
 
-    // Appends the graph's root pose node and one hosted node per entry, made
-    // by the node factory; returns the node count.
-    int32_t Build(const AnimGraphData& graph);
-    // The graph's frame: every node, the root pose node first, steps by `dt`
-    // frames.
+    // Builds the root state graph, connects the root pose node to it and
+    // activates it; false when no graph could be built.
+    bool Build(const AnimStateData& graph);
+    // The graph's frame: the root steps by `dt` frames.
     void Update(float dt);
+    // Graph time (hundredths of a frame) until the graph next changes.
+    float RemainingTime();
 
     Instance* owner = nullptr;
     int32_t counters[2] = {0, 0};
     float weights[2] = {1.0f, 1.0f};
-    std::vector<AnimGraphNode*> nodes;
+    AnimGraphPlayer player;
+    qel::AnimPoseNode* rootPose = nullptr;
+    qel::IAnimGraphNode* root = nullptr;
 };
 
 // Birth: the holder and its nodes when the definition names a graph and no

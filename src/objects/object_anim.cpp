@@ -223,8 +223,8 @@ void INSTANCE_UpdateAnimation(Instance* instance) {
     if (instance == nullptr) return;
     const float frameTime = gGT.frameTime;
     if (instance->animGraph != nullptr) {
-        // The graph reports no events of its own yet: one sub-step takes the frame.
-        auto next = [](void*) { return 3.4028235e38f; };
+        // Sub-steps end where the graph next changes.
+        auto next = [](void* g) { return static_cast<AnimGraphHolder*>(g)->RemainingTime(); };
         auto advance = [](void* g, float s) { static_cast<AnimGraphHolder*>(g)->Update(s / kObjectAnimTimeScale); };
         OBJANIM_StepGraph(frameTime * kObjectAnimTimeScale, next, advance, instance->animGraph);
         return;

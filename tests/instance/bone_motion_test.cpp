@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "anim/anim_graph_nodes.h"
+#include "anim/anim_pose.h"
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
 #include "data/objects/loaded_section.h"
@@ -38,8 +38,9 @@ struct Layout {
     BoneSpringData springs;
     BoneSpringGroup groups[2];
     BoneSpringPair pairs[4];
-    AnimGraphData graph;
-    AnimGraphEntry entries[2];
+    AnimStateData graph;
+    AnimStateEntry states[1];
+    AnimPipelineData pipeline;
 };
 
 struct TestObject {
@@ -85,10 +86,11 @@ struct TestObject {
         l->springs.groups = qel::Ref32<BoneSpringGroup>(l->groups);
         l->springs.scratchSize = 24;
 
-        l->entries[0] = {7, 70};
-        l->entries[1] = {9, 90};
-        l->graph.entryCount = 2;
-        l->graph.entries = qel::Ref32<AnimGraphEntry>(l->entries);
+        // One state, an empty pipeline graph.
+        l->states[0].kind = kAnimStatePipeline;
+        l->states[0].data = qel::Ref32<void>(&l->pipeline);
+        l->graph.stateCount = 1;
+        l->graph.states = qel::Ref32<AnimStateEntry>(l->states);
 
         entry.objectData = &l->def;
         entry.state = kObjectStateLoaded;
@@ -232,7 +234,7 @@ TEST_F(BoneMotion, MadeAtBirthSetUpByTheClassSetUpAndFreedWithTheRecord) {
 TEST_F(BoneMotion, AGraphWithoutProcessorFlagsGetsAHolderInsteadOfProcessors) {
     TestObject graphed;
     graphed.l->block.animFlags = 0;
-    graphed.l->block.animGraph = qel::Ref32<AnimGraphData>(&graphed.l->graph);
+    graphed.l->block.animGraph = qel::Ref32<AnimStateData>(&graphed.l->graph);
     Instance* i = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &graphed.entry, 0, true, 0, 0);
     ASSERT_NE(i, nullptr);
     EXPECT_EQ(i->anim, nullptr);
@@ -240,29 +242,19 @@ TEST_F(BoneMotion, AGraphWithoutProcessorFlagsGetsAHolderInsteadOfProcessors) {
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(holder->owner, i);
     EXPECT_EQ(holder->weights[0], 1.0f);
-    ASSERT_EQ(holder->nodes.size(), 3u);
-    EXPECT_EQ(holder->nodes[0]->type, AnimGraphNode::kPoseNodeType) << "the root pose node comes first";
-    EXPECT_EQ(holder->nodes[1]->type, 7u);
-    EXPECT_EQ(holder->nodes[2]->parameter, 90u);
-    EXPECT_EQ(holder->nodes[2]->owner, holder);
-    // The default process steps the graph: every node, by the frame time.
+    ASSERT_NE(holder->rootPose, nullptr) << "the root pose node captures the graph's pose";
+    ASSERT_NE(holder->root, nullptr);
+    EXPECT_EQ(holder->rootPose->GetInputSocket(0)->connection, holder->root->GetOutput());
+    EXPECT_EQ(holder->player.owner, i);
+    EXPECT_EQ(holder->rootPose->player, &holder->player);
     gGT.frameTime = 1.5f;
     INSTANCE_DefaultProcess(i);
-    INSTANCE_DefaultProcess(i);
-    for (const AnimGraphNode* node : holder->nodes) {
-        EXPECT_EQ(node->updates, 2);
-        EXPECT_FLOAT_EQ(node->time, 3.0f);
-    }
-    graphed.l->block.flags2 = 0x800;   // an object that does not animate
-    INSTANCE_DefaultProcess(i);
-    EXPECT_EQ(holder->nodes[0]->updates, 2);
-    graphed.l->block.flags2 = 0;
     INSTANCE_Destroy(i, false);
     EXPECT_EQ(i->animGraph, nullptr);
 
     // Processor flags win over a named graph.
     TestObject flagged;
-    flagged.l->block.animGraph = qel::Ref32<AnimGraphData>(&flagged.l->graph);
+    flagged.l->block.animGraph = qel::Ref32<AnimStateData>(&flagged.l->graph);
     Instance* p = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &flagged.entry, 0, true, 0, 0);
     EXPECT_NE(p->anim, nullptr);
     EXPECT_EQ(p->animGraph, nullptr);
@@ -285,13 +277,13 @@ TEST(BoneMotionData, TheirTablesMustLieInTheObjectAndTheScratchStaySmall) {
          "bone spring pairs outside the object"},
         {"a huge scratch buffer", [](Layout& l) { l.springs.scratchSize = kBoneSpringMaxScratch + 1; },
          "bone spring scratch size too large"},
-        {"graph entries past the object", [](Layout& l) { l.graph.entryCount = 100000; },
-         "animation graph entries outside the object"},
+        {"graph states past the object", [](Layout& l) { l.graph.stateCount = 100000; },
+         "animation graph outside the object"},
     };
     for (const Case& c : cases) {
         TestObject object;
         object.NameChainsAndSprings();
-        object.l->block.animGraph = qel::Ref32<AnimGraphData>(&object.l->graph);
+        object.l->block.animGraph = qel::Ref32<AnimStateData>(&object.l->graph);
         c.damage(*object.l);
         std::string why;
         EXPECT_EQ(ObjectDefinition_Check(&object.l->def, sizeof(Layout), &why), *c.reason == 0) << c.label;

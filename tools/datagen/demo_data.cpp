@@ -249,6 +249,10 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     turntable.sections = {BuildAnimationSection(DemoTurnAnimation()),
                           BuildObjectSection(kDemoTurntableObjectId, DemoTurntableDefinition())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_turntable.res", BuildResFile(turntable));
+    ResFileSpec graphProp;
+    graphProp.sections = {BuildAnimationSection(DemoTurnAnimation()),
+                          BuildObjectSection(kDemoGraphPropObjectId, DemoGraphPropDefinition())};
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_graphprop.res", BuildResFile(graphProp));
 }
 
 static ResSectionSpec DemoUnlockablesSection() {

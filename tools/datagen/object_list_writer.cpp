@@ -64,6 +64,8 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         {kDemoDropBoxObjectId, {"demo_dropbox", {}}},
         // A skeleton that turns, playing the stored "demo_turn".
         {kDemoTurntableObjectId, {"demo_turntable", {}}},
+        // The same skeleton animated by a graph (not placed).
+        {kDemoGraphPropObjectId, {"demo_graphprop", {}}},
         // Physical objects of the two families without state of their own.
         {kDemoInertObjectId, {"demo_inert", {}}},
         {kDemoStateOnlyObjectId, {"demo_stateonly", {}}},

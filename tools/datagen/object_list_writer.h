@@ -38,6 +38,8 @@ inline constexpr uint16_t kDemoSwingObjectId = 704;
 inline constexpr uint16_t kDemoDropBoxObjectId = 706;
 // "demo_turntable": a two-bone skeleton that loops "demo_turn".
 inline constexpr uint16_t kDemoTurntableObjectId = 707;
+// "demo_graphprop": the turntable's skeleton animated by a graph (not placed).
+inline constexpr uint16_t kDemoGraphPropObjectId = 715;
 // "demo_inert" (family 44: a process that does nothing, no messages) and
 // "demo_stateonly" (family 45: messages forwarded to a state it never has),
 // both physical objects placed in the start unit.

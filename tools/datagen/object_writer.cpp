@@ -358,6 +358,8 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
             LayoutBoneChains(layout, blockAt + offsetof(ObjectDefinitionBlock, boneChains), *spec.boneChains);
         if (spec.boneSprings)
             LayoutBoneSprings(layout, blockAt + offsetof(ObjectDefinitionBlock, boneSprings), *spec.boneSprings);
+        if (spec.animGraph)
+            layout.Ref(blockAt + offsetof(ObjectDefinitionBlock, animGraph), LayoutAnimStateGraph(layout, *spec.animGraph));
         if (!spec.animRequests.empty() || !spec.rangeLists.empty() || !spec.animPrograms.empty())
             LayoutAnimProcessor(layout, blockAt + offsetof(ObjectDefinitionBlock, animProcessor), spec);
         if (spec.health) {
@@ -657,6 +659,41 @@ ObjectDefinitionSpec DemoTurntableDefinition() {
     loop.entries = {AnimRequestListEntry{0, 1, 0}};
     table.animRequests = {loop};
     return table;
+}
+
+ObjectDefinitionSpec DemoGraphPropDefinition() {
+    ObjectDefinitionSpec prop = DemoTurntableDefinition();
+    prop.animRequests.clear();
+    prop.animFlags = 0;
+    prop.defaultAnim = -1;
+    auto graph = std::make_shared<AnimStateGraphSpec>();
+    AnimFragmentSpec loop;
+    loop.entry = 0;
+    AnimFragmentSpec once;
+    once.entry = 0;
+    once.playOnce = true;
+    once.rate = 2.0f;
+    once.endMessages = {7};
+    graph->states = {{kAnimStatePipeline, AnimFragmentPipeline(loop), nullptr},
+                     {kAnimStatePipeline, AnimFragmentPipeline(once), nullptr}};
+    AnimStateGraphSpec::Transition toOnce;
+    toOnce.record.from = 0;
+    toOnce.record.to = 1;
+    toOnce.record.blendFrames = 10.0f;
+    toOnce.record.targetFrames = 10.0f;
+    AnimCondition after{};
+    after.type = kAnimConditionTimeInState;
+    after.word0 = 3;   // greater or equal
+    const float frames = 45.0f;
+    std::memcpy(&after.word1, &frames, sizeof(frames));
+    toOnce.groups = {{after}};
+    AnimStateGraphSpec::Transition back;
+    back.record.from = 1;
+    back.record.to = 0;
+    back.record.message = 7;
+    graph->transitions = {toOnce, back};
+    prop.animGraph = graph;
+    return prop;
 }
 
 ObjectDefinitionSpec DemoSwingDefinition() {

@@ -3,6 +3,7 @@
 // data/objects/general_bank.h.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "anim/anim_request.h"
 #include "anim/animation_data.h"
 #include "data/objects/general_bank.h"
+#include "datagen/anim_graph_writer.h"
 #include "datagen/binding_table_writer.h"
 #include "datagen/player_data_writer.h"
 #include "core/math/vector.h"
@@ -208,6 +210,9 @@ struct ObjectDefinitionSpec {
         uint32_t entries[3] = {0, 0, 0};
     };
     std::vector<AnimProgramSpec> animPrograms;
+    // The root animation graph (in the definition block); with animFlags 0
+    // the instances are animated by it.
+    std::shared_ptr<AnimStateGraphSpec> animGraph;
 };
 
 // Lays the definition out at offset 0 of `layout` (which must be empty).
@@ -235,6 +240,11 @@ ObjectDefinitionSpec DemoSwingDefinition();
 // (bone 1 40 above the root), no drawn model, animation-list entry 0 the
 // stored "demo_turn", one looping request of it and default animation 0.
 ObjectDefinitionSpec DemoTurntableDefinition();
+// "demo_graphprop": the turntable's skeleton and animation list, no drawn
+// model, animated by a graph: state 0 loops "demo_turn"; after 45 frames in it
+// a 10-frame blend moves to state 1, which plays it once at twice the rate and
+// sends message 7 at its end, which switches back to state 0.
+ObjectDefinitionSpec DemoGraphPropDefinition();
 // "demo_dropbox": a rigid object (family 32, mass 2, a navigation obstacle)
 // of one centred box primitive with edges of 60 and no render data, whose
 // family builds its rigid body at birth.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "anim/anim_node_factory.h"
 #include "anim/anim_request.h"
 #include "anim/animation_data.h"
 #include "data/res/section_span.h"
@@ -30,7 +31,10 @@ enum RecordKind : uint32_t {
     kStrands, kStrandParticles, kStrandConstraints, kPoseSamples, kCloth, kClothConfigurations, kClothGroups,
     kClothCollisionSets, kClothConfigurationGroups, kClothGroupStrands, kClothColliders, kHealth,
     kHealthMultipliers, kMarkupRecords, kMarkupPolylines, kBoneChainData, kBoneChains, kBoneChainLinks,
-    kBoneChainRows, kBoneSpringData, kBoneSpringGroups, kBoneSpringPairs, kAnimGraph, kAnimGraphEntries,
+    kBoneChainRows, kBoneSpringData, kBoneSpringGroups, kBoneSpringPairs, kGraphStateGraph, kGraphStates,
+    kGraphTransitions, kGraphConditionGroups,
+    kGraphConditions, kGraphPipeline, kGraphNodes, kGraphConnections, kGraphPorts, kGraphNodeNames, kGraphNodeData,
+    kGraphMessages,
     kAnimProcessor, kAnimRequests, kAnimRangeLists,
     kModelSegments, kSounds, kParticleChainList, kParticleChains, kPrimitiveEntries, kJointMarkers,
 };
@@ -81,6 +85,99 @@ bool PointSetInside(const SectionSpan& span, SectionRecords& records, const Poin
                 kConstraints) &&
            Take(span, records, set.checks.Offset(), set.checkCount, sizeof(PointConstraintCheck), 2, kChecks) &&
            Take(span, records, set.rules.Offset(), set.ruleCount, sizeof(PointConstraintRule), 4, kRules);
+}
+
+// ---- Animation graphs ----
+// Every record of a graph lies in the object, names end inside it, graphs nest
+// at most kAnimGraphMaxDepth deep (a cycle of graph references is refused) and
+// an object holds at most kAnimGraphMaxGraphs graphs, counted along every path.
+constexpr int32_t kAnimGraphMaxGraphs = 4096;
+
+const char* StateGraphBad(const SectionSpan& span, SectionRecords& records, uint32_t at, int32_t depth,
+                          int32_t& budget);
+
+const char* GraphLimits(int32_t depth, int32_t& budget) {
+    if (depth > kAnimGraphMaxDepth) return "animation graph nested too deep";
+    if (--budget < 0) return "animation graph too large";
+    return nullptr;
+}
+
+// The NUL-terminated name at `at`, inside the section.
+bool NameInside(const SectionSpan& span, SectionRecords& records, uint32_t at) {
+    if (at == 0 || !span.Holds(at, 0, 1)) return false;
+    const uint32_t left = span.Remaining(at);
+    const auto* text = static_cast<const char*>(qel::ArenaPointer(at));
+    const void* nul = left != 0 ? std::memchr(text, 0, left) : nullptr;
+    if (nul == nullptr) return false;
+    records.Add(at, static_cast<const char*>(nul) - text + 1, kGraphNodeNames);
+    return true;
+}
+
+const char* PipelineGraphBad(const SectionSpan& span, SectionRecords& records, uint32_t at, int32_t depth,
+                             int32_t& budget) {
+    if (at == 0) return nullptr;
+    if (const char* bad = GraphLimits(depth, budget)) return bad;
+    if (!Take(span, records, at, 1, sizeof(AnimPipelineData), 4, kGraphPipeline))
+        return "animation graph outside the object";
+    const auto& g = *static_cast<const AnimPipelineData*>(qel::ArenaPointer(at));
+    if (!Take(span, records, g.nodes.Offset(), g.nodeCount, sizeof(AnimNodeEntry), 4, kGraphNodes) ||
+        !Take(span, records, g.connections.Offset(), g.connectionCount, sizeof(AnimConnection), 4, kGraphConnections) ||
+        !Take(span, records, g.inputs.Offset(), g.inputCount, sizeof(AnimPortDesc), 4, kGraphPorts) ||
+        !Take(span, records, g.outputs.Offset(), g.outputCount, sizeof(AnimPortDesc), 4, kGraphPorts))
+        return "animation graph outside the object";
+    for (uint32_t i = 0; i < g.nodeCount; ++i) {
+        const AnimNodeEntry& n = g.nodes.Get()[i];
+        const char* bad = nullptr;
+        if (n.kind == kAnimNodeFactory || n.kind == kAnimNodeFactory2) {
+            if (!NameInside(span, records, n.name.Offset())) return "animation graph node name outside the object";
+            const auto* name = static_cast<const char*>(n.name.Get());
+            const uint32_t bytes = AnimNodeDataSize(name);
+            if (bytes != 0 && !Take(span, records, n.data.Offset(), 1, bytes, bytes >= 4 ? 4 : 2, kGraphNodeData))
+                return "animation graph node data outside the object";
+            if (n.data.Offset() != 0 && std::strcmp(name, kAnimNodeFragmentName) == 0) {
+                const auto& f = *static_cast<const AnimFragmentData*>(n.data.Get());
+                if (!Take(span, records, f.loopMessages.Offset(), f.loopMessageCount, 2, 2, kGraphMessages) ||
+                    !Take(span, records, f.endMessages.Offset(), f.endMessageCount, 2, 2, kGraphMessages))
+                    return "animation graph node data outside the object";
+            }
+        } else if (n.kind == kAnimNodePipeline) {
+            bad = PipelineGraphBad(span, records, n.name.Offset(), depth + 1, budget);
+        } else if (n.kind == kAnimNodeStateGraph) {
+            bad = StateGraphBad(span, records, n.name.Offset(), depth + 1, budget);
+        }
+        if (bad != nullptr) return bad;
+    }
+    return nullptr;
+}
+
+const char* StateGraphBad(const SectionSpan& span, SectionRecords& records, uint32_t at, int32_t depth,
+                          int32_t& budget) {
+    if (at == 0) return nullptr;
+    if (const char* bad = GraphLimits(depth, budget)) return bad;
+    if (!Take(span, records, at, 1, sizeof(AnimStateData), 4, kGraphStateGraph)) return "animation graph outside the object";
+    const auto& g = *static_cast<const AnimStateData*>(qel::ArenaPointer(at));
+    if (!Take(span, records, g.states.Offset(), g.stateCount, sizeof(AnimStateEntry), 4, kGraphStates) ||
+        !Take(span, records, g.transitions.Offset(), g.transitionCount, sizeof(AnimTransitionData), 4,
+              kGraphTransitions))
+        return "animation graph outside the object";
+    for (uint32_t i = 0; i < g.transitionCount; ++i) {
+        const AnimTransitionData& t = g.transitions.Get()[i];
+        if (!Take(span, records, t.groups.Offset(), t.groupCount, sizeof(AnimConditionGroup), 4, kGraphConditionGroups))
+            return "animation graph conditions outside the object";
+        for (uint32_t k = 0; k < t.groupCount; ++k) {
+            const AnimConditionGroup& group = t.groups.Get()[k];
+            if (!Take(span, records, group.conditions.Offset(), group.count, sizeof(AnimCondition), 4, kGraphConditions))
+                return "animation graph conditions outside the object";
+        }
+    }
+    for (uint32_t i = 0; i < g.stateCount; ++i) {
+        const AnimStateEntry& e = g.states.Get()[i];
+        const char* bad = nullptr;
+        if (e.kind == kAnimStatePipeline) bad = PipelineGraphBad(span, records, e.data.Offset(), depth + 1, budget);
+        if (e.kind == kAnimStateGraph) bad = StateGraphBad(span, records, e.data.Offset(), depth + 1, budget);
+        if (bad != nullptr) return bad;
+    }
+    return nullptr;
 }
 
 bool IsAmbience(const ObjectDefinition& d) {
@@ -264,12 +361,8 @@ const char* SecondaryMotionOutside(const SectionSpan& span, SectionRecords& reco
                 return "bone spring pairs outside the object";
         }
     }
-    if (const uint32_t at = b.animGraph.Offset(); at != 0) {
-        if (!Take(span, records, at, 1, sizeof(AnimGraphData), 4, kAnimGraph)) return "animation graph outside the object";
-        const AnimGraphData& g = *b.animGraph.Get();
-        if (!Take(span, records, g.entries.Offset(), g.entryCount, sizeof(AnimGraphEntry), 4, kAnimGraphEntries))
-            return "animation graph entries outside the object";
-    }
+    int32_t graphBudget = kAnimGraphMaxGraphs;
+    if (const char* bad = StateGraphBad(span, records, b.animGraph.Offset(), 1, graphBudget)) return bad;
     return nullptr;
 }
 

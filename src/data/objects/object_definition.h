@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <string>
 
-#include "anim/anim_graph_entry.h"
+#include "anim/anim_graph_data.h"
 #include "core/memory/ref32.h"
 
 // ---- Definition block -------------------------------------------------------
@@ -28,7 +28,6 @@ struct ClothSetupData;
 struct ObjectHealthRecord;
 struct BoneChainData;
 struct BoneSpringData;
-struct AnimGraphData;
 struct ObjectAnimProcessorBlock;
 struct AnimRequest;
 struct AnimBoneRange;
@@ -74,9 +73,9 @@ struct ObjectDefinitionBlock {
     qel::Ref32<ObjectHealthRecord> health;               // 48: 0 = its instances cannot be hurt
     qel::Ref32<BoneChainData> boneChains;                // 52: 0 = no bone chains
     qel::Ref32<BoneSpringData> boneSprings;              // 56: 0 = no bone springs
-    // 60: with a zero animFlags word, the instances are animated by this graph
-    // instead of processors; 0 = none.
-    qel::Ref32<AnimGraphData> animGraph;
+    // 60: with a zero animFlags word, the instances are animated by this root
+    // state graph instead of processors; 0 = none.
+    qel::Ref32<AnimStateData> animGraph;
     uint32_t soundCount;                                 // 64
     qel::Ref32<ObjectSoundEntry> sounds;                 // 68: [soundCount]; 0 = the instances play no sounds
     // 72: the instances' particle chains, references ended by a 0 one; 0 = none.
@@ -615,14 +614,6 @@ struct BoneSpringData {
     uint32_t scratchSize;                        // 8: bytes the simulation works in; at most kBoneSpringMaxScratch
 };
 static_assert(sizeof(BoneSpringData) == 12);
-
-// An animation graph as object data: one node record per entry (AnimGraphEntry),
-// each made by the node factory from its type and parameter word.
-struct AnimGraphData {
-    uint32_t entryCount;
-    qel::Ref32<AnimGraphEntry> entries;          // [entryCount]
-};
-static_assert(sizeof(AnimGraphData) == 8);
 
 // ---- Health -------------------------------------------------------------------
 // An object that can be hurt gives each of its instances a health component:
