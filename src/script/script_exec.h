@@ -83,7 +83,7 @@ private:
 #if defined(__GNUC__) && !defined(__clang__)
     // GCC would merge the handlers' identical fetch-and-jump tails into one
     // shared jump, which is what the threaded dispatch exists to avoid.
-    __attribute__((optimize("no-crossjumping")))
+    __attribute__((optimize("no-crossjumping", "no-gcse")))
 #endif
     int Run(uint32_t& nested);
     // 0: the frame continues; 1: a frame was pushed; 2: the frame suspends.
