@@ -41,7 +41,9 @@ const std::array<uint8_t, 256> s_opLength = [] {
     return t;
 }();
 
-uint32_t Round16(uint32_t n) { return (n + 15u) & ~15u; }
+constexpr uint32_t Round16(uint32_t n) { return (n + 15u) & ~15u; }
+// A frame record placed at the start of its own arena block.
+constexpr uint32_t kFrameRecordBytes = Round16(sizeof(ScriptFrame));
 
 // Inlined: every immediate call takes its frame here.
 [[gnu::always_inline]] inline void* ArenaTake(uint32_t bytes) {
@@ -79,6 +81,8 @@ ScriptFrame* NewFrame() {
 }
 
 void FreeFrameRecord(ScriptFrame* f) {
+    // A record inside its frame's arena block goes with the block.
+    if (f->recordInArena) return;
     f->~ScriptFrame();
     if (!s_executions.empty() && s_framePoolCount < kFramePoolMax) {
         auto* free = new (static_cast<void*>(f)) FreeFrame{s_framePool};
@@ -378,17 +382,26 @@ void DestroyFrame(ScriptFrame* f) {
 }
 
 // Moves a kind-2 frame's arena block to the allocator, so the frame can live
-// past the update (an immediate function suspended) while the arena unwinds.
-void Evacuate(ScriptFrame* f) {
-    if (f->kind != 2 || !f->arena) return;
+// past the update (an immediate function suspended) while the arena unwinds; a
+// record kept in that block moves to a record of its own. Answers the frame's
+// record, for the link that held the old one.
+ScriptFrame* Evacuate(ScriptFrame* f) {
+    if (f->kind != 2 || !f->arena) return f;
     const uint32_t stackBytes = Round16(f->function->stackDepth * 4u);
     const uint32_t frameSize = f->function->frameSize < 4 ? 4 : f->function->frameSize;
     const uint32_t total = Round16(stackBytes + frameSize);
     auto* block = static_cast<uint8_t*>(Take(total));
     std::memcpy(block, f->stack, total);
+    if (f->recordInArena) {
+        ScriptFrame* const moved = NewFrame();
+        *moved = *f;
+        moved->recordInArena = false;
+        f = moved;
+    }
     f->stack = reinterpret_cast<uint32_t*>(block);
     f->data = block + stackBytes;
     f->arena = false;
+    return f;
 }
 
 }  // namespace
@@ -587,9 +600,9 @@ void ScriptExec::Update(float dt) {
         if (m_frames) TakeStack(m_frames);
     }
     // Operand stacks go back; a suspended immediate frame keeps its data.
-    for (ScriptFrame* f = m_frames; f; f = f->next) {
-        GiveBackStack(f);
-        Evacuate(f);
+    for (ScriptFrame** link = &m_frames; *link; link = &(*link)->next) {
+        GiveBackStack(*link);
+        *link = Evacuate(*link);
     }
     s_arenaTop = arenaTop;
     if (m_wait < 0.0f) m_wait = 0.0f;
@@ -1189,7 +1202,28 @@ op_call: {
         QEL_STEP(2);
         QEL_WRITE_BACK();
         ScriptObject* const self = f->self;
-        ScriptFrame* const callee = NewFrame();
+        // The record, operand stack and data in one arena block where it has
+        // room (given back with the block, nothing to free); else as
+        // MakeKnownPlainWordFrame makes them.
+        const uint32_t stackBytes = Round16(entry->stackDepth * 4u);
+        const uint32_t dataBytes = Round16(entry->frameSize < 4 ? 4u : entry->frameSize);
+        const uint32_t savedTop = s_arenaTop;
+        ScriptFrame* callee;
+        uint8_t* data;
+        if (auto* block = static_cast<uint8_t*>(ArenaTake(kFrameRecordBytes + stackBytes + dataBytes))) {
+            callee = new (block) ScriptFrame();
+            callee->recordInArena = true;
+            callee->arena = true;
+            callee->savedTop = savedTop;
+            callee->stack = reinterpret_cast<uint32_t*>(block + kFrameRecordBytes);
+            data = block + kFrameRecordBytes + stackBytes;
+            callee->data = data;
+            for (uint32_t i = 0; i < dataBytes; i += 16) std::memset(data + i, 0, 16);
+        } else {
+            callee = NewFrame();
+            TakeImmediateBlock(callee, entry);
+            data = callee->data;
+        }
         callee->kind = 2;
         callee->self = self;
         if (GC_GetPhase() == kGCPhaseMarking) ShadeGCObject(self);
@@ -1197,8 +1231,6 @@ op_call: {
         callee->function = entry;
         callee->plainWords = true;
         callee->trusted = (entry->checked & kCodeChecked) != 0;
-        TakeImmediateBlock(callee, entry);
-        uint8_t* const data = callee->data;
         if (returns) std::memcpy(data, args - 1, 4);
         for (uint32_t i = 0; i < argc; ++i) {
             uint8_t* to = data + params[i].offset;
@@ -1293,7 +1325,7 @@ done:  // the frame finishes
             m_frames = finished->next;
             --m_depth;
             s_arenaTop = finished->savedTop;
-            FreeFrameRecord(finished);
+            if (!finished->recordInArena) FreeFrameRecord(finished);
         } else {
             PopFrame();
         }

@@ -38,6 +38,9 @@ struct ScriptFrame {
     // what the check expects at pc: the interpreter runs it without bounds
     // checks. Lost when a suspension or a fork drops stacked words.
     bool trusted = false;
+    // The record lies at the start of its frame's arena block (and goes back
+    // with it) instead of being allocated on its own.
+    bool recordInArena = false;
     ScriptFrame* next = nullptr;  // the caller
 };
 
