@@ -630,6 +630,11 @@ bool ScriptExec::RunFrame() {
     }
 }
 
+#define QEL_LEAVE(result)        \
+    do {                         \
+        nestedFrames = nested;   \
+        return result;           \
+    } while (0)
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 #define QEL_PINNED(type, name, reg) register type name asm(reg)
 #else
@@ -637,7 +642,10 @@ bool ScriptExec::RunFrame() {
 #endif
 
 template <bool kTrusted>
-int ScriptExec::Run(uint32_t& nested) {
+int ScriptExec::Run(uint32_t& nestedFrames) {
+    // Counted in a local: the caller's counter is only updated when the loop
+    // is left.
+    uint32_t nested = nestedFrames;
     const uintptr_t base = ArenaBase();
     const size_t arenaSize = detail::g_arenaSize;
     uint32_t none = 0;  // what an empty stack's top reads and absorbs
@@ -794,7 +802,7 @@ int ScriptExec::Run(uint32_t& nested) {
 #define QEL_FRAME_AT(operand) (kTrusted ? fp + (operand) : at(frameData + (operand)))
 
 enter:
-    if (f->trusted != kTrusted) return kRunSwitch;
+    if (f->trusted != kTrusted) QEL_LEAVE(kRunSwitch);
     // Checked code lies in a loaded image and never runs past its end; frame
     // data always lies in the arena.
     if (kTrusted) {
@@ -1189,16 +1197,14 @@ op_call: {
         // The load already found the frame's form: the frame (as
         // MakeKnownPlainWordFrame makes it) takes its arguments straight from
         // the operand stack.
-        const auto* info = reinterpret_cast<const ScriptFunctionInfo*>(base + entry->info.Offset());
-        const uint32_t paramsAt = info->params.Offset();
-        const auto* params = reinterpret_cast<const ScriptMemberDesc*>(base + paramsAt);
-        uint32_t argc = 0;
-        if (paramsAt) std::memcpy(&argc, reinterpret_cast<const uint8_t*>(params) - 4, 4);
-        const bool returns = (entry->checked & kCodeReturns) != 0;
-        // Arguments lie on the stack in order, above the result address; the
-        // caller's pc and stack are written back before anything is called.
-        const uint32_t* const args = tp + 1 - argc;
-        tp -= argc + (returns ? 1 : 0);
+        const uint32_t checked = entry->checked;
+        const bool returns = (checked & kCodeReturns) != 0;
+        // The arguments lie on the stack in order, above the result address;
+        // the caller's pc and stack are written back before anything is
+        // called.
+        const uint32_t taken = checked >> kCodeTakenShift;
+        const uint32_t* const from = tp + 1 - taken;
+        tp -= taken;
         QEL_STEP(2);
         QEL_WRITE_BACK();
         ScriptObject* const self = f->self;
@@ -1230,22 +1236,36 @@ op_call: {
         callee->state = self->GetState();
         callee->function = entry;
         callee->plainWords = true;
-        callee->trusted = (entry->checked & kCodeChecked) != 0;
-        if (returns) std::memcpy(data, args - 1, 4);
-        for (uint32_t i = 0; i < argc; ++i) {
-            uint8_t* to = data + params[i].offset;
-            switch (params[i].type.kindWord & kKindMask) {
-                case kKindBool: case kKindByte5: case kKindByte9: case kKindByte15:
-                    *to = static_cast<uint8_t>(args[i]);
-                    break;
-                default:
-                    std::memcpy(to, &args[i], 4);
-                    break;
+        callee->trusted = (checked & kCodeChecked) != 0;
+        if (checked & kCodeWordFrame) {
+            // The frame begins with the taken words as they lay on the stack.
+            for (uint32_t i = 0; i < taken; ++i) std::memcpy(data + 4 * i, from + i, 4);
+        } else {
+            const auto* info = reinterpret_cast<const ScriptFunctionInfo*>(base + entry->info.Offset());
+            const auto* params = reinterpret_cast<const ScriptMemberDesc*>(base + info->params.Offset());
+            const uint32_t* const args = from + (returns ? 1 : 0);
+            if (returns) std::memcpy(data, from, 4);
+            for (uint32_t i = 0; i < taken - (returns ? 1 : 0); ++i) {
+                uint8_t* to = data + params[i].offset;
+                switch (params[i].type.kindWord & kKindMask) {
+                    case kKindBool: case kKindByte5: case kKindByte9: case kKindByte15:
+                        *to = static_cast<uint8_t>(args[i]);
+                        break;
+                    default:
+                        std::memcpy(to, &args[i], 4);
+                        break;
+                }
             }
         }
         PushFrame(callee);
         ++nested;
-        goto enter;
+        if (!callee->trusted) goto enter;
+        // Entered here: its code from the start on an empty stack.
+        code = reinterpret_cast<const uint32_t*>(base + entry->code.Offset());
+        ip = code;
+        tp = callee->stack - 1;
+        fp = data;
+        QEL_NEXT();
     }
     const ScriptFunctionInfo* info = InfoOf(entry);
     if (!info || !f->self || (entry->flags & kFunctionNative) || info->kind != kFunctionImmediate ||
@@ -1284,16 +1304,16 @@ op_slow_counted: {
     QEL_WRITE_BACK();
     const ScriptFrame* const running = f;
     const int r = SlowOp(op, w, x);
-    if (r == kOpSuspend) return kRunSuspend;
+    if (r == kOpSuspend) QEL_LEAVE(kRunSuspend);
     if (r == kOpDone) {
         if (m_frames == running) goto done;
         // A call pushed a frame: an immediate one runs on here.
-        if (m_frames->kind != 2 || m_frames->aborted || !m_frames->stack) return kRunDone;
+        if (m_frames->kind != 2 || m_frames->aborted || !m_frames->stack) QEL_LEAVE(kRunDone);
         ++nested;
         goto enter;
     }
     // The frame is written back: the other loop reads it again at `enter`.
-    if (f->trusted != kTrusted) return kRunSwitch;
+    if (f->trusted != kTrusted) QEL_LEAVE(kRunSwitch);
     QEL_READ_BACK();
     QEL_NEXT();
 }
@@ -1330,10 +1350,11 @@ done:  // the frame finishes
             PopFrame();
         }
         TakeStack(m_frames);
-        if (m_frames->aborted) return kRunDone;
+        if (m_frames->aborted) QEL_LEAVE(kRunDone);
         goto enter;
     }
-    return kRunDone;
+    QEL_LEAVE(kRunDone);
+#undef QEL_LEAVE
 }
 
 // The operations that may call out of the interpreter, on the frame's own pc

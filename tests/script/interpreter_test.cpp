@@ -151,6 +151,12 @@ TEST_F(Interpreter, ImmediateCallsGiveEachParameterItsWidth) {
     local.params = {ScriptMember{ScriptSpec::Kind(qel::kKindInt), 4, {}}};
     local.locals = {ScriptMember{ScriptSpec::Kind(qel::kKindInt), 8, datagen::ScriptInitial::Word(40)}};
     const uint32_t localRow = b.Function(local);
+    // (int at 8, int at 4): words, but not in the order they lie on the stack;
+    // returns the first minus the second.
+    ScriptFunctionSpec swapped = IntFunction("ldf.w 0\nldf.w 8\nldf.w 4\nsub.i\nst.w\nret");
+    swapped.params = {ScriptMember{ScriptSpec::Kind(qel::kKindInt), 8, {}},
+                      ScriptMember{ScriptSpec::Kind(qel::kKindInt), 4, {}}};
+    const uint32_t swappedRow = b.Function(swapped);
     struct Case {
         const char* name;
         std::string args;
@@ -161,6 +167,7 @@ TEST_F(Interpreter, ImmediateCallsGiveEachParameterItsWidth) {
         // A bool argument of 0x101 stores one byte: 1 + 5 + 3.
         {"words", "push 0x101\npushi 5\npush 0x40400000", wordsRow, 9},
         {"local", "pushi 2", localRow, 42},
+        {"swapped", "pushi 10\npushi 3", swappedRow, 7},
     };
     std::vector<uint32_t> mains;
     for (const Case& c : cases) {
