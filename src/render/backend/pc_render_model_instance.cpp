@@ -368,8 +368,13 @@ static_assert(ModelListMask(kModelListBits[0]) == 1 && ModelListMask(kModelListB
 
 }  // namespace
 
+// The check alone, small enough for Draw to take inline.
 const ModelGroupPlan* PCRenderModelInstance::DrawPlan() {
     if (!m_planDirty && m_planGeneration == g_materialDataGeneration) return m_plan;
+    return RebuildDrawPlan();
+}
+
+const ModelGroupPlan* PCRenderModelInstance::RebuildDrawPlan() {
     const uint16_t groups = m_model->GroupCount();
     if (!m_plan) {
         m_plan = groups <= kInlinePlanGroups
