@@ -41,7 +41,9 @@ const std::array<uint8_t, 256> s_opLength = [] {
     return t;
 }();
 
-uint32_t Round16(uint32_t n) { return (n + 15u) & ~15u; }
+constexpr uint32_t Round16(uint32_t n) { return (n + 15u) & ~15u; }
+// A frame record placed at the start of its own arena block.
+constexpr uint32_t kFrameRecordBytes = Round16(sizeof(ScriptFrame));
 
 // Inlined: every immediate call takes its frame here.
 [[gnu::always_inline]] inline void* ArenaTake(uint32_t bytes) {
@@ -79,6 +81,8 @@ ScriptFrame* NewFrame() {
 }
 
 void FreeFrameRecord(ScriptFrame* f) {
+    // A record inside its frame's arena block goes with the block.
+    if (f->recordInArena) return;
     f->~ScriptFrame();
     if (!s_executions.empty() && s_framePoolCount < kFramePoolMax) {
         auto* free = new (static_cast<void*>(f)) FreeFrame{s_framePool};
@@ -121,6 +125,20 @@ uint32_t Load(uint32_t offset, uint32_t width) {
     uint32_t v;
     std::memcpy(&v, p, 4);
     return v;
+}
+// The string operations' results as stack words. Out of line: the loop keeps
+// no register live across them.
+[[gnu::noinline]] uint32_t StringsEqual(uint32_t a, uint32_t b) {
+    const void* pa = ArenaPointer(a);
+    const void* pb = ArenaPointer(b);
+    return (pa && pb) ? std::strcmp(static_cast<const char*>(pa), static_cast<const char*>(pb)) == 0 : pa == pb;
+}
+[[gnu::noinline]] uint32_t StringToIntWord(uint32_t a) {
+    return static_cast<uint32_t>(ScriptStringToInt(static_cast<const char*>(ArenaPointer(a))));
+}
+[[gnu::noinline]] uint32_t StringToFloatWord(uint32_t a) {
+    const void* p = ArenaPointer(a);
+    return F2W(p ? std::strtof(static_cast<const char*>(p), nullptr) : 0.0f);
 }
 uint32_t Width(uint32_t code, uint32_t first) {
     const uint32_t i = code - first;  // byte, 16-bit, word, (address), word
@@ -364,17 +382,26 @@ void DestroyFrame(ScriptFrame* f) {
 }
 
 // Moves a kind-2 frame's arena block to the allocator, so the frame can live
-// past the update (an immediate function suspended) while the arena unwinds.
-void Evacuate(ScriptFrame* f) {
-    if (f->kind != 2 || !f->arena) return;
+// past the update (an immediate function suspended) while the arena unwinds; a
+// record kept in that block moves to a record of its own. Answers the frame's
+// record, for the link that held the old one.
+ScriptFrame* Evacuate(ScriptFrame* f) {
+    if (f->kind != 2 || !f->arena) return f;
     const uint32_t stackBytes = Round16(f->function->stackDepth * 4u);
     const uint32_t frameSize = f->function->frameSize < 4 ? 4 : f->function->frameSize;
     const uint32_t total = Round16(stackBytes + frameSize);
     auto* block = static_cast<uint8_t*>(Take(total));
     std::memcpy(block, f->stack, total);
+    if (f->recordInArena) {
+        ScriptFrame* const moved = NewFrame();
+        *moved = *f;
+        moved->recordInArena = false;
+        f = moved;
+    }
     f->stack = reinterpret_cast<uint32_t*>(block);
     f->data = block + stackBytes;
     f->arena = false;
+    return f;
 }
 
 }  // namespace
@@ -573,9 +600,9 @@ void ScriptExec::Update(float dt) {
         if (m_frames) TakeStack(m_frames);
     }
     // Operand stacks go back; a suspended immediate frame keeps its data.
-    for (ScriptFrame* f = m_frames; f; f = f->next) {
-        GiveBackStack(f);
-        Evacuate(f);
+    for (ScriptFrame** link = &m_frames; *link; link = &(*link)->next) {
+        GiveBackStack(*link);
+        *link = Evacuate(*link);
     }
     s_arenaTop = arenaTop;
     if (m_wait < 0.0f) m_wait = 0.0f;
@@ -603,11 +630,24 @@ bool ScriptExec::RunFrame() {
     }
 }
 
+#define QEL_LEAVE(result)        \
+    do {                         \
+        nestedFrames = nested;   \
+        return result;           \
+    } while (0)
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define QEL_PINNED(type, name, reg) register type name asm(reg)
+#else
+#define QEL_PINNED(type, name, reg) type name
+#endif
+
 template <bool kTrusted>
-int ScriptExec::Run(uint32_t& nested) {
+int ScriptExec::Run(uint32_t& nestedFrames) {
+    // Counted in a local: the caller's counter is only updated when the loop
+    // is left.
+    uint32_t nested = nestedFrames;
     const uintptr_t base = ArenaBase();
     const size_t arenaSize = detail::g_arenaSize;
-    uint32_t* const counters = s_counters;
     uint32_t none = 0;  // what an empty stack's top reads and absorbs
     // Immediate script calls run here too: a pushed immediate frame is entered
     // and, when it finishes, popped and its caller resumed, as Update's loop
@@ -626,26 +666,34 @@ int ScriptExec::Run(uint32_t& nested) {
     // they only ever hold 32-bit values.
     size_t pc = 0;
     ptrdiff_t sp = -1;
-    // The trusted loop steps a pointer into the code instead, and reads frame
-    // words through a pointer to the frame's data: two registers fewer per
-    // operation.
-    const uint32_t* ip = nullptr;
-    const uint8_t* fp = nullptr;
+    // The trusted loop holds a pointer to the top slot instead (one below the
+    // stack when empty), steps a pointer into the code, and reads frame words
+    // through a pointer to the frame's data. These three are pinned to callee-saved registers where the compiler allows it:
+    // left to itself, GCC keeps them in memory across the whole threaded loop
+    // (the dispatch's computed jumps make every handler a merge point), which
+    // costs loads and stores of them in every operation.
+    QEL_PINNED(uint32_t*, tp, "r12") = nullptr;
+    QEL_PINNED(const uint32_t*, ip, "r13") = nullptr;
+    QEL_PINNED(const uint8_t*, fp, "r14") = nullptr;
 
     // The frame record's pc and sp are written back before anything outside
     // this loop can see the frame (calls, traces, dumps, aborts) and read again
     // after.
-    auto writeBack = [&] {
-        f->pc = kTrusted ? static_cast<uint32_t>(ip - code) : static_cast<uint32_t>(pc);
-        f->sp = static_cast<int32_t>(sp);
-    };
-    auto readBack = [&] {
-        if (kTrusted)
-            ip = code + f->pc;
-        else
-            pc = f->pc;
-        sp = f->sp;
-    };
+#define QEL_WRITE_BACK()                                                                      \
+    do {                                                                                      \
+        f->pc = kTrusted ? static_cast<uint32_t>(ip - code) : static_cast<uint32_t>(pc);      \
+        f->sp = kTrusted ? static_cast<int32_t>(tp - f->stack) : static_cast<int32_t>(sp);    \
+    } while (0)
+#define QEL_READ_BACK()                  \
+    do {                                 \
+        if (kTrusted) {                  \
+            ip = code + f->pc;           \
+            tp = f->stack + f->sp;       \
+        } else {                         \
+            pc = f->pc;                  \
+            sp = f->sp;                  \
+        }                                \
+    } while (0)
     // Arena address of a non-zero offset; past the reservation is fatal, as
     // for every arena reference.
     auto at = [base, arenaSize](uint32_t offset) -> uint8_t* {
@@ -680,18 +728,21 @@ int ScriptExec::Run(uint32_t& nested) {
 #define QEL_PUSH(v)                                         \
     do {                                                    \
         const uint32_t pushed_ = (v);                       \
-        if (kTrusted || sp + 1 < depth) st[++sp] = pushed_; \
+        if (kTrusted)                                       \
+            *++tp = pushed_;                                \
+        else if (sp + 1 < depth)                            \
+            st[++sp] = pushed_;                             \
     } while (0)
-#define QEL_POP() ((kTrusted || sp >= 0) ? st[sp--] : 0u)
-#define QEL_TOP() (*((kTrusted || sp >= 0) ? &st[sp] : &(none = 0)))
+#define QEL_POP() (kTrusted ? *tp-- : sp >= 0 ? st[sp--] : 0u)
+#define QEL_TOP() (*(kTrusted ? tp : sp >= 0 ? &st[sp] : &(none = 0)))
     (void)none;
     (void)depth;
 
     // Threaded dispatch: every handler ends with its own fetch and indirect
     // jump, so the branch predictor sees which operation follows which.
     static const void* const kHandlers[256] = {
-        &&op_nop, &&op_pop, &&op_pushw, &&op_pushi, &&op_pushb, &&op_pushw, &&op_ldf1, &&op_ldf2, &&op_ldf4,
-        &&op_ldfa, &&op_ldf4, &&op_self, &&op_lds1, &&op_lds2, &&op_lds4, &&op_ldsa, &&op_lds4, &&op_ldo,
+        &&op_nop, &&op_pop, &&op_pushw, &&op_pushi, &&op_pushb, &&op_pushw5, &&op_ldf1, &&op_ldf2, &&op_ldf4,
+        &&op_ldfa, &&op_ldf4w, &&op_self, &&op_lds1, &&op_lds2, &&op_lds4, &&op_ldsa, &&op_lds4w, &&op_ldo,
         &&op_ldo, &&op_ldo, &&op_ldoa, &&op_ldo, &&op_ldp1, &&op_ldp2, &&op_ldp4, &&op_ldpa, &&op_ldp4,
         &&op_lde, &&op_lde, &&op_lde, &&op_ldea, &&op_lde, &&op_slow, &&op_33, &&op_34, &&op_slow, &&op_slow,
         &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow,
@@ -700,7 +751,7 @@ int ScriptExec::Run(uint32_t& nested) {
         &&op_65, &&op_66, &&op_67, &&op_68, &&op_69, &&op_70, &&op_71, &&op_72, &&op_73, &&op_74, &&op_75,
         &&op_76, &&op_77, &&op_78, &&op_79, &&op_80, &&op_81, &&op_82, &&op_83, &&op_84, &&op_85, &&op_86,
         &&op_87, &&op_88, &&op_89, &&op_90, &&op_91, &&op_92, &&op_93, &&op_94, &&op_95, &&op_96, &&op_97,
-        &&op_93, &&op_99, &&op_100, &&op_slow, &&op_call, &&op_slow, &&op_slow, &&op_slow, &&op_slow,
+        &&op_98, &&op_99, &&op_100, &&op_slow, &&op_call, &&op_slow, &&op_slow, &&op_slow, &&op_slow,
         &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow,
         &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_ret, &&op_slow,
         &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow, &&op_slow,
@@ -725,22 +776,33 @@ int ScriptExec::Run(uint32_t& nested) {
         if (!kTrusted && pc >= n) goto finished; \
         w = kTrusted ? *ip : code[pc];        \
         op = OpCode(w);           \
-        ++counters[op];           \
         goto* kHandlers[op];      \
     } while (0)
+// Every handler counts its own code as fetched: a constant slot for the
+// handlers of one code, the fetched code for the shared ones.
+#define QEL_COUNT(k) (void)++s_counters[(k)]
+#define QEL_COUNT_FETCHED() (void)++s_counters[op]
 #define QEL_OPERAND() OpOperand(w)
+// A call out of the loop from an operation that does not otherwise leave it:
+// pc and stack go through the frame record around it, so the loop's own
+// registers for them never have to survive a call (which keeps the compiler
+// from moving them to memory for every operation).
+#define QEL_CALLING(...)  \
+    do {                  \
+        QEL_WRITE_BACK();      \
+        __VA_ARGS__;      \
+        QEL_READ_BACK();       \
+    } while (0)
 #define QEL_STEP(k) (kTrusted ? (void)(ip += (k)) : (void)(pc += (k)))
 #define QEL_WORD(i) (kTrusted ? ip[i] : code[pc + (i)])
 #define QEL_LOAD1(a) static_cast<uint32_t>(*at(a))
 #define QEL_LOAD2(a) [&](uint32_t o_) { uint16_t v_; std::memcpy(&v_, at(o_), 2); return static_cast<uint32_t>(v_); }(a)
 #define QEL_LOAD4(a) [&](uint32_t o_) { uint32_t v_; std::memcpy(&v_, at(o_), 4); return v_; }(a)
     // A frame word: checked code only names offsets inside its frame.
-    auto frameAt = [&](uint32_t operand) -> const uint8_t* {
-        return kTrusted ? fp + operand : at(frameData + operand);
-    };
+#define QEL_FRAME_AT(operand) (kTrusted ? fp + (operand) : at(frameData + (operand)))
 
 enter:
-    if (f->trusted != kTrusted) return kRunSwitch;
+    if (f->trusted != kTrusted) QEL_LEAVE(kRunSwitch);
     // Checked code lies in a loaded image and never runs past its end; frame
     // data always lies in the arena.
     if (kTrusted) {
@@ -751,60 +813,79 @@ enter:
     }
     st = f->stack;
     depth = f->function->stackDepth;
-    frameData = kTrusted ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(f->data) - base) : ArenaOffsetOf(f->data);
+    if (!kTrusted) frameData = ArenaOffsetOf(f->data);
     fp = f->data;
-    readBack();
+    QEL_READ_BACK();
     QEL_NEXT();
 
 op_nop:
+    QEL_COUNT_FETCHED();
     QEL_STEP(1);
     QEL_NEXT();
 op_pop:
+    QEL_COUNT(1);
     QEL_STEP(1);
     (void)QEL_POP();
     QEL_NEXT();
+op_pushw5:
+    QEL_COUNT(5);
+    goto op_pushw_body;
 op_pushw:
+    QEL_COUNT(2);
+op_pushw_body:
     QEL_PUSH(QEL_WORD(1));
     QEL_STEP(2);
     QEL_NEXT();
 op_pushi:
+    QEL_COUNT(3);
     QEL_STEP(1);
     QEL_PUSH(static_cast<uint32_t>(OpOperandSigned(w)));
     QEL_NEXT();
 op_pushb:
+    QEL_COUNT(4);
     QEL_STEP(1);
     QEL_PUSH(w & 0xFF);
     QEL_NEXT();
     // Frame words: the frame's data is never at offset 0 of the arena.
 op_ldf1:
+    QEL_COUNT(6);
     QEL_STEP(1);
-    QEL_PUSH(static_cast<uint32_t>(*frameAt(QEL_OPERAND())));
+    QEL_PUSH(static_cast<uint32_t>(*QEL_FRAME_AT(QEL_OPERAND())));
     QEL_NEXT();
 op_ldf2:
+    QEL_COUNT(7);
     QEL_STEP(1);
     {
         uint16_t v;
-        std::memcpy(&v, frameAt(QEL_OPERAND()), 2);
+        std::memcpy(&v, QEL_FRAME_AT(QEL_OPERAND()), 2);
         QEL_PUSH(static_cast<uint32_t>(v));
     }
     QEL_NEXT();
+op_ldf4w:
+    QEL_COUNT(10);
+    goto op_ldf4_body;
 op_ldf4:
+    QEL_COUNT(8);
+op_ldf4_body:
     QEL_STEP(1);
     {
         uint32_t v;
-        std::memcpy(&v, frameAt(QEL_OPERAND()), 4);
+        std::memcpy(&v, QEL_FRAME_AT(QEL_OPERAND()), 4);
         QEL_PUSH(v);
     }
     QEL_NEXT();
 op_ldfa:
+    QEL_COUNT(9);
     QEL_STEP(1);
-    QEL_PUSH(frameData + QEL_OPERAND());
+    QEL_PUSH((kTrusted ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(fp) - base) : frameData) + QEL_OPERAND());
     QEL_NEXT();
 op_self:
+    QEL_COUNT(11);
     QEL_STEP(1);
     QEL_PUSH(f->self ? ArenaOffsetOf(f->self) : 0);
     QEL_NEXT();
 op_lds1:
+    QEL_COUNT(12);
     QEL_STEP(1);
     {
         const uint32_t d = selfData();
@@ -812,13 +893,19 @@ op_lds1:
     }
     QEL_NEXT();
 op_lds2:
+    QEL_COUNT(13);
     QEL_STEP(1);
     {
         const uint32_t d = selfData();
         QEL_PUSH(d ? load(d + QEL_OPERAND(), 2) : 0);
     }
     QEL_NEXT();
+op_lds4w:
+    QEL_COUNT(16);
+    goto op_lds4_body;
 op_lds4:
+    QEL_COUNT(14);
+op_lds4_body:
     QEL_STEP(1);
     {
         const uint32_t d = selfData();
@@ -826,6 +913,7 @@ op_lds4:
     }
     QEL_NEXT();
 op_ldsa:
+    QEL_COUNT(15);
     QEL_STEP(1);
     {
         const uint32_t d = selfData();
@@ -833,6 +921,7 @@ op_ldsa:
     }
     QEL_NEXT();
 op_ldo:
+    QEL_COUNT_FETCHED();
     QEL_STEP(1);
     {
         uint32_t& t = QEL_TOP();
@@ -841,6 +930,7 @@ op_ldo:
     }
     QEL_NEXT();
 op_ldoa:
+    QEL_COUNT(20);
     QEL_STEP(1);
     {
         uint32_t& t = QEL_TOP();
@@ -849,6 +939,7 @@ op_ldoa:
     }
     QEL_NEXT();
 op_ldp1:
+    QEL_COUNT(22);
     QEL_STEP(1);
     {
         uint32_t& t = QEL_TOP();
@@ -856,6 +947,7 @@ op_ldp1:
     }
     QEL_NEXT();
 op_ldp2:
+    QEL_COUNT(23);
     QEL_STEP(1);
     {
         uint32_t& t = QEL_TOP();
@@ -863,6 +955,7 @@ op_ldp2:
     }
     QEL_NEXT();
 op_ldp4:
+    QEL_COUNT_FETCHED();
     QEL_STEP(1);
     {
         uint32_t& t = QEL_TOP();
@@ -870,6 +963,7 @@ op_ldp4:
     }
     QEL_NEXT();
 op_ldpa:
+    QEL_COUNT(25);
     QEL_STEP(1);
     {
         uint32_t& t = QEL_TOP();
@@ -877,6 +971,7 @@ op_ldpa:
     }
     QEL_NEXT();
 op_lde:
+    QEL_COUNT_FETCHED();
     QEL_STEP(1);
     {
         const uint32_t index = QEL_POP();
@@ -886,6 +981,7 @@ op_lde:
     }
     QEL_NEXT();
 op_ldea:
+    QEL_COUNT(30);
     QEL_STEP(1);
     {
         const uint32_t index = QEL_POP();
@@ -894,6 +990,7 @@ op_ldea:
     }
     QEL_NEXT();
 op_33:
+    QEL_COUNT(33);
     QEL_STEP(1);
     {
         const uint32_t index = QEL_POP();
@@ -902,6 +999,7 @@ op_33:
     }
     QEL_NEXT();
 op_34:
+    QEL_COUNT(34);
     QEL_STEP(1);
     {
         const uint32_t index = QEL_POP();
@@ -915,6 +1013,7 @@ op_34:
     }
     QEL_NEXT();
 op_stb:
+    QEL_COUNT(46);
     QEL_STEP(1);
     {
         const uint32_t v = QEL_POP();
@@ -923,6 +1022,7 @@ op_stb:
     }
     QEL_NEXT();
 op_stw:
+    QEL_COUNT(47);
     QEL_STEP(1);
     {
         const uint32_t v = QEL_POP();
@@ -931,24 +1031,27 @@ op_stw:
     }
     QEL_NEXT();
 op_54:
+    QEL_COUNT(54);
     QEL_STEP(1);
     {
         const uint32_t s = QEL_POP();
         const uint32_t d = QEL_POP();
-        if (d && s) std::memmove(at(d), at(s), QEL_OPERAND());
+        QEL_CALLING(if (d && s) std::memmove(at(d), at(s), QEL_OPERAND()));
     }
     QEL_NEXT();
 op_57:
+    QEL_COUNT_FETCHED();
     QEL_STEP(1);
     {
         const uint32_t s = QEL_POP();
         const uint32_t d = QEL_POP();
-        if (d && s && d != s) std::memmove(at(d), at(s), size_t{QEL_OPERAND()} * 4);
+        QEL_CALLING(if (d && s && d != s) std::memmove(at(d), at(s), size_t{QEL_OPERAND()} * 4));
     }
     QEL_NEXT();
-#define QEL_BINARY(label, expr)           \
-    label:                                \
-    QEL_STEP(1);                              \
+#define QEL_BINARY(k, expr)               \
+    op_##k:                               \
+    QEL_COUNT(k);                         \
+    QEL_STEP(1);                          \
     {                                     \
         const uint32_t b = QEL_POP();     \
         uint32_t& t = QEL_TOP();          \
@@ -961,8 +1064,9 @@ op_57:
     // A comparison is most often followed by its conditional jump: in checked
     // code the jump is taken here, without a dispatch of its own (it is
     // still counted as fetched).
-#define QEL_COMPARE(label, expr)                                        \
-    label:                                                              \
+#define QEL_COMPARE(k, expr)                                            \
+    op_##k:                                                             \
+    QEL_COUNT(k);                                                       \
     QEL_STEP(1);                                                        \
     {                                                                   \
         const uint32_t b = QEL_POP();                                   \
@@ -971,17 +1075,18 @@ op_57:
         const bool holds = (expr);                                      \
         if (kTrusted && OpCode(*ip) == kOpJumpIfFalse) {                \
             w = *ip;                                                    \
-            ++counters[kOpJumpIfFalse];                                 \
-            --sp;                                                       \
+            QEL_COUNT(100);                                             \
+            --tp;                                                       \
             ip += holds ? 1 : 1 + static_cast<ptrdiff_t>(OpOperandSigned(w)); \
             QEL_NEXT();                                                 \
         }                                                               \
         t = holds;                                                      \
     }                                                                   \
     QEL_NEXT();
-#define QEL_UNARY(label, expr)   \
-    label:                       \
-    QEL_STEP(1);                     \
+#define QEL_UNARY(k, expr)       \
+    op_##k:                      \
+    QEL_COUNT(k);                \
+    QEL_STEP(1);                 \
     {                            \
         uint32_t& t = QEL_TOP(); \
         const uint32_t a = t;    \
@@ -990,58 +1095,86 @@ op_57:
     QEL_NEXT();
 #define QEL_I(v) static_cast<int32_t>(v)
 #define QEL_B(v) (((v) & 0xFFu) != 0)
-    QEL_UNARY(op_61, 0u - a)
-    QEL_BINARY(op_62, a + b)
-    QEL_BINARY(op_63, a - b)
-    QEL_BINARY(op_64, a * b)
-    QEL_BINARY(op_65, static_cast<uint32_t>(ScriptIntDivide(QEL_I(a), QEL_I(b))))
-    QEL_BINARY(op_66, static_cast<uint32_t>(ScriptIntRemainder(QEL_I(a), QEL_I(b))))
-    QEL_COMPARE(op_67, QEL_I(a) < QEL_I(b))
-    QEL_COMPARE(op_68, QEL_I(a) <= QEL_I(b))
-    QEL_COMPARE(op_69, a == b)
-    QEL_BINARY(op_70, (a & 0xFF) == (b & 0xFF))
-    QEL_UNARY(op_71, F2W(-W2F(a)))
-    QEL_BINARY(op_72, F2W(W2F(a) + W2F(b)))
-    QEL_BINARY(op_73, F2W(W2F(a) - W2F(b)))
-    QEL_BINARY(op_74, F2W(W2F(a) * W2F(b)))
-    QEL_BINARY(op_75, F2W(ScriptFloatDivide(W2F(a), W2F(b))))
-    QEL_COMPARE(op_76, W2F(a) < W2F(b))
-    QEL_COMPARE(op_77, W2F(a) <= W2F(b))
-    QEL_COMPARE(op_78, W2F(a) == W2F(b))
-    QEL_BINARY(op_79, (ArenaPointer(a) && ArenaPointer(b))
-                          ? std::strcmp(static_cast<const char*>(ArenaPointer(a)),
-                                        static_cast<const char*>(ArenaPointer(b))) == 0
-                          : ArenaPointer(a) == ArenaPointer(b))
-    QEL_UNARY(op_80, (a & 0xFF) == 0)
-    QEL_BINARY(op_81, QEL_B(a) && QEL_B(b))
-    QEL_BINARY(op_82, QEL_B(a) || QEL_B(b))
-    QEL_BINARY(op_83, QEL_B(a) != QEL_B(b))
-    QEL_BINARY(op_84, a & b)
-    QEL_BINARY(op_85, a | b)
-    QEL_BINARY(op_86, a ^ b)
-    QEL_BINARY(op_87, a << (b & 31))
-    QEL_BINARY(op_88, static_cast<uint32_t>(QEL_I(a) >> (b & 31)))
-    QEL_UNARY(op_89, ~a)
-    QEL_UNARY(op_90, static_cast<uint32_t>(ScriptFloatToInt(W2F(a))))
-    QEL_UNARY(op_91, W2F(a) != 0.0f)
-    QEL_UNARY(op_92, F2W(static_cast<float>(QEL_I(a))))
-    QEL_UNARY(op_93, a != 0)
-    QEL_UNARY(op_94, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(a & 0xFF))))
-    QEL_UNARY(op_95, F2W(static_cast<float>(static_cast<int8_t>(a & 0xFF))))
-    QEL_UNARY(op_96, static_cast<uint32_t>(ScriptStringToInt(static_cast<const char*>(ArenaPointer(a)))))
-    QEL_UNARY(op_97, F2W(ArenaPointer(a) ? std::strtof(static_cast<const char*>(ArenaPointer(a)), nullptr) : 0.0f))
+    QEL_UNARY(61, 0u - a)
+    QEL_BINARY(62, a + b)
+    QEL_BINARY(63, a - b)
+    QEL_BINARY(64, a * b)
+    QEL_BINARY(65, static_cast<uint32_t>(ScriptIntDivide(QEL_I(a), QEL_I(b))))
+    QEL_BINARY(66, static_cast<uint32_t>(ScriptIntRemainder(QEL_I(a), QEL_I(b))))
+    QEL_COMPARE(67, QEL_I(a) < QEL_I(b))
+    QEL_COMPARE(68, QEL_I(a) <= QEL_I(b))
+    QEL_COMPARE(69, a == b)
+    QEL_BINARY(70, (a & 0xFF) == (b & 0xFF))
+    QEL_UNARY(71, F2W(-W2F(a)))
+    QEL_BINARY(72, F2W(W2F(a) + W2F(b)))
+    QEL_BINARY(73, F2W(W2F(a) - W2F(b)))
+    QEL_BINARY(74, F2W(W2F(a) * W2F(b)))
+    QEL_BINARY(75, F2W(ScriptFloatDivide(W2F(a), W2F(b))))
+    QEL_COMPARE(76, W2F(a) < W2F(b))
+    QEL_COMPARE(77, W2F(a) <= W2F(b))
+    QEL_COMPARE(78, W2F(a) == W2F(b))
+op_79:
+    QEL_COUNT(79);
+    QEL_STEP(1);
+    {
+        const uint32_t b = QEL_POP();
+        const uint32_t a = QEL_TOP();
+        uint32_t r;
+        QEL_CALLING(r = StringsEqual(a, b));
+        QEL_TOP() = r;
+    }
+    QEL_NEXT();
+    QEL_UNARY(80, (a & 0xFF) == 0)
+    QEL_BINARY(81, QEL_B(a) && QEL_B(b))
+    QEL_BINARY(82, QEL_B(a) || QEL_B(b))
+    QEL_BINARY(83, QEL_B(a) != QEL_B(b))
+    QEL_BINARY(84, a & b)
+    QEL_BINARY(85, a | b)
+    QEL_BINARY(86, a ^ b)
+    QEL_BINARY(87, a << (b & 31))
+    QEL_BINARY(88, static_cast<uint32_t>(QEL_I(a) >> (b & 31)))
+    QEL_UNARY(89, ~a)
+    QEL_UNARY(90, static_cast<uint32_t>(ScriptFloatToInt(W2F(a))))
+    QEL_UNARY(91, W2F(a) != 0.0f)
+    QEL_UNARY(92, F2W(static_cast<float>(QEL_I(a))))
+    QEL_UNARY(93, a != 0)
+    QEL_UNARY(98, a != 0)
+    QEL_UNARY(94, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(a & 0xFF))))
+    QEL_UNARY(95, F2W(static_cast<float>(static_cast<int8_t>(a & 0xFF))))
+op_96:
+    QEL_COUNT(96);
+    QEL_STEP(1);
+    {
+        const uint32_t a = QEL_TOP();
+        uint32_t r;
+        QEL_CALLING(r = StringToIntWord(a));
+        QEL_TOP() = r;
+    }
+    QEL_NEXT();
+op_97:
+    QEL_COUNT(97);
+    QEL_STEP(1);
+    {
+        const uint32_t a = QEL_TOP();
+        uint32_t r;
+        QEL_CALLING(r = StringToFloatWord(a));
+        QEL_TOP() = r;
+    }
+    QEL_NEXT();
 #undef QEL_BINARY
 #undef QEL_COMPARE
 #undef QEL_UNARY
 #undef QEL_I
 #undef QEL_B
 op_99:
+    QEL_COUNT(99);
     if (kTrusted)
         ip += 1 + OpOperandSigned(w);
     else
         pc = static_cast<uint32_t>(static_cast<int64_t>(pc) + 1 + OpOperandSigned(w));
     QEL_NEXT();
 op_100:
+    QEL_COUNT(100);
     QEL_STEP(1);
     if ((QEL_POP() & 0xFF) == 0) {
         if (kTrusted)
@@ -1051,6 +1184,7 @@ op_100:
     }
     QEL_NEXT();
 op_call: {
+    QEL_COUNT(102);
     // A call of an immediate script function on self, the usual call: its
     // frame is made and entered here. Anything else (natives, other function
     // kinds, no self, many arguments) takes the general path in Call.
@@ -1063,91 +1197,133 @@ op_call: {
         // The load already found the frame's form: the frame (as
         // MakeKnownPlainWordFrame makes it) takes its arguments straight from
         // the operand stack.
-        const auto* info = reinterpret_cast<const ScriptFunctionInfo*>(base + entry->info.Offset());
-        const uint32_t paramsAt = info->params.Offset();
-        const auto* params = reinterpret_cast<const ScriptMemberDesc*>(base + paramsAt);
-        uint32_t argc = 0;
-        if (paramsAt) std::memcpy(&argc, reinterpret_cast<const uint8_t*>(params) - 4, 4);
-        const bool returns = (entry->checked & kCodeReturns) != 0;
+        const uint32_t checked = entry->checked;
+        const bool returns = (checked & kCodeReturns) != 0;
+        // The arguments lie on the stack in order, above the result address;
+        // the caller's pc and stack are written back before anything is
+        // called.
+        const uint32_t taken = checked >> kCodeTakenShift;
+        const uint32_t* const from = tp + 1 - taken;
+        tp -= taken;
+        QEL_STEP(2);
+        QEL_WRITE_BACK();
         ScriptObject* const self = f->self;
-        ScriptFrame* const callee = NewFrame();
+        // The record, operand stack and data in one arena block where it has
+        // room (given back with the block, nothing to free); else as
+        // MakeKnownPlainWordFrame makes them.
+        const uint32_t stackBytes = Round16(entry->stackDepth * 4u);
+        const uint32_t dataBytes = Round16(entry->frameSize < 4 ? 4u : entry->frameSize);
+        const uint32_t savedTop = s_arenaTop;
+        ScriptFrame* callee;
+        uint8_t* data;
+        if (auto* block = static_cast<uint8_t*>(ArenaTake(kFrameRecordBytes + stackBytes + dataBytes))) {
+            callee = new (block) ScriptFrame();
+            callee->recordInArena = true;
+            callee->arena = true;
+            callee->savedTop = savedTop;
+            callee->stack = reinterpret_cast<uint32_t*>(block + kFrameRecordBytes);
+            data = block + kFrameRecordBytes + stackBytes;
+            callee->data = data;
+            for (uint32_t i = 0; i < dataBytes; i += 16) std::memset(data + i, 0, 16);
+        } else {
+            callee = NewFrame();
+            TakeImmediateBlock(callee, entry);
+            data = callee->data;
+        }
         callee->kind = 2;
         callee->self = self;
         if (GC_GetPhase() == kGCPhaseMarking) ShadeGCObject(self);
         callee->state = self->GetState();
         callee->function = entry;
         callee->plainWords = true;
-        callee->trusted = (entry->checked & kCodeChecked) != 0;
-        TakeImmediateBlock(callee, entry);
-        uint8_t* const data = callee->data;
-        // Arguments lie on the stack in order, above the result address.
-        const uint32_t* args = st + (sp + 1 - static_cast<ptrdiff_t>(argc));
-        if (returns) std::memcpy(data, args - 1, 4);
-        for (uint32_t i = 0; i < argc; ++i) {
-            uint8_t* to = data + params[i].offset;
-            switch (params[i].type.kindWord & kKindMask) {
-                case kKindBool: case kKindByte5: case kKindByte9: case kKindByte15:
-                    *to = static_cast<uint8_t>(args[i]);
-                    break;
-                default:
-                    std::memcpy(to, &args[i], 4);
-                    break;
+        callee->trusted = (checked & kCodeChecked) != 0;
+        if (checked & kCodeWordFrame) {
+            // The frame begins with the taken words as they lay on the stack.
+            for (uint32_t i = 0; i < taken; ++i) std::memcpy(data + 4 * i, from + i, 4);
+        } else {
+            const auto* info = reinterpret_cast<const ScriptFunctionInfo*>(base + entry->info.Offset());
+            const auto* params = reinterpret_cast<const ScriptMemberDesc*>(base + info->params.Offset());
+            const uint32_t* const args = from + (returns ? 1 : 0);
+            if (returns) std::memcpy(data, from, 4);
+            for (uint32_t i = 0; i < taken - (returns ? 1 : 0); ++i) {
+                uint8_t* to = data + params[i].offset;
+                switch (params[i].type.kindWord & kKindMask) {
+                    case kKindBool: case kKindByte5: case kKindByte9: case kKindByte15:
+                        *to = static_cast<uint8_t>(args[i]);
+                        break;
+                    default:
+                        std::memcpy(to, &args[i], 4);
+                        break;
+                }
             }
         }
-        sp -= static_cast<ptrdiff_t>(argc) + (returns ? 1 : 0);
-        QEL_STEP(2);
-        writeBack();
         PushFrame(callee);
         ++nested;
-        goto enter;
+        if (!callee->trusted) goto enter;
+        // Entered here: its code from the start on an empty stack.
+        code = reinterpret_cast<const uint32_t*>(base + entry->code.Offset());
+        ip = code;
+        tp = callee->stack - 1;
+        fp = data;
+        QEL_NEXT();
     }
     const ScriptFunctionInfo* info = InfoOf(entry);
     if (!info || !f->self || (entry->flags & kFunctionNative) || info->kind != kFunctionImmediate ||
         CountedLength(info->params) > kFewArgs)
-        goto op_slow;
+        goto op_slow_counted;
     QEL_STEP(2);
     uint32_t args[kFewArgs];
     const uint32_t argc = CountedLength(info->params);
     for (uint32_t i = argc; i-- > 0;) args[i] = QEL_POP();
     const uint32_t result = Returns(info) ? QEL_POP() : 0;
-    writeBack();
+    QEL_WRITE_BACK();
     ScriptFrame* frame = MakePlainWordFrame(f->self, entry, info, argc, args, result);
     if (!frame)
         frame = MakeFrame(f->self, entry, static_cast<int32_t>(argc), args, Ref32<void>::FromOffset(result));
-    if (!frame) QEL_NEXT();
+    if (!frame) {
+        QEL_READ_BACK();
+        QEL_NEXT();
+    }
     PushFrame(frame);
     ++nested;
     goto enter;
 }
 op_ret:
+    QEL_COUNT(123);
     // A frame entered here is dropped at once: its pc is never read again.
     if (nested == 0) {
         QEL_STEP(1);
-        writeBack();
+        QEL_WRITE_BACK();
     }
     goto done;
-op_slow: {
+op_slow:
+    QEL_COUNT_FETCHED();
+op_slow_counted: {
     const uint32_t* x = &QEL_WORD(1);
     QEL_STEP(s_opLength[op]);
-    writeBack();
+    QEL_WRITE_BACK();
     const ScriptFrame* const running = f;
     const int r = SlowOp(op, w, x);
-    if (r == kOpSuspend) return kRunSuspend;
+    if (r == kOpSuspend) QEL_LEAVE(kRunSuspend);
     if (r == kOpDone) {
         if (m_frames == running) goto done;
         // A call pushed a frame: an immediate one runs on here.
-        if (m_frames->kind != 2 || m_frames->aborted || !m_frames->stack) return kRunDone;
+        if (m_frames->kind != 2 || m_frames->aborted || !m_frames->stack) QEL_LEAVE(kRunDone);
         ++nested;
         goto enter;
     }
     // The frame is written back: the other loop reads it again at `enter`.
-    if (f->trusted != kTrusted) return kRunSwitch;
-    readBack();
+    if (f->trusted != kTrusted) QEL_LEAVE(kRunSwitch);
+    QEL_READ_BACK();
     QEL_NEXT();
 }
 finished:
 #undef QEL_NEXT
 #undef QEL_OPERAND
+#undef QEL_CALLING
+#undef QEL_FRAME_AT
+#undef QEL_COUNT
+#undef QEL_COUNT_FETCHED
 #undef QEL_STEP
 #undef QEL_WORD
 #undef QEL_LOAD1
@@ -1156,7 +1332,10 @@ finished:
 #undef QEL_PUSH
 #undef QEL_POP
 #undef QEL_TOP
-    writeBack();
+    QEL_WRITE_BACK();
+#undef QEL_WRITE_BACK
+#undef QEL_READ_BACK
+#undef QEL_PINNED
 done:  // the frame finishes
     if (nested > 0) {
         --nested;
@@ -1166,15 +1345,16 @@ done:  // the frame finishes
             m_frames = finished->next;
             --m_depth;
             s_arenaTop = finished->savedTop;
-            FreeFrameRecord(finished);
+            if (!finished->recordInArena) FreeFrameRecord(finished);
         } else {
             PopFrame();
         }
         TakeStack(m_frames);
-        if (m_frames->aborted) return kRunDone;
+        if (m_frames->aborted) QEL_LEAVE(kRunDone);
         goto enter;
     }
-    return kRunDone;
+    QEL_LEAVE(kRunDone);
+#undef QEL_LEAVE
 }
 
 // The operations that may call out of the interpreter, on the frame's own pc

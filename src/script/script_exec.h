@@ -38,6 +38,9 @@ struct ScriptFrame {
     // what the check expects at pc: the interpreter runs it without bounds
     // checks. Lost when a suspension or a fork drops stacked words.
     bool trusted = false;
+    // The record lies at the start of its frame's arena block (and goes back
+    // with it) instead of being allocated on its own.
+    bool recordInArena = false;
     ScriptFrame* next = nullptr;  // the caller
 };
 
@@ -83,7 +86,7 @@ private:
 #if defined(__GNUC__) && !defined(__clang__)
     // GCC would merge the handlers' identical fetch-and-jump tails into one
     // shared jump, which is what the threaded dispatch exists to avoid.
-    __attribute__((optimize("no-crossjumping")))
+    __attribute__((optimize("no-crossjumping", "no-gcse")))
 #endif
     int Run(uint32_t& nested);
     // 0: the frame continues; 1: a frame was pushed; 2: the frame suspends.

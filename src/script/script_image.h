@@ -166,6 +166,13 @@ constexpr uint16_t kCodeChecked = 0x01;
 // releases nothing.
 constexpr uint16_t kCodePlainCall = 0x02;
 constexpr uint16_t kCodeReturns = 0x04;  // with kCodePlainCall: it has a result
+// With kCodePlainCall: every parameter is a full word, laid out in order right
+// after the result slot (or from offset 0 without one), so the frame begins
+// with the words the call takes off the operand stack, in stack order.
+constexpr uint16_t kCodeWordFrame = 0x08;
+// With kCodePlainCall, bits 8-15: the words a call takes off the operand stack
+// (the arguments, and the result address below them).
+constexpr uint32_t kCodeTakenShift = 8;
 constexpr uint32_t kCodePlainArgs = 16;
 static_assert(sizeof(ScriptFunctionEntry) == 28 && offsetof(ScriptFunctionEntry, frameSize) == 6 &&
               offsetof(ScriptFunctionEntry, stackDepth) == 10 && offsetof(ScriptFunctionEntry, locals) == 12 &&

@@ -440,8 +440,24 @@ bool Verifier::Function(uint32_t index, ScriptFunctionEntry& entry) {
     uint16_t checked = endsInside ? kCodeChecked : 0;
     bool plain = info->kind == kFunctionImmediate && params <= kCodePlainArgs && rows == 0 &&
                  CountedLength(entry.locals) == 0;
-    for (uint32_t i = 0; plain && i < params; ++i) plain = PlainWordKind(info->params.Get()[i].type.kindWord);
-    if (plain) checked |= kCodePlainCall | (returns ? kCodeReturns : 0);
+    bool words = true;
+    for (uint32_t i = 0; plain && i < params; ++i) {
+        const ScriptMemberDesc& param = info->params.Get()[i];
+        plain = PlainWordKind(param.type.kindWord);
+        switch (param.type.kindWord & kKindMask) {
+            case kKindBool: case kKindByte5: case kKindByte9: case kKindByte15:
+                words = false;  // one byte of its word
+                break;
+            default:
+                words = words && param.offset == 4 * (i + (returns ? 1 : 0));
+                break;
+        }
+    }
+    if (plain) {
+        const uint32_t taken = params + (returns ? 1 : 0);
+        checked |= kCodePlainCall | (returns ? kCodeReturns : 0) | (words ? kCodeWordFrame : 0) |
+                   static_cast<uint16_t>(taken << kCodeTakenShift);
+    }
     entry.checked = checked;
     return true;
 }

@@ -151,6 +151,12 @@ TEST_F(Interpreter, ImmediateCallsGiveEachParameterItsWidth) {
     local.params = {ScriptMember{ScriptSpec::Kind(qel::kKindInt), 4, {}}};
     local.locals = {ScriptMember{ScriptSpec::Kind(qel::kKindInt), 8, datagen::ScriptInitial::Word(40)}};
     const uint32_t localRow = b.Function(local);
+    // (int at 8, int at 4): words, but not in the order they lie on the stack;
+    // returns the first minus the second.
+    ScriptFunctionSpec swapped = IntFunction("ldf.w 0\nldf.w 8\nldf.w 4\nsub.i\nst.w\nret");
+    swapped.params = {ScriptMember{ScriptSpec::Kind(qel::kKindInt), 8, {}},
+                      ScriptMember{ScriptSpec::Kind(qel::kKindInt), 4, {}}};
+    const uint32_t swappedRow = b.Function(swapped);
     struct Case {
         const char* name;
         std::string args;
@@ -161,6 +167,7 @@ TEST_F(Interpreter, ImmediateCallsGiveEachParameterItsWidth) {
         // A bool argument of 0x101 stores one byte: 1 + 5 + 3.
         {"words", "push 0x101\npushi 5\npush 0x40400000", wordsRow, 9},
         {"local", "pushi 2", localRow, 42},
+        {"swapped", "pushi 10\npushi 3", swappedRow, 7},
     };
     std::vector<uint32_t> mains;
     for (const Case& c : cases) {
@@ -258,6 +265,74 @@ TEST_F(Interpreter, OpcodeCountersCountEveryFetch) {
     EXPECT_EQ(qel::ScriptExec_OpcodeCounters()[62], 1u);
     qel::ScriptExec_LogOpcodeCounters();
     EXPECT_TRUE(Logged("opcode 3: 2\n"));
+}
+
+// Codes that share a handler with another code, and a comparison taking its
+// conditional jump without a dispatch of its own, are each counted under
+// their own code, in checked code as elsewhere.
+TEST_F(Interpreter, OpcodeCountersCountSharedHandlersAndFusedJumpsByCode) {
+    ScriptTypeBuilder b = PlainType(545, 1);
+    b.Member(ScriptMember{ScriptSpec::Kind(qel::kKindInt), 4, datagen::ScriptInitial::Word(3)});
+    const uint32_t row = b.Function(IntFunction(
+        "ldf.w 0\npush 1\npushw 2\nadd.i\nldf.r 4\nadd.i\nlds.w 4\nadd.i\nlds.r 4\nadd.i\n"
+        "i2b\nr2b\npushi 1\npushi 2\nlt.i\njf @x\nx:\nst.w\nret"));
+    ScriptObject* o = Make(b);
+    ASSERT_NE(o, nullptr);
+    EXPECT_NE(o->GetType()->GetImage()->functions.Get()[row].checked & qel::kCodeChecked, 0u)
+        << "the program runs in the checked-code loop";
+    qel::ScriptExec_ResetOpcodeCounters();
+    EXPECT_EQ(Run(o, row), 1);  // 1 + 2 + 0 + 3 + 3 as a bool
+    const uint32_t* counters = qel::ScriptExec_OpcodeCounters();
+    const std::pair<uint32_t, uint32_t> expected[] = {{2, 1},  {5, 1},  {8, 1},  {10, 1},  {14, 1},  {16, 1},
+                                                      {93, 1}, {98, 1}, {67, 1}, {100, 1}, {62, 4},  {3, 2},
+                                                      {47, 1}, {123, 1}};
+    uint32_t total = 0;
+    for (const auto& [code, count] : expected) {
+        EXPECT_EQ(counters[code], count) << "code " << code;
+        total += count;
+    }
+    uint32_t all = 0;
+    for (uint32_t i = 0; i < 256; ++i) all += counters[i];
+    EXPECT_EQ(all, total) << "no other code counted";
+}
+
+// An immediate function called from latent code may wait: its frame, made in
+// the frame arena by the plain call, must outlive the update that suspended it
+// while other script code reuses that arena.
+TEST_F(Interpreter, AnImmediateCallThatWaitsResumesAfterOtherCodeReusedTheFrameArena) {
+    ScriptTypeBuilder b = PlainType(547, 1);
+    b.Member(ScriptMember{ScriptSpec::Kind(qel::kKindInt), 4, {}});
+    // inc(a at 4) waits a quarter second, then returns a + 1.
+    ScriptFunctionSpec inc = IntFunction("push 0x3e800000\nwait\nldf.w 0\nldf.w 4\npushi 1\nadd.i\nst.w\nret");
+    inc.params = {ScriptMember{ScriptSpec::Kind(qel::kKindInt), 4, {}}};
+    const uint32_t incRow = b.Function(inc);
+    ScriptFunctionSpec main;
+    main.kind = qel::kFunctionLatent;
+    main.frameSize = 4;
+    main.stackDepth = 3;
+    std::string why;
+    ASSERT_TRUE(datagen::AssembleFunction("lda.s 4\npushi 41\ncall entry:" + std::to_string(incRow) + "\nret",
+                                          &main.code, &why))
+        << why;
+    const uint32_t mainRow = b.Function(main);
+    // Fills a deep frame with words: it takes the arena memory the waiting
+    // call had.
+    ScriptFunctionSpec fill = IntFunction("ldf.w 0\npush 0x7777\npush 0x7777\npush 0x7777\npush 0x7777\n"
+                                          "add.i\nadd.i\nadd.i\nst.w\nret", 8, 256);
+    const uint32_t fillRow = b.Function(fill);
+    ScriptObject* o = Make(b);
+    ASSERT_NE(o, nullptr);
+    ASSERT_NE(o->GetType()->GetImage()->functions.Get()[incRow].checked & qel::kCodePlainCall, 0u);
+    auto* exec = new qel::ScriptExec(o, &o->GetType()->GetImage()->functions.Get()[mainRow], 0, nullptr, {});
+    qel::GCRoot hold(exec);
+    exec->Update(0.0f);
+    EXPECT_TRUE(exec->IsRunning());
+    EXPECT_EQ(Run(o, fillRow), 4 * 0x7777);
+    exec->Update(0.5f);
+    EXPECT_FALSE(exec->IsRunning());
+    int32_t member = 0;
+    std::memcpy(&member, o->GetData() + 4, 4);
+    EXPECT_EQ(member, 42);
 }
 
 // An object type whose objects get an ObjectThread, as native bases give them.

@@ -14,13 +14,6 @@ void PCMatrixState::Allocate(uint32_t count) {
     if (m_block) std::memcpy(m_block, &count, sizeof count);
 }
 
-uint32_t PCMatrixState::Count() const {
-    if (!m_block) return 0;
-    uint32_t count;
-    std::memcpy(&count, m_block, sizeof count);
-    return count;
-}
-
 bool PCMatrixState::Clip(uint32_t first, uint32_t* count) const {
     const uint32_t allocated = Count();
     if (first >= allocated) return false;
@@ -54,7 +47,6 @@ bool PCMatrixState::IsCurrent() const {
     return m_frame == static_cast<int64_t>(m_device->GetFrameNumber());
 }
 
-const float* PCMatrixState::Matrices() const { return m_block ? MatrixAt(0) : nullptr; }
 const float* PCMatrixState::Vectors() const { return m_block ? VectorAt(0) : nullptr; }
 
 }  // namespace qel

@@ -4,6 +4,7 @@
 // it was allocated in.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 namespace qel {
 
@@ -35,8 +36,14 @@ public:
     bool IsCurrent() const override;
     void Release() override { delete this; }
 
-    uint32_t Count() const;
-    const float* Matrices() const;
+    // Inline: every model draw reads both.
+    uint32_t Count() const {
+        if (!m_block) return 0;
+        uint32_t count;
+        std::memcpy(&count, m_block, sizeof count);
+        return count;
+    }
+    const float* Matrices() const { return m_block ? reinterpret_cast<const float*>(m_block + kHeaderBytes) : nullptr; }
     const float* Vectors() const;
     const void* Block() const { return m_block; }
 

@@ -67,6 +67,17 @@ void TransformPoint(float out[3], const float v[3], const PointMatrix& m) {
     out[2] = p[2];
 }
 
+// A point through the world matrix, then the view: two row products instead of
+// the 4x4 product, for a draw whose groups take the mesh's depth.
+void TransformThroughWorldAndView(float out[3], const float v[3], const float* world, const Matrix4& view) {
+    const Float4 w = v[0] * LoadRow(world) + v[1] * LoadRow(world + 4) + v[2] * LoadRow(world + 8) + LoadRow(world + 12);
+    const Float4 p = w[0] * LoadRow(view.m[0]) + w[1] * LoadRow(view.m[1]) + w[2] * LoadRow(view.m[2]) +
+                     w[3] * LoadRow(view.m[3]);
+    out[0] = p[0];
+    out[1] = p[1];
+    out[2] = p[2];
+}
+
 }  // namespace
 
 void* PCRenderModelInstance::operator new(size_t size) { return GetDefaultAllocator()->Alloc(size, kMemTagMisc); }
@@ -357,8 +368,13 @@ static_assert(ModelListMask(kModelListBits[0]) == 1 && ModelListMask(kModelListB
 
 }  // namespace
 
+// The check alone, small enough for Draw to take inline.
 const ModelGroupPlan* PCRenderModelInstance::DrawPlan() {
     if (!m_planDirty && m_planGeneration == g_materialDataGeneration) return m_plan;
+    return RebuildDrawPlan();
+}
+
+const ModelGroupPlan* PCRenderModelInstance::RebuildDrawPlan() {
     const uint16_t groups = m_model->GroupCount();
     if (!m_plan) {
         m_plan = groups <= kInlinePlanGroups
@@ -590,10 +606,11 @@ void PCRenderModelInstance::Draw(const ModelDrawContext& context) {
     if (!world || matrices->Count() == 0) return;
     const ModelGroupPlan* plan = DrawPlan();
     if (!plan) return;
+    // world x view is made only when a group takes its own depth.
     PointMatrix toView;
-    WorldThenView(toView, world, scene->m_viewMatrix);
+    bool toViewMade = false;
     float centre[3];
-    TransformPoint(centre, mesh->sphereCentre, toView);
+    TransformThroughWorldAndView(centre, mesh->sphereCentre, world, scene->m_viewMatrix);
     const float meshDepth = centre[2];
     const float distance = std::sqrt(centre[0] * centre[0] + centre[1] * centre[1] + centre[2] * centre[2]);
 
@@ -639,6 +656,10 @@ void PCRenderModelInstance::Draw(const ModelDrawContext& context) {
         } else {
             float depth = meshDepth;
             if (step.flags & kDrawStepGroupDepth) {
+                if (!toViewMade) {
+                    WorldThenView(toView, world, scene->m_viewMatrix);
+                    toViewMade = true;
+                }
                 float c[3];
                 TransformPoint(c, groupRows[step.group].centre, toView);
                 depth = c[2];

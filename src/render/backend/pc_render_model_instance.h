@@ -256,6 +256,7 @@ private:
     // The plan of every group, rebuilt when a change or a material's new data
     // made it stale; null when there is no memory for it.
     const ModelGroupPlan* DrawPlan();
+    const ModelGroupPlan* RebuildDrawPlan();
     // Decides the drawables of a Draw into m_steps (m_stepCount of them) for
     // the rows in range of `distance` and the passes (`passes` as
     // m_stepPasses); false when there is no memory for them. Draw keeps them
