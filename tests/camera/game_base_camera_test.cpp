@@ -13,6 +13,7 @@
 #include "game/player/player_manager.h"
 #include "camera/game_base_camera_natives.h"
 #include "script/native_script_type.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ TEST_F(GameBaseCamera, AnIndexWithoutAPlayerDoesNothingAndGivesEmptyResults) {
 }
 
 TEST_F(GameBaseCamera, EachPlayerHasItsOwnManagerAndCameraValues) {
-    PlayerManager::Create()->SetSessionPlayerCount(2);
+    test_players::SetPlayers(2);
     CameraManager* first = CAMERA_GetPlayerCameraManager(0);
     CameraManager* second = CAMERA_GetPlayerCameraManager(1);
     ASSERT_NE(first, nullptr);
@@ -142,7 +143,7 @@ TEST_F(GameBaseCamera, EachPlayerHasItsOwnManagerAndCameraValues) {
 }
 
 TEST_F(GameBaseCamera, SettingsApplyOnlyFromTheirOwnLoadedData) {
-    PlayerManager::Create()->SetSessionPlayerCount(1);
+    test_players::SetPlayers(1);
     CameraManager* manager = CAMERA_GetPlayerCameraManager(0);
     LoadSettings(40, kCameraModeCombat);
     LoadSettings(41, kCameraModeAnchored);
@@ -193,7 +194,7 @@ TEST_F(GameBaseCamera, SettingsApplyOnlyFromTheirOwnLoadedData) {
 }
 
 TEST_F(GameBaseCamera, LookPointsReachOnlyTheGameplayCameraAndRequestsGoToTheManager) {
-    PlayerManager::Create()->SetSessionPlayerCount(1);
+    test_players::SetPlayers(1);
     CameraManager* manager = CAMERA_GetPlayerCameraManager(0);
     auto* look = arena.Zeroed(28);
     const float points[6] = {1, 2, 3, 4, 5, 6};

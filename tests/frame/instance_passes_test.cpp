@@ -22,6 +22,7 @@
 #include "objects/object_class.h"
 #include "physics/physics_proxy.h"
 #include "sound/cinematic.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ TEST_F(InstancePasses, SecondaryPoolKillsUnmarkedExpiringRecordsOneFrameLate) {
 }
 
 TEST_F(InstancePasses, SecondaryPoolFlagsAndCountsFarRecordsAndAnimatesEachProcessor) {
-    PlayerManager::Create()->SetSessionPlayerCount(1);
+    test_players::SetPlayers(1);
     Instance playerBody;
     playerBody.position = qel::Vector3(0, 0, 0);
     PlayerManager::GetPlayer(0)->instance = &playerBody;
@@ -361,7 +362,7 @@ protected:
 };
 
 TEST_F(HeldItems, AnItemWithoutGearDataStopsThePlayersAfterIt) {
-    PlayerManager::Create()->SetSessionPlayerCount(2);
+    test_players::SetPlayers(2);
     Player* first = PlayerManager::GetPlayer(0);
     Player* second = PlayerManager::GetPlayer(1);
     Item(first, 6, nullptr);
@@ -374,7 +375,7 @@ TEST_F(HeldItems, AnItemWithoutGearDataStopsThePlayersAfterIt) {
 }
 
 TEST_F(HeldItems, AimModeTurnsTheItemTowardTheAimPoint) {
-    PlayerManager::Create()->SetSessionPlayerCount(1);
+    test_players::SetPlayers(1);
     Player* player = PlayerManager::GetPlayer(0);
     gear.mode = kGearModeAim;
     Instance* item = Item(player, 6, &gear);

@@ -20,6 +20,7 @@
 #include "instance/instance_birth.h"
 #include "objects/uber_object.h"
 #include "platform/os/clock.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -182,7 +183,7 @@ TEST_F(JoinInProgress, ThePartnerTakesTheBufferOnceAtTheLevelStartAndBothSignalR
 // intro, the entered states of an uber object's sections; characters and
 // enemies send a full position next.
 TEST_F(JoinInProgress, TheAnsweredHostAnnouncesItsControllersAgainBeforeItsReadySignal) {
-    PlayerManager::Create()->SetSessionPlayerCount(1);
+    test_players::SetPlayers(1);
     ObjectTrackerEntry characterObject{};
     characterObject.objectId = 42;
     Instance character, enemy, composite, section0, section1;

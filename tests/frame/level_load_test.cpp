@@ -50,6 +50,7 @@
 #include "render/backend/pc_render_device.h"
 #include "sound/cinematic_text.h"
 #include "sound/music.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -272,7 +273,7 @@ class DeathReset : public LevelLoad {
 protected:
     void SetUp() override {
         LevelLoad::SetUp();
-        PlayerManager::Create()->SetSessionPlayerCount(2);
+        test_players::SetPlayers(2);
     }
     void TearDown() override {
         PlayerManager::Destroy();
@@ -443,7 +444,7 @@ TEST_F(LevelSettingsTest, TheLevelObjectIsMadeKeptReplacedOrKilledAsEachLevelNam
     body.serial = 900;
     body.streamUnitID = 1;
     body.position = qel::Vector3(3.0f, 4.0f, 5.0f);
-    PlayerManager::GetPlayer(0)->SetInstance(&body);
+    test_players::Place(0, &body);
 
     EXPECT_EQ(STREAM_ApplyLevelSettings(1), 11);
     EXPECT_EQ(STREAM_GetCurrentLevelByte(), 11);
@@ -483,7 +484,7 @@ TEST_F(LevelSettingsTest, TheLevelObjectIsMadeKeptReplacedOrKilledAsEachLevelNam
     EXPECT_EQ(STREAM_GetLevelObject(), nullptr);
     EXPECT_EQ(STREAM_GetCurrentLevelByte(), 0);
     EXPECT_EQ(STREAM_ApplyLevelSettings(40), 0) << "no such loaded level";
-    PlayerManager::GetPlayer(0)->SetInstance(nullptr);
+    test_players::Place(0, nullptr);
 }
 
 // The partner's side of the gameplay-start handshake, played from the waiting
@@ -832,7 +833,7 @@ TEST_F(LevelLoad, TheCompletionOfANewLevelRefillsThePoolsAndStartsTheProfilesMus
     WriteUnit("a", Unit(1, nullptr, 0, 0));
     ASSERT_NE(STREAM_LevelLoadAndInit("a", &gGT), nullptr);
     CreateSaveBuffers();
-    PlayerManager::Create()->SetSessionPlayerCount(2);
+    test_players::SetPlayers(2);
     const int32_t brings[2] = {25, 3};
     for (int32_t i = 0; i < 2; ++i) {
         Player* player = PlayerManager::GetPlayer(i);

@@ -16,6 +16,7 @@
 #include "net/session_state.h"
 #include "script/sticky_variables.h"
 #include "ui/ui_level_resets.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ protected:
     void SetUp() override {
         ResetGameOptions();
         CreateSaveBuffers();
-        PlayerManager::Create()->SetSessionPlayerCount(2);
+        test_players::SetPlayers(2);
         PlayerManager::SetNewLevel(false);
         SetLevelFlowHooks(LevelFlowHooks{});
         for (int32_t i = 0; i < 2; ++i) UI_SetMenuControl(i, false);

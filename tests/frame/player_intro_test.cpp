@@ -37,6 +37,7 @@
 #include "data/objects/object_data.h"
 #include "platform/os/clock.h"
 #include "core/util/time_util.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -279,7 +280,7 @@ TEST_F(PlayerIntro, PlayersComeBackAtTheCheckpointTheirRecordNamesInThisUnit) {
         }
         INSTANCE_RemoveUnitInstances(kUnit, false);
         if (network != nullptr) DestroyNetworkManager();
-        PlayerManager::Get()->SetSessionPlayerCount(kOfflinePlayerCount);
+        test_players::SetPlayers(kOfflinePlayerCount);
         qel::GetDefaultAllocator()->Free(intros);
         qel::GetDefaultAllocator()->Free(level);
         intros = nullptr;

@@ -41,6 +41,7 @@
 #include "script/script_image.h"
 #include "script/script_object.h"
 #include "script/script_values.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -707,7 +708,7 @@ TEST_F(InstanceNatives, UnitTargetRegistrationTakesTheFlaggedMarkersForEveryPlay
     const uint32_t object = WordOf(i->scriptObject);
 
     CallUnitNative(12, {object});   // no players: nothing to register with
-    PlayerManager::Create()->SetSessionPlayerCount(2);
+    test_players::SetPlayers(2);
     CallUnitNative(12, {0});
     EXPECT_EQ(PLAYER_GetTargetRegistry(0)->Count(kTargetListUnit), 0);
     CallUnitNative(12, {object});
@@ -796,7 +797,7 @@ TEST_F(InstanceNatives, PlayerTargetMarkupComparesTheSourcesOfBothItems) {
     };
     PLAYER_SetTargetMarkup(0, targetItem);
     EXPECT_FALSE(ask(0)) << "no player: nothing holds a target";
-    PlayerManager::Create()->SetSessionPlayerCount(1);
+    test_players::SetPlayers(1);
     EXPECT_FALSE(ask(0)) << "set before the player existed";
     PLAYER_SetTargetMarkup(0, targetItem);
     EXPECT_TRUE(ask(0));

@@ -22,6 +22,7 @@
 #include "markup_test_support.h"
 #include "script/script_dispatcher.h"
 #include "script/script_object.h"
+#include "support/test_players.h"
 
 using qel::Vector3;
 
@@ -30,11 +31,11 @@ namespace {
 struct PlayerMarkup : ::testing::Test {
     void SetUp() override {
         INSTANCE_InitPool();
-        PlayerManager::Create()->SetSessionPlayerCount(1);
+        test_players::SetPlayers(1);
         character = INSTANCE_Alloc();
         character->flags |= kInstanceFlagPlayer;
         character->player = PlayerManager::GetPlayer(0);
-        PlayerManager::GetPlayer(0)->SetInstance(character);
+        test_players::Place(0, character);
     }
     void TearDown() override {
         PlayerManager::Destroy();
@@ -239,7 +240,7 @@ protected:
     void SetUp() override {
         ScriptWorld::SetUp();
         INSTANCE_InitPool();
-        PlayerManager::Create()->SetSessionPlayerCount(1);
+        test_players::SetPlayers(1);
         datagen::ScriptTypeBuilder instance(kInstanceType, 2, 4);
         instance.Name("instance").PackagePath("game/script/game/game").States({0}).DataSize(4);
         datagen::ScriptTypeBuilder script(kPlayerScript, 5, 1);

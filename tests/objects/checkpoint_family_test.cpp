@@ -28,6 +28,7 @@
 #include "net/network_manager.h"
 #include "net/network_save_manager.h"
 #include "instance/family_data.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -54,10 +55,10 @@ protected:
         CreateSaveBuffers();
         SAVE_SetGameHost(&host);
         PLAYER_ResetRespawnRecords();
-        PlayerManager::Create()->SetSessionPlayerCount(1);
+        test_players::SetPlayers(1);
         character.serial = 1;
         character.streamUnitID = kUnit;
-        PlayerManager::GetPlayer(0)->SetInstance(&character);
+        test_players::Place(0, &character);
         record.familyId = kObjectFamilyCheckpoint;
         record.tag = kObjectFamilyTag;
         record.kind = 11;

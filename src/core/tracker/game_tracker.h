@@ -92,6 +92,7 @@ struct GameTracker {
     uint8_t pendingStateByte;
     int32_t pendingLevelIndex;      // level-table index of a pending in-game level load
     int32_t sessionCounter;         // taken from the saved level state when a game is restored
+    uint8_t playerCollisionMode;    // selects the collision mask of the player's ray probes
 };
 
 // The one game tracker: zero at start until GameTracker_InitClock.

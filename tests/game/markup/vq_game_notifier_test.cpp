@@ -18,6 +18,7 @@
 #include "data/stream/stream_unit.h"
 #include "instance/instance.h"
 #include "render/layer/under_water_ray.h"
+#include "support/test_players.h"
 
 using instance_test::ArenaZeroed;
 using instance_test::TestObject;
@@ -172,7 +173,7 @@ TEST(GameNotifier, EnemyStateWordsTravelInTheProfileRecord) {
 }
 
 TEST(GameNotifier, TranslatedInstancesReachThePlayersCamerasOrTheSharedOne) {
-    PlayerManager::Create()->SetSessionPlayerCount(2);
+    test_players::SetPlayers(2);
     CameraManager* shared = new CameraManager;
     SetCameraManager(shared);
     CameraManager* first = CAMERA_GetPlayerCameraManager(0);

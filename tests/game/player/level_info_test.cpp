@@ -30,6 +30,7 @@
 #include "script/script_data.h"
 #include "script/script_text.h"
 #include "ui/front_end_screens.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ class LevelProgress : public ::testing::Test {
 protected:
     void SetUp() override {
         CreateSaveBuffers();
-        PlayerManager::Create()->SetSessionPlayerCount(2);
+        test_players::SetPlayers(2);
         m_section = datagen::BuildLevelInfoBankSection(1, FourLevels());
         m_loaded = std::make_unique<LoadedSection>(m_section);
         std::string why;
@@ -219,7 +220,7 @@ TEST_F(LevelProgress, BestTimeAndValuesFollowTheSessionSize) {
     EXPECT_EQ(Call(0, 41, {7}), 16u) << "the larger sum";
     EXPECT_EQ(Call(0, 42, {2}), 20u) << "item 1 of level 0";
     EXPECT_EQ(Call(0, 42, {0}), 0u);
-    PlayerManager::Get()->SetSessionPlayerCount(1);
+    test_players::SetPlayers(1);
     SaveStoreU32(Entry(0, 0) + lp::kSoloValue, 4);
     EXPECT_EQ(Call(0, 40, {static_cast<uint32_t>(-1)}), 4u);
 }
@@ -307,7 +308,7 @@ protected:
 };
 
 TEST_F(Objectives, PartObjectiveCompletesOnItsLastPartAndUnlocksOnce) {
-    PlayerManager::Get()->SetSessionPlayerCount(1);
+    test_players::SetPlayers(1);
     for (int32_t part = 1; part <= 3; ++part) {
         const qel::NtObjective o{0, qel::kObjectivePart, 0, part};
         EXPECT_FALSE(qel::IsObjectiveAchieved(0, qel::kObjectivePart, 0, -1)) << part;

@@ -9,6 +9,7 @@
 #include "multiplayer_data_fixture.h"
 #include "script/garbage_collector.h"
 #include "script/script_containers.h"
+#include "support/test_players.h"
 
 using namespace mptest;
 
@@ -138,7 +139,7 @@ TEST_F(ItemRows, RelicsAreCheckedAgainstTheBank) {
         EXPECT_EQ(Call(101, {W(id)}), 0u) << id;
     }
     // The texts need player 0.
-    PlayerManager::Get()->SetSessionPlayerCount(0);
+    test_players::SetPlayers(0);
     EXPECT_EQ(CallText(96, {1}), "");
     EXPECT_EQ(CallI(99, {1}), 20);
 }

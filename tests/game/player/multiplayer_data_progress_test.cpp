@@ -14,6 +14,7 @@
 #include "game/player/player_input.h"
 #include "instance/instance_values.h"
 #include "multiplayer_data_fixture.h"
+#include "support/test_players.h"
 
 using namespace mptest;
 
@@ -165,7 +166,7 @@ TEST_F(Unlocks, AnEntryUnlocksOnceWhenEnoughWasCollected) {
     EXPECT_FALSE(CallB(135, {1, 0}));
 
     // With two players the co-op counts pay.
-    PlayerManager::Get()->SetSessionPlayerCount(2);
+    test_players::SetPlayers(2);
     PlayerProgressData& slot1 = *PlayerProgressData::GetForSlot(1);
     slot1.levelRecords[0].soloCount = 50;
     EXPECT_FALSE(CallB(134, {1, 0}));
@@ -190,7 +191,7 @@ TEST_F(Unlocks, TheSoloFlagIsKeptOnlyWithOnePlayer) {
     EXPECT_TRUE(CallB(133));
     EXPECT_EQ(PlayerProgressData::GetForSlot(0)->SoloFlag(), 1);
     EXPECT_FALSE(PlayerProgressData::GetForSlot(0)->TestUnlock(23));   // the flag byte is no unlock bit
-    PlayerManager::Get()->SetSessionPlayerCount(2);
+    test_players::SetPlayers(2);
     Call(132, {0});
     EXPECT_TRUE(CallB(133));
     EXPECT_EQ(PlayerProgressData::GetForSlot(0)->SoloFlag(), 1);
@@ -341,9 +342,11 @@ TEST_F(MoreRows, TheGlobalBlockTakesThePlayersWords) {
     EXPECT_EQ(block.words[0], 0u);
     Call(157, {1});
     EXPECT_EQ(block.flag, 1);
-    block.words[3] = 9;
+    block.words[9] = 9;
+    block.table[667] = 5;
     Call(156);
-    EXPECT_EQ(block.words[3], 0u);
+    EXPECT_EQ(block.words[9], 0u);
+    EXPECT_EQ(block.table[667], 0u);
     PLAYER_GlobalBlock() = nullptr;
     P0().instance = m_body;
 }

@@ -35,6 +35,7 @@
 #include "script/script_data.h"
 #include "script/script_exec.h"
 #include "ui/ui_managers.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ class PlayerState : public ::testing::Test {
 protected:
     void SetUp() override {
         INSTANCE_InitPool();
-        PlayerManager::Create()->SetSessionPlayerCount(1);
+        test_players::SetPlayers(1);
         m_player = PlayerManager::GetPlayer(0);
         m_slot = static_cast<uint32_t*>(qel::GetDefaultAllocator()->Alloc(64, qel::kMemTagMisc));
         std::memset(m_slot, 0, 64);
@@ -400,11 +401,11 @@ TEST_F(PlayerState, DifficultyVariantByPlayerCountAndMode) {
     GameData_GetModeList() = {0, 7};
     EXPECT_EQ(AsF(Call(33)), 1.0f);
     EXPECT_EQ(AsF(Call(32)), 2.0f);
-    PlayerManager::Get()->SetSessionPlayerCount(2);
+    test_players::SetPlayers(2);
     EXPECT_EQ(AsF(Call(33)), 3.0f);
     GAME_GetDifficultySettings().progressMode = 7;
     EXPECT_EQ(AsF(Call(32)), 6.0f);
-    PlayerManager::Get()->SetSessionPlayerCount(1);
+    test_players::SetPlayers(1);
     EXPECT_EQ(AsF(Call(33)), 5.0f) << "no variant for one player: variant 0";
     GAME_GetDifficultySettings().progressMode = 3;
     EXPECT_EQ(AsF(Call(33)), 1.0f) << "no matching mode: entry 0";
@@ -587,7 +588,7 @@ TEST_F(PlayerState, DifficultyTablesComeFromTheGeneralBank) {
     const Case cases[] = {{0, 1, 1.5f, 2.5f}, {0, 2, 3.5f, 4.5f}, {7, 1, 10.0f, 20.0f}, {7, 2, 10.0f, 20.0f}};
     for (const Case& c : cases) {
         GAME_GetDifficultySettings().progressMode = c.mode;
-        PlayerManager::Get()->SetSessionPlayerCount(c.players);
+        test_players::SetPlayers(c.players);
         EXPECT_EQ(AsF(Call(33)), c.a) << "mode " << c.mode << " players " << c.players;
         EXPECT_EQ(AsF(Call(32)), c.b) << "mode " << c.mode << " players " << c.players;
     }

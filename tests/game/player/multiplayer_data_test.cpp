@@ -23,6 +23,7 @@
 #include "script/script_data.h"
 #include "script/script_sequence.h"
 #include "script/script_text.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ protected:
 };
 
 TEST_F(MultiPlayerData, EveryPlayerRowWithoutThePlayerGivesItsDefaultAndChangesNothing) {
-    PlayerManager::Get()->SetSessionPlayerCount(1);
+    test_players::SetPlayers(1);
     Player* only = PlayerManager::GetPlayer(0);
     only->inventory.AddArtifact(1);
     const Inventory before = only->inventory;
@@ -147,7 +148,7 @@ TEST_F(MultiPlayerData, EveryPlayerRowWithoutThePlayerGivesItsDefaultAndChangesN
 
 TEST_F(MultiPlayerData, PlayerCountFallsBackToTheSessionCount) {
     EXPECT_EQ(CallI(0), 0);
-    PlayerManager::Get()->SetSessionPlayerCount(2);
+    test_players::SetPlayers(2);
     EXPECT_EQ(CallI(0), 2);
 }
 
@@ -178,7 +179,7 @@ TEST_F(MultiPlayerData, SlotPadsAndTheLocalOrderOfSlots) {
     // Online without a user: -1 for the user index, the players' pad words for
     // the slot.
     CreateNetworkManager()->SetSession(true, false, 1);
-    PlayerManager::Get()->SetSessionPlayerCount(2);
+    test_players::SetPlayers(2);
     EXPECT_EQ(CallI(10, {3}), -1);
     EXPECT_EQ(CallI(9, {3}), -1);
     EXPECT_EQ(CallI(7, {1}), 1);
@@ -223,7 +224,7 @@ TEST_F(MultiPlayerData, ACutCharacterBankHasNoEntries) {
 }
 
 TEST_F(MultiPlayerData, ArtifactsAreCheckedAgainstTheBank) {
-    PlayerManager::Get()->SetSessionPlayerCount(1);
+    test_players::SetPlayers(1);
     EXPECT_EQ(CallI(83, {0}), -1) << "nothing acquired yet";
     Call(72, {0, 1});
     Call(72, {0, 5});   // owned, but outside the bank of two
@@ -252,13 +253,13 @@ TEST_F(MultiPlayerData, ArtifactsAreCheckedAgainstTheBank) {
     EXPECT_EQ(CallI(76, {0, 0}), -1);
     EXPECT_EQ(CallI(76, {0, 2}, 9), 0);
     // The bank texts need player 0.
-    PlayerManager::Get()->SetSessionPlayerCount(0);
+    test_players::SetPlayers(0);
     EXPECT_EQ(CallText(77, {1}), "");
     EXPECT_EQ(CallI(81, {1}, 5), 0);
 }
 
 TEST_F(MultiPlayerData, LastAcquiredReadsZeroForARemotePlayerOnline) {
-    PlayerManager::Get()->SetSessionPlayerCount(2);
+    test_players::SetPlayers(2);
     Instance remote;
     PlayerManager::GetPlayer(1)->instance = &remote;
     PlayerManager::GetPlayer(1)->inventory.AddArtifact(1);
@@ -270,7 +271,7 @@ TEST_F(MultiPlayerData, LastAcquiredReadsZeroForARemotePlayerOnline) {
 }
 
 TEST_F(MultiPlayerData, NearestPlayerScriptByPointAndByInstance) {
-    PlayerManager::Get()->SetSessionPlayerCount(2);
+    test_players::SetPlayers(2);
     Instance a, b;
     a.position = qel::Vector3(0.0f, 0.0f, 0.0f);
     b.position = qel::Vector3(10.0f, 0.0f, 0.0f);
@@ -300,9 +301,9 @@ TEST_F(MultiPlayerData, WaitWhileNoPlayersEndsWhenOneExistsOrWhenStopped) {
     ASSERT_NE(sequence, nullptr);
     EXPECT_STREQ(sequence->GetTypeName(), "ScriptMultiPlayerIsNotLoadedSequence");
     EXPECT_TRUE(sequence->IsRunning());
-    PlayerManager::Get()->SetSessionPlayerCount(1);
+    test_players::SetPlayers(1);
     EXPECT_FALSE(sequence->IsRunning()) << "finished at its first test once a player exists";
-    PlayerManager::Get()->SetSessionPlayerCount(0);
+    test_players::SetPlayers(0);
     EXPECT_TRUE(sequence->IsRunning());
     sequence->Stop();
     EXPECT_FALSE(sequence->IsRunning());

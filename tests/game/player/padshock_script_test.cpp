@@ -7,6 +7,7 @@
 #include "game/player/player_manager.h"
 #include "input/padshock.h"
 #include "instance/instance.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ class PadshockScript : public ::testing::Test {
 protected:
     void SetUp() override {
         PlayerManager::Destroy();
-        PlayerManager::Create()->SetSessionPlayerCount(2);
+        test_players::SetPlayers(2);
         PlayerManager::GetPlayer(0)->padIndex = 0;
         PlayerManager::GetPlayer(1)->padIndex = 1;
         const std::vector<uint8_t> bytes = datagen::BuildPadshockLibrary(datagen::DemoPadshockEffects());

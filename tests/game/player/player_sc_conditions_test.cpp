@@ -10,6 +10,7 @@
 #include "game/player/state_control.h"
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ protected:
         m_savedEnabled = gInputEnabled;
         m_savedController = gInputControllers[0];
         m_savedMode = gGT.gameMode;
-        PlayerManager::Create()->SetSessionPlayerCount(1);
+        test_players::SetPlayers(1);
         m_controller = new InputController(nullptr);
         m_controller->SetBindingTable(nullptr, 0);
         gInputControllers[0] = m_controller;

@@ -10,13 +10,14 @@
 #include "instance/instance.h"
 #include "net/level_sync_packets.h"
 #include "net/network_manager.h"
+#include "support/test_players.h"
 
 namespace {
 
 class ScorePackets : public ::testing::Test {
 protected:
     void SetUp() override {
-        PlayerManager::Create()->SetSessionPlayerCount(2);
+        test_players::SetPlayers(2);
         network = CreateNetworkManager();
         network->SetSession(true, true, 1);
         PLAYER_InstallScorePacketHandlers();

@@ -128,6 +128,7 @@ protected:
 }  // namespace
 
 #include "game/player/player_object_check.h"
+#include "support/test_players.h"
 
 bool StateControl::PLAYER_CheckObjectDataForTest(std::string& why) {
     return PLAYER_CheckObjectData(m_data.Data(), m_data.Block(), m_data.Size(), &why);
@@ -318,7 +319,7 @@ TEST_F(StateControl, AReceivedTransitionPacketTakesOnlyNumbersInsideTheRun) {
     NetworkController remote;
     remote.networkId = 7;
     character.netController = &remote;
-    PlayerManager::Create()->SetSessionPlayerCount(1);
+    test_players::SetPlayers(1);
     Player* player = PlayerManager::GetPlayer(0);
     player->instance = &character;
     player->stateControl = m_control.release();
