@@ -281,7 +281,10 @@ void IntroducePlayerCharacters(StreamUnit* unit) {
         if (existing != nullptr && existing->m_instance != nullptr) continue;   // one character per player
         Instance* instance = IntroducePlayer(i, unit);
         Player* player = INSTANCE_GetPlayer(instance);
-        if (player != nullptr && session) TakeControl(network, i, player, instance);
+        if (player == nullptr) continue;
+        // Each local player reads its own place's controller.
+        player->m_inputSlot = i;
+        if (session) TakeControl(network, i, player, instance);
     }
 
     // Every player can target every other one.

@@ -17,7 +17,8 @@ inline Instance* StandIns() {
 }
 
 // The manager (made when missing) then holds exactly `count` players (0-2)
-// and is set up for `count` local players; players already there stay.
+// and is set up for `count` local players; players already there stay. A
+// new player i reads input controller i, as a placed character does.
 inline PlayerManager* SetPlayers(int32_t count) {
     PlayerManager* manager = PlayerManager::Create();
     count = count < 0 ? 0 : (count > PlayerManager::kMaxPlayers ? PlayerManager::kMaxPlayers : count);
@@ -28,7 +29,7 @@ inline PlayerManager* SetPlayers(int32_t count) {
     while (PlayerManager::GetPlayerCount() < count) {
         Instance* standIn = &StandIns()[PlayerManager::GetPlayerCount()];
         if (standIn->extra != nullptr) standIn->extra->player = nullptr;
-        manager->AddPlayer(standIn, 0);
+        if (Player* player = manager->AddPlayer(standIn, 0)) player->m_inputSlot = PlayerManager::GetPlayerCount() - 1;
     }
     manager->SetLocalPlayerCount(count);
     return manager;

@@ -201,7 +201,7 @@ void PlayerMessage(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void
 void StoreStartHeight(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
     Player* p = PlayerArg(argc, args);
     if (p == nullptr || p->m_instance == nullptr) return;
-    p->storedHeight = p->m_instance->position.z;
+    p->storedHeights[0] = p->m_instance->position.z;
     p->storedHeightWord = 0;
 }
 

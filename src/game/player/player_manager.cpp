@@ -127,7 +127,6 @@ Player::~Player() {
     delete m_inventory;
     delete m_targeting;
     if (m_ownsCameraManager != 0) delete m_cameraManager;
-    if (m_stateControl != nullptr) m_stateControl->Stop();
     delete m_stateControl;
     delete deathEffect;
 }

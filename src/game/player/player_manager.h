@@ -335,7 +335,6 @@ public:
     // movement code takes it while matrixHanded is set.
     qel::Matrix4 handedMatrix;
     bool matrixHanded = false;
-    float storedHeight = 0.0f;   // the instance's height when a script stored it
     int32_t storedHeightWord = 0;
     float stickyBombTimer = 0.0f;   // counted down each frame by the sticky bomb gadget, not below 0
     // The meter record: its value, state bits (bit 1 active, bit 4 ready), the limit

@@ -83,7 +83,7 @@ void AmmoConsumption_Use(AmmoConsumptionState* state, const AmmoConsumptionRow* 
 
 void PLAYER_ClearStoredHeight(Instance* instance) {
     if (instance == nullptr || INSTANCE_GetPlayer(instance) == nullptr) return;
-    INSTANCE_GetPlayer(instance)->storedHeight = 0.0f;
+    INSTANCE_GetPlayer(instance)->storedHeights[0] = 0.0f;
     INSTANCE_GetPlayer(instance)->storedHeightWord = 0;
 }
 

@@ -372,7 +372,7 @@ TEST_F(Objectives, OwningTheWholeCollectionUnlocksItsAchievement) {
     seven.key = 7;
     nine.key = 9;
     install(kPlayerBankWeapons, datagen::BuildPlayerWeaponBankSection(10, {seven, nine}));
-    Inventory& owned = PlayerManager::GetPlayer(0)->inventory;
+    Inventory& owned = *PlayerManager::GetPlayer(0)->m_inventory;
     for (int32_t id : {3, 4}) owned.AddArtifact(id);
     owned.AddRelic(0);
     owned.AddWeapon(7);
@@ -405,7 +405,7 @@ TEST_F(Objectives, AnyPlayersProgressTextIsThisMachinesPlayerOnline) {
     int driver = 0;
     auto* controller = reinterpret_cast<NetworkController*>(&driver);
     Player* first = PlayerManager::GetPlayer(0);
-    first->instance = &character;
+    first->m_instance = &character;
     character.netController = controller;
     // cases: online, does this machine drive player 0's character, what "any player" shows
     const struct {
@@ -419,7 +419,7 @@ TEST_F(Objectives, AnyPlayersProgressTextIsThisMachinesPlayerOnline) {
         EXPECT_EQ(ObjectiveText(o, 10, {kAnyPlayer}), c.text) << c.online << c.driven;
         EXPECT_EQ(ObjectiveText(o, 10, {0}), " (0/3)") << "a named player is always that player";
     }
-    first->instance = nullptr;
+    first->m_instance = nullptr;
     EXPECT_EQ(ObjectiveText(o, 10, {kAnyPlayer}), " (0/3)") << "no character to tell: player 0";
 }
 

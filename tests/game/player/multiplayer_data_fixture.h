@@ -174,7 +174,7 @@ protected:
             m_items[i]->Make(kinds[i], 5);
             InventoryEntry entry;
             entry.first.Set(m_items[i]->instance);
-            P0().inventory.lists[1].entries.Append(entry);
+            P0().m_inventory->lists[1].entries.Append(entry);
         }
     }
 

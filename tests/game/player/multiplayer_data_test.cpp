@@ -123,8 +123,8 @@ protected:
 TEST_F(MultiPlayerData, EveryPlayerRowWithoutThePlayerGivesItsDefaultAndChangesNothing) {
     test_players::SetPlayers(1);
     Player* only = PlayerManager::GetPlayer(0);
-    only->inventory.AddArtifact(1);
-    const Inventory before = only->inventory;
+    only->m_inventory->AddArtifact(1);
+    const Inventory before = *only->m_inventory;
     const uint32_t kFill = 0xA5A5A5A5u;
     struct Case {
         uint32_t row;
@@ -141,9 +141,9 @@ TEST_F(MultiPlayerData, EveryPlayerRowWithoutThePlayerGivesItsDefaultAndChangesN
         const uint32_t expected = c.row == 73 ? (kFill & 0xFFFFFF00u) : c.expected;
         EXPECT_EQ(got, expected) << "row " << c.row;
     }
-    EXPECT_EQ(std::memcmp(before.artifactBits, only->inventory.artifactBits, sizeof before.artifactBits), 0);
-    EXPECT_EQ(only->inventory.lastArtifact, 1);
-    EXPECT_EQ(only->inventory.lastKind, Inventory::kAcquiredArtifact);
+    EXPECT_EQ(std::memcmp(before.artifactBits, only->m_inventory->artifactBits, sizeof before.artifactBits), 0);
+    EXPECT_EQ(only->m_inventory->lastArtifact, 1);
+    EXPECT_EQ(only->m_inventory->lastKind, Inventory::kAcquiredArtifact);
 }
 
 TEST_F(MultiPlayerData, PlayerCountFallsBackToTheSessionCount) {
@@ -248,7 +248,7 @@ TEST_F(MultiPlayerData, ArtifactsAreCheckedAgainstTheBank) {
         EXPECT_EQ(Call(82, {id}, 5), 0u) << id;
     }
     // Equipped artifacts: slots 0 and 1 only.
-    PlayerManager::GetPlayer(0)->inventory.EquipArtifact(1, 1);
+    PlayerManager::GetPlayer(0)->m_inventory->EquipArtifact(1, 1);
     EXPECT_EQ(CallI(76, {0, 1}), 1);
     EXPECT_EQ(CallI(76, {0, 0}), -1);
     EXPECT_EQ(CallI(76, {0, 2}, 9), 0);
@@ -261,13 +261,13 @@ TEST_F(MultiPlayerData, ArtifactsAreCheckedAgainstTheBank) {
 TEST_F(MultiPlayerData, LastAcquiredReadsZeroForARemotePlayerOnline) {
     test_players::SetPlayers(2);
     Instance remote;
-    PlayerManager::GetPlayer(1)->instance = &remote;
-    PlayerManager::GetPlayer(1)->inventory.AddArtifact(1);
+    PlayerManager::GetPlayer(1)->m_instance = &remote;
+    PlayerManager::GetPlayer(1)->m_inventory->AddArtifact(1);
     EXPECT_EQ(CallI(83, {1}), 1);
     EXPECT_EQ(CallI(84, {1}), -1);
     CreateNetworkManager()->SetSession(true, true, 1);
     EXPECT_EQ(CallI(83, {1}), 0);
-    PlayerManager::GetPlayer(1)->instance = nullptr;
+    PlayerManager::GetPlayer(1)->m_instance = nullptr;
 }
 
 TEST_F(MultiPlayerData, NearestPlayerScriptByPointAndByInstance) {
@@ -278,8 +278,8 @@ TEST_F(MultiPlayerData, NearestPlayerScriptByPointAndByInstance) {
     void* objects = qel::GetDefaultAllocator()->Alloc(16, qel::kMemTagMisc);
     a.scriptObject = reinterpret_cast<qel::ScriptObject*>(objects);
     b.scriptObject = reinterpret_cast<qel::ScriptObject*>(static_cast<uint8_t*>(objects) + 8);
-    PlayerManager::GetPlayer(0)->instance = &a;
-    PlayerManager::GetPlayer(1)->instance = &b;
+    PlayerManager::GetPlayer(0)->m_instance = &a;
+    PlayerManager::GetPlayer(1)->m_instance = &b;
     const uint32_t near_b = Value(std::array<float, 4>{8.0f, 0.0f, 0.0f, 0.0f});
     const uint32_t middle = Value(std::array<float, 4>{5.0f, 0.0f, 0.0f, 0.0f});
     EXPECT_EQ(Call(2, {near_b}), qel::ArenaOffsetOf(b.scriptObject));
@@ -289,8 +289,8 @@ TEST_F(MultiPlayerData, NearestPlayerScriptByPointAndByInstance) {
     const NtInstanceRef unknown{12345};
     EXPECT_EQ(Call(3, {Value(unknown)}, 0x55u), 0u);
     EXPECT_EQ(Call(3, {0}, 0x55u), 0x55u);
-    PlayerManager::GetPlayer(0)->instance = nullptr;
-    PlayerManager::GetPlayer(1)->instance = nullptr;
+    PlayerManager::GetPlayer(0)->m_instance = nullptr;
+    PlayerManager::GetPlayer(1)->m_instance = nullptr;
     qel::GetDefaultAllocator()->Free(objects);
 }
 

@@ -68,7 +68,7 @@ protected:
 
         PlayerManager::Destroy();
         test_players::SetPlayers(1);
-        PlayerManager::GetPlayer(0)->padIndex = 0;
+        PlayerManager::GetPlayer(0)->m_inputSlot = 0;
         const std::vector<uint8_t> bytes = datagen::BuildPadshockLibrary(datagen::DemoPadshockEffects());
         ASSERT_TRUE(padshock::ParseLibrary(bytes.data(), static_cast<uint32_t>(bytes.size()), &library.effects, nullptr));
         before = gDefaultPadshockLibrary;

@@ -33,13 +33,14 @@ protected:
         spec.buttonHoldThreshold = 10;
         m_data.Load(spec);
         player = PlayerManager::GetPlayer(0);
-        player->stateControl = new PlayerStateControl(nullptr, m_data.Data());
-        player->stateControl->Start(player);
-        agent = player->stateControl->GetAgent(0);
+        delete player->m_stateControl;
+        player->m_stateControl = new PlayerStateControl(nullptr, m_data.Data());
+        player->m_stateControl->Start(player);
+        agent = player->m_stateControl->GetAgent(0);
     }
     void TearDown() override {
-        delete player->stateControl;
-        player->stateControl = nullptr;
+        delete player->m_stateControl;
+        player->m_stateControl = nullptr;
         PlayerManager::Destroy();
         gInputControllers[0] = m_savedController;
         gInputEnabled = m_savedEnabled;
@@ -97,20 +98,20 @@ TEST_F(PlayerConditions, ButtonValuesAndCases) {
 
     // Input disabled (flags 0x30): every button reads -2.
     Action(54).state = kActionPressed | kActionDown;
-    player->flags = 0x10;
+    player->m_flags = 0x10;
     EXPECT_TRUE(Test(11, 0));
     EXPECT_FALSE(Test(11, 1));
     EXPECT_FALSE(Test(11, 2));
     EXPECT_FALSE(Test(11, 3));
     EXPECT_TRUE(Test(21, 54)) << "condition 21 passes with input disabled";
     EXPECT_FALSE(Test(21, 54, kSCConditionNegate));
-    player->flags = 0;
+    player->m_flags = 0;
     gGT.gameMode = Player::kGameModeNoInput;
     EXPECT_FALSE(player->IsInputEnabled());
     gGT.gameMode = 0;
-    player->padIndex = -1;
+    player->m_inputSlot = -1;
     EXPECT_FALSE(player->IsInputEnabled());
-    player->padIndex = 0;
+    player->m_inputSlot = 0;
     EXPECT_TRUE(player->IsInputEnabled());
 }
 
