@@ -7,6 +7,7 @@
 #include "game/player/player_manager.h"
 #include "support/input_controllers.h"
 #include "support/test_players.h"
+#include "instance/instance_pool.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ TEST_F(CameraControlTest, ChoosesThePlayersOwnBlockOrPlayerZeros) {
     DeactivatePlayerCameraControl(nullptr);
     EXPECT_EQ(Active(0), 0);
     // A player the manager does not hold has no block.
-    Player stranger;
+    Player stranger{nullptr, 0};
     ResetPlayerCameraControl(&stranger);
     EXPECT_EQ(Active(0), 0);
     EXPECT_EQ(Active(1), 0);

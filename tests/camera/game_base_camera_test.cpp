@@ -103,13 +103,12 @@ TEST_F(GameBaseCamera, AnIndexWithoutAPlayerDoesNothingAndGivesEmptyResults) {
     Call(63, {});   // no player 0: nothing
 }
 
-TEST_F(GameBaseCamera, EachPlayerHasItsOwnManagerAndCameraValues) {
+TEST_F(GameBaseCamera, ThePlayersShareTheFirstPlayersManagerAndItsCameraValues) {
     test_players::SetPlayers(2);
     CameraManager* first = CAMERA_GetPlayerCameraManager(0);
     CameraManager* second = CAMERA_GetPlayerCameraManager(1);
     ASSERT_NE(first, nullptr);
-    ASSERT_NE(second, nullptr);
-    EXPECT_NE(first, second);
+    EXPECT_EQ(first, second);
     EXPECT_EQ(CAMERA_GetPlayerCameraManager(2), nullptr);
 
     Call(48, {0});
@@ -132,7 +131,7 @@ TEST_F(GameBaseCamera, EachPlayerHasItsOwnManagerAndCameraValues) {
         const Camera* camera = CAMERA_FromHandle(result[1]);
         ASSERT_NE(camera, nullptr) << v.row;
         EXPECT_EQ(camera->mode, v.mode);
-        EXPECT_EQ(camera, second->GetCamera(v.mode)) << "player 1's own camera";
+        EXPECT_EQ(camera, second->GetCamera(v.mode)) << "player 1's camera";
     }
 
     Call(49, {0});

@@ -111,7 +111,7 @@ TEST_F(InstancePasses, SecondaryPoolFlagsAndCountsFarRecordsAndAnimatesEachProce
     test_players::SetPlayers(1);
     Instance playerBody;
     playerBody.position = qel::Vector3(0, 0, 0);
-    PlayerManager::GetPlayer(0)->instance = &playerBody;
+    PlayerManager::GetPlayer(0)->m_instance = &playerBody;
 
     Instance* nearOne = INSTANCE_AllocMini();
     nearOne->position = qel::Vector3(10, 0, 0);
@@ -356,7 +356,7 @@ protected:
             extras[used] = InstanceExtraBlock{item};
             item->extra = &extras[used++];
         }
-        player->inventory.SetSelectedItem(slot, item);
+        player->m_inventory->SetSelectedItem(slot, item);
         return item;
     }
 };

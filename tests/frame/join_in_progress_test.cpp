@@ -21,6 +21,7 @@
 #include "objects/uber_object.h"
 #include "platform/os/clock.h"
 #include "support/test_players.h"
+#include "instance/instance_pool.h"
 
 namespace {
 
@@ -187,7 +188,7 @@ TEST_F(JoinInProgress, TheAnsweredHostAnnouncesItsControllersAgainBeforeItsReady
     ObjectTrackerEntry characterObject{};
     characterObject.objectId = 42;
     Instance character, enemy, composite, section0, section1;
-    character.player = PlayerManager::GetPlayer(0);
+    INSTANCE_EnsureExtraBlock(&character)->player = PlayerManager::GetPlayer(0);
     character.object = &characterObject;
     enemy.introUniqueID = 700;
     composite.introUniqueID = 701;

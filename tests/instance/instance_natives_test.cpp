@@ -355,9 +355,9 @@ TEST_F(InstanceNatives, SplineRangesRaiseEnterAndLeaveWithTheDirection) {
 TEST_F(InstanceNatives, LettingGoTellsTheHeldScriptAndKeepsItAsPreviouslyHeld) {
     Instance* character = Spawn(1);
     Instance* crate = Spawn(2);
-    Player player;
+    Player player{nullptr, 0};
     character->flags |= kInstanceFlagPlayer;
-    character->player = &player;
+    INSTANCE_EnsureExtraBlock(character)->player = &player;
     player.held.Set(crate);
     player.heldMode = 3;
     player.carryVector = Vector3(1, 2, 3);
@@ -399,7 +399,7 @@ TEST_F(InstanceNatives, LettingGoTellsTheHeldScriptAndKeepsItAsPreviouslyHeld) {
         holder->familyData = nullptr;
         INSTANCE_Destroy(holder, true);
     }
-    character->player = nullptr;
+    INSTANCE_EnsureExtraBlock(character)->player = nullptr;
 }
 
 TEST_F(InstanceNatives, ReferencesOfIdZeroAreNeverEqual) {
@@ -649,8 +649,8 @@ TEST_F(InstanceNatives, UnitSwapAndNotifyMarkupSwitchTheItemsAndTellTheOwners) {
     Instance* a = Spawn(1);
     Instance* b = Spawn(2);
     a->messageHandler = b->messageHandler = &Recording;
-    Player player;
-    b->player = &player;
+    Player player{nullptr, 0};
+    INSTANCE_EnsureExtraBlock(b)->player = &player;
     MarkupRecord* ra = records.One(10, {});
     ra->markupId = 5;
     MarkupRecord* rb = records.One(10, {});
@@ -690,7 +690,7 @@ TEST_F(InstanceNatives, UnitSwapAndNotifyMarkupSwitchTheItemsAndTellTheOwners) {
     CallUnitNative(11, {WordOf(&values[1]), 3});
     CallUnitNative(11, {WordOf(&values[1]), 0});
     EXPECT_EQ(Log(), (std::vector<std::string>{"2:482:0"}));
-    b->player = nullptr;
+    INSTANCE_EnsureExtraBlock(b)->player = nullptr;
     SetMarkupManager(nullptr);
 }
 

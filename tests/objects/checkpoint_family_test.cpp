@@ -142,7 +142,7 @@ TEST_F(CheckpointFamilyTest, OnlyALivingPlayerInsideTheRadiusAndUnitTakesIt) {
         character.streamUnitID = c.unit;
         health.m_health = c.health;
         character.health = c.health >= 0 ? &health : nullptr;
-        PlayerManager::GetPlayer(0)->flags = c.playerFlags;
+        PlayerManager::GetPlayer(0)->m_flags = c.playerFlags;
         CHECKPOINT_Process(&first, &gGT);
         const PlayerRespawnRecord* respawn = PLAYER_GetRespawnRecord(0);
         EXPECT_EQ(respawn->checkpointId, c.taken ? 40u : 0u) << c.what;
@@ -151,7 +151,7 @@ TEST_F(CheckpointFamilyTest, OnlyALivingPlayerInsideTheRadiusAndUnitTakesIt) {
         EXPECT_EQ(host.commits, c.taken ? 1 : 0) << c.what;
     }
     character.health = nullptr;
-    PlayerManager::GetPlayer(0)->flags = 0;
+    PlayerManager::GetPlayer(0)->m_flags = 0;
 }
 
 // A unit whose name fills the unit's whole name field: the respawn record

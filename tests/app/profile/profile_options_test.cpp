@@ -176,9 +176,9 @@ TEST_F(ProfileOptionsTest, RewardCountsSkipRewardsOutsideTheBitSetAndCategoriesO
 TEST_F(ProfileOptionsTest, GearDisplayHidesTheGearListAndThePlayerRing) {
     test_players::SetPlayers(2);
     SetGameOption(160, 0.0f, true);
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(PlayerManager::GetPlayer(i)->inventory.HiddenLists(), 1u << 9);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(PlayerManager::GetPlayer(i)->m_inventory->HiddenLists(), 1u << 9);
     SetGameOption(160, 1.0f, true);
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(PlayerManager::GetPlayer(i)->inventory.HiddenLists(), 0u);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(PlayerManager::GetPlayer(i)->m_inventory->HiddenLists(), 0u);
 
     Instance ring;
     UpdatePlayerRing(&ring);

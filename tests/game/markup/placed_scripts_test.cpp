@@ -447,7 +447,7 @@ TEST_F(PlacedScripts, PlanesTellCrossingsAndVolumesEntriesOfWatchedInstancesAndP
     // The players' characters count while the players bit is set.
     test_players::SetPlayers(1);
     Instance* character = Spawn(kWatchedScript);
-    PlayerManager::GetPlayer(0)->instance = character;
+    PlayerManager::GetPlayer(0)->m_instance = character;
     character->position = qel::Vector3(0, 0, 0, 0);
     TRIGGER_ProcessAll();
     character->position = qel::Vector3(100, 0, 0, 0);
