@@ -608,12 +608,13 @@ int MainLoop() {
         std::snprintf(line, sizeof line,
                       "vemra: passes %u, gameplay frames %d, flow state %d, main unit %s, markup items %d, "
                       "wind regions %d updated %d, threat code %d, terrain groups %u, scene groups %d, "
-                      "bodies %d, world steps %u, families %d, player state %s, state changes %d",
+                      "bodies %d, world steps %u, families %d, player state %s, state changes %d, players %d",
                       passes, gGT.gameplayFrameCounter, GameFlow::GetCurrentStateId(),
                       mainUnit != nullptr ? mainUnit->name : "none", markup != nullptr ? markup->UsedCount() : 0,
                       windRegions, windUpdated, GetGlobalByteVar(52), terrainGroups, sceneGroups,
                       gMultibodySystem != nullptr ? gMultibodySystem->GetBodyCount() : 0,
-                      GetPhysicsStepState().counter, PHYSOBJ_CountUserData(), playerStates, stateChanges);
+                      GetPhysicsStepState().counter, PHYSOBJ_CountUserData(), playerStates, stateChanges,
+                      PLAYER_CountHeldPlayers());
         g_exitSummary = line;
     }
     ShutdownGame();

@@ -190,7 +190,7 @@ struct PlayerBodyData {
     uint16_t breathMaximum;                    // 2454
     int32_t singlePlayerValues[3];             // 2456
     qel::Ref32<PlayerHealthBlock> health;      // 2468: null: no health component
-    qel::Ref32<void> deathEffect;              // 2472
+    qel::Ref32<uint32_t> deathEffect;          // 2472: the death-effect block, or null
     uint32_t moveInputTuningCount;             // 2476
     qel::Ref32<PlayerMoveInputTuning> moveInputTuning;   // 2480
     uint8_t moveInputTuningIndex;              // 2484: the record the move-input controller binds

@@ -158,7 +158,33 @@ void ReleaseHitVolumes(Player* player) {
     player->m_targeting->hitVolumes.Clear();
 }
 
+// The player trace: one line per player and main-loop pass.
+void TracePlayer(const Player* player) {
+    if (!qel::TraceEnabled("player")) return;
+    const int32_t index = PlayerManager::IndexOf(player);
+    static uint32_t s_tracedPass[PlayerManager::kMaxPlayers] = {};
+    Instance* instance = player->m_instance;
+    if (instance == nullptr || index < 0 || index >= PlayerManager::kMaxPlayers || s_tracedPass[index] == gMainLoopPass)
+        return;
+    s_tracedPass[index] = gMainLoopPass;
+    const AnimProcessor* p0 = Processor(instance, 0);
+    const AnimProcessor* p1 = Processor(instance, 1);
+    qel::TracePrint("player", "pass %u player %d pos %.9g %.9g %.9g yaw %.9g flags %x flags3 %x tracks %d/%d",
+                    gMainLoopPass, index, instance->position.x, instance->position.y, instance->position.z,
+                    instance->rotation.z, player->m_flags, player->m_flags3, p0 != nullptr ? p0->TrackCount() : 0,
+                    p1 != nullptr ? p1->TrackCount() : 0);
+}
+
 }  // namespace
+
+int32_t PLAYER_CountHeldPlayers() {
+    int32_t n = 0;
+    for (int32_t i = 0; i < PlayerManager::GetPlayerCount(); ++i) {
+        const Player* player = PlayerManager::GetPlayer(i);
+        if (player->m_instance != nullptr && INSTANCE_GetPlayer(player->m_instance) == player) ++n;
+    }
+    return n;
+}
 
 void PLAYER_SetSharedView(bool on) { s_sharedView = on; }
 bool PLAYER_IsSharedView() { return s_sharedView; }
@@ -357,8 +383,10 @@ void PLAYER_TearDown(Instance* instance) {
 }
 
 void PLAYER_Process(Instance* instance) {
-    Player* player = instance != nullptr ? INSTANCE_GetPlayer(instance) : nullptr;
-    if (player != nullptr && player->m_stateControl != nullptr) player->m_stateControl->Update(player);
+    Player* player = INSTANCE_GetPlayer(instance);
+    if (player == nullptr) return;
+    if (player->m_stateControl != nullptr) player->m_stateControl->Update(player);
+    TracePlayer(player);
 }
 
 void PLAYER_InstallClassHandlers() {

@@ -23,6 +23,9 @@ void PLAYER_SetUp(Instance* instance, void* context);
 // instance's second-word flag 0x100 only the player (and its components).
 void PLAYER_TearDown(Instance* instance);
 
+// The exit line's player count: players the manager holds whose instance's
+// extra block holds them.
+int32_t PLAYER_CountHeldPlayers();
 // The shared-view switch (on at start): a player set up while players
 // exist draws into player 0's view.
 void PLAYER_SetSharedView(bool on);
