@@ -405,6 +405,10 @@ public:
     const struct AnimBoneRange* rangeList = nullptr;   // null: every bone
     AnimBlendCallback blendCallback = nullptr;
     uintptr_t blendCallbackData = 0;
+    void SetBlendCallback(AnimBlendCallback callback, uintptr_t data) {
+        blendCallback = callback;
+        blendCallbackData = data;
+    }
 
     // The weights of the blend type (the callback's for types from 20);
     // returns the callback's result, else `replace`.
@@ -548,6 +552,14 @@ struct AnimComponent {
     AnimProcessor* GetProcessor(int32_t i) {
         return (processors != nullptr && i >= 0 && i < processorCount) ? &processors[i] : nullptr;
     }
+    // The owner's per-update routine and its data (stored for the update).
+    using UpdateHook = void (*)(void* data);
+    void SetUpdateHook(UpdateHook hook, void* data) {
+        updateHook = hook;
+        updateHookData = data;
+    }
+    UpdateHook updateHook = nullptr;
+    void* updateHookData = nullptr;
 };
 
 // Whether the network session is logged on (installed by the network code;

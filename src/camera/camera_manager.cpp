@@ -134,13 +134,8 @@ void DeleteCameraManager() {
 }
 
 CameraManager* CAMERA_GetPlayerCameraManager(int32_t player) {
-    if (player < 0 || player >= PlayerManager::kMaxPlayers || PlayerManager::GetPlayer(player) == nullptr)
-        return nullptr;
-    static CameraManager s_players[PlayerManager::kMaxPlayers];
-    // Made on first use and kept for the process: a player place always has
-    // the same manager, so camera values stay valid across sessions.
-
-    return &s_players[player];
+    const Player* p = PlayerManager::GetPlayer(player);
+    return p != nullptr ? p->m_cameraManager : nullptr;
 }
 
 Camera* CAMERA_FromHandle(uint32_t handle) {

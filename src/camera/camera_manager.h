@@ -33,6 +33,7 @@ struct Camera {
     qel::Vector3 lookPointA, lookPointB;
     int32_t resetCount = 0;       // resets behind a player
     qel::Vector3 resetBehind;     // the position of the player it was reset behind
+    qel::InstanceHandle target;   // the instance the camera follows
 };
 
 class CameraManager {
@@ -69,6 +70,10 @@ public:
     void RequestLook(const qel::Vector3* a, const qel::Vector3* b);
     void SetTargetInstance(Instance* instance) { m_target.Set(instance); }
     Instance* GetTargetInstance() const { return m_target.Get(); }
+    // Every camera follows `instance`.
+    void SetCameraTargets(Instance* instance) {
+        for (Camera& camera : m_cameras) camera.target.Set(instance);
+    }
     void SetSecondaryTarget(Instance* instance) { m_secondaryTarget.Set(instance); }
     Instance* GetSecondaryTarget() const { return m_secondaryTarget.Get(); }
     // The two integer requests scripts pass on (kept for the camera behaviours).
@@ -104,8 +109,8 @@ void SetCameraManager(CameraManager* manager);
 // Deletes the manager when one exists and clears the global.
 void DeleteCameraManager();
 
-// Player i's own camera manager: null when the player manager has no player i.
-// The managers live with the camera code, one per player place.
+// Player i's camera manager (its own, or player 0's it shares): null when
+// the player manager has no player i.
 CameraManager* CAMERA_GetPlayerCameraManager(int32_t player);
 // The camera a script camera value's handle names, or null.
 Camera* CAMERA_FromHandle(uint32_t handle);

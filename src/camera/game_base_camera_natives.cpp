@@ -128,7 +128,7 @@ void ResetExplorationCamera(ScriptObject*, int32_t, const uint32_t*, Ref32<void>
     CameraManager* manager = CAMERA_GetPlayerCameraManager(0);
     if (manager == nullptr || CurrentMode(manager) != kCameraModeExploration) return;
     const Player* player = PlayerManager::GetPlayer(0);
-    manager->ResetExplorationCamera(player != nullptr ? player->instance : nullptr);
+    manager->ResetExplorationCamera(player != nullptr ? player->m_instance : nullptr);
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ void PlayerDeathReset(GameTracker* tracker) {
     s_running = true;
     uint32_t keptPenalty[PlayerManager::kMaxPlayers] = {};
     for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i) {
-        if (Player* player = PlayerManager::GetPlayer(i)) keptPenalty[i] = player->score.penalty;
+        if (Player* player = PlayerManager::GetPlayer(i)) keptPenalty[i] = player->m_score.penalty;
     }
     if (network != nullptr) network->ErrorManager().SetSessionActive(false);
     UI_SetDeathResetByte(HostWithPartner(network) ? 0 : 1);
@@ -150,7 +150,7 @@ void PlayerDeathReset(GameTracker* tracker) {
     }
 
     for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i) {
-        if (Player* player = PlayerManager::GetPlayer(i)) INVENTORY_CancelItemLoads(&player->inventory);
+        if (Player* player = PlayerManager::GetPlayer(i)) INVENTORY_CancelItemLoads(player->m_inventory);
     }
 
     // Everything of the loaded units goes; the restore brings back what the
@@ -249,9 +249,9 @@ void PlayerDeathReset(GameTracker* tracker) {
         for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i) {
             Player* player = PlayerManager::GetPlayer(i);
             if (player == nullptr) continue;
-            player->score.penalty = keptPenalty[i];
-            PlayerScore_AddPenaltyIncrement(&player->score);
-            PlayerScore_ApplyDeathPenalty(&player->score, player);
+            player->m_score.penalty = keptPenalty[i];
+            PlayerScore_AddPenaltyIncrement(&player->m_score);
+            PlayerScore_ApplyDeathPenalty(&player->m_score, player);
         }
     }
     if (session) LevelFlow_RequestState(3);

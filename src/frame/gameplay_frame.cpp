@@ -285,7 +285,7 @@ GameplayFrameServices& GetGameplayFrameServices() { return *s_services; }
 
 Instance* GAMELOOP_GetPlayerInstance(int index) {
     Player* player = PlayerManager::GetPlayer(index);
-    return player != nullptr ? player->LiveInstance() : nullptr;
+    return player != nullptr ? player->m_instance : nullptr;
 }
 void GAMELOOP_SetLevelStateHold(bool on) {
     uint8_t* live = SAVE_GetFirstLiveProfile();

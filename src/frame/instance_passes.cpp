@@ -234,13 +234,13 @@ void PLAYER_PlaceHeldItems() {
     for (int32_t index = 0; index < PlayerManager::GetSessionPlayerCount(); ++index) {
         Player* player = PlayerManager::GetPlayer(index);
         if (player == nullptr) continue;
-        Instance* item = player->inventory.GetItemInstance(6);
+        Instance* item = player->m_inventory->GetItemInstance(6);
         if (item == nullptr) continue;
         const auto* gear = static_cast<const GearData*>(INSTANCE_GetFamilyData(item));
         if (gear == nullptr) return;   // the players after this one are not placed either
         if (gear->mode == kGearModeNone) continue;
 
-        const Instance* selector = player->inventory.GetItemInstance(7);
+        const Instance* selector = player->m_inventory->GetItemInstance(7);
         const auto* selectorGear = selector ? static_cast<const GearData*>(INSTANCE_GetFamilyData(selector)) : nullptr;
         if (selectorGear != nullptr && selectorGear->mode == kGearModeAim) {
             const qel::Matrix4 camera = CAMERA_GetPlayerCameraTransform(player);
@@ -256,7 +256,7 @@ void PLAYER_PlaceHeldItems() {
             continue;
         }
 
-        const Instance* holder = item->owner != nullptr ? item->owner : player->instance;
+        const Instance* holder = item->owner != nullptr ? item->owner : player->m_instance;
         qel::Matrix4 marker;
         if (holder != nullptr && INSTANCE_GetMarkerMatrixByFirstId(holder, gear->placeMarker, marker, false))
             item->position = Translation(marker);

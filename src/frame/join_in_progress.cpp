@@ -286,7 +286,7 @@ void NET_AnnounceLocalControllers() {
         Instance* instance = network->FindInstance(controller->networkId);
         if (instance == nullptr) continue;
         const uint16_t id = controller->networkId;
-        const bool character = instance->player != nullptr;
+        const bool character = INSTANCE_GetPlayer(instance) != nullptr;
         if (character) {
             const int32_t objectId = instance->object != nullptr ? instance->object->objectId : 0;
             network->BroadcastPacket(std::make_unique<CreationPacket>(id, objectId));

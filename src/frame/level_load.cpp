@@ -257,8 +257,8 @@ void RefillPlayerPools() {
     for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i) {
         Player* player = PlayerManager::GetPlayer(i);
         if (player == nullptr) continue;
-        player->inventory.counters[0].current = 0;
-        player->inventory.AddCounterClamped(0, player->GetPoolUnits(0));
+        player->m_inventory->counters[0].current = 0;
+        player->m_inventory->AddCounterClamped(0, player->GetPoolUnits(0));
     }
 }
 
@@ -725,7 +725,7 @@ void STREAM_DumpLevelsAndPlayerObjects() {
     int32_t count = 0;
     for (int32_t i = 0; i < PlayerManager::GetSessionPlayerCount() && i < PlayerManager::kMaxPlayers; ++i) {
         Player* player = PlayerManager::GetPlayer(i);
-        const Instance* character = player != nullptr ? player->LiveInstance() : nullptr;
+        const Instance* character = player != nullptr ? player->m_instance : nullptr;
         if (character != nullptr && character->object != nullptr) objects[count++] = character->object->objectId;
     }
     // The level object goes with the level, and its object with it.

@@ -117,7 +117,7 @@ void PlaceAtCheckpoint(LevelIntro& intro, const LevelIntro& marker, int32_t inde
     std::memcpy(intro.rotation, marker.rotation, sizeof intro.rotation);
 }
 
-Instance* IntroducePlayer(int32_t index, Player* player, StreamUnit* unit) {
+Instance* IntroducePlayer(int32_t index, StreamUnit* unit) {
     LevelIntro* first = nullptr;
     LevelIntro* start = NextUnusedStart(unit->level, &first);
     if (start == nullptr && first == nullptr) {
@@ -168,7 +168,6 @@ Instance* IntroducePlayer(int32_t index, Player* player, StreamUnit* unit) {
         QEL_DPRINTF(g_dcStream, "_IntroducePlayers: player %d could not be introduced in %s\n", index, unit->name);
         return nullptr;
     }
-    player->SetInstance(instance);
     QEL_DPRINTF(g_dcStream, "_IntroducePlayers: player %d placed at intro %d in %s\n", index, intro.uniqueId,
                 unit->name);
     return instance;
@@ -242,7 +241,7 @@ bool IsLocalSlot(const NetworkManagerPC* network, int32_t index) { return index 
 // its controller with the partner's creation packet.
 void TakeControl(NetworkManagerPC* network, int32_t index, Player* player, Instance* instance) {
     if (!IsLocalSlot(network, index)) {
-        player->padIndex = -1;
+        player->m_inputSlot = -1;
         return;
     }
     // A character the partner drove before becomes this machine's.
@@ -254,7 +253,7 @@ void TakeControl(NetworkManagerPC* network, int32_t index, Player* player, Insta
     instance->localController = network->CreateLocalController(instance, creation);
     if (instance->health != nullptr) instance->health->SendHealthSetPacket();
     const PlayerSlot* slot = PLAYER_GetSlotTable().Get(index);
-    player->padIndex = slot != nullptr ? slot->pad : 0;
+    player->m_inputSlot = slot != nullptr ? slot->pad : 0;
 }
 
 }  // namespace
@@ -274,30 +273,36 @@ void IntroducePlayerCharacters(StreamUnit* unit) {
     PlayerManager* manager = PlayerManager::Get();
     if (manager == nullptr) return;
     const int32_t players = session ? kSessionPlayerCount : kOfflinePlayerCount;
-    if (PlayerManager::GetSessionPlayerCount() < players) manager->SetSessionPlayerCount(players);
-    for (int32_t i = 0; i < PlayerManager::GetSessionPlayerCount(); ++i) {
-        Player* player = PlayerManager::GetPlayer(i);
+    if (manager->LocalPlayerCount() < players && !session) manager->SetLocalPlayerCount(players);
+    // Each player place without a character gets one; the character's set-up
+    // makes its player.
+    for (int32_t i = 0; i < players; ++i) {
+        const Player* existing = PlayerManager::GetPlayer(i);
+        if (existing != nullptr && existing->m_instance != nullptr) continue;   // one character per player
+        Instance* instance = IntroducePlayer(i, unit);
+        Player* player = INSTANCE_GetPlayer(instance);
         if (player == nullptr) continue;
-        if (player->LiveInstance() != nullptr) continue;   // one character per player
-        Instance* instance = IntroducePlayer(i, player, unit);
-        if (instance != nullptr && session) TakeControl(network, i, player, instance);
+        // Each local player reads its own place's controller.
+        player->m_inputSlot = i;
+        if (session) TakeControl(network, i, player, instance);
     }
 
     // Every player can target every other one.
     int32_t present = 0;
     for (int32_t i = 0; i < PlayerManager::GetSessionPlayerCount(); ++i) {
         Player* player = PlayerManager::GetPlayer(i);
-        Instance* own = player != nullptr ? player->LiveInstance() : nullptr;
+        Instance* own = player != nullptr ? player->m_instance : nullptr;
         if (own == nullptr) continue;
         ++present;
         for (int32_t j = 0; j < PlayerManager::GetSessionPlayerCount(); ++j) {
             Player* other = j != i ? PlayerManager::GetPlayer(j) : nullptr;
-            if (other != nullptr && other->LiveInstance() != nullptr) player->pointLists.AddInstance(other->instance);
+            if (other != nullptr && other->m_instance != nullptr && player->m_pointLists != nullptr)
+                player->m_pointLists->AddInstance(other->m_instance);
         }
     }
     if (session && present >= kSessionPlayerCount) {
         for (int32_t i = 0; i < PlayerManager::GetSessionPlayerCount(); ++i)
-            if (Player* player = PlayerManager::GetPlayer(i)) ACHIEVEMENT_GiveAchievement(player->instance, kAchievementPlayedTogether);
+            if (Player* player = PlayerManager::GetPlayer(i)) ACHIEVEMENT_GiveAchievement(player->m_instance, kAchievementPlayedTogether);
     }
     MarkPlayerStartsUsed();
 }

@@ -68,6 +68,12 @@ public:
     // The same over the buttons touched by one of the sources.
     bool AnyButtonFromSourcesInState(uint32_t mask, uint32_t sourceMask) const;
     void SetAxisJumpLimit(uint32_t axis, float limit) { axes[axis].jumpLimit = limit; }
+    // The dead zone of the two stick axes 0 and 1 (0: the device's own);
+    // other axes are ignored.
+    void SetAxisDeadZone(uint32_t axis, float zone) {
+        if (axis < 2) deadZone[axis] = zone;
+    }
+    float GetAxisDeadZone(uint32_t axis) const { return axis < 2 ? deadZone[axis] : 0.0f; }
     // Replaces the action map by one over `table` for player 0 or 1 (another
     // player builds none).
     void SetBindingTable(BindingTableHeader* table, int32_t player);
@@ -85,6 +91,7 @@ public:
     bool flushed = true;
     InputButtonRecord* buttons;
     InputAxisRecord* axes;
+    float deadZone[2] = {0.0f, 0.0f};
     InputActionMap* actionMap = nullptr;
     uint32_t lastTick = 0;
     uint32_t savedTick[2] = {0, 0};

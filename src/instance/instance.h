@@ -95,9 +95,11 @@ constexpr int32_t kComponentSixWords = 30;   // {instance, 0, 0, 2, 0, 0}
 struct InstanceChains;
 struct InstanceModelState;
 struct InstanceGeometryTable;
-// A one-word block naming the instance whose per-family data applies.
+// The per-family extra block: the instance whose per-family data applies
+// and, for a player instance, its player.
 struct InstanceExtraBlock {
     Instance* instance;
+    Player* player = nullptr;
 };
 
 // How an instance hangs on another (every instance has one; memory only).
@@ -258,7 +260,6 @@ struct Instance {
 
     // Kept by gameplay code beside the record's own fields.
     qel::HealthComponent* health = nullptr;   // the health component slot
-    Player* player = nullptr;                 // the player record of a player instance
     const Model* model = nullptr;           // the current model, or null
     InstanceModelSet* modelSet = nullptr;   // what the renderer reads of the models
     uint8_t visibility = 0;                 // kInstanceVisible...
@@ -308,6 +309,11 @@ struct Instance {
     int32_t unitSwitchWords[2] = {0, 0};  // cleared by the unit switch and by suspension
     int32_t suspendClearedWord = 0;
 };
+// The player of an instance: its extra block's player slot (null without
+// a block or for an instance that is not a player's).
+inline Player* INSTANCE_GetPlayer(const Instance* instance) {
+    return instance != nullptr && instance->extra != nullptr ? instance->extra->player : nullptr;
+}
 
 // Queries the save code asks (InstanceQueryHandler).
 constexpr int32_t kInstanceQueryScriptData = 23;   // answers a pointer to InstanceScriptData, or 0

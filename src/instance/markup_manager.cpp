@@ -716,7 +716,7 @@ void VQMarkupManager::ForgetRecordRange(const MarkupRecord* first, uint32_t coun
 }
 
 MarkupItem* VQMarkupManager::GetAttachedMarkup(Instance* instance) {
-    if (instance == nullptr || (instance->flags & kInstanceFlagPlayer) == 0 || instance->player == nullptr)
+    if (instance == nullptr || (instance->flags & kInstanceFlagPlayer) == 0 || INSTANCE_GetPlayer(instance) == nullptr)
         return nullptr;
     const auto attached = INSTANCE_GetGameHooks().playerAttachedMarkup;
     return attached != nullptr ? attached(instance) : nullptr;

@@ -367,6 +367,9 @@ bool NET_IsSessionPauseMenuState(int32_t state);
 // Creates the singleton once (later calls return it).
 NetworkManagerPC* CreateNetworkManager();
 NetworkManagerPC* GetNetworkManager();
+// A player list position as the session numbers players. Least form: the
+// session keeps the list's numbering (-1 stays -1).
+inline int32_t ResolvePlayerIndex(int32_t index) { return index; }
 // Deletes the singleton; safe to call again.
 void DestroyNetworkManager();
 

@@ -391,6 +391,7 @@ struct SpawnControllerCreationData {
 // state replicated).
 struct NetworkController {
     static constexpr uint32_t kStateIgnoreReceived = 0x1;   // received state is not applied
+    static constexpr uint32_t kStateLocallyControlled = 0x20;
     uint16_t networkId = 0;
     NetworkControllerKind kind = NetworkControllerKind::kPlain;
     ControllerCreationData creation;        // kinds plain and AI made for an introduction

@@ -86,7 +86,7 @@ void ApplyOverride(const Instance* instance, CheckpointFamilyData& state) {
 // A character without a health component counts as alive.
 bool Qualifies(const Player& player, const Instance* character) {
     if (character->health != nullptr && character->health->m_health <= 0) return false;
-    return (player.flags & kPlayerBlockingFlags) == 0;
+    return (player.m_flags & kPlayerBlockingFlags) == 0;
 }
 
 AnimSection* Section0(Instance* instance) {
@@ -172,7 +172,7 @@ void CHECKPOINT_Process(Instance* instance, GameTracker*) {
     const int32_t players = PlayerManager::GetSessionPlayerCount();
     for (int32_t i = 0; i < players; ++i) {
         Player* player = PlayerManager::GetPlayer(i);
-        Instance* character = player != nullptr ? player->LiveInstance() : nullptr;
+        Instance* character = player != nullptr ? player->m_instance : nullptr;
         PlayerRespawnRecord* respawn = PLAYER_GetRespawnRecord(i);
         if (character == nullptr || respawn == nullptr) continue;
         if (respawn->checkpointId == instance->introUniqueID || character->streamUnitID != instance->streamUnitID) continue;

@@ -141,11 +141,11 @@ Vector3& PHYSOBJ_ComputeLaunchVelocity(Vector3& out, const LaunchData* launchDat
         }
         // A player throws along the view, which looks the other way round.
         const float yaw = thrower == nullptr ? 0.0f
-                          : thrower->player != nullptr ? thrower->rotation.z + kPi
+                          : INSTANCE_GetPlayer(thrower) != nullptr ? thrower->rotation.z + kPi
                                                        : ThrowerYaw(thrower);
         const float c = std::cos(yaw), s = std::sin(yaw);
         out = Vector3(v.x * c - v.y * s, v.x * s + v.y * c, v.z, 0.0f);
-        if (thrower != nullptr && thrower->player != nullptr) {
+        if (thrower != nullptr && INSTANCE_GetPlayer(thrower) != nullptr) {
             out = out + GetTargetVelocity(thrower);
             out.w = 0.0f;
         }

@@ -70,7 +70,7 @@ void PersonalLight::Process(Instance* instance) {
     const int32_t before = data->holderState;
     Instance* parent = instance->parent;
     if (parent != nullptr && (parent->flags & kInstanceFlagPlayer) && parent->familyData != nullptr) {
-        const Player* player = parent->player;
+        const Player* player = INSTANCE_GetPlayer(parent);
         if (player != nullptr && (player->controlFlags & Player::kControlPlayerLight)) {
             data->holderState = 2;
         } else if (player != nullptr && (player->GetSCPropertyBool(kPersonalLightHeldProperty, 0) ||

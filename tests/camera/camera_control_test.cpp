@@ -6,6 +6,8 @@
 #include "game/player/player_input.h"
 #include "game/player/player_manager.h"
 #include "support/input_controllers.h"
+#include "support/test_players.h"
+#include "instance/instance_pool.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ TEST_F(CameraControlTest, NullWithoutPlayerZeroDoesNothing) {
 }
 
 TEST_F(CameraControlTest, ChoosesThePlayersOwnBlockOrPlayerZeros) {
-    PlayerManager::Create()->SetSessionPlayerCount(2);
+    test_players::SetPlayers(2);
     Player* second = PlayerManager::GetPlayer(1);
     // The player-0 flag is set at start: every player acts on player 0's block.
     DeactivatePlayerCameraControl(second);
@@ -48,14 +50,14 @@ TEST_F(CameraControlTest, ChoosesThePlayersOwnBlockOrPlayerZeros) {
     DeactivatePlayerCameraControl(nullptr);
     EXPECT_EQ(Active(0), 0);
     // A player the manager does not hold has no block.
-    Player stranger;
+    Player stranger{nullptr, 0};
     ResetPlayerCameraControl(&stranger);
     EXPECT_EQ(Active(0), 0);
     EXPECT_EQ(Active(1), 0);
 }
 
 TEST_F(CameraControlTest, UnderTheDebugCameraOnlyTheGlobalBlockIsCleared) {
-    PlayerManager::Create()->SetSessionPlayerCount(2);
+    test_players::SetPlayers(2);
     CAMERA_SetPlayer0Flag(false);
     gGT.stateFlags |= kStateFlagDebugCamera;
     for (Player* p : {PlayerManager::GetPlayer(0), PlayerManager::GetPlayer(1), static_cast<Player*>(nullptr)})

@@ -13,6 +13,7 @@
 #include "game/player/player_manager.h"
 #include "camera/game_base_camera_natives.h"
 #include "script/native_script_type.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -102,13 +103,12 @@ TEST_F(GameBaseCamera, AnIndexWithoutAPlayerDoesNothingAndGivesEmptyResults) {
     Call(63, {});   // no player 0: nothing
 }
 
-TEST_F(GameBaseCamera, EachPlayerHasItsOwnManagerAndCameraValues) {
-    PlayerManager::Create()->SetSessionPlayerCount(2);
+TEST_F(GameBaseCamera, ThePlayersShareTheFirstPlayersManagerAndItsCameraValues) {
+    test_players::SetPlayers(2);
     CameraManager* first = CAMERA_GetPlayerCameraManager(0);
     CameraManager* second = CAMERA_GetPlayerCameraManager(1);
     ASSERT_NE(first, nullptr);
-    ASSERT_NE(second, nullptr);
-    EXPECT_NE(first, second);
+    EXPECT_EQ(first, second);
     EXPECT_EQ(CAMERA_GetPlayerCameraManager(2), nullptr);
 
     Call(48, {0});
@@ -131,7 +131,7 @@ TEST_F(GameBaseCamera, EachPlayerHasItsOwnManagerAndCameraValues) {
         const Camera* camera = CAMERA_FromHandle(result[1]);
         ASSERT_NE(camera, nullptr) << v.row;
         EXPECT_EQ(camera->mode, v.mode);
-        EXPECT_EQ(camera, second->GetCamera(v.mode)) << "player 1's own camera";
+        EXPECT_EQ(camera, second->GetCamera(v.mode)) << "player 1's camera";
     }
 
     Call(49, {0});
@@ -142,7 +142,7 @@ TEST_F(GameBaseCamera, EachPlayerHasItsOwnManagerAndCameraValues) {
 }
 
 TEST_F(GameBaseCamera, SettingsApplyOnlyFromTheirOwnLoadedData) {
-    PlayerManager::Create()->SetSessionPlayerCount(1);
+    test_players::SetPlayers(1);
     CameraManager* manager = CAMERA_GetPlayerCameraManager(0);
     LoadSettings(40, kCameraModeCombat);
     LoadSettings(41, kCameraModeAnchored);
@@ -193,7 +193,7 @@ TEST_F(GameBaseCamera, SettingsApplyOnlyFromTheirOwnLoadedData) {
 }
 
 TEST_F(GameBaseCamera, LookPointsReachOnlyTheGameplayCameraAndRequestsGoToTheManager) {
-    PlayerManager::Create()->SetSessionPlayerCount(1);
+    test_players::SetPlayers(1);
     CameraManager* manager = CAMERA_GetPlayerCameraManager(0);
     auto* look = arena.Zeroed(28);
     const float points[6] = {1, 2, 3, 4, 5, 6};

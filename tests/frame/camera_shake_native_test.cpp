@@ -4,12 +4,13 @@
 
 #include "data/res/dtp_data_section.h"
 #include "game/player/player_manager.h"
+#include "support/test_players.h"
 
 namespace {
 
 TEST(CameraShakeNative, StartsTheLoadedShakeOnEveryPlayerAndNothingWhilePending) {
     DTP_ClearStore();
-    PlayerManager::Create()->SetSessionPlayerCount(2);
+    test_players::SetPlayers(2);
     GetCameraShakeLog() = CameraShakeLog{};
     DTPDataSection section;
     bool skip = false;

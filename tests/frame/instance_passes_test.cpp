@@ -23,6 +23,7 @@
 #include "objects/object_class.h"
 #include "physics/physics_proxy.h"
 #include "sound/cinematic.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -109,10 +110,10 @@ TEST_F(InstancePasses, SecondaryPoolKillsUnmarkedExpiringRecordsOneFrameLate) {
 }
 
 TEST_F(InstancePasses, SecondaryPoolFlagsAndCountsFarRecordsAndAnimatesEachProcessor) {
-    PlayerManager::Create()->SetSessionPlayerCount(1);
+    test_players::SetPlayers(1);
     Instance playerBody;
     playerBody.position = qel::Vector3(0, 0, 0);
-    PlayerManager::GetPlayer(0)->instance = &playerBody;
+    PlayerManager::GetPlayer(0)->m_instance = &playerBody;
 
     Instance* nearOne = INSTANCE_AllocMini();
     nearOne->position = qel::Vector3(10, 0, 0);
@@ -357,13 +358,13 @@ protected:
             extras[used] = InstanceExtraBlock{item};
             item->extra = &extras[used++];
         }
-        player->inventory.SetSelectedItem(slot, item);
+        player->m_inventory->SetSelectedItem(slot, item);
         return item;
     }
 };
 
 TEST_F(HeldItems, AnItemWithoutGearDataStopsThePlayersAfterIt) {
-    PlayerManager::Create()->SetSessionPlayerCount(2);
+    test_players::SetPlayers(2);
     Player* first = PlayerManager::GetPlayer(0);
     Player* second = PlayerManager::GetPlayer(1);
     Item(first, 6, nullptr);
@@ -376,7 +377,7 @@ TEST_F(HeldItems, AnItemWithoutGearDataStopsThePlayersAfterIt) {
 }
 
 TEST_F(HeldItems, AimModeTurnsTheItemTowardTheAimPoint) {
-    PlayerManager::Create()->SetSessionPlayerCount(1);
+    test_players::SetPlayers(1);
     Player* player = PlayerManager::GetPlayer(0);
     gear.mode = kGearModeAim;
     Instance* item = Item(player, 6, &gear);

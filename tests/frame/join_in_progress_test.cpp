@@ -20,6 +20,8 @@
 #include "instance/instance_birth.h"
 #include "objects/uber_object.h"
 #include "platform/os/clock.h"
+#include "support/test_players.h"
+#include "instance/instance_pool.h"
 
 namespace {
 
@@ -182,11 +184,11 @@ TEST_F(JoinInProgress, ThePartnerTakesTheBufferOnceAtTheLevelStartAndBothSignalR
 // intro, the entered states of an uber object's sections; characters and
 // enemies send a full position next.
 TEST_F(JoinInProgress, TheAnsweredHostAnnouncesItsControllersAgainBeforeItsReadySignal) {
-    PlayerManager::Create()->SetSessionPlayerCount(1);
+    test_players::SetPlayers(1);
     ObjectTrackerEntry characterObject{};
     characterObject.objectId = 42;
     Instance character, enemy, composite, section0, section1;
-    character.player = PlayerManager::GetPlayer(0);
+    INSTANCE_EnsureExtraBlock(&character)->player = PlayerManager::GetPlayer(0);
     character.object = &characterObject;
     enemy.introUniqueID = 700;
     composite.introUniqueID = 701;

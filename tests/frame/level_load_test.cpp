@@ -50,6 +50,7 @@
 #include "render/backend/pc_render_device.h"
 #include "sound/cinematic_text.h"
 #include "sound/music.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -272,7 +273,7 @@ class DeathReset : public LevelLoad {
 protected:
     void SetUp() override {
         LevelLoad::SetUp();
-        PlayerManager::Create()->SetSessionPlayerCount(2);
+        test_players::SetPlayers(2);
     }
     void TearDown() override {
         PlayerManager::Destroy();
@@ -295,9 +296,9 @@ TEST_F(DeathReset, ReloadsTheLevelBehindThreeSecondsAndChargesThePenalty) {
 
     const int32_t increment = 10;
     Player* first = PlayerManager::GetPlayer(0);
-    first->score = PlayerScore{100, 0, 30, 2.5f, 1, &increment};
+    first->m_score = PlayerScore{100, 0, 30, 2.5f, 1, &increment};
     Player* second = PlayerManager::GetPlayer(1);
-    second->score = PlayerScore{15, 0, 30, 0.0f, 0, &increment};
+    second->m_score = PlayerScore{15, 0, 30, 0.0f, 0, &increment};
 
     // The effect groups of a unit the reset keeps are computed again.
     LevelPointGroup& group = STREAM_GetStreamUnitByName("b")->level->pointGroups.first.Get()[0];
@@ -319,11 +320,11 @@ TEST_F(DeathReset, ReloadsTheLevelBehindThreeSecondsAndChargesThePenalty) {
     EXPECT_TRUE(Resident("a"));
     EXPECT_TRUE(Resident("b"));
     EXPECT_FALSE(Resident("c"));
-    EXPECT_EQ(first->score.penalty, 40u);
-    EXPECT_EQ(first->score.score, 60u);
-    EXPECT_EQ(first->score.changed, 1);
-    EXPECT_EQ(first->score.value, 0.0f);
-    EXPECT_EQ(second->score.score, 0u);   // never below 0
+    EXPECT_EQ(first->m_score.penalty, 40u);
+    EXPECT_EQ(first->m_score.score, 60u);
+    EXPECT_EQ(first->m_score.changed, 1);
+    EXPECT_EQ(first->m_score.value, 0.0f);
+    EXPECT_EQ(second->m_score.score, 0u);   // never below 0
 }
 
 // The interface starts again with the level: the counters go to 0, the message
@@ -437,13 +438,15 @@ TEST_F(LevelSettingsTest, TheLevelObjectIsMadeKeptReplacedOrKilledAsEachLevelNam
     const char* names[] = {"lit", "same", "keeps", "swaps", "missing", "plain"};
     for (int16_t id = 1; id <= 6; ++id) LoadNeighbour(names[id - 1], id);
 
+    test_players::SetPlayers(0);
     EXPECT_EQ(STREAM_ApplyLevelSettings(1), 0) << "no player 0";
     EXPECT_EQ(STREAM_GetLevelObject(), nullptr);
     Instance body;
     body.serial = 900;
     body.streamUnitID = 1;
     body.position = qel::Vector3(3.0f, 4.0f, 5.0f);
-    PlayerManager::GetPlayer(0)->SetInstance(&body);
+    test_players::SetPlayers(2);
+    test_players::Place(0, &body);
 
     EXPECT_EQ(STREAM_ApplyLevelSettings(1), 11);
     EXPECT_EQ(STREAM_GetCurrentLevelByte(), 11);
@@ -483,7 +486,7 @@ TEST_F(LevelSettingsTest, TheLevelObjectIsMadeKeptReplacedOrKilledAsEachLevelNam
     EXPECT_EQ(STREAM_GetLevelObject(), nullptr);
     EXPECT_EQ(STREAM_GetCurrentLevelByte(), 0);
     EXPECT_EQ(STREAM_ApplyLevelSettings(40), 0) << "no such loaded level";
-    PlayerManager::GetPlayer(0)->SetInstance(nullptr);
+    test_players::Place(0, nullptr);
 }
 
 // The partner's side of the gameplay-start handshake, played from the waiting
@@ -641,7 +644,7 @@ TEST_F(SessionStart, TheDeathResetWaitsForTheStartAndTheHostWithAPartnerPaysNoPe
     NetworkManagerPC* network = Session(true);
     const int32_t increment = 10;
     Player* first = PlayerManager::GetPlayer(0);
-    first->score = PlayerScore{100, 0, 30, 0.0f, 0, &increment};
+    first->m_score = PlayerScore{100, 0, 30, 0.0f, 0, &increment};
 
     shell.partnerAtFrame = 700;   // after the reset's own three seconds
     PlayerDeathReset(&gGT);
@@ -651,7 +654,7 @@ TEST_F(SessionStart, TheDeathResetWaitsForTheStartAndTheHostWithAPartnerPaysNoPe
     EXPECT_GT(shell.waitingFrames, 600);
     EXPECT_FALSE(PlayerDeathResetWaitingForGameplayTimer());
     EXPECT_TRUE(network->ReceivingSaveBuffers());
-    EXPECT_EQ(first->score.score, 100u);
+    EXPECT_EQ(first->m_score.score, 100u);
     EXPECT_EQ(RequestedState(), 3);
 }
 
@@ -832,11 +835,11 @@ TEST_F(LevelLoad, TheCompletionOfANewLevelRefillsThePoolsAndStartsTheProfilesMus
     WriteUnit("a", Unit(1, nullptr, 0, 0));
     ASSERT_NE(STREAM_LevelLoadAndInit("a", &gGT), nullptr);
     CreateSaveBuffers();
-    PlayerManager::Create()->SetSessionPlayerCount(2);
+    test_players::SetPlayers(2);
     const int32_t brings[2] = {25, 3};
     for (int32_t i = 0; i < 2; ++i) {
         Player* player = PlayerManager::GetPlayer(i);
-        player->inventory.counters[0] = Inventory::Counter{10, 4};
+        player->m_inventory->counters[0] = Inventory::Counter{10, 4};
         player->poolUnits[0] = brings[i];
     }
     uint8_t* live = SAVE_GetFixedRecord(nullptr, 0, 0);
@@ -846,8 +849,8 @@ TEST_F(LevelLoad, TheCompletionOfANewLevelRefillsThePoolsAndStartsTheProfilesMus
     PlayerManager::SetNewLevel(true);
 
     Gameloop::CompleteLevelLoadAndInit("a", &gGT);
-    EXPECT_EQ(PlayerManager::GetPlayer(0)->inventory.counters[0].current, 10);
-    EXPECT_EQ(PlayerManager::GetPlayer(1)->inventory.counters[0].current, 3);
+    EXPECT_EQ(PlayerManager::GetPlayer(0)->m_inventory->counters[0].current, 10);
+    EXPECT_EQ(PlayerManager::GetPlayer(1)->m_inventory->counters[0].current, 3);
     EXPECT_FALSE(PlayerManager::IsNewLevel());
     const MusicSlotRequest* music = MUSIC_GetRequest(0);
     EXPECT_STREQ(music->name, "theme_b");
@@ -856,10 +859,10 @@ TEST_F(LevelLoad, TheCompletionOfANewLevelRefillsThePoolsAndStartsTheProfilesMus
     EXPECT_TRUE(music->play);
 
     // A reload of the same level leaves the pools as play left them.
-    PlayerManager::GetPlayer(0)->inventory.counters[0].current = 1;
+    PlayerManager::GetPlayer(0)->m_inventory->counters[0].current = 1;
     ProfileStoreU8(live, profile::kMusicSelector, 0);
     Gameloop::CompleteLevelLoadAndInit("a", &gGT);
-    EXPECT_EQ(PlayerManager::GetPlayer(0)->inventory.counters[0].current, 1);
+    EXPECT_EQ(PlayerManager::GetPlayer(0)->m_inventory->counters[0].current, 1);
     EXPECT_STREQ(MUSIC_GetRequest(0)->name, "theme_a");
     // "dummy" plays the default track, none while the music data names none.
     std::memcpy(live + profile::kMusicNameFirst.offset, "DUMMY", 6);

@@ -16,6 +16,7 @@
 #include "net/session_state.h"
 #include "script/sticky_variables.h"
 #include "ui/ui_level_resets.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ protected:
     void SetUp() override {
         ResetGameOptions();
         CreateSaveBuffers();
-        PlayerManager::Create()->SetSessionPlayerCount(2);
+        test_players::SetPlayers(2);
         PlayerManager::SetNewLevel(false);
         SetLevelFlowHooks(LevelFlowHooks{});
         for (int32_t i = 0; i < 2; ++i) UI_SetMenuControl(i, false);
@@ -175,7 +176,7 @@ TEST_F(LevelStart, BothPlayersStartTheLevelWithItsStatsItemsAndMenuControl) {
             PlayerProgressData::SetPlayerStat1(i, 0.25f);
             PlayerProgressData::SetPlayerStat2(i, 0.5f);
             PlayerManager::GetPlayer(i)->levelResult.value = 9;
-            PlayerManager::GetPlayer(i)->inventory.itemRequests.Clear();
+            PlayerManager::GetPlayer(i)->m_inventory->itemRequests.Clear();
             UI_SetMenuControl(i, false);
         }
         PlayerManager::SetNewLevel(false);
@@ -188,7 +189,7 @@ TEST_F(LevelStart, BothPlayersStartTheLevelWithItsStatsItemsAndMenuControl) {
             const Player* player = PlayerManager::GetPlayer(i);
             EXPECT_EQ(player->levelResult.value, 0) << i;
             EXPECT_TRUE(UI_HasMenuControl(i)) << i;
-            const auto& requests = player->inventory.itemRequests;
+            const auto& requests = player->m_inventory->itemRequests;
             if (!grantItems) {
                 EXPECT_EQ(requests.Count(), 0) << i;
                 continue;

@@ -17,6 +17,7 @@
 #include "core/tracker/game_flow_state.h"
 #include "ui/front_end_screens.h"
 #include "ui/ui_managers.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ protected:
         Pause_SetCooldown(0);
         Pause_ResetPadScan();
         INPUT_ResetPadStates();
-        PlayerManager::Create()->SetSessionPlayerCount(1);
+        test_players::SetPlayers(1);
         Notices() = 0;
         PauseMenuHooks hooks;
         hooks.padLostNotice = [] { ++Notices(); };
@@ -124,7 +125,7 @@ TEST_F(PausePads, OnlyAPadThatWasActiveIsLostAndItKeepsPausingUntilItIsBack) {
 // Player 2's start press pauses outside a session (its pad is local); in a
 // co-op session its input is the partner's and it pauses nothing here.
 TEST_F(PausePads, ASecondPlayersStartPausesOnlyWhenItsInputIsLocal) {
-    PlayerManager::Get()->SetSessionPlayerCount(2);
+    test_players::SetPlayers(2);
     INPUT_SetPadActive(1, true);
     INPUT_GetPadState(1)->inputFlags |= kPadInputFlagStart;
 

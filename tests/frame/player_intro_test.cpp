@@ -2,6 +2,8 @@
 // starts, answered by GAMELOOP_GetPlayerInstance while they live.
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,6 +26,8 @@
 #include "data/stream/stream_unit.h"
 #include "game/combat/health_component.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_object_data.h"
+#include "game/player/player_setup.h"
 #include "game/player/player_respawn.h"
 #include "game/player/player_slots.h"
 #include "instance/game_notifier.h"
@@ -78,7 +82,12 @@ protected:
             TestObject& o = g_objects[i];
             o.def = ArenaNew<ObjectDefinition>();
             o.block = ArenaNew<ObjectDefinitionBlock>();
-            o.data = ArenaNew<ObjectData>();
+            // Room for a whole player data block: the characters' set-up
+            // reads it (zero: no health, no hit volumes, no agents).
+            void* room = qel::GetDefaultAllocator()->Alloc(sizeof(PlayerObjectData), qel::kMemTagMisc);
+            std::memset(room, 0, sizeof(PlayerObjectData));
+            static_assert(sizeof(ObjectData) <= sizeof(PlayerObjectData));
+            o.data = ::new (room) ObjectData{};
             o.models = ArenaNew<qel::Ref32<ObjectModelHeader>>(1);
             o.block->scale[0] = o.block->scale[1] = o.block->scale[2] = 1.0f;
             o.block->flags = ids[i] == kCrateObject ? 0 : kObjectClassPlayer;
@@ -94,9 +103,14 @@ protected:
         INSTANCE_SetObjectLookup(&LookUp);
         PlayerManager::Create();
         PLAYER_GetSlotTable().Reset();
+        // The characters' set-up makes their players.
+        m_savedSetUp = INSTANCE_GetObjectClass(kObjectClassPlayerRow)->setup;
+        INSTANCE_GetObjectClass(kObjectClassPlayerRow)->setup = &PLAYER_SetUp;
     }
     void TearDown() override {
         *STREAM_GetUnitSlot(0) = StreamUnit{};
+        INSTANCE_RemoveUnitInstances(kUnit, false);
+        INSTANCE_GetObjectClass(kObjectClassPlayerRow)->setup = m_savedSetUp;
         PlayerManager::Destroy();
         DestroyNetworkManager();
         INSTANCE_SetObjectLookup(nullptr);
@@ -141,6 +155,7 @@ protected:
 
     LevelIntro* intros = nullptr;
     LevelRecord* level = nullptr;
+    InstanceSetupHandler m_savedSetUp = nullptr;
 };
 
 TEST_F(PlayerIntro, TheOnlyPlayerComesInAtTheFirstStartAndStaysOne) {
@@ -199,7 +214,7 @@ TEST_F(PlayerIntro, InASessionTheSecondPlayerTakesTheNextStartOrAFreshOneAtTheFi
         INSTANCE_RemoveUnitInstances(kUnit, false);
         EXPECT_EQ(GAMELOOP_GetPlayerInstance(0), nullptr);
         EXPECT_EQ(GAMELOOP_GetPlayerInstance(1), nullptr);
-        EXPECT_EQ(PlayerManager::GetPlayer(0)->instance, nullptr);
+        EXPECT_EQ(PlayerManager::GetPlayer(0), nullptr) << "the players go with their characters";
         qel::GetDefaultAllocator()->Free(intros);
         qel::GetDefaultAllocator()->Free(level);
         intros = nullptr;
@@ -279,7 +294,7 @@ TEST_F(PlayerIntro, PlayersComeBackAtTheCheckpointTheirRecordNamesInThisUnit) {
         }
         INSTANCE_RemoveUnitInstances(kUnit, false);
         if (network != nullptr) DestroyNetworkManager();
-        PlayerManager::Get()->SetSessionPlayerCount(kOfflinePlayerCount);
+        PlayerManager::Get()->SetLocalPlayerCount(kOfflinePlayerCount);
         qel::GetDefaultAllocator()->Free(intros);
         qel::GetDefaultAllocator()->Free(level);
         intros = nullptr;
@@ -465,12 +480,12 @@ TEST_F(PlayerIntroSession, BothMachinesSignalReadyOnceWaitForThePartnerAndIntrod
         EXPECT_NE(own->localController->networkId, 0);
         EXPECT_EQ(network->FindInstance(own->localController->networkId), own);
         EXPECT_EQ(partner->localController, nullptr);
-        EXPECT_EQ(PlayerManager::GetPlayer(c.host ? 1 : 0)->padIndex, -1);
-        EXPECT_EQ(PlayerManager::GetPlayer(c.host ? 0 : 1)->padIndex, c.host ? 0 : 1);
+        EXPECT_EQ(PlayerManager::GetPlayer(c.host ? 1 : 0)->m_inputSlot, -1);
+        EXPECT_EQ(PlayerManager::GetPlayer(c.host ? 0 : 1)->m_inputSlot, c.host ? 0 : 1);
         // Each can target the other, never itself.
-        EXPECT_TRUE(PlayerManager::GetPlayer(0)->pointLists.Contains(second));
-        EXPECT_TRUE(PlayerManager::GetPlayer(1)->pointLists.Contains(first));
-        EXPECT_FALSE(PlayerManager::GetPlayer(0)->pointLists.Contains(first));
+        EXPECT_TRUE(PlayerManager::GetPlayer(0)->m_pointLists->Contains(second));
+        EXPECT_TRUE(PlayerManager::GetPlayer(1)->m_pointLists->Contains(first));
+        EXPECT_FALSE(PlayerManager::GetPlayer(0)->m_pointLists->Contains(first));
         EXPECT_EQ(ACHIEVEMENT_TimesGiven(2), 2);
 
         INSTANCE_RemoveUnitInstances(kUnit, false);
@@ -614,7 +629,7 @@ TEST_F(PlayerIntroSession, OfflineThereIsNoHandshakeAndNoController) {
     EXPECT_EQ(shell.frames, 0);
     EXPECT_EQ(network->ReadyCount(), 0);
     EXPECT_EQ(player->localController, nullptr);
-    EXPECT_EQ(PlayerManager::GetPlayer(0)->padIndex, 0);
+    EXPECT_EQ(PlayerManager::GetPlayer(0)->m_inputSlot, 0);
     EXPECT_EQ(ACHIEVEMENT_TimesGiven(2), 0);
 }
 

@@ -41,6 +41,7 @@
 #include "script/script_image.h"
 #include "script/script_object.h"
 #include "script/script_values.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -354,9 +355,9 @@ TEST_F(InstanceNatives, SplineRangesRaiseEnterAndLeaveWithTheDirection) {
 TEST_F(InstanceNatives, LettingGoTellsTheHeldScriptAndKeepsItAsPreviouslyHeld) {
     Instance* character = Spawn(1);
     Instance* crate = Spawn(2);
-    Player player;
+    Player player{nullptr, 0};
     character->flags |= kInstanceFlagPlayer;
-    character->player = &player;
+    INSTANCE_EnsureExtraBlock(character)->player = &player;
     player.held.Set(crate);
     player.heldMode = 3;
     player.carryVector = Vector3(1, 2, 3);
@@ -398,7 +399,7 @@ TEST_F(InstanceNatives, LettingGoTellsTheHeldScriptAndKeepsItAsPreviouslyHeld) {
         holder->familyData = nullptr;
         INSTANCE_Destroy(holder, true);
     }
-    character->player = nullptr;
+    INSTANCE_EnsureExtraBlock(character)->player = nullptr;
 }
 
 TEST_F(InstanceNatives, ReferencesOfIdZeroAreNeverEqual) {
@@ -648,8 +649,8 @@ TEST_F(InstanceNatives, UnitSwapAndNotifyMarkupSwitchTheItemsAndTellTheOwners) {
     Instance* a = Spawn(1);
     Instance* b = Spawn(2);
     a->messageHandler = b->messageHandler = &Recording;
-    Player player;
-    b->player = &player;
+    Player player{nullptr, 0};
+    INSTANCE_EnsureExtraBlock(b)->player = &player;
     MarkupRecord* ra = records.One(10, {});
     ra->markupId = 5;
     MarkupRecord* rb = records.One(10, {});
@@ -689,7 +690,7 @@ TEST_F(InstanceNatives, UnitSwapAndNotifyMarkupSwitchTheItemsAndTellTheOwners) {
     CallUnitNative(11, {WordOf(&values[1]), 3});
     CallUnitNative(11, {WordOf(&values[1]), 0});
     EXPECT_EQ(Log(), (std::vector<std::string>{"2:482:0"}));
-    b->player = nullptr;
+    INSTANCE_EnsureExtraBlock(b)->player = nullptr;
     SetMarkupManager(nullptr);
 }
 
@@ -707,7 +708,7 @@ TEST_F(InstanceNatives, UnitTargetRegistrationTakesTheFlaggedMarkersForEveryPlay
     const uint32_t object = WordOf(i->scriptObject);
 
     CallUnitNative(12, {object});   // no players: nothing to register with
-    PlayerManager::Create()->SetSessionPlayerCount(2);
+    test_players::SetPlayers(2);
     CallUnitNative(12, {0});
     EXPECT_EQ(PLAYER_GetTargetRegistry(0)->Count(kTargetListUnit), 0);
     CallUnitNative(12, {object});
@@ -796,7 +797,7 @@ TEST_F(InstanceNatives, PlayerTargetMarkupComparesTheSourcesOfBothItems) {
     };
     PLAYER_SetTargetMarkup(0, targetItem);
     EXPECT_FALSE(ask(0)) << "no player: nothing holds a target";
-    PlayerManager::Create()->SetSessionPlayerCount(1);
+    test_players::SetPlayers(1);
     EXPECT_FALSE(ask(0)) << "set before the player existed";
     PLAYER_SetTargetMarkup(0, targetItem);
     EXPECT_TRUE(ask(0));

@@ -22,6 +22,7 @@
 #include "markup_test_support.h"
 #include "script/script_dispatcher.h"
 #include "script/script_object.h"
+#include "support/test_players.h"
 
 using qel::Vector3;
 
@@ -30,11 +31,11 @@ namespace {
 struct PlayerMarkup : ::testing::Test {
     void SetUp() override {
         INSTANCE_InitPool();
-        PlayerManager::Create()->SetSessionPlayerCount(1);
+        test_players::SetPlayers(1);
         character = INSTANCE_Alloc();
         character->flags |= kInstanceFlagPlayer;
-        character->player = PlayerManager::GetPlayer(0);
-        PlayerManager::GetPlayer(0)->SetInstance(character);
+        INSTANCE_EnsureExtraBlock(character)->player = PlayerManager::GetPlayer(0);
+        test_players::Place(0, character);
     }
     void TearDown() override {
         PlayerManager::Destroy();
@@ -64,7 +65,7 @@ const Vector3 kFlatA(0, 0, 0), kFlatB(10, 0, 0);
 TEST_F(PlayerMarkup, GetAttachedMarkupAnswersOnlyForPlayerInstances) {
     MarkupItem* item = Item(12, {kFlatA, kFlatB});
     ASSERT_NE(item, nullptr);
-    P().attach.item = item;
+    P().m_attachRecord.item = item;
     EXPECT_EQ(manager->GetAttachedMarkup(character), item);
     EXPECT_EQ(manager->GetAttachedMarkup(nullptr), nullptr);
 
@@ -103,11 +104,11 @@ TEST_F(PlayerMarkup, ForgetRecordRangeClearsOnlyReferencesIntoTheRange) {
     };
     for (const Case& c : cases) {
         P().storedMarkup = c.stored;
-        P().attach.item = c.attached;
+        P().m_attachRecord.item = c.attached;
         P().targetMarkup = c.target;
         manager->ForgetRecordRange(unit, 3);
         EXPECT_EQ(P().storedMarkup, c.storedKept ? c.stored : nullptr) << c.what;
-        EXPECT_EQ(P().attach.item, c.attachedKept ? c.attached : nullptr) << c.what;
+        EXPECT_EQ(P().m_attachRecord.item, c.attachedKept ? c.attached : nullptr) << c.what;
         EXPECT_EQ(P().targetMarkup, c.targetKept ? c.target : nullptr) << c.what;
     }
 
@@ -143,10 +144,10 @@ TEST_F(PlayerMarkup, TypeConditionsReadTheAttachedKeptAndTargetedItems) {
         {"13 attached only", t13, nullptr, nullptr, 0, false, false, false},
     };
     for (const Case& c : cases) {
-        P().attach.item = c.attached;
+        P().m_attachRecord.item = c.attached;
         P().storedMarkup = c.stored;
         P().targetMarkup = c.target;
-        P().flags = c.flags;
+        P().m_flags = c.flags;
         EXPECT_EQ(MarkupCond_AttachedIsType12(character), c.is12) << c.what;
         EXPECT_EQ(MarkupCond_AttachedIsType22(character), c.is22) << c.what;
         EXPECT_EQ(MarkupCond_TargetIsType13(character), c.is13) << c.what;
@@ -239,7 +240,7 @@ protected:
     void SetUp() override {
         ScriptWorld::SetUp();
         INSTANCE_InitPool();
-        PlayerManager::Create()->SetSessionPlayerCount(1);
+        test_players::SetPlayers(1);
         datagen::ScriptTypeBuilder instance(kInstanceType, 2, 4);
         instance.Name("instance").PackagePath("game/script/game/game").States({0}).DataSize(4);
         datagen::ScriptTypeBuilder script(kPlayerScript, 5, 1);
@@ -250,7 +251,7 @@ protected:
         object = GetScriptManager()->CreateObject(type->GetPackageId(), type->GetImage()->instantiatedId);
         ASSERT_NE(dynamic_cast<qel::NsInstance*>(object), nullptr);
         character = INSTANCE_Alloc();
-        character->player = PlayerManager::GetPlayer(0);
+        INSTANCE_EnsureExtraBlock(character)->player = PlayerManager::GetPlayer(0);
         character->queryHandler = &ClassMask;
         Bind(character);
     }
@@ -312,12 +313,12 @@ uint32_t I(int32_t v) { return static_cast<uint32_t>(v); }
 TEST_F(PlayerNatives, EachPushesOneValueFromThePlayerOfTheBoundInstance) {
     P().tuningFloat = 2.5f;
     P().currentItemList = 3;
-    P().attach.kind = 7;
+    P().m_attachRecord.kind = 7;
     P().meter.limit = 10;
     P().meter.value = 2.5f;
     EXPECT_EQ(PushAll(object), (std::vector<uint32_t>{F(2.5f), I(3), I(7), 0x80000010u, F(7.5f), I(-1)}));
 
-    P().attach.flags = 0x10;
+    P().m_attachRecord.flags = 0x10;
     EXPECT_EQ(PushAll(object)[2], I(1)) << "flagged attachment";
     P().meter.value = 12.0f;
     EXPECT_EQ(PushAll(object)[4], F(-2.0f)) << "a meter past its limit gives a negative headroom";
@@ -325,7 +326,7 @@ TEST_F(PlayerNatives, EachPushesOneValueFromThePlayerOfTheBoundInstance) {
 
 TEST_F(PlayerNatives, WithoutAPlayerEachStillPushesItsDefault) {
     const std::vector<uint32_t> defaults{F(0.0f), I(-1), I(0), I(0), F(0.0f), I(-1)};
-    character->player = nullptr;
+    INSTANCE_EnsureExtraBlock(character)->player = nullptr;
     EXPECT_EQ(PushAll(object), defaults) << "instance without a player record";
     Bind(nullptr);
     EXPECT_EQ(PushAll(object), defaults) << "object not bound";

@@ -28,6 +28,7 @@
 #include "net/network_manager.h"
 #include "net/network_save_manager.h"
 #include "instance/family_data.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -54,10 +55,10 @@ protected:
         CreateSaveBuffers();
         SAVE_SetGameHost(&host);
         PLAYER_ResetRespawnRecords();
-        PlayerManager::Create()->SetSessionPlayerCount(1);
+        test_players::SetPlayers(1);
         character.serial = 1;
         character.streamUnitID = kUnit;
-        PlayerManager::GetPlayer(0)->SetInstance(&character);
+        test_players::Place(0, &character);
         record.familyId = kObjectFamilyCheckpoint;
         record.tag = kObjectFamilyTag;
         record.kind = 11;
@@ -141,7 +142,7 @@ TEST_F(CheckpointFamilyTest, OnlyALivingPlayerInsideTheRadiusAndUnitTakesIt) {
         character.streamUnitID = c.unit;
         health.m_health = c.health;
         character.health = c.health >= 0 ? &health : nullptr;
-        PlayerManager::GetPlayer(0)->flags = c.playerFlags;
+        PlayerManager::GetPlayer(0)->m_flags = c.playerFlags;
         CHECKPOINT_Process(&first, &gGT);
         const PlayerRespawnRecord* respawn = PLAYER_GetRespawnRecord(0);
         EXPECT_EQ(respawn->checkpointId, c.taken ? 40u : 0u) << c.what;
@@ -150,7 +151,7 @@ TEST_F(CheckpointFamilyTest, OnlyALivingPlayerInsideTheRadiusAndUnitTakesIt) {
         EXPECT_EQ(host.commits, c.taken ? 1 : 0) << c.what;
     }
     character.health = nullptr;
-    PlayerManager::GetPlayer(0)->flags = 0;
+    PlayerManager::GetPlayer(0)->m_flags = 0;
 }
 
 // A unit whose name fills the unit's whole name field: the respawn record

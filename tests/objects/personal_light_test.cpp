@@ -13,6 +13,7 @@
 #include "game/player/sc_test_data.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
+#include "instance/instance_pool.h"
 
 namespace {
 
@@ -121,12 +122,12 @@ TEST_F(PersonalLightTest, FadesOfZeroFramesJumpToTheirEnd) {
 }
 
 TEST_F(PersonalLightTest, HolderStateFollowsTheCarryingPlayer) {
-    Player player;
+    Player player{nullptr, 0};
     Instance holder;
     int familyWord = 0;
     holder.flags = kInstanceFlagPlayer;
     holder.familyData = &familyWord;
-    holder.player = &player;
+    INSTANCE_EnsureExtraBlock(&holder)->player = &player;
     light.parent = &holder;
     data.holderState = 0;
 
@@ -141,8 +142,9 @@ TEST_F(PersonalLightTest, HolderStateFollowsTheCarryingPlayer) {
     datagen::PlayerDataSpec spec;
     spec.agents = {body, upper};
     SCTestData graph(spec);
-    player.stateControl = new PlayerStateControl(nullptr, graph.Data());
-    player.stateControl->Start(&player);
+    delete player.m_stateControl;
+    player.m_stateControl = new PlayerStateControl(nullptr, graph.Data());
+    player.m_stateControl->Start(&player);
     RunFrames(1);
     EXPECT_EQ(data.holderState, 1);
     player.controlFlags = Player::kControlPlayerLight;

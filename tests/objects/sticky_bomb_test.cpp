@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/player/player_manager.h"
+#include "instance/instance_pool.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ TEST(StickyBomb, CountDownStopsAtZero) {
     } cases[] = {{5.0f, 1.5f, 3.5f}, {1.0f, 1.0f, 0.0f}, {1.0f, 4.0f, 0.0f}, {0.0f, 1.0f, 0.0f},
                  {2.0f, NAN, 0.0f}, {NAN, 1.0f, 0.0f}};
     for (const Case& c : cases) {
-        Player player;
+        Player player{nullptr, 0};
         player.stickyBombTimer = c.timer;
         StickyBomb_CountDown(&player, c.frameTime);
         EXPECT_EQ(player.stickyBombTimer, c.left) << c.timer << " - " << c.frameTime;

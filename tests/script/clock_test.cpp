@@ -20,6 +20,7 @@
 #include "script/script_clock.h"
 #include "script/script_object.h"
 #include "script_fixture.h"
+#include "support/test_players.h"
 
 namespace scripttest {
 namespace {
@@ -294,7 +295,7 @@ TEST_F(GameBaseNatives, TimeScaleRequestsGoToThePlayerElseRampTheScaleTheyName) 
     TIME_UpdateScales(7000);
     EXPECT_EQ(TIME_GetScale(kTimeScaleFirst), 0.5f);
 
-    PlayerManager::Create()->SetSessionPlayerCount(1);
+    test_players::SetPlayers(1);
     Call(kGameId, 27, o, {F(0.2f), F(9.0f), 0});
     EXPECT_EQ(PLAYER_GetScaleRequest(0, kScaleRequestScript, kTimeScaleSecond), 0.2f);
     EXPECT_EQ(TIME_GetRamp(kTimeScaleSecond)->duration, kScaleRequestRampMs) << "the player code's ramp";

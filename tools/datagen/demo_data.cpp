@@ -212,6 +212,7 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     // The player character: the crate's shape with the player class bit.
     ObjectDefinitionSpec player = crate;
     player.flags = kObjectClassPlayer;
+    player.flags2 |= kObjectFlagAnimFive;   // the player's set-up drives five processors
     player.playerData = DemoPlayerData();
     ResFileSpec playerFile;
     playerFile.sections = {BuildObjectSection(kDemoPlayerObjectId, player)};

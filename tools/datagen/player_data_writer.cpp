@@ -105,7 +105,23 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     record.fidgetAnimation = spec.fidgetAnimation;
     record.idleCount = static_cast<uint32_t>(spec.idles.size());
     record.closeUpDistance = spec.closeUpDistance;
+    record.body = spec.body;
+    record.body.health = decltype(record.body.health)();
+    record.body.deathEffect = decltype(record.body.deathEffect)();
+    record.body.moveInputTuning = decltype(record.body.moveInputTuning)();
+    record.body.hitVolumes = decltype(record.body.hitVolumes)();
+    record.body.stimuli = decltype(record.body.stimuli)();
+    record.body.moveInputTuningCount = static_cast<uint32_t>(spec.moveInputTuning.size());
+    record.body.hitVolumeCount = static_cast<uint32_t>(spec.hitVolumes.size());
+    record.body.stimulusCount = static_cast<uint32_t>(spec.stimuli.size());
     const uint32_t at = layout.AddRecord(record);
+    const uint32_t body = at + offsetof(PlayerObjectData, body);
+    if (!spec.health.empty()) layout.Ref(body + offsetof(PlayerBodyData, health), layout.AddRecord(spec.health[0]));
+    if (!spec.moveInputTuning.empty())
+        layout.Ref(body + offsetof(PlayerBodyData, moveInputTuning), layout.AddArray(spec.moveInputTuning));
+    if (!spec.hitVolumes.empty())
+        layout.Ref(body + offsetof(PlayerBodyData, hitVolumes), layout.AddArray(spec.hitVolumes));
+    if (!spec.stimuli.empty()) layout.Ref(body + offsetof(PlayerBodyData, stimuli), layout.AddArray(spec.stimuli));
     if (!spec.idles.empty()) layout.Ref(at + offsetof(PlayerObjectData, idles), layout.AddArray(spec.idles));
     if (!spec.closeUpIdle.empty())
         layout.Ref(at + offsetof(PlayerObjectData, closeUpIdle), layout.AddRecord(spec.closeUpIdle[0]));
@@ -215,6 +231,26 @@ PlayerDataSpec DemoPlayerData() {
     PlayerIdleEntry variation{0, 0, 0.0f, 0.0f, 0.0f, 100, 1.0f, 0, 0, AnimRequestRecord{0, 0}};
     spec.idles = {variation, variation};
     spec.idles[1].animation.id = 1;
+    // The body: a capsule 180 high and 30 wide in a 60 x 60 x 180 extent,
+    // full health, the pad's own dead zone, query boxes of 40 and 120, a
+    // 45-degree slope limit, 30 s of breath and one move-input record.
+    spec.body.extents[0] = 60.0f;
+    spec.body.extents[1] = 60.0f;
+    spec.body.extents[2] = 180.0f;
+    spec.body.height = 180.0f;
+    spec.body.radius = 30.0f;
+    spec.body.proxyTuning[0] = 1.0f;
+    spec.body.proxyTuning[1] = 0.5f;
+    spec.body.stickDeadZone = 0.0f;
+    spec.body.queryBox[0] = spec.body.queryBox[1] = 40.0f;
+    spec.body.queryBox[2] = spec.body.queryBox[3] = 120.0f;
+    spec.body.gravity = -5.72443f;
+    spec.body.slopeLimitDegrees = 45;
+    spec.body.breathMaximum = 900;
+    spec.health = {PlayerHealthBlock{100, 100}};
+    PlayerMoveInputTuning tuning{};
+    for (int32_t i = 0; i < 28; ++i) tuning.values[i] = 1.0f;
+    spec.moveInputTuning = {tuning};
     return spec;
 }
 

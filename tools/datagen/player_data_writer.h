@@ -52,6 +52,13 @@ struct PlayerDataSpec {
     std::vector<PlayerIdleEntry> idles;
     std::vector<PlayerIdleEntry> closeUpIdle;   // at most one
     float closeUpDistance = 0.0f;
+    // ---- The body block: its plain values (references are laid out from
+    // the lists below) ----
+    PlayerBodyData body{};
+    std::vector<PlayerHealthBlock> health;   // at most one; none: no health component
+    std::vector<PlayerMoveInputTuning> moveInputTuning;
+    std::vector<PlayerHitVolume> hitVolumes;
+    std::vector<PlayerStimulusDefinition> stimuli;
 };
 
 // Lays the record and everything it references out in `layout`; returns the
@@ -61,7 +68,9 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
 // The demo player's data: agent 0 "demo_idle" (initial) goes to
 // "demo_pressed" when action 54 is pressed this frame (condition 11, case 3)
 // and back when it is not held (condition 21 on action 54); agent 1 follows
-// agent 0 in its one state "demo_upper".
+// agent 0 in its one state "demo_upper". Its body: a health block of
+// 100/100, no stick dead zone, a 45-degree slope limit, one move-input
+// tuning record and no hit volumes.
 PlayerDataSpec DemoPlayerData();
 
 }  // namespace datagen

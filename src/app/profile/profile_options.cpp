@@ -68,7 +68,7 @@ int32_t ApplyVibration(float value) {
     }
     for (int32_t i = 0; i < PlayerManager::GetSessionPlayerCount(); ++i)
         if (Player* player = PlayerManager::GetPlayer(i))
-            PadshockStartShock1(player->padIndex, kShockStrength, kShockDuration);
+            PadshockStartShock1(player->m_inputSlot, kShockStrength, kShockDuration);
     return 0;
 }
 
@@ -78,9 +78,9 @@ int32_t ApplyGearDisplay(float value) {
         Player* player = PlayerManager::GetPlayer(i);
         if (!player) continue;
         if (show)
-            player->inventory.ClearListInstancesFlag200(kGearList);
+            player->m_inventory->ClearListInstancesFlag200(kGearList);
         else
-            player->inventory.SetListInstancesFlag200(kGearList, 0);
+            player->m_inventory->SetListInstancesFlag200(kGearList, 0);
     }
     return 0;
 }

@@ -105,6 +105,12 @@ public:
     // vacated ones. Returns first.
     T* EraseRange(T* first, T* last);
     T* Erase(T* position) { return EraseRange(position, position + 1); }
+    // The position of the first element equal to value; -1 when absent.
+    int32_t IndexOf(const T& value) const {
+        for (int32_t i = 0; i < m_count; ++i)
+            if ((*this)[i] == value) return i;
+        return -1;
+    }
 
 private:
     static constexpr bool kTrivial = std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>;

@@ -103,6 +103,7 @@ struct GameTracker {
     // Instances of these intros are removed by the animation pass (null: none).
     const GameRemovalEntry* removalList;
     int32_t removalCount;
+    uint8_t playerCollisionMode;    // selects the collision mask of the player's ray probes
 };
 
 // The one game tracker: zero at start until GameTracker_InitClock.

@@ -323,11 +323,11 @@ void ISaveGameHost::StorePlayerResults() {
         const int32_t index = PLAYER_GetResolvedIndex(player);
         PlayerProgressData* progress = PLAYER_GetProgressData(index);
         if (progress == nullptr) continue;
-        player->inventory.WriteToProgress(*progress);
+        player->m_inventory->WriteToProgress(*progress);
         player->levelResult.StoreToProgress(*progress);
         // A player without a character, or a character that cannot be hurt,
         // counts as at full health.
-        const Instance* character = player->LiveInstance();
+        const Instance* character = player->m_instance;
         progress->SetPlayerStat1(character != nullptr && character->health != nullptr
                                      ? character->health->GetHealthFraction()
                                      : 1.0f);

@@ -201,8 +201,8 @@ void HEALTH_HealInstance(Instance* instance, int32_t amount) {
         if (const NetworkController* controller = INSTANCE_GetNetController(instance))
             net->BroadcastPacket(std::make_unique<HealPacket>(controller->networkId, amount));
     health->Heal(amount);
-    if ((instance->flags & kInstanceFlagPlayer) != 0 && instance->player != nullptr)
-        instance->player->TriggerAnimEvent(kPlayerHealedAnimEvent, 255, 0);
+    if ((instance->flags & kInstanceFlagPlayer) != 0 && INSTANCE_GetPlayer(instance) != nullptr)
+        INSTANCE_GetPlayer(instance)->TriggerAnimEvent(kPlayerHealedAnimEvent, 255, 0);
 }
 
 qel::NativeScriptType* INSTANCE_CreateHealthValueType(const qel::NativeTypeRow& row) {

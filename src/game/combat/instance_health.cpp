@@ -1,5 +1,7 @@
 #include "game/combat/instance_health.h"
 
+#include <new>
+
 #include "data/objects/object_definition.h"
 #include "game/combat/health_component.h"
 #include "instance/instance.h"
@@ -41,6 +43,21 @@ void INSTANCE_CreateHealthComponent(Instance* instance) {
     owned->component.Init(instance, &owned->data);
     s_owned[slot] = owned;
     instance->health = &owned->component;
+}
+
+qel::HealthComponent* INSTANCE_CreateHealthComponentWith(Instance* instance, int32_t initial, int32_t maximum) {
+    const int32_t slot = INSTANCE_GetSlot(instance);
+    if (slot < 0) return nullptr;
+    if (instance->health != nullptr) INSTANCE_DestroyHealthComponent(instance);
+    Release(slot);
+    auto* owned = new (std::nothrow) OwnedHealth;
+    if (owned == nullptr) return nullptr;
+    owned->data.initial = initial;
+    owned->data.maximum = maximum;
+    owned->component.Init(instance, &owned->data);
+    s_owned[slot] = owned;
+    instance->health = &owned->component;
+    return instance->health;
 }
 
 void INSTANCE_DestroyHealthComponent(Instance* instance) {

@@ -3,6 +3,7 @@
 // instance.
 // Game thread only.
 #pragma once
+#include <cstdint>
 
 struct Instance;
 
@@ -10,6 +11,12 @@ struct Instance;
 // full health of that record (initial, maximum, damage multipliers); others
 // keep theirs (none).
 void INSTANCE_CreateHealthComponent(Instance* instance);
+// Gives an instance a component of its own values (any it had goes first);
+// null when the instance is not pooled.
+namespace qel {
+class HealthComponent;
+}
+qel::HealthComponent* INSTANCE_CreateHealthComponentWith(Instance* instance, int32_t initial, int32_t maximum);
 // Releases the component made by INSTANCE_CreateHealthComponent; a component
 // that other code installed is only unhooked.
 void INSTANCE_DestroyHealthComponent(Instance* instance);

@@ -33,7 +33,7 @@ float DistanceSquared(const Vector3& delta, int16_t verticalLimit) {
     return verticalLimit > 0 ? delta.x * delta.x + delta.y * delta.y : qel::Vector3LengthSquared(delta);
 }
 
-bool IsPlayer(const Instance* instance) { return instance->player != nullptr || (instance->flags & kInstanceFlagPlayer); }
+bool IsPlayer(const Instance* instance) { return INSTANCE_GetPlayer(instance) != nullptr || (instance->flags & kInstanceFlagPlayer); }
 
 // A carryable this player holds does not hurt it.
 bool HeldBy(const Instance* source, const Instance* player) {

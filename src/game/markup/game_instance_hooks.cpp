@@ -172,7 +172,7 @@ void AnnounceBirthOnDemand(Instance* instance, bool networked) {
 
 bool BeforeWarp(Instance* instance, const qel::IAnchor* anchor) {
     const bool player = (instance->flags & kInstanceFlagPlayer) != 0;
-    if (player && instance->player != nullptr && (instance->player->flags & kPlayerDataInstantRespawn)) {
+    if (player && INSTANCE_GetPlayer(instance) != nullptr && (INSTANCE_GetPlayer(instance)->m_flags & kPlayerDataInstantRespawn)) {
         QEL_DPRINTF(g_dcInstance, "NsInstance::WarpTo - player %s, calling evInstantRespawn\n", InstanceName(instance));
         INSTANCE_PostMessage(instance, kMsgInstantRespawn, 0);
     }
@@ -224,7 +224,7 @@ void ReleasePlayerHeld(Player* player, const Instance* character) {
 
 void ReleaseCarried(Instance* instance) {
     if (instance->flags & kInstanceFlagPlayer) {
-        if (instance->player != nullptr) ReleasePlayerHeld(instance->player, instance);
+        if (INSTANCE_GetPlayer(instance) != nullptr) ReleasePlayerHeld(INSTANCE_GetPlayer(instance), instance);
     } else if (static_cast<uint32_t>(INSTANCE_Query(instance, kQueryClassMask)) & kClassMaskCarries) {
         // Instances of that class keep enemy data as their family data.
         if (auto* enemy = static_cast<EnemyData*>(instance->familyData)) enemy->carryVector = qel::Vector3();
@@ -243,12 +243,12 @@ void ForgetPlayerMarkup(uintptr_t begin, uintptr_t end) {
         Player* player = PlayerManager::GetPlayer(i);
         if (player == nullptr) continue;
         inRange(player->storedMarkup);
-        inRange(player->attach.item);
+        inRange(player->m_attachRecord.item);
         inRange(player->targetMarkup);
     }
 }
 
-MarkupItem* PlayerAttachedMarkup(Instance* instance) { return instance->player->attach.item; }
+MarkupItem* PlayerAttachedMarkup(Instance* instance) { return INSTANCE_GetPlayer(instance)->m_attachRecord.item; }
 
 }  // namespace
 

@@ -36,7 +36,7 @@ std::vector<Instance*> Movers(InstanceWatcherNode* watched, uint32_t flags, cons
         add(INSTANCE_OfScriptObject(n->root.Get<qel::ScriptObject>()));
     if ((flags & qel::kTriggerPlayers) != 0)
         for (int32_t p = 0; p < PlayerManager::kMaxPlayers; ++p)
-            if (const Player* player = PlayerManager::GetPlayer(p)) add(player->instance);
+            if (const Player* player = PlayerManager::GetPlayer(p)) add(player->m_instance);
     return movers;
 }
 

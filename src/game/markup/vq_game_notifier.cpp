@@ -413,8 +413,14 @@ void VQGameNotifier::OnInstanceTranslated(Instance* instance, const float* offse
         if (CameraManager* shared = GetCameraManager()) shared->OnInstanceTranslated(instance, by);
         return;
     }
-    for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i)
-        if (CameraManager* manager = CAMERA_GetPlayerCameraManager(i)) manager->OnInstanceTranslated(instance, by);
+    // A manager the players share is told once.
+    CameraManager* told = nullptr;
+    for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i) {
+        CameraManager* manager = CAMERA_GetPlayerCameraManager(i);
+        if (manager == nullptr || manager == told) continue;
+        manager->OnInstanceTranslated(instance, by);
+        told = manager;
+    }
 }
 
 void VQGameNotifier::OnLevelLoadAndInit(LevelRecord*) {

@@ -1,19 +1,29 @@
 // The block of player state shared by both players for the world's life, and
-// the table of objects the player code tracks. Least forms: the gameplay
-// services create, reset and free them; the player code fills them.
+// the table of objects the player code tracks. The gameplay services create
+// and free them; the player set-up resets the block.
 #pragma once
 #include <cstdint>
 
 #include "instance/instance_handle.h"
 
 struct GlobalPlayerBlock {
-    // Words 0-13 are the 7 pairs the scripts load from a player's data.
+    // Seven value pairs of two 16-byte rows each (8 words a pair); the scripts
+    // load words 0-13 from a player's data.
     static constexpr int32_t kPairs = 7;
-    uint32_t words[64] = {};
-    uint32_t extra[5] = {};   // cleared after Reset
+    static constexpr int32_t kPairWords = 8;
+    static constexpr int32_t kTableWords = 668;
+    uint32_t words[kPairs * kPairWords] = {};
+    float defaultVector[4] = {};
+    uint32_t table[kTableWords] = {};
+    uint32_t extra[5] = {};   // cleared when the block is made
     uint8_t flag = 0;         // set by scripts
+    // Clears words 0 and 6 and pairs 1-6, sets the default vector and leaves
+    // the table zero.
     void Reset();
 };
+// The default vector a reset gives the block: the three default tuning
+// values and the scale.
+inline constexpr float kGlobalPlayerBlockDefault[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 // The block (null before the gameplay services made it).
 GlobalPlayerBlock*& PLAYER_GlobalBlock();
 

@@ -49,10 +49,10 @@ void Inventory::ClearListInstancesFlag200(int32_t list) {
 
 Instance* Inventory::ShowSelectedEntry(Player* player, int32_t i) {
     if (player == nullptr) return nullptr;
-    Inventory& inventory = player->inventory;
+    Inventory& inventory = *player->m_inventory;
     if (inventory.currentList != kSelectableList) return nullptr;
     inventory.SetListInstancesFlag200(kSelectableList, 0);
-    if ((player->flags & kPlayerKeepsInventoryHidden) != 0) return nullptr;
+    if ((player->m_flags & kPlayerKeepsInventoryHidden) != 0) return nullptr;
     const InventoryEntry* entry = EntryAt(inventory.lists[kSelectableList], i);
     if (entry == nullptr) return nullptr;
     SetHidden(entry->first, false);
@@ -61,8 +61,9 @@ Instance* Inventory::ShowSelectedEntry(Player* player, int32_t i) {
 }
 
 float InventoryValueWhileSelected(const InventoryValueRecord* record) {
-    if (record == nullptr || record->instance == nullptr || record->instance->player == nullptr) return 0.0f;
-    const Inventory& inventory = record->instance->player->inventory;
+    const Player* player = record != nullptr ? INSTANCE_GetPlayer(record->instance) : nullptr;
+    if (player == nullptr || player->m_inventory == nullptr) return 0.0f;
+    const Inventory& inventory = *player->m_inventory;
     if (inventory.currentList < 0 || inventory.currentList >= kInventoryListCount) return 0.0f;
     const InventoryList& list = inventory.lists[inventory.currentList];
     const InventoryEntry* entry = EntryAt(list, list.selected);
@@ -165,7 +166,7 @@ void INVENTORY_GrantItemTable(Player* player) {
     for (int32_t row = 0; row < s_itemTableRows; ++row) {
         const ItemTableRow& r = s_itemTable[row];
         for (int32_t i = 0; r.objectIds != nullptr && i < r.count; ++i)
-            player->inventory.AddItemByObjectId(r.objectIds[i], false, false, -1);
+            player->m_inventory->AddItemByObjectId(r.objectIds[i], false, false, -1);
     }
 }
 

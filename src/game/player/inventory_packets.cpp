@@ -23,20 +23,20 @@ void Broadcast(const Player* player, Args... args) {
 }  // namespace
 
 bool PLAYER_GetLocalNetworkId(const Player* player, uint16_t* networkId) {
-    if (player == nullptr || player->instance == nullptr || player->instance->localController == nullptr) return false;
-    if (networkId) *networkId = player->instance->localController->networkId;
+    if (player == nullptr || player->m_instance == nullptr || player->m_instance->localController == nullptr) return false;
+    if (networkId) *networkId = player->m_instance->localController->networkId;
     return true;
 }
 
 void InvArtifactChangePacket_SendEquip(Player* player, int32_t slot, int32_t id) {
     if (player == nullptr) return;
-    player->inventory.EquipArtifact(slot, id);
+    player->m_inventory->EquipArtifact(slot, id);
     Broadcast<InvArtifactChangePacket>(player, id, slot);
 }
 
 void InvRelicChangePacket_SendEquip(Player* player, int32_t id) {
     if (player == nullptr) return;
-    player->inventory.EquipRelic(id);
+    player->m_inventory->EquipRelic(id);
     Broadcast<InvRelicChangePacket>(player, id);
 }
 
@@ -50,13 +50,13 @@ void InvWeaponChangePacket_SendPut(int32_t player, int32_t slot, int32_t weapon,
     if (!InvWeaponChangePacket_PutApplies(player, weapon, forced)) return;
     Player* p = PlayerManager::GetPlayer(player);
     const PlayerWeaponEntry* entry = PlayerBank_FindWeapon(weapon);
-    p->inventory.AddItemByObjectId(entry->objects[0], false, false, slot);
+    p->m_inventory->AddItemByObjectId(entry->objects[0], false, false, slot);
     Broadcast<InvWeaponChangePacket>(p, slot, weapon, true);
 }
 
 void InvWeaponChangePacket_SendRemove(int32_t player, int32_t slot) {
     Player* p = PlayerManager::GetPlayer(player);
     if (p == nullptr) return;
-    p->inventory.RemoveSlot(kWeaponList, slot);
+    p->m_inventory->RemoveSlot(kWeaponList, slot);
     Broadcast<InvWeaponChangePacket>(p, slot, -1, false);
 }

@@ -24,7 +24,7 @@ void Inventory::SelectItem(int32_t list, int32_t entry, bool /*equip*/) {
 
 void Inventory::SetCurrentWeaponFromSlot(Player* player, int32_t entry) {
     if (player == nullptr) return;
-    Inventory& inventory = player->inventory;
+    Inventory& inventory = *player->m_inventory;
     if (inventory.weaponListMode == 1)
         if (Instance* current = inventory.GetItemInstance(kWeaponList)) INSTANCE_PostMessage(current, kMessageWeaponDeselected, 0);
     inventory.SelectItem(kWeaponList, entry, true);

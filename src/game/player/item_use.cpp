@@ -51,14 +51,14 @@ void AimFromMarker(Instance* item, const ItemUseData& data, ItemUseRecord& use) 
 
 void PLAYER_UseSelectedItem(Player* player, bool second) {
     if (player == nullptr) return;
-    Inventory& inventory = player->inventory;
+    Inventory& inventory = *player->m_inventory;
     const int32_t list = inventory.currentList;
     if (list < 0 || list >= kInventoryListCount) return;
     Instance* item = inventory.GetItemInstance(list, -1, second);
     ItemRecord* record = ITEM_GetRecord(item);
     if (record == nullptr) return;
     const ItemUseData* data = ITEM_GetUseData(item);
-    PlayerTargeting& targeting = player->targeting;
+    PlayerTargeting& targeting = *player->m_targeting;
 
     ItemUseRecord use;
     Instance* target = nullptr;
@@ -78,7 +78,7 @@ void PLAYER_UseSelectedItem(Player* player, bool second) {
         INSTANCE_PostMessage(target, kItemMessageTargeted, 0);
 
     use.item.Set(item);
-    use.player.Set(player->instance);
+    use.player.Set(player->m_instance);
     use.leaning = targeting.TestFlag(kLeaningBit) && targeting.state.sign < 0 ? 1 : 0;
     if (data != nullptr) {
         use.charge = targeting.charge;
@@ -92,7 +92,7 @@ void PLAYER_UseSelectedItem(Player* player, bool second) {
     if (!usable) {
         inventory.ReloadItem(item);
         if (inventory.CanUseItem(item))
-            INSTANCE_PostMessage(player->instance, kItemMessageReady, reinterpret_cast<uintptr_t>(item));
+            INSTANCE_PostMessage(player->m_instance, kItemMessageReady, reinterpret_cast<uintptr_t>(item));
     }
 
     if ((targeting.stateFlags & kFlagAnimEvent) != 0) {

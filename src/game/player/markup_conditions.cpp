@@ -14,7 +14,7 @@ namespace {
 constexpr float kDegreesToRadians = 0.01745329238474369f;
 constexpr float kShortFacing = 9.999999747378752e-05f;
 
-Player* PlayerOf(Instance* instance) { return instance != nullptr ? instance->player : nullptr; }
+Player* PlayerOf(Instance* instance) { return instance != nullptr ? INSTANCE_GetPlayer(instance) : nullptr; }
 
 bool HasType(const MarkupItem* item, int32_t type) {
     return item != nullptr && MarkupItem::GetMarkupType(item) == type;
@@ -24,12 +24,12 @@ bool HasType(const MarkupItem* item, int32_t type) {
 
 bool MarkupCond_AttachedIsType12(Instance* player) {
     const Player* p = PlayerOf(player);
-    return p != nullptr && HasType(p->attach.item, 12);
+    return p != nullptr && HasType(p->m_attachRecord.item, 12);
 }
 
 bool MarkupCond_AttachedIsType22(Instance* player) {
     const Player* p = PlayerOf(player);
-    return p != nullptr && ((p->flags & Player::kFlagBalanceMarkup) != 0 || HasType(p->attach.item, 22));
+    return p != nullptr && ((p->m_flags & Player::kFlagBalanceMarkup) != 0 || HasType(p->m_attachRecord.item, 22));
 }
 
 bool MarkupCond_TargetIsType13(Instance* player) {

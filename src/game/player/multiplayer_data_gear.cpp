@@ -20,7 +20,7 @@ namespace mpdata {
 
 int32_t GearEntryKind(const Player* player, int32_t list, int32_t n) {
     if (player == nullptr) return 0;
-    const Instance* item = player->inventory.GetItemInstance(list, n, false);
+    const Instance* item = player->m_inventory->GetItemInstance(list, n, false);
     if (item == nullptr || (item->flags & kInstanceFlagKilled) != 0) return 0;
     return ItemObjectWord(item, item_object::kKind, 0);
 }
@@ -46,8 +46,8 @@ void HasItemNamed(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>
     bool found = false;
     if (p != nullptr && text != nullptr)
         for (int32_t list = 0; list < kInventoryListCount && !found; ++list)
-            found = NamedLike(p->inventory.GetItemInstance(list, -1, false), text) ||
-                    NamedLike(p->inventory.GetItemInstance(list, -1, true), text);
+            found = NamedLike(p->m_inventory->GetItemInstance(list, -1, false), text) ||
+                    NamedLike(p->m_inventory->GetItemInstance(list, -1, true), text);
     ResultB(result, found);
 }
 
@@ -55,12 +55,12 @@ void HasGearItem(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> 
     int32_t slot = 0;
     if (!GearSlotArg(argc, args, 1, &slot)) return;
     const Player* p = PlayerArg(argc, args);
-    ResultB(result, p != nullptr && p->inventory.GetItemInstance(slot, -1, false) != nullptr);
+    ResultB(result, p != nullptr && p->m_inventory->GetItemInstance(slot, -1, false) != nullptr);
 }
 
 void HasGear15Item(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const Player* p = PlayerArg(argc, args);
-    ResultB(result, p != nullptr && p->inventory.GetItemInstance(15, ArgI(argc, args, 1), false) != nullptr);
+    ResultB(result, p != nullptr && p->m_inventory->GetItemInstance(15, ArgI(argc, args, 1), false) != nullptr);
 }
 
 void GetGearEntryKind(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
@@ -73,7 +73,7 @@ void ClearGearSelection(ScriptObject*, int32_t argc, const uint32_t* args, Ref32
     int32_t slot = 0;
     if (!GearSlotArg(argc, args, 1, &slot)) return;
     Player* p = PlayerArg(argc, args);
-    InventoryEntry* entry = p != nullptr ? p->inventory.GetEntry(slot, -1) : nullptr;
+    InventoryEntry* entry = p != nullptr ? p->m_inventory->GetEntry(slot, -1) : nullptr;
     if (entry == nullptr) return;
     INSTANCE_PostMessage(entry->first.Get(), kMessageDropItem, 0);
     entry->first = InstanceHandle{};
@@ -84,13 +84,13 @@ void DestroyGearSelection(ScriptObject*, int32_t argc, const uint32_t* args, Ref
     int32_t slot = 0;
     if (!GearSlotArg(argc, args, 1, &slot)) return;
     Player* p = PlayerArg(argc, args);
-    InventoryEntry* entry = p != nullptr ? p->inventory.GetEntry(slot, -1) : nullptr;
+    InventoryEntry* entry = p != nullptr ? p->m_inventory->GetEntry(slot, -1) : nullptr;
     if (entry == nullptr) return;
     INSTANCE_RemoveIfAlive(entry->first.Get());
     INSTANCE_RemoveIfAlive(entry->second.Get());
     entry->first = InstanceHandle{};
     entry->second = InstanceHandle{};
-    Inventory& inventory = p->inventory;
+    Inventory& inventory = *p->m_inventory;
     if (slot == 0) return;
     if (slot == 1) {
         inventory.selectedWeapon = Inventory::kNone;
@@ -113,7 +113,7 @@ bool SelectedItemArg(int32_t argc, const uint32_t* args, SelectedItem* out) {
     if (!GearSlotArg(argc, args, 1, &slot)) return false;
     const Player* p = PlayerArg(argc, args);
     if (p == nullptr) return true;
-    out->item = p->inventory.GetItemInstance(slot, -1, false);
+    out->item = p->m_inventory->GetItemInstance(slot, -1, false);
     out->record = ITEM_GetRecord(out->item);
     out->maxLevel = ItemObjectHalf(out->item, item_object::kMaxLevel, 0);
     return true;
@@ -159,7 +159,7 @@ void UseGearItem(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>)
     if (!GearSlotArg(argc, args, 1, &slot)) return;
     Player* p = PlayerArg(argc, args);
     if (p == nullptr) return;
-    p->inventory.currentList = slot;
+    p->m_inventory->currentList = slot;
     PLAYER_UseSelectedItem(p, false);
 }
 
@@ -178,7 +178,7 @@ void SetGearItemTarget(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<
     auto* owner = dynamic_cast<NsInstance*>(object->Get());
     Instance* target = owner != nullptr ? owner->m_instance : nullptr;
     for (bool second : {false, true})
-        if (GearData* record = GuidedRecord(p->inventory.GetItemInstance(slot, -1, second))) record->target.Set(target);
+        if (GearData* record = GuidedRecord(p->m_inventory->GetItemInstance(slot, -1, second))) record->target.Set(target);
 }
 
 void GetGearItemScript(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
@@ -187,7 +187,7 @@ void GetGearItemScript(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<
     Player* p = PlayerArg(argc, args);
     ScriptObject* script = nullptr;
     for (bool second : {false, true}) {
-        const GearData* record = p != nullptr ? GuidedRecord(p->inventory.GetItemInstance(slot, -1, second)) : nullptr;
+        const GearData* record = p != nullptr ? GuidedRecord(p->m_inventory->GetItemInstance(slot, -1, second)) : nullptr;
         if (record == nullptr) continue;
         if (const Instance* linked = record->linked.Get()) script = linked->scriptObject;
         break;
@@ -199,7 +199,7 @@ void GetGearItemScript(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<
 }
 
 void RefreshWeaponLevels(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
-    if (Player* p = PlayerArg(argc, args)) p->inventory.RefreshSelectedWeaponLevels(0);
+    if (Player* p = PlayerArg(argc, args)) p->m_inventory->RefreshSelectedWeaponLevels(0);
 }
 
 template <class F>

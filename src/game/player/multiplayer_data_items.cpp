@@ -37,7 +37,7 @@ constexpr int32_t kWeaponList = 1;
 bool RemotelyControlled(const Player* player) {
     const NetworkManagerPC* net = GetNetworkManager();
     if (net == nullptr || !net->IsInOnlineSession()) return false;
-    const Instance* instance = player->instance;
+    const Instance* instance = player->m_instance;
     return instance != nullptr && instance->localController == nullptr && instance->netController != nullptr;
 }
 
@@ -45,22 +45,22 @@ bool RemotelyControlled(const Player* player) {
 
 void ClearLastArtifact(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (Player* p = PlayerArg(argc, args)) {
-        p->inventory.lastArtifact = Inventory::kNone;
-        if (p->inventory.lastKind == Inventory::kAcquiredArtifact) p->inventory.lastKind = Inventory::kNone;
+        p->m_inventory->lastArtifact = Inventory::kNone;
+        if (p->m_inventory->lastKind == Inventory::kAcquiredArtifact) p->m_inventory->lastKind = Inventory::kNone;
     }
 }
 
 void ClearLastRelic(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (Player* p = PlayerArg(argc, args)) {
-        p->inventory.lastRelic = Inventory::kNone;
-        if (p->inventory.lastKind == Inventory::kAcquiredRelic) p->inventory.lastKind = Inventory::kNone;
+        p->m_inventory->lastRelic = Inventory::kNone;
+        if (p->m_inventory->lastKind == Inventory::kAcquiredRelic) p->m_inventory->lastKind = Inventory::kNone;
     }
 }
 
 void ClearLastWeapon(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (Player* p = PlayerArg(argc, args)) {
-        p->inventory.lastWeapon = Inventory::kNone;
-        if (p->inventory.lastKind == Inventory::kAcquiredWeapon) p->inventory.lastKind = Inventory::kNone;
+        p->m_inventory->lastWeapon = Inventory::kNone;
+        if (p->m_inventory->lastKind == Inventory::kAcquiredWeapon) p->m_inventory->lastKind = Inventory::kNone;
     }
 }
 
@@ -70,11 +70,11 @@ void GetLastAcquiredKind(ScriptObject*, int32_t argc, const uint32_t* args, Ref3
         ResultI(result, -1);
         return;
     }
-    ResultI(result, static_cast<int8_t>(p->inventory.lastKind));
+    ResultI(result, static_cast<int8_t>(p->m_inventory->lastKind));
 }
 
 void ClearLastAcquiredKind(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
-    if (Player* p = PlayerArg(argc, args)) p->inventory.lastKind = Inventory::kNone;
+    if (Player* p = PlayerArg(argc, args)) p->m_inventory->lastKind = Inventory::kNone;
 }
 
 // ---- Relics (91-101) ----
@@ -82,18 +82,18 @@ void ClearLastAcquiredKind(ScriptObject*, int32_t argc, const uint32_t* args, Re
 int32_t RelicCount() { return static_cast<int32_t>(PlayerBank_Get(kPlayerBankRelics).count); }
 
 void GiveRelic(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
-    if (Player* p = PlayerArg(argc, args)) p->inventory.AddRelic(ArgI(argc, args, 1));
+    if (Player* p = PlayerArg(argc, args)) p->m_inventory->AddRelic(ArgI(argc, args, 1));
 }
 
 void HasRelic(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const Player* p = PlayerArg(argc, args);
     const int32_t id = ArgI(argc, args, 1);
-    ResultB(result, p != nullptr && id >= 0 && id < RelicCount() && p->inventory.HasRelic(id));
+    ResultB(result, p != nullptr && id >= 0 && id < RelicCount() && p->m_inventory->HasRelic(id));
 }
 
 void GetRelicCount(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const Player* p = PlayerArg(argc, args);
-    ResultI(result, p != nullptr ? p->inventory.CountRelics(RelicCount()) : -1);
+    ResultI(result, p != nullptr ? p->m_inventory->CountRelics(RelicCount()) : -1);
 }
 
 void EquipRelic(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
@@ -102,7 +102,7 @@ void EquipRelic(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) 
 
 void GetEquippedRelic(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const Player* p = PlayerArg(argc, args);
-    ResultI(result, p != nullptr ? p->inventory.equippedRelic : 0);
+    ResultI(result, p != nullptr ? p->m_inventory->equippedRelic : 0);
 }
 
 // The relic texts read only with player 0 present, as the menus that show
@@ -144,7 +144,7 @@ void GiveItemByName(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<voi
         return;
     }
     const int32_t objectId = OBJLIST_FindObjectId(name->Get());
-    ResultB(result, p->inventory.AddItemByObjectId(objectId, ArgB(argc, args, 2), ArgB(argc, args, 3), -1));
+    ResultB(result, p->m_inventory->AddItemByObjectId(objectId, ArgB(argc, args, 2), ArgB(argc, args, 3), -1));
 }
 
 // A weapon already in another weapon slot moves: it is removed there first.
@@ -168,18 +168,18 @@ void PutWeaponForced(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<vo
 }
 
 void GiveWeapon(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
-    if (Player* p = PlayerArg(argc, args)) p->inventory.AddWeapon(ArgI(argc, args, 1));
+    if (Player* p = PlayerArg(argc, args)) p->m_inventory->AddWeapon(ArgI(argc, args, 1));
 }
 
 void HasWeapon(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const Player* p = PlayerArg(argc, args);
     const int32_t key = ArgI(argc, args, 1);
-    ResultB(result, p != nullptr && PlayerBank_FindWeapon(key) != nullptr && p->inventory.HasWeapon(key));
+    ResultB(result, p != nullptr && PlayerBank_FindWeapon(key) != nullptr && p->m_inventory->HasWeapon(key));
 }
 
 void GetWeaponCount(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const Player* p = PlayerArg(argc, args);
-    ResultI(result, p != nullptr ? p->inventory.CountWeapons() : -1);
+    ResultI(result, p != nullptr ? p->m_inventory->CountWeapons() : -1);
 }
 
 void GetWeaponName(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
@@ -218,7 +218,7 @@ void GetWeaponWord2(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<voi
 
 void GetListCount(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const Player* p = PlayerArg(argc, args);
-    ResultI(result, p != nullptr ? p->inventory.itemNames.Count() : 0);
+    ResultI(result, p != nullptr ? p->m_inventory->itemNames.Count() : 0);
 }
 
 void NoEffect(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {}

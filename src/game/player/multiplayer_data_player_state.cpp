@@ -70,7 +70,7 @@ Instance* RefInstance(int32_t argc, const uint32_t* args, int32_t i, bool* prese
 // The first item instance of a list's selected entry; null for a list
 // outside 0-17.
 Instance* ListItem(const Player* p, int32_t list) {
-    return p != nullptr ? p->inventory.GetItemInstance(list) : nullptr;
+    return p != nullptr ? p->m_inventory->GetItemInstance(list) : nullptr;
 }
 
 // The inventory counter an item's object names (0-56), or -1.
@@ -98,7 +98,7 @@ void GetPlayerScreenPoint(ScriptObject*, int32_t argc, const uint32_t* args, Ref
 
 void IsPlayerTargetFree(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const Player* p = PlayerArg(argc, args);
-    ResultB(result, p != nullptr && !p->targeting.TestFlag(kTargetFreeBit));
+    ResultB(result, p != nullptr && !p->m_targeting->TestFlag(kTargetFreeBit));
 }
 
 void GetSelectedItemName(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
@@ -129,22 +129,22 @@ template <int kList>
 void GetItemCount(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const Player* p = PlayerArg(argc, args);
     const int32_t c = ItemCounter(ListItem(p, kList));
-    ResultI(result, c >= 0 ? p->inventory.counters[c].current : 0);
+    ResultI(result, c >= 0 ? p->m_inventory->counters[c].current : 0);
 }
 
 void GetPoolFraction(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const Player* p = PlayerArg(argc, args);
-    ResultF(result, p != nullptr ? p->inventory.PoolFraction() : 0.0f);
+    ResultF(result, p != nullptr ? p->m_inventory->PoolFraction() : 0.0f);
 }
 
 void GetCurrentItemFraction(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const Player* p = PlayerArg(argc, args);
     float fraction = 0.0f;
     if (p != nullptr) {
-        const int32_t c = ItemCounter(ListItem(p, p->inventory.currentList));
-        const int32_t pool = p->inventory.counters[0].maximum;
+        const int32_t c = ItemCounter(ListItem(p, p->m_inventory->currentList));
+        const int32_t pool = p->m_inventory->counters[0].maximum;
         if (c >= 0 && pool != 0)
-            fraction = static_cast<float>(p->inventory.counters[c].current) / static_cast<float>(pool);
+            fraction = static_cast<float>(p->m_inventory->counters[c].current) / static_cast<float>(pool);
     }
     ResultF(result, fraction);
 }
@@ -152,15 +152,15 @@ void GetCurrentItemFraction(ScriptObject*, int32_t argc, const uint32_t* args, R
 void AddPool(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
     Player* p = PlayerArg(argc, args);
     if (p == nullptr) return;
-    p->inventory.AddCounterClamped(0, ArgI(argc, args, 1));
+    p->m_inventory->AddCounterClamped(0, ArgI(argc, args, 1));
     p->TriggerAnimEvent(kAnimPoolChanged, 255, 0);
 }
 
 void EmptyPool(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
     Player* p = PlayerArg(argc, args);
     if (p == nullptr) return;
-    p->inventory.counters[0].current = 0;
-    p->inventory.RecountPoolUnits();
+    p->m_inventory->counters[0].current = 0;
+    p->m_inventory->RecountPoolUnits();
 }
 
 // The item in gear slot 4 keeps a game time in its player record; true once
@@ -168,7 +168,7 @@ void EmptyPool(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
 void IsGear4Behind(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const Player* p = PlayerArg(argc, args);
     bool behind = false;
-    if (p != nullptr && !p->targeting.TestFlag(kGear4WaitBit)) {
+    if (p != nullptr && !p->m_targeting->TestFlag(kGear4WaitBit)) {
         const auto* record = static_cast<const GearData*>(INSTANCE_GetFamilyData(ListItem(p, kStampedGearSlot)));
         if (record != nullptr) {
             behind = record->stamp.Less(GetCurrentGameTime());
@@ -179,7 +179,7 @@ void IsGear4Behind(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void
 
 void IsStateFlag36(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const Player* p = PlayerArg(argc, args);
-    ResultB(result, p != nullptr && p->targeting.TestFlag(kGear4WaitBit));
+    ResultB(result, p != nullptr && p->m_targeting->TestFlag(kGear4WaitBit));
 }
 
 template <bool kValueB>
@@ -192,17 +192,17 @@ void GetDifficultyValue(ScriptObject*, int32_t, const uint32_t*, Ref32<void> res
 
 void GetScore(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const Player* p = PlayerArg(argc, args);
-    ResultI(result, p != nullptr ? static_cast<int32_t>(p->score.score) : 0);
+    ResultI(result, p != nullptr ? static_cast<int32_t>(p->m_score.score) : 0);
 }
 
 void GetMultiplier(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const Player* p = PlayerArg(argc, args);
-    ResultI(result, p != nullptr ? static_cast<int32_t>(p->score.multiplier) : 0);
+    ResultI(result, p != nullptr ? static_cast<int32_t>(p->m_score.multiplier) : 0);
 }
 
 void GetMultiplierProgress(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const Player* p = PlayerArg(argc, args);
-    ResultI(result, p != nullptr ? ScriptFloatToInt(p->score.multiplierProgress * 100.0f) : 0);
+    ResultI(result, p != nullptr ? ScriptFloatToInt(p->m_score.multiplierProgress * 100.0f) : 0);
 }
 
 void AddMultiplierProgress(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
@@ -217,18 +217,18 @@ void GetMultiplierMeter(ScriptObject*, int32_t argc, const uint32_t* args, Ref32
         return;
     }
     // multiplier - 1 as an unsigned number: a multiplier of 0 wraps.
-    const float steps = static_cast<float>(static_cast<uint32_t>(p->score.multiplier - 1u));
-    ResultI(result, ScriptFloatToInt((steps + p->score.multiplierProgress) * 0.5f * 100.0f));
+    const float steps = static_cast<float>(static_cast<uint32_t>(p->m_score.multiplier - 1u));
+    ResultI(result, ScriptFloatToInt((steps + p->m_score.multiplierProgress) * 0.5f * 100.0f));
 }
 
 void GetScoreFlag(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const Player* p = PlayerArg(argc, args);
-    ResultI(result, p != nullptr ? p->score.flagByte : 0);
+    ResultI(result, p != nullptr ? p->m_score.flagByte : 0);
 }
 
 void GetScoreRewardCount(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const Player* p = PlayerArg(argc, args);
-    ResultI(result, p != nullptr ? p->score.rewardCount : 0);
+    ResultI(result, p != nullptr ? p->m_score.rewardCount : 0);
 }
 
 // --- targets, the rope and carrying ---------------------------------------------------
@@ -239,8 +239,8 @@ void IsOnTerrainGroup(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<v
     const auto* group = ArgRef<NtTerrainGroup>(argc, args, 1);
     if (group == nullptr) return;
     const Player* p = PlayerArg(argc, args);
-    const LevelTerrainCollision* flags = p != nullptr && p->instance != nullptr ? NtTerrainGroup_Resolve(group) : nullptr;
-    const auto* standing = flags != nullptr ? static_cast<const LevelTerrainGroup*>(p->instance->standOnGroup) : nullptr;
+    const LevelTerrainCollision* flags = p != nullptr && p->m_instance != nullptr ? NtTerrainGroup_Resolve(group) : nullptr;
+    const auto* standing = flags != nullptr ? static_cast<const LevelTerrainGroup*>(p->m_instance->standOnGroup) : nullptr;
     ResultB(result, standing != nullptr && standing->collision.Get() == flags);
 }
 
@@ -261,11 +261,11 @@ void IsGrappledTo(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>
     if (ref == nullptr) return;
     const Player* p = PlayerArg(argc, args);
     bool grappled = false;
-    if (p != nullptr && p->instance != nullptr) {
-        auto* held = reinterpret_cast<Instance*>(INSTANCE_Query(p->instance, kQueryRopeHeld));
+    if (p != nullptr && p->m_instance != nullptr) {
+        auto* held = reinterpret_cast<Instance*>(INSTANCE_Query(p->m_instance, kQueryRopeHeld));
         if (held == nullptr) held = p->ropeTarget.Get();
         grappled = held != nullptr && ref->introUniqueID != 0 && held->introUniqueID == ref->introUniqueID;
-        const Instance* linked = p->linked.Get();
+        const Instance* linked = p->m_linkedInstance.Get();
         if (!grappled && linked != nullptr) grappled = linked == INSTANCE_FindByIntroUniqueID(ref->introUniqueID);
     }
     ResultB(result, grappled);
@@ -283,7 +283,7 @@ void IsCarrying(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> r
 
 void GetPlayerFloatPercent(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const Player* p = PlayerArg(argc, args);
-    const int32_t divisor = p != nullptr ? ItemObjectHalf(p->instance, kPercentDivisorOffset, 0) : 0;
+    const int32_t divisor = p != nullptr ? ItemObjectHalf(p->m_instance, kPercentDivisorOffset, 0) : 0;
     ResultI(result, divisor != 0 ? ScriptFloatToInt(p->percentFloat * 100.0f / static_cast<float>(divisor)) : 0);
 }
 
@@ -292,15 +292,15 @@ void QueryPlayerAbout(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<v
     Instance* other = RefInstance(argc, args, 1, &present);
     if (!present) return;
     const Player* p = PlayerArg(argc, args);
-    const uintptr_t answer = p != nullptr && p->instance != nullptr
-                                 ? INSTANCE_QueryWithData(p->instance, kQueryAbout, reinterpret_cast<uintptr_t>(other))
+    const uintptr_t answer = p != nullptr && p->m_instance != nullptr
+                                 ? INSTANCE_QueryWithData(p->m_instance, kQueryAbout, reinterpret_cast<uintptr_t>(other))
                                  : 0;
     ResultI(result, static_cast<int32_t>(static_cast<uint32_t>(answer)));
 }
 
 void GetRootSpeed(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const Player* p = PlayerArg(argc, args);
-    const Instance* instance = p != nullptr ? p->instance : nullptr;
+    const Instance* instance = p != nullptr ? p->m_instance : nullptr;
     const float frame = gGT.frameTime;
     if (instance == nullptr || instance->boneMatrices == nullptr || instance->prevBoneMatrices == nullptr ||
         !(frame != 0.0f)) {
@@ -348,9 +348,9 @@ void SetGearSlotActive(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<
     Player* p = PlayerArg(argc, args);
     if (p == nullptr || !GearSlotArg(argc, args, 1, &slot) || slot >= kInventoryListCount) return;
     if (ArgB(argc, args, 2))
-        p->inventory.ClearListInstancesFlag200(slot);
+        p->m_inventory->ClearListInstancesFlag200(slot);
     else
-        p->inventory.SetListInstancesFlag200(slot, 0);
+        p->m_inventory->SetListInstancesFlag200(slot, 0);
 }
 
 void SetAllGearActive(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
@@ -360,9 +360,9 @@ void SetAllGearActive(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<v
     const int32_t option = ArgB(argc, args, 2) ? 1 : 0;
     for (int32_t list = 0; list < kInventoryListCount; ++list) {
         if (active)
-            p->inventory.ClearListInstancesFlag200(list);
+            p->m_inventory->ClearListInstancesFlag200(list);
         else
-            p->inventory.SetListInstancesFlag200(list, option);
+            p->m_inventory->SetListInstancesFlag200(list, option);
     }
 }
 
@@ -370,8 +370,8 @@ template <bool kLock>
 void LockPlayerTarget(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
     Player* p = PlayerArg(argc, args);
     if (p == nullptr) return;
-    p->targeting.SetFlag(kTargetLockBit, kLock);
-    ++p->targeting.refreshRequests;
+    p->m_targeting->SetFlag(kTargetLockBit, kLock);
+    ++p->m_targeting->refreshRequests;
     if (HudMenuScreen* hud = kLock ? nullptr : GetHudMenuScreen()) hud->RequestRefresh();
 }
 
@@ -397,7 +397,7 @@ void SetPlayerAction(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<vo
     int32_t action = 0;
     if (p == nullptr || !ActionWord(argc, args, &action)) return;
     p->pendingAction = action;
-    if (p->instance != nullptr) INSTANCE_PostMessage(p->instance, kMessage, 0);
+    if (p->m_instance != nullptr) INSTANCE_PostMessage(p->m_instance, kMessage, 0);
 }
 
 void IsCarriedObject(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
@@ -416,7 +416,7 @@ void GiveToPlayer(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>
     Player* p = PlayerArg(argc, args);
     if (p == nullptr || other == nullptr || !INSTANCE_HasFamily(other, kFamilyGiveable)) return;
     if (Instance* carried = p->carried.Get()) INSTANCE_PostMessage(carried, kMessageDrop, 0);
-    ScratchMessageData* data = ScratchRing_AllocMessageData(0.0f, 0.0f, 0, p->instance, 7);
+    ScratchMessageData* data = ScratchRing_AllocMessageData(0.0f, 0.0f, 0, p->m_instance, 7);
     INSTANCE_PostMessage(other, kMessageGive, reinterpret_cast<uintptr_t>(data));
 }
 
@@ -431,8 +431,8 @@ void IsAttachedTo(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>
     if (!present) return;
     const Player* p = PlayerArg(argc, args);
     bool attached = false;
-    if (p != nullptr && p->instance != nullptr && other != nullptr) {
-        auto* holder = reinterpret_cast<Instance*>(INSTANCE_Query(p->instance, kQueryAttachment));
+    if (p != nullptr && p->m_instance != nullptr && other != nullptr) {
+        auto* holder = reinterpret_cast<Instance*>(INSTANCE_Query(p->m_instance, kQueryAttachment));
         const auto* record =
             holder != nullptr ? reinterpret_cast<const Instance*>(INSTANCE_Query(holder, kQueryAttachmentRecord)) : nullptr;
         attached = record != nullptr && record->object != nullptr && record->object == other->object;
@@ -452,8 +452,8 @@ void PingGearSlot6(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void
 
 void SetPlayerEnabled(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
     const Player* p = PlayerArg(argc, args);
-    if (p != nullptr && p->instance != nullptr)
-        INSTANCE_PostMessage(p->instance, kMessageEnable, ArgB(argc, args, 1) ? 0 : 1);
+    if (p != nullptr && p->m_instance != nullptr)
+        INSTANCE_PostMessage(p->m_instance, kMessageEnable, ArgB(argc, args, 1) ? 0 : 1);
 }
 
 // Ability n is bit n - 1: n outside 1-32 names no bit and changes nothing

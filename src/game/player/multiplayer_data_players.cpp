@@ -42,7 +42,7 @@ void ResultObject(Ref32<void> result, ScriptObject* object) {
 }
 
 ScriptObject* ScriptOf(const Player* p) {
-    return p != nullptr && p->instance != nullptr ? p->instance->scriptObject : nullptr;
+    return p != nullptr && p->m_instance != nullptr ? p->m_instance->scriptObject : nullptr;
 }
 
 // The players held, or the session's count when the manager holds none.
@@ -59,13 +59,13 @@ ScriptObject* NearestPlayerScript(const float* point) {
     ScriptObject* found = nullptr;
     for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i) {
         const Player* p = PlayerManager::GetPlayer(i);
-        if (p == nullptr || p->instance == nullptr) continue;
-        const float dx = p->instance->position.x - point[0], dy = p->instance->position.y - point[1],
-                    dz = p->instance->position.z - point[2];
+        if (p == nullptr || p->m_instance == nullptr) continue;
+        const float dx = p->m_instance->position.x - point[0], dy = p->m_instance->position.y - point[1],
+                    dz = p->m_instance->position.z - point[2];
         const float d = dx * dx + dy * dy + dz * dz;
         if (d < best) {
             best = d;
-            found = p->instance->scriptObject;
+            found = p->m_instance->scriptObject;
         }
     }
     return found;
@@ -103,8 +103,8 @@ ScriptSequence* WaitWhileNoPlayers(ScriptObject*, int32_t, const uint32_t*) {
 
 void NotifyAllPlayers(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {
     for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i)
-        if (Player* p = PlayerManager::GetPlayer(i); p != nullptr && p->instance != nullptr)
-            INSTANCE_PostMessage(p->instance, kMessageNotifyPlayer, 0);
+        if (Player* p = PlayerManager::GetPlayer(i); p != nullptr && p->m_instance != nullptr)
+            INSTANCE_PostMessage(p->m_instance, kMessageNotifyPlayer, 0);
 }
 
 // --- pads, users and slots ----------------------------------------------------------
@@ -187,13 +187,13 @@ void GetObjectIdByName(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<
 int32_t ArtifactCount() { return static_cast<int32_t>(PlayerBank_Get(kPlayerBankArtifacts).count); }
 
 void GiveArtifact(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
-    if (Player* p = PlayerArg(argc, args)) p->inventory.AddArtifact(ArgI(argc, args, 1));
+    if (Player* p = PlayerArg(argc, args)) p->m_inventory->AddArtifact(ArgI(argc, args, 1));
 }
 
 void HasArtifact(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const Player* p = PlayerArg(argc, args);
     const int32_t id = ArgI(argc, args, 1);
-    ResultB(result, p != nullptr && id >= 0 && id < ArtifactCount() && p->inventory.HasArtifact(id));
+    ResultB(result, p != nullptr && id >= 0 && id < ArtifactCount() && p->m_inventory->HasArtifact(id));
 }
 
 void GetArtifactCount(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
@@ -202,13 +202,13 @@ void GetArtifactCount(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<v
         ResultI(result, -1);
         return;
     }
-    ResultI(result, p->inventory.CountArtifacts(ArtifactCount()));
+    ResultI(result, p->m_inventory->CountArtifacts(ArtifactCount()));
 }
 
 void GetEquippedArtifact(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const Player* p = PlayerArg(argc, args);
     const int32_t slot = ArgI(argc, args, 1);
-    ResultI(result, p != nullptr && (slot == 0 || slot == 1) ? p->inventory.equippedArtifacts[slot] : 0);
+    ResultI(result, p != nullptr && (slot == 0 || slot == 1) ? p->m_inventory->equippedArtifacts[slot] : 0);
 }
 
 // The artifact entry of the id argument while player 0 exists; null outside
@@ -239,11 +239,11 @@ void GetArtifactHandle(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<
 template <int kWhich>
 void GetLast(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const Player* p = PlayerArg(argc, args);
-    if (p == nullptr || (OnlineSession() && p->instance != nullptr && p->instance->localController == nullptr)) {
+    if (p == nullptr || (OnlineSession() && p->m_instance != nullptr && p->m_instance->localController == nullptr)) {
         ResultI(result, 0);
         return;
     }
-    const Inventory& inventory = p->inventory;
+    const Inventory& inventory = *p->m_inventory;
     const uint8_t byte = kWhich == 0 ? inventory.lastArtifact : kWhich == 1 ? inventory.lastRelic : inventory.lastWeapon;
     ResultI(result, static_cast<int8_t>(byte));
 }

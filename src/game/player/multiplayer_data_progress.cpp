@@ -54,12 +54,12 @@ Instance* InstanceArg(int32_t argc, const uint32_t* args, int32_t i, bool* prese
 
 void GetTotalAmmo(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const Player* p = PlayerArg(argc, args);
-    ResultI(result, p != nullptr ? p->ammo.GetTotalAmmo(ArgI(argc, args, 1)) : -1);
+    ResultI(result, p != nullptr ? p->m_ammo.GetTotalAmmo(ArgI(argc, args, 1)) : -1);
 }
 
 void GetLoadedAmmo(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const Player* p = PlayerArg(argc, args);
-    ResultI(result, p != nullptr ? p->ammo.GetLoadedAmmo(ArgI(argc, args, 1)) : -1);
+    ResultI(result, p != nullptr ? p->m_ammo.GetLoadedAmmo(ArgI(argc, args, 1)) : -1);
 }
 
 void GetAmmoSum(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
@@ -69,13 +69,13 @@ void GetAmmoSum(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> r
         return;
     }
     const int32_t type = ArgI(argc, args, 1);
-    const PlayerAmmoEntry* entry = p->ammo.FindEntry(type);
-    ResultI(result, p->ammo.GetEntryValue(type) + (entry != nullptr ? entry->words[2] : 0));
+    const PlayerAmmoEntry* entry = p->m_ammo.FindEntry(type);
+    ResultI(result, p->m_ammo.GetEntryValue(type) + (entry != nullptr ? entry->words[2] : 0));
 }
 
 void GetAmmoWord3(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const Player* p = PlayerArg(argc, args);
-    const PlayerAmmoEntry* entry = p != nullptr ? p->ammo.FindEntry(ArgI(argc, args, 1)) : nullptr;
+    const PlayerAmmoEntry* entry = p != nullptr ? p->m_ammo.FindEntry(ArgI(argc, args, 1)) : nullptr;
     ResultI(result, entry != nullptr ? entry->words[3] : 0);
 }
 
@@ -140,7 +140,7 @@ void GetEntryDescription(ScriptObject*, int32_t argc, const uint32_t* args, Ref3
 
 // Message 135 carries the player's instance.
 void Notify(Instance* to, const Player* player) {
-    INSTANCE_PostMessage(to, kMessageNotify, reinterpret_cast<uintptr_t>(player->instance));
+    INSTANCE_PostMessage(to, kMessageNotify, reinterpret_cast<uintptr_t>(player->m_instance));
 }
 
 void NotifyWithPlayer(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
@@ -149,24 +149,24 @@ void NotifyWithPlayer(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<v
     const Player* p = PlayerArg(argc, args);
     if (!present || p == nullptr) return;
     Notify(target, p);
-    Notify(p->instance, p);
+    Notify(p->m_instance, p);
 }
 
 void NotifyLinked(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
-    if (const Player* p = PlayerArg(argc, args)) Notify(p->linked.Get(), p);
+    if (const Player* p = PlayerArg(argc, args)) Notify(p->m_linkedInstance.Get(), p);
 }
 
 void IsLinkedTo(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const auto* ref = ArgRef<NtInstanceRef>(argc, args, 1);
     if (ref == nullptr) return;
     const Player* p = PlayerArg(argc, args);
-    const Instance* linked = p != nullptr ? p->linked.Get() : nullptr;
+    const Instance* linked = p != nullptr ? p->m_linkedInstance.Get() : nullptr;
     ResultB(result, linked != nullptr && ref->introUniqueID != 0 && linked->introUniqueID == ref->introUniqueID);
 }
 
 void SetRagdoll(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
     Player* p = PlayerArg(argc, args);
-    if (p == nullptr || p->instance == nullptr || p->instance->ragdoll == nullptr) return;
+    if (p == nullptr || p->m_instance == nullptr || p->m_instance->ragdoll == nullptr) return;
     if (ArgB(argc, args, 1))
         p->StartRagdoll();
     else
@@ -184,8 +184,8 @@ void SetPlayersTimerStopped(ScriptObject*, int32_t argc, const uint32_t* args, R
     const int32_t after = ArgB(argc, args, 0) ? -1 : 0;
     for (int32_t i = 0; i < PlayerManager::GetSessionPlayerCount(); ++i) {
         const Player* p = PlayerManager::GetPlayer(i);
-        if (p != nullptr && p->instance != nullptr && p->instance->health != nullptr)
-            p->instance->health->SetExpiryAfter(after);
+        if (p != nullptr && p->m_instance != nullptr && p->m_instance->health != nullptr)
+            p->m_instance->health->SetExpiryAfter(after);
     }
 }
 
@@ -195,13 +195,13 @@ void SetPlayerByteFlag(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<
 
 template <int32_t Message>
 void PlayerMessage(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
-    if (const Player* p = PlayerArg(argc, args)) INSTANCE_PostMessage(p->instance, Message, 0);
+    if (const Player* p = PlayerArg(argc, args)) INSTANCE_PostMessage(p->m_instance, Message, 0);
 }
 
 void StoreStartHeight(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
     Player* p = PlayerArg(argc, args);
-    if (p == nullptr || p->instance == nullptr) return;
-    p->storedHeight = p->instance->position.z;
+    if (p == nullptr || p->m_instance == nullptr) return;
+    p->storedHeights[0] = p->m_instance->position.z;
     p->storedHeightWord = 0;
 }
 
@@ -209,7 +209,7 @@ void StoreStartHeight(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<v
 
 Instance* ListItem(int32_t argc, const uint32_t* args) {
     const Player* p = PlayerArg(argc, args);
-    return p != nullptr ? p->inventory.GetItemNameInstance(ArgI(argc, args, 1)) : nullptr;
+    return p != nullptr ? p->m_inventory->GetItemNameInstance(ArgI(argc, args, 1)) : nullptr;
 }
 
 void GetListItemName(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
@@ -246,7 +246,7 @@ void LoadBlock(int32_t argc, const uint32_t* args, uint32_t from, int32_t into) 
     GlobalPlayerBlock* block = PLAYER_GlobalBlock();
     if (p == nullptr || block == nullptr) return;
     for (int32_t k = 0; k < GlobalPlayerBlock::kPairs; ++k) {
-        const uint32_t word = static_cast<uint32_t>(ItemObjectWord(p->instance, from + 4u * static_cast<uint32_t>(k), 0));
+        const uint32_t word = static_cast<uint32_t>(ItemObjectWord(p->m_instance, from + 4u * static_cast<uint32_t>(k), 0));
         block->words[2 * k] = into == 0 ? word : 0;
         block->words[2 * k + 1] = into == 1 ? word : 0;
     }
@@ -279,7 +279,7 @@ void SyncPlayerMeter(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<vo
 
 void IsMeterAbove(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const Player* p = PlayerArg(argc, args);
-    const Instance* linked = p != nullptr ? p->linked.Get() : nullptr;
+    const Instance* linked = p != nullptr ? p->m_linkedInstance.Get() : nullptr;
     bool above = false;
     if (linked != nullptr && (p->meter.bits & kMeterActive) != 0) {
         bool hasPercent = false, hasScale = false;

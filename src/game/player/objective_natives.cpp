@@ -141,7 +141,7 @@ int32_t ProgressTextPlayer() {
     const NetworkManagerPC* net = GetNetworkManager();
     if (net == nullptr || !net->IsInOnlineSession()) return 0;
     const Player* first = PlayerManager::GetPlayer(0);
-    return first != nullptr && first->instance != nullptr && first->instance->localController == nullptr ? 1 : 0;
+    return first != nullptr && first->m_instance != nullptr && first->m_instance->localController == nullptr ? 1 : 0;
 }
 void GetProgressText(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const NtObjective o = ObjectiveOf(self);
@@ -240,7 +240,7 @@ bool SetObjectiveAchieved(const NtObjective& o, int32_t player, bool forced) {
     }
     // The collection achievement, for each player who now owns everything.
     ForEachPlayer([](int32_t i) {
-        if (PlayerManager::GetPlayer(i)->inventory.OwnsWholeCollection())
+        if (PlayerManager::GetPlayer(i)->m_inventory->OwnsWholeCollection())
             PCAchievements::UnlockAchievement(kAchievementCollection);
     });
     return true;

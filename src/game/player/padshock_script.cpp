@@ -61,10 +61,10 @@ void NtPadshock_Release(NtPadshockInst* inst) {
 
 void NtPadshockInst::Play() {
     Player* p = PlayerManager::GetPlayer(player);
-    if (p == nullptr || (p->flags & kPlayerFlagNoRumble) != 0) return;
+    if (p == nullptr || (p->m_flags & kPlayerFlagNoRumble) != 0) return;
     // A player driven from the partner's machine rumbles there.
-    if (p->instance != nullptr && p->instance->netOrigin == 2) return;
-    const int32_t pad = p->padIndex;
+    if (p->m_instance != nullptr && p->m_instance->netOrigin == 2) return;
+    const int32_t pad = p->m_inputSlot;
     if (pad < 0) return;
     auto frames = [](float v) { return static_cast<int32_t>(v); };
     if (name == "shock") {

@@ -8,8 +8,11 @@ struct PlayerAmmoEntry {
     int32_t words[4] = {};   // 1: the entry's value; 2 and 3 read by the scripts
 };
 
+class Player;
+
 class PlayerAmmo {
 public:
+    Player* owner = nullptr;   // bound by the player's set-up
     static constexpr int32_t kTypes = 14;
     static bool ValidType(int32_t type) { return type >= 0 && type < kTypes; }
     // 0 for a type outside 0-13.

@@ -25,13 +25,13 @@ qel::RandomGenerator* MakeRandom() {
 }
 
 const PlayerObjectData* DataOf(const Player* player) {
-    if (player == nullptr || player->stateControl == nullptr) return nullptr;
-    const Agent* agent = player->stateControl->GetAgent(0);
+    if (player == nullptr || player->m_stateControl == nullptr) return nullptr;
+    const Agent* agent = player->m_stateControl->GetAgent(0);
     return agent != nullptr ? agent->objectData : nullptr;
 }
 
 AnimProcessor* FirstProcessor(const Player* player) {
-    Instance* owner = player->instance;
+    Instance* owner = player->m_instance;
     return owner != nullptr && owner->anim != nullptr ? owner->anim->GetProcessor(0) : nullptr;
 }
 
@@ -46,9 +46,9 @@ float EntryDuration(const Player* player, const PlayerIdleEntry* entry) {
 }
 
 bool CameraIsClose(const Player* player, float distance) {
-    if (player->instance == nullptr || !(distance > 0.0f)) return false;
-    const qel::Matrix4 m = CAMERA_GetInstanceCameraTransform(player->instance);
-    const qel::Vector3& p = player->instance->position;
+    if (player->m_instance == nullptr || !(distance > 0.0f)) return false;
+    const qel::Matrix4 m = CAMERA_GetInstanceCameraTransform(player->m_instance);
+    const qel::Vector3& p = player->m_instance->position;
     const float dx = m.m[3][0] - p.x, dy = m.m[3][1] - p.y, dz = m.m[3][2] - p.z;
     return dx * dx + dy * dy + dz * dz < distance * distance;
 }
@@ -107,8 +107,8 @@ bool IDLE_CanPlay(Player* player, const PlayerIdleEntry* entry) {
         // Types 6, 9 and 10-12 read player and game values no code keeps yet:
         // they fail until that code exists, as every unknown type does.
         if (t != 5) return false;
-        if (player->instance == nullptr ||
-            INSTANCE_QueryWithData(player->instance, kQueryIdleType5, kIdleType5Data) == 0)
+        if (player->m_instance == nullptr ||
+            INSTANCE_QueryWithData(player->m_instance, kQueryIdleType5, kIdleType5Data) == 0)
             return false;
     }
     const int32_t r = static_cast<int32_t>(IDLE_Random()->Next() % 101u);

@@ -1,20 +1,32 @@
 #include "game/player/player_manager.h"
 
-#include <memory>
+#include <cmath>
+#include <cstring>
+#include <new>
 
+#include "camera/camera_manager.h"
 #include "core/tracker/game_tracker.h"
+#include "data/stream/stream_unit.h"
+#include "game/player/inventory.h"
+#include "game/player/player_object_check.h"
+#include "game/player/player_point_lists.h"
+#include "game/player/player_targeting.h"
 #include "game/player/state_control.h"
 #include "input/input_controller.h"
+#include "instance/instance.h"
+#include "instance/instance_pool.h"
+#include "net/network_manager.h"
+#include "net/packets.h"
 
 namespace {
-std::unique_ptr<PlayerManager> s_manager;
+PlayerManager* s_manager = nullptr;
 bool s_newLevel = false;
 
-}  // namespace
+constexpr float kUnset = -1.0e30f;   // the engine's unset float for vectors not yet taken
+constexpr float kDegreesToRadians = 0.0174532924f;
 
-Player::~Player() { delete stateControl; }
+bool ValidRespawn(const PlayerRespawnRecord& record) { return record.unitName[0] != '\0'; }
 
-namespace {
 // The value agent `slot` holds for `id` while it is present and active.
 const SCProperty* AgentValue(const PlayerStateControl* control, int32_t slot, int32_t id) {
     const Agent* agent = control->GetAgent(slot);
@@ -26,19 +38,113 @@ bool AgentLive(const PlayerStateControl* control, int32_t slot) {
 }
 }  // namespace
 
+void MarkupAttachRecord::Init(Instance* owner) {
+    *this = MarkupAttachRecord{};
+    instance = owner;
+    const qel::Vector4 unset(kUnset, kUnset, kUnset, kUnset);
+    point = direction = normal = unset;
+}
+
+PlayerRespawnRecord PLAYER_ChooseRespawnRecord(const PlayerRespawnRecord* stored, uint32_t modeWord,
+                                               const char* levelName) {
+    if (stored != nullptr) {
+        const int32_t first = modeWord != 0 ? 1 : 0;
+        if (ValidRespawn(stored[first])) return stored[first];
+        if (ValidRespawn(stored[1 - first])) return stored[1 - first];
+    }
+    PlayerRespawnRecord record;
+    if (levelName != nullptr) std::strncpy(record.unitName, levelName, sizeof(record.unitName) - 1);
+    return record;
+}
+
+Player::Player(Instance* instance, int32_t arg) {
+    // 1-4: the records, the pairing record and the owner.
+    m_jumpTarget.Init(instance);
+    m_jumpTarget2.Init(instance);
+    m_attachRecord.Init(instance);
+    m_singlePlayerData.instance = instance;
+    m_instance = instance;
+    m_creationArg = arg;
+    const PlayerObjectData* data = PLAYER_GetObjectData(instance);
+    if (data != nullptr) {
+        for (int32_t i = 0; i < 3; ++i)
+            m_singlePlayerData.objectValues[i] = static_cast<float>(data->body.singlePlayerValues[i]);
+    }
+
+    // 5: components, in order; one that cannot be allocated stays null.
+    deathEffect = new (std::nothrow) PlayerDeathEffect;
+    if (deathEffect != nullptr) {
+        deathEffect->instance = instance;
+        deathEffect->block = data != nullptr ? data->body.deathEffect.Get() : nullptr;
+    }
+    m_stateControl = new (std::nothrow) PlayerStateControl(instance);
+    m_targeting = new (std::nothrow) PlayerTargeting;
+    m_inventory = new (std::nothrow) Inventory;
+    m_pointLists = new (std::nothrow) PlayerPointLists;
+    if (m_pointLists != nullptr) m_pointLists->owner.Set(instance);
+    m_instanceBox = new (std::nothrow) Instance*(instance);
+
+    // 6: player 0's camera manager is shared when it has one.
+    const Player* first = PlayerManager::GetPlayer(0);
+    if (first != nullptr && first != this && first->m_cameraManager != nullptr) {
+        m_cameraManager = first->m_cameraManager;
+        m_ownsCameraManager = 0;
+    } else {
+        m_cameraManager = new (std::nothrow) CameraManager;
+        m_ownsCameraManager = m_cameraManager != nullptr ? 1 : 0;
+    }
+
+    // 7-8: input and the defaults.
+    m_inputSlot = 0;
+    lookAt.flags = 0;
+    const qel::Vector4 zero;
+    velocityHistory.Reset(zero);
+    secondHistory.Reset(zero);
+    if (data != nullptr) {
+        gravity = data->body.gravity;
+        m_slopeCos = std::cos(static_cast<float>(data->body.slopeLimitDegrees) * kDegreesToRadians);
+        m_breath = static_cast<float>(data->body.breathMaximum);
+    }
+
+    // 9: where the player comes back.
+    const StreamUnit* unit = instance != nullptr ? STREAM_GetStreamUnitWithID(instance->birthUnitID) : nullptr;
+    const PlayerRespawnRecord stored[2] = {*PLAYER_GetRespawnRecord(0), *PLAYER_GetRespawnRecord(1)};
+    m_respawnRecord = PLAYER_ChooseRespawnRecord(stored, PLAYER_GetRespawnModeWord(),
+                                                 unit != nullptr ? unit->name : "");
+
+    // 10: the ring and the heights start at the instance.
+    if (instance != nullptr) {
+        const qel::Vector4 at(instance->position);
+        latestPosition = at;
+        for (qel::Vector4& p : positionRing) p = at;
+        for (float& h : storedHeights) h = instance->position.z;
+    }
+}
+
+Player::~Player() {
+    delete m_instanceBox;
+    delete m_pointLists;
+    delete m_inventory;
+    delete m_targeting;
+    if (m_ownsCameraManager != 0) delete m_cameraManager;
+    delete m_stateControl;
+    delete deathEffect;
+}
+
 const SCProperty* Player::GetSCProperty(int32_t property, int32_t agent) const {
-    if (stateControl == nullptr || property < 0 || property >= kLinkCount) return nullptr;
-    if (agent == 0 || agent == 1) return AgentValue(stateControl, agent, property);
+    const PlayerStateControl* control = m_stateControl;
+    if (control == nullptr || property < 0 || property >= kLinkCount) return nullptr;
+    if (agent == 0 || agent == 1) return AgentValue(control, agent, property);
     if (agent != 2) return nullptr;
-    const bool live0 = AgentLive(stateControl, 0);
-    const bool live1 = AgentLive(stateControl, 1);
+    const bool live0 = AgentLive(control, 0);
+    const bool live1 = AgentLive(control, 1);
     if (!live0 && !live1) return nullptr;
-    if (!live0) return AgentValue(stateControl, 1, property);
-    const Agent* full = stateControl->GetAgent(0);
-    if (full->current != nullptr && full->current->forceProperties != 0) return AgentValue(stateControl, 0, property);
-    const SCProperty* upper = live1 ? AgentValue(stateControl, 1, property) : nullptr;
+    if (!live0) return AgentValue(control, 1, property);
+    const Agent* full = control->GetAgent(0);
+    if (full->current != nullptr && full->current->forceProperties != 0) return AgentValue(control, 0, property);
+    const SCProperty* upper = live1 ? AgentValue(control, 1, property) : nullptr;
     if (upper != nullptr && upper->type != kSCPropertyTypeInherit) return upper;
-    return AgentValue(stateControl, 0, property);
+    return AgentValue(control, 0, property);
 }
 
 bool Player::GetSCPropertyBool(int32_t property, int32_t agent, bool* found) const {
@@ -67,54 +173,84 @@ float Player::GetSCPropertyFloat(int32_t property, int32_t agent, bool* found) c
 }
 
 InputController* Player::GetInputController() const {
-    for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i)
-        if (PlayerManager::GetPlayer(i) == this) return gInputControllers[i];
-    return nullptr;
+    const int32_t index = PlayerManager::IndexOf(this);
+    return index >= 0 && index < PlayerManager::kMaxPlayers ? gInputControllers[index] : nullptr;
 }
 
 bool Player::IsInputEnabled() const {
-    return padIndex >= 0 && gInputEnabled && GetInputController() != nullptr && (flags & kFlagInputLocked) == 0 &&
-           gGT.gameMode != kGameModeNoInput;
+    return m_inputSlot >= 0 && gInputEnabled && GetInputController() != nullptr &&
+           (m_flags & kFlagInputLocked) == 0 && gGT.gameMode != kGameModeNoInput;
 }
 
-void Player::SetInstance(Instance* character) {
-    instance = m_character.Set(character);
-    if (character != nullptr) character->player = this;
-    pointLists.owner = m_character;
+void Player::ResetCameraBlock() {
+    const int32_t mode = camera.mode, resets = camera.resets;
+    camera = PlayerCamera{};
+    camera.mode = mode;
+    camera.resets = resets;
 }
 
-Instance* Player::LiveInstance() {
-    Instance* live = m_character.Get();
-    if (live == nullptr) instance = nullptr;
-    return live;
+PlayerManager::~PlayerManager() {
+    for (Player* player : m_players) delete player;
 }
 
 PlayerManager* PlayerManager::Create() {
-    if (!s_manager) s_manager = std::make_unique<PlayerManager>();
-    return s_manager.get();
+    if (s_manager == nullptr) s_manager = new (std::nothrow) PlayerManager;
+    return s_manager;
 }
 
-void PlayerManager::Destroy() { s_manager.reset(); }
+void PlayerManager::Destroy() {
+    delete s_manager;
+    s_manager = nullptr;
+}
 
-PlayerManager* PlayerManager::Get() { return s_manager.get(); }
+PlayerManager* PlayerManager::Get() { return s_manager; }
 
 void PlayerManager::SetNewLevel(bool on) { s_newLevel = on; }
 bool PlayerManager::IsNewLevel() { return s_newLevel; }
 
+Player* PlayerManager::AddPlayer(Instance* instance, int32_t arg) {
+    Player* player = new (std::nothrow) Player(instance, arg);
+    if (player == nullptr) return nullptr;
+    if (instance != nullptr) {
+        if (InstanceExtraBlock* extra = INSTANCE_EnsureExtraBlock(instance)) extra->player = player;
+    }
+    m_players.Append(player);
+    return player;
+}
+
+void PlayerManager::RemovePlayer(Instance* instance) {
+    for (int32_t i = 0; i < m_players.Count(); ++i) {
+        Player* player = m_players[i];
+        if (player->m_instance != instance) continue;
+        // Out of the list first: the destructor's users may look the list up.
+        m_players.Erase(m_players.begin() + i);
+        if (instance != nullptr && instance->extra != nullptr && instance->extra->player == player)
+            instance->extra->player = nullptr;
+        delete player;
+        return;
+    }
+}
+
 Player* PlayerManager::GetPlayer(int32_t index) {
-    if (!s_manager || index < 0 || index >= s_manager->m_count) return nullptr;
-    return &s_manager->m_players[index];
+    if (s_manager == nullptr || index < 0 || index >= s_manager->m_players.Count()) return nullptr;
+    return s_manager->m_players[index];
+}
+
+int32_t PlayerManager::GetPlayerCount() { return s_manager != nullptr ? s_manager->m_players.Count() : 0; }
+
+int32_t PlayerManager::IndexOf(const Player* player) {
+    return s_manager != nullptr ? s_manager->m_players.IndexOf(const_cast<Player*>(player)) : -1;
 }
 
 qel::Vector3 PlayerManager::GetAveragePlayerPosition() {
     qel::Vector3 sum(0.0f, 0.0f, 0.0f);
     int32_t n = 0;
-    for (int32_t i = 0; i < GetSessionPlayerCount(); ++i) {
+    for (int32_t i = 0; i < GetPlayerCount(); ++i) {
         const Player* p = GetPlayer(i);
-        if (p == nullptr || p->instance == nullptr) continue;
-        sum.x += p->instance->position.x;
-        sum.y += p->instance->position.y;
-        sum.z += p->instance->position.z;
+        if (p->m_instance == nullptr) continue;
+        sum.x += p->m_instance->position.x;
+        sum.y += p->m_instance->position.y;
+        sum.z += p->m_instance->position.z;
         ++n;
     }
     if (n == 0) return qel::Vector3(0.0f, 0.0f, 0.0f);
@@ -122,9 +258,27 @@ qel::Vector3 PlayerManager::GetAveragePlayerPosition() {
     return qel::Vector3(sum.x * inv, sum.y * inv, sum.z * inv);
 }
 
-int32_t PlayerManager::GetSessionPlayerCount() { return s_manager ? s_manager->m_count : 0; }
+NetworkController* PlayerManager::FindPlayerController() {
+    for (int32_t i = 0; i < GetPlayerCount(); ++i) {
+        const Instance* instance = GetPlayer(i)->m_instance;
+        NetworkController* controller = instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr;
+        if (controller == nullptr) continue;
+        return (controller->stateBits & NetworkController::kStateLocallyControlled) != 0 ? controller : nullptr;
+    }
+    return nullptr;
+}
 
-void PlayerManager::SetSessionPlayerCount(int32_t count) {
-    m_count = count < 0 ? 0 : (count > kMaxPlayers ? kMaxPlayers : count);
-    for (int32_t i = 0; i < kMaxPlayers; ++i) m_players[i].padIndex = i;
+int32_t PlayerManager::GetSessionPlayerCount() {
+    if (s_manager == nullptr) return 0;
+    const NetworkManagerPC* network = GetNetworkManager();
+    if (network != nullptr && (network->IsInLobby() || network->IsInOnlineSession())) return 2;
+    return s_manager->m_localPlayerCount;
+}
+
+void PlayerManager::SetLocalPlayerCount(int32_t count) {
+    m_localPlayerCount = static_cast<uint8_t>(count < 0 ? 0 : (count > kMaxPlayers ? kMaxPlayers : count));
+}
+
+int32_t PLAYER_GetResolvedIndex(const Player* player) {
+    return ResolvePlayerIndex(player != nullptr ? PlayerManager::IndexOf(player) : -1);
 }

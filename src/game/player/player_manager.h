@@ -1,41 +1,138 @@
-// The player manager and the players' inventories: the least the engine's
-// shared services use of them until the player code is built. Main thread only.
+// The native object behind one player character and the list of players.
+// A `Player` is made by the set-up of its "player" instance and destroyed by
+// its tear-down; the instance's extra block holds it while it lives, and the
+// one `PlayerManager` lists the players in creation order. Main thread only.
 #pragma once
 #include <cstdint>
 
+#include "core/containers/dyn_array.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
-#include "core/containers/dyn_array.h"
 #include "instance/instance_handle.h"
 #include "game/player/inventory.h"
 #include "game/player/player_ammo.h"
 #include "game/player/player_point_lists.h"
-#include "game/player/player_score.h"
-#include "game/player/player_progress.h"
 #include "game/player/player_targeting.h"
+#include "game/player/player_progress.h"
+#include "game/player/player_respawn.h"
+#include "game/player/player_score.h"
 
 struct MarkupItem;
+struct NetworkController;
+class CameraManager;
+class Inventory;
+class InputController;
+class PlayerPointLists;
+class PlayerStateControl;
+class PlayerTargeting;
+struct PlayerIdleEntry;
+struct PlayerObjectData;
+struct SCProperty;
 
-// How a player is attached to a markup item: the item, the attach flag word
-// and the attach kind. The movement code that attaches players fills it in.
+// How a player is attached to a markup item. A player carries three: the
+// jump target, the second jump target and the copy taken at attach time.
 struct MarkupAttachRecord {
+    static constexpr float kGroundNotProbed = -3000000.0f;
+    static constexpr float kNothingBelow = -1000000.0f;
+    Instance* instance = nullptr;
+    qel::Vector4 point, direction, normal;   // unset until a target is taken
+    qel::InstanceHandle owner, secondOwner;
+    int32_t index = -1, secondIndex = -1;
+    float scale = 1.0f;
+    uint8_t valid = 1;
     MarkupItem* item = nullptr;
     uint32_t flags = 0;
-    int32_t kind = 0;
+    int32_t kind = 0;   // the attach kind
+    float groundHeight = kGroundNotProbed;
+    // The record a player starts with for its instance.
+    void Init(Instance* owner);
 };
 
-class PlayerStateControl;
-struct SCProperty;
-class InputController;
+// The last n vectors of a value, newest first.
+template <int32_t N>
+struct VectorHistory {
+    static constexpr int32_t kCapacity = N;
+    qel::Vector4 entries[N];
+    int32_t head = 0;
+    void Reset(const qel::Vector4& value) {
+        for (qel::Vector4& e : entries) e = value;
+        head = 0;
+    }
+};
+
+// A queue of {id, data} player events (the input and message queues).
+struct PlayerEvent {
+    int32_t id = 0;
+    intptr_t data = 0;
+};
+struct PlayerEventQueue {
+    qel::DynArray<PlayerEvent> events;
+};
+
+// The camera values the camera code copies into the player every frame.
+struct PlayerCamera {
+    struct Entry {
+        qel::Vector4 vector;
+        int32_t word = 0;
+    };
+    uint8_t flag = 1;
+    uint8_t viewByte = 0;
+    int32_t word = 0;
+    qel::Matrix4 matrix;
+    int32_t flagWord = 1;
+    Entry entries[5];
+    // The camera the player's camera manager runs: its mode (11: the game
+    // camera) and how often it was reset.
+    int32_t mode = 0;
+    int32_t resets = 0;
+};
+
+// The pairing record of the two-player paired actions.
+struct SinglePlayerData {
+    virtual ~SinglePlayerData() = default;
+    int32_t m_state = 0;   // 1 and 2 count as paired
+    int32_t words[2] = {};
+    float objectValues[3] = {};   // from three integers of the object data
+    float values[3] = {};
+    float value = 0.0f;
+    uint8_t byte = 0;
+    uint8_t m_leader = 1;   // this player's attach records are copied to the other's
+    Instance* instance = nullptr;
+};
+
+// What the player's death shows: the instance and the object data's block.
+struct PlayerDeathEffect {
+    Instance* instance = nullptr;
+    const void* block = nullptr;
+    int32_t value = 3;
+    uint8_t byte = 1;
+    int32_t words[3] = {-1, -1, -1};
+};
 
 class Player {
 public:
-    static constexpr uint32_t kControlPlayerLight = 0x800;   // the player's light setting is on
+    // m_flags
+    static constexpr uint32_t kFlagGlobalMode = 0x1;
+    static constexpr uint32_t kFlagDeadWaiting = 0x10;
+    static constexpr uint32_t kFlagControlSuspended = 0x20;
+    static constexpr uint32_t kFlagHidden = 0x200;
+    static constexpr uint32_t kFlagsHiddenOrOut = 0x208;
+    static constexpr uint32_t kFlagsNotTargetable = 0x348;
     static constexpr uint32_t kFlagInputLocked = 0x30;       // either bit locks the player out of input
+    static constexpr uint32_t kFlagBalanceMarkup = 0x400000;   // held as if on a type-22 item
+    static constexpr uint32_t kControlPlayerLight = 0x800;   // the player's light setting is on
     static constexpr uint8_t kGameModeNoInput = 4;
+    // m_flags3
+    static constexpr uint32_t kFlags3Initial = 0x2d9;
+    static constexpr uint32_t kFlags3Dead = 0x20000;
+    static constexpr int32_t kPositionRing = 30;
+    static constexpr int32_t kProxyAttachments = 3;
 
-    Player() = default;
-    ~Player();
+    // Builds the player of `instance` (its object data, the progress data's
+    // respawn record, player 0's camera manager when it has one); a component
+    // that cannot be allocated stays null.
+    Player(Instance* instance, int32_t arg);
+    virtual ~Player();
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
 
@@ -58,10 +155,34 @@ public:
     // The input controller the player reads (its place in the player list:
     // player 1's or player 2's), null when none.
     InputController* GetInputController() const;
+    // The camera block back at its start values (view byte clear, flags 1).
+    void ResetCameraBlock();
+    // The physics proxy of the instance (a capsule of the object data's
+    // height and radius) and the hit volumes as class-3 geometries.
+    void SetUpPhysicsProxy();
+    // Clears the three motion records.
+    void ResetMotionRecords() {
+        for (MotionRecord& r : motionRecords) r = MotionRecord{};
+    }
+    // Raises an animation event on the player's state control; kept in order
+    // until the animation code takes them.
+    struct AnimEvent {
+        int32_t event, a, b;
+    };
+    void TriggerAnimEvent(int32_t event, int32_t a, int32_t b) { animEvents.Append(AnimEvent{event, a, b}); }
+    void StartRagdoll() { ragdoll = true; }
+    void EndRagdoll() { ragdoll = false; }
+    void ApplyPhysicsProxyPreset(int32_t preset) { physicsPreset = preset; }
+    // 0 for a kind outside the table.
+    int32_t GetPoolUnits(int32_t kind) const { return kind >= 0 && kind < kPoolKinds ? poolUnits[kind] : 0; }
 
-    // The player's state control (built by the player's set-up, destroyed at
-    // its tear-down or with the player); null when none.
-    PlayerStateControl* stateControl = nullptr;
+    uint32_t m_flags = 0;
+    uint8_t bytes0[2] = {};
+    float storedHeights[3] = {};
+
+    // ---- Movement words the state-control actions read and write ----
+    qel::Vector4 moveVector;
+    float moveFloat = 0.0f;
     // Agent-0 state values the conditions read: the locomotion style word
     // and the last fidget's game time (ms).
     uint16_t locomotionStyle = 0;
@@ -72,72 +193,109 @@ public:
     bool idleEnabled = true;
     float idleTime = 0.0f;
     float idleStartTime = 0.0f;
-    const struct PlayerIdleEntry* idleCurrent = nullptr;
-    const struct PlayerIdleEntry* idleLast = nullptr;
+    const PlayerIdleEntry* idleCurrent = nullptr;
+    const PlayerIdleEntry* idleLast = nullptr;
     uint32_t idleWaiverMask = 0;
-    // The physics-proxy preset last applied (least form: the proxy code reads it).
+    // The physics-proxy preset last applied (the proxy code reads it).
     int32_t physicsPreset = 0;
-    void ApplyPhysicsProxyPreset(int32_t preset) { physicsPreset = preset; }
-    // The kind word of the inventory's active gear slot (least form: the gear
-    // code sets it).
+    // The kind word of the inventory's active gear slot (the gear code sets it).
     int32_t activeGearKind = 0;
-
-    Instance* instance = nullptr;   // the player's character, or null
-    // The character placed for this player (null clears it). LiveInstance
-    // answers it only while that record still holds it: a character torn
-    // down with its unit leaves null (and clears `instance`).
-    void SetInstance(Instance* character);
-    Instance* LiveInstance();
-    qel::Vector3 aimPoint;          // where the player aims, in the world
-    int32_t padIndex = 0;
-    uint32_t flags = 0;   // 0x208: the inventory's display instances stay hidden; kFlag...
-    static constexpr uint32_t kFlagBalanceMarkup = 0x400000;   // held as if on a type-22 item
     uint32_t controlFlags = 0;   // kControl...
-    Inventory inventory;
-    PlayerScore score;
-    LevelResult levelResult;
-
-    // ---- Targeting, ammunition, the linked instance and the item-use state ----
-    PlayerTargeting targeting;
-    PlayerPointLists pointLists;
-    PlayerAmmo ammo;
-    qel::InstanceHandle linked;   // the instance the player is linked to
-    float pendingAim = 0.0f;      // taken (and cleared) by the next aimed item use
-    uint8_t byteFlag = 0;         // written by scripts; the movement code reads it
-    float storedHeight = 0.0f;    // the instance's height when a script stored it
-    int32_t storedHeightWord = 0;
-    // A matrix handed to the player by gameplay code (PLAYER_HandMatrix); the
-    // movement code takes it while matrixHanded is set.
-    qel::Matrix4 handedMatrix;
-    bool matrixHanded = false;
-    bool ragdoll = false;         // the player's ragdoll runs
-    float stickyBombTimer = 0.0f; // counted down each frame by the sticky bomb gadget, not below 0
-    // The meter record: its value, state bits (bit 1 active, bit 4 ready), the limit
-    // word taken from its owner's data and the owner instance.
-    struct Meter {
-        float value = 0.0f;
-        uint32_t bits = 0;
-        int32_t limit = 0;
-        qel::InstanceHandle owner;
-    } meter;
-    // The camera the player's camera manager runs: its mode (11: the game
-    // camera) and how often it was reset.
-    struct Camera {
-        int32_t mode = 0;
-        int32_t resets = 0;
-    } camera;
-
-    // Raises an animation event on the player's state control; kept in order
-    // until the animation code takes them.
-    struct AnimEvent {
-        int32_t event, a, b;
-    };
-    void TriggerAnimEvent(int32_t event, int32_t a, int32_t b) { animEvents.Append(AnimEvent{event, a, b}); }
+    // Two script flag bytes: the movement code reads the second only while
+    // the first is set; a byte and an ability mask scripts write.
+    uint8_t scriptFlags[2] = {0, 0};
+    uint8_t byteFlag = 0;
+    uint32_t abilityMask = 0;
+    float tuningFloat = 0.0f;    // the player's tuning value scripts set
+    float percentFloat = 0.0f;   // the value scripts read as a percentage of the object's
+    // The player state control agent's pending action (set by scripts) and
+    // its current item list selection.
+    int32_t pendingAction = 0;
+    static constexpr int32_t kNoItemList = -1;
+    int32_t currentItemList = kNoItemList;
     qel::DynArray<AnimEvent> animEvents;
-    void StartRagdoll() { ragdoll = true; }
-    void EndRagdoll() { ragdoll = false; }
+    bool ragdoll = false;
 
-    // ---- Carrying, the rope, script flags, abilities and tuning ----
+    uint8_t m_fatalFall = 0;
+    int32_t animWord = 0;
+    uint8_t m_animRequest = 0;
+    uint8_t animByte = 0;
+    qel::Vector4 basePosition;
+    VectorHistory<15> velocityHistory;
+    VectorHistory<2> secondHistory;
+    struct TimedForce {
+        qel::Vector4 force;
+        float time = 0.0f;
+        int32_t kind = 0;
+    } timedForces[8];
+    int32_t moveMode = 0;
+    float heldHeading = 0.0f;
+    struct LookAt {
+        uint32_t flags = 0;   // 0x1 active, 0x10 reported by query 151
+        float values[2] = {};
+        qel::Vector4 point;
+        float parameters[2] = {};
+    } lookAt;
+    qel::InstanceHandle secondSupport;
+    int32_t secondSupportBone = 0;
+    qel::Vector4 secondSupportPoints[2];
+    PlayerCamera camera;
+    Player* viewOwner = nullptr;
+    int32_t viewIndex = 0;
+    // The view: which camera manager draws it and through which index.
+    CameraManager* viewCameraManager = nullptr;
+    uint8_t viewBytes[2] = {0, 255};
+    qel::InstanceHandle clearedHandle;
+    float movementFloats[2] = {-1.0f, -1.0f};
+    int32_t movementWord = 117;
+    qel::Vector4 m_contactDir;
+    qel::InstanceHandle ridden;
+    int32_t riddenBone = 0;
+    qel::InstanceHandle otherHandle;
+    float m_invulnerableTime = 0.0f;
+    int32_t m_invulnerableLatch = 0;
+    float m_slopeCos = 1.0f;
+    PlayerRespawnRecord m_respawnRecord;
+    float m_fallStartZ = 0.0f;
+    float m_fallOffset = 0.0f;
+    PlayerEventQueue m_inputEvents, m_messageEvents;
+
+    // ---- Aim ----
+    qel::Vector3 aimPoint;   // where the player aims, in the world
+    uint32_t m_flags2 = 0;
+    float aimFloats[10] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, 4.0f, 4.0f};
+    int32_t aimWords[2] = {-1, -1};
+    uint8_t aimBytes[3] = {1, 0, 0};
+    uint8_t m_actionByte = 0;
+    float pendingAim = 0.0f;   // taken (and cleared) by the next aimed item use
+    Instance* linkedInstancePtr = nullptr;
+    MarkupItem* waterItem = nullptr;
+    Instance* waterVolume = nullptr;
+    float waterSurface = 0.0f;
+    int32_t m_aimMode = 0;
+    uint32_t m_markupMode = 0;
+    float m_breath = 0.0f;
+
+    // ---- Markup: the jump targets, the attach state and the copy taken at
+    // attach time. Items are pool items, never freed while the markup
+    // manager lives; it forgets the references into a unit's records before
+    // that unit's markup goes.
+    MarkupAttachRecord m_jumpTarget, m_jumpTarget2;
+    MarkupItem* m_support = nullptr;
+    float supportPosition = 0.0f;
+    qel::Vector4 attachPoint, segmentDirection, attachDirection;
+    float m_attachSideOffset = 0.0f;
+    qel::Vector4 attachOffset;
+    MarkupAttachRecord m_attachRecord;
+    MarkupItem* targetMarkup = nullptr;   // the item the targeting picked
+    MarkupItem* storedMarkup = nullptr;   // the one the movement keeps
+    int32_t m_interaction = 0;
+    int32_t hangFlag = 0;
+    void* m_grapple = nullptr;
+    void* m_limbLockData = nullptr;
+    uint8_t m_limbMode = 0;
+
+    // ---- Carrying, the rope and the held objects ----
     qel::InstanceHandle carried;      // the instance the player carries
     qel::InstanceHandle held;         // the object the player holds
     int32_t heldMode = 0;             // how it is held
@@ -149,61 +307,122 @@ public:
     bool carryPending = false;
     int32_t carryIndex = -1;          // negative: held in the hands, not stowed
     qel::InstanceHandle ropeTarget;   // what the rope keeps as its target
-    // Two script flag bytes: the movement code reads the second only while
-    // the first is set.
-    uint8_t scriptFlags[2] = {0, 0};
-    uint32_t abilityMask = 0;
-    float tuningFloat = 0.0f;         // the player's tuning value scripts set
-    float percentFloat = 0.0f;        // the value scripts read as a percentage of the object's
-    // The player state control agent's pending action (set by scripts) and
-    // its current item list selection.
-    int32_t pendingAction = 0;
-    static constexpr int32_t kNoItemList = -1;
-    int32_t currentItemList = kNoItemList;
 
-    // ---- Markup: the item the player is attached to, the one its targeting
-    // picked and the one its movement keeps. Pool items, never freed while
-    // the markup manager lives; the manager forgets the references into a
-    // unit's records before that unit's markup goes.
-    MarkupAttachRecord attach;
-    MarkupItem* targetMarkup = nullptr;
-    MarkupItem* storedMarkup = nullptr;
-
-    // ---- The pool the player brings to a level ----
+    qel::Vector4 latestPosition;
+    qel::Vector4 positionRing[kPositionRing];
+    int32_t positionRingHead = 0;
+    float positionRingValues[2] = {0.0f, 1.0f};
+    uint8_t gravityBytes[2] = {1, 0};
+    float gravity = 0.0f;
+    uint8_t timedStateByte = 0;
+    float timedStateCountdown = 0.0f;
+    uint8_t m_fatalFallCheck = 1;
+    uint8_t m_fatalFallSignalled = 0;
+    float m_strength = 1.0f;
+    float m_compareValue = 0.0f;
+    PlayerDeathEffect* deathEffect = nullptr;
+    uint32_t m_flags3 = kFlags3Initial;
+    int32_t proxyAttachments[kProxyAttachments] = {-1, -1, -1};
+    qel::InstanceHandle heldPlayer;
+    int32_t m_coopEvent = 0;
+    uint8_t contactByte = 0;   // of the contact summary
+    struct MotionRecord {
+        qel::Vector4 values[2];
+    } motionRecords[3];
+    qel::Vector4 m_impulse;
+    SinglePlayerData m_singlePlayerData;
+    // A matrix handed to the player by gameplay code (PLAYER_HandMatrix); the
+    // movement code takes it while matrixHanded is set.
+    qel::Matrix4 handedMatrix;
+    bool matrixHanded = false;
+    int32_t storedHeightWord = 0;
+    float stickyBombTimer = 0.0f;   // counted down each frame by the sticky bomb gadget, not below 0
+    // The meter record: its value, state bits (bit 1 active, bit 4 ready), the limit
+    // word taken from its owner's data and the owner instance.
+    struct Meter {
+        float value = 0.0f;
+        uint32_t bits = 0;
+        int32_t limit = 0;
+        qel::InstanceHandle owner;
+    } meter;
     // Units of each pool kind the player's character brings (the character
     // code sets them); a new level fills inventory counter 0 from kind 0.
     static constexpr int32_t kPoolKinds = 4;
     int32_t poolUnits[kPoolKinds] = {};
-    // 0 for a kind outside the table.
-    int32_t GetPoolUnits(int32_t kind) const { return kind >= 0 && kind < kPoolKinds ? poolUnits[kind] : 0; }
 
-private:
-    qel::InstanceHandle m_character;
+    // ---- Owner and components ----
+    Instance* m_instance = nullptr;
+    int32_t m_inputSlot = 0;   // the InputController driving this player; -1 none
+    int32_t m_creationArg = 0;
+    Inventory* m_inventory = nullptr;
+    PlayerTargeting* m_targeting = nullptr;
+    CameraManager* m_cameraManager = nullptr;
+    PlayerStateControl* m_stateControl = nullptr;
+    PlayerPointLists* m_pointLists = nullptr;
+    Instance** m_instanceBox = nullptr;
+    uint8_t slowMoveOverride[2] = {};
+    uint8_t m_ownsCameraManager = 0;
+    qel::InstanceHandle m_linkedInstance;
+    PlayerScore m_score;
+    LevelResult levelResult;   // what the player achieved in the current level
+    PlayerAmmo m_ammo;
+    qel::Vector4 warpTarget;
+    uint8_t warpPending = 0;
 };
+
+// The respawn record a new player starts from: the stored record kept for
+// the progress mode (`modeWord` non-zero: the second) when valid, else the
+// other one when valid, else the level's name and 0. A record is valid when
+// it names a unit.
+PlayerRespawnRecord PLAYER_ChooseRespawnRecord(const PlayerRespawnRecord* stored, uint32_t modeWord,
+                                               const char* levelName);
 
 class PlayerManager {
 public:
     static constexpr int32_t kMaxPlayers = 2;
-    // Creates the manager (once) with no players; returns it.
+    virtual ~PlayerManager();
+    // Creates the manager (once) with no players; returns it (null when it
+    // cannot be allocated).
     static PlayerManager* Create();
     static void Destroy();
     // Null before Create.
     static PlayerManager* Get();
-    // The player at an index of the player list; null past its count or
+
+    // A new player for `instance`, kept in its extra block (made when
+    // missing) and appended to the list; null when it cannot be allocated.
+    Player* AddPlayer(Instance* instance, int32_t arg);
+    // Destroys the first player of `instance` and closes the gap; nothing
+    // when it has none.
+    void RemovePlayer(Instance* instance);
+    // The player at an index of the list; null at or past its count or
     // without a manager.
     static Player* GetPlayer(int32_t index);
-    // The number of players the game is set up for (0 without a manager).
+    // The players the manager holds.
+    static int32_t GetPlayerCount();
+    // 2 during a co-op session, else the local player count (0 without a
+    // manager).
     static int32_t GetSessionPlayerCount();
     // The mean position of the players' instances; zero without any.
     static qel::Vector3 GetAveragePlayerPosition();
-    // Sets up `count` players (0-2), player i on pad i.
-    void SetSessionPlayerCount(int32_t count);
+    // The network controller of the first player whose instance has one,
+    // when it is locally controlled; null otherwise.
+    static NetworkController* FindPlayerController();
+    // The list position of a player; -1 when absent.
+    static int32_t IndexOf(const Player* player);
+    // The number of local players the game is set up for (game flow).
+    void SetLocalPlayerCount(int32_t count);
+    uint8_t LocalPlayerCount() const { return m_localPlayerCount; }
     // Raised when a level starts; the level completion refills the players'
     // pools once and drops it. Kept without a manager too.
     static void SetNewLevel(bool on);
     static bool IsNewLevel();
 
 private:
-    Player m_players[kMaxPlayers];
-    int32_t m_count = 0;
+    qel::DynArray<Player*> m_players{qel::kMemTagContainer};
+    uint8_t m_localPlayerCount = 0;
+    uint8_t m_flagBytes[2] = {};
 };
+
+// The player's list position (-1 when absent or null) passed through the
+// session's index resolution.
+int32_t PLAYER_GetResolvedIndex(const Player* player);

@@ -12,7 +12,7 @@ constexpr uint32_t kAwardMultiplier = 3;
 
 void PLAYER_AddMultiplierProgress(Player* player, float amount) {
     if (player == nullptr) return;
-    PlayerScore& score = player->score;
+    PlayerScore& score = player->m_score;
     const PlayerMultiplierTable& table = PLAYER_GetMultiplierTable();
     score.multiplierProgress += amount;
     // A progress that is not a number never reaches a whole step; one that is
@@ -26,10 +26,10 @@ void PLAYER_AddMultiplierProgress(Player* player, float amount) {
         score.multiplierProgress -= 1.0f;
         if (score.multiplier > table.maximum) score.multiplier = table.maximum;
     }
-    if (score.awardFlag == 0 && player->inventory.equippedRelic >= 0 && score.multiplier >= kAwardMultiplier) {
+    if (score.awardFlag == 0 && player->m_inventory->equippedRelic >= 0 && score.multiplier >= kAwardMultiplier) {
         player->TriggerAnimEvent(kAnimMultiplierAward, 255, 0);
-        if (player->instance != nullptr && player->instance->health != nullptr)
-            player->instance->health->SetExpiryAfter(static_cast<int32_t>(std::lround(table.duration * 1000.0f)));
+        if (player->m_instance != nullptr && player->m_instance->health != nullptr)
+            player->m_instance->health->SetExpiryAfter(static_cast<int32_t>(std::lround(table.duration * 1000.0f)));
         score.awardFlag = 1;
     }
     if (score.multiplier >= kAwardMultiplier) score.multiplierProgress = 0.0f;

@@ -210,6 +210,22 @@ void DropBadIdleTables(Span bounds, const PlayerObjectData* data) {
     }
 }
 
+// The body block's records: each list inside the object, the move-input
+// tuning index naming one of its records.
+bool CheckBody(Span& span, const PlayerBodyData& body, std::string* why) {
+    if (!body.health.IsNull() && !span.Take(body.health, 1)) return Fail(why, "health block outside the object");
+    if (!body.deathEffect.IsNull() && !span.Take(body.deathEffect, 1))
+        return Fail(why, "death-effect block outside the object");
+    if (!span.Take(body.moveInputTuning, body.moveInputTuningCount))
+        return Fail(why, "move-input tuning outside the object");
+    if (body.moveInputTuningCount != 0 && body.moveInputTuningIndex >= body.moveInputTuningCount)
+        return Fail(why, "move-input tuning index " + std::to_string(body.moveInputTuningIndex) + " past its " +
+                             std::to_string(body.moveInputTuningCount) + " records");
+    if (!span.Take(body.hitVolumes, body.hitVolumeCount)) return Fail(why, "hit volumes outside the object");
+    if (!span.Take(body.stimuli, body.stimulusCount)) return Fail(why, "stimulus definitions outside the object");
+    return true;
+}
+
 bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
     if (!span.Take(qel::Ref32<PlayerObjectData>::FromOffset(qel::ArenaOffsetOf(data)), 1))
         return Fail(why, "player data outside the object");
@@ -220,6 +236,7 @@ bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
     DropBadIdleTables(span.Bounds(), data);
     for (uint32_t i = 0; i < data->agentCount; ++i)
         if (!CheckAgent(span, data->agents.Get()[i], static_cast<int32_t>(i), *data, why)) return false;
+    if (!CheckBody(span, data->body, why)) return false;
     if (!span.MarkersApart()) return Fail(why, "a state record shares bytes with another record");
     if (!span.ClearOfForbidden()) return Fail(why, "player data shares bytes with the definition's own records");
     return true;

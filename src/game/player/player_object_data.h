@@ -138,6 +138,71 @@ struct PlayerIdleEntry {
 };
 static_assert(sizeof(PlayerIdleEntry) == 36);
 
+// ---- The player body block (set-up, the physics proxy, health, input) ----
+// One move-input tuning record of the move-stick filter.
+struct PlayerMoveInputTuning {
+    float values[28];
+};
+static_assert(sizeof(PlayerMoveInputTuning) == 112);
+// A hit volume: the shape (0: none), its place and angles (degrees) and its
+// size, made a collision geometry of class 3 at set-up.
+struct PlayerHitVolume {
+    int32_t shape;
+    float position[3];
+    float angles[3];
+    float size[4];
+    int32_t bone;
+    int32_t material;   // 1: the geometry takes flags 8, else 9
+};
+static_assert(sizeof(PlayerHitVolume) == 52);
+inline constexpr int32_t kPlayerHitVolumeBox = 1;
+inline constexpr int32_t kPlayerHitVolumeSphere = 2;
+inline constexpr int32_t kPlayerHitVolumeCapsule = 3;
+// One stimulus of the player's sense.
+struct PlayerStimulusDefinition {
+    int32_t kind;
+    int32_t shape;          // 1: a box of `height`, else a cone
+    float range;
+    float horizontalAngle;  // degrees
+    float height;
+    float lowerAngle, upperAngle;   // degrees
+    int32_t marker;
+    uint8_t enabled;
+    uint8_t pad33[7];
+};
+static_assert(sizeof(PlayerStimulusDefinition) == 40);
+// The health block: the value and maximum the health component starts with.
+struct PlayerHealthBlock {
+    int32_t value;
+    int32_t maximum;
+};
+static_assert(sizeof(PlayerHealthBlock) == 8);
+inline constexpr uint32_t kPlayerBodyBlockOffset = 2400;
+struct PlayerBodyData {
+    float extents[3];                          // 2400: the instance's bounding extent
+    float height;                              // 2412: the capsule's data height
+    float radius;                              // 2416
+    float proxyTuning[2];                      // 2420
+    float stickDeadZone;                       // 2428: > 0 replaces the first pad's dead zone
+    float queryBox[4];                         // 2432: inner and outer query-box half sizes
+    float gravity;                             // 2448
+    int16_t slopeLimitDegrees;                 // 2452
+    uint16_t breathMaximum;                    // 2454
+    int32_t singlePlayerValues[3];             // 2456
+    qel::Ref32<PlayerHealthBlock> health;      // 2468: null: no health component
+    qel::Ref32<uint32_t> deathEffect;          // 2472: the death-effect block, or null
+    uint32_t moveInputTuningCount;             // 2476
+    qel::Ref32<PlayerMoveInputTuning> moveInputTuning;   // 2480
+    uint8_t moveInputTuningIndex;              // 2484: the record the move-input controller binds
+    uint8_t pad2485[3];
+    uint32_t hitVolumeCount;                   // 2488
+    qel::Ref32<PlayerHitVolume> hitVolumes;    // 2492
+    uint32_t stimulusCount;                    // 2496
+    qel::Ref32<PlayerStimulusDefinition> stimuli;   // 2500
+};
+static_assert(sizeof(PlayerBodyData) == 104);
+// ---- end of the player body block ----
+
 struct PlayerObjectData {
     ObjectFamilyHeader header;
     uint32_t agentCount;                        // 8
@@ -153,8 +218,11 @@ struct PlayerObjectData {
     float closeUpDistance;                      // 2296: the close-up idle plays with the camera nearer
     uint8_t reserved2300[2308 - 2300];
     AnimRequestRecord fidgetAnimation;          // 2308
+    uint8_t reserved2312[kPlayerBodyBlockOffset - 2312];
+    PlayerBodyData body;                        // 2400: the player body block
 };
+static_assert(offsetof(PlayerObjectData, body) == kPlayerBodyBlockOffset);
 static_assert(offsetof(PlayerObjectData, idleCount) == 2284);
 static_assert(offsetof(PlayerObjectData, buttonHoldThreshold) == 1882);
 static_assert(offsetof(PlayerObjectData, fidgetAnimation) == 2308);
-static_assert(sizeof(PlayerObjectData) == 2312);
+static_assert(sizeof(PlayerObjectData) == 2504);

@@ -27,7 +27,7 @@ bool PlayerPointLists::Contains(const Instance* instance) const {
 
 void PlayerPointLists::AddInstanceChecked(Instance* instance) {
     if (instance == nullptr) return;
-    const bool player = instance->player != nullptr || (instance->flags & kInstanceFlagPlayer);
+    const bool player = INSTANCE_GetPlayer(instance) != nullptr || (instance->flags & kInstanceFlagPlayer);
     if (player && (instance->owner == nullptr || !(instance->owner->flags & kPlayerOwnerAllowsPoints))) return;
     AddInstance(instance);
 }

@@ -64,12 +64,6 @@ int32_t LEVEL_GetCounter(int32_t index) {
     return index >= 0 && index < kLevelCounterEntries ? s_levelCounters[index] : 0;
 }
 
-int32_t PLAYER_GetResolvedIndex(const Player* player) {
-    for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i)
-        if (player != nullptr && PlayerManager::GetPlayer(i) == player) return i;
-    return -1;
-}
-
 PlayerProgressData* PlayerProgressData::GetForSlot(int32_t slot) {
     static PlayerProgressData s_remote;
     const NetworkManagerPC* net = GetNetworkManager();

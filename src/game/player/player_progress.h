@@ -173,8 +173,5 @@ inline constexpr int32_t kLevelCounterEntries = 11;
 void LEVEL_SetCounter(int32_t index, int32_t value);
 int32_t LEVEL_GetCounter(int32_t index);
 
-// The player's index in the player manager's list; -1 for a player it does
-// not hold.
-int32_t PLAYER_GetResolvedIndex(const Player* player);
 // The progress data of a player index (0 or 1); null otherwise.
 PlayerProgressData* PLAYER_GetProgressData(int32_t index);

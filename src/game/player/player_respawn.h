@@ -13,3 +13,7 @@ struct PlayerRespawnRecord {
 PlayerRespawnRecord* PLAYER_GetRespawnRecord(int32_t player);
 // Empties both records (a new game).
 void PLAYER_ResetRespawnRecords();
+// The progress data's mode word: non-zero, a new player comes back at the
+// second record first.
+uint32_t PLAYER_GetRespawnModeWord();
+void PLAYER_SetRespawnModeWord(uint32_t word);

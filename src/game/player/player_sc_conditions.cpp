@@ -339,9 +339,9 @@ const SCActivityRow* PLAYER_GetActivityTable(int32_t slot) {
 
 bool PlayerSC_BothAgentsPropertyTrue(Agent* agent, int32_t id) {
     const Agent* agents[2] = {agent, agent};
-    if (agent->player != nullptr && agent->player->stateControl != nullptr) {
-        agents[0] = agent->player->stateControl->GetAgent(0);
-        agents[1] = agent->player->stateControl->GetAgent(1);
+    if (agent->player != nullptr && agent->player->m_stateControl != nullptr) {
+        agents[0] = agent->player->m_stateControl->GetAgent(0);
+        agents[1] = agent->player->m_stateControl->GetAgent(1);
     }
     const SCProperty* values[2];
     for (int32_t i = 0; i < 2; ++i) values[i] = agents[i] != nullptr ? agents[i]->GetPropertyValue(id) : nullptr;

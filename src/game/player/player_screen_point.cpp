@@ -20,7 +20,7 @@ constexpr float kIndicatorSize = 32.0f;
 
 void PLAYER_GetScreenPoint(const Player* player, float out[4]) {
     out[0] = out[1] = out[2] = out[3] = 0.0f;
-    const Instance* instance = player != nullptr ? player->instance : nullptr;
+    const Instance* instance = player != nullptr ? player->m_instance : nullptr;
     if (instance == nullptr) return;
     const ViewScreenPoint p = ProjectWorldPointToScreen(instance, instance->position);
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;

@@ -17,7 +17,7 @@ Instance* BoundInstance(const ScriptNativeContext& context) {
 
 const Player* BoundPlayer(const ScriptNativeContext& context) {
     const Instance* instance = BoundInstance(context);
-    return instance != nullptr ? instance->player : nullptr;
+    return instance != nullptr ? INSTANCE_GetPlayer(instance) : nullptr;
 }
 
 // A native called without a value stack goes the way of any push the stack
@@ -47,12 +47,12 @@ int32_t PlayerNative_GetCurrentItemList(ScriptNativeContext& context) {
 int32_t PlayerNative_GetAttachState(ScriptNativeContext& context) {
     const Player* player = BoundPlayer(context);
     if (player == nullptr) return PushInt(context, 0);
-    return PushInt(context, player->attach.flags != 0 ? 1 : player->attach.kind);
+    return PushInt(context, player->m_attachRecord.flags != 0 ? 1 : player->m_attachRecord.kind);
 }
 
 int32_t PlayerNative_GetQuery1(ScriptNativeContext& context) {
     Instance* instance = BoundInstance(context);
-    const bool isPlayer = instance != nullptr && instance->player != nullptr;
+    const bool isPlayer = instance != nullptr && INSTANCE_GetPlayer(instance) != nullptr;
     return PushInt(context,
                    isPlayer ? static_cast<int32_t>(static_cast<uint32_t>(INSTANCE_Query(instance, kQueryClassMask))) : 0);
 }

@@ -1,9 +1,16 @@
 #include "game/player/player_setup.h"
 
 #include <cstdio>
+#include <new>
 
 #include "core/debug/trace.h"
 #include "core/tracker/game_tracker.h"
+#include "camera/camera_manager.h"
+#include "core/memory/allocator.h"
+#include "data/objects/object_tracker.h"
+#include "game/combat/health_component.h"
+#include "game/combat/instance_health.h"
+#include "game/player/global_player_block.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/state_control.h"
@@ -11,69 +18,387 @@
 #include "input/player_devices.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
+#include "physics/multibody_system.h"
+#include "physics/physics_proxy.h"
 
 namespace {
-
-Player* PlayerBeingPlaced(Instance* instance) {
-    if (instance->player != nullptr) return instance->player;
-    for (int32_t i = 0; i < PlayerManager::GetSessionPlayerCount(); ++i) {
-        Player* player = PlayerManager::GetPlayer(i);
-        if (player != nullptr && player->LiveInstance() == nullptr) return player;
-    }
-    return nullptr;
-}
-
-int32_t PlayerIndex(const Player* player) {
-    for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i)
-        if (player != nullptr && PlayerManager::GetPlayer(i) == player) return i;
-    return -1;
-}
 
 void TraceStateChange(const Agent* agent, const SCState* from, const SCTransition* t) {
     if (!qel::TraceEnabled("sc")) return;
     const Player* player = agent->player;
     int32_t slot = 0;
-    if (player != nullptr && player->stateControl != nullptr && player->stateControl->GetAgent(1) == agent) slot = 1;
+    if (player != nullptr && player->m_stateControl != nullptr && player->m_stateControl->GetAgent(1) == agent) slot = 1;
     qel::TracePrint("sc", "pass %u player %d agent %d state %s from %s transition %d", gMainLoopPass,
-                    PlayerIndex(player), slot, Agent::StateName(agent->current),
+                    PlayerManager::IndexOf(player), slot, Agent::StateName(agent->current),
                     from != nullptr ? Agent::StateName(from) : "-", t != nullptr ? agent->TransitionNumber(t) : -1);
 }
 
 }  // namespace
 
+namespace {
+
+// Margins the capsule's height leaves below and above the data height.
+constexpr float kCapsuleFootMargin = 8.0f;
+constexpr float kCapsuleHeadMargin = 8.0f;
+constexpr int32_t kProxyClassPlayer = 12;
+constexpr int32_t kProxySteps = 24;
+constexpr int32_t kProxyMode = 7;
+constexpr int32_t kHitVolumeClass = 3;
+constexpr int32_t kProcessor0Tracks = 12;
+constexpr int32_t kProcessor1Tracks = 21;
+constexpr int32_t kStartTracks = 15;
+constexpr float kMotionGravity = -5.72443f;
+constexpr float kDegreesToRadians = 0.0174532924f;
+
+bool s_sharedView = true;
+PlayerInputCurveSet s_inputCurves;
+
+// The four work arrays of the player movement code.
+struct JumpCandidateSlot {
+    uint8_t bytes[kJumpCandidateBytes];
+};
+struct JumpScoreSlot {
+    uint8_t bytes[kJumpScoreBytes];
+};
+qel::DynArray<JumpCandidateSlot> s_jumpCandidates;
+qel::DynArray<JumpCandidateSlot> s_jumpCandidates2;
+qel::DynArray<JumpScoreSlot> s_jumpScores;
+qel::DynArray<int32_t> s_moveWork;
+
+AnimProcessor* Processor(Instance* instance, int32_t i) {
+    return instance->anim != nullptr ? instance->anim->GetProcessor(i) : nullptr;
+}
+
+void SetUpProcessors(Instance* instance) {
+    for (int32_t i = 0; i < 2; ++i) {
+        if (AnimProcessor* p = Processor(instance, i))
+            while (p->TrackCount() < kStartTracks && p->AddTrack(0, 0) != nullptr) {
+            }
+    }
+    constexpr int32_t kFinal[2] = {kProcessor0Tracks, kProcessor1Tracks};
+    for (int32_t i = 0; i < 2; ++i) {
+        AnimProcessor* p = Processor(instance, i);
+        if (p == nullptr) continue;
+        while (p->TrackCount() < kFinal[i] && p->AddTrack(0, 0) != nullptr) {
+        }
+        p->SetTrackCount(kFinal[i]);
+    }
+    // The section callbacks (installed once the counts are final, as a new
+    // count sets every track up afresh).
+    const AnimTrackCallback callbacks[5] = {&PLAYER_AnimEvent0, &PLAYER_AnimEvent1, &PLAYER_AnimEventLayer,
+                                            &PLAYER_AnimEventLayer3, &PLAYER_AnimEventLayer};
+    for (int32_t i = 0; i < 5; ++i) {
+        AnimProcessor* p = Processor(instance, i);
+        if (p == nullptr) continue;
+        p->SetCallbackForAllTracks(callbacks[i], static_cast<uintptr_t>(i));
+        p->currentTrack = 0;
+    }
+}
+
+void SetUpBlendCallbacks(Instance* instance) {
+    if (instance->anim == nullptr) return;
+    instance->anim->SetUpdateHook(&PLAYER_EmptyAnimUpdate, instance);
+    for (int32_t i : {1, 2, 0, 3}) {
+        if (AnimProcessor* p = Processor(instance, i))
+            p->SetBlendCallback(&PLAYER_BlendCallback, reinterpret_cast<uintptr_t>(instance));
+    }
+}
+
+void ReserveWorkArrays() {
+    s_jumpCandidates.Reserve(256);
+    s_jumpCandidates2.Reserve(128);
+    s_jumpScores.Reserve(32);
+    s_moveWork.Reserve(128);
+}
+
+void SetUpView(Player* player) {
+    Player* first = PlayerManager::GetPlayer(0);
+    if (first != nullptr && s_sharedView) {
+        player->viewCameraManager = first->m_cameraManager;
+        player->viewIndex = 0;
+        player->viewOwner = first;
+    } else {
+        player->viewCameraManager = player->m_cameraManager;
+        player->viewIndex = PlayerManager::GetPlayerCount() - 1;
+        player->viewOwner = player;
+    }
+}
+
+void ClearInstanceMotion(Instance* instance) {
+    instance->motion[kInstanceMotionVelocity + 1] = instance->motion[kInstanceMotionVelocity + 2] = 0.0f;
+    instance->motion[kInstanceMotionSecond + 1] = instance->motion[kInstanceMotionSecond + 2] = 0.0f;
+    instance->motion[kInstanceMotionGravity + 2] = 0.0f;
+    instance->rotation.x = instance->rotation.y = 0.0f;
+}
+
+void CreateHealth(Instance* instance, const PlayerObjectData* data) {
+    const PlayerHealthBlock* block = data != nullptr ? data->body.health.Get() : nullptr;
+    if (block == nullptr) return;
+    qel::HealthComponent* health = INSTANCE_CreateHealthComponentWith(instance, block->value, block->maximum);
+    if (health == nullptr) return;
+    health->m_damageCallback = &PLAYER_DamageFilter;
+    health->m_postDamageCallback = &PLAYER_DamageTaken;
+}
+
+void ReleaseProxy(Instance* instance, Player* player) {
+    PhysicsProxy* proxy = instance->physicsProxy;
+    if (proxy == nullptr) return;
+    for (int32_t i = Player::kProxyAttachments - 1; i >= 0; --i) {
+        if (player != nullptr && player->proxyAttachments[i] != -1) proxy->RemoveAttachment(player->proxyAttachments[i]);
+        if (player != nullptr) player->proxyAttachments[i] = -1;
+    }
+    instance->physicsProxy = nullptr;
+    delete proxy;
+}
+
+void ReleaseHitVolumes(Player* player) {
+    if (player == nullptr || player->m_targeting == nullptr) return;
+    MultibodySystemImpl& world = GetMultibodySystem();
+    for (PlayerHitVolumeEntry& entry : player->m_targeting->hitVolumes)
+        if (world.OwnsGeometry(entry.geometry)) world.DestroyGeometry(entry.geometry);
+    player->m_targeting->hitVolumes.Clear();
+}
+
+// The player trace: one line per player and main-loop pass.
+void TracePlayer(const Player* player) {
+    if (!qel::TraceEnabled("player")) return;
+    const int32_t index = PlayerManager::IndexOf(player);
+    static uint32_t s_tracedPass[PlayerManager::kMaxPlayers] = {};
+    Instance* instance = player->m_instance;
+    if (instance == nullptr || index < 0 || index >= PlayerManager::kMaxPlayers || s_tracedPass[index] == gMainLoopPass)
+        return;
+    s_tracedPass[index] = gMainLoopPass;
+    const AnimProcessor* p0 = Processor(instance, 0);
+    const AnimProcessor* p1 = Processor(instance, 1);
+    qel::TracePrint("player", "pass %u player %d pos %.9g %.9g %.9g yaw %.9g flags %x flags3 %x tracks %d/%d",
+                    gMainLoopPass, index, instance->position.x, instance->position.y, instance->position.z,
+                    instance->rotation.z, player->m_flags, player->m_flags3, p0 != nullptr ? p0->TrackCount() : 0,
+                    p1 != nullptr ? p1->TrackCount() : 0);
+}
+
+}  // namespace
+
+int32_t PLAYER_CountHeldPlayers() {
+    int32_t n = 0;
+    for (int32_t i = 0; i < PlayerManager::GetPlayerCount(); ++i) {
+        const Player* player = PlayerManager::GetPlayer(i);
+        if (player->m_instance != nullptr && INSTANCE_GetPlayer(player->m_instance) == player) ++n;
+    }
+    return n;
+}
+
+void PLAYER_SetSharedView(bool on) { s_sharedView = on; }
+bool PLAYER_IsSharedView() { return s_sharedView; }
+
+void PLAYER_AnimEvent0(AnimProcessor*, int32_t, const void*, int32_t, int32_t, intptr_t, intptr_t, uintptr_t) {}
+void PLAYER_AnimEvent1(AnimProcessor*, int32_t, const void*, int32_t, int32_t, intptr_t, intptr_t, uintptr_t) {}
+void PLAYER_AnimEventLayer(AnimProcessor*, int32_t, const void*, int32_t, int32_t, intptr_t, intptr_t, uintptr_t) {}
+void PLAYER_AnimEventLayer3(AnimProcessor*, int32_t, const void*, int32_t, int32_t, intptr_t, intptr_t, uintptr_t) {}
+bool PLAYER_BlendCallback(const AnimBlendCallbackRecord&, uintptr_t) { return false; }
+void PLAYER_EmptyAnimUpdate(void*) {}
+bool PLAYER_DamageFilter(Instance*, qel::DamageCallbackData*) { return true; }
+void PLAYER_DamageTaken(Instance*, qel::DamageCallbackData*) {}
+
+const PlayerInputCurveSet& PLAYER_GetInputCurves() { return s_inputCurves; }
+
+void PLAYER_ResetInputCurves() {
+    PlayerInputCurveSet& set = s_inputCurves;
+    set = PlayerInputCurveSet{};
+    set.header = {0, 1, 1.0f, 1, 0.0f};
+    const float a[4] = {0.0f, 0.0625f, 0.25f, 1.0f};
+    const float b[4] = {0.0f, 0.75f, 0.9375f, 1.0f};
+    const float c[6] = {0.0f, 0.1f, 0.25f, 0.75f, 0.9f, 1.0f};
+    auto fill = [](PlayerInputCurve& curve, const float* points, int32_t n) {
+        curve.count = n;
+        for (int32_t i = 0; i < n; ++i) curve.points[i] = points[i];
+    };
+    fill(set.curves[0], a, 4);
+    fill(set.curves[1], b, 4);
+    fill(set.curves[2], c, 6);
+    fill(set.curves[3], a, 4);
+    fill(set.curves[4], b, 4);
+}
+
+bool PLAYER_ProxyGeometryFilter(const Geometry* a, const Geometry* b) {
+    if (a == nullptr || b == nullptr) return true;
+    const int32_t cls = a->GetCollisionClass();
+    if (cls == kProxyClassPlayer || cls == kProxyClassPlayer + 1) return false;
+    if (cls != 9) return true;
+    const auto* owner = static_cast<const GeometryOwner*>(b->GetOwnerData());
+    const Instance* other = owner != nullptr ? owner->owner : nullptr;
+    if (other == nullptr) return true;
+    const Player* player = INSTANCE_GetPlayer(other);
+    if (player == nullptr || (other->flags & kInstanceFlagPlayer) == 0) return true;
+    return !(player->m_targeting != nullptr && player->m_targeting->TestFlag(kTargetingFlagFinishingGrab));
+}
+
+void Player::SetUpPhysicsProxy() {
+    Instance* instance = m_instance;
+    if (instance == nullptr) return;
+    const PlayerObjectData* data = PLAYER_GetObjectData(instance);
+    if (instance->physicsProxy == nullptr) instance->physicsProxy = new (std::nothrow) PhysicsProxy;
+    if (PhysicsProxy* proxy = instance->physicsProxy) {
+        PhysicsProxyConfig config;
+        config.instance = instance;
+        config.proxyClass = kProxyClassPlayer;
+        config.capsuleHeight = data != nullptr ? data->body.height - kCapsuleFootMargin - kCapsuleHeadMargin : 0.0f;
+        config.radius = data != nullptr ? data->body.radius : 0.0f;
+        config.steps = kProxySteps;
+        if (data != nullptr) {
+            config.tuning[0] = data->body.proxyTuning[0];
+            config.tuning[1] = data->body.proxyTuning[1];
+        }
+        config.mode = kProxyMode;
+        config.enabled = 1;
+        config.flags = 0;
+        config.filter = &PLAYER_ProxyGeometryFilter;
+        proxy->Configure(config);
+        proxy->currentOffset = qel::Vector3(0.0f, 0.0f, 0.0f);
+        proxy->Activate();
+    }
+    m_interaction = 0;
+    if (m_targeting == nullptr || data == nullptr) return;
+    const uint32_t count = data->body.hitVolumeCount;
+    m_targeting->hitVolumes.Resize(static_cast<int32_t>(count));
+    const PlayerHitVolume* volumes = data->body.hitVolumes.Get();
+    MultibodySystemImpl* world = count != 0 ? &GetMultibodySystem() : nullptr;
+    for (uint32_t i = 0; i < count; ++i) {
+        const PlayerHitVolume& def = volumes[i];
+        PlayerHitVolumeEntry& entry = m_targeting->hitVolumes[static_cast<int32_t>(i)];
+        entry.index = static_cast<int32_t>(i);
+        entry.definitionOffset = static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(&def) -
+                                                       reinterpret_cast<const uint8_t*>(data));
+        if (def.shape == 0) continue;
+        Geometry* geometry = world->CreateGeometry();
+        if (geometry == nullptr) continue;
+        const qel::Vector3 at(def.position[0], def.position[1], def.position[2]);
+        qel::Quat turn;
+        qel::QuatFromEuler(turn, qel::Vector3(def.angles[0] * kDegreesToRadians, def.angles[1] * kDegreesToRadians,
+                                              def.angles[2] * kDegreesToRadians));
+        switch (def.shape) {
+            case kPlayerHitVolumeSphere: geometry->InitSphere(def.size[0], at); break;
+            case kPlayerHitVolumeCapsule: geometry->InitCapsule(def.size[0], def.size[1], at, turn); break;
+            default: geometry->InitBox(qel::Vector3(def.size[0], def.size[1], def.size[2]), at, turn); break;
+        }
+        geometry->SetFlags(def.material == 1 ? 8 : 9);
+        geometry->SetCollisionClass(kHitVolumeClass);
+        entry.geometry = geometry;
+    }
+}
+
+void PLAYER_BindCameras(Instance* instance) {
+    const Player* player = INSTANCE_GetPlayer(instance);
+    if (player == nullptr) player = PlayerManager::GetPlayer(0);
+    CameraManager* manager = player != nullptr ? player->m_cameraManager : nullptr;
+    if (manager == nullptr) return;
+    manager->SetTargetInstance(instance);
+    manager->SetCameraTargets(instance);
+}
+
+void PLAYER_BroadcastPlayerInstance(Player* player, Instance* instance) {
+    if (player != nullptr && player->m_cameraManager != nullptr) player->m_cameraManager->SetSecondaryTarget(instance);
+}
+
+void PLAYER_ResetView(Player* player) {
+    Player* owner = player;
+    if (owner == nullptr || s_sharedView) owner = PlayerManager::GetPlayer(0);
+    if (owner == nullptr) return;
+    owner->camera.viewByte = 0;
+    owner->camera.flagWord = 1;
+    for (PlayerCamera::Entry& e : owner->camera.entries) e = PlayerCamera::Entry{};
+}
+
 void PLAYER_SetUp(Instance* instance, void*) {
     if (instance == nullptr) return;
     if (instance->flags & kInstanceFlagTearingDown) {
-        Player* player = instance->player;
-        if (player != nullptr && player->stateControl != nullptr) {
-            player->stateControl->Stop();
-            delete player->stateControl;
-            player->stateControl = nullptr;
-        }
+        PLAYER_TearDown(instance);
         return;
     }
-    instance->flags |= kInstanceFlagSetupDone;
-    Player* player = PlayerBeingPlaced(instance);
+    // 1-3
+    instance->flags |= kInstanceFlagPlayer;
+    PlayerManager* manager = PlayerManager::Get();
+    Player* player = manager != nullptr ? manager->AddPlayer(instance, 0) : nullptr;
+    instance->flags2 |= kInstanceFlag2SaveState;
+    if (instance->object != nullptr) instance->objectData = instance->object->objectData;
+    instance->flags = (instance->flags & ~kInstanceFlagSetUpClear) | kInstanceFlagsPlayerSetUp;
     if (player == nullptr) return;
-    instance->player = player;
-    delete player->stateControl;
-    player->stateControl = new PlayerStateControl(instance);
-    player->stateControl->Start(player);
+    const PlayerObjectData* data = PLAYER_GetObjectData(instance);
+    // 4-5
+    player->ResetCameraBlock();
+    player->SetUpPhysicsProxy();
+    player->contactByte = 0;
+    SetUpView(player);
+    // 6
+    ClearInstanceMotion(instance);
+    // 7
+    PLAYER_ResetInputCurves();
+    if (const ObjectClass* c = INSTANCE_GetObjectClass(kObjectClassPlayerRow)) {
+        instance->collideHandler = c->collide;
+        instance->processHandler = c->process;
+    }
+    // 8-9
+    SetUpProcessors(instance);
+    if (data != nullptr)
+        for (int32_t i = 0; i < 3; ++i) instance->extent[i] = data->body.extents[i];
+    player->ResetMotionRecords();
+    // 11
+    gGT.playerCollisionMode = 0;
+    InputFlushControllers();
+    if (data != nullptr && data->body.stickDeadZone > 0.0f && gInputControllers[0] != nullptr) {
+        gInputControllers[0]->SetAxisDeadZone(0, data->body.stickDeadZone);
+        gInputControllers[0]->SetAxisDeadZone(1, data->body.stickDeadZone);
+    }
+    // 12-14
+    SetUpBlendCallbacks(instance);
+    ReserveWorkArrays();
+    if (GlobalPlayerBlock* block = PLAYER_GlobalBlock()) block->Reset();
+    // 15
+    CreateHealth(instance, data);
+    // 16
+    player->m_ammo.owner = player;
+    PLAYER_BindCameras(instance);
+    PLAYER_BroadcastPlayerInstance(player, instance);
+    PLAYER_ResetView(player);
+    if (player->m_stateControl != nullptr) player->m_stateControl->Start(player);
+}
+
+void PLAYER_TearDown(Instance* instance) {
+    Player* player = INSTANCE_GetPlayer(instance);
+    PlayerManager* manager = PlayerManager::Get();
+    if ((instance->flags2 & kInstanceFlag2ReleasePlayerOnly) != 0) {
+        // Only the player goes: it leaves the list with it (no one may read a
+        // freed player) and its components go with it.
+        if (manager != nullptr) manager->RemovePlayer(instance);
+        return;
+    }
+    if (player != nullptr && player->m_stateControl != nullptr) player->m_stateControl->Stop();
+    ReleaseHitVolumes(player);
+    ReleaseProxy(instance, player);
+    INSTANCE_DestroyHealthComponent(instance);
+    if (manager != nullptr) manager->RemovePlayer(instance);
+    if (instance->extra != nullptr) {
+        instance->extra->~InstanceExtraBlock();
+        qel::GetDefaultAllocator()->Free(instance->extra);
+        instance->extra = nullptr;
+    }
 }
 
 void PLAYER_Process(Instance* instance) {
-    Player* player = instance != nullptr ? instance->player : nullptr;
-    if (player == nullptr || player->stateControl == nullptr) return;
-    // Until the stick sampling of the player's own frame exists, the movement
-    // stick is the pad's left stick (the first two pad axes of the player's
-    // device) as it stands.
-    const InputController* controller = player->IsInputEnabled() ? player->GetInputController() : nullptr;
-    if (controller != nullptr && controller->axisCount >= static_cast<uint32_t>(kPadAxisBase + 2))
-        player->stateControl->moveStick.SetStick(controller->GetAxisValue(kPadAxisBase),
-                                                 controller->GetAxisValue(kPadAxisBase + 1));
-    else
-        player->stateControl->moveStick.SetStick(0.0f, 0.0f);
-    player->stateControl->Update(player);
+    Player* player = INSTANCE_GetPlayer(instance);
+    if (player == nullptr) return;
+    if (player->m_stateControl != nullptr) {
+        // Until the stick sampling of the player's own frame exists, the
+        // movement stick is the pad's left stick (the first two pad axes of the
+        // player's device) as it stands.
+        const InputController* controller = player->IsInputEnabled() ? player->GetInputController() : nullptr;
+        if (controller != nullptr && controller->axisCount >= static_cast<uint32_t>(kPadAxisBase + 2))
+            player->m_stateControl->moveStick.SetStick(controller->GetAxisValue(kPadAxisBase),
+                                                       controller->GetAxisValue(kPadAxisBase + 1));
+        else
+            player->m_stateControl->moveStick.SetStick(0.0f, 0.0f);
+        player->m_stateControl->Update(player);
+    }
+    TracePlayer(player);
 }
 
 void PLAYER_InstallClassHandlers() {
@@ -89,12 +414,12 @@ void PLAYER_DescribeStateControl(char* states, size_t size, int32_t* changes) {
     int32_t total = 0;
     for (int32_t i = 0; i < PlayerManager::GetSessionPlayerCount(); ++i) {
         const Player* player = PlayerManager::GetPlayer(i);
-        if (player == nullptr || player->stateControl == nullptr) continue;
-        for (const Agent* agent : player->stateControl->agents)
+        if (player == nullptr || player->m_stateControl == nullptr) continue;
+        for (const Agent* agent : player->m_stateControl->agents)
             if (agent != nullptr) total += agent->stateChanges;
     }
     const Player* first = PlayerManager::GetPlayer(0);
-    const PlayerStateControl* control = first != nullptr ? first->stateControl : nullptr;
+    const PlayerStateControl* control = first != nullptr ? first->m_stateControl : nullptr;
     const Agent* a0 = control != nullptr ? control->GetAgent(0) : nullptr;
     const Agent* a1 = control != nullptr ? control->GetAgent(1) : nullptr;
     std::snprintf(states, size, "%s/%s", a0 != nullptr && a0->current != nullptr ? Agent::StateName(a0->current) : "-",

@@ -5,13 +5,79 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "anim/anim_component.h"
+
 struct Instance;
+class Player;
+class Geometry;
+namespace qel {
+struct DamageCallbackData;
+}
 
 // Set-up: the player record being placed (the instance's, else the first
 // session player without a live character) gets its state control over the
 // object's player data, started last. With the tear-down flag: the state
 // control is stopped and destroyed.
 void PLAYER_SetUp(Instance* instance, void* context);
+// The tear-down half: the player and what its set-up made go; with the
+// instance's second-word flag 0x100 only the player (and its components).
+void PLAYER_TearDown(Instance* instance);
+
+// The exit line's player count: players the manager holds whose instance's
+// extra block holds them.
+int32_t PLAYER_CountHeldPlayers();
+// The shared-view switch (on at start): a player set up while players
+// exist draws into player 0's view.
+void PLAYER_SetSharedView(bool on);
+bool PLAYER_IsSharedView();
+// Whether a proxy geometry `a` collides with `b`: null -> yes; the player's
+// own classes 12 and 13 -> no; a class other than 9 -> yes; class 9 -> no
+// only against a player whose targeting runs a finishing grab.
+bool PLAYER_ProxyGeometryFilter(const Geometry* a, const Geometry* b);
+// The camera manager in charge is told the player instance, which every
+// camera then follows.
+void PLAYER_BindCameras(Instance* instance);
+void PLAYER_BroadcastPlayerInstance(Player* player, Instance* instance);
+// Clears the view block of the player's view (player 0's when views are
+// shared or the player is missing).
+void PLAYER_ResetView(Player* player);
+
+// The default response curves of the move-input controller.
+struct PlayerInputCurve {
+    int32_t count = 0;
+    float points[6] = {};
+};
+struct PlayerInputCurveSet {
+    struct Header {
+        int32_t first = 0;
+        int32_t second = 0;
+        float scale = 0.0f;
+        int32_t third = 0;
+        float offset = 0.0f;
+    } header;
+    PlayerInputCurve curves[5];
+};
+void PLAYER_ResetInputCurves();
+const PlayerInputCurveSet& PLAYER_GetInputCurves();
+
+// The set-up's animation and damage callbacks. Least bodies until the
+// animation callbacks and the damage code are built: the events are ignored,
+// the blend weights are the table's, every damage is let through.
+void PLAYER_AnimEvent0(AnimProcessor*, int32_t, const void*, int32_t, int32_t, intptr_t, intptr_t, uintptr_t);
+void PLAYER_AnimEvent1(AnimProcessor*, int32_t, const void*, int32_t, int32_t, intptr_t, intptr_t, uintptr_t);
+void PLAYER_AnimEventLayer(AnimProcessor*, int32_t, const void*, int32_t, int32_t, intptr_t, intptr_t, uintptr_t);
+void PLAYER_AnimEventLayer3(AnimProcessor*, int32_t, const void*, int32_t, int32_t, intptr_t, intptr_t, uintptr_t);
+bool PLAYER_BlendCallback(const AnimBlendCallbackRecord& record, uintptr_t data);
+void PLAYER_EmptyAnimUpdate(void* data);
+bool PLAYER_DamageFilter(Instance* owner, qel::DamageCallbackData* data);
+void PLAYER_DamageTaken(Instance* owner, qel::DamageCallbackData* data);
+
+// Sizes of the records of the jump search's work arrays.
+inline constexpr int32_t kJumpCandidateBytes = 64;
+inline constexpr int32_t kJumpScoreBytes = 32;
+inline constexpr uint32_t kInstanceFlag2ReleasePlayerOnly = 0x100;
+inline constexpr uint32_t kInstanceFlagSetUpClear = 0x10;
+inline constexpr uint32_t kInstanceFlagsPlayerSetUp = 0x2100;
 // The player's state control runs one update.
 void PLAYER_Process(Instance* instance);
 // Installs both into the object-class table's "player" row, the object

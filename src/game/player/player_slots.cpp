@@ -30,7 +30,7 @@ int32_t PLAYER_GetSlotForPad(int32_t pad) {
     if (NetworkManagerPC* net = GetNetworkManager(); net != nullptr && net->IsInOnlineSession()) {
         int32_t found = -1;
         for (int32_t i = 0; i < PlayerSlotTable::kSlots; ++i)
-            if (const Player* player = PlayerManager::GetPlayer(i); player != nullptr && player->padIndex == pad) found = i;
+            if (const Player* player = PlayerManager::GetPlayer(i); player != nullptr && player->m_inputSlot == pad) found = i;
         return found;
     }
     for (int32_t slot = PlayerSlotTable::kSlots - 1; slot >= 0; --slot)

@@ -82,14 +82,14 @@ void AmmoConsumption_Use(AmmoConsumptionState* state, const AmmoConsumptionRow* 
 }
 
 void PLAYER_ClearStoredHeight(Instance* instance) {
-    if (instance == nullptr || instance->player == nullptr) return;
-    instance->player->storedHeight = 0.0f;
-    instance->player->storedHeightWord = 0;
+    if (instance == nullptr || INSTANCE_GetPlayer(instance) == nullptr) return;
+    INSTANCE_GetPlayer(instance)->storedHeights[0] = 0.0f;
+    INSTANCE_GetPlayer(instance)->storedHeightWord = 0;
 }
 
 bool PLAYER_HandMatrix(Instance* instance, const qel::Matrix4& matrix) {
-    if (instance == nullptr || (instance->flags & kInstanceFlagPlayer) == 0 || instance->player == nullptr) return false;
-    instance->player->handedMatrix = matrix;
-    instance->player->matrixHanded = true;
+    if (instance == nullptr || (instance->flags & kInstanceFlagPlayer) == 0 || INSTANCE_GetPlayer(instance) == nullptr) return false;
+    INSTANCE_GetPlayer(instance)->handedMatrix = matrix;
+    INSTANCE_GetPlayer(instance)->matrixHanded = true;
     return true;
 }

@@ -5,13 +5,28 @@
 #pragma once
 #include <cstdint>
 
+#include "core/containers/dyn_array.h"
 #include "instance/instance_handle.h"
+
+class Geometry;
+
+// One of the player's hit volumes: its collision geometry (null: the
+// definition has no shape), the definition's offset in the object data and
+// its index.
+struct PlayerHitVolumeEntry {
+    Geometry* geometry = nullptr;
+    uint32_t definitionOffset = 0;
+    int32_t index = 0;
+};
 
 struct PlayerTargetingState {
     int8_t sign = 0;      // negative: the player leans into the aim
     uint32_t bits = 0;    // 0x200: the action was spent
     void Reset() { *this = PlayerTargetingState{}; }
 };
+
+// Targeting flag 24: a finishing grab is running.
+inline constexpr int32_t kTargetingFlagFinishingGrab = 24;
 
 class PlayerTargeting {
 public:
@@ -37,4 +52,5 @@ public:
     PlayerTargetingState state;
     PlayerTargetingState secondState;
     int32_t refreshRequests = 0;          // raised for the targeting code's next update
+    qel::DynArray<PlayerHitVolumeEntry> hitVolumes;   // one per hit-volume definition
 };

@@ -19,7 +19,7 @@ const MoveStickFilter kNoStick{};
 // The player's filter; a still, unbound one for an agent without a player.
 const MoveStickFilter& Stick(const Agent* agent) {
     const Player* player = agent->player;
-    return player != nullptr && player->stateControl != nullptr ? player->stateControl->moveStick : kNoStick;
+    return player != nullptr && player->m_stateControl != nullptr ? player->m_stateControl->moveStick : kNoStick;
 }
 
 float Facing(const Agent* agent) { return agent->owner != nullptr ? agent->owner->rotation.z : 0.0f; }

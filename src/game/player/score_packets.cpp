@@ -12,7 +12,7 @@ namespace {
 // The controller that names the player's instance on the wire: its local one,
 // else the one replicating it from the partner.
 const NetworkController* PlayerController(const Player* player) {
-    const Instance* instance = player != nullptr ? player->instance : nullptr;
+    const Instance* instance = player != nullptr ? player->m_instance : nullptr;
     if (instance == nullptr) return nullptr;
     return instance->localController != nullptr ? instance->localController : instance->netController;
 }
@@ -33,7 +33,7 @@ bool PLAYER_SendScoreTotals() {
         const Player* player = PlayerManager::GetPlayer(i);
         ScorePacketPayload payload;
         payload.networkId = PlayerController(player)->networkId;
-        payload.value = player->score.score;
+        payload.value = player->m_score.score;
         payload.kind = ScorePacketPayload::kKindTotal;
         network->BroadcastPacket(std::make_unique<ScorePacket>(payload));
     }
@@ -43,9 +43,9 @@ bool PLAYER_SendScoreTotals() {
 void PLAYER_ReceiveScore(const ScorePacketPayload& payload) {
     const NetworkManagerPC* network = GetNetworkManager();
     Instance* instance = network != nullptr ? network->FindInstance(payload.networkId) : nullptr;
-    Player* player = instance != nullptr ? instance->player : nullptr;
+    Player* player = instance != nullptr ? INSTANCE_GetPlayer(instance) : nullptr;
     if (player == nullptr) return;
-    PlayerScore& score = player->score;
+    PlayerScore& score = player->m_score;
     switch (payload.kind) {
         case ScorePacketPayload::kKindEnemyKill:
             score.multiplier =

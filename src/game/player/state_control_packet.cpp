@@ -19,9 +19,9 @@ void TransitionPacket::Receive() {
     s_lastTook = false;
     for (int32_t i = 0; i < PlayerManager::GetSessionPlayerCount(); ++i) {
         Player* player = PlayerManager::GetPlayer(i);
-        if (player == nullptr || player->stateControl == nullptr || !HasNetworkId(player->instance, m_networkId))
+        if (player == nullptr || player->m_stateControl == nullptr || !HasNetworkId(player->m_instance, m_networkId))
             continue;
-        Agent* agent = player->stateControl->GetAgent(m_linkFlag == 1 ? 1 : 0);
+        Agent* agent = player->m_stateControl->GetAgent(m_linkFlag == 1 ? 1 : 0);
         const SCTransition* t = agent != nullptr ? agent->TransitionByNumber(m_number) : nullptr;
         if (t != nullptr) s_lastTook = agent->ChangeState(t);
         return;

@@ -93,7 +93,7 @@ MarkupItem* MarkupArg(int32_t argc, const uint32_t* args, int32_t i) {
 }
 
 void PostPlayerMarkupMessage(Instance* instance, int32_t mode) {
-    if (instance != nullptr && instance->player != nullptr)
+    if (instance != nullptr && INSTANCE_GetPlayer(instance) != nullptr)
         INSTANCE_PostMessage(instance, kMsgPlayerMarkup + (mode != 0 ? 1 : 0), 0);
 }
 

@@ -1427,6 +1427,32 @@ TEST_F(GameRunTest, WithoutScriptedInputThePlayerStaysIdleAndAHeldPressShowsOnTh
     EXPECT_NE(errors.find(", player state demo_pressed/demo_upper, state changes 1"), std::string::npos) << errors;
 }
 
+TEST_F(GameRunTest, ThePlayerTraceFollowsTheDemoPlayerAndTheExitLineCountsItsPlayer) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_TRACE", "player"}}, &errors), 0) << errors;
+    EXPECT_NE(errors.find(", players 1"), std::string::npos) << errors;
+    std::istringstream lines(errors);
+    std::string line;
+    int32_t traced = 0, lastPass = 0;
+    while (std::getline(lines, line)) {
+        unsigned pass = 0, flags = 0, flags3 = 0;
+        int player = -1, tracks0 = -1, tracks1 = -1;
+        float x, y, z, yaw;
+        if (std::sscanf(line.c_str(), "trace player pass %u player %d pos %f %f %f yaw %f flags %x flags3 %x tracks %d/%d",
+                        &pass, &player, &x, &y, &z, &yaw, &flags, &flags3, &tracks0, &tracks1) != 10)
+            continue;
+        ++traced;
+        EXPECT_EQ(player, 0) << line;
+        EXPECT_GT(static_cast<int32_t>(pass), lastPass) << "one line a pass: " << line;
+        lastPass = static_cast<int32_t>(pass);
+        EXPECT_EQ(flags3, 0x2d9u) << line;
+        // The idle variations play one-track requests on the first processor;
+        // the second keeps the set-up's 21 tracks.
+        EXPECT_EQ(tracks1, 21) << line;
+    }
+    EXPECT_GT(traced, 20) << errors;
+}
+
 TEST_F(GameRunTest, ABadInputScriptEndsTheStartUpNamingFileAndLine) {
     const fs::path script = dir.Path() / "bad.txt";
     struct Case {

@@ -12,6 +12,7 @@
 #include "render/backend/pc_device_manager.h"
 #include "data/save/reward_system.h"
 #include "sound/sound_system.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ TEST_F(ProfileOptionsTest, VibrationRumblesOnlyOnAChangeOncePerSessionPlayer) {
     EXPECT_FLOAT_EQ(gRumble[0].shock1Strength, 180.0f / 255.0f);
     EXPECT_FLOAT_EQ(gRumble[0].shock1Duration, 0.5f);  // 15 frames
 
-    PlayerManager::Create()->SetSessionPlayerCount(2);
+    test_players::SetPlayers(2);
     ClearShocks();
     SetGameOption(16, 0.0f, true);
     SetGameOption(16, 1.0f, true);
@@ -173,11 +174,11 @@ TEST_F(ProfileOptionsTest, RewardCountsSkipRewardsOutsideTheBitSetAndCategoriesO
 }
 
 TEST_F(ProfileOptionsTest, GearDisplayHidesTheGearListAndThePlayerRing) {
-    PlayerManager::Create()->SetSessionPlayerCount(2);
+    test_players::SetPlayers(2);
     SetGameOption(160, 0.0f, true);
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(PlayerManager::GetPlayer(i)->inventory.HiddenLists(), 1u << 9);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(PlayerManager::GetPlayer(i)->m_inventory->HiddenLists(), 1u << 9);
     SetGameOption(160, 1.0f, true);
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(PlayerManager::GetPlayer(i)->inventory.HiddenLists(), 0u);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(PlayerManager::GetPlayer(i)->m_inventory->HiddenLists(), 0u);
 
     Instance ring;
     UpdatePlayerRing(&ring);

@@ -39,6 +39,7 @@
 #include "ui/front_end_screens.h"
 #include "data/stream/stream_state.h"
 #include "../../instance/game_hooks_environment.h"
+#include "support/test_players.h"
 
 using qel::Vector3;
 
@@ -213,11 +214,11 @@ TEST_F(SaveHost, RecordsWaitForTheirObjectAndAreDroppedWithTheirUnit) {
 }
 
 TEST_F(SaveHost, PlayerResultsGoIntoEachPlayersProgressAndTheLastLevelReached) {
-    PlayerManager::Create()->SetSessionPlayerCount(2);
+    test_players::SetPlayers(2);
     SetGameOption(35, 4.0f, true);
     Player* second = PlayerManager::GetPlayer(1);
     second->levelResult.value = 7;
-    second->inventory.lists[2].entries.Append(InventoryEntry{});
+    second->m_inventory->lists[2].entries.Append(InventoryEntry{});
     // The second player's character has a quarter of its health left; the
     // first has no character and counts as whole.
     Instance* character = INSTANCE_Introduce(intro, kUnit, 0, false);
@@ -226,7 +227,7 @@ TEST_F(SaveHost, PlayerResultsGoIntoEachPlayersProgressAndTheLastLevelReached) {
     health.m_health = 30;
     health.m_maximum = 120;
     character->health = &health;
-    second->SetInstance(character);
+    test_players::Place(1, character);
     SAVE_StorePlayerResults();
     const PlayerProgressData* progress = PLAYER_GetProgressData(PLAYER_GetResolvedIndex(second));
     ASSERT_NE(progress, nullptr);
@@ -236,7 +237,7 @@ TEST_F(SaveHost, PlayerResultsGoIntoEachPlayersProgressAndTheLastLevelReached) {
     const PlayerProgressData* first = PLAYER_GetProgressData(PLAYER_GetResolvedIndex(PlayerManager::GetPlayer(0)));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->GetPlayerStat1(), 1.0f);
-    second->SetInstance(nullptr);
+    test_players::Place(1, nullptr);
     character->health = nullptr;
     for (int32_t which : {0, 1}) {
         const uint8_t* live = SAVE_GetFixedRecord(nullptr, which, 0);

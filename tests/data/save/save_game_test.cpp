@@ -18,6 +18,7 @@
 #include "instance/family_data.h"
 #include "data/objects/object_data.h"
 #include "script/sticky_variables.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -547,7 +548,7 @@ TEST_F(SaveGameTest, LevelProgressCommitChoosesTheSaveAreaAndStoresTheContinuePo
     for (const Case& c : cases) {
         DestroySaveBuffers();
         CreateSaveBuffers();
-        PlayerManager::Get()->SetSessionPlayerCount(c.players);
+        test_players::SetPlayers(c.players);
         ContentPack_SetCurrent(c.pack);
         uint8_t* working = SAVE_GetProgressRecord(nullptr, 0);
         uint8_t* committed = SAVE_GetProgressRecord(nullptr, 1);

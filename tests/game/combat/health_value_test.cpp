@@ -112,7 +112,7 @@ protected:
         for (Instance* i = INSTANCE_FirstActive(); i != nullptr;) {
             Instance* next = INSTANCE_NextActive(i);
             if (i->health == &component) i->health = nullptr;
-            i->player = nullptr;
+            INSTANCE_EnsureExtraBlock(i)->player = nullptr;
             INSTANCE_Destroy(i, true);
             i = next;
         }
@@ -269,8 +269,8 @@ TEST_F(HealthValue, OnlyTheHostHealsAndTellsItsPartner) {
 
 TEST_F(HealthValue, AHealedPlayerGetsItsAnimationEvent) {
     Instance* i = Spawn(true);
-    Player player;
-    i->player = &player;
+    Player player{nullptr, 0};
+    INSTANCE_EnsureExtraBlock(i)->player = &player;
     uint32_t* v = Value(healthType, i->scriptObject);
     H(v, kHeal, {1});
     EXPECT_EQ(player.animEvents.Count(), 0) << "not flagged as a player";

@@ -27,6 +27,7 @@
 #include "game/player/player_manager.h"
 #include "objects/water_volume.h"
 #include "script/script_object.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -444,9 +445,9 @@ TEST_F(PlacedScripts, PlanesTellCrossingsAndVolumesEntriesOfWatchedInstancesAndP
     EXPECT_EQ(DataWord(p, 4), 2);
 
     // The players' characters count while the players bit is set.
-    PlayerManager::Create()->SetSessionPlayerCount(1);
+    test_players::SetPlayers(1);
     Instance* character = Spawn(kWatchedScript);
-    PlayerManager::GetPlayer(0)->instance = character;
+    PlayerManager::GetPlayer(0)->m_instance = character;
     character->position = qel::Vector3(0, 0, 0, 0);
     TRIGGER_ProcessAll();
     character->position = qel::Vector3(100, 0, 0, 0);

@@ -18,6 +18,7 @@
 #include "data/stream/stream_unit.h"
 #include "instance/instance.h"
 #include "render/layer/under_water_ray.h"
+#include "support/test_players.h"
 
 using instance_test::ArenaZeroed;
 using instance_test::TestObject;
@@ -172,20 +173,21 @@ TEST(GameNotifier, EnemyStateWordsTravelInTheProfileRecord) {
 }
 
 TEST(GameNotifier, TranslatedInstancesReachThePlayersCamerasOrTheSharedOne) {
-    PlayerManager::Create()->SetSessionPlayerCount(2);
+    test_players::SetPlayers(2);
     CameraManager* shared = new CameraManager;
     SetCameraManager(shared);
     CameraManager* first = CAMERA_GetPlayerCameraManager(0);
     CameraManager* second = CAMERA_GetPlayerCameraManager(1);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first, second) << "the second player shares the first one's manager";
     const int32_t before[2] = {first->LastTranslation().count, second->LastTranslation().count};
     Instance moved;
     const float offset[3] = {10.0f, -20.0f, 5.0f};
     GetVQGameNotifier().OnInstanceTranslated(&moved, offset);
     for (int32_t p = 0; p < 2; ++p) {
         const CameraManager::Translation& t = CAMERA_GetPlayerCameraManager(p)->LastTranslation();
-        EXPECT_EQ(t.count, before[p] + 1) << p;
+        EXPECT_EQ(t.count, before[p] + 1) << p << ": a shared manager is told once";
         EXPECT_EQ(t.instance, &moved);
         EXPECT_EQ(t.offset.y, -20.0f);
     }

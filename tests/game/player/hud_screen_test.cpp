@@ -26,6 +26,7 @@
 #include "game/player/objective_natives.h"
 #include "script/ui_screen.h"
 #include "../../script/script_fixture.h"
+#include "support/test_players.h"
 
 namespace scripttest {
 namespace {
@@ -62,7 +63,7 @@ protected:
         PLAYER_RegisterLevelNatives();
         ScriptWorld::SetUp();
         CreateSaveBuffers();
-        PlayerManager::Create()->SetSessionPlayerCount(1);
+        test_players::SetPlayers(1);
         ACHIEVEMENT_ResetCounts();
         m_section = datagen::BuildLevelInfoBankSection(1, datagen::DemoLevelSet());
         m_loaded = std::make_unique<LoadedSection>(m_section);

@@ -4,13 +4,14 @@
 
 #include "game/player/player_manager.h"
 #include "instance/instance.h"
+#include "instance/instance_pool.h"
 
 namespace {
 
 struct Shelf {
     Instance items[6];
-    Player player;
-    Inventory& inventory = player.inventory;
+    Player player{nullptr, 0};
+    Inventory& inventory = *player.m_inventory;
     Instance owner;
     Shelf() {
         for (uint32_t i = 0; i < 6; ++i) items[i].serial = i + 1;
@@ -20,7 +21,7 @@ struct Shelf {
             entry.second.Set(&items[2 * e + 1]);
             inventory.lists[1].entries.Append(entry);
         }
-        owner.player = &player;
+        INSTANCE_EnsureExtraBlock(&owner)->player = &player;
     }
     bool Hidden(int32_t i) const { return (items[i].flags & kInventoryHidden) != 0; }
 };
@@ -39,7 +40,7 @@ TEST(InventoryShowSelectedEntry, ShowsOnlyTheChosenEntryOfListOne) {
     EXPECT_EQ(Inventory::ShowSelectedEntry(&shelf.player, -1), nullptr);
     for (int32_t i = 0; i < 6; ++i) EXPECT_TRUE(shelf.Hidden(i)) << i;
 
-    shelf.player.flags = 0x200;   // the player keeps the inventory hidden
+    shelf.player.m_flags = 0x200;   // the player keeps the inventory hidden
     EXPECT_EQ(Inventory::ShowSelectedEntry(&shelf.player, 1), nullptr);
     EXPECT_TRUE(shelf.Hidden(3));
 }

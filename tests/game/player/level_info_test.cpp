@@ -30,6 +30,7 @@
 #include "script/script_data.h"
 #include "script/script_text.h"
 #include "ui/front_end_screens.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ class LevelProgress : public ::testing::Test {
 protected:
     void SetUp() override {
         CreateSaveBuffers();
-        PlayerManager::Create()->SetSessionPlayerCount(2);
+        test_players::SetPlayers(2);
         m_section = datagen::BuildLevelInfoBankSection(1, FourLevels());
         m_loaded = std::make_unique<LoadedSection>(m_section);
         std::string why;
@@ -219,7 +220,7 @@ TEST_F(LevelProgress, BestTimeAndValuesFollowTheSessionSize) {
     EXPECT_EQ(Call(0, 41, {7}), 16u) << "the larger sum";
     EXPECT_EQ(Call(0, 42, {2}), 20u) << "item 1 of level 0";
     EXPECT_EQ(Call(0, 42, {0}), 0u);
-    PlayerManager::Get()->SetSessionPlayerCount(1);
+    test_players::SetPlayers(1);
     SaveStoreU32(Entry(0, 0) + lp::kSoloValue, 4);
     EXPECT_EQ(Call(0, 40, {static_cast<uint32_t>(-1)}), 4u);
 }
@@ -307,7 +308,7 @@ protected:
 };
 
 TEST_F(Objectives, PartObjectiveCompletesOnItsLastPartAndUnlocksOnce) {
-    PlayerManager::Get()->SetSessionPlayerCount(1);
+    test_players::SetPlayers(1);
     for (int32_t part = 1; part <= 3; ++part) {
         const qel::NtObjective o{0, qel::kObjectivePart, 0, part};
         EXPECT_FALSE(qel::IsObjectiveAchieved(0, qel::kObjectivePart, 0, -1)) << part;
@@ -371,7 +372,7 @@ TEST_F(Objectives, OwningTheWholeCollectionUnlocksItsAchievement) {
     seven.key = 7;
     nine.key = 9;
     install(kPlayerBankWeapons, datagen::BuildPlayerWeaponBankSection(10, {seven, nine}));
-    Inventory& owned = PlayerManager::GetPlayer(0)->inventory;
+    Inventory& owned = *PlayerManager::GetPlayer(0)->m_inventory;
     for (int32_t id : {3, 4}) owned.AddArtifact(id);
     owned.AddRelic(0);
     owned.AddWeapon(7);
@@ -404,7 +405,7 @@ TEST_F(Objectives, AnyPlayersProgressTextIsThisMachinesPlayerOnline) {
     int driver = 0;
     auto* controller = reinterpret_cast<NetworkController*>(&driver);
     Player* first = PlayerManager::GetPlayer(0);
-    first->instance = &character;
+    first->m_instance = &character;
     character.netController = controller;
     // cases: online, does this machine drive player 0's character, what "any player" shows
     const struct {
@@ -418,7 +419,7 @@ TEST_F(Objectives, AnyPlayersProgressTextIsThisMachinesPlayerOnline) {
         EXPECT_EQ(ObjectiveText(o, 10, {kAnyPlayer}), c.text) << c.online << c.driven;
         EXPECT_EQ(ObjectiveText(o, 10, {0}), " (0/3)") << "a named player is always that player";
     }
-    first->instance = nullptr;
+    first->m_instance = nullptr;
     EXPECT_EQ(ObjectiveText(o, 10, {kAnyPlayer}), " (0/3)") << "no character to tell: player 0";
 }
 

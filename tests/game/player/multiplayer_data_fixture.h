@@ -30,6 +30,7 @@
 #include "script/script_text.h"
 #include "core/tracker/game_flow_state.h"
 #include "ui/front_end_screens.h"
+#include "support/test_players.h"
 
 namespace mptest {
 
@@ -101,7 +102,7 @@ protected:
     void SetUp() override {
         INSTANCE_InitPool();
         Item::s_records.clear();
-        PlayerManager::Create()->SetSessionPlayerCount(1);
+        test_players::SetPlayers(1);
         CreateNetworkManager()->SetSession(false, false, 0);
         qel::SetScriptTextSource(Text);
         PLAYER_GetSlotTable().Reset();
@@ -173,7 +174,7 @@ protected:
             m_items[i]->Make(kinds[i], 5);
             InventoryEntry entry;
             entry.first.Set(m_items[i]->instance);
-            P0().inventory.lists[1].entries.Append(entry);
+            P0().m_inventory->lists[1].entries.Append(entry);
         }
     }
 

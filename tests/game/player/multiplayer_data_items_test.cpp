@@ -9,6 +9,7 @@
 #include "multiplayer_data_fixture.h"
 #include "script/garbage_collector.h"
 #include "script/script_containers.h"
+#include "support/test_players.h"
 
 using namespace mptest;
 
@@ -25,11 +26,11 @@ TEST_F(ItemRows, EveryRowFrom86To172ButTheUnboundOnesIsBound) {
 // Player index 2 with one player: every row gives its default and changes
 // nothing of player 0.
 TEST_F(ItemRows, WithoutThePlayerEveryRowGivesItsDefault) {
-    P0().inventory.AddRelic(1);
-    P0().inventory.AddWeapon(kSword);
+    P0().m_inventory->AddRelic(1);
+    P0().m_inventory->AddWeapon(kSword);
     FillWeaponSlots({kSword});
-    P0().inventory.lists[1].selected = 0;
-    const uint8_t lastKind = P0().inventory.lastKind;
+    P0().m_inventory->lists[1].selected = 0;
+    const uint8_t lastKind = P0().m_inventory->lastKind;
     struct Case {
         uint32_t row;
         std::vector<uint32_t> args;
@@ -58,19 +59,19 @@ TEST_F(ItemRows, WithoutThePlayerEveryRowGivesItsDefault) {
         else
             EXPECT_EQ(got, c.result) << "row " << c.row;
     }
-    EXPECT_EQ(P0().inventory.lastKind, lastKind);
-    EXPECT_EQ(P0().inventory.equippedRelic, -1);
-    EXPECT_EQ(P0().inventory.itemRequests.Count(), 0);
-    EXPECT_NE(P0().inventory.GetItemInstance(1, 0), nullptr);
+    EXPECT_EQ(P0().m_inventory->lastKind, lastKind);
+    EXPECT_EQ(P0().m_inventory->equippedRelic, -1);
+    EXPECT_EQ(P0().m_inventory->itemRequests.Count(), 0);
+    EXPECT_NE(P0().m_inventory->GetItemInstance(1, 0), nullptr);
     EXPECT_EQ(m_items[0]->record.level, 0);
 }
 
 TEST_F(ItemRows, AbsentGearSlotReferencesLeaveTheResultUnwritten) {
     FillWeaponSlots({kSword});
-    P0().inventory.lists[1].selected = 0;
+    P0().m_inventory->lists[1].selected = 0;
     for (uint32_t row : {113u, 115u, 116u, 117u, 120u, 121u})
         EXPECT_EQ(Call(row, {0, 0, 0}), kUnwritten) << row;
-    EXPECT_NE(P0().inventory.GetItemInstance(1), nullptr);
+    EXPECT_NE(P0().m_inventory->GetItemInstance(1), nullptr);
 }
 
 TEST_F(ItemRows, TheLastAcquiredRecordFollowsWhatCameLast) {
@@ -78,23 +79,23 @@ TEST_F(ItemRows, TheLastAcquiredRecordFollowsWhatCameLast) {
     EXPECT_EQ(CallI(89, {0}), 2);
     Call(105, {0, W(kSword)});
     EXPECT_EQ(CallI(89, {0}), 1);
-    EXPECT_EQ(P0().inventory.lastRelic, 1);
-    EXPECT_EQ(P0().inventory.lastWeapon, kSword);
+    EXPECT_EQ(P0().m_inventory->lastRelic, 1);
+    EXPECT_EQ(P0().m_inventory->lastWeapon, kSword);
 
     // Clearing the relic keeps the kind (the weapon came last); clearing the
     // weapon clears it.
     Call(87, {0});
-    EXPECT_EQ(P0().inventory.lastRelic, Inventory::kNone);
+    EXPECT_EQ(P0().m_inventory->lastRelic, Inventory::kNone);
     EXPECT_EQ(CallI(89, {0}), 1);
     Call(88, {0});
     EXPECT_EQ(CallI(89, {0}), -1);
 
-    P0().inventory.AddArtifact(3);
+    P0().m_inventory->AddArtifact(3);
     Call(90, {0});
     EXPECT_EQ(CallI(89, {0}), -1);
-    EXPECT_EQ(P0().inventory.lastArtifact, 3);
+    EXPECT_EQ(P0().m_inventory->lastArtifact, 3);
     Call(86, {0});
-    EXPECT_EQ(P0().inventory.lastArtifact, Inventory::kNone);
+    EXPECT_EQ(P0().m_inventory->lastArtifact, Inventory::kNone);
 }
 
 TEST_F(ItemRows, TheKindIsHiddenWhileThePartnerControlsThePlayer) {
@@ -102,15 +103,15 @@ TEST_F(ItemRows, TheKindIsHiddenWhileThePartnerControlsThePlayer) {
     NetworkController remote{};
     remote.networkId = 12;
     body->netController = &remote;
-    P0().instance = body;
-    P0().inventory.AddRelic(0);
+    P0().m_instance = body;
+    P0().m_inventory->AddRelic(0);
     GetNetworkManager()->SetSession(true, false, 1);
     EXPECT_EQ(CallI(89, {0}), -1);
     NetworkController local{};
     local.networkId = 12;
     body->localController = &local;
     EXPECT_EQ(CallI(89, {0}), 2);
-    P0().instance = nullptr;
+    P0().m_instance = nullptr;
 }
 
 TEST_F(ItemRows, RelicsAreCheckedAgainstTheBank) {
@@ -138,7 +139,7 @@ TEST_F(ItemRows, RelicsAreCheckedAgainstTheBank) {
         EXPECT_EQ(Call(101, {W(id)}), 0u) << id;
     }
     // The texts need player 0.
-    PlayerManager::Get()->SetSessionPlayerCount(0);
+    test_players::SetPlayers(0);
     EXPECT_EQ(CallText(96, {1}), "");
     EXPECT_EQ(CallI(99, {1}), 20);
 }
@@ -148,7 +149,7 @@ TEST_F(ItemRows, EquippingARelicIsSentWithALocalController) {
     NetworkController local{};
     local.networkId = 0x1234;
     body->localController = &local;
-    P0().instance = body;
+    P0().m_instance = body;
     GetNetworkManager()->SetSession(true, true, 1);
     Call(94, {0, 1});
     EXPECT_EQ(CallI(95, {0}), 1);
@@ -169,7 +170,7 @@ TEST_F(ItemRows, EquippingARelicIsSentWithALocalController) {
     body->localController = nullptr;
     Call(94, {0, 0});
     EXPECT_TRUE(GetNetworkManager()->TakeSentPackets().empty());
-    P0().instance = nullptr;
+    P0().m_instance = nullptr;
 }
 
 TEST_F(ItemRows, WeaponsAreFoundByKeyInTheBank) {
@@ -219,17 +220,17 @@ TEST_F(ItemRows, PuttingAWeaponHeldInAnotherSlotMovesIt) {
     NetworkController local{};
     local.networkId = 7;
     body->localController = &local;
-    P0().instance = body;
+    P0().m_instance = body;
     GetNetworkManager()->SetSession(true, true, 1);
     FillWeaponSlots({0, 0, 0, kSword});   // the sword's item is in weapon slot 3
 
     Call(103, {0, 2, W(kSword)});
     EXPECT_NE(m_items[3]->instance->flags & kInstanceFlagKilled, 0u);
-    EXPECT_EQ(P0().inventory.GetItemInstance(1, 3), nullptr);
-    EXPECT_NE(P0().inventory.GetItemInstance(1, 2), nullptr);
-    ASSERT_EQ(P0().inventory.itemRequests.Count(), 1);
-    EXPECT_EQ(P0().inventory.itemRequests[0].objectId, 60);   // the last sword entry's item
-    EXPECT_EQ(P0().inventory.itemRequests[0].slot, 2);
+    EXPECT_EQ(P0().m_inventory->GetItemInstance(1, 3), nullptr);
+    EXPECT_NE(P0().m_inventory->GetItemInstance(1, 2), nullptr);
+    ASSERT_EQ(P0().m_inventory->itemRequests.Count(), 1);
+    EXPECT_EQ(P0().m_inventory->itemRequests[0].objectId, 60);   // the last sword entry's item
+    EXPECT_EQ(P0().m_inventory->itemRequests[0].slot, 2);
 
     auto sent = GetNetworkManager()->TakeSentPackets();
     ASSERT_EQ(sent.size(), 2u);
@@ -243,7 +244,7 @@ TEST_F(ItemRows, PuttingAWeaponHeldInAnotherSlotMovesIt) {
     EXPECT_EQ(put->First(), 2);
     EXPECT_EQ(put->Second(), kSword);
     EXPECT_EQ(put->Flag(), 1);
-    P0().instance = nullptr;
+    P0().m_instance = nullptr;
 }
 
 TEST_F(ItemRows, APausedPutDoesNothingUnlessForced) {
@@ -251,36 +252,36 @@ TEST_F(ItemRows, APausedPutDoesNothingUnlessForced) {
     GameFlow::Mode() = GameFlow::kModePaused;
     Call(103, {0, 2, W(kSword)});
     // Nothing is removed either: the sword stays where it was.
-    EXPECT_NE(P0().inventory.GetItemInstance(1, 3), nullptr);
-    EXPECT_EQ(P0().inventory.itemRequests.Count(), 0);
+    EXPECT_NE(P0().m_inventory->GetItemInstance(1, 3), nullptr);
+    EXPECT_EQ(P0().m_inventory->itemRequests.Count(), 0);
 
     Call(172, {0, 2, W(kSword)});
-    ASSERT_EQ(P0().inventory.itemRequests.Count(), 1);
-    EXPECT_EQ(P0().inventory.itemRequests[0].slot, 2);
+    ASSERT_EQ(P0().m_inventory->itemRequests.Count(), 1);
+    EXPECT_EQ(P0().m_inventory->itemRequests[0].slot, 2);
 
     // An unknown weapon is never put.
     GameFlow::Mode() = 0;
     Call(103, {0, 1, 55});
     Call(172, {0, 1, 55});
-    EXPECT_EQ(P0().inventory.itemRequests.Count(), 1);
+    EXPECT_EQ(P0().m_inventory->itemRequests.Count(), 1);
 }
 
 TEST_F(ItemRows, RemovingAWeaponEmptiesItsSlot) {
     FillWeaponSlots({kBow, kSword});
     Call(104, {0, 1});
     EXPECT_NE(m_items[1]->instance->flags & kInstanceFlagKilled, 0u);
-    EXPECT_EQ(P0().inventory.GetItemInstance(1, 1), nullptr);
-    EXPECT_NE(P0().inventory.GetItemInstance(1, 0), nullptr);
+    EXPECT_EQ(P0().m_inventory->GetItemInstance(1, 1), nullptr);
+    EXPECT_NE(P0().m_inventory->GetItemInstance(1, 0), nullptr);
     // Slots outside the list (and the negative "selected" index) change nothing.
-    P0().inventory.lists[1].selected = 0;
+    P0().m_inventory->lists[1].selected = 0;
     Call(104, {0, 9});
     Call(104, {0, W(-1)});
-    EXPECT_NE(P0().inventory.GetItemInstance(1, 0), nullptr);
+    EXPECT_NE(P0().m_inventory->GetItemInstance(1, 0), nullptr);
 }
 
 TEST_F(ItemRows, GearEntriesAreReadThroughTheirItems) {
     FillWeaponSlots({kBow, kSword});
-    P0().inventory.lists[1].selected = 1;
+    P0().m_inventory->lists[1].selected = 1;
     EXPECT_TRUE(CallB(113, {0, Gear(1)}));
     EXPECT_FALSE(CallB(113, {0, Gear(2)}));
     EXPECT_FALSE(CallB(113, {0, Gear(18)}));   // no gear slot above 17
@@ -296,7 +297,7 @@ TEST_F(ItemRows, GearEntriesAreReadThroughTheirItems) {
     EXPECT_EQ(CallI(115, {0, Gear(1), 1}), 0);
 
     EXPECT_FALSE(CallB(114, {0, 0}));
-    P0().inventory.SetSelectedItem(15, m_items[1]->instance);
+    P0().m_inventory->SetSelectedItem(15, m_items[1]->instance);
     EXPECT_TRUE(CallB(114, {0, 0}));
     char* name = qel::ScriptStringCopy("demoitem");
     EXPECT_TRUE(CallB(112, {0, qel::ArenaOffsetOf(name)}));
@@ -305,30 +306,30 @@ TEST_F(ItemRows, GearEntriesAreReadThroughTheirItems) {
 
 TEST_F(ItemRows, ClearingAndDestroyingTheSelection) {
     FillWeaponSlots({kBow, kSword});
-    P0().inventory.lists[1].selected = 1;
-    P0().inventory.selectedWeapon = kSword;
+    P0().m_inventory->lists[1].selected = 1;
+    P0().m_inventory->selectedWeapon = kSword;
     Call(116, {0, Gear(1)});
-    EXPECT_EQ(P0().inventory.GetItemInstance(1), nullptr);
+    EXPECT_EQ(P0().m_inventory->GetItemInstance(1), nullptr);
     EXPECT_EQ(m_items[1]->instance->flags & kInstanceFlagKilled, 0u);   // dropped, not destroyed
 
-    P0().inventory.lists[1].selected = 0;
+    P0().m_inventory->lists[1].selected = 0;
     Call(117, {0, Gear(1)});
     EXPECT_NE(m_items[0]->instance->flags & kInstanceFlagKilled, 0u);
-    EXPECT_EQ(P0().inventory.selectedWeapon, Inventory::kNone);
-    EXPECT_EQ(P0().inventory.hudCounterUpdates, 0);
+    EXPECT_EQ(P0().m_inventory->selectedWeapon, Inventory::kNone);
+    EXPECT_EQ(P0().m_inventory->hudCounterUpdates, 0);
 
     Item held;
     held.Make(1, 1);
-    P0().inventory.SetSelectedItem(6, held.instance);
-    P0().inventory.gear6Entry = 4;
+    P0().m_inventory->SetSelectedItem(6, held.instance);
+    P0().m_inventory->gear6Entry = 4;
     Call(117, {0, Gear(6)});
-    EXPECT_EQ(P0().inventory.gear6Entry, -1);
-    EXPECT_EQ(P0().inventory.hudCounterUpdates, 1);
+    EXPECT_EQ(P0().m_inventory->gear6Entry, -1);
+    EXPECT_EQ(P0().m_inventory->hudCounterUpdates, 1);
 }
 
 TEST_F(ItemRows, ItemLevelsStayWithinTheObjectsMaximum) {
     FillWeaponSlots({kBow});   // maximum level 5
-    P0().inventory.lists[1].selected = 0;
+    P0().m_inventory->lists[1].selected = 0;
     ItemRecord& record = m_items[0]->record;
     const uint32_t gear = Gear(1);
     Call(119, {0, gear});
@@ -377,7 +378,7 @@ TEST_F(ItemRows, SmallRows) {
     EXPECT_EQ(CallI(169, {41}), 42);
     EXPECT_EQ(CallI(169, {W(-1)}), 0);
     for (uint32_t row = 162; row <= 165; ++row) EXPECT_EQ(Call(row, {1, 2}), kUnwritten);
-    P0().inventory.itemNames.Append(qel::InstanceHandle{});
+    P0().m_inventory->itemNames.Append(qel::InstanceHandle{});
     EXPECT_EQ(CallI(153, {0}), 1);
 }
 

@@ -14,6 +14,7 @@
 #include "game/player/player_input.h"
 #include "instance/instance_values.h"
 #include "multiplayer_data_fixture.h"
+#include "support/test_players.h"
 
 using namespace mptest;
 
@@ -48,10 +49,10 @@ protected:
         m_body = INSTANCE_Alloc();
         m_body->messageHandler = &Record;
         m_body->introUniqueID = 500;
-        P0().instance = m_body;
+        P0().m_instance = m_body;
     }
     void TearDown() override {
-        P0().instance = nullptr;
+        P0().m_instance = nullptr;
         ItemRows::TearDown();
     }
     Instance* Other(uint32_t id) {
@@ -80,7 +81,7 @@ TEST_F(MoreRows, WithoutThePlayerTheseRowsGiveTheirDefaults) {
         std::vector<uint32_t> args;
         uint32_t result;
     };
-    P0().ammo.total[1] = 4;
+    P0().m_ammo.total[1] = 4;
     const Case cases[] = {
         {123, {2, Gear(1)}, none}, {125, {2, Gear(1), Ref(1)}, none},
         {126, {2, Gear(1)}, 0},    {127, {2, 1}, W(-1)},   {128, {2, 1}, W(-1)},
@@ -109,12 +110,12 @@ TEST_F(MoreRows, WithoutThePlayerTheseRowsGiveTheirDefaults) {
 }
 
 TEST_F(MoreRows, AmmunitionIsReadByType) {
-    P0().ammo.total[3] = 30;
-    P0().ammo.loaded[3] = 6;
-    P0().ammo.hasEntry[3] = true;
-    P0().ammo.entries[3].words[1] = 5;
-    P0().ammo.entries[3].words[2] = 2;
-    P0().ammo.entries[3].words[3] = 9;
+    P0().m_ammo.total[3] = 30;
+    P0().m_ammo.loaded[3] = 6;
+    P0().m_ammo.hasEntry[3] = true;
+    P0().m_ammo.entries[3].words[1] = 5;
+    P0().m_ammo.entries[3].words[2] = 2;
+    P0().m_ammo.entries[3].words[3] = 9;
     EXPECT_EQ(CallI(127, {0, 3}), 30);
     EXPECT_EQ(CallI(128, {0, 3}), 6);
     EXPECT_EQ(CallI(129, {0, 3}), 7);
@@ -165,7 +166,7 @@ TEST_F(Unlocks, AnEntryUnlocksOnceWhenEnoughWasCollected) {
     EXPECT_FALSE(CallB(135, {1, 0}));
 
     // With two players the co-op counts pay.
-    PlayerManager::Get()->SetSessionPlayerCount(2);
+    test_players::SetPlayers(2);
     PlayerProgressData& slot1 = *PlayerProgressData::GetForSlot(1);
     slot1.levelRecords[0].soloCount = 50;
     EXPECT_FALSE(CallB(134, {1, 0}));
@@ -190,7 +191,7 @@ TEST_F(Unlocks, TheSoloFlagIsKeptOnlyWithOnePlayer) {
     EXPECT_TRUE(CallB(133));
     EXPECT_EQ(PlayerProgressData::GetForSlot(0)->SoloFlag(), 1);
     EXPECT_FALSE(PlayerProgressData::GetForSlot(0)->TestUnlock(23));   // the flag byte is no unlock bit
-    PlayerManager::Get()->SetSessionPlayerCount(2);
+    test_players::SetPlayers(2);
     Call(132, {0});
     EXPECT_TRUE(CallB(133));
     EXPECT_EQ(PlayerProgressData::GetForSlot(0)->SoloFlag(), 1);
@@ -224,7 +225,7 @@ TEST_F(MoreRows, MessagesReachThePlayerAndItsLinkedInstance) {
     EXPECT_EQ(g_messages.size(), 2u);
 
     EXPECT_FALSE(CallB(140, {0, Ref(77)}));
-    P0().linked.Set(door);
+    P0().m_linkedInstance.Set(door);
     EXPECT_TRUE(CallB(140, {0, Ref(77)}));
     EXPECT_FALSE(CallB(140, {0, Ref(78)}));
     EXPECT_EQ(Call(140, {0, 0}), kUnwritten);
@@ -247,7 +248,7 @@ TEST_F(MoreRows, PlayerFlagsHeightRagdollAndTimers) {
     m_body->position.z = 12.5f;
     P0().storedHeightWord = 3;
     Call(149, {0});
-    EXPECT_EQ(P0().storedHeight, 12.5f);
+    EXPECT_EQ(P0().storedHeights[0], 12.5f);
     EXPECT_EQ(P0().storedHeightWord, 0);
 
     Call(141, {0, 1});   // no ragdoll record: nothing
@@ -272,7 +273,7 @@ TEST_F(MoreRows, PlayerFlagsHeightRagdollAndTimers) {
     // Every player's health timer stops, and runs again.
     qel::HealthComponent health;
     m_body->health = &health;
-    PlayerManager::GetPlayer(0)->instance = m_body;
+    PlayerManager::GetPlayer(0)->m_instance = m_body;
     Call(143, {1});
     EXPECT_TRUE(health.IsInvulnerable());
     Call(143, {0});
@@ -297,10 +298,10 @@ TEST_F(MoreRows, TheItemNameListNamesItsItems) {
     std::memcpy(named.data + item_object::kValue, &value, 4);
     qel::InstanceHandle h;
     h.Set(named.instance);
-    P0().inventory.itemNames.Append(h);
+    P0().m_inventory->itemNames.Append(h);
     h.Set(plain.instance);
-    P0().inventory.itemNames.Append(h);
-    P0().inventory.itemNameSelected = 1;
+    P0().m_inventory->itemNames.Append(h);
+    P0().m_inventory->itemNameSelected = 1;
 
     EXPECT_EQ(CallText(150, {0, 0}), "text 7001");
     EXPECT_EQ(CallText(150, {0, W(-1)}), "DemoItem");   // the selected one has no text id
@@ -323,7 +324,7 @@ TEST_F(MoreRows, TheGlobalBlockTakesThePlayersWords) {
     body.object.objectData = data;
     body.object.dataSize = sizeof data;
     body.instance->objectData = data;
-    P0().instance = body.instance;
+    P0().m_instance = body.instance;
 
     Call(154, {0});   // nothing without a block
     GlobalPlayerBlock block;
@@ -341,11 +342,13 @@ TEST_F(MoreRows, TheGlobalBlockTakesThePlayersWords) {
     EXPECT_EQ(block.words[0], 0u);
     Call(157, {1});
     EXPECT_EQ(block.flag, 1);
-    block.words[3] = 9;
+    block.words[9] = 9;
+    block.table[667] = 5;
     Call(156);
-    EXPECT_EQ(block.words[3], 0u);
+    EXPECT_EQ(block.words[9], 0u);
+    EXPECT_EQ(block.table[667], 0u);
     PLAYER_GlobalBlock() = nullptr;
-    P0().instance = m_body;
+    P0().m_instance = m_body;
 }
 
 TEST_F(MoreRows, TheMeterComparesWithItsOwnersData) {
@@ -365,7 +368,7 @@ TEST_F(MoreRows, TheMeterComparesWithItsOwnersData) {
     linked.object.dataSize = 128;
     Player::Meter& meter = P0().meter;
     meter.owner.Set(owner.instance);
-    P0().linked.Set(linked.instance);
+    P0().m_linkedInstance.Set(linked.instance);
 
     Call(158, {0});
     EXPECT_EQ(meter.limit, 250);
@@ -400,7 +403,7 @@ TEST_F(MoreRows, GuidedItemsTakeTheirTargetAndGiveTheirLinkedScript) {
     guided.instance->familyData = &record;
     InstanceExtraBlock extra{guided.instance};
     guided.instance->extra = &extra;
-    P0().inventory.SetSelectedItem(4, guided.instance);
+    P0().m_inventory->SetSelectedItem(4, guided.instance);
 
     // The referenced object is not an instance's: the target is cleared.
     Instance* target = Other(90);
@@ -420,7 +423,7 @@ TEST_F(MoreRows, GuidedItemsTakeTheirTargetAndGiveTheirLinkedScript) {
     InstanceExtraBlock plainExtra{plain.instance};
     plain.instance->extra = &plainExtra;
     plainRecord.target.Set(target);
-    P0().inventory.SetSelectedItem(5, plain.instance);
+    P0().m_inventory->SetSelectedItem(5, plain.instance);
     Call(125, {0, Gear(5), qel::ArenaOffsetOf(slot)});
     EXPECT_EQ(plainRecord.target.Get(), target);
 
@@ -440,7 +443,7 @@ protected:
         m_item.instance->messageHandler = &Record;
         m_item.instance->queryHandler = &Answer;
         s_useData = nullptr;
-        P0().inventory.SetSelectedItem(2, m_item.instance);
+        P0().m_inventory->SetSelectedItem(2, m_item.instance);
     }
     static uintptr_t Answer(Instance* instance, int32_t query) {
         if (query == kItemQueryUseData) return reinterpret_cast<uintptr_t>(s_useData);
@@ -453,9 +456,9 @@ protected:
 
 TEST_F(ItemUse, TheListsPickIsTargetedAndTheItemIsToldOfTheUse) {
     Instance* pick = Other(61);
-    P0().targeting.picks[2].Set(pick);
+    P0().m_targeting->picks[2].Set(pick);
     Use();
-    EXPECT_EQ(P0().inventory.currentList, 2);
+    EXPECT_EQ(P0().m_inventory->currentList, 2);
     EXPECT_EQ(Count(pick, kItemMessageTargeted), 1);
     ASSERT_EQ(Count(m_item.instance, kItemMessageUse), 1);
     EXPECT_EQ(g_use.item.Get(), m_item.instance);
@@ -467,7 +470,7 @@ TEST_F(ItemUse, TheListsPickIsTargetedAndTheItemIsToldOfTheUse) {
     EXPECT_EQ(g_use.charge, 0.0f);   // without use data
 
     // Without a pick: the player's default aim point, no target.
-    P0().targeting.picks[2] = qel::InstanceHandle{};
+    P0().m_targeting->picks[2] = qel::InstanceHandle{};
     P0().aimPoint = qel::Vector3(1.0f, 2.0f, 3.0f);
     Use();
     EXPECT_EQ(g_use.targetId, -1);
@@ -476,7 +479,7 @@ TEST_F(ItemUse, TheListsPickIsTargetedAndTheItemIsToldOfTheUse) {
     // A mini instance is not told it is targeted.
     Instance* mini = Other(62);
     mini->flags |= kInstanceFlagMini;
-    P0().targeting.picks[2].Set(mini);
+    P0().m_targeting->picks[2].Set(mini);
     Use();
     EXPECT_EQ(Count(mini, kItemMessageTargeted), 0);
 }
@@ -487,14 +490,14 @@ TEST_F(ItemUse, AnAimedItemTakesThePendingAimAndNeedsATarget) {
     std::memcpy(m_item.data + item_object::kAimKind, &aimKind, 4);
     P0().pendingAim = 0.75f;
     Instance* held = Other(63);
-    P0().targeting.target.Set(held);
+    P0().m_targeting->target.Set(held);
     Use();   // state bit 8 clear: no target, and bit 11 clear: no hit
     EXPECT_EQ(g_use.hit, 0);
     EXPECT_EQ(g_use.targetId, -1);
     EXPECT_EQ(g_use.aim[3], 0.75f);
     EXPECT_EQ(P0().pendingAim, 0.0f);
 
-    P0().targeting.SetFlag(8, true);
+    P0().m_targeting->SetFlag(8, true);
     Use();
     EXPECT_EQ(g_use.hit, 1);
     EXPECT_EQ(g_use.targetId, 63);
@@ -507,51 +510,51 @@ TEST_F(ItemUse, UseDataFromTheMarkerSendsNoTargetMessageAndTradesTheCharge) {
     data.charge = 0.5f;
     s_useData = &data;
     Instance* pick = Other(64);
-    P0().targeting.picks[2].Set(pick);
-    P0().targeting.charge = 0.25f;
-    P0().targeting.SetFlag(21, true);
-    P0().targeting.state.sign = -1;
+    P0().m_targeting->picks[2].Set(pick);
+    P0().m_targeting->charge = 0.25f;
+    P0().m_targeting->SetFlag(21, true);
+    P0().m_targeting->state.sign = -1;
     Use();
     EXPECT_EQ(Count(pick, kItemMessageTargeted), 0);
     EXPECT_EQ(g_use.charge, 0.25f);
-    EXPECT_EQ(P0().targeting.charge, 0.5f);
+    EXPECT_EQ(P0().m_targeting->charge, 0.5f);
     EXPECT_EQ(g_use.leaning, 1);
 }
 
 TEST_F(ItemUse, AnEmptyItemIsReloadedAndThePlayerToldWhenItCanBeUsed) {
     const int32_t counter = 5;
     std::memcpy(m_item.data + item_object::kCounter, &counter, 4);
-    P0().inventory.counters[5] = {3, 0};
+    P0().m_inventory->counters[5] = {3, 0};
     Use();
     EXPECT_EQ(Count(m_item.instance, kItemMessageUse), 1);
-    EXPECT_EQ(P0().inventory.counters[5].current, 3);
+    EXPECT_EQ(P0().m_inventory->counters[5].current, 3);
     EXPECT_EQ(Count(m_body, kItemMessageReady), 1);
 
     // A counter with nothing to reload from: no message to the player.
-    P0().inventory.counters[5] = {0, 0};
+    P0().m_inventory->counters[5] = {0, 0};
     Use();
     EXPECT_EQ(Count(m_body, kItemMessageReady), 1);
 }
 
 TEST_F(ItemUse, TheTargetingFlagsPlayTheAnimationEvent) {
-    P0().targeting.stateFlags = 0x40;
+    P0().m_targeting->stateFlags = 0x40;
     Use();
     ASSERT_EQ(P0().animEvents.Count(), 1);
     EXPECT_EQ(P0().animEvents[0].event, 56);
     EXPECT_EQ(P0().animEvents[0].a, 255);
 
-    P0().targeting.stateFlags = 0xC0;
-    P0().targeting.state.sign = -3;
+    P0().m_targeting->stateFlags = 0xC0;
+    P0().m_targeting->state.sign = -3;
     Use();
     EXPECT_EQ(P0().animEvents[1].event, 55);
-    EXPECT_EQ(P0().targeting.state.sign, 0);
-    EXPECT_EQ(P0().targeting.state.bits, 0x200u);
-    EXPECT_EQ(P0().targeting.secondState.bits, 0x200u);
+    EXPECT_EQ(P0().m_targeting->state.sign, 0);
+    EXPECT_EQ(P0().m_targeting->state.bits, 0x200u);
+    EXPECT_EQ(P0().m_targeting->secondState.bits, 0x200u);
 }
 
 TEST_F(ItemUse, NothingHappensWithoutAnItemRecord) {
     Item::s_records.erase(m_item.instance);
-    P0().targeting.stateFlags = 0x40;
+    P0().m_targeting->stateFlags = 0x40;
     Use();
     EXPECT_TRUE(g_messages.empty());
     EXPECT_EQ(P0().animEvents.Count(), 0);

@@ -35,6 +35,7 @@
 #include "script/script_data.h"
 #include "script/script_exec.h"
 #include "ui/ui_managers.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ class PlayerState : public ::testing::Test {
 protected:
     void SetUp() override {
         INSTANCE_InitPool();
-        PlayerManager::Create()->SetSessionPlayerCount(1);
+        test_players::SetPlayers(1);
         m_player = PlayerManager::GetPlayer(0);
         m_slot = static_cast<uint32_t*>(qel::GetDefaultAllocator()->Alloc(64, qel::kMemTagMisc));
         std::memset(m_slot, 0, 64);
@@ -143,12 +144,12 @@ TEST_F(PlayerState, EveryStateRowWithoutThePlayerGivesItsDefaultAndChangesNothin
     const uint32_t changing[] = {21, 28, 29, 37, 48, 49, 53, 54, 55, 56, 65, 66, 67, 68, 69, 75};
     for (uint32_t row : changing) Call(row, {2, 1, 1});
     EXPECT_EQ(m_player->abilityMask, 0u);
-    EXPECT_EQ(m_player->score.multiplier, 1u);
-    EXPECT_EQ(m_player->targeting.stateBits, 0u);
+    EXPECT_EQ(m_player->m_score.multiplier, 1u);
+    EXPECT_EQ(m_player->m_targeting->stateBits, 0u);
     EXPECT_EQ(m_player->scriptFlags[0] | m_player->scriptFlags[1], 0);
     EXPECT_EQ(m_player->tuningFloat, 0.0f);
     EXPECT_EQ(m_player->animEvents.Count(), 0);
-    EXPECT_EQ(m_player->inventory.equippedArtifacts[1], -1);
+    EXPECT_EQ(m_player->m_inventory->equippedArtifacts[1], -1);
 }
 
 TEST_F(PlayerState, MultiplierProgressStepsAndTheAwardStartsOnce) {
@@ -156,15 +157,15 @@ TEST_F(PlayerState, MultiplierProgressStepsAndTheAwardStartsOnce) {
     qel::HealthComponent health;
     health.m_owner = instance;
     instance->health = &health;
-    m_player->instance = instance;
-    m_player->inventory.equippedRelic = 0;
+    m_player->m_instance = instance;
+    m_player->m_inventory->equippedRelic = 0;
 
     Call(37, {0, F(2.5f)});
     EXPECT_EQ(CallI(35, {0}), 3);
-    EXPECT_EQ(m_player->score.multiplierProgress, 0.0f) << "dropped at 3";
+    EXPECT_EQ(m_player->m_score.multiplierProgress, 0.0f) << "dropped at 3";
     ASSERT_EQ(m_player->animEvents.Count(), 1);
     EXPECT_EQ(m_player->animEvents[0].event, 149);
-    EXPECT_EQ(m_player->score.awardFlag, 1);
+    EXPECT_EQ(m_player->m_score.awardFlag, 1);
     EXPECT_TRUE(health.IsInvulnerable());
     Call(37, {0, F(1.0f)});
     EXPECT_EQ(CallI(35, {0}), 4) << "the table's maximum";
@@ -172,13 +173,13 @@ TEST_F(PlayerState, MultiplierProgressStepsAndTheAwardStartsOnce) {
     EXPECT_EQ(CallI(35, {0}), 4);
     EXPECT_EQ(m_player->animEvents.Count(), 1) << "the award starts once";
     // Infinity fills the multiplier without looping forever; NaN steps nothing.
-    m_player->score = PlayerScore{};
+    m_player->m_score = PlayerScore{};
     Call(37, {0, F(INFINITY)});
     EXPECT_EQ(CallI(35, {0}), 4);
-    m_player->score = PlayerScore{};
+    m_player->m_score = PlayerScore{};
     Call(37, {0, F(NAN)});
     EXPECT_EQ(CallI(35, {0}), 1);
-    m_player->instance = nullptr;
+    m_player->m_instance = nullptr;
 }
 
 TEST_F(PlayerState, MultiplierWithoutARelicAndTheScoreReaders) {
@@ -188,13 +189,13 @@ TEST_F(PlayerState, MultiplierWithoutARelicAndTheScoreReaders) {
     EXPECT_EQ(CallI(38, {0}), 62) << "((2 - 1) + 0.25) x 50";
     Call(37, {0, F(1.0f)});
     EXPECT_EQ(m_player->animEvents.Count(), 0) << "no relic equipped";
-    m_player->score.score = 1234;
-    m_player->score.flagByte = 7;
-    m_player->score.AddReward();
+    m_player->m_score.score = 1234;
+    m_player->m_score.flagByte = 7;
+    m_player->m_score.AddReward();
     EXPECT_EQ(CallI(34, {0}), 1234);
     EXPECT_EQ(CallI(39, {0}), 7);
     EXPECT_EQ(CallI(40, {0}), 1);
-    m_player->score.multiplier = 0;
+    m_player->m_score.multiplier = 0;
     EXPECT_EQ(CallI(38, {0}), qel::ScriptFloatToInt((4294967295.0f + 0.0f) * 50.0f));
 }
 
@@ -218,29 +219,29 @@ TEST_F(PlayerState, AbilityNumbersOutsideTheMaskChangeNothing) {
 
 TEST_F(PlayerState, GearSlotsAbove17NameNoItemAndAbsentSlotsLeaveTheResult) {
     Instance* item = INSTANCE_Alloc();
-    m_player->inventory.SetSelectedItem(3, item);
+    m_player->m_inventory->SetSelectedItem(3, item);
     const uint8_t three = 3, beyond = 20;
     EXPECT_EQ(Call(52, {0, Value(three)}, kFill) & 0xFF, 0u) << "an item that answers nothing is not ready";
     EXPECT_EQ(Call(52, {0, Value(beyond)}, kFill) & 0xFF, 0u);
     EXPECT_EQ(Call(52, {0, 0}, kFill), kFill) << "absent slot reference";
     // 53 with slot 20 must not reach the hidden-list bits past the lists.
     Call(53, {0, Value(beyond), 0});
-    EXPECT_EQ(m_player->inventory.HiddenLists(), 0u);
+    EXPECT_EQ(m_player->m_inventory->HiddenLists(), 0u);
     Call(53, {0, Value(three), 0});
-    EXPECT_EQ(m_player->inventory.HiddenLists(), 1u << 3);
+    EXPECT_EQ(m_player->m_inventory->HiddenLists(), 1u << 3);
     EXPECT_NE(item->flags & kInventoryHidden, 0u);
     Call(53, {0, Value(three), 1});
     EXPECT_EQ(item->flags & kInventoryHidden, 0u);
     Call(54, {0, 0, 1});
-    EXPECT_EQ(m_player->inventory.HiddenLists(), (1u << kInventoryListCount) - 1);
+    EXPECT_EQ(m_player->m_inventory->HiddenLists(), (1u << kInventoryListCount) - 1);
     Call(54, {0, 1, 0});
-    EXPECT_EQ(m_player->inventory.HiddenLists(), 0u);
-    m_player->inventory.lists[3].entries.Clear();
+    EXPECT_EQ(m_player->m_inventory->HiddenLists(), 0u);
+    m_player->m_inventory->lists[3].entries.Clear();
 }
 
 TEST_F(PlayerState, ZeroDivisorsGiveZero) {
     Instance* instance = INSTANCE_Alloc();
-    m_player->instance = instance;
+    m_player->m_instance = instance;
     m_player->percentFloat = 0.5f;
     // No object data: no divisor.
     EXPECT_EQ(CallI(45, {0}, kFill), 0);
@@ -272,7 +273,7 @@ TEST_F(PlayerState, ZeroDivisorsGiveZero) {
     instance->boneMatrices = instance->prevBoneMatrices = nullptr;
     instance->object = nullptr;
     instance->objectData = nullptr;
-    m_player->instance = nullptr;
+    m_player->m_instance = nullptr;
 }
 
 TEST_F(PlayerState, PendingActionsFollowOnlyRecordsInTheArena) {
@@ -296,13 +297,13 @@ TEST_F(PlayerState, PendingActionsFollowOnlyRecordsInTheArena) {
 
 TEST_F(PlayerState, TargetingFlagsAndTheWorldFlag) {
     EXPECT_TRUE(CallB(18, {0}));
-    m_player->targeting.SetFlag(32, true);
+    m_player->m_targeting->SetFlag(32, true);
     EXPECT_FALSE(CallB(18, {0}));
     Call(55, {0});
-    EXPECT_TRUE(m_player->targeting.TestFlag(22));
+    EXPECT_TRUE(m_player->m_targeting->TestFlag(22));
     Call(56, {0});
-    EXPECT_FALSE(m_player->targeting.TestFlag(22));
-    EXPECT_EQ(m_player->targeting.refreshRequests, 2);
+    EXPECT_FALSE(m_player->m_targeting->TestFlag(22));
+    EXPECT_EQ(m_player->m_targeting->refreshRequests, 2);
     // With the HUD made, releasing the lock also asks it to refresh.
     InitUiManagers();
     Call(55, {0});
@@ -310,7 +311,7 @@ TEST_F(PlayerState, TargetingFlagsAndTheWorldFlag) {
     Call(56, {0});
     EXPECT_EQ(GetHudMenuScreen()->RefreshRequests(), 1);
     ReleaseUiManagerSingletons();
-    m_player->targeting.SetFlag(36, true);
+    m_player->m_targeting->SetFlag(36, true);
     EXPECT_TRUE(CallB(31, {0}));
     Call(63, {1});
     EXPECT_EQ(STREAM_GetStateBytes()[1], 1);
@@ -325,7 +326,7 @@ TEST_F(PlayerState, TargetingFlagsAndTheWorldFlag) {
 }
 
 TEST_F(PlayerState, PoolAndSelection) {
-    Inventory& inventory = m_player->inventory;
+    Inventory& inventory = *m_player->m_inventory;
     inventory.counters[0] = {10, 4};
     EXPECT_FLOAT_EQ(AsF(Call(26, {0})), 0.4f);
     Call(28, {0, 100});
@@ -400,11 +401,11 @@ TEST_F(PlayerState, DifficultyVariantByPlayerCountAndMode) {
     GameData_GetModeList() = {0, 7};
     EXPECT_EQ(AsF(Call(33)), 1.0f);
     EXPECT_EQ(AsF(Call(32)), 2.0f);
-    PlayerManager::Get()->SetSessionPlayerCount(2);
+    test_players::SetPlayers(2);
     EXPECT_EQ(AsF(Call(33)), 3.0f);
     GAME_GetDifficultySettings().progressMode = 7;
     EXPECT_EQ(AsF(Call(32)), 6.0f);
-    PlayerManager::Get()->SetSessionPlayerCount(1);
+    test_players::SetPlayers(1);
     EXPECT_EQ(AsF(Call(33)), 5.0f) << "no variant for one player: variant 0";
     GAME_GetDifficultySettings().progressMode = 3;
     EXPECT_EQ(AsF(Call(33)), 1.0f) << "no matching mode: entry 0";
@@ -429,7 +430,7 @@ TEST_F(PlayerState, CarryingGivingAndTheRope) {
     INSTANCE_RegisterUniqueID(box, 501);
     INSTANCE_RegisterUniqueID(crate, 502);
     const NtInstanceRef boxRef{501}, crateRef{502}, nobody{999};
-    m_player->instance = INSTANCE_Alloc();
+    m_player->m_instance = INSTANCE_Alloc();
     m_player->held.Set(box);
     m_player->carried.Set(box);
     EXPECT_TRUE(CallB(44, {0, Value(boxRef)})) << "held in the hands";
@@ -443,12 +444,12 @@ TEST_F(PlayerState, CarryingGivingAndTheRope) {
     m_player->ropeTarget.Set(crate);
     EXPECT_TRUE(CallB(43, {0, Value(crateRef)}));
     EXPECT_FALSE(CallB(43, {0, Value(boxRef)}));
-    m_player->linked.Set(box);
+    m_player->m_linkedInstance.Set(box);
     EXPECT_TRUE(CallB(43, {0, Value(boxRef)})) << "the linked instance";
     EXPECT_FALSE(CallB(43, {0, Value(nobody)}));
     // A markup test of an absent reference leaves the result.
     EXPECT_EQ(Call(42, {0, 0}, kFill), kFill);
-    m_player->instance = nullptr;
+    m_player->m_instance = nullptr;
 }
 
 TEST_F(PlayerState, ScreenPointOnTheScreenAndOnItsBorder) {
@@ -458,7 +459,7 @@ TEST_F(PlayerState, ScreenPointOnTheScreenAndOnItsBorder) {
     view.view = qel::kMatrix4Identity;
     view.projection = 1.0f;
     view.displayAspect = 4.0f / 3.0f;
-    m_player->instance = INSTANCE_Alloc();
+    m_player->m_instance = INSTANCE_Alloc();
     struct Case {
         qel::Vector3 position;
         float x, y;
@@ -474,7 +475,7 @@ TEST_F(PlayerState, ScreenPointOnTheScreenAndOnItsBorder) {
         {{NAN, 0.0f, 100.0f}, 0.0f, 0.0f, "a position of no number: the centre"},
     };
     for (const Case& c : cases) {
-        m_player->instance->position = c.position;
+        m_player->m_instance->position = c.position;
         m_slot[1] = m_slot[2] = m_slot[3] = kFill;
         Call(17, {0});
         EXPECT_NEAR(AsF(m_slot[0]), c.x, 1e-3f) << c.what;
@@ -482,7 +483,7 @@ TEST_F(PlayerState, ScreenPointOnTheScreenAndOnItsBorder) {
         EXPECT_EQ(m_slot[2] | m_slot[3], 0u) << c.what;
     }
     view = saved;
-    m_player->instance = nullptr;
+    m_player->m_instance = nullptr;
 }
 
 TEST_F(PlayerState, Gear4StampAgainstTheGameClock) {
@@ -490,7 +491,7 @@ TEST_F(PlayerState, Gear4StampAgainstTheGameClock) {
     GearData record;
     InstanceExtraBlock extra{item};
     item->extra = &extra;
-    m_player->inventory.SetSelectedItem(4, item);
+    m_player->m_inventory->SetSelectedItem(4, item);
     const GameTime saved = GetCurrentGameTime();
     GetCurrentGameTime() = GameTime{5, 10};
     EXPECT_FALSE(CallB(30, {0})) << "an item with no player record";
@@ -506,10 +507,10 @@ TEST_F(PlayerState, Gear4StampAgainstTheGameClock) {
         EXPECT_EQ(CallB(30, {0}), c.behind) << c.stamp.whole << "." << c.stamp.fraction;
     }
     record.stamp = GameTime{0, 1};
-    m_player->targeting.SetFlag(36, true);
+    m_player->m_targeting->SetFlag(36, true);
     EXPECT_FALSE(CallB(30, {0})) << "state bit 36 holds it";
-    m_player->targeting.SetFlag(36, false);
-    m_player->inventory.lists[4].entries.Clear();
+    m_player->m_targeting->SetFlag(36, false);
+    m_player->m_inventory->lists[4].entries.Clear();
     EXPECT_FALSE(CallB(30, {0})) << "no item in gear slot 4";
     GetCurrentGameTime() = saved;
 }
@@ -549,7 +550,7 @@ TEST_F(PlayerState, OnTheTerrainGroupItStandsOn) {
         value.instance = instances.back();
         refs.push_back(Value(value));
     }
-    m_player->instance = INSTANCE_Alloc();
+    m_player->m_instance = INSTANCE_Alloc();
     struct Case {
         const LevelTerrainGroup* standing;
         int ref;
@@ -560,12 +561,12 @@ TEST_F(PlayerState, OnTheTerrainGroupItStandsOn) {
         {&groups[2], 1, false}, {&groups[0], 2, false}, {&groups[0], 3, false},
     };
     for (const Case& c : cases) {
-        m_player->instance->standOnGroup = c.standing;
+        m_player->m_instance->standOnGroup = c.standing;
         EXPECT_EQ(CallB(41, {0, refs[c.ref]}), c.on) << "group value " << c.ref;
     }
     EXPECT_EQ(Call(41, {0, 0}, kFill), kFill) << "absent reference";
-    m_player->instance->standOnGroup = nullptr;
-    m_player->instance = nullptr;
+    m_player->m_instance->standOnGroup = nullptr;
+    m_player->m_instance = nullptr;
     for (NtTerrainGroupInst* i : instances) i->Release();
     *unit = StreamUnit{};
     for (void* b : blocks) qel::GetDefaultAllocator()->Free(b);
@@ -587,7 +588,7 @@ TEST_F(PlayerState, DifficultyTablesComeFromTheGeneralBank) {
     const Case cases[] = {{0, 1, 1.5f, 2.5f}, {0, 2, 3.5f, 4.5f}, {7, 1, 10.0f, 20.0f}, {7, 2, 10.0f, 20.0f}};
     for (const Case& c : cases) {
         GAME_GetDifficultySettings().progressMode = c.mode;
-        PlayerManager::Get()->SetSessionPlayerCount(c.players);
+        test_players::SetPlayers(c.players);
         EXPECT_EQ(AsF(Call(33)), c.a) << "mode " << c.mode << " players " << c.players;
         EXPECT_EQ(AsF(Call(32)), c.b) << "mode " << c.mode << " players " << c.players;
     }

@@ -23,6 +23,7 @@
 #include "script/script_data.h"
 #include "script/script_sequence.h"
 #include "script/script_text.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -120,10 +121,10 @@ protected:
 };
 
 TEST_F(MultiPlayerData, EveryPlayerRowWithoutThePlayerGivesItsDefaultAndChangesNothing) {
-    PlayerManager::Get()->SetSessionPlayerCount(1);
+    test_players::SetPlayers(1);
     Player* only = PlayerManager::GetPlayer(0);
-    only->inventory.AddArtifact(1);
-    const Inventory before = only->inventory;
+    only->m_inventory->AddArtifact(1);
+    const Inventory before = *only->m_inventory;
     const uint32_t kFill = 0xA5A5A5A5u;
     struct Case {
         uint32_t row;
@@ -140,14 +141,14 @@ TEST_F(MultiPlayerData, EveryPlayerRowWithoutThePlayerGivesItsDefaultAndChangesN
         const uint32_t expected = c.row == 73 ? (kFill & 0xFFFFFF00u) : c.expected;
         EXPECT_EQ(got, expected) << "row " << c.row;
     }
-    EXPECT_EQ(std::memcmp(before.artifactBits, only->inventory.artifactBits, sizeof before.artifactBits), 0);
-    EXPECT_EQ(only->inventory.lastArtifact, 1);
-    EXPECT_EQ(only->inventory.lastKind, Inventory::kAcquiredArtifact);
+    EXPECT_EQ(std::memcmp(before.artifactBits, only->m_inventory->artifactBits, sizeof before.artifactBits), 0);
+    EXPECT_EQ(only->m_inventory->lastArtifact, 1);
+    EXPECT_EQ(only->m_inventory->lastKind, Inventory::kAcquiredArtifact);
 }
 
 TEST_F(MultiPlayerData, PlayerCountFallsBackToTheSessionCount) {
     EXPECT_EQ(CallI(0), 0);
-    PlayerManager::Get()->SetSessionPlayerCount(2);
+    test_players::SetPlayers(2);
     EXPECT_EQ(CallI(0), 2);
 }
 
@@ -178,7 +179,7 @@ TEST_F(MultiPlayerData, SlotPadsAndTheLocalOrderOfSlots) {
     // Online without a user: -1 for the user index, the players' pad words for
     // the slot.
     CreateNetworkManager()->SetSession(true, false, 1);
-    PlayerManager::Get()->SetSessionPlayerCount(2);
+    test_players::SetPlayers(2);
     EXPECT_EQ(CallI(10, {3}), -1);
     EXPECT_EQ(CallI(9, {3}), -1);
     EXPECT_EQ(CallI(7, {1}), 1);
@@ -223,7 +224,7 @@ TEST_F(MultiPlayerData, ACutCharacterBankHasNoEntries) {
 }
 
 TEST_F(MultiPlayerData, ArtifactsAreCheckedAgainstTheBank) {
-    PlayerManager::Get()->SetSessionPlayerCount(1);
+    test_players::SetPlayers(1);
     EXPECT_EQ(CallI(83, {0}), -1) << "nothing acquired yet";
     Call(72, {0, 1});
     Call(72, {0, 5});   // owned, but outside the bank of two
@@ -247,38 +248,38 @@ TEST_F(MultiPlayerData, ArtifactsAreCheckedAgainstTheBank) {
         EXPECT_EQ(Call(82, {id}, 5), 0u) << id;
     }
     // Equipped artifacts: slots 0 and 1 only.
-    PlayerManager::GetPlayer(0)->inventory.EquipArtifact(1, 1);
+    PlayerManager::GetPlayer(0)->m_inventory->EquipArtifact(1, 1);
     EXPECT_EQ(CallI(76, {0, 1}), 1);
     EXPECT_EQ(CallI(76, {0, 0}), -1);
     EXPECT_EQ(CallI(76, {0, 2}, 9), 0);
     // The bank texts need player 0.
-    PlayerManager::Get()->SetSessionPlayerCount(0);
+    test_players::SetPlayers(0);
     EXPECT_EQ(CallText(77, {1}), "");
     EXPECT_EQ(CallI(81, {1}, 5), 0);
 }
 
 TEST_F(MultiPlayerData, LastAcquiredReadsZeroForARemotePlayerOnline) {
-    PlayerManager::Get()->SetSessionPlayerCount(2);
+    test_players::SetPlayers(2);
     Instance remote;
-    PlayerManager::GetPlayer(1)->instance = &remote;
-    PlayerManager::GetPlayer(1)->inventory.AddArtifact(1);
+    PlayerManager::GetPlayer(1)->m_instance = &remote;
+    PlayerManager::GetPlayer(1)->m_inventory->AddArtifact(1);
     EXPECT_EQ(CallI(83, {1}), 1);
     EXPECT_EQ(CallI(84, {1}), -1);
     CreateNetworkManager()->SetSession(true, true, 1);
     EXPECT_EQ(CallI(83, {1}), 0);
-    PlayerManager::GetPlayer(1)->instance = nullptr;
+    PlayerManager::GetPlayer(1)->m_instance = nullptr;
 }
 
 TEST_F(MultiPlayerData, NearestPlayerScriptByPointAndByInstance) {
-    PlayerManager::Get()->SetSessionPlayerCount(2);
+    test_players::SetPlayers(2);
     Instance a, b;
     a.position = qel::Vector3(0.0f, 0.0f, 0.0f);
     b.position = qel::Vector3(10.0f, 0.0f, 0.0f);
     void* objects = qel::GetDefaultAllocator()->Alloc(16, qel::kMemTagMisc);
     a.scriptObject = reinterpret_cast<qel::ScriptObject*>(objects);
     b.scriptObject = reinterpret_cast<qel::ScriptObject*>(static_cast<uint8_t*>(objects) + 8);
-    PlayerManager::GetPlayer(0)->instance = &a;
-    PlayerManager::GetPlayer(1)->instance = &b;
+    PlayerManager::GetPlayer(0)->m_instance = &a;
+    PlayerManager::GetPlayer(1)->m_instance = &b;
     const uint32_t near_b = Value(std::array<float, 4>{8.0f, 0.0f, 0.0f, 0.0f});
     const uint32_t middle = Value(std::array<float, 4>{5.0f, 0.0f, 0.0f, 0.0f});
     EXPECT_EQ(Call(2, {near_b}), qel::ArenaOffsetOf(b.scriptObject));
@@ -288,8 +289,8 @@ TEST_F(MultiPlayerData, NearestPlayerScriptByPointAndByInstance) {
     const NtInstanceRef unknown{12345};
     EXPECT_EQ(Call(3, {Value(unknown)}, 0x55u), 0u);
     EXPECT_EQ(Call(3, {0}, 0x55u), 0x55u);
-    PlayerManager::GetPlayer(0)->instance = nullptr;
-    PlayerManager::GetPlayer(1)->instance = nullptr;
+    PlayerManager::GetPlayer(0)->m_instance = nullptr;
+    PlayerManager::GetPlayer(1)->m_instance = nullptr;
     qel::GetDefaultAllocator()->Free(objects);
 }
 
@@ -300,9 +301,9 @@ TEST_F(MultiPlayerData, WaitWhileNoPlayersEndsWhenOneExistsOrWhenStopped) {
     ASSERT_NE(sequence, nullptr);
     EXPECT_STREQ(sequence->GetTypeName(), "ScriptMultiPlayerIsNotLoadedSequence");
     EXPECT_TRUE(sequence->IsRunning());
-    PlayerManager::Get()->SetSessionPlayerCount(1);
+    test_players::SetPlayers(1);
     EXPECT_FALSE(sequence->IsRunning()) << "finished at its first test once a player exists";
-    PlayerManager::Get()->SetSessionPlayerCount(0);
+    test_players::SetPlayers(0);
     EXPECT_TRUE(sequence->IsRunning());
     sequence->Stop();
     EXPECT_FALSE(sequence->IsRunning());

@@ -13,6 +13,7 @@
 #include "script/native_args.h"
 #include "script/script_fixture.h"
 #include "script/script_object.h"
+#include "support/test_players.h"
 
 namespace scripttest {
 namespace {
@@ -66,8 +67,8 @@ protected:
         GetScriptManager()->SetGameClasses(0, kGameId);
 
         PlayerManager::Destroy();
-        PlayerManager::Create()->SetSessionPlayerCount(1);
-        PlayerManager::GetPlayer(0)->padIndex = 0;
+        test_players::SetPlayers(1);
+        PlayerManager::GetPlayer(0)->m_inputSlot = 0;
         const std::vector<uint8_t> bytes = datagen::BuildPadshockLibrary(datagen::DemoPadshockEffects());
         ASSERT_TRUE(padshock::ParseLibrary(bytes.data(), static_cast<uint32_t>(bytes.size()), &library.effects, nullptr));
         before = gDefaultPadshockLibrary;

@@ -7,6 +7,7 @@
 #include "game/player/player_manager.h"
 #include "input/padshock.h"
 #include "instance/instance.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -14,9 +15,9 @@ class PadshockScript : public ::testing::Test {
 protected:
     void SetUp() override {
         PlayerManager::Destroy();
-        PlayerManager::Create()->SetSessionPlayerCount(2);
-        PlayerManager::GetPlayer(0)->padIndex = 0;
-        PlayerManager::GetPlayer(1)->padIndex = 1;
+        test_players::SetPlayers(2);
+        PlayerManager::GetPlayer(0)->m_inputSlot = 0;
+        PlayerManager::GetPlayer(1)->m_inputSlot = 1;
         const std::vector<uint8_t> bytes = datagen::BuildPadshockLibrary(datagen::DemoPadshockEffects());
         std::string why;
         ASSERT_TRUE(padshock::ParseLibrary(bytes.data(), static_cast<uint32_t>(bytes.size()), &library.effects, &why));
@@ -64,13 +65,13 @@ TEST_F(PadshockScript, ShockNamesSetTheShocksOfThePlayersPad) {
 }
 
 TEST_F(PadshockScript, PlayersThatMayNotRumblePlayNothing) {
-    PlayerManager::GetPlayer(0)->flags |= 0x8;
+    PlayerManager::GetPlayer(0)->m_flags |= 0x8;
     NtPadshockInst* held = Make("shock1", 0, 0.0f, 0.0f, 255.0f, 30.0f);
     held->Play();
     EXPECT_EQ(gRumble[0].shock1Duration, 0.0f);
     NtPadshock_Release(held);
 
-    PlayerManager::GetPlayer(1)->padIndex = -1;
+    PlayerManager::GetPlayer(1)->m_inputSlot = -1;
     NtPadshockInst* noPad = Make("Hit", 1);
     noPad->Play();
     EXPECT_FALSE(noPad->playing);
@@ -78,12 +79,12 @@ TEST_F(PadshockScript, PlayersThatMayNotRumblePlayNothing) {
 
     Instance remote{};
     remote.netOrigin = 2;
-    PlayerManager::GetPlayer(1)->padIndex = 1;
-    PlayerManager::GetPlayer(1)->instance = &remote;
+    PlayerManager::GetPlayer(1)->m_inputSlot = 1;
+    PlayerManager::GetPlayer(1)->m_instance = &remote;
     NtPadshockInst* partner = Make("Hit", 1);
     partner->Play();
     EXPECT_FALSE(partner->playing);
-    PlayerManager::GetPlayer(1)->instance = nullptr;
+    PlayerManager::GetPlayer(1)->m_instance = nullptr;
     NtPadshock_Release(partner);
 
     NtPadshockInst* nobody = Make("Hit", 5);

@@ -27,22 +27,24 @@ protected:
         a.states = {SCTestState("idle")};
         spec.agents = {a};
         spec.idles = std::move(idles);
-        m_player.stateControl = nullptr;
+        m_player.m_stateControl = nullptr;
         m_control.reset();
         m_data.Load(spec);
         std::string why;
         ASSERT_TRUE(PLAYER_CheckObjectData(m_data.Data(), m_data.Block(), m_data.Size(), &why)) << why;
         m_control = std::make_unique<PlayerStateControl>(nullptr, m_data.Data());
         m_control->agents[0]->objectData = m_data.Data();
-        m_player.stateControl = m_control.get();
+        m_player.m_stateControl = m_control.get();
         IDLE_Random()->Seed(7);
     }
     void SetUp() override {
+        delete m_player.m_stateControl;   // the tests install their own
+        m_player.m_stateControl = nullptr;
         m_frameTime = gGT.frameTime;
         gGT.frameTime = 0.25f;
     }
     void TearDown() override {
-        m_player.stateControl = nullptr;
+        m_player.m_stateControl = nullptr;
         m_control.reset();
         gGT.frameTime = m_frameTime;
     }
@@ -50,7 +52,7 @@ protected:
 
     SCTestData m_data;
     std::unique_ptr<PlayerStateControl> m_control;
-    Player m_player;
+    Player m_player{nullptr, 0};
     float m_frameTime = 0.0f;
 };
 
@@ -165,7 +167,7 @@ TEST_F(Idle, AnIdleListRunningPastTheObjectIsDroppedAndNothingPlays) {
 }
 
 TEST(PlayerProperty, TheLookupLeavesOutUntouchedWithoutAValue) {
-    Player player;
+    Player player{nullptr, 0};
     bool out = true;
     EXPECT_FALSE(player.GetSCPropertyBool(12, &out, 0));
     EXPECT_TRUE(out);

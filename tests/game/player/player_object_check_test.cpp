@@ -188,3 +188,46 @@ TEST(PlayerObjectCheck, AnObjectDefinitionWithABadPlayerGraphIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo player with hit volumes, a stimulus and two move-input records.
+datagen::PlayerDataSpec BodySpec() {
+    datagen::PlayerDataSpec spec = datagen::DemoPlayerData();
+    spec.hitVolumes = {PlayerHitVolume{kPlayerHitVolumeSphere, {0, 0, 90}, {0, 0, 0}, {20, 0, 0, 0}, 3, 1}};
+    spec.stimuli = {PlayerStimulusDefinition{1, 0, 500.0f, 90.0f, 0.0f, 10.0f, 20.0f, -1, 1, {}}};
+    spec.moveInputTuning.resize(2, spec.moveInputTuning[0]);
+    return spec;
+}
+
+TEST(PlayerBodyCheck, CountsIndicesAndReferencesPastTheObjectAreRefused) {
+    {
+        SCTestData data(BodySpec());
+        std::string why;
+        EXPECT_TRUE(PLAYER_CheckObjectData(data.Data(), data.Block(), data.Size(), &why)) << why;
+    }
+    struct Case {
+        const char* name;
+        void (*spoil)(PlayerBodyData&);
+        const char* reason;
+    } cases[] = {
+        {"hit volumes", [](PlayerBodyData& b) { b.hitVolumeCount = 100000; }, "hit volumes outside the object"},
+        {"stimuli", [](PlayerBodyData& b) { b.stimulusCount = 5000; }, "stimulus definitions outside the object"},
+        {"tuning count", [](PlayerBodyData& b) { b.moveInputTuningCount = 9000; }, "move-input tuning outside"},
+        {"tuning index", [](PlayerBodyData& b) { b.moveInputTuningIndex = 2; }, "move-input tuning index 2 past"},
+        {"health", [](PlayerBodyData& b) { b.health = qel::Ref32<PlayerHealthBlock>::FromOffset(b.health.Offset() + (1u << 20)); },
+         "health block outside the object"},
+        {"misaligned hit volumes",
+         [](PlayerBodyData& b) { b.hitVolumes = qel::Ref32<PlayerHitVolume>::FromOffset(b.hitVolumes.Offset() + 1); },
+         "hit volumes outside the object"},
+    };
+    for (const Case& c : cases) {
+        SCTestData data(BodySpec());
+        c.spoil(data.Data()->body);
+        std::string why;
+        EXPECT_FALSE(PLAYER_CheckObjectData(data.Data(), data.Block(), data.Size(), &why)) << c.name;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << c.name << ": " << why;
+    }
+}
+
+}  // namespace

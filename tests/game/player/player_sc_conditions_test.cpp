@@ -14,6 +14,7 @@
 #include "input/input_controller.h"
 #include "instance/instance.h"
 #include "physics/collision_ray.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ protected:
         m_savedEnabled = gInputEnabled;
         m_savedController = gInputControllers[0];
         m_savedMode = gGT.gameMode;
-        PlayerManager::Create()->SetSessionPlayerCount(1);
+        test_players::SetPlayers(1);
         m_controller = new InputController(nullptr);
         m_controller->SetBindingTable(nullptr, 0);
         gInputControllers[0] = m_controller;
@@ -41,14 +42,15 @@ protected:
         spec.buttonHoldThreshold = 10;
         m_data.Load(spec);
         player = PlayerManager::GetPlayer(0);
-        player->stateControl = new PlayerStateControl(nullptr, m_data.Data());
-        player->stateControl->Start(player);
-        agent = player->stateControl->GetAgent(0);
-        this->upper = player->stateControl->GetAgent(1);
+        delete player->m_stateControl;
+        player->m_stateControl = new PlayerStateControl(nullptr, m_data.Data());
+        player->m_stateControl->Start(player);
+        agent = player->m_stateControl->GetAgent(0);
+        this->upper = player->m_stateControl->GetAgent(1);
     }
     void TearDown() override {
-        delete player->stateControl;
-        player->stateControl = nullptr;
+        delete player->m_stateControl;
+        player->m_stateControl = nullptr;
         PlayerManager::Destroy();
         gInputControllers[0] = m_savedController;
         gInputEnabled = m_savedEnabled;
@@ -120,20 +122,20 @@ TEST_F(PlayerConditions, ButtonValuesAndCases) {
 
     // Input disabled (flags 0x30): every button reads -2.
     Action(54).state = kActionPressed | kActionDown;
-    player->flags = 0x10;
+    player->m_flags = 0x10;
     EXPECT_TRUE(Test(11, 0));
     EXPECT_FALSE(Test(11, 1));
     EXPECT_FALSE(Test(11, 2));
     EXPECT_FALSE(Test(11, 3));
     EXPECT_TRUE(Test(21, 54)) << "condition 21 passes with input disabled";
     EXPECT_FALSE(Test(21, 54, kSCConditionNegate));
-    player->flags = 0;
+    player->m_flags = 0;
     gGT.gameMode = Player::kGameModeNoInput;
     EXPECT_FALSE(player->IsInputEnabled());
     gGT.gameMode = 0;
-    player->padIndex = -1;
+    player->m_inputSlot = -1;
     EXPECT_FALSE(player->IsInputEnabled());
-    player->padIndex = 0;
+    player->m_inputSlot = 0;
     EXPECT_TRUE(player->IsInputEnabled());
 }
 

@@ -8,6 +8,7 @@
 #include "game/player/player_progress.h"
 #include "game/player/player_support.h"
 #include "instance/instance.h"
+#include "instance/instance_pool.h"
 #include "net/network_manager.h"
 
 namespace {
@@ -153,16 +154,16 @@ TEST(PlayerProgressData, SlotStatisticsLandInTheirSlotsRecordAndOtherSlotsAreIgn
 }
 
 TEST(PlayerRecordOfInstance, ClearAndMatrixReachOnlyAPlayerRecordOfAFlaggedInstance) {
-    Player player;
-    player.storedHeight = 2.5f;
+    Player player{nullptr, 0};
+    player.storedHeights[0] = 2.5f;
     player.storedHeightWord = 7;
     Instance character;
-    character.player = &player;
+    INSTANCE_EnsureExtraBlock(&character)->player = &player;
     Instance other;   // no player record
     PLAYER_ClearStoredHeight(&other);
     PLAYER_ClearStoredHeight(nullptr);
     PLAYER_ClearStoredHeight(&character);
-    EXPECT_EQ(player.storedHeight, 0.0f);
+    EXPECT_EQ(player.storedHeights[0], 0.0f);
     EXPECT_EQ(player.storedHeightWord, 0);
 
     qel::Matrix4 matrix;
@@ -182,7 +183,7 @@ TEST(PlayerRecordOfInstance, ClearAndMatrixReachOnlyAPlayerRecordOfAFlaggedInsta
         player.handedMatrix = qel::Matrix4{};
         Instance instance;
         instance.flags = c.flags;
-        instance.player = c.record;
+        INSTANCE_EnsureExtraBlock(&instance)->player = c.record;
         EXPECT_EQ(PLAYER_HandMatrix(&instance, matrix), c.handed) << c.flags;
         EXPECT_EQ(player.matrixHanded, c.handed) << c.flags;
         EXPECT_EQ(player.handedMatrix.m[3][0], c.handed ? 12.0f : 0.0f) << c.flags;

@@ -10,19 +10,19 @@
 #include "instance/instance.h"
 #include "net/level_sync_packets.h"
 #include "net/network_manager.h"
+#include "support/test_players.h"
 
 namespace {
 
 class ScorePackets : public ::testing::Test {
 protected:
     void SetUp() override {
-        PlayerManager::Create()->SetSessionPlayerCount(2);
+        test_players::SetPlayers(2);
         network = CreateNetworkManager();
         network->SetSession(true, true, 1);
         PLAYER_InstallScorePacketHandlers();
         for (int32_t i = 0; i < 2; ++i) {
-            bodies[i].player = PlayerManager::GetPlayer(i);
-            PlayerManager::GetPlayer(i)->instance = &bodies[i];
+            test_players::Place(i, &bodies[i]);
         }
         // The host drives player 0; player 1 is the partner's, replicated here.
         bodies[0].localController = &local;
@@ -30,7 +30,7 @@ protected:
         network->RegisterInstance(remote.networkId, &bodies[1]);
     }
     void TearDown() override {
-        for (int32_t i = 0; i < 2; ++i) PlayerManager::GetPlayer(i)->instance = nullptr;
+        for (int32_t i = 0; i < 2; ++i) PlayerManager::GetPlayer(i)->m_instance = nullptr;
         RequestSaveDataPacket::s_receiveHandler = nullptr;
         ScorePacket::s_receiveHandler = nullptr;
         DestroyNetworkManager();
@@ -58,8 +58,8 @@ protected:
 // has no controller; then each player's total goes out once, under the id of
 // the controller that names it on the wire.
 TEST_F(ScorePackets, TheHostAnswersTheRequestWithEveryPlayersTotalOnceItCan) {
-    PlayerManager::GetPlayer(0)->score.score = 1200;
-    PlayerManager::GetPlayer(1)->score.score = 70;
+    PlayerManager::GetPlayer(0)->m_score.score = 1200;
+    PlayerManager::GetPlayer(1)->m_score.score = 70;
 
     RequestSaveDataPacket().Receive();
     EXPECT_EQ(network->RetryCount(), 1);
@@ -113,7 +113,7 @@ TEST_F(ScorePackets, TheWireLayoutIsFixedAndReadsBack) {
 }
 
 TEST_F(ScorePackets, ReceivedChangesReachTheNamedPlayerByKind) {
-    PlayerScore& score = PlayerManager::GetPlayer(1)->score;
+    PlayerScore& score = PlayerManager::GetPlayer(1)->m_score;
     const struct {
         uint8_t kind;
         uint32_t multiplier;
@@ -154,7 +154,7 @@ TEST_F(ScorePackets, ReceivedChangesReachTheNamedPlayerByKind) {
     unknown.value = 5;
     ScorePacket(unknown).Receive();
     EXPECT_EQ(score.score, 0u);
-    EXPECT_EQ(PlayerManager::GetPlayer(0)->score.score, 0u);
+    EXPECT_EQ(PlayerManager::GetPlayer(0)->m_score.score, 0u);
 }
 
 }  // namespace

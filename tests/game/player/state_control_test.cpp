@@ -131,6 +131,7 @@ protected:
 }  // namespace
 
 #include "game/player/player_object_check.h"
+#include "support/test_players.h"
 
 bool StateControl::PLAYER_CheckObjectDataForTest(std::string& why) {
     return PLAYER_CheckObjectData(m_data.Data(), m_data.Block(), m_data.Size(), &why);
@@ -321,11 +322,12 @@ TEST_F(StateControl, AReceivedTransitionPacketTakesOnlyNumbersInsideTheRun) {
     NetworkController remote;
     remote.networkId = 7;
     character.netController = &remote;
-    PlayerManager::Create()->SetSessionPlayerCount(1);
+    test_players::SetPlayers(1);
     Player* player = PlayerManager::GetPlayer(0);
-    player->instance = &character;
-    player->stateControl = m_control.release();
-    Agent* agent = player->stateControl->GetAgent(0);
+    player->m_instance = &character;
+    delete player->m_stateControl;
+    player->m_stateControl = m_control.release();
+    Agent* agent = player->m_stateControl->GetAgent(0);
     struct Case {
         uint16_t id;
         uint8_t link;
@@ -338,8 +340,8 @@ TEST_F(StateControl, AReceivedTransitionPacketTakesOnlyNumbersInsideTheRun) {
         EXPECT_EQ(TransitionPacket::LastReceiveTook(), c.takes) << c.id << " " << int{c.link} << " " << c.number;
     }
     EXPECT_EQ(Agent::StateName(agent->current), std::string("S")) << "record 2 leads back to S";
-    delete player->stateControl;
-    player->stateControl = nullptr;
+    delete player->m_stateControl;
+    player->m_stateControl = nullptr;
     PlayerManager::Destroy();
 }
 
@@ -615,8 +617,9 @@ TEST_F(StateControl, ThePropertyPassFillsIdsFromTheChainAndTheInitialState) {
     EXPECT_EQ(A(1).linkParent, &A(0));
     EXPECT_EQ(A(1).GetPropertyValue(40), A(0).GetPropertyValue(40)) << "type 44 takes the link parent's item";
 
-    Player player;
-    player.stateControl = m_control.release();
+    Player player{nullptr, 0};
+    delete player.m_stateControl;
+    player.m_stateControl = m_control.release();
     EXPECT_EQ(player.GetSCPropertyInt(43, 0), 0);
     EXPECT_EQ(player.GetSCPropertyInt(43, 1), 9);
     EXPECT_EQ(player.GetSCPropertyInt(43, 2), 9) << "the upper body's own value wins";
@@ -625,7 +628,7 @@ TEST_F(StateControl, ThePropertyPassFillsIdsFromTheChainAndTheInitialState) {
     player.GetSCPropertyBool(99, 2, &found);
     EXPECT_FALSE(found);
     EXPECT_EQ(player.GetSCProperty(40, 2), player.GetSCProperty(40, 0)) << "type 44 defers to the full body";
-    player.stateControl->agents[0]->Stop();
+    player.m_stateControl->agents[0]->Stop();
     EXPECT_EQ(player.GetSCPropertyInt(43, 2), 9) << "full body inactive: the upper body's";
     EXPECT_EQ(player.GetSCProperty(41, 0), nullptr);
 }

@@ -1,0 +1,63 @@
+// Arbitrary player object data through the load check; for data the check
+// accepts, every record of the body block is read the way the player's
+// construction and set-up read it (the health block, the move-input tuning
+// record its index names, each hit volume and stimulus definition), so a
+// count or reference the check lets past the section is found.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "core/memory/allocator.h"
+#include "core/memory/arena.h"
+#include "game/player/player_object_check.h"
+#include "game/player/player_object_data.h"
+
+namespace {
+uint32_t Load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// Touches every byte of a record (a sum the optimiser cannot drop).
+volatile uint32_t g_sink = 0;
+template <class T>
+void Touch(const T* record) {
+    uint8_t bytes[sizeof(T)];
+    std::memcpy(bytes, record, sizeof(T));
+    for (uint8_t b : bytes) g_sink = g_sink + b;
+}
+
+void ReadBody(const PlayerBodyData& body) {
+    if (const PlayerHealthBlock* health = body.health.Get()) Touch(health);
+    if (const uint32_t* effect = body.deathEffect.Get()) Touch(effect);
+    if (body.moveInputTuningCount != 0) Touch(&body.moveInputTuning.Get()[body.moveInputTuningIndex]);
+    for (uint32_t i = 0; i < body.hitVolumeCount; ++i) Touch(&body.hitVolumes.Get()[i]);
+    for (uint32_t i = 0; i < body.stimulusCount; ++i) Touch(&body.stimuli.Get()[i]);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 4 || size > (1u << 20)) return 0;
+    const uint32_t count = Load32(data);
+    if (count > 4096 || 4 + uint64_t{count} * 8 > size) return 0;
+    const uint8_t* bytes = data + 4 + size_t{count} * 8;
+    const uint32_t length = static_cast<uint32_t>(size - 4 - size_t{count} * 8);
+    if (length < sizeof(PlayerObjectData)) return 0;
+    auto* block = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(length, qel::kMemTagMisc));
+    std::memcpy(block, bytes, length);
+    // Fixups inside the section only, as the loader applies them.
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t patch = Load32(data + 4 + 8 * i);
+        const uint32_t target = Load32(data + 8 + 8 * i);
+        if (patch > length - 4 || target >= length) continue;
+        const uint32_t ref = qel::ArenaOffsetOf(block + target);
+        std::memcpy(block + patch, &ref, 4);
+    }
+    const auto* record = reinterpret_cast<const PlayerObjectData*>(block);
+    std::string why;
+    if (PLAYER_CheckObjectData(record, block, length, &why)) ReadBody(record->body);
+    qel::GetDefaultAllocator()->Free(block);
+    return 0;
+}

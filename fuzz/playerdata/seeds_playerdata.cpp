@@ -1,0 +1,18 @@
+// Seeds of the player-data target: the demo player and a player with hit
+// volumes, stimulus definitions and three move-input records.
+#include <string>
+
+#include "../playergraph/playergraph_input.h"
+#include "datagen/player_data_writer.h"
+#include "seeds/seed_registry.h"
+
+VEMRA_FUZZ_SEEDS(playerdata) {
+    seeds.Input("demo", playergraph_fuzz::Encode(datagen::DemoPlayerData()));
+    datagen::PlayerDataSpec full = datagen::DemoPlayerData();
+    full.hitVolumes = {PlayerHitVolume{kPlayerHitVolumeSphere, {0, 0, 90}, {0, 0, 0}, {20, 0, 0, 0}, 3, 1},
+                       PlayerHitVolume{kPlayerHitVolumeBox, {0, 0, 40}, {0, 0, 45}, {30, 30, 60, 0}, 1, 0}};
+    full.stimuli = {PlayerStimulusDefinition{1, 0, 500.0f, 90.0f, 0.0f, 10.0f, 20.0f, -1, 1, {}}};
+    full.moveInputTuning.resize(3, full.moveInputTuning[0]);
+    full.body.moveInputTuningIndex = 2;
+    seeds.Input("full", playergraph_fuzz::Encode(full));
+}

@@ -1,0 +1,343 @@
+// The player list, the player's start values and the player class's set-up
+// and tear-down.
+#include "game/player/player_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "anim/anim_component.h"
+#include "camera/camera_manager.h"
+#include "game/player/global_player_block.h"
+#include "game/player/player_setup.h"
+#include "instance/instance.h"
+#include "instance/instance_pool.h"
+#include "net/network_manager.h"
+#include "net/packets.h"
+#include "physics/geometry.h"
+#include "physics/physics_proxy.h"
+
+namespace {
+
+class PlayerManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PlayerManager::Destroy();
+        manager = PlayerManager::Create();
+        ASSERT_NE(manager, nullptr);
+    }
+    void TearDown() override {
+        PlayerManager::Destroy();
+        for (Instance& i : bodies) ReleaseExtra(i);
+        PLAYER_SetSharedView(true);
+    }
+    static void ReleaseExtra(Instance& instance) {
+        if (instance.extra == nullptr) return;
+        qel::GetDefaultAllocator()->Free(instance.extra);
+        instance.extra = nullptr;
+    }
+    Instance* Body(int32_t i, float x) {
+        bodies[i].position = qel::Vector3(x, 2.0f * x, 3.0f);
+        return &bodies[i];
+    }
+    // What the instance code does when a set-up instance dies.
+    static void TearDownInstance(Instance* instance) {
+        instance->flags |= kInstanceFlagTearingDown;
+        PLAYER_SetUp(instance, nullptr);
+    }
+
+    PlayerManager* manager = nullptr;
+    Instance bodies[3];
+};
+
+TEST_F(PlayerManagerTest, AnEmptyListHasNoPlayersNoControllerAndAZeroAverage) {
+    const qel::Vector3 mean = PlayerManager::GetAveragePlayerPosition();
+    EXPECT_EQ(mean.x, 0.0f);
+    EXPECT_EQ(mean.y, 0.0f);
+    EXPECT_EQ(mean.z, 0.0f);
+    EXPECT_EQ(PlayerManager::FindPlayerController(), nullptr);
+    EXPECT_EQ(PLAYER_GetResolvedIndex(nullptr), ResolvePlayerIndex(-1));
+    EXPECT_EQ(PlayerManager::GetPlayer(0), nullptr);
+    EXPECT_EQ(PlayerManager::GetSessionPlayerCount(), 0);
+}
+
+TEST_F(PlayerManagerTest, TheSecondPlayerSharesTheFirstCameraManagerAndLeavesItWhenRemovedFirst) {
+    Player* first = manager->AddPlayer(Body(0, 1.0f), 0);
+    Player* second = manager->AddPlayer(Body(1, 3.0f), 0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(INSTANCE_GetPlayer(&bodies[0]), first);
+    EXPECT_EQ(INSTANCE_GetPlayer(&bodies[1]), second);
+    EXPECT_EQ(PlayerManager::GetPlayer(1), second);
+    EXPECT_EQ(PlayerManager::GetPlayer(2), nullptr);
+    EXPECT_EQ(PlayerManager::IndexOf(second), 1);
+    EXPECT_EQ(PLAYER_GetResolvedIndex(second), 1);
+    ASSERT_NE(first->m_cameraManager, nullptr);
+    EXPECT_EQ(first->m_ownsCameraManager, 1);
+    EXPECT_EQ(second->m_cameraManager, first->m_cameraManager);
+    EXPECT_EQ(second->m_ownsCameraManager, 0);
+    EXPECT_EQ(CAMERA_GetPlayerCameraManager(1), first->m_cameraManager);
+    const qel::Vector3 mean = PlayerManager::GetAveragePlayerPosition();
+    EXPECT_EQ(mean.x, 2.0f);
+    EXPECT_EQ(mean.y, 4.0f);
+    EXPECT_EQ(mean.z, 3.0f);
+
+    // Removed in reverse order of creation: the second leaves the shared
+    // manager alone (ASan would report a second delete or a read after it).
+    manager->RemovePlayer(&bodies[1]);
+    ASSERT_EQ(PlayerManager::GetPlayerCount(), 1);
+    EXPECT_EQ(INSTANCE_GetPlayer(&bodies[1]), nullptr);
+    EXPECT_NE(first->m_cameraManager->GetCurrentCamera(), nullptr);
+    manager->RemovePlayer(&bodies[0]);
+    EXPECT_EQ(PlayerManager::GetPlayerCount(), 0);
+}
+
+TEST_F(PlayerManagerTest, RemovingTheFirstPlayerMovesTheOthersDownAndAnInstanceWithoutAPlayerChangesNothing) {
+    manager->AddPlayer(Body(0, 0.0f), 0);
+    Player* second = manager->AddPlayer(Body(1, 0.0f), 0);
+    manager->RemovePlayer(&bodies[2]);
+    manager->RemovePlayer(nullptr);
+    EXPECT_EQ(PlayerManager::GetPlayerCount(), 2);
+    manager->RemovePlayer(&bodies[0]);
+    ASSERT_EQ(PlayerManager::GetPlayerCount(), 1);
+    EXPECT_EQ(PlayerManager::GetPlayer(0), second);
+    EXPECT_EQ(PlayerManager::GetPlayer(1), nullptr);
+}
+
+TEST_F(PlayerManagerTest, ACoopSessionCountsTwoPlayersWhateverTheLocalCount) {
+    manager->SetLocalPlayerCount(1);
+    EXPECT_EQ(PlayerManager::GetSessionPlayerCount(), 1);
+    NetworkManagerPC* network = CreateNetworkManager();
+    network->SetSession(true, true, 1);
+    EXPECT_EQ(PlayerManager::GetSessionPlayerCount(), 2);
+    network->SetSession(false, false, 0);
+    EXPECT_EQ(PlayerManager::GetSessionPlayerCount(), 1);
+    DestroyNetworkManager();
+}
+
+TEST_F(PlayerManagerTest, TheControllerSearchStopsAtTheFirstPlayerWithOneAndAnswersOnlyALocalOne) {
+    NetworkController remote, local;
+    local.stateBits = NetworkController::kStateLocallyControlled;
+    manager->AddPlayer(Body(0, 0.0f), 0);
+    manager->AddPlayer(Body(1, 0.0f), 0);
+    bodies[1].netController = &local;
+    EXPECT_EQ(PlayerManager::FindPlayerController(), &local);
+    bodies[0].netController = &remote;
+    EXPECT_EQ(PlayerManager::FindPlayerController(), nullptr) << "the first player's controller is not local";
+    bodies[0].netController = bodies[1].netController = nullptr;
+}
+
+TEST_F(PlayerManagerTest, ANewPlayerStartsWithItsDocumentedValues) {
+    Player* player = manager->AddPlayer(Body(0, 5.0f), 7);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->m_flags3, 0x2d9u);
+    for (int32_t id : player->proxyAttachments) EXPECT_EQ(id, -1);
+    EXPECT_EQ(player->m_strength, 1.0f);
+    EXPECT_EQ(player->m_creationArg, 7);
+    EXPECT_EQ(player->m_inputSlot, 0);
+    EXPECT_EQ(decltype(player->velocityHistory)::kCapacity, 15);
+    EXPECT_EQ(decltype(player->secondHistory)::kCapacity, 2);
+    EXPECT_EQ(player->positionRing[Player::kPositionRing - 1].x, 5.0f);
+    EXPECT_EQ(player->storedHeights[2], 3.0f);
+    for (const MarkupAttachRecord* r : {&player->m_jumpTarget, &player->m_jumpTarget2, &player->m_attachRecord}) {
+        EXPECT_EQ(r->instance, &bodies[0]);
+        EXPECT_EQ(r->index, -1);
+        EXPECT_EQ(r->scale, 1.0f);
+        EXPECT_EQ(r->valid, 1);
+        EXPECT_EQ(r->groundHeight, MarkupAttachRecord::kGroundNotProbed);
+    }
+    EXPECT_EQ(player->m_singlePlayerData.m_leader, 1);
+    EXPECT_EQ(player->m_singlePlayerData.instance, &bodies[0]);
+    ASSERT_NE(player->deathEffect, nullptr);
+    EXPECT_EQ(player->deathEffect->value, 3);
+    EXPECT_EQ(player->deathEffect->words[2], -1);
+    EXPECT_NE(player->m_inventory, nullptr);
+    EXPECT_NE(player->m_targeting, nullptr);
+    EXPECT_NE(player->m_pointLists, nullptr);
+    EXPECT_NE(player->m_stateControl, nullptr);
+    ASSERT_NE(player->m_instanceBox, nullptr);
+    EXPECT_EQ(*player->m_instanceBox, &bodies[0]);
+}
+
+TEST(PlayerRespawnChoice, TheRecordOfTheModeFirstThenTheOtherThenTheLevel) {
+    PlayerRespawnRecord a, b, none;
+    std::strcpy(a.unitName, "unit_a");
+    a.checkpointId = 1;
+    std::strcpy(b.unitName, "unit_b");
+    b.checkpointId = 2;
+    struct Case {
+        PlayerRespawnRecord first, second;
+        uint32_t mode;
+        const char* name;
+        uint32_t id;
+    } cases[] = {
+        {a, b, 0, "unit_a", 1}, {a, b, 1, "unit_b", 2}, {none, b, 0, "unit_b", 2},
+        {a, none, 1, "unit_a", 1}, {none, none, 0, "level", 0}, {none, none, 3, "level", 0},
+    };
+    for (const Case& c : cases) {
+        const PlayerRespawnRecord stored[2] = {c.first, c.second};
+        const PlayerRespawnRecord got = PLAYER_ChooseRespawnRecord(stored, c.mode, "level");
+        EXPECT_STREQ(got.unitName, c.name) << c.mode;
+        EXPECT_EQ(got.checkpointId, c.id) << c.mode;
+    }
+}
+
+// ---- The set-up and the tear-down ----
+
+class PlayerSetUpTest : public PlayerManagerTest {
+protected:
+    Instance* Character(int32_t i) {
+        Instance* instance = Body(i, 0.0f);
+        instance->anim = AnimComponent::Create(5, instance);
+        return instance;
+    }
+    void TearDown() override {
+        for (Instance& i : bodies) {
+            if (i.flags & kInstanceFlagSetupDone) TearDownInstance(&i);
+            AnimComponent::Destroy(i.anim);
+            i.anim = nullptr;
+        }
+        PlayerManagerTest::TearDown();
+    }
+};
+
+TEST_F(PlayerSetUpTest, TheSetUpLeavesTheFirstTwoProcessorsWithTwelveAndTwentyOneTracks) {
+    Instance* instance = Character(0);
+    PLAYER_SetUp(instance, nullptr);
+    Player* player = INSTANCE_GetPlayer(instance);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(instance->anim->GetProcessor(0)->TrackCount(), 12);
+    EXPECT_EQ(instance->anim->GetProcessor(1)->TrackCount(), 21);
+    EXPECT_NE(instance->flags & kInstanceFlagPlayer, 0u);
+    EXPECT_EQ(instance->flags & 0x2100u, 0x2100u);
+    EXPECT_NE(instance->flags2 & 0x1u, 0u);
+    EXPECT_EQ(instance->anim->GetProcessor(3)->blendCallback, &PLAYER_BlendCallback);
+    ASSERT_NE(instance->physicsProxy, nullptr);
+    EXPECT_EQ(instance->physicsProxy->config.filter, &PLAYER_ProxyGeometryFilter);
+    EXPECT_TRUE(instance->physicsProxy->active);
+    EXPECT_EQ(player->m_ammo.owner, player);
+    EXPECT_EQ(player->m_cameraManager->GetTargetInstance(), nullptr) << "a record with serial 0 is not live";
+}
+
+TEST_F(PlayerSetUpTest, TheSharedViewDecidesWhoseViewTheSecondPlayerIsDrawnIn) {
+    for (const bool shared : {true, false}) {
+        PLAYER_SetSharedView(shared);
+        PLAYER_SetUp(Character(0), nullptr);
+        PLAYER_SetUp(Character(1), nullptr);
+        Player* first = INSTANCE_GetPlayer(&bodies[0]);
+        Player* second = INSTANCE_GetPlayer(&bodies[1]);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->viewIndex, shared ? 0 : 1) << shared;
+        EXPECT_EQ(second->viewOwner, shared ? first : second) << shared;
+        EXPECT_EQ(second->viewCameraManager, first->m_cameraManager) << "the camera manager is shared either way";
+        TearDownInstance(&bodies[1]);
+        TearDownInstance(&bodies[0]);
+        bodies[0].flags = bodies[1].flags = 0;
+        EXPECT_EQ(PlayerManager::GetPlayerCount(), 0);
+    }
+}
+
+TEST_F(PlayerSetUpTest, ATearDownThatReleasesOnlyThePlayerStillTakesItOffTheList) {
+    PLAYER_SetUp(Character(0), nullptr);
+    PLAYER_SetUp(Character(1), nullptr);
+    Player* second = INSTANCE_GetPlayer(&bodies[1]);
+    bodies[0].flags2 |= kInstanceFlag2ReleasePlayerOnly;
+    PhysicsProxy* proxy = bodies[0].physicsProxy;
+    TearDownInstance(&bodies[0]);
+    ASSERT_EQ(PlayerManager::GetPlayerCount(), 1);
+    EXPECT_EQ(PlayerManager::GetPlayer(0), second);
+    EXPECT_EQ(INSTANCE_GetPlayer(&bodies[0]), nullptr);
+    EXPECT_EQ(bodies[0].physicsProxy, proxy) << "the rest is left as it is";
+    bodies[0].physicsProxy = nullptr;
+    delete proxy;
+    bodies[0].flags = 0;
+    // The normal path takes the proxy and the extra block too.
+    TearDownInstance(&bodies[1]);
+    EXPECT_EQ(PlayerManager::GetPlayerCount(), 0);
+    EXPECT_EQ(bodies[1].physicsProxy, nullptr);
+    EXPECT_EQ(bodies[1].extra, nullptr);
+    bodies[1].flags = 0;
+}
+
+TEST_F(PlayerSetUpTest, TheTearDownRemovesTheProxyAttachmentsInReverseSkippingEmptyOnes) {
+    PLAYER_SetUp(Character(0), nullptr);
+    Player* player = INSTANCE_GetPlayer(&bodies[0]);
+    PhysicsProxy* proxy = bodies[0].physicsProxy;
+    ASSERT_NE(proxy, nullptr);
+    alignas(Geometry) static uint8_t storage[2][sizeof(Geometry)];
+    Geometry* a = reinterpret_cast<Geometry*>(storage[0]);
+    Geometry* b = reinterpret_cast<Geometry*>(storage[1]);
+    player->proxyAttachments[0] = proxy->AddAttachment(a);
+    player->proxyAttachments[2] = proxy->AddAttachment(b);
+    EXPECT_EQ(proxy->AttachmentCount(), 2);
+    proxy->RemoveAttachment(99);
+    EXPECT_EQ(proxy->AttachmentCount(), 2) << "an id no node has changes nothing";
+    proxy->RemoveAttachment(player->proxyAttachments[2]);
+    EXPECT_EQ(proxy->AttachmentCount(), 1);
+    player->proxyAttachments[2] = -1;
+    TearDownInstance(&bodies[0]);
+    EXPECT_EQ(bodies[0].physicsProxy, nullptr);
+    bodies[0].flags = 0;
+}
+
+TEST(PlayerProxyFilter, WhichGeometriesThePlayersProxyCollidesWith) {
+    Instance grabber, plain;
+    alignas(Geometry) static uint8_t storage[2][sizeof(Geometry)];
+    Geometry* a = reinterpret_cast<Geometry*>(storage[0]);
+    Geometry* b = reinterpret_cast<Geometry*>(storage[1]);
+    a->Init();
+    b->Init();
+    PlayerManager::Destroy();
+    PlayerManager* manager = PlayerManager::Create();
+    grabber.flags |= kInstanceFlagPlayer;
+    Player* player = manager->AddPlayer(&grabber, 0);
+    GeometryOwner owner;
+    b->SetUserData(&owner);
+    struct Case {
+        int32_t cls;
+        Instance* other;
+        bool grabbing;
+        bool collides;
+    } cases[] = {
+        {12, nullptr, false, false}, {13, &plain, false, false}, {1, &grabber, true, true},
+        {9, nullptr, false, true},   {9, &plain, false, true},   {9, &grabber, false, true},
+        {9, &grabber, true, false},
+    };
+    for (const Case& c : cases) {
+        a->SetCollisionClass(c.cls);
+        owner.owner = c.other;
+        player->m_targeting->SetFlag(kTargetingFlagFinishingGrab, c.grabbing);
+        EXPECT_EQ(PLAYER_ProxyGeometryFilter(a, b), c.collides) << c.cls << " " << c.grabbing;
+    }
+    EXPECT_TRUE(PLAYER_ProxyGeometryFilter(nullptr, b));
+    EXPECT_TRUE(PLAYER_ProxyGeometryFilter(a, nullptr));
+    PlayerManager::Destroy();
+    qel::GetDefaultAllocator()->Free(grabber.extra);
+}
+
+TEST(GlobalPlayerBlockReset, ClearsItsPairsSetsTheDefaultVectorAndLeavesTheTableZero) {
+    static GlobalPlayerBlock block;
+    std::memset(&block, 0xAB, sizeof(block));
+    block.Reset();
+    EXPECT_EQ(block.words[0], 0u);
+    EXPECT_EQ(block.words[6], 0u);
+    EXPECT_EQ(block.words[1], 0xABABABABu) << "the rest of the first pair stays";
+    for (int32_t i = GlobalPlayerBlock::kPairWords; i < GlobalPlayerBlock::kPairs * GlobalPlayerBlock::kPairWords; ++i)
+        EXPECT_EQ(block.words[i], 0u) << i;
+    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(block.defaultVector[i], kGlobalPlayerBlockDefault[i]);
+    for (uint32_t w : block.table) ASSERT_EQ(w, 0u);
+}
+
+TEST(PlayerInputCurves, TheResetGivesTheFiveDefaultPointLists) {
+    PLAYER_ResetInputCurves();
+    const PlayerInputCurveSet& set = PLAYER_GetInputCurves();
+    const int32_t counts[5] = {4, 4, 6, 4, 4};
+    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(set.curves[i].count, counts[i]) << i;
+    EXPECT_EQ(set.curves[0].points[1], 0.0625f);
+    EXPECT_EQ(set.curves[1].points[2], 0.9375f);
+    EXPECT_EQ(set.curves[2].points[4], 0.9f);
+    EXPECT_EQ(set.curves[4].points[3], 1.0f);
+    EXPECT_EQ(set.header.scale, 1.0f);
+}
+
+}  // namespace
