@@ -52,7 +52,7 @@ float MirrorAngle(Agent* agent, float angle) {
 // query 54 (five floats, degrees). An answer that is not finite is ignored:
 // the property bounds stand.
 void WeaponBounds(const Agent* agent, float bounds[5]) {
-    Instance* weapon = agent->player != nullptr ? agent->player->inventory.GetItemInstance(kWeaponList) : nullptr;
+    Instance* weapon = agent->player != nullptr ? (agent->player->m_inventory != nullptr ? agent->player->m_inventory->GetItemInstance(kWeaponList) : nullptr) : nullptr;
     if (weapon == nullptr) return;
     const auto* answer = reinterpret_cast<const float*>(INSTANCE_Query(weapon, kQueryDirectionBounds));
     if (answer == nullptr) return;

@@ -73,11 +73,11 @@ void PSCAF_SelectObjectAnimation(Agent* agent) {
 
 void PSCAF_WatchEquipmentKey(Agent* agent) {
     const Player* player = agent->player;
-    if (player == nullptr) return;
-    const int32_t key = player->inventory.equipmentKey;
+    if (player == nullptr || player->m_inventory == nullptr) return;
+    const int32_t key = player->m_inventory->equipmentKey;
     if (key == agent->motion.equipmentKey) return;
     agent->motion.equipmentKey = key;
-    if (player->instance != nullptr) INSTANCE_PostMessage(player->instance, kMessageEquipmentKeyChanged, 0);
+    if (player->m_instance != nullptr) INSTANCE_PostMessage(player->m_instance, kMessageEquipmentKeyChanged, 0);
 }
 
 qel::Quat Player_AimOrientation(qel::Quat& out, const Instance* target, const Instance* playerInstance, bool preferTarget) {

@@ -132,10 +132,10 @@ TEST_F(Idle, ANearCameraPlaysTheCloseUpIdleOnce) {
     m_data.Load(spec);
     m_control = std::make_unique<PlayerStateControl>(nullptr, m_data.Data());
     m_control->agents[0]->objectData = m_data.Data();
-    m_player.stateControl = m_control.get();
+    m_player.m_stateControl = m_control.get();
     Instance character;
     character.position = qel::Vector3(1000.0f, 0.0f, 0.0f);
-    m_player.instance = &character;
+    m_player.m_instance = &character;
     qel::Matrix4 camera = qel::kMatrix4Identity;
     camera.m[3][0] = 1050.0f;   // 50 away: nearer than 100
     SetDefaultCameraTransform(camera);
@@ -153,7 +153,7 @@ TEST_F(Idle, ANearCameraPlaysTheCloseUpIdleOnce) {
     ASSERT_NE(m_player.idleCurrent, nullptr);
     EXPECT_NE(m_player.idleCurrent, closeUp) << "far again: the list takes over once the duration ran";
     SetDefaultCameraTransform(qel::kMatrix4Identity);
-    m_player.instance = nullptr;
+    m_player.m_instance = nullptr;
 }
 
 TEST_F(Idle, AnIdleListRunningPastTheObjectIsDroppedAndNothingPlays) {

@@ -186,9 +186,9 @@ TEST_F(PlayerConditions, HeldPressedHeldForAndRecentActions) {
     for (const Case& c : cases) {
         EXPECT_EQ(Test(c.id, 40), c.enabled) << c.id;
         EXPECT_EQ(Test(c.id, 40, kSCConditionNegate), !c.enabled) << c.id << " negated";
-        player->flags = Player::kFlagInputLocked;
+        player->m_flags = Player::kFlagInputLocked;
         EXPECT_EQ(Test(c.id, 40), c.disabled) << c.id << " with input disabled";
-        player->flags = 0;
+        player->m_flags = 0;
     }
     Action(40).state = kActionDown;
     EXPECT_FALSE(Test(22, 40));
@@ -286,7 +286,7 @@ TEST_F(PlayerConditions, StickDirectionSectorsAndLeftOrRight) {
     SCProperty bounds[4];
     const float values[] = {45.0f, 135.0f, -135.0f, -45.0f};
     for (int16_t i = 0; i < 4; ++i) SetFloat(bounds[i], static_cast<int16_t>(134 + i), values[i]);
-    MoveStickFilter& stick = player->stateControl->moveStick;
+    MoveStickFilter& stick = player->m_stateControl->moveStick;
     struct Case {
         float x, y;
         int16_t comparison;   // the sector expected
@@ -318,7 +318,7 @@ TEST_F(PlayerConditions, StickSpeedOnTheAgentAndOnTheLinkParent) {
     SCProperty bound, margin;
     SetFloat(bound, 153, 0.5f);    // zone 1 below 0.5, the rest zone 8
     SetFloat(margin, 156, 0.1f);
-    MoveStickFilter& stick = player->stateControl->moveStick;
+    MoveStickFilter& stick = player->m_stateControl->moveStick;
     stick.SetStick(0.3f, 0.0f);
     EXPECT_TRUE(TestOn(agent, 57, 21));
     stick.SetStick(0.55f, 0.0f);
@@ -353,7 +353,7 @@ TEST_F(PlayerConditions, HeldHeadingAgainstTheFacingIsWrapped) {
     SCProperty bounds[4];
     const float values[] = {45.0f, 135.0f, -135.0f, -45.0f};
     for (int16_t i = 0; i < 4; ++i) SetFloat(bounds[i], static_cast<int16_t>(134 + i), values[i]);
-    PlayerSC_FacingSetHeading(&player->stateControl->moveStick, 170.0f * kDeg);
+    PlayerSC_FacingSetHeading(&player->m_stateControl->moveStick, 170.0f * kDeg);
     agent->motion.sectorFlags = 1;
     EXPECT_TRUE(TestOn(agent, 72, 26)) << "170 against -170 is 20 degrees off: forward";
     agent->owner = nullptr;
@@ -366,8 +366,8 @@ TEST_F(PlayerConditions, AimPointAgainstTheStickAndTheFacing) {
     for (int16_t i = 0; i < 4; ++i) SetFloat(bounds[i], static_cast<int16_t>(134 + i), values[i]);
     Instance owner;   // at the origin, facing 0 (along -y)
     agent->owner = &owner;
-    player->stateControl->moveStick.owner = &owner;
-    player->stateControl->moveStick.SetStick(0.0f, -1.0f);   // along the facing
+    player->m_stateControl->moveStick.owner = &owner;
+    player->m_stateControl->moveStick.SetStick(0.0f, -1.0f);   // along the facing
     player->aimPoint = qel::Vector3(0.0f, -10.0f, 0.0f);        // ahead
     agent->motion.sectorFlags = 1;
     EXPECT_TRUE(TestOn(agent, 59, 26));
@@ -375,7 +375,7 @@ TEST_F(PlayerConditions, AimPointAgainstTheStickAndTheFacing) {
     player->aimPoint = qel::Vector3(0.0f, 10.0f, 0.0f);         // behind
     EXPECT_TRUE(TestOn(agent, 59, 27));
     EXPECT_TRUE(TestOn(agent, 67, 27));
-    player->stateControl->moveStick.owner = nullptr;
+    player->m_stateControl->moveStick.owner = nullptr;
     agent->owner = nullptr;
     for (int16_t i = 134; i <= 137; ++i) agent->links[i].propertyValue = nullptr;
 }

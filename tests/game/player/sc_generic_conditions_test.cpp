@@ -367,12 +367,12 @@ TEST_F(GenericConditions, ObjectAnimationSlotsByTheSourcesType) {
 }
 
 TEST_F(GenericConditions, AChangedEquipmentKeyIsStoredOnce) {
-    Player player;
+    Player player{nullptr, 0};
     A().player = &player;
-    player.inventory.equipmentKey = 4;
+    player.m_inventory->equipmentKey = 4;
     PSCAF_WatchEquipmentKey(&A());
     EXPECT_EQ(A().motion.equipmentKey, 4);
-    player.inventory.equipmentKey = 0;
+    player.m_inventory->equipmentKey = 0;
     PSCAF_WatchEquipmentKey(&A());
     EXPECT_EQ(A().motion.equipmentKey, 0);
     A().player = nullptr;
@@ -387,9 +387,9 @@ TEST_F(GenericConditions, WeaponDirectionBoundsAreUsedOnlyWhenFinite) {
     weapon.queryHandler = [](Instance*, int32_t query) -> uintptr_t {
         return query == 54 ? reinterpret_cast<uintptr_t>(s_answer) : 0;
     };
-    Player player;
-    player.inventory.SetSelectedItem(1, &weapon);
-    ASSERT_EQ(player.inventory.GetItemInstance(1), &weapon);
+    Player player{nullptr, 0};
+    player.m_inventory->SetSelectedItem(1, &weapon);
+    ASSERT_EQ(player.m_inventory->GetItemInstance(1), &weapon);
     A().player = &player;
     SCProperty useWeapon{141, 2, 1};
     A().links[141].propertyValue = &useWeapon;
@@ -493,20 +493,20 @@ TEST(SharedRoutines, InventoryEntriesByObject) {
     held.object = &torch;
     other.object = &rope;
     asked.object = &torch;   // another instance of the same object
-    Player player;
+    Player player{nullptr, 0};
     InventoryEntry a, b;
     a.first.Set(&other);
     b.first.Set(&held);
-    player.inventory.lists[4].entries.Append(a);
-    player.inventory.lists[4].entries.Append(b);
-    EXPECT_TRUE(Inventory_SlotHasObject(&player.inventory, 4, &asked));
-    EXPECT_FALSE(Inventory_SlotHasObject(&player.inventory, 5, &asked));
-    EXPECT_FALSE(Inventory_SlotHasObject(&player.inventory, 18, &asked)) << "slots past 17";
-    EXPECT_FALSE(Inventory_SlotHasObject(&player.inventory, -1, &asked));
-    Inventory_RemoveObject(&player.inventory, 4, &asked);
-    EXPECT_FALSE(Inventory_SlotHasObject(&player.inventory, 4, &asked));
-    EXPECT_EQ(player.inventory.lists[4].entries[0].first.Get(), &other) << "the other entry stays";
-    EXPECT_EQ(player.inventory.lists[4].entries.Count(), 2) << "the entry stays, empty";
+    player.m_inventory->lists[4].entries.Append(a);
+    player.m_inventory->lists[4].entries.Append(b);
+    EXPECT_TRUE(Inventory_SlotHasObject(player.m_inventory, 4, &asked));
+    EXPECT_FALSE(Inventory_SlotHasObject(player.m_inventory, 5, &asked));
+    EXPECT_FALSE(Inventory_SlotHasObject(player.m_inventory, 18, &asked)) << "slots past 17";
+    EXPECT_FALSE(Inventory_SlotHasObject(player.m_inventory, -1, &asked));
+    Inventory_RemoveObject(player.m_inventory, 4, &asked);
+    EXPECT_FALSE(Inventory_SlotHasObject(player.m_inventory, 4, &asked));
+    EXPECT_EQ(player.m_inventory->lists[4].entries[0].first.Get(), &other) << "the other entry stays";
+    EXPECT_EQ(player.m_inventory->lists[4].entries.Count(), 2) << "the entry stays, empty";
 }
 
 }  // namespace
