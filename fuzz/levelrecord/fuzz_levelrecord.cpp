@@ -26,7 +26,6 @@
 #include "render/scene/scene_cell_group.h"
 #include "render/scene/scene.h"
 #include "render/scene/scene_cell_group.h"
-#include "render/scene/scene_unit_lights.h"
 #include "render/scene/world_scene.h"
 
 namespace {
