@@ -288,7 +288,9 @@ TEST_F(ModelInstanceTest, AnInstanceMovingBetweenLevelsFilesWhatANewOneWould) {
                 const auto* d = static_cast<const PCModelDrawable*>(n->drawable);
                 keptGroups[l].push_back(d->groupIndex | d->rowIndex << 8 | d->TriangleCount() << 16);
             }
-        if (step.depth == 30.0f) EXPECT_EQ(kept[0]->drawable, kept[1]->drawable) << "the lone group's own drawable";
+        if (step.depth == 30.0f) {
+            EXPECT_EQ(kept[0]->drawable, kept[1]->drawable) << "the lone group's own drawable";
+        }
         PCRenderModelInstance* fresh = Instance(spec, {a});
         EXPECT_EQ(DrawOnce(fresh, step.depth), step.lists) << step.depth;
         for (int l = 0; l < 2; ++l) {
