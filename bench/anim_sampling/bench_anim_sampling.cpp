@@ -4,7 +4,10 @@
 // The summary prints the sampler's throughput as a ratio to the loop's (above
 // 1.0 = more bones a second). The sampler also walks the mask streams and the
 // channel records, scans the runs and tests for unwrapping, so the goal is a
-// quarter of the loop.
+// quarter of the loop. Two more runs show what the track's decoded-key cache
+// does when time moves: to the next key every call (one key decoded, as a
+// track playing at one key a frame does) and to a key seven further (both
+// keys decoded, the run-length scans restarting where they wrap).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -46,6 +49,21 @@ void SamplePose_60Bones30Keys(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBones);
 }
 
+// Moves the sampled key on by `step` (modulo the key count) every call.
+void SampleMovingKeys(benchmark::State& state, int32_t step) {
+    Fixture f;
+    int32_t key = f.key;
+    for (auto _ : state) {
+        key = (key + step) % bench_support::kAnimKeys;
+        f.track->SamplePose(f.pose.data(), nullptr, key, f.fraction, 1.0f, 0.0f, true, false, false, nullptr, false);
+        benchmark::DoNotOptimize(f.pose.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kBones);
+}
+void SamplePose_60Bones30Keys_NextKeyEachCall(benchmark::State& state) { SampleMovingKeys(state, 1); }
+void SamplePose_60Bones30Keys_SeekEachCall(benchmark::State& state) { SampleMovingKeys(state, 7); }
+
 void Baseline_LerpDecodedFloats_60Bones(benchmark::State& state) {
     Fixture f;
     // The two keys' rotation and translation of every bone, decoded once.
@@ -85,10 +103,18 @@ void Baseline_LerpDecodedFloats_60Bones(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBones);
 }
 BENCHMARK(SamplePose_60Bones30Keys);
+BENCHMARK(SamplePose_60Bones30Keys_NextKeyEachCall);
+BENCHMARK(SamplePose_60Bones30Keys_SeekEachCall);
 BENCHMARK(Baseline_LerpDecodedFloats_60Bones);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench_support::RunWithRatios(argc, argv, {{"SamplePose_60Bones30Keys", "Baseline_LerpDecodedFloats_60Bones",
-                                                      "SamplePose throughput / plain lerp loop", "at least 0.25"}});
+    return bench_support::RunWithRatios(
+        argc, argv,
+        {{"SamplePose_60Bones30Keys", "Baseline_LerpDecodedFloats_60Bones", "SamplePose throughput / plain lerp loop",
+          "at least 0.25"},
+         {"SamplePose_60Bones30Keys_NextKeyEachCall", "Baseline_LerpDecodedFloats_60Bones",
+          "SamplePose at the next key each call / plain lerp loop", "none, for comparison"},
+         {"SamplePose_60Bones30Keys_SeekEachCall", "Baseline_LerpDecodedFloats_60Bones",
+          "SamplePose seeking 7 keys each call / plain lerp loop", "none, for comparison"}});
 }

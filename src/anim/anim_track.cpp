@@ -100,6 +100,8 @@ void AnimTrack::SetAnimation(const AnimationData* data, uint16_t listEntry, floa
     if ((flags & kAnimTrackHoldsSnapshot) && processor != nullptr && processor->transition.chain != nullptr)
         processor->FreeTransitionChain();
     stateFlags &= ~(kAnimTrackStopped | kAnimTrackStateBit2);
+    // Even the same address may hold other bytes now (a slot freed and filled).
+    sampleCache.Forget();
     if (data != animation || !(events == eventList) || object != animationObject) {
         if (animation != nullptr && previousEventsEnabled) FireOwnEvents(0.0f, 0.0f, kEventPhaseLeft);
         if (processor != nullptr) processor->flags |= kAnimProcessorSettingAnimation;

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "anim/anim_sample_cache.h"
 #include "core/math/quat.h"
 #include "core/math/vector.h"
 
@@ -91,6 +92,9 @@ struct AnimTrack {
     int32_t animIndex = -1;
     int32_t playMode = 0;
     float blendRate = 0.0f;
+
+    // The keys SamplePose decoded last; a copied track starts without them.
+    mutable AnimSampleCache sampleCache;
 
     void SetAnimation(const AnimationData* data, uint16_t listEntry, float startTime, const void* object,
                       const AnimEventList& events);

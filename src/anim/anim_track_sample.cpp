@@ -1,9 +1,14 @@
-// Sampling a track's animation into a pose: one forward pass over the channel
-// records, bone by bone.
+// Sampling a track's animation into a pose: the two keys' values of every bone
+// come decoded from the track's cache (anim/anim_sample_cache.h), which reads
+// the channel records only for keys it does not hold yet; the lerp, unwrap and
+// blend then run bone by bone.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "anim/anim_component.h"
+#include "anim/anim_sample_cache.h"
 #include "anim/anim_track.h"
 #include "anim/animation_data.h"
 #include "anim/pose_evaluator.h"
@@ -38,118 +43,236 @@ using Lanes = float __attribute__((vector_size(16)));
 
 bool MaskHas(const uint32_t* mask, int32_t bone) { return mask == nullptr || ((mask[bone >> 5] >> (bone & 31)) & 1u); }
 
-// A channel's value at a key written as base + part / run: a run-length record
-// inside a run gives (key into the run x the run's step) / run length, every
-// other value gives part -0.0 and run 1, which adds nothing (x + -0.0 is x for
-// every x). Keeping the division apart lets a bone's three lanes share one.
-struct KeyValue {
-    float base;
-    float part = -0.0f;
-    float run = 1.0f;
-};
+using LaneBits = int32_t __attribute__((vector_size(16)));
 
-// The forward scan of a run-length record: keys asked for in rising order
-// continue where the last one stopped.
-struct RunScan {
-    const uint8_t* runs;
-    const uint8_t* values;
-    int32_t last;        // runs: n - 1
-    int32_t j = 0;       // current run
-    int32_t consumed = 0;   // keys before run j
-    float base;
-
-    [[gnu::always_inline]] explicit RunScan(const uint8_t* record) {
-        // Checked data: n is at least 1, so the unsigned form is exact.
-        const uint32_t n = static_cast<uint16_t>(AnimLoadS16(record + 2));
-        runs = record + 4;
-        values = record + 4 + 4 * ((n + 2) >> 2);
-        last = static_cast<int32_t>(n) - 1;
-        base = AnimLoadF32(values);
-    }
-    [[gnu::always_inline]] KeyValue At(int32_t key) {
-        if (key < 0) key = 0;
-        while (j < last && key - consumed > runs[j]) {
-            consumed += runs[j];
-            base += AnimLoadF32(values + 4 * (j + 1));
-            ++j;
-        }
-        if (j >= last || runs[j] == 0) return KeyValue{base};
-        return KeyValue{base, static_cast<float>(key - consumed) * AnimLoadF32(values + 4 * (j + 1)),
-                        static_cast<float>(runs[j])};
-    }
-};
-
-// One channel record at keys k0 and k1; returns the next record. `runLength`
-// is set when the values need their division.
-[[gnu::always_inline]] inline const uint8_t* ReadChannel(const uint8_t* record, uint32_t keyCount, int32_t k0,
-                                                        int32_t k1, KeyValue& v0, KeyValue& v1, bool& runLength) {
-    switch (AnimChannel::Kind(record)) {
-        case kAnimChannelPerKey:
-            v0 = KeyValue{AnimLoadF32(record + 4 + 4 * k0)};
-            v1 = KeyValue{AnimLoadF32(record + 4 + 4 * k1)};
-            return record + 4 + 4 * keyCount;
-        case kAnimChannelRunLength: {
-            RunScan scan(record);
-            if (k0 <= k1) {
-                v0 = scan.At(k0);
-                v1 = scan.At(k1);
-            } else {
-                v1 = scan.At(k1);
-                v0 = scan.At(k0);
-            }
-            runLength = true;
-            return scan.values + 4 * static_cast<uint32_t>(scan.last + 1);
-        }
-        default:
-            v0 = v1 = KeyValue{AnimLoadF32(record + 4)};
-            return record + 8;
-    }
+[[gnu::always_inline]] inline Lanes LoadLanes(const float* p) {
+    Lanes r;
+    std::memcpy(&r, p, sizeof r);
+    return r;
 }
 
-// The two keys of one group of lanes (rotation, scale or translation).
-struct GroupKeys {
-    Lanes k0, k1;
+// Lanes of `a` where `take` is set, of `b` elsewhere, bit for bit.
+[[gnu::always_inline]] inline Lanes Select(Lanes a, Lanes b, LaneBits take) {
+    return reinterpret_cast<Lanes>((reinterpret_cast<LaneBits>(a) & take) | (reinterpret_cast<LaneBits>(b) & ~take));
+}
+
+// By a bone's three translation bits: the lanes its channels give (the others
+// and lane 3 are the bind translation's).
+constexpr LaneBits kTranslationLanes[8] = {
+    {0, 0, 0, 0}, {-1, 0, 0, 0}, {0, -1, 0, 0}, {-1, -1, 0, 0},
+    {0, 0, -1, 0}, {-1, 0, -1, 0}, {0, -1, -1, 0}, {-1, -1, -1, 0},
 };
 
-// Reads the records of the three bits of one group (bits 0-2 of `bits`) over
-// the defaults in `defaults` (lane 3 is kept from it).
-[[gnu::always_inline]] inline const uint8_t* ReadGroup(const uint8_t* record, uint32_t bits, uint32_t keyCount,
-                                                      int32_t k0, int32_t k1, Lanes defaults, GroupKeys& out) {
-    if (bits == 0) {
-        out.k0 = out.k1 = defaults;
-        return record;
-    }
-    KeyValue a0[3], a1[3];
-    bool runLength = false;
-#pragma GCC unroll 3
-    for (int l = 0; l < 3; ++l) {
-        a0[l] = a1[l] = KeyValue{defaults[l]};
-        if (bits & (1u << l)) record = ReadChannel(record, keyCount, k0, k1, a0[l], a1[l], runLength);
-    }
-    const float w = defaults[3];
-    out.k0 = Lanes{a0[0].base, a0[1].base, a0[2].base, w};
-    out.k1 = Lanes{a1[0].base, a1[1].base, a1[2].base, w};
-    if (runLength) {
-        out.k0 += Lanes{a0[0].part, a0[1].part, a0[2].part, -0.0f} / Lanes{a0[0].run, a0[1].run, a0[2].run, 1.0f};
-        out.k1 += Lanes{a1[0].part, a1[1].part, a1[2].part, -0.0f} / Lanes{a1[0].run, a1[1].run, a1[2].run, 1.0f};
-    }
-    return record;
+[[gnu::always_inline]] inline Lanes Lerp(Lanes a, Lanes b, Lanes u) { return a + (b - a) * u; }
+
+// Rotation keys whose lanes all differ by less than this (radians) lie well
+// inside half a turn of each other (3 x 1.75^2 rad^2 is 0.233 turns squared, the
+// unwrap needs 0.25), so the exact unwrap test cannot pass for them. A NaN or
+// an infinity fails the comparison and goes to the exact test.
+constexpr float kSurelyNoUnwrapLane = 1.75f;
+
+[[gnu::always_inline]] inline bool SurelyNoUnwrap(Lanes r0, Lanes r1) {
+    using Halves = int64_t __attribute__((vector_size(16)));
+    const Lanes d = r1 - r0;
+    const Lanes limit{kSurelyNoUnwrapLane, kSurelyNoUnwrapLane, kSurelyNoUnwrapLane, kSurelyNoUnwrapLane};
+    const Halves near = reinterpret_cast<Halves>((d < limit) & (d > -limit));
+    return (near[0] & near[1]) == -1;
 }
-
-const uint8_t* SkipBone(const uint8_t* record, uint32_t mask, uint32_t keyCount) {
-    for (uint32_t bit = 0; bit < 11; ++bit)
-        if (mask & (1u << bit)) record += AnimChannel::Size(record, keyCount);
-    return record;
-}
-
-[[gnu::always_inline]] inline Lanes Lerp(Lanes a, Lanes b, float u) { return a + (b - a) * u; }
-
-// (2 pi)^2 x 0.24: rotation keys closer than this (squared, in radians) lie
-// well inside half a turn of each other, so the exact unwrap test, which
-// divides by 2 pi first, cannot pass for them.
-constexpr float kSurelyNoUnwrap = 0.24f * 39.4784176f;
 
 }  // namespace
+
+// ---- The decoded keys a track keeps (anim/anim_sample_cache.h) ----
+
+namespace {
+
+// Where a channel's value lands: float index bone x 24 + lane in the bones'
+// array, plus 12 for the second slot.
+constexpr uint32_t kFloatsPerBone = 24;
+constexpr uint32_t kFloatsPerSlot = 12;
+
+// A per-key channel of the span: its key-0 value's offset from the start of the
+// animation and where its value lands.
+struct PerKeyChannel {
+    uint32_t offset;
+    uint32_t target;
+};
+static_assert(sizeof(PerKeyChannel) == 8);
+
+// A run-length channel: its runs and values (offsets from the start of the
+// animation), n - 1, and the forward scan's state at the last key asked for:
+// run j, the keys before it, the value where it starts and, while keys lie in
+// it, its step and length. Keys in (low, high] keep the state.
+struct RunLengthCached {
+    uint32_t runs;
+    uint32_t values;
+    uint32_t target;
+    uint16_t last;
+    uint16_t run = 0;
+    int32_t consumed = 0;
+    int32_t low = INT32_MIN;   // run 0: every key from the start
+    int32_t high = INT32_MIN;  // none yet: the first key scans
+    float base = 0.0f;
+    float step = 0.0f;
+    float length = 0.0f;       // 0: past the runs (or an empty run), the value is base
+};
+static_assert(sizeof(RunLengthCached) == 40);
+
+// A bone's raw values at the keys of the two slots: rotation, scale and
+// translation lanes (translation lanes without a channel are filled from the
+// bind translation at sampling).
+struct alignas(16) CachedBone {
+    float key[2][kFloatsPerSlot];
+};
+static_assert(sizeof(CachedBone) == 4 * kFloatsPerBone);
+
+constexpr float kDefaultBoneLanes[12] = {0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0};
+
+}  // namespace
+
+struct AnimSampleCache::Block {
+    const AnimationData* data = nullptr;   // null: nothing decoded
+    int32_t firstBone = 0;
+    int32_t spanEnd = 0;
+    int32_t slotKey[2] = {-1, -1};         // the key each slot holds, -1 none
+    std::vector<CachedBone> bones;
+    std::vector<uint16_t> masks;           // each bone's channel mask
+    std::vector<PerKeyChannel> perKey;
+    std::vector<RunLengthCached> runLength;
+
+    void Build(const AnimationData* animation, int32_t first, int32_t end);
+    void Decode(int32_t key, int32_t slot);
+    // The slots holding keys k0 and k1, decoding what neither holds.
+    void Seek(int32_t k0, int32_t k1, int32_t& s0, int32_t& s1);
+};
+
+AnimSampleCache::~AnimSampleCache() { delete m_block; }
+
+void AnimSampleCache::Forget() {
+    if (m_block != nullptr) m_block->data = nullptr;
+}
+
+AnimSampleCache::Block& AnimSampleCache::For(const AnimationData* data, int32_t firstBone, int32_t spanEnd) {
+    if (m_block == nullptr) m_block = new Block;
+    Block& b = *m_block;
+    if (b.data != data || b.firstBone != firstBone || b.spanEnd != spanEnd) b.Build(data, firstBone, spanEnd);
+    return b;
+}
+
+void AnimSampleCache::Block::Build(const AnimationData* animation, int32_t first, int32_t end) {
+    data = animation;
+    firstBone = first;
+    spanEnd = end;
+    slotKey[0] = slotKey[1] = -1;
+    const size_t count = static_cast<size_t>(end - first);
+    CachedBone defaults;
+    for (float* key : {defaults.key[0], defaults.key[1]}) std::memcpy(key, kDefaultBoneLanes, sizeof kDefaultBoneLanes);
+    bones.assign(count, defaults);
+    masks.assign(count, 0);
+    perKey.clear();
+    runLength.clear();
+    ChannelMaskStream a, b, c;
+    AnimationData_OpenMaskStreams(animation, first, a, b, c);
+    const uint8_t* start = animation->Bytes();
+    const uint8_t* record = animation->Channels();
+    const uint32_t keyCount = animation->keyCount;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t mask = ReadBoneMask(a, b, c);
+        masks[i] = static_cast<uint16_t>(mask);
+        for (uint32_t bit = 0; bit < 11; ++bit) {
+            if ((mask & (1u << bit)) == 0) continue;
+            const uint32_t target = static_cast<uint32_t>(i) * kFloatsPerBone + bit;
+            const uint32_t at = static_cast<uint32_t>(record - start);
+            switch (AnimChannel::Kind(record)) {
+                case kAnimChannelPerKey:
+                    perKey.push_back(PerKeyChannel{at + 4, target});
+                    break;
+                case kAnimChannelRunLength: {
+                    // Checked data: n is at least 1, so the unsigned form is exact.
+                    const uint32_t n = static_cast<uint16_t>(AnimLoadS16(record + 2));
+                    const uint32_t values = at + 4 + 4 * ((n + 2) >> 2);
+                    runLength.push_back(RunLengthCached{at + 4, values, target, static_cast<uint16_t>(n - 1)});
+                    break;
+                }
+                default:
+                    bones[i].key[0][bit] = bones[i].key[1][bit] = AnimLoadF32(record + 4);
+            }
+            record += AnimChannel::Size(record, keyCount);
+        }
+    }
+}
+
+namespace {
+
+// Moves a run-length channel's scan to `key`: on from where it stopped when the
+// key lies past the start of its run (the scan for an earlier key went through
+// the same runs), from the first run otherwise.
+void ScanTo(RunLengthCached& ch, const uint8_t* start, int32_t key) {
+    const uint8_t* runs = start + ch.runs;
+    const uint8_t* values = start + ch.values;
+    const int32_t last = ch.last;
+    int32_t j = ch.run;
+    int32_t consumed = ch.consumed;
+    float base = ch.base;
+    if (!(key > ch.low) || ch.high == INT32_MIN) {
+        j = 0;
+        consumed = 0;
+        base = AnimLoadF32(values);
+    }
+    while (j < last && key - consumed > runs[j]) {
+        consumed += runs[j];
+        base += AnimLoadF32(values + 4 * (j + 1));
+        ++j;
+    }
+    ch.run = static_cast<uint16_t>(j);
+    ch.consumed = consumed;
+    ch.base = base;
+    ch.low = j == 0 ? INT32_MIN : consumed;
+    ch.high = j < last ? consumed + runs[j] : INT32_MAX;
+    const bool inRun = j < last && runs[j] != 0;
+    ch.step = inRun ? AnimLoadF32(values + 4 * (j + 1)) : 0.0f;
+    ch.length = inRun ? static_cast<float>(runs[j]) : 0.0f;
+}
+
+}  // namespace
+
+void AnimSampleCache::Block::Decode(int32_t key, int32_t slot) {
+    const uint8_t* start = data->Bytes();
+    float* out = bones.data()->key[0] + static_cast<uint32_t>(slot) * kFloatsPerSlot;
+    for (const PerKeyChannel& ch : perKey) out[ch.target] = AnimLoadF32(start + ch.offset + 4u * static_cast<uint32_t>(key));
+    for (RunLengthCached& ch : runLength) {
+        if (!(key > ch.low && key <= ch.high)) ScanTo(ch, start, key);
+        out[ch.target] =
+            ch.length == 0.0f ? ch.base : ch.base + static_cast<float>(key - ch.consumed) * ch.step / ch.length;
+    }
+    slotKey[slot] = key;
+}
+
+void AnimSampleCache::Block::Seek(int32_t k0, int32_t k1, int32_t& s0, int32_t& s1) {
+    s0 = slotKey[0] == k0 ? 0 : (slotKey[1] == k0 ? 1 : -1);
+    s1 = slotKey[0] == k1 ? 0 : (slotKey[1] == k1 ? 1 : -1);
+    if (s0 >= 0 && s1 >= 0) return;
+    if (s0 >= 0) {
+        s1 = 1 - s0;
+        Decode(k1, s1);
+    } else if (s1 >= 0) {
+        s0 = 1 - s1;
+        Decode(k0, s0);
+    } else if (k0 == k1) {
+        s0 = s1 = 0;
+        Decode(k0, 0);
+    } else {
+        // The lower key first: the run-length scans then carry on to the other.
+        s0 = 0;
+        s1 = 1;
+        if (k0 < k1) {
+            Decode(k0, 0);
+            Decode(k1, 1);
+        } else {
+            Decode(k1, 1);
+            Decode(k0, 0);
+        }
+    }
+}
 
 void AnimTrack::OpenChannelMaskStreams(ChannelMaskStream& a, ChannelMaskStream& b, ChannelMaskStream& c) const {
     if (animation == nullptr) {
@@ -181,81 +304,94 @@ void AnimTrack::SamplePose(AnimLocalPose* pose, const Model* model, int32_t key,
         }
     }
 
-    ChannelMaskStream a, b, c;
-    OpenChannelMaskStreams(a, b, c);
-    const uint8_t* record = data->Channels();
     const int32_t trackEnd = std::min<int32_t>(firstBone + boneCount, kPoseBufferBones);
     const int32_t spanEnd = std::min<int32_t>(trackEnd, data->boneCount);
     int32_t bone = firstBone;
-    for (const AnimBoneRange* range = ranges != nullptr ? ranges : kAnimDefaultBoneRanges;
-         range->firstBone != kAnimBoneRangeEnd && bone < spanEnd; ++range) {
-        const int32_t last = range->lastBone;
-        const float s = range->weight;
-        if (s == 0.0f && partial) {
-            for (; bone <= last && bone < spanEnd; ++bone) record = SkipBone(record, ReadBoneMask(a, b, c), keyCount);
-            continue;
-        }
-        const float keep = 1.0f - s * (1.0f - complement);
-        const float w = s * weight;
+    if (bone < spanEnd) {
+        AnimSampleCache::Block& cache = sampleCache.For(data, firstBone, spanEnd);
+        int32_t slot0, slot1;
+        cache.Seek(kPrev, k, slot0, slot1);
         const Lanes identityScale{1.0f, 1.0f, 1.0f, 0.0f};
-        for (; bone <= last && bone < spanEnd; ++bone) {
-            const uint32_t mask = ReadBoneMask(a, b, c);
-            if (!MaskHas(boneMask, bone)) {
-                record = SkipBone(record, mask, keyCount);
+        // Read once into locals: the pose stores below could otherwise alias them.
+        const int32_t first = firstBone;
+        const int32_t s0 = slot0, s1 = slot1;
+        const Lanes uLanes{u, u, u, u};
+        const uint16_t* masks = cache.masks.data();
+        const CachedBone* cached = cache.bones.data();
+        const ModelSegment* segments = model != nullptr ? model->segments : nullptr;
+        const int32_t segmentCount = segments != nullptr ? model->segmentCount : 0;
+        for (const AnimBoneRange* range = ranges != nullptr ? ranges : kAnimDefaultBoneRanges;
+             range->firstBone != kAnimBoneRangeEnd && bone < spanEnd; ++range) {
+            const int32_t last = range->lastBone;
+            const float s = range->weight;
+            if (s == 0.0f && partial) {
+                if (bone <= last) bone = std::min(last + 1, spanEnd);
                 continue;
             }
-            const qel::Vector3 bind = BindTranslation(model, bone);
-            const Lanes bindLanes = Load(bind);
-            Lanes rotation{0.0f, 0.0f, 0.0f, 0.0f};
-            Lanes scale = identityScale;
-            Lanes translation = bindLanes;
-            if (mask != 0) {
-                GroupKeys r, sc, t;
-                record = ReadGroup(record, mask & 7u, keyCount, kPrev, k, rotation, r);
-                record = ReadGroup(record, (mask >> 4) & 7u, keyCount, kPrev, k, scale, sc);
-                record = ReadGroup(record, (mask >> 8) & 7u, keyCount, kPrev, k, translation, t);
-                if (bone == 0) {
-                    translation = t.k0;
-                    scale = sc.k0;
+            const float keepValue = 1.0f - s * (1.0f - complement);
+            const float wValue = s * weight;
+            const Lanes keep{keepValue, keepValue, keepValue, keepValue};
+            const Lanes w{wValue, wValue, wValue, wValue};
+            const int32_t end = std::min(last + 1, spanEnd);
+            for (; bone < end; ++bone) {
+                if (!MaskHas(boneMask, bone)) continue;
+                const int32_t i = bone - first;
+                const uint32_t mask = masks[i];
+                const Lanes bindLanes =
+                    bone < segmentCount ? Load(segments[bone].localTranslation) : Lanes{0.0f, 0.0f, 0.0f, 0.0f};
+                Lanes rotation{0.0f, 0.0f, 0.0f, 0.0f};
+                Lanes scale = identityScale;
+                Lanes translation = bindLanes;
+                if (mask != 0) {
+                    const CachedBone& keys = cached[i];
+                    const float* v0 = keys.key[s0];
+                    const float* v1 = keys.key[s1];
+                    const LaneBits fromChannels = kTranslationLanes[(mask >> 8) & 7u];
+                    Lanes r0 = LoadLanes(v0);
+                    const Lanes r1 = LoadLanes(v1);
+                    const Lanes t0 = Select(LoadLanes(v0 + 8), bindLanes, fromChannels);
+                    if (bone == 0) {
+                        translation = t0;
+                        scale = LoadLanes(v0 + 4);
+                    } else {
+                        translation = Lerp(t0, Select(LoadLanes(v1 + 8), bindLanes, fromChannels), uLanes);
+                        scale = Lerp(LoadLanes(v0 + 4), LoadLanes(v1 + 4), uLanes);
+                    }
+                    if (!SurelyNoUnwrap(r0, r1)) {
+                        qel::Vector3 a0, a1;
+                        Store(a0, r0);
+                        Store(a1, r1);
+                        AnimUnwrapRotation(a0, a1);
+                        r0 = Load(a0);
+                    }
+                    rotation = Lerp(r0, r1, uLanes);
+                }
+                if (additive) {
+                    translation = translation - bindLanes;
+                    scale = scale - Lanes{1.0f, 1.0f, 1.0f, 0.0f};
+                }
+                rotation = rotation * w;
+                scale = scale * w;
+                translation = translation * w;
+                AnimLocalPose& out = pose[bone];
+                if (replace) {
+                    // The default pose weighted by what the range keeps.
+                    rotation = Lanes{0.0f, 0.0f, 0.0f, 0.0f} * keep + rotation;
+                    scale = identityScale * keep + scale;
+                    translation = bindLanes * keep + translation;
+                } else if (blendOver) {
+                    rotation = Load(out.rotation) * keep + rotation;
+                    scale = Load(out.scale) * keep + scale;
+                    translation = Load(out.translation) * keep + translation;
                 } else {
-                    translation = Lerp(t.k0, t.k1, u);
-                    scale = Lerp(sc.k0, sc.k1, u);
+                    rotation = Load(out.rotation) + rotation;
+                    scale = Load(out.scale) + scale;
+                    translation = Load(out.translation) + translation;
                 }
-                const Lanes d = r.k1 - r.k0;
-                if (!(d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < kSurelyNoUnwrap)) {
-                    qel::Vector3 r0, r1;
-                    Store(r0, r.k0);
-                    Store(r1, r.k1);
-                    AnimUnwrapRotation(r0, r1);
-                    r.k0 = Load(r0);
-                }
-                rotation = Lerp(r.k0, r.k1, u);
+                Store(out.rotation, rotation);
+                Store(out.scale, scale);
+                Store(out.translation, translation);
             }
-            if (additive) {
-                translation = translation - bindLanes;
-                scale = scale - Lanes{1.0f, 1.0f, 1.0f, 0.0f};
-            }
-            rotation = rotation * w;
-            scale = scale * w;
-            translation = translation * w;
-            AnimLocalPose& out = pose[bone];
-            if (replace) {
-                // The default pose weighted by what the range keeps.
-                rotation = Lanes{0.0f, 0.0f, 0.0f, 0.0f} * keep + rotation;
-                scale = identityScale * keep + scale;
-                translation = bindLanes * keep + translation;
-            } else if (blendOver) {
-                rotation = Load(out.rotation) * keep + rotation;
-                scale = Load(out.scale) * keep + scale;
-                translation = Load(out.translation) * keep + translation;
-            } else {
-                rotation = Load(out.rotation) + rotation;
-                scale = Load(out.scale) + scale;
-                translation = Load(out.translation) + translation;
-            }
-            Store(out.rotation, rotation);
-            Store(out.scale, scale);
-            Store(out.translation, translation);
         }
     }
     if (replace && !partial)

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "core/memory/allocator.h"
 #include "physics/physics_warning.h"
@@ -46,25 +49,55 @@ void FreePool(T*& pool) {
     pool = nullptr;
 }
 
-// First index of [0, n) whose value is at least v, and first whose value is above v.
+// First index of [0, n) whose value is at least v, and first whose value is above
+// v. The halving steps choose without a branch: which half holds the answer is
+// not predictable.
 int32_t LowerBound(const SweepAndPruneEndpoint* e, int32_t n, float v) {
-    int32_t lo = 0, hi = n;
-    while (lo < hi) {
-        const int32_t mid = lo + (hi - lo) / 2;
-        if (e[mid].value < v) lo = mid + 1;
-        else hi = mid;
+    if (n <= 0) return 0;
+    const SweepAndPruneEndpoint* base = e;
+    for (int32_t len = n; len > 1;) {
+        const int32_t half = len >> 1;
+        base = base[half].value < v ? base + half : base;
+        len -= half;
     }
-    return lo;
+    return static_cast<int32_t>(base - e) + (base->value < v ? 1 : 0);
 }
 
 int32_t UpperBound(const SweepAndPruneEndpoint* e, int32_t n, float v) {
-    int32_t lo = 0, hi = n;
-    while (lo < hi) {
-        const int32_t mid = lo + (hi - lo) / 2;
-        if (e[mid].value <= v) lo = mid + 1;
-        else hi = mid;
+    if (n <= 0) return 0;
+    const SweepAndPruneEndpoint* base = e;
+    for (int32_t len = n; len > 1;) {
+        const int32_t half = len >> 1;
+        base = base[half].value <= v ? base + half : base;
+        len -= half;
     }
-    return lo;
+    return static_cast<int32_t>(base - e) + (base->value <= v ? 1 : 0);
+}
+
+// LowerBound at lows[a] and UpperBound at highs[a] of every axis list (each n
+// entries): the six searches share their halving steps and run side by side.
+void BoundsOnAllAxes(SweepAndPruneEndpoint* const axes[3], int32_t n, const float lows[3], const float highs[3],
+                     int32_t lower[3], int32_t upper[3]) {
+    const SweepAndPruneEndpoint* lo[3];
+    const SweepAndPruneEndpoint* hi[3];
+    for (int32_t a = 0; a < 3; ++a) lo[a] = hi[a] = axes[a];
+    if (n <= 0) {
+        for (int32_t a = 0; a < 3; ++a) lower[a] = upper[a] = 0;
+        return;
+    }
+    for (int32_t len = n; len > 1;) {
+        const int32_t half = len >> 1;
+#pragma GCC unroll 3
+        for (int32_t a = 0; a < 3; ++a) {
+            lo[a] = lo[a][half].value < lows[a] ? lo[a] + half : lo[a];
+            hi[a] = hi[a][half].value <= highs[a] ? hi[a] + half : hi[a];
+        }
+        len -= half;
+    }
+    for (int32_t a = 0; a < 3; ++a) {
+        lower[a] = static_cast<int32_t>(lo[a] - axes[a]) + (lo[a]->value < lows[a] ? 1 : 0);
+        upper[a] = static_cast<int32_t>(hi[a] - axes[a]) + (hi[a]->value <= highs[a] ? 1 : 0);
+    }
 }
 
 // The closed overlap test on x, y and z with all lanes at once and no early
@@ -78,11 +111,16 @@ using LaneMask = int32_t __attribute__((vector_size(16)));
     return r;
 }
 
+// Finite corners (every stored box and every query is): b >= a is then exactly
+// b - a >= 0, the form SweepAndPrune_Overlap uses.
 [[gnu::always_inline]] inline bool ClosedOverlap(Lanes minA, Lanes maxA, const qel::Vector3& minB,
                                                  const qel::Vector3& maxB) {
-    const Lanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
-    const LaneMask m = ((Load(maxB) - minA) >= zero) & ((maxA - Load(minB)) >= zero);
+    const LaneMask m = (Load(maxB) >= minA) & (maxA >= Load(minB));
+#if defined(__SSE__)
+    return (_mm_movemask_ps(reinterpret_cast<__m128>(m)) & 7) == 7;
+#else
     return (m[0] & m[1] & m[2]) != 0;
+#endif
 }
 
 }  // namespace
@@ -431,16 +469,14 @@ int32_t SweepAndPrune::QueryBox(const qel::Vector3& min, const qel::Vector3& max
     // Every box overlapping the query on it either opens inside the query's
     // interval or is still open at its low end, so each candidate comes once
     // and is then tested on all three axes.
-    int32_t axis = 0, lo = 0, hi = 0;
-    for (int32_t a = 0; a < kAllAxes; ++a) {
-        const int32_t l = LowerBound(m_axes[a], n, Lane(min, a));
-        const int32_t h = UpperBound(m_axes[a], n, Lane(max, a));
-        if (a == 0 || h - l < hi - lo) {
-            axis = a;
-            lo = l;
-            hi = h;
-        }
-    }
+    const float lows[3] = {min.x, min.y, min.z};
+    const float highs[3] = {max.x, max.y, max.z};
+    int32_t lower[3], upper[3];
+    BoundsOnAllAxes(m_axes, n, lows, highs, lower, upper);
+    int32_t axis = 0;
+    for (int32_t a = 1; a < kAllAxes; ++a)
+        if (upper[a] - lower[a] < upper[axis] - lower[axis]) axis = a;
+    const int32_t lo = lower[axis], hi = upper[axis];
     const SweepAndPruneEndpoint* e = m_axes[axis];
     const float qmin = Lane(min, axis);
     // The candidates are gathered first and tested after, both without a branch
@@ -457,6 +493,7 @@ int32_t SweepAndPrune::QueryBox(const qel::Vector3& min, const qel::Vector3& max
             --remaining;
         }
     }
+#pragma GCC unroll 4
     for (int32_t i = lo; i < hi; ++i) {
         candidates[count] = e[i].box;
         count += e[i].kind == 0 ? 1 : 0;
@@ -464,6 +501,15 @@ int32_t SweepAndPrune::QueryBox(const qel::Vector3& min, const qel::Vector3& max
     // Copies: the stores to `out` could otherwise alias the query's corners.
     const Lanes qlo = Load(min), qhi = Load(max);
     int32_t written = 0;
+    if (count <= capacity) {
+        // `written` stays below `count`, so every store lies inside `out`.
+        for (int32_t i = 0; i < count; ++i) {
+            const SweepAndPruneBox* box = candidates[i];
+            out[written] = box->userValue;
+            written += ClosedOverlap(qlo, qhi, box->min, box->max) ? 1 : 0;
+        }
+        return written;
+    }
     for (int32_t i = 0; i < count && written < capacity; ++i) {
         const SweepAndPruneBox* box = candidates[i];
         out[written] = box->userValue;

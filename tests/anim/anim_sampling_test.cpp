@@ -347,44 +347,51 @@ void ReferencePose(const AnimationData* data, bool loop, int32_t key, float u, f
     }
 }
 
+// Twelve bones, each of the nine channels absent, constant, per-key or
+// run-length (runs of 1 to 6) at random, values in (-4, 4).
+AnimationSpec RandomAnimationSpec(std::mt19937& rng, uint16_t keyCount) {
+    std::uniform_real_distribution<float> value(-4.0f, 4.0f);
+    std::uniform_int_distribution<int> pick(0, 3), run(1, 6);
+    AnimationSpec spec;
+    spec.keyCount = keyCount;
+    spec.frameTime = 100;
+    spec.bones.resize(12);
+    for (AnimBoneSpec& bone : spec.bones) {
+        for (int slot = 0; slot < 9; ++slot) {
+            switch (pick(rng)) {
+                case 0:
+                    break;   // absent
+                case 1:
+                    bone.channels[slot] = Constant(value(rng));
+                    break;
+                case 2: {
+                    std::vector<float> keys;
+                    for (int i = 0; i < spec.keyCount; ++i) keys.push_back(value(rng));
+                    bone.channels[slot] = PerKey(keys);
+                    break;
+                }
+                default: {
+                    AnimChannelSpec rl{kAnimChannelRunLength, {value(rng)}, {}};
+                    for (int covered = 0; covered < spec.keyCount - 1;) {
+                        const int r = run(rng);
+                        rl.runs.push_back(static_cast<uint8_t>(r));
+                        rl.values.push_back(value(rng));
+                        covered += r;
+                    }
+                    bone.channels[slot] = rl;
+                }
+            }
+        }
+    }
+    return spec;
+}
+
 }  // namespace
 
 TEST(AnimSampling, EveryLaneEqualsTheChannelReadersExactly) {
     std::mt19937 rng(7);
-    std::uniform_real_distribution<float> value(-4.0f, 4.0f);
-    std::uniform_int_distribution<int> pick(0, 3), run(1, 6);
     for (int round = 0; round < 40; ++round) {
-        AnimationSpec spec;
-        spec.keyCount = static_cast<uint16_t>(2 + round % 9);
-        spec.frameTime = 100;
-        spec.bones.resize(12);
-        for (AnimBoneSpec& bone : spec.bones) {
-            for (int slot = 0; slot < 9; ++slot) {
-                switch (pick(rng)) {
-                    case 0:
-                        break;   // absent
-                    case 1:
-                        bone.channels[slot] = Constant(value(rng));
-                        break;
-                    case 2: {
-                        std::vector<float> keys;
-                        for (int i = 0; i < spec.keyCount; ++i) keys.push_back(value(rng));
-                        bone.channels[slot] = PerKey(keys);
-                        break;
-                    }
-                    default: {
-                        AnimChannelSpec rl{kAnimChannelRunLength, {value(rng)}, {}};
-                        for (int covered = 0; covered < spec.keyCount - 1;) {
-                            const int r = run(rng);
-                            rl.runs.push_back(static_cast<uint8_t>(r));
-                            rl.values.push_back(value(rng));
-                            covered += r;
-                        }
-                        bone.channels[slot] = rl;
-                    }
-                }
-            }
-        }
+        const AnimationSpec spec = RandomAnimationSpec(rng, static_cast<uint16_t>(2 + round % 9));
         const Anim anim(spec);
         std::string why;
         ASSERT_TRUE(anim.Check(&why)) << why;
@@ -405,4 +412,81 @@ TEST(AnimSampling, EveryLaneEqualsTheChannelReadersExactly) {
             }
         }
     }
+}
+
+// A track keeps the keys it decoded last; a copy of it starts without them and
+// decodes from the records. Both must give the same bytes whatever way time
+// moves: a key at a time forward and backward, through the loop's wrap, long
+// seeks, the same key again, and a changed bone span.
+TEST(AnimSampling, DecodedKeysKeptByATrackGiveWhatAFreshDecodeGives) {
+    std::mt19937 rng(11);
+    ModelSegment segments[12];
+    for (int32_t i = 0; i < 12; ++i)
+        segments[i].localTranslation = qel::Vector3(0.5f * i, -1.0f, 2.0f + i, 0.25f * i);
+    Model model;
+    model.segmentCount = 12;
+    model.segments = segments;
+    // Bones 4-5 weigh 0: skipped when partial, sampled at weight 0 otherwise.
+    const AnimBoneRange ranges[] = {{1.0f, 0, 3}, {0.0f, 4, 5}, {0.5f, 6, 10000}, {0.0f, kAnimBoneRangeEnd, 0}};
+    for (int round = 0; round < 12; ++round) {
+        const uint16_t keyCount = static_cast<uint16_t>(3 + round * 3);
+        const Anim anim(RandomAnimationSpec(rng, keyCount));
+        ASSERT_TRUE(anim.Check());
+        const bool loop = round % 2 == 0;
+        Sampler s(anim.Data(), loop);
+        std::vector<int32_t> keys;
+        for (int32_t k = 0; k < 2 * keyCount; ++k) keys.push_back(k % keyCount);   // forward through the wrap
+        for (int32_t k = keyCount - 1; k >= 0; --k) keys.push_back(k);             // backward
+        std::uniform_int_distribution<int32_t> anyKey(0, keyCount - 1);
+        for (int i = 0; i < 20; ++i) {
+            const int32_t k = anyKey(rng);
+            keys.push_back(k);
+            if (i % 3 == 0) keys.push_back(k);   // the same key again
+        }
+        for (size_t step = 0; step < keys.size(); ++step) {
+            // A changed span half way, and back.
+            if (step == keys.size() / 2) {
+                s.track->firstBone = 2;
+                s.track->boneCount = 7;
+            } else if (step == keys.size() * 3 / 4) {
+                s.track->firstBone = 0;
+                s.track->boneCount = 12;
+            }
+            const float u = 0.1f + 0.8f * static_cast<float>(step % 5) / 4.0f;
+            const int mode = static_cast<int>(step % 3);
+            const bool partial = step % 2 == 1;
+            AnimLocalPose kept[kPoseBufferBones], fresh[kPoseBufferBones];
+            for (int32_t i = 0; i < 12; ++i) {
+                kept[i] = fresh[i] = AnimLocalPose{};
+                kept[i].rotation = fresh[i].rotation = qel::Vector3(0.5f, -1.0f, 2.0f * i, 0.0f);
+            }
+            const AnimTrack copy = *s.track;
+            s.track->SamplePose(kept, &model, keys[step], u, 0.75f, 0.25f, mode == 0, mode == 1, mode == 2, ranges,
+                                partial);
+            copy.SamplePose(fresh, &model, keys[step], u, 0.75f, 0.25f, mode == 0, mode == 1, mode == 2, ranges,
+                            partial);
+            for (int32_t i = 0; i < 12; ++i)
+                ASSERT_EQ(std::memcmp(&kept[i], &fresh[i], sizeof(AnimLocalPose)), 0)
+                    << "round " << round << " step " << step << " key " << keys[step] << " bone " << i;
+        }
+    }
+}
+
+// An animation slot freed and filled again can hand out the same address with
+// other bytes: starting the animation again reads them.
+TEST(AnimSampling, SettingTheAnimationAgainReadsItsBytesAfresh) {
+    AnimBoneSpec bone;
+    bone.channels[2] = PerKey({1.0f, 2.0f, 3.0f});
+    Anim anim(OneBone(3, 1, bone));
+    Sampler s(anim.Data());
+    s.At(250.0f);   // keys 1 and 2, halfway
+    EXPECT_FLOAT_EQ(s.pose[1].rotation.z, 2.5f);
+    AnimBoneSpec other;
+    other.channels[2] = PerKey({1.0f, 3.0f, 5.0f});
+    const datagen::Bytes bytes = datagen::BuildAnimationData(OneBone(3, 1, other));
+    ASSERT_EQ(bytes.size(), anim.bytes.size());
+    std::memcpy(anim.Raw(), bytes.data(), bytes.size());
+    s.track->SetAnimation(anim.Data(), 0, 0.0f, nullptr, AnimEventList{});
+    s.At(250.0f);
+    EXPECT_FLOAT_EQ(s.pose[1].rotation.z, 4.0f);
 }

@@ -158,16 +158,29 @@ TEST(SweepAndPrune, ARandomSceneKeepsExactlyTheBruteForcePairsOverAHundredFrames
         ExpectExactPairs(boxes, frame);
         ExpectConsistentAxes(*sap);
     }
-    // A box query finds exactly the overlapping boxes.
+    // Box queries find exactly the overlapping boxes: random ones of every size,
+    // from none to all of the scene (so each axis is the walked one in turn),
+    // and ones on a box's own corners (ends equal to endpoints).
     for (size_t i = 0; i < boxes.size(); ++i) boxes[i].box->userValue = i + 1;
-    const Vector3 qlo(50, 50, 0), qhi(90, 80, 10);
+    std::uniform_real_distribution<float> corner(-20.0f, 220.0f);
+    std::uniform_real_distribution<float> extent(0.0f, 120.0f);
     std::vector<uintptr_t> out(500);
-    const int32_t found = sap->QueryBox(qlo, qhi, out.data(), 500);
-    std::set<uintptr_t> got(out.begin(), out.begin() + found), want;
-    for (size_t i = 0; i < boxes.size(); ++i)
-        if (SweepAndPrune_Overlap(qlo, qhi, boxes[i].min, boxes[i].max)) want.insert(i + 1);
-    EXPECT_EQ(got, want);
-    EXPECT_EQ(static_cast<size_t>(found), want.size()) << "no box twice";
+    for (int q = 0; q < 300; ++q) {
+        Vector3 qlo(corner(rng), corner(rng), corner(rng) * 0.1f);
+        Vector3 qhi(qlo.x + extent(rng), qlo.y + extent(rng), qlo.z + extent(rng) * 0.1f);
+        if (q == 0) qlo = Vector3(50, 50, 0), qhi = Vector3(90, 80, 10);
+        if (q % 4 == 1) {
+            const Placed& p = boxes[static_cast<size_t>(q) % boxes.size()];
+            qlo = q % 8 == 1 ? p.max : p.min;
+            qhi = q % 8 == 1 ? Vector3(p.max.x + 5, p.max.y + 5, p.max.z + 5) : p.max;
+        }
+        const int32_t found = sap->QueryBox(qlo, qhi, out.data(), 500);
+        std::set<uintptr_t> got(out.begin(), out.begin() + found), want;
+        for (size_t i = 0; i < boxes.size(); ++i)
+            if (SweepAndPrune_Overlap(qlo, qhi, boxes[i].min, boxes[i].max)) want.insert(i + 1);
+        ASSERT_EQ(got, want) << "query " << q;
+        ASSERT_EQ(static_cast<size_t>(found), want.size()) << "no box twice, query " << q;
+    }
 }
 
 TEST(SweepAndPrune, AQueryFindsBoxesThatSpanItOrCrossOnlyOneEnd) {
