@@ -8,6 +8,7 @@
 
 #include "core/containers/scratch.h"
 #include "physics/multibody_system.h"
+#include "physics/physics_math.h"
 #include "physics/physics_warning.h"
 #include "physics/terrain_contacts.h"
 
@@ -42,12 +43,6 @@ void AddScaled(qel::Vector4& out, const qel::Vector4& v, float s) {
 
 // x + (y + z), the w lanes left out.
 float RowDot(const qel::Vector4& a, const qel::Vector4& b) { return a.x * b.x + (a.y * b.y + a.z * b.z); }
-
-qel::Vector3 Cross3(const qel::Vector3& a, const qel::Vector3& b) {
-    qel::Vector3 out;
-    qel::Vector3Cross(out, a, b);
-    return out;
-}
 
 // Body-less geometries that move on their own are swept against their
 // partners over the path since the last step (their sweep against the static
@@ -332,7 +327,7 @@ void MultibodySystemImpl::SolveIsland(int32_t bodyCount, int32_t jointCount, int
                 j->rowImpulse[k] = m;
                 const qel::Vector3 f = Scaled(m_jacobian[row].linear2, m);
                 j->feedbackForce = j->feedbackForce + f;
-                j->feedbackTorque = j->feedbackTorque + (Scaled(m_jacobian[row].angular2, m) - Cross3(r2, f));
+                j->feedbackTorque = j->feedbackTorque + (Scaled(m_jacobian[row].angular2, m) - physics_math::Cross(r2, f));
             }
         }
         for (int32_t i = 0; i < contactCount; ++i) {

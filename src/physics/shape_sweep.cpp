@@ -6,16 +6,17 @@
 #include "physics/collision_ray.h"
 #include "physics/geom.h"
 #include "physics/geom_portal.h"
+#include "physics/physics_math.h"
 
 namespace {
+
+using physics_math::Flat;
 
 using qel::Vector3;
 
 constexpr float kShortestCast = 0.001f;
 constexpr int32_t kSweepFaceCapacity = 128;
 constexpr uint32_t kSweepFaceMask = 15;
-
-Vector3 Flat(const Vector3& v) { return Vector3(v.x, v.y, v.z, 0.0f); }
 
 Vector3 Support(const qel::Geom& g, const Vector3& dir) {
     Vector3 out;
