@@ -121,7 +121,7 @@ MultibodySystemImpl::MultibodySystemImpl(const MultibodyDesc* desc) {
     m_joints = AllocArray<Joint>(joints);
     m_contacts = AllocArray<Contact>(contacts);
     m_cachePoints = AllocArray<CachedContactPoint>(contacts * kCachedPointsPerContact);
-    m_pairCache = AllocArray<PairCacheSlot>(m_desc.maxGeometries * m_desc.cacheSlotsPerGeometry);
+    m_pairCache = AllocArray<ContactCacheEntry>(m_desc.maxGeometries * m_desc.cacheSlotsPerGeometry);
     m_islandBodies = AllocArray<Body*>(bodies);
     m_islandJoints = AllocArray<Joint*>(joints);
     m_islandContacts = AllocArray<Contact*>(contacts);
@@ -177,7 +177,7 @@ void MultibodySystemImpl::LinkFreeLists() {
         m_joints[i].next = m_freeJoints;
         m_freeJoints = &m_joints[i];
     }
-    for (int32_t i = 0; i < m_desc.maxGeometries * m_desc.cacheSlotsPerGeometry; ++i) m_pairCache[i] = PairCacheSlot{};
+    for (int32_t i = 0; i < m_desc.maxGeometries * m_desc.cacheSlotsPerGeometry; ++i) m_pairCache[i] = ContactCacheEntry{};
     m_cacheStamp = 1;
     m_cachePointCount = 0;
     m_liveBodies = nullptr;
@@ -297,21 +297,21 @@ void MultibodySystemImpl::FreeJoint(Joint* joint) {
     --m_jointCount;
 }
 
-PairCacheSlot* MultibodySystemImpl::PairCacheRow(const Geometry* g) const {
+ContactCacheEntry* MultibodySystemImpl::PairCacheRow(const Geometry* g) const {
     if (m_pairCache == nullptr || g == nullptr || g->poolIndex < 0 || g->poolIndex >= m_desc.maxGeometries)
         return nullptr;
     return m_pairCache + static_cast<ptrdiff_t>(g->poolIndex) * m_desc.cacheSlotsPerGeometry;
 }
 
 void MultibodySystemImpl::InvalidatePairCache(const Geometry* g, bool wakePartners) {
-    PairCacheSlot* row = PairCacheRow(g);
+    ContactCacheEntry* row = PairCacheRow(g);
     if (row == nullptr) return;
     const int32_t slots = m_desc.cacheSlotsPerGeometry;
     const uint32_t stale = m_cacheStamp - 1;
     for (int32_t i = 0; i < slots; ++i) {
-        PairCacheSlot& slot = row[i];
+        ContactCacheEntry& slot = row[i];
         if (slot.stamp == m_cacheStamp && slot.partner != nullptr) {
-            if (PairCacheSlot* other = PairCacheRow(slot.partner)) {
+            if (ContactCacheEntry* other = PairCacheRow(slot.partner)) {
                 for (int32_t k = 0; k < slots; ++k)
                     if (other[k].partner == g) other[k].stamp = stale;
             }
@@ -507,6 +507,11 @@ bool CollisionRayQuery(uint32_t classMask, CollisionRayRecord& record, const Ins
     s_rayLog.lastFilter = filter;
     if (s_rayStub != nullptr) return s_rayStub(classMask, record, filter);
     record.hitKind = CollisionRayRecord::kHitNone;
+    // A segment that cannot be measured would walk the trees with NaN bounds.
+    const auto finite = [](const qel::Vector3& v) {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    };
+    if (!finite(record.start) || !finite(record.end)) return false;
     const qel::Vector3 start = record.start;
     qel::Vector3 d = record.end - start;
     d.w = 0.0f;

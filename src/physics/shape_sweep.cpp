@@ -6,6 +6,7 @@
 #include "physics/collision_ray.h"
 #include "physics/geom.h"
 #include "physics/geom_portal.h"
+#include "physics/world_queries.h"
 #include "physics/physics_math.h"
 
 namespace {
@@ -118,7 +119,8 @@ void CameraSweepSphere(CameraSweepProbe& probe) {
 
 bool SweepGeometry(const Geometry& geometry, const Vector3& predictedCentre, float probeRadius,
                    GeometrySweepHit& hit) {
-    return gProber != nullptr && gProber(geometry, predictedCentre, probeRadius, hit);
+    if (gProber != nullptr) return gProber(geometry, predictedCentre, probeRadius, hit);
+    return SweepGeometryThroughWorld(geometry, predictedCentre, probeRadius, hit);
 }
 
 void SetGeometryProber(GeometryProber prober) { gProber = prober; }
