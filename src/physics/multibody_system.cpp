@@ -521,37 +521,32 @@ bool CollisionRayQuery(uint32_t classMask, CollisionRayRecord& record, const Ins
     MultibodySystemImpl* made = PeekMultibodySystem();
     if (made == nullptr) return false;
     MultibodySystemImpl& world = *made;
-    // The level's meshes first; a geometry then only counts when it lies
-    // before the mesh hit. No mesh material filter: the mesh record gives no
-    // material flag word to test, so every mesh is taken.
+    // The level's meshes first (those their owners' flag words let this ray
+    // take); a geometry then only counts when it lies before the mesh hit.
     MultibodySystemImpl::MeshRayHit meshHit;
     bool hitMesh = false;
     if ((classMask & kRayFlagTest) && (classMask & kRayFlagsMeshTest)) {
         const uint32_t mode = ((classMask & (1u << 14)) ? 2u : 0u) | ((classMask & ((1u << 1) | (1u << 29))) ? 1u : 0u);
-        hitMesh = world.RayCastMeshes(meshHit, start, record.end, nullptr, classMask, mode);
+        hitMesh = world.RayCastMeshes(meshHit, start, record.end, FilterRayMesh, classMask, mode);
         if (hitMesh) {
             d = meshHit.position - start;
             d.w = 0.0f;
         }
     }
-    const float a = qel::Vector3Dot(d, d);
-    float best = 1.0f;
-    qel::Vector3 hitNormal;
-    const Geometry* hit = nullptr;
     struct Classes {
         uint32_t mask;
         const Instance* filter;
     } classes{classMask, filter};
-    RayGeometryFilter accept;
-    accept.userData = &classes;
-    accept.function = [](const Geometry* g, void* data) {
+    const MultibodySystemImpl::RayFilter accept = [](const Geometry* g, void* data) {
         const Classes& c = *static_cast<const Classes*>(data);
         if (g->collisionClass > 31 || !(c.mask & (1u << g->collisionClass))) return false;
         return !(c.filter && g->userData && static_cast<const GeometryUserRecord*>(g->userData)->owner == c.filter);
     };
     // A mesh hit on the start leaves no segment for the geometries.
-    for (const Geometry* at = world.FirstGeometry(); at != nullptr && a > 0.0f; at = at->nextLive)
-        if (RayCastGeometry(best, hitNormal, start, d, *at, &accept)) hit = at;
+    MultibodySystemImpl::RayHit geometryHit;
+    const Geometry* hit = nullptr;
+    if (qel::Vector3Dot(d, d) > 0.0f && world.RayCast(geometryHit, start, start + d, 3, accept, &classes))
+        hit = geometryHit.geometry;
     if (!hit && hitMesh) {
         record.end = meshHit.position;
         record.end.w = 0.0f;
@@ -563,9 +558,9 @@ bool CollisionRayQuery(uint32_t classMask, CollisionRayRecord& record, const Ins
         return true;
     }
     if (!hit) return false;
-    record.end = start + d * best;
+    record.end = geometryHit.position;
     record.end.w = 0.0f;
-    record.normal = hitNormal;
+    record.normal = geometryHit.normal;
     record.hitKind = CollisionRayRecord::kHitGeometry;
     record.geometry = hit;
     record.mesh = nullptr;

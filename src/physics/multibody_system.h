@@ -11,6 +11,7 @@
 
 #include "core/math/vector.h"
 #include "physics/body.h"
+#include "physics/collision_ray.h"
 #include "physics/contact.h"
 #include "physics/joint.h"
 #include "physics/physics_proxy.h"
@@ -310,6 +311,9 @@ public:
         qel::Vector3 reserved;
         Geometry* geometry = nullptr;
     };
+    // The owners (user values) of the broad-phase boxes overlapping the box,
+    // at most capacity; returns the count.
+    int32_t QueryBox(const qel::Vector3& min, const qel::Vector3& max, uintptr_t* out, int32_t capacity) const;
     using RayFilter = bool (*)(const Geometry* geometry, void* data);
     // Walks the segment through the broad phase on the axes of walkMask and
     // tests each entered geometry with RayCastGeometry (flag 0x04, not on a
@@ -406,9 +410,6 @@ void SolverAccumulateForces(int32_t bodyCount, const ConstraintRow* weighted, qe
 // Destroys the world and clears the global. Nothing when none is made.
 void ReleaseMultibodySystem();
 
-// Ray flag bits: bit 0 allows the mesh test, which any of these bits asks for.
-inline constexpr uint32_t kRayFlagTest = 0x1;
-inline constexpr uint32_t kRayFlagsMeshTest = 0x2000600E;
 
 // A ray cast from record.start to record.end. When `classMask` has kRayFlagTest
 // and a kRayFlagsMeshTest bit, the world's mesh groups are tested first (a

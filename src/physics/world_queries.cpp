@@ -68,6 +68,11 @@ bool MultibodySystemImpl::RayCast(RayHit& hit, const Vector3& start, const Vecto
     return true;
 }
 
+int32_t MultibodySystemImpl::QueryBox(const Vector3& min, const Vector3& max, uintptr_t* out, int32_t capacity) const {
+    if (m_broadPhase == nullptr || out == nullptr || capacity <= 0) return 0;
+    return m_broadPhase->QueryBox(min, max, out, capacity);
+}
+
 bool SweepGeometryFilter(const Geometry* h, void* context) {
     const auto* c = static_cast<const SweepGeometryContext*>(context);
     if (h == nullptr || c == nullptr || c->sweeping == nullptr) return false;

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/memory/allocator.h"
 #include "physics/box_triangle.h"
+#include "physics/collision_ray.h"
 #include "physics/collision_mesh.h"
 #include "physics/geometry.h"
 #include "physics/joint.h"
@@ -344,6 +346,138 @@ TEST_F(TerrainWorld, ADroppedBoxRestsOnTheFloorMeshAndSleeps) {
     EXPECT_LT(b->position.z, kEdge * 0.5f + 0.1f);
     for (int32_t i = 0; i < 60; ++i) world->Step(1.0f, 0);
     EXPECT_TRUE(b->IsAsleep()) << "stays asleep";
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the game's segment test ----
+
+std::vector<std::pair<Instance*, bool>> g_marks;
+
+// A mesh owner record and its two flag bytes in the arena, as the level data holds them.
+struct ArenaOwner {
+    ArenaOwner(uint16_t word) {
+        owner = static_cast<CollisionMeshOwner*>(qel::GetDefaultAllocator()->Alloc(sizeof(CollisionMeshOwner), qel::kMemTagMisc));
+        bytes = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(16, qel::kMemTagMisc));
+        *owner = CollisionMeshOwner{};
+        std::memset(bytes, 0, 16);
+        bytes[0] = static_cast<uint8_t>(word);
+        bytes[1] = static_cast<uint8_t>(word >> 8);
+        owner->flagBytes = qel::Ref32<const uint8_t>(bytes);
+    }
+    ~ArenaOwner() {
+        qel::GetDefaultAllocator()->Free(bytes);
+        qel::GetDefaultAllocator()->Free(owner);
+    }
+    ArenaOwner(const ArenaOwner&) = delete;
+    ArenaOwner& operator=(const ArenaOwner&) = delete;
+    void Attach(CollisionMesh& mesh) const { mesh.owner = qel::Ref32<void>(owner); }
+    CollisionMeshOwner* owner;
+    uint8_t* bytes;
+};
+void RecordMark(Instance* root, bool on) { g_marks.emplace_back(root, on); }
+
+struct SegmentCast : ::testing::Test {
+    void SetUp() override {
+        GetMultibodySystem().Reset();
+        g_marks.clear();
+        PHYSICS_SetInstanceTreeMarker(RecordMark);
+    }
+    void TearDown() override {
+        PHYSICS_SetInstanceTreeMarker(nullptr);
+        GetMultibodySystem().Reset();
+    }
+    // A floor at height 0 over [-10, 10]^2 with an owner of no flags.
+    const CollisionMesh* Floor() {
+        m.AddQuad(-10, -10, 10, 10, 0.0f, 0xFF);
+        m.BuildTree(4);
+        CollisionMesh& mesh = const_cast<CollisionMesh&>(m.Finish());
+        owner.Attach(mesh);
+        placed = &mesh;
+        GetMultibodySystem().SetMeshGroup(0, &placed, 1);
+        return placed;
+    }
+    TestMesh m;
+    ArenaOwner owner{0};
+    const CollisionMesh* placed = nullptr;
+};
+
+constexpr uint32_t kMeshAndGeometry = 0x1 | 0x2 | 0x80;
+
+TEST_F(SegmentCast, FlagsWithoutTheTestBitClearTheHitAndLeaveNoMarks) {
+    Floor();
+    CollisionHit hit;
+    hit.kind = 7;
+    hit.position = Vector3(1, 2, 3);
+    Instance* someone = reinterpret_cast<Instance*>(&hit);   // never read: the marker only records it
+    EXPECT_FALSE(CollisionRayCast(0u, Vector3(0, 0, 5), Vector3(0, 0, -5), hit, someone));
+    EXPECT_EQ(hit.kind, CollisionHit::kNone);
+    EXPECT_EQ(hit.position.z, 0.0f);
+    ASSERT_EQ(g_marks.size(), 2u);
+    EXPECT_TRUE(g_marks[0].second);
+    EXPECT_FALSE(g_marks[1].second) << "unmarked on the way out";
+    EXPECT_FALSE(CollisionRayCast(kMeshAndGeometry, Vector3(0, 0, NAN), Vector3(0, 0, -5), hit, nullptr));
+}
+
+TEST_F(SegmentCast, TheNearerOfAFaceAndABoxWins) {
+    Floor();
+    CollisionHit hit;
+    ASSERT_TRUE(CollisionRayCast(kMeshAndGeometry, Vector3(1, 2, 6), Vector3(1, 2, -4), hit, nullptr));
+    EXPECT_EQ(hit.kind, CollisionHit::kFace);
+    EXPECT_EQ(hit.mesh, placed);
+    EXPECT_EQ(hit.material, owner.owner);
+    EXPECT_NEAR(hit.position.z, 0.0f, 1e-4f);
+    ASSERT_NE(hit.face, nullptr);
+    EXPECT_EQ(hit.GetSurfaceFlags(0xFFFF, 0xFFFF), hit.face->surfaceFlags);
+    // A box whose top lies at 40% of the way, the face at 60%.
+    Geometry* box = GetMultibodySystem().CreateGeometry();
+    box->InitBox(Vector3(2, 2, 2), Vector3(1, 2, 1));
+    ASSERT_TRUE(CollisionRayCast(kMeshAndGeometry, Vector3(1, 2, 6), Vector3(1, 2, -4), hit, nullptr));
+    EXPECT_EQ(hit.kind, CollisionHit::kGeometry);
+    EXPECT_EQ(hit.geometry, box);
+    EXPECT_EQ(hit.face, nullptr);
+    EXPECT_NEAR(hit.position.z, 2.0f, 1e-4f);
+    EXPECT_EQ(hit.GetSurfaceFlags(0xFFFF, 0xFFFF), 0) << "no owner record";
+    uintptr_t owners[4];
+    EXPECT_EQ(GetMultibodySystem().QueryBox(Vector3(0, 1, 0), Vector3(1, 3, 1), owners, 4), 1);
+    EXPECT_EQ(owners[0], reinterpret_cast<uintptr_t>(box));
+    // Geometry bits alone, and mesh bits alone.
+    ASSERT_TRUE(CollisionRayCast(0x1 | 0x80, Vector3(5, 5, 6), Vector3(5, 5, -4), hit, nullptr) == false);
+    ASSERT_TRUE(CollisionRayCast(0x1 | 0x2, Vector3(1, 2, 6), Vector3(1, 2, -4), hit, nullptr));
+    EXPECT_EQ(hit.kind, CollisionHit::kFace);
+}
+
+TEST(FilterRayMeshWords, OwnerFlagsAgainstRayFlags) {
+    struct Case {
+        uint16_t word;
+        uint32_t flags;
+        bool taken;
+    } cases[] = {
+        {0, 0x1, true},
+        {0, 0x20000001, false},           // bit 29 alone takes no mesh
+        {0, 0x30000001, true},            // unless bit 28 is set
+        {0x0008, 0x1, false},             // word bit 3: never
+        {0x0800, 0x4, false},             // ray bit 2 against word bit 11
+        {0x0800, 0x8, true},
+        {0x0100, 0x4000, false},          // ray bit 14 against word bits 8 or 9
+        {0x0200, 0x4001, false},
+        {0x4000, 0x10000, false},         // ray bit 16 against word bit 14
+        {0x2000, 0x8000, false},          // ray bit 15 against word bit 13
+        {0x8000, 0x2000000, false},       // ray bit 25 against word bit 15
+        {0x0400, 0x8, false},             // ray bit 3 against word bit 10
+    };
+    for (const Case& c : cases) {
+        TestMesh m;
+        m.AddQuad(0, 0, 1, 1, 0.0f);
+        m.BuildTree(4);
+        CollisionMesh& mesh = const_cast<CollisionMesh&>(m.Finish());
+        const ArenaOwner owner(c.word);
+        owner.Attach(mesh);
+        EXPECT_EQ(FilterRayMesh(&mesh, c.flags), c.taken) << std::hex << c.word << " " << c.flags;
+    }
+    EXPECT_TRUE(FilterRayMesh(nullptr, 0x1)) << "no owner: no flags";
 }
 
 }  // namespace
