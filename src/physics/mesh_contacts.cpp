@@ -19,6 +19,7 @@ namespace {
 
 using physics_math::Cross;
 using physics_math::Flat;
+using physics_math::Normalized;
 using qel::Vector3;
 
 // Mesh faces a moving sphere is tested against: the walkable categories.
@@ -26,11 +27,6 @@ constexpr uint32_t kMovingSphereFaceMask = 15;
 constexpr uint32_t kAllFaces = 255;
 
 float Dot(const Vector3& a, const Vector3& b) { return qel::Vector3Dot(a, b); }
-
-Vector3 Normalized(const Vector3& v) {
-    const float len = std::sqrt(Dot(v, v));
-    return Vector3(v.x / len, v.y / len, v.z / len, 0.0f);
-}
 
 // The point q of a vertex or edge region: a contact when within r.
 int32_t FeatureContact(MeshContactPoint& contact, const Vector3& c, float r, const Vector3& q, const Vector3& n) {
@@ -66,8 +62,7 @@ int32_t SphereTriangleContact(MeshContactPoint& contact, const Vector3& centre, 
     const Vector3 c = Flat(centre);
     const Vector3 e01 = b - a, e12 = p - b, e20 = a - p;
     const Vector3 raw = Cross(e20, e01);
-    const float area2 = Dot(raw, raw);
-    if (!(area2 > 0.0f) || !std::isfinite(area2)) return 0;
+    if (!qel::Vector3CanNormalize(raw)) return 0;
     const Vector3 n = Normalized(raw);
     const float d = Dot(c - a, n);
     if (!(d >= 0.0f) || d > r) return 0;
@@ -114,45 +109,26 @@ ContactBox ContactBoxOfGeometry(const Geometry& g) {
 
 // ---- the mesh generators ----
 
-int32_t CollisionMesh::SphereContacts(MeshContactPoint* out, int32_t capacity, const Vector3& centre, float radius,
-                                      uint32_t mask) const {
-    if (out == nullptr || capacity <= 0) return 0;
-    int32_t faces[kContactFaceLimit];
-    const int32_t found =
-        QueryFaces(faces, kContactFaceLimit, Flat(centre) - Splat(radius), Flat(centre) + Splat(radius), mask);
-    const Vector3 o = Origin();
-    const Vector3 local = Flat(centre) - o;
-    int32_t count = 0;
-    for (int32_t i = 0; i < found && count < capacity; ++i) {
-        const CollisionFace* face = FaceAt(faces[i]);
-        if (face == nullptr) continue;
-        Vector3 v[3];
-        GetFaceVertices(*face, v);
-        MeshContactPoint& p = out[count];
-        if (!SphereTriangleContact(p, local, radius, v[0], v[1], v[2], face->faceFlags)) continue;
-        p.position = p.position + o;
-        p.faceIndex = faces[i];
-        ++count;
-    }
-    return count;
-}
+namespace {
 
-int32_t CollisionMesh::BoxContacts(MeshContactPoint* out, int32_t capacity, const ContactBox& box,
-                                   uint32_t mask) const {
+// The faces of the mask in the box (world space), at most kContactFaceLimit:
+// add(out, room, face, vertices relative to the origin) writes a face's points
+// in mesh-relative space and returns how many; they get the face index and
+// the origin back.
+template <class Add>
+int32_t ContactsOfFacesInBox(const CollisionMesh& mesh, MeshContactPoint* out, int32_t capacity,
+                             const Vector3& boxMin, const Vector3& boxMax, uint32_t mask, Add add) {
     if (out == nullptr || capacity <= 0) return 0;
-    int32_t faces[kContactFaceLimit];
-    const int32_t found = QueryFaces(faces, kContactFaceLimit, box.queryBox.minimum, box.queryBox.maximum, mask);
-    const Vector3 o = Origin();
-    ContactBox local = box;
-    local.position = Flat(box.position) - o;
-    BoxTriangleCollider collider;
+    int32_t faces[CollisionMesh::kContactFaceLimit];
+    const int32_t found = mesh.QueryFaces(faces, CollisionMesh::kContactFaceLimit, boxMin, boxMax, mask);
+    const Vector3 o = mesh.Origin();
     int32_t count = 0;
     for (int32_t i = 0; i < found && count < capacity; ++i) {
-        const CollisionFace* face = FaceAt(faces[i]);
+        const CollisionFace* face = mesh.FaceAt(faces[i]);
         if (face == nullptr) continue;
         Vector3 v[3];
-        GetFaceVertices(*face, v);
-        const int32_t got = collider.Collide(out + count, capacity - count, local, v, face->faceFlags);
+        mesh.GetFaceVertices(*face, v);
+        const int32_t got = add(out + count, capacity - count, *face, v);
         for (int32_t k = 0; k < got; ++k) {
             out[count + k].position = Flat(out[count + k].position) + o;
             out[count + k].faceIndex = faces[i];
@@ -162,30 +138,43 @@ int32_t CollisionMesh::BoxContacts(MeshContactPoint* out, int32_t capacity, cons
     return count;
 }
 
+}  // namespace
+
+int32_t CollisionMesh::SphereContacts(MeshContactPoint* out, int32_t capacity, const Vector3& centre, float radius,
+                                      uint32_t mask) const {
+    const Vector3 local = Flat(centre) - Origin();
+    return ContactsOfFacesInBox(*this, out, capacity, Flat(centre) - Splat(radius), Flat(centre) + Splat(radius), mask,
+                                [&](MeshContactPoint* at, int32_t, const CollisionFace& face, const Vector3* v) {
+                                    return SphereTriangleContact(*at, local, radius, v[0], v[1], v[2], face.faceFlags);
+                                });
+}
+
+int32_t CollisionMesh::BoxContacts(MeshContactPoint* out, int32_t capacity, const ContactBox& box,
+                                   uint32_t mask) const {
+    ContactBox local = box;
+    local.position = Flat(box.position) - Origin();
+    BoxTriangleCollider collider;
+    return ContactsOfFacesInBox(*this, out, capacity, box.queryBox.minimum, box.queryBox.maximum, mask,
+                                [&](MeshContactPoint* at, int32_t room, const CollisionFace& face, const Vector3* v) {
+                                    return collider.Collide(at, room, local, v, face.faceFlags);
+                                });
+}
+
 int32_t CollisionMesh::ShapeContacts(MeshContactPoint* out, int32_t capacity, qel::Geom& shape,
                                      const Vector3& boxMin, const Vector3& boxMax) const {
-    if (out == nullptr || capacity <= 0) return 0;
-    int32_t faces[kContactFaceLimit];
-    const int32_t found = QueryFaces(faces, kContactFaceLimit, boxMin, boxMax, 15);
-    const Vector3 o = Origin();
     const Vector3 placed = shape.position;
-    shape.position = placed - o;
-    int32_t count = 0;
-    for (int32_t i = 0; i < found && count < capacity; ++i) {
-        const CollisionFace* face = FaceAt(faces[i]);
-        if (face == nullptr) continue;
-        Vector3 v[3];
-        GetFaceVertices(*face, v);
-        const qel::GeomTriangle triangle(v[0], v[1], v[2]);
-        Vector3 normal, position;
-        float depth = 0.0f;
-        if (!ConvexContact(normal, position, depth, triangle, shape, 0.001f, 20)) continue;
-        MeshContactPoint& p = out[count++];
-        p.position = Flat(position) + o;
-        p.normal = Flat(normal);
-        p.depth = depth;
-        p.faceIndex = faces[i];
-    }
+    shape.position = placed - Origin();
+    const int32_t count = ContactsOfFacesInBox(
+        *this, out, capacity, boxMin, boxMax, 15, [&](MeshContactPoint* at, int32_t, const CollisionFace&, const Vector3* v) {
+            const qel::GeomTriangle triangle(v[0], v[1], v[2]);
+            Vector3 normal, position;
+            float depth = 0.0f;
+            if (!ConvexContact(normal, position, depth, triangle, shape, 0.001f, 20)) return 0;
+            at->position = Flat(position);
+            at->normal = Flat(normal);
+            at->depth = depth;
+            return 1;
+        });
     shape.position = placed;
     return count;
 }

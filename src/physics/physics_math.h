@@ -18,6 +18,13 @@ inline qel::Vector3 Cross(const qel::Vector3& a, const qel::Vector3& b) {
     return out;
 }
 
+// The unit vector along v (zero when v cannot be normalised), w = 0.
+inline qel::Vector3 Normalized(const qel::Vector3& v) {
+    qel::Vector3 n = Flat(v);
+    qel::Vector3Normalize(n);
+    return Flat(n);
+}
+
 // q applied to v, and its inverse (the conjugate applied), w = 0.
 inline qel::Vector3 Rotate(const qel::Quat& q, const qel::Vector3& v) { return qel::QuatRotated(q, v); }
 inline qel::Vector3 Unrotate(const qel::Quat& q, const qel::Vector3& v) {

@@ -12,17 +12,12 @@
 namespace {
 
 using physics_math::Flat;
+using physics_math::Normalized;
 using physics_math::Rotate;
 using physics_math::Unrotate;
 using physics_math::Cross;
 
 using qel::Vector3;
-
-Vector3 Normalized(const Vector3& v) {
-    Vector3 n = Flat(v);
-    qel::Vector3Normalize(n);
-    return Flat(n);
-}
 
 float Component(const Vector3& v, int32_t k) { return qel::Vector3Component(v, k); }
 

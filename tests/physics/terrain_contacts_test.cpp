@@ -213,6 +213,29 @@ TEST_F(TerrainWorld, BoxContactsOnTwoCoplanarTrianglesGiveTheFourCornersOnly) {
         EXPECT_GE(points[i].faceIndex, 0);
     }
     EXPECT_EQ(mesh->BoxContacts(points, 3, box, 255), 3) << "never past the capacity";
+
+    // Tilted about x, the box meets the floor along its lowest edge, where its
+    // own orientation puts it.
+    qel::Quat tilt;
+    qel::QuatFromAxisAngle(tilt, Vector3(1, 0, 0), 0.3f);
+    Geometry* tilted = world->CreateGeometry();
+    tilted->InitBox(Vector3(2, 2, 2), Vector3(0.3f, -0.2f, 1.2f), tilt);
+    float lowestY = 0.0f, lowestZ = 1e9f;
+    for (float y : {-1.0f, 1.0f})
+        for (float z : {-1.0f, 1.0f}) {
+            const Vector3 corner = qel::QuatRotated(tilt, Vector3(1, y, z)) + tilted->worldPosition;
+            if (corner.z < lowestZ) {
+                lowestZ = corner.z;
+                lowestY = corner.y;
+            }
+        }
+    ASSERT_LT(lowestZ, 0.0f);
+    const int32_t m = mesh->BoxContacts(points, 16, ContactBoxOfGeometry(*tilted), 255);
+    ASSERT_GE(m, 2);
+    for (int32_t i = 0; i < m; ++i) {
+        EXPECT_NEAR(points[i].position.y, lowestY, 1e-3f) << i;
+        EXPECT_NEAR(points[i].depth, lowestZ, 1e-3f) << i;
+    }
 }
 
 // ---- the sphere-triangle test and moving geometries ----
