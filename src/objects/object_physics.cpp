@@ -236,7 +236,8 @@ void InitGeometry(Geometry* g, const BodyPart& part, const Vector3& at) {
 void AddGeometries(Instance* instance, Body* body, std::vector<BodyPart>& parts, const Vector3& centre,
                    const PhysicsBodyRecord& params) {
     const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
-    const uint32_t flags = block != nullptr && (block->flags & 0x2000) ? 0 : kGeometryFlagsDefault;
+    const uint32_t flags =
+        block != nullptr && (block->flags & kObjectFlagMeshContacts) ? kGeometryFlagsWithMesh : kGeometryFlagsDefault;
     for (BodyPart& part : parts) {
         if (!part.takesPart) continue;
         Geometry* g = GetMultibodySystem().CreateGeometry();

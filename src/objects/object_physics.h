@@ -48,6 +48,10 @@ void INSTANCE_DestroyPhysics(Instance* instance);
 
 inline constexpr int16_t kPrimitiveTakesPart = 0x100;
 inline constexpr uint32_t kGeometryFlagsDefault = 6;
+// First flag word of the object definition: its body geometries also meet the
+// level's collision meshes (geometry flags kGeometryFlagsWithMesh).
+inline constexpr uint32_t kObjectFlagMeshContacts = 0x2000;
+inline constexpr uint32_t kGeometryFlagsWithMesh = 15;
 inline constexpr int32_t kGeometryClassObject = 1;
 
 // The collision primitive a body geometry of an object was made from, when

@@ -7,8 +7,12 @@
 #include "physics/shape_sweep.h"
 #include "physics/joint.h"
 #include "physics/physics_warning.h"
+#include "physics/physics_math.h"
 
 namespace {
+
+using physics_math::Rotate;
+using physics_math::Cross;
 
 constexpr float kPi = 3.14159265358979323846f;
 
@@ -17,22 +21,6 @@ bool Finite3(const qel::Vector3& v) { return std::isfinite(v.x) && std::isfinite
 bool Finite4(const qel::Quat& q) {
     return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
-
-qel::Vector3 Cross(const qel::Vector3& a, const qel::Vector3& b) {
-    qel::Vector3 out;
-    qel::Vector3Cross(out, a, b);
-    out.w = 0.0f;
-    return out;
-}
-
-qel::Vector3 Rotate(const qel::Quat& q, const qel::Vector3& v) {
-    qel::Vector3 out;
-    qel::QuatRotateVector(q, out, v);
-    out.w = 0.0f;
-    return out;
-}
-
-qel::Quat Conjugate(const qel::Quat& q) { return qel::Quat(-q.x, -q.y, -q.z, q.w); }
 
 // Body-space tensor applied to a vector (3x3 part, rows as stored).
 qel::Vector3 Apply3x3(const qel::Matrix4& m, const qel::Vector3& v) {
@@ -182,9 +170,9 @@ qel::Vector3 Body::GetPointVelocity(const qel::Vector3& point) const {
 qel::Vector3 Body::LocalToWorldPoint(const qel::Vector3& p) const { return position + Rotate(orientation, p); }
 qel::Vector3 Body::LocalToWorldVector(const qel::Vector3& v) const { return Rotate(orientation, v); }
 qel::Vector3 Body::WorldToLocalPoint(const qel::Vector3& p) const {
-    return Rotate(Conjugate(orientation), p - position);
+    return Rotate(qel::QuatConjugated(orientation), p - position);
 }
-qel::Vector3 Body::WorldToLocalVector(const qel::Vector3& v) const { return Rotate(Conjugate(orientation), v); }
+qel::Vector3 Body::WorldToLocalVector(const qel::Vector3& v) const { return Rotate(qel::QuatConjugated(orientation), v); }
 
 bool Body::AddForce(const qel::Vector3& force) {
     if (!Finite3(force) || IsAsleep()) return false;
@@ -217,7 +205,7 @@ bool Body::ApplyImpulseAtPoint(const qel::Vector3& impulse, const qel::Vector3& 
     if (!Finite3(impulse) || !Finite3(point) || IsAsleep()) return false;
     const qel::Vector3 j(impulse.x, impulse.y, impulse.z, 0.0f);
     linearVelocity = linearVelocity + j * inverseMass;
-    const qel::Vector3 local = Rotate(Conjugate(orientation), Cross(point - position, j));
+    const qel::Vector3 local = Rotate(qel::QuatConjugated(orientation), Cross(point - position, j));
     angularVelocity = angularVelocity + Rotate(orientation, Apply3x3(inverseInertia, local));
     LimitLinearSpeed();
     if (!(flags & kBodyNoAngularLimit)) LimitAngularSpeed();

@@ -18,6 +18,12 @@
 #include "core/math/vector.h"
 #include "core/memory/ref32.h"
 
+struct ContactBox;
+struct MeshContactPoint;
+namespace qel {
+class Geom;
+}
+
 // faceFlags: the face takes part in no query.
 inline constexpr uint8_t kCollisionFaceIgnored = 0x40;
 
@@ -81,6 +87,21 @@ struct CollisionMesh {
     // hit, point is the world hit point and normal the face's unit normal.
     const CollisionFace* RayCast(qel::Vector3& point, qel::Vector3& normal, const qel::Vector3& start,
                                  const qel::Vector3& end, uint32_t mask) const;
+
+    // Contact generators against the mesh: at most capacity points (world
+    // space, normals from the mesh towards the body), each naming its face;
+    // every query looks at no more than kContactFaceLimit faces.
+    static constexpr int32_t kContactFaceLimit = 128;
+    // A sphere against the faces of the mask; the faces' own edge flags.
+    int32_t SphereContacts(MeshContactPoint* out, int32_t capacity, const qel::Vector3& centre, float radius,
+                           uint32_t mask) const;
+    // A box through the box-triangle collider, faces from its query box.
+    int32_t BoxContacts(MeshContactPoint* out, int32_t capacity, const ContactBox& box, uint32_t mask) const;
+    // A convex shape at its pose, one convex contact per touching face of the
+    // query box (category mask 15). The shape is moved for the duration and
+    // put back.
+    int32_t ShapeContacts(MeshContactPoint* out, int32_t capacity, qel::Geom& shape, const qel::Vector3& boxMin,
+                          const qel::Vector3& boxMax) const;
 
     qel::Vector3 Origin() const { return qel::Vector3(origin[0], origin[1], origin[2]); }
 };

@@ -1,13 +1,147 @@
 #include "physics/collision_ray.h"
 
+#include <cmath>
+#include <cstring>
+
+#include "physics/collision_mesh.h"
+#include "physics/geometry.h"
+#include "physics/multibody_system.h"
+#include "physics/physics_math.h"
+
 namespace {
+
+using physics_math::Flat;
+using qel::Vector3;
+
 CollisionRayCaster s_caster = nullptr;
+InstanceTreeMarker s_marker = nullptr;
+
+constexpr uint32_t kRayWalkMask = 3;
+
+bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+uint32_t Bit(int32_t n) { return 1u << n; }
+
+// Clears the marks on every way out of a query.
+class IgnoreScope {
+public:
+    explicit IgnoreScope(Instance* root) : m_root(root) { MarkInstanceTreeIgnored(root); }
+    ~IgnoreScope() { UnmarkInstanceTreeIgnored(m_root); }
+    IgnoreScope(const IgnoreScope&) = delete;
+    IgnoreScope& operator=(const IgnoreScope&) = delete;
+
+private:
+    Instance* m_root;
+};
+
+// The flag word of a primitive record at a byte offset.
+uint16_t PrimitiveWord(const void* primitive, size_t offset) {
+    uint16_t v = 0;
+    std::memcpy(&v, static_cast<const uint8_t*>(primitive) + offset, sizeof v);
+    return v;
+}
+
 }  // namespace
 
-bool CollisionRayCast(const qel::Vector3& from, const qel::Vector3& to, uint32_t flags, CollisionRayResult& out) {
+void PHYSICS_SetInstanceTreeMarker(InstanceTreeMarker marker) { s_marker = marker; }
+
+void MarkInstanceTreeIgnored(Instance* root) {
+    if (root != nullptr && s_marker != nullptr) s_marker(root, true);
+}
+
+void UnmarkInstanceTreeIgnored(Instance* root) {
+    if (root != nullptr && s_marker != nullptr) s_marker(root, false);
+}
+
+uint16_t CollisionHit::GetSurfaceFlags(uint16_t faceMask, uint16_t geometryMask) const {
+    if (kind == kFace && face != nullptr) return static_cast<uint16_t>(face->surfaceFlags & faceMask);
+    if (kind != kGeometry || geometry == nullptr || geometry->userData == nullptr) return 0;
+    const auto* owner = static_cast<const GeometryOwner*>(geometry->userData);
+    if (owner->data == nullptr) return 0;
+    // The primitive records keep their flag word at 48 (box), 32 (capsule), 0 (sphere).
+    switch (geometry->type) {
+    case Geometry::kTypeBox: return static_cast<uint16_t>(PrimitiveWord(owner->data, 48) & geometryMask);
+    case Geometry::kTypeCapsule: return static_cast<uint16_t>(PrimitiveWord(owner->data, 32) & geometryMask);
+    case Geometry::kTypeSphere: return static_cast<uint16_t>(PrimitiveWord(owner->data, 0) & geometryMask);
+    default: return 0;
+    }
+}
+
+bool FilterRayMesh(const CollisionMesh* mesh, uint32_t flags) {
+    uint32_t w = 0;
+    if (mesh != nullptr && mesh->owner) {
+        const auto* owner = static_cast<const CollisionMeshOwner*>(mesh->owner.Get());
+        if (owner->flagBytes) {
+            const uint8_t* b = owner->flagBytes.Get();
+            w = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8);
+        }
+    }
+    const bool bit29 = (flags & Bit(29)) != 0;
+    if (w == 0 && !bit29) return true;
+    if (w & (Bit(3) | Bit(17))) return false;
+    if (w & Bit(19)) return bit29;
+    if (bit29 && !(flags & Bit(28))) return false;
+    const bool clash = ((flags & Bit(16)) && (w & Bit(14))) || ((flags & Bit(14)) && (w & (Bit(8) | Bit(9)))) ||
+                       ((flags & Bit(2)) && (w & Bit(11))) || ((flags & Bit(3)) && (w & Bit(10))) ||
+                       ((flags & Bit(25)) && (w & Bit(15))) || ((flags & Bit(15)) && (w & Bit(13))) ||
+                       ((flags & Bit(23)) && (w & Bit(18)));
+    // Flags bit 17 pairs with bit 1 of the owner's fifth flag byte, which the
+    // level check does not vouch for: it reads as clear.
+    return !clash;
+}
+
+bool SegmentGeometryFilter(const Geometry* g, void* query) {
+    const auto* q = static_cast<const SegmentQuery*>(query);
+    if (g == nullptr) return false;
+    if (q == nullptr || q->ignore == nullptr || g->userData == nullptr) return true;
+    return static_cast<const GeometryOwner*>(g->userData)->owner != q->ignore;
+}
+
+bool CollisionRayCast(uint32_t flags, const Vector3& start, const Vector3& end, CollisionHit& hit, Instance* ignore) {
+    IgnoreScope marks(ignore);
+    hit = CollisionHit{};
+    if (!(flags & kRayFlagTest)) return false;
+    if (!Finite(start) || !Finite(end)) return false;
+    MultibodySystemImpl* world = PeekMultibodySystem();
+    if (world == nullptr) return false;
+    const Vector3 from = Flat(start);
+    Vector3 to = Flat(end);
+    if (flags & kRayFlagsMeshTest) {
+        const uint32_t mode = ((flags & Bit(14)) ? 2u : 0u) | ((flags & (Bit(1) | Bit(29))) ? 1u : 0u);
+        MultibodySystemImpl::MeshRayHit meshHit;
+        if (world->RayCastMeshes(meshHit, from, to, FilterRayMesh, flags, mode)) {
+            hit.kind = CollisionHit::kFace;
+            hit.position = Flat(meshHit.position);
+            hit.normal = Flat(meshHit.normal);
+            hit.face = meshHit.face;
+            hit.mesh = meshHit.mesh;
+            hit.group = meshHit.group;
+            hit.material = meshHit.mesh->owner.Get();
+            to = hit.position;
+        }
+    }
+    if (flags & kRayFlagsGeometryTest) {
+        SegmentQuery query{flags, ignore};
+        MultibodySystemImpl::RayHit ray;
+        if (world->RayCast(ray, from, to, kRayWalkMask, SegmentGeometryFilter, &query)) {
+            hit = CollisionHit{};
+            hit.kind = CollisionHit::kGeometry;
+            hit.position = ray.position;
+            hit.normal = ray.normal;
+            hit.geometry = ray.geometry;
+        }
+    }
+    return hit.kind != CollisionHit::kNone;
+}
+
+bool CollisionRayCast(const Vector3& from, const Vector3& to, uint32_t flags, CollisionRayResult& out) {
     out = CollisionRayResult{};
-    if (s_caster == nullptr) return false;
-    return s_caster(from, to, flags, out);
+    if (s_caster != nullptr) return s_caster(from, to, flags, out);
+    CollisionHit hit;
+    if (!CollisionRayCast(flags, from, to, hit, nullptr)) return false;
+    out.kind = hit.kind;
+    out.position = hit.position;
+    return true;
 }
 
 void PHYSICS_SetRayCaster(CollisionRayCaster caster) { s_caster = caster; }

@@ -1,12 +1,76 @@
-// Ray casts against the world's collision, as gameplay code asks them. Least
-// form: the world collision is not built yet, so a cast hits nothing unless a
-// caster was installed (the collision world, or a test's hand-built walls).
+// The game's segment test through the physics world: the level's collision
+// meshes (filtered by the mesh owners' flag words) and the world's geometries,
+// the nearer hit winning; and the older point-only form the markup, player
+// and camera code call, which answers through it. The hit record is memory
+// only. Game thread only.
 #pragma once
 #include <cstdint>
 
 #include "core/math/vector.h"
 
-// What the cast hit: kind 1 is a static collision face.
+class Geometry;
+struct CollisionFace;
+struct CollisionMesh;
+struct Instance;
+
+// Ray flag bits: bit 0 allows any test; the mesh bits ask for the mesh test
+// (bit 14 gives mode bit 1, bits 1 or 29 mode bit 0); the geometry bits ask
+// for the geometry test.
+inline constexpr uint32_t kRayFlagTest = 0x1;
+inline constexpr uint32_t kRayFlagsMeshTest = 0x2000600E;
+inline constexpr uint32_t kRayFlagsGeometryTest = 0x4000380;
+
+// The first thing a segment hits.
+struct CollisionHit {
+    static constexpr int32_t kNone = 0;
+    static constexpr int32_t kFace = 1;
+    static constexpr int32_t kGeometry = 2;
+
+    int32_t kind = kNone;
+    const CollisionFace* face = nullptr;    // a face hit: the face in its mesh's array
+    const void* material = nullptr;         // a face hit: the mesh's owner record
+    const Geometry* geometry = nullptr;     // a geometry hit
+    qel::Vector3 position;
+    qel::Vector3 normal;
+    const CollisionMesh* mesh = nullptr;    // a face hit: its mesh and mesh group
+    int32_t group = -1;
+
+    // A face hit: the face's surfaceFlags AND faceMask; a geometry hit whose
+    // owner names a primitive: the primitive's flag word AND geometryMask;
+    // else 0.
+    uint16_t GetSurfaceFlags(uint16_t faceMask, uint16_t geometryMask) const;
+};
+
+// The segment start-end against the meshes, then the geometries up to the
+// mesh hit; the hit is cleared first and filled on a hit. The ignore instance
+// and its attached children are marked for the duration (through the hook the
+// instance code installs) and its own geometries are never hit. Flags without
+// bit 0, or a start or end that is not finite, hit nothing.
+bool CollisionRayCast(uint32_t flags, const qel::Vector3& start, const qel::Vector3& end, CollisionHit& hit,
+                      Instance* ignore);
+
+// Whether the mesh ray test may take this mesh for these ray flags, by the
+// flag word of the mesh's owner. The level check vouches for the owner's two
+// flag bytes, which are the word's low 16 bits; the rest read as 0.
+bool FilterRayMesh(const CollisionMesh* mesh, uint32_t flags);
+
+// The geometry filter of the ray flags: every geometry but those of the
+// query's ignore instance.
+struct SegmentQuery {
+    uint32_t flags = 0;
+    const Instance* ignore = nullptr;
+};
+bool SegmentGeometryFilter(const Geometry* geometry, void* query);
+
+// The ignore marks live in the instances (floor above): the instance code
+// installs the routine that sets (on) or clears them over an instance tree.
+using InstanceTreeMarker = void (*)(Instance* root, bool on);
+void PHYSICS_SetInstanceTreeMarker(InstanceTreeMarker marker);
+void MarkInstanceTreeIgnored(Instance* root);
+void UnmarkInstanceTreeIgnored(Instance* root);
+
+// ---- the point-only form ----
+// What the cast hit: kind 1 is a static collision face, 2 a geometry.
 inline constexpr int32_t kRayHitStatic = 1;
 struct CollisionRayResult {
     int32_t kind = 0;
@@ -18,5 +82,6 @@ bool CollisionRayCast(const qel::Vector3& from, const qel::Vector3& to, uint32_t
 
 using CollisionRayCaster = bool (*)(const qel::Vector3& from, const qel::Vector3& to, uint32_t flags,
                                     CollisionRayResult& out);
-// Installs the caster behind CollisionRayCast; null restores "no hit".
+// Tests install a caster in place of the world for the point-only form; null
+// gives the world back.
 void PHYSICS_SetRayCaster(CollisionRayCaster caster);

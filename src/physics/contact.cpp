@@ -4,16 +4,12 @@
 #include <cmath>
 
 #include "physics/multibody_system.h"
+#include "physics/physics_math.h"
 
 namespace {
 
-qel::Vector3 Flat(const qel::Vector3& v) { return qel::Vector3(v.x, v.y, v.z, 0.0f); }
-
-qel::Vector3 Cross(const qel::Vector3& a, const qel::Vector3& b) {
-    qel::Vector3 out;
-    qel::Vector3Cross(out, a, b);
-    return out;
-}
+using physics_math::Flat;
+using physics_math::Cross;
 
 float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 

@@ -13,8 +13,12 @@
 #include "physics/ray_tests.h"
 #include "physics/sweep_and_prune.h"
 #include "physics/terrain_contacts.h"
+#include "physics/physics_math.h"
 
 namespace {
+
+using physics_math::Flat;
+using physics_math::Negated;
 
 using qel::Vector3;
 
@@ -22,10 +26,6 @@ using qel::Vector3;
 constexpr int32_t kBoxProcessed = 0x2;
 
 ContactDrawFn s_contactDrawer = nullptr;
-
-Vector3 Flat(const Vector3& v) { return Vector3(v.x, v.y, v.z, 0.0f); }
-
-Vector3 Negated(const Vector3& v) { return Vector3(-v.x, -v.y, -v.z, 0.0f); }
 
 float Min(float a, float b) { return a < b ? a : b; }
 
@@ -267,23 +267,28 @@ void MultibodySystemImpl::WarmStartContacts(ContactPoint* points, int32_t count)
     for (int32_t i = 0; i < count; ++i) points[i].warmStart = Vector3();
     Geometry* a = points[0].firstGeometry;
     Geometry* b = points[0].secondGeometry;
-    PairCacheSlot* row = PairCacheRow(a != nullptr ? a : b);
+    ContactCacheEntry* row = PairCacheRow(a != nullptr ? a : b);
     if (row == nullptr || m_cachePoints == nullptr) return;
     const Geometry* partner = a != nullptr ? b : nullptr;
-    PairCacheSlot* slot = nullptr;
+    ContactCacheEntry* slot = nullptr;
     for (int32_t i = 0; i < m_desc.cacheSlotsPerGeometry; ++i)
         if (row[i].stamp == m_cacheStamp && row[i].partner == partner) {
             slot = &row[i];
             break;
         }
     if (slot == nullptr) return;
-    const float limit = m_cacheMatchDistance * m_cacheMatchDistance;
+    slot->MatchContacts(points, count, m_cacheMatchDistance);
+}
+
+void ContactCacheEntry::MatchContacts(ContactPoint* records, int32_t count, float radius) {
+    const float limit = radius * radius;
     for (int32_t i = 0; i < count; ++i) {
+        records[i].warmStart = Vector3();
         CachedContactPoint* best = nullptr;
         float bestDistance = limit;
-        for (CachedContactPoint* c = slot->points; c != nullptr; c = c->next) {
+        for (CachedContactPoint* c = points; c != nullptr; c = c->next) {
             if (c->used) continue;
-            const Vector3 d = Flat(c->position - points[i].position);
+            const Vector3 d = Flat(c->position - records[i].position);
             const float d2 = qel::Vector3Dot(d, d);
             if (d2 < bestDistance) {
                 bestDistance = d2;
@@ -292,7 +297,7 @@ void MultibodySystemImpl::WarmStartContacts(ContactPoint* points, int32_t count)
         }
         if (best == nullptr) continue;
         best->used = 1;
-        points[i].warmStart = best->second == points[i].secondGeometry ? Flat(best->force) : Negated(best->force);
+        records[i].warmStart = best->second == records[i].secondGeometry ? Flat(best->force) : Negated(best->force);
     }
 }
 
@@ -300,10 +305,10 @@ namespace {
 
 // The slot of row for partner: the first that is stale (claimed, list empty)
 // or live and naming the partner; null when the row is full.
-PairCacheSlot* FindSlot(PairCacheSlot* row, int32_t slots, const Geometry* partner, uint32_t stamp) {
+ContactCacheEntry* FindSlot(ContactCacheEntry* row, int32_t slots, const Geometry* partner, uint32_t stamp) {
     if (row == nullptr) return nullptr;
     for (int32_t i = 0; i < slots; ++i) {
-        PairCacheSlot& s = row[i];
+        ContactCacheEntry& s = row[i];
         if (s.stamp != stamp) {
             s.partner = const_cast<Geometry*>(partner);
             s.points = nullptr;
@@ -336,8 +341,8 @@ void MultibodySystemImpl::StoreContactCache() {
             Geometry* a = record.firstGeometry[i];
             Geometry* b = record.secondGeometry[i];
             if (a == nullptr && b == nullptr) continue;
-            PairCacheSlot* slotA = a != nullptr ? FindSlot(PairCacheRow(a), slots, b, m_cacheStamp) : nullptr;
-            PairCacheSlot* slotB = b != nullptr ? FindSlot(PairCacheRow(b), slots, a, m_cacheStamp) : nullptr;
+            ContactCacheEntry* slotA = a != nullptr ? FindSlot(PairCacheRow(a), slots, b, m_cacheStamp) : nullptr;
+            ContactCacheEntry* slotB = b != nullptr ? FindSlot(PairCacheRow(b), slots, a, m_cacheStamp) : nullptr;
             if ((a != nullptr && slotA == nullptr) || (b != nullptr && slotB == nullptr)) {
                 ReportPhysicsWarning("WARNING: Multibody Contact Cache Full!\n");
                 continue;
@@ -351,7 +356,7 @@ void MultibodySystemImpl::StoreContactCache() {
             c.second = b;
             c.used = 0;
             c.next = slotA != nullptr ? slotA->points : slotB->points;
-            for (PairCacheSlot* s : {slotA, slotB}) {
+            for (ContactCacheEntry* s : {slotA, slotB}) {
                 if (s == nullptr) continue;
                 s->points = &c;
                 s->stamp = m_cacheStamp;

@@ -9,8 +9,12 @@
 #include "physics/narrow_phase.h"
 #include "physics/submerged_volume.h"
 #include "physics/sweep_and_prune.h"
+#include "physics/physics_math.h"
 
 namespace {
+
+using physics_math::Flat;
+using physics_math::Rotate;
 
 constexpr float kFourThirdsPi = 4.18879045f;
 constexpr float kTwoPi = 6.28318548f;
@@ -19,15 +23,6 @@ bool Finite3(const qel::Vector3& v) { return std::isfinite(v.x) && std::isfinite
 
 bool Finite4(const qel::Quat& q) {
     return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
-}
-
-qel::Vector3 Flat(const qel::Vector3& v) { return qel::Vector3(v.x, v.y, v.z, 0.0f); }
-
-qel::Vector3 Rotate(const qel::Quat& q, const qel::Vector3& v) {
-    qel::Vector3 out;
-    qel::QuatRotateVector(q, out, v);
-    out.w = 0.0f;
-    return out;
 }
 
 qel::Vector3 Abs(const qel::Vector3& v) { return qel::Vector3(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z), 0.0f); }

@@ -1,13 +1,15 @@
-// One step of the world: sweeps of moving geometries, contacts, islands of
-// awake bodies, their solve and their sleep test, the contact cache. Terrain
-// contacts are a least form until the mesh contact pass exists; the island
-// solve turns the rows of joints and contacts into velocity changes.
+// One step of the world: sweeps of moving geometries, contacts between
+// geometries and against the static meshes, islands of awake bodies, their
+// solve and their sleep test, the contact cache. The island solve turns the
+// rows of joints and contacts into velocity changes.
 #include <climits>
 #include <cmath>
 #include <initializer_list>
 
 #include "core/containers/scratch.h"
+#include "physics/mesh_contacts.h"
 #include "physics/multibody_system.h"
+#include "physics/physics_math.h"
 #include "physics/physics_warning.h"
 #include "physics/terrain_contacts.h"
 
@@ -43,18 +45,13 @@ void AddScaled(qel::Vector4& out, const qel::Vector4& v, float s) {
 // x + (y + z), the w lanes left out.
 float RowDot(const qel::Vector4& a, const qel::Vector4& b) { return a.x * b.x + (a.y * b.y + a.z * b.z); }
 
-qel::Vector3 Cross3(const qel::Vector3& a, const qel::Vector3& b) {
-    qel::Vector3 out;
-    qel::Vector3Cross(out, a, b);
-    return out;
-}
-
-// Body-less geometries that move on their own are swept against their
-// partners over the path since the last step (their sweep against the static
-// meshes is not built yet), then start their next path where they are.
+// Body-less geometries that move on their own are tested against the static
+// meshes and swept against their partners over the path since the last step,
+// then start their next path where they are.
 void UpdateMovingGeometries(MultibodySystemImpl& world) {
     for (Geometry* g = world.FirstGeometry(); g != nullptr; g = g->nextLive) {
         if (g->body != nullptr || !(g->flags & kGeomFlagMoving)) continue;
+        if (g->flags & kGeomFlagMeshContacts) GeometryMeshContacts(world, *g);
         if (g->flags & kGeomFlagPairContacts) world.SweepMovingGeometry(g);
         g->previousPosition = g->worldPosition;
         if (g->type == Geometry::kTypeSphere) g->UpdateTransform();
@@ -332,7 +329,7 @@ void MultibodySystemImpl::SolveIsland(int32_t bodyCount, int32_t jointCount, int
                 j->rowImpulse[k] = m;
                 const qel::Vector3 f = Scaled(m_jacobian[row].linear2, m);
                 j->feedbackForce = j->feedbackForce + f;
-                j->feedbackTorque = j->feedbackTorque + (Scaled(m_jacobian[row].angular2, m) - Cross3(r2, f));
+                j->feedbackTorque = j->feedbackTorque + (Scaled(m_jacobian[row].angular2, m) - physics_math::Cross(r2, f));
             }
         }
         for (int32_t i = 0; i < contactCount; ++i) {

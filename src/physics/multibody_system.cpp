@@ -121,7 +121,7 @@ MultibodySystemImpl::MultibodySystemImpl(const MultibodyDesc* desc) {
     m_joints = AllocArray<Joint>(joints);
     m_contacts = AllocArray<Contact>(contacts);
     m_cachePoints = AllocArray<CachedContactPoint>(contacts * kCachedPointsPerContact);
-    m_pairCache = AllocArray<PairCacheSlot>(m_desc.maxGeometries * m_desc.cacheSlotsPerGeometry);
+    m_pairCache = AllocArray<ContactCacheEntry>(m_desc.maxGeometries * m_desc.cacheSlotsPerGeometry);
     m_islandBodies = AllocArray<Body*>(bodies);
     m_islandJoints = AllocArray<Joint*>(joints);
     m_islandContacts = AllocArray<Contact*>(contacts);
@@ -177,7 +177,7 @@ void MultibodySystemImpl::LinkFreeLists() {
         m_joints[i].next = m_freeJoints;
         m_freeJoints = &m_joints[i];
     }
-    for (int32_t i = 0; i < m_desc.maxGeometries * m_desc.cacheSlotsPerGeometry; ++i) m_pairCache[i] = PairCacheSlot{};
+    for (int32_t i = 0; i < m_desc.maxGeometries * m_desc.cacheSlotsPerGeometry; ++i) m_pairCache[i] = ContactCacheEntry{};
     m_cacheStamp = 1;
     m_cachePointCount = 0;
     m_liveBodies = nullptr;
@@ -297,21 +297,21 @@ void MultibodySystemImpl::FreeJoint(Joint* joint) {
     --m_jointCount;
 }
 
-PairCacheSlot* MultibodySystemImpl::PairCacheRow(const Geometry* g) const {
+ContactCacheEntry* MultibodySystemImpl::PairCacheRow(const Geometry* g) const {
     if (m_pairCache == nullptr || g == nullptr || g->poolIndex < 0 || g->poolIndex >= m_desc.maxGeometries)
         return nullptr;
     return m_pairCache + static_cast<ptrdiff_t>(g->poolIndex) * m_desc.cacheSlotsPerGeometry;
 }
 
 void MultibodySystemImpl::InvalidatePairCache(const Geometry* g, bool wakePartners) {
-    PairCacheSlot* row = PairCacheRow(g);
+    ContactCacheEntry* row = PairCacheRow(g);
     if (row == nullptr) return;
     const int32_t slots = m_desc.cacheSlotsPerGeometry;
     const uint32_t stale = m_cacheStamp - 1;
     for (int32_t i = 0; i < slots; ++i) {
-        PairCacheSlot& slot = row[i];
+        ContactCacheEntry& slot = row[i];
         if (slot.stamp == m_cacheStamp && slot.partner != nullptr) {
-            if (PairCacheSlot* other = PairCacheRow(slot.partner)) {
+            if (ContactCacheEntry* other = PairCacheRow(slot.partner)) {
                 for (int32_t k = 0; k < slots; ++k)
                     if (other[k].partner == g) other[k].stamp = stale;
             }
@@ -507,6 +507,11 @@ bool CollisionRayQuery(uint32_t classMask, CollisionRayRecord& record, const Ins
     s_rayLog.lastFilter = filter;
     if (s_rayStub != nullptr) return s_rayStub(classMask, record, filter);
     record.hitKind = CollisionRayRecord::kHitNone;
+    // A segment that cannot be measured would walk the trees with NaN bounds.
+    const auto finite = [](const qel::Vector3& v) {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    };
+    if (!finite(record.start) || !finite(record.end)) return false;
     const qel::Vector3 start = record.start;
     qel::Vector3 d = record.end - start;
     d.w = 0.0f;
@@ -516,37 +521,32 @@ bool CollisionRayQuery(uint32_t classMask, CollisionRayRecord& record, const Ins
     MultibodySystemImpl* made = PeekMultibodySystem();
     if (made == nullptr) return false;
     MultibodySystemImpl& world = *made;
-    // The level's meshes first; a geometry then only counts when it lies
-    // before the mesh hit. No mesh material filter: the mesh record gives no
-    // material flag word to test, so every mesh is taken.
+    // The level's meshes first (those their owners' flag words let this ray
+    // take); a geometry then only counts when it lies before the mesh hit.
     MultibodySystemImpl::MeshRayHit meshHit;
     bool hitMesh = false;
     if ((classMask & kRayFlagTest) && (classMask & kRayFlagsMeshTest)) {
         const uint32_t mode = ((classMask & (1u << 14)) ? 2u : 0u) | ((classMask & ((1u << 1) | (1u << 29))) ? 1u : 0u);
-        hitMesh = world.RayCastMeshes(meshHit, start, record.end, nullptr, classMask, mode);
+        hitMesh = world.RayCastMeshes(meshHit, start, record.end, FilterRayMesh, classMask, mode);
         if (hitMesh) {
             d = meshHit.position - start;
             d.w = 0.0f;
         }
     }
-    const float a = qel::Vector3Dot(d, d);
-    float best = 1.0f;
-    qel::Vector3 hitNormal;
-    const Geometry* hit = nullptr;
     struct Classes {
         uint32_t mask;
         const Instance* filter;
     } classes{classMask, filter};
-    RayGeometryFilter accept;
-    accept.userData = &classes;
-    accept.function = [](const Geometry* g, void* data) {
+    const MultibodySystemImpl::RayFilter accept = [](const Geometry* g, void* data) {
         const Classes& c = *static_cast<const Classes*>(data);
         if (g->collisionClass > 31 || !(c.mask & (1u << g->collisionClass))) return false;
         return !(c.filter && g->userData && static_cast<const GeometryUserRecord*>(g->userData)->owner == c.filter);
     };
     // A mesh hit on the start leaves no segment for the geometries.
-    for (const Geometry* at = world.FirstGeometry(); at != nullptr && a > 0.0f; at = at->nextLive)
-        if (RayCastGeometry(best, hitNormal, start, d, *at, &accept)) hit = at;
+    MultibodySystemImpl::RayHit geometryHit;
+    const Geometry* hit = nullptr;
+    if (qel::Vector3Dot(d, d) > 0.0f && world.RayCast(geometryHit, start, start + d, 3, accept, &classes))
+        hit = geometryHit.geometry;
     if (!hit && hitMesh) {
         record.end = meshHit.position;
         record.end.w = 0.0f;
@@ -558,9 +558,9 @@ bool CollisionRayQuery(uint32_t classMask, CollisionRayRecord& record, const Ins
         return true;
     }
     if (!hit) return false;
-    record.end = start + d * best;
+    record.end = geometryHit.position;
     record.end.w = 0.0f;
-    record.normal = hitNormal;
+    record.normal = geometryHit.normal;
     record.hitKind = CollisionRayRecord::kHitGeometry;
     record.geometry = hit;
     record.mesh = nullptr;

@@ -11,6 +11,7 @@
 
 #include "core/math/vector.h"
 #include "physics/body.h"
+#include "physics/collision_ray.h"
 #include "physics/contact.h"
 #include "physics/joint.h"
 #include "physics/physics_proxy.h"
@@ -53,10 +54,15 @@ struct CachedContactPoint {
 
 // One partner of a geometry in the pair cache; live only while its stamp is
 // the world's current stamp.
-struct PairCacheSlot {
+struct ContactCacheEntry {
     Geometry* partner = nullptr;   // null: the static collision meshes
     CachedContactPoint* points = nullptr;
     uint32_t stamp = 0;
+
+    // Gives each point the force of the nearest unused cached point closer
+    // than radius (negated when it was stored from the other side) and marks
+    // that cached point used; a point without a match gets zero.
+    void MatchContacts(ContactPoint* records, int32_t count, float radius);
 };
 inline constexpr int32_t kCachedPointsPerContact = 5;
 
@@ -92,6 +98,7 @@ public:
     const qel::Vector4& GetGravity() const { return m_gravity; }
     float GetGravityLength() const { return m_gravityLength; }
     void SetContactValue(float v) { m_contactValue = v; }
+    float GetContactValue() const { return m_contactValue; }
     void SetSolverValueA(float v) { m_solverValueA = v; }
     void SetSolverValueB(float v) { m_solverValueB = v; }
     void SetSolverValueC(float v) { m_solverValueC = v; }
@@ -173,7 +180,7 @@ public:
     // ---- contact and pair caches ----
     uint32_t GetCacheStamp() const { return m_cacheStamp; }
     // The geometry's row of cacheSlotsPerGeometry slots (null without a cache).
-    PairCacheSlot* PairCacheRow(const Geometry* geometry) const;
+    ContactCacheEntry* PairCacheRow(const Geometry* geometry) const;
     // Stales the geometry's row and its partners' slots naming it; with
     // wakePartners the partners' bodies are woken.
     void InvalidatePairCache(const Geometry* geometry, bool wakePartners);
@@ -297,6 +304,24 @@ public:
 
     MeshGroup meshGroups[kMaxMeshGroups] = {};
 
+    // The nearest geometry a segment crosses (through the broad phase).
+    struct RayHit {
+        qel::Vector3 position;
+        qel::Vector3 normal;
+        qel::Vector3 reserved;
+        Geometry* geometry = nullptr;
+    };
+    // The owners (user values) of the broad-phase boxes overlapping the box,
+    // at most capacity; returns the count.
+    int32_t QueryBox(const qel::Vector3& min, const qel::Vector3& max, uintptr_t* out, int32_t capacity) const;
+    using RayFilter = bool (*)(const Geometry* geometry, void* data);
+    // Walks the segment through the broad phase on the axes of walkMask and
+    // tests each entered geometry with RayCastGeometry (flag 0x04, not on a
+    // disabled body, accepted by the optional filter); keeps the nearest. A
+    // start or end that is not finite hits nothing.
+    bool RayCast(RayHit& hit, const qel::Vector3& start, const qel::Vector3& end, uint32_t walkMask, RayFilter filter,
+                 void* filterData) const;
+
     // The step's lock word (kLock... bits); tests may set it.
     uint32_t m_lockFlags = 0;
 
@@ -325,7 +350,7 @@ private:
     Joint* m_liveJoints = nullptr;
     CachedContactPoint* m_cachePoints = nullptr;
     int32_t m_cachePointCount = 0;
-    PairCacheSlot* m_pairCache = nullptr;
+    ContactCacheEntry* m_pairCache = nullptr;
     uint32_t m_cacheStamp = 1;
     SweepAndPrune* m_broadPhase = nullptr;
     // Island scratch.
@@ -385,9 +410,6 @@ void SolverAccumulateForces(int32_t bodyCount, const ConstraintRow* weighted, qe
 // Destroys the world and clears the global. Nothing when none is made.
 void ReleaseMultibodySystem();
 
-// Ray flag bits: bit 0 allows the mesh test, which any of these bits asks for.
-inline constexpr uint32_t kRayFlagTest = 0x1;
-inline constexpr uint32_t kRayFlagsMeshTest = 0x2000600E;
 
 // A ray cast from record.start to record.end. When `classMask` has kRayFlagTest
 // and a kRayFlagsMeshTest bit, the world's mesh groups are tested first (a

@@ -8,26 +8,16 @@
 #include "physics/geom.h"
 #include "physics/geometry.h"
 #include "physics/terrain_contacts.h"
+#include "physics/physics_math.h"
 
 namespace {
 
+using physics_math::Flat;
+using physics_math::Negated;
+using physics_math::Rotate;
+using physics_math::Unrotate;
+
 using qel::Vector3;
-
-Vector3 Flat(const Vector3& v) { return Vector3(v.x, v.y, v.z, 0.0f); }
-
-Vector3 Rotate(const qel::Quat& q, const Vector3& v) {
-    Vector3 out;
-    qel::QuatRotateVector(q, out, Flat(v));
-    return Flat(out);
-}
-
-Vector3 Unrotate(const qel::Quat& q, const Vector3& v) {
-    qel::Quat c;
-    qel::QuatConjugate(c, q);
-    return Rotate(c, v);
-}
-
-Vector3 Negated(const Vector3& v) { return Vector3(-v.x, -v.y, -v.z, 0.0f); }
 
 void Write(ContactPoint& c, const Vector3& position, const Vector3& normal, float depth) {
     c.position = Flat(position);

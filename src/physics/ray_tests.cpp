@@ -7,36 +7,17 @@
 #include "physics/geom.h"
 #include "physics/geom_portal.h"
 #include "physics/geometry.h"
+#include "physics/physics_math.h"
 
 namespace {
 
+using physics_math::Flat;
+using physics_math::Normalized;
+using physics_math::Rotate;
+using physics_math::Unrotate;
+using physics_math::Cross;
+
 using qel::Vector3;
-
-Vector3 Flat(const Vector3& v) { return Vector3(v.x, v.y, v.z, 0.0f); }
-
-Vector3 Rotate(const qel::Quat& q, const Vector3& v) {
-    Vector3 out;
-    qel::QuatRotateVector(q, out, Flat(v));
-    return Flat(out);
-}
-
-Vector3 Unrotate(const qel::Quat& q, const Vector3& v) {
-    qel::Quat c;
-    qel::QuatConjugate(c, q);
-    return Rotate(c, v);
-}
-
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-    Vector3 out;
-    qel::Vector3Cross(out, a, b);
-    return out;
-}
-
-Vector3 Normalized(const Vector3& v) {
-    Vector3 n = Flat(v);
-    qel::Vector3Normalize(n);
-    return Flat(n);
-}
 
 float Component(const Vector3& v, int32_t k) { return qel::Vector3Component(v, k); }
 

@@ -6,16 +6,18 @@
 #include "physics/collision_ray.h"
 #include "physics/geom.h"
 #include "physics/geom_portal.h"
+#include "physics/world_queries.h"
+#include "physics/physics_math.h"
 
 namespace {
+
+using physics_math::Flat;
 
 using qel::Vector3;
 
 constexpr float kShortestCast = 0.001f;
 constexpr int32_t kSweepFaceCapacity = 128;
 constexpr uint32_t kSweepFaceMask = 15;
-
-Vector3 Flat(const Vector3& v) { return Vector3(v.x, v.y, v.z, 0.0f); }
 
 Vector3 Support(const qel::Geom& g, const Vector3& dir) {
     Vector3 out;
@@ -117,7 +119,8 @@ void CameraSweepSphere(CameraSweepProbe& probe) {
 
 bool SweepGeometry(const Geometry& geometry, const Vector3& predictedCentre, float probeRadius,
                    GeometrySweepHit& hit) {
-    return gProber != nullptr && gProber(geometry, predictedCentre, probeRadius, hit);
+    if (gProber != nullptr) return gProber(geometry, predictedCentre, probeRadius, hit);
+    return SweepGeometryThroughWorld(geometry, predictedCentre, probeRadius, hit);
 }
 
 void SetGeometryProber(GeometryProber prober) { gProber = prober; }

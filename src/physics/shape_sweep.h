@@ -68,11 +68,12 @@ struct GeometrySweepHit {
 };
 // The segment from the geometry's centre to `predictedCentre`, extended by
 // probeRadius, against the collision meshes (geometry flags 0x08 or 0x20) and
-// other geometries (0x10). The world queries do not answer it yet: no hit
-// unless a prober is installed.
+// other geometries (0x10) of the geometry's world: on the first hit whose
+// pair response (if any) keeps it, the hit normal and the penetration of the
+// predicted centre along it. False for a path that cannot be normalised.
 bool SweepGeometry(const Geometry& geometry, const qel::Vector3& predictedCentre, float probeRadius,
                    GeometrySweepHit& hit);
 using GeometryProber = bool (*)(const Geometry& geometry, const qel::Vector3& predictedCentre, float probeRadius,
                                 GeometrySweepHit& hit);
-// Tests install a prober behind SweepGeometry; null restores "no hit".
+// Tests install a prober in place of the world sweep; null restores it.
 void SetGeometryProber(GeometryProber prober);

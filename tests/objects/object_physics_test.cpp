@@ -94,7 +94,7 @@ TEST_F(ObjectPhysics, TheDropBoxIsBornWithABodyAndFallsWithItsInstance) {
     EXPECT_FLOAT_EQ(body->inertia.m[0][0], 1200.0f) << "a solid box of edges 60, scaled to the mass";
     ASSERT_NE(body->GetFirstGeometry(), nullptr) << "the box takes part";
     EXPECT_EQ(body->GetFirstGeometry()->collisionClass, kGeometryClassObject);
-    EXPECT_EQ(body->GetFirstGeometry()->flags, kGeometryFlagsDefault);
+    EXPECT_EQ(body->GetFirstGeometry()->flags, kGeometryFlagsWithMesh) << "its object meets the floor meshes";
     EXPECT_TRUE(INSTANCE_HasFamily(box, kFamilyRigidObject));
     EXPECT_EQ(box->queryHandler(box, 299), 2u);
     EXPECT_FLOAT_EQ(body->GetPosition().z, 600.0f);
@@ -134,6 +134,7 @@ TEST_F(ObjectPhysics, TheBodySitsAtTheBoxCentreAndTakesAGivenMass) {
     ASSERT_TRUE(INSTANCE_CreatePhysicsFromModel(i, 0, nullptr, &frame, 4.0f));
     auto* body = static_cast<Body*>(i->rigidBody);
     EXPECT_FLOAT_EQ(body->GetMass(), 4.0f);
+    EXPECT_EQ(body->GetFirstGeometry()->flags, kGeometryFlagsDefault) << "without the mesh-contact flag";
     EXPECT_FLOAT_EQ(body->GetPosition().z, 120.0f);
     EXPECT_FLOAT_EQ(frame.m[3][2], 20.0f);
     EXPECT_FLOAT_EQ(i->bodyOffset.z, 20.0f);

@@ -138,7 +138,8 @@ TEST_F(MeshGroupTest, CollisionRayQuery_MeshFaceHitAndTheNearerGeometryWins) {
         {kParticleFlags & ~1u, 0.0f, CollisionRayRecord::kHitNone, -10.0f},     // no test bit
         {0x00010001u, 0.0f, CollisionRayRecord::kHitNone, -10.0f},              // no mesh bit
         {0x00000005u, 0.0f, CollisionRayRecord::kHitNone, -10.0f},              // mesh bit, mode 0 takes no face
-        {0x20000001u, 0.0f, CollisionRayRecord::kHitStaticFace, 2.0f},          // bit 29 gives mode bit 0
+        {0x30000001u, 0.0f, CollisionRayRecord::kHitStaticFace, 2.0f},          // bit 29 gives mode bit 0
+        {0x20000001u, 0.0f, CollisionRayRecord::kHitNone, -10.0f},              // bit 29 without 28 takes no mesh
         {kParticleFlags, 6.0f, CollisionRayRecord::kHitGeometry, 7.0f},         // sphere above the floor
         {kParticleFlags, -3.0f, CollisionRayRecord::kHitStaticFace, 2.0f},      // sphere below it
     };

@@ -578,7 +578,7 @@ TEST_F(MultibodyWorld, ShiftOriginMovesWorldAnchorsAndCachedPointsAndBack) {
     EXPECT_FLOAT_EQ(pinned->anchor1.z, 3.0f);
 }
 
-TEST_F(MultibodyWorld, DestroyingAGeometryStalesItsPairCacheSlotsAndItsBodyWakesPartners) {
+TEST_F(MultibodyWorld, DestroyingAGeometryStalesItsContactCacheEntrysAndItsBodyWakesPartners) {
     World world;
     Body* a = world->CreateBody();
     Body* b = world->CreateBody();
@@ -587,13 +587,13 @@ TEST_F(MultibodyWorld, DestroyingAGeometryStalesItsPairCacheSlotsAndItsBodyWakes
     a->AddGeometry(ga);
     b->AddGeometry(gb);
     const uint32_t stamp = world->GetCacheStamp();
-    world->PairCacheRow(ga)[0] = PairCacheSlot{gb, nullptr, stamp};
-    world->PairCacheRow(gb)[2] = PairCacheSlot{ga, nullptr, stamp};
+    world->PairCacheRow(ga)[0] = ContactCacheEntry{gb, nullptr, stamp};
+    world->PairCacheRow(gb)[2] = ContactCacheEntry{ga, nullptr, stamp};
     b->Sleep();
     world->DestroyBody(a);
     EXPECT_EQ(world->PairCacheRow(gb)[2].stamp, stamp - 1);
     EXPECT_FALSE(b->IsAsleep()) << "the partner's body wakes";
-    world->PairCacheRow(gb)[2] = PairCacheSlot{nullptr, nullptr, stamp};
+    world->PairCacheRow(gb)[2] = ContactCacheEntry{nullptr, nullptr, stamp};
     world->DestroyGeometry(gb);
     EXPECT_EQ(world->PairCacheRow(gb)[2].stamp, stamp - 1);
 }

@@ -725,8 +725,8 @@ ObjectDefinitionSpec DemoSwingDefinition() {
 ObjectDefinitionSpec DemoDropBoxDefinition() {
     ObjectDefinitionSpec spec;
     // A rigid object (family 32) of mass 2 that keeps a navigation obstacle:
-    // its family builds its body from the box.
-    spec.flags = kObjectClassPhysical | kObjectPhysicsFromModel;
+    // its family builds its body from the box, which lands on the floor mesh.
+    spec.flags = kObjectClassPhysical | kObjectPhysicsFromModel | kObjectFlagMeshContacts;
     ObjectDefinitionSpec::Rigid rigid;
     rigid.mass = 2.0f;
     PhysicsBodyRecord descriptor{};

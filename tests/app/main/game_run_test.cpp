@@ -871,10 +871,13 @@ TEST_F(GameRunTest, TheDemoLevelLoadsWithItsNeighbourAndPlays) {
 }
 
 // The demo's drop box is born with a rigid body 600 units up and falls under
-// gravity -3.0 a frame squared, its box geometry with it; the physics trace
+// gravity -3.0 a frame squared, its box geometry with it, onto the start
+// unit's floor mesh at height 0: a fast landing may push it in by up to half
+// its inner radius (15), the solver lifts it to rest on the floor (centre 30
+// less at most the slop) and it falls asleep for good. The physics trace
 // follows both step by step and the world is made once and destroyed at
 // shutdown.
-TEST_F(GameRunTest, TheDemoDropBoxFallsOnItsBodyUnderGravity) {
+TEST_F(GameRunTest, TheDemoDropBoxFallsOntoTheFloorMeshAndSleepsThere) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "120"}, {"VEMRA_LOG", "2"}, {"VEMRA_TRACE", "physics"}}, &errors), 0)
         << errors;
@@ -886,11 +889,12 @@ TEST_F(GameRunTest, TheDemoDropBoxFallsOnItsBodyUnderGravity) {
     EXPECT_GT(destroyed, errors.rfind("trace physics step")) << "destroyed at shutdown, after the last step";
     EXPECT_NE(errors.find("gameplay frames 119,"), std::string::npos) << errors;
     EXPECT_NE(errors.find(", bodies 1, world steps 119"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("translating too fast"), std::string::npos) << errors;
 
     std::istringstream lines(errors);
     std::string line;
-    float dt = 0.0f, z = 600.0f, v = 0.0f;
-    int32_t steps = 0, bodies = 0, boxes = 0;
+    float dt = 0.0f, z = 600.0f, v = 0.0f, last = 600.0f;
+    int32_t steps = 0, bodies = 0, boxes = 0, landedAt = -1, asleepAt = -1;
     while (std::getline(lines, line)) {
         unsigned counter = 0;
         if (std::sscanf(line.c_str(), "trace physics step %u %f", &counter, &dt) == 2) {
@@ -911,32 +915,47 @@ TEST_F(GameRunTest, TheDemoDropBoxFallsOnItsBodyUnderGravity) {
             ++boxes;
             EXPECT_EQ(type, 0) << line;
             EXPECT_EQ(cls, 1) << line;
-            EXPECT_EQ(flags, 0x6u) << line;  // pair contacts and ray casts
+            EXPECT_EQ(flags, 0xFu) << line;  // mesh and pair contacts, ray casts, fast mesh check
             EXPECT_NEAR(lo[1], 150.0f - 31.0f, 1e-2f) << line;
             EXPECT_NEAR(hi[2] - lo[2], 62.0f, 1e-2f) << line;
-            EXPECT_NEAR(lo[2], z - 31.0f, 0.2f + 1e-3f * std::fabs(z)) << line;
+            EXPECT_NEAR(lo[2], last - 31.0f, 0.2f + 1e-3f * std::fabs(last)) << line;
             continue;
         }
         if (std::sscanf(line.c_str(), "trace physics body %63s %f %f %f %f %f %f %x", name, &p[0], &p[1], &p[2],
                         &vel[0], &vel[1], &vel[2], &flags) != 8)
             continue;
         ++bodies;
+        last = p[2];
         EXPECT_STREQ(name, "demo_dropbox00") << line;
-        EXPECT_FLOAT_EQ(p[0], 0.0f) << line;
-        EXPECT_FLOAT_EQ(p[1], 150.0f) << line;
-        // v += g dt, then p += v dt.
-        v += -3.0f * dt;
-        z += v * dt;
-        EXPECT_NEAR(vel[2], v, 1e-3f * (1.0f - v)) << line;
-        EXPECT_NEAR(p[2], z, 1e-3f * (1.0f + std::fabs(z))) << line;
-        EXPECT_EQ(flags & 1u, 0u) << "a falling body never sleeps: " << line;
+        EXPECT_NEAR(p[0], 0.0f, 1e-3f) << line;
+        EXPECT_NEAR(p[1], 150.0f, 1e-3f) << line;
+        EXPECT_GE(p[2], 15.0f) << "never through the floor: " << line;
+        if (landedAt < 0) {
+            // v += g dt, then p += v dt, until the floor stops it.
+            v += -3.0f * dt;
+            z += v * dt;
+            if (std::fabs(vel[2] - v) > 1e-3f * (1.0f - v)) {
+                landedAt = bodies;
+                EXPECT_LT(p[2], 60.0f) << "stopped near the floor: " << line;
+            } else {
+                EXPECT_NEAR(p[2], z, 1e-3f * (1.0f + std::fabs(z))) << line;
+                EXPECT_EQ(flags & 1u, 0u) << "a falling body never sleeps: " << line;
+            }
+        }
+        if (flags & 1u) {
+            if (asleepAt < 0) asleepAt = bodies;
+        } else {
+            EXPECT_LT(asleepAt, 0) << "once asleep it stays asleep: " << line;
+        }
     }
     EXPECT_GE(steps, 119);
     EXPECT_EQ(bodies, steps) << "one body line after every step";
     EXPECT_EQ(boxes, steps) << "and its geometry's line";
-    // Far above the level's kill height (-100000) when the run ends.
-    EXPECT_LT(z, -5000.0f);
-    EXPECT_GT(z, -100000.0f);
+    ASSERT_GT(landedAt, 0);
+    ASSERT_GT(asleepAt, landedAt);
+    EXPECT_LE(asleepAt - landedAt, 120) << "asleep within 120 frames of landing";
+    EXPECT_GE(last, 28.9f);
+    EXPECT_LE(last, 30.1f);
 }
 
 TEST_F(GameRunTest, TheDemoTurntableTurnsItsSecondBoneAboutItsRoot) {
