@@ -78,8 +78,17 @@ inline constexpr int32_t kJumpScoreBytes = 32;
 inline constexpr uint32_t kInstanceFlag2ReleasePlayerOnly = 0x100;
 inline constexpr uint32_t kInstanceFlagSetUpClear = 0x10;
 inline constexpr uint32_t kInstanceFlagsPlayerSetUp = 0x2100;
-// The player's state control runs one update.
+// The player's frame (the class's process handler): input, the stick
+// filter, the state control, movement and the other steps, then the frame's
+// events through the player's chain.
 void PLAYER_Process(Instance* instance);
+// A stick value as sent to the partner: 127 above 0.999, -127 below -0.999,
+// else the value times 127 truncated (not finite: 0).
+int8_t PLAYER_QuantiseStick(float value);
+// The stick event's direction code for the angle from the facing to the
+// stick (wrapped into [-pi, pi]): within pi/4 forward, up to 3pi/4 left
+// (positive) or right (negative), else back.
+int32_t PLAYER_StickDirectionCode(float angle);
 // Installs both into the object-class table's "player" row, the object
 // definition check of the player data and the "sc" trace of state changes
 // (once, at game initialisation).

@@ -135,8 +135,8 @@ TEST_F(PlayerManagerTest, ANewPlayerStartsWithItsDocumentedValues) {
     EXPECT_EQ(player->m_strength, 1.0f);
     EXPECT_EQ(player->m_creationArg, 7);
     EXPECT_EQ(player->m_inputSlot, 0);
-    EXPECT_EQ(decltype(player->velocityHistory)::kCapacity, 15);
-    EXPECT_EQ(decltype(player->secondHistory)::kCapacity, 2);
+    EXPECT_EQ(player->velocityHistory.capacity, 15);
+    EXPECT_EQ(player->secondHistory.capacity, 2);
     EXPECT_EQ(player->positionRing[Player::kPositionRing - 1].x, 5.0f);
     EXPECT_EQ(player->storedHeights[2], 3.0f);
     for (const MarkupAttachRecord* r : {&player->m_jumpTarget, &player->m_jumpTarget2, &player->m_attachRecord}) {
