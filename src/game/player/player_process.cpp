@@ -220,6 +220,12 @@ float MoveAxis(Player* player, int32_t axis) {
     const InputController* controller = player->GetInputController();
     if (player->m_inputSlot >= 0 && !blocked && controller != nullptr && static_cast<uint32_t>(axis) < controller->axisCount)
         value = Finite(controller->GetAxisValue(static_cast<uint32_t>(axis)));
+    // The controller's own dead zone of the stick axes (set from the player
+    // data when above 0; 0 leaves the device's).
+    if (controller != nullptr) {
+        const float zone = controller->GetAxisDeadZone(static_cast<uint32_t>(axis));
+        if (zone > 0.0f && std::fabs(value) < zone) value = 0.0f;
+    }
     value = std::fmax(-1.0f, std::fmin(value, 1.0f));
     if (NetworkController* local = LocalController(player->m_instance)) local->sentMove[axis] = PLAYER_QuantiseStick(value);
     return value;

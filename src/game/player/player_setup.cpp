@@ -19,6 +19,7 @@
 #include "input/player_devices.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
+#include "instance/instance_kill.h"
 #include "physics/multibody_system.h"
 #include "physics/physics_proxy.h"
 
@@ -356,6 +357,7 @@ void PLAYER_TearDown(Instance* instance) {
         if (manager != nullptr) manager->RemovePlayer(instance);
         return;
     }
+    TrackedInstances_KillAll();
     if (player != nullptr && player->m_stateControl != nullptr) player->m_stateControl->Stop();
     ReleaseHitVolumes(player);
     ReleaseProxy(instance, player);

@@ -279,6 +279,13 @@ TEST_F(PlayerFrame, TheMoveAxesReadTheControllerOnlyWhileInputIsOpen) {
     player->m_flags = Player::kFlagDeadWaiting;
     EXPECT_EQ(player->GetMoveAxisX(), 0.0f);
     player->m_flags = 0;
+    // The controller's dead zone, when one is set.
+    controller->SetAxisDeadZone(0, 0.25f);
+    controller->axes[0].value = -0.2f;
+    EXPECT_EQ(player->GetMoveAxisX(), 0.0f);
+    controller->axes[0].value = -0.3f;
+    EXPECT_FLOAT_EQ(player->GetMoveAxisX(), -0.3f);
+    EXPECT_EQ(local.sentMove[0], -38);
     // The partner's player reads the replicated values.
     NetworkController remote;
     remote.stateBits = NetworkController::kStateRemoteControlled;
