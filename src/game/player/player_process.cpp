@@ -128,7 +128,11 @@ void TracePlayerFrame(const Player* player) {
     if (!qel::TraceEnabled("player")) return;
     const int32_t index = PlayerManager::IndexOf(player);
     const Instance* instance = player->m_instance;
-    if (instance == nullptr || index < 0) return;
+    // One line a player and main-loop pass, however many frames the pass ran.
+    static uint32_t s_tracedPass[PlayerManager::kMaxPlayers] = {};
+    if (instance == nullptr || index < 0 || index >= PlayerManager::kMaxPlayers || s_tracedPass[index] == gMainLoopPass)
+        return;
+    s_tracedPass[index] = gMainLoopPass;
     const AnimProcessor* p0 = instance->anim != nullptr ? instance->anim->GetProcessor(0) : nullptr;
     const AnimProcessor* p1 = instance->anim != nullptr ? instance->anim->GetProcessor(1) : nullptr;
     const MoveStickFilter* f = player->MoveInput();
@@ -215,7 +219,7 @@ float MoveAxis(Player* player, int32_t axis) {
     const bool blocked = !gInputEnabled || (player->m_flags & Player::kFlagInputLocked) != 0 ||
                          gGT.gameMode == Player::kGameModeNoInput;
     if (const NetworkController* remote = RemoteController(player->m_instance))
-        return blocked ? 0.0f : Finite(remote->replicatedMove[axis]);
+        return blocked ? 0.0f : std::fmax(-1.0f, std::fmin(Finite(remote->replicatedMove[axis]), 1.0f));
     float value = 0.0f;
     const InputController* controller = player->GetInputController();
     if (player->m_inputSlot >= 0 && !blocked && controller != nullptr && static_cast<uint32_t>(axis) < controller->axisCount)
