@@ -79,8 +79,9 @@ void TraceEvent(const Player* player, const PlayerEvent& e) {
                     static_cast<uint32_t>(e.id), static_cast<unsigned long long>(static_cast<uintptr_t>(e.data)));
 }
 
-// Step 36: the queue until it is empty, events pushed meanwhile included,
-// at most kMaxEventsPerFrame a frame.
+// The frame's dispatch (at its end, or early out of play): the queue until
+// it is empty, events pushed meanwhile included, at most kMaxEventsPerFrame
+// a frame.
 void DispatchFrameEvents(Player* player) {
     int32_t dispatched = 0;
     while (!player->m_messageEvents.Empty()) {
@@ -368,11 +369,7 @@ void PLAYER_Process(Instance* instance) {
     // 12: out of play.
     if (player->m_flags & Player::kFlagsHiddenOrOut) {
         INSTANCE_UpdateAnimation(instance);
-        while (const PlayerEvent* e = player->m_messageEvents.Pop()) {
-            const PlayerEvent event = *e;
-            TraceEvent(player, event);
-            player->DispatchEvent(event);
-        }
+        DispatchFrameEvents(player);
         TracePlayerFrame(player);
         return;
     }

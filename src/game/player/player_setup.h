@@ -1,6 +1,6 @@
-// The player class's set-up and per-frame process (least forms until the
-// player character's own set-up and process handlers): the set-up gives the
-// player its state control and starts it, the process updates it.
+// The "player" class's set-up and tear-down and what they install: the view,
+// the physics proxy and its filter, the animation callbacks, the default
+// input curves and the cameras. The frame itself is player_process.cpp.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -14,10 +14,9 @@ namespace qel {
 struct DamageCallbackData;
 }
 
-// Set-up: the player record being placed (the instance's, else the first
-// session player without a live character) gets its state control over the
-// object's player data, started last. With the tear-down flag: the state
-// control is stopped and destroyed.
+// Set-up: the instance gets its player (made by the manager), wired to the
+// view, proxy, processors, input, health and cameras; its state control is
+// started last. With the tear-down flag: the tear-down below.
 void PLAYER_SetUp(Instance* instance, void* context);
 // The tear-down half: the player and what its set-up made go; with the
 // instance's second-word flag 0x100 only the player (and its components).

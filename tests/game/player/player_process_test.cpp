@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "core/debug/trace.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_events.h"
@@ -333,6 +334,22 @@ TEST_F(PlayerFrame, TheStickAndInputFlagsOfTheFrame) {
     PLAYER_Process(instance);
     EXPECT_FLOAT_EQ(player->MoveInput()->magnitude, 1.0f);
     instance->flags &= ~0x10u;
+    // With flags3 0x10000 the frame queues event 0 in place of its input:
+    // neither the buttons nor the stick are read.
+    player->m_flags3 |= Player::kFlags3NoInputEvents;
+    Action(54).state = kActionPressed;
+    qel::SetTraceSwitch("player-event");
+    testing::internal::CaptureStderr();
+    PLAYER_Process(instance);
+    const std::string dispatched = testing::internal::GetCapturedStderr();
+    qel::SetTraceSwitch(nullptr);
+    EXPECT_NE(dispatched.find("player 0 id 0 data 0"), std::string::npos) << dispatched;
+    EXPECT_EQ(dispatched.find("id 2000036"), std::string::npos) << dispatched;
+    EXPECT_EQ(dispatched.find("id 1000000"), std::string::npos) << "no stick event: " << dispatched;
+    EXPECT_FLOAT_EQ(player->MoveInput()->magnitude, 1.0f);
+    player->m_flags3 &= ~Player::kFlags3NoInputEvents;
+    PLAYER_Process(instance);
+    EXPECT_EQ(player->MoveInput()->magnitude, 0.0f) << "read again once the flag is clear";
 }
 
 TEST_F(PlayerFrame, EventFourFiftySixReachesTheChainOnlyWithItsFlag) {
