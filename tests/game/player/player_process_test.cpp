@@ -308,6 +308,15 @@ TEST_F(PlayerFrame, StepsBeforeTheRestoreRunInThePlayersOwnTime) {
     EXPECT_FLOAT_EQ(gGT.frameTime, 1.0f) << "the world's time is back";
     EXPECT_EQ(player->velocityHistory.count, 1);
     EXPECT_EQ(player->secondHistory.count, 1);
+    // A stopped or broken time scale leaves the frame as it is (no division
+    // into an infinite frame).
+    for (float scale : {0.0f, -1.0f, NAN}) {
+        gGT.timeMultiplier = scale;
+        player->movementTimers[2] = 10.0f;
+        PLAYER_Process(instance);
+        EXPECT_FLOAT_EQ(player->movementTimers[2], 9.0f) << scale;
+        EXPECT_FLOAT_EQ(gGT.frameTime, 1.0f) << scale;
+    }
 }
 
 TEST_F(PlayerFrame, AnOutOfPlayPlayerDispatchesButRecordsNoVelocity) {
