@@ -67,4 +67,8 @@ public:
     virtual void SetMotorStrength(int32_t motor, float strength) = 0;
     virtual void ApplyVibration() = 0;
     virtual ~InputDevice() = default;
+
+    // How strongly aiming reads the device (the player sets 30.0 while it
+    // operates an engaged object, else 1.0).
+    float aimScale = 1.0f;
 };

@@ -391,8 +391,13 @@ struct SpawnControllerCreationData {
 // state replicated).
 struct NetworkController {
     static constexpr uint32_t kStateIgnoreReceived = 0x1;   // received state is not applied
+    static constexpr uint32_t kStateRemoteControlled = 0x10;   // driven from the partner's machine
     static constexpr uint32_t kStateLocallyControlled = 0x20;
     uint16_t networkId = 0;
+    // A remote controller's replicated movement stick; a local one's stick
+    // bytes for sending (quantised: 127 above 0.999, -127 below -0.999).
+    float replicatedMove[2] = {0.0f, 0.0f};
+    int8_t sentMove[2] = {0, 0};
     NetworkControllerKind kind = NetworkControllerKind::kPlain;
     ControllerCreationData creation;        // kinds plain and AI made for an introduction
     SpawnControllerCreationData spawn;      // made for a generator's spawn

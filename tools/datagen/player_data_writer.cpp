@@ -242,8 +242,8 @@ PlayerDataSpec DemoPlayerData() {
     spec.body.proxyTuning[0] = 1.0f;
     spec.body.proxyTuning[1] = 0.5f;
     spec.body.stickDeadZone = 0.0f;
-    spec.body.queryBox[0] = spec.body.queryBox[1] = 40.0f;
-    spec.body.queryBox[2] = spec.body.queryBox[3] = 120.0f;
+    const int16_t boxes[6] = {40, 80, 80, 120, 120, 80};   // inner, outer: half width, half height, centre height
+    for (int32_t i = 0; i < 6; ++i) spec.body.queryBox[i] = boxes[i];
     spec.body.gravity = -5.72443f;
     spec.body.slopeLimitDegrees = 45;
     spec.body.breathMaximum = 900;

@@ -5,6 +5,8 @@
 #include "camera/camera_view.h"
 #include "core/math/matrix.h"
 #include "core/math/scalar.h"
+#include "core/tracker/game_tracker.h"
+#include "game/player/player_object_data.h"
 #include "instance/instance.h"
 
 namespace {
@@ -53,16 +55,128 @@ void CameraAxes(MoveStickFilter* filter) {
 
 }  // namespace
 
+float ResponseCurve::Evaluate(float v) const {
+    if (std::isnan(v)) v = 0.0f;
+    const float sign = v >= 0.0f ? 1.0f : -1.0f;
+    const float m = std::fmin(std::fabs(v), 1.0f);
+    const int32_t n = count < 0 ? 0 : (count > kMaxSamples ? kMaxSamples : count);
+    if (n == 0) return m * sign;
+    const float p = m * static_cast<float>(n - 1);
+    const int32_t i = static_cast<int32_t>(p);
+    const float f = p - static_cast<float>(i);
+    if (f == 0.0f || i >= n - 1) return sign * samples[i < n ? i : n - 1];
+    return sign * (samples[i] + f * (samples[i + 1] - samples[i]));
+}
+
+namespace {
+MoveStickFilter* s_chain = nullptr;
+
+float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
+float Curve(const ResponseCurve* curve, float v) {
+    return curve != nullptr ? curve->Evaluate(v) : std::fmax(-1.0f, std::fmin(v, 1.0f));
+}
+
+// Runs `step` on every chained filter of `self`'s camera index (on `self`
+// alone when it is not chained).
+template <typename Step>
+void ForChain(MoveStickFilter* self, Step step) {
+    if (!self->chain.linked) {
+        step(self);
+        return;
+    }
+    for (MoveStickFilter* f = s_chain; f != nullptr; f = f->chain.next)
+        if (f->cameraIndex == self->cameraIndex) step(f);
+}
+
+int32_t Slot(int32_t cameraIndex) {
+    return cameraIndex >= 0 && cameraIndex < kMoveStickCameraSlots ? cameraIndex : 0;
+}
+}  // namespace
+
+void MoveStickFilter::Link() {
+    if (chain.linked) return;
+    chain.next = s_chain;
+    s_chain = this;
+    chain.linked = true;
+}
+
+void MoveStickFilter::Unlink() {
+    if (!chain.linked) return;
+    for (MoveStickFilter** at = &s_chain; *at != nullptr; at = &(*at)->chain.next) {
+        if (*at != this) continue;
+        *at = chain.next;
+        break;
+    }
+    chain.next = nullptr;
+    chain.linked = false;
+}
+
+void MoveStickFilter::SetHeadingReference(float yaw, bool update) {
+    const int32_t c = Slot(cameraIndex);
+    headingSlots[c][1] = headingSlots[c][0];
+    headingSlots[c][0] = qel::AngleWrapTwoPi(Finite(yaw));
+    if (c == 0) headingError = qel::AngleDifference(headingSlots[c][0], wantedHeading);
+    if (update) ForChain(this, [](MoveStickFilter* f) { f->UpdateHeading(); });
+}
+
 void MoveStickFilter::SetStick(float stickX, float stickY) {
-    if (!std::isfinite(stickX) || !std::isfinite(stickY)) stickX = stickY = 0.0f;
-    const float m = std::sqrt(stickX * stickX + stickY * stickY);
-    const float scale = m > 1.0f ? 1.0f / m : 1.0f;
-    x = stickX * scale;
-    y = stickY * scale;
-    magnitude = m > 1.0f ? 1.0f : m;
+    stickX = Finite(stickX);
+    stickY = Finite(stickY);
+    const int32_t c = Slot(cameraIndex);
+    samples[c][1][0] = samples[c][0][0];
+    samples[c][1][1] = samples[c][0][1];
+    samples[c][0][0] = stickX;
+    samples[c][0][1] = stickY;
+    TrackChange(0, stickX);
+    TrackChange(1, stickY);
+    TrackChange(2, std::sqrt(std::fmax(0.0f, std::fmin(stickX * stickX + stickY * stickY, 1.0f))));
+    ForChain(this, [](MoveStickFilter* f) {
+        f->ApplyCurves();
+        PlayerSC_FacingUpdate(f, false);
+    });
+}
+
+void MoveStickFilter::ApplyCurves() {
+    const int32_t c = Slot(cameraIndex);
+    x = Curve(curves[0], samples[c][0][0]);
+    y = Curve(curves[1], samples[c][0][1]);
+    const float px = Curve(curves[0], samples[c][1][0]);
+    const float py = Curve(curves[1], samples[c][1][1]);
+    deltaMagnitude = std::sqrt((x - px) * (x - px) + (y - py) * (y - py));
+    magnitude = std::fmin(std::sqrt(x * x + y * y), 1.0f);
     if (magnitude != 0.0f) stickActive = true;
-    PlayerSC_FacingUpdate(this, false);
+    if (magnitude > kMoveStickSignificant) {
+        lastDirection[0] = x;
+        lastDirection[1] = y;
+    }
     UpdateHeading();
+}
+
+void MoveStickFilter::TrackChange(int32_t channel, float v) {
+    if (channel < 0 || channel >= 3) return;
+    StickChangeTracker& t = trackers[channel];
+    v = Finite(v);
+    float change = v - t.value;
+    if (std::fabs(change) < kStickChangeThreshold) change = 0.0f;
+    const bool sameSign = change != 0.0f && t.change != 0.0f && (change > 0.0f) == (t.change > 0.0f);
+    t.heldTime = sameSign ? t.heldTime + gGT.frameTime : 0.0f;
+    // Where a rising change turns the value was a high peak, where a falling
+    // one turns a low one; the smoothed peaks follow slowly upward and
+    // faster downward.
+    auto follow = [](float smoothed, float peak) {
+        return peak > smoothed ? smoothed * 0.99f + peak * 0.01f : smoothed * 0.9f + peak * 0.1f;
+    };
+    if (change < 0.0f && t.change > 0.0f) {
+        t.peakHigh = t.value;
+        t.smoothHigh = follow(t.smoothHigh, t.peakHigh);
+    } else if (change > 0.0f && t.change < 0.0f) {
+        t.peakLow = t.value;
+        t.smoothLow = follow(t.smoothLow, t.peakLow);
+    }
+    if (v > t.peakHigh) t.peakHigh = v;
+    if (v < t.peakLow) t.peakLow = v;
+    t.value = v;
+    if (change != 0.0f) t.change = change;
 }
 
 void MoveStickFilter::SetFrame(const qel::Vector3& r0, const qel::Vector3& r1, const qel::Vector3& r2,
@@ -97,7 +211,29 @@ void MoveStickFilter::ComputeAimFrame() {
 }
 
 void MoveStickFilter::UpdateHeading() {
-    if (magnitude != 0.0f && headingLock == 0.0f) wantedHeading = stickWorldHeading;
+    if (magnitude == 0.0f) return;
+    const int32_t c = Slot(cameraIndex);
+    const float a = qel::AngleWrapTwoPi(kHalfPi - std::atan2(y, x));
+    const float reference = headingSlots[c][0];
+    const float follow = qel::AngleWrapTwoPi(reference + a);
+    if ((modeWord & kMoveStickHeadingLocked) != 0) {
+        const float* values = tuningRecord != nullptr ? tuningRecord->values : tuning.values;
+        const float releaseAngle = values[kMoveStickTuningReleaseAngle];
+        const float releaseMagnitude = values[kMoveStickTuningReleaseMagnitude];
+        if (std::fabs(qel::AngleDifference(lockedStickAngle, a)) > releaseAngle || magnitude > releaseMagnitude) {
+            modeWord &= ~kMoveStickHeadingLocked;
+            lockOffset = qel::AngleDifference(follow, lockedHeading);
+            released = true;
+            wantedHeading = follow;
+        } else {
+            wantedHeading = lockedHeading;
+        }
+    } else {
+        wantedHeading = follow;
+    }
+    if (magnitude > kMoveStickSignificant) headingOutput = wantedHeading;
+    cameraRelativeHeading = a;
+    instanceFrameHeading = qel::AngleDifference(reference, wantedHeading);
 }
 
 float MoveStickFilter::AngleA() const { return qel::AngleWrapPi(kHalfPi - std::atan2(y, x)); }

@@ -8,6 +8,7 @@
 #include "core/math/vector.h"
 
 struct Instance;
+struct PlayerMoveInputTuning;
 
 // The filter's bound tuning: two local direction vectors the camera-relative
 // frame is built from, and the mode.
@@ -30,11 +31,50 @@ inline constexpr int32_t kMoveStickCodeBack = 2;
 inline constexpr int32_t kMoveStickCodeLeft = 3;
 inline constexpr int32_t kMoveStickCodeRight = 4;
 
+// A response curve over stick values 0 to 1: n samples spread evenly
+// (at most kMaxSamples here; a loaded set with more is refused).
+struct ResponseCurve {
+    static constexpr int32_t kMaxSamples = 6;
+    int32_t count = 0;
+    float samples[kMaxSamples] = {};
+    // Odd in x: the samples at |x| (at most 1) interpolated, the sign kept; no
+    // samples: x clamped to [-1, 1].
+    float Evaluate(float x) const;
+};
+
+// How one stick value changes: its value, the last high and low peaks
+// (where the change turned), their smoothed values, how long the change
+// kept its sign (frame units) and the last change.
+struct StickChangeTracker {
+    float value = 0.0f;
+    float peakHigh = 0.0f, peakLow = 0.0f;
+    float smoothHigh = 0.0f, smoothLow = 0.0f;
+    float heldTime = 0.0f;
+    float change = 0.0f;
+};
+
+inline constexpr int32_t kMoveStickCameraSlots = 4;
+inline constexpr uint32_t kMoveStickHeadingLocked = 0x2;   // modeWord
+inline constexpr float kMoveStickSignificant = 0.2f;
+inline constexpr float kStickChangeThreshold = 0.02f;
+// The tuning values the heading lock lets go at: the stick angle's move from
+// the locked one (radians) and the magnitude.
+inline constexpr int32_t kMoveStickTuningReleaseAngle = 0;
+inline constexpr int32_t kMoveStickTuningReleaseMagnitude = 1;
+
 // One per player. It lives in the player's state control (the part of the
-// player that reads it); nothing else keeps per-player stick state.
+// player that reads it; the player's move-input pointer names it); nothing
+// else keeps per-player stick state. Filters of players are chained: a new
+// stick or heading reference recomputes every linked filter of the same
+// camera index.
 struct MoveStickFilter {
+    MoveStickFilter() = default;
+    MoveStickFilter(const MoveStickFilter&) = default;
+    MoveStickFilter& operator=(const MoveStickFilter&) = default;
+    ~MoveStickFilter() { Unlink(); }
+
     Instance* owner = nullptr;   // the owner binding; without one every sample recomputes the frame
-    float x = 0.0f, y = 0.0f;    // the stick as last set, clamped to the unit circle by magnitude
+    float x = 0.0f, y = 0.0f;    // the filtered stick (each axis through its curve)
     float magnitude = 0.0f;
     int32_t stickCode = 0;       // the stick record's direction code
     int32_t directionCode = 0;   // the filter's copy
@@ -62,8 +102,47 @@ struct MoveStickFilter {
     float referenceAngle = 0.0f;
     float headingHistory[4] = {};
 
-    // A new sample: stored (magnitude at most 1), then the heading update.
+    int32_t cameraIndex = 0;
+    // The chain membership; a copy of a filter is never in the chain.
+    struct ChainLink {
+        MoveStickFilter* next = nullptr;
+        bool linked = false;
+        ChainLink() = default;
+        ChainLink(const ChainLink&) {}
+        ChainLink& operator=(const ChainLink&) { return *this; }
+    } chain;
+    uint32_t modeWord = 0;   // kMoveStickHeadingLocked
+    float headingSlots[kMoveStickCameraSlots][2] = {};   // [0]: the reference yaw, [1]: the one before
+    float samples[kMoveStickCameraSlots][2][2] = {};     // [current, previous][x, y]
+    const ResponseCurve* curves[2] = {nullptr, nullptr};  // null: the identity
+    float lastDirection[2] = {0.0f, 0.0f};   // the last filtered stick above 0.2
+    float deltaMagnitude = 0.0f;
+    float headingOutput = 0.0f;          // refreshed while the magnitude is above 0.2
+    float cameraRelativeHeading = 0.0f;  // the stick angle in [0, 2pi)
+    float instanceFrameHeading = 0.0f;   // the wanted heading against the reference
+    float headingError = 0.0f;           // camera index 0: reference to wanted heading
+    float lockedHeading = 0.0f;
+    float lockedStickAngle = 0.0f;
+    float lockOffset = 0.0f;
+    bool released = false;               // the lock let go (raised until read)
+    const PlayerMoveInputTuning* tuningRecord = nullptr;   // the bound 112-byte record, read in place
+    StickChangeTracker trackers[3];      // x, y, magnitude
+
+    // Joins or leaves the chain of filters (leaving is safe when not linked).
+    void Link();
+    void Unlink();
+    // The reference heading of the filter's camera index (wrapped into
+    // [0, 2pi)); with `update` every chained filter of the index recomputes
+    // its heading.
+    void SetHeadingReference(float yaw, bool update);
+    // A new stick sample of the filter's camera index (a value that is not
+    // finite counts as 0): the change trackers, then every chained filter of
+    // the index runs its curves and its heading update.
     void SetStick(float stickX, float stickY);
+    // Filtered stick, its change, magnitude (at most 1), last significant
+    // direction and the heading.
+    void ApplyCurves();
+    void TrackChange(int32_t channel, float value);
     // The rows the framed mode and the camera-relative vectors are turned by.
     void SetFrame(const qel::Vector3& r0, const qel::Vector3& r1, const qel::Vector3& r2, const qel::Vector3& r3);
     // A copy of `record` (both vectors normalised) or, with null, the reset
@@ -72,7 +151,8 @@ struct MoveStickFilter {
     // The aim-assisted frame: the fixed axes and the tuning's vectors as the
     // aim pair until aim assistance exists.
     void ComputeAimFrame();
-    // Wanted heading from the world heading of the stick.
+    // The wanted heading from the stick angle and the reference heading,
+    // held while locked.
     void UpdateHeading();
 
     // The stick's angles for the conditions, each wrapped into (-pi, pi]:

@@ -7,7 +7,10 @@
 #include "camera/camera_manager.h"
 #include "core/tracker/game_tracker.h"
 #include "data/stream/stream_unit.h"
+#include "ai/target_slot_manager.h"
 #include "game/player/inventory.h"
+#include "game/player/move_stick_filter.h"
+#include "game/player/player_components.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_point_lists.h"
 #include "game/player/player_targeting.h"
@@ -15,6 +18,7 @@
 #include "input/input_controller.h"
 #include "instance/instance.h"
 #include "instance/instance_pool.h"
+#include "instance/markup_manager.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
 
@@ -78,11 +82,20 @@ Player::Player(Instance* instance, int32_t arg) {
         deathEffect->block = data != nullptr ? data->body.deathEffect.Get() : nullptr;
     }
     m_stateControl = new (std::nothrow) PlayerStateControl(instance);
+    m_effectChannels = new (std::nothrow) PlayerEffectChannels;
+    m_targetSlots = new (std::nothrow) TargetSlotManager(instance);
     m_targeting = new (std::nothrow) PlayerTargeting;
+    m_partRanges = new (std::nothrow) PlayerPartRanges;
+    m_engagement = new (std::nothrow) PlayerEngagement(instance, data);
     m_inventory = new (std::nothrow) Inventory;
     m_pointLists = new (std::nothrow) PlayerPointLists;
     if (m_pointLists != nullptr) m_pointLists->owner.Set(instance);
     m_instanceBox = new (std::nothrow) Instance*(instance);
+    // The move-input controller is the state control's filter, mode word 0.
+    if (MoveStickFilter* filter = MoveInput()) {
+        filter->modeWord = 0;
+        filter->Link();
+    }
 
     // 6: player 0's camera manager is shared when it has one.
     const Player* first = PlayerManager::GetPlayer(0);
@@ -97,9 +110,14 @@ Player::Player(Instance* instance, int32_t arg) {
     // 7-8: input and the defaults.
     m_inputSlot = 0;
     lookAt.flags = 0;
-    const qel::Vector4 zero;
-    velocityHistory.Reset(zero);
-    secondHistory.Reset(zero);
+    if (MoveStickFilter* filter = MoveInput(); filter != nullptr && data != nullptr &&
+                                               data->body.moveInputTuningCount != 0 &&
+                                               data->body.moveInputTuningIndex < data->body.moveInputTuningCount)
+        filter->tuningRecord = &data->body.moveInputTuning.Get()[data->body.moveInputTuningIndex];
+    velocityHistory = qel::VectorHistory{};
+    velocityHistory.capacity = 15;
+    secondHistory = qel::VectorHistory{};
+    secondHistory.capacity = 2;
     if (data != nullptr) {
         gravity = data->body.gravity;
         m_slopeCos = std::cos(static_cast<float>(data->body.slopeLimitDegrees) * kDegreesToRadians);
@@ -122,14 +140,26 @@ Player::Player(Instance* instance, int32_t arg) {
 }
 
 Player::~Player() {
+    if (MoveStickFilter* filter = MoveInput()) filter->Unlink();
     delete m_instanceBox;
     delete m_pointLists;
     delete m_inventory;
+    delete m_engagement;
+    delete m_partRanges;
     delete m_targeting;
+    delete m_targetSlots;
+    delete m_effectChannels;
     if (m_ownsCameraManager != 0) delete m_cameraManager;
     delete m_stateControl;
     delete deathEffect;
+    if (VQMarkupManager* markup = GetMarkupManager(); markup != nullptr && markup == queryBoxOwner) {
+        for (int32_t i = 1; i >= 0; --i)
+            if (m_queryBoxes[i] != nullptr) markup->ReleaseItem(m_queryBoxes[i]);
+    }
+    m_queryBoxes[0] = m_queryBoxes[1] = nullptr;
 }
+
+MoveStickFilter* Player::MoveInput() const { return m_stateControl != nullptr ? &m_stateControl->moveStick : nullptr; }
 
 const SCProperty* Player::GetSCProperty(int32_t property, int32_t agent) const {
     const PlayerStateControl* control = m_stateControl;

@@ -8,7 +8,9 @@
 #include "core/containers/dyn_array.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
+#include "core/math/vector_history.h"
 #include "instance/instance_handle.h"
+#include "game/player/player_events.h"
 #include "game/player/inventory.h"
 #include "game/player/player_ammo.h"
 #include "game/player/player_point_lists.h"
@@ -18,6 +20,7 @@
 #include "game/player/player_score.h"
 
 struct MarkupItem;
+class VQMarkupManager;
 struct NetworkController;
 class CameraManager;
 class Inventory;
@@ -25,6 +28,11 @@ class InputController;
 class PlayerPointLists;
 class PlayerStateControl;
 class PlayerTargeting;
+class PlayerEffectChannels;
+class PlayerEngagement;
+class PlayerPartRanges;
+class TargetSlotManager;
+struct MoveStickFilter;
 struct PlayerIdleEntry;
 struct PlayerObjectData;
 struct SCProperty;
@@ -44,29 +52,9 @@ struct MarkupAttachRecord {
     uint32_t flags = 0;
     int32_t kind = 0;   // the attach kind
     float groundHeight = kGroundNotProbed;
+    float timer = 0.0f;   // the attach countdown (frame units); the first record's posts 187 when it runs out
     // The record a player starts with for its instance.
     void Init(Instance* owner);
-};
-
-// The last n vectors of a value, newest first.
-template <int32_t N>
-struct VectorHistory {
-    static constexpr int32_t kCapacity = N;
-    qel::Vector4 entries[N];
-    int32_t head = 0;
-    void Reset(const qel::Vector4& value) {
-        for (qel::Vector4& e : entries) e = value;
-        head = 0;
-    }
-};
-
-// A queue of {id, data} player events (the input and message queues).
-struct PlayerEvent {
-    int32_t id = 0;
-    intptr_t data = 0;
-};
-struct PlayerEventQueue {
-    qel::DynArray<PlayerEvent> events;
 };
 
 // The camera values the camera code copies into the player every frame.
@@ -125,8 +113,15 @@ public:
     // m_flags3
     static constexpr uint32_t kFlags3Initial = 0x2d9;
     static constexpr uint32_t kFlags3Dead = 0x20000;
+    static constexpr uint32_t kFlags3NoInputEvents = 0x10000;   // event 0 instead of the frame's input
+    static constexpr uint32_t kFlags3Event456 = 0x8;            // event 456 reaches the state control
+    static constexpr uint32_t kFlags2ModelOffset = 0x1;
     static constexpr int32_t kPositionRing = 30;
     static constexpr int32_t kProxyAttachments = 3;
+    static constexpr int32_t kTimerCount = 20;
+    static constexpr int32_t kMovementTimers = 15;
+    // Events one frame dispatches at most; the rest wait for the next frame.
+    static constexpr int32_t kMaxEventsPerFrame = 4096;
 
     // Builds the player of `instance` (its object data, the progress data's
     // respawn record, player 0's camera manager when it has one); a component
@@ -160,6 +155,37 @@ public:
     // The physics proxy of the instance (a capsule of the object data's
     // height and radius) and the hit volumes as class-3 geometries.
     void SetUpPhysicsProxy();
+    // ---- The frame (the player's process handler and its steps) ----
+    // The button events of the frame onto the input queue: for actions 1-146
+    // of the player's action map, bit 0x2 -> the action, bit 0x10 -> plus
+    // 0x2000000, else bit 0x20 -> plus 0x8000000, each while input is
+    // enabled. Nothing for the partner's player or without an input slot.
+    void QueueButtonEvents();
+    // The movement stick of the frame in [-1, 1] (0 while the player takes no
+    // input; the partner's replicated value for its player); a local network
+    // controller records it for sending. A value that is not finite is 0.
+    float GetMoveAxisX();
+    float GetMoveAxisY();
+    // The twenty countdowns by the frame multiplier, each with its expiry rule.
+    void TickTimers();
+    // The two markup query boxes: made on the first call, moved after; the
+    // outer one picks the interaction markup once it meets any. The boxes
+    // are {half width, half height, centre height} inner then outer, the
+    // object data's without an argument.
+    void UpdateMarkupQueryBoxes();
+    void UpdateMarkupQueryBoxes(const int16_t boxes[6]);
+    // The free move of a dead player waiting for its reset.
+    void UpdateDeadFreeMove();
+    // The move-input controller: the state control's filter (chained with
+    // the other players' while the player lives); null without one.
+    MoveStickFilter* MoveInput() const;
+    // The timers in their fixed order (the first attach record's first).
+    float* Timer(int32_t index);
+    // The frame's dispatch of one event: the chain (pre-handling, the state
+    // control, the player's own reactions; event 456 only with flags3 0x8),
+    // then the always-run reactions. Null when the chain stopped early.
+    const PlayerEvent* DispatchEvent(const PlayerEvent& event);
+
     // Clears the three motion records.
     void ResetMotionRecords() {
         for (MotionRecord& r : motionRecords) r = MotionRecord{};
@@ -221,8 +247,8 @@ public:
     uint8_t m_animRequest = 0;
     uint8_t animByte = 0;
     qel::Vector4 basePosition;
-    VectorHistory<15> velocityHistory;
-    VectorHistory<2> secondHistory;
+    qel::VectorHistory velocityHistory;   // capacity 15
+    qel::VectorHistory secondHistory;     // capacity 2: the displacement per frame
     struct TimedForce {
         qel::Vector4 force;
         float time = 0.0f;
@@ -368,6 +394,31 @@ public:
     PlayerAmmo m_ammo;
     qel::Vector4 warpTarget;
     uint8_t warpPending = 0;
+
+    // ---- Components of later steps and the frame's own state ----
+    PlayerEffectChannels* m_effectChannels = nullptr;
+    TargetSlotManager* m_targetSlots = nullptr;
+    PlayerPartRanges* m_partRanges = nullptr;
+    PlayerEngagement* m_engagement = nullptr;
+    MarkupItem* m_queryBoxes[2] = {nullptr, nullptr};   // inner, outer; released at destruction
+    VQMarkupManager* queryBoxOwner = nullptr;             // the manager they came from
+    float weaponReleaseTimer = 0.0f;        // -1.0 once it runs out
+    float movementTimers[kMovementTimers] = {};   // [0] stops only below 0
+    float afterDeathEffectTimer = 0.0f;     // stops only below 0
+    Instance* engagedObject = nullptr;      // the engaged object the player operates
+    int32_t facingMode = 0;
+    uint8_t facingOverride = 0;
+    // The render-model value: a state-control property sets it; the force
+    // byte hands it on negated, the suppress byte hands 0.
+    float modelValue = 0.0f;
+    uint8_t modelValueForce = 0;
+    uint8_t modelValueSuppress = 0;
+    float renderModelValue = 0.0f;   // what the frame handed the render models
+    uint32_t moveRecordFlags = 0;    // of the first movement record; bit 0x40 cleared each frame
+    qel::Vector4 ownDisplacement;    // this frame's move of its own
+    int32_t variantRequested = 0, variantCurrent = 0;   // the variant animation record's set ids
+    qel::Vector3 previousWorldTranslation;   // the world translation at the last frame's end
+    bool dispatchCapReported = false;
 };
 
 // The respawn record a new player starts from: the stored record kept for

@@ -184,7 +184,10 @@ struct PlayerBodyData {
     float radius;                              // 2416
     float proxyTuning[2];                      // 2420
     float stickDeadZone;                       // 2428: > 0 replaces the first pad's dead zone
-    float queryBox[4];                         // 2432: inner and outer query-box half sizes
+    // 2432: the markup query boxes around the player, each {half width,
+    // half height, height of the centre above the position}: inner, outer.
+    int16_t queryBox[6];
+    uint8_t pad2444[4];
     float gravity;                             // 2448
     int16_t slopeLimitDegrees;                 // 2452
     uint16_t breathMaximum;                    // 2454

@@ -11,6 +11,7 @@
 #include "game/combat/health_component.h"
 #include "game/combat/instance_health.h"
 #include "game/player/global_player_block.h"
+#include "game/player/player_components.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/state_control.h"
@@ -18,6 +19,7 @@
 #include "input/player_devices.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
+#include "instance/instance_kill.h"
 #include "physics/multibody_system.h"
 #include "physics/physics_proxy.h"
 
@@ -157,23 +159,6 @@ void ReleaseHitVolumes(Player* player) {
     for (PlayerHitVolumeEntry& entry : player->m_targeting->hitVolumes)
         if (world.OwnsGeometry(entry.geometry)) world.DestroyGeometry(entry.geometry);
     player->m_targeting->hitVolumes.Clear();
-}
-
-// The player trace: one line per player and main-loop pass.
-void TracePlayer(const Player* player) {
-    if (!qel::TraceEnabled("player")) return;
-    const int32_t index = PlayerManager::IndexOf(player);
-    static uint32_t s_tracedPass[PlayerManager::kMaxPlayers] = {};
-    Instance* instance = player->m_instance;
-    if (instance == nullptr || index < 0 || index >= PlayerManager::kMaxPlayers || s_tracedPass[index] == gMainLoopPass)
-        return;
-    s_tracedPass[index] = gMainLoopPass;
-    const AnimProcessor* p0 = Processor(instance, 0);
-    const AnimProcessor* p1 = Processor(instance, 1);
-    qel::TracePrint("player", "pass %u player %d pos %.9g %.9g %.9g yaw %.9g flags %x flags3 %x tracks %d/%d",
-                    gMainLoopPass, index, instance->position.x, instance->position.y, instance->position.z,
-                    instance->rotation.z, player->m_flags, player->m_flags3, p0 != nullptr ? p0->TrackCount() : 0,
-                    p1 != nullptr ? p1->TrackCount() : 0);
 }
 
 }  // namespace
@@ -352,6 +337,7 @@ void PLAYER_SetUp(Instance* instance, void*) {
     SetUpBlendCallbacks(instance);
     ReserveWorkArrays();
     if (GlobalPlayerBlock* block = PLAYER_GlobalBlock()) block->Reset();
+    if (player->m_effectChannels != nullptr) player->m_effectChannels->Reset();
     // 15
     CreateHealth(instance, data);
     // 16
@@ -371,6 +357,7 @@ void PLAYER_TearDown(Instance* instance) {
         if (manager != nullptr) manager->RemovePlayer(instance);
         return;
     }
+    TrackedInstances_KillAll();
     if (player != nullptr && player->m_stateControl != nullptr) player->m_stateControl->Stop();
     ReleaseHitVolumes(player);
     ReleaseProxy(instance, player);
@@ -381,24 +368,6 @@ void PLAYER_TearDown(Instance* instance) {
         qel::GetDefaultAllocator()->Free(instance->extra);
         instance->extra = nullptr;
     }
-}
-
-void PLAYER_Process(Instance* instance) {
-    Player* player = INSTANCE_GetPlayer(instance);
-    if (player == nullptr) return;
-    if (player->m_stateControl != nullptr) {
-        // Until the stick sampling of the player's own frame exists, the
-        // movement stick is the pad's left stick (the first two pad axes of the
-        // player's device) as it stands.
-        const InputController* controller = player->IsInputEnabled() ? player->GetInputController() : nullptr;
-        if (controller != nullptr && controller->axisCount >= static_cast<uint32_t>(kPadAxisBase + 2))
-            player->m_stateControl->moveStick.SetStick(controller->GetAxisValue(kPadAxisBase),
-                                                       controller->GetAxisValue(kPadAxisBase + 1));
-        else
-            player->m_stateControl->moveStick.SetStick(0.0f, 0.0f);
-        player->m_stateControl->Update(player);
-    }
-    TracePlayer(player);
 }
 
 void PLAYER_InstallClassHandlers() {

@@ -1,6 +1,6 @@
-// The player class's set-up and per-frame process (least forms until the
-// player character's own set-up and process handlers): the set-up gives the
-// player its state control and starts it, the process updates it.
+// The "player" class's set-up and tear-down and what they install: the view,
+// the physics proxy and its filter, the animation callbacks, the default
+// input curves and the cameras. The frame itself is player_process.cpp.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -14,10 +14,9 @@ namespace qel {
 struct DamageCallbackData;
 }
 
-// Set-up: the player record being placed (the instance's, else the first
-// session player without a live character) gets its state control over the
-// object's player data, started last. With the tear-down flag: the state
-// control is stopped and destroyed.
+// Set-up: the instance gets its player (made by the manager), wired to the
+// view, proxy, processors, input, health and cameras; its state control is
+// started last. With the tear-down flag: the tear-down below.
 void PLAYER_SetUp(Instance* instance, void* context);
 // The tear-down half: the player and what its set-up made go; with the
 // instance's second-word flag 0x100 only the player (and its components).
@@ -78,8 +77,17 @@ inline constexpr int32_t kJumpScoreBytes = 32;
 inline constexpr uint32_t kInstanceFlag2ReleasePlayerOnly = 0x100;
 inline constexpr uint32_t kInstanceFlagSetUpClear = 0x10;
 inline constexpr uint32_t kInstanceFlagsPlayerSetUp = 0x2100;
-// The player's state control runs one update.
+// The player's frame (the class's process handler): input, the stick
+// filter, the state control, movement and the other steps, then the frame's
+// events through the player's chain.
 void PLAYER_Process(Instance* instance);
+// A stick value as sent to the partner: 127 above 0.999, -127 below -0.999,
+// else the value times 127 truncated (not finite: 0).
+int8_t PLAYER_QuantiseStick(float value);
+// The stick event's direction code for the angle from the facing to the
+// stick (wrapped into [-pi, pi]): within pi/4 forward, up to 3pi/4 left
+// (positive) or right (negative), else back.
+int32_t PLAYER_StickDirectionCode(float angle);
 // Installs both into the object-class table's "player" row, the object
 // definition check of the player data and the "sc" trace of state changes
 // (once, at game initialisation).

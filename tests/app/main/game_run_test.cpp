@@ -1024,8 +1024,9 @@ TEST_F(GameRunTest, TheDemoUnitsMarkupComesAndGoesWithIt) {
     EXPECT_EQ(count("Adding 4 markup items for Obn_1_aa_beginning"), 1) << errors;
     EXPECT_EQ(count("Adding 1 markup2 items for Obn_1_aa_beginning"), 1) << errors;
     EXPECT_EQ(count("Removing 4 markup items for Obn_1_aa_beginning"), 1) << errors;
-    // Four records and one source make five items.
-    EXPECT_NE(errors.find("main unit Obn_1_aa_beginning, markup items 5"), std::string::npos) << errors;
+    // Four records and one source make five items; the player's two query
+    // boxes make seven.
+    EXPECT_NE(errors.find("main unit Obn_1_aa_beginning, markup items 7"), std::string::npos) << errors;
 }
 
 // Placed objects run their birth events (a disabled entry never), the
@@ -1414,8 +1415,10 @@ TEST_F(GameRunTest, AScriptedPressMovesThePlayersStateControlAndAReleaseMovesItB
 
 TEST_F(GameRunTest, AForwardStickWalksAndItsReleaseIdles) {
     const fs::path script = dir.Path() / "stick.txt";
-    std::ofstream(script) << "20 Left_Stick_Y -1\n"
-                          << "60 Left_Stick_Y 0\n";
+    // The move stick is the controller's axes 0 and 1 (a pad's left stick
+    // reaches them through its remapping; the headless device is no pad).
+    std::ofstream(script) << "20 axis1 -1\n"
+                          << "60 axis1 0\n";
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "90"}, {"VEMRA_TRACE", "sc"}, {"VEMRA_INPUT", script.string()}}, &errors),
               0)
@@ -1430,7 +1433,7 @@ TEST_F(GameRunTest, AForwardStickWalksAndItsReleaseIdles) {
     EXPECT_TRUE(trace[3].pass >= 60 && trace[3].pass <= 62) << trace[3].pass;
 
     // A sideways stick is not forward: the player stays idle.
-    std::ofstream(script) << "20 Left_Stick_X 1\n";
+    std::ofstream(script) << "20 axis0 1\n";
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "40"}, {"VEMRA_INPUT", script.string()}}, &errors), 0) << errors;
     EXPECT_NE(errors.find(", player state demo_idle/demo_upper, state changes 0"), std::string::npos) << errors;
 }
@@ -1470,6 +1473,53 @@ TEST_F(GameRunTest, ThePlayerTraceFollowsTheDemoPlayerAndTheExitLineCountsItsPla
         EXPECT_EQ(tracks1, 21) << line;
     }
     EXPECT_GT(traced, 20) << errors;
+}
+
+// The move axis at full right turns the wanted heading a quarter turn from
+// the reference; one press and one release give one event each.
+TEST_F(GameRunTest, ThePlayersStickAndButtonEventsOfTheFrame) {
+    const fs::path script = dir.Path() / "stick.txt";
+    std::ofstream(script) << "1 axis0 1\n100 A_Button 1\n104 A_Button 0\n";
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "120"}, {"VEMRA_TRACE", "player,player-event"},
+                            {"VEMRA_INPUT", script.string()}},
+                       &errors),
+              0)
+        << errors;
+    std::istringstream lines(errors);
+    std::string line;
+    int32_t traced = 0, presses = 0, releases = 0;
+    while (std::getline(lines, line)) {
+        unsigned pass = 0, flags = 0, flags3 = 0, id = 0, data = 0;
+        int player = -1, tracks0 = -1, tracks1 = -1;
+        float x, y, z, yaw, sx, sy, mag, ref, heading;
+        if (std::sscanf(line.c_str(), "trace player-event pass %u player %d id %x data %x", &pass, &player, &id, &data) ==
+            4) {
+            if (id == 0x2000036u) {
+                ++presses;
+                EXPECT_EQ(pass, 100u) << line;
+            }
+            if (id == 0x8000036u) {
+                ++releases;
+                EXPECT_EQ(pass, 104u) << line;
+            }
+            continue;
+        }
+        if (std::sscanf(line.c_str(),
+                        "trace player pass %u player %d pos %f %f %f yaw %f flags %x flags3 %x tracks %d/%d stick %f %f "
+                        "mag %f ref %f heading %f",
+                        &pass, &player, &x, &y, &z, &yaw, &flags, &flags3, &tracks0, &tracks1, &sx, &sy, &mag, &ref,
+                        &heading) != 15 ||
+            pass < 5)
+            continue;
+        ++traced;
+        EXPECT_FLOAT_EQ(mag, 1.0f) << line;
+        const float want = std::fmod(ref + 1.5707964f, 6.2831855f);
+        EXPECT_NEAR(heading, want, 1e-4f) << line;
+    }
+    EXPECT_GT(traced, 100) << errors;
+    EXPECT_EQ(presses, 1) << errors;
+    EXPECT_EQ(releases, 1) << errors;
 }
 
 TEST_F(GameRunTest, ABadInputScriptEndsTheStartUpNamingFileAndLine) {

@@ -7,7 +7,10 @@
 #include <cstring>
 
 #include "anim/anim_component.h"
+#include "ai/sense.h"
 #include "camera/camera_manager.h"
+#include "game/player/move_stick_filter.h"
+#include "game/player/player_components.h"
 #include "game/player/global_player_block.h"
 #include "game/player/player_setup.h"
 #include "instance/instance.h"
@@ -135,8 +138,8 @@ TEST_F(PlayerManagerTest, ANewPlayerStartsWithItsDocumentedValues) {
     EXPECT_EQ(player->m_strength, 1.0f);
     EXPECT_EQ(player->m_creationArg, 7);
     EXPECT_EQ(player->m_inputSlot, 0);
-    EXPECT_EQ(decltype(player->velocityHistory)::kCapacity, 15);
-    EXPECT_EQ(decltype(player->secondHistory)::kCapacity, 2);
+    EXPECT_EQ(player->velocityHistory.capacity, 15);
+    EXPECT_EQ(player->secondHistory.capacity, 2);
     EXPECT_EQ(player->positionRing[Player::kPositionRing - 1].x, 5.0f);
     EXPECT_EQ(player->storedHeights[2], 3.0f);
     for (const MarkupAttachRecord* r : {&player->m_jumpTarget, &player->m_jumpTarget2, &player->m_attachRecord}) {
@@ -157,6 +160,31 @@ TEST_F(PlayerManagerTest, ANewPlayerStartsWithItsDocumentedValues) {
     EXPECT_NE(player->m_stateControl, nullptr);
     ASSERT_NE(player->m_instanceBox, nullptr);
     EXPECT_EQ(*player->m_instanceBox, &bodies[0]);
+    EXPECT_NE(player->m_effectChannels, nullptr);
+    EXPECT_NE(player->m_targetSlots, nullptr);
+    EXPECT_NE(player->m_partRanges, nullptr);
+    ASSERT_NE(player->m_engagement, nullptr);
+    ASSERT_NE(player->m_engagement->GetSense(), nullptr);
+    EXPECT_EQ(player->m_engagement->GetSense()->CallbackCount(), 6);
+    EXPECT_EQ(player->m_engagement->GetSense()->StimulusCount(), 0) << "no object data, no stimuli";
+}
+
+// The players' move-input filters are chained while they live: a new stick
+// for one recomputes the other's heading, and a removed player's filter
+// leaves the chain.
+TEST_F(PlayerManagerTest, ThePlayersFiltersAreChainedWhileTheyLive) {
+    Player* first = manager->AddPlayer(Body(0, 1.0f), 0);
+    Player* second = manager->AddPlayer(Body(1, 2.0f), 0);
+    ASSERT_NE(first->MoveInput(), nullptr);
+    ASSERT_NE(second->MoveInput(), nullptr);
+    EXPECT_EQ(first->MoveInput()->modeWord, 0u);
+    second->MoveInput()->SetStick(0.0f, 1.0f);
+    second->MoveInput()->headingSlots[0][0] = 1.0f;
+    first->MoveInput()->SetStick(1.0f, 0.0f);
+    EXPECT_NEAR(second->MoveInput()->wantedHeading, 1.0f, 1e-5f);
+    manager->RemovePlayer(&bodies[1]);
+    first->MoveInput()->SetStick(0.0f, 1.0f);   // walks a chain without the removed filter
+    EXPECT_NEAR(first->MoveInput()->wantedHeading, 0.0f, 1e-5f);
 }
 
 TEST(PlayerRespawnChoice, TheRecordOfTheModeFirstThenTheOtherThenTheLevel) {

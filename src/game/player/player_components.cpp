@@ -1,0 +1,33 @@
+#include "game/player/player_components.h"
+
+#include <new>
+
+#include "ai/sense.h"
+#include "game/player/player_object_data.h"
+
+namespace {
+constexpr int32_t kSenseKindSight = 1;
+constexpr int32_t kSenseKindTouch = 3;
+void SenseCallbackLeast(Instance*, int32_t, void*) {}
+}  // namespace
+
+void PlayerEffectChannels::Reset() {
+    meter = mirror = kDefaultMeter;
+    counters[0] = counters[1] = 0;
+}
+
+PlayerEngagement::PlayerEngagement(Instance* owner, const PlayerObjectData* data) : instance(owner) {
+    m_sense = new (std::nothrow) Sense(owner);
+    if (m_sense == nullptr) return;
+    if (data != nullptr) {
+        const PlayerStimulusDefinition* defs = data->body.stimuli.Get();
+        for (uint32_t i = 0; defs != nullptr && i < data->body.stimulusCount; ++i) m_sense->AddStimulus(defs[i].kind, &defs[i]);
+    }
+    for (int32_t i = 0; i < 2; ++i) m_sense->AddCallback(kSenseKindSight, &SenseCallbackLeast);
+    for (int32_t i = 0; i < 4; ++i) m_sense->AddCallback(kSenseKindTouch, &SenseCallbackLeast);
+}
+
+PlayerEngagement::~PlayerEngagement() {
+    for (qel::InstanceHandle& h : handles) h = qel::InstanceHandle{};
+    delete m_sense;
+}

@@ -1,0 +1,59 @@
+// Components a player owns beside its state control and gear, in their least
+// forms: the effect channels with the slow-motion meter, the part ranges and
+// the engagement helper with its sense. Their own steps fill them in.
+#pragma once
+#include <cstdint>
+
+#include "instance/instance_handle.h"
+
+class Sense;
+struct Instance;
+struct PlayerObjectData;
+
+// The slow-motion meter and the seven {game speed, time scale} channels.
+class PlayerEffectChannels {
+public:
+    static constexpr int32_t kChannels = 7;
+    static constexpr float kDefaultMeter = 0.0f;
+    // Meter and mirror to the default, counters cleared.
+    void Reset();
+    void Update(float) {}
+    float meter = kDefaultMeter;
+    float mirror = kDefaultMeter;
+    int32_t counters[2] = {};
+    struct Channel {
+        float gameSpeed = 1.0f;
+        float timeScale = 1.0f;
+    } channels[kChannels];
+};
+
+// Ranges of the body parts the targeting measures.
+class PlayerPartRanges {
+public:
+    void Update() {}
+};
+
+// The engagement helper: the player's sense (one stimulus per stimulus
+// definition of the object data, six callbacks), three handles, counters.
+class PlayerEngagement {
+public:
+    PlayerEngagement(Instance* instance, const PlayerObjectData* data);
+    ~PlayerEngagement();
+    PlayerEngagement(const PlayerEngagement&) = delete;
+    PlayerEngagement& operator=(const PlayerEngagement&) = delete;
+    Sense* GetSense() const { return m_sense; }
+    // The frame's steps (least bodies).
+    void UpdateStimulusTransforms() {}
+    void ExpireStimuli() {}
+    void UpdateVisibility() {}
+    void Update() {}
+    void UpdateLocal() {}
+    void FinalUpdate() {}
+
+    Instance* instance = nullptr;
+    qel::InstanceHandle handles[3];
+    int32_t counters[2] = {};
+
+private:
+    Sense* m_sense = nullptr;
+};

@@ -1,0 +1,35 @@
+// The steps of a player's frame that belong to the movement, aiming,
+// engagement, camera and reaction code, called by the process handler in
+// their order. Least bodies until that code fills each one in: they do
+// nothing, and the event reactions let every event through.
+#pragma once
+#include <cstdint>
+
+class Player;
+struct Instance;
+struct PlayerEvent;
+
+void PLAYER_DrainAmmunition(Player* player);
+void PLAYER_UpdateAmmoRegeneration(Player* player, float frameMultiplier);
+// The facing mode's update: the stick-direction code of the frame, 0 when
+// the stick is not deflected (the caller derives the code).
+int32_t PLAYER_UpdateFacing(Player* player);
+void PLAYER_ApplyOutsidePush(Player* player);
+void PLAYER_UpdateTimedForces(Player* player);
+void PLAYER_MoveByMode(Player* player, int32_t mode);
+void PLAYER_UpdateHeadLookAt(Player* player);
+void PLAYER_ApproachModelOffset(Player* player);
+void PLAYER_UpdateLinkedMove(Player* player);
+void PLAYER_UpdateSupportAndSurfaces(Player* player);
+void PLAYER_SamplePosition30Hz(Player* player);
+void PLAYER_UpdateTargetingAndHelpers(Player* player, float unscaledFrameTime);
+void PLAYER_UpdateUpperBodyBlend(Player* player);
+void PLAYER_ChooseVariantAnimation(Player* player);
+void PLAYER_CheckEngagedTargetProperties(Player* player);
+void PLAYER_UpdateOccludedMarker(Player* player);
+void PLAYER_UpdateGlobalBlock(float frameMultiplier, Instance* instance);
+void PLAYER_PickInteractionMarkup(Player* player);
+// The event chain: each answers the event to go on with, null when used up.
+const PlayerEvent* PLAYER_PreHandleEvent(Player* player, const PlayerEvent* event);
+const PlayerEvent* PLAYER_HandleStateControlEvent(Player* player, const PlayerEvent* event);
+void PLAYER_HandleEventAlways(Player* player, const PlayerEvent* event);
