@@ -102,6 +102,7 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     record.agentCount = static_cast<uint32_t>(spec.agents.size());
     record.tuningCount = static_cast<uint32_t>(spec.tuning.size());
     record.buttonHoldThreshold = spec.buttonHoldThreshold;
+    for (int32_t i = 0; i < 4; ++i) record.waterDepthLimits[i] = spec.waterDepthLimits[i];
     record.fidgetAnimation = spec.fidgetAnimation;
     record.idleCount = static_cast<uint32_t>(spec.idles.size());
     record.closeUpDistance = spec.closeUpDistance;

@@ -48,6 +48,7 @@ struct PlayerDataSpec {
     std::vector<AgentSpec> agents;
     std::vector<TuningData> tuning;
     int16_t buttonHoldThreshold = 0;
+    int16_t waterDepthLimits[4] = {};   // the depth bands' lower limits
     AnimRequestRecord fidgetAnimation{0, 0xFFFF};
     std::vector<PlayerIdleEntry> idles;
     std::vector<PlayerIdleEntry> closeUpIdle;   // at most one

@@ -272,6 +272,13 @@ public:
     MarkupItem* waterItem = nullptr;
     Instance* waterVolume = nullptr;
     float waterSurface = 0.0f;
+    // The water probe's heights the depth conditions measure from: the
+    // reference height the depth is taken against, the second height, and
+    // its flag word (kWaterOutOfWater).
+    static constexpr uint32_t kWaterOutOfWater = 0x400;
+    float waterReferenceHeight = 0.0f;
+    float waterSecondHeight = 0.0f;
+    uint32_t waterFlags = 0;
     int32_t m_aimMode = 0;
     uint32_t m_markupMode = 0;
     float m_breath = 0.0f;

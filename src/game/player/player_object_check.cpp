@@ -210,6 +210,18 @@ void DropBadIdleTables(Span bounds, const PlayerObjectData* data) {
     }
 }
 
+// Water depth limits are taken as the data gives them (the depth bands are
+// tested from the deepest down); limits that do not increase are reported.
+// All zero means the object sets no bands.
+void ReportDepthLimits(const PlayerObjectData* data) {
+    const int16_t* l = data->waterDepthLimits;
+    if ((l[0] | l[1] | l[2] | l[3]) == 0 || (l[0] < l[1] && l[1] < l[2] && l[2] < l[3])) return;
+    QEL_DPRINTF(g_dcStateControl,
+                "player data: water depth limits %d, %d, %d, %d do not increase: bands are tested from the deepest "
+                "down as given\n",
+                l[0], l[1], l[2], l[3]);
+}
+
 // The body block's records: each list inside the object, the move-input
 // tuning index naming one of its records.
 bool CheckBody(Span& span, const PlayerBodyData& body, std::string* why) {
@@ -234,6 +246,7 @@ bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
     if (!span.Take(data->agents, data->agentCount)) return Fail(why, "agent descriptors outside the object");
     if (!span.Take(data->tuning, data->tuningCount)) return Fail(why, "tuning table outside the object");
     DropBadIdleTables(span.Bounds(), data);
+    ReportDepthLimits(data);
     for (uint32_t i = 0; i < data->agentCount; ++i)
         if (!CheckAgent(span, data->agents.Get()[i], static_cast<int32_t>(i), *data, why)) return false;
     if (!CheckBody(span, data->body, why)) return false;

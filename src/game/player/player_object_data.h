@@ -211,7 +211,8 @@ struct PlayerObjectData {
     qel::Ref32<TuningData> tuning;              // 20
     uint8_t reserved24[1882 - 24];
     int16_t buttonHoldThreshold;                // 1882
-    uint8_t reserved1884[2284 - 1884];
+    int16_t waterDepthLimits[4];                // 1884: the four depth bands' lower limits, increasing
+    uint8_t reserved1892[2284 - 1892];
     uint32_t idleCount;                         // 2284
     qel::Ref32<PlayerIdleEntry> idles;          // 2288
     qel::Ref32<PlayerIdleEntry> closeUpIdle;    // 2292, null: none
@@ -224,5 +225,6 @@ struct PlayerObjectData {
 static_assert(offsetof(PlayerObjectData, body) == kPlayerBodyBlockOffset);
 static_assert(offsetof(PlayerObjectData, idleCount) == 2284);
 static_assert(offsetof(PlayerObjectData, buttonHoldThreshold) == 1882);
+static_assert(offsetof(PlayerObjectData, waterDepthLimits) == 1884);
 static_assert(offsetof(PlayerObjectData, fidgetAnimation) == 2308);
 static_assert(sizeof(PlayerObjectData) == 2504);

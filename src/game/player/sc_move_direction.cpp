@@ -123,10 +123,8 @@ bool PSCCF_MoveDirTest(Agent* agent, ConditionScratch* scratch, const SCConditio
         case 27: case 31: case 35: case 38: case 42: case 46: r = sector == 2; break;
         case 28: case 32: case 36: case 43: case 47: r = sector == 4; break;
         case 29: case 33: case 37: case 44: case 48: r = sector == 8; break;
-        // 40 tests the player's held heading against the sector just found;
-        // the held heading comes with the player's movement block, which this
-        // runtime does not keep yet: no match.
-        case 40: r = false; break;
+        // 40: whether the stick points into the sector just found.
+        case 40: r = PSCCF_MoveDirByZone(agent, sector == 1 ? 26 : sector == 2 ? 27 : sector == 4 ? 28 : 29); break;
         default: Unhandled("PSCCF_MoveDir", c); return false;
     }
     return r != SCCond_IsNegated(item);

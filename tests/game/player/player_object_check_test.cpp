@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -160,6 +161,37 @@ TEST(PlayerObjectCheck, ABadIdleTableIsReportedAndEmptiedWithoutRefusingTheData)
         said.clear();
         EXPECT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << "checked again: empty, silent";
         EXPECT_TRUE(said.empty());
+    }
+    qel::SetDebugSink(saved);
+    qel::SetDebugLogThreshold(threshold);
+}
+
+TEST(PlayerObjectCheck, WaterDepthLimitsThatDoNotIncreaseAreReportedAndKept) {
+    std::vector<std::string> said;
+    static std::vector<std::string>* sink = nullptr;
+    sink = &said;
+    const qel::DebugSink saved = qel::SetDebugSink([](const qel::DebugChannel*, const char* text) { sink->push_back(text); });
+    const int32_t threshold = qel::GetDebugLogThreshold();
+    qel::SetDebugLogThreshold(100);
+    struct Case {
+        int16_t limits[4];
+        bool reported;
+    } cases[] = {
+        {{30, 60, 90, 120}, false},
+        {{0, 0, 0, 0}, false},   // no bands
+        {{30, 20, 90, 120}, true},
+        {{30, 60, 90, 90}, true},
+    };
+    for (const Case& c : cases) {
+        PlayerDataSpec spec = Good();
+        std::memcpy(spec.waterDepthLimits, c.limits, sizeof c.limits);
+        SCTestData data(spec);
+        said.clear();
+        std::string why;
+        EXPECT_TRUE(PLAYER_CheckObjectData(data.Data(), data.Block(), data.Size(), &why)) << why;
+        ASSERT_EQ(said.size(), c.reported ? 1u : 0u) << c.limits[1];
+        if (c.reported) EXPECT_NE(said[0].find("water depth limits"), std::string::npos) << said[0];
+        EXPECT_EQ(std::memcmp(data.Data()->waterDepthLimits, c.limits, sizeof c.limits), 0) << "taken as given";
     }
     qel::SetDebugSink(saved);
     qel::SetDebugLogThreshold(threshold);
