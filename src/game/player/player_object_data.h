@@ -212,7 +212,13 @@ struct PlayerObjectData {
     uint8_t reserved24[1882 - 24];
     int16_t buttonHoldThreshold;                // 1882
     int16_t waterDepthLimits[4];                // 1884: the four depth bands' lower limits, increasing
-    uint8_t reserved1892[2284 - 1892];
+    uint8_t reserved1892[2028 - 1892];
+    float rungSpacing;                          // 2028: ladder rung spacing (0: every height is rung 0)
+    uint8_t reserved2032[2048 - 2032];
+    float rungBaseHeight;                       // 2048: the height of the first rung above the player's feet
+    uint8_t reserved2052[2216 - 2052];
+    float clearanceProbeLength;                 // 2216: the downward clearance ray's length
+    uint8_t reserved2220[2284 - 2220];
     uint32_t idleCount;                         // 2284
     qel::Ref32<PlayerIdleEntry> idles;          // 2288
     qel::Ref32<PlayerIdleEntry> closeUpIdle;    // 2292, null: none
@@ -226,5 +232,8 @@ static_assert(offsetof(PlayerObjectData, body) == kPlayerBodyBlockOffset);
 static_assert(offsetof(PlayerObjectData, idleCount) == 2284);
 static_assert(offsetof(PlayerObjectData, buttonHoldThreshold) == 1882);
 static_assert(offsetof(PlayerObjectData, waterDepthLimits) == 1884);
+static_assert(offsetof(PlayerObjectData, rungSpacing) == 2028);
+static_assert(offsetof(PlayerObjectData, rungBaseHeight) == 2048);
+static_assert(offsetof(PlayerObjectData, clearanceProbeLength) == 2216);
 static_assert(offsetof(PlayerObjectData, fidgetAnimation) == 2308);
 static_assert(sizeof(PlayerObjectData) == 2504);

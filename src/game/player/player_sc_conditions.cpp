@@ -6,6 +6,7 @@
 #include "core/debug/debug_channels.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/player_manager.h"
+#include "game/player/sc_condition_services.h"
 #include "game/player/state_control.h"
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
@@ -268,12 +269,22 @@ const SCConditionRow kAgent0Conditions[] = {
     {231, 20, &PSCCF_Rope},
     {232, 20, &PSCCF_Rope},
     {233, 20, &PSCCF_Rope},
+    {166, 600, &PSCCF_Markup_AttachKind},
+    {183, 600, &PSCCF_Markup_OnMovingMarkup},
     {242, 800, &PSCCF_WaterDepth},
     {243, 800, &PSCCF_WaterDepth},
     {244, 800, &PSCCF_WaterDepth},
     {245, 800, &PSCCF_WaterDepthSwim},
     {246, 800, &PSCCF_WaterDepthSwim},
     {247, 800, &PSCCF_WaterDepthSwim},
+    {248, 800, &PSCCF_Water_CurrentDirection},
+    {249, 800, &PSCCF_Water_CurrentSpeed},
+    {250, 800, &PSCCF_Water_CurrentSpeed},
+    {251, 800, &PSCCF_Water_WaveHeight},
+    {252, 800, &PSCCF_Water_WaveHeight},
+    {253, 800, &PSCCF_Water_WaveHeight},
+    {255, 800, &PSCCF_Water_AgentFlag},
+    {259, 900, &PSCCF_StatusProperty358},
     {345, 2100, &PSCCF_ActiveGearKind},
     {359, 20, &PSCCF_FidgetTimer},
     {0, 0, &SCCondFunction_Default},
@@ -293,6 +304,7 @@ const SCConditionRow kAgent1Conditions[] = {
     {30, 10, &SCCondFunction_AnimationCriticalSection},
     {57, 400, &PSCCF_MoveSpeedLinked},
     {82, 400, &PSCCF_MasterAgentCondition82},
+    {259, 900, &PSCCF_StatusProperty358},
     {345, 2100, &PSCCF_ActiveGearKind},
     {359, 2400, &PSCCF_FidgetTimer},
     {0, 0, &SCCondFunction_Default},

@@ -1,7 +1,10 @@
-// The player's water-depth conditions: how deep the player stands in the
-// water it is in, as a band of the object data's four depth limits, compared
-// with the condition's operand.
+// The player's water conditions: the current and the waves of the water it is
+// in, and how deep it stands in it, as a band of the object data's four
+// depth limits, compared with the condition's operand.
+#include <cmath>
+
 #include "game/player/player_manager.h"
+#include "game/player/sc_condition_services.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "objects/water_volume.h"
@@ -15,17 +18,49 @@ constexpr int32_t kBandDeepest = 179;
 constexpr int32_t kBandNoneAtMost = 181;
 constexpr int32_t kPropertySurfaceHold = 349;
 
+constexpr float kQuantum = 4096.0f;
+constexpr float kCos45 = 0.70710678f;
+
+// The water volume the player is in, as the markup manager finds it at the
+// player's instance; null while the player is dry.
+const WaterVolume* PlayerWater(const Player* player) {
+    if (player == nullptr || player->waterVolume == nullptr || player->m_instance == nullptr) return nullptr;
+    return MARKUP_FindWaterVolume(player->m_instance->position);
+}
+
 // The height of the water at the player (its surface with the waves) when the
 // player is in a water volume, else 0, minus the reference height.
 float Depth(const Player* player) {
     float water = 0.0f;
-    const Instance* instance = player->m_instance;
-    if (player->waterVolume != nullptr && instance != nullptr) {
-        const WaterVolume* volume = MARKUP_FindWaterVolume(instance->position);
-        if (volume != nullptr)
-            water = WaterVolumeQuery(volume, kWaterQuerySurfaceHeight) + WaterVolumeGetWaveHeight(volume, instance->position);
+    if (const WaterVolume* volume = PlayerWater(player)) {
+        const qel::Vector3& at = player->m_instance->position;
+        water = WaterVolumeQuery(volume, kWaterQuerySurfaceHeight) + WaterVolumeGetWaveHeight(volume, at);
     }
     return water - player->waterReferenceHeight;
+}
+
+// value x 4096 truncated, so that the cached integer gives the float back to
+// 1/4096; values past the integer range are held at its ends, a value that
+// is not a number reads 0.
+int32_t Quantised(float value) {
+    const float q = value * kQuantum;
+    if (!(q == q)) return 0;
+    if (q >= 2147483520.0f) return 2147483520;
+    if (q <= -2147483520.0f) return -2147483520;
+    return static_cast<int32_t>(q);
+}
+
+int32_t MeasureCurrentSpeed(Agent* agent) {
+    const WaterVolume* volume = PlayerWater(agent->player);
+    if (volume == nullptr || agent->owner == nullptr) return 0;
+    const qel::Vector3 c = WaterVolumeGetCurrent(volume, agent->owner->position);
+    return Quantised(std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z));
+}
+
+int32_t MeasureWaveHeight(Agent* agent) {
+    const WaterVolume* volume = PlayerWater(agent->player);
+    if (volume == nullptr || agent->owner == nullptr) return 0;
+    return Quantised(WaterVolumeGetWaveHeight(volume, agent->owner->position));
 }
 
 // Bands are tested from the deepest down, as the data gives the limits (not
@@ -86,4 +121,54 @@ bool PSCCF_WaterDepthSwim(Agent* agent, ConditionScratch* scratch, const SCCondi
         SCPROPERTY_GetBool(agent->GetPropertyValue(kPropertySurfaceHold)))
         return true;
     return r;
+}
+
+bool PSCCF_Water_CurrentDirection(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    const WaterVolume* volume = PlayerWater(agent->player);
+    if (volume == nullptr || agent->owner == nullptr) return false;
+    qel::Vector3 c = WaterVolumeGetCurrent(volume, agent->owner->position);
+    const float length = std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z);
+    const bool still = !(length > 0.0f);
+    if (!still) c = c * (1.0f / length);
+    const qel::Matrix4 frame = SC_InstanceRootFrame(agent->owner);
+    const auto along = [&](int32_t row) {
+        return c.x * frame.m[row][0] + c.y * frame.m[row][1] + c.z * frame.m[row][2];
+    };
+    bool r = false;
+    switch (SCCond_GetComparison(item)) {
+        case 181: r = still; break;
+        case 182: r = along(1) > kCos45; break;
+        case 183: r = -along(1) > kCos45; break;
+        case 184: r = along(0) > kCos45; break;
+        case 185: r = -along(0) > kCos45; break;
+        case 186: r = along(2) > kCos45; break;
+        case 187: r = -along(2) > kCos45; break;
+        default: r = false; break;
+    }
+    return r != SCCond_IsNegated(item);
+}
+
+bool PSCCF_Water_CurrentSpeed(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    const int32_t q = Measured(agent, scratch, &MeasureCurrentSpeed);
+    const int32_t id = SCCondition_GetId(item);
+    const int32_t mode = id == 249 ? 2 : id == 250 ? 1 : 0;
+    return SCCond_CompareFloat(agent, item, static_cast<float>(q) * (1.0f / kQuantum), mode);
+}
+
+bool PSCCF_Water_WaveHeight(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    const int32_t q = Measured(agent, scratch, &MeasureWaveHeight);
+    const int32_t id = SCCondition_GetId(item);
+    const int32_t mode = id == 251 || id == 252 ? 2 : id == 253 ? 1 : 0;
+    return SCCond_CompareFloat(agent, item, static_cast<float>(q) * (1.0f / kQuantum), mode);
+}
+
+bool PSCCF_Water_AgentFlag(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    const int32_t on = Measured(agent, scratch, [](Agent* a) { return a->motion.swimByte != 0 ? 1 : 0; });
+    return (on != 0) != SCCond_IsNegated(item);
+}
+
+bool PSCCF_StatusProperty358(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    return SCCondTest_DeferStatusCheck(agent, scratch, item, [](Agent* a, const SCCondition*) {
+        return LinkBoolProperty358(a);
+    });
 }

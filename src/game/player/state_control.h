@@ -258,6 +258,17 @@ bool PSCCF_MoveDirAlongMarkup(Agent* agent, ConditionScratch* scratch, const SCC
 // where property 349 with operand 179 and the surface lock holds.
 bool PSCCF_WaterDepth(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_WaterDepthSwim(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// The water the player is in at the owner (248-253; all false or 0 out of the
+// water): 248 the current's direction along the owner's axes (181 none,
+// 182/183 +-row 1, 184/185 +-row 0, 186/187 +-row 2, within 45 degrees);
+// 249/250 its speed at most / at least the operand, 251-253 the wave height
+// (at most, at most, at least), both quantised to 1/4096; 255 the swim byte;
+// 259 property 358 as a status.
+bool PSCCF_Water_CurrentDirection(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_Water_CurrentSpeed(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_Water_WaveHeight(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_Water_AgentFlag(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_StatusProperty358(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 // The item's condition id, sign-extended.
 inline int32_t SCCondition_GetId(const SCCondition* item) { return static_cast<int32_t>(item->id); }
 // The generic conditions of the default table (ends with its id-0 row).
@@ -302,6 +313,8 @@ struct AgentMotion {
     float moveSpeed = 0.0f;             // the ground movement's speed (condition 75), set by the move activities
     float balanceAngle = 0.0f;          // the sway of a balancing player (condition 66), radians
     uint8_t surfaceLock = 0;            // set while a swimmer is held at the surface (condition 245-247)
+    uint8_t swimByte = 0;               // set by the swim activities (condition 255)
+    int32_t markupPhase = 0;            // the markup activities' phase, 0-3 (condition 166)
 };
 
 struct PendingAnimation {

@@ -277,4 +277,59 @@ TEST_F(WaterConditions, ASwimmerOutOfTheWaterOrHeldAtTheSurface) {
     agent->motion.surfaceLock = 0;
 }
 
+TEST_F(WaterConditions, TheCurrentsDirectionAlongTheOwnersAxes) {
+    // The owner faces 0: row 0 is +x, row 1 +y, row 2 +z.
+    struct Case {
+        qel::Vector3 current;
+        int16_t passes;   // the one case of 181-187 that holds
+    } cases[] = {
+        {{0, 0, 0}, 181},   {{0, 3, 0}, 182},  {{0, -3, 0}, 183}, {{2, 0, 0}, 184},
+        {{-2, 0, 0}, 185},  {{0, 0, 1}, 186},  {{0, 0, -1}, 187}, {{1, 1.1f, 0}, 182},
+        {{1, 1, 0}, 0},     // exactly 45 degrees off both: neither
+    };
+    for (const Case& c : cases) {
+        InWater(100.0f, 0.0f);
+        volume.current = c.current;
+        for (int16_t k = 181; k <= 187; ++k) {
+            EXPECT_EQ(Test(248, k), k == c.passes) << c.current.x << "," << c.current.y << "," << c.current.z
+                                                   << " as " << k;
+        }
+        EXPECT_FALSE(Test(248, 188)) << "other cases are false";
+        EXPECT_TRUE(Test(248, 188, kSCConditionNegate));
+    }
+    player->waterVolume = nullptr;
+    for (int16_t k = 181; k <= 187; ++k) {
+        EXPECT_FALSE(Test(248, k)) << "out of the water";
+        EXPECT_FALSE(Test(248, k, kSCConditionNegate)) << "out of the water, negated";
+    }
+}
+
+TEST_F(WaterConditions, CurrentSpeedAndWaveHeightAreQuantised) {
+    InWater(100.0f, 2.5f);
+    volume.current = qel::Vector3(3.0f, 4.0f, 0.0f);   // speed 5
+    const SCCondition speedAtMost{0, 249, 5, 0, 0};
+    const SCCondition speedAtLeast{0, 250, 5, 0, 0};
+    ++agent->stamp;
+    EXPECT_TRUE(agent->links[249].condition(agent, &agent->links[249].scratch, &speedAtMost));
+    EXPECT_TRUE(agent->links[250].condition(agent, &agent->links[250].scratch, &speedAtLeast))
+        << "a speed equal to the operand passes both";
+    EXPECT_FALSE(Test(250, 6));
+    EXPECT_TRUE(Test(249, 6));
+    EXPECT_TRUE(Test(253, 2));
+    EXPECT_FALSE(Test(251, 2));
+    EXPECT_TRUE(Test(252, 3));
+    EXPECT_EQ(agent->links[253].scratch.value, 10240) << "2.5 x 4096";
+    player->waterVolume = nullptr;
+    EXPECT_TRUE(Test(249, 0));
+    EXPECT_TRUE(Test(250, 0)) << "out of the water the speed reads 0";
+    EXPECT_TRUE(Test(253, 0));
+    EXPECT_FALSE(Test(253, 1)) << "and the waves 0";
+
+    agent->motion.swimByte = 1;
+    EXPECT_TRUE(Test(255, 0));
+    agent->motion.swimByte = 0;
+    EXPECT_FALSE(Test(255, 0));
+    EXPECT_TRUE(Test(255, 0, kSCConditionNegate));
+}
+
 }  // namespace
