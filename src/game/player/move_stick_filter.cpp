@@ -5,6 +5,7 @@
 #include "camera/camera_view.h"
 #include "core/math/matrix.h"
 #include "core/math/scalar.h"
+#include "core/tracker/game_tracker.h"
 #include "instance/instance.h"
 
 namespace {
@@ -53,16 +54,74 @@ void CameraAxes(MoveStickFilter* filter) {
 
 }  // namespace
 
+float ResponseCurve::Evaluate(float value) const {
+    const float s = value >= 0.0f ? 1.0f : -1.0f;
+    const float m = std::fmin(std::fabs(value), 1.0f);
+    if (count <= 0 || samples == nullptr) return m * s;
+    const float p = m * static_cast<float>(count - 1);
+    const int32_t i = static_cast<int32_t>(p);
+    const float f = p - static_cast<float>(i);
+    if (f == 0.0f || i >= count - 1) return s * samples[i < count ? i : count - 1];
+    return s * (samples[i] + f * (samples[i + 1] - samples[i]));
+}
+
 void MoveStickFilter::SetStick(float stickX, float stickY) {
     if (!std::isfinite(stickX) || !std::isfinite(stickY)) stickX = stickY = 0.0f;
-    const float m = std::sqrt(stickX * stickX + stickY * stickY);
-    const float scale = m > 1.0f ? 1.0f / m : 1.0f;
-    x = stickX * scale;
-    y = stickY * scale;
-    magnitude = m > 1.0f ? 1.0f : m;
+    previousX = rawX;
+    previousY = rawY;
+    rawX = stickX;
+    rawY = stickY;
+    TrackChange(0, stickX);
+    TrackChange(1, stickY);
+    TrackChange(2, std::sqrt(std::fmin(std::fmax(stickX * stickX + stickY * stickY, 0.0f), 1.0f)));
+    ApplyCurves();
     if (magnitude != 0.0f) stickActive = true;
     PlayerSC_FacingUpdate(this, false);
     UpdateHeading();
+}
+
+void MoveStickFilter::ApplyCurves() {
+    const auto through = [](const ResponseCurve* curve, float v) {
+        return curve != nullptr ? curve->Evaluate(v) : ResponseCurve{}.Evaluate(v);
+    };
+    x = through(curves[0], rawX);
+    y = through(curves[1], rawY);
+    previousFilteredX = through(curves[0], previousX);
+    previousFilteredY = through(curves[1], previousY);
+    const float dx = x - previousFilteredX, dy = y - previousFilteredY;
+    deltaMagnitude = std::sqrt(dx * dx + dy * dy);
+    magnitude = std::fmin(std::sqrt(x * x + y * y), 1.0f);
+    if (magnitude > 0.2f) {
+        lastDirection[0] = x;
+        lastDirection[1] = y;
+    }
+}
+
+// A peak is recorded when the value passes the last one, and where the
+// value turns back (a rise ending is a high peak, a fall ending a low one),
+// so peaks also come down again. Each smoothed peak moves toward a new peak
+// slowly when the peak lies beyond it (0.99 / 0.01: one flick does not carry
+// it away) and faster when it settles back inside (0.9 / 0.1).
+void MoveStickFilter::TrackChange(int32_t channel, float value) {
+    if (channel < 0 || channel >= 3) return;
+    MoveStickChangeTracker& t = trackers[channel];
+    float change = value - t.value;
+    if (std::fabs(change) < 0.02f) change = 0.0f;
+    const bool sameSign = change != 0.0f && t.change != 0.0f && (change > 0.0f) == (t.change > 0.0f);
+    t.heldTime = sameSign ? t.heldTime + gGT.timeMultiplier : 0.0f;
+    const auto smooth = [](float smoothed, float peak, bool beyond) {
+        return beyond ? 0.99f * smoothed + 0.01f * peak : 0.9f * smoothed + 0.1f * peak;
+    };
+    if (value > t.peakHigh || (t.change > 0.0f && change < 0.0f)) {
+        t.peakHigh = value > t.peakHigh ? value : t.value;
+        t.smoothHigh = smooth(t.smoothHigh, t.peakHigh, t.peakHigh > t.smoothHigh);
+    }
+    if (value < t.peakLow || (t.change < 0.0f && change > 0.0f)) {
+        t.peakLow = value < t.peakLow ? value : t.value;
+        t.smoothLow = smooth(t.smoothLow, t.peakLow, t.peakLow < t.smoothLow);
+    }
+    t.value = value;
+    t.change = change;
 }
 
 void MoveStickFilter::SetFrame(const qel::Vector3& r0, const qel::Vector3& r1, const qel::Vector3& r2,

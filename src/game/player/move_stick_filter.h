@@ -30,12 +30,39 @@ inline constexpr int32_t kMoveStickCodeBack = 2;
 inline constexpr int32_t kMoveStickCodeLeft = 3;
 inline constexpr int32_t kMoveStickCodeRight = 4;
 
+// A stick response: n samples over stick values 0 to 1, read by linear
+// interpolation and mirrored for negative values. No samples: the value
+// itself, held to [-1, 1].
+struct ResponseCurve {
+    int32_t count = 0;
+    const float* samples = nullptr;
+    float Evaluate(float x) const;
+};
+
+// How one stick channel changes: its value, the last high and low peaks and
+// their smoothed values, how long (frames) the change has kept its sign, and
+// the last change (0 when below 0.02).
+struct MoveStickChangeTracker {
+    float value = 0.0f;
+    float peakHigh = 0.0f, peakLow = 0.0f;
+    float smoothHigh = 0.0f, smoothLow = 0.0f;
+    float heldTime = 0.0f;
+    float change = 0.0f;
+};
+
 // One per player. It lives in the player's state control (the part of the
 // player that reads it); nothing else keeps per-player stick state.
 struct MoveStickFilter {
     Instance* owner = nullptr;   // the owner binding; without one every sample recomputes the frame
-    float x = 0.0f, y = 0.0f;    // the stick as last set, clamped to the unit circle by magnitude
-    float magnitude = 0.0f;
+    float rawX = 0.0f, rawY = 0.0f;            // the stick as last set
+    float previousX = 0.0f, previousY = 0.0f;  // the sample before
+    const ResponseCurve* curves[2] = {nullptr, nullptr};   // x and y; null: the value itself
+    float x = 0.0f, y = 0.0f;    // the stick through the curves
+    float previousFilteredX = 0.0f, previousFilteredY = 0.0f;
+    float magnitude = 0.0f;      // of (x, y), at most 1
+    float deltaMagnitude = 0.0f; // how far the filtered stick moved since the sample before
+    float lastDirection[2] = {0.0f, 0.0f};   // the filtered stick when its magnitude last exceeded 0.2
+    MoveStickChangeTracker trackers[3];      // x, y and the magnitude of the raw stick
     int32_t stickCode = 0;       // the stick record's direction code
     int32_t directionCode = 0;   // the filter's copy
     float deadZone = 0.2f;
@@ -62,8 +89,13 @@ struct MoveStickFilter {
     float referenceAngle = 0.0f;
     float headingHistory[4] = {};
 
-    // A new sample: stored (magnitude at most 1), then the heading update.
+    // A new sample: stored (the one before kept), its changes tracked, the
+    // curves applied, then the heading update.
     void SetStick(float stickX, float stickY);
+    // The filtered stick, its magnitude and movement from the raw samples.
+    void ApplyCurves();
+    // Channel 0 x, 1 y, 2 magnitude; others are ignored.
+    void TrackChange(int32_t channel, float value);
     // The rows the framed mode and the camera-relative vectors are turned by.
     void SetFrame(const qel::Vector3& r0, const qel::Vector3& r1, const qel::Vector3& r2, const qel::Vector3& r3);
     // A copy of `record` (both vectors normalised) or, with null, the reset

@@ -238,6 +238,24 @@ bool CheckBody(Span& span, const PlayerBodyData& body, std::string* why) {
     return true;
 }
 
+// The move sequences: rows, their steps and each step's action indices inside
+// the object. Action indices themselves are read against the action map
+// when they are used.
+bool CheckMoveRows(Span& span, const PlayerObjectData* data, std::string* why) {
+    if (!span.Take(data->moveRows, data->moveRowCount)) return Fail(why, "move rows outside the object");
+    for (uint32_t r = 0; r < data->moveRowCount; ++r) {
+        const PlayerMoveRow& row = data->moveRows.Get()[r];
+        const std::string where = "move row " + std::to_string(r);
+        if (!span.Take(row.steps, row.stepCount)) return Fail(why, where + " steps outside the object");
+        for (uint32_t i = 0; i < row.stepCount; ++i) {
+            const PlayerMoveStep& step = row.steps.Get()[i];
+            if (!span.Take(step.actions, step.actionCount, sizeof(int16_t), alignof(int16_t)))
+                return Fail(why, where + " step " + std::to_string(i) + " actions outside the object");
+        }
+    }
+    return true;
+}
+
 bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
     if (!span.Take(qel::Ref32<PlayerObjectData>::FromOffset(qel::ArenaOffsetOf(data)), 1))
         return Fail(why, "player data outside the object");
@@ -250,6 +268,7 @@ bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
     for (uint32_t i = 0; i < data->agentCount; ++i)
         if (!CheckAgent(span, data->agents.Get()[i], static_cast<int32_t>(i), *data, why)) return false;
     if (!CheckBody(span, data->body, why)) return false;
+    if (!CheckMoveRows(span, data, why)) return false;
     if (!span.MarkersApart()) return Fail(why, "a state record shares bytes with another record");
     if (!span.ClearOfForbidden()) return Fail(why, "player data shares bytes with the definition's own records");
     return true;

@@ -261,6 +261,7 @@ const SCConditionRow kAgent0Conditions[] = {
     {74, 400, &PSCCF_MoveDirAlongMarkupStick},
     {77, 400, &PSCCF_MarkupHeadingFacing},
     {81, 400, &PSCCF_FacingAlongMarkup},
+    {96, 400, &PSCCF_ComboInput},
     {75, 400, &PSCCF_MoveSpeedPlayer},
     {78, 400, &PSCCF_StickAngleDegrees},
     {79, 400, &PSCCF_StickAngleDegrees},

@@ -10,6 +10,8 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_targeting.h"
 #include "game/player/state_control.h"
+#include "input/input_action_map.h"
+#include "input/input_controller.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 #include "physics/collision_ray.h"
@@ -241,4 +243,60 @@ bool PSCCF_Markup_AttachKind(Agent* agent, ConditionScratch*, const SCCondition*
 bool PSCCF_Markup_OnMovingMarkup(Agent* agent, ConditionScratch*, const SCCondition* item) {
     const bool moving = agent->player != nullptr && MarkupItem::IsAttachedToInstance(agent->player->m_support);
     return moving != SCCond_IsNegated(item);
+}
+
+namespace {
+
+constexpr int32_t kPropertyComboKey = 251;
+constexpr int16_t kPropertyTypeInt = 14;
+
+// An action of the step went down or was tapped this frame with the stick in
+// the step's direction.
+bool StepActionFires(Agent* agent, const PlayerMoveStep& step) {
+    const Player* player = agent->player;
+    if (player == nullptr || !player->IsInputEnabled() || player->m_stateControl == nullptr) return false;
+    const InputController* controller = player->GetInputController();
+    if (controller == nullptr || controller->actionMap == nullptr) return false;
+    const int16_t* actions = step.actions.Get();
+    for (uint32_t k = 0; k < step.actionCount; ++k) {
+        const int32_t action = actions[k];
+        if (action < 0 || action >= kInputActionRecords) continue;
+        if ((controller->actionMap->actions[action].state & (kActionPressed | kActionTapped)) == 0) continue;
+        // The direction is tested on its own scratch: the step is not a
+        // condition of the transition and keeps nothing across stamps.
+        ConditionScratch scratch;
+        const SCCondition direction{0, 58, step.directionCase, 0, 0};
+        if (PSCCF_MoveDirTest(agent, &scratch, &direction, player->m_stateControl->moveStick.AngleB())) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool MoveSequenceMatch(const MoveSequenceHistory* history, Agent* agent, const SCState* state) {
+    if (history == nullptr || agent == nullptr || state == nullptr || agent->objectData == nullptr) return false;
+    const int32_t n = history->count;
+    if (n <= 0 || n > MoveSequenceHistory::kCapacity) return false;
+    const SCProperty* keyProperty = agent->GetPropertyValue(kPropertyComboKey);
+    const int32_t key =
+        keyProperty != nullptr && keyProperty->type == kPropertyTypeInt ? static_cast<int32_t>(keyProperty->value) : 0;
+    const PlayerObjectData* data = agent->objectData;
+    const PlayerMoveRow* rows = data->moveRows.Get();
+    for (uint32_t r = 0; r < data->moveRowCount; ++r) {
+        const PlayerMoveRow& row = rows[r];
+        if (row.enabled == 0 || row.stepCount == 0 || row.stepCount < static_cast<uint32_t>(n)) continue;
+        const PlayerMoveStep* steps = row.steps.Get();
+        bool keysMatch = true;
+        for (int32_t i = 0; i + 1 < n && keysMatch; ++i) keysMatch = steps[i].key == history->keys[i];
+        if (!keysMatch) continue;
+        const PlayerMoveStep& last = steps[n - 1];
+        if (last.key != key || static_cast<uint16_t>(last.animationId) != state->animation.id) continue;
+        if (!(last.windowStart < agent->timeInState && agent->timeInState <= last.windowEnd)) continue;
+        if (StepActionFires(agent, last)) return true;
+    }
+    return false;
+}
+
+bool PSCCF_ComboInput(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    return MoveSequenceMatch(&agent->motion.comboHistory, agent, agent->current) != SCCond_IsNegated(item);
 }

@@ -13,6 +13,8 @@ struct Instance;
 struct MarkupItem;
 struct ConditionScratch;
 struct SCCondition;
+struct SCState;
+struct MoveSequenceHistory;
 
 // Bool properties: this agent's 222 or 358; agent 1's 274 or 270 through the
 // player (false when absent or without a player).
@@ -73,3 +75,14 @@ bool ClearanceAbove(const Instance* instance, const Agent* agent);
 // the current item moves with its owner.
 bool PSCCF_Markup_AttachKind(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_Markup_OnMovingMarkup(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+
+// Whether a move row of the player's object data continues `history` now:
+// its steps before the last carry the history's keys in order, its last
+// step carries property 251's key (type 14, else 0), runs under `state`'s
+// animation and is inside its window of time in state, and one of its
+// actions went down (or was tapped) this frame with the stick in the step's
+// direction. False with an empty history or input disabled; an action index
+// outside the action map never matches.
+bool MoveSequenceMatch(const MoveSequenceHistory* history, Agent* agent, const SCState* state);
+// 96: MoveSequenceMatch on the motion block's combo moves in the current state.
+bool PSCCF_ComboInput(Agent* agent, ConditionScratch* scratch, const SCCondition* item);

@@ -42,12 +42,6 @@ float MovementHeading(const Agent* agent) {
 constexpr float kPi = 3.14159265f;
 constexpr float kHalfPi = 1.57079633f;
 
-void Unhandled(const char* name, int32_t comparison) {
-    char text[128];
-    std::snprintf(text, sizeof text, "--- %s unhandled condition (%d) ---\n", name, comparison);
-    QEL_DPRINTF(g_dcSCCondition, "%s", text);
-}
-
 // The segment of `item` a position along it lies on (integer part; a
 // position that is not finite or below 0 reads segment 0), or false when the
 // item gives none.
@@ -104,7 +98,7 @@ bool PSCCF_MoveDir(Agent* agent, ConditionScratch* scratch, const SCCondition* i
         // 41-44 read the stick's heading relative to the player, which is B.
         angle = stick.AngleB();
     else
-        Unhandled("PSCCF_MoveDir", c);
+        SCCond_Unhandled("PSCCF_MoveDir", c);
     return PSCCF_MoveDirTest(agent, scratch, item, qel::AngleWrapPi(angle));
 }
 
@@ -161,7 +155,7 @@ bool PSCCF_MoveDirUnbalanced(Agent* agent, ConditionScratch* scratch, const SCCo
     const int32_t c = SCCond_GetComparison(item);
     if (c == 26 || c == 27) return PSCCF_MoveDirTest(agent, scratch, item, angle);
     if (c == 28 || c == 29) return PSCCF_MoveDirLeftOrRight(agent, scratch, item, angle);
-    Unhandled("PSCCF_MoveDirUnbalanced", c);
+    SCCond_Unhandled("PSCCF_MoveDirUnbalanced", c);
     return false;
 }
 

@@ -194,6 +194,8 @@ bool SCCondFunction_VelocityMoveDirLeftOrRight(Agent* agent, ConditionScratch* s
 // comparisons 28 left, 29 right. Both keep the sector per evaluation stamp and
 // in the motion block.
 bool PSCCF_MoveDirTest(Agent* agent, ConditionScratch* scratch, const SCCondition* item, float angle);
+// "--- <name> unhandled condition (<comparison>) ---" on the condition channel.
+void SCCond_Unhandled(const char* name, int32_t comparison);
 bool PSCCF_MoveDirLeftOrRight(Agent* agent, ConditionScratch* scratch, const SCCondition* item, float angle);
 // The sector (1 forward, 2 back, 4 left, 8 right) of `angle`, stored in the
 // motion block.
@@ -293,6 +295,13 @@ inline constexpr int32_t kSCPropertyCriticalSection = 11;
 inline constexpr int32_t kSCPropertyTypeInherit = 44;
 inline constexpr int32_t kSCMessageForcedProperties = 500;
 
+// The move keys of the moves made so far in a sequence (at most six).
+struct MoveSequenceHistory {
+    static constexpr int32_t kCapacity = 6;
+    int32_t keys[kCapacity] = {};
+    int32_t count = 0;
+};
+
 // The working record of the activity functions; the agent itself uses the
 // fields named here.
 struct AgentMotion {
@@ -315,6 +324,7 @@ struct AgentMotion {
     uint8_t surfaceLock = 0;            // set while a swimmer is held at the surface (condition 245-247)
     uint8_t swimByte = 0;               // set by the swim activities (condition 255)
     int32_t markupPhase = 0;            // the markup activities' phase, 0-3 (condition 166)
+    MoveSequenceHistory comboHistory;   // the combo moves made so far (condition 96)
 };
 
 struct PendingAnimation {

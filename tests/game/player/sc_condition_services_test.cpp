@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "../../instance/markup_test_support.h"
@@ -114,7 +115,9 @@ TEST_F(ConditionServices, ASegmentOfNoLengthNeverSnaps) {
         for (int32_t kind : {135, 136, 137, 141}) {
             p = position;
             const bool snapped = MarkupSnapToEndOrBend(&owner, item, &p, kind, &out);
-            if (position < 1.0f) EXPECT_FALSE(snapped) << position << " kind " << kind;
+            if (position < 1.0f) {
+                EXPECT_FALSE(snapped) << position << " kind " << kind;
+            }
             EXPECT_TRUE(std::isfinite(p)) << position;
         }
     }
@@ -198,6 +201,68 @@ TEST_F(ConditionServices, SegmentDirectionCodesLadderRungsAndProbes) {
         EXPECT_EQ(ClearanceAbove(&owner, agent), k != 3 && k != 5) << k;
     }
     PHYSICS_SetRayCaster(nullptr);
+}
+
+// One row of two steps: key 7, then key 0 under animation 12 between 1 and 10
+// seconds in the state, fired by action 56 with the stick forward. The list
+// also names an action past the map and a negative one.
+TEST_F(ConditionServices, MoveSequencesMatchTheHistoryTheWindowTheActionAndTheStick) {
+    SCProperty bounds[4];
+    const float values[] = {45.0f, 135.0f, -135.0f, -45.0f};
+    for (int16_t i = 0; i < 4; ++i) SetFloat(bounds[i], static_cast<int16_t>(134 + i), values[i]);
+    datagen::PlayerDataSpec spec;
+    datagen::MoveStepSpec first;
+    first.key = 7;
+    datagen::MoveStepSpec last;
+    last.animationId = 12;
+    last.actions = {300, -1, 56};
+    last.windowStart = 1.0f;
+    last.windowEnd = 10.0f;
+    last.directionCase = 26;
+    spec.moveRows = {datagen::MoveRowSpec{0, {first, last}}, datagen::MoveRowSpec{1, {first, last}}};
+    SCTestData data(spec);
+    const PlayerObjectData* saved = agent->objectData;
+    agent->objectData = data.Data();
+    SCState state{};
+    state.animation.id = 12;
+    MoveSequenceHistory history;
+    history.keys[0] = 7;
+    history.count = 2;
+    MoveStickFilter& stick = player->m_stateControl->moveStick;
+    const auto match = [&] { return MoveSequenceMatch(&history, agent, &state); };
+
+    stick.SetStick(0.0f, -1.0f);
+    agent->timeInState = 5.0f;
+    Action(56).state = kActionPressed | kActionDown;
+    EXPECT_TRUE(match()) << "the enabled second row";
+    Action(56).state = kActionTapped;
+    EXPECT_TRUE(match()) << "a tap counts";
+    struct Case {
+        const char* what;
+        std::function<void()> spoil, mend;
+    } cases[] = {
+        {"the action is only held", [&] { Action(56).state = kActionDown; },
+         [&] { Action(56).state = kActionPressed; }},
+        {"the stick points back", [&] { stick.SetStick(0.0f, 1.0f); }, [&] { stick.SetStick(0.0f, -1.0f); }},
+        {"at the window's start", [&] { agent->timeInState = 1.0f; }, [&] { agent->timeInState = 5.0f; }},
+        {"past the window", [&] { agent->timeInState = 10.5f; }, [&] { agent->timeInState = 5.0f; }},
+        {"another state animation", [&] { state.animation.id = 13; }, [&] { state.animation.id = 12; }},
+        {"another first move", [&] { history.keys[0] = 8; }, [&] { history.keys[0] = 7; }},
+        {"no moves yet", [&] { history.count = 0; }, [&] { history.count = 2; }},
+        {"more moves than the row has", [&] { history.count = 3; }, [&] { history.count = 2; }},
+        {"input disabled", [&] { player->m_flags = 0x10; }, [&] { player->m_flags = 0; }},
+    };
+    for (const Case& c : cases) {
+        c.spoil();
+        EXPECT_FALSE(match()) << c.what;
+        c.mend();
+        EXPECT_TRUE(match()) << "after " << c.what;
+    }
+    // Condition 96 reads the motion block's history in the current state.
+    agent->motion.comboHistory = history;
+    EXPECT_FALSE(Test(96, 0)) << "the current state runs another animation";
+    EXPECT_TRUE(Test(96, 0, kSCConditionNegate));
+    agent->objectData = saved;
 }
 
 }  // namespace
