@@ -300,3 +300,36 @@ bool MoveSequenceMatch(const MoveSequenceHistory* history, Agent* agent, const S
 bool PSCCF_ComboInput(Agent* agent, ConditionScratch*, const SCCondition* item) {
     return MoveSequenceMatch(&agent->motion.comboHistory, agent, agent->current) != SCCond_IsNegated(item);
 }
+
+void SetSelectionBits(uint32_t words[3], int32_t type) {
+    if (type >= 1 && type <= 7) {
+        words[0] |= 0x80u >> type;
+    } else if (type == 8) {
+        words[0] |= 0x7Fu;
+    } else if (type >= 9 && type <= 15) {
+        words[1] |= 0x80u >> (type - 8);
+    } else if (type == 16) {
+        words[1] |= 0x7Fu;
+    } else if (type == 17) {
+        words[2] |= 0x7Fu;
+    } else {
+        words[0] = words[1] = words[2] = 0;
+    }
+}
+
+void SetFlag200(uint32_t* flags, bool on) {
+    if (flags == nullptr) return;
+    if (on)
+        *flags |= 0x200u;
+    else
+        *flags &= ~0x200u;
+}
+
+void RotateVectorToLocal(const Agent* agent, qel::Vector3& vector) {
+    if (agent == nullptr || agent->owner == nullptr) return;
+    const qel::Matrix4 frame = SC_InstanceRootFrame(agent->owner);
+    const qel::Vector3 v = vector;
+    vector.x = v.x * frame.m[0][0] + v.y * frame.m[0][1] + v.z * frame.m[0][2];
+    vector.y = v.x * frame.m[1][0] + v.y * frame.m[1][1] + v.z * frame.m[1][2];
+    vector.z = v.x * frame.m[2][0] + v.y * frame.m[2][1] + v.z * frame.m[2][2];
+}

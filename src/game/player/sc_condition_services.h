@@ -86,3 +86,12 @@ bool PSCCF_Markup_OnMovingMarkup(Agent* agent, ConditionScratch* scratch, const 
 bool MoveSequenceMatch(const MoveSequenceHistory* history, Agent* agent, const SCState* state);
 // 96: MoveSequenceMatch on the motion block's combo moves in the current state.
 bool PSCCF_ComboInput(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+
+// Small operations of the property functions: the three selection words by
+// type (1-7 bits 0x40 down to 0x01 of the first word, 8 all seven; 9-15 and
+// 16 the same in the second; 17 all seven of the third; any other type
+// clears all three), bit 0x200 of a flag word, and a vector turned into the
+// owner's own axes (its inverse rotation) in place.
+void SetSelectionBits(uint32_t words[3], int32_t type);
+void SetFlag200(uint32_t* flags, bool on);
+void RotateVectorToLocal(const Agent* agent, qel::Vector3& vector);

@@ -8,6 +8,7 @@
 #include "core/math/scalar.h"
 #include "core/math/vector.h"
 #include "game/player/player_manager.h"
+#include "game/player/sc_condition_services.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
@@ -224,11 +225,7 @@ bool PSCCF_MoveDirSphericalToAttach(Agent* agent, ConditionScratch* scratch, con
     float t = 0.0f;
     if (player == nullptr || agent->owner == nullptr || !SegmentAt(AttachItem(agent), player->supportPosition, &a, &b, &t))
         return SCCond_IsNegated(item);
-    const qel::Vector3 point = a + (b - a) * t;
-    const qel::Vector3 d = point - agent->owner->position;
-    const qel::Matrix4 frame = SC_InstanceRootFrame(agent->owner);
-    qel::Vector3 local;
-    float* out[3] = {&local.x, &local.y, &local.z};
-    for (int32_t i = 0; i < 3; ++i) *out[i] = d.x * frame.m[i][0] + d.y * frame.m[i][1] + d.z * frame.m[i][2];
+    qel::Vector3 local = a + (b - a) * t - agent->owner->position;
+    RotateVectorToLocal(agent, local);
     return PSCCF_MoveDirSpherical(agent, scratch, item, local);
 }

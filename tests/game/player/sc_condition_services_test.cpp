@@ -265,4 +265,42 @@ TEST_F(ConditionServices, MoveSequencesMatchTheHistoryTheWindowTheActionAndTheSt
     agent->objectData = saved;
 }
 
+TEST(ConditionServiceSetters, SelectionBitsFlagTwoHundredAndTheTurnIntoLocalAxes) {
+    struct Case {
+        int32_t type;
+        uint32_t words[3];
+    } cases[] = {
+        {1, {0x40, 0, 0}}, {7, {0x01, 0, 0}}, {8, {0x7F, 0, 0}},  {9, {0, 0x40, 0}},
+        {15, {0, 0x01, 0}}, {16, {0, 0x7F, 0}}, {17, {0, 0, 0x7F}},
+    };
+    for (const Case& c : cases) {
+        uint32_t words[3] = {};
+        SetSelectionBits(words, c.type);
+        for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(words[i], c.words[i]) << c.type << " word " << i;
+    }
+    uint32_t words[3] = {0x40, 0x2, 0x7F};
+    SetSelectionBits(words, 3);
+    EXPECT_EQ(words[0], 0x50u) << "bits add up";
+    for (int32_t clearing : {0, 18, -1}) {
+        uint32_t w[3] = {1, 2, 3};
+        SetSelectionBits(w, clearing);
+        EXPECT_EQ(w[0] | w[1] | w[2], 0u) << clearing;
+    }
+    uint32_t flags = 0x1;
+    SetFlag200(&flags, true);
+    EXPECT_EQ(flags, 0x201u);
+    SetFlag200(&flags, false);
+    EXPECT_EQ(flags, 0x1u);
+    SetFlag200(nullptr, true);
+
+    Instance owner;
+    owner.rotation.z = 3.14159265f / 2.0f;   // facing +x
+    Agent agent(&owner, nullptr);
+    Vector3 v(1.0f, 0.0f, 2.0f);
+    RotateVectorToLocal(&agent, v);
+    EXPECT_NEAR(v.y * v.y, 1.0f, 1e-5f) << "the facing axis is local y";
+    EXPECT_NEAR(v.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(v.z, 2.0f, 1e-5f);
+}
+
 }  // namespace
