@@ -187,6 +187,11 @@ public:
     // and the last fidget's game time (ms).
     uint16_t locomotionStyle = 0;
     uint32_t lastFidgetTime = 0;
+    // Which foot carries the player (0 none, 1, 2; the foot-support property
+    // sets it) and the pose word the pose condition compares.
+    int32_t footSupport = 0;
+    int32_t poseWord = 0;
+    int32_t GetFootSupport() const { return footSupport; }
     // Idle variations (IDLE_Update): the feature flag, the accumulated idle
     // time, that time when the current entry started, the current and the
     // last started entry, and the types whose condition is waived (bit t - 1).

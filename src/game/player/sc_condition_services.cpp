@@ -333,3 +333,31 @@ void RotateVectorToLocal(const Agent* agent, qel::Vector3& vector) {
     vector.y = v.x * frame.m[1][0] + v.y * frame.m[1][1] + v.z * frame.m[1][2];
     vector.z = v.x * frame.m[2][0] + v.y * frame.m[2][1] + v.z * frame.m[2][2];
 }
+
+bool PSCCF_FootSupport(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    if (!SCCond_Cached(agent, scratch))
+        SCCond_Store(agent, scratch, agent->player != nullptr ? agent->player->GetFootSupport() : 0);
+    const int32_t support = scratch->value;
+    const int32_t c = SCCond_GetComparison(item);
+    bool r = false;
+    if (c == 15)
+        r = support == 1;
+    else if (c == 16)
+        r = support == 2;
+    else if (c == 19)
+        r = support == 0;
+    else {
+        char text[128];
+        std::snprintf(text, sizeof text, "--- PSCCF_FootSupport %d unhandled condition (%d) ---\n", support, c);
+        QEL_DPRINTF(g_dcSCCondition, "%s", text);
+        return false;
+    }
+    return r != SCCond_IsNegated(item);
+}
+
+bool PSCCF_PoseCode(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    constexpr int16_t kSourcePose = 470;
+    const bool r = item->marker == kSourcePose && agent->player != nullptr &&
+                   SCCond_GetOperandInt(item, agent) == agent->player->poseWord;
+    return r != SCCond_IsNegated(item);
+}

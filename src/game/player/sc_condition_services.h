@@ -71,6 +71,11 @@ bool MarkupTypeProbe(const Player* player, const MarkupItem* item);
 // nothing of kind 3 or 5.
 bool ClearanceAbove(const Instance* instance, const Agent* agent);
 
+// 52: the player's foot support (15 foot 1, 16 foot 2, 19 none); 83: an item
+// of source 470 whose operand is the player's pose word.
+bool PSCCF_FootSupport(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_PoseCode(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+
 // Markup conditions: 166 the markup mode or phase, or the snap by case; 183
 // the current item moves with its owner.
 bool PSCCF_Markup_AttachKind(Agent* agent, ConditionScratch* scratch, const SCCondition* item);

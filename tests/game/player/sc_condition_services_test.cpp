@@ -303,4 +303,34 @@ TEST(ConditionServiceSetters, SelectionBitsFlagTwoHundredAndTheTurnIntoLocalAxes
     EXPECT_NEAR(v.z, 2.0f, 1e-5f);
 }
 
+TEST_F(ConditionServices, FootSupportAndThePoseWord) {
+    struct Case {
+        int32_t support;
+        bool one, two, none;
+    } cases[] = {{0, false, false, true}, {1, true, false, false}, {2, false, true, false}};
+    for (const Case& c : cases) {
+        player->footSupport = c.support;
+        EXPECT_EQ(Test(52, 15), c.one) << c.support;
+        EXPECT_EQ(Test(52, 16), c.two) << c.support;
+        EXPECT_EQ(Test(52, 19), c.none) << c.support;
+        EXPECT_EQ(Test(52, 19, kSCConditionNegate), !c.none) << c.support;
+    }
+    EXPECT_FALSE(Test(52, 17)) << "an unhandled case";
+    EXPECT_FALSE(Test(52, 17, kSCConditionNegate)) << "is false whatever the negate bit";
+    player->footSupport = 0;
+
+    player->poseWord = 4;
+    const SCCondition pose{470, 83, 4, 0, 0};
+    const SCCondition otherPose{470, 83, 5, 0, 0};
+    const SCCondition literal{20, 83, 4, 0, 0};
+    const auto test = [&](const SCCondition& item) {
+        ++agent->stamp;
+        return agent->links[83].condition(agent, &agent->links[83].scratch, &item);
+    };
+    EXPECT_TRUE(test(pose));
+    EXPECT_FALSE(test(otherPose));
+    EXPECT_FALSE(test(literal)) << "only an item of source 470";
+    player->poseWord = 0;
+}
+
 }  // namespace
