@@ -1,8 +1,9 @@
 // Arbitrary player object data through the load check; for data the check
 // accepts, every record of the body block is read the way the player's
 // construction and set-up read it (the health block, the move-input tuning
-// record its index names, each hit volume and stimulus definition), so a
-// count or reference the check lets past the section is found.
+// record its index names, each hit volume and stimulus definition), and every
+// move row, step and action index the way the move-sequence matcher reads
+// them, so a count or reference the check lets past the section is found.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -36,6 +37,16 @@ void ReadBody(const PlayerBodyData& body) {
     for (uint32_t i = 0; i < body.hitVolumeCount; ++i) Touch(&body.hitVolumes.Get()[i]);
     for (uint32_t i = 0; i < body.stimulusCount; ++i) Touch(&body.stimuli.Get()[i]);
 }
+void ReadMoveRows(const PlayerObjectData& data) {
+    for (uint32_t r = 0; r < data.moveRowCount; ++r) {
+        const PlayerMoveRow& row = data.moveRows.Get()[r];
+        for (uint32_t i = 0; i < row.stepCount; ++i) {
+            const PlayerMoveStep& step = row.steps.Get()[i];
+            Touch(&step);
+            for (uint32_t k = 0; k < step.actionCount; ++k) g_sink = g_sink + static_cast<uint16_t>(step.actions.Get()[k]);
+        }
+    }
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -57,7 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const auto* record = reinterpret_cast<const PlayerObjectData*>(block);
     std::string why;
-    if (PLAYER_CheckObjectData(record, block, length, &why)) ReadBody(record->body);
+    if (PLAYER_CheckObjectData(record, block, length, &why)) {
+        ReadBody(record->body);
+        ReadMoveRows(*record);
+    }
     qel::GetDefaultAllocator()->Free(block);
     return 0;
 }

@@ -1,5 +1,5 @@
 // Seeds of the player-data target: the demo player and a player with hit
-// volumes, stimulus definitions and three move-input records.
+// volumes, stimulus definitions, three move-input records and a move row.
 #include <string>
 
 #include "../playergraph/playergraph_input.h"
@@ -14,5 +14,8 @@ VEMRA_FUZZ_SEEDS(playerdata) {
     full.stimuli = {PlayerStimulusDefinition{1, 0, 500.0f, 90.0f, 0.0f, 10.0f, 20.0f, -1, 1, {}}};
     full.moveInputTuning.resize(3, full.moveInputTuning[0]);
     full.body.moveInputTuningIndex = 2;
+    datagen::MoveStepSpec step;
+    step.actions = {56, 57};
+    full.moveRows = {datagen::MoveRowSpec{1, {step, step}}};
     seeds.Input("full", playergraph_fuzz::Encode(full));
 }

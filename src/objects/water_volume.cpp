@@ -58,6 +58,10 @@ float WaterVolumeGetWaveHeight(const WaterVolume* volume, const qel::Vector3&) {
     return volume ? volume->waveHeight : 0.0f;
 }
 
+qel::Vector3 WaterVolumeGetCurrent(const WaterVolume* volume, const qel::Vector3&) {
+    return volume ? volume->current : qel::Vector3();
+}
+
 void WaterDisturbanceList_Add(const qel::Vector3& position, float radius) {
     if (s_disturbanceCount >= kMaxWaterDisturbances) return;
     s_disturbances[s_disturbanceCount++] = WaterDisturbance{position, radius};

@@ -12,6 +12,7 @@ struct WaterVolume {
     qel::Vector3 boxMax;
     float surfaceHeight = 0.0f;
     float waveHeight = 0.0f;          // 0: waves off
+    qel::Vector3 current;             // the flow's velocity, the same everywhere in the volume
 };
 
 constexpr int32_t kWaterQuerySurfaceHeight = 236;
@@ -82,6 +83,8 @@ WaterVolume* MARKUP_FindWaterVolume(const qel::Vector3& point);
 // Query 236 gives the surface height; other queries answer 0.
 float WaterVolumeQuery(const WaterVolume* volume, int32_t query);
 float WaterVolumeGetWaveHeight(const WaterVolume* volume, const qel::Vector3& point);
+// The velocity of the water's current at a point (zero without a volume).
+qel::Vector3 WaterVolumeGetCurrent(const WaterVolume* volume, const qel::Vector3& point);
 
 struct WaterDisturbance {
     qel::Vector3 position;

@@ -102,6 +102,7 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     record.agentCount = static_cast<uint32_t>(spec.agents.size());
     record.tuningCount = static_cast<uint32_t>(spec.tuning.size());
     record.buttonHoldThreshold = spec.buttonHoldThreshold;
+    for (int32_t i = 0; i < 4; ++i) record.waterDepthLimits[i] = spec.waterDepthLimits[i];
     record.fidgetAnimation = spec.fidgetAnimation;
     record.idleCount = static_cast<uint32_t>(spec.idles.size());
     record.closeUpDistance = spec.closeUpDistance;
@@ -114,6 +115,7 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     record.body.moveInputTuningCount = static_cast<uint32_t>(spec.moveInputTuning.size());
     record.body.hitVolumeCount = static_cast<uint32_t>(spec.hitVolumes.size());
     record.body.stimulusCount = static_cast<uint32_t>(spec.stimuli.size());
+    record.moveRowCount = static_cast<uint32_t>(spec.moveRows.size());
     const uint32_t at = layout.AddRecord(record);
     const uint32_t body = at + offsetof(PlayerObjectData, body);
     if (!spec.health.empty()) layout.Ref(body + offsetof(PlayerBodyData, health), layout.AddRecord(spec.health[0]));
@@ -125,6 +127,36 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     if (!spec.idles.empty()) layout.Ref(at + offsetof(PlayerObjectData, idles), layout.AddArray(spec.idles));
     if (!spec.closeUpIdle.empty())
         layout.Ref(at + offsetof(PlayerObjectData, closeUpIdle), layout.AddRecord(spec.closeUpIdle[0]));
+    if (!spec.moveRows.empty()) {
+        std::vector<PlayerMoveRow> rows(spec.moveRows.size(), PlayerMoveRow{});
+        for (size_t r = 0; r < rows.size(); ++r) {
+            rows[r].enabled = spec.moveRows[r].enabled;
+            rows[r].stepCount = static_cast<uint32_t>(spec.moveRows[r].steps.size());
+        }
+        const uint32_t rowsAt = layout.AddArray(rows);
+        layout.Ref(at + offsetof(PlayerObjectData, moveRows), rowsAt);
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const std::vector<MoveStepSpec>& stepSpecs = spec.moveRows[r].steps;
+            if (stepSpecs.empty()) continue;
+            std::vector<PlayerMoveStep> steps(stepSpecs.size(), PlayerMoveStep{});
+            for (size_t i = 0; i < steps.size(); ++i) {
+                const MoveStepSpec& st = stepSpecs[i];
+                steps[i].key = st.key;
+                steps[i].animationId = st.animationId;
+                steps[i].actionCount = static_cast<uint32_t>(st.actions.size());
+                steps[i].windowStart = st.windowStart;
+                steps[i].windowEnd = st.windowEnd;
+                steps[i].directionCase = st.directionCase;
+            }
+            const uint32_t stepsAt = layout.AddArray(steps);
+            layout.Ref(rowsAt + static_cast<uint32_t>(r * sizeof(PlayerMoveRow) + offsetof(PlayerMoveRow, steps)),
+                       stepsAt);
+            for (size_t i = 0; i < steps.size(); ++i)
+                if (!stepSpecs[i].actions.empty())
+                    layout.Ref(stepsAt + static_cast<uint32_t>(i * sizeof(PlayerMoveStep) + offsetof(PlayerMoveStep, actions)),
+                               layout.AddArray(stepSpecs[i].actions));
+        }
+    }
     const uint32_t tuningAt = spec.tuning.empty() ? 0 : layout.AddArray(spec.tuning);
     if (!spec.tuning.empty()) layout.Ref(at + offsetof(PlayerObjectData, tuning), tuningAt);
     if (spec.agents.empty()) return at;

@@ -44,10 +44,25 @@ struct AgentSpec {
     std::vector<SCRequestSpec> requests;
 };
 
+// A move sequence's step and row (PlayerMoveStep, PlayerMoveRow).
+struct MoveStepSpec {
+    int16_t key = 0;
+    int16_t animationId = 0;
+    std::vector<int16_t> actions;
+    float windowStart = 0.0f, windowEnd = 0.0f;
+    int16_t directionCase = 26;
+};
+struct MoveRowSpec {
+    uint32_t enabled = 1;
+    std::vector<MoveStepSpec> steps;
+};
+
 struct PlayerDataSpec {
     std::vector<AgentSpec> agents;
     std::vector<TuningData> tuning;
     int16_t buttonHoldThreshold = 0;
+    int16_t waterDepthLimits[4] = {};   // the depth bands' lower limits
+    std::vector<MoveRowSpec> moveRows;
     AnimRequestRecord fidgetAnimation{0, 0xFFFF};
     std::vector<PlayerIdleEntry> idles;
     std::vector<PlayerIdleEntry> closeUpIdle;   // at most one

@@ -213,6 +213,11 @@ public:
     // and the last fidget's game time (ms).
     uint16_t locomotionStyle = 0;
     uint32_t lastFidgetTime = 0;
+    // Which foot carries the player (0 none, 1, 2; the foot-support property
+    // sets it) and the pose word the pose condition compares.
+    int32_t footSupport = 0;
+    int32_t poseWord = 0;
+    int32_t GetFootSupport() const { return footSupport; }
     // Idle variations (IDLE_Update): the feature flag, the accumulated idle
     // time, that time when the current entry started, the current and the
     // last started entry, and the types whose condition is waived (bit t - 1).
@@ -298,6 +303,13 @@ public:
     MarkupItem* waterItem = nullptr;
     Instance* waterVolume = nullptr;
     float waterSurface = 0.0f;
+    // The water probe's heights the depth conditions measure from: the
+    // reference height the depth is taken against, the second height, and
+    // its flag word (kWaterOutOfWater).
+    static constexpr uint32_t kWaterOutOfWater = 0x400;
+    float waterReferenceHeight = 0.0f;
+    float waterSecondHeight = 0.0f;
+    uint32_t waterFlags = 0;
     int32_t m_aimMode = 0;
     uint32_t m_markupMode = 0;
     float m_breath = 0.0f;

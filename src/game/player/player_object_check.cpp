@@ -210,6 +210,18 @@ void DropBadIdleTables(Span bounds, const PlayerObjectData* data) {
     }
 }
 
+// Water depth limits are taken as the data gives them (the depth bands are
+// tested from the deepest down); limits that do not increase are reported.
+// All zero means the object sets no bands.
+void ReportDepthLimits(const PlayerObjectData* data) {
+    const int16_t* l = data->waterDepthLimits;
+    if ((l[0] | l[1] | l[2] | l[3]) == 0 || (l[0] < l[1] && l[1] < l[2] && l[2] < l[3])) return;
+    QEL_DPRINTF(g_dcStateControl,
+                "player data: water depth limits %d, %d, %d, %d do not increase: bands are tested from the deepest "
+                "down as given\n",
+                l[0], l[1], l[2], l[3]);
+}
+
 // The body block's records: each list inside the object, the move-input
 // tuning index naming one of its records.
 bool CheckBody(Span& span, const PlayerBodyData& body, std::string* why) {
@@ -226,6 +238,24 @@ bool CheckBody(Span& span, const PlayerBodyData& body, std::string* why) {
     return true;
 }
 
+// The move sequences: rows, their steps and each step's action indices inside
+// the object. Action indices themselves are read against the action map
+// when they are used.
+bool CheckMoveRows(Span& span, const PlayerObjectData* data, std::string* why) {
+    if (!span.Take(data->moveRows, data->moveRowCount)) return Fail(why, "move rows outside the object");
+    for (uint32_t r = 0; r < data->moveRowCount; ++r) {
+        const PlayerMoveRow& row = data->moveRows.Get()[r];
+        const std::string where = "move row " + std::to_string(r);
+        if (!span.Take(row.steps, row.stepCount)) return Fail(why, where + " steps outside the object");
+        for (uint32_t i = 0; i < row.stepCount; ++i) {
+            const PlayerMoveStep& step = row.steps.Get()[i];
+            if (!span.Take(step.actions, step.actionCount, sizeof(int16_t), alignof(int16_t)))
+                return Fail(why, where + " step " + std::to_string(i) + " actions outside the object");
+        }
+    }
+    return true;
+}
+
 bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
     if (!span.Take(qel::Ref32<PlayerObjectData>::FromOffset(qel::ArenaOffsetOf(data)), 1))
         return Fail(why, "player data outside the object");
@@ -234,9 +264,11 @@ bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
     if (!span.Take(data->agents, data->agentCount)) return Fail(why, "agent descriptors outside the object");
     if (!span.Take(data->tuning, data->tuningCount)) return Fail(why, "tuning table outside the object");
     DropBadIdleTables(span.Bounds(), data);
+    ReportDepthLimits(data);
     for (uint32_t i = 0; i < data->agentCount; ++i)
         if (!CheckAgent(span, data->agents.Get()[i], static_cast<int32_t>(i), *data, why)) return false;
     if (!CheckBody(span, data->body, why)) return false;
+    if (!CheckMoveRows(span, data, why)) return false;
     if (!span.MarkersApart()) return Fail(why, "a state record shares bytes with another record");
     if (!span.ClearOfForbidden()) return Fail(why, "player data shares bytes with the definition's own records");
     return true;

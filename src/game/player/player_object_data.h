@@ -206,6 +206,30 @@ struct PlayerBodyData {
 static_assert(sizeof(PlayerBodyData) == 104);
 // ---- end of the player body block ----
 
+// One step of a move sequence: the move key it carries, the state animation
+// it runs under, the actions that complete it inside a window of time in the
+// state, and the stick direction (a sector comparison, 26-48) they need.
+struct PlayerMoveStep {
+    int16_t key;                        // 0
+    int16_t animationId;                // 2
+    uint32_t actionCount;               // 4
+    qel::Ref32<int16_t> actions;        // 8: indices into the action map
+    float windowStart;                  // 12: time in state after which the actions count
+    float windowEnd;                    // 16: and up to which
+    int16_t directionCase;              // 20
+    uint16_t pad22;
+};
+static_assert(sizeof(PlayerMoveStep) == 24);
+
+struct PlayerMoveRow {
+    uint32_t word0;                     // 0: not read
+    uint32_t enabled;                   // 4
+    uint32_t stepCount;                 // 8
+    qel::Ref32<PlayerMoveStep> steps;   // 12
+    uint32_t word16;                    // 16: not read
+};
+static_assert(sizeof(PlayerMoveRow) == 20);
+
 struct PlayerObjectData {
     ObjectFamilyHeader header;
     uint32_t agentCount;                        // 8
@@ -214,7 +238,14 @@ struct PlayerObjectData {
     qel::Ref32<TuningData> tuning;              // 20
     uint8_t reserved24[1882 - 24];
     int16_t buttonHoldThreshold;                // 1882
-    uint8_t reserved1884[2284 - 1884];
+    int16_t waterDepthLimits[4];                // 1884: the four depth bands' lower limits, increasing
+    uint8_t reserved1892[2028 - 1892];
+    float rungSpacing;                          // 2028: ladder rung spacing (0: every height is rung 0)
+    uint8_t reserved2032[2048 - 2032];
+    float rungBaseHeight;                       // 2048: the height of the first rung above the player's feet
+    uint8_t reserved2052[2216 - 2052];
+    float clearanceProbeLength;                 // 2216: the downward clearance ray's length
+    uint8_t reserved2220[2284 - 2220];
     uint32_t idleCount;                         // 2284
     qel::Ref32<PlayerIdleEntry> idles;          // 2288
     qel::Ref32<PlayerIdleEntry> closeUpIdle;    // 2292, null: none
@@ -223,9 +254,17 @@ struct PlayerObjectData {
     AnimRequestRecord fidgetAnimation;          // 2308
     uint8_t reserved2312[kPlayerBodyBlockOffset - 2312];
     PlayerBodyData body;                        // 2400: the player body block
+    uint8_t reserved2504[4244 - 2504];
+    uint32_t moveRowCount;                      // 4244
+    qel::Ref32<PlayerMoveRow> moveRows;         // 4248: the move sequences, tried in order
 };
 static_assert(offsetof(PlayerObjectData, body) == kPlayerBodyBlockOffset);
 static_assert(offsetof(PlayerObjectData, idleCount) == 2284);
 static_assert(offsetof(PlayerObjectData, buttonHoldThreshold) == 1882);
+static_assert(offsetof(PlayerObjectData, waterDepthLimits) == 1884);
+static_assert(offsetof(PlayerObjectData, rungSpacing) == 2028);
+static_assert(offsetof(PlayerObjectData, rungBaseHeight) == 2048);
+static_assert(offsetof(PlayerObjectData, clearanceProbeLength) == 2216);
 static_assert(offsetof(PlayerObjectData, fidgetAnimation) == 2308);
-static_assert(sizeof(PlayerObjectData) == 2504);
+static_assert(offsetof(PlayerObjectData, moveRows) == 4248);
+static_assert(sizeof(PlayerObjectData) == 4252);

@@ -27,12 +27,6 @@ constexpr int32_t kPropertyWeaponBounds = 141;
 constexpr int32_t kQueryDirectionBounds = 54;
 constexpr int32_t kWeaponList = 1;
 
-void Unhandled(const char* name, int32_t comparison) {
-    char text[160];
-    std::snprintf(text, sizeof text, "--- %s unhandled condition (%d) ---\n", name, comparison);
-    QEL_DPRINTF(g_dcSCCondition, "%s", text);
-}
-
 float PropertyOr(const Agent* agent, int32_t id, float otherwise) {
     const SCProperty* p = agent->GetPropertyValue(id);
     return p != nullptr ? SCPROPERTY_GetFloat(p) : otherwise;
@@ -75,6 +69,12 @@ float VelocityAngle(const Agent* agent) {
 }
 
 }  // namespace
+
+void SCCond_Unhandled(const char* name, int32_t comparison) {
+    char text[160];
+    std::snprintf(text, sizeof text, "--- %s unhandled condition (%d) ---\n", name, comparison);
+    QEL_DPRINTF(g_dcSCCondition, "%s", text);
+}
 
 int32_t PSCCF_MoveDirSectorOf(Agent* agent, float angle) {
     // Bounds in degrees: forward-left m, left-back h, back-right g,
@@ -123,11 +123,9 @@ bool PSCCF_MoveDirTest(Agent* agent, ConditionScratch* scratch, const SCConditio
         case 27: case 31: case 35: case 38: case 42: case 46: r = sector == 2; break;
         case 28: case 32: case 36: case 43: case 47: r = sector == 4; break;
         case 29: case 33: case 37: case 44: case 48: r = sector == 8; break;
-        // 40 tests the player's held heading against the sector just found;
-        // the held heading comes with the player's movement block, which this
-        // runtime does not keep yet: no match.
-        case 40: r = false; break;
-        default: Unhandled("PSCCF_MoveDir", c); return false;
+        // 40: whether the stick points into the sector just found.
+        case 40: r = PSCCF_MoveDirByZone(agent, sector == 1 ? 26 : sector == 2 ? 27 : sector == 4 ? 28 : 29); break;
+        default: SCCond_Unhandled("PSCCF_MoveDir", c); return false;
     }
     return r != SCCond_IsNegated(item);
 }
@@ -163,7 +161,7 @@ bool PSCCF_MoveDirLeftOrRight(Agent* agent, ConditionScratch* scratch, const SCC
     else if (c == 29)
         r = scratch->value == 8;
     else {
-        Unhandled("PSCCF_MoveDirLeftOrRight", c);
+        SCCond_Unhandled("PSCCF_MoveDirLeftOrRight", c);
         return false;
     }
     return r != SCCond_IsNegated(item);
@@ -205,7 +203,7 @@ bool PSCCF_MoveDirSpherical(Agent* agent, ConditionScratch* scratch, const SCCon
     const int32_t zone = scratch->value & 0xF;
     const int32_t c = SCCond_GetComparison(item);
     if (c < 26 || c > 39) {
-        Unhandled("PSCCF_MoveDirSpherical", c);
+        SCCond_Unhandled("PSCCF_MoveDirSpherical", c);
         return false;
     }
     bool r = false;

@@ -8,8 +8,10 @@
 #include "core/math/scalar.h"
 #include "core/math/vector.h"
 #include "game/player/player_manager.h"
+#include "game/player/sc_condition_services.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
+#include "instance/markup_item.h"
 
 namespace {
 
@@ -37,6 +39,33 @@ float MovementHeading(const Agent* agent) {
     const qel::Vector3 v(owner->motion[kInstanceMotionVelocity], owner->motion[kInstanceMotionVelocity + 1], 0.0f);
     return v.x != 0.0f || v.y != 0.0f ? qel::Vector3ToYaw(v) : Facing(agent);
 }
+
+constexpr float kPi = 3.14159265f;
+constexpr float kHalfPi = 1.57079633f;
+
+// The segment of `item` a position along it lies on (integer part; a
+// position that is not finite or below 0 reads segment 0), or false when the
+// item gives none.
+bool SegmentAt(const MarkupItem* item, float position, qel::Vector3* first, qel::Vector3* second, float* fraction) {
+    if (item == nullptr) return false;
+    const bool usable = std::isfinite(position) && position >= 0.0f && position < 2147483520.0f;
+    const int32_t segment = usable ? static_cast<int32_t>(position) : 0;
+    if (!MarkupItem::GetSegment(item, segment, *first, *second)) return false;
+    if (fraction != nullptr) *fraction = usable ? position - static_cast<float>(segment) : 0.0f;
+    return true;
+}
+
+// The heading along `item`'s segment at `position`; 0 for a segment of no
+// length. False without a segment.
+bool SegmentHeading(const MarkupItem* item, float position, float* heading) {
+    qel::Vector3 a, b;
+    if (!SegmentAt(item, position, &a, &b, nullptr)) return false;
+    const qel::Vector3 d = b - a;
+    *heading = d.x != 0.0f || d.y != 0.0f ? qel::Vector3ToYaw(d) : 0.0f;
+    return true;
+}
+
+const MarkupItem* AttachItem(const Agent* agent) { return agent->player != nullptr ? agent->player->m_support : nullptr; }
 
 }  // namespace
 
@@ -69,11 +98,8 @@ bool PSCCF_MoveDir(Agent* agent, ConditionScratch* scratch, const SCCondition* i
     else if ((c >= 26 && c <= 29) || c == 38 || c == 39 || (c >= 41 && c <= 44))
         // 41-44 read the stick's heading relative to the player, which is B.
         angle = stick.AngleB();
-    else {
-        char text[96];
-        std::snprintf(text, sizeof text, "--- PSCCF_MoveDir unhandled condition (%d) ---\n", c);
-        QEL_DPRINTF(g_dcSCCondition, "%s", text);
-    }
+    else
+        SCCond_Unhandled("PSCCF_MoveDir", c);
     return PSCCF_MoveDirTest(agent, scratch, item, qel::AngleWrapPi(angle));
 }
 
@@ -104,4 +130,102 @@ bool PSCCF_MoveDirToAimPoint(Agent* agent, ConditionScratch* scratch, const SCCo
 
 bool PSCCF_AimPointVsFacing(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
     return PSCCF_MoveDirTest(agent, scratch, item, qel::AngleWrapPi(AimPointHeading(agent) - Facing(agent)));
+}
+
+bool PSCCF_MoveDirByZone(Agent* agent, int32_t zoneCase) {
+    static constexpr int32_t kZoneOfCase[4] = {1, 2, 4, 8};
+    if (zoneCase < 26 || zoneCase > 29) return false;
+    return PSCCF_MoveDirSectorOf(agent, Stick(agent).AngleB()) == kZoneOfCase[zoneCase - 26];
+}
+
+bool PSCCF_MoveDirVsVector(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    const float h = qel::AngleWrapTwoPi(Stick(agent).wantedHeading);
+    float vector = 0.0f;
+    if (agent->player != nullptr) {
+        const qel::Vector4& v = agent->player->moveVector;
+        if (v.x != 0.0f || v.y != 0.0f) vector = qel::Vector3ToYaw(qel::Vector3(v.x, v.y, 0.0f));
+    }
+    return PSCCF_MoveDirTest(agent, scratch, item, qel::AngleWrapPi(h - vector));
+}
+
+// The balance sway: 26 and 27 by sector, 28 and 29 left or right. An angle
+// of exactly 0 reads as a touch to the right so a balancer always leans.
+bool PSCCF_MoveDirUnbalanced(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    float angle = qel::AngleWrapPi(agent->motion.balanceAngle);
+    if (angle == 0.0f) angle = -0.01f;
+    const int32_t c = SCCond_GetComparison(item);
+    if (c == 26 || c == 27) return PSCCF_MoveDirTest(agent, scratch, item, angle);
+    if (c == 28 || c == 29) return PSCCF_MoveDirLeftOrRight(agent, scratch, item, angle);
+    SCCond_Unhandled("PSCCF_MoveDirUnbalanced", c);
+    return false;
+}
+
+bool PSCCF_MoveDirToAttachPoint(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    const Player* player = agent->player;
+    if (player == nullptr || player->m_jumpTarget.item == nullptr || agent->owner == nullptr)
+        return SCCond_IsNegated(item);
+    const qel::Vector4& p = player->m_jumpTarget.point;
+    const float to = qel::Vector3YawFromTo(agent->owner->position, qel::Vector3(p.x, p.y, p.z));
+    const float h = qel::AngleWrapTwoPi(Stick(agent).wantedHeading);
+    return PSCCF_MoveDirTest(agent, scratch, item, qel::AngleWrapPi(h - to));
+}
+
+// Condition 70 keeps the difference as it is (it tells the two ends apart);
+// the others fold it, so that walking either way along a segment is alike.
+bool PSCCF_MarkupHeadingTest(Agent* agent, ConditionScratch* scratch, const SCCondition* item, float angle) {
+    float segment = 0.0f;
+    if (agent->player == nullptr || !SegmentHeading(AttachItem(agent), agent->player->supportPosition, &segment))
+        return SCCond_IsNegated(item);
+    float d = qel::AngleWrapPi(angle - segment);
+    if (SCCondition_GetId(item) != 70 && std::fabs(d) > kHalfPi) d = qel::AngleWrapPi(d + kPi);
+    return PSCCF_MoveDirTest(agent, scratch, item, d);
+}
+
+bool PSCCF_MoveDirAlongAttach(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    return PSCCF_MarkupHeadingTest(agent, scratch, item, Stick(agent).AngleA());
+}
+
+bool PSCCF_MarkupHeadingFacing(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    return PSCCF_MarkupHeadingTest(agent, scratch, item, Facing(agent));
+}
+
+// 73 by sector, 74 left or right: the stick's angle A against the attach
+// item's direction (angle A itself without an attach item).
+bool PSCCF_MoveDirAlongMarkupStick(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    float segment = 0.0f;
+    float angle = Stick(agent).AngleA();
+    if (agent->player != nullptr && SegmentHeading(AttachItem(agent), agent->player->supportPosition, &segment))
+        angle = qel::AngleWrapPi(angle - segment);
+    if (SCCondition_GetId(item) == 74) return PSCCF_MoveDirLeftOrRight(agent, scratch, item, angle);
+    return PSCCF_MoveDirTest(agent, scratch, item, angle);
+}
+
+bool PSCCF_MoveDirAlongMarkup(Agent* agent, ConditionScratch* scratch, const SCCondition* item, float yaw,
+                              int32_t which) {
+    const Player* player = agent->player;
+    if (player == nullptr) return SCCond_IsNegated(item);
+    const MarkupItem* markup = which == 0 ? player->m_support : player->m_jumpTarget.item;
+    const float position = which == 0 ? player->supportPosition : static_cast<float>(player->m_jumpTarget.index);
+    float segment = 0.0f;
+    if (!SegmentHeading(markup, position, &segment)) return SCCond_IsNegated(item);
+    float angle = std::fabs(qel::AngleWrapPi(yaw - segment));
+    if (angle > kHalfPi) angle = qel::AngleWrapPi(angle + kPi);
+    return PSCCF_MoveDirTest(agent, scratch, item, angle);
+}
+
+bool PSCCF_FacingAlongMarkup(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    return PSCCF_MoveDirAlongMarkup(agent, scratch, item, Facing(agent), 0);
+}
+
+// The attach point is the point at the attach position on its segment; the
+// vector to it is read in the owner's own axes.
+bool PSCCF_MoveDirSphericalToAttach(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    const Player* player = agent->player;
+    qel::Vector3 a, b;
+    float t = 0.0f;
+    if (player == nullptr || agent->owner == nullptr || !SegmentAt(AttachItem(agent), player->supportPosition, &a, &b, &t))
+        return SCCond_IsNegated(item);
+    qel::Vector3 local = a + (b - a) * t - agent->owner->position;
+    RotateVectorToLocal(agent, local);
+    return PSCCF_MoveDirSpherical(agent, scratch, item, local);
 }

@@ -194,6 +194,8 @@ bool SCCondFunction_VelocityMoveDirLeftOrRight(Agent* agent, ConditionScratch* s
 // comparisons 28 left, 29 right. Both keep the sector per evaluation stamp and
 // in the motion block.
 bool PSCCF_MoveDirTest(Agent* agent, ConditionScratch* scratch, const SCCondition* item, float angle);
+// "--- <name> unhandled condition (<comparison>) ---" on the condition channel.
+void SCCond_Unhandled(const char* name, int32_t comparison);
 bool PSCCF_MoveDirLeftOrRight(Agent* agent, ConditionScratch* scratch, const SCCondition* item, float angle);
 // The sector (1 forward, 2 back, 4 left, 8 right) of `angle`, stored in the
 // motion block.
@@ -226,6 +228,51 @@ bool PSCCF_StickAngleDegrees(Agent* agent, ConditionScratch* scratch, const SCCo
 // that heading against the facing (both through PSCCF_MoveDirTest).
 bool PSCCF_MoveDirToAimPoint(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_AimPointVsFacing(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// 40 of the sector test: the stick's own sector (its angle relative to the
+// facing) tested with the fixed comparison 26-29 of the zone just found.
+bool PSCCF_MoveDirByZone(Agent* agent, int32_t zoneCase);
+// The stick's heading against the movement vector (61), against the first
+// attach record's point (68); the stick or the facing against the segment of
+// the item the player is attached to (69, 70, 77; 73 by sector, 74 left or
+// right; 81 folded to the nearer end); the unbalanced sway (66); the
+// direction to the attach point in the owner's frame (71).
+bool PSCCF_MoveDirVsVector(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_MoveDirUnbalanced(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_MoveDirToAttachPoint(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_MoveDirAlongAttach(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_MarkupHeadingFacing(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_MoveDirAlongMarkupStick(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_FacingAlongMarkup(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_MoveDirSphericalToAttach(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// `angle` minus the heading of the attach item's segment at the attach
+// position, wrapped; the two ends of the segment count alike except for
+// condition 70; then the sector test. Without an attach item the negate bit.
+bool PSCCF_MarkupHeadingTest(Agent* agent, ConditionScratch* scratch, const SCCondition* item, float angle);
+// `yaw` against the segment of the player's current markup item (which 0) or
+// of its attach target's item (which 1) at the player's position along it,
+// folded to the segment's nearer end, then the sector test. Without the item
+// the negate bit.
+bool PSCCF_MoveDirAlongMarkup(Agent* agent, ConditionScratch* scratch, const SCCondition* item, float yaw,
+                              int32_t which);
+// The water-depth band of the player: 174 none, 175 wet, 176-179 at least
+// band limit 1-4 of the object data. 242-244 equal / at most (none read as
+// 181) / at least; 245-247 the same for a swimmer (out of the water is 174),
+// where property 349 with operand 179 and the surface lock holds.
+bool PSCCF_WaterDepth(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_WaterDepthSwim(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// The water the player is in at the owner (248-253; all false or 0 out of the
+// water): 248 the current's direction along the owner's axes (181 none,
+// 182/183 +-row 1, 184/185 +-row 0, 186/187 +-row 2, within 45 degrees);
+// 249/250 its speed at most / at least the operand, 251-253 the wave height
+// (at most, at most, at least), both quantised to 1/4096; 255 the swim byte;
+// 259 property 358 as a status.
+bool PSCCF_Water_CurrentDirection(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_Water_CurrentSpeed(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_Water_WaveHeight(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_Water_AgentFlag(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_StatusProperty358(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// The item's condition id, sign-extended.
+inline int32_t SCCondition_GetId(const SCCondition* item) { return static_cast<int32_t>(item->id); }
 // The generic conditions of the default table (ends with its id-0 row).
 const SCConditionRow* SC_GetGenericConditionTable();
 
@@ -248,6 +295,13 @@ inline constexpr int32_t kSCPropertyCriticalSection = 11;
 inline constexpr int32_t kSCPropertyTypeInherit = 44;
 inline constexpr int32_t kSCMessageForcedProperties = 500;
 
+// The move keys of the moves made so far in a sequence (at most six).
+struct MoveSequenceHistory {
+    static constexpr int32_t kCapacity = 6;
+    int32_t keys[kCapacity] = {};
+    int32_t count = 0;
+};
+
 // The working record of the activity functions; the agent itself uses the
 // fields named here.
 struct AgentMotion {
@@ -266,6 +320,11 @@ struct AgentMotion {
     int32_t equipmentKey = 0;           // the inventory's equipment key as the agent last saw it
     float markTime = 0.0f;              // a run time the activities mark (condition 5 measures from it)
     float moveSpeed = 0.0f;             // the ground movement's speed (condition 75), set by the move activities
+    float balanceAngle = 0.0f;          // the sway of a balancing player (condition 66), radians
+    uint8_t surfaceLock = 0;            // set while a swimmer is held at the surface (condition 245-247)
+    uint8_t swimByte = 0;               // set by the swim activities (condition 255)
+    int32_t markupPhase = 0;            // the markup activities' phase, 0-3 (condition 166)
+    MoveSequenceHistory comboHistory;   // the combo moves made so far (condition 96)
 };
 
 struct PendingAnimation {

@@ -1,5 +1,6 @@
-// The move-stick filter's heading update: direction codes, the dead zone, the
-// change threshold, the camera-relative frame and the tuning choice.
+// The move-stick filter: its response curves and change trackers, and its
+// heading update: direction codes, the dead zone, the change threshold, the
+// camera-relative frame and the tuning choice.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include "camera/camera_view.h"
 #include "core/math/matrix.h"
 #include "core/math/scalar.h"
+#include "core/tracker/game_tracker.h"
 #include "game/player/move_stick_filter.h"
 #include "instance/instance.h"
 
@@ -36,6 +38,66 @@ TEST(MoveStickFilter, PlainModeDirectionCodes) {
     EXPECT_NEAR(filter.wantedHeading, kPi, 1e-5f);
 }
 
+TEST(MoveStickFilter, ResponseCurvesShapeTheStick) {
+    const ResponseCurve identity;
+    ResponseCurve curve;   // over 0, 1/3, 2/3, 1
+    curve.count = 4;
+    const float samples[] = {0.0f, 0.1f, 0.5f, 0.8f};
+    for (int i = 0; i < 4; ++i) curve.samples[i] = samples[i];
+    struct Case {
+        const ResponseCurve* curve;
+        float in, out;
+    } cases[] = {
+        {&identity, 0.4f, 0.4f},   {&identity, -1.5f, -1.0f}, {&identity, 2.0f, 1.0f},
+        {&curve, 0.0f, 0.0f},      {&curve, 1.0f / 3.0f, 0.1f}, {&curve, 0.5f, 0.3f},
+        {&curve, 1.0f, 0.8f},      {&curve, -1.5f, -0.8f},      {&curve, -0.5f, -0.3f},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(c.curve->Evaluate(c.in), c.out, 1e-5f) << c.in;
+
+    MoveStickFilter filter;
+    filter.curves[0] = &curve;
+    filter.SetStick(1.0f, 0.0f);
+    EXPECT_NEAR(filter.x, 0.8f, 1e-6f);
+    EXPECT_NEAR(filter.magnitude, 0.8f, 1e-6f);
+    EXPECT_FLOAT_EQ(filter.lastDirection[0], 0.8f);
+    filter.SetStick(0.5f, 0.0f);
+    EXPECT_NEAR(filter.deltaMagnitude, 0.5f, 1e-5f) << "0.8 down to 0.3";
+    // A magnitude of exactly 0.2 keeps the last direction.
+    filter.curves[0] = nullptr;
+    filter.SetStick(0.0f, 0.2f);
+    EXPECT_FLOAT_EQ(filter.lastDirection[0], 0.3f);
+    EXPECT_FLOAT_EQ(filter.lastDirection[1], 0.0f);
+    filter.SetStick(1.0f, 1.0f);
+    EXPECT_FLOAT_EQ(filter.magnitude, 1.0f) << "at most 1";
+}
+
+TEST(MoveStickFilter, ChangeTrackersFollowEachChannel) {
+    const float saved = gGT.timeMultiplier;
+    gGT.timeMultiplier = 1.0f;
+    MoveStickFilter filter;
+    const StickChangeTracker& x = filter.trackers[0];
+    filter.SetStick(0.01f, 0.0f);
+    EXPECT_EQ(x.change, 0.0f) << "changes below 0.02 do not count";
+    filter.SetStick(0.3f, 0.0f);
+    filter.SetStick(0.6f, 0.0f);
+    filter.SetStick(0.9f, 0.0f);
+    EXPECT_FLOAT_EQ(x.heldTime, 2.0f) << "three rises in a row";
+    EXPECT_FLOAT_EQ(x.peakHigh, 0.9f);
+    filter.SetStick(0.5f, 0.0f);
+    EXPECT_FLOAT_EQ(x.heldTime, 0.0f) << "the turn restarts the time";
+    EXPECT_FLOAT_EQ(x.peakHigh, 0.9f) << "the turn at 0.9 is the high peak";
+    EXPECT_GT(x.smoothHigh, 0.0f);
+    EXPECT_LT(x.smoothHigh, 0.1f) << "the smoothed peak follows slowly";
+    filter.SetStick(-0.4f, 0.0f);
+    filter.SetStick(0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(x.peakLow, -0.4f);
+    EXPECT_NEAR(filter.trackers[2].value, 0.0f, 1e-6f);
+    filter.SetStick(0.6f, 0.8f);
+    EXPECT_NEAR(filter.trackers[2].value, 1.0f, 1e-6f) << "the magnitude channel";
+    gGT.timeMultiplier = saved;
+}
+
+
 TEST(MoveStickFilter, DeadZoneResetsBothCodesAndKeepsTheHeading) {
     MoveStickFilter filter;
     filter.mode = kMoveStickModePlain;
@@ -58,6 +120,9 @@ TEST(MoveStickFilter, DeadZoneResetsBothCodesAndKeepsTheHeading) {
     // Not finite: that axis counts as 0.
     filter.SetStick(NAN, 0.0f);
     EXPECT_EQ(filter.magnitude, 0.0f);
+    filter.SetStick(3.0f, 4.0f);
+    EXPECT_FLOAT_EQ(filter.magnitude, 1.0f);
+    EXPECT_FLOAT_EQ(filter.x, 1.0f) << "each axis is held to [-1, 1] by its curve";
 }
 
 TEST(MoveStickFilter, ChangeThresholdAndOwnerFlags) {

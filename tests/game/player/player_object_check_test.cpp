@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,6 +34,31 @@ std::string Check(const PlayerDataSpec& spec) {
     std::string why;
     return PLAYER_CheckObjectData(data.Data(), data.Block(), data.Size(), &why) ? "" : why;
 }
+
+// What the debug channels say while it lives.
+class SaidLines {
+public:
+    SaidLines() : m_saved(qel::SetDebugSink(&Collect)), m_threshold(qel::GetDebugLogThreshold()) {
+        s_lines = &lines;
+        qel::SetDebugLogThreshold(100);
+    }
+    ~SaidLines() {
+        qel::SetDebugSink(m_saved);
+        qel::SetDebugLogThreshold(m_threshold);
+        s_lines = nullptr;
+    }
+    SaidLines(const SaidLines&) = delete;
+    SaidLines& operator=(const SaidLines&) = delete;
+    std::vector<std::string> lines;
+
+private:
+    static void Collect(const qel::DebugChannel*, const char* text) {
+        if (s_lines != nullptr) s_lines->push_back(text);
+    }
+    static inline std::vector<std::string>* s_lines = nullptr;
+    qel::DebugSink m_saved;
+    int32_t m_threshold;
+};
 
 TEST(PlayerObjectCheck, TheDemoGraphPasses) { EXPECT_EQ(Check(Good()), ""); }
 
@@ -117,12 +143,8 @@ TEST(PlayerObjectCheck, ReferencesOutsideTheSectionAreRefused) {
 }
 
 TEST(PlayerObjectCheck, ABadIdleTableIsReportedAndEmptiedWithoutRefusingTheData) {
-    std::vector<std::string> said;
-    static std::vector<std::string>* sink = nullptr;
-    sink = &said;
-    const qel::DebugSink saved = qel::SetDebugSink([](const qel::DebugChannel*, const char* text) { sink->push_back(text); });
-    const int32_t threshold = qel::GetDebugLogThreshold();
-    qel::SetDebugLogThreshold(100);
+    SaidLines log;
+    std::vector<std::string>& said = log.lines;
     PlayerDataSpec spec = Good();
     const PlayerIdleEntry entry{0, 0, 0.0f, 0.0f, 0.0f, 100, 1.0f, 0, 0, AnimRequestRecord{0, 0}};
     spec.idles = {entry, entry};
@@ -161,8 +183,66 @@ TEST(PlayerObjectCheck, ABadIdleTableIsReportedAndEmptiedWithoutRefusingTheData)
         EXPECT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << "checked again: empty, silent";
         EXPECT_TRUE(said.empty());
     }
-    qel::SetDebugSink(saved);
-    qel::SetDebugLogThreshold(threshold);
+}
+
+TEST(PlayerObjectCheck, WaterDepthLimitsThatDoNotIncreaseAreReportedAndKept) {
+    SaidLines log;
+    std::vector<std::string>& said = log.lines;
+    struct Case {
+        int16_t limits[4];
+        bool reported;
+    } cases[] = {
+        {{30, 60, 90, 120}, false},
+        {{0, 0, 0, 0}, false},   // no bands
+        {{30, 20, 90, 120}, true},
+        {{30, 60, 90, 90}, true},
+    };
+    for (const Case& c : cases) {
+        PlayerDataSpec spec = Good();
+        std::memcpy(spec.waterDepthLimits, c.limits, sizeof c.limits);
+        SCTestData data(spec);
+        said.clear();
+        std::string why;
+        EXPECT_TRUE(PLAYER_CheckObjectData(data.Data(), data.Block(), data.Size(), &why)) << why;
+        ASSERT_EQ(said.size(), c.reported ? 1u : 0u) << c.limits[1];
+        if (c.reported) {
+            EXPECT_NE(said[0].find("water depth limits"), std::string::npos) << said[0];
+        }
+        EXPECT_EQ(std::memcmp(data.Data()->waterDepthLimits, c.limits, sizeof c.limits), 0) << "taken as given";
+    }
+}
+
+TEST(PlayerObjectCheck, MoveRowsStepsAndActionListsMustLieInsideTheObject) {
+    PlayerDataSpec spec = Good();
+    datagen::MoveStepSpec step;
+    step.actions = {56, 300};   // an index past the action map is the matcher's to refuse
+    spec.moveRows = {datagen::MoveRowSpec{1, {step, step}}};
+    SCTestData data(spec);
+    PlayerObjectData* record = data.Data();
+    std::string why;
+    ASSERT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << why;
+    PlayerMoveRow& row = record->moveRows.Get()[0];
+    PlayerMoveStep& second = row.steps.Get()[1];
+    struct Case {
+        const char* what;
+        const char* reason;
+        std::function<void()> spoil, mend;
+    } cases[] = {
+        {"a row count past the object", "move rows outside the object",
+         [&] { record->moveRowCount = 1000000; }, [&] { record->moveRowCount = 1; }},
+        {"a step count past the object", "move row 0 steps outside the object",
+         [&] { row.stepCount = 1000000; }, [&] { row.stepCount = 2; }},
+        {"an action list outside the arena", "move row 0 step 1 actions outside the object",
+         [&] { second.actions = qel::Ref32<int16_t>::FromOffset(0x5B5B5B5Bu); },
+         [&] { second.actions = row.steps.Get()[0].actions; }},
+    };
+    for (const Case& c : cases) {
+        c.spoil();
+        EXPECT_FALSE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << c.what;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << c.what << ": " << why;
+        c.mend();
+        EXPECT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << c.what << ": " << why;
+    }
 }
 
 TEST(PlayerObjectCheck, AnObjectDefinitionWithABadPlayerGraphIsRefused) {

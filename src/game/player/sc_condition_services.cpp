@@ -1,0 +1,363 @@
+// Services the player's conditions share: predicates, the snap to a markup
+// end or bend, the direction along the current segment, ladder rungs and
+// the clearance probe.
+#include "game/player/sc_condition_services.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/debug/debug_channels.h"
+#include "game/player/player_manager.h"
+#include "game/player/player_targeting.h"
+#include "game/player/state_control.h"
+#include "input/input_action_map.h"
+#include "input/input_controller.h"
+#include "instance/instance.h"
+#include "instance/markup_item.h"
+#include "physics/collision_ray.h"
+
+namespace {
+
+constexpr int32_t kKindStartOrEnd = 137;
+constexpr int32_t kKindBendOneWay = 135;
+constexpr int32_t kKindBendOtherWay = 136;
+constexpr int32_t kKindAnyBend = 141;
+constexpr int16_t kSourceMarkupMode = 661;
+constexpr uint32_t kClearanceRayFlags = 2890215;
+constexpr float kMarkupAboveMargin = 101.136f;
+
+PlayerMarkupTuning g_defaultMarkupTuning{};
+
+bool AgentBool(Agent* agent, int32_t id) { return SCPROPERTY_GetBool(agent->GetPropertyValue(id)); }
+
+bool AgentOneBool(Agent* agent, int32_t id) {
+    return agent->player != nullptr && agent->player->GetSCPropertyBool(id, 1);
+}
+
+bool TargetingBit(Agent* agent, int32_t bit) {
+    return agent->player != nullptr && agent->player->m_targeting != nullptr &&
+           agent->player->m_targeting->TestFlag(bit);
+}
+
+float Length(const qel::Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+// The flat unit direction of a-b, false for a vertical segment.
+bool FlatDirection(const qel::Vector3& a, const qel::Vector3& b, qel::Vector3* d) {
+    const float x = b.x - a.x, y = b.y - a.y;
+    const float l = std::sqrt(x * x + y * y);
+    if (!(l > 0.0f)) return false;
+    *d = qel::Vector3(x / l, y / l, 0.0f);
+    return true;
+}
+
+}  // namespace
+
+bool LinkBoolProperty222(Agent* agent) { return AgentBool(agent, 222); }
+bool LinkBoolProperty358(Agent* agent) { return AgentBool(agent, 358); }
+bool AgentOnePropertyBool274(Agent* agent) { return AgentOneBool(agent, 274); }
+bool AgentOnePropertyBool270(Agent* agent) { return AgentOneBool(agent, 270); }
+bool TargetingTestBit5(Agent* agent) { return TargetingBit(agent, 5); }
+bool TargetingTestBit11(Agent* agent) { return TargetingBit(agent, 11); }
+bool TargetingTestBit17(Agent* agent) { return TargetingBit(agent, 17); }
+bool TargetingTestBit27(Agent* agent) { return TargetingBit(agent, 27); }
+
+PlayerMarkupTuning* PLAYER_GetMarkupTuning(const Instance*, const MarkupItem*) { return &g_defaultMarkupTuning; }
+
+int32_t MARKUP_NextSegment(int32_t segment, float position, const MarkupItem* item) {
+    const float f = position - static_cast<float>(segment);
+    return MarkupItem::GetAdjacentSegment(item, segment, f >= 0.5f ? 1 : -1);
+}
+
+bool MarkupSnapToEndOrBend(const Instance* instance, const MarkupItem* item, float* p, int32_t kind,
+                           qel::Vector3* out) {
+    if (item == nullptr || p == nullptr || out == nullptr) return false;
+    const PlayerMarkupTuning* t = PLAYER_GetMarkupTuning(instance, item);
+    const int32_t count = item->segmentCount;
+    const float x = *p;
+    if (t == nullptr || count <= 0 || !(x >= 0.0f) || !(x < static_cast<float>(count))) return false;
+    const int32_t i = static_cast<int32_t>(x);
+    float f = x - static_cast<float>(i);
+    const bool closed = (item->flags & kMarkupFlagClosed) != 0;
+    qel::Vector3 a, b;
+    if (!MarkupItem::GetSegment(item, i, a, b)) return false;
+    const float l = Length(b - a);
+    // A segment of no length has no reach to measure against.
+    if (!(l > 0.0f)) return false;
+
+    // An open end: the far end of the last segment, the start of the first.
+    if (i == count - 1 && !closed && f >= 0.5f) {
+        if (kind != kKindStartOrEnd || !(f > 0.99999f - static_cast<float>(t->endReach) / l)) return false;
+        *p = static_cast<float>(MARKUP_NextSegment(i, static_cast<float>(i) + 0.5f, item));
+        *out = b;
+        return true;
+    }
+    if (i == 0 && !closed && f < 0.5f) {
+        if (kind != kKindStartOrEnd || !(f < static_cast<float>(t->startReach) / l)) return false;
+        *p = 0.0f;
+        *out = a;
+        return true;
+    }
+
+    // A bend: the pair of this segment and the neighbour on the side the
+    // position is nearer, the earlier one first. Which of the two comes first
+    // follows the side asked for, not the neighbour's number: segment 0 is
+    // the one before segment 1 as much as the one after the last segment of
+    // a closed item, and taking it for the later one would turn the bend the
+    // other way.
+    const int32_t n = MARKUP_NextSegment(i, x, item);
+    if (n < 0) return false;
+    int32_t first = i, second = n;
+    if (f < 0.5f) {
+        first = n;
+        second = i;
+        f = x <= static_cast<float>(n) ? x + static_cast<float>(count - n) : x - static_cast<float>(n);
+    }
+    qel::Vector3 a2, b2;
+    if (!MarkupItem::GetSegment(item, first, a, b) || !MarkupItem::GetSegment(item, second, a2, b2)) return false;
+    const float l1 = Length(b - a), l2 = Length(b2 - a2);
+    qel::Vector3 d1, d2;
+    if (!(l1 > 0.0f) || !(l2 > 0.0f) || !FlatDirection(a, b, &d1) || !FlatDirection(a2, b2, &d2)) return false;
+    const float v = d2.y * d1.x - d1.y * d2.x;
+    // Bends of 30 degrees or less are walked round, not snapped to.
+    if (std::fabs(v) <= 0.5f) return false;
+    float s1 = 0.0f, s2 = 0.0f;
+    if (v > 0.5f) {
+        if (kind != kKindBendOtherWay && kind != kKindAnyBend) return false;
+        s1 = s2 = static_cast<float>(t->outerBendReach);
+    } else {
+        if (kind != kKindBendOneWay && kind != kKindAnyBend) return false;
+        s1 = static_cast<float>(t->innerBendReach);
+        s2 = static_cast<float>(t->outerBendReach);
+    }
+    if (f >= 1.5f) {
+        if (!(f > 1.99999f - s2 / l2)) return false;
+        *p = static_cast<float>(MARKUP_NextSegment(second, static_cast<float>(second) + 0.5f, item));
+        *out = b2;
+    } else if (f >= 1.0f) {
+        if (!(f < 1.0f + s2 / l2)) return false;
+        *p = static_cast<float>(second);
+        *out = a2;
+    } else if (f >= 0.5f) {
+        if (!(f > 0.99999f - s1 / l1)) return false;
+        *p = static_cast<float>(MARKUP_NextSegment(first, static_cast<float>(first) + 0.5f, item));
+        *out = b;
+    } else {
+        if (!(f < s1 / l1)) return false;
+        *p = static_cast<float>(first);
+        *out = a;
+    }
+    return true;
+}
+
+bool MarkupEndOrBendTest(Agent* agent, int32_t kind) {
+    const Player* player = agent->player;
+    if (player == nullptr) return false;
+    const MarkupItem* item = player->m_support;
+    float position = player->supportPosition;
+    if (item == nullptr) {
+        item = player->m_jumpTarget.item;
+        position = static_cast<float>(player->m_jumpTarget.index);
+    }
+    if (item == nullptr) return false;
+    qel::Vector3 point;
+    return MarkupSnapToEndOrBend(agent->owner, item, &position, kind, &point);
+}
+
+int32_t MarkupSegmentDirectionCode(Agent* agent) {
+    const Player* player = agent->player;
+    if (player == nullptr || player->m_support == nullptr || agent->owner == nullptr) return 0;
+    float position = player->supportPosition;
+    if (!std::isfinite(position) || position < 0.0f) position = 0.0f;
+    // On a segment end the position belongs to the segment before it.
+    if (position > 0.0f && position == std::floor(position)) position -= 0.0001f;
+    qel::Vector3 a, b;
+    if (!MarkupItem::GetSegment(player->m_support, static_cast<int32_t>(position), a, b)) return 0;
+    qel::Vector3 along;
+    if (!FlatDirection(a, b, &along)) return 0;
+    // The facing in the segment's frame: along it, and across it (to its left).
+    qel::Vector3 facing;
+    qel::Vector3FromHeading(facing, agent->owner->rotation.z);
+    const float u = facing.x * along.x + facing.y * along.y;
+    const float w = facing.y * along.x - facing.x * along.y;
+    if (std::fabs(u) > std::fabs(w)) return u < 0.0f ? 2 : 1;
+    return w < 0.0f ? 3 : 4;
+}
+
+int32_t LadderRungAtPlayer(Agent* agent, const MarkupItem* item) {
+    if (item == nullptr || (item->flags & kMarkupFlagNoNeighbours) == 0 || agent->owner == nullptr ||
+        agent->objectData == nullptr)
+        return 0;
+    const float spacing = agent->objectData->rungSpacing;
+    // The rung's height comes from the state animation's root offset once
+    // the animations give one; until then the owner's height stands.
+    const float h = agent->owner->position.z;
+    qel::Vector3 first;
+    if (!(spacing != 0.0f) || !MarkupItem::GetPolylinePoint(first, item, 0)) return 0;
+    const float rung = (first.z - (agent->objectData->rungBaseHeight + h)) / spacing + 0.5f;
+    if (!(rung > -2147483520.0f && rung < 2147483520.0f)) return 0;
+    return static_cast<int32_t>(rung);
+}
+
+bool MarkupTypeProbe(const Player* player, const MarkupItem* item) {
+    if (player == nullptr || player->m_instance == nullptr || item == nullptr) return false;
+    qel::Vector3 p0, pn;
+    if (!MarkupItem::GetPolylinePoint(p0, item, 0) || !MarkupItem::GetPolylinePoint(pn, item, item->segmentCount))
+        return false;
+    const float m = (p0.z > pn.z ? p0.z : pn.z) - kMarkupAboveMargin;
+    char text[128];
+    std::snprintf(text, sizeof text, "playerInstance: %f, markup[0].pos[2]: %f", player->m_instance->position.z, m);
+    QEL_DPRINTF(g_dcSCCondition, "%s\n", text);
+    return m < player->m_instance->position.z;
+}
+
+bool ClearanceAbove(const Instance* instance, const Agent* agent) {
+    if (instance == nullptr) return true;
+    const float length = agent != nullptr && agent->objectData != nullptr ? agent->objectData->clearanceProbeLength : 0.0f;
+    qel::Vector3 end = instance->position;
+    end.z -= length;
+    CollisionRayResult hit;
+    if (!CollisionRayCast(instance->position, end, kClearanceRayFlags, hit)) return true;
+    return hit.kind != 3 && hit.kind != 5;
+}
+
+bool PSCCF_Markup_AttachKind(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    const Player* player = agent->player;
+    const uint32_t mode = player != nullptr ? player->m_markupMode : 0;
+    bool r = false;
+    if (item->marker == kSourceMarkupMode) {
+        r = static_cast<uint32_t>(SCCond_GetOperandInt(item, agent)) == mode;
+    } else {
+        const int32_t c = SCCond_GetComparison(item);
+        switch (c) {
+            case 125: case 126: case 127: case 128: r = agent->motion.markupPhase == c - 125; break;
+            case 135: case 136: case 137: case 141: r = MarkupEndOrBendTest(agent, c); break;
+            case 138: r = mode == 2; break;
+            case 139: r = mode == 1; break;
+            case 140: r = mode == 4; break;
+            default: r = false; break;
+        }
+    }
+    return r != SCCond_IsNegated(item);
+}
+
+bool PSCCF_Markup_OnMovingMarkup(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    const bool moving = agent->player != nullptr && MarkupItem::IsAttachedToInstance(agent->player->m_support);
+    return moving != SCCond_IsNegated(item);
+}
+
+namespace {
+
+constexpr int32_t kPropertyComboKey = 251;
+constexpr int16_t kPropertyTypeInt = 14;
+
+// An action of the step went down or was tapped this frame with the stick in
+// the step's direction.
+bool StepActionFires(Agent* agent, const PlayerMoveStep& step) {
+    const Player* player = agent->player;
+    if (player == nullptr || !player->IsInputEnabled() || player->m_stateControl == nullptr) return false;
+    const InputController* controller = player->GetInputController();
+    if (controller == nullptr || controller->actionMap == nullptr) return false;
+    const int16_t* actions = step.actions.Get();
+    for (uint32_t k = 0; k < step.actionCount; ++k) {
+        const int32_t action = actions[k];
+        if (action < 0 || action >= kInputActionRecords) continue;
+        if ((controller->actionMap->actions[action].state & (kActionPressed | kActionTapped)) == 0) continue;
+        // The direction is tested on its own scratch: the step is not a
+        // condition of the transition and keeps nothing across stamps.
+        ConditionScratch scratch;
+        const SCCondition direction{0, 58, step.directionCase, 0, 0};
+        if (PSCCF_MoveDirTest(agent, &scratch, &direction, player->m_stateControl->moveStick.AngleB())) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool MoveSequenceMatch(const MoveSequenceHistory* history, Agent* agent, const SCState* state) {
+    if (history == nullptr || agent == nullptr || state == nullptr || agent->objectData == nullptr) return false;
+    const int32_t n = history->count;
+    if (n <= 0 || n > MoveSequenceHistory::kCapacity) return false;
+    const SCProperty* keyProperty = agent->GetPropertyValue(kPropertyComboKey);
+    const int32_t key =
+        keyProperty != nullptr && keyProperty->type == kPropertyTypeInt ? static_cast<int32_t>(keyProperty->value) : 0;
+    const PlayerObjectData* data = agent->objectData;
+    const PlayerMoveRow* rows = data->moveRows.Get();
+    for (uint32_t r = 0; r < data->moveRowCount; ++r) {
+        const PlayerMoveRow& row = rows[r];
+        if (row.enabled == 0 || row.stepCount == 0 || row.stepCount < static_cast<uint32_t>(n)) continue;
+        const PlayerMoveStep* steps = row.steps.Get();
+        bool keysMatch = true;
+        for (int32_t i = 0; i + 1 < n && keysMatch; ++i) keysMatch = steps[i].key == history->keys[i];
+        if (!keysMatch) continue;
+        const PlayerMoveStep& last = steps[n - 1];
+        if (last.key != key || static_cast<uint16_t>(last.animationId) != state->animation.id) continue;
+        if (!(last.windowStart < agent->timeInState && agent->timeInState <= last.windowEnd)) continue;
+        if (StepActionFires(agent, last)) return true;
+    }
+    return false;
+}
+
+bool PSCCF_ComboInput(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    return MoveSequenceMatch(&agent->motion.comboHistory, agent, agent->current) != SCCond_IsNegated(item);
+}
+
+void SetSelectionBits(uint32_t words[3], int32_t type) {
+    if (type >= 1 && type <= 7) {
+        words[0] |= 0x80u >> type;
+    } else if (type == 8) {
+        words[0] |= 0x7Fu;
+    } else if (type >= 9 && type <= 15) {
+        words[1] |= 0x80u >> (type - 8);
+    } else if (type == 16) {
+        words[1] |= 0x7Fu;
+    } else if (type == 17) {
+        words[2] |= 0x7Fu;
+    } else {
+        words[0] = words[1] = words[2] = 0;
+    }
+}
+
+void SetFlag200(uint32_t* flags, bool on) {
+    if (flags == nullptr) return;
+    if (on)
+        *flags |= 0x200u;
+    else
+        *flags &= ~0x200u;
+}
+
+void RotateVectorToLocal(const Agent* agent, qel::Vector3& vector) {
+    if (agent == nullptr || agent->owner == nullptr) return;
+    const qel::Matrix4 frame = SC_InstanceRootFrame(agent->owner);
+    const qel::Vector3 v = vector;
+    vector.x = v.x * frame.m[0][0] + v.y * frame.m[0][1] + v.z * frame.m[0][2];
+    vector.y = v.x * frame.m[1][0] + v.y * frame.m[1][1] + v.z * frame.m[1][2];
+    vector.z = v.x * frame.m[2][0] + v.y * frame.m[2][1] + v.z * frame.m[2][2];
+}
+
+bool PSCCF_FootSupport(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    if (!SCCond_Cached(agent, scratch))
+        SCCond_Store(agent, scratch, agent->player != nullptr ? agent->player->GetFootSupport() : 0);
+    const int32_t support = scratch->value;
+    const int32_t c = SCCond_GetComparison(item);
+    bool r = false;
+    if (c == 15)
+        r = support == 1;
+    else if (c == 16)
+        r = support == 2;
+    else if (c == 19)
+        r = support == 0;
+    else {
+        char text[128];
+        std::snprintf(text, sizeof text, "--- PSCCF_FootSupport %d unhandled condition (%d) ---\n", support, c);
+        QEL_DPRINTF(g_dcSCCondition, "%s", text);
+        return false;
+    }
+    return r != SCCond_IsNegated(item);
+}
+
+bool PSCCF_PoseCode(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    constexpr int16_t kSourcePose = 470;
+    const bool r = item->marker == kSourcePose && agent->player != nullptr &&
+                   SCCond_GetOperandInt(item, agent) == agent->player->poseWord;
+    return r != SCCond_IsNegated(item);
+}

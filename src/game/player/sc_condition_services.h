@@ -1,0 +1,102 @@
+// Services the player's conditions share: yes/no predicates for status
+// conditions, and probes over the player's markup (snapping to an open end
+// or a bend, the direction along the current segment, ladder rungs) and the
+// room around it. They read the owner's player record.
+#pragma once
+#include <cstdint>
+
+#include "core/math/vector.h"
+
+class Agent;
+class Player;
+struct Instance;
+struct MarkupItem;
+struct ConditionScratch;
+struct SCCondition;
+struct SCState;
+struct MoveSequenceHistory;
+
+// Bool properties: this agent's 222 or 358; agent 1's 274 or 270 through the
+// player (false when absent or without a player).
+bool LinkBoolProperty222(Agent* agent);
+bool LinkBoolProperty358(Agent* agent);
+bool AgentOnePropertyBool274(Agent* agent);
+bool AgentOnePropertyBool270(Agent* agent);
+// Bits 5, 11, 17 and 27 of the player's targeting state (false without
+// targeting).
+bool TargetingTestBit5(Agent* agent);
+bool TargetingTestBit11(Agent* agent);
+bool TargetingTestBit17(Agent* agent);
+bool TargetingTestBit27(Agent* agent);
+
+// The reach lengths (game units) a markup item is snapped with: +140 the
+// start of an open item, +142 its far end, +144 and +146 the inner and
+// outer bend reach.
+struct PlayerMarkupTuning {
+    uint8_t reserved0[140];
+    int16_t startReach;   // 140
+    int16_t endReach;     // 142
+    int16_t innerBendReach;   // 144
+    int16_t outerBendReach;   // 146
+};
+static_assert(sizeof(PlayerMarkupTuning) == 148);
+// The tuning `instance` uses on `item`. Until tuning records are bound to the
+// player at set-up, every item uses the one default record (reaches 0), which
+// the caller may change.
+PlayerMarkupTuning* PLAYER_GetMarkupTuning(const Instance* instance, const MarkupItem* item);
+// The segment after (fraction of `position` at least 0.5) or before segment
+// `segment`; -1 past an open end or for an item without neighbours.
+int32_t MARKUP_NextSegment(int32_t segment, float position, const MarkupItem* item);
+
+// Snap position *p (segment index + fraction) on `item` to an open end (kind
+// 137) or to a bend of more than 30 degrees (135 one way, 136 the other, 141
+// either) when it lies within the tuning's reach of it: *p becomes the
+// segment the snap names (-1 off an open end), *out the point; true when it
+// snapped. A segment of no length, a vertical one at a bend or a position
+// outside the item gives false.
+bool MarkupSnapToEndOrBend(const Instance* instance, const MarkupItem* item, float* p, int32_t kind,
+                           qel::Vector3* out);
+// The snap on a copy of the player's position along its current markup item,
+// else along its attach target's item; false without either.
+bool MarkupEndOrBendTest(Agent* agent, int32_t kind);
+// 1 or 2 (against it) when the player's facing runs along the current
+// segment, 3 or 4 (3 to the right of it) when across; 0 without an item.
+int32_t MarkupSegmentDirectionCode(Agent* agent);
+// The rung of ladder `item` the player stands at (0 without an item, for an
+// item that is not a ladder, or with no rung spacing).
+int32_t LadderRungAtPlayer(Agent* agent, const MarkupItem* item);
+// The higher end of `item` less 101.136 lies below the player's instance.
+bool MarkupTypeProbe(const Player* player, const MarkupItem* item);
+// A ray down from the instance by the player's clearance probe length hits
+// nothing of kind 3 or 5.
+bool ClearanceAbove(const Instance* instance, const Agent* agent);
+
+// 52: the player's foot support (15 foot 1, 16 foot 2, 19 none); 83: an item
+// of source 470 whose operand is the player's pose word.
+bool PSCCF_FootSupport(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_PoseCode(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+
+// Markup conditions: 166 the markup mode or phase, or the snap by case; 183
+// the current item moves with its owner.
+bool PSCCF_Markup_AttachKind(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_Markup_OnMovingMarkup(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+
+// Whether a move row of the player's object data continues `history` now:
+// its steps before the last carry the history's keys in order, its last
+// step carries property 251's key (type 14, else 0), runs under `state`'s
+// animation and is inside its window of time in state, and one of its
+// actions went down (or was tapped) this frame with the stick in the step's
+// direction. False with an empty history or input disabled; an action index
+// outside the action map never matches.
+bool MoveSequenceMatch(const MoveSequenceHistory* history, Agent* agent, const SCState* state);
+// 96: MoveSequenceMatch on the motion block's combo moves in the current state.
+bool PSCCF_ComboInput(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+
+// Small operations of the property functions: the three selection words by
+// type (1-7 bits 0x40 down to 0x01 of the first word, 8 all seven; 9-15 and
+// 16 the same in the second; 17 all seven of the third; any other type
+// clears all three), bit 0x200 of a flag word, and a vector turned into the
+// owner's own axes (its inverse rotation) in place.
+void SetSelectionBits(uint32_t words[3], int32_t type);
+void SetFlag200(uint32_t* flags, bool on);
+void RotateVectorToLocal(const Agent* agent, qel::Vector3& vector);

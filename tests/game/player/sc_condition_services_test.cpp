@@ -1,0 +1,336 @@
+// The services the player's conditions share: the snap to a markup end or
+// bend, the markup conditions on it, the direction along the current
+// segment, ladder rungs and the probes.
+#include "game/player/sc_condition_services.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "../../instance/markup_test_support.h"
+#include "game/player/player_conditions_fixture.h"
+#include "instance/instance.h"
+#include "instance/markup_item.h"
+#include "physics/collision_ray.h"
+
+namespace {
+
+using qel::Vector3;
+
+class ConditionServices : public PlayerConditions {
+protected:
+    void SetUp() override {
+        PlayerConditions::SetUp();
+        m_savedTuning = *PLAYER_GetMarkupTuning(nullptr, nullptr);
+        PlayerMarkupTuning* t = PLAYER_GetMarkupTuning(nullptr, nullptr);
+        t->startReach = 10;
+        t->endReach = 10;
+        t->innerBendReach = 10;
+        t->outerBendReach = 20;
+        agent->owner = &owner;
+    }
+    void TearDown() override {
+        *PLAYER_GetMarkupTuning(nullptr, nullptr) = m_savedTuning;
+        player->m_support = nullptr;
+        player->m_jumpTarget.item = nullptr;
+        player->m_markupMode = 0;
+        agent->owner = nullptr;
+        PlayerConditions::TearDown();
+    }
+    MarkupItem* Item(std::initializer_list<Vector3> points, uint32_t flags = 0) {
+        MarkupRecord* record = m_records.One(0, points);
+        m_manager->AddMarkupRecords(record, 1, 0xFFFFFFFFu, nullptr);
+        MarkupItem* item = m_manager->FirstUsed();
+        item->flags |= flags;
+        return item;
+    }
+    Instance owner;
+
+private:
+    PlayerMarkupTuning m_savedTuning{};
+    MarkupRecords m_records;
+    std::unique_ptr<VQMarkupManager> m_manager = std::make_unique<VQMarkupManager>();
+};
+
+// An open polyline: 100 along +x, a quarter turn to +y for 100, then 20
+// degrees further round for 100. Reaches: ends 10, inner bend 10, outer 20.
+TEST_F(ConditionServices, SnapsToOpenEndsAndBendsWithinReach) {
+    const Vector3 p0(0, 0, 0), p1(100, 0, 0), p2(100, 100, 0), p3(134.2020f, 193.9693f, 0);
+    MarkupItem* item = Item({p0, p1, p2, p3});
+    struct Case {
+        const char* what;
+        float position;
+        int32_t kind;
+        bool snaps;
+        float newPosition;
+        Vector3 point;
+    } cases[] = {
+        {"near the open start", 0.05f, 137, true, 0.0f, p0},
+        {"the start beyond reach", 0.2f, 137, false, 0.2f, {}},
+        {"the start only for kind 137", 0.05f, 141, false, 0.05f, {}},
+        {"near the open end: off it", 2.95f, 137, true, -1.0f, p3},
+        {"the end beyond reach", 2.85f, 137, false, 2.85f, {}},
+        {"before the quarter turn", 0.9f, 136, true, 1.0f, p1},
+        {"before the quarter turn, either way", 0.9f, 141, true, 1.0f, p1},
+        {"the quarter turn is not the other way", 0.9f, 135, false, 0.9f, {}},
+        {"after the quarter turn: the same way round", 1.1f, 136, true, 1.0f, p1},
+        {"after it, beyond the outer reach", 1.25f, 136, false, 1.25f, {}},
+        {"a 20 degree bend is walked round", 1.95f, 141, false, 1.95f, {}},
+        {"outside the item", 3.5f, 137, false, 3.5f, {}},
+        {"a negative position", -0.5f, 137, false, -0.5f, {}},
+    };
+    for (const Case& c : cases) {
+        float p = c.position;
+        Vector3 out(-1, -1, -1);
+        EXPECT_EQ(MarkupSnapToEndOrBend(&owner, item, &p, c.kind, &out), c.snaps) << c.what;
+        EXPECT_FLOAT_EQ(p, c.newPosition) << c.what;
+        if (c.snaps) {
+            EXPECT_NEAR(out.x, c.point.x, 1e-3f) << c.what;
+            EXPECT_NEAR(out.y, c.point.y, 1e-3f) << c.what;
+        }
+    }
+}
+
+TEST_F(ConditionServices, AClosedItemHasBendsWhereAnOpenOneHasEnds) {
+    MarkupItem* square = Item({{0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {0, 100, 0}, {0, 0, 0}}, kMarkupFlagClosed);
+    float p = 0.05f;
+    Vector3 out;
+    EXPECT_FALSE(MarkupSnapToEndOrBend(&owner, square, &p, 137, &out)) << "no open start";
+    EXPECT_TRUE(MarkupSnapToEndOrBend(&owner, square, &p, 136, &out)) << "the corner at the first point";
+    EXPECT_FLOAT_EQ(p, 0.0f);
+    EXPECT_NEAR(out.x, 0.0f, 1e-4f);
+    p = 3.95f;
+    EXPECT_TRUE(MarkupSnapToEndOrBend(&owner, square, &p, 136, &out)) << "the same corner from the last segment";
+    EXPECT_FLOAT_EQ(p, 0.0f);
+    EXPECT_NEAR(out.y, 0.0f, 1e-4f);
+}
+
+TEST_F(ConditionServices, ASegmentOfNoLengthNeverSnaps) {
+    MarkupItem* item = Item({{0, 0, 0}, {0, 0, 0}, {100, 0, 0}, {100, 0, 50}});
+    for (float position : {0.05f, 0.5f, 0.95f, 1.05f, 1.95f, 2.05f}) {
+        float p = position;
+        Vector3 out;
+        for (int32_t kind : {135, 136, 137, 141}) {
+            p = position;
+            const bool snapped = MarkupSnapToEndOrBend(&owner, item, &p, kind, &out);
+            if (position < 1.0f) {
+                EXPECT_FALSE(snapped) << position << " kind " << kind;
+            }
+            EXPECT_TRUE(std::isfinite(p)) << position;
+        }
+    }
+    float p = 1.95f;
+    Vector3 out;
+    EXPECT_FALSE(MarkupSnapToEndOrBend(&owner, item, &p, 141, &out)) << "a vertical segment makes no bend";
+}
+
+TEST_F(ConditionServices, TheMarkupConditionReadsModePhaseAndTheSnap) {
+    const SCCondition modeIs{661, 166, 5, 0, 0};
+    player->m_markupMode = 5;
+    EXPECT_TRUE(agent->links[166].condition(agent, &agent->links[166].scratch, &modeIs));
+    player->m_markupMode = 2;
+    EXPECT_FALSE(agent->links[166].condition(agent, &agent->links[166].scratch, &modeIs));
+    EXPECT_TRUE(Test(166, 138));
+    EXPECT_FALSE(Test(166, 139));
+    agent->motion.markupPhase = 3;
+    EXPECT_TRUE(Test(166, 128));
+    EXPECT_FALSE(Test(166, 125));
+    EXPECT_FALSE(Test(166, 137)) << "no markup item";
+    EXPECT_TRUE(Test(166, 137, kSCConditionNegate));
+    MarkupItem* item = Item({{0, 0, 0}, {100, 0, 0}});
+    player->m_support = item;
+    player->supportPosition = 0.95f;
+    EXPECT_TRUE(Test(166, 137));
+    EXPECT_FLOAT_EQ(player->supportPosition, 0.95f) << "the snap runs on a copy";
+    EXPECT_FALSE(Test(166, 200));
+    EXPECT_FALSE(Test(183, 0)) << "unit markup does not move";
+}
+
+TEST_F(ConditionServices, SegmentDirectionCodesLadderRungsAndProbes) {
+    player->m_support = Item({{0, 0, 0}, {100, 0, 0}});   // along +x: heading 90 degrees
+    player->supportPosition = 0.5f;
+    constexpr float kDeg = 3.14159265f / 180.0f;
+    struct Case {
+        float facingDeg;
+        int32_t code;
+    } cases[] = {{90, 1}, {-90, 2}, {80, 1}, {0, 3}, {180, 4}};
+    for (const Case& c : cases) {
+        owner.rotation.z = c.facingDeg * kDeg;
+        EXPECT_EQ(MarkupSegmentDirectionCode(agent), c.code) << c.facingDeg;
+    }
+    player->supportPosition = 1.0f;   // on the far end: still the segment
+    owner.rotation.z = 90 * kDeg;
+    EXPECT_EQ(MarkupSegmentDirectionCode(agent), 1);
+    player->m_support = nullptr;
+    EXPECT_EQ(MarkupSegmentDirectionCode(agent), 0);
+
+    // Rungs 20 apart from a ladder top at 200: the player at 100 with a base
+    // height of 0 stands at rung 5.
+    auto* data = const_cast<PlayerObjectData*>(agent->objectData);
+    MarkupItem* ladder = Item({{0, 0, 200}, {0, 0, 0}}, kMarkupFlagNoNeighbours);
+    owner.position = Vector3(0, 0, 100);
+    data->rungSpacing = 20.0f;
+    EXPECT_EQ(LadderRungAtPlayer(agent, ladder), 5);
+    EXPECT_EQ(LadderRungAtPlayer(agent, player->m_support), 0) << "no item";
+    data->rungSpacing = 0.0f;
+    EXPECT_EQ(LadderRungAtPlayer(agent, ladder), 0) << "no rung spacing";
+    ladder->flags &= ~kMarkupFlagNoNeighbours;
+    data->rungSpacing = 20.0f;
+    EXPECT_EQ(LadderRungAtPlayer(agent, ladder), 0) << "not a ladder";
+    data->rungSpacing = 0.0f;
+
+    // The item's higher end less 101.136 below the player.
+    Instance body;
+    Instance* saved = player->m_instance;
+    player->m_instance = &body;
+    body.position.z = 100.0f;
+    EXPECT_TRUE(MarkupTypeProbe(player, Item({{0, 0, 0}, {0, 0, 200}})));
+    EXPECT_FALSE(MarkupTypeProbe(player, Item({{0, 0, 0}, {0, 0, 202}})));
+    player->m_instance = saved;
+
+    // The clearance ray fails on hits of kind 3 or 5 only.
+    static int32_t kind = 0;
+    PHYSICS_SetRayCaster([](const Vector3&, const Vector3&, uint32_t, CollisionRayResult& out) {
+        out.kind = kind;
+        return kind != 0;
+    });
+    for (int32_t k : {0, 1, 3, 5}) {
+        kind = k;
+        EXPECT_EQ(ClearanceAbove(&owner, agent), k != 3 && k != 5) << k;
+    }
+    PHYSICS_SetRayCaster(nullptr);
+}
+
+// One row of two steps: key 7, then key 0 under animation 12 between 1 and 10
+// seconds in the state, fired by action 56 with the stick forward. The list
+// also names an action past the map and a negative one.
+TEST_F(ConditionServices, MoveSequencesMatchTheHistoryTheWindowTheActionAndTheStick) {
+    SCProperty bounds[4];
+    const float values[] = {45.0f, 135.0f, -135.0f, -45.0f};
+    for (int16_t i = 0; i < 4; ++i) SetFloat(bounds[i], static_cast<int16_t>(134 + i), values[i]);
+    datagen::PlayerDataSpec spec;
+    datagen::MoveStepSpec first;
+    first.key = 7;
+    datagen::MoveStepSpec last;
+    last.animationId = 12;
+    last.actions = {300, -1, 56};
+    last.windowStart = 1.0f;
+    last.windowEnd = 10.0f;
+    last.directionCase = 26;
+    spec.moveRows = {datagen::MoveRowSpec{0, {first, last}}, datagen::MoveRowSpec{1, {first, last}}};
+    SCTestData data(spec);
+    const PlayerObjectData* saved = agent->objectData;
+    agent->objectData = data.Data();
+    SCState state{};
+    state.animation.id = 12;
+    MoveSequenceHistory history;
+    history.keys[0] = 7;
+    history.count = 2;
+    MoveStickFilter& stick = player->m_stateControl->moveStick;
+    const auto match = [&] { return MoveSequenceMatch(&history, agent, &state); };
+
+    stick.SetStick(0.0f, -1.0f);
+    agent->timeInState = 5.0f;
+    Action(56).state = kActionPressed | kActionDown;
+    EXPECT_TRUE(match()) << "the enabled second row";
+    Action(56).state = kActionTapped;
+    EXPECT_TRUE(match()) << "a tap counts";
+    struct Case {
+        const char* what;
+        std::function<void()> spoil, mend;
+    } cases[] = {
+        {"the action is only held", [&] { Action(56).state = kActionDown; },
+         [&] { Action(56).state = kActionPressed; }},
+        {"the stick points back", [&] { stick.SetStick(0.0f, 1.0f); }, [&] { stick.SetStick(0.0f, -1.0f); }},
+        {"at the window's start", [&] { agent->timeInState = 1.0f; }, [&] { agent->timeInState = 5.0f; }},
+        {"past the window", [&] { agent->timeInState = 10.5f; }, [&] { agent->timeInState = 5.0f; }},
+        {"another state animation", [&] { state.animation.id = 13; }, [&] { state.animation.id = 12; }},
+        {"another first move", [&] { history.keys[0] = 8; }, [&] { history.keys[0] = 7; }},
+        {"no moves yet", [&] { history.count = 0; }, [&] { history.count = 2; }},
+        {"more moves than the row has", [&] { history.count = 3; }, [&] { history.count = 2; }},
+        {"input disabled", [&] { player->m_flags = 0x10; }, [&] { player->m_flags = 0; }},
+    };
+    for (const Case& c : cases) {
+        c.spoil();
+        EXPECT_FALSE(match()) << c.what;
+        c.mend();
+        EXPECT_TRUE(match()) << "after " << c.what;
+    }
+    // Condition 96 reads the motion block's history in the current state.
+    agent->motion.comboHistory = history;
+    EXPECT_FALSE(Test(96, 0)) << "the current state runs another animation";
+    EXPECT_TRUE(Test(96, 0, kSCConditionNegate));
+    agent->objectData = saved;
+}
+
+TEST(ConditionServiceSetters, SelectionBitsFlagTwoHundredAndTheTurnIntoLocalAxes) {
+    struct Case {
+        int32_t type;
+        uint32_t words[3];
+    } cases[] = {
+        {1, {0x40, 0, 0}}, {7, {0x01, 0, 0}}, {8, {0x7F, 0, 0}},  {9, {0, 0x40, 0}},
+        {15, {0, 0x01, 0}}, {16, {0, 0x7F, 0}}, {17, {0, 0, 0x7F}},
+    };
+    for (const Case& c : cases) {
+        uint32_t words[3] = {};
+        SetSelectionBits(words, c.type);
+        for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(words[i], c.words[i]) << c.type << " word " << i;
+    }
+    uint32_t words[3] = {0x40, 0x2, 0x7F};
+    SetSelectionBits(words, 3);
+    EXPECT_EQ(words[0], 0x50u) << "bits add up";
+    for (int32_t clearing : {0, 18, -1}) {
+        uint32_t w[3] = {1, 2, 3};
+        SetSelectionBits(w, clearing);
+        EXPECT_EQ(w[0] | w[1] | w[2], 0u) << clearing;
+    }
+    uint32_t flags = 0x1;
+    SetFlag200(&flags, true);
+    EXPECT_EQ(flags, 0x201u);
+    SetFlag200(&flags, false);
+    EXPECT_EQ(flags, 0x1u);
+    SetFlag200(nullptr, true);
+
+    Instance owner;
+    owner.rotation.z = 3.14159265f / 2.0f;   // facing +x
+    Agent agent(&owner, nullptr);
+    Vector3 v(1.0f, 0.0f, 2.0f);
+    RotateVectorToLocal(&agent, v);
+    EXPECT_NEAR(v.y * v.y, 1.0f, 1e-5f) << "the facing axis is local y";
+    EXPECT_NEAR(v.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(v.z, 2.0f, 1e-5f);
+}
+
+TEST_F(ConditionServices, FootSupportAndThePoseWord) {
+    struct Case {
+        int32_t support;
+        bool one, two, none;
+    } cases[] = {{0, false, false, true}, {1, true, false, false}, {2, false, true, false}};
+    for (const Case& c : cases) {
+        player->footSupport = c.support;
+        EXPECT_EQ(Test(52, 15), c.one) << c.support;
+        EXPECT_EQ(Test(52, 16), c.two) << c.support;
+        EXPECT_EQ(Test(52, 19), c.none) << c.support;
+        EXPECT_EQ(Test(52, 19, kSCConditionNegate), !c.none) << c.support;
+    }
+    EXPECT_FALSE(Test(52, 17)) << "an unhandled case";
+    EXPECT_FALSE(Test(52, 17, kSCConditionNegate)) << "is false whatever the negate bit";
+    player->footSupport = 0;
+
+    player->poseWord = 4;
+    const SCCondition pose{470, 83, 4, 0, 0};
+    const SCCondition otherPose{470, 83, 5, 0, 0};
+    const SCCondition literal{20, 83, 4, 0, 0};
+    const auto test = [&](const SCCondition& item) {
+        ++agent->stamp;
+        return agent->links[83].condition(agent, &agent->links[83].scratch, &item);
+    };
+    EXPECT_TRUE(test(pose));
+    EXPECT_FALSE(test(otherPose));
+    EXPECT_FALSE(test(literal)) << "only an item of source 470";
+    player->poseWord = 0;
+}
+
+}  // namespace
