@@ -13,6 +13,8 @@ namespace {
 
 ExprNative s_table0[kExprNativeTable0Size] = {};
 ExprNative s_table1[kExprNativeTable1Size] = {};
+AnimPlayCollector* s_collectors[kAnimPlayCollectors] = {};
+ExprPlayerMarkupQueries s_markup;
 
 uint32_t FloatBits(float f) {
     uint32_t u;
@@ -64,11 +66,86 @@ void NativeQueuePlay(ExprEvaluator& e) {
     p->QueuePlay(entry);
 }
 
+void NativeCollect(ExprEvaluator& e) {
+    const int32_t id = e.PopInt();
+    if (e.Failed()) return;
+    e.collector = id >= 0 && id < kAnimPlayCollectors ? s_collectors[id] : nullptr;
+    e.collecting = true;
+}
+
+void NativeRunCollection(ExprEvaluator& e) {
+    if (e.collector != nullptr && e.owner != nullptr) e.collector->Run(*e.owner, e.pending, e.pendingCount);
+    e.collecting = false;
+    e.collector = nullptr;
+    e.pendingCount = 0;
+}
+
+void NativeRateInterpolation(ExprEvaluator& e) {
+    const float end = e.PopFloat();
+    const float start = e.PopFloat();
+    if (e.Failed() || e.owner == nullptr) return;
+    e.owner->rateInterpolation = true;
+    e.owner->rateInterpolationStart = start;
+    e.owner->rateInterpolationEnd = end;
+}
+
+void NativeTrackTime(ExprEvaluator& e) {
+    const int32_t index = e.PopInt();
+    if (e.Failed()) return;
+    const AnimTrack* t = e.owner != nullptr ? e.owner->GetTrack(index) : nullptr;
+    e.PushFloat(t != nullptr ? t->time : 0.0f);
+}
+
+const Instance* OwnerInstance(const ExprEvaluator& e) { return e.owner != nullptr ? e.owner->instance : nullptr; }
+
+void NativeSecondPathAligned(ExprEvaluator& e) {
+    const Instance* owner = OwnerInstance(e);
+    e.PushBool(owner != nullptr && s_markup.pathAligned != nullptr && s_markup.pathAligned(owner, 1));
+}
+void NativePathAligned(ExprEvaluator& e) {
+    const Instance* owner = OwnerInstance(e);
+    e.PushBool(owner != nullptr && s_markup.pathAligned != nullptr && s_markup.pathAligned(owner, 0));
+}
+void NativeLinkedObjectAhead(ExprEvaluator& e) {
+    const Instance* owner = OwnerInstance(e);
+    e.PushBool(owner != nullptr && s_markup.linkedObjectAhead != nullptr && s_markup.linkedObjectAhead(owner));
+}
+void NativePathTurnRight(ExprEvaluator& e) {
+    const Instance* owner = OwnerInstance(e);
+    e.PushBool(owner != nullptr && s_markup.pathTurn != nullptr && s_markup.pathTurn(owner, 31));
+}
+void NativePathTurnLeft(ExprEvaluator& e) {
+    const Instance* owner = OwnerInstance(e);
+    e.PushBool(owner != nullptr && s_markup.pathTurn != nullptr && s_markup.pathTurn(owner, 30));
+}
+
+void NativeFalse(ExprEvaluator& e) { e.PushBool(false); }
+
+ExprNative DefaultNative(int32_t table, int32_t index) {
+    if (table == 0) {
+        switch (index) {
+        case kExprNativeQueuePlay: return &NativeQueuePlay;
+        case kExprNativeCollect: return &NativeCollect;
+        case kExprNativeRunCollection: return &NativeRunCollection;
+        case kExprNativeRateInterpolation: return &NativeRateInterpolation;
+        case kExprNativeTrackTime: return &NativeTrackTime;
+        default: return nullptr;
+        }
+    }
+    // Table 1 answers a bool: false unless the player code says otherwise.
+    switch (index) {
+    case kExprNativeSecondPathAligned: return &NativeSecondPathAligned;
+    case kExprNativePathAligned: return &NativePathAligned;
+    case kExprNativeLinkedObjectAhead: return &NativeLinkedObjectAhead;
+    case kExprNativePathTurnRight: return &NativePathTurnRight;
+    case kExprNativePathTurnLeft: return &NativePathTurnLeft;
+    default: return &NativeFalse;
+    }
+}
+
 ExprNative Native(int32_t table, int32_t index) {
-    // Table 1 natives not installed push false (they all answer a bool).
-    if (table == 1 && s_table1[index] == nullptr) return [](ExprEvaluator& e) { e.PushBool(false); };
-    if (table == 0) return s_table0[index] != nullptr ? s_table0[index] : (index == 0 ? &NativeQueuePlay : nullptr);
-    return s_table1[index];
+    const ExprNative installed = table == 0 ? s_table0[index] : s_table1[index];
+    return installed != nullptr ? installed : DefaultNative(table, index);
 }
 
 }  // namespace
@@ -76,6 +153,12 @@ ExprNative Native(int32_t table, int32_t index) {
 void ExprEvaluator_SetNative(int32_t table, int32_t index, ExprNative native) {
     if (table == 0 && index >= 0 && index < kExprNativeTable0Size) s_table0[index] = native;
     if (table == 1 && index >= 0 && index < kExprNativeTable1Size) s_table1[index] = native;
+}
+
+void ExprEvaluator_SetPlayerMarkupQueries(const ExprPlayerMarkupQueries& queries) { s_markup = queries; }
+
+void ANIM_RegisterPlayCollector(int32_t id, AnimPlayCollector* collector) {
+    if (id >= 0 && id < kAnimPlayCollectors) s_collectors[id] = collector;
 }
 
 ExprEvaluator::ExprEvaluator(AnimProcessor* ownerProcessor) : owner(ownerProcessor) {

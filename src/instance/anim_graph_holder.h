@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "anim/anim_graph_player.h"
+#include "core/containers/dyn_array.h"
 
 struct AnimStateData;
 struct Instance;
@@ -23,6 +24,9 @@ public:
     // Builds the root state graph, connects the root pose node to it and
     // activates it; false when no graph could be built.
     bool Build(const AnimStateData& graph);
+    // Builds one more state graph of the object's list into the sub-graphs
+    // (neither connected nor activated); false when it could not be built.
+    bool AddSubGraph(const AnimStateData& graph);
     // The graph's frame: the root steps by `dt` frames.
     void Update(float dt);
     // Graph time (hundredths of a frame) until the graph next changes.
@@ -34,9 +38,16 @@ public:
     AnimGraphPlayer player;
     qel::AnimPoseNode* rootPose = nullptr;
     qel::IAnimGraphNode* root = nullptr;
+    qel::DynArray<qel::IAnimGraphNode*> subGraphs;   // owned
+
+private:
+    // False (with a line) when the model has more bones than a pose holds.
+    bool ModelFits() const;
 };
 
-// Birth: the holder and its nodes when the definition names a graph and no
-// processor flags; true when the instance got one.
+// Birth: the holder and its nodes when the definition has graph data (the
+// has-graph word or extra graphs) and no processor flags: the root graph when
+// the has-graph word is set, then the extra graphs in order. True when the
+// instance got one.
 bool INSTANCE_CreateAnimGraph(Instance* instance);
 void INSTANCE_DestroyAnimGraph(Instance* instance);

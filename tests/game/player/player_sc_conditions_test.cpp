@@ -6,6 +6,7 @@
 #include <string>
 
 #include "anim/anim_component.h"
+#include "anim/expr_evaluator.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/player_manager.h"
 #include "game/player/sc_test_data.h"
@@ -252,11 +253,11 @@ TEST_F(PlayerConditions, TheFidgetTimerPassesOncePerPeriodAndNotWhileTimeStands)
     gGT.gameTimeMs = 1101;
     Instance owner;
     owner.anim = AnimComponent::Create(5, &owner);
-    owner.anim->GetProcessor(4)->exprInput = 7;
+    owner.anim->GetProcessor(4)->GetExprEvaluator()->input = 7;
     agent->owner = &owner;
     EXPECT_TRUE(Test(359, 3));
     agent->owner = nullptr;
-    EXPECT_EQ(owner.anim->GetProcessor(4)->exprInput, 0) << "the fifth processor's expression input is reset";
+    EXPECT_EQ(owner.anim->GetProcessor(4)->GetExprEvaluator()->input, 0) << "the fifth processor's expression input is reset";
     AnimComponent::Destroy(owner.anim);
     owner.anim = nullptr;
     EXPECT_EQ(player->lastFidgetTime, 1101u);
