@@ -145,7 +145,7 @@ void CreateAnimComponent(Instance* instance, int32_t modelIndex) {
     const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
     const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
     if (block == nullptr || def == nullptr) return;
-    if (INSTANCE_CreateAnimGraph(instance)) return;
+    if (INSTANCE_CreateAnimGraph(instance, modelIndex)) return;
     const uint8_t firstByte = static_cast<uint8_t>(block->flags);
     AnimComponent* anim = AnimComponent::Create(ProcessorCount(block->flags2, firstByte), instance);
     instance->anim = anim;

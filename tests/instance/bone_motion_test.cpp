@@ -19,6 +19,7 @@
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_kill.h"
+#include "instance/instance_matrices.h"
 #include "instance/instance_pool.h"
 #include "render/backend/model.h"
 
@@ -244,13 +245,24 @@ TEST_F(BoneMotion, AGraphWithoutProcessorFlagsGetsAHolderInsteadOfProcessors) {
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(holder->owner, i);
     EXPECT_EQ(holder->weights[0], 1.0f);
-    ASSERT_NE(holder->rootPose, nullptr) << "the root pose node captures the graph's pose";
-    ASSERT_NE(holder->root, nullptr);
-    EXPECT_EQ(holder->rootPose->GetInputSocket(0)->connection, holder->root->GetOutput());
+    ASSERT_NE(holder->player.rootPose, nullptr) << "the root pose node captures the graph's pose";
+    ASSERT_NE(holder->player.root, nullptr);
+    EXPECT_EQ(holder->player.rootPose->GetInputSocket(0)->connection, holder->player.root->GetOutput());
     EXPECT_EQ(holder->player.owner, i);
-    EXPECT_EQ(holder->rootPose->player, &holder->player);
+    EXPECT_EQ(holder->player.rootPose->player, &holder->player);
     gGT.frameTime = 1.5f;
     INSTANCE_DefaultProcess(i);
+    // The rebuild takes its pose from the player, which then reports event 7.
+    static int s_evaluated = 0;
+    s_evaluated = 0;
+    holder->player.eventCallback = [](AnimGraphPlayer*, Instance*, uint32_t kind, uintptr_t, uintptr_t) -> uintptr_t {
+        if (kind == kAnimEventPoseEvaluated) ++s_evaluated;
+        return 0;
+    };
+    ASSERT_NE(i->boneMatrices, nullptr);
+    INSTANCE_BuildBoneMatrices(i);
+    EXPECT_EQ(s_evaluated, 1);
+    holder->player.eventCallback = nullptr;
     INSTANCE_Destroy(i, false);
     EXPECT_EQ(i->animGraph, nullptr);
 
@@ -274,11 +286,11 @@ TEST_F(BoneMotion, AGraphWithoutProcessorFlagsGetsAHolderInsteadOfProcessors) {
     Instance* e = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &extras.entry, 0, true, 0, 0);
     auto* subs = static_cast<AnimGraphHolder*>(e->animGraph);
     ASSERT_NE(subs, nullptr);
-    EXPECT_EQ(subs->root, nullptr);
-    ASSERT_NE(subs->rootPose, nullptr);
-    EXPECT_EQ(subs->rootPose->GetInputSocket(0)->connection, nullptr);
-    ASSERT_EQ(subs->subGraphs.Count(), 2);
-    EXPECT_NE(subs->subGraphs[0], subs->subGraphs[1]) << "each entry builds its own graph";
+    EXPECT_EQ(subs->player.root, nullptr);
+    ASSERT_NE(subs->player.rootPose, nullptr);
+    EXPECT_EQ(subs->player.rootPose->GetInputSocket(0)->connection, nullptr);
+    ASSERT_EQ(subs->player.subGraphs.Count(), 2);
+    EXPECT_NE(subs->player.subGraphs[0], subs->player.subGraphs[1]) << "each entry builds its own graph";
 
     // Neither word nor list: no graph data, the processors animate it.
     TestObject none;
