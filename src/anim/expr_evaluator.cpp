@@ -98,25 +98,17 @@ void NativeTrackTime(ExprEvaluator& e) {
 
 const Instance* OwnerInstance(const ExprEvaluator& e) { return e.owner != nullptr ? e.owner->instance : nullptr; }
 
-void NativeSecondPathAligned(ExprEvaluator& e) {
+// The player's markup answers, false while the player code has not installed them.
+bool SecondPathAligned(const Instance* o) { return s_markup.pathAligned != nullptr && s_markup.pathAligned(o, 1); }
+bool PathAligned(const Instance* o) { return s_markup.pathAligned != nullptr && s_markup.pathAligned(o, 0); }
+bool LinkedObjectAhead(const Instance* o) { return s_markup.linkedObjectAhead != nullptr && s_markup.linkedObjectAhead(o); }
+bool PathTurnRight(const Instance* o) { return s_markup.pathTurn != nullptr && s_markup.pathTurn(o, 31); }
+bool PathTurnLeft(const Instance* o) { return s_markup.pathTurn != nullptr && s_markup.pathTurn(o, 30); }
+
+template <bool (*Ask)(const Instance*)>
+void NativeMarkupQuery(ExprEvaluator& e) {
     const Instance* owner = OwnerInstance(e);
-    e.PushBool(owner != nullptr && s_markup.pathAligned != nullptr && s_markup.pathAligned(owner, 1));
-}
-void NativePathAligned(ExprEvaluator& e) {
-    const Instance* owner = OwnerInstance(e);
-    e.PushBool(owner != nullptr && s_markup.pathAligned != nullptr && s_markup.pathAligned(owner, 0));
-}
-void NativeLinkedObjectAhead(ExprEvaluator& e) {
-    const Instance* owner = OwnerInstance(e);
-    e.PushBool(owner != nullptr && s_markup.linkedObjectAhead != nullptr && s_markup.linkedObjectAhead(owner));
-}
-void NativePathTurnRight(ExprEvaluator& e) {
-    const Instance* owner = OwnerInstance(e);
-    e.PushBool(owner != nullptr && s_markup.pathTurn != nullptr && s_markup.pathTurn(owner, 31));
-}
-void NativePathTurnLeft(ExprEvaluator& e) {
-    const Instance* owner = OwnerInstance(e);
-    e.PushBool(owner != nullptr && s_markup.pathTurn != nullptr && s_markup.pathTurn(owner, 30));
+    e.PushBool(owner != nullptr && Ask(owner));
 }
 
 void NativeFalse(ExprEvaluator& e) { e.PushBool(false); }
@@ -134,11 +126,11 @@ ExprNative DefaultNative(int32_t table, int32_t index) {
     }
     // Table 1 answers a bool: false unless the player code says otherwise.
     switch (index) {
-    case kExprNativeSecondPathAligned: return &NativeSecondPathAligned;
-    case kExprNativePathAligned: return &NativePathAligned;
-    case kExprNativeLinkedObjectAhead: return &NativeLinkedObjectAhead;
-    case kExprNativePathTurnRight: return &NativePathTurnRight;
-    case kExprNativePathTurnLeft: return &NativePathTurnLeft;
+    case kExprNativeSecondPathAligned: return &NativeMarkupQuery<&SecondPathAligned>;
+    case kExprNativePathAligned: return &NativeMarkupQuery<&PathAligned>;
+    case kExprNativeLinkedObjectAhead: return &NativeMarkupQuery<&LinkedObjectAhead>;
+    case kExprNativePathTurnRight: return &NativeMarkupQuery<&PathTurnRight>;
+    case kExprNativePathTurnLeft: return &NativeMarkupQuery<&PathTurnLeft>;
     default: return &NativeFalse;
     }
 }
