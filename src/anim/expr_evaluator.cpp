@@ -33,10 +33,17 @@ int32_t Operand(uint32_t word) {
     return (low & 0x800000) ? low - 0x1000000 : low;
 }
 
+// Truncation toward zero; a value an int cannot hold is clamped (NaN gives 0).
+int32_t TruncToInt(float f) {
+    if (f >= 2147483520.0f) return INT32_MAX;
+    if (f <= -2147483648.0f) return INT32_MIN;
+    return f == f ? static_cast<int32_t>(f) : 0;
+}
+
 // Table 0 entry 0: a queued play from the program's arguments.
 void NativeQueuePlay(ExprEvaluator& e) {
-    const int32_t fade = static_cast<int32_t>(e.PopFloat());
-    const int32_t start = static_cast<int32_t>(e.PopFloat());
+    const int32_t fade = TruncToInt(e.PopFloat());
+    const int32_t start = TruncToInt(e.PopFloat());
     const int32_t flags = e.PopInt();
     const int32_t request = e.PopInt();
     AnimProcessor* p = e.owner;
@@ -323,19 +330,9 @@ bool ExprEvaluator::Run(int32_t depth) {
             PushBool(op == kExprAnd ? (a && b) : (a || b));
             break;
         }
-        case kExprToInt: {
-            // Truncation of a value an int cannot hold is clamped (NaN gives 0).
-            const float f = PopFloat();
-            int32_t i = 0;
-            if (f >= 2147483520.0f)
-                i = INT32_MAX;
-            else if (f <= -2147483648.0f)
-                i = INT32_MIN;
-            else if (f == f)
-                i = static_cast<int32_t>(f);
-            PushInt(i);
+        case kExprToInt:
+            PushInt(TruncToInt(PopFloat()));
             break;
-        }
         case kExprToFloat:
             PushFloat(static_cast<float>(PopInt()));
             break;
