@@ -22,20 +22,13 @@ namespace {
 int s_failures = 0;
 void CountFailure(const char*) { ++s_failures; }
 
-uint32_t Load32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 4 || size > (1u << 20)) return 0;
-    const uint32_t count = Load32(data);
-    if (count > 4096 || 4 + uint64_t{count} * 8 > size) return 0;
-    const uint8_t* section = data + 4 + size_t{count} * 8;
-    const uint32_t sectionSize = static_cast<uint32_t>(size - 4 - size_t{count} * 8);
+    objectdef_fuzz::Input input;
+    if (!objectdef_fuzz::Split(data, size, input)) return 0;
+    const uint8_t* section = input.section;
+    const uint32_t sectionSize = input.sectionSize;
 
     static ObjectSection objectSection;
     static bool installed = false;
@@ -52,13 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (skip || index < 0) __builtin_trap();
     objectSection.HandleResourceData(index, section, sectionSize, 0);
     auto* bytes = static_cast<uint8_t*>(objectSection.GetBaseResourcePointer(index));
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t patch = Load32(data + 4 + 8 * i);
-        const uint32_t target = Load32(data + 8 + 8 * i);
-        if (uint64_t{patch} + 4 > sectionSize || target >= sectionSize) continue;
-        const uint32_t word = qel::ArenaOffsetOf(bytes + target);
-        std::memcpy(bytes + patch, &word, 4);
-    }
+    objectdef_fuzz::ApplyFixups(input, bytes);
     objectSection.HandleResourceLoaded(index, ResSectionRecord{});
     const ObjectTrackerEntry* e = ObjectTracker_GetEntry(index);
     // Set up exactly when nothing was reported.

@@ -28,6 +28,7 @@ VEMRA_FUZZ_SEEDS(objectdef) {
     full.secondResources = {1, 2};
     seeds.Input("full", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, full)));
     seeds.Input("empty", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, {})));
+    seeds.Input("animation-program", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, datagen::DemoTurntableDefinition())));
     seeds.Input("animation-graph", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, datagen::DemoGraphPropDefinition())));
     datagen::GeneralBankSpec bank;
     bank.fontIds = {1, 2, 3};

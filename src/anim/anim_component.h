@@ -465,9 +465,6 @@ public:
     qel::Quat rootRotation;                  // kept for the owners; not read here
     AnimTransition transition;
     uint8_t programResult = 0;
-    // The input word the running program's expressions read (callers reset it
-    // before they start a play on the processor).
-    int32_t exprInput = 0;
     int32_t requestId = 0;
     int32_t previousRequestId = 0;
     int32_t currentEntry = -1;               // animation-list entry played, -1 none

@@ -1,5 +1,42 @@
 #include "anim/anim_graph_player.h"
 
+#include <cstdio>
+
+#include "anim/anim_node_factory.h"
+#include "anim/anim_pose.h"
+#include "anim/pose_evaluator.h"
+#include "core/math/matrix.h"
+#include "render/backend/model.h"
+
+AnimGraphPlayer::~AnimGraphPlayer() {
+    delete rootPose;
+    delete root;
+    for (qel::IAnimGraphNode* graph : subGraphs) delete graph;
+}
+
+bool AnimGraphPlayer::SetUp(const Model* graphModel, bool hasGraph, const AnimStateData* rootGraph,
+                            const AnimStateData* const* extras, int32_t extraCount) {
+    model = graphModel;
+    if (rootPose == nullptr) rootPose = CreateAnimPoseNode(this, true);
+    // Poses hold kAnimPoseBones bones: a bigger skeleton cannot be animated by a graph.
+    if (model != nullptr && model->segmentCount > kAnimPoseBones) {
+        std::fprintf(stderr, "Animation graph of %s: the model has %d bones, more than %d\n",
+                     name != nullptr ? name : "an object", model->segmentCount, kAnimPoseBones);
+        return false;
+    }
+    if (hasGraph && rootGraph != nullptr && root == nullptr) {
+        root = BuildAnimStateGraph(this, rootGraph);
+        if (root != nullptr) {
+            rootPose->GetInputSocket(0)->Connect(root->GetOutput());
+            root->Activate(owner, 0.0f, 0);
+        }
+    }
+    for (int32_t g = 0; g < extraCount; ++g)
+        if (extras[g] != nullptr)
+            if (qel::IAnimGraphNode* built = BuildAnimStateGraph(this, extras[g])) subGraphs.Append(built);
+    return !hasGraph || root != nullptr;
+}
+
 void AnimGraphPlayer::GetVariable(AnimSocketValue* out, const uint32_t* index) {
     // Graph data is checked at build, so the index is below the variable count;
     // a stray one reads as a zero float rather than past the table.
@@ -19,4 +56,70 @@ void AnimGraphPlayer::GetVariable(AnimSocketValue* out, const uint32_t* index) {
 
 uintptr_t AnimGraphPlayer::Notify(Instance* eventOwner, uint32_t kind, uintptr_t argument) {
     return eventCallback != nullptr ? eventCallback(this, eventOwner, kind, argument, eventUser) : 0;
+}
+
+void AnimGraphPlayer::Update(float step) {
+    if (root == nullptr) return;
+    AnimUpdateContext context;
+    context.owner = owner;
+    for (int32_t pass = 0; pass < kAnimGraphMaxSubSteps; ++pass) {
+        const float remaining = root->GetRemainingTime({this, 0});
+        // A step that ends at or before the next change is taken whole.
+        if (!(step > remaining)) {
+            graphTime += step;
+            context.timeStep = step;
+            root->Update(context);
+            return;
+        }
+        graphTime += remaining;
+        context.timeStep = remaining;
+        root->Update(context);
+        step -= remaining;
+        context = AnimUpdateContext{};
+        context.owner = owner;
+    }
+}
+
+bool AnimGraphPlayer::EvaluatePose() {
+    if (rootPose == nullptr) rootPose = CreateAnimPoseNode(this, true);
+    AnimPose& pose = rootPose->pose;
+    pose.AllocateBones();
+    pose.Reset(1.0f);
+    if (root != nullptr) {
+        AnimEvalContext context;
+        context.owner = owner;
+        context.model = model;
+        rootPose->Evaluate(context);
+    }
+    bool rotated = false;
+    if (bakeRootMotion) {
+        pose.bones[0].translation = pose.rootTranslation * rootMotionScale;
+        pose.bones[0].rotation = pose.rootRotation;
+        rotated = pose.rootRotation.x != 0.0f || pose.rootRotation.y != 0.0f || pose.rootRotation.z != 0.0f;
+    } else {
+        pose.bones[0].translation = qel::Vector3(0.0f, 0.0f, 0.0f, 0.0f);
+        pose.bones[0].rotation = qel::Vector3(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+    BuildBoneMatrices();
+    pose.rootTranslation = qel::Vector3(0.0f, 0.0f, 0.0f, 0.0f);
+    pose.rootRotation = qel::Vector3(0.0f, 0.0f, 0.0f, 0.0f);
+    pose.FreeBones();
+    return rotated;
+}
+
+void AnimGraphPlayer::BuildBoneMatrices() {
+    if (rootPose == nullptr || rootPose->pose.bones == nullptr || boneMatrices == nullptr) return;
+    const AnimLocalPose* bones = rootPose->pose.bones;
+    const int32_t modelBones = AnimPose_BoneCount(model);
+    const int32_t count = modelBones < boneMatrixCount ? modelBones : boneMatrixCount;
+    const qel::Matrix4 identity;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t parent = model->segments != nullptr ? model->segments[i].parent : -1;
+        // Parents come before their children; data that says otherwise hangs
+        // the bone from the root rather than from a matrix not built yet.
+        qel::Matrix4 from = parent >= 0 && parent < i ? boneMatrices[parent]
+                                                      : (rootMatrix != nullptr ? *rootMatrix : identity);
+        BoneWorldMatrix(boneMatrices[i], from, false, false, bones[i]);
+    }
+    if (count > 0 && rootMatrix != nullptr) *rootMatrix = boneMatrices[0];
 }

@@ -1,5 +1,6 @@
 // The processor's play queue: a ring of 16 entries chained through track 0's
 // end and loop callbacks.
+#include <algorithm>
 #include <cmath>
 
 #include "anim/anim_component.h"
@@ -52,8 +53,11 @@ void AnimProcessor::QueuePlay(const AnimQueueEntry& entry) {
             float h = d0 > 0.0f ? t / d0 * d1 : 0.0f;
             h += static_cast<float>(r->crossFade) * 100.0f;
             if (!(h > 0.0f)) h = 0.0f;
-            if (h > d1) h = ((entry.flags & kAnimQueueLoop) || r->playMode == kAnimPlayLoop) ? std::fmod(h, d1) : d1;
-            appended.startFrame = static_cast<int16_t>(std::floor(h / 100.0f));
+            // A loop of no length or a phase past every float has no place
+            // to wrap to: it starts at the end.
+            const bool loops = (entry.flags & kAnimQueueLoop) || r->playMode == kAnimPlayLoop;
+            if (h > d1) h = loops && d1 > 0.0f && std::isfinite(h) ? std::fmod(h, d1) : d1;
+            appended.startFrame = static_cast<int16_t>(std::min(std::floor(h / 100.0f), 32767.0f));
         }
         break;
     }

@@ -13,6 +13,8 @@ namespace {
 
 ExprNative s_table0[kExprNativeTable0Size] = {};
 ExprNative s_table1[kExprNativeTable1Size] = {};
+AnimPlayCollector* s_collectors[kAnimPlayCollectors] = {};
+ExprPlayerMarkupQueries s_markup;
 
 uint32_t FloatBits(float f) {
     uint32_t u;
@@ -31,10 +33,17 @@ int32_t Operand(uint32_t word) {
     return (low & 0x800000) ? low - 0x1000000 : low;
 }
 
+// Truncation toward zero; a value an int cannot hold is clamped (NaN gives 0).
+int32_t TruncToInt(float f) {
+    if (f >= 2147483520.0f) return INT32_MAX;
+    if (f <= -2147483648.0f) return INT32_MIN;
+    return f == f ? static_cast<int32_t>(f) : 0;
+}
+
 // Table 0 entry 0: a queued play from the program's arguments.
 void NativeQueuePlay(ExprEvaluator& e) {
-    const int32_t fade = static_cast<int32_t>(e.PopFloat());
-    const int32_t start = static_cast<int32_t>(e.PopFloat());
+    const int32_t fade = TruncToInt(e.PopFloat());
+    const int32_t start = TruncToInt(e.PopFloat());
     const int32_t flags = e.PopInt();
     const int32_t request = e.PopInt();
     AnimProcessor* p = e.owner;
@@ -64,11 +73,78 @@ void NativeQueuePlay(ExprEvaluator& e) {
     p->QueuePlay(entry);
 }
 
+void NativeCollect(ExprEvaluator& e) {
+    const int32_t id = e.PopInt();
+    if (e.Failed()) return;
+    e.collector = id >= 0 && id < kAnimPlayCollectors ? s_collectors[id] : nullptr;
+    e.collecting = true;
+}
+
+void NativeRunCollection(ExprEvaluator& e) {
+    if (e.collector != nullptr && e.owner != nullptr) e.collector->Run(*e.owner, e.pending, e.pendingCount);
+    e.collecting = false;
+    e.collector = nullptr;
+    e.pendingCount = 0;
+}
+
+void NativeRateInterpolation(ExprEvaluator& e) {
+    const float end = e.PopFloat();
+    const float start = e.PopFloat();
+    if (e.Failed() || e.owner == nullptr) return;
+    e.owner->rateInterpolation = true;
+    e.owner->rateInterpolationStart = start;
+    e.owner->rateInterpolationEnd = end;
+}
+
+void NativeTrackTime(ExprEvaluator& e) {
+    const int32_t index = e.PopInt();
+    if (e.Failed()) return;
+    const AnimTrack* t = e.owner != nullptr ? e.owner->GetTrack(index) : nullptr;
+    e.PushFloat(t != nullptr ? t->time : 0.0f);
+}
+
+const Instance* OwnerInstance(const ExprEvaluator& e) { return e.owner != nullptr ? e.owner->instance : nullptr; }
+
+// The player's markup answers, false while the player code has not installed them.
+bool SecondPathAligned(const Instance* o) { return s_markup.pathAligned != nullptr && s_markup.pathAligned(o, 1); }
+bool PathAligned(const Instance* o) { return s_markup.pathAligned != nullptr && s_markup.pathAligned(o, 0); }
+bool LinkedObjectAhead(const Instance* o) { return s_markup.linkedObjectAhead != nullptr && s_markup.linkedObjectAhead(o); }
+bool PathTurnRight(const Instance* o) { return s_markup.pathTurn != nullptr && s_markup.pathTurn(o, 31); }
+bool PathTurnLeft(const Instance* o) { return s_markup.pathTurn != nullptr && s_markup.pathTurn(o, 30); }
+
+template <bool (*Ask)(const Instance*)>
+void NativeMarkupQuery(ExprEvaluator& e) {
+    const Instance* owner = OwnerInstance(e);
+    e.PushBool(owner != nullptr && Ask(owner));
+}
+
+void NativeFalse(ExprEvaluator& e) { e.PushBool(false); }
+
+ExprNative DefaultNative(int32_t table, int32_t index) {
+    if (table == 0) {
+        switch (index) {
+        case kExprNativeQueuePlay: return &NativeQueuePlay;
+        case kExprNativeCollect: return &NativeCollect;
+        case kExprNativeRunCollection: return &NativeRunCollection;
+        case kExprNativeRateInterpolation: return &NativeRateInterpolation;
+        case kExprNativeTrackTime: return &NativeTrackTime;
+        default: return nullptr;
+        }
+    }
+    // Table 1 answers a bool: false unless the player code says otherwise.
+    switch (index) {
+    case kExprNativeSecondPathAligned: return &NativeMarkupQuery<&SecondPathAligned>;
+    case kExprNativePathAligned: return &NativeMarkupQuery<&PathAligned>;
+    case kExprNativeLinkedObjectAhead: return &NativeMarkupQuery<&LinkedObjectAhead>;
+    case kExprNativePathTurnRight: return &NativeMarkupQuery<&PathTurnRight>;
+    case kExprNativePathTurnLeft: return &NativeMarkupQuery<&PathTurnLeft>;
+    default: return &NativeFalse;
+    }
+}
+
 ExprNative Native(int32_t table, int32_t index) {
-    // Table 1 natives not installed push false (they all answer a bool).
-    if (table == 1 && s_table1[index] == nullptr) return [](ExprEvaluator& e) { e.PushBool(false); };
-    if (table == 0) return s_table0[index] != nullptr ? s_table0[index] : (index == 0 ? &NativeQueuePlay : nullptr);
-    return s_table1[index];
+    const ExprNative installed = table == 0 ? s_table0[index] : s_table1[index];
+    return installed != nullptr ? installed : DefaultNative(table, index);
 }
 
 }  // namespace
@@ -76,6 +152,12 @@ ExprNative Native(int32_t table, int32_t index) {
 void ExprEvaluator_SetNative(int32_t table, int32_t index, ExprNative native) {
     if (table == 0 && index >= 0 && index < kExprNativeTable0Size) s_table0[index] = native;
     if (table == 1 && index >= 0 && index < kExprNativeTable1Size) s_table1[index] = native;
+}
+
+void ExprEvaluator_SetPlayerMarkupQueries(const ExprPlayerMarkupQueries& queries) { s_markup = queries; }
+
+void ANIM_RegisterPlayCollector(int32_t id, AnimPlayCollector* collector) {
+    if (id >= 0 && id < kAnimPlayCollectors) s_collectors[id] = collector;
 }
 
 ExprEvaluator::ExprEvaluator(AnimProcessor* ownerProcessor) : owner(ownerProcessor) {
@@ -248,19 +330,9 @@ bool ExprEvaluator::Run(int32_t depth) {
             PushBool(op == kExprAnd ? (a && b) : (a || b));
             break;
         }
-        case kExprToInt: {
-            // Truncation of a value an int cannot hold is clamped (NaN gives 0).
-            const float f = PopFloat();
-            int32_t i = 0;
-            if (f >= 2147483520.0f)
-                i = INT32_MAX;
-            else if (f <= -2147483648.0f)
-                i = INT32_MIN;
-            else if (f == f)
-                i = static_cast<int32_t>(f);
-            PushInt(i);
+        case kExprToInt:
+            PushInt(TruncToInt(PopFloat()));
             break;
-        }
         case kExprToFloat:
             PushFloat(static_cast<float>(PopInt()));
             break;

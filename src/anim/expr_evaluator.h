@@ -9,6 +9,7 @@
 #include "core/memory/ref32.h"
 
 class AnimProcessor;
+struct Instance;
 struct AnimQueueEntry;
 
 // A compiled program as object data (our layout): its code words and the word
@@ -59,9 +60,58 @@ class ExprEvaluator;
 using ExprNative = void (*)(ExprEvaluator& evaluator);
 inline constexpr int32_t kExprNativeTable0Size = 7;
 inline constexpr int32_t kExprNativeTable1Size = 102;
-// Installs a native (the player code installs its markup tests); null
-// restores the default, which pushes false (table 1) or does nothing.
+// Installs a native; null restores the default (below).
 void ExprEvaluator_SetNative(int32_t table, int32_t index, ExprNative native);
+
+// Table 0 by default:
+//   0 queue play: pops cross-fade frames (float, top), start frame (float),
+//     flags (int) and request index (int), and queues that request (or, while
+//     collecting, keeps it in the pending list);
+//   2 collect: pops a play-collector id (int) and starts collecting;
+//   3 run the collection: the collector runs with the processor and the
+//     pending plays; collecting stops and the collector is forgotten;
+//   4 rate interpolation: pops the end rate (float, top) and the start rate
+//     (float); track 0's rate then follows its time from one to the other;
+//   5 track time: pops a track index (int), pushes that track's time (float;
+//     0 for a track the processor lacks);
+//   1 and 6 do nothing.
+// Table 1 holds the player's questions; by default each pushes false. Entries
+// 56, 57, 85, 93 and 94 ask the player markup queries below.
+enum : int32_t {
+    kExprNativeQueuePlay = 0,
+    kExprNativeCollect = 2,
+    kExprNativeRunCollection = 3,
+    kExprNativeRateInterpolation = 4,
+    kExprNativeTrackTime = 5,
+    kExprNativeSecondPathAligned = 56,
+    kExprNativePathAligned = 57,
+    kExprNativeLinkedObjectAhead = 85,
+    kExprNativePathTurnRight = 93,   // the turn test of type 31
+    kExprNativePathTurnLeft = 94,    // the turn test of type 30
+};
+
+// The player's markup answers of table 1, installed by the player code; each
+// gets the instance the program animates. A query not installed is false.
+struct ExprPlayerMarkupQueries {
+    // 0: the current markup item, 1: the second one; set and aligned with
+    // the owner's facing along the item's path.
+    bool (*pathAligned)(const Instance* owner, int32_t which) = nullptr;
+    // The current item is set and the linked object lies ahead.
+    bool (*linkedObjectAhead)(const Instance* owner) = nullptr;
+    // The path turns past 60 degrees: type 30 one way, 31 the other.
+    bool (*pathTurn)(const Instance* owner, int32_t type) = nullptr;
+};
+void ExprEvaluator_SetPlayerMarkupQueries(const ExprPlayerMarkupQueries& queries);
+
+// A code-registered receiver of collected plays (table 0 entries 2 and 3).
+class AnimPlayCollector {
+public:
+    virtual ~AnimPlayCollector() = default;
+    virtual void Run(AnimProcessor& processor, const AnimQueueEntry* plays, int32_t count) = 0;
+};
+inline constexpr int32_t kAnimPlayCollectors = 16;
+// Registers collector `id` (null removes it); ids outside the table are ignored.
+void ANIM_RegisterPlayCollector(int32_t id, AnimPlayCollector* collector);
 
 class ExprEvaluator {
 public:
@@ -91,7 +141,12 @@ public:
     bool Failed() const { return m_failed; }
 
     AnimProcessor* owner = nullptr;
-    // The play collection: while collecting, queued plays wait here.
+    // The input word the program's natives read as their argument (callers
+    // reset it before they start a play on the processor).
+    int32_t input = 0;
+    // The play collection: while collecting, queued plays wait here for the
+    // collector.
+    AnimPlayCollector* collector = nullptr;
     bool collecting = false;
     int32_t pendingCount = 0;
     AnimQueueEntry* pending = nullptr;   // kPendingPlays entries

@@ -1,57 +1,47 @@
 #include "instance/anim_graph_holder.h"
 
-#include <cstdio>
+#include <vector>
 
-#include "anim/anim_node_factory.h"
-#include "anim/anim_pose.h"
-#include "render/backend/model.h"
+#include "anim/anim_graph_data.h"
 #include "data/objects/object_definition.h"
+#include "data/objects/object_loaded.h"
 #include "data/objects/object_tracker.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
 
 AnimGraphHolder::AnimGraphHolder(Instance* instance) : owner(instance) { player.owner = instance; }
 
-AnimGraphHolder::~AnimGraphHolder() {
-    delete rootPose;
-    delete root;
-}
-
-bool AnimGraphHolder::Build(const AnimStateData& graph) {
-    if (rootPose == nullptr) rootPose = CreateAnimPoseNode(&player, true);
-    if (root != nullptr) return true;
-    // Poses hold kAnimPoseBones bones: a bigger skeleton cannot be animated by a graph.
-    if (player.model != nullptr && player.model->segmentCount > kAnimPoseBones) {
-        std::fprintf(stderr, "Animation graph of %s: the model has %d bones, more than %d\n",
-                     player.name != nullptr ? player.name : "an object", player.model->segmentCount, kAnimPoseBones);
-        return false;
-    }
-    root = BuildAnimStateGraph(&player, &graph);
-    if (root == nullptr) return false;
-    rootPose->GetInputSocket(0)->Connect(root->GetOutput());
-    root->Activate(owner, 0.0f, 0);
-    return true;
-}
-
 float AnimGraphHolder::RemainingTime() {
-    return root != nullptr ? root->GetRemainingTime({&player, 0}) : kAnimNoTime;
+    return player.root != nullptr ? player.root->GetRemainingTime({&player, 0}) : kAnimNoTime;
 }
 
-void AnimGraphHolder::Update(float dt) {
-    if (root == nullptr) return;
-    AnimUpdateContext context;
-    context.owner = owner;
-    context.timeStep = dt * 100.0f;
-    root->Update(context);
+void AnimGraphHolder::Update(float dt) { player.Update(dt * 100.0f); }
+
+bool AnimGraphHolder::EvaluatePose(qel::Matrix4* boneMatrices, int32_t count, qel::Matrix4* root) {
+    player.boneMatrices = boneMatrices;
+    player.boneMatrixCount = count;
+    player.rootMatrix = root;
+    const bool rotated = player.EvaluatePose();
+    player.Notify(owner, kAnimEventPoseEvaluated, 0);
+    return rotated;
 }
 
-bool INSTANCE_CreateAnimGraph(Instance* instance) {
+bool INSTANCE_CreateAnimGraph(Instance* instance, int32_t modelIndex) {
     const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
-    // Processor flags or no graph: the object has an animation set.
-    if (block == nullptr || block->animFlags != 0 || block->animGraph.IsNull()) return false;
+    // Processor flags or no graph data: the object has an animation set.
+    if (block == nullptr || block->animFlags != 0 || (block->hasGraph == 0 && block->extraGraphCount == 0)) return false;
     auto* holder = new AnimGraphHolder(instance);
     if (instance->object != nullptr) holder->player.name = instance->object->name;
-    holder->Build(*block->animGraph.Get());
+    std::vector<const AnimStateData*> extras(block->extraGraphCount);
+    for (uint32_t g = 0; g < block->extraGraphCount; ++g) extras[g] = block->extraGraphs.Get()[g].Get();
+    // The load check refused a has-graph word without a root graph.
+    // Without a drawn model the graph poses the skeleton of the model's
+    // segment table, as processors do.
+    const Model* skeleton = instance->model;
+    if (skeleton == nullptr && instance->object != nullptr)
+        skeleton = OBJECT_GetSkeleton(static_cast<int32_t>(instance->object - ObjectTracker_GetEntry(0)), modelIndex);
+    holder->player.SetUp(skeleton, block->hasGraph != 0, block->animGraph.Get(), extras.data(),
+                         static_cast<int32_t>(extras.size()));
     instance->animGraph = holder;
     return true;
 }

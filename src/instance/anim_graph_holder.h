@@ -1,6 +1,6 @@
 // The animation-graph holder of an instance whose object is animated by a
-// graph instead of processors: the graph's player, its root pose node and the
-// root graph, made at birth.
+// graph instead of processors: the graph's player (which owns the root graph,
+// its root pose node and the object's further graphs), made at birth.
 #pragma once
 #include <cstdint>
 
@@ -9,34 +9,34 @@
 struct AnimStateData;
 struct Instance;
 namespace qel {
-class AnimPoseNode;
-class IAnimGraphNode;
+struct Matrix4;
 }  // namespace qel
 
 class AnimGraphHolder {
 public:
     explicit AnimGraphHolder(Instance* instance);
-    ~AnimGraphHolder();
     AnimGraphHolder(const AnimGraphHolder&) = delete;
     AnimGraphHolder& operator=(const AnimGraphHolder&) = delete;
 
-    // Builds the root state graph, connects the root pose node to it and
-    // activates it; false when no graph could be built.
-    bool Build(const AnimStateData& graph);
-    // The graph's frame: the root steps by `dt` frames.
+    // The graph's frame: the player advances by `dt` frames (x 100 graph units).
     void Update(float dt);
     // Graph time (hundredths of a frame) until the graph next changes.
     float RemainingTime();
+    // The pose source of the matrix rebuild: the player evaluates into the
+    // `count` matrices at `boneMatrices` with bone 0 hung from `root` (and
+    // copied back into it), then reports event 7 to its owner. True when the
+    // root rotation changed.
+    bool EvaluatePose(qel::Matrix4* boneMatrices, int32_t count, qel::Matrix4* root);
 
     Instance* owner = nullptr;
     int32_t counters[2] = {0, 0};
     float weights[2] = {1.0f, 1.0f};
     AnimGraphPlayer player;
-    qel::AnimPoseNode* rootPose = nullptr;
-    qel::IAnimGraphNode* root = nullptr;
 };
 
-// Birth: the holder and its nodes when the definition names a graph and no
-// processor flags; true when the instance got one.
-bool INSTANCE_CreateAnimGraph(Instance* instance);
+// Birth: the holder and its player when the definition has graph data (the
+// has-graph word or extra graphs) and no processor flags: the root graph when
+// the has-graph word is set, then the extra graphs in order, on model
+// `modelIndex` of the object. True when the instance got one.
+bool INSTANCE_CreateAnimGraph(Instance* instance, int32_t modelIndex = 0);
 void INSTANCE_DestroyAnimGraph(Instance* instance);

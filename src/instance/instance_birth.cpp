@@ -145,7 +145,7 @@ void CreateAnimComponent(Instance* instance, int32_t modelIndex) {
     const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
     const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
     if (block == nullptr || def == nullptr) return;
-    if (INSTANCE_CreateAnimGraph(instance)) return;
+    if (INSTANCE_CreateAnimGraph(instance, modelIndex)) return;
     const uint8_t firstByte = static_cast<uint8_t>(block->flags);
     AnimComponent* anim = AnimComponent::Create(ProcessorCount(block->flags2, firstByte), instance);
     instance->anim = anim;
@@ -182,6 +182,11 @@ void CreateAnimComponent(Instance* instance, int32_t modelIndex) {
     if (anim->processorCount > 4) anim->processors[4].passThrough = true;
     const int32_t defaultAnim = block->defaultAnim < 0 ? 0 : block->defaultAnim;
     INSTANCE_PlayAnim(instance, 0, defaultAnim, 0, 0);
+    // The object's own program runs beside its default request (the load
+    // check keeps the index inside the program table).
+    const ObjectAnimProcessorBlock* processors = block->animProcessor.Get();
+    if (processors != nullptr && processors->birthProgram != 0)
+        anim->processors[0].RunProgram(static_cast<int32_t>(processors->birthProgram - 1), false, nullptr);
 }
 
 // One chain record per descriptor of the definition's list (checked when the

@@ -1,5 +1,7 @@
 #include "instance/instance_matrices.h"
 
+#include "instance/anim_graph_holder.h"
+
 #include "anim/anim_component.h"
 #include "anim/pose_evaluator.h"
 #include "core/math/euler.h"
@@ -190,8 +192,9 @@ void INSTANCE_BuildBoneMatrices(Instance* instance) {
     if (s_hooks.cinematicPose != nullptr && s_hooks.cinematicPose(instance)) {
         // The cinematic's pose is final.
     } else if (instance->animGraph != nullptr) {
-        // Until the graph player writes matrices its instances keep the bones they have.
-        if (s_hooks.graphPose != nullptr) graphRotation = s_hooks.graphPose(instance);
+        // The graph player writes the matrices itself.
+        graphRotation = static_cast<AnimGraphHolder*>(instance->animGraph)
+                            ->EvaluatePose(instance->boneMatrices, INSTANCE_GetBoneCount(instance), &root);
     } else if (rootSlot) {
         if (instance->anim != nullptr && instance->anim->processorCount > 0)
             PoseFromComponent(instance);

@@ -35,9 +35,6 @@ inline constexpr float kRebaseThreshold = 5.0e-7f;
 struct InstancePoseHooks {
     // True when the cinematic drives the instance and has written its pose.
     bool (*cinematicPose)(Instance* instance) = nullptr;
-    // The animation-graph player writes the current matrices; true when it
-    // reports a root rotation change.
-    bool (*graphPose)(Instance* instance) = nullptr;
     // After the pose pass: one global function pointer of the game.
     void (*postPose)(Instance* instance) = nullptr;
 };

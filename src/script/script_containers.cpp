@@ -264,19 +264,17 @@ ScriptMapImpl::~ScriptMapImpl() { Clear(); }
 
 void ScriptMapImpl::Trace() {
     if (!HoldsReferences(m_type)) return;
-    for (const Entry& e : m_entries) TraceValue(m_type, e.value);
+    for (int32_t i = 0; i < m_entries.Count(); ++i) TraceValue(m_type, m_entries.At(i).value);
 }
 
-void ScriptMapImpl::FreeEntry(Entry& entry) {
-    ReleaseIfNeeded(m_type, entry.value);
-    m_allocator->Free(entry.value);
-    ScriptStringFree(entry.key);
-    entry = Entry{nullptr, nullptr};
+void ScriptMapImpl::FreeValue(uint8_t* value) {
+    ReleaseIfNeeded(m_type, value);
+    m_allocator->Free(value);
 }
 
 void ScriptMapImpl::Clear() {
-    for (Entry& e : m_entries) FreeEntry(e);
-    m_entries.clear();
+    for (int32_t i = 0; i < m_entries.Count(); ++i) FreeValue(m_entries.At(i).value);
+    m_entries.EraseRange(0, m_entries.Count());
     ResetCursor();
 }
 
@@ -285,11 +283,11 @@ uint8_t* ScriptMapImpl::NewValue() {
 }
 
 void ScriptMapImpl::CopyEntries(const ScriptMapImpl& source) {
-    m_entries.reserve(source.m_entries.size());
-    for (const Entry& e : source.m_entries) {
-        Entry copy{ScriptStringCopy(e.key), NewValue()};
-        CopyConstructValue(m_type, copy.value, e.value);
-        m_entries.push_back(copy);
+    for (int32_t i = 0; i < source.m_entries.Count(); ++i) {
+        const auto& e = source.m_entries.At(i);
+        uint8_t* value = NewValue();
+        CopyConstructValue(m_type, value, e.value);
+        m_entries.FindOrInsert(e.name) = value;
     }
     ResetCursor();
 }
@@ -309,67 +307,50 @@ void ScriptMapImpl::Assign(const ScriptMapImpl& source) {
     CopyEntries(source);
 }
 
-size_t ScriptMapImpl::LowerBound(const char* key) const {
-    size_t lo = 0, hi = m_entries.size();
-    while (lo < hi) {
-        const size_t mid = lo + (hi - lo) / 2;
-        if (std::strcmp(m_entries[mid].key, key) < 0)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
-}
-
 uint8_t* ScriptMapImpl::Lookup(const char* key) const {
     if (!key) return nullptr;
-    const size_t i = LowerBound(key);
-    return i < m_entries.size() && std::strcmp(m_entries[i].key, key) == 0 ? m_entries[i].value : nullptr;
+    const int32_t i = m_entries.Find(key);
+    return i < m_entries.Count() ? m_entries.At(i).value : nullptr;
 }
 
 uint8_t* ScriptMapImpl::FindOrInsert(const char* key) {
     if (!key) return nullptr;
-    const size_t i = LowerBound(key);
-    if (i < m_entries.size() && std::strcmp(m_entries[i].key, key) == 0) return m_entries[i].value;
-    Entry e{ScriptStringCopy(key), NewValue()};
-    ConstructDefaultValue(m_type, e.value);
-    m_entries.insert(m_entries.begin() + static_cast<ptrdiff_t>(i), e);
-    ResetCursor();
-    return e.value;
+    uint8_t*& slot = m_entries.FindOrInsert(key);
+    if (slot == nullptr) {
+        slot = NewValue();
+        ConstructDefaultValue(m_type, slot);
+        ResetCursor();
+    }
+    return slot;
 }
 
 void ScriptMapImpl::InsertWithInitialValue(const char* key, uint32_t initial) {
     if (!key) return;
-    const size_t i = LowerBound(key);
     uint8_t* value = NewValue();
     InitialiseValue(m_type, value, initial);
-    if (i < m_entries.size() && std::strcmp(m_entries[i].key, key) == 0) {
-        // A key listed twice: the later value wins, the earlier one is released.
-        ReleaseIfNeeded(m_type, m_entries[i].value);
-        m_allocator->Free(m_entries[i].value);
-        m_entries[i].value = value;
-    } else {
-        m_entries.insert(m_entries.begin() + static_cast<ptrdiff_t>(i), Entry{ScriptStringCopy(key), value});
-    }
+    uint8_t*& slot = m_entries.FindOrInsert(key);
+    // A key listed twice: the later value wins, the earlier one is released.
+    if (slot != nullptr) FreeValue(slot);
+    slot = value;
     ResetCursor();
 }
 
 void ScriptMapImpl::Erase(const char* key) {
     if (!key) return;
-    const size_t i = LowerBound(key);
-    if (i >= m_entries.size() || std::strcmp(m_entries[i].key, key) != 0) return;
-    FreeEntry(m_entries[i]);
-    m_entries.erase(m_entries.begin() + static_cast<ptrdiff_t>(i));
+    const int32_t i = m_entries.Find(key);
+    if (i >= m_entries.Count()) return;
+    FreeValue(m_entries.At(i).value);
+    m_entries.EraseRange(i, i + 1);
     // The cursor may have stood on the erased entry.
     ResetCursor();
 }
 
 uint8_t* ScriptMapImpl::ValueAt(int32_t index) {
-    if (index < 0 || static_cast<size_t>(index) >= m_entries.size()) return nullptr;
+    if (index < 0 || index >= m_entries.Count()) return nullptr;
     if (index < m_cursor) m_cursor = 0;
     m_cursorSteps += static_cast<uint64_t>(index - m_cursor);
     m_cursor = index;
-    return m_entries[static_cast<size_t>(index)].value;
+    return m_entries.At(index).value;
 }
 
 ScriptDynArrayImpl* ScriptArrayAt(uint32_t slotOffset) {

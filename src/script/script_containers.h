@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/containers/name_map.h"
 #include "core/memory/allocator.h"
 #include "script/gc_handle.h"
 #include "script/script_image.h"
@@ -97,23 +98,19 @@ public:
     // increasing order steps the cursor once per read; a lower index restarts.
     uint8_t* ValueAt(int32_t index);
 
-    uint32_t GetCount() const { return static_cast<uint32_t>(m_entries.size()); }
+    uint32_t GetCount() const { return static_cast<uint32_t>(m_entries.Count()); }
     const ScriptTypeSpec& GetValueType() const { return m_type; }
     // The key of the index-th entry (tests, diagnostics).
-    const char* KeyAt(uint32_t index) const { return index < m_entries.size() ? m_entries[index].key : nullptr; }
+    const char* KeyAt(uint32_t index) const {
+        return index < GetCount() ? m_entries.At(static_cast<int32_t>(index)).name : nullptr;
+    }
     // Cursor position and the number of single steps it has taken.
     int32_t GetCursor() const { return m_cursor; }
     uint64_t GetCursorSteps() const { return m_cursorSteps; }
 
 private:
-    struct Entry {
-        char* key;
-        uint8_t* value;
-    };
-    // First entry whose key is not below `key`.
-    size_t LowerBound(const char* key) const;
     uint8_t* NewValue();
-    void FreeEntry(Entry& entry);
+    void FreeValue(uint8_t* value);
     void CopyEntries(const ScriptMapImpl& source);
     void ResetCursor() { m_cursor = 0; }
 
@@ -122,7 +119,8 @@ private:
     int32_t m_cursor = 0;
     uint64_t m_cursorSteps = 0;
     Allocator* m_allocator;
-    std::vector<Entry> m_entries;  // sorted by key, bytewise, keys unique
+    // Sorted by key, bytewise, keys unique: the engine's one name-sorted map.
+    NameMap<uint8_t*> m_entries;
 };
 
 // The container a kind-7 or kind-8 slot holds (null when empty or of the

@@ -113,4 +113,16 @@ TEST_F(PlayQueue, EntriesPastTheObjectsRequestsAreSkippedLikeNegativeOnes) {
     EXPECT_EQ(p.currentEntry, 1);
 }
 
+TEST_F(PlayQueue, ContinuingInPhaseIntoALoopOfNoLengthStartsAtItsEnd) {
+    // Neither track 0 nor the request has an animation with keys: there is no
+    // phase to continue, and no NaN or overflow reaches the start frame.
+    g_requests[2] = AnimRequest{};
+    g_requests[2].playMode = kAnimPlayLoop;
+    g_requests[2].crossFade = 200;
+    const int32_t at = p.queueWriteIndex;
+    p.QueuePlay(Entry(2, 1));
+    EXPECT_EQ(p.queue[at].startFrame, 0);
+    g_requests[2] = AnimRequest{};
+}
+
 }  // namespace

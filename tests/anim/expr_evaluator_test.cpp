@@ -206,4 +206,122 @@ TEST_F(CompiledPrograms, TheUpdateEntryRunsEveryFrameAndAFailingUpdateStopsThePr
     ExprEvaluator_SetNative(1, 100, nullptr);
 }
 
+// The player markup natives of table 1 answer false until the player code
+// installs its queries, then ask them with the animated instance.
+const Instance* g_asked = nullptr;
+std::string g_queries;
+
+TEST(ExprEvaluator, MarkupNativesAskTheInstalledQueriesWithTheAnimatedInstance) {
+    const uint32_t push = Op(kExprPushWord);
+    // The natives only pass the instance on: any distinct address serves.
+    alignas(16) unsigned char ownerBytes[16] = {};
+    Instance* owner = reinterpret_cast<Instance*>(ownerBytes);
+    AnimProcessor p;
+    p.instance = owner;
+    const int32_t natives[] = {kExprNativeSecondPathAligned, kExprNativePathAligned, kExprNativeLinkedObjectAhead,
+                               kExprNativePathTurnRight, kExprNativePathTurnLeft};
+    for (int32_t index : natives) {
+        Program program({push, 1, push, static_cast<uint32_t>(index), Op(kExprNative), Op(kExprReturn)});
+        ExprEvaluator e(&p);
+        ASSERT_TRUE(e.Call(program.header, 0)) << index;
+        EXPECT_FALSE(e.PopBool()) << index << " answers false with nothing installed";
+    }
+    ExprPlayerMarkupQueries queries;
+    queries.pathAligned = [](const Instance* o, int32_t which) {
+        g_asked = o;
+        g_queries += which == 0 ? "current " : "second ";
+        return which == 1;
+    };
+    queries.linkedObjectAhead = [](const Instance*) {
+        g_queries += "ahead ";
+        return true;
+    };
+    queries.pathTurn = [](const Instance*, int32_t type) {
+        g_queries += std::to_string(type) + " ";
+        return type == 31;
+    };
+    ExprEvaluator_SetPlayerMarkupQueries(queries);
+    const bool expected[] = {true, false, true, true, false};
+    g_queries.clear();
+    for (int i = 0; i < 5; ++i) {
+        Program program({push, 1, push, static_cast<uint32_t>(natives[i]), Op(kExprNative), Op(kExprReturn)});
+        ExprEvaluator e(&p);
+        ASSERT_TRUE(e.Call(program.header, 0));
+        EXPECT_EQ(e.PopBool(), expected[i]) << natives[i];
+    }
+    EXPECT_EQ(g_asked, owner);
+    EXPECT_EQ(g_queries, "second current ahead 31 30 ");
+    // A processor without an instance asks nothing.
+    AnimProcessor lone;
+    Program program({push, 1, push, static_cast<uint32_t>(kExprNativeLinkedObjectAhead), Op(kExprNative),
+                     Op(kExprReturn)});
+    ExprEvaluator e(&lone);
+    ASSERT_TRUE(e.Call(program.header, 0));
+    EXPECT_FALSE(e.PopBool());
+    ExprEvaluator_SetPlayerMarkupQueries(ExprPlayerMarkupQueries{});
+}
+
+struct Collector : AnimPlayCollector {
+    std::vector<int16_t> requests;
+    int32_t runs = 0;
+    void Run(AnimProcessor&, const AnimQueueEntry* plays, int32_t count) override {
+        ++runs;
+        for (int32_t i = 0; i < count; ++i) requests.push_back(plays[i].requestIndex);
+    }
+};
+
+TEST(ExprEvaluator, CollectedPlaysGoToTheCollectorInsteadOfTheQueue) {
+    Collector collector;
+    ANIM_RegisterPlayCollector(2, &collector);
+    const uint32_t push = Op(kExprPushWord);
+    auto play = [&](uint32_t request) {
+        return std::vector<uint32_t>{push, request, push, 2, push, F(-1), push, F(-1), push, 0, push, 0,
+                                     Op(kExprNative)};
+    };
+    std::vector<uint32_t> code = {push, 2, push, 0, push, kExprNativeCollect, Op(kExprNative)};
+    for (uint32_t r : {4u, 5u}) {
+        const auto words = play(r);
+        code.insert(code.end(), words.begin(), words.end());
+    }
+    code.insert(code.end(), {push, 0, push, kExprNativeRunCollection, Op(kExprNative), Op(kExprReturn)});
+    Program program(code);
+    AnimProcessor p;
+    ExprEvaluator e(&p);
+    ASSERT_TRUE(e.Call(program.header, 0));
+    EXPECT_EQ(collector.runs, 1);
+    EXPECT_EQ(collector.requests, (std::vector<int16_t>{4, 5}));
+    EXPECT_FALSE(e.collecting);
+    EXPECT_EQ(e.collector, nullptr);
+    EXPECT_EQ(e.pendingCount, 0);
+    EXPECT_TRUE(p.QueueIsEmpty()) << "nothing reached the queue";
+    // Five plays while collecting overflow the pending list: the program stops.
+    std::vector<uint32_t> many = {push, 2, push, 0, push, kExprNativeCollect, Op(kExprNative)};
+    for (int i = 0; i < 5; ++i) {
+        const auto words = play(1);
+        many.insert(many.end(), words.begin(), words.end());
+    }
+    many.push_back(Op(kExprReturn));
+    Program overflow(many);
+    ExprEvaluator f(&p);
+    EXPECT_FALSE(f.Call(overflow.header, 0));
+    ANIM_RegisterPlayCollector(2, nullptr);
+}
+
+TEST(ExprEvaluator, RateInterpolationAndTrackTimeNativesWorkOnTheOwner) {
+    const uint32_t push = Op(kExprPushWord);
+    AnimProcessor p;
+    ASSERT_NE(p.GetTrack(0), nullptr);
+    p.GetTrack(0)->time = 250.0f;
+    Program program({push, F(0.5f), push, F(2.0f), push, 0, push, kExprNativeRateInterpolation, Op(kExprNative),
+                     push, 0, push, 0, push, kExprNativeTrackTime, Op(kExprNative),
+                     push, 9, push, 0, push, kExprNativeTrackTime, Op(kExprNative), Op(kExprReturn)});
+    ExprEvaluator e(&p);
+    ASSERT_TRUE(e.Call(program.header, 0));
+    EXPECT_EQ(e.PopFloat(), 0.0f) << "a track the processor lacks reads 0";
+    EXPECT_EQ(e.PopFloat(), 250.0f);
+    EXPECT_TRUE(p.rateInterpolation);
+    EXPECT_EQ(p.rateInterpolationStart, 0.5f);
+    EXPECT_EQ(p.rateInterpolationEnd, 2.0f);
+}
+
 }  // namespace

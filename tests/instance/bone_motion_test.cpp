@@ -19,6 +19,7 @@
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_kill.h"
+#include "instance/instance_matrices.h"
 #include "instance/instance_pool.h"
 #include "render/backend/model.h"
 
@@ -41,6 +42,7 @@ struct Layout {
     AnimStateData graph;
     AnimStateEntry states[1];
     AnimPipelineData pipeline;
+    qel::Ref32<AnimStateData> extraGraphs[2];
 };
 
 struct TestObject {
@@ -234,6 +236,7 @@ TEST_F(BoneMotion, MadeAtBirthSetUpByTheClassSetUpAndFreedWithTheRecord) {
 TEST_F(BoneMotion, AGraphWithoutProcessorFlagsGetsAHolderInsteadOfProcessors) {
     TestObject graphed;
     graphed.l->block.animFlags = 0;
+    graphed.l->block.hasGraph = 1;
     graphed.l->block.animGraph = qel::Ref32<AnimStateData>(&graphed.l->graph);
     Instance* i = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &graphed.entry, 0, true, 0, 0);
     ASSERT_NE(i, nullptr);
@@ -242,22 +245,59 @@ TEST_F(BoneMotion, AGraphWithoutProcessorFlagsGetsAHolderInsteadOfProcessors) {
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(holder->owner, i);
     EXPECT_EQ(holder->weights[0], 1.0f);
-    ASSERT_NE(holder->rootPose, nullptr) << "the root pose node captures the graph's pose";
-    ASSERT_NE(holder->root, nullptr);
-    EXPECT_EQ(holder->rootPose->GetInputSocket(0)->connection, holder->root->GetOutput());
+    ASSERT_NE(holder->player.rootPose, nullptr) << "the root pose node captures the graph's pose";
+    ASSERT_NE(holder->player.root, nullptr);
+    EXPECT_EQ(holder->player.rootPose->GetInputSocket(0)->connection, holder->player.root->GetOutput());
     EXPECT_EQ(holder->player.owner, i);
-    EXPECT_EQ(holder->rootPose->player, &holder->player);
+    EXPECT_EQ(holder->player.rootPose->player, &holder->player);
     gGT.frameTime = 1.5f;
     INSTANCE_DefaultProcess(i);
+    // The rebuild takes its pose from the player, which then reports event 7.
+    static int s_evaluated = 0;
+    s_evaluated = 0;
+    holder->player.eventCallback = [](AnimGraphPlayer*, Instance*, uint32_t kind, uintptr_t, uintptr_t) -> uintptr_t {
+        if (kind == kAnimEventPoseEvaluated) ++s_evaluated;
+        return 0;
+    };
+    ASSERT_NE(i->boneMatrices, nullptr);
+    INSTANCE_BuildBoneMatrices(i);
+    EXPECT_EQ(s_evaluated, 1);
+    holder->player.eventCallback = nullptr;
     INSTANCE_Destroy(i, false);
     EXPECT_EQ(i->animGraph, nullptr);
 
     // Processor flags win over a named graph.
     TestObject flagged;
+    flagged.l->block.hasGraph = 1;
     flagged.l->block.animGraph = qel::Ref32<AnimStateData>(&flagged.l->graph);
     Instance* p = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &flagged.entry, 0, true, 0, 0);
     EXPECT_NE(p->anim, nullptr);
     EXPECT_EQ(p->animGraph, nullptr);
+
+    // Without the has-graph word the root graph is not built; the extra graphs
+    // are, as sub-graphs nothing connects.
+    TestObject extras;
+    extras.l->block.animFlags = 0;
+    extras.l->block.animGraph = qel::Ref32<AnimStateData>(&extras.l->graph);
+    extras.l->extraGraphs[0] = qel::Ref32<AnimStateData>(&extras.l->graph);
+    extras.l->extraGraphs[1] = qel::Ref32<AnimStateData>(&extras.l->graph);
+    extras.l->block.extraGraphCount = 2;
+    extras.l->block.extraGraphs = qel::Ref32<qel::Ref32<AnimStateData>>(extras.l->extraGraphs);
+    Instance* e = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &extras.entry, 0, true, 0, 0);
+    auto* subs = static_cast<AnimGraphHolder*>(e->animGraph);
+    ASSERT_NE(subs, nullptr);
+    EXPECT_EQ(subs->player.root, nullptr);
+    ASSERT_NE(subs->player.rootPose, nullptr);
+    EXPECT_EQ(subs->player.rootPose->GetInputSocket(0)->connection, nullptr);
+    ASSERT_EQ(subs->player.subGraphs.Count(), 2);
+    EXPECT_NE(subs->player.subGraphs[0], subs->player.subGraphs[1]) << "each entry builds its own graph";
+
+    // Neither word nor list: no graph data, the processors animate it.
+    TestObject none;
+    none.l->block.animFlags = 0;
+    none.l->block.animGraph = qel::Ref32<AnimStateData>(&none.l->graph);
+    Instance* n = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &none.entry, 0, true, 0, 0);
+    EXPECT_EQ(n->animGraph, nullptr);
     DestroyAll();
 }
 
@@ -278,6 +318,30 @@ TEST(BoneMotionData, TheirTablesMustLieInTheObjectAndTheScratchStaySmall) {
         {"a huge scratch buffer", [](Layout& l) { l.springs.scratchSize = kBoneSpringMaxScratch + 1; },
          "bone spring scratch size too large"},
         {"graph states past the object", [](Layout& l) { l.graph.stateCount = 100000; },
+         "animation graph outside the object"},
+        {"a has-graph word without a root", [](Layout& l) {
+             l.block.hasGraph = 1;
+             l.block.animGraph = nullptr;
+         },
+         "has-graph word without a root animation graph"},
+        {"extra graphs past the object", [](Layout& l) {
+             l.block.extraGraphCount = 100000;
+             l.block.extraGraphs = qel::Ref32<qel::Ref32<AnimStateData>>(l.extraGraphs);
+         },
+         "extra animation graphs outside the object"},
+        {"an extra graph missing", [](Layout& l) {
+             l.block.extraGraphCount = 2;
+             l.extraGraphs[0] = qel::Ref32<AnimStateData>(&l.graph);
+             l.block.extraGraphs = qel::Ref32<qel::Ref32<AnimStateData>>(l.extraGraphs);
+         },
+         "extra animation graph missing"},
+        {"an extra graph's states past the object", [](Layout& l) {
+             l.block.extraGraphCount = 1;
+             l.extraGraphs[0] = qel::Ref32<AnimStateData>(&l.graph);
+             l.block.extraGraphs = qel::Ref32<qel::Ref32<AnimStateData>>(l.extraGraphs);
+             l.block.animGraph = nullptr;
+             l.graph.stateCount = 100000;
+         },
          "animation graph outside the object"},
     };
     for (const Case& c : cases) {

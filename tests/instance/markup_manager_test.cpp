@@ -8,6 +8,7 @@
 
 #include "core/debug/debug_channel.h"
 #include "data/res/section_span.h"
+#include "instance/markup_path_tests.h"
 #include "markup_test_support.h"
 #include "physics/sweep_and_prune.h"
 
@@ -374,4 +375,38 @@ TEST_F(MarkupTest, SegmentFormReadsTheTwoEndsItWrote) {
     EXPECT_EQ(p.x, 15.0f);
     EXPECT_EQ(p.y, 27.0f);
     EXPECT_EQ(p.z, 39.0f);
+}
+
+TEST_F(MarkupTest, APathAlignsWithTheFacingAndTurnsPastSixtyDegrees) {
+    // Along +x, then a right angle to +y, then back to -x.
+    MarkupItem* path = Add(records.One(1, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}));
+    Instance walker;
+    qel::Matrix4 bones[2];
+    walker.boneMatrices = &bones[1];
+    // The facing's second row points along -x: the dot is -(1 x -1) = 1.
+    bones[1].m[1][0] = -1.0f;
+    bones[1].m[1][1] = 0.0f;
+    EXPECT_FLOAT_EQ(PathDirectionDot(path, 0.4f, &walker), 1.0f);
+    EXPECT_TRUE(PathDirectionAligned(path, 0.4f, &walker));
+    EXPECT_FALSE(PathDirectionAligned(path, 1.5f, &walker)) << "segment 1 runs across the facing";
+    EXPECT_FALSE(PathDirectionAligned(nullptr, 0.0f, &walker));
+    walker.boneMatrices = nullptr;
+    EXPECT_EQ(PathDirectionDot(path, 0.0f, &walker), 0.0f) << "no bones: no answer";
+
+    struct Case {
+        int32_t type, segment, next;
+        bool expected;
+    };
+    const Case cases[] = {
+        {kPathTurnLeft, 0, 1, true},    // +x to +y turns left
+        {kPathTurnRight, 0, 1, false},
+        {kPathTurnLeft, 1, 0, true},    // walked backwards: still the path's own left turn
+        {kPathTurnRight, 1, 0, false},
+        {kPathTurnLeft, 0, 0, false},   // no turn
+        {29, 0, 1, false},              // not a turn type
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PathTurnTest(c.type, path, c.segment, c.next), c.expected) << c.type << " " << c.segment;
+    MarkupItem* box = Add(records.One(5, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}}));
+    EXPECT_FALSE(PathTurnTest(kPathTurnLeft, box, 0, 1)) << "only path items";
 }

@@ -83,6 +83,7 @@ void LayoutAnimProcessor(SectionLayout& layout, uint32_t patch, const ObjectDefi
     ObjectAnimProcessorBlock block{};
     block.requestCount = static_cast<uint16_t>(spec.animRequests.size());
     block.rangeListCount = static_cast<uint16_t>(spec.rangeLists.size());
+    block.birthProgram = spec.birthProgram;
     const uint32_t blockAt = layout.AddRecord(block);
     layout.Ref(patch, blockAt);
     if (!spec.animRequests.empty()) {
@@ -341,6 +342,8 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
         block.poseSampleCount = static_cast<uint32_t>(spec.poseSamples.size());
         block.soundCount = static_cast<uint32_t>(spec.sounds.size());
         block.flagByte = spec.flagByte;
+        block.hasGraph = spec.animGraph ? 1u : 0u;
+        block.extraGraphCount = static_cast<uint32_t>(spec.extraGraphs.size());
         const uint32_t blockAt = layout.AddRecord(block);
         RefArray(layout, blockAt + offsetof(ObjectDefinitionBlock, sounds), spec.sounds);
         if (!spec.particleChains.empty()) {
@@ -360,6 +363,12 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
             LayoutBoneSprings(layout, blockAt + offsetof(ObjectDefinitionBlock, boneSprings), *spec.boneSprings);
         if (spec.animGraph)
             layout.Ref(blockAt + offsetof(ObjectDefinitionBlock, animGraph), LayoutAnimStateGraph(layout, *spec.animGraph));
+        if (!spec.extraGraphs.empty()) {
+            const uint32_t table = layout.Reserve(4 * spec.extraGraphs.size());
+            layout.Ref(blockAt + offsetof(ObjectDefinitionBlock, extraGraphs), table);
+            for (size_t g = 0; g < spec.extraGraphs.size(); ++g)
+                layout.Ref(table + 4 * static_cast<uint32_t>(g), LayoutAnimStateGraph(layout, *spec.extraGraphs[g]));
+        }
         if (!spec.animRequests.empty() || !spec.rangeLists.empty() || !spec.animPrograms.empty())
             LayoutAnimProcessor(layout, blockAt + offsetof(ObjectDefinitionBlock, animProcessor), spec);
         if (spec.health) {
@@ -639,6 +648,29 @@ ObjectDefinitionSpec DemoClothDefinition() {
     return cloth;
 }
 
+ObjectDefinitionSpec::AnimProgramSpec DemoTurntableProgram() {
+    auto op = [](uint8_t code) { return ExprInstruction(code); };
+    auto word = [](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    const uint32_t push = op(kExprPushWord);
+    ObjectDefinitionSpec::AnimProgramSpec program;
+    // start (0): track 0's rate follows its time from 1 to 1, so the turn
+    // keeps its pace; then return.
+    program.code = {push, word(1.0f), push, word(1.0f), push, 0, push, kExprNativeRateInterpolation, op(kExprNative),
+                    op(kExprReturn)};
+    // update (10): read track 0's time and let it go; then return.
+    program.entries[kAnimProgramUpdate] = static_cast<uint32_t>(program.code.size());
+    program.code.insert(program.code.end(), {push, 0, push, 0, push, kExprNativeTrackTime, op(kExprNative),
+                                             op(kExprDrop), op(kExprReturn)});
+    // stop (19): return.
+    program.entries[kAnimProgramStop] = static_cast<uint32_t>(program.code.size());
+    program.code.push_back(op(kExprReturn));
+    return program;
+}
+
 ObjectDefinitionSpec DemoTurntableDefinition() {
     ObjectDefinitionSpec table;
     // Never suspended by distance: it turns wherever the players are.
@@ -658,12 +690,16 @@ ObjectDefinitionSpec DemoTurntableDefinition() {
     loop.record.playMode = kAnimPlayLoop;
     loop.entries = {AnimRequestListEntry{0, 1, 0}};
     table.animRequests = {loop};
+    table.animPrograms = {DemoTurntableProgram()};
+    table.birthProgram = 1;
     return table;
 }
 
 ObjectDefinitionSpec DemoGraphPropDefinition() {
     ObjectDefinitionSpec prop = DemoTurntableDefinition();
     prop.animRequests.clear();
+    prop.animPrograms.clear();
+    prop.birthProgram = 0;
     prop.animFlags = 0;
     prop.defaultAnim = -1;
     auto graph = std::make_shared<AnimStateGraphSpec>();

@@ -210,9 +210,12 @@ struct ObjectDefinitionSpec {
         uint32_t entries[3] = {0, 0, 0};
     };
     std::vector<AnimProgramSpec> animPrograms;
+    uint32_t birthProgram = 0;   // 1 + the program run from birth, 0 none
     // The root animation graph (in the definition block); with animFlags 0
     // the instances are animated by it.
     std::shared_ptr<AnimStateGraphSpec> animGraph;
+    // Further state graphs the graph player builds beside the root.
+    std::vector<std::shared_ptr<AnimStateGraphSpec>> extraGraphs;
 };
 
 // Lays the definition out at offset 0 of `layout` (which must be empty).
@@ -238,8 +241,12 @@ ObjectDefinitionSpec DemoClothDefinition();
 ObjectDefinitionSpec DemoSwingDefinition();
 // "demo_turntable": a two-bone skeleton through the model's segment table
 // (bone 1 40 above the root), no drawn model, animation-list entry 0 the
-// stored "demo_turn", one looping request of it and default animation 0.
+// stored "demo_turn", one looping request of it and default animation 0, and
+// program 0 run from birth (DemoTurntableProgram).
 ObjectDefinitionSpec DemoTurntableDefinition();
+// The turntable's program: its start sets rate interpolation from 1 to 1 (the
+// pace stays), its update reads track 0's time; it changes no pose.
+ObjectDefinitionSpec::AnimProgramSpec DemoTurntableProgram();
 // "demo_graphprop": the turntable's skeleton and animation list, no drawn
 // model, animated by a graph: state 0 loops "demo_turn"; after 45 frames in it
 // a 10-frame blend moves to state 1, which plays it once at twice the rate and

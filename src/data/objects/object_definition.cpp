@@ -35,7 +35,7 @@ enum RecordKind : uint32_t {
     kGraphTransitions, kGraphConditionGroups,
     kGraphConditions, kGraphPipeline, kGraphNodes, kGraphConnections, kGraphPorts, kGraphNodeNames, kGraphNodeData,
     kGraphMessages,
-    kAnimProcessor, kAnimRequests, kAnimRangeLists,
+    kAnimProcessor, kAnimRequests, kAnimRangeLists, kExtraGraphs,
     kModelSegments, kSounds, kParticleChainList, kParticleChains, kPrimitiveEntries, kJointMarkers,
 };
 
@@ -362,7 +362,16 @@ const char* SecondaryMotionOutside(const SectionSpan& span, SectionRecords& reco
         }
     }
     int32_t graphBudget = kAnimGraphMaxGraphs;
+    if (b.hasGraph != 0 && b.animGraph.IsNull()) return "has-graph word without a root animation graph";
     if (const char* bad = StateGraphBad(span, records, b.animGraph.Offset(), 1, graphBudget)) return bad;
+    if (b.extraGraphCount != 0 &&
+        !Take(span, records, b.extraGraphs.Offset(), b.extraGraphCount, 4, 4, kExtraGraphs))
+        return "extra animation graphs outside the object";
+    for (uint32_t i = 0; i < b.extraGraphCount; ++i) {
+        const uint32_t at = b.extraGraphs.Get()[i].Offset();
+        if (at == 0) return "extra animation graph missing";
+        if (const char* bad = StateGraphBad(span, records, at, 1, graphBudget)) return bad;
+    }
     return nullptr;
 }
 
@@ -427,6 +436,9 @@ const char* AnimProcessorBad(const SectionSpan& span, SectionRecords& records, u
             return "animation request list outside the object";
     }
     if (const char* bad = AnimProgramsBad(span, b.programs.Offset())) return bad;
+    if (b.birthProgram != 0 &&
+        (b.programs.IsNull() || b.birthProgram > *qel::Ref32<uint32_t>::FromOffset(b.programs.Offset()).Get()))
+        return "birth program past the program table";
     if (!Take(span, records, b.rangeLists.Offset(), b.rangeListCount, 4, 4, kAnimRangeLists))
         return "range-list table outside the object";
     for (uint32_t i = 0; i < b.rangeListCount; ++i) {
@@ -452,6 +464,16 @@ const AmbienceRecord* ObjectDefinition_GetAmbience(const ObjectDefinition* def) 
 namespace {
 ObjectClassDataCheck s_classDataCheck = nullptr;
 }  // namespace
+
+bool ObjectDefinition_CheckAnimGraph(const void* item, uint32_t size, std::string* why) {
+    if (item == nullptr || size < sizeof(AnimStateData)) return Fail(why, "shorter than an animation graph");
+    const SectionSpan span(item, size);
+    SectionRecords records;
+    int32_t budget = kAnimGraphMaxGraphs;
+    if (const char* bad = StateGraphBad(span, records, span.begin, 1, budget)) return Fail(why, bad);
+    if (!records.Disjoint()) return Fail(why, "records of the animation graph share bytes");
+    return true;
+}
 
 bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::string* why) {
     if (!def || size < sizeof(ObjectDefinition)) return Fail(why, "shorter than an object definition");

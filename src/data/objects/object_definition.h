@@ -73,8 +73,9 @@ struct ObjectDefinitionBlock {
     qel::Ref32<ObjectHealthRecord> health;               // 48: 0 = its instances cannot be hurt
     qel::Ref32<BoneChainData> boneChains;                // 52: 0 = no bone chains
     qel::Ref32<BoneSpringData> boneSprings;              // 56: 0 = no bone springs
-    // 60: with a zero animFlags word, the instances are animated by this root
-    // state graph instead of processors; 0 = none.
+    // 60: with a zero animFlags word and the has-graph word (84) set, the
+    // instances are animated by this root state graph instead of processors;
+    // 0 = none.
     qel::Ref32<AnimStateData> animGraph;
     uint32_t soundCount;                                 // 64
     qel::Ref32<ObjectSoundEntry> sounds;                 // 68: [soundCount]; 0 = the instances play no sounds
@@ -87,8 +88,18 @@ struct ObjectDefinitionBlock {
     // Here rather than after the definition's own 164 bytes: the general and
     // online banks are definitions whose own fields start at byte 164.
     qel::Ref32<ObjectAnimProcessorBlock> animProcessor;
+    // 84: the animation-graph fields beside the root graph at 60 (here for the
+    // reason above): the has-graph word (not 0: the root graph is built), the
+    // count of extra state graphs and the table of references to them (built
+    // with the root, neither connected nor activated).
+    uint32_t hasGraph;
+    uint32_t extraGraphCount;                            // 88
+    qel::Ref32<qel::Ref32<AnimStateData>> extraGraphs;   // 92: [extraGraphCount]
 };
-static_assert(sizeof(ObjectDefinitionBlock) == 84);
+static_assert(sizeof(ObjectDefinitionBlock) == 96);
+static_assert(offsetof(ObjectDefinitionBlock, hasGraph) == 84);
+static_assert(offsetof(ObjectDefinitionBlock, extraGraphCount) == 88);
+static_assert(offsetof(ObjectDefinitionBlock, extraGraphs) == 92);
 static_assert(offsetof(ObjectDefinitionBlock, animProcessor) == 80);
 static_assert(offsetof(ObjectDefinitionBlock, sounds) == 68);
 static_assert(offsetof(ObjectDefinitionBlock, particleChains) == 72);
@@ -328,7 +339,7 @@ static_assert(sizeof(ObjectAnimRemapList) == 8);
 // inside the object and their "owns its list" bit is 0) and the bone range-list
 // table (Ref32s of AnimBoneRange lists, anim/animation_data.h, each ended by an
 // entry whose first bone is 0xFFFF), indexed by a request's range-list byte.
-// Later fields go after byte 12.
+// Later fields go after byte 20.
 struct ObjectAnimProcessorBlock {
     uint16_t requestCount;                                   // 0
     uint16_t rangeListCount;                                 // 2
@@ -338,8 +349,13 @@ struct ObjectAnimProcessorBlock {
     // first word is the program's header (AnimProgramEntry,
     // anim/expr_evaluator.h); 0 = none.
     qel::Ref32<uint32_t> programs;
+    // 16: 0, or 1 + the index of the program the instances' first processor
+    // runs from birth, beside the default request (how an object's own
+    // program runs without a script to start it).
+    uint32_t birthProgram;
 };
-static_assert(sizeof(ObjectAnimProcessorBlock) == 16);
+static_assert(sizeof(ObjectAnimProcessorBlock) == 20);
+static_assert(offsetof(ObjectAnimProcessorBlock, birthProgram) == 16);
 static_assert(offsetof(ObjectAnimProcessorBlock, programs) == 12);
 static_assert(offsetof(ObjectAnimProcessorBlock, requests) == 4);
 static_assert(offsetof(ObjectAnimProcessorBlock, rangeLists) == 8);
@@ -1032,6 +1048,10 @@ const AmbienceRecord* ObjectDefinition_GetAmbience(const ObjectDefinition* def);
 // point-constraint sets' tables, all inside the section, no two of these
 // records sharing a byte (the loader writes into some). False with `why` set.
 bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::string* why);
+// A data item of `size` bytes holding a state graph at its start (its
+// references resolved), walked as the object check walks an object's graphs:
+// every record, count and index inside the item, nesting at most 16 deep.
+bool ObjectDefinition_CheckAnimGraph(const void* item, uint32_t size, std::string* why);
 // A further check the game installs for the data of its object classes (the
 // player's state graphs); it runs last, on a definition that passed the rest.
 // Null: none.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "anim/anim_component.h"
+#include "anim/expr_evaluator.h"
 #include "core/debug/debug_channels.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/player_manager.h"
@@ -123,7 +124,7 @@ bool PSCCF_FidgetTimer(Agent* agent, ConditionScratch*, const SCCondition* item)
     AnimProcessor* processor =
         owner != nullptr && owner->anim != nullptr ? owner->anim->GetProcessor(kFidgetProcessor) : nullptr;
     if (processor != nullptr) {
-        processor->exprInput = 0;
+        processor->GetExprEvaluator()->input = 0;
         if (agent->objectData != nullptr && agent->objectData->fidgetAnimation.id != 0xFFFF)
             processor->PlayAnimRequest(&agent->objectData->fidgetAnimation, nullptr, 0);
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/anim_component.h"
 #include "anim/anim_request.h"
 #include "anim/animation_data.h"
 #include "anim/expr_evaluator.h"
@@ -590,7 +591,28 @@ TEST(ObjectDefinitionLayout, ProgramTableGivesCompiledProgramsAndIsCheckedInside
         EXPECT_EQ(why, c.reason) << c.label;
     }
     auto* block = const_cast<ObjectAnimProcessorBlock*>(def->block->animProcessor.Get());
+    EXPECT_EQ(block->birthProgram, 1u) << "the turntable runs program 0 from birth";
+    block->birthProgram = 2;
+    EXPECT_FALSE(ObjectDefinition_Check(def, s.Size(), &why));
+    EXPECT_EQ(why, "birth program past the program table");
+    block->birthProgram = 1;
     *const_cast<uint32_t*>(block->programs.Get()) = 1u << 20;
     EXPECT_FALSE(ObjectDefinition_Check(def, s.Size(), &why));
     EXPECT_EQ(why, "animation programs outside the object");
+}
+
+TEST(ObjectDefinitionLayout, TheTurntablesProgramSetsRateInterpolationAndReadsTrackTime) {
+    LoadedSection s(datagen::BuildObjectSection(3, datagen::DemoTurntableDefinition()));
+    const AnimProgramHeader* header = OBJECT_GetAnimProgram(nullptr, s.As<ObjectDefinition>(), 0);
+    ASSERT_NE(header, nullptr);
+    AnimProcessor p;
+    ExprEvaluator e(&p);
+    ASSERT_TRUE(e.Call(header, kAnimProgramStart));
+    EXPECT_TRUE(p.rateInterpolation);
+    EXPECT_EQ(p.rateInterpolationStart, 1.0f);
+    EXPECT_EQ(p.rateInterpolationEnd, 1.0f) << "the pace stays: no pose changes";
+    for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(e.Call(header, kAnimProgramUpdate));
+    ASSERT_TRUE(e.Call(header, kAnimProgramStop));
+    e.PopInt();
+    EXPECT_TRUE(e.Failed()) << "the update leaves nothing on the stack";
 }

@@ -12,7 +12,9 @@
 #include "anim/anim_pipeline_graph.h"
 #include "anim/anim_state_graph.h"
 #include "data/objects/object_definition.h"
+#include "datagen/anim_graph_writer.h"
 #include "datagen/object_writer.h"
+#include "datagen/section_layout.h"
 #include "loaded_section.h"
 
 namespace {
@@ -113,4 +115,47 @@ TEST(AnimGraphDefinition, GraphsMustLieInTheObjectAndNestFinitely) {
         EXPECT_FALSE(ObjectDefinition_Check(s.As<ObjectDefinition>(), s.Size(), &why)) << c.label;
         EXPECT_EQ(why, c.reason) << c.label;
     }
+}
+
+TEST(AnimGraphDefinition, TheGraphPropSaysItHasAGraphAndExtraGraphsAreWrittenAndChecked) {
+    datagen::ObjectDefinitionSpec spec = datagen::DemoGraphPropDefinition();
+    {
+        LoadedSection s(datagen::BuildObjectSection(3, spec));
+        auto* def = s.As<ObjectDefinition>();
+        EXPECT_EQ(def->block->hasGraph, 1u);
+        EXPECT_EQ(def->block->extraGraphCount, 0u);
+    }
+    spec.extraGraphs = {spec.animGraph, spec.animGraph};
+    LoadedSection s(datagen::BuildObjectSection(3, spec));
+    auto* def = s.As<ObjectDefinition>();
+    std::string why;
+    ASSERT_TRUE(ObjectDefinition_Check(def, s.Size(), &why)) << why;
+    ASSERT_EQ(def->block->extraGraphCount, 2u);
+    const AnimStateData* extra = def->block->extraGraphs.Get()[1].Get();
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(extra->stateCount, 2u);
+    // The extras are separate copies of the graph: damaging one is found.
+    EXPECT_NE(extra, def->block->animGraph.Get());
+    const_cast<AnimStateData*>(extra)->stateCount = 1u << 20;
+    EXPECT_FALSE(ObjectDefinition_Check(def, s.Size(), &why)) << "an extra graph is checked as the root is";
+    EXPECT_EQ(why, "animation graph outside the object");
+}
+
+TEST(AnimGraphDefinition, AGraphDataItemIsCheckedOnItsOwn) {
+    datagen::SectionLayout layout;
+    datagen::LayoutAnimStateGraph(layout, *datagen::DemoGraphPropDefinition().animGraph);
+    const datagen::ResSectionSpec item = layout.Section(0, 1);
+    std::string why;
+    {
+        LoadedSection s(item);
+        EXPECT_TRUE(ObjectDefinition_CheckAnimGraph(s.As<void>(), s.Size(), &why)) << why;
+        auto* g = s.As<AnimStateData>();
+        g->stateCount = 1u << 20;
+        EXPECT_FALSE(ObjectDefinition_CheckAnimGraph(g, s.Size(), &why));
+        EXPECT_EQ(why, "animation graph outside the object");
+    }
+    LoadedSection cut(item, item.data.size() - 8);
+    EXPECT_FALSE(ObjectDefinition_CheckAnimGraph(cut.As<void>(), cut.Size(), &why));
+    EXPECT_EQ(why, "shorter than an animation graph");
+    EXPECT_FALSE(ObjectDefinition_CheckAnimGraph(nullptr, 64, &why));
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "anim/anim_component.h"
+#include "anim/expr_evaluator.h"
 #include "game/player/player_conditions_fixture.h"
 #include "instance/instance.h"
 #include "physics/collision_ray.h"
@@ -172,11 +173,11 @@ TEST_F(PlayerConditions, TheFidgetTimerPassesOncePerPeriodAndNotWhileTimeStands)
     gGT.gameTimeMs = 1101;
     Instance owner;
     owner.anim = AnimComponent::Create(5, &owner);
-    owner.anim->GetProcessor(4)->exprInput = 7;
+    owner.anim->GetProcessor(4)->GetExprEvaluator()->input = 7;
     agent->owner = &owner;
     EXPECT_TRUE(Test(359, 3));
     agent->owner = nullptr;
-    EXPECT_EQ(owner.anim->GetProcessor(4)->exprInput, 0) << "the fifth processor's expression input is reset";
+    EXPECT_EQ(owner.anim->GetProcessor(4)->GetExprEvaluator()->input, 0) << "the fifth processor's expression input is reset";
     AnimComponent::Destroy(owner.anim);
     owner.anim = nullptr;
     EXPECT_EQ(player->lastFidgetTime, 1101u);
