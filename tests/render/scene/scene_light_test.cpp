@@ -170,9 +170,10 @@ TEST_F(SceneLights, ADisabledLightReportsNoCellTables) {
     qel::SceneCellGroup* group = world->AddCellGroup(blocks->Data());
     ASSERT_NE(group, nullptr);
     qel::SceneCell* cell = group->GetCell(0);
-    cell->AddLight(light);
+    light->SetMatrix(At(5.0f, 5.0f, 5.0f));
     qel::DynArray<qel::SceneCell*> out;
-    EXPECT_EQ(light->GetCellTables(out), 1);
+    ASSERT_EQ(light->GetCellTables(out), 1);
+    EXPECT_EQ(out[0], cell);
     light->SetEnabled(false);
     out.Clear();
     EXPECT_EQ(light->GetCellTables(out), 0);
