@@ -237,6 +237,9 @@ public:
     // The lights whose bounds reach the portal's box and, when they cast
     // shadows, whose trees let it through are queued or relinked.
     void ReevaluateLightsAtPortal(const CellPortal& portal);
+    // The two halves of it: which lights, then their relinks.
+    void GatherLightsAtPortal(const CellPortal& portal, DynArray<SceneLight*>& out) const;
+    void RelinkGatheredLights(const DynArray<SceneLight*>& lights);
     // The light's entry index, or -1.
     int32_t FindLightEntry(const SceneLight* light) const;
     // Lowers the use marks a light or camera visit raised on the occluders.

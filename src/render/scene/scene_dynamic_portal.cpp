@@ -85,10 +85,15 @@ bool SceneDynamicPortal::PassesLight() const {
 void SceneDynamicPortal::SetTargetCell(SceneCell* cell) {
     if (cell == m_record.target) return;
     SceneCell* owner = m_record.owner;
-    if (m_record.open && m_record.target != nullptr && owner != nullptr) owner->ReevaluateLightsAtPortal(m_record);
+    // The lights that came through towards the old target are picked before
+    // the change but relinked after it: relinked before, they would walk
+    // through to the old target once more and stay linked there.
+    DynArray<SceneLight*> before(kMemTagContainer);
+    if (m_record.open && m_record.target != nullptr && owner != nullptr) owner->GatherLightsAtPortal(m_record, before);
     if (m_record.target != nullptr) RemoveSwap(m_record.target->m_incomingPortals, &m_record);
     m_record.target = cell;
     if (cell != nullptr) cell->m_incomingPortals.Append(&m_record);
+    if (owner != nullptr) owner->RelinkGatheredLights(before);
     if (PassesLight()) owner->ReevaluateLightsAtPortal(m_record);
 }
 

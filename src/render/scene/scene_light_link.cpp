@@ -485,11 +485,10 @@ void SceneCell::ClearStaticLightData() {
     m_lightTable.Clear();
 }
 
-void SceneCell::ReevaluateLightsAtPortal(const CellPortal& portal) {
+void SceneCell::GatherLightsAtPortal(const CellPortal& portal, DynArray<SceneLight*>& out) const {
     if (!m_enabled) return;
     const CullingBox box = BoxOf(portal.centre, portal.halfExtents);
-    DynArray<SceneLight*> retained(kMemTagContainer);
-    for (CellLightEntry& entry : m_lightTable) {
+    for (const CellLightEntry& entry : m_lightTable) {
         SceneLight* light = entry.light;
         if (light == nullptr || ClassifyBoxAgainstVolume(light->m_lightBounds, box) == 0) continue;
         bool keep = !light->m_castsShadows || entry.trees.IsEmpty();
@@ -498,15 +497,24 @@ void SceneCell::ReevaluateLightsAtPortal(const CellPortal& portal) {
             keep = tree->m_root != nullptr && tree->RangeTest(box, true) &&
                    OcclusionTree::ClassifyBox(tree->m_root, box).result != 0;
         }
-        if (keep) retained.Append(light);
+        if (keep) out.Append(light);
     }
-    // Relinking changes this cell's table: act on the list gathered first.
-    for (SceneLight* light : retained) {
+}
+
+void SceneCell::RelinkGatheredLights(const DynArray<SceneLight*>& lights) {
+    for (SceneLight* light : lights) {
         if (m_scene->m_deferLightRelink)
             light->QueueRelink();
         else
             light->Relink(false);
     }
+}
+
+void SceneCell::ReevaluateLightsAtPortal(const CellPortal& portal) {
+    // Relinking changes this cell's table: act on the list gathered first.
+    DynArray<SceneLight*> lights(kMemTagContainer);
+    GatherLightsAtPortal(portal, lights);
+    RelinkGatheredLights(lights);
 }
 
 }  // namespace qel
