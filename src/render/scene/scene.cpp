@@ -278,6 +278,20 @@ SceneCell* Scene::FindCell(const Vector4& point) {
     return nullptr;
 }
 
+int32_t Scene::LitCellCount() const {
+    int32_t count = 0;
+    for (const SceneCellGroup* group : m_cellGroups) {
+        for (const SceneCell* cell : group->m_cellList) {
+            for (const CellLightEntry& entry : cell->m_lightTable) {
+                if (entry.light == nullptr) continue;
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
 bool Scene::BeginDeferredLightRelink() {
     const bool previous = m_deferLightRelink;
     m_deferLightRelink = true;

@@ -295,6 +295,8 @@ void SceneCellGroup::ResolvePortal(SceneCell* cell, uint32_t portalIndex, const 
         if (CellNameCompare(group->SceneName(), target) != 0) continue;
         if (SceneCell* found = group->FindCellByName(TargetCellName(target))) {
             cell->m_portals[portalIndex].target = found;
+            // The cell's lights may now reach through it.
+            cell->ReevaluateLightsAtPortal(cell->m_portals[portalIndex]);
             return;
         }
         break;
@@ -307,8 +309,12 @@ void SceneCellGroup::ResolvePendingLinks() {
     for (ScenePendingLink** at = &m_scene->m_pendingLinks; *at != nullptr; at = &(*at)->next) {
         ScenePendingLink* node = *at;
         if (CellNameCompare(node->name, name) != 0) continue;
-        for (const ScenePendingRequest& request : node->requests)
-            request.cell->m_portals[request.portalIndex].target = FindCellByName(request.cellName);
+        for (const ScenePendingRequest& request : node->requests) {
+            CellPortal& portal = request.cell->m_portals[request.portalIndex];
+            portal.target = FindCellByName(request.cellName);
+            // The lights of the cell that waited may now reach through it.
+            if (portal.target != nullptr) request.cell->ReevaluateLightsAtPortal(portal);
+        }
         *at = node->next;
         FreeNode(node);
         return;

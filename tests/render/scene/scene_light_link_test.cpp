@@ -138,7 +138,11 @@ protected:
 };
 
 TEST_F(LightLinking, TheDemoLightReachesMainAndTheCorridorButNotTheSideOrTheSubCell) {
+    // The light is placed before the corridor's unit arrives, as in the
+    // game: the portal that finds its target then lets the light through.
     SceneCellGroup* start = Add(datagen::DemoStartSceneBlock());
+    SceneLight* light = Light(-300, -300, 0, 1000);
+    EXPECT_EQ(light->m_cells.Count(), 1);
     SceneCellGroup* corridorGroup = Add(datagen::DemoCorridorSceneBlock());
     corridorGroup->Translate(qel::Vector4(0, 500, 0, 0));
     SceneCell* main = start->FindCellByName("main");
@@ -148,14 +152,14 @@ TEST_F(LightLinking, TheDemoLightReachesMainAndTheCorridorButNotTheSideOrTheSubC
     ASSERT_TRUE(main && side && alcove && corridor);
     qel::SceneEntity* inMain = Entity(-250, -250, 0, 5);
     qel::SceneEntity* inSide = Entity(-115, 0, 120, 5);
-
-    SceneLight* light = Light(-300, -300, 0, 1000);
+    EXPECT_EQ(inMain->m_staticLights.Count(), 1) << "filed after the light: linked by its block";
     EXPECT_EQ(light->m_startCell, main);
     EXPECT_TRUE(Lit(light, main));
     EXPECT_TRUE(Lit(light, corridor));
     EXPECT_FALSE(Lit(light, side)) << "no portal leads there";
     EXPECT_FALSE(Lit(light, alcove)) << "beyond the range";
     EXPECT_EQ(light->m_cells.Count(), 2);
+    EXPECT_EQ(world->LitCellCount(), 2);
 
     // Main's grid blocks carry the light's bit; the lit entity in main is a
     // receiver, the one in the side cell is not.
