@@ -43,13 +43,6 @@ void AddTo(float v[4], const Vector4& offset) {
 
 float Dot3(const Vector4& a, const float n[4]) { return a.x * n[0] + a.y * n[1] + a.z * n[2]; }
 
-// Queues the light for re-evaluation once; the list is threaded through the
-// lights, so a light already on it is not pushed again.
-void QueueRelink(Scene* scene, SceneLight* light) {
-    if (scene == nullptr || light == nullptr) return;
-    light->QueueRelink();
-}
-
 }  // namespace
 
 void* SceneCell::operator new(size_t size) {
@@ -251,8 +244,11 @@ void SceneCell::AddVisibleCell(SceneCell* other) {
 }
 
 void SceneCell::RelinkLights() {
+    // Gathered first: relinking rewrites the table.
+    DynArray<SceneLight*> lights(kMemTagContainer);
     for (const CellLightEntry& entry : m_lightTable)
-        if (entry.light != nullptr) QueueRelink(m_scene, entry.light);
+        if (entry.light != nullptr) lights.Append(entry.light);
+    RelinkGatheredLights(lights);
 }
 
 void SceneCell::AddLight(SceneLight* light) {

@@ -209,7 +209,8 @@ public:
     bool IsLinkedTo(const SceneCell* other) const;
     // Adds or removes a linked cell; true when the list changed.
     bool UpdateLink(SceneCell* other, bool enable);
-    // Queues every light of the cell's light table for re-evaluation.
+    // Re-evaluates every light of the cell's light table: queued while the
+    // scene defers light work, else relinked at once.
     void RelinkLights();
     // Lists the light in the cell and the cell in the light, without a
     // light-table entry (lights that light by the pass).

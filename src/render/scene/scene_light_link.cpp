@@ -238,6 +238,8 @@ void SceneCell::LinkLight(SceneLight* light, OcclusionTree* tree, DynArray<Scene
     OcclusionTree* work = tree;
     OcclusionTree* root = nullptr;
     const bool shadows = light->m_castsShadows != 0;
+    // Whether the occluders' use marks went up here and must come down.
+    bool raised = false;
     if (shadows) {
         if (work == nullptr) {
             root = light->CreateRootTree(false);
@@ -245,6 +247,7 @@ void SceneCell::LinkLight(SceneLight* light, OcclusionTree* tree, DynArray<Scene
             work = root;
         }
         if (work != nullptr) {
+            raised = true;
             OcclusionTree* narrowed = BuildOccluderTree(work, false, light);
             if (narrowed != work) {
                 narrowed->AddRef();
@@ -255,7 +258,7 @@ void SceneCell::LinkLight(SceneLight* light, OcclusionTree* tree, DynArray<Scene
         }
     }
     auto finish = [&]() {
-        if (shadows) LowerOccluderMarks();
+        if (raised) LowerOccluderMarks();
         if (root != nullptr) root->Release();
         if (visited == nullptr) m_visiting = 0;
     };
@@ -464,16 +467,17 @@ void SceneCell::RemoveLight(SceneLight* light) {
 }
 
 void SceneCell::ClearStaticLightData() {
-    if (m_cellData != nullptr) {
-        for (TerrainEntry* terrain : m_terrainEntries) {
-            if (terrain->flags & kTerrainNoLights) continue;
-            terrain->lights.Clear();
-            for (uint64_t& mask : terrain->nodeMasks) mask = 0;
-        }
-        for (uint32_t i = 0; i < m_blockCount; ++i) {
-            m_blocks[i].m_fullLightMask = 0;
-            m_blocks[i].m_partialLightMask = 0;
-        }
+    // Cells without cell data too: the exterior cell carries the units'
+    // exterior terrain, whose light lists would otherwise keep lights that
+    // no longer list the cell (and may be gone).
+    for (TerrainEntry* terrain : m_terrainEntries) {
+        if (terrain->flags & kTerrainNoLights) continue;
+        terrain->lights.Clear();
+        for (uint64_t& mask : terrain->nodeMasks) mask = 0;
+    }
+    for (uint32_t i = 0; i < m_blockCount; ++i) {
+        m_blocks[i].m_fullLightMask = 0;
+        m_blocks[i].m_partialLightMask = 0;
     }
     m_lights.Clear();
     for (CellLightEntry& entry : m_lightTable) {

@@ -217,6 +217,15 @@ TEST_F(LightLinking, TwoPortalsGiveTwoTreesAndAnUnrestrictedVisitDropsThem) {
     EXPECT_EQ(c1->m_lightTable[entry].trees.Count(), 0) << "an unrestricted light takes no tree";
     EXPECT_EQ(tree->GetRefCount(), 1);
     tree->Release();
+
+    // A shadow-casting walk that has no tree to narrow (none could be made)
+    // goes on unrestricted rather than clipping with nothing.
+    c1->RemoveLight(light);
+    SceneCell* c0 = group->GetCell(0);
+    c0->LinkLightThroughPortal(&c0->m_portals[0], light, nullptr);
+    const int32_t again = c1->FindLightEntry(light);
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(c1->m_lightTable[again].trees.Count(), 0);
     light->Release();
 }
 
@@ -299,6 +308,23 @@ TEST_F(LightLinking, CellModesKeepTheWalkInTheStartCellOrItsGroup) {
     EXPECT_TRUE(Lit(light, groupA->GetCell(1)));
     EXPECT_FALSE(Lit(light, groupB->GetCell(0)));
     light->Release();
+}
+
+TEST_F(LightLinking, ALightOfThePassTakesTheCellsItsBoundsReachAtMostEighty) {
+    SceneCellGroup* group = Add(RowOfCells(100, true));
+    SceneLight* light = Light(15, 5, 5, 12);
+    light->SetLightingMode(qel::kEntityDynamicLighting);
+    EXPECT_EQ(light->m_startCell, group->GetCell(1));
+    EXPECT_EQ(light->m_cells.Count(), 3) << "c0 to c2 by the volume, no walk";
+    EXPECT_EQ(group->GetCell(1)->FindLightEntry(light), -1) << "no light table entry";
+    light->SetRange(5000);
+    EXPECT_EQ(light->m_cells.Count(), 80);
+    light->SetCellMode(qel::kLightCellModeStartCell);
+    light->Relink(true);
+    ASSERT_EQ(light->m_cells.Count(), 1);
+    EXPECT_EQ(light->m_cells[0], group->GetCell(1));
+    light->Release();
+    for (uint32_t i = 0; i < group->GetCellCount(); ++i) EXPECT_EQ(group->GetCell(i)->m_lights.Count(), 0);
 }
 
 TEST_F(LightLinking, ASixtyFifthLightInOneCellIsRefusedAndTheOthersStay) {
