@@ -7,6 +7,7 @@
 #include "core/memory/allocator.h"
 #include "render/scene/occlusion_tree.h"
 #include "render/scene/scene.h"
+#include "render/scene/scene_lists.h"
 #include "render/scene/scene_cell_group.h"
 #include "render/scene/scene_dynamic_portal.h"
 #include "render/scene/scene_entity.h"
@@ -17,23 +18,6 @@ namespace qel {
 namespace {
 
 const char kDefaultCellName[] = "Cell";
-
-template <class T>
-void RemoveSwap(DynArray<T>& list, const T& item) {
-    for (int32_t i = 0; i < list.Count(); ++i) {
-        if (!(list[i] == item)) continue;
-        list[i] = list[list.Count() - 1];
-        list.Resize(list.Count() - 1);
-        return;
-    }
-}
-
-template <class T>
-bool Contains(const DynArray<T>& list, const T& item) {
-    for (int32_t i = 0; i < list.Count(); ++i)
-        if (list[i] == item) return true;
-    return false;
-}
 
 void AddTo(float v[4], const Vector4& offset) {
     v[0] += offset.x;

@@ -5,6 +5,7 @@
 
 #include "core/memory/allocator.h"
 #include "render/scene/scene.h"
+#include "render/scene/scene_lists.h"
 #include "render/scene/scene_cell.h"
 #include "render/scene/scene_entity.h"
 #include "render/scene/scene_light.h"
@@ -46,16 +47,6 @@ CellGroupData* BuiltInGroupData(int32_t index) {
 
 bool IsBuiltInData(const CellGroupData* data) {
     return data == BuiltInGroupData(0) || data == BuiltInGroupData(1);
-}
-
-template <class T>
-void RemoveSwap(DynArray<T>& list, const T& item) {
-    for (int32_t i = 0; i < list.Count(); ++i) {
-        if (!(list[i] == item)) continue;
-        list[i] = list[list.Count() - 1];
-        list.Resize(list.Count() - 1);
-        return;
-    }
 }
 
 // The cell name of a by-name target "<unit>:<character><cell>": two characters

@@ -7,20 +7,11 @@
 #include "core/debug/debug_channels.h"
 #include "core/memory/allocator.h"
 #include "render/scene/scene.h"
+#include "render/scene/scene_lists.h"
 
 namespace qel {
 
 namespace {
-
-template <class T>
-void RemoveSwap(DynArray<T>& list, const T& item) {
-    for (int32_t i = 0; i < list.Count(); ++i) {
-        if (!(list[i] == item)) continue;
-        list[i] = list[list.Count() - 1];
-        list.Resize(list.Count() - 1);
-        return;
-    }
-}
 
 // The unit normal of the first triangle; false when it has no area (or a
 // point is not finite), which would give a plane of NaNs.
@@ -40,12 +31,10 @@ bool TrianglePlane(const Vector4* points, Vector4& plane) {
 
 }  // namespace
 
-void* SceneDynamicPortal::operator new(size_t size) {
-    void* at = GetDefaultAllocator()->Alloc(size, kMemTagMisc);
-    if (at == nullptr) throw std::bad_alloc();
-    return at;
+void SceneDynamicPortal::Release() {
+    this->~SceneDynamicPortal();
+    GetDefaultAllocator()->Free(this);
 }
-void SceneDynamicPortal::operator delete(void* block) { GetDefaultAllocator()->Free(block); }
 
 SceneDynamicPortal::SceneDynamicPortal(SceneCell* owner, SceneCell* target, const Vector4* points, uint32_t count)
     : m_points(kMemTagContainer) {
@@ -114,7 +103,9 @@ SceneDynamicPortal* SceneCell::AddDynamicPortal(SceneCell* target, const Vector4
         QEL_DPRINTF(g_dcRender, "Dynamic portal of cell %s: %u points without a plane, none made\n", m_name, count);
         return nullptr;
     }
-    auto* portal = new SceneDynamicPortal(this, target, points, count);
+    void* at = GetDefaultAllocator()->Alloc(sizeof(SceneDynamicPortal), kMemTagMisc);
+    if (at == nullptr) return nullptr;
+    auto* portal = ::new (at) SceneDynamicPortal(this, target, points, count);
     m_dynamicPortals.Append(portal);
     // Listed first, so that the relinks the target causes walk through it.
     if (target != nullptr) portal->SetTargetCell(target);

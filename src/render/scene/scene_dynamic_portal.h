@@ -19,6 +19,9 @@ public:
     virtual SceneCell* GetCell() const = 0;
     virtual SceneCell* GetTargetCell() const = 0;
     virtual void SetTargetCell(SceneCell* cell) = 0;
+
+protected:
+    // Portals go through Release.
     virtual ~IScenePortal() = default;
 };
 
@@ -28,15 +31,11 @@ public:
     // then sets (SetTargetCell). The plane comes from the first three points
     // (the owner checked they make a triangle).
     SceneDynamicPortal(SceneCell* owner, SceneCell* target, const Vector4* points, uint32_t count);
-    // Leaves the target (re-evaluating as a retarget does) and the owner.
-    ~SceneDynamicPortal() override;
     SceneDynamicPortal(const SceneDynamicPortal&) = delete;
     SceneDynamicPortal& operator=(const SceneDynamicPortal&) = delete;
 
-    static void* operator new(size_t size);
-    static void operator delete(void* block);
-
-    void Release() override { delete this; }
+    // Destroys the portal and gives its memory back to the default allocator.
+    void Release() override;
     bool IsOpen() const override { return m_record.open != 0; }
     void SetOpen(bool open) override;
     SceneCell* GetCell() const override { return m_record.owner; }
@@ -48,6 +47,9 @@ public:
     DynArray<CellVector> m_points;
 
 private:
+    // Leaves the target (re-evaluating as a retarget does) and the owner.
+    // Only through Release: the owner cell made it in default-allocator memory.
+    ~SceneDynamicPortal() override;
     // Open, with a target, and both cells enabled.
     bool PassesLight() const;
 };

@@ -8,6 +8,7 @@
 #include "core/debug/debug_channels.h"
 #include "core/memory/allocator.h"
 #include "render/scene/occlusion_tree.h"
+#include "render/scene/scene_lists.h"
 #include "render/scene/scene.h"
 #include "render/scene/scene_cell.h"
 #include "render/scene/scene_cell_group.h"
@@ -21,24 +22,6 @@ namespace qel {
 namespace {
 
 constexpr uint32_t kMaxLightVolumeCells = 80;
-
-template <class T>
-bool RemoveSwap(DynArray<T>& list, const T& item) {
-    for (int32_t i = 0; i < list.Count(); ++i) {
-        if (!(list[i] == item)) continue;
-        list[i] = list[list.Count() - 1];
-        list.Resize(list.Count() - 1);
-        return true;
-    }
-    return false;
-}
-
-template <class T>
-bool Contains(const DynArray<T>& list, const T& item) {
-    for (const T& x : list)
-        if (x == item) return true;
-    return false;
-}
 
 CullingBox BoxOf(const Vector4& centre, const Vector4& half) {
     return CullingBox{Vector3(centre.x, centre.y, centre.z, 0.0f), Vector3(half.x, half.y, half.z, 0.0f)};

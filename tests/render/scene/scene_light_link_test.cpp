@@ -17,6 +17,7 @@
 #include "render/scene/scene_dynamic_portal.h"
 #include "render/scene/scene_entity.h"
 #include "render/scene/scene_light.h"
+#include "render/scene/scene_light_fixture.h"
 #include "render/scene/world_scene.h"
 
 using qel::SceneCell;
@@ -24,19 +25,6 @@ using qel::SceneCellGroup;
 using qel::SceneLight;
 
 namespace {
-
-class PointResource final : public qel::ILightResource {
-public:
-    explicit PointResource(float range) {
-        std::memset(&record, 0, sizeof record);
-        record.kind = qel::kLightOmni;
-        record.range = range;
-    }
-    const qel::LightDataRecord& Record() const override { return record; }
-    void SetProjectedTexture(qel::PCTexture*) override {}
-    void Release() override {}
-    qel::LightDataRecord record;
-};
 
 class Ball final : public qel::IDrawable {
 public:
@@ -54,15 +42,6 @@ public:
     void Draw(const qel::Matrix4&, int32_t) override {}
     float radius;
 };
-
-qel::Matrix4 At(float x, float y, float z) {
-    qel::Matrix4 m;
-    qel::Matrix4SetIdentity(m);
-    m.m[3][0] = x;
-    m.m[3][1] = y;
-    m.m[3][2] = z;
-    return m;
-}
 
 // A square in the plane x = at (y and z in [lo, hi]) that faces -x (it
 // leads out of a cell on the low side) or +x, wound clockwise as seen from
@@ -96,22 +75,10 @@ int PendingCount(const qel::Scene* scene) {
     return n;
 }
 
-class LightLinking : public ::testing::Test {
+class LightLinking : public WorldSceneTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(SCENE_InitWorldScene({}));
-        world = SCENE_GetWorldScene();
-    }
-    void TearDown() override {
-        DestroyScene();
-        blocks.clear();
-    }
-    SceneCellGroup* Add(const datagen::SceneBlockSpec& spec) {
-        blocks.push_back(std::make_unique<SceneBlockFixture>(spec));
-        return world->AddCellGroup(blocks.back()->Data());
-    }
     SceneLight* Light(float x, float y, float z, float range) {
-        resources.push_back(std::make_unique<PointResource>(range));
+        resources.push_back(std::make_unique<RecordResource>(qel::kLightOmni, range));
         SceneLight* light = world->CreateSceneLight(resources.back().get());
         light->SetMatrix(At(x, y, z));
         // A static light: it walks from its cell.
@@ -132,9 +99,18 @@ protected:
         return Add(spec);
     }
 
-    qel::Scene* world = nullptr;
-    std::vector<std::unique_ptr<SceneBlockFixture>> blocks;
-    std::vector<std::unique_ptr<PointResource>> resources;
+    // Group a: a0 [0, 10] with portals at x = 8 into a1 and into group b's
+    // cell; group b's one cell holds every point below x = 20.
+    void TwoGroups(SceneCellGroup*& a, SceneCellGroup*& b) {
+        datagen::SceneBlockSpec spec = RowOfCells(2, true, 0.0f, "a");
+        datagen::ScenePortalSpec toB = PortalAtX(8.0f, true);
+        toB.targetName = "b:xc0";
+        spec.cells[0].portals = {PortalAtX(8.0f, true, 1), toB};
+        a = Add(spec);
+        b = Add(RowOfCells(1, true, 10.0f, "b"));
+    }
+
+    std::vector<std::unique_ptr<RecordResource>> resources;
 };
 
 TEST_F(LightLinking, TheDemoLightReachesMainAndTheCorridorButNotTheSideOrTheSubCell) {
@@ -230,14 +206,9 @@ TEST_F(LightLinking, TwoPortalsGiveTwoTreesAndAnUnrestrictedVisitDropsThem) {
 }
 
 TEST_F(LightLinking, ALightBehindAPortalPlaneCrossesOnlyIntoItsSecondCell) {
-    // Group a: a0 [0, 10] with portals at x = 8 into a1 and into group b's
-    // cell; group b's cell holds every point below x = 20.
-    datagen::SceneBlockSpec a = RowOfCells(2, true, 0.0f, "a");
-    datagen::ScenePortalSpec toB = PortalAtX(8.0f, true);
-    toB.targetName = "b:xc0";
-    a.cells[0].portals = {PortalAtX(8.0f, true, 1), toB};
-    SceneCellGroup* groupA = Add(a);
-    SceneCellGroup* groupB = Add(RowOfCells(1, true, 10.0f, "b"));
+    SceneCellGroup* groupA = nullptr;
+    SceneCellGroup* groupB = nullptr;
+    TwoGroups(groupA, groupB);
     SceneCell* a0 = groupA->GetCell(0);
     SceneCell* a1 = groupA->GetCell(1);
     SceneCell* b0 = groupB->GetCell(0);
@@ -288,12 +259,9 @@ TEST_F(LightLinking, TheWalkStopsAtClosedPortalsDisabledCellsAndCellsBeingVisite
 }
 
 TEST_F(LightLinking, CellModesKeepTheWalkInTheStartCellOrItsGroup) {
-    datagen::SceneBlockSpec a = RowOfCells(2, true, 0.0f, "a");
-    datagen::ScenePortalSpec toB = PortalAtX(8.0f, true);
-    toB.targetName = "b:xc0";
-    a.cells[0].portals = {PortalAtX(8.0f, true, 1), toB};
-    SceneCellGroup* groupA = Add(a);
-    SceneCellGroup* groupB = Add(RowOfCells(1, true, 10.0f, "b"));
+    SceneCellGroup* groupA = nullptr;
+    SceneCellGroup* groupB = nullptr;
+    TwoGroups(groupA, groupB);
     SceneLight* light = Light(5, 5, 5, 100);
     light->SetHomeCellGroup(groupA);
     ASSERT_EQ(light->m_cells.Count(), 3);

@@ -6,6 +6,7 @@
 #include "core/math/quat.h"
 #include "render/backend/pc_light.h"
 #include "render/scene/scene.h"
+#include "render/scene/scene_block_fixture.h"
 #include "render/scene/scene_light.h"
 #include "render/scene/sun_light.h"
 #include "render/scene/world_scene.h"
@@ -49,11 +50,10 @@ Matrix4 TurnAboutY(float angle) {
     return m;
 }
 
-class SunLight : public ::testing::Test {
+class SunLight : public WorldSceneTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(SCENE_InitWorldScene({}));
-        world = SCENE_GetWorldScene();
+        WorldSceneTest::SetUp();
         for (int i = 0; i < 3; ++i) {
             lights[i] = world->CreateSceneLight(nullptr);
             lights[i]->m_renderLightObject = &renders[i];
@@ -64,7 +64,7 @@ protected:
             light->m_renderLightObject = nullptr;
             light->Release();
         }
-        DestroyScene();
+        WorldSceneTest::TearDown();
     }
     SunLightUnitView Unit(int light, const Matrix4* orientation, float r, float g, float b, float level, float weight) {
         SunLightUnitView unit;
@@ -82,7 +82,6 @@ protected:
         const Matrix4& m = *light->GetMatrix();
         return std::atan2(m.m[0][2], m.m[0][0]);
     }
-    qel::Scene* world = nullptr;
     SceneLight* lights[3] = {};
     RecordingRenderLight renders[3];
 };
