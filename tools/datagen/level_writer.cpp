@@ -1,6 +1,7 @@
 #include "datagen/level_writer.h"
 
 #include "datagen/demo_scripts.h"
+#include "datagen/light_writer.h"
 #include "datagen/object_list_writer.h"
 
 #include <algorithm>
@@ -659,6 +660,16 @@ SceneBlockSpec DemoStartSceneBlock() {
     return block;
 }
 
+LevelLight DemoBeginningLight() {
+    LevelLight light{};
+    for (int i = 0; i < 4; ++i) light.matrix[i][i] = 1.0f;
+    light.matrix[3][0] = kDemoLightPosition[0];
+    light.matrix[3][1] = kDemoLightPosition[1];
+    light.matrix[3][2] = kDemoLightPosition[2];
+    light.lightItem = kDemoLightItemId;
+    return light;
+}
+
 SceneBlockSpec DemoCorridorSceneBlock() {
     SceneBlockSpec block;
     block.sceneName = "obn_1_aa_corridor";
@@ -735,6 +746,7 @@ LevelSpec DemoStartLevel() {
     spec.cells = {cell, side, alcove};
     spec.sceneBlock = DemoStartSceneBlock();
     spec.streamGroups = {"obn_1_aa_beginning_main"};
+    spec.lights = {DemoBeginningLight()};
     // Two spinning crates; the second waits until the first is in. A third
     // placement repeats the first one's unique id (it must not be born twice),
     // and a fourth crate has no script of its own (it gets the default class).

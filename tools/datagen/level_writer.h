@@ -233,6 +233,12 @@ LevelSpec DemoCorridorLevel();
 // record, spanning its box, the first box holding a point taking it.
 SceneBlockSpec BoxSceneBlock(const LevelSpec& spec);
 SceneBlockSpec DemoStartSceneBlock();
+// The beginning unit's one light: the demo omni item (range 1,000, no
+// shadows) in "main", where it lights "main" and, through the portal, the
+// corridor; "side" has no portal from "main", and "main"'s sub-cell lies
+// beyond its range.
+inline constexpr float kDemoLightPosition[3] = {-300.0f, -300.0f, 0.0f};
+LevelLight DemoBeginningLight();
 SceneBlockSpec DemoCorridorSceneBlock();
 
 }  // namespace datagen

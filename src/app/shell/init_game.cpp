@@ -56,6 +56,8 @@
 #include "ui/ui_screens.h"
 #include "game/combat/health_component.h"
 #include "game/player/player_manager.h"
+#include "camera/camera_manager.h"
+#include "data/stream/unit_scene.h"
 #include "objects/object_physics.h"
 #include "objects/spawner.h"
 #include "objects/checkpoint_family.h"
@@ -348,6 +350,16 @@ void GameInitServices::SceneSetUp() {
     callbacks.terrainCallback = &qel::TerrainCallback::Instance();
     // The streaming code's own callback object is the game's streaming callback.
     callbacks.installStreamingCallback = [] { STREAM_SetStreamingCallback(GetCSPCallback()); };
+    // The sun light follows the unit of the instance player 0's camera follows.
+    callbacks.sunLightView = &STREAM_GatherSunLightView;
+    STREAM_SetSunLightViewer([](int32_t& unitId) {
+        const Player* player = PlayerManager::GetPlayer(0);
+        const CameraManager* camera = player != nullptr ? player->m_cameraManager : nullptr;
+        const Instance* followed = camera != nullptr ? camera->GetTargetInstance() : nullptr;
+        if (followed == nullptr) return false;
+        unitId = followed->streamUnitID;
+        return true;
+    });
     SCENE_InitWorldScene(callbacks);
 }
 void GameInitServices::InstallGameTerrainCallback() { TERRAIN_InstallGameCallback(); }

@@ -609,7 +609,7 @@ int MainLoop() {
                       "vemra: passes %u, gameplay frames %d, flow state %d, main unit %s, markup items %d, "
                       "wind regions %d updated %d, threat code %d, terrain groups %u, scene groups %d, "
                       "bodies %d, world steps %u, families %d, player state %s, state changes %d, "
-                      "scene renders %llu, entities drawn %llu, players %d",
+                      "scene renders %llu, entities drawn %llu, players %d, scene lights %d, lit cells %d",
                       passes, gGT.gameplayFrameCounter, GameFlow::GetCurrentStateId(),
                       mainUnit != nullptr ? mainUnit->name : "none", markup != nullptr ? markup->UsedCount() : 0,
                       windRegions, windUpdated, GetGlobalByteVar(52), terrainGroups, sceneGroups,
@@ -617,7 +617,8 @@ int MainLoop() {
                       GetPhysicsStepState().counter, PHYSOBJ_CountUserData(), playerStates, stateChanges,
                       static_cast<unsigned long long>(scene != nullptr ? scene->RenderCount() : 0),
                       static_cast<unsigned long long>(scene != nullptr ? scene->EntitiesDrawn() : 0),
-                      PLAYER_CountHeldPlayers());
+                      PLAYER_CountHeldPlayers(), scene != nullptr ? scene->GetLightCount() : 0,
+                      scene != nullptr ? scene->LitCellCount() : 0);
         g_exitSummary = line;
     }
     ShutdownGame();

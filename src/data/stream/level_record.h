@@ -671,8 +671,12 @@ struct LevelLight {
     uint8_t draw;
     uint8_t disabled;             // 1 while a script has switched the light off
     uint32_t sort;
+    // 172: the light item (data table, sub-type 17) the light is made from;
+    // 0, or an item not loaded: a light without a resource.
+    uint32_t lightItem;
 };
-static_assert(sizeof(LevelLight) == 172);
+static_assert(sizeof(LevelLight) == 176);
+static_assert(offsetof(LevelLight, lightItem) == 172);
 static_assert(offsetof(LevelLight, disabled) == 167);
 static_assert(offsetof(LevelLight, castFlags) == 112);
 static_assert(offsetof(LevelLight, radius) == 148);

@@ -67,6 +67,10 @@ struct StreamUnit {
     float fogFar = 0.0f;
     qel::SceneCellGroup* cellGroup = nullptr;
     StreamUnit* parent = nullptr;
+    // How much of the view's environment comes from this unit: 0 out of
+    // reach, 1 the viewer's own unit, a fraction for a unit beyond a portal
+    // near the viewer. Set by the view's environment blending.
+    float blendWeight = 0.0f;
 
     bool InUse() const { return loadState != kStreamUnitFree && loadState != kStreamUnitFreeing; }
     bool IsOverlay() const { return parent != nullptr; }

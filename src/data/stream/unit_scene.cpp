@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/debug/debug_channels.h"
+#include "core/tracker/game_tracker.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_groups.h"
 #include "data/stream/stream_relocation.h"
@@ -11,10 +12,13 @@
 #include "render/scene/scene_cell.h"
 #include "render/scene/scene_cell_group.h"
 #include "render/backend/pc_light.h"
+#include "render/layer/dynamic_light.h"
 #include "render/scene/scene_light.h"
 #include "render/scene/world_scene.h"
 
 namespace {
+SunLightViewerFn s_sunLightViewer = nullptr;
+
 constexpr uint32_t kLightFlagBits[16] = {0x8,    0x4,    0x2,   0x1,   0x1000, 0x2000, 0x4000, 0x8000,
                                          0x10,   0x20,   0x40,  0x80,  0x100,  0x200,  0x400,  0x800};
 }  // namespace
@@ -53,6 +57,9 @@ void ApplyLightRecord(UnitLight& unitLight, const LevelLight& record, StreamUnit
     qel::SceneCellGroup* group = unit ? unit->cellGroup : nullptr;
     const bool inGlobalCell = record.resourceKind == kLightResourcePlaced || record.ownCell != 0;
     light->SetHomeCellGroup(inGlobalCell ? light->GetScene()->GetCellGroup(0) : group);
+    // Level lights are static: they walk from their cell once placed,
+    // rather than being lit by each pass.
+    light->SetLightingMode(0);
     light->SetCellMode(record.modeBytes[0] != 0 ? qel::kLightCellModeStartCell
                                                 : (record.modeBytes[1] != 0 ? qel::kLightCellModeOwnGroup
                                                                             : qel::kLightCellModeFree));
@@ -117,8 +124,13 @@ void PreStreamIn(StreamUnit* unit) {
     }
     for (uint32_t i = 0; i < level->lights.count; ++i) {
         const LevelLight& light = level->lights.first.Get()[i];
-        // Level lights name no light resource yet: the light has the defaults.
-        qel::SceneLight* sceneLight = scene->CreateSceneLight(nullptr);
+        // Made from its light item; without one (none named, or not loaded)
+        // the light keeps the defaults and has no render light.
+        qel::ILightResource* resource = LightItem_GetResource(light.lightItem);
+        if (resource == nullptr && light.lightItem != 0)
+            QEL_DPRINTF(g_dcStream, "WARNING: light %u of %s: light item %04X is not loaded\n", i, unit->name,
+                        light.lightItem);
+        qel::SceneLight* sceneLight = scene->CreateSceneLight(resource);
         if (sceneLight == nullptr) {
             QEL_DPRINTF(g_dcStream, "WARNING: no scene light for light %u of %s\n", i, unit->name);
             continue;
@@ -128,6 +140,10 @@ void PreStreamIn(StreamUnit* unit) {
         record->lights.back().light = sceneLight;
         ApplyLightRecord(record->lights.back(), light, unit);
         sceneLight->SetFlags(light.firstOption != 0 ? 2 : 0, 0xFFFFFFFFu);
+        // Made disabled so that applying the record links nothing; a light
+        // a script has not switched off is then enabled and links (queued
+        // for the flush, since the relinks are deferred).
+        if (light.disabled == 0) sceneLight->SetEnabled(true);
     }
     STREAM_ClearWorldShift();
 }
@@ -178,4 +194,38 @@ void STREAM_GetUnitOffset(const StreamUnit* unit, float offset[3]) {
     offset[0] = o.x;
     offset[1] = o.y;
     offset[2] = o.z;
+}
+
+bool STREAM_GetUnitSunLight(const StreamUnit* unit, qel::SunLightRecord& out) {
+    if (unit == nullptr) return false;
+    const CellGroupUserData* record = GetUnitCellGroupRecord(unit->parent != nullptr ? unit->parent : unit);
+    if (record == nullptr || record->sunLight.light == nullptr) return false;
+    out = record->sunLight;
+    return true;
+}
+
+void STREAM_SetSunLightViewer(SunLightViewerFn viewer) { s_sunLightViewer = viewer; }
+
+bool STREAM_GatherSunLightView(qel::SunLightUnitView& viewer, qel::DynArray<qel::SunLightUnitView>& beyond) {
+    int32_t unitId = -1;
+    if (s_sunLightViewer == nullptr || !s_sunLightViewer(unitId)) return false;
+    const StreamUnit* unit = STREAM_GetStreamUnitWithID(unitId);
+    if (unit == nullptr || unit->loadState != kStreamUnitLoaded) unit = STREAM_GetStreamUnitWithID(gGT.currentUnitId);
+    if (unit == nullptr || unit->loadState != kStreamUnitLoaded || unit->level == nullptr) return false;
+    viewer = qel::SunLightUnitView{};
+    viewer.weight = unit->blendWeight;
+    STREAM_GetUnitSunLight(unit, viewer.record);
+    const LevelPortal* portals = unit->level->portals.first.Get();
+    for (uint32_t i = 0; portals != nullptr && i < unit->level->portals.count; ++i) {
+        const uint32_t link = portals[i].link;
+        const StreamUnit* far = link != 0 ? STREAM_GetUnitSlot(static_cast<int32_t>(link) - 1) : nullptr;
+        if (far == nullptr || far->level == nullptr || far->loadState != kStreamUnitLoaded ||
+            (far->flags & kStreamUnitSetUp) == 0 || !(far->blendWeight > 0.0f))
+            continue;
+        qel::SunLightUnitView view;
+        view.weight = far->blendWeight;
+        STREAM_GetUnitSunLight(far, view.record);
+        beyond.Append(view);
+    }
+    return true;
 }

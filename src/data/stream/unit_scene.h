@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/containers/dyn_array.h"
 #include "core/containers/rc_object.h"
+#include "render/scene/sun_light.h"
 
 struct StreamUnit;
 struct LevelCell;
@@ -46,6 +48,9 @@ struct CellGroupUserData final : qel::RCObject {
     bool streamedIn = false;
     // The unit has no cells: it hides nothing behind it.
     bool nonOccluding = false;
+    // The unit's sun light; none until one is given (null light, packed
+    // colour 0, level 0).
+    qel::SunLightRecord sunLight;
 };
 
 // A scene cell's user data: the unit's record of that cell.
@@ -61,6 +66,19 @@ uint32_t LightFlagWord(const uint8_t block[16], const uint8_t shared[3]);
 // global group or the unit's), its cell mode, its matrix, and the rest in
 // the unit light.
 void ApplyLightRecord(UnitLight& light, const LevelLight& record, StreamUnit* unit);
+
+// Copies the unit's sun-light record (its parent's for an overlay) and
+// answers true when it has a light; otherwise false, `out` untouched.
+bool STREAM_GetUnitSunLight(const StreamUnit* unit, qel::SunLightRecord& out);
+// The unit id of the instance player 0's camera follows; false without a
+// player 0, a camera manager or a followed instance. Installed by the game.
+using SunLightViewerFn = bool (*)(int32_t& unitId);
+void STREAM_SetSunLightViewer(SunLightViewerFn viewer);
+// The view hook of the world scene's sun light: the viewer unit (the loaded
+// unit of the followed instance, else the current unit) and, in its
+// portal-table order, the units beyond its portals that are loaded, set up
+// and weighted above 0. False without a viewer or a loaded viewer unit.
+bool STREAM_GatherSunLightView(qel::SunLightUnitView& viewer, qel::DynArray<qel::SunLightUnitView>& beyond);
 
 // World units per level unit.
 inline constexpr float kWorldScale = 1.0f;

@@ -101,10 +101,14 @@ void INSTANCE_RemoveDynamicLights(const Instance* instance, int32_t id) {
     }
 }
 
-const LightDefinition* LightItem_GetDefinition(uint32_t itemId) {
+qel::PCLightResource* LightItem_GetResource(uint32_t itemId) {
     if (itemId == 0 || itemId > 0x7FFF) return nullptr;
     auto* handler = dynamic_cast<LightResourceType*>(GetResourceTypeHandler(qel::kLightItemSubType));
-    const qel::PCLightResource* resource = handler ? handler->Built(static_cast<int32_t>(itemId)) : nullptr;
+    return handler ? handler->Built(static_cast<int32_t>(itemId)) : nullptr;
+}
+
+const LightDefinition* LightItem_GetDefinition(uint32_t itemId) {
+    const qel::PCLightResource* resource = LightItem_GetResource(itemId);
     if (!resource) return nullptr;
     // Node-based: an entry keeps its address while others are added.
     static std::unordered_map<uint32_t, LightDefinition> s_definitions;

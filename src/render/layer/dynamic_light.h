@@ -9,6 +9,9 @@
 #include "render/scene/scene_light.h"
 
 struct Instance;
+namespace qel {
+class PCLightResource;
+}
 
 // A light definition's parameters (render light resources).
 struct LightDefinition {
@@ -23,6 +26,9 @@ constexpr int32_t kLightKindSpot = 1;
 // definition of an id stays at one address for the life of the process, so a
 // light made from it never points at freed memory when the item goes away.
 const LightDefinition* LightItem_GetDefinition(uint32_t itemId);
+// The light resource a data-table light item built once it loaded; null for
+// 0, an id past 0x7FFF, or an item pending, not a light, or built nothing.
+qel::PCLightResource* LightItem_GetResource(uint32_t itemId);
 
 constexpr int16_t kLightSourceInstance = -127;   // the instance position
 constexpr int32_t kDynamicLightSlots = 16;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "data/stream/stream_relocation.h"
 #include "data/stream/stream_unit.h"
 #include "platform/os/clock.h"
 #include "core/debug/debug_channels.h"
@@ -65,6 +66,10 @@ bool qelRenderLayer::CreateRenderDevice(qel::WindowHandle window) {
 }
 
 void qelRenderLayer::RenderFrame(GameTracker* tracker, int mode) {
+    // Light links that streaming deferred are made before the frame's views.
+    if (STREAM_TakeStaticLightFlush()) {
+        if (qel::Scene* scene = SCENE_GetWorldScene()) scene->FlushStaticLightData(false);
+    }
     DrawFrame(tracker, mode);
     // The frame that could still read a dumped unit's data is drawn now.
     STREAM_FreeUnitResources();

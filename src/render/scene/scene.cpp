@@ -278,6 +278,20 @@ SceneCell* Scene::FindCell(const Vector4& point) {
     return nullptr;
 }
 
+int32_t Scene::LitCellCount() const {
+    int32_t count = 0;
+    for (const SceneCellGroup* group : m_cellGroups) {
+        for (const SceneCell* cell : group->m_cellList) {
+            for (const CellLightEntry& entry : cell->m_lightTable) {
+                if (entry.light == nullptr) continue;
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
 bool Scene::BeginDeferredLightRelink() {
     const bool previous = m_deferLightRelink;
     m_deferLightRelink = true;
@@ -285,22 +299,36 @@ bool Scene::BeginDeferredLightRelink() {
 }
 
 void Scene::FlushStaticLightData(bool full) {
-    const bool partial = !full && m_deferLightRelink;
-    if (!partial) {
-        // Every static link goes, then every entity refiles and links again.
-        for (int32_t i = 0; i < m_entities.Count(); ++i) m_entities[i]->m_staticLights.Clear();
-        for (int32_t i = 0; i < m_lights.Count(); ++i) m_lights[i]->m_receivers.Clear();
-        for (int32_t i = 0; i < m_entities.Count(); ++i) m_entities[i]->Refresh(true);
+    // Takes the queue apart: every light leaves it, relinked or not.
+    auto takeQueue = [this](bool relink) {
+        while (m_pendingLights != nullptr) {
+            SceneLight* light = m_pendingLights;
+            m_pendingLights = light->m_nextPending;
+            light->m_nextPending = nullptr;
+            light->m_pending = 0;
+            if (relink) light->Relink(true);
+        }
+    };
+    if (!full && m_deferLightRelink) {
+        // Only the queued lights, each once.
+        m_deferLightRelink = false;
+        takeQueue(true);
+        return;
     }
+    // Everything static is thrown away and rebuilt.
+    for (int32_t i = 0; i < m_entities.Count(); ++i) m_entities[i]->m_staticLights.Clear();
+    for (int32_t i = 0; i < m_lights.Count(); ++i) {
+        SceneLight* light = m_lights[i];
+        for (SceneCell* cell : light->m_cells) cell->ClearStaticLightData();
+        light->m_cells.Clear();
+        light->m_receivers.Clear();
+    }
+    for (int32_t i = 0; i < m_entities.Count(); ++i) m_entities[i]->Refresh(true);
+    // The queue goes unrelinked: every light relinks below. Relinking all of
+    // them, not only those with a home group, keeps the others lit too.
     m_deferLightRelink = false;
-    // Each queued light relinks once; the queue empties.
-    while (m_pendingLights != nullptr) {
-        SceneLight* light = m_pendingLights;
-        m_pendingLights = light->m_nextPending;
-        light->m_nextPending = nullptr;
-        light->m_pending = 0;
-        light->Relink(true);
-    }
+    takeQueue(false);
+    for (int32_t i = 0; i < m_lights.Count(); ++i) m_lights[i]->Relink(true);
 }
 
 bool Scene::SetReflectionPlane(const RenderViewDesc& view, PCBaseRenderTarget* target,

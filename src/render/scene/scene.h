@@ -241,6 +241,8 @@ public:
     // How many Render calls and SubmitEntities draws happened since the scene was made.
     uint64_t RenderCount() const { return m_renderCount; }
     uint64_t EntitiesDrawn() const { return m_entitiesDrawn; }
+    // The cells whose light tables hold at least one light.
+    int32_t LitCellCount() const;
 
     // Takes an item out of one of the scene's arrays by moving the last one
     // into its place; the moved item's index field follows. Nothing when the

@@ -5,8 +5,11 @@
 
 #include "core/math/matrix.h"
 #include "core/memory/allocator.h"
+#include "render/scene/occlusion_tree.h"
 #include "render/scene/scene.h"
+#include "render/scene/scene_lists.h"
 #include "render/scene/scene_cell_group.h"
+#include "render/scene/scene_dynamic_portal.h"
 #include "render/scene/scene_entity.h"
 #include "render/scene/scene_light.h"
 
@@ -16,23 +19,6 @@ namespace {
 
 const char kDefaultCellName[] = "Cell";
 
-template <class T>
-void RemoveSwap(DynArray<T>& list, const T& item) {
-    for (int32_t i = 0; i < list.Count(); ++i) {
-        if (!(list[i] == item)) continue;
-        list[i] = list[list.Count() - 1];
-        list.Resize(list.Count() - 1);
-        return;
-    }
-}
-
-template <class T>
-bool Contains(const DynArray<T>& list, const T& item) {
-    for (int32_t i = 0; i < list.Count(); ++i)
-        if (list[i] == item) return true;
-    return false;
-}
-
 void AddTo(float v[4], const Vector4& offset) {
     v[0] += offset.x;
     v[1] += offset.y;
@@ -40,13 +26,6 @@ void AddTo(float v[4], const Vector4& offset) {
 }
 
 float Dot3(const Vector4& a, const float n[4]) { return a.x * n[0] + a.y * n[1] + a.z * n[2]; }
-
-// Queues the light for re-evaluation once; the list is threaded through the
-// lights, so a light already on it is not pushed again.
-void QueueRelink(Scene* scene, SceneLight* light) {
-    if (scene == nullptr || light == nullptr) return;
-    light->QueueRelink();
-}
 
 }  // namespace
 
@@ -229,14 +208,31 @@ bool SceneCell::LinksExterior() const {
 void SceneCell::AddVisibleCell(SceneCell* other) {
     other->m_incomingLinks.Append(this);
     m_visibleCells.Append(other);
-    for (SceneLight* light : m_lights) {
-        if (light == nullptr || other->m_mark || !other->m_enabled) continue;
-        QueueRelink(m_scene, light);
+    if (other->m_mark || !other->m_enabled || m_scene == nullptr) return;
+    DynArray<SceneLight*> lights(kMemTagContainer);
+    for (const CellLightEntry& entry : m_lightTable) {
+        SceneLight* light = entry.light;
+        if (light == nullptr) continue;
+        if (light->m_kind == kSceneLightDirectional && other->m_visibleCellSet != nullptr &&
+            other->m_visibleCellSet->keepDirectionalLights != 0)
+            continue;
+        if (light->m_cellMode == kLightCellModeOwnGroup && other->m_group != m_group) continue;
+        lights.Append(light);
+    }
+    for (SceneLight* light : lights) {
+        if (m_scene->m_deferLightRelink)
+            light->QueueRelink();
+        else
+            light->Relink(false);
     }
 }
 
 void SceneCell::RelinkLights() {
-    for (SceneLight* light : m_lights) QueueRelink(m_scene, light);
+    // Gathered first: relinking rewrites the table.
+    DynArray<SceneLight*> lights(kMemTagContainer);
+    for (const CellLightEntry& entry : m_lightTable)
+        if (entry.light != nullptr) lights.Append(entry.light);
+    RelinkGatheredLights(lights);
 }
 
 void SceneCell::AddLight(SceneLight* light) {
@@ -248,18 +244,29 @@ void SceneCell::SetEnabled(bool enabled) {
     const uint8_t value = enabled ? 1 : 0;
     if (value == m_enabled) return;
     m_enabled = value;
-    RelinkLights();
-    if (!enabled || m_scene == nullptr) return;
-    // Every cell that opens onto this one re-evaluates its lights too.
-    for (int32_t g = 0; g < m_scene->m_cellGroups.Count(); ++g) {
-        SceneCellGroup* group = m_scene->m_cellGroups[g];
-        for (SceneCell* cell : group->m_cellList) {
-            bool opens = Contains(cell->m_linkedCells, this) || Contains(cell->m_visibleCells, this);
-            for (uint32_t i = 0; !opens && i < cell->m_portalCount; ++i)
-                opens = cell->m_portals[i].open && cell->m_portals[i].target == this;
-            if (opens) cell->RelinkLights();
+    // Gathered first (a light may come more than once), relinked after: the
+    // relinks change the tables being read. The list grows as it must.
+    DynArray<SceneLight*> lights(kMemTagContainer);
+    auto gather = [&lights](const SceneCell* cell) {
+        for (const CellLightEntry& entry : cell->m_lightTable)
+            if (entry.light != nullptr) lights.Append(entry.light);
+    };
+    gather(this);
+    if (enabled && m_scene != nullptr) {
+        // Every cell that opens onto this one re-evaluates its lights too.
+        for (int32_t g = 0; g < m_scene->m_cellGroups.Count(); ++g) {
+            SceneCellGroup* group = m_scene->m_cellGroups[g];
+            for (SceneCell* cell : group->m_cellList) {
+                bool opens = Contains(cell->m_linkedCells, this) || Contains(cell->m_visibleCells, this);
+                for (uint32_t i = 0; !opens && i < cell->m_portalCount; ++i)
+                    opens = cell->m_portals[i].open && cell->m_portals[i].target == this;
+                for (int32_t i = 0; !opens && i < cell->m_dynamicPortals.Count(); ++i)
+                    opens = cell->m_dynamicPortals[i]->m_record.open && cell->m_dynamicPortals[i]->m_record.target == this;
+                if (opens) gather(cell);
+            }
         }
     }
+    for (SceneLight* light : lights) light->Relink(false);
 }
 
 void SceneCell::SetUserData(RCObject* object) {
@@ -320,7 +327,7 @@ bool SceneCell::UpdateLink(SceneCell* other, bool enable) {
     return true;
 }
 
-void SceneCell::Shift(const Vector4& offset, bool) {
+void SceneCell::Shift(const Vector4& offset, bool withDynamicPortals) {
     if (m_bounded) {
         m_centre.x += offset.x;
         m_centre.y += offset.y;
@@ -331,15 +338,26 @@ void SceneCell::Shift(const Vector4& offset, bool) {
         m_blocks[i].m_centre.y += offset.y;
         m_blocks[i].m_centre.z += offset.z;
     }
-    for (uint32_t i = 0; i < m_portalCount; ++i) {
-        CellPortal& portal = m_portals[i];
+    auto shiftPortal = [&](CellPortal& portal) {
         for (uint32_t v = 0; v < portal.vertexCount; ++v) AddTo(portal.vertices[v].v, offset);
         portal.plane.w += offset.x * portal.plane.x + offset.y * portal.plane.y + offset.z * portal.plane.z;
         portal.centre.x += offset.x;
         portal.centre.y += offset.y;
         portal.centre.z += offset.z;
-    }
+    };
+    for (uint32_t i = 0; i < m_portalCount; ++i) shiftPortal(m_portals[i]);
+    if (withDynamicPortals)
+        for (SceneDynamicPortal* portal : m_dynamicPortals) shiftPortal(portal->m_record);
     qel::ShiftTerrainOfGroup(this, m_group, offset);
+    // The trees through which lights reach the cell move with it.
+    const Vector3 delta(offset.x, offset.y, offset.z, 0.0f);
+    for (CellLightEntry& entry : m_lightTable) {
+        for (OcclusionTree* tree : entry.trees) {
+            tree->AddRef();
+            tree->Shift(delta);
+            tree->Release();
+        }
+    }
     if (m_cellData == nullptr) return;
     const CellDesc& desc = *m_cellData->desc;
     for (uint32_t i = 0; i < desc.occluderCount; ++i) {
@@ -436,12 +454,18 @@ SceneCell::~SceneCell() {
     for (SceneLight* light : m_lights)
         if (light != nullptr) light->ForgetCell(this);
     m_lights.Clear();
+    while (!m_dynamicPortals.IsEmpty()) m_dynamicPortals[m_dynamicPortals.Count() - 1]->Release();
     while (!m_spanningObjects.IsEmpty()) {
         SceneMultiCellItem* item = m_spanningObjects[m_spanningObjects.Count() - 1];
         if (item->entry != nullptr && item->entry->useCount != 0) --item->entry->useCount;
         RemoveSwap(item->cells, this);
         m_spanningObjects.Resize(m_spanningObjects.Count() - 1);
     }
+    // Dynamic portals of every cell that lead here.
+    for (int32_t g = 0; m_scene != nullptr && g < m_scene->m_cellGroups.Count(); ++g)
+        for (SceneCell* cell : m_scene->m_cellGroups[g]->m_cellList)
+            for (int32_t i = 0; cell != nullptr && cell != this && i < cell->m_dynamicPortals.Count(); ++i)
+                if (cell->m_dynamicPortals[i]->m_record.target == this) cell->m_dynamicPortals[i]->SetTargetCell(nullptr);
     // Portals and links of the cells of this group that lead here.
     if (m_group != nullptr) {
         for (SceneCell* cell : m_group->m_cellList) {
@@ -455,6 +479,11 @@ SceneCell::~SceneCell() {
     UnbindFromData();
     FreeBlocks();
     if (m_scene != nullptr && m_scene->m_lastStartCell == this) m_scene->m_lastStartCell = nullptr;
+    for (CellLightEntry& entry : m_lightTable) {
+        for (OcclusionTree* tree : entry.trees) tree->Release();
+        entry.trees.Clear();
+    }
+    m_lightTable = DynArray<CellLightEntry>();
     if (m_userData != nullptr) m_userData->Release();
     m_userData = nullptr;
 }

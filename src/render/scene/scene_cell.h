@@ -77,6 +77,22 @@ struct CellPortal {
     uint8_t examining = 0;
 };
 
+// One light's record in a cell's light table. The entry's index is the
+// light's bit in the block masks, so a table serves at most 64 lights; a free
+// entry (null light) is reused in place.
+inline constexpr int32_t kCellMaxLightEntries = 64;
+struct CellLightEntry {
+    SceneLight* light = nullptr;
+    // The trees through which the light reached the cell (one reference
+    // each); empty when it reached the cell unrestricted.
+    DynArray<OcclusionTree*> trees;
+    uint32_t word = 0;
+    DynArray<SceneCellBlock*> partialBlocks;
+    DynArray<SceneCellBlock*> fullBlocks;
+};
+
+class SceneDynamicPortal;
+
 class ISceneCell {
 public:
     virtual SceneCellGroup* GetCellGroup() const = 0;
@@ -98,6 +114,13 @@ public:
     // Static portal targets, dynamic portal targets, linked cells, visible
     // cells, in that order; a target may be null.
     virtual SceneCell* GetNeighbour(uint32_t i) const = 0;
+    // A portal of this cell into the target (null: closed until it gets
+    // one). Null, with a diagnostic, for fewer than three points or a first
+    // triangle without area.
+    virtual SceneDynamicPortal* AddDynamicPortal(SceneCell* target, const Vector4* points, uint32_t count) = 0;
+    virtual uint32_t GetDynamicPortalCount() const = 0;
+    // Unchecked.
+    virtual SceneDynamicPortal* GetDynamicPortal(uint32_t i) const = 0;
     virtual void SetEnabled(bool enabled) = 0;
     virtual bool IsEnabled() const = 0;
     // Holds one reference to the new object, drops one from the old.
@@ -133,6 +156,11 @@ public:
     void RemoveTerrain(const IRenderTerrain* terrain) override { RemoveTerrainEntry(this, terrain); }
     uint32_t GetNeighbourCount() const override;
     SceneCell* GetNeighbour(uint32_t i) const override;
+    SceneDynamicPortal* AddDynamicPortal(SceneCell* target, const Vector4* points, uint32_t count) override;
+    uint32_t GetDynamicPortalCount() const override { return static_cast<uint32_t>(m_dynamicPortals.Count()); }
+    SceneDynamicPortal* GetDynamicPortal(uint32_t i) const override {
+        return m_dynamicPortals[static_cast<int32_t>(i)];
+    }
     void SetEnabled(bool enabled) override;
     bool IsEnabled() const override { return m_enabled != 0; }
     void SetUserData(RCObject* object) override;
@@ -181,13 +209,42 @@ public:
     bool IsLinkedTo(const SceneCell* other) const;
     // Adds or removes a linked cell; true when the list changed.
     bool UpdateLink(SceneCell* other, bool enable);
-    // Re-evaluates the cell's lights (the light linking is not built: the
-    // lights are queued on the scene's pending list).
+    // Re-evaluates every light of the cell's light table: queued while the
+    // scene defers light work, else relinked at once.
     void RelinkLights();
+    // Lists the light in the cell and the cell in the light, without a
+    // light-table entry (lights that light by the pass).
     void AddLight(SceneLight* light);
-    // Links the entity to the cell's static lights that reach the block.
-    // The light linking is not built: nothing is linked yet.
-    void LinkStaticLights(SceneEntity*, SceneCellBlock*) {}
+    // Links the entity to the cell's static lights that reach the block:
+    // wholly, or partly where the bounds meet the light's.
+    void LinkStaticLights(SceneEntity* entity, SceneCellBlock* block);
+
+    // --- Light linking (scene_light_link.cpp) ---
+    // Links the light to this cell (a tree: the light got here through it;
+    // none: unrestricted) and walks on through links and portals. With a
+    // visited list the caller walks the portals of every cell in it.
+    void LinkLight(SceneLight* light, OcclusionTree* tree, DynArray<SceneCell*>* visited);
+    void LinkLightThroughPortals(SceneLight* light, OcclusionTree* tree);
+    void LinkLightThroughPortal(CellPortal* portal, SceneLight* light, OcclusionTree* tree);
+    // Whether the walk of the light, standing in this cell, may enter `cell`.
+    bool AcceptsLight(const SceneLight* light, const SceneCell* cell) const;
+    // Fills the light's entry's block lists and masks and links the entities
+    // of those blocks.
+    void LinkLightBlocks(SceneLight* light);
+    // Undoes everything the light's links left in this cell.
+    void RemoveLight(SceneLight* light);
+    // Forgets every static light link of the cell.
+    void ClearStaticLightData();
+    // The lights whose bounds reach the portal's box and, when they cast
+    // shadows, whose trees let it through are queued or relinked.
+    void ReevaluateLightsAtPortal(const CellPortal& portal);
+    // The two halves of it: which lights, then their relinks.
+    void GatherLightsAtPortal(const CellPortal& portal, DynArray<SceneLight*>& out) const;
+    void RelinkGatheredLights(const DynArray<SceneLight*>& lights);
+    // The light's entry index, or -1.
+    int32_t FindLightEntry(const SceneLight* light) const;
+    // Lowers the use marks a light or camera visit raised on the occluders.
+    void LowerOccluderMarks();
 
     SceneCell* m_parent = nullptr;
     SceneCellBlock* m_blocks = nullptr;
@@ -215,6 +272,10 @@ public:
     int32_t m_visitStamp = 0;
     // The lights whose reach includes the cell; each lists the cell too.
     DynArray<SceneLight*> m_lights;
+    DynArray<CellLightEntry> m_lightTable;
+    DynArray<SceneDynamicPortal*> m_dynamicPortals;
+    // Set while a light walk is inside the cell.
+    uint8_t m_visiting = 0;
     uint8_t m_mark = 0;
     // The occlusion tree of the cell's first camera visit in this pass, and
     // whether its occluders still have to go into it (a later visit).

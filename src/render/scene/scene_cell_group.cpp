@@ -5,6 +5,7 @@
 
 #include "core/memory/allocator.h"
 #include "render/scene/scene.h"
+#include "render/scene/scene_lists.h"
 #include "render/scene/scene_cell.h"
 #include "render/scene/scene_entity.h"
 #include "render/scene/scene_light.h"
@@ -46,16 +47,6 @@ CellGroupData* BuiltInGroupData(int32_t index) {
 
 bool IsBuiltInData(const CellGroupData* data) {
     return data == BuiltInGroupData(0) || data == BuiltInGroupData(1);
-}
-
-template <class T>
-void RemoveSwap(DynArray<T>& list, const T& item) {
-    for (int32_t i = 0; i < list.Count(); ++i) {
-        if (!(list[i] == item)) continue;
-        list[i] = list[list.Count() - 1];
-        list.Resize(list.Count() - 1);
-        return;
-    }
 }
 
 // The cell name of a by-name target "<unit>:<character><cell>": two characters
@@ -295,6 +286,8 @@ void SceneCellGroup::ResolvePortal(SceneCell* cell, uint32_t portalIndex, const 
         if (CellNameCompare(group->SceneName(), target) != 0) continue;
         if (SceneCell* found = group->FindCellByName(TargetCellName(target))) {
             cell->m_portals[portalIndex].target = found;
+            // The cell's lights may now reach through it.
+            cell->ReevaluateLightsAtPortal(cell->m_portals[portalIndex]);
             return;
         }
         break;
@@ -307,8 +300,12 @@ void SceneCellGroup::ResolvePendingLinks() {
     for (ScenePendingLink** at = &m_scene->m_pendingLinks; *at != nullptr; at = &(*at)->next) {
         ScenePendingLink* node = *at;
         if (CellNameCompare(node->name, name) != 0) continue;
-        for (const ScenePendingRequest& request : node->requests)
-            request.cell->m_portals[request.portalIndex].target = FindCellByName(request.cellName);
+        for (const ScenePendingRequest& request : node->requests) {
+            CellPortal& portal = request.cell->m_portals[request.portalIndex];
+            portal.target = FindCellByName(request.cellName);
+            // The lights of the cell that waited may now reach through it.
+            if (portal.target != nullptr) request.cell->ReevaluateLightsAtPortal(portal);
+        }
         *at = node->next;
         FreeNode(node);
         return;

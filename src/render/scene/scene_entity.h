@@ -209,6 +209,13 @@ public:
     FrameArray<SceneLight*> m_frameLights;
     FrameArray<PCRenderLight*> m_frameShadowLights;
     DynArray<SceneLight*> m_staticLights;
+    // The link stamp of the light that linked the entity last, and whether
+    // one did; the overlap with a light's bounds kept per light and stamp.
+    uint32_t m_lightLinkStamp[2] = {0, 0};
+    uint8_t m_lightLinkMarked = 0;
+    uint32_t m_overlapStamp[2] = {0, 0};
+    const SceneLight* m_overlapLight = nullptr;
+    uint8_t m_overlapsLight = 0;
     // Owned block (default allocator): the entity's AmbientProbeCache, made
     // by its first submission that needs one.
     void* m_attachment = nullptr;

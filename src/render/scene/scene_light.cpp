@@ -55,28 +55,6 @@ SceneLight::~SceneLight() {
     m_renderLight = nullptr;
 }
 
-void SceneLight::Unlink() {
-    for (SceneEntity* entity : m_receivers) {
-        DynArray<SceneLight*>& lights = entity->m_staticLights;
-        for (int32_t i = 0; i < lights.Count(); ++i) {
-            if (lights[i] != this) continue;
-            lights.Erase(lights.begin() + i);
-            break;
-        }
-    }
-    m_receivers.Clear();
-    for (SceneCell* cell : m_cells) {
-        DynArray<SceneLight*>& lights = cell->m_lights;
-        for (int32_t i = 0; i < lights.Count(); ++i) {
-            if (lights[i] != this) continue;
-            lights[i] = lights[lights.Count() - 1];
-            lights.Resize(lights.Count() - 1);
-            break;
-        }
-    }
-    m_cells.Clear();
-}
-
 void SceneLight::LoadParams() {
     if (m_resource == nullptr) return;
     const LightDataRecord& params = m_resource->Record();
@@ -150,19 +128,6 @@ void SceneLight::QueueRelink() {
     m_pending = 1;
     m_nextPending = m_scene->m_pendingLights;
     m_scene->m_pendingLights = this;
-}
-
-void SceneLight::Relink(bool full) {
-    (void)full;
-    if (!m_enabled) return;
-    if (m_scene->m_deferLightRelink) {
-        QueueRelink();
-        return;
-    }
-    BuildBounds();
-    const uint64_t stamp = ++m_scene->m_stamp;
-    m_linkStamp[0] = static_cast<uint32_t>(stamp);
-    m_linkStamp[1] = static_cast<uint32_t>(stamp >> 32);
 }
 
 bool SceneLight::Update(const SceneEntityUpdate& update) {

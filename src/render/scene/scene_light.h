@@ -110,10 +110,14 @@ public:
     // Reads the resource's kind, range, cone and source radius, and the
     // render light's shadow answer. Without a resource the defaults stay.
     void LoadParams();
-    // Rebuilds the bounds by kind and takes a new link stamp; full or
-    // partial, the cell links follow. While the scene defers relinks the
-    // light is queued once instead.
+    // Rebuilds the bounds by kind, takes a new link stamp and links the
+    // light to the cells it reaches (a partial relink of a pass-lit light
+    // of a built-in group keeps its cells). While the scene defers relinks
+    // the light is queued once instead. A disabled light is left alone.
     void Relink(bool full);
+    // Start cell, second cell and, for a pass-lit light, the cells its
+    // bounds reach (at most 80), which it is listed in; their count.
+    int32_t FindLightCells();
     // Builds the bounds from the matrix, kind, range and cone.
     void BuildBounds();
     // Leaves every cell's light table and every receiver.

@@ -206,10 +206,14 @@ void TestLight(SceneCell*, SceneLight* light, TerrainEntry& entry, bool checkPre
         for (SceneLight* l : entry.lights)
             if (l == light) return;
     }
-    // Bits of a 64-bit mask: a 65th light is not taken.
-    if (entry.lights.Count() >= 64) return;
     CullingVolume volume = light->m_lightBounds;
     if (!CullingVolumesOverlap(volume, TerrainEntryBox(entry))) return;
+    // Bits of a 64-bit mask: a 65th light is not taken.
+    if (entry.lights.Count() >= 64) {
+        QEL_DPRINTF(g_dcRender, "Terrain entry %p holds 64 lights: light %p not linked to it\n",
+                    static_cast<const void*>(entry.terrain), static_cast<const void*>(light));
+        return;
+    }
     const Vector4 offset = entry.owner != nullptr ? entry.owner->m_offset : Vector4();
     if (entry.hasMatrix) {
         Matrix4 local = entry.inverseMatrix;

@@ -45,8 +45,9 @@ bool SCENE_InitWorldScene(const WorldSceneCallbacks& callbacks) {
     }
     s_worldScene->SetTerrainCallback(callbacks.terrainCallback);
     if (callbacks.installStreamingCallback != nullptr) callbacks.installStreamingCallback();
-    // The game's sunlight interpolation comes with the scene lights.
-    g_sunLightInterpolationCallback = nullptr;
+    qel::DefaultSunLightInterpolationCallback& sun = qel::DefaultSunLightInterpolationCallback::Instance();
+    sun.view = callbacks.sunLightView;
+    g_sunLightInterpolationCallback = &sun;
     return true;
 }
 

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "render/scene/sun_light.h"
+
 namespace qel {
 class ISceneTerrainCallback;
 class ISunLightInterpolationCallback;
@@ -18,6 +20,8 @@ struct WorldSceneCallbacks {
     // Stores the game's static streaming callback in the streaming code's
     // global callback pointer.
     void (*installStreamingCallback)() = nullptr;
+    // What the game's sunlight interpolation reads of the loaded units.
+    qel::SunLightViewFn sunLightView = nullptr;
 };
 
 // In this order: the scene factory; the scene with the global render device
@@ -33,7 +37,8 @@ qel::Scene* SCENE_GetWorldScene();
 // frees the factory. Safe to call again.
 void DestroyScene();
 
-// The game's sunlight interpolation callback (null until lights interpolate).
+// The game's sunlight interpolation callback (the default one once the world
+// scene is set up; null before).
 extern qel::ISunLightInterpolationCallback* g_sunLightInterpolationCallback;
 
 // The view-mask presets of the world scene: 0 ordinary views, 1 reflection

@@ -868,6 +868,14 @@ TEST_F(GameRunTest, TheDemoLevelLoadsWithItsNeighbourAndPlays) {
     ASSERT_EQ(std::sscanf(errors.c_str() + at, ", scene renders %llu, entities drawn %llu", &renders, &drawn), 2);
     EXPECT_GE(renders, 30u);
     EXPECT_GT(drawn, renders / 2);
+    // The beginning unit's light lights "main" and, through the portal, the
+    // corridor (later units may add lights and cells).
+    int lights = 0, lit = 0;
+    const size_t lightsAt = errors.find(", scene lights ");
+    ASSERT_NE(lightsAt, std::string::npos) << errors;
+    ASSERT_EQ(std::sscanf(errors.c_str() + lightsAt, ", scene lights %d, lit cells %d", &lights, &lit), 2);
+    EXPECT_GE(lights, 1);
+    EXPECT_GE(lit, 2);
 }
 
 // The demo's drop box is born with a rigid body 600 units up and falls under

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "core/tracker/game_tracker.h"
+#include "data/stream/unit_scene.h"
 #include "render/scene/scene.h"
 #include "render/scene/scene_cell_group.h"
 #include "render/scene/scene_light.h"
@@ -218,6 +220,8 @@ TEST_F(StreamLights, LightsAreMadeAtStreamInPlacedByTheGroupAndMoveWithTheUnit) 
     LevelLight placed = cellLight;
     placed.resourceKind = kLightResourcePlaced;
     placed.resourceAttenuation = 9;
+    placed.disabled = 1;
+    placed.lightItem = 0x0999;   // no such item: a light without a resource
     spec.lights = {cellLight, placed};
     WriteUnit("lit", spec);
     StreamUnit* unit = LoadMain("lit");
@@ -229,7 +233,10 @@ TEST_F(StreamLights, LightsAreMadeAtStreamInPlacedByTheGroupAndMoveWithTheUnit) 
     qel::Scene* scene = SCENE_GetWorldScene();
     const int32_t sceneLights = scene->GetLightCount();
     EXPECT_EQ(a.light->GetScene(), scene);
-    EXPECT_FALSE(a.light->IsEnabled());
+    EXPECT_TRUE(a.light->IsEnabled()) << "enabled once its record is applied";
+    EXPECT_FALSE(b.light->IsEnabled()) << "switched off by a script";
+    EXPECT_EQ(b.light->GetLightResource(), nullptr);
+    EXPECT_EQ(a.light->GetLightingMode(), 0) << "a static light";
     EXPECT_EQ(a.light->GetMaskA(), 0u);
     EXPECT_EQ(a.light->GetMaskB(), 0x1u);
     EXPECT_EQ(a.light->GetFlags(), 2u);
@@ -244,6 +251,44 @@ TEST_F(StreamLights, LightsAreMadeAtStreamInPlacedByTheGroupAndMoveWithTheUnit) 
     STREAM_RelocateUnit(unit, offset);
     EXPECT_EQ(a.light->GetMatrix()->m[3][0], 16.0f);
     EXPECT_EQ(b.light->GetMatrix()->m[3][0], 5.0f);
+
+    // The unit's sun-light record: none until one is given, then copied whole.
+    qel::SunLightRecord sun;
+    sun.level = 7.0f;
+    EXPECT_FALSE(STREAM_GetUnitSunLight(unit, sun));
+    EXPECT_EQ(sun.level, 7.0f) << "left untouched";
+    record->sunLight.light = a.light;
+    record->sunLight.level = 0.5f;
+    ASSERT_TRUE(STREAM_GetUnitSunLight(unit, sun));
+    EXPECT_EQ(sun.light, a.light);
+    EXPECT_EQ(sun.level, 0.5f);
+
+    // The view the blend reads: the unit the followed instance stands in,
+    // else the current unit; nothing without a viewer or a loaded unit.
+    qel::SunLightUnitView viewer;
+    qel::DynArray<qel::SunLightUnitView> beyond;
+    STREAM_SetSunLightViewer(nullptr);
+    EXPECT_FALSE(STREAM_GatherSunLightView(viewer, beyond)) << "no player 0";
+    STREAM_SetSunLightViewer([](int32_t& id) {
+        id = 1;
+        return true;
+    });
+    unit->blendWeight = 0.75f;
+    ASSERT_TRUE(STREAM_GatherSunLightView(viewer, beyond));
+    EXPECT_EQ(viewer.record.light, a.light);
+    EXPECT_EQ(viewer.weight, 0.75f);
+    EXPECT_EQ(beyond.Count(), 0);
+    STREAM_SetSunLightViewer([](int32_t& id) {
+        id = 99;
+        return true;
+    });
+    const int32_t current = gGT.currentUnitId;
+    gGT.currentUnitId = 98;
+    EXPECT_FALSE(STREAM_GatherSunLightView(viewer, beyond)) << "no loaded viewer unit";
+    gGT.currentUnitId = current;
+    STREAM_SetSunLightViewer(nullptr);
+    record->sunLight = qel::SunLightRecord{};
+
     STREAM_DumpUnit(unit, false);
     EXPECT_EQ(scene->GetLightCount(), sceneLights - 2);
 }

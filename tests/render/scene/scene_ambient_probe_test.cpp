@@ -58,20 +58,8 @@ public:
     uint32_t flags;
 };
 
-class AmbientProbes : public ::testing::Test {
+class AmbientProbes : public WorldSceneTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(SCENE_InitWorldScene({}));
-        world = SCENE_GetWorldScene();
-    }
-    void TearDown() override {
-        DestroyScene();
-        blocks.clear();
-    }
-    SceneCellGroup* Add(const datagen::SceneBlockSpec& spec) {
-        blocks.push_back(std::make_unique<SceneBlockFixture>(spec));
-        return world->AddCellGroup(blocks.back()->Data());
-    }
     // Two probes 10 apart along x, each its own leaf under the root.
     static datagen::SceneProbeSetSpec TwoProbes() {
         datagen::SceneProbeSetSpec set;
@@ -99,8 +87,6 @@ protected:
         return world->ComputeAmbientProbe(Vector4(x, y, z, 0), coefficients, colour, offset, scale);
     }
 
-    Scene* world = nullptr;
-    std::vector<std::unique_ptr<SceneBlockFixture>> blocks;
     float coefficients[9][4] = {};
     Vector4 colour;
     float offset = -1.0f, scale = -1.0f;

@@ -3,11 +3,16 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "data/objects/loaded_section.h"
 #include "data/stream/level_record.h"
 #include "datagen/level_writer.h"
 #include "datagen/scene_block_writer.h"
+#include "render/scene/scene.h"
+#include "render/scene/world_scene.h"
 
 // A block in the arena with its references resolved; lives as long as the object.
 struct SceneBlockFixture {
@@ -47,3 +52,23 @@ inline datagen::SceneBlockSpec RowOfCells(int count, bool bsp, float x0 = 0.0f, 
     }
     return spec;
 }
+
+// A test on the world scene, set up fresh for it, with the unit blocks it
+// adds as cell groups (they outlive the scene's groups built on them).
+class WorldSceneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(SCENE_InitWorldScene({}));
+        world = SCENE_GetWorldScene();
+    }
+    void TearDown() override {
+        DestroyScene();
+        blocks.clear();
+    }
+    qel::SceneCellGroup* Add(const datagen::SceneBlockSpec& spec) {
+        blocks.push_back(std::make_unique<SceneBlockFixture>(spec));
+        return world->AddCellGroup(blocks.back()->Data());
+    }
+    qel::Scene* world = nullptr;
+    std::vector<std::unique_ptr<SceneBlockFixture>> blocks;
+};

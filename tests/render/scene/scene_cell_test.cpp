@@ -31,25 +31,11 @@ datagen::ScenePortalSpec PortalTo(const std::string& target, float x) {
     return portal;
 }
 
-class SceneCells : public ::testing::Test {
+class SceneCells : public WorldSceneTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(SCENE_InitWorldScene({}));
-        world = SCENE_GetWorldScene();
-    }
-    void TearDown() override {
-        DestroyScene();
-        blocks.clear();
-    }
-    SceneCellGroup* Add(const datagen::SceneBlockSpec& spec) {
-        blocks.push_back(std::make_unique<SceneBlockFixture>(spec));
-        return world->AddCellGroup(blocks.back()->Data());
-    }
     // The same data added again after its group went (a unit reloaded).
     SceneCellGroup* AddAgain(size_t block) { return world->AddCellGroup(blocks.at(block)->Data()); }
 
-    Scene* world = nullptr;
-    std::vector<std::unique_ptr<SceneBlockFixture>> blocks;
 };
 
 TEST_F(SceneCells, GridsTakeTheCellsBoundsAndZeroExtentsStayUnbounded) {

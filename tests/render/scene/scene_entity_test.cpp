@@ -76,16 +76,8 @@ qel::Matrix4 Translation(float x, float y, float z) {
     return m;
 }
 
-class SceneEntities : public ::testing::Test {
+class SceneEntities : public WorldSceneTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(SCENE_InitWorldScene({}));
-        world = SCENE_GetWorldScene();
-    }
-    void TearDown() override {
-        DestroyScene();
-        blocks.clear();
-    }
 
     // A unit group of `cells` cells of 10 x 10 x 10 in a row along x, with a
     // group BSP when asked.
@@ -94,7 +86,6 @@ protected:
         return world->AddCellGroup(blocks.back()->Data());
     }
     static SceneCellBlock* Block(SceneCellGroup* group, uint32_t cell) { return &group->GetCell(cell)->m_blocks[0]; }
-    std::vector<std::unique_ptr<SceneBlockFixture>> blocks;
     SceneEntity* Entity(TestDrawable* drawable, const qel::Matrix4& matrix = qel::Matrix4{}) {
         SceneEntity* e = world->CreateEntity();
         e->SetMatrix(matrix);
@@ -105,7 +96,6 @@ protected:
         return std::count(block->m_entities.begin(), block->m_entities.end(), e) == 1;
     }
 
-    qel::Scene* world = nullptr;
 };
 
 TEST_F(SceneEntities, BoundsComeFromTheSphereElseTheBoxAndNeverShrinkBelowTheMinimum) {

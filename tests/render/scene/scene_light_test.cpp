@@ -8,6 +8,7 @@
 #include "render/scene/occlusion_tree.h"
 #include "render/scene/scene.h"
 #include "render/scene/scene_block_fixture.h"
+#include "render/scene/scene_light_fixture.h"
 #include "render/scene/scene_cell_group.h"
 #include "render/scene/scene_cell.h"
 #include "render/scene/scene_light.h"
@@ -18,33 +19,6 @@ using qel::LightDataRecord;
 using qel::SceneLight;
 
 namespace {
-
-// A light resource that is only its record (the scene's device, when it has
-// one, makes no render light of it).
-class RecordResource final : public qel::ILightResource {
-public:
-    explicit RecordResource(uint32_t kind, float range, float outer = 0.0f, float source = 0.0f) {
-        std::memset(&record, 0, sizeof record);
-        record.kind = kind;
-        record.range = range;
-        record.spotInner = outer * 0.5f;
-        record.spotOuter = outer;
-        record.sourceRadius = source;
-    }
-    const LightDataRecord& Record() const override { return record; }
-    void SetProjectedTexture(qel::PCTexture*) override {}
-    void Release() override {}
-    LightDataRecord record;
-};
-
-qel::Matrix4 At(float x, float y, float z) {
-    qel::Matrix4 m;
-    qel::Matrix4SetIdentity(m);
-    m.m[3][0] = x;
-    m.m[3][1] = y;
-    m.m[3][2] = z;
-    return m;
-}
 
 uint64_t Stamp(const SceneLight* light) {
     return light->m_linkStamp[0] | (static_cast<uint64_t>(light->m_linkStamp[1]) << 32);
@@ -170,9 +144,10 @@ TEST_F(SceneLights, ADisabledLightReportsNoCellTables) {
     qel::SceneCellGroup* group = world->AddCellGroup(blocks->Data());
     ASSERT_NE(group, nullptr);
     qel::SceneCell* cell = group->GetCell(0);
-    cell->AddLight(light);
+    light->SetMatrix(At(5.0f, 5.0f, 5.0f));
     qel::DynArray<qel::SceneCell*> out;
-    EXPECT_EQ(light->GetCellTables(out), 1);
+    ASSERT_EQ(light->GetCellTables(out), 1);
+    EXPECT_EQ(out[0], cell);
     light->SetEnabled(false);
     out.Clear();
     EXPECT_EQ(light->GetCellTables(out), 0);

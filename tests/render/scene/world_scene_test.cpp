@@ -232,7 +232,8 @@ TEST_F(WorldScene, SetUpMakesTheKeyedSceneWithItsTwoBuiltInGroupsAndCallbacks) {
     ASSERT_NE(world, nullptr);
     EXPECT_EQ(world->GetTerrainCallback(), &terrain);
     EXPECT_EQ(g_streamingInstalls, 1);
-    EXPECT_EQ(g_sunLightInterpolationCallback, nullptr);
+    EXPECT_EQ(g_sunLightInterpolationCallback, &qel::DefaultSunLightInterpolationCallback::Instance());
+    EXPECT_EQ(g_sunLightInterpolationCallback->InterpolateSunLight(), nullptr) << "no view hook installed";
     const int32_t entry = SceneRegistry::Find(SceneKey{nullptr, 1});
     ASSERT_LT(entry, SceneRegistry::KeyedCount());
     EXPECT_EQ(SceneRegistry::KeyedSceneAt(entry), world);
