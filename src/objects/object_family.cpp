@@ -19,6 +19,7 @@
 #include "objects/checkpoint_family.h"
 #include "objects/object_anim.h"
 #include "objects/object_state.h"
+#include "objects/reaction_component.h"
 #include "objects/rigid_object.h"
 #include "objects/spawner.h"
 #include "physics/body.h"
@@ -265,6 +266,7 @@ void PHYSOBJ_SetupFamily(Instance* instance, GameTracker* gameTracker) {
                 if (instance->anim->processors[i].IsPlayingRequest(0)) instance->anim->processors[i].ResetCurrentTrackCache();
         }
         ReleaseUserData(instance);
+        REACTION_Destroy(instance);
         DestroyBurnRecord(instance);
     } else {
         if ((FirstFlagByte(instance) & kPhysObjBurnFlag) && instance->burnRecord == nullptr) CreateBurnRecord(instance);

@@ -49,6 +49,7 @@ struct BurnRecord {
     float heat = 0.0f;
     float radius = 0.0f;
     float heatTimer = 0.0f;
+    const float* position = nullptr;   // four floats (query 333); null = the default
 };
 // Gives the burn record's navigation obstacle back (nothing without one).
 void PHYSOBJ_DestroyBurnObstacle(BurnRecord* burn);
