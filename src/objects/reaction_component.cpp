@@ -24,6 +24,7 @@
 #include "instance/markup_item.h"
 #include "objects/burn_state.h"
 #include "objects/nav_obstacle.h"
+#include "objects/object_data_ref.h"
 #include "objects/object_anim.h"
 #include "objects/object_family.h"
 #include "objects/object_physics.h"
@@ -57,41 +58,27 @@ const char* NameOf(const Instance* instance) {
                : "(unnamed)";
 }
 
-// Whether [p, p + bytes) lies inside the instance's object data.
-bool InObject(const Instance* instance, const void* p, size_t bytes) {
-    const ObjectTrackerEntry* object = instance != nullptr ? instance->object : nullptr;
-    if (p == nullptr || object == nullptr || object->objectData == nullptr) return false;
-    const auto base = reinterpret_cast<uintptr_t>(object->objectData);
-    const auto at = reinterpret_cast<uintptr_t>(p);
-    return at >= base && at - base <= object->dataSize && object->dataSize - (at - base) >= bytes;
-}
-
 // A reference of the object data followed only when `count` records fit;
 // a non-zero reference that leaves the data is reported and gives null.
 template <typename T>
 const T* Checked(const Instance* instance, qel::Ref32<T> ref, uint32_t count, const char* what) {
     if (ref.Offset() == 0 || count == 0) return nullptr;
-    const T* p = ref.Get();
-    if (!InObject(instance, p, static_cast<size_t>(count) * sizeof(T))) {
+    const T* p = OBJDATA_Ref(instance, ref, count);
+    if (p == nullptr)
         QEL_DPRINTF(g_dcInstance, "Object %s: reaction %s outside the object data\n", NameOf(instance), what);
-        return nullptr;
-    }
     return p;
 }
 
-const ReactionTransition* TransitionAt(const Instance* instance, const ReactionState* state, uint32_t i) {
-    const qel::Ref32<ReactionTransition>* list =
-        Checked(instance, state->transitions, state->transitionCount, "transition list");
-    if (list == nullptr || i >= state->transitionCount) return nullptr;
-    return Checked(instance, list[i], 1, "transition");
-}
-
-// Calls fn for every non-null transition of the state.
+// Calls fn for every transition of the state that lies inside the object's
+// data; null references are skipped, and a list that leaves the data is not
+// read at all.
 template <typename Fn>
 void ForEachTransition(const Instance* instance, const ReactionState* state, Fn&& fn) {
     if (state == nullptr) return;
-    for (uint32_t i = 0; i < state->transitionCount; ++i)
-        if (const ReactionTransition* t = TransitionAt(instance, state, i)) fn(*t);
+    const qel::Ref32<ReactionTransition>* list =
+        Checked(instance, state->transitions, state->transitionCount, "transition list");
+    for (uint32_t i = 0; list != nullptr && i < state->transitionCount; ++i)
+        if (const ReactionTransition* t = Checked(instance, list[i], 1, "transition")) fn(*t);
 }
 
 bool HasDamageList(const ReactionTransition& t) { return t.damageTypeCount != 0; }
@@ -108,7 +95,7 @@ void WalkList(Instance* instance, int32_t query, uint16_t kind, Fn&& fn) {
     const auto* entry = reinterpret_cast<const T*>(INSTANCE_Query(instance, query));
     if (entry == nullptr) return;
     for (;; ++entry) {
-        if (!InObject(instance, entry, sizeof(T))) {
+        if (!OBJDATA_Contains(instance, entry, sizeof(T))) {
             QEL_DPRINTF(g_dcInstance, "Object %s: reaction list %d runs off the object data\n", NameOf(instance),
                         query);
             return;
@@ -402,7 +389,10 @@ void REACTION_ApplyState(ReactionComponent* c, Instance* instance, const Reactio
             else
                 s->holdBits |= 1u;
         }
-    INSTANCE_PostMessage(instance, kMessageEngagement, reinterpret_cast<uintptr_t>(state->engagement.Get()));
+    constexpr uint32_t kEngagementRecordBytes = 12;
+    const uint8_t* engagement = Checked(instance, qel::Ref32<uint8_t>::FromOffset(state->engagement.Offset()),
+                                        kEngagementRecordBytes, "engagement link");
+    INSTANCE_PostMessage(instance, kMessageEngagement, reinterpret_cast<uintptr_t>(engagement));
     const uint32_t id = static_cast<uint32_t>(static_cast<int32_t>(state->id));
     RaiseEvent(instance, kScriptEventEntered, 1, &id);
 }
@@ -432,10 +422,11 @@ bool REACTION_FireNearest(ReactionComponent* c, Instance* instance, uint32_t mas
         if (!(t.mask & mask) || HasDamageList(t)) return;
         ++examined;
         const float d = t.threshold == 0.0f ? kNearEnough : std::fabs(value - t.threshold);
+        // n counts the best itself, so that tied candidates are equally likely.
         if (d < bestDistance) {
             bestDistance = d;
             best = &t;
-            examined = 0;
+            examined = 1;
         } else if (d == bestDistance && Draw(static_cast<float>(examined)) < 1.0f) {
             best = &t;
         }
@@ -463,10 +454,10 @@ bool REACTION_FireAny(ReactionComponent* c, const ReactionFireArgs& a) {
     int32_t j = 0;
     ForEachTransition(a.instance, ChoiceState(c), [&](const ReactionTransition& t) {
         if (!(t.mask & a.mask)) return;
-        // The first candidate is always taken; each later j-th one replaces it
-        // with chance 1/j.
-        if (chosen == nullptr || Draw(static_cast<float>(j)) < 1.0f) chosen = &t;
+        // The j-th candidate (from 1) replaces the choice with chance 1/j: the
+        // first is always taken, and every candidate is equally likely.
         ++j;
+        if (chosen == nullptr || Draw(static_cast<float>(j)) < 1.0f) chosen = &t;
     });
     if (chosen == nullptr) return false;
     FireChosen(c, a.instance, *chosen, a.mask, a.optionBits);

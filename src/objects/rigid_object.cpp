@@ -10,6 +10,7 @@
 #include "instance/instance_birth.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
+#include "objects/object_data_ref.h"
 #include "objects/object_family.h"
 #include "objects/object_joints.h"
 #include "objects/object_state.h"
@@ -43,21 +44,9 @@ const RigidObjectRecord* RecordOf(const Instance* instance) {
     return reinterpret_cast<const RigidObjectRecord*>(at);
 }
 
-// A record a Ref32 of the family data names, only when it lies whole inside
-// the object's data.
-template <typename T>
-const T* InsideObject(const Instance* instance, const qel::Ref32<T>& ref, size_t size) {
-    const ObjectTrackerEntry* object = instance->object;
-    const auto* p = reinterpret_cast<const uint8_t*>(ref.Get());
-    if (p == nullptr || object == nullptr || object->objectData == nullptr) return nullptr;
-    const auto* base = static_cast<const uint8_t*>(object->objectData);
-    if (p < base || static_cast<size_t>(p - base) + size > object->dataSize) return nullptr;
-    return reinterpret_cast<const T*>(p);
-}
-
 const PhysicsBodyRecord* DescriptorOf(const Instance* instance) {
     const RigidObjectRecord* record = RecordOf(instance);
-    return record != nullptr ? InsideObject(instance, record->descriptor, sizeof(PhysicsBodyRecord)) : nullptr;
+    return record != nullptr ? OBJDATA_Ref(instance, record->descriptor) : nullptr;
 }
 
 Body* BodyOf(const Instance* instance) { return static_cast<Body*>(instance->rigidBody); }
@@ -200,7 +189,7 @@ uintptr_t RIGIDOBJ_Query(Instance* instance, int32_t query) {
     switch (query) {
     case 1: return 32;
     case 30: return (instance->flags & kInstanceFrozen) ? 0 : 100;
-    case 85: return record != nullptr ? reinterpret_cast<uintptr_t>(InsideObject(instance, record->engagement, 12)) : 0;
+    case 85: return record != nullptr ? reinterpret_cast<uintptr_t>(OBJDATA_Ref(instance, record->engagement, 12, 1)) : 0;
     case 95:
     case 98: return 0;
     case 217: return reinterpret_cast<uintptr_t>(DescriptorOf(instance));

@@ -868,6 +868,15 @@ LevelSpec DemoStartLevel() {
     turntable.position[1] = 40.0f;
     turntable.rotation[2] = 0.5f;
     spec.intros.push_back(turntable);
+    // Intro 717: the lever, which burns from birth and whose reaction state
+    // changes after 30 frame ticks.
+    LevelIntroSpec lever;
+    lever.objectId = kDemoLeverObjectId;
+    lever.uniqueId = 717;
+    lever.name = "lever";
+    lever.position[0] = 80.0f;
+    lever.position[1] = 40.0f;
+    spec.intros.push_back(lever);
     // One sound marker: a trigger that sets sound variable 7 to 3 when the unit
     // loads, and one whose action code (7) names no action.
     LevelSoundMarkerSpec marker;
