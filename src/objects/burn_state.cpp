@@ -4,17 +4,17 @@
 #include <cstring>
 
 #include "core/containers/scratch.h"
-#include "data/objects/object_definition.h"
 #include "core/math/quat.h"
+#include "data/objects/object_definition.h"
 #include "instance/instance.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_message.h"
 #include "instance/instance_query.h"
 #include "objects/nav_obstacle.h"
+#include "objects/object_family.h"
 #include "render/backend/model.h"
 #include "render/layer/fx_instance.h"
-#include "objects/object_family.h"
 
 namespace {
 
@@ -57,20 +57,21 @@ void StartFlames(Instance* instance) {
 }
 
 // One axis-aligned box around every box primitive (kind 5) of the current
-// model, each box's eight corners turned by its orientation; false without one.
+// model's records, each box's eight corners (half sizes = stored edges / 2)
+// turned by its orientation; false without one.
 bool BoxPrimitiveBounds(Instance* instance, qel::Vector3& lo, qel::Vector3& hi) {
-    const ObjectModelPrimitiveList* list = ObjectModel_GetPrimitives(INSTANCE_GetModelData(instance));
-    const ObjectPrimitiveEntry* entries = list != nullptr && list->count > 0 ? list->entries.Get() : nullptr;
+    const InstanceModelState* record = INSTANCE_GetModelRecord(instance);
     bool any = false;
-    for (int32_t i = 0; entries != nullptr && i < list->count; ++i) {
-        if (entries[i].kind != kPrimitiveBox) continue;
-        const auto* box = reinterpret_cast<const ObjectBoxRecord*>(entries[i].record.Get());
-        if (box == nullptr) continue;
-        const qel::Quat q(box->orientation[0], box->orientation[1], box->orientation[2], box->orientation[3]);
-        const qel::Vector3 centre(box->position[0], box->position[1], box->position[2]);
+    for (int32_t i = 0; record != nullptr && i < record->primitiveCount; ++i) {
+        const InstancePrimitive& primitive = record->primitives[i];
+        if (primitive.type != kPrimitiveBox || primitive.data == nullptr) continue;
+        ObjectBoxRecord box;
+        std::memcpy(&box, primitive.data, sizeof box);
+        const qel::Quat q(box.orientation[0], box.orientation[1], box.orientation[2], box.orientation[3]);
+        const qel::Vector3 centre(box.position[0], box.position[1], box.position[2]);
         for (int32_t c = 0; c < 8; ++c) {
-            const qel::Vector3 corner((c & 1 ? 0.5f : -0.5f) * box->edges[0], (c & 2 ? 0.5f : -0.5f) * box->edges[1],
-                                      (c & 4 ? 0.5f : -0.5f) * box->edges[2]);
+            const qel::Vector3 corner((c & 1 ? 0.5f : -0.5f) * box.edges[0], (c & 2 ? 0.5f : -0.5f) * box.edges[1],
+                                      (c & 4 ? 0.5f : -0.5f) * box.edges[2]);
             const qel::Vector3 p = centre + qel::QuatRotated(q, corner);
             if (!any) {
                 lo = hi = p;

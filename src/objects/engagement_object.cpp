@@ -257,11 +257,6 @@ void Restore(Instance* instance, EngagementObject* data, const InstanceScriptDat
                                                     : kAnimPlayModeRun;
         INSTANCE_PlayObjectAnimRow(instance, saved.anim, 0.0f, static_cast<float>(saved.frame), mode);
     }
-    data->properties = nullptr;
-    if (const EngagementRecord* record = RecordOf(instance))
-        if (const EngagementProperties* list = PropertiesOf(instance, *record);
-            list != nullptr && saved.propertiesIndex >= 0 && static_cast<uint32_t>(saved.propertiesIndex) < record->propertyCount)
-            data->properties = &list[saved.propertiesIndex];
     if (instance->burnRecord != nullptr) {
         InstanceScriptData part{static_cast<int32_t>(sizeof saved.burn), reinterpret_cast<const uint8_t*>(&saved.burn)};
         ObjStateMessage m{kBurnMessageRestore, reinterpret_cast<uintptr_t>(&part)};
@@ -273,6 +268,13 @@ void Restore(Instance* instance, EngagementObject* data, const InstanceScriptDat
         ObjStateMessage m{35, reinterpret_cast<uintptr_t>(&part)};
         REACTION_HandleMessage(instance->reaction, instance, &m);
     }
+    // After the reaction's part: entering its saved state posts that state's
+    // engagement link (492), which must not replace the saved choice.
+    data->properties = nullptr;
+    if (const EngagementRecord* record = RecordOf(instance))
+        if (const EngagementProperties* list = PropertiesOf(instance, *record);
+            list != nullptr && saved.propertiesIndex >= 0 && static_cast<uint32_t>(saved.propertiesIndex) < record->propertyCount)
+            data->properties = &list[saved.propertiesIndex];
     if (saved.grab.present != 0) {
         data->grabSettings = saved.grab;
         ApplyGrabSettings(data->grabJoint, data->grabSettings);
