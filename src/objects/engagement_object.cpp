@@ -281,6 +281,35 @@ void Restore(Instance* instance, EngagementObject* data, const InstanceScriptDat
     }
 }
 
+// The first marker of the object's models (models in order, markers in
+// order) that `match` accepts; its world position written to the query's
+// data block (four floats, w = 0). False without one or without a block.
+template <typename Match>
+bool MarkerToQueryBlock(Instance* instance, Match&& match) {
+    auto* out = reinterpret_cast<float*>(INSTANCE_GetQueryData());
+    const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
+    if (out == nullptr || def == nullptr || instance->modelState == nullptr) return false;
+    for (int32_t m = 0; m < def->modelCount; ++m) {
+        const InstanceModelState& model = instance->modelState[m];
+        for (int32_t p = 0; p < model.primitiveCount; ++p) {
+            const InstancePrimitive& e = model.primitives[p];
+            if (e.type != kPrimitiveMarker || e.data == nullptr) continue;
+            ObjectMarkerRecord marker;
+            std::memcpy(&marker, e.data, sizeof marker);
+            if (!match(marker)) continue;
+            qel::Vector3 world(marker.offset[0], marker.offset[1], marker.offset[2]);
+            if (instance->boneMatrices != nullptr && e.segment < INSTANCE_GetBoneCount(instance))
+                qel::Matrix4TransformPoint(world, instance->boneMatrices[e.segment], world);
+            out[0] = world.x;
+            out[1] = world.y;
+            out[2] = world.z;
+            out[3] = 0.0f;
+            return true;
+        }
+    }
+    return false;
+}
+
 qel::Vector3 IntroPosition(const Instance* instance, const EngagementObject* data) {
     if (const auto* intro = static_cast<const LevelIntro*>(instance->intro))
         return qel::Vector3(intro->position[0], intro->position[1], intro->position[2]);
@@ -588,6 +617,30 @@ uintptr_t ENGAGE_Query(Instance* instance, int32_t query) {
         answer = reinterpret_cast<uintptr_t>(qel::ScratchRing_AllocVector3(offset.x, offset.y, offset.z));
         break;
     }
+    case 224: {
+        // The marker key is the block's word at +16.
+        const auto* block = reinterpret_cast<const uint32_t*>(INSTANCE_GetQueryData());
+        if (block == nullptr) return 0;
+        const uint32_t key = block[4];
+        return MarkerToQueryBlock(instance, [&](const ObjectMarkerRecord& m) { return m.id == key; }) ? 1 : 0;
+    }
+    case 225: {
+        const uintptr_t word = INSTANCE_GetQueryData();
+        const uint32_t bit = 1u << (word & 31);
+        bool found = false;
+        const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
+        for (int32_t m = 0; def != nullptr && instance->modelState != nullptr && m < def->modelCount && !found; ++m)
+            for (int32_t p = 0; p < instance->modelState[m].primitiveCount && !found; ++p) {
+                const InstancePrimitive& e = instance->modelState[m].primitives[p];
+                if (e.type != kPrimitiveMarker || e.data == nullptr) continue;
+                ObjectMarkerRecord marker;
+                std::memcpy(&marker, e.data, sizeof marker);
+                found = (marker.secondId & bit) != 0;   // bits 16 to 31 never match
+            }
+        answer = found ? 1 : 0;
+        break;
+    }
+    case 347: return MarkerToQueryBlock(instance, [](const ObjectMarkerRecord& m) { return (m.secondId & 1u) != 0; }) ? 1 : 0;
     case 232: return reinterpret_cast<uintptr_t>(OBJDATA_Ref(instance, record->states));
     case 233: return reinterpret_cast<uintptr_t>(OBJDATA_Ref(instance, record->transitions));
     case 246:

@@ -13,6 +13,7 @@
 #include "data/objects/object_tracker.h"
 #include "data/save/reward_system.h"
 #include "data/stream/level_record.h"
+#include "data/stream/stream_unit.h"
 #include "game/combat/damage.h"
 #include "game/combat/radial_damage.h"
 #include "instance/instance.h"
@@ -569,6 +570,18 @@ const T* FindById(Instance* instance, int32_t query, uint16_t kind, int32_t id) 
     return found;
 }
 
+// The instance's intro data becomes intro `index` of its unit (nothing for
+// an index the unit's level does not hold).
+void PointAtUnitIntro(Instance* instance, int32_t index) {
+    const StreamUnit* unit = STREAM_GetStreamUnitWithID(instance->streamUnitID);
+    const LevelRecord* level = unit != nullptr ? unit->level : nullptr;
+    if (level == nullptr || index < 0 || static_cast<uint32_t>(index) >= level->intros.count) {
+        QEL_DPRINTF(g_dcInstance, "Object %s: intro link %d is not an intro of its unit\n", NameOf(instance), index);
+        return;
+    }
+    instance->intro = level->intros.first.Get() + index;
+}
+
 float Length(const qel::Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 // Message 59: every contact pushing hard enough along its normal; two bodies
@@ -605,6 +618,7 @@ ObjStateMessage* REACTION_HandleMessage(ReactionComponent* c, Instance* instance
         if (const ReactionState* s = REACTION_StateAtOffset(instance, saved->stateOffset)) {
             REACTION_ApplyState(c, instance, s);
             c->introLink = saved->introLink;
+            if (c->introLink != -1) PointAtUnitIntro(instance, c->introLink);
         }
         return message;
     }
