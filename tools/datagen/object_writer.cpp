@@ -204,6 +204,7 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
     if (!m.segments.empty()) flags |= kObjectModelFlagSegments;
     if (!m.primitives.empty()) flags |= kObjectModelFlagPrimitives;
     if (!m.jointMarkers.empty()) flags |= kObjectModelFlagJointMarkers;
+    if (!m.blendMatrices.empty()) flags |= kObjectModelFlagBlendMatrices;
     const ObjectModelHeader header{m.version, flags, m.segmentCount, m.animCount};
     size_t size = sizeof(ObjectModelHeader);
     if (flags & kObjectModelFlagBones) size += sizeof(ObjectModelBoneTable);
@@ -212,6 +213,7 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
     if (flags & kObjectModelFlagSegments) size += sizeof(ObjectModelSegmentTable);
     if (flags & kObjectModelFlagPrimitives) size += sizeof(ObjectModelPrimitiveList);
     if (flags & kObjectModelFlagJointMarkers) size += sizeof(ObjectModelJointMarkerTable);
+    if (flags & kObjectModelFlagBlendMatrices) size += sizeof(ObjectModelBlendTable);
     const uint32_t at = layout.Reserve(size);
     layout.Put(at, header);
     uint32_t next = at + sizeof(ObjectModelHeader);
@@ -318,6 +320,11 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
         layout.Put(next, static_cast<uint32_t>(m.jointMarkers.size()));
         RefArray(layout, next + offsetof(ObjectModelJointMarkerTable, markers), m.jointMarkers);
         next += sizeof(ObjectModelJointMarkerTable);
+    }
+    if (flags & kObjectModelFlagBlendMatrices) {
+        layout.Put(next, static_cast<uint32_t>(m.blendMatrices.size()));
+        RefArray(layout, next + offsetof(ObjectModelBlendTable, entries), m.blendMatrices);
+        next += sizeof(ObjectModelBlendTable);
     }
     return at;
 }

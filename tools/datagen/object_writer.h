@@ -80,6 +80,8 @@ struct ObjectModelSpec {
     std::vector<Primitive> primitives;
     // Joint markers: a joint marker table is written when there are any.
     std::vector<ObjectJointMarker> jointMarkers;
+    // Blend matrices: a blend matrix table is written when there are any.
+    std::vector<ObjectModelBlendMatrix> blendMatrices;
 };
 
 // A pose-sample descriptor with its feature list and given coefficients (one
