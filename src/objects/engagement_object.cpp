@@ -45,9 +45,6 @@ constexpr uint32_t kFamilyFrozen = 0x2000;
 constexpr uint32_t kFamilyNotSaved = 0x400;
 constexpr uint32_t kInstanceConsumed = 0x80000000u;  // messages 47 and 49
 constexpr uint32_t kInstanceFlag55 = 0x2000000;
-constexpr uint32_t kInstanceHiddenFirst = 0x8200;
-constexpr uint32_t kInstanceHiddenSecond = 0x200000;
-constexpr uint32_t kGeometryShown = 15;
 constexpr float kPerFrame = 1.0f / 30.0f;
 constexpr float kIntroReach = 50.0f;
 constexpr int32_t kPlayTypeKills = 3;
@@ -87,8 +84,6 @@ const EngagementProperties* PropertiesOf(const Instance* instance, const Engagem
 
 Body* BodyOf(const Instance* instance) { return static_cast<Body*>(instance->rigidBody); }
 
-bool NonZero(const qel::Vector3& v) { return v.x != 0.0f || v.y != 0.0f || v.z != 0.0f; }
-
 const char* NameOf(const Instance* instance) {
     return instance->object != nullptr && instance->object->name != nullptr ? instance->object->name : "(unnamed)";
 }
@@ -96,11 +91,6 @@ const char* NameOf(const Instance* instance) {
 AnimSection* Section0(Instance* instance) {
     if (instance->anim == nullptr || instance->anim->processorCount <= 0) return nullptr;
     return instance->anim->processors[0].GetSection(0);
-}
-
-void SetGeometryFlags(Instance* instance, uint32_t flags) {
-    if (Body* body = BodyOf(instance))
-        for (Geometry* g = body->GetFirstGeometry(); g != nullptr; g = g->nextInBody) g->SetFlags(flags);
 }
 
 // Passes a message on to the burn record and the reaction component; null
@@ -154,12 +144,17 @@ void Grab(Instance* instance, EngagementObject* data, Instance* grabber) {
     PostEvent(instance, 0x20);
 }
 
+// The grab joint goes, its destroy callback cleared first; nothing when there
+// is none (a second release).
+void DestroyGrabJoint(EngagementObject* data) {
+    if (data->grabJoint == nullptr) return;
+    data->grabJoint->SetDestroyCallback(nullptr);
+    GetMultibodySystem().DestroyJoint(data->grabJoint);
+    data->grabJoint = nullptr;
+}
+
 void Release(Instance* instance, EngagementObject* data, Instance* other) {
-    if (data->grabJoint != nullptr) {
-        data->grabJoint->SetDestroyCallback(nullptr);
-        GetMultibodySystem().DestroyJoint(data->grabJoint);
-        data->grabJoint = nullptr;
-    }
+    DestroyGrabJoint(data);
     RaiseGrabEvent(instance, other);
     PostEvent(instance, 0x40);
 }
@@ -342,11 +337,7 @@ void ENGAGE_Init(Instance* instance, GameTracker*) {
         // The per-model "pending" words of the collision records.
         instance->collisionWords[0] = instance->collisionWords[1] = 0;
         if (EngagementObject* data = DataOf(instance)) {
-            if (data->grabJoint != nullptr) {
-                data->grabJoint->SetDestroyCallback(nullptr);
-                GetMultibodySystem().DestroyJoint(data->grabJoint);
-                data->grabJoint = nullptr;
-            }
+            DestroyGrabJoint(data);
             NAVOBSTACLE_Destroy(&data->obstacle);
         }
         REACTION_Destroy(instance);
@@ -466,16 +457,7 @@ uintptr_t ENGAGE_StateMain(Instance* instance, ObjStateMessage* message) {
         if (animated) OBJSTATE_HandleSharedMessages(instance, message);
         break;
     case 35: Restore(instance, data, reinterpret_cast<const InstanceScriptData*>(payload)); return 0;
-    case 43: {
-        const auto* push = reinterpret_cast<const PhysObjContact*>(payload);
-        if (push == nullptr || body == nullptr) break;
-        body->Wake();
-        const qel::Vector3 point = NonZero(push->point) ? push->point : body->GetPosition();
-        if (NonZero(push->impulse)) body->ApplyImpulseAtPoint(push->impulse, point);
-        if (NonZero(push->force)) body->AddForceAtPoint(push->force, point);
-        if (NonZero(push->torque)) body->AddTorque(push->torque);
-        break;
-    }
+    case 43: PHYSOBJ_ApplyContactPush(instance, reinterpret_cast<const PhysObjContact*>(payload)); break;
     case 47:
         data->flags |= kFamilyFrozen;
         instance->flags |= kInstanceConsumed;
@@ -487,17 +469,9 @@ uintptr_t ENGAGE_StateMain(Instance* instance, ObjStateMessage* message) {
     case 55: instance->flags |= kInstanceFlag55; break;
     case 56: instance->flags &= ~kInstanceFlag55; break;
     case 85: {
+        // Payload word 1: hide (set) or show.
         const auto* words = reinterpret_cast<const int32_t*>(payload);
-        if (words == nullptr) break;
-        if (words[1] != 0) {
-            instance->flags2 |= kInstanceHiddenSecond;
-            instance->flags |= kInstanceHiddenFirst;
-            SetGeometryFlags(instance, 0);
-        } else {
-            instance->flags2 &= ~kInstanceHiddenSecond;
-            instance->flags &= ~kInstanceHiddenFirst;
-            SetGeometryFlags(instance, kGeometryShown);
-        }
+        if (words != nullptr) PHYSOBJ_SetHidden(instance, words[1] != 0);
         break;
     }
     case 108: {
@@ -637,8 +611,7 @@ uintptr_t ENGAGE_Query(Instance* instance, int32_t query) {
                 std::memcpy(&marker, e.data, sizeof marker);
                 found = (marker.secondId & bit) != 0;   // bits 16 to 31 never match
             }
-        answer = found ? 1 : 0;
-        break;
+        return found ? 1 : 0;
     }
     case 347: return MarkerToQueryBlock(instance, [](const ObjectMarkerRecord& m) { return (m.secondId & 1u) != 0; }) ? 1 : 0;
     case 232: return reinterpret_cast<uintptr_t>(OBJDATA_Ref(instance, record->states));

@@ -24,47 +24,17 @@
 #include "objects/reaction_component.h"
 #include "physics/multibody_system.h"
 #include "physics/physics_world.h"
+#include "physical_birth_fixture.h"
 
 namespace {
 
 using qel::Vector3;
 
-// Engagement objects born as the game births them, with the physics hooks
-// the game installs.
-class EngagementObjectTest : public ::testing::Test {
+class EngagementObjectTest : public PhysicalBirthTest {
 protected:
-    ObjectClass savedPhysical{};
-    void SetUp() override {
-        INSTANCE_InitPool();
-        INSTANCE_ClearServiceHooks();
-        savedPhysical = *INSTANCE_GetObjectClass(kObjectClassPhysicalRow);
-        PHYSOBJ_InstallClassSetup();
-        InstanceServiceHooks hooks;
-        hooks.destroyPhysics = &INSTANCE_DestroyPhysics;
-        INSTANCE_SetServiceHooks(hooks);
-        InitPhysicsWorld();
-        ResetPhysicsStepState();
-        gGT.featureFlagsA = 0;
-    }
-    void TearDown() override {
-        for (int32_t slot = 0; slot < kInstancePoolSize; ++slot) INSTANCE_Destroy(INSTANCE_GetPoolRecord(slot), false);
-        INSTANCE_ClearServiceHooks();
-        *INSTANCE_GetObjectClass(kObjectClassPhysicalRow) = savedPhysical;
-        INSTANCE_InitPool();
-        DestroyLevelPhysics();
-        ResetPhysicsStepState();
-    }
-
     Instance* Birth(const datagen::ObjectDefinitionSpec& spec, const Vector3& at = Vector3(),
                     const char* name = "demo_lever") {
-        sections.push_back(std::make_unique<LoadedSection>(datagen::BuildObjectSection(716, spec)));
-        entries.push_back(std::make_unique<ObjectTrackerEntry>());
-        ObjectTrackerEntry& entry = *entries.back();
-        entry.objectData = sections.back()->As<ObjectDefinition>();
-        entry.dataSize = sections.back()->Size();
-        entry.state = kObjectStateLoaded;
-        entry.name = name;
-        return INSTANCE_BirthObject(0, at, Vector3(), nullptr, &entry, 0, true, 0, 0);
+        return BirthObject(spec, at, name, 716);
     }
 
     // A lever without reaction: no animation processor when `still`.
@@ -80,9 +50,6 @@ protected:
 
     static EngagementObject* Data(Instance* i) { return static_cast<EngagementObject*>(i->familyData); }
     static void Send(Instance* i, int32_t id, uintptr_t data = 0) { INSTANCE_PostMessage(i, id, data); }
-
-    std::vector<std::unique_ptr<LoadedSection>> sections;
-    std::vector<std::unique_ptr<ObjectTrackerEntry>> entries;
 };
 
 }  // namespace
