@@ -244,8 +244,9 @@ void FireChosen(ReactionComponent* c, Instance* instance, const ReactionTransiti
     if (!animated && c->pending != nullptr) REACTION_ApplyState(c, instance, c->pending);
 }
 
-float Margin(const ReactionComponent* c, const ReactionTransition& t, uint32_t mask, float value) {
-    (void)mask;
+// How far the value (or the accumulated value) passes the transition's
+// threshold; without an accumulation threshold the second term never wins.
+float Margin(const ReactionComponent* c, const ReactionTransition& t, float value) {
     const float accumulated = t.accumulation > 0.0f ? c->lastAccumulated - t.accumulation : kNoAccumulation;
     return std::fmax(value - t.threshold, accumulated);
 }
@@ -256,14 +257,14 @@ const ReactionState* ChoiceState(const ReactionComponent* c) { return c->pending
 // with the largest margin when none passes (passed = false).
 template <typename Accept>
 const ReactionTransition* WeightedChoice(const ReactionComponent* c, const Instance* instance, float value,
-                                         uint32_t mask, Accept&& accept, bool& passed) {
+                                         Accept&& accept, bool& passed) {
     const ReactionTransition* chosen = nullptr;
     const ReactionTransition* nearest = nullptr;
     float best = -INFINITY, sum = 0.0f;
     passed = false;
     ForEachTransition(instance, ChoiceState(c), [&](const ReactionTransition& t) {
         if (!accept(t)) return;
-        const float margin = Margin(c, t, mask, value);
+        const float margin = Margin(c, t, value);
         if (margin >= 0.0f) {
             sum += margin;
             // A sum of 0 (every margin 0 so far) keeps the first candidate.
@@ -402,7 +403,7 @@ bool REACTION_Fire(ReactionComponent* c, const ReactionFireArgs& a) {
     if (c == nullptr || a.instance == nullptr || !(c->armed & a.mask)) return false;
     bool passed = false;
     const ReactionTransition* t = WeightedChoice(
-        c, a.instance, a.value, a.mask, [&](const ReactionTransition& x) { return (x.mask & a.mask) && !HasDamageList(x); },
+        c, a.instance, a.value, [&](const ReactionTransition& x) { return (x.mask & a.mask) && !HasDamageList(x); },
         passed);
     if (!passed) {
         PlayNearMiss(a.instance, t);
@@ -469,7 +470,7 @@ bool REACTION_FireDamage(ReactionComponent* c, Instance* instance, int32_t damag
     if (c == nullptr || instance == nullptr) return false;
     bool passed = false;
     const ReactionTransition* t = WeightedChoice(
-        c, instance, amount, kReactionEventDamage,
+        c, instance, amount,
         [&](const ReactionTransition& x) {
             if (!(x.mask & kReactionEventDamage)) return false;
             const int32_t* types = Checked(instance, x.damageTypes, x.damageTypeCount, "damage list");

@@ -70,6 +70,7 @@ struct ReactionActionMessage {
     int32_t b;
 };
 
+// What a choice fires with.
 struct ReactionFireArgs {
     Instance* instance;
     uint32_t mask;
