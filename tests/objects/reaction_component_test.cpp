@@ -120,6 +120,20 @@ struct ReactionObject {
         ObjStateMessage m{43, reinterpret_cast<uintptr_t>(&contact)};
         REACTION_HandleMessage(instance.reaction, &instance, &m);
     }
+    // State 0 with two transitions on event 0x4000 (thresholds t0 and t1) to
+    // states 1 and 2, started; returns state 0.
+    ReactionState& TwoWay(float t0, float t1) {
+        ReactionState& idle = State(0, 0);
+        ReactionState& a = State(1, 1);
+        ReactionState& b = State(2, 2);
+        ReactionTransition& first = Transition(0, kReactionEventMessage48, t0);
+        ReactionTransition& second = Transition(1, kReactionEventMessage48, t1);
+        first.next = qel::Ref32<ReactionState>(&a);
+        second.next = qel::Ref32<ReactionState>(&b);
+        List(idle, {&first, &second});
+        Start(idle);
+        return idle;
+    }
     int32_t CurrentId() const {
         return instance.reaction->current != nullptr ? instance.reaction->current->id : -1;
     }
@@ -220,15 +234,8 @@ TEST(ReactionComponent, DamageTransitionsAndContactTransitionsKeepToTheirOwnEven
 // Two passing transitions with margins 3 and 1 are drawn about 3 to 1.
 TEST(ReactionComponent, TheWeightedDrawFollowsTheMargins) {
     ReactionObject o;
-    ReactionState& idle = o.State(0, 0);
-    ReactionState& a = o.State(1, 1);
-    ReactionState& b = o.State(2, 2);
-    ReactionTransition& big = o.Transition(0, kReactionEventMessage48, 7.0f);
-    ReactionTransition& small = o.Transition(1, kReactionEventMessage48, 9.0f);
-    big.next = qel::Ref32<ReactionState>(&a);
-    small.next = qel::Ref32<ReactionState>(&b);
-    o.List(idle, {&big, &small});
-    ReactionComponent* c = o.Start(idle);
+    ReactionState& idle = o.TwoWay(7.0f, 9.0f);
+    ReactionComponent* c = o.instance.reaction;
     int32_t first = 0;
     constexpr int32_t kDraws = 4000;
     for (int32_t i = 0; i < kDraws; ++i) {
@@ -241,15 +248,8 @@ TEST(ReactionComponent, TheWeightedDrawFollowsTheMargins) {
 
 TEST(ReactionComponent, ZeroMarginsAndTheAnyChoiceTakeTheFirstCandidateWithoutDividing) {
     ReactionObject o;
-    ReactionState& idle = o.State(0, 0);
-    ReactionState& a = o.State(1, 1);
-    ReactionState& b = o.State(2, 2);
-    ReactionTransition& t0 = o.Transition(0, kReactionEventMessage48, 10.0f);
-    ReactionTransition& t1 = o.Transition(1, kReactionEventMessage48, 10.0f);
-    t0.next = qel::Ref32<ReactionState>(&a);
-    t1.next = qel::Ref32<ReactionState>(&b);
-    o.List(idle, {&t0, &t1});
-    ReactionComponent* c = o.Start(idle);
+    ReactionState& idle = o.TwoWay(10.0f, 10.0f);
+    ReactionComponent* c = o.instance.reaction;
     for (int32_t i = 0; i < 50; ++i) {
         REACTION_ApplyState(c, &o.instance, &idle);
         ASSERT_TRUE(REACTION_Fire(c, {&o.instance, kReactionEventMessage48, 0, 10.0f}));
