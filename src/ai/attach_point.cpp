@@ -93,7 +93,7 @@ void AttachPoint::ComputeSlotPosition(qel::Vector3& out, const SlotSectorRange& 
 
     float radius = 0.0f;
     Instance* ownerInstance = owner.Get();
-    float record[2] = {0.0f, 0.0f};
+    float record[4] = {0.0f, 0.0f, 0.0f, 0.0f};   // answered with four floats (a burn position vector)
     if (ownerInstance != nullptr &&
         INSTANCE_QueryWithData(ownerInstance, kQueryAttachRadius, reinterpret_cast<uintptr_t>(record)) != 0)
         radius = record[1];

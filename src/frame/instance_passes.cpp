@@ -19,6 +19,7 @@
 #include "objects/object_anim.h"
 #include "objects/object_class.h"
 #include "objects/object_family.h"
+#include "objects/reaction_component.h"
 #include "instance/body_transform.h"
 #include "physics/physics_proxy.h"
 #include "sound/cinematic.h"
@@ -177,6 +178,10 @@ void INSTANCE_RunProcessPass(GameTracker& gt) {
                 gt.frameTime = frameTime;
                 gt.frameTime4096 = frameTime4096;
                 i->processHandler(i);
+            }
+            if (i->reaction != nullptr && allowed && !(i->flags & kInstanceFlagKilled)) {
+                gt.frameTime = frameTime;
+                REACTION_Tick(i->reaction, i);
             }
             notifier->OnInstanceProcessed(i);
         }

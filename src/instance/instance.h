@@ -125,6 +125,7 @@ struct InstanceContactRecord {
     qel::Vector3 pushOut;
 };
 struct BurnRecord;   // the fire state of an object that can burn (src/objects)
+struct ReactionComponent;   // the reaction states of a level object (src/objects)
 
 // The instance's motion block (Instance::motion).
 inline constexpr int32_t kInstanceMotionVelocity = 0;   // x, y, z
@@ -253,6 +254,7 @@ struct Instance {
     // callback wrote last (read by the collide handler).
     float extent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     BurnRecord* burnRecord = nullptr;
+    ReactionComponent* reaction = nullptr;   // owned; freed at the family tear-down
     const InstanceContactRecord* contact = nullptr;
     AttachmentRecord attachment;
     const qel::Matrix4* transformOverride = nullptr;   // the root with kInstanceFlagTransformOverride

@@ -25,6 +25,7 @@ struct InstancePrimitive {
     uint8_t type;
     uint8_t segment;             // bone index
     const uint8_t* data;         // the primitive's record in the object data
+    bool disabled = false;       // switched off by the object's reaction state
 };
 
 // The 16-bit sub-identifier of a sphere, box, capsule or mesh primitive; 0 for

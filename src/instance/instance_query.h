@@ -16,4 +16,4 @@ uintptr_t INSTANCE_QueryWithData(Instance* instance, int32_t query, uintptr_t da
 uintptr_t INSTANCE_GetQueryData();
 
 // Query codes asked with data.
-inline constexpr int32_t kQueryAttachRadius = 333;   // record: {word, radius float}
+inline constexpr int32_t kQueryAttachRadius = 333;   // record: four floats, the radius second

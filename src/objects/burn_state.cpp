@@ -1,13 +1,20 @@
 #include "objects/burn_state.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/containers/scratch.h"
+#include "core/math/quat.h"
 #include "data/objects/object_definition.h"
 #include "instance/instance.h"
+#include "instance/instance_attach.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_message.h"
+#include "instance/instance_query.h"
+#include "objects/nav_obstacle.h"
 #include "objects/object_family.h"
+#include "render/backend/model.h"
+#include "render/layer/fx_instance.h"
 
 namespace {
 
@@ -26,6 +33,69 @@ void Extinguish(Instance* instance, BurnRecord* burn, uint32_t event) {
 }
 
 void Flare(Instance* instance) { Post(instance, kBurnEventFlare); }
+
+// The rows states 1 to 3 share: 5 burns down (4), 7 douses (7), 9 puts out
+// (0). False for any other code.
+bool BurningRow(Instance* instance, BurnRecord* burn, int32_t code) {
+    switch (code) {
+    case 5: Extinguish(instance, burn, kBurnEventBurnDown); burn->state = kBurnBurningDown; return true;
+    case 7: Extinguish(instance, burn, kBurnEventDouse); burn->state = kBurnDoused; return true;
+    case 9: Extinguish(instance, burn, kBurnEventPutOut); burn->state = kBurnNotBurning; return true;
+    default: return false;
+    }
+}
+
+constexpr int32_t kFlameGroup = 1024;
+constexpr float kDefaultPosition[4] = {1264.2f, 158.025f, 800.0f, 632.1f};
+
+// The flames: two effects over every segment of the current model.
+void StartFlames(Instance* instance) {
+    const int32_t segments = instance->model != nullptr ? instance->model->segmentCount : 1;
+    const int32_t last = std::max(segments - 1, 0);
+    FX_CreateInstanceEffect(instance, 0, last, 0, 0x80002080u, 110, kFlameGroup);
+    FX_CreateInstanceEffect(instance, 0, last, 5, 0x80004972u, 88, kFlameGroup);
+}
+
+// One axis-aligned box around every box primitive (kind 5) of the current
+// model's records, each box's eight corners (half sizes = stored edges / 2)
+// turned by its orientation; false without one.
+bool BoxPrimitiveBounds(Instance* instance, qel::Vector3& lo, qel::Vector3& hi) {
+    const InstanceModelState* record = INSTANCE_GetModelRecord(instance);
+    bool any = false;
+    for (int32_t i = 0; record != nullptr && i < record->primitiveCount; ++i) {
+        const InstancePrimitive& primitive = record->primitives[i];
+        if (primitive.type != kPrimitiveBox || primitive.data == nullptr) continue;
+        ObjectBoxRecord box;
+        std::memcpy(&box, primitive.data, sizeof box);
+        const qel::Quat q(box.orientation[0], box.orientation[1], box.orientation[2], box.orientation[3]);
+        const qel::Vector3 centre(box.position[0], box.position[1], box.position[2]);
+        for (int32_t c = 0; c < 8; ++c) {
+            const qel::Vector3 corner((c & 1 ? 0.5f : -0.5f) * box.edges[0], (c & 2 ? 0.5f : -0.5f) * box.edges[1],
+                                      (c & 4 ? 0.5f : -0.5f) * box.edges[2]);
+            const qel::Vector3 p = centre + qel::QuatRotated(q, corner);
+            if (!any) {
+                lo = hi = p;
+                any = true;
+            }
+            lo = qel::Vector3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+            hi = qel::Vector3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+        }
+    }
+    return any;
+}
+
+// The navigation box obstacle of a burning object (none without a box).
+void BuildObstacle(Instance* instance, BurnRecord* burn) {
+    qel::Vector3 lo, hi;
+    if (burn->obstacle != nullptr || !BoxPrimitiveBounds(instance, lo, hi)) return;
+    NavObstacleBox box;
+    box.centre = instance->position;
+    box.halfExtents = (hi - lo) * 0.5f;
+    qel::QuatFromEuler(box.orientation, instance->rotation);
+    NavObstacleParams params;
+    params.id = static_cast<int32_t>(kBurnObstacleLayers);
+    burn->obstacle = NAVOBSTACLE_CreateBox(box, params);
+}
 
 }  // namespace
 
@@ -53,9 +123,12 @@ void BURN_Configure(Instance* instance, const BurnSettings* settings) {
 }
 
 void BURN_Ignite(Instance* instance) {
-    // The flames and the obstacle come with the effects and the per-frame
-    // burning; the owner is told all the same.
-    if (RecordOf(instance) != nullptr) Post(instance, kBurnEventIgnite);
+    BurnRecord* burn = RecordOf(instance);
+    if (burn == nullptr) return;
+    // An object with reaction states shows its fire through them.
+    if (instance->reaction == nullptr) StartFlames(instance);
+    Post(instance, kBurnEventIgnite);
+    BuildObstacle(instance, burn);
 }
 
 void BURN_Input(Instance* instance, int32_t code) {
@@ -77,16 +150,8 @@ void BURN_Input(Instance* instance, int32_t code) {
             Flare(instance);
             burn->current = std::min(burn->current, burn->flareCeiling);
             s = kBurnFlaring;
-        } else if (code == 5) {
-            Extinguish(instance, burn, kBurnEventBurnDown);
+        } else if (BurningRow(instance, burn, code) && code == 5) {
             burn->current = std::min(burn->current, 0.0f);
-            s = kBurnBurningDown;
-        } else if (code == 7) {
-            Extinguish(instance, burn, kBurnEventDouse);
-            s = kBurnDoused;
-        } else if (code == 9) {
-            Extinguish(instance, burn, kBurnEventPutOut);
-            s = kBurnNotBurning;
         }
         return;
     case kBurnBurning:
@@ -94,15 +159,8 @@ void BURN_Input(Instance* instance, int32_t code) {
         if (code == 3) {
             Flare(instance);
             s = kBurnFlaring;
-        } else if (code == 5) {
-            Extinguish(instance, burn, kBurnEventBurnDown);
-            s = kBurnBurningDown;
-        } else if (code == 7) {
-            Extinguish(instance, burn, kBurnEventDouse);
-            s = kBurnDoused;
-        } else if (code == 9) {
-            Extinguish(instance, burn, kBurnEventPutOut);
-            s = kBurnNotBurning;
+        } else {
+            BurningRow(instance, burn, code);
         }
         return;
     case kBurnBurningDown:
@@ -206,7 +264,7 @@ bool BURN_IsSpent(const Instance* instance) {
     return b != nullptr && b->state >= kBurnDoused;
 }
 
-void BURN_PutOutEffects(Instance*) {}
+void BURN_PutOutEffects(Instance* instance) { FX_KillInstanceEffects(instance, kFlameGroup); }
 
 namespace {
 
@@ -292,6 +350,12 @@ uintptr_t BURN_Query(Instance* instance, int32_t query) {
     }
     case 176: return burning ? 1 : 0;
     case 332: return burning ? 2 : 0;
+    case 333: {
+        auto* out = reinterpret_cast<float*>(INSTANCE_GetQueryData());
+        if (out == nullptr) return 0;
+        std::memcpy(out, burn->position != nullptr ? burn->position : kDefaultPosition, 4 * sizeof(float));
+        return 1;
+    }
     default: return 0;
     }
 }

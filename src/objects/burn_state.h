@@ -1,9 +1,8 @@
 // The burn state of objects that can burn: catching fire, burning, flaring,
 // burning down, going out, being doused and burning out, as the record's
 // state table moves it; each change tells the owner's reaction component
-// (message 51). Least form of what burning shows: the flames and the
-// navigation obstacle of a burning object belong to the effects and the
-// per-frame burning, not built yet. Main thread only.
+// (message 51). While it burns an object shows two flames (effect id group
+// 1024) and is a navigation box obstacle. Main thread only.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +60,9 @@ struct BurnReactionMessage {
 // fuel, old obstacle given back); bit 15 then sets states 0, 5 and 6 catching
 // and ignites a burning-down object.
 void BURN_Configure(Instance* instance, const BurnSettings* settings);
+// Ignition: the flames (only without a reaction component, whose states show
+// the fire), reaction event 0x40000, and the box obstacle around the current
+// model's box primitives (none without one).
 void BURN_Ignite(Instance* instance);
 // The state table: an input code moves the state (unlisted codes do nothing).
 void BURN_Input(Instance* instance, int32_t code);
@@ -71,8 +73,11 @@ bool BURN_IsNotBurning(const Instance* instance);
 bool BURN_IsBurning(const Instance* instance);
 bool BURN_IsOut(const Instance* instance);
 bool BURN_IsSpent(const Instance* instance);
-// Ends the owner's flames (least form: there are none to end yet).
+// Ends the owner's flames (effect id group 1024).
 void BURN_PutOutEffects(Instance* instance);
+// The navigation layers a burning object's obstacle blocks. The general
+// bank's layer list has no layout in the bank record yet, so every layer.
+inline constexpr uint32_t kBurnObstacleLayers = 0xFFFFFFFFu;
 
 // Message 351's payload: heat from a burning neighbour.
 struct BurnHeatMessage {

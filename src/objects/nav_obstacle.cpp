@@ -66,6 +66,10 @@ float Cross2(const qel::Vector3& o, const qel::Vector3& a, const qel::Vector3& b
 
 void NAVOBSTACLE_SetHooks(const NavObstacleHooks& hooks) { s_hooks = hooks; }
 
+void* NAVOBSTACLE_CreateBox(const NavObstacleBox& box, const NavObstacleParams& params) {
+    return s_hooks.create != nullptr ? s_hooks.create(box, params) : nullptr;
+}
+
 Body* PHYSOBJ_FindBody(Instance* instance) {
     return instance != nullptr ? static_cast<Body*>(instance->rigidBody) : nullptr;
 }

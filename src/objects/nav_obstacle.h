@@ -49,6 +49,9 @@ struct NavObstacleHooks {
     void (*destroy)(void* obstacle) = nullptr;
 };
 void NAVOBSTACLE_SetHooks(const NavObstacleHooks& hooks);
+// A box obstacle through the installed hook (null without one); given back
+// with the hook's destroy.
+void* NAVOBSTACLE_CreateBox(const NavObstacleBox& box, const NavObstacleParams& params);
 
 void NAVOBSTACLE_Init(NavObstacleRecord* record, Instance* instance, bool hullMode, int32_t obstacleId);
 void NAVOBSTACLE_Update(NavObstacleRecord* record, Instance* instance);

@@ -146,9 +146,10 @@ void INSTANCE_SetModel(Instance* instance, int32_t modelIndex) {
                     "object %s.\n",
                     instance->object != nullptr && instance->object->name != nullptr ? instance->object->name : "?");
     }
-    // The root sits in front of the buffers: they hold the segments (and the
-    // blend matrices, which model records do not carry yet).
-    const int32_t bones = segments;
+    // The root sits in front of the buffers: they hold the segments, then the
+    // model's blend matrices (objects without animation keep the segments).
+    const ObjectModelBlendTable* blends = animated ? ObjectModel_GetBlendMatrices(model) : nullptr;
+    const int32_t bones = segments + (blends != nullptr ? static_cast<int32_t>(std::min<uint32_t>(blends->count, 255)) : 0);
     const auto index = static_cast<uint8_t>(modelIndex);
     if (instance->boneBlock == nullptr) {
         INSTANCE_SetBoneCount(instance, bones);

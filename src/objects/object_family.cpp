@@ -17,8 +17,10 @@
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
 #include "objects/checkpoint_family.h"
+#include "objects/engagement_object.h"
 #include "objects/object_anim.h"
 #include "objects/object_state.h"
+#include "objects/reaction_component.h"
 #include "objects/rigid_object.h"
 #include "objects/spawner.h"
 #include "physics/body.h"
@@ -110,7 +112,8 @@ const PhysObjFamilyRow s_table[kPhysObjFamilyRows] = {
     {57, &LeastFamilyProcess, &PHYSOBJ_GenericCollide, nullptr, &AlwaysZeroQuery, &ObjStateForwardMessage,
      &LeastFamilyInit, kHeaderBytes},
     LEAST(7),
-    LEAST(6),
+    {kFamilyEngagement, &ENGAGE_Process, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &ENGAGE_Query,
+     &ObjStateForwardMessage, &ENGAGE_Init, sizeof(EngagementRecord)},
     LEAST(37),
     {kObjectFamilyCheckpoint, &CheckpointProcess, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &CHECKPOINT_Query,
      &ObjStateForwardMessage, &CheckpointInit, kCheckpointBytes},
@@ -230,6 +233,10 @@ void PHYSOBJ_MarkStateUserData(Instance* instance, bool isState) {
 
 void PHYSOBJ_SetProximityHooks(const PhysObjProximityHooks& hooks) { s_proximity = hooks; }
 
+void PHYSOBJ_EnsureBurnRecord(Instance* instance) {
+    if (instance != nullptr && instance->burnRecord == nullptr) CreateBurnRecord(instance);
+}
+
 void PHYSOBJ_DestroyBurnObstacle(BurnRecord* burn) {
     if (burn == nullptr || burn->obstacle == nullptr) return;
     if (s_proximity.destroyObstacle != nullptr) s_proximity.destroyObstacle(burn->obstacle);
@@ -265,6 +272,7 @@ void PHYSOBJ_SetupFamily(Instance* instance, GameTracker* gameTracker) {
                 if (instance->anim->processors[i].IsPlayingRequest(0)) instance->anim->processors[i].ResetCurrentTrackCache();
         }
         ReleaseUserData(instance);
+        REACTION_Destroy(instance);
         DestroyBurnRecord(instance);
     } else {
         if ((FirstFlagByte(instance) & kPhysObjBurnFlag) && instance->burnRecord == nullptr) CreateBurnRecord(instance);
@@ -354,8 +362,16 @@ void PHYSOBJ_TraceFamilies(int32_t frame, float seconds) {
             std::snprintf(body, sizeof body, " body 1 mass %d asleep %d obstacle %d",
                           static_cast<int32_t>(INSTANCE_Query(i, 299)), b->IsAsleep() ? 1 : 0,
                           RIGIDOBJ_HoldsObstacle(i) ? 1 : 0);
-        qel::TracePrint("family", "%s %02u frame %d t %.4f fam %d slots %s flags %s iflags 0x%x anim %d aframe %d%s",
+        // Its reaction state (-1 none) with the time in it, and its burn state.
+        const ReactionComponent* reaction = i->reaction;
+        const int32_t react = reaction != nullptr && reaction->current != nullptr ? reaction->current->id : -1;
+        const double inState = reaction != nullptr ? static_cast<double>(reaction->timeInState) : 0.0;
+        char burn[16] = "-";
+        if (i->burnRecord != nullptr) std::snprintf(burn, sizeof burn, "%d", i->burnRecord->state);
+        qel::TracePrint("family",
+                        "%s %02u frame %d t %.4f fam %d slots %s flags %s iflags 0x%x anim %d aframe %d%s react %d rt "
+                        "%.3f burn %s",
                         wanted, i->nameNumber, frame, static_cast<double>(seconds), family, slots, flags, i->flags,
-                        anim == 0xFFFF ? -1 : anim, aframe, body);
+                        anim == 0xFFFF ? -1 : anim, aframe, body, react, inState, burn);
     }
 }

@@ -49,7 +49,11 @@ struct BurnRecord {
     float heat = 0.0f;
     float radius = 0.0f;
     float heatTimer = 0.0f;
+    const float* position = nullptr;   // four floats (query 333); null = the default
 };
+// Makes the instance's burn record when it has none (families that carry one
+// whatever the object's flag byte says).
+void PHYSOBJ_EnsureBurnRecord(Instance* instance);
 // Gives the burn record's navigation obstacle back (nothing without one).
 void PHYSOBJ_DestroyBurnObstacle(BurnRecord* burn);
 

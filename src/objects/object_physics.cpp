@@ -14,6 +14,7 @@
 #include "instance/instance.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_birth.h"
+#include "physics/body.h"
 #include "physics/geometry.h"
 #include "physics/multibody_system.h"
 #include "physics/physics_proxy.h"
@@ -368,4 +369,34 @@ const InstancePrimitive* PHYSOBJ_GeometryPrimitive(const Geometry* geometry) {
         if (at >= first && at < end && (at - first) % sizeof(InstancePrimitive) == 0) return wanted;
     }
     return nullptr;
+}
+
+namespace {
+bool NonZero(const Vector3& v) { return v.x != 0.0f || v.y != 0.0f || v.z != 0.0f; }
+}  // namespace
+
+void PHYSOBJ_ApplyContactPush(Instance* instance, const PhysObjContact* push) {
+    Body* body = instance != nullptr ? static_cast<Body*>(instance->rigidBody) : nullptr;
+    if (push == nullptr || body == nullptr) return;
+    body->Wake();
+    const Vector3 point = NonZero(push->point) ? push->point : body->GetPosition();
+    if (NonZero(push->impulse)) body->ApplyImpulseAtPoint(push->impulse, point);
+    if (NonZero(push->force)) body->AddForceAtPoint(push->force, point);
+    if (NonZero(push->torque)) body->AddTorque(push->torque);
+}
+
+void PHYSOBJ_SetHidden(Instance* instance, bool hide) {
+    if (instance == nullptr) return;
+    constexpr uint32_t kHiddenFirst = 0x8200;
+    constexpr uint32_t kHiddenSecond = 0x200000;
+    constexpr uint32_t kGeometryShown = 15;
+    if (hide) {
+        instance->flags2 |= kHiddenSecond;
+        instance->flags |= kHiddenFirst;
+    } else {
+        instance->flags2 &= ~kHiddenSecond;
+        instance->flags &= ~kHiddenFirst;
+    }
+    if (auto* body = static_cast<Body*>(instance->rigidBody))
+        for (Geometry* g = body->GetFirstGeometry(); g != nullptr; g = g->nextInBody) g->SetFlags(hide ? 0 : kGeometryShown);
 }

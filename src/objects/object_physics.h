@@ -72,3 +72,9 @@ struct PhysObjContact {
     int32_t hitPiece = -1;
     Instance* other = nullptr;
 };
+// Message 43 on an object with a body: wakes it and applies the contact's
+// impulse, force and torque (nothing without a body or a contact).
+void PHYSOBJ_ApplyContactPush(Instance* instance, const PhysObjContact* push);
+// Message 85's hide (instance flags 0x8200 and 0x200000 set, the body's
+// geometries off) or show (flags cleared, geometry flags 15).
+void PHYSOBJ_SetHidden(Instance* instance, bool hide);

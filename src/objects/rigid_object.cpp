@@ -10,6 +10,7 @@
 #include "instance/instance_birth.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
+#include "objects/object_data_ref.h"
 #include "objects/object_family.h"
 #include "objects/object_joints.h"
 #include "objects/object_state.h"
@@ -20,11 +21,8 @@
 namespace {
 
 constexpr uint32_t kObjectPhysicsFlag = 0x20;   // the object asks for a body from its model
-constexpr uint32_t kInstanceHiddenFirst = 0x8200;
-constexpr uint32_t kInstanceHiddenSecond = 0x200000;
 constexpr uint32_t kInstanceFrozen = 0x80000000u;
 constexpr uint32_t kInstanceFlag55 = 0x2000000;
-constexpr uint32_t kGeometryShown = 15;
 constexpr float kPerFrame = 1.0f / 30.0f;
 
 bool TearingDown(const Instance* instance) { return (instance->flags & kInstanceFlagTearingDown) != 0; }
@@ -43,31 +41,13 @@ const RigidObjectRecord* RecordOf(const Instance* instance) {
     return reinterpret_cast<const RigidObjectRecord*>(at);
 }
 
-// A record a Ref32 of the family data names, only when it lies whole inside
-// the object's data.
-template <typename T>
-const T* InsideObject(const Instance* instance, const qel::Ref32<T>& ref, size_t size) {
-    const ObjectTrackerEntry* object = instance->object;
-    const auto* p = reinterpret_cast<const uint8_t*>(ref.Get());
-    if (p == nullptr || object == nullptr || object->objectData == nullptr) return nullptr;
-    const auto* base = static_cast<const uint8_t*>(object->objectData);
-    if (p < base || static_cast<size_t>(p - base) + size > object->dataSize) return nullptr;
-    return reinterpret_cast<const T*>(p);
-}
-
 const PhysicsBodyRecord* DescriptorOf(const Instance* instance) {
     const RigidObjectRecord* record = RecordOf(instance);
-    return record != nullptr ? InsideObject(instance, record->descriptor, sizeof(PhysicsBodyRecord)) : nullptr;
+    return record != nullptr ? OBJDATA_Ref(instance, record->descriptor) : nullptr;
 }
 
 Body* BodyOf(const Instance* instance) { return static_cast<Body*>(instance->rigidBody); }
 
-void SetGeometryFlags(Instance* instance, uint32_t flags) {
-    if (Body* body = BodyOf(instance))
-        for (Geometry* g = body->GetFirstGeometry(); g != nullptr; g = g->nextInBody) g->SetFlags(flags);
-}
-
-bool NonZero(const qel::Vector3& v) { return v.x != 0.0f || v.y != 0.0f || v.z != 0.0f; }
 
 }  // namespace
 
@@ -138,30 +118,12 @@ uintptr_t RIGIDOBJ_StateMain(Instance* instance, ObjStateMessage* message) {
     case 47:
     case 49:
         return OBJSTATE_HandleSharedMessages(instance, message);
-    case 43: {
-        const auto* push = reinterpret_cast<const RigidObjectPush*>(message->data);
-        if (push == nullptr || body == nullptr) return 0;
-        body->Wake();
-        const qel::Vector3 point = NonZero(push->point) ? push->point : body->GetPosition();
-        if (NonZero(push->impulse)) body->ApplyImpulseAtPoint(push->impulse, point);
-        if (NonZero(push->force)) body->AddForceAtPoint(push->force, point);
-        if (NonZero(push->torque)) body->AddTorque(push->torque);
-        return 0;
-    }
+    case 43: PHYSOBJ_ApplyContactPush(instance, reinterpret_cast<const RigidObjectPush*>(message->data)); return 0;
     case 55: instance->flags |= kInstanceFlag55; return 0;
     case 56: instance->flags &= ~kInstanceFlag55; return 0;
     case 85: {
         const auto* hide = reinterpret_cast<const RigidObjectHideMessage*>(message->data);
-        if (hide == nullptr) return 0;
-        if (hide->hide != 0) {
-            instance->flags2 |= kInstanceHiddenSecond;
-            instance->flags |= kInstanceHiddenFirst;
-            SetGeometryFlags(instance, 0);
-        } else {
-            instance->flags2 &= ~kInstanceHiddenSecond;
-            instance->flags &= ~kInstanceHiddenFirst;
-            SetGeometryFlags(instance, kGeometryShown);
-        }
+        if (hide != nullptr) PHYSOBJ_SetHidden(instance, hide->hide != 0);
         return 0;
     }
     case 285: {
@@ -200,7 +162,7 @@ uintptr_t RIGIDOBJ_Query(Instance* instance, int32_t query) {
     switch (query) {
     case 1: return 32;
     case 30: return (instance->flags & kInstanceFrozen) ? 0 : 100;
-    case 85: return record != nullptr ? reinterpret_cast<uintptr_t>(InsideObject(instance, record->engagement, 12)) : 0;
+    case 85: return record != nullptr ? reinterpret_cast<uintptr_t>(OBJDATA_Ref(instance, record->engagement, 12, 1)) : 0;
     case 95:
     case 98: return 0;
     case 217: return reinterpret_cast<uintptr_t>(DescriptorOf(instance));

@@ -5,7 +5,11 @@
 #include <vector>
 
 #include "instance/instance.h"
+#include "instance/instance_query.h"
+#include "objects/nav_obstacle.h"
 #include "objects/object_family.h"
+#include "objects/reaction_component.h"
+#include "render/layer/fx_instance.h"
 
 namespace {
 
@@ -168,4 +172,73 @@ TEST(BurnState, TheSaveRecordRoundTrips) {
     EXPECT_EQ(BURN_Query(&restored.instance, 332), 2u);
     Instance none;
     EXPECT_EQ(BURN_Query(&none, 95), 0u) << "no record, no answers";
+}
+
+namespace {
+
+int32_t FlamesOf(const Instance* owner) {
+    int32_t n = 0;
+    for (const FXInstance* e = gActiveEffects; e != nullptr; e = e->next)
+        if (e->owner == owner && e->idGroup == 1024 && e->active != 0) ++n;
+    return n;
+}
+
+void ClearEffects() {
+    while (gActiveEffects != nullptr) {
+        FXInstance* e = gActiveEffects;
+        gActiveEffects = e->next;
+        FX_FreeRecord(e);
+    }
+}
+
+}  // namespace
+
+// Code 1 in state 0 lights the flames (two, in group 1024) but the state
+// stays 0; an object with a reaction component shows no flames of its own;
+// a model without a box primitive makes no obstacle.
+TEST(BurnState, IgnitionStartsFlamesOnlyWithoutAReactionComponent) {
+    static int32_t created = 0;
+    NavObstacleHooks hooks;
+    hooks.create = [](const NavObstacleBox&, const NavObstacleParams&) -> void* {
+        ++created;
+        return &created;
+    };
+    NAVOBSTACLE_SetHooks(hooks);
+    ClearEffects();
+    Burnable plain;
+    g_events.clear();
+    BURN_Input(&plain.instance, 1);
+    EXPECT_EQ(plain.burn.state, kBurnNotBurning);
+    EXPECT_EQ(FlamesOf(&plain.instance), 2);
+    EXPECT_EQ(g_events, std::vector<int32_t>{kIgnite});
+    EXPECT_EQ(plain.burn.obstacle, nullptr) << "no box primitive: no obstacle";
+    EXPECT_EQ(created, 0);
+
+    // Putting it out ends both flames.
+    plain.burn.state = kBurnBurning;
+    BURN_Input(&plain.instance, 9);
+    EXPECT_EQ(FlamesOf(&plain.instance), 0);
+
+    Burnable reacting;
+    ReactionComponent component;
+    reacting.instance.reaction = &component;
+    BURN_Input(&reacting.instance, 1);
+    EXPECT_EQ(FlamesOf(&reacting.instance), 0);
+    reacting.instance.reaction = nullptr;
+    ClearEffects();
+    NAVOBSTACLE_SetHooks(NavObstacleHooks{});
+}
+
+TEST(BurnState, PositionQueryFillsTheQueryBlock) {
+    Burnable b;
+    float block[4] = {};
+    b.instance.queryHandler = [](Instance* i, int32_t q) { return BURN_Query(i, q); };
+    EXPECT_EQ(INSTANCE_QueryWithData(&b.instance, 333, reinterpret_cast<uintptr_t>(block)), 1u);
+    EXPECT_FLOAT_EQ(block[0], 1264.2f);
+    EXPECT_FLOAT_EQ(block[1], 158.025f) << "the default vector";
+    const float own[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+    b.burn.position = own;
+    INSTANCE_QueryWithData(&b.instance, 333, reinterpret_cast<uintptr_t>(block));
+    EXPECT_EQ(block[3], 4.0f);
+    EXPECT_EQ(INSTANCE_QueryWithData(&b.instance, 333, 0), 0u) << "no block to fill";
 }

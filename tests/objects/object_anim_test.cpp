@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "anim/anim_component.h"
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
 #include "data/objects/object_data.h"
 #include "data/objects/object_definition.h"
+#include "data/objects/loaded_section.h"
 #include "data/objects/object_tracker.h"
+#include "datagen/object_writer.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_pool.h"
@@ -215,6 +218,53 @@ TEST(ObjectAnimMatrix, ScaleLerpAndWeightedOffset) {
     EXPECT_FLOAT_EQ(target.m[3][0], 1.0f);
     EXPECT_FLOAT_EQ(target.m[3][1], 1.0f);
     EXPECT_FLOAT_EQ(target.m[3][2], 1.0f);
+}
+
+// A model's blend matrices take room behind its segments in the instance's
+// matrix buffers.
+TEST_F(ObjectAnim, SetModelMakesRoomForTheModelsBlendMatrices) {
+    struct BlendModel {
+        ObjectModelHeader header;
+        ObjectModelBlendTable table;
+        ObjectModelBlendMatrix entries[2];
+    };
+    auto* m = static_cast<BlendModel*>(qel::GetDefaultAllocator()->Alloc(sizeof(BlendModel), qel::kMemTagMisc));
+    std::memset(static_cast<void*>(m), 0, sizeof *m);
+    m->header.segmentCount = 3;
+    m->header.flags = kObjectModelFlagBlendMatrices;
+    m->table.count = 2;
+    m->table.entries = qel::Ref32<ObjectModelBlendMatrix>(m->entries);
+    m->entries[0] = ObjectModelBlendMatrix{1, 2, 0.5f, {2.0f, 0.0f, 0.0f}};
+    l->models[1] = qel::Ref32<ObjectModelHeader>(&m->header);
+    ASSERT_EQ(ObjectModel_GetBlendMatrices(&m->header), &m->table) << "the table follows the header";
+    INSTANCE_SetModel(&instance, 1);
+    EXPECT_EQ(INSTANCE_GetBoneCount(&instance), 5) << "three segments and two blend matrices";
+    // An object without animation keeps its segments only.
+    l->block.flags2 = 0x800;
+    INSTANCE_SetModel(&instance, 0);
+    INSTANCE_SetModel(&instance, 1);
+    EXPECT_EQ(INSTANCE_GetBoneCount(&instance), 3);
+    qel::GetDefaultAllocator()->Free(m);
+}
+
+// The demo-data builder writes the table where the reader looks for it (after
+// the joint markers), and the object check refuses one that leaves the object.
+TEST(ObjectAnimBlendData, TheBlendTableIsReadBackAndCheckedAgainstTheObject) {
+    datagen::ObjectDefinitionSpec spec = datagen::DemoLeverDefinition();
+    spec.modelRecords[0].jointMarkers = {ObjectJointMarker{}};
+    spec.modelRecords[0].blendMatrices = {ObjectModelBlendMatrix{0, 1, 0.25f, {1.0f, 2.0f, 3.0f}}};
+    LoadedSection section(datagen::BuildObjectSection(716, spec));
+    const ObjectDefinition* def = section.As<ObjectDefinition>();
+    std::string why;
+    ASSERT_TRUE(ObjectDefinition_Check(def, section.Size(), &why)) << why;
+    auto* table = const_cast<ObjectModelBlendTable*>(ObjectModel_GetBlendMatrices(def->models.Get()[0].Get()));
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->count, 1u);
+    EXPECT_EQ(table->entries.Get()[0].second, 1);
+    EXPECT_FLOAT_EQ(table->entries.Get()[0].offset[2], 3.0f);
+    table->count = 100000;
+    EXPECT_FALSE(ObjectDefinition_Check(def, section.Size(), &why));
+    EXPECT_EQ(why, "model blend matrices outside the object");
 }
 
 }  // namespace

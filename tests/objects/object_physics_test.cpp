@@ -32,6 +32,7 @@
 #include "physics/multibody_system.h"
 #include "physics/physics_world.h"
 #include "physics/shape_node.h"
+#include "physical_birth_fixture.h"
 
 namespace {
 
@@ -39,44 +40,11 @@ using qel::Vector3;
 
 // The demo's falling box, born as the game births it: a rigid object whose
 // family builds its body, with the physics hooks the game installs.
-class ObjectPhysics : public ::testing::Test {
+class ObjectPhysics : public PhysicalBirthTest {
 protected:
-    ObjectClass savedPhysical{};
-    void SetUp() override {
-        INSTANCE_InitPool();
-        INSTANCE_ClearServiceHooks();
-        savedPhysical = *INSTANCE_GetObjectClass(kObjectClassPhysicalRow);
-        PHYSOBJ_InstallClassSetup();
-        InstanceServiceHooks hooks;
-        hooks.destroyPhysics = &INSTANCE_DestroyPhysics;
-        INSTANCE_SetServiceHooks(hooks);
-        InitPhysicsWorld();
-        ResetPhysicsStepState();
-        gGT.featureFlagsA = 0;
-    }
-    void TearDown() override {
-        for (int32_t slot = 0; slot < kInstancePoolSize; ++slot) INSTANCE_Destroy(INSTANCE_GetPoolRecord(slot), false);
-        INSTANCE_ClearServiceHooks();
-        *INSTANCE_GetObjectClass(kObjectClassPhysicalRow) = savedPhysical;
-        INSTANCE_InitPool();
-        DestroyLevelPhysics();
-        ResetPhysicsStepState();
-    }
-
     Instance* Birth(const datagen::ObjectDefinitionSpec& spec, const Vector3& at) {
-        // Earlier births keep their object data until they are torn down.
-        if (section != nullptr) kept.push_back(std::move(section));
-        section = std::make_unique<LoadedSection>(datagen::BuildObjectSection(706, spec));
-        entry.objectData = section->As<ObjectDefinition>();
-        entry.dataSize = section->Size();
-        entry.state = kObjectStateLoaded;
-        entry.name = "demo_dropbox";
-        return INSTANCE_BirthObject(0, at, Vector3(), nullptr, &entry, 0, true, 0, 0);
+        return BirthObject(spec, at, "demo_dropbox", 706);
     }
-
-    std::unique_ptr<LoadedSection> section;
-    std::vector<std::unique_ptr<LoadedSection>> kept;
-    ObjectTrackerEntry entry;
 };
 
 }  // namespace
@@ -336,10 +304,10 @@ TEST_F(ObjectPhysics, ALongObjectNameGivesTheBodyASubstituteName) {
         spec.flags = 0;
         i = Birth(spec, Vector3());
     }
-    entry.name = longName.c_str();
+    LastEntry().name = longName.c_str();
     ASSERT_TRUE(INSTANCE_CreatePhysicsFromModel(i, 0, nullptr, nullptr, 0.0f));
     EXPECT_STREQ(static_cast<Body*>(i->rigidBody)->GetName(), "NAME TOO LONG");
-    entry.name = "demo_dropbox";
+    LastEntry().name = "demo_dropbox";
 }
 
 namespace {

@@ -254,6 +254,10 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     graphProp.sections = {BuildAnimationSection(DemoTurnAnimation()),
                           BuildObjectSection(kDemoGraphPropObjectId, DemoGraphPropDefinition())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_graphprop.res", BuildResFile(graphProp));
+    ResFileSpec lever;
+    lever.sections = {BuildAnimationSection(DemoTurnAnimation()),
+                      BuildObjectSection(kDemoLeverObjectId, DemoLeverDefinition())};
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_lever.res", BuildResFile(lever));
 }
 
 static ResSectionSpec DemoUnlockablesSection() {

@@ -856,30 +856,26 @@ LevelSpec DemoStartLevel() {
     dropbox.position[1] = 150.0f;
     dropbox.position[2] = 600.0f;
     spec.intros.push_back(dropbox);
+    // An intro of `object` at (x, y) on the ground.
+    auto place = [&spec](uint16_t object, int32_t uniqueId, const char* name, float x, float y) -> LevelIntroSpec& {
+        LevelIntroSpec intro;
+        intro.objectId = object;
+        intro.uniqueId = uniqueId;
+        intro.name = name;
+        intro.position[0] = x;
+        intro.position[1] = y;
+        spec.intros.push_back(intro);
+        return spec.intros.back();
+    };
     // Intros 709 and 711: an inert and a state-only physical object.
-    LevelIntroSpec inert;
-    inert.objectId = kDemoInertObjectId;
-    inert.uniqueId = 709;
-    inert.name = "inert";
-    inert.position[0] = 60.0f;
-    inert.position[1] = -120.0f;
-    spec.intros.push_back(inert);
-    LevelIntroSpec stateOnly = inert;
-    stateOnly.objectId = kDemoStateOnlyObjectId;
-    stateOnly.uniqueId = 711;
-    stateOnly.name = "stateonly";
-    stateOnly.position[0] = -60.0f;
-    spec.intros.push_back(stateOnly);
+    place(kDemoInertObjectId, 709, "inert", 60.0f, -120.0f);
+    place(kDemoStateOnlyObjectId, 711, "stateonly", -60.0f, -120.0f);
     // Intro 713: the turntable, turned a little, whose animation turns its
     // second bone every frame.
-    LevelIntroSpec turntable;
-    turntable.objectId = kDemoTurntableObjectId;
-    turntable.uniqueId = 713;
-    turntable.name = "turntable";
-    turntable.position[0] = -80.0f;
-    turntable.position[1] = 40.0f;
-    turntable.rotation[2] = 0.5f;
-    spec.intros.push_back(turntable);
+    place(kDemoTurntableObjectId, 713, "turntable", -80.0f, 40.0f).rotation[2] = 0.5f;
+    // Intro 717: the lever, which burns from birth and whose reaction state
+    // changes after 30 frame ticks.
+    place(kDemoLeverObjectId, 717, "lever", 80.0f, 40.0f);
     // One sound marker: a trigger that sets sound variable 7 to 3 when the unit
     // loads, and one whose action code (7) names no action.
     LevelSoundMarkerSpec marker;

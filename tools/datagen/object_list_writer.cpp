@@ -66,6 +66,8 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         {kDemoTurntableObjectId, {"demo_turntable", {}}},
         // The same skeleton animated by a graph (not placed).
         {kDemoGraphPropObjectId, {"demo_graphprop", {}}},
+        // An engagement object that burns and reacts, placed in the start unit.
+        {kDemoLeverObjectId, {"demo_lever", {}}},
         // Physical objects of the two families without state of their own.
         {kDemoInertObjectId, {"demo_inert", {}}},
         {kDemoStateOnlyObjectId, {"demo_stateonly", {}}},

@@ -40,6 +40,9 @@ inline constexpr uint16_t kDemoDropBoxObjectId = 706;
 inline constexpr uint16_t kDemoTurntableObjectId = 707;
 // "demo_graphprop": the turntable's skeleton animated by a graph (not placed).
 inline constexpr uint16_t kDemoGraphPropObjectId = 715;
+// "demo_lever": an engagement object (family 6) that burns and changes its
+// reaction state after 30 frame ticks, placed in the start unit.
+inline constexpr uint16_t kDemoLeverObjectId = 716;
 // "demo_inert" (family 44: a process that does nothing, no messages) and
 // "demo_stateonly" (family 45: messages forwarded to a state it never has),
 // both physical objects placed in the start unit.

@@ -19,6 +19,57 @@ void RefArray(SectionLayout& layout, uint32_t patch, const std::vector<T>& items
     layout.Ref(patch, layout.AddArray(items, align));
 }
 
+// The engagement record with its burn settings, reaction lists and
+// engagement properties; returns the record's offset.
+uint32_t LayoutEngagement(SectionLayout& layout, const ObjectDefinitionSpec::Engagement& spec) {
+    EngagementRecord record = spec.record;
+    record.familyId = kFamilyEngagement;
+    record.tag = kObjectFamilyTag;
+    const uint32_t at = layout.AddRecord(record);
+    if (spec.burn) layout.Ref(at + offsetof(EngagementRecord, burn), layout.AddRecord(*spec.burn));
+    const uint32_t states = layout.Reserve(spec.states.size() * sizeof(ReactionState));
+    const uint32_t transitions = layout.Reserve(spec.transitions.size() * sizeof(ReactionTransition));
+    auto stateAt = [&](size_t i) { return states + static_cast<uint32_t>(i * sizeof(ReactionState)); };
+    auto transitionAt = [&](size_t i) { return transitions + static_cast<uint32_t>(i * sizeof(ReactionTransition)); };
+    for (size_t i = 0; i < spec.states.size(); ++i) {
+        const auto& s = spec.states[i];
+        ReactionState r = s.record;
+        r.kind = kReactionStateKind;
+        r.materialCount = static_cast<uint32_t>(s.materials.size());
+        r.transitionCount = static_cast<uint32_t>(s.transitions.size());
+        layout.Put(stateAt(i), r);
+        RefArray(layout, stateAt(i) + offsetof(ReactionState, materials), s.materials);
+        if (!s.transitions.empty()) {
+            const uint32_t refs = layout.Reserve(4 * s.transitions.size());
+            layout.Ref(stateAt(i) + offsetof(ReactionState, transitions), refs);
+            for (size_t k = 0; k < s.transitions.size(); ++k)
+                layout.Ref(refs + 4 * static_cast<uint32_t>(k), transitionAt(static_cast<size_t>(s.transitions[k])));
+        }
+    }
+    for (size_t i = 0; i < spec.transitions.size(); ++i) {
+        const auto& t = spec.transitions[i];
+        ReactionTransition r = t.record;
+        r.kind = kReactionTransitionKind;
+        r.damageTypeCount = static_cast<uint32_t>(t.damageTypes.size());
+        layout.Put(transitionAt(i), r);
+        if (t.next >= 0) layout.Ref(transitionAt(i) + offsetof(ReactionTransition, next), stateAt(static_cast<size_t>(t.next)));
+        if (t.blast) layout.Ref(transitionAt(i) + offsetof(ReactionTransition, blast), layout.AddRecord(*t.blast));
+        RefArray(layout, transitionAt(i) + offsetof(ReactionTransition, damageTypes), t.damageTypes);
+    }
+    if (!spec.states.empty()) layout.Ref(at + offsetof(EngagementRecord, states), states);
+    if (!spec.transitions.empty()) layout.Ref(at + offsetof(EngagementRecord, transitions), transitions);
+    if (spec.initialState >= 0)
+        layout.Ref(at + offsetof(EngagementRecord, initialState), stateAt(static_cast<size_t>(spec.initialState)));
+    if (spec.grabJoint) layout.Ref(at + offsetof(EngagementRecord, grabJoint), layout.AddRecord(*spec.grabJoint));
+    if (!spec.properties.empty()) {
+        layout.Ref(at + offsetof(EngagementRecord, properties), layout.AddArray(spec.properties));
+        EngagementRecord patched = layout.Get<EngagementRecord>(at);
+        patched.propertyCount = static_cast<uint32_t>(spec.properties.size());
+        layout.Put(at, patched);
+    }
+    return at;
+}
+
 void LayoutPoseSamples(SectionLayout& layout, uint32_t patch, const std::vector<PoseSampleSpec>& samples) {
     if (samples.empty()) return;
     std::vector<PoseSampleDescriptor> descriptors;
@@ -154,6 +205,7 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
     if (!m.segments.empty()) flags |= kObjectModelFlagSegments;
     if (!m.primitives.empty()) flags |= kObjectModelFlagPrimitives;
     if (!m.jointMarkers.empty()) flags |= kObjectModelFlagJointMarkers;
+    if (!m.blendMatrices.empty()) flags |= kObjectModelFlagBlendMatrices;
     const ObjectModelHeader header{m.version, flags, m.segmentCount, m.animCount};
     size_t size = sizeof(ObjectModelHeader);
     if (flags & kObjectModelFlagBones) size += sizeof(ObjectModelBoneTable);
@@ -162,6 +214,7 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
     if (flags & kObjectModelFlagSegments) size += sizeof(ObjectModelSegmentTable);
     if (flags & kObjectModelFlagPrimitives) size += sizeof(ObjectModelPrimitiveList);
     if (flags & kObjectModelFlagJointMarkers) size += sizeof(ObjectModelJointMarkerTable);
+    if (flags & kObjectModelFlagBlendMatrices) size += sizeof(ObjectModelBlendTable);
     const uint32_t at = layout.Reserve(size);
     layout.Put(at, header);
     uint32_t next = at + sizeof(ObjectModelHeader);
@@ -268,6 +321,11 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
         layout.Put(next, static_cast<uint32_t>(m.jointMarkers.size()));
         RefArray(layout, next + offsetof(ObjectModelJointMarkerTable, markers), m.jointMarkers);
         next += sizeof(ObjectModelJointMarkerTable);
+    }
+    if (flags & kObjectModelFlagBlendMatrices) {
+        layout.Put(next, static_cast<uint32_t>(m.blendMatrices.size()));
+        RefArray(layout, next + offsetof(ObjectModelBlendTable, entries), m.blendMatrices);
+        next += sizeof(ObjectModelBlendTable);
     }
     return at;
 }
@@ -397,6 +455,8 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
         layout.Ref(at(offsetof(ObjectDefinition, familyData)), recordAt);
         if (spec.rigid->descriptor)
             layout.Ref(recordAt + offsetof(RigidObjectRecord, descriptor), layout.AddRecord(*spec.rigid->descriptor));
+    } else if (spec.engagement) {
+        layout.Ref(at(offsetof(ObjectDefinition, familyData)), LayoutEngagement(layout, *spec.engagement));
     } else if (spec.checkpoint) {
         CheckpointFamilyRecord record = *spec.checkpoint;
         record.familyId = kObjectFamilyCheckpoint;
@@ -693,6 +753,50 @@ ObjectDefinitionSpec DemoTurntableDefinition() {
     table.animPrograms = {DemoTurntableProgram()};
     table.birthProgram = 1;
     return table;
+}
+
+ObjectDefinitionSpec DemoLeverDefinition() {
+    ObjectDefinitionSpec lever = DemoTurntableDefinition();
+    lever.flags = kObjectClassPhysical | kObjectClassNeverCulled;
+    lever.animRequests.clear();
+    lever.animFlags = 0;
+    lever.defaultAnim = -1;
+    lever.animCount = 2;
+    lever.animIds = {kDemoTurnAnimationId, kDemoTurnAnimationId};
+    ObjectDefinitionSpec::Engagement e;
+    e.record.playType = 1;
+    e.record.initialAnim = kReactionNoAnim;
+    e.record.afterUseAnim = kReactionNoAnim;
+    e.record.anim298 = kReactionNoAnim;
+    std::fill(std::begin(e.record.anims297), std::end(e.record.anims297), kReactionNoAnim);
+    BurnSettings burn{};
+    burn.fuel = 100.0f;
+    burn.heat = 10.0f;
+    burn.flareCeiling = 50.0f;
+    burn.radius = 40.0f;
+    burn.flags = static_cast<int16_t>(kBurnIgniteAtBirth);
+    e.burn = burn;
+    ObjectDefinitionSpec::Engagement::State idle;
+    idle.record.id = 0;
+    idle.record.anim = 0;
+    idle.record.frameMarker = -1;
+    idle.transitions = {0};
+    ObjectDefinitionSpec::Engagement::State pulled;
+    pulled.record.id = 1;
+    pulled.record.anim = 1;
+    pulled.record.frameMarker = -1;
+    ObjectDefinitionSpec::Engagement::Transition timed;
+    timed.record.id = 0;
+    timed.record.mask = 0x8000;   // time in state
+    timed.record.threshold = 30.0f;
+    timed.record.fireAnim = kReactionNoAnim;
+    timed.record.nearMissAnim = kReactionNoAnim;
+    timed.next = 1;
+    e.states = {idle, pulled};
+    e.transitions = {timed};
+    e.initialState = 0;
+    lever.engagement = e;
+    return lever;
 }
 
 ObjectDefinitionSpec DemoGraphPropDefinition() {

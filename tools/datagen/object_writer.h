@@ -21,6 +21,7 @@
 #include "datagen/section_layout.h"
 #include "physics/shape_node.h"
 #include "objects/checkpoint_family.h"
+#include "objects/engagement_object.h"
 #include "objects/rigid_object.h"
 
 namespace datagen {
@@ -79,6 +80,8 @@ struct ObjectModelSpec {
     std::vector<Primitive> primitives;
     // Joint markers: a joint marker table is written when there are any.
     std::vector<ObjectJointMarker> jointMarkers;
+    // Blend matrices: a blend matrix table is written when there are any.
+    std::vector<ObjectModelBlendMatrix> blendMatrices;
 };
 
 // A pose-sample descriptor with its feature list and given coefficients (one
@@ -143,6 +146,31 @@ struct ObjectDefinitionSpec {
         uint8_t obstacle = 0;
     };
     std::optional<Rigid> rigid;
+    // An engagement object (family 6): the record's own fields (its
+    // references are filled by the layout), its burn settings, and its
+    // reaction states and transitions, each list written as one run of
+    // records (states name transitions and transitions name states by index).
+    struct Engagement {
+        EngagementRecord record{};
+        std::optional<BurnSettings> burn;
+        struct Transition {
+            ReactionTransition record{};
+            int32_t next = -1;                  // -1: stay
+            std::vector<int32_t> damageTypes;
+            std::optional<ReactionBlast> blast;
+        };
+        struct State {
+            ReactionState record{};
+            std::vector<int32_t> transitions;
+            std::vector<uint8_t> materials;
+        };
+        std::vector<State> states;
+        std::vector<Transition> transitions;
+        int32_t initialState = -1;              // -1: no reaction component
+        std::vector<EngagementProperties> properties;
+        std::optional<EngagementGrabJoint> grabJoint;
+    };
+    std::optional<Engagement> engagement;
     // Model records, and the definition's slots as indices into them (-1: an
     // empty slot; two slots may name one record).
     std::vector<ObjectModelSpec> modelRecords;
@@ -221,6 +249,11 @@ struct ObjectDefinitionSpec {
 // Lays the definition out at offset 0 of `layout` (which must be empty).
 void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& spec);
 ResSectionSpec BuildObjectSection(uint32_t id, const ObjectDefinitionSpec& spec);
+
+// "demo_lever": an engagement object that burns from birth and whose
+// reaction moves from state 0 to state 1 once it has been 30 frame ticks in
+// state 0 (animations 0 and 1 on the two states).
+ObjectDefinitionSpec DemoLeverDefinition();
 
 // The demo's ambience: a light item id of 0 (no light), falling streaks with a
 // short flash pattern.

@@ -36,7 +36,7 @@ enum RecordKind : uint32_t {
     kGraphConditions, kGraphPipeline, kGraphNodes, kGraphConnections, kGraphPorts, kGraphNodeNames, kGraphNodeData,
     kGraphMessages,
     kAnimProcessor, kAnimRequests, kAnimRangeLists, kExtraGraphs,
-    kModelSegments, kSounds, kParticleChainList, kParticleChains, kPrimitiveEntries, kJointMarkers,
+    kModelSegments, kSounds, kParticleChainList, kParticleChains, kPrimitiveEntries, kJointMarkers, kBlendMatrices,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -300,12 +300,23 @@ bool ModelJointMarkersInside(const SectionSpan& span, SectionRecords& records, u
     return Take(span, records, table->markers.Offset(), table->count, sizeof(ObjectJointMarker), 4, kJointMarkers);
 }
 
-// The model header with the bone, strand, markup, segment, primitive and
-// joint marker tables its flags put after it; the tables are known to lie
-// inside by then.
+// A model's blend matrix table (when its flags name one) with its entries
+// inside the section; the segments they name are checked where they are used.
+bool ModelBlendMatricesInside(const SectionSpan& span, SectionRecords& records, uint32_t modelOffset) {
+    const auto* model = static_cast<const ObjectModelHeader*>(qel::ArenaPointer(modelOffset));
+    if ((model->flags & kObjectModelFlagBlendMatrices) == 0) return true;
+    if (!span.Holds(modelOffset + ObjectModel_BlendTableOffset(model), 1, sizeof(ObjectModelBlendTable), 4)) return false;
+    const ObjectModelBlendTable* table = ObjectModel_GetBlendMatrices(model);
+    return Take(span, records, table->entries.Offset(), table->count, sizeof(ObjectModelBlendMatrix), 4,
+                kBlendMatrices);
+}
+
+// The model header with the bone, strand, markup, segment, primitive, joint
+// marker and blend matrix tables its flags put after it; the tables are known
+// to lie inside by then.
 uint64_t ModelRecordBytes(const ObjectModelHeader* model) {
-    const uint64_t joints = (model->flags & kObjectModelFlagJointMarkers) ? sizeof(ObjectModelJointMarkerTable) : 0;
-    return ObjectModel_JointMarkerTableOffset(model) + joints;
+    const uint64_t blends = (model->flags & kObjectModelFlagBlendMatrices) ? sizeof(ObjectModelBlendTable) : 0;
+    return ObjectModel_BlendTableOffset(model) + blends;
 }
 
 // The cloth set-up's lists inside the section; the indices they hold are
@@ -509,6 +520,8 @@ bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::str
             return Fail(why, "model collision primitives outside the object");
         if (!ModelJointMarkersInside(span, records, model.Offset()))
             return Fail(why, "model joint markers outside the object");
+        if (!ModelBlendMatricesInside(span, records, model.Offset()))
+            return Fail(why, "model blend matrices outside the object");
         // The header with the tables that follow it is one record.
         records.Add(model.Offset(), ModelRecordBytes(model.Get()), kModel);
     }

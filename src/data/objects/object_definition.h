@@ -822,6 +822,41 @@ inline const ObjectModelJointMarkerTable* ObjectModel_GetJointMarkers(const Obje
                                                                  ObjectModel_JointMarkerTableOffset(model));
 }
 
+// ---- Model blend matrices ------------------------------------------------------
+// A model whose header has kObjectModelFlagBlendMatrices carries, after its
+// joint marker table, the extra matrices its instances keep behind the
+// segment matrices: each a blend of two segments' matrices by a weight, moved
+// by the weight times an offset in the first segment's frame (a twist bone
+// between an upper and a lower arm, say). An entry naming a segment the model
+// does not have is skipped where the matrices are built.
+inline constexpr uint32_t kObjectModelFlagBlendMatrices = 0x40000;
+
+struct ObjectModelBlendMatrix {
+    int16_t first;         // 0: segment blended from (and whose frame the offset is in)
+    int16_t second;        // 2: segment blended toward
+    float weight;          // 4: 0 = the first segment, 1 = the second
+    float offset[3];       // 8: in the first segment's frame
+};
+static_assert(sizeof(ObjectModelBlendMatrix) == 20);
+static_assert(offsetof(ObjectModelBlendMatrix, weight) == 4 && offsetof(ObjectModelBlendMatrix, offset) == 8);
+
+struct ObjectModelBlendTable {
+    uint32_t count;
+    qel::Ref32<ObjectModelBlendMatrix> entries;   // [count]
+};
+static_assert(sizeof(ObjectModelBlendTable) == 8);
+
+inline uint32_t ObjectModel_BlendTableOffset(const ObjectModelHeader* model) {
+    return ObjectModel_JointMarkerTableOffset(model) +
+           ((model->flags & kObjectModelFlagJointMarkers) ? sizeof(ObjectModelJointMarkerTable) : 0);
+}
+// The blend matrix table of a model, or null when it has none.
+inline const ObjectModelBlendTable* ObjectModel_GetBlendMatrices(const ObjectModelHeader* model) {
+    if (model == nullptr || (model->flags & kObjectModelFlagBlendMatrices) == 0) return nullptr;
+    return reinterpret_cast<const ObjectModelBlendTable*>(reinterpret_cast<const uint8_t*>(model) +
+                                                           ObjectModel_BlendTableOffset(model));
+}
+
 // ---- The definition ---------------------------------------------------------
 
 struct PointConstraintSet;

@@ -195,6 +195,22 @@ const char* RewardSystem_Text(qel::Ref32<const char> text) {
 
 bool RewardSystem_IsRewardCollected(int32_t reward) { return ProgressBit(profile::kRewardBits, reward); }
 
+void RewardSystem_CollectReward(int32_t reward) {
+    uint8_t* p = Progress();
+    if (!p || reward < 0 || static_cast<uint32_t>(reward) >= kProfileRewardCapacity) return;
+    uint8_t& byte = p[profile::kRewardBits.offset + reward / 8];
+    const auto bit = static_cast<uint8_t>(1u << (reward % 8));
+    if (byte & bit) return;
+    byte |= bit;
+    const RewardTable* t = RewardSystem_Tallied();
+    if (!t || t->rewardCategories == nullptr || static_cast<uint32_t>(reward) >= t->rewardCount) return;
+    constexpr int32_t kAllKinds = 3;
+    const int32_t category = t->rewardCategories[reward];
+    if (!InTally(kAllKinds, category)) return;
+    const uint32_t at = profile::kCollectedTally.offset + 4u * static_cast<uint32_t>(kAllKinds * kRewardCategories + category);
+    ProfileStoreU32(p, at, ProfileLoadU32(p, at) + 1);
+}
+
 int32_t RewardSystem_GetTotalTally(int32_t kind, int32_t category) {
     const RewardTable* t = RewardSystem_Tallied();
     return t && InTally(kind, category) ? t->tally[kind * kRewardCategories + category] : 0;

@@ -60,6 +60,10 @@ uint32_t RewardSystem_Count(UnlockablesPair pair);
 
 bool IsUnlockEntryMet(int32_t entry);
 bool RewardSystem_IsRewardCollected(int32_t reward);
+// Sets the reward's bit in the progress and, the first time, raises the
+// collected tally of its category (the all-kinds row) when the table lists
+// it. Outside the bit set, or without progress: nothing.
+void RewardSystem_CollectReward(int32_t reward);
 // The static and collected tallies of kind x 16 + category; 0 outside 4 x 16.
 int32_t RewardSystem_GetTotalTally(int32_t kind, int32_t category);
 int32_t RewardSystem_GetCollectedTally(int32_t kind, int32_t category);

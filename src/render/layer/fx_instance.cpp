@@ -102,10 +102,29 @@ void FX_RunObjectInstruction(Instance* instance, const void*, const void*, const
     s_log.lastSerial = serial;
 }
 
-void FX_KillInstanceEffects(const Instance* instance, int32_t /*mode*/) {
+void FX_KillInstanceEffects(const Instance* instance, int32_t mode) {
     if (instance == nullptr) return;
     for (FXInstance* e = gActiveEffects; e != nullptr; e = e->next)
-        if (e->owner == instance && e->active != 0) e->Stop();
+        if (e->owner == instance && e->active != 0 && (e->idGroup == 0 || e->idGroup == mode)) e->Stop();
+}
+
+FXInstance* FX_CreateInstanceEffect(Instance* owner, int32_t firstSegment, int32_t lastSegment, int32_t entry,
+                                    uint32_t colour, int32_t value, int32_t idGroup) {
+    if (owner == nullptr) return nullptr;
+    FXInstance* e = GetEffectPool().Alloc();
+    if (e == nullptr) return nullptr;
+    e->owner = owner;
+    e->ownerSerial = owner->serial;
+    e->definitionId = static_cast<uint32_t>(entry);
+    e->colour = colour;
+    e->value = value;
+    e->idGroup = idGroup;
+    e->firstSegment = static_cast<int16_t>(firstSegment);
+    e->lastSegment = static_cast<int16_t>(lastSegment);
+    e->active = 1;
+    e->next = gActiveEffects;
+    gActiveEffects = e;
+    return e;
 }
 
 void FXInstance::Stop() {

@@ -64,6 +64,13 @@ public:
     int32_t endMarker = -1;            // kind 0x85: -1 until an end is set
     int32_t position = 0;              // kind 0x85
     int32_t endTime = 0;               // kind 0x85
+    // Instance effects (FX_CreateInstanceEffect): the id group they are ended
+    // by, and the colour word and value their effect-set entry is filled with.
+    int32_t idGroup = 0;               // 0 none
+    uint32_t colour = 0;
+    int32_t value = 0;
+    int16_t firstSegment = 0;
+    int16_t lastSegment = 0;
 
     // Stops the effect once: it is no longer active and leaves the active list
     // at the next effect update. A second stop does nothing.
@@ -108,10 +115,16 @@ void FX_ReleaseInstance(FXInstance* record, FxEffectPool& pool);
 // A record: its group (when any) counts one fewer; a pool record returns to the
 // pool, any other to the allocator (made with new).
 void FX_FreeRecord(FXInstance* record);
-// Ends the instance's running effects: each active effect it owns is stopped.
-// `mode` tells the effect code how to end them (1025: the water volume's
-// set-up); every mode stops them here.
+// Ends the instance's running effects: each active effect it owns whose id
+// group is `mode` (1024: the flames of a burning object), and every one
+// without a group (1025: the water volume's set-up), is stopped.
 void FX_KillInstanceEffects(const Instance* instance, int32_t mode);
+// An effect of `owner` over segments first..last in id group `idGroup`, filled
+// from entry `entry` of the global effect set with a colour word and a value,
+// linked active; null without an owner or when the pool is empty. Least form:
+// no effect set is loaded, so the record runs without drawing anything.
+FXInstance* FX_CreateInstanceEffect(Instance* owner, int32_t firstSegment, int32_t lastSegment, int32_t entry,
+                                    uint32_t colour, int32_t value, int32_t idGroup);
 
 // Frees every effect already ending, and stops and frees every effect whose
 // owner's serial has changed (a light effect's dynamic light goes with it).

@@ -1280,6 +1280,39 @@ TEST_F(GameRunTest, TheDemoCheckpointIsTakenAndItsProgressGoesIntoTheAutosave) {
     EXPECT_EQ(static_cast<uint8_t>(bytes[area + 832]), 2) << "one player's area";
 }
 
+// The lever catches fire at birth (burn 1) and leaves reaction state 0 for 1
+// once it has been 30 frame ticks in it.
+TEST_F(GameRunTest, TheDemoLeverBurnsAndChangesItsReactionStateAfterThirtyTicks) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "family=demo_lever"}}, &errors), 0) << errors;
+    std::istringstream lines(errors);
+    std::string line;
+    int32_t seen = 0, lastState = 0;
+    double lastTime = 0.0;
+    bool changed = false;
+    while (std::getline(lines, line)) {
+        if (line.rfind("trace family demo_lever ", 0) != 0) continue;
+        ++seen;
+        EXPECT_NE(line.find(" fam 6 "), std::string::npos) << line;
+        EXPECT_NE(line.find(" burn 1"), std::string::npos) << line;
+        const size_t at = line.find(" react ");
+        ASSERT_NE(at, std::string::npos) << line;
+        int32_t state = -1;
+        double time = 0.0;
+        ASSERT_EQ(std::sscanf(line.c_str() + at, " react %d rt %lf", &state, &time), 2) << line;
+        if (state == 0) EXPECT_LT(time, 30.0) << line;
+        if (state == 1 && lastState == 0) {
+            changed = true;
+            EXPECT_GE(lastTime + 1.5, 30.0) << "it changes as its time reaches 30: " << line;
+        }
+        EXPECT_TRUE(state == 0 || state == 1) << line;
+        lastState = state;
+        lastTime = time;
+    }
+    EXPECT_GT(seen, 50) << errors;
+    EXPECT_TRUE(changed) << errors;
+}
+
 TEST_F(GameRunTest, TheInputTraceShowsBothPlayersMapsAndNoPressesWithoutInput) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_TRACE", "input"}}, &errors), 0) << errors;

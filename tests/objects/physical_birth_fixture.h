@@ -1,0 +1,65 @@
+// Physical objects born as the game births them, with the physics hooks the
+// game installs; every birth keeps its object data until the test ends.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/tracker/game_tracker.h"
+#include "data/objects/loaded_section.h"
+#include "data/objects/object_definition.h"
+#include "data/objects/object_tracker.h"
+#include "datagen/object_writer.h"
+#include "instance/instance.h"
+#include "instance/instance_birth.h"
+#include "instance/instance_kill.h"
+#include "instance/instance_pool.h"
+#include "instance/instance_services.h"
+#include "objects/object_class.h"
+#include "objects/object_family.h"
+#include "objects/object_physics.h"
+#include "physics/physics_world.h"
+
+class PhysicalBirthTest : public ::testing::Test {
+protected:
+    ObjectClass savedPhysical{};
+    std::vector<std::unique_ptr<LoadedSection>> sections;
+    std::vector<std::unique_ptr<ObjectTrackerEntry>> entries;
+
+    void SetUp() override {
+        INSTANCE_InitPool();
+        INSTANCE_ClearServiceHooks();
+        savedPhysical = *INSTANCE_GetObjectClass(kObjectClassPhysicalRow);
+        PHYSOBJ_InstallClassSetup();
+        InstanceServiceHooks hooks;
+        hooks.destroyPhysics = &INSTANCE_DestroyPhysics;
+        INSTANCE_SetServiceHooks(hooks);
+        InitPhysicsWorld();
+        ResetPhysicsStepState();
+        gGT.featureFlagsA = 0;
+    }
+    void TearDown() override {
+        for (int32_t slot = 0; slot < kInstancePoolSize; ++slot) INSTANCE_Destroy(INSTANCE_GetPoolRecord(slot), false);
+        INSTANCE_ClearServiceHooks();
+        *INSTANCE_GetObjectClass(kObjectClassPhysicalRow) = savedPhysical;
+        INSTANCE_InitPool();
+        DestroyLevelPhysics();
+        ResetPhysicsStepState();
+    }
+
+    // The object `spec` describes, as object `id` named `name`, born at `at`.
+    Instance* BirthObject(const datagen::ObjectDefinitionSpec& spec, const qel::Vector3& at, const char* name,
+                          uint32_t id) {
+        sections.push_back(std::make_unique<LoadedSection>(datagen::BuildObjectSection(id, spec)));
+        entries.push_back(std::make_unique<ObjectTrackerEntry>());
+        ObjectTrackerEntry& entry = *entries.back();
+        entry.objectData = sections.back()->As<ObjectDefinition>();
+        entry.dataSize = sections.back()->Size();
+        entry.state = kObjectStateLoaded;
+        entry.name = name;
+        return INSTANCE_BirthObject(0, at, qel::Vector3(), nullptr, &entry, 0, true, 0, 0);
+    }
+    // The tracker entry of the last birth.
+    ObjectTrackerEntry& LastEntry() { return *entries.back(); }
+};
