@@ -72,8 +72,8 @@ TEST(MoveStickFilter, ResponseCurvesShapeTheStick) {
 }
 
 TEST(MoveStickFilter, ChangeTrackersFollowEachChannel) {
-    const float saved = gGT.timeMultiplier;
-    gGT.timeMultiplier = 1.0f;
+    const float saved = gGT.frameTime;
+    gGT.frameTime = 1.0f;   // the held time counts frames
     MoveStickFilter filter;
     const StickChangeTracker& x = filter.trackers[0];
     filter.SetStick(0.01f, 0.0f);
@@ -94,7 +94,7 @@ TEST(MoveStickFilter, ChangeTrackersFollowEachChannel) {
     EXPECT_NEAR(filter.trackers[2].value, 0.0f, 1e-6f);
     filter.SetStick(0.6f, 0.8f);
     EXPECT_NEAR(filter.trackers[2].value, 1.0f, 1e-6f) << "the magnitude channel";
-    gGT.timeMultiplier = saved;
+    gGT.frameTime = saved;
 }
 
 

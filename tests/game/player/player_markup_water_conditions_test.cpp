@@ -103,7 +103,7 @@ TEST_F(DirectionConditions, ASectorFoundIsStoredEvenWhenTheConditionFails) {
 }
 
 TEST_F(DirectionConditions, StickAgainstTheMovementVectorTheAttachPointAndTheSway) {
-    stick().SetStick(0.0f, -1.0f);   // along the facing
+    stick().SetStick(0.0f, 1.0f);   // along the facing: the reference heading plus the stick's angle
     player->moveVector = qel::Vector4(0.0f, -1.0f, 0.0f, 0.0f);
     EXPECT_TRUE(From(1, 61, 26));
     player->moveVector = qel::Vector4(0.0f, 1.0f, 0.0f, 0.0f);
