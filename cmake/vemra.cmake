@@ -105,9 +105,19 @@ function(_vemra_test_pch NAME)
   get_target_property(_shared_opts vemra_test_pch COMPILE_OPTIONS)
   if(_defs OR NOT "${_opts}" STREQUAL "${_shared_opts}")
     target_precompile_headers(${NAME} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-  else()
-    target_precompile_headers(${NAME} REUSE_FROM vemra_test_pch)
+    return()
   endif()
+  # The shared header is used where it was built (target_precompile_headers'
+  # REUSE_FROM would copy its 100+ MB into every test binary's folder).
+  get_target_property(_dir vemra_test_pch BINARY_DIR)
+  set(_h ${_dir}/CMakeFiles/vemra_test_pch.dir/cmake_pch.hxx)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${NAME} PRIVATE "SHELL:-Xclang -include-pch -Xclang ${_h}.pch"
+                           "SHELL:-Xclang -include -Xclang ${_h}")
+  else()
+    target_compile_options(${NAME} PRIVATE -Winvalid-pch "SHELL:-include ${_h}")
+  endif()
+  add_dependencies(${NAME} vemra_test_pch)
 endfunction()
 
 # Every test binary labelled e2e or gl, so that a build can make just those.
