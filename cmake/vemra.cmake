@@ -21,6 +21,7 @@ function(vemra_library NAME)
     add_library(${NAME} STATIC ${_src})
     target_include_directories(${NAME} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tools)
     target_link_libraries(${NAME} PUBLIC ${A_DEPS} ${A_SYSTEM} Threads::Threads)
+    vemra_unity(${NAME})
   else()
     add_library(${NAME} INTERFACE)
     target_include_directories(${NAME} INTERFACE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tools)
@@ -28,28 +29,140 @@ function(vemra_library NAME)
   endif()
 endfunction()
 
+# Unity builds: the .cpp files of one library or test binary are compiled a few
+# at a time as one translation unit (VEMRA_UNITY_BATCH files each), which
+# parses their shared headers once instead of once per file. A small batch keeps
+# the cost of one changed file low. Files whose file-local names (static
+# functions, anonymous namespaces, const variables) meet another file's names,
+# or that leak a macro or a using-directive, are compiled on their own: the
+# plan is scripts/check-unity's, so such a clash can neither fail the build nor
+# silently form an overload set, whatever the batches hold as files are added.
+# A file can be kept out by hand in its folder's CMakeLists.txt:
+#   set_source_files_properties(file.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# (files with COMPILE_OPTIONS or COMPILE_DEFINITIONS of their own never join).
+option(VEMRA_UNITY "Compile each folder's sources in unity batches" ON)
+set(VEMRA_UNITY_BATCH 8 CACHE STRING "Source files per unity translation unit")
+if(VEMRA_UNITY)
+  find_package(Python3 COMPONENTS Interpreter)
+  if(NOT Python3_Interpreter_FOUND)
+    message(STATUS "No python3: every file is compiled on its own (no unity build)")
+    set(VEMRA_UNITY OFF)
+  endif()
+endif()
+if(VEMRA_UNITY)
+  # The plan of files kept out of the batches (scripts/check-unity), made now
+  # and checked again by every build against the sources as they are then.
+  set(_vemra_unity_plan ${CMAKE_BINARY_DIR}/unity-kept-out.txt)
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check-unity --list ${_vemra_unity_plan}
+                  RESULT_VARIABLE _rc)
+  if(NOT _rc EQUAL 0)
+    message(FATAL_ERROR "scripts/check-unity failed")
+  endif()
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_vemra_unity_plan})
+  file(STRINGS ${_vemra_unity_plan} VEMRA_UNITY_KEPT_OUT)
+  file(GLOB_RECURSE _vemra_unity_sources CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/src/*.cpp ${CMAKE_SOURCE_DIR}/tools/*.cpp ${CMAKE_SOURCE_DIR}/tests/*.cpp
+       ${CMAKE_SOURCE_DIR}/bench/*.cpp ${CMAKE_SOURCE_DIR}/src/*.c)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/unity-plan.checked
+                     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check-unity --verify ${_vemra_unity_plan}
+                     COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/unity-plan.checked
+                     DEPENDS ${_vemra_unity_sources} ${CMAKE_SOURCE_DIR}/scripts/check-unity
+                     COMMENT "Checking which files stay out of the unity batches" VERBATIM)
+  add_custom_target(vemra_unity_plan ALL DEPENDS ${CMAKE_BINARY_DIR}/unity-plan.checked)
+endif()
+function(vemra_unity NAME)
+  if(VEMRA_UNITY)
+    set_target_properties(${NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                          UNITY_BUILD_BATCH_SIZE ${VEMRA_UNITY_BATCH})
+    file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    foreach(_f IN LISTS VEMRA_UNITY_KEPT_OUT)
+      get_filename_component(_d ${_f} DIRECTORY)
+      if(_d STREQUAL _rel)
+        set_source_files_properties(${CMAKE_SOURCE_DIR}/${_f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+    add_dependencies(${NAME} vemra_unity_plan)
+  endif()
+endfunction()
+
+# One precompiled header of the test framework, shared by every test binary
+# whose compile flags match it (made by the first vemra_test).
+function(_vemra_test_pch_target)
+  if(NOT TARGET vemra_test_pch)
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/vemra_test_pch.cpp
+         CONTENT "// The shared precompiled test-framework header is built with this file.\n")
+    add_library(vemra_test_pch OBJECT ${CMAKE_BINARY_DIR}/vemra_test_pch.cpp)
+    target_link_libraries(vemra_test_pch PRIVATE GTest::gtest GTest::gmock)
+    # SDL's compile flags define _REENTRANT for every binary that links it;
+    # every test binary defines it, so that one header fits them all.
+    target_compile_options(vemra_test_pch PRIVATE -D_REENTRANT)
+    target_precompile_headers(vemra_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+endfunction()
+function(_vemra_test_pch NAME)
+  get_target_property(_defs ${NAME} COMPILE_DEFINITIONS)
+  get_target_property(_opts ${NAME} COMPILE_OPTIONS)
+  get_target_property(_shared_opts vemra_test_pch COMPILE_OPTIONS)
+  if(_defs OR NOT "${_opts}" STREQUAL "${_shared_opts}")
+    target_precompile_headers(${NAME} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    return()
+  endif()
+  # The shared header is used where it was built (target_precompile_headers'
+  # REUSE_FROM would copy its 100+ MB into every test binary's folder).
+  get_target_property(_dir vemra_test_pch BINARY_DIR)
+  set(_h ${_dir}/CMakeFiles/vemra_test_pch.dir/cmake_pch.hxx)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${NAME} PRIVATE "SHELL:-Xclang -include-pch -Xclang ${_h}.pch"
+                           "SHELL:-Xclang -include -Xclang ${_h}")
+  else()
+    target_compile_options(${NAME} PRIVATE -Winvalid-pch "SHELL:-include ${_h}")
+  endif()
+  add_dependencies(${NAME} vemra_test_pch)
+endfunction()
+
 # Every test binary labelled e2e or gl, so that a build can make just those.
 if(NOT TARGET vemra_e2e_tests)
   add_custom_target(vemra_e2e_tests)
+endif()
+# Every test binary that has threaded tests (vemra_test THREADED).
+if(NOT TARGET vemra_threaded_tests)
+  add_custom_target(vemra_threaded_tests)
 endif()
 # Every benchmark program, so that CI can check they still build.
 if(NOT TARGET vemra_benches)
   add_custom_target(vemra_benches)
 endif()
 
-# vemra_test(NAME LIBS lib... [LABELS label...])
+# vemra_test(NAME LIBS lib... [LABELS label...] [THREADED file...])
 # One GoogleTest binary of every .cpp in the calling folder, registered with ctest.
+# THREADED names the files (or patterns) whose tests run threads together: the
+# ThreadSanitizer build (VEMRA_TSAN) compiles only those into the binary, and
+# the target vemra_threaded_tests builds every such binary.
 # Labels say which CI stage runs a binary's tests (scripts/test):
 #   e2e  starts the real programs (vemra, vemra-datagen) on generated data;
 #   gl   needs a real OpenGL context (llvmpipe pixel read-back).
 # The sanitizer build runs every test but the gl ones; the plain build makes and
 # runs only the e2e and gl binaries.
 function(vemra_test NAME)
-  cmake_parse_arguments(A "" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "" "" "LIBS;LABELS;THREADED" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(VEMRA_TSAN AND A_THREADED)
+    list(TRANSFORM A_THREADED PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE _threaded)
+    file(GLOB _src CONFIGURE_DEPENDS ${_threaded})
+  endif()
   add_executable(${NAME} ${_src})
+  if(A_THREADED)
+    add_dependencies(vemra_threaded_tests ${NAME})
+  endif()
   target_include_directories(${NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${NAME} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  vemra_unity(${NAME})
+  target_compile_options(${NAME} PRIVATE -D_REENTRANT)
+  _vemra_test_pch_target()
+  # The test framework's headers, parsed once per build: the binary takes the
+  # shared precompiled header unless its folder gives it compile definitions of
+  # its own (decided once the folder's CMakeLists.txt has run).
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _vemra_test_pch ${NAME})")
   set(_props TIMEOUT 300)
   if(A_LABELS)
     list(APPEND _props LABELS "${A_LABELS}")
