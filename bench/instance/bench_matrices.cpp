@@ -5,10 +5,7 @@
 // pass's throughput as a ratio to the loop's (goal: at least 4).
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "anim/anim_component.h"
@@ -17,6 +14,7 @@
 #include "instance/instance_matrices.h"
 #include "instance/instance_pool.h"
 #include "render/backend/model.h"
+#include "support/bench_ratio.h"
 
 namespace {
 
@@ -96,32 +94,10 @@ void Baseline_RebuildAll_500Instances(benchmark::State& state) {
 BENCHMARK(UpdateMatrices_500Instances_450Still);
 BENCHMARK(Baseline_RebuildAll_500Instances);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) m_times[run.benchmark_name()] = run.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        const auto e = m_times.find("UpdateMatrices_500Instances_450Still");
-        const auto b = m_times.find("Baseline_RebuildAll_500Instances");
-        if (e != m_times.end() && b != m_times.end() && e->second > 0)
-            std::printf("\nUpdateMatrices throughput / rebuild-all loop: %.2f (goal: at least 4.00)\n",
-                        b->second / e->second);
-        ConsoleReporter::Finalize();
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::RunWithRatios(argc, argv,
+                                        {{"UpdateMatrices_500Instances_450Still", "Baseline_RebuildAll_500Instances",
+                                          "UpdateMatrices throughput / rebuild-all loop", "at least 4.00"}});
 }

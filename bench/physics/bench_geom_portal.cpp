@@ -6,16 +6,14 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <new>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "physics/geom.h"
 #include "physics/geom_portal.h"
+#include "support/bench_ratio.h"
 
 // Every global operator new of this program is counted; the portal test must
 // never allocate.
@@ -174,45 +172,16 @@ BENCHMARK(Portal_SpherePairs);
 BENCHMARK(Portal_BoxPairs);
 BENCHMARK(Baseline_ClosedFormSpheres);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) m_times[run.benchmark_name()] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        const auto e = m_times.find("Portal_SpherePairs"), b = m_times.find("Baseline_ClosedFormSpheres");
-        if (e != m_times.end() && b != m_times.end() && b->second > 0)
-            std::printf("\nPortal_SpherePairs / Baseline_ClosedFormSpheres time ratio %.2f (goal: 25 or less)\n",
-                        e->second / b->second);
-        // The broad phase: how many times faster than its baseline.
-        const struct {
-            const char* system;
-            const char* baseline;
-            const char* goal;
-        } speedups[] = {{"SweepAndPrune_MovingTenth", "Baseline_AllPairsLoop", "at least 20"},
-                        {"SweepAndPrune_QueryBox", "Baseline_LinearQuery", "at least 5"}};
-        for (const auto& s : speedups) {
-            const auto sys = m_times.find(s.system), base = m_times.find(s.baseline);
-            if (sys != m_times.end() && base != m_times.end() && sys->second > 0)
-                std::printf("%s / %s speed-up %.1f (goal: %s)\n", s.baseline, s.system, base->second / sys->second,
-                            s.goal);
-        }
-        ConsoleReporter::Finalize();
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::RunWithRatios(
+        argc, argv,
+        {{"Portal_SpherePairs", "Baseline_ClosedFormSpheres", "Portal_SpherePairs / Baseline_ClosedFormSpheres time ratio",
+          "25 or less", true},
+         // The broad phase: how many times faster than its baseline.
+         {"SweepAndPrune_MovingTenth", "Baseline_AllPairsLoop", "Baseline_AllPairsLoop / SweepAndPrune_MovingTenth speed-up",
+          "at least 20"},
+         {"SweepAndPrune_QueryBox", "Baseline_LinearQuery", "Baseline_LinearQuery / SweepAndPrune_QueryBox speed-up",
+          "at least 5"}});
 }

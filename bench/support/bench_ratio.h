@@ -12,12 +12,15 @@
 namespace bench_support {
 
 // The baseline's time over the system's: the system's throughput as a share of
-// the baseline's (above 1.0 = more work a second).
+// the baseline's (above 1.0 = more work a second). With `timeRatio`, the
+// system's time over the baseline's instead (below 1.0 = faster), for goals
+// given as a time ratio.
 struct ThroughputRatio {
     const char* system;     // benchmark names
     const char* baseline;
     const char* label;      // e.g. "SamplePose throughput / plain lerp loop"
     const char* goal;       // e.g. "at least 0.25"
+    bool timeRatio = false;
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -33,9 +36,11 @@ public:
         for (const ThroughputRatio& r : m_ratios) {
             const auto system = m_times.find(r.system);
             const auto baseline = m_times.find(r.baseline);
-            if (system == m_times.end() || baseline == m_times.end() || !(system->second > 0)) continue;
-            std::printf("%s%s: %.2f (goal: %s)\n", first ? "\n" : "", r.label, baseline->second / system->second,
-                        r.goal);
+            if (system == m_times.end() || baseline == m_times.end()) continue;
+            const double over = r.timeRatio ? system->second : baseline->second;
+            const double under = r.timeRatio ? baseline->second : system->second;
+            if (!(under > 0)) continue;
+            std::printf("%s%s: %.2f (goal: %s)\n", first ? "\n" : "", r.label, over / under, r.goal);
             first = false;
         }
         ConsoleReporter::Finalize();

@@ -9,7 +9,7 @@
 #include "core/math/quat.h"
 #include "core/math/vector.h"
 
-struct Body;
+class Body;
 struct Instance;
 
 inline constexpr uint32_t kNavObstacleMoving = 0x1;

@@ -21,6 +21,7 @@
 #include "instance/instance_kill.h"
 #include "instance/instance_matrices.h"
 #include "instance/instance_pool.h"
+#include "instance_test_support.h"
 #include "render/backend/model.h"
 
 using qel::Vector3;
@@ -28,7 +29,9 @@ using qel::Vector3;
 namespace {
 
 // One definition with chain, spring and graph data, laid out in one arena
-// block so that every reference is a Ref32 inside it.
+// block so that every reference is a Ref32 inside it (the definition check
+// below measures the whole object as one span, which the shared test object's
+// separate blocks would not be).
 struct Layout {
     ObjectDefinition def;
     ObjectDefinitionBlock block;
@@ -45,13 +48,12 @@ struct Layout {
     qel::Ref32<AnimStateData> extraGraphs[2];
 };
 
-struct TestObject {
+struct BoneMotionObject {
     Layout* l = nullptr;
     ObjectTrackerEntry entry;
 
-    TestObject() {
-        l = static_cast<Layout*>(qel::GetDefaultAllocator()->Alloc(sizeof(Layout), qel::kMemTagMisc));
-        std::memset(static_cast<void*>(l), 0, sizeof(Layout));
+    BoneMotionObject() {
+        l = static_cast<Layout*>(instance_test::ArenaZeroed(sizeof(Layout)));
         l->def.block = qel::Ref32<ObjectDefinitionBlock>(&l->block);
         l->block.scale[0] = l->block.scale[1] = l->block.scale[2] = 1.0f;
         l->block.animFlags = 1;
@@ -97,7 +99,7 @@ struct TestObject {
         entry.objectData = &l->def;
         entry.state = kObjectStateLoaded;
     }
-    ~TestObject() { qel::GetDefaultAllocator()->Free(l); }
+    ~BoneMotionObject() { qel::GetDefaultAllocator()->Free(l); }
     void NameChainsAndSprings() {
         l->block.boneChains = qel::Ref32<BoneChainData>(&l->chains);
         l->block.boneSprings = qel::Ref32<BoneSpringData>(&l->springs);
@@ -133,7 +135,7 @@ protected:
 }  // namespace
 
 TEST_F(BoneMotion, ChainsTakeTheRestStateAndLengthsAndSkipChainsThatAreNoRun) {
-    TestObject object;
+    BoneMotionObject object;
     object.NameChainsAndSprings();
     Skeleton skeleton;
     Instance instance;
@@ -174,7 +176,7 @@ TEST_F(BoneMotion, ChainsTakeTheRestStateAndLengthsAndSkipChainsThatAreNoRun) {
 }
 
 TEST_F(BoneMotion, SpringsHoldTheRestPlacementWithFactorOneOverLWL) {
-    TestObject object;
+    BoneMotionObject object;
     object.NameChainsAndSprings();
     Skeleton skeleton;
     Instance instance;
@@ -199,7 +201,7 @@ TEST_F(BoneMotion, SpringsHoldTheRestPlacementWithFactorOneOverLWL) {
 }
 
 TEST_F(BoneMotion, MadeAtBirthSetUpByTheClassSetUpAndFreedWithTheRecord) {
-    TestObject object;
+    BoneMotionObject object;
     object.NameChainsAndSprings();
     Instance* i = INSTANCE_BirthObject(0, Vector3(3, 0, 0), Vector3(), nullptr, &object.entry, 0, true, 0, 0);
     ASSERT_NE(i, nullptr);
@@ -225,7 +227,7 @@ TEST_F(BoneMotion, MadeAtBirthSetUpByTheClassSetUpAndFreedWithTheRecord) {
     EXPECT_EQ(i->boneSprings, nullptr);
     EXPECT_EQ(INSTANCE_GetComponentFromMap(i, kComponentSixWords), nullptr);
 
-    TestObject plain;
+    BoneMotionObject plain;
     Instance* bare = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &plain.entry, 0, true, 0, 0);
     EXPECT_EQ(bare->boneChains, nullptr);
     EXPECT_EQ(bare->boneSprings, nullptr);
@@ -234,7 +236,7 @@ TEST_F(BoneMotion, MadeAtBirthSetUpByTheClassSetUpAndFreedWithTheRecord) {
 }
 
 TEST_F(BoneMotion, AGraphWithoutProcessorFlagsGetsAHolderInsteadOfProcessors) {
-    TestObject graphed;
+    BoneMotionObject graphed;
     graphed.l->block.animFlags = 0;
     graphed.l->block.hasGraph = 1;
     graphed.l->block.animGraph = qel::Ref32<AnimStateData>(&graphed.l->graph);
@@ -267,7 +269,7 @@ TEST_F(BoneMotion, AGraphWithoutProcessorFlagsGetsAHolderInsteadOfProcessors) {
     EXPECT_EQ(i->animGraph, nullptr);
 
     // Processor flags win over a named graph.
-    TestObject flagged;
+    BoneMotionObject flagged;
     flagged.l->block.hasGraph = 1;
     flagged.l->block.animGraph = qel::Ref32<AnimStateData>(&flagged.l->graph);
     Instance* p = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &flagged.entry, 0, true, 0, 0);
@@ -276,7 +278,7 @@ TEST_F(BoneMotion, AGraphWithoutProcessorFlagsGetsAHolderInsteadOfProcessors) {
 
     // Without the has-graph word the root graph is not built; the extra graphs
     // are, as sub-graphs nothing connects.
-    TestObject extras;
+    BoneMotionObject extras;
     extras.l->block.animFlags = 0;
     extras.l->block.animGraph = qel::Ref32<AnimStateData>(&extras.l->graph);
     extras.l->extraGraphs[0] = qel::Ref32<AnimStateData>(&extras.l->graph);
@@ -293,7 +295,7 @@ TEST_F(BoneMotion, AGraphWithoutProcessorFlagsGetsAHolderInsteadOfProcessors) {
     EXPECT_NE(subs->player.subGraphs[0], subs->player.subGraphs[1]) << "each entry builds its own graph";
 
     // Neither word nor list: no graph data, the processors animate it.
-    TestObject none;
+    BoneMotionObject none;
     none.l->block.animFlags = 0;
     none.l->block.animGraph = qel::Ref32<AnimStateData>(&none.l->graph);
     Instance* n = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &none.entry, 0, true, 0, 0);
@@ -345,7 +347,7 @@ TEST(BoneMotionData, TheirTablesMustLieInTheObjectAndTheScratchStaySmall) {
          "animation graph outside the object"},
     };
     for (const Case& c : cases) {
-        TestObject object;
+        BoneMotionObject object;
         object.NameChainsAndSprings();
         object.l->block.animGraph = qel::Ref32<AnimStateData>(&object.l->graph);
         c.damage(*object.l);
@@ -361,7 +363,7 @@ namespace {
 // chain from its root to its tip and the instance's bone matrices at that rest
 // pose.
 struct Arm {
-    TestObject object;
+    BoneMotionObject object;
     ModelSegment segments[4];
     Model model;
     qel::Matrix4 current[5];
@@ -459,7 +461,7 @@ TEST_F(BoneMotion, ChainLagsAMoveOfItsStartBoneAndStiffnessRestoresItsShape) {
 
 // Spring 0 -> 2 of the test data (L = 15, w = 2).
 TEST_F(BoneMotion, DisplacedSpringReturnsToItsRestPlacement) {
-    TestObject object;
+    BoneMotionObject object;
     object.NameChainsAndSprings();
     Skeleton skeleton;
     qel::Matrix4 current[4], old[4];
@@ -497,7 +499,7 @@ TEST_F(BoneMotion, DisplacedSpringReturnsToItsRestPlacement) {
 // Without a model the rest pose is the bone matrices at set-up: a turned
 // bone a sees b in its own turned frame.
 TEST_F(BoneMotion, SpringRestTransformCarriedByBoneAGivesBoneB) {
-    TestObject object;
+    BoneMotionObject object;
     object.l->pairs[0] = {0, 1, 1.0f};
     object.l->groups[0].pairCount = 1;
     object.l->springs.groupCount = 1;

@@ -301,7 +301,7 @@ TEST(ReactionComponent, AnIntroWhoseRewardIsCollectedIsRemovedAtBirth) {
     IntroOverrides overrides{};
     overrides.kind = kIntroOverrideReward;
     const int32_t reward = 12;
-    std::memcpy(&overrides.payload, &reward, sizeof reward);
+    std::memcpy(static_cast<void*>(&overrides.payload), &reward, sizeof reward);
     for (const bool collected : {false, true}) {
         progress.assign(kProfileRecordSize, 0);
         if (collected) RewardSystem_CollectReward(reward);

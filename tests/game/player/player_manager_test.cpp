@@ -345,7 +345,7 @@ TEST(PlayerProxyFilter, WhichGeometriesThePlayersProxyCollidesWith) {
 
 TEST(GlobalPlayerBlockReset, ClearsItsPairsSetsTheDefaultVectorAndLeavesTheTableZero) {
     static GlobalPlayerBlock block;
-    std::memset(&block, 0xAB, sizeof(block));
+    std::memset(static_cast<void*>(&block), 0xAB, sizeof(block));
     block.Reset();
     EXPECT_EQ(block.words[0], 0u);
     EXPECT_EQ(block.words[6], 0u);
