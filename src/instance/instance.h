@@ -58,6 +58,11 @@ constexpr uint32_t kInstanceFlagAnimateWhilePaused = 0x800;
 constexpr uint32_t kInstanceFlagOwnMatrixUpdate = 0x80000; // children of it update on their own
 constexpr uint32_t kInstanceFlagNeverCulled = 0x40000000;
 constexpr uint32_t kInstanceFlagFading = 0x8000000;        // the per-frame pass steps its fade
+// Set over an instance tree while a segment test ignores it: its geometries are not hit.
+constexpr uint32_t kInstanceFlagRayIgnored = 0x40;
+// The same bit as kInstanceFlagOwnMatrixUpdate: an attached part, which stands
+// for its owner (its own children are not part of the owner's tree).
+constexpr uint32_t kInstanceFlagAttachedPart = 0x80000;
 // Instance::markerBits.
 constexpr uint32_t kInstanceMarkerEffects = 0x2;         // effects or particles refer to it
 constexpr uint32_t kInstanceMarkerSeen = 0x2;            // secondary pool: marked this frame

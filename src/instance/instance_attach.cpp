@@ -247,6 +247,24 @@ void INSTANCE_SetStreamUnitID(Instance* instance, int32_t unitID) {
     }
 }
 
+void INSTANCE_MarkTreeIgnored(Instance* root, bool on) {
+    if (root == nullptr) return;
+    if (on)
+        root->flags |= kInstanceFlagRayIgnored;
+    else
+        root->flags &= ~kInstanceFlagRayIgnored;
+    for (Instance* c = root->attachment.firstChild; c != nullptr; c = c->attachment.nextSibling) {
+        if (c->flags & kInstanceFlagAttachedPart) {
+            if (on)
+                c->flags |= kInstanceFlagRayIgnored;
+            else
+                c->flags &= ~kInstanceFlagRayIgnored;
+        } else {
+            INSTANCE_MarkTreeIgnored(c, on);
+        }
+    }
+}
+
 uint16_t INSTANCE_AddKeyedSlot(Instance* instance, const InstanceKeyedSlot& slot) {
     InstanceModelState* record = INSTANCE_GetModelRecord(instance);
     if (record == nullptr || record->slotCount >= kInstanceKeyedSlotCount) return 0;

@@ -74,6 +74,9 @@ struct InstanceMarkerRequest {
 // The unit of the instance and of every attached child, depth first; the scene
 // entity follows its unit.
 void INSTANCE_SetStreamUnitID(Instance* instance, int32_t unitID);
+// Sets (on) or clears kInstanceFlagRayIgnored on the instance and its attached
+// children, depth first; an attached part is marked but its own children are not.
+void INSTANCE_MarkTreeIgnored(Instance* root, bool on);
 
 // A keyed slot in the current model record; its key (never 0 or 0xFFFF), or 0
 // when none is free.

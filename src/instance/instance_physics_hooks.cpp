@@ -1,6 +1,7 @@
 #include "instance/instance_physics_hooks.h"
 
 #include "instance/cloth.h"
+#include "instance/instance_attach.h"
 #include "instance/cloth_setup.h"
 #include "instance/collision_classes.h"
 #include "instance/instance.h"
@@ -8,6 +9,7 @@
 #include "instance/instance_services.h"
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
+#include "physics/collision_ray.h"
 #include "physics/physics_proxy.h"
 #include "physics/physics_world.h"
 
@@ -38,6 +40,11 @@ void PHYSICS_InstallInstanceHooks() {
     world.jointDestroyed = &COLLISION_OnJointDestroyed;
     world.installPairCallbacks = &COLLISION_InstallPairCallbacks;
     PHYSICS_SetWorldGameHooks(world);
+
+    // The segment test's ignore marks are instance flags over an attachment tree.
+    PHYSICS_SetInstanceTreeMarker(&INSTANCE_MarkTreeIgnored, [](const Instance* instance) {
+        return (instance->flags & kInstanceFlagRayIgnored) != 0;
+    });
 
     // Cloth components made at birth are this layer's to free.
     InstanceServiceHooks services;

@@ -1,6 +1,7 @@
 // What the instance model's moves ask of the physics layer: cloth translation,
 // placing a proxy's body and a rigid body; and what the game puts into each
-// physics world it makes (joint hooks, collision-class pair callbacks).
+// physics world it makes (joint hooks, collision-class pair callbacks); and
+// the ignore marks of the segment test.
 // Installed once at start-up.
 #pragma once
 

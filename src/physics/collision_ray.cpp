@@ -15,6 +15,7 @@ using qel::Vector3;
 
 CollisionRayCaster s_caster = nullptr;
 InstanceTreeMarker s_marker = nullptr;
+InstanceIgnoredTest s_ignored = nullptr;
 
 constexpr uint32_t kRayWalkMask = 3;
 
@@ -43,7 +44,10 @@ uint16_t PrimitiveWord(const void* primitive, size_t offset) {
 
 }  // namespace
 
-void PHYSICS_SetInstanceTreeMarker(InstanceTreeMarker marker) { s_marker = marker; }
+void PHYSICS_SetInstanceTreeMarker(InstanceTreeMarker marker, InstanceIgnoredTest ignored) {
+    s_marker = marker;
+    s_ignored = ignored;
+}
 
 void MarkInstanceTreeIgnored(Instance* root) {
     if (root != nullptr && s_marker != nullptr) s_marker(root, true);
@@ -93,8 +97,11 @@ bool FilterRayMesh(const CollisionMesh* mesh, uint32_t flags) {
 bool SegmentGeometryFilter(const Geometry* g, void* query) {
     const auto* q = static_cast<const SegmentQuery*>(query);
     if (g == nullptr) return false;
-    if (q == nullptr || q->ignore == nullptr || g->userData == nullptr) return true;
-    return static_cast<const GeometryOwner*>(g->userData)->owner != q->ignore;
+    if (q == nullptr || g->userData == nullptr) return true;
+    const Instance* owner = static_cast<const GeometryOwner*>(g->userData)->owner;
+    if (owner == nullptr) return true;
+    if (q->ignore != nullptr && owner == q->ignore) return false;
+    return s_ignored == nullptr || !s_ignored(owner);
 }
 
 bool CollisionRayCast(uint32_t flags, const Vector3& start, const Vector3& end, CollisionHit& hit, Instance* ignore) {

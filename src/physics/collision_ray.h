@@ -55,7 +55,7 @@ bool CollisionRayCast(uint32_t flags, const qel::Vector3& start, const qel::Vect
 bool FilterRayMesh(const CollisionMesh* mesh, uint32_t flags);
 
 // The geometry filter of the ray flags: every geometry but those of the
-// query's ignore instance.
+// query's ignore instance and of the instances marked with it.
 struct SegmentQuery {
     uint32_t flags = 0;
     const Instance* ignore = nullptr;
@@ -63,9 +63,12 @@ struct SegmentQuery {
 bool SegmentGeometryFilter(const Geometry* geometry, void* query);
 
 // The ignore marks live in the instances (floor above): the instance code
-// installs the routine that sets (on) or clears them over an instance tree.
+// installs the routine that sets (on) or clears them over an instance tree,
+// and the one that tells whether an instance is marked, which the geometry
+// filter asks of each hit geometry's owner.
 using InstanceTreeMarker = void (*)(Instance* root, bool on);
-void PHYSICS_SetInstanceTreeMarker(InstanceTreeMarker marker);
+using InstanceIgnoredTest = bool (*)(const Instance* instance);
+void PHYSICS_SetInstanceTreeMarker(InstanceTreeMarker marker, InstanceIgnoredTest ignored = nullptr);
 void MarkInstanceTreeIgnored(Instance* root);
 void UnmarkInstanceTreeIgnored(Instance* root);
 

@@ -12,6 +12,7 @@
 #include "instance/instance_birth.h"
 #include "instance/instance_kill.h"
 #include "instance/instance_message.h"
+#include "instance/instance_physics_hooks.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_relocate.h"
 #include "instance/instance_services.h"
@@ -21,6 +22,9 @@
 #include "instance_test_support.h"
 #include "data/objects/object_loaded.h"
 #include "instance/family_data.h"
+#include "physics/collision_ray.h"
+#include "physics/geometry.h"
+#include "physics/multibody_system.h"
 #include "render/backend/model.h"
 
 using instance_test::Log;
@@ -249,6 +253,60 @@ TEST_F(Attach, ModelRecordsTakeEachPrimitiveKindWithItsClassAndMask) {
     EXPECT_EQ(i->modelState[0].primitives[1].data, blocks[0]) << "the entry names its record in the object";
     DestroyAll();
     for (void* b : blocks) qel::GetDefaultAllocator()->Free(b);
+}
+
+// The installed marks: a segment test that ignores an instance passes through
+// the geometries of its whole attachment tree (an attached part is in it, the
+// part's own children are not) and leaves no instance marked.
+TEST_F(Attach, ASegmentTestIgnoringAnInstanceSkipsItsAttachmentTree) {
+    PHYSICS_InstallInstanceHooks();
+    MultibodySystemImpl& world = GetMultibodySystem();
+    world.Reset();
+    Instance* root = Spawn(1);
+    Instance* child = Spawn(2);
+    Instance* grandchild = Spawn(3);
+    Instance* part = Spawn(4);
+    Instance* belowPart = Spawn(5);
+    Instance* stranger = Spawn(6);
+    INSTANCE_AttachTo(&child->attachment, root, 0, -1, 0, -1);
+    INSTANCE_AttachTo(&grandchild->attachment, child, 0, -1, 0, -1);
+    INSTANCE_AttachTo(&part->attachment, root, 0, -1, 0, -1);
+    INSTANCE_AttachTo(&belowPart->attachment, part, 0, -1, 0, -1);
+    part->flags |= kInstanceFlagAttachedPart;
+    // One unit box each down the z axis, the root's highest.
+    Instance* stack[] = {root, child, grandchild, part, belowPart, stranger};
+    GeometryOwner owners[6];
+    Geometry* boxes[6];
+    for (int i = 0; i < 6; ++i) {
+        owners[i].owner = stack[i];
+        boxes[i] = world.CreateGeometry();
+        boxes[i]->InitBox(Vector3(2, 2, 2), Vector3(0, 0, 50.0f - 10.0f * i));
+        boxes[i]->SetUserData(&owners[i]);
+    }
+    constexpr uint32_t kGeometryRay = 0x1 | 0x80;
+    struct Case {
+        Instance* ignore;
+        int hit;   // index into the stack
+    };
+    const Case cases[] = {{nullptr, 0}, {root, 4}, {child, 0}, {part, 0}, {grandchild, 0}, {belowPart, 0}};
+    for (const Case& c : cases) {
+        CollisionHit hit;
+        ASSERT_TRUE(CollisionRayCast(kGeometryRay, Vector3(0, 0, 100), Vector3(0, 0, -100), hit, c.ignore));
+        EXPECT_EQ(hit.geometry, boxes[c.hit]) << "ignoring " << (c.ignore ? c.ignore->introUniqueID : 0);
+        for (const Instance* i : stack) EXPECT_EQ(i->flags & kInstanceFlagRayIgnored, 0u) << i->introUniqueID;
+    }
+    // Ignoring the child skips its box and the grandchild's but not the root's
+    // from below; flags without the test bit still clear the marks.
+    CollisionHit hit;
+    ASSERT_TRUE(CollisionRayCast(kGeometryRay, Vector3(0, 0, 35), Vector3(0, 0, 100), hit, grandchild));
+    EXPECT_EQ(hit.geometry, boxes[1]);
+    ASSERT_TRUE(CollisionRayCast(kGeometryRay, Vector3(0, 0, 25), Vector3(0, 0, 100), hit, child));
+    EXPECT_EQ(hit.geometry, boxes[0]);
+    EXPECT_FALSE(CollisionRayCast(0u, Vector3(0, 0, 100), Vector3(0, 0, -100), hit, root));
+    for (const Instance* i : stack) EXPECT_EQ(i->flags & kInstanceFlagRayIgnored, 0u);
+    for (Geometry* g : boxes) world.DestroyGeometry(g);
+    world.Reset();
+    PHYSICS_SetInstanceTreeMarker(nullptr);
 }
 
 TEST(ResolveTaggedSegmentRef, PlainNumbersBySignednessAndUnknownTagsAsZero) {
