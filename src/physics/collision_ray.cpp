@@ -13,7 +13,6 @@ namespace {
 using physics_math::Flat;
 using qel::Vector3;
 
-CollisionRayCaster s_caster = nullptr;
 InstanceTreeMarker s_marker = nullptr;
 InstanceIgnoredTest s_ignored = nullptr;
 
@@ -140,15 +139,3 @@ bool CollisionRayCast(uint32_t flags, const Vector3& start, const Vector3& end, 
     }
     return hit.kind != CollisionHit::kNone;
 }
-
-bool CollisionRayCast(const Vector3& from, const Vector3& to, uint32_t flags, CollisionRayResult& out) {
-    out = CollisionRayResult{};
-    if (s_caster != nullptr) return s_caster(from, to, flags, out);
-    CollisionHit hit;
-    if (!CollisionRayCast(flags, from, to, hit, nullptr)) return false;
-    out.kind = hit.kind;
-    out.position = hit.position;
-    return true;
-}
-
-void PHYSICS_SetRayCaster(CollisionRayCaster caster) { s_caster = caster; }

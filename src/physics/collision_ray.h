@@ -1,8 +1,6 @@
 // The game's segment test through the physics world: the level's collision
 // meshes (filtered by the mesh owners' flag words) and the world's geometries,
-// the nearer hit winning; and the older point-only form the markup, player
-// and camera code call, which answers through it. The hit record is memory
-// only. Game thread only.
+// the nearer hit winning. The hit record is memory only. Game thread only.
 #pragma once
 #include <cstdint>
 
@@ -71,20 +69,3 @@ using InstanceIgnoredTest = bool (*)(const Instance* instance);
 void PHYSICS_SetInstanceTreeMarker(InstanceTreeMarker marker, InstanceIgnoredTest ignored = nullptr);
 void MarkInstanceTreeIgnored(Instance* root);
 void UnmarkInstanceTreeIgnored(Instance* root);
-
-// ---- the point-only form ----
-// What the cast hit: kind 1 is a static collision face, 2 a geometry.
-inline constexpr int32_t kRayHitStatic = 1;
-struct CollisionRayResult {
-    int32_t kind = 0;
-    qel::Vector3 position;
-};
-
-// True when the segment from..to hits something; `out` then tells what and where.
-bool CollisionRayCast(const qel::Vector3& from, const qel::Vector3& to, uint32_t flags, CollisionRayResult& out);
-
-using CollisionRayCaster = bool (*)(const qel::Vector3& from, const qel::Vector3& to, uint32_t flags,
-                                    CollisionRayResult& out);
-// Tests install a caster in place of the world for the point-only form; null
-// gives the world back.
-void PHYSICS_SetRayCaster(CollisionRayCaster caster);

@@ -110,9 +110,10 @@ void CameraSweepSphere(CameraSweepProbe& probe) {
     probe.reached = Flat(probe.start * (1.0f - fraction) + probe.desired * fraction);
     probe.shortfall = qel::Vector3Length(Flat(probe.reached - probe.desired));
     if (qel::Vector3Length(Flat(probe.reached - probe.start)) < probe.minimumDistance) {
-        CollisionRayResult ray;
-        probe.reached = CollisionRayCast(probe.start, probe.desired, kCameraProbeRayFlags, ray) ? Flat(ray.position)
-                                                                                               : Flat(probe.desired);
+        CollisionHit ray;
+        probe.reached = CollisionRayCast(kCameraProbeRayFlags, probe.start, probe.desired, ray, nullptr)
+                            ? Flat(ray.position)
+                            : Flat(probe.desired);
         probe.shortfall = qel::Vector3Length(Flat(probe.desired - probe.start));
     }
 }

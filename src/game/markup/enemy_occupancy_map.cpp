@@ -282,10 +282,10 @@ bool EnemyOccupancyMap::AddOccupant(uint32_t id, const qel::Vector3& centre, flo
 }
 
 uint32_t EnemyOccupancyMap::ComputeRayMask(const qel::Vector3& point) const {
-    CollisionRayResult hit;
+    CollisionHit hit;
     const qel::Vector3 above(point.x, point.y, point.z + kFloorProbe);
     const qel::Vector3 below(point.x, point.y, point.z - kFloorProbe);
-    if (!CollisionRayCast(above, below, kRayCastFlags, hit) || hit.kind != kRayHitStatic) return 0;
+    if (!CollisionRayCast(kRayCastFlags, above, below, hit, nullptr) || hit.kind != CollisionHit::kFace) return 0;
     const qel::Vector3 s(hit.position.x, hit.position.y, hit.position.z + kWallRayLift);
     uint32_t mask = 0;
     for (int32_t k = 0; k < 32; ++k) {
@@ -298,8 +298,8 @@ uint32_t EnemyOccupancyMap::ComputeRayMask(const qel::Vector3& point) const {
             default: c = kRayOffsets[j]; sn = -kRayOffsets[8 - j]; break;
         }
         const qel::Vector3 to(s.x + c, s.y + sn, s.z);
-        CollisionRayResult wall;
-        if (CollisionRayCast(s, to, kRayCastFlags, wall) && wall.kind == kRayHitStatic) mask |= 1u << k;
+        CollisionHit wall;
+        if (CollisionRayCast(kRayCastFlags, s, to, wall, nullptr) && wall.kind == CollisionHit::kFace) mask |= 1u << k;
     }
     return mask;
 }

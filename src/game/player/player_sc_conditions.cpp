@@ -205,8 +205,8 @@ bool PSCCF_HeadClearance(Agent* agent, ConditionScratch*, const SCCondition* ite
             end.z += static_cast<float>(SCCond_TuningIntOperand(agent, item->comparison)) * kGameUnitsPerUnit;
         else if (item->marker == kSCConditionLiteralMarker)
             end.z += static_cast<float>(item->comparison) * kGameUnitsPerUnit;
-        CollisionRayResult hit;
-        clear = !CollisionRayCast(start, end, kHeadClearanceRayFlags, hit);
+        CollisionHit hit;
+        clear = !CollisionRayCast(kHeadClearanceRayFlags, start, end, hit, agent->owner);
     }
     return clear != SCCond_IsNegated(item);
 }

@@ -15,6 +15,7 @@
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 #include "physics/collision_ray.h"
+#include "physics/geometry.h"
 
 namespace {
 
@@ -215,9 +216,11 @@ bool ClearanceAbove(const Instance* instance, const Agent* agent) {
     const float length = agent != nullptr && agent->objectData != nullptr ? agent->objectData->clearanceProbeLength : 0.0f;
     qel::Vector3 end = instance->position;
     end.z -= length;
-    CollisionRayResult hit;
-    if (!CollisionRayCast(instance->position, end, kClearanceRayFlags, hit)) return true;
-    return hit.kind != 3 && hit.kind != 5;
+    CollisionHit hit;
+    if (!CollisionRayCast(kClearanceRayFlags, instance->position, end, hit, nullptr)) return true;
+    // Only the level's faces and the boxes of owned primitives block.
+    if (hit.kind == CollisionHit::kFace) return false;
+    return !(hit.geometry != nullptr && hit.geometry->type == Geometry::kTypeBox && hit.geometry->userData != nullptr);
 }
 
 bool PSCCF_Markup_AttachKind(Agent* agent, ConditionScratch*, const SCCondition* item) {

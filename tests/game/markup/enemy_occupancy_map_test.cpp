@@ -18,8 +18,9 @@
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "instance/instance.h"
-#include "physics/collision_ray.h"
+#include "physics/multibody_system.h"
 #include "physics/sweep_and_prune.h"
+#include "support/collision_mesh_fixture.h"
 
 using instance_test::ArenaZeroed;
 
@@ -90,7 +91,7 @@ std::vector<PointSpec> Points(int n, float step = 10.0f) {
 
 class OccupancyMap : public ::testing::Test {
 protected:
-    void TearDown() override { PHYSICS_SetRayCaster(nullptr); }
+    void TearDown() override { GetMultibodySystem().Reset(); }
     // Every box's user value is its record's index.
     void ExpectNumbered() {
         for (int32_t i = 0; i < map.Count(); ++i) {
@@ -236,24 +237,17 @@ TEST_F(OccupancyMap, TouchingSphereIsCollectedAndTheTableStaysSorted) {
     EXPECT_EQ(record.occupants[2], 9u);
 }
 
-namespace {
-// A floor at z = 0 everywhere except over x < 0 (a hole), and a wall at x = 100.
-bool FloorAndWall(const qel::Vector3& from, const qel::Vector3& to, uint32_t, CollisionRayResult& out) {
-    if (from.z > 0.0f && to.z < 0.0f && from.x >= 0.0f) {
-        out.kind = kRayHitStatic;
-        out.position = qel::Vector3(from.x, from.y, 0.0f);
-        return true;
-    }
-    if (from.z == to.z && (to.x - 100.0f) * (from.x - 100.0f) <= 0.0f) {
-        out.kind = kRayHitStatic;
-        return true;
-    }
-    return false;
-}
-}  // namespace
-
 TEST_F(OccupancyMap, RayMaskSeesWallsOnlyAboveAFloor) {
-    PHYSICS_SetRayCaster(&FloorAndWall);
+    // A level mesh: a floor at z = 0 over x >= -5 (a hole beyond), and a wall
+    // at x = 100 facing the origin.
+    testsupport::TestMesh level;
+    level.AddQuad(-5.0f, -2000.0f, 2000.0f, 2000.0f, 0.0f);
+    const float y0 = -2000.0f, y1 = 2000.0f, z0 = -1000.0f, z1 = 2000.0f;
+    level.AddTriangle({100.0f, y0, z0}, {100.0f, y0, z1}, {100.0f, y1, z0});
+    level.AddTriangle({100.0f, y1, z0}, {100.0f, y0, z1}, {100.0f, y1, z1});
+    level.BuildTree(2);
+    const CollisionMesh* mesh = &level.Finish();
+    GetMultibodySystem().SetMeshGroup(0, &mesh, 1);
     // From x = 0 the wall at 100 lies within 640 of every ray with a positive x
     // part: directions 0-7 and 25-31 (k = 8 and 24 run parallel to it).
     uint32_t expected = 0;
@@ -264,6 +258,7 @@ TEST_F(OccupancyMap, RayMaskSeesWallsOnlyAboveAFloor) {
     EXPECT_EQ(map.ComputeRayMask(qel::Vector3(0, 0, 50)), expected);
     EXPECT_EQ(map.ComputeRayMask(qel::Vector3(-10, 0, 50)), 0u) << "over a hole the walls do not count";
     EXPECT_EQ(map.ComputeRayMask(qel::Vector3(0, 0, 500)), 0u) << "no floor within 300 below";
+    GetMultibodySystem().ClearMeshGroup(0);
 }
 
 TEST_F(OccupancyMap, SavedValuesApplyNowAndWhenTheUnitLoads) {

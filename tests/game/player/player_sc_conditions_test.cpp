@@ -9,7 +9,8 @@
 #include "anim/expr_evaluator.h"
 #include "game/player/player_conditions_fixture.h"
 #include "instance/instance.h"
-#include "physics/collision_ray.h"
+#include "physics/multibody_system.h"
+#include "support/collision_mesh_fixture.h"
 
 TEST_F(PlayerConditions, ButtonValuesAndCases) {
     // value: 1 went down, frames + 1 held, -1 went up, -1 - frames up; frames
@@ -134,16 +135,18 @@ TEST_F(PlayerConditions, TimeSinceMarkAndPropertyTwentyFiveOnBothAgents) {
     agent->links[25].propertyValue = nullptr;
 }
 
-// A ceiling 20 above z = 100 over the whole world.
-bool Ceiling(const qel::Vector3& from, const qel::Vector3& to, uint32_t, CollisionRayResult&) {
-    return from.z < 120.0f && to.z > 120.0f;
-}
-
 TEST_F(PlayerConditions, HeadClearanceUnderACeiling) {
     Instance owner;
     owner.position = qel::Vector3(5.0f, 6.0f, 100.0f);
     agent->owner = &owner;
-    PHYSICS_SetRayCaster(&Ceiling);
+    // A level ceiling 20 above the owner, facing down.
+    testsupport::TestMesh ceiling;
+    ceiling.AddTriangle({-500, -500, 120}, {500, 500, 120}, {500, -500, 120});
+    ceiling.AddTriangle({-500, -500, 120}, {-500, 500, 120}, {500, 500, 120});
+    ceiling.BuildTree(2);
+    const CollisionMesh* mesh = &ceiling.Finish();
+    GetMultibodySystem().Reset();
+    GetMultibodySystem().SetMeshGroup(0, &mesh, 1);
     struct Case {
         int16_t marker, operand;
         bool clear;
@@ -159,7 +162,7 @@ TEST_F(PlayerConditions, HeadClearanceUnderACeiling) {
         EXPECT_EQ(agent->links[8].condition(agent, &agent->links[8].scratch, &item), c.clear) << c.operand;
         EXPECT_EQ(agent->links[8].condition(agent, &agent->links[8].scratch, &negated), !c.clear) << c.operand;
     }
-    PHYSICS_SetRayCaster(nullptr);
+    GetMultibodySystem().Reset();
     agent->owner = nullptr;
 }
 

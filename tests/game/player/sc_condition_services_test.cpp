@@ -13,7 +13,9 @@
 #include "game/player/player_conditions_fixture.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
-#include "physics/collision_ray.h"
+#include "physics/geometry.h"
+#include "physics/multibody_system.h"
+#include "support/collision_mesh_fixture.h"
 
 namespace {
 
@@ -190,17 +192,39 @@ TEST_F(ConditionServices, SegmentDirectionCodesLadderRungsAndProbes) {
     EXPECT_FALSE(MarkupTypeProbe(player, Item({{0, 0, 0}, {0, 0, 202}})));
     player->m_instance = saved;
 
-    // The clearance ray fails on hits of kind 3 or 5 only.
-    static int32_t kind = 0;
-    PHYSICS_SetRayCaster([](const Vector3&, const Vector3&, uint32_t, CollisionRayResult& out) {
-        out.kind = kind;
-        return kind != 0;
-    });
-    for (int32_t k : {0, 1, 3, 5}) {
-        kind = k;
-        EXPECT_EQ(ClearanceAbove(&owner, agent), k != 3 && k != 5) << k;
+    // The clearance ray, 50 down from the owner at 100, fails only on a level
+    // face or on the box of an owned primitive.
+    data->clearanceProbeLength = 50.0f;
+    MultibodySystemImpl& world = GetMultibodySystem();
+    world.Reset();
+    testsupport::TestMesh floor;
+    floor.AddQuad(-100.0f, -100.0f, 100.0f, 100.0f, 80.0f);
+    floor.BuildTree(2);
+    const CollisionMesh* mesh = &floor.Finish();
+    GeometryOwner record;
+    record.owner = &owner;
+    enum What { kNothing, kFloor, kOwnedBox, kOwnedSphere, kBareBox };
+    const struct {
+        What what;
+        bool clear;
+    } probes[] = {{kNothing, true}, {kFloor, false}, {kOwnedBox, false}, {kOwnedSphere, true}, {kBareBox, true}};
+    for (const auto& c : probes) {
+        Geometry* g = nullptr;
+        if (c.what == kFloor) world.SetMeshGroup(0, &mesh, 1);
+        if (c.what == kOwnedBox || c.what == kBareBox) {
+            g = world.CreateGeometry();
+            g->InitBox(Vector3(10, 10, 10), Vector3(0, 0, 80));
+        } else if (c.what == kOwnedSphere) {
+            g = world.CreateGeometry();
+            g->InitSphere(5.0f, Vector3(0, 0, 80));
+        }
+        if (g != nullptr && c.what != kBareBox) g->SetUserData(&record);
+        EXPECT_EQ(ClearanceAbove(&owner, agent), c.clear) << c.what;
+        if (g != nullptr) world.DestroyGeometry(g);
+        world.ClearMeshGroup(0);
     }
-    PHYSICS_SetRayCaster(nullptr);
+    data->clearanceProbeLength = 0.0f;
+    world.Reset();
 }
 
 // One row of two steps: key 7, then key 0 under animation 12 between 1 and 10
