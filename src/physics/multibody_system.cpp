@@ -11,6 +11,7 @@
 #include "core/memory/allocator.h"
 #include "core/memory/arena.h"
 #include "physics/collision_mesh.h"
+#include "physics/collision_ray.h"
 #include "physics/physics_warning.h"
 #include "physics/narrow_phase.h"
 #include "physics/position_list.h"
@@ -501,70 +502,52 @@ void ReleaseMultibodySystem() {
     MultibodySystem::Destroy(world);
 }
 
-bool CollisionRayQuery(uint32_t classMask, CollisionRayRecord& record, const Instance* filter) {
+bool CollisionRayQuery(uint32_t flags, CollisionRayRecord& record, Instance* ignore) {
     ++s_rayLog.count;
-    s_rayLog.lastMask = classMask;
-    s_rayLog.lastFilter = filter;
-    if (s_rayStub != nullptr) return s_rayStub(classMask, record, filter);
+    s_rayLog.lastMask = flags;
+    s_rayLog.lastFilter = ignore;
+    if (s_rayStub != nullptr) return s_rayStub(flags, record, ignore);
+    CollisionHit hit;
+    const bool any = CollisionRayCast(flags, record.start, record.end, hit, ignore);
+    record.normal = qel::Vector3();
     record.hitKind = CollisionRayRecord::kHitNone;
-    // A segment that cannot be measured would walk the trees with NaN bounds.
-    const auto finite = [](const qel::Vector3& v) {
-        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-    };
-    if (!finite(record.start) || !finite(record.end)) return false;
-    const qel::Vector3 start = record.start;
-    qel::Vector3 d = record.end - start;
-    d.w = 0.0f;
-    if (!(qel::Vector3Dot(d, d) > 0.0f)) return false;
-    // Never makes a world: queries may come from jobs, and between levels
-    // there is nothing to hit.
-    MultibodySystemImpl* made = PeekMultibodySystem();
-    if (made == nullptr) return false;
-    MultibodySystemImpl& world = *made;
-    // The level's meshes first (those their owners' flag words let this ray
-    // take); a geometry then only counts when it lies before the mesh hit.
-    MultibodySystemImpl::MeshRayHit meshHit;
-    bool hitMesh = false;
-    if ((classMask & kRayFlagTest) && (classMask & kRayFlagsMeshTest)) {
-        const uint32_t mode = ((classMask & (1u << 14)) ? 2u : 0u) | ((classMask & ((1u << 1) | (1u << 29))) ? 1u : 0u);
-        hitMesh = world.RayCastMeshes(meshHit, start, record.end, FilterRayMesh, classMask, mode);
-        if (hitMesh) {
-            d = meshHit.position - start;
-            d.w = 0.0f;
-        }
-    }
-    struct Classes {
-        uint32_t mask;
-        const Instance* filter;
-    } classes{classMask, filter};
-    const MultibodySystemImpl::RayFilter accept = [](const Geometry* g, void* data) {
-        const Classes& c = *static_cast<const Classes*>(data);
-        if (g->collisionClass > 31 || !(c.mask & (1u << g->collisionClass))) return false;
-        return !(c.filter && g->userData && static_cast<const GeometryUserRecord*>(g->userData)->owner == c.filter);
-    };
-    // A mesh hit on the start leaves no segment for the geometries.
-    MultibodySystemImpl::RayHit geometryHit;
-    const Geometry* hit = nullptr;
-    if (qel::Vector3Dot(d, d) > 0.0f && world.RayCast(geometryHit, start, start + d, 3, accept, &classes))
-        hit = geometryHit.geometry;
-    if (!hit && hitMesh) {
-        record.end = meshHit.position;
-        record.end.w = 0.0f;
-        record.normal = meshHit.normal;
-        record.hitKind = CollisionRayRecord::kHitStaticFace;
-        record.face = static_cast<int32_t>(meshHit.face - meshHit.mesh->faces.Get());
-        record.mesh = meshHit.mesh;
-        record.geometry = nullptr;
-        return true;
-    }
-    if (!hit) return false;
-    record.end = geometryHit.position;
-    record.end.w = 0.0f;
-    record.normal = geometryHit.normal;
-    record.hitKind = CollisionRayRecord::kHitGeometry;
-    record.geometry = hit;
+    record.primitiveIndex = -1;
+    record.primitive = nullptr;
+    record.owner = nullptr;
+    record.geometry = nullptr;
+    record.material = nullptr;
     record.mesh = nullptr;
     record.face = -1;
+    if (!any) return false;
+    if (hit.kind == CollisionHit::kFace) {
+        record.hitKind = CollisionRayRecord::kHitStaticFace;
+        record.primitive = hit.face;
+        record.mesh = hit.mesh;
+        record.face = static_cast<int32_t>(hit.face - hit.mesh->faces.Get());
+        record.material = hit.material;
+        record.normal = hit.normal;
+        record.end = hit.position;
+        record.end.w = 0.0f;
+        return true;
+    }
+    record.geometry = hit.geometry;
+    const auto* owner = static_cast<const GeometryOwner*>(hit.geometry->userData);
+    if (owner == nullptr) return true;
+    switch (hit.geometry->type) {
+    case Geometry::kTypeBox: record.hitKind = CollisionRayRecord::kHitBox; break;
+    case Geometry::kTypeSphere: record.hitKind = CollisionRayRecord::kHitSphere; break;
+    case Geometry::kTypeCapsule: record.hitKind = CollisionRayRecord::kHitCapsule; break;
+    case Geometry::kTypeShape: record.hitKind = CollisionRayRecord::kHitShape; break;
+    default: break;
+    }
+    record.owner = owner->owner;
+    if (owner->data != nullptr) {
+        record.primitive = owner->data;
+        record.primitiveIndex = static_cast<const uint8_t*>(owner->data)[3];
+    }
+    record.normal = hit.normal;
+    record.end = hit.position;
+    record.end.w = 0.0f;
     return true;
 }
 

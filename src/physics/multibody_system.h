@@ -411,39 +411,48 @@ void SolverAccumulateForces(int32_t bodyCount, const ConstraintRow* weighted, qe
 void ReleaseMultibodySystem();
 
 
-// A ray cast from record.start to record.end. When `classMask` has kRayFlagTest
-// and a kRayFlagsMeshTest bit, the world's mesh groups are tested first (a
-// face hit gives kHitStaticFace with the face index and its mesh). Then the
-// world's geometries of the collision classes in `classMask` (bit n = class n),
-// skipping those whose user record names `filter`, each by RayCastGeometry (so
-// only those found by ray casts and not on a disabled body), up to the mesh
-// hit; a nearer geometry hit replaces it. On a hit the end becomes the hit point and the hit
-// fields are filled; returns whether it hit.
+// The game's segment test (CollisionRayCast with these ray flags and ignore
+// instance) from record.start to record.end, told in the query's terms. A face
+// hit: kHitStaticFace, the face (also as the primitive), its mesh and index,
+// the mesh's owner record as the material. A geometry hit with an owner
+// record: the kind by the geometry's type (kHitBox, kHitSphere, kHitCapsule,
+// kHitShape; 0 for others), the owner instance, the owner record's collision
+// primitive and its index (the primitive's fourth byte), or null and -1
+// without one. Either hit gives the hit normal and puts the hit point in place
+// of the end. A geometry without an owner record is named but gives kind 0, a
+// cleared normal and leaves the end. Returns whether the segment hit.
 struct CollisionRayRecord {
     static constexpr int32_t kHitNone = 0;
-    static constexpr int32_t kHitGeometry = 1;
+    static constexpr int32_t kHitSphere = 1;
     static constexpr int32_t kHitStaticFace = 3;
+    static constexpr int32_t kHitBox = 5;
+    static constexpr int32_t kHitCapsule = 10;
+    static constexpr int32_t kHitShape = 13;
 
+    qel::Vector3 normal;
+    int32_t hitKind = kHitNone;
+    int32_t primitiveIndex = -1;
+    const void* primitive = nullptr;       // the collision primitive, or the hit face
+    Instance* owner = nullptr;
+    const Geometry* geometry = nullptr;
     qel::Vector3 start;
     qel::Vector3 end;
-    int32_t hitKind = kHitNone;
+    const void* material = nullptr;        // a face hit: the mesh's owner record
+    const CollisionMesh* mesh = nullptr;   // a face hit: its mesh; face is its index there
     int32_t face = -1;
-    qel::Vector3 normal;
-    const CollisionMesh* mesh = nullptr;   // a static face's mesh; face is its face index
-    const Geometry* geometry = nullptr;
 };
-bool CollisionRayQuery(uint32_t classMask, CollisionRayRecord& record, const Instance* filter);
+bool CollisionRayQuery(uint32_t flags, CollisionRayRecord& record, Instance* ignore);
 
 // Calls made so far and the mask of the last one (what callers asked the world).
 struct CollisionRayQueryLog {
     int32_t count = 0;
     uint32_t lastMask = 0;
-    const Instance* lastFilter = nullptr;
+    const Instance* lastFilter = nullptr;   // the ignore instance
 };
 const CollisionRayQueryLog& GetCollisionRayQueryLog();
 void ClearCollisionRayQueryLog();
 
 // Tests stand a ray query in for the world's (the log still counts each call);
 // null gives the world's back.
-using CollisionRayQueryFn = bool (*)(uint32_t classMask, CollisionRayRecord& record, const Instance* filter);
+using CollisionRayQueryFn = bool (*)(uint32_t flags, CollisionRayRecord& record, Instance* ignore);
 void SetCollisionRayQueryStub(CollisionRayQueryFn stub);

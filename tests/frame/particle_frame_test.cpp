@@ -544,15 +544,19 @@ TEST_F(ParticleFrameTest, ParticleAddDrawEntry_DepthCodesBelow3AreNotDrawn) {
     }
 }
 
-// A sphere of class 0 below the origin, found by ray casts; particles fall
-// onto it and read its other flags as the face's.
+// A level floor at z = 0 whose faces carry the flags; particles fall onto it.
 struct Floor {
-    Geometry* g = GetMultibodySystem().CreateGeometry();
     explicit Floor(uint32_t flags) {
-        g->InitSphere(10.0f, Vector3(0.0f, 0.0f, -10.0f));
-        g->SetCollisionClass(0);
-        g->SetFlags(static_cast<uint8_t>(flags | kGeomFlagRayCasts));
+        mesh.AddQuad(-100.0f, -100.0f, 100.0f, 100.0f, 0.0f, 1, static_cast<uint8_t>(flags));
+        mesh.BuildTree(2);
+        placed = &mesh.Finish();
+        GetMultibodySystem().SetMeshGroup(0, &placed, 1);
     }
+    ~Floor() { GetMultibodySystem().ClearMeshGroup(0); }
+    Floor(const Floor&) = delete;
+    Floor& operator=(const Floor&) = delete;
+    testsupport::TestMesh mesh;
+    const CollisionMesh* placed = nullptr;
 };
 
 TEST_F(ParticleFrameTest, ParticleCollide_HitLeavesDecalUnlessTheFaceForbidsIt) {
@@ -596,7 +600,7 @@ TEST_F(ParticleFrameTest, ParticleCollide_HitLeavesDecalUnlessTheFaceForbidsIt) 
 // with a record normal that is not the face's.
 struct MeshFaceHit {
     static inline const CollisionMesh* mesh = nullptr;
-    static bool Query(uint32_t, CollisionRayRecord& record, const Instance*) {
+    static bool Query(uint32_t, CollisionRayRecord& record, Instance*) {
         record.hitKind = CollisionRayRecord::kHitStaticFace;
         record.face = 0;
         record.mesh = mesh;

@@ -206,6 +206,9 @@ TEST(PointMassSet, SegmentChecksCastWithTheGameplayMaskAndPutThePointOnTheSurfac
     Geometry* ball = GetMultibodySystem().CreateGeometry();
     ball->InitSphere(1.0f, Vector3(0, 0, -3));
     ball->SetCollisionClass(0);
+    Instance other;
+    GeometryOwner record{&other, nullptr, 0, nullptr};
+    ball->SetUserData(&record);
     StateFixture f(1, {Link(0, PointMassBoneLink::kPinned), Link(0, 0)});
     PointMassSet::Init(f.state);
     PointConstraintCheck check{0, 1};

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "physics/collision_mesh.h"
+#include "physics/geometry.h"
 #include "physics/multibody_system.h"
 #include "support/collision_mesh_fixture.h"
 
@@ -127,50 +128,86 @@ TEST_F(MeshGroupTest, CollisionRayQuery_MeshFaceHitAndTheNearerGeometryWins) {
     const CollisionMesh* floor = Floor(2.0f);
     MultibodySystemImpl& world = GetMultibodySystem();
     world.SetMeshGroup(1, &floor, 1);
-    constexpr uint32_t kParticleFlags = 0x10003;  // test, mesh (mode bit 0) and class 16
+    constexpr uint32_t kParticleFlags = 0x10003;  // test and mesh (mode bit 0); no geometry bit
+    constexpr uint32_t kWithGeometries = kParticleFlags | 0x80;
+    // A primitive record whose fourth byte is its index.
+    const uint8_t primitive[8] = {0, 0, 0, 7, 0, 0, 0, 0};
+    Instance* someone = reinterpret_cast<Instance*>(0x1000);   // never read: no marker is installed
+    GeometryOwner owned{someone, const_cast<uint8_t*>(primitive), 0, nullptr};
+    GeometryOwner bare{someone, nullptr, 0, nullptr};
+    enum Owner { kNoRecord, kWithPrimitive, kWithoutPrimitive };
     struct Case {
         uint32_t flags;
-        float sphereZ;  // 0: no sphere
+        float geometryZ;  // 0: no geometry
+        uint8_t type;
+        Owner owner;
+        bool hit;
         int32_t kind;
         float endZ;
+        int32_t primitiveIndex;
     } cases[] = {
-        {kParticleFlags, 0.0f, CollisionRayRecord::kHitStaticFace, 2.0f},
-        {kParticleFlags & ~1u, 0.0f, CollisionRayRecord::kHitNone, -10.0f},     // no test bit
-        {0x00010001u, 0.0f, CollisionRayRecord::kHitNone, -10.0f},              // no mesh bit
-        {0x00000005u, 0.0f, CollisionRayRecord::kHitNone, -10.0f},              // mesh bit, mode 0 takes no face
-        {0x30000001u, 0.0f, CollisionRayRecord::kHitStaticFace, 2.0f},          // bit 29 gives mode bit 0
-        {0x20000001u, 0.0f, CollisionRayRecord::kHitNone, -10.0f},              // bit 29 without 28 takes no mesh
-        {kParticleFlags, 6.0f, CollisionRayRecord::kHitGeometry, 7.0f},         // sphere above the floor
-        {kParticleFlags, -3.0f, CollisionRayRecord::kHitStaticFace, 2.0f},      // sphere below it
+        {kParticleFlags, 0.0f, 0, kNoRecord, true, CollisionRayRecord::kHitStaticFace, 2.0f, -1},
+        {kParticleFlags & ~1u, 0.0f, 0, kNoRecord, false, CollisionRayRecord::kHitNone, -10.0f, -1},  // no test bit
+        {0x00010001u, 0.0f, 0, kNoRecord, false, CollisionRayRecord::kHitNone, -10.0f, -1},            // no mesh bit
+        {0x00000005u, 0.0f, 0, kNoRecord, false, CollisionRayRecord::kHitNone, -10.0f, -1},  // mode 0 takes no face
+        {0x30000001u, 0.0f, 0, kNoRecord, true, CollisionRayRecord::kHitStaticFace, 2.0f, -1},  // bit 29: mode bit 0
+        {0x20000001u, 0.0f, 0, kNoRecord, false, CollisionRayRecord::kHitNone, -10.0f, -1},  // 29 without 28: no mesh
+        // Without a geometry bit a sphere above the floor is not tested.
+        {kParticleFlags, 6.0f, Geometry::kTypeSphere, kWithPrimitive, true, CollisionRayRecord::kHitStaticFace, 2.0f, -1},
+        {kWithGeometries, 6.0f, Geometry::kTypeSphere, kWithPrimitive, true, CollisionRayRecord::kHitSphere, 7.0f, 7},
+        {kWithGeometries, 6.0f, Geometry::kTypeBox, kWithoutPrimitive, true, CollisionRayRecord::kHitBox, 7.0f, -1},
+        {kWithGeometries, 6.0f, Geometry::kTypeCapsule, kWithPrimitive, true, CollisionRayRecord::kHitCapsule, 7.0f, 7},
+        // A geometry without an owner record is named, but with kind 0, a
+        // cleared normal and the end left.
+        {kWithGeometries, 6.0f, Geometry::kTypeSphere, kNoRecord, true, CollisionRayRecord::kHitNone, -10.0f, -1},
+        {kWithGeometries, -3.0f, Geometry::kTypeSphere, kWithPrimitive, true, CollisionRayRecord::kHitStaticFace, 2.0f, -1},
     };
     for (const Case& c : cases) {
         while (Geometry* g = world.FirstGeometry()) world.DestroyGeometry(g);
-        if (c.sphereZ != 0.0f) {
-            Geometry* ball = world.CreateGeometry();
-            ball->InitSphere(1.0f, Vector3(7, 3, c.sphereZ));
-            ball->SetCollisionClass(16);
+        Geometry* placed = nullptr;
+        if (c.geometryZ != 0.0f) {
+            placed = world.CreateGeometry();
+            if (c.type == Geometry::kTypeBox)
+                placed->InitBox(Vector3(2, 2, 2), Vector3(7, 3, c.geometryZ));
+            else if (c.type == Geometry::kTypeCapsule)
+                placed->InitCapsule(1.0f, 0.0f, Vector3(7, 3, c.geometryZ), qel::kQuatIdentity);
+            else
+                placed->InitSphere(1.0f, Vector3(7, 3, c.geometryZ));
+            if (c.owner != kNoRecord) placed->SetUserData(c.owner == kWithPrimitive ? &owned : &bare);
         }
         CollisionRayRecord ray;
         ray.start = Vector3(7, 3, 10);
         ray.end = Vector3(7, 3, -10);
         ray.mesh = floor;  // stale fields a geometry hit must clear
         ray.face = 5;
+        ray.normal = Vector3(1, 1, 1);
         const bool hit = CollisionRayQuery(c.flags, ray, nullptr);
-        SCOPED_TRACE(testing::Message() << std::hex << c.flags << " sphere " << c.sphereZ);
-        EXPECT_EQ(hit, c.kind != CollisionRayRecord::kHitNone);
+        SCOPED_TRACE(testing::Message() << std::hex << c.flags << " geometry at " << c.geometryZ);
+        EXPECT_EQ(hit, c.hit);
         EXPECT_EQ(ray.hitKind, c.kind);
         EXPECT_FLOAT_EQ(ray.end.z, c.endZ);
+        EXPECT_EQ(ray.primitiveIndex, c.primitiveIndex);
         if (c.kind == CollisionRayRecord::kHitStaticFace) {
             EXPECT_EQ(ray.mesh, floor);
             ASSERT_NE(floor->FaceAt(ray.face), nullptr);
             EXPECT_EQ(floor->FaceAt(ray.face)->surfaceFlags, 0) << "face 0 of the quad";
+            EXPECT_EQ(ray.primitive, floor->FaceAt(ray.face));
             EXPECT_FLOAT_EQ(ray.normal.z, 1.0f);
             EXPECT_EQ(ray.geometry, nullptr);
-        } else if (c.kind == CollisionRayRecord::kHitGeometry) {
+            EXPECT_EQ(ray.owner, nullptr);
+        } else if (c.hit) {
+            EXPECT_EQ(ray.geometry, placed);
             EXPECT_EQ(ray.mesh, nullptr);
             EXPECT_EQ(ray.face, -1);
+            EXPECT_EQ(ray.owner, c.owner == kNoRecord ? nullptr : someone);
+            EXPECT_EQ(ray.primitive, c.owner == kWithPrimitive ? static_cast<const void*>(primitive) : nullptr);
+            EXPECT_FLOAT_EQ(ray.normal.z, c.owner == kNoRecord ? 0.0f : 1.0f);
+        } else {
+            EXPECT_EQ(ray.geometry, nullptr);
+            EXPECT_FLOAT_EQ(ray.normal.z, 0.0f) << "cleared";
         }
     }
+    while (Geometry* g = world.FirstGeometry()) world.DestroyGeometry(g);
 }
 
 }  // namespace

@@ -14,8 +14,7 @@
 #include "input/input_controller.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
-#include "physics/collision_ray.h"
-#include "physics/geometry.h"
+#include "physics/multibody_system.h"
 
 namespace {
 
@@ -216,11 +215,11 @@ bool ClearanceAbove(const Instance* instance, const Agent* agent) {
     const float length = agent != nullptr && agent->objectData != nullptr ? agent->objectData->clearanceProbeLength : 0.0f;
     qel::Vector3 end = instance->position;
     end.z -= length;
-    CollisionHit hit;
-    if (!CollisionRayCast(kClearanceRayFlags, instance->position, end, hit, nullptr)) return true;
-    // Only the level's faces and the boxes of owned primitives block.
-    if (hit.kind == CollisionHit::kFace) return false;
-    return !(hit.geometry != nullptr && hit.geometry->type == Geometry::kTypeBox && hit.geometry->userData != nullptr);
+    CollisionRayRecord ray;
+    ray.start = instance->position;
+    ray.end = end;
+    if (!CollisionRayQuery(kClearanceRayFlags, ray, nullptr)) return true;
+    return ray.hitKind != CollisionRayRecord::kHitStaticFace && ray.hitKind != CollisionRayRecord::kHitBox;
 }
 
 bool PSCCF_Markup_AttachKind(Agent* agent, ConditionScratch*, const SCCondition* item) {
