@@ -89,10 +89,6 @@ bool Qualifies(const Player& player, const Instance* character) {
     return (player.m_flags & kPlayerBlockingFlags) == 0;
 }
 
-AnimSection* Section0(Instance* instance) {
-    return instance->anim != nullptr ? instance->anim->processors[0].GetSection(0) : nullptr;
-}
-
 // The family state function: messages come through the forwarder.
 uintptr_t CheckpointStateFunction(Instance* instance, ObjStateMessage* message) {
     if (message->id == kObjStateMessageEnter || message->id == kObjStateMessageLeave) return 0;
@@ -254,7 +250,7 @@ uintptr_t CHECKPOINT_Query(Instance* instance, int32_t query) {
         CheckpointSaveBlock& block = state->saveBlock;
         block = CheckpointSaveBlock{};
         block.flags = state->flags;
-        if (const AnimSection* section = Section0(instance)) {
+        if (const AnimSection* section = OBJANIM_FirstSection(instance)) {
             block.animation = static_cast<uint16_t>(section->animIndex);
             block.frame = static_cast<uint16_t>(std::clamp(section->currentTime, 0.0f, 65535.0f));
             const AnimTrack* track = instance->anim->processors[0].GetTrack(0);
@@ -272,7 +268,7 @@ uintptr_t CHECKPOINT_Query(Instance* instance, int32_t query) {
                    : reinterpret_cast<uintptr_t>(instance->objectData);
     case kCheckpointQueryActivated: {
         if (state->dataKind == 11 || state->dataKind == 12) return 0;
-        const AnimSection* section = Section0(instance);
+        const AnimSection* section = OBJANIM_FirstSection(instance);
         return section != nullptr && section->animIndex == state->activeAnimation ? 1 : 0;
     }
     case kCheckpointQueryWantsSave: return 1;

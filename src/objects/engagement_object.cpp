@@ -30,6 +30,7 @@
 #include "objects/object_joints.h"
 #include "objects/object_state.h"
 #include "objects/reaction_component.h"
+#include "objects/shared_routines.h"
 #include "objects/state_object.h"
 #include "physics/body.h"
 #include "physics/joint.h"
@@ -83,15 +84,6 @@ const EngagementProperties* PropertiesOf(const Instance* instance, const Engagem
 }
 
 Body* BodyOf(const Instance* instance) { return static_cast<Body*>(instance->rigidBody); }
-
-const char* NameOf(const Instance* instance) {
-    return instance->object != nullptr && instance->object->name != nullptr ? instance->object->name : "(unnamed)";
-}
-
-AnimSection* Section0(Instance* instance) {
-    if (instance->anim == nullptr || instance->anim->processorCount <= 0) return nullptr;
-    return instance->anim->processors[0].GetSection(0);
-}
 
 // Passes a message on to the burn record and the reaction component; null
 // once one of them consumed it.
@@ -178,7 +170,7 @@ void Place(Instance* instance, const EngagementPlaceMessage* m) {
     if (m->segment >= 0) {
         if (!INSTANCE_GetBoneOrMarkerMatrix(at, m->other, m->segment)) return;
     } else if (!INSTANCE_GetMarkerMatrix(m->other, -m->segment, at, false)) {
-        QEL_DPRINTF(g_dcInstance, "Object %s: placement marker %d not found\n", NameOf(instance), -m->segment);
+        QEL_DPRINTF(g_dcInstance, "Object %s: placement marker %d not found\n", PHYSOBJ_ObjectName(instance), -m->segment);
         return;
     }
     qel::Vector3 point(at.m[3][0], at.m[3][1], at.m[3][2]);
@@ -217,7 +209,7 @@ InstanceScriptData* SaveRecord(Instance* instance, EngagementObject* data) {
     std::memset(saved, 0, sizeof *saved);
     saved->flags = data->flags & ~kFamilyNotSaved;
     saved->anim = -1;
-    if (const AnimSection* s = Section0(instance)) {
+    if (const AnimSection* s = OBJANIM_FirstSection(instance)) {
         saved->anim = static_cast<int16_t>(s->animIndex);
         saved->frame = static_cast<int16_t>(std::clamp(s->currentTime, -32768.0f, 32767.0f));
         saved->playState = (s->playFlags & kAnimSectionHold) ? 0 : (s->playFlags & kAnimSectionRestart) ? 2 : 1;
@@ -240,7 +232,7 @@ InstanceScriptData* SaveRecord(Instance* instance, EngagementObject* data) {
 
 void Restore(Instance* instance, EngagementObject* data, const InstanceScriptData* in) {
     if (in == nullptr || in->data == nullptr || in->size < static_cast<int32_t>(sizeof(EngagementSaveRecord))) {
-        QEL_DPRINTF(g_dcInstance, "Object %s: engagement save record too short\n", NameOf(instance));
+        QEL_DPRINTF(g_dcInstance, "Object %s: engagement save record too short\n", PHYSOBJ_ObjectName(instance));
         return;
     }
     EngagementSaveRecord saved;
@@ -387,7 +379,7 @@ void ENGAGE_Init(Instance* instance, GameTracker*) {
         REACTION_Create(instance);
         REACTION_SetInitialState(instance, initial);
     } else if (record->states.Offset() != 0 || record->transitions.Offset() != 0) {
-        QEL_DPRINTF(g_dcInstance, "Object %s: reaction lists without an initial reaction state\n", NameOf(instance));
+        QEL_DPRINTF(g_dcInstance, "Object %s: reaction lists without an initial reaction state\n", PHYSOBJ_ObjectName(instance));
     }
     if (record->obstacle != 0) NAVOBSTACLE_Init(&data->obstacle, instance, false, -1);
 }
@@ -547,7 +539,7 @@ uintptr_t ENGAGE_StateMain(Instance* instance, ObjStateMessage* message) {
             QEL_DPRINTF(g_dcInstance,
                         "UseEngagementProperties did not find the appropriate engagement properties for object %s. "
                         "Engagement not changed.\n",
-                        NameOf(instance));
+                        PHYSOBJ_ObjectName(instance));
         break;
     }
     case 492: data->properties = reinterpret_cast<const EngagementProperties*>(payload); break;

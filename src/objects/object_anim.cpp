@@ -110,6 +110,11 @@ void InstanceTrackCallback(AnimProcessor* processor, int32_t, const void*, int32
 
 }  // namespace
 
+AnimSection* OBJANIM_FirstSection(Instance* instance) {
+    if (instance->anim == nullptr || instance->anim->processorCount <= 0) return nullptr;
+    return instance->anim->processors[0].GetSection(0);
+}
+
 AnimComponent* INSTANCE_CreateAnimComponent(Instance* instance, int32_t animSetIndex) {
     if (instance == nullptr || instance->boneMatrices == nullptr) return nullptr;
     AnimComponent* component = AnimComponent::Create(1, instance);

@@ -78,6 +78,9 @@ void PHYSOBJ_AnimEndCallback(AnimProcessor* processor, int32_t section, const vo
                              int32_t kind, intptr_t code, intptr_t payload, uintptr_t data);
 inline constexpr uint16_t kObjectEventReattach = 103;
 
+// Section 0 of the instance's first animation processor; null without one.
+AnimSection* OBJANIM_FirstSection(Instance* instance);
+
 // Matrix helpers of the segment rest poses (rows scaled: qel::Matrix4ScaleRows).
 // out = (1 - t) a + t b over rows 0-3 (columns 0-2), then the fourth column
 // set to (0, 0, 0, 1). out may alias a or b.

@@ -53,12 +53,6 @@ constexpr float kNearEnough = 0.1f;
 constexpr float kContactNormalFloor = 25.0f;
 constexpr int32_t kBlastDamageType = 7;
 
-const char* NameOf(const Instance* instance) {
-    return instance != nullptr && instance->object != nullptr && instance->object->name != nullptr
-               ? instance->object->name
-               : "(unnamed)";
-}
-
 // A reference of the object data followed only when `count` records fit;
 // a non-zero reference that leaves the data is reported and gives null.
 template <typename T>
@@ -66,7 +60,7 @@ const T* Checked(const Instance* instance, qel::Ref32<T> ref, uint32_t count, co
     if (ref.Offset() == 0 || count == 0) return nullptr;
     const T* p = OBJDATA_Ref(instance, ref, count);
     if (p == nullptr)
-        QEL_DPRINTF(g_dcInstance, "Object %s: reaction %s outside the object data\n", NameOf(instance), what);
+        QEL_DPRINTF(g_dcInstance, "Object %s: reaction %s outside the object data\n", PHYSOBJ_ObjectName(instance), what);
     return p;
 }
 
@@ -97,7 +91,7 @@ void WalkList(Instance* instance, int32_t query, uint16_t kind, Fn&& fn) {
     if (entry == nullptr) return;
     for (;; ++entry) {
         if (!OBJDATA_Contains(instance, entry, sizeof(T))) {
-            QEL_DPRINTF(g_dcInstance, "Object %s: reaction list %d runs off the object data\n", NameOf(instance),
+            QEL_DPRINTF(g_dcInstance, "Object %s: reaction list %d runs off the object data\n", PHYSOBJ_ObjectName(instance),
                         query);
             return;
         }
@@ -182,7 +176,7 @@ void SwitchMaterials(Instance* instance, bool oldListed, const ReactionState* st
         for (uint32_t k = 0; k < state->materialCount; ++k)
             if (materials[k] == m) p.disabled = true;
     }
-    QEL_DPRINTF(g_dcInstance, "Object %s: reaction state %d switched %u materials\n", NameOf(instance), state->id,
+    QEL_DPRINTF(g_dcInstance, "Object %s: reaction state %d switched %u materials\n", PHYSOBJ_ObjectName(instance), state->id,
                 state->materialCount);
 }
 
@@ -319,7 +313,7 @@ void REACTION_SetInitialState(Instance* instance, const ReactionState* state) {
         Checked(instance, state->transitions, state->transitionCount, "transition list");
     for (uint32_t i = 0; list != nullptr && i < state->transitionCount; ++i)
         if (list[i].Offset() == 0)
-            QEL_DPRINTF(g_dcInstance, "Object %s: reaction state %d has a null transition %u\n", NameOf(instance),
+            QEL_DPRINTF(g_dcInstance, "Object %s: reaction state %d has a null transition %u\n", PHYSOBJ_ObjectName(instance),
                         state->id, i);
     REACTION_ApplyState(c, instance, state);
 }
@@ -541,7 +535,7 @@ const ReactionState* REACTION_StateAtOffset(Instance* instance, int32_t offset) 
     const auto* first = reinterpret_cast<const uint8_t*>(INSTANCE_Query(instance, kQueryStateList));
     if (first == nullptr || offset < 0 || offset % static_cast<int32_t>(sizeof(ReactionState)) != 0) {
         QEL_DPRINTF(g_dcInstance, "Object %s: reaction state index %d is not a state of the list\n",
-                    NameOf(instance), offset);
+                    PHYSOBJ_ObjectName(instance), offset);
         return nullptr;
     }
     const ReactionState* found = nullptr;
@@ -552,7 +546,7 @@ const ReactionState* REACTION_StateAtOffset(Instance* instance, int32_t offset) 
         return found != nullptr;
     });
     if (found == nullptr)
-        QEL_DPRINTF(g_dcInstance, "Object %s: reaction state index %d is past the list\n", NameOf(instance), offset);
+        QEL_DPRINTF(g_dcInstance, "Object %s: reaction state index %d is past the list\n", PHYSOBJ_ObjectName(instance), offset);
     return found;
 }
 
@@ -566,7 +560,7 @@ const T* FindById(Instance* instance, int32_t query, uint16_t kind, int32_t id) 
         return found != nullptr;
     });
     if (found == nullptr)
-        QEL_DPRINTF(g_dcInstance, "Object %s: no reaction record with id %d in list %d\n", NameOf(instance), id,
+        QEL_DPRINTF(g_dcInstance, "Object %s: no reaction record with id %d in list %d\n", PHYSOBJ_ObjectName(instance), id,
                     query);
     return found;
 }
@@ -577,7 +571,7 @@ void PointAtUnitIntro(Instance* instance, int32_t index) {
     const StreamUnit* unit = STREAM_GetStreamUnitWithID(instance->streamUnitID);
     const LevelRecord* level = unit != nullptr ? unit->level : nullptr;
     if (level == nullptr || index < 0 || static_cast<uint32_t>(index) >= level->intros.count) {
-        QEL_DPRINTF(g_dcInstance, "Object %s: intro link %d is not an intro of its unit\n", NameOf(instance), index);
+        QEL_DPRINTF(g_dcInstance, "Object %s: intro link %d is not an intro of its unit\n", PHYSOBJ_ObjectName(instance), index);
         return;
     }
     instance->intro = level->intros.first.Get() + index;
@@ -723,7 +717,7 @@ uintptr_t REACTION_Query(ReactionComponent* c, Instance* instance, int32_t query
         if (first != nullptr && at != nullptr && at >= first && (at - first) % sizeof(ReactionState) == 0)
             r->stateOffset = static_cast<int32_t>(at - first);
         else if (at != nullptr)
-            QEL_DPRINTF(g_dcInstance, "Object %s: reaction state is not a record of its list\n", NameOf(instance));
+            QEL_DPRINTF(g_dcInstance, "Object %s: reaction state is not a record of its list\n", PHYSOBJ_ObjectName(instance));
         r->introLink = c->introLink;
         return reinterpret_cast<uintptr_t>(r);
     }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "data/objects/object_tracker.h"
 #include "instance/instance.h"
 #include "instance/instance_pool.h"
 #include "physics/body.h"
@@ -34,6 +35,12 @@ float DistanceSquared(const Vector3& a, const Vector3& b) {
 }
 
 }  // namespace
+
+const char* PHYSOBJ_ObjectName(const Instance* instance) {
+    return instance != nullptr && instance->object != nullptr && instance->object->name != nullptr
+               ? instance->object->name
+               : "(unnamed)";
+}
 
 float PHYSOBJ_ContactImpulse(const PhysObjContactPair& contact) {
     if (contact.bodyB == nullptr) return 0.0f;

@@ -12,6 +12,9 @@
 class Body;
 struct Instance;
 
+// The instance's object name for diagnostics; "(unnamed)" without one.
+const char* PHYSOBJ_ObjectName(const Instance* instance);
+
 // A contact between two bodies: A may be null (the world).
 struct PhysObjContactPair {
     qel::Vector3 point;
