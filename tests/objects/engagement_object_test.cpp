@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -191,6 +192,9 @@ TEST_F(EngagementObjectTest, PartVariantsShowOnePartPerMaskAndSkipEmptyMasks) {
     ASSERT_NE(i, nullptr);
     // The list lives in the object data the instance reads: built in its section.
     auto* data = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(64, qel::kMemTagMisc));
+    // Zeroed: the family lookup reads the definition's family reference at +4,
+    // and a stale word there would point anywhere.
+    std::memset(data, 0, 64);
     ObjectTrackerEntry entry;
     entry.objectData = data;
     entry.dataSize = 64;
