@@ -176,7 +176,10 @@ void CreateInstanceGeometries(Instance* instance, int32_t modelIndex, bool onlyF
         g->SetFriction(0.0f);
         g->SetContactCoefficient(1.0f);
         const int32_t at = table->count;
-        table->owners[at] = GeometryOwner{instance, const_cast<ObjectPrimitiveEntry*>(&e), 0, nullptr};
+        table->owners[at] = GeometryOwner{instance, const_cast<ObjectPrimitiveEntry*>(&e), 0, nullptr, nullptr};
+        // The geometry was made from the kind's own record: segment hits read
+        // its flag word (a shape's record has none where they look).
+        if (e.kind != kObjectPrimitiveShape) table->owners[at].primitiveRecord = record;
         table->shapes[at] = shape;
         g->SetUserData(&table->owners[at]);
         g->SetCollisionClass(kInstanceGeometryClass);

@@ -60,12 +60,15 @@ uint16_t CollisionHit::GetSurfaceFlags(uint16_t faceMask, uint16_t geometryMask)
     if (kind == kFace && face != nullptr) return static_cast<uint16_t>(face->surfaceFlags & faceMask);
     if (kind != kGeometry || geometry == nullptr || geometry->userData == nullptr) return 0;
     const auto* owner = static_cast<const GeometryOwner*>(geometry->userData);
-    if (owner->data == nullptr) return 0;
+    // Only a primitive record its maker vouches for is read: the owners' own
+    // records (`data`) are of other layouts and shorter than these offsets.
+    const uint8_t* record = owner->primitiveRecord;
+    if (record == nullptr) return 0;
     // The primitive records keep their flag word at 48 (box), 32 (capsule), 0 (sphere).
     switch (geometry->type) {
-    case Geometry::kTypeBox: return static_cast<uint16_t>(PrimitiveWord(owner->data, 48) & geometryMask);
-    case Geometry::kTypeCapsule: return static_cast<uint16_t>(PrimitiveWord(owner->data, 32) & geometryMask);
-    case Geometry::kTypeSphere: return static_cast<uint16_t>(PrimitiveWord(owner->data, 0) & geometryMask);
+    case Geometry::kTypeBox: return static_cast<uint16_t>(PrimitiveWord(record, 48) & geometryMask);
+    case Geometry::kTypeCapsule: return static_cast<uint16_t>(PrimitiveWord(record, 32) & geometryMask);
+    case Geometry::kTypeSphere: return static_cast<uint16_t>(PrimitiveWord(record, 0) & geometryMask);
     default: return 0;
     }
 }

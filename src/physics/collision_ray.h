@@ -33,9 +33,10 @@ struct CollisionHit {
     const CollisionMesh* mesh = nullptr;    // a face hit: its mesh and mesh group
     int32_t group = -1;
 
-    // A face hit: the face's surfaceFlags AND faceMask; a geometry hit whose
-    // owner names a primitive: the primitive's flag word AND geometryMask;
-    // else 0.
+    // A face hit: the face's surfaceFlags AND faceMask; a sphere, box or
+    // capsule hit whose owner record carries its primitive's record
+    // (GeometryOwner::primitiveRecord): the primitive's flag word AND
+    // geometryMask; else 0.
     uint16_t GetSurfaceFlags(uint16_t faceMask, uint16_t geometryMask) const;
 };
 

@@ -349,8 +349,11 @@ void MultibodySystemImpl::StoreContactCache() {
             }
             CachedContactPoint& c = m_cachePoints[m_cachePointCount++];
             c.position = Flat(record.points[i]);
-            const float f1 = n < 8 ? record.impulses[n] : 0.0f;
-            const float f2 = n + 1 < 8 ? record.impulses[n + 1] : 0.0f;
+            // A sliding record has no friction rows: the impulse after its
+            // point rows is its twist, which is not a force along the tangents.
+            const bool friction = !(record.flags & Contact::kSliding) && record.rowCount >= n + 2;
+            const float f1 = friction && n < 8 ? record.impulses[n] : 0.0f;
+            const float f2 = friction && n + 1 < 8 ? record.impulses[n + 1] : 0.0f;
             c.force = record.normal * record.impulses[i] + t1 * f1 + t2 * f2;
             c.force.w = 0.0f;
             c.second = b;

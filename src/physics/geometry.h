@@ -24,11 +24,18 @@ class Geom;
 // What a game geometry's user data points at: the owner instance, the owner's
 // record for this geometry (the collision primitive that made it, or the
 // owner's own collision record), a reserved word and the owning proxy.
+// `data` has a layout of its maker's, so the physics code reads nothing
+// behind it but what every maker's record starts with. The one record it reads
+// is `primitiveRecord`: set only by a maker that built the geometry from a
+// collision primitive's own record (sphere, box or capsule, as the geometry's
+// type says), which holds the primitive's flag word that the surface flags of
+// segment hits come from.
 struct GeometryOwner {
     Instance* owner = nullptr;
     void* data = nullptr;
     int32_t reserved = 0;
     PhysicsProxy* proxy = nullptr;
+    const uint8_t* primitiveRecord = nullptr;
 };
 using GeometryUserRecord = GeometryOwner;
 

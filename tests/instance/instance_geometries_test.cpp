@@ -16,6 +16,7 @@
 #include "instance/instance_kill.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
+#include "physics/collision_ray.h"
 #include "physics/multibody_system.h"
 #include "physics/physics_world.h"
 #include "physics/sweep_and_prune.h"
@@ -126,4 +127,42 @@ TEST_F(InstanceGeometries, PastEightyTheRestAreSkippedWithALine) {
     ASSERT_NE(i, nullptr);
     EXPECT_EQ(i->geometryTable->count, 80);
     EXPECT_NE(errors.find("more than 80 collision geometries"), std::string::npos) << errors;
+}
+
+TEST_F(InstanceGeometries, SegmentHitsReadTheFlagWordOfTheirPrimitive) {
+    datagen::ObjectDefinitionSpec spec;
+    datagen::ObjectModelSpec model;
+    ObjectSpherePrimitive sphere{};
+    sphere.flags = 0x0042;
+    sphere.radius = 10;
+    sphere.x = 50;
+    sphere.material = 1;
+    ObjectBoxRecord box{};
+    box.flags = 0x0220;
+    box.edges[0] = box.edges[1] = box.edges[2] = 4.0f;
+    box.orientation[3] = 1.0f;
+    model.primitives = {{kObjectPrimitiveSphere, 0, Bytes(sphere), {}}, {kObjectPrimitiveBox, 0, Bytes(box), {}}};
+    spec.modelRecords = {model};
+    spec.modelSlots = {0};
+    Instance* i = Birth(spec, Vector3(100, 0, 0));
+    ASSERT_NE(i, nullptr);
+    ASSERT_NE(i->geometryTable, nullptr);
+    ASSERT_EQ(i->geometryTable->count, 2);
+    constexpr uint32_t kGeometryRay = kRayFlagTest | 0x80;
+    struct Case {
+        const char* what;
+        float x;
+        uint16_t mask, flags;
+    } cases[] = {
+        {"box word at 48", 100.0f, 0xFFFF, 0x0220},
+        {"box under a mask", 100.0f, 0x0020, 0x0020},
+        {"sphere word at 0", 150.0f, 0xFFFF, 0x0042},
+        {"sphere under a mask", 150.0f, 0x0100, 0},
+    };
+    for (const Case& c : cases) {
+        CollisionHit hit;
+        ASSERT_TRUE(CollisionRayCast(kGeometryRay, Vector3(c.x, 0, 100), Vector3(c.x, 0, -100), hit, nullptr)) << c.what;
+        ASSERT_EQ(hit.kind, CollisionHit::kGeometry) << c.what;
+        EXPECT_EQ(hit.GetSurfaceFlags(0, c.mask), c.flags) << c.what;
+    }
 }

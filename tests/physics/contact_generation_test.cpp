@@ -247,6 +247,44 @@ TEST(ContactCache, ForcesCarryOverWithinTheMatchDistance) {
     world->ResetStepContacts();
 }
 
+TEST(ContactCache, OnlyFrictionRowsBecomeTangentialForce) {
+    World world;
+    Body* b = BoxBody(*world.w, Vector3(0, 0, 0));
+    Geometry* ground = StaticBox(*world.w, Vector3(0, 0, -5));
+    ContactPoint p[2];
+    for (int32_t i = 0; i < 2; ++i) {
+        p[i].position = Vector3(i == 0 ? -1.0f : 1.0f, 0, -1);
+        p[i].normal = Vector3(0, 0, 1);
+        p[i].firstGeometry = ground;
+        p[i].secondGeometry = b->GetFirstGeometry();
+        p[i].secondBody = b;
+        p[i].frictionLimit = 1.0f;
+    }
+    struct Case {
+        const char* what;
+        float speed;          // of the box along x
+        float tangential;     // the cached force's x
+    } cases[] = {
+        {"static: the friction impulses", 0.0f, 0.5f},
+        {"sliding: the impulse after the points is the twist", 3.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        b->linearVelocity = Vector3(c.speed, 0, 0);
+        world->ResetStepContacts();
+        Contact* record = world->AllocContactRecord();
+        ASSERT_NE(record, nullptr);
+        record->Init(nullptr, b, p, 2, p[0].normal, 1.0f);
+        record->impulses[0] = record->impulses[1] = 4.0f;
+        record->impulses[2] = 0.5f;   // first friction row, or the twist when sliding
+        record->impulses[3] = 0.25f;
+        world->StoreContactCache();
+        ASSERT_EQ(world->GetCachePointCount(), 2) << c.what;
+        EXPECT_NEAR(world->CachePoints()[0].force.x, c.tangential, kTol) << c.what;
+        EXPECT_NEAR(world->CachePoints()[0].force.z, 4.0f, kTol) << c.what;
+    }
+    world->ResetStepContacts();
+}
+
 TEST(ContactCache, TheSixteenthPartnerOfAGeometryFindsNoSlot) {
     World world(&kGameMultibodyDesc);   // 15 slots per geometry
     Body* b = BoxBody(*world.w, Vector3(0, 0, 0));

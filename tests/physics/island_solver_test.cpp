@@ -356,41 +356,81 @@ TEST(IslandSolver, LargeIslandsUseTheWorldsArrays) {
     EXPECT_TRUE(world->GetLastSolveStats().scratch);
 }
 
-TEST(Stacking, ThreeBoxesSettleAndSleep) {
-    MultibodyDesc desc;
-    World world(&desc);
-    world->SetSolverValueA(5.0f);
-    Geometry* floor = world->CreateGeometry();
+namespace {
+
+constexpr float kStackEdge = 60.0f;
+
+// A pile of equal boxes of edge 60 on a static plane, box i at `height(i)`;
+// returns the boxes bottom first. Mass 1, with a box's inertia or (lower) a
+// sphere's of radius 30.
+std::vector<Body*> MakePile(MultibodySystemImpl& world, int32_t count, float (*height)(int32_t), bool boxInertia) {
+    Geometry* floor = world.CreateGeometry();
     floor->InitPlane(Vector3(0, 0, 1, 0));
-    constexpr float kEdge = 60.0f;
     std::vector<Body*> boxes;
-    for (int32_t i = 0; i < 3; ++i) {
-        Body* b = world->CreateBody();
+    for (int32_t i = 0; i < count; ++i) {
+        Body* b = world.CreateBody();
         MassProperties m;
-        m.InitSphere(1.0f, kEdge * 0.5f);
+        m.InitSphere(1.0f, kStackEdge * 0.5f);
+        if (boxInertia) {
+            qel::Matrix4 inertia = qel::kMatrix4Identity;
+            for (int32_t k = 0; k < 3; ++k) inertia.m[k][k] = kStackEdge * kStackEdge / 6.0f;  // m (a^2 + b^2) / 12
+            m.SetFromMatrix(1.0f, inertia);
+        }
         b->SetMassProperties(m);
-        // Dropped from a little above the rest heights.
-        b->SetPosition(Vector3(0, 0, kEdge * 0.5f + kEdge * i + 1.0f));
-        Geometry* g = world->CreateGeometry();
-        g->InitBox(Vector3(kEdge, kEdge, kEdge), Vector3());
+        b->SetPosition(Vector3(0, 0, height(i)));
+        Geometry* g = world.CreateGeometry();
+        g->InitBox(Vector3(kStackEdge, kStackEdge, kStackEdge), Vector3());
         b->AddGeometry(g);
         boxes.push_back(b);
     }
-    // Five boxes do not settle yet: the box-box pairs of a leaning stack give
-    // two-point manifolds and the five sweeps leave the pile sliding apart.
-    int32_t frame = 0;
-    bool asleep = false;
-    for (; frame < 200 && !asleep; ++frame) {
-        world->Step(1.0f, 0);
-        asleep = true;
-        for (Body* b : boxes) asleep = asleep && b->IsAsleep();
+    return boxes;
+}
+
+// Steps until every box sleeps (at most `frames`); the frames taken.
+int32_t StepUntilAsleep(MultibodySystemImpl& world, const std::vector<Body*>& boxes, int32_t frames) {
+    for (int32_t frame = 1; frame <= frames; ++frame) {
+        world.Step(1.0f, 0);
+        bool asleep = true;
+        for (const Body* b : boxes) asleep = asleep && b->IsAsleep();
+        if (asleep) return frame;
     }
-    EXPECT_TRUE(asleep) << "after " << frame << " frames";
-    for (int32_t i = 0; i < 3; ++i) {
+    return frames + 1;
+}
+
+void ExpectRestingPile(const std::vector<Body*>& boxes, float slop) {
+    for (size_t i = 0; i < boxes.size(); ++i) {
         const Body* b = boxes[i];
-        const float rest = kEdge * 0.5f + kEdge * i;
-        // Each contact keeps up to the slop of 1.0.
-        EXPECT_NEAR(b->position.z, rest, 1.0f * (i + 1)) << i;
+        const float rest = kStackEdge * 0.5f + kStackEdge * static_cast<float>(i);
+        // Each contact below the box keeps up to the slop.
+        EXPECT_LE(b->position.z, rest + 0.01f) << i;
+        EXPECT_GE(b->position.z, rest - slop * static_cast<float>(i + 1) - 0.01f) << i;
         EXPECT_LT(std::hypot(b->position.x, b->position.y), 0.5f) << i;
     }
+}
+
+}  // namespace
+
+TEST(Stacking, ThreeDroppedBoxesSettleAndSleepWithTheGamesSweeps) {
+    World world;
+    world->SetSolverValueA(5.0f);
+    // Dropped from a little above the rest heights.
+    const std::vector<Body*> boxes =
+        MakePile(*world.w, 3, [](int32_t i) { return kStackEdge * 0.5f + kStackEdge * i + 1.0f; }, false);
+    EXPECT_LE(StepUntilAsleep(*world.w, boxes, 200), 200);
+    ExpectRestingPile(boxes, 1.0f);
+}
+
+// Five boxes need converged sweeps: with the game's five, a cold first step
+// leaves the upper boxes unsupported and the friction rows at the centre of
+// each face (which also turn the box) keep a residual that pushes the top of
+// the pile sideways every step.
+TEST(Stacking, FiveBoxesRestingInTheSlopSettleAndSleep) {
+    World world;
+    world->SetSolverValueA(5.0f);
+    world->SetSolverIterations(80);
+    // Each box half a unit into the one below, within the slop.
+    const std::vector<Body*> boxes =
+        MakePile(*world.w, 5, [](int32_t i) { return kStackEdge * 0.5f + (kStackEdge - 0.5f) * i - 0.5f; }, true);
+    EXPECT_LE(StepUntilAsleep(*world.w, boxes, 200), 200);
+    ExpectRestingPile(boxes, 1.0f);
 }

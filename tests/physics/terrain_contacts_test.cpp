@@ -444,6 +444,50 @@ TEST_F(SegmentCast, FlagsWithoutTheTestBitClearTheHitAndLeaveNoMarks) {
     EXPECT_FALSE(CollisionRayCast(kMeshAndGeometry, Vector3(0, 0, NAN), Vector3(0, 0, -5), hit, nullptr));
 }
 
+TEST(SurfaceFlags, OnlyThePrimitiveRecordTheOwnerCarriesIsRead) {
+    MultibodyDesc desc;
+    MultibodySystemImpl* world = MultibodySystem::Create(&desc);
+    // An owner's own record as short as the instance entries (8 bytes), on
+    // the heap so that a read past it is caught.
+    auto entry = std::make_unique<uint8_t[]>(8);
+    std::memset(entry.get(), 0xFF, 8);
+    uint8_t box[52] = {}, capsule[44] = {}, sphere[16] = {};
+    box[48] = 0x21;
+    capsule[32] = 0x12;
+    capsule[33] = 0x01;
+    sphere[0] = 0x40;
+    struct Case {
+        const char* what;
+        uint8_t type;
+        const uint8_t* record;
+        uint16_t mask, flags;
+    } cases[] = {
+        {"box, no primitive record", Geometry::kTypeBox, nullptr, 0xFFFF, 0},
+        {"capsule, no primitive record", Geometry::kTypeCapsule, nullptr, 0xFFFF, 0},
+        {"box word at 48", Geometry::kTypeBox, box, 0xFFFF, 0x21},
+        {"capsule word at 32", Geometry::kTypeCapsule, capsule, 0x0102, 0x0102},
+        {"sphere word at 0", Geometry::kTypeSphere, sphere, 0x00FF, 0x40},
+        {"a plane has no flag word here", Geometry::kTypePlane, box, 0xFFFF, 0},
+    };
+    for (const Case& c : cases) {
+        Geometry* g = world->CreateGeometry();
+        ASSERT_NE(g, nullptr);
+        if (c.type == Geometry::kTypeBox) g->InitBox(Vector3(2, 2, 2), Vector3());
+        else if (c.type == Geometry::kTypeCapsule) g->InitCapsule(1.0f, 2.0f, Vector3(), qel::kQuatIdentity);
+        else if (c.type == Geometry::kTypeSphere) g->InitSphere(1.0f, Vector3());
+        else g->InitPlane(Vector3(0, 0, 1, 0));
+        GeometryOwner owner{nullptr, entry.get(), 0, nullptr, c.record};
+        g->SetUserData(&owner);
+        CollisionHit hit;
+        hit.kind = CollisionHit::kGeometry;
+        hit.geometry = g;
+        EXPECT_EQ(hit.GetSurfaceFlags(0xFFFF, c.mask), c.flags) << c.what;
+        g->SetUserData(nullptr);
+        world->DestroyGeometry(g);
+    }
+    MultibodySystem::Destroy(world);
+}
+
 TEST_F(SegmentCast, TheNearerOfAFaceAndABoxWins) {
     Floor();
     CollisionHit hit;
