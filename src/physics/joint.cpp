@@ -41,7 +41,10 @@ void Joint::Reset() {
     destroyCallback = nullptr;
     type = kJointNone;
     flags = 0;
-    for (JointLimit& l : limit) l.low = l.high = 0.0f;
+    // A record back from the pool carries no limit state or row count of its
+    // former joint: its first arrival at a limit must report.
+    for (JointLimit& l : limit) l = JointLimit{};
+    baseRows = rows = 0;
     for (JointMotor& m : motor) m = JointMotor{0.0f, FLT_MAX};
     for (int32_t i = 0; i < 6; ++i) rowSoftness[i] = rowImpulse[i] = 0.0f;
     iterations = 0;

@@ -52,6 +52,16 @@ void SlideFrame(Joint& j, Body* first, Body* second, const Vector3& anchor, cons
     j.axis2 = LocalDirection(second, axis);
 }
 
+// The world's axes as each body sees them now: their relative orientation
+// at creation becomes the rest pose.
+void WorldAxesFrame(Joint& j, Body* first, Body* second, const Vector3& anchor) {
+    SetAnchors(j, first, second, anchor);
+    j.ref1A = LocalDirection(first, qel::kWorldAxisX);
+    j.ref1B = LocalDirection(first, Vector3(0.0f, 1.0f, 0.0f, 0.0f));
+    j.ref2A = LocalDirection(second, qel::kWorldAxisX);
+    j.axis2 = LocalDirection(second, qel::kWorldUp);
+}
+
 // The projection of a linked slide's anchor on its axis, measured on the
 // slide's second body.
 float SlideProjection(const Joint& member) {
@@ -141,20 +151,12 @@ void Joint::InitThreeAxis(Body* first, Body* second, const Vector3& anchor, cons
 }
 
 void Joint::InitBallWithAxes(Body* first, Body* second, const Vector3& anchor) {
-    SetAnchors(*this, first, second, anchor);
-    ref1A = LocalDirection(first, qel::kWorldAxisX);
-    ref1B = LocalDirection(first, Vector3(0.0f, 1.0f, 0.0f, 0.0f));
-    ref2A = LocalDirection(second, qel::kWorldAxisX);
-    axis2 = LocalDirection(second, qel::kWorldUp);
+    WorldAxesFrame(*this, first, second, anchor);
     Finish(*this, first, second, kJointBallAxes, 3);
 }
 
 void Joint::InitFixed(Body* first, Body* second, const Vector3& anchor) {
-    SetAnchors(*this, first, second, anchor);
-    ref1A = LocalDirection(first, qel::kWorldAxisX);
-    ref1B = LocalDirection(first, Vector3(0.0f, 1.0f, 0.0f, 0.0f));
-    ref2A = LocalDirection(second, qel::kWorldAxisX);
-    axis2 = LocalDirection(second, qel::kWorldUp);
+    WorldAxesFrame(*this, first, second, anchor);
     Finish(*this, first, second, kJointFixed, 6);
 }
 

@@ -143,6 +143,11 @@ bool Joint::UpdateLimitState(int32_t axis, float value, float rate, int32_t even
 void Joint::PrepareStep(const SolverStepInfo& info) {
     for (float& m : rowImpulse) m *= warmStart;
     rows = baseRows;
+    // A record without its second body holds nothing.
+    if (body2 == nullptr) {
+        rows = 0;
+        return;
+    }
     switch (type) {
         case kJointRevolute: {
             if (!(flags & JointLimitBit(0))) break;

@@ -173,6 +173,26 @@ TEST(JointRecord, APrismaticAnchorOnTheWorldFollowsAFarBody) {
     EXPECT_FLOAT_EQ(j->anchor1.x, -50000.0f) << "within reach now";
 }
 
+TEST(JointRecord, AReusedRecordStartsWithoutItsFormerLimitStateOrRows) {
+    JointWorld world;
+    Body* b = world.MakeBody(Vector3(0, 0, 0));
+    Joint* j = world->CreateJoint();
+    j->InitRevolute(nullptr, b, Vector3(0, 0, 0), Vector3(0, 0, 1));
+    j->limit[0].state = 2;
+    j->rows = 6;
+    world->DestroyJoint(j);
+    Joint* again = world->CreateJoint();
+    ASSERT_EQ(again, j);
+    EXPECT_EQ(again->limit[0].state, 0);
+    EXPECT_EQ(again->baseRows, 0);
+    EXPECT_EQ(again->rows, 0);
+    // Without a second body it holds nothing, whatever its count says.
+    again->type = kJointBall;
+    again->baseRows = 3;
+    again->PrepareStep(Step());
+    EXPECT_EQ(again->rows, 0);
+}
+
 // ---- creation ----
 
 TEST(JointCreation, RevoluteFramesComeFromThePerpendicularPair) {
