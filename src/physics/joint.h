@@ -323,6 +323,10 @@ public:
     // and the limit states, BuildRows fills exactly that many rows from row
     // `first` (rows a builder leaves unwritten carry nothing).
     void PrepareStep(const SolverStepInfo& info);
+    // The joint's motion for the joint feedback (called by PrepareStep): how
+    // fast it turns (degrees a frame) and slides (units a frame), as
+    // magnitudes, placed at the anchors' midpoint.
+    void MeasureMotion();
     void BuildRows(ConstraintRow* jacobian, float* error, float* target, float* low, float* high, int32_t first,
                    const SolverStepInfo& info);
     // One row for a limited and/or driven axis, or none: the count written.

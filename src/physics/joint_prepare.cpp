@@ -148,6 +148,7 @@ void Joint::PrepareStep(const SolverStepInfo& info) {
         rows = 0;
         return;
     }
+    MeasureMotion();
     switch (type) {
         case kJointRevolute: {
             if (!(flags & JointLimitBit(0))) break;
@@ -290,4 +291,50 @@ void Joint::PrepareRagdollBone() {
     const float twist = std::atan2(-Vector3Dot(f.ref1A, f.ref2A), Vector3Dot(f.ref1A, f.ref2B));
     limit[1].value = twist;
     limit[1].state = twist <= limit[1].low ? 1 : twist >= limit[1].high ? 2 : 0;
+}
+
+void Joint::MeasureMotion() {
+    constexpr float kDegrees = 57.2957763671875f;
+    const auto length2 = [](float a, float b) { return std::sqrt(a * a + b * b); };
+    bool turns = false, slides = false;
+    float turn = 0.0f, slide = 0.0f;
+    switch (type) {
+        case kJointRevolute: turns = true, turn = HingeAngleRate() * kDegrees; break;
+        case kJointCylindrical:
+            slides = true, slide = SlideRate();
+            turns = true, turn = HingeAngleRate() * kDegrees;
+            break;
+        case kJointPrismatic: slides = true, slide = SlideRate(); break;
+        case kJointPlanar:
+            slides = true, slide = length2(PlanarSlide2Rate(), PlanarSlide1Rate());
+            turns = true, turn = PlanarTurnRate() * kDegrees;
+            break;
+        case kJointBall: {
+            Vector3 w;
+            GetRelativeAngularVelocity(w);
+            turns = true, turn = qel::Vector3Length(w) * kDegrees;
+            break;
+        }
+        case kJointUniversal: turns = true, turn = (UniversalAngle1Rate() + HingeAngleRate()) * kDegrees; break;
+        case kJointThreeAxis:
+            slides = true, slide = ThreeAxisSlideRate();
+            turns = true, turn = (ThreeAxisTurn1Rate() + ThreeAxisAngle2Rate()) * kDegrees;
+            break;
+        case kJointBallAxes: slides = true, slide = qel::Vector3Length(AnchorRelativeVelocity()); break;
+        case kJointFixed:
+            slides = true, slide = qel::Vector3Length(feedbackForce);
+            turns = true, turn = qel::Vector3Length(feedbackTorque);
+            break;
+        case kJointCallback: slides = true, slide = motor[0].velocity; break;
+        default: break;
+    }
+    Vector3 at;
+    GetAnchorPoint(this, 2, at);
+    motion = JointMotion{};
+    motion.rotating = turns;
+    motion.linear = slides;
+    motion.rotationSpeed = std::fabs(turn);
+    motion.linearA = std::fabs(slide);
+    const float place[4] = {at.x, at.y, at.z, 0.0f};
+    for (int32_t k = 0; k < 4; ++k) motion.rotationPosition[k] = motion.linearPosition[k] = place[k];
 }

@@ -173,6 +173,28 @@ TEST(JointRecord, APrismaticAnchorOnTheWorldFollowsAFarBody) {
     EXPECT_FLOAT_EQ(j->anchor1.x, -50000.0f) << "within reach now";
 }
 
+TEST(JointRecord, ThePreparedStepMeasuresTheMotionTheFeedbackReads) {
+    JointWorld world;
+    Body* wheel = world.MakeBody(Vector3(0, 0, 4));
+    wheel->SetAngularVelocity(Vector3(0, 0, -0.1f));
+    Joint* hinge = world->CreateJoint();
+    hinge->InitRevolute(nullptr, wheel, Vector3(0, 0, 4), Vector3(0, 0, 1));
+    hinge->PrepareStep(Step());
+    EXPECT_TRUE(hinge->motion.rotating);
+    EXPECT_FALSE(hinge->motion.linear);
+    EXPECT_NEAR(hinge->motion.rotationSpeed, 5.7295776f, 1e-4f) << "degrees a frame, as a magnitude";
+    EXPECT_FLOAT_EQ(hinge->motion.rotationPosition[2], 4.0f);
+
+    Body* sled = world.MakeBody(Vector3(0, 0, 0));
+    sled->SetLinearVelocity(Vector3(-2, 0, 0));
+    Joint* slide = world->CreateJoint();
+    slide->InitPrismatic(nullptr, sled, Vector3(0, 0, 0), Vector3(1, 0, 0));
+    slide->PrepareStep(Step());
+    EXPECT_TRUE(slide->motion.linear);
+    EXPECT_FALSE(slide->motion.rotating);
+    EXPECT_FLOAT_EQ(slide->motion.linearA, 2.0f);
+}
+
 TEST(JointRecord, AReusedRecordStartsWithoutItsFormerLimitStateOrRows) {
     JointWorld world;
     Body* b = world.MakeBody(Vector3(0, 0, 0));
