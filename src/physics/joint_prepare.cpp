@@ -17,6 +17,14 @@ namespace {
 
 constexpr float kUnwrapBand = 2.9845130665f;   // 0.95 pi
 
+// A hinge angle in (-pi, pi] taken a turn up or down when the range lies
+// far on the other side of the half turn.
+float UnwrapAgainstRange(float value, float low, float high) {
+    if (value - low < -kUnwrapBand && high - value > kUnwrapBand) return value + kJointTwoPi;
+    if (value - low > kUnwrapBand && high - value < -kUnwrapBand) return value - kJointTwoPi;
+    return value;
+}
+
 }  // namespace
 
 float UnwrapAngleNear(float a, float b) {
@@ -152,10 +160,7 @@ void Joint::PrepareStep(const SolverStepInfo& info) {
     switch (type) {
         case kJointRevolute: {
             if (!(flags & JointLimitBit(0))) break;
-            float value = HingeAngle();
-            const float low = limit[0].low, high = limit[0].high;
-            if (value - low < -kUnwrapBand && high - value > kUnwrapBand) value += kJointTwoPi;
-            else if (value - low > kUnwrapBand && high - value < -kUnwrapBand) value -= kJointTwoPi;
+            const float value = UnwrapAgainstRange(HingeAngle(), limit[0].low, limit[0].high);
             if (UpdateLimitState(0, value, HingeAngleRate(), 0, -1)) rowImpulse[5] = 0.0f;
             if (limit[0].state != 0) rows = 6;
             else rowImpulse[5] = 0.0f;
@@ -180,10 +185,7 @@ void Joint::PrepareStep(const SolverStepInfo& info) {
                 }
             }
             if (flags & JointLimitBit(1)) {
-                float value = HingeAngle();
-                const float low = limit[1].low, high = limit[1].high;
-                if (value - low < -kUnwrapBand && high - value > kUnwrapBand) value += kJointTwoPi;
-                else if (value - low > kUnwrapBand && high - value < -kUnwrapBand) value -= kJointTwoPi;
+                const float value = UnwrapAgainstRange(HingeAngle(), limit[1].low, limit[1].high);
                 // Both limits of a cylindrical joint report axis 0.
                 if (UpdateLimitState(1, value, HingeAngleRate(), 0, -1)) rowImpulse[5] = 0.0f;
                 if (limit[1].state != 0) {
