@@ -674,6 +674,52 @@ TEST(JointRows, RagdollBoneWithoutFrictionInsideItsLimitsCarriesNothingOnItsTurn
     for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(r.low[k], -FLT_MAX);
 }
 
+TEST(JointRows, MotorsAndLinksDriveWhatTheyCouple) {
+    JointWorld world;
+    Body* a = world.MakeBody(Vector3(0, 0, 0));
+    Body* b = world.MakeBody(Vector3(0, 0, 3));
+    Joint* push = world->CreateJoint();
+    push->InitLinearMotor(a, b, Vector3(0, 0, 1), Vector3(0, 0, 2));
+    push->SetMotorVelocity(2, 0.5f);
+    push->SetMotorMaxForce(2, 6.0f);
+    Rows r;
+    ASSERT_EQ(r.Build(*push), 3);
+    EXPECT_EQ(r.target[2], 0.5f);
+    EXPECT_EQ(r.high[2], 6.0f);
+    // A motor switched off holds nothing: the z row moves up, no stale row.
+    push->EnableMotor(0, false);
+    ASSERT_EQ(r.Build(*push), 2);
+    ExpectVector(Vector3(r.jacobian[1].linear2), 0, 0, 1, "the z motor second");
+    EXPECT_EQ(r.target[1], 0.5f);
+
+    Joint* spin = world->CreateJoint();
+    spin->InitAngularMotor(a, b, Vector3(0, 1, 0));
+    spin->SetMotorVelocity(0, -0.3f);
+    spin->SetMotorMaxForce(0, 2.0f);
+    ASSERT_EQ(r.Build(*spin), 1);
+    ExpectVector(Vector3(r.jacobian[0].angular1), 0, -1, 0, "against body 1");
+    EXPECT_EQ(r.target[0], -0.3f);
+    EXPECT_EQ(r.low[0], -2.0f);
+
+    // An engaged link of two hinges holds x2 - offset - ratio x1 at zero.
+    Joint* h1 = world->CreateJoint();
+    h1->InitRevolute(nullptr, a, Vector3(0, 0, 0), Vector3(0, 0, 1));
+    Joint* h2 = world->CreateJoint();
+    h2->InitRevolute(nullptr, b, Vector3(0, 0, 3), Vector3(0, 0, 1));
+    Joint* link = world->CreateJoint();
+    link->InitLink(h1, h2, 2.0f);
+    link->SetLinkPositions(1.0f, 3.0f);
+    link->rows = link->baseRows;   // unprepared: the preparation would pull the angles onto the hinges
+    ASSERT_EQ(r.Build(*link, Step(), false), 1);
+    EXPECT_FLOAT_EQ(r.error[0], 3.0f - 0.0f - 2.0f * 1.0f);
+    ExpectVector(Vector3(r.jacobian[0].angular1), 0, 0, -2, "ratio against the first hinge");
+    link->DisengageLink();
+    link->EngageLink();
+    EXPECT_FLOAT_EQ(link->param[3], 1.0f) << "engaging again keeps the present offset";
+    r.Build(*link, Step(), false);
+    EXPECT_FLOAT_EQ(r.error[0], 0.0f);
+}
+
 void TargetAbove(JointTarget* t, Joint*, float) {
     t->position = Vector3(0, 0, 10);
     t->orientation = qel::kQuatIdentity;
