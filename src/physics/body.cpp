@@ -52,6 +52,18 @@ void MassProperties::InitSphere(float m, float radius) {
     DiagonalMatrix(inertia, d, d, d);
 }
 
+void MassProperties::InitBox(float m, const qel::Vector3& size) {
+    float longest = size.x > size.y ? size.x : size.y;
+    if (size.z > longest) longest = size.z;
+    const float least = 0.2f * longest;
+    const float a = size.x > least ? size.x : least;
+    const float b = size.y > least ? size.y : least;
+    const float c = size.z > least ? size.z : least;
+    mass = m;
+    centre = qel::Vector4();
+    DiagonalMatrix(inertia, m * (b * b + c * c) / 12.0f, m * (a * a + c * c) / 12.0f, m * (a * a + b * b) / 12.0f);
+}
+
 void MassProperties::InitCapsule(float m, float radius, float length) {
     const float r = radius > 0.2f * length ? radius : 0.2f * length;
     const float cylinder = kPi * r * r * length;

@@ -46,6 +46,9 @@ struct MassProperties {
     // Capsule along local z: a cylinder of `length` between two half-sphere
     // caps, radius at least 0.2 x length, mass split by volume.
     void InitCapsule(float mass, float radius, float length);
+    // Solid box of full edge lengths (a, b, c), each first raised to at
+    // least 0.2 of the longest.
+    void InitBox(float mass, const qel::Vector3& size);
     // The mass, a zero centre of mass and the matrix as the inertia.
     void SetFromMatrix(float mass, const qel::Matrix4& inertia);
 };

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/math/quat.h"
 #include "core/math/vector.h"
 #include "physics/body.h"
 #include "physics/solver_rows.h"
@@ -74,13 +75,100 @@ struct JointMotor {
 };
 
 class Joint;
-// Callback joints supply the target of their rows through this.
-using JointRowCallback = void (*)(void* target, Joint* joint, float dt);
+class MultibodySystemImpl;
+
+// What a callback joint's row callback fills each step: where body 2's anchor
+// should be and how body 2 should be turned, an optional drive along a unit
+// direction (zero: none) and the bounds of the rows.
+struct JointTarget {
+    qel::Vector3 position;
+    qel::Quat orientation;
+    qel::Vector3 direction;
+    float driveSpeed = 0.0f;
+    float driveMinForce = 0.0f;
+    float driveMaxForce = 0.0f;
+    float lateralMaxForce = 0.0f;
+    float maxTorque = 0.0f;
+};
+
+// Handed to the world's joint-event hook when a limit is reached: the rate of
+// the limited coordinate, the limit's axis and its side (0 low, 1 high).
+struct JointLimitEvent {
+    Joint* joint = nullptr;
+    float speed = 0.0f;
+    int32_t axis = 0;
+    int32_t side = 0;
+};
+
+// One limited or driven axis for the limit and motor rows: a unit world axis,
+// the lever arms of a linear axis and the step's margins.
+struct LimitMotorAxis {
+    qel::Vector3 axis;
+    qel::Vector3 lever1;
+    qel::Vector3 lever2;
+    float invErrorReduction = 0.0f;
+    float angularMargin = 0.0f;
+    float linearMargin = 0.0f;
+    int32_t axisIndex = 0;
+};
+
+// A ragdoll bone's joint as the ragdoll describes it (world values).
+struct RagdollBoneJointDesc {
+    qel::Vector3 anchor;
+    qel::Vector3 twistAxis1;
+    qel::Vector3 twistAxis2;
+    Body* body1 = nullptr;   // may be null
+    Body* body2 = nullptr;
+    float coneAngle = 0.0f;
+    float twistLow = 0.0f;
+    float twistHigh = 0.0f;
+    float maxTorque = 0.0f;
+};
+
+// Where a builder writes its rows: the solver's arrays from row `row`, at
+// most up to `end` (the joint's row count for the step).
+struct JointRowSink {
+    ConstraintRow* jacobian = nullptr;
+    float* error = nullptr;
+    float* target = nullptr;
+    float* low = nullptr;
+    float* high = nullptr;
+    int32_t row = 0;
+    int32_t end = 0;
+
+    // The next row, or null when the count is used up; error, target and
+    // bounds start at 0 and free.
+    ConstraintRow* Next(float error, float target, float low, float high);
+};
+
+using JointRowCallback = void (*)(JointTarget* target, Joint* joint, float dt);
 using JointDestroyCallback = void (*)(void* userData, Joint* joint);
+
+inline constexpr float kJointTwoPi = 6.2831855f;
+inline constexpr float kJointPi = 3.1415927f;
+inline constexpr float kJointAngularMargin = 0.035f;
+inline constexpr float kJointDegreesToRadians = 0.017453293f;
+inline constexpr float kJointRadiansToDegrees = 57.29577791868204f;
+inline constexpr float kJointAngularRateToScript = 1718.8733375604613f;
+inline constexpr float kJointLinearRateToScript = 29.999998092651367f;
+inline constexpr float kJointMinRopeLength = 0.001f;
+inline constexpr float kJointMaxConeAngle = 3.0543263f;          // 175 degrees
+inline constexpr float kJointMaxRagdollConeAngle = 1.4835298f;   // 85 degrees
+
+// a plus the turn from a's own angle to b that is shortest: keeps a
+// multi-turn angle continuous while following a measured angle in (-pi, pi].
+float UnwrapAngleNear(float a, float b);
+
+// A joint of `type` (1-5, 8-12) taken from body 2's world (the game's world
+// when body 2 has none) and made from a frame of rows X, Y, Z and a position
+// W. Any other type ends the process with "physics: invalid joint type %d",
+// before a record is taken. Null when the world gives no record.
+Joint* CreateJointOfType(int32_t type, Body* body1, Body* body2, const qel::Vector3 frame[4]);
 
 class Joint {
 public:
     static constexpr int32_t kLimitAxes = 3;
+    static constexpr int32_t kMaxRows = 6;
 
     // Every field a creation operation relies on back to a fresh record; the
     // reference vectors and type parameters are left to the creation operation.
@@ -106,28 +194,34 @@ public:
     // Clamped to 0..1.
     void SetWarmStartFactor(float x);
     void SetRowSoftness(const float softness[6]);
+    // The type's row slots of `out` get the linear or the angular value;
+    // slots the type does not name keep what they held.
+    static void BuildRowSoftness(float linear, float angular, const Joint* joint, float out[6]);
+    float GetLinearSoftness() const;
+    float GetAngularSoftness() const;
 
     // The limit and motor axes each type accepts.
     static bool HasLimitAxis(int32_t type, int32_t axis);
     static bool HasMotorAxis(int32_t type, int32_t axis);
     // Stores the pair; an axis outside 0-2 names no pair and is ignored.
     void SetLimits(int32_t axis, float low, float high);
+    // Zeroes for an axis outside 0-2.
+    void GetLimits(int32_t axis, float& low, float& high) const;
     // False, changing nothing, for an axis the type cannot limit.
     bool EnableLimit(int32_t axis, bool on);
     bool IsLimitEnabled(int32_t axis) const;
+    // A limit given in script units (degrees for angular axes) in the
+    // joint's; 0 for an axis the type lacks.
+    static float ConvertLimitValue(const Joint* joint, int32_t axis, float x);
     void SetMotorVelocity(int32_t axis, float v);
     void SetMotorMaxForce(int32_t axis, float f);
     // Switching a motor keeps baseRows at the type's rows plus one per enabled
     // motor (a rope's one row stays one). False for an axis the type lacks.
     bool EnableMotor(int32_t axis, bool on);
     bool IsMotorEnabled(int32_t axis) const;
-
-    // The solver's calls for each step: PrepareStep sets `rows`, BuildRows
-    // fills that many rows from row `first`. No joint type has rows yet, so
-    // every joint gives none.
-    void PrepareStep(const SolverStepInfo& info);
-    void BuildRows(ConstraintRow* jacobian, float* error, float* target, float* low, float* high, int32_t first,
-                   const SolverStepInfo& info);
+    // The last solve's multiplier of the motor's row; 0 for a motor that is
+    // off or an axis the type lacks.
+    float GetMotorImpulse(int32_t axis) const;
 
     void GetFeedbackForce(qel::Vector3& out) const { out = feedbackForce; }
     void GetFeedbackTorque(qel::Vector3& out) const { out = feedbackTorque; }
@@ -135,6 +229,18 @@ public:
     // A body's anchor in world space; anchor 1 itself without a first body.
     void GetAnchorWorld1(qel::Vector3& out) const;
     void GetAnchorWorld2(qel::Vector3& out) const;
+    // Mode 0 the body-1 anchor in world space, 1 the body-2 anchor, 2 their
+    // midpoint (any other mode: the midpoint).
+    static void GetAnchorPoint(const Joint* joint, int32_t mode, qel::Vector3& out);
+    void GetLocalAnchor1(qel::Vector3& out) const { out = anchor1; }
+    void GetLocalAnchor2(qel::Vector3& out) const { out = anchor2; }
+    void GetBody1Axes(qel::Vector3& a, qel::Vector3& b, qel::Vector3& axis) const;
+    void GetBody2Axes(qel::Vector3& a, qel::Vector3& b, qel::Vector3& axis) const;
+    // Body 2's angular velocity less body 1's.
+    void GetRelativeAngularVelocity(qel::Vector3& out) const;
+    // A prismatic joint on the world keeps its world anchor within 50000
+    // units of body 2 by moving it along the slide.
+    void RecenterPrismaticAnchor();
 
     // Ignored unless positive.
     void SetRopeLength(float x) {
@@ -143,6 +249,89 @@ public:
     float GetRopeLength() const { return param[4]; }
     void EngageLink();
     void DisengageLink() { flags &= ~kJointLinkEngaged; }
+    void SetLinkPositions(float a, float b);
+    void GetPositionPair(float& a, float& b) const {
+        a = param[0];
+        b = param[1];
+    }
+
+    // Per-axis read-outs in script units (axes count from 1); 0 for a type
+    // or axis without one.
+    static float GetAxisPosition(const Joint* joint, int32_t axis);
+    static float GetAxisSpeed(const Joint* joint, int32_t axis);
+
+    // ---- creation, one operation per type (world values in, body-local stored) ----
+    void InitRevolute(Body* first, Body* second, const qel::Vector3& anchor, const qel::Vector3& axis);
+    void InitCylindrical(Body* first, Body* second, const qel::Vector3& anchor, const qel::Vector3& axis);
+    void InitPrismatic(Body* first, Body* second, const qel::Vector3& anchor, const qel::Vector3& axis);
+    void InitPlanar(Body* first, Body* second, const qel::Vector3& anchor, const qel::Vector3& u,
+                    const qel::Vector3& v);
+    void InitBall(Body* first, Body* second, const qel::Vector3& anchor);
+    // A length not above 0 is the anchors' distance, at least 0.001 (shorter
+    // ones are reported).
+    void InitRope(Body* first, Body* second, const qel::Vector3& anchor1World, const qel::Vector3& anchor2World,
+                  float length);
+    void InitUniversal(Body* first, Body* second, const qel::Vector3& anchor, const qel::Vector3& a,
+                       const qel::Vector3& b);
+    void InitThreeAxis(Body* first, Body* second, const qel::Vector3& anchor, const qel::Vector3& a,
+                       const qel::Vector3& b);
+    void InitBallWithAxes(Body* first, Body* second, const qel::Vector3& anchor);
+    void InitFixed(Body* first, Body* second, const qel::Vector3& anchor);
+    void InitLinearMotor(Body* first, Body* second, const qel::Vector3& anchor1World,
+                         const qel::Vector3& anchor2World);
+    // Couples two revolute or prismatic joints (others add nothing), engaged.
+    void InitLink(Joint* first, Joint* second, float ratio);
+    // A wheel's ground contact; every value is a world value and stored as
+    // given: contact point, forward, side, the two friction coefficients, the
+    // suspension direction, suspension length less rest length, stiffness
+    // and damping.
+    void InitWheel(Body* first, Body* second, const qel::Vector3& point, const qel::Vector3& forward,
+                   const qel::Vector3& side, float friction0, float friction1, const qel::Vector3& up, float spring,
+                   float stiffness, float damping);
+    void SetWheelParameters(const qel::Vector3& point, const qel::Vector3& forward, const qel::Vector3& side,
+                            float friction0, float friction1, const qel::Vector3& up, float spring, float stiffness,
+                            float damping);
+    // Axes in each body's own frame; the angle is clamped to 0..175 degrees.
+    void InitCone(Body* first, Body* second, const qel::Vector3& a, const qel::Vector3& b, float angle);
+    void InitCallback(Body* body, const qel::Vector3& anchor, JointRowCallback callback);
+    // The axis in body 2's own frame.
+    void InitAngularMotor(Body* first, Body* second, const qel::Vector3& axis);
+    void InitRagdollBone(const RagdollBoneJointDesc& desc);
+
+    // ---- joint coordinates (radians, units, per time unit) ----
+    float HingeAngle() const;
+    float HingeAngleRate() const;
+    float SlidePosition() const;
+    float SlideRate() const;
+    float PlanarSlide1() const;
+    float PlanarSlide2() const;
+    float PlanarSlide1Rate() const;
+    float PlanarSlide2Rate() const;
+    float PlanarTurnRate() const;
+    float UniversalAngle1() const;
+    float UniversalAngle1Rate() const;
+    float UniversalAngle2() const;
+    float ThreeAxisSlide() const;
+    float ThreeAxisSlideRate() const;
+    float ThreeAxisTurn1Rate() const;
+    float ThreeAxisAngle2() const;
+    float ThreeAxisAngle2Rate() const;
+    qel::Vector3 AnchorSeparation() const;
+    qel::Vector3 AnchorRelativeVelocity() const;
+
+    // The solver's calls for each step: PrepareStep sets `rows` (at most 6)
+    // and the limit states, BuildRows fills exactly that many rows from row
+    // `first` (rows a builder leaves unwritten carry nothing).
+    void PrepareStep(const SolverStepInfo& info);
+    // The joint's motion for the joint feedback (called by PrepareStep): how
+    // fast it turns (degrees a frame) and slides (units a frame), as
+    // magnitudes, placed at the anchors' midpoint.
+    void MeasureMotion();
+    void BuildRows(ConstraintRow* jacobian, float* error, float* target, float* low, float* high, int32_t first,
+                   const SolverStepInfo& info);
+    // One row for a limited and/or driven axis, or none: the count written.
+    int32_t AddAngularLimitMotorRow(JointRowSink& out, const LimitMotorAxis& axis);
+    int32_t AddLinearLimitMotorRow(JointRowSink& out, const LimitMotorAxis& axis);
 
     qel::Vector3 anchor1;   // body-1 frame (a world point without body 1)
     qel::Vector3 anchor2;
@@ -184,4 +373,29 @@ public:
 
 private:
     void SetFlag(uint32_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }
+    // The limit bookkeeping of one axis for the step: returns true when the
+    // limit was reached this step from inside (its event sent).
+    bool UpdateLimitState(int32_t axis, float value, float rate, int32_t eventAxis, int32_t eventSide);
+    void PrepareRagdollBone();
+
+    void BuildRevoluteRows(JointRowSink& out, const SolverStepInfo& info);
+    void BuildCylindricalRows(JointRowSink& out, const SolverStepInfo& info);
+    void BuildPrismaticRows(JointRowSink& out, const SolverStepInfo& info);
+    void BuildPlanarRows(JointRowSink& out, const SolverStepInfo& info);
+    void BuildBallRows(JointRowSink& out, const SolverStepInfo& info);
+    void BuildUniversalRows(JointRowSink& out, const SolverStepInfo& info);
+    void BuildThreeAxisRows(JointRowSink& out, const SolverStepInfo& info);
+    void BuildBallAxesRows(JointRowSink& out, const SolverStepInfo& info);
+    void BuildFixedRows(JointRowSink& out, const SolverStepInfo& info);
+    void BuildRopeRows(JointRowSink& out, const SolverStepInfo& info);
+    void BuildPulleyRows(JointRowSink& out, const SolverStepInfo& info);
+    void BuildLinearMotorRows(JointRowSink& out, const SolverStepInfo& info);
+    void BuildLinkRows(JointRowSink& out, const SolverStepInfo& info);
+    void BuildPointFrictionRows(JointRowSink& out, const SolverStepInfo& info);
+    void BuildWheelRows(JointRowSink& out, const SolverStepInfo& info);
+    void BuildConeRows(JointRowSink& out, const SolverStepInfo& info);
+    void BuildCallbackRows(JointRowSink& out, const SolverStepInfo& info);
+    void BuildAngularMotorRow(JointRowSink& out, const SolverStepInfo& info);
+    void BuildRagdollBoneRows(JointRowSink& out, const SolverStepInfo& info);
+    LimitMotorAxis MakeAxis(const qel::Vector3& axis, int32_t index, const SolverStepInfo& info) const;
 };

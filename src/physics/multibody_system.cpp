@@ -290,6 +290,12 @@ void MultibodySystemImpl::FreeGeometry(Geometry* g) {
 }
 
 void MultibodySystemImpl::FreeJoint(Joint* joint) {
+    // A link coupling this joint stops following it (its record goes back
+    // to the pool and may become any joint).
+    for (Joint* j = m_liveJoints; j != nullptr; j = j->next) {
+        if (j->linkJoint1 == joint) j->linkJoint1 = nullptr;
+        if (j->linkJoint2 == joint) j->linkJoint2 = nullptr;
+    }
     joint->body1 = joint->body2 = nullptr;
     joint->node1.next = joint->node2.next = nullptr;
     UnlinkJoint(m_liveJoints, joint);
