@@ -17,6 +17,7 @@
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
 #include "objects/checkpoint_family.h"
+#include "objects/breakable_object.h"
 #include "objects/engagement_object.h"
 #include "objects/object_anim.h"
 #include "objects/object_state.h"
@@ -127,7 +128,8 @@ const PhysObjFamilyRow s_table[kPhysObjFamilyRows] = {
      &LeastFamilyInit, kHeaderBytes},
     {29, &LeastFamilyProcess, nullptr, &LeastFamilyProcess, &LeastFamilyQuery, &ObjStateForwardMessage,
      &LeastFamilyInit, kHeaderBytes},
-    LEAST(30),
+    {kFamilyBreakable, &BREAKABLE_Process, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &BREAKABLE_Query,
+     &ObjStateForwardMessage, &BREAKABLE_Init, sizeof(BreakableObjectRecord)},
     LEAST(33),
     {kFamilyRigidObject, &RIGIDOBJ_Process, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &RIGIDOBJ_Query,
      &ObjStateForwardMessage, &RIGIDOBJ_Init, sizeof(RigidObjectRecord)},
