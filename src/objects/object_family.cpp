@@ -17,6 +17,7 @@
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
 #include "objects/checkpoint_family.h"
+#include "objects/articulated_object.h"
 #include "objects/breakable_object.h"
 #include "objects/engagement_object.h"
 #include "objects/object_anim.h"
@@ -133,8 +134,8 @@ const PhysObjFamilyRow s_table[kPhysObjFamilyRows] = {
     LEAST(33),
     {kFamilyRigidObject, &RIGIDOBJ_Process, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &RIGIDOBJ_Query,
      &ObjStateForwardMessage, &RIGIDOBJ_Init, sizeof(RigidObjectRecord)},
-    {34, &LeastFamilyProcess, &PHYSOBJ_GenericCollide, &LeastFamilyProcess, &LeastFamilyQuery,
-     &ObjStateForwardMessage, &LeastFamilyInit, kHeaderBytes},
+    {kFamilyArticulated, &ARTIC_Process, &PHYSOBJ_GenericCollide, &ARTIC_LateProcess, &ARTIC_Query,
+     &ObjStateForwardMessage, &ARTIC_Init, sizeof(ArticulatedObjectRecord)},
     LEAST(35),
     LEAST(50),
     {40, &LeastFamilyProcess, &LeastFamilyProcess, &LeastFamilyProcess, &LeastFamilyQuery, &ObjStateForwardMessage,
@@ -370,10 +371,14 @@ void PHYSOBJ_TraceFamilies(int32_t frame, float seconds) {
         const double inState = reaction != nullptr ? static_cast<double>(reaction->timeInState) : 0.0;
         char burn[16] = "-";
         if (i->burnRecord != nullptr) std::snprintf(burn, sizeof burn, "%d", i->burnRecord->state);
+        // Pieced objects add their live pieces, whether broken and joint 0's angle.
+        char pieces[64] = "";
+        if (family == kFamilyBreakable) BREAKABLE_TraceText(i, pieces, sizeof pieces);
+        if (family == kFamilyArticulated) ARTIC_TraceText(i, pieces, sizeof pieces);
         qel::TracePrint("family",
                         "%s %02u frame %d t %.4f fam %d slots %s flags %s iflags 0x%x anim %d aframe %d%s react %d rt "
-                        "%.3f burn %s",
+                        "%.3f burn %s%s",
                         wanted, i->nameNumber, frame, static_cast<double>(seconds), family, slots, flags, i->flags,
-                        anim == 0xFFFF ? -1 : anim, aframe, body, react, inState, burn);
+                        anim == 0xFFFF ? -1 : anim, aframe, body, react, inState, burn, pieces);
     }
 }
