@@ -344,10 +344,11 @@ void PHYSOBJ_FollowGround(Instance* instance) {
 
 
 void PHYSOBJ_TraceFamilies(int32_t frame, float seconds) {
-    const char* wanted = qel::TraceArgument("family");
-    if (wanted == nullptr) return;
+    if (qel::TraceArgument("family") == nullptr) return;
     for (Instance* i = INSTANCE_FirstActive(); i != nullptr; i = i->next) {
-        if (i->object == nullptr || i->object->name == nullptr || std::strcmp(i->object->name, wanted) != 0) continue;
+        if (i->object == nullptr || i->object->name == nullptr || !qel::TraceHasArgument("family", i->object->name))
+            continue;
+        const char* wanted = i->object->name;
         const auto* header = static_cast<const ObjectData*>(i->objectData);
         const int32_t family = header != nullptr && header->tag == kObjectDataTag ? header->familyId : -1;
         const char slots[] = {i->processHandler ? 'P' : '-',     i->collideHandler ? 'C' : '-',
