@@ -17,6 +17,7 @@
 #include "game/combat/damage.h"
 #include "instance/body_transform.h"
 #include "instance/instance.h"
+#include "instance/instance_attach.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_matrices.h"
 #include "instance/instance_message.h"
@@ -50,6 +51,11 @@ constexpr uint32_t kInstanceInheritedByPieces = 0x8000000;
 constexpr uint8_t kNoAnim = 255;
 constexpr int32_t kDefaultIterations = 5;
 constexpr float kDefaultStrength = 1.0f;
+constexpr int32_t kContactKindScaled = 7;
+// Bytes of the primitive records that scale a push of kind 7.
+constexpr int32_t kContactFactorSphere = 25;
+constexpr int32_t kContactFactorBox = 59;
+constexpr int32_t kContactFactorCapsule = 47;
 
 bool TearingDown(const Instance* instance) { return (instance->flags & kInstanceFlagTearingDown) != 0; }
 
@@ -184,6 +190,47 @@ void DestroyJoints(ArticulatedObject* data) {
             world->DestroyJoint(j);
         }
     }
+}
+
+// The smallest push factor of the piece's primitives: a byte of each
+// sphere, box and capsule record in hundredths; other kinds keep the factor
+// found so far (1 without any).
+float PushFactor(const Instance* piece) {
+    const ObjectDefinition* def = INSTANCE_GetDefinition(piece);
+    if (def == nullptr || piece->modelState == nullptr || piece->modelIndex >= def->modelCount) return 1.0f;
+    const InstanceModelState& list = piece->modelState[piece->modelIndex];
+    float factor = 1.0f;
+    bool any = false;
+    for (int32_t p = 0; p < list.primitiveCount; ++p) {
+        const InstancePrimitive& e = list.primitives[p];
+        if (e.data == nullptr) continue;
+        int32_t at = -1;
+        if (e.type == kPrimitiveSphere) at = kContactFactorSphere;
+        else if (e.type == kPrimitiveBox) at = kContactFactorBox;
+        else if (e.type == kPrimitiveCapsule) at = kContactFactorCapsule;
+        if (at < 0) continue;
+        const float f = static_cast<float>(e.data[at]) * 0.01f;
+        factor = any ? std::min(factor, f) : f;
+        any = true;
+    }
+    return factor;
+}
+
+// A push of a piece with a body: contacts of kind 7 scaled by its push
+// factor (none at 0).
+void Push(Instance* piece, const PhysObjContact& contact) {
+    if (piece == nullptr || piece->rigidBody == nullptr) return;
+    if (contact.kind != kContactKindScaled) {
+        PHYSOBJ_ApplyContactPush(piece, &contact);
+        return;
+    }
+    const float f = PushFactor(piece);
+    if (f == 0.0f) return;
+    PhysObjContact scaled = contact;
+    scaled.impulse = contact.impulse * f;
+    scaled.force = contact.force * f;
+    scaled.torque = contact.torque * f;
+    PHYSOBJ_ApplyContactPush(piece, &scaled);
 }
 
 }  // namespace
@@ -373,8 +420,18 @@ void ARTIC_Init(Instance* instance, GameTracker*) {
     if (!record->descriptor.IsNull() && b != nullptr && (b->flags & kObjectPhysicsFlag)) {
         const PieceRecords pieces = RecordsOf(instance, data);
         PIECES_Birth(instance, data->pieceSet, pieces, true);
+        // Pieces whose stages play an animation of the object all get an
+        // animation component.
+        bool stageAnims = false;
+        for (int32_t r = 0; r < pieces.count && !stageAnims; ++r)
+            if (const PieceDamageStage* stages = OBJDATA_Ref(instance, pieces.records[r].stages, pieces.records[r].stageCount))
+                for (uint32_t k = 0; k < pieces.records[r].stageCount && !stageAnims; ++k)
+                    stageAnims = def != nullptr && stages[k].anim < def->animCount;
         for (int32_t i = 0; i < data->pieceSet.Slots(); ++i)
-            if (Instance* piece = data->pieceSet.Piece(i)) piece->flags |= instance->flags & kInstanceInheritedByPieces;
+            if (Instance* piece = data->pieceSet.Piece(i)) {
+                piece->flags |= instance->flags & kInstanceInheritedByPieces;
+                if (stageAnims && piece->anim == nullptr) INSTANCE_CreateAnimComponent(piece, 0);
+            }
         OBSTACLE_RebuildPiecePhysics(instance);
         ARTIC_CreateJoints(instance);
         data->brokenMask = 0;
@@ -483,9 +540,9 @@ uintptr_t ARTIC_StateMain(Instance* instance, ObjStateMessage* message) {
         const auto* contact = reinterpret_cast<const PhysObjContact*>(payload);
         if (contact == nullptr) return 0;
         if (contact->other == nullptr) {
-            for (int32_t i = 0; i < data->pieceSet.Slots(); ++i) PHYSOBJ_ApplyContactPush(data->pieceSet.Piece(i), contact);
+            for (int32_t i = 0; i < data->pieceSet.Slots(); ++i) Push(data->pieceSet.Piece(i), *contact);
         } else if (PIECES_IndexOf(data->pieceSet, contact->other) >= 0) {
-            PHYSOBJ_ApplyContactPush(contact->other, contact);
+            Push(contact->other, *contact);
         }
         return 0;
     }

@@ -21,7 +21,9 @@
 #include "instance/instance_matrices.h"
 #include "instance/instance_message.h"
 #include "instance/instance_natives.h"
+#include "instance/instance_attach.h"
 #include "instance/instance_pool.h"
+#include "instance/instance_query.h"
 #include "instance/markup_manager.h"
 #include "objects/object_anim.h"
 #include "objects/object_data_ref.h"
@@ -571,6 +573,38 @@ uintptr_t BREAKABLE_Query(Instance* instance, int32_t query) {
             if (data->pieceSet.Piece(i) == nullptr) data->pieceSet.pieces[i] = nullptr;
         return reinterpret_cast<uintptr_t>(data->pieceSet.pieces);
     case 341: return data != nullptr && (data->familyFlags & kBreakableIgnoreHits) ? 1 : 0;
+    case 221: {
+        // The offset to the last sphere of kind 2 of the current model, in world axes.
+        Vector3 offset;
+        const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
+        if (def != nullptr && instance->modelState != nullptr && instance->modelIndex < def->modelCount) {
+            const InstanceModelState& list = instance->modelState[instance->modelIndex];
+            for (int32_t p = 0; p < list.primitiveCount; ++p) {
+                const InstancePrimitive& e = list.primitives[p];
+                if (e.type != kPrimitiveSphere || e.data == nullptr) continue;
+                const auto& sphere = *reinterpret_cast<const ObjectBoneSphereRecord*>(e.data);
+                if (static_cast<uint8_t>(static_cast<uint16_t>(sphere.flags) >> 8) != kObjectBoneSphereNoBody) continue;
+                qel::Matrix4 turn;
+                qel::Matrix4BuildRotationZYX(turn, instance->rotation);
+                const Vector3 local(sphere.centre[0], sphere.centre[1], sphere.centre[2], 0.0f);
+                qel::Vector3 world;
+                qel::Matrix4TransformVector(world, turn, local);
+                offset = world;
+            }
+        }
+        return reinterpret_cast<uintptr_t>(qel::ScratchRing_AllocVector3(offset.x, offset.y, offset.z));
+    }
+    case 334: {
+        // The piece whose model carries a marker of the query data's key.
+        const auto key = static_cast<int32_t>(INSTANCE_GetQueryData());
+        for (int32_t i = 0; data != nullptr && i < data->pieceSet.Slots(); ++i) {
+            qel::Matrix4 at;
+            if (const Instance* piece = data->pieceSet.Piece(i);
+                piece != nullptr && INSTANCE_GetMarkerMatrixByFirstId(piece, key, at, false))
+                return reinterpret_cast<uintptr_t>(piece);
+        }
+        return 0;
+    }
     default: return STATEOBJ_Query(instance, query);
     }
 }

@@ -379,6 +379,9 @@ void INSTANCE_DestroyPhysics(Instance* instance) {
     if (instance == nullptr || instance->rigidBody == nullptr) return;
     auto* body = static_cast<Body*>(instance->rigidBody);
     instance->rigidBody = nullptr;
+    // A piece holding its object's body (an intact pieced object) only lets
+    // go of it: the object owns it.
+    if (instance->parent != nullptr && instance->parent->rigidBody == body) return;
     // A body of a world already gone went with that world.
     MultibodySystemImpl* world = PeekMultibodySystem();
     if (world == nullptr || !world->IsLiveBody(body)) return;

@@ -49,7 +49,8 @@ bool INSTANCE_CreatePhysicsFromModel(Instance* instance, int32_t modelIndex, con
 bool INSTANCE_CreateCompoundPhysics(Instance* instance, Instance* const* parts, int32_t count, const void* bodyParams);
 // Destroys the instance's body with its geometries and their user blocks and
 // clears its pointer (the instance model's destroy-physics hook): no body
-// outlives its instance.
+// outlives its instance. A piece that holds its parent's body only clears
+// its pointer.
 void INSTANCE_DestroyPhysics(Instance* instance);
 
 inline constexpr int16_t kPrimitiveTakesPart = 0x100;

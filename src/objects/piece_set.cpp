@@ -53,17 +53,6 @@ void SetFadeValue(Instance* piece, float value) {
 
 Body* BodyOf(const Instance* i) { return i != nullptr ? static_cast<Body*>(i->rigidBody) : nullptr; }
 
-// A piece that shares its object's body (an intact breakable object) only lets
-// go of it; a body of its own goes with its geometries.
-void DropPhysics(Instance* piece) {
-    const Instance* owner = piece->parent;
-    if (piece->rigidBody != nullptr && owner != nullptr && piece->rigidBody == owner->rigidBody) {
-        piece->rigidBody = nullptr;
-        return;
-    }
-    INSTANCE_DestroyPhysics(piece);
-}
-
 int32_t ModelCountOf(const Instance* object) {
     const ObjectDefinition* def = INSTANCE_GetDefinition(object);
     return def != nullptr ? def->modelCount : 0;
@@ -164,7 +153,7 @@ void PIECES_Remove(PieceSet& set, int32_t index) {
     set.states[index].mode = kPieceGone;
     if (piece == nullptr) return;
     SetFadeValue(piece, 1.0f);
-    DropPhysics(piece);
+    INSTANCE_DestroyPhysics(piece);
     INSTANCE_ReleaseModelInstance(piece);
 }
 
@@ -242,7 +231,7 @@ void PIECES_MakeBodies(Instance* object, PieceSet& set, const Vector3& velocity,
         Instance* piece = set.Piece(i);
         const PieceRecord* record = records.At(i);
         if (piece == nullptr || record == nullptr) continue;
-        DropPhysics(piece);
+        INSTANCE_DestroyPhysics(piece);
         piece->flags &= ~kInstanceFlagParentBody;
         const PhysicsBodyRecord* descriptor = OBJDATA_Ref(object, record->descriptor);
         if (!INSTANCE_CreatePhysicsFromModel(piece, piece->modelIndex, descriptor, nullptr, 0.0f) ||

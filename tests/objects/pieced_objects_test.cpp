@@ -532,3 +532,46 @@ TEST_F(PiecedObjects, TotalMassScalesThePieceBodiesAtBirth) {
     PieceSet empty;
     EXPECT_FALSE(PIECES_ScaleToTotalMass(empty, 10.0f)) << "no bodies: nothing to scale, no division by 0";
 }
+
+// A piece torn down on its own (a unit unload, the kill height) lets go of
+// the intact body it shares: the object still owns it.
+TEST_F(PiecedObjects, APieceTornDownAloneLeavesTheSharedBodyToItsObject) {
+    Instance* wall = Birth(Wall(3));
+    void* body = wall->rigidBody;
+    ASSERT_NE(body, nullptr);
+    const int32_t bodies = GetMultibodySystem().GetBodyCount();
+    INSTANCE_Destroy(Pieces(wall).Piece(0), false);
+    EXPECT_EQ(GetMultibodySystem().GetBodyCount(), bodies);
+    EXPECT_EQ(wall->rigidBody, body);
+    EXPECT_EQ(Pieces(wall).Piece(0), nullptr) << "its slot reads empty";
+    EXPECT_EQ(PIECES_LiveCount(Pieces(wall)), 2);
+    INSTANCE_Destroy(wall, false);
+    EXPECT_EQ(GetMultibodySystem().GetBodyCount(), bodies - 1);
+}
+
+// Pushes of kind 7 on an articulated piece are scaled by its primitives'
+// push byte (the door's box has 0: no push); other kinds push whole.
+TEST_F(PiecedObjects, KindSevenPushesFollowThePiecesPushFactor) {
+    struct Case {
+        uint8_t factor;
+        int32_t kind;
+        float speed;   // of the 1-unit-mass body after an impulse of 10
+    };
+    const Case cases[] = {{0, 7, 0.0f}, {50, 7, 5.0f}, {0, 0, 10.0f}};
+    for (const Case& c : cases) {
+        datagen::ObjectDefinitionSpec spec = Door();
+        spec.modelRecords[0].boxes[0].bytes51[8] = c.factor;
+        spec.articulated->record.totalMass = 1.0f;
+        Instance* door = Birth(spec);
+        Instance* piece = Pieces(door).Piece(0);
+        ASSERT_NE(piece->rigidBody, nullptr);
+        auto* body = static_cast<Body*>(piece->rigidBody);
+        PhysObjContact push{};
+        push.kind = c.kind;
+        push.point = body->GetPosition();
+        push.impulse = Vector3(10.0f, 0.0f, 0.0f, 0.0f);
+        Send(door, 43, reinterpret_cast<uintptr_t>(&push));
+        EXPECT_NEAR(body->GetLinearVelocity().x, c.speed, 1e-3f) << int(c.factor) << " kind " << c.kind;
+        INSTANCE_Destroy(door, false);
+    }
+}
