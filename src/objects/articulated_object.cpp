@@ -488,42 +488,20 @@ uintptr_t ARTIC_StateMain(Instance* instance, ObjStateMessage* message) {
     if (data == nullptr) return 0;
     const uintptr_t payload = message->data;
     const auto* axis = reinterpret_cast<const JointAxisMessage*>(payload);
+    if (message->id == 16 && record != nullptr && record->obstacle != 0) NAVOBSTACLE_Destroy(&data->obstacle);
+    if (PIECES_HandleObjectMessage(instance, data->pieceSet, RecordsOf(instance, data),
+                                   record != nullptr ? record->range258 : 0, record != nullptr ? record->value258 : 0,
+                                   message))
+        return 0;
     switch (message->id) {
     case kObjStateMessageEnter:
     case kObjStateMessageLeave: return 0;
-    case 7: {
-        PieceHideMessage hide{-1, static_cast<int32_t>(payload)};
-        INSTANCE_PostMessage(instance, 85, reinterpret_cast<uintptr_t>(&hide));
-        return 0;
-    }
     case 11:
         if (const auto* request = reinterpret_cast<const InstancePlayObjectAnimData*>(payload)) {
             INSTANCE_PlayAnimRequest(request);
             data->animPlaying = 1;
         }
         return 0;
-    case 14:
-    case 15:
-    case 85:
-    case 257:
-    case 258:
-    case 394:
-    case 406:
-        PIECES_HandleMessage(instance, data->pieceSet, RecordsOf(instance, data), record != nullptr ? record->range258 : 0,
-                             record != nullptr ? record->value258 : 0, message->id, payload);
-        return 0;
-    case 16: {
-        const Vector3 before = instance->position;
-        OBJSTATE_HandleSharedMessages(instance, message);
-        const Vector3 delta = instance->position - before;
-        for (int32_t i = 0; i < data->pieceSet.Slots(); ++i)
-            if (Instance* piece = data->pieceSet.Piece(i)) {
-                const Vector3 to = piece->position + delta;
-                INSTANCE_SetPosition(piece, &to);
-            }
-        if (record != nullptr && record->obstacle != 0) NAVOBSTACLE_Destroy(&data->obstacle);
-        return 0;
-    }
     case 17: return OBJSTATE_HandleSharedMessages(instance, message);
     case 33:
         if (const auto* v = reinterpret_cast<const Vector3*>(payload)) data->birthPosition = data->birthPosition + *v;
@@ -659,11 +637,7 @@ uintptr_t ARTIC_Query(Instance* instance, int32_t query) {
         return bits;
     }
     case 321: return data != nullptr ? static_cast<uintptr_t>(data->pieceSet.Slots()) : 0;
-    case 322:
-        if (data == nullptr) return 0;
-        for (int32_t i = 0; i < kPieceSetMaxPieces; ++i)
-            if (data->pieceSet.Piece(i) == nullptr) data->pieceSet.pieces[i] = nullptr;
-        return reinterpret_cast<uintptr_t>(data->pieceSet.pieces);
+    case 322: return data != nullptr ? PIECES_QueryArray(data->pieceSet) : 0;
     default: return STATEOBJ_Query(instance, query);
     }
 }
@@ -699,15 +673,7 @@ InstanceScriptData* ARTIC_WriteSave(Instance* instance) {
         if (piece == nullptr) {
             p.flags = kSavedPieceGone;
         } else {
-            qel::Quat q;
-            INSTANCE_GetRotationQuat(piece, &q);
-            p.rotation[0] = q.x;
-            p.rotation[1] = q.y;
-            p.rotation[2] = q.z;
-            p.rotation[3] = q.w;
-            p.position[0] = piece->position.x - data->birthPosition.x;
-            p.position[1] = piece->position.y - data->birthPosition.y;
-            p.position[2] = piece->position.z - data->birthPosition.z;
+            PIECES_SavePlacement(piece, data->birthPosition, p.position, p.rotation);
             if (piece->flags & 0x200u) p.flags |= kSavedPieceHidden;
             if (const auto* body = static_cast<const Body*>(piece->rigidBody); body != nullptr && !body->IsAsleep())
                 p.flags |= kSavedPieceAwake;
@@ -785,20 +751,8 @@ bool ARTIC_ReadSave(Instance* instance, const InstanceScriptData* in) {
         }
         Instance* piece = data->pieceSet.Piece(i);
         if (piece == nullptr) continue;
-        const Vector3 at(p.position[0] + data->birthPosition.x, p.position[1] + data->birthPosition.y,
-                         p.position[2] + data->birthPosition.z, 0.0f);
-        qel::Quat q(p.rotation[0], p.rotation[1], p.rotation[2], p.rotation[3]);
-        if (auto* body = static_cast<Body*>(piece->rigidBody);
-            body != nullptr && std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z) && std::isfinite(q.x) &&
-            std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w)) {
-            qel::QuatNormalize(q);
-            body->SetOrientation(q);
-            body->SetPosition(at + body->LocalToWorldVector(piece->bodyOffset));
-            if (p.flags & kSavedPieceAwake) body->Wake();
-            else body->Sleep();
-            SetInstanceTransformFromBody(piece, body);
-            INSTANCE_UpdateMatrices(piece);
-        }
+        if (piece->rigidBody != nullptr)
+            PIECES_RestorePlacement(piece, data->birthPosition, p.position, p.rotation, (p.flags & kSavedPieceAwake) != 0);
         PIECES_SetVisible(piece, (p.flags & kSavedPieceHidden) == 0);
     }
     const ArticulatedObjectRecord* record = ARTIC_Record(instance);

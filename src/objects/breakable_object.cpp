@@ -47,7 +47,6 @@ namespace {
 constexpr float kMsPerTick = 33.333f;
 constexpr float kPerFrame = 1.0f / 30.0f;
 constexpr uint32_t kObjectSecondWordPieced = 0x40000000u;
-constexpr uint32_t kInstanceFrozen = 0x80000000u;
 constexpr uint32_t kInstanceFlag55 = 0x2000000;
 constexpr uint32_t kScriptEventBreak = 72;
 constexpr uint32_t kDefinitionFlagBit2 = 0x4;   // damage from such an object counts as an object's
@@ -470,40 +469,13 @@ uintptr_t BREAKABLE_StateMain(Instance* instance, ObjStateMessage* message) {
     const BreakableObjectRecord* record = BREAKABLE_Record(instance);
     if (data == nullptr) return 0;
     const uintptr_t payload = message->data;
+    if (PIECES_HandleObjectMessage(instance, data->pieceSet, RecordsOf(instance, record),
+                                   record != nullptr ? record->range258 : 0, record != nullptr ? record->value258 : 0,
+                                   message))
+        return 0;
     switch (message->id) {
     case kObjStateMessageEnter:
     case kObjStateMessageLeave: return 0;
-    case 7: {
-        PieceHideMessage hide{-1, static_cast<int32_t>(payload)};
-        INSTANCE_PostMessage(instance, 85, reinterpret_cast<uintptr_t>(&hide));
-        return 0;
-    }
-    case 14:
-    case 15:
-    case 85:
-    case 257:
-    case 258:
-    case 394:
-    case 406:
-        PIECES_HandleMessage(instance, data->pieceSet, RecordsOf(instance, record), record != nullptr ? record->range258 : 0,
-                             record != nullptr ? record->value258 : 0, message->id, payload);
-        return 0;
-    case 16: {
-        const Vector3 before = instance->position;
-        OBJSTATE_HandleSharedMessages(instance, message);
-        const Vector3 delta = instance->position - before;
-        for (int32_t i = 0; i < data->pieceSet.Slots(); ++i)
-            if (Instance* piece = data->pieceSet.Piece(i)) {
-                if (piece->rigidBody != nullptr && piece->rigidBody != instance->rigidBody) {
-                    const Vector3 to = piece->position + delta;
-                    INSTANCE_SetPosition(piece, &to);
-                } else {
-                    piece->position = piece->position + delta;
-                    INSTANCE_UpdateMatrices(piece);
-                }
-            }
-        return 0;
-    }
     case 17: return OBJSTATE_HandleSharedMessages(instance, message);
     case 33:
         if (const auto* v = reinterpret_cast<const Vector3*>(payload)) data->introPosition = data->introPosition + *v;
@@ -566,12 +538,7 @@ uintptr_t BREAKABLE_Query(Instance* instance, int32_t query) {
     case 248: return data != nullptr ? static_cast<uintptr_t>(static_cast<intptr_t>(data->damageShorts[0])) : 0;
     case 249: return data != nullptr ? static_cast<uintptr_t>(static_cast<intptr_t>(data->damageShorts[1])) : 0;
     case 321: return data != nullptr ? static_cast<uintptr_t>(data->pieceSet.Slots()) : 0;
-    case 322:
-        if (data == nullptr) return 0;
-        // Stale slots read as empty for whoever walks the array.
-        for (int32_t i = 0; i < kPieceSetMaxPieces; ++i)
-            if (data->pieceSet.Piece(i) == nullptr) data->pieceSet.pieces[i] = nullptr;
-        return reinterpret_cast<uintptr_t>(data->pieceSet.pieces);
+    case 322: return data != nullptr ? PIECES_QueryArray(data->pieceSet) : 0;
     case 341: return data != nullptr && (data->familyFlags & kBreakableIgnoreHits) ? 1 : 0;
     case 221: {
         // The offset to the last sphere of kind 2 of the current model, in world axes.
@@ -639,15 +606,7 @@ InstanceScriptData* BREAKABLE_WriteSave(Instance* instance) {
         if (piece == nullptr) {
             p.flags = kSavedPieceGone;
         } else {
-            p.position[0] = piece->position.x - data->introPosition.x;
-            p.position[1] = piece->position.y - data->introPosition.y;
-            p.position[2] = piece->position.z - data->introPosition.z;
-            qel::Quat q;
-            INSTANCE_GetRotationQuat(piece, &q);
-            p.rotation[0] = q.x;
-            p.rotation[1] = q.y;
-            p.rotation[2] = q.z;
-            p.rotation[3] = q.w;
+            PIECES_SavePlacement(piece, data->introPosition, p.position, p.rotation);
             if (piece->flags & 0x200u) p.flags |= kSavedPieceHidden;
             if (const auto* body = static_cast<const Body*>(piece->rigidBody); body != nullptr && body->IsAsleep())
                 p.flags |= kSavedPieceAsleep;
@@ -671,6 +630,7 @@ bool BREAKABLE_ReadSave(Instance* instance, const InstanceScriptData* in) {
     BreakableSaveHeader h;
     std::memcpy(&h, in->data, sizeof h);
     const BreakableObjectRecord* record = BREAKABLE_Record(instance);
+    const Vector3 introAt(h.kept[0], h.kept[1], h.kept[2], 0.0f);
     const bool broken = (h.familyFlags & kBreakableBroken) != 0;
     if (broken && !(data->familyFlags & kBreakableBroken)) {
         for (int32_t i = 0; i < n; ++i) {
@@ -689,22 +649,7 @@ bool BREAKABLE_ReadSave(Instance* instance, const InstanceScriptData* in) {
         std::memcpy(&p, in->data + sizeof h + sizeof p * static_cast<size_t>(i), sizeof p);
         Instance* piece = data->pieceSet.Piece(i);
         if (piece == nullptr) continue;
-        if (broken) {
-            Vector3 at(p.position[0] + h.kept[0], p.position[1] + h.kept[1], p.position[2] + h.kept[2], 0.0f);
-            qel::Quat q(p.rotation[0], p.rotation[1], p.rotation[2], p.rotation[3]);
-            if (!std::isfinite(at.x) || !std::isfinite(at.y) || !std::isfinite(at.z)) at = piece->position;
-            qel::QuatNormalize(q);
-            if (auto* body = static_cast<Body*>(piece->rigidBody)) {
-                body->SetOrientation(q);
-                body->SetPosition(at + body->LocalToWorldVector(piece->bodyOffset));
-                if (p.flags & kSavedPieceAsleep) body->Sleep();
-                else body->Wake();
-                SetInstanceTransformFromBody(piece, body);
-            } else {
-                piece->position = at;
-            }
-            INSTANCE_UpdateMatrices(piece);
-        }
+        if (broken) PIECES_RestorePlacement(piece, introAt, p.position, p.rotation, (p.flags & kSavedPieceAsleep) == 0);
         PIECES_SetVisible(piece, (p.flags & kSavedPieceHidden) == 0);
     }
     data->flags = h.stateFlags;

@@ -6,15 +6,18 @@
 
 #include "core/debug/debug_channels.h"
 #include "core/math/matrix.h"
+#include "core/math/quat.h"
 #include "core/tracker/game_tracker.h"
 #include "data/objects/object_definition.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "game/combat/damage.h"
+#include "instance/body_transform.h"
 #include "instance/instance.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_kill.h"
+#include "instance/instance_matrices.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "instance/markup_manager.h"
@@ -22,6 +25,7 @@
 #include "objects/object_anim.h"
 #include "objects/object_data_ref.h"
 #include "objects/object_physics.h"
+#include "objects/object_state.h"
 #include "objects/shared_routines.h"
 #include "physics/body.h"
 #include "physics/geometry.h"
@@ -432,4 +436,76 @@ bool PIECES_ScaleToTotalMass(PieceSet& set, float total) {
     if (!(total > 0.0f) || !(sum > 0.0f)) return false;
     PIECES_ScaleMass(set, total / sum);
     return true;
+}
+
+bool PIECES_HandleObjectMessage(Instance* object, PieceSet& set, const PieceRecords& records, int32_t range258,
+                                int32_t value258, ObjStateMessage* message) {
+    switch (message->id) {
+    case 7: {
+        PieceHideMessage hide{-1, static_cast<int32_t>(message->data)};
+        INSTANCE_PostMessage(object, 85, reinterpret_cast<uintptr_t>(&hide));
+        return true;
+    }
+    case 16: {
+        const Vector3 before = object->position;
+        OBJSTATE_HandleSharedMessages(object, message);
+        const Vector3 delta = object->position - before;
+        for (int32_t i = 0; i < set.Slots(); ++i) {
+            Instance* piece = set.Piece(i);
+            if (piece == nullptr) continue;
+            if (piece->rigidBody != nullptr && piece->rigidBody != object->rigidBody) {
+                const Vector3 to = piece->position + delta;
+                INSTANCE_SetPosition(piece, &to);
+            } else {
+                piece->position = piece->position + delta;
+                INSTANCE_UpdateMatrices(piece);
+            }
+        }
+        return true;
+    }
+    default: return PIECES_HandleMessage(object, set, records, range258, value258, message->id, message->data);
+    }
+}
+
+uintptr_t PIECES_QueryArray(PieceSet& set) {
+    for (int32_t i = 0; i < kPieceSetMaxPieces; ++i)
+        if (set.Piece(i) == nullptr) set.pieces[i] = nullptr;
+    return reinterpret_cast<uintptr_t>(set.pieces);
+}
+
+void PIECES_SavePlacement(const Instance* piece, const Vector3& origin, float position[3], float rotation[4]) {
+    position[0] = piece->position.x - origin.x;
+    position[1] = piece->position.y - origin.y;
+    position[2] = piece->position.z - origin.z;
+    qel::Quat q;
+    INSTANCE_GetRotationQuat(piece, &q);
+    rotation[0] = q.x;
+    rotation[1] = q.y;
+    rotation[2] = q.z;
+    rotation[3] = q.w;
+}
+
+void PIECES_RestorePlacement(Instance* piece, const Vector3& origin, const float position[3], const float rotation[4],
+                             bool awake) {
+    if (piece == nullptr) return;
+    for (int32_t k = 0; k < 3; ++k)
+        if (!std::isfinite(position[k])) return;
+    for (int32_t k = 0; k < 4; ++k)
+        if (!std::isfinite(rotation[k])) return;
+    const Vector3 at(position[0] + origin.x, position[1] + origin.y, position[2] + origin.z, 0.0f);
+    qel::Quat q(rotation[0], rotation[1], rotation[2], rotation[3]);
+    qel::QuatNormalize(q);
+    Body* body = BodyOf(piece);
+    if (body != nullptr && (piece->parent == nullptr || body != piece->parent->rigidBody)) {
+        body->SetOrientation(q);
+        body->SetPosition(at + body->LocalToWorldVector(piece->bodyOffset));
+        if (awake)
+            body->Wake();
+        else
+            body->Sleep();
+        SetInstanceTransformFromBody(piece, body);
+    } else {
+        piece->position = at;
+    }
+    INSTANCE_UpdateMatrices(piece);
 }

@@ -91,6 +91,22 @@ struct PieceApproachMessage {
 bool PIECES_HandleMessage(Instance* object, PieceSet& set, const PieceRecords& records, int32_t range258,
                           int32_t value258, int32_t id, uintptr_t data);
 
+// What both families do alike: message 7 (show or hide all: 85 to itself),
+// the piece messages above and 16 (the object moved: the pieces move by the
+// same offset). True when the message was one of them.
+bool PIECES_HandleObjectMessage(Instance* object, PieceSet& set, const PieceRecords& records, int32_t range258,
+                                int32_t value258, ObjStateMessage* message);
+// Query 322: the slot array, stale slots cleared first.
+uintptr_t PIECES_QueryArray(PieceSet& set);
+// A piece's placement as saves keep it: position relative to `origin` and
+// its rotation quaternion {x, y, z, w}.
+void PIECES_SavePlacement(const Instance* piece, const qel::Vector3& origin, float position[3], float rotation[4]);
+// Puts a piece back at a saved placement: its body (when it has one of its
+// own) there, awake or asleep, the instance moved to it; non-finite values
+// leave it where it is.
+void PIECES_RestorePlacement(Instance* piece, const qel::Vector3& origin, const float position[3],
+                             const float rotation[4], bool awake);
+
 // The sum of the piece bodies' masses (pieces without a body count 0), and
 // every piece body's mass and inertia scaled by `factor`.
 float PIECES_MassSum(const PieceSet& set);
