@@ -382,6 +382,9 @@ TEST_F(PiecedObjects, TheDemoDoorHangsOnAMotorisedHingeInTheJointsUnits) {
     EXPECT_EQ(hinge->GetType(), kJointRevolute);
     EXPECT_EQ(hinge->GetFirstBody(), nullptr) << "to the world";
     EXPECT_EQ(hinge->GetSecondBody(), data->pieceSet.Piece(0)->rigidBody);
+    EXPECT_NEAR(std::fabs(hinge->axis1.z), 1.0f, 1e-4f) << "an upright hinge axis";
+    EXPECT_NEAR(hinge->anchor1.x, -0.0f, 1e-3f);
+    EXPECT_NEAR(hinge->anchor1.z, 50.0f, 1e-3f);
     EXPECT_NEAR(hinge->motor[0].velocity, 90.0f * kPi / 5400.0f, 1e-6f);
     EXPECT_EQ(hinge->motor[0].maxForce, kJointUnlimitedForce);
     EXPECT_TRUE(hinge->IsMotorEnabled(0));
