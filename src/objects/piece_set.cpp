@@ -383,11 +383,10 @@ bool PIECES_HandleMessage(Instance* object, PieceSet& set, const PieceRecords& r
         return true;
     }
     case 257: {
-        auto* m = reinterpret_cast<PieceFindMessage*>(data);
-        if (m == nullptr) return true;
-        const int32_t i = FindById(set, records, m->id);
-        m->piece = i >= 0 ? set.Piece(i) : nullptr;
-        m->state = i >= 0 ? &set.states[i] : nullptr;
+        const auto* m = reinterpret_cast<const InstanceMarkerRequest*>(data);
+        if (m == nullptr || m->out == nullptr) return true;
+        const int32_t i = FindById(set, records, m->modelIndex);
+        *m->out = i >= 0 ? set.Piece(i) : nullptr;
         return true;
     }
     case 258: {

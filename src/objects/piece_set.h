@@ -76,11 +76,10 @@ struct PieceHideMessage {
     int32_t piece;   // -1: all
     int32_t hide;
 };
-struct PieceFindMessage {
-    int32_t id;
-    Instance* piece;     // out
-    PieceState* state;   // out
-};
+// Message 257's payload is the instance model's marker request
+// (InstanceMarkerRequest: the id, where to write the piece; the caller's
+// record carries no slot for the piece's state, which PIECES_IndexOf and the
+// set give).
 struct PieceApproachMessage {
     int32_t result;      // out
     int32_t value;       // out

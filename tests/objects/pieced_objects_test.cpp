@@ -578,3 +578,29 @@ TEST_F(PiecedObjects, KindSevenPushesFollowThePiecesPushFactor) {
         INSTANCE_Destroy(door, false);
     }
 }
+
+// The object's markers are answered through its pieces (message 257 names
+// the piece that carries a model): a marker of the second piece's model is
+// found where that piece stands.
+TEST_F(PiecedObjects, TheObjectsMarkersAreFoundOnThePieceThatCarriesTheirModel) {
+    datagen::ObjectDefinitionSpec spec = Wall(3);
+    ObjectMarkerRecord marker{};
+    marker.id = 12;
+    marker.offset[2] = 5.0f;
+    spec.modelRecords[1].markers = {marker};
+    Instance* wall = Birth(spec);
+    Instance* carrier = Pieces(wall).Piece(1);
+    ASSERT_NE(carrier, nullptr);
+    INSTANCE_OffsetBoneMatrices(carrier, Vector3(40.0f, 0.0f, 0.0f, 0.0f));
+    qel::Matrix4 at;
+    ASSERT_TRUE(INSTANCE_GetMarkerMatrix(wall, 12, at, false));
+    EXPECT_NEAR(at.m[3][0], 40.0f, 1e-3f);
+    EXPECT_NEAR(at.m[3][2], 5.0f, 1e-3f);
+    EXPECT_FALSE(INSTANCE_GetMarkerMatrix(wall, 13, at, false));
+    Instance* found = wall;
+    InstanceMarkerRequest request{7, &found, 0};   // no piece carries model 7
+    Send(wall, 257, reinterpret_cast<uintptr_t>(&request));
+    EXPECT_EQ(found, nullptr);
+    InstanceMarkerRequest noOut{1, nullptr, 0};
+    Send(wall, 257, reinterpret_cast<uintptr_t>(&noOut));   // nowhere to write: nothing
+}
