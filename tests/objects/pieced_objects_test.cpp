@@ -604,3 +604,28 @@ TEST_F(PiecedObjects, TheObjectsMarkersAreFoundOnThePieceThatCarriesTheirModel) 
     InstanceMarkerRequest noOut{1, nullptr, 0};
     Send(wall, 257, reinterpret_cast<uintptr_t>(&noOut));   // nowhere to write: nothing
 }
+
+TEST_F(PiecedObjects, AModelBornInstanceRunsNoSetUpAndIsReleasedThroughTheDestroyPass) {
+    Instance* wall = Birth(Wall(3));
+    ASSERT_NE(wall, nullptr);
+    const ObjectTrackerEntry* object = wall->object;
+    EXPECT_EQ(INSTANCE_BirthFromModel(21, Vector3(), Vector3(), object, 3), nullptr) << "past the object's models";
+    EXPECT_EQ(INSTANCE_BirthFromModel(21, Vector3(), Vector3(), object, -1), nullptr);
+    EXPECT_EQ(INSTANCE_BirthFromModel(21, Vector3(), Vector3(), nullptr, 0), nullptr);
+    Instance* piece = INSTANCE_BirthFromModel(21, Vector3(5.0f, 6.0f, 7.0f, 0.0f), Vector3(), object, 2);
+    ASSERT_NE(piece, nullptr);
+    EXPECT_EQ(piece->modelIndex, 2);
+    EXPECT_EQ(piece->streamUnitID, 21);
+    EXPECT_NEAR(piece->position.y, 6.0f, 1e-6f);
+    EXPECT_NE(piece->flags & kInstanceFlagAttachedPart, 0u);
+    EXPECT_EQ(piece->flags & kInstanceFlagSetupDone, 0u) << "its object drives it";
+    EXPECT_EQ(piece->familyData, nullptr);
+    EXPECT_EQ(piece->processHandler, nullptr);
+    const uint32_t serial = piece->serial;
+    INSTANCE_ReleaseModelInstance(piece);
+    EXPECT_NE(piece->flags & kInstanceFlagKilled, 0u);
+    EXPECT_EQ(piece->serial, serial) << "torn down by the destroy pass, not at once";
+    INSTANCE_DestroyKilled();
+    EXPECT_NE(piece->serial, serial);
+    INSTANCE_ReleaseModelInstance(piece);   // a dead record: nothing
+}
