@@ -9,3 +9,17 @@ uint8_t INSTANCE_ChainPayloadFlag(const Instance* instance) {
     const auto* payload = static_cast<const AttackRangePayload*>(qel::NodeChain_FirstPayload(&family->chain));
     return payload != nullptr ? payload->flags : 0;
 }
+
+Instance* PieceSet::Piece(int32_t i) const {
+    if (i < 0 || i >= kPieceSetMaxPieces) return nullptr;
+    Instance* piece = pieces[i];
+    return piece != nullptr && piece->serial != 0 && piece->serial == serials[i] ? piece : nullptr;
+}
+
+void PieceSet::SetPiece(int32_t i, Instance* piece) {
+    if (i < 0 || i >= kPieceSetMaxPieces) return;
+    pieces[i] = piece;
+    serials[i] = piece != nullptr ? piece->serial : 0;
+}
+
+int32_t PieceSet::Slots() const { return count < 0 ? 0 : count > kPieceSetMaxPieces ? kPieceSetMaxPieces : count; }

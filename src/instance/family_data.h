@@ -139,13 +139,44 @@ struct ValueListFamilyData {
 };
 
 // The pieced families: a breakable object (family 30) and an articulated
-// object (family 34) are made of pieces, each an instance of its own. What
-// their family data keeps of the pieces; their piece code fills it. Showing or
-// hiding a part of such an object reaches its pieces through this list.
+// object (family 34) are made of up to 28 pieces, each an instance born from
+// one model of the object. The piece set is the one record of them; both
+// families keep it right after their ObjState, so code below the families
+// (showing or hiding a part reaches the pieces) reads it as PiecedFamilyData.
+// The piece code is src/objects/piece_set.*.
 inline constexpr int16_t kFamilyBreakable = 30;
 inline constexpr int16_t kFamilyArticulated = 34;
 inline constexpr int32_t kPieceSetMaxPieces = 28;
-struct PieceSetFamilyData {
-    int32_t count = 0;   // pieces in use, at most kPieceSetMaxPieces
-    qel::InstanceHandle pieces[kPieceSetMaxPieces];
+
+// Piece modes.
+inline constexpr int32_t kPieceHidden = 0;     // hidden until released
+inline constexpr int32_t kPieceAttached = 1;   // held by joints (articulated objects)
+inline constexpr int32_t kPieceLoose = 2;
+inline constexpr int32_t kPieceFading = 3;
+inline constexpr int32_t kPieceGone = 4;
+
+struct PieceState {
+    int32_t mode = kPieceHidden;
+    uint32_t stamp = 0;       // game time in milliseconds; 0: none
+    int16_t hitPoints = 0;
+};
+
+struct PieceSet {
+    // Native pointers (query 322 answers the array); each slot also keeps the
+    // serial its instance had, so a piece torn down behind the set's back
+    // reads as empty.
+    Instance* pieces[kPieceSetMaxPieces] = {};
+    uint32_t serials[kPieceSetMaxPieces] = {};
+    PieceState states[kPieceSetMaxPieces];
+    int32_t count = 0;   // slots in use, at most kPieceSetMaxPieces
+
+    // The live piece of slot i; null for an empty, stale or out-of-range slot.
+    Instance* Piece(int32_t i) const;
+    void SetPiece(int32_t i, Instance* piece);
+    // Count clamped to the slots.
+    int32_t Slots() const;
+};
+
+struct PiecedFamilyData : ObjState {
+    PieceSet pieceSet;
 };

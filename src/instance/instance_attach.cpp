@@ -484,10 +484,10 @@ void INSTANCE_SetHiddenPartBit(Instance* instance, int32_t part, bool show) {
     // drawn only as its pieces, so its own mask stays as it is.
     const int32_t family = INSTANCE_GetFamilyId(instance);
     if (family == kFamilyBreakable || family == kFamilyArticulated) {
-        if (const auto* set = static_cast<const PieceSetFamilyData*>(instance->familyData)) {
-            const int32_t count = std::clamp(set->count, 0, kPieceSetMaxPieces);
-            for (int32_t i = 0; i < count; ++i)
-                if (Instance* piece = set->pieces[i].Get()) SetHiddenBit(piece, bit, show);
+        if (const auto* data = static_cast<const PiecedFamilyData*>(instance->familyData)) {
+            const PieceSet& set = data->pieceSet;
+            for (int32_t i = 0; i < set.Slots(); ++i)
+                if (Instance* piece = set.Piece(i)) SetHiddenBit(piece, bit, show);
         }
         if (family == kFamilyBreakable) return;
     }

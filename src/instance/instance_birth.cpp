@@ -493,14 +493,17 @@ void INSTANCE_PostBirth(Instance* instance, bool runEvents) {
     INSTANCE_AddModelMarkup(instance);
 }
 
-void INSTANCE_AddModelMarkup(Instance* instance) {
+namespace {
+// The model's markup on the instance; a pieced object's own instance carries
+// none (its pieces do) unless `piece` says this is one of its pieces.
+void AddModelMarkup(Instance* instance, bool piece) {
     const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
     const int32_t m = instance->animModelIndex;
     if (def == nullptr || def->models.IsNull() || m >= def->modelCount) return;
     const ObjectModelMarkupTable* table = ObjectModel_GetMarkup(def->models.Get()[m].Get());
     if (table == nullptr || table->recordCount == 0 || table->records.IsNull()) return;
     const int32_t family = INSTANCE_GetFamilyId(instance);
-    if (family == kFamilyArticulated || family == kFamilyBreakable) return;
+    if (!piece && (family == kFamilyArticulated || family == kFamilyBreakable)) return;
     VQMarkupManager* manager = GetMarkupManager();
     if (manager == nullptr) return;
     // The records' polylines are read only where they lie inside the object.
@@ -509,6 +512,9 @@ void INSTANCE_AddModelMarkup(Instance* instance) {
     manager->AddInstanceMarkup(instance, reinterpret_cast<MarkupRecord*>(table->records.Get()), count, 0xFFFFFFFFu,
                                &span, instance->object->name);
 }
+}  // namespace
+
+void INSTANCE_AddModelMarkup(Instance* instance) { AddModelMarkup(instance, false); }
 
 void INSTANCE_SetupClass(Instance* instance) {
     INSTANCE_LinkCategory(instance, INSTANCE_CategoryFromFlags(FirstWord(instance)));
@@ -919,4 +925,34 @@ Instance* INSTANCE_SpawnForGenerator(const ObjectTrackerEntry* object, const voi
 
 bool INSTANCE_IsTrackedObject(int32_t objectId) {
     return s_objectLookup != nullptr && s_objectLookup(objectId) != nullptr;
+}
+
+Instance* INSTANCE_BirthFromModel(int32_t unitID, const qel::Vector3& position, const qel::Vector3& rotation,
+                                  const ObjectTrackerEntry* object, int32_t modelIndex, const ModelBirthOptions& options) {
+    if (object == nullptr || object->objectData == nullptr || modelIndex < 0) return nullptr;
+    const auto* def = static_cast<const ObjectDefinition*>(object->objectData);
+    if (modelIndex >= def->modelCount || modelIndex > 255) return nullptr;
+    const ObjectDefinitionBlock* block = def->block.Get();
+    if (block != nullptr && (block->flags2 & kDefinitionNeverInstanced)) return nullptr;
+    Instance* instance = INSTANCE_Alloc();
+    if (instance == nullptr) return nullptr;
+    INSTANCE_InitFromObject(instance, object, modelIndex, INSTANCE_NextSpawnedUniqueID(), nullptr, nullptr, position,
+                            rotation);
+    if (options.matrixCount > 0) INSTANCE_SetBoneCount(instance, std::min(options.matrixCount, 255));
+    instance->scale = DefinitionScale(instance);
+    instance->scale.w = 0.0f;
+    INSTANCE_SetStreamUnitID(instance, unitID);
+    instance->birthUnitID = unitID;
+    instance->flags |= kInstanceFlagAttachedPart | kInstanceFlagPostBirth;
+    if (options.runEvents && !(SecondWord(instance) & kDefinitionNoEvents)) RunBirthEvents(instance);
+    if (!options.noMarkup && instance->serial != 0) AddModelMarkup(instance, true);
+    return instance;
+}
+
+void INSTANCE_ReleaseModelInstance(Instance* instance) {
+    if (instance == nullptr || instance->serial == 0) return;
+    instance->flags |= kInstanceFlagHidden;
+    if (instance->rigidBody != nullptr || instance->physicsProxy != nullptr)
+        if (const auto destroy = INSTANCE_GetServiceHooks().destroyPhysics) destroy(instance);
+    INSTANCE_Kill(instance);
 }

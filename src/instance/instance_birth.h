@@ -123,6 +123,28 @@ void INSTANCE_FinishIntroduce(Instance* instance, void* scriptData);
 // lies outside the object is skipped with a line). Run at the end of birth;
 // the tear-down releases them.
 void INSTANCE_AddModelMarkup(Instance* instance);
+
+// An instance born from one model of an object, as the pieces of pieced
+// objects are: a pool record initialised from the object with `modelIndex` as
+// its model, at `position` and `rotation` in unit `unitID`, flagged as an
+// attached part (kInstanceFlagAttachedPart). It runs no class set-up (it has
+// no handlers of its own: its object drives it); `runEvents` runs the
+// object's birth events, `noMarkup` leaves the model's markup out, and a
+// positive `matrixCount` gives a model-less record that many bone matrices.
+// Null for no object, a model index past the object's models, a never
+// instanced object or a full pool.
+struct ModelBirthOptions {
+    bool runEvents = false;
+    bool noMarkup = false;
+    int32_t matrixCount = 0;
+};
+Instance* INSTANCE_BirthFromModel(int32_t unitID, const qel::Vector3& position, const qel::Vector3& rotation,
+                                  const ObjectTrackerEntry* object, int32_t modelIndex,
+                                  const ModelBirthOptions& options = {});
+// Gives a model-born instance back: hidden, its physics destroyed and killed,
+// so the destroy pass tears it down and returns the record to the pool (never
+// while a pass walks the active list). Null and dead records are ignored.
+void INSTANCE_ReleaseModelInstance(Instance* instance);
 void INSTANCE_SetupClass(Instance* instance);
 void INSTANCE_RunClassSetup(Instance* instance);
 // The next unique id of spawned instances, and its reset (a new game).

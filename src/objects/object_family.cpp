@@ -17,6 +17,8 @@
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
 #include "objects/checkpoint_family.h"
+#include "objects/articulated_object.h"
+#include "objects/breakable_object.h"
 #include "objects/engagement_object.h"
 #include "objects/object_anim.h"
 #include "objects/object_state.h"
@@ -127,12 +129,13 @@ const PhysObjFamilyRow s_table[kPhysObjFamilyRows] = {
      &LeastFamilyInit, kHeaderBytes},
     {29, &LeastFamilyProcess, nullptr, &LeastFamilyProcess, &LeastFamilyQuery, &ObjStateForwardMessage,
      &LeastFamilyInit, kHeaderBytes},
-    LEAST(30),
+    {kFamilyBreakable, &BREAKABLE_Process, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &BREAKABLE_Query,
+     &ObjStateForwardMessage, &BREAKABLE_Init, sizeof(BreakableObjectRecord)},
     LEAST(33),
     {kFamilyRigidObject, &RIGIDOBJ_Process, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &RIGIDOBJ_Query,
      &ObjStateForwardMessage, &RIGIDOBJ_Init, sizeof(RigidObjectRecord)},
-    {34, &LeastFamilyProcess, &PHYSOBJ_GenericCollide, &LeastFamilyProcess, &LeastFamilyQuery,
-     &ObjStateForwardMessage, &LeastFamilyInit, kHeaderBytes},
+    {kFamilyArticulated, &ARTIC_Process, &PHYSOBJ_GenericCollide, &ARTIC_LateProcess, &ARTIC_Query,
+     &ObjStateForwardMessage, &ARTIC_Init, sizeof(ArticulatedObjectRecord)},
     LEAST(35),
     LEAST(50),
     {40, &LeastFamilyProcess, &LeastFamilyProcess, &LeastFamilyProcess, &LeastFamilyQuery, &ObjStateForwardMessage,
@@ -341,10 +344,11 @@ void PHYSOBJ_FollowGround(Instance* instance) {
 
 
 void PHYSOBJ_TraceFamilies(int32_t frame, float seconds) {
-    const char* wanted = qel::TraceArgument("family");
-    if (wanted == nullptr) return;
+    if (qel::TraceArgument("family") == nullptr) return;
     for (Instance* i = INSTANCE_FirstActive(); i != nullptr; i = i->next) {
-        if (i->object == nullptr || i->object->name == nullptr || std::strcmp(i->object->name, wanted) != 0) continue;
+        if (i->object == nullptr || i->object->name == nullptr || !qel::TraceHasArgument("family", i->object->name))
+            continue;
+        const char* wanted = i->object->name;
         const auto* header = static_cast<const ObjectData*>(i->objectData);
         const int32_t family = header != nullptr && header->tag == kObjectDataTag ? header->familyId : -1;
         const char slots[] = {i->processHandler ? 'P' : '-',     i->collideHandler ? 'C' : '-',
@@ -368,10 +372,14 @@ void PHYSOBJ_TraceFamilies(int32_t frame, float seconds) {
         const double inState = reaction != nullptr ? static_cast<double>(reaction->timeInState) : 0.0;
         char burn[16] = "-";
         if (i->burnRecord != nullptr) std::snprintf(burn, sizeof burn, "%d", i->burnRecord->state);
+        // Pieced objects add their live pieces, whether broken and joint 0's angle.
+        char pieces[64] = "";
+        if (family == kFamilyBreakable) BREAKABLE_TraceText(i, pieces, sizeof pieces);
+        if (family == kFamilyArticulated) ARTIC_TraceText(i, pieces, sizeof pieces);
         qel::TracePrint("family",
                         "%s %02u frame %d t %.4f fam %d slots %s flags %s iflags 0x%x anim %d aframe %d%s react %d rt "
-                        "%.3f burn %s",
+                        "%.3f burn %s%s",
                         wanted, i->nameNumber, frame, static_cast<double>(seconds), family, slots, flags, i->flags,
-                        anim == 0xFFFF ? -1 : anim, aframe, body, react, inState, burn);
+                        anim == 0xFFFF ? -1 : anim, aframe, body, react, inState, burn, pieces);
     }
 }

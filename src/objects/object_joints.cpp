@@ -76,7 +76,6 @@ bool PHYSOBJ_CreateJointFromMarker(Instance* parent, Instance* child, const Join
         return false;
     const ObjectJointMarker* marker = FindMarker(parent, description->marker);
     if (marker == nullptr || marker->kind >= static_cast<uint32_t>(kJointMarkerKinds)) return false;
-    const MarkerKind& kind = kMarkerKinds[marker->kind];
     // The marker's frame in the parent's: its rotation and position, then the parent's.
     qel::Matrix4 local, placement, frame;
     qel::Matrix4BuildRotationZYX(local, Vector3(marker->rotation[0], marker->rotation[1], marker->rotation[2], 0.0f));
@@ -84,23 +83,17 @@ bool PHYSOBJ_CreateJointFromMarker(Instance* parent, Instance* child, const Join
     qel::Matrix4BuildRotationZYX(placement, parent->rotation);
     qel::Matrix4SetTranslation(placement, parent->position);
     qel::Matrix4Multiply(frame, local, placement);
-    Joint* joint = GetMultibodySystem().CreateJoint();
+    Joint* joint = PHYSOBJ_CreateJointAtFrame(static_cast<int32_t>(marker->kind), static_cast<Body*>(parent->rigidBody),
+                                              static_cast<Body*>(child->rigidBody), frame);
     if (joint == nullptr) return false;
     if (outJoint != nullptr) *outJoint = joint;
-    auto* first = static_cast<Body*>(parent->rigidBody);
-    auto* second = static_cast<Body*>(child->rigidBody);
-    joint->type = kind.type;
-    ToBody(first, frame, joint->anchor1, joint->axis1, joint->ref1A, joint->ref1B);
-    ToBody(second, frame, joint->anchor2, joint->axis2, joint->ref2A, joint->ref2B);
-    joint->AttachBodies(first, second);
-    joint->baseRows = joint->rows = kind.rows;
     joint->param[0] = description->stiffness;
     joint->param[1] = description->damping;
     joint->SetSolverIterations(description->solverIterations);
     joint->SetDestroyCallback(nullptr);
     joint->SetUserData(child);
     for (int32_t axis = 0; axis < Joint::kLimitAxes; ++axis) {
-        const bool angular = (kind.angularAxes >> axis) & 1;
+        const bool angular = (kMarkerKinds[marker->kind].angularAxes >> axis) & 1;
         const float limitFactor = angular ? kJointDegreeFactor : 1.0f;
         const float motorFactor = angular ? kJointAngularMotorFactor : kJointLinearMotorFactor;
         joint->SetLimits(axis, description->limits[axis][0] * limitFactor, description->limits[axis][1] * limitFactor);
@@ -114,6 +107,24 @@ bool PHYSOBJ_CreateJointFromMarker(Instance* parent, Instance* child, const Join
     if (description->breakOwner != nullptr)
         BreakableJoints_Register(joint, description->breakOwner, description->breakGroup);
     return true;
+}
+
+Joint* PHYSOBJ_CreateJointAtFrame(int32_t kind, Body* first, Body* second, const qel::Matrix4& frame) {
+    if (kind < 0 || kind >= kJointMarkerKinds) return nullptr;
+    Joint* joint = GetMultibodySystem().CreateJoint();
+    if (joint == nullptr) return nullptr;
+    const MarkerKind& k = kMarkerKinds[kind];
+    joint->type = k.type;
+    ToBody(first, frame, joint->anchor1, joint->axis1, joint->ref1A, joint->ref1B);
+    ToBody(second, frame, joint->anchor2, joint->axis2, joint->ref2A, joint->ref2B);
+    joint->AttachBodies(first, second);
+    joint->baseRows = joint->rows = k.rows;
+    return joint;
+}
+
+bool PHYSOBJ_JointKindAxisIsAngular(int32_t kind, int32_t axis) {
+    if (kind < 0 || kind >= kJointMarkerKinds || axis < 0 || axis >= Joint::kLimitAxes) return false;
+    return ((kMarkerKinds[kind].angularAxes >> axis) & 1) != 0;
 }
 
 void JointSnapshot::Capture(JointSnapshot* snapshot, const Joint* joint) {

@@ -5,9 +5,11 @@
 #pragma once
 #include <cstdint>
 
+#include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "core/math/vector.h"
 
+class Body;
 class Joint;
 struct Instance;
 
@@ -19,6 +21,9 @@ inline constexpr float kJointAngularMotorFactor = 0.00058177643f; // per tick, a
 inline constexpr float kJointLinearMotorFactor = 0.0333333f;      // per tick, linear
 inline constexpr float kJointUnlimitedForce = 3.4028235e+38f;
 inline constexpr int32_t kJointMarkerKinds = 10;
+inline constexpr int32_t kJointKindRevolute = 0;
+inline constexpr int32_t kJointKindPrismatic = 2;
+inline constexpr int32_t kJointKindFixed = 8;
 
 // A joint as authored (memory record: the owner is a live instance).
 struct JointDescription {
@@ -41,6 +46,16 @@ struct JointDescription {
 // without one) and the child's, returned through outJoint.
 bool PHYSOBJ_CreateJointFromMarker(Instance* parent, Instance* child, const JointDescription* description,
                                    Joint** outJoint);
+
+// A joint of marker kind `kind` (0-9: revolute, cylindrical, prismatic,
+// planar, ball, universal, three-axis, ball with axes, fixed, linear motor)
+// at the world frame `frame` (rows: axis, two references, position) between
+// `first` (null: the world) and `second`, with the kind's rows; null for a
+// kind outside 0-9 or when the world has no joint left.
+Joint* PHYSOBJ_CreateJointAtFrame(int32_t kind, Body* first, Body* second, const qel::Matrix4& frame);
+// Whether axis `axis` of marker kind `kind` is angular (its limits in degrees
+// and its motor velocities in degrees per second in the data).
+bool PHYSOBJ_JointKindAxisIsAngular(int32_t kind, int32_t axis);
 
 // A joint's state as saves keep it.
 struct JointSnapshot {

@@ -35,6 +35,7 @@ constexpr float kFallbackInertia = 66600000.0f;
 // One collision primitive of the model as the body set-up reads it: its
 // solid, where it sits in the model's frame, and what its geometry is made of.
 struct BodyPart {
+    Instance* owner = nullptr;   // whose primitive it is: the geometry's owner
     const InstancePrimitive* primitive = nullptr;
     bool takesPart = false;
     float mass = 0.0f;
@@ -252,7 +253,8 @@ void AddGeometries(Instance* instance, Body* body, std::vector<BodyPart>& parts,
         g->SetContactCoefficient(static_cast<float>(params.contact));
         void* memory = qel::GetDefaultAllocator()->Alloc(sizeof(PhysObjGeometryBlock), qel::kMemTagMisc);
         auto* user = ::new (memory) PhysObjGeometryBlock{
-            GeometryOwner{instance, const_cast<InstancePrimitive*>(part.primitive), kPhysObjGeometryBlockTag, nullptr},
+            GeometryOwner{part.owner != nullptr ? part.owner : instance, const_cast<InstancePrimitive*>(part.primitive),
+                          kPhysObjGeometryBlockTag, nullptr},
             part.shape};
         part.shape = nullptr;
         g->SetUserData(&user->owner);
@@ -276,17 +278,23 @@ void FreeGeometryBlock(Geometry* g) {
 
 }  // namespace
 
-bool INSTANCE_CreatePhysicsFromModel(Instance* instance, int32_t modelIndex, const void* bodyParams, qel::Matrix4* frame,
-                                     float mass) {
-    if (instance == nullptr) return false;
-    const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
-    if (def == nullptr || instance->modelState == nullptr || modelIndex < 0 || modelIndex >= def->modelCount)
-        return false;
-    const InstanceModelState& list = instance->modelState[modelIndex];
+namespace {
+
+// One body for `instance` from the primitives of each source's model.
+bool BuildBody(Instance* instance, const Instance* const* sources, int32_t sourceCount, const void* bodyParams,
+               qel::Matrix4* frame, float mass) {
     std::vector<BodyPart> parts;
-    for (int32_t p = 0; p < list.primitiveCount; ++p) {
-        BodyPart part;
-        if (ReadPart(instance, p, list.primitives[p], part)) parts.push_back(part);
+    for (int32_t s = 0; s < sourceCount; ++s) {
+        const Instance* source = sources[s];
+        const ObjectDefinition* def = source != nullptr ? INSTANCE_GetDefinition(source) : nullptr;
+        const int32_t modelIndex = source != nullptr ? source->modelIndex : -1;
+        if (def == nullptr || source->modelState == nullptr || modelIndex < 0 || modelIndex >= def->modelCount) continue;
+        const InstanceModelState& list = source->modelState[modelIndex];
+        for (int32_t p = 0; p < list.primitiveCount; ++p) {
+            BodyPart part;
+            part.owner = const_cast<Instance*>(source);
+            if (ReadPart(source, p, list.primitives[p], part)) parts.push_back(part);
+        }
     }
     if (parts.empty()) return false;
     Body* body = GetMultibodySystem().CreateBody();
@@ -340,11 +348,40 @@ bool INSTANCE_CreatePhysicsFromModel(Instance* instance, int32_t modelIndex, con
     instance->rigidBody = body;
     return true;
 }
+}  // namespace
+
+bool INSTANCE_CreatePhysicsFromModel(Instance* instance, int32_t modelIndex, const void* bodyParams, qel::Matrix4* frame,
+                                     float mass) {
+    if (instance == nullptr) return false;
+    const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
+    if (def == nullptr || instance->modelState == nullptr || modelIndex < 0 || modelIndex >= def->modelCount)
+        return false;
+    const uint8_t kept = instance->modelIndex;
+    instance->modelIndex = static_cast<uint8_t>(modelIndex);
+    const Instance* sources[1] = {instance};
+    const bool made = BuildBody(instance, sources, 1, bodyParams, frame, mass);
+    instance->modelIndex = kept;
+    return made;
+}
+
+bool INSTANCE_CreateCompoundPhysics(Instance* instance, Instance* const* parts, int32_t count, const void* bodyParams) {
+    if (instance == nullptr || parts == nullptr || count <= 0) return false;
+    if (!BuildBody(instance, parts, count, bodyParams, nullptr, 0.0f)) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        if (parts[i] == nullptr) continue;
+        parts[i]->rigidBody = instance->rigidBody;
+        parts[i]->bodyOffset = instance->bodyOffset;
+    }
+    return true;
+}
 
 void INSTANCE_DestroyPhysics(Instance* instance) {
     if (instance == nullptr || instance->rigidBody == nullptr) return;
     auto* body = static_cast<Body*>(instance->rigidBody);
     instance->rigidBody = nullptr;
+    // A piece holding its object's body (an intact pieced object) only lets
+    // go of it: the object owns it.
+    if (instance->parent != nullptr && instance->parent->rigidBody == body) return;
     // A body of a world already gone went with that world.
     MultibodySystemImpl* world = PeekMultibodySystem();
     if (world == nullptr || !world->IsLiveBody(body)) return;

@@ -41,9 +41,16 @@ inline constexpr uint8_t kPhysicsBodyStartAsleep = 0x2;
 // the world gives none.
 bool INSTANCE_CreatePhysicsFromModel(Instance* instance, int32_t modelIndex, const void* bodyParams,
                                      qel::Matrix4* frame, float mass);
+// One body for `instance` from the primitives of every part's current model
+// (parts placed as the instance is; null entries skipped), each geometry
+// owned by the part its primitive belongs to; the instance and every part
+// then hold the body with its centre of mass as their body offset. False,
+// with no body, when no part gives a primitive or the world gives none.
+bool INSTANCE_CreateCompoundPhysics(Instance* instance, Instance* const* parts, int32_t count, const void* bodyParams);
 // Destroys the instance's body with its geometries and their user blocks and
 // clears its pointer (the instance model's destroy-physics hook): no body
-// outlives its instance.
+// outlives its instance. A piece that holds its parent's body only clears
+// its pointer.
 void INSTANCE_DestroyPhysics(Instance* instance);
 
 inline constexpr int16_t kPrimitiveTakesPart = 0x100;

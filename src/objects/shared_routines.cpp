@@ -5,13 +5,13 @@
 #include "data/objects/object_tracker.h"
 #include "instance/instance.h"
 #include "instance/instance_pool.h"
+#include "objects/articulated_object.h"
+#include "objects/piece_set.h"
 #include "physics/body.h"
 
 using qel::Vector3;
 
 namespace {
-
-constexpr int16_t kFamilyArticulated = 34;
 
 // n . ((I^-1 (r x n)) x r) of one body, its inverse inertia turned into world axes.
 float AngularTerm(const Body& body, const Vector3& point, const Vector3& normal) {
@@ -93,5 +93,10 @@ void Curve::FindClosestPoint(const Curve* curve, Vector3& out, CurveLocation& ou
 
 void OBSTACLE_RebuildPiecePhysics(Instance* instance) {
     if (instance == nullptr || !INSTANCE_HasFamily(instance, kFamilyArticulated)) return;
-    // The family keeps no pieces yet: there are no bodies to make.
+    ArticulatedObject* data = ARTIC_Data(instance);
+    const ArticulatedObjectRecord* record = ARTIC_Record(instance);
+    if (data == nullptr || record == nullptr) return;
+    const PieceRecords pieces = data->generated != nullptr ? PieceRecords{data->generated, data->generatedCount}
+                                                           : PIECES_Records(instance, record->pieces, record->pieceCount);
+    PIECES_MakeBodies(instance, data->pieceSet, Vector3(), false, pieces, kPieceAttached);
 }

@@ -58,7 +58,6 @@ struct Curve {
 // through its first this many steps.
 inline constexpr int32_t kCurveMaxSamples = 65536;
 
-// The pieces of a multi-piece obstacle (family 34) get their bodies again.
-// Least form of the piece set: nothing to rebuild until the family keeps
-// pieces.
+// The pieces of a multi-piece obstacle (family 34) get their bodies again:
+// each a body of its own at rest, attached (mode 1).
 void OBSTACLE_RebuildPiecePhysics(Instance* instance);

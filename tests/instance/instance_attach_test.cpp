@@ -408,12 +408,13 @@ TEST_F(Attach, PiecedObjectsShowAndHidePartsOnTheirPieces) {
         Instance* a = Spawn(2);
         Instance* b = Spawn(3);
         Instance* gone = Spawn(4);
-        PieceSetFamilyData set;
+        PiecedFamilyData data;
+        PieceSet& set = data.pieceSet;
         set.count = 3;
-        set.pieces[0].Set(a);
-        set.pieces[1].Set(gone);
-        set.pieces[2].Set(b);
-        whole->familyData = &set;
+        set.SetPiece(0, a);
+        set.SetPiece(1, gone);
+        set.SetPiece(2, b);
+        whole->familyData = &data;
         INSTANCE_Kill(gone);
         INSTANCE_DestroyKilled();
         Instance* reused = Spawn(5);   // may take the torn-down record: its stale handle must not reach it

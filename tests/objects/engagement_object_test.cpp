@@ -129,7 +129,7 @@ TEST_F(EngagementObjectTest, EngagementPropertiesAreChosenByIdOnly) {
 
 TEST_F(EngagementObjectTest, AGrabbedObjectReleasedTwiceDestroysItsJointOnce) {
     datagen::ObjectDefinitionSpec spec = Plain(false);
-    spec.modelRecords[0].jointMarkers = {ObjectJointMarker{{0.0f, 0.0f, 10.0f, 0.0f}, {}, 0, {}}};
+    spec.modelRecords[0].jointMarkers = {ObjectJointMarker{{0.0f, 0.0f, 10.0f, 0.0f}, {}, 0, 0, 0, 0}};
     EngagementGrabJoint grab{};
     grab.marker = 0;
     spec.engagement->grabJoint = grab;

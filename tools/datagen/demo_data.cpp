@@ -258,6 +258,12 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     lever.sections = {BuildAnimationSection(DemoTurnAnimation()),
                       BuildObjectSection(kDemoLeverObjectId, DemoLeverDefinition())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_lever.res", BuildResFile(lever));
+    ResFileSpec wall;
+    wall.sections = {BuildObjectSection(kDemoWallObjectId, DemoWallDefinition())};
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_wall.res", BuildResFile(wall));
+    ResFileSpec door;
+    door.sections = {BuildObjectSection(kDemoDoorObjectId, DemoDoorDefinition())};
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_door.res", BuildResFile(door));
 }
 
 static ResSectionSpec DemoUnlockablesSection() {

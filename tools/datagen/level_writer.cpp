@@ -876,6 +876,10 @@ LevelSpec DemoStartLevel() {
     // Intro 717: the lever, which burns from birth and whose reaction state
     // changes after 30 frame ticks.
     place(kDemoLeverObjectId, 717, "lever", 80.0f, 40.0f);
+    // Intros 721 and 723: a breakable wall that stays intact and a door whose
+    // motor turns it on its hinge up to its 80-degree limit.
+    place(kDemoWallObjectId, 721, "wall", 200.0f, 300.0f);
+    place(kDemoDoorObjectId, 723, "door", -260.0f, 300.0f);
     // One sound marker: a trigger that sets sound variable 7 to 3 when the unit
     // loads, and one whose action code (7) names no action.
     LevelSoundMarkerSpec marker;

@@ -68,6 +68,9 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         {kDemoGraphPropObjectId, {"demo_graphprop", {}}},
         // An engagement object that burns and reacts, placed in the start unit.
         {kDemoLeverObjectId, {"demo_lever", {}}},
+        // A breakable wall and an articulated door, placed in the start unit.
+        {kDemoWallObjectId, {"demo_wall", {}}},
+        {kDemoDoorObjectId, {"demo_door", {}}},
         // Physical objects of the two families without state of their own.
         {kDemoInertObjectId, {"demo_inert", {}}},
         {kDemoStateOnlyObjectId, {"demo_stateonly", {}}},

@@ -43,6 +43,10 @@ inline constexpr uint16_t kDemoGraphPropObjectId = 715;
 // "demo_lever": an engagement object (family 6) that burns and changes its
 // reaction state after 30 frame ticks, placed in the start unit.
 inline constexpr uint16_t kDemoLeverObjectId = 716;
+// "demo_wall" (a breakable object of three pieces) and "demo_door" (an
+// articulated object on a motorised hinge), placed in the start unit.
+inline constexpr uint16_t kDemoWallObjectId = 720;
+inline constexpr uint16_t kDemoDoorObjectId = 722;
 // "demo_inert" (family 44: a process that does nothing, no messages) and
 // "demo_stateonly" (family 45: messages forwarded to a state it never has),
 // both physical objects placed in the start unit.

@@ -70,6 +70,72 @@ uint32_t LayoutEngagement(SectionLayout& layout, const ObjectDefinitionSpec::Eng
     return at;
 }
 
+void LayoutRule(SectionLayout& layout, uint32_t at, const ObjectDefinitionSpec::Rule& rule) {
+    HitResponseRule r = rule.record;
+    r.damageTypeCount = static_cast<uint32_t>(rule.damageTypes.size());
+    layout.Put(at, r);
+    RefArray(layout, at + offsetof(HitResponseRule, damageTypes), rule.damageTypes);
+    if (rule.response) layout.Ref(at + offsetof(HitResponseRule, response), layout.AddRecord(*rule.response));
+}
+
+uint32_t LayoutRules(SectionLayout& layout, const std::vector<ObjectDefinitionSpec::Rule>& rules) {
+    if (rules.empty()) return 0;
+    const uint32_t first = layout.Reserve(rules.size() * sizeof(HitResponseRule));
+    for (size_t i = 0; i < rules.size(); ++i)
+        LayoutRule(layout, first + static_cast<uint32_t>(i * sizeof(HitResponseRule)), rules[i]);
+    return first;
+}
+
+uint32_t LayoutPieces(SectionLayout& layout, const std::vector<ObjectDefinitionSpec::Piece>& pieces) {
+    if (pieces.empty()) return 0;
+    const uint32_t first = layout.Reserve(pieces.size() * sizeof(PieceRecord));
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const auto& p = pieces[i];
+        const uint32_t at = first + static_cast<uint32_t>(i * sizeof(PieceRecord));
+        PieceRecord r = p.record;
+        r.stageCount = static_cast<uint32_t>(p.stages.size());
+        layout.Put(at, r);
+        if (p.descriptor) layout.Ref(at + offsetof(PieceRecord, descriptor), layout.AddRecord(*p.descriptor));
+        RefArray(layout, at + offsetof(PieceRecord, stages), p.stages);
+        if (p.filter) {
+            const std::vector<ObjectDefinitionSpec::Rule> one = {*p.filter};
+            layout.Ref(at + offsetof(PieceRecord, damageFilter), LayoutRules(layout, one));
+        }
+    }
+    return first;
+}
+
+uint32_t LayoutBreakable(SectionLayout& layout, const ObjectDefinitionSpec::Breakable& spec) {
+    BreakableObjectRecord record = spec.record;
+    record.familyId = kFamilyBreakable;
+    record.tag = kObjectFamilyTag;
+    record.ruleCount = static_cast<uint32_t>(spec.rules.size());
+    record.pieceCount = static_cast<int32_t>(spec.pieces.size());
+    const uint32_t at = layout.AddRecord(record);
+    if (spec.descriptor) layout.Ref(at + offsetof(BreakableObjectRecord, descriptor), layout.AddRecord(*spec.descriptor));
+    if (const uint32_t rules = LayoutRules(layout, spec.rules)) layout.Ref(at + offsetof(BreakableObjectRecord, rules), rules);
+    if (const uint32_t pieces = LayoutPieces(layout, spec.pieces))
+        layout.Ref(at + offsetof(BreakableObjectRecord, pieces), pieces);
+    return at;
+}
+
+uint32_t LayoutArticulated(SectionLayout& layout, const ObjectDefinitionSpec::Articulated& spec) {
+    ArticulatedObjectRecord record = spec.record;
+    record.familyId = kFamilyArticulated;
+    record.tag = kObjectFamilyTag;
+    record.pieceCount = static_cast<int32_t>(spec.pieces.size());
+    record.settingsCount = static_cast<int32_t>(spec.settings.size());
+    record.propertyCount = static_cast<int32_t>(spec.properties.size());
+    const uint32_t at = layout.AddRecord(record);
+    if (spec.descriptor)
+        layout.Ref(at + offsetof(ArticulatedObjectRecord, descriptor), layout.AddRecord(*spec.descriptor));
+    if (const uint32_t pieces = LayoutPieces(layout, spec.pieces))
+        layout.Ref(at + offsetof(ArticulatedObjectRecord, pieces), pieces);
+    RefArray(layout, at + offsetof(ArticulatedObjectRecord, settings), spec.settings);
+    RefArray(layout, at + offsetof(ArticulatedObjectRecord, properties), spec.properties);
+    return at;
+}
+
 void LayoutPoseSamples(SectionLayout& layout, uint32_t patch, const std::vector<PoseSampleSpec>& samples) {
     if (samples.empty()) return;
     std::vector<PoseSampleDescriptor> descriptors;
@@ -455,6 +521,10 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
         layout.Ref(at(offsetof(ObjectDefinition, familyData)), recordAt);
         if (spec.rigid->descriptor)
             layout.Ref(recordAt + offsetof(RigidObjectRecord, descriptor), layout.AddRecord(*spec.rigid->descriptor));
+    } else if (spec.breakable) {
+        layout.Ref(at(offsetof(ObjectDefinition, familyData)), LayoutBreakable(layout, *spec.breakable));
+    } else if (spec.articulated) {
+        layout.Ref(at(offsetof(ObjectDefinition, familyData)), LayoutArticulated(layout, *spec.articulated));
     } else if (spec.engagement) {
         layout.Ref(at(offsetof(ObjectDefinition, familyData)), LayoutEngagement(layout, *spec.engagement));
     } else if (spec.checkpoint) {
@@ -882,6 +952,99 @@ ObjectDefinitionSpec DemoDropBoxDefinition() {
     model.boxes = {box};
     spec.modelRecords = {model};
     spec.modelSlots = {0};
+    return spec;
+}
+
+namespace {
+// A model of one box primitive that takes part in bodies.
+ObjectModelSpec BoxModel(float x, float y, float z, float ex, float ey, float ez) {
+    ObjectModelSpec model;
+    ObjectBoxRecord box{};
+    box.position[0] = x;
+    box.position[1] = y;
+    box.position[2] = z;
+    box.edges[0] = ex;
+    box.edges[1] = ey;
+    box.edges[2] = ez;
+    box.orientation[3] = 1.0f;
+    box.flags = kPrimitiveTakesPart;
+    model.boxes = {box};
+    return model;
+}
+}  // namespace
+
+ObjectDefinitionSpec DemoWallDefinition() {
+    ObjectDefinitionSpec spec;
+    spec.flags = kObjectClassPhysical | kObjectPhysicsFromModel | kObjectFlagMeshContacts;
+    // Three blocks of 60 x 20 x 60 side by side, resting on the ground.
+    for (int32_t i = 0; i < 3; ++i) spec.modelRecords.push_back(BoxModel(static_cast<float>(i - 1) * 60.0f, 0.0f, 30.0f, 60.0f, 20.0f, 60.0f));
+    spec.modelSlots = {0, 1, 2};
+    ObjectDefinitionSpec::Breakable wall;
+    wall.record.hits = 1;
+    PhysicsBodyRecord descriptor{};
+    descriptor.contact = 1;
+    wall.descriptor = descriptor;
+    ObjectDefinitionSpec::Rule rule;
+    rule.damageTypes = {7};
+    HitResponse response{};
+    response.kind = kResponseBreak;
+    response.breakAnim = kPieceNoAnim;
+    response.shakeAnim = kPieceNoAnim;
+    rule.response = response;
+    wall.rules = {rule};
+    for (uint8_t i = 0; i < 3; ++i) {
+        ObjectDefinitionSpec::Piece piece;
+        piece.record.model = i;
+        piece.record.deathAnim = kPieceNoAnim;
+        piece.record.hitPoints = 10;
+        piece.record.fadeDelay = 90;
+        piece.record.fadeDuration = 30;
+        piece.descriptor = descriptor;
+        wall.pieces.push_back(piece);
+    }
+    spec.breakable = wall;
+    return spec;
+}
+
+ObjectDefinitionSpec DemoDoorDefinition() {
+    ObjectDefinitionSpec spec;
+    spec.flags = kObjectClassPhysical | kObjectPhysicsFromModel | kObjectFlagMeshContacts;
+    // A slab 60 wide, 8 deep and 100 high standing on the ground, its hinge
+    // along its left edge.
+    ObjectModelSpec model = BoxModel(30.0f, 0.0f, 50.0f, 60.0f, 8.0f, 100.0f);
+    ObjectJointMarker hinge{};
+    hinge.position[2] = 50.0f;
+    hinge.rotation[1] = -1.5707964f;   // the joint axis (the frame's first row) upright
+    hinge.kind = 0;                    // revolute
+    hinge.firstPiece = -1;             // to the world
+    hinge.secondPiece = 0;
+    model.jointMarkers = {hinge};
+    spec.modelRecords = {model};
+    spec.modelSlots = {0};
+    ObjectDefinitionSpec::Articulated door;
+    PhysicsBodyRecord descriptor{};
+    descriptor.contact = 1;
+    // The slab rests until its hinge moves it (a joint to the world turns
+    // off its contacts with the world, so a hinge without rows would let it
+    // fall through the ground).
+    descriptor.flags = kPhysicsBodyStartAsleep;
+    door.descriptor = descriptor;
+    door.record.motionAnim = kPieceNoAnim;
+    door.record.stopAnim = kPieceNoAnim;
+    ObjectDefinitionSpec::Piece piece;
+    piece.record.model = 0;
+    piece.record.deathAnim = kPieceNoAnim;
+    piece.descriptor = descriptor;
+    door.pieces = {piece};
+    JointSettings settings{};
+    settings.joint = 0;
+    settings.motors[0][0] = 90.0f;   // degrees a second
+    settings.motors[0][1] = 0.0f;    // unlimited force
+    settings.limits[0][0] = -80.0f;
+    settings.limits[0][1] = 80.0f;
+    settings.flags = kJointSettingLimit0 | kJointSettingMotor0 | kJointSettingEnabled;
+    door.settings = {settings};
+    spec.articulated = door;
     return spec;
 }
 

@@ -22,6 +22,7 @@
 #include "physics/shape_node.h"
 #include "objects/checkpoint_family.h"
 #include "objects/engagement_object.h"
+#include "objects/piece_data.h"
 #include "objects/rigid_object.h"
 
 namespace datagen {
@@ -146,6 +147,37 @@ struct ObjectDefinitionSpec {
         uint8_t obstacle = 0;
     };
     std::optional<Rigid> rigid;
+    // The pieced families' records: their own fields (references are filled
+    // by the layout) with what they name.
+    struct Rule {
+        HitResponseRule record{};
+        std::vector<int32_t> damageTypes;
+        std::optional<HitResponse> response;
+    };
+    struct Piece {
+        PieceRecord record{};
+        std::optional<PhysicsBodyRecord> descriptor;
+        std::vector<PieceDamageStage> stages;
+        std::optional<Rule> filter;
+    };
+    // A breakable object (family 30).
+    struct Breakable {
+        BreakableObjectRecord record{};
+        std::optional<PhysicsBodyRecord> descriptor;
+        std::vector<Rule> rules;
+        std::vector<Piece> pieces;
+    };
+    std::optional<Breakable> breakable;
+    // An articulated object (family 34); its joints are the first model's
+    // joint records (jointMarkers).
+    struct Articulated {
+        ArticulatedObjectRecord record{};
+        std::optional<PhysicsBodyRecord> descriptor;
+        std::vector<Piece> pieces;
+        std::vector<JointSettings> settings;
+        std::vector<EngagementProperties> properties;
+    };
+    std::optional<Articulated> articulated;
     // An engagement object (family 6): the record's own fields (its
     // references are filled by the layout), its burn settings, and its
     // reaction states and transitions, each list written as one run of
@@ -289,6 +321,13 @@ ObjectDefinitionSpec DemoGraphPropDefinition();
 // of one centred box primitive with edges of 60 and no render data, whose
 // family builds its rigid body at birth.
 ObjectDefinitionSpec DemoDropBoxDefinition();
+// "demo_wall": a breakable object (family 30) of three pieces, one box model
+// each side by side, that breaks on one damage of type 7 from anything.
+ObjectDefinitionSpec DemoWallDefinition();
+// "demo_door": an articulated object (family 34) of one piece, a box slab
+// hinged to the world by joint record 0 (revolute) whose settings run its
+// motor at 90 degrees a second (unlimited force) within limits of -80 and 80.
+ObjectDefinitionSpec DemoDoorDefinition();
 
 struct GeneralBankSpec {
     ObjectDefinitionSpec definition;

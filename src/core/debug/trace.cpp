@@ -81,6 +81,13 @@ const char* TraceArgument(const char* name) {
     return e != nullptr && e->hasArgument ? e->argument.c_str() : nullptr;
 }
 
+bool TraceHasArgument(const char* name, const char* argument) {
+    if (Find(name) == nullptr || argument == nullptr) return false;
+    for (const TraceEntry& e : Switch().entries)
+        if (e.name == name && e.hasArgument && e.argument == argument) return true;
+    return false;
+}
+
 void TracePrint(const char* name, const char* format, ...) {
     if (!TraceEnabled(name)) return;
     char line[1024];

@@ -13,6 +13,9 @@ bool TraceEnabled(const char* name);
 // The argument given with the name ("bone=x" gives "x"); null when the name is
 // not enabled or has none.
 const char* TraceArgument(const char* name);
+// True when any entry of `name` carries `argument` ("family=a,family=b"
+// names both a and b).
+bool TraceHasArgument(const char* name, const char* argument);
 // Writes "trace <name> " and the formatted fields, then a newline, to stderr;
 // nothing when the trace is not enabled.
 void TracePrint(const char* name, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -799,8 +799,10 @@ inline constexpr uint32_t kObjectModelFlagJointMarkers = 0x20000;
 struct ObjectJointMarker {
     float position[4];     // 0
     float rotation[4];     // 16: angles in radians, and a spare
-    uint32_t kind;         // 32: 0-9
-    uint32_t pad[3];
+    uint32_t kind;         // 32: 0-9 (an articulated object's joint records: 0-11)
+    int32_t firstPiece;    // 36: an articulated object's piece index; -1 the world
+    int32_t secondPiece;   // 40
+    uint32_t pad;
 };
 static_assert(sizeof(ObjectJointMarker) == 48);
 static_assert(offsetof(ObjectJointMarker, kind) == 32);

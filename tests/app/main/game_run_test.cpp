@@ -896,7 +896,8 @@ TEST_F(GameRunTest, TheDemoDropBoxFallsOntoTheFloorMeshAndSleepsThere) {
     ASSERT_NE(destroyed, std::string::npos) << errors;
     EXPECT_GT(destroyed, errors.rfind("trace physics step")) << "destroyed at shutdown, after the last step";
     EXPECT_NE(errors.find("gameplay frames 119,"), std::string::npos) << errors;
-    EXPECT_NE(errors.find(", bodies 1, world steps 119"), std::string::npos) << errors;
+    // The drop box, the demo wall's intact body and the demo door's slab.
+    EXPECT_NE(errors.find(", bodies 3, world steps 119"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("translating too fast"), std::string::npos) << errors;
 
     std::istringstream lines(errors);
@@ -932,9 +933,9 @@ TEST_F(GameRunTest, TheDemoDropBoxFallsOntoTheFloorMeshAndSleepsThere) {
         if (std::sscanf(line.c_str(), "trace physics body %63s %f %f %f %f %f %f %x", name, &p[0], &p[1], &p[2],
                         &vel[0], &vel[1], &vel[2], &flags) != 8)
             continue;
+        if (std::string(name) != "demo_dropbox00") continue;
         ++bodies;
         last = p[2];
-        EXPECT_STREQ(name, "demo_dropbox00") << line;
         EXPECT_NEAR(p[0], 0.0f, 1e-3f) << line;
         EXPECT_NEAR(p[1], 150.0f, 1e-3f) << line;
         EXPECT_GE(p[2], 15.0f) << "never through the floor: " << line;
@@ -1282,6 +1283,39 @@ TEST_F(GameRunTest, TheDemoCheckpointIsTakenAndItsProgressGoesIntoTheAutosave) {
 
 // The lever catches fire at birth (burn 1) and leaves reaction state 0 for 1
 // once it has been 30 frame ticks in it.
+// The demo wall (family 30) stays one intact body of three pieces; the demo
+// door (family 34) keeps its one piece on its hinge, whose angle stays within
+// the hinge's limits of -80 and 80 degrees (the hinge's motion comes with the
+// joints' solver rows).
+TEST_F(GameRunTest, TheDemoWallStaysIntactAndTheDemoDoorStaysOnItsHinge) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "family=demo_door,family=demo_wall"}}, &errors), 0)
+        << errors;
+    std::istringstream lines(errors);
+    std::string line;
+    int32_t walls = 0, doors = 0;
+    while (std::getline(lines, line)) {
+        if (line.find(" pieces ") == std::string::npos) continue;
+        if (line.rfind("trace family demo_wall ", 0) == 0) {
+            ++walls;
+            EXPECT_NE(line.find(" fam 30 "), std::string::npos) << line;
+            EXPECT_NE(line.find(" body 1 mass 216 "), std::string::npos) << line;
+            EXPECT_NE(line.find(" pieces 3 broken 0"), std::string::npos) << line;
+        } else if (line.rfind("trace family demo_door ", 0) == 0) {
+            ++doors;
+            EXPECT_NE(line.find(" fam 34 "), std::string::npos) << line;
+            float angle = 1000.0f;
+            const size_t at = line.find(" pieces 1 broken 0 angle ");
+            ASSERT_NE(at, std::string::npos) << line;
+            ASSERT_EQ(std::sscanf(line.c_str() + at, " pieces 1 broken 0 angle %f", &angle), 1) << line;
+            EXPECT_GE(angle, -80.5f) << line;
+            EXPECT_LE(angle, 80.5f) << line;
+        }
+    }
+    EXPECT_GT(walls, 50) << errors;
+    EXPECT_GT(doors, 50) << errors;
+}
+
 TEST_F(GameRunTest, TheDemoLeverBurnsAndChangesItsReactionStateAfterThirtyTicks) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "family=demo_lever"}}, &errors), 0) << errors;

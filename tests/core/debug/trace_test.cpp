@@ -24,6 +24,17 @@ TEST(TraceSwitch, KnownNamesWithArgumentsAreEnabledAndUnknownOnesAreReportedOnce
     qel::SetTraceSwitch(nullptr);
 }
 
+TEST(TraceSwitch, ANameGivenTwiceCarriesBothArguments) {
+    qel::SetTraceSwitch("family=demo_door,input,family=demo_wall");
+    EXPECT_STREQ(qel::TraceArgument("family"), "demo_door");
+    EXPECT_TRUE(qel::TraceHasArgument("family", "demo_door"));
+    EXPECT_TRUE(qel::TraceHasArgument("family", "demo_wall"));
+    EXPECT_FALSE(qel::TraceHasArgument("family", "demo_lever"));
+    EXPECT_FALSE(qel::TraceHasArgument("input", "demo_wall"));
+    EXPECT_FALSE(qel::TraceHasArgument("family", nullptr));
+    qel::SetTraceSwitch(nullptr);
+}
+
 TEST(TraceSwitch, LinesCarryTheNameAndOnlyEnabledTracesWrite) {
     qel::SetTraceSwitch("");
     testing::internal::CaptureStderr();
