@@ -243,7 +243,10 @@ struct PlayerObjectData {
     float rungSpacing;                          // 2028: ladder rung spacing (0: every height is rung 0)
     uint8_t reserved2032[2048 - 2032];
     float rungBaseHeight;                       // 2048: the height of the first rung above the player's feet
-    uint8_t reserved2052[2216 - 2052];
+    uint8_t reserved2052[2080 - 2052];
+    float vehicleRatioLimits[2];                // 2080: the ridden vehicle's ratio limits (condition 85)
+    uint8_t motionCountLimit;                   // 2088: the motion counter's limit (condition 143)
+    uint8_t reserved2089[2216 - 2089];
     float clearanceProbeLength;                 // 2216: the downward clearance ray's length
     uint8_t reserved2220[2284 - 2220];
     uint32_t idleCount;                         // 2284
@@ -265,6 +268,8 @@ static_assert(offsetof(PlayerObjectData, waterDepthLimits) == 1884);
 static_assert(offsetof(PlayerObjectData, rungSpacing) == 2028);
 static_assert(offsetof(PlayerObjectData, rungBaseHeight) == 2048);
 static_assert(offsetof(PlayerObjectData, clearanceProbeLength) == 2216);
+static_assert(offsetof(PlayerObjectData, vehicleRatioLimits) == 2080);
+static_assert(offsetof(PlayerObjectData, motionCountLimit) == 2088);
 static_assert(offsetof(PlayerObjectData, fidgetAnimation) == 2308);
 static_assert(offsetof(PlayerObjectData, moveRows) == 4248);
 static_assert(sizeof(PlayerObjectData) == 4252);

@@ -41,6 +41,10 @@ public:
         else
             stateBits &= ~(uint64_t{1} << n);
     }
+    bool TestFlag32() const { return TestFlag(32); }
+    // Whether the player moves as in combat: in-use list 2 or 3 yes, 7 or 12
+    // no; else flags 9, 10, 30, 21 or 24, or an item in use with flag 32.
+    bool IsInCombatMove(int32_t inUseList) const;
     // The instance picked for an item list; null outside 0-17.
     Instance* PickFor(int32_t list) const { return list >= 0 && list < kLists ? picks[list].Get() : nullptr; }
 
@@ -53,4 +57,8 @@ public:
     PlayerTargetingState secondState;
     int32_t refreshRequests = 0;          // raised for the targeting code's next update
     qel::DynArray<PlayerHitVolumeEntry> hitVolumes;   // one per hit-volume definition
+    // The targets in contact with the player, at most four.
+    static constexpr int32_t kMaxContacts = 4;
+    int32_t contactCount = 0;
+    qel::InstanceHandle contacts[kMaxContacts];
 };
