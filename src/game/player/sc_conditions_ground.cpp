@@ -266,7 +266,7 @@ bool PSCCF_OnSlopeSlide(Agent* agent, ConditionScratch*, const SCCondition* item
         case 1: r = counter < 0; break;
         case 2: r = counter == 0; break;
         case 3: r = counter == kSlideArmed; break;
-        default: Say("--- PSCCF_OnSlopeSlide unhandled condition (%d) ---\n", -1, c); return false;
+        default: Say("--- PSCCF_OnSlopeSlide unhandled condition (%d) ---\n", -1, c); r = false; break;
     }
     return r != SCCond_IsNegated(item);
 }
@@ -280,7 +280,7 @@ bool PSCCF_CheckProxySupport(Agent* agent, ConditionScratch*, const SCCondition*
         case 1: r = counter < 0; break;
         case 2: r = counter == 0; break;
         case 3: r = counter < -2; break;
-        default: Say("--- PSCCF_CheckProxySupport unhandled condition (%d) ---\n", -1, c); return false;
+        default: Say("--- PSCCF_CheckProxySupport unhandled condition (%d) ---\n", -1, c); r = false; break;
     }
     return r != SCCond_IsNegated(item);
 }
@@ -305,7 +305,7 @@ bool PSCCF_OnGround(Agent* agent, ConditionScratch*, const SCCondition* item) {
         case 0: r = !a; break;
         case 1: r = a; break;
         case 2: r = !a && counter == 1; break;
-        default: Say("--- PSCCF_OnGround unhandled condition (%d) ---\n", -1, c); return false;
+        default: Say("--- PSCCF_OnGround unhandled condition (%d) ---\n", -1, c); r = false; break;
     }
     return r != SCCond_IsNegated(item);
 }
