@@ -7,8 +7,10 @@
 #include <cstdio>
 
 #include "core/debug/debug_channels.h"
+#include "game/player/inventory.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_targeting.h"
+#include "game/player/sc_status_conditions.h"
 #include "game/player/state_control.h"
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
@@ -60,6 +62,29 @@ bool TargetingTestBit5(Agent* agent) { return TargetingBit(agent, 5); }
 bool TargetingTestBit11(Agent* agent) { return TargetingBit(agent, 11); }
 bool TargetingTestBit17(Agent* agent) { return TargetingBit(agent, 17); }
 bool TargetingTestBit27(Agent* agent) { return TargetingBit(agent, 27); }
+bool TargetingTestFlag32(Agent* agent) { return TargetingBit(agent, 32); }
+bool TargetingModeIs4(Agent* agent) {
+    return agent->player != nullptr && agent->player->m_targeting != nullptr && agent->player->m_targeting->mode == 4;
+}
+
+bool VehicleModeIs4Or6(const Player* player) {
+    PlayerVehicleView view;
+    return PLAYER_ReadRiddenVehicle(player, &view) && (view.mode == 4 || view.mode == 6);
+}
+bool VehicleModeIs12(const Player* player) {
+    PlayerVehicleView view;
+    return PLAYER_ReadRiddenVehicle(player, &view) && view.mode == 12;
+}
+float VehicleGroundSpeed(const Player* player) {
+    PlayerVehicleView view;
+    return PLAYER_ReadRiddenVehicle(player, &view) ? view.groundSpeed : 0.0f;
+}
+
+bool ActiveGearUsable(const Inventory* inventory, int32_t slot) {
+    if (inventory == nullptr) return false;
+    const int32_t s = slot == 255 ? inventory->activeSlot : slot;
+    return s >= 0 && s < kInventoryListCount && inventory->SlotHasNonWeapon(s);
+}
 
 PlayerMarkupTuning* PLAYER_GetMarkupTuning(const Instance*, const MarkupItem*) { return &g_defaultMarkupTuning; }
 

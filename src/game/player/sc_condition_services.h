@@ -28,6 +28,19 @@ bool TargetingTestBit5(Agent* agent);
 bool TargetingTestBit11(Agent* agent);
 bool TargetingTestBit17(Agent* agent);
 bool TargetingTestBit27(Agent* agent);
+// Bit 32 of the targeting state; the targeting mode word is 4.
+bool TargetingTestFlag32(Agent* agent);
+bool TargetingModeIs4(Agent* agent);
+
+// The vehicle the player rides (a readable one of kind 1; false or 0 on
+// foot): its mode is 4 or 6, its mode is 12, its ground speed.
+bool VehicleModeIs4Or6(const Player* player);
+bool VehicleModeIs12(const Player* player);
+float VehicleGroundSpeed(const Player* player);
+// Gear slot `slot` (255: the active slot) holds a selected item that answers
+// 0 to instance query 55; false for a slot outside 0-17 or an empty one.
+class Inventory;
+bool ActiveGearUsable(const Inventory* inventory, int32_t slot);
 
 // The reach lengths (game units) a markup item is snapped with: +140 the
 // start of an open item, +142 its far end, +144 and +146 the inner and

@@ -9,6 +9,7 @@
 #include "game/player/inventory.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_targeting.h"
+#include "game/player/sc_condition_services.h"
 #include "game/player/sc_status_conditions.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
@@ -182,9 +183,8 @@ bool PSCCF_StatusTargetingFlag22(Agent* agent, ConditionScratch* scratch, const 
     return SCCondTest_DeferStatusCheck(agent, scratch, item, &PlayerSC_TargetingTest);
 }
 bool PSCCF_StatusTargetingFlag32(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
-    return SCCondTest_DeferStatusCheck(agent, scratch, item, [](Agent* a, const SCCondition*) {
-        return a->player != nullptr && a->player->m_targeting != nullptr && a->player->m_targeting->TestFlag32();
-    });
+    return SCCondTest_DeferStatusCheck(agent, scratch, item,
+                                       [](Agent* a, const SCCondition*) { return TargetingTestFlag32(a); });
 }
 bool PSCCF_StatusInUseList7or12(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
     return SCCondTest_DeferStatusCheck(agent, scratch, item, &PlayerSC_InUseList7or12);

@@ -13,6 +13,7 @@
 #include "game/player/player_conditions_fixture.h"
 #include "game/player/player_object_data.h"
 #include "game/player/player_targeting.h"
+#include "game/player/sc_condition_services.h"
 #include "game/player/sc_status_conditions.h"
 #include "instance/instance.h"
 
@@ -585,6 +586,55 @@ TEST_F(VehicleConditions, ReadyStateThreeAsksTargetingThenTheRiderTrack) {
     test_players::Place(0, nullptr);
     AnimComponent::Destroy(owner.anim);
     owner.anim = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VehicleConditions, ServicesReadTheModeAndGroundSpeedOfTheRiddenVehicle) {
+    EXPECT_FALSE(VehicleModeIs12(player)) << "on foot";
+    EXPECT_EQ(VehicleGroundSpeed(player), 0.0f);
+    Ride();
+    for (int32_t mode : {4, 6, 12, 3}) {
+        g_view.mode = mode;
+        EXPECT_EQ(VehicleModeIs4Or6(player), mode == 4 || mode == 6) << mode;
+        EXPECT_EQ(VehicleModeIs12(player), mode == 12) << mode;
+    }
+    g_view.groundSpeed = -2.5f;
+    EXPECT_EQ(VehicleGroundSpeed(player), -2.5f);
+    g_view.kind = 2;
+    EXPECT_EQ(VehicleGroundSpeed(player), 0.0f) << "another kind";
+}
+
+TEST_F(StatusConditions, TargetingPredicatesAndTheUsableGearSlot) {
+    player->m_targeting->SetFlag(32, true);
+    EXPECT_TRUE(TargetingTestFlag32(agent));
+    EXPECT_TRUE(Test(148, 1));
+    player->m_targeting->mode = 4;
+    EXPECT_TRUE(TargetingModeIs4(agent));
+    player->m_targeting->mode = 0;
+    EXPECT_FALSE(TargetingModeIs4(agent));
+    // A gear slot with a selected item that is not a weapon (a plain
+    // instance answers 0 to every query).
+    Inventory& inventory = *player->m_inventory;
+    Instance item;
+    item.serial = 21;
+    InventoryEntry entry;
+    entry.first.Set(&item);
+    inventory.lists[4].entries.Append(entry);
+    inventory.lists[4].selected = 0;
+    EXPECT_TRUE(ActiveGearUsable(&inventory, 4));
+    EXPECT_FALSE(ActiveGearUsable(&inventory, 255)) << "no active slot";
+    inventory.activeSlot = 4;
+    EXPECT_TRUE(ActiveGearUsable(&inventory, 255));
+    for (int32_t slot : {5, 18, -1, 254}) EXPECT_FALSE(ActiveGearUsable(&inventory, slot)) << slot;
+    EXPECT_FALSE(ActiveGearUsable(nullptr, 4));
+    inventory.lists[4].selected = 3;
+    EXPECT_FALSE(ActiveGearUsable(&inventory, 4)) << "the selected index lies outside the list";
+    inventory.lists[4].entries.Clear();
+    inventory.lists[4].selected = -1;
+    inventory.activeSlot = -1;
 }
 
 }  // namespace
