@@ -257,7 +257,19 @@ struct PlayerObjectData {
     AnimRequestRecord fidgetAnimation;          // 2308
     uint8_t reserved2312[kPlayerBodyBlockOffset - 2312];
     PlayerBodyData body;                        // 2400: the player body block
-    uint8_t reserved2504[4244 - 2504];
+    uint8_t reserved2504[3708 - 2504];
+    // The forward ledge probe: the step onto the ledge (its length is how far
+    // past the wall the ground is looked for), the reach of the low ray, the
+    // heights of the low and high rays, the steepest ground (degrees) and
+    // which hits count as ground (bit 0 faces, bit 1 any body, else only a
+    // resting one).
+    float ledgeProbeStep[3];                    // 3708
+    float ledgeProbeReach;                      // 3720
+    float ledgeProbeLowHeight;                  // 3724
+    float ledgeProbeHighHeight;                 // 3728
+    float ledgeProbeMaxSlope;                   // 3732
+    uint16_t ledgeProbeFlags;                   // 3736
+    uint8_t reserved3738[4244 - 3738];
     uint32_t moveRowCount;                      // 4244
     qel::Ref32<PlayerMoveRow> moveRows;         // 4248: the move sequences, tried in order
 };
@@ -270,6 +282,8 @@ static_assert(offsetof(PlayerObjectData, rungBaseHeight) == 2048);
 static_assert(offsetof(PlayerObjectData, clearanceProbeLength) == 2216);
 static_assert(offsetof(PlayerObjectData, vehicleRatioLimits) == 2080);
 static_assert(offsetof(PlayerObjectData, motionCountLimit) == 2088);
+static_assert(offsetof(PlayerObjectData, ledgeProbeStep) == 3708);
+static_assert(offsetof(PlayerObjectData, ledgeProbeFlags) == 3736);
 static_assert(offsetof(PlayerObjectData, fidgetAnimation) == 2308);
 static_assert(offsetof(PlayerObjectData, moveRows) == 4248);
 static_assert(sizeof(PlayerObjectData) == 4252);

@@ -83,6 +83,12 @@ bool MarkupTypeProbe(const Player* player, const MarkupItem* item);
 // A ray down from the instance by the player's clearance probe length hits
 // nothing of kind 3 or 5.
 bool ClearanceAbove(const Instance* instance, const Agent* agent);
+// A ledge or step ahead of the owner it can get onto: a low ray ahead must
+// hit a wall, a high ray over it must not, and a ray down past the wall
+// must find ground the object data's flags accept, no steeper than its
+// limit. out[1] the ground point, out[0] that point moved back by the step
+// length; false (out untouched) otherwise.
+bool ForwardLedgeProbe(Agent* agent, qel::Vector3 out[2]);
 
 // 52: the player's foot support (15 foot 1, 16 foot 2, 19 none); 83: an item
 // of source 470 whose operand is the player's pose word.

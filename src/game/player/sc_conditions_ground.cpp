@@ -185,7 +185,9 @@ int32_t SCCond_SaturatedInt(float f) {
 int32_t PlayerSC_LedgeTest(const Player*) { return 0; }
 bool PSCCF_WallJumpAttachTest(const Player* player) { return PlayerSC_LedgeTest(player) == 2; }
 bool PSCCF_WallJumpAnticipateTest(const Player*) { return false; }
-bool PSCCF_JustLandedTest(const Player*, const Agent*) { return false; }
+bool PSCCF_JustLandedTest(const Player* player, Agent* agent) {
+    return player != nullptr && agent != nullptr && ForwardLedgeProbe(agent, agent->motion.landing);
+}
 bool PSCCF_SupportProbe(const Player*) { return false; }
 
 bool Player::TestArcHeight(const float arc[3]) const {

@@ -88,13 +88,14 @@ bool PlayerSC_CountdownDZero(Agent* agent, const SCCondition* item);
 // slot holds another item in the hand than the one the slot names.
 bool PlayerSC_InventorySelectionChanging(const Inventory* inventory);
 
-// The probes these conditions share. Until the ledge probe, the landing
-// probe, the wall-jump anticipation and the support probe are built they
-// find nothing: no ledge (0), no landing, no anticipated wall, no support.
+// The probes these conditions share. Until the ledge probe, the wall-jump
+// anticipation and the support probe are built they find nothing: no ledge
+// (0), no anticipated wall, no support. The landing test is the forward
+// ledge probe, its points kept in the agent's landing record.
 int32_t PlayerSC_LedgeTest(const Player* player);   // 0 none, 1 blocked, 2 ledge found
 bool PSCCF_WallJumpAttachTest(const Player* player);
 bool PSCCF_WallJumpAnticipateTest(const Player* player);
-bool PSCCF_JustLandedTest(const Player* player, const Agent* agent);
+bool PSCCF_JustLandedTest(const Player* player, Agent* agent);
 bool PSCCF_SupportProbe(const Player* player);
 
 // ---- Player state, partners and gear ----

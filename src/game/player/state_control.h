@@ -336,6 +336,9 @@ struct AgentMotion {
     float arc[3] = {};                  // the jump arc vector the arc-height test reads (condition 120)
     float timer = 0.0f;                 // condition 140
     int32_t counter = 0;                // condition 143, against the object data's limit
+    // Where the last landing probe found ground to get onto: the point
+    // before the ledge, then the ground point on it (condition 119).
+    qel::Vector3 landing[2];
 };
 
 struct PendingAnimation {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "anim/anim_component.h"
 #include "anim/animation_data.h"
@@ -16,6 +17,9 @@
 #include "game/player/sc_condition_services.h"
 #include "game/player/sc_status_conditions.h"
 #include "instance/instance.h"
+#include "physics/geometry.h"
+#include "physics/multibody_system.h"
+#include "support/collision_mesh_fixture.h"
 
 namespace {
 
@@ -635,6 +639,112 @@ TEST_F(StatusConditions, TargetingPredicatesAndTheUsableGearSlot) {
     inventory.lists[4].entries.Clear();
     inventory.lists[4].selected = -1;
     inventory.activeSlot = -1;
+}
+
+}  // namespace
+
+namespace {
+
+using qel::Vector3;
+
+// A step ahead of the owner (which faces +x): a wall at x = 50 of the given
+// height, and with `top` its top at that height running on to x = 200.
+class LedgeProbe : public StatusConditions {
+protected:
+    void SetUp() override {
+        StatusConditions::SetUp();
+        GetMultibodySystem().Reset();
+        owner.rotation.z = 1.5707964f;
+        data = const_cast<PlayerObjectData*>(agent->objectData);
+        data->ledgeProbeStep[0] = 30.0f;
+        data->ledgeProbeReach = 100.0f;
+        data->ledgeProbeLowHeight = 20.0f;
+        data->ledgeProbeHighHeight = 80.0f;
+        data->ledgeProbeMaxSlope = 30.0f;
+        data->ledgeProbeFlags = 0x1;
+    }
+    void TearDown() override {
+        GetMultibodySystem().ClearMeshGroup(0);
+        GetMultibodySystem().Reset();
+        std::memset(data->ledgeProbeStep, 0, sizeof data->ledgeProbeStep);
+        data->ledgeProbeReach = data->ledgeProbeLowHeight = data->ledgeProbeHighHeight = data->ledgeProbeMaxSlope = 0.0f;
+        data->ledgeProbeFlags = 0;
+        StatusConditions::TearDown();
+    }
+    void Step(float height, bool top) {
+        m_mesh = std::make_unique<testsupport::TestMesh>();
+        // Facing the owner (-x).
+        m_mesh->AddTriangle({50, -100, 0}, {50, 100, height}, {50, 100, 0});
+        m_mesh->AddTriangle({50, -100, 0}, {50, -100, height}, {50, 100, height});
+        if (top) m_mesh->AddQuad(50.0f, -100.0f, 200.0f, 100.0f, height);
+        m_mesh->BuildTree(2);
+        meshPointer = &m_mesh->Finish();
+        GetMultibodySystem().SetMeshGroup(0, &meshPointer, 1);
+    }
+    PlayerObjectData* data = nullptr;
+    const CollisionMesh* meshPointer = nullptr;
+
+private:
+    std::unique_ptr<testsupport::TestMesh> m_mesh;
+};
+
+TEST_F(LedgeProbe, FindsTheGroundOnTopOfAStepAhead) {
+    Step(40.0f, true);
+    qel::Vector3 out[2];
+    ASSERT_TRUE(ForwardLedgeProbe(agent, out));
+    EXPECT_NEAR(out[1].x, 80.0f, 0.01f);
+    EXPECT_NEAR(out[1].z, 40.0f, 0.01f);
+    EXPECT_NEAR(out[0].x, 50.0f, 0.01f) << "moved back by the step";
+    // Condition 119 runs the probe into the landing record.
+    EXPECT_TRUE(Test(119, 1));
+    EXPECT_NEAR(agent->motion.landing[1].z, 40.0f, 0.01f);
+}
+
+TEST_F(LedgeProbe, RefusesWhatItCannotGetOnto) {
+    struct Case {
+        const char* what;
+        float height;
+        bool top;
+        uint16_t flags;
+        float maxSlope;
+    };
+    const Case cases[] = {
+        {"a wall too high", 100.0f, true, 0x1, 30.0f},
+        {"no ground behind the wall", 40.0f, false, 0x1, 30.0f},
+        {"faces do not count without bit 0", 40.0f, true, 0x2, 30.0f},
+        {"ground steeper than the limit", 40.0f, true, 0x1, 0.0f},
+    };
+    for (const Case& c : cases) {
+        Step(c.height, c.top);
+        data->ledgeProbeFlags = c.flags;
+        data->ledgeProbeMaxSlope = c.maxSlope;
+        qel::Vector3 out[2] = {qel::Vector3(7, 7, 7), qel::Vector3(7, 7, 7)};
+        EXPECT_FALSE(ForwardLedgeProbe(agent, out)) << c.what;
+        EXPECT_EQ(out[1].x, 7.0f) << c.what << ": out untouched";
+        GetMultibodySystem().ClearMeshGroup(0);
+    }
+    EXPECT_FALSE(ForwardLedgeProbe(agent, nullptr));
+    EXPECT_FALSE(Test(119, 1)) << "nothing ahead";
+}
+
+TEST_F(LedgeProbe, AGeometryCountsAsGroundOnlyWhenTheFlagsOrItsBodyAllow) {
+    Step(40.0f, false);
+    MultibodySystemImpl& world = GetMultibodySystem();
+    Geometry* ground = world.CreateGeometry();
+    ground->InitBox(Vector3(200, 200, 20), Vector3(150, 0, 30));
+    GeometryOwner record;
+    Instance object;
+    object.serial = 4;
+    record.owner = &object;
+    ground->SetUserData(&record);
+    qel::Vector3 out[2];
+    data->ledgeProbeFlags = 0x1;
+    EXPECT_FALSE(ForwardLedgeProbe(agent, out)) << "a geometry without a body at rest";
+    data->ledgeProbeFlags = 0x3;
+    EXPECT_TRUE(ForwardLedgeProbe(agent, out)) << "bit 1: any geometry";
+    object.flags = 0x80000000u;
+    EXPECT_FALSE(ForwardLedgeProbe(agent, out)) << "its instance is disabled";
+    world.DestroyGeometry(ground);
 }
 
 }  // namespace
