@@ -103,6 +103,21 @@ bool Normalised(const qel::Vector3& v, qel::Vector3* out) {
     return true;
 }
 
+// A counter status: 0 the counter is not negative, 1 it is, 2 it is 0, 3
+// as `third` says.
+bool CounterCase(const SCCondition* item, int32_t counter, bool third, const char* message) {
+    const int32_t c = SCCond_GetComparison(item);
+    bool r = false;
+    switch (c) {
+        case 0: r = counter >= 0; break;
+        case 1: r = counter < 0; break;
+        case 2: r = counter == 0; break;
+        case 3: r = third; break;
+        default: Say(message, -1, c); r = false; break;
+    }
+    return r != SCCond_IsNegated(item);
+}
+
 bool Status(Agent* agent, ConditionScratch* scratch, const SCCondition* item, SCStatusTest test) {
     return SCCondTest_DeferStatusCheck(agent, scratch, item, test);
 }
@@ -261,30 +276,12 @@ bool PSCCF_OnSlopeSlide(Agent* agent, ConditionScratch*, const SCCondition* item
     } else if (counter < 0) {
         counter = 0;
     }
-    const int32_t c = SCCond_GetComparison(item);
-    bool r = false;
-    switch (c) {
-        case 0: r = counter >= 0; break;
-        case 1: r = counter < 0; break;
-        case 2: r = counter == 0; break;
-        case 3: r = counter == kSlideArmed; break;
-        default: Say("--- PSCCF_OnSlopeSlide unhandled condition (%d) ---\n", -1, c); r = false; break;
-    }
-    return r != SCCond_IsNegated(item);
+    return CounterCase(item, counter, counter == kSlideArmed, "--- PSCCF_OnSlopeSlide unhandled condition (%d) ---\n");
 }
 
 bool PSCCF_CheckProxySupport(Agent* agent, ConditionScratch*, const SCCondition* item) {
     const int32_t counter = agent->motion.updateCounters[1];
-    const int32_t c = SCCond_GetComparison(item);
-    bool r = false;
-    switch (c) {
-        case 0: r = counter >= 0; break;
-        case 1: r = counter < 0; break;
-        case 2: r = counter == 0; break;
-        case 3: r = counter < -2; break;
-        default: Say("--- PSCCF_CheckProxySupport unhandled condition (%d) ---\n", -1, c); r = false; break;
-    }
-    return r != SCCond_IsNegated(item);
+    return CounterCase(item, counter, counter < -2, "--- PSCCF_CheckProxySupport unhandled condition (%d) ---\n");
 }
 
 bool PSCCF_MotionFlag(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {

@@ -275,6 +275,16 @@ TEST_F(StatusConditions, DeadReadsTheHealthComponentAndCountsNoneAsDead) {
     EXPECT_TRUE(Test(149, 1)) << "flag 0x40 takes it out of play";
     EXPECT_TRUE(Test(149, 7)) << "unhandled keeps the value";
     other->m_instance->health = nullptr;
+    // The other player is not ready for the paired move without a partner.
+    EXPECT_FALSE(Test(108, 1));
+    other->partnerReady = 1;
+    EXPECT_TRUE(Test(108, 1));
+    // Its revive code, named by an item of source 2450.
+    other->reviveMessageCode = 33;
+    const SCCondition revive{2450, 151, 33, 0, 0};
+    const SCCondition otherSource{20, 151, 33, 0, 0};
+    EXPECT_TRUE(agent->links[151].condition(agent, &agent->links[151].scratch, &revive));
+    EXPECT_FALSE(agent->links[151].condition(agent, &agent->links[151].scratch, &otherSource));
     test_players::SetPlayers(1);
 }
 
