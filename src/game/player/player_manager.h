@@ -446,8 +446,9 @@ public:
     qel::InstanceHandle partner;
     uint8_t partnerReady = 0;
     int32_t reviveMessageCode = 0;  // the revive message code last stored on this player
-    // The vehicle the player rides; null on foot.
-    Instance* vehicle = nullptr;
+    // The vehicle the player rides; empty on foot (a handle: the vehicle may
+    // go while the player still names it).
+    qel::InstanceHandle vehicle;
     // The aim frame (row 2 the aim forward) and the direction aims are
     // measured against.
     qel::Matrix4 aimFrame;

@@ -3,10 +3,8 @@
 // another kind or without a reader every test of the vehicle's state is
 // false. None of them caches.
 #include <cmath>
-#include <cstdio>
 
 #include "anim/anim_component.h"
-#include "core/debug/debug_channels.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_data.h"
 #include "game/player/player_targeting.h"
@@ -29,8 +27,6 @@ PlayerVehicleReader g_vehicleReader = nullptr;
 
 const Player* PlayerOf(const Agent* agent) { return agent->player; }
 
-void Unhandled(const char* name, int32_t comparison) { SCCond_Unhandled(name, comparison); }
-
 bool Negate(const SCCondition* item, bool value) { return value != SCCond_IsNegated(item); }
 
 // The ridden vehicle's view, or false (the view then reads as on foot).
@@ -52,9 +48,10 @@ bool FallIsFatal(const Player*) { return false; }
 void PLAYER_SetVehicleReader(PlayerVehicleReader reader) { g_vehicleReader = reader; }
 
 bool PLAYER_ReadRiddenVehicle(const Player* player, PlayerVehicleView* out) {
-    if (player == nullptr || player->vehicle == nullptr || g_vehicleReader == nullptr || out == nullptr) return false;
+    const Instance* vehicle = player != nullptr ? player->vehicle.Get() : nullptr;
+    if (vehicle == nullptr || g_vehicleReader == nullptr || out == nullptr) return false;
     PlayerVehicleView view;
-    if (!g_vehicleReader(player->vehicle, &view) || view.kind != kRideableKind) return false;
+    if (!g_vehicleReader(vehicle, &view) || view.kind != kRideableKind) return false;
     *out = view;
     return true;
 }
@@ -127,7 +124,7 @@ bool PSCCF_Vehicle_State(Agent* agent, ConditionScratch*, const SCCondition* ite
     const Player* player = PlayerOf(agent);
     PlayerVehicleView view;
     const bool known = Ridden(agent, &view);
-    const bool onFoot = player == nullptr || player->vehicle == nullptr;
+    const bool onFoot = player == nullptr || player->vehicle.Get() == nullptr;
     const auto is = [&](int32_t state) { return known && view.state == state; };
     const int32_t c = SCCond_GetComparison(item);
     bool r = false;
@@ -146,7 +143,7 @@ bool PSCCF_Vehicle_State(Agent* agent, ConditionScratch*, const SCCondition* ite
         case 242: r = is(4) || is(6); break;
         case 243: r = is(7) || is(8); break;
         case 265: r = !onFoot; break;
-        default: Unhandled("PSCCF_Vehicle_State", c); r = false; break;
+        default: SCCond_Unhandled("PSCCF_Vehicle_State", c); r = false; break;
     }
     return Negate(item, r);
 }
@@ -161,7 +158,7 @@ bool PSCCF_Vehicle_Mode(Agent* agent, ConditionScratch*, const SCCondition* item
     else if (c == 245)
         r = mode == 2;
     else
-        Unhandled("PSCCF_Vehicle_Mode", c);
+        SCCond_Unhandled("PSCCF_Vehicle_Mode", c);
     return Negate(item, r);
 }
 
@@ -191,7 +188,7 @@ bool PSCCF_Vehicle_ValueA(Agent* agent, ConditionScratch*, const SCCondition* it
         case 246: r = known && view.a > 0.0f; break;
         case 247: r = known && view.a < 0.0f; break;
         case 248: r = known && view.a == 0.0f; break;
-        default: Unhandled("PSCCF_Vehicle_ValueA", c); r = false; break;
+        default: SCCond_Unhandled("PSCCF_Vehicle_ValueA", c); r = false; break;
     }
     return Negate(item, r);
 }
@@ -205,7 +202,7 @@ bool PSCCF_Vehicle_IdlePose(Agent* agent, ConditionScratch*, const SCCondition* 
     else if (c == 254)
         r = PlayerSC_VehicleMode2Is(PlayerOf(agent), -1);
     else
-        Unhandled("PSCCF_Vehicle_IdlePose", c);
+        SCCond_Unhandled("PSCCF_Vehicle_IdlePose", c);
     return Negate(item, r);
 }
 
@@ -231,6 +228,6 @@ bool PSCCF_Vehicle_DismountClearance(Agent* agent, ConditionScratch*, const SCCo
     if (c >= 255 && c <= 258)
         r = known && view.dismountClearance[c - 255] != 0;
     else
-        Unhandled("PSCCF_Vehicle_DismountClearance", c);
+        SCCond_Unhandled("PSCCF_Vehicle_DismountClearance", c);
     return Negate(item, r);
 }

@@ -35,7 +35,7 @@ protected:
         agent->owner = nullptr;
         upper->owner = nullptr;
         PLAYER_SetVehicleReader(nullptr);
-        player->vehicle = nullptr;
+        player->vehicle = qel::InstanceHandle{};
         for (int16_t id : {236, 181}) agent->links[id].propertyValue = nullptr;
         PlayerConditions::TearDown();
     }
@@ -485,7 +485,7 @@ protected:
         vehicle.serial = 3;
     }
     void Ride() {
-        player->vehicle = &vehicle;
+        player->vehicle.Set(&vehicle);
         PLAYER_SetVehicleReader(&ReadView);
     }
     Instance vehicle;
@@ -501,7 +501,7 @@ TEST_F(VehicleConditions, OnFootOnlyStateZeroHoldsAndNeverOnlyWhenNegated) {
     for (int16_t id : {85, 88, 89, 90, 93, 94, 95}) EXPECT_FALSE(Test(id, 259)) << id;
     // A vehicle that cannot be read, or one of another kind, is ridden but
     // has no state to test.
-    player->vehicle = &vehicle;
+    player->vehicle.Set(&vehicle);
     EXPECT_TRUE(Test(86, 265));
     EXPECT_FALSE(Test(86, 228));
     Ride();
