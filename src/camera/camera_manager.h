@@ -34,6 +34,7 @@ struct Camera {
     int32_t resetCount = 0;       // resets behind a player
     qel::Vector3 resetBehind;     // the position of the player it was reset behind
     qel::InstanceHandle target;   // the instance the camera follows
+    float angle = 0.0f;           // its tilt (radians), as its behaviour last set it
 };
 
 class CameraManager {

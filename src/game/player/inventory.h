@@ -56,8 +56,17 @@ public:
     // entry (and selecting it) when the list has none selected.
     void SetSelectedItem(int32_t list, Instance* item);
 
+    // The list whose selected item is in use in the player's hands; -1 none.
     int32_t currentList = -1;
     InventoryList lists[kInventoryListCount];
+    // The active gear slot (0-17, -1 none), the slot asked for next and the
+    // item the active slot holds in the hand.
+    int32_t activeSlot = -1;
+    int32_t requestedSlot = -1;
+    qel::InstanceHandle activeItem;
+    // List `list` (255: the in-use list) has a selected item that answers 0
+    // to instance query 55 (it is not a weapon); false without one.
+    bool SlotHasNonWeapon(int32_t list) const;
 
     // The value the equipped items key their animation lists by; the
     // player's state control replays its object animations when it changes.

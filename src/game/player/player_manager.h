@@ -431,6 +431,35 @@ public:
     int32_t variantRequested = 0, variantCurrent = 0;   // the variant animation record's set ids
     qel::Vector3 previousWorldTranslation;   // the world translation at the last frame's end
     bool dispatchCapReported = false;
+
+    // ---- The situation the state-control conditions read (the movement,
+    // gear and vehicle code keep them) ----
+    // Four countdowns the activities run (frame units).
+    float countdownA = 0.0f, countdownB = 0.0f, countdownC = 0.0f, countdownD = 0.0f;
+    float slopeSlide = 0.0f;        // above 0 while the ground slides the player down
+    uint8_t slopeFlag = 0;          // set while the player stands on a slope
+    uint8_t onStairs = 0;
+    uint8_t onObject = 0;           // standing on an object rather than the level
+    uint8_t headroomShort = 0;      // the headroom probe reached less than its full height
+    uint8_t statusFlagByte = 0;     // a flag byte the upper-body states set (condition 347)
+    // The player it pairs with and whether it is ready for the paired move.
+    qel::InstanceHandle partner;
+    uint8_t partnerReady = 0;
+    int32_t reviveMessageCode = 0;  // the revive message code last stored on this player
+    // The vehicle the player rides; empty on foot (a handle: the vehicle may
+    // go while the player still names it).
+    qel::InstanceHandle vehicle;
+    // The aim frame (row 2 the aim forward) and the direction aims are
+    // measured against.
+    qel::Matrix4 aimFrame;
+    qel::Vector3 referenceDirection;
+    // The headroom probe reached its full height.
+    bool HasHeadroom() const { return headroomShort == 0; }
+    qel::Vector3 GetAimForward() const { return qel::Vector3(aimFrame.m[2][0], aimFrame.m[2][1], aimFrame.m[2][2]); }
+    // The arc vector {x, y, z} of a jump: true when z < 0, else with x > 0
+    // and y <= x exactly when z > 0, else when the arc rises past the reach
+    // limit (which the jump code measures; false until it does).
+    bool TestArcHeight(const float arc[3]) const;
 };
 
 // The respawn record a new player starts from: the stored record kept for

@@ -243,7 +243,10 @@ struct PlayerObjectData {
     float rungSpacing;                          // 2028: ladder rung spacing (0: every height is rung 0)
     uint8_t reserved2032[2048 - 2032];
     float rungBaseHeight;                       // 2048: the height of the first rung above the player's feet
-    uint8_t reserved2052[2216 - 2052];
+    uint8_t reserved2052[2080 - 2052];
+    float vehicleRatioLimits[2];                // 2080: the ridden vehicle's ratio limits (condition 85)
+    uint8_t motionCountLimit;                   // 2088: the motion counter's limit (condition 143)
+    uint8_t reserved2089[2216 - 2089];
     float clearanceProbeLength;                 // 2216: the downward clearance ray's length
     uint8_t reserved2220[2284 - 2220];
     uint32_t idleCount;                         // 2284
@@ -254,7 +257,19 @@ struct PlayerObjectData {
     AnimRequestRecord fidgetAnimation;          // 2308
     uint8_t reserved2312[kPlayerBodyBlockOffset - 2312];
     PlayerBodyData body;                        // 2400: the player body block
-    uint8_t reserved2504[4244 - 2504];
+    uint8_t reserved2504[3708 - 2504];
+    // The forward ledge probe: the step onto the ledge (its length is how far
+    // past the wall the ground is looked for), the reach of the low ray, the
+    // heights of the low and high rays, the steepest ground (degrees) and
+    // which hits count as ground (bit 0 faces, bit 1 any body, else only a
+    // resting one).
+    float ledgeProbeStep[3];                    // 3708
+    float ledgeProbeReach;                      // 3720
+    float ledgeProbeLowHeight;                  // 3724
+    float ledgeProbeHighHeight;                 // 3728
+    float ledgeProbeMaxSlope;                   // 3732
+    uint16_t ledgeProbeFlags;                   // 3736
+    uint8_t reserved3738[4244 - 3738];
     uint32_t moveRowCount;                      // 4244
     qel::Ref32<PlayerMoveRow> moveRows;         // 4248: the move sequences, tried in order
 };
@@ -265,6 +280,10 @@ static_assert(offsetof(PlayerObjectData, waterDepthLimits) == 1884);
 static_assert(offsetof(PlayerObjectData, rungSpacing) == 2028);
 static_assert(offsetof(PlayerObjectData, rungBaseHeight) == 2048);
 static_assert(offsetof(PlayerObjectData, clearanceProbeLength) == 2216);
+static_assert(offsetof(PlayerObjectData, vehicleRatioLimits) == 2080);
+static_assert(offsetof(PlayerObjectData, motionCountLimit) == 2088);
+static_assert(offsetof(PlayerObjectData, ledgeProbeStep) == 3708);
+static_assert(offsetof(PlayerObjectData, ledgeProbeFlags) == 3736);
 static_assert(offsetof(PlayerObjectData, fidgetAnimation) == 2308);
 static_assert(offsetof(PlayerObjectData, moveRows) == 4248);
 static_assert(sizeof(PlayerObjectData) == 4252);

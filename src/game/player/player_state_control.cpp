@@ -21,7 +21,7 @@ void PlayerStateControl::Build(Instance* owner, const PlayerObjectData* data) {
         agent->RegisterProperties(PLAYER_GetPropertyTable(i));
         agent->RegisterActivities(PLAYER_GetActivityTable(i));
         agent->motion.previousCriticalSection = 0;
-        agent->motion.constructedByte = 0;
+        agent->motion.fallingByte = 0;
     }
     for (Agent* a : agents) {
         if (a == nullptr || a->descriptor->partner.IsNull()) continue;

@@ -41,10 +41,15 @@ public:
         else
             stateBits &= ~(uint64_t{1} << n);
     }
+    bool TestFlag32() const { return TestFlag(32); }
+    // Whether the player moves as in combat: in-use list 2 or 3 yes, 7 or 12
+    // no; else flags 9, 10, 30, 21 or 24, or an item in use with flag 32.
+    bool IsInCombatMove(int32_t inUseList) const;
     // The instance picked for an item list; null outside 0-17.
     Instance* PickFor(int32_t list) const { return list >= 0 && list < kLists ? picks[list].Get() : nullptr; }
 
     uint64_t stateBits = 0;
+    int32_t mode = 0;                     // the targeting mode word
     uint32_t stateFlags = 0;              // 0x40: the action plays an animation event; 0x80: and is spent
     qel::InstanceHandle target;           // read while state bit 8 is set
     qel::InstanceHandle picks[kLists];
@@ -53,4 +58,8 @@ public:
     PlayerTargetingState secondState;
     int32_t refreshRequests = 0;          // raised for the targeting code's next update
     qel::DynArray<PlayerHitVolumeEntry> hitVolumes;   // one per hit-volume definition
+    // The targets in contact with the player, at most four.
+    static constexpr int32_t kMaxContacts = 4;
+    int32_t contactCount = 0;
+    qel::InstanceHandle contacts[kMaxContacts];
 };

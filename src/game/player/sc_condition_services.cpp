@@ -7,13 +7,19 @@
 #include <cstdio>
 
 #include "core/debug/debug_channels.h"
+#include "core/tracker/game_tracker.h"
+#include "game/player/inventory.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_targeting.h"
+#include "game/player/sc_status_conditions.h"
 #include "game/player/state_control.h"
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
+#include "physics/body.h"
+#include "physics/collision_ray.h"
+#include "physics/geometry.h"
 #include "physics/multibody_system.h"
 
 namespace {
@@ -25,6 +31,13 @@ constexpr int32_t kKindAnyBend = 141;
 constexpr int16_t kSourceMarkupMode = 661;
 constexpr uint32_t kClearanceRayFlags = 2890215;
 constexpr float kMarkupAboveMargin = 101.136f;
+constexpr uint32_t kLedgeRayFlags = 1143738851;
+constexpr uint32_t kLedgeRayFlagsCollisionMode = 2890215;
+constexpr uint16_t kLedgeFacesCount = 0x1;
+constexpr uint16_t kLedgeAnyBodyCounts = 0x2;
+constexpr float kRestingSpeed = 1.0f;
+constexpr uint32_t kInstanceDisabled = 0x80000000u;
+constexpr float kRadiansPerDegree = 0.017453292f;
 
 PlayerMarkupTuning g_defaultMarkupTuning{};
 
@@ -60,6 +73,29 @@ bool TargetingTestBit5(Agent* agent) { return TargetingBit(agent, 5); }
 bool TargetingTestBit11(Agent* agent) { return TargetingBit(agent, 11); }
 bool TargetingTestBit17(Agent* agent) { return TargetingBit(agent, 17); }
 bool TargetingTestBit27(Agent* agent) { return TargetingBit(agent, 27); }
+bool TargetingTestFlag32(Agent* agent) { return TargetingBit(agent, 32); }
+bool TargetingModeIs4(Agent* agent) {
+    return agent->player != nullptr && agent->player->m_targeting != nullptr && agent->player->m_targeting->mode == 4;
+}
+
+bool VehicleModeIs4Or6(const Player* player) {
+    PlayerVehicleView view;
+    return PLAYER_ReadRiddenVehicle(player, &view) && (view.mode == 4 || view.mode == 6);
+}
+bool VehicleModeIs12(const Player* player) {
+    PlayerVehicleView view;
+    return PLAYER_ReadRiddenVehicle(player, &view) && view.mode == 12;
+}
+float VehicleGroundSpeed(const Player* player) {
+    PlayerVehicleView view;
+    return PLAYER_ReadRiddenVehicle(player, &view) ? view.groundSpeed : 0.0f;
+}
+
+bool ActiveGearUsable(const Inventory* inventory, int32_t slot) {
+    if (inventory == nullptr) return false;
+    const int32_t s = slot == 255 ? inventory->activeSlot : slot;
+    return s >= 0 && s < kInventoryListCount && inventory->SlotHasNonWeapon(s);
+}
 
 PlayerMarkupTuning* PLAYER_GetMarkupTuning(const Instance*, const MarkupItem*) { return &g_defaultMarkupTuning; }
 
@@ -220,6 +256,63 @@ bool ClearanceAbove(const Instance* instance, const Agent* agent) {
     ray.end = end;
     if (!CollisionRayQuery(kClearanceRayFlags, ray, nullptr)) return true;
     return ray.hitKind != CollisionRayRecord::kHitStaticFace && ray.hitKind != CollisionRayRecord::kHitBox;
+}
+
+namespace {
+
+float Length3(const qel::Vector3& v) { return std::sqrt(qel::Vector3LengthSquared(v)); }
+
+// Whether a ground hit of the ledge probe counts: faces with flag bit 0;
+// geometries with bit 1, else only on a body at rest; never one of a
+// disabled instance.
+bool LedgeGroundCounts(const CollisionHit& hit, uint16_t flags) {
+    if (hit.kind == CollisionHit::kFace) return (flags & kLedgeFacesCount) != 0;
+    if (hit.kind != CollisionHit::kGeometry || hit.geometry == nullptr) return false;
+    if ((flags & kLedgeAnyBodyCounts) == 0) {
+        const Body* body = hit.geometry->GetBody();
+        if (body == nullptr || !(Length3(body->GetLinearVelocity()) < kRestingSpeed) ||
+            !(Length3(body->GetAngularVelocity()) < kRestingSpeed))
+            return false;
+    }
+    const auto* record = static_cast<const GeometryOwner*>(hit.geometry->GetOwnerData());
+    return record == nullptr || record->owner == nullptr || (record->owner->flags & kInstanceDisabled) == 0;
+}
+
+}  // namespace
+
+bool ForwardLedgeProbe(Agent* agent, qel::Vector3 out[2]) {
+    Instance* owner = agent != nullptr ? agent->owner : nullptr;
+    const PlayerObjectData* data = agent != nullptr ? agent->objectData : nullptr;
+    if (owner == nullptr || data == nullptr || out == nullptr) return false;
+    const uint32_t flags = gGT.playerCollisionMode != 0 ? kLedgeRayFlagsCollisionMode : kLedgeRayFlags;
+    qel::Vector3 f;
+    qel::Vector3FromHeading(f, owner->rotation.z);
+    if (!(Length3(f) > 0.0f)) return false;
+    f = f * (1.0f / Length3(f));
+    const qel::Vector3 p = owner->position;
+    const qel::Vector3 stepVector(data->ledgeProbeStep[0], data->ledgeProbeStep[1], data->ledgeProbeStep[2]);
+    const float step = Length3(stepVector);
+
+    // The wall ahead, low.
+    const qel::Vector3 lowStart(p.x, p.y, p.z + data->ledgeProbeLowHeight);
+    CollisionHit hit;
+    if (!CollisionRayCast(flags, lowStart, lowStart + f * data->ledgeProbeReach, hit, owner)) return false;
+    const float d = Length3(hit.position - lowStart);
+    // Nothing in the way high, past the wall by the step.
+    const qel::Vector3 highStart(p.x, p.y, p.z + data->ledgeProbeHighHeight);
+    const qel::Vector3 highEnd = highStart + f * (step + d);
+    if (CollisionRayCast(flags, highStart, highEnd, hit, owner)) return false;
+    // Ground below the high ray's end.
+    qel::Vector3 down = highEnd;
+    down.z -= data->ledgeProbeHighHeight - data->ledgeProbeLowHeight;
+    if (!CollisionRayCast(flags, highEnd, down, hit, owner) || !LedgeGroundCounts(hit, data->ledgeProbeFlags))
+        return false;
+    qel::Vector3 n = hit.normal;
+    const float nl = Length3(n);
+    if (!(nl > 0.0f) || !(n.z / nl > std::cos(data->ledgeProbeMaxSlope * kRadiansPerDegree))) return false;
+    out[1] = hit.position;
+    out[0] = hit.position - f * step;
+    return true;
 }
 
 bool PSCCF_Markup_AttachKind(Agent* agent, ConditionScratch*, const SCCondition* item) {

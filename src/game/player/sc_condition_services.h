@@ -28,6 +28,19 @@ bool TargetingTestBit5(Agent* agent);
 bool TargetingTestBit11(Agent* agent);
 bool TargetingTestBit17(Agent* agent);
 bool TargetingTestBit27(Agent* agent);
+// Bit 32 of the targeting state; the targeting mode word is 4.
+bool TargetingTestFlag32(Agent* agent);
+bool TargetingModeIs4(Agent* agent);
+
+// The vehicle the player rides (a readable one of kind 1; false or 0 on
+// foot): its mode is 4 or 6, its mode is 12, its ground speed.
+bool VehicleModeIs4Or6(const Player* player);
+bool VehicleModeIs12(const Player* player);
+float VehicleGroundSpeed(const Player* player);
+// Gear slot `slot` (255: the active slot) holds a selected item that answers
+// 0 to instance query 55; false for a slot outside 0-17 or an empty one.
+class Inventory;
+bool ActiveGearUsable(const Inventory* inventory, int32_t slot);
 
 // The reach lengths (game units) a markup item is snapped with: +140 the
 // start of an open item, +142 its far end, +144 and +146 the inner and
@@ -70,6 +83,12 @@ bool MarkupTypeProbe(const Player* player, const MarkupItem* item);
 // A ray down from the instance by the player's clearance probe length hits
 // nothing of kind 3 or 5.
 bool ClearanceAbove(const Instance* instance, const Agent* agent);
+// A ledge or step ahead of the owner it can get onto: a low ray ahead must
+// hit a wall, a high ray over it must not, and a ray down past the wall
+// must find ground the object data's flags accept, no steeper than its
+// limit. out[1] the ground point, out[0] that point moved back by the step
+// length; false (out untouched) otherwise.
+bool ForwardLedgeProbe(Agent* agent, qel::Vector3 out[2]);
 
 // 52: the player's foot support (15 foot 1, 16 foot 2, 19 none); 83: an item
 // of source 470 whose operand is the player's pose word.

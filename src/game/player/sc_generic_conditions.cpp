@@ -7,6 +7,7 @@
 #include "anim/animation_data.h"
 #include "core/debug/debug_channels.h"
 #include "core/math/matrix.h"
+#include "game/player/sc_status_conditions.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
@@ -91,9 +92,23 @@ const SCConditionRow kGenericConditions[] = {
     {32, 0, &SCCondFunction_AnimationTransitioningProcessor0},
     {33, 0, &SCCondFunction_AnimationTransitioningProcessor1},
     {34, 0, &SCCondFunction_AnimationMirrored},
+    {36, 0, &SCCondFunction_BlendParameter},
+    {37, 0, &SCCondFunction_BlendParameter},
+    {38, 0, &SCCondFunction_BlendParameter},
+    {39, 0, &SCCondFunction_BlendParameter},
+    {40, 0, &SCCondFunction_BlendParameter},
+    {41, 0, &SCCondFunction_BlendParameter},
+    {42, 0, &SCCondFunction_AnimationTime},
+    {43, 0, &SCCondFunction_AnimationTime},
+    {44, 0, &SCCondFunction_AnimationTime},
+    {45, 0, &SCCondFunction_AnimationTime},
+    {46, 0, &SCCondFunction_AnimationTime},
+    {47, 0, &SCCondFunction_AnimationTime},
+    {57, 0, &SCCondFunction_SpeedZone},
     {58, 0, &SCCondFunction_VelocityMoveDir},
     {60, 0, &SCCondFunction_VelocityMoveDirLeftOrRight},
     {64, 0, &SCCondFunction_VelocityMoveDir},
+    {82, 0, &SCCondFunction_SpeedZone},
     {104, 0, &SCCondFunction_InWater},
     {0, 0, &SCCondFunction_Default},
 };

@@ -311,7 +311,7 @@ struct AgentMotion {
     int32_t oneShotDuration = 0;        // > 0: the same, as a duration
     int32_t previousCriticalSection = 0;
     int32_t updateCounters[4] = {};
-    uint8_t constructedByte = 0;        // cleared by the player's state control
+    uint8_t fallingByte = 0;            // set while the motion falls (condition 125); cleared by the player's state control
     uint8_t stateChangeByte = 0;        // cleared on every state change
     float unsetValue = -1.0f;
     float target[3] = {};               // the locomotion activities' target vector
@@ -325,6 +325,20 @@ struct AgentMotion {
     uint8_t swimByte = 0;               // set by the swim activities (condition 255)
     int32_t markupPhase = 0;            // the markup activities' phase, 0-3 (condition 166)
     MoveSequenceHistory comboHistory;   // the combo moves made so far (condition 96)
+    // What the movement and air activities leave for the status conditions.
+    uint8_t stateByteA = 0;             // the first and second state bytes (conditions 111, 114)
+    uint8_t stateByteB = 0;
+    uint8_t triggerByte = 0;            // a one-shot trigger and its companion, both used up by condition 132
+    uint8_t triggerCompanion = 0;
+    uint8_t motionFlag = 0;             // condition 115
+    uint8_t eventLatch[2] = {};         // a motion event latch and the byte after it, used up by condition 133
+    uint32_t wallContactTick = 0;       // game time (ms) of the last wall contact; 0 none (condition 121)
+    float arc[3] = {};                  // the jump arc vector the arc-height test reads (condition 120)
+    float timer = 0.0f;                 // condition 140
+    int32_t counter = 0;                // condition 143, against the object data's limit
+    // Where the last landing probe found ground to get onto: the point
+    // before the ledge, then the ground point on it (condition 119).
+    qel::Vector3 landing[2];
 };
 
 struct PendingAnimation {
