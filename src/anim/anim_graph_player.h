@@ -12,6 +12,7 @@
 
 inline constexpr int32_t kAnimGraphVariables = 6;
 
+struct AnimEventList;
 struct AnimGraphPlayer;
 struct AnimStateData;
 namespace qel {
@@ -72,7 +73,7 @@ struct AnimGraphPlayer {
     uintptr_t eventUser = 0;
     ConditionCallback conditionCallback = nullptr;
     uintptr_t conditionUser = 0;
-    const float* faceWeight = nullptr;            // the owner's face weight, or null
+    float* faceWeight = nullptr;                  // where face nodes write the face weight, or null
     uint8_t bakeRootMotion = 1;
     float graphTime = 0.0f;                       // every step the graph was advanced by
 
@@ -88,6 +89,9 @@ struct AnimGraphPlayer {
     void GetVariable(AnimSocketValue* out, const uint32_t* index);
     // The event callback's answer, 0 without one.
     uintptr_t Notify(Instance* eventOwner, uint32_t kind, uintptr_t argument);
+    // The events of `events` in the mode's group (FireAnimEventList) between
+    // the frames of `start` and `end` (graph time x 0.01, truncated).
+    void FireAnimEvents(Instance* eventOwner, float start, float end, const AnimEventList& events, uint32_t mode);
 
     // Advances the root graph by `step` graph units, in at most
     // kAnimGraphMaxSubSteps updates each ending where the graph next changes.

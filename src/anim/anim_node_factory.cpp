@@ -55,13 +55,9 @@ qel::IAnimGraphNode* Finish(Node* n, uint32_t outputType = kAnimValuePose) {
 
 qel::IAnimGraphNode* CreateBlend(AnimGraphPlayer* player, const char*, const AnimNodeEntry* entry) {
     auto* n = Make<qel::AnimBlendNode>(player, entry);
-    static constexpr uint8_t kPoses[6] = {2, 3, 9, 6, 3, 6};
-    static constexpr uint8_t kParameters[6] = {1, 2, 2, 2, 1, 2};
     const uint32_t type = DataWord(entry, 0, 0xFFFFFFFFu);   // no data: no inputs
-    if (type < 6) {
-        for (uint32_t i = 0; i < kPoses[type]; ++i) Inputs(n, {kAnimValuePose});
-        for (uint32_t i = 0; i < kParameters[type]; ++i) Inputs(n, {kAnimValueFloat});
-    }
+    for (int32_t i = 0; i < qel::AnimBlendPoseCount(type); ++i) Inputs(n, {kAnimValuePose});
+    for (int32_t i = 0; i < qel::AnimBlendParameterCount(type); ++i) Inputs(n, {kAnimValueFloat});
     return Finish(n);
 }
 
