@@ -1,14 +1,33 @@
 #include "anim/anim_graph_player.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "anim/anim_node_factory.h"
 #include "anim/anim_pose.h"
 #include "anim/pose_evaluator.h"
+#include "core/debug/trace.h"
 #include "core/math/matrix.h"
 #include "render/backend/model.h"
 
+namespace {
+
+// The player the "graph" trace follows: the first of the named object's to
+// report, until it is destroyed.
+const AnimGraphPlayer* s_traced = nullptr;
+
+void TraceEvent(const AnimGraphPlayer* player, uint32_t kind) {
+    const char* wanted = qel::TraceArgument("graph");
+    if (wanted == nullptr || player->name == nullptr || std::strcmp(player->name, wanted) != 0) return;
+    if (s_traced == nullptr) s_traced = player;
+    if (s_traced != player) return;
+    qel::TracePrint("graph", "%s time %.3f kind %u", wanted, static_cast<double>(player->graphTime), kind);
+}
+
+}  // namespace
+
 AnimGraphPlayer::~AnimGraphPlayer() {
+    if (s_traced == this) s_traced = nullptr;
     delete rootPose;
     delete root;
     for (qel::IAnimGraphNode* graph : subGraphs) delete graph;
@@ -55,6 +74,8 @@ void AnimGraphPlayer::GetVariable(AnimSocketValue* out, const uint32_t* index) {
 }
 
 uintptr_t AnimGraphPlayer::Notify(Instance* eventOwner, uint32_t kind, uintptr_t argument) {
+    // The pose pass's report of every frame is not the graph's own.
+    if (kind != kAnimEventPoseEvaluated) TraceEvent(this, kind);
     return eventCallback != nullptr ? eventCallback(this, eventOwner, kind, argument, eventUser) : 0;
 }
 
