@@ -94,6 +94,17 @@ static_assert(offsetof(AnimationData, extraOffset) == 0x3C);
 static_assert(offsetof(AnimationData, positionOffset) == 0x40);
 static_assert(offsetof(AnimationData, channelOffset) == 0x44);
 
+// The bone-position table (offset at 0x40 from 0x40, 0 none): s32 count n,
+// then n entries {s32 bone, s32 offset of its records from this field}; a
+// bone's records are one per key, record k for time (k + 1) x frame time, each
+// 9 floats: position x y z from the root, rotation vector x y z, three more.
+inline constexpr uint32_t kAnimBonePositionRecordFloats = 9;
+inline constexpr uint32_t kAnimBonePositionRecordBytes = 4 * kAnimBonePositionRecordFloats;
+// The records of `bone` in `data`'s bone-position table (checked data), null
+// when it has no table or no entry for the bone; read the floats with
+// AnimLoadF32.
+const uint8_t* AnimationData_BonePositions(const AnimationData* data, int32_t bone);
+
 // Every offset, stream, channel record and extra entry of `size` bytes lies
 // inside them and holds values the sampler can use; otherwise false with the
 // reason in *why. Data that passes is safe to sample at any time.
