@@ -83,6 +83,13 @@ public:
     AnimSampleCache sampleCache;   // the keys sampled last
 
 private:
+    // SampleRootTrack at `at`, remembering the last answer.
+    void SampleRoot(float at, qel::Quat& rotation, qel::Vector3& translation) const;
+    mutable float rootSampleTime = -1.0f;   // never a sampled time: spans start at 0 or later
+    mutable const AnimationData* rootSampleAnimation = nullptr;
+    mutable qel::Quat rootSampleRotation;
+    mutable qel::Vector3 rootSampleTranslation;
+
     void Reached(Instance* owner);
     void SendMessages(const int16_t* messages, uint32_t count);
 };

@@ -27,12 +27,6 @@ int32_t EventFrame(float time) {
     return static_cast<int32_t>(f);
 }
 
-uint16_t LoadU16(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
-}
-
 }  // namespace
 
 void FireAnimEventList(int32_t startFrame, int32_t endFrame, AnimGraphPlayer* player, Instance* owner,
@@ -42,16 +36,12 @@ void FireAnimEventList(int32_t startFrame, int32_t endFrame, AnimGraphPlayer* pl
     std::memcpy(&listId, events.data, sizeof(listId));
     const uint32_t group = (mode >> 10) & 3u;
     const uint8_t* p = events.data + 4;
-    while (events.end - p >= 2) {
-        const uint16_t header = LoadU16(p);
-        if (header == kEventListEnd) return;
-        const uint32_t size = EventEntrySize(header, kObjectEventHeaderSize);
-        if (static_cast<size_t>(events.end - p) < size) return;   // a record cut off by the list's end
-        const uint8_t* record = p;
-        p += size;
+    const uint8_t* record;
+    uint16_t header;
+    while (events.NextRecord(p, record, header)) {
         if (((header >> kEventPhaseShift) & 3u) != group || (header & kEventDisabled) != 0) continue;
         if (group == 0) {
-            const int32_t frame = static_cast<int16_t>(LoadU16(record + 2));
+            const int32_t frame = static_cast<int16_t>(EventLoadU16(record + 2));
             if (!(startFrame <= frame && frame < endFrame)) continue;
         }
         AnimEventReport report;
@@ -134,14 +124,15 @@ void AnimFragmentNode::Update(const AnimUpdateContext& context) {
         const float seek = std::isfinite(context.seekPosition) ? context.seekPosition : 0.0f;
         time = duration * seek;
         const bool wrapped = (context.flags & kAnimUpdateWrapped) != 0;
+        const bool weighted = context.weight > 1e-5f;
         if (wrapped) {
             FireEvents(context.owner, context.weight, old, duration);
-            AccumulateRootMotion(old, duration, context);
+            if (weighted) AccumulateRootMotion(old, duration, context);
             old = 0.0f;
         }
         if (old < time) {
             FireEvents(context.owner, context.weight, old, time);
-            AccumulateRootMotion(old, time, context);
+            if (weighted) AccumulateRootMotion(old, time, context);
         }
         if (wrapped) Reached(context.owner);
         return;
@@ -153,7 +144,10 @@ void AnimFragmentNode::Update(const AnimUpdateContext& context) {
     const bool reachedEnd = next - duration > 0.0f || next - duration >= -0.01f;
     if (next > time) {
         FireEvents(context.owner, context.weight, time, next);
-        AccumulateRootMotion(time, next, context);
+        // A fragment updated at no weight is not evaluated either: root motion
+        // gathered now would all reach the first evaluation after its weight
+        // rises, as one jump.
+        if (context.weight > 1e-5f) AccumulateRootMotion(time, next, context);
     }
     if (!reachedEnd) {
         time = next;
@@ -184,12 +178,26 @@ void AnimFragmentNode::FireEvents(Instance* owner, float weight, float start, fl
     player->FireAnimEvents(owner, start, end, eventList, kAnimEventModeTimed);
 }
 
+void AnimFragmentNode::SampleRoot(float at, Quat& rotation, Vector3& translation) const {
+    // A span usually starts where the one before ended: that sample is kept.
+    if (at == rootSampleTime && animation == rootSampleAnimation) {
+        rotation = rootSampleRotation;
+        translation = rootSampleTranslation;
+        return;
+    }
+    SampleRootTrack(animation, at, rotation, translation);
+    rootSampleTime = at;
+    rootSampleAnimation = animation;
+    rootSampleRotation = rotation;
+    rootSampleTranslation = translation;
+}
+
 void AnimFragmentNode::GetRootDeltaSpan(float a, float span, Vector3& translation, Quat& rotation) const {
     if (!(span > 0.0f) || animation == nullptr) return;
     Quat q0, q1;
     Vector3 t0, t1;
-    SampleRootTrack(animation, a, q0, t0);
-    SampleRootTrack(animation, a + span, q1, t1);
+    SampleRoot(a, q0, t0);
+    SampleRoot(a + span, q1, t1);
     rotation = QuatProduct(QuatConjugated(q0), q1);
     translation = QuatRotated(QuatConjugated(q0), Vector3DiffXYZ(t1, t0));
 }

@@ -13,6 +13,7 @@
 inline constexpr int32_t kAnimGraphVariables = 6;
 
 struct AnimEventList;
+struct AnimLocalPose;
 struct AnimGraphPlayer;
 struct AnimStateData;
 namespace qel {
@@ -76,6 +77,9 @@ struct AnimGraphPlayer {
     float* faceWeight = nullptr;                  // where face nodes write the face weight, or null
     uint8_t bakeRootMotion = 1;
     float graphTime = 0.0f;                       // every step the graph was advanced by
+    // The bone buffer EvaluatePose lends the root pose node (kAnimPoseBones
+    // bones, made on first use): between evaluations the node holds none.
+    AnimLocalPose* poseBuffer = nullptr;
 
     // Set-up for `graphModel`: the root pose node; when `hasGraph` the root
     // state graph from `rootGraph`, connected to the root pose node and

@@ -13,6 +13,7 @@
 #include "anim/animation_data.h"
 #include "core/memory/allocator.h"
 #include "datagen/animation_writer.h"
+#include "built_animation.h"
 #include "render/backend/model.h"
 
 using datagen::AnimChannelSpec;
@@ -20,17 +21,6 @@ using datagen::AnimationSpec;
 
 namespace {
 
-struct Anim {
-    explicit Anim(const AnimationSpec& spec) {
-        const datagen::Bytes bytes = datagen::BuildAnimationData(spec);
-        storage.resize((bytes.size() + 15) / 16);
-        std::memcpy(storage.data(), bytes.data(), bytes.size());
-        std::string why;
-        EXPECT_TRUE(AnimationData_Check(storage.data(), bytes.size(), &why)) << why;
-    }
-    const AnimationData* Data() const { return reinterpret_cast<const AnimationData*>(storage.data()); }
-    std::vector<qel::Vector4> storage;
-};
 
 // Ten keys of 100: bone 0 moves along x by 10 a key and turns about z by 0.05
 // a key (`scale` times), bone 1 turns about z by 0.1 a key; `bones` bones in
@@ -104,7 +94,7 @@ struct Query : ::testing::Test {
         model.segmentCount = n;
         model.segments = segments.data();
     }
-    void AddAnim(const AnimationSpec& spec) { anims.push_back(std::make_unique<Anim>(spec)); }
+    void AddAnim(const AnimationSpec& spec) { anims.push_back(std::make_unique<BuiltAnimation>(spec)); }
     // A request of `entries` (animation-list entries) playing once or looping.
     void AddRequest(std::vector<uint16_t> entries, bool loop) {
         auto r = std::make_unique<AnimRequest>();
@@ -125,7 +115,7 @@ struct Query : ::testing::Test {
     }
 
     AnimInstanceHooks saved;
-    std::vector<std::unique_ptr<Anim>> anims;
+    std::vector<std::unique_ptr<BuiltAnimation>> anims;
     std::vector<std::unique_ptr<AnimRequest>> requests;
     std::vector<AnimRequestListEntry*> lists;
     std::vector<ModelSegment> segments;
@@ -179,7 +169,7 @@ TEST_F(Query, AnEvaluatedSingleAnimationAnswerIsCachedAndAMultiAnimationOneIsNot
     qel::Quat q;
     ASSERT_TRUE(Ask(1, 700.0f, true, first, q));
     ASSERT_NE(BonePoseCache::Global().Find({0x311, 1, 700.0f, kBonePoseWithRoot}), nullptr);
-    anims[0] = std::make_unique<Anim>(Clip(0x311, 2.0f));   // the same id, other keys
+    anims[0] = std::make_unique<BuiltAnimation>(Clip(0x311, 2.0f));   // the same id, other keys
     ASSERT_TRUE(Ask(1, 700.0f, true, again, q));
     EXPECT_EQ(again.x, first.x) << "the second query is answered from the cache";
     ASSERT_TRUE(Ask(1, 800.0f, true, again, q));
@@ -189,7 +179,7 @@ TEST_F(Query, AnEvaluatedSingleAnimationAnswerIsCachedAndAMultiAnimationOneIsNot
     AddRequest({0, 1}, false);
     entry.requestIndex = 1;
     ASSERT_TRUE(Ask(1, 700.0f, true, first, q));
-    anims[0] = std::make_unique<Anim>(Clip(0x311, 3.0f));
+    anims[0] = std::make_unique<BuiltAnimation>(Clip(0x311, 3.0f));
     ASSERT_TRUE(Ask(1, 700.0f, true, again, q));
     EXPECT_NE(again.x, first.x) << "answers of several animations are evaluated each time";
     EXPECT_EQ(BonePoseCache::Global().Find({1, 1, 700.0f, kBonePoseWithRoot}), nullptr) << "nothing under the request index";

@@ -19,6 +19,7 @@
 #include "anim/animation_data.h"
 #include "core/memory/allocator.h"
 #include "datagen/animation_writer.h"
+#include "built_animation.h"
 #include "render/backend/model.h"
 
 using datagen::AnimChannelSpec;
@@ -26,16 +27,6 @@ using datagen::AnimationSpec;
 
 namespace {
 
-struct Anim {
-    explicit Anim(const AnimationSpec& spec) {
-        const datagen::Bytes bytes = datagen::BuildAnimationData(spec);
-        storage.resize((bytes.size() + 15) / 16);
-        std::memcpy(storage.data(), bytes.data(), bytes.size());
-        EXPECT_TRUE(AnimationData_Check(storage.data(), bytes.size(), nullptr));
-    }
-    const AnimationData* Data() const { return reinterpret_cast<const AnimationData*>(storage.data()); }
-    std::vector<qel::Vector4> storage;
-};
 
 // `keys` keys of 100 over two bones: bone 0 moves along x by 10 a key and
 // turns about z by 0.05 a key; bone 1 turns about z by 0.1 a key.
@@ -134,7 +125,7 @@ struct Fixture : ::testing::Test {
     }
 
     int32_t AddAnim(uint16_t keys, std::vector<uint8_t> eventBytes = {}) {
-        anims.push_back(std::make_unique<Anim>(Clip(keys)));
+        anims.push_back(std::make_unique<BuiltAnimation>(Clip(keys)));
         events.push_back(std::move(eventBytes));
         return static_cast<int32_t>(anims.size()) - 1;
     }
@@ -185,7 +176,7 @@ struct Fixture : ::testing::Test {
 
     AnimInstanceHooks saved;
     AnimGraphPlayer player;
-    std::vector<std::unique_ptr<Anim>> anims;
+    std::vector<std::unique_ptr<BuiltAnimation>> anims;
     std::vector<std::vector<uint8_t>> events;
     std::vector<void*> blocks;
     std::vector<std::unique_ptr<qel::IAnimGraphNode>> nodes;
@@ -336,6 +327,17 @@ TEST_F(GraphFragment, RootMotionIsMirroredAndScaledTowardATarget) {
     f->Update(c);
     EXPECT_FLOAT_EQ(f->translationScale[0], 2.0f);
     EXPECT_FLOAT_EQ(f->translationScale[1], 1.0f) << "a total of 0 keeps the scale at 1";
+
+    // Updated at no weight (a blend input at weight 0), a fragment gathers no
+    // root motion to hand to a later evaluation all at once.
+    qel::AnimFragmentNode* idle = Fragment(static_cast<uint16_t>(clip));
+    idle->Activate(player.owner, 100.0f, 0);
+    AnimUpdateContext unweighted = Step(300.0f);
+    unweighted.weight = 0.0f;
+    idle->Update(unweighted);
+    EXPECT_FLOAT_EQ(idle->time, 400.0f) << "its time still moves";
+    EXPECT_EQ(idle->rootTranslation.x, 0.0f);
+    EXPECT_EQ(idle->rootRotation.z, 0.0f);
 }
 
 // ---- Blend ----
