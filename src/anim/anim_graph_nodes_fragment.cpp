@@ -295,20 +295,15 @@ void AnimFragmentNode::SampleAt(const AnimEvalContext& context, int32_t key, flo
     // Extra channels drive the render model's material parameters.
     const int32_t keyCount = animation->keyCount;
     const int32_t k = std::clamp(key, 0, keyCount - 1);
-    int32_t earlier = k - 1;
+    int32_t earlier;
     float u = fraction;
-    if (earlier < 0) {
-        earlier = looping ? keyCount - 1 : 0;
-        if (!looping) u = 1.0f;
-    }
+    AnimEarlierKey(k, keyCount, looping, earlier, u);
     qel::Vector4 params[kAnimMaxExtraMaterialTarget] = {};
     const uint8_t* entry = animation->Extras();
     for (uint32_t e = 0; e < animation->extraCount; ++e) {
-        const int16_t target = AnimLoadS16(entry);
-        const int16_t component = AnimLoadS16(entry + 2);
-        const uint8_t* channel = entry + 4;
-        const float value = AnimChannel::Value(channel, earlier) * (1.0f - u) + AnimChannel::Value(channel, k) * u;
-        entry = channel + AnimChannel::Size(channel, static_cast<uint32_t>(keyCount));
+        int16_t target, component;
+        const float value =
+            AnimReadExtraChannel(entry, static_cast<uint32_t>(keyCount), earlier, k, u, target, component);
         if (target <= 0 || target > kAnimMaxExtraMaterialTarget || component < 0 || component > 4) continue;
         qel::Vector4& v = params[target - 1];
         (&v.x)[component == 0 ? 0 : component - 1] = value;

@@ -397,19 +397,6 @@ int32_t WalkSpan(const SpanWalk& s, AnimLocalPose* pose, int32_t bone, float wei
     return bone;
 }
 
-// The earlier key and the fraction for key `k` of `keyCount`: a loop takes its
-// last key before key 0, anything else holds key 0.
-void EarlierKey(int32_t k, int32_t keyCount, bool looping, int32_t& kPrev, float& u) {
-    kPrev = k - 1;
-    if (kPrev >= 0) return;
-    if (looping) {
-        kPrev = keyCount - 1;
-    } else {
-        kPrev = 0;
-        u = 1.0f;
-    }
-}
-
 }  // namespace
 
 void AnimTrack::SamplePose(AnimLocalPose* pose, const Model* model, int32_t key, float fraction, float weight,
@@ -425,7 +412,7 @@ void AnimTrack::SamplePose(AnimLocalPose* pose, const Model* model, int32_t key,
     const int32_t k = std::clamp<int32_t>(key, 0, static_cast<int32_t>(keyCount) - 1);
     float u = fraction;
     int32_t kPrev;
-    EarlierKey(k, static_cast<int32_t>(keyCount), (flags & kAnimTrackLoop) != 0, kPrev, u);
+    AnimEarlierKey(k, static_cast<int32_t>(keyCount), (flags & kAnimTrackLoop) != 0, kPrev, u);
 
     const int32_t trackEnd = std::min<int32_t>(firstBone + boneCount, kPoseBufferBones);
     const int32_t spanEnd = std::min<int32_t>(trackEnd, data->boneCount);
@@ -446,11 +433,8 @@ void AnimTrack::SamplePose(AnimLocalPose* pose, const Model* model, int32_t key,
     const int32_t vectorCount = std::min<int32_t>(boneCount, kPoseBufferBones);
     const uint8_t* entry = data->Extras();
     for (uint32_t e = 0; e < data->extraCount; ++e) {
-        const int16_t target = AnimLoadS16(entry);
-        const int16_t component = AnimLoadS16(entry + 2);
-        const uint8_t* channel = entry + 4;
-        const float value = AnimChannel::Value(channel, kPrev) * (1.0f - u) + AnimChannel::Value(channel, k) * u;
-        entry = channel + AnimChannel::Size(channel, keyCount);
+        int16_t target, component;
+        const float value = AnimReadExtraChannel(entry, keyCount, kPrev, k, u, target, component);
         if (component < 0 || component > 4) continue;
         const int32_t lane = component == 0 ? 0 : component - 1;
         if (target > 0) {
@@ -477,7 +461,7 @@ int32_t AnimSampleCache_SampleFragment(AnimSampleCache& cache, const AnimationDa
     const int32_t k = std::clamp<int32_t>(key, 0, keyCount - 1);
     float u = fraction;
     int32_t kPrev;
-    EarlierKey(k, keyCount, looping, kPrev, u);
+    AnimEarlierKey(k, keyCount, looping, kPrev, u);
     const int32_t end = std::min<int32_t>({spanEnd, data->boneCount, kPoseBufferBones});
     if (end <= 0) return 0;
     AnimSampleCache::Block& block = cache.For(data, 0, end);

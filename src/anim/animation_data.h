@@ -206,6 +206,32 @@ inline uint32_t ChannelMaskStream::Read3(ChannelMaskStream& reader) {
     return v & 7u;
 }
 
+// The key blended into key `k` (of `keyCount`) by fraction `u`: k - 1, or
+// before key 0 a loop's last key, else key 0 itself with u := 1.
+inline void AnimEarlierKey(int32_t k, int32_t keyCount, bool looping, int32_t& earlier, float& u) {
+    earlier = k - 1;
+    if (earlier >= 0) return;
+    if (looping) {
+        earlier = keyCount - 1;
+    } else {
+        earlier = 0;
+        u = 1.0f;
+    }
+}
+
+// One entry of the extra channel list at `entry` (checked data): its target
+// and component, and its value between keys `earlier` and `key` by `u`;
+// `entry` moves on to the next one.
+inline float AnimReadExtraChannel(const uint8_t*& entry, uint32_t keyCount, int32_t earlier, int32_t key, float u,
+                                  int16_t& target, int16_t& component) {
+    target = AnimLoadS16(entry);
+    component = AnimLoadS16(entry + 2);
+    const uint8_t* channel = entry + 4;
+    const float value = AnimChannel::Value(channel, earlier) * (1.0f - u) + AnimChannel::Value(channel, key) * u;
+    entry = channel + AnimChannel::Size(channel, keyCount);
+    return value;
+}
+
 // Readers of the three streams positioned at `firstBone`.
 void AnimationData_OpenMaskStreams(const AnimationData* data, int32_t firstBone, ChannelMaskStream& a,
                                    ChannelMaskStream& b, ChannelMaskStream& c);
