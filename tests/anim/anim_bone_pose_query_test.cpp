@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "anim/anim_component.h"
@@ -249,6 +250,34 @@ TEST_F(Query, BadRequestsAndBonesGetNoAnswerAndLongChainsAreWalkedWhole) {
     ASSERT_TRUE(Ask(44, 100.0f, true, p, q));
     EXPECT_NEAR(p.z, 22.0f, 1e-4f) << "bones 2, 4, ..., 44";
     EXPECT_NEAR(p.x, 0.0f, 1e-5f);
+}
+
+TEST(BonePositionTable, IsCheckedInsideTheAnimation) {
+    struct Case {
+        const char* label;
+        int32_t count, offset;
+        size_t cut;   // bytes taken off the end
+        bool ok;
+    } cases[] = {
+        {"whole", 1, 4, 0, true},
+        {"its last record cut off", 1, 4, 4, false},
+        {"an entry past the data", 1, 1 << 20, 0, false},
+        {"an entry before the header", 1, -4000, 0, false},
+        {"more entries than the data holds", 1000, 4, 0, false},
+        {"a negative count", -1, 4, 0, false},
+    };
+    for (const Case& c : cases) {
+        AnimationSpec spec = Clip(0x341);
+        spec.positionTable = PositionTable();
+        std::memcpy(spec.positionTable.data(), &c.count, 4);
+        std::memcpy(spec.positionTable.data() + 8, &c.offset, 4);
+        datagen::Bytes bytes = datagen::BuildAnimationData(spec);
+        bytes.resize(bytes.size() - c.cut);
+        std::vector<qel::Vector4> storage((bytes.size() + 15) / 16);
+        std::memcpy(storage.data(), bytes.data(), bytes.size());
+        std::string why;
+        EXPECT_EQ(AnimationData_Check(storage.data(), bytes.size(), &why), c.ok) << c.label << ": " << why;
+    }
 }
 
 TEST(BonePoseCacheTest, KeysStaySortedByAnimationBoneAndTime) {
