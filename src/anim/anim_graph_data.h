@@ -134,3 +134,19 @@ struct AnimFragmentData {
     uint32_t endMessageCount;      // 28
 };
 static_assert(sizeof(AnimFragmentData) == 32);
+
+// The data of a "Blend.dtp" node.
+struct AnimBlendData {
+    uint32_t type;                 // 0..5; other values: no inputs
+    uint32_t unused;
+    float rate;                    // 8: time-step factor of the pose inputs
+    uint32_t sync;                 // 12: non-zero: the pose inputs follow one phase
+};
+static_assert(sizeof(AnimBlendData) == 16);
+
+// The data of a "Modifier.dtp" node.
+struct AnimModifierData {
+    uint32_t kind;                 // 0 time stretch, 1 root-motion target, other values inert
+    uint32_t keepTarget;           // 4: kind 1: 0 = the target comes from input 1
+};
+static_assert(sizeof(AnimModifierData) == 8);

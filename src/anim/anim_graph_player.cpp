@@ -1,14 +1,67 @@
 #include "anim/anim_graph_player.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "anim/anim_node_factory.h"
 #include "anim/anim_pose.h"
-#include "anim/pose_evaluator.h"
+#include "core/debug/trace.h"
 #include "core/math/matrix.h"
 #include "render/backend/model.h"
 
+namespace {
+
+// The player the "graph" trace follows: the first of the named object's to
+// report, until it is destroyed.
+const AnimGraphPlayer* s_traced = nullptr;
+
+void TraceEvent(const AnimGraphPlayer* player, uint32_t kind) {
+    const char* wanted = qel::TraceArgument("graph");
+    if (wanted == nullptr || player->name == nullptr || std::strcmp(player->name, wanted) != 0) return;
+    if (s_traced == nullptr) s_traced = player;
+    if (s_traced != player) return;
+    qel::TracePrint("graph", "%s time %.3f kind %u", wanted, static_cast<double>(player->graphTime), kind);
+}
+
+// world := local x parent for a bone's pose: the rotation of its rotation
+// vector with its columns scaled, its translation row, and (0, 0, 0, 1) as the
+// fourth column, so the terms that column makes zero are left out: what
+// Matrix4FromRotationVector, Matrix4ScaleColumns and Matrix4Multiply give, with
+// the half angle's sine and cosine in single precision.
+void GraphBoneMatrix(qel::Matrix4& world, const qel::Matrix4& parent, const AnimLocalPose& pose) {
+    const qel::Vector3& v = pose.rotation;
+    const float angle = qel::Vector3Length(v);
+    float sinHalf, cosHalf;
+    sincosf(angle * 0.5f, &sinHalf, &cosHalf);
+    const float s = angle > 1e-8f ? sinHalf / angle : 0.0f;
+    const float c = cosHalf;
+    const float x = v.x * s, y = v.y * s, z = v.z * s, w = c;
+    const float local[4][3] = {
+        {(1.0f - 2.0f * (y * y + z * z)) * pose.scale.x, 2.0f * (x * y + w * z) * pose.scale.y,
+         2.0f * (x * z - w * y) * pose.scale.z},
+        {2.0f * (x * y - w * z) * pose.scale.x, (1.0f - 2.0f * (x * x + z * z)) * pose.scale.y,
+         2.0f * (y * z + w * x) * pose.scale.z},
+        {2.0f * (x * z + w * y) * pose.scale.x, 2.0f * (y * z - w * x) * pose.scale.y,
+         (1.0f - 2.0f * (x * x + y * y)) * pose.scale.z},
+        {pose.translation.x, pose.translation.y, pose.translation.z},
+    };
+    // The parent's rows as four-lane vectors: each row of the result is a sum
+    // of them, lane by lane in the scalar order.
+    using Lanes = float __attribute__((vector_size(16)));
+    Lanes a[4];
+    std::memcpy(a, parent.m, sizeof a);
+    Lanes out[4];
+    for (int i = 0; i < 3; ++i) out[i] = local[i][0] * a[0] + local[i][1] * a[1] + local[i][2] * a[2];
+    out[3] = local[3][0] * a[0] + local[3][1] * a[1] + local[3][2] * a[2] + a[3];
+    std::memcpy(world.m, out, sizeof out);
+}
+
+}  // namespace
+
 AnimGraphPlayer::~AnimGraphPlayer() {
+    delete[] poseBuffer;
+    if (s_traced == this) s_traced = nullptr;
     delete rootPose;
     delete root;
     for (qel::IAnimGraphNode* graph : subGraphs) delete graph;
@@ -55,6 +108,8 @@ void AnimGraphPlayer::GetVariable(AnimSocketValue* out, const uint32_t* index) {
 }
 
 uintptr_t AnimGraphPlayer::Notify(Instance* eventOwner, uint32_t kind, uintptr_t argument) {
+    // The pose pass's report of every frame is not the graph's own.
+    if (kind != kAnimEventPoseEvaluated) TraceEvent(this, kind);
     return eventCallback != nullptr ? eventCallback(this, eventOwner, kind, argument, eventUser) : 0;
 }
 
@@ -83,7 +138,9 @@ void AnimGraphPlayer::Update(float step) {
 bool AnimGraphPlayer::EvaluatePose() {
     if (rootPose == nullptr) rootPose = CreateAnimPoseNode(this, true);
     AnimPose& pose = rootPose->pose;
-    pose.AllocateBones();
+    // The buffer is the player's, lent to the root pose node for the evaluation.
+    if (poseBuffer == nullptr) poseBuffer = new AnimLocalPose[kAnimPoseBones];
+    pose.bones = poseBuffer;
     pose.Reset(1.0f);
     if (root != nullptr) {
         AnimEvalContext context;
@@ -103,7 +160,7 @@ bool AnimGraphPlayer::EvaluatePose() {
     BuildBoneMatrices();
     pose.rootTranslation = qel::Vector3(0.0f, 0.0f, 0.0f, 0.0f);
     pose.rootRotation = qel::Vector3(0.0f, 0.0f, 0.0f, 0.0f);
-    pose.FreeBones();
+    pose.bones = nullptr;
     return rotated;
 }
 
@@ -117,9 +174,9 @@ void AnimGraphPlayer::BuildBoneMatrices() {
         const int32_t parent = model->segments != nullptr ? model->segments[i].parent : -1;
         // Parents come before their children; data that says otherwise hangs
         // the bone from the root rather than from a matrix not built yet.
-        qel::Matrix4 from = parent >= 0 && parent < i ? boneMatrices[parent]
-                                                      : (rootMatrix != nullptr ? *rootMatrix : identity);
-        BoneWorldMatrix(boneMatrices[i], from, false, false, bones[i]);
+        const qel::Matrix4& from = parent >= 0 && parent < i ? boneMatrices[parent]
+                                                             : (rootMatrix != nullptr ? *rootMatrix : identity);
+        GraphBoneMatrix(boneMatrices[i], from, bones[i]);
     }
     if (count > 0 && rootMatrix != nullptr) *rootMatrix = boneMatrices[0];
 }

@@ -12,6 +12,8 @@
 
 inline constexpr int32_t kAnimGraphVariables = 6;
 
+struct AnimEventList;
+struct AnimLocalPose;
 struct AnimGraphPlayer;
 struct AnimStateData;
 namespace qel {
@@ -72,9 +74,12 @@ struct AnimGraphPlayer {
     uintptr_t eventUser = 0;
     ConditionCallback conditionCallback = nullptr;
     uintptr_t conditionUser = 0;
-    const float* faceWeight = nullptr;            // the owner's face weight, or null
+    float* faceWeight = nullptr;                  // where face nodes write the face weight, or null
     uint8_t bakeRootMotion = 1;
     float graphTime = 0.0f;                       // every step the graph was advanced by
+    // The bone buffer EvaluatePose lends the root pose node (kAnimPoseBones
+    // bones, made on first use): between evaluations the node holds none.
+    AnimLocalPose* poseBuffer = nullptr;
 
     // Set-up for `graphModel`: the root pose node; when `hasGraph` the root
     // state graph from `rootGraph`, connected to the root pose node and
@@ -88,6 +93,9 @@ struct AnimGraphPlayer {
     void GetVariable(AnimSocketValue* out, const uint32_t* index);
     // The event callback's answer, 0 without one.
     uintptr_t Notify(Instance* eventOwner, uint32_t kind, uintptr_t argument);
+    // The events of `events` in the mode's group (FireAnimEventList) between
+    // the frames of `start` and `end` (graph time x 0.01, truncated).
+    void FireAnimEvents(Instance* eventOwner, float start, float end, const AnimEventList& events, uint32_t mode);
 
     // Advances the root graph by `step` graph units, in at most
     // kAnimGraphMaxSubSteps updates each ending where the graph next changes.

@@ -55,13 +55,9 @@ qel::IAnimGraphNode* Finish(Node* n, uint32_t outputType = kAnimValuePose) {
 
 qel::IAnimGraphNode* CreateBlend(AnimGraphPlayer* player, const char*, const AnimNodeEntry* entry) {
     auto* n = Make<qel::AnimBlendNode>(player, entry);
-    static constexpr uint8_t kPoses[6] = {2, 3, 9, 6, 3, 6};
-    static constexpr uint8_t kParameters[6] = {1, 2, 2, 2, 1, 2};
     const uint32_t type = DataWord(entry, 0, 0xFFFFFFFFu);   // no data: no inputs
-    if (type < 6) {
-        for (uint32_t i = 0; i < kPoses[type]; ++i) Inputs(n, {kAnimValuePose});
-        for (uint32_t i = 0; i < kParameters[type]; ++i) Inputs(n, {kAnimValueFloat});
-    }
+    for (int32_t i = 0; i < qel::AnimBlendPoseCount(type); ++i) Inputs(n, {kAnimValuePose});
+    for (int32_t i = 0; i < qel::AnimBlendParameterCount(type); ++i) Inputs(n, {kAnimValueFloat});
     return Finish(n);
 }
 
@@ -135,6 +131,12 @@ void Report(AnimGraphPlayer* player, const char* what, uint32_t index) {
                  player != nullptr && player->name != nullptr ? player->name : "an object", what, index);
 }
 
+// A graph variable index past the player's table: the value reads as a constant 0.
+void ReportVariable(AnimGraphPlayer* player, const char* what, uint32_t index, uint32_t variable) {
+    std::fprintf(stderr, "Animation graph of %s: %s %u names graph variable %u, which reads as 0\n",
+                 player != nullptr && player->name != nullptr ? player->name : "an object", what, index, variable);
+}
+
 }  // namespace
 
 uint32_t AnimNodeDataSize(const char* name) {
@@ -179,6 +181,15 @@ qel::IAnimGraphNode* BuildAnimStateGraph(AnimGraphPlayer* player, const AnimStat
             Report(player, "transition with a state out of range,", i);
             continue;
         }
+        for (uint32_t g = 0; g < r.groupCount; ++g) {
+            const AnimConditionGroup& group = r.groups.Get()[g];
+            for (uint32_t c = 0; c < group.count; ++c) {
+                const AnimCondition& condition = group.conditions.Get()[c];
+                if ((condition.type == kAnimConditionFloat || condition.type == kAnimConditionSwitch) &&
+                    condition.word0 >= static_cast<uint32_t>(kAnimGraphVariables))
+                    ReportVariable(player, "a condition of transition", i, condition.word0);
+            }
+        }
         graph->transitions.Append(new qel::AnimTransition{graph, graph->states[r.from], graph->states[r.to], &r});
     }
     return graph;
@@ -194,6 +205,9 @@ qel::IAnimGraphNode* BuildAnimPipelineGraph(AnimGraphPlayer* player, const AnimP
     auto* graph = new qel::AnimPipelineGraph(player, data, static_cast<int32_t>(data->nodeCount));
     const AnimPortDesc* inputs = data->inputs.Get();
     for (uint32_t i = 0; i < data->inputCount; ++i) {
+        // Such a port reads a constant 0 (the player answers any index past its table so).
+        if (inputs[i].variable >= static_cast<uint32_t>(kAnimGraphVariables))
+            ReportVariable(player, "input port", i, inputs[i].variable);
         graph->inputFace.AddInputSocket(new qel::AnimPipelineInputSocket(&graph->inputFace, inputs[i].valueType, &inputs[i]));
         graph->inputFace.AddOutputSocket(new AnimOutputSocket(&graph->inputFace, inputs[i].valueType));
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "anim/anim_graph_node.h"
+#include "anim/anim_graph_nodes.h"
 #include "core/containers/name_map.h"
 
 struct AnimNodeEntry;
@@ -46,53 +47,6 @@ inline constexpr const char kAnimNodeModifierName[] = "qel\\dtp\\animnodes\\Modi
 inline constexpr const char kAnimNodeOverlayName[] = "qel\\dtp\\animnodes\\OverlayPose.dtp";
 inline constexpr const char kAnimNodeSyncName[] = "qel\\dtp\\animnodes\\sync.dtp";
 
-namespace qel {
-
-// The node types the factory makes. Each keeps its node data; until a type's
-// own behaviour is built it has the pipeline-node defaults.
-class AnimDataNode : public AnimPipelineNode {
-public:
-    AnimDataNode(AnimGraphPlayer* graphPlayer, const void* nodeData) : AnimPipelineNode(graphPlayer), data(nodeData) {}
-    const void* data = nullptr;
-};
-class AnimBlendNode : public AnimDataNode {
-public:
-    using AnimDataNode::AnimDataNode;
-};
-class AnimBoneSetNode : public AnimDataNode {
-public:
-    using AnimDataNode::AnimDataNode;
-};
-class AnimFaceFxNode : public AnimDataNode {
-public:
-    using AnimDataNode::AnimDataNode;
-};
-class AnimFragmentNode : public AnimDataNode {
-public:
-    using AnimDataNode::AnimDataNode;
-};
-class AnimHostedNode : public AnimDataNode {
-public:
-    using AnimDataNode::AnimDataNode;
-};
-class AnimMirrorNode : public AnimDataNode {
-public:
-    using AnimDataNode::AnimDataNode;
-};
-class AnimModifierNode : public AnimDataNode {
-public:
-    using AnimDataNode::AnimDataNode;
-};
-class AnimOverlayNode : public AnimDataNode {
-public:
-    using AnimDataNode::AnimDataNode;
-};
-class AnimSyncNode : public AnimDataNode {
-public:
-    using AnimDataNode::AnimDataNode;
-};
-
-}  // namespace qel
 
 // The bytes of node data a registered type reads (0: none); the object check
 // makes sure a node's data holds them.

@@ -16,6 +16,9 @@
 #include <cstdint>
 
 struct AnimationData;
+struct AnimBoneRange;
+struct AnimLocalPose;
+struct Model;
 
 class AnimSampleCache {
 public:
@@ -39,3 +42,16 @@ public:
 private:
     Block* m_block = nullptr;
 };
+
+// A graph fragment's sampling of `data` at `key` and `fraction` into `pose`:
+// bones 0 up to the smaller of `spanEnd` and the animation's bone count, over
+// `ranges` (null: the default list) walked one after another, each bone at
+// weight x its range's weight, every bone (bone 0 too) interpolated between
+// the earlier key (a loop's last before key 0; else key 0 held) and `key`;
+// bones whose bit of `boneMask` (null: all) is clear are skipped. `set` stores
+// the weighted sample, otherwise it is added. Returns the bone the walk stopped
+// at.
+int32_t AnimSampleCache_SampleFragment(AnimSampleCache& cache, const AnimationData* data, AnimLocalPose* pose,
+                                       const Model* model, const uint32_t* boneMask, int32_t spanEnd, int32_t key,
+                                       float fraction, bool looping, float weight, const AnimBoneRange* ranges,
+                                       bool set);

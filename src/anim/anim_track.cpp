@@ -50,19 +50,26 @@ void AnimTrack::Notify(int32_t kind, const void* data, intptr_t a, intptr_t b) {
     callback(processor, processor != nullptr ? processor->requestId : 0, data, trackIndex, kind, a, b, callbackData);
 }
 
+bool AnimEventList::NextRecord(const uint8_t*& at, const uint8_t*& record, uint16_t& header) const {
+    if (end - at < 2) return false;
+    header = EventLoadU16(at);
+    if (header == kEventListEnd) return false;
+    const uint32_t size = EventEntrySize(header, kObjectEventHeaderSize);
+    if (static_cast<size_t>(end - at) < size) return false;   // a record cut off by the data's end
+    record = at;
+    at += size;
+    return true;
+}
+
 void AnimTrack::FireEvents(float from, float to, int32_t phase, AnimProcessor* processor, int32_t requestId,
                            int32_t track, uint32_t stateFlags, const AnimEventList& events,
                            AnimTrackCallback callback, uintptr_t callbackData) {
     if (events.data == nullptr || callback == nullptr || events.end - events.data < 4) return;
     const void* word = ListWord(events);
     const uint8_t* p = events.data + 4;
-    while (events.end - p >= 2) {
-        const uint16_t header = EventLoadU16(p);
-        if (header == kEventListEnd) return;
-        const uint32_t size = EventEntrySize(header, kObjectEventHeaderSize);
-        if (static_cast<size_t>(events.end - p) < size) return;   // an entry cut off by the data's end
-        const uint8_t* entry = p;
-        p += size;
+    const uint8_t* entry;
+    uint16_t header;
+    while (events.NextRecord(p, entry, header)) {
         if (static_cast<int32_t>((header & kEventSectionBits) >> kEventPhaseShift) != phase) continue;
         if (phase == 0) {
             const float frame = static_cast<float>(static_cast<int16_t>(EventLoadU16(entry + 2)));

@@ -24,6 +24,11 @@ struct AnimEventList {
     const uint8_t* data = nullptr;
     const uint8_t* end = nullptr;
     bool operator==(const AnimEventList&) const = default;
+
+    // Steps `at` (starting at data + 4, past the id word) over the next record:
+    // its start and header. False at the end mark, at the list's end and at a
+    // record the list's end cuts off.
+    bool NextRecord(const uint8_t*& at, const uint8_t*& record, uint16_t& header) const;
 };
 
 // callback(processor, request id, data, track index or 0, kind, a, b, callback data).

@@ -282,6 +282,123 @@ void AnimTrack::OpenChannelMaskStreams(ChannelMaskStream& a, ChannelMaskStream& 
     AnimationData_OpenMaskStreams(animation, firstBone, a, b, c);
 }
 
+namespace {
+
+// What one walk over a span of bones needs: the decoded keys, where they lie,
+// the model and the mask of bones written.
+struct SpanWalk {
+    const AnimSampleCache::Block* cache;
+    int32_t slot0, slot1;
+    float u;
+    const Model* model;
+    const uint32_t* boneMask;
+    int32_t first;      // the cache's first bone
+    int32_t spanEnd;
+};
+
+// Samples bones from `bone` over the ranges and returns where the walk stopped.
+// A track's walk (kFragment false) holds bone 0's scale and translation at the
+// earlier key and writes by its replace, blend-over, additive or plain-add
+// rule; a graph fragment's walk interpolates every bone and either sets
+// (`set`) or adds the weighted sample.
+template <bool kFragment>
+int32_t WalkSpan(const SpanWalk& s, AnimLocalPose* pose, int32_t bone, float weight, float complement, bool replace,
+                 bool blendOver, bool additive, bool set, const AnimBoneRange* ranges, bool partial) {
+    const Lanes identityScale{1.0f, 1.0f, 1.0f, 0.0f};
+    // Read once into locals: the pose stores below could otherwise alias them.
+    const int32_t first = s.first;
+    const int32_t spanEnd = s.spanEnd;
+    const int32_t s0 = s.slot0, s1 = s.slot1;
+    const Lanes uLanes{s.u, s.u, s.u, s.u};
+    const uint32_t* boneMask = s.boneMask;
+    const uint16_t* masks = s.cache->masks.data();
+    const CachedBone* cached = s.cache->bones.data();
+    const ModelSegment* segments = s.model != nullptr ? s.model->segments : nullptr;
+    const int32_t segmentCount = segments != nullptr ? s.model->segmentCount : 0;
+    for (const AnimBoneRange* range = ranges != nullptr ? ranges : kAnimDefaultBoneRanges;
+         range->firstBone != kAnimBoneRangeEnd && bone < spanEnd; ++range) {
+        const int32_t last = range->lastBone;
+        const float rs = range->weight;
+        if (rs == 0.0f && partial) {
+            if (bone <= last) bone = std::min(last + 1, spanEnd);
+            continue;
+        }
+        const float keepValue = 1.0f - rs * (1.0f - complement);
+        const float wValue = rs * weight;
+        const Lanes keep{keepValue, keepValue, keepValue, keepValue};
+        const Lanes w{wValue, wValue, wValue, wValue};
+        const int32_t end = std::min(last + 1, spanEnd);
+        for (; bone < end; ++bone) {
+            if (!MaskHas(boneMask, bone)) continue;
+            const int32_t i = bone - first;
+            const uint32_t mask = masks[i];
+            const Lanes bindLanes =
+                bone < segmentCount ? Load(segments[bone].localTranslation) : Lanes{0.0f, 0.0f, 0.0f, 0.0f};
+            Lanes rotation{0.0f, 0.0f, 0.0f, 0.0f};
+            Lanes scale = identityScale;
+            Lanes translation = bindLanes;
+            if (mask != 0) {
+                const CachedBone& keys = cached[i];
+                const float* v0 = keys.key[s0];
+                const float* v1 = keys.key[s1];
+                const LaneBits fromChannels = kTranslationLanes[(mask >> 8) & 7u];
+                Lanes r0 = LoadLanes(v0);
+                const Lanes r1 = LoadLanes(v1);
+                const Lanes t0 = Select(LoadLanes(v0 + 8), bindLanes, fromChannels);
+                if (!kFragment && bone == 0) {
+                    translation = t0;
+                    scale = LoadLanes(v0 + 4);
+                } else {
+                    translation = Lerp(t0, Select(LoadLanes(v1 + 8), bindLanes, fromChannels), uLanes);
+                    scale = Lerp(LoadLanes(v0 + 4), LoadLanes(v1 + 4), uLanes);
+                }
+                if (!SurelyNoUnwrap(r0, r1)) {
+                    qel::Vector3 a0, a1;
+                    Store(a0, r0);
+                    Store(a1, r1);
+                    AnimUnwrapRotation(a0, a1);
+                    r0 = Load(a0);
+                }
+                rotation = Lerp(r0, r1, uLanes);
+            }
+            if (!kFragment && additive) {
+                translation = translation - bindLanes;
+                scale = scale - Lanes{1.0f, 1.0f, 1.0f, 0.0f};
+            }
+            rotation = rotation * w;
+            scale = scale * w;
+            translation = translation * w;
+            AnimLocalPose& out = pose[bone];
+            if (kFragment) {
+                if (!set) {
+                    rotation = Load(out.rotation) + rotation;
+                    scale = Load(out.scale) + scale;
+                    translation = Load(out.translation) + translation;
+                }
+            } else if (replace) {
+                // The default pose weighted by what the range keeps.
+                rotation = Lanes{0.0f, 0.0f, 0.0f, 0.0f} * keep + rotation;
+                scale = identityScale * keep + scale;
+                translation = bindLanes * keep + translation;
+            } else if (blendOver) {
+                rotation = Load(out.rotation) * keep + rotation;
+                scale = Load(out.scale) * keep + scale;
+                translation = Load(out.translation) * keep + translation;
+            } else {
+                rotation = Load(out.rotation) + rotation;
+                scale = Load(out.scale) + scale;
+                translation = Load(out.translation) + translation;
+            }
+            Store(out.rotation, rotation);
+            Store(out.scale, scale);
+            Store(out.translation, translation);
+        }
+    }
+    return bone;
+}
+
+}  // namespace
+
 void AnimTrack::SamplePose(AnimLocalPose* pose, const Model* model, int32_t key, float fraction, float weight,
                            float complement, bool replace, bool blendOver, bool additive,
                            const AnimBoneRange* ranges, bool partial) const {
@@ -294,105 +411,18 @@ void AnimTrack::SamplePose(AnimLocalPose* pose, const Model* model, int32_t key,
     const uint32_t keyCount = data->keyCount;
     const int32_t k = std::clamp<int32_t>(key, 0, static_cast<int32_t>(keyCount) - 1);
     float u = fraction;
-    int32_t kPrev = k - 1;
-    if (kPrev < 0) {
-        if (flags & kAnimTrackLoop) {
-            kPrev = static_cast<int32_t>(keyCount) - 1;
-        } else {
-            kPrev = 0;
-            u = 1.0f;
-        }
-    }
+    int32_t kPrev;
+    AnimEarlierKey(k, static_cast<int32_t>(keyCount), (flags & kAnimTrackLoop) != 0, kPrev, u);
 
     const int32_t trackEnd = std::min<int32_t>(firstBone + boneCount, kPoseBufferBones);
     const int32_t spanEnd = std::min<int32_t>(trackEnd, data->boneCount);
     int32_t bone = firstBone;
     if (bone < spanEnd) {
         AnimSampleCache::Block& cache = sampleCache.For(data, firstBone, spanEnd);
-        int32_t slot0, slot1;
-        cache.Seek(kPrev, k, slot0, slot1);
-        const Lanes identityScale{1.0f, 1.0f, 1.0f, 0.0f};
-        // Read once into locals: the pose stores below could otherwise alias them.
-        const int32_t first = firstBone;
-        const int32_t s0 = slot0, s1 = slot1;
-        const Lanes uLanes{u, u, u, u};
-        const uint16_t* masks = cache.masks.data();
-        const CachedBone* cached = cache.bones.data();
-        const ModelSegment* segments = model != nullptr ? model->segments : nullptr;
-        const int32_t segmentCount = segments != nullptr ? model->segmentCount : 0;
-        for (const AnimBoneRange* range = ranges != nullptr ? ranges : kAnimDefaultBoneRanges;
-             range->firstBone != kAnimBoneRangeEnd && bone < spanEnd; ++range) {
-            const int32_t last = range->lastBone;
-            const float s = range->weight;
-            if (s == 0.0f && partial) {
-                if (bone <= last) bone = std::min(last + 1, spanEnd);
-                continue;
-            }
-            const float keepValue = 1.0f - s * (1.0f - complement);
-            const float wValue = s * weight;
-            const Lanes keep{keepValue, keepValue, keepValue, keepValue};
-            const Lanes w{wValue, wValue, wValue, wValue};
-            const int32_t end = std::min(last + 1, spanEnd);
-            for (; bone < end; ++bone) {
-                if (!MaskHas(boneMask, bone)) continue;
-                const int32_t i = bone - first;
-                const uint32_t mask = masks[i];
-                const Lanes bindLanes =
-                    bone < segmentCount ? Load(segments[bone].localTranslation) : Lanes{0.0f, 0.0f, 0.0f, 0.0f};
-                Lanes rotation{0.0f, 0.0f, 0.0f, 0.0f};
-                Lanes scale = identityScale;
-                Lanes translation = bindLanes;
-                if (mask != 0) {
-                    const CachedBone& keys = cached[i];
-                    const float* v0 = keys.key[s0];
-                    const float* v1 = keys.key[s1];
-                    const LaneBits fromChannels = kTranslationLanes[(mask >> 8) & 7u];
-                    Lanes r0 = LoadLanes(v0);
-                    const Lanes r1 = LoadLanes(v1);
-                    const Lanes t0 = Select(LoadLanes(v0 + 8), bindLanes, fromChannels);
-                    if (bone == 0) {
-                        translation = t0;
-                        scale = LoadLanes(v0 + 4);
-                    } else {
-                        translation = Lerp(t0, Select(LoadLanes(v1 + 8), bindLanes, fromChannels), uLanes);
-                        scale = Lerp(LoadLanes(v0 + 4), LoadLanes(v1 + 4), uLanes);
-                    }
-                    if (!SurelyNoUnwrap(r0, r1)) {
-                        qel::Vector3 a0, a1;
-                        Store(a0, r0);
-                        Store(a1, r1);
-                        AnimUnwrapRotation(a0, a1);
-                        r0 = Load(a0);
-                    }
-                    rotation = Lerp(r0, r1, uLanes);
-                }
-                if (additive) {
-                    translation = translation - bindLanes;
-                    scale = scale - Lanes{1.0f, 1.0f, 1.0f, 0.0f};
-                }
-                rotation = rotation * w;
-                scale = scale * w;
-                translation = translation * w;
-                AnimLocalPose& out = pose[bone];
-                if (replace) {
-                    // The default pose weighted by what the range keeps.
-                    rotation = Lanes{0.0f, 0.0f, 0.0f, 0.0f} * keep + rotation;
-                    scale = identityScale * keep + scale;
-                    translation = bindLanes * keep + translation;
-                } else if (blendOver) {
-                    rotation = Load(out.rotation) * keep + rotation;
-                    scale = Load(out.scale) * keep + scale;
-                    translation = Load(out.translation) * keep + translation;
-                } else {
-                    rotation = Load(out.rotation) + rotation;
-                    scale = Load(out.scale) + scale;
-                    translation = Load(out.translation) + translation;
-                }
-                Store(out.rotation, rotation);
-                Store(out.scale, scale);
-                Store(out.translation, translation);
-            }
-        }
+        SpanWalk walk{&cache, 0, 0, u, model, boneMask, firstBone, spanEnd};
+        cache.Seek(kPrev, k, walk.slot0, walk.slot1);
+        bone = WalkSpan<false>(walk, pose, bone, weight, complement, replace, blendOver, additive, false, ranges,
+                               partial);
     }
     if (replace && !partial)
         for (; bone < trackEnd; ++bone) pose[bone] = DefaultPose(BindTranslation(model, bone));
@@ -403,11 +433,8 @@ void AnimTrack::SamplePose(AnimLocalPose* pose, const Model* model, int32_t key,
     const int32_t vectorCount = std::min<int32_t>(boneCount, kPoseBufferBones);
     const uint8_t* entry = data->Extras();
     for (uint32_t e = 0; e < data->extraCount; ++e) {
-        const int16_t target = AnimLoadS16(entry);
-        const int16_t component = AnimLoadS16(entry + 2);
-        const uint8_t* channel = entry + 4;
-        const float value = AnimChannel::Value(channel, kPrev) * (1.0f - u) + AnimChannel::Value(channel, k) * u;
-        entry = channel + AnimChannel::Size(channel, keyCount);
+        int16_t target, component;
+        const float value = AnimReadExtraChannel(entry, keyCount, kPrev, k, u, target, component);
         if (component < 0 || component > 4) continue;
         const int32_t lane = component == 0 ? 0 : component - 1;
         if (target > 0) {
@@ -423,4 +450,22 @@ void AnimTrack::SamplePose(AnimLocalPose* pose, const Model* model, int32_t key,
     const bool suppressed = processor != nullptr && processor->boneVectorSuppression;
     if (!suppressed && owner != nullptr && hooks.setBoneVectors != nullptr)
         hooks.setBoneVectors(owner, boneVectors, vectorCount, 15);
+}
+
+int32_t AnimSampleCache_SampleFragment(AnimSampleCache& cache, const AnimationData* data, AnimLocalPose* pose,
+                                       const Model* model, const uint32_t* boneMask, int32_t spanEnd, int32_t key,
+                                       float fraction, bool looping, float weight, const AnimBoneRange* ranges,
+                                       bool set) {
+    if (data == nullptr || pose == nullptr) return 0;
+    const int32_t keyCount = data->keyCount;
+    const int32_t k = std::clamp<int32_t>(key, 0, keyCount - 1);
+    float u = fraction;
+    int32_t kPrev;
+    AnimEarlierKey(k, keyCount, looping, kPrev, u);
+    const int32_t end = std::min<int32_t>({spanEnd, data->boneCount, kPoseBufferBones});
+    if (end <= 0) return 0;
+    AnimSampleCache::Block& block = cache.For(data, 0, end);
+    SpanWalk walk{&block, 0, 0, u, model, boneMask, 0, end};
+    block.Seek(kPrev, k, walk.slot0, walk.slot1);
+    return WalkSpan<true>(walk, pose, 0, weight, 0.0f, false, false, false, set, ranges, false);
 }

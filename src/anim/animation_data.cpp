@@ -137,9 +137,40 @@ bool AnimationData_Check(const void* bytes, size_t size, std::string* why) {
             at += 4 + n;
         }
     }
-    if (h.positionOffset != 0 && (!TableStart(0x40, h.positionOffset, size, at) || at >= size))
-        return Fail(why, "the bone-position table offset lies outside the data");
+    if (h.positionOffset != 0) {
+        if (!TableStart(0x40, h.positionOffset, size, at) || at + 4 > size)
+            return Fail(why, "the bone-position table offset lies outside the data");
+        int32_t n;
+        std::memcpy(&n, base + at, sizeof n);
+        if (n < 0 || at + 4 + 8ull * static_cast<uint32_t>(n) > size)
+            return Fail(why, "the bone-position table's entries lie past the data's end");
+        // Each entry's records (one of 9 floats per key) lie inside the data.
+        for (int32_t i = 0; i < n; ++i) {
+            const uint64_t field = at + 8 + 8ull * static_cast<uint32_t>(i);
+            int32_t offset;
+            std::memcpy(&offset, base + field, sizeof offset);
+            const int64_t records = static_cast<int64_t>(field) + offset;
+            if (records < static_cast<int64_t>(kAnimDataHeaderSize) ||
+                static_cast<uint64_t>(records) + uint64_t{h.keyCount} * kAnimBonePositionRecordBytes > size)
+                return Fail(why, "bone-position entry " + std::to_string(i) + " lies outside the data");
+        }
+    }
     return true;
+}
+
+const uint8_t* AnimationData_BonePositions(const AnimationData* data, int32_t bone) {
+    if (data == nullptr || data->positionOffset == 0) return nullptr;
+    const uint8_t* table = data->Bytes() + 0x40 + data->positionOffset;
+    int32_t n;
+    std::memcpy(&n, table, sizeof n);
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t entryBone, offset;
+        std::memcpy(&entryBone, table + 4 + 8 * i, sizeof entryBone);
+        if (entryBone != bone) continue;
+        std::memcpy(&offset, table + 8 + 8 * i, sizeof offset);
+        return table + 8 + 8 * i + offset;
+    }
+    return nullptr;
 }
 
 float BlendCurve::Evaluate(const BlendCurve* curve, float x) {

@@ -94,6 +94,17 @@ static_assert(offsetof(AnimationData, extraOffset) == 0x3C);
 static_assert(offsetof(AnimationData, positionOffset) == 0x40);
 static_assert(offsetof(AnimationData, channelOffset) == 0x44);
 
+// The bone-position table (offset at 0x40 from 0x40, 0 none): s32 count n,
+// then n entries {s32 bone, s32 offset of its records from this field}; a
+// bone's records are one per key, record k for time (k + 1) x frame time, each
+// 9 floats: position x y z from the root, rotation vector x y z, three more.
+inline constexpr uint32_t kAnimBonePositionRecordFloats = 9;
+inline constexpr uint32_t kAnimBonePositionRecordBytes = 4 * kAnimBonePositionRecordFloats;
+// The records of `bone` in `data`'s bone-position table (checked data), null
+// when it has no table or no entry for the bone; read the floats with
+// AnimLoadF32.
+const uint8_t* AnimationData_BonePositions(const AnimationData* data, int32_t bone);
+
 // Every offset, stream, channel record and extra entry of `size` bytes lies
 // inside them and holds values the sampler can use; otherwise false with the
 // reason in *why. Data that passes is safe to sample at any time.
@@ -193,6 +204,32 @@ inline uint32_t ChannelMaskStream::Read3(ChannelMaskStream& reader) {
     if (shift > 5) v |= static_cast<uint32_t>(reader.bytes[byte + 1]) << (8 - shift);
     reader.bit += 3;
     return v & 7u;
+}
+
+// The key blended into key `k` (of `keyCount`) by fraction `u`: k - 1, or
+// before key 0 a loop's last key, else key 0 itself with u := 1.
+inline void AnimEarlierKey(int32_t k, int32_t keyCount, bool looping, int32_t& earlier, float& u) {
+    earlier = k - 1;
+    if (earlier >= 0) return;
+    if (looping) {
+        earlier = keyCount - 1;
+    } else {
+        earlier = 0;
+        u = 1.0f;
+    }
+}
+
+// One entry of the extra channel list at `entry` (checked data): its target
+// and component, and its value between keys `earlier` and `key` by `u`;
+// `entry` moves on to the next one.
+inline float AnimReadExtraChannel(const uint8_t*& entry, uint32_t keyCount, int32_t earlier, int32_t key, float u,
+                                  int16_t& target, int16_t& component) {
+    target = AnimLoadS16(entry);
+    component = AnimLoadS16(entry + 2);
+    const uint8_t* channel = entry + 4;
+    const float value = AnimChannel::Value(channel, earlier) * (1.0f - u) + AnimChannel::Value(channel, key) * u;
+    entry = channel + AnimChannel::Size(channel, keyCount);
+    return value;
 }
 
 // Readers of the three streams positioned at `firstBone`.

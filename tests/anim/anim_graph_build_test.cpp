@@ -321,6 +321,22 @@ TEST_F(GraphTest, BadIndicesAreSkippedAndEmptySlotsStayEmpty) {
     delete sg;
 }
 
+TEST_F(GraphTest, AVariableIndexPastTheTableIsReportedAtBuildAndReadsAsZero) {
+    for (AnimGraphVariable& v : player.variables) v.value.SetFloat(0, 1.0f);
+    AnimPortDesc port{};
+    port.valueType = kAnimValueFloat;
+    port.variable = 9;
+    auto* data = blob.Pipeline({1.0f}, {Blob::Wire(0, 0, -1, 0)}, 1, {port});
+    testing::internal::CaptureStderr();
+    IAnimGraphNode* g = BuildAnimPipelineGraph(&player, data);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("input port 0 names graph variable 9, which reads as 0"), std::string::npos) << err;
+    auto* socket = static_cast<qel::AnimPipelineInputSocket*>(static_cast<AnimPipelineGraph*>(g)->GetInputSocket(0));
+    socket->Update(Step(0.0f));
+    EXPECT_EQ(socket->value.Float(), 0.0f);
+    delete g;
+}
+
 TEST_F(GraphTest, GraphsNestedTooDeepAreRefused) {
     // A state graph whose one state is itself: a cycle.
     auto* g = blob.New<AnimStateData>();

@@ -880,6 +880,9 @@ LevelSpec DemoStartLevel() {
     // motor turns it on its hinge up to its 80-degree limit.
     place(kDemoWallObjectId, 721, "wall", 200.0f, 300.0f);
     place(kDemoDoorObjectId, 723, "door", -260.0f, 300.0f);
+    // Intro 719: the graph prop, whose graph loops, blends into a faster
+    // play-once state after 45 frames and comes back at its end.
+    place(kDemoGraphPropObjectId, 719, "graphprop", -120.0f, 40.0f);
     // One sound marker: a trigger that sets sound variable 7 to 3 when the unit
     // loads, and one whose action code (7) names no action.
     LevelSoundMarkerSpec marker;

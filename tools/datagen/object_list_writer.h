@@ -38,7 +38,7 @@ inline constexpr uint16_t kDemoSwingObjectId = 704;
 inline constexpr uint16_t kDemoDropBoxObjectId = 706;
 // "demo_turntable": a two-bone skeleton that loops "demo_turn".
 inline constexpr uint16_t kDemoTurntableObjectId = 707;
-// "demo_graphprop": the turntable's skeleton animated by a graph (not placed).
+// "demo_graphprop": the turntable's skeleton animated by a graph.
 inline constexpr uint16_t kDemoGraphPropObjectId = 715;
 // "demo_lever": an engagement object (family 6) that burns and changes its
 // reaction state after 30 frame ticks, placed in the start unit.

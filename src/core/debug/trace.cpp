@@ -11,7 +11,7 @@ namespace qel {
 namespace {
 
 // Every trace the game writes.
-constexpr const char* kTraceNames[] = {"input", "physics", "clock", "family", "sc", "bone", "player", "player-event"};
+constexpr const char* kTraceNames[] = {"input", "physics", "clock", "family", "sc", "bone", "player", "player-event", "graph"};
 
 struct TraceEntry {
     std::string name;

@@ -35,6 +35,15 @@ void RandomGenerator::Seed(uint32_t s) {
     }
 }
 
+RandomGenerator& GlobalRandomGenerator() {
+    static RandomGenerator generator = [] {
+        RandomGenerator g;
+        g.Seed(1);
+        return g;
+    }();
+    return generator;
+}
+
 int32_t RandomGenerator::NextInt(int32_t min, int32_t max) {
     const uint32_t span = static_cast<uint32_t>(max) - static_cast<uint32_t>(min) + 1u;
     const uint32_t n = Next();

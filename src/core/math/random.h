@@ -24,6 +24,10 @@ struct RandomGenerator {
     float NextFloat(float min, float max);
 };
 
+// The game's global generator, seeded with 1 when first used; its owner may
+// seed it again.
+RandomGenerator& GlobalRandomGenerator();
+
 // lo + (hi - lo) * sin(u * pi), u uniform in [0, 1]: values near hi are the most
 // likely. Advances one shared seed.
 float RandomSine(float lo, float hi);

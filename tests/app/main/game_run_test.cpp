@@ -1347,6 +1347,29 @@ TEST_F(GameRunTest, TheDemoLeverBurnsAndChangesItsReactionStateAfterThirtyTicks)
     EXPECT_TRUE(changed) << errors;
 }
 
+TEST_F(GameRunTest, TheDemoGraphPropLoopsBlendsIntoItsFastStateAndComesBackAtItsEnd) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "300"}, {"VEMRA_TRACE", "graph=demo_graphprop"}}, &errors), 0) << errors;
+    std::istringstream lines(errors);
+    std::string line;
+    std::vector<uint32_t> kinds;
+    std::vector<double> times;
+    while (std::getline(lines, line) && kinds.size() < 10) {
+        double time = 0.0;
+        uint32_t kind = 0;
+        if (std::sscanf(line.c_str(), "trace graph demo_graphprop time %lf kind %u", &time, &kind) != 2) continue;
+        kinds.push_back(kind);
+        times.push_back(time);
+    }
+    // Activated, looped, the transition (the new state activated first), the
+    // blend's end, the old state left, the play-once end, and back.
+    ASSERT_EQ(kinds, (std::vector<uint32_t>{0, 3, 0, 5, 6, 1, 2, 1, 0, 5})) << errors;
+    EXPECT_DOUBLE_EQ(times[1], 3000.0) << "the loop at the clip's end";
+    EXPECT_GE(times[3], 4500.0) << "45 frames in the first state";
+    EXPECT_LE(times[3], 4500.0 + 100.0 * 1.5) << "within a frame step of it";
+    EXPECT_NEAR(times[6] - times[3], 1500.0, 0.01) << "the rate-2 clip ends 1500 later";
+}
+
 TEST_F(GameRunTest, TheInputTraceShowsBothPlayersMapsAndNoPressesWithoutInput) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_TRACE", "input"}}, &errors), 0) << errors;
