@@ -8,8 +8,12 @@
 #include "core/math/matrix.h"
 #include "core/math/scalar.h"
 #include "core/tracker/game_tracker.h"
+#include "game/player/inventory.h"
+#include "game/player/item_record.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_targeting.h"
 #include "game/player/player_movement.h"
+#include "game/player/player_post_physics.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
 #include "input/input_controller.h"
@@ -28,10 +32,6 @@ constexpr int32_t kMessageMovementReset = 262;
 constexpr float kMaxSupportTime = 2.0f;
 constexpr float kTwoPi = static_cast<float>(2.0 * qel::kPi);
 
-NetworkController* ActiveController(const Instance* instance, uint32_t bit) {
-    NetworkController* c = instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr;
-    return c != nullptr && (c->stateBits & bit) != 0 ? c : nullptr;
-}
 
 bool HasBothMatrices(const Instance* instance) {
     return instance != nullptr && instance->boneMatrices != nullptr && instance->prevBoneMatrices != nullptr;
@@ -143,7 +143,7 @@ void Player::ResetMovementState() {
     m_jumpTarget.flags = 0;
     m_jumpTarget.kind = 0;
     m_jumpTarget.timer = 0.0f;
-    if (NetworkController* remote = ActiveController(m_instance, NetworkController::kStateRemoteControlled)) {
+    if (NetworkController* remote = PLAYER_ActiveController(m_instance, NetworkController::kStateRemoteControlled)) {
         remote->receivedVelocity = qel::Vector3(0.0f, 0.0f, 0.0f);
         remote->replicatedMove[0] = remote->replicatedMove[1] = 0.0f;
         remote->replicatedAim[0] = remote->replicatedAim[1] = 0.0f;
@@ -180,7 +180,7 @@ float PLAYER_GetInverseDisplayAspect() { return GetInverseDisplayAspect(); }
 
 float Player::GetAimAxisX() {
     const bool open = gInputEnabled && (m_flags & kFlagInputLocked) == 0 && gGT.gameMode != kGameModeNoInput;
-    if (const NetworkController* remote = ActiveController(m_instance, NetworkController::kStateRemoteControlled)) {
+    if (const NetworkController* remote = PLAYER_ActiveController(m_instance, NetworkController::kStateRemoteControlled)) {
         if (!open) return 0.0f;
         const float v = remote->replicatedAim[0];
         return std::isfinite(v) ? std::fmax(-1.0f, std::fmin(v, 1.0f)) : 0.0f;
@@ -193,7 +193,7 @@ float Player::GetAimAxisX() {
             result = std::isfinite(v) ? std::fmax(-1.0f, std::fmin(v, 1.0f)) : 0.0f;
         }
     }
-    if (NetworkController* local = ActiveController(m_instance, NetworkController::kStateLocallyControlled))
+    if (NetworkController* local = PLAYER_ActiveController(m_instance, NetworkController::kStateLocallyControlled))
         local->SetAimAxisX(result);
     return result;
 }
@@ -216,3 +216,53 @@ int32_t PLAYER_MirrorLimbCode(int32_t code) {
 }
 
 bool Player::HasLimbLockFor(int32_t, bool) const { return false; }
+
+namespace {
+constexpr int32_t kTargetingItemInHand = 4;
+// An instance answers the item-record query.
+bool HasItemRecord(Instance* instance) {
+    return instance != nullptr && instance->queryHandler != nullptr &&
+           instance->queryHandler(instance, kItemQueryUseData) != 0;
+}
+}  // namespace
+
+Instance* Player::GetCurrentItemInstance(bool second) const {
+    if (m_targeting == nullptr || m_inventory == nullptr) return nullptr;
+    if (!m_targeting->TestFlag(kTargetingItemInHand)) return nullptr;
+    const int32_t list = m_inventory->currentList;
+    if (list < 0 || list >= kInventoryListCount) return nullptr;
+    return m_inventory->GetItemInstance(list, -1, second);
+}
+
+Instance* Player::GetCurrentWeaponInstance(bool second) const {
+    Instance* item = GetCurrentItemInstance(second);
+    if (item == nullptr || !HasItemRecord(m_inventory->GetItemInstance(m_inventory->currentList, -1, false)))
+        return nullptr;
+    return item;
+}
+
+void Player::RefreshHeldItemVisibility() {
+    if (m_inventory == nullptr || m_inventory->currentList != 1) return;
+    Inventory::ShowSelectedEntry(this, m_inventory->lists[1].selected);
+}
+
+uintptr_t Player::PostToHeldObject(int32_t message, uintptr_t data) {
+    if (m_targeting != nullptr && m_targeting->aimWord != 0) {
+        if (Instance* linked = m_linkedInstance.Get()) INSTANCE_PostMessage(linked, message, data);
+        return m_instance != nullptr ? INSTANCE_PostMessage(m_instance, message, data) : 0;
+    }
+    Instance* item = GetCurrentItemInstance(false);
+    if (item == nullptr || !HasItemRecord(item)) return 0;
+    return INSTANCE_PostMessage(item, message, data);
+}
+
+float gTuningFloatDebugOverride = -1.0f;
+float gTuningFloatGlobal = -1.0f;
+
+float ResolveTuningFloatOverride(const Instance* instance, const Instance*) {
+    if (gTuningFloatDebugOverride > 0.0f) return gTuningFloatDebugOverride;
+    // The other instance's grapple value comes with the grapple code.
+    if (gTuningFloatGlobal > 0.0f) return gTuningFloatGlobal;
+    const PlayerObjectData* data = PLAYER_GetObjectData(instance);
+    return data != nullptr ? data->movement.defaultTuningFloat : 0.0f;
+}

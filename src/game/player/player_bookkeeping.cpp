@@ -11,6 +11,7 @@
 #include "game/player/inventory.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_movement.h"
+#include "game/player/player_post_physics.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
 #include "instance/instance.h"
@@ -43,10 +44,6 @@ Body* RigidBody(const Instance* instance) {
     return instance != nullptr ? static_cast<Body*>(instance->rigidBody) : nullptr;
 }
 
-NetworkController* ActiveController(const Instance* instance, uint32_t bit) {
-    NetworkController* c = instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr;
-    return c != nullptr && (c->stateBits & bit) != 0 ? c : nullptr;
-}
 
 // The instance's forward axis: its world matrix's negated second row.
 qel::Vector3 Forward(const Instance* instance) {
@@ -128,7 +125,7 @@ void INSTANCE_LinkedMove(Instance* instance) {
     if (player == nullptr) return;
     Instance* linked = player->secondSupport.Get();
     if (linked == nullptr) return;
-    const NetworkController* remote = ActiveController(instance, NetworkController::kStateRemoteControlled);
+    const NetworkController* remote = PLAYER_ActiveController(instance, NetworkController::kStateRemoteControlled);
     if (remote != nullptr && !remote->received) return;
     const float frame = gGT.frameTime;
     qel::Vector3 velocity(0.0f, 0.0f, 0.0f);
@@ -249,7 +246,7 @@ void Inventory::UpdateAmmoDrain(float frameTime, Instance* owner) {
     if (!(drainTimer < 0.0f)) return;
     Counter& pool = counters[0];
     pool.current = pool.current - drainAmount > 0 ? pool.current - drainAmount : 0;
-    const NetworkController* local = ActiveController(owner, NetworkController::kStateLocallyControlled);
+    const NetworkController* local = PLAYER_ActiveController(owner, NetworkController::kStateLocallyControlled);
     if (local != nullptr) {
         if (NetworkManagerPC* network = GetNetworkManager())
             network->BroadcastPacket(std::make_unique<AmmoUpdatePacket>(local->networkId, pool.current));

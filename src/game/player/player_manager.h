@@ -504,6 +504,17 @@ public:
     // else the controller's axis 2 while input is open; a local controller
     // records it for sending.
     float GetAimAxisX();
+    // The live first (or second) instance of the current entry of the
+    // inventory's current list while an item is in hand (targeting bit 4);
+    // the weapon form also needs the entry to answer the item-record query.
+    Instance* GetCurrentItemInstance(bool second) const;
+    Instance* GetCurrentWeaponInstance(bool second) const;
+    // With list 1 current: its current item shown, every other one hidden.
+    void RefreshHeldItemVisibility();
+    // While the targeting aims, to the linked instance and then the player
+    // (the player's answer); else to the item in hand that has an item
+    // record; else nothing (0).
+    uintptr_t PostToHeldObject(int32_t message, uintptr_t data);
     // Whether a limb-lock controller answers the code (none are made yet).
     bool HasLimbLockFor(int32_t code, bool activeOnly) const;
     // The instance rotation applied to a vector, and its inverse.

@@ -51,10 +51,6 @@ constexpr float kSmootherDecay = 0.75f;
 constexpr float kTwoPi = 6.2831855f;
 constexpr int32_t kHangTypeBalance = 22;
 
-NetworkController* ActiveController(const Instance* instance, uint32_t bit) {
-    NetworkController* c = instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr;
-    return c != nullptr && (c->stateBits & bit) != 0 ? c : nullptr;
-}
 
 qel::Vector3 Translation(const qel::Matrix4& m) { return qel::Vector3(m.m[3][0], m.m[3][1], m.m[3][2]); }
 
@@ -70,6 +66,11 @@ void TracePlayerMove(const Player* player) {
 }
 
 }  // namespace
+
+NetworkController* PLAYER_ActiveController(const Instance* instance, uint32_t bit) {
+    NetworkController* c = instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr;
+    return c != nullptr && (c->stateBits & bit) != 0 ? c : nullptr;
+}
 
 void PlayerRemoteController_CorrectPosition(NetworkController* controller, Instance* instance) {
     if (controller == nullptr || instance == nullptr) return;
@@ -193,7 +194,7 @@ void Player::FollowPhysicsProxy() {
         const float length = qel::Vector3Length(d);
         if (length > kProxyDeadBand && std::isfinite(length)) {
             if (length > kProxyMaxStep) {
-                if (ActiveController(instance, NetworkController::kStateRemoteControlled) != nullptr) return;
+                if (PLAYER_ActiveController(instance, NetworkController::kStateRemoteControlled) != nullptr) return;
                 d = d * (kProxyMaxStep / length);
             }
             instance->position = instance->position + d;
@@ -303,8 +304,8 @@ void Player::FinishWarpAndAck() {
     if (instance->physicsProxy != nullptr && instance->physicsProxy->body != nullptr)
         instance->physicsProxy->body->SetPosition(instance->position);
     warpPending = 0;
-    NetworkController* remote = ActiveController(instance, NetworkController::kStateRemoteControlled);
-    NetworkController* local = ActiveController(instance, NetworkController::kStateLocallyControlled);
+    NetworkController* remote = PLAYER_ActiveController(instance, NetworkController::kStateRemoteControlled);
+    NetworkController* local = PLAYER_ActiveController(instance, NetworkController::kStateLocallyControlled);
     if (remote != nullptr) remote->replicationState = NetworkController::kReplicationWaiting;
     if (local != nullptr) {
         local->replicationState = 0;
@@ -326,10 +327,10 @@ void PLAYER_PostPhysics(Instance* instance) {
     if (scale > 0.0f && std::isfinite(scale)) gGT.frameTime = savedFrameTime / scale;
     // 3-4
     player->moveRecordFlags &= ~kMoveRecordEdgeFound;
-    if (NetworkController* remote = ActiveController(instance, NetworkController::kStateRemoteControlled)) {
+    if (NetworkController* remote = PLAYER_ActiveController(instance, NetworkController::kStateRemoteControlled)) {
         PLAYER_UpdateGroundProbe(player);
         PlayerRemoteController_CorrectPosition(remote, instance);
-    } else if (NetworkController* local = ActiveController(instance, NetworkController::kStateLocallyControlled)) {
+    } else if (NetworkController* local = PLAYER_ActiveController(instance, NetworkController::kStateLocallyControlled)) {
         InstanceNetworkController_RecordPosition(local, instance);
         InstanceNetworkController_RecordRotation(local, instance);
     }

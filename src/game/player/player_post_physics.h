@@ -1,6 +1,7 @@
 // The player's handler after the physics step (the extra handler of the
 // object class "player") and the replication steps it runs.
 #pragma once
+#include <cstdint>
 
 struct Instance;
 struct NetworkController;
@@ -17,3 +18,6 @@ void PlayerRemoteController_CorrectPosition(NetworkController* controller, Insta
 // What a local controller sends: the instance's position and rotation.
 void InstanceNetworkController_RecordPosition(NetworkController* controller, const Instance* instance);
 void InstanceNetworkController_RecordRotation(NetworkController* controller, const Instance* instance);
+// The instance's network controller when its state has `bit`
+// (NetworkController::kStateRemoteControlled or kStateLocallyControlled).
+NetworkController* PLAYER_ActiveController(const Instance* instance, uint32_t bit);

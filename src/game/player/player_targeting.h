@@ -45,6 +45,7 @@ public:
     Instance* PickFor(int32_t list) const { return list >= 0 && list < kLists ? picks[list].Get() : nullptr; }
 
     uint64_t stateBits = 0;
+    int32_t aimWord = 0;   // non-zero while the player aims (the combat reset clears it)
     uint32_t stateFlags = 0;              // 0x40: the action plays an animation event; 0x80: and is spent
     qel::InstanceHandle target;           // read while state bit 8 is set
     qel::InstanceHandle picks[kLists];

@@ -9,7 +9,9 @@
 #include "camera/camera_manager.h"
 #include "camera/camera_view.h"
 #include "core/math/matrix.h"
+#include "game/player/inventory.h"
 #include "game/player/player_accessors.h"
+#include "game/player/player_targeting.h"
 #include "game/player/player_movement.h"
 #include "game/player/player_post_physics.h"
 #include "net/packets.h"
@@ -143,6 +145,15 @@ TEST_F(PlayerSupport, SmallOrdersAndCodes) {
     EXPECT_EQ(player->warpPending, 1);
     EXPECT_EQ(Count(469), 1);
     EXPECT_EQ(Count(262), 1);
+    // The tuning float: debug override, global value, then the object data's.
+    EXPECT_EQ(ResolveTuningFloatOverride(instance, nullptr), 0.0f) << "no data";
+    UseData(datagen::DemoPlayerData());
+    EXPECT_EQ(ResolveTuningFloatOverride(instance, nullptr), 1.0f);
+    gTuningFloatGlobal = 3.0f;
+    EXPECT_EQ(ResolveTuningFloatOverride(instance, nullptr), 3.0f);
+    gTuningFloatDebugOverride = 2.0f;
+    EXPECT_EQ(ResolveTuningFloatOverride(instance, nullptr), 2.0f);
+    gTuningFloatDebugOverride = gTuningFloatGlobal = -1.0f;
     // The slow-move override decides while it is set.
     player->slowMoveOverride[0] = 1;
     player->slowMoveOverride[1] = 1;
@@ -341,6 +352,52 @@ TEST_F(PlayerPostPhysics, ACameraEdgeCorrectionOfFiveHundredOrMoreIsDropped) {
     }
     player->m_cameraManager = nullptr;
     first->camera.entries[0].vector = qel::Vector4();
+}
+
+}  // namespace
+
+namespace {
+
+uintptr_t AnswersItemRecord(Instance*, int32_t query) { return query == 55 ? 1 : 0; }
+uintptr_t CountPosts(Instance* instance, int32_t message, uintptr_t) {
+    ++instance->value1;
+    return static_cast<uintptr_t>(message) + 1000;
+}
+
+TEST_F(PlayerSupport, TheItemInHandIsTheCurrentEntryWhileTheTargetingSaysSo) {
+    Instance first, second;
+    first.serial = 21;
+    second.serial = 22;
+    first.messageHandler = second.messageHandler = &CountPosts;
+    Inventory* inventory = player->m_inventory;
+    ASSERT_NE(inventory, nullptr);
+    ASSERT_NE(player->m_targeting, nullptr);
+    InventoryEntry entry;
+    entry.first.Set(&first);
+    entry.second.Set(&second);
+    inventory->lists[2].entries.Append(entry);
+    inventory->lists[2].selected = 0;
+    inventory->currentList = 2;
+    EXPECT_EQ(player->GetCurrentItemInstance(false), nullptr) << "no item in hand";
+    player->m_targeting->SetFlag(4, true);
+    EXPECT_EQ(player->GetCurrentItemInstance(false), &first);
+    EXPECT_EQ(player->GetCurrentItemInstance(true), &second);
+    EXPECT_EQ(player->GetCurrentWeaponInstance(false), nullptr) << "no item record";
+    EXPECT_EQ(player->PostToHeldObject(7, 0), 0u);
+    first.queryHandler = &AnswersItemRecord;
+    EXPECT_EQ(player->GetCurrentWeaponInstance(true), &second);
+    EXPECT_EQ(player->PostToHeldObject(7, 0), 1007u);
+    EXPECT_EQ(first.value1, 1);
+    // While aiming the message goes to the linked instance, then the player.
+    player->m_targeting->aimWord = 1;
+    player->m_linkedInstance.Set(&second);
+    player->PostToHeldObject(8, 0);
+    EXPECT_EQ(second.value1, 1);
+    EXPECT_EQ(Count(8), 1);
+    inventory->currentList = 18;
+    player->m_targeting->aimWord = 0;
+    EXPECT_EQ(player->GetCurrentItemInstance(false), nullptr) << "a list outside 0-17";
+    inventory->lists[2].entries.Clear();
 }
 
 }  // namespace
