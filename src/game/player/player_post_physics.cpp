@@ -353,9 +353,11 @@ void PLAYER_PostPhysics(Instance* instance) {
     float h = o.z + player->lastSmoothOffset;
     if ((player->rideByte != 0 || player->rideSuppress != 0) && data != nullptr) h += data->movement.ridingHeight;
     qel::Vector3 bone(o.x, o.y, h);
-    if (bone.x * bone.x + bone.y * bone.y + bone.z * bone.z > kBoneOffsetThreshold)
+    if (bone.x * bone.x + bone.y * bone.y + bone.z * bone.z > kBoneOffsetThreshold) {
         INSTANCE_OffsetBoneMatrices(instance, bone);
-    else
+        for (Instance* child = instance->attachment.firstChild; child != nullptr; child = child->attachment.nextSibling)
+            INSTANCE_OffsetBoneMatrices(child, bone);
+    } else
         bone = qel::Vector3(0.0f, 0.0f, 0.0f);
     player->modelHeightOffset = h;
     if (root != nullptr) {

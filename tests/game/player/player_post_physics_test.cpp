@@ -401,3 +401,34 @@ TEST_F(PlayerSupport, TheItemInHandIsTheCurrentEntryWhileTheTargetingSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The frame's offset moves the skeleton: every bone (and an attached
+// instance's) by the horizontal offset and the height h, the root and world
+// matrices with the instance; riding adds the riding height to h.
+TEST_F(PlayerPostPhysics, TheBonesFollowTheInstanceByTheFramesOffsetAndTheModelHeight) {
+    Instance child;
+    qel::Matrix4 childBones[2];
+    for (qel::Matrix4& m : childBones) qel::Matrix4SetIdentity(m);
+    child.boneMatrices = &childBones[1];
+    child.boneCountOverride = 1;
+    instance->attachment.firstChild = &child;
+    instance->position = qel::Vector3(0.0f, 0.0f, 0.0f);
+    PlaceMatrices(instance->position);
+    body.SetPosition(qel::Vector3(3.0f, 0.0f, 1.0f));   // the proxy pulls the player by (3, 0, 1)
+    player->rideByte = 1;                                // riding: + 10 (the demo's riding height)
+    PLAYER_PostPhysics(instance);
+    EXPECT_FLOAT_EQ(instance->position.x, 3.0f);
+    EXPECT_FLOAT_EQ(player->modelHeightOffset, 11.0f);
+    EXPECT_FLOAT_EQ(instance->boneMatrices[2].m[3][0], 3.0f);
+    EXPECT_FLOAT_EQ(instance->boneMatrices[2].m[3][2], 11.0f);
+    EXPECT_FLOAT_EQ(child.boneMatrices[0].m[3][2], 11.0f) << "the attached instance moves too";
+    EXPECT_FLOAT_EQ(instance->boneMatrices[0].m[3][2], 1.0f) << "the world matrix stands at the instance";
+    EXPECT_FLOAT_EQ(instance->boneMatrices[-1].m[3][0], 3.0f) << "the root follows the offset";
+    EXPECT_FLOAT_EQ(instance->boneMatrices[-1].m[3][2], 1.0f);
+    EXPECT_EQ(Count(169), 1);
+    instance->attachment.firstChild = nullptr;
+}
+
+}  // namespace
