@@ -10,7 +10,9 @@
 #include "game/player/player_movement.h"
 #include "game/player/player_object_check.h"
 #include "instance/instance_push.h"
+#include "net/packets.h"
 #include "objects/object_physics.h"
+#include "physics/body.h"
 #include "player_motion_fixture.h"
 
 namespace {
@@ -335,6 +337,41 @@ TEST_F(PlayerMove, ThePoolDrainTakesItsAmountEachPeriodAndRecounts) {
     inventory.drainTimer = -1.0f;
     inventory.UpdateAmmoDrain(1.0f, instance);
     EXPECT_EQ(inventory.poolRecounts, 2) << "no amount: no drain";
+}
+
+}  // namespace
+
+namespace {
+
+// A support with a body carries the player by its point velocity over the
+// frame: the position, the fall and jump heights move with it; the
+// partner's player waits for its first update.
+TEST_F(PlayerMotionTest, TheLinkedMoveCarriesThePlayerWithItsSupport) {
+    Instance support;
+    support.serial = 5;
+    Body body;
+    body.Init(nullptr);
+    body.SetLinearVelocity(qel::Vector3(2.0f, 0.0f, 1.0f));
+    support.rigidBody = &body;
+    player->secondSupport.Set(&support);
+    player->fallHeights[0] = 10.0f;
+    player->jumpHeights[1] = 20.0f;
+    gGT.frameTime = 0.5f;
+    INSTANCE_LinkedMove(instance);
+    EXPECT_FLOAT_EQ(instance->position.x, 1.0f);
+    EXPECT_FLOAT_EQ(instance->position.z, 0.5f);
+    EXPECT_FLOAT_EQ(player->supportDisplacement.x, 1.0f);
+    EXPECT_FLOAT_EQ(player->fallHeights[0], 10.5f);
+    EXPECT_FLOAT_EQ(player->jumpHeights[1], 20.5f);
+    NetworkController remote;
+    remote.stateBits = NetworkController::kStateRemoteControlled;
+    instance->netController = &remote;
+    INSTANCE_LinkedMove(instance);
+    EXPECT_FLOAT_EQ(instance->position.x, 1.0f) << "no update received yet";
+    remote.received = true;
+    INSTANCE_LinkedMove(instance);
+    EXPECT_FLOAT_EQ(instance->position.x, 2.0f);
+    player->secondSupport = qel::InstanceHandle{};
 }
 
 }  // namespace
