@@ -1,7 +1,8 @@
 // Arbitrary player object data through the load check; for data the check
 // accepts, every record of the body block is read the way the player's
-// construction and set-up read it (the health block, the move-input tuning
-// record its index names, each hit volume and stimulus definition), and every
+// construction and set-up read it (the health block, the variant sets and
+// their pairs, the move-input tuning record its index names, each hit volume
+// and stimulus definition), the pool unit table, and every
 // move row, step and action index the way the move-sequence matcher reads
 // them, so a count or reference the check lets past the section is found.
 #include <cstddef>
@@ -26,10 +27,20 @@ void Touch(const T* record) {
 
 void ReadBody(const PlayerBodyData& body) {
     if (const PlayerHealthBlock* health = body.health.Get()) Touch(health);
-    if (const uint32_t* effect = body.deathEffect.Get()) Touch(effect);
+    if (const PlayerVariantTable* table = body.deathEffect.Get()) {
+        Touch(table);
+        for (uint32_t i = 0; i < table->setCount; ++i) {
+            const PlayerVariantSet& set = table->sets.Get()[i];
+            Touch(&set);
+            for (uint32_t k = 0; k < set.pairCount; ++k) Touch(&set.pairs.Get()[k]);
+        }
+    }
     if (body.moveInputTuningCount != 0) Touch(&body.moveInputTuning.Get()[body.moveInputTuningIndex]);
     for (uint32_t i = 0; i < body.hitVolumeCount; ++i) Touch(&body.hitVolumes.Get()[i]);
     for (uint32_t i = 0; i < body.stimulusCount; ++i) Touch(&body.stimuli.Get()[i]);
+}
+void ReadMovement(const PlayerMovementData& movement) {
+    for (uint32_t i = 0; i < movement.poolUnitCount; ++i) Touch(&movement.poolUnits.Get()[i]);
 }
 void ReadMoveRows(const PlayerObjectData& data) {
     for (uint32_t r = 0; r < data.moveRowCount; ++r) {
@@ -55,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (PLAYER_CheckObjectData(record, block, length, &why)) {
         ReadBody(record->body);
         ReadMoveRows(*record);
+        ReadMovement(record->movement);
     }
     qel::GetDefaultAllocator()->Free(block);
     return 0;

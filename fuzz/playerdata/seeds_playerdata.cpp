@@ -1,5 +1,6 @@
 // Seeds of the player-data target: the demo player and a player with hit
-// volumes, stimulus definitions, three move-input records and a move row.
+// volumes, stimulus definitions, three move-input records, a move row,
+// variant sets (one naming the next) and a pool unit table.
 #include <string>
 
 #include "../playergraph/playergraph_input.h"
@@ -17,5 +18,8 @@ VEMRA_FUZZ_SEEDS(playerdata) {
     datagen::MoveStepSpec step;
     step.actions = {56, 57};
     full.moveRows = {datagen::MoveRowSpec{1, {step, step}}};
+    full.variantSets = {{1, 2, {PlayerVariantPair{1.0f, {0, 3}}, PlayerVariantPair{3.0f, {0, 4}}}},
+                        {2, 1, {PlayerVariantPair{2.0f, {0, 5}}}}};
+    full.poolUnits = {PlayerPoolUnitRow{5, 1, {}}, PlayerPoolUnitRow{0, 2, {}}};
     seeds.Input("full", playergraph_fuzz::Encode(full));
 }

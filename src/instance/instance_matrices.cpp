@@ -229,14 +229,26 @@ void INSTANCE_BuildBoneMatrices(Instance* instance) {
     }
 }
 
+namespace {
+bool ProxyFollowsBone1(const Instance* instance) {
+    return !(ObjectFlags(instance) & kObjectFlagStorePlacement) && instance->boneMatrices != nullptr &&
+           INSTANCE_GetBoneCount(instance) > 1;
+}
+}  // namespace
+
+qel::Vector3 INSTANCE_GetProxyPosePoint(const Instance* instance) {
+    return ProxyFollowsBone1(instance) ? Translation(instance->boneMatrices[1]) : instance->position;
+}
+
+qel::Vector3 INSTANCE_GetProxyPoseOffset(const Instance* instance) {
+    if (!ProxyFollowsBone1(instance)) return qel::Vector3(0.0f, 0.0f, 0.0f);
+    return Translation(instance->boneMatrices[1]) - Translation(instance->boneMatrices[0]);
+}
+
 void INSTANCE_SyncPhysicsProxyToPose(Instance* instance) {
     const InstancePhysicsHooks& physics = INSTANCE_GetPhysicsHooks();
     if (instance->physicsProxy == nullptr || physics.setProxyPosition == nullptr) return;
-    qel::Vector3 position = instance->position;
-    if (!(ObjectFlags(instance) & kObjectFlagStorePlacement) && instance->boneMatrices != nullptr &&
-        INSTANCE_GetBoneCount(instance) > 1)
-        position = Translation(instance->boneMatrices[1]);
-    physics.setProxyPosition(instance->physicsProxy, position);
+    physics.setProxyPosition(instance->physicsProxy, INSTANCE_GetProxyPosePoint(instance));
 }
 
 void INSTANCE_UpdateMatrices(Instance* instance) {

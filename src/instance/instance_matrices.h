@@ -60,6 +60,12 @@ void INSTANCE_BuildBoneMatrices(Instance* instance);
 // the instance position when its object stores its placement, else bone 1.
 // Least form: the proxy keeps no orientation.
 void INSTANCE_SyncPhysicsProxyToPose(Instance* instance);
+// Where that places the proxy: the instance position when its object stores
+// its placement or it has fewer than two bones, else bone 1's translation.
+qel::Vector3 INSTANCE_GetProxyPosePoint(const Instance* instance);
+// That point's offset from the world matrix's translation when it is bone 1;
+// zero when it is the instance position.
+qel::Vector3 INSTANCE_GetProxyPoseOffset(const Instance* instance);
 
 // The placement write-back of the rebuild and of other movers: stores the
 // position (rotation) and says why; least form: the reason is not recorded.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/math/quat.h"
 #include "core/math/vector.h"
 
 struct Instance;
@@ -241,6 +242,32 @@ private:
     WarpPacketPayload m_payload;
 };
 
+// A warp of a player completed: the network id of its controller.
+class WarpAckPacket : public Packet {
+public:
+    explicit WarpAckPacket(uint16_t networkId) : m_networkId(networkId) {}
+    uint16_t NetworkId() const { return m_networkId; }
+    void Receive() override {}
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<WarpAckPacket>(*this); }
+
+private:
+    uint16_t m_networkId;
+};
+
+// The pool counter of a player after its drain: {network id, value}.
+class AmmoUpdatePacket : public Packet {
+public:
+    AmmoUpdatePacket(uint16_t networkId, int32_t value) : m_networkId(networkId), m_value(value) {}
+    uint16_t NetworkId() const { return m_networkId; }
+    int32_t Value() const { return m_value; }
+    void Receive() override {}
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<AmmoUpdatePacket>(*this); }
+
+private:
+    uint16_t m_networkId;
+    int32_t m_value;
+};
+
 // An instance born on the host without a controller: {network id 0, intro
 // unique id, object id} in network byte order.
 class InstanceCreationNoControllerPacket : public Packet {
@@ -407,6 +434,37 @@ struct NetworkController {
     // again from it).
     bool fullSendNext = false;
     void ResetSend() { fullSendNext = true; }
+
+    // A local controller's aim bytes for sending and a remote one's received
+    // aim values (x, y), quantised as the stick.
+    int8_t sentAim[2] = {0, 0};
+    float replicatedAim[2] = {0.0f, 0.0f};
+    void SetMoveAxisX(float value) { sentMove[0] = Quantise(value); }
+    void SetMoveAxisY(float value) { sentMove[1] = Quantise(value); }
+    void SetAimAxisX(float value) { sentAim[0] = Quantise(value); }
+    void SetAimAxisY(float value) { sentAim[1] = Quantise(value); }
+    // 127 above 0.999, -127 below -0.999, else value x 127 truncated; a
+    // value that is not a number sends 0.
+    static int8_t Quantise(float value) {
+        if (!(value == value)) return 0;
+        if (value > 0.999f) return 127;
+        if (value < -0.999f) return -127;
+        return static_cast<int8_t>(static_cast<int32_t>(value * 127.0f));
+    }
+
+    // Position replication. A local controller copies what it sends; a
+    // remote one keeps what it received and corrects its instance after the
+    // physics step. State 2: waiting for the partner's next update (a warp).
+    static constexpr int32_t kReplicationWaiting = 2;
+    int32_t replicationState = 0;
+    qel::Vector3 sentPosition;
+    qel::Quat sentRotation;
+    bool received = false;           // a position has arrived
+    qel::Vector3 receivedPosition;
+    qel::Vector3 receivedVelocity;   // per millisecond of game time
+    bool correctionPending = false;
+    uint32_t lastCorrectionTimeMs = 0;
+    bool correctionTimed = false;    // lastCorrectionTimeMs holds a time
     void EnableApplyReceivedData(bool enable) {
         if (enable)
             stateBits &= ~kStateIgnoreReceived;

@@ -830,6 +830,7 @@ LevelSpec DemoStartLevel() {
     playerStart.uniqueId = 9060;
     playerStart.name = "player_start";
     playerStart.position[1] = -200.0f;
+    playerStart.position[2] = 200.0f;   // falls onto the floor with its proxy
     spec.intros.push_back(playerStart);
     // A checkpoint where the player comes in: taken, and the game saved, as
     // soon as both stand.

@@ -116,7 +116,30 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     record.body.hitVolumeCount = static_cast<uint32_t>(spec.hitVolumes.size());
     record.body.stimulusCount = static_cast<uint32_t>(spec.stimuli.size());
     record.moveRowCount = static_cast<uint32_t>(spec.moveRows.size());
+    record.movement = spec.movement;
+    record.movement.poolUnits = decltype(record.movement.poolUnits)();
+    record.movement.poolUnitCount = static_cast<uint32_t>(spec.poolUnits.size());
     const uint32_t at = layout.AddRecord(record);
+    if (!spec.variantSets.empty()) {
+        const PlayerVariantTable table{static_cast<uint32_t>(spec.variantSets.size()), {}};
+        const uint32_t tableAt = layout.AddRecord(table);
+        layout.Ref(at + offsetof(PlayerObjectData, body) + offsetof(PlayerBodyData, deathEffect), tableAt);
+        std::vector<PlayerVariantSet> sets(spec.variantSets.size(), PlayerVariantSet{});
+        for (size_t i = 0; i < sets.size(); ++i) {
+            sets[i].setId = spec.variantSets[i].id;
+            sets[i].nextSet = spec.variantSets[i].next;
+            sets[i].pairCount = static_cast<uint32_t>(spec.variantSets[i].pairs.size());
+        }
+        const uint32_t setsAt = layout.AddArray(sets);
+        layout.Ref(tableAt + offsetof(PlayerVariantTable, sets), setsAt);
+        for (size_t i = 0; i < sets.size(); ++i)
+            if (!spec.variantSets[i].pairs.empty())
+                layout.Ref(setsAt + static_cast<uint32_t>(i * sizeof(PlayerVariantSet)) + offsetof(PlayerVariantSet, pairs),
+                           layout.AddArray(spec.variantSets[i].pairs));
+    }
+    if (!spec.poolUnits.empty())
+        layout.Ref(at + offsetof(PlayerObjectData, movement) + offsetof(PlayerMovementData, poolUnits),
+                   layout.AddArray(spec.poolUnits));
     const uint32_t body = at + offsetof(PlayerObjectData, body);
     if (!spec.health.empty()) layout.Ref(body + offsetof(PlayerBodyData, health), layout.AddRecord(spec.health[0]));
     if (!spec.moveInputTuning.empty())
@@ -284,6 +307,19 @@ PlayerDataSpec DemoPlayerData() {
     PlayerMoveInputTuning tuning{};
     for (int32_t i = 0; i < 28; ++i) tuning.values[i] = 1.0f;
     spec.moveInputTuning = {tuning};
+    spec.movement.heightDamping = 1.0f;
+    spec.movement.heightFrequency = 2.0f;
+    spec.movement.heightAsymmetry = 0.0f;
+    spec.movement.heightUpperLimit = 20.0f;
+    spec.movement.heightLowerLimit = -20.0f;
+    spec.movement.ridingHeight = 10.0f;
+    spec.movement.ringDepthNumerator = 30.0f;
+    spec.movement.ringDepthDivisor = 2.0f;
+    spec.movement.noRootBoneCorrection = 1;   // the demo model's root is its world matrix
+    spec.movement.noiseTime = 2.0f;
+    spec.movement.visibilityTime = 2.0f;
+    spec.movement.edgeProbeLength = 40;
+    spec.movement.defaultTuningFloat = 1.0f;
     return spec;
 }
 

@@ -74,6 +74,16 @@ struct PlayerDataSpec {
     std::vector<PlayerMoveInputTuning> moveInputTuning;
     std::vector<PlayerHitVolume> hitVolumes;
     std::vector<PlayerStimulusDefinition> stimuli;
+    // The death-effect block: the variant animation sets (none: no block).
+    struct VariantSetSpec {
+        int32_t id = 0;
+        int32_t next = -1;
+        std::vector<PlayerVariantPair> pairs;
+    };
+    std::vector<VariantSetSpec> variantSets;
+    // The movement block's plain values (the pool unit table from the list).
+    PlayerMovementData movement{};
+    std::vector<PlayerPoolUnitRow> poolUnits;
 };
 
 // Lays the record and everything it references out in `layout`; returns the
@@ -85,7 +95,9 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
 // while the player is alive (condition 124, case 0) and back when it is not held (condition 21 on action 54); agent 1 follows
 // agent 0 in its one state "demo_upper". Its body: a health block of
 // 100/100, no stick dead zone, a 45-degree slope limit, one move-input
-// tuning record and no hit volumes.
+// tuning record and no hit volumes. Its movement block: the model height
+// spring (damping 1.0, 2 cycles a second, no asymmetry, limits +20/-20), a
+// riding height of 10 and a position ring 15 samples deep.
 PlayerDataSpec DemoPlayerData();
 
 }  // namespace datagen

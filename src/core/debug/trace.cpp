@@ -11,7 +11,8 @@ namespace qel {
 namespace {
 
 // Every trace the game writes.
-constexpr const char* kTraceNames[] = {"input", "physics", "clock", "family", "sc", "bone", "player", "player-event", "graph"};
+constexpr const char* kTraceNames[] = {"input", "physics", "clock", "family", "sc", "bone", "player", "player-event",
+                                         "graph", "player-move"};
 
 struct TraceEntry {
     std::string name;

@@ -181,6 +181,14 @@ public:
     float PoolFraction() const;
     void RecountPoolUnits() { ++poolRecounts; }
     int32_t poolRecounts = 0;
+    // The pool drain: while both the period (frame units) and the amount are
+    // set, each period takes the amount from counter 0 (not below 0), tells
+    // the partner the new value through the owner's local controller, and
+    // recounts the pool units.
+    float drainPeriod = 0.0f;
+    int32_t drainAmount = 0;
+    float drainTimer = 0.0f;
+    void UpdateAmmoDrain(float frameTime, Instance* owner);
 
 private:
     static bool TestBit(const uint64_t* bits, int32_t id) {

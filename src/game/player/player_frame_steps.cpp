@@ -2,13 +2,20 @@
 
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_components.h"
+#include "game/player/player_movement.h"
 #include "game/player/player_setup.h"
+#include "game/player/inventory.h"
+#include "core/tracker/game_tracker.h"
 #include "instance/instance.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_point_lists.h"
 #include "ai/target_slot_manager.h"
 
-void PLAYER_DrainAmmunition(Player*) {}
+bool gPlayerProbeRunning = false;
+
+void PLAYER_DrainAmmunition(Player* player) {
+    if (player->m_inventory != nullptr) player->m_inventory->UpdateAmmoDrain(gGT.frameTime, player->m_instance);
+}
 void PLAYER_UpdateAmmoRegeneration(Player*, float) {}
 // No facing mode turns the player yet; the answer is the stick event's data.
 int32_t PLAYER_UpdateFacing(Player* player) {
@@ -17,14 +24,14 @@ int32_t PLAYER_UpdateFacing(Player* player) {
     if (player->facingMode != 0 && player->facingOverride == 0) return kPlayerEventStick;
     return PLAYER_StickDirectionCode(filter->wantedHeading - player->m_instance->rotation.z);
 }
-void PLAYER_ApplyOutsidePush(Player*) {}
-void PLAYER_UpdateTimedForces(Player*) {}
-void PLAYER_MoveByMode(Player*, int32_t) {}
+void PLAYER_ApplyOutsidePush(Player* player) { INSTANCE_ApplyOutsidePush(player->m_instance, player); }
+void PLAYER_UpdateTimedForces(Player* player) { player->UpdateForceSlots(); }
+void PLAYER_MoveByMode(Player* player, int32_t mode) { player->Move(mode); }
 void PLAYER_UpdateHeadLookAt(Player*) {}
-void PLAYER_ApproachModelOffset(Player*) {}
-void PLAYER_UpdateLinkedMove(Player*) {}
-void PLAYER_UpdateSupportAndSurfaces(Player*) {}
-void PLAYER_SamplePosition30Hz(Player*) {}
+void PLAYER_ApproachModelOffset(Player* player) { player->ApproachModelOffset(); }
+void PLAYER_UpdateLinkedMove(Player* player) { INSTANCE_LinkedMove(player->m_instance); }
+void PLAYER_UpdateSupportAndSurfaces(Player* player) { player->UpdateHangingSupport(); }
+void PLAYER_SamplePosition30Hz(Player* player) { player->SamplePosition(); }
 
 void PLAYER_UpdateTargetingAndHelpers(Player* player, float unscaledFrameTime) {
     if (player->m_effectChannels != nullptr) player->m_effectChannels->Update(unscaledFrameTime);
@@ -33,7 +40,7 @@ void PLAYER_UpdateTargetingAndHelpers(Player* player, float unscaledFrameTime) {
 }
 
 void PLAYER_UpdateUpperBodyBlend(Player*) {}
-void PLAYER_ChooseVariantAnimation(Player*) {}
+void PLAYER_ChooseVariantAnimation(Player* player) { player->ChooseVariantAnimation(player->deathEffect); }
 void PLAYER_CheckEngagedTargetProperties(Player*) {}
 void PLAYER_UpdateOccludedMarker(Player*) {}
 void PLAYER_UpdateGlobalBlock(float, Instance*) {}
@@ -41,3 +48,6 @@ void PLAYER_PickInteractionMarkup(Player*) {}
 const PlayerEvent* PLAYER_PreHandleEvent(Player*, const PlayerEvent* event) { return event; }
 const PlayerEvent* PLAYER_HandleStateControlEvent(Player*, const PlayerEvent* event) { return event; }
 void PLAYER_HandleEventAlways(Player*, const PlayerEvent*) {}
+
+uint32_t PLAYER_ProbeEdges(Instance*, const EdgeProbeParams&, int32_t) { return 0; }
+void PLAYER_UpdateGroundProbe(Player*) {}

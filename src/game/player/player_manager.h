@@ -254,10 +254,16 @@ public:
     qel::Vector4 basePosition;
     qel::VectorHistory velocityHistory;   // capacity 15
     qel::VectorHistory secondHistory;     // capacity 2: the displacement per frame
+    // The eight timed force slots: while active, each frame sends its share
+    // of the force to the target (message 43) until its time runs out.
     struct TimedForce {
         qel::Vector4 force;
-        float time = 0.0f;
+        float time = 0.0f;   // remaining, frame units
         int32_t kind = 0;
+        uint8_t active = 0;
+        qel::InstanceHandle target, source;
+        uint8_t localPoint = 0;   // the point is in the target body's local axes
+        qel::Vector4 point;
     } timedForces[8];
     int32_t moveMode = 0;
     float heldHeading = 0.0f;
@@ -460,6 +466,108 @@ public:
     // and y <= x exactly when z > 0, else when the arc rises past the reach
     // limit (which the jump code measures; false until it does).
     bool TestArcHeight(const float arc[3]) const;
+
+    // ---- Movement: the mode step, pushes, supports and the post-physics follow ----
+    // One movement request the state-control actions leave: kind 1 a local
+    // vector (y negated), 2 a vector in the reference bone's axes, 3 a
+    // one-frame local vector whose weight drops by 1 each frame.
+    struct MoveRequest {
+        qel::Vector4 vector;
+        int32_t kind = 0;
+        float weight = 0.0f;
+    };
+    static constexpr int32_t kMoveRequests = 4;
+    static constexpr uint32_t kFlags3PushVelocity = 0x100000;
+    static constexpr uint32_t kFlags3ProbeEdges = 0x200;
+    static constexpr uint32_t kFlags3ProbeWalls = 0x800;
+    static constexpr uint32_t kFlags3NoProxyFollow = 0xc0000000;
+    MoveRequest moveRequests[kMoveRequests];
+    uint8_t velocitySpaceLocal = 0;   // 1: the instance's velocity and acceleration are in its local axes
+    int32_t referenceBone = 0;        // the matrix whose axes a local displacement follows
+    qel::Vector4 pushVelocity;        // the external push (with kFlags3PushVelocity)
+    float pushDamping = 0.0f;         // fraction of it removed each frame
+    // The last proxy displacement taken and the proxy's offset vector.
+    qel::Vector4 lastProxyDisplacement, proxyOffset;
+    // The model height smoother: a damped spring on the support's height.
+    struct HeightSmoother {
+        uint8_t active = 0;
+        float supportHeight = 0.0f;   // of the last frame
+        float position = 0.0f;
+        float velocity = 0.0f;
+        float offset = 0.0f;
+    } heightSmoother;
+    uint8_t movingSupport = 0;   // the support moves the player (the smoother may run)
+    uint8_t rideByte = 0, rideSuppress = 0;
+    float modelHeightOffset = 0.0f;   // how far the model stands above the instance
+    float lastSmoothOffset = 0.0f;    // what the smoother gave this frame
+    qel::Vector4 supportDisplacement;   // what the support moved the player this frame
+    qel::Vector4 supportVelocity;       // of the hanging support's attach point
+    float fallHeights[3] = {};
+    float jumpHeights[2] = {};
+    uint8_t edgeProbeResult = 0;
+    uint8_t m_probeWalls = 0, m_probeEdges = 0;
+    // The model offset the approach step moves toward its target (m_flags2 0x1).
+    float modelOffset = 0.0f, modelOffsetSpeed = 0.0f, modelOffsetRate = 0.0f, modelOffsetTarget = 0.0f;
+    // What the 30 Hz sample keeps beside the position ring.
+    float noise = 0.0f, noiseInput = 0.0f, visibility = 0.0f;
+    uint32_t stillnessTime = 0;
+    qel::Vector4 stanceVector;
+    int32_t holdCounter = 0;   // the variant chooser follows next sets while above 0
+    int32_t lastVariantPair = -1;   // the pair it played last
+    int32_t handSurface = 0, bodySurface = 0;   // what the hanging probes found
+    float rootTranslation[3] = {};   // the root matrix translation the post-physics step keeps
+
+    // The velocity of whatever carries the player (see player_support_motion.cpp).
+    struct SupportRef {
+        qel::InstanceHandle handle;
+        int32_t bone = 0;
+    };
+    qel::Vector3 GetSupportVelocity(SupportRef* outSupport, SupportRef* inOut);
+    // A position from the 30-entry ring: c = clamp((k0 + b) x (k1 x a), 0, 1)
+    // of the ring's depth back from its head.
+    qel::Vector3 GetRecordedPosition(float a, float b) const;
+    void ResetMovementState();
+    void RequestWarp(const qel::Vector3& position);
+    void TurnToward(float targetYaw, float maximumStep);
+    // The horizontal aim value in [-1, 1]: the partner's replicated value,
+    // else the controller's axis 2 while input is open; a local controller
+    // records it for sending.
+    float GetAimAxisX();
+    // The live first (or second) instance of the current entry of the
+    // inventory's current list while an item is in hand (targeting bit 4);
+    // the weapon form also needs the entry to answer the item-record query.
+    Instance* GetCurrentItemInstance(bool second) const;
+    Instance* GetCurrentWeaponInstance(bool second) const;
+    // With list 1 current: its current item shown, every other one hidden.
+    void RefreshHeldItemVisibility();
+    // While the targeting aims, to the linked instance and then the player
+    // (the player's answer); else to the item in hand that has an item
+    // record; else nothing (0).
+    uintptr_t PostToHeldObject(int32_t message, uintptr_t data);
+    // Whether a limb-lock controller answers the code (none are made yet).
+    bool HasLimbLockFor(int32_t code, bool activeOnly) const;
+    // The instance rotation applied to a vector, and its inverse.
+    qel::Vector3 RotateToWorld(const qel::Vector3& v) const;
+    qel::Vector3 RotateToLocal(const qel::Vector3& v) const;
+    // The mode step and its parts (player_movement.cpp).
+    void Move(int32_t mode);
+    void SumMoveRequests(qel::Vector3& out);
+    void SumMoveRequestsWorld(qel::Vector3& out);
+    void MoveCappedLocal(qel::Vector3& displacement, float dt, float topSpeed);
+    // The per-frame bookkeeping steps (player_bookkeeping.cpp).
+    void UpdateForceSlots();
+    void ApproachModelOffset();
+    void UpdateHangingSupport();
+    void MoveLimbLocks(const qel::Vector3& displacement);
+    void SamplePosition();
+    void ChooseVariantAnimation(PlayerDeathEffect* record);
+    // The post-physics steps (player_post_physics.cpp).
+    void ProcessCollisionWithCameraEdges(const qel::Vector3& start);
+    void FollowPhysicsProxy();
+    void RunEdgeProbe();
+    float SmoothModelHeight(const qel::Vector3& start);
+    void FinishWarpAndAck();
+    void UpdateLimbLocksPostPhysics();
 };
 
 // The respawn record a new player starts from: the stored record kept for

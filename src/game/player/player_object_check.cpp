@@ -226,8 +226,16 @@ void ReportDepthLimits(const PlayerObjectData* data) {
 // tuning index naming one of its records.
 bool CheckBody(Span& span, const PlayerBodyData& body, std::string* why) {
     if (!body.health.IsNull() && !span.Take(body.health, 1)) return Fail(why, "health block outside the object");
-    if (!body.deathEffect.IsNull() && !span.Take(body.deathEffect, 1))
-        return Fail(why, "death-effect block outside the object");
+    if (!body.deathEffect.IsNull()) {
+        if (!span.Take(body.deathEffect, 1)) return Fail(why, "death-effect block outside the object");
+        const PlayerVariantTable& table = *body.deathEffect.Get();
+        if (!span.Take(table.sets, table.setCount)) return Fail(why, "variant sets outside the object");
+        for (uint32_t i = 0; i < table.setCount; ++i) {
+            const PlayerVariantSet& set = table.sets.Get()[i];
+            if (!span.Take(set.pairs, set.pairCount))
+                return Fail(why, "variant set " + std::to_string(i) + " pairs outside the object");
+        }
+    }
     if (!span.Take(body.moveInputTuning, body.moveInputTuningCount))
         return Fail(why, "move-input tuning outside the object");
     if (body.moveInputTuningCount != 0 && body.moveInputTuningIndex >= body.moveInputTuningCount)
@@ -256,6 +264,11 @@ bool CheckMoveRows(Span& span, const PlayerObjectData* data, std::string* why) {
     return true;
 }
 
+bool CheckMovement(Span& span, const PlayerMovementData& movement, std::string* why) {
+    if (!span.Take(movement.poolUnits, movement.poolUnitCount)) return Fail(why, "pool unit table outside the object");
+    return true;
+}
+
 bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
     if (!span.Take(qel::Ref32<PlayerObjectData>::FromOffset(qel::ArenaOffsetOf(data)), 1))
         return Fail(why, "player data outside the object");
@@ -269,6 +282,7 @@ bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
         if (!CheckAgent(span, data->agents.Get()[i], static_cast<int32_t>(i), *data, why)) return false;
     if (!CheckBody(span, data->body, why)) return false;
     if (!CheckMoveRows(span, data, why)) return false;
+    if (!CheckMovement(span, data->movement, why)) return false;
     if (!span.MarkersApart()) return Fail(why, "a state record shares bytes with another record");
     if (!span.ClearOfForbidden()) return Fail(why, "player data shares bytes with the definition's own records");
     return true;

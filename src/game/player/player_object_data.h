@@ -171,6 +171,26 @@ struct PlayerStimulusDefinition {
     uint8_t pad33[7];
 };
 static_assert(sizeof(PlayerStimulusDefinition) == 40);
+// The variant animations of the death-effect block: sets of {weight,
+// animation} pairs, a set naming the set that follows it (-1 none).
+struct PlayerVariantPair {
+    float weight;
+    AnimRequestRecord animation;
+};
+static_assert(sizeof(PlayerVariantPair) == 8);
+struct PlayerVariantSet {
+    int32_t setId;
+    int32_t nextSet;                        // 4: -1 none
+    qel::Ref32<PlayerVariantPair> pairs;    // 8
+    uint32_t pairCount;                     // 12
+};
+static_assert(sizeof(PlayerVariantSet) == 16);
+struct PlayerVariantTable {
+    uint32_t setCount;
+    qel::Ref32<PlayerVariantSet> sets;      // 4
+};
+static_assert(sizeof(PlayerVariantTable) == 8);
+
 // The health block: the value and maximum the health component starts with.
 struct PlayerHealthBlock {
     int32_t value;
@@ -193,7 +213,7 @@ struct PlayerBodyData {
     uint16_t breathMaximum;                    // 2454
     int32_t singlePlayerValues[3];             // 2456
     qel::Ref32<PlayerHealthBlock> health;      // 2468: null: no health component
-    qel::Ref32<uint32_t> deathEffect;          // 2472: the death-effect block, or null
+    qel::Ref32<PlayerVariantTable> deathEffect;   // 2472: the death-effect block (variant sets), or null
     uint32_t moveInputTuningCount;             // 2476
     qel::Ref32<PlayerMoveInputTuning> moveInputTuning;   // 2480
     uint8_t moveInputTuningIndex;              // 2484: the record the move-input controller binds
@@ -229,6 +249,41 @@ struct PlayerMoveRow {
     uint32_t word16;                    // 16: not read
 };
 static_assert(sizeof(PlayerMoveRow) == 20);
+
+// ---- The player movement block: model height, ring, sampling and pool ----
+// One row of the pool unit table: the unit size of a unit kind.
+struct PlayerPoolUnitRow {
+    int32_t unitSize;
+    uint8_t unitKind;
+    uint8_t pad5[7];
+};
+static_assert(sizeof(PlayerPoolUnitRow) == 12);
+inline constexpr uint32_t kPlayerMovementBlockOffset = 3800;
+struct PlayerMovementData {
+    // 3800: the model height spring: damping ratio, frequency (cycles per
+    // second), asymmetry (0 or less: off), upper and lower limit.
+    float heightDamping;
+    float heightFrequency;
+    float heightAsymmetry;
+    float heightUpperLimit;
+    float heightLowerLimit;
+    float ridingHeight;                        // 3820: added to the model height while riding
+    float ringDepthNumerator;                  // 3824: their quotient is the position ring's depth
+    float ringDepthDivisor;                    // 3828
+    int16_t rootBone;                          // 3832: the bone that loses the model height
+    uint8_t noRootBoneCorrection;              // 3834
+    uint8_t pad3835;
+    float noiseTime;                           // 3836: seconds the noise value takes to decay
+    float visibilityTime;                      // 3840: seconds the visibility takes to decay
+    int16_t edgeProbeLength;                   // 3844
+    uint8_t pad3846[2];
+    int32_t poolBaseCount;                     // 3848
+    uint32_t poolUnitCount;                    // 3852
+    qel::Ref32<PlayerPoolUnitRow> poolUnits;   // 3856
+    float defaultTuningFloat;                  // 3860
+};
+static_assert(sizeof(PlayerMovementData) == 64);
+// ---- end of the player movement block ----
 
 struct PlayerObjectData {
     ObjectFamilyHeader header;
@@ -269,12 +324,15 @@ struct PlayerObjectData {
     float ledgeProbeHighHeight;                 // 3728
     float ledgeProbeMaxSlope;                   // 3732
     uint16_t ledgeProbeFlags;                   // 3736
-    uint8_t reserved3738[4244 - 3738];
+    uint8_t reserved3738[kPlayerMovementBlockOffset - 3738];
+    PlayerMovementData movement;                // 3800: the player movement block
+    uint8_t reserved3864[4244 - 3864];
     uint32_t moveRowCount;                      // 4244
     qel::Ref32<PlayerMoveRow> moveRows;         // 4248: the move sequences, tried in order
 };
 static_assert(offsetof(PlayerObjectData, body) == kPlayerBodyBlockOffset);
 static_assert(offsetof(PlayerObjectData, idleCount) == 2284);
+static_assert(offsetof(PlayerObjectData, movement) == kPlayerMovementBlockOffset);
 static_assert(offsetof(PlayerObjectData, buttonHoldThreshold) == 1882);
 static_assert(offsetof(PlayerObjectData, waterDepthLimits) == 1884);
 static_assert(offsetof(PlayerObjectData, rungSpacing) == 2028);

@@ -208,12 +208,7 @@ void Player::QueueButtonEvents() {
     }
 }
 
-int8_t PLAYER_QuantiseStick(float value) {
-    value = Finite(value);
-    if (value > 0.999f) return 127;
-    if (value < -0.999f) return -127;
-    return static_cast<int8_t>(static_cast<int32_t>(value * 127.0f));
-}
+int8_t PLAYER_QuantiseStick(float value) { return NetworkController::Quantise(Finite(value)); }
 
 namespace {
 float MoveAxis(Player* player, int32_t axis) {

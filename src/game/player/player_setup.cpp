@@ -21,7 +21,10 @@
 #include "instance/instance_birth.h"
 #include "instance/instance_kill.h"
 #include "physics/multibody_system.h"
+#include "physics/body.h"
 #include "physics/physics_proxy.h"
+#include "game/player/player_movement.h"
+#include "game/player/player_post_physics.h"
 
 namespace {
 
@@ -150,6 +153,8 @@ void ReleaseProxy(Instance* instance, Player* player) {
         if (player != nullptr) player->proxyAttachments[i] = -1;
     }
     instance->physicsProxy = nullptr;
+    delete proxy->body;
+    proxy->body = nullptr;
     delete proxy;
 }
 
@@ -239,6 +244,17 @@ void Player::SetUpPhysicsProxy() {
         config.filter = &PLAYER_ProxyGeometryFilter;
         proxy->Configure(config);
         proxy->currentOffset = qel::Vector3(0.0f, 0.0f, 0.0f);
+        // The proxy's body: a kinematic record the drive places (it is not in
+        // the physics world), at the zero offset from the instance.
+        if (proxy->body == nullptr) {
+            proxy->body = new (std::nothrow) Body;
+            if (proxy->body != nullptr) {
+                proxy->body->Init(nullptr);
+                proxy->body->SetName("player proxy");
+                proxy->body->SetFlagBit6();
+            }
+        }
+        if (proxy->body != nullptr) proxy->body->SetPosition(instance->position);
         proxy->Activate();
     }
     m_interaction = 0;
@@ -326,6 +342,7 @@ void PLAYER_SetUp(Instance* instance, void*) {
     if (data != nullptr)
         for (int32_t i = 0; i < 3; ++i) instance->extent[i] = data->body.extents[i];
     player->ResetMotionRecords();
+    PLAYER_StartFreeMotion(instance, kMotionGravity);
     // 11
     gGT.playerCollisionMode = 0;
     InputFlushControllers();
@@ -374,6 +391,7 @@ void PLAYER_InstallClassHandlers() {
     if (ObjectClass* c = INSTANCE_GetObjectClass(kObjectClassPlayerRow)) {
         c->setup = &PLAYER_SetUp;
         c->process = &PLAYER_Process;
+        c->extra = &PLAYER_PostPhysics;
     }
     PLAYER_InstallObjectDataCheck();
     SC_SetStateHook(&TraceStateChange);

@@ -50,6 +50,7 @@ public:
 
     uint64_t stateBits = 0;
     int32_t mode = 0;                     // the targeting mode word
+    int32_t aimWord = 0;   // non-zero while the player aims (the combat reset clears it)
     uint32_t stateFlags = 0;              // 0x40: the action plays an animation event; 0x80: and is spent
     qel::InstanceHandle target;           // read while state bit 8 is set
     qel::InstanceHandle picks[kLists];

@@ -1224,7 +1224,7 @@ TEST_F(GameRunTest, TheFirstPlayerComesInAtThePlayerStartAndTheStreamGroupsFollo
     EXPECT_EQ(errors.find("_IntroducePlayers: player 1"), std::string::npos) << "one player offline";
     EXPECT_LT(placed, errors.find("Local instances introduced"));
     EXPECT_EQ(errors.find("Introduced player_start"), std::string::npos) << "the start is no placed object";
-    EXPECT_NE(errors.find("New streaming set [player pos:(0.000000, -200.000000, 0.000000), unit:Obn_1_aa_beginning, "
+    EXPECT_NE(errors.find("New streaming set [player pos:(0.000000, -200.000000, 200.000000), unit:Obn_1_aa_beginning, "
                           "cell:main, streamgroup:obn_1_aa_beginning_main]"),
               std::string::npos)
         << errors;
@@ -1641,4 +1641,35 @@ TEST_F(GameRunTest, ABadInputScriptEndsTheStartUpNamingFileAndLine) {
     std::string errors;
     EXPECT_EQ(RunToEnd({}, {{"VEMRA_INPUT", (dir.Path() / "missing.txt").string()}}, &errors), 2);
     EXPECT_NE(errors.find("missing.txt: cannot be read"), std::string::npos) << errors;
+}
+
+// The demo player starts 200 above the start unit's floor and falls with its
+// physics proxy onto it: after the post-physics handler the proxy
+// displacement taken is 0 or above 0.1 and at most 316.05, the model height
+// spring stays within its limits (+-20), and the player ends on the floor.
+TEST_F(GameRunTest, ThePlayerFallsOntoTheFloorWithItsProxy) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "120"}, {"VEMRA_TRACE", "player-move"}}, &errors), 0) << errors;
+    std::istringstream lines(errors);
+    std::string line;
+    int32_t traced = 0;
+    float first = -1.0f, last = -1.0f;
+    while (std::getline(lines, line)) {
+        unsigned pass = 0;
+        int player = -1, mode = -1;
+        float x, y, z, dx, dy, dz, smooth;
+        if (std::sscanf(line.c_str(), "trace player-move pass %u player %d mode %d pos %f %f %f proxy %f %f %f smooth %f",
+                        &pass, &player, &mode, &x, &y, &z, &dx, &dy, &dz, &smooth) != 10)
+            continue;
+        if (traced++ == 0) first = z;
+        last = z;
+        const float taken = std::sqrt(dx * dx + dy * dy + dz * dz);
+        EXPECT_TRUE(taken == 0.0f || (taken > 0.1f && taken <= 316.05f + 1e-3f)) << line;
+        EXPECT_GE(smooth, -20.0f) << line;
+        EXPECT_LE(smooth, 20.0f) << line;
+        EXPECT_GE(z, -1e-3f) << "never left below the floor: " << line;
+    }
+    EXPECT_GT(traced, 100) << errors;
+    EXPECT_GT(first, 150.0f) << errors;
+    EXPECT_NEAR(last, 0.0f, 1e-3f) << errors;
 }

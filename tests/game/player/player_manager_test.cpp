@@ -18,6 +18,7 @@
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "physics/geometry.h"
+#include "physics/body.h"
 #include "physics/physics_proxy.h"
 
 namespace {
@@ -277,6 +278,7 @@ TEST_F(PlayerSetUpTest, ATearDownThatReleasesOnlyThePlayerStillTakesItOffTheList
     EXPECT_EQ(INSTANCE_GetPlayer(&bodies[0]), nullptr);
     EXPECT_EQ(bodies[0].physicsProxy, proxy) << "the rest is left as it is";
     bodies[0].physicsProxy = nullptr;
+    delete proxy->body;   // the proxy's body is the set-up's
     delete proxy;
     bodies[0].flags = 0;
     // The normal path takes the proxy and the extra block too.

@@ -1,0 +1,22 @@
+// Motion services the character code shares with the enemies: the clamp of
+// a decelerating velocity and the drive of a character's physics proxy body.
+// Main thread only.
+#pragma once
+#include <cstdint>
+
+#include "core/math/vector.h"
+
+struct Instance;
+
+// For each axis whose stored acceleration has carried the stored velocity
+// past the target (x, y, z), the velocity becomes the target and that
+// acceleration 0. Null does nothing.
+void INSTANCE_ClampDeceleration(Instance* instance, float x, float y, float z);
+
+// Drives the instance's proxy body along `velocity` (world axes, per frame
+// unit) over the frame time: the body moves by it, its character's feet (the
+// pose offset below it) kept on the level's faces under their path by a ray
+// from a step above, and its linear velocity blends toward what it achieved
+// by `blend`. Least form of the character drive: the body is positioned
+// directly, not simulated. Nothing without a proxy body.
+void PhysicsProxy_Drive(Instance* instance, const qel::Vector3& velocity, float blend, uint32_t flags);

@@ -1,0 +1,268 @@
+// Small questions the state code, cameras and gear ask the player, and the
+// small orders they give it: what carries it, the aim stick, the recorded
+// positions, warps and turns, the limb command codes.
+#include "game/player/player_accessors.h"
+
+#include <cmath>
+
+#include "core/math/matrix.h"
+#include "core/math/scalar.h"
+#include "core/tracker/game_tracker.h"
+#include "game/player/inventory.h"
+#include "game/player/item_record.h"
+#include "game/player/player_manager.h"
+#include "game/player/player_targeting.h"
+#include "game/player/player_movement.h"
+#include "game/player/player_post_physics.h"
+#include "game/player/player_object_check.h"
+#include "game/player/player_object_data.h"
+#include "input/input_controller.h"
+#include "instance/instance.h"
+#include "instance/instance_message.h"
+#include "instance/instance_pool.h"
+#include "instance/markup_item.h"
+#include "net/packets.h"
+#include "physics/body.h"
+#include "render/backend/pc_device_manager.h"
+
+namespace {
+
+constexpr int32_t kMessageReleaseLink = 469;
+constexpr int32_t kMessageMovementReset = 262;
+constexpr float kMaxSupportTime = 2.0f;
+constexpr float kTwoPi = static_cast<float>(2.0 * qel::kPi);
+
+
+bool HasBothMatrices(const Instance* instance) {
+    return instance != nullptr && instance->boneMatrices != nullptr && instance->prevBoneMatrices != nullptr;
+}
+
+// The ridden instance or the second support (steps 2 and 4): used when it
+// has both matrix arrays; dropped (handle and bone cleared) when it has not.
+// `resolved`: the handle named a live instance.
+Instance* TakeHandle(qel::InstanceHandle& handle, int32_t& bone, bool* resolved) {
+    Instance* instance = handle.Get();
+    *resolved = instance != nullptr;
+    if (instance == nullptr) return nullptr;
+    if (HasBothMatrices(instance)) return instance;
+    handle = qel::InstanceHandle{};
+    bone = 0;
+    return nullptr;
+}
+
+}  // namespace
+
+qel::Vector3 Player::GetSupportVelocity(SupportRef* outSupport, SupportRef* inOut) {
+    Instance* support = nullptr;
+    int32_t bone = 0;
+    bool resolved = false;
+    if (inOut != nullptr && (support = inOut->handle.Get()) != nullptr) bone = inOut->bone;
+    if (support == nullptr) {
+        support = TakeHandle(ridden, riddenBone, &resolved);
+        if (support != nullptr) bone = riddenBone;
+    }
+    if (support == nullptr && !resolved) {
+        MarkupItem* item = m_support;
+        if (item != nullptr && MarkupItem::IsEnabled(item) && item->owner != nullptr) {
+            if (HasBothMatrices(item->owner)) {
+                support = item->owner;
+                const MarkupRecord* shape = MarkupItem::GetShapeRecord(item);
+                bone = shape != nullptr ? shape->boneIndex : 0;
+            } else {
+                item->owner = nullptr;
+            }
+        } else {
+            support = TakeHandle(secondSupport, secondSupportBone, &resolved);
+            if (support != nullptr) {
+                bone = secondSupportBone;
+            } else if (!resolved && m_instance != nullptr && m_instance->attachment.parentInstance != nullptr) {
+                Instance* parent = m_instance->attachment.parentInstance;
+                if (parent->serial != 0) {
+                    support = parent;
+                    bone = m_instance->attachment.segment >= 0 ? m_instance->attachment.segment : 0;
+                }
+            }
+        }
+    }
+    qel::Vector3 velocity(0.0f, 0.0f, 0.0f);
+    if (support == nullptr) {
+        if (outSupport != nullptr) *outSupport = SupportRef{};
+        return velocity;
+    }
+    if (const Body* body = static_cast<const Body*>(support->rigidBody)) {
+        velocity = m_instance != nullptr ? body->GetPointVelocity(m_instance->position) : qel::Vector3(0.0f, 0.0f, 0.0f);
+    } else {
+        const qel::Vector3 point = m_instance != nullptr && m_instance->prevBoneMatrices != nullptr
+                                       ? qel::Vector3(m_instance->prevBoneMatrices[0].m[3][0],
+                                                      m_instance->prevBoneMatrices[0].m[3][1],
+                                                      m_instance->prevBoneMatrices[0].m[3][2])
+                                       : (m_instance != nullptr ? m_instance->prevPosition : qel::Vector3());
+        const float scale = gGT.timeMultiplier > 0.0f ? gGT.timeMultiplier : 1.0f;
+        const float time = std::fmin(gGT.frameTime / scale, kMaxSupportTime);
+        velocity = INSTANCE_GetBonePointVelocity(point, support, bone, time);
+    }
+    velocity.w = 0.0f;
+    if (inOut != nullptr) {
+        inOut->handle.Set(support);
+        inOut->bone = bone;
+    }
+    if (outSupport != nullptr) {
+        outSupport->handle.Set(support);
+        outSupport->bone = bone;
+    }
+    return velocity;
+}
+
+qel::Vector3 Player::GetRecordedPosition(float a, float b) const {
+    const float k0 = positionRingValues[0], k1 = positionRingValues[1];
+    float c = (k0 + b) * (k1 * a);
+    c = c > 0.0f ? (c < 1.0f ? c : 1.0f) : 0.0f;   // NaN reads 0
+    const PlayerObjectData* data = PLAYER_GetObjectData(m_instance);
+    // The depth is the quotient of two object-data values: a zero divisor or
+    // a quotient that is not a number gives 0, the ring bounds the rest.
+    int32_t depth = 0;
+    if (data != nullptr && data->movement.ringDepthDivisor != 0.0f) {
+        const float q = data->movement.ringDepthNumerator / data->movement.ringDepthDivisor;
+        if (q > 0.0f) depth = q >= static_cast<float>(kPositionRing - 1) ? kPositionRing - 1 : static_cast<int32_t>(q);
+    }
+    const int32_t head = positionRingHead >= 0 && positionRingHead < kPositionRing ? positionRingHead : 0;
+    int32_t index = head - static_cast<int32_t>(c * static_cast<float>(depth));
+    if (index < 0) index += kPositionRing;
+    const qel::Vector4& p = positionRing[index];
+    return qel::Vector3(p.x, p.y, p.z);
+}
+
+void Player::ResetMovementState() {
+    moveVector = qel::Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+    EndRagdoll();
+    if (m_instance != nullptr) {
+        INSTANCE_PostMessage(m_instance, kMessageReleaseLink, 0);
+        INSTANCE_PostMessage(m_instance, kMessageMovementReset, 0);
+    }
+    m_jumpTarget.item = nullptr;
+    m_jumpTarget.flags = 0;
+    m_jumpTarget.kind = 0;
+    m_jumpTarget.timer = 0.0f;
+    if (NetworkController* remote = PLAYER_ActiveController(m_instance, NetworkController::kStateRemoteControlled)) {
+        remote->receivedVelocity = qel::Vector3(0.0f, 0.0f, 0.0f);
+        remote->replicatedMove[0] = remote->replicatedMove[1] = 0.0f;
+        remote->replicatedAim[0] = remote->replicatedAim[1] = 0.0f;
+    }
+}
+
+void Player::RequestWarp(const qel::Vector3& position) {
+    ResetMovementState();
+    warpTarget = qel::Vector4(position.x, position.y, position.z, 0.0f);
+    warpPending = 1;
+}
+
+void Player::TurnToward(float targetYaw, float maximumStep) {
+    if (m_instance == nullptr) return;
+    const float yaw = m_instance->rotation.z;
+    float d = qel::AngleDifference(yaw, targetYaw);
+    const float step = std::fabs(maximumStep);
+    if (d > step) d = step;
+    if (d < -step) d = -step;
+    if (d == 0.0f || !std::isfinite(d)) return;
+    const float x = (yaw + d) / kTwoPi;
+    m_instance->rotation.z = (x - std::floor(x)) * kTwoPi;
+    m_instance->rotation.w = 0.0f;
+}
+
+float GetInverseDisplayAspect() {
+    const qel::PCDeviceManager* device = qel::GetDeviceManager();
+    const int32_t r = device != nullptr ? device->CurrentSettings().aspectRatio : 0;
+    // An aspect that was never set (0) or is negative reads as square.
+    if (r <= 0) return 1.0f;
+    return 1.0f / (static_cast<float>(r) / 10000.0f);
+}
+float PLAYER_GetInverseDisplayAspect() { return GetInverseDisplayAspect(); }
+
+float Player::GetAimAxisX() {
+    const bool open = gInputEnabled && (m_flags & kFlagInputLocked) == 0 && gGT.gameMode != kGameModeNoInput;
+    if (const NetworkController* remote = PLAYER_ActiveController(m_instance, NetworkController::kStateRemoteControlled)) {
+        if (!open) return 0.0f;
+        const float v = remote->replicatedAim[0];
+        return std::isfinite(v) ? std::fmax(-1.0f, std::fmin(v, 1.0f)) : 0.0f;
+    }
+    float result = 0.0f;
+    if (m_inputSlot >= 0 && open) {
+        const InputController* controller = GetInputController();
+        if (controller != nullptr && controller->axisCount > 2) {
+            const float v = controller->GetAxisValue(2);
+            result = std::isfinite(v) ? std::fmax(-1.0f, std::fmin(v, 1.0f)) : 0.0f;
+        }
+    }
+    if (NetworkController* local = PLAYER_ActiveController(m_instance, NetworkController::kStateLocallyControlled))
+        local->SetAimAxisX(result);
+    return result;
+}
+
+bool Player_SlowMoveCondition(const Player* player) {
+    if (player == nullptr) return false;
+    if (player->slowMoveOverride[0] != 0) return player->slowMoveOverride[1] != 0;
+    // The water volumes' family data carries no slow-move flag yet.
+    return false;
+}
+
+int32_t PLAYER_MirrorLimbCode(int32_t code) {
+    static constexpr int32_t kPairs[][2] = {{48, 49}, {50, 51}, {55, 56}, {64, 65},   {66, 67},
+                                            {68, 69}, {70, 71}, {110, 111}, {112, 113}, {52, 54}};
+    for (const auto& p : kPairs) {
+        if (code == p[0]) return p[1];
+        if (code == p[1]) return p[0];
+    }
+    return code;
+}
+
+bool Player::HasLimbLockFor(int32_t, bool) const { return false; }
+
+namespace {
+constexpr int32_t kTargetingItemInHand = 4;
+// An instance answers the item-record query.
+bool HasItemRecord(Instance* instance) {
+    return instance != nullptr && instance->queryHandler != nullptr &&
+           instance->queryHandler(instance, kItemQueryUseData) != 0;
+}
+}  // namespace
+
+Instance* Player::GetCurrentItemInstance(bool second) const {
+    if (m_targeting == nullptr || m_inventory == nullptr) return nullptr;
+    if (!m_targeting->TestFlag(kTargetingItemInHand)) return nullptr;
+    const int32_t list = m_inventory->currentList;
+    if (list < 0 || list >= kInventoryListCount) return nullptr;
+    return m_inventory->GetItemInstance(list, -1, second);
+}
+
+Instance* Player::GetCurrentWeaponInstance(bool second) const {
+    Instance* item = GetCurrentItemInstance(second);
+    if (item == nullptr || !HasItemRecord(m_inventory->GetItemInstance(m_inventory->currentList, -1, false)))
+        return nullptr;
+    return item;
+}
+
+void Player::RefreshHeldItemVisibility() {
+    if (m_inventory == nullptr || m_inventory->currentList != 1) return;
+    Inventory::ShowSelectedEntry(this, m_inventory->lists[1].selected);
+}
+
+uintptr_t Player::PostToHeldObject(int32_t message, uintptr_t data) {
+    if (m_targeting != nullptr && m_targeting->aimWord != 0) {
+        if (Instance* linked = m_linkedInstance.Get()) INSTANCE_PostMessage(linked, message, data);
+        return m_instance != nullptr ? INSTANCE_PostMessage(m_instance, message, data) : 0;
+    }
+    Instance* item = GetCurrentItemInstance(false);
+    if (item == nullptr || !HasItemRecord(item)) return 0;
+    return INSTANCE_PostMessage(item, message, data);
+}
+
+float gTuningFloatDebugOverride = -1.0f;
+float gTuningFloatGlobal = -1.0f;
+
+float ResolveTuningFloatOverride(const Instance* instance, const Instance*) {
+    if (gTuningFloatDebugOverride > 0.0f) return gTuningFloatDebugOverride;
+    // The other instance's grapple value comes with the grapple code.
+    if (gTuningFloatGlobal > 0.0f) return gTuningFloatGlobal;
+    const PlayerObjectData* data = PLAYER_GetObjectData(instance);
+    return data != nullptr ? data->movement.defaultTuningFloat : 0.0f;
+}

@@ -1,0 +1,384 @@
+// The player's handler after the physics step: replication of its position,
+// the shared camera's edges, following the physics proxy body, the edge
+// probe, warps, the model's smoothed height and the bone offset that moves
+// the skeleton with the instance.
+#include "game/player/player_post_physics.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "ai/character_motion.h"
+#include "camera/camera_view.h"
+#include "core/debug/trace.h"
+#include "core/math/matrix.h"
+#include "core/math/quat.h"
+#include "core/tracker/game_tracker.h"
+#include "game/player/move_stick_filter.h"
+#include "game/player/player_frame_steps.h"
+#include "game/player/player_manager.h"
+#include "game/player/player_movement.h"
+#include "game/player/player_object_check.h"
+#include "game/player/player_object_data.h"
+#include "game/player/player_accessors.h"
+#include "instance/instance.h"
+#include "instance/instance_matrices.h"
+#include "instance/instance_message.h"
+#include "instance/instance_pool.h"
+#include "instance/markup_item.h"
+#include "net/network_manager.h"
+#include "net/packets.h"
+#include "physics/body.h"
+#include "physics/physics_proxy.h"
+
+namespace {
+
+constexpr int32_t kMessagePostPhysics = 169;
+constexpr int32_t kMessageReleaseLink = 469;
+constexpr uint32_t kMoveRecordEdgeFound = 0x200;
+constexpr uint32_t kFlagsKeepMotion = 0x4;
+constexpr float kProxyDeadBand = 0.1f;
+constexpr float kProxyMaxStep = 316.05f;
+constexpr float kCameraEdgeLimit = 500.0f;
+// The view's field of view for the edge margin (the cameras keep none yet).
+constexpr float kCameraEdgeFieldOfView = 1.0471976f;
+// Bone offsets at or below this (squared) are taken as zero.
+constexpr float kBoneOffsetThreshold = 1e-6f;
+// A received position this far from the instance is jumped to.
+constexpr float kRemoteSnapDistance = 300.0f;
+constexpr float kSupportJumpLimit = 20.0f;
+constexpr float kSmootherDecay = 0.75f;
+constexpr float kTwoPi = 6.2831855f;
+constexpr int32_t kHangTypeBalance = 22;
+
+
+qel::Vector3 Translation(const qel::Matrix4& m) { return qel::Vector3(m.m[3][0], m.m[3][1], m.m[3][2]); }
+
+float Clamp(float v, float lo, float hi) { return std::fmax(lo, std::fmin(v, hi)); }
+
+void TracePlayerMove(const Player* player) {
+    if (!qel::TraceEnabled("player-move")) return;
+    const Instance* instance = player->m_instance;
+    const qel::Vector4& d = player->lastProxyDisplacement;
+    qel::TracePrint("player-move", "pass %u player %d mode %d pos %.9g %.9g %.9g proxy %.9g %.9g %.9g smooth %.9g",
+                    gMainLoopPass, PlayerManager::IndexOf(player), player->moveMode, instance->position.x,
+                    instance->position.y, instance->position.z, d.x, d.y, d.z, player->lastSmoothOffset);
+}
+
+}  // namespace
+
+NetworkController* PLAYER_ActiveController(const Instance* instance, uint32_t bit) {
+    NetworkController* c = instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr;
+    return c != nullptr && (c->stateBits & bit) != 0 ? c : nullptr;
+}
+
+void PlayerRemoteController_CorrectPosition(NetworkController* controller, Instance* instance) {
+    if (controller == nullptr || instance == nullptr) return;
+    const uint32_t now = gGT.gameTimeMs;
+    if (controller->replicationState != NetworkController::kReplicationWaiting) {
+        if (!controller->received) {
+            controller->lastCorrectionTimeMs = now;
+            controller->correctionTimed = true;
+            return;
+        }
+        const qel::Vector3 gap = controller->receivedPosition - instance->position;
+        if (qel::Vector3LengthSquared(gap) > kRemoteSnapDistance * kRemoteSnapDistance) {
+            instance->position = controller->receivedPosition;
+            controller->receivedVelocity = qel::Vector3(0.0f, 0.0f, 0.0f);
+        } else {
+            const float elapsed =
+                controller->correctionTimed ? static_cast<float>(now - controller->lastCorrectionTimeMs) : 0.0f;
+            instance->position = instance->prevPosition + controller->receivedVelocity * elapsed;
+        }
+        instance->position.w = 0.0f;
+    }
+    controller->lastCorrectionTimeMs = now;
+    controller->correctionTimed = true;
+    controller->correctionPending = false;
+}
+
+void InstanceNetworkController_RecordPosition(NetworkController* controller, const Instance* instance) {
+    if (controller == nullptr || instance == nullptr) return;
+    controller->sentPosition = instance->position;
+}
+
+void InstanceNetworkController_RecordRotation(NetworkController* controller, const Instance* instance) {
+    if (controller == nullptr || instance == nullptr) return;
+    qel::Matrix4 r;
+    qel::Matrix4BuildRotationZYX(r, instance->rotation);
+    qel::QuatFromMatrix4(controller->sentRotation, r);
+}
+
+void Player::ProcessCollisionWithCameraEdges(const qel::Vector3& start) {
+    Instance* instance = m_instance;
+    const Player* first = PlayerManager::GetPlayer(0);
+    if (instance == nullptr || first == nullptr || m_cameraManager == nullptr || gGT.currentCinematic != nullptr ||
+        (gGT.levelFlags & kLevelFlagFrameFreeze) != 0)
+        return;
+    const qel::Matrix4 view = CAMERA_GetInstanceCurrentViewMatrix(instance);
+    const qel::Matrix4 toWorld = CAMERA_GetInstanceCameraTransform(instance);
+    const qel::Vector3 p = instance->boneMatrices != nullptr ? Translation(instance->boneMatrices[0]) : instance->position;
+    qel::Vector3 c, c0;
+    qel::Matrix4TransformPoint(c, view, p);
+    qel::Matrix4TransformPoint(c0, view, start);
+    const qel::Vector3 moved = c - c0;
+    const float s = std::sin(kCameraEdgeFieldOfView * 0.125f);
+    bool corrected = false;
+    for (int32_t i = 0; i < 4; ++i) {
+        const qel::Vector4& plane = first->camera.entries[i].vector;
+        const qel::Vector3 n(plane.x, plane.y, plane.z);
+        float m = qel::Vector3Length(c) * s;
+        if (i < 2) m /= GetInverseDisplayAspect();
+        const float d = qel::Vector3Dot(c, n) + plane.w;
+        if (!(d + m > 0.0f)) continue;
+        if (!(qel::Vector3Dot(moved, n) > 0.0f)) continue;
+        c = c - n * (d + m);
+        corrected = true;
+        if (m_linkedInstance.Get() != nullptr) INSTANCE_PostMessage(instance, kMessageReleaseLink, 0);
+    }
+    if (!corrected) return;
+    qel::Vector3 q;
+    qel::Matrix4TransformPoint(q, toWorld, c);
+    const bool balancing = m_support != nullptr && MarkupItem::GetMarkupType(m_support) == kHangTypeBalance;
+    if (!balancing) {
+        // The point on the camera ray through the corrected point at p's height.
+        const qel::Vector3 eye = Translation(toWorld);
+        const float dz = q.z - eye.z;
+        if (dz != 0.0f) {
+            const float t = (p.z - eye.z) / dz;
+            q = eye + (q - eye) * t;
+        }
+    }
+    const qel::Vector3 offset(q.x - p.x, q.y - p.y, q.z - p.z);
+    const float length = qel::Vector3Length(offset);
+    if (!(length < kCameraEdgeLimit)) {
+        std::fprintf(stderr, "ProcessCollisionWithCameraEdges - Something's wrong, offset is > 500 - OOB\n");
+        return;
+    }
+    instance->position = instance->position + offset;
+}
+
+void Player::FollowPhysicsProxy() {
+    lastProxyDisplacement = qel::Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+    Instance* instance = m_instance;
+    if (instance == nullptr || (m_flags & kFlagDeadWaiting) != 0 || (m_flags3 & kFlags3NoProxyFollow) != 0) return;
+    PhysicsProxy* proxy = instance->physicsProxy;
+    if (proxy == nullptr) return;
+    // The stored velocity in world axes drives the proxy body; the velocity
+    // then keeps, per axis, only the part the body could follow (a body held
+    // by the ground stops the fall).
+    const qel::Vector3 v = INSTANCE_GetVelocity(instance);
+    const qel::Vector3 world = velocitySpaceLocal != 0 ? RotateToWorld(v) : v;
+    Body* body = proxy->body;
+    const qel::Vector3 before = body != nullptr ? body->GetPosition() : qel::Vector3();
+    PhysicsProxy_Drive(instance, world, 0.5f, 0);
+    const float dt = gGT.frameTime;
+    if (body != nullptr && dt > 0.0f) {
+        // The share of the driven motion the body achieved, per axis.
+        const qel::Vector3 achievedWorld = body->GetPosition() - before;
+        const qel::Vector3 drivenWorld = world * dt;
+        const qel::Vector3 achieved = velocitySpaceLocal != 0 ? RotateToLocal(achievedWorld) : achievedWorld;
+        const qel::Vector3 driven = velocitySpaceLocal != 0 ? RotateToLocal(drivenWorld) : drivenWorld;
+        const float a[3] = {achieved.x, achieved.y, achieved.z}, r[3] = {driven.x, driven.y, driven.z};
+        float out[3] = {v.x, v.y, v.z};
+        for (int32_t i = 0; i < 3; ++i)
+            if (std::fabs(r[i]) > 1e-6f) out[i] *= Clamp(a[i] / r[i], 0.0f, 1.0f);
+        INSTANCE_SetVelocity(instance, qel::Vector3(out[0], out[1], out[2]));
+    }
+    if (body != nullptr) {
+        // The point the pose places the body at, for the instance where it
+        // stands now (its matrices may be from before this frame's move).
+        const qel::Vector3 reference = instance->position + INSTANCE_GetProxyPoseOffset(instance);
+        qel::Vector3 d = body->GetPosition() - reference;
+        d.w = 0.0f;
+        const float length = qel::Vector3Length(d);
+        if (length > kProxyDeadBand && std::isfinite(length)) {
+            if (length > kProxyMaxStep) {
+                if (PLAYER_ActiveController(instance, NetworkController::kStateRemoteControlled) != nullptr) return;
+                d = d * (kProxyMaxStep / length);
+            }
+            instance->position = instance->position + d;
+            lastProxyDisplacement = qel::Vector4(d.x, d.y, d.z, 0.0f);
+        }
+    }
+    proxyOffset = qel::Vector4(proxy->currentOffset.x, proxy->currentOffset.y, proxy->currentOffset.z, 0.0f);
+}
+
+void Player::RunEdgeProbe() {
+    if ((m_flags3 & (kFlags3ProbeEdges | kFlags3ProbeWalls)) == 0) {
+        edgeProbeResult = 0;
+        return;
+    }
+    const PlayerObjectData* data = PLAYER_GetObjectData(m_instance);
+    const float length = data != nullptr ? static_cast<float>(data->movement.edgeProbeLength) : 0.0f;
+    EdgeProbeParams params;
+    params.drop = length;
+    params.rise = length;
+    params.farDrop = length;
+    params.slopeCos = m_slopeCos;
+    // The edge rules of the object data come with the edge probe itself.
+    params.rise += 10.0f;
+    params.drop *= 10.0f;
+    const MoveStickFilter* filter = MoveInput();
+    const float h = filter != nullptr ? filter->wantedHeading : 0.0f;
+    params.direction = qel::Vector3(-std::cos(h), std::sin(h), 0.0f);
+    m_probeWalls = (m_flags3 & kFlags3ProbeWalls) != 0 ? 1 : 0;
+    m_probeEdges = (m_flags3 & kFlags3ProbeEdges) != 0 ? 1 : 0;
+    gPlayerProbeRunning = true;
+    const uint32_t result = PLAYER_ProbeEdges(m_instance, params, kEdgeProbeModePostPhysics);
+    gPlayerProbeRunning = false;
+    edgeProbeResult = static_cast<uint8_t>(result);
+    if ((result & kEdgeProbeFoundEdge) != 0) moveRecordFlags |= kMoveRecordEdgeFound;
+}
+
+float Player::SmoothModelHeight(const qel::Vector3& start) {
+    HeightSmoother& s = heightSmoother;
+    Instance* instance = m_instance;
+    Instance* support = secondSupport.Get();
+    const bool active = instance != nullptr && movingSupport != 0 && (rideByte != 0 || support != nullptr) &&
+                        rideSuppress == 0 && supportDisplacement.z <= kSupportJumpLimit;
+    if (!active) {
+        if (std::fabs(s.offset) > 1.0f) {
+            s.offset *= kSmootherDecay;
+            return s.offset;
+        }
+        s.offset = 0.0f;
+        s.active = 0;
+        return 0.0f;
+    }
+    if (s.active == 0) {
+        s.supportHeight = start.z;
+        s.position = start.z;
+        s.velocity = 0.0f;
+        s.active = 1;
+    }
+    // The handler already runs in the player's unscaled time. A frame of no
+    // length keeps the spring as it is.
+    const float dt = gGT.frameTime;
+    if (!(dt > 0.0f) || !std::isfinite(dt)) return s.offset;
+    const float D = instance->position.z;
+    float C = (D - s.supportHeight) / dt;
+    if (support != nullptr && support->rigidBody != nullptr)
+        C = static_cast<const Body*>(support->rigidBody)->GetPointVelocity(instance->position).z;
+    const PlayerObjectData* data = PLAYER_GetObjectData(instance);
+    const PlayerMovementData zero{};
+    const PlayerMovementData& tuning = data != nullptr ? data->movement : zero;
+    const float upper = tuning.heightUpperLimit, lower = tuning.heightLowerLimit;
+    float w = tuning.heightFrequency * kTwoPi / 30.0f;
+    float z = tuning.heightDamping;
+    const float a = tuning.heightAsymmetry;
+    if (a > 0.0f) {
+        float r = s.offset;
+        if (s.offset > 0.0f && upper > 0.0f)
+            r = s.offset / upper;
+        else if (s.offset < 0.0f && lower < 0.0f)
+            r = s.offset / lower;
+        const float k = r * a + (1.0f - r);
+        // A k of 0 or less would divide by 0 or flip the damping: the plain
+        // spring runs.
+        if (k > 0.0f) {
+            w *= k;
+            z /= k;
+        }
+    }
+    const float y = s.position, v = s.velocity;
+    const float A = 1.0f / (dt * dt * w * w + 2.0f * z * w * dt + 1.0f);
+    const float v1 = (v - dt * w * w * y + dt * w * w * D + 2.0f * z * w * dt * C) * A;
+    const float y1 = (2.0f * z * w * dt * y + y + dt * v + dt * dt * w * w * D + 2.0f * z * w * dt * dt * C) * A;
+    float offset = y1 - D;
+    if (!std::isfinite(offset) || !std::isfinite(v1)) return s.offset;
+    offset = std::fmax(lower, std::fmin(offset, upper));
+    s.supportHeight = D;
+    s.position = D + offset;
+    s.velocity = v1;
+    s.offset = offset;
+    return offset;
+}
+
+void Player::FinishWarpAndAck() {
+    Instance* instance = m_instance;
+    if (warpPending == 0 || instance == nullptr) return;
+    ResetMovementState();
+    instance->position = qel::Vector3(warpTarget.x, warpTarget.y, warpTarget.z);
+    // The proxy body goes with the instance, so the follow does not pull it back.
+    if (instance->physicsProxy != nullptr && instance->physicsProxy->body != nullptr)
+        instance->physicsProxy->body->SetPosition(instance->position);
+    warpPending = 0;
+    NetworkController* remote = PLAYER_ActiveController(instance, NetworkController::kStateRemoteControlled);
+    NetworkController* local = PLAYER_ActiveController(instance, NetworkController::kStateLocallyControlled);
+    if (remote != nullptr) remote->replicationState = NetworkController::kReplicationWaiting;
+    if (local != nullptr) {
+        local->replicationState = 0;
+        local->ResetSend();
+    }
+    const NetworkController* named = local != nullptr ? local : remote;
+    if (named == nullptr) return;
+    if (NetworkManagerPC* network = GetNetworkManager())
+        network->BroadcastPacket(std::make_unique<WarpAckPacket>(named->networkId));
+}
+
+void PLAYER_PostPhysics(Instance* instance) {
+    Player* player = INSTANCE_GetPlayer(instance);
+    // 1
+    if (player == nullptr || instance->ragdoll != nullptr || player->ragdoll) return;
+    // 2: the player's unscaled time until 17.
+    const float savedFrameTime = gGT.frameTime;
+    const float scale = gGT.timeMultiplier;
+    if (scale > 0.0f && std::isfinite(scale)) gGT.frameTime = savedFrameTime / scale;
+    // 3-4
+    player->moveRecordFlags &= ~kMoveRecordEdgeFound;
+    if (NetworkController* remote = PLAYER_ActiveController(instance, NetworkController::kStateRemoteControlled)) {
+        PLAYER_UpdateGroundProbe(player);
+        PlayerRemoteController_CorrectPosition(remote, instance);
+    } else if (NetworkController* local = PLAYER_ActiveController(instance, NetworkController::kStateLocallyControlled)) {
+        InstanceNetworkController_RecordPosition(local, instance);
+        InstanceNetworkController_RecordRotation(local, instance);
+    }
+    // 5-10
+    const qel::Vector3 start = instance->position;
+    player->ProcessCollisionWithCameraEdges(start);
+    player->FollowPhysicsProxy();
+    player->RunEdgeProbe();
+    PLAYER_UpdateGroundProbe(player);
+    player->FinishWarpAndAck();
+    // 11-12
+    qel::Vector3 o = instance->position - start;
+    o.w = 0.0f;
+    qel::Matrix4* root = instance->boneMatrices != nullptr ? instance->boneMatrices - 1 : nullptr;
+    const qel::Vector3 rootTranslation = root != nullptr ? Translation(*root) : qel::Vector3();
+    player->UpdateLimbLocksPostPhysics();
+    // 13-14
+    const PlayerObjectData* data = PLAYER_GetObjectData(instance);
+    player->lastSmoothOffset = player->SmoothModelHeight(start);
+    float h = o.z + player->lastSmoothOffset;
+    if ((player->rideByte != 0 || player->rideSuppress != 0) && data != nullptr) h += data->movement.ridingHeight;
+    qel::Vector3 bone(o.x, o.y, h);
+    if (bone.x * bone.x + bone.y * bone.y + bone.z * bone.z > kBoneOffsetThreshold) {
+        INSTANCE_OffsetBoneMatrices(instance, bone);
+        for (Instance* child = instance->attachment.firstChild; child != nullptr; child = child->attachment.nextSibling)
+            INSTANCE_OffsetBoneMatrices(child, bone);
+    } else
+        bone = qel::Vector3(0.0f, 0.0f, 0.0f);
+    player->modelHeightOffset = h;
+    if (root != nullptr) {
+        qel::Matrix4SetTranslation(*root, rootTranslation + o);
+        qel::Matrix4& world = instance->boneMatrices[0];
+        world.m[3][0] = instance->position.x;
+        world.m[3][1] = instance->position.y;
+        world.m[3][2] = instance->position.z;
+    }
+    // 15
+    if (data != nullptr && data->movement.noRootBoneCorrection == 0 && instance->boneMatrices != nullptr) {
+        const int32_t rootBone = data->movement.rootBone;
+        if (rootBone >= 0 && rootBone < INSTANCE_GetBoneCount(instance))
+            instance->boneMatrices[rootBone].m[3][2] -= h;
+    }
+    // 16
+    if ((player->m_flags & Player::kFlagDeadWaiting) != 0 ||
+        ((player->m_flags3 & Player::kFlags3Event456) == 0 && (player->m_flags & kFlagsKeepMotion) == 0))
+        INSTANCE_SetVelocity(instance, qel::Vector3(0.0f, 0.0f, 0.0f));
+    // 17
+    INSTANCE_PostMessage(instance, kMessagePostPhysics, 0);
+    gGT.frameTime = savedFrameTime;
+    TracePlayerMove(player);
+}

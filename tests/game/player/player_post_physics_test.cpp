@@ -1,0 +1,434 @@
+// What carries the player and what happens after the physics step: the
+// support velocity, the recorded positions, the proxy follow, the model
+// height spring, warps and the camera edges.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ai/character_motion.h"
+#include "camera/camera_manager.h"
+#include "camera/camera_view.h"
+#include "core/math/matrix.h"
+#include "game/player/inventory.h"
+#include "game/player/player_accessors.h"
+#include "game/player/player_targeting.h"
+#include "game/player/player_movement.h"
+#include "game/player/player_post_physics.h"
+#include "net/packets.h"
+#include "physics/body.h"
+#include "physics/multibody_system.h"
+#include "physics/physics_proxy.h"
+#include "player_motion_fixture.h"
+#include "support/collision_mesh_fixture.h"
+
+namespace {
+
+using PlayerSupport = PlayerMotionTest;
+
+TEST_F(PlayerSupport, TheSupportVelocityTakesTheFirstCarrierAndDropsOneWithoutMatrices) {
+    Instance ridden;
+    ridden.serial = 3;
+    // Alive but without bone matrices: the handle is dropped, the velocity
+    // is zero and no later candidate (not even m_support) is asked.
+    player->ridden.Set(&ridden);
+    player->riddenBone = 2;
+    MarkupItem item;
+    item.owner = &ridden;
+    player->m_support = &item;
+    Player::SupportRef out;
+    const qel::Vector3 none = player->GetSupportVelocity(&out, nullptr);
+    EXPECT_EQ(player->ridden.Get(), nullptr);
+    EXPECT_EQ(player->riddenBone, 0);
+    EXPECT_EQ(none.x, 0.0f);
+    EXPECT_EQ(out.handle.Get(), nullptr);
+    EXPECT_EQ(item.owner, &ridden) << "m_support was not asked";
+    player->m_support = nullptr;
+
+    // A body carries the point with its own velocity.
+    Body body;
+    body.Init(nullptr);
+    body.SetLinearVelocity(qel::Vector3(1.0f, 0.0f, 0.0f));
+    body.SetAngularVelocity(qel::Vector3(0.0f, 0.0f, 1.0f));
+    qel::Matrix4 carrier[2][2];
+    for (auto& b : carrier)
+        for (qel::Matrix4& m : b) qel::Matrix4SetIdentity(m);
+    ridden.boneMatrices = &carrier[0][1];
+    ridden.prevBoneMatrices = &carrier[1][1];
+    ridden.rigidBody = &body;
+    player->ridden.Set(&ridden);
+    instance->position = qel::Vector3(0.0f, 2.0f, 0.0f);
+    Player::SupportRef passed;
+    const qel::Vector3 v = player->GetSupportVelocity(&out, &passed);
+    EXPECT_NEAR(v.x, -1.0f, 1e-5f) << "w x r + v at the player's position";
+    EXPECT_EQ(out.handle.Get(), &ridden);
+    EXPECT_EQ(passed.handle.Get(), &ridden) << "the record passed in names the support found";
+    ridden.boneMatrices = ridden.prevBoneMatrices = nullptr;
+}
+
+TEST(BonePointVelocity, APointRidesTheBonesMoveAndATimeOfZeroGivesZero) {
+    Instance carrier;
+    qel::Matrix4 m[2][2];
+    for (auto& b : m)
+        for (qel::Matrix4& x : b) qel::Matrix4SetIdentity(x);
+    carrier.boneMatrices = &m[0][1];
+    carrier.prevBoneMatrices = &m[1][1];
+    carrier.boneCountOverride = 1;
+    // The bone turned a quarter about z and moved 2 along x over the frame.
+    qel::Matrix4BuildRotationZYX(carrier.boneMatrices[0], qel::Vector3(0.0f, 0.0f, 1.57079633f));
+    qel::Matrix4SetTranslation(carrier.boneMatrices[0], qel::Vector3(2.0f, 0.0f, 0.0f));
+    const qel::Vector3 v = INSTANCE_GetBonePointVelocity(qel::Vector3(1.0f, 0.0f, 0.0f), &carrier, 0, 2.0f);
+    // (1, 0) turned a quarter is (0, 1); plus the move: (2, 1) - (1, 0) over 2.
+    EXPECT_NEAR(v.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(v.y, 0.5f, 1e-5f);
+    for (float time : {0.0f, -1.0f, NAN}) {
+        const qel::Vector3 z = INSTANCE_GetBonePointVelocity(qel::Vector3(1.0f, 0.0f, 0.0f), &carrier, 0, time);
+        EXPECT_EQ(z.x, 0.0f) << time;
+        EXPECT_EQ(z.y, 0.0f) << time;
+    }
+    EXPECT_EQ(INSTANCE_GetBonePointVelocity(qel::Vector3(), &carrier, 5, 1.0f).x, 0.0f) << "a bone past the count";
+}
+
+TEST_F(PlayerSupport, RecordedPositionsLookBackByTheClampedRingDepth) {
+    for (int32_t i = 0; i < Player::kPositionRing; ++i)
+        player->positionRing[i] = qel::Vector4(static_cast<float>(i), 0.0f, 0.0f, 0.0f);
+    player->positionRingHead = 3;
+    struct Case {
+        float numerator, divisor, a, b;
+        float expected;   // the ring index read
+    } cases[] = {
+        // c = (0 + b) x (1 x a) with the ring's start scales.
+        {40.0f, 1.0f, 1.0f, 1.0f, 4.0f},     // c = 1, depth 40 -> 29 back: 3 - 29 + 30
+        {-40.0f, 1.0f, 1.0f, 1.0f, 3.0f},    // a negative quotient: depth 0, the latest
+        {40.0f, 0.0f, 1.0f, 1.0f, 3.0f},     // no divisor: the latest
+        {10.0f, 1.0f, 0.5f, 1.0f, 28.0f},    // c = 0.5 of 10: 5 back, wrapped
+        {10.0f, 1.0f, 5.0f, 1.0f, 23.0f},    // c clamped to 1
+        {10.0f, 1.0f, 1.0f, -1.0f, 3.0f},    // c clamped to 0
+    };
+    for (const Case& c : cases) {
+        datagen::PlayerDataSpec spec = datagen::DemoPlayerData();
+        spec.movement.ringDepthNumerator = c.numerator;
+        spec.movement.ringDepthDivisor = c.divisor;
+        UseData(spec);
+        EXPECT_EQ(player->GetRecordedPosition(c.a, c.b).x, c.expected) << c.numerator << "/" << c.divisor;
+    }
+}
+
+TEST_F(PlayerSupport, SmallOrdersAndCodes) {
+    // Quantised bytes for sending.
+    NetworkController controller;
+    struct Case {
+        float value;
+        int8_t sent;
+    } cases[] = {{0.999f, 126}, {0.9991f, 127}, {-1.0f, -127}, {-0.999f, -126}, {0.5f, 63}};
+    for (const Case& c : cases) {
+        controller.SetAimAxisX(c.value);
+        controller.SetMoveAxisX(c.value);
+        EXPECT_EQ(controller.sentAim[0], c.sent) << c.value;
+        EXPECT_EQ(controller.sentMove[0], c.sent) << c.value;
+    }
+    // Without a stored aspect the inverse is 1, never infinity.
+    EXPECT_EQ(GetInverseDisplayAspect(), 1.0f);
+    EXPECT_EQ(PLAYER_MirrorLimbCode(48), 49);
+    EXPECT_EQ(PLAYER_MirrorLimbCode(113), 112);
+    EXPECT_EQ(PLAYER_MirrorLimbCode(54), 52);
+    EXPECT_EQ(PLAYER_MirrorLimbCode(53), 53);
+    // Turning: limited to the step, wrapped into [0, 2 pi).
+    instance->rotation = qel::Vector3(0.1f, 0.2f, 0.1f, 5.0f);
+    player->TurnToward(-0.5f, 0.25f);
+    EXPECT_NEAR(instance->rotation.z, 6.28318531f - 0.15f, 1e-5f);
+    EXPECT_EQ(instance->rotation.x, 0.1f);
+    EXPECT_EQ(instance->rotation.w, 0.0f);
+    // A warp request resets the movement and waits for the post-physics step.
+    player->moveVector = qel::Vector4(1, 2, 3, 0);
+    player->RequestWarp(qel::Vector3(5, 6, 7));
+    EXPECT_EQ(player->moveVector.x, 0.0f);
+    EXPECT_EQ(player->warpPending, 1);
+    EXPECT_EQ(Count(469), 1);
+    EXPECT_EQ(Count(262), 1);
+    // The tuning float: debug override, global value, then the object data's.
+    EXPECT_EQ(ResolveTuningFloatOverride(instance, nullptr), 0.0f) << "no data";
+    UseData(datagen::DemoPlayerData());
+    EXPECT_EQ(ResolveTuningFloatOverride(instance, nullptr), 1.0f);
+    gTuningFloatGlobal = 3.0f;
+    EXPECT_EQ(ResolveTuningFloatOverride(instance, nullptr), 3.0f);
+    gTuningFloatDebugOverride = 2.0f;
+    EXPECT_EQ(ResolveTuningFloatOverride(instance, nullptr), 2.0f);
+    gTuningFloatDebugOverride = gTuningFloatGlobal = -1.0f;
+    // The slow-move override decides while it is set.
+    player->slowMoveOverride[0] = 1;
+    player->slowMoveOverride[1] = 1;
+    EXPECT_TRUE(Player_SlowMoveCondition(player));
+    player->slowMoveOverride[0] = 0;
+    EXPECT_FALSE(Player_SlowMoveCondition(player));
+}
+
+class PlayerPostPhysics : public PlayerMotionTest {
+protected:
+    void SetUp() override {
+        PlayerMotionTest::SetUp();
+        UseData(datagen::DemoPlayerData());
+        body.Init(nullptr);
+        proxy.body = &body;
+        instance->physicsProxy = &proxy;
+    }
+    void TearDown() override {
+        proxy.body = nullptr;
+        PlayerMotionTest::TearDown();
+    }
+    PhysicsProxy proxy;
+    Body body;
+};
+
+TEST_F(PlayerPostPhysics, ARagdollFrameRunsNothingAndLeavesTheFrameTime) {
+    int32_t ragdoll = 0;
+    instance->ragdoll = &ragdoll;
+    gGT.frameTime = 1.0f;
+    gGT.timeMultiplier = 0.5f;
+    player->warpPending = 1;
+    PLAYER_PostPhysics(instance);
+    EXPECT_EQ(gGT.frameTime, 1.0f);
+    EXPECT_EQ(player->warpPending, 1);
+    EXPECT_EQ(Count(169), 0);
+    instance->ragdoll = nullptr;
+    PLAYER_PostPhysics(instance);
+    EXPECT_EQ(gGT.frameTime, 1.0f) << "restored";
+    EXPECT_EQ(player->warpPending, 0);
+    EXPECT_EQ(Count(169), 1);
+}
+
+TEST_F(PlayerPostPhysics, TheProxyDisplacementHasADeadBandAndACap) {
+    NetworkController remote;
+    remote.stateBits = NetworkController::kStateRemoteControlled;
+    struct Case {
+        float gap;
+        bool partner;
+        float moved;
+    } cases[] = {
+        {0.1f, false, 0.0f}, {0.2f, false, 0.2f}, {400.0f, false, 316.05f}, {400.0f, true, 0.0f}, {300.0f, true, 300.0f},
+    };
+    for (const Case& c : cases) {
+        instance->netController = c.partner ? &remote : nullptr;
+        instance->position = qel::Vector3(0.0f, 0.0f, 0.0f);
+        PlaceMatrices(instance->position);
+        body.SetPosition(qel::Vector3(c.gap, 0.0f, 0.0f));
+        player->FollowPhysicsProxy();
+        EXPECT_NEAR(instance->position.x, c.moved, 1e-3f) << c.gap << " partner " << c.partner;
+        EXPECT_NEAR(player->lastProxyDisplacement.x, c.moved, 1e-3f) << c.gap;
+    }
+    // Dead and waiting: nothing is followed.
+    player->m_flags |= Player::kFlagDeadWaiting;
+    instance->netController = nullptr;
+    instance->position = qel::Vector3(0.0f, 0.0f, 0.0f);
+    body.SetPosition(qel::Vector3(50.0f, 0.0f, 0.0f));
+    player->FollowPhysicsProxy();
+    EXPECT_EQ(instance->position.x, 0.0f);
+}
+
+TEST_F(PlayerPostPhysics, ThePlayerFallsOntoTheFloorWithItsProxy) {
+    MultibodySystemImpl& world = GetMultibodySystem();
+    world.Reset();
+    testsupport::TestMesh floor;
+    floor.AddQuad(-500.0f, -500.0f, 500.0f, 500.0f, 0.0f);
+    floor.BuildTree(2);
+    const CollisionMesh* mesh = &floor.Finish();
+    world.SetMeshGroup(0, &mesh, 1);
+    instance->position = qel::Vector3(0.0f, 0.0f, 100.0f);
+    PLAYER_StartFreeMotion(instance, -5.72443f);
+    body.SetPosition(instance->position);
+    float lowest = instance->position.z;
+    for (int32_t frame = 0; frame < 40; ++frame) {
+        PlaceMatrices(instance->position);
+        body.SetPosition(instance->position);   // where the pose puts the proxy each frame
+        player->Move(0);
+        PLAYER_PostPhysics(instance);
+        lowest = std::fmin(lowest, instance->position.z);
+        const float taken = std::sqrt(player->lastProxyDisplacement.x * player->lastProxyDisplacement.x +
+                                      player->lastProxyDisplacement.y * player->lastProxyDisplacement.y +
+                                      player->lastProxyDisplacement.z * player->lastProxyDisplacement.z);
+        EXPECT_TRUE(taken == 0.0f || (taken > 0.1f && taken <= 316.05f)) << taken;
+    }
+    EXPECT_NEAR(instance->position.z, 0.0f, 1e-3f) << "it stands on the floor";
+    EXPECT_GE(lowest, -1e-3f) << "never below it after the follow";
+    EXPECT_NEAR(INSTANCE_GetVelocity(instance).z, 0.0f, 1e-3f) << "the floor stopped the fall";
+    world.ClearMeshGroup(0);
+    world.Reset();
+}
+
+TEST_F(PlayerPostPhysics, TheModelHeightSpringStaysInItsLimitsAndDecaysWhenOff) {
+    Instance support;
+    support.serial = 11;
+    player->secondSupport.Set(&support);
+    player->movingSupport = 1;
+    instance->position = qel::Vector3(0.0f, 0.0f, 0.0f);
+    // The support jumps 15 up every frame: the offset lags, never past -20.
+    float offset = 0.0f;
+    for (int32_t frame = 1; frame <= 30; ++frame) {
+        const qel::Vector3 start = instance->position;
+        instance->position.z += 15.0f;
+        player->supportDisplacement = qel::Vector4(0, 0, 15.0f, 0);
+        offset = player->SmoothModelHeight(start);
+        ASSERT_GE(offset, -20.0f);
+        ASSERT_LE(offset, 20.0f);
+    }
+    EXPECT_LT(offset, 0.0f) << "the model lags behind a rising support";
+    // A rise above 20 in one frame switches it off: 0.75 a frame, then 0.
+    player->heightSmoother.offset = -8.0f;
+    player->supportDisplacement = qel::Vector4(0, 0, 25.0f, 0);
+    EXPECT_FLOAT_EQ(player->SmoothModelHeight(instance->position), -6.0f);
+    EXPECT_FLOAT_EQ(player->SmoothModelHeight(instance->position), -4.5f);
+    player->heightSmoother.offset = 0.9f;
+    EXPECT_EQ(player->SmoothModelHeight(instance->position), 0.0f);
+    EXPECT_EQ(player->heightSmoother.active, 0);
+    // A frame of no length keeps the spring.
+    player->supportDisplacement = qel::Vector4(0, 0, 1.0f, 0);
+    player->SmoothModelHeight(instance->position);
+    const Player::HeightSmoother before = player->heightSmoother;
+    gGT.frameTime = 0.0f;
+    EXPECT_EQ(player->SmoothModelHeight(instance->position), before.offset);
+    EXPECT_EQ(player->heightSmoother.velocity, before.velocity);
+    gGT.frameTime = 1.0f;
+    // Asymmetry with a limit of 0 makes k = 0: the plain spring runs, finite.
+    datagen::PlayerDataSpec spec = datagen::DemoPlayerData();
+    spec.movement.heightAsymmetry = 2.0f;
+    spec.movement.heightUpperLimit = 0.0f;
+    spec.movement.heightLowerLimit = 0.0f;
+    UseData(spec);
+    player->heightSmoother.offset = 1.0f;
+    const float k0 = player->SmoothModelHeight(instance->position);
+    EXPECT_TRUE(std::isfinite(k0));
+    EXPECT_EQ(k0, 0.0f) << "limits of 0 hold it at 0";
+    player->secondSupport = qel::InstanceHandle{};
+}
+
+TEST_F(PlayerPostPhysics, AWarpCompletesAfterThePhysicsStepAndIsAcknowledged) {
+    NetworkController local;
+    local.stateBits = NetworkController::kStateLocallyControlled;
+    instance->netController = &local;
+    player->RequestWarp(qel::Vector3(100.0f, 50.0f, 10.0f));
+    PLAYER_PostPhysics(instance);
+    EXPECT_EQ(player->warpPending, 0);
+    EXPECT_FLOAT_EQ(instance->position.x, 100.0f);
+    EXPECT_FLOAT_EQ(body.GetPosition().x, 100.0f) << "the proxy body goes with it";
+    EXPECT_TRUE(local.fullSendNext);
+    EXPECT_FLOAT_EQ(local.sentPosition.x, 0.0f) << "recorded before the warp";
+    // The partner's player: a far received position is jumped to, a near one
+    // moves by the received velocity over the elapsed game time.
+    NetworkController remote;
+    remote.stateBits = NetworkController::kStateRemoteControlled;
+    instance->position = qel::Vector3(0.0f, 0.0f, 0.0f);
+    instance->prevPosition = instance->position;
+    gGT.gameTimeMs = 1000;
+    PlayerRemoteController_CorrectPosition(&remote, instance);
+    EXPECT_EQ(instance->position.x, 0.0f) << "nothing received yet";
+    remote.received = true;
+    remote.receivedPosition = qel::Vector3(1000.0f, 0.0f, 0.0f);
+    gGT.gameTimeMs = 1010;
+    PlayerRemoteController_CorrectPosition(&remote, instance);
+    EXPECT_EQ(instance->position.x, 1000.0f);
+    remote.receivedPosition = qel::Vector3(1001.0f, 0.0f, 0.0f);
+    remote.receivedVelocity = qel::Vector3(0.5f, 0.0f, 0.0f);
+    instance->prevPosition = instance->position;
+    gGT.gameTimeMs = 1014;
+    PlayerRemoteController_CorrectPosition(&remote, instance);
+    EXPECT_FLOAT_EQ(instance->position.x, 1002.0f);
+}
+
+TEST_F(PlayerPostPhysics, ACameraEdgeCorrectionOfFiveHundredOrMoreIsDropped) {
+    Player* first = PlayerManager::GetPlayer(0);
+    // The first view plane: x <= 10 in camera space (the default camera is
+    // the identity, so camera space is world space).
+    first->camera.entries[0].vector = qel::Vector4(1.0f, 0.0f, 0.0f, -10.0f);
+    SetDefaultCameraTransform(qel::kMatrix4Identity);
+    CameraManager manager;
+    player->m_cameraManager = &manager;
+    for (float x : {12.0f, 700.0f}) {
+        instance->position = qel::Vector3(x, 0.0f, 0.0f);
+        PlaceMatrices(instance->position);
+        player->ProcessCollisionWithCameraEdges(qel::Vector3(0.0f, 0.0f, 0.0f));
+        if (x < 500.0f)
+            EXPECT_LT(instance->position.x, 10.0f) << "moved back inside the margin";
+        else
+            EXPECT_EQ(instance->position.x, 700.0f) << "dropped as a whole";
+    }
+    player->m_cameraManager = nullptr;
+    first->camera.entries[0].vector = qel::Vector4();
+}
+
+}  // namespace
+
+namespace {
+
+uintptr_t AnswersItemRecord(Instance*, int32_t query) { return query == 55 ? 1 : 0; }
+uintptr_t CountPosts(Instance* instance, int32_t message, uintptr_t) {
+    ++instance->value1;
+    return static_cast<uintptr_t>(message) + 1000;
+}
+
+TEST_F(PlayerSupport, TheItemInHandIsTheCurrentEntryWhileTheTargetingSaysSo) {
+    Instance first, second;
+    first.serial = 21;
+    second.serial = 22;
+    first.messageHandler = second.messageHandler = &CountPosts;
+    Inventory* inventory = player->m_inventory;
+    ASSERT_NE(inventory, nullptr);
+    ASSERT_NE(player->m_targeting, nullptr);
+    InventoryEntry entry;
+    entry.first.Set(&first);
+    entry.second.Set(&second);
+    inventory->lists[2].entries.Append(entry);
+    inventory->lists[2].selected = 0;
+    inventory->currentList = 2;
+    EXPECT_EQ(player->GetCurrentItemInstance(false), nullptr) << "no item in hand";
+    player->m_targeting->SetFlag(4, true);
+    EXPECT_EQ(player->GetCurrentItemInstance(false), &first);
+    EXPECT_EQ(player->GetCurrentItemInstance(true), &second);
+    EXPECT_EQ(player->GetCurrentWeaponInstance(false), nullptr) << "no item record";
+    EXPECT_EQ(player->PostToHeldObject(7, 0), 0u);
+    first.queryHandler = &AnswersItemRecord;
+    EXPECT_EQ(player->GetCurrentWeaponInstance(true), &second);
+    EXPECT_EQ(player->PostToHeldObject(7, 0), 1007u);
+    EXPECT_EQ(first.value1, 1);
+    // While aiming the message goes to the linked instance, then the player.
+    player->m_targeting->aimWord = 1;
+    player->m_linkedInstance.Set(&second);
+    player->PostToHeldObject(8, 0);
+    EXPECT_EQ(second.value1, 1);
+    EXPECT_EQ(Count(8), 1);
+    inventory->currentList = 18;
+    player->m_targeting->aimWord = 0;
+    EXPECT_EQ(player->GetCurrentItemInstance(false), nullptr) << "a list outside 0-17";
+    inventory->lists[2].entries.Clear();
+}
+
+}  // namespace
+
+namespace {
+
+// The frame's offset moves the skeleton: every bone (and an attached
+// instance's) by the horizontal offset and the height h, the root and world
+// matrices with the instance; riding adds the riding height to h.
+TEST_F(PlayerPostPhysics, TheBonesFollowTheInstanceByTheFramesOffsetAndTheModelHeight) {
+    Instance child;
+    qel::Matrix4 childBones[2];
+    for (qel::Matrix4& m : childBones) qel::Matrix4SetIdentity(m);
+    child.boneMatrices = &childBones[1];
+    child.boneCountOverride = 1;
+    instance->attachment.firstChild = &child;
+    instance->position = qel::Vector3(0.0f, 0.0f, 0.0f);
+    PlaceMatrices(instance->position);
+    body.SetPosition(qel::Vector3(3.0f, 0.0f, 1.0f));   // the proxy pulls the player by (3, 0, 1)
+    player->rideByte = 1;                                // riding: + 10 (the demo's riding height)
+    PLAYER_PostPhysics(instance);
+    EXPECT_FLOAT_EQ(instance->position.x, 3.0f);
+    EXPECT_FLOAT_EQ(player->modelHeightOffset, 11.0f);
+    EXPECT_FLOAT_EQ(instance->boneMatrices[2].m[3][0], 3.0f);
+    EXPECT_FLOAT_EQ(instance->boneMatrices[2].m[3][2], 11.0f);
+    EXPECT_FLOAT_EQ(child.boneMatrices[0].m[3][2], 11.0f) << "the attached instance moves too";
+    EXPECT_FLOAT_EQ(instance->boneMatrices[0].m[3][2], 1.0f) << "the world matrix stands at the instance";
+    EXPECT_FLOAT_EQ(instance->boneMatrices[-1].m[3][0], 3.0f) << "the root follows the offset";
+    EXPECT_FLOAT_EQ(instance->boneMatrices[-1].m[3][2], 1.0f);
+    EXPECT_EQ(Count(169), 1);
+    instance->attachment.firstChild = nullptr;
+}
+
+}  // namespace
