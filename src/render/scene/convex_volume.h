@@ -2,8 +2,7 @@
 // read: the box around it, test directions (always an even count) and one
 // {min a, max a, min b, max b} extent record for each two consecutive
 // directions. Its arrays grow through the culling allocator it is bound to.
-// Least form: the record and its storage; building it from a view or light
-// volume comes with the light pass.
+// The light pass builds a light's set from its light view volume.
 #pragma once
 #include <cstdint>
 
@@ -11,6 +10,8 @@
 #include "render/scene/culling_allocator.h"
 
 namespace qel {
+
+struct LightViewVolume;
 
 // Memory tags of the two arrays.
 inline constexpr int32_t kConvexVolumeAxisTag = 3;
@@ -35,6 +36,16 @@ struct ConvexVolume {
         const bool a = axes.Reserve(*allocator, n, kConvexVolumeAxisTag);
         const bool b = extentPairs.Reserve(*allocator, n, kConvexVolumeExtentTag);
         return a && b;
+    }
+    // The volume's unit axes with their extents, then the crosses of its
+    // edges with the world axes (long enough, and parallel to none taken),
+    // the box around its points, and an even count (the last axis twice).
+    // Without room: no axes.
+    void BuildAxisSet(const LightViewVolume& volume);
+    // Forgets storage that died with the frame heap (no free).
+    void Forget() {
+        axes.Forget();
+        extentPairs.Forget();
     }
     // Gives both arrays back to the allocator.
     void Release() {

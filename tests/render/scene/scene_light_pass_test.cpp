@@ -1,0 +1,272 @@
+// The light pass of a render over the demo units: which lights reach the
+// view, the entities each lights and which throw its shadow, the directional
+// lights' walk and the sun shadow light, and the light cell walks' caches.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "datagen/level_writer.h"
+#include "render/backend/pc_light.h"
+#include "render/scene/drawable.h"
+#include "render/scene/scene.h"
+#include "render/scene/scene_block_fixture.h"
+#include "render/scene/scene_cell.h"
+#include "render/scene/scene_cell_group.h"
+#include "render/scene/scene_entity.h"
+#include "render/scene/scene_light.h"
+#include "render/scene/scene_light_fixture.h"
+#include "render/scene/scene_terrain_callback.h"
+#include "render/scene/world_scene.h"
+
+namespace {
+
+using qel::PCRenderLight;
+using qel::SceneCell;
+using qel::SceneEntity;
+using qel::SceneLight;
+using qel::Vector4;
+
+class Ball final : public qel::IDrawable {
+public:
+    Ball(float radius, uint32_t drawFlags) : radius(radius), drawFlags(drawFlags) {}
+    void Release() override { delete this; }
+    bool GetBoundingSphere(Vector4& c, float& r) override {
+        c = Vector4(0, 0, 0, 0);
+        r = radius;
+        return true;
+    }
+    bool GetBoundingBox(Vector4&, Vector4&) override { return false; }
+    uint32_t GetDrawFlags() override { return drawFlags; }
+    uint32_t GetLightMask() override { return 1; }
+    uint32_t GetViewMask() override { return 0; }
+    void Draw(const qel::Matrix4&, int32_t) override { ++draws; }
+    float radius;
+    uint32_t drawFlags;
+    int draws = 0;
+};
+
+// Refuses the lights it is told to and remembers, at each question, which
+// light the scene had made its sun shadow light.
+class LightFilter final : public qel::ISceneTerrainCallback {
+public:
+    bool PrepareTerrainEntry(const qel::SceneTerrainQuery&, qel::TerrainDrawInfo&) override { return true; }
+    bool AcceptTerrainEntry(const qel::SceneTerrainQuery&) override { return true; }
+    bool PrepareLight(qel::ISceneLight* light) override {
+        asked.push_back(light);
+        sunAtAsk.push_back(world->m_sunShadowLight);
+        for (qel::ISceneLight* r : refused)
+            if (r == light) return false;
+        return true;
+    }
+    qel::Scene* world = nullptr;
+    std::vector<qel::ISceneLight*> refused;
+    std::vector<qel::ISceneLight*> asked;
+    std::vector<qel::IRenderLight*> sunAtAsk;
+};
+
+qel::RenderViewDesc FixedView() {
+    qel::RenderViewDesc view;
+    view.fieldOfView = 1.0471976f;
+    view.aspect = 4.0f / 3.0f;
+    view.nearPlane = 1.0f;
+    view.farPlane = 10000.0f;
+    return view;
+}
+
+std::vector<SceneLight*> Lights(const SceneEntity* entity) {
+    std::vector<SceneLight*> out;
+    for (int32_t i = 0; i < entity->m_frameLights.count; ++i) out.push_back(entity->m_frameLights[i]);
+    return out;
+}
+
+class LightPass : public WorldSceneTest {
+protected:
+    void SetUp() override {
+        WorldSceneTest::SetUp();
+        start = Add(datagen::DemoStartSceneBlock());
+        corridor = Add(datagen::DemoCorridorSceneBlock());
+        corridor->Translate(Vector4(0, 500, 0, 0));
+        main = start->GetCell(0);
+        side = start->GetCell(1);
+    }
+    void TearDown() override {
+        world->SetTerrainCallback(nullptr);
+        WorldSceneTest::TearDown();
+    }
+    // A light of the pass (lighting mode 2) unless `mode` says otherwise.
+    SceneLight* Light(uint32_t kind, float x, float y, float z, float range, int32_t mode = 2) {
+        resources.push_back(std::make_unique<RecordResource>(kind, range));
+        SceneLight* light = world->CreateSceneLight(resources.back().get());
+        light->SetLightingMode(mode);
+        light->SetMatrix(At(x, y, z));
+        return light;
+    }
+    // Gives the light a render light of its own, owned by it, that casts
+    // shadows when asked.
+    PCRenderLight* GiveRenderLight(SceneLight* light, bool shadows) {
+        auto* render = new PCRenderLight(nullptr, nullptr);
+        light->m_renderLightObject = render;
+        light->m_renderLight = render;
+        light->m_castsShadows = shadows ? 1 : 0;
+        return render;
+    }
+    SceneEntity* Entity(float x, float y, float z, float radius, uint32_t drawFlags = qel::kDrawFlagLit,
+                        Ball** drawable = nullptr) {
+        auto* ball = new Ball(radius, drawFlags);
+        if (drawable != nullptr) *drawable = ball;
+        SceneEntity* entity = world->CreateEntity();
+        entity->SetMatrix(At(x, y, z));
+        entity->SetDrawable(ball);
+        return entity;
+    }
+    void Render() { world->Render(FixedView(), nullptr, 0); }
+
+    qel::SceneCellGroup* start = nullptr;
+    qel::SceneCellGroup* corridor = nullptr;
+    SceneCell* main = nullptr;
+    SceneCell* side = nullptr;
+    std::vector<std::unique_ptr<RecordResource>> resources;
+};
+
+TEST_F(LightPass, EachPassLightLightsTheEntitiesItReachesInViewOnceAndAnotherLightAgain) {
+    SceneLight* a = Light(qel::kSceneLightPoint, 0, 0, 10, 100);
+    SceneLight* b = Light(qel::kSceneLightPoint, 10, 0, 20, 100);
+    SceneLight* far = Light(qel::kSceneLightPoint, 0, 0, -900, 50);
+    SceneEntity* near = Entity(5, 0, 20, 2);
+    SceneEntity* unlit = Entity(-5, 0, 20, 2, 0x20);
+    for (int frame = 0; frame < 2; ++frame) {
+        Render();
+        EXPECT_EQ(Lights(near), (std::vector<SceneLight*>{a, b})) << "frame " << frame;
+        EXPECT_TRUE(Lights(unlit).empty());
+        EXPECT_TRUE(a->m_needed && b->m_needed);
+        EXPECT_FALSE(far->m_visible) << "behind the camera";
+        EXPECT_EQ(main->m_passLights.count, 2);
+    }
+}
+
+TEST_F(LightPass, ATerrainCallbackIsAskedForEveryLightAndARefusedOneLightsNothing) {
+    SceneLight* a = Light(qel::kSceneLightPoint, 0, 0, 10, 100);
+    SceneLight* b = Light(qel::kSceneLightPoint, 10, 0, 20, 100);
+    SceneEntity* near = Entity(5, 0, 20, 2);
+    LightFilter filter;
+    filter.world = world;
+    filter.refused = {a};
+    world->SetTerrainCallback(&filter);
+    Render();
+    EXPECT_EQ(filter.asked, (std::vector<qel::ISceneLight*>{a, b}));
+    EXPECT_EQ(Lights(near), (std::vector<SceneLight*>{b}));
+    EXPECT_EQ(main->m_passLights.count, 1) << "the refused light reached no cell";
+}
+
+TEST_F(LightPass, ALightThatReachesNoPartOfTheViewDropsWhatItsWalkQueued) {
+    // A pass light standing in "side", which the camera never sees: its
+    // bounds reach "main", so the camera walk lists it, but its walk finds no
+    // way out of "side" (no portal, no link) and no view there.
+    qel::SceneMultiCellItem item;
+    item.terrain.box[0] = Vector4(10, 0, 0, 0);
+    item.terrain.box[1] = Vector4(0, 10, 0, 0);
+    item.terrain.box[2] = Vector4(0, 0, 10, 0);
+    item.terrain.box[3] = Vector4(-115, 0, 120, 0);
+    side->m_spanningObjects.Append(&item);
+    SceneLight* light = Light(qel::kSceneLightPoint, -115, 0, 120, 1000);
+    ASSERT_EQ(light->m_startCell, side);
+    SceneEntity* near = Entity(5, 0, 20, 2);
+    Render();
+    EXPECT_TRUE(light->m_visible);
+    EXPECT_FALSE(light->m_needed);
+    EXPECT_EQ(item.litByLast, 1) << "the walk reached the item";
+    EXPECT_EQ(item.queued, 0) << "and its queue entry was dropped";
+    EXPECT_TRUE(Lights(near).empty()) << "its walk never reached \"main\"";
+    side->m_spanningObjects.Clear();
+}
+
+TEST_F(LightPass, AStaticLightLightsItsRecordsEntitiesOnceAndOnlyWhenAVisitedCellNeedsIt) {
+    // Static lights walk from their cell when placed; the pass only takes
+    // the entities of their records (lighting mode 2 ones) when needed.
+    SceneLight* seen = Light(qel::kSceneLightPoint, 0, 0, 10, 100, 0);
+    SceneLight* hidden = Light(qel::kSceneLightPoint, -115, 0, 120, 20, 0);
+    SceneEntity* near = Entity(5, 0, 20, 2);
+    SceneEntity* inSide = Entity(-115, 0, 125, 2);
+    // The entity stands in the record's blocks twice over.
+    const int32_t index = main->FindLightEntry(seen);
+    ASSERT_GE(index, 0);
+    qel::CellLightEntry& entry = main->m_lightTable[index];
+    ASSERT_FALSE(entry.fullBlocks.IsEmpty() && entry.partialBlocks.IsEmpty());
+    qel::DynArray<qel::SceneCellBlock*>& blocks = entry.fullBlocks.IsEmpty() ? entry.partialBlocks : entry.fullBlocks;
+    blocks.Append(blocks[0]);
+    Render();
+    EXPECT_TRUE(seen->m_needed);
+    EXPECT_EQ(Lights(near), (std::vector<SceneLight*>{seen})) << "linked once";
+    EXPECT_FALSE(hidden->m_needed) << "no visited cell needs it";
+    EXPECT_TRUE(Lights(inSide).empty());
+    blocks.Resize(blocks.Count() - 1);
+}
+
+TEST_F(LightPass, ShadowCastersOutOfViewThrowTheShadowOnlyFromInsideTheLightsViewVolume) {
+    // A point light behind the camera: between it and the view a caster
+    // can shadow what the view sees; behind the light or far to its side
+    // nothing it throws reaches the view.
+    SceneLight* light = Light(qel::kSceneLightPoint, 0, 0, -100, 1000);
+    PCRenderLight* render = GiveRenderLight(light, true);
+    const uint32_t casts = qel::kDrawFlagLit | qel::kDrawFlagCastsShadows;
+    Ball *betweenDrawable = nullptr, *behindDrawable = nullptr, *asideDrawable = nullptr;
+    SceneEntity* between = Entity(0, 0, -50, 2, casts, &betweenDrawable);
+    SceneEntity* behind = Entity(0, 0, -300, 2, casts, &behindDrawable);
+    SceneEntity* aside = Entity(600, 0, -50, 2, casts, &asideDrawable);
+    SceneEntity* seen = Entity(5, 0, 20, 2, casts);
+    Render();
+    EXPECT_TRUE(light->m_needed);
+    EXPECT_GT(light->m_viewVolume.AxisCount(), 0) << "rebuilt for the view";
+    ASSERT_EQ(between->m_frameShadowLights.count, 1);
+    EXPECT_EQ(between->m_frameShadowLights[0], render);
+    EXPECT_EQ(betweenDrawable->draws, 1) << "drawn for the shadow, not seen";
+    EXPECT_TRUE(Lights(between).empty()) << "not seen, so not lit";
+    EXPECT_EQ(behind->m_frameShadowLights.count, 0);
+    EXPECT_EQ(behindDrawable->draws, 0);
+    EXPECT_EQ(aside->m_frameShadowLights.count, 0);
+    EXPECT_EQ(asideDrawable->draws, 0);
+    EXPECT_EQ(seen->m_frameShadowLights.count, 1) << "a seen caster is never culled";
+    EXPECT_EQ(Lights(seen), (std::vector<SceneLight*>{light}));
+}
+
+TEST_F(LightPass, OnlyTheFirstDirectionalLightIsTheSunAndARouteToItsCellIsNeeded) {
+    SceneLight* sun = Light(qel::kSceneLightDirectional, 0, 0, 0, 100);
+    SceneLight* second = Light(qel::kSceneLightDirectional, 0, 0, 0, 100);
+    SceneLight* lost = Light(qel::kSceneLightDirectional, -115, 0, 120, 100);
+    GiveRenderLight(sun, false);
+    GiveRenderLight(second, false);
+    ASSERT_EQ(sun->m_startCell, main);
+    ASSERT_EQ(lost->m_startCell, side);
+    SceneEntity* near = Entity(5, 0, 20, 2);
+    LightFilter filter;
+    filter.world = world;
+    world->SetTerrainCallback(&filter);
+    Render();
+    ASSERT_FALSE(filter.sunAtAsk.empty());
+    EXPECT_EQ(filter.sunAtAsk[0], sun->m_renderLightObject);
+    EXPECT_EQ(world->m_sunShadowLight, nullptr) << "forgotten when the render ends";
+    EXPECT_TRUE(sun->m_needed && second->m_needed);
+    EXPECT_FALSE(lost->m_needed) << "no route from the visited cells reaches \"side\"";
+    EXPECT_EQ(Lights(near), (std::vector<SceneLight*>{sun, second}));
+}
+
+TEST_F(LightPass, PartlyCoveredEntitiesTakeEachLightOnceAndANewLightAfresh) {
+    // The walk's caches by hand: one visit per light of the same cell.
+    SceneLight* a = Light(qel::kSceneLightPoint, 0, 0, 10, 100);
+    SceneLight* b = Light(qel::kSceneLightPoint, 10, 0, 20, 100);
+    SceneEntity* near = Entity(5, 0, 20, 2);
+    Render();  // leaves the pass's state behind: the entity seen, both lights reset
+    qel::FrameArray<SceneEntity*> casters;
+    qel::FrameArray<SceneCell*> cells;
+    for (SceneLight* light : {a, a, b}) {
+        const int32_t before = casters.count;
+        main->VisitForLight(light, nullptr, casters, cells, nullptr);
+        int32_t listed = 0;
+        for (int32_t i = before; i < casters.count; ++i) listed += casters[i] == near;
+        EXPECT_EQ(listed, light == a && before != 0 ? 0 : 1) << "light " << (light == a ? "a" : "b");
+    }
+    EXPECT_EQ(main->m_mark, 0) << "unmarked when the visit ends";
+}
+
+}  // namespace
