@@ -196,24 +196,25 @@ public:
     const char* m_name = "Entity";
     uint8_t m_isLight;
     Matrix4 m_matrix;
-    int32_t m_lightingMode = kEntityDynamicLighting;
-    uint8_t m_enabled = 1;
     uint32_t m_flags = 0;
-    IDrawable* m_drawable = nullptr;
     SceneCellGroup* m_homeCellGroup = nullptr;
     // Sorted by address.
     DynArray<SceneCellBlock*> m_blocks;
-    CullingVolume m_bounds;
+    // What the walks read of every entity they meet, kept together so that
+    // one visit touches as few of the record's cache lines as it can.
+    uint32_t m_passStamp = 0xFFFFFFFFu;
+    uint8_t m_frameBits = 0;
+    uint8_t m_enabled = 1;
+    int32_t m_lightingMode = kEntityDynamicLighting;
     uint32_t m_drawFlags = 0;
     uint32_t m_lightMask = 0;
     uint32_t m_viewMask = 0;
+    uint32_t m_lightVisitStamp[2] = {0, 0};  // the light walks', apart from the camera walk's
     uint32_t m_visitStamp[2] = {0, 0};
-    uint32_t m_visitWords[2] = {0, 0};
-    // The light walks' visit stamp, apart from the camera walk's.
-    uint32_t m_lightVisitStamp[2] = {0, 0};
-    uint32_t m_passStamp = 0xFFFFFFFFu;
-    uint8_t m_frameBits = 0;
     SceneLight* m_lastLight = nullptr;
+    IDrawable* m_drawable = nullptr;
+    CullingVolume m_bounds;
+    uint32_t m_visitWords[2] = {0, 0};
     FrameArray<SceneLight*> m_frameLights;
     FrameArray<PCRenderLight*> m_frameShadowLights;
     DynArray<SceneLight*> m_staticLights;

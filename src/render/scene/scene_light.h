@@ -204,6 +204,18 @@ public:
     void QueueRelink();
 };
 
+inline bool SceneEntity::AcceptForLight(int32_t pass, uint32_t s0, uint32_t s1, const SceneLight* light) {
+    if (!IsCandidateIn(pass)) return false;
+    if (m_lightVisitStamp[0] == s0 && m_lightVisitStamp[1] == s1) return false;
+    m_lightVisitStamp[0] = s0;
+    m_lightVisitStamp[1] = s1;
+    const bool lit = (m_drawFlags & kDrawFlagLightingMask) == kDrawFlagLit && (m_frameBits & kEntityFrameVisible) != 0 &&
+                     (light->m_frameMaskA & m_lightMask) != 0;
+    const bool casts = (m_drawFlags & kDrawFlagCastsShadows) != 0 && light->m_passCastsShadows &&
+                       (light->m_frameMaskB & m_lightMask) != 0;
+    return lit || casts;
+}
+
 // The light that is to act as the sun now; the world scene's set-up publishes
 // the game's callback in g_sunLightInterpolationCallback.
 class ISunLightInterpolationCallback {

@@ -41,6 +41,19 @@ bool MayEnter(const SceneLight* light, const SceneCell* from, const SceneCell* c
     return light->m_cellMode != kLightCellModeOwnGroup || cell->m_group == from->m_group;
 }
 
+// Whether the light's reach meets the entity's bounds; two spheres (the
+// common case) are measured here.
+bool ReachesEntity(const SceneLight* light, const SceneEntity* entity) {
+    const CullingVolume& a = light->m_lightBounds;
+    const CullingVolume& b = entity->m_bounds;
+    if (a.kind == kCullingVolumeSphere && b.kind == kCullingVolumeSphere) {
+        const Vector3 d = Vector3DiffXYZ(a.rows[0], b.rows[0]);
+        const float r = a.rows[0].w + b.rows[0].w;
+        return Vector3LengthSquared(d) < r * r;
+    }
+    return CullingVolumesOverlap(a, b);
+}
+
 // The entities of the gathered blocks the light reaches go into lightCasters
 // once per light: fully covered blocks at once, partly covered ones when
 // the entity's bounds meet the light's and the tree sees them.
@@ -51,24 +64,31 @@ void TakeEntities(Scene& scene, SceneLight* light, const OcclusionTree* tree, Sc
     const uint64_t stamp = scene.m_stamp;
     const uint32_t s0 = static_cast<uint32_t>(stamp), s1 = static_cast<uint32_t>(stamp >> 32);
     for (uint32_t b = 0; b < fullCount; ++b) {
-        for (SceneEntity* entity : fully[b]->m_entities) {
-            if (!entity->AcceptForLight(pass, s0, s1, light)) continue;
+        const DynArray<SceneEntity*>& list = fully[b]->m_entities;
+        for (int32_t i = 0; i < list.Count(); ++i) {
+            if (i + 3 < list.Count()) __builtin_prefetch(list[i + 3]);
+            SceneEntity* entity = list[i];
+            // Taken for this light already (the stamp would only guard this visit).
             if (entity->m_lastLight == light && (entity->m_frameBits & kEntityFrameLightLinked) != 0) continue;
+            if (!entity->AcceptForLight(pass, s0, s1, light)) continue;
             if (!lightCasters.Append(scene.m_frameAllocator, entity, kLightWalkTag)) continue;
             entity->m_frameBits |= kEntityFrameTouchesLastLight | kEntityFrameLightLinked;
             entity->m_lastLight = light;
         }
     }
     for (uint32_t b = 0; b < partCount; ++b) {
-        for (SceneEntity* entity : partly[b]->m_entities) {
+        const DynArray<SceneEntity*>& list = partly[b]->m_entities;
+        for (int32_t i = 0; i < list.Count(); ++i) {
+            if (i + 3 < list.Count()) __builtin_prefetch(list[i + 3]);
+            SceneEntity* entity = list[i];
+            if (entity->m_lastLight == light && (entity->m_frameBits & kEntityFrameLightLinked) != 0) continue;
             if (!entity->AcceptForLight(pass, s0, s1, light)) continue;
             if (entity->m_lastLight != light) {
                 // A new light: what the entity held for the last one no
                 // longer counts (its taken bit included).
                 entity->m_lastLight = light;
                 entity->m_frameBits &= static_cast<uint8_t>(~(kEntityFrameTouchesLastLight | kEntityFrameLightLinked));
-                if (CullingVolumesOverlap(light->m_lightBounds, entity->m_bounds))
-                    entity->m_frameBits |= kEntityFrameTouchesLastLight;
+                if (ReachesEntity(light, entity)) entity->m_frameBits |= kEntityFrameTouchesLastLight;
             }
             if ((entity->m_frameBits & kEntityFrameTouchesLastLight) == 0 ||
                 (entity->m_frameBits & kEntityFrameLightLinked) != 0)
@@ -113,18 +133,6 @@ bool SeesAView(const SceneCell& cell, const SceneLight* light, const OcclusionTr
 }
 
 }  // namespace
-
-bool SceneEntity::AcceptForLight(int32_t pass, uint32_t s0, uint32_t s1, const SceneLight* light) {
-    if (!IsCandidateIn(pass)) return false;
-    if (m_lightVisitStamp[0] == s0 && m_lightVisitStamp[1] == s1) return false;
-    m_lightVisitStamp[0] = s0;
-    m_lightVisitStamp[1] = s1;
-    const bool lit = (m_drawFlags & kDrawFlagLightingMask) == kDrawFlagLit && (m_frameBits & kEntityFrameVisible) != 0 &&
-                     (light->m_frameMaskA & m_lightMask) != 0;
-    const bool casts = (m_drawFlags & kDrawFlagCastsShadows) != 0 && light->m_passCastsShadows &&
-                       (light->m_frameMaskB & m_lightMask) != 0;
-    return lit || casts;
-}
 
 void SceneCell::RegisterPassLight(SceneLight* light, FrameArray<SceneCell*>& lightCells) {
     ResetPass();
@@ -197,8 +205,18 @@ void SceneCell::WalkPortalsForLight(SceneLight* light, OcclusionTree* tree, Fram
                                     FrameArray<SceneCell*>& lightCells) {
     Scene& scene = *m_scene;
     const bool shadows = light->m_passCastsShadows != 0;
-    // A tree the frame heap cannot hold leaves the walk unrestricted.
-    if (shadows && tree == nullptr) tree = light->CreateRootTree(true);
+    // A shadow-casting light without a tree starts its root tree when the
+    // first portal is to be clipped (a cell whose portals all fail their
+    // tests makes none). A tree the frame heap cannot hold leaves the walk
+    // unrestricted.
+    bool rootTried = tree != nullptr;
+    auto clipSource = [&]() {
+        if (!rootTried) {
+            rootTried = true;
+            tree = light->CreateRootTree(true);
+        }
+        return tree;
+    };
     const Matrix4& m = light->m_matrix;
     const bool directional = light->m_kind == kSceneLightDirectional;
     auto examine = [&](CellPortal* portal) {
@@ -213,10 +231,10 @@ void SceneCell::WalkPortalsForLight(SceneLight* light, OcclusionTree* tree, Fram
             if (!facing) {
                 // The light stands in the opening: it reaches its second cell.
                 if (this == light->m_startCell && target == light->m_secondCell)
-                    target->VisitForLight(light, tree, lightCasters, lightCells, nullptr);
+                    target->VisitForLight(light, shadows ? clipSource() : tree, lightCasters, lightCells, nullptr);
             } else if (ClassifyBoxAgainstVolume(light->m_lightBounds, BoxOf(portal->centre, portal->halfExtents)) !=
                        kBoxOutside) {
-                if (shadows && tree != nullptr) {
+                if (shadows && clipSource() != nullptr) {
                     void* at = scene.m_frameHeap.Alloc(sizeof(OcclusionTree));
                     if (at == nullptr) {
                         // No room to narrow: the target is lit through the
@@ -235,7 +253,9 @@ void SceneCell::WalkPortalsForLight(SceneLight* light, OcclusionTree* tree, Fram
         }
         portal->examining = previous;
     };
-    for (uint32_t i = 0; i < m_portalCount; ++i) examine(&m_portals[i]);
+    // Closed portals and portals being examined are passed over here.
+    for (uint32_t i = 0; i < m_portalCount; ++i)
+        if (m_portals[i].open && !m_portals[i].examining) examine(&m_portals[i]);
     for (int32_t i = 0; i < m_dynamicPortals.Count(); ++i) examine(&m_dynamicPortals[i]->m_record);
 }
 
@@ -283,8 +303,7 @@ void SceneCell::LinkLightToEntities(SceneLight* light, FrameArray<SceneEntity*>&
             if (entity->m_lastLight != light) {
                 entity->m_lastLight = light;
                 entity->m_frameBits &= static_cast<uint8_t>(~(kEntityFrameTouchesLastLight | kEntityFrameLightLinked));
-                if (CullingVolumesOverlap(entity->m_bounds, light->m_lightBounds))
-                    entity->m_frameBits |= kEntityFrameTouchesLastLight;
+                if (ReachesEntity(light, entity)) entity->m_frameBits |= kEntityFrameTouchesLastLight;
             }
             if ((entity->m_frameBits & kEntityFrameTouchesLastLight) == 0 ||
                 (entity->m_frameBits & kEntityFrameLightLinked) != 0)

@@ -258,3 +258,40 @@ TEST_F(LightVolume, BoxesAndCullingVolumesAgainstTheVolume) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FlatConvexVolume, TheCopyIsCutAtItsRoomAndTheBoxTestReadsOnlyWhatItHolds) {
+    using qel::Vector4;
+    qel::DefaultCullingAllocator alloc;
+    qel::ConvexVolume set(&alloc);
+    // 70 axes: x and y over and over ({-1, 1} each), then one far plane that
+    // the copy has no room for.
+    ASSERT_TRUE(set.Reserve(70));
+    for (int32_t i = 0; i < 69; ++i) set.axes[set.axes.count++] = i % 2 == 0 ? Vector4(1, 0, 0, 0) : Vector4(0, 1, 0, 0);
+    set.axes[set.axes.count++] = Vector4(0, 0, 1, 0);
+    for (int32_t p = 0; p < 34; ++p) set.extentPairs[set.extentPairs.count++] = Vector4(-1, 1, -1, 1);
+    set.extentPairs[set.extentPairs.count++] = Vector4(-1, 1, -1, 1);
+    set.boxHalfExtents = Vector4(1000, 1000, 1000, 0);
+    qel::FlatConvexVolume flat;
+    set.Flatten(flat);
+    EXPECT_EQ(flat.axisCount, qel::FlatConvexVolume::kMaxAxes);
+    EXPECT_EQ(flat.pairCount, qel::FlatConvexVolume::kMaxPairs);
+    struct Case {
+        const char* what;
+        Vector3 centre;
+        float half;
+        int32_t answer;
+    } cases[] = {{"inside every pair", Vector3(0, 0, 0), 0.5f, qel::kBoxInside},
+                 {"past the max along a pair's second axis", Vector3(0, 1, 0), 0.5f, qel::kBoxPartlyInside},
+                 {"beyond a pair's first axis", Vector3(3, 0, 0), 0.5f, qel::kBoxOutside},
+                 {"beyond the volume's own box", Vector3(0, 0, 1600), 500.0f, qel::kBoxOutside},
+                 // The axis that was cut would have said outside; the copy does not read it.
+                 {"beyond only the cut axis", Vector3(0, 0, 5), 0.5f, qel::kBoxInside}};
+    for (const Case& c : cases)
+        EXPECT_EQ(qel::ConvexVolume::ClassifyBox(flat, CullingBox{c.centre, Vector3(c.half, c.half, c.half)}), c.answer)
+            << c.what;
+    set.Release();
+}
+
+}  // namespace

@@ -269,4 +269,34 @@ TEST_F(LightPass, PartlyCoveredEntitiesTakeEachLightOnceAndANewLightAfresh) {
     EXPECT_EQ(main->m_mark, 0) << "unmarked when the visit ends";
 }
 
+TEST_F(LightPass, ALightOfCellModeTwoNeverLeavesItsStartCell) {
+    // A light in "main" just before the portal; the demo square's place in
+    // the corridor beyond it.
+    struct Case {
+        uint32_t mode;
+        bool reachesCorridor;
+    } cases[] = {{qel::kLightCellModeFree, true}, {qel::kLightCellModeStartCell, false}};
+    SceneEntity* beyond = Entity(0, 0, 60, 5);
+    for (const Case& c : cases) {
+        SceneLight* light = Light(qel::kSceneLightPoint, 0, 0, 30, 100);
+        light->SetCellMode(c.mode);
+        light->Relink(true);
+        ASSERT_EQ(light->m_startCell, main);
+        Render();
+        EXPECT_EQ(Lights(beyond).size(), c.reachesCorridor ? 1u : 0u) << "mode " << c.mode;
+        light->Release();
+    }
+}
+
+TEST_F(LightPass, AnEntityTakesAtMostItsRoomOfLights) {
+    SceneEntity* near = Entity(5, 0, 20, 2);
+    std::vector<SceneLight*> lights;
+    for (int i = 0; i < qel::Scene::kMaxEntityLights + 5; ++i)
+        lights.push_back(Light(qel::kSceneLightPoint, 0, 0, 10 + 0.01f * static_cast<float>(i), 100));
+    Render();
+    ASSERT_EQ(near->m_frameLights.count, qel::Scene::kMaxEntityLights);
+    EXPECT_EQ(near->m_frameLights[qel::Scene::kMaxEntityLights - 1], lights[qel::Scene::kMaxEntityLights - 1])
+        << "the first ones in pass order are kept";
+}
+
 }  // namespace
