@@ -82,17 +82,9 @@ void BM_LightPass_Grid(benchmark::State& state) {
 
 void BM_LightPass_SphereLoop(benchmark::State& state) {
     LitGrid& s = SharedLitGrid();
-    qel::RenderViewDesc view = bench_grid::View();
-    view.fieldOfView *= 1.05f;
-    qel::DefaultCullingAllocator arrays;
-    qel::ViewVolume volume(&arrays);
-    volume.Build(view);
-    std::vector<qel::Vector3> spheres;
-    std::vector<qel::Matrix4> matrices;
-    for (qel::SceneEntity* e : s.entities) {
-        spheres.push_back(e->m_bounds.rows[0]);
-        matrices.push_back(e->m_matrix);
-    }
+    const bench_grid::PlainLoopInput input(s.entities);
+    const std::vector<qel::Vector3>& spheres = input.spheres;
+    const std::vector<qel::Matrix4>& matrices = input.matrices;
     std::vector<qel::Vector3> lightSpheres;
     std::vector<qel::PCRenderLight*> renderLights;
     for (qel::SceneLight* light : s.lights) {
@@ -100,16 +92,14 @@ void BM_LightPass_SphereLoop(benchmark::State& state) {
         lightSpheres.push_back(qel::Vector3(m.m[3][0], m.m[3][1], m.m[3][2], kLightRange));
         renderLights.push_back(light->m_renderLight);
     }
-    const qel::Vector3* planes = volume.planes.Data();
+    const qel::Vector3* planes = input.volume.planes.Data();
     qel::PCRenderLight* list[qel::Scene::kMaxEntityLights];
     int64_t lit = 0;
     for (auto _ : state) {
         lit = 0;
         for (size_t i = 0; i < spheres.size(); ++i) {
             const qel::Vector3& c = spheres[i];
-            bool inside = true;
-            for (int p = 0; p < 6 && inside; ++p) inside = qel::Vector3Dot(planes[p], c) <= planes[p].w + c.w;
-            if (!inside) continue;
+            if (!bench_grid::InsideSixPlanes(planes, c)) continue;
             int32_t count = 0;
             for (size_t k = 0; k < lightSpheres.size(); ++k) {
                 const qel::Vector3& l = lightSpheres[k];

@@ -33,26 +33,16 @@ void BM_SceneRender_Grid(benchmark::State& state) {
 // same device call and draw for each inside.
 void BM_SceneRender_SixPlaneLoop(benchmark::State& state) {
     bench_grid::CountingGrid& s = bench_grid::Shared();
-    qel::RenderViewDesc view = bench_grid::View();
-    view.fieldOfView *= 1.05f;
-    qel::DefaultCullingAllocator arrays;
-    qel::ViewVolume volume(&arrays);
-    volume.Build(view);
-    std::vector<qel::Vector3> spheres;
-    std::vector<qel::Matrix4> matrices;
-    for (qel::SceneEntity* e : s.grid.entities) {
-        spheres.push_back(e->m_bounds.rows[0]);
-        matrices.push_back(e->m_matrix);
-    }
-    const qel::Vector3* planes = volume.planes.Data();
+    const bench_grid::PlainLoopInput input(s.grid.entities);
+    const std::vector<qel::Vector3>& spheres = input.spheres;
+    const std::vector<qel::Matrix4>& matrices = input.matrices;
+    const qel::Vector3* planes = input.volume.planes.Data();
     int64_t drawn = 0;
     for (auto _ : state) {
         const int64_t before = s.drawable.draws;
         for (size_t i = 0; i < spheres.size(); ++i) {
             const qel::Vector3& c = spheres[i];
-            bool inside = true;
-            for (int p = 0; p < 6 && inside; ++p) inside = qel::Vector3Dot(planes[p], c) <= planes[p].w + c.w;
-            if (!inside) continue;
+            if (!bench_grid::InsideSixPlanes(planes, c)) continue;
             s.grid.device->SetLightLists(true, nullptr, 0, nullptr, 0, 0, false);
             s.drawable.Draw(matrices[i], 1);
         }

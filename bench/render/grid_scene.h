@@ -19,6 +19,7 @@
 #include "render/scene/drawable.h"
 #include "render/scene/scene.h"
 #include "render/scene/scene_entity.h"
+#include "render/scene/view_volume.h"
 
 namespace bench_grid {
 
@@ -160,6 +161,32 @@ struct GridScene {
     qel::PCRenderDevice* device = nullptr;
     qel::Scene* scene = nullptr;
     std::vector<qel::SceneEntity*> entities;
+};
+
+// Whether the sphere (centre, w the radius) reaches inside all six planes
+// (n, w) of a view volume: what the benchmarks' plain loops test.
+inline bool InsideSixPlanes(const qel::Vector3* planes, const qel::Vector3& c) {
+    for (int p = 0; p < 6; ++p)
+        if (!(qel::Vector3Dot(planes[p], c) <= planes[p].w + c.w)) return false;
+    return true;
+}
+
+// What the plain loops read: the view volume widened as the scene widens
+// it, and each entity's sphere and matrix in arrays.
+struct PlainLoopInput {
+    explicit PlainLoopInput(const std::vector<qel::SceneEntity*>& entities) {
+        qel::RenderViewDesc view = View();
+        view.fieldOfView *= 1.05f;
+        volume.Build(view);
+        for (qel::SceneEntity* e : entities) {
+            spheres.push_back(e->m_bounds.rows[0]);
+            matrices.push_back(e->m_matrix);
+        }
+    }
+    qel::DefaultCullingAllocator arrays;
+    qel::ViewVolume volume{&arrays};
+    std::vector<qel::Vector3> spheres;
+    std::vector<qel::Matrix4> matrices;
 };
 
 // The same drawable for every entity: counts its draws.

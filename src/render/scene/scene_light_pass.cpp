@@ -27,10 +27,6 @@ constexpr int32_t kReservedLightCasters = 200;
 constexpr int32_t kReservedLightCells = 32;
 constexpr int32_t kLightPassTag = 0x4C50;
 
-CullingBox BoxOf(const Vector4& centre, const Vector4& half) {
-    return CullingBox{Vector3(centre.x, centre.y, centre.z, 0.0f), Vector3(half.x, half.y, half.z, 0.0f)};
-}
-
 bool ShutsOutDirectional(const SceneCell* cell) {
     return cell->m_visibleCellSet != nullptr && cell->m_visibleCellSet->keepDirectionalLights != 0;
 }
@@ -277,7 +273,7 @@ void SceneCell::WalkTowardsDirectionalLight(DirectionalWalk& walk, OcclusionTree
     SceneLight* light = walk.light;
     // 1. A bounded cell must be seen by the tree.
     if (m_bounded) {
-        const CullingBox box = BoxOf(m_centre, m_halfExtents);
+        const CullingBox box = CullingBoxOf(m_centre, m_halfExtents);
         if (tree == nullptr || tree->m_root == nullptr || !tree->RangeTest(box, false) ||
             OcclusionTree::ClassifyBox(tree->m_root, box).result == 0)
             return;
@@ -356,7 +352,7 @@ void SceneCell::WalkPortalsTowardsDirectionalLight(DirectionalWalk& walk, Occlus
         const Vector3 n(portal->plane.x, portal->plane.y, portal->plane.z, 0.0f);
         if (Vector3Dot(n, d) >= 0.0f) {
             if (this == light->m_startCell && far == light->m_secondCell) far->WalkTowardsDirectionalLight(walk, tree, nullptr);
-        } else if (ClassifyBoxAgainstVolume(light->m_lightBounds, BoxOf(portal->centre, portal->halfExtents)) !=
+        } else if (ClassifyBoxAgainstVolume(light->m_lightBounds, CullingBoxOf(portal->centre, portal->halfExtents)) !=
                    kBoxOutside) {
             if (light->m_passCastsShadows && tree != nullptr) {
                 // No room for the narrowed tree: the portal is not crossed.

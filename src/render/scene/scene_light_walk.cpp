@@ -23,10 +23,6 @@ namespace {
 
 constexpr int32_t kLightWalkTag = 0x4C57;
 
-CullingBox BoxOf(const Vector4& centre, const Vector4& half) {
-    return CullingBox{Vector3(centre.x, centre.y, centre.z, 0.0f), Vector3(half.x, half.y, half.z, 0.0f)};
-}
-
 bool HasOccluders(const SceneCell& cell) {
     return cell.m_cellData != nullptr && cell.m_cellData->desc != nullptr && cell.m_cellData->desc->occluderCount != 0 &&
            cell.m_cellData->occluders;
@@ -54,50 +50,55 @@ bool ReachesEntity(const SceneLight* light, const SceneEntity* entity) {
     return CullingVolumesOverlap(a, b);
 }
 
-// The entities of the gathered blocks the light reaches go into lightCasters
-// once per light: fully covered blocks at once, partly covered ones when
-// the entity's bounds meet the light's and the tree sees them.
-void TakeEntities(Scene& scene, SceneLight* light, const OcclusionTree* tree, SceneCellBlock* const* fully,
-                  uint32_t fullCount, SceneCellBlock* const* partly, uint32_t partCount,
-                  FrameArray<SceneEntity*>& lightCasters) {
+// Whether an entity of a partly covered block still waits for the light: a
+// new light first forgets what the entity held for the last one (its taken
+// bit included) and measures whether its reach meets the entity.
+bool WaitsForLight(SceneEntity* entity, SceneLight* light) {
+    if (entity->m_lastLight != light) {
+        entity->m_lastLight = light;
+        entity->m_frameBits &= static_cast<uint8_t>(~(kEntityFrameTouchesLastLight | kEntityFrameLightLinked));
+        if (ReachesEntity(light, entity)) entity->m_frameBits |= kEntityFrameTouchesLastLight;
+    }
+    return (entity->m_frameBits & kEntityFrameTouchesLastLight) != 0 &&
+           (entity->m_frameBits & kEntityFrameLightLinked) == 0;
+}
+
+// The entities of gathered blocks the light reaches go into lightCasters
+// once per light: of fully covered blocks at once, of partly covered ones
+// when the entity's bounds meet the light's and the tree sees them.
+template <bool Full>
+void TakeFromBlocks(Scene& scene, SceneLight* light, const OcclusionTree* tree, SceneCellBlock* const* blocks,
+                    uint32_t count, FrameArray<SceneEntity*>& lightCasters) {
     const int32_t pass = scene.m_renderPass;
     const uint64_t stamp = scene.m_stamp;
     const uint32_t s0 = static_cast<uint32_t>(stamp), s1 = static_cast<uint32_t>(stamp >> 32);
-    for (uint32_t b = 0; b < fullCount; ++b) {
-        const DynArray<SceneEntity*>& list = fully[b]->m_entities;
+    for (uint32_t b = 0; b < count; ++b) {
+        const DynArray<SceneEntity*>& list = blocks[b]->m_entities;
         for (int32_t i = 0; i < list.Count(); ++i) {
             if (i + 3 < list.Count()) __builtin_prefetch(list[i + 3]);
             SceneEntity* entity = list[i];
             // Taken for this light already (the stamp would only guard this visit).
             if (entity->m_lastLight == light && (entity->m_frameBits & kEntityFrameLightLinked) != 0) continue;
             if (!entity->AcceptForLight(pass, s0, s1, light)) continue;
-            if (!lightCasters.Append(scene.m_frameAllocator, entity, kLightWalkTag)) continue;
-            entity->m_frameBits |= kEntityFrameTouchesLastLight | kEntityFrameLightLinked;
-            entity->m_lastLight = light;
-        }
-    }
-    for (uint32_t b = 0; b < partCount; ++b) {
-        const DynArray<SceneEntity*>& list = partly[b]->m_entities;
-        for (int32_t i = 0; i < list.Count(); ++i) {
-            if (i + 3 < list.Count()) __builtin_prefetch(list[i + 3]);
-            SceneEntity* entity = list[i];
-            if (entity->m_lastLight == light && (entity->m_frameBits & kEntityFrameLightLinked) != 0) continue;
-            if (!entity->AcceptForLight(pass, s0, s1, light)) continue;
-            if (entity->m_lastLight != light) {
-                // A new light: what the entity held for the last one no
-                // longer counts (its taken bit included).
+            if constexpr (Full) {
+                if (!lightCasters.Append(scene.m_frameAllocator, entity, kLightWalkTag)) continue;
+                entity->m_frameBits |= kEntityFrameTouchesLastLight | kEntityFrameLightLinked;
                 entity->m_lastLight = light;
-                entity->m_frameBits &= static_cast<uint8_t>(~(kEntityFrameTouchesLastLight | kEntityFrameLightLinked));
-                if (ReachesEntity(light, entity)) entity->m_frameBits |= kEntityFrameTouchesLastLight;
+            } else {
+                if (!WaitsForLight(entity, light)) continue;
+                if (tree != nullptr && !tree->Intersects(entity->m_bounds, false)) continue;
+                if (lightCasters.Append(scene.m_frameAllocator, entity, kLightWalkTag))
+                    entity->m_frameBits |= kEntityFrameLightLinked;
             }
-            if ((entity->m_frameBits & kEntityFrameTouchesLastLight) == 0 ||
-                (entity->m_frameBits & kEntityFrameLightLinked) != 0)
-                continue;
-            if (tree != nullptr && !tree->Intersects(entity->m_bounds, false)) continue;
-            if (lightCasters.Append(scene.m_frameAllocator, entity, kLightWalkTag))
-                entity->m_frameBits |= kEntityFrameLightLinked;
         }
     }
+}
+
+void TakeEntities(Scene& scene, SceneLight* light, const OcclusionTree* tree, SceneCellBlock* const* fully,
+                  uint32_t fullCount, SceneCellBlock* const* partly, uint32_t partCount,
+                  FrameArray<SceneEntity*>& lightCasters) {
+    TakeFromBlocks<true>(scene, light, tree, fully, fullCount, lightCasters);
+    TakeFromBlocks<false>(scene, light, tree, partly, partCount, lightCasters);
 }
 
 // The cell's multi-cell items the light reaches take it and are queued.
@@ -232,7 +233,7 @@ void SceneCell::WalkPortalsForLight(SceneLight* light, OcclusionTree* tree, Fram
                 // The light stands in the opening: it reaches its second cell.
                 if (this == light->m_startCell && target == light->m_secondCell)
                     target->VisitForLight(light, shadows ? clipSource() : tree, lightCasters, lightCells, nullptr);
-            } else if (ClassifyBoxAgainstVolume(light->m_lightBounds, BoxOf(portal->centre, portal->halfExtents)) !=
+            } else if (ClassifyBoxAgainstVolume(light->m_lightBounds, CullingBoxOf(portal->centre, portal->halfExtents)) !=
                        kBoxOutside) {
                 if (shadows && clipSource() != nullptr) {
                     void* at = scene.m_frameHeap.Alloc(sizeof(OcclusionTree));
@@ -280,7 +281,7 @@ void SceneCell::LinkLightToEntities(SceneLight* light, FrameArray<SceneEntity*>&
     const int32_t pass = scene.m_renderPass;
     bool insideVolume = false;
     if (m_bounded && light->m_passCastsShadows) {
-        const int32_t side = CellBoxAgainstLightVolume(light->m_viewVolume, BoxOf(m_centre, m_halfExtents));
+        const int32_t side = CellBoxAgainstLightVolume(light->m_viewVolume, CullingBoxOf(m_centre, m_halfExtents));
         if (side == kBoxOutside) return;
         insideVolume = side == kBoxInside;
     }
@@ -300,14 +301,7 @@ void SceneCell::LinkLightToEntities(SceneLight* light, FrameArray<SceneEntity*>&
             entity->m_frameBits |= kEntityFrameTouchesLastLight;
             entity->m_lastLight = light;
         } else {
-            if (entity->m_lastLight != light) {
-                entity->m_lastLight = light;
-                entity->m_frameBits &= static_cast<uint8_t>(~(kEntityFrameTouchesLastLight | kEntityFrameLightLinked));
-                if (ReachesEntity(light, entity)) entity->m_frameBits |= kEntityFrameTouchesLastLight;
-            }
-            if ((entity->m_frameBits & kEntityFrameTouchesLastLight) == 0 ||
-                (entity->m_frameBits & kEntityFrameLightLinked) != 0)
-                return;
+            if (!WaitsForLight(entity, light)) return;
             bool through = entry.trees.IsEmpty();
             for (int32_t t = 0; !through && t < entry.trees.Count(); ++t)
                 through = entry.trees[t]->Intersects(entity->m_bounds, false);

@@ -8,6 +8,7 @@
 
 #include "render/scene/convex_volume.h"
 #include "render/scene/light_view_volume.h"
+#include "render/scene/scene_light_fixture.h"
 #include "render/scene/render_view_desc.h"
 #include "render/scene/view_volume.h"
 
@@ -17,16 +18,6 @@ using qel::CullingBox;
 using qel::LightViewVolume;
 using qel::Vector3;
 using qel::ViewVolume;
-
-// The render layer's fixed view: the camera at the origin looking along +z.
-qel::RenderViewDesc FixedView() {
-    qel::RenderViewDesc view;
-    view.fieldOfView = 1.0471976f;
-    view.aspect = 4.0f / 3.0f;
-    view.nearPlane = 1.0f;
-    view.farPlane = 1000.0f;
-    return view;
-}
 
 // A view polyhedron of n sides around the z axis: near corners at radius 1
 // on z = 1, far corners at radius 100 on z = 100, planes outward.
@@ -70,7 +61,7 @@ bool HasAxis(const LightViewVolume& v, const Vector3& n) {
 
 class LightVolume : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(view.Build(FixedView())); }
+    void SetUp() override { ASSERT_TRUE(view.Build(FixedLightView(1000.0f))); }
     qel::DefaultCullingAllocator alloc;
     ViewVolume view{&alloc};
     LightViewVolume volume{&alloc};

@@ -3,6 +3,7 @@
 // lights' walk and the sun shadow light, and the light cell walks' caches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -27,25 +28,6 @@ using qel::SceneEntity;
 using qel::SceneLight;
 using qel::Vector4;
 
-class Ball final : public qel::IDrawable {
-public:
-    Ball(float radius, uint32_t drawFlags) : radius(radius), drawFlags(drawFlags) {}
-    void Release() override { delete this; }
-    bool GetBoundingSphere(Vector4& c, float& r) override {
-        c = Vector4(0, 0, 0, 0);
-        r = radius;
-        return true;
-    }
-    bool GetBoundingBox(Vector4&, Vector4&) override { return false; }
-    uint32_t GetDrawFlags() override { return drawFlags; }
-    uint32_t GetLightMask() override { return 1; }
-    uint32_t GetViewMask() override { return 0; }
-    void Draw(const qel::Matrix4&, int32_t) override { ++draws; }
-    float radius;
-    uint32_t drawFlags;
-    int draws = 0;
-};
-
 // Refuses the lights it is told to and remembers, at each question, which
 // light the scene had made its sun shadow light.
 class LightFilter final : public qel::ISceneTerrainCallback {
@@ -64,15 +46,6 @@ public:
     std::vector<qel::ISceneLight*> asked;
     std::vector<qel::IRenderLight*> sunAtAsk;
 };
-
-qel::RenderViewDesc FixedView() {
-    qel::RenderViewDesc view;
-    view.fieldOfView = 1.0471976f;
-    view.aspect = 4.0f / 3.0f;
-    view.nearPlane = 1.0f;
-    view.farPlane = 10000.0f;
-    return view;
-}
 
 std::vector<SceneLight*> Lights(const SceneEntity* entity) {
     std::vector<SceneLight*> out;
@@ -112,15 +85,15 @@ protected:
         return render;
     }
     SceneEntity* Entity(float x, float y, float z, float radius, uint32_t drawFlags = qel::kDrawFlagLit,
-                        Ball** drawable = nullptr) {
-        auto* ball = new Ball(radius, drawFlags);
+                        LitBall** drawable = nullptr) {
+        auto* ball = new LitBall(radius, drawFlags);
         if (drawable != nullptr) *drawable = ball;
         SceneEntity* entity = world->CreateEntity();
         entity->SetMatrix(At(x, y, z));
         entity->SetDrawable(ball);
         return entity;
     }
-    void Render() { world->Render(FixedView(), nullptr, 0); }
+    void Render() { world->Render(FixedLightView(), nullptr, 0); }
 
     qel::SceneCellGroup* start = nullptr;
     qel::SceneCellGroup* corridor = nullptr;
@@ -210,7 +183,7 @@ TEST_F(LightPass, ShadowCastersOutOfViewThrowTheShadowOnlyFromInsideTheLightsVie
     SceneLight* light = Light(qel::kSceneLightPoint, 0, 0, -100, 1000);
     PCRenderLight* render = GiveRenderLight(light, true);
     const uint32_t casts = qel::kDrawFlagLit | qel::kDrawFlagCastsShadows;
-    Ball *betweenDrawable = nullptr, *behindDrawable = nullptr, *asideDrawable = nullptr;
+    LitBall *betweenDrawable = nullptr, *behindDrawable = nullptr, *asideDrawable = nullptr;
     SceneEntity* between = Entity(0, 0, -50, 2, casts, &betweenDrawable);
     SceneEntity* behind = Entity(0, 0, -300, 2, casts, &behindDrawable);
     SceneEntity* aside = Entity(600, 0, -50, 2, casts, &asideDrawable);
@@ -297,6 +270,84 @@ TEST_F(LightPass, AnEntityTakesAtMostItsRoomOfLights) {
     ASSERT_EQ(near->m_frameLights.count, qel::Scene::kMaxEntityLights);
     EXPECT_EQ(near->m_frameLights[qel::Scene::kMaxEntityLights - 1], lights[qel::Scene::kMaxEntityLights - 1])
         << "the first ones in pass order are kept";
+}
+
+// The local light walk on hand-made cells, outside a render.
+class LightWalk : public WorldSceneTest {
+protected:
+    SceneLight* Light(float x, float y, float z, float range) {
+        resources.push_back(std::make_unique<RecordResource>(qel::kSceneLightPoint, range));
+        SceneLight* light = world->CreateSceneLight(resources.back().get());
+        light->SetMatrix(At(x, y, z));
+        return light;
+    }
+    // Walks the light from its start cell in a fresh pass; the cells it
+    // reached.
+    std::vector<SceneCell*> Walk(SceneLight* light) {
+        world->m_frameHeap.Reset();
+        ++world->m_renderPass;
+        light->ResetForPass(world->m_renderPass);
+        qel::FrameArray<SceneEntity*> casters;
+        qel::FrameArray<SceneCell*> cells;
+        light->m_startCell->VisitForLight(light, nullptr, casters, cells, nullptr);
+        std::vector<SceneCell*> out;
+        for (int32_t i = 0; i < cells.count; ++i) out.push_back(cells[i]);
+        return out;
+    }
+    std::vector<std::unique_ptr<RecordResource>> resources;
+};
+
+TEST_F(LightWalk, ALightOnAPortalsPlanePassesOnlyIntoItsSecondCell) {
+    // Group a: a0 [0, 10] with portals at x = 8 into a1 and into group b's
+    // cell, which holds every point below x = 20.
+    datagen::SceneBlockSpec spec = RowOfCells(2, true, 0.0f, "a");
+    datagen::ScenePortalSpec toB = PortalAtX(8.0f, true);
+    toB.targetName = "b:xc0";
+    spec.cells[0].portals = {PortalAtX(8.0f, true, 1), toB};
+    qel::SceneCellGroup* a = Add(spec);
+    qel::SceneCellGroup* b = Add(RowOfCells(1, true, 10.0f, "b"));
+    struct Case {
+        const char* what;
+        float x;
+        std::vector<SceneCell*> reached;
+    } cases[] = {{"on the plane", 8.0f, {a->GetCell(0), b->GetCell(0)}},
+                 {"in front of it", 7.9f, {a->GetCell(0), a->GetCell(1), b->GetCell(0)}}};
+    for (const Case& c : cases) {
+        SceneLight* light = Light(c.x, 5, 5, 3);
+        ASSERT_EQ(light->m_startCell, a->GetCell(0)) << c.what;
+        ASSERT_EQ(light->m_secondCell, b->GetCell(0)) << c.what;
+        std::vector<SceneCell*> reached = Walk(light);
+        std::sort(reached.begin(), reached.end());
+        std::vector<SceneCell*> expected = c.reached;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(reached, expected) << c.what;
+        light->Release();
+    }
+}
+
+TEST_F(LightWalk, TheExteriorCellIsWalkedOnFromOnlyWhenTheLightStartsThere) {
+    // c0 - exterior - c1, linked; the light's reach covers all three.
+    qel::SceneCellGroup* row = Add(RowOfCells(2, true));
+    SceneCell* c0 = row->GetCell(0);
+    SceneCell* c1 = row->GetCell(1);
+    SceneCell* exterior = qel::SCENE_GetExteriorCell(world);
+    ASSERT_NE(exterior, nullptr);
+    c0->UpdateLink(exterior, true);
+    exterior->UpdateLink(c1, true);
+    SceneLight* light = Light(5, 5, 5, 1000);
+    struct Case {
+        const char* what;
+        SceneCell* start;
+        bool reachesC1;
+    } cases[] = {{"from a cell of the unit", c0, false}, {"from the exterior cell", exterior, true}};
+    for (const Case& c : cases) {
+        light->m_startCell = c.start;
+        std::vector<SceneCell*> reached = Walk(light);
+        EXPECT_EQ(std::count(reached.begin(), reached.end(), exterior), 1) << c.what;
+        EXPECT_EQ(std::count(reached.begin(), reached.end(), c1), c.reachesC1 ? 1 : 0) << c.what;
+    }
+    c0->UpdateLink(exterior, false);
+    exterior->UpdateLink(c1, false);
 }
 
 }  // namespace
