@@ -120,6 +120,19 @@ void TakeItems(Scene& scene, SceneCell& cell, SceneLight* light, const Occlusion
     }
 }
 
+// One visit's take: a new walk stamp, the blocks the light's reach and the
+// tree leave covered, their entities, then the cell's multi-cell items.
+void TakeContent(Scene& scene, SceneCell& cell, SceneLight* light, const OcclusionTree* tree,
+                 FrameArray<SceneEntity*>& lightCasters) {
+    ++scene.m_stamp;
+    SceneCellBlock* fully[kCellMaxGatheredBlocks];
+    SceneCellBlock* partly[kCellMaxGatheredBlocks];
+    uint32_t fullCount = 0, partCount = 0;
+    cell.GatherVisibleBlocks(light->m_lightBounds, tree, fully, &fullCount, partly, &partCount);
+    TakeEntities(scene, light, tree, fully, fullCount, partly, partCount, lightCasters);
+    TakeItems(scene, cell, light, tree);
+}
+
 // Whether the tree sees the points of one of the cell's camera views.
 bool SeesAView(const SceneCell& cell, const SceneLight* light, const OcclusionTree* tree, bool testVolume) {
     for (int32_t i = 0; i < cell.m_frameQueries.count; ++i) {
@@ -160,15 +173,8 @@ void SceneCell::VisitForLight(SceneLight* light, OcclusionTree* tree, FrameArray
         tree = BuildOccluderTree(tree, true, light);
         raised = HasOccluders(*this) && (given != nullptr || tree != nullptr);
     }
-    // 4-7. The entities the light reaches.
-    ++scene.m_stamp;
-    SceneCellBlock* fully[kCellMaxGatheredBlocks];
-    SceneCellBlock* partly[kCellMaxGatheredBlocks];
-    uint32_t fullCount = 0, partCount = 0;
-    GatherVisibleBlocks(light->m_lightBounds, tree, fully, &fullCount, partly, &partCount);
-    TakeEntities(scene, light, tree, fully, fullCount, partly, partCount, lightCasters);
-    // 8. Multi-cell items.
-    TakeItems(scene, *this, light, tree);
+    // 4-8. The entities and multi-cell items the light reaches.
+    TakeContent(scene, *this, light, tree, lightCasters);
     // 9. Whether the light reaches what the camera saw of the cell.
     if (!light->m_needed && SeesAView(*this, light, tree, true)) light->m_needed = 1;
     // 10. Links and portals.
@@ -266,13 +272,7 @@ void SceneCell::VisitForDirectionalLight(SceneLight* light, OcclusionTree* tree,
     RegisterPassLight(light, lightCells);
     if (tree == nullptr) return;
     if (!light->m_needed && tree->m_root != nullptr && SeesAView(*this, light, tree, false)) light->m_needed = 1;
-    ++scene.m_stamp;
-    SceneCellBlock* fully[kCellMaxGatheredBlocks];
-    SceneCellBlock* partly[kCellMaxGatheredBlocks];
-    uint32_t fullCount = 0, partCount = 0;
-    GatherVisibleBlocks(light->m_lightBounds, tree, fully, &fullCount, partly, &partCount);
-    TakeEntities(scene, light, tree, fully, fullCount, partly, partCount, lightCasters);
-    TakeItems(scene, *this, light, tree);
+    TakeContent(scene, *this, light, tree, lightCasters);
 }
 
 void SceneCell::LinkLightToEntities(SceneLight* light, FrameArray<SceneEntity*>& frameEntities) {
