@@ -158,6 +158,7 @@ public:
             {"OcclTree", "BM_OcclusionTree_Intersects", "BM_OcclusionTree_FlatPlanes", "<= 1.5"},
             {"OcclTreeView", "BM_OcclusionTree_Intersects", "BM_OcclusionTree_SixPlanes", "-"},
             {"SceneRender", "BM_SceneRender_Grid", "BM_SceneRender_SixPlaneLoop", "<= 3"},
+            {"LightPass", "BM_LightPass_Grid", "BM_LightPass_SphereLoop", "<= 3"},
         };
         for (const auto& r : rows) {
             if (!m_times.count(r.engine) || !m_times.count(r.baseline) || m_times[r.baseline] <= 0) continue;

@@ -12,173 +12,18 @@
 #include <memory>
 #include <vector>
 
-#include "datagen/arena_scene_block.h"
-#include "platform/gfx/null_gfx.h"
-#include "render/backend/pc_device_manager.h"
-#include "render/backend/pc_render_device.h"
-#include "render/scene/drawable.h"
-#include "render/scene/scene.h"
-#include "render/scene/scene_entity.h"
+#include "grid_scene.h"
 #include "render/scene/view_volume.h"
 
 namespace {
 
-constexpr int kGrid = 8;
-constexpr float kCellSize = 100.0f;
-constexpr float kDoorHalf = 20.0f;
-constexpr int kEntities = 2000;
-constexpr float kEntityRadius = 2.0f;
-
-// The same drawable for every entity: counts its draws.
-class CountingDrawable final : public qel::IDrawable {
-public:
-    void Release() override {}
-    bool GetBoundingSphere(qel::Vector4& centre, float& radius) override {
-        centre = qel::Vector4(0, 0, 0, 0);
-        radius = kEntityRadius;
-        return true;
-    }
-    bool GetBoundingBox(qel::Vector4&, qel::Vector4&) override { return false; }
-    uint32_t GetDrawFlags() override { return qel::kDrawFlagLit; }
-    uint32_t GetLightMask() override { return 1; }
-    uint32_t GetViewMask() override { return 0; }
-    void Draw(const qel::Matrix4& world, int32_t flag) override {
-        draws += flag;
-        benchmark::DoNotOptimize(world.m[3][0]);
-    }
-    int64_t draws = 0;
-};
-
-// A doorway in the wall between two cells, facing into the owner (normal
-// `n`), its corners clockwise as seen from the owner.
-datagen::ScenePortalSpec Door(const std::array<float, 3>& centre, const std::array<float, 3>& n, int32_t target) {
-    datagen::ScenePortalSpec portal;
-    portal.plane = {n[0], n[1], n[2], n[0] * centre[0] + n[1] * centre[1] + n[2] * centre[2]};
-    // Two directions across the wall.
-    const std::array<float, 3> u = n[0] != 0.0f ? std::array<float, 3>{0, 0, 1} : std::array<float, 3>{1, 0, 0};
-    const std::array<float, 3> v = {0, 1, 0};
-    auto corner = [&](float a, float b) {
-        return std::array<float, 3>{centre[0] + kDoorHalf * (a * u[0] + b * v[0]),
-                                    centre[1] + kDoorHalf * (a * u[1] + b * v[1]),
-                                    centre[2] + kDoorHalf * (a * u[2] + b * v[2])};
-    };
-    portal.vertices = {corner(-1, -1), corner(1, -1), corner(1, 1), corner(-1, 1)};
-    // Clockwise from the front: the turn of the first three corners points along n.
-    const auto& p0 = portal.vertices[0];
-    const auto& p1 = portal.vertices[1];
-    const auto& p2 = portal.vertices[2];
-    const float e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-    const float e2[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
-    const float turn[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
-    if (turn[0] * n[0] + turn[1] * n[1] + turn[2] * n[2] < 0.0f)
-        std::swap(portal.vertices[1], portal.vertices[3]);
-    portal.targetCell = target;
-    return portal;
-}
-
-datagen::SceneBlockSpec Grid() {
-    datagen::SceneBlockSpec spec;
-    spec.sceneName = "grid";
-    std::vector<std::array<float, 6>> boxes;
-    auto index = [](int i, int j) { return j * kGrid + i; };
-    for (int j = 0; j < kGrid; ++j) {
-        for (int i = 0; i < kGrid; ++i) {
-            datagen::SceneCellSpec cell;
-            cell.name = "g" + std::to_string(index(i, j));
-            const float x = kCellSize * static_cast<float>(i), z = kCellSize * static_cast<float>(j);
-            const float h = kCellSize * 0.5f;
-            cell.centre = {x + h, h, z + h, 0};
-            cell.halfExtents = {h, h, h, 0};
-            if (i + 1 < kGrid) cell.portals.push_back(Door({x + kCellSize, h, z + h}, {-1, 0, 0}, index(i + 1, j)));
-            if (i > 0) cell.portals.push_back(Door({x, h, z + h}, {1, 0, 0}, index(i - 1, j)));
-            if (j + 1 < kGrid) cell.portals.push_back(Door({x + h, h, z + kCellSize}, {0, 0, -1}, index(i, j + 1)));
-            if (j > 0) cell.portals.push_back(Door({x + h, h, z}, {0, 0, 1}, index(i, j - 1)));
-            spec.cells.push_back(cell);
-            boxes.push_back({x, 0, z, x + kCellSize, kCellSize, z + kCellSize});
-        }
-    }
-    spec.topLevelCount = static_cast<uint32_t>(spec.cells.size());
-    spec.bsp = datagen::BoxBsp(boxes);
-    return spec;
-}
-
-// The eye in the first cell, turned 30 degrees from +z towards +x.
-qel::RenderViewDesc View() {
-    qel::RenderViewDesc view;
-    view.fieldOfView = 1.0471976f;
-    view.aspect = 4.0f / 3.0f;
-    view.nearPlane = 1.0f;
-    view.farPlane = 10000.0f;
-    const float a = 0.5235988f, s = std::sin(a), c = std::cos(a);
-    view.camera.m[0][0] = c, view.camera.m[0][1] = 0, view.camera.m[0][2] = -s;
-    view.camera.m[2][0] = s, view.camera.m[2][1] = 0, view.camera.m[2][2] = c;
-    view.camera.m[3][0] = 50, view.camera.m[3][1] = 50, view.camera.m[3][2] = 10;
-    return view;
-}
-
-struct GridScene {
-    GridScene() : block(Grid()) {
-        qel::SetGfxSystemFactory([] {
-            auto system = std::make_unique<qel::gfx::NullGfxSystem>(
-                std::vector<qel::gfx::NullAdapter>{qel::gfx::DefaultNullAdapter()});
-            system->SharedLog()->SetRecording(false);
-            return system;
-        });
-        manager = qel::AcquireDeviceManager();
-        qel::PCDeviceManager::Settings settings;
-        settings.fullscreenModeId = manager->Adapters()[0].resolutions[0].modes[0].modeId;
-        manager->Init(nullptr, settings);
-        device = qel::CreateRenderDevice(nullptr, 64, 64, false);
-        scene = new qel::Scene(device);
-        scene->AddCellGroup(block.Data());
-        uint32_t seed = 7;
-        auto next = [&seed] {
-            seed = seed * 1664525u + 1013904223u;
-            return static_cast<float>((seed >> 8) & 0xFFFF) / 65535.0f;
-        };
-        const float extent = kCellSize * kGrid;
-        for (int i = 0; i < kEntities; ++i) {
-            qel::SceneEntity* entity = scene->CreateEntity();
-            qel::Matrix4 place;
-            place.m[3][0] = 5.0f + next() * (extent - 10.0f);
-            place.m[3][1] = 5.0f + next() * (kCellSize - 10.0f);
-            place.m[3][2] = 5.0f + next() * (extent - 10.0f);
-            entity->SetMatrix(place);
-            entity->SetDrawable(&drawable);
-            entities.push_back(entity);
-        }
-        device->BeginFrame(0.0f);
-        device->BeginScene(View(), nullptr, nullptr, nullptr);
-    }
-    ~GridScene() {
-        device->EndScene();
-        device->EndFrame();
-        device->FlushFrames();
-        delete scene;
-        device->Release();
-        while (qel::GetDeviceManager()) qel::GetDeviceManager()->Release();
-        qel::SetGfxSystemFactory(nullptr);
-    }
-    datagen::ArenaSceneBlock block;
-    qel::PCDeviceManager* manager = nullptr;
-    qel::PCRenderDevice* device = nullptr;
-    qel::Scene* scene = nullptr;
-    CountingDrawable drawable;
-    std::vector<qel::SceneEntity*> entities;
-};
-
-GridScene& Shared() {
-    static GridScene scene;
-    return scene;
-}
-
 void BM_SceneRender_Grid(benchmark::State& state) {
-    GridScene& s = Shared();
-    const qel::RenderViewDesc view = View();
+    bench_grid::CountingGrid& s = bench_grid::Shared();
+    const qel::RenderViewDesc view = bench_grid::View();
     int64_t drawn = 0;
     for (auto _ : state) {
         const int64_t before = s.drawable.draws;
-        s.scene->Render(view, nullptr, 0);
+        s.grid.scene->Render(view, nullptr, 0);
         drawn = s.drawable.draws - before;
     }
     state.counters["drawn"] = static_cast<double>(drawn);
@@ -187,28 +32,18 @@ void BM_SceneRender_Grid(benchmark::State& state) {
 // The same spheres against the (widened) view volume's six planes, and the
 // same device call and draw for each inside.
 void BM_SceneRender_SixPlaneLoop(benchmark::State& state) {
-    GridScene& s = Shared();
-    qel::RenderViewDesc view = View();
-    view.fieldOfView *= 1.05f;
-    qel::DefaultCullingAllocator arrays;
-    qel::ViewVolume volume(&arrays);
-    volume.Build(view);
-    std::vector<qel::Vector3> spheres;
-    std::vector<qel::Matrix4> matrices;
-    for (qel::SceneEntity* e : s.entities) {
-        spheres.push_back(e->m_bounds.rows[0]);
-        matrices.push_back(e->m_matrix);
-    }
-    const qel::Vector3* planes = volume.planes.Data();
+    bench_grid::CountingGrid& s = bench_grid::Shared();
+    const bench_grid::PlainLoopInput input(s.grid.entities);
+    const std::vector<qel::Vector3>& spheres = input.spheres;
+    const std::vector<qel::Matrix4>& matrices = input.matrices;
+    const qel::Vector3* planes = input.volume.planes.Data();
     int64_t drawn = 0;
     for (auto _ : state) {
         const int64_t before = s.drawable.draws;
         for (size_t i = 0; i < spheres.size(); ++i) {
             const qel::Vector3& c = spheres[i];
-            bool inside = true;
-            for (int p = 0; p < 6 && inside; ++p) inside = qel::Vector3Dot(planes[p], c) <= planes[p].w + c.w;
-            if (!inside) continue;
-            s.device->SetLightLists(true, nullptr, 0, nullptr, 0, 0, false);
+            if (!bench_grid::InsideSixPlanes(planes, c)) continue;
+            s.grid.device->SetLightLists(true, nullptr, 0, nullptr, 0, 0, false);
             s.drawable.Draw(matrices[i], 1);
         }
         drawn = s.drawable.draws - before;

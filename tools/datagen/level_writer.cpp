@@ -667,6 +667,9 @@ LevelLight DemoBeginningLight() {
     light.matrix[3][1] = kDemoLightPosition[1];
     light.matrix[3][2] = kDemoLightPosition[2];
     light.lightItem = kDemoLightItemId;
+    // It lights what asks for any of the lit-entity bits (the first block
+    // of flags); it throws no shadow (the second block stays clear).
+    for (int i = 0; i < 16; ++i) light.castFlags[i] = 1;
     return light;
 }
 

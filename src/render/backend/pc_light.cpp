@@ -393,6 +393,16 @@ bool PCRenderLight::ComputeCascadeBounds(Vector3& firstAxis, Vector3& secondAxis
     return true;
 }
 
+bool PCRenderLight::SetupDirectionalShadow(Vector4 data[6]) {
+    Vector3 first, second;
+    float rects[4][4] = {};
+    if (!ComputeCascadeBounds(first, second, rects)) return false;
+    data[0] = Vector4(first.x, first.y, first.z, 0.0f);
+    data[1] = Vector4(second.x, second.y, second.z, 0.0f);
+    for (int i = 0; i < 4; ++i) data[2 + i] = Vector4(rects[i][0], rects[i][1], rects[i][2], rects[i][3]);
+    return true;
+}
+
 bool PCRenderLight::GetCascadeSplits(float splits[4]) const {
     const PCScene* scene = m_device ? m_device->CurrentScene() : nullptr;
     if (!scene) return false;

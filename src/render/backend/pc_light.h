@@ -152,7 +152,8 @@ public:
 
 class PCRenderLight final : public IRenderLight {
 public:
-    static constexpr uint32_t kStateEnabled = 1, kStateSecondary = 2, kStateShadows = 4, kStateCrop = 8;
+    static constexpr uint32_t kStateEnabled = 1, kStateSecondary = 2, kStateShadows = 4, kStateCrop = 8,
+                              kStateShadowBoxes = 16;
     static constexpr float kDefaultShadowParams[3] = {1.0f / 65536.0f, 2.2f, 0.0f};
 
     // Joins the device's light manager; `seedRandom` gives the random phase
@@ -185,6 +186,19 @@ public:
     // Widens this frame's record's caster bounds by a caster's box; the
     // record is built (or rebuilt for the current scene) first.
     void PrepareShadow(const Vector3& centre, const Vector3& axis1, const Vector3& axis2, const Vector3& axis3);
+    // The scene hands the light its casters' oriented boxes (AddShadowBox)
+    // only when set; off at creation.
+    void SetUsesShadowBoxes(bool on) { m_state = on ? (m_state | kStateShadowBoxes) : (m_state & ~kStateShadowBoxes); }
+    bool UsesShadowBoxes() const { return (m_state & kStateShadowBoxes) != 0; }
+    // A caster's oriented box (centre, half axes scaled) widens this frame's
+    // shadow data, which is made first when there is none.
+    void AddShadowBox(const Vector3& centre, const Vector3& axis0, const Vector3& axis1, const Vector3& axis2) {
+        PrepareShadow(centre, axis0, axis1, axis2);
+    }
+    // Directional lights: the scene's sun shadow data for the view being
+    // rendered: the two axes across the light, then the four split
+    // rectangles. False (the data untouched) without a record or scene.
+    bool SetupDirectionalShadow(Vector4 data[6]);
     // Directional lights: the axes across the light and each view's rectangle
     // {min, max along the first axis, min, max along the second} of the
     // current scene's cascade slices; false without a record or scene.

@@ -6,6 +6,7 @@
 #include "render/scene/drawable.h"
 #include "render/scene/scene.h"
 #include "render/scene/scene_entity.h"
+#include "render/scene/scene_light.h"
 
 namespace demo_render {
 
@@ -14,13 +15,21 @@ namespace {
 // Where the second instance stands: the demo square's vertices lie at depth
 // 50, so this moves it to depth 120, left of the view's axis.
 constexpr float kSideOffset[3] = {-80.0f, 0.0f, 70.0f};
+// The spot stands above the camera by the square's height and aims at the
+// square's centre (at depth 50); the caster is a quarter-size copy halfway
+// between them, facing the camera (the model's vertices stand at the
+// square's depth, so the scale moves them to a quarter of it).
+constexpr float kSquareDepth = 50.0f;
+constexpr float kSquareHeight = 20.0f;
+constexpr float kCasterScale = 0.25f;
 
 // The least drawable: the model's bounding sphere, lit by the scene's render
 // lights, drawn as one model instance.
 class DemoModelDrawable final : public qel::IDrawable {
 public:
-    explicit DemoModelDrawable(qel::PCRenderModelInstance* instance, const qel::PCRenderModel* model)
-        : m_instance(instance), m_model(model) {}
+    explicit DemoModelDrawable(qel::PCRenderModelInstance* instance, const qel::PCRenderModel* model,
+                               uint32_t drawFlags = qel::kDrawFlagLit)
+        : m_instance(instance), m_model(model), m_drawFlags(drawFlags) {}
     void Release() override {
         if (m_instance != nullptr) m_instance->Release();
         m_instance = nullptr;
@@ -33,7 +42,7 @@ public:
         return true;
     }
     bool GetBoundingBox(qel::Vector4&, qel::Vector4&) override { return false; }
-    uint32_t GetDrawFlags() override { return qel::kDrawFlagLit; }
+    uint32_t GetDrawFlags() override { return m_drawFlags; }
     uint32_t GetLightMask() override { return 0xFFFFFFFFu; }
     uint32_t GetViewMask() override { return 0xFFFFFFFFu; }
     void Draw(const qel::Matrix4& world, int32_t) override {
@@ -43,6 +52,7 @@ public:
 private:
     qel::PCRenderModelInstance* m_instance;
     const qel::PCRenderModel* m_model;
+    uint32_t m_drawFlags;
 };
 
 }  // namespace
@@ -77,6 +87,57 @@ void DemoSceneEntities::Place(qel::Scene* scene, qel::PCRenderDevice* device, qe
         entity->SetMatrix(place);
         entity->SetDrawable(new DemoModelDrawable(instance, model));
         m_entities[i] = entity;
+    }
+}
+
+void DemoSceneEntities::PlaceShadow(qel::Scene* scene, qel::PCRenderDevice* device, qel::ILightResource* spot,
+                                    qel::PCRenderModel* casterModel) {
+    if (scene == nullptr) return;
+    if (scene != m_shadowScene) {
+        // The old scene took its light and entity with it.
+        m_shadowScene = scene;
+        m_spot = nullptr;
+        m_caster = nullptr;
+        m_shadowGroupCount = scene->GetCellGroupCount();
+    } else if (scene->GetCellGroupCount() != m_shadowGroupCount) {
+        // Units came or went: the light finds its cells again, the caster
+        // its blocks.
+        m_shadowGroupCount = scene->GetCellGroupCount();
+        if (m_spot != nullptr) m_spot->Refresh();
+        if (m_caster != nullptr) m_caster->Refresh();
+    }
+    if (m_spot == nullptr && spot != nullptr) {
+        m_spot = scene->CreateLight(spot);
+        if (m_spot != nullptr) {
+            const qel::Vector3 position{0.0f, kSquareHeight, 0.0f, 0.0f};
+            const qel::Vector3 target{0.0f, 0.0f, kSquareDepth, 0.0f};
+            qel::Vector3 forward = target - position;
+            qel::Vector3Normalize(forward);
+            const qel::Vector3 right{1.0f, 0.0f, 0.0f, 0.0f};
+            qel::Vector3 up;
+            qel::Vector3Cross(up, forward, right);
+            qel::Matrix4 place;
+            qel::Matrix4FromAxesAndPosition(place, right, up, forward, position);
+            m_spot->SetName("demo spot");
+            m_spot->SetMatrix(place);
+        }
+    }
+    if (m_caster == nullptr && casterModel != nullptr && device != nullptr) {
+        qel::PCRenderModelInstance* instance = device->CreateModelInstance(casterModel);
+        if (instance == nullptr) return;
+        m_caster = scene->CreateEntity();
+        if (m_caster == nullptr) {
+            instance->Release();
+            return;
+        }
+        qel::Matrix4 place;
+        place.m[0][0] = place.m[1][1] = place.m[2][2] = kCasterScale;
+        place.m[3][1] = 0.5f * kSquareHeight;
+        place.m[3][2] = 0.5f * kSquareDepth - kCasterScale * kSquareDepth;
+        m_caster->SetName("demo caster");
+        m_caster->SetMatrix(place);
+        m_caster->SetDrawable(
+            new DemoModelDrawable(instance, casterModel, qel::kDrawFlagLit | qel::kDrawFlagCastsShadows));
     }
 }
 

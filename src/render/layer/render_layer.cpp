@@ -31,15 +31,6 @@
 namespace {
 std::unique_ptr<qelRenderLayer> g_renderLayer;
 
-// The demo's light item (see the demo data) and where the light stands:
-// between the camera and the demo square in front of it.
-// The demo's environment item, blended in with weight 1 every frame.
-constexpr float kDemoLightDepth = 50.0f;
-// The demo's shadow-casting spot light: above the camera by the height of
-// the square in front of it (whose centre lies at the omni light's depth),
-// aimed at the square's centre.
-constexpr float kDemoSquareHeight = 20.0f;
-constexpr float kDemoCasterScale = 0.25f;
 // The demo model's resource file (in the data root beside the banks) holds
 // the model, drawn every frame with an identity world matrix, and its
 // shadow-casting copy.
@@ -113,62 +104,27 @@ void qelRenderLayer::DrawFrame(GameTracker*, int) {
         auto copy = std::make_unique<qel::EnvironmentRecord>(*record);
         device->SubmitLight(*copy, 1.0f);
     }
-    PlaceLight(device);
-    PlaceSpot(device);
-    qel::PCRenderLight* lights[2];
-    int32_t count = 0;
-    if (m_light) lights[count++] = m_light.get();
-    if (m_spot) lights[count++] = m_spot.get();
-    qel::PCRenderLight* shadowLights[] = {m_spot.get()};
-    device->SetLightLists(true, lights, count, shadowLights, m_spot ? 1 : 0, 0, false);
     DrawDemoModel(device);
     // The world scene draws what the fixed view sees of it, its entities lit
-    // by the layer's lights.
+    // by the scene's lights: the level's lights and the demo's spot, whose
+    // shadow the demo caster throws.
     if (qel::Scene* scene = SCENE_GetWorldScene()) {
-        scene->SetRenderLights(lights, count, shadowLights, m_spot ? 1 : 0);
         if (m_modelResource) m_demoEntities.Place(scene, device, m_modelResource);
+        m_demoEntities.PlaceShadow(scene, device, SpotResource(), m_casterResource);
         scene->Render(view, nullptr, 0);
     }
-    DrawDemoTerrain(device, view, lights, count);
+    DrawDemoTerrain(device, view, nullptr, 0);
     DrawTopBand(device, view);
     device->EndScene();
     device->EndFrame();
 }
 
-void qelRenderLayer::PlaceLight(qel::PCRenderDevice* device) {
-    if (m_light) return;
+qel::ILightResource* qelRenderLayer::SpotResource() {
     auto* handler = dynamic_cast<LightResourceType*>(GetResourceTypeHandler(qel::kLightItemSubType));
-    qel::PCLightResource* resource = handler ? handler->Built(static_cast<int32_t>(demo_render::kOmniLightItem)) : nullptr;
-    if (!resource) return;
-    m_light.reset(device->CreateRenderLight(resource));
-    if (!m_light) return;
-    qel::Matrix4 place;
-    place.m[3][2] = kDemoLightDepth;
-    m_light->SetMatrix(place);
-    m_light->SetEnabled(true);
+    return handler ? handler->Built(static_cast<int32_t>(demo_render::kSpotLightItem)) : nullptr;
 }
 
-void qelRenderLayer::PlaceSpot(qel::PCRenderDevice* device) {
-    if (m_spot) return;
-    auto* handler = dynamic_cast<LightResourceType*>(GetResourceTypeHandler(qel::kLightItemSubType));
-    qel::PCLightResource* resource = handler ? handler->Built(static_cast<int32_t>(demo_render::kSpotLightItem)) : nullptr;
-    if (!resource) return;
-    m_spot.reset(device->CreateRenderLight(resource));
-    if (!m_spot) return;
-    const qel::Vector3 position{0.0f, kDemoSquareHeight, 0.0f, 0.0f};
-    const qel::Vector3 target{0.0f, 0.0f, kDemoLightDepth, 0.0f};
-    qel::Vector3 forward = target - position;
-    qel::Vector3Normalize(forward);
-    const qel::Vector3 right{1.0f, 0.0f, 0.0f, 0.0f};
-    qel::Vector3 up;
-    qel::Vector3Cross(up, forward, right);
-    qel::Matrix4 place;
-    qel::Matrix4FromAxesAndPosition(place, right, up, forward, position);
-    m_spot->SetMatrix(place);
-    m_spot->SetEnabled(true);
-}
-
-void qelRenderLayer::DrawDemoModel(qel::PCRenderDevice* device) {
+void qelRenderLayer::DrawDemoModel(qel::PCRenderDevice*) {
     if (!m_modelFileRequested) {
         m_modelFileRequested = true;
         const std::string path = std::string(GetResolveDataRoot()) + demo_render::kModelFile;
@@ -185,19 +141,9 @@ void qelRenderLayer::DrawDemoModel(qel::PCRenderDevice* device) {
             return entry && !entry->loading ? dynamic_cast<qel::PCRenderModel*>(entry->resource) : nullptr;
         };
         m_modelResource = find(demo_render::kModel);
-        if (qel::PCRenderModel* caster = find(demo_render::kCasterModel))
-            m_casterModel = device->CreateModelInstance(caster);
+        m_casterResource = find(demo_render::kCasterModel);
     }
-    // The model itself is drawn by the world scene's demo entities.
-    // A quarter-size copy halfway between the spot light and the square's
-    // centre, facing the camera: it casts its shadow over the centre and
-    // shows above the square. The model's vertices stand at the square's
-    // depth, so the scale moves them to a quarter of it.
-    qel::Matrix4 caster;
-    caster.m[0][0] = caster.m[1][1] = caster.m[2][2] = kDemoCasterScale;
-    caster.m[3][1] = 0.5f * kDemoSquareHeight;
-    caster.m[3][2] = 0.5f * kDemoLightDepth - kDemoCasterScale * kDemoLightDepth;
-    if (m_casterModel) m_casterModel->DrawWithMatrices(caster.m[0]);
+    // Both models are drawn by the world scene's demo entities.
 }
 
 // A yellow band along the top of the view (x from a quarter to three
@@ -263,11 +209,8 @@ void ShutdownRenderDevice() {
     }
     if (!g_renderLayer->m_shotFile.empty()) g_renderLayer->WriteShot(g_renderLayer->m_shotFile.c_str());
     if (qel::PCRenderDevice* device = qel::GetPCRenderDevice()) device->FlushFrames();
-    g_renderLayer->m_light.reset();
-    g_renderLayer->m_spot.reset();
     g_renderLayer->m_modelResource = nullptr;
-    if (g_renderLayer->m_casterModel) g_renderLayer->m_casterModel->Release();
-    g_renderLayer->m_casterModel = nullptr;
+    g_renderLayer->m_casterResource = nullptr;
     if (g_renderLayer->m_modelFile) g_renderLayer->m_modelFile->Release();
     g_renderLayer->m_modelFile = nullptr;
     g_renderLayer->m_terrain = nullptr;

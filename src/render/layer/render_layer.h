@@ -11,7 +11,9 @@
 
 namespace qel {
 class CommonRenderModelInstance;
+class ILightResource;
 class PCRenderDevice;
+class PCRenderLight;
 class PCRenderModel;
 class PCRenderTerrain;
 struct RenderViewDesc;
@@ -58,20 +60,17 @@ private:
     uint64_t m_framesDrawn = 0;
     uint64_t m_frames = 0;
     std::string m_shotFile;
-    // The demo's light, made from its item once the item has loaded.
-    std::unique_ptr<qel::PCRenderLight> m_light;
-    std::unique_ptr<qel::PCRenderLight> m_spot;
-    void PlaceLight(qel::PCRenderDevice* device);
-    void PlaceSpot(qel::PCRenderDevice* device);
+    // The demo spot's light resource once its item has loaded, else null.
+    static qel::ILightResource* SpotResource();
     void DrawTopBand(qel::PCRenderDevice* device, const qel::RenderViewDesc& view);
-    // Loads the demo model's file on the first frame and, once it is in,
-    // draws its shadow-casting copy; the model goes to the demo entities.
+    // Loads the demo model's file on the first frame; once it is in, the
+    // model and its shadow-casting copy go to the demo entities.
     void DrawDemoModel(qel::PCRenderDevice* device);
     bool m_modelFileRequested = false;
     ResolveObject* m_modelFile = nullptr;
     qel::PCRenderModel* m_modelResource = nullptr;  // the resource section's
     demo_render::DemoSceneEntities m_demoEntities;
-    qel::CommonRenderModelInstance* m_casterModel = nullptr;
+    qel::PCRenderModel* m_casterResource = nullptr;  // the resource section's
     // Loads the demo terrain's file on the first frame and, once it is in,
     // draws the terrain into the current scene with `lights`.
     void DrawDemoTerrain(qel::PCRenderDevice* device, const qel::RenderViewDesc& view,

@@ -15,7 +15,7 @@ public:
     static TerrainCallback& Instance();
     bool PrepareTerrainEntry(const SceneTerrainQuery& query, TerrainDrawInfo& record) override;
     bool AcceptTerrainEntry(const SceneTerrainQuery&) override { return true; }
-    bool PrepareLight(::ISceneLight*) override { return true; }
+    bool PrepareLight(qel::ISceneLight*) override { return true; }
 };
 
 class GameTerrainCallback : public ISceneTerrainCallback {
@@ -28,7 +28,7 @@ public:
     bool AcceptTerrainEntry(const SceneTerrainQuery& query) override;
     // Lights are always used (their animated projection is drawn by the
     // render layer's light work).
-    bool PrepareLight(::ISceneLight*) override { return true; }
+    bool PrepareLight(qel::ISceneLight*) override { return true; }
 };
 
 }  // namespace qel

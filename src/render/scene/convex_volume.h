@@ -2,8 +2,7 @@
 // read: the box around it, test directions (always an even count) and one
 // {min a, max a, min b, max b} extent record for each two consecutive
 // directions. Its arrays grow through the culling allocator it is bound to.
-// Least form: the record and its storage; building it from a view or light
-// volume comes with the light pass.
+// The light pass builds a light's set from its light view volume.
 #pragma once
 #include <cstdint>
 
@@ -11,6 +10,22 @@
 #include "render/scene/culling_allocator.h"
 
 namespace qel {
+
+struct CullingBox;
+struct LightViewVolume;
+
+// A convex volume copied into fixed room, for tests that run without the
+// allocator: the box, at most kMaxAxes axes and kMaxPairs extent pairs.
+struct FlatConvexVolume {
+    static constexpr int32_t kMaxAxes = 64;
+    static constexpr int32_t kMaxPairs = 32;
+    Vector4 boxCentre;
+    Vector4 boxHalfExtents;
+    int32_t axisCount = 0;
+    int32_t pairCount = 0;
+    Vector4 axes[kMaxAxes];
+    Vector4 pairs[kMaxPairs];
+};
 
 // Memory tags of the two arrays.
 inline constexpr int32_t kConvexVolumeAxisTag = 3;
@@ -35,6 +50,22 @@ struct ConvexVolume {
         const bool a = axes.Reserve(*allocator, n, kConvexVolumeAxisTag);
         const bool b = extentPairs.Reserve(*allocator, n, kConvexVolumeExtentTag);
         return a && b;
+    }
+    // The volume's unit axes with their extents, then the crosses of its
+    // edges with the world axes (long enough, and parallel to none taken),
+    // the box around its points, and an even count (the last axis twice).
+    // Without room: no axes.
+    void BuildAxisSet(const LightViewVolume& volume);
+    // The flat copy; axes and pairs past its room are left out (the box
+    // test then answers "partly" where they would have said "outside").
+    void Flatten(FlatConvexVolume& out) const;
+    // The world-aligned box against a flat copy: 0 outside, 1 partly, 2
+    // inside (the volume's own box only decides "outside").
+    static int32_t ClassifyBox(const FlatConvexVolume& flat, const CullingBox& box);
+    // Forgets storage that died with the frame heap (no free).
+    void Forget() {
+        axes.Forget();
+        extentPairs.Forget();
     }
     // Gives both arrays back to the allocator.
     void Release() {

@@ -135,6 +135,11 @@ struct CullingBox {
     Vector3 centre;
     Vector3 halfExtents;
 };
+// The box of a centre and half extents kept as 4-float records (cells,
+// portals); the fourth components are dropped.
+inline CullingBox CullingBoxOf(const Vector4& centre, const Vector4& half) {
+    return CullingBox{Vector3(centre.x, centre.y, centre.z, 0.0f), Vector3(half.x, half.y, half.z, 0.0f)};
+}
 // Intervals along a direction; only x, y and z take part. `axis` is a unit
 // vector where the kind measures a radius sideways (sphere, cone, capsule).
 CullingInterval SphereInterval(const CullingVolume& sphere, const Vector3& axis);

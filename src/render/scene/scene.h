@@ -138,7 +138,6 @@ public:
     static constexpr int32_t kMaxFiledBlocks = 80;
     // One entity's light list; lights past it are cut.
     static constexpr int32_t kMaxEntityLights = 128;
-    static constexpr int32_t kMaxSceneRenderLights = 8;
 
     // Frame-heap storage for culling arrays: counts round up to a multiple of
     // 16, nothing is freed one by one (Free does nothing).
@@ -233,11 +232,27 @@ public:
     // portals within 1000. Outside every cell: zero, white, no offset, scale 1.
     bool ComputeAmbientProbe(const Vector4& point, float coefficients[9][4], Vector4& colour, float& offset,
                              float& scale);
-    // The render lights the scene hands to every lit entity until scene
-    // lights make their own (at most kMaxSceneRenderLights; the rest are
-    // ignored), and those of them that cast shadows. Not owned.
-    void SetRenderLights(PCRenderLight* const* lights, int32_t count, PCRenderLight* const* shadowLights,
-                         int32_t shadowCount);
+    // The light pass of a render: which lights reach the view, what each
+    // lights and which entities throw its shadows (the entities' frame
+    // lights and frame shadow lights, the cells' pass lights, the lit
+    // cells of the traversal, the sun shadow light and its data).
+    void RunLightPass(ViewTraversal& traversal);
+    // The entity joins the frame's entities once; lit, it takes the light;
+    // throwing the light's shadow where the view can see it, the light's
+    // render light.
+    void LinkLitEntity(SceneLight* light, SceneEntity* entity, bool lit, bool castsShadow, bool cellInsideVolume);
+    // The entity throws the light's shadow when it casts shadows the
+    // light takes and it is seen or its bounds reach the light's view
+    // volume (unless the light's shadows are not culled).
+    void LinkShadowCaster(SceneEntity* entity, SceneLight* light);
+    // A directional light's walk from the visited cells towards its start
+    // cell; the cells of the routes that reach it are lit.
+    void WalkDirectionalLight(SceneLight* light, SceneCell* const* visited, int32_t count,
+                              FrameArray<SceneEntity*>& lightCasters, FrameArray<SceneCell*>& lightCells);
+    // Light lists take at most kMaxEntityLights lights; a light already in
+    // the shadow list is not added twice. False when it was not added.
+    bool AppendFrameLight(SceneEntity* entity, SceneLight* light);
+    bool AppendShadowLight(SceneEntity* entity, PCRenderLight* light);
     // How many Render calls and SubmitEntities draws happened since the scene was made.
     uint64_t RenderCount() const { return m_renderCount; }
     uint64_t EntitiesDrawn() const { return m_entitiesDrawn; }
@@ -297,10 +312,6 @@ public:
     ConvexVolume m_cullingVolumes[kCullingVolumeCount];
     OcclusionTree m_occlusionTrees[kOcclusionTreeCount];
     RCObject* m_attachedObject = nullptr;
-    PCRenderLight* m_renderLights[kMaxSceneRenderLights] = {};
-    int32_t m_renderLightCount = 0;
-    PCRenderLight* m_shadowRenderLights[kMaxSceneRenderLights] = {};
-    int32_t m_shadowRenderLightCount = 0;
     // The render layer's ambient tint (red, green, blue) and scene colour
     // table, which probe colours are scaled by; white without a table.
     Vector4 m_ambientTint{1.0f, 1.0f, 1.0f, 0.0f};

@@ -37,6 +37,7 @@ struct SceneLinkData;
 struct SceneMultiCellItem;
 struct TerrainPlacement;
 struct VisibleCellSet;
+struct DirectionalWalk;
 
 // A cell's (or a group's) ambient light probe: nine (red, green, blue)
 // spherical-harmonic coefficients.
@@ -218,6 +219,30 @@ public:
     // Links the entity to the cell's static lights that reach the block:
     // wholly, or partly where the bounds meet the light's.
     void LinkStaticLights(SceneEntity* entity, SceneCellBlock* block);
+
+    // --- The light pass's walks (scene_light_walk.cpp) ---
+    // The light joins the cell's pass lights once (and the cell the pass's
+    // lit cells when it is the first).
+    void RegisterPassLight(SceneLight* light, FrameArray<SceneCell*>& lightCells);
+    // A local light's visit: the cell's entities and multi-cell items the
+    // light reaches through the tree, whether it reaches the view here,
+    // then on through links and portals. With a pending list the portals
+    // are left to the list's owner.
+    void VisitForLight(SceneLight* light, OcclusionTree* tree, FrameArray<SceneEntity*>& lightCasters,
+                       FrameArray<SceneCell*>& lightCells, CellPendingList* pending);
+    void WalkPortalsForLight(SceneLight* light, OcclusionTree* tree, FrameArray<SceneEntity*>& lightCasters,
+                             FrameArray<SceneCell*>& lightCells);
+    // One cell seen by a directional light through its tree: no marks, no
+    // links, no portals.
+    void VisitForDirectionalLight(SceneLight* light, OcclusionTree* tree, FrameArray<SceneEntity*>& lightCasters,
+                                  FrameArray<SceneCell*>& lightCells);
+    // A static light's entities of the cell: those of its light record's
+    // blocks in lighting mode 2 (Scene::LinkLitEntity).
+    void LinkLightToEntities(SceneLight* light, FrameArray<SceneEntity*>& frameEntities);
+    // The walk from a visited cell towards a directional light's start
+    // cell, through incoming links and portals (scene_light_pass.cpp).
+    void WalkTowardsDirectionalLight(DirectionalWalk& walk, OcclusionTree* tree, CellPendingList* pending);
+    void WalkPortalsTowardsDirectionalLight(DirectionalWalk& walk, OcclusionTree* tree);
 
     // --- Light linking (scene_light_link.cpp) ---
     // Links the light to this cell (a tree: the light got here through it;

@@ -39,6 +39,13 @@ struct SceneMultiCellItem {
     uint8_t visible = 0;
     // One copy of the visiting tree per visit that sees the item (frame heap).
     FrameArray<OcclusionTree*> trees;
+    // Per-pass state of the light walks: the last light that looked at the
+    // item, whether its box meets that light's reach and whether it took
+    // the light, and the lights that reach it (frame heap).
+    SceneLight* lastLight = nullptr;
+    uint8_t touchesLight = 0;
+    uint8_t litByLast = 0;
+    FrameArray<SceneLight*> frameLights;
 
     void ResetForPass(int32_t pass) {
         if (passStamp == pass) return;
@@ -46,6 +53,10 @@ struct SceneMultiCellItem {
         queued = 0;
         visible = 0;
         trees.Forget();
+        lastLight = nullptr;
+        touchesLight = 0;
+        litByLast = 0;
+        frameLights.Forget();
     }
 };
 

@@ -59,15 +59,17 @@ void SceneCell::ResetPass() {
     m_frameStamp = m_scene->m_renderPass;
 }
 
-OcclusionTree* SceneCell::BuildOccluderTree(OcclusionTree* tree, bool onFrameHeap, SceneLight*) {
+OcclusionTree* SceneCell::BuildOccluderTree(OcclusionTree* tree, bool onFrameHeap, SceneLight* light) {
     if (m_cellData == nullptr || m_cellData->desc == nullptr || m_scene == nullptr) return tree;
     const uint32_t count = m_cellData->desc->occluderCount;
     if (count == 0 || !m_cellData->occluders) return tree;
-    // A tree made for a light comes with the light walk; without a tree to
-    // copy there is nothing to narrow.
-    if (tree == nullptr) return nullptr;
+    // Without a tree to copy, a light's pass walk starts the light's own
+    // root tree on the frame heap; otherwise there is nothing to narrow.
+    if (tree == nullptr && !(onFrameHeap && light != nullptr)) return nullptr;
     OcclusionTree* work = nullptr;
-    if (onFrameHeap) {
+    if (tree == nullptr) {
+        work = light->CreateRootTree(true);
+    } else if (onFrameHeap) {
         work = CopyOnFrameHeap(*m_scene, *tree);
     } else {
         work = new OcclusionTree(*tree);
@@ -188,6 +190,31 @@ void SceneCell::VisitForView(const CellWalkLists& walk, OcclusionTree* tree, Cel
         light->m_walkStamp[1] = s1;
         light->m_visible = tree == nullptr || tree->Intersects(light->m_lightBounds, false) ? 1 : 0;
         if (light->m_visible) walk.frameLights->Append(scene.m_frameAllocator, light, kWalkListTag);
+    }
+
+    // Light records of the cell: a light whose record reaches what this
+    // visit sees takes part and matters to the view.
+    const ViewVolume* seen = m_frameQueries.count != 0 ? m_frameQueries[m_frameQueries.count - 1] : nullptr;
+    for (const CellLightEntry& entry : m_lightTable) {
+        SceneLight* light = entry.light;
+        if (light == nullptr) continue;
+        if (light->m_lightPassStamp != pass) light->ResetForPass(pass);
+        if (!light->m_active || light->m_needed) continue;
+        if (!light->m_visible) {
+            if (light->m_walkStamp[0] == s0 && light->m_walkStamp[1] == s1) continue;
+            light->m_walkStamp[0] = s0;
+            light->m_walkStamp[1] = s1;
+            if (tree != nullptr && !tree->Intersects(light->m_lightBounds, false)) continue;
+            if (!walk.frameLights->Append(scene.m_frameAllocator, light, kWalkListTag)) continue;
+            light->m_visible = 1;
+        }
+        bool needed = entry.trees.IsEmpty() || this == light->m_startCell;
+        for (int32_t t = 0; !needed && seen != nullptr && t < entry.trees.Count(); ++t) {
+            const OcclusionTree* through = entry.trees[t];
+            needed = through->m_root != nullptr &&
+                     through->IntersectsPointSet(OcclusionPointSet{seen->corners.Data(), seen->corners.count}, false);
+        }
+        if (needed) light->m_needed = 1;
     }
 
     // Entities of the blocks the tree sees.
@@ -367,8 +394,15 @@ void SceneCell::Draw(RenderDevice* device, const ViewVolume*, ISceneTerrainCallb
     if (!lightOnly) SubmitAmbientProbe(device);
 
     // Least form of the lit terrain draw: every node of a seen entry
-    // visible, lit by the scene's render lights; light-only draws add nothing yet.
+    // visible, lit by the lights the pass brought to the cell (those that
+    // take shadow boxes left out); light-only draws add nothing yet.
     if (lightOnly) return;
+    PCRenderLight* lights[Scene::kMaxEntityLights];
+    int32_t lightCount = 0;
+    for (int32_t i = 0; i < m_passLights.count && lightCount < Scene::kMaxEntityLights; ++i) {
+        PCRenderLight* render = m_passLights[i]->m_renderLight;
+        if (render != nullptr && !render->UsesShadowBoxes()) lights[lightCount++] = render;
+    }
     for (TerrainEntry* entry : m_terrainEntries) {
         const TerrainDrawInfo* info = entry->drawInfo;
         if (info == nullptr || !info->visible) continue;
@@ -376,15 +410,8 @@ void SceneCell::Draw(RenderDevice* device, const ViewVolume*, ISceneTerrainCallb
         world.m[3][0] += info->position[0];
         world.m[3][1] += info->position[1];
         world.m[3][2] += info->position[2];
-        SCENE_DrawTerrain(entry->terrain, scene.m_renderLights, scene.m_renderLightCount, &world);
+        SCENE_DrawTerrain(entry->terrain, lights, lightCount, &world);
     }
-}
-
-void SceneLight::ResetForPass(int32_t pass) {
-    m_lightPassStamp = pass;
-    m_active = IsEnabled() ? 1 : 0;
-    m_visible = 0;
-    m_needed = 0;
 }
 
 bool SceneEntity::BeginPass(int32_t pass) {

@@ -40,6 +40,8 @@ inline constexpr uint8_t kEntityFrameListed = 0x10;
 
 // drawFlags bits the scene reads when it submits an entity.
 inline constexpr uint32_t kDrawFlagSunShadowSplits = 0x01;
+// The same bit read by the light pass: the entity throws shadows.
+inline constexpr uint32_t kDrawFlagCastsShadows = 0x01;
 inline constexpr uint32_t kDrawFlagLightingMask = 0x60;
 inline constexpr uint32_t kDrawFlagLit = 0x40;
 inline constexpr uint32_t kDrawFlagAmbientProbe = 0x80;
@@ -168,6 +170,10 @@ public:
     // words, the last light and both frame light lists cleared. Returns
     // whether the entity is a candidate.
     bool BeginPass(int32_t pass);
+    // Whether a light walk takes the entity for light L: once per walk
+    // stamp (s0, s1), a candidate that is lit and seen with a lit mask of
+    // L, or that casts shadows L throws in this pass.
+    bool AcceptForLight(int32_t pass, uint32_t s0, uint32_t s1, const SceneLight* light);
     // Runs BeginPass when the pass stamp is not `pass`; the candidate bit.
     bool IsCandidateIn(int32_t pass) {
         if (m_passStamp != static_cast<uint32_t>(pass)) BeginPass(pass);
@@ -190,22 +196,25 @@ public:
     const char* m_name = "Entity";
     uint8_t m_isLight;
     Matrix4 m_matrix;
-    int32_t m_lightingMode = kEntityDynamicLighting;
-    uint8_t m_enabled = 1;
     uint32_t m_flags = 0;
-    IDrawable* m_drawable = nullptr;
     SceneCellGroup* m_homeCellGroup = nullptr;
     // Sorted by address.
     DynArray<SceneCellBlock*> m_blocks;
-    CullingVolume m_bounds;
+    // What the walks read of every entity they meet, kept together so that
+    // one visit touches as few of the record's cache lines as it can.
+    uint32_t m_passStamp = 0xFFFFFFFFu;
+    uint8_t m_frameBits = 0;
+    uint8_t m_enabled = 1;
+    int32_t m_lightingMode = kEntityDynamicLighting;
     uint32_t m_drawFlags = 0;
     uint32_t m_lightMask = 0;
     uint32_t m_viewMask = 0;
+    uint32_t m_lightVisitStamp[2] = {0, 0};  // the light walks', apart from the camera walk's
     uint32_t m_visitStamp[2] = {0, 0};
-    uint32_t m_visitWords[2] = {0, 0};
-    uint32_t m_passStamp = 0xFFFFFFFFu;
-    uint8_t m_frameBits = 0;
     SceneLight* m_lastLight = nullptr;
+    IDrawable* m_drawable = nullptr;
+    CullingVolume m_bounds;
+    uint32_t m_visitWords[2] = {0, 0};
     FrameArray<SceneLight*> m_frameLights;
     FrameArray<PCRenderLight*> m_frameShadowLights;
     DynArray<SceneLight*> m_staticLights;

@@ -29,6 +29,9 @@ CullingAllocator& LightTreeAllocator() {
 
 SceneLight::SceneLight(Scene* scene, ILightResource* resource) : SceneEntity(scene, 1), m_resource(resource) {
     m_name = "Light";
+    m_viewVolume.allocator = &scene->m_frameAllocator;
+    m_axisSet.allocator = &scene->m_frameAllocator;
+    m_localAxisSet.allocator = &scene->m_frameAllocator;
     m_lightBounds.kind = kCullingVolumeSphere;
     scene->m_lights.Append(this);
     m_sceneIndex = scene->m_lights.Count() - 1;

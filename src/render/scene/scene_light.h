@@ -8,7 +8,9 @@
 #include <cstdint>
 
 #include "core/containers/dyn_array.h"
+#include "render/scene/convex_volume.h"
 #include "render/scene/culling_volume.h"
+#include "render/scene/light_view_volume.h"
 #include "render/scene/scene_entity.h"
 
 namespace qel {
@@ -17,6 +19,7 @@ class ILightResource;
 class IRenderLight;
 class OcclusionTree;
 class PCRenderLight;
+struct ViewVolume;
 
 // Light kinds, as the resource's parameter block gives them.
 inline constexpr uint32_t kSceneLightPoint = 0;
@@ -165,21 +168,53 @@ public:
     // Takes the cell out of the light's cells.
     void ForgetCell(SceneCell* cell);
 
-    // Per-pass state the camera walk reads and sets; reset by ResetForPass
-    // when the pass stamp is not the scene's pass.
+    // Per-pass state of the camera walk and the light pass; reset by
+    // ResetForPass when the pass stamp is not the scene's pass.
     int32_t m_lightPassStamp = 0;
     uint8_t m_active = 0;   // takes part in this pass
-    uint8_t m_visible = 0;  // found in view
-    uint8_t m_needed = 0;   // its light record reaches the view
+    uint8_t m_visible = 0;  // in the scene's frame lights
+    uint8_t m_needed = 0;   // what it lights reaches the view
     uint32_t m_walkStamp[2] = {0, 0};
+    uint32_t m_frameMaskA = 0;  // lit entities: mask A and the scene's light mask
+    uint32_t m_frameMaskB = 0;  // shadow casters: mask B and the scene's light mask
+    // Shadows are not culled by the view volume: a user-flagged local light
+    // whose render light takes no shadow boxes.
+    uint8_t m_noShadowCulling = 0;
+    // Casts shadows in this pass (ready shadow data of an unculled light is
+    // kept from earlier passes).
+    uint8_t m_passCastsShadows = 0;
     // The device light the scene hands to what this light reaches: the
     // render light when the device made one.
     PCRenderLight* m_renderLight = nullptr;
-    // Least form until the light pass: an enabled light takes part.
+    // Where the light's shadows can come from in this pass, and its form
+    // for world-aligned box tests; both on the frame heap.
+    LightViewVolume m_viewVolume;
+    ConvexVolume m_axisSet;
+    ConvexVolume m_localAxisSet;
+    // The pass's reset: stamps, frame masks, active (enabled and passing the
+    // scene's light filter), visible and needed cleared, the volumes emptied,
+    // the shadow flags of the pass.
     void ResetForPass(int32_t pass);
+    // Rebuilds the view volume and the axis set from the scene's view for
+    // the light's kind; other kinds keep an empty volume.
+    void BuildViewVolume(const ViewVolume& view);
+    // A static light's entities of every cell it is linked to.
+    void LinkCellEntities(FrameArray<SceneEntity*>& frameEntities);
     // Queues the light on the scene's pending list unless it is there.
     void QueueRelink();
 };
+
+inline bool SceneEntity::AcceptForLight(int32_t pass, uint32_t s0, uint32_t s1, const SceneLight* light) {
+    if (!IsCandidateIn(pass)) return false;
+    if (m_lightVisitStamp[0] == s0 && m_lightVisitStamp[1] == s1) return false;
+    m_lightVisitStamp[0] = s0;
+    m_lightVisitStamp[1] = s1;
+    const bool lit = (m_drawFlags & kDrawFlagLightingMask) == kDrawFlagLit && (m_frameBits & kEntityFrameVisible) != 0 &&
+                     (light->m_frameMaskA & m_lightMask) != 0;
+    const bool casts = (m_drawFlags & kDrawFlagCastsShadows) != 0 && light->m_passCastsShadows &&
+                       (light->m_frameMaskB & m_lightMask) != 0;
+    return lit || casts;
+}
 
 // The light that is to act as the sun now; the world scene's set-up publishes
 // the game's callback in g_sunLightInterpolationCallback.

@@ -23,10 +23,6 @@ namespace {
 
 constexpr uint32_t kMaxLightVolumeCells = 80;
 
-CullingBox BoxOf(const Vector4& centre, const Vector4& half) {
-    return CullingBox{Vector3(centre.x, centre.y, centre.z, 0.0f), Vector3(half.x, half.y, half.z, 0.0f)};
-}
-
 bool IsBuiltIn(const SceneCellGroup* group) { return group != nullptr && (group->IsGlobal() || group->IsExterior()); }
 
 // A group's cell 0, where lights and entities outside every cell stay.
@@ -345,7 +341,7 @@ void SceneCell::LinkLightThroughPortal(CellPortal* portal, SceneLight* light, Oc
         if (!facing) {
             // The light stands in the opening: it lights its second cell.
             if (this == light->m_startCell && target == light->m_secondCell) target->LinkLight(light, tree, nullptr);
-        } else if (ClassifyBoxAgainstVolume(light->m_lightBounds, BoxOf(portal->centre, portal->halfExtents)) != 0) {
+        } else if (ClassifyBoxAgainstVolume(light->m_lightBounds, CullingBoxOf(portal->centre, portal->halfExtents)) != 0) {
             OcclusionTree* clipped = nullptr;
             if (light->m_castsShadows && tree != nullptr) {
                 if (void* at = GetDefaultAllocator()->Alloc(sizeof(OcclusionTree), kMemTagMisc))
@@ -375,7 +371,7 @@ void SceneCell::LinkLightBlocks(SceneLight* light) {
     if (m_bounded) {
         for (uint32_t i = 0; i < m_blockCount; ++i) {
             SceneCellBlock* block = &m_blocks[i];
-            const int32_t side = ClassifyBoxAgainstVolume(light->m_lightBounds, BoxOf(block->m_centre, block->m_halfExtents));
+            const int32_t side = ClassifyBoxAgainstVolume(light->m_lightBounds, CullingBoxOf(block->m_centre, block->m_halfExtents));
             if (side == kBoxInside) {
                 block->m_fullLightMask |= bit;
                 entry.fullBlocks.Append(block);
@@ -474,7 +470,7 @@ void SceneCell::ClearStaticLightData() {
 
 void SceneCell::GatherLightsAtPortal(const CellPortal& portal, DynArray<SceneLight*>& out) const {
     if (!m_enabled) return;
-    const CullingBox box = BoxOf(portal.centre, portal.halfExtents);
+    const CullingBox box = CullingBoxOf(portal.centre, portal.halfExtents);
     for (const CellLightEntry& entry : m_lightTable) {
         SceneLight* light = entry.light;
         if (light == nullptr || ClassifyBoxAgainstVolume(light->m_lightBounds, box) == 0) continue;

@@ -1,7 +1,7 @@
 // One view of the scene: the view start, the camera walk from the start
 // cells, the occlusion tests, the drawing of the visible cells and of the
 // multi-cell items they queued, and the submission of the visible entities
-// with their lights. PrepareView is the variant without cells or lights.
+// with the lights the light pass gave them. PrepareView is the variant without cells or lights.
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -73,17 +73,6 @@ bool BoundsInterval(const CullingVolume& bounds, const Vector3& v, float& low, f
 }
 
 }  // namespace
-
-void Scene::SetRenderLights(PCRenderLight* const* lights, int32_t count, PCRenderLight* const* shadowLights,
-                            int32_t shadowCount) {
-    m_renderLightCount = 0;
-    for (int32_t i = 0; lights != nullptr && i < count && m_renderLightCount < kMaxSceneRenderLights; ++i)
-        if (lights[i] != nullptr) m_renderLights[m_renderLightCount++] = lights[i];
-    m_shadowRenderLightCount = 0;
-    for (int32_t i = 0; shadowLights != nullptr && i < shadowCount && m_shadowRenderLightCount < kMaxSceneRenderLights;
-         ++i)
-        if (shadowLights[i] != nullptr) m_shadowRenderLights[m_shadowRenderLightCount++] = shadowLights[i];
-}
 
 bool Scene::StartView(ViewTraversal& traversal) {
     m_view.fieldOfView *= kViewWidening;
@@ -171,7 +160,7 @@ int32_t Scene::Render(const RenderViewDesc& view, SceneCell* const* startCells, 
         for (int32_t i = 0; i < pending.Count(); ++i) pending[i].cell->WalkPortals(walk, pending[i].tree);
         for (int32_t i = 0; i < pending.Count(); ++i) pending[i].cell->m_mark = 0;
 
-        // The light pass comes with scene lights; its lists stay empty.
+        RunLightPass(traversal);
         UpdateTerrainVisibility(traversal);
 
         for (int32_t i = 0; i < traversal.visitedCells.count; ++i)
@@ -184,11 +173,17 @@ int32_t Scene::Render(const RenderViewDesc& view, SceneCell* const* startCells, 
             SceneMultiCellItem* item = m_frameDynamicDrawables[i];
             if (item->cells.Count() != 0) item->cells[0]->SubmitAmbientProbe(m_renderDevice);
             const TerrainEntry& entry = item->terrain;
-            // Least form of the lit terrain draw: every node visible, every
-            // render light of the scene; light-only draws add nothing yet.
+            // Least form of the lit terrain draw: every node visible, lit by
+            // the lights that reached the item; light-only draws add nothing yet.
             if (item->trees.count == 0 || entry.drawInfo == nullptr || !entry.drawInfo->visible) continue;
+            PCRenderLight* lights[kMaxEntityLights];
+            int32_t lightCount = 0;
+            for (int32_t k = 0; k < item->frameLights.count && lightCount < kMaxEntityLights; ++k) {
+                PCRenderLight* render = item->frameLights[k]->m_renderLight;
+                if (render != nullptr && !render->UsesShadowBoxes()) lights[lightCount++] = render;
+            }
             Matrix4 world = entry.hasMatrix ? entry.matrix : Matrix4();
-            SCENE_DrawTerrain(entry.terrain, m_renderLights, m_renderLightCount, &world);
+            SCENE_DrawTerrain(entry.terrain, lights, lightCount, &world);
         }
         SubmitEntities();
     }
@@ -264,14 +259,12 @@ void Scene::SubmitEntities() {
             };
             for (int32_t k = 0; k < entity.m_frameLights.count; ++k) add(entity.m_frameLights[k]->m_renderLight);
             for (SceneLight* light : entity.m_staticLights)
-                if (light->m_visible && light->m_lightPassStamp == m_renderPass) add(light->m_renderLight);
-            // Least form until scene lights: the render lights the layer registered.
-            for (int32_t k = 0; k < m_renderLightCount; ++k) add(m_renderLights[k]);
+                if (light->m_kind != kSceneLightDirectional && light->m_visible &&
+                    light->m_lightPassStamp == m_renderPass && (light->m_frameMaskA & entity.m_lightMask) != 0)
+                    add(light->m_renderLight);
         }
         for (int32_t k = 0; k < entity.m_frameShadowLights.count && shadowCount < kMaxEntityLights; ++k)
             shadows[shadowCount++] = entity.m_frameShadowLights[k];
-        for (int32_t k = 0; lit && k < m_shadowRenderLightCount && shadowCount < kMaxEntityLights; ++k)
-            shadows[shadowCount++] = m_shadowRenderLights[k];
         const uint32_t split = (drawFlags & kDrawFlagSunShadowSplits) != 0 ? SunShadowSplitMask(entity) : 0;
         if (m_renderDevice != nullptr)
             m_renderDevice->SetLightLists(visible, lights, count, shadows, shadowCount, split, keeps);

@@ -5,11 +5,10 @@
 #pragma once
 #include <cstdint>
 
-class ISceneLight;
-
 namespace qel {
 
 class IRenderTerrain;
+class ISceneLight;
 class SceneCell;
 
 // What a terrain placement tells the callback about itself.
@@ -45,8 +44,8 @@ public:
     virtual bool PrepareTerrainEntry(const SceneTerrainQuery& query, TerrainDrawInfo& record) = 0;
     // Asked after the occlusion test; false hides the entry.
     virtual bool AcceptTerrainEntry(const SceneTerrainQuery& query) = 0;
-    // False: the scene's light pass skips the light.
-    virtual bool PrepareLight(::ISceneLight* light) = 0;
+    // Asked for every light of the light pass; false: the pass skips it.
+    virtual bool PrepareLight(ISceneLight* light) = 0;
 };
 
 }  // namespace qel

@@ -663,9 +663,12 @@ TEST_F(GameRunTest, WithShadowsOnTheNullDeviceDrawsTheSpotLightsTileEveryFrame) 
 TEST_F(GameRunTest, WithShadowsOnTheCasterShadowsTheDemoModelsCentre) {
     // OpenGL: the centre's red with shadows is at most three quarters of its
     // red without; green and blue stay 0. Without shadows the spot light adds
-    // its red to the omni light's; with them only the omni light reaches the
-    // centre. The caster (its centre 10 units above the view's axis at depth
-    // 25) does not shadow itself: both lights reach it either way.
+    // its red to the level light's (128 in all); with them only the level
+    // light reaches the centre (64). Both are scene lights the light pass
+    // hands the square, and the caster is a scene entity the pass links as
+    // the spot's shadow caster. The caster (its centre 10 units above the
+    // view's axis at depth 25) does not shadow itself: both lights reach it
+    // either way.
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "gl"}}, &errors), 0) << errors;
     struct Pixels {
@@ -675,7 +678,7 @@ TEST_F(GameRunTest, WithShadowsOnTheCasterShadowsTheDemoModelsCentre) {
         WriteShadowSettings(config / "settings.txt", shadows);
         const fs::path shot = dir.Path() / (shadows ? "shadowed.ppm" : "lit.ppm");
         std::string runErrors;
-        EXPECT_EQ(RunToEnd({}, {{"VEMRA_GFX", "gl"}, {"VEMRA_FRAMES", "30"}, {"VEMRA_SHOT", shot.string()}}, &runErrors), 0)
+        EXPECT_EQ(RunToEnd({}, {{"VEMRA_GFX", "gl"}, {"VEMRA_FRAMES", "40"}, {"VEMRA_SHOT", shot.string()}}, &runErrors), 0)
             << runErrors;
         const std::string image = ReadFile(shot);
         unsigned width = 0, height = 0, depth = 0;
@@ -702,6 +705,8 @@ TEST_F(GameRunTest, WithShadowsOnTheCasterShadowsTheDemoModelsCentre) {
     EXPECT_LE(shadowed.centre[0] * 4, lit.centre[0] * 3) << "lit " << lit.centre[0] << ", shadowed " << shadowed.centre[0];
     EXPECT_EQ(shadowed.centre[1], 0);
     EXPECT_EQ(shadowed.centre[2], 0);
+    EXPECT_NEAR(lit.centre[0], 128, 3);
+    EXPECT_NEAR(shadowed.centre[0], 64, 3);
     EXPECT_EQ(lit.caster, lit.centre);
     EXPECT_EQ(shadowed.caster, lit.centre) << "the caster lit by both lights";
 }

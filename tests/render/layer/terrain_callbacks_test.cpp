@@ -22,7 +22,7 @@ public:
         return answer;
     }
     bool AcceptTerrainEntry(const qel::SceneTerrainQuery&) override { return true; }
-    bool PrepareLight(ISceneLight*) override { return true; }
+    bool PrepareLight(qel::ISceneLight*) override { return true; }
 };
 
 std::vector<std::string>& Calls() {

@@ -1,6 +1,8 @@
 // Small scene blocks for tests, written by the demo-data builder and loaded
 // in place as a unit's level section.
 #pragma once
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +53,22 @@ inline datagen::SceneBlockSpec RowOfCells(int count, bool bsp, float x0 = 0.0f, 
         }
     }
     return spec;
+}
+
+// A square in the plane x = at (y and z in [lo, hi]) that faces -x (it
+// leads out of a cell on the low side) or +x, wound clockwise as seen from
+// the side it faces.
+inline datagen::ScenePortalSpec PortalAtX(float at, bool facesLow, float lo = 2.0f, float hi = 8.0f) {
+    datagen::ScenePortalSpec portal;
+    portal.plane = facesLow ? std::array<float, 4>{-1.0f, 0.0f, 0.0f, -at} : std::array<float, 4>{1.0f, 0.0f, 0.0f, at};
+    portal.vertices = {{at, lo, lo}, {at, lo, hi}, {at, hi, hi}, {at, hi, lo}};
+    if (!facesLow) std::reverse(portal.vertices.begin(), portal.vertices.end());
+    return portal;
+}
+inline datagen::ScenePortalSpec PortalAtX(float at, bool facesLow, int32_t target) {
+    datagen::ScenePortalSpec portal = PortalAtX(at, facesLow);
+    portal.targetCell = target;
+    return portal;
 }
 
 // A test on the world scene, set up fresh for it, with the unit blocks it

@@ -26,39 +26,6 @@ using qel::SceneLight;
 
 namespace {
 
-class Ball final : public qel::IDrawable {
-public:
-    explicit Ball(float radius) : radius(radius) {}
-    void Release() override { delete this; }
-    bool GetBoundingSphere(qel::Vector4& c, float& r) override {
-        c = qel::Vector4(0, 0, 0, 0);
-        r = radius;
-        return true;
-    }
-    bool GetBoundingBox(qel::Vector4&, qel::Vector4&) override { return false; }
-    uint32_t GetDrawFlags() override { return qel::kDrawFlagLit; }
-    uint32_t GetLightMask() override { return 1; }
-    uint32_t GetViewMask() override { return 0; }
-    void Draw(const qel::Matrix4&, int32_t) override {}
-    float radius;
-};
-
-// A square in the plane x = at (y and z in [lo, hi]) that faces -x (it
-// leads out of a cell on the low side) or +x, wound clockwise as seen from
-// the side it faces.
-datagen::ScenePortalSpec PortalAtX(float at, bool facesLow, float lo = 2.0f, float hi = 8.0f) {
-    datagen::ScenePortalSpec portal;
-    portal.plane = facesLow ? std::array<float, 4>{-1.0f, 0.0f, 0.0f, -at} : std::array<float, 4>{1.0f, 0.0f, 0.0f, at};
-    portal.vertices = {{at, lo, lo}, {at, lo, hi}, {at, hi, hi}, {at, hi, lo}};
-    if (!facesLow) std::reverse(portal.vertices.begin(), portal.vertices.end());
-    return portal;
-}
-datagen::ScenePortalSpec PortalAtX(float at, bool facesLow, int32_t target) {
-    datagen::ScenePortalSpec portal = PortalAtX(at, facesLow);
-    portal.targetCell = target;
-    return portal;
-}
-
 bool Lit(const SceneLight* light, const SceneCell* cell) {
     for (const SceneCell* c : light->m_cells)
         if (c == cell) return true;
@@ -89,7 +56,7 @@ protected:
         qel::SceneEntity* entity = world->CreateEntity();
         entity->SetLightingMode(0);
         entity->SetMatrix(At(x, y, z));
-        entity->SetDrawable(new Ball(radius));
+        entity->SetDrawable(new LitBall(radius));
         return entity;
     }
     // Two cells of 10 along x, c0 with a portal at x = 10 into c1.

@@ -14,6 +14,7 @@
 #include "render/scene/occlusion_tree.h"
 #include "render/scene/scene.h"
 #include "render/scene/scene_block_fixture.h"
+#include "render/scene/scene_light_fixture.h"
 #include "render/scene/scene_cell.h"
 #include "render/scene/scene_cell_group.h"
 #include "render/scene/scene_entity.h"
@@ -444,13 +445,14 @@ TEST_F(SceneRender, SplitMasksFollowTheRectanglesStrictly) {
     EXPECT_EQ(world->SunShadowSplitMask(*entity), 0u) << "no sun shadow light";
 }
 
-TEST_F(SceneRender, SubmissionHandsLitEntitiesTheRenderLightsAndDrawsUnlitOnesWithout) {
+TEST_F(SceneRender, SubmissionHandsLitEntitiesTheirPassLightsAndDrawsUnlitOnesWithout) {
     AddDemoUnits();
-    int a = 0, b = 0;
-    auto* omni = reinterpret_cast<PCRenderLight*>(&a);
-    auto* spot = reinterpret_cast<PCRenderLight*>(&b);
-    PCRenderLight* lights[] = {omni, spot};
-    world->SetRenderLights(lights, 2, &spot, 1);
+    // A light of the pass in "main" with a render light of its own.
+    RecordResource resource(qel::kSceneLightPoint, 100.0f);
+    qel::SceneLight* light = world->CreateSceneLight(&resource);
+    PCRenderLight render(nullptr, nullptr);
+    light->m_renderLight = &render;
+    light->SetMatrix(At(0, 0, 25));
     CountingDrawable* lit = Place(5, 0, 20, 2, 0x40);
     CountingDrawable* unlit = Place(-5, 0, 20, 2, 0x20);
     world->Render(FixedView(), nullptr, 0);
@@ -462,12 +464,14 @@ TEST_F(SceneRender, SubmissionHandsLitEntitiesTheRenderLightsAndDrawsUnlitOnesWi
     const auto& second = device.sets[1];
     const auto& litSet = first.lights.empty() ? second : first;
     const auto& unlitSet = first.lights.empty() ? first : second;
-    EXPECT_EQ(litSet.lights, (std::vector<PCRenderLight*>{omni, spot}));
-    EXPECT_EQ(litSet.shadows, (std::vector<PCRenderLight*>{spot}));
+    EXPECT_EQ(litSet.lights, (std::vector<PCRenderLight*>{&render}));
+    EXPECT_TRUE(litSet.shadows.empty()) << "the light casts no shadows";
     EXPECT_TRUE(litSet.visible);
     EXPECT_TRUE(unlitSet.lights.empty());
     EXPECT_EQ(litSet.split, 0u);
     EXPECT_FALSE(litSet.keeps);
+    light->m_renderLight = nullptr;
+    light->Release();
 }
 
 TEST_F(SceneRender, EntitiesThatAskForAProbeGetOneAtTheirBoundsCentre) {
@@ -537,7 +541,6 @@ TEST_F(SceneRender, ALightListPastItsRoomIsCut) {
         light->m_renderLight = many[static_cast<size_t>(i)];
         lightEntities.push_back(light);
     }
-    world->SetRenderLights(many.data(), 200, nullptr, 0);
     // Submit by hand: the walk does not fill an entity's frame lights.
     world->m_frameEntities.Forget();
     ASSERT_TRUE(world->m_frameEntities.Append(world->m_frameAllocator, entity));

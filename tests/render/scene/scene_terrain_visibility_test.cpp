@@ -56,7 +56,7 @@ public:
         return prepare;
     }
     bool AcceptTerrainEntry(const qel::SceneTerrainQuery&) override { return accept; }
-    bool PrepareLight(::ISceneLight*) override { return true; }
+    bool PrepareLight(qel::ISceneLight*) override { return true; }
     bool prepare = true;
     bool accept = true;
     float offset[3] = {0, 0, 0};

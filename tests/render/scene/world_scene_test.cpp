@@ -208,7 +208,7 @@ class NoTerrain : public qel::ISceneTerrainCallback {
 public:
     bool PrepareTerrainEntry(const qel::SceneTerrainQuery&, qel::TerrainDrawInfo&) override { return true; }
     bool AcceptTerrainEntry(const qel::SceneTerrainQuery&) override { return true; }
-    bool PrepareLight(ISceneLight*) override { return true; }
+    bool PrepareLight(qel::ISceneLight*) override { return true; }
 };
 
 int g_streamingInstalls = 0;
