@@ -1,7 +1,18 @@
 #include "instance/collision_classes.h"
 
+#include <cstdio>
+#include <utility>
+
+#include "core/containers/scratch.h"
+#include "core/debug/trace.h"
+#include "data/objects/object_tracker.h"
+#include "instance/instance.h"
+#include "instance/instance_message.h"
+#include "instance/instance_pool.h"
 #include "instance/joint_feedback.h"
+#include "physics/collision_mesh.h"
 #include "physics/multibody_system.h"
+#include "physics/physics_world.h"
 
 namespace {
 
@@ -16,12 +27,359 @@ struct ClassPair {
 
 constexpr ClassPair kNeverTested[] = {{0, 0}, {7, 7}, {11, 10}, {5, 10}, {10, 10}, {5, 4}, {8, 7}, {8, 4}, {9, 8}, {7, 4}};
 
+constexpr uint32_t kObjectWordPrimContacts = 0x8000;   // bit 15
+constexpr uint32_t kObjectWordPlayerContacts = 0x800;  // bit 11
+constexpr uint32_t kObjectWordEnemyContacts = 0x1000;  // bit 12
+constexpr uint32_t kObjectWordMeshAttack = 0x2;        // bit 1
+constexpr uint32_t kObjectWordRagdollSide = 0x4;       // bit 2
+constexpr uint32_t kOwnerBlocked = 0x200000;           // second flag word
+constexpr uint32_t kOwnerNoPrimPairs = 0x240400;       // second flag word
+constexpr uint32_t kOwnerNoPlayerPairs = 0x200400;     // second flag word
+
+Instance* OwnerOf(const Geometry* g) {
+    const auto* r = g != nullptr ? static_cast<const GeometryOwner*>(g->userData) : nullptr;
+    return r != nullptr ? r->owner : nullptr;
+}
+
+bool Attached(const Instance* i) { return i != nullptr && (i->flags & kInstanceFlagAttachedPart) != 0; }
+bool Blocked(const Instance* i) { return i != nullptr && (i->flags2 & kOwnerBlocked) != 0; }
+
+// The instance an owner's messages of contact go to: its parent while it is
+// attached to another (null when it has none), else itself.
+Instance* MessageOwner(Instance* i) {
+    if (!Attached(i)) return i;
+    return i->attachment.parentInstance;
+}
+
+bool HasObjectWord(const Instance* i) { return i != nullptr && i->objectData != nullptr; }
+uint32_t ObjectWord(const Instance* i) {
+    return HasObjectWord(i) ? *static_cast<const uint32_t*>(i->objectData) : 0u;
+}
+
+// The mesh's three collision flag bytes (m0, m1, m2); zero without any.
+struct MeshFlags {
+    uint8_t m0 = 0, m1 = 0, m2 = 0;
+};
+MeshFlags MeshFlagsOf(const void* mesh) {
+    MeshFlags f;
+    const auto* m = static_cast<const CollisionMesh*>(mesh);
+    if (m == nullptr || !m->owner) return f;
+    const auto* owner = static_cast<const CollisionMeshOwner*>(m->owner.Get());
+    if (!owner->flagBytes) return f;
+    const uint8_t* b = owner->flagBytes.Get();
+    f.m0 = b[0];
+    f.m1 = b[1];
+    f.m2 = b[2];
+    return f;
+}
+constexpr bool Bit(uint8_t byte, int n) { return (byte >> n) & 1; }
+
+bool MeshFinalTest(const MeshFlags& f) { return !(Bit(f.m0, 3) || Bit(f.m2, 3) || Bit(f.m1, 5)); }
+
+// Each side of a pair: its geometry, owner record and owner.
+struct Side {
+    Geometry* g;
+    const GeometryOwner* record;
+    Instance* owner;
+    CollisionPrimView prim;
+};
+Side SideOf(void* geometry) {
+    auto* g = static_cast<Geometry*>(geometry);
+    const auto* r = g != nullptr ? static_cast<const GeometryOwner*>(g->userData) : nullptr;
+    return Side{g, r, r != nullptr ? r->owner : nullptr, COLLISION_PrimOf(g)};
+}
+// Orders a pair so the geometry of class `cls` comes first.
+void OrderByClass(Side& a, Side& b, int32_t cls) {
+    if (a.g != nullptr && a.g->collisionClass != cls && b.g != nullptr && b.g->collisionClass == cls) std::swap(a, b);
+}
+
+// ---- mesh filters: (mesh, null, geometry) ----
+
+int32_t FilterMeshDefault(void* mesh, void*, void* geometry) {
+    const auto* g = static_cast<const Geometry*>(geometry);
+    const MeshFlags f = MeshFlagsOf(mesh);
+    const int32_t cls = g != nullptr ? g->collisionClass : 0;
+    if (Bit(f.m2, 1) && cls != kCollisionClassPlatform) return 0;
+    if (cls == kCollisionClassLaunched && (Bit(f.m1, 7) || Bit(f.m2, 2))) return 0;
+    return MeshFinalTest(f);
+}
+
+int32_t FilterMeshNoAttack(void* mesh, void*, void* geometry) {
+    const auto* g = static_cast<const Geometry*>(geometry);
+    if (GeometryHasMaterial9(g)) return 0;
+    const MeshFlags f = MeshFlagsOf(mesh);
+    if (Bit(f.m2, 1) && (g == nullptr || g->collisionClass != kCollisionClassPlatform)) return 0;
+    return MeshFinalTest(f);
+}
+
+int32_t FilterMeshInstancePrim(void* mesh, void*, void* geometry) {
+    const MeshFlags f = MeshFlagsOf(mesh);
+    if (Bit(f.m0, 3) || Bit(f.m2, 3) || Bit(f.m2, 1)) return 0;
+    if ((ObjectWord(OwnerOf(static_cast<Geometry*>(geometry))) & kObjectWordMeshAttack) && Bit(f.m1, 5)) return 0;
+    return 1;
+}
+
+int32_t FilterMeshPlayer(void* mesh, void*, void*) {
+    const MeshFlags f = MeshFlagsOf(mesh);
+    return !(Bit(f.m0, 3) || Bit(f.m2, 3) || Bit(f.m2, 1) || Bit(f.m1, 3));
+}
+
+int32_t FilterMeshEnemy(void* mesh, void*, void*) {
+    const MeshFlags f = MeshFlagsOf(mesh);
+    return !(Bit(f.m0, 3) || Bit(f.m2, 3) || Bit(f.m2, 1) || Bit(f.m1, 2));
+}
+
+// ---- pair filters: (null, geometry, geometry) ----
+
+int32_t FilterPrimVsObject(void*, void* a, void* b) {
+    Side p = SideOf(a), o = SideOf(b);
+    OrderByClass(p, o, kCollisionClassInstancePrim);
+    return p.prim.enabled && p.owner != nullptr && !Blocked(p.owner) && (ObjectWord(p.owner) & kObjectWordPrimContacts);
+}
+
+int32_t FilterPlayerVsObject(void*, void* a, void* b) {
+    Side p = SideOf(a), o = SideOf(b);
+    OrderByClass(p, o, kCollisionClassPlayer);
+    if (o.owner == nullptr || Blocked(o.owner)) return 0;
+    return (ObjectWord(o.owner) & kObjectWordPlayerContacts) != 0;
+}
+
+int32_t FilterEnemyVsObject(void*, void* a, void* b) {
+    Side e = SideOf(a), o = SideOf(b);
+    OrderByClass(e, o, kCollisionClassEnemy);
+    if (Blocked(e.owner) || Blocked(o.owner)) return 0;
+    if ((e.prim.present && !e.prim.enabled) || (o.prim.present && !o.prim.enabled)) return 0;
+    if (HasObjectWord(o.owner) && !(ObjectWord(o.owner) & kObjectWordEnemyContacts)) return 0;
+    return 1;
+}
+
+int32_t FilterObjectVsPlatform(void*, void* a, void* b) {
+    Side p = SideOf(a), o = SideOf(b);
+    OrderByClass(p, o, kCollisionClassPlatform);
+    if (p.g == nullptr || p.g->collisionClass != kCollisionClassPlatform) return 1;
+    return !GeometryHasMaterial9(p.g);
+}
+
+int32_t FilterEnemyVsPlatform(void*, void* a, void* b) {
+    Side p = SideOf(a), o = SideOf(b);
+    OrderByClass(p, o, kCollisionClassPlatform);
+    if (o.g == nullptr || o.g->collisionClass != kCollisionClassEnemy || o.g->body == nullptr) return 1;
+    const auto* enemy = static_cast<Instance*>(o.g->body->GetUserData());
+    const Instance* platform = p.g != nullptr && p.g->body != nullptr ? static_cast<Instance*>(p.g->body->GetUserData()) : nullptr;
+    return !(enemy != nullptr && platform != nullptr && enemy->attachment.parentInstance == platform);
+}
+
+int32_t FilterPrimVsPrim(void*, void* a, void* b) {
+    const Side x = SideOf(a), y = SideOf(b);
+    if ((x.owner != nullptr && (x.owner->flags2 & kOwnerNoPrimPairs)) ||
+        (y.owner != nullptr && (y.owner->flags2 & kOwnerNoPrimPairs)))
+        return 0;
+    return InstancePrimitivePairFilter(x.g, y.g) || InstancePrimitivePairFilter(y.g, x.g);
+}
+
+// An owner hangs on the other through the instance model's attachment link.
+bool AttachedTo(const Instance* child, const Instance* parent) {
+    return child != nullptr && parent != nullptr && child->attachment.parentInstance == parent;
+}
+
+int32_t FilterClass5VsObject(void*, void* a, void* b) {
+    Side r = SideOf(a), o = SideOf(b);
+    OrderByClass(r, o, kCollisionClassRagdoll);
+    if (r.owner == o.owner) return 0;
+    if ((r.owner != nullptr && (r.owner->flags & kInstanceFlagKilled)) ||
+        (o.owner != nullptr && (o.owner->flags & kInstanceFlagKilled)))
+        return 0;
+    if (AttachedTo(r.owner, o.owner) || AttachedTo(o.owner, r.owner)) return 0;
+    if (!HasObjectWord(r.owner) || !HasObjectWord(o.owner)) return 1;
+    const uint32_t wa = ObjectWord(r.owner), wb = ObjectWord(o.owner);
+    if ((wa & kObjectWordRagdollSide) && !(wb & (kObjectWordRagdollSide | kObjectWordEnemyContacts))) return 0;
+    return !(wb & kObjectWordRagdollSide) || (wa & (kObjectWordRagdollSide | kObjectWordEnemyContacts));
+}
+
+int32_t FilterPrimVsPlayer(void*, void* a, void* b) {
+    Side p = SideOf(a), o = SideOf(b);
+    OrderByClass(p, o, kCollisionClassInstancePrim);
+    if (p.owner == nullptr || o.owner == nullptr || p.owner == o.owner) return 0;
+    if ((p.owner->flags2 & kOwnerNoPlayerPairs) || (o.owner->flags2 & kOwnerNoPlayerPairs)) return 0;
+    return p.prim.enabled && (ObjectWord(p.owner) & kObjectWordPlayerContacts);
+}
+
+constexpr int16_t kFamilyPlayerA = 0;
+constexpr int16_t kFamilyPlayerB = 39;
+bool PlayerFamily(const Instance* i) {
+    return i != nullptr && (INSTANCE_HasFamily(i, kFamilyPlayerA) || INSTANCE_HasFamily(i, kFamilyPlayerB));
+}
+
+int32_t FilterPrimVsEnemy(void*, void* a, void* b) {
+    Side p = SideOf(a), e = SideOf(b);
+    OrderByClass(p, e, kCollisionClassInstancePrim);
+    if (p.owner == e.owner) return 0;
+    if ((p.owner != nullptr && (p.owner->flags2 & kOwnerNoPlayerPairs)) ||
+        (e.owner != nullptr && (e.owner->flags2 & kOwnerNoPlayerPairs)))
+        return 0;
+    if (!(ObjectWord(p.owner) & kObjectWordEnemyContacts) || !p.prim.enabled) return 0;
+    if (PlayerFamily(p.owner)) return p.prim.material == 9;
+    if (PlayerFamily(e.owner)) return e.prim.material == 9;
+    return 1;
+}
+
+int32_t FilterEnemyVsEnemy(void*, void* a, void* b) {
+    const Side x = SideOf(a), y = SideOf(b);
+    return x.owner != y.owner && (!x.prim.present || x.prim.enabled) && (!y.prim.present || y.prim.enabled);
+}
+
+constexpr int32_t kQueryIgnoresPlayer = 401;
+constexpr int32_t kQueryPlayerPassThrough = 106;
+int32_t FilterEnemyVsPlayer(void*, void* a, void* b) {
+    Side e = SideOf(a), p = SideOf(b);
+    OrderByClass(e, p, kCollisionClassEnemy);
+    if (e.owner != nullptr && INSTANCE_Query(e.owner, kQueryIgnoresPlayer) != 0) return 0;
+    if (e.record != nullptr && e.record->proxy != nullptr && p.owner != nullptr && (p.owner->flags & kInstanceFlagPlayer) &&
+        INSTANCE_Query(p.owner, kQueryPlayerPassThrough) != 0)
+        return 0;
+    return 1;
+}
+
+int32_t FilterLaunchedVsEnemy(void* mesh, void* a, void* b) {
+    Side l = SideOf(a), e = SideOf(b);
+    OrderByClass(e, l, kCollisionClassEnemy);
+    if (!e.prim.enabled || e.prim.material == 9 || e.prim.material == 7) return 0;
+    return FilterEnemyVsObject(mesh, a, b);
+}
+
+// ---- responses ----
+
+void StampContact(Instance* owner) {
+    if (owner != nullptr) owner->lastContactFrame = GetPhysicsStepState().counter;
+}
+
+uintptr_t PointsPayload(ContactPoint* points, int32_t count) {
+    return reinterpret_cast<uintptr_t>(qel::ScratchRing_AllocPair(points, static_cast<uint32_t>(count)));
+}
+
+int32_t RespondObjectVsMesh(ContactPoint* points, int32_t count) {
+    if (count > 0 && points[0].secondBody != nullptr) {
+        Instance* owner = MessageOwner(static_cast<Instance*>(points[0].secondBody->GetUserData()));
+        if (owner != nullptr) {
+            COLLISION_PostMessage(owner, kMessageContact, PointsPayload(points, count));
+            StampContact(owner);
+        }
+    }
+    RecordContactEvents(points, count);
+    return 1;
+}
+
+int32_t RespondObjectVsObject(ContactPoint* points, int32_t count) {
+    bool fast = false;
+    for (int32_t i = 0; i < count && !fast; ++i)
+        fast = qel::Vector3LengthSquared(points[i].relativeVelocity) >= kContactFastSpeedSquared;
+    RecordContactEvents(points, count);
+    if (fast && count > 0) {
+        Instance* first = MessageOwner(OwnerOf(points[0].firstGeometry));
+        Instance* second = MessageOwner(OwnerOf(points[0].secondGeometry));
+        if (first != second) {
+            if (first != nullptr) COLLISION_PostMessage(first, kMessageContact, PointsPayload(points, count));
+            if (second != nullptr) COLLISION_PostMessage(second, kMessageContact, PointsPayload(points, count));
+        }
+    }
+    return 1;
+}
+
+int32_t RespondHandledObject(ContactPoint* points, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        const ContactPoint& c = points[i];
+        if (c.firstBody != nullptr) {
+            const Geometry* sides[2] = {c.firstGeometry, c.secondGeometry};
+            for (int k = 0; k < 2; ++k) {
+                const Geometry* self = sides[k];
+                const Geometry* other = sides[1 - k];
+                if (self == nullptr || self->collisionClass != kCollisionClassHandled || self->body == nullptr) continue;
+                auto* owner = static_cast<Instance*>(self->body->GetUserData());
+                if (owner == nullptr || Attached(owner)) continue;
+                COLLISION_PostMessage(owner, kMessageHandledContact, other != nullptr ? other->collisionClass : 0u);
+            }
+        } else if (c.secondBody != nullptr) {
+            auto* owner = static_cast<Instance*>(c.secondBody->GetUserData());
+            if (owner != nullptr && !Attached(owner)) COLLISION_PostMessage(owner, kMessageHandledContact, 0);
+        }
+    }
+    return 1;
+}
+
+int32_t RespondHandledThenMesh(ContactPoint* points, int32_t count) {
+    RespondHandledObject(points, count);
+    return RespondObjectVsMesh(points, count);
+}
+
+int32_t RespondHandledThenObject(ContactPoint* points, int32_t count) {
+    RespondHandledObject(points, count);
+    return RespondObjectVsObject(points, count);
+}
+
+struct FilterEntry {
+    int32_t a, b;
+    MultibodySystemImpl::PairCallback f;
+};
+struct ResponseEntry {
+    int32_t a, b;
+    MultibodySystemImpl::PairResponse f;
+};
+
+// In order: a later entry for a pair replaces an earlier one.
+const FilterEntry kFilters[] = {
+    {1, 0, FilterMeshDefault},      {6, 0, FilterMeshDefault},       {5, 0, FilterMeshDefault},
+    {8, 0, FilterMeshDefault},      {12, 0, FilterMeshDefault},      {11, 0, FilterMeshNoAttack},
+    {3, 0, FilterMeshInstancePrim}, {7, 0, FilterMeshPlayer},        {4, 0, FilterMeshPlayer},
+    {9, 0, FilterMeshEnemy},        {3, 1, FilterPrimVsObject},      {3, 11, FilterPrimVsObject},
+    {7, 1, FilterPlayerVsObject},   {7, 6, FilterPlayerVsObject},    {9, 1, FilterEnemyVsObject},
+    {9, 11, FilterEnemyVsPlatform}, {1, 11, FilterObjectVsPlatform}, {12, 9, FilterLaunchedVsEnemy},
+    {3, 3, FilterPrimVsPrim},       {5, 3, FilterClass5VsObject},    {5, 1, FilterClass5VsObject},
+    {5, 5, Always},                 {3, 4, FilterPrimVsPlayer},      {3, 7, FilterPrimVsPlayer},
+    {3, 9, FilterPrimVsEnemy},      {9, 9, FilterEnemyVsEnemy},      {9, 7, FilterEnemyVsPlayer},
+};
+
+const ResponseEntry kResponses[] = {
+    {1, 0, RespondObjectVsMesh},     {11, 0, RespondObjectVsMesh},      {1, 1, RespondObjectVsObject},
+    {11, 1, RespondObjectVsObject},  {11, 11, RespondObjectVsObject},   {7, 7, DropPoints},
+    {8, 11, RespondHandledObject},   {8, 5, RespondHandledObject},      {8, 6, RespondHandledObject},
+    {8, 8, RespondHandledObject},    {8, 0, RespondHandledThenMesh},    {8, 1, RespondHandledThenObject},
+    {5, 0, RecordContactEvents},     {5, 1, RecordContactEvents},
+};
+
 }  // namespace
+
+CollisionPrimView COLLISION_PrimOf(const Geometry* g) {
+    CollisionPrimView v;
+    const auto* r = g != nullptr ? static_cast<const GeometryOwner*>(g->userData) : nullptr;
+    if (r == nullptr || r->primitiveRecord == nullptr) return v;
+    v.present = true;
+    v.enabled = (r->primitiveFlags & kCollisionPrimEnabled) != 0;
+    switch (g->type) {
+    case Geometry::kTypeSphere: v.kind = kCollisionPrimSphere; v.material = r->primitiveRecord[2]; break;
+    case Geometry::kTypeBox: v.kind = kCollisionPrimBox; v.material = r->primitiveRecord[50]; break;
+    case Geometry::kTypeCapsule: v.kind = kCollisionPrimCapsule; v.material = r->primitiveRecord[34]; break;
+    default: break;
+    }
+    return v;
+}
+
+bool GeometryHasMaterial9(const Geometry* g) { return COLLISION_PrimOf(g).material == 9; }
+
+bool InstancePrimitivePairFilter(const Geometry*, const Geometry*) { return true; }
+
+uintptr_t COLLISION_PostMessage(Instance* instance, int32_t message, uintptr_t data) {
+    if (instance == nullptr) return 0;
+    if (qel::TraceEnabled("physics")) {
+        const char* name = instance->object != nullptr && instance->object->name != nullptr ? instance->object->name : "";
+        qel::TracePrint("physics", "post %d %s%02u", message, name, instance->nameNumber);
+    }
+    return INSTANCE_PostMessage(instance, message, data);
+}
 
 void COLLISION_InstallPairCallbacks(MultibodySystemImpl& world) {
     for (const ClassPair& p : kNeverTested) world.SetPairFilter(p.a, p.b, &Never);
-    world.SetPairFilter(kCollisionClassRagdoll, kCollisionClassRagdoll, &Always);
-    world.SetPairResponse(kCollisionClassPlayer, kCollisionClassPlayer, &DropPoints);
+    for (const FilterEntry& e : kFilters) world.SetPairFilter(e.a, e.b, e.f);
+    for (const ResponseEntry& e : kResponses) world.SetPairResponse(e.a, e.b, e.f);
 }
 
 uint32_t COLLISION_OnJointEvent(Joint* joint, float, uint32_t, uint32_t) {

@@ -36,6 +36,7 @@ struct GeometryOwner {
     int32_t reserved = 0;
     PhysicsProxy* proxy = nullptr;
     const uint8_t* primitiveRecord = nullptr;
+    uint8_t primitiveFlags = 0;   // the primitive's own flag byte, copied by its maker (bit 0 enabled)
 };
 using GeometryUserRecord = GeometryOwner;
 

@@ -1,0 +1,324 @@
+// The game's collision classes: the pair table the world gets, the mesh and
+// pair filters, the contact responses with their messages, the body-pair list
+// of effect samples and its keys.
+#include "instance/collision_classes.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "core/math/vector.h"
+#include "instance/instance.h"
+#include "instance/instance_pool.h"
+#include "instance/joint_feedback.h"
+#include "physics/collision_mesh.h"
+#include "physics/contact.h"
+#include "physics/multibody_system.h"
+#include "physics/pair_keys.h"
+#include "physics/physics_world.h"
+#include "instance_test_support.h"
+
+using qel::Vector3;
+
+namespace {
+
+std::vector<std::string> g_posted;
+int g_effectSource = 0;
+JointFeedbackHandler g_handler{&g_effectSource, nullptr};
+std::vector<std::pair<Instance*, Instance*>> g_lookups;
+
+uintptr_t Recording(Instance* instance, int32_t message, uintptr_t data) {
+    g_posted.push_back(std::to_string(instance->introUniqueID) + ":" + std::to_string(message) +
+                       (message == kMessageHandledContact ? "/" + std::to_string(data) : ""));
+    return 0;
+}
+
+const JointFeedbackHandler* Lookup(Instance* a, Instance* b) {
+    g_lookups.emplace_back(a, b);
+    return &g_handler;
+}
+
+class CollisionClasses : public ::testing::Test {
+protected:
+    void SetUp() override {
+        INSTANCE_InitPool();
+        g_posted.clear();
+        g_lookups.clear();
+        saved = gMultibodySystem;
+        gMultibodySystem = world;
+        COLLISION_InstallPairCallbacks(*world);
+        BODYPAIR_SetPairHandlerLookup(&Lookup);
+    }
+    void TearDown() override {
+        BodyPairList& list = GetJointFeedback().current;
+        for (int32_t i = 0; i < list.count; ++i) BodyPairList_Free(list.records[i]);
+        list.count = 0;
+        BODYPAIR_SetPairHandlerLookup(nullptr);
+        gMultibodySystem = saved;
+        MultibodySystem::Destroy(world);
+        INSTANCE_InitPool();
+    }
+
+    Instance* Owner(uint32_t id) {
+        Instance* i = INSTANCE_Alloc();
+        i->introUniqueID = id;
+        i->messageHandler = &Recording;
+        return i;
+    }
+    // A body of the world with a sphere geometry of the class, owned by `owner`.
+    Geometry* Sphere(int32_t cls, Instance* owner, bool withBody = true) {
+        Geometry* g = world->CreateGeometry();
+        g->InitSphere(1.0f, Vector3(0.0f, 0.0f, 0.0f));
+        g->SetCollisionClass(cls);
+        owners.push_back(GeometryOwner{owner, nullptr, 0, nullptr});
+        g->SetUserData(&owners.back());
+        if (withBody) {
+            Body* b = world->CreateBody();
+            b->SetUserData(owner);
+            g->body = b;
+        }
+        return g;
+    }
+    static ContactPoint Point(Geometry* first, Geometry* second, const Vector3& relativeVelocity,
+                              const Vector3& normal = Vector3(0.0f, 0.0f, 1.0f)) {
+        ContactPoint c;
+        c.firstGeometry = first;
+        c.secondGeometry = second;
+        c.firstBody = first != nullptr ? first->body : nullptr;
+        c.secondBody = second != nullptr ? second->body : nullptr;
+        c.relativeVelocity = relativeVelocity;
+        c.normal = normal;
+        c.position = Vector3(1.0f, 2.0f, 3.0f);
+        return c;
+    }
+    int32_t Respond(int32_t a, int32_t b, ContactPoint* points, int32_t count) {
+        const auto response = world->GetPairResponse(a, b);
+        EXPECT_NE(response, nullptr) << a << "-" << b;
+        return response != nullptr ? response(points, count) : -1;
+    }
+    BodyPairList& Samples() { return GetJointFeedback().current; }
+
+    MultibodySystemImpl* world = MultibodySystem::Create(nullptr);
+    MultibodySystemImpl* saved = nullptr;
+    std::deque<GeometryOwner> owners;
+};
+
+}  // namespace
+
+TEST_F(CollisionClasses, EveryListedPairHasItsCallbacksBothWaysAndUnlistedPairsNone) {
+    const int32_t filtered[][2] = {{0, 0},  {7, 7},  {11, 10}, {5, 10}, {10, 10}, {5, 4},  {8, 7},  {8, 4},  {9, 8},
+                                   {7, 4},  {1, 0},  {6, 0},   {5, 0},  {8, 0},   {12, 0}, {11, 0}, {3, 0},  {7, 0},
+                                   {4, 0},  {9, 0},  {3, 1},   {3, 11}, {7, 1},   {7, 6},  {9, 1},  {9, 11}, {1, 11},
+                                   {12, 9}, {3, 3},  {5, 3},   {5, 1},  {5, 5},   {3, 4},  {3, 7},  {3, 9},  {9, 9},
+                                   {9, 7}};
+    for (const auto& p : filtered) {
+        EXPECT_NE(world->GetPairFilter(p[0], p[1]), nullptr) << p[0] << "-" << p[1];
+        EXPECT_EQ(world->GetPairFilter(p[0], p[1]), world->GetPairFilter(p[1], p[0])) << p[0] << "-" << p[1];
+    }
+    const int32_t responded[][2] = {{1, 0}, {11, 0}, {1, 1}, {11, 1}, {11, 11}, {7, 7}, {8, 11},
+                                    {8, 5}, {8, 6},  {8, 8}, {8, 0},  {8, 1},   {5, 0}, {5, 1}};
+    for (const auto& p : responded) {
+        EXPECT_NE(world->GetPairResponse(p[0], p[1]), nullptr) << p[0] << "-" << p[1];
+        EXPECT_EQ(world->GetPairResponse(p[0], p[1]), world->GetPairResponse(p[1], p[0])) << p[0] << "-" << p[1];
+    }
+    EXPECT_EQ(world->GetPairFilter(2, 2), nullptr) << "an unlisted pair is always tested";
+    EXPECT_EQ(world->GetPairFilter(2, 1), nullptr);
+
+    Instance* a = Owner(1);
+    Geometry* p1 = Sphere(7, a);
+    Geometry* p2 = Sphere(7, Owner(2));
+    EXPECT_EQ(world->GetPairFilter(7, 7)(nullptr, p1, p2), 0) << "two player geometries never collide";
+    EXPECT_EQ(world->GetPairFilter(5, 5)(nullptr, p1, p2), 1);
+}
+
+TEST_F(CollisionClasses, MeshFiltersReadTheMeshesThreeFlagBytes) {
+    struct Row {
+        int32_t cls;
+        uint8_t m0, m1, m2;
+        int32_t tested;
+    };
+    const Row rows[] = {
+        {1, 0, 0, 0, 1},      {1, 0, 0, 0x02, 0},  {11, 0, 0, 0x02, 1},  {12, 0, 0x80, 0, 0}, {12, 0, 0, 0x04, 0},
+        {1, 0, 0x80, 0, 1},   {1, 0x08, 0, 0, 0},  {1, 0, 0x20, 0, 0},   {1, 0, 0, 0x08, 0},  {7, 0, 0x08, 0, 0},
+        {7, 0, 0x04, 0, 1},   {9, 0, 0x04, 0, 0},  {9, 0, 0x08, 0, 1},   {4, 0, 0x08, 0, 0},  {3, 0, 0x20, 0, 1},
+        {3, 0, 0, 0x02, 0},   {11, 0, 0x20, 0, 0},
+    };
+    // The owner record and its flag bytes lie in the arena, as the level data does.
+    auto* bytes = static_cast<uint8_t*>(instance_test::ArenaZeroed(16));
+    auto* meshOwner = static_cast<CollisionMeshOwner*>(instance_test::ArenaZeroed(sizeof(CollisionMeshOwner)));
+    meshOwner->flagBytes = qel::Ref32<const uint8_t>(bytes);
+    CollisionMesh mesh{};
+    mesh.owner = qel::Ref32<void>(meshOwner);
+    Instance* owner = Owner(1);
+    for (const Row& r : rows) {
+        bytes[0] = r.m0;
+        bytes[1] = r.m1;
+        bytes[2] = r.m2;
+        Geometry* g = Sphere(r.cls, owner);
+        EXPECT_EQ(world->GetPairFilter(r.cls, 0)(&mesh, nullptr, g), r.tested)
+            << "class " << r.cls << " m0 " << int(r.m0) << " m1 " << int(r.m1) << " m2 " << int(r.m2);
+    }
+    // A mesh without flag bytes stops nothing.
+    CollisionMesh bare{};
+    EXPECT_EQ(world->GetPairFilter(7, 0)(&bare, nullptr, Sphere(7, owner)), 1);
+    qel::GetDefaultAllocator()->Free(meshOwner);
+    qel::GetDefaultAllocator()->Free(bytes);
+}
+
+TEST_F(CollisionClasses, ObjectsMessageEachOtherOnlyFromASpeedOfFiveAndAttachedOwnersThroughTheirParent) {
+    Instance* a = Owner(1);
+    Instance* b = Owner(2);
+    Geometry* ga = Sphere(1, a);
+    Geometry* gb = Sphere(1, b);
+    ContactPoint slow[] = {Point(ga, gb, Vector3(4.0f, 0.0f, 0.0f)), Point(ga, gb, Vector3(0.0f, 3.0f, 0.0f))};
+    EXPECT_EQ(Respond(1, 1, slow, 2), 1);
+    EXPECT_TRUE(g_posted.empty());
+    EXPECT_EQ(Samples().count, 2) << "each point records its events";
+
+    ContactPoint fast[] = {Point(ga, gb, Vector3(0.0f, 0.0f, 5.0f))};
+    EXPECT_EQ(Respond(1, 1, fast, 1), 1);
+    EXPECT_EQ(g_posted, (std::vector<std::string>{"1:59", "2:59"}));
+
+    // An attached owner's message goes to its parent; one owner alone hears nothing.
+    g_posted.clear();
+    Instance* parent = Owner(3);
+    a->flags |= kInstanceFlagAttachedPart;
+    a->attachment.parentInstance = parent;
+    EXPECT_EQ(Respond(1, 1, fast, 1), 1);
+    EXPECT_EQ(g_posted, (std::vector<std::string>{"3:59", "2:59"}));
+    g_posted.clear();
+    ContactPoint own[] = {Point(ga, Sphere(1, parent), Vector3(0.0f, 0.0f, 6.0f))};
+    EXPECT_EQ(Respond(1, 1, own, 1), 1);
+    EXPECT_TRUE(g_posted.empty()) << "the part and its parent are one owner";
+}
+
+TEST_F(CollisionClasses, AnObjectOnTheMeshHearsFiftyNineAndStampsItsContactFrameWhileRagdollsOnlyRecord) {
+    ResetPhysicsStepState();
+    UpdatePhysicsWorld(1.0f);
+    UpdatePhysicsWorld(1.0f);
+    Instance* box = Owner(4);
+    ContactPoint onMesh[] = {Point(nullptr, Sphere(1, box), Vector3(0.0f, 0.0f, -1.0f))};
+    EXPECT_EQ(Respond(1, 0, onMesh, 1), 1);
+    EXPECT_EQ(g_posted, (std::vector<std::string>{"4:59"}));
+    EXPECT_EQ(box->lastContactFrame, 2u);
+    EXPECT_EQ(Samples().count, 1);
+    ASSERT_EQ(g_lookups.size(), 1u);
+    EXPECT_EQ(g_lookups[0].first, nullptr);
+    EXPECT_EQ(g_lookups[0].second, box);
+
+    g_posted.clear();
+    Instance* limb = Owner(5);
+    ContactPoint ragdoll[] = {Point(nullptr, Sphere(5, limb), Vector3(0.0f, 0.0f, -9.0f))};
+    EXPECT_EQ(Respond(5, 0, ragdoll, 1), 1);
+    ContactPoint ragdollObject[] = {Point(Sphere(1, box), Sphere(5, limb), Vector3(0.0f, 0.0f, -9.0f))};
+    EXPECT_EQ(Respond(5, 1, ragdollObject, 1), 1);
+    EXPECT_TRUE(g_posted.empty()) << "ragdoll pairs record events only";
+    EXPECT_EQ(Samples().count, 3);
+    ResetPhysicsStepState();
+}
+
+TEST_F(CollisionClasses, HandledObjectsHearTheOtherClassAndAttachedOnesNothing) {
+    Instance* held = Owner(6);
+    Instance* other = Owner(7);
+    Geometry* h = Sphere(8, held);
+    ContactPoint pair[] = {Point(Sphere(11, other), h, Vector3(0.0f, 0.0f, 0.0f))};
+    EXPECT_EQ(Respond(8, 11, pair, 1), 1);
+    EXPECT_EQ(g_posted, (std::vector<std::string>{"6:54/11"}));
+
+    g_posted.clear();
+    ContactPoint onMesh[] = {Point(nullptr, h, Vector3(0.0f, 0.0f, -1.0f))};
+    EXPECT_EQ(Respond(8, 0, onMesh, 1), 1);
+    EXPECT_EQ(g_posted, (std::vector<std::string>{"6:54/0", "6:59"})) << "handled, then as an object on the mesh";
+
+    g_posted.clear();
+    held->flags |= kInstanceFlagAttachedPart;
+    EXPECT_EQ(Respond(8, 11, pair, 1), 1);
+    EXPECT_TRUE(g_posted.empty());
+}
+
+TEST_F(CollisionClasses, PairAndJointKeysHoldPoolIndexes) {
+    Body* first = world->CreateBody();
+    Body* second = world->CreateBody();
+    const auto i1 = static_cast<uint32_t>(world->GetBodyIndex(first));
+    const auto i2 = static_cast<uint32_t>(world->GetBodyIndex(second));
+    EXPECT_EQ(MakePairKey(first, second), i1 | (i2 << 14));
+    EXPECT_EQ(MakePairKey(nullptr, second), 0x3FFFu | (i2 << 14));
+    Body outside;
+    EXPECT_EQ(MakePairKey(&outside, nullptr), 0x3FFFu | (0x3FFFu << 14)) << "a body of no pool has no index";
+
+    Joint* joint = world->CreateJoint();
+    ASSERT_NE(joint, nullptr);
+    joint->body1 = first;
+    joint->body2 = second;
+    EXPECT_EQ(MakeJointKey(joint), 0x80000000u | static_cast<uint32_t>(world->GetJointIndex(joint)) | (i2 << 14));
+    KeyPair out{};
+    MakeKeyPair(&out, 7u, 9u);
+    EXPECT_EQ(out.key, 7u);
+    EXPECT_EQ(out.value, 9u);
+}
+
+TEST_F(CollisionClasses, TheBodyPairListRefusesWhenFullOrWithoutAHandlerAndLooksThroughParents) {
+    JointFeedback list(2);
+    Instance* child = Owner(1);
+    Instance* parent = Owner(2);
+    child->flags |= kInstanceFlagAttachedPart;
+    child->attachment.parentInstance = parent;
+    Geometry* g = Sphere(1, child);
+    Geometry* h = Sphere(1, Owner(3));
+    JointFeedbackRecord* made = list.current.Add(g->body, h->body, nullptr);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->key, MakePairKey(g->body, h->body));
+    EXPECT_EQ(made->handler, &g_handler);
+    EXPECT_EQ(made->hasImpact + made->hasSlide, 0);
+    ASSERT_EQ(g_lookups.size(), 1u);
+    EXPECT_EQ(g_lookups[0].first, parent) << "an attached owner is looked up as its parent";
+    EXPECT_NE(list.current.Add(g->body, h->body, &g_handler), nullptr);
+    EXPECT_EQ(list.current.Add(g->body, h->body, &g_handler), nullptr) << "full";
+    EXPECT_EQ(list.current.count, 2);
+
+    BODYPAIR_SetPairHandlerLookup(nullptr);
+    JointFeedback other(2);
+    EXPECT_EQ(other.current.Add(g->body, h->body, nullptr), nullptr) << "no handler found";
+    EXPECT_EQ(other.current.count, 0);
+}
+
+TEST_F(CollisionClasses, CreatingTheListTwiceKeepsTheFirst) {
+    JointFeedback* first = &GetJointFeedback();
+    EXPECT_TRUE(CreateBodyPairList(BodyPairListDesc{0, 3, 10, 600}));
+    EXPECT_EQ(&GetJointFeedback(), first);
+}
+
+TEST_F(CollisionClasses, ContactsClosingAtFiveAreImpactsAndSlowerOnesSlides) {
+    Instance* other = Owner(9);
+    Geometry* mover = Sphere(1, Owner(8));
+    Geometry* hit = Sphere(1, other);
+    mover->body->angularVelocity = Vector3(0.0f, 0.0f, 0.5f);
+    hit->body->angularVelocity = Vector3(0.0f, 0.25f, 0.0f);
+    struct Row {
+        float closing;
+        bool impact;
+    };
+    for (const Row& r : {Row{5.0f, true}, Row{4.99f, false}}) {
+        JointFeedbackRecord sample;
+        ClassifyContactImpactOrScrape(&sample, Point(mover, hit, Vector3(3.0f, 0.0f, -r.closing)));
+        EXPECT_EQ(sample.hasImpact, r.impact ? 1 : 0) << r.closing;
+        EXPECT_EQ(sample.hasSlide, r.impact ? 0 : 1) << r.closing;
+        EXPECT_EQ(sample.otherInstance.Get(), other);
+        if (r.impact) {
+            EXPECT_FLOAT_EQ(sample.impactSpeed, 5.0f);
+            EXPECT_FLOAT_EQ(sample.impactWeight, 1.0f);
+            EXPECT_FLOAT_EQ(sample.impactPoint.z, 3.0f);
+        } else {
+            EXPECT_FLOAT_EQ(sample.slideSpeed, 3.0f) << "the tangential speed";
+            EXPECT_FLOAT_EQ(sample.turnSpeed, 0.75f * 57.2957763671875f);
+            EXPECT_FLOAT_EQ(sample.slideWeight, 1.0f);
+            EXPECT_FLOAT_EQ(sample.turnWeight, 1.0f);
+        }
+    }
+    // Against static geometry only the one body turns.
+    JointFeedbackRecord sample;
+    ClassifyContactImpactOrScrape(&sample, Point(nullptr, hit, Vector3(1.0f, 0.0f, 0.0f)));
+    EXPECT_FLOAT_EQ(sample.turnSpeed, 0.25f * 57.2957763671875f);
+}
