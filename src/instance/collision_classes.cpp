@@ -8,11 +8,14 @@
 #include "data/objects/object_tracker.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
+#include "instance/game_notifier.h"
+#include "instance/instance_attach.h"
 #include "instance/instance_pool.h"
 #include "instance/joint_feedback.h"
 #include "physics/collision_mesh.h"
 #include "physics/multibody_system.h"
 #include "physics/physics_world.h"
+#include "script/script_caller.h"
 
 namespace {
 
@@ -174,7 +177,8 @@ int32_t FilterPrimVsPrim(void*, void* a, void* b) {
     if ((x.owner != nullptr && (x.owner->flags2 & kOwnerNoPrimPairs)) ||
         (y.owner != nullptr && (y.owner->flags2 & kOwnerNoPrimPairs)))
         return 0;
-    return InstancePrimitivePairFilter(x.g, y.g) || InstancePrimitivePairFilter(y.g, x.g);
+    return InstancePrimitivePairFilter(x.owner, y.owner, y.prim, x.prim) ||
+           InstancePrimitivePairFilter(y.owner, x.owner, x.prim, y.prim);
 }
 
 // An owner hangs on the other through the instance model's attachment link.
@@ -278,8 +282,10 @@ int32_t RespondObjectVsObject(ContactPoint* points, int32_t count) {
         Instance* first = MessageOwner(OwnerOf(points[0].firstGeometry));
         Instance* second = MessageOwner(OwnerOf(points[0].secondGeometry));
         if (first != second) {
-            if (first != nullptr) COLLISION_PostMessage(first, kMessageContact, PointsPayload(points, count));
-            if (second != nullptr) COLLISION_PostMessage(second, kMessageContact, PointsPayload(points, count));
+            COLLISION_PostMessage(first, kMessageContact, PointsPayload(points, count));
+            ReportPrimitiveContact(&points[0], 0, true);
+            COLLISION_PostMessage(second, kMessageContact, PointsPayload(points, count));
+            ReportPrimitiveContact(&points[0], 0, false);
         }
     }
     return 1;
@@ -353,7 +359,9 @@ CollisionPrimView COLLISION_PrimOf(const Geometry* g) {
     const auto* r = g != nullptr ? static_cast<const GeometryOwner*>(g->userData) : nullptr;
     if (r == nullptr || r->primitiveRecord == nullptr) return v;
     v.present = true;
-    v.enabled = (r->primitiveFlags & kCollisionPrimEnabled) != 0;
+    v.enabled = (r->primitiveFlags[0] & kCollisionPrimEnabled) != 0;
+    v.flags[0] = r->primitiveFlags[0];
+    v.flags[1] = r->primitiveFlags[1];
     switch (g->type) {
     case Geometry::kTypeSphere: v.kind = kCollisionPrimSphere; v.material = r->primitiveRecord[2]; break;
     case Geometry::kTypeBox: v.kind = kCollisionPrimBox; v.material = r->primitiveRecord[50]; break;
@@ -365,7 +373,79 @@ CollisionPrimView COLLISION_PrimOf(const Geometry* g) {
 
 bool GeometryHasMaterial9(const Geometry* g) { return COLLISION_PrimOf(g).material == 9; }
 
-bool InstancePrimitivePairFilter(const Geometry*, const Geometry*) { return true; }
+bool InstancePrimitivePairFilter(const Instance* a, const Instance* b, const CollisionPrimView& pb,
+                                 const CollisionPrimView& pa) {
+    constexpr uint32_t kExcluded = 0x04;
+    if (a == nullptr || b == nullptr) return false;
+    if ((a->flags & kExcluded) || (b->flags & kExcluded) || a == b) return false;
+    if (!(a->flags & kInstanceFlagAttachedPart) && a->attachment.parentInstance == b) return false;
+    if (!(b->flags & kInstanceFlagAttachedPart) && b->attachment.parentInstance == a) return false;
+    if (a->object == nullptr || b->object == nullptr) return false;
+    if (INSTANCE_HaveSameRoot(a, b)) return false;
+    if (!pa.present || !pb.present) return false;
+    if (!(pa.flags[0] & 0x01) || !(pa.flags[1] & 0x04) || pa.kind != kCollisionPrimSphere) return false;
+    if (!(pb.flags[0] & 0x01) || !(pb.flags[1] & 0x04)) return false;
+    if (pb.kind == kCollisionPrimSphere && (pa.flags[1] & 0x20) && (pb.flags[1] & 0x20)) {
+        const uint8_t mb = pb.material, ma = pa.material;
+        if (mb == 2) return false;
+        if ((ma == 9 || ma == 7) && mb == 4) return false;
+        if ((mb == 9 || mb == 7) && ma == 4) return false;
+        return true;
+    }
+    return pb.kind == kCollisionPrimBox && (pa.flags[1] & 0x10) && (pb.flags[1] & 0x20);
+}
+
+namespace {
+
+constexpr int32_t kQueryStandsForParent = 372;
+constexpr int32_t kQueryTakesPrimitiveContacts = 375;
+constexpr int32_t kQueryReportsPrimitiveContacts = 376;
+constexpr int32_t kQueryScriptEventData = 249;
+
+// Who a contact is reported as: an attached part's parent (nobody answers
+// for it), the parent of an instance that says it stands for it (that
+// instance answering), else the instance itself.
+struct Reported {
+    Instance* root;
+    Instance* answering;
+};
+Reported ReportedAs(Instance* i) {
+    if (i->flags & kInstanceFlagAttachedPart) return {i->attachment.parentInstance, nullptr};
+    if (INSTANCE_Query(i, kQueryStandsForParent) != 0) return {i->attachment.parentInstance, i};
+    return {i, nullptr};
+}
+
+}  // namespace
+
+void ReportPrimitiveContact(const ContactPoint* contact, int32_t, bool selfIsFirst) {
+    if (contact == nullptr) return;
+    const Geometry* selfGeometry = selfIsFirst ? contact->firstGeometry : contact->secondGeometry;
+    const Geometry* otherGeometry = selfIsFirst ? contact->secondGeometry : contact->firstGeometry;
+    Instance* self = OwnerOf(selfGeometry);
+    Instance* other = OwnerOf(otherGeometry);
+    if (self == nullptr || other == nullptr) return;
+    const Reported otherAs = ReportedAs(other);
+    const Reported selfAs = ReportedAs(self);
+    if (otherAs.root == nullptr || selfAs.root == nullptr) return;
+    const auto* otherRecord = static_cast<const GeometryOwner*>(otherGeometry->userData);
+    const uint16_t id = otherRecord->primitiveSubId;
+    if (id == 0) return;
+    if ((selfAs.root->flags & kInstanceFlagPlayer) && INSTANCE_Query(other, kQueryTakesPrimitiveContacts) == 0) return;
+    if (INSTANCE_Query(other, kQueryReportsPrimitiveContacts) == 0) return;
+    const int32_t material = COLLISION_PrimOf(otherGeometry).material;
+    GetGameNotifier()->OnPrimitiveContact(selfAs.answering != nullptr ? selfAs.answering : selfAs.root, otherAs.root, 0,
+                                          self, static_cast<float>(id), contact, material);
+    qel::ScriptObject* otherScript = otherAs.root->scriptObject;
+    qel::ScriptObject* selfScript = selfAs.root->scriptObject;
+    if (otherScript == nullptr || selfScript == nullptr) return;
+    const auto otherData = static_cast<int32_t>(
+        INSTANCE_Query(otherAs.answering != nullptr ? otherAs.answering : otherAs.root, kQueryScriptEventData));
+    const auto selfData = static_cast<uint32_t>(
+        INSTANCE_Query(selfAs.answering != nullptr ? selfAs.answering : selfAs.root, kQueryScriptEventData));
+    const auto buffer = qel::Ref32<void>::FromOffset(selfData);
+    qel::ScriptCaller(otherScript).CallInstanceEvent(otherScript, selfScript, otherData, buffer);
+    qel::ScriptCaller(selfScript).CallInstanceEvent(otherScript, selfScript, otherData, buffer);
+}
 
 uintptr_t COLLISION_PostMessage(Instance* instance, int32_t message, uintptr_t data) {
     if (instance == nullptr) return 0;

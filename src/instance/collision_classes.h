@@ -40,19 +40,30 @@ inline constexpr float kContactFastSpeedSquared = 25.0f;
 inline constexpr int32_t kCollisionPrimSphere = 1;
 inline constexpr int32_t kCollisionPrimBox = 5;
 inline constexpr int32_t kCollisionPrimCapsule = 10;
-inline constexpr uint8_t kCollisionPrimEnabled = 0x1;   // GeometryOwner::primitiveFlags
+inline constexpr uint8_t kCollisionPrimEnabled = 0x1;   // GeometryOwner::primitiveFlags[0]
 struct CollisionPrimView {
     bool present = false;
     bool enabled = false;
     int32_t kind = 0;
     uint8_t material = 0;
+    uint8_t flags[2] = {0, 0};   // the entry's two flag bytes
 };
 CollisionPrimView COLLISION_PrimOf(const Geometry* geometry);
 // The geometry's collision primitive has material 9.
 bool GeometryHasMaterial9(const Geometry* geometry);
-// Whether a's primitive may touch b's; accepts every pair until primitive
-// exclusions exist.
-bool InstancePrimitivePairFilter(const Geometry* a, const Geometry* b);
+// Whether instance a's primitive pa may touch instance b's primitive pb
+// (asked both ways by the primitive pair filter): pa must be an enabled
+// sphere with byte-1 bit 0x04, pb enabled with byte-1 bit 0x04; two spheres
+// both with bit 0x20 pass unless b's material is 2 or an attacker (9, 7)
+// meets material 4; a box passes when pa has bit 0x10 and pb bit 0x20.
+bool InstancePrimitivePairFilter(const Instance* a, const Instance* b, const CollisionPrimView& pb,
+                                 const CollisionPrimView& pa);
+
+// Reports a contact with another instance's collision primitive to the game
+// notifier and to both scripts, for the side of the contact's first geometry
+// (selfIsFirst) or its second; nothing without both owners, for a primitive
+// without a sub id, or when the other side's owner does not answer to it.
+void ReportPrimitiveContact(const ContactPoint* contact, int32_t unused, bool selfIsFirst);
 
 // Every message the physics callbacks post goes through here (trace
 // "physics": "post <message> <name>").

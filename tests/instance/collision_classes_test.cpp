@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "core/containers/scratch.h"
 #include "core/math/vector.h"
+#include "data/objects/object_tracker.h"
+#include "instance/game_notifier.h"
 #include "instance/instance.h"
 #include "instance/instance_pool.h"
 #include "instance/joint_feedback.h"
@@ -321,4 +324,120 @@ TEST_F(CollisionClasses, ContactsClosingAtFiveAreImpactsAndSlowerOnesSlides) {
     JointFeedbackRecord sample;
     ClassifyContactImpactOrScrape(&sample, Point(nullptr, hit, Vector3(1.0f, 0.0f, 0.0f)));
     EXPECT_FLOAT_EQ(sample.turnSpeed, 0.25f * 57.2957763671875f);
+}
+
+namespace {
+
+CollisionPrimView Prim(int32_t kind, uint8_t material, uint8_t byte1) {
+    CollisionPrimView p;
+    p.present = p.enabled = true;
+    p.kind = kind;
+    p.material = material;
+    p.flags[0] = 0x01;
+    p.flags[1] = byte1;
+    return p;
+}
+
+struct RecordingNotifier : IGameNotifier {
+    void OnPrimitiveContact(Instance* self, Instance* otherRoot, int32_t, Instance* selfInstance, float subId,
+                            const void* contact, int32_t material) override {
+        calls.push_back({self, otherRoot, selfInstance, subId, contact, material});
+    }
+    struct Call {
+        Instance* self;
+        Instance* otherRoot;
+        Instance* selfInstance;
+        float subId;
+        const void* contact;
+        int32_t material;
+    };
+    std::vector<Call> calls;
+};
+
+uintptr_t g_answer376 = 1;
+uintptr_t AnswersPrimitiveQueries(Instance*, int32_t query) { return query == 376 ? g_answer376 : 0; }
+
+}  // namespace
+
+TEST_F(CollisionClasses, PrimitivePairsPassOnlyForTheirMaterialsAndShapes) {
+    ObjectTrackerEntry object{};
+    Instance* a = Owner(1);
+    Instance* b = Owner(2);
+    a->object = b->object = &object;
+    constexpr uint8_t kSphereBits = 0x04 | 0x20;
+    struct Row {
+        CollisionPrimView pa, pb;
+        bool passes;
+        const char* what;
+    };
+    const Row rows[] = {
+        {Prim(1, 9, kSphereBits), Prim(1, 4, kSphereBits), false, "attacker 9 on 4"},
+        {Prim(1, 4, kSphereBits), Prim(1, 9, kSphereBits), false, "4 on attacker 9"},
+        {Prim(1, 7, kSphereBits), Prim(1, 4, kSphereBits), false, "attacker 7 on 4"},
+        {Prim(1, 1, kSphereBits), Prim(1, 2, kSphereBits), false, "material 2 on the second"},
+        {Prim(1, 9, kSphereBits), Prim(1, 8, kSphereBits), true, "attacker on a receiver"},
+        {Prim(1, 9, 0x04), Prim(1, 8, kSphereBits), false, "first sphere without 0x20"},
+        {Prim(1, 1, 0x04 | 0x10), Prim(5, 1, kSphereBits), true, "box against a sphere with 0x10"},
+        {Prim(1, 1, kSphereBits), Prim(5, 1, kSphereBits), false, "box against a sphere without 0x10"},
+        {Prim(5, 1, 0x04 | 0x10 | 0x20), Prim(1, 1, kSphereBits), false, "the first must be a sphere"},
+        {Prim(1, 1, 0x20), Prim(1, 1, kSphereBits), false, "first without 0x04"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(InstancePrimitivePairFilter(a, b, r.pb, r.pa), r.passes) << r.what;
+
+    // The instances themselves: the same one, attached to each other, under one root, excluded.
+    const CollisionPrimView pa = Prim(1, 9, kSphereBits), pb = Prim(1, 8, kSphereBits);
+    EXPECT_FALSE(InstancePrimitivePairFilter(a, a, pb, pa));
+    Instance* top = Owner(3);
+    a->attachment.parentInstance = top;
+    b->attachment.parentInstance = top;
+    EXPECT_FALSE(InstancePrimitivePairFilter(a, b, pb, pa)) << "same root";
+    b->attachment.parentInstance = nullptr;
+    EXPECT_TRUE(InstancePrimitivePairFilter(a, b, pb, pa));
+    b->flags |= 0x04;
+    EXPECT_FALSE(InstancePrimitivePairFilter(a, b, pb, pa));
+}
+
+TEST_F(CollisionClasses, PrimitiveContactsAreReportedWithTheOtherPrimitivesIdAndMaterial) {
+    RecordingNotifier notifier;
+    SetGameNotifier(&notifier);
+    Instance* self = Owner(1);
+    Instance* other = Owner(2);
+    other->queryHandler = &AnswersPrimitiveQueries;
+    Geometry* gs = Sphere(1, self);
+    Geometry* go = Sphere(1, other);
+    uint8_t record[16] = {};
+    record[2] = 8;
+    owners.back().primitiveRecord = record;
+    owners.back().primitiveSubId = 0;
+    ContactPoint c = Point(gs, go, Vector3(0.0f, 0.0f, 1.0f));
+    ReportPrimitiveContact(&c, 0, true);
+    EXPECT_TRUE(notifier.calls.empty()) << "sub id 0 is not reported";
+
+    owners.back().primitiveSubId = 12;
+    ReportPrimitiveContact(&c, 0, true);
+    ASSERT_EQ(notifier.calls.size(), 1u);
+    EXPECT_EQ(notifier.calls[0].self, self);
+    EXPECT_EQ(notifier.calls[0].otherRoot, other);
+    EXPECT_EQ(notifier.calls[0].selfInstance, self);
+    EXPECT_EQ(notifier.calls[0].subId, 12.0f);
+    EXPECT_EQ(notifier.calls[0].contact, &c);
+    EXPECT_EQ(notifier.calls[0].material, 8);
+
+    g_answer376 = 0;
+    ReportPrimitiveContact(&c, 0, true);
+    EXPECT_EQ(notifier.calls.size(), 1u) << "an owner that does not answer 376 is not reported";
+    g_answer376 = 1;
+    ReportPrimitiveContact(&c, 0, false);
+    EXPECT_EQ(notifier.calls.size(), 1u) << "seen from the other side, self's primitive has no id";
+    SetGameNotifier(nullptr);
+}
+
+TEST_F(CollisionClasses, FiveWordPayloadsComeFromTheScratchRing) {
+    int a = 0, b = 0;
+    const qel::ScratchFiveWords* w = qel::ScratchRing_AllocFiveWords(reinterpret_cast<uintptr_t>(&a), 2, 3,
+                                                                   reinterpret_cast<uintptr_t>(&b), 5);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->words[0], reinterpret_cast<uintptr_t>(&a));
+    EXPECT_EQ(w->words[3], reinterpret_cast<uintptr_t>(&b));
+    EXPECT_EQ(w->words[4], 5u);
 }
