@@ -14,6 +14,7 @@
 #include "instance/joint_feedback.h"
 #include "physics/collision_mesh.h"
 #include "physics/multibody_system.h"
+#include "physics/physics_proxy.h"
 #include "physics/physics_world.h"
 #include "script/script_caller.h"
 
@@ -93,7 +94,9 @@ Side SideOf(void* geometry) {
 }
 // Orders a pair so the geometry of class `cls` comes first.
 void OrderByClass(Side& a, Side& b, int32_t cls) {
-    if (a.g != nullptr && a.g->collisionClass != cls && b.g != nullptr && b.g->collisionClass == cls) std::swap(a, b);
+    const bool aIs = a.g != nullptr && a.g->collisionClass == cls;
+    const bool bIs = b.g != nullptr && b.g->collisionClass == cls;
+    if (!aIs && bIs) std::swap(a, b);
 }
 
 // ---- mesh filters: (mesh, null, geometry) ----
@@ -322,6 +325,98 @@ int32_t RespondHandledThenObject(ContactPoint* points, int32_t count) {
     return RespondObjectVsObject(points, count);
 }
 
+// The side of a contact whose geometry has the class (the first when neither
+// or both have it), and the other.
+void SidesOf(const ContactPoint& c, int32_t cls, Side& mine, Side& other) {
+    mine = SideOf(c.firstGeometry);
+    other = SideOf(c.secondGeometry);
+    OrderByClass(mine, other, cls);
+}
+PhysicsProxy* ProxyOf(const Side& s) { return s.record != nullptr ? s.record->proxy : nullptr; }
+
+// A hit record (message 38): attacking primitive, victim owner, victim
+// primitive (or null), contact count and contacts, from the scratch ring.
+uintptr_t HitRecord(const Side& attacker, Instance* victim, const void* victimPrim, ContactPoint* points, int32_t count) {
+    return reinterpret_cast<uintptr_t>(qel::ScratchRing_AllocFiveWords(
+        reinterpret_cast<uintptr_t>(attacker.record != nullptr ? attacker.record->data : nullptr),
+        reinterpret_cast<uintptr_t>(victim), reinterpret_cast<uintptr_t>(victimPrim), static_cast<uintptr_t>(count),
+        reinterpret_cast<uintptr_t>(points)));
+}
+
+bool Attacks(const CollisionPrimView& p) { return p.material == 9 || p.material == 7; }
+bool Receives(const CollisionPrimView& p) { return p.material == 8 || p.material == 6; }
+bool Round(const CollisionPrimView& p) { return p.kind == kCollisionPrimSphere || p.kind == kCollisionPrimCapsule; }
+
+// Messages that are never posted to an owner attached to another instance.
+void PostUnlessAttached(Instance* owner, int32_t message, uintptr_t data) {
+    if (owner != nullptr && !Attached(owner)) COLLISION_PostMessage(owner, message, data);
+}
+
+int32_t RespondPlayerVsMesh(ContactPoint* points, int32_t count) {
+    if (count <= 0) return 1;
+    Side player, mesh;
+    SidesOf(points[0], kCollisionClassPlayer, player, mesh);
+    StampContact(player.owner);
+    if (PhysicsProxy* proxy = ProxyOf(player)) {
+        proxy->CollectContacts(points, count);
+        return 0;   // the proxy's drive answers for them, not the solver
+    }
+    return 1;
+}
+
+int32_t RespondEnemyVsMesh(ContactPoint* points, int32_t count) {
+    if (count <= 0) return 1;
+    Side enemy, mesh;
+    SidesOf(points[0], kCollisionClassEnemy, enemy, mesh);
+    if (PhysicsProxy* proxy = ProxyOf(enemy)) proxy->CollectContacts(points, count);
+    StampContact(enemy.owner);
+    return 1;
+}
+
+int32_t RespondPlayerVsObject(ContactPoint* points, int32_t count) {
+    if (count <= 0) return 1;
+    const Side sides[2] = {SideOf(points[0].firstGeometry), SideOf(points[0].secondGeometry)};
+    bool anyProxy = false;
+    for (const Side& s : sides) {
+        PhysicsProxy* proxy = ProxyOf(s);
+        if (proxy == nullptr) continue;
+        anyProxy = true;
+        proxy->CollectContacts(points, count);
+        ReportPrimitiveContact(&points[0], 0, &s == &sides[0]);
+    }
+    for (const Side& s : sides) PostUnlessAttached(s.owner, kMessageTouch, PointsPayload(points, count));
+    return anyProxy ? 0 : 1;
+}
+
+int32_t RespondEnemyVsObject(ContactPoint* points, int32_t count) {
+    if (count <= 0) return 1;
+    Side enemy, other;
+    SidesOf(points[0], kCollisionClassEnemy, enemy, other);
+    if (enemy.record == nullptr || other.record == nullptr || enemy.owner == other.owner) return 0;
+    if (PhysicsProxy* proxy = ProxyOf(enemy)) proxy->CollectContacts(points, count);
+    PostUnlessAttached(enemy.owner, kMessageTouch, PointsPayload(points, count));
+    PostUnlessAttached(other.owner, kMessageTouch, PointsPayload(points, count));
+    const CollisionPrimView& pe = enemy.prim;
+    const CollisionPrimView& po = other.prim;
+    if (pe.enabled && po.enabled && Round(pe) && Round(po)) {
+        if (Attacks(pe) && Receives(po))
+            COLLISION_PostMessage(enemy.owner, kMessageHit, HitRecord(enemy, other.owner, other.record->data, points, count));
+        else if (Attacks(po) && Receives(pe))
+            COLLISION_PostMessage(other.owner, kMessageHit, HitRecord(other, enemy.owner, enemy.record->data, points, count));
+    }
+    return 1;
+}
+
+int32_t RespondEnemyVsPlatform(ContactPoint* points, int32_t count) {
+    if (count <= 0) return 1;
+    Side enemy, platform;
+    SidesOf(points[0], kCollisionClassEnemy, enemy, platform);
+    if (PhysicsProxy* proxy = ProxyOf(enemy)) proxy->CollectContacts(points, count);
+    PostUnlessAttached(enemy.owner, kMessageTouch, PointsPayload(points, count));
+    PostUnlessAttached(platform.owner, kMessageTouch, PointsPayload(points, count));
+    return 1;
+}
+
 struct FilterEntry {
     int32_t a, b;
     MultibodySystemImpl::PairCallback f;
@@ -349,7 +444,10 @@ const ResponseEntry kResponses[] = {
     {11, 1, RespondObjectVsObject},  {11, 11, RespondObjectVsObject},   {7, 7, DropPoints},
     {8, 11, RespondHandledObject},   {8, 5, RespondHandledObject},      {8, 6, RespondHandledObject},
     {8, 8, RespondHandledObject},    {8, 0, RespondHandledThenMesh},    {8, 1, RespondHandledThenObject},
-    {5, 0, RecordContactEvents},     {5, 1, RecordContactEvents},
+    {5, 0, RecordContactEvents},     {5, 1, RecordContactEvents},       {7, 0, RespondPlayerVsMesh},
+    {9, 0, RespondEnemyVsMesh},      {7, 11, RespondPlayerVsObject},    {7, 1, RespondPlayerVsObject},
+    {7, 6, RespondPlayerVsObject},   {9, 1, RespondEnemyVsObject},      {9, 6, RespondEnemyVsObject},
+    {9, 11, RespondEnemyVsPlatform},
 };
 
 }  // namespace

@@ -29,7 +29,9 @@ enum CollisionClass : int32_t {
 
 // Messages the contact responses post to owner instances.
 inline constexpr int32_t kMessageContact = 59;          // {contacts, count}; to an attached owner's parent
-inline constexpr int32_t kMessageHandledContact = 54;   // the other geometry's class, or 0 against a mesh
+inline constexpr int32_t kMessageHandledContact = 54;
+inline constexpr int32_t kMessageTouch = 60;            // {contacts, count}; never to an attached owner
+inline constexpr int32_t kMessageHit = 38;              // a five-word hit record   // the other geometry's class, or 0 against a mesh
 // Two objects touch fast enough for messages when some point's relative
 // velocity has at least this squared length.
 inline constexpr float kContactFastSpeedSquared = 25.0f;

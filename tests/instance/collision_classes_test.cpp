@@ -20,6 +20,7 @@
 #include "physics/contact.h"
 #include "physics/multibody_system.h"
 #include "physics/pair_keys.h"
+#include "physics/physics_proxy.h"
 #include "physics/physics_world.h"
 #include "instance_test_support.h"
 
@@ -440,4 +441,88 @@ TEST_F(CollisionClasses, FiveWordPayloadsComeFromTheScratchRing) {
     EXPECT_EQ(w->words[0], reinterpret_cast<uintptr_t>(&a));
     EXPECT_EQ(w->words[3], reinterpret_cast<uintptr_t>(&b));
     EXPECT_EQ(w->words[4], 5u);
+}
+
+TEST_F(CollisionClasses, AProxyCollectsTwentyContactsAStepAndKeepsTheSolverOffThePlayer) {
+    Instance* player = Owner(1);
+    Geometry* capsule = Sphere(7, player);
+    PhysicsProxy proxy;
+    proxy.body = capsule->body;
+    proxy.geometry = capsule;
+    owners.back().proxy = &proxy;
+    std::vector<ContactPoint> points;
+    for (int32_t k = 0; k < 21; ++k) {
+        ContactPoint c = Point(nullptr, capsule, Vector3(0.0f, 0.0f, -1.0f));
+        c.depth = k == 20 ? -9.0f : -0.5f - 0.1f * static_cast<float>(k);
+        points.push_back(c);
+    }
+    EXPECT_EQ(Respond(7, 0, points.data(), 21), 0) << "the proxy answers for its points";
+    EXPECT_EQ(proxy.contactCount, 20) << "the 21st is ignored";
+    EXPECT_FLOAT_EQ(proxy.minSeparation, -0.5f - 0.1f * 19.0f) << "only collected ones count";
+    EXPECT_EQ(player->lastContactFrame, GetPhysicsStepState().counter);
+    // The capsule is the second geometry: the record is copied as it is, the
+    // first (the mesh side) being the other.
+    EXPECT_FLOAT_EQ(proxy.contacts[0].normal.z, 1.0f);
+    EXPECT_FLOAT_EQ(proxy.contacts[0].velocity.z, -1.0f);
+    EXPECT_EQ(proxy.contacts[0].other, nullptr);
+    // With the capsule first both turn and the second is the other.
+    Geometry* box = Sphere(1, Owner(3));
+    ContactPoint first = Point(capsule, box, Vector3(0.0f, 2.0f, 0.0f));
+    ProxyContact view;
+    PhysicsProxy::MakeContactView(view, proxy, first);
+    EXPECT_FLOAT_EQ(view.normal.z, -1.0f);
+    EXPECT_FLOAT_EQ(view.velocity.y, -2.0f);
+    EXPECT_EQ(view.other, box);
+
+    // A long frame drives over at most two frames.
+    proxy.bodyTarget = proxy.body->position + Vector3(6.0f, 0.0f, 0.0f);
+    proxy.DriveBody(3.0f);
+    EXPECT_FLOAT_EQ(proxy.driveScale, 2.0f / 3.0f);
+    EXPECT_EQ(proxy.contactCount, 0);
+    EXPECT_FLOAT_EQ(proxy.minSeparation, 0.0f);
+
+    // Without a proxy the points go to the solver.
+    ContactPoint bare[] = {Point(nullptr, Sphere(7, Owner(2)), Vector3(0.0f, 0.0f, -1.0f))};
+    EXPECT_EQ(Respond(7, 0, bare, 1), 1);
+}
+
+TEST_F(CollisionClasses, AnEnemysAttackSphereOnAReceivingCapsuleSendsTheEnemyAHitRecord) {
+    Instance* enemy = Owner(1);
+    Instance* victim = Owner(2);
+    uint8_t attack[16] = {}, receive[64] = {};
+    attack[2] = 9;
+    receive[34] = 8;
+    Geometry* ge = Sphere(9, enemy);
+    owners.back().primitiveRecord = attack;
+    owners.back().primitiveFlags[0] = kCollisionPrimEnabled;
+    Geometry* gv = world->CreateGeometry();
+    gv->InitCapsule(1.0f, 2.0f, Vector3(0.0f, 0.0f, 0.0f), qel::kQuatIdentity);
+    gv->SetCollisionClass(1);
+    int entry = 0;
+    owners.push_back(GeometryOwner{victim, &entry, 0, nullptr, receive});
+    owners.back().primitiveFlags[0] = kCollisionPrimEnabled;
+    gv->SetUserData(&owners.back());
+    uintptr_t hit = 0;
+    victim->messageHandler = enemy->messageHandler = [](Instance* i, int32_t m, uintptr_t data) -> uintptr_t {
+        g_posted.push_back(std::to_string(i->introUniqueID) + ":" + std::to_string(m));
+        if (m == kMessageHit) *reinterpret_cast<uintptr_t*>(&g_handler.effectSource) = data;
+        return 0;
+    };
+    ContactPoint c[] = {Point(gv, ge, Vector3(0.0f, 0.0f, 1.0f))};
+    EXPECT_EQ(Respond(9, 1, c, 1), 1);
+    EXPECT_EQ(g_posted, (std::vector<std::string>{"1:60", "2:60", "1:38"}));
+    hit = reinterpret_cast<uintptr_t>(g_handler.effectSource);
+    g_handler.effectSource = &g_effectSource;
+    ASSERT_NE(hit, 0u);
+    const auto* words = reinterpret_cast<const qel::ScratchFiveWords*>(hit)->words;
+    EXPECT_EQ(words[1], reinterpret_cast<uintptr_t>(victim));
+    EXPECT_EQ(words[2], reinterpret_cast<uintptr_t>(&entry));
+    EXPECT_EQ(words[3], 1u);
+    EXPECT_EQ(words[4], reinterpret_cast<uintptr_t>(c));
+
+    // The same owner on both sides: nothing.
+    g_posted.clear();
+    ContactPoint self[] = {Point(Sphere(1, enemy), ge, Vector3(0.0f, 0.0f, 1.0f))};
+    EXPECT_EQ(Respond(9, 1, self, 1), 0);
+    EXPECT_TRUE(g_posted.empty());
 }
