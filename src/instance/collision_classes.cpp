@@ -417,6 +417,36 @@ int32_t RespondEnemyVsPlatform(ContactPoint* points, int32_t count) {
     return 1;
 }
 
+constexpr int32_t kQueryPlayerTakesEnemyContacts = 350;
+int32_t RespondEnemyVsPlayer(ContactPoint* points, int32_t count) {
+    if (count <= 0) return 1;
+    Side enemy, player;
+    SidesOf(points[0], kCollisionClassEnemy, enemy, player);
+    Instance* enemyOwner = InstanceFromOwner(enemy.owner);
+    Instance* playerOwner = InstanceFromOwner(player.owner);
+    if (enemyOwner != nullptr && enemy.prim.enabled && Attacks(enemy.prim))
+        COLLISION_PostMessage(enemyOwner, kMessageHit,
+                              HitRecord(enemy, playerOwner, player.record != nullptr ? player.record->data : nullptr,
+                                        points, count));
+    PhysicsProxy* enemyProxy = ProxyOf(enemy);
+    PhysicsProxy* playerProxy = ProxyOf(player);
+    // {other owner, contacts, count}: native words, the contacts being a pointer.
+    auto touched = [&](Instance* owner, Instance* other) {
+        if (owner != nullptr)
+            COLLISION_PostMessage(owner, kMessageProxyTouch,
+                                  reinterpret_cast<uintptr_t>(qel::ScratchRing_AllocFiveWords(
+                                      reinterpret_cast<uintptr_t>(other), reinterpret_cast<uintptr_t>(points),
+                                      static_cast<uintptr_t>(count), 0, 0)));
+    };
+    if (enemyProxy != nullptr) touched(enemyOwner, playerOwner);
+    if (playerProxy != nullptr) touched(playerOwner, enemyOwner);
+    if (enemyProxy != nullptr && playerProxy != nullptr) {
+        enemyProxy->CollectContacts(points, count);
+        playerProxy->CollectContacts(points, count);
+    }
+    return playerOwner != nullptr && INSTANCE_Query(playerOwner, kQueryPlayerTakesEnemyContacts) != 0;
+}
+
 struct FilterEntry {
     int32_t a, b;
     MultibodySystemImpl::PairCallback f;
@@ -447,7 +477,7 @@ const ResponseEntry kResponses[] = {
     {5, 0, RecordContactEvents},     {5, 1, RecordContactEvents},       {7, 0, RespondPlayerVsMesh},
     {9, 0, RespondEnemyVsMesh},      {7, 11, RespondPlayerVsObject},    {7, 1, RespondPlayerVsObject},
     {7, 6, RespondPlayerVsObject},   {9, 1, RespondEnemyVsObject},      {9, 6, RespondEnemyVsObject},
-    {9, 11, RespondEnemyVsPlatform},
+    {9, 11, RespondEnemyVsPlatform}, {9, 7, RespondEnemyVsPlayer},
 };
 
 }  // namespace
@@ -467,6 +497,11 @@ CollisionPrimView COLLISION_PrimOf(const Geometry* g) {
     default: break;
     }
     return v;
+}
+
+Instance* InstanceFromOwner(const void* pointer) {
+    auto* instance = static_cast<Instance*>(const_cast<void*>(pointer));
+    return INSTANCE_GetSlot(instance) >= 0 ? instance : nullptr;
 }
 
 bool GeometryHasMaterial9(const Geometry* g) { return COLLISION_PrimOf(g).material == 9; }

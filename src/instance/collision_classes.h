@@ -31,7 +31,8 @@ enum CollisionClass : int32_t {
 inline constexpr int32_t kMessageContact = 59;          // {contacts, count}; to an attached owner's parent
 inline constexpr int32_t kMessageHandledContact = 54;
 inline constexpr int32_t kMessageTouch = 60;            // {contacts, count}; never to an attached owner
-inline constexpr int32_t kMessageHit = 38;              // a five-word hit record   // the other geometry's class, or 0 against a mesh
+inline constexpr int32_t kMessageHit = 38;              // a five-word hit record
+inline constexpr int32_t kMessageProxyTouch = 39;       // {other owner, contacts, count}   // the other geometry's class, or 0 against a mesh
 // Two objects touch fast enough for messages when some point's relative
 // velocity has at least this squared length.
 inline constexpr float kContactFastSpeedSquared = 25.0f;
@@ -51,6 +52,8 @@ struct CollisionPrimView {
     uint8_t flags[2] = {0, 0};   // the entry's two flag bytes
 };
 CollisionPrimView COLLISION_PrimOf(const Geometry* geometry);
+// The pointer as an instance when it is a record of the instance pool, else null.
+Instance* InstanceFromOwner(const void* pointer);
 // The geometry's collision primitive has material 9.
 bool GeometryHasMaterial9(const Geometry* geometry);
 // Whether instance a's primitive pa may touch instance b's primitive pb

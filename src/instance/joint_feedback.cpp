@@ -297,8 +297,11 @@ void JointFeedback::CollectRecords(JointFeedback& m) {
         Body* first = joint->GetFirstBody();
         Body* second = joint->GetSecondBody();
         if ((first != nullptr && first->IsAsleep()) || (second != nullptr && second->IsAsleep())) continue;
+        // A joint registered without a handler has no one to tell.
+        if (m.joints[i].handler == nullptr) continue;
         JointFeedbackRecord* record = m.current.Add(first, second, m.joints[i].handler);
         if (record == nullptr) return;
+        record->key = MakeJointKey(joint);
         MeasureJoint(*joint, record, m.pass);
     }
 }

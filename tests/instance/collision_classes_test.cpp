@@ -526,3 +526,29 @@ TEST_F(CollisionClasses, AnEnemysAttackSphereOnAReceivingCapsuleSendsTheEnemyAHi
     EXPECT_EQ(Respond(9, 1, self, 1), 0);
     EXPECT_TRUE(g_posted.empty());
 }
+
+TEST_F(CollisionClasses, AnEnemysAttackOnThePlayerHitsAndTheirProxiesHearOfEachOther) {
+    Instance* enemy = Owner(1);
+    Instance* player = Owner(2);
+    uint8_t attack[16] = {};
+    attack[2] = 9;
+    Geometry* ge = Sphere(9, enemy);
+    owners.back().primitiveRecord = attack;
+    owners.back().primitiveFlags[0] = kCollisionPrimEnabled;
+    PhysicsProxy enemyProxy;
+    enemyProxy.body = ge->body;
+    enemyProxy.geometry = ge;
+    owners.back().proxy = &enemyProxy;
+    Geometry* gp = Sphere(7, player);
+    ContactPoint c[] = {Point(gp, ge, Vector3(0.0f, 0.0f, 1.0f))};
+    EXPECT_EQ(Respond(9, 7, c, 1), 0) << "the player does not answer 350";
+    EXPECT_EQ(g_posted, (std::vector<std::string>{"1:38", "1:39"})) << "only the side with a proxy hears 39";
+    EXPECT_EQ(enemyProxy.contactCount, 0) << "proxies collect only when both sides have one";
+
+    // Owners outside the instance pool count as none.
+    EXPECT_EQ(InstanceFromOwner(enemy), enemy);
+    EXPECT_EQ(InstanceFromOwner(INSTANCE_GetPoolRecord(kInstancePoolSize - 1) + 1), nullptr) << "one past the pool";
+    EXPECT_EQ(InstanceFromOwner(reinterpret_cast<const uint8_t*>(enemy) + 1), nullptr);
+    Instance outside;
+    EXPECT_EQ(InstanceFromOwner(&outside), nullptr);
+}
