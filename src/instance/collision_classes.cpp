@@ -1,7 +1,22 @@
 #include "instance/collision_classes.h"
 
+#include <cstdio>
+#include <utility>
+
+#include "core/containers/scratch.h"
+#include "core/debug/trace.h"
+#include "data/objects/object_tracker.h"
+#include "instance/instance.h"
+#include "instance/instance_message.h"
+#include "instance/game_notifier.h"
+#include "instance/instance_attach.h"
+#include "instance/instance_pool.h"
 #include "instance/joint_feedback.h"
+#include "physics/collision_mesh.h"
 #include "physics/multibody_system.h"
+#include "physics/physics_proxy.h"
+#include "physics/physics_world.h"
+#include "script/script_caller.h"
 
 namespace {
 
@@ -16,12 +31,568 @@ struct ClassPair {
 
 constexpr ClassPair kNeverTested[] = {{0, 0}, {7, 7}, {11, 10}, {5, 10}, {10, 10}, {5, 4}, {8, 7}, {8, 4}, {9, 8}, {7, 4}};
 
+constexpr uint32_t kObjectWordPrimContacts = 0x8000;   // bit 15
+constexpr uint32_t kObjectWordPlayerContacts = 0x800;  // bit 11
+constexpr uint32_t kObjectWordEnemyContacts = 0x1000;  // bit 12
+constexpr uint32_t kObjectWordMeshAttack = 0x2;        // bit 1
+constexpr uint32_t kObjectWordRagdollSide = 0x4;       // bit 2
+constexpr uint32_t kOwnerBlocked = 0x200000;           // second flag word
+constexpr uint32_t kOwnerNoPrimPairs = 0x240400;       // second flag word
+constexpr uint32_t kOwnerNoPlayerPairs = 0x200400;     // second flag word
+
+Instance* OwnerOf(const Geometry* g) {
+    const auto* r = g != nullptr ? static_cast<const GeometryOwner*>(g->userData) : nullptr;
+    return r != nullptr ? r->owner : nullptr;
+}
+
+bool Attached(const Instance* i) { return i != nullptr && (i->flags & kInstanceFlagAttachedPart) != 0; }
+bool Blocked(const Instance* i) { return i != nullptr && (i->flags2 & kOwnerBlocked) != 0; }
+
+// The instance an owner's messages of contact go to: its parent while it is
+// attached to another (null when it has none), else itself.
+Instance* MessageOwner(Instance* i) {
+    if (!Attached(i)) return i;
+    return i->attachment.parentInstance;
+}
+
+bool HasObjectWord(const Instance* i) { return i != nullptr && i->objectData != nullptr; }
+uint32_t ObjectWord(const Instance* i) {
+    return HasObjectWord(i) ? *static_cast<const uint32_t*>(i->objectData) : 0u;
+}
+
+// The mesh's three collision flag bytes (m0, m1, m2); zero without any.
+struct MeshFlags {
+    uint8_t m0 = 0, m1 = 0, m2 = 0;
+};
+MeshFlags MeshFlagsOf(const void* mesh) {
+    MeshFlags f;
+    const auto* m = static_cast<const CollisionMesh*>(mesh);
+    if (m == nullptr || !m->owner) return f;
+    const auto* owner = static_cast<const CollisionMeshOwner*>(m->owner.Get());
+    if (!owner->flagBytes) return f;
+    const uint8_t* b = owner->flagBytes.Get();
+    f.m0 = b[0];
+    f.m1 = b[1];
+    f.m2 = b[2];
+    return f;
+}
+constexpr bool Bit(uint8_t byte, int n) { return (byte >> n) & 1; }
+
+bool MeshFinalTest(const MeshFlags& f) { return !(Bit(f.m0, 3) || Bit(f.m2, 3) || Bit(f.m1, 5)); }
+
+// Each side of a pair: its geometry, owner record and owner.
+struct Side {
+    Geometry* g;
+    const GeometryOwner* record;
+    Instance* owner;
+    CollisionPrimView prim;
+};
+Side SideOf(void* geometry) {
+    auto* g = static_cast<Geometry*>(geometry);
+    const auto* r = g != nullptr ? static_cast<const GeometryOwner*>(g->userData) : nullptr;
+    return Side{g, r, r != nullptr ? r->owner : nullptr, COLLISION_PrimOf(g)};
+}
+// Orders a pair so the geometry of class `cls` comes first.
+void OrderByClass(Side& a, Side& b, int32_t cls) {
+    const bool aIs = a.g != nullptr && a.g->collisionClass == cls;
+    const bool bIs = b.g != nullptr && b.g->collisionClass == cls;
+    if (!aIs && bIs) std::swap(a, b);
+}
+
+// ---- mesh filters: (mesh, null, geometry) ----
+
+int32_t FilterMeshDefault(void* mesh, void*, void* geometry) {
+    const auto* g = static_cast<const Geometry*>(geometry);
+    const MeshFlags f = MeshFlagsOf(mesh);
+    const int32_t cls = g != nullptr ? g->collisionClass : 0;
+    if (Bit(f.m2, 1) && cls != kCollisionClassPlatform) return 0;
+    if (cls == kCollisionClassLaunched && (Bit(f.m1, 7) || Bit(f.m2, 2))) return 0;
+    return MeshFinalTest(f);
+}
+
+int32_t FilterMeshNoAttack(void* mesh, void*, void* geometry) {
+    const auto* g = static_cast<const Geometry*>(geometry);
+    if (GeometryHasMaterial9(g)) return 0;
+    const MeshFlags f = MeshFlagsOf(mesh);
+    if (Bit(f.m2, 1) && (g == nullptr || g->collisionClass != kCollisionClassPlatform)) return 0;
+    return MeshFinalTest(f);
+}
+
+int32_t FilterMeshInstancePrim(void* mesh, void*, void* geometry) {
+    const MeshFlags f = MeshFlagsOf(mesh);
+    if (Bit(f.m0, 3) || Bit(f.m2, 3) || Bit(f.m2, 1)) return 0;
+    if ((ObjectWord(OwnerOf(static_cast<Geometry*>(geometry))) & kObjectWordMeshAttack) && Bit(f.m1, 5)) return 0;
+    return 1;
+}
+
+int32_t FilterMeshPlayer(void* mesh, void*, void*) {
+    const MeshFlags f = MeshFlagsOf(mesh);
+    return !(Bit(f.m0, 3) || Bit(f.m2, 3) || Bit(f.m2, 1) || Bit(f.m1, 3));
+}
+
+int32_t FilterMeshEnemy(void* mesh, void*, void*) {
+    const MeshFlags f = MeshFlagsOf(mesh);
+    return !(Bit(f.m0, 3) || Bit(f.m2, 3) || Bit(f.m2, 1) || Bit(f.m1, 2));
+}
+
+// ---- pair filters: (null, geometry, geometry) ----
+
+int32_t FilterPrimVsObject(void*, void* a, void* b) {
+    Side p = SideOf(a), o = SideOf(b);
+    OrderByClass(p, o, kCollisionClassInstancePrim);
+    return p.prim.enabled && p.owner != nullptr && !Blocked(p.owner) && (ObjectWord(p.owner) & kObjectWordPrimContacts);
+}
+
+int32_t FilterPlayerVsObject(void*, void* a, void* b) {
+    Side p = SideOf(a), o = SideOf(b);
+    OrderByClass(p, o, kCollisionClassPlayer);
+    if (o.owner == nullptr || Blocked(o.owner)) return 0;
+    return (ObjectWord(o.owner) & kObjectWordPlayerContacts) != 0;
+}
+
+int32_t FilterEnemyVsObject(void*, void* a, void* b) {
+    Side e = SideOf(a), o = SideOf(b);
+    OrderByClass(e, o, kCollisionClassEnemy);
+    if (Blocked(e.owner) || Blocked(o.owner)) return 0;
+    if ((e.prim.present && !e.prim.enabled) || (o.prim.present && !o.prim.enabled)) return 0;
+    if (HasObjectWord(o.owner) && !(ObjectWord(o.owner) & kObjectWordEnemyContacts)) return 0;
+    return 1;
+}
+
+int32_t FilterObjectVsPlatform(void*, void* a, void* b) {
+    Side p = SideOf(a), o = SideOf(b);
+    OrderByClass(p, o, kCollisionClassPlatform);
+    if (p.g == nullptr || p.g->collisionClass != kCollisionClassPlatform) return 1;
+    return !GeometryHasMaterial9(p.g);
+}
+
+int32_t FilterEnemyVsPlatform(void*, void* a, void* b) {
+    Side p = SideOf(a), o = SideOf(b);
+    OrderByClass(p, o, kCollisionClassPlatform);
+    if (o.g == nullptr || o.g->collisionClass != kCollisionClassEnemy || o.g->body == nullptr) return 1;
+    const auto* enemy = static_cast<Instance*>(o.g->body->GetUserData());
+    const Instance* platform = p.g != nullptr && p.g->body != nullptr ? static_cast<Instance*>(p.g->body->GetUserData()) : nullptr;
+    return !(enemy != nullptr && platform != nullptr && enemy->attachment.parentInstance == platform);
+}
+
+int32_t FilterPrimVsPrim(void*, void* a, void* b) {
+    const Side x = SideOf(a), y = SideOf(b);
+    if ((x.owner != nullptr && (x.owner->flags2 & kOwnerNoPrimPairs)) ||
+        (y.owner != nullptr && (y.owner->flags2 & kOwnerNoPrimPairs)))
+        return 0;
+    return InstancePrimitivePairFilter(x.owner, y.owner, y.prim, x.prim) ||
+           InstancePrimitivePairFilter(y.owner, x.owner, x.prim, y.prim);
+}
+
+// An owner hangs on the other through the instance model's attachment link.
+bool AttachedTo(const Instance* child, const Instance* parent) {
+    return child != nullptr && parent != nullptr && child->attachment.parentInstance == parent;
+}
+
+int32_t FilterClass5VsObject(void*, void* a, void* b) {
+    Side r = SideOf(a), o = SideOf(b);
+    OrderByClass(r, o, kCollisionClassRagdoll);
+    if (r.owner == o.owner) return 0;
+    if ((r.owner != nullptr && (r.owner->flags & kInstanceFlagKilled)) ||
+        (o.owner != nullptr && (o.owner->flags & kInstanceFlagKilled)))
+        return 0;
+    if (AttachedTo(r.owner, o.owner) || AttachedTo(o.owner, r.owner)) return 0;
+    if (!HasObjectWord(r.owner) || !HasObjectWord(o.owner)) return 1;
+    const uint32_t wa = ObjectWord(r.owner), wb = ObjectWord(o.owner);
+    if ((wa & kObjectWordRagdollSide) && !(wb & (kObjectWordRagdollSide | kObjectWordEnemyContacts))) return 0;
+    return !(wb & kObjectWordRagdollSide) || (wa & (kObjectWordRagdollSide | kObjectWordEnemyContacts));
+}
+
+int32_t FilterPrimVsPlayer(void*, void* a, void* b) {
+    Side p = SideOf(a), o = SideOf(b);
+    OrderByClass(p, o, kCollisionClassInstancePrim);
+    if (p.owner == nullptr || o.owner == nullptr || p.owner == o.owner) return 0;
+    if ((p.owner->flags2 & kOwnerNoPlayerPairs) || (o.owner->flags2 & kOwnerNoPlayerPairs)) return 0;
+    return p.prim.enabled && (ObjectWord(p.owner) & kObjectWordPlayerContacts);
+}
+
+constexpr int16_t kFamilyPlayerA = 0;
+constexpr int16_t kFamilyPlayerB = 39;
+bool PlayerFamily(const Instance* i) {
+    return i != nullptr && (INSTANCE_HasFamily(i, kFamilyPlayerA) || INSTANCE_HasFamily(i, kFamilyPlayerB));
+}
+
+int32_t FilterPrimVsEnemy(void*, void* a, void* b) {
+    Side p = SideOf(a), e = SideOf(b);
+    OrderByClass(p, e, kCollisionClassInstancePrim);
+    if (p.owner == e.owner) return 0;
+    if ((p.owner != nullptr && (p.owner->flags2 & kOwnerNoPlayerPairs)) ||
+        (e.owner != nullptr && (e.owner->flags2 & kOwnerNoPlayerPairs)))
+        return 0;
+    if (!(ObjectWord(p.owner) & kObjectWordEnemyContacts) || !p.prim.enabled) return 0;
+    if (PlayerFamily(p.owner)) return p.prim.material == 9;
+    if (PlayerFamily(e.owner)) return e.prim.material == 9;
+    return 1;
+}
+
+int32_t FilterEnemyVsEnemy(void*, void* a, void* b) {
+    const Side x = SideOf(a), y = SideOf(b);
+    return x.owner != y.owner && (!x.prim.present || x.prim.enabled) && (!y.prim.present || y.prim.enabled);
+}
+
+constexpr int32_t kQueryIgnoresPlayer = 401;
+constexpr int32_t kQueryPlayerPassThrough = 106;
+int32_t FilterEnemyVsPlayer(void*, void* a, void* b) {
+    Side e = SideOf(a), p = SideOf(b);
+    OrderByClass(e, p, kCollisionClassEnemy);
+    if (e.owner != nullptr && INSTANCE_Query(e.owner, kQueryIgnoresPlayer) != 0) return 0;
+    if (e.record != nullptr && e.record->proxy != nullptr && p.owner != nullptr && (p.owner->flags & kInstanceFlagPlayer) &&
+        INSTANCE_Query(p.owner, kQueryPlayerPassThrough) != 0)
+        return 0;
+    return 1;
+}
+
+int32_t FilterLaunchedVsEnemy(void* mesh, void* a, void* b) {
+    Side l = SideOf(a), e = SideOf(b);
+    OrderByClass(e, l, kCollisionClassEnemy);
+    if (!e.prim.enabled || e.prim.material == 9 || e.prim.material == 7) return 0;
+    return FilterEnemyVsObject(mesh, a, b);
+}
+
+// ---- responses ----
+
+void StampContact(Instance* owner) {
+    if (owner != nullptr) owner->lastContactFrame = GetPhysicsStepState().counter;
+}
+
+uintptr_t PointsPayload(ContactPoint* points, int32_t count) {
+    return reinterpret_cast<uintptr_t>(qel::ScratchRing_AllocPair(points, static_cast<uint32_t>(count)));
+}
+
+int32_t RespondObjectVsMesh(ContactPoint* points, int32_t count) {
+    if (count > 0 && points[0].secondBody != nullptr) {
+        Instance* owner = MessageOwner(static_cast<Instance*>(points[0].secondBody->GetUserData()));
+        if (owner != nullptr) {
+            COLLISION_PostMessage(owner, kMessageContact, PointsPayload(points, count));
+            StampContact(owner);
+        }
+    }
+    RecordContactEvents(points, count);
+    return 1;
+}
+
+int32_t RespondObjectVsObject(ContactPoint* points, int32_t count) {
+    bool fast = false;
+    for (int32_t i = 0; i < count && !fast; ++i)
+        fast = qel::Vector3LengthSquared(points[i].relativeVelocity) >= kContactFastSpeedSquared;
+    RecordContactEvents(points, count);
+    if (fast && count > 0) {
+        Instance* first = MessageOwner(OwnerOf(points[0].firstGeometry));
+        Instance* second = MessageOwner(OwnerOf(points[0].secondGeometry));
+        if (first != second) {
+            COLLISION_PostMessage(first, kMessageContact, PointsPayload(points, count));
+            ReportPrimitiveContact(&points[0], 0, true);
+            COLLISION_PostMessage(second, kMessageContact, PointsPayload(points, count));
+            ReportPrimitiveContact(&points[0], 0, false);
+        }
+    }
+    return 1;
+}
+
+int32_t RespondHandledObject(ContactPoint* points, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        const ContactPoint& c = points[i];
+        if (c.firstBody != nullptr) {
+            const Geometry* sides[2] = {c.firstGeometry, c.secondGeometry};
+            for (int k = 0; k < 2; ++k) {
+                const Geometry* self = sides[k];
+                const Geometry* other = sides[1 - k];
+                if (self == nullptr || self->collisionClass != kCollisionClassHandled || self->body == nullptr) continue;
+                auto* owner = static_cast<Instance*>(self->body->GetUserData());
+                if (owner == nullptr || Attached(owner)) continue;
+                COLLISION_PostMessage(owner, kMessageHandledContact, other != nullptr ? other->collisionClass : 0u);
+            }
+        } else if (c.secondBody != nullptr) {
+            auto* owner = static_cast<Instance*>(c.secondBody->GetUserData());
+            if (owner != nullptr && !Attached(owner)) COLLISION_PostMessage(owner, kMessageHandledContact, 0);
+        }
+    }
+    return 1;
+}
+
+int32_t RespondHandledThenMesh(ContactPoint* points, int32_t count) {
+    RespondHandledObject(points, count);
+    return RespondObjectVsMesh(points, count);
+}
+
+int32_t RespondHandledThenObject(ContactPoint* points, int32_t count) {
+    RespondHandledObject(points, count);
+    return RespondObjectVsObject(points, count);
+}
+
+// The side of a contact whose geometry has the class (the first when neither
+// or both have it), and the other.
+void SidesOf(const ContactPoint& c, int32_t cls, Side& mine, Side& other) {
+    mine = SideOf(c.firstGeometry);
+    other = SideOf(c.secondGeometry);
+    OrderByClass(mine, other, cls);
+}
+PhysicsProxy* ProxyOf(const Side& s) { return s.record != nullptr ? s.record->proxy : nullptr; }
+
+// A hit record (message 38): attacking primitive, victim owner, victim
+// primitive (or null), contact count and contacts, from the scratch ring.
+uintptr_t HitRecord(const Side& attacker, Instance* victim, const void* victimPrim, ContactPoint* points, int32_t count) {
+    return reinterpret_cast<uintptr_t>(qel::ScratchRing_AllocFiveWords(
+        reinterpret_cast<uintptr_t>(attacker.record != nullptr ? attacker.record->data : nullptr),
+        reinterpret_cast<uintptr_t>(victim), reinterpret_cast<uintptr_t>(victimPrim), static_cast<uintptr_t>(count),
+        reinterpret_cast<uintptr_t>(points)));
+}
+
+bool Attacks(const CollisionPrimView& p) { return p.material == 9 || p.material == 7; }
+bool Receives(const CollisionPrimView& p) { return p.material == 8 || p.material == 6; }
+bool Round(const CollisionPrimView& p) { return p.kind == kCollisionPrimSphere || p.kind == kCollisionPrimCapsule; }
+
+// Messages that are never posted to an owner attached to another instance.
+void PostUnlessAttached(Instance* owner, int32_t message, uintptr_t data) {
+    if (owner != nullptr && !Attached(owner)) COLLISION_PostMessage(owner, message, data);
+}
+
+int32_t RespondPlayerVsMesh(ContactPoint* points, int32_t count) {
+    if (count <= 0) return 1;
+    Side player, mesh;
+    SidesOf(points[0], kCollisionClassPlayer, player, mesh);
+    StampContact(player.owner);
+    if (PhysicsProxy* proxy = ProxyOf(player)) {
+        proxy->CollectContacts(points, count);
+        return 0;   // the proxy's drive answers for them, not the solver
+    }
+    return 1;
+}
+
+int32_t RespondEnemyVsMesh(ContactPoint* points, int32_t count) {
+    if (count <= 0) return 1;
+    Side enemy, mesh;
+    SidesOf(points[0], kCollisionClassEnemy, enemy, mesh);
+    if (PhysicsProxy* proxy = ProxyOf(enemy)) proxy->CollectContacts(points, count);
+    StampContact(enemy.owner);
+    return 1;
+}
+
+int32_t RespondPlayerVsObject(ContactPoint* points, int32_t count) {
+    if (count <= 0) return 1;
+    const Side sides[2] = {SideOf(points[0].firstGeometry), SideOf(points[0].secondGeometry)};
+    bool anyProxy = false;
+    for (const Side& s : sides) {
+        PhysicsProxy* proxy = ProxyOf(s);
+        if (proxy == nullptr) continue;
+        anyProxy = true;
+        proxy->CollectContacts(points, count);
+        ReportPrimitiveContact(&points[0], 0, &s == &sides[0]);
+    }
+    for (const Side& s : sides) PostUnlessAttached(s.owner, kMessageTouch, PointsPayload(points, count));
+    return anyProxy ? 0 : 1;
+}
+
+int32_t RespondEnemyVsObject(ContactPoint* points, int32_t count) {
+    if (count <= 0) return 1;
+    Side enemy, other;
+    SidesOf(points[0], kCollisionClassEnemy, enemy, other);
+    if (enemy.record == nullptr || other.record == nullptr || enemy.owner == other.owner) return 0;
+    if (PhysicsProxy* proxy = ProxyOf(enemy)) proxy->CollectContacts(points, count);
+    PostUnlessAttached(enemy.owner, kMessageTouch, PointsPayload(points, count));
+    PostUnlessAttached(other.owner, kMessageTouch, PointsPayload(points, count));
+    const CollisionPrimView& pe = enemy.prim;
+    const CollisionPrimView& po = other.prim;
+    if (pe.enabled && po.enabled && Round(pe) && Round(po)) {
+        if (Attacks(pe) && Receives(po))
+            COLLISION_PostMessage(enemy.owner, kMessageHit, HitRecord(enemy, other.owner, other.record->data, points, count));
+        else if (Attacks(po) && Receives(pe))
+            COLLISION_PostMessage(other.owner, kMessageHit, HitRecord(other, enemy.owner, enemy.record->data, points, count));
+    }
+    return 1;
+}
+
+int32_t RespondEnemyVsPlatform(ContactPoint* points, int32_t count) {
+    if (count <= 0) return 1;
+    Side enemy, platform;
+    SidesOf(points[0], kCollisionClassEnemy, enemy, platform);
+    if (PhysicsProxy* proxy = ProxyOf(enemy)) proxy->CollectContacts(points, count);
+    PostUnlessAttached(enemy.owner, kMessageTouch, PointsPayload(points, count));
+    PostUnlessAttached(platform.owner, kMessageTouch, PointsPayload(points, count));
+    return 1;
+}
+
+constexpr int32_t kQueryPlayerTakesEnemyContacts = 350;
+int32_t RespondEnemyVsPlayer(ContactPoint* points, int32_t count) {
+    if (count <= 0) return 1;
+    Side enemy, player;
+    SidesOf(points[0], kCollisionClassEnemy, enemy, player);
+    Instance* enemyOwner = InstanceFromOwner(enemy.owner);
+    Instance* playerOwner = InstanceFromOwner(player.owner);
+    if (enemyOwner != nullptr && enemy.prim.enabled && Attacks(enemy.prim))
+        COLLISION_PostMessage(enemyOwner, kMessageHit,
+                              HitRecord(enemy, playerOwner, player.record != nullptr ? player.record->data : nullptr,
+                                        points, count));
+    PhysicsProxy* enemyProxy = ProxyOf(enemy);
+    PhysicsProxy* playerProxy = ProxyOf(player);
+    // {other owner, contacts, count}: native words, the contacts being a pointer.
+    auto touched = [&](Instance* owner, Instance* other) {
+        if (owner != nullptr)
+            COLLISION_PostMessage(owner, kMessageProxyTouch,
+                                  reinterpret_cast<uintptr_t>(qel::ScratchRing_AllocFiveWords(
+                                      reinterpret_cast<uintptr_t>(other), reinterpret_cast<uintptr_t>(points),
+                                      static_cast<uintptr_t>(count), 0, 0)));
+    };
+    if (enemyProxy != nullptr) touched(enemyOwner, playerOwner);
+    if (playerProxy != nullptr) touched(playerOwner, enemyOwner);
+    if (enemyProxy != nullptr && playerProxy != nullptr) {
+        enemyProxy->CollectContacts(points, count);
+        playerProxy->CollectContacts(points, count);
+    }
+    return playerOwner != nullptr && INSTANCE_Query(playerOwner, kQueryPlayerTakesEnemyContacts) != 0;
+}
+
+struct FilterEntry {
+    int32_t a, b;
+    MultibodySystemImpl::PairCallback f;
+};
+struct ResponseEntry {
+    int32_t a, b;
+    MultibodySystemImpl::PairResponse f;
+};
+
+// In order: a later entry for a pair replaces an earlier one.
+const FilterEntry kFilters[] = {
+    {1, 0, FilterMeshDefault},      {6, 0, FilterMeshDefault},       {5, 0, FilterMeshDefault},
+    {8, 0, FilterMeshDefault},      {12, 0, FilterMeshDefault},      {11, 0, FilterMeshNoAttack},
+    {3, 0, FilterMeshInstancePrim}, {7, 0, FilterMeshPlayer},        {4, 0, FilterMeshPlayer},
+    {9, 0, FilterMeshEnemy},        {3, 1, FilterPrimVsObject},      {3, 11, FilterPrimVsObject},
+    {7, 1, FilterPlayerVsObject},   {7, 6, FilterPlayerVsObject},    {9, 1, FilterEnemyVsObject},
+    {9, 11, FilterEnemyVsPlatform}, {1, 11, FilterObjectVsPlatform}, {12, 9, FilterLaunchedVsEnemy},
+    {3, 3, FilterPrimVsPrim},       {5, 3, FilterClass5VsObject},    {5, 1, FilterClass5VsObject},
+    {5, 5, Always},                 {3, 4, FilterPrimVsPlayer},      {3, 7, FilterPrimVsPlayer},
+    {3, 9, FilterPrimVsEnemy},      {9, 9, FilterEnemyVsEnemy},      {9, 7, FilterEnemyVsPlayer},
+};
+
+const ResponseEntry kResponses[] = {
+    {1, 0, RespondObjectVsMesh},     {11, 0, RespondObjectVsMesh},      {1, 1, RespondObjectVsObject},
+    {11, 1, RespondObjectVsObject},  {11, 11, RespondObjectVsObject},   {7, 7, DropPoints},
+    {8, 11, RespondHandledObject},   {8, 5, RespondHandledObject},      {8, 6, RespondHandledObject},
+    {8, 8, RespondHandledObject},    {8, 0, RespondHandledThenMesh},    {8, 1, RespondHandledThenObject},
+    {5, 0, RecordContactEvents},     {5, 1, RecordContactEvents},       {7, 0, RespondPlayerVsMesh},
+    {9, 0, RespondEnemyVsMesh},      {7, 11, RespondPlayerVsObject},    {7, 1, RespondPlayerVsObject},
+    {7, 6, RespondPlayerVsObject},   {9, 1, RespondEnemyVsObject},      {9, 6, RespondEnemyVsObject},
+    {9, 11, RespondEnemyVsPlatform}, {9, 7, RespondEnemyVsPlayer},
+};
+
 }  // namespace
+
+CollisionPrimView COLLISION_PrimOf(const Geometry* g) {
+    CollisionPrimView v;
+    const auto* r = g != nullptr ? static_cast<const GeometryOwner*>(g->userData) : nullptr;
+    if (r == nullptr || r->primitiveRecord == nullptr) return v;
+    v.present = true;
+    v.enabled = (r->primitiveFlags[0] & kCollisionPrimEnabled) != 0;
+    v.flags[0] = r->primitiveFlags[0];
+    v.flags[1] = r->primitiveFlags[1];
+    switch (g->type) {
+    case Geometry::kTypeSphere: v.kind = kCollisionPrimSphere; v.material = r->primitiveRecord[2]; break;
+    case Geometry::kTypeBox: v.kind = kCollisionPrimBox; v.material = r->primitiveRecord[50]; break;
+    case Geometry::kTypeCapsule: v.kind = kCollisionPrimCapsule; v.material = r->primitiveRecord[34]; break;
+    default: break;
+    }
+    return v;
+}
+
+Instance* InstanceFromOwner(const void* pointer) {
+    auto* instance = static_cast<Instance*>(const_cast<void*>(pointer));
+    return INSTANCE_GetSlot(instance) >= 0 ? instance : nullptr;
+}
+
+bool GeometryHasMaterial9(const Geometry* g) { return COLLISION_PrimOf(g).material == 9; }
+
+bool InstancePrimitivePairFilter(const Instance* a, const Instance* b, const CollisionPrimView& pb,
+                                 const CollisionPrimView& pa) {
+    constexpr uint32_t kExcluded = 0x04;
+    if (a == nullptr || b == nullptr) return false;
+    if ((a->flags & kExcluded) || (b->flags & kExcluded) || a == b) return false;
+    if (!(a->flags & kInstanceFlagAttachedPart) && a->attachment.parentInstance == b) return false;
+    if (!(b->flags & kInstanceFlagAttachedPart) && b->attachment.parentInstance == a) return false;
+    if (a->object == nullptr || b->object == nullptr) return false;
+    if (INSTANCE_HaveSameRoot(a, b)) return false;
+    if (!pa.present || !pb.present) return false;
+    if (!(pa.flags[0] & 0x01) || !(pa.flags[1] & 0x04) || pa.kind != kCollisionPrimSphere) return false;
+    if (!(pb.flags[0] & 0x01) || !(pb.flags[1] & 0x04)) return false;
+    if (pb.kind == kCollisionPrimSphere && (pa.flags[1] & 0x20) && (pb.flags[1] & 0x20)) {
+        const uint8_t mb = pb.material, ma = pa.material;
+        if (mb == 2) return false;
+        if ((ma == 9 || ma == 7) && mb == 4) return false;
+        if ((mb == 9 || mb == 7) && ma == 4) return false;
+        return true;
+    }
+    return pb.kind == kCollisionPrimBox && (pa.flags[1] & 0x10) && (pb.flags[1] & 0x20);
+}
+
+namespace {
+
+constexpr int32_t kQueryStandsForParent = 372;
+constexpr int32_t kQueryTakesPrimitiveContacts = 375;
+constexpr int32_t kQueryReportsPrimitiveContacts = 376;
+constexpr int32_t kQueryScriptEventData = 249;
+
+// Who a contact is reported as: an attached part's parent (nobody answers
+// for it), the parent of an instance that says it stands for it (that
+// instance answering), else the instance itself.
+struct Reported {
+    Instance* root;
+    Instance* answering;
+};
+Reported ReportedAs(Instance* i) {
+    if (i->flags & kInstanceFlagAttachedPart) return {i->attachment.parentInstance, nullptr};
+    if (INSTANCE_Query(i, kQueryStandsForParent) != 0) return {i->attachment.parentInstance, i};
+    return {i, nullptr};
+}
+
+}  // namespace
+
+void ReportPrimitiveContact(const ContactPoint* contact, int32_t, bool selfIsFirst) {
+    if (contact == nullptr) return;
+    const Geometry* selfGeometry = selfIsFirst ? contact->firstGeometry : contact->secondGeometry;
+    const Geometry* otherGeometry = selfIsFirst ? contact->secondGeometry : contact->firstGeometry;
+    Instance* self = OwnerOf(selfGeometry);
+    Instance* other = OwnerOf(otherGeometry);
+    if (self == nullptr || other == nullptr) return;
+    const Reported otherAs = ReportedAs(other);
+    const Reported selfAs = ReportedAs(self);
+    if (otherAs.root == nullptr || selfAs.root == nullptr) return;
+    const auto* otherRecord = static_cast<const GeometryOwner*>(otherGeometry->userData);
+    const uint16_t id = otherRecord->primitiveSubId;
+    if (id == 0) return;
+    if ((selfAs.root->flags & kInstanceFlagPlayer) && INSTANCE_Query(other, kQueryTakesPrimitiveContacts) == 0) return;
+    if (INSTANCE_Query(other, kQueryReportsPrimitiveContacts) == 0) return;
+    const int32_t material = COLLISION_PrimOf(otherGeometry).material;
+    GetGameNotifier()->OnPrimitiveContact(selfAs.answering != nullptr ? selfAs.answering : selfAs.root, otherAs.root, 0,
+                                          self, static_cast<float>(id), contact, material);
+    qel::ScriptObject* otherScript = otherAs.root->scriptObject;
+    qel::ScriptObject* selfScript = selfAs.root->scriptObject;
+    if (otherScript == nullptr || selfScript == nullptr) return;
+    const auto otherData = static_cast<int32_t>(
+        INSTANCE_Query(otherAs.answering != nullptr ? otherAs.answering : otherAs.root, kQueryScriptEventData));
+    const auto selfData = static_cast<uint32_t>(
+        INSTANCE_Query(selfAs.answering != nullptr ? selfAs.answering : selfAs.root, kQueryScriptEventData));
+    const auto buffer = qel::Ref32<void>::FromOffset(selfData);
+    qel::ScriptCaller(otherScript).CallInstanceEvent(otherScript, selfScript, otherData, buffer);
+    qel::ScriptCaller(selfScript).CallInstanceEvent(otherScript, selfScript, otherData, buffer);
+}
+
+uintptr_t COLLISION_PostMessage(Instance* instance, int32_t message, uintptr_t data) {
+    if (instance == nullptr) return 0;
+    if (qel::TraceEnabled("physics")) {
+        const char* name = instance->object != nullptr && instance->object->name != nullptr ? instance->object->name : "";
+        qel::TracePrint("physics", "post %d %s%02u", message, name, instance->nameNumber);
+    }
+    return INSTANCE_PostMessage(instance, message, data);
+}
 
 void COLLISION_InstallPairCallbacks(MultibodySystemImpl& world) {
     for (const ClassPair& p : kNeverTested) world.SetPairFilter(p.a, p.b, &Never);
-    world.SetPairFilter(kCollisionClassRagdoll, kCollisionClassRagdoll, &Always);
-    world.SetPairResponse(kCollisionClassPlayer, kCollisionClassPlayer, &DropPoints);
+    for (const FilterEntry& e : kFilters) world.SetPairFilter(e.a, e.b, e.f);
+    for (const ResponseEntry& e : kResponses) world.SetPairResponse(e.a, e.b, e.f);
 }
 
 uint32_t COLLISION_OnJointEvent(Joint* joint, float, uint32_t, uint32_t) {

@@ -5,7 +5,10 @@
 #pragma once
 #include <cstdint>
 
+class Geometry;
 class MultibodySystemImpl;
+struct ContactPoint;
+struct Instance;
 
 // Collision classes of the game's geometries.
 enum CollisionClass : int32_t {
@@ -24,10 +27,56 @@ enum CollisionClass : int32_t {
     kCollisionClassLaunched = 12,
 };
 
-// The filters and responses of the class pairs that need nothing of the game
-// beyond their classes: pairs never tested, pairs always tested, and the
-// player pair whose points are dropped. The other pairs keep no entry (always
-// tested, points kept) until their callbacks exist.
+// Messages the contact responses post to owner instances.
+inline constexpr int32_t kMessageContact = 59;          // {contacts, count}; to an attached owner's parent
+inline constexpr int32_t kMessageHandledContact = 54;
+inline constexpr int32_t kMessageTouch = 60;            // {contacts, count}; never to an attached owner
+inline constexpr int32_t kMessageHit = 38;              // a five-word hit record
+inline constexpr int32_t kMessageProxyTouch = 39;       // {other owner, contacts, count}   // the other geometry's class, or 0 against a mesh
+// Two objects touch fast enough for messages when some point's relative
+// velocity has at least this squared length.
+inline constexpr float kContactFastSpeedSquared = 25.0f;
+
+// What a geometry's collision primitive says: present when its maker built it
+// from a primitive's own record; kind by the geometry's type (1 sphere,
+// 5 box, 10 capsule); materials 9 and 7 attack, 8 and 6 receive hits.
+inline constexpr int32_t kCollisionPrimSphere = 1;
+inline constexpr int32_t kCollisionPrimBox = 5;
+inline constexpr int32_t kCollisionPrimCapsule = 10;
+inline constexpr uint8_t kCollisionPrimEnabled = 0x1;   // GeometryOwner::primitiveFlags[0]
+struct CollisionPrimView {
+    bool present = false;
+    bool enabled = false;
+    int32_t kind = 0;
+    uint8_t material = 0;
+    uint8_t flags[2] = {0, 0};   // the entry's two flag bytes
+};
+CollisionPrimView COLLISION_PrimOf(const Geometry* geometry);
+// The pointer as an instance when it is a record of the instance pool, else null.
+Instance* InstanceFromOwner(const void* pointer);
+// The geometry's collision primitive has material 9.
+bool GeometryHasMaterial9(const Geometry* geometry);
+// Whether instance a's primitive pa may touch instance b's primitive pb
+// (asked both ways by the primitive pair filter): pa must be an enabled
+// sphere with byte-1 bit 0x04, pb enabled with byte-1 bit 0x04; two spheres
+// both with bit 0x20 pass unless b's material is 2 or an attacker (9, 7)
+// meets material 4; a box passes when pa has bit 0x10 and pb bit 0x20.
+bool InstancePrimitivePairFilter(const Instance* a, const Instance* b, const CollisionPrimView& pb,
+                                 const CollisionPrimView& pa);
+
+// Reports a contact with another instance's collision primitive to the game
+// notifier and to both scripts, for the side of the contact's first geometry
+// (selfIsFirst) or its second; nothing without both owners, for a primitive
+// without a sub id, or when the other side's owner does not answer to it.
+void ReportPrimitiveContact(const ContactPoint* contact, int32_t unused, bool selfIsFirst);
+
+// Every message the physics callbacks post goes through here (trace
+// "physics": "post <message> <name>").
+uintptr_t COLLISION_PostMessage(Instance* instance, int32_t message, uintptr_t data);
+
+// Fills the world's pair table with the game's filters and responses: a pair
+// is tested unless its filter refuses, and its points reach the solver unless
+// its response refuses; pairs without an entry are always tested.
 void COLLISION_InstallPairCallbacks(MultibodySystemImpl& world);
 
 // The world's joint hooks: a joint that reaches a limit with limit events on

@@ -62,6 +62,11 @@ public:
     // The game is being saved: every instance and loaded unit has written its
     // saved record.
     virtual void OnGameSaving() {}
+    // A collision primitive of `otherRoot` touched `selfInstance` (reported
+    // for `self`, the actor or its answering instance): the primitive's sub
+    // id, the contact and the primitive's material.
+    virtual void OnPrimitiveContact(Instance* /*self*/, Instance* /*otherRoot*/, int32_t, Instance* /*selfInstance*/,
+                                    float /*subId*/, const void* /*contact*/, int32_t /*material*/) {}
 };
 
 // The engine's default: ignores everything.

@@ -377,6 +377,20 @@ int32_t ResolveTaggedSegmentRef(Instance* instance, uint32_t value) {
     }
 }
 
+namespace {
+// The top of an attachment chain; a chain longer than the pool (a loop) stops
+// where the walk gave up.
+const Instance* AttachmentRoot(const Instance* i) {
+    for (int32_t steps = 0; i != nullptr && i->attachment.parentInstance != nullptr && steps < 4096; ++steps)
+        i = i->attachment.parentInstance;
+    return i;
+}
+}  // namespace
+
+bool INSTANCE_HaveSameRoot(const Instance* a, const Instance* b) {
+    return a != nullptr && b != nullptr && AttachmentRoot(a) == AttachmentRoot(b);
+}
+
 uint16_t GetPrimitiveSubId(const InstancePrimitive* primitive) {
     if (primitive == nullptr || primitive->data == nullptr) return 0;
     uint32_t offset = 0;

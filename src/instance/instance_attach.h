@@ -28,6 +28,10 @@ struct InstancePrimitive {
     bool disabled = false;       // switched off by the object's reaction state
 };
 
+// Whether two instances hang (through their attachment parents) under the
+// same top instance; an instance is its own root.
+bool INSTANCE_HaveSameRoot(const Instance* a, const Instance* b);
+
 // The 16-bit sub-identifier of a sphere, box, capsule or mesh primitive; 0 for
 // other types, a primitive without its record, or null.
 uint16_t GetPrimitiveSubId(const InstancePrimitive* primitive);

@@ -180,6 +180,10 @@ void CreateInstanceGeometries(Instance* instance, int32_t modelIndex, bool onlyF
         // The geometry was made from the kind's own record: segment hits read
         // its flag word (a shape's record has none where they look).
         if (e.kind != kObjectPrimitiveShape) table->owners[at].primitiveRecord = record;
+        table->owners[at].primitiveFlags[0] = static_cast<uint8_t>(e.reserved & 0xFF);
+        table->owners[at].primitiveFlags[1] = static_cast<uint8_t>(e.reserved >> 8);
+        if (e.kind == kObjectPrimitiveBox)
+            table->owners[at].primitiveSubId = reinterpret_cast<const ObjectBoxRecord*>(record)->subId;
         table->shapes[at] = shape;
         g->SetUserData(&table->owners[at]);
         g->SetCollisionClass(kInstanceGeometryClass);

@@ -5,6 +5,7 @@
 #include "instance/cloth_setup.h"
 #include "instance/collision_classes.h"
 #include "instance/instance.h"
+#include "instance/joint_feedback.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
 #include "core/math/matrix.h"
@@ -39,6 +40,7 @@ void PHYSICS_InstallInstanceHooks() {
     world.jointEvent = &COLLISION_OnJointEvent;
     world.jointDestroyed = &COLLISION_OnJointDestroyed;
     world.installPairCallbacks = &COLLISION_InstallPairCallbacks;
+    world.createBodyPairList = [](const BodyPairListDesc& desc) { CreateBodyPairList(desc); };
     PHYSICS_SetWorldGameHooks(world);
 
     // The segment test's ignore marks are instance flags over an attachment tree.

@@ -6,6 +6,9 @@
 #include "core/debug/debug_channels.h"
 #include "core/tracker/game_tracker.h"
 #include "instance/instance.h"
+#include "physics/contact.h"
+#include "physics/pair_keys.h"
+#include "physics/physics_world.h"
 #include "render/layer/loop_effect.h"
 
 namespace {
@@ -90,17 +93,73 @@ qel::FixedAllocator& SmallRecordPool() {
     return *pool;
 }
 
-JointFeedbackRecord* BodyPairList::Add(Body*, Body*, const JointFeedbackHandler* handler) {
+namespace {
+
+PairHandlerLookup s_pairHandlerLookup = nullptr;
+JointFeedback* s_bodyPairList = nullptr;
+
+// A body's owner instance, its parent instead while it is attached to another.
+Instance* PairOwner(const Body* body) {
+    auto* owner = body != nullptr ? static_cast<Instance*>(body->GetUserData()) : nullptr;
+    if (owner != nullptr && (owner->flags & kInstanceFlagAttachedPart) && owner->attachment.parentInstance != nullptr)
+        owner = owner->attachment.parentInstance;
+    return owner;
+}
+
+}  // namespace
+
+void BODYPAIR_SetPairHandlerLookup(PairHandlerLookup lookup) { s_pairHandlerLookup = lookup; }
+
+const JointFeedbackHandler* LookupPairHandler(const Body* first, const Body* second) {
+    if (s_pairHandlerLookup == nullptr) return nullptr;
+    return s_pairHandlerLookup(PairOwner(first), PairOwner(second));
+}
+
+JointFeedbackRecord* BodyPairList::Add(Body* first, Body* second, const JointFeedbackHandler* handler) {
     if (count >= capacity || records == nullptr) return nullptr;
+    if (handler == nullptr) handler = LookupPairHandler(first, second);
+    if (handler == nullptr) return nullptr;
     void* block = BodyPairRecordPool().Alloc(kBodyPairBlockSize, qel::kMemTagMisc);
     if (block == nullptr) return nullptr;
     auto* record = new (block) JointFeedbackRecord;
-    if (handler != nullptr) {
-        record->effectSource = handler->effectSource;
-        record->owner.Set(handler->owner);
-    }
+    record->key = MakePairKey(first, second);
+    record->handler = handler;
+    record->effectSource = handler->effectSource;
+    record->owner.Set(handler->owner);
     records[count++] = record;
     return record;
+}
+
+void ClassifyContactImpactOrScrape(JointFeedbackRecord* sample, const ContactPoint& c) {
+    if (sample == nullptr) return;
+    const float closing = -qel::Vector3Dot(c.normal, c.relativeVelocity);
+    if (closing >= kContactImpactSpeed) {
+        sample->hasImpact = 1;
+        sample->impactPoint = c.position;
+        sample->impactSpeed = closing;
+        sample->impactWeight = 1.0f;
+    } else if (closing >= -10000.0f) {
+        constexpr float kDegrees = 57.2957763671875f;
+        sample->hasSlide = 1;
+        sample->slidePoint = c.position;
+        sample->slideSpeed = qel::Vector3Length(c.relativeVelocity + c.normal * closing);
+        float turn = 0.0f;
+        if (c.secondBody != nullptr) turn += qel::Vector3Length(c.secondBody->GetAngularVelocity());
+        if (c.firstBody != nullptr) turn += qel::Vector3Length(c.firstBody->GetAngularVelocity());
+        sample->turnSpeed = turn * kDegrees;
+        sample->slideWeight = sample->turnWeight = 1.0f;
+    } else {
+        return;   // not a number: nothing written
+    }
+    const auto* owner = c.secondGeometry != nullptr ? static_cast<const GeometryOwner*>(c.secondGeometry->userData) : nullptr;
+    if (owner != nullptr && owner->owner != nullptr) sample->otherInstance.Set(owner->owner);
+}
+
+int32_t RecordContactEvents(ContactPoint* points, int32_t count) {
+    BodyPairList& list = GetJointFeedback().current;
+    for (int32_t i = 0; i < count; ++i)
+        ClassifyContactImpactOrScrape(list.Add(points[i].firstBody, points[i].secondBody, nullptr), points[i]);
+    return 1;
 }
 
 void BodyPairList_Free(JointFeedbackRecord* record) {
@@ -238,8 +297,11 @@ void JointFeedback::CollectRecords(JointFeedback& m) {
         Body* first = joint->GetFirstBody();
         Body* second = joint->GetSecondBody();
         if ((first != nullptr && first->IsAsleep()) || (second != nullptr && second->IsAsleep())) continue;
+        // A joint registered without a handler has no one to tell.
+        if (m.joints[i].handler == nullptr) continue;
         JointFeedbackRecord* record = m.current.Add(first, second, m.joints[i].handler);
         if (record == nullptr) return;
+        record->key = MakeJointKey(joint);
         MeasureJoint(*joint, record, m.pass);
     }
 }
@@ -334,7 +396,16 @@ void JointFeedback::RunPass(JointFeedback& m) {
     }
 }
 
+bool CreateBodyPairList(const BodyPairListDesc& desc) {
+    if (s_bodyPairList != nullptr) return true;
+    auto* list = new (std::nothrow) JointFeedback(desc.capacity);
+    if (list == nullptr) return false;
+    list->flag = static_cast<uint8_t>(desc.flag & 0xFF);
+    s_bodyPairList = list;   // kept to the end, like the pool
+    return true;
+}
+
 JointFeedback& GetJointFeedback() {
-    static auto* manager = new JointFeedback();   // kept to the end, like the pool
-    return *manager;
+    if (s_bodyPairList == nullptr) CreateBodyPairList(BodyPairListDesc{});
+    return *s_bodyPairList;
 }

@@ -24,7 +24,12 @@ struct JointFeedbackHandler {
     Instance* owner = nullptr;
 };
 
+// One record per pair of bodies per frame (an effect sample): made only by
+// BodyPairList::Add with its pair key and handler, every other field clear.
+// Contacts fill the impact and slide values, moving joints the motion.
 struct JointFeedbackRecord {
+    uint32_t key = 0;                     // MakePairKey / MakeJointKey
+    const JointFeedbackHandler* handler = nullptr;
     const void* effectSource = nullptr;   // sort and match key
     float rotationSpeed = 0.0f;
     float linearA = 0.0f;
@@ -42,6 +47,18 @@ struct JointFeedbackRecord {
     uint8_t hasRotation = 0;
     uint8_t hasLinear = 0;
     uint8_t wasMoving = 0;
+    // Contacts (ClassifyContactImpactOrScrape).
+    float impactSpeed = 0.0f;
+    float impactWeight = 0.0f;
+    qel::Vector3 impactPoint;
+    uint8_t hasImpact = 0;
+    float slideSpeed = 0.0f;
+    float slideWeight = 0.0f;
+    float turnSpeed = 0.0f;
+    float turnWeight = 0.0f;
+    qel::Vector3 slidePoint;
+    uint8_t hasSlide = 0;
+    qel::InstanceHandle otherInstance;    // owner of the contact's second geometry
 };
 
 // The fixed pool of body-pair records: 300 blocks, no growth. A record holds
@@ -58,11 +75,37 @@ struct BodyPairList {
     int32_t capacity = 0;
     JointFeedbackRecord** records = nullptr;
 
-    // A new record for the joint's bodies from the pool, appended; null when the
-    // list is full or the pool has no free block.
+    // A new record for the two bodies from the pool, appended, keyed by
+    // MakePairKey; a null handler is looked up from the bodies' owners
+    // (LookupPairHandler). Null when the list is full, no handler is found or
+    // the pool has no free block.
     JointFeedbackRecord* Add(Body* first, Body* second, const JointFeedbackHandler* handler);
 };
 void BodyPairList_Free(JointFeedbackRecord* record);
+
+// The object families' pair handler table, installed by them: the handler of
+// effects between two owner instances (either may be null), or null.
+using PairHandlerLookup = const JointFeedbackHandler* (*)(Instance* a, Instance* b);
+void BODYPAIR_SetPairHandlerLookup(PairHandlerLookup lookup);
+// The handler for two bodies: each body's owner instance, replaced by its
+// parent when it is attached to another, through the installed table; null
+// without a table.
+const JointFeedbackHandler* LookupPairHandler(const Body* first, const Body* second);
+
+// Makes the one body-pair list (arrays of desc.capacity, a joint table of
+// desc.jointTableSize, the flag's low byte) unless it exists; false when it
+// cannot be made.
+struct BodyPairListDesc;
+bool CreateBodyPairList(const BodyPairListDesc& desc);
+
+// Effect values of one contact point: closing at 5.0 or more is an impact,
+// anything slower a slide (with the bodies' turn speed in degrees a frame);
+// the owner of the point's second geometry becomes the other instance.
+inline constexpr float kContactImpactSpeed = 5.0f;
+struct ContactPoint;
+void ClassifyContactImpactOrScrape(JointFeedbackRecord* sample, const ContactPoint& contact);
+// A sample for every point's two bodies, classified; true.
+int32_t RecordContactEvents(ContactPoint* points, int32_t count);
 
 // Event ids on the owning instance.
 constexpr int32_t kJointEventStart = 1;
@@ -80,7 +123,7 @@ void FinishJointFeedback(BodyPairList& previous, BodyPairList& current);
 
 class JointFeedback {
 public:
-    static constexpr int32_t kDefaultCapacity = 64;
+    static constexpr int32_t kDefaultCapacity = 150;
     explicit JointFeedback(int32_t capacity = kDefaultCapacity);
     ~JointFeedback();
     JointFeedback(const JointFeedback&) = delete;
@@ -107,6 +150,7 @@ public:
     uint32_t jointCapacity = 0;
     bool debug = false;
     uint32_t pass = 0;
+    uint8_t flag = 0;   // the creation flag's low byte
 };
 
 // The one manager of the physics world, made on first use and kept.

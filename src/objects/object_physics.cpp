@@ -257,6 +257,15 @@ void AddGeometries(Instance* instance, Body* body, std::vector<BodyPart>& parts,
                           kPhysObjGeometryBlockTag, nullptr},
             part.shape};
         part.shape = nullptr;
+        // Made from a sphere, box or capsule primitive's own record: segment
+        // hits and the collision classes read its flag word and material.
+        if (const InstancePrimitive* p = part.primitive) {
+            if (p->data != nullptr && (p->type == kPrimitiveSphere || p->type == kPrimitiveBox || p->type == kPrimitiveCapsule))
+                user->owner.primitiveRecord = p->data;
+            user->owner.primitiveFlags[0] = p->collisionClass;
+            user->owner.primitiveFlags[1] = p->collisionMask;
+            user->owner.primitiveSubId = GetPrimitiveSubId(p);
+        }
         g->SetUserData(&user->owner);
         body->AddGeometry(g);
         g->SetCollisionClass(kGeometryClassObject);

@@ -36,6 +36,10 @@ struct GeometryOwner {
     int32_t reserved = 0;
     PhysicsProxy* proxy = nullptr;
     const uint8_t* primitiveRecord = nullptr;
+    // Copied by the maker from the primitive's entry: its two flag bytes
+    // (byte 0 bit 0: enabled) and its 16-bit sub id (0 when it has none).
+    uint8_t primitiveFlags[2] = {0, 0};
+    uint16_t primitiveSubId = 0;
 };
 using GeometryUserRecord = GeometryOwner;
 

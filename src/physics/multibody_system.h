@@ -145,6 +145,11 @@ public:
     int32_t GetBodyCount() const { return m_bodyCount; }
     // The body's place in the pool (a key of the body-pair list).
     int32_t GetBodyIndex(const Body* body) const { return static_cast<int32_t>(body - m_bodies); }
+    // True for a record inside the body pool (live or free).
+    bool IsPoolBody(const Body* body) const {
+        const auto at = reinterpret_cast<uintptr_t>(body), first = reinterpret_cast<uintptr_t>(m_bodies);
+        return m_bodies != nullptr && at >= first && at < first + sizeof(Body) * static_cast<size_t>(m_desc.maxBodies);
+    }
 
     // ---- geometries ----
     // A free geometry, initialised (no type, class 1, flags 15), given the
@@ -175,6 +180,11 @@ public:
     Joint* FirstJoint() const { return m_liveJoints; }
     int32_t GetJointCount() const { return m_jointCount; }
     int32_t GetJointIndex(const Joint* joint) const { return static_cast<int32_t>(joint - m_joints); }
+    // True for a record inside the joint pool (live or free).
+    bool IsPoolJoint(const Joint* joint) const {
+        const auto at = reinterpret_cast<uintptr_t>(joint), first = reinterpret_cast<uintptr_t>(m_joints);
+        return m_joints != nullptr && at >= first && at < first + sizeof(Joint) * static_cast<size_t>(m_desc.maxJoints);
+    }
     bool IsLiveJoint(const Joint* joint) const;
 
     // ---- contact and pair caches ----

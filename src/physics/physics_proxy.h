@@ -26,8 +26,28 @@ struct PhysicsProxyConfig {
     PhysicsProxyGeometryFilter filter = nullptr;
 };
 
+struct ContactPoint;
+struct CollisionMesh;
+class Joint;
+
+// One contact the proxy's capsule collected, turned so its normal points away
+// from the proxy.
+struct ProxyContact {
+    qel::Vector3 normal;
+    qel::Vector3 point;
+    qel::Vector3 velocity;        // the contact's relative velocity, negated with the normal
+    float separation = 0.0f;
+    const Geometry* other = nullptr;
+    int16_t face = 0;
+    const CollisionMesh* mesh = nullptr;
+    int32_t group = -1;
+};
+
 class PhysicsProxy {
 public:
+    static constexpr int32_t kMaxContacts = 20;
+    static constexpr float kMaxDriveStep = 2.0f;
+
     PhysicsProxy() = default;
     // Frees the attachment nodes; their geometries go back to the world.
     ~PhysicsProxy();
@@ -46,6 +66,29 @@ public:
     // The body's position minus the reference offset turned by the base
     // orientation; zero without a body.
     void GetBodyOffset(qel::Vector3& out) const;
+
+    // The response of the capsule's class pairs: up to 20 contacts a step
+    // (the rest ignored), turned away from the proxy, their least separation
+    // kept; then the motors take the touching force limit. Nothing without a body.
+    void CollectContacts(const ContactPoint* points, int32_t count);
+    static void MakeContactView(ProxyContact& out, const PhysicsProxy& proxy, const ContactPoint& contact);
+    // Drives the body toward bodyTarget over min(frameFactor, 2.0) frames
+    // (driveScale = that step / frameFactor) with the free force limit when the
+    // last step brought no contact, else the touching one; clears the count.
+    void DriveBody(float frameFactor);
+    // Whether the geometry is the capsule or one of the attached ones.
+    bool OwnsGeometry(const Geometry* g) const;
+
+    ProxyContact contacts[kMaxContacts];
+    int32_t contactCount = 0;
+    float minSeparation = 0.0f;
+    qel::Vector3 bodyTarget;
+    qel::Vector3 bodyPosition;
+    float freeForce = 0.0f;
+    float touchForce = 0.0f;
+    float driveScale = 1.0f;
+    Joint* joint = nullptr;   // the motor joint whose three motors drive the body
+    bool (*contactFilter)(const Geometry* own, const Geometry* other) = nullptr;
 
     Body* body = nullptr;
     Geometry* geometry = nullptr;   // collision shape, or null

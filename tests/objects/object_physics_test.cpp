@@ -14,6 +14,7 @@
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "datagen/object_writer.h"
+#include "instance/collision_classes.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_kill.h"
@@ -27,6 +28,7 @@
 #include "objects/object_launch.h"
 #include "objects/radial_blast.h"
 #include "objects/rigid_object.h"
+#include "physics/collision_ray.h"
 #include "physics/instance_multibody.h"
 #include "physics/joint.h"
 #include "physics/multibody_system.h"
@@ -226,6 +228,29 @@ TEST_F(ObjectPhysics, EveryPrimitiveCountsForMassButOnlyFlaggedOnesCollide) {
     body = static_cast<Body*>(i->rigidBody);
     EXPECT_FLOAT_EQ(body->GetMass(), 3.0f);
     EXPECT_FLOAT_EQ(body->inertia.m[0][0], 3.0f * 20000.0f / 12.0f);
+}
+
+// Segment hits and the collision classes read a physical object's geometry
+// through its primitive's own record: its flag word, material and sub id.
+TEST_F(ObjectPhysics, AnObjectsGeometryNamesItsPrimitivesRecordForSurfaceFlagsAndMaterial) {
+    datagen::ObjectDefinitionSpec spec = datagen::DemoDropBoxDefinition();
+    spec.flags = 0;
+    ObjectBoxRecord box = Box(100.0f, 0.0f, kPrimitiveTakesPart | 0x0030);
+    box.material = 9;
+    box.subId = 42;
+    spec.modelRecords[0].boxes = {box};
+    Instance* i = Birth(spec, Vector3());
+    ASSERT_TRUE(INSTANCE_CreatePhysicsFromModel(i, 0, nullptr, nullptr, 0.0f));
+    const Geometry* g = static_cast<Body*>(i->rigidBody)->GetFirstGeometry();
+    ASSERT_NE(g, nullptr);
+    const auto* owner = static_cast<const GeometryOwner*>(g->userData);
+    ASSERT_NE(owner->primitiveRecord, nullptr);
+    EXPECT_EQ(owner->primitiveSubId, 42);
+    CollisionHit hit;
+    hit.kind = CollisionHit::kGeometry;
+    hit.geometry = g;
+    EXPECT_EQ(hit.GetSurfaceFlags(0xFFFF, 0x00FF), 0x30) << "the box's flag word, masked";
+    EXPECT_TRUE(GeometryHasMaterial9(g));
 }
 
 TEST_F(ObjectPhysics, SpheresAndCapsulesMakeTheirOwnSolidsAndGeometries) {

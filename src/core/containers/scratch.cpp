@@ -52,6 +52,12 @@ ScratchQuad* ScratchRing_AllocQuad(uint32_t a, uint32_t b, uint32_t c, uint32_t 
     return r;
 }
 
+ScratchFiveWords* ScratchRing_AllocFiveWords(uintptr_t w0, uintptr_t w1, uintptr_t w2, uintptr_t w3, uintptr_t w4) {
+    ScratchFiveWords* r = RingRecord<ScratchFiveWords>();
+    *r = ScratchFiveWords{{w0, w1, w2, w3, w4}};
+    return r;
+}
+
 float* ScratchRing_AllocVector3(float x, float y, float z) {
     float* v = static_cast<float*>(ScratchRing_Alloc(4 * sizeof(float)));
     v[0] = x;

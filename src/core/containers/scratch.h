@@ -33,6 +33,10 @@ struct ScratchTriple {
     uint32_t a;
     uint32_t b;
 };
+// Five native words (pointers or counts) of a physics event payload.
+struct ScratchFiveWords {
+    uintptr_t words[5];
+};
 struct ScratchQuad {
     uint32_t a, b, c, d;
 };
@@ -69,6 +73,7 @@ void* ScratchRing_Alloc(size_t size);
 ScratchPair* ScratchRing_AllocPair(void* pointer, uint32_t value);
 ScratchTriple* ScratchRing_AllocTriple(void* pointer, uint32_t a, uint32_t b);
 ScratchQuad* ScratchRing_AllocQuad(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+ScratchFiveWords* ScratchRing_AllocFiveWords(uintptr_t w0, uintptr_t w1, uintptr_t w2, uintptr_t w3, uintptr_t w4);
 // Three floats in a 16-byte slot (the fourth word is 0).
 float* ScratchRing_AllocVector3(float x, float y, float z);
 // A copy of 4 floats.

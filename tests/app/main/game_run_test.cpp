@@ -909,8 +909,16 @@ TEST_F(GameRunTest, TheDemoDropBoxFallsOntoTheFloorMeshAndSleepsThere) {
     std::string line;
     float dt = 0.0f, z = 600.0f, v = 0.0f, last = 600.0f;
     int32_t steps = 0, bodies = 0, boxes = 0, landedAt = -1, asleepAt = -1;
+    // Its contact message from the floor mesh: the body lines seen before the
+    // first one (it is posted inside the step whose body line follows).
+    int32_t posts = 0, firstPostAfter = -1;
     while (std::getline(lines, line)) {
         unsigned counter = 0;
+        if (line.rfind("trace physics post ", 0) == 0) {
+            EXPECT_EQ(line, "trace physics post 59 demo_dropbox00");
+            if (posts++ == 0) firstPostAfter = bodies;
+            continue;
+        }
         if (std::sscanf(line.c_str(), "trace physics step %u %f", &counter, &dt) == 2) {
             EXPECT_GT(dt, 0.0f) << line;
             EXPECT_LE(dt, 2.0f) << line;
@@ -968,6 +976,8 @@ TEST_F(GameRunTest, TheDemoDropBoxFallsOntoTheFloorMeshAndSleepsThere) {
     ASSERT_GT(landedAt, 0);
     ASSERT_GT(asleepAt, landedAt);
     EXPECT_LE(asleepAt - landedAt, 120) << "asleep within 120 frames of landing";
+    EXPECT_GT(posts, 0) << "the floor mesh tells it it touches";
+    EXPECT_EQ(firstPostAfter + 1, landedAt) << "from the step it first touches, never while it falls";
     EXPECT_GE(last, 28.9f);
     EXPECT_LE(last, 30.1f);
 }

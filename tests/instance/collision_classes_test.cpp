@@ -1,0 +1,554 @@
+// The game's collision classes: the pair table the world gets, the mesh and
+// pair filters, the contact responses with their messages, the body-pair list
+// of effect samples and its keys.
+#include "instance/collision_classes.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "core/containers/scratch.h"
+#include "core/math/vector.h"
+#include "data/objects/object_tracker.h"
+#include "instance/game_notifier.h"
+#include "instance/instance.h"
+#include "instance/instance_pool.h"
+#include "instance/joint_feedback.h"
+#include "physics/collision_mesh.h"
+#include "physics/contact.h"
+#include "physics/multibody_system.h"
+#include "physics/pair_keys.h"
+#include "physics/physics_proxy.h"
+#include "physics/physics_world.h"
+#include "instance_test_support.h"
+
+using qel::Vector3;
+
+namespace {
+
+std::vector<std::string> g_posted;
+int g_effectSource = 0;
+JointFeedbackHandler g_handler{&g_effectSource, nullptr};
+std::vector<std::pair<Instance*, Instance*>> g_lookups;
+
+uintptr_t Recording(Instance* instance, int32_t message, uintptr_t data) {
+    g_posted.push_back(std::to_string(instance->introUniqueID) + ":" + std::to_string(message) +
+                       (message == kMessageHandledContact ? "/" + std::to_string(data) : ""));
+    return 0;
+}
+
+const JointFeedbackHandler* Lookup(Instance* a, Instance* b) {
+    g_lookups.emplace_back(a, b);
+    return &g_handler;
+}
+
+class CollisionClasses : public ::testing::Test {
+protected:
+    void SetUp() override {
+        INSTANCE_InitPool();
+        g_posted.clear();
+        g_lookups.clear();
+        saved = gMultibodySystem;
+        gMultibodySystem = world;
+        COLLISION_InstallPairCallbacks(*world);
+        BODYPAIR_SetPairHandlerLookup(&Lookup);
+    }
+    void TearDown() override {
+        BodyPairList& list = GetJointFeedback().current;
+        for (int32_t i = 0; i < list.count; ++i) BodyPairList_Free(list.records[i]);
+        list.count = 0;
+        BODYPAIR_SetPairHandlerLookup(nullptr);
+        gMultibodySystem = saved;
+        MultibodySystem::Destroy(world);
+        INSTANCE_InitPool();
+    }
+
+    Instance* Owner(uint32_t id) {
+        Instance* i = INSTANCE_Alloc();
+        i->introUniqueID = id;
+        i->messageHandler = &Recording;
+        return i;
+    }
+    // A body of the world with a sphere geometry of the class, owned by `owner`.
+    Geometry* Sphere(int32_t cls, Instance* owner, bool withBody = true) {
+        Geometry* g = world->CreateGeometry();
+        g->InitSphere(1.0f, Vector3(0.0f, 0.0f, 0.0f));
+        g->SetCollisionClass(cls);
+        owners.push_back(GeometryOwner{owner, nullptr, 0, nullptr});
+        g->SetUserData(&owners.back());
+        if (withBody) {
+            Body* b = world->CreateBody();
+            b->SetUserData(owner);
+            g->body = b;
+        }
+        return g;
+    }
+    static ContactPoint Point(Geometry* first, Geometry* second, const Vector3& relativeVelocity,
+                              const Vector3& normal = Vector3(0.0f, 0.0f, 1.0f)) {
+        ContactPoint c;
+        c.firstGeometry = first;
+        c.secondGeometry = second;
+        c.firstBody = first != nullptr ? first->body : nullptr;
+        c.secondBody = second != nullptr ? second->body : nullptr;
+        c.relativeVelocity = relativeVelocity;
+        c.normal = normal;
+        c.position = Vector3(1.0f, 2.0f, 3.0f);
+        return c;
+    }
+    int32_t Respond(int32_t a, int32_t b, ContactPoint* points, int32_t count) {
+        const auto response = world->GetPairResponse(a, b);
+        EXPECT_NE(response, nullptr) << a << "-" << b;
+        return response != nullptr ? response(points, count) : -1;
+    }
+    BodyPairList& Samples() { return GetJointFeedback().current; }
+
+    MultibodySystemImpl* world = MultibodySystem::Create(nullptr);
+    MultibodySystemImpl* saved = nullptr;
+    std::deque<GeometryOwner> owners;
+};
+
+}  // namespace
+
+TEST_F(CollisionClasses, EveryListedPairHasItsCallbacksBothWaysAndUnlistedPairsNone) {
+    const int32_t filtered[][2] = {{0, 0},  {7, 7},  {11, 10}, {5, 10}, {10, 10}, {5, 4},  {8, 7},  {8, 4},  {9, 8},
+                                   {7, 4},  {1, 0},  {6, 0},   {5, 0},  {8, 0},   {12, 0}, {11, 0}, {3, 0},  {7, 0},
+                                   {4, 0},  {9, 0},  {3, 1},   {3, 11}, {7, 1},   {7, 6},  {9, 1},  {9, 11}, {1, 11},
+                                   {12, 9}, {3, 3},  {5, 3},   {5, 1},  {5, 5},   {3, 4},  {3, 7},  {3, 9},  {9, 9},
+                                   {9, 7}};
+    for (const auto& p : filtered) {
+        EXPECT_NE(world->GetPairFilter(p[0], p[1]), nullptr) << p[0] << "-" << p[1];
+        EXPECT_EQ(world->GetPairFilter(p[0], p[1]), world->GetPairFilter(p[1], p[0])) << p[0] << "-" << p[1];
+    }
+    const int32_t responded[][2] = {{1, 0}, {11, 0}, {1, 1}, {11, 1}, {11, 11}, {7, 7}, {8, 11},
+                                    {8, 5}, {8, 6},  {8, 8}, {8, 0},  {8, 1},   {5, 0}, {5, 1}};
+    for (const auto& p : responded) {
+        EXPECT_NE(world->GetPairResponse(p[0], p[1]), nullptr) << p[0] << "-" << p[1];
+        EXPECT_EQ(world->GetPairResponse(p[0], p[1]), world->GetPairResponse(p[1], p[0])) << p[0] << "-" << p[1];
+    }
+    EXPECT_EQ(world->GetPairFilter(2, 2), nullptr) << "an unlisted pair is always tested";
+    EXPECT_EQ(world->GetPairFilter(2, 1), nullptr);
+
+    Instance* a = Owner(1);
+    Geometry* p1 = Sphere(7, a);
+    Geometry* p2 = Sphere(7, Owner(2));
+    EXPECT_EQ(world->GetPairFilter(7, 7)(nullptr, p1, p2), 0) << "two player geometries never collide";
+    EXPECT_EQ(world->GetPairFilter(5, 5)(nullptr, p1, p2), 1);
+}
+
+TEST_F(CollisionClasses, MeshFiltersReadTheMeshesThreeFlagBytes) {
+    struct Row {
+        int32_t cls;
+        uint8_t m0, m1, m2;
+        int32_t tested;
+    };
+    const Row rows[] = {
+        {1, 0, 0, 0, 1},      {1, 0, 0, 0x02, 0},  {11, 0, 0, 0x02, 1},  {12, 0, 0x80, 0, 0}, {12, 0, 0, 0x04, 0},
+        {1, 0, 0x80, 0, 1},   {1, 0x08, 0, 0, 0},  {1, 0, 0x20, 0, 0},   {1, 0, 0, 0x08, 0},  {7, 0, 0x08, 0, 0},
+        {7, 0, 0x04, 0, 1},   {9, 0, 0x04, 0, 0},  {9, 0, 0x08, 0, 1},   {4, 0, 0x08, 0, 0},  {3, 0, 0x20, 0, 1},
+        {3, 0, 0, 0x02, 0},   {11, 0, 0x20, 0, 0},
+    };
+    // The owner record and its flag bytes lie in the arena, as the level data does.
+    auto* bytes = static_cast<uint8_t*>(instance_test::ArenaZeroed(16));
+    auto* meshOwner = static_cast<CollisionMeshOwner*>(instance_test::ArenaZeroed(sizeof(CollisionMeshOwner)));
+    meshOwner->flagBytes = qel::Ref32<const uint8_t>(bytes);
+    CollisionMesh mesh{};
+    mesh.owner = qel::Ref32<void>(meshOwner);
+    Instance* owner = Owner(1);
+    for (const Row& r : rows) {
+        bytes[0] = r.m0;
+        bytes[1] = r.m1;
+        bytes[2] = r.m2;
+        Geometry* g = Sphere(r.cls, owner);
+        EXPECT_EQ(world->GetPairFilter(r.cls, 0)(&mesh, nullptr, g), r.tested)
+            << "class " << r.cls << " m0 " << int(r.m0) << " m1 " << int(r.m1) << " m2 " << int(r.m2);
+    }
+    // A mesh without flag bytes stops nothing.
+    CollisionMesh bare{};
+    EXPECT_EQ(world->GetPairFilter(7, 0)(&bare, nullptr, Sphere(7, owner)), 1);
+    qel::GetDefaultAllocator()->Free(meshOwner);
+    qel::GetDefaultAllocator()->Free(bytes);
+}
+
+TEST_F(CollisionClasses, ObjectsMessageEachOtherOnlyFromASpeedOfFiveAndAttachedOwnersThroughTheirParent) {
+    Instance* a = Owner(1);
+    Instance* b = Owner(2);
+    Geometry* ga = Sphere(1, a);
+    Geometry* gb = Sphere(1, b);
+    ContactPoint slow[] = {Point(ga, gb, Vector3(4.0f, 0.0f, 0.0f)), Point(ga, gb, Vector3(0.0f, 3.0f, 0.0f))};
+    EXPECT_EQ(Respond(1, 1, slow, 2), 1);
+    EXPECT_TRUE(g_posted.empty());
+    EXPECT_EQ(Samples().count, 2) << "each point records its events";
+
+    ContactPoint fast[] = {Point(ga, gb, Vector3(0.0f, 0.0f, 5.0f))};
+    EXPECT_EQ(Respond(1, 1, fast, 1), 1);
+    EXPECT_EQ(g_posted, (std::vector<std::string>{"1:59", "2:59"}));
+
+    // An attached owner's message goes to its parent; one owner alone hears nothing.
+    g_posted.clear();
+    Instance* parent = Owner(3);
+    a->flags |= kInstanceFlagAttachedPart;
+    a->attachment.parentInstance = parent;
+    EXPECT_EQ(Respond(1, 1, fast, 1), 1);
+    EXPECT_EQ(g_posted, (std::vector<std::string>{"3:59", "2:59"}));
+    g_posted.clear();
+    ContactPoint own[] = {Point(ga, Sphere(1, parent), Vector3(0.0f, 0.0f, 6.0f))};
+    EXPECT_EQ(Respond(1, 1, own, 1), 1);
+    EXPECT_TRUE(g_posted.empty()) << "the part and its parent are one owner";
+}
+
+TEST_F(CollisionClasses, AnObjectOnTheMeshHearsFiftyNineAndStampsItsContactFrameWhileRagdollsOnlyRecord) {
+    ResetPhysicsStepState();
+    UpdatePhysicsWorld(1.0f);
+    UpdatePhysicsWorld(1.0f);
+    Instance* box = Owner(4);
+    ContactPoint onMesh[] = {Point(nullptr, Sphere(1, box), Vector3(0.0f, 0.0f, -1.0f))};
+    EXPECT_EQ(Respond(1, 0, onMesh, 1), 1);
+    EXPECT_EQ(g_posted, (std::vector<std::string>{"4:59"}));
+    EXPECT_EQ(box->lastContactFrame, 2u);
+    EXPECT_EQ(Samples().count, 1);
+    ASSERT_EQ(g_lookups.size(), 1u);
+    EXPECT_EQ(g_lookups[0].first, nullptr);
+    EXPECT_EQ(g_lookups[0].second, box);
+
+    g_posted.clear();
+    Instance* limb = Owner(5);
+    ContactPoint ragdoll[] = {Point(nullptr, Sphere(5, limb), Vector3(0.0f, 0.0f, -9.0f))};
+    EXPECT_EQ(Respond(5, 0, ragdoll, 1), 1);
+    ContactPoint ragdollObject[] = {Point(Sphere(1, box), Sphere(5, limb), Vector3(0.0f, 0.0f, -9.0f))};
+    EXPECT_EQ(Respond(5, 1, ragdollObject, 1), 1);
+    EXPECT_TRUE(g_posted.empty()) << "ragdoll pairs record events only";
+    EXPECT_EQ(Samples().count, 3);
+    ResetPhysicsStepState();
+}
+
+TEST_F(CollisionClasses, HandledObjectsHearTheOtherClassAndAttachedOnesNothing) {
+    Instance* held = Owner(6);
+    Instance* other = Owner(7);
+    Geometry* h = Sphere(8, held);
+    ContactPoint pair[] = {Point(Sphere(11, other), h, Vector3(0.0f, 0.0f, 0.0f))};
+    EXPECT_EQ(Respond(8, 11, pair, 1), 1);
+    EXPECT_EQ(g_posted, (std::vector<std::string>{"6:54/11"}));
+
+    g_posted.clear();
+    ContactPoint onMesh[] = {Point(nullptr, h, Vector3(0.0f, 0.0f, -1.0f))};
+    EXPECT_EQ(Respond(8, 0, onMesh, 1), 1);
+    EXPECT_EQ(g_posted, (std::vector<std::string>{"6:54/0", "6:59"})) << "handled, then as an object on the mesh";
+
+    g_posted.clear();
+    held->flags |= kInstanceFlagAttachedPart;
+    EXPECT_EQ(Respond(8, 11, pair, 1), 1);
+    EXPECT_TRUE(g_posted.empty());
+}
+
+TEST_F(CollisionClasses, PairAndJointKeysHoldPoolIndexes) {
+    Body* first = world->CreateBody();
+    Body* second = world->CreateBody();
+    const auto i1 = static_cast<uint32_t>(world->GetBodyIndex(first));
+    const auto i2 = static_cast<uint32_t>(world->GetBodyIndex(second));
+    EXPECT_EQ(MakePairKey(first, second), i1 | (i2 << 14));
+    EXPECT_EQ(MakePairKey(nullptr, second), 0x3FFFu | (i2 << 14));
+    Body outside;
+    EXPECT_EQ(MakePairKey(&outside, nullptr), 0x3FFFu | (0x3FFFu << 14)) << "a body of no pool has no index";
+
+    Joint* joint = world->CreateJoint();
+    ASSERT_NE(joint, nullptr);
+    joint->body1 = first;
+    joint->body2 = second;
+    EXPECT_EQ(MakeJointKey(joint), 0x80000000u | static_cast<uint32_t>(world->GetJointIndex(joint)) | (i2 << 14));
+    KeyPair out{};
+    MakeKeyPair(&out, 7u, 9u);
+    EXPECT_EQ(out.key, 7u);
+    EXPECT_EQ(out.value, 9u);
+}
+
+TEST_F(CollisionClasses, TheBodyPairListRefusesWhenFullOrWithoutAHandlerAndLooksThroughParents) {
+    JointFeedback list(2);
+    Instance* child = Owner(1);
+    Instance* parent = Owner(2);
+    child->flags |= kInstanceFlagAttachedPart;
+    child->attachment.parentInstance = parent;
+    Geometry* g = Sphere(1, child);
+    Geometry* h = Sphere(1, Owner(3));
+    JointFeedbackRecord* made = list.current.Add(g->body, h->body, nullptr);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->key, MakePairKey(g->body, h->body));
+    EXPECT_EQ(made->handler, &g_handler);
+    EXPECT_EQ(made->hasImpact + made->hasSlide, 0);
+    ASSERT_EQ(g_lookups.size(), 1u);
+    EXPECT_EQ(g_lookups[0].first, parent) << "an attached owner is looked up as its parent";
+    EXPECT_NE(list.current.Add(g->body, h->body, &g_handler), nullptr);
+    EXPECT_EQ(list.current.Add(g->body, h->body, &g_handler), nullptr) << "full";
+    EXPECT_EQ(list.current.count, 2);
+
+    BODYPAIR_SetPairHandlerLookup(nullptr);
+    JointFeedback other(2);
+    EXPECT_EQ(other.current.Add(g->body, h->body, nullptr), nullptr) << "no handler found";
+    EXPECT_EQ(other.current.count, 0);
+}
+
+TEST_F(CollisionClasses, CreatingTheListTwiceKeepsTheFirst) {
+    JointFeedback* first = &GetJointFeedback();
+    EXPECT_TRUE(CreateBodyPairList(BodyPairListDesc{0, 3, 10, 600}));
+    EXPECT_EQ(&GetJointFeedback(), first);
+}
+
+TEST_F(CollisionClasses, ContactsClosingAtFiveAreImpactsAndSlowerOnesSlides) {
+    Instance* other = Owner(9);
+    Geometry* mover = Sphere(1, Owner(8));
+    Geometry* hit = Sphere(1, other);
+    mover->body->angularVelocity = Vector3(0.0f, 0.0f, 0.5f);
+    hit->body->angularVelocity = Vector3(0.0f, 0.25f, 0.0f);
+    struct Row {
+        float closing;
+        bool impact;
+    };
+    for (const Row& r : {Row{5.0f, true}, Row{4.99f, false}}) {
+        JointFeedbackRecord sample;
+        ClassifyContactImpactOrScrape(&sample, Point(mover, hit, Vector3(3.0f, 0.0f, -r.closing)));
+        EXPECT_EQ(sample.hasImpact, r.impact ? 1 : 0) << r.closing;
+        EXPECT_EQ(sample.hasSlide, r.impact ? 0 : 1) << r.closing;
+        EXPECT_EQ(sample.otherInstance.Get(), other);
+        if (r.impact) {
+            EXPECT_FLOAT_EQ(sample.impactSpeed, 5.0f);
+            EXPECT_FLOAT_EQ(sample.impactWeight, 1.0f);
+            EXPECT_FLOAT_EQ(sample.impactPoint.z, 3.0f);
+        } else {
+            EXPECT_FLOAT_EQ(sample.slideSpeed, 3.0f) << "the tangential speed";
+            EXPECT_FLOAT_EQ(sample.turnSpeed, 0.75f * 57.2957763671875f);
+            EXPECT_FLOAT_EQ(sample.slideWeight, 1.0f);
+            EXPECT_FLOAT_EQ(sample.turnWeight, 1.0f);
+        }
+    }
+    // Against static geometry only the one body turns.
+    JointFeedbackRecord sample;
+    ClassifyContactImpactOrScrape(&sample, Point(nullptr, hit, Vector3(1.0f, 0.0f, 0.0f)));
+    EXPECT_FLOAT_EQ(sample.turnSpeed, 0.25f * 57.2957763671875f);
+}
+
+namespace {
+
+CollisionPrimView Prim(int32_t kind, uint8_t material, uint8_t byte1) {
+    CollisionPrimView p;
+    p.present = p.enabled = true;
+    p.kind = kind;
+    p.material = material;
+    p.flags[0] = 0x01;
+    p.flags[1] = byte1;
+    return p;
+}
+
+struct RecordingNotifier : IGameNotifier {
+    void OnPrimitiveContact(Instance* self, Instance* otherRoot, int32_t, Instance* selfInstance, float subId,
+                            const void* contact, int32_t material) override {
+        calls.push_back({self, otherRoot, selfInstance, subId, contact, material});
+    }
+    struct Call {
+        Instance* self;
+        Instance* otherRoot;
+        Instance* selfInstance;
+        float subId;
+        const void* contact;
+        int32_t material;
+    };
+    std::vector<Call> calls;
+};
+
+uintptr_t g_answer376 = 1;
+uintptr_t AnswersPrimitiveQueries(Instance*, int32_t query) { return query == 376 ? g_answer376 : 0; }
+
+}  // namespace
+
+TEST_F(CollisionClasses, PrimitivePairsPassOnlyForTheirMaterialsAndShapes) {
+    ObjectTrackerEntry object{};
+    Instance* a = Owner(1);
+    Instance* b = Owner(2);
+    a->object = b->object = &object;
+    constexpr uint8_t kSphereBits = 0x04 | 0x20;
+    struct Row {
+        CollisionPrimView pa, pb;
+        bool passes;
+        const char* what;
+    };
+    const Row rows[] = {
+        {Prim(1, 9, kSphereBits), Prim(1, 4, kSphereBits), false, "attacker 9 on 4"},
+        {Prim(1, 4, kSphereBits), Prim(1, 9, kSphereBits), false, "4 on attacker 9"},
+        {Prim(1, 7, kSphereBits), Prim(1, 4, kSphereBits), false, "attacker 7 on 4"},
+        {Prim(1, 1, kSphereBits), Prim(1, 2, kSphereBits), false, "material 2 on the second"},
+        {Prim(1, 9, kSphereBits), Prim(1, 8, kSphereBits), true, "attacker on a receiver"},
+        {Prim(1, 9, 0x04), Prim(1, 8, kSphereBits), false, "first sphere without 0x20"},
+        {Prim(1, 1, 0x04 | 0x10), Prim(5, 1, kSphereBits), true, "box against a sphere with 0x10"},
+        {Prim(1, 1, kSphereBits), Prim(5, 1, kSphereBits), false, "box against a sphere without 0x10"},
+        {Prim(5, 1, 0x04 | 0x10 | 0x20), Prim(1, 1, kSphereBits), false, "the first must be a sphere"},
+        {Prim(1, 1, 0x20), Prim(1, 1, kSphereBits), false, "first without 0x04"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(InstancePrimitivePairFilter(a, b, r.pb, r.pa), r.passes) << r.what;
+
+    // The instances themselves: the same one, attached to each other, under one root, excluded.
+    const CollisionPrimView pa = Prim(1, 9, kSphereBits), pb = Prim(1, 8, kSphereBits);
+    EXPECT_FALSE(InstancePrimitivePairFilter(a, a, pb, pa));
+    Instance* top = Owner(3);
+    a->attachment.parentInstance = top;
+    b->attachment.parentInstance = top;
+    EXPECT_FALSE(InstancePrimitivePairFilter(a, b, pb, pa)) << "same root";
+    b->attachment.parentInstance = nullptr;
+    EXPECT_TRUE(InstancePrimitivePairFilter(a, b, pb, pa));
+    b->flags |= 0x04;
+    EXPECT_FALSE(InstancePrimitivePairFilter(a, b, pb, pa));
+}
+
+TEST_F(CollisionClasses, PrimitiveContactsAreReportedWithTheOtherPrimitivesIdAndMaterial) {
+    RecordingNotifier notifier;
+    SetGameNotifier(&notifier);
+    Instance* self = Owner(1);
+    Instance* other = Owner(2);
+    other->queryHandler = &AnswersPrimitiveQueries;
+    Geometry* gs = Sphere(1, self);
+    Geometry* go = Sphere(1, other);
+    uint8_t record[16] = {};
+    record[2] = 8;
+    owners.back().primitiveRecord = record;
+    owners.back().primitiveSubId = 0;
+    ContactPoint c = Point(gs, go, Vector3(0.0f, 0.0f, 1.0f));
+    ReportPrimitiveContact(&c, 0, true);
+    EXPECT_TRUE(notifier.calls.empty()) << "sub id 0 is not reported";
+
+    owners.back().primitiveSubId = 12;
+    ReportPrimitiveContact(&c, 0, true);
+    ASSERT_EQ(notifier.calls.size(), 1u);
+    EXPECT_EQ(notifier.calls[0].self, self);
+    EXPECT_EQ(notifier.calls[0].otherRoot, other);
+    EXPECT_EQ(notifier.calls[0].selfInstance, self);
+    EXPECT_EQ(notifier.calls[0].subId, 12.0f);
+    EXPECT_EQ(notifier.calls[0].contact, &c);
+    EXPECT_EQ(notifier.calls[0].material, 8);
+
+    g_answer376 = 0;
+    ReportPrimitiveContact(&c, 0, true);
+    EXPECT_EQ(notifier.calls.size(), 1u) << "an owner that does not answer 376 is not reported";
+    g_answer376 = 1;
+    ReportPrimitiveContact(&c, 0, false);
+    EXPECT_EQ(notifier.calls.size(), 1u) << "seen from the other side, self's primitive has no id";
+    SetGameNotifier(nullptr);
+}
+
+TEST_F(CollisionClasses, FiveWordPayloadsComeFromTheScratchRing) {
+    int a = 0, b = 0;
+    const qel::ScratchFiveWords* w = qel::ScratchRing_AllocFiveWords(reinterpret_cast<uintptr_t>(&a), 2, 3,
+                                                                   reinterpret_cast<uintptr_t>(&b), 5);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->words[0], reinterpret_cast<uintptr_t>(&a));
+    EXPECT_EQ(w->words[3], reinterpret_cast<uintptr_t>(&b));
+    EXPECT_EQ(w->words[4], 5u);
+}
+
+TEST_F(CollisionClasses, AProxyCollectsTwentyContactsAStepAndKeepsTheSolverOffThePlayer) {
+    Instance* player = Owner(1);
+    Geometry* capsule = Sphere(7, player);
+    PhysicsProxy proxy;
+    proxy.body = capsule->body;
+    proxy.geometry = capsule;
+    owners.back().proxy = &proxy;
+    std::vector<ContactPoint> points;
+    for (int32_t k = 0; k < 21; ++k) {
+        ContactPoint c = Point(nullptr, capsule, Vector3(0.0f, 0.0f, -1.0f));
+        c.depth = k == 20 ? -9.0f : -0.5f - 0.1f * static_cast<float>(k);
+        points.push_back(c);
+    }
+    EXPECT_EQ(Respond(7, 0, points.data(), 21), 0) << "the proxy answers for its points";
+    EXPECT_EQ(proxy.contactCount, 20) << "the 21st is ignored";
+    EXPECT_FLOAT_EQ(proxy.minSeparation, -0.5f - 0.1f * 19.0f) << "only collected ones count";
+    EXPECT_EQ(player->lastContactFrame, GetPhysicsStepState().counter);
+    // The capsule is the second geometry: the record is copied as it is, the
+    // first (the mesh side) being the other.
+    EXPECT_FLOAT_EQ(proxy.contacts[0].normal.z, 1.0f);
+    EXPECT_FLOAT_EQ(proxy.contacts[0].velocity.z, -1.0f);
+    EXPECT_EQ(proxy.contacts[0].other, nullptr);
+    // With the capsule first both turn and the second is the other.
+    Geometry* box = Sphere(1, Owner(3));
+    ContactPoint first = Point(capsule, box, Vector3(0.0f, 2.0f, 0.0f));
+    ProxyContact view;
+    PhysicsProxy::MakeContactView(view, proxy, first);
+    EXPECT_FLOAT_EQ(view.normal.z, -1.0f);
+    EXPECT_FLOAT_EQ(view.velocity.y, -2.0f);
+    EXPECT_EQ(view.other, box);
+
+    // A long frame drives over at most two frames.
+    proxy.bodyTarget = proxy.body->position + Vector3(6.0f, 0.0f, 0.0f);
+    proxy.DriveBody(3.0f);
+    EXPECT_FLOAT_EQ(proxy.driveScale, 2.0f / 3.0f);
+    EXPECT_EQ(proxy.contactCount, 0);
+    EXPECT_FLOAT_EQ(proxy.minSeparation, 0.0f);
+
+    // Without a proxy the points go to the solver.
+    ContactPoint bare[] = {Point(nullptr, Sphere(7, Owner(2)), Vector3(0.0f, 0.0f, -1.0f))};
+    EXPECT_EQ(Respond(7, 0, bare, 1), 1);
+}
+
+TEST_F(CollisionClasses, AnEnemysAttackSphereOnAReceivingCapsuleSendsTheEnemyAHitRecord) {
+    Instance* enemy = Owner(1);
+    Instance* victim = Owner(2);
+    uint8_t attack[16] = {}, receive[64] = {};
+    attack[2] = 9;
+    receive[34] = 8;
+    Geometry* ge = Sphere(9, enemy);
+    owners.back().primitiveRecord = attack;
+    owners.back().primitiveFlags[0] = kCollisionPrimEnabled;
+    Geometry* gv = world->CreateGeometry();
+    gv->InitCapsule(1.0f, 2.0f, Vector3(0.0f, 0.0f, 0.0f), qel::kQuatIdentity);
+    gv->SetCollisionClass(1);
+    int entry = 0;
+    owners.push_back(GeometryOwner{victim, &entry, 0, nullptr, receive});
+    owners.back().primitiveFlags[0] = kCollisionPrimEnabled;
+    gv->SetUserData(&owners.back());
+    uintptr_t hit = 0;
+    victim->messageHandler = enemy->messageHandler = [](Instance* i, int32_t m, uintptr_t data) -> uintptr_t {
+        g_posted.push_back(std::to_string(i->introUniqueID) + ":" + std::to_string(m));
+        if (m == kMessageHit) *reinterpret_cast<uintptr_t*>(&g_handler.effectSource) = data;
+        return 0;
+    };
+    ContactPoint c[] = {Point(gv, ge, Vector3(0.0f, 0.0f, 1.0f))};
+    EXPECT_EQ(Respond(9, 1, c, 1), 1);
+    EXPECT_EQ(g_posted, (std::vector<std::string>{"1:60", "2:60", "1:38"}));
+    hit = reinterpret_cast<uintptr_t>(g_handler.effectSource);
+    g_handler.effectSource = &g_effectSource;
+    ASSERT_NE(hit, 0u);
+    const auto* words = reinterpret_cast<const qel::ScratchFiveWords*>(hit)->words;
+    EXPECT_EQ(words[1], reinterpret_cast<uintptr_t>(victim));
+    EXPECT_EQ(words[2], reinterpret_cast<uintptr_t>(&entry));
+    EXPECT_EQ(words[3], 1u);
+    EXPECT_EQ(words[4], reinterpret_cast<uintptr_t>(c));
+
+    // The same owner on both sides: nothing.
+    g_posted.clear();
+    ContactPoint self[] = {Point(Sphere(1, enemy), ge, Vector3(0.0f, 0.0f, 1.0f))};
+    EXPECT_EQ(Respond(9, 1, self, 1), 0);
+    EXPECT_TRUE(g_posted.empty());
+}
+
+TEST_F(CollisionClasses, AnEnemysAttackOnThePlayerHitsAndTheirProxiesHearOfEachOther) {
+    Instance* enemy = Owner(1);
+    Instance* player = Owner(2);
+    uint8_t attack[16] = {};
+    attack[2] = 9;
+    Geometry* ge = Sphere(9, enemy);
+    owners.back().primitiveRecord = attack;
+    owners.back().primitiveFlags[0] = kCollisionPrimEnabled;
+    PhysicsProxy enemyProxy;
+    enemyProxy.body = ge->body;
+    enemyProxy.geometry = ge;
+    owners.back().proxy = &enemyProxy;
+    Geometry* gp = Sphere(7, player);
+    ContactPoint c[] = {Point(gp, ge, Vector3(0.0f, 0.0f, 1.0f))};
+    EXPECT_EQ(Respond(9, 7, c, 1), 0) << "the player does not answer 350";
+    EXPECT_EQ(g_posted, (std::vector<std::string>{"1:38", "1:39"})) << "only the side with a proxy hears 39";
+    EXPECT_EQ(enemyProxy.contactCount, 0) << "proxies collect only when both sides have one";
+
+    // Owners outside the instance pool count as none.
+    EXPECT_EQ(InstanceFromOwner(enemy), enemy);
+    EXPECT_EQ(InstanceFromOwner(INSTANCE_GetPoolRecord(kInstancePoolSize - 1) + 1), nullptr) << "one past the pool";
+    EXPECT_EQ(InstanceFromOwner(reinterpret_cast<const uint8_t*>(enemy) + 1), nullptr);
+    Instance outside;
+    EXPECT_EQ(InstanceFromOwner(&outside), nullptr);
+}
