@@ -1024,10 +1024,6 @@ ObjectDefinitionSpec DemoDoorDefinition() {
     ObjectDefinitionSpec::Articulated door;
     PhysicsBodyRecord descriptor{};
     descriptor.contact = 1;
-    // The slab rests until its hinge moves it (a joint to the world turns
-    // off its contacts with the world, so a hinge without rows would let it
-    // fall through the ground).
-    descriptor.flags = kPhysicsBodyStartAsleep;
     door.descriptor = descriptor;
     door.record.motionAnim = kPieceNoAnim;
     door.record.stopAnim = kPieceNoAnim;
