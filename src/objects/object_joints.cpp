@@ -93,25 +93,10 @@ bool PHYSOBJ_CreateJointFromMarker(Instance* parent, Instance* child, const Join
 
 Joint* PHYSOBJ_CreateJointAtFrame(int32_t kind, Body* first, Body* second, const qel::Matrix4& frame) {
     if (kind < 0 || kind >= kJointMarkerKinds) return nullptr;
-    Joint* joint = GetMultibodySystem().CreateJoint();
-    if (joint == nullptr) return nullptr;
-    const Vector3 axis = Row(frame, 0);
-    const Vector3 refA = Row(frame, 1);
-    const Vector3 refB = Row(frame, 2);
-    const Vector3 at = Row(frame, 3);
-    switch (kMarkerKinds[kind].type) {
-    case kJointRevolute: joint->InitRevolute(first, second, at, axis); break;
-    case kJointCylindrical: joint->InitCylindrical(first, second, at, axis); break;
-    case kJointPrismatic: joint->InitPrismatic(first, second, at, axis); break;
-    case kJointPlanar: joint->InitPlanar(first, second, at, refA, refB); break;
-    case kJointBall: joint->InitBall(first, second, at); break;
-    case kJointUniversal: joint->InitUniversal(first, second, at, axis, refA); break;
-    case kJointThreeAxis: joint->InitThreeAxis(first, second, at, axis, refA); break;
-    case kJointBallAxes: joint->InitBallWithAxes(first, second, at); break;
-    case kJointFixed: joint->InitFixed(first, second, at); break;
-    default: joint->InitLinearMotor(first, second, at, at); break;
-    }
-    joint->rows = joint->baseRows;
+    // The joint code's frame: the two references, the axis, the position.
+    const Vector3 rows[4] = {Row(frame, 1), Row(frame, 2), Row(frame, 0), Row(frame, 3)};
+    Joint* joint = CreateJointOfType(kMarkerKinds[kind].type, first, second, rows);
+    if (joint != nullptr) joint->rows = joint->baseRows;
     return joint;
 }
 
