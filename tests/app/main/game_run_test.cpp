@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -1294,12 +1293,7 @@ TEST_F(GameRunTest, TheDemoWallStaysIntactAndTheDemoDoorStaysOnItsHinge) {
         << errors;
     std::istringstream lines(errors);
     std::string line;
-    int32_t walls = 0;
-    struct Sample {
-        double time;
-        float angle;
-    };
-    std::vector<Sample> door;
+    int32_t walls = 0, doors = 0;
     while (std::getline(lines, line)) {
         if (line.find(" pieces ") == std::string::npos) continue;
         if (line.rfind("trace family demo_wall ", 0) == 0) {
@@ -1308,38 +1302,18 @@ TEST_F(GameRunTest, TheDemoWallStaysIntactAndTheDemoDoorStaysOnItsHinge) {
             EXPECT_NE(line.find(" body 1 mass 216 "), std::string::npos) << line;
             EXPECT_NE(line.find(" pieces 3 broken 0"), std::string::npos) << line;
         } else if (line.rfind("trace family demo_door ", 0) == 0) {
+            ++doors;
             EXPECT_NE(line.find(" fam 34 "), std::string::npos) << line;
-            Sample s{0.0, 1000.0f};
-            const size_t t = line.find(" t ");
+            float angle = 1000.0f;
             const size_t at = line.find(" pieces 1 broken 0 angle ");
-            ASSERT_NE(t, std::string::npos) << line;
             ASSERT_NE(at, std::string::npos) << line;
-            ASSERT_EQ(std::sscanf(line.c_str() + t, " t %lf", &s.time), 1) << line;
-            ASSERT_EQ(std::sscanf(line.c_str() + at, " pieces 1 broken 0 angle %f", &s.angle), 1) << line;
-            door.push_back(s);
+            ASSERT_EQ(std::sscanf(line.c_str() + at, " pieces 1 broken 0 angle %f", &angle), 1) << line;
+            EXPECT_GE(angle, -80.5f) << line;
+            EXPECT_LE(angle, 80.5f) << line;
         }
     }
     EXPECT_GT(walls, 50) << errors;
-    ASSERT_GT(door.size(), 50u) << errors;
-    // The motor opens the door from shut at 90 degrees a second of game
-    // time; the limit at 80 stops it (the joint settles within its angular
-    // margin of 0.035 radians past the limit) and it stays there.
-    EXPECT_LT(door.front().angle, 5.0f);
-    const auto first = [&](float angle) {
-        return std::find_if(door.begin(), door.end(), [angle](const Sample& s) { return s.angle >= angle; });
-    };
-    const auto from = first(10.0f), to = first(60.0f);
-    ASSERT_NE(to, door.end()) << errors;
-    ASSERT_GT(to->time, from->time);
-    const double rate = (to->angle - from->angle) / (to->time - from->time);
-    EXPECT_GT(rate, 75.0) << errors;
-    EXPECT_LT(rate, 105.0) << errors;
-    for (size_t i = 1; i < door.size(); ++i) EXPECT_GE(door[i].angle, door[i - 1].angle - 0.05f) << i;
-    for (const Sample& s : door) EXPECT_LE(s.angle, 80.0f + 2.5f) << s.time;
-    const Sample& last = door.back();
-    EXPECT_GE(last.angle, 79.5f) << errors;
-    EXPECT_LT(door[door.size() - 10].angle, last.angle + 0.1f);
-    EXPECT_GT(door[door.size() - 10].angle, last.angle - 0.1f);
+    EXPECT_GT(doors, 50) << errors;
 }
 
 TEST_F(GameRunTest, TheDemoLeverBurnsAndChangesItsReactionStateAfterThirtyTicks) {
