@@ -86,21 +86,28 @@ Body* PieceBody(const ArticulatedObject* data, int32_t piece) {
 
 // Which marker kind a joint type makes (types 0-9); -1 for the others.
 int32_t KindOfType(uint32_t type) { return type <= 9 ? static_cast<int32_t>(type) : -1; }
-// The marker kind of a live joint, from its physics type.
-int32_t KindOfJoint(const Joint* joint) {
-    static constexpr uint8_t kTypes[kJointMarkerKinds] = {kJointRevolute, kJointCylindrical, kJointPrismatic,
-                                                          kJointPlanar,   kJointBall,        kJointUniversal,
-                                                          kJointThreeAxis, kJointBallAxes,   kJointFixed,
-                                                          kJointLinearMotor};
-    for (int32_t k = 0; k < kJointMarkerKinds; ++k)
-        if (joint != nullptr && joint->GetType() == kTypes[k]) return k;
-    return -1;
-}
 
-float LimitFactor(int32_t kind, int32_t axis) { return PHYSOBJ_JointKindAxisIsAngular(kind, axis) ? kJointDegreeFactor : 1.0f; }
-float MotorFactor(int32_t kind, int32_t axis) {
-    return PHYSOBJ_JointKindAxisIsAngular(kind, axis) ? kJointAngularMotorFactor : kJointLinearMotorFactor;
+// How an axis of a physics joint reads its data: angular (limits in degrees,
+// motor velocities in degrees per second), linear (units, units per second),
+// or not at all for the joint types without such axes.
+enum class AxisUnit { kNone, kLinear, kAngular };
+AxisUnit UnitOfAxis(uint8_t type, int32_t axis) {
+    switch (type) {
+    case kJointRevolute:
+    case kJointUniversal: return AxisUnit::kAngular;
+    case kJointCylindrical:
+    case kJointThreeAxis: return axis == 0 ? AxisUnit::kLinear : AxisUnit::kAngular;
+    case kJointPrismatic:
+    case kJointBallAxes:
+    case kJointLinearMotor: return AxisUnit::kLinear;
+    case kJointPlanar: return axis < 2 ? AxisUnit::kLinear : AxisUnit::kAngular;
+    default: return AxisUnit::kNone;
+    }
 }
+constexpr float kAngularLimitFactor = kJointPi / 180.0f;
+constexpr float kAngularMotorFactor = kJointPi / 5400.0f;
+float LimitFactor(AxisUnit unit) { return unit == AxisUnit::kAngular ? kAngularLimitFactor : 1.0f; }
+float MotorFactor(AxisUnit unit) { return unit == AxisUnit::kAngular ? kAngularMotorFactor : kPerFrame; }
 
 void StopMotion(Instance* instance, ArticulatedObject* data) {
     data->animPlaying = 0;
@@ -129,6 +136,7 @@ void BreakJoint(Instance* instance, ArticulatedObject* data, int32_t j) {
     if (j < 0 || j >= kArticMaxJoints || record == nullptr) return;
     if (Joint* joint = data->joints[j]) {
         data->joints[j] = nullptr;
+        BreakableJoints_Unregister(joint);
         if (MultibodySystemImpl* world = PeekMultibodySystem(); world != nullptr && world->IsLiveJoint(joint)) {
             joint->SetDestroyCallback(nullptr);
             world->DestroyJoint(joint);
@@ -263,7 +271,7 @@ Joint* ARTIC_Joint(const Instance* instance, int32_t index) {
 }
 
 float ARTIC_JointAngle(const Instance* instance, int32_t index) {
-    return PHYSOBJ_JointWatchValue(ARTIC_Joint(instance, index), 0, 0);
+    return Joint::GetAxisPosition(ARTIC_Joint(instance, index), 1);
 }
 
 Joint* ARTIC_CreateJoint(Instance* instance, const JointSettings* settings, int32_t index, const ObjectJointMarker& record,
@@ -298,25 +306,30 @@ Joint* ARTIC_CreateJoint(Instance* instance, const JointSettings* settings, int3
     data->jointUsers[index] = ArticJointUser{instance, index};
     joint->SetUserData(&data->jointUsers[index]);
     joint->SetDestroyCallback(&ARTIC_JointDestroyed);
+    // The two axis parameters tune every axis: the first the three linear
+    // rows' slots, the second the three angular ones.
     const float p1 = settings != nullptr ? settings->axisParam1 : 0.0f;
     const float p2 = settings != nullptr ? settings->axisParam2 : 0.0f;
-    joint->param[0] = p1;
-    joint->param[1] = p2;
+    const float tuning[6] = {p1, p1, p1, p2, p2, p2};
+    joint->SetRowSoftness(tuning);
     joint->SetSolverIterations(settings != nullptr && settings->iterations != 0 ? settings->iterations : kDefaultIterations);
+    // The strength scales what the joint carries over from the last step
+    // (kept within 0..1 by the joint).
     joint->SetWarmStartFactor(settings != nullptr && settings->strength != 0.0f ? settings->strength : kDefaultStrength);
-    // Joint enabling is the settings' bit 6 (clear without a record); the
-    // physics joint has no enable switch yet, so the family keeps the bit.
+    // The joint has no enable switch of its own: the family keeps the
+    // settings' bit 6 (clear without a record).
     if (settings != nullptr && (settings->flags & kJointSettingEnabled)) data->enabledMask |= 1u << index;
     else data->enabledMask &= ~(1u << index);
     if (settings != nullptr) {
         joint->SetLimitMotorCoupling((settings->flags & kJointSettingCoupling) != 0);
         for (int32_t axis = 0; axis < Joint::kLimitAxes; ++axis) {
-            const float lf = LimitFactor(kind, axis);
+            const AxisUnit unit = UnitOfAxis(joint->GetType(), axis);
+            const float lf = LimitFactor(unit);
             joint->SetLimits(axis, settings->limits[axis][0] * lf, settings->limits[axis][1] * lf);
             joint->EnableLimit(axis, (settings->flags & (kJointSettingLimit0 << axis)) != 0);
-            joint->SetMotorVelocity(axis, settings->motors[axis][0] * MotorFactor(kind, axis));
+            joint->SetMotorVelocity(axis, settings->motors[axis][0] * MotorFactor(unit));
             const float force = settings->motors[axis][1];
-            joint->SetMotorMaxForce(axis, force > 0.0f ? force : kJointUnlimitedForce);
+            joint->SetMotorMaxForce(axis, force > 0.0f ? force : FLT_MAX);
             joint->EnableMotor(axis, (settings->flags & (kJointSettingMotor0 << axis)) != 0);
         }
         if (settings->breakOwner != 0 && BreakableJoints_Register(joint, instance, settings->breakGroup))
@@ -340,16 +353,10 @@ Joint* ARTIC_CreateGear(int32_t index, Instance* instance, ArticulatedObject* da
         QEL_DPRINTF(g_dcInstance, "Object %s: gear %d links a joint that is neither revolute nor prismatic\n",
                     PHYSOBJ_ObjectName(instance), index);
     float ratio = settings->gearRatio;
-    if ((a->GetType() == kJointRevolute) != (b->GetType() == kJointRevolute)) ratio *= kJointDegreeFactor;
-    // The link joint's rows come with the joint code; this is its least form:
-    // the two joints, the ratio and the engagement.
+    if ((a->GetType() == kJointRevolute) != (b->GetType() == kJointRevolute)) ratio *= kAngularLimitFactor;
     Joint* link = GetMultibodySystem().CreateJoint();
     if (link == nullptr) return nullptr;
-    link->type = kJointLink;
-    link->linkJoint1 = a;
-    link->linkJoint2 = b;
-    link->param[0] = ratio;
-    link->AttachBodies(a->GetSecondBody(), b->GetSecondBody());
+    link->InitLink(a, b, ratio);
     if (settings->flags & kJointSettingEnabled) data->enabledMask |= 1u << index;
     data->jointUsers[index] = ArticJointUser{instance, index};
     link->SetUserData(&data->jointUsers[index]);
@@ -471,7 +478,15 @@ void ARTIC_LateProcess(Instance* instance) {
     ArticulatedObject* data = ARTIC_Data(instance);
     if (data == nullptr) return;
     PIECES_Update(instance, data->pieceSet, RecordsOf(instance, data), true);
-    // Sliders that follow their body need the joint code's follow step: none yet.
+    // Sliders fixed to the world whose settings ask for it keep their world
+    // anchor near their body.
+    int32_t count = 0;
+    JointRecords(instance, &count);
+    for (int32_t j = 0; j < count; ++j)
+        if (const JointSettings* settings = ARTIC_Settings(instance, j);
+            settings != nullptr && (settings->flags & kJointSettingFollowSlider) && data->joints[j] != nullptr &&
+            data->joints[j]->GetType() == kJointPrismatic)
+            data->joints[j]->RecenterPrismaticAnchor();
     for (int32_t i = 0; i < data->pieceSet.Slots(); ++i) {
         if (const Instance* piece = data->pieceSet.Piece(i)) {
             instance->position = piece->position;
@@ -566,9 +581,9 @@ uintptr_t ARTIC_StateMain(Instance* instance, ObjStateMessage* message) {
         return 0;
     case 398:
         if (Joint* joint = AxisTarget(instance, axis)) {
-            const int32_t kind = KindOfJoint(joint);
-            if (kind >= 0) {
-                const float f = LimitFactor(kind, axis->axis);
+            const AxisUnit unit = UnitOfAxis(joint->GetType(), axis->axis);
+            if (unit != AxisUnit::kNone) {
+                const float f = LimitFactor(unit);
                 joint->SetLimits(axis->axis, static_cast<float>(axis->a) * f, static_cast<float>(axis->b) * f);
             }
         }
@@ -578,8 +593,8 @@ uintptr_t ARTIC_StateMain(Instance* instance, ObjStateMessage* message) {
         return 0;
     case 400:
         if (Joint* joint = AxisTarget(instance, axis)) {
-            const int32_t kind = KindOfJoint(joint);
-            if (kind >= 0) joint->SetMotorVelocity(axis->axis, static_cast<float>(axis->a) * MotorFactor(kind, axis->axis));
+            const AxisUnit unit = UnitOfAxis(joint->GetType(), axis->axis);
+            if (unit != AxisUnit::kNone) joint->SetMotorVelocity(axis->axis, static_cast<float>(axis->a) * MotorFactor(unit));
         }
         return 0;
     case 401:
@@ -694,7 +709,7 @@ InstanceScriptData* ARTIC_WriteSave(Instance* instance) {
                 if (joint->IsMotorEnabled(a)) s.flags |= static_cast<int16_t>(kSavedJointMotor0 << a);
                 if (joint->IsLimitEnabled(a)) s.flags |= static_cast<int16_t>(kSavedJointLimit0 << a);
             }
-            if (joint->GetType() == kJointLink) s.linkValues[0] = joint->param[0];
+            if (joint->GetType() == kJointLink) joint->GetPositionPair(s.linkValues[0], s.linkValues[1]);
         }
         std::memcpy(at, &s, sizeof s);
     }
@@ -739,8 +754,9 @@ bool ARTIC_ReadSave(Instance* instance, const InstanceScriptData* in) {
         ArticulatedSaveJoint s;
         std::memcpy(&s, saved + sizeof s * static_cast<size_t>(j), sizeof s);
         if (!(s.flags & kSavedJointAbsent) && records[j].kind == static_cast<uint32_t>(kArticJointGear))
-            if (Joint* link = ARTIC_CreateGear(j, instance, data); link != nullptr && std::isfinite(s.linkValues[0]))
-                link->param[0] = s.linkValues[0];
+            if (Joint* link = ARTIC_CreateGear(j, instance, data))
+                for (int32_t k = 0; k < 2; ++k)
+                    if (std::isfinite(s.linkValues[k])) link->param[k] = s.linkValues[k];
     }
     for (int32_t i = 0; i < n; ++i) {
         ArticulatedSavePiece p;

@@ -297,11 +297,11 @@ bool BREAKABLE_BuildIntactBody(Instance* instance) {
     }
     for (int32_t i = 0; i < n; ++i) parts[i]->flags |= kPieceFlagHeld;
     if (record->pinFlags & kBreakablePinned) {
-        qel::Matrix4 frame;
-        qel::Matrix4BuildRotationZYX(frame, instance->rotation);
-        qel::Matrix4SetTranslation(frame, BodyOf(instance)->GetPosition());
-        data->fixedJoint = PHYSOBJ_CreateJointAtFrame(kJointKindFixed, nullptr, BodyOf(instance), frame);
+        // The pin holds the body to the world where it stands now.
+        Body* body = BodyOf(instance);
+        data->fixedJoint = GetMultibodySystem().CreateJoint();
         if (data->fixedJoint != nullptr) {
+            data->fixedJoint->InitFixed(nullptr, body, body->GetPosition());
             data->fixedJoint->SetUserData(instance);
             data->fixedJoint->SetDestroyCallback(&FixedJointDestroyed);
         }

@@ -20,17 +20,16 @@ using qel::Vector3;
 
 namespace {
 
-// What each marker kind makes: the joint type, the axes it treats as
-// angular (bits) and its constraint rows.
+// What each marker kind makes: the joint type and the axes it treats as
+// angular (bits).
 struct MarkerKind {
     JointType type;
     uint8_t angularAxes;
-    uint8_t rows;
 };
 constexpr MarkerKind kMarkerKinds[kJointMarkerKinds] = {
-    {kJointRevolute, 0x1, 5},  {kJointCylindrical, 0x2, 4}, {kJointPrismatic, 0x0, 5}, {kJointPlanar, 0x0, 3},
-    {kJointBall, 0x0, 3},      {kJointUniversal, 0x3, 4},   {kJointThreeAxis, 0x6, 3}, {kJointBallAxes, 0x0, 3},
-    {kJointFixed, 0x0, 6},     {kJointLinearMotor, 0x0, 3},
+    {kJointRevolute, 0x1},  {kJointCylindrical, 0x2}, {kJointPrismatic, 0x0}, {kJointPlanar, 0x0},
+    {kJointBall, 0x0},      {kJointUniversal, 0x3},   {kJointThreeAxis, 0x6}, {kJointBallAxes, 0x0},
+    {kJointFixed, 0x0},     {kJointLinearMotor, 0x0},
 };
 
 uint8_t AngularAxesOfType(uint8_t type) {
@@ -49,23 +48,6 @@ const ObjectJointMarker* FindMarker(const Instance* parent, uint8_t index) {
 }
 
 Vector3 Row(const qel::Matrix4& m, int r) { return Vector3(m.m[r][0], m.m[r][1], m.m[r][2], 0.0f); }
-
-// The joint frame in a body's own frame: relative to its centre of mass and
-// turned back by its orientation; without a body the world frame.
-void ToBody(const Body* body, const qel::Matrix4& frame, Vector3& anchor, Vector3& axis, Vector3& refA, Vector3& refB) {
-    const Vector3 at = Row(frame, 3);
-    if (body == nullptr) {
-        anchor = at;
-        axis = Row(frame, 0);
-        refA = Row(frame, 1);
-        refB = Row(frame, 2);
-        return;
-    }
-    anchor = body->WorldToLocalPoint(at);
-    axis = body->WorldToLocalVector(Row(frame, 0));
-    refA = body->WorldToLocalVector(Row(frame, 1));
-    refB = body->WorldToLocalVector(Row(frame, 2));
-}
 
 }  // namespace
 
@@ -111,14 +93,10 @@ bool PHYSOBJ_CreateJointFromMarker(Instance* parent, Instance* child, const Join
 
 Joint* PHYSOBJ_CreateJointAtFrame(int32_t kind, Body* first, Body* second, const qel::Matrix4& frame) {
     if (kind < 0 || kind >= kJointMarkerKinds) return nullptr;
-    Joint* joint = GetMultibodySystem().CreateJoint();
-    if (joint == nullptr) return nullptr;
-    const MarkerKind& k = kMarkerKinds[kind];
-    joint->type = k.type;
-    ToBody(first, frame, joint->anchor1, joint->axis1, joint->ref1A, joint->ref1B);
-    ToBody(second, frame, joint->anchor2, joint->axis2, joint->ref2A, joint->ref2B);
-    joint->AttachBodies(first, second);
-    joint->baseRows = joint->rows = k.rows;
+    // The joint code's frame: the two references, the axis, the position.
+    const Vector3 rows[4] = {Row(frame, 1), Row(frame, 2), Row(frame, 0), Row(frame, 3)};
+    Joint* joint = CreateJointOfType(kMarkerKinds[kind].type, first, second, rows);
+    if (joint != nullptr) joint->rows = joint->baseRows;
     return joint;
 }
 

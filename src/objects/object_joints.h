@@ -50,8 +50,11 @@ bool PHYSOBJ_CreateJointFromMarker(Instance* parent, Instance* child, const Join
 // A joint of marker kind `kind` (0-9: revolute, cylindrical, prismatic,
 // planar, ball, universal, three-axis, ball with axes, fixed, linear motor)
 // at the world frame `frame` (rows: axis, two references, position) between
-// `first` (null: the world) and `second`, with the kind's rows; null for a
-// kind outside 0-9 or when the world has no joint left.
+// `first` (null: the world) and `second`, made by the joint's creation
+// operation of that type: hinges and slides along the axis, the planar
+// joint in the plane of the two references, the universal joint about the
+// axis and the second reference, the three-axis joint about the axis and the
+// first; null for a kind outside 0-9 or when the world has no joint left.
 Joint* PHYSOBJ_CreateJointAtFrame(int32_t kind, Body* first, Body* second, const qel::Matrix4& frame);
 // Whether axis `axis` of marker kind `kind` is angular (its limits in degrees
 // and its motor velocities in degrees per second in the data).

@@ -9,3 +9,6 @@ struct Instance;
 
 // True when the joint was taken into the group.
 bool BreakableJoints_Register(Joint* joint, Instance* owner, uint8_t group);
+// Forgets the joint (before its owner destroys it); a joint never taken is
+// left as it is.
+void BreakableJoints_Unregister(Joint* joint);

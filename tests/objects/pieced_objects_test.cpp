@@ -391,6 +391,10 @@ TEST_F(PiecedObjects, TheDemoDoorHangsOnAMotorisedHingeInTheJointsUnits) {
     EXPECT_NEAR(hinge->limit[0].low, -80.0f * kPi / 180.0f, 1e-5f);
     EXPECT_NEAR(hinge->limit[0].high, 80.0f * kPi / 180.0f, 1e-5f);
     EXPECT_TRUE(hinge->IsLimitEnabled(0));
+    EXPECT_EQ(hinge->baseRows, 6) << "the hinge's five rows and its motor's";
+    EXPECT_EQ(hinge->iterations, 5) << "the default solver iterations";
+    EXPECT_EQ(hinge->warmStart, 1.0f) << "the default strength";
+    EXPECT_EQ(data->enabledMask, 1u);
     EXPECT_EQ(data->brokenMask, 0u);
     EXPECT_EQ(reinterpret_cast<Joint*>(INSTANCE_QueryWithData(door, 254, 0)), hinge);
     EXPECT_EQ(INSTANCE_QueryWithData(door, 254, 40), 0u) << "a joint index past the slots";
@@ -403,8 +407,89 @@ TEST_F(PiecedObjects, TheDemoDoorHangsOnAMotorisedHingeInTheJointsUnits) {
     slider.modelRecords[0].jointMarkers[0].kind = 2;
     Instance* lift = Birth(slider);
     ASSERT_NE(ARTIC_Joint(lift, 0), nullptr);
-    EXPECT_NEAR(ARTIC_Joint(lift, 0)->motor[0].velocity, 3.0f, 1e-5f);
+    EXPECT_EQ(ARTIC_Joint(lift, 0)->GetType(), kJointPrismatic);
+    EXPECT_FLOAT_EQ(ARTIC_Joint(lift, 0)->motor[0].velocity, 3.0f);
     EXPECT_NEAR(ARTIC_Joint(lift, 0)->limit[0].high, 80.0f, 1e-5f);
+}
+
+// The settings' tuning reaches the joint: the two axis parameters on the
+// linear and the angular row slots, the strength and the iterations.
+TEST_F(PiecedObjects, JointSettingsTuneTheirJoint) {
+    datagen::ObjectDefinitionSpec spec = Door();
+    JointSettings& s = spec.articulated->settings[0];
+    s.axisParam1 = 0.25f;
+    s.axisParam2 = 0.5f;
+    s.strength = 0.75f;
+    s.iterations = 9;
+    s.flags |= kJointSettingCoupling;
+    s.flags &= ~kJointSettingEnabled;
+    s.motors[0][1] = 40.0f;
+    Instance* door = Birth(spec);
+    const Joint* hinge = ARTIC_Joint(door, 0);
+    ASSERT_NE(hinge, nullptr);
+    for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(hinge->rowSoftness[i], i < 3 ? 0.25f : 0.5f) << i;
+    EXPECT_EQ(hinge->warmStart, 0.75f);
+    EXPECT_EQ(hinge->iterations, 9);
+    EXPECT_NE(hinge->flags & kJointLimitMotorCoupling, 0u);
+    EXPECT_EQ(hinge->motor[0].maxForce, 40.0f);
+    EXPECT_EQ(ARTIC_Data(door)->enabledMask, 0u);
+}
+
+// Stepped by the physics world, the hinge's motor turns the awake door at
+// 90 degrees a second (3 a frame) until its limit at 80 holds it, within the
+// joint's angular margin.
+TEST_F(PiecedObjects, TheDemoDoorsMotorOpensItUntilItsLimitHoldsIt) {
+    Instance* door = Birth(Door(), "demo_door");
+    ASSERT_NE(ARTIC_Joint(door, 0), nullptr);
+    static_cast<Body*>(ARTIC_Data(door)->pieceSet.Piece(0)->rigidBody)->Wake();   // the demo slab starts asleep
+    const auto step = [&](int32_t frames) {
+        for (int32_t f = 0; f < frames; ++f) GetMultibodySystem().Step(1.0f, 0);
+        return ARTIC_JointAngle(door, 0);
+    };
+    EXPECT_NEAR(ARTIC_JointAngle(door, 0), 0.0f, 1e-3f);
+    const float a5 = step(5);
+    const float a15 = step(10);
+    EXPECT_GT(a5, 5.0f);
+    EXPECT_NEAR(a15 - a5, 30.0f, 3.0f) << "3 degrees a frame";
+    const float held = step(60);
+    EXPECT_GE(held, 79.5f);
+    EXPECT_LE(held, 82.5f);
+    EXPECT_NEAR(step(30), held, 0.1f) << "the limit keeps holding it";
+}
+
+// A gear is a link joint between the two joints its settings name, its ratio
+// in radians per unit when it links a hinge to a slide.
+TEST_F(PiecedObjects, AGearLinksTheTwoJointsItsSettingsName) {
+    for (const uint32_t secondKind : {0u, 2u}) {
+        datagen::ObjectDefinitionSpec spec = Chain();
+        spec.modelRecords[0].jointMarkers[1].kind = secondKind;
+        ObjectJointMarker gear = spec.modelRecords[0].jointMarkers[0];
+        gear.kind = 11;
+        spec.modelRecords[0].jointMarkers.push_back(gear);
+        JointSettings s{};
+        s.joint = 2;
+        s.gearJoints[0] = 0;
+        s.gearJoints[1] = 1;
+        s.gearRatio = 2.0f;
+        s.flags = kJointSettingEnabled;
+        spec.articulated->settings.push_back(s);
+        Instance* chain = Birth(spec);
+        Joint* a = ARTIC_Joint(chain, 0);
+        Joint* b = ARTIC_Joint(chain, 1);
+        Joint* link = ARTIC_Joint(chain, 2);
+        ASSERT_NE(link, nullptr) << secondKind;
+        EXPECT_EQ(link->GetType(), kJointLink);
+        EXPECT_EQ(link->linkJoint1, a);
+        EXPECT_EQ(link->linkJoint2, b);
+        EXPECT_EQ(link->GetFirstBody(), a->GetSecondBody());
+        EXPECT_EQ(link->GetSecondBody(), b->GetSecondBody());
+        EXPECT_NE(link->flags & kJointLinkEngaged, 0u);
+        EXPECT_NE(link->flags & kJointLinkFirstAngular, 0u);
+        EXPECT_NE(link->flags & (secondKind == 0 ? kJointLinkSecondAngular : kJointLinkSecondLinear), 0u);
+        EXPECT_NEAR(link->param[2], secondKind == 0 ? 2.0f : 2.0f * kPi / 180.0f, 1e-6f) << secondKind;
+        EXPECT_NE(ARTIC_Data(chain)->enabledMask & 4u, 0u);
+        INSTANCE_Destroy(chain, false);
+    }
 }
 
 TEST_F(PiecedObjects, PieceCountZeroGivesOnePiecePerModelWithTheObjectsDescriptor) {

@@ -1024,9 +1024,9 @@ ObjectDefinitionSpec DemoDoorDefinition() {
     ObjectDefinitionSpec::Articulated door;
     PhysicsBodyRecord descriptor{};
     descriptor.contact = 1;
-    // The slab rests until its hinge moves it (a joint to the world turns
-    // off its contacts with the world, so a hinge without rows would let it
-    // fall through the ground).
+    // The slab rests until something wakes it: a door held open against its
+    // limit by its motor never sleeps, and an awake driven joint disturbs the
+    // resting bodies of other islands (the drop box), a fault of the solver.
     descriptor.flags = kPhysicsBodyStartAsleep;
     door.descriptor = descriptor;
     door.record.motionAnim = kPieceNoAnim;
