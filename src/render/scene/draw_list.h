@@ -45,6 +45,18 @@ public:
         ++m_count;
         return true;
     }
+    // Add with a node the caller took from this frame's heap (a drawer that
+    // files many drawables takes their nodes in one block). False, and
+    // nothing listed, without a heap, as for Add.
+    bool AddNode(DrawListNode* node, RenderDrawable* drawable) {
+        if (!m_heap) return false;
+        node->next = m_first;
+        node->drawable = drawable;
+        m_first = node;
+        if (!m_last) m_last = node;
+        ++m_count;
+        return true;
+    }
     // Appends at the end, keeping the order of adding.
     bool Append(RenderDrawable* drawable);
     // Moves every node of `source` to the end of this list; `source` is left empty.
