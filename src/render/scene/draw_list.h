@@ -37,13 +37,7 @@ public:
     bool Add(RenderDrawable* drawable) {
         if (!m_heap) return false;
         auto* node = static_cast<DrawListNode*>(m_heap->Alloc(sizeof(DrawListNode)));
-        if (!node) return false;
-        node->next = m_first;
-        node->drawable = drawable;
-        m_first = node;
-        if (!m_last) m_last = node;
-        ++m_count;
-        return true;
+        return node && AddNode(node, drawable);
     }
     // Add with a node the caller took from this frame's heap (a drawer that
     // files many drawables takes their nodes in one block). False, and

@@ -106,24 +106,32 @@ protected:
     // through the interface the rest of the engine holds.
     // `depth` moves the instance along the view axis.
     std::vector<int32_t> DrawOnce(CommonRenderModelInstance* instance, float depth = 0.0f) {
+        PCMatrixState matrices(device);
+        OpenFrame(matrices, depth);
+        ModelDrawContext context;
+        context.matrices = &matrices;
+        instance->Draw(context);
+        return CloseFrame();
+    }
+    void OpenFrame(PCMatrixState& matrices, float depth = 0.0f) {
         device->BeginFrame(0.0f);
         RenderViewDesc view;
         device->BeginScene(view, nullptr, nullptr, nullptr);
         device->SetLightLists(true, nullptr, 0, nullptr, 0, 0, false);
-        PCMatrixState matrices(device);
         matrices.Allocate(1);
         const float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, depth, 1};
         matrices.SetMatrices(world, 0, 1);
-        ModelDrawContext context;
-        context.matrices = &matrices;
-        instance->Draw(context);
+    }
+    // The scene's list counts, then the frame's end; the scene stays readable
+    // as lastScene until the next frame.
+    std::vector<int32_t> CloseFrame() {
         PCScene* scene = device->CurrentScene();
         std::vector<int32_t> counts;
         for (int i = 0; i < 6; ++i) counts.push_back(scene->m_lists[i].Count());
         lastScene = scene;
         device->EndScene();
         device->EndFrame();
-        // The job reads the matrix state above while it draws.
+        // The job reads the caller's matrix state while it draws.
         device->FlushFrames();
         return counts;
     }
@@ -352,14 +360,8 @@ TEST_F(ModelInstanceTest, FrameMemoryTooFullForADrawListsWhatStillFits) {
         {0, {0, 0, 0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
-        device->BeginFrame(0.0f);
-        RenderViewDesc view;
-        device->BeginScene(view, nullptr, nullptr, nullptr);
-        device->SetLightLists(true, nullptr, 0, nullptr, 0, 0, false);
         PCMatrixState matrices(device);
-        matrices.Allocate(1);
-        const float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        matrices.SetMatrices(world, 0, 1);
+        OpenFrame(matrices);
         FrameHeap* heap = device->CurrentFrameHeap();
         const size_t left = heap->BlockSize() - heap->Used();
         ASSERT_GE(left, c.room + 16);
@@ -368,14 +370,9 @@ TEST_F(ModelInstanceTest, FrameMemoryTooFullForADrawListsWhatStillFits) {
         ModelDrawContext context;
         context.matrices = &matrices;
         i->Draw(context);
-        PCScene* scene = device->CurrentScene();
-        std::vector<int32_t> counts;
-        for (int l = 0; l < 6; ++l) counts.push_back(scene->m_lists[l].Count());
-        EXPECT_EQ(counts, c.lists) << c.room;
-        if (c.lists[0] && c.lists[1]) EXPECT_EQ(scene->m_lists[0].First()->drawable, scene->m_lists[1].First()->drawable);
-        device->EndScene();
-        device->EndFrame();
-        device->FlushFrames();
+        EXPECT_EQ(CloseFrame(), c.lists) << c.room;
+        if (c.lists[0] && c.lists[1])
+            EXPECT_EQ(lastScene->m_lists[0].First()->drawable, lastScene->m_lists[1].First()->drawable);
     }
 }
 
