@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <new>
 
@@ -458,7 +459,11 @@ bool PCRenderModelInstance::BuildDrawSteps(const ModelGroupPlan* plan, float dis
     }
     const bool colour = (passes & kStepPassColour) != 0;
     const bool depthPerGroup = (passes & kStepPassGroupDepth) != 0;
-    uint64_t inRange = 0;
+    // The distances around `distance` at which no row comes into or leaves
+    // range: each row in range bounds them by its own ends, each row out of
+    // range by the float just short of the end it lies beyond.
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    float keptNear = -kInfinity, keptFar = kInfinity;
     // The decisions, in the order the drawables are made and filed: per row
     // in range, each group's own drawable, and after each run of batchable
     // groups of one kind the run's drawable.
@@ -481,11 +486,15 @@ bool PCRenderModelInstance::BuildDrawSteps(const ModelGroupPlan* plan, float dis
     uint32_t first = 0;
     for (uint16_t r = 0; r < rowCount; ++r) {
         const uint32_t groups = rows[r].groupCount;
-        if (!(distance >= rows[r].nearDistance && distance <= rows[r].farDistance)) {
+        const float nearEnd = rows[r].nearDistance, farEnd = rows[r].farDistance;
+        if (!(distance >= nearEnd && distance <= farEnd)) {
+            if (distance < nearEnd) keptFar = std::min(keptFar, std::nextafter(nearEnd, -kInfinity));
+            else if (distance > farEnd) keptNear = std::max(keptNear, std::nextafter(farEnd, kInfinity));
             first += groups;
             continue;
         }
-        if (r < 64) inRange |= uint64_t{1} << r;
+        keptNear = std::max(keptNear, nearEnd);
+        keptFar = std::min(keptFar, farEnd);
         // The open run of groups with one batch kind.
         uint32_t runKind = 0, runFirst = 0, runLength = 0, runTriangles = 0;
         bool runSingle = false;  // the run's first group has a drawable of its own
@@ -522,11 +531,20 @@ bool PCRenderModelInstance::BuildDrawSteps(const ModelGroupPlan* plan, float dis
         closeRun();
         first += groups;
     }
+    uint32_t drawables = 0, nodes = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (!(m_steps[i].flags & kDrawStepReuse) || i == 0) ++drawables;
+        nodes += static_cast<uint32_t>(__builtin_popcount(m_steps[i].lists));
+    }
     m_stepCount = n;
+    m_stepDrawables = drawables;
+    m_stepNodes = nodes;
     m_stepPlanSerial = m_planSerial;
-    m_stepRows = inRange;
-    // Models of more rows decide again at each Draw.
-    if (rowCount <= 64) m_stepPasses = passes;
+    m_stepNear = keptNear;
+    m_stepFar = keptFar;
+    // A distance that is not a number is in no row's range, nor in any
+    // range of distances: the next Draw decides again.
+    if (!std::isnan(distance)) m_stepPasses = passes;
     return true;
 }
 
@@ -534,6 +552,13 @@ namespace {
 
 // Thousands are made each frame: each takes five 16-byte units of frame memory.
 static_assert(sizeof(PCModelDrawable) <= 80 && sizeof(PCDeferredLegacyPrimGroup) <= 80);
+// A Draw's drawables and list nodes share one block of frame memory, each
+// in whole 16-byte units as if it had been allocated alone.
+constexpr size_t kFrameUnit = FrameHeap::kAlignment;
+constexpr size_t FrameUnits(size_t bytes) { return (bytes + kFrameUnit - 1) & ~(kFrameUnit - 1); }
+constexpr size_t kModelDrawableBytes = FrameUnits(sizeof(PCModelDrawable));
+constexpr size_t kLegacyDrawableBytes = FrameUnits(sizeof(PCDeferredLegacyPrimGroup));
+static_assert(sizeof(DrawListNode) == kFrameUnit && alignof(PCModelDrawable) <= kFrameUnit);
 
 // Everything a drawable of one Draw shares, read once: the stores into the
 // drawables would otherwise make the compiler read it again for each.
@@ -558,26 +583,25 @@ struct DrawableFiller {
         }
         return lightSet;
     }
-    // The drawable of a step at `depth`, or null when the frame memory is
-    // full. Inline: it runs for nearly every group.
-    [[gnu::always_inline]] PCDeferredPrimGroup* Make(const ModelDrawStep& s, float depth) {
+    // The drawable of a step at `depth` in `memory` (DrawableBytes() of it).
+    // Inline: it runs for nearly every group.
+    [[gnu::always_inline]] PCDeferredPrimGroup* Place(const ModelDrawStep& s, float depth, void* memory) {
         const uint32_t packed = ((far && (s.flags & kDrawStepFarDetail)) ? 1u : 0u) | s.triangles;
         const float sortDepth = s.sortBias + depth;
-        PCDeferredPrimGroup* d;
         if (materialPath) {
-            void* memory = heap->Alloc(sizeof(PCModelDrawable));
-            if (!memory) return nullptr;
             const LightSet* set = (s.flags & kDrawStepLights) ? LightSetOnce() : nullptr;
-            d = ::new (memory) PCModelDrawable(model, params, s.row, s.group, &states[s.group], matrices, packed,
-                                               sortDepth, s.sortOrder,
-                                               (s.flags & kDrawStepEnvironment) ? environment : nullptr, set);
-        } else {
-            void* memory = heap->Alloc(sizeof(PCDeferredLegacyPrimGroup));
-            if (!memory) return nullptr;
-            d = ::new (memory) PCDeferredLegacyPrimGroup(model, params, s.row, s.group, &states[s.group], matrices,
-                                                         packed, sortDepth, s.sortOrder);
+            return ::new (memory) PCModelDrawable(model, params, s.row, s.group, &states[s.group], matrices, packed,
+                                                  sortDepth, s.sortOrder,
+                                                  (s.flags & kDrawStepEnvironment) ? environment : nullptr, set);
         }
-        return d;
+        return ::new (memory) PCDeferredLegacyPrimGroup(model, params, s.row, s.group, &states[s.group], matrices,
+                                                        packed, sortDepth, s.sortOrder);
+    }
+    size_t DrawableBytes() const { return materialPath ? kModelDrawableBytes : kLegacyDrawableBytes; }
+    // The same in memory of its own, or null when the frame memory is full.
+    PCDeferredPrimGroup* Make(const ModelDrawStep& s, float depth) {
+        void* memory = heap->Alloc(DrawableBytes());
+        return memory ? Place(s, depth, memory) : nullptr;
     }
     // Into the draw lists of `lists` (bit i: list i of kModelListBits), in list order.
     void File(PCDeferredPrimGroup* d, uint32_t lists) const {
@@ -634,38 +658,54 @@ void PCRenderModelInstance::Draw(const ModelDrawContext& context) {
                                                 (shadowFlag ? kStepPassShadow : 0) |
                                                 ((meshFlags & kMeshSortPerGroup) ? kStepPassGroupDepth : 0) |
                                                 (m_materialPath ? kStepPassMaterialPath : 0));
-    bool kept = passes == m_stepPasses && m_planSerial == m_stepPlanSerial;
-    if (kept) {
-        const uint16_t rowCount = m_model->VertexRowCount();
-        const MeshVertexRow* const rows = m_model->VertexRows();
-        uint64_t inRange = 0;
-        for (uint32_t r = 0; r < rowCount; ++r)
-            if (distance >= rows[r].nearDistance && distance <= rows[r].farDistance) inRange |= uint64_t{1} << r;
-        kept = inRange == m_stepRows;
-    }
+    const bool kept = passes == m_stepPasses && m_planSerial == m_stepPlanSerial && distance >= m_stepNear &&
+                      distance <= m_stepFar;
     if (!kept && !BuildDrawSteps(plan, distance, passes, shadowFlag)) return;
     const ModelDrawStep* const steps = m_steps;
     PCLightManager& lights = *filler.lights;
     const MeshGroupRow* const groupRows = m_model->GroupRows();
-    PCDeferredPrimGroup* made = nullptr;  // the previous step's drawable
-    for (uint32_t i = 0, n = m_stepCount; i < n; ++i) {
-        const ModelDrawStep& step = steps[i];
-        PCDeferredPrimGroup* d;
-        if ((step.flags & kDrawStepReuse) && made) {
-            d = made;
-        } else {
-            float depth = meshDepth;
-            if (step.flags & kDrawStepGroupDepth) {
-                if (!toViewMade) {
-                    WorldThenView(toView, world, scene->m_viewMatrix);
-                    toViewMade = true;
-                }
-                float c[3];
-                TransformPoint(c, groupRows[step.group].centre, toView);
-                depth = c[2];
-            }
-            d = filler.Make(step, depth);
+    const uint32_t stepCount = m_stepCount;
+    // Each step's own depth: the mesh's, or its group's own centre.
+    auto depthOf = [&](const ModelDrawStep& step) {
+        if (!(step.flags & kDrawStepGroupDepth)) return meshDepth;
+        if (!toViewMade) {
+            WorldThenView(toView, world, scene->m_viewMatrix);
+            toViewMade = true;
         }
+        float c[3];
+        TransformPoint(c, groupRows[step.group].centre, toView);
+        return c[2];
+    };
+    const size_t drawableBytes = filler.DrawableBytes();
+    const size_t blockBytes = drawableBytes * m_stepDrawables + sizeof(DrawListNode) * m_stepNodes;
+    auto* block = blockBytes ? static_cast<uint8_t*>(filler.heap->Alloc(blockBytes)) : nullptr;
+    if (block) {
+        // The usual case: every drawable and node fits, carved from the block
+        // in the order they would have been allocated one by one.
+        uint8_t* next = block;
+        PCDeferredPrimGroup* made = nullptr;
+        for (uint32_t i = 0; i < stepCount; ++i) {
+            const ModelDrawStep& step = steps[i];
+            PCDeferredPrimGroup* d = made;
+            if (!(step.flags & kDrawStepReuse) || !made) {
+                d = filler.Place(step, depthOf(step), next);
+                next += drawableBytes;
+            }
+            made = d;
+            for (uint32_t lists = step.lists; lists != 0; lists &= lists - 1) {
+                target->m_lists[__builtin_ctz(lists)].AddNode(reinterpret_cast<DrawListNode*>(next), d);
+                next += sizeof(DrawListNode);
+            }
+            if (step.flags & kDrawStepCaster) lights.AddShadowCaster(d, (step.flags & kDrawStepCasterBlended) != 0);
+        }
+        return;
+    }
+    // Frame memory too full for the block: each drawable and node on its
+    // own, as many as still fit.
+    PCDeferredPrimGroup* made = nullptr;  // the previous step's drawable
+    for (uint32_t i = 0; i < stepCount; ++i) {
+        const ModelDrawStep& step = steps[i];
+        PCDeferredPrimGroup* d = ((step.flags & kDrawStepReuse) && made) ? made : filler.Make(step, depthOf(step));
         made = d;
         if (!d) continue;
         filler.File(d, step.lists);

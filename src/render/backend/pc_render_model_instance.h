@@ -276,7 +276,14 @@ private:
     ModelDrawStep* m_steps = nullptr;
     uint32_t m_stepCount = 0;
     uint32_t m_stepPlanSerial = 0;
-    uint64_t m_stepRows = 0;   // the rows in range they were made for (models of at most 64 rows)
+    // The distances at which the same rows are in range as when they were
+    // made (both ends included): a Draw inside them keeps the steps.
+    float m_stepNear = 0.0f;
+    float m_stepFar = -1.0f;
+    // What the steps make each Draw: drawables (a reused one counted once)
+    // and list nodes, so one frame-memory block holds them all.
+    uint32_t m_stepDrawables = 0;
+    uint32_t m_stepNodes = 0;
     uint8_t m_stepPasses = 0;  // kStepPass... bits they were made for; 0 = none kept
     bool m_drawn = false;
     bool m_planDirty = true;

@@ -37,7 +37,13 @@ public:
     bool Add(RenderDrawable* drawable) {
         if (!m_heap) return false;
         auto* node = static_cast<DrawListNode*>(m_heap->Alloc(sizeof(DrawListNode)));
-        if (!node) return false;
+        return node && AddNode(node, drawable);
+    }
+    // Add with a node the caller took from this frame's heap (a drawer that
+    // files many drawables takes their nodes in one block). False, and
+    // nothing listed, without a heap, as for Add.
+    bool AddNode(DrawListNode* node, RenderDrawable* drawable) {
+        if (!m_heap) return false;
         node->next = m_first;
         node->drawable = drawable;
         m_first = node;

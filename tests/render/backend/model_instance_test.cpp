@@ -3,6 +3,7 @@
 // the scene's lists by level of detail, fade and material.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -105,24 +106,32 @@ protected:
     // through the interface the rest of the engine holds.
     // `depth` moves the instance along the view axis.
     std::vector<int32_t> DrawOnce(CommonRenderModelInstance* instance, float depth = 0.0f) {
+        PCMatrixState matrices(device);
+        OpenFrame(matrices, depth);
+        ModelDrawContext context;
+        context.matrices = &matrices;
+        instance->Draw(context);
+        return CloseFrame();
+    }
+    void OpenFrame(PCMatrixState& matrices, float depth = 0.0f) {
         device->BeginFrame(0.0f);
         RenderViewDesc view;
         device->BeginScene(view, nullptr, nullptr, nullptr);
         device->SetLightLists(true, nullptr, 0, nullptr, 0, 0, false);
-        PCMatrixState matrices(device);
         matrices.Allocate(1);
         const float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, depth, 1};
         matrices.SetMatrices(world, 0, 1);
-        ModelDrawContext context;
-        context.matrices = &matrices;
-        instance->Draw(context);
+    }
+    // The scene's list counts, then the frame's end; the scene stays readable
+    // as lastScene until the next frame.
+    std::vector<int32_t> CloseFrame() {
         PCScene* scene = device->CurrentScene();
         std::vector<int32_t> counts;
         for (int i = 0; i < 6; ++i) counts.push_back(scene->m_lists[i].Count());
         lastScene = scene;
         device->EndScene();
         device->EndFrame();
-        // The job reads the matrix state above while it draws.
+        // The job reads the caller's matrix state while it draws.
         device->FlushFrames();
         return counts;
     }
@@ -268,6 +277,9 @@ TEST_F(ModelInstanceTest, AnInstanceMovingBetweenLevelsFilesWhatANewOneWould) {
     // reuses its own drawable).
     const MeshSpec spec = Spec({2, 1}, {0, 0, 0}, {{0, 60}, {40, 100}});
     PCRenderModelInstance* moving = Instance(spec, {a});
+    // Depths that put the centre exactly on a level's end and one float past it.
+    const float pastSixty = std::nextafter(60.0f, 100.0f) - 50.0f;
+    const float shortOfForty = std::nextafter(40.0f, 0.0f) - 50.0f;
     const struct {
         float depth;  // the centre is 50 in front before the move
         std::vector<int32_t> lists;
@@ -278,6 +290,12 @@ TEST_F(ModelInstanceTest, AnInstanceMovingBetweenLevelsFilesWhatANewOneWould) {
         {-45.0f, {1, 2, 0, 0, 0, 0}}, // level 0 only
         {200.0f, {0, 0, 0, 0, 0, 0}}, // none
         {0.0f, {2, 3, 0, 0, 0, 0}},
+        {10.0f, {2, 3, 0, 0, 0, 0}},        // on level 0's far end
+        {pastSixty, {1, 1, 0, 0, 0, 0}},    // just past it
+        {10.0f, {2, 3, 0, 0, 0, 0}},
+        {-10.0f, {2, 3, 0, 0, 0, 0}},       // on level 1's near end
+        {shortOfForty, {1, 2, 0, 0, 0, 0}}, // just short of it
+        {-10.0f, {2, 3, 0, 0, 0, 0}},
     };
     for (const auto& step : steps) {
         EXPECT_EQ(DrawOnce(moving, step.depth), step.lists) << step.depth;
@@ -322,6 +340,40 @@ TEST_F(ModelInstanceTest, ALoneBatchableGroupReusesItsDrawable) {
     PCRenderModelInstance* two = Instance(Spec({2}, {0, 0}), {a});
     EXPECT_EQ(DrawOnce(two), (std::vector<int32_t>{1, 2, 0, 0, 0, 0}));
     EXPECT_EQ(static_cast<PCModelDrawable*>(lastScene->m_lists[0].First()->drawable)->TriangleCount(), 2u);
+}
+
+// Draw takes one block of frame memory for all its drawables and nodes; when
+// the frame memory cannot hold the block, what still fits is listed, one
+// drawable or node at a time, and the rest is dropped without harm.
+TEST_F(ModelInstanceTest, FrameMemoryTooFullForADrawListsWhatStillFits) {
+    PCMaterial* a = Material(100);
+    // A lone batchable group: its own drawable in list 1, reused for list 0.
+    PCRenderModelInstance* i = Instance(Spec({1}, {0}), {a});
+    constexpr size_t kDrawable = (sizeof(PCModelDrawable) + 15) & ~size_t{15};
+    const struct {
+        size_t room;
+        std::vector<int32_t> lists;
+    } cases[] = {
+        {kDrawable + 2 * sizeof(DrawListNode), {1, 1, 0, 0, 0, 0}},  // the whole block
+        {kDrawable + sizeof(DrawListNode), {0, 1, 0, 0, 0, 0}},      // the drawable and one node
+        {kDrawable, {0, 0, 0, 0, 0, 0}},
+        {0, {0, 0, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        PCMatrixState matrices(device);
+        OpenFrame(matrices);
+        FrameHeap* heap = device->CurrentFrameHeap();
+        const size_t left = heap->BlockSize() - heap->Used();
+        ASSERT_GE(left, c.room + 16);
+        ASSERT_NE(heap->Alloc(left - c.room), nullptr);
+        ASSERT_EQ(heap->BlockSize() - heap->Used(), c.room);
+        ModelDrawContext context;
+        context.matrices = &matrices;
+        i->Draw(context);
+        EXPECT_EQ(CloseFrame(), c.lists) << c.room;
+        if (c.lists[0] && c.lists[1])
+            EXPECT_EQ(lastScene->m_lists[0].First()->drawable, lastScene->m_lists[1].First()->drawable);
+    }
 }
 
 TEST_F(ModelInstanceTest, TheCommonInterfaceReachesTheBackendInstance) {
