@@ -915,6 +915,8 @@ TEST_F(GameRunTest, TheDemoDropBoxFallsOntoTheFloorMeshAndSleepsThere) {
     while (std::getline(lines, line)) {
         unsigned counter = 0;
         if (line.rfind("trace physics post ", 0) == 0) {
+            // The demo wall's intact body rests on the floor too.
+            if (line.size() < 15 || line.compare(line.size() - 15, 15, " demo_dropbox00") != 0) continue;
             EXPECT_EQ(line, "trace physics post 59 demo_dropbox00");
             if (posts++ == 0) firstPostAfter = bodies;
             continue;
