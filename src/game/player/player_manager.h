@@ -229,6 +229,7 @@ public:
     uint32_t actionFlags = kActionGravity;
     uint8_t noGravityLatch = 0;
     int32_t cameraWord = 0;
+    float stateFloat319 = -1.0f;   // property 319
     // Idle variations (IDLE_Update): the feature flag, the accumulated idle
     // time, that time when the current entry started, the current and the
     // last started entry, and the types whose condition is waived (bit t - 1).

@@ -37,3 +37,18 @@ void PSCPF_ResetMotion(Agent* agent, const SCProperty* item);
 // 332: type 17 n < 0 sets bit -n-1 of the clear mask, n > 0 bit n-1 of the
 // set mask, 0 clears both; type 36 clears both.
 void PSCPF_AgentBitMask(Agent* agent, const SCProperty* item);
+
+// 13 does nothing; 73 the foot-lock system (any other id logs).
+void PSCPF_Nothing13(Agent* agent, const SCProperty* item);
+void PSCPF_FootLockSystem(Agent* agent, const SCProperty* item);
+// Targeting flags: 16 from a bool item; 15 from the value unless the item is
+// a marker (43 keep, 44 inherit); 260 clears 37; 340 (agent 1) flag 3.
+void PSCPF_TargetingOption16(Agent* agent, const SCProperty* item);
+void PSCPF_TargetingOption15(Agent* agent, const SCProperty* item);
+void PSCPF_ClearTargetingOption37(Agent* agent, const SCProperty* item);
+void PSCPF_TargetingOption3(Agent* agent, const SCProperty* item);
+// 319: a float (12, 13) or integer (17, 18) item as a float, else -1.0.
+void PSCPF_PlayerFloat319(Agent* agent, const SCProperty* item);
+// The combat options (242-249, 254, 262, 269, 271, 272, 275-280): type 43
+// changes nothing, type 44 takes the link parent's value of the id.
+void PSCPF_SetCombatOptions(Agent* agent, const SCProperty* item);

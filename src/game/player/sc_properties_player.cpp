@@ -200,27 +200,47 @@ void PSCPF_AgentBitMask(Agent* agent, const SCProperty* item) {
 
 namespace {
 
+// The combat options' ids, on both agents (246 and 247 have functions of
+// their own).
+#define COMBAT_OPTION_ROWS                                                                                   \
+    {242, &PSCPF_SetCombatOptions}, {243, &PSCPF_SetCombatOptions}, {244, &PSCPF_SetCombatOptions},          \
+        {245, &PSCPF_SetCombatOptions}, {248, &PSCPF_SetCombatOptions}, {249, &PSCPF_SetCombatOptions}, {254, &PSCPF_SetCombatOptions},      \
+        {262, &PSCPF_SetCombatOptions}, {269, &PSCPF_SetCombatOptions}, {271, &PSCPF_SetCombatOptions},      \
+        {272, &PSCPF_SetCombatOptions}, {275, &PSCPF_SetCombatOptions}, {276, &PSCPF_SetCombatOptions},      \
+        {277, &PSCPF_SetCombatOptions}, {278, &PSCPF_SetCombatOptions}, {279, &PSCPF_SetCombatOptions},      \
+        {280, &PSCPF_SetCombatOptions}
+
 // Property 11 and the player-wide ones belong to agent 0; the processor's
 // and the camera's run on both agents.
 const SCPropertyRow kAgent0Properties[] = {
     {11, &PSCPF_BlockQueuedTransitions},
+    {13, &PSCPF_Nothing13},
+    {16, &PSCPF_TargetingOption16},
     {17, &PSCPF_BlendFrames},
     {61, &PSCPF_LayerWeight},
     {72, &PSCPF_FootSetSupport},
+    {73, &PSCPF_FootLockSystem},
     {167, &PSCPF_SetStateFlag1},
     {213, &PSCPF_SetStateFlag20000},
     {231, &PSCPF_CameraWord},
+    COMBAT_OPTION_ROWS,
+    {253, &PSCPF_TargetingOption15},
+    {260, &PSCPF_ClearTargetingOption37},
     {296, &PSCPF_CameraRequest},
     {302, &PSCPF_PhysicsNoGravity},
     {303, &PSCPF_PhysicsOverride},
     {kPropertyResetMotion, &PSCPF_ResetMotion},
+    {319, &PSCPF_PlayerFloat319},
     {332, &PSCPF_AgentBitMask},
     {0, &SCPropFunction_Default},
 };
 const SCPropertyRow kAgent1Properties[] = {
-    {17, &PSCPF_BlendFrames},        {61, &PSCPF_LayerWeight},     {72, &PSCPF_FootSetSupport},
-    {231, &PSCPF_CameraWord},        {296, &PSCPF_CameraRequest},  {0, &SCPropFunction_Default},
+    {16, &PSCPF_TargetingOption16},  {17, &PSCPF_BlendFrames},   {61, &PSCPF_LayerWeight},
+    {72, &PSCPF_FootSetSupport},     {231, &PSCPF_CameraWord},   COMBAT_OPTION_ROWS,
+    {253, &PSCPF_TargetingOption15}, {296, &PSCPF_CameraRequest}, {340, &PSCPF_TargetingOption3},
+    {0, &SCPropFunction_Default},
 };
+#undef COMBAT_OPTION_ROWS
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "anim/anim_component.h"
 #include "core/debug/debug_channel.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_targeting.h"
 #include "game/player/sc_test_data.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
@@ -277,6 +278,69 @@ TEST_F(SCProperties, PlaybackRatesPreferPropertyFortyThreeWhateverTheOrder) {
     Build({}, {Float(59, 0.75f), Item(60, 2, 1)});
     EXPECT_FLOAT_EQ(Processor(1)->blendParams[1], 0.75f);
     EXPECT_FLOAT_EQ(Processor(1)->blendParams[2], 0.5f) << "bools are ignored";
+}
+
+TEST_F(SCProperties, CombatOptionsAndTargetingFlags) {
+    PlayerTargeting targeting;
+    PlayerTargeting* const own = player->m_targeting;
+    player->m_targeting = &targeting;
+    struct Case {
+        int16_t id;
+        int32_t flag;
+    };
+    for (const Case c : {Case{242, 19}, Case{244, 18}, Case{262, 13}, Case{269, 20}, Case{275, 23}, Case{277, 25},
+                         Case{279, 26}}) {
+        Apply(Item(c.id, 2, 1));
+        EXPECT_TRUE(targeting.TestFlag(c.flag)) << c.id;
+        Apply(Item(c.id, 17, 1), upper);
+        EXPECT_FALSE(targeting.TestFlag(c.flag)) << c.id << ": v is a bool's byte, else 0";
+    }
+    Apply(Item(242, 2, 1));
+    Apply(Item(242, 43, 0));
+    EXPECT_TRUE(targeting.TestFlag(19)) << "type 43 keeps";
+    upper->linkParent->links[242].propertyValue = nullptr;
+    const SCProperty parentValue = Item(242, 2, 0);
+    agent->links[242].propertyValue = &parentValue;
+    Apply(Item(242, kSCPropertyTypeInherit, 1), upper);
+    EXPECT_FALSE(targeting.TestFlag(19)) << "type 44: the link parent's value";
+    Apply(Item(243, 2, 1));
+    EXPECT_EQ(Count("does not recognize"), 0);
+    const SCProperty unknown = Item(250, 2, 1);
+    PSCPF_SetCombatOptions(agent, &unknown);
+    EXPECT_EQ(Count("PSCPF_SetCombatOptions does not recognize option 250.\n"), 1);
+
+    Apply(Item(253, 2, 1));
+    EXPECT_TRUE(targeting.TestFlag(15));
+    Apply(Item(253, 43, 0));
+    Apply(Item(253, kSCPropertyTypeInherit, 0));
+    EXPECT_TRUE(targeting.TestFlag(15)) << "markers keep the bit";
+    targeting.SetFlag(37, true);
+    Apply(Item(260, 2, 0));
+    EXPECT_FALSE(targeting.TestFlag(37));
+    Apply(Item(340, 2, 1), upper);
+    EXPECT_TRUE(targeting.TestFlag(3));
+    Apply(Item(16, 17, 1));
+    EXPECT_FALSE(targeting.TestFlag(16)) << "bool items only";
+    Apply(Item(16, 2, 1), upper);
+    EXPECT_TRUE(targeting.TestFlag(16));
+    player->m_targeting = nullptr;
+    Apply(Item(242, 2, 1));   // no targeting record: nothing to set
+    player->m_targeting = own;
+}
+
+TEST_F(SCProperties, TheFloatOfPropertyThreeNineteenAndTheFootLockIdCheck) {
+    const std::pair<SCProperty, float> cases[] = {
+        {Float(319, 2.5f), 2.5f}, {Item(319, 17, 7), 7.0f}, {Item(319, 18, 3), 3.0f}, {Item(319, 2, 1), -1.0f},
+        {Item(319, 36, 5), -1.0f}};
+    for (const auto& [item, expected] : cases) {
+        Apply(item);
+        EXPECT_FLOAT_EQ(player->stateFloat319, expected) << item.type;
+    }
+    Build({Item(73, 2, 1)}, {});
+    EXPECT_EQ(Count("PSCPF_FootLockSystem"), 0);
+    const SCProperty other = Item(78, 2, 1);
+    PSCPF_FootLockSystem(agent, &other);
+    EXPECT_EQ(Count("--- PSCPF_FootLockSystem unhandled property (78) ---\n"), 1);
 }
 
 }  // namespace
