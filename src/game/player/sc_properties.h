@@ -2,9 +2,15 @@
 // when a state listing their id comes into force; the pass stores the item
 // as the id's value whatever the function does.
 #pragma once
+#include <cstdint>
+
 #include "game/player/player_object_data.h"
 
 class Agent;
+
+// One property message on the state-control channel: `format` with one
+// integer.
+void SCProp_Say(const char* format, int32_t value);
 
 // 11: the critical section (agent 0 only, nothing from a master's pass):
 // a bool, or 36 with 0 off, 1 on, 5 the player's byte; otherwise unchanged.

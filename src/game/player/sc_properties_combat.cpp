@@ -1,8 +1,5 @@
 // The player's property functions on its targeting flags and combat
 // options, the foot-lock id check and the float of property 319.
-#include <cstdio>
-
-#include "core/debug/debug_channels.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_targeting.h"
 #include "game/player/sc_properties.h"
@@ -20,18 +17,12 @@ void SetTargetingFlag(Agent* agent, int32_t flag, bool on) {
     if (PlayerTargeting* t = Targeting(agent)) t->SetFlag(flag, on);
 }
 
-void Say(const char* format, int32_t value) {
-    char text[160];
-    std::snprintf(text, sizeof text, format, value);
-    QEL_DPRINTF(g_dcStateControl, "%s", text);
-}
-
 }  // namespace
 
 void PSCPF_Nothing13(Agent*, const SCProperty*) {}
 
 void PSCPF_FootLockSystem(Agent*, const SCProperty* item) {
-    if (item != nullptr && item->id != 73) Say("--- PSCPF_FootLockSystem unhandled property (%d) ---\n", item->id);
+    if (item != nullptr && item->id != 73) SCProp_Say("--- PSCPF_FootLockSystem unhandled property (%d) ---\n", item->id);
 }
 
 void PSCPF_TargetingOption16(Agent* agent, const SCProperty* item) {
@@ -80,6 +71,6 @@ void PSCPF_SetCombatOptions(Agent* agent, const SCProperty* item) {
         // yet: their values stay readable through the link array.
         case 243: case 245: case 248: case 249: case 254: case 271: case 272: case 276:
         case 278: case 280: break;
-        default: Say("PSCPF_SetCombatOptions does not recognize option %d.\n", item->id); break;
+        default: SCProp_Say("PSCPF_SetCombatOptions does not recognize option %d.\n", item->id); break;
     }
 }

@@ -23,13 +23,13 @@ constexpr uint32_t kInstanceFlagMotionHeld = 0x10000;
 bool IsFalseBool(const SCProperty* item) { return item->type == 2 && (item->value & 0xFF) == 0; }
 bool IsTrueBool(const SCProperty* item) { return item->type == 2 && (item->value & 0xFF) != 0; }
 
-void Say(const char* format, int32_t value) {
+}  // namespace
+
+void SCProp_Say(const char* format, int32_t value) {
     char text[160];
     std::snprintf(text, sizeof text, format, value);
     QEL_DPRINTF(g_dcStateControl, "%s", text);
 }
-
-}  // namespace
 
 void PSCPF_BlockQueuedTransitions(Agent* agent, const SCProperty* item) {
     if (agent == nullptr || item == nullptr || agent->linkDepth != 0) return;
@@ -63,7 +63,7 @@ void PSCPF_FootSetSupport(Agent* agent, const SCProperty* item) {
     } else if (item->type == 36 && value == 20) {
         support = 0;
     } else {
-        Say("--- PSCPF_FootSetSupport unhandled property value (%d) ---\n", value);
+        SCProp_Say("--- PSCPF_FootSetSupport unhandled property value (%d) ---\n", value);
         support = 0;
     }
 }
@@ -91,7 +91,7 @@ void PSCPF_PhysicsNoGravity(Agent* agent, const SCProperty* item) {
         } else if (value == 195) {
             player->actionFlags &= ~Player::kActionGravity;
         } else {
-            Say("--- PSCPF_PhysicsNoGravity unhandled property value (%d) ---\n", value);
+            SCProp_Say("--- PSCPF_PhysicsNoGravity unhandled property value (%d) ---\n", value);
         }
     }
 }
@@ -172,7 +172,7 @@ void PSCPF_ResetMotion(Agent* agent, const SCProperty* item) {
         static bool s_logged = false;
         if (!s_logged) {
             s_logged = true;
-            Say("--- PSCPF_ResetMotion without property %d: normal gravity ---\n", kPropertyNoGravity);
+            SCProp_Say("--- PSCPF_ResetMotion without property %d: normal gravity ---\n", kPropertyNoGravity);
         }
     } else if (!(IsFalseBool(gravity) || (gravity->type == 36 && gravity->value == 195))) {
         g = 0.0f;
