@@ -274,6 +274,13 @@ PlayerDataSpec DemoPlayerData() {
     pressed.transitions = {2};
     body.states = {idle, pressed};
     AddDemoWalk(body);
+    // The press holds the critical section and plays at 1.5; idle lets go.
+    constexpr int16_t kPropertyCriticalSection = 11;
+    constexpr int16_t kPropertyPlaybackRate = 26;
+    constexpr int16_t kPropertyTypeBool = 2;
+    body.states[0].properties.push_back(SCProperty{kPropertyCriticalSection, kPropertyTypeBool, 0});
+    body.states[1].properties = {SCProperty{kPropertyCriticalSection, kPropertyTypeBool, 1},
+                                 FloatProperty(kPropertyPlaybackRate, 1.5f)};
     AgentSpec upper;
     upper.initialState = 0;
     upper.animProcId = 1;

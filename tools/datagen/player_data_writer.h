@@ -93,7 +93,9 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
 // The demo player's data: agent 0 "demo_idle" (initial) goes to
 // "demo_pressed" when action 54 is pressed this frame (condition 11, case 3)
 // while the player is alive (condition 124, case 0) and back when it is not held (condition 21 on action 54); agent 1 follows
-// agent 0 in its one state "demo_upper". Its body: a health block of
+// agent 0 in its one state "demo_upper". "demo_pressed" holds the critical
+// section (property 11) and plays at rate 1.5 (property 26); "demo_idle"
+// clears the critical section. Its body: a health block of
 // 100/100, no stick dead zone, a 45-degree slope limit, one move-input
 // tuning record and no hit volumes. Its movement block: the model height
 // spring (damping 1.0, 2 cycles a second, no asymmetry, limits +20/-20), a

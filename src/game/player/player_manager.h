@@ -218,6 +218,18 @@ public:
     int32_t footSupport = 0;
     int32_t poseWord = 0;
     int32_t GetFootSupport() const { return footSupport; }
+    // What the state-control properties write (the player's own code takes
+    // them over): the critical-section byte (property 11), the state-flag
+    // word (0x1, 0x20000), the action flag word (0x8 gravity acts; the
+    // physics override 0xC0000001), the no-gravity latch and the camera word.
+    static constexpr uint32_t kActionGravity = 0x8;
+    static constexpr uint32_t kActionPhysicsOverride = 0xC0000001u;
+    uint8_t criticalSectionByte = 0;
+    uint32_t stateFlags = 0;
+    uint32_t actionFlags = kActionGravity;
+    uint8_t noGravityLatch = 0;
+    int32_t cameraWord = 0;
+    float stateFloat319 = -1.0f;   // property 319
     // Idle variations (IDLE_Update): the feature flag, the accumulated idle
     // time, that time when the current entry started, the current and the
     // last started entry, and the types whose condition is waived (bit t - 1).

@@ -56,23 +56,18 @@ int32_t ButtonValue(const Agent* agent, int32_t action) {
     return -1 - static_cast<int32_t>(frames);
 }
 
-int32_t Cached(Agent* agent, ConditionScratch* scratch, int32_t (*measure)(Agent*)) {
-    if (!SCCond_Cached(agent, scratch)) SCCond_Store(agent, scratch, measure(agent));
-    return scratch->value;
-}
-
 template <int32_t Action>
 bool ButtonCondition(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
     return PSCCF_Button(agent, scratch, item, Action);
 }
 
 bool PSCCF_LocomotionStyle(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
-    const int32_t v = Cached(agent, scratch, [](Agent* a) { return a->player != nullptr ? int32_t{a->player->locomotionStyle} : 0; });
+    const int32_t v = SCCond_Measured(agent, scratch, [](Agent* a) { return a->player != nullptr ? int32_t{a->player->locomotionStyle} : 0; });
     return SCCond_CompareInt(agent, item, v, 0);
 }
 
 bool PSCCF_MovementValue(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
-    const int32_t v = Cached(agent, scratch, [](Agent* a) {
+    const int32_t v = SCCond_Measured(agent, scratch, [](Agent* a) {
         const float f = a->motion.target[1];
         return f > -2147483648.0f && f < 2147483648.0f ? static_cast<int32_t>(f) : 0;
     });
@@ -106,7 +101,7 @@ int32_t RopeMeasure(Agent* agent) {
 }
 
 bool PSCCF_Rope(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
-    return SCCond_CompareInt(agent, item, Cached(agent, scratch, &RopeMeasure), 1);
+    return SCCond_CompareInt(agent, item, SCCond_Measured(agent, scratch, &RopeMeasure), 1);
 }
 
 bool PSCCF_ActiveGearKind(Agent* agent, ConditionScratch*, const SCCondition* item) {
@@ -436,9 +431,6 @@ const SCConditionRow* PLAYER_GetConditionTable(int32_t slot) {
     return nullptr;
 }
 
-// The player's property and activity functions come with the Parts that
-// define them; until then both agents run the defaults.
-const SCPropertyRow* PLAYER_GetPropertyTable(int32_t) { return nullptr; }
 namespace {
 // Row order: after-enter, after-enter-shared, exit, per-frame, enter,
 // enter-shared.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "anim/anim_component.h"
 #include "core/debug/trace.h"
 #include "core/tracker/game_tracker.h"
 #include "camera/camera_manager.h"
@@ -33,9 +34,12 @@ void TraceStateChange(const Agent* agent, const SCState* from, const SCTransitio
     const Player* player = agent->player;
     int32_t slot = 0;
     if (player != nullptr && player->m_stateControl != nullptr && player->m_stateControl->GetAgent(1) == agent) slot = 1;
-    qel::TracePrint("sc", "pass %u player %d agent %d state %s from %s transition %d", gMainLoopPass,
+    const AnimProcessor* processor = agent->Processor();
+    qel::TracePrint("sc", "pass %u player %d agent %d state %s from %s transition %d cs %d rate %.3f", gMainLoopPass,
                     PlayerManager::IndexOf(player), slot, Agent::StateName(agent->current),
-                    from != nullptr ? Agent::StateName(from) : "-", t != nullptr ? agent->TransitionNumber(t) : -1);
+                    from != nullptr ? Agent::StateName(from) : "-", t != nullptr ? agent->TransitionNumber(t) : -1,
+                    agent->criticalSection ? 1 : 0,
+                    processor != nullptr ? static_cast<double>(processor->GetPlaybackRate()) : 0.0);
 }
 
 }  // namespace

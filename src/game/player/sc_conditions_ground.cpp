@@ -47,12 +47,6 @@ void Say(const char* message, int32_t id, int32_t comparison) {
     QEL_DPRINTF(g_dcSCCondition, "%s", text);
 }
 
-// The scratch's value for this stamp, measured when stale.
-int32_t Measured(Agent* agent, ConditionScratch* scratch, int32_t (*measure)(Agent*)) {
-    if (!SCCond_Cached(agent, scratch)) SCCond_Store(agent, scratch, measure(agent));
-    return scratch->value;
-}
-
 // The same for a float, kept bit for bit.
 float MeasuredFloat(Agent* agent, ConditionScratch* scratch, float (*measure)(Agent*)) {
     if (!SCCond_Cached(agent, scratch)) {
@@ -244,7 +238,7 @@ bool PlayerSC_InventorySelectionChanging(const Inventory* inventory) {
 // ---- the conditions ----
 
 bool PSCCF_IsFalling(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
-    const int32_t v = Measured(agent, scratch, [](Agent* a) {
+    const int32_t v = SCCond_Measured(agent, scratch, [](Agent* a) {
         const Instance* owner = OwnerOf(a);
         return owner != nullptr && (owner->flags & kOwnerFalling) != 0 ? 1 : 0;
     });
@@ -285,7 +279,7 @@ bool PSCCF_CheckProxySupport(Agent* agent, ConditionScratch*, const SCCondition*
 }
 
 bool PSCCF_MotionFlag(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
-    const bool on = Measured(agent, scratch, [](Agent* a) { return a->motion.motionFlag != 0 ? 1 : 0; }) != 0;
+    const bool on = SCCond_Measured(agent, scratch, [](Agent* a) { return a->motion.motionFlag != 0 ? 1 : 0; }) != 0;
     const int32_t c = SCCond_GetComparison(item);
     if (c != 0 && c != 1) return false;
     return (c == 1 ? on : !on) != SCCond_IsNegated(item);
@@ -320,14 +314,14 @@ bool PSCCF_RequestTimeElapsed(Agent* agent, ConditionScratch*, const SCCondition
 }
 
 bool PSCCF_WallJumpAttach(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
-    const int32_t v = Measured(agent, scratch, [](Agent* a) {
+    const int32_t v = SCCond_Measured(agent, scratch, [](Agent* a) {
         return a->player != nullptr && PSCCF_WallJumpAttachTest(a->player) ? 1 : 0;
     });
     return SCCond_YesNoCase(item, v != 0, "--- PSCCF_WallJumpAttach unhandled condition (%d) ---\n");
 }
 
 bool PSCCF_JustLanded(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
-    const int32_t v = Measured(agent, scratch, [](Agent* a) {
+    const int32_t v = SCCond_Measured(agent, scratch, [](Agent* a) {
         return a->player != nullptr && PSCCF_JustLandedTest(a->player, a) ? 1 : 0;
     });
     return SCCond_YesNoCase(item, v != 0, "--- PSCCF_JustLanded unhandled condition (%d) ---\n");
@@ -368,7 +362,7 @@ bool PSCCF_IsFallingMotion(Agent* agent, ConditionScratch*, const SCCondition* i
 }
 
 bool PSCCF_WallJumpAnticipate(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
-    const int32_t v = Measured(agent, scratch, [](Agent* a) {
+    const int32_t v = SCCond_Measured(agent, scratch, [](Agent* a) {
         return a->player != nullptr && PSCCF_WallJumpAnticipateTest(a->player) ? 1 : 0;
     });
     return SCCond_YesNoCase(item, v != 0, "--- PSCCF_WallJumpAnticipate unhandled condition (%d) ---\n");
@@ -426,7 +420,7 @@ bool PSCCF_MotionCountBelowLimit(Agent* agent, ConditionScratch* scratch, const 
 // The aim points away from the reference direction by more than the cone
 // of property 181 allows.
 bool PSCCF_AimOpposed(Agent* agent, ConditionScratch* scratch, const SCCondition*) {
-    return Measured(agent, scratch, [](Agent* a) {
+    return SCCond_Measured(agent, scratch, [](Agent* a) {
                const Player* player = PlayerOf(a);
                if (player == nullptr) return 0;
                float degrees = kDefaultAimConeDegrees;
@@ -457,7 +451,7 @@ bool PSCCF_CameraToAimAngle(Agent* agent, ConditionScratch* scratch, const SCCon
 }
 
 bool PSCCF_SupportTest(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
-    const int32_t v = Measured(agent, scratch, [](Agent* a) {
+    const int32_t v = SCCond_Measured(agent, scratch, [](Agent* a) {
         return a->player != nullptr && PSCCF_SupportProbe(a->player) ? 1 : 0;
     });
     return (v != 0) != SCCond_IsNegated(item);

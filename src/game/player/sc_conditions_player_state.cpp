@@ -30,11 +30,6 @@ qel::Vector3 OwnerVelocity(const Agent* agent) {
     return qel::Vector3(v[0], v[1], v[2]);
 }
 
-int32_t Measured(Agent* agent, ConditionScratch* scratch, int32_t (*measure)(Agent*)) {
-    if (!SCCond_Cached(agent, scratch)) SCCond_Store(agent, scratch, measure(agent));
-    return scratch->value;
-}
-
 bool HealthAbove0(const Instance* instance) {
     return instance != nullptr && instance->health != nullptr && instance->health->m_health > 0;
 }
@@ -89,7 +84,7 @@ bool PSCCF_ConsumeTrigger(Agent* agent, ConditionScratch*, const SCCondition*) {
 }
 
 bool PSCCF_MoveInputPresent(Agent* agent, ConditionScratch* scratch, const SCCondition*) {
-    return Measured(agent, scratch, [](Agent* a) {
+    return SCCond_Measured(agent, scratch, [](Agent* a) {
                if (a->player == nullptr) return 0;
                const qel::Vector4& m = a->player->moveVector;
                return qel::Vector3IsZero(qel::Vector3(m.x, m.y, m.z)) ? 0 : 1;

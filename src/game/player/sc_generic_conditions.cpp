@@ -62,11 +62,6 @@ bool StatusCode(const SCCondition* item, int32_t value, const char* name) {
     return r != SCCond_IsNegated(item);
 }
 
-int32_t Measure(Agent* agent, ConditionScratch* scratch, int32_t (*measure)(Agent*)) {
-    if (!SCCond_Cached(agent, scratch)) SCCond_Store(agent, scratch, measure(agent));
-    return scratch->value;
-}
-
 uintptr_t Query(Agent* agent, int32_t query) { return agent->owner != nullptr ? INSTANCE_Query(agent->owner, query) : 0; }
 
 AnimProcessor* OwnerProcessor(Agent* agent, int32_t index) {
@@ -208,17 +203,17 @@ bool SCCondFunction_StateCode(Agent* agent, ConditionScratch* scratch, const SCC
 }
 
 bool SCCondFunction_TimeInState(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
-    const int32_t t = Measure(agent, scratch, [](Agent* a) { return Truncate(a->timeInState); });
+    const int32_t t = SCCond_Measured(agent, scratch, [](Agent* a) { return Truncate(a->timeInState); });
     return SCCondTest_CompareInt(agent, scratch, item, t, item->id == 3 ? 1 : 0);
 }
 
 bool SCCondFunction_HasQueuedTrans(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
-    const int32_t v = Measure(agent, scratch, [](Agent* a) { return a->queued != nullptr ? 1 : 0; });
+    const int32_t v = SCCond_Measured(agent, scratch, [](Agent* a) { return a->queued != nullptr ? 1 : 0; });
     return YesNo(item, v != 0, "SCCondFunction_HasQueuedTrans");
 }
 
 bool SCCondFunction_Jump(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
-    const int32_t v = Measure(agent, scratch, [](Agent* a) { return Query(a, kQueryJump) != 0 ? 1 : 0; });
+    const int32_t v = SCCond_Measured(agent, scratch, [](Agent* a) { return Query(a, kQueryJump) != 0 ? 1 : 0; });
     const int32_t c = SCCond_GetComparison(item);
     if (c == 2 || c == 3) {
         Sayf("--- SCCondFunction_Jump unexpected condition (%d) ---\n", c);
@@ -232,7 +227,7 @@ bool SCCondFunction_Jump(Agent* agent, ConditionScratch* scratch, const SCCondit
 }
 
 bool SCCondFunction_AnimationEnded(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
-    const int32_t v = Measure(agent, scratch, [](Agent* a) {
+    const int32_t v = SCCond_Measured(agent, scratch, [](Agent* a) {
         AnimProcessor* processor = a->Processor();
         const AnimTrack* track = processor != nullptr ? processor->GetTrack(processor->currentTrack) : nullptr;
         if (track != nullptr && track->animation != nullptr && track->time >= track->animation->Duration() &&
@@ -269,7 +264,7 @@ bool SCCondFunction_AnimationTransitioningProcessor1(Agent* agent, ConditionScra
 }
 
 bool SCCondFunction_AnimationMirrored(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
-    const int32_t v = Measure(agent, scratch, [](Agent* a) {
+    const int32_t v = SCCond_Measured(agent, scratch, [](Agent* a) {
         const AnimProcessor* processor = a->Processor();
         return processor != nullptr && (processor->flags & kAnimProcessorUseMarkerB) != 0 ? 1 : 0;
     });
@@ -278,7 +273,7 @@ bool SCCondFunction_AnimationMirrored(Agent* agent, ConditionScratch* scratch, c
 
 bool SCCondFunction_InWater(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
     const uint32_t v = static_cast<uint32_t>(
-        Measure(agent, scratch, [](Agent* a) { return static_cast<int32_t>(Query(a, kQueryWater)); }));
+        SCCond_Measured(agent, scratch, [](Agent* a) { return static_cast<int32_t>(Query(a, kQueryWater)); }));
     if (v == 0) return false;   // out of water: every comparison fails, negated or not
     const int32_t c = SCCond_GetComparison(item);
     bool r = false;
@@ -293,7 +288,7 @@ bool SCCondFunction_InWater(Agent* agent, ConditionScratch* scratch, const SCCon
 }
 
 bool SCCondFunction_AnimationCriticalSection(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
-    const int32_t v = Measure(agent, scratch, [](Agent* a) {
+    const int32_t v = SCCond_Measured(agent, scratch, [](Agent* a) {
         return (a->criticalSection ? 1 : 0) | (a->motion.previousCriticalSection != 0 ? 2 : 0);
     });
     return StatusCode(item, v, "SCCondFunction_AnimationCriticalSection");

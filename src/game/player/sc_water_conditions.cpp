@@ -92,15 +92,10 @@ int32_t MeasureSwim(Agent* agent) {
     return Band(agent, depth);
 }
 
-int32_t Measured(Agent* agent, ConditionScratch* scratch, int32_t (*measure)(Agent*)) {
-    if (!SCCond_Cached(agent, scratch)) SCCond_Store(agent, scratch, measure(agent));
-    return scratch->value;
-}
-
 }  // namespace
 
 bool PSCCF_WaterDepth(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
-    int32_t band = Measured(agent, scratch, &MeasureWade);
+    int32_t band = SCCond_Measured(agent, scratch, &MeasureWade);
     const int32_t id = SCCondition_GetId(item);
     int32_t mode = 0;
     if (id == 243) {
@@ -113,7 +108,7 @@ bool PSCCF_WaterDepth(Agent* agent, ConditionScratch* scratch, const SCCondition
 }
 
 bool PSCCF_WaterDepthSwim(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
-    const int32_t band = Measured(agent, scratch, &MeasureSwim);
+    const int32_t band = SCCond_Measured(agent, scratch, &MeasureSwim);
     const int32_t id = SCCondition_GetId(item);
     const int32_t mode = id == 246 ? 2 : id == 247 ? 1 : 0;
     const bool r = SCCondTest_CompareInt(agent, scratch, item, band, mode);
@@ -149,21 +144,21 @@ bool PSCCF_Water_CurrentDirection(Agent* agent, ConditionScratch*, const SCCondi
 }
 
 bool PSCCF_Water_CurrentSpeed(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
-    const int32_t q = Measured(agent, scratch, &MeasureCurrentSpeed);
+    const int32_t q = SCCond_Measured(agent, scratch, &MeasureCurrentSpeed);
     const int32_t id = SCCondition_GetId(item);
     const int32_t mode = id == 249 ? 2 : id == 250 ? 1 : 0;
     return SCCond_CompareFloat(agent, item, static_cast<float>(q) * (1.0f / kQuantum), mode);
 }
 
 bool PSCCF_Water_WaveHeight(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
-    const int32_t q = Measured(agent, scratch, &MeasureWaveHeight);
+    const int32_t q = SCCond_Measured(agent, scratch, &MeasureWaveHeight);
     const int32_t id = SCCondition_GetId(item);
     const int32_t mode = id == 251 || id == 252 ? 2 : id == 253 ? 1 : 0;
     return SCCond_CompareFloat(agent, item, static_cast<float>(q) * (1.0f / kQuantum), mode);
 }
 
 bool PSCCF_Water_AgentFlag(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
-    const int32_t on = Measured(agent, scratch, [](Agent* a) { return a->motion.swimByte != 0 ? 1 : 0; });
+    const int32_t on = SCCond_Measured(agent, scratch, [](Agent* a) { return a->motion.swimByte != 0 ? 1 : 0; });
     return (on != 0) != SCCond_IsNegated(item);
 }
 

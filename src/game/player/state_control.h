@@ -124,6 +124,15 @@ float SCPROPERTY_GetFloat(const SCProperty* item);
 int32_t SCPROPERTY_GetInt(const SCProperty* item);
 // The TuningData a type-42 item names; null when the offset is 0.
 const TuningData* SCPROPERTY_GetTuning(const SCProperty* item);
+// A float, int or TuningData item (types 12, 13, 17, 42) as a rate of at
+// least 0.001; 0 for other types.
+float SCPROPERTY_GetRate(const SCProperty* item);
+// The registry defaults of ids 26 and 43 (the playback rate of the agent's
+// processor; 43 goes first when both hold a rate) and 58-60 (blend
+// parameters 0-2).
+void SCPropertyFunction_PlaybackRate(Agent* agent, const SCProperty* item);
+void SCPropertyFunction_PlaybackRate43(Agent* agent, const SCProperty* item);
+void SCPropertyFunction_BlendParameter(Agent* agent, const SCProperty* item);
 
 // The condition protocol's helpers.
 inline int32_t SCCond_GetComparison(const SCCondition* item) {
@@ -142,6 +151,11 @@ bool SCCond_CompareFloat(Agent* agent, const SCCondition* item, float value, int
 // current stamp (in `value`); otherwise the caller computes and Store()s.
 bool SCCond_Cached(Agent* agent, const ConditionScratch* scratch);
 void SCCond_Store(Agent* agent, ConditionScratch* scratch, int32_t value);
+// The scratch's value for this stamp, measured (and stored) when stale.
+inline int32_t SCCond_Measured(Agent* agent, ConditionScratch* scratch, int32_t (*measure)(Agent*)) {
+    if (!SCCond_Cached(agent, scratch)) SCCond_Store(agent, scratch, measure(agent));
+    return scratch->value;
+}
 
 bool SCTransition_HasTag(const SCTransition* t, int16_t tag);
 
@@ -339,6 +353,10 @@ struct AgentMotion {
     // Where the last landing probe found ground to get onto: the point
     // before the ledge, then the ground point on it (condition 119).
     qel::Vector3 landing[2];
+    // Property 332's set and clear masks and property 302's physics-switch byte.
+    uint32_t setMask = 0;
+    uint32_t clearMask = 0;
+    uint8_t physicsSwitch = 0;
 };
 
 struct PendingAnimation {

@@ -32,13 +32,11 @@ bool Listed(const int32_t (&ids)[N], int32_t id) {
     return false;
 }
 
-// Ids 58-60 write the record's float into the processor's blend parameters.
-void BlendParameterProperty(Agent* agent, const SCProperty* item) {
-    if (item == nullptr || item->type == 2) return;
-    AnimProcessor* processor = agent->Processor();
-    if (processor == nullptr) return;
-    const int32_t slot = item->id - 58;
-    if (slot >= 0 && slot < 3) processor->blendParams[slot] = SCPROPERTY_GetFloat(item);
+SCPropertyFunction DefaultProperty(int32_t id) {
+    if (id == 26) return &SCPropertyFunction_PlaybackRate;
+    if (id == 43) return &SCPropertyFunction_PlaybackRate43;
+    if (id >= 58 && id <= 60) return &SCPropertyFunction_BlendParameter;
+    return &SCPropFunction_Default;
 }
 
 // The default tables, built once: rows in id order, then the id-0 row that
@@ -51,7 +49,7 @@ struct DefaultTables {
         for (int32_t id = 1; id < kLinkCount; ++id) {
             if (!Listed(kNoDefaultCondition, id)) conditions.push_back({id, 0, &SCCondFunction_Default});
             if (!Listed(kNoDefaultProperty, id))
-                properties.push_back({id, id >= 58 && id <= 60 ? &BlendParameterProperty : &SCPropFunction_Default});
+                properties.push_back({id, DefaultProperty(id)});
             if (id <= kLastDefaultActivity && !Listed(kNoDefaultActivity, id)) {
                 SCActivityFunction d = &SCActFunction_Default;
                 activities.push_back({id, d, d, d, d, d, d});

@@ -1477,7 +1477,8 @@ namespace {
 // The "sc" trace lines of a run: pass, player, agent, state, from, transition.
 struct StateTraceLine {
     unsigned pass = 0;
-    int player = -1, agent = -1, transition = -2;
+    int player = -1, agent = -1, transition = -2, cs = -1;
+    float rate = -1.0f;
     std::string state, from;
 };
 std::vector<StateTraceLine> StateTrace(const std::string& errors) {
@@ -1488,8 +1489,8 @@ std::vector<StateTraceLine> StateTrace(const std::string& errors) {
         if (line.rfind("trace sc ", 0) != 0) continue;
         StateTraceLine t;
         char state[128] = {}, from[128] = {};
-        if (std::sscanf(line.c_str(), "trace sc pass %u player %d agent %d state %127s from %127s transition %d", &t.pass,
-                        &t.player, &t.agent, state, from, &t.transition) != 6)
+        if (std::sscanf(line.c_str(), "trace sc pass %u player %d agent %d state %127s from %127s transition %d cs %d rate %f",
+                        &t.pass, &t.player, &t.agent, state, from, &t.transition, &t.cs, &t.rate) < 6)
             continue;
         t.state = state;
         t.from = from;
@@ -1523,7 +1524,11 @@ TEST_F(GameRunTest, AScriptedPressMovesThePlayersStateControlAndAReleaseMovesItB
     EXPECT_EQ(trace[2].from, "demo_idle");
     EXPECT_EQ(trace[2].transition, 1);
     EXPECT_TRUE(trace[2].pass == 40 || trace[2].pass == 41) << trace[2].pass;
+    EXPECT_EQ(trace[0].cs, 0);
+    EXPECT_EQ(trace[2].cs, 1) << "the pressed state holds the critical section";
+    EXPECT_NE(errors.find("transition 1 cs 1 rate 1.500"), std::string::npos) << errors;
     EXPECT_EQ(trace[3].state, "demo_idle");
+    EXPECT_EQ(trace[3].cs, 0);
     EXPECT_TRUE(trace[3].pass == 70 || trace[3].pass == 71) << trace[3].pass;
     EXPECT_NE(errors.find(", player state demo_idle/demo_upper, state changes 2"), std::string::npos) << errors;
 }

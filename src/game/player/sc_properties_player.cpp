@@ -1,0 +1,251 @@
+// The player's property functions: how a state that comes into force sets
+// the player, its agent and the agent's processor (critical section, foot
+// support, gravity, layer weights, state flags, camera words, masks), and
+// the player's property tables of both agents.
+#include <cmath>
+#include <cstdio>
+
+#include "anim/anim_component.h"
+#include "camera/camera_manager.h"
+#include "core/debug/debug_channels.h"
+#include "game/player/player_manager.h"
+#include "game/player/sc_properties.h"
+#include "game/player/state_control.h"
+#include "instance/instance.h"
+
+namespace {
+
+constexpr float kDefaultGravity = -5.72443f;
+constexpr int32_t kPropertyNoGravity = 302;
+constexpr int32_t kPropertyResetMotion = 307;
+constexpr uint32_t kInstanceFlagMotionHeld = 0x10000;
+
+bool IsFalseBool(const SCProperty* item) { return item->type == 2 && (item->value & 0xFF) == 0; }
+bool IsTrueBool(const SCProperty* item) { return item->type == 2 && (item->value & 0xFF) != 0; }
+
+}  // namespace
+
+void SCProp_Say(const char* format, int32_t value) {
+    char text[160];
+    std::snprintf(text, sizeof text, format, value);
+    QEL_DPRINTF(g_dcStateControl, "%s", text);
+}
+
+void PSCPF_BlockQueuedTransitions(Agent* agent, const SCProperty* item) {
+    if (agent == nullptr || item == nullptr || agent->linkDepth != 0) return;
+    const bool previous = agent->motion.previousCriticalSection != 0;
+    bool v = previous;
+    if (item->type == 2) {
+        v = (item->value & 0xFF) != 0;
+    } else if (item->type == 36) {
+        switch (static_cast<int32_t>(item->value)) {
+            case 0: v = false; break;
+            case 1: v = true; break;
+            case 5: v = agent->player != nullptr ? agent->player->criticalSectionByte != 0 : previous; break;
+            default: break;
+        }
+    }
+    if (agent->player != nullptr) agent->player->criticalSectionByte = v ? 1 : 0;
+    agent->criticalSection = v;
+    agent->motion.previousCriticalSection = v ? 1 : 0;
+}
+
+void PSCPF_FootSetSupport(Agent* agent, const SCProperty* item) {
+    if (agent == nullptr || item == nullptr || agent->player == nullptr) return;
+    int32_t& support = agent->player->footSupport;
+    const int32_t value = static_cast<int32_t>(item->value);
+    if (item->type == 36 && value == 15) {
+        support = 1;
+    } else if (item->type == 36 && value == 16) {
+        support = 2;
+    } else if (item->type == 36 && value == 19) {
+        support = support == 1 ? 2 : support == 2 ? 1 : support;
+    } else if (item->type == 36 && value == 20) {
+        support = 0;
+    } else {
+        SCProp_Say("--- PSCPF_FootSetSupport unhandled property value (%d) ---\n", value);
+        support = 0;
+    }
+}
+
+void PSCPF_PhysicsNoGravity(Agent* agent, const SCProperty* item) {
+    if (agent == nullptr || item == nullptr) return;
+    agent->motion.physicsSwitch = 0;
+    Player* player = agent->player;
+    if (player == nullptr) return;
+    if (item->type == 2) {
+        if ((item->value & 0xFF) != 0) {
+            player->actionFlags &= ~Player::kActionGravity;
+            player->gravity = 0.0f;
+        } else {
+            player->actionFlags |= Player::kActionGravity;
+            player->gravity = kDefaultGravity;
+        }
+    } else if (item->type == 36) {
+        const int32_t value = static_cast<int32_t>(item->value);
+        if (value == 194) {
+            player->gravity = 0.0f;
+            player->noGravityLatch = 1;
+            agent->motion.physicsSwitch = 1;
+            player->actionFlags |= Player::kActionGravity;
+        } else if (value == 195) {
+            player->actionFlags &= ~Player::kActionGravity;
+        } else {
+            SCProp_Say("--- PSCPF_PhysicsNoGravity unhandled property value (%d) ---\n", value);
+        }
+    }
+}
+
+void PSCPF_BlendFrames(Agent* agent, const SCProperty* item) {
+    if (agent == nullptr || item == nullptr) return;
+    AnimProcessor* processor = agent->Processor();
+    if (processor == nullptr) return;
+    const int32_t frames = item->type == 17 ? static_cast<int32_t>(item->value) : 0;
+    processor->SetLayerWeightTarget(0.0f, frames > 0 ? 1.0f / static_cast<float>(frames) : 0.0f);
+}
+
+void PSCPF_LayerWeight(Agent* agent, const SCProperty* item) {
+    if (agent == nullptr || item == nullptr || item->type == 2) return;
+    AnimProcessor* processor = agent->Processor();
+    if (processor == nullptr) return;
+    float w = SCPROPERTY_GetFloat(item);
+    if (!(w >= 0.0f)) return;   // negative or NaN
+    if (w > 1.0f) w = 1.0f;
+    const float rate = processor->layerWeightRate > 0.0f ? processor->layerWeightRate
+                                                         : std::fabs(w - processor->layerWeight) / 10.0f;
+    processor->SetLayerWeightTarget(w, rate);
+}
+
+void PSCPF_SetStateFlag1(Agent* agent, const SCProperty* item) {
+    if (agent == nullptr || item == nullptr || agent->player == nullptr) return;
+    const bool on = item->type == 2 ? (item->value & 0xFF) != 0 : static_cast<int32_t>(item->value) > 0;
+    if (on)
+        agent->player->stateFlags = 1;
+    else
+        agent->player->stateFlags &= ~1u;
+}
+
+void PSCPF_SetStateFlag20000(Agent* agent, const SCProperty* item) {
+    if (agent == nullptr || item == nullptr || agent->player == nullptr) return;
+    if (IsTrueBool(item)) agent->player->stateFlags |= 0x20000u;
+}
+
+void PSCPF_CameraWord(Agent* agent, const SCProperty* item) {
+    if (agent == nullptr || item == nullptr || agent->player == nullptr) return;
+    if (item->type == 31) {
+        agent->player->cameraWord = static_cast<int32_t>(item->value);
+    } else if (item->type == 36 && item->value == 40) {
+        // Stick zone forward, back, side 4, side 8.
+        constexpr int32_t kZones[4][2] = {{26, 23}, {27, 24}, {28, 21}, {29, 22}};
+        for (const auto& zone : kZones) {
+            if (PSCCF_MoveDirByZone(agent, zone[0])) {
+                agent->player->cameraWord = zone[1];
+                break;
+            }
+        }
+    }
+}
+
+void PSCPF_CameraRequest(Agent* agent, const SCProperty* item) {
+    if (agent == nullptr || item == nullptr || agent->player == nullptr || item->type != 4) return;
+    if (CameraManager* cameras = agent->player->m_cameraManager)
+        cameras->RequestA(static_cast<int32_t>(item->value));
+}
+
+void PSCPF_PhysicsOverride(Agent* agent, const SCProperty* item) {
+    if (agent == nullptr || item == nullptr || agent->player == nullptr) return;
+    if (SCPROPERTY_GetBool(item))
+        agent->player->actionFlags = Player::kActionPhysicsOverride;
+    else
+        agent->player->actionFlags &= ~0xC0000000u;
+}
+
+void PSCPF_ResetMotion(Agent* agent, const SCProperty* item) {
+    if (agent == nullptr || item == nullptr || (item->value & 0xFF) == 0) return;
+    Player* player = agent->player;
+    if (player == nullptr) return;
+    // Gravity follows the value of property 302 in force; a state table that
+    // sets 307 without 302 gets the normal gravity (and one note).
+    const SCProperty* gravity = agent->GetPropertyValue(kPropertyNoGravity);
+    float g = kDefaultGravity;
+    if (gravity == nullptr) {
+        static bool s_logged = false;
+        if (!s_logged) {
+            s_logged = true;
+            SCProp_Say("--- PSCPF_ResetMotion without property %d: normal gravity ---\n", kPropertyNoGravity);
+        }
+    } else if (!(IsFalseBool(gravity) || (gravity->type == 36 && gravity->value == 195))) {
+        g = 0.0f;
+    }
+    player->ResetMotionRecords();
+    player->gravity = g;
+    if (agent->owner != nullptr) agent->owner->flags &= ~kInstanceFlagMotionHeld;
+}
+
+void PSCPF_AgentBitMask(Agent* agent, const SCProperty* item) {
+    if (agent == nullptr || item == nullptr) return;
+    AgentMotion& m = agent->motion;
+    if (item->type == 17) {
+        const int32_t n = static_cast<int32_t>(item->value);
+        if (n < 0 && n >= -32)
+            m.clearMask |= 1u << (-n - 1);
+        else if (n > 0 && n <= 32)
+            m.setMask |= 1u << (n - 1);
+        else if (n == 0)
+            m.setMask = m.clearMask = 0;
+    } else if (item->type == 36) {
+        m.setMask = m.clearMask = 0;
+    }
+}
+
+namespace {
+
+// The combat options' ids, on both agents (246 and 247 have functions of
+// their own).
+#define COMBAT_OPTION_ROWS                                                                                   \
+    {242, &PSCPF_SetCombatOptions}, {243, &PSCPF_SetCombatOptions}, {244, &PSCPF_SetCombatOptions},          \
+        {245, &PSCPF_SetCombatOptions}, {248, &PSCPF_SetCombatOptions}, {249, &PSCPF_SetCombatOptions}, {254, &PSCPF_SetCombatOptions},      \
+        {262, &PSCPF_SetCombatOptions}, {269, &PSCPF_SetCombatOptions}, {271, &PSCPF_SetCombatOptions},      \
+        {272, &PSCPF_SetCombatOptions}, {275, &PSCPF_SetCombatOptions}, {276, &PSCPF_SetCombatOptions},      \
+        {277, &PSCPF_SetCombatOptions}, {278, &PSCPF_SetCombatOptions}, {279, &PSCPF_SetCombatOptions},      \
+        {280, &PSCPF_SetCombatOptions}
+
+// Property 11 and the player-wide ones belong to agent 0; the processor's
+// and the camera's run on both agents.
+const SCPropertyRow kAgent0Properties[] = {
+    {11, &PSCPF_BlockQueuedTransitions},
+    {13, &PSCPF_Nothing13},
+    {16, &PSCPF_TargetingOption16},
+    {17, &PSCPF_BlendFrames},
+    {61, &PSCPF_LayerWeight},
+    {72, &PSCPF_FootSetSupport},
+    {73, &PSCPF_FootLockSystem},
+    {167, &PSCPF_SetStateFlag1},
+    {213, &PSCPF_SetStateFlag20000},
+    {231, &PSCPF_CameraWord},
+    COMBAT_OPTION_ROWS,
+    {253, &PSCPF_TargetingOption15},
+    {260, &PSCPF_ClearTargetingOption37},
+    {296, &PSCPF_CameraRequest},
+    {302, &PSCPF_PhysicsNoGravity},
+    {303, &PSCPF_PhysicsOverride},
+    {kPropertyResetMotion, &PSCPF_ResetMotion},
+    {319, &PSCPF_PlayerFloat319},
+    {332, &PSCPF_AgentBitMask},
+    {0, &SCPropFunction_Default},
+};
+const SCPropertyRow kAgent1Properties[] = {
+    {16, &PSCPF_TargetingOption16},  {17, &PSCPF_BlendFrames},   {61, &PSCPF_LayerWeight},
+    {72, &PSCPF_FootSetSupport},     {231, &PSCPF_CameraWord},   COMBAT_OPTION_ROWS,
+    {253, &PSCPF_TargetingOption15}, {296, &PSCPF_CameraRequest}, {340, &PSCPF_TargetingOption3},
+    {0, &SCPropFunction_Default},
+};
+#undef COMBAT_OPTION_ROWS
+
+}  // namespace
+
+const SCPropertyRow* PLAYER_GetPropertyTable(int32_t slot) {
+    if (slot == 0) return kAgent0Properties;
+    if (slot == 1) return kAgent1Properties;
+    return nullptr;
+}
