@@ -54,7 +54,6 @@ constexpr int32_t kQueryAttachment = 382;
 constexpr int32_t kQueryAttachmentRecord = 389;
 constexpr int16_t kFamilyGiveable = 50;
 constexpr int32_t kAnimPoolChanged = 148;
-constexpr int32_t kAnimMultiplierAward = 149;
 constexpr int32_t kTargetFreeBit = 32;
 constexpr int32_t kTargetLockBit = 22;
 constexpr int32_t kGear4WaitBit = 36;

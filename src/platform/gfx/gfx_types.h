@@ -125,6 +125,7 @@ enum RenderState : uint32_t {
     kRsScissorTestEnable = 174,
     kRsAdaptiveTessY = 181,  // drivers read a FOURCC here as a private switch
     kRsBlendFactor = 193,
+    kRsDepthBias = 195,  // a float's bits
     kRsSeparateAlphaBlendEnable = 206,
     kRsSrcBlendAlpha = 207,
     kRsDestBlendAlpha = 208,

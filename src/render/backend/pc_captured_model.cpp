@@ -41,8 +41,7 @@ uint32_t CaptureClipCode(const float c[4]) {
     return code;
 }
 
-CapturedModel::CapturedModel(PCRenderDevice* device, const Matrix4& projection)
-    : m_projection(projection), m_device(device) {}
+CapturedModel::CapturedModel(const Matrix4& projection) : m_projection(projection) {}
 
 CapturedModel::~CapturedModel() { FreeVertexLayout(m_layout); }
 

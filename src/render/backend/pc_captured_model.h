@@ -12,7 +12,6 @@
 
 namespace qel {
 
-class PCRenderDevice;
 struct VertexLayout;
 
 // 32 bytes: position (the space the triangles were given in), white, the
@@ -31,7 +30,7 @@ public:
     static constexpr uint32_t kCacheSize = 128;
     static constexpr uint32_t kMaxVertices = 65535;
 
-    CapturedModel(PCRenderDevice* device, const Matrix4& projection);
+    explicit CapturedModel(const Matrix4& projection);
     ~CapturedModel() override;
 
     // Deletes at once: the frame submission never reads a captured model.
@@ -64,7 +63,6 @@ private:
     Matrix4 m_projection;
     std::vector<CapturedVertex> m_vertices;
     VertexLayout* m_layout = nullptr;
-    PCRenderDevice* m_device;
 };
 
 // The clip code of a projected point: bit 0 x < 0, 1 y < 0, 2 z < 0, 3 x > w,

@@ -133,7 +133,8 @@ void PCDeviceManager::EnumerateAdapters(bool force16Bit) {
         if (caps.caps2 & gfx::kCaps2DynamicTextures) a.capabilityFlags |= kCapsDynamicTextures;
         a.maxFilterLevel = BestFilter(caps);
 
-        char name[512];
+        // Room for the whole description and " (N)" with any int N, so the name is never cut.
+        char name[sizeof a.gfxIdentifier.description + sizeof " (-2147483648)"];
         a.gfxIdentifier.description[sizeof a.gfxIdentifier.description - 1] = '\0';
         if (count >= 2)
             std::snprintf(name, sizeof name, "%s (%d)", a.gfxIdentifier.description, static_cast<int>(ordinal + 1));

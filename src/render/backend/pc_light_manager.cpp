@@ -477,7 +477,6 @@ constexpr uint32_t kFmtDF16 = gfx::MakeFourCC('D', 'F', '1', '6');
 constexpr uint32_t kFmtDF24 = gfx::MakeFourCC('D', 'F', '2', '4');
 constexpr uint32_t kFmtGET4 = gfx::MakeFourCC('G', 'E', 'T', '4');
 constexpr uint32_t kRsSlopeScaleDepthBias = 175;
-constexpr uint32_t kRsDepthBias = 195;
 
 uint32_t Bits(float f) {
     uint32_t u;
@@ -693,7 +692,7 @@ void PCLightManager::PrepareFrameLights(bool warmUpRuns) {
         sm->SetTexture(14, m_shadowMap->SampledTexture(), m_depthTextureMode ? 1 : 0, 0.0f);
         if (m_fourCCDepth && sm->Device()) sm->Device()->SetSamplerState(14, gfx::kSampMipMapLodBias, kFmtGET4);
     }
-    if (sm->CacheWord(PCStateManager::kCacheRenderState + kRsDepthBias) != 0) sm->SetRenderState(kRsDepthBias, 0);
+    if (sm->CacheWord(PCStateManager::kCacheRenderState + gfx::kRsDepthBias) != 0) sm->SetRenderState(gfx::kRsDepthBias, 0);
     if (sm->CacheWord(PCStateManager::kCacheRenderState + kRsSlopeScaleDepthBias) != 0)
         sm->SetRenderState(kRsSlopeScaleDepthBias, 0);
 }
@@ -744,7 +743,7 @@ void PCLightManager::SetupShadowView(LightRecord* record, const ShadowAtlas::Til
     m_device->SetDrawScene(record->scene);
     m_shadowPass = {record->kind == kLightDirectional ? 24 : 16, -1, !warmUpRuns};
     const float* p = record->shadowParams;
-    sm->SetRenderState(kRsDepthBias, Bits(p[0]));
+    sm->SetRenderState(gfx::kRsDepthBias, Bits(p[0]));
     sm->SetRenderState(kRsSlopeScaleDepthBias, Bits(p[1]));
     sm->SetPixelConstant(4, p[0], p[1], 0.0f, 0.0f);
     if (record->kind == kLightDirectional)

@@ -31,7 +31,6 @@ constexpr uint32_t kRsCcwStencilFail = 186;
 constexpr uint32_t kRsCcwStencilZFail = 187;
 constexpr uint32_t kRsCcwStencilPass = 188;
 constexpr uint32_t kRsCcwStencilFunc = 189;
-constexpr uint32_t kRsDepthBias = 195;
 
 constexpr uint32_t kModeNone = 0xFFFFFFFFu;
 constexpr uint32_t kModeDepth = 1;
@@ -153,7 +152,7 @@ void ResetMaterialSetupCache() { g_cache = SetupCache{}; }
 
 void PCMaterial::ApplyDepthBias(const PrimGroupState& state) {
     if (PCStateManager* sm = StateManager())
-        sm->SetRenderState(kRsDepthBias, (state.renderFlags & (1u << 29)) ? kMaterialSetupDepthBiasBits : 0u);
+        sm->SetRenderState(gfx::kRsDepthBias, (state.renderFlags & (1u << 29)) ? kMaterialSetupDepthBiasBits : 0u);
 }
 
 void PCMaterial::ApplyStencilAndCull(const PrimGroupState& state, bool twoSidedPass) const {

@@ -20,7 +20,6 @@ namespace qel {
 
 namespace {
 
-constexpr uint32_t kRsDepthBias = 195;
 constexpr uint32_t kBoneRegister = 85;
 constexpr uint32_t kVertexRegisters = 256;
 const float kSolidColor[4] = {0.0f, 1.0f, 1.0f, 1.0f};
@@ -235,7 +234,7 @@ void PCDeferredLegacyPrimGroup::Draw(uint32_t passMask, RenderDrawable* previous
     sm->SetDepthState(gfx::kCmpLessEqual, blend < 4);
     sm->SetColorWrite((state->renderFlags & 0x100u) ? 0u : 0xFu);
     sm->SetTextureStagePreset(7);
-    sm->SetRenderState(kRsDepthBias, 0);
+    sm->SetRenderState(gfx::kRsDepthBias, 0);
     DrawGroup(passMask == 1 || passMask == 2, false);
 }
 

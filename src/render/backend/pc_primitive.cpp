@@ -19,7 +19,6 @@ namespace qel {
 
 namespace {
 
-constexpr uint32_t kRsDepthBias = 195;
 constexpr uint32_t kQuadBatch = 1000;
 constexpr uint32_t kSecondQuadPattern = 6000;
 constexpr float kMaterialDepthBias = -7.6295e-6f;
@@ -171,7 +170,7 @@ void PCPrimitive::Draw(uint32_t passMask, RenderDrawable*) {
     // The stage presets are fixed-function; the graphics layer draws the
     // same texture x vertex colour with this pixel shader behind a vertex shader.
     sm->SetPixelShader(m_device->PrimitivePixelShader());
-    sm->SetRenderState(kRsDepthBias, (m_flags & kPrimDepthBias) ? FloatBits(kMaterialDepthBias) : 0u);
+    sm->SetRenderState(gfx::kRsDepthBias, (m_flags & kPrimDepthBias) ? FloatBits(kMaterialDepthBias) : 0u);
     // The primitive shaders take their matrix with m4x4 (one register per
     // output coordinate): the rows of the transposed world x view-projection.
     sm->SetWorldMatrix(m_world.m[0], 0.0f);

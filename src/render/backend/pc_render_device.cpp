@@ -31,8 +31,6 @@ namespace {
 RenderDevice* g_renderDevice = nullptr;
 RenderDevice* g_secondDevice = nullptr;
 
-// Depth-bias render state.
-constexpr uint32_t kRsDepthBias = 195;
 // The vertex layout of a batched line end: position, colour.
 constexpr uint32_t kLineVertexFloats = 4;
 
@@ -566,7 +564,7 @@ void PCRenderDevice::FreeInternal(void* block) { m_internalHeap->Free(block); }
 
 CapturedModel* PCRenderDevice::CaptureModel(const Matrix4& projection) {
     if (!m_currentScene) return nullptr;
-    return new (std::nothrow) CapturedModel(this, projection);
+    return new (std::nothrow) CapturedModel(projection);
 }
 
 uint8_t* PCRenderDevice::CaptureBackBuffer(uint32_t& width, uint32_t& height) {

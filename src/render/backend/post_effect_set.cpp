@@ -35,7 +35,6 @@ const uint32_t kColorTransformShaderTokenCount = sizeof kColorTransformShaderTok
 
 namespace {
 
-constexpr uint32_t kRsDepthBias = 195;
 constexpr float kQuadZ = 0.0001f;
 
 PCDeviceManager* Manager() { return GetDeviceManager(); }
@@ -227,7 +226,7 @@ void PostEffectSet::CommonQuadState() {
     sm->SetVertexBuffer(nullptr, 0);
     sm->SetVertexShader(nullptr);
     sm->SetStreamLayout(nullptr);
-    sm->SetRenderState(kRsDepthBias, 0);
+    sm->SetRenderState(gfx::kRsDepthBias, 0);
 }
 
 void PostEffectSet::DrawStrip(const void* vertices, uint32_t stride, uint32_t fvf, uint32_t primitives, uint32_t type) {
@@ -456,7 +455,7 @@ void PostEffectSet::DrawQuad(float left, float top, float right, float bottom, f
     sm->SetVertexBuffer(nullptr, 0);
     sm->SetVertexShader(nullptr);
     sm->SetStreamLayout(nullptr);
-    sm->SetRenderState(kRsDepthBias, 0);
+    sm->SetRenderState(gfx::kRsDepthBias, 0);
     float ox = 0.0f, oy = 0.0f;
     ViewportOrigin(ox, oy);
     struct Vertex {

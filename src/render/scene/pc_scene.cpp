@@ -20,8 +20,6 @@ namespace qel {
 
 namespace {
 
-constexpr uint32_t kRsDepthBias = 195;
-
 float Clamp01(float v) {
     if (!(v >= 0.0f)) return 0.0f;  // NaN too
     return v > 1.0f ? 1.0f : v;
@@ -428,7 +426,7 @@ void PCScene::Draw(uint32_t, RenderDrawable*) {
 
     // 11. The context's surfaces come back; depth bias back to 0.
     if (m_target) dm->PopSurfaces();
-    sm->SetRenderState(kRsDepthBias, 0);
+    sm->SetRenderState(gfx::kRsDepthBias, 0);
 
     // 12. A sub-scene hands its lists (but the alpha list) to its parent.
     if (m_parent) {

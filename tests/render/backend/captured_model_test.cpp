@@ -57,7 +57,7 @@ TEST(CapturedModel, TrianglesAreKeptClippedOrDropped) {
         {"a stride shorter than a position", {0.1f, 0.1f, 0.5f, 0.9f, 0.1f, 0.5f, 0.1f, 0.9f, 0.5f}, {0, 1, 2}, 8, 0},
     };
     for (const Case& c : cases) {
-        CapturedModel model(nullptr, Matrix4{});
+        CapturedModel model(Matrix4{});
         Fixture f{c.positions, c.indices};
         model.CaptureTriangleList(f.List(c.stride));
         EXPECT_EQ(model.Vertices().size(), c.vertices) << c.what;
@@ -65,7 +65,7 @@ TEST(CapturedModel, TrianglesAreKeptClippedOrDropped) {
 }
 
 TEST(CapturedModel, ClippedCornersStayOnThePlaneAndCarryTheirProjection) {
-    CapturedModel model(nullptr, Matrix4{});
+    CapturedModel model(Matrix4{});
     Fixture f{{-0.5f, 0.5f, 0.5f, 0.9f, 0.1f, 0.5f, 0.9f, 0.9f, 0.5f}, {0, 1, 2}};
     model.CaptureTriangleList(f.List());
     ASSERT_EQ(model.Vertices().size(), 6u);
@@ -79,7 +79,7 @@ TEST(CapturedModel, ClippedCornersStayOnThePlaneAndCarryTheirProjection) {
 
 // The world matrix moves the corners before the projection.
 TEST(CapturedModel, TheWorldMatrixAppliesBeforeTheProjection) {
-    CapturedModel model(nullptr, Matrix4{});
+    CapturedModel model(Matrix4{});
     Fixture f{{-5.0f, 0.1f, 0.5f, -4.2f, 0.1f, 0.5f, -5.0f, 0.9f, 0.5f}, {0, 1, 2}};
     Matrix4 world;
     world.m[3][0] = 5.1f;

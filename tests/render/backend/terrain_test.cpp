@@ -325,13 +325,13 @@ TEST_F(TerrainTest, CaptureNodeHandsOverTheDrawnGroupsTriangles) {
     projection.m[2][2] = 1.0f / 100.0f;
     projection.m[3][0] = projection.m[3][1] = 0.5f;
     PCRenderTerrain* terrain = Terrain(Spec(), {Material()});
-    CapturedModel capture(device, projection);
+    CapturedModel capture(projection);
     terrain->CaptureNode(&capture, 0);
     terrain->CaptureNode(&capture, 5);  // no such node
     EXPECT_EQ(capture.Vertices().size(), 12u);
     TerrainSpec hidden = Spec();
     hidden.groups[0].flags = kTerrainGroupNeverDrawn;
-    CapturedModel none(device, projection);
+    CapturedModel none(projection);
     Terrain(hidden, {Material()})->CaptureNode(&none, 0);
     EXPECT_TRUE(none.Vertices().empty());
 }
