@@ -12,6 +12,7 @@
 #include "game/combat/health_component.h"
 #include "game/combat/instance_health.h"
 #include "game/player/global_player_block.h"
+#include "game/player/player_anim_steps.h"
 #include "game/player/player_components.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
@@ -399,6 +400,7 @@ void PLAYER_InstallClassHandlers() {
     }
     PLAYER_InstallObjectDataCheck();
     SC_SetStateHook(&TraceStateChange);
+    PLAYER_InstallAnimTargetRoutine();
 }
 
 void PLAYER_DescribeStateControl(char* states, size_t size, int32_t* changes) {

@@ -89,8 +89,8 @@ int8_t PLAYER_QuantiseStick(float value);
 // (positive) or right (negative), else back.
 int32_t PLAYER_StickDirectionCode(float angle);
 // Installs both into the object-class table's "player" row, the object
-// definition check of the player data and the "sc" trace of state changes
-// (once, at game initialisation).
+// definition check of the player data, the "sc" trace of state changes and
+// the anim targets' entry routine (once, at game initialisation).
 void PLAYER_InstallClassHandlers();
 // The headless exit line's fields: player 1's agents' state names
 // ("<agent0>/<agent1>", "-" for none) and the state changes of every player.
