@@ -293,13 +293,9 @@ Joint* ARTIC_CreateJoint(Instance* instance, const JointSettings* settings, int3
     }
     const int32_t kind = KindOfType(record.kind);
     if (kind < 0) return nullptr;
-    // The world frame: the object's placement times the record's own frame.
-    qel::Matrix4 local, placement, frame;
-    qel::Matrix4BuildRotationZYX(local, Vector3(record.rotation[0], record.rotation[1], record.rotation[2], 0.0f));
-    qel::Matrix4SetTranslation(local, Vector3(record.position[0], record.position[1], record.position[2], 0.0f));
-    qel::Matrix4BuildRotationZYX(placement, instance->rotation);
-    qel::Matrix4SetTranslation(placement, data->birthPosition);
-    qel::Matrix4Multiply(frame, local, placement);
+    // The world frame: the record's own frame carried by the object's placement.
+    qel::Matrix4 frame;
+    PHYSOBJ_MarkerWorldFrame(frame, record.rotation, record.position, instance->rotation, data->birthPosition);
     Joint* joint = PHYSOBJ_CreateJointAtFrame(kind, PieceBody(data, record.firstPiece), PieceBody(data, record.secondPiece),
                                               frame);
     if (joint == nullptr) return nullptr;

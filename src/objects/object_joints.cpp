@@ -58,13 +58,8 @@ bool PHYSOBJ_CreateJointFromMarker(Instance* parent, Instance* child, const Join
         return false;
     const ObjectJointMarker* marker = FindMarker(parent, description->marker);
     if (marker == nullptr || marker->kind >= static_cast<uint32_t>(kJointMarkerKinds)) return false;
-    // The marker's frame in the parent's: its rotation and position, then the parent's.
-    qel::Matrix4 local, placement, frame;
-    qel::Matrix4BuildRotationZYX(local, Vector3(marker->rotation[0], marker->rotation[1], marker->rotation[2], 0.0f));
-    qel::Matrix4SetTranslation(local, Vector3(marker->position[0], marker->position[1], marker->position[2], 0.0f));
-    qel::Matrix4BuildRotationZYX(placement, parent->rotation);
-    qel::Matrix4SetTranslation(placement, parent->position);
-    qel::Matrix4Multiply(frame, local, placement);
+    qel::Matrix4 frame;
+    PHYSOBJ_MarkerWorldFrame(frame, marker->rotation, marker->position, parent->rotation, parent->position);
     Joint* joint = PHYSOBJ_CreateJointAtFrame(static_cast<int32_t>(marker->kind), static_cast<Body*>(parent->rigidBody),
                                               static_cast<Body*>(child->rigidBody), frame);
     if (joint == nullptr) return false;
@@ -89,6 +84,16 @@ bool PHYSOBJ_CreateJointFromMarker(Instance* parent, Instance* child, const Join
     if (description->breakOwner != nullptr)
         BreakableJoints_Register(joint, description->breakOwner, description->breakGroup);
     return true;
+}
+
+void PHYSOBJ_MarkerWorldFrame(qel::Matrix4& out, const float markerRotation[3], const float markerPosition[3],
+                              const Vector3& rotation, const Vector3& position) {
+    qel::Matrix4 local, placement;
+    qel::Matrix4BuildRotationZYX(local, Vector3(markerRotation[0], markerRotation[1], markerRotation[2], 0.0f));
+    qel::Matrix4SetTranslation(local, Vector3(markerPosition[0], markerPosition[1], markerPosition[2], 0.0f));
+    qel::Matrix4BuildRotationZYX(placement, rotation);
+    qel::Matrix4SetTranslation(placement, position);
+    qel::Matrix4Multiply(out, placement, local);   // by the marker's frame, then by the placement
 }
 
 Joint* PHYSOBJ_CreateJointAtFrame(int32_t kind, Body* first, Body* second, const qel::Matrix4& frame) {

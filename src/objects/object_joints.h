@@ -56,6 +56,12 @@ bool PHYSOBJ_CreateJointFromMarker(Instance* parent, Instance* child, const Join
 // axis and the second reference, the three-axis joint about the axis and the
 // first; null for a kind outside 0-9 or when the world has no joint left.
 Joint* PHYSOBJ_CreateJointAtFrame(int32_t kind, Body* first, Body* second, const qel::Matrix4& frame);
+// The world frame of a joint marker (rows: axis, two references, position):
+// the marker's own rotation and position, carried by the owner's placement
+// `rotation` (ZYX angles) and `position`, so the placement's translation is
+// never turned by the marker's rotation.
+void PHYSOBJ_MarkerWorldFrame(qel::Matrix4& out, const float markerRotation[3], const float markerPosition[3],
+                              const qel::Vector3& rotation, const qel::Vector3& position);
 // Whether axis `axis` of marker kind `kind` is angular (its limits in degrees
 // and its motor velocities in degrees per second in the data).
 bool PHYSOBJ_JointKindAxisIsAngular(int32_t kind, int32_t axis);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/math/matrix.h"
 #include "core/tracker/game_tracker.h"
 #include "data/objects/loaded_section.h"
 #include "data/objects/object_definition.h"
@@ -507,6 +508,40 @@ datagen::ObjectDefinitionSpec ParentWithMarkers() {
 }
 
 }  // namespace
+
+// A marker's world frame is its own frame carried by the owner's placement:
+// the marker's position moved by the placement, its axes turned by both, and
+// the placement's translation never turned by the marker's rotation.
+TEST(JointMarkerFrame, IsTheMarkersFrameCarriedByThePlacement) {
+    struct Case {
+        float markerRotation[3];
+        float markerPosition[3];
+        Vector3 rotation;
+        Vector3 position;
+    };
+    const Case cases[] = {
+        {{0.0f, -1.5707964f, 0.0f}, {0.0f, 0.0f, 50.0f}, Vector3(), Vector3(-260.0f, 300.0f, 0.0f, 0.0f)},
+        {{0.3f, 0.0f, 0.0f}, {10.0f, 0.0f, 5.0f}, Vector3(0.0f, 0.0f, 1.5707964f, 0.0f), Vector3(40.0f, -20.0f, 7.0f, 0.0f)},
+        {{0.0f, 0.0f, 0.0f}, {1.0f, 2.0f, 3.0f}, Vector3(), Vector3()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position.x);
+        qel::Matrix4 frame, placement, own;
+        PHYSOBJ_MarkerWorldFrame(frame, c.markerRotation, c.markerPosition, c.rotation, c.position);
+        qel::Matrix4BuildRotationZYX(placement, c.rotation);
+        qel::Matrix4SetTranslation(placement, c.position);
+        qel::Matrix4BuildRotationZYX(own, Vector3(c.markerRotation[0], c.markerRotation[1], c.markerRotation[2], 0.0f));
+        Vector3 at, axis, expectedAxis;
+        qel::Matrix4TransformPoint(at, placement, Vector3(c.markerPosition[0], c.markerPosition[1], c.markerPosition[2], 0.0f));
+        qel::Matrix4TransformVector(expectedAxis, placement, Vector3(own.m[0][0], own.m[0][1], own.m[0][2], 0.0f));
+        const float wantAt[3] = {at.x, at.y, at.z};
+        const float wantAxis[3] = {expectedAxis.x, expectedAxis.y, expectedAxis.z};
+        for (int32_t k = 0; k < 3; ++k) {
+            EXPECT_NEAR(frame.m[3][k], wantAt[k], 1e-3f) << "position " << k;
+            EXPECT_NEAR(frame.m[0][k], wantAxis[k], 1e-5f) << "axis " << k;
+        }
+    }
+}
 
 TEST_F(ObjectPhysics, AJointMarkerJoinsTheParentAndChildBodiesInTheirOwnFrames) {
     // Births share the fixture's object entry: the parent's data is the last born.

@@ -435,26 +435,49 @@ TEST_F(PiecedObjects, JointSettingsTuneTheirJoint) {
     EXPECT_EQ(ARTIC_Data(door)->enabledMask, 0u);
 }
 
-// Stepped by the physics world, the hinge's motor turns the awake door at
-// 90 degrees a second (3 a frame) until its limit at 80 holds it, within the
-// joint's angular margin.
+// Stepped by the physics world, the hinge's motor turns the door, awake at
+// birth, at 90 degrees a second (3 a frame) until its limit at 80 holds it,
+// within the joint's angular margin. Away from the origin too: the hinge
+// stands at the slab's edge where the object is placed (the marker's turn
+// must not carry the placement elsewhere), and the slab stays on it.
 TEST_F(PiecedObjects, TheDemoDoorsMotorOpensItUntilItsLimitHoldsIt) {
-    Instance* door = Birth(Door(), "demo_door");
-    ASSERT_NE(ARTIC_Joint(door, 0), nullptr);
-    static_cast<Body*>(ARTIC_Data(door)->pieceSet.Piece(0)->rigidBody)->Wake();   // the demo slab starts asleep
-    const auto step = [&](int32_t frames) {
-        for (int32_t f = 0; f < frames; ++f) GetMultibodySystem().Step(1.0f, 0);
-        return ARTIC_JointAngle(door, 0);
-    };
-    EXPECT_NEAR(ARTIC_JointAngle(door, 0), 0.0f, 1e-3f);
-    const float a5 = step(5);
-    const float a15 = step(10);
-    EXPECT_GT(a5, 5.0f);
-    EXPECT_NEAR(a15 - a5, 30.0f, 3.0f) << "3 degrees a frame";
-    const float held = step(60);
-    EXPECT_GE(held, 79.5f);
-    EXPECT_LE(held, 82.5f);
-    EXPECT_NEAR(step(30), held, 0.1f) << "the limit keeps holding it";
+    for (const Vector3& at : {Vector3(), Vector3(-260.0f, 300.0f, 0.0f, 0.0f)}) {
+        SCOPED_TRACE(at.x);
+        Instance* door = BirthObject(Door(), at, "demo_door", 720);
+        ASSERT_NE(door, nullptr);
+        Joint* hinge = ARTIC_Joint(door, 0);
+        ASSERT_NE(hinge, nullptr);
+        Body* slab = static_cast<Body*>(ARTIC_Data(door)->pieceSet.Piece(0)->rigidBody);
+        ASSERT_NE(slab, nullptr);
+        EXPECT_FALSE(slab->IsAsleep());
+        EXPECT_NEAR(hinge->anchor1.x, at.x, 1e-3f);
+        EXPECT_NEAR(hinge->anchor1.y, at.y, 1e-3f);
+        EXPECT_NEAR(hinge->anchor1.z, at.z + 50.0f, 1e-3f);
+        const auto onHinge = [&] {
+            const Vector3 edge = slab->LocalToWorldPoint(hinge->anchor2);
+            EXPECT_NEAR(edge.x, hinge->anchor1.x, 0.5f);
+            EXPECT_NEAR(edge.y, hinge->anchor1.y, 0.5f);
+            EXPECT_NEAR(edge.z, hinge->anchor1.z, 0.5f);
+        };
+        onHinge();
+        const auto step = [&](int32_t frames) {
+            for (int32_t f = 0; f < frames; ++f) GetMultibodySystem().Step(1.0f, 0);
+            return ARTIC_JointAngle(door, 0);
+        };
+        EXPECT_NEAR(ARTIC_JointAngle(door, 0), 0.0f, 1e-3f);
+        const float a5 = step(5);
+        const float a15 = step(10);
+        EXPECT_GT(a5, 5.0f);
+        EXPECT_NEAR(a15 - a5, 30.0f, 3.0f) << "3 degrees a frame";
+        onHinge();
+        const float held = step(60);
+        EXPECT_GE(held, 79.5f);
+        EXPECT_LE(held, 82.5f);
+        EXPECT_NEAR(step(30), held, 0.1f) << "the limit keeps holding it";
+        onHinge();
+        EXPECT_NEAR(slab->position.z, at.z + 50.0f, 0.5f) << "it does not sag off its hinge";
+        INSTANCE_Destroy(door, false);
+    }
 }
 
 // A gear is a link joint between the two joints its settings name, its ratio

@@ -1023,11 +1023,7 @@ ObjectDefinitionSpec DemoDoorDefinition() {
     spec.modelSlots = {0};
     ObjectDefinitionSpec::Articulated door;
     PhysicsBodyRecord descriptor{};
-    descriptor.contact = 1;
-    // The slab rests until something wakes it: a door held open against its
-    // limit by its motor never sleeps, and an awake driven joint disturbs the
-    // resting bodies of other islands (the drop box), a fault of the solver.
-    descriptor.flags = kPhysicsBodyStartAsleep;
+    descriptor.contact = 1;   // awake at birth: the motor opens it until the limit holds it
     door.descriptor = descriptor;
     door.record.motionAnim = kPieceNoAnim;
     door.record.stopAnim = kPieceNoAnim;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -1301,17 +1302,31 @@ TEST_F(GameRunTest, TheDemoCheckpointIsTakenAndItsProgressGoesIntoTheAutosave) {
 // The lever catches fire at birth (burn 1) and leaves reaction state 0 for 1
 // once it has been 30 frame ticks in it.
 // The demo wall (family 30) stays one intact body of three pieces; the demo
-// door (family 34) keeps its one piece on its hinge, whose angle stays within
-// the hinge's limits of -80 and 80 degrees (the hinge's motion comes with the
-// joints' solver rows).
+// door (family 34), awake at birth, keeps its one piece on its hinge while
+// its motor opens it up to the limit at 80 degrees.
 TEST_F(GameRunTest, TheDemoWallStaysIntactAndTheDemoDoorStaysOnItsHinge) {
     std::string errors;
-    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "family=demo_door,family=demo_wall"}}, &errors), 0)
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "physics,family=demo_door,family=demo_wall"}}, &errors),
+              0)
         << errors;
     std::istringstream lines(errors);
     std::string line;
-    int32_t walls = 0, doors = 0;
+    int32_t walls = 0, slabs = 0;
+    struct Sample {
+        double time;
+        float angle;
+    };
+    std::vector<Sample> door;
     while (std::getline(lines, line)) {
+        // The slab turns about its hinge, placed at (-260, 300, 50): its
+        // centre stays 30 from the hinge's upright line at the hinge's height.
+        float p[3];
+        if (std::sscanf(line.c_str(), "trace physics body demo_door00 %f %f %f", &p[0], &p[1], &p[2]) == 3) {
+            ++slabs;
+            EXPECT_NEAR(std::hypot(p[0] + 260.0f, p[1] - 300.0f), 30.0f, 1.0f) << line;
+            EXPECT_NEAR(p[2], 50.0f, 1.0f) << line;
+            continue;
+        }
         if (line.find(" pieces ") == std::string::npos) continue;
         if (line.rfind("trace family demo_wall ", 0) == 0) {
             ++walls;
@@ -1319,18 +1334,39 @@ TEST_F(GameRunTest, TheDemoWallStaysIntactAndTheDemoDoorStaysOnItsHinge) {
             EXPECT_NE(line.find(" body 1 mass 216 "), std::string::npos) << line;
             EXPECT_NE(line.find(" pieces 3 broken 0"), std::string::npos) << line;
         } else if (line.rfind("trace family demo_door ", 0) == 0) {
-            ++doors;
             EXPECT_NE(line.find(" fam 34 "), std::string::npos) << line;
-            float angle = 1000.0f;
+            Sample s{0.0, 1000.0f};
+            const size_t t = line.find(" t ");
             const size_t at = line.find(" pieces 1 broken 0 angle ");
+            ASSERT_NE(t, std::string::npos) << line;
             ASSERT_NE(at, std::string::npos) << line;
-            ASSERT_EQ(std::sscanf(line.c_str() + at, " pieces 1 broken 0 angle %f", &angle), 1) << line;
-            EXPECT_GE(angle, -80.5f) << line;
-            EXPECT_LE(angle, 80.5f) << line;
+            ASSERT_EQ(std::sscanf(line.c_str() + t, " t %lf", &s.time), 1) << line;
+            ASSERT_EQ(std::sscanf(line.c_str() + at, " pieces 1 broken 0 angle %f", &s.angle), 1) << line;
+            door.push_back(s);
         }
     }
     EXPECT_GT(walls, 50) << errors;
-    EXPECT_GT(doors, 50) << errors;
+    EXPECT_GT(slabs, 50) << errors;
+    ASSERT_GT(door.size(), 50u) << errors;
+    // The motor opens the door from shut at 90 degrees a second of game
+    // time; the limit at 80 stops it (the joint settles within its angular
+    // margin of 0.035 radians past the limit) and it stays there.
+    EXPECT_LT(door.front().angle, 5.0f);
+    const auto first = [&](float angle) {
+        return std::find_if(door.begin(), door.end(), [angle](const Sample& s) { return s.angle >= angle; });
+    };
+    const auto from = first(10.0f), to = first(60.0f);
+    ASSERT_NE(to, door.end()) << errors;
+    ASSERT_GT(to->time, from->time);
+    const double rate = (to->angle - from->angle) / (to->time - from->time);
+    EXPECT_GT(rate, 75.0) << errors;
+    EXPECT_LT(rate, 105.0) << errors;
+    for (size_t i = 1; i < door.size(); ++i) EXPECT_GE(door[i].angle, door[i - 1].angle - 0.05f) << i;
+    for (const Sample& s : door) EXPECT_LE(s.angle, 80.0f + 2.5f) << s.time;
+    const Sample& last = door.back();
+    EXPECT_GE(last.angle, 79.5f) << errors;
+    EXPECT_LT(door[door.size() - 10].angle, last.angle + 0.1f);
+    EXPECT_GT(door[door.size() - 10].angle, last.angle - 0.1f);
 }
 
 TEST_F(GameRunTest, TheDemoLeverBurnsAndChangesItsReactionStateAfterThirtyTicks) {
