@@ -609,19 +609,9 @@ uintptr_t ARTIC_StateMain(Instance* instance, ObjStateMessage* message) {
     case 405: data->pathSpeed = static_cast<float>(static_cast<int32_t>(static_cast<intptr_t>(payload))) * kPerFrame; return 0;
     case 434: {
         const auto id = static_cast<int32_t>(static_cast<intptr_t>(payload));
-        const EngagementProperties* list =
-            record != nullptr && record->propertyCount > 0
-                ? OBJDATA_Ref(instance, record->properties, static_cast<uint32_t>(record->propertyCount))
-                : nullptr;
-        for (int32_t i = 0; list != nullptr && id >= 1 && id <= 9999 && i < record->propertyCount; ++i)
-            if (list[i].id == id) {
-                data->properties = &list[i];
-                return 0;
-            }
-        QEL_DPRINTF(g_dcInstance,
-                    "UseEngagementProperties did not find the appropriate engagement properties for object %s. "
-                    "Engagement not changed.\n",
-                    PHYSOBJ_ObjectName(instance));
+        const uint32_t count = record != nullptr && record->propertyCount > 0 ? static_cast<uint32_t>(record->propertyCount) : 0;
+        const EngagementProperties* list = count > 0 ? OBJDATA_Ref(instance, record->properties, count) : nullptr;
+        if (const EngagementProperties* found = ENGAGE_FindProperties(instance, list, count, id)) data->properties = found;
         return 0;
     }
     default: return INSTANCE_HandleFlagMessages(instance, message);

@@ -305,6 +305,17 @@ qel::Vector3 IntroPosition(const Instance* instance, const EngagementObject* dat
 
 }  // namespace
 
+const EngagementProperties* ENGAGE_FindProperties(const Instance* instance, const EngagementProperties* list,
+                                                  uint32_t count, int32_t id) {
+    for (uint32_t i = 0; list != nullptr && id >= kPropertiesLowest && id <= kPropertiesHighest && i < count; ++i)
+        if (list[i].id == id) return &list[i];
+    QEL_DPRINTF(g_dcInstance,
+                "UseEngagementProperties did not find the appropriate engagement properties for object %s. "
+                "Engagement not changed.\n",
+                PHYSOBJ_ObjectName(instance));
+    return nullptr;
+}
+
 void ENGAGE_RandomizeParts(Instance* instance, const EngagementPartVariants* list) {
     if (instance == nullptr || list == nullptr || list->first >= 0 || instance->hiddenParts != 0) return;
     const qel::Ref32<uint32_t>* masks = OBJDATA_Ref(instance, list->masks, list->count);
@@ -525,21 +536,9 @@ uintptr_t ENGAGE_StateMain(Instance* instance, ObjStateMessage* message) {
     case 434: {
         const auto id = static_cast<int32_t>(static_cast<intptr_t>(payload));
         const EngagementProperties* list = record != nullptr ? PropertiesOf(instance, *record) : nullptr;
-        const EngagementProperties* found = nullptr;
-        for (uint32_t i = 0; list != nullptr && id >= kPropertiesLowest && id <= kPropertiesHighest &&
-                             i < record->propertyCount;
-             ++i)
-            if (list[i].id == id) {
-                found = &list[i];
-                break;
-            }
-        if (found != nullptr)
+        if (const EngagementProperties* found =
+                ENGAGE_FindProperties(instance, list, record != nullptr ? record->propertyCount : 0, id))
             data->properties = found;
-        else
-            QEL_DPRINTF(g_dcInstance,
-                        "UseEngagementProperties did not find the appropriate engagement properties for object %s. "
-                        "Engagement not changed.\n",
-                        PHYSOBJ_ObjectName(instance));
         break;
     }
     case 492: data->properties = reinterpret_cast<const EngagementProperties*>(payload); break;

@@ -141,6 +141,10 @@ void ENGAGE_Init(Instance* instance, GameTracker* gameTracker);
 void ENGAGE_Process(Instance* instance);
 uintptr_t ENGAGE_Query(Instance* instance, int32_t query);
 uintptr_t ENGAGE_StateMain(Instance* instance, ObjStateMessage* message);
+// Message 434's lookup: the properties with `id` (1-9999) in a list of
+// `count`; null, with a debug line naming the object, when none has it.
+const EngagementProperties* ENGAGE_FindProperties(const Instance* instance, const EngagementProperties* list,
+                                                  uint32_t count, int32_t id);
 // Shows one random part of each mask of the list and hides its others (only a
 // list whose first word is negative, on an instance with no part hidden).
 void ENGAGE_RandomizeParts(Instance* instance, const EngagementPartVariants* list);
