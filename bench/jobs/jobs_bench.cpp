@@ -296,8 +296,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                const std::string full = run.benchmark_name();
+            // Single runs, or the median when repetitions are asked for.
+            if ((run.run_type == Run::RT_Iteration && run.iterations > 0) || run.aggregate_name == "median") {
+                const std::string full = run.run_name.str();
                 const std::string name = full.substr(0, full.find('/'));
                 m_times[name] = run.GetAdjustedRealTime();
                 m_allocs[name] = run.counters.count("allocs_per_job") ? double(run.counters.at("allocs_per_job")) : -1.0;

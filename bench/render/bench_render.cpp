@@ -137,8 +137,10 @@ BENCHMARK(BM_ListSort_StableSort);
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
+        // Single runs, or the median when repetitions are asked for.
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) m_times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            if ((run.run_type == Run::RT_Iteration && run.iterations > 0) || run.aggregate_name == "median")
+                m_times[run.run_name.str()] = run.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {

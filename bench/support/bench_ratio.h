@@ -27,8 +27,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     explicit RatioReporter(std::vector<ThroughputRatio> ratios) : m_ratios(std::move(ratios)) {}
     void ReportRuns(const std::vector<Run>& runs) override {
+        // Single runs, or the median when repetitions are asked for (it comes
+        // after the repetitions and replaces the last of them).
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) m_times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+                m_times[run.run_name.str()] = run.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {

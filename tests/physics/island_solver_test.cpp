@@ -243,7 +243,7 @@ TEST(IslandSolver, JointsCanOnlyRaiseTheIterationCount) {
         j->iterations = static_cast<uint8_t>(request);
         Solve(*world.w, {b}, {&c}, {j});
         EXPECT_EQ(world->GetLastSolveStats().iterations, expected) << request;
-        EXPECT_EQ(j->rows, 0) << "no joint type has rows yet";
+        EXPECT_EQ(j->rows, 0) << "a joint made without a type writes no rows";
         EXPECT_EQ(j->feedbackForce.x, 0.0f) << "feedback cleared each solve";
     }
 }
