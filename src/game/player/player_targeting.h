@@ -57,6 +57,9 @@ public:
     int32_t modeWordA = 0, modeWordB = 0;
     int32_t optionWord = 0;
     uint32_t valueWord = 0;
+    // The limits word of the two targeting sub-records (the state's and the
+    // second state's), kept apart from their action bits, which resets clear.
+    int32_t limits[2] = {};
     qel::InstanceHandle target;           // read while state bit 8 is set
     qel::InstanceHandle picks[kLists];
     float charge = 0.0f;                  // the charge entry

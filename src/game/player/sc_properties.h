@@ -69,6 +69,8 @@ void PSCPF_TargetingWord(Agent* agent, const SCProperty* item);
 void PSCPF_TargetingValue(Agent* agent, const SCProperty* item);
 void PSCPF_TargetingFlag800(Agent* agent, const SCProperty* item);
 void PSCPF_TargetingFlag1000(Agent* agent, const SCProperty* item);
+// 268: the value into both targeting sub-records' limits.
+void PSCPF_TargetingLimits(Agent* agent, const SCProperty* item);
 // 344: the inventory's flag byte from a bool (0 for other types).
 void PSCPF_InventoryByte(Agent* agent, const SCProperty* item);
 
@@ -165,9 +167,11 @@ void PSCPF_CameraCommand(Agent* agent, const SCProperty* item);
 // 225: unless a marker item, a non-zero first byte sets game option 44 to
 // the owner's health.
 void PSCPF_HealthOption(Agent* agent, const SCProperty* item);
-// 190: a float not below 0 becomes the game-wide float A.
+// 190: a float not below 0 becomes the game-wide float A; 191 the same into
+// the camera code's float (SetGlobalFloat).
 extern float g_scGlobalFloatA;
 void PSCPF_GlobalFloatA(Agent* agent, const SCProperty* item);
+void PSCPF_GlobalFloatB(Agent* agent, const SCProperty* item);
 // 334: the player rate: the float, or the object data's for a bool.
 void PSCPF_SetPlayerRate(Agent* agent, const SCProperty* item);
 // 294: a false bool blends the player back to its base animation over 3

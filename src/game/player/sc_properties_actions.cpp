@@ -8,6 +8,7 @@
 #include "data/stream/script_unit_manager.h"
 #include "game/combat/health_component.h"
 #include "game/player/player_manager.h"
+#include "game/player/sc_condition_services.h"
 #include "game/player/sc_properties.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
@@ -82,6 +83,12 @@ void PSCPF_GlobalFloatA(Agent* agent, const SCProperty* item) {
     if (agent == nullptr || item == nullptr || item->type == 2) return;
     const float f = SCPROPERTY_GetFloat(item);
     if (f >= 0.0f) g_scGlobalFloatA = f;
+}
+
+void PSCPF_GlobalFloatB(Agent* agent, const SCProperty* item) {
+    if (agent == nullptr || item == nullptr || item->type == 2) return;
+    const float f = SCPROPERTY_GetFloat(item);
+    if (f >= 0.0f) SetGlobalFloat(f);
 }
 
 void PSCPF_SetPlayerRate(Agent* agent, const SCProperty* item) {

@@ -136,3 +136,10 @@ void PSCPF_InventoryByte(Agent* agent, const SCProperty* item) {
     if (agent == nullptr || item == nullptr || agent->player == nullptr || agent->player->m_inventory == nullptr) return;
     agent->player->m_inventory->flagByte = item->type == 2 ? static_cast<uint8_t>(item->value) : 0;
 }
+
+void PSCPF_TargetingLimits(Agent* agent, const SCProperty* item) {
+    if (agent == nullptr || item == nullptr) return;
+    PlayerTargeting* t = Targeting(agent);
+    if (t == nullptr) return;
+    t->limits[0] = t->limits[1] = static_cast<int32_t>(item->value);
+}

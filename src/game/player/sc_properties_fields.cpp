@@ -3,6 +3,7 @@
 // game-wide mask set.
 #include "anim/anim_component.h"
 #include "game/player/player_manager.h"
+#include "game/player/sc_condition_services.h"
 #include "game/player/sc_properties.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
@@ -31,21 +32,7 @@ void MirrorFromSupport(Agent* agent, const SCProperty* item, bool inverse) {
 
 GlobalMaskSet g_globalMaskSet;
 
-void GlobalMaskSet::Add(int32_t value) {
-    if (value >= 1 && value <= 7) {
-        words[0] |= 0x80u >> value;
-    } else if (value == 8) {
-        words[0] |= 0x7F;
-    } else if (value >= 9 && value <= 15) {
-        words[1] |= 0x80u >> (value - 8);
-    } else if (value == 16) {
-        words[1] |= 0x7F;
-    } else if (value == 17) {
-        words[2] |= 0x7F;
-    } else {
-        words[0] = words[1] = words[2] = 0;
-    }
-}
+void GlobalMaskSet::Add(int32_t value) { SetSelectionBits(words, value); }
 
 void PSCPF_MirrorFromSupport(Agent* agent, const SCProperty* item) { MirrorFromSupport(agent, item, false); }
 void PSCPF_MirrorFromSupportInverse(Agent* agent, const SCProperty* item) { MirrorFromSupport(agent, item, true); }

@@ -7,6 +7,7 @@
 #include "core/math/vector.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
+#include "game/player/sc_condition_services.h"
 #include "game/player/sc_properties.h"
 #include "game/player/sc_status_conditions.h"
 #include "game/player/state_control.h"
@@ -30,14 +31,6 @@ float StickHeading(const Agent* agent) {
     const Player* player = agent->player;
     return player != nullptr && player->m_stateControl != nullptr ? player->m_stateControl->moveStick.wantedHeading
                                                                    : 0.0f;
-}
-
-// The owner's movement direction flat, or its facing while it stands.
-float MoveHeading(const Agent* agent) {
-    const Instance* owner = agent->owner;
-    if (owner == nullptr) return 0.0f;
-    const qel::Vector3 v(owner->motion[kInstanceMotionVelocity], owner->motion[kInstanceMotionVelocity + 1], 0.0f);
-    return v.x != 0.0f || v.y != 0.0f ? qel::Vector3ToYaw(v) : Facing(agent);
 }
 
 float HorizontalDistanceSquared(const qel::Vector3& a, const qel::Vector3& b) {
@@ -140,7 +133,7 @@ void PSCPF_AttachHeading(Agent* agent, const SCProperty* item) {
     if (item->type != 36) return;
     const float f = Facing(agent);
     const float h = StickHeading(agent);
-    const float m = MoveHeading(agent);
+    const float m = MovementHeading(agent);
     float heading;
     switch (static_cast<int32_t>(item->value)) {
         case 26: heading = f; break;

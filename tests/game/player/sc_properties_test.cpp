@@ -21,6 +21,7 @@
 #include "game/player/inventory.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_targeting.h"
+#include "game/player/sc_condition_services.h"
 #include "game/player/sc_agent_fixture.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
@@ -611,6 +612,9 @@ TEST_F(SCProperties, CombatOptionsReachThePlayerTheInventoryAndTheTargetingWords
     Apply(Item(252, 2, 1));
     EXPECT_EQ(targeting.stateFlags, 0x1000u) << "the upper body's 252 in force wins";
     upper->links[252].propertyValue = nullptr;
+    Apply(Item(268, 17, 21));
+    EXPECT_EQ(targeting.limits[0], 21);
+    EXPECT_EQ(targeting.limits[1], 21) << "both records";
     Apply(Item(344, 2, 1), upper);
     EXPECT_EQ(inventory.flagByte, 1);
     Apply(Item(344, 17, 1), upper);
@@ -682,6 +686,11 @@ TEST_F(SCProperties, MirrorResyncStickHeadingScriptUnitsCameraCommandsHealthAndR
     EXPECT_EQ(g_scGlobalFloatA, 1.0f);
     Apply(Float(190, 3.0f));
     EXPECT_EQ(g_scGlobalFloatA, 3.0f);
+    SetGlobalFloat(1.0f);
+    Apply(Float(191, -0.5f));
+    EXPECT_EQ(GetGlobalFloat(), 1.0f);
+    Apply(Float(191, 0.25f));
+    EXPECT_EQ(GetGlobalFloat(), 0.25f) << "191 reaches the camera code's float";
     Apply(Float(192, 0.5f));
     EXPECT_EQ(player->stateFloat192, 0.5f);
 
