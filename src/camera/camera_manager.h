@@ -82,6 +82,9 @@ public:
     void RequestB(int32_t value) { m_requestB = value; }
     int32_t LastRequestA() const { return m_requestA; }
     int32_t LastRequestB() const { return m_requestB; }
+    // A command for the current camera's behaviour (kept until the next).
+    void Command(int32_t value) { m_command = value; }
+    int32_t LastCommand() const { return m_command; }
     // Resets the exploration camera behind the player's character.
     void ResetExplorationCamera(const Instance* player);
     // An instance of a relocated unit moved by `offset`. Kept for the camera
@@ -101,6 +104,7 @@ private:
     Camera* m_override = nullptr;
     qel::InstanceHandle m_target, m_secondaryTarget;
     int32_t m_requestA = 0, m_requestB = 0;
+    int32_t m_command = 0;
     Translation m_translation;
 };
 

@@ -113,6 +113,9 @@ public:
     uint8_t lastKind = kNone;
     // The weapon key that list 1's selection holds; kNone for none.
     uint8_t selectedWeapon = kNone;
+    // The option byte and the flag byte the player's states set.
+    uint8_t optionByte = 0;
+    uint8_t flagByte = 0;
 
     // ---- Item requests, names and counters ----
     // An item the player code is asked to add once its object has loaded.

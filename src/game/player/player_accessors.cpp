@@ -4,6 +4,7 @@
 #include "game/player/player_accessors.h"
 
 #include <cmath>
+#include "anim/anim_component.h"
 
 #include "core/math/matrix.h"
 #include "core/math/scalar.h"
@@ -265,4 +266,9 @@ float ResolveTuningFloatOverride(const Instance* instance, const Instance*) {
     if (gTuningFloatGlobal > 0.0f) return gTuningFloatGlobal;
     const PlayerObjectData* data = PLAYER_GetObjectData(instance);
     return data != nullptr ? data->movement.defaultTuningFloat : 0.0f;
+}
+
+void Player::BlendToBaseAnimation(float frames) {
+    if (m_instance == nullptr || m_instance->anim == nullptr || !(frames > 0.0f)) return;
+    if (AnimProcessor* processor = m_instance->anim->GetProcessor(0)) processor->PlayBaseAnimation(0.0f, 1.0f / frames);
 }

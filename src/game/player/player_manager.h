@@ -53,6 +53,7 @@ struct MarkupAttachRecord {
     int32_t kind = 0;   // the attach kind
     float groundHeight = kGroundNotProbed;
     float timer = 0.0f;   // the attach countdown (frame units); the first record's posts 187 when it runs out
+    float heading = 0.0f;   // the heading the attach turns to (radians)
     // The record a player starts with for its instance.
     void Init(Instance* owner);
 };
@@ -199,6 +200,9 @@ public:
     void StartRagdoll() { ragdoll = true; }
     void EndRagdoll() { ragdoll = false; }
     void ApplyPhysicsProxyPreset(int32_t preset) { physicsPreset = preset; }
+    // The first processor of the instance back to its base animation,
+    // blending at 1 / `frames` per frame (nothing without a processor).
+    void BlendToBaseAnimation(float frames);
     // 0 for a kind outside the table.
     int32_t GetPoolUnits(int32_t kind) const { return kind >= 0 && kind < kPoolKinds ? poolUnits[kind] : 0; }
 
@@ -230,6 +234,26 @@ public:
     uint8_t noGravityLatch = 0;
     int32_t cameraWord = 0;
     float stateFloat319 = -1.0f;   // property 319
+    // The flag bytes, words and floats other state properties set (the
+    // player's own code reads them): flag bytes A and B, the bytes of
+    // properties 15, 54, 333 and 337, the words of 203, 205 and 306, the
+    // float of 192, the state codes (the third keeps code 19), the edge
+    // block's four bytes, the state flag word (0x40) and the signed float
+    // (224) with its source.
+    uint8_t flagByteA = 0, flagByteB = 0;
+    uint8_t stateByte15 = 0, stateByte54 = 0, stateByte333 = 0, stateByte337 = 0;
+    int32_t stateWord203 = 0, stateWord205 = 0, stateWord306 = 0;
+    float stateFloat192 = 0.0f;
+    int32_t stateCode = 0, secondStateCode = 0, keptStateCode = 0;
+    uint8_t edgeBytes[4] = {};
+    uint32_t stateFlagWord = 0;
+    float signedFloatSource = 0.0f, signedFloat = 0.0f;
+    // The combat options' player values: the bytes of 245 (not the option)
+    // and 249, the word 276 restores and the last value of 276.
+    uint8_t combatByte245 = 0, combatByte249 = 0;
+    int32_t combatWord276 = 0;
+    uint8_t combatLast276 = 0;
+    float stateRate = 0.0f;   // property 334
     // Idle variations (IDLE_Update): the feature flag, the accumulated idle
     // time, that time when the current entry started, the current and the
     // last started entry, and the types whose condition is waived (bit t - 1).
@@ -339,6 +363,13 @@ public:
     MarkupAttachRecord m_jumpTarget, m_jumpTarget2;
     MarkupItem* m_support = nullptr;
     float supportPosition = 0.0f;
+    // The item the support moves onto next (a snap along the support takes
+    // it), and the support's frame there: its normal, its side and the
+    // heading from the side to the normal's back.
+    MarkupItem* pendingSupport = nullptr;
+    qel::Vector4 supportNormal, supportSide;
+    float supportHeadingDifference = 0.0f;
+    float hangOffset = 0.0f;   // how far below the item the player hangs
     qel::Vector4 attachPoint, segmentDirection, attachDirection;
     float m_attachSideOffset = 0.0f;
     qel::Vector4 attachOffset;

@@ -291,7 +291,9 @@ struct PlayerObjectData {
     qel::Ref32<AgentDescriptor> agents;         // 12
     uint32_t tuningCount;                       // 16
     qel::Ref32<TuningData> tuning;              // 20
-    uint8_t reserved24[1882 - 24];
+    uint8_t reserved24[644 - 24];
+    float stateRateDefault;                     // 644: the player rate a bool of property 334 takes
+    uint8_t reserved648[1882 - 648];
     int16_t buttonHoldThreshold;                // 1882
     int16_t waterDepthLimits[4];                // 1884: the four depth bands' lower limits, increasing
     uint8_t reserved1892[2028 - 1892];
@@ -301,7 +303,18 @@ struct PlayerObjectData {
     uint8_t reserved2052[2080 - 2052];
     float vehicleRatioLimits[2];                // 2080: the ridden vehicle's ratio limits (condition 85)
     uint8_t motionCountLimit;                   // 2088: the motion counter's limit (condition 143)
-    uint8_t reserved2089[2216 - 2089];
+    uint8_t reserved2089[2092 - 2089];
+    // How far along a support segment the player stands from its nearer end:
+    // the free form, then the one in markup mode 1.
+    int16_t attachDistances[2];                 // 2092
+    // The hang offsets of a markup item without its own: a horizontal enough
+    // item, then one with flag 0x1000000.
+    float hangOffsets[2];                       // 2096
+    // The word combat option 276 restores when it switches off, and a byte
+    // that keeps targeting flag 18 (option 244) off when set.
+    int32_t combatWordDefault;                  // 2104
+    uint8_t noTargetingFlag18;                  // 2108
+    uint8_t reserved2109[2216 - 2109];
     float clearanceProbeLength;                 // 2216: the downward clearance ray's length
     uint8_t reserved2220[2284 - 2220];
     uint32_t idleCount;                         // 2284
@@ -333,6 +346,7 @@ struct PlayerObjectData {
 static_assert(offsetof(PlayerObjectData, body) == kPlayerBodyBlockOffset);
 static_assert(offsetof(PlayerObjectData, idleCount) == 2284);
 static_assert(offsetof(PlayerObjectData, movement) == kPlayerMovementBlockOffset);
+static_assert(offsetof(PlayerObjectData, stateRateDefault) == 644);
 static_assert(offsetof(PlayerObjectData, buttonHoldThreshold) == 1882);
 static_assert(offsetof(PlayerObjectData, waterDepthLimits) == 1884);
 static_assert(offsetof(PlayerObjectData, rungSpacing) == 2028);
@@ -340,6 +354,9 @@ static_assert(offsetof(PlayerObjectData, rungBaseHeight) == 2048);
 static_assert(offsetof(PlayerObjectData, clearanceProbeLength) == 2216);
 static_assert(offsetof(PlayerObjectData, vehicleRatioLimits) == 2080);
 static_assert(offsetof(PlayerObjectData, motionCountLimit) == 2088);
+static_assert(offsetof(PlayerObjectData, attachDistances) == 2092);
+static_assert(offsetof(PlayerObjectData, hangOffsets) == 2096);
+static_assert(offsetof(PlayerObjectData, combatWordDefault) == 2104);
 static_assert(offsetof(PlayerObjectData, ledgeProbeStep) == 3708);
 static_assert(offsetof(PlayerObjectData, ledgeProbeFlags) == 3736);
 static_assert(offsetof(PlayerObjectData, fidgetAnimation) == 2308);

@@ -52,6 +52,14 @@ public:
     int32_t mode = 0;                     // the targeting mode word
     int32_t aimWord = 0;   // non-zero while the player aims (the combat reset clears it)
     uint32_t stateFlags = 0;              // 0x40: the action plays an animation event; 0x80: and is spent
+    // What the state properties set: two mode words (A, B), the option word
+    // and the value word.
+    int32_t modeWordA = 0, modeWordB = 0;
+    int32_t optionWord = 0;
+    uint32_t valueWord = 0;
+    // The limits word of the two targeting sub-records (the state's and the
+    // second state's), kept apart from their action bits, which resets clear.
+    int32_t limits[2] = {};
     qel::InstanceHandle target;           // read while state bit 8 is set
     qel::InstanceHandle picks[kLists];
     float charge = 0.0f;                  // the charge entry

@@ -412,6 +412,13 @@ void SetSelectionBits(uint32_t words[3], int32_t type) {
     }
 }
 
+namespace {
+float g_globalFloat = 0.0f;
+}  // namespace
+
+void SetGlobalFloat(float value) { g_globalFloat = value; }
+float GetGlobalFloat() { return g_globalFloat; }
+
 void SetFlag200(uint32_t* flags, bool on) {
     if (flags == nullptr) return;
     if (on)

@@ -111,6 +111,9 @@ bool MoveSequenceMatch(const MoveSequenceHistory* history, Agent* agent, const S
 // 96: MoveSequenceMatch on the motion block's combo moves in the current state.
 bool PSCCF_ComboInput(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 
+// The owner's movement direction (its velocity, flat), else its facing.
+float MovementHeading(const Agent* agent);
+
 // Small operations of the property functions: the three selection words by
 // type (1-7 bits 0x40 down to 0x01 of the first word, 8 all seven; 9-15 and
 // 16 the same in the second; 17 all seven of the third; any other type
@@ -119,3 +122,6 @@ bool PSCCF_ComboInput(Agent* agent, ConditionScratch* scratch, const SCCondition
 void SetSelectionBits(uint32_t words[3], int32_t type);
 void SetFlag200(uint32_t* flags, bool on);
 void RotateVectorToLocal(const Agent* agent, qel::Vector3& vector);
+// The game-wide float the camera code reads (property 191 sets it).
+void SetGlobalFloat(float value);
+float GetGlobalFloat();

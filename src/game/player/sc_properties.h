@@ -4,9 +4,14 @@
 #pragma once
 #include <cstdint>
 
+#include "core/math/vector.h"
 #include "game/player/player_object_data.h"
 
+class AnimProcessor;
 class Agent;
+class Player;
+struct Instance;
+struct MarkupItem;
 
 // One property message on the state-control channel: `format` with one
 // integer.
@@ -58,3 +63,117 @@ void PSCPF_PlayerFloat319(Agent* agent, const SCProperty* item);
 // The combat options (242-249, 254, 262, 269, 271, 272, 275-280): type 43
 // changes nothing, type 44 takes the link parent's value of the id.
 void PSCPF_SetCombatOptions(Agent* agent, const SCProperty* item);
+// 246 the targeting option word, 250 its value word; 252 state bit 0x800 by
+// either agent's value of 252 in force (else the item); 259 bit 0x1000.
+void PSCPF_TargetingWord(Agent* agent, const SCProperty* item);
+void PSCPF_TargetingValue(Agent* agent, const SCProperty* item);
+void PSCPF_TargetingFlag800(Agent* agent, const SCProperty* item);
+void PSCPF_TargetingFlag1000(Agent* agent, const SCProperty* item);
+// 268: the value into both targeting sub-records' limits.
+void PSCPF_TargetingLimits(Agent* agent, const SCProperty* item);
+// 344: the inventory's flag byte from a bool (0 for other types).
+void PSCPF_InventoryByte(Agent* agent, const SCProperty* item);
+
+// ---- The markup: snap along the support, attach headings, hang offset ----
+// The item the player's markup properties work on: the support item, else
+// the attach record's item, else the stored one; null when none.
+MarkupItem* PlayerSC_MarkupItem(const Player* player);
+// The ridden vehicle is of kind 1 and its mode word is 2.
+bool PlayerSC_VehicleModeIs2(const Player* player);
+// The position on segment floor(position) of `item` at the object data's
+// attach distance (the first with `flag`, else the second) from the end
+// horizontally nearer `point` (0.1 of the segment when the distance does not
+// fit); `position` unchanged without the segment.
+float PlayerSC_ClosestOnMarkup(const Instance* instance, const qel::Vector3& point, const MarkupItem* item,
+                               float position, bool flag);
+// Lets go of the limb locks that hold the player to its support.
+void PlayerSC_ReleaseSupportLimbLocks(Player* player);
+// Cleared by each snap along the support.
+extern uint8_t g_playerSupportSnap;
+// 106: steps 0.1 along the support (forward for type 36 value 29, else
+// back), onto the pending item past either end; a short segment puts the
+// player on its midpoint; the support frame follows the segment (kept for a
+// vertical or zero-length one).
+void PSCPF_SnapAlongSupport(Agent* agent, const SCProperty* item);
+// 168, 172: type 36 values 26-37 turn the first (168) or second (172) attach
+// record to the facing, the stick's heading or the movement's, or a quarter
+// or half turn from them.
+void PSCPF_AttachHeading(Agent* agent, const SCProperty* item);
+// 247: a non-bool not below 0 is the hang offset; a true bool takes the
+// object data's offset for the markup item's shape.
+void PSCPF_HangOffset(Agent* agent, const SCProperty* item);
+
+// ---- Player bytes, words, floats and flags ----
+// A game-wide set of three mask words: 1-7 one bit of the first (0x40 down
+// to 0x01), 8 all seven; 9-16 the same in the second; 17 all seven of the
+// third; anything else clears all three.
+struct GlobalMaskSet {
+    uint32_t words[3] = {};
+    void Add(int32_t value);
+};
+extern GlobalMaskSet g_globalMaskSet;
+// 5, 6: foot support 1 sets (6: clears), 2 clears (6: sets) the mirror bit of
+// the owner's first processor; nothing for a false bool or no support.
+void PSCPF_MirrorFromSupport(Agent* agent, const SCProperty* item);
+void PSCPF_MirrorFromSupportInverse(Agent* agent, const SCProperty* item);
+// 7: flag byte A = the bool (1 for other types); 112: flag byte B = the bool
+// (bools only); 132: flag byte B = 1 unless a false bool.
+void PSCPF_SetPlayerFlagA(Agent* agent, const SCProperty* item);
+void PSCPF_SetPlayerFlagB(Agent* agent, const SCProperty* item);
+void PSCPF_SetPlayerFlagBOn(Agent* agent, const SCProperty* item);
+// 192: a float not below 0; 333: a byte of the value.
+void PSCPF_SetPlayerFloat(Agent* agent, const SCProperty* item);
+void PSCPF_SetPlayerByte(Agent* agent, const SCProperty* item);
+// 15, 54: bools into flag bytes; 203 the value's low 16 bits; 205 a bool's
+// value; 306 the value; 337 its low byte.
+void PSCPF_PlayerByte15(Agent* agent, const SCProperty* item);
+void PSCPF_PlayerByte54(Agent* agent, const SCProperty* item);
+void PSCPF_PlayerWord203(Agent* agent, const SCProperty* item);
+void PSCPF_PlayerWord205(Agent* agent, const SCProperty* item);
+void PSCPF_PlayerWord306(Agent* agent, const SCProperty* item);
+void PSCPF_PlayerByte337(Agent* agent, const SCProperty* item);
+// 166, 171: an integer above 0 is the state code (171 the second); 19 is also
+// kept in a third field.
+void PSCPF_StateCode(Agent* agent, const SCProperty* item);
+// 176: facing mode 0 unless a false bool.
+void PSCPF_FacingModeZero(Agent* agent, const SCProperty* item);
+// 187: a true bool sets flags 0xA00, clears three edge bytes and sets the
+// fourth when property 159 reads 1; false clears 0xA00 and sets the first.
+void PSCPF_MarkupHold(Agent* agent, const SCProperty* item);
+// 216: a true bool keeps only the owner's yaw.
+void PSCPF_ResetOrientation(Agent* agent, const SCProperty* item);
+// 224: value 190 the source float negated, 191 zero, else the source float.
+void PSCPF_SignedPlayerFloat(Agent* agent, const SCProperty* item);
+// 227: a bool sets or clears bit 0x40 of the state flag word.
+void PSCPF_PlayerFlag40(Agent* agent, const SCProperty* item);
+// 331: the value into the game-wide mask set.
+void PSCPF_GlobalMask(Agent* agent, const SCProperty* item);
+
+// ---- The processor's mirror, the stick, script units, camera, options ----
+// Sets or clears the mirror bit of a processor (nothing for null).
+void PlayerSC_SetProcessorMirror(AnimProcessor* processor, bool mirrored);
+// 49: a true bool with a mirror pending gives the agent's processor the
+// pending mirror and clears the pending byte.
+void PSCPF_ResyncMirror(Agent* agent, const SCProperty* item);
+// 161: a true bool keeps the stick's angle A (wrapped) as the held heading
+// and its magnitude as the move speed.
+void PSCPF_StoreStickHeading(Agent* agent, const SCProperty* item);
+// 234: type 33, not negative and new for this agent: the script units hear
+// the value; it is remembered either way.
+void PSCPF_ScriptUnit(Agent* agent, const SCProperty* item);
+// 295: type 6, unless a player has state flag 0x10 or the current camera is
+// of mode 5: a command to the player's camera manager.
+void PSCPF_CameraCommand(Agent* agent, const SCProperty* item);
+// 225: unless a marker item, a non-zero first byte sets game option 44 to
+// the owner's health.
+void PSCPF_HealthOption(Agent* agent, const SCProperty* item);
+// 190: a float not below 0 becomes the game-wide float A; 191 the same into
+// the camera code's float (SetGlobalFloat).
+extern float g_scGlobalFloatA;
+void PSCPF_GlobalFloatA(Agent* agent, const SCProperty* item);
+void PSCPF_GlobalFloatB(Agent* agent, const SCProperty* item);
+// 334: the player rate: the float, or the object data's for a bool.
+void PSCPF_SetPlayerRate(Agent* agent, const SCProperty* item);
+// 294: a false bool blends the player back to its base animation over 3
+// frames.
+void PSCPF_BaseAnimationOnFalse(Agent* agent, const SCProperty* item);

@@ -1,5 +1,6 @@
 // The player's property functions on its targeting flags and combat
 // options, the foot-lock id check and the float of property 319.
+#include "game/player/inventory.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_targeting.h"
 #include "game/player/sc_properties.h"
@@ -12,6 +13,16 @@ constexpr int16_t kTypeMarkerKeep = 43;
 PlayerTargeting* Targeting(Agent* agent) { return agent->player != nullptr ? agent->player->m_targeting : nullptr; }
 
 bool BoolOf(const SCProperty* item) { return item->type == 2 && (item->value & 0xFF) != 0; }
+
+constexpr int16_t kTypeModeValue = 15;
+constexpr int32_t kPropertyFlag800 = 252;
+
+void SetStateBit(PlayerTargeting* t, uint32_t bit, bool on) {
+    if (on)
+        t->stateFlags |= bit;
+    else
+        t->stateFlags &= ~bit;
+}
 
 void SetTargetingFlag(Agent* agent, int32_t flag, bool on) {
     if (PlayerTargeting* t = Targeting(agent)) t->SetFlag(flag, on);
@@ -58,19 +69,77 @@ void PSCPF_SetCombatOptions(Agent* agent, const SCProperty* item) {
         if (item == nullptr) return;
     }
     const bool v = BoolOf(item);
+    Player* player = agent->player;
+    PlayerTargeting* targeting = Targeting(agent);
+    const PlayerObjectData* data = agent->objectData;
     switch (item->id) {
         case 242: SetTargetingFlag(agent, 19, v); break;
-        case 244: SetTargetingFlag(agent, 18, v); break;
+        case 244:
+            if (data == nullptr || data->noTargetingFlag18 == 0) SetTargetingFlag(agent, 18, v);
+            break;
+        case 245:
+            if (player != nullptr) player->combatByte245 = v ? 0 : 1;
+            break;
+        case 248:
+            if (player != nullptr && player->m_inventory != nullptr)
+                player->m_inventory->optionByte = static_cast<uint8_t>(item->value);
+            break;
+        case 249:
+            if (player != nullptr) player->combatByte249 = v ? 1 : 0;
+            break;
         case 262: SetTargetingFlag(agent, 13, v); break;
         case 269: SetTargetingFlag(agent, 20, v); break;
+        case 271:
+            if (targeting != nullptr) targeting->modeWordA = item->type == kTypeModeValue ? static_cast<int32_t>(item->value) : 2;
+            break;
+        case 272:
+            if (targeting != nullptr) targeting->modeWordB = item->type == kTypeModeValue ? static_cast<int32_t>(item->value) : 3;
+            break;
         case 275: SetTargetingFlag(agent, 23, v); break;
+        case 276:
+            if (player == nullptr) break;
+            if (!v && player->combatLast276 != 0 && data != nullptr) player->combatWord276 = data->combatWordDefault;
+            player->combatLast276 = v ? 1 : 0;
+            break;
         case 277: SetTargetingFlag(agent, 25, v); break;
         case 279: SetTargetingFlag(agent, 26, v); break;
-        // Options whose records (player bytes and words, the inventory's
-        // option byte, the targeting mode words) the player does not keep
-        // yet: their values stay readable through the link array.
-        case 243: case 245: case 248: case 249: case 254: case 271: case 272: case 276:
-        case 278: case 280: break;
+        case 243: case 254: case 278: case 280: break;
         default: SCProp_Say("PSCPF_SetCombatOptions does not recognize option %d.\n", item->id); break;
     }
+}
+
+void PSCPF_TargetingWord(Agent* agent, const SCProperty* item) {
+    if (agent == nullptr || item == nullptr) return;
+    if (PlayerTargeting* t = Targeting(agent)) t->optionWord = static_cast<int32_t>(item->value);
+}
+
+void PSCPF_TargetingValue(Agent* agent, const SCProperty* item) {
+    if (agent == nullptr || item == nullptr) return;
+    if (PlayerTargeting* t = Targeting(agent)) t->valueWord = item->value;
+}
+
+void PSCPF_TargetingFlag800(Agent* agent, const SCProperty* item) {
+    if (agent == nullptr || item == nullptr) return;
+    PlayerTargeting* t = Targeting(agent);
+    if (t == nullptr) return;
+    // Either agent's value in force (the upper body's first), else this item.
+    const SCProperty* value = agent->player->GetSCProperty(kPropertyFlag800, 2);
+    SetStateBit(t, 0x800, SCPROPERTY_GetBool(value != nullptr ? value : item));
+}
+
+void PSCPF_TargetingFlag1000(Agent* agent, const SCProperty* item) {
+    if (agent == nullptr || item == nullptr) return;
+    if (PlayerTargeting* t = Targeting(agent)) SetStateBit(t, 0x1000, SCPROPERTY_GetBool(item));
+}
+
+void PSCPF_InventoryByte(Agent* agent, const SCProperty* item) {
+    if (agent == nullptr || item == nullptr || agent->player == nullptr || agent->player->m_inventory == nullptr) return;
+    agent->player->m_inventory->flagByte = item->type == 2 ? static_cast<uint8_t>(item->value) : 0;
+}
+
+void PSCPF_TargetingLimits(Agent* agent, const SCProperty* item) {
+    if (agent == nullptr || item == nullptr) return;
+    PlayerTargeting* t = Targeting(agent);
+    if (t == nullptr) return;
+    t->limits[0] = t->limits[1] = static_cast<int32_t>(item->value);
 }

@@ -32,13 +32,6 @@ float AimPointHeading(const Agent* agent) {
     return qel::Vector3YawFromTo(agent->owner->position, agent->player->aimPoint);
 }
 
-// The owner's movement direction (its velocity, flat), else its facing.
-float MovementHeading(const Agent* agent) {
-    const Instance* owner = agent->owner;
-    if (owner == nullptr) return 0.0f;
-    const qel::Vector3 v(owner->motion[kInstanceMotionVelocity], owner->motion[kInstanceMotionVelocity + 1], 0.0f);
-    return v.x != 0.0f || v.y != 0.0f ? qel::Vector3ToYaw(v) : Facing(agent);
-}
 
 constexpr float kPi = 3.14159265f;
 constexpr float kHalfPi = 1.57079633f;
@@ -68,6 +61,13 @@ bool SegmentHeading(const MarkupItem* item, float position, float* heading) {
 const MarkupItem* AttachItem(const Agent* agent) { return agent->player != nullptr ? agent->player->m_support : nullptr; }
 
 }  // namespace
+
+float MovementHeading(const Agent* agent) {
+    const Instance* owner = agent->owner;
+    if (owner == nullptr) return 0.0f;
+    const qel::Vector3 v(owner->motion[kInstanceMotionVelocity], owner->motion[kInstanceMotionVelocity + 1], 0.0f);
+    return v.x != 0.0f || v.y != 0.0f ? qel::Vector3ToYaw(v) : Facing(agent);
+}
 
 bool PSCCF_MoveSpeed(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
     return SCCTest_MoveSpeed(agent, scratch, item, Stick(agent).magnitude);

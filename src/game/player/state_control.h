@@ -357,6 +357,11 @@ struct AgentMotion {
     uint32_t setMask = 0;
     uint32_t clearMask = 0;
     uint8_t physicsSwitch = 0;
+    // A mirror the processor takes when property 49 resyncs it, and whether
+    // one waits.
+    uint8_t pendingMirror = 0;
+    uint8_t pendingMirrorValue = 0;
+    int32_t lastScriptUnitEvent = -1;   // the value property 234 last raised
 };
 
 struct PendingAnimation {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/debug/debug_channel.h"
+#include "core/memory/arena.h"
 #include "data/objects/object_definition.h"
 #include "datagen/object_writer.h"
 #include "game/player/sc_test_data.h"
@@ -140,6 +141,28 @@ TEST(PlayerObjectCheck, ReferencesOutsideTheSectionAreRefused) {
     AgentDescriptor& body = record->agents.Get()[0];
     body.states.Get()[1] = qel::Ref32<SCState>::FromOffset(record->agents.Offset() + 8);
     EXPECT_FALSE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why));
+}
+
+TEST(PlayerObjectCheck, ATuningItemReferenceOutsideTheObjectIsRefused) {
+    datagen::SectionLayout layout;
+    const uint32_t at = datagen::LayoutPlayerObjectData(layout, Good());
+    SCTestData data;
+    PlayerObjectData* record = data.Place(layout, at);
+    std::string why;
+    ASSERT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << why;
+    auto* pressed = const_cast<SCState*>(record->agents.Get()[0].states.Get()[1].Get());
+    ASSERT_EQ(pressed->properties.Get()[0].type, 42);
+    SCProperty& item = pressed->properties.Get()[0];
+    const uint32_t saved = item.value;
+    // No reader follows the reference: the property functions read it as a
+    // TuningData record, so the check refuses it, past the end or far away.
+    for (const uint32_t bad : {qel::ArenaOffsetOf(data.Block() + data.Size()), 0x5B5B5B5Bu}) {
+        item.value = bad;
+        EXPECT_FALSE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why));
+        EXPECT_NE(why.find("tuning value outside the object"), std::string::npos) << why;
+    }
+    item.value = saved;
+    EXPECT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << why;
 }
 
 TEST(PlayerObjectCheck, ABadIdleTableIsReportedAndEmptiedWithoutRefusingTheData) {

@@ -7,96 +7,31 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../../instance/markup_test_support.h"
 #include "anim/anim_component.h"
-#include "core/debug/debug_channel.h"
+#include "camera/camera_manager.h"
+#include "core/options/game_options.h"
+#include "game/combat/health_component.h"
+#include "game/player/inventory.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_targeting.h"
-#include "game/player/sc_test_data.h"
+#include "game/player/sc_condition_services.h"
+#include "game/player/sc_agent_fixture.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
+#include "instance/markup_item.h"
+#include "instance/markup_manager.h"
 #include "support/test_players.h"
 
 namespace {
 
-std::vector<std::string> g_messages;
-void Capture(const qel::DebugChannel*, const char* text) { g_messages.emplace_back(text); }
-int32_t Count(const std::string& text) {
-    int32_t n = 0;
-    for (const std::string& m : g_messages)
-        if (m.find(text) != std::string::npos) ++n;
-    return n;
-}
-
-SCProperty Item(int16_t id, int16_t type, uint32_t value) { return SCProperty{id, type, value}; }
-SCProperty Float(int16_t id, float f) {
-    SCProperty p{id, 12, 0};
-    std::memcpy(&p.value, &f, 4);
-    return p;
-}
-
-class SCProperties : public ::testing::Test {
-protected:
-    void SetUp() override {
-        g_messages.clear();
-        m_sink = qel::SetDebugSink(&Capture);
-        m_threshold = qel::GetDebugLogThreshold();
-        qel::SetDebugLogThreshold(100);
-        test_players::SetPlayers(1);
-        player = PlayerManager::GetPlayer(0);
-        m_owner.anim = AnimComponent::Create(2, &m_owner);
-        Build({}, {});
-    }
-    void TearDown() override {
-        delete player->m_stateControl;
-        player->m_stateControl = nullptr;
-        PlayerManager::Destroy();
-        AnimComponent::Destroy(m_owner.anim);
-        m_owner.anim = nullptr;
-        qel::SetDebugSink(m_sink);
-        qel::SetDebugLogThreshold(m_threshold);
-    }
-    // Two agents (agent 1 follows agent 0), each in one state listing the
-    // given properties, over the test owner's processors 0 and 1.
-    void Build(std::vector<SCProperty> body, std::vector<SCProperty> upper) {
-        datagen::PlayerDataSpec spec;
-        datagen::AgentSpec a0;
-        a0.states = {SCTestState("s")};
-        a0.states[0].properties = std::move(body);
-        datagen::AgentSpec a1;
-        a1.states = {SCTestState("u")};
-        a1.states[0].properties = std::move(upper);
-        a1.partner = 0;
-        a1.animProcId = 1;
-        spec.agents = {a0, a1};
-        delete player->m_stateControl;
-        player->m_stateControl = nullptr;
-        m_data.Load(spec);
-        player->m_stateControl = new PlayerStateControl(&m_owner, m_data.Data());
-        player->m_stateControl->Start(player);
-        agent = player->m_stateControl->GetAgent(0);
-        this->upper = player->m_stateControl->GetAgent(1);
-    }
-    void Apply(const SCProperty& item, Agent* on = nullptr) {
-        Agent* a = on != nullptr ? on : agent;
-        a->links[item.id].property(a, &item);
-    }
-    AnimProcessor* Processor(int32_t i = 0) { return m_owner.anim->GetProcessor(i); }
-
-    Player* player = nullptr;
-    Agent* agent = nullptr;
-    Agent* upper = nullptr;
-    Instance m_owner;
-
-private:
-    SCTestData m_data;
-    qel::DebugSink m_sink = nullptr;
-    int32_t m_threshold = 0;
-};
+using SCProperties = SCAgentFixture;
 
 TEST_F(SCProperties, TheCriticalSectionTakesBoolsAndEnumerationsAndWritesAllThreeCopies) {
     struct Case {
@@ -341,6 +276,442 @@ TEST_F(SCProperties, TheFloatOfPropertyThreeNineteenAndTheFootLockIdCheck) {
     const SCProperty other = Item(78, 2, 1);
     PSCPF_FootLockSystem(agent, &other);
     EXPECT_EQ(Count("--- PSCPF_FootLockSystem unhandled property (78) ---\n"), 1);
+}
+
+constexpr float kPi = 3.14159265f;
+
+TEST_F(SCProperties, AttachHeadingsTurnFromTheFacingTheStickOrTheMovement) {
+    m_owner.rotation.z = 1.0f;   // facing
+    player->m_stateControl->moveStick.wantedHeading = 7.0f;   // the stick's heading, past a full turn
+    m_owner.motion[kInstanceMotionVelocity] = 0.0f;
+    m_owner.motion[kInstanceMotionVelocity + 1] = 0.0f;   // standing: the movement heading is the facing
+    struct Case {
+        uint32_t value;
+        float heading;
+    };
+    const Case cases[] = {
+        {26, 1.0f},           {27, 1.0f + kPi},     {28, 1.0f + kPi / 2}, {29, 1.0f - kPi / 2},
+        {30, 7.0f},           {31, 7.0f - 2 * kPi}, {32, 7.0f - 2 * kPi}, {33, 7.0f - 2 * kPi},
+        {34, 1.0f},           {35, 1.0f + kPi},     {36, 1.0f + kPi / 2}, {37, 1.0f - kPi / 2},
+    };
+    for (const Case& c : cases) {
+        player->m_jumpTarget.heading = -9.0f;
+        Apply(Item(168, 36, c.value));
+        EXPECT_NEAR(player->m_jumpTarget.heading, c.heading, 1e-5f) << "value " << c.value;
+    }
+    // A moving owner: 34-37 follow its velocity (along +x: yaw of +x).
+    m_owner.motion[kInstanceMotionVelocity] = 5.0f;
+    const float m = qel::Vector3ToYaw(qel::Vector3(1.0f, 0.0f, 0.0f));
+    Apply(Item(172, 36, 35));
+    EXPECT_NEAR(player->m_jumpTarget2.heading, m + kPi, 1e-5f) << "172 turns the second record";
+    EXPECT_NEAR(player->m_jumpTarget.heading, 1.0f - kPi / 2, 1e-5f) << "the first is left alone";
+    Apply(Item(168, 17, 26));
+    EXPECT_NEAR(player->m_jumpTarget.heading, 1.0f - kPi / 2, 1e-5f) << "other types set nothing";
+}
+
+class SupportSnap : public SCProperties {
+protected:
+    // An item through the given points, made by the test's markup manager.
+    MarkupItem* Item(std::initializer_list<qel::Vector3> points) {
+        MarkupRecord* record = m_records.One(0, points);
+        m_manager->AddMarkupRecords(record, 1, 0xFFFFFFFFu, nullptr);
+        for (MarkupItem* i = m_manager->FirstUsed(); i != nullptr; i = i->next)
+            if (i->shape == record) return i;
+        return nullptr;
+    }
+    void TearDown() override {
+        player->m_support = nullptr;
+        player->pendingSupport = nullptr;
+        SCProperties::TearDown();
+    }
+    void Snap(int16_t type = 36, uint32_t value = 29) { Apply(::Item(106, type, value)); }
+
+    MarkupRecords m_records;
+    std::unique_ptr<VQMarkupManager> m_manager = std::make_unique<VQMarkupManager>();
+};
+
+TEST_F(SupportSnap, AShortSegmentTakesItsMidpointAndTheSupportFrameFollowsIt) {
+    MarkupItem* line = Item({{0, 0, 0}, {100, 0, 0}});
+    ASSERT_NE(line, nullptr);
+    player->m_support = line;
+    player->supportPosition = 0.3f;
+    m_owner.position = qel::Vector3(10, -5, 0);   // nearer the segment's start
+    g_playerSupportSnap = 1;
+    Snap();
+    EXPECT_EQ(player->m_support, line);
+    EXPECT_EQ(player->pendingSupport, nullptr);
+    EXPECT_FLOAT_EQ(player->supportPosition, 0.5f) << "the nearer end, then +0.5";
+    EXPECT_FLOAT_EQ(player->attachPoint.x, 50.0f);
+    EXPECT_FLOAT_EQ(player->attachPoint.y, 0.0f);
+    // (E - S) x up for a segment along +x points along -y; the side along +x.
+    EXPECT_NEAR(player->supportNormal.y, -1.0f, 1e-6f);
+    EXPECT_NEAR(player->supportSide.x, 1.0f, 1e-6f);
+    const float expected = qel::Vector3ToYaw(qel::Vector3(0, 1, 0)) - qel::Vector3ToYaw(qel::Vector3(1, 0, 0));
+    EXPECT_NEAR(player->supportHeadingDifference, expected, 1e-6f);
+    EXPECT_EQ(g_playerSupportSnap, 0);
+}
+
+TEST_F(SupportSnap, AVerticalSegmentKeepsTheStoredFrame) {
+    MarkupItem* pole = Item({{0, 0, 0}, {0, 0, 100}});
+    ASSERT_NE(pole, nullptr);
+    player->m_support = pole;
+    player->supportPosition = 0.5f;
+    player->supportNormal = qel::Vector4(0, 1, 0, 0);
+    player->supportSide = qel::Vector4(1, 0, 0, 0);
+    player->supportHeadingDifference = 0.25f;
+    Snap(2, 1);   // any item but 36/29 steps back
+    EXPECT_FALSE(std::isnan(player->supportPosition));
+    EXPECT_EQ(player->supportNormal.y, 1.0f);
+    EXPECT_EQ(player->supportSide.x, 1.0f);
+    EXPECT_EQ(player->supportHeadingDifference, 0.25f);
+}
+
+TEST_F(SupportSnap, PastAnEndTheSnapMovesOntoThePendingItemAndWithoutItemsNothingHappens) {
+    MarkupItem* first = Item({{0, 0, 0}, {100, 0, 0}});
+    MarkupItem* next = Item({{100, 0, 0}, {200, 0, 0}, {300, 0, 0}});
+    player->m_support = first;
+    player->pendingSupport = next;
+    player->supportPosition = 0.95f;   // + 0.1 passes the one segment's end
+    m_owner.position = qel::Vector3(110, 0, 0);
+    Snap();
+    EXPECT_EQ(player->m_support, next);
+    EXPECT_EQ(player->pendingSupport, nullptr);
+    EXPECT_FLOAT_EQ(player->supportPosition, 0.5f) << "segment 0 of the next item, nearer its start";
+
+    player->m_support = first;
+    player->pendingSupport = next;
+    player->supportPosition = 0.05f;   // - 0.1 passes the start: the pending item's end
+    m_owner.position = qel::Vector3(290, 0, 0);
+    Snap(36, 28);
+    EXPECT_EQ(player->m_support, next);
+    EXPECT_FLOAT_EQ(player->supportPosition, 2.5f) << "the last segment's midpoint";
+
+    player->m_support = nullptr;
+    player->pendingSupport = nullptr;
+    player->supportPosition = 0.7f;
+    Snap();
+    EXPECT_EQ(player->supportPosition, 0.7f);
+}
+
+TEST_F(SupportSnap, TheHangOffsetComesFromTheValueOrTheMarkupShape) {
+    ObjectData()->hangOffsets[0] = 12.0f;
+    ObjectData()->hangOffsets[1] = 30.0f;
+    Apply(::Float(247, 4.5f));
+    EXPECT_FLOAT_EQ(player->hangOffset, 4.5f);
+    Apply(::Float(247, -1.0f));
+    EXPECT_FLOAT_EQ(player->hangOffset, 4.5f) << "negative values are no offset";
+    Apply(::Item(247, 2, 1));
+    EXPECT_FLOAT_EQ(player->hangOffset, 4.5f) << "a true bool without any markup item";
+
+    MarkupItem* ledge = Item({{0, 0, 0}, {100, 0, 0}});
+    MarkupItem* pole = Item({{0, 0, 0}, {0, 0, 100}});
+    player->storedMarkup = ledge;
+    Apply(::Item(247, 2, 1));
+    EXPECT_FLOAT_EQ(player->hangOffset, 12.0f) << "horizontal enough";
+    player->m_support = pole;   // the support item comes first
+    Apply(::Item(247, 2, 1));
+    EXPECT_FLOAT_EQ(player->hangOffset, 0.0f);
+    pole->flags |= 0x1000000;
+    Apply(::Item(247, 2, 1));
+    EXPECT_FLOAT_EQ(player->hangOffset, 30.0f);
+    Apply(::Item(247, 2, 0));
+    EXPECT_FLOAT_EQ(player->hangOffset, 30.0f) << "a false bool changes nothing";
+    player->storedMarkup = nullptr;
+    EXPECT_EQ(PlayerSC_MarkupItem(player), pole);
+    player->m_support = nullptr;
+    EXPECT_EQ(PlayerSC_MarkupItem(player), nullptr);
+}
+
+TEST_F(SCProperties, PlayerBytesWordsAndFlagsTakeTheirItems) {
+    struct Case {
+        SCProperty item;
+        bool upperToo;
+        std::function<int64_t(const Player&)> read;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {Item(15, 2, 1), true, [](const Player& p) { return p.stateByte15; }, 1},
+        {Item(15, 17, 1), true, [](const Player& p) { return p.stateByte15; }, 0},
+        {Item(54, 2, 1), false, [](const Player& p) { return p.stateByte54; }, 1},
+        {Item(203, 17, 0x12345), true, [](const Player& p) { return p.stateWord203; }, 0x2345},
+        {Item(205, 2, 1), true, [](const Player& p) { return p.stateWord205; }, 1},
+        {Item(205, 17, 9), true, [](const Player& p) { return p.stateWord205; }, 0},
+        {Item(306, 17, 77), false, [](const Player& p) { return p.stateWord306; }, 77},
+        {Item(337, 17, 0x1FF), false, [](const Player& p) { return p.stateByte337; }, 0xFF},
+        {Item(333, 17, 3), false, [](const Player& p) { return p.stateByte333; }, 3},
+        {Item(7, 2, 0), false, [](const Player& p) { return p.flagByteA; }, 0},
+        {Item(7, 17, 0), false, [](const Player& p) { return p.flagByteA; }, 1},
+        {Item(112, 2, 1), false, [](const Player& p) { return p.flagByteB; }, 1},
+        {Item(112, 17, 0), false, [](const Player& p) { return p.flagByteB; }, 0},
+        {Item(132, 17, 0), false, [](const Player& p) { return p.flagByteB; }, 1},
+        {Item(132, 2, 0), false, [](const Player& p) { return p.flagByteB; }, 0},
+        {Item(166, 17, 4), false, [](const Player& p) { return p.stateCode; }, 4},
+        {Item(166, 17, 0), false, [](const Player& p) { return p.stateCode; }, 0},
+        {Item(171, 17, 19), false, [](const Player& p) { return p.secondStateCode * 100 + p.keptStateCode; }, 1919},
+        {Item(227, 2, 1), false, [](const Player& p) { return p.stateFlagWord; }, 0x40},
+        {Item(227, 17, 1), false, [](const Player& p) { return p.stateFlagWord; }, 0},
+        {Item(176, 17, 0), false, [](const Player& p) { return p.facingMode; }, 0},
+        {Item(176, 2, 0), false, [](const Player& p) { return p.facingMode; }, 5},
+    };
+    for (const Case& c : cases) {
+        for (Agent* on : {agent, upper}) {
+            if (on == upper && !c.upperToo) continue;
+            Player& p = *player;
+            p.stateByte15 = p.stateByte54 = p.stateByte333 = p.stateByte337 = p.flagByteA = p.flagByteB = 0;
+            p.stateWord203 = p.stateWord205 = p.stateWord306 = 0;
+            p.stateCode = p.secondStateCode = p.keptStateCode = 0;
+            p.stateFlagWord = 0;
+            p.facingMode = 5;
+            Apply(c.item, on);
+            EXPECT_EQ(c.read(p), c.expected) << "id " << c.item.id << " type " << c.item.type << " agent "
+                                                 << (on == agent ? 0 : 1);
+        }
+    }
+    EXPECT_EQ(upper->links[54].property, &SCPropFunction_Default);
+}
+
+TEST_F(SCProperties, TheGlobalMaskSetsOneBitAllSevenOrClears) {
+    struct Case {
+        uint32_t value;
+        uint32_t words[3];
+    };
+    const Case cases[] = {
+        {1, {0x40, 0, 0}}, {7, {0x01, 0, 0}}, {8, {0x7F, 0, 0}},  {9, {0, 0x40, 0}},
+        {15, {0, 0x01, 0}}, {16, {0, 0x7F, 0}}, {17, {0, 0, 0x7F}}, {18, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        g_globalMaskSet = GlobalMaskSet{};
+        Apply(Item(331, 17, c.value));
+        for (int32_t w = 0; w < 3; ++w) EXPECT_EQ(g_globalMaskSet.words[w], c.words[w]) << c.value << " word " << w;
+    }
+    Apply(Item(331, 17, 3));
+    Apply(Item(331, 17, 12));
+    EXPECT_EQ(g_globalMaskSet.words[0], 0x10u);
+    EXPECT_EQ(g_globalMaskSet.words[1], 0x08u) << "bits gather";
+    Apply(Item(331, 17, 0));
+    EXPECT_EQ(g_globalMaskSet.words[0] | g_globalMaskSet.words[1] | g_globalMaskSet.words[2], 0u);
+}
+
+TEST_F(SCProperties, MarkupHoldOrientationSignedFloatAndMirrorFromSupport) {
+    player->m_flags = 0x1;
+    player->edgeBytes[0] = player->edgeBytes[1] = player->edgeBytes[2] = 7;
+    const SCProperty holdKind = Item(159, 17, 1);
+    agent->links[159].propertyValue = &holdKind;
+    Apply(Item(187, 2, 1));
+    EXPECT_EQ(player->m_flags, 0xA01u);
+    EXPECT_EQ(player->edgeBytes[0] | player->edgeBytes[1] | player->edgeBytes[2], 0);
+    EXPECT_EQ(player->edgeBytes[3], 1);
+    Apply(Item(187, 17, 0));
+    EXPECT_EQ(player->m_flags, 0xA01u) << "bools only";
+    Apply(Item(187, 2, 0));
+    EXPECT_EQ(player->m_flags, 0x1u);
+    EXPECT_EQ(player->edgeBytes[0], 1);
+    agent->links[159].propertyValue = nullptr;
+
+    m_owner.rotation = qel::Vector3(0.3f, -0.2f, 1.5f);
+    Apply(Item(216, 2, 0));
+    EXPECT_EQ(m_owner.rotation.x, 0.3f);
+    Apply(Item(216, 2, 1));
+    EXPECT_EQ(m_owner.rotation.x, 0.0f);
+    EXPECT_EQ(m_owner.rotation.y, 0.0f);
+    EXPECT_EQ(m_owner.rotation.z, 1.5f) << "the yaw stays";
+
+    player->signedFloatSource = 2.5f;
+    for (const auto& [value, expected] : {std::pair{190u, -2.5f}, std::pair{191u, 0.0f}, std::pair{5u, 2.5f}}) {
+        Apply(Item(224, 36, value));
+        EXPECT_EQ(player->signedFloat, expected) << value;
+    }
+
+    AnimProcessor* p = Processor();
+    struct Case {
+        int16_t id;
+        int32_t support;
+        SCProperty item;
+        bool before, mirrored;
+    };
+    const Case cases[] = {
+        {5, 1, Item(5, 2, 1), false, true},   {5, 2, Item(5, 2, 1), true, false},
+        {5, 1, Item(5, 2, 0), false, false},  {5, 0, Item(5, 2, 1), true, true},
+        {5, 1, Item(5, 17, 0), false, true},  {6, 1, Item(6, 2, 1), true, false},
+        {6, 2, Item(6, 2, 1), false, true},
+    };
+    for (const Case& c : cases) {
+        player->footSupport = c.support;
+        if (c.before)
+            p->flags |= kAnimProcessorUseMarkerB;
+        else
+            p->flags &= ~kAnimProcessorUseMarkerB;
+        Apply(c.item);
+        EXPECT_EQ((p->flags & kAnimProcessorUseMarkerB) != 0, c.mirrored)
+            << c.id << " support " << c.support << " type " << c.item.type;
+    }
+}
+
+TEST_F(SCProperties, TheCameraWordByZoneIgnoresOtherEnumerations) {
+    // Every stick angle falls in one of the four zones, so value 40 always
+    // picks one; values other than 40 keep the word.
+    player->cameraWord = 9;
+    for (uint32_t v : {0u, 39u, 41u, 194u}) {
+        Apply(Item(231, 36, v));
+        EXPECT_EQ(player->cameraWord, 9) << v;
+    }
+    Apply(Item(231, 17, 40));
+    EXPECT_EQ(player->cameraWord, 9) << "an integer 40 is no enumeration";
+}
+
+TEST_F(SCProperties, CombatOptionsReachThePlayerTheInventoryAndTheTargetingWords) {
+    PlayerTargeting targeting;
+    Inventory inventory;
+    PlayerTargeting* const ownTargeting = player->m_targeting;
+    Inventory* const ownInventory = player->m_inventory;
+    player->m_targeting = &targeting;
+    player->m_inventory = &inventory;
+
+    Apply(Item(245, 2, 1));
+    EXPECT_EQ(player->combatByte245, 0) << "245 keeps the option's opposite";
+    Apply(Item(245, 2, 0));
+    EXPECT_EQ(player->combatByte245, 1);
+    Apply(Item(249, 2, 1));
+    EXPECT_EQ(player->combatByte249, 1);
+    Apply(Item(248, 17, 0x1A7));
+    EXPECT_EQ(inventory.optionByte, 0xA7) << "the value's first byte";
+    Apply(Item(271, 15, 6));
+    Apply(Item(272, 2, 1));
+    EXPECT_EQ(targeting.modeWordA, 6);
+    EXPECT_EQ(targeting.modeWordB, 3) << "not a mode value: the fixed word";
+    Apply(Item(271, 17, 6));
+    EXPECT_EQ(targeting.modeWordA, 2);
+
+    // 276 restores the word only when it turns off.
+    ObjectData()->combatWordDefault = 42;
+    player->combatWord276 = 5;
+    Apply(Item(276, 2, 0));
+    EXPECT_EQ(player->combatWord276, 5) << "already off";
+    Apply(Item(276, 2, 1));
+    EXPECT_EQ(player->combatWord276, 5);
+    Apply(Item(276, 2, 0));
+    EXPECT_EQ(player->combatWord276, 42);
+
+    ObjectData()->noTargetingFlag18 = 1;
+    Apply(Item(244, 2, 1));
+    EXPECT_FALSE(targeting.TestFlag(18)) << "the object data forbids flag 18";
+    ObjectData()->noTargetingFlag18 = 0;
+    Apply(Item(244, 2, 1));
+    EXPECT_TRUE(targeting.TestFlag(18));
+
+    Apply(Item(246, 17, 9), upper);
+    EXPECT_EQ(targeting.optionWord, 9);
+    Apply(Item(250, 17, 0xFFFFFFFFu));
+    EXPECT_EQ(targeting.valueWord, 0xFFFFFFFFu);
+    Apply(Item(259, 2, 1), upper);
+    EXPECT_EQ(targeting.stateFlags, 0x1000u);
+    Apply(Item(252, 2, 1));
+    EXPECT_EQ(targeting.stateFlags, 0x1800u) << "no 252 in force: the item";
+    const SCProperty upperOff = Item(252, 2, 0);
+    upper->links[252].propertyValue = &upperOff;
+    Apply(Item(252, 2, 1));
+    EXPECT_EQ(targeting.stateFlags, 0x1000u) << "the upper body's 252 in force wins";
+    upper->links[252].propertyValue = nullptr;
+    Apply(Item(268, 17, 21));
+    EXPECT_EQ(targeting.limits[0], 21);
+    EXPECT_EQ(targeting.limits[1], 21) << "both records";
+    Apply(Item(344, 2, 1), upper);
+    EXPECT_EQ(inventory.flagByte, 1);
+    Apply(Item(344, 17, 1), upper);
+    EXPECT_EQ(inventory.flagByte, 0) << "0 for other types";
+    EXPECT_EQ(Count("does not recognize"), 0);
+
+    player->m_targeting = ownTargeting;
+    player->m_inventory = ownInventory;
+}
+
+TEST_F(SCProperties, MirrorResyncStickHeadingScriptUnitsCameraCommandsHealthAndRates) {
+    AnimProcessor* p1 = Processor(1);
+    p1->flags &= ~kAnimProcessorUseMarkerB;
+    upper->motion.pendingMirror = 1;
+    upper->motion.pendingMirrorValue = 1;
+    Apply(Item(49, 17, 1), upper);
+    EXPECT_EQ(upper->motion.pendingMirror, 1) << "bools only";
+    Apply(Item(49, 2, 1), upper);
+    EXPECT_NE(p1->flags & kAnimProcessorUseMarkerB, 0u) << "the agent's own processor";
+    EXPECT_EQ(upper->motion.pendingMirror, 0);
+    upper->motion.pendingMirrorValue = 0;
+    Apply(Item(49, 2, 1), upper);
+    EXPECT_NE(p1->flags & kAnimProcessorUseMarkerB, 0u) << "nothing pending";
+
+    MoveStickFilter& stick = player->m_stateControl->moveStick;
+    stick.magnitude = 0.6f;
+    Apply(Item(161, 2, 1));
+    EXPECT_FLOAT_EQ(agent->motion.moveSpeed, 0.6f);
+    EXPECT_GE(stick.heldHeading[0], 0.0f);
+    EXPECT_LT(stick.heldHeading[0], 2 * kPi);
+
+    for (const auto& [item, last] : {std::pair{Item(234, 33, 7), 7}, std::pair{Item(234, 17, 9), 7},
+                                     std::pair{Item(234, 33, static_cast<uint32_t>(-1)), -1}}) {
+        Apply(item, upper);
+        EXPECT_EQ(upper->motion.lastScriptUnitEvent, last) << item.type << " " << item.value;
+    }
+    EXPECT_EQ(agent->motion.lastScriptUnitEvent, -1) << "remembered per agent";
+
+    CameraManager cameras;
+    CameraManager* const ownCameras = player->m_cameraManager;
+    player->m_cameraManager = &cameras;
+    Apply(Item(295, 6, 12), upper);
+    EXPECT_EQ(cameras.LastCommand(), 12);
+    Apply(Item(295, 17, 13));
+    EXPECT_EQ(cameras.LastCommand(), 12) << "type 6 only";
+    player->stateFlags = 0x10;
+    Apply(Item(295, 6, 14));
+    EXPECT_EQ(cameras.LastCommand(), 12) << "a player with state flag 0x10 takes no commands";
+    player->stateFlags = 0;
+    player->m_cameraManager = ownCameras;
+
+    qel::HealthComponent health;
+    health.m_health = 37;
+    m_owner.health = &health;
+    const float saved = GetGameOption(44);
+    SetGameOption(44, 0.0f, false);
+    for (const SCProperty& ignored : {Item(225, 2, 0), Item(225, 43, 1), Item(225, kSCPropertyTypeInherit, 1)}) {
+        Apply(ignored, upper);
+        EXPECT_EQ(GetGameOption(44), 0.0f) << ignored.type;
+    }
+    Apply(Item(225, 2, 1), upper);
+    EXPECT_EQ(GetGameOption(44), 37.0f);
+    SetGameOption(44, saved, false);
+    m_owner.health = nullptr;
+
+    g_scGlobalFloatA = 1.0f;
+    Apply(Float(190, -2.0f));
+    Apply(Item(190, 2, 1));
+    EXPECT_EQ(g_scGlobalFloatA, 1.0f);
+    Apply(Float(190, 3.0f));
+    EXPECT_EQ(g_scGlobalFloatA, 3.0f);
+    SetGlobalFloat(1.0f);
+    Apply(Float(191, -0.5f));
+    EXPECT_EQ(GetGlobalFloat(), 1.0f);
+    Apply(Float(191, 0.25f));
+    EXPECT_EQ(GetGlobalFloat(), 0.25f) << "191 reaches the camera code's float";
+    Apply(Float(192, 0.5f));
+    EXPECT_EQ(player->stateFloat192, 0.5f);
+
+    ObjectData()->stateRateDefault = 0.75f;
+    Apply(Float(334, 2.0f));
+    EXPECT_EQ(player->stateRate, 2.0f);
+    Apply(Item(334, 2, 0));
+    EXPECT_EQ(player->stateRate, 0.75f) << "a bool takes the object data's rate";
+}
+
+TEST_F(SCProperties, AFalseBoolReturnsTheFirstProcessorToItsBaseAnimation) {
+    Instance* const own = player->m_instance;
+    player->m_instance = &m_owner;
+    AnimProcessor* p = Processor();
+    p->layerWeightRate = 0.0f;
+    Apply(Item(294, 2, 1));
+    Apply(Item(294, 17, 0));
+    EXPECT_EQ(p->layerWeightRate, 0.0f) << "only a false bool";
+    Apply(Item(294, 2, 0), upper);
+    EXPECT_FLOAT_EQ(p->layerWeightRate, 1.0f / 3.0f) << "the player's first processor, whichever agent";
+    player->m_instance = own;
 }
 
 }  // namespace
