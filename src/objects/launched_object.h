@@ -28,7 +28,13 @@ struct LaunchedObject : ObjState {
     qel::Vector3 targetPoint;
     qel::Vector3 relativePoint;   // targetPoint from the target's position
     qel::Vector3 bodyPosition;    // where the body started
+    // A projectile's hit bookkeeping.
+    qel::InstanceHandle shooter;
+    qel::Vector3 currentPoint;    // where it is now: the travel is currentPoint - bodyPosition
+    float damageScale = 1.0f;
+    uint8_t damageFlags = 0;      // kLaunchNoDamage
 };
+inline constexpr uint8_t kLaunchNoDamage = 0x2;
 
 // The physics tuning of a launch (object data, query 59).
 struct LaunchTuning {
