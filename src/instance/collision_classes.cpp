@@ -692,12 +692,15 @@ void COLLISION_InstallPairCallbacks(MultibodySystemImpl& world) {
     for (const ResponseEntry& e : kResponses) world.SetPairResponse(e.a, e.b, e.f);
 }
 
-uint32_t COLLISION_OnJointEvent(Joint* joint, float, uint32_t, uint32_t) {
+uint32_t COLLISION_OnJointEvent(Joint* joint, float value, uint32_t, uint32_t) {
     if (joint == nullptr) return 0;
     JointFeedback& feedback = GetJointFeedback();
     const JointFeedback::Registration* r = feedback.FindJoint(joint);
     if (r == nullptr || r->handler == nullptr) return 0;
-    return feedback.current.Add(joint->GetFirstBody(), joint->GetSecondBody(), r->handler) != nullptr ? 1u : 0u;
+    JointFeedbackRecord* sample = feedback.current.Add(joint->GetFirstBody(), joint->GetSecondBody(), r->handler);
+    if (sample == nullptr) return 0;
+    EffectSample::FillFromJointEvent(*sample, joint, value, r->pointMode);
+    return 1;
 }
 
 void COLLISION_OnJointDestroyed(Joint* joint) { GetJointFeedback().UnregisterJoint(joint); }

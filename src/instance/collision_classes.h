@@ -94,7 +94,8 @@ void COLLISION_SetInteractionObjectLookup(InteractionObjectLookup lookup);
 void COLLISION_InstallPairCallbacks(MultibodySystemImpl& world);
 
 // The world's joint hooks: a joint that reaches a limit with limit events on
-// adds a feedback record for its bodies (1 when one was made); a destroyed
+// adds a feedback record for its bodies, filled from the event's rate at the
+// registration's point (1 when one was made); a destroyed
 // joint leaves the feedback registry, so nothing keeps it.
 uint32_t COLLISION_OnJointEvent(class Joint* joint, float value, uint32_t word1, uint32_t word2);
 void COLLISION_OnJointDestroyed(class Joint* joint);
