@@ -6,14 +6,15 @@
 #include "game/combat/damage.h"
 #include "game/combat/health_component.h"
 #include "instance/instance.h"
+#include "instance/instance_message.h"
 #include "objects/launched_object.h"
 
 namespace {
 
-ProjectileDataLookup s_projectileData = nullptr;
 ProjectileWeaponLookup s_weaponData = nullptr;
 
 constexpr uint32_t kProjectileDamageKind = 2000;
+constexpr int32_t kQueryProjectileData = 59;
 
 }  // namespace
 
@@ -25,12 +26,9 @@ void ProjectileReaction::Init() {
     last = 0;
 }
 
-void PROJECTILE_SetComponentLookups(ProjectileDataLookup projectile, ProjectileWeaponLookup weapon) {
-    s_projectileData = projectile;
-    s_weaponData = weapon;
-}
+void PROJECTILE_SetWeaponLookup(ProjectileWeaponLookup weapon) { s_weaponData = weapon; }
 
-float PROJECTILE_Damage(const ProjectileData& p, const ProjectileWeaponData* weapon, float travel, int32_t& type) {
+float PROJECTILE_Damage(const LaunchTuning& p, const ProjectileWeaponData* weapon, float travel, int32_t& type) {
     type = p.damageType;
     if (!p.falloff || weapon == nullptr) return p.damage;
     float s = travel;
@@ -50,7 +48,7 @@ float PROJECTILE_Damage(const ProjectileData& p, const ProjectileWeaponData* wea
 
 void ApplyProjectileDamage(Instance* projectile, Instance* target) {
     if (projectile == nullptr || target == nullptr || target->health == nullptr) return;
-    const ProjectileData* data = s_projectileData != nullptr ? s_projectileData(projectile) : nullptr;
+    const auto* data = reinterpret_cast<const LaunchTuning*>(INSTANCE_Query(projectile, kQueryProjectileData));
     LaunchedObject* family = PHYSOBJ_GetLaunchedObject(projectile);
     if (data == nullptr || family == nullptr) return;
     Instance* shooter = family->shooter.Get();

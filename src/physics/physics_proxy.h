@@ -178,7 +178,6 @@ public:
     Body* body = nullptr;
     Geometry* geometry = nullptr;   // the capsule, or null
     uint8_t collisionDisabled = 0;
-    uint8_t segmentTests = 1;       // found by segment tests that ask for proxies
     PhysicsProxyConfig config;
     bool active = false;
     CollisionPrim* prims = nullptr;

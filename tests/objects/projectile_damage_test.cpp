@@ -21,7 +21,7 @@ struct FalloffCase {
 };
 
 TEST(ProjectileDamage, FallsFromFullToMinimumAcrossTheWeaponsRange) {
-    ProjectileData p;
+    LaunchTuning p{};
     p.damage = 100.0f;
     p.minimumDamage = 20.0f;
     p.falloff = 1;
@@ -58,7 +58,7 @@ TEST(ProjectileDamage, FallsFromFullToMinimumAcrossTheWeaponsRange) {
 }
 
 TEST(ProjectileDamage, TheAlternateTypeAppliesFromItsDistance) {
-    ProjectileData p;
+    LaunchTuning p{};
     p.damage = 10.0f;
     p.falloff = 1;
     p.damageType = 3;
@@ -86,11 +86,14 @@ TEST(ProjectileDamage, TheAlternateTypeAppliesFromItsDistance) {
     EXPECT_EQ(type, 3);
 }
 
-ProjectileData g_projectile;
+LaunchTuning g_projectile;
 ProjectileWeaponData g_weapon;
 std::vector<qel::DamageCallbackData> g_taken;
 
-const ProjectileData* ProjectileOf(const Instance*) { return &g_projectile; }
+// The projectile answers its launch component.
+uintptr_t AnswerLaunchComponent(Instance*, int32_t query) {
+    return query == 59 ? reinterpret_cast<uintptr_t>(&g_projectile) : 0;
+}
 const ProjectileWeaponData* WeaponOf(const Instance*) { return &g_weapon; }
 bool Record(Instance*, qel::DamageCallbackData* data) {
     g_taken.push_back(*data);
@@ -103,14 +106,15 @@ protected:
         savedTime = gGT.gameTimeMs;
         gGT.gameTimeMs = 10000;
         g_taken.clear();
-        g_projectile = ProjectileData{};
+        g_projectile = LaunchTuning{};
         g_projectile.damage = 50.0f;
         g_projectile.minimumDamage = 10.0f;
         g_projectile.falloff = 1;
         g_projectile.damageType = 0;
         g_weapon = ProjectileWeaponData{};
         g_weapon.fullDamageRange = 100.0f;
-        PROJECTILE_SetComponentLookups(&ProjectileOf, &WeaponOf);
+        PROJECTILE_SetWeaponLookup(&WeaponOf);
+        projectile.queryHandler = &AnswerLaunchComponent;
         projectile.serial = 1;
         shooter.serial = 2;
         target.serial = 3;
@@ -125,7 +129,7 @@ protected:
         health.m_damageCallback = &Record;
     }
     void TearDown() override {
-        PROJECTILE_SetComponentLookups(nullptr, nullptr);
+        PROJECTILE_SetWeaponLookup(nullptr);
         gGT.gameTimeMs = savedTime;
     }
 
@@ -169,7 +173,7 @@ TEST_F(ProjectileHit, NothingIsDealtWithoutItsPartsOrWithNoDamageLeft) {
         {"no damage left", [](ProjectileHit&) { g_projectile.damage = g_projectile.minimumDamage = 0.0f; }},
         {"target without health", [](ProjectileHit& t) { t.target.health = nullptr; }},
         {"no launched record", [](ProjectileHit& t) { t.projectile.familyMarks = 0; }},
-        {"no projectile data", [](ProjectileHit&) { PROJECTILE_SetComponentLookups(nullptr, &WeaponOf); }},
+        {"no launch component", [](ProjectileHit& t) { t.projectile.queryHandler = nullptr; }},
     };
     for (const Case& c : cases) {
         SetUp();
